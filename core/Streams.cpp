@@ -28,6 +28,13 @@ bool TMemoryStream::SetPosition(int64_t position) {
   return true;
 }
 
+bool TMemoryStream::SetSize(int64_t size) {
+  if (size < 0) return false;
+  data_.resize(static_cast<size_t>(size));
+  pos_ = std::min(pos_, data_.size());
+  return true;
+}
+
 TFileStream::TFileStream(const std::string& path, Mode mode, unsigned permissions) {
   int flags = O_CLOEXEC;
   switch (mode) {
@@ -74,6 +81,11 @@ int64_t TFileStream::Size() const {
 
 bool TFileStream::SetPosition(int64_t position) {
   return fd_ >= 0 && position >= 0 && ::lseek(fd_, position, SEEK_SET) == position;
+}
+
+bool TFileStream::SetSize(int64_t size) {
+  if (fd_ < 0 || size < 0 || ::ftruncate(fd_, size) != 0) return false;
+  return Position() <= size || SetPosition(size);
 }
 
 bool TFileStream::Sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }

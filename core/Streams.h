@@ -28,6 +28,9 @@ class TStream {
   virtual int64_t Position() const = 0;
   virtual int64_t Size() const = 0;
   virtual bool SetPosition(int64_t position) = 0;
+  // Cuts or extends the stream (the position is kept, at most at the new end);
+  // false where the stream cannot change its size.
+  virtual bool SetSize(int64_t size) { return false; }
 
   int64_t Remaining() const { return Size() > Position() ? Size() - Position() : 0; }
   bool Failed() const { return failed_; }
@@ -47,6 +50,7 @@ class TMemoryStream : public TStream {
   int64_t Position() const override { return static_cast<int64_t>(pos_); }
   int64_t Size() const override { return static_cast<int64_t>(data_.size()); }
   bool SetPosition(int64_t position) override;
+  bool SetSize(int64_t size) override;
 
   const std::string& Data() const { return data_; }
   std::string TakeData() { pos_ = 0; return std::move(data_); }
@@ -73,6 +77,7 @@ class TFileStream : public TStream {
   int64_t Position() const override;
   int64_t Size() const override;
   bool SetPosition(int64_t position) override;
+  bool SetSize(int64_t size) override;
   bool Sync();  // fsync
 
  private:
@@ -90,6 +95,7 @@ class TFaultStream : public TStream {
   int64_t Position() const override { return inner_.Position(); }
   int64_t Size() const override { return inner_.Size(); }
   bool SetPosition(int64_t position) override { return inner_.SetPosition(position); }
+  bool SetSize(int64_t size) override { return inner_.SetSize(size); }
 
  private:
   TStream& inner_;

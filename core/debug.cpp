@@ -115,7 +115,8 @@ void OpenTraceLog() { OpenTraceLogAt(TraceLogPath()); }
 void SetTraceExitCode(int code) { gExitCode = code; }
 
 void CloseTraceLog() {
-  DSA("Program closed exitCode=%d errorAddr=$%p", gExitCode, static_cast<void*>(nullptr));
+  // No run-time error address exists here; a normal end writes a null one.
+  DSA("Program closed exitCode=%d errorAddr=$%.16x", gExitCode, uintptr_t{0});
   std::lock_guard<std::mutex> guard(gLogLock);
   if (gLogFd >= 0) ::close(gLogFd);
   gLogFd = -1;

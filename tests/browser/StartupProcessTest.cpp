@@ -1,0 +1,153 @@
+// The program as a whole: real processes, each test with its own data folder.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "platform/Paths.h"
+
+namespace {
+
+constexpr int kWaitMs = 20000;  // generous: only a hung program reaches it
+
+class StartupProcess : public testing::Test {
+ protected:
+  void SetUp() override {
+    home = JoinPath(DataDir(), "procXXXXXX");
+    ASSERT_NE(mkdtemp(home.data()), nullptr);
+  }
+  void TearDown() override {
+    for (auto& p : processes) {
+      if (p->state() != QProcess::NotRunning) {
+        p->kill();
+        p->waitForFinished(kWaitMs);
+      }
+    }
+  }
+
+  // Starts the program; `gui` false leaves it no display at all.
+  QProcess& Start(const QStringList& args, bool gui = true) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CORVALLUMEN_HOME", QString::fromStdString(home));
+    if (gui) {
+      env.insert("QT_QPA_PLATFORM", "offscreen");
+    } else {
+      for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
+    }
+    p->setProcessEnvironment(env);
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    p->start(CV_PROGRAM_PATH, args);
+    EXPECT_TRUE(p->waitForStarted(kWaitMs));
+    processes.push_back(std::move(p));
+    return *processes.back();
+  }
+
+  std::string Log(const char* name = "corvallumendebug.txt") const {
+    std::ifstream in(JoinPath(home, name), std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  bool LogHas(const std::string& text, const char* name = "corvallumendebug.txt") const {
+    return Log(name).find(text) != std::string::npos;
+  }
+  bool WaitForLog(const std::string& text, const char* name = "corvallumendebug.txt") const {
+    QElapsedTimer clock;
+    clock.start();
+    while (!LogHas(text, name)) {
+      if (clock.elapsed() > kWaitMs) return false;
+      QThread::msleep(20);
+    }
+    return true;
+  }
+  // Ends the program the way a session manager would and checks it ends cleanly.
+  void Terminate(QProcess& p) {
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(kWaitMs));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+  }
+
+  std::string home;
+  std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+}  // namespace
+
+TEST_F(StartupProcess, StartsTracesInDetailAndEndsCleanlyOnSigterm) {
+  QProcess& p = Start({"-l"});
+  ASSERT_TRUE(WaitForLog("TBrowserForm.WMStartup"));
+  std::string log = Log();
+  EXPECT_NE(log.find(std::string("Main     Program ") + CV_PROGRAM_PATH + " started\r\n"), std::string::npos);
+  size_t splash = log.find("TSplashForm.Create"), form = log.find("TBrowserForm.FormCreate");
+  ASSERT_NE(splash, std::string::npos);
+  ASSERT_NE(form, std::string::npos);
+  EXPECT_LT(splash, form);
+  Terminate(p);
+  EXPECT_TRUE(LogHas("TBrowserForm.FormDestroy"));
+  EXPECT_TRUE(LogHas("Program closed exitCode=0 "));
+}
+
+TEST_F(StartupProcess, SecondStartBringsTheFirstForwardAndEnds) {
+  QProcess& first = Start({});
+  // Traced right after the guard is taken and listening.
+  ASSERT_TRUE(WaitForLog("TestTempFolder file="));
+  QProcess& second = Start({});
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(second.waitForFinished(kWaitMs));
+  RecordProperty("SecondStartMs", static_cast<int>(clock.elapsed()));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  ASSERT_TRUE(WaitForLog("Another copy of the program asked this one to come forward"));
+  EXPECT_TRUE(WaitForLog("TBrowserForm.ComeForward"));
+  // The second copy left the running copy's log where it was.
+  EXPECT_FALSE(FileExists(JoinPath(home, "corvallumendebug2.txt")));
+  EXPECT_EQ(Log().find("Program " + std::string(CV_PROGRAM_PATH) + " started"),
+            Log().rfind("Program " + std::string(CV_PROGRAM_PATH) + " started"));
+  // Without "l" there are no detailed lines.
+  EXPECT_FALSE(LogHas("TBrowserForm.FormCreate"));
+  Terminate(first);
+  EXPECT_TRUE(LogHas("Program closed exitCode=0 "));
+}
+
+TEST_F(StartupProcess, KilledOwnerLeavesNoStaleOwner) {
+  QProcess& first = Start({"-l"});
+  ASSERT_TRUE(WaitForLog("TBrowserForm.WMStartup"));
+  ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+  ASSERT_TRUE(first.waitForFinished(kWaitMs));
+  QProcess& next = Start({"-l"});
+  // The new copy moves the killed copy's log aside (it never closed), then
+  // gets as far as its own main window.
+  ASSERT_TRUE(WaitForLog("TBrowserForm.WMStartup", "corvallumendebug2.txt"));
+  EXPECT_FALSE(LogHas("Program closed", "corvallumendebug2.txt"));
+  ASSERT_TRUE(WaitForLog("TBrowserForm.WMStartup"));
+  Terminate(next);
+}
+
+TEST_F(StartupProcess, AutoSetupRunsWithoutAnyWindowOrDisplay) {
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    QProcess& p = Start({"-u=some.ini", "-l"}, /*gui=*/false);
+    ASSERT_TRUE(p.waitForFinished(kWaitMs));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    std::string log = Log();
+    EXPECT_NE(log.find("RunAutoSetup file=some.ini\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Program closed exitCode=0 "), std::string::npos);
+    EXPECT_EQ(log.find("TSplashForm"), std::string::npos);
+    EXPECT_EQ(log.find("TBrowserForm"), std::string::npos);
+  }
+  // The second run moved the first run's complete log aside.
+  EXPECT_TRUE(LogHas("RunAutoSetup file=some.ini", "corvallumendebug2.txt"));
+  EXPECT_TRUE(LogHas("Program closed exitCode=0 ", "corvallumendebug2.txt"));
+}
