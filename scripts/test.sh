@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the unit and process
-# tests through CTest, then a short bounded run of every fuzz target.
-set -euo pipefail
+# Installs what is missing, builds, and runs every test: a short bounded run
+# of every fuzz target, then the unit and process tests through CTest (last,
+# so its summary closes the output). Tests labelled "long" are left to
+# scripts/test-long.sh.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh
-jobs=$(nproc)
-(cd build && ctest --output-on-failure -j"$jobs" --timeout 300)
-scripts/fuzz.sh
+scripts/install-deps.sh || exit 1
+scripts/build.sh || exit 1
+status=0
+scripts/fuzz.sh || status=1
+(cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300 -LE long) || status=1
+exit $status
