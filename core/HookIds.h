@@ -116,7 +116,7 @@ constexpr int32_t shServer = 3;
 
 // Hook ids of the collections: each announces its changes under
 // its id OR a change code below.
-constexpr int32_t hidBriefcase = 130;
+constexpr int32_t hidBriefcase = 190;
 constexpr int32_t hidSnippets = 132;
 constexpr int32_t hidFolders = 142;  // folders and projects tree
 constexpr int32_t hidUsers = 143;
@@ -134,7 +134,7 @@ constexpr int32_t hidWorkgroups = 180;
 constexpr int32_t hidTasks = 182;
 constexpr int32_t hidTours = 186;
 constexpr int32_t hidTourSites = 187;  // every tour-site event
-constexpr int32_t hidMemberships = 190;
+constexpr int32_t hidMemberships = 130;
 constexpr int32_t hidChats = 208;
 constexpr int32_t hidServerBackups = 212;
 constexpr int32_t hidForumPosts = 220;
