@@ -1,0 +1,136 @@
+// The block cache of one table file, the process-wide pool of spare block
+// buffers, and the crash-consistent flush of the cached blocks.
+//
+// Invariants:
+// - Every block of the file that has been read or changed since the last
+//   flush and not yet released is one entry, found by its block number.
+// - Changed (dirty) blocks stay cached until a flush has written them: the
+//   file on disk holds exactly the state of the last completed flush, which
+//   is what the rollback journal relies on.
+// - A savepoint records the old bytes of every change of a block that
+//   existed when it began, and the block count; rolling back restores both,
+//   so an operation that fails half-way leaves the blocks as they were.
+// - Every change of a block image is announced first (Touch, TouchRange).
+//
+// Times are milliseconds of a monotonic clock. Rather than reading the
+// clock at every release of a block, a block notes the flush period it was
+// last released in; a period is over at the next flush, whose time is kept.
+// A clean, unlocked block goes at a flush once the period it was last
+// released in ended kKeepMs ago or longer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "storage/TableIO.h"
+
+struct TCacheEntry {
+  uint8_t* Image = nullptr;  // 4096 bytes
+  int32_t Block = 0;
+  int32_t LockCount = 0;
+  bool Dirty = false;
+  int32_t ReleasedIn = 0;  // the flush period in which the lock count last fell to 0
+  int32_t Saved = -1;      // its slot among the savepoint's touched blocks, -1 when none
+};
+
+// Spare 4096-byte buffers shared by every table of the process; safe to use
+// from any thread. Every block buffer of every table comes from here and
+// goes back here.
+namespace block_pool {
+uint8_t* Take();  // a buffer from the pool, else a new one (contents undefined)
+void Give(uint8_t* buffer);
+size_t Count();
+}  // namespace block_pool
+void FreeBlockPool();
+
+class TBlockCache {
+ public:
+  static constexpr int64_t kKeepMs = 30000;  // how long an unused clean block stays cached
+
+  TBlockCache() = default;
+  ~TBlockCache() { FreeAll(); }
+  TBlockCache(const TBlockCache&) = delete;
+  TBlockCache& operator=(const TBlockCache&) = delete;
+
+  void Attach(TTableFile* file, const std::string& name, int32_t blocksOnDisk);
+  void SetEagerRelease(bool eager) { eager_ = eager; }
+  int32_t NumBlocks() const { return numBlocks_; }
+  void SetNumBlocks(int32_t n);
+  int32_t BlocksOnDisk() const { return blocksOnDisk_; }
+
+  // The block, read when not cached, with its lock count raised; null with
+  // error 6012 (outside 0..numblocks-1) or 6013 (unreadable).
+  TCacheEntry* Lock(int32_t n) {
+    if (n >= 0 && n < numBlocks_ && entries_[n]) {
+      ++entries_[n]->LockCount;
+      return entries_[n];
+    }
+    return LockSlow(n);
+  }
+  void Unlock(TCacheEntry* entry) {
+    if (entry && entry->LockCount > 1) --entry->LockCount;
+    else UnlockLast(entry);
+  }
+  // A fresh block at the end of the file, dirty and locked; null with 6015
+  // when the file would pass 2 GiB.
+  TCacheEntry* NewBlock();
+  // Marks the block changed; inside a savepoint the bytes about to change
+  // are kept first.
+  void TouchRange(TCacheEntry* entry, int offset, int length) {
+    if (inSavepoint_ && entry->Block < savedNumBlocks_) Save(entry, offset, length);
+    entry->Dirty = true;
+  }
+  void Touch(TCacheEntry* entry) { TouchRange(entry, 0, 4096); }
+
+  void BeginSavepoint();
+  void CommitSavepoint();
+  void RollbackSavepoint();
+  bool InSavepoint() const { return inSavepoint_; }
+
+  int DirtyCount() const;
+  // Journal, write and fsync every dirty block, then release unused clean
+  // blocks. False with the thread's last error on failure; the file is then
+  // back in the state of the last completed flush (or, when even that
+  // failed, the journal beside it puts it back at the next open) and the
+  // blocks stay dirty.
+  bool FlushBlocks();
+  void DropUnused(bool all);
+  void FreeAll();  // every entry, its buffer back to the pool
+
+ private:
+  TCacheEntry* LockSlow(int32_t n);
+  void UnlockLast(TCacheEntry* entry);
+  void Save(TCacheEntry* entry, int offset, int length);
+  TCacheEntry* Insert(int32_t n, uint8_t* image);
+  void Release(TCacheEntry* entry);
+  bool WriteRun(const std::vector<TCacheEntry*>& run);
+
+  struct TTouched {
+    TCacheEntry* Entry;
+    bool WasDirty;
+  };
+  struct TUndo {
+    TCacheEntry* Entry;
+    int Offset, Length;
+    size_t At;  // where the old bytes are in undoBytes_
+  };
+
+  TTableFile* file_ = nullptr;
+  std::string name_;
+  std::vector<TCacheEntry*> entries_;  // by block number
+  int32_t numBlocks_ = 0;
+  int32_t blocksOnDisk_ = 0;
+  bool eager_ = false;
+  bool journalPending_ = false;  // a failed flush left a journal it could not apply
+  bool inSavepoint_ = false;
+  int32_t savedNumBlocks_ = 0;
+  std::vector<TTouched> touched_;
+  std::vector<TUndo> undo_;
+  std::vector<uint8_t> undoBytes_;
+  std::vector<int64_t> periodEnds_;    // when each flush period ended
+};
+
+namespace table {
+int64_t MonotonicMs();
+}

@@ -1,0 +1,218 @@
+#include "storage/TableJournal.h"
+
+#include <fmt/printf.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "core/ErrorRec.h"
+#include "core/debug.h"
+#include "storage/TableFormat.h"
+
+namespace table {
+namespace {
+
+constexpr char kMagic[8] = {'C', 'V', 'T', 'B', 'L', 'J', 'R', '1'};
+constexpr size_t kJournalHead = 48;
+constexpr size_t kRunHead = 8;
+constexpr size_t kCrcOffset = 40;
+constexpr int32_t kRunMax = 256;  // blocks read and written by one call
+
+std::string ErrText(int err) {
+  std::string text;
+  SysErrorText(err, text);
+  return text;
+}
+
+template <typename T>
+void Put(uint8_t* out, T v) {
+  std::memcpy(out, &v, sizeof v);
+}
+template <typename T>
+T Get(const uint8_t* in) {
+  T v;
+  std::memcpy(&v, in, sizeof v);
+  return v;
+}
+
+// The runs of consecutive block numbers in an ascending list, each at most
+// kRunMax long: {first block, count}.
+std::vector<std::pair<int32_t, int32_t>> Runs(const std::vector<int32_t>& blocks) {
+  std::vector<std::pair<int32_t, int32_t>> runs;
+  for (int32_t b : blocks) {
+    if (!runs.empty() && runs.back().first + runs.back().second == b && runs.back().second < kRunMax)
+      ++runs.back().second;
+    else
+      runs.push_back({b, 1});
+  }
+  return runs;
+}
+
+}  // namespace
+
+uint32_t Crc32(const void* data, size_t size, uint32_t crc) {
+  // Slicing by 8: eight table lookups per 8 bytes.
+  static const auto tables = [] {
+    std::array<std::array<uint32_t, 256>, 8> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[0][i] = c;
+    }
+    for (uint32_t i = 0; i < 256; ++i)
+      for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    return t;
+  }();
+  crc = ~crc;
+  auto p = static_cast<const uint8_t*>(data);
+  for (; size >= 8; size -= 8, p += 8) {
+    uint32_t lo = Get<uint32_t>(p) ^ crc, hi = Get<uint32_t>(p + 4);
+    crc = tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^ tables[5][(lo >> 16) & 0xFF] ^ tables[4][lo >> 24] ^
+          tables[3][hi & 0xFF] ^ tables[2][(hi >> 8) & 0xFF] ^ tables[1][(hi >> 16) & 0xFF] ^ tables[0][hi >> 24];
+  }
+  for (; size > 0; --size, ++p) crc = tables[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+std::string JournalPath(const std::string& tablePath) { return tablePath + ".journal"; }
+
+bool WriteJournal(TTableFile& table, int64_t oldLength, const std::vector<int32_t>& blocks) {
+  std::vector<std::pair<int32_t, int32_t>> runs = Runs(blocks);
+  uint8_t head[kJournalHead] = {};
+  std::memcpy(head, kMagic, sizeof kMagic);
+  Put<uint32_t>(head + 8, table::kBlockSize);
+  Put<uint32_t>(head + 12, static_cast<uint32_t>(runs.size()));
+  Put<int64_t>(head + 16, oldLength);
+  Put<uint64_t>(head + 24, static_cast<uint64_t>(table.Device()));
+  Put<uint64_t>(head + 32, static_cast<uint64_t>(table.Inode()));
+  uint32_t crc = Crc32(head, sizeof head);
+
+  std::string path = JournalPath(table.Path());
+  int err = 0;
+  auto journal = TTableFile::Open(path, TTableFile::CreateOrTruncate, false, err);
+  if (!journal) {
+    SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrText(err)));
+    return false;
+  }
+  // Each run goes through one buffer: its head, then its old images read in
+  // one piece from the table.
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kRunHead + static_cast<size_t>(kRunMax) * table::kBlockSize]);
+  int64_t at = kJournalHead;
+  for (const auto& [first, count] : runs) {
+    size_t bytes = static_cast<size_t>(count) * table::kBlockSize;
+    int64_t position = static_cast<int64_t>(first) * table::kBlockSize;
+    Put<int32_t>(buffer.get(), first);
+    Put<int32_t>(buffer.get() + 4, count);
+    if (!table.ReadAt(position, buffer.get() + kRunHead, bytes)) {
+      SetLastErr(6013, 0, fmt::sprintf("Cannot read block %d file position %d", first, position));
+      return false;
+    }
+    crc = Crc32(buffer.get(), kRunHead + bytes, crc);
+    if (!journal->WriteAt(at, buffer.get(), kRunHead + bytes)) {
+      SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", first, at));
+      return false;
+    }
+    at += static_cast<int64_t>(kRunHead + bytes);
+  }
+  Put<uint32_t>(head + kCrcOffset, crc);
+  if (!journal->WriteAt(0, head, sizeof head)) {
+    SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", 0, 0));
+    return false;
+  }
+  if (!journal->Sync()) {
+    SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", journal->Errno()));
+    return false;
+  }
+  // The journal must be findable after a crash before the table is touched.
+  if (!SyncFolderOf(path)) {
+    SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", errno));
+    return false;
+  }
+  return true;
+}
+
+bool CommitJournal(const std::string& tablePath) {
+  std::string path = JournalPath(tablePath);
+  if (!RemoveFile(path)) {
+    SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrText(errno)));
+    return false;
+  }
+  if (!SyncFolderOf(path)) {
+    SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", errno));
+    return false;
+  }
+  return true;
+}
+
+TJournalResult RollbackJournal(TTableFile& table) {
+  std::string path = JournalPath(table.Path());
+  int err = 0;
+  auto journal = TTableFile::Open(path, TTableFile::OpenExisting, false, err);
+  if (!journal) {
+    if (err == ENOENT) return TJournalResult::None;
+    SetLastErr(6003, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrText(err)));
+    return TJournalResult::Failed;
+  }
+  // The whole journal is checked before a byte of the table is written.
+  int64_t size = journal->Size();
+  std::vector<uint8_t> image;
+  bool valid = size >= static_cast<int64_t>(kJournalHead) && size <= (int64_t{1} << 32);
+  if (valid) {
+    image.resize(static_cast<size_t>(size));
+    valid = journal->ReadAt(0, image.data(), image.size());
+  }
+  std::vector<std::pair<size_t, int32_t>> runs;  // {offset of the images, first block}
+  if (valid) {
+    uint32_t crc = Get<uint32_t>(image.data() + kCrcOffset);
+    Put<uint32_t>(image.data() + kCrcOffset, 0);
+    valid = std::memcmp(image.data(), kMagic, sizeof kMagic) == 0 &&
+            Get<uint32_t>(image.data() + 8) == table::kBlockSize && Crc32(image.data(), image.size()) == crc;
+    size_t at = kJournalHead;
+    for (uint32_t i = 0, count = Get<uint32_t>(image.data() + 12); valid && i < count; ++i) {
+      valid = at + kRunHead <= image.size();
+      int32_t blocks = valid ? Get<int32_t>(image.data() + at + 4) : 0;
+      valid = valid && blocks > 0 && blocks <= kRunMax &&
+              at + kRunHead + static_cast<size_t>(blocks) * table::kBlockSize <= image.size();
+      if (valid) runs.push_back({at + kRunHead, Get<int32_t>(image.data() + at)});
+      at += kRunHead + static_cast<size_t>(blocks) * table::kBlockSize;
+    }
+    valid = valid && at == image.size();
+  }
+  journal.reset();
+  bool sameFile = valid && Get<uint64_t>(image.data() + 24) == static_cast<uint64_t>(table.Device()) &&
+                  Get<uint64_t>(image.data() + 32) == static_cast<uint64_t>(table.Inode());
+  if (!valid || !sameFile) {
+    // Torn while it was written (the table was not yet touched), or left
+    // beside a file that has since been replaced: nothing to undo.
+    if (TraceOn) DSA("Discarding journal %s", path);
+    if (!CommitJournal(table.Path())) return TJournalResult::Failed;
+    return TJournalResult::Discarded;
+  }
+  DSA("Rolling back table %s to its last flush", table.Path());
+  int64_t oldLength = Get<int64_t>(image.data() + 16);
+  for (const auto& [offset, first] : runs) {
+    int32_t blocks = Get<int32_t>(image.data() + offset - 4);
+    int64_t position = static_cast<int64_t>(first) * table::kBlockSize;
+    size_t bytes = static_cast<size_t>(blocks) * table::kBlockSize;
+    if (first < 0 || position + static_cast<int64_t>(bytes) > oldLength) continue;
+    if (!table.WriteAt(position, image.data() + offset, bytes)) {
+      SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", first, position));
+      return TJournalResult::Failed;
+    }
+  }
+  if (!table.Truncate(oldLength)) {
+    SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d",
+                                     static_cast<int32_t>(oldLength / table::kBlockSize), oldLength));
+    return TJournalResult::Failed;
+  }
+  if (!table.Sync()) {
+    SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", table.Errno()));
+    return TJournalResult::Failed;
+  }
+  if (!CommitJournal(table.Path())) return TJournalResult::Failed;
+  return TJournalResult::RolledBack;
+}
+
+}  // namespace table

@@ -1,0 +1,47 @@
+// The rollback journal that makes a table flush crash-consistent without
+// changing the table format.
+//
+// Blocks reach the table file only at a flush, so until then the file holds
+// exactly the state of the last completed flush. Before a flush overwrites
+// any block, the old images of the blocks it will overwrite and the file's
+// old length go into "<table>.journal", which is fsynced (with its folder)
+// first; the table is then written and fsynced, and removing the journal
+// commits the flush. An open that finds a complete journal writes the old
+// images back and cuts the file to its old length; an incomplete journal
+// (the crash came before the table was touched) is simply removed.
+//
+// Layout (little-endian): "CVTBLJR1", u32 block size 4096, u32 run count,
+// int64 old file length, u64 device and u64 inode of the table file (a
+// journal left beside a file that has since been replaced is never applied),
+// u32 CRC-32 of the whole journal with this field taken as zero, u32 zero;
+// then per run of consecutive blocks int32 first block, int32 block count,
+// and the old images of those blocks, 4096 bytes each.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "storage/TableIO.h"
+
+namespace table {
+
+std::string JournalPath(const std::string& tablePath);
+
+// Writes and fsyncs the journal for a flush that will overwrite `blocks`
+// (ascending, all below the file's current length) of a file now
+// `oldLength` bytes long. Sets the thread's last error and returns false on
+// failure.
+bool WriteJournal(TTableFile& table, int64_t oldLength, const std::vector<int32_t>& blocks);
+
+// Removes the journal and fsyncs its folder: the commit of a flush.
+bool CommitJournal(const std::string& tablePath);
+
+enum class TJournalResult { None, RolledBack, Discarded, Failed };
+// Applies the journal beside the table, if there is one (see above).
+// Failed sets the thread's last error and leaves the journal in place.
+TJournalResult RollbackJournal(TTableFile& table);
+
+uint32_t Crc32(const void* data, size_t size, uint32_t crc = 0);
+
+}  // namespace table

@@ -1,0 +1,226 @@
+// Crash consistency of the table engine: a child process that flushes in a
+// loop is killed with SIGKILL at random moments, and the I/O layer fails
+// writes after N bytes or the Nth fsync. Every time the table must reopen,
+// pass the integrity check and hold exactly the rows of a completed flush.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "storage/TableIO.h"
+#include "tests/storage/TableTestUtil.h"
+#include "tests/storage/helper/CrashWorkload.h"
+
+using namespace tabletest;
+
+namespace {
+
+struct TChild {
+  pid_t Pid = -1;
+  int Out = -1;  // read end of the child's stdout
+};
+
+TChild StartChild(const std::string& table, int32_t gen, const std::string& errFile) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  std::string genText = std::to_string(gen);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (err >= 0) dup2(err, 2);
+    close(fds[0]);
+    execl(CV_TABLE_CRASH_CHILD, CV_TABLE_CRASH_CHILD, table.c_str(), genText.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  return {pid, fds[0]};
+}
+
+// Reads what is there (waiting up to `ms` for the first bytes); false at EOF.
+bool ReadSome(int fd, std::string& out, int ms) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, ms) <= 0) return true;
+  char buf[4096];
+  ssize_t n = read(fd, buf, sizeof buf);
+  if (n <= 0) return false;
+  out.append(buf, static_cast<size_t>(n));
+  return true;
+}
+
+int32_t LastReported(const std::string& out, int32_t fallback) {
+  size_t end = out.rfind('\n');
+  if (end == std::string::npos) return fallback;
+  size_t start = out.rfind('\n', end - 1);
+  start = start == std::string::npos ? 0 : start + 1;
+  return std::stoi(out.substr(start, end - start));
+}
+
+// Opens the table and checks it holds `model` or, when that fails, the
+// generation after it; moves the model along in that case.
+void ExpectCompletedFlush(const std::string& path, crashload::TModel& model) {
+  TDWTable t;
+  ASSERT_TRUE(t.Open(path)) << LastErr().Text;
+  ASSERT_EQ(Integrity(t), "");
+  std::string diff = crashload::Compare(t, model);
+  if (!diff.empty()) {
+    crashload::TModel next = model;
+    next.Apply(model.Gen + 1);
+    std::string diffNext = crashload::Compare(t, next);
+    ASSERT_EQ(diffNext, "") << "neither generation " << model.Gen << " (" << diff << ") nor the next";
+    model = std::move(next);
+  }
+  ASSERT_TRUE(t.Close());
+}
+
+void MakeBase(const std::string& path, crashload::TModel& model, int32_t generations) {
+  TDWTable t;
+  crashload::Define(t);
+  ASSERT_TRUE(t.CreateTable(path, 1));
+  for (int32_t g = 1; g <= generations; ++g) {
+    ASSERT_TRUE(crashload::ApplyToTable(t, g, static_cast<int32_t>(model.Rows.size())));
+    model.Apply(g);
+  }
+  ASSERT_TRUE(t.Close());
+}
+
+// A table of `generations` kept in a copy `base`; `after` is one more.
+void MakeBaseCopy(const std::string& path, const std::string& base, crashload::TModel& model,
+                  crashload::TModel& after, int32_t generations) {
+  MakeBase(path, model, generations);
+  WriteFileBytes(base, ReadFileBytes(path));
+  after = model;
+  after.Apply(generations + 1);
+}
+
+}  // namespace
+
+TEST(TableCrash, SigkillAtRandomMomentsLeavesTheLastCompletedFlush) {
+  std::string path = TablePath(), errFile = TablePath(".stderr");
+  crashload::TModel model;
+  MakeBase(path, model, 0);
+  std::mt19937 rng(20240611);
+  int kills = 0;
+  for (int round = 0; round < 80 && kills < 60; ++round) {
+    TChild child = StartChild(path, model.Gen, errFile);
+    ASSERT_GT(child.Pid, 0);
+    std::string out;
+    // Mostly kill while it works through its loop; now and then already
+    // while it opens (and perhaps rolls back a journal).
+    if (round % 5 != 0) {
+      for (int waited = 0; out.empty() && waited < 10000; waited += 20)
+        if (!ReadSome(child.Out, out, 20)) break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 25000));
+    kill(child.Pid, SIGKILL);
+    int status = 0;
+    waitpid(child.Pid, &status, 0);
+    while (ReadSome(child.Out, out, 0)) {
+    }
+    close(child.Out);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself, code " << WEXITSTATUS(status) << ": "
+                                     << ReadFileBytes(errFile);
+    ++kills;
+    int32_t reported = LastReported(out, model.Gen);
+    while (model.Gen < reported) model.Apply(model.Gen + 1);
+    ExpectCompletedFlush(path, model);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GE(kills, 50);
+  EXPECT_GT(model.Gen, 50) << "the children should have completed many flushes";
+}
+
+// Every point of a flush at which a write can fail: the flush reports it,
+// and the table reopens in the state before the flush; a retried flush
+// after the fault is gone completes it.
+TEST(TableCrashIO, WriteFailureAtAnyByteRollsBack) {
+  std::string path = TablePath(), base = TablePath(".base");
+  crashload::TModel model, after;
+  MakeBaseCopy(path, base, model, after, 6);
+
+  auto prepare = [&](TDWTable& t) {
+    WriteFileBytes(path, ReadFileBytes(base));
+    ASSERT_TRUE(t.Open(path));
+    ASSERT_TRUE(crashload::ApplyToTable(t, 7, static_cast<int32_t>(model.Rows.size())));
+  };
+  int64_t total = 0;
+  {
+    TDWTable t;
+    prepare(t);
+    TIOFaultPlan::ResetCounts();
+    ASSERT_TRUE(t.Flush());
+    total = TIOFaultPlan::BytesWritten();
+  }
+  ASSERT_GT(total, 8192);
+  std::vector<int64_t> points = {0, 1, 47, 48, 4095, 4096, 4104, total / 2, total - 4097, total - 1};
+  for (int64_t p = 0; p < total; p += total / 23 + 1) points.push_back(p);
+  for (size_t i = 0; i < points.size(); ++i) {
+    SCOPED_TRACE("write budget " + std::to_string(points[i]));
+    bool retry = i % 2 == 1;
+    {
+      TDWTable t;
+      prepare(t);
+      TIOFaultPlan::Arm(points[i], 0);
+      EXPECT_FALSE(t.Flush());
+      uint16_t code = LastErr().Code;
+      EXPECT_TRUE(code == 6010 || code == 6011 || code == 6013 || code == 6014) << code;
+      if (retry) {
+        TIOFaultPlan::Disarm();
+        EXPECT_TRUE(t.Flush()) << LastErr().Text;
+      }
+      EXPECT_EQ(t.Close(), retry);  // without the retry the closing flush fails too
+      TIOFaultPlan::Disarm();
+    }
+    crashload::TModel expected = retry ? after : model;
+    TDWTable t;
+    ASSERT_TRUE(t.Open(path)) << LastErr().Text;
+    EXPECT_EQ(Integrity(t), "");
+    EXPECT_EQ(crashload::Compare(t, expected), "");
+  }
+}
+
+TEST(TableCrashIO, FsyncFailureRollsBack) {
+  std::string path = TablePath(), base = TablePath(".base");
+  crashload::TModel model, after;
+  MakeBaseCopy(path, base, model, after, 4);
+  int fsyncs = 0;
+  for (int nth = 1;; ++nth) {
+    SCOPED_TRACE("failing fsync " + std::to_string(nth));
+    WriteFileBytes(path, ReadFileBytes(base));
+    {
+      TDWTable t;
+      ASSERT_TRUE(t.Open(path));
+      ASSERT_TRUE(crashload::ApplyToTable(t, 5, static_cast<int32_t>(model.Rows.size())));
+      TIOFaultPlan::ResetCounts();
+      TIOFaultPlan::Arm(-1, nth);
+      bool flushed = t.Flush();
+      fsyncs = TIOFaultPlan::FsyncCount();
+      if (flushed) {
+        // Past the last fsync of a flush: every one has been tried.
+        TIOFaultPlan::Disarm();
+        EXPECT_GT(nth, 3);
+        break;
+      }
+      EXPECT_EQ(LastErr().Code, 6010);
+      TIOFaultPlan::Arm(-1, 1);  // the closing flush fails as well
+      t.Close();
+      TIOFaultPlan::Disarm();
+    }
+    TDWTable t;
+    ASSERT_TRUE(t.Open(path)) << LastErr().Text;
+    EXPECT_EQ(Integrity(t), "");
+    std::string diff = crashload::Compare(t, model);
+    // Once the journal is gone the flush has happened; only the folder's
+    // fsync after it failed.
+    if (!diff.empty()) {
+      EXPECT_EQ(crashload::Compare(t, after), "") << diff;
+    }
+  }
+  EXPECT_GE(fsyncs, 4);
+}

@@ -1,0 +1,43 @@
+// Child process of the crash test: table_crash_child TABLE GEN opens the
+// table (which holds generation GEN), then applies and flushes generation
+// after generation, writing "N\n" to stdout after each completed flush,
+// until it is killed. Exit codes: 2 bad arguments, 3 open failed, 4 a step
+// or flush failed.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/ErrorRec.h"
+#include "tests/storage/helper/CrashWorkload.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  std::string path = argv[1];
+  int32_t gen = std::atoi(argv[2]);
+  // Only the row count matters for choosing the next operations.
+  int32_t rows = 0;
+  for (int32_t g = 1; g <= gen; ++g) {
+    for (const crashload::TOp& op : crashload::Ops(g, rows))
+      rows += op.What == crashload::TOp::Append ? 1 : op.What == crashload::TOp::Delete ? -1 : 0;
+  }
+  TDWTable table;
+  if (!table.Open(path)) {
+    std::fprintf(stderr, "open: %s\n", LastErr().Text.c_str());
+    return 3;
+  }
+  if (table.RecordCount() != rows) {
+    std::fprintf(stderr, "table has %d rows, generation %d has %d\n", table.RecordCount(), gen, rows);
+    return 3;
+  }
+  for (;;) {
+    ++gen;
+    if (!crashload::ApplyToTable(table, gen, rows) || !table.Flush()) {
+      std::fprintf(stderr, "generation %d: %s\n", gen, LastErr().Text.c_str());
+      return 4;
+    }
+    for (const crashload::TOp& op : crashload::Ops(gen, rows))
+      rows += op.What == crashload::TOp::Append ? 1 : op.What == crashload::TOp::Delete ? -1 : 0;
+    std::printf("%d\n", gen);
+    std::fflush(stdout);
+  }
+}
