@@ -60,8 +60,7 @@ const TBannedURL* TBannedUrls::FindMatch(const std::string& address) const {
 
 // Loading notes every entry; MergeFromStream merges what is read here, and
 // the kept entry takes the incoming Modified, so noting it here is the same.
-TItemRead TBannedUrls::ReadListItem(TStream& s, uint16_t version, TBannedURL& entry) {
-  TItemRead read = Base::ReadListItem(s, version, entry);
-  if (read == TItemRead::Taken && (Loading() || TrackLatest)) NoteChange(entry);
-  return read;
+bool TBannedUrls::ListItemRead(TBannedURL& entry, bool loading) {
+  if (loading || TrackLatest) NoteChange(entry);
+  return true;
 }

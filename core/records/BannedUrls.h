@@ -14,7 +14,7 @@
 #include <span>
 #include <string>
 
-#include "core/records/LoadingCollection.h"
+#include "core/records/RecordCollection.h"
 #include "core/records/RecordTags.h"
 
 constexpr uint16_t kBannedDeleted = 0x0001;  // kept until purged; never matches
@@ -40,9 +40,9 @@ class TBannedURL {
   friend bool operator==(const TBannedURL&, const TBannedURL&) = default;
 };
 
-class TBannedUrls : public TLoadingCollection<TBannedURL, TDescendingById<TBannedURL>> {
+class TBannedUrls : public TRecordCollection<TBannedURL, TDescendingById<TBannedURL>> {
  public:
-  using Base = TLoadingCollection<TBannedURL, TDescendingById<TBannedURL>>;
+  using Base = TRecordCollection<TBannedURL, TDescendingById<TBannedURL>>;
   TBannedUrls() : Base(rtBannedUrls, rtBannedUrl) {}
 
   double LatestChange = 0;
@@ -55,7 +55,7 @@ class TBannedUrls : public TLoadingCollection<TBannedURL, TDescendingById<TBanne
   const TBannedURL* FindMatch(const std::string& address) const;
 
  protected:
-  TItemRead ReadListItem(TStream& s, uint16_t version, TBannedURL& entry) override;
+  bool ListItemRead(TBannedURL& entry, bool loading) override;
   void ResetCounters() override {
     Base::ResetCounters();
     LatestChange = 0;

@@ -1,6 +1,7 @@
 #include "core/records/EnumFolders.h"
 
 #include "core/TextCase.h"
+#include "core/records/IdListIO.h"
 #include "core/records/RecordIO.h"
 
 using namespace recio;
@@ -31,8 +32,7 @@ void TEnumFolder::WriteTableBlob(TStream& s, uint16_t version) const {
   Put(s, Name);
   Put(s, ParentId);
   Put(s, OwnerId);
-  Put(s, static_cast<uint16_t>(Children.Count()));
-  for (int32_t id : Children) Put(s, id);
+  PutIds<uint16_t>(s, Children);
 }
 
 void TEnumFolder::ReadTableBlob(TStream& s, uint16_t version) {
@@ -41,15 +41,7 @@ void TEnumFolder::ReadTableBlob(TStream& s, uint16_t version) {
   Get(s, Name);
   Get(s, ParentId);
   Get(s, OwnerId);
-  uint16_t count;
-  Get(s, count);
-  CheckCount(s, count, sizeof(int32_t));
-  Children.Clear();
-  for (uint16_t i = 0; i < count; ++i) {
-    int32_t id;
-    Get(s, id);
-    Children.Append(id);
-  }
+  GetIds<uint16_t>(s, Children);
 }
 
 TEnumFolder* TEnumFolders::FindChildByName(int32_t parentId, const std::string& name) const {

@@ -1,5 +1,7 @@
 #include "core/records/RecordCollection.h"
 
+#include <exception>
+
 #include <fmt/printf.h>
 
 #include "core/ohooks.h"
@@ -33,6 +35,16 @@ TItemRead ReadListEntry(TStream& s, uint16_t version, uint16_t tag, const TBlock
     return TItemRead::Skipped;
   }
   return TItemRead::Stop;
+}
+
+TItemRead ReadBareEntry(TStream& s, uint16_t version, const TBlockReader& reader) {
+  try {
+    reader(s, version);
+  } catch (const std::exception&) {
+    SetLastErr(kReaderFailed, 0, "Error reading data");
+    return TItemRead::Stop;
+  }
+  return TItemRead::Taken;
 }
 
 TItemRead RefuseKeyless(uint16_t tag) {

@@ -14,7 +14,8 @@
 //     until the next change of the collection;
 //   - no record with a zero key and no half-read record enters a collection
 //     from a list stream: a record whose own reader fails is skipped and
-//     reported; a record whose envelope fails stops the list (its end is lost).
+//     reported; a record whose envelope fails, or a bare one (written without
+//     an envelope) that fails, stops the list (its end is lost).
 //
 // Threads: a collection belongs to the thread that owns it. Collections shared
 // between threads use Mutex = std::recursive_mutex: every operation holds it,
@@ -98,6 +99,9 @@ namespace records_detail {
 // Taken when read; Skipped (and reported) when only the record's own reader
 // failed, the stream standing behind the entry; Stop when the envelope failed.
 TItemRead ReadListEntry(TStream& s, uint16_t version, uint16_t tag, const TBlockReader& reader);
+// Reads one list entry written bare, without an envelope of its own: Taken,
+// or Stop (error set) when its reader raised, the next entry's place lost.
+TItemRead ReadBareEntry(TStream& s, uint16_t version, const TBlockReader& reader);
 // Reports an entry that was read but has no key, and answers Skipped.
 TItemRead RefuseKeyless(uint16_t tag);
 // Smallest number of bytes one list entry can take at this version.
@@ -115,7 +119,7 @@ class TRecordCollection {
 
   TRecordCollection(uint16_t listTag, uint16_t itemTag) : fListTag(listTag), fItemTag(itemTag) {}
   // Runs Clear, with its events, one last time.
-  virtual ~TRecordCollection() { Clear(); }
+  virtual ~TRecordCollection() { TRecordCollection::Clear(); }
   TRecordCollection(const TRecordCollection&) = delete;
   TRecordCollection& operator=(const TRecordCollection&) = delete;
 
@@ -240,8 +244,9 @@ class TRecordCollection {
     DeleteAt(index);
     return true;
   }
-  // Pre-clear, free every record, reset the counters, clear.
-  void Clear() {
+  // Pre-clear, free every record, reset the counters, clear. Virtual for
+  // lists that announce more; LoadFromStream and the destructor run this form.
+  virtual void Clear() {
     std::lock_guard guard(fLock);
     Announce(ccPreClear, nullptr, fTexts.PreClear);
     fItems.clear();
@@ -261,7 +266,7 @@ class TRecordCollection {
   // per-record events, then loaded, also when the stream could not be read.
   bool LoadFromStream(TStream& s, uint16_t version = kRecordVersion) {
     std::lock_guard guard(fLock);
-    Clear();
+    TRecordCollection::Clear();
     bool ok = ReadList(s, version, false);
     Announce(ccLoaded, nullptr, {});
     return ok;
@@ -298,17 +303,25 @@ class TRecordCollection {
     recio::PutRecord(s, version, fItemTag, rec);
   }
   virtual TItemRead ReadListItem(TStream& s, uint16_t version, T& rec) {
-    TItemRead read = records_detail::ReadListEntry(
-        s, version, fItemTag, [&rec](TStream& p, uint16_t v) { rec.ReadFromStream(p, v); });
-    if (read == TItemRead::Taken && !Keys::Valid(rec)) return records_detail::RefuseKeyless(fItemTag);
-    return read;
+    return RefuseInvalid(records_detail::ReadListEntry(s, version, fItemTag, ReaderOf(rec)), rec);
   }
+  // Called for each record read from a list stream before it is appended
+  // (loading: LoadFromStream, nested lists) or merged; false drops it.
+  virtual bool ListItemRead(T& rec, bool loading) { return true; }
+  // Called after each deletion's delete event, the record out of the list and not yet freed.
+  virtual void Deleted(const T& rec) {}
   // How a kept record takes the values of an incoming one in Merge.
   virtual void MergeInto(T& kept, const T& incoming) { kept.Assign(incoming); }
   // Counters that Clear resets.
   virtual void ResetCounters() { MaxCount = 0; }
 
   // --- helpers for the collections built on this base ---
+
+  // ReadListItem for lists whose entries are written bare, without an
+  // envelope of their own: an entry that fails ends the list.
+  TItemRead ReadBareListItem(TStream& s, uint16_t version, T& rec) {
+    return RefuseInvalid(records_detail::ReadBareEntry(s, version, ReaderOf(rec)), rec);
+  }
 
   void Announce(int32_t change, const void* data, const std::string& text) const {
     intptr_t queued = 0;
@@ -343,6 +356,7 @@ class TRecordCollection {
     std::unique_ptr<T> gone = std::move(fItems[index]);
     fItems.erase(fItems.begin() + index);
     Announce(ccDelete, gone.get(), fTexts.Delete);
+    Deleted(*gone);
   }
 
   std::vector<std::unique_ptr<T>> fItems;
@@ -369,7 +383,7 @@ class TRecordCollection {
       auto rec = std::make_unique<T>();
       TItemRead read = ReadListItem(p, v, *rec);
       if (read == TItemRead::Stop) return false;
-      if (read == TItemRead::Skipped) continue;
+      if (read == TItemRead::Skipped || !ListItemRead(*rec, !merge)) continue;
       if (merge) {
         Merge(std::move(rec));
       } else {
@@ -381,6 +395,12 @@ class TRecordCollection {
   }
 
  private:
+  static auto ReaderOf(T& rec) {
+    return [&rec](TStream& p, uint16_t v) { rec.ReadFromStream(p, v); };
+  }
+  TItemRead RefuseInvalid(TItemRead read, const T& rec) const {
+    return read == TItemRead::Taken && !Keys::Valid(rec) ? records_detail::RefuseKeyless(fItemTag) : read;
+  }
   // Reads the list envelope (the bare payload at 113 and below).
   bool ReadList(TStream& s, uint16_t version, bool merge) {
     bool stopped = false;

@@ -1,7 +1,6 @@
 #include "core/records/ServerBackups.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "core/TextCase.h"
 
@@ -54,41 +53,9 @@ TServerBackup* TServerBackups::Merge(std::unique_ptr<TServerBackup> backup) {
   return kept;
 }
 
-// The backup leaves the list between its delete and after-delete events and
-// is freed after both.
-bool TServerBackups::DeleteId(int32_t id) {
-  int index;
-  if (!Find(id, index)) return false;
-  std::unique_ptr<TServerBackup> gone = std::move(fItems[index]);
-  Announce(ccDelete, gone.get(), {});
-  fItems.erase(fItems.begin() + index);
-  Announce(ccAfterDelete, gone.get(), {});
-  return true;
-}
-
-void TServerBackups::DeleteIds(std::span<const int32_t> ids) {
-  bool bracketed = ids.size() > 1;
-  if (bracketed) BeginUpdate();
-  for (int32_t id : ids) DeleteId(id);
-  if (bracketed) EndUpdate();
-}
-
-void TServerBackups::DeleteIdRanges(std::span<const TIdRange> ranges) {
-  BeginUpdate();
-  for (const TIdRange& range : ranges) {
-    if (range.High < range.Low) continue;
-    std::vector<int32_t> ids;
-    for (const auto& backup : fItems)
-      if (backup->Id >= range.Low && backup->Id <= range.High) ids.push_back(backup->Id);
-    for (int32_t id : ids) DeleteId(id);
-  }
-  EndUpdate();
-}
-
 // Loaded ids count as given, so that a later backup without an id never
 // takes the id of one already listed.
-TItemRead TServerBackups::ReadListItem(TStream& s, uint16_t version, TServerBackup& backup) {
-  TItemRead read = Base::ReadListItem(s, version, backup);
-  if (read == TItemRead::Taken) IdCounter = std::max(IdCounter, backup.Id);
-  return read;
+bool TServerBackups::ListItemRead(TServerBackup& backup, bool) {
+  IdCounter = std::max(IdCounter, backup.Id);
+  return true;
 }

@@ -12,7 +12,8 @@
 // interpreted), u32 count, backups (type 32), in ascending id order. A backup
 // merged without an id is found by its file (ignoring case) or takes the id
 // after IdCounter, the highest id given; loading raises IdCounter too.
-// Deleting announces delete, then after-delete (0x1200), both with the backup.
+// Every deletion announces delete, then after-delete (0x1200), both with the
+// backup, which has left the list and is freed after both.
 #pragma once
 
 #include <cstdint>
@@ -64,14 +65,14 @@ class TServerBackups : public TRecordCollection<TServerBackup> {
 
   TServerBackup* Merge(std::unique_ptr<TServerBackup> backup);
   TServerBackup* FindByFileName(const std::string& path, int* index = nullptr) const;
-  bool DeleteId(int32_t id);
-  void DeleteIds(std::span<const int32_t> ids);  // bracketed when more than one
-  void DeleteIdRanges(std::span<const TIdRange> ranges);  // always bracketed
+  // Bracketed by begin/end update when more than one id is given.
+  void DeleteIds(std::span<const int32_t> ids) { Base::DeleteIds(ids, TBracket::WhenMany); }
 
  protected:
   void WriteListHead(TStream& s, uint16_t) const override { WriteU32(s, HeaderValue); }
   void ReadListHead(TStream& s, uint16_t) override { HeaderValue = ReadU32(s); }
-  TItemRead ReadListItem(TStream& s, uint16_t version, TServerBackup& backup) override;
+  bool ListItemRead(TServerBackup& backup, bool loading) override;
+  void Deleted(const TServerBackup& backup) override { Announce(ccAfterDelete, &backup, {}); }
   void ResetCounters() override {
     Base::ResetCounters();
     IdCounter = 0;

@@ -46,8 +46,7 @@ void TToDoItemList::WriteListItem(TStream& s, uint16_t version, const TToDoListI
   task.WriteToStream(s, version);
 }
 
-TItemRead TToDoItemList::ReadListItem(TStream& s, uint16_t version, TToDoListItem& task) {
-  TItemRead read = ReadBareListItem(s, version, task);
-  if (read == TItemRead::Taken && Loading()) task.ProjectId = ProjectId;
-  return read;
+bool TToDoItemList::ListItemRead(TToDoListItem& task, bool loading) {
+  if (loading) task.ProjectId = ProjectId;
+  return true;
 }

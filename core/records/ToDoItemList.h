@@ -17,21 +17,21 @@
 #include <string>
 #include <vector>
 
-#include "core/records/LoadingCollection.h"
+#include "core/records/RecordCollection.h"
 #include "core/records/ToDoListItem.h"
 
 using TToDoChangeEvent = std::function<void(int32_t code, TToDoListItem* task, int32_t data)>;
 
-class TToDoItemList : public TLoadingCollection<TToDoListItem, TDescendingById<TToDoListItem>> {
+class TToDoItemList : public TRecordCollection<TToDoListItem, TDescendingById<TToDoListItem>> {
  public:
-  using Base = TLoadingCollection<TToDoListItem, TDescendingById<TToDoListItem>>;
+  using Base = TRecordCollection<TToDoListItem, TDescendingById<TToDoListItem>>;
 
   TToDoItemList();
 
   int32_t ProjectId = 0;  // given to tasks added with Add
   TToDoChangeEvent OnChange;
 
-  virtual void Clear();
+  void Clear() override;
   // A task without an id is dropped; otherwise as the base: the list keeps
   // the task or updates the one it holds, and returns it.
   TToDoListItem* Merge(std::unique_ptr<TToDoListItem> task);
@@ -47,7 +47,10 @@ class TToDoItemList : public TLoadingCollection<TToDoListItem, TDescendingById<T
   void WriteListHead(TStream& s, uint16_t version) const override {}
   void ReadListHead(TStream& s, uint16_t version) override {}
   void WriteListItem(TStream& s, uint16_t version, const TToDoListItem& task) const override;
-  TItemRead ReadListItem(TStream& s, uint16_t version, TToDoListItem& task) override;
+  TItemRead ReadListItem(TStream& s, uint16_t version, TToDoListItem& task) override {
+    return ReadBareListItem(s, version, task);
+  }
+  bool ListItemRead(TToDoListItem& task, bool loading) override;
 
  private:
   void Notify(int32_t code, TToDoListItem* task) {

@@ -49,14 +49,12 @@ TUserCommandChat* TUserCommandChats::Merge(std::unique_ptr<TUserCommandChat> lin
 
 // Loading keeps the lines inside the window; MergeFromStream merges every
 // line read here, so tracking the highest id here is the same as in Merge.
-TItemRead TUserCommandChats::ReadListItem(TStream& s, uint16_t version, TUserCommandChat& line) {
-  TItemRead read = ReadBareListItem(s, version, line);
-  if (read != TItemRead::Taken) return read;
-  if (Loading()) {
-    if (WindowLow >= 0 && (line.Id < WindowLow || line.Id > WindowHigh)) return TItemRead::Skipped;
+bool TUserCommandChats::ListItemRead(TUserCommandChat& line, bool loading) {
+  if (loading) {
+    if (WindowLow >= 0 && (line.Id < WindowLow || line.Id > WindowHigh)) return false;
     RaiseHighest(line.Id);
   } else if (TrackHighest) {
     RaiseHighest(line.Id);
   }
-  return read;
+  return true;
 }

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "core/records/GrowArray.h"
-#include "core/records/LoadingCollection.h"
+#include "core/records/RecordCollection.h"
 #include "core/records/RecordTags.h"
 
 class TUserCommandChat {
@@ -50,9 +50,9 @@ class TUserCommandChat {
   void ReadFields(TStream& s);
 };
 
-class TUserCommandChats : public TLoadingCollection<TUserCommandChat> {
+class TUserCommandChats : public TRecordCollection<TUserCommandChat> {
  public:
-  using Base = TLoadingCollection<TUserCommandChat>;
+  using Base = TRecordCollection<TUserCommandChat>;
   TUserCommandChats();
 
   int32_t HeaderValue = 0;
@@ -71,7 +71,10 @@ class TUserCommandChats : public TLoadingCollection<TUserCommandChat> {
   void WriteListItem(TStream& s, uint16_t version, const TUserCommandChat& line) const override {
     line.WriteToStream(s, version);
   }
-  TItemRead ReadListItem(TStream& s, uint16_t version, TUserCommandChat& line) override;
+  TItemRead ReadListItem(TStream& s, uint16_t version, TUserCommandChat& line) override {
+    return ReadBareListItem(s, version, line);
+  }
+  bool ListItemRead(TUserCommandChat& line, bool loading) override;
   void ResetCounters() override {
     Base::ResetCounters();
     HighestId = 0;

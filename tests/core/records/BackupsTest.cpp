@@ -76,6 +76,27 @@ TEST(Backups, DeleteAnnouncesDeleteThenAfterDelete) {
   EXPECT_EQ(backups.Count(), 0);
 }
 
+// Every way out of the list announces both events, and at each the backup
+// has already left the list, so handlers may look the list up.
+TEST(Backups, ADeletedBackupIsOutOfTheListAtBothEvents) {
+  THubTape tape({hidServerBackups});
+  TServerBackups backups;
+  backups.HookId = hidServerBackups;
+  for (int32_t id : {1, 2}) backups.Merge(Backup(id, ""));
+  std::vector<std::pair<int, bool>> seen;  // count, still found
+  int tag = 0;
+  tape.Hub().AddHook2(hidServerBackups, MakeHookFn2(&seen, &tag, [&](void*, int32_t code, intptr_t data, const std::string&) {
+                        if (HookChange(code) != ccDelete && HookChange(code) != ccAfterDelete) return;
+                        int32_t id = reinterpret_cast<const TServerBackup*>(data)->Id;
+                        seen.push_back({backups.Count(), backups.FindById(id) != nullptr});
+                      }));
+  tape.Reset();
+  EXPECT_TRUE(backups.DeleteId(2));
+  EXPECT_TRUE(backups.Remove(backups.FindById(1)));
+  EXPECT_EQ(tape.Codes(), (std::vector<int32_t>{ccDelete, ccAfterDelete, ccDelete, ccAfterDelete}));
+  EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{1, false}, {1, false}, {0, false}, {0, false}}));
+}
+
 TEST(Backups, Version104RecordsHaveNoSize) {
   TServerBackup b;
   b.Size = 99;

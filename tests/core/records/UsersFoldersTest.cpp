@@ -225,4 +225,14 @@ TEST(FoldersChildren, TableBlobKeepsTheStoredOrder) {
   EXPECT_EQ(node.Children.Items(), (std::vector<int32_t>{3, 1, 2}));
 }
 
+// The u16 count cannot hold 65536 children: the blob is refused rather than
+// written with a wrapped count that would lose the children on reading.
+TEST(FoldersChildren, TableBlobRefusesMoreChildrenThanItsCountHolds) {
+  TEnumFolder source;
+  for (int32_t id = 1; id <= 0x10000; ++id) source.Children.Append(id);
+  std::string blob;
+  EXPECT_FALSE(SaveBlockToStr(120, TEnumFolder::Tag, [&](TStream& s, uint16_t v) { source.WriteTableBlob(s, v); }, blob));
+  EXPECT_TRUE(blob.empty());
+}
+
 }  // namespace
