@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""A small HTTP server for the download tests, on 127.0.0.1 at a free port.
+
+Prints the port on the first line of stdout; ends when stdin closes.
+  GET  /data?size=N  N bytes of a fixed pattern (byte i is i*7+3 mod 256)
+  GET  /slow         announces 10 MB, sends 1 KB every 50 ms until the client goes
+  GET  /missing      404
+  POST /echo         JSON: the method, the Content-Type and Content-Length
+                     headers as received (null when absent) and the body
+"""
+import json
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlparse
+
+
+def pattern(n):
+    return bytes((i * 7 + 3) & 0xFF for i in range(n))
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send_bytes(self, code, body, content_type="application/octet-stream"):
+        self.send_response(code)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("X-Peer", "yes")
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        url = urlparse(self.path)
+        if url.path == "/data":
+            size = int(parse_qs(url.query).get("size", ["0"])[0])
+            self.send_bytes(200, pattern(size))
+        elif url.path == "/slow":
+            self.send_response(200)
+            self.send_header("Content-Length", str(10 * 1024 * 1024))
+            self.end_headers()
+            try:
+                for _ in range(600):
+                    self.wfile.write(b"s" * 1024)
+                    self.wfile.flush()
+                    time.sleep(0.05)
+            except OSError:
+                pass
+        else:
+            self.send_bytes(404, b"not here", "text/plain")
+
+    def do_POST(self):
+        length = self.headers.get("Content-Length")
+        body = self.rfile.read(int(length)) if length else b""
+        answer = {"method": "POST", "content_type": self.headers.get("Content-Type"),
+                  "content_length": length, "body": body.decode("latin-1")}
+        self.send_bytes(200, json.dumps(answer).encode(), "application/json")
+
+
+def main():
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    print(server.server_address[1], flush=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    while sys.stdin.buffer.read1(4096):
+        pass
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()
