@@ -10,7 +10,10 @@
 #include "core/ProductIds.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
+#include "core/SysReport.h"
+#include "core/records/RecordCollection.h"
 #include "platform/Messages.h"
+#include "ui/WindowHelpers.h"
 
 // The global error handler may run on any thread, also while the window is
 // being destroyed; it reaches the hub only through this record, which the
@@ -39,6 +42,8 @@ TBrowserForm::TBrowserForm(QWidget* parent) : QMainWindow(parent) {
   fErrorRoute->Hub = fHooks.get();
   SetGlobalErrorHandler([route = fErrorRoute](const TDoErrorRec& rec) { RouteError(route, rec); });
   fHooks->AddHook(hkShowError, this, &TBrowserForm::HookShowError);
+  SetMainHub(fHooks.get());
+  SetMainForm(this);
 
   fSettings = std::make_unique<TSettings>();
   fSettings->Load();
@@ -61,8 +66,10 @@ TBrowserForm::~TBrowserForm() {
     fErrorRoute->Hub = nullptr;
   }
   SetGlobalErrorHandler(nullptr);
+  SetMainForm(nullptr);
   if (fSettings && !fSettings->Save()) ReportError(LastErr());
   fSettings.reset();
+  SetMainHub(nullptr);
   fHooks.reset();
   delete fSplash.data();
   if (TraceOn) DL("TBrowserForm.FormDestroy");
@@ -134,6 +141,7 @@ void TBrowserForm::WMStartup() {
   if (fStartupContinued) return;
   fStartupContinued = true;
   if (TraceOn) DS("TBrowserForm.WMStartup: start-up continues");
+  LogSystemReport();
   if (fSplash) {
     fSplash->close();
     fSplash->deleteLater();
