@@ -8,6 +8,8 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
   -DCORVALLUMEN_FUZZ=ON -DCORVALLUMEN_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_all
 status=0
+artifacts="$PWD/build-fuzz/artifacts"
+mkdir -p "$artifacts"
 for target in build-fuzz/fuzz/fuzz_*; do
   [ -f "$target" ] && [ -x "$target" ] || continue
   name=$(basename "$target")
@@ -15,7 +17,7 @@ for target in build-fuzz/fuzz/fuzz_*; do
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
   export CORVALLUMEN_HOME="$work/home"
-  if "$target" "$work" -max_total_time="$seconds" -runs=2000000 -rss_limit_mb=2048 >"$work/log" 2>&1; then
+  if "$target" "$work" -max_total_time="$seconds" -runs=2000000 -rss_limit_mb=2048 -artifact_prefix="$artifacts/" >"$work/log" 2>&1; then
     echo "fuzz $name: ok"
   else
     echo "fuzz $name: FAILED"; tail -n 40 "$work/log"; status=1

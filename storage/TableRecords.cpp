@@ -604,7 +604,9 @@ bool TDWTable::LoadArrays() {
   auto load = [&](int a, std::vector<int32_t>& out) {
     int slot = ArraySlot(a);
     int32_t size = HGet(slot), address = HGet(slot + 4);
-    if (n > 0 && (size < (n + 1) * 4 || address == 0)) return Damaged(fmt::sprintf("array of %d bytes for %d records", size, n));
+    // 64-bit arithmetic: the record count comes from the file and may be anything.
+    if (n > 0 && (size < (static_cast<int64_t>(n) + 1) * 4 || address == 0))
+      return Damaged(fmt::sprintf("array of %d bytes for %d records", size, n));
     std::string bytes;
     if (address != 0 && size > 0 && !ReadBlob(address, size, bytes)) return false;
     out.assign(static_cast<size_t>(size) / 4, 0);
