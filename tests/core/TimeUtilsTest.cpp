@@ -115,9 +115,16 @@ TEST(TimeCalendar, UnixMillisecondsRoundTrip) {
 }
 
 TEST(TimeCalendar, NowIsCurrentUtc) {
-  const double before = UnixMsToDateTime(static_cast<int64_t>(time(nullptr)) * 1000 - 1000);
+  // time() may read a coarse clock that lags a few milliseconds, so compare
+  // against the precise real-time clock the conversion itself uses.
+  auto realMs = [] {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  };
+  const double before = UnixMsToDateTime(realMs() - 1000);
   const double now = NowUTC();
-  const double after = UnixMsToDateTime(static_cast<int64_t>(time(nullptr)) * 1000 + 1000);
+  const double after = UnixMsToDateTime(realMs() + 1000);
   EXPECT_LE(before, now);
   EXPECT_LE(now, after);
 }
