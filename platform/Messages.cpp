@@ -340,6 +340,8 @@ bool TMsgThread::Start() {
   fThread = std::make_unique<TQThread>(this);
   if (!fOptions.Name.empty()) fThread->setObjectName(QString::fromStdString(fOptions.Name));
   fThread->start();
+  // The system refused a thread: nothing will ever signal the start.
+  if (!fThread->isRunning() && !fThread->isFinished()) return false;
   fThread->WaitStarted();
   return true;
 }

@@ -127,7 +127,8 @@ class TMsgThread {
   TMsgThread& operator=(const TMsgThread&) = delete;
 
   // Starts the thread and returns when its loop can take messages (OnStart
-  // has run and ThreadId() is valid). False when it was started before.
+  // has run and ThreadId() is valid). False when it was started before, or
+  // when the system refused a new thread.
   bool Start();
   uint32_t ThreadId() const { return fThreadId.load(); }
   const std::string& Name() const { return fOptions.Name; }

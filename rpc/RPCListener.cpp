@@ -1,0 +1,290 @@
+#include "rpc/RPCListener.h"
+
+#include <fmt/printf.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "core/BinarySearch.h"
+#include "core/HookIds.h"
+#include "core/LocalAddresses.h"
+#include "core/PortList.h"
+#include "core/Resolver.h"
+#include "core/Sockets.h"
+#include "core/ohooks.h"
+#include "platform/Messages.h"
+#include "rpc/RPCErrors.h"
+#include "rpc/SocketThread.h"
+#include "rpc/TlsChannel.h"
+
+namespace {
+
+constexpr uint32_t UM_WATCHAGAIN = 0x802;  // listener window: watch socket wParam again
+constexpr int kBacklog = 2;
+
+}  // namespace
+
+// One entry of the ports text, with its host looked up before the listening
+// step (look-ups may block; the socket thread must not).
+struct TRPCServer::TEntry {
+  TPortRec Port;
+  std::string Text;
+  in_addr Address{};
+  int LookupError = 0;
+};
+
+TRPCServer::TRPCServer(THooks* serverHub) : fHub(serverHub) {
+  GetLocalAddresses(fLocalAddresses);
+  if (fHub) fHub->AddHook(shListener, this, &TRPCServer::HookEvent);
+}
+
+TRPCServer::~TRPCServer() {
+  Stop();
+  fConnections.clear();  // each closes on the socket thread and is freed here
+  if (fHub) fHub->RemoveHook(this, &TRPCServer::HookEvent);
+}
+
+void TRPCServer::SetAcceptAll(bool all) {
+  fAcceptAll = all;
+  ShowStatus(4, all ? kAcceptAllText : kAcceptLocalText);
+}
+
+void TRPCServer::SetHandlers(int first, int last, std::vector<TRPCHandler> table) {
+  fFirst = first;
+  fLast = last;
+  fHandlers = std::move(table);
+}
+
+void TRPCServer::ShowStatus(int32_t data, const std::string& text) {
+  if (fHub) fHub->FireFrom(this, ssStatus, data, text);
+}
+
+void TRPCServer::ShowError(const TDoErrorRec& rec) {
+  if (fHub) fHub->FireFrom(this, ssError, 0, ErrorRecToStr(rec));
+}
+
+void TRPCServer::SetShowError(uint16_t code, const std::string& text) {
+  SetLastErr(code, 0, text);
+  ShowError(LastErr());
+}
+
+// ---------------------------------------------------------------------------
+// Starting and stopping (server thread, steps on the socket thread)
+
+bool TRPCServer::Start() {
+  if (fListening) Stop();
+  if (!PrepareServerTls()) {
+    ShowError(LastErr());
+    return false;
+  }
+  std::vector<TPortRec> ports;
+  ParsePortList(fPorts, ports);
+  std::vector<TEntry> entries;
+  for (const TPortRec& port : ports) {
+    TEntry entry;
+    entry.Port = port;
+    entry.Text = PortRecToStr(port);
+    entry.Address.s_addr = htonl(INADDR_ANY);
+    if (!port.Host.empty() && !ParseDottedIPv4(port.Host, entry.Address)) {
+      std::vector<in_addr> found;
+      if (ResolveHostNow(port.Host, found, entry.LookupError))
+        entry.Address = found.front();
+    }
+    entries.push_back(std::move(entry));
+  }
+  return CallOnWinSockThread([this, &entries] { return ListenStep(entries); }, "TRPCServer.Start") != 0;
+}
+
+int32_t TRPCServer::ListenStep(std::vector<TEntry>& entries) {
+  if (!fWindow) {
+    fWindow = std::make_unique<TMsgTarget>([this](uint32_t msg, uintptr_t w, intptr_t) { ListenerProc(msg, w); },
+                                           "TRPCServer.WinSockWndProc");
+    fWindow->SetExceptionHandler([this](const std::string& what, uint32_t msg, uintptr_t, intptr_t) {
+      SetShowError(erRPCListenerWindow, fmt::sprintf(rpctext::ListenerWindow, msg, what));
+    });
+  }
+  std::string failed, good;
+  auto note = [](std::string& list, const std::string& text) { list += (list.empty() ? "" : ";") + text; };
+  for (const TEntry& entry : entries) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+      SetShowError(erListenSocket, fmt::sprintf(rpctext::ListenSocket, errno));
+      note(failed, entry.Text);
+      break;  // no socket at all: the next entries would fail alike
+    }
+    if (entry.LookupError != 0) {
+      SetShowError(erListenResolve, fmt::sprintf(rpctext::ListenResolve, entry.Text, entry.LookupError));
+      ::close(s);
+      note(failed, entry.Text);
+      continue;
+    }
+    // A restarted server must get its port back while old connections linger.
+    const int one = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    const sockaddr_in address = MakeSockAddr(entry.Address, static_cast<uint16_t>(entry.Port.Port));
+    if (::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      SetShowError(erListenBind, fmt::sprintf(rpctext::ListenBind, entry.Text, errno));
+      ::close(s);
+      note(failed, entry.Text);
+      continue;
+    }
+    if (::listen(s, kBacklog) != 0) {
+      SetShowError(erListenListen, fmt::sprintf(rpctext::ListenListen, entry.Text, errno));
+      ::close(s);
+      note(failed, entry.Text);
+      continue;
+    }
+    auto events = std::make_unique<TSocketEvents>(s, [this, s](int) {
+      // One event per waiting connection: quiet until the server thread took it.
+      for (size_t i = 0; i < fSockets.size(); ++i)
+        if (fSockets[i].Socket == s) fEvents[i]->WatchRead(false);
+      if (fHub) fHub->PostFrom(this, slAcceptWaiting, s);
+    });
+    events->WatchRead(true);
+    fSockets.push_back(TSocketRec{s, entry.Port.Port, entry.Text});
+    fEvents.push_back(std::move(events));
+    ShowStatus(4, fmt::sprintf("Connect to the local server using %s", entry.Text));
+    note(good, entry.Text);
+  }
+  if (!fSockets.empty()) {
+    fListening = true;
+    if (!failed.empty()) {
+      const std::string text = fmt::sprintf(rpctext::ListenSome, failed, good);
+      DoError(erListenSome, 0, text);
+      SetShowError(erListenSome, text);
+    }
+    return 1;
+  }
+  const std::string text = fmt::sprintf(rpctext::ListenNone, failed.empty() ? fPorts : failed);
+  DoError(erListenNone, 0, text);
+  SetShowError(erListenNone, text);
+  return 0;
+}
+
+void TRPCServer::Stop() {
+  if (!fListening && !fWindow) return;
+  CallOnWinSockThread(
+      [this] {
+        StopStep();
+        return 1;
+      },
+      "TRPCServer.Stop");
+}
+
+void TRPCServer::StopStep() {
+  if (!fSockets.empty()) {
+    fEvents.clear();
+    for (const TSocketRec& rec : fSockets) ::close(rec.Socket);
+    fSockets.clear();
+    ShowStatus(4, "Server not accepting connections");
+  }
+  fWindow.reset();
+  fListening = false;
+}
+
+void TRPCServer::ListenerProc(uint32_t msg, uintptr_t wParam) {
+  if (msg != UM_WATCHAGAIN) return;
+  for (size_t i = 0; i < fSockets.size(); ++i)
+    if (fSockets[i].Socket == static_cast<int>(wParam)) fEvents[i]->WatchRead(true);
+}
+
+// ---------------------------------------------------------------------------
+// Accepting and dropping connections (server thread)
+
+void TRPCServer::HookEvent(int32_t code, intptr_t data, const std::string& text) {
+  const int32_t sub = (code >> 8) & 0xFF;
+  if (sub == 0x80) {
+    AcceptStep(static_cast<int>(data));
+  } else if (sub == 0x81) {
+    TDoErrorRec error;
+    StrToErrorRec(text, error);
+    DisconnectStep(static_cast<uint32_t>(data), error);
+  }
+}
+
+bool TRPCServer::IsLocalPeer(const std::string& dotted) const {
+  return dotted == "127.0.0.1" || std::find(fLocalAddresses.begin(), fLocalAddresses.end(), dotted) != fLocalAddresses.end();
+}
+
+void TRPCServer::AcceptStep(int listening) {
+  // The socket may have been closed (Stop) since the event was posted.
+  if (std::none_of(fSockets.begin(), fSockets.end(), [listening](const TSocketRec& r) { return r.Socket == listening; }))
+    return;
+  sockaddr_in peer{};
+  socklen_t length = sizeof peer;
+  const int s = ::accept4(listening, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  const int error = errno;
+  if (fWindow) PostMsg(fWindow->Handle(), UM_WATCHAGAIN, static_cast<uintptr_t>(listening));
+  if (s < 0) {
+    if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR && error != ECONNABORTED)
+      SetShowError(erListenAccept, fmt::sprintf(rpctext::ListenAccept, error));
+    return;
+  }
+  const std::string address = DottedIPv4(peer.sin_addr);
+  if (!fAcceptAll && !IsLocalPeer(address)) {
+    ShowStatus(4, fmt::sprintf("Connection from %s refused", address));
+    CloseSocket(s);
+    return;
+  }
+  auto connection = std::make_shared<TRPC>();
+  connection->SetHandlers(fFirst, fLast, fHandlers);
+  if (!connection->Accept(s, address, this)) {
+    ShowError(LastErr());
+    return;
+  }
+  ShowStatus(4, fmt::sprintf("Connection from %s accepted", address));
+  fConnections.push_back(std::move(connection));
+}
+
+void TRPCServer::DisconnectStep(uint32_t handle, const TDoErrorRec& error) {
+  try {
+    if (error.Code == erRPCClosed)
+      ShowStatus(4, error.Text);
+    else if (error.Code != 0)
+      ShowError(error);
+    if (fHub) fHub->FireFrom(this, ssConnectionGone, handle);
+    auto it = std::find_if(fConnections.begin(), fConnections.end(),
+                           [handle](const std::shared_ptr<TRPC>& c) { return c->Handle() == handle; });
+    if (it != fConnections.end()) {
+      std::shared_ptr<TRPC> gone = std::move(*it);
+      fConnections.erase(it);
+    }
+  } catch (const std::exception& e) {
+    SetShowError(erRPCDisconnectClient, fmt::sprintf(rpctext::DisconnectClient, e.what()));
+  }
+}
+
+void TRPCServer::PingAll() {
+  for (const auto& connection : fConnections) connection->Ping();
+}
+
+// ---------------------------------------------------------------------------
+// Sessions (server thread)
+
+namespace {
+
+// The session list ascends by handle.
+bool FindSession(const std::vector<uint32_t>& sessions, uint32_t session, int& index) {
+  return BinarySearch(0, static_cast<int>(sessions.size()) - 1, index,
+                      [&](int i) { return CompareInt(sessions[static_cast<size_t>(i)], session); });
+}
+
+}  // namespace
+
+void TRPCServer::AddClient(uint32_t session) {
+  int index = 0;
+  if (session != 0 && !FindSession(fSessions, session, index)) fSessions.insert(fSessions.begin() + index, session);
+}
+
+void TRPCServer::RemoveClient(uint32_t session) {
+  int index = 0;
+  if (FindSession(fSessions, session, index)) fSessions.erase(fSessions.begin() + index);
+}
+
+bool TRPCServer::IsValidClient(uint32_t session) const {
+  int index = 0;
+  return session != 0 && FindSession(fSessions, session, index);
+}

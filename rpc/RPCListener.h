@@ -1,0 +1,139 @@
+// TRPCServer: the project server's listener.
+//
+// It listens on a list of local addresses and ports, accepts connections
+// (refusing other computers unless told to accept all), gives each accepted
+// connection a TRPC with the server's handler table, keeps the sorted list of
+// live sessions that every handler checks a packet's context against, pings
+// the connections on request and frees those that closed.
+//
+// Threads: the listener lives on the server thread, the thread of the
+// server's hub (events 1 to 3); accepting, creating and freeing connections
+// and the session list all happen there. Its listening sockets and their
+// window belong to the socket thread, which hands "a connection waits"
+// (0x8002, data the listening socket) to the server thread through the hub.
+// A listening socket is not watched again until that connection was taken,
+// so one waiting connection makes one event.
+//
+// Hub codes (server hub, sender the listener unless said otherwise):
+//   0x8002 a connection waits to be accepted (data: the listening socket)
+//   0x8102 an accepted connection closed (sender the connection, data its
+//          handle, text its serialised error record)
+//   0x8503 a status line (data 4)        0x8403 an error (serialised record)
+//   0x8103 a connection is gone (data its handle): its sessions go too
+//
+// Key exchange: once the server has accepted a client's hello, its connect
+// handler queues the key packet with KeyText() on that connection
+// (TRPC::SendKey); from then on everything the server sends to that client
+// is Blowfish-enciphered inside TLS, while the client's packets stay as they
+// are.
+//
+// Errors 1040-1049 (rpc/RPCErrors.h) are set as the last error and shown as
+// 0x8403; 1040 and 1041 also go through the error report.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ErrorRec.h"
+#include "rpc/orpc.h"
+
+class THooks;
+class TMsgTarget;
+class TSocketEvents;
+
+// The ports text a server listens on by default.
+inline constexpr const char* kDefaultRPCPorts = "5423";
+// The key text the server sends in its key packets unless its settings name
+// another (51 bytes, two lines).
+inline constexpr const char* kDefaultRPCKeyText = "Corvallumen Browser project key\n\xC2\xA9 Orbelle.Hub 2003";
+
+// Server hub codes.
+constexpr int32_t slAcceptWaiting = 0x8002;
+constexpr int32_t ssConnectionGone = 0x8103;
+constexpr int32_t ssError = 0x8403;
+constexpr int32_t ssStatus = 0x8503;
+
+// Status line texts.
+inline constexpr const char* kAcceptAllText = "Accepting connections from all computers";
+inline constexpr const char* kAcceptLocalText = "Accepting connections from only this computer";
+
+struct TSocketRec {
+  int Socket = -1;
+  int32_t Port = 0;
+  std::string Address;  // the entry as shown ("*:5423", "127.0.0.1:6000")
+};
+
+class TRPCServer {
+ public:
+  // On the server thread; subscribes to event 2 of `serverHub`.
+  explicit TRPCServer(THooks* serverHub);
+  // Stops, frees every connection still open, unsubscribes.
+  ~TRPCServer();
+  TRPCServer(const TRPCServer&) = delete;
+  TRPCServer& operator=(const TRPCServer&) = delete;
+
+  void SetPorts(const std::string& text) { fPorts = text; }
+  const std::string& Ports() const { return fPorts; }
+  // Takes effect for the next accepted connection; shows its status line.
+  void SetAcceptAll(bool all);
+  bool AcceptAll() const { return fAcceptAll; }
+  // The handler table every accepted connection gets.
+  void SetHandlers(int first, int last, std::vector<TRPCHandler> table);
+  void SetKeyText(std::string text) { fKeyText = std::move(text); }
+  const std::string& KeyText() const { return fKeyText; }
+
+  // Starts listening on the ports text: true when at least one entry
+  // listens (1041 set when not all do), false with 1040 (or 1035 when the
+  // server's certificate cannot be had).
+  bool Start();
+  // Stops listening; accepted connections stay open.
+  void Stop();
+  bool Listening() const { return fListening; }
+
+  void PingAll();
+
+  // The live sessions (handles), ascending.
+  void AddClient(uint32_t session);
+  void RemoveClient(uint32_t session);
+  bool IsValidClient(uint32_t session) const;
+
+  void ShowStatus(int32_t data, const std::string& text);
+  void ShowError(const TDoErrorRec& rec);
+
+  THooks* Hub() const { return fHub; }
+  // This computer's name and IPv4 addresses, as taken when created.
+  const std::vector<std::string>& LocalAddresses() const { return fLocalAddresses; }
+  const std::vector<std::shared_ptr<TRPC>>& Connections() const { return fConnections; }
+
+ private:
+  void HookEvent(int32_t code, intptr_t data, const std::string& text);
+  void AcceptStep(int socket);
+  void DisconnectStep(uint32_t connection, const TDoErrorRec& error);
+  bool IsLocalPeer(const std::string& dotted) const;
+
+  // Socket thread.
+  struct TEntry;
+  int32_t ListenStep(std::vector<TEntry>& entries);
+  void StopStep();
+  void ListenerProc(uint32_t msg, uintptr_t wParam);
+  void SetShowError(uint16_t code, const std::string& text);
+
+  THooks* fHub;
+  std::string fPorts = kDefaultRPCPorts;
+  bool fAcceptAll = false;
+  bool fListening = false;
+  std::string fKeyText = kDefaultRPCKeyText;
+  int fFirst = 0;
+  int fLast = -1;
+  std::vector<TRPCHandler> fHandlers;
+  std::vector<std::string> fLocalAddresses;
+  std::vector<std::shared_ptr<TRPC>> fConnections;
+  std::vector<uint32_t> fSessions;
+
+  // Socket thread (changed only inside calls the server thread waits for).
+  std::unique_ptr<TMsgTarget> fWindow;
+  std::vector<TSocketRec> fSockets;
+  std::vector<std::unique_ptr<TSocketEvents>> fEvents;  // beside fSockets
+};

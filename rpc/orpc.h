@@ -1,0 +1,204 @@
+// TRPC: one end of a connection of the client/server protocol.
+//
+// Two threads meet here. The dispatch thread (the one that created the
+// object: the GUI thread for the client, the server thread for an accepted
+// connection) owns the dispatch window and runs the handlers; the socket
+// thread (rpc/SocketThread.h) owns the socket, its window, the secure channel
+// and the receive and send states. They share two queues and two byte
+// counters under the connection's lock.
+//
+// On the wire: TLS (rpc/TlsChannel.h) carries the program's own packets
+// (rpc/ORPCData.h) unchanged. A connection counts as connected only once the
+// handshake is done and, on the client, the server's certificate matched its
+// pin; until then nothing can be queued. Inside TLS, a key packet switches
+// the direction it travels in to Blowfish-CBC, one chain from a zero start
+// value: the sender after the key packet has left, the receiver as soon as it
+// has arrived (only the server sends one; see rpc/RPCListener.h).
+//
+// Queues: a received request or reply goes to the front of the receive
+// queue, a notification to the back; every announcement (0x806, 0x807,
+// 0x808 to the dispatch window) takes the head, so waiting requests and
+// replies go before waiting notifications, whose order is kept. A reply is
+// queued at the front of the send queue. Pings are dropped on arrival; key
+// packets switch the cipher and are dropped.
+//
+// Size: no packet above 1,024,000 bytes (padding included) is sent
+// (Notify fails with 1005 and the caller keeps the packet) or accepted (a
+// header announcing more closes the connection with 1009).
+//
+// Close: every failure closes the connection; the close step runs once per
+// connection attempt, frees every queued packet and announces the close
+// exactly once: an accepted connection posts 0x8102 (with the serialised
+// last error and its handle) to its listener's hub, any other connection
+// posts hook id OR 0x8100 to its hub (the serialised error, or an empty text
+// for a close its owner asked for). Progress and "connected" go out as hook
+// id OR 0x8200 and OR 0x8400. Nothing is posted under hook id 0.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "rpc/ORPCData.h"
+
+class THooks;
+class TMsgTarget;
+class TRPCServer;
+
+enum TRPCState : int {
+  rsClosed = 0,
+  rsResolving = 1,
+  rsResolved = 3,
+  rsConnecting = 4,
+  rsAccepting = 5,
+  rsConnected = 6,
+};
+
+// Dispatch window messages.
+constexpr uint32_t UM_RPCNOTIFY = 0x806;
+constexpr uint32_t UM_RPCREQUEST = 0x807;
+constexpr uint32_t UM_RPCREPLY = 0x808;
+constexpr uint32_t UM_RPCCLOSED = 0x809;
+
+constexpr uint16_t kDefaultRPCPort = 5423;
+
+// Hook-id sub-codes of the connection events.
+constexpr int32_t rcClosed = 0x8100;
+constexpr int32_t rcProgress = 0x8200;
+constexpr int32_t rcConnected = 0x8400;
+// The listener's hub: an accepted connection closed.
+constexpr int32_t rcAcceptedClosed = 0x8102;
+
+class TRPC;
+// A handler: (connection, packet, reply); reply is null for a notification.
+using TRPCHandler = std::function<void(TRPC& connection, TRPCData& packet, TRPCData* reply)>;
+
+// "host", "host:port": the port is used when it is a decimal number from 0
+// to 65535, else 5423; the host is the text before the first ":".
+void SplitRPCAddress(const std::string& address, std::string& host, uint16_t& port);
+
+class TRPC {
+ public:
+  TRPC();   // on the dispatch thread
+  ~TRPC();  // on the dispatch thread: no more dispatch, close, free
+  TRPC(const TRPC&) = delete;
+  TRPC& operator=(const TRPC&) = delete;
+
+  // Before connecting (dispatch thread).
+  void SetHandlers(int first, int last, std::vector<TRPCHandler> table);
+  void SetHookId(int32_t hookId) { fHookId = hookId; }
+  int32_t HookId() const { return fHookId; }
+  // The hub of the hook-id events; null (the default) means the main hub.
+  void SetHub(THooks* hub) { fHub = hub; }
+
+  // Starts connecting to "host[:port]"; true once the first step has run on
+  // the socket thread (its outcome comes as hub events). False with 1038
+  // when not closed or when the socket thread cannot run the step.
+  bool Connect(const std::string& address);
+  // Takes over a socket the listener accepted; false with 1039 (the socket
+  // is then closed).
+  bool Accept(int socket, const std::string& peerAddress, TRPCServer* listener);
+  // Closes the connection (its close event carries no error).
+  void Disconnect();
+
+  // Queues the packet as a notification; on success the connection owns it
+  // (the pointer is emptied). False without an error when not connected,
+  // with 1005 when it is too large, with 1006 when the sender is gone.
+  bool Notify(std::unique_ptr<TRPCData>& packet);
+  bool Ping();
+  // Queues a key packet; false when not connected or the key is unusable
+  // (an empty key switches the cipher off).
+  bool SendKey(const std::string& keyText);
+
+  // Whether `session` is a live session of this connection: the listener's
+  // session list for an accepted connection, else the owner list.
+  bool IsValidClient(uint32_t session) const;
+  // Objects attached to this connection (handles); freed with it.
+  void AddOwner(uint32_t handle);
+  void RemoveOwner(uint32_t handle);
+
+  // Runs the handler of a notification at once on the calling thread (the
+  // journal replay); the caller keeps the packet. False with 1003 (handler
+  // raised) or 1034 (no handler); false for other kinds.
+  bool DispatchNow(TRPCData& packet);
+  // The packet whose handler is running (dispatch thread), or null.
+  TRPCData* CurrentPacket() const { return fCurrent; }
+
+  TRPCState State() const { return static_cast<TRPCState>(fState.load()); }
+  int64_t BytesSent() const { return fBytesSent.load(); }
+  int64_t BytesReceived() const { return fBytesReceived.load(); }
+  // The handle that stands for this connection in hub events.
+  uint32_t Handle() const { return fHandle; }
+  const std::string& Host() const { return fHost; }
+  const std::string& Address() const { return fAddress; }
+  uint16_t Port() const { return fPort; }
+  TRPCServer* Listener() const { return fListener; }
+  size_t ReceiveQueueCount() const;
+  size_t SendQueueCount() const;
+
+ private:
+  struct TSocketSide;
+
+  // Dispatch thread.
+  void DispatchProc(uint32_t msg);
+  void Dispatch(std::unique_ptr<TRPCData> packet);
+  bool Queue(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wakeError, const char* wakeText);
+  TRPCHandler HandlerOf(const TRPCData& packet) const;
+
+  // Socket thread.
+  void SocketProc(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+  void OnSocketEvent(int event);
+  void ConnectStep(int error);
+  void AcceptStep(int socket);
+  bool OpenWindow(const char* name);
+  bool StartTls(bool server);
+  bool DriveHandshake();
+  void Connected();
+  void DoRead();
+  void ReadPlain();
+  bool PacketReceived(std::unique_ptr<TRPCData> packet);
+  void DoWrite();
+  bool FlushOut();
+  void UpdateWriteWatch();
+  void HandleClose(int error);
+  void Fail(uint16_t code, const std::string& text);
+  void CloseStep(bool report);
+  bool IsOpen() const;
+  void Post(int32_t subCode, const std::string& text);
+  std::string Elapsed() const;
+
+  // Fixed while connected; set by the dispatch thread before the socket
+  // thread starts using them.
+  std::string fHost;
+  std::string fAddress;
+  uint16_t fPort = kDefaultRPCPort;
+  TRPCServer* fListener = nullptr;
+  int32_t fHookId = 0;
+  THooks* fHub = nullptr;
+  uint32_t fHandle = 0;
+
+  // Dispatch thread.
+  std::unique_ptr<TMsgTarget> fDispatch;
+  int fFirst = 0;
+  int fLast = -1;
+  std::vector<TRPCHandler> fHandlers;
+  TRPCData* fCurrent = nullptr;
+  std::vector<uint32_t> fOwners;
+
+  // Shared.
+  std::atomic<int> fState{rsClosed};
+  std::atomic<uint32_t> fSocketWnd{0};  // the socket window's handle while it exists
+  mutable std::mutex fLock;             // the queues
+  std::deque<std::unique_ptr<TRPCData>> fReceiveQueue;
+  std::deque<std::unique_ptr<TRPCData>> fSendQueue;
+  std::atomic<int64_t> fBytesSent{0};
+  std::atomic<int64_t> fBytesReceived{0};
+
+  // Socket thread.
+  std::unique_ptr<TSocketSide> fSock;
+};

@@ -1,0 +1,84 @@
+// Plain blocking sockets on 127.0.0.1 for test peers, proxies and the
+// benchmark's own servers.
+#pragma once
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+
+namespace loopback {
+
+inline void NoDelay(int s) {
+  const int one = 1;
+  ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+// A socket listening on 127.0.0.1:port (port 0: a free one, written back);
+// -1 on failure. `receiveBuffer` (when not 0) is what its connections get.
+inline int Listen(int& port, int backlog = 8, int receiveBuffer = 0) {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int one = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  if (receiveBuffer > 0) ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof a;
+  if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(s, backlog) != 0 ||
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+    ::close(s);
+    return -1;
+  }
+  port = ntohs(a.sin_port);
+  return s;
+}
+
+// A port on 127.0.0.1 that was free a moment ago.
+inline int FreePort() {
+  int port = 0;
+  ::close(Listen(port, 1));
+  return port;
+}
+
+// A connection to 127.0.0.1:port with TCP_NODELAY, made from `from` when
+// given; -1 on failure.
+inline int Connect(int port, const char* from = nullptr) {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  NoDelay(s);
+  if (from) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    if (::bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      ::close(s);
+      return -1;
+    }
+  }
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(s);
+    return -1;
+  }
+  return s;
+}
+
+// Whether the other side closes within ms, reading and dropping what comes.
+inline bool WaitClose(int s, int ms) {
+  char sink[4096];
+  for (int waited = 0; waited < ms; waited += 50) {
+    pollfd p{s, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    if (::recv(s, sink, sizeof sink, 0) <= 0) return true;
+  }
+  return false;
+}
+
+}  // namespace loopback

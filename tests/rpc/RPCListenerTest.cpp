@@ -1,0 +1,282 @@
+// The listener in the test process, on the test's thread as its server
+// thread; clients are peer processes (misbehaving ones included) and
+// in-process connections.
+#include "rpc/RPCListener.h"
+
+#include <fmt/printf.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "PeerProcess.h"
+#include "TransportClient.h"
+#include "core/HookIds.h"
+#include "platform/Paths.h"
+#include "rpc/RPCErrors.h"
+#include "rpc/TlsChannel.h"
+
+using namespace peer;
+
+namespace {
+
+struct TServer {
+  THooks Hub{ServerHubFirst, ServerHubLast};
+  THubTape Tape{Hub, {shListener, shServer}};
+  std::unique_ptr<TRPCServer> Listener = std::make_unique<TRPCServer>(&Hub);
+  int Port = 0;
+
+  TServer() {
+    std::vector<TRPCHandler> table(fnEcho + 1);
+    // In place of the connect handler: a hello gets the key packet.
+    table[fnHello] = [this](TRPC& c, TRPCData&, TRPCData*) { c.SendKey(Listener->KeyText()); };
+    table[fnEcho] = [](TRPC& c, TRPCData& p, TRPCData*) {
+      auto answer = TRPCData::Create(fnEcho, 0);
+      answer->PutData(p.Data() + kRPCHeaderSize, p.Length() - kRPCHeaderSize);
+      c.Notify(answer);
+    };
+    Listener->SetHandlers(0, fnEcho, std::move(table));
+  }
+  ~TServer() { Listener.reset(); }
+
+  bool Start() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      Port = FreePort();
+      Listener->SetPorts("127.0.0.1:" + std::to_string(Port));
+      if (Listener->Start()) return true;
+    }
+    return false;
+  }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(Port); }
+
+  std::vector<std::string> Statuses() const {
+    std::vector<std::string> lines;
+    for (const auto& e : Tape.Events)
+      if (e.Code == ssStatus) lines.push_back(e.Text);
+    return lines;
+  }
+  bool HasStatus(const std::string& text) const { return Tape.HasText(ssStatus, text); }
+  std::vector<TDoErrorRec> Errors() const {
+    std::vector<TDoErrorRec> errors;
+    for (const auto& e : Tape.Events)
+      if (e.Code == ssError) errors.push_back(e.Error());
+    return errors;
+  }
+};
+
+std::unique_ptr<TPeerProcess> RawClient(const std::string& scenario, int port, const char* bind = nullptr) {
+  std::vector<std::string> args = {"raw", scenario, std::to_string(port)};
+  if (bind) args.insert(args.end(), {"--bind", bind});
+  return std::make_unique<TPeerProcess>(args, JoinPath(DataDir(), "raw"));
+}
+
+// An echo through a fresh in-process client: the server still serves.
+bool EchoWorks(const std::string& address) {
+  TClient client;
+  std::string echoed;
+  client.Table[fnEcho] = [&](TRPC&, TRPCData& p, TRPCData*) { echoed = p.GetStr(); };
+  if (!client.Connect(address) || !client.Send(fnHello, 0)) return false;
+  auto p = TRPCData::Create(fnEcho, 0);
+  p->PutString("still serving");
+  client.Rpc.Notify(p);
+  ProcessMessagesUntil([&] { return !echoed.empty() || client.Closes(); }, 10000);
+  return echoed == "still serving";
+}
+
+}  // namespace
+
+TEST(RPCListener, ListensOnEveryEntryOfItsPortsText) {
+  TServer server;
+  const int a = FreePort(), b = FreePort();
+  server.Listener->SetPorts(fmt::sprintf("%d, 127.0.0.1:%d;x:y", a, b));
+  ClearLastErr();
+  ASSERT_TRUE(server.Listener->Start());
+  EXPECT_EQ(LastErr().Code, 0);
+  ProcessMessages();
+  EXPECT_EQ(server.Statuses(), (std::vector<std::string>{fmt::sprintf("Connect to the local server using *:%d", a),
+                                                          fmt::sprintf("Connect to the local server using 127.0.0.1:%d", b)}));
+  EXPECT_TRUE(EchoWorks(fmt::sprintf("127.0.0.1:%d", a)));
+  EXPECT_TRUE(EchoWorks(fmt::sprintf("127.0.0.1:%d", b)));
+  server.Listener->Stop();
+  ProcessMessages();
+  EXPECT_FALSE(server.Listener->Listening());
+  EXPECT_TRUE(server.HasStatus("Server not accepting connections"));
+}
+
+TEST(RPCListener, ReportsPortsItCannotUse) {
+  // A port another program holds.
+  const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(taken, 1), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length);
+  const std::string busy = fmt::sprintf("127.0.0.1:%d", ntohs(address.sin_port));
+  const std::string free = fmt::sprintf("127.0.0.1:%d", FreePort());
+
+  TServer server;
+  server.Listener->SetPorts(busy + " " + free);
+  ASSERT_TRUE(server.Listener->Start());
+  EXPECT_EQ(LastErr().Code, erListenSome);
+  EXPECT_EQ(LastErr().Text, "Local server unable to accept connections on these ports " + busy +
+                                "\r\nConnections are still possible with these ports " + free);
+  ProcessMessages();
+  std::vector<TDoErrorRec> shown = server.Errors();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].Code, erListenBind);
+  EXPECT_EQ(shown[0].Text, fmt::sprintf("Cannot bind socket to %s (Winsock error %d)", busy, EADDRINUSE));
+  EXPECT_EQ(shown[1].Code, erListenSome);
+  EXPECT_TRUE(EchoWorks(free));
+
+  TServer none;
+  none.Listener->SetPorts(busy);
+  EXPECT_FALSE(none.Listener->Start());
+  EXPECT_EQ(LastErr().Code, erListenNone);
+  EXPECT_EQ(LastErr().Text, "Local server unable to accept connections on any of the configured ports (" + busy +
+                                ")\r\nPlease shutdown the programs which are using these ports and try again");
+  EXPECT_FALSE(none.Listener->Listening());
+  ::close(taken);
+}
+
+TEST(RPCListener, RefusesOtherComputersUnlessAcceptingAll) {
+  SetTlsHandshakeTimeoutMs(300);
+  TServer server;
+  ASSERT_TRUE(server.Start());
+  server.Listener->SetAcceptAll(false);
+  EXPECT_TRUE(server.HasStatus("Accepting connections from only this computer"));
+
+  auto outsider = RawClient("halfopen", server.Port, "127.0.0.2");
+  ProcessMessagesUntil([&] { return server.HasStatus("Connection from 127.0.0.2 refused"); }, 10000);
+  EXPECT_TRUE(server.HasStatus("Connection from 127.0.0.2 refused"));
+  EXPECT_EQ(outsider->WaitFor("CLOSED", 5000), "CLOSED");
+  EXPECT_TRUE(server.Listener->Connections().empty());
+  EXPECT_TRUE(EchoWorks(server.Address()));  // 127.0.0.1 is this computer
+
+  server.Listener->SetAcceptAll(true);
+  EXPECT_TRUE(server.HasStatus("Accepting connections from all computers"));
+  auto welcome = RawClient("halfopen", server.Port, "127.0.0.2");
+  ProcessMessagesUntil([&] { return server.HasStatus("Connection from 127.0.0.2 accepted"); }, 10000);
+  EXPECT_TRUE(server.HasStatus("Connection from 127.0.0.2 accepted"));
+  SetTlsHandshakeTimeoutMs(0);
+}
+
+TEST(RPCListener, DropsMisbehavingPeersAndGoesOnServing) {
+  struct TCase {
+    const char* Scenario;
+    uint16_t Code;
+    const char* Fragment;
+  };
+  const TCase cases[] = {
+      {"garbage", erTlsFailed, "Secure connection with 127.0.0.1 could not be set up ("},
+      {"halfopen", erTlsTimeout, "Secure connection with 127.0.0.1 was not set up within 1 seconds"},
+      {"oversize", erRPCReceive, "Error receiving RPC header over 1Mb from 127.0.0.1"},
+      {"midpacket", erRPCClosed, "Connection with \"127.0.0.1\" closed after "},
+  };
+  SetTlsHandshakeTimeoutMs(500);
+  TServer server;
+  ASSERT_TRUE(server.Start());
+  for (const TCase& c : cases) {
+    // The last round's good client is gone before the next rogue comes.
+    ProcessMessagesUntil([&] { return server.Listener->Connections().empty(); }, 5000);
+    ProcessMessages(50);
+    server.Tape.Events.clear();
+    auto rogue = RawClient(c.Scenario, server.Port);
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return server.Tape.Count(rcAcceptedClosed) > 0; }, 15000)) << c.Scenario;
+    ProcessMessages(150);  // a second close would be here by now
+    ASSERT_EQ(server.Tape.Count(rcAcceptedClosed), 1u) << c.Scenario;
+    const THubEvent& closed = *server.Tape.Last(rcAcceptedClosed);
+    const TDoErrorRec error = closed.Error();
+    EXPECT_EQ(error.Code, c.Code) << c.Scenario << ": " << error.Text;
+    EXPECT_EQ(error.Text.rfind(c.Fragment, 0), 0u) << error.Text;
+    // Shown to the console (a close as a status line, a fault as an error),
+    // the sessions told, the connection freed.
+    if (c.Code == erRPCClosed)
+      EXPECT_TRUE(server.HasStatus(error.Text));
+    else
+      EXPECT_FALSE(server.Errors().empty());
+    ASSERT_NE(server.Tape.Last(ssConnectionGone), nullptr);
+    EXPECT_EQ(server.Tape.Last(ssConnectionGone)->Data, closed.Data);
+    EXPECT_TRUE(server.Listener->Connections().empty()) << c.Scenario;
+    EXPECT_EQ(rogue->WaitFor("CLOSED", 5000), "CLOSED") << c.Scenario;
+    EXPECT_TRUE(EchoWorks(server.Address())) << c.Scenario;
+  }
+  SetTlsHandshakeTimeoutMs(0);
+}
+
+TEST(RPCListener, KeyPacketEnciphersOnlyTheServersDirection) {
+  TServer server;
+  ASSERT_TRUE(server.Start());
+  // The peer reads the key packet in clear, sends on in clear, and finds the
+  // answer Blowfish-enciphered from a zero chain.
+  auto client = RawClient("keyed", server.Port);
+  std::string verdict;
+  ProcessMessagesUntil([&] {
+    verdict = client->ReadLine(5);
+    return !verdict.empty();
+  }, 15000);
+  EXPECT_EQ(verdict, "KEYED OK");
+}
+
+TEST(RPCListener, PingsAfterTheKeyStayInTheChain) {
+  TServer server;
+  ASSERT_TRUE(server.Start());
+  TClient client;
+  std::vector<std::string> echoes;
+  client.Table[fnEcho] = [&](TRPC&, TRPCData& p, TRPCData*) { echoes.push_back(p.GetStr()); };
+  ASSERT_TRUE(client.Connect(server.Address()));
+  ASSERT_TRUE(client.Send(fnHello, 0));
+  auto echo = [&](const std::string& text) {
+    auto p = TRPCData::Create(fnEcho, 0);
+    p->PutString(text);
+    client.Rpc.Notify(p);
+  };
+  echo("before pings");
+  ProcessMessagesUntil([&] { return echoes.size() == 1; }, 10000);
+  ASSERT_EQ(server.Listener->Connections().size(), 1u);
+  const int64_t sent = server.Listener->Connections()[0]->BytesSent();
+  for (int i = 0; i < 3; ++i) server.Listener->PingAll();
+  echo("after pings");
+  ProcessMessagesUntil([&] { return echoes.size() == 2 || client.Closes(); }, 10000);
+  EXPECT_EQ(echoes, (std::vector<std::string>{"before pings", "after pings"}));
+  EXPECT_EQ(client.Closes(), 0u);
+  EXPECT_EQ(server.Listener->Connections()[0]->BytesSent(), sent + 3 * 16 + 32);  // three pings, then the echo
+}
+
+TEST(RPCListener, KeepsTheSessionListSorted) {
+  TServer server;
+  ASSERT_TRUE(server.Start());
+  for (uint32_t session : {5u, 3u, 9u, 3u}) server.Listener->AddClient(session);
+  server.Listener->RemoveClient(5);
+  server.Listener->RemoveClient(42);
+  struct TCase {
+    uint32_t Session;
+    bool Valid;
+  };
+  TClient client;
+  ASSERT_TRUE(client.Connect(server.Address()));
+  ProcessMessagesUntil([&] { return server.Listener->Connections().size() == 1; }, 5000);
+  ASSERT_EQ(server.Listener->Connections().size(), 1u);
+  TRPC& accepted = *server.Listener->Connections()[0];
+  for (const TCase& c : {TCase{3, true}, TCase{9, true}, TCase{5, false}, TCase{4, false}, TCase{0, false}}) {
+    EXPECT_EQ(server.Listener->IsValidClient(c.Session), c.Valid) << c.Session;
+    EXPECT_EQ(accepted.IsValidClient(c.Session), c.Valid) << c.Session;  // an accepted connection asks its listener
+  }
+  // A client connection asks its owner list instead.
+  EXPECT_FALSE(client.Rpc.IsValidClient(3));
+  client.Rpc.AddOwner(3);
+  EXPECT_TRUE(client.Rpc.IsValidClient(3));
+
+  // The client leaves: the server shows it, tells the sessions, frees it.
+  const uint32_t handle = accepted.Handle();
+  client.Rpc.Disconnect();
+  ProcessMessagesUntil([&] { return server.Listener->Connections().empty(); }, 10000);
+  EXPECT_TRUE(server.Listener->Connections().empty());
+  ASSERT_NE(server.Tape.Last(ssConnectionGone), nullptr);
+  EXPECT_EQ(server.Tape.Last(ssConnectionGone)->Data, static_cast<intptr_t>(handle));
+  bool shown = false;
+  for (const std::string& line : server.Statuses())
+    shown |= line.rfind("Connection with \"127.0.0.1\" closed after ", 0) == 0;
+  EXPECT_TRUE(shown);
+}

@@ -1,0 +1,279 @@
+// The transport tests' peer process.
+//
+//   rpc_peer serve <ports> [--accept-all] [--no-key]
+//       A listener with a harness in place of the server's connect handler
+//       and stubs: the hello (function 1, u32 seed) is answered with the key
+//       packet; data packets (100) are checked against the seed's plan;
+//       101 sends the plan of a seed back; 102 answers with what arrived;
+//       103 echoes. Prints "READY" (or "FAILED <code> <text>"); ends when
+//       its standard input closes.
+//   rpc_peer raw <scenario> <port> [--bind <address>]
+//       A client that misbehaves: garbage, halfopen, oversize, midpacket,
+//       keyed (checks the server's Blowfish layer). Prints what it saw.
+//   rpc_peer rawserve <scenario> <port>
+//       A server that misbehaves towards a client: oversize, inject, silent,
+//       plain, hold. Prints "LISTENING", then what it saw.
+//   rpc_peer nothread
+//       With too little address space left for a thread's stack: starts the
+//       socket thread and connects, printing what each said.
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BlockingTls.h"
+#include "core/ErrorRec.h"
+#include "core/OBlowFish.h"
+#include "core/Sockets.h"
+#include "core/ohooks.h"
+#include "rpc/ORPCData.h"
+#include "rpc/RPCListener.h"
+#include "rpc/SocketThread.h"
+#include "rpc/orpc.h"
+#include "../rpc/Loopback.h"
+#include "../rpc/PeerProtocol.h"
+
+namespace {
+
+void Say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+bool HasFlag(int argc, char** argv, const char* flag) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], flag) == 0) return true;
+  return false;
+}
+
+const char* FlagValue(int argc, char** argv, const char* flag) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], flag) == 0) return argv[i + 1];
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// serve
+
+struct TConnectionState {
+  uint64_t Seed = 0;
+  std::vector<uint32_t> Plan;
+  uint32_t Received = 0;
+  uint32_t Bad = 0;
+};
+
+int Serve(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const bool sendKey = !HasFlag(argc, argv, "--no-key");
+  THooks hub(1, 3);
+  TRPCServer listener(&hub);
+  std::map<uint32_t, TConnectionState> states;
+
+  std::vector<TRPCHandler> table(peer::fnEcho + 1);
+  table[peer::fnHello] = [&](TRPC& c, TRPCData& p, TRPCData*) {
+    TConnectionState& state = states[c.Handle()];
+    state.Seed = p.GetU32();
+    if (state.Seed != 0) state.Plan = peer::PlanSizes(state.Seed);
+    if (sendKey) c.SendKey(listener.KeyText());
+  };
+  table[peer::fnData] = [&](TRPC& c, TRPCData& p, TRPCData*) {
+    TConnectionState& state = states[c.Handle()];
+    const uint32_t seq = state.Received++;
+    const bool ok = seq < state.Plan.size() && peer::CheckData(p, state.Seed, seq, state.Plan[seq]);
+    state.Bad += !ok;
+  };
+  table[peer::fnSendMe] = [&](TRPC& c, TRPCData& p, TRPCData*) {
+    const uint32_t seed = p.GetU32();
+    const std::vector<uint32_t> plan = peer::PlanSizes(seed);
+    for (uint32_t i = 0; i < plan.size(); ++i) {
+      auto packet = peer::MakeData(seed, i, plan[i]);
+      c.Notify(packet);
+    }
+  };
+  table[peer::fnReport] = [&](TRPC& c, TRPCData&, TRPCData*) {
+    const TConnectionState& state = states[c.Handle()];
+    auto answer = TRPCData::Create(peer::fnReport, 0);
+    answer->PutU32(state.Received);
+    answer->PutU32(state.Bad);
+    c.Notify(answer);
+  };
+  table[peer::fnEcho] = [](TRPC& c, TRPCData& p, TRPCData*) {
+    auto answer = TRPCData::Create(peer::fnEcho, 0);
+    answer->PutData(p.Data() + kRPCHeaderSize, p.Length() - kRPCHeaderSize);
+    c.Notify(answer);
+  };
+  listener.SetHandlers(0, peer::fnEcho, std::move(table));
+  listener.SetPorts(argv[2]);
+  listener.SetAcceptAll(HasFlag(argc, argv, "--accept-all"));
+  if (!listener.Start()) {
+    Say("FAILED " + std::to_string(LastErr().Code) + " " + LastErr().Text);
+    return 3;
+  }
+  // Ends with the test that started it: its end of our input closes.
+  TSocketEvents input(0, [&app](int) {
+    char c;
+    if (::read(0, &c, 1) <= 0) app.quit();
+  });
+  input.WatchRead(true);
+  Say("READY");
+  app.exec();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// raw clients and servers
+
+// Sends `text` outside TLS (nothing when empty) and says whether the other
+// side then closes the connection.
+int PlainThenWait(int s, const std::string& text) {
+  if (!text.empty()) ::send(s, text.data(), text.size(), MSG_NOSIGNAL);
+  Say(loopback::WaitClose(s, 15000) ? "CLOSED" : "OPEN");
+  return 0;
+}
+
+std::string Header(uint32_t length, uint16_t tag) {
+  std::string h(10, '\0');
+  std::memcpy(h.data(), &length, 4);
+  std::memcpy(h.data() + 4, &tag, 2);
+  return h;
+}
+
+std::string Packet(uint16_t tag, uint32_t value) {
+  auto p = TRPCData::Create(tag, 0);
+  p->PutU32(value);
+  p->PadLength();
+  return std::string(p->Bytes());
+}
+
+int Raw(const std::string& scenario, int port, const char* bindAddress) {
+  const int s = loopback::Connect(port, bindAddress);
+  if (s < 0) {
+    Say("NOCONNECT");
+    return 2;
+  }
+  if (scenario == "garbage") return PlainThenWait(s, "GET / HTTP/1.0\r\n\r\n");
+  if (scenario == "halfopen") return PlainThenWait(s, "");
+  TBlockingTls tls(s, TTlsChannel::tsClient);
+  if (!tls.Ok() || !tls.Handshake()) {
+    Say("NOTLS");
+    return 2;
+  }
+  if (scenario == "oversize") {
+    tls.Send(Header(kRPCMaxPacket + 1, pkNotification | 5).substr(0, 8));
+  } else if (scenario == "midpacket") {
+    std::string start = Header(1000, pkNotification | 5);
+    start.resize(100, 'x');
+    tls.Send(start);
+    ::shutdown(s, SHUT_WR);
+  } else if (scenario == "keyed") {
+    tls.Send(Packet(pkNotification | peer::fnHello, 0));
+    // The key packet arrives in clear...
+    uint32_t length = 0;
+    if (!tls.Recv(&length, 4) || length < 10 || length > 1000) return Say("KEYED BAD header"), 1;
+    std::string rest(length - 4, '\0');
+    if (!tls.Recv(rest.data(), rest.size())) return Say("KEYED BAD body"), 1;
+    uint16_t tag;
+    std::memcpy(&tag, rest.data(), 2);
+    uint32_t count;
+    std::memcpy(&count, rest.data() + 6, 4);
+    if (tag != pkKey || count + 14 > length) return Say("KEYED BAD tag"), 1;
+    const std::string key = rest.substr(10, count);
+    // ...the client's packets stay in clear, and the answer comes enciphered.
+    auto echo = TRPCData::Create(pkNotification | peer::fnEcho, 0);
+    echo->PutString("ping");
+    echo->PadLength();
+    tls.Send(echo->Data(), echo->Length());
+    TBlowFish cipher;
+    cipher.SetKey(key);
+    uint8_t block[8];
+    if (!tls.Recv(block, 8)) return Say("KEYED BAD answer"), 1;
+    const bool plainLooking = std::memcmp(block, echo->Data(), 8) == 0;
+    cipher.DecryptCBC(block, 8);
+    std::memcpy(&length, block, 4);
+    if (length != echo->Length() || plainLooking) return Say("KEYED BAD answer header"), 1;
+    std::string body(length - 8, '\0');
+    if (!tls.Recv(body.data(), body.size())) return Say("KEYED BAD answer body"), 1;
+    cipher.DecryptCBC(body.data(), body.size());
+    const std::string answer = std::string(reinterpret_cast<char*>(block), 8) + body;
+    Say(answer == std::string(echo->Bytes()) ? "KEYED OK" : "KEYED BAD answer bytes");
+    return 0;
+  }
+  Say(tls.WaitClosed(10000) ? "CLOSED" : "OPEN");
+  return 0;
+}
+
+int RawServe(const std::string& scenario, int port) {
+  // "hold" gets a small receive window, so that the client's sender soon has to wait.
+  const int l = loopback::Listen(port, 4, scenario == "hold" ? 4096 : 0);
+  if (l < 0) {
+    Say("FAILED bind");
+    return 3;
+  }
+  Say("LISTENING");
+  const int s = ::accept(l, nullptr, nullptr);
+  loopback::NoDelay(s);
+  if (scenario == "silent") return PlainThenWait(s, "");
+  if (scenario == "plain") return PlainThenWait(s, "HELLO, this is not the program's protocol\r\n");
+  TBlockingTls tls(s, TTlsChannel::tsServer);
+  if (!tls.Ok() || !tls.Handshake()) {
+    Say("NOTLS");
+    return 2;
+  }
+  Say("SECURE");
+  if (scenario == "oversize") {
+    tls.Send(Header(kRPCMaxPacket + 1, pkNotification | 6).substr(0, 8));
+  } else if (scenario == "inject") {
+    tls.Send(Packet(pkNotification | 50, 1) + Packet(pkNotification | 50, 2) + Packet(pkRequest | 77, 3));
+    uint8_t reply[16];
+    if (!tls.Recv(reply, sizeof reply)) return Say("NOREPLY"), 1;
+    uint32_t length;
+    uint16_t tag;
+    std::memcpy(&length, reply, 4);
+    std::memcpy(&tag, reply + 4, 2);
+    Say("REPLY " + std::to_string(tag) + " " + std::to_string(length));
+  } else if (scenario == "hold") {
+    std::this_thread::sleep_for(std::chrono::seconds(20));  // reads nothing
+    return 0;
+  }
+  Say(tls.WaitClosed(10000) ? "CLOSED" : "OPEN");
+  return 0;
+}
+
+int NoThread(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  // Leave room for the heap but not for another thread's stack.
+  long pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  const rlimit limit{static_cast<rlim_t>(pages) * 4096 + (4 << 20), static_cast<rlim_t>(pages) * 4096 + (4 << 20)};
+  if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) return Say("NOLIMIT"), 2;
+  const bool started = NeedWinSockThread();
+  Say(started ? "STARTED" : "NOTSTARTED " + std::to_string(LastErr().Code) + " " + LastErr().Text);
+  TRPC rpc;
+  const bool connecting = rpc.Connect("127.0.0.1:1");
+  Say(std::string(connecting ? "CONNECTING" : "NOCONNECT ") + std::to_string(LastErr().Code) + " " + LastErr().Text);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "nothread") == 0) return NoThread(argc, argv);
+  if (argc < 3) return 2;
+  const std::string mode = argv[1];
+  if (mode == "serve") return Serve(argc, argv);
+  if (argc < 4) return 2;
+  if (mode == "raw") return Raw(argv[2], std::atoi(argv[3]), FlagValue(argc, argv, "--bind"));
+  if (mode == "rawserve") return RawServe(argv[2], std::atoi(argv[3]));
+  return 2;
+}
