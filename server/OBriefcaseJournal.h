@@ -1,0 +1,30 @@
+// The briefcase journal of the project database: which projects keep a
+// journal of their changes, and the ids each journaled request created.
+// The server core calls it at the points below.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TBriefcaseJournal {
+ public:
+  virtual ~TBriefcaseJournal() = default;
+
+  // Configuration row 5: the journal's state. SaveState gives false when
+  // there is nothing to store.
+  // Not built yet: the journal keeps no state.
+  virtual bool LoadState(const std::string& blob) { return true; }
+  // Not built yet: the journal keeps no state.
+  virtual bool SaveState(std::string& blob) { return false; }
+
+  // A new id of a kind (1 project, 6 task, 8 user, 11 folder, ...) made by a
+  // request of a journaled project.
+  // Not built yet: nothing is journaled.
+  virtual void NoteId(int kind, int32_t projectId, int32_t secondaryKey, int32_t id) {}
+  // Drops the briefcase item of a project; true when there was one.
+  // Not built yet: there are no briefcase items.
+  virtual bool RemoveProject(int32_t projectId) { return false; }
+  // Closes journal files idle for `ageMs` milliseconds.
+  // Not built yet: no files are open.
+  virtual void CloseIdle(uint32_t ageMs) {}
+};

@@ -1,0 +1,226 @@
+// TBrowserServer: single records without a cache (tasks, chat lines,
+// briefcase blobs, per-user columns) and the list steps of the task and
+// connection enumerations.
+#include <fmt/printf.h>
+
+#include "server/OBrowserServer.h"
+#include "server/RecordBlobs.h"
+
+namespace {
+
+int32_t IntField(TDWDataSet* t, const char* name) { return static_cast<int32_t>(t->GetFieldValue(name).AsInteger()); }
+std::string TextField(TDWDataSet* t, const char* name) { return t->GetFieldValue(name).AsString(); }
+bool Editable(TDWDataSet* t) { return t->State() == TDWTable::dsEdit || t->State() == TDWTable::dsInsert; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Tasks
+
+std::unique_ptr<TToDoListItem> TBrowserServer::ReadTaskRow(TDWDataSet* table) {
+  auto task = std::make_unique<TToDoListItem>();
+  LoadTableBlob(TextField(table, "Blob"), *task);
+  task->Id = IntField(table, "TaskId");
+  task->LastModified = table->GetFieldValue("LastModified").AsFloat();
+  return task;
+}
+
+bool TBrowserServer::GetTask(int32_t taskId, std::unique_ptr<TToDoListItem>& task) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  task.reset();
+  TTableHold t = Table(TServerTable::UserTasks);
+  if (!t) return false;
+  t->SetIndexFieldNames("TaskId");
+  if (!t->FindKey({taskId})) return false;
+  task = ReadTaskRow(t.Get());
+  return true;
+}
+
+bool TBrowserServer::SaveTask(TToDoListItem& task, bool broadcast) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  bool append = false;
+  {
+    TTableHold t = Table(TServerTable::UserTasks);
+    if (!t) return false;
+    t->SetIndexFieldNames("TaskId");
+    append = task.Id == 0 || !t->FindKey({task.Id});
+    if (append)
+      t->Append();
+    else
+      t->Edit();
+    if (!Editable(t.Get())) return false;
+    task.LastModified = Clock.Utc();
+    t->SetFieldValue("TaskId", task.Id);
+    t->SetFieldValue("LastModified", TVariant::DateTime(task.LastModified));
+    t->SetFieldValue("Blob", TableBlobOf(task));
+    if (!PostRecord(t.Get())) return false;
+    if (task.Id == 0) {
+      task.Id = IntField(t.Get(), "TaskId");
+      if (Journal) Journal->NoteId(jkTask, task.ProjectId, 0, task.Id);
+    }
+  }
+  if (broadcast) Broadcast(bkTasks, task.ProjectId, RecordText(task), append ? ccAdd : ccUpdate);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Chat lines
+
+bool TBrowserServer::ReadChatRow(TDWDataSet* table, TUserCommandChat& chat) {
+  bool ok = LoadTableBlob(TextField(table, "Blob"), chat);
+  chat.Id = IntField(table, "Id");
+  return ok;
+}
+
+bool TBrowserServer::SaveChat(int32_t projectId, TUserCommandChat& chat, bool broadcast) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  bool append = false;
+  {
+    TTableHold t = Table(TServerTable::ProjectChats, projectId);
+    if (!t) return false;
+    t->SetIndexFieldNames("Id");
+    append = chat.Id == 0 || !t->FindKey({chat.Id});
+    if (append) {
+      t->Append();
+      t->SetFieldValue("Id", chat.Id);  // 0: the next id
+    } else {
+      t->Edit();
+    }
+    if (!Editable(t.Get())) return false;
+    t->SetFieldValue("Blob", TableBlobOf(chat));
+    if (!PostRecord(t.Get())) return false;
+    if (chat.Id == 0) chat.Id = IntField(t.Get(), "Id");
+  }
+  if (broadcast) Broadcast(bkChats, projectId, RecordText(chat), append ? ccAdd : ccUpdate);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Briefcase blobs
+
+bool TBrowserServer::GetBriefcaseBlob(const TGuid& fileGuid, std::string& text) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  text.clear();
+  TTableHold t = Table(TServerTable::Briefcase);
+  if (!t) return false;
+  t->SetIndexFieldNames("FileGuid");
+  if (!t->FindKey({GuidToBytes(fileGuid)})) return false;
+  text = TextField(t.Get(), "Blob");
+  return true;
+}
+
+bool TBrowserServer::PutBriefcaseBlob(const TGuid& fileGuid, const std::string& text) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  TTableHold t = Table(TServerTable::Briefcase);
+  if (!t) return false;
+  t->SetIndexFieldNames("FileGuid");
+  if (t->FindKey({GuidToBytes(fileGuid)})) {
+    t->Edit();
+  } else {
+    t->Append();
+    t->SetFieldValue("FileGuid", GuidToBytes(fileGuid));
+  }
+  t->SetFieldValue("Blob", text);
+  return PostRecord(t.Get());
+}
+
+// ---------------------------------------------------------------------------
+// Users by id, and the per-user columns
+
+bool TBrowserServer::UserNameOf(int32_t userId, std::string& name) {
+  name.clear();
+  TEnumUser* user = nullptr;
+  if (!GetUser(userId, user)) return false;
+  name = user->UserName;
+  ReleaseUser(user);
+  return true;
+}
+
+bool TBrowserServer::UserFullNameOf(int32_t userId, std::string& fullName) {
+  fullName.clear();
+  TEnumUser* user = nullptr;
+  if (!GetUser(userId, user)) return false;
+  fullName = user->FullName;
+  ReleaseUser(user);
+  return true;
+}
+
+bool TBrowserServer::FirstOrdinaryUser(TEnumUser*& user) {
+  user = nullptr;
+  if (AllowRemote) return false;
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  TTableHold t = Table(TServerTable::Users);
+  if (!t) return false;
+  t->SetIndexFieldNames("");
+  for (int32_t row = 1; row <= t->RecordCount(); ++row) {
+    if (!t->SetRecNo(row)) return false;
+    TEnumUser* candidate = ReadUserRow(t.Get());
+    if (candidate && !candidate->IsDeleted()) {
+      user = candidate;
+      return true;
+    }
+    ReleaseUser(candidate);
+  }
+  return false;
+}
+
+bool TBrowserServer::LoadDefCategories(int32_t userId, std::string& text) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  text.clear();
+  TTableHold t = Table(TServerTable::Users);
+  if (!t) return false;
+  t->SetIndexFieldNames("UserId");
+  if (!t->FindKey({userId})) return false;
+  text = TextField(t.Get(), "DefCategories");
+  return true;
+}
+
+bool TBrowserServer::SaveDefCategories(int32_t userId, const std::string& text) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  TTableHold t = Table(TServerTable::Users);
+  if (!t) return false;
+  t->SetIndexFieldNames("UserId");
+  if (!t->FindKey({userId})) return false;
+  t->Edit();
+  t->SetFieldValue("DefCategories", text);
+  return PostRecord(t.Get());
+}
+
+// ---------------------------------------------------------------------------
+// Enumeration steps
+
+void TBrowserServer::FillConnectionsBatch(TConnectionBatch& batch) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  Connections.Lock();
+  int32_t total = Connections.Count();
+  batch.List.MaxCount = total;
+  for (int32_t taken = 0; batch.Position < total && (batch.BatchSize < 0 || taken < batch.BatchSize); ++taken)
+    batch.List.AddCopy(*Connections.GetItem(batch.Position++));
+  Connections.Unlock();
+}
+
+void TBrowserServer::FillTasksBatch(TTaskBatch& batch) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  TTableHold t = Table(TServerTable::UserTasks);
+  if (!t) return;
+  t->SetIndexFieldNames("TaskId");
+  int32_t rows = t->RecordCount();
+  batch.List.MaxCount = rows;
+  int32_t taken = 0;
+  while ((batch.BatchSize < 0 || taken < batch.BatchSize) && batch.Position < rows) {
+    ++batch.Position;
+    if (!t->SetRecNo(batch.Position)) break;
+    std::unique_ptr<TToDoListItem> task = ReadTaskRow(t.Get());
+    bool sees;
+    if (task->Assignee == kAllUsers)
+      sees = true;  // everyone's task is every user's
+    else if (task->IsGroupTask())
+      sees = Memberships && Memberships->IsMember(batch.UserId, task->Assignee);
+    else
+      sees = task->Assignee == batch.UserId;
+    if (task->Assignor == batch.UserId) sees = true;
+    if (!sees || (batch.OpenOnly && task->Status == tsDeleted)) continue;
+    batch.List.Add(std::move(task));
+    ++taken;
+  }
+}

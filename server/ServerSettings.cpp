@@ -1,0 +1,48 @@
+#include "server/ServerSettings.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+
+#include "core/ErrorRec.h"
+#include "core/OSettings.h"
+#include "platform/Registry.h"
+#include "server/ServerErrors.h"
+
+void TServerSettings::Load() {
+  TRegistry reg(HKEY_LOCAL_MACHINE);
+  if (!reg.OpenKeyReadOnly(kSettingsKey)) return;
+  int32_t value = 0;
+  if (reg.ReadInteger("ServerLowDiskAlert", value) && value >= 0) LowDiskAlertMB = value;
+  if (reg.ReadInteger("PasswordHashPasses", value) && value >= static_cast<int32_t>(crypto_pwhash_argon2id_OPSLIMIT_MIN))
+    HashPasses = static_cast<uint32_t>(value);
+  if (reg.ReadInteger("PasswordHashMemoryKB", value) &&
+      static_cast<uint64_t>(value) * 1024 >= crypto_pwhash_argon2id_MEMLIMIT_MIN)
+    HashMemoryKB = static_cast<uint32_t>(value);
+  std::string text;
+  if (reg.ReadString("GuestPassword", text)) GuestPassword = text;
+}
+
+bool HashPassword(const std::string& password, const TServerSettings& settings, std::string& stored) {
+  stored.clear();
+  if (password.empty()) return true;
+  if (sodium_init() < 0) {
+    SetLastErr(srverr::kPasswordHashFailed, 0, srverr::kPasswordHashFailedText);
+    return false;
+  }
+  char out[crypto_pwhash_argon2id_STRBYTES];
+  unsigned long long passes = std::max<unsigned long long>(settings.HashPasses, crypto_pwhash_argon2id_OPSLIMIT_MIN);
+  size_t memory = std::max<size_t>(static_cast<size_t>(settings.HashMemoryKB) * 1024, crypto_pwhash_argon2id_MEMLIMIT_MIN);
+  if (crypto_pwhash_argon2id_str(out, password.data(), password.size(), passes, memory) != 0) {
+    SetLastErr(srverr::kPasswordHashFailed, 0, srverr::kPasswordHashFailedText);
+    return false;
+  }
+  stored = out;
+  return true;
+}
+
+bool CheckPassword(const std::string& password, const std::string& stored) {
+  if (stored.empty()) return password.empty();
+  if (password.empty() || sodium_init() < 0) return false;
+  return crypto_pwhash_argon2id_str_verify(stored.c_str(), password.data(), password.size()) == 0;
+}

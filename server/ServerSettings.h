@@ -1,0 +1,31 @@
+// Settings of the project server, read from the machine key of the registry
+// store (core/OSettings.h's kSettingsKey) when the server object is made.
+//
+//   "ServerLowDiskAlert"   MB of free space below which the administrators
+//                          get an alert mail; 0 = no alert
+//   "PasswordHashPasses"   Argon2id passes of stored passwords (default 2)
+//   "PasswordHashMemoryKB" Argon2id memory in KiB (default 19456 = 19 MiB);
+//                          the defaults are the OWASP minimum for Argon2id
+//   "GuestPassword"        the password of the guest template account made
+//                          when guest logins are on (default "tavne")
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct TServerSettings {
+  int32_t LowDiskAlertMB = 0;
+  uint32_t HashPasses = 2;
+  uint32_t HashMemoryKB = 19456;
+  std::string GuestPassword = "tavne";
+
+  // Values that are missing or out of range keep their defaults.
+  void Load();
+};
+
+// The stored form of a password: "" for an empty one, otherwise an Argon2id
+// string of libsodium (salt and cost inside). False (error 7007) when the
+// hash could not be made.
+bool HashPassword(const std::string& password, const TServerSettings& settings, std::string& stored);
+// Constant-time check of a password against its stored form.
+bool CheckPassword(const std::string& password, const std::string& stored);

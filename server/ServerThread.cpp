@@ -1,0 +1,321 @@
+// TBrowserServer: the server thread, its hub and hidden window, thread calls
+// and the status log.
+//
+// The thread is a TMsgThread named "Server": ThreadStart runs before its loop
+// (Start waits for it), ThreadStop after the loop ended. The hidden window
+// receives the two timers and the thread calls; the hub (events 1 to 3)
+// delivers the server's own events. Thread calls travel as a message of the
+// hidden window, so a call still queued when the thread stops is released
+// with 2146 instead of waiting for ever.
+#include <QThread>
+#include <fmt/printf.h>
+
+#include <map>
+
+#include "core/HookIds.h"
+#include "core/ThreadBlock.h"
+#include "core/Threads.h"
+#include "core/TimeUtils.h"
+#include "core/debug.h"
+#include "core/ohooks.h"
+#include "platform/Messages.h"
+#include "rpc/RPCListener.h"
+#include "core/onist.h"
+#include "server/OBrowserServer.h"
+#include "server/RecordBlobs.h"
+#include "server/ServerErrors.h"
+#include "server/ServerThreadState.h"
+
+namespace {
+
+constexpr uint32_t kThreadCallMessage = 0x8303;  // hidden window: lParam = the call record's handle
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Clock
+
+uint32_t TServerClock::TickNow() const {
+  if (Ticks) return Ticks();
+  using namespace std::chrono;
+  return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+double TServerClock::Local() const { return LocalNow ? LocalNow() : UTCToLocal(NowUTC()); }
+double TServerClock::Utc() const { return UtcNow ? UtcNow() : NowUTC(); }
+
+// ---------------------------------------------------------------------------
+// The thread
+
+void TBrowserServer::OnThreadStart() {
+  SetTraceName("Server");
+  SetThreadErrorHandler([this](const TDoErrorRec& rec) { ReportErrorRecord(rec); });
+  fServerQThread = QThread::currentThread();
+  {
+    std::lock_guard<std::mutex> guard(fHubMutex);
+    fState = std::make_unique<TThreadState>();
+  }
+  fState->Window = std::make_unique<TMsgTarget>(
+      [this](uint32_t msg, uintptr_t w, intptr_t l) {
+        if (msg == WM_TIMER_MSG)
+          TimerEvent(w);
+        else if (msg == kThreadCallMessage)
+          ExecuteThreadCall(static_cast<uint32_t>(l));
+      },
+      "TBrowserServer");
+  fState->Window->SetExceptionHandler([](const std::string& what, uint32_t, uintptr_t, intptr_t) {
+    DoError(srverr::kWindowException, 0, fmt::sprintf(srverr::kWindowExceptionText, what));
+  });
+  fWindowHandle = fState->Window->Handle();
+  bool ok = false;
+  try {
+    ok = ThreadStart();
+  } catch (const std::exception& e) {
+    SetLastErr(srverr::kThreadException, 0, fmt::sprintf("TBrowserServer.ThreadStart (%s)", e.what()));
+  }
+  if (!ok) {
+    fThreadStartError = LastErr();
+    if (fThreadStartError.Code == 0) fThreadStartError.Code = srverr::kServerNotRunning;
+    if (fThreadStartError.Text.empty()) fThreadStartError.Text = srverr::kServerNotRunningText;
+  }
+  fThreadStartOk = ok;
+}
+
+void TBrowserServer::OnThreadStop() {
+  if (TraceOn) DS("Server Thread stopping 1");
+  try {
+    ThreadStop();
+  } catch (const std::exception& e) {
+    DSA("TBrowserServer.ThreadStop exception (%s)", e.what());
+  }
+  if (TraceOn) DS("Server Thread stopping 2");
+  fWindowHandle = 0;
+  {
+    std::lock_guard<std::mutex> guard(fHubMutex);
+    if (fState) fState->Window.reset();  // drops queued calls: their callers get 2146
+    fState.reset();
+  }
+  fServerQThread = nullptr;
+  if (TraceOn) DS("Server Thread stopping 3");
+  SetThreadErrorHandler(nullptr);
+  ClearLastErr();
+  SetTraceName("");
+}
+
+bool TBrowserServer::IsServerThread() const {
+  void* thread = fServerQThread.load();
+  return thread && thread == QThread::currentThread();
+}
+
+bool TBrowserServer::ThreadStart() {
+  if (TraceOn) DS("TBrowserServer.ThreadStart()");
+  // The constructor's configuration objects are made again below.
+  Config.reset();
+  BackupConfig.reset();
+  Backups.reset();
+  {
+    std::lock_guard<std::mutex> guard(fHubMutex);
+    fState->Hub = std::make_unique<THooks>(ServerHubFirst, ServerHubLast);
+  }
+  fState->Hub->AddHook(shServer, this, &TBrowserServer::HookEvent);
+  Listener = std::make_unique<TRPCServer>(fState->Hub.get());
+  Tables = std::make_unique<TTableCache>(fLock, fDatabaseFolder);
+  Memberships = std::make_unique<TPermUserGroups>();
+  Permissions = std::make_unique<TPermissions>();
+  Permissions->Groups = Memberships.get();
+  Workgroups = std::make_unique<TPermissionGroups>();
+  MailQueue = MakeMailQueue ? MakeMailQueue() : std::make_unique<TMailQueue>();
+  ToDoMonitor = MakeToDoMonitor ? MakeToDoMonitor(MailQueue.get()) : std::make_unique<TToDoMonitor>(MailQueue.get());
+  FolioBilling = std::make_unique<TFolioBillRead>();
+  FolioBilling->LoadFiles(fDatabaseFolder);
+  Config = std::make_unique<TServerConfig>();
+  BackupConfig = std::make_unique<TServerBackupConfig>();
+  Backups = std::make_unique<TServerBackups>();
+  Backups->HookId = hidServerBackups;
+  Journal = MakeJournal ? MakeJournal() : std::make_unique<TBriefcaseJournal>();
+  SetDefaultConfig(*Config);
+  // Without its configuration table the database cannot work at all.
+  if (!LoadConfig()) return false;
+  NextBackupTime = ComputeNextBackupTime(*BackupConfig, Clock.Local());
+  ScanBackups();
+  // The database start-up is queued before the listener can queue its first
+  // connection, so no request is served before it.
+  PostHub(shcDatabaseStartup);
+  SetAcceptAll(AllowRemote && !(Config->Flags & scfLocalOnly));
+  StartListening(Config->ServerPorts);
+  fStarted = true;
+  return true;
+}
+
+bool TBrowserServer::ThreadStop() {
+  if (TraceOn) DS("TBrowserServer.ThreadStop()");
+  auto step = [](int n) {
+    if (TraceOn) DSA("Server Thread stopping 1.%d", n);
+  };
+  step(1);
+  TimeSync.reset();
+  step(2);
+  if (fStarted) LogMemoryStatistics();
+  step(3);
+  if (Tables) {
+    SavePermissions();
+    SaveConfig();
+    SaveJournalState();
+    if (FolioBilling) FolioBilling->SaveFiles();
+    FlushAllTables();
+  }
+  step(4);
+  SetTimer(1, 0);
+  SetTimer(2, 0);
+  step(5);
+  {
+    // Taken out of the list first: a session leaving takes itself out of it.
+    std::lock_guard<std::recursive_mutex> guard(fLock);
+    std::vector<std::unique_ptr<IServerSession>> sessions = std::move(fSessions);
+    fSessions.clear();
+    while (!sessions.empty()) sessions.pop_back();
+  }
+  step(6);  // projects lose their cached mark as their cache frees them (step 10)
+  step(7);
+  if (Tables) Tables->CloseAll();
+  step(8);
+  if (Backups) Backups->Clear();
+  {
+    std::lock_guard<std::recursive_mutex> guard(fLock);
+    step(9);
+    fUsers.Clear();
+    step(10);
+    fProjects.Clear();
+    step(11);
+    fFolders.Clear();
+    step(12);
+    fUserSessions.Clear();
+    step(13);
+    step(14);
+    fProjectStats.Clear();
+    step(15);
+    fUserStats.Clear();
+    step(16);
+    fProjectUserStats.Clear();
+    step(17);
+  }
+  step(18);
+  Tables.reset();
+  FolioBilling.reset();
+  Permissions.reset();
+  Workgroups.reset();
+  Memberships.reset();
+  ToDoMonitor.reset();
+  step(19);
+  MailQueue.reset();
+  step(20);
+  Journal.reset();
+  step(21);
+  Listener.reset();
+  step(22);
+  {
+    std::lock_guard<std::mutex> guard(fHubMutex);
+    if (fState && fState->Hub) {
+      fState->Hub->RemoveHook(this, &TBrowserServer::HookEvent);
+      fState->Hub.reset();
+    }
+  }
+  fStarted = false;
+  fStartupDone = false;
+  if (TraceOn) DSA("TBrowserServer.ThreadStop=%s", BoolText[1]);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Hub, timers, thread calls
+
+bool TBrowserServer::PostHub(int32_t code, intptr_t data, const std::string& text) {
+  std::lock_guard<std::mutex> guard(fHubMutex);
+  if (!fState || !fState->Hub) return false;
+  fState->Hub->Post(code, data, text);
+  return true;
+}
+
+void TBrowserServer::HookEvent(int32_t code, intptr_t data, const std::string& text) {
+  switch (code) {
+    case shcFreeSession: FreeSession(static_cast<uint32_t>(data)); break;
+    case shcConnectionLost: break;  // no session is tied to a connection yet
+    case shcDatabaseStartup: StartHousekeeping(); break;
+    case shcThreadCall: ExecuteThreadCall(static_cast<uint32_t>(data)); break;
+    case shcErrorRecord: {
+      TDoErrorRec rec;
+      if (StrToErrorRec(text, rec)) ReportErrorRecord(rec);
+      break;
+    }
+    case shcStatusLine: StatusLog(static_cast<uint32_t>(data), text); break;
+    default: break;
+  }
+}
+
+void TBrowserServer::SetTimer(int id, int ms) {
+  if (!fState || !fState->Window || !IsServerThread()) return;
+  if (ms > 0) {
+    if (fState->Window->SetTimer(static_cast<uintptr_t>(id), ms)) fState->TimerMs[id] = ms;
+  } else {
+    fState->Window->KillTimer(static_cast<uintptr_t>(id));
+    fState->TimerMs.erase(id);
+  }
+}
+
+int TBrowserServer::TimerInterval(int id) const {
+  if (!fState) return 0;
+  auto it = fState->TimerMs.find(id);
+  return it == fState->TimerMs.end() ? 0 : it->second;
+}
+
+int32_t TBrowserServer::CallInThread(int32_t arg, bool wait, const TCallProc& proc, void* object) {
+  TThreadCallCodes codes = ServerThreadCallCodes();
+  uint32_t window = fWindowHandle.load();
+  if (!window || !fRunning) {
+    SetLastErr(codes.NotProcessed, 0, codes.NotProcessedText);
+    return 0;
+  }
+  if (wait && IsServerThread()) {
+    // The thread would wait for itself.
+    DS("ASSERT TBrowserServer.CallInThread waits on the server thread");
+    SetLastErr(srverr::kWaitOnOwnThread, 0, fmt::sprintf(srverr::kWaitOnOwnThreadText, "CallInThread"));
+    return 0;
+  }
+  TThreadCallOptions options;
+  options.Name = "server";
+  options.Wait = wait;
+  options.Codes = codes;
+  return CallOnTarget(window, kThreadCallMessage, proc, object, arg, options);
+}
+
+int32_t TBrowserServer::RunInThread(const std::function<int32_t()>& work) {
+  return CallInThread(0, true, [&work](void*, int32_t) { return work(); }, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Status log
+
+void TBrowserServer::StatusLog(uint32_t kind, const std::string& text) {
+  if (TraceOn) DSA("Server Status %s", text);
+  if (text.empty()) return;
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  size_t start = 0;
+  bool first = true;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    TStatusItemRec item;
+    item.Kind = first ? kind : (kind | kStatusNoTime);
+    item.Text = line;
+    item.Time = Clock.Utc();
+    StatusLines.Log(item);
+    Broadcast(bkStatus, 0, RecordText(item), ccAdd);
+    first = false;
+    if (end == std::string::npos) break;
+    start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    if (start == text.size()) break;  // a final line end ends the text
+  }
+}
+
+void TBrowserServer::ReportErrorRecord(const TDoErrorRec& rec) {
+  StatusLog(skError, fmt::sprintf("Error %d: %s", rec.Code, rec.Text));
+}

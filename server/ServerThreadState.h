@@ -1,0 +1,17 @@
+// What exists only while the server thread runs, and only on it: the
+// server hub, the hidden window with its timers. Private to the server's
+// own files.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "core/ohooks.h"
+#include "platform/Messages.h"
+#include "server/OBrowserServer.h"
+
+struct TBrowserServer::TThreadState {
+  std::unique_ptr<THooks> Hub;
+  std::unique_ptr<TMsgTarget> Window;
+  std::map<int, int> TimerMs;  // timer id -> interval set
+};

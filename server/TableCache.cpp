@@ -1,0 +1,213 @@
+#include "server/TableCache.h"
+
+#include <fmt/printf.h>
+
+#include "core/ErrorRec.h"
+#include "core/TextCase.h"
+#include "core/debug.h"
+#include "platform/Paths.h"
+#include "server/ServerErrors.h"
+
+namespace {
+
+constexpr uint16_t kCannotOpenFile = 6003;  // the engine could not open the file at all
+
+// Prefixes the thread's last error text with a context and reports it.
+void ReportWith(const char* format, const std::string& what) {
+  TDoErrorRec& e = LastErr();
+  e.Text = fmt::sprintf(format, what, e.Text);
+  ReportError(e);
+}
+
+}  // namespace
+
+TTableHold& TTableHold::operator=(TTableHold&& other) noexcept {
+  if (this != &other) {
+    Release();
+    fCache = other.fCache;
+    fTable = other.fTable;
+    other.fTable = nullptr;
+  }
+  return *this;
+}
+
+void TTableHold::Release() {
+  if (fTable && fCache) fCache->ReleaseTable(fTable);
+  fTable = nullptr;
+}
+
+TTableCache::TTableCache(std::recursive_mutex& lock, std::string databaseFolder, size_t limit)
+    : fLock(lock), fFolder(std::move(databaseFolder)), fLimit(limit) {}
+
+TTableCache::~TTableCache() { CloseAll(); }
+
+int TTableCache::Find(const std::string& path) const {
+  for (size_t i = 0; i < fEntries.size(); ++i)
+    if (SameText(fEntries[i].Path, path)) return static_cast<int>(i);
+  return -1;
+}
+
+TTableHold TTableCache::Acquire(TServerTable which, int32_t projectId) {
+  const TTableSpec& layout = TableSpec(which);
+  TDWDataSet* table = nullptr;
+  if (!OpenTable(TablePath(fFolder, which, projectId), layout.Version, layout.Schema, table)) return {};
+  return TTableHold(this, table);
+}
+
+void TTableCache::EvictOne() {
+  for (size_t i = fEntries.size(); i-- > 0;) {
+    if (fEntries[i].Table->UseCount > 0) continue;
+    if (!fEntries[i].Table->Close()) ReportError(LastErr());
+    fEntries.erase(fEntries.begin() + static_cast<long>(i));
+    return;
+  }
+}
+
+std::unique_ptr<TDWDataSet> TTableCache::OpenOrCreate(const std::string& path, int32_t version, TSchemaProc schema) {
+  std::unique_ptr<TDWDataSet> table;
+  if (FileExists(path)) {
+    auto opened = std::make_unique<TDWDataSet>();
+    opened->Name = ExtractFileName(path);
+    if (opened->Open(path)) {
+      table = std::move(opened);
+    } else {
+      uint16_t code = LastErr().Code;
+      ReportWith("Error loading dataset %s (%s)", path);
+      // A file we could not even open (no access, or held by another
+      // process) is not damaged: it must never be replaced by an empty one.
+      if (code == kCannotOpenFile) return nullptr;
+    }
+  }
+  if (!table) {
+    // The engine has kept a copy of a damaged file beside it.
+    auto created = std::make_unique<TDWDataSet>();
+    created->Name = ExtractFileName(path);
+    schema(created->FieldDefs(), created->IndexDefs());
+    if (!created->CreateTable(path, version)) {
+      ReportWith("Error creating dataset %s (%s)", path);
+      return nullptr;
+    }
+    table = std::move(created);
+  }
+  if (table->SchemaVersion() < version) {
+    TFieldDefs fields;
+    TIndexDefs indexes;
+    schema(fields, indexes);
+    if (!table->Restructure(fields, indexes, version)) {
+      ReportError(LastErr());
+      return nullptr;
+    }
+  }
+  return table;
+}
+
+bool TTableCache::OpenTable(const std::string& path, int32_t version, TSchemaProc schema, TDWDataSet*& table) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  table = nullptr;
+  int at = Find(path);
+  if (at >= 0) {
+    ++fHits;
+    TEntry entry = std::move(fEntries[static_cast<size_t>(at)]);
+    fEntries.erase(fEntries.begin() + at);
+    fEntries.insert(fEntries.begin(), std::move(entry));
+  } else {
+    ++fMisses;
+    if (fEntries.size() >= fLimit) EvictOne();
+    std::unique_ptr<TDWDataSet> opened = OpenOrCreate(path, version, schema);
+    if (!opened) return false;
+    fEntries.insert(fEntries.begin(), TEntry{path, std::move(opened)});
+  }
+  table = fEntries.front().Table.get();
+  AcquireTable(table);
+  return true;
+}
+
+void TTableCache::AcquireTable(TDWDataSet* table) {
+  fLock.lock();
+  ++table->UseCount;
+}
+
+void TTableCache::ReleaseTable(TDWDataSet*& table) {
+  if (!table) return;
+  TDWDataSet* released = table;
+  table = nullptr;
+  if (--released->UseCount <= 0 && released->Discard) {
+    for (size_t i = 0; i < fEntries.size(); ++i) {
+      if (fEntries[i].Table.get() != released) continue;
+      // Closing keeps every earlier post and drops the unposted change.
+      if (!released->Close()) ReportError(LastErr());
+      fEntries.erase(fEntries.begin() + static_cast<long>(i));
+      break;
+    }
+  }
+  fLock.unlock();
+}
+
+bool TTableCache::PostRecord(TDWDataSet* table) {
+  if (table->Post()) return true;
+  table->Discard = true;
+  TDoErrorRec& e = LastErr();
+  e.Text = fmt::sprintf("Error posting %s record - %s", table->Name, e.Text);
+  ReportError(e);
+  return false;
+}
+
+bool TTableCache::FlushTable(TDWDataSet* table) {
+  if (table->Flush()) return true;
+  ReportError(LastErr());
+  return false;
+}
+
+void TTableCache::FlushAllTables() {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  for (TEntry& entry : fEntries)
+    FlushTable(entry.Table.get());
+}
+
+void TTableCache::CloseAll() {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  for (TEntry& entry : fEntries)
+    if (!entry.Table->Close()) ReportError(LastErr());
+  fEntries.clear();
+}
+
+bool TTableCache::CloseTables(const std::vector<std::string>& paths) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  bool ok = true;
+  for (const std::string& path : paths) {
+    int at = Find(path);
+    if (at < 0) continue;
+    TDWDataSet* table = fEntries[static_cast<size_t>(at)].Table.get();
+    if (table->UseCount > 0) {
+      SetLastErr(srverr::kTableInUse, 0, fmt::sprintf(srverr::kTableInUseText, path));
+      ok = false;
+      continue;
+    }
+    if (!table->Close()) ReportError(LastErr());
+    fEntries.erase(fEntries.begin() + at);
+  }
+  return ok;
+}
+
+size_t TTableCache::OpenCount() const {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  return fEntries.size();
+}
+
+bool TTableCache::IsOpen(const std::string& path) const {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  return Find(path) >= 0;
+}
+
+int32_t TTableCache::UseCountOf(const std::string& path) const {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  int at = Find(path);
+  return at < 0 ? -1 : fEntries[static_cast<size_t>(at)].Table->UseCount;
+}
+
+std::vector<std::string> TTableCache::Paths() const {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  std::vector<std::string> paths;
+  for (const TEntry& entry : fEntries) paths.push_back(entry.Path);
+  return paths;
+}
