@@ -292,6 +292,11 @@ class TBrowserServer {
   bool FirstOrdinaryUser(TEnumUser*& user);
   bool LoadDefCategories(int32_t userId, std::string& text);
   bool SaveDefCategories(int32_t userId, const std::string& text);
+  // The blob of the project-items row (project, category, item type); with
+  // category -1 the blobs of every row of the project with that item type,
+  // one after the other in category order. No row gives an empty text; false
+  // only when the table cannot be acquired.
+  bool LoadCategoryItems(int32_t projectId, int32_t categoryId, int32_t itemType, std::string& text);
   void FillConnectionsBatch(TConnectionBatch& batch);
   void FillTasksBatch(TTaskBatch& batch);
 

@@ -1,6 +1,6 @@
 // TBrowserServer: single records without a cache (tasks, chat lines,
-// briefcase blobs, per-user columns) and the list steps of the task and
-// connection enumerations.
+// briefcase blobs, per-user columns, project items) and the list steps of
+// the task and connection enumerations.
 #include <fmt/printf.h>
 
 #include "server/OBrowserServer.h"
@@ -184,6 +184,25 @@ bool TBrowserServer::SaveDefCategories(int32_t userId, const std::string& text) 
   t->Edit();
   t->SetFieldValue("DefCategories", text);
   return PostRecord(t.Get());
+}
+
+// ---------------------------------------------------------------------------
+// Project items
+
+bool TBrowserServer::LoadCategoryItems(int32_t projectId, int32_t categoryId, int32_t itemType, std::string& text) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  text.clear();
+  TTableHold t = Table(TServerTable::ProjectItems);
+  if (!t) return false;
+  t->SetIndexFieldNames("ProjectId;CategoryId;ItemType");
+  if (categoryId != -1) {
+    if (t->FindKey({projectId, categoryId, itemType})) text = TextField(t.Get(), "Blob");
+    return true;
+  }
+  // The project's rows are adjacent in the index, in category order.
+  for (bool ok = t->FindKey({projectId}); ok && !t->Eof() && IntField(t.Get(), "ProjectId") == projectId; ok = t->Next())
+    if (IntField(t.Get(), "ItemType") == itemType) text += TextField(t.Get(), "Blob");
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -349,3 +349,96 @@ TEST_F(RecordCache, ConnectionRecordsAreHandedOutInBatches) {
 }
 
 }  // namespace
+
+namespace {
+
+// A writer whose post fails (the table may not grow) reports false,
+// announces nothing, and leaves its table as the last good post left it.
+TEST_F(RecordCache, AFailedPostReturnsFalseBroadcastsNothingAndKeepsTheTable) {
+  int32_t userId = NewUser("lena");
+  int32_t folderId = Server->RunInThread([&] {
+    TEnumFolder folder;
+    folder.Name = "kept";
+    return Server->SaveFolder(folder, false) ? folder.Id : 0;
+  });
+  ASSERT_GT(userId, 0);
+  ASSERT_GT(folderId, 0);
+  struct TCase {
+    TServerTable Table;
+    const char* IdField;
+    int32_t Id;
+    int32_t Key;
+    std::function<bool(const std::string&)> Save;
+  };
+  const std::vector<TCase> cases = {
+      {TServerTable::Folders, "FolderId", folderId, bkFolders,
+       [&](const std::string& name) {
+         TEnumFolder folder;
+         folder.Id = folderId;
+         folder.Name = name;
+         return Server->SaveFolder(folder, true);
+       }},
+      {TServerTable::Users, "UserId", userId, bkUsers,
+       [&](const std::string& fullName) {
+         TEnumUser user;
+         user.Id = userId;
+         user.UserName = "lena";
+         user.FullName = fullName;
+         return Server->SaveUser(user, true);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(TableSpec(c.Table).FileName);
+    size_t noticesBefore = NoticesOf(*Log, c.Key).size();
+    OnServer([&] {
+      std::string blobBefore;
+      int32_t rowsBefore = 0;
+      {
+        TTableHold t = Server->Table(c.Table);
+        ASSERT_TRUE(t);
+        t->SetIndexFieldNames(c.IdField);
+        ASSERT_TRUE(t->FindKey({c.Id}));
+        blobBefore = t->GetFieldValue("Blob").AsString();
+        rowsBefore = t->RecordCount();
+        // Earlier posts stay unflushed: the failure must not put them at risk.
+        TIOFaultPlan::SetBlockLimit(t->NumBlocks());
+      }
+      bool saved = c.Save(std::string(64 * 1024, 'x'));  // needs blocks the table may not add
+      TDoErrorRec error = LastErr();
+      TIOFaultPlan::SetBlockLimit(0);
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(error.Code, 6015);
+      EXPECT_EQ(error.Text.rfind("Error posting " + std::string(TableSpec(c.Table).FileName), 0), 0u) << error.Text;
+
+      // The table stays open and consistent, with every earlier post.
+      EXPECT_TRUE(Server->Tables->IsOpen(TablePath(Server->DatabaseFolder(), c.Table)));
+      {
+        TTableHold t = Server->Table(c.Table);
+        ASSERT_TRUE(t);
+        std::string report;
+        EXPECT_TRUE(t->CheckIntegrity(report)) << report;
+        EXPECT_EQ(t->RecordCount(), rowsBefore);
+        t->SetIndexFieldNames(c.IdField);
+        ASSERT_TRUE(t->FindKey({c.Id}));
+        EXPECT_EQ(t->GetFieldValue("Blob").AsString(), blobBefore);
+      }
+      // And takes the next change as usual; closed and reopened, the file
+      // holds every row.
+      EXPECT_TRUE(c.Save("after"));
+      EXPECT_TRUE(Server->Tables->CloseTables({TablePath(Server->DatabaseFolder(), c.Table)}));
+      {
+        TTableHold t = Server->Table(c.Table);
+        ASSERT_TRUE(t);
+        std::string report;
+        EXPECT_TRUE(t->CheckIntegrity(report)) << report;
+        EXPECT_EQ(t->RecordCount(), rowsBefore);
+      }
+    });
+    std::vector<TNotice> notices = NoticesOf(*Log, c.Key);
+    ASSERT_EQ(notices.size(), noticesBefore + 1);
+    EXPECT_EQ(notices.back().Code, ccUpdate);
+    EXPECT_EQ(notices.back().Context, c.Id);
+  }
+}
+
+}  // namespace
