@@ -131,21 +131,15 @@ void TTableCache::ReleaseTable(TDWDataSet*& table) {
   if (!table) return;
   TDWDataSet* released = table;
   table = nullptr;
-  if (--released->UseCount <= 0 && released->Discard) {
-    for (size_t i = 0; i < fEntries.size(); ++i) {
-      if (fEntries[i].Table.get() != released) continue;
-      // Closing keeps every earlier post and drops the unposted change.
-      if (!released->Close()) ReportError(LastErr());
-      fEntries.erase(fEntries.begin() + static_cast<long>(i));
-      break;
-    }
-  }
+  --released->UseCount;
   fLock.unlock();
 }
 
 bool TTableCache::PostRecord(TDWDataSet* table) {
   if (table->Post()) return true;
-  table->Discard = true;
+  // A failed post changed nothing in the table; dropping the pending change
+  // keeps the table open, so earlier unflushed posts are never put at risk.
+  table->Cancel();
   TDoErrorRec& e = LastErr();
   e.Text = fmt::sprintf("Error posting %s record - %s", table->Name, e.Text);
   ReportError(e);

@@ -33,7 +33,6 @@ class TDWDataSet : public TDWTable {
   int32_t UseCount = 0;  // current holders; 0 or less is idle
   // A post failed and left the table in edit or insert state: it is closed
   // and reopened from its file once its last holder releases it.
-  bool Discard = false;
 };
 
 class TTableCache;

@@ -283,6 +283,13 @@ bool TDWTable::Post() {
   return true;
 }
 
+void TDWTable::Cancel() {
+  if (!block0_ || (state_ != dsEdit && state_ != dsInsert)) return;
+  state_ = dsBrowse;
+  ClearRecord(saved_);
+  RereadAt(pos_);
+}
+
 bool TDWTable::Delete() {
   if (!block0_) return false;
   if (state_ == dsEdit || state_ == dsInsert) {

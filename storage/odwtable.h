@@ -90,6 +90,9 @@ class TDWTable {
   void Append();
   void Edit();
   bool Post();
+  // Drops a pending edit or insert (after a failed Post, say); the cursor goes
+  // back to the stored record at its position.
+  void Cancel();
   bool Delete();
   bool DeleteRange(int32_t first, int32_t last);
   bool EmptyTable();
