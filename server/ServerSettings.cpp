@@ -21,6 +21,7 @@ void TServerSettings::Load() {
     HashMemoryKB = static_cast<uint32_t>(value);
   std::string text;
   if (reg.ReadString("GuestPassword", text)) GuestPassword = text;
+  if (reg.ReadString("RPCKeyText", text) && !text.empty()) RPCKeyText = text;
 }
 
 bool HashPassword(const std::string& password, const TServerSettings& settings, std::string& stored) {

@@ -8,16 +8,21 @@
 //                          the defaults are the OWASP minimum for Argon2id
 //   "GuestPassword"        the password of the guest template account made
 //                          when guest logins are on (default "tavne")
+//   "RPCKeyText"           the key text of the key packets the server sends
+//                          its clients (default: the program's built-in text)
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "rpc/RPCListener.h"
 
 struct TServerSettings {
   int32_t LowDiskAlertMB = 0;
   uint32_t HashPasses = 2;
   uint32_t HashMemoryKB = 19456;
   std::string GuestPassword = "tavne";
+  std::string RPCKeyText = kDefaultRPCKeyText;
 
   // Values that are missing or out of range keep their defaults.
   void Load();

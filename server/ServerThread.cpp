@@ -118,6 +118,7 @@ bool TBrowserServer::ThreadStart() {
   }
   fState->Hub->AddHook(shServer, this, &TBrowserServer::HookEvent);
   Listener = std::make_unique<TRPCServer>(fState->Hub.get());
+  Listener->SetKeyText(Settings.RPCKeyText);
   Tables = std::make_unique<TTableCache>(fLock, fDatabaseFolder);
   Memberships = std::make_unique<TPermUserGroups>();
   Permissions = std::make_unique<TPermissions>();

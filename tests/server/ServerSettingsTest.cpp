@@ -1,0 +1,29 @@
+#include "server/ServerSettings.h"
+
+#include <gtest/gtest.h>
+
+#include "core/OSettings.h"
+#include "platform/Registry.h"
+
+// The server's settings come from the machine key; missing or unusable
+// values keep their defaults, which are the program's built-in values.
+TEST(ServerSettings, DefaultsAndStoredValues) {
+  TServerSettings defaults;
+  defaults.Load();
+  EXPECT_EQ(defaults.GuestPassword, "tavne");
+  EXPECT_EQ(defaults.RPCKeyText, kDefaultRPCKeyText);
+  EXPECT_EQ(defaults.HashPasses, 2u);
+
+  {
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
+    ASSERT_TRUE(reg.WriteString("RPCKeyText", "another key text"));
+    ASSERT_TRUE(reg.WriteString("GuestPassword", "g2"));
+    ASSERT_TRUE(reg.WriteInteger("PasswordHashPasses", 0));  // below the minimum: ignored
+  }
+  TServerSettings stored;
+  stored.Load();
+  EXPECT_EQ(stored.RPCKeyText, "another key text");
+  EXPECT_EQ(stored.GuestPassword, "g2");
+  EXPECT_EQ(stored.HashPasses, 2u);
+}
