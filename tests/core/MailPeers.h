@@ -30,10 +30,9 @@
 
 namespace mailpeers {
 
-inline std::string TestsDir() {
-  const std::string file = __FILE__;
-  return file.substr(0, file.rfind('/'));
-}
+// The folder of the peer scripts, fixed at configure time (a compiler cache
+// may shorten __FILE__ to a path relative to the build folder).
+inline std::string TestsDir() { return CV_TESTS_SOURCE_DIR "/core"; }
 
 inline QString Python() {
   // Debian's interpreter carries the python3-aiosmtpd package.

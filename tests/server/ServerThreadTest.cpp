@@ -1,5 +1,7 @@
 // The server thread: thread calls and their error records, the thread's
 // error handler, the hub codes of event 3, and the status log.
+#include <atomic>
+#include <memory>
 #include <stdexcept>
 
 #include "ServerTestUtil.h"
@@ -66,14 +68,19 @@ TEST_F(ServerThread, CallFailures) {
 
 TEST_F(ServerThread, AnAsynchronousCallRunsLaterAndItsRecordIsFreed) {
   StartServer();
-  size_t before = LiveThreadCallRecords();
+  // The routine holds a token: once the call record (and with it the
+  // routine) is freed, nothing holds it any more. Counting all live records
+  // would also see the server's own start-up calls come and go.
+  auto token = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = token;
   std::atomic<int> ran{0};
-  EXPECT_EQ(Server->CallInThread(3, false, [&](void*, int32_t arg) {
+  EXPECT_EQ(Server->CallInThread(3, false, [&ran, token](void*, int32_t arg) {
     ran = arg;
     return arg;
   }, nullptr), 0);
+  token.reset();
   ASSERT_TRUE(WaitFor([&] { return ran.load() == 3; }));
-  EXPECT_TRUE(WaitFor([&] { return LiveThreadCallRecords() == before; }));
+  EXPECT_TRUE(WaitFor([&] { return watch.expired(); }));
 }
 
 TEST_F(ServerThread, ErrorsReportedOnTheServerThreadBecomeStatusLines) {
