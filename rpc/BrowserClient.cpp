@@ -1,0 +1,142 @@
+#include "rpc/BrowserClient.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "core/FileUtils.h"
+#include "core/HookIds.h"
+#include "core/NetworkNames.h"
+#include "core/ProductIds.h"
+#include "core/StringCipher.h"
+#include "core/TimeUtils.h"
+#include "core/debug.h"
+#include "core/ohooks.h"
+#include "core/records/RecordCollection.h"
+#include "platform/Paths.h"
+#include "rpc/ServerStubs.h"
+#include "rpc/orpc.h"
+
+namespace {
+
+// A fixed number between the server's name and its identifier in every
+// cache file name; files of other numbers belong to other layouts.
+constexpr int kCacheNameNumber = 93;
+
+}  // namespace
+
+std::string SafeComputerName(const std::string& name) {
+  bool safe = !name.empty() && name != "." && name != "..";
+  for (unsigned char ch : name)
+    if (!(std::isalnum(ch) || ch == '_' || ch == '.' || ch == '-')) safe = false;
+  return safe ? name : fmt::format("{:08X}", TextHash(name));
+}
+
+TBrowserClient::TBrowserClient() {
+  ClientInfo.ComputerName = GetComputerNameStr();
+  ClientInfo.ProductName = kProductName;
+  ClientInfo.FormatVersion = 120;
+  ClientInfo.Build = kClientBuild;
+  const double utc = NowUTC();
+  ClientInfo.Time = utc - UTCToLocal(utc);
+  ClientInfo.Session = 0;
+  ClientInfo.ProductId = kProductGuid;
+  ClientInfo.VariantId = kProductSecondId;
+  ClientInfo.VersionText = ProgramVersionText();
+}
+
+TBrowserClient::~TBrowserClient() { SetRPC(nullptr); }
+
+THooks* TBrowserClient::Hub() const { return fHub ? fHub : MainHub(); }
+
+void TBrowserClient::SetRPC(TRPC* connection) {
+  if (fConnection) {
+    if (SessionHandle != 0) {
+      std::unique_ptr<TRPCData> p = NewRequest(opCloseSession);
+      Send(p);
+      SessionHandle = 0;
+    }
+    fConnection->SetHandlers(0, -1, {});
+  }
+  fConnection = connection;
+  if (fConnection) {
+    fConnection->SetHandlers(kServerMessageFunction, kServerMessageFunction,
+                             {MakeServerMessageStub([this](int32_t code, int32_t value, const std::string& text) {
+                               SendMessage(code, value, text);
+                             })});
+  }
+}
+
+std::unique_ptr<TRPCData> TBrowserClient::NewRequest(uint16_t function) const {
+  return TRPCData::Create(pkNotification | function, SessionHandle);
+}
+
+bool TBrowserClient::Send(std::unique_ptr<TRPCData>& packet) {
+  if (!fConnection || !fConnection->Notify(packet)) {
+    packet.reset();
+    return false;
+  }
+  return true;
+}
+
+void TBrowserClient::Connect() {
+  std::unique_ptr<TRPCData> p = TRPCData::Create(pkNotification | opConnect, 0);
+  p->PutString(ClientInfo.ToHello());
+  Send(p);
+}
+
+std::string TBrowserClient::GetCacheFolder() const { return JoinPath(DataDir(), "Cache"); }
+
+std::string TBrowserClient::GetCacheFileName(int32_t projectId, const std::string& kind) const {
+  const std::string folder = GetCacheFolder();
+  ForceDirectories(folder);
+  const std::string server = SafeComputerName(ServerInfo.ComputerName);
+  const std::string guid = GuidToString(ServerConfig.ServerId);
+  const std::string name = projectId >= 1
+                               ? fmt::format("{}{}{}{}{}.dat", server, kCacheNameNumber, guid, projectId, kind)
+                               : fmt::format("{}{}{}{}.dat", server, kCacheNameNumber, guid, kind);
+  return JoinPath(folder, name);
+}
+
+// ---- Operations with steps of their own ----------------------------------
+
+void TBrowserClient::Reserved35(int32_t, const std::string&) {}  // sends nothing
+
+void TBrowserClient::SendMessage(int32_t code, int32_t value, const std::string& text) {
+  if (THooks* hub = Hub()) hub->FireFrom(this, code, value, text);
+}
+
+void TBrowserClient::OpenProject(int32_t projectid, uint16_t flags) {
+  if (TraceOn) DEA("TBrowserClient.OpenProject(projectid=%d,flags=%d)", projectid, flags);
+  if (flags & 0x0002) CurrentProjectId = projectid;
+  std::unique_ptr<TRPCData> p = NewRequest(opOpenProject);
+  p->PutI32(projectid);
+  p->PutU16(flags);
+  Send(p);
+  if (TraceOn) DL("TBrowserClient.OpenProject");
+}
+
+void TBrowserClient::Search(uint32_t data, int32_t destProjectId, const std::string& searchBlob) {
+  if (TraceOn) DEA("TBrowserClient.Search(data=%d,destProjectId=%d,searchBlob=%s)", data, destProjectId, SizeText(searchBlob));
+  User.SearchSettings = searchBlob;
+  std::unique_ptr<TRPCData> p = NewRequest(opSearch);
+  p->PutU32(data);
+  p->PutI32(destProjectId);
+  p->PutString(searchBlob);
+  Send(p);
+  if (TraceOn) DL("TBrowserClient.Search");
+}
+
+void TBrowserClient::UserSearchSettings(const std::string& blob) {
+  if (ServerInfo.Build > 3) {
+    std::unique_ptr<TRPCData> p = NewRequest(opUserSearchSettings);
+    p->PutString(blob);
+    Send(p);
+  }
+  // The client's own windows see the new settings at once, whatever the server.
+  if (THooks* hub = Hub()) hub->Post(chSearchSettings, 0, blob);
+}
+
+int32_t TBrowserClient::ResourcePutCommit(uint32_t, int32_t, const std::string&, const std::string&, int32_t, TStream&) {
+  return 0;  // only the server builds this request
+}
