@@ -27,4 +27,7 @@ class TBriefcaseJournal {
   // Closes journal files idle for `ageMs` milliseconds.
   // Not built yet: no files are open.
   virtual void CloseIdle(uint32_t ageMs) {}
+  // Counts an error text of a replay (one entry per distinct text).
+  // Not built yet: there are no replays.
+  virtual void CountError(const std::string& text) {}
 };

@@ -1,0 +1,114 @@
+// TBrowserSClient: construction and destruction, the messages it sends and
+// the facts the server core reads.
+#include <atomic>
+
+#include "core/HookIds.h"
+#include "core/TimeUtils.h"
+#include "core/debug.h"
+#include "core/ohooks.h"
+#include "core/records/RecordCollection.h"
+#include "rpc/orpc.h"
+#include "server/OAsync.h"
+#include "server/OBrowserSClient.h"
+#include "server/OBrowserServer.h"
+#include "server/RecordBlobs.h"
+
+namespace {
+
+// Session handles: never 0, never reused while the process runs.
+uint32_t NewSessionHandle() {
+  static std::atomic<uint32_t> next{0};
+  uint32_t handle;
+  do handle = ++next;
+  while (handle == 0);
+  return handle;
+}
+
+}  // namespace
+
+TBrowserSClient::TBrowserSClient(TBrowserServer& server, const TRPCClientInfo& info)
+    : ClientInfo(info), fServer(server), fHandle(NewSessionHandle()) {
+  Connection.Session = fHandle;
+  Connection.ClientTime = info.Time;
+  Connection.ClientBuild = info.Build;
+  fServer.Connections.AddCopy(Connection);
+  ActivityTime = fServer.Clock.Utc();
+}
+
+TBrowserSClient::TBrowserSClient(TBrowserServer& server, TRPC* replayConnection)
+    : Replay(true), fServer(server), fHandle(NewSessionHandle()) {
+  Connection.Session = fHandle;
+  fServer.Connections.AddCopy(Connection);
+  ActivityTime = fServer.Clock.Utc();
+  SetRPC(replayConnection);
+}
+
+TBrowserSClient::~TBrowserSClient() {
+  fServer.RemoveSession(this);
+  if (User) Logoff();
+  fServer.Broadcast(bkConnections, 0, IdText(static_cast<int32_t>(fHandle)), ccDelete);
+  fServer.Connections.DeleteId(fHandle);
+  AsyncList.clear();
+  fServer.LogMemoryStatistics();
+}
+
+void TBrowserSClient::SetRPC(TRPC* connection) {
+  if (fRPC) {
+    ClientHandle = 0;
+    Connection.Traffic1 = static_cast<uint32_t>(fRPC->BytesReceived());
+    Connection.Traffic2 = static_cast<uint32_t>(fRPC->BytesSent());
+  }
+  fRPC = connection;
+  if (fRPC && fRPC->CurrentPacket()) ClientHandle = fRPC->CurrentPacket()->GetContext();
+}
+
+void TBrowserSClient::SetUser(TEnumUser* user) {
+  User = user;
+  ActivityTime = fServer.Clock.Utc();
+}
+
+std::string TBrowserSClient::GetUserName() const { return User ? User->UserName : "<unauthenticated>"; }
+
+std::string TBrowserSClient::UserFullName() const { return User ? User->FullName : std::string(); }
+
+std::string TBrowserSClient::RemoteAddress() const { return fRPC ? fRPC->Address() : std::string(); }
+
+bool TBrowserSClient::TrafficCounters(uint64_t& received, uint64_t& sent) const {
+  if (!fRPC) return false;
+  received = static_cast<uint64_t>(fRPC->BytesReceived());
+  sent = static_cast<uint64_t>(fRPC->BytesSent());
+  return true;
+}
+
+void TBrowserSClient::SendMessage(int32_t code, int32_t value, const std::string& text) {
+  if (Replay) {
+    // A replay has no client: its failures only count in the replay's report.
+    const bool failure = (code & 0xFF) == chError || (code & 0xFF00) == scFailed;
+    if (failure && fServer.Journal) fServer.Journal->CountError(text);
+    return;
+  }
+  if (!fRPC) return;
+  std::unique_ptr<TRPCData> p = TRPCData::Create(pkNotification | kServerMessageFunction, 0);
+  p->PutI32(code);
+  p->PutI32(value);
+  p->PutString(text);
+  fRPC->Notify(p);  // a refused message is lost with its packet
+}
+
+void TBrowserSClient::SendError(uint16_t code, uint16_t subCode, const std::string& text) {
+  SendErrorRec(TDoErrorRec{code, subCode, text});
+}
+
+void TBrowserSClient::SendErrorRec(const TDoErrorRec& rec) { SendMessage(chError, rec.Code, ErrorRecToStr(rec)); }
+
+void TBrowserSClient::BroadcastConnection() {
+  if (TEnumConnection* rec = fServer.Connections.FindBySession(fHandle)) rec->Assign(Connection);
+  const std::string text = RecordText(Connection);
+  fServer.Broadcast(bkConnections, 0, text, ccUpdate);
+  if (THooks* hub = MainHub()) hub->Post(hidConnections | ccUpdate, 0, text);
+}
+
+// Operations that do nothing on the server.
+void TBrowserSClient::Reserved35(int32_t, const std::string&) {}
+void TBrowserSClient::ChatSend(int32_t, const std::string&) {}
+void TBrowserSClient::Reserved48(int32_t) {}
