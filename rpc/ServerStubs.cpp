@@ -862,6 +862,12 @@ std::vector<TRPCHandler> MakeServerStubs(const TStubServices& svc) {
     const int32_t flags = p.GetI32();
     std::unique_ptr<TMemoryStream> file = p.GetStream();
     if (Refused(p)) return;
+    // The server builds this request itself when an upload completes; from
+    // the network it would store a file without the upload's checks.
+    if (c.Listener()) {
+      DS("Request 113 refused: not taken from the network");
+      return;
+    }
     if (IBrowserClient* target = svc.Session(c, context)) target->ResourcePutCommit(requestId, projectId, resource, category, flags, *file);
   };
   table[opTodoLastView] = [svc](TRPC& c, TRPCData& p, TRPCData*) {
