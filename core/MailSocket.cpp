@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -228,6 +229,10 @@ void TMailBase::DoOpen() {
     ResolveService();
   fSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fSocket < 0) Raise(TMailErrorKind::Socket, fmt::sprintf(kCreateSocketFormat, errno));
+  // Commands and data lines go out as small writes: without this each mail
+  // waits on the peer's delayed acknowledgement.
+  const int one = 1;
+  ::setsockopt(fSocket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
 void TMailBase::ResolveHost(const std::string& host) {

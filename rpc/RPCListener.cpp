@@ -23,7 +23,10 @@
 namespace {
 
 constexpr uint32_t UM_WATCHAGAIN = 0x802;  // listener window: watch socket wParam again
-constexpr int kBacklog = 2;
+// Connections the kernel holds while the server thread is busy: a class
+// starting at once (a hundred clients after a network outage) must not have
+// its connects dropped and retried until their handshakes time out.
+constexpr int kBacklog = 128;
 
 }  // namespace
 

@@ -282,7 +282,7 @@ void TBrowserServer::LoadTasksIntoMonitor() {
       if (!GetFolder(task->ProjectId, folder)) continue;
       bool deleted = folder->IsDeleted();
       ReleaseFolder(folder);
-      if (!deleted && ToDoMonitor) ToDoMonitor->AddTask(*task);
+      if (!deleted && ToDoMonitor) ToDoMonitor->Watch(*task);
     }
   }
   if (ToDoMonitor && ToDoMonitor->NextInterval() > 0) ArmToDoTimer();

@@ -63,7 +63,7 @@ void TBrowserServer::Housekeeping() {
 
 void TBrowserServer::RunToDoMonitor() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
-  if (ToDoMonitor) ToDoMonitor->RunDue();
+  if (ToDoMonitor) ToDoMonitor->Run();
   ArmToDoTimer();
 }
 

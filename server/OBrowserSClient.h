@@ -237,6 +237,7 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   int32_t FailedLogons = 0;
   std::string FailedLogonName;
   bool Replay = false;
+  bool GuestOffered = false;  // answered 2130: this session may create one guest account
 
  private:
   TBrowserServer& fServer;

@@ -391,6 +391,78 @@ class TBrowserServer {
   int GetRemoteUsers(std::vector<std::string>* list, int timeoutMs = 10000);
   int CollectRemoteUsers(std::vector<std::string>* list);
 
+  // ---- AccountChanges.cpp: account and permission-list changes ----
+  // Whether the user is a member of Administration (0x10000001).
+  bool IsAdministrator(int32_t userId);
+  // Sets or clears an account's deleted mark (user flag 0x0002) and the
+  // deleted mark (0x02) of its own projects, announced as flag records:
+  // users 0x8000 {u32 id, u16 flags}, projects 0x8100 {u32 id, u8 flags}
+  // one after another.
+  // Nothing, and no notice, for an unknown account or an unchanged mark;
+  // false (error record set) only when the account could not be written.
+  bool SetUserDeleted(int32_t userId, bool deleted);
+
+  // ---- ServerConnect.cpp / ServerLogon.cpp: connect and logon ----
+  // The stub table of every accepted connection (ThreadStart): a request
+  // reaches a session only when the connection's listener lists it and it
+  // is attached to that very connection.
+  void InstallStubs();
+  // Operation 1. A hello from another product (2103) or from a client older
+  // than protocol version 16 (2104) gets 0x0B25 and nothing else: no
+  // session, no key packet. Otherwise the session is made and listed, the
+  // server information sent and the key packet queued.
+  void ClientConnect(class TRPC& connection, const std::string& hello);
+  // One server message on a connection that has no session; dropped when
+  // the connection does not take it.
+  void SendRawMessage(class TRPC& connection, int32_t code, const std::string& text, int32_t value = 0);
+  // The connection with this handle closed: each of its sessions is
+  // detached, 2159 goes to the status log for a logged-on user, and the
+  // session is freed later through the hub (0x8003).
+  void ConnectionLost(uint32_t connection);
+  // The configuration as clients receive it (message 5): without the HTTPS key.
+  std::string ClientConfigText();
+  // Checks a login name and password in constant time; a non-empty new
+  // password is stored (hashed). On success `user` is the cached record
+  // with one reference for the caller; else null and the last error says
+  // why (2106, 2107, 2108; 2130, 2131, 2139, 2140 for the guest template).
+  bool Logon(const std::string& name, const std::string& password, TEnumUser*& user, const std::string& newPassword);
+  // Create an account from a client's record and hand it back referenced:
+  // the first administrator (only while NeedsAdministrator) or a guest
+  // account (only while guest logins are allowed). Each writes its status line.
+  bool LogonNewAdmin(const TEnumUser& requested, const std::string& password, TEnumUser*& user);
+  bool LogonNewGuest(const TEnumUser& requested, const std::string& password, TEnumUser*& user);
+  // True while Users.dat is empty or Administration has no member.
+  bool NeedsAdministrator();
+  void NoteLogoff(const TEnumUser& user);
+  // Asks the program hosting the server to end (ServerClose); called on the
+  // server thread. Set before Start.
+  std::function<void()> OnCloseRequest;
+
+  // ---- EnumFillers.cpp: enumeration fill routines ----
+  // One step of a stream (server/AsyncStreams.h) each: under the server
+  // lock, records from the stream's cursor into its batch list within its
+  // budget. False (thread's error set) when the source cannot be read.
+  bool FillPermissions(class TAsyncEnumPermissions& stream);
+  bool FillGroups(class TAsyncEnumGroups& stream);
+  bool FillUserGroups(class TAsyncEnumUserGroups& stream);
+  bool FillProjects(class TAsyncEnumProjects& stream);
+  bool FillFolders(class TAsyncEnumFolders& stream);  // id-range walk with gaps
+  bool FillUsers(class TAsyncEnumUsers& stream);      // 20 a step
+
+  // ---- ForumMail.cpp: forum reply mail ----
+  // Mails the new reply `reply` to every recipient (user ids) with a quote of
+  // the post it answers, `parent`: one mail each, addressed to that user
+  // alone. A recipient, author, project or topic that is gone skips the
+  // mail silently. Under the server lock.
+  void SendForumReplyMails(const std::vector<int32_t>& recipients, int32_t projectId, const class TForumPost& parent,
+                           const class TForumPost& reply);
+  // The body lines of one such mail; parentBody is the text the parent's
+  // note holds, parentAuthor the full name shown for the quote.
+  std::vector<std::string> BuildForumReplyBody(const TEnumUser& author, const class TForumPost& reply,
+                                               const class TForumPost& parent, const std::string& parentBody,
+                                               const std::string& parentAuthor, const std::string& projectName,
+                                               const std::string& topicText);
+
   // ---- State (server thread; read elsewhere only under the lock) --------
   std::unique_ptr<TRPCServer> Listener;
   std::unique_ptr<TNist2> TimeSync;  // while a clock check runs

@@ -63,7 +63,9 @@ void TBrowserServer::StoreGroupsLocked(std::vector<TGroupRec>& groups) {
   for (TGroupRec& rec : groups) {
     bool guests = GuestGroupId != 0 && rec.Id == GuestGroupId;
     if (!rec.Name.empty()) {
-      if (guests) continue;
+      // Administration is made once, at the first start, and never renamed.
+      bool administration = rec.Id == kAdministrationGroup && Workgroups->FindGroup(kAdministrationGroup);
+      if (guests || administration) continue;
       bool isNew = rec.Id == 0;
       const TGroupRec* stored = Workgroups->GetItem(Workgroups->Merge(rec));
       if (!stored) continue;

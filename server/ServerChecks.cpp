@@ -52,7 +52,7 @@ void TBrowserServer::UpdateServerConfig(const TServerConfig& config) {
   SaveConfig();
   StartListening(Config->ServerPorts);
   SetAcceptAll(AllowRemote && !(Config->Flags & scfLocalOnly));
-  SendToAllSessions(chServerConfig, 0, RecordText(*Config));
+  SendToAllSessions(chServerConfig, 0, ClientConfigText());  // never the HTTPS key
   EnsureGuestGroup();
   EnsureGuestUser();
   if (THooks* hub = MainHub()) hub->PostFrom(Config.get(), hkServerConfigChanged | ccLoaded);

@@ -61,4 +61,65 @@ inline constexpr const char* kUserIdTooLargeText = "User id %d is too large to b
 constexpr uint16_t kFolderIdTooLarge = 7012;
 inline constexpr const char* kFolderIdTooLargeText = "Folder id %d is too large to be used by clients";
 
+// Account and permission-list changes: 2323 and 2324 are codes clients know
+// (target's full name); ours name the right, then what it is required for.
+constexpr uint16_t kDeleteUserRefused = 2323;
+inline constexpr const char* kDeleteUserRefusedText =
+    "Administrator [delete] privilege required for user '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kEnableUserRefused = 2324;
+inline constexpr const char* kEnableUserRefusedText =
+    "Administrator [modify] privilege required for user '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kAdministratorRequired = 7013;
+inline constexpr const char* kAdministratorRequiredText =
+    "Administrator [%s] privilege required for %s.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kRequestCountMismatch = 7014;
+inline constexpr const char* kRequestCountMismatchText =
+    "The request was refused: its data does not hold exactly %d %s";
+constexpr uint16_t kRequestRecordInvalid = 7015;
+inline constexpr const char* kRequestRecordInvalidText = "The request was refused: %s";
+
+// Result streams: 2102 and 2229 are codes clients know.
+constexpr uint16_t kTempFileFailed = 2102;
+inline constexpr const char* kTempFileFailedText = "Server is unable to create temporary file \"%s\" (%s)";
+constexpr uint16_t kExportFileOpenFailed = 2229;
+inline constexpr const char* kExportFileOpenFailedText = "Server is unable to open export file %s (%s)";
+constexpr uint16_t kStreamHandleInUse = 7016;
+inline constexpr const char* kStreamHandleInUseText =
+    "The request was refused: its handle %u already belongs to a running stream of this connection";
+constexpr uint16_t kStreamFileFailed = 7017;
+inline constexpr const char* kStreamFileFailedText = "The server could not %s the file %s (%s)";
+
+// Connect and logon: the 2100s are codes clients know; ours start at 7100.
+constexpr uint16_t kForeignClient = 2103;  // client's product name, ours
+inline constexpr const char* kForeignClientText = "%s client cannot connect to a %s server";
+constexpr uint16_t kClientTooOld = 2104;  // client's product, its version, ours, our version
+inline constexpr const char* kClientTooOldText =
+    "Older %s clients (%s) cannot connect to this %s server (%s).  Download a newer client";
+constexpr uint16_t kUserNotKnown = 2106;
+inline constexpr const char* kUserNotKnownText = "User \"%s\" not known";
+constexpr uint16_t kWrongPassword = 2107;
+inline constexpr const char* kWrongPasswordText = "User \"%s\" using wrong password";
+constexpr uint16_t kUserDisabled = 2108;
+inline constexpr const char* kUserDisabledText = "Please contact your Administrator, user \"%s\" has been disabled";
+constexpr uint16_t kAdminExists = 2123;
+constexpr uint16_t kGuestExists = 2124;
+inline constexpr const char* kUserExistsText = "User \"%s\" already exists";
+constexpr uint16_t kGuestTemplateNamed = 2130;  // no text: a guest account may be created
+constexpr uint16_t kGuestWrongPassword = 2131;
+inline constexpr const char* kGuestWrongPasswordText = "Wrong password for guest account creation";
+constexpr uint16_t kGuestsNotAllowed = 2139;
+inline constexpr const char* kGuestsNotAllowedText =
+    "Administrator has disabled the anonymous guest account login facility";
+constexpr uint16_t kGuestTemplateDisabled = 2140;  // kUserDisabledText
+constexpr uint16_t kConnectionLost = 2159;  // peer address, user's full name
+inline constexpr const char* kConnectionLostText = "Connection from %s lost whilst %s logged on";
+constexpr uint16_t kAdministratorExists = 7100;
+inline constexpr const char* kAdministratorExistsText =
+    "The project server already has an administrator: ask an administrator to create your account";
+constexpr uint16_t kGuestNotOffered = 7101;
+inline constexpr const char* kGuestNotOfferedText =
+    "A guest account can be created only after logging on with the guest account's name";
+constexpr uint16_t kNewAccountKindUnknown = 7102;
+inline constexpr const char* kNewAccountKindUnknownText = "Unknown kind of new account (%d)";
+
 }  // namespace srverr

@@ -119,13 +119,15 @@ bool TBrowserServer::ThreadStart() {
   fState->Hub->AddHook(shServer, this, &TBrowserServer::HookEvent);
   Listener = std::make_unique<TRPCServer>(fState->Hub.get());
   Listener->SetKeyText(Settings.RPCKeyText);
+  InstallStubs();
   Tables = std::make_unique<TTableCache>(fLock, fDatabaseFolder);
   Memberships = std::make_unique<TPermUserGroups>();
   Permissions = std::make_unique<TPermissions>();
   Permissions->Groups = Memberships.get();
   Workgroups = std::make_unique<TPermissionGroups>();
-  MailQueue = MakeMailQueue ? MakeMailQueue() : std::make_unique<TMailQueue>();
-  ToDoMonitor = MakeToDoMonitor ? MakeToDoMonitor(MailQueue.get()) : std::make_unique<TToDoMonitor>(MailQueue.get());
+  MailQueue = MakeMailQueue ? MakeMailQueue() : std::make_unique<TMailQueue>(*this, *fState->Hub);
+  ToDoMonitor =
+      MakeToDoMonitor ? MakeToDoMonitor(MailQueue.get()) : std::make_unique<TToDoMonitor>(MailQueue.get(), this);
   FolioBilling = std::make_unique<TFolioBillRead>();
   FolioBilling->LoadFiles(fDatabaseFolder);
   Config = std::make_unique<TServerConfig>();
@@ -239,7 +241,7 @@ bool TBrowserServer::PostHub(int32_t code, intptr_t data, const std::string& tex
 void TBrowserServer::HookEvent(int32_t code, intptr_t data, const std::string& text) {
   switch (code) {
     case shcFreeSession: FreeSession(static_cast<uint32_t>(data)); break;
-    case shcConnectionLost: break;  // no session is tied to a connection yet
+    case shcConnectionLost: ConnectionLost(static_cast<uint32_t>(data)); break;
     case shcDatabaseStartup: StartHousekeeping(); break;
     case shcThreadCall: ExecuteThreadCall(static_cast<uint32_t>(data)); break;
     case shcErrorRecord: {

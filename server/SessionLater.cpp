@@ -5,7 +5,6 @@
 void TBrowserSClient::UrlEnum(uint32_t, int32_t, double, uint8_t, int32_t, int32_t) {}
 void TBrowserSClient::OpenProject(int32_t, uint16_t) {}
 void TBrowserSClient::Search(uint32_t, int32_t, const std::string&) {}
-void TBrowserSClient::PointerMove(int32_t, int32_t) {}
 void TBrowserSClient::DeleteUrls(int32_t, double, double, const std::string&) {}
 void TBrowserSClient::AddUrls(int32_t, const std::string&) {}
 void TBrowserSClient::BookmarkUpdate(int32_t, int32_t, const std::string&, const std::string&, int32_t) {}

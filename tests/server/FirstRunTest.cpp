@@ -193,7 +193,7 @@ namespace {
 
 struct TListMonitor : TToDoMonitor {
   explicit TListMonitor(std::vector<int32_t>* watched) : Watched(watched) {}
-  void AddTask(const TToDoListItem& task) override { Watched->push_back(task.Id); }
+  void Watch(const TToDoListItem& task) override { Watched->push_back(task.Id); }
   int NextInterval() override { return Watched->empty() ? 0 : 5000; }
   std::vector<int32_t>* Watched;
 };

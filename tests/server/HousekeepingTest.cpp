@@ -97,7 +97,7 @@ struct TTapeBackup : TDatabaseBackup {
 struct TFakeMonitor : TToDoMonitor {
   int Interval = 0;
   int Runs = 0;
-  void RunDue() override { ++Runs; }
+  void Run() override { ++Runs; }
   int NextInterval() override { return Interval; }
 };
 

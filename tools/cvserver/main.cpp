@@ -1,7 +1,8 @@
 // cvserver: the project server without any window.
 //
 // Runs TBrowserServer on the database folder of the data folder
-// (CORVALLUMEN_HOME) until SIGTERM or SIGINT, then stops it in order. The
+// (CORVALLUMEN_HOME) until SIGTERM or SIGINT, or until an administrator's
+// ServerClose asks it to end, then stops it in order. The
 // switches are the program's: "ports" (listening ports), "httpports",
 // "httpsports", "httpskey", "l" (trace log).
 //
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
   int rc = 0;
   {
     TBrowserServer server;
+    // Asked on the server thread; the loop ends on this thread, as on SIGTERM.
+    server.OnCloseRequest = [&app] { QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection); };
     if (!server.Start(true)) {
       std::fprintf(stderr, "ERROR %d: %s\n", LastErr().Code, LastErr().Text.c_str());
       CloseTraceLog();

@@ -1,0 +1,406 @@
+// Remote operations against the server program (cvserver, its own process,
+// on a fresh data folder, default password hashing), with clients on the
+// client API in this process, over loopback TLS:
+//   logon_storm   100 clients connect and log on at once: seconds until
+//                 all are logged on (target 10); echo_p99_ms is the Echo
+//                 latency of a client already logged on meanwhile, and
+//                 connected_s the time until the last one was asked to log on
+//   echo_100      those 100 logged-on connections each send Echo in a loop
+//                 for 5 s: operations per second over all (target 10,000)
+//                 and the 99th percentile latency (target 50 ms)
+//   users_stream  one client enumerates a database of 10,000 users (written
+//                 into the tables before the server starts): records per
+//                 second, chunk by chunk with AsyncStep (target 20,000)
+//
+// "BENCH <name> ours=<value> peer=<target> ratio=<ours/target> ...". A
+// benchmark the server cannot serve prints ours=n/a with the reason; the
+// exit code is then 1.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ErrorRec.h"
+#include "core/HookIds.h"
+#include "core/TimeUtils.h"
+#include "core/VersionedRecord.h"
+#include "core/ohooks.h"
+#include "core/records/EnumUser.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "rpc/BrowserClient.h"
+#include "rpc/SocketThread.h"
+#include "rpc/orpc.h"
+#include "server/RecordBlobs.h"
+#include "server/ServerTables.h"
+#include "storage/odwtable.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kClients = 100;
+constexpr int32_t kEchoCode = 0x0117;
+constexpr uint32_t kUsersRequest = 22;
+constexpr const char* kPassword = "bench password";
+
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// Runs this thread's messages until done() or the time is up; done()'s value.
+bool PumpUntil(const std::function<bool()>& done, double seconds) {
+  static QTimer* tick = [] {
+    auto* t = new QTimer();  // keeps the wait below from sleeping past the deadline
+    t->start(20);
+    return t;
+  }();
+  (void)tick;
+  const auto start = Clock::now();
+  while (!done()) {
+    if (Seconds(start) > seconds) return done();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())))];
+}
+
+int gFailures = 0;
+void Unavailable(const char* name, const char* peer, const std::string& why) {
+  std::printf("BENCH %s ours=n/a peer=%s ratio=n/a error=\"%s\"\n", name, peer, why.c_str());
+  std::fflush(stdout);
+  ++gFailures;
+}
+
+// ---------------------------------------------------------------------------
+// The server program
+
+class TServerProgram {
+ public:
+  ~TServerProgram() {
+    if (fProcess.state() == QProcess::NotRunning) return;
+    fProcess.terminate();
+    if (!fProcess.waitForFinished(30000)) fProcess.kill();
+  }
+  bool Start(const std::string& home) {
+    ForceDirectories(home);
+    fPort = FreeLoopbackPort();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CORVALLUMEN_HOME", QString::fromStdString(home));
+    fProcess.setProcessEnvironment(env);
+    fProcess.start(CV_SERVER_PATH, {QString::fromStdString("-ports=" + Address())});
+    std::string out;
+    while (out.find("READY") == std::string::npos) {
+      if (!fProcess.waitForReadyRead(60000)) return false;
+      out += fProcess.readAllStandardOutput().toStdString();
+    }
+    return true;
+  }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(fPort); }
+
+ private:
+  static int FreeLoopbackPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+  }
+
+  QProcess fProcess;
+  int fPort = 0;
+};
+
+// ---------------------------------------------------------------------------
+// A client as the main window drives one: connect, hello, session handle,
+// the logon question and answers; Echo and the user stream on top.
+
+class TRemoteClient {
+ public:
+  TRemoteClient() {
+    fRpc.SetHub(&fHub);
+    fRpc.SetHookId(hkConnection);
+    Api.SetHub(&fHub);
+    static const char connection = 0, info = 0, logon = 0, echo = 0;
+    fHub.AddHook(hkConnection, MakeHookFn(this, &connection, [this](int32_t code, intptr_t, const std::string& text) {
+                   if ((code & 0xFF00) == (rcConnected & 0xFF00)) {
+                     Api.SetRPC(&fRpc);
+                     Api.Connect();
+                   } else if ((code & 0xFF00) == (rcClosed & 0xFF00)) {
+                     Closed = true;
+                     StrToErrorRec(text, CloseError);
+                     Api.SetRPC(nullptr);
+                   }
+                 }));
+    fHub.AddHook(chConnect, MakeHookFn(this, &info, [this](int32_t code, intptr_t, const std::string& text) {
+                   if ((code & 0xFF00) != 0) return;
+                   LoadBlockFromStr(text, TRPCServerInfo::Tag,
+                                    [this](TStream& s, uint16_t v) { Api.ServerInfo.ReadFromStream(s, v); });
+                   if (Api.ServerInfo.Build > 15) Api.SessionHandle = Api.ServerInfo.Session;
+                 }));
+    fHub.AddHook(chLogon, MakeHookFn(this, &logon, [this](int32_t code, intptr_t, const std::string&) {
+                   if (Question == 0) {
+                     Question = code;  // 0x8308 or 0x8108: what the server wants first
+                     if (OnQuestion) OnQuestion();
+                   } else {
+                     LogonAnswer = code;
+                   }
+                 }));
+    fHub.AddHook(kEchoCode & 0xFF, MakeHookFn(this, &echo, [this](int32_t code, intptr_t value, const std::string&) {
+                   if (code == kEchoCode && static_cast<int32_t>(value) == fEchoSeq) EchoAnswered();
+                 }));
+  }
+  ~TRemoteClient() { Api.SetRPC(nullptr); }
+
+  void Connect(const std::string& address) { fRpc.Connect(address); }
+  bool LoggedOn() const { return LogonAnswer == 0x8008; }
+  bool Failed() const { return Closed || (LogonAnswer != 0 && LogonAnswer != 0x8008); }
+  THooks& Hub() { return fHub; }
+
+  // Echo in a loop while *running, each latency (ms) into *latencies.
+  void StartEcho(const bool* running, std::vector<double>* latencies, int64_t* count) {
+    fRunning = running;
+    fLatencies = latencies;
+    fCount = count;
+    SendEcho();
+  }
+  bool EchoBusy() const { return fEchoBusy; }
+
+  TBrowserClient Api;
+  std::function<void()> OnQuestion;
+  int32_t Question = 0;
+  int32_t LogonAnswer = 0;
+  bool Closed = false;
+  TDoErrorRec CloseError;
+
+ private:
+  void SendEcho() {
+    ++fEchoSeq;
+    fEchoBusy = true;
+    fSentAt = Clock::now();
+    Api.Echo(kEchoCode, fEchoSeq, {});
+  }
+  void EchoAnswered() {
+    fEchoBusy = false;
+    fLatencies->push_back(Seconds(fSentAt) * 1000);
+    ++*fCount;
+    if (*fRunning) SendEcho();
+  }
+
+  THooks fHub{MainHubFirst, MainHubLast};
+  TRPC fRpc;
+  int32_t fEchoSeq = 0;
+  bool fEchoBusy = false;
+  Clock::time_point fSentAt;
+  const bool* fRunning = nullptr;
+  std::vector<double>* fLatencies = nullptr;
+  int64_t* fCount = nullptr;
+};
+
+std::string AdminRecord() {
+  TEnumUser user;
+  user.UserName = "admin";
+  user.FullName = "Bench Administrator";
+  std::string out;
+  SaveBlockToStr(kRecordVersion, TEnumUser::Tag, [&user](TStream& s, uint16_t v) { user.WriteToStream(s, v); }, out);
+  return out;
+}
+
+// A client that creates the first administrator and is logged on as it.
+bool FirstAdministrator(TRemoteClient& admin, const std::string& address, std::string& why) {
+  admin.OnQuestion = [&admin] {
+    if (admin.Question == 0x8308) admin.Api.LogonNewUser(AdminRecord(), kPassword, 0);
+  };
+  admin.Connect(address);
+  if (!PumpUntil([&] { return admin.Question != 0 || admin.Closed; }, 20)) {
+    why = "the connect was not answered";
+    return false;
+  }
+  if (admin.Question != 0x8308) {
+    why = "the server did not ask for its first administrator";
+    return false;
+  }
+  if (!PumpUntil([&] { return admin.LoggedOn() || admin.Failed(); }, 60) || !admin.LoggedOn()) {
+    why = "the first administrator was not logged on";
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The benchmarks
+
+// logon_storm, then echo_100 on the same 100 clients.
+void LogonStormAndEcho(const std::string& root) {
+  TServerProgram server;
+  if (!server.Start(JoinPath(root, "storm"))) {
+    Unavailable("logon_storm", "10", "the server did not start");
+    Unavailable("echo_100", "10000", "the server did not start");
+    return;
+  }
+  TRemoteClient admin;
+  std::string why;
+  if (!FirstAdministrator(admin, server.Address(), why)) {
+    Unavailable("logon_storm", "10", why);
+    Unavailable("echo_100", "10000", why);
+    return;
+  }
+
+  std::vector<std::unique_ptr<TRemoteClient>> clients;
+  auto start = Clock::now();
+  double lastAsked = 0;  // seconds until the last client was asked to log on
+  for (int i = 0; i < kClients; ++i) {
+    auto client = std::make_unique<TRemoteClient>();
+    TRemoteClient* c = client.get();
+    c->OnQuestion = [c, &start, &lastAsked] {
+      lastAsked = std::max(lastAsked, Seconds(start));
+      c->Api.Logon("admin", kPassword, "");
+    };
+    clients.push_back(std::move(client));
+  }
+  bool adminRunning = true;
+  std::vector<double> adminLatencies;
+  int64_t adminCount = 0;
+  admin.StartEcho(&adminRunning, &adminLatencies, &adminCount);
+  start = Clock::now();
+  for (auto& c : clients) c->Connect(server.Address());
+  auto allDone = [&] {
+    return std::all_of(clients.begin(), clients.end(), [](const auto& c) { return c->LoggedOn() || c->Failed(); });
+  };
+  PumpUntil(allDone, 120);
+  const double storm = Seconds(start);
+  adminRunning = false;
+  PumpUntil([&] { return !admin.EchoBusy(); }, 5);
+  const auto loggedOn = std::count_if(clients.begin(), clients.end(), [](const auto& c) { return c->LoggedOn(); });
+  if (loggedOn < kClients) {
+    std::string why = std::to_string(loggedOn) + " of 100 clients logged on";
+    for (const auto& c : clients) {
+      if (c->Closed) {
+        why += "; closed: " + std::to_string(c->CloseError.Code) + " " + c->CloseError.Text;
+        break;
+      }
+      if (c->Failed()) {
+        why += "; logon answered " + std::to_string(c->LogonAnswer);
+        break;
+      }
+    }
+    Unavailable("logon_storm", "10", why);
+  } else {
+    std::printf("BENCH logon_storm ours=%.2f peer=10 ratio=%.3f echo_p99_ms=%.1f echo_ops=%lld connected_s=%.2f clients=%d\n",
+                storm, storm / 10, Percentile(adminLatencies, 0.99), static_cast<long long>(adminCount), lastAsked,
+                kClients);
+    std::fflush(stdout);
+  }
+  if (loggedOn == 0) return Unavailable("echo_100", "10000", "no client logged on");
+
+  bool running = true;
+  std::vector<double> latencies;
+  int64_t count = 0;
+  const auto echoStart = Clock::now();
+  for (auto& c : clients)
+    if (c->LoggedOn()) c->StartEcho(&running, &latencies, &count);
+  PumpUntil([] { return false; }, 5.0);
+  running = false;
+  const double seconds = Seconds(echoStart);
+  const int64_t done = count;
+  PumpUntil([&] { return std::none_of(clients.begin(), clients.end(), [](const auto& c) { return c->EchoBusy(); }); },
+            5);
+  const double rate = static_cast<double>(done) / seconds;
+  std::printf("BENCH echo_100 ours=%.0f peer=10000 ratio=%.3f p99_ms=%.2f p99_target_ms=50 p50_ms=%.2f connections=%lld\n",
+              rate, rate / 10000, Percentile(latencies, 0.99), Percentile(latencies, 0.5),
+              static_cast<long long>(loggedOn));
+  std::fflush(stdout);
+}
+
+// 10,000 users straight into the user table of a database folder.
+bool WriteUsers(const std::string& db, int count) {
+  ForceDirectories(db);
+  TDWTable users;
+  TableSpec(TServerTable::Users).Schema(users.FieldDefs(), users.IndexDefs());
+  if (!users.CreateTable(db + "Users.dat", TableSpec(TServerTable::Users).Version)) return false;
+  for (int i = 1; i <= count; ++i) {
+    TEnumUser user;
+    user.UserName = "user" + std::to_string(i);
+    user.FullName = "User " + std::to_string(i);
+    user.Email = "user" + std::to_string(i) + "@example.test";
+    users.Append();
+    users.SetFieldValue("UserName", user.UserName);
+    users.SetFieldValue("LastModified", TVariant::DateTime(NowUTC()));
+    users.SetFieldValue("Blob", TableBlobOf(user));
+    if (!users.Post()) return false;
+  }
+  return true;
+}
+
+void UsersStream(const std::string& root) {
+  const std::string home = JoinPath(root, "users");
+  if (!WriteUsers(JoinPath(home, "Projects.QDL/"), 10000)) return Unavailable("users_stream", "20000", "cannot write the users");
+  TServerProgram server;
+  if (!server.Start(home)) return Unavailable("users_stream", "20000", "the server did not start");
+  TRemoteClient client;
+  std::string why;
+  if (!FirstAdministrator(client, server.Address(), why)) return Unavailable("users_stream", "20000", why);
+
+  TEnumUsers users;
+  bool ended = false;
+  int chunks = 0;
+  static const char tag = 0;
+  client.Hub().AddHook(chUsers, MakeHookFn(&client, &tag, [&](int32_t code, intptr_t value, const std::string& text) {
+                         if (static_cast<uint32_t>(value) != kUsersRequest || (code & 0xFF00) != scChunk) return;
+                         ++chunks;
+                         TMemoryStream s(text);
+                         users.MergeFromStream(s);
+                         if (code & mcMoreChunks)
+                           client.Api.AsyncStep(kUsersRequest, 1);
+                         else
+                           ended = true;
+                       }));
+  const auto start = Clock::now();
+  client.Api.UserEnum(kUsersRequest, 0, 0, 0, 0);
+  if (!PumpUntil([&] { return ended || client.Closed; }, 120) || !ended)
+    return Unavailable("users_stream", "20000", "the stream did not end (" + std::to_string(users.Count()) + " records)");
+  const double seconds = Seconds(start);
+  const double rate = users.Count() / seconds;
+  std::printf("BENCH users_stream ours=%.0f peer=20000 ratio=%.3f records=%d chunks=%d seconds=%.3f\n", rate,
+              rate / 20000, users.Count(), chunks, seconds);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  std::string root = "/tmp/cvbench-remote-XXXXXX";
+  if (!mkdtemp(root.data())) return 1;
+  // Our own data folder: the clients' certificate pins.
+  const std::string home = JoinPath(root, "clients");
+  ForceDirectories(home);
+  setenv("CORVALLUMEN_HOME", home.c_str(), 1);
+  RegistrySetFolder("");
+
+  LogonStormAndEcho(root);
+  UsersStream(root);
+
+  FreeWinSockThread();
+  std::system(("rm -rf '" + root + "'").c_str());
+  return gFailures ? 1 : 0;
+}

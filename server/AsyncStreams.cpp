@@ -1,0 +1,179 @@
+// What each stream class adds to its step kind: its answer, its fill
+// routine, its list.
+#include "server/AsyncStreams.h"
+
+#include "core/records/EnumConnections.h"
+#include "core/records/ToDoItemList.h"
+#include "server/OBrowserSClient.h"
+#include "server/RecordBlobs.h"
+
+// ---------------------------------------------------------------------------
+// Single answers
+
+bool TAsyncProject::Answer(std::string& text) {
+  TEnumProject* project = nullptr;
+  if (!Server().GetProject(ProjectId, project)) return false;  // an unknown project gets no answer
+  text = RecordText(*project);
+  Server().ReleaseProject(project);
+  return true;
+}
+
+bool TAsyncEnumCategories::Answer(std::string& text) {
+  TEnumProject* project = nullptr;
+  if (!Server().GetProject(ObjectId, project)) return false;
+  text = ChunkText(project->Categories);
+  Server().ReleaseProject(project);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Id ranges whose tables come with later operations
+
+bool TAsyncEnumBookmarks::Fill() {
+  // Filled by the bookmark operations (TBrowserServer::FillBookmarks over BM.dat).
+  EndWithoutSource();
+  return true;
+}
+
+bool TAsyncEnumResources::Fill() {
+  // Filled by the resource operations (TBrowserServer::FillResources over RES.dat).
+  EndWithoutSource();
+  return true;
+}
+
+bool TAsyncEnumSnippets::Fill() {
+  // Filled by the snippet operations (TBrowserServer::FillSnippets over snippets.dat).
+  EndWithoutSource();
+  return true;
+}
+
+TAsyncUrls::TAsyncUrls(TBrowserSClient* session, uint32_t handle, int32_t projectId, const TCacheWindow& cache)
+    : TAsyncBatchOf(session, Kind, handle, projectId, cache) {
+  if (Cache.CacheHigh == 0) Cache.CacheHigh = static_cast<int32_t>(Cache.Since);
+}
+
+bool TAsyncUrls::Fill() {
+  // Filled by the navigation-history operations (TBrowserServer::FillUrls over Nav.dat).
+  EndWithoutSource();
+  return true;
+}
+
+TAsyncChats::TAsyncChats(TBrowserSClient* session, uint32_t handle, int32_t projectId, int32_t highestId)
+    : TAsyncBatchOf(session, Kind, handle, projectId, {}), HighestId(highestId) {}
+
+void TAsyncChats::Send(int32_t code, const std::string& text) {
+  if ((code & 0xFF00) != 0 || Done) TAsyncEnum::Send(code, text);
+}
+
+bool TAsyncChats::Fill() {
+  // Filled by the chat operations (TBrowserServer::FillChats over ProjectChats.dat).
+  EndWithoutSource();
+  return true;
+}
+
+bool TAsyncEnumForumPosts::Fill() {
+  // Filled by the forum operations (TBrowserServer::FillForumPosts over Forums.dat).
+  EndWithoutSource();
+  return true;
+}
+
+bool TAsyncEnumBackups::Fill() {
+  // Filled by the backup operations (TBrowserServer::FillBackups over the backup list).
+  EndWithoutSource();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Cursors
+
+bool TAsyncBannedUrls::Fill() {
+  // Filled by the blocked-URL operations (TBrowserServer::FillBannedUrls over BU.dat):
+  // until then the list is empty.
+  RowsRemain = false;
+  return true;
+}
+
+bool TAsyncEnumTours::Fill() {
+  // Filled by the tour operations (TBrowserServer::FillTours): until then the list is empty.
+  return true;
+}
+
+TAsyncBatchEnum::TChunk TAsyncEnumTodo::FillChunk() {
+  TTaskBatch batch;
+  batch.UserId = UserId;
+  batch.OpenOnly = OpenOnly;
+  batch.Position = Cursor;
+  batch.BatchSize = BatchSize;
+  Server().FillTasksBatch(batch);
+  Cursor = batch.Position;
+  TChunk chunk;
+  chunk.Records = batch.List.Count();
+  chunk.Text = ChunkText(batch.List);
+  return chunk;
+}
+
+TAsyncBatchEnum::TChunk TAsyncEnumConnections::FillChunk() {
+  TConnectionBatch batch;
+  batch.Position = Cursor;
+  batch.BatchSize = BatchSize;
+  Server().FillConnectionsBatch(batch);
+  Cursor = batch.Position;
+  TChunk chunk;
+  chunk.Records = batch.List.Count();
+  chunk.Text = ChunkText(batch.List);
+  return chunk;
+}
+
+// ---------------------------------------------------------------------------
+// List streams
+
+std::string TAsyncEnumServerStatus::WriteEntries(int32_t start, int32_t count, int32_t& written) {
+  if (!fLines) {
+    // A copy: the log drops its oldest line when full, which would shift
+    // a cursor into it, and lines added meanwhile come as broadcasts.
+    fLines = std::make_unique<TServerStatus>();
+    TServerStatus& log = Server().StatusLines;
+    log.Lock();
+    TStatusItemRec line;
+    for (int i = 0; i < log.Count(); ++i)
+      if (log.GetItem(i, line) && line.Time > Since) fLines->Add(line);
+    log.Unlock();
+  }
+  TMemoryStream s;
+  written = std::max(fLines->WriteRange(start, count, kRecordVersion, s), 0);
+  return s.TakeData();
+}
+
+std::string TAsyncEnumBriefcase::WriteEntries(int32_t, int32_t, int32_t& written) {
+  // Filled by the briefcase journal's list once the journal keeps one: until
+  // then the list is empty (block type 62: u32 count 0).
+  written = 0;
+  std::string text;
+  SaveBlockToStr(kRecordVersion, rtBriefcaseList, [](TStream& s, uint16_t) { WriteU32(s, 0); }, text);
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Search and uploads
+
+void TAsyncSearch::Step() {
+  // Filled by the search operations (TBrowserServer::SearchStep): until then
+  // a search ends at once without hits.
+  if (Done || !Session) return;
+  Done = true;
+  TEnumBookmarks none;
+  Send(scChunk | mcFirstChunk, ChunkText(none));
+}
+
+void TAsyncPutResource::Commit(TFileStream* file) {
+  if (file) Session->ResourcePutCommit(static_cast<uint32_t>(Handle), ProjectId, Resource, Category, Flags, *file);
+}
+
+void TAsyncImportProject::Commit(TFileStream*) {
+  // Completed by the import operations (TBrowserServer::ImportProject with
+  // the request's fields): until then nothing is imported, and the client
+  // hears so through the id 0.
+  TMemoryStream id;
+  WriteI32(id, 0);
+  Send(scUploadProcessed, id.TakeData());
+}

@@ -1,0 +1,127 @@
+// TBrowserServer: a client's arrival on the listener and its departure.
+//
+// Every accepted connection gets the stub table. The table reaches a session
+// only through SessionOf: the context must be listed by the connection's
+// listener AND name a session of the server's list that is attached to that
+// same connection, so a handle seen on one connection is worthless on
+// another. A connection that closes detaches its sessions at once (the
+// connection object is freed right after) and frees them later from the hub
+// queue, never during a walk of the session list.
+#include <fmt/printf.h>
+
+#include "core/FileUtils.h"
+#include "core/ProductIds.h"
+#include "rpc/RPCListener.h"
+#include "rpc/ServerStubs.h"
+#include "rpc/orpc.h"
+#include "server/OBrowserSClient.h"
+#include "server/OBrowserServer.h"
+#include "server/RecordBlobs.h"
+#include "server/ServerErrors.h"
+
+namespace {
+
+constexpr int32_t kConnectRefused = 0x0B25;
+// Clients before this protocol version do not speak the current operations.
+constexpr uint16_t kOldestClientBuild = 16;
+
+// The listed sessions of a connection: the listener's list for an accepted
+// connection, the connection's own owner list otherwise.
+void Unlist(TRPC& connection, uint32_t session) {
+  if (TRPCServer* listener = connection.Listener())
+    listener->RemoveClient(session);
+  else
+    connection.RemoveOwner(session);
+}
+
+}  // namespace
+
+void TBrowserServer::InstallStubs() {
+  if (!Listener) return;
+  TStubServices services;
+  // The lambdas run on the server thread, inside the connection's dispatch.
+  auto sessionOf = [this](TRPC& connection, uint32_t context) -> TBrowserSClient* {
+    if (!connection.IsValidClient(context)) return nullptr;
+    std::lock_guard<std::recursive_mutex> guard(fLock);
+    for (const std::unique_ptr<IServerSession>& listed : fSessions) {
+      if (listed->Handle() != context) continue;
+      auto* session = dynamic_cast<TBrowserSClient*>(listed.get());
+      return session && session->RPC() == &connection ? session : nullptr;
+    }
+    return nullptr;
+  };
+  services.Session = [sessionOf](TRPC& connection, uint32_t context) -> IBrowserClient* {
+    return sessionOf(connection, context);
+  };
+  services.Connect = [this](TRPC& connection, const std::string& hello) { ClientConnect(connection, hello); };
+  services.CloseSession = [this, sessionOf](TRPC& connection, uint32_t context) {
+    TBrowserSClient* session = sessionOf(connection, context);
+    if (!session) return;  // already gone, or not this connection's
+    Unlist(connection, context);
+    FreeSession(context);
+  };
+  Listener->SetHandlers(0, kServerStubCount - 1, MakeServerStubs(services));
+}
+
+void TBrowserServer::ClientConnect(TRPC& connection, const std::string& hello) {
+  TRPCClientInfo info;
+  // An unreadable hello identifies no product of ours: refused like a foreign one.
+  const bool readable = info.FromHello(hello);
+  if (!readable || info.ProductId != kProductGuid) {
+    SetLastErr(srverr::kForeignClient, 0, fmt::sprintf(srverr::kForeignClientText, info.ProductName, kProductName));
+    SendRawMessage(connection, kConnectRefused, ErrorRecToStr(LastErr()));
+    return;
+  }
+  if (info.Build < kOldestClientBuild) {
+    SetLastErr(srverr::kClientTooOld, 0,
+               fmt::sprintf(srverr::kClientTooOldText, info.ProductName, info.VersionText, kProductName,
+                            ProgramVersionText()));
+    SendRawMessage(connection, kConnectRefused, ErrorRecToStr(LastErr()));
+    return;
+  }
+  auto session = std::make_unique<TBrowserSClient>(*this, info);
+  TBrowserSClient* raw = session.get();
+  raw->SetRPC(&connection);
+  if (TRPCServer* listener = connection.Listener())
+    listener->AddClient(raw->Handle());
+  else
+    connection.AddOwner(raw->Handle());
+  AddSession(std::move(session));
+  raw->SendServerInfo();
+  // Queued after the server information, which therefore travels in clear.
+  const TRPCServer* listener = connection.Listener();
+  connection.SendKey(listener ? listener->KeyText() : Settings.RPCKeyText);
+}
+
+void TBrowserServer::SendRawMessage(TRPC& connection, int32_t code, const std::string& text, int32_t value) {
+  std::unique_ptr<TRPCData> packet = TRPCData::Create(pkNotification | kServerMessageFunction, 0);
+  packet->PutI32(code);
+  packet->PutI32(value);
+  packet->PutString(text);
+  connection.Notify(packet);  // a refused message is lost with its packet
+}
+
+void TBrowserServer::ConnectionLost(uint32_t connection) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  for (const std::unique_ptr<IServerSession>& listed : fSessions) {
+    auto* session = dynamic_cast<TBrowserSClient*>(listed.get());
+    if (!session || !session->RPC() || session->RPC()->Handle() != connection) continue;
+    TRPC& gone = *session->RPC();
+    const std::string address = gone.Address();
+    Unlist(gone, session->Handle());
+    session->SetRPC(nullptr);
+    if (session->User) {
+      SetLastErr(srverr::kConnectionLost, 0, fmt::sprintf(srverr::kConnectionLostText, address, session->User->FullName));
+      ReportErrorRecord(LastErr());
+    }
+    PostHub(shcFreeSession, static_cast<intptr_t>(session->Handle()));
+  }
+}
+
+std::string TBrowserServer::ClientConfigText() {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  if (!Config) return {};
+  TServerConfig copy = *Config;
+  copy.HttpsKey.clear();  // the server's own secret
+  return RecordText(copy);
+}

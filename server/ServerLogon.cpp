@@ -1,0 +1,154 @@
+// TBrowserServer: the checks behind a session's logon, and the two accounts
+// a client may create for itself while logging on.
+//
+// Passwords are compared only through their stored Argon2id strings
+// (CheckPassword: libsodium's constant-time verification) and never reach a
+// trace or status line. Each routine holds Users.dat (and so the server
+// lock) from its look-up to its last write.
+#include <fmt/printf.h>
+
+#include "core/debug.h"
+#include "server/OBrowserServer.h"
+#include "server/RecordBlobs.h"
+#include "server/ServerErrors.h"
+
+namespace {
+
+// Flags a client may not choose for an account it creates for itself.
+constexpr uint16_t kFlagsNotRequestable = ufDisabled | ufDeleted | ufGuest;
+
+// A client's text inside a status line: a line end would forge a line of its own.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+
+}  // namespace
+
+bool TBrowserServer::NeedsAdministrator() { return GetAdministrators().empty(); }
+
+void TBrowserServer::NoteLogoff(const TEnumUser& user) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  if (TraceOn) DSA("\"%s\" has logged off", user.UserName);
+}
+
+bool TBrowserServer::Logon(const std::string& name, const std::string& password, TEnumUser*& user,
+                           const std::string& newPassword) {
+  user = nullptr;
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  TTableHold users = Table(TServerTable::Users);
+  if (!users) return false;
+  TEnumUser* found = nullptr;
+  if (!FindUser(name, Config->ServerId, found)) {
+    SetLastErr(srverr::kUserNotKnown, 0, fmt::sprintf(srverr::kUserNotKnownText, name));
+    return false;
+  }
+  auto refuse = [&](uint16_t code, std::string text) {
+    ReleaseUser(found);
+    SetLastErr(code, 0, std::move(text));
+    return false;
+  };
+  if (found->Flags & ufGuest) {
+    // The guest template is never logged on: it only opens guest account creation.
+    if (found->Flags & ufDisabled) return refuse(srverr::kGuestTemplateDisabled, fmt::sprintf(srverr::kUserDisabledText, name));
+    if (!(Config->Flags & scfAllowGuests)) return refuse(srverr::kGuestsNotAllowed, srverr::kGuestsNotAllowedText);
+    if (!found->Password.empty() && !CheckPassword(password, found->Password))
+      return refuse(srverr::kGuestWrongPassword, srverr::kGuestWrongPasswordText);
+    return refuse(srverr::kGuestTemplateNamed, {});
+  }
+  // The password first: a disabled account with a wrong password says only that.
+  if (!CheckPassword(password, found->Password))
+    return refuse(srverr::kWrongPassword, fmt::sprintf(srverr::kWrongPasswordText, name));
+  if (found->Flags & ufDisabled) return refuse(srverr::kUserDisabled, fmt::sprintf(srverr::kUserDisabledText, name));
+
+  const std::string stored = found->Password;
+  if (!newPassword.empty() && !HashPassword(newPassword, Settings, found->Password)) {
+    found->Password = stored;
+    ReleaseUser(found);
+    return false;
+  }
+  ++found->LogonCount;
+  if (!SaveUser(*found, false) && !newPassword.empty()) {
+    // A new password that was not stored must not look accepted.
+    TDoErrorRec failure = LastErr();
+    --found->LogonCount;
+    found->Password = stored;
+    ReleaseUser(found);
+    LastErr() = failure;
+    return false;
+  }
+  if (TraceOn) DSA(newPassword.empty() ? "Login ok: \"%s\"" : "Login ok: \"%s\" using a new password", name);
+  user = found;
+  return true;
+}
+
+namespace {
+
+// The texts and codes of one kind of self-made account.
+struct TNewAccount {
+  uint16_t ExistsCode;
+  const char* TraceText;
+  const char* DoneLine;
+  const char* FailedLine;
+  bool DoneNamesStored;  // the done line names the stored account's full name
+};
+
+// The shared steps of both account creations (server lock held); `groups`
+// are the packed ids the new account joins; `allowed` false: refused with
+// the error the caller has set.
+bool CreateAccount(TBrowserServer& server, const TNewAccount& kind, const TEnumUser& requested,
+                   const std::string& password, const std::string& groups, bool allowed, TEnumUser*& user) {
+  user = nullptr;
+  bool ok = false;
+  {
+    TTableHold users = server.Table(TServerTable::Users);
+    TEnumUser* existing = nullptr;
+    if (!users || !allowed) {
+      // The table layer or the caller has said why.
+    } else if (server.FindUser(requested.UserName, server.Config->ServerId, existing)) {
+      server.ReleaseUser(existing);
+      SetLastErr(kind.ExistsCode, 0, fmt::sprintf(srverr::kUserExistsText, requested.UserName));
+    } else {
+      // Only who the user is and his own preferences come from the client;
+      // ids, folders and recent projects are the server's to give.
+      TEnumUser account;
+      account.UserName = requested.UserName;
+      account.FullName = requested.FullName;
+      account.Description = requested.Description;
+      account.Email = requested.Email;
+      account.Flags = requested.Flags & static_cast<uint16_t>(~kFlagsNotRequestable);
+      account.LogonCount = 1;
+      ok = server.UpdateUser(account, password, groups, false) && server.GetUser(account.Id, user);
+      if (ok && TraceOn) DSA(kind.TraceText, account.UserName);
+    }
+  }
+  if (ok)
+    server.StatusLog(skLogon, fmt::sprintf(kind.DoneLine, OneLine(kind.DoneNamesStored ? user->FullName : requested.FullName)));
+  else
+    server.StatusLog(skLogon, fmt::sprintf(kind.FailedLine, OneLine(requested.FullName), OneLine(LastErr().Text)));
+  return ok;
+}
+
+}  // namespace
+
+bool TBrowserServer::LogonNewAdmin(const TEnumUser& requested, const std::string& password, TEnumUser*& user) {
+  static const TNewAccount kAdmin{srverr::kAdminExists, "Admin login ok: username \"%s\" added",
+                                  "New administrator %s logged on", "New administrator %s login attempt failed (%s)",
+                                  true};
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  // Anyone may connect: only the very first administrator is made this way.
+  const bool allowed = NeedsAdministrator();
+  if (!allowed) SetLastErr(srverr::kAdministratorExists, 0, srverr::kAdministratorExistsText);
+  return CreateAccount(*this, kAdmin, requested, password, IdText(kAdministrationGroup), allowed, user);
+}
+
+bool TBrowserServer::LogonNewGuest(const TEnumUser& requested, const std::string& password, TEnumUser*& user) {
+  static const TNewAccount kGuest{srverr::kGuestExists, "Guest login ok: username \"%s\" added",
+                                  "New guest user %s logged in", "New guest user %s login attempt failed (%s)", false};
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  const bool allowed = (Config->Flags & scfAllowGuests) != 0;
+  if (!allowed) SetLastErr(srverr::kGuestsNotAllowed, 0, srverr::kGuestsNotAllowedText);
+  const std::string groups = GuestGroupId != 0 ? IdText(GuestGroupId) : std::string();
+  return CreateAccount(*this, kGuest, requested, password, groups, allowed, user);
+}

@@ -1,0 +1,175 @@
+// TBrowserSClient: the answer to a hello, logon, account creation at logon
+// and logoff.
+//
+// Failed logons are counted per session and per name: the count restarts
+// when another name is tried and after a successful logon, and the refusal
+// text gives the real count. The guest template only opens the creation of
+// one guest account, and only on the session that was told so (2130).
+#include <fmt/printf.h>
+
+#include "core/HookIds.h"
+#include "core/records/NoticeBoard.h"
+#include "server/OBrowserSClient.h"
+#include "server/OBrowserServer.h"
+#include "server/RecordBlobs.h"
+#include "server/ServerErrors.h"
+
+namespace {
+
+// From this failure in a row on, the refusal says how many there were.
+constexpr int32_t kFailuresCounted = 3;
+
+// Account creation modes (low two bits of the request's flags).
+enum : int { amAdministrator = 0, amGuest = 2 };
+
+// A client's text inside a status line: a line end would forge a line of its own.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+
+// The user's stored search settings (Users.dat column "Search"); empty when none.
+std::string StoredSearchSettings(TBrowserServer& server, int32_t userId) {
+  std::lock_guard<std::recursive_mutex> guard(server.ServerLock());
+  TTableHold users = server.Table(TServerTable::Users);
+  if (!users) return {};
+  users->SetIndexFieldNames("UserId");
+  if (!users->FindKey({userId})) return {};
+  return users->GetFieldValue("Search").AsString();
+}
+
+// What every successful logon sends and announces, in this order.
+void SendLogonState(TBrowserSClient& session, bool searchSettings) {
+  TBrowserServer& server = session.Server();
+  session.SendMessage(kLogonUser, 0, RecordText(*session.User));  // the record form holds no password
+  std::string lists;
+  server.FolioBillingBlock(lists);
+  session.SendMessage(kFolioBillingLists, 0, lists);
+  if (searchSettings) session.SendMessage(chSearchSettings, 0, StoredSearchSettings(server, session.User->Id));
+
+  const double now = server.Clock.Utc();
+  session.ActivityTime = now;
+  session.Connection.LogonTime = now;
+  session.Connection.UserId = static_cast<uint16_t>(session.User->Id);
+  uint64_t received = 0, sent = 0;
+  if (session.TrafficCounters(received, sent)) {
+    session.Connection.Traffic1 = static_cast<uint32_t>(received);
+    session.Connection.Traffic2 = static_cast<uint32_t>(sent);
+  }
+  session.BroadcastConnection();
+
+  std::string schedule;
+  {
+    std::lock_guard<std::recursive_mutex> guard(server.ServerLock());
+    if (server.BackupConfig) schedule = RecordText(*server.BackupConfig);
+  }
+  session.SendMessage(chBackupConfig, 0, schedule);
+  TServerNoticeBoard board;
+  if (server.LoadNoticeBoard(board)) session.SendMessage(chNoticeboard, 0, RecordText(board));
+}
+
+}  // namespace
+
+void TBrowserSClient::SendServerInfo() {
+  TRPCServerInfo info;
+  {
+    std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
+    info = fServer.ServerInfo;
+  }
+  info.Session = fHandle;  // the context of every later request
+  SendMessage(chConnect, 0, RecordText(info));
+  SendMessage(chServerConfig, 0, fServer.ClientConfigText());
+  SendMessage(fServer.NeedsAdministrator() ? kNeedsFirstAdmin : kLogonMayStart, 0, {});
+}
+
+void TBrowserSClient::Logon(const std::string& username, const std::string& password, const std::string& newpassword) {
+  Logoff();
+  TEnumUser* user = nullptr;
+  if (fServer.Logon(username, password, user, newpassword)) {
+    User = user;
+    FailedLogons = 0;
+    FailedLogonName.clear();
+    GuestOffered = false;
+    fServer.StatusLog(skLogon, fmt::sprintf("User %s logged in", OneLine(User->FullName)));
+    SendLogonState(*this, true);
+    return;
+  }
+  TDoErrorRec error = LastErr();
+  if (error.Code == srverr::kGuestTemplateNamed) {
+    GuestOffered = true;  // not a failure: the client may now create a guest account
+    SendMessage(kGuestMayBeCreated, 0, {});
+    return;
+  }
+  if (username != FailedLogonName) {
+    FailedLogonName = username;
+    FailedLogons = 0;
+  }
+  ++FailedLogons;
+  fServer.StatusLog(skLogon, fmt::sprintf("%s login attempt failed (%s)", OneLine(username), OneLine(error.Text)));
+  if (Replay) {
+    error.Text = fmt::sprintf("Login failed (%s)", error.Text);
+    SendMessage(kReplayLogonFailed, 0, ErrorRecToStr(error));
+    return;
+  }
+  if (FailedLogons < kFailuresCounted) {
+    error.Text = fmt::sprintf("Login failed (%s) - try again", error.Text);
+    SendMessage(kLogonMayStart, error.Code, ErrorRecToStr(error));
+    return;
+  }
+  error.Text = fmt::sprintf("Login failed %d times in a row (%s).", FailedLogons, error.Text);
+  SendMessage(kLogonRefused, error.Code, ErrorRecToStr(error));
+}
+
+void TBrowserSClient::LogonNewUser(const std::string& userBlob, const std::string& password, uint16_t aFlags) {
+  const int mode = aFlags & 3;
+  // A session holds one user: whoever was logged on leaves first.
+  Logoff();
+  TEnumUser requested;
+  TEnumUser* user = nullptr;
+  bool ok = false;
+  if (!LoadRecordText(userBlob, requested)) {
+    // The record reader has said why.
+  } else if (mode == amAdministrator) {
+    ok = fServer.LogonNewAdmin(requested, password, user);
+  } else if (mode == amGuest) {
+    if (GuestOffered)
+      ok = fServer.LogonNewGuest(requested, password, user);
+    else
+      SetLastErr(srverr::kGuestNotOffered, 0, srverr::kGuestNotOfferedText);
+  } else {
+    SetLastErr(srverr::kNewAccountKindUnknown, 0, fmt::sprintf(srverr::kNewAccountKindUnknownText, mode));
+  }
+  if (!ok) {
+    TDoErrorRec error = LastErr();
+    error.Text = fmt::sprintf("Login failed (%s) - try again", error.Text);
+    const int32_t code = mode == amAdministrator ? kNeedsFirstAdmin : mode == amGuest ? kGuestMayBeCreated : chLogon;
+    SendMessage(code, error.Code, ErrorRecToStr(error));
+    return;
+  }
+  User = user;
+  FailedLogons = 0;
+  FailedLogonName.clear();
+  GuestOffered = false;
+  SendLogonState(*this, false);
+}
+
+void TBrowserSClient::Logoff() { LogoffWithReason(TDoErrorRec{}); }
+
+void TBrowserSClient::LogoffWithReason(const TDoErrorRec& reason) {
+  if (!User) return;
+  if (Project || UserSession) OpenProject(0, 2);  // closes the open project's visit
+  fServer.SaveUser(*User, false);  // stamps the time of this logoff
+  fServer.NoteLogoff(*User);
+  fServer.StatusLog(skLogon, fmt::sprintf("User %s logged off", OneLine(User->FullName)));
+  SendMessage(kLoggedOff, 0, ErrorRecToStr(reason));
+  fServer.ReleaseUser(User);
+  User = nullptr;
+  Connection.UserId = 0;
+  uint64_t received = 0, sent = 0;
+  if (TrafficCounters(received, sent)) {
+    Connection.Traffic1 = static_cast<uint32_t>(received);
+    Connection.Traffic2 = static_cast<uint32_t>(sent);
+  }
+  BroadcastConnection();
+}
