@@ -61,6 +61,13 @@ std::string ChunkText(TPermUserGroups& list) {
   return s.TakeData();
 }
 
+bool TAsyncBatchEnum::FillSucceeded(const TChunk& chunk) {
+  if (chunk.Ok) return true;
+  SendFailure(LastErr());
+  Done = true;
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // Id range
 
@@ -68,11 +75,7 @@ void TAsyncIdRangeEnum::Step() {
   if (Done || !Session) return;
   const bool first = Cursor == 0;
   TChunk chunk = FillChunk();
-  if (!chunk.Ok) {
-    SendFailure(LastErr());
-    Done = true;
-    return;
-  }
+  if (!FillSucceeded(chunk)) return;
   if (first) SendHeader(fKind.Header);
   SendDeletedRanges();
   SendChunk(first, !Done, chunk);
@@ -127,11 +130,7 @@ void TAsyncCursorEnum::Step() {
   if (Done || !Session) return;
   const bool first = Cursor == 0;
   TChunk chunk = FillChunk();
-  if (!chunk.Ok) {
-    SendFailure(LastErr());
-    Done = true;
-    return;
-  }
+  if (!FillSucceeded(chunk)) return;
   if (first && fKind.Header != 0) SendHeader(fKind.Header);
   const bool more = MoreFollow(chunk);
   if (!more) Done = true;

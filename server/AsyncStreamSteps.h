@@ -68,6 +68,8 @@ class TAsyncBatchEnum : public TAsyncEnum {
     int Records = 0;
     bool Ok = true;  // false: the fill failed, the thread's last error says why
   };
+  // A failed fill is reported once (0x0B00) and ends the stream; false then.
+  bool FillSucceeded(const TChunk& chunk);
   // Sends the chunk; adapts BatchSize when it held records and `adapt`.
   void SendChunk(bool first, bool more, const TChunk& chunk, bool adapt = true);
 };

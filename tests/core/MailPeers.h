@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -226,5 +227,17 @@ struct TBlockingResolver {
   ~TBlockingResolver() { Release(); }
 };
 
+
+// The recipients of a recorded envelope, and a recorded message's lines.
+inline std::vector<std::string> Strings(const QJsonArray& array) {
+  std::vector<std::string> out;
+  for (const auto& v : array) out.push_back(v.toString().toStdString());
+  return out;
+}
+inline std::vector<std::string> ContentLines(const QJsonObject& data) {
+  std::vector<std::string> lines;
+  for (const QString& line : data.value("content").toString().split("\r\n")) lines.push_back(line.toStdString());
+  return lines;
+}
 
 }  // namespace mailpeers

@@ -33,12 +33,6 @@ bool HasLineStarting(const std::vector<std::string>& lines, const std::string& p
   return false;
 }
 
-std::vector<std::string> Strings(const QJsonArray& array) {
-  std::vector<std::string> out;
-  for (const auto& v : array) out.push_back(v.toString().toStdString());
-  return out;
-}
-
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";

@@ -22,18 +22,6 @@ double Utc(int year, int month, int day, int hour, int minute, int second) {
   return LocalToUTC(local);
 }
 
-std::vector<std::string> Strings(const QJsonArray& array) {
-  std::vector<std::string> out;
-  for (const auto& v : array) out.push_back(v.toString().toStdString());
-  return out;
-}
-
-std::vector<std::string> ContentLines(const QJsonObject& data) {
-  std::vector<std::string> lines;
-  for (const QString& line : data.value("content").toString().split("\r\n")) lines.push_back(line.toStdString());
-  return lines;
-}
-
 bool Contains(const std::vector<std::string>& lines, const std::vector<std::string>& run) {
   return std::search(lines.begin(), lines.end(), run.begin(), run.end()) != lines.end();
 }

@@ -140,18 +140,6 @@ class MailQueue : public ServerTest {
   }
 };
 
-std::vector<std::string> Strings(const QJsonArray& array) {
-  std::vector<std::string> out;
-  for (const auto& v : array) out.push_back(v.toString().toStdString());
-  return out;
-}
-
-std::vector<std::string> ContentLines(const QJsonObject& data) {
-  std::vector<std::string> lines;
-  for (const QString& line : data.value("content").toString().split("\r\n")) lines.push_back(line.toStdString());
-  return lines;
-}
-
 // ---------------------------------------------------------------------------
 
 TEST_F(MailQueue, TheWorkerStartsWithTheFirstMailAndStopsAfterAnEmptyPass) {
