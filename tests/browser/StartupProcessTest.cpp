@@ -43,6 +43,7 @@ class StartupProcess : public testing::Test {
       for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
     }
     p->setProcessEnvironment(env);
+    p->setWorkingDirectory(QString::fromStdString(home));  // files a run writes stay in the test's folder
     p->setStandardOutputFile(QProcess::nullDevice());
     p->setStandardErrorFile(QProcess::nullDevice());
     p->start(CV_PROGRAM_PATH, args);
