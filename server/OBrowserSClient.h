@@ -238,6 +238,11 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   std::string FailedLogonName;
   bool Replay = false;
   bool GuestOffered = false;  // answered 2130: this session may create one guest account
+  // -- navigation history --
+  // -- project creation and filing --
+  // -- project properties --
+  // -- per-user rows and opening projects --
+  // -- search --
 
  private:
   TBrowserServer& fServer;

@@ -463,6 +463,18 @@ class TBrowserServer {
                                                const std::string& parentAuthor, const std::string& projectName,
                                                const std::string& topicText);
 
+  // ---- NavigationHistory.cpp: navigation entries, bookmark rows, statistics ----
+
+  // ---- ContentStore.cpp: resources, snippets, tours, blocked URLs, forum posts ----
+
+  // ---- ProjectFiling.cpp: project creation, folder filing, item deletion, resource files ----
+
+  // ---- ProjectProperties.cpp: project properties, document list, limits, categories ----
+
+  // ---- UserRows.cpp / ProjectOpen.cpp: per-user rows, access times, opening projects ----
+
+  // ---- ProjectSearch.cpp: searching projects ----
+
   // ---- State (server thread; read elsewhere only under the lock) --------
   std::unique_ptr<TRPCServer> Listener;
   std::unique_ptr<TNist2> TimeSync;  // while a clock check runs

@@ -2,11 +2,6 @@
 // they accept the request and do nothing.
 #include "server/OBrowserSClient.h"
 
-void TBrowserSClient::UrlEnum(uint32_t, int32_t, double, uint8_t, int32_t, int32_t) {}
-void TBrowserSClient::OpenProject(int32_t, uint16_t) {}
-void TBrowserSClient::Search(uint32_t, int32_t, const std::string&) {}
-void TBrowserSClient::DeleteUrls(int32_t, double, double, const std::string&) {}
-void TBrowserSClient::AddUrls(int32_t, const std::string&) {}
 void TBrowserSClient::BookmarkUpdate(int32_t, int32_t, const std::string&, const std::string&, int32_t) {}
 void TBrowserSClient::BookmarkProps(int32_t, const std::string&, const std::string&, const std::string&) {}
 void TBrowserSClient::BookmarkAdd(int32_t, const std::string&) {}
@@ -18,20 +13,7 @@ void TBrowserSClient::BookmarkTransfer(int32_t, int32_t, int32_t, const std::str
 void TBrowserSClient::BookmarkGetByUrl(uint32_t, int32_t, const std::string&) {}
 void TBrowserSClient::BookmarkVerify(int32_t, int32_t, const void*) {}
 void TBrowserSClient::BookmarkSetFlags(int32_t, int32_t, const void*) {}
-void TBrowserSClient::ProjectGetLimits(int32_t, uint32_t) {}
-void TBrowserSClient::ProjectPageDelete(int32_t, int32_t) {}
-void TBrowserSClient::ProjectPageCreate(int32_t, uint32_t) {}
-void TBrowserSClient::ProjectCategoriesUpdate(int32_t, const std::string&) {}
-void TBrowserSClient::ProjectUpdate(int32_t, const std::string&) {}
-void TBrowserSClient::ProjectCreate(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&, int32_t, int32_t, const std::string&) {}
 void TBrowserSClient::FolderDelete(int32_t, uint8_t) {}
-void TBrowserSClient::ProjectLogBook(int32_t, const std::string&) {}
-void TBrowserSClient::ProjectGetStatus(uint32_t, int32_t) {}
-void TBrowserSClient::FolderUpdate(const std::string&, int32_t, uint32_t) {}
-void TBrowserSClient::BanUrlUpdate(int32_t, const std::string&) {}
-void TBrowserSClient::BanUrlDelete(int32_t, int32_t, uint8_t, const std::string&) {}
-void TBrowserSClient::BanUrlEnum(uint32_t, int32_t, double, uint8_t, int32_t, int32_t) {}
-void TBrowserSClient::BanUrlAddBlock(int32_t, const std::string&) {}
 void TBrowserSClient::ResourceGet(uint32_t, int32_t, int32_t, uint8_t) {}
 void TBrowserSClient::ResourcePut(uint32_t, int32_t, const std::string&, const std::string&, int32_t) {}
 void TBrowserSClient::ResourceLock(int32_t, int32_t, uint8_t) {}
@@ -45,14 +27,9 @@ void TBrowserSClient::ResourceClone(const std::string&, const std::string&, cons
 void TBrowserSClient::UserAlarmSettings(const std::string&) {}
 void TBrowserSClient::UserSnippetSettings(const std::string&) {}
 void TBrowserSClient::UserCommandSend(const std::string&) {}
-void TBrowserSClient::UserGUI(int32_t, const std::string&) {}
-void TBrowserSClient::UserProjectSave(int32_t, const std::string&) {}
 void TBrowserSClient::UserProjectStatsGet(const std::string&, int32_t, uint32_t) {}
 void TBrowserSClient::UserPersonalTimeGet(const std::string&, uint32_t) {}
 void TBrowserSClient::UserActiveTimeUpdate(int32_t, int32_t, double, double) {}
-void TBrowserSClient::UserSearchSettings(const std::string&) {}
-void TBrowserSClient::UserGetAccessTimes(int32_t, int32_t, uint32_t, uint8_t) {}
-void TBrowserSClient::UserAccessTimes(int32_t, int32_t, const std::string&) {}
 void TBrowserSClient::ExportProject(uint32_t, int32_t, double, uint16_t, const std::string&, const std::string&, const std::string&, const std::string&) {}
 void TBrowserSClient::ImportProject(uint32_t, int32_t, const std::string&, const std::string&, const std::string&, const std::string&, uint16_t, const std::string&, const std::string&) {}
 void TBrowserSClient::BackupNow() {}
@@ -71,9 +48,6 @@ void TBrowserSClient::UserStatsGet(uint32_t, const std::string&, double, double,
 void TBrowserSClient::ProjectUserStatsGet(uint32_t, const std::string&, const std::string&) {}
 void TBrowserSClient::SessionStatsGet(uint32_t, const std::string&, double, double, double) {}
 void TBrowserSClient::ConnectionSetFlags(uint32_t, int32_t) {}
-void TBrowserSClient::CategoryEnum(uint32_t, int32_t) {}
-void TBrowserSClient::CategoryUpdate(int32_t, const std::string&) {}
-void TBrowserSClient::ProjectGetTemplate(uint32_t, int32_t) {}
 void TBrowserSClient::TodoEnum(uint32_t, int32_t) {}
 void TBrowserSClient::TodoUpdate(int32_t, const std::string&) {}
 void TBrowserSClient::TodoDelete(const std::string&, uint8_t) {}
@@ -93,9 +67,6 @@ void TBrowserSClient::BackupRestore(int32_t) {}
 void TBrowserSClient::BackupEnum(uint32_t) {}
 void TBrowserSClient::BackupDelete(int32_t) {}
 void TBrowserSClient::NoticeBoardUpdate(const std::string&) {}
-void TBrowserSClient::DefCategoriesLoad(int32_t) {}
-void TBrowserSClient::DefCategoriesSave(const std::string&) {}
 void TBrowserSClient::BookmarkDeleteDateRange(int32_t, double, double) {}
 int32_t TBrowserSClient::ResourcePutCommit(uint32_t, int32_t, const std::string&, const std::string&, int32_t, TStream&) { return 0; }
-void TBrowserSClient::UserTextPadSave(const std::string&) {}
 void TBrowserSClient::SharedFileRequest(uint32_t, const std::string&, int32_t) {}
