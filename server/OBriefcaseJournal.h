@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 
 class TBriefcaseJournal {
@@ -27,6 +28,14 @@ class TBriefcaseJournal {
   // Closes journal files idle for `ageMs` milliseconds.
   // Not built yet: no files are open.
   virtual void CloseIdle(uint32_t ageMs) {}
+  // One changing request of a project: during a replay its ids of a kind
+  // are translated into this server's ids; the request is recorded in the
+  // project's journal when it keeps one; the entry ends on every path.
+  // Not built yet: no project keeps a journal and nothing is replayed.
+  virtual void MapIds(int kind, int32_t* ids, size_t count) {}
+  virtual void MapIds16(int kind, int32_t secondaryKey, uint16_t* ids, size_t count) {}
+  virtual void RecordRequest(int32_t projectId) {}
+  virtual void EndRequest() {}
   // Counts an error text of a replay (one entry per distinct text).
   // Not built yet: there are no replays.
   virtual void CountError(const std::string& text) {}

@@ -92,7 +92,10 @@ constexpr int32_t ccNote0 = 0x8000, ccNote1 = 0x8100, ccNote2 = 0x8200, ccNote3 
 enum : uint32_t { skGeneral = 0, skLogon = 2, skError = 3, skTime = 5, skInfo = 6, skStartup = 17, skProcess = 22 };
 
 // Briefcase-journal id kinds noted by the core.
-enum : int { jkProject = 1, jkTask = 6, jkUser = 8, jkFolder = 11 };
+enum : int {
+  jkProject = 1, jkBookmark = 2, jkSnippet = 3, jkCategory = 4, jkTour = 5, jkTask = 6, jkResource = 7,
+  jkUser = 8, jkTourSite = 9, jkBlockedUrl = 10, jkFolder = 11, jkComment = 12, jkForumPost = 13
+};
 
 // The clocks the server reads; tests replace them.
 struct TServerClock {

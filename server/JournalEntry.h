@@ -1,0 +1,44 @@
+// TJournalEntry: the frame of every request that changes a project's data.
+//
+// Constructed first in such an operation: it translates the project id
+// given by a replayed request into this server's id and records the request
+// in the project's briefcase journal; its destructor ends the journal entry,
+// so refusals and early returns end it too.
+//
+//   void TBrowserSClient::SomeChange(int32_t projectId, ...) {
+//     if (!IsLoggedOn()) return;
+//     TJournalEntry journal(Server(), projectId);
+//     journal.MapIds(jkBookmark, ids);
+//     ...
+//   }
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "server/OBrowserServer.h"
+#include "server/OBriefcaseJournal.h"
+
+class TJournalEntry {
+ public:
+  TJournalEntry(TBrowserServer& server, int32_t& projectId) : fJournal(server.Journal.get()) {
+    if (!fJournal) return;
+    fJournal->MapIds(jkProject, &projectId, 1);
+    fJournal->RecordRequest(projectId);
+  }
+  ~TJournalEntry() {
+    if (fJournal) fJournal->EndRequest();
+  }
+  TJournalEntry(const TJournalEntry&) = delete;
+  TJournalEntry& operator=(const TJournalEntry&) = delete;
+
+  void MapIds(int kind, std::vector<int32_t>& ids) {
+    if (fJournal && !ids.empty()) fJournal->MapIds(kind, ids.data(), ids.size());
+  }
+  void MapId(int kind, int32_t& id) {
+    if (fJournal) fJournal->MapIds(kind, &id, 1);
+  }
+
+ private:
+  TBriefcaseJournal* fJournal;
+};
