@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/AwakeDispatcher.h"
 #include "platform/HandleTable.h"
 
 namespace {
@@ -21,19 +22,47 @@ int MsgEventType() {
   return type;
 }
 
+// Wakes a thread's loop for one pass and carries nothing (WakeTargetThread).
+int WakeEventType() {
+  static const int type = QEvent::registerEventType();
+  return type;
+}
+
 std::mutex gExceptionLock;
 std::shared_ptr<TMsgExceptionHandler> gExceptionHandler;
 
 thread_local uint32_t tCurrentThreadId = 0;
 
+// Messages posted to one thread and not yet delivered or dropped: while
+// there are any, the thread is awake or being woken.
+using TPendingCount = std::atomic<int>;
+
+std::shared_ptr<TPendingCount> ThreadPendingCount(QThread* thread) {
+  static std::mutex lock;
+  static std::map<QThread*, std::weak_ptr<TPendingCount>> counts;
+  std::lock_guard<std::mutex> guard(lock);
+  std::erase_if(counts, [](const auto& entry) { return entry.second.expired(); });
+  std::weak_ptr<TPendingCount>& slot = counts[thread];
+  std::shared_ptr<TPendingCount> count = slot.lock();
+  if (!count) {
+    count = std::make_shared<TPendingCount>(0);
+    slot = count;
+  }
+  return count;
+}
+
 // One posted message. A message destroyed without having been delivered
 // (its target was destroyed first) runs its drop callback.
 class TMsgEvent : public QEvent {
  public:
-  TMsgEvent(uint32_t msg, uintptr_t wParam, intptr_t lParam, std::function<void()> onDropped)
+  TMsgEvent(uint32_t msg, uintptr_t wParam, intptr_t lParam, std::function<void()> onDropped,
+            std::shared_ptr<TPendingCount> pending)
       : QEvent(static_cast<QEvent::Type>(MsgEventType())),
-        Msg(msg), WParam(wParam), LParam(lParam), OnDropped(std::move(onDropped)) {}
+        Msg(msg), WParam(wParam), LParam(lParam), OnDropped(std::move(onDropped)), Pending(std::move(pending)) {
+    ++*Pending;
+  }
   ~TMsgEvent() override {
+    --*Pending;
     if (!Delivered && OnDropped) {
       try {
         OnDropped();
@@ -45,6 +74,7 @@ class TMsgEvent : public QEvent {
   uintptr_t WParam;
   intptr_t LParam;
   std::function<void()> OnDropped;
+  std::shared_ptr<TPendingCount> Pending;  // of the target's thread
   bool Delivered = false;
 };
 
@@ -57,6 +87,7 @@ struct TMsgTarget::TCore {
   TTargetObject* Obj = nullptr;    // null once the target is destroyed
   std::atomic<bool> Closed{false};
   QThread* Thread = nullptr;
+  std::shared_ptr<TPendingCount> ThreadPending;  // the messages on their way to Thread
   std::string Name;
   TMessageProc Proc;
   TMsgExceptionHandler OnException;
@@ -108,6 +139,7 @@ class TTargetObject : public QObject {
 
  protected:
   bool event(QEvent* e) override {
+    if (e->type() == WakeEventType()) return true;
     if (e->type() == MsgEventType()) {
       auto* m = static_cast<TMsgEvent*>(e);
       if (fCore->Closed.load()) return true;  // dropped: the event's destructor reports it
@@ -147,6 +179,7 @@ void SetMsgExceptionHandler(TMsgExceptionHandler handler) {
 
 TMsgTarget::TMsgTarget(TMessageProc proc, std::string name) : fCore(std::make_shared<TCore>()) {
   fCore->Thread = QThread::currentThread();
+  fCore->ThreadPending = ThreadPendingCount(fCore->Thread);
   fCore->Name = std::move(name);
   fCore->Proc = std::move(proc);
   fCore->Obj = new TTargetObject(fCore);
@@ -222,7 +255,19 @@ bool PostMsg(uint32_t handle, uint32_t msg, uintptr_t wParam, intptr_t lParam, s
   std::lock_guard<std::mutex> guard(core->M);
   if (!core->Obj || core->Closed) return false;
   if (core->Thread && core->Thread->isFinished()) return false;
-  QCoreApplication::postEvent(core->Obj, new TMsgEvent(msg, wParam, lParam, std::move(onDropped)),
+  QCoreApplication::postEvent(core->Obj, new TMsgEvent(msg, wParam, lParam, std::move(onDropped), core->ThreadPending),
+                              Qt::NormalEventPriority);
+  return true;
+}
+
+bool WakeTargetThread(uint32_t handle) {
+  std::shared_ptr<TMsgTarget::TCore> core = HandleLookup<TMsgTarget::TCore>(handle);
+  if (!core) return false;
+  std::lock_guard<std::mutex> guard(core->M);
+  if (!core->Obj || core->Closed) return false;
+  if (core->Thread && core->Thread->isFinished()) return false;
+  if (core->ThreadPending->load() > 0) return true;  // a message on its way wakes it anyway
+  QCoreApplication::postEvent(core->Obj, new QEvent(static_cast<QEvent::Type>(WakeEventType())),
                               Qt::NormalEventPriority);
   return true;
 }
@@ -339,6 +384,10 @@ bool TMsgThread::Start() {
   fStarted = true;
   fThread = std::make_unique<TQThread>(this);
   if (!fOptions.Name.empty()) fThread->setObjectName(QString::fromStdString(fOptions.Name));
+  if (fOptions.AwakeAfterWorkUs > 0) {
+    auto dispatcher = std::make_unique<TAwakeDispatcher>(fOptions.AwakeAfterWorkUs);
+    if (dispatcher->IsValid()) fThread->setEventDispatcher(dispatcher.release());  // the thread owns it
+  }
   fThread->start();
   // The system refused a thread: nothing will ever signal the start.
   if (!fThread->isRunning() && !fThread->isFinished()) return false;

@@ -88,6 +88,13 @@ class TMsgTarget {
 // target destroyed first); it runs on the thread that drops it.
 bool PostMsg(uint32_t handle, uint32_t msg, uintptr_t wParam = 0, intptr_t lParam = 0,
              std::function<void()> onDropped = {});
+// Wakes the owner thread of a live target without a message: its loop makes
+// one pass, and nothing reaches the procedure (nothing is done while
+// messages are on their way to the thread: it is awake or being woken). For
+// a caller that will post to the target shortly and knows that the thread
+// takes longer to wake than the message takes to prepare. False when the
+// handle is not a live target.
+bool WakeTargetThread(uint32_t handle);
 // Whether the handle is a live target or thread.
 bool IsMsgTarget(uint32_t handle);
 // The owner thread of a live target or thread; null for any other handle.
@@ -117,6 +124,10 @@ class TMsgThread {
     std::function<void()> OnStop;       // on the thread, after the loop and its target are gone
     TMessageProc OnMessage;             // thread messages other than WM_QUIT_MSG
     TMsgExceptionHandler OnException;   // for the thread's procedure (else the process-wide one)
+    // > 0: the loop stays awake (polls without sleeping) this many
+    // microseconds after each piece of work (platform/AwakeDispatcher.h),
+    // for a thread whose next work usually comes sooner than a wake-up.
+    int AwakeAfterWorkUs = 0;
   };
   explicit TMsgThread(TOptions options);
   // When still running: posts the quit message and waits without limit (use

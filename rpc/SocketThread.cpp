@@ -20,6 +20,12 @@ std::mutex gLock;
 std::unique_ptr<TWinSockThread> gThread;
 bool gPostRoutine = false;
 
+// After socket work the next piece usually follows within tens of
+// microseconds (the dispatch thread's answer to a packet just handed on, the
+// peer's reply to one just sent), sooner than a sleeping thread wakes; so
+// the loop keeps polling this long before it sleeps.
+constexpr int kAwakeAfterWorkUs = 200;
+
 }  // namespace
 
 TWinSockThread::TWinSockThread() {
@@ -34,6 +40,7 @@ TWinSockThread::TWinSockThread() {
     if (msg == UM_CALLMETHOD) ExecuteThreadCall(static_cast<uint32_t>(l));
   };
   options.OnStop = [] { ClearLastErr(); };
+  options.AwakeAfterWorkUs = kAwakeAfterWorkUs;
   options.OnException = MsgErrorReporter(erSocketThreadException, rpctext::SocketThreadException);
   fThread = std::make_unique<TMsgThread>(std::move(options));
 }

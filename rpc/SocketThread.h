@@ -7,7 +7,9 @@
 //
 // Nothing blocks the thread: sockets are non-blocking and watched through
 // the Qt event loop (core/Sockets.h), host names are looked up on the
-// resolver thread (core/Resolver.h).
+// resolver thread (core/Resolver.h). Its loop stays awake for a short while
+// after each piece of work (platform/AwakeDispatcher.h), so that a packet
+// queued or an answer arriving right after costs no wake-up.
 //
 // Starting it can fail (the system refuses a thread): NeedWinSockThread then
 // returns false with the error, and every call onto the thread fails with

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <thread>
 
 #include "core/ErrorRec.h"
 #include "core/OBlowFish.h"
@@ -550,6 +549,10 @@ void TRPC::OnSocketEvent(int event) {
 void TRPC::DoRead() {
   TSocketSide& s = *fSock;
   if (!IsOpen() || !s.Tls) return;
+  // Bytes at a packet's start most likely complete a small packet for the
+  // dispatch thread; waking it now lets its wake-up, the slowest step of the
+  // way, overlap with reading and framing.
+  if (s.Receiver->Pending() == 0 && s.Tls->HandshakeDone() && fDispatch) WakeTargetThread(fDispatch->Handle());
   uint8_t buffer[kChunk];
   const ssize_t n = ::recv(s.Socket, buffer, sizeof buffer, 0);
   if (n < 0) {
@@ -627,7 +630,11 @@ bool TRPC::PacketReceived(std::unique_ptr<TRPCData> packet) {
     SetApiCallError(erRPCAnnounce, 0, "PostMessage");
     return false;
   }
-  std::this_thread::yield();  // let the dispatch thread at it
+  // No yield here. The dispatch thread wakes on a processor of its own; a
+  // yield would only hand this one to whatever else is runnable (on Linux
+  // that is any thread, not just one of equal priority), and on a busy
+  // machine the socket thread then waits a whole time slice while the
+  // answer it must carry is already queued.
   return true;
 }
 

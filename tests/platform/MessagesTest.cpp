@@ -120,6 +120,23 @@ TEST(Messages, PostingToAGoneTargetIsRefused) {
   HandleRemove(other);
 }
 
+TEST(Messages, WakingATargetsThreadDeliversNothing) {
+  std::vector<uint32_t> got;
+  TMsgTarget target([&](uint32_t m, uintptr_t, intptr_t) { got.push_back(m); });
+  EXPECT_TRUE(WakeTargetThread(target.Handle()));
+  EXPECT_TRUE(PostMsg(target.Handle(), 0x801));
+  EXPECT_TRUE(WakeTargetThread(target.Handle()));
+  ProcessMessages();
+  EXPECT_EQ(got, std::vector<uint32_t>{0x801});
+  uint32_t gone;
+  {
+    TMsgTarget other([](uint32_t, uintptr_t, intptr_t) {});
+    gone = other.Handle();
+  }
+  EXPECT_FALSE(WakeTargetThread(gone));
+  EXPECT_FALSE(WakeTargetThread(0));
+}
+
 TEST(Messages, DestroyingATargetDropsItsPendingMessages) {
   int delivered = 0, dropped = 0, otherDelivered = 0;
   TMsgTarget other([&](uint32_t, uintptr_t, intptr_t) { ++otherDelivered; });
