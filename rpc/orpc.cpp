@@ -94,7 +94,10 @@ TRPC::TRPC() : fSock(std::make_unique<TSocketSide>()) {
 TRPC::~TRPC() {
   HandleRemove(fHandle);
   fDispatch.reset();  // no more dispatch
-  if (fSocketWnd.load() != 0) {  // the socket side holds something
+  // Once the socket side was used, the socket thread may still be inside this
+  // connection's procedure (a close it made itself is announced before its
+  // procedure returns): the call onto that thread waits until it is out.
+  if (fSocketUsed.load()) {
     if (!CallOnWinSockThread(
             [this] {
               CloseStep(false);
@@ -125,6 +128,7 @@ bool TRPC::Connect(const std::string& address) {
   fAddress = address;
   SplitRPCAddress(address, fHost, fPort);
   fListener = nullptr;
+  fSocketUsed = true;
   const int32_t done = CallOnWinSockThread(
       [this] {
         ConnectStep(0);
@@ -147,6 +151,7 @@ bool TRPC::Accept(int socket, const std::string& peerAddress, TRPCServer* listen
   fHost = peerAddress;
   fAddress = peerAddress;
   bool taken = false;
+  fSocketUsed = true;
   const int32_t done = CallOnWinSockThread(
       [this, socket, &taken] {
         taken = true;

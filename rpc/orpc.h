@@ -193,6 +193,7 @@ class TRPC {
   // Shared.
   std::atomic<int> fState{rsClosed};
   std::atomic<uint32_t> fSocketWnd{0};  // the socket window's handle while it exists
+  std::atomic<bool> fSocketUsed{false};  // Connect or Accept ran: freeing waits for the socket thread
   mutable std::mutex fLock;             // the queues
   std::deque<std::unique_ptr<TRPCData>> fReceiveQueue;
   std::deque<std::unique_ptr<TRPCData>> fSendQueue;

@@ -205,6 +205,24 @@ TEST(RPCListener, DropsMisbehavingPeersAndGoesOnServing) {
   SetTlsHandshakeTimeoutMs(0);
 }
 
+// A reset under a large write: the socket thread closes the connection from
+// inside its own write while the listener frees it on the server thread, so
+// the free has to wait for the socket thread (the race itself is too narrow
+// to hit every time; the rounds make it likely).
+TEST(RPCListener, GoesOnServingAfterResetsWhileWriting) {
+  TServer server;
+  ASSERT_TRUE(server.Start());
+  for (int round = 0; round < 8; ++round) {
+    server.Tape.Events.clear();
+    auto rogue = RawClient("resetwriting", server.Port);
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return server.Tape.Count(rcAcceptedClosed) > 0; }, 15000)) << round;
+    ProcessMessagesUntil([&] { return server.Listener->Connections().empty(); }, 5000);
+    EXPECT_EQ(server.Tape.Count(rcAcceptedClosed), 1u) << round;
+    EXPECT_TRUE(server.Listener->Connections().empty()) << round;
+  }
+  EXPECT_TRUE(EchoWorks(server.Address()));
+}
+
 TEST(RPCListener, KeyPacketEnciphersOnlyTheServersDirection) {
   TServer server;
   ASSERT_TRUE(server.Start());

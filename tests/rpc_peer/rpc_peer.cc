@@ -9,6 +9,7 @@
 //       its standard input closes.
 //   rpc_peer raw <scenario> <port> [--bind <address>]
 //       A client that misbehaves: garbage, halfopen, oversize, midpacket,
+//       resetwriting (resets while the server writes to it),
 //       keyed (checks the server's Blowfish layer). Prints what it saw.
 //   rpc_peer rawserve <scenario> <port>
 //       A server that misbehaves towards a client: oversize, inject, silent,
@@ -173,6 +174,21 @@ int Raw(const std::string& scenario, int port, const char* bindAddress) {
     start.resize(100, 'x');
     tls.Send(start);
     ::shutdown(s, SHUT_WR);
+  } else if (scenario == "resetwriting") {
+    // Large echoes keep the server writing when the connection is reset
+    // under it.
+    tls.Send(Packet(pkNotification | peer::fnHello, 0));
+    auto echo = TRPCData::Create(pkNotification | peer::fnEcho, 0);
+    echo->PutString(std::string(900000, 'e'));
+    echo->PadLength();
+    for (int i = 0; i < 4; ++i) tls.Send(echo->Data(), echo->Length());
+    char some[4096];
+    (void)tls.Recv(some, sizeof some);
+    linger hard{1, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ::close(s);
+    Say("RESET");
+    return 0;
   } else if (scenario == "keyed") {
     tls.Send(Packet(pkNotification | peer::fnHello, 0));
     // The key packet arrives in clear...
