@@ -43,9 +43,13 @@ TBrowserClient::TBrowserClient() {
   ClientInfo.ProductId = kProductGuid;
   ClientInfo.VariantId = kProductSecondId;
   ClientInfo.VersionText = ProgramVersionText();
+  PublishSharedFiles(&SharedFiles);
 }
 
-TBrowserClient::~TBrowserClient() { SetRPC(nullptr); }
+TBrowserClient::~TBrowserClient() {
+  SetRPC(nullptr);
+  if (::SharedFiles() == &SharedFiles) PublishSharedFiles(nullptr);
+}
 
 THooks* TBrowserClient::Hub() const { return fHub ? fHub : MainHub(); }
 
@@ -103,6 +107,8 @@ std::string TBrowserClient::GetCacheFileName(int32_t projectId, const std::strin
 void TBrowserClient::Reserved35(int32_t, const std::string&) {}  // sends nothing
 
 void TBrowserClient::SendMessage(int32_t code, int32_t value, const std::string& text) {
+  for (TClientService* service : std::initializer_list<TClientService*>{&EditResources, &ExportProjects, &SharedFiles})
+    if (service->Takes(code)) service->Receive(code, value, text);
   if (THooks* hub = Hub()) hub->FireFrom(this, code, value, text);
 }
 
@@ -128,6 +134,7 @@ void TBrowserClient::Search(uint32_t data, int32_t destProjectId, const std::str
 }
 
 void TBrowserClient::UserSearchSettings(const std::string& blob) {
+  SearchSettings.Blob = blob;
   if (ServerInfo.Build > 3) {
     std::unique_ptr<TRPCData> p = NewRequest(opUserSearchSettings);
     p->PutString(blob);

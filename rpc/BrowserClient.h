@@ -24,6 +24,7 @@
 #include "core/records/UserGUI.h"
 #include "core/records/UserProjectBlob.h"
 #include "rpc/BrowserClientIntf.h"
+#include "rpc/ClientServices.h"
 #include "rpc/ORPCData.h"
 
 class THooks;
@@ -202,6 +203,11 @@ class TBrowserClient : public IBrowserClient {
   TServerBackupConfig BackupConfig;
   TRPCClientInfo ClientInfo;
   TRPCServerInfo ServerInfo;
+  // The services beside the protocol (rpc/ClientServices.h).
+  TEditResources EditResources;
+  TExportProjects ExportProjects;
+  TSharedFiles SharedFiles{*this};
+  TSearchSettings SearchSettings;
 
  private:
   std::unique_ptr<TRPCData> NewRequest(uint16_t function) const;

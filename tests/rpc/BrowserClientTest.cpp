@@ -101,3 +101,27 @@ TEST(BrowserClient, DetachedRequestsAreDroppedQuietly) {
   client.SetRPC(nullptr);
   EXPECT_EQ(client.SessionHandle, 5u);  // nothing attached, nothing to close
 }
+
+// The services live with the client: the shared-files service is published
+// while its client lives, sends its requests through it, and each service
+// claims only its own channels.
+TEST(BrowserClient, OwnsItsServicesAndPublishesTheSharedFiles) {
+  EXPECT_EQ(SharedFiles(), nullptr);
+  {
+    TCapturingClient client;
+    ASSERT_EQ(SharedFiles(), &client.SharedFiles);
+    client.SessionHandle = 12;
+    SharedFiles()->Request(5, "manuals/a.pdf", 1);
+    ASSERT_EQ(client.Sent.size(), 1u);
+    EXPECT_EQ(client.Sent[0]->Function(), opSharedFileRequest);
+    EXPECT_TRUE(client.SharedFiles.Takes(0x0739));
+    EXPECT_FALSE(client.SharedFiles.Takes(0x0707));
+    EXPECT_TRUE(client.EditResources.Takes(0x0707));
+    EXPECT_TRUE(client.EditResources.Takes(0x0110));
+    EXPECT_TRUE(client.ExportProjects.Takes(0x0513));
+    EXPECT_FALSE(client.ExportProjects.Takes(0x0139));
+    client.UserSearchSettings("settings");
+    EXPECT_EQ(client.SearchSettings.Blob, "settings");
+  }
+  EXPECT_EQ(SharedFiles(), nullptr);
+}

@@ -1,0 +1,65 @@
+// Services the client API owns beside the protocol: resource editing,
+// project export and import, shared files and the search settings.
+//
+// Each service is created and freed with the client (rpc/BrowserClient.h)
+// and takes the server messages of its channels before they are fired on
+// the client's hub. The work behind them (transfers, exports, shared-file
+// listings, searches) comes with those features; until then a service only
+// claims its channels, and the shared-files service sends its request.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class IBrowserClient;
+
+class TClientService {
+ public:
+  virtual ~TClientService() = default;
+  // Whether a server message with this code belongs to the service.
+  bool Takes(int32_t code) const;
+  // A message of one of its channels; also fired on the hub afterwards.
+  virtual void Receive(int32_t code, int32_t value, const std::string& text) {}
+
+ protected:
+  explicit TClientService(std::initializer_list<int32_t> channels) : fChannels(channels) {}
+
+ private:
+  std::vector<int32_t> fChannels;
+};
+
+// Resource downloads, uploads and edits: the download and upload channels.
+class TEditResources : public TClientService {
+ public:
+  TEditResources();
+};
+
+// Project exports and imports: the export and import job channels.
+class TExportProjects : public TClientService {
+ public:
+  TExportProjects();
+};
+
+// The server's shared folder: requests go out as SharedFileRequest, the
+// answers come on the shared-files channel. The client publishes its instance
+// process-wide (SharedFiles()) while it lives.
+class TSharedFiles : public TClientService {
+ public:
+  explicit TSharedFiles(IBrowserClient& client);
+  void Request(uint32_t requestId, const std::string& path, int32_t flags);
+
+ private:
+  IBrowserClient& fClient;
+};
+
+// The process's shared-files service; null while no client lives.
+TSharedFiles* SharedFiles();
+void PublishSharedFiles(TSharedFiles* files);
+
+// The user's search settings (the search record as the server stores it).
+class TSearchSettings {
+ public:
+  std::string Blob;
+};
