@@ -52,11 +52,7 @@ TAsyncUrls::TAsyncUrls(TBrowserSClient* session, uint32_t handle, int32_t projec
   if (Cache.CacheHigh == 0) Cache.CacheHigh = static_cast<int32_t>(Cache.Since);
 }
 
-bool TAsyncUrls::Fill() {
-  // Filled by the navigation-history operations (TBrowserServer::FillUrls over Nav.dat).
-  EndWithoutSource();
-  return true;
-}
+bool TAsyncUrls::Fill() { return Server().FillUrls(*this); }
 
 TAsyncChats::TAsyncChats(TBrowserSClient* session, uint32_t handle, int32_t projectId, int32_t highestId)
     : TAsyncBatchOf(session, Kind, handle, projectId, {}), HighestId(highestId) {}
@@ -86,12 +82,7 @@ bool TAsyncEnumBackups::Fill() {
 // ---------------------------------------------------------------------------
 // Cursors
 
-bool TAsyncBannedUrls::Fill() {
-  // Filled by the blocked-URL operations (TBrowserServer::FillBannedUrls over BU.dat):
-  // until then the list is empty.
-  RowsRemain = false;
-  return true;
-}
+bool TAsyncBannedUrls::Fill() { return Server().FillBannedUrls(*this); }
 
 bool TAsyncEnumTours::Fill() {
   // Filled by the tour operations (TBrowserServer::FillTours): until then the list is empty.
@@ -154,16 +145,7 @@ std::string TAsyncEnumBriefcase::WriteEntries(int32_t, int32_t, int32_t& written
 }
 
 // ---------------------------------------------------------------------------
-// Search and uploads
-
-void TAsyncSearch::Step() {
-  // Filled by the search operations (TBrowserServer::SearchStep): until then
-  // a search ends at once without hits.
-  if (Done || !Session) return;
-  Done = true;
-  TEnumBookmarks none;
-  Send(scChunk | mcFirstChunk, ChunkText(none));
-}
+// Uploads
 
 void TAsyncPutResource::Commit(TFileStream* file) {
   if (file) Session->ResourcePutCommit(static_cast<uint32_t>(Handle), ProjectId, Resource, Category, Flags, *file);

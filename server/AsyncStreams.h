@@ -36,6 +36,7 @@
 #include "core/records/UserCommandChats.h"
 #include "server/AsyncStreamSteps.h"
 #include "server/OBrowserServer.h"
+#include "server/ProjectSearch.h"
 
 constexpr int32_t kFileChunkBytes = 4096;
 
@@ -294,15 +295,37 @@ class TAsyncEnumAccessTimes final : public TAsyncBatchEnum {
 
 // ---- Search ---------------------------------------------------------------
 
+// A project search (server/ProjectSearch.h, SearchStream.cpp): a step with
+// no hits waiting searches on (TBrowserServer::SearchStep) until 50 hits,
+// 1000 ms or the end, sending progress (0x0A00) as it enters each project;
+// then one kind's waiting hits go out: bookmarks 0x0700, else resources
+// 0x8100, else snippets 0x8000. With a results project the hits are stored
+// there and the chunks are empty. The "more" bit stays while hits wait or
+// the search goes on.
 class TAsyncSearch final : public TAsyncBatchEnum {
  public:
   static constexpr TStreamKind Kind{8, chProjectSearch, 0, 0, {rtBookmarks, rtResources, rtSnippets}, 0, 0,
                                     TStepKind::Search};
-  TAsyncSearch(TBrowserSClient* session, uint32_t handle, int32_t targetProjectId, std::string searchBlob)
-      : TAsyncBatchEnum(session, Kind, handle, 0), TargetProjectId(targetProjectId), SearchBlob(std::move(searchBlob)) {}
+  // `searchBlob`: the settings record (block type 51); one that cannot be
+  // read searches with the default settings and no words, finding nothing.
+  TAsyncSearch(TBrowserSClient* session, uint32_t handle, int32_t targetProjectId, const std::string& searchBlob);
+  ~TAsyncSearch() override;
   void Step() override;
+
+  // The results project's category named `label` (found or added), with
+  // one more item of the kind counted and the category remembered for
+  // BroadcastCategories; -1 when it cannot be had.
+  int32_t ResultCategory(const std::string& label, TCategoryItemKind kind);
+  // Lets go of the project being searched; the row cursors start again.
+  void ReleaseProject();
+  // Every remembered category of the results project (key 13, 0x100), then
+  // the project is stored.
+  void BroadcastCategories();
   const int32_t TargetProjectId;  // 0: the hits go to the client
-  const std::string SearchBlob;   // block type 51
+  TSearchState State;
+
+ private:
+  bool fStarted = false;
 };
 
 // ---- Transfers ---------------------------------------------------------------

@@ -240,8 +240,20 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   bool GuestOffered = false;  // answered 2130: this session may create one guest account
   // -- navigation history --
   // -- project creation and filing --
+  // The project's document from the template file (blank: "projkvr.txw" in
+  // the program's folder): its file, its row and its place in the project's
+  // document list. The new resource id, or 0 with the thread's error set.
+  int32_t CreateProjectDocument(TEnumProject& project, const std::string& templatePath);
   // -- project properties --
   // -- per-user rows and opening projects --
+  // Moves the open visit's measured time into (add) or out of the statistics
+  // of the visit, the user and the user in the project.
+  void AddProjectTime(TUserSession& visit, bool add);
+  // The steps of OpenProject: answer whether the project may be opened
+  // (0x800E or 0x0B0E), close the open visit, open a visit of a project.
+  bool CheckOpenProject(int32_t projectId, bool sendRecord, bool answerSuccess);
+  void CloseVisit();
+  void OpenVisit(int32_t projectId);
   // -- search --
 
  private:

@@ -467,16 +467,202 @@ class TBrowserServer {
                                                const std::string& topicText);
 
   // ---- NavigationHistory.cpp: navigation entries, bookmark rows, statistics ----
+  // Row readers and writers on a table the caller holds (NavigationRows.cpp).
+  // The writers return false, with the thread's error set, when the post
+  // failed; nothing is then noted or broadcast.
+  bool ReadBookmarkRow(TDWDataSet* table, class TEnumBookmark& bookmark);
+  bool ReadNavRow(TDWDataSet* table, struct TEnumUrl& entry);
+  bool AppendNavEntry(TDWDataSet* table, TEnumUrl& entry);
+  // Bookmark rows of a project's BM.dat (same file). StoreBookmark
+  // appends a bookmark with id 0 or an unknown id, else edits its row; a
+  // null table means the project's own BM.dat.
+  bool GetBookmark(int32_t projectId, int32_t bookmarkId, TEnumBookmark& bookmark);
+  bool GetBookmarkByUrl(int32_t projectId, const std::string& url, TEnumBookmark& bookmark);
+  bool StoreBookmark(TDWDataSet* table, int32_t projectId, bool& appended, bool broadcast, TEnumBookmark& bookmark);
+  bool SaveBookmark(int32_t projectId, TEnumBookmark& bookmark, bool broadcast);
+  // Merges visited pages into the project's link summary and history and
+  // counts them (NavigationHistory.cpp); 2257 goes to `session` when the link
+  // summary is full. The number of entries that reached the history.
+  int AddSessionUrls(class TBrowserSClient* session, int32_t projectId, TUserSession& visit, class TEnumURLs& entries);
+  // Stores the bookmarked ones of a list and counts them (NavigationHistory.cpp);
+  // `visit` may be null.
+  void AddBookmarkBlock(TEnumProject& project, int32_t userId, TUserSession* visit, class TEnumBookmarks& bookmarks);
+  // Deletions (NavigationDelete.cpp). The Urls ones answer whether a row went.
+  void DeletePendingUrls(TEnumProject& project, const std::vector<int32_t>& bookmarkIds);
+  bool DeleteUrlsBefore(TEnumProject& project, double before, double offset);
+  bool DeleteUrlsById(TEnumProject& project, const std::vector<int32_t>& ids);
+  void DeleteLinksBefore(int32_t projectId, double before, double offset);
+  // Statistics (ProjectStatsBook.cpp). CollectUserSessions leaves each
+  // listed session referenced for the caller to release.
+  void RecalcProjectStats(int32_t projectId);
+  void CollectUserSessions(int32_t userId, std::vector<TUserSession*>& list, double from, double to, double offset);
+  void GetUserSessionStats(int32_t userId, std::unique_ptr<TUserStats>& stats, double from, double to, double offset);
+  // Fill routines of the navigation and blocked-URL streams (NavigationFillers.cpp):
+  // false when the table cannot be read; the blocked-URL one sets the
+  // stream's RowsRemain.
+  bool FillUrls(class TAsyncUrls& stream);
+  bool FillBannedUrls(class TAsyncBannedUrls& stream);
 
   // ---- ContentStore.cpp: resources, snippets, tours, blocked URLs, forum posts ----
+  // (ContentStore.cpp: readers, finders, writers; TourSites.cpp: tours;
+  // ForumThreads.cpp: forum posts; BlockedUrls.cpp: blocked URLs.)
+  // Every blocked URL of the server lives in the table of this object.
+  static constexpr int32_t kBannedUrlObject = 1;
+  // Row readers: the table stands on the row. Id and last-change time come
+  // from their columns, the rest from the blob; false when the blob is broken.
+  bool ReadResourceRow(TDWDataSet* table, struct TEnumResource& resource);
+  bool ReadSnippetRow(TDWDataSet* table, struct TEnumSnippet& snippet);
+  bool ReadTourRow(TDWDataSet* table, class TEnumTour& tour);
+  bool ReadBannedUrlRow(TDWDataSet* table, class TBannedURL& entry);
+  bool ReadForumPostRow(TDWDataSet* table, class TForumPost& post);
+  // Finders by id in the project's table; false when absent (resources: 2125).
+  bool FindResource(int32_t projectId, int32_t id, struct TEnumResource& resource);
+  bool FindSnippet(int32_t projectId, int32_t id, struct TEnumSnippet& snippet);
+  bool FindTour(int32_t projectId, int32_t id, class TEnumTour& tour);
+  bool FindForumPost(int32_t projectId, int32_t id, class TForumPost& post);
+  // The resource and its stored file, open for reading (2127, 2126). The
+  // stored name is reduced to its base name inside the project's "res" folder.
+  bool OpenResourceFile(int32_t projectId, int32_t id, std::unique_ptr<class TFileStream>& file,
+                        struct TEnumResource& resource);
+  // Writers: the given table (or the project's own when null); a record with
+  // a known id is edited, any other appended and given its new id (noted in
+  // the journal). False when the row could not be written; then nothing is
+  // broadcast. With broadcast: the record under its key, 0x000 new, 0x100 changed.
+  bool SaveResource(TDWDataSet* table, int32_t projectId, bool broadcast, struct TEnumResource& resource);
+  bool SaveSnippet(TDWDataSet* table, int32_t projectId, bool broadcast, struct TEnumSnippet& snippet);
+  bool SaveTour(TDWDataSet* table, int32_t projectId, bool broadcast, class TEnumTour& tour);
+  bool SaveBannedUrl(TDWDataSet* table, int32_t projectId, bool broadcast, class TBannedURL& entry);
+  bool SaveForumPost(TDWDataSet* table, int32_t projectId, bool broadcast, class TForumPost& post);
+  bool SaveResourceRow(int32_t projectId, struct TEnumResource& resource, bool broadcast);
+  bool SaveTourRow(int32_t projectId, class TEnumTour& tour);            // with broadcast
+  bool SaveForumPostRow(int32_t projectId, class TForumPost& post);      // with broadcast
+  // (Rows are deleted by id with DeleteTourRow, DeleteBannedUrlRow and
+  // DeleteForumRow of the ProjectFiling.cpp section.)
+  // Tours. Modes: 0 restore, 1 mark deleted, 2 delete the row.
+  bool SetTourDeleted(int32_t userId, int32_t projectId, int mode, class TEnumTour& tour);
+  bool TouchTour(int32_t userId, int32_t projectId, class TEnumTour& tour);
+  // Sites with SiteId 0 get new ids (written back); false for an unknown tour.
+  bool UpdateTourSites(int32_t userId, int32_t projectId, std::vector<std::unique_ptr<struct TEnumTourSite>>& sites,
+                       int32_t tourId);
+  // The number of sites removed or moved; a pair whose index no longer holds
+  // its id is skipped.
+  int DeleteTourSites(int32_t userId, int32_t projectId, const std::vector<int32_t>& indexes,
+                      const std::vector<uint16_t>& ids, int32_t tourId);
+  int MoveTourSites(int32_t userId, int32_t projectId, int32_t target, const std::vector<int32_t>& indexes,
+                    const std::vector<uint16_t>& ids, int32_t tourId);
+  // Removes the sites whose bookmark, resource or snippet is gone; the number removed.
+  int RemoveDanglingTourSites(class TEnumTour& tour, int32_t projectId);
+  // Both clean every tour of the project and store the changed ones.
+  void CheckProjectTours(int32_t projectId);
+  void CleanProjectTours(int32_t projectId);
+  // Forum posts. Modes as for tours; mode 2 removes the whole thread below.
+  bool UpdateForumPost(int32_t userId, int32_t projectId, const std::string& noteText, class TForumPost& post);
+  bool DeleteForumPost(int32_t userId, int32_t projectId, int mode, class TForumPost& post);
+  bool DeleteForumReplies(int32_t userId, int32_t projectId, class TForumPost& post);
+  // Blocked URLs (projectId: the table's object, kBannedUrlObject).
+  bool UpdateBannedUrl(int32_t userId, int32_t projectId, class TBannedURL& entry);
+  bool SetBannedUrlsDeleted(int32_t userId, int32_t projectId, const std::vector<int32_t>& ids, int mode);
 
   // ---- ProjectFiling.cpp: project creation, folder filing, item deletion, resource files ----
+  // These trust their callers for rights; each holds the server lock.
+  // Posts the table's pending row ("Error posting %s record - %s" on failure).
+  bool PostRow(TDWDataSet* table) { return PostRecord(table); }
+  // Makes the project's node and row (the project record receives the new
+  // id) with its first content; flags are the caller's, applied before.
+  // False (last error set) when the node or the row could not be stored.
+  bool CreateProject(int32_t userId, TEnumProject& project, TUserSession* statsSession, int32_t flags,
+                     int32_t templateId, const std::vector<int32_t>& groupIds, class TEnumResources& resources,
+                     class TEnumSnippets& snippets, class TEnumBookmarks& bookmarks);
+  // Adds (id 0), renames or moves a folder node; a new one receives its id.
+  bool UpdateFolder(TEnumFolder& folder, int32_t userId);
+  // Mode 0 restore, 1 mark, 2 remove from the bookmark list.
+  void SetBookmarksDeletePending(int32_t userId, int32_t projectId, TUserSession* callerSession, int mode,
+                                 const std::vector<int32_t>& ids);
+  // Mode 0 restore, 1 mark, 2 delete file and row. False with 2158 or 2119.
+  bool SetResourcesDeletePending(int32_t userId, int32_t projectId, int mode, const std::vector<int32_t>& ids);
+  // Mode bits for StoreResourceFile.
+  static constexpr int kStoreAsDocument = 1, kStoreReleaseLock = 4, kStoreKeepCounters = 8;
+  // Writes the stream as the resource's file and stores its row.
+  bool StoreResourceFile(TEnumProject& project, int32_t userId, TStream& source, int mode,
+                         const std::string& categoryName, struct TEnumResource& resource);
+  // Takes a bookmark out of the bookmark list; the row stays as a navigation entry.
+  bool UnbookmarkRow(int32_t projectId, int32_t bookmarkId);
+  // One row by id, its id broadcast with 0x200; an unknown id does nothing.
+  bool DeleteResourceRow(int32_t projectId, int32_t resourceId);
+  bool DeleteTourRow(int32_t projectId, int32_t tourId);
+  bool DeleteSnippetRow(int32_t projectId, int32_t snippetId);
+  bool DeleteBannedUrlRow(int32_t projectId, int32_t id);
+  bool DeleteTaskRow(int32_t objectId, int32_t taskId);
+  bool DeleteForumRow(int32_t projectId, int32_t postId);
+  // Tests: resource and document file writes fail after this many bytes (-1: never).
+  int64_t ResourceWriteLimit = -1;
 
   // ---- ProjectProperties.cpp: project properties, document list, limits, categories ----
+  // Files an item under a category given by name (trimmed): the id of the
+  // category with that name, or of a new one (next free id) which is noted
+  // in the journal (kind 4), announced to the project's category streams
+  // (key 13, ccAdd, the category as record type 60) and stored with the
+  // project without a project notice. -1 for an empty name. False when the
+  // project is unknown or could not be written. (ProjectCategories.cpp)
+  bool FindOrAddCategory(int32_t projectId, const std::string& name, int32_t& categoryId);
+  // One category change of a project (ProjectCategories.cpp): id 0 adds (or
+  // finds) by name and sets `category` to the stored entry; a known id with
+  // a name renames; a known id without a name deletes, moving its counters
+  // to "Unknown" (category 0 is never deleted). The project is stored without
+  // a project notice. False when the project is unknown or not written.
+  bool UpdateCategory(int32_t projectId, TProjectCategoryRec& category);
 
   // ---- UserRows.cpp / ProjectOpen.cpp: per-user rows, access times, opening projects ----
+  // Project-user rows (ProjectUsers.dat, one per project and user): the GUI
+  // configuration text and the user-project state (block type 9), each kept
+  // as the client sent it. Savers find or append the row and stamp
+  // LastModified; false (error record set) when the row was not written.
+  bool SaveGUIConfig(int32_t userId, int32_t projectId, const std::string& config);
+  bool LoadGUIConfig(int32_t userId, int32_t projectId, std::string& config);  // false: no row
+  bool SaveUserProjectBlob(int32_t userId, int32_t projectId, const std::string& blob);
+  bool LoadUserProjectBlob(int32_t userId, int32_t projectId, std::string& blob);  // false: no row
+  // The visit's measured time (and the pause time when not 0) of a stored
+  // user-project state; nothing without one.
+  bool SetUserProjectTimes(int32_t userId, int32_t projectId, double activeTime, double pauseTime);
+  // Access-time rows (AccessTimes.dat; only project 0 is used). Load falls
+  // back to the template row (user 0x20000006); `found` tells whether either
+  // row existed. False only when the table could not be read.
+  bool LoadAccessTimes(int32_t userId, int32_t projectId, struct TUserAccessTimes& times, bool* found = nullptr);
+  // Writes the row of the record's own user and project; with notify the full
+  // form reaches the access-time streams (kind 17) of that row's Id.
+  bool SaveAccessTimes(struct TUserAccessTimes& times, bool notify);
+  bool LoadAccessTimesId(int32_t userId, int32_t projectId, int32_t& id);  // false: no own row
+  // Users.dat columns "Search" and "TextPad"; false when the user has no row
+  // or it could not be written.
+  bool LoadSearchSettings(int32_t userId, std::string& text);
+  bool SaveSearchSettings(int32_t userId, const std::string& text);
+  bool SaveTextPad(int32_t userId, TUserTextPad& pad);  // stamps pad.Saved with now (UTC)
+  bool LoadTextPad(int32_t userId, TUserTextPad& pad);  // false: no user row or no pad stored
+  // The opening checks. CheckAccessTime writes the user's local time (0 for
+  // administrators, who always pass); both fail for a user with no rules.
+  bool CheckAccessTime(int32_t userId, const TEnumProject& project, double& localTime);
+  bool CanOpenPersonal(int32_t userId, const TEnumProject& project);
 
   // ---- ProjectSearch.cpp: searching projects ----
+  // One step of a search (server/ProjectSearch.h): project after project,
+  // until the step's hit or time limit or the end; then the touched results
+  // categories are broadcast, and a search that reached its total limit is
+  // done. Progress (0x0A00) goes out on the search's stream.
+  void SearchStep(class TAsyncSearch& search);
+  // The current project's items of one kind from the kind's cursor; false
+  // when a limit stopped the walk.
+  bool SearchBookmarks(TAsyncSearch& search);
+  bool SearchSnippets(TAsyncSearch& search);
+  bool SearchResources(TAsyncSearch& search);
+  // Whether the current project is searched for the searching user.
+  bool SearchEligible(TAsyncSearch& search);
+  bool SearchMatchText(TAsyncSearch& search, const std::string& text);
+  // Matches the user's full name; false for an unknown user.
+  bool SearchMatchUser(TAsyncSearch& search, int32_t userId);
+  // Empties the results project for a new search (SearchResults.cpp): its
+  // snippets, bookmarks and resources ("searchclear", 0x300 under keys 10, 1
+  // and 5) and its categories, which start again with 0 and 1.
+  bool ClearSearchResults(int32_t projectId);
 
   // ---- State (server thread; read elsewhere only under the lock) --------
   std::unique_ptr<TRPCServer> Listener;

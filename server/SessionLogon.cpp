@@ -31,12 +31,9 @@ std::string OneLine(std::string text) {
 
 // The user's stored search settings (Users.dat column "Search"); empty when none.
 std::string StoredSearchSettings(TBrowserServer& server, int32_t userId) {
-  std::lock_guard<std::recursive_mutex> guard(server.ServerLock());
-  TTableHold users = server.Table(TServerTable::Users);
-  if (!users) return {};
-  users->SetIndexFieldNames("UserId");
-  if (!users->FindKey({userId})) return {};
-  return users->GetFieldValue("Search").AsString();
+  std::string text;
+  server.LoadSearchSettings(userId, text);
+  return text;
 }
 
 // What every successful logon sends and announces, in this order.
@@ -67,6 +64,8 @@ void SendLogonState(TBrowserSClient& session, bool searchSettings) {
   session.SendMessage(chBackupConfig, 0, schedule);
   TServerNoticeBoard board;
   if (server.LoadNoticeBoard(board)) session.SendMessage(chNoticeboard, 0, RecordText(board));
+  TUserTextPad pad;
+  if (server.LoadTextPad(session.User->Id, pad)) session.SendMessage(chClipPad, 0, RecordText(pad));
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// An in-process project server for fuzz targets that drive session
+// operations: started once per process on the data folder the fuzz script
+// gives (or a fresh temporary one), with the cheapest password hashing, a
+// free loopback port, and one session logged on as a new account.
+#pragma once
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "core/HookIds.h"
+#include "core/OCmdLine.h"
+#include "core/OSettings.h"
+#include "core/records/Permissions.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "server/OBrowserSClient.h"
+#include "server/OBrowserServer.h"
+#include "server/RecordBlobs.h"
+
+namespace fuzzserver {
+
+// A session that keeps only whether it was refused on the error channel.
+class TFuzzSession : public TBrowserSClient {
+ public:
+  explicit TFuzzSession(TBrowserServer& server) : TBrowserSClient(server, TRPCClientInfo{}) {}
+  void SendMessage(int32_t code, int32_t, const std::string&) override {
+    if (code == chError) Refused = true;
+  }
+  bool Refused = false;
+};
+
+struct TFuzzServer {
+  TBrowserServer* Server = nullptr;  // left running until the process ends
+  TFuzzSession* Session = nullptr;   // owned by the server's session list
+  int32_t UserId = 0;
+};
+
+inline void Check(bool condition, const char* what) {
+  if (condition) return;
+  fprintf(stderr, "fuzz: %s\n", what);
+  abort();
+}
+
+inline int FreeLoopbackPort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// A new account on the server thread; administrators join Administration.
+inline int32_t NewAccount(TBrowserServer& server, const std::string& name, bool administrator) {
+  TEnumUser user;
+  user.UserName = name;
+  user.FullName = name;
+  const std::string groups = administrator ? IdText(kAdministrationGroup) : std::string();
+  Check(server.UpdateUser(user, "pw", groups, false), "no account");
+  return user.Id;
+}
+
+// Starts the server and logs the session on as `name` (call once).
+inline TFuzzServer StartFuzzServer(const std::string& name, bool administrator) {
+  if (!getenv("CORVALLUMEN_HOME")) {
+    static std::string home = "/tmp/cvfuzz-XXXXXX";
+    Check(mkdtemp(home.data()) != nullptr, "no temporary folder");
+    setenv("CORVALLUMEN_HOME", home.c_str(), 1);
+  }
+  ForceDirectories(getenv("CORVALLUMEN_HOME"));
+  {
+    TRegistry reg(HKEY_LOCAL_MACHINE);
+    Check(reg.OpenKey(kSettingsKey, true), "registry");
+    reg.WriteInteger("PasswordHashPasses", 1);
+    reg.WriteInteger("PasswordHashMemoryKB", 8);
+  }
+  CmdLine().SetArguments({"-ports=127.0.0.1:" + std::to_string(FreeLoopbackPort())});
+  TFuzzServer w;
+  w.Server = new TBrowserServer();
+  Check(w.Server->Start(false), "the server did not start");
+  while (!w.Server->StartupDone()) usleep(1000);
+  w.Server->RunInThread([&w, &name, administrator] {
+    w.UserId = NewAccount(*w.Server, name, administrator);
+    auto session = std::make_unique<TFuzzSession>(*w.Server);
+    w.Session = session.get();
+    w.Server->AddSession(std::move(session));
+    TEnumUser* cached = nullptr;
+    Check(w.Server->GetUser(w.UserId, cached), "user not cached");
+    w.Session->SetUser(cached);
+    return 1;
+  });
+  return w;
+}
+
+}  // namespace fuzzserver

@@ -1,0 +1,20 @@
+// A record list that also takes the records without an id when it reads a
+// list stream: the navigation entries a client submits before the server
+// gives them ids, or the link-summary bookmarks announced although their
+// rows could not be stored. A client's own collection leaves such records
+// out (core/records/RecordCollection.h).
+#pragma once
+
+#include <cstdint>
+
+#include "core/Streams.h"
+#include "core/records/RecordCollection.h"
+
+template <class List, class Rec>
+class TKeylessList : public List {
+ protected:
+  TItemRead ReadListItem(TStream& s, uint16_t version, Rec& rec) override {
+    return records_detail::ReadListEntry(s, version, this->ItemTag(),
+                                         [&rec](TStream& p, uint16_t v) { rec.ReadFromStream(p, v); });
+  }
+};

@@ -1,0 +1,55 @@
+// Files of project resources in the project's resource folder
+// ("<database folder><project id>res/").
+//
+// Every stored file gets a name the server makes ("<base>XXXXXX.dat", created
+// exclusively, so two resources never share a file). A stored name read from
+// a record is trusted only as a base name: anything with a folder part, "."
+// or ".." is refused, so no record can point the server outside the folder.
+//
+// Resource record fields as the server uses them: FileName is the stored
+// file name (what the resource readers open), Text3 the name the file had
+// when it was added, Value5 the id of the resource it was copied from,
+// Value6 that resource's project, Size the stored file's size with its
+// 107-byte header (the content size follows from it).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/FileHeader.h"
+#include "core/Streams.h"
+#include "core/records/EnumResources.h"
+
+class TBrowserServer;
+
+inline const std::string& StoredFileName(const TEnumResource& r) { return r.FileName; }
+inline void SetStoredFileName(TEnumResource& r, const std::string& name) { r.FileName = name; }
+inline const std::string& AddedFileName(const TEnumResource& r) { return r.Text3; }
+inline void SetAddedFileName(TEnumResource& r, const std::string& name) { r.Text3 = name; }
+inline int32_t SourceResourceId(const TEnumResource& r) { return static_cast<int32_t>(r.Value5); }
+inline int32_t SourceProjectId(const TEnumResource& r) { return static_cast<int32_t>(r.Value6); }
+inline void SetSource(TEnumResource& r, int32_t projectId, int32_t resourceId) {
+  r.Value6 = static_cast<uint32_t>(projectId);
+  r.Value5 = static_cast<uint32_t>(resourceId);
+}
+// Bytes after the file header; 0 for an empty (or header-only) file.
+inline int64_t ContentSize(const TEnumResource& r) {
+  return r.Size > static_cast<int32_t>(kFileHeaderSize) ? r.Size - static_cast<int64_t>(kFileHeaderSize) : 0;
+}
+
+// The path of a stored name inside the project's resource folder; false for
+// a name that is empty or is not a plain base name.
+bool StoredResourcePath(const TBrowserServer& server, int32_t projectId, const std::string& storedName,
+                        std::string& path);
+// Creates the project's resource folder when missing; false with 2128.
+bool EnsureResourceFolder(const TBrowserServer& server, int32_t projectId);
+// Creates a new empty file "<base>XXXXXX.dat" in the resource folder (base
+// reduced to safe characters); its name in `name`, its path in `path`.
+// False with errno kept in `error` (the thread's last error is not set).
+bool CreateUniqueResourceFile(const TBrowserServer& server, int32_t projectId, const std::string& base,
+                              std::string& name, std::string& path, int& error);
+// Writes the whole of `source` (from its start) into `path` durably: into a
+// new file beside it, fsynced, then renamed over it. Nothing of the old file
+// changes on failure (false with 2141). `writeLimit` >= 0 makes the write
+// fail after that many bytes (tests).
+bool ReplaceFileDurably(const std::string& path, TStream& source, int64_t writeLimit = -1);
