@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchServer.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
 #include "core/records/EnumBookmarks.h"
@@ -55,20 +56,9 @@ int Fail(const char* why) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  char folder[] = "/tmp/cv-bench-nav-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  setenv("CORVALLUMEN_HOME", folder, 1);
-  RegistrySetFolder("");
-  {
-    TRegistry reg(HKEY_LOCAL_MACHINE);  // the account below is made once; hashing is not measured
-    reg.OpenKey(kSettingsKey, true);
-    reg.WriteInteger("PasswordHashPasses", 1);
-    reg.WriteInteger("PasswordHashMemoryKB", 8);
-  }
-  CmdLine().SetArguments({"-ports=127.0.0.1:0"});
+  if (!benchserver::Prepare("nav")) return 1;
   TBrowserServer server;
-  if (!server.Start(false)) return Fail(LastErr().Text.c_str());
-  while (!server.StartupDone()) QCoreApplication::processEvents();
+  if (!benchserver::Start(server)) return Fail(LastErr().Text.c_str());
 
   TCountingSession* session = nullptr;
   int32_t project = 0;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchServer.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
 #include "core/records/Permissions.h"
@@ -43,23 +44,12 @@ class TCountingSession : public TBrowserSClient {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  char folder[] = "/tmp/cv-bench-open-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  setenv("CORVALLUMEN_HOME", folder, 1);
-  RegistrySetFolder("");
-  {
-    TRegistry reg(HKEY_LOCAL_MACHINE);  // the account below is made once; hashing is not measured
-    reg.OpenKey(kSettingsKey, true);
-    reg.WriteInteger("PasswordHashPasses", 1);
-    reg.WriteInteger("PasswordHashMemoryKB", 8);
-  }
-  CmdLine().SetArguments({"-ports=127.0.0.1:0"});
+  if (!benchserver::Prepare("open")) return 1;
   TBrowserServer server;
-  if (!server.Start(false)) {
+  if (!benchserver::Start(server)) {
     std::printf("BENCH open_project ours=n/a peer=%.0f ratio=n/a error=\"%s\"\n", kTarget, LastErr().Text.c_str());
     return 1;
   }
-  while (!server.StartupDone()) QCoreApplication::processEvents();
 
   TCountingSession* session = nullptr;
   int32_t projects[2] = {};

@@ -11,6 +11,7 @@
 //
 // "BENCH project_search ours=<s> peer=2 ratio=<peer/ours> hits=<n> hits_per_s=<n>".
 #include <QCoreApplication>
+#include <filesystem>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchServer.h"
 #include "core/OCmdLine.h"
 #include "core/TimeUtils.h"
 #include "core/records/EnumBookmarks.h"
@@ -102,18 +104,12 @@ bool WriteBookmarks(TBrowserServer& server, int32_t projectId, int32_t userId) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  std::string root = "/tmp/cvbench-search-XXXXXX";
-  if (!mkdtemp(root.data())) return 1;
-  setenv("CORVALLUMEN_HOME", root.c_str(), 1);
-  RegistrySetFolder("");
-  CmdLine().SetArguments({"-ports=127.0.0.1:0"});
-
+  if (!benchserver::Prepare("search")) return 1;
   TBrowserServer server;
-  if (!server.Start(false)) {
+  if (!benchserver::Start(server)) {
     std::fprintf(stderr, "start failed: %s\n", LastErr().Text.c_str());
     return 1;
   }
-  while (!server.StartupDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
   double seconds = 0;
   int hits = 0;
@@ -179,7 +175,8 @@ int main(int argc, char** argv) {
     return 1;
   });
   server.Stop();
-  std::system(("rm -rf '" + root + "'").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(getenv("CORVALLUMEN_HOME"), ignored);
 
   if (!ok || hits != kBookmarks / kEveryHit) {
     std::printf("BENCH project_search ours=n/a peer=%g ratio=n/a reason=\"%s hits=%d\"\n", kPeerSeconds,

@@ -51,24 +51,12 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-// A post of the project's forum by id.
-bool ReadForumPost(TBrowserServer& server, int32_t projectId, int32_t id, TForumPost& post) {
-  TTableHold t = server.Table(TServerTable::Forums, projectId);
-  if (!t) return false;
-  t->SetIndexFieldNames("Id");
-  if (!t->FindKey({id})) return false;
-  if (!LoadTableBlob(t->GetFieldValue("Blob").AsString(), post)) return false;
-  post.Id = static_cast<int32_t>(t->GetFieldValue("Id").AsInteger());
-  post.Modified = t->GetFieldValue("LastModified").AsFloat();
-  return true;
-}
-
 // The topic a post belongs to: the post itself or its nearest topic above.
 bool FindTopic(TBrowserServer& server, int32_t projectId, const TForumPost& post, TForumPost& topic) {
   topic = post;
   for (int depth = 0; depth < kMaxThreadDepth; ++depth) {
     if (topic.IsTopic()) return true;
-    if (topic.ParentId == 0 || !ReadForumPost(server, projectId, topic.ParentId, topic)) return false;
+    if (topic.ParentId == 0 || !server.FindForumPost(projectId, topic.ParentId, topic)) return false;
   }
   return false;
 }
@@ -77,7 +65,7 @@ bool FindTopic(TBrowserServer& server, int32_t projectId, const TForumPost& post
 std::string PostBody(TBrowserServer& server, int32_t projectId, const TForumPost& post) {
   for (int32_t id : post.Replies) {
     TForumPost reply;
-    if (ReadForumPost(server, projectId, id, reply) && (reply.Flags & kNoteFlag) && !(reply.Flags & fpDeleted))
+    if (server.FindForumPost(projectId, id, reply) && (reply.Flags & kNoteFlag) && !(reply.Flags & fpDeleted))
       return reply.Title;
   }
   return {};
