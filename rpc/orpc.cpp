@@ -97,8 +97,9 @@ TRPC::~TRPC() {
   // Once the socket side was used, the socket thread may still be inside this
   // connection's procedure (a close it made itself is announced before its
   // procedure returns): the call onto that thread waits until it is out.
+  // A socket thread already freed is not started again for it.
   if (fSocketUsed.load()) {
-    if (!CallOnWinSockThread(
+    if (!WinSockThread() || !CallOnWinSockThread(
             [this] {
               CloseStep(false);
               return 1;

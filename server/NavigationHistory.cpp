@@ -22,6 +22,7 @@
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumURLs.h"
 #include "core/records/StatsInputs.h"
+#include "core/records/StatsTotal.h"
 #include "server/AsyncStreamSteps.h"
 #include "server/NavigationStats.h"
 #include "server/OBrowserSClient.h"
@@ -65,7 +66,7 @@ void NoteVisit(TEnumBookmark& bookmark, TEnumUrl& entry, double now) {
   bookmark.Measures = entry.Measures;
   bookmark.AutoKeywords = entry.AutoKeywords;
   ++bookmark.Visits;
-  bookmark.Seconds += entry.Seconds;
+  AddToTotal(bookmark.Seconds, entry.Seconds);
   bookmark.LastModified = now;
   bookmark.ModifierId = entry.UserId;
 }

@@ -108,14 +108,18 @@ void TBrowserSClient::ProjectCategoriesUpdate(int32_t projectId, const std::stri
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
   THeldProject project(fServer, projectId);
   if (!project || !MayModifyProperties(*this, *project)) return;
-  TProjectCategories list;
+  // The list gets the repairs a stored project gets when it is read back
+  // ("Unknown" is always 1, "Unassigned" is 0), so what is held now is what
+  // the table will give later; then it must still be a valid list.
+  TEnumProject submitted;
   TMemoryStream s(categories);
-  if (!list.LoadFromStream(s)) return SendErrorRec(LastErr());
+  if (!submitted.Categories.LoadFromStream(s)) return SendErrorRec(LastErr());
+  TBrowserServer::FixProjectCategories(submitted);
   std::string why;
-  if (!CheckCategoryList(list, why))
+  if (!CheckCategoryList(submitted.Categories, why))
     return SendError(srverr::kRequestRecordInvalid, 0, fmt::sprintf(srverr::kRequestRecordInvalidText, why));
   project->ModifierId = User->Id;
-  project->Categories.Assign(list);
+  project->Categories.Assign(submitted.Categories);
   if (!fServer.SaveProject(*project, false)) return SendErrorRec(LastErr());
   fServer.Broadcast(bkCategories, projectId, ChunkText(project->Categories), kCategoriesReplaced);
 }

@@ -1,6 +1,7 @@
 #include "core/records/ProjectStats.h"
 
 #include "core/records/IdListIO.h"
+#include "core/records/StatsTotal.h"
 
 void TProjectStats::Clear() {
   BookmarkCount = 0;
@@ -20,20 +21,20 @@ void TProjectStats::AddUrl(const TStatsEntry& entry, const TStatsBookmark* bookm
   fSummary[ssEntryCount] = ++EntryCount2;
   bool topLevel = entry.FrameLevel == 0;
   if (Counting && topLevel) {
-    EntrySeconds2 += entry.Seconds;
-    fSummary[ssEntrySeconds] += entry.Seconds;
+    AddToTotal(EntrySeconds2, entry.Seconds);
+    AddToTotal(fSummary[ssEntrySeconds], entry.Seconds);
   }
   AddContributor(entry.UserId);
   if (entry.Flags & 0x40) {
     ++fSummary[ssFlaggedCount];
-    if (topLevel) fSummary[ssFlaggedSeconds] += entry.Seconds;
+    if (topLevel) AddToTotal(fSummary[ssFlaggedSeconds], entry.Seconds);
   } else {
     ++fSummary[ssOtherCount];
   }
-  for (int i = 0; i < 5; ++i) MeasureSums[i] += entry.Measures[i];
+  for (int i = 0; i < 5; ++i) AddToTotal(MeasureSums[i], entry.Measures[i]);
   if (bookmark && bookmark->IsRated()) {
     ++RatedCount;
-    RatingSum += bookmark->Rating;
+    AddToTotal(RatingSum, bookmark->Rating);
   }
 }
 
@@ -43,19 +44,19 @@ void TProjectStats::RemoveUrl(const TStatsEntry& entry, const TStatsBookmark* bo
   fSummary[ssEntryCount] = --EntryCount2;
   bool topLevel = entry.FrameLevel == 0;
   if (topLevel) {
-    EntrySeconds2 -= entry.Seconds;
-    fSummary[ssEntrySeconds] -= entry.Seconds;
+    AddToTotal(EntrySeconds2, -static_cast<int64_t>(entry.Seconds));
+    AddToTotal(fSummary[ssEntrySeconds], -static_cast<int64_t>(entry.Seconds));
   }
   if (entry.Flags & 0x40) {
     --fSummary[ssFlaggedCount];
-    if (topLevel) fSummary[ssFlaggedSeconds] -= entry.Seconds;
+    if (topLevel) AddToTotal(fSummary[ssFlaggedSeconds], -static_cast<int64_t>(entry.Seconds));
   } else {
     --fSummary[ssOtherCount];
   }
-  for (int i = 0; i < 5; ++i) MeasureSums[i] -= entry.Measures[i];
+  for (int i = 0; i < 5; ++i) AddToTotal(MeasureSums[i], -static_cast<int64_t>(entry.Measures[i]));
   if (bookmark && bookmark->IsRated()) {
     --RatedCount;
-    RatingSum -= bookmark->Rating;
+    AddToTotal(RatingSum, -static_cast<int64_t>(bookmark->Rating));
   }
 }
 

@@ -5,6 +5,7 @@
 #include "core/TimeUtils.h"
 #include "core/records/EnumURLs.h"
 #include "core/records/RecordIO.h"
+#include "core/records/StatsTotal.h"
 
 using namespace recio;
 
@@ -45,15 +46,15 @@ void TUserSession::ReadTableBlob(TStream& s, uint16_t version) {
 }
 
 void TUserSession::CountUrl(const TEnumUrl& entry, int sign) {
-  int32_t seconds = entry.FrameLevel == 0 ? entry.Seconds * sign : 0;
-  EntryCount += sign;
-  EntrySeconds += seconds;
+  const int64_t seconds = entry.FrameLevel == 0 ? int64_t{entry.Seconds} * sign : 0;
+  AddToTotal(EntryCount, sign);
+  AddToTotal(EntrySeconds, seconds);
   if (entry.Flags & kFlaggedEntry) {
-    FlaggedCount += sign;
-    FlaggedSeconds += seconds;
+    AddToTotal(FlaggedCount, sign);
+    AddToTotal(FlaggedSeconds, seconds);
   } else {
-    OtherCount += sign;
-    OtherSeconds += seconds;
+    AddToTotal(OtherCount, sign);
+    AddToTotal(OtherSeconds, seconds);
   }
   LastChange = NowUTC();
 }
@@ -69,11 +70,11 @@ void TUserSession::RemoveBookmark() {
 }
 
 void TUserSession::AddDuration(double days) {
-  ActiveSeconds += static_cast<int32_t>(std::lround(days * 86400.0));
+  AddToTotal(ActiveSeconds, DaysToTotalSeconds(days));
   LastChange = NowUTC();
 }
 
 void TUserSession::SubtractDuration(double days) {
-  ActiveSeconds -= static_cast<int32_t>(std::lround(days * 86400.0));
+  AddToTotal(ActiveSeconds, -DaysToTotalSeconds(days));
   LastChange = NowUTC();
 }

@@ -1,8 +1,10 @@
 #include "core/records/UserStats.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/VersionedRecord.h"
+#include "core/records/StatsTotal.h"
 
 namespace {
 
@@ -14,9 +16,12 @@ void ReadSums(TStream& s, int32_t (&sums)[5]) {
   for (int32_t& v : sums) v = ReadI32(s);
 }
 
-int32_t DaysToSeconds(double days) {
-  // Halves go to the even second, as the counters always did.
-  return static_cast<int32_t>(std::nearbyint(days * 86400.0));
+int64_t DaysToSeconds(double days) {
+  // Halves go to the even second, as the counters always did; a span beyond
+  // any total is cut to one that still overflows none.
+  const double seconds = std::nearbyint(days * 86400.0);
+  if (seconds != seconds) return 0;
+  return static_cast<int64_t>(std::clamp(seconds, -4e18, 4e18));
 }
 
 }  // namespace
@@ -121,7 +126,7 @@ void TUserStats::AddUrl(const TStatsEntry& entry, const TStatsBookmark* bookmark
   ++EntryCount;
   if (entry.Flags & 0x40) {
     ++FlaggedCount;
-    if (entry.FrameLevel == 0) FlaggedSeconds += entry.Seconds;
+    if (entry.FrameLevel == 0) AddToTotal(FlaggedSeconds, entry.Seconds);
   } else {
     ++OtherCount;
   }
@@ -134,24 +139,24 @@ void TUserStats::RemoveUrl(const TStatsEntry& entry) {
   --EntryCount;
   if (entry.Flags & 0x40) {
     --FlaggedCount;
-    if (entry.FrameLevel == 0) FlaggedSeconds -= entry.Seconds;
+    if (entry.FrameLevel == 0) AddToTotal(FlaggedSeconds, -static_cast<int64_t>(entry.Seconds));
   } else {
     --OtherCount;
   }
-  if (entry.FrameLevel == 0) EntrySeconds -= entry.Seconds;
-  for (int i = 0; i < 5; ++i) MeasureSums[i] -= entry.Measures[i];
+  if (entry.FrameLevel == 0) AddToTotal(EntrySeconds, -static_cast<int64_t>(entry.Seconds));
+  for (int i = 0; i < 5; ++i) AddToTotal(MeasureSums[i], -static_cast<int64_t>(entry.Measures[i]));
 }
 
 void TUserStats::AddUrlTotals(const TStatsEntry& entry) {
-  if (entry.FrameLevel == 0) EntrySeconds += entry.Seconds;
-  for (int i = 0; i < 5; ++i) MeasureSums[i] += entry.Measures[i];
+  if (entry.FrameLevel == 0) AddToTotal(EntrySeconds, entry.Seconds);
+  for (int i = 0; i < 5; ++i) AddToTotal(MeasureSums[i], entry.Measures[i]);
 }
 
 void TUserStats::NoteLastActivity(const TStatsEntry& entry, const TStatsBookmark* bookmark) {
   if (entry.Time > LatestActivity) LatestActivity = entry.Time;
   if (bookmark && bookmark->IsRated()) {
     ++RatedCount;
-    RatingSum += bookmark->Rating;
+    AddToTotal(RatingSum, bookmark->Rating);
   }
 }
 
@@ -184,18 +189,18 @@ void TUserStats::NoteBookmarkTime(const TStatsBookmark& bookmark) {
 
 void TUserStats::AddUserProjectStats(const TStatsSession& session) {
   if (!(session.SessionFlags & 0x01)) AddSession(session.SessionNo);
-  EntrySeconds += session.EntrySeconds;
-  EntryCount += session.EntryCount;
-  FlaggedCount += session.FlaggedCount;
-  OtherCount += session.OtherCount;
-  FlaggedSeconds += session.FlaggedSeconds;
-  BookmarkCount += session.BookmarkCount;
-  ActiveSeconds += session.ActiveSeconds;
+  AddToTotal(EntrySeconds, session.EntrySeconds);
+  AddToTotal(EntryCount, session.EntryCount);
+  AddToTotal(FlaggedCount, session.FlaggedCount);
+  AddToTotal(OtherCount, session.OtherCount);
+  AddToTotal(FlaggedSeconds, session.FlaggedSeconds);
+  AddToTotal(BookmarkCount, session.BookmarkCount);
+  AddToTotal(ActiveSeconds, session.ActiveSeconds);
   if (session.LastChange > LatestActivity) LatestActivity = session.LastChange;
 }
 
-void TUserStats::AddDuration(double days) { ActiveSeconds += DaysToSeconds(days); }
-void TUserStats::SubtractDuration(double days) { ActiveSeconds -= DaysToSeconds(days); }
+void TUserStats::AddDuration(double days) { AddToTotal(ActiveSeconds, DaysToSeconds(days)); }
+void TUserStats::SubtractDuration(double days) { AddToTotal(ActiveSeconds, -DaysToSeconds(days)); }
 
 const TStatsSummary& TUserStats::GetSummary() {
   fSummary[ssId] = OwnerId;

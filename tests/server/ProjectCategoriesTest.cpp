@@ -201,6 +201,28 @@ TEST_F(ProjectCategories, ReplacingTheListStoresItAndSendsItWhole) {
   EXPECT_EQ(FindOrAdd("Later"), 13);
 }
 
+// The list is held as the table will give it back: "Unknown" under id 1,
+// whatever id the client sent it with.
+TEST_F(ProjectCategories, AReplacedListIsHeldAsItWillBeReadBack) {
+  TProjectCategories list;
+  list.AddWithId(TProjectCategories::kUnbookmarkedName, 0);
+  list.AddWithId("unknown", 7);
+  list.AddWithId("Claims", 3);
+  OnServer([&] { Owner->ProjectCategoriesUpdate(ProjectId, ChunkText(list)); });
+  EXPECT_TRUE(OwnerLog->WithCode(chError).empty());
+  TProjectCategories held;
+  OnServer([&] {
+    TEnumProject* project = nullptr;
+    ASSERT_TRUE(Server->GetProject(ProjectId, project));
+    held.Assign(project->Categories);
+    Server->ReleaseProject(project);
+  });
+  TEnumProject stored;
+  StoredProject(ProjectId, stored);
+  EXPECT_EQ(held.NameOf(1), "unknown");
+  EXPECT_EQ(held, stored.Categories);
+}
+
 TEST_F(ProjectCategories, AListNamingAnIdTwiceIsRefusedWhole) {
   TProjectCategories list;
   list.AddWithId("Unknown", 1);

@@ -101,8 +101,10 @@ TEST_F(TimeCheck, ADifferingClockIsSetThroughTheSetterAndReported) {
   for (const TStatusItemRec& line : lines) changed = changed || line.Text == "PC Time changed to Internet Server Time";
   EXPECT_TRUE(changed);
   EXPECT_GE(time.Connections.load(), 1);
-  // Done: a new check may start.
+  // Done: a new check may start. It ends before the test does: its clock
+  // setter and time server are the test's own.
   EXPECT_EQ(Server->RunInThread([&] { return Server->StartTimeSync() ? 1 : 0; }), 1);
+  EXPECT_TRUE(WaitFor([&] { return !Server->RunInThread([&] { return Server->TimeSyncRunning() ? 1 : 0; }); }));
 }
 
 TEST_F(TimeCheck, AClockThatAgreesIsLeftAlone) {

@@ -63,6 +63,32 @@ TEST(StatsUser, EntriesCountByFlagAndOnlyTopLevelSecondsAdd) {
   EXPECT_EQ(stats.LatestActivity, 46030.0);  // stays
 }
 
+// Seconds come from clients: totals stop at the limits of their 32-bit
+// stored form instead of overflowing.
+TEST(StatsUser, TotalsStopAtTheirLimits) {
+  TUserStats user;
+  TProjectStats project;
+  for (int i = 0; i < 3; ++i) {
+    user.AddUrl(Entry(2000000000), nullptr);
+    project.AddUrl(Entry(2000000000), nullptr);
+  }
+  EXPECT_EQ(user.EntrySeconds, INT32_MAX);
+  EXPECT_EQ(project.Summary()[ssEntrySeconds], INT32_MAX);
+  for (int i = 0; i < 3; ++i) user.RemoveUrl(Entry(-2000000000));
+  EXPECT_EQ(user.EntrySeconds, INT32_MAX);
+  for (int i = 0; i < 6; ++i) user.RemoveUrl(Entry(2000000000));
+  EXPECT_EQ(user.EntrySeconds, INT32_MIN);
+
+  TUserSession visit;
+  TEnumUrl page;
+  page.Seconds = INT32_MIN;
+  visit.RemoveUrl(page);
+  visit.RemoveUrl(page);
+  EXPECT_EQ(visit.EntrySeconds, INT32_MAX);
+  visit.AddDuration(1e30);
+  EXPECT_EQ(visit.ActiveSeconds, INT32_MAX);
+}
+
 TEST(StatsUser, OnlyCountingBookmarksCountAndRate) {
   struct TCase {
     const char* Why;
