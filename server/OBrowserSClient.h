@@ -255,6 +255,11 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   void CloseVisit();
   void OpenVisit(int32_t projectId);
   // -- search --
+  // -- bookmarks --
+  // -- resources --
+  // -- snippets and tours --
+  // -- tasks, flags and statistics --
+  // -- shared folder --
 
  private:
   TBrowserServer& fServer;
