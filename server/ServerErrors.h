@@ -262,4 +262,15 @@ inline constexpr const char* kBannedUrlDeleteRefusedText =
 constexpr uint16_t kBannedUrlPurgeRefused = 2248;
 inline constexpr const char* kBannedUrlPurgeRefusedText = "Only administrators can permanently delete banned urls";
 
+
+// ---- Bookmark operations (ours: 7800-7819) ----
+
+// ---- Resource operations (ours: 7820-7839) ----
+
+// ---- Snippets, tours, category changes and transfers (ours: 7840-7859) ----
+
+// ---- Tasks, bookmark flags, statistics and billing (ours: 7860-7879) ----
+
+// ---- Shared folder (ours: 7880-7899) ----
+
 }  // namespace srverr
