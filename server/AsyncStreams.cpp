@@ -29,23 +29,11 @@ bool TAsyncEnumCategories::Answer(std::string& text) {
 // ---------------------------------------------------------------------------
 // Id ranges whose tables come with later operations
 
-bool TAsyncEnumBookmarks::Fill() {
-  // Filled by the bookmark operations (TBrowserServer::FillBookmarks over BM.dat).
-  EndWithoutSource();
-  return true;
-}
+bool TAsyncEnumBookmarks::Fill() { return Server().FillBookmarks(*this); }
 
-bool TAsyncEnumResources::Fill() {
-  // Filled by the resource operations (TBrowserServer::FillResources over RES.dat).
-  EndWithoutSource();
-  return true;
-}
+bool TAsyncEnumResources::Fill() { return Server().FillResources(*this); }
 
-bool TAsyncEnumSnippets::Fill() {
-  // Filled by the snippet operations (TBrowserServer::FillSnippets over snippets.dat).
-  EndWithoutSource();
-  return true;
-}
+bool TAsyncEnumSnippets::Fill() { return Server().FillSnippets(*this); }
 
 TAsyncUrls::TAsyncUrls(TBrowserSClient* session, uint32_t handle, int32_t projectId, const TCacheWindow& cache)
     : TAsyncBatchOf(session, Kind, handle, projectId, cache) {
@@ -84,10 +72,7 @@ bool TAsyncEnumBackups::Fill() {
 
 bool TAsyncBannedUrls::Fill() { return Server().FillBannedUrls(*this); }
 
-bool TAsyncEnumTours::Fill() {
-  // Filled by the tour operations (TBrowserServer::FillTours): until then the list is empty.
-  return true;
-}
+bool TAsyncEnumTours::Fill() { return Server().FillTours(*this); }
 
 TAsyncBatchEnum::TChunk TAsyncEnumTodo::FillChunk() {
   TTaskBatch batch;

@@ -162,11 +162,18 @@ class TAsyncEnumTours final : public TAsyncCursorOf<TEnumTours> {
  public:
   static constexpr TStreamKind Kind{98, chTours, bkTours, 5, {rtTours}, 0, 0, TStepKind::Cursor};
   TAsyncEnumTours(TBrowserSClient* session, uint32_t handle, int32_t projectId, int32_t flags)
-      : TAsyncBatchOf(session, Kind, handle, projectId), Flags(flags) {}
+      : TAsyncBatchOf(session, Kind, handle, projectId), Flags(flags) {
+    FixedBatch = true;
+  }
   const int32_t Flags;  // bit 0: the deleted tours
+  // Set by the fill routine (SnippetTourFillers.cpp): the last tour id read,
+  // and whether rows follow it.
+  int32_t LastTourId = 0;
+  bool RowsRemain = false;
 
  private:
   bool Fill() override;
+  bool MoreFollow(const TChunk&) const override { return RowsRemain && !Done; }
 };
 
 class TAsyncEnumTodo final : public TAsyncCursorEnum {
@@ -333,8 +340,13 @@ class TAsyncSearch final : public TAsyncBatchEnum {
 class TAsyncGetResource final : public TAsyncFileDownload {
  public:
   static constexpr TStreamKind Kind{36, chResourceDownload, 0, kFileChunkBytes, {}, 0, 0, TStepKind::Download};
-  TAsyncGetResource(TBrowserSClient* session, uint32_t handle, std::string path)
-      : TAsyncFileDownload(session, Kind, handle, 0, std::move(path)) {}
+  // `start`: where the content begins, after the stored file's header.
+  TAsyncGetResource(TBrowserSClient* session, uint32_t handle, std::string path, int64_t start = 0)
+      : TAsyncFileDownload(session, Kind, handle, 0, std::move(path)), Start(start) {}
+  const int64_t Start;
+
+ private:
+  bool Open() override;  // (ResourceOps.cpp)
 };
 
 class TAsyncGetSharedFile final : public TAsyncFileDownload {

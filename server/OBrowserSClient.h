@@ -256,9 +256,33 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   void OpenVisit(int32_t projectId);
   // -- search --
   // -- bookmarks --
+  // False, after telling the client (7800), when no project visit is open.
+  bool BookmarkVisitOpen();
+  // Moves one bookmark's count between the project's categories (from the
+  // old one when it was active, into the new one when it is active), tells
+  // this session's category streams of each changed category. True when it
+  // changed a counter (the caller then stores the project without a notice).
+  bool CountBookmarkCategory(TEnumProject& project, bool wasActive, int32_t oldCategory, bool isActive,
+                             int32_t newCategory);
+  // Set while BookmarkTransfer runs: the copies it hands to BookmarkAddBlock
+  // already carry this server's ids and belong to the transfer's journal entry.
+  bool InBookmarkTransfer = false;
   // -- resources --
+  // The store step of uploads, commits and copies: rights, edit lock, author
+  // lock of the project document, size limit, then the stored file (the
+  // common header and `content` from its position on) and its row. False
+  // with the reason as the thread's last error.
+  bool StoreResource(int32_t projectId, struct TEnumResource& resource, TStream& content, int32_t flags,
+                     const std::string& category);
+  // Whether the user holds `right` of the Resources category on the project.
+  bool HasResourceRight(int32_t projectId, uint8_t right) const;
   // -- snippets and tours --
   // -- tasks, flags and statistics --
+  // Whether this session's user may change the stored task: Project Access
+  // [view] on its project, and being its assignor (who made it), one it is
+  // assigned to (himself, his workgroup, everyone) or an administrator. A
+  // refusal is sent (7862, 7861) before false.
+  bool MayChangeTask(const class TToDoListItem& task);
   // -- shared folder --
 
  private:

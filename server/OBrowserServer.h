@@ -687,14 +687,123 @@ class TBrowserServer {
   bool UpdateSnippet(int32_t userId, int32_t projectId, const std::string& categoryName, struct TEnumSnippet& snippet);
   // Copies every tour of one project into another (project creation from a template).
   bool CopyTours(int32_t sourceId, int32_t targetId);
+  // Fill routines of the snippet and tour streams (SnippetTourFillers.cpp).
+  bool FillSnippets(class TAsyncEnumSnippets& stream);
+  bool FillTours(class TAsyncEnumTours& stream);
 
   // ---- BookmarkOps.cpp: bookmark operations ----
+  // One step of a bookmark stream: BM.dat by id from the stream's cursor,
+  // rows the client holds unchanged passed over, with the stream's filter
+  // only the deleted-pending ones (status 0x40). False when BM.dat cannot be read.
+  bool FillBookmarks(class TAsyncEnumBookmarks& stream);
+  // Merges a submission's comments into a stored bookmark: flag 4 appends
+  // (the new id is the new count, noted in the journal), flag 2 replaces the
+  // comment of that id (1 to count; others are ignored), both taking the
+  // acting user as author. Under the project's author lock a differing text
+  // of another user's comment is refused unless the user is the project's
+  // author: false, with 2238 as the thread's last error; the rest is merged.
+  bool MergeBookmarkComments(const TEnumProject& project, int32_t userId, class TEnumBookmark& stored,
+                             const class TEnumBookmark& submitted);
+  // The statistics of one bookmark just saved by `userId`: an already active
+  // one notes its time, a newly active one is counted (P, U, T in a shared
+  // project only, and the visit: `visit` when it is of this project, else
+  // the user's latest visit when that is); with `asSession` the user's
+  // overall statistics also take its time as their latest and count `visit`.
+  void CountSavedBookmark(const TEnumProject& project, int32_t userId, TUserSession* visit, bool wasActive,
+                          const class TEnumBookmark& row, bool asSession);
 
   // ---- ResourceOps.cpp: resource downloads, uploads and locks ----
+  // The resource stream's fill routine: RES.dat of the stream's project in
+  // id order with the client's cached range; with the stream's filter set
+  // only resources marked deleted-pending (0x02).
+  bool FillResources(class TAsyncEnumResources& stream);
+  // The resource bytes one project may hold: the set limit, or 10000000
+  // while limits are off.
+  uint32_t ResourceBytesLimit() const;
+  // Whether a file of `added` bytes fits beside the project's resources when
+  // it replaces one of `replaced` bytes. False sets `code` as the thread's
+  // last error, with the limit in MB and the advice for administrators or
+  // for other users.
+  bool CheckResourceSpace(const TEnumProject& project, int64_t replaced, int64_t added, int32_t userId,
+                          uint16_t code);
+  // 2223 as the last error (false) when another user than `userId` holds the
+  // resource's edit lock.
+  bool CheckResourceEditLock(const struct TEnumResource& resource, int32_t userId);
+  // Locks (flag 0x20, lock user) or unlocks a resource for a user, saved with
+  // notification; locking one's own locked resource changes nothing. False
+  // with 2231 (author lock), 2224 (locked by another user), 2225 (only the
+  // lock user or an administrator unlocks) or 2127 (no such resource).
+  bool SetResourceLock(int32_t projectId, int32_t resourceId, int32_t userId, bool lock);
 
   // ---- TasksStats.cpp: tasks, bookmark flags, history deletion, statistics, billing ----
+  // Each holds the server lock and trusts its caller for rights.
+  // Tasks: the modifier becomes `userId`, the row is written with a notice
+  // to the task streams of its project, the to-do monitor follows and its
+  // timer is re-armed; the result of the write. SetTaskState's modes: 0
+  // restore, 1 mark deleted (then as StoreTask), 2 delete the row, drop it
+  // from the monitor and run the monitor once.
+  bool StoreTask(int32_t userId, TToDoListItem& task);
+  bool SetTaskState(int32_t userId, TToDoListItem& task, int mode);
+  // Link-check records (17 bytes: i32 id, u8 flags, f64 time, u32 value) and
+  // flag records (5 bytes: i32 id, u8 flags), `count` of them at `records`.
+  // Each bookmark found takes the flags (the server's own bits 0x01 and 0x40
+  // stay as stored), the user as link checker and modifier and the time now,
+  // written without a notice; then the records as received go to the
+  // project's bookmark streams in one bulk notice {u32 user, f64 now, u32
+  // count, records}: 0x8100 for link checks, 0x8000 for flags.
+  void StoreLinkChecks(int32_t userId, int32_t projectId, const uint8_t* records, int32_t count);
+  void SetBookmarkFlags(int32_t userId, int32_t projectId, const uint8_t* records, int32_t count);
+  // Navigation entries of the link summary (bookmark rows not bookmarked):
+  // marked deleted-pending (0x40, modifier `userId`, time now, each with a
+  // notice), or removed with their history (PurgeUrls), or removed by age
+  // (DeleteOldEntries: LastModified + offset before the cut-off). A
+  // bookmarked row is never touched by any of them.
+  void MarkUrlsDeletePending(int32_t userId, int32_t projectId, const std::vector<int32_t>& ids);
+  void PurgeUrls(TEnumProject& project, const std::vector<int32_t>& ids);
+  void DeleteOldEntries(int32_t projectId, double offset, double cutOff);
+  // Statistics. Personal time: the user's accumulated (and current, when
+  // above 0) active time over the projects at and below the folder, and
+  // those projects' entry seconds in days. The focus quotient over the
+  // user's sessions in a period (ProjectStatsBook.cpp's window), 0 without
+  // sessions. The summary (record type 48) of a user's stored state in a
+  // project, zeros without one. RepairUserProjectTimes sets the accumulated
+  // time, the pause time and the last-closed time of a stored state to 0
+  // where they are not above 0, storing it when one changed.
+  void CollectPersonalTime(int32_t userId, int32_t personalFolderId, TUserPersonalTime& time);
+  float FocusQuotient(int32_t userId, double from, double to, double offset);
+  void UserProjectSummary(int32_t userId, int32_t projectId, struct TUserProjectStatsBlob& summary);
+  bool RepairUserProjectTimes(int32_t userId, int32_t projectId);
+  // Billing files (BillingFiles.cpp), in "Billing/" of the database folder,
+  // for projects with a billing reference. Kind 1: the active sessions
+  // ("<ref>.dat"), kind 2: the finished ones ("<ref>.log"); the path is
+  // empty when the project has none. A file is replaced by a new one written
+  // beside it, synced and renamed over it. False (last error 7865) when a
+  // file could not be written.
+  std::string BillingFilePath(int32_t projectId, int kind);
+  bool FormatBillingLine(const TUserSession& visit, bool& ok, std::string& line);
+  bool UpdateBillingSession(const TUserSession& visit, bool keep);
+  bool AppendBillingLog(const TUserSession& visit);
+  // The visit's start in server local time: a test's replaced local clock
+  // gives the zone, else the system's zone at that instant.
+  double BillingLocalTime(double utc);
 
   // ---- SharedFolder.cpp: shared-folder browsing ----
+  // Who asked for a place in the share folder, and how (flags of
+  // server/SharedFolder.h). Rights are the caller's to check.
+  struct TShareRequest {
+    class TBrowserSClient& Session;
+    uint32_t RequestId;
+    int32_t Flags;
+  };
+  // The client's path as plain segments; false with 7880 or 2170.
+  bool SplitSharePath(const std::string& path, std::vector<std::string>& segments);
+  // Walks the segments inside the share folder and answers: a folder's
+  // listing (0x8139) or a file's properties (0x8239) and its content as a
+  // download on channel 57. False, with the thread's error set and nothing
+  // sent, when the place cannot be reached or read.
+  bool ResolveSharePath(const std::vector<std::string>& segments, const TShareRequest& request);
+  bool ListShareFolder(const struct TShareTarget& folder, const TShareRequest& request);
+  bool SendShareFile(const struct TShareTarget& file, const TShareRequest& request);
 
   // ---- State (server thread; read elsewhere only under the lock) --------
   std::unique_ptr<TRPCServer> Listener;

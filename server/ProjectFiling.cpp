@@ -111,7 +111,18 @@ bool TBrowserServer::CreateProject(int32_t userId, TEnumProject& project, TUserS
     bookmark->Seconds = 0;
   }
   if (bookmarks.Count() > 0) AddBookmarkBlock(*created, userId, statsSession, bookmarks);
-  (void)snippets;  // stored once the snippet store exists
+  if (snippets.Count() > 0) {
+    // Stored as new snippets of this project, within its snippet limit.
+    const double now = Clock.Utc();
+    for (const auto& snippet : snippets.Items()) {
+      snippet->Id = 0;
+      snippet->ProjectId = 0;
+      snippet->ModifierId = userId;
+      snippet->Modified = now;
+      if (snippet->CreatorId == 0) snippet->CreatorId = userId;
+    }
+    AddSnippetBlock(id, userId, true, true, snippets);
+  }
 
   for (const auto& submitted : resources.Items()) {
     const int32_t sourceProject = SourceProjectId(*submitted) != 0 ? SourceProjectId(*submitted) : source.Id;
@@ -134,6 +145,8 @@ bool TBrowserServer::CreateProject(int32_t userId, TEnumProject& project, TUserS
     copy.CreatorId = keepAuthor ? source.AuthorId : userId;
     StoreResourceFile(*created, userId, *file, kStoreKeepCounters | (isDocument ? kStoreAsDocument : 0), {}, copy);
   }
+
+  if (source.Id != 0) CopyTours(source.Id, id);
 
   if (!SaveProject(*created, true)) return false;
   return true;

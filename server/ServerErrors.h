@@ -264,13 +264,229 @@ inline constexpr const char* kBannedUrlPurgeRefusedText = "Only administrators c
 
 
 // ---- Bookmark operations (ours: 7800-7819) ----
+// 2237 to 2240 and the 2300s are codes clients know (project name where the
+// text has %s).
+constexpr uint16_t kBookmarkDescriptionLocked = 2237;  // BookmarkUpdate
+inline constexpr const char* kBookmarkDescriptionLockedText =
+    "Project Author has enabled Author Lock to disable bookmark description editing";
+constexpr uint16_t kBookmarkCommentsLocked = 2238;
+inline constexpr const char* kBookmarkCommentsLockedText =
+    "Author lock prevents you from changing some bookmark comments";
+constexpr uint16_t kBookmarkPropsDescriptionLocked = 2239;  // BookmarkProps
+constexpr uint16_t kBookmarkAddDescriptionLocked = 2240;    // BookmarkAdd
+inline constexpr const char* kBookmarkAuthorLockText =
+    "Project author lock prevents you changing bookmark description";
+constexpr uint16_t kBookmarkViewRefused = 2304;
+inline constexpr const char* kBookmarkViewRefusedText =
+    "Bookmark [view] privilege required for project '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kBookmarkPropsModifyRefused = 2306;
+constexpr uint16_t kBookmarkChangeCategoryRefused = 2310;
+constexpr uint16_t kBookmarkUpdateRefused = 2311;
+inline constexpr const char* kBookmarkModifyRefusedText =
+    "Bookmark [modify] privilege required for project '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kBookmarkPropsAddRefused = 2336;
+constexpr uint16_t kBookmarkAddRefused = 2307;
+constexpr uint16_t kBookmarkAddBlockRefused = 2309;
+constexpr uint16_t kBookmarkTransferAddRefused = 2342;  // destination
+inline constexpr const char* kBookmarkAddRefusedText =
+    "Bookmark [add] privilege required for project '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kBookmarkDeleteRefused = 2308;
+constexpr uint16_t kBookmarkTransferDeleteRefused = 2341;  // source of a move
+inline constexpr const char* kBookmarkDeleteRefusedText =
+    "Bookmark [delete] privilege required for project '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kBookmarkPurgeRefused = 2343;
+inline constexpr const char* kBookmarkPurgeRefusedText = "Only administrators can permanently delete bookmarks";
+// Ours.
+constexpr uint16_t kBookmarkNeedsOpenProject = 7800;
+inline constexpr const char* kBookmarkNeedsOpenProjectText =
+    "Bookmarks are added and edited only while a project is open: open a project first";
+constexpr uint16_t kBookmarkIdInvalid = 7801;  // the id
+inline constexpr const char* kBookmarkIdInvalidText = "The request was refused: %d is not a valid bookmark id";
+constexpr uint16_t kBookmarkTransferViewRefused = 7802;  // source project name
+inline constexpr const char* kBookmarkTransferViewRefusedText =
+    "Bookmark [view] privilege required for project '%s' to copy or move its bookmarks.\r\n\r\nIf required, contact your Administrator with above details.";
 
 // ---- Resource operations (ours: 7820-7839) ----
+// The 2200s and 2300s are codes clients know.
+#define CV_RESOURCES_PRIVILEGE(right) \
+  "Resources [" right "] privilege required for project '%s'.\r\n\r\nIf required, contact your Administrator with above details."
+#define CV_RESOURCE_PRIVILEGE(right) \
+  "Resource [" right "] privilege required for project '%s'.\r\n\r\nIf required, contact your Administrator with above details."
+constexpr uint16_t kResourceLimitExceeded = 2203;  // limit in MB, then the advice
+inline constexpr const char* kResourceLimitExceededText = "Resources exceed size limit setting (%d MB)\r\n\r\n";
+inline constexpr const char* kResourceLimitAdviceAdmin = "Increase the project limits from the Configuration|Setup tab";
+inline constexpr const char* kResourceLimitAdviceUser =
+    "Delete obsolete resources, or contact your Administrator with above details";
+constexpr uint16_t kResourceEditLocked = 2223;  // description, lock user's full name
+inline constexpr const char* kResourceEditLockedText = "'%s' is locked by %s to disable editing";
+constexpr uint16_t kResourceLockedByOther = 2224;  // description, lock user's full name
+inline constexpr const char* kResourceLockedByOtherText = "'%s' is locked by %s";
+constexpr uint16_t kResourceUnlockRefused = 2225;  // description
+inline constexpr const char* kResourceUnlockRefusedText = "Must be lock user to unlock '%s'";
+constexpr uint16_t kResourceLockAuthorOnly = 2231;  // description
+inline constexpr const char* kResourceLockAuthorOnlyText = "You must be the author of '%s' to lock";
+constexpr uint16_t kResourcePutAddRefused = 2232;  // project name
+inline constexpr const char* kResourcePutAddRefusedText = CV_RESOURCES_PRIVILEGE("add");
+constexpr uint16_t kResourceUploadFileFailed = 2233;  // file name, system error text
+inline constexpr const char* kResourceUploadFileFailedText =
+    "Server is unable to create temporary resource upload file %s (%s)";
+constexpr uint16_t kResourceStoreAddRefused = 2234;  // project name
+inline constexpr const char* kResourceStoreAddRefusedText = CV_RESOURCES_PRIVILEGE("add");
+constexpr uint16_t kResourceStoreModifyRefused = 2235;  // project name
+inline constexpr const char* kResourceStoreModifyRefusedText = CV_RESOURCES_PRIVILEGE("modify");
+constexpr uint16_t kResourceStoreLimitExceeded = 2236;  // as 2203
+constexpr uint16_t kDocumentAuthorLocked = 2242;  // project name
+inline constexpr const char* kDocumentAuthorLockedText =
+    "Author lock prevents you from changing the project document for project '%s'";
+constexpr uint16_t kResourceBlockAuthorLocked = 2251;  // project name
+constexpr uint16_t kResourceBlockTooLarge = 2252;  // count, bytes in use in MB, then the advice
+inline constexpr const char* kResourceBlockTooLargeText =
+    "Unable to add %d resource(s) - size limit setting exceeded (%d MB)\r\n\r\n";
+constexpr uint16_t kResourcePutNoProject = 2254;  // project id
+inline constexpr const char* kResourcePutNoProjectText =
+    "Unable to locate project ID %d.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kResourceGetNoProject = 2255;  // project id
+inline constexpr const char* kResourceGetNoProjectText =
+    "Could not access project (ID=%d) to load resource.\r\n\r\nIf required, contact your Administrator with above details.";
+inline constexpr const char* kResourceDownloadErrorText = "Download resource error - %s";
+constexpr uint16_t kResourceGetModifyRefused = 2312;  // project name
+inline constexpr const char* kResourceGetModifyRefusedText = CV_RESOURCES_PRIVILEGE("modify");
+constexpr uint16_t kResourceGetViewRefused = 2313;  // project name
+inline constexpr const char* kResourceGetViewRefusedText = CV_RESOURCES_PRIVILEGE("view");
+constexpr uint16_t kResourceEnumViewRefused = 2314;  // project name
+inline constexpr const char* kResourceEnumViewRefusedText = CV_RESOURCES_PRIVILEGE("view");
+constexpr uint16_t kResourcePutModifyRefused = 2315;  // project name
+inline constexpr const char* kResourcePutModifyRefusedText = CV_RESOURCES_PRIVILEGE("modify");
+constexpr uint16_t kResourceBlockAddRefused = 2316;  // project name
+inline constexpr const char* kResourceBlockAddRefusedText = CV_RESOURCES_PRIVILEGE("add");
+constexpr uint16_t kResourceDeleteRefused = 2317;  // project name
+inline constexpr const char* kResourceDeleteRefusedText = CV_RESOURCES_PRIVILEGE("delete");
+constexpr uint16_t kResourceUpdateRefused = 2318;  // project name
+inline constexpr const char* kResourceUpdateRefusedText = CV_RESOURCES_PRIVILEGE("modify");
+constexpr uint16_t kResourceCopyViewRefused = 2335;  // source project name
+inline constexpr const char* kResourceCopyViewRefusedText = CV_RESOURCES_PRIVILEGE("view");
+constexpr uint16_t kResourceMoveDeleteRefused = 2337;  // source project name
+inline constexpr const char* kResourceMoveDeleteRefusedText = CV_RESOURCE_PRIVILEGE("delete");
+constexpr uint16_t kResourceTransferAddRefused = 2338;  // destination project name
+inline constexpr const char* kResourceTransferAddRefusedText = CV_RESOURCE_PRIVILEGE("add");
+#undef CV_RESOURCES_PRIVILEGE
+#undef CV_RESOURCE_PRIVILEGE
+// Ours.
+constexpr uint16_t kResourceNeedsUser = 7820;
+inline constexpr const char* kResourceNeedsUserText = "The resource was not stored: nobody is logged on";
+constexpr uint16_t kResourceModifyRefused = 7821;  // project name
+inline constexpr const char* kResourceModifyRefusedText =
+    "Resources [modify] privilege required for project '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
 
 // ---- Snippets, tours, category changes and transfers (ours: 7840-7859) ----
+// 2155-2157, 2207, 2244, 2245, 2249, 2253 and 2325-2340 are codes clients know.
+constexpr uint16_t kSnippetsAuthorLocked = 2155;  // count
+inline constexpr const char* kSnippetsAuthorLockedText = "%d snippet(s) could not be moved due to author lock";
+constexpr uint16_t kResourcesNotMoved = 2156;  // count
+inline constexpr const char* kResourcesLockBlockedText = "%d resource(s) could not be moved due to applied locks";
+inline constexpr const char* kResourcesBothBlockedText =
+    "%d resource(s) could not be moved due to author lock and applied locks";
+inline constexpr const char* kResourcesAuthorLockedText = "%d resource(s) could not be moved due to author lock";
+constexpr uint16_t kBookmarksAuthorLocked = 2157;  // count
+inline constexpr const char* kBookmarksAuthorLockedText = "%d bookmark(s) could not be moved due to author lock";
+constexpr uint16_t kResourcesOverLimit = 2244;  // limit in MB, then a hint
+inline constexpr const char* kResourcesOverLimitText = "Resources exceed size limit setting (%d MB)\r\n\r\n";
+constexpr uint16_t kSnippetsOverLimit = 2245;  // limit in MB, then a hint
+constexpr uint16_t kSnippetOverLimit = 2207;   // SnippetUpdate: limit in MB, then a hint
+inline constexpr const char* kSnippetsOverLimitText = "Snippets exceed size limit setting (%d MB)\r\n\r\n";
+constexpr uint16_t kSnippetsNotAdded = 2253;  // number not stored, stored bytes in MB, then a hint
+inline constexpr const char* kSnippetsNotAddedText =
+    "Unable to add %d snippet(s) - size limit setting exceeded (%d MB)\r\n\r\n";
+inline constexpr const char* kLimitAdminHint = "Increase the project limits from the Configuration|Setup tab";
+inline constexpr const char* kLimitUserHint =
+    "Delete obsolete resources, or contact your Administrator with above details";
+constexpr uint16_t kSnippetPurgeRefused = 2249;
+inline constexpr const char* kSnippetPurgeRefusedText = "Only administrators can permanently delete snippets";
+// Rights on snippets (project name).
+constexpr uint16_t kSnippetModifyRefused = 2325;
+constexpr uint16_t kSnippetCategoryRefused = 2327;
+inline constexpr const char* kSnippetModifyRefusedText =
+    "Snippets [modify] privilege required for project '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kSnippetAddRefused = 2326;
+constexpr uint16_t kSnippetAddBlockRefused = 2330;
+inline constexpr const char* kSnippetAddRefusedText =
+    "Snippets [add] privilege required for project '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kSnippetViewRefused = 2328;
+inline constexpr const char* kSnippetViewRefusedText =
+    "Snippets [view] privilege required for project '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kSnippetDeleteRefused = 2329;
+inline constexpr const char* kSnippetDeleteRefusedText =
+    "Snippets [delete] privilege required for project '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kSnippetMoveRefused = 2339;
+inline constexpr const char* kSnippetMoveRefusedText =
+    "Snippet [delete] privilege required for project '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kSnippetCopyRefused = 2340;
+inline constexpr const char* kSnippetCopyRefusedText =
+    "Snippet [add] privilege required for project '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+// Ours.
+constexpr uint16_t kTourViewRefused = 7840;  // project name
+inline constexpr const char* kTourViewRefusedText =
+    "Project Access [view] privilege required to see the tours of project '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kTourModifyRefused = 7841;  // project name
+inline constexpr const char* kTourModifyRefusedText =
+    "Project Access [modify] privilege required to change the tours of project '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kSnippetSourceRefused = 7842;  // source project name
+inline constexpr const char* kSnippetSourceRefusedText =
+    "Snippets [view] privilege required for source project '%s' to copy its snippets.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kSnippetNeedsOpenProject = 7843;
+inline constexpr const char* kSnippetNeedsOpenProjectText = "Snippets are stored only while a project is open: open a project first";
+constexpr uint16_t kTransferTargetNotFound = 7844;  // target project id
+inline constexpr const char* kTransferTargetNotFoundText = "The target project (id %d) does not exist";
+constexpr uint16_t kTransferSourceNotFound = 7845;  // source project id
+inline constexpr const char* kTransferSourceNotFoundText = "The source project (id %d) does not exist";
 
 // ---- Tasks, bookmark flags, statistics and billing (ours: 7860-7879) ----
+// 2215, 2331, 2333 and 2344 are codes clients know (2331 and 2344 name the
+// project, 2333 too).
+constexpr uint16_t kPersonalTimeUserUnknown = 2215;
+inline constexpr const char* kPersonalTimeUserUnknownText = "Error locating user";
+constexpr uint16_t kUrlsDeletePendRefused = 2331;
+inline constexpr const char* kUrlsDeletePendRefusedText =
+    "Bookmarks [delete] privilege required for project '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kRecalcStatsRefused = 2333;
+inline constexpr const char* kRecalcStatsRefusedText =
+    "Project Access [modify] privilege required for '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kDeleteDateRangeRefused = 2344;
+inline constexpr const char* kDeleteDateRangeRefusedText =
+    "Bookmark [delete] privilege required for '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kVisitRequired = 7860;
+inline constexpr const char* kVisitRequiredText =
+    "This request works on the project you have open: open a project first";
+constexpr uint16_t kTaskChangeRefused = 7861;  // task description
+inline constexpr const char* kTaskChangeRefusedText =
+    "The to-do task '%s' can be changed only by its creator, its assignor, its assignee or an administrator";
+constexpr uint16_t kTaskProjectRefused = 7862;  // project name (or id)
+inline constexpr const char* kTaskProjectRefusedText =
+    "Project Access [view] privilege required for '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kBookmarkFlagsRefused = 7863;  // project name
+inline constexpr const char* kBookmarkFlagsRefusedText =
+    "Bookmarks [modify] privilege required for project '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kActiveTimeOwnOnly = 7864;
+inline constexpr const char* kActiveTimeOwnOnlyText = "Active time can be reported only for your own account";
+constexpr uint16_t kBillingFileFailed = 7865;  // path, why
+inline constexpr const char* kBillingFileFailedText = "The billing file %s could not be written (%s)";
 
 // ---- Shared folder (ours: 7880-7899) ----
+// 2167 to 2171 are codes clients know.
+constexpr uint16_t kShareFileOpenFailed = 2167;  // request path
+inline constexpr const char* kShareFileOpenFailedText = "Cannot open file \"%s\"";
+constexpr uint16_t kShareListFailed = 2168;  // request path with "/"
+inline constexpr const char* kShareListFailedText = "Cannot list files in folder \"%s\"";
+constexpr uint16_t kShareAccessRefused = 2169;
+inline constexpr const char* kShareAccessRefusedText = "No shared file access";
+constexpr uint16_t kShareParentRefused = 2170;
+inline constexpr const char* kShareParentRefusedText = "Cannot go to this parent folder";
+constexpr uint16_t kShareNotFound = 2171;  // request path
+inline constexpr const char* kShareNotFoundText = "File or Folder \"%s\" not found";
+constexpr uint16_t kSharePathInvalid = 7880;
+inline constexpr const char* kSharePathInvalidText =
+    "The shared-folder path contains a character that no file name may hold";
+constexpr uint16_t kSharePathOutside = 7881;  // request path
+inline constexpr const char* kSharePathOutsideText = "\"%s\" leads outside the shared folder and is not served";
 
 }  // namespace srverr

@@ -90,8 +90,12 @@ void TBrowserSClient::CloseVisit() {
   if (fServer.LoadUserProjectBlob(User->Id, projectId, stored) && !stored.empty()) LoadRecordText(stored, state);
   state.Time6 = fServer.Clock.Utc();
   fServer.SaveUserProjectBlob(User->Id, projectId, RecordText(state));
-  // Seam: the billing session files (the finished-sessions line appended, the
-  // active-sessions line removed) are brought up to date here.
+  // The billing session files: the finished-sessions line appended, the
+  // active-sessions line removed, while the visit's measured time is still there.
+  if (UserSession) {
+    fServer.AppendBillingLog(*UserSession);
+    fServer.UpdateBillingSession(*UserSession, false);
+  }
   fServer.SetUserProjectTimes(User->Id, projectId, 0, 0);
   if (UserSession) fServer.CloseUserSession(UserSession);  // end time, saved, released
   UserSession = nullptr;

@@ -1,21 +1,382 @@
-// Placeholder bodies: these operations accept the request and do nothing
-// until their work is written here.
-#include "server/OBrowserSClient.h"
+// TBrowserSClient: to-do tasks, the connection's status flags, the link
+// checker's bookmark marks, deleting entries of the link summary, and the
+// research statistics, active time and its billing.
+//
+// Every operation needs a logged-on user and answers nothing without one.
+// Rights: a task is changed only by its assignor, one it is assigned to or
+// an administrator, with Project Access [view] on its project (7861, 7862);
+// bookmark marks need Bookmarks [modify] (7863); deleting link-summary
+// entries needs Bookmarks [delete] (2331, 2344); recalculating a project's
+// statistics Project Access [modify] (2333). UrlDeletePend and TodoDelete
+// work on the open visit and are refused without one (7860). Active time is
+// reported only for the caller's own account and open project (7864). The
+// statistics queries answer between a begin and an end message on their
+// channel, each message carrying the request id as its value.
+#include <fmt/printf.h>
 
-void TBrowserSClient::BookmarkVerify(int32_t, int32_t, const void*) {}
-void TBrowserSClient::BookmarkSetFlags(int32_t, int32_t, const void*) {}
-void TBrowserSClient::UserProjectStatsGet(const std::string&, int32_t, uint32_t) {}
-void TBrowserSClient::UserPersonalTimeGet(const std::string&, uint32_t) {}
-void TBrowserSClient::UserActiveTimeUpdate(int32_t, int32_t, double, double) {}
-void TBrowserSClient::UrlDeletePend(int32_t, const std::string&, uint8_t) {}
-void TBrowserSClient::ProjectRecalcStats(int32_t) {}
-void TBrowserSClient::ProjectStatsGet(uint32_t, const std::string&) {}
-void TBrowserSClient::UserStatsGet(uint32_t, const std::string&, double, double, double) {}
-void TBrowserSClient::ProjectUserStatsGet(uint32_t, const std::string&, const std::string&) {}
-void TBrowserSClient::SessionStatsGet(uint32_t, const std::string&, double, double, double) {}
-void TBrowserSClient::ConnectionSetFlags(uint32_t, int32_t) {}
-void TBrowserSClient::TodoEnum(uint32_t, int32_t) {}
-void TBrowserSClient::TodoUpdate(int32_t, const std::string&) {}
-void TBrowserSClient::TodoDelete(const std::string&, uint8_t) {}
-void TBrowserSClient::TodoLastView(double) {}
-void TBrowserSClient::BookmarkDeleteDateRange(int32_t, double, double) {}
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/records/EnumFolders.h"
+#include "core/records/Permissions.h"
+#include "core/records/ToDoListItem.h"
+#include "core/records/UserProjectBlob.h"
+#include "core/records/UserStats.h"
+#include "server/AsyncStreams.h"
+#include "server/JournalEntry.h"
+#include "server/OAsync.h"
+#include "server/OBrowserSClient.h"
+#include "server/OBrowserServer.h"
+#include "server/PackedIds.h"
+#include "server/ProjectProperties.h"
+#include "server/RecordBlobs.h"
+#include "server/ServerErrors.h"
+
+namespace {
+
+// The statistics answers: channel, begin and end texts.
+struct TStatsReply {
+  int32_t Channel;
+  const char* Begin;
+  const char* End;
+};
+constexpr TStatsReply kUserProjectStats{0x1B, "BeignUpdate", "EndUpdate"};
+constexpr TStatsReply kUserStats{0x1C, "BeginUpdate", "EndUpdate"};
+constexpr TStatsReply kProjectStats{0x1D, "BeginUpdate", "EndUpdate"};
+constexpr TStatsReply kProjectUserStats{0x1E, "BeginUpdate", "EndUpdate"};
+constexpr TStatsReply kSessionStats{0x1F, "beginUpdate", "endUpdate"};
+constexpr TStatsReply kPersonalTime{0x20, "BeginUpdate", "EndUpdate"};
+constexpr int32_t kBegin = 0x0400, kEnd = 0x0500, kFailed = 0x0B00;
+constexpr int32_t kStatsRecalculated = 0x061D;
+constexpr int32_t kTaskLastView = ccNote2;  // to the caller's own task streams of object 0
+
+constexpr size_t kLinkCheckSize = 17, kFlagRecordSize = 5;
+
+void RefuseRequest(TBrowserSClient& session, const char* why) {
+  session.SendError(srverr::kRequestRecordInvalid, 0, fmt::sprintf(srverr::kRequestRecordInvalidText, why));
+}
+
+bool HasRight(TBrowserSClient& session, int32_t projectId, uint8_t category, uint8_t right) {
+  const TBrowserServer& server = session.Server();
+  return server.Permissions && server.Permissions->HasRight(session.User->Id, projectId, category, right);
+}
+
+// Sends the brackets around the records that `each` sends.
+template <class Each>
+void AnswerStats(TBrowserSClient& session, const TStatsReply& reply, uint32_t requestId, Each each) {
+  const int32_t value = static_cast<int32_t>(requestId);
+  session.SendMessage(kBegin | reply.Channel, value, reply.Begin);
+  each([&](const std::string& record) { session.SendMessage(reply.Channel, value, record); });
+  session.SendMessage(kEnd | reply.Channel, value, reply.End);
+}
+
+bool ReadIds(TBrowserSClient& session, const std::string& packed, std::vector<int32_t>& ids) {
+  if (UnpackIds(packed, ids)) return true;
+  RefuseRequest(session, "the id list is not made of whole ids");
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// To-do tasks
+
+bool TBrowserSClient::MayChangeTask(const TToDoListItem& task) {
+  if (!HasRight(*this, task.ProjectId, pcProjectAccess, prView)) {
+    std::string name;
+    if (!fServer.FolderNameOf(task.ProjectId, name)) name = std::to_string(task.ProjectId);
+    SendError(srverr::kTaskProjectRefused, 0, fmt::sprintf(srverr::kTaskProjectRefusedText, name));
+    return false;
+  }
+  const int32_t me = User->Id;
+  bool assigned = task.Assignee == me || task.Assignee == kAllUsers;
+  if (!assigned && IsWorkgroupId(task.Assignee))
+    assigned = fServer.Memberships && fServer.Memberships->IsMember(me, task.Assignee);
+  if (task.Assignor == me || assigned || fServer.IsAdministrator(me)) return true;
+  SendError(srverr::kTaskChangeRefused, 0, fmt::sprintf(srverr::kTaskChangeRefusedText, task.Description));
+  return false;
+}
+
+void TBrowserSClient::TodoEnum(uint32_t requestId, int32_t userId) {
+  if (!User) return;
+  // What the caller sees is decided by his own id, whatever id names the stream.
+  StartStream(*this, std::make_unique<TAsyncEnumTodo>(this, requestId, userId, User->Id));
+}
+
+void TBrowserSClient::TodoUpdate(int32_t projectId, const std::string& blob) {
+  if (!User) return;
+  TJournalEntry journal(fServer, projectId);
+  std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
+  TToDoListItem task;
+  if (!LoadRecordText(blob, task)) return RefuseRequest(*this, "the task is not a readable task record");
+  journal.MapId(jkTask, task.Id);
+  task.ProjectId = projectId;
+  std::unique_ptr<TToDoListItem> stored;
+  if (task.Id != 0 && fServer.GetTask(task.Id, stored)) {
+    // Both the task as it stands and where it goes must be the caller's to change.
+    if (!MayChangeTask(*stored) || (stored->ProjectId != projectId && !MayChangeTask(task))) return;
+  } else {
+    // A new task, made by the caller; the server gives it its id.
+    task.Id = 0;
+    if (!HasRight(*this, projectId, pcProjectAccess, prView)) {
+      std::string name;
+      if (!fServer.FolderNameOf(projectId, name)) name = std::to_string(projectId);
+      return SendError(srverr::kTaskProjectRefused, 0, fmt::sprintf(srverr::kTaskProjectRefusedText, name));
+    }
+  }
+  if (!fServer.StoreTask(User->Id, task)) SendErrorRec(LastErr());
+}
+
+void TBrowserSClient::TodoDelete(const std::string& ids, uint8_t flags) {
+  if (!User) return;
+  if (!UserSession) return SendError(srverr::kVisitRequired, 0, srverr::kVisitRequiredText);
+  int32_t projectId = Project ? Project->Id : UserSession->ProjectId;
+  TJournalEntry journal(fServer, projectId);
+  std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
+  std::vector<int32_t> list;
+  if (!ReadIds(*this, ids, list)) return;
+  if (flags > 2) return RefuseRequest(*this, "the mode is not 0, 1 or 2");
+  journal.MapIds(jkTask, list);
+  for (int32_t id : list) {
+    std::unique_ptr<TToDoListItem> task;
+    if (!fServer.GetTask(id, task) || !MayChangeTask(*task)) continue;
+    if (!fServer.SetTaskState(User->Id, *task, flags)) return SendErrorRec(LastErr());
+  }
+}
+
+void TBrowserSClient::TodoLastView(double dt) {
+  if (!User) return;
+  std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
+  static_assert(sizeof User->TodoLastView == sizeof dt);
+  std::memcpy(User->TodoLastView.data(), &dt, sizeof dt);
+  fServer.SaveUser(*User, false);
+  const std::string data(reinterpret_cast<const char*>(&dt), sizeof dt);
+  for (const std::unique_ptr<TAsyncEnum>& stream : AsyncList)
+    if (stream->Key == bkTasks && stream->ObjectId == 0) stream->Send(kTaskLastView, data);
+}
+
+// ---------------------------------------------------------------------------
+// The connection's status
+
+void TBrowserSClient::ConnectionSetFlags(uint32_t, int32_t flags) {
+  if (!User) return;
+  // Only the caller's own status is his to set and to announce, whatever
+  // session the request names.
+  std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
+  Connection.StatusFlags = static_cast<uint16_t>(flags);
+  if (TEnumConnection* rec = fServer.Connections.FindBySession(Handle())) rec->StatusFlags = Connection.StatusFlags;
+  fServer.BroadcastConnectionFlags(Handle(), Connection.StatusFlags);
+}
+
+// ---------------------------------------------------------------------------
+// Bookmark marks of the link checker
+
+namespace {
+
+void StoreMarks(TBrowserSClient& session, int32_t projectId, int32_t count, const void* records, size_t size) {
+  if (!session.User) return;
+  TBrowserServer& server = session.Server();
+  std::lock_guard<std::recursive_mutex> guard(server.ServerLock());
+  THeldProject project(server, projectId);
+  if (!project) return;
+  if (!HasRight(session, projectId, pcBookmarks, prModify))
+    return session.SendError(srverr::kBookmarkFlagsRefused, 0,
+                             fmt::sprintf(srverr::kBookmarkFlagsRefusedText, project->Name));
+  if (count < 0 || (count > 0 && !records)) return RefuseRequest(session, "the record count is negative");
+  const auto* bytes = static_cast<const uint8_t*>(records);
+  if (size == kLinkCheckSize)
+    server.StoreLinkChecks(session.User->Id, projectId, bytes, count);
+  else
+    server.SetBookmarkFlags(session.User->Id, projectId, bytes, count);
+}
+
+}  // namespace
+
+void TBrowserSClient::BookmarkVerify(int32_t projectId, int32_t count, const void* records) {
+  StoreMarks(*this, projectId, count, records, kLinkCheckSize);
+}
+
+void TBrowserSClient::BookmarkSetFlags(int32_t projectId, int32_t count, const void* records) {
+  StoreMarks(*this, projectId, count, records, kFlagRecordSize);
+}
+
+// ---------------------------------------------------------------------------
+// Entries of the link summary
+
+void TBrowserSClient::UrlDeletePend(int32_t projectId, const std::string& ids, uint8_t permanent) {
+  if (!User) return;
+  TJournalEntry journal(fServer, projectId);
+  if (!UserSession) return SendError(srverr::kVisitRequired, 0, srverr::kVisitRequiredText);
+  std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
+  THeldProject project(fServer, projectId);
+  if (!project) return;
+  if (!HasRight(*this, projectId, pcBookmarks, prDelete))
+    return SendError(srverr::kUrlsDeletePendRefused, 0, fmt::sprintf(srverr::kUrlsDeletePendRefusedText, project->Name));
+  std::vector<int32_t> list;
+  if (!ReadIds(*this, ids, list)) return;
+  journal.MapIds(jkBookmark, list);
+  if (permanent)
+    fServer.PurgeUrls(*project, list);
+  else
+    fServer.MarkUrlsDeletePending(UserSession->UserId, projectId, list);
+}
+
+void TBrowserSClient::BookmarkDeleteDateRange(int32_t projectId, double from, double to) {
+  if (!User) return;
+  TJournalEntry journal(fServer, projectId);
+  std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
+  THeldProject project(fServer, projectId);
+  if (!project) return;
+  if (!HasRight(*this, projectId, pcBookmarks, prDelete))
+    return SendError(srverr::kDeleteDateRangeRefused, 0,
+                     fmt::sprintf(srverr::kDeleteDateRangeRefusedText, project->Name));
+  // `from` is the client's offset from UTC, `to` the cut-off it chose.
+  fServer.DeleteOldEntries(projectId, from, to);
+}
+
+// ---------------------------------------------------------------------------
+// Statistics
+
+void TBrowserSClient::ProjectRecalcStats(int32_t projectId) {
+  if (!User) return;
+  TJournalEntry journal(fServer, projectId);
+  std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
+  THeldProject project(fServer, projectId);
+  if (!project) return;
+  if (!HasRight(*this, projectId, pcProjectAccess, prModify))
+    return SendError(srverr::kRecalcStatsRefused, 0, fmt::sprintf(srverr::kRecalcStatsRefusedText, project->Name));
+  fServer.RecalcProjectStats(projectId);
+  fServer.RepairUserProjectTimes(User->Id, projectId);
+  SendMessage(kStatsRecalculated, projectId, {});
+}
+
+void TBrowserSClient::ProjectStatsGet(uint32_t requestId, const std::string& projectIds) {
+  if (!User) return;
+  std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
+  std::vector<int32_t> ids;
+  if (!ReadIds(*this, projectIds, ids)) return;
+  AnswerStats(*this, kProjectStats, requestId, [&](auto send) {
+    for (int32_t id : ids) {
+      TProjectStats* stats = nullptr;
+      fServer.GetProjectStats(id, stats);
+      stats->GetSummary();
+      send(RecordText(*stats));
+      fServer.ReleaseProjectStats(stats);
+    }
+  });
+}
+
+void TBrowserSClient::UserStatsGet(uint32_t requestId, const std::string& userIds, double start, double end,
+                                   double localOffset) {
+  if (!User) return;
+  std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
+  std::vector<int32_t> ids;
+  if (!ReadIds(*this, userIds, ids)) return;
+  AnswerStats(*this, kUserStats, requestId, [&](auto send) {
+    for (int32_t id : ids) {
+      if (start != 0 || end != 0) {
+        std::unique_ptr<TUserStats> stats;
+        fServer.GetUserSessionStats(id, stats, start, end, localOffset);
+        stats->GetSummary();
+        send(RecordText(*stats));
+        continue;
+      }
+      TUserStats* stats = nullptr;
+      fServer.GetUserStats(id, stats);
+      stats->GetSummary();
+      send(RecordText(*stats));
+      fServer.ReleaseUserStats(stats);
+    }
+  });
+}
+
+void TBrowserSClient::ProjectUserStatsGet(uint32_t requestId, const std::string& userIds,
+                                          const std::string& projectIds) {
+  if (!User) return;
+  std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
+  std::vector<int32_t> users, projects;
+  if (!ReadIds(*this, userIds, users) || !ReadIds(*this, projectIds, projects)) return;
+  AnswerStats(*this, kProjectUserStats, requestId, [&](auto send) {
+    if (projects.empty()) return;
+    for (int32_t id : users) {
+      TEnumUser* user = nullptr;
+      if (!fServer.GetUser(id, user)) continue;
+      fServer.ReleaseUser(user);
+      TUserProjectStats* stats = nullptr;
+      fServer.GetProjectUserStats(id, projects[0], stats);
+      stats->GetSummary();
+      send(RecordText(*stats));
+      fServer.ReleaseProjectUserStats(stats);
+    }
+  });
+}
+
+void TBrowserSClient::SessionStatsGet(uint32_t requestId, const std::string& userIds, double start, double end,
+                                      double localOffset) {
+  if (!User) return;
+  std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
+  std::vector<int32_t> ids;
+  if (!ReadIds(*this, userIds, ids)) return;
+  AnswerStats(*this, kSessionStats, requestId, [&](auto send) {
+    for (int32_t id : ids) {
+      TFocusQuotient quotient;
+      quotient.Quotient = std::bit_cast<int32_t>(fServer.FocusQuotient(id, start, end, localOffset));
+      quotient.UserId = id;
+      send(RecordText(quotient));
+    }
+  });
+}
+
+void TBrowserSClient::UserProjectStatsGet(const std::string& userIds, int32_t projectId, uint32_t requestId) {
+  if (!User) return;
+  std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
+  std::vector<int32_t> ids;
+  if (!ReadIds(*this, userIds, ids)) return;
+  AnswerStats(*this, kUserProjectStats, requestId, [&](auto send) {
+    for (int32_t id : ids) {
+      TUserProjectStatsBlob summary;
+      fServer.UserProjectSummary(id, projectId, summary);
+      send(RecordText(summary));
+    }
+  });
+}
+
+void TBrowserSClient::UserPersonalTimeGet(const std::string& userIds, uint32_t requestId) {
+  if (!User) return;
+  std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
+  std::vector<int32_t> ids;
+  if (!ReadIds(*this, userIds, ids)) return;
+  AnswerStats(*this, kPersonalTime, requestId, [&](auto send) {
+    for (int32_t id : ids) {
+      TEnumUser* user = nullptr;
+      if (!fServer.GetUser(id, user)) {
+        const TDoErrorRec unknown{srverr::kPersonalTimeUserUnknown, 0, srverr::kPersonalTimeUserUnknownText};
+        SendMessage(kFailed | kPersonalTime.Channel, static_cast<int32_t>(requestId), ErrorRecToStr(unknown));
+        continue;
+      }
+      const int32_t personalFolder = user->PersonalFolderId;
+      fServer.ReleaseUser(user);
+      TUserPersonalTime time;
+      fServer.CollectPersonalTime(id, personalFolder, time);
+      send(RecordText(time));
+    }
+  });
+}
+
+void TBrowserSClient::UserActiveTimeUpdate(int32_t userId, int32_t projectId, double activeTime, double pauseTime) {
+  if (!User) return;
+  if (userId != User->Id) return SendError(srverr::kActiveTimeOwnOnly, 0, srverr::kActiveTimeOwnOnlyText);
+  std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
+  // Only the open visit's time is measured; a report for a project closed
+  // meanwhile is late and changes nothing.
+  if (!UserSession || !Project || Project->Id != projectId) return;
+  if (!(activeTime > 0) || !std::isfinite(activeTime) || !std::isfinite(pauseTime)) return;
+  AddProjectTime(*UserSession, false);
+  fServer.SetUserProjectTimes(userId, projectId, activeTime, pauseTime);
+  AddProjectTime(*UserSession, true);
+  fServer.UpdateBillingSession(*UserSession, true);
+}

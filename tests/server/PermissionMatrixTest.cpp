@@ -12,9 +12,14 @@
 
 #include "SessionTestUtil.h"
 #include "core/records/EnumFolders.h"
+#include "core/records/EnumProject.h"
+#include "core/records/NoticeBoard.h"
+#include "core/records/ProjectCategories.h"
+#include "core/records/SearchBlob.h"
 #include "core/records/PermUserGroups.h"
 #include "core/records/PermissionGroups.h"
 #include "server/CanonicalDump.h"
+#include "server/OAsync.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 
@@ -33,16 +38,53 @@ struct TSeed {
   std::string ConfigRecord; // the server configuration as a client sends it
 };
 
+// Readable requests, so that what is refused is the right and not the record.
+std::string NewProjectRecord(int32_t parentId) {
+  TEnumProject project;
+  project.ParentId = parentId;
+  project.Name = "Unwanted project";
+  project.Kind = fkProject;
+  return RecordText(project);
+}
+std::string NewFolderRecord(int32_t parentId) {
+  TEnumFolder folder;
+  folder.ParentId = parentId;
+  folder.Name = "Unwanted folder";
+  folder.Kind = fkFolder;
+  return RecordText(folder);
+}
+std::string SearchSettingsRecord() {
+  TSearchBlob settings;
+  settings.SearchText = "anything";
+  std::string text;
+  settings.SaveToStr(text);
+  return text;
+}
+std::string TextPadRecord() {
+  TUserTextPad pad;
+  pad.PadText = "my notes";
+  return RecordText(pad);
+}
+std::string CategoryRecord() {
+  TProjectCategoryRec category;
+  category.Name = "Unwanted category";
+  return CategoryToStr(category);
+}
+
 // What a caller hears.
 struct TExpect {
   enum TKind { Anything, Nothing, Error, EmptyChunk, Message } Kind = Anything;
   int32_t Value = 0;  // the error code, the channel of the empty chunk, or the message code
+  uint16_t Refusal = 0;  // Message: the error record the message carries (0: any text)
 };
 TExpect Anything() { return {}; }
 TExpect Nothing() { return {TExpect::Nothing, 0}; }
 TExpect Refused(int32_t code) { return {TExpect::Error, code}; }
 TExpect EmptyChunk(int32_t channel) { return {TExpect::EmptyChunk, channel}; }
 TExpect Said(int32_t code) { return {TExpect::Message, code}; }
+// A message whose text is an error record with this code (a refusal on the
+// operation's own channel).
+TExpect SaidRefusal(int32_t code, uint16_t refusal) { return {TExpect::Message, code, refusal}; }
 
 using TCall = std::function<void(IBrowserClient&, const TSeed&)>;
 
@@ -81,16 +123,21 @@ std::vector<TRow> Rows() {
       {3, [](IBrowserClient& c, const TSeed&) { c.Logon("owner", "wrong", ""); }, Said(kLogonMayStart),
        Anything(), true, kOwnRows, "Logon: how one logs on"},
       {4, [](IBrowserClient& c, const TSeed&) { c.Logoff(); }, Said(kLoggedOff), Anything(), false, kOwnRows},
-      {5, [](IBrowserClient& c, const TSeed& s) { c.OpenProject(s.Shared, 0); }, Anything(), Anything()},
+      // The open step runs the check again: a refusal writes no visit.
+      {5, [](IBrowserClient& c, const TSeed& s) { c.OpenProject(s.Shared, 2); },
+       SaidRefusal(0x0B0E, srverr::kOpenModifyRequired), Anything()},
       {6, {}, Anything(), Anything(), true, {}, "a server message: never sent by a client"},
-      {7, [](IBrowserClient& c, const TSeed&) { c.PointerMove(3, 4); }, Anything(), Anything()},
-      {8, [](IBrowserClient& c, const TSeed& s) { c.Search(7, s.Shared, ""); }, Anything(), Anything()},
+      {7, [](IBrowserClient& c, const TSeed&) { c.PointerMove(3, 4); }, Said(chPointer), Anything(), false, {},
+       "PointerMove: reaches every session, the sender's too; stores nothing"},
+      {8, [](IBrowserClient& c, const TSeed& s) { c.Search(7, s.Shared, SearchSettingsRecord()); },
+       Refused(srverr::kSearchNeedsOpenProject), Anything()},
       {9, [](IBrowserClient& c, const TSeed&) { c.AsyncStep(4711, 1); }, Nothing(), Nothing(), true, {},
        "AsyncStep: an unknown handle is ignored"},
-      {10, [](IBrowserClient& c, const TSeed& s) { c.UrlEnum(7, s.Shared, 0, 0, 0, 0); }, Anything(), Anything()},
-      {11, [](IBrowserClient& c, const TSeed& s) { c.AddUrls(s.Shared, ""); }, Anything(), Anything()},
-      {12, [](IBrowserClient& c, const TSeed&) { c.AddFolio("F-1"); }, Anything(), Anything(), false, {"Config.dat"}},
-      {13, [](IBrowserClient& c, const TSeed&) { c.AddBilling("B-1"); }, Anything(), Anything(), false, {"Config.dat"}},
+      {10, [](IBrowserClient& c, const TSeed& s) { c.UrlEnum(7, s.Shared, 0, 0, 0, 0); }, Refused(srverr::kUrlsViewRefused), Anything()},
+      {11, [](IBrowserClient& c, const TSeed& s) { c.AddUrls(s.Shared, ""); }, Refused(srverr::kUrlsNeedOpenProject), Anything()},
+      // Folio and billing codes are shared by every user; a new one is announced to all.
+      {12, [](IBrowserClient& c, const TSeed&) { c.AddFolio("F-1"); }, Said(0x800F), Anything(), false, {"Config.dat"}},
+      {13, [](IBrowserClient& c, const TSeed&) { c.AddBilling("B-1"); }, Said(0x810F), Anything(), false, {"Config.dat"}},
       {14, [](IBrowserClient& c, const TSeed& s) { c.ServerConfigUpdate(s.ConfigRecord); }, admin, admin},
       {15, [](IBrowserClient& c, const TSeed&) { c.AsyncCancel(4711); }, Nothing(), Nothing(), true, {},
        "AsyncCancel: an unknown handle is ignored"},
@@ -104,15 +151,18 @@ std::vector<TRow> Rows() {
       {22, [](IBrowserClient& c, const TSeed& s) { c.BookmarkDeletePend(s.Shared, Ids({1}), 2); }, Anything(), Anything()},
       {23, [](IBrowserClient& c, const TSeed& s) { c.BookmarkAddBlock(s.Shared, "", "cat", 0); }, Anything(), Anything()},
       {24, [](IBrowserClient& c, const TSeed& s) { c.BookmarkChangeCategory(s.Shared, 1, Ids({1}), ""); }, Anything(), Anything()},
-      {25, [](IBrowserClient& c, const TSeed& s) { c.ProjectCategoriesUpdate(s.Shared, ""); }, Anything(), Anything()},
+      {25, [](IBrowserClient& c, const TSeed& s) { c.ProjectCategoriesUpdate(s.Shared, ""); }, Refused(srverr::kPropertiesModifyRequired), Anything()},
       {26, {}, Anything(), Anything(), true, {}, "no stub: dropped"},
       {27, {}, Anything(), Anything(), true, {}, "no stub: dropped"},
-      {28, [](IBrowserClient& c, const TSeed& s) { c.ProjectUpdate(s.Shared, ""); }, Anything(), Anything()},
-      {29, [](IBrowserClient& c, const TSeed& s) { c.ProjectEnum(7, s.Shared, 0); }, Anything(), Anything()},
+      {28, [](IBrowserClient& c, const TSeed& s) { c.ProjectUpdate(s.Shared, ""); }, Refused(srverr::kPropertiesModifyRequired), Anything()},
+      // A project's record is read without a right (the folder tree names every project).
+      {29, [](IBrowserClient& c, const TSeed& s) { c.ProjectEnum(7, s.Shared, 0); }, Said(scChanged | chProjects), Anything()},
       {30, {}, Anything(), Anything(), true, {}, "no stub: dropped"},
-      {31, [](IBrowserClient& c, const TSeed&) { c.ProjectCreate("", "", "", "", "", 0, 0, ""); }, Anything(), Anything()},
-      {32, [](IBrowserClient& c, const TSeed& s) { c.BanUrlUpdate(s.Shared, ""); }, Anything(), Anything()},
-      {33, [](IBrowserClient& c, const TSeed& s) { c.BanUrlEnum(7, s.Shared, 0, 0, 0, 0); }, Anything(), Anything()},
+      {31, [](IBrowserClient& c, const TSeed&) { c.ProjectCreate(NewProjectRecord(1), "", "", "", "", 0, 0, ""); },
+       Refused(srverr::kProjectAddRefused), Anything()},
+      {32, [](IBrowserClient& c, const TSeed& s) { c.BanUrlUpdate(s.Shared, ""); }, Refused(srverr::kBannedUrlAddRefused), Anything()},
+      // The blocked URLs are the server's: every user's browser applies them.
+      {33, [](IBrowserClient& c, const TSeed& s) { c.BanUrlEnum(7, s.Shared, 0, 0, 0, 0); }, Said(0x8000 | chBannedURLs), Anything()},
       {34, [](IBrowserClient& c, const TSeed& s) { c.ResourceEnum(7, s.Shared, 0, 0, 0, 0); }, Anything(), Anything()},
       {35, [](IBrowserClient& c, const TSeed&) { c.Reserved35(1, "x"); }, Nothing(), Nothing()},
       {36, [](IBrowserClient& c, const TSeed& s) { c.ResourceGet(7, s.Shared, 1, 0); }, Anything(), Anything()},
@@ -121,7 +171,7 @@ std::vector<TRow> Rows() {
       {39, [](IBrowserClient& c, const TSeed& s) { c.ResourceAddBlock(s.Shared, "", ""); }, Anything(), Anything()},
       {40, [](IBrowserClient& c, const TSeed& s) { c.ResourceChangeCategory(s.Shared, 1, Ids({1}), ""); }, Anything(), Anything()},
       {41, [](IBrowserClient& c, const TSeed& s) { c.ResourceDeletePend(s.Shared, Ids({1}), 2); }, Anything(), Anything()},
-      {42, [](IBrowserClient& c, const TSeed& s) { c.UserGUI(s.Shared, ""); }, Anything(), Anything(), false, kOwnRows},
+      {42, [](IBrowserClient& c, const TSeed& s) { c.UserGUI(s.Shared, "layout"); }, Nothing(), Anything(), false, kOwnRows},
       {43, [](IBrowserClient& c, const TSeed&) { c.UserAlarmSettings(""); }, Anything(), Anything(), false, kOwnRows},
       {44, [](IBrowserClient& c, const TSeed& s) { c.ExportProject(7, s.Shared, 0, 0, "", "", "", ""); }, Anything(), Anything()},
       {45, [](IBrowserClient& c, const TSeed& s) { c.ImportProject(7, s.Shared, "", "", "t", "d", 0, "", ""); }, Anything(), Anything()},
@@ -160,13 +210,14 @@ std::vector<TRow> Rows() {
       {67, [](IBrowserClient& c, const TSeed& s) { c.UserEnable(s.Owner); }, Refused(srverr::kEnableUserRefused),
        Refused(srverr::kEnableUserRefused)},
       {68, {}, Anything(), Anything(), true, {}, "no stub: dropped"},
-      {69, [](IBrowserClient& c, const TSeed& s) { c.BanUrlDelete(s.Shared, 1, 2, Ids({1})); }, Anything(), Anything()},
-      {70, [](IBrowserClient& c, const TSeed& s) { c.UserProjectSave(s.Shared, ""); }, Anything(), Anything(), false, kOwnRows},
+      {69, [](IBrowserClient& c, const TSeed& s) { c.BanUrlDelete(s.Shared, 1, 2, Ids({1})); },
+       Refused(srverr::kBannedUrlDeleteRefused), Refused(srverr::kBannedUrlPurgeRefused)},
+      {70, [](IBrowserClient& c, const TSeed& s) { c.UserProjectSave(s.Shared, ""); }, Nothing(), Anything(), false, kOwnRows},
       {71, [](IBrowserClient& c, const TSeed& s) { c.UrlDeletePend(s.Shared, Ids({1}), 1); }, Anything(), Anything()},
       {72, [](IBrowserClient& c, const TSeed& s) { c.ResourceUpdate(s.Shared, "", ""); }, Anything(), Anything()},
       {73, [](IBrowserClient& c, const TSeed&) { c.UserSnippetSettings(""); }, Anything(), Anything(), false, kOwnRows},
       {74, [](IBrowserClient& c, const TSeed&) { c.UserCommandSend(""); }, Anything(), Anything()},
-      {75, [](IBrowserClient& c, const TSeed& s) { c.ProjectPageCreate(s.Shared, 0); }, Anything(), Anything()},
+      {75, [](IBrowserClient& c, const TSeed& s) { c.ProjectPageCreate(s.Shared, 0); }, Refused(srverr::kDocumentAddRefused), Anything()},
       {76, [](IBrowserClient& c, const TSeed& s) { c.ProjectStatsGet(7, Ids({s.Shared})); }, Anything(), Anything()},
       {77, [](IBrowserClient& c, const TSeed& s) { c.ProjectUserStatsGet(7, Ids({s.Owner}), Ids({s.Shared})); }, Anything(), Anything()},
       {78, [](IBrowserClient& c, const TSeed& s) { c.UserStatsGet(7, Ids({s.Owner}), 0, 0, 0); }, Anything(), Anything()},
@@ -176,19 +227,21 @@ std::vector<TRow> Rows() {
       {82, [](IBrowserClient& c, const TSeed& s) { c.UserActiveTimeUpdate(s.Owner, s.Shared, 0.5, 0.1); }, Anything(), Anything()},
       {83, {}, Anything(), Anything(), true, {}, "no stub: dropped"},
       {84, [](IBrowserClient& c, const TSeed&) { c.ConnectionEnum(7, 0); }, Anything(), Anything()},
-      {85, [](IBrowserClient& c, const TSeed&) { c.FolderUpdate("", 0, 7); }, Anything(), Anything()},
+      {85, [](IBrowserClient& c, const TSeed&) { c.FolderUpdate(NewFolderRecord(1), 0, 7); },
+       Refused(srverr::kFolderAddRefused), Anything()},
       {86, [](IBrowserClient& c, const TSeed& s) { c.ResourceClone(Ids({s.Shared}), Ids({s.Personal}), Ids({1}), "", "", 7); }, Anything(), Anything()},
-      {87, [](IBrowserClient& c, const TSeed& s) { c.ProjectLogBook(s.Shared, "log"); }, Anything(), Anything()},
-      {88, [](IBrowserClient& c, const TSeed&) { c.UserSearchSettings(""); }, Anything(), Anything(), false, kOwnRows},
+      {87, [](IBrowserClient& c, const TSeed& s) { c.ProjectLogBook(s.Shared, "log"); }, Refused(srverr::kPropertiesModifyRequired), Anything()},
+      {88, [](IBrowserClient& c, const TSeed&) { c.UserSearchSettings(SearchSettingsRecord()); }, Nothing(), Anything(), false, kOwnRows},
       {89, [](IBrowserClient& c, const TSeed&) { c.FolderEnum(7, 0, 0, 0); }, Anything(), Anything()},
-      {90, [](IBrowserClient& c, const TSeed& s) { c.ProjectGetStatus(7, s.Shared); }, Anything(), Anything()},
-      {91, [](IBrowserClient& c, const TSeed& s) { c.CategoryEnum(7, s.Shared); }, Anything(), Anything()},
-      {92, [](IBrowserClient& c, const TSeed& s) { c.ProjectGetTemplate(7, s.Shared); }, Anything(), Anything()},
-      {93, [](IBrowserClient& c, const TSeed& s) { c.ProjectGetLimits(s.Shared, 7); }, Anything(), Anything()},
+      // The three queries answer on their own channels for anyone logged on.
+      {90, [](IBrowserClient& c, const TSeed& s) { c.ProjectGetStatus(7, s.Shared); }, Said(chFolderStatus), Anything()},
+      {91, [](IBrowserClient& c, const TSeed& s) { c.CategoryEnum(7, s.Shared); }, Said(scAnswer | chCategories), Anything()},
+      {92, [](IBrowserClient& c, const TSeed& s) { c.ProjectGetTemplate(7, s.Shared); }, Said(chProjectTemplate), Anything()},
+      {93, [](IBrowserClient& c, const TSeed& s) { c.ProjectGetLimits(s.Shared, 7); }, Said(chProjectLimits), Anything()},
       {94, [](IBrowserClient& c, const TSeed& s) { c.TodoEnum(7, s.Owner); }, Anything(), Anything()},
       {95, [](IBrowserClient& c, const TSeed& s) { c.TodoUpdate(s.Shared, ""); }, Anything(), Anything()},
       {96, [](IBrowserClient& c, const TSeed&) { c.TodoDelete(Ids({1}), 2); }, Anything(), Anything()},
-      {97, [](IBrowserClient& c, const TSeed& s) { c.CategoryUpdate(s.Shared, ""); }, Anything(), Anything()},
+      {97, [](IBrowserClient& c, const TSeed& s) { c.CategoryUpdate(s.Shared, CategoryRecord()); }, Refused(srverr::kPropertiesModifyRequired), Anything()},
       {98, [](IBrowserClient& c, const TSeed& s) { c.ToursEnum(7, s.Shared, 0); }, Anything(), Anything()},
       {99, [](IBrowserClient& c, const TSeed& s) { c.ToursUpdate(s.Shared, "", ""); }, Anything(), Anything()},
       {100, [](IBrowserClient& c, const TSeed& s) { c.ToursDelete(s.Shared, Ids({1}), 2); }, Anything(), Anything()},
@@ -198,15 +251,15 @@ std::vector<TRow> Rows() {
       {104, [](IBrowserClient& c, const TSeed&) { c.ServerStatusEnum(7, 0); }, EmptyChunk(chServerStatus), EmptyChunk(chServerStatus)},
       {105, [](IBrowserClient& c, const TSeed&) { c.ConnectionSetFlags(1, 1); }, Anything(), Anything()},
       {106, [](IBrowserClient& c, const TSeed& s) { c.SnippetAddBlock(s.Shared, "", ""); }, Anything(), Anything()},
-      {107, [](IBrowserClient& c, const TSeed& s) { c.UserGetAccessTimes(s.Owner, 0, 7, 0); }, Anything(), Anything()},
-      {108, [](IBrowserClient& c, const TSeed& s) { c.UserAccessTimes(s.Owner, 0, ""); }, Anything(), Anything()},
+      {107, [](IBrowserClient& c, const TSeed& s) { c.UserGetAccessTimes(s.Owner, 0, 7, 0); }, admin, admin},
+      {108, [](IBrowserClient& c, const TSeed& s) { c.UserAccessTimes(s.Owner, 0, ""); }, admin, admin},
       {109, [](IBrowserClient& c, const TSeed&) { c.TimeZoneEnum(7); }, Anything(), Anything()},
       {110, [](IBrowserClient& c, const TSeed&) { c.BriefcaseEnum(7, 0); }, Anything(), Anything()},
       {111, [](IBrowserClient& c, const TSeed& s) { c.BriefcaseDelete(s.Shared); }, Anything(), Anything()},
-      {112, [](IBrowserClient& c, const TSeed& s) { c.ProjectPageDelete(s.Shared, 1); }, Anything(), Anything()},
+      {112, [](IBrowserClient& c, const TSeed& s) { c.ProjectPageDelete(s.Shared, 1); }, Refused(srverr::kDocumentDeleteRefused), Anything()},
       {113, {}, Anything(), Anything(), true, {}, "the upload commit: dropped when it comes from the network"},
       {114, [](IBrowserClient& c, const TSeed&) { c.TodoLastView(1000.0); }, Anything(), Anything(), false, kOwnRows},
-      {115, [](IBrowserClient& c, const TSeed& s) { c.DeleteUrls(s.Shared, 0, 0, Ids({1})); }, Anything(), Anything()},
+      {115, [](IBrowserClient& c, const TSeed& s) { c.DeleteUrls(s.Shared, 0, 0, Ids({1})); }, Refused(srverr::kUrlsDeleteRefused), Anything()},
       {116, [](IBrowserClient& c, const TSeed&) { c.BackupNow(); }, Anything(), Anything()},
       {117, [](IBrowserClient& c, const TSeed& s) { c.ProjectRecalcStats(s.Shared); }, Anything(), Anything()},
       {118, [](IBrowserClient& c, const TSeed& s) { c.ChatEnum(7, s.Shared, 0); }, Anything(), Anything()},
@@ -220,13 +273,13 @@ std::vector<TRow> Rows() {
       {125, [](IBrowserClient& c, const TSeed& s) { c.ResourceTransfer(s.Shared, s.Personal, 2, "", Ids({1}), 1); }, Anything(), Anything()},
       {126, [](IBrowserClient& c, const TSeed& s) { c.SnippetTransfer(s.Shared, s.Personal, 2, "", Ids({1}), 1); }, Anything(), Anything()},
       {127, [](IBrowserClient& c, const TSeed& s) { c.BookmarkTransfer(s.Shared, s.Personal, 2, "", Ids({1}), 1); }, Anything(), Anything()},
-      {128, [](IBrowserClient& c, const TSeed& s) { c.BanUrlAddBlock(s.Shared, ""); }, Anything(), Anything()},
+      {128, [](IBrowserClient& c, const TSeed& s) { c.BanUrlAddBlock(s.Shared, ""); }, Refused(srverr::kBannedUrlAddRefused), Anything()},
       {129, [](IBrowserClient& c, const TSeed&) { c.TimeSync(); }, admin, admin},
       {130, [](IBrowserClient& c, const TSeed&) { c.NoticeBoardUpdate(""); }, Anything(), Anything()},
-      {131, [](IBrowserClient& c, const TSeed&) { c.DefCategoriesLoad(0); }, Anything(), Anything()},
-      {132, [](IBrowserClient& c, const TSeed&) { c.DefCategoriesSave("One\r\nTwo"); }, Anything(), Anything(), false, kOwnRows},
+      {131, [](IBrowserClient& c, const TSeed&) { c.DefCategoriesLoad(0); }, Said(chDefaultCategories), Anything()},
+      {132, [](IBrowserClient& c, const TSeed&) { c.DefCategoriesSave("One\r\nTwo"); }, Nothing(), Anything(), false, kOwnRows},
       {133, [](IBrowserClient& c, const TSeed&) { c.ServerClose(); }, admin, admin},
-      {134, [](IBrowserClient& c, const TSeed&) { c.UserTextPadSave(""); }, Anything(), Anything(), false, kOwnRows},
+      {134, [](IBrowserClient& c, const TSeed&) { c.UserTextPadSave(TextPadRecord()); }, Nothing(), Anything(), false, kOwnRows},
       {135, [](IBrowserClient& c, const TSeed& s) { c.BookmarkDeleteDateRange(s.Shared, 0, 100000); }, Anything(), Anything()},
       {136, [](IBrowserClient& c, const TSeed& s) { c.ForumPostEnum(7, s.Shared, 0, 0, 0, 0); }, Anything(), Anything()},
       {137, [](IBrowserClient& c, const TSeed& s) { c.ForumPostUpdate(s.Shared, "", ""); }, Anything(), Anything()},
@@ -289,8 +342,12 @@ void Check(const TExpect& expect, const std::vector<TMessage>& heard, int op, co
     }
     case TExpect::Message: {
       bool found = false;
-      for (const TMessage& m : heard) found = found || m.Code == expect.Value;
-      EXPECT_TRUE(found) << "expected message " << expect.Value;
+      for (const TMessage& m : heard) {
+        TDoErrorRec refusal;
+        const bool carries = expect.Refusal == 0 || (StrToErrorRec(m.Text, refusal) && refusal.Code == expect.Refusal);
+        found = found || (m.Code == expect.Value && carries);
+      }
+      EXPECT_TRUE(found) << "expected message " << expect.Value << " (refusal " << expect.Refusal << ")";
       break;
     }
     case TExpect::EmptyChunk: {

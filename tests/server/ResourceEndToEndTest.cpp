@@ -1,0 +1,163 @@
+// A resource uploaded and downloaded end to end: the cvserver program on a
+// fresh database and two cvclient processes over loopback TLS, the chunks
+// sent and acknowledged as a client application does.
+#include <fmt/format.h>
+
+#include "ClientProcess.h"
+#include "ServerTestUtil.h"
+#include "core/ErrorRec.h"
+#include "core/HookIds.h"
+#include "core/Streams.h"
+#include "core/records/EnumFolders.h"
+#include "core/records/EnumProject.h"
+#include "core/records/EnumResources.h"
+#include "core/records/EnumUser.h"
+#include "core/records/Permissions.h"
+#include "rpc/BrowserClientIntf.h"
+#include "server/AsyncStreamSteps.h"
+#include "server/RecordBlobs.h"
+#include "server/ServerErrors.h"
+
+using namespace servertest;
+
+namespace {
+
+constexpr int32_t kWorkFolder = 1;  // the first run's "Work" folder
+constexpr const char* kEmpty = "\"\"";
+
+std::string Hex(const std::string& bytes) {
+  std::string out = "hex:";
+  for (unsigned char ch : bytes) out += fmt::format("{:02x}", ch);
+  return out;
+}
+
+class ResourceEndToEnd : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    Port = FreePort();
+    Process = std::make_unique<TServerProcess>(Home);
+    ASSERT_TRUE(Process->Start({"-ports=127.0.0.1:" + std::to_string(Port)})) << Process->Err();
+    Admin = Connect("admin", 0x8308);
+    Admin->Send("LogonNewUser user=admin,full=Admin secret 0");
+    ASSERT_TRUE(Admin->WaitCode(0x8008)) << Admin->Transcript();
+  }
+  std::unique_ptr<TClientProcess> Connect(const std::string& name, int32_t question = 0x8108) {
+    auto client = std::make_unique<TClientProcess>(JoinPath(Home, name));
+    EXPECT_TRUE(client->Start("127.0.0.1:" + std::to_string(Port)));
+    EXPECT_TRUE(client->WaitCode(question)) << client->Transcript();
+    return client;
+  }
+  std::optional<TClientMsg> WaitFirst(TClientProcess& client, const std::function<bool(const TClientMsg&)>& match) {
+    std::optional<TClientMsg> found;
+    client.WaitFor([&] {
+      for (const TClientMsg& m : client.Messages())
+        if (match(m)) {
+          found = m;
+          return true;
+        }
+      return false;
+    });
+    return found;
+  }
+  // Everything the client sent before has been handled.
+  void Sync(TClientProcess& client) {
+    static int32_t counter = 0;
+    const int32_t value = ++counter;
+    client.Send(fmt::format("Echo 0x0117 {} sync", value));
+    ASSERT_TRUE(WaitFirst(client, [&](const TClientMsg& m) { return m.Code == 0x0117 && m.Value == value; }))
+        << client.Transcript();
+  }
+  size_t Count(TClientProcess& client, const std::function<bool(const TClientMsg&)>& match) {
+    size_t n = 0;
+    for (const TClientMsg& m : client.Messages()) n += match(m);
+    return n;
+  }
+
+  int Port = 0;
+  std::unique_ptr<TServerProcess> Process;
+  std::unique_ptr<TClientProcess> Admin;
+};
+
+TEST_F(ResourceEndToEnd, AnUploadReachesAWatchingClientAndDownloadsInChunks) {
+  // The administrator makes the project and an account that may edit its resources.
+  TEnumProject project;
+  project.ParentId = kWorkFolder;
+  project.Name = "Files";
+  project.Kind = fkProject;
+  Admin->Send(fmt::format("ProjectCreate {} {} {} {} {} 0 0 {}", Hex(RecordText(project)), kEmpty, kEmpty, kEmpty,
+                          kEmpty, kEmpty));
+  auto created = WaitFirst(*Admin, [](const TClientMsg& m) { return m.Code == 0x800E; });
+  ASSERT_TRUE(created) << Admin->Transcript();
+  const int32_t projectId = created->Value;
+  Admin->Send("UserUpdate user=olga,full=Olga_Full olga-pw \"\"");
+  Sync(*Admin);
+  auto olga = Connect("olga");
+  olga->Send("Logon olga olga-pw \"\"");
+  auto logon = WaitFirst(*olga, [](const TClientMsg& m) { return (m.Code & 0xFF) == chLogon && m.Code == 0x8008; });
+  ASSERT_TRUE(logon) << olga->Transcript();
+  TEnumUser user;
+  ASSERT_TRUE(LoadRecordText(logon->Text, user));
+  TMemoryStream grant;
+  WritePermissionRec(grant, {user.Id, projectId, pcResources, prView | prAdd | prModify});
+  Admin->Send("PermissionsUpdate 1 " + Hex(grant.TakeData()));
+  Sync(*Admin);
+
+  // The administrator watches the project's resources.
+  Admin->Send(fmt::format("ResourceEnum 40 {} 0 0 0 0", projectId));
+  ASSERT_TRUE(WaitFirst(*Admin, [](const TClientMsg& m) { return m.Value == 40 && (m.Code & 0xFFFF) == (scChunk | chResources); }))
+      << Admin->Transcript();
+
+  std::string content;
+  for (int i = 0; i < 9000; ++i) content += static_cast<char>('a' + i % 26);
+  TEnumResource record;
+  record.Description = "Field notes";
+  record.FileName = "notes.txt";
+  record.Size = static_cast<int32_t>(content.size());
+  olga->Send(fmt::format("ResourcePut 5 {} {} {} 0", projectId, Hex(RecordText(record)), kEmpty));
+  ASSERT_TRUE(WaitFirst(*olga, [](const TClientMsg& m) { return m.Code == 0x8010 && m.Value == 5; }))
+      << olga->Transcript();
+  for (size_t at = 0; at < content.size(); at += 4096)
+    olga->Send(fmt::format("AsyncData 5 {}", Hex(content.substr(at, 4096))));
+  olga->Send(fmt::format("AsyncData 5 {}", kEmpty));
+  auto stored = WaitFirst(*olga, [](const TClientMsg& m) { return m.Code == 0x0F10 && m.Value == 5; });
+  ASSERT_TRUE(stored) << olga->Transcript();
+  EXPECT_EQ(Count(*olga, [](const TClientMsg& m) { return m.Code == 0x8010 && m.Value == 5; }), 4u)
+      << "ready, then an acknowledgement for each of the three chunks";
+  TMemoryStream idText(stored->Text);
+  const int32_t id = ReadI32(idText);
+  ASSERT_GT(id, 0);
+
+  auto heard = WaitFirst(*Admin, [](const TClientMsg& m) { return m.Value == 40 && m.Code == (ccAdd | chResources); });
+  ASSERT_TRUE(heard) << Admin->Transcript();
+  TEnumResource announced;
+  ASSERT_TRUE(LoadRecordText(heard->Text, announced));
+  EXPECT_EQ(announced.Id, id);
+  EXPECT_EQ(announced.Description, "Field notes");
+
+  // Olga downloads it with the lock byte; the administrator sees it locked.
+  olga->Send(fmt::format("ResourceGet 6 {} {} 1", projectId, id));
+  std::string received;
+  for (size_t chunk = 1; chunk < 10; ++chunk) {
+    std::optional<TClientMsg> last;
+    olga->WaitFor([&] {
+      size_t n = 0;
+      for (const TClientMsg& m : olga->Messages())
+        if (m.Value == 6 && (m.Code & 0xFFFF) == (scChunk | chResourceDownload) && ++n == chunk) last = m;
+      return last.has_value();
+    });
+    ASSERT_TRUE(last) << olga->Transcript();
+    received += last->Text;
+    if ((last->Code & mcMoreChunks) == 0) break;
+    olga->Send("AsyncStep 6 1");
+  }
+  EXPECT_EQ(received, content);
+  auto locked = WaitFirst(*Admin, [&](const TClientMsg& m) {
+    TEnumResource r;
+    return m.Value == 40 && m.Code == (ccUpdate | chResources) && LoadRecordText(m.Text, r) && r.Id == id &&
+           (r.Flags & 0x20) != 0 && r.LockedBy == user.Id;
+  });
+  EXPECT_TRUE(locked) << Admin->Transcript();
+}
+
+}  // namespace

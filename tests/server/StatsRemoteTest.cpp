@@ -1,0 +1,165 @@
+// Statistics, active time, billing and connection flags end to end: the
+// cvserver program on a fresh database and cvclient processes over loopback
+// TLS. A visit of a project with a billing reference leaves its line in the
+// active-sessions file while the user works and moves it to the finished-
+// sessions file when the project is closed; the statistics answers keep
+// their brackets on the wire; a status change reaches another client.
+#include <fmt/format.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "ClientProcess.h"
+#include "ServerTestUtil.h"
+#include "core/HookIds.h"
+#include "core/Streams.h"
+#include "core/records/EnumFolders.h"
+#include "core/records/EnumProject.h"
+#include "core/records/EnumUser.h"
+#include "core/records/UserProjectBlob.h"
+#include "core/records/UserStats.h"
+#include "rpc/BrowserClientIntf.h"
+#include "server/RecordBlobs.h"
+
+using namespace servertest;
+
+namespace {
+
+constexpr int32_t kWorkFolder = 1;  // the first run's "Work" folder
+constexpr int32_t kProjectCreated = 0x800E, kOpened = 0x810E;
+
+std::string Hex(const std::string& bytes) {
+  std::string out = "hex:";
+  for (unsigned char ch : bytes) out += fmt::format("{:02x}", ch);
+  return out;
+}
+const char* const kEmpty = "\"\"";
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t end = text.find("\r\n", from);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(from, end - from));
+    from = end + 2;
+  }
+  return out;
+}
+
+class StatsRemote : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    Port = FreePort();
+    Process = std::make_unique<TServerProcess>(Home);
+    ASSERT_TRUE(Process->Start({"-ports=127.0.0.1:" + std::to_string(Port)})) << Process->Err();
+    Admin = Connect("admin", 0x8308);
+    Admin->Send("LogonNewUser user=admin,full=Admin secret 0");
+    std::optional<TClientMsg> answer = Admin->WaitChannel(chLogon);
+    TEnumUser user;
+    ASSERT_TRUE(answer && answer->Code == 0x8008 && LoadRecordText(answer->Text, user)) << Admin->Transcript();
+    AdminId = user.Id;
+  }
+  std::unique_ptr<TClientProcess> Connect(const std::string& name, int32_t question = 0x8108) {
+    auto client = std::make_unique<TClientProcess>(JoinPath(Home, name + std::to_string(++Clients)));
+    EXPECT_TRUE(client->Start("127.0.0.1:" + std::to_string(Port)));
+    EXPECT_TRUE(client->WaitCode(question)) << client->Transcript();
+    return client;
+  }
+  static std::vector<TClientMsg> Matching(TClientProcess& client, const std::function<bool(const TClientMsg&)>& match) {
+    std::vector<TClientMsg> out;
+    for (const TClientMsg& m : client.Messages())
+      if (match(m)) out.push_back(m);
+    return out;
+  }
+  // Everything the client asked for before now has been handled.
+  static void Sync(TClientProcess& client) {
+    static int32_t counter = 0;
+    const int32_t value = ++counter;
+    client.Send(fmt::format("Echo 0x0117 {} sync", value));
+    ASSERT_TRUE(client.WaitMsg([&](const TClientMsg& m) { return m.Code == 0x0117 && m.Value == value; }))
+        << client.Transcript();
+  }
+  int32_t NewProject(const std::string& name, const std::string& billingRef) {
+    TEnumProject project;
+    project.ParentId = kWorkFolder;
+    project.Name = name;
+    project.Kind = fkProject;
+    project.BillingRef = billingRef;
+    Admin->Send(fmt::format("ProjectCreate {} {} {} {} {} 0 0 {}", Hex(RecordText(project)), kEmpty, kEmpty, kEmpty,
+                            kEmpty, kEmpty));
+    std::optional<TClientMsg> created = Admin->WaitMsg([&](const TClientMsg& m) { return m.Code == kProjectCreated; });
+    return created ? created->Value : 0;
+  }
+
+  int Port = 0;
+  int Clients = 0;
+  std::unique_ptr<TServerProcess> Process;
+  std::unique_ptr<TClientProcess> Admin;
+  int32_t AdminId = 0;
+};
+
+TEST_F(StatsRemote, AVisitsBillingLineMovesFromActiveToFinishedWhenItCloses) {
+  const int32_t project = NewProject("Ledger", "Client:7/B");
+  ASSERT_NE(project, 0) << Admin->Transcript();
+  Admin->Send(fmt::format("OpenProject {} 2", project));
+  ASSERT_TRUE(Admin->WaitCode(kOpened)) << Admin->Transcript();
+  Admin->Send(fmt::format("UserProjectSave {} {}", project, Hex(RecordText(TUserProjectBlob{}))));
+  Admin->Send(fmt::format("UserActiveTimeUpdate {} {} 0.5 0", AdminId, project));
+  Sync(*Admin);
+  const std::string folder = JoinPath(JoinPath(Home, "Projects.QDL"), "Billing") + "/";
+  std::vector<std::string> active = Lines(FileText(folder + "Client-7-B.dat"));
+  ASSERT_EQ(active.size(), 10u) << FileText(folder + "Client-7-B.dat");
+  EXPECT_EQ(active[0], "!Begin a line comment with a \"!\" character");
+  EXPECT_EQ(active[7], "!User name\tFull name\tBilling Info.\tProject\tStart time\tDuration\tFolio Ref.");
+  EXPECT_EQ(active[9].rfind("admin\tAdmin\t$0.00 per 15 minute(s)\tLedger\t", 0), 0u) << active[9];
+  EXPECT_EQ(active[9].substr(active[9].size() - 11), "\t12:00:00\t-");
+
+  Admin->Send("OpenProject 0 2");
+  Sync(*Admin);
+  std::vector<std::string> finished = Lines(FileText(folder + "Client-7-B.log"));
+  ASSERT_EQ(finished.size(), 6u) << FileText(folder + "Client-7-B.log");
+  EXPECT_EQ(finished[3], active[7]);
+  EXPECT_EQ(finished[5], active[9]);
+  EXPECT_EQ(Lines(FileText(folder + "Client-7-B.dat")).size(), 9u);  // the header only
+}
+
+TEST_F(StatsRemote, StatisticsBracketsAndStatusFlagsReachClients) {
+  Admin->Send("ConnectionEnum 34 0");
+  ASSERT_TRUE(Admin->WaitMsg([](const TClientMsg& m) { return (m.Code & 0xFFFF) == (scChunk | chConnections); }));
+  auto other = Connect("second");
+  std::optional<std::string> session = other->WaitLine("SESSION ");
+  ASSERT_TRUE(session) << other->Transcript();
+  const uint32_t handle = static_cast<uint32_t>(std::stoul(session->substr(8)));
+  other->Send("Logon admin secret \"\"");
+  ASSERT_TRUE(other->WaitCode(0x8008)) << other->Transcript();
+  other->Send(fmt::format("SessionStatsGet 77 {} 0 0 0", AdminId));
+  std::optional<TClientMsg> end = other->WaitMsg([](const TClientMsg& m) { return m.Code == 0x051F; });
+  ASSERT_TRUE(end) << other->Transcript();
+  auto answer = Matching(*other, [](const TClientMsg& m) { return (m.Code & 0xFF) == 0x1F && m.Value == 77; });
+  ASSERT_EQ(answer.size(), 3u);
+  EXPECT_EQ(answer[0].Code, 0x041F);
+  EXPECT_EQ(answer[0].Text, "beginUpdate");
+  TFocusQuotient quotient;
+  ASSERT_TRUE(LoadRecordText(answer[1].Text, quotient));
+  EXPECT_EQ(quotient.UserId, AdminId);
+  EXPECT_EQ(answer[2].Text, "endUpdate");
+
+  other->Send("ConnectionSetFlags 12345 3");
+  std::optional<TClientMsg> flags =
+      Admin->WaitMsg([](const TClientMsg& m) { return m.Code == (0x8000 | chConnections) && m.Text.size() == 8; });
+  ASSERT_TRUE(flags) << Admin->Transcript();
+  TMemoryStream s(flags->Text);
+  EXPECT_EQ(ReadU32(s), handle);  // the sender's own session, not the one named
+  EXPECT_EQ(ReadU32(s), 3u);
+}
+
+}  // namespace
