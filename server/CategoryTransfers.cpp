@@ -28,6 +28,7 @@
 #include "core/records/EnumTours.h"
 #include "core/records/StatsInputs.h"
 #include "server/AsyncStreamSteps.h"
+#include "server/CategoryCounts.h"
 #include "server/KeylessList.h"
 #include "server/NavigationStats.h"
 #include "server/OBrowserSClient.h"
@@ -48,59 +49,17 @@ bool BookmarkCounts(const TEnumBookmark& b) {
 bool ResourceCounts(const TEnumResource& r) { return (r.Flags & (kResourceMarked | kResourceUncounted)) == 0; }
 bool SnippetCounts(const TEnumSnippet& s) { return (s.Flags & sfDeletedPending) == 0; }
 
-// Category counters of one project; each changed category is announced once
-// when the tally ends.
-class TCountMover {
- public:
-  TCountMover(TBrowserServer& server, TEnumProject* project, TCategoryItemKind kind)
-      : fServer(server), fProject(project), fKind(kind) {}
-  ~TCountMover() { Announce(); }
-  TCountMover(const TCountMover&) = delete;
-  TCountMover& operator=(const TCountMover&) = delete;
-
-  void Count(int32_t categoryId, int delta) {
-    if (!fProject) return;
-    TProjectCategoryRec* category = fProject->Categories.ItemOrDefault(categoryId);
-    if (!category) return;
-    uint32_t& counter = fKind == ckBookmark  ? category->BookmarkCount
-                        : fKind == ckSnippet ? category->SnippetCount
-                                             : category->ResourceCount;
-    if (delta < 0 && counter > 0) --counter;
-    if (delta > 0) ++counter;
-    fChanged.insert(category->Id);
+// Both ends of a transfer must exist; the error names the one that does not.
+bool TransferEndsKnown(bool source, bool target, int32_t sourceId, int32_t targetId) {
+  if (!source) {
+    SetLastErr(srverr::kTransferSourceNotFound, 0, fmt::sprintf(srverr::kTransferSourceNotFoundText, sourceId));
+    return false;
   }
-  void Move(int32_t from, int32_t to) {
-    if (from == to) return;
-    Count(from, -1);
-    Count(to, +1);
+  if (!target) {
+    SetLastErr(srverr::kTransferTargetNotFound, 0, fmt::sprintf(srverr::kTransferTargetNotFoundText, targetId));
+    return false;
   }
-  bool Changed() const { return !fChanged.empty(); }
-  void Announce() {
-    if (!fProject) return;
-    for (int32_t id : fChanged)
-      if (const TProjectCategoryRec* category = fProject->Categories.ItemById(id))
-        fServer.Broadcast(bkCategories, fProject->Id, CategoryToStr(*category), ccUpdate);
-    fChanged.clear();
-  }
-
- private:
-  TBrowserServer& fServer;
-  TEnumProject* fProject;
-  TCategoryItemKind fKind;
-  std::set<int32_t> fChanged;
-};
-
-// {u8 flag (only with `withFlag`), int32 a, int32 user, double time, int32 n, n ids}
-std::string BulkText(const int32_t* first, int32_t userId, double now, const std::vector<int32_t>& ids,
-                     const uint8_t* flag = nullptr) {
-  TMemoryStream s;
-  if (flag) WriteU8(s, *flag);
-  if (first) WriteI32(s, *first);
-  WriteI32(s, userId);
-  WriteF64(s, now);
-  WriteI32(s, static_cast<int32_t>(ids.size()));
-  for (int32_t id : ids) WriteI32(s, id);
-  return s.TakeData();
+  return true;
 }
 
 int RoundedMB(uint32_t bytes) { return static_cast<int>(std::lround(bytes / 1048576.0)); }
@@ -172,7 +131,7 @@ int StoreSnippets(TBrowserServer& server, TEnumProject& project, bool checkLimit
   bool bytesChanged = false;
   stored.assign(list.Count(), false);
   {
-    TCountMover tally(server, &project, ckSnippet);
+    TCategoryCounts tally(server, &project, ckSnippet);
     for (int i = 0; i < list.Count(); ++i) {
       TEnumSnippet& snippet = *list.GetItem(i);
       if (!SnippetCounts(snippet)) continue;
@@ -215,7 +174,7 @@ void TBrowserServer::ChangeResourceCategory(int32_t projectId, int32_t categoryI
   THeldProject project(*this, projectId);
   TEnumResources changed;
   {
-    TCountMover tally(*this, project ? &*project : nullptr, ckResource);
+    TCategoryCounts tally(*this, project ? &*project : nullptr, ckResource);
     for (int32_t id : ids) {
       TEnumResource resource;
       if (!FindResource(projectId, id, resource)) continue;
@@ -237,7 +196,7 @@ void TBrowserServer::ChangeBookmarkCategory(int32_t projectId, int32_t categoryI
   const double now = Clock.Utc();
   std::vector<int32_t> changed;
   {
-    TCountMover tally(*this, project ? &*project : nullptr, ckBookmark);
+    TCategoryCounts tally(*this, project ? &*project : nullptr, ckBookmark);
     for (int32_t id : ids) {
       TEnumBookmark bookmark;
       if (!GetBookmark(projectId, id, bookmark)) continue;
@@ -250,7 +209,7 @@ void TBrowserServer::ChangeBookmarkCategory(int32_t projectId, int32_t categoryI
     }
     if (project && tally.Changed()) SaveProject(*project, false);
   }
-  if (!changed.empty()) Broadcast(bkBookmarks, projectId, BulkText(&categoryId, userId, now, changed), ccNote2);
+  if (!changed.empty()) Broadcast(bkBookmarks, projectId, BulkIdsText(changed, nullptr, &categoryId, &userId, &now), ccNote2);
 }
 
 void TBrowserServer::ChangeSnippetCategory(int32_t projectId, int32_t categoryId, int32_t userId,
@@ -260,7 +219,7 @@ void TBrowserServer::ChangeSnippetCategory(int32_t projectId, int32_t categoryId
   const double now = Clock.Utc();
   std::vector<int32_t> changed;
   {
-    TCountMover tally(*this, project ? &*project : nullptr, ckSnippet);
+    TCategoryCounts tally(*this, project ? &*project : nullptr, ckSnippet);
     for (int32_t id : ids) {
       TEnumSnippet snippet;
       if (!FindSnippet(projectId, id, snippet)) continue;
@@ -273,7 +232,7 @@ void TBrowserServer::ChangeSnippetCategory(int32_t projectId, int32_t categoryId
     }
     if (project && tally.Changed()) SaveProject(*project, false);
   }
-  if (!changed.empty()) Broadcast(bkSnippets, projectId, BulkText(&categoryId, userId, now, changed), ccNote1);
+  if (!changed.empty()) Broadcast(bkSnippets, projectId, BulkIdsText(changed, nullptr, &categoryId, &userId, &now), ccNote1);
 }
 
 // ---------------------------------------------------------------------------
@@ -284,14 +243,7 @@ bool TBrowserServer::TransferResources(int32_t userId, int32_t sourceId, bool mo
   std::lock_guard<std::recursive_mutex> guard(fLock);
   THeldProject source(*this, sourceId);
   THeldProject target(*this, targetId);
-  if (!source) {
-    SetLastErr(srverr::kTransferSourceNotFound, 0, fmt::sprintf(srverr::kTransferSourceNotFoundText, sourceId));
-    return false;
-  }
-  if (!target) {
-    SetLastErr(srverr::kTransferTargetNotFound, 0, fmt::sprintf(srverr::kTransferTargetNotFoundText, targetId));
-    return false;
-  }
+  if (!TransferEndsKnown(bool(source), bool(target), sourceId, targetId)) return false;
   const bool between = sourceId != targetId;
   const bool authorLocked = (source->Flags & pfAuthorLock) != 0;
   const int32_t author = ProjectAuthor(*source);
@@ -300,8 +252,8 @@ bool TBrowserServer::TransferResources(int32_t userId, int32_t sourceId, bool mo
   int lockBlocked = 0, authorBlocked = 0;
   bool overLimit = false, deleted = false;
   {
-    TCountMover sourceTally(*this, &*source, ckResource);
-    TCountMover targetTally(*this, &*target, ckResource);
+    TCategoryCounts sourceTally(*this, &*source, ckResource);
+    TCategoryCounts targetTally(*this, &*target, ckResource);
     for (int32_t id : ids) {
       std::unique_ptr<TFileStream> file;
       TEnumResource resource;
@@ -390,17 +342,8 @@ bool TBrowserServer::TransferBookmarks(TBrowserSClient& session, int32_t userId,
                                        int32_t categoryId, int32_t targetId, int32_t sourceId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   THeldProject source(*this, sourceId);
-  if (!source) {
-    SetLastErr(srverr::kTransferSourceNotFound, 0, fmt::sprintf(srverr::kTransferSourceNotFoundText, sourceId));
-    return false;
-  }
-  {
-    THeldProject target(*this, targetId);
-    if (!target) {
-      SetLastErr(srverr::kTransferTargetNotFound, 0, fmt::sprintf(srverr::kTransferTargetNotFoundText, targetId));
-      return false;
-    }
-  }
+  const bool targetKnown = bool(THeldProject(*this, targetId));
+  if (!TransferEndsKnown(bool(source), targetKnown, sourceId, targetId)) return false;
   const bool between = sourceId != targetId;
   const bool authorLocked = (source->Flags & pfAuthorLock) != 0;
   const int32_t author = ProjectAuthor(*source);
@@ -443,7 +386,7 @@ bool TBrowserServer::TransferBookmarks(TBrowserSClient& session, int32_t userId,
   if (copies.Count() > 0) session.BookmarkAddBlock(targetId, ChunkText(copies), std::string(), 0);
   if (!moving.empty()) {
     // Only what arrived in the target leaves the source's list.
-    TCountMover tally(*this, &*source, ckBookmark);
+    TCategoryCounts tally(*this, &*source, ckBookmark);
     for (const TEnumBookmark& original : moving) {
       TEnumBookmark arrived;
       if (!GetBookmarkByUrl(targetId, original.Url, arrived) || !BookmarkCounts(arrived)) continue;
@@ -465,14 +408,7 @@ bool TBrowserServer::TransferSnippets(int32_t userId, int32_t sourceId, bool mov
   std::lock_guard<std::recursive_mutex> guard(fLock);
   THeldProject source(*this, sourceId);
   THeldProject target(*this, targetId);
-  if (!source) {
-    SetLastErr(srverr::kTransferSourceNotFound, 0, fmt::sprintf(srverr::kTransferSourceNotFoundText, sourceId));
-    return false;
-  }
-  if (!target) {
-    SetLastErr(srverr::kTransferTargetNotFound, 0, fmt::sprintf(srverr::kTransferTargetNotFoundText, targetId));
-    return false;
-  }
+  if (!TransferEndsKnown(bool(source), bool(target), sourceId, targetId)) return false;
   const bool between = sourceId != targetId;
   const bool authorLocked = (source->Flags & pfAuthorLock) != 0;
   const int32_t author = ProjectAuthor(*source);
@@ -505,7 +441,7 @@ bool TBrowserServer::TransferSnippets(int32_t userId, int32_t sourceId, bool mov
     // Only what reached the target leaves the source.
     bool deleted = false, totalChanged = false;
     {
-      TCountMover tally(*this, &*source, ckSnippet);
+      TCategoryCounts tally(*this, &*source, ckSnippet);
       for (size_t i = 0; i < originals.size(); ++i) {
         if (!stored[i]) continue;
         const TEnumSnippet& original = originals[i];
@@ -556,7 +492,7 @@ void TBrowserServer::SetSnippetsDeleted(int32_t userId, int32_t projectId, int m
   const double now = Clock.Utc();
   std::vector<int32_t> changed;
   {
-    TCountMover tally(*this, project ? &*project : nullptr, ckSnippet);
+    TCategoryCounts tally(*this, project ? &*project : nullptr, ckSnippet);
     bool totalChanged = false;
     for (int32_t id : ids) {
       TEnumSnippet snippet;
@@ -585,7 +521,7 @@ void TBrowserServer::SetSnippetsDeleted(int32_t userId, int32_t projectId, int m
   }
   if (!changed.empty()) {
     const uint8_t flag = mode == 0 ? 0 : 1;
-    Broadcast(bkSnippets, projectId, BulkText(nullptr, userId, now, changed, &flag), ccNote0);
+    Broadcast(bkSnippets, projectId, BulkIdsText(changed, &flag, nullptr, &userId, &now), ccNote0);
   }
 }
 
@@ -604,7 +540,7 @@ bool TBrowserServer::UpdateSnippet(int32_t userId, int32_t projectId, const std:
   snippet.Modified = Clock.Utc();
   if (!SaveSnippet(nullptr, projectId, true, snippet)) return false;
   if (project) {
-    TCountMover tally(*this, &*project, ckSnippet);
+    TCategoryCounts tally(*this, &*project, ckSnippet);
     const bool counts = SnippetCounts(snippet);
     if (existing) {
       const bool counted = SnippetCounts(stored);

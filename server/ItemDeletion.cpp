@@ -17,6 +17,7 @@
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumResources.h"
 #include "core/records/StatsInputs.h"
+#include "server/CategoryCounts.h"
 #include "server/NavigationStats.h"
 #include "server/OBrowserServer.h"
 #include "server/ProjectProperties.h"
@@ -28,49 +29,6 @@ namespace {
 
 constexpr uint8_t kBookmarked = 0x01, kBookmarkMarked = 0x40;
 constexpr uint8_t kResourceMarked = 0x02, kResourceLocked = 0x20, kResourceUncounted = 0x80;
-
-// Moves category counters one item at a time and tells the category streams
-// about each category once its run of items ends.
-class TCategoryTally {
- public:
-  TCategoryTally(TBrowserServer& server, TEnumProject& project, TCategoryItemKind kind)
-      : fServer(server), fProject(project), fKind(kind) {}
-  ~TCategoryTally() { Announce(); }
-  TCategoryTally(const TCategoryTally&) = delete;
-  TCategoryTally& operator=(const TCategoryTally&) = delete;
-
-  void Count(int32_t categoryId, int delta) {
-    TProjectCategoryRec* category = fProject.Categories.ItemOrDefault(categoryId);
-    if (!category) return;
-    if (fPending && fPending != category) Announce();
-    fPending = category;
-    uint32_t& counter = fKind == ckBookmark ? category->BookmarkCount : category->ResourceCount;
-    if (delta < 0 && counter > 0) --counter;
-    if (delta > 0) ++counter;
-    Changed = true;
-  }
-  bool Changed = false;
-
- private:
-  void Announce() {
-    if (fPending) fServer.Broadcast(bkCategories, fProject.Id, CategoryToStr(*fPending), ccUpdate);
-    fPending = nullptr;
-  }
-  TBrowserServer& fServer;
-  TEnumProject& fProject;
-  TCategoryItemKind fKind;
-  TProjectCategoryRec* fPending = nullptr;
-};
-
-std::string BulkText(bool marked, const std::vector<int32_t>& ids, const int32_t* userId, const double* now) {
-  TMemoryStream s;
-  WriteU8(s, marked ? 1 : 0);
-  if (userId) WriteI32(s, *userId);
-  if (now) WriteF64(s, *now);
-  WriteU32(s, static_cast<uint32_t>(ids.size()));
-  for (int32_t id : ids) WriteI32(s, id);
-  return s.TakeData();
-}
 
 std::string CommaList(const std::vector<std::string>& names) {
   std::string out;
@@ -111,7 +69,7 @@ void TBrowserServer::SetBookmarksDeletePending(int32_t userId, int32_t projectId
   const bool shared = IsWorkProject(*project);
   const double now = Clock.Utc();
   {
-    TCategoryTally tally(*this, *project, ckBookmark);
+    TCategoryCounts tally(*this, &*project, ckBookmark);
     for (int32_t id : ids) {
       TEnumBookmark bookmark;
       if (!GetBookmark(projectId, id, bookmark)) continue;
@@ -137,9 +95,10 @@ void TBrowserServer::SetBookmarksDeletePending(int32_t userId, int32_t projectId
       tally.Count(bookmark.CategoryId, mode == 0 ? +1 : -1);
       CountBookmark(*this, projectId, shared, callerSession, counting, mode == 0);
     }
-    if (tally.Changed) SaveProject(*project, false);
+    if (tally.Changed()) SaveProject(*project, false);
   }
-  if (!ids.empty()) Broadcast(bkBookmarks, projectId, BulkText(mode != 0, ids, &userId, &now), ccNote3);
+  const uint8_t markedFlag = mode != 0 ? 1 : 0;
+  if (!ids.empty()) Broadcast(bkBookmarks, projectId, BulkIdsText(ids, &markedFlag, nullptr, &userId, &now), ccNote3);
 }
 
 bool TBrowserServer::SetResourcesDeletePending(int32_t, int32_t projectId, int mode,
@@ -151,7 +110,7 @@ bool TBrowserServer::SetResourcesDeletePending(int32_t, int32_t projectId, int m
   std::vector<int32_t> done;
   bool deleted = false, totalChanged = false;
   {
-    TCategoryTally tally(*this, *project, ckResource);
+    TCategoryCounts tally(*this, &*project, ckResource);
     for (int32_t id : ids) {
       TEnumResource resource;
       if (!FindResource(projectId, id, resource)) continue;
@@ -193,11 +152,12 @@ bool TBrowserServer::SetResourcesDeletePending(int32_t, int32_t projectId, int m
       if (counts && (resource.Flags & kResourceUncounted) == 0)
         tally.Count(resource.CategoryId, mode == 0 ? +1 : -1);
     }
-    if (tally.Changed || totalChanged) SaveProject(*project, false);
+    if (tally.Changed() || totalChanged) SaveProject(*project, false);
   }
   if (deleted) CleanProjectTours(projectId);
   // Clients hear of every change made, also when some items were refused.
-  if (!done.empty()) Broadcast(bkResources, projectId, BulkText(mode != 0, done, nullptr, nullptr), ccNote0);
+  const uint8_t markedFlag = mode != 0 ? 1 : 0;
+  if (!done.empty()) Broadcast(bkResources, projectId, BulkIdsText(done, &markedFlag, nullptr, nullptr, nullptr), ccNote0);
   if (!failed.empty()) {
     SetLastErr(srverr::kResourceFilesNotDeleted, 0, fmt::sprintf(srverr::kResourceFilesNotDeletedText, CommaList(failed)));
     return false;

@@ -8,6 +8,10 @@
 #include <cstdint>
 
 #include "core/Streams.h"
+#include "core/records/EnumBookmarks.h"
+#include "core/records/EnumResources.h"
+#include "core/records/EnumSnippets.h"
+#include "core/records/EnumURLs.h"
 #include "core/records/RecordCollection.h"
 
 template <class List, class Rec>
@@ -18,3 +22,9 @@ class TKeylessList : public List {
                                          [&rec](TStream& p, uint16_t v) { rec.ReadFromStream(p, v); });
   }
 };
+
+// The lists clients submit: new records come without ids.
+using TSubmittedBookmarks = TKeylessList<TEnumBookmarks, TEnumBookmark>;
+using TSubmittedResources = TKeylessList<TEnumResources, TEnumResource>;
+using TSubmittedSnippets = TKeylessList<TEnumSnippets, TEnumSnippet>;
+using TSubmittedUrls = TKeylessList<TEnumURLs, TEnumUrl>;

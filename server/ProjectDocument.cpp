@@ -26,7 +26,6 @@
 namespace {
 
 constexpr const char* kBlankDocument = "projkvr.txw";
-constexpr uint16_t kResourceFileVersion = 120;
 constexpr uint8_t kDocumentFlags = 0xC0;
 
 // Header and imploded template into the new file, synced; false with the

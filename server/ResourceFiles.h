@@ -22,6 +22,9 @@
 
 class TBrowserServer;
 
+// The version written into the common header of every stored resource file.
+constexpr uint16_t kResourceFileVersion = 120;
+
 inline const std::string& StoredFileName(const TEnumResource& r) { return r.FileName; }
 inline void SetStoredFileName(TEnumResource& r, const std::string& name) { r.FileName = name; }
 inline const std::string& AddedFileName(const TEnumResource& r) { return r.Text3; }

@@ -50,7 +50,6 @@ constexpr int32_t kAddBlockKeepActive = 1;
 constexpr int32_t kTransferCopy = 1, kTransferMove = 2;
 
 // A bookmark list as a client submits it: its bookmarks have no id yet.
-using TSubmittedBookmarks = TKeylessList<TEnumBookmarks, TEnumBookmark>;
 
 bool IsActive(const TEnumBookmark& b) { return (b.Status & kBookmarked) && !(b.Status & kBookmarkMarked); }
 

@@ -28,7 +28,6 @@
 namespace {
 
 // A navigation list as a client submits it: its entries have no id yet.
-using TSubmittedUrls = TKeylessList<TEnumURLs, TEnumUrl>;
 
 // The whole text must be one readable navigation list.
 bool ReadSubmittedUrls(const std::string& text, TEnumURLs& entries) {

@@ -20,6 +20,7 @@
 #include "core/records/EnumResources.h"
 #include "core/records/EnumSnippets.h"
 #include "server/JournalEntry.h"
+#include "server/KeylessList.h"
 #include "server/OBrowserSClient.h"
 #include "server/OBrowserServer.h"
 #include "server/PackedIds.h"
@@ -128,9 +129,10 @@ void TBrowserSClient::ProjectCreate(const std::string& projectBlob, const std::s
                                     const std::string& categoriesblob) {
   if (!User) return;
   TEnumProject project;
-  TEnumBookmarks bookmarks;
-  TEnumSnippets snippets;
-  TEnumResources resources;
+  // New items come without ids.
+  TSubmittedBookmarks bookmarks;
+  TSubmittedSnippets snippets;
+  TSubmittedResources resources;
   TProjectCategories categories;
   std::vector<int32_t> groups;
   if (!LoadRecordText(projectBlob, project) || !LoadList(bookmarksBlob, bookmarks) ||

@@ -59,10 +59,8 @@ constexpr int32_t kResourceCloned = 0x8800 | chProjects;
 
 constexpr uint8_t kQuickShare = 0x01 | 0x04, kMarked = 0x02, kLocked = 0x20, kUncounted = 0x80, kDocument = 0x80;
 constexpr int32_t kStoreFlagDocument = 0x01, kStoreFlagNotice = 0x02;
-constexpr uint16_t kResourceFileVersion = 120;
 
 // A resource list as a client sends it: entries keep whatever ids they carry.
-using TSubmittedResources = TKeylessList<TEnumResources, TEnumResource>;
 
 bool ReadResourceList(const std::string& text, TEnumResources& list) {
   TMemoryStream s(text);

@@ -37,7 +37,6 @@
 
 namespace {
 
-using TSubmittedSnippets = TKeylessList<TEnumSnippets, TEnumSnippet>;
 
 std::string ProjectName(TBrowserServer& server, int32_t projectId) {
   std::string name;

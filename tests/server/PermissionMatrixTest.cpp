@@ -11,8 +11,12 @@
 #include <sstream>
 
 #include "SessionTestUtil.h"
+#include "core/FileHeader.h"
 #include "core/records/EnumFolders.h"
 #include "core/records/EnumProject.h"
+#include "core/records/EnumResources.h"
+#include "core/records/EnumSnippets.h"
+#include "core/records/ToDoListItem.h"
 #include "core/records/NoticeBoard.h"
 #include "core/records/ProjectCategories.h"
 #include "core/records/SearchBlob.h"
@@ -21,6 +25,7 @@
 #include "server/CanonicalDump.h"
 #include "server/OAsync.h"
 #include "server/RecordBlobs.h"
+#include "server/ResourceFiles.h"
 #include "server/ServerErrors.h"
 
 using namespace servertest;
@@ -64,6 +69,21 @@ std::string TextPadRecord() {
   TUserTextPad pad;
   pad.PadText = "my notes";
   return RecordText(pad);
+}
+std::string SnippetRecord() {
+  TEnumSnippet snippet;
+  snippet.Content = "a snippet";
+  return RecordText(snippet);
+}
+std::string ResourceRecord() {
+  TEnumResource resource;
+  resource.Description = "Uploaded";
+  return RecordText(resource);
+}
+std::string TaskRecord() {
+  TToDoListItem task;
+  task.Description = "a task";
+  return RecordText(task);
 }
 std::string CategoryRecord() {
   TProjectCategoryRec category;
@@ -143,14 +163,14 @@ std::vector<TRow> Rows() {
        "AsyncCancel: an unknown handle is ignored"},
       {16, [](IBrowserClient& c, const TSeed&) { c.AsyncData(4711, "x"); }, Nothing(), Nothing(), true, {},
        "AsyncData: an unknown handle is ignored"},
-      {17, [](IBrowserClient& c, const TSeed& s) { c.BookmarkUpdate(s.Shared, 1, "d", "c", 0); }, Anything(), Anything()},
-      {18, [](IBrowserClient& c, const TSeed& s) { c.BookmarkProps(s.Shared, "", "cat", ""); }, Anything(), Anything()},
-      {19, [](IBrowserClient& c, const TSeed& s) { c.BookmarkAdd(s.Shared, ""); }, Anything(), Anything()},
-      {20, [](IBrowserClient& c, const TSeed& s) { c.BookmarkEnum(7, s.Shared, 0, 0, 0, 0); }, Anything(), Anything()},
+      {17, [](IBrowserClient& c, const TSeed& s) { c.BookmarkUpdate(s.Shared, 1, "d", "c", 0); }, Refused(srverr::kBookmarkUpdateRefused), Anything()},
+      {18, [](IBrowserClient& c, const TSeed& s) { c.BookmarkProps(s.Shared, "", "cat", ""); }, Refused(srverr::kBookmarkNeedsOpenProject), Anything()},
+      {19, [](IBrowserClient& c, const TSeed& s) { c.BookmarkAdd(s.Shared, ""); }, Refused(srverr::kBookmarkNeedsOpenProject), Anything()},
+      {20, [](IBrowserClient& c, const TSeed& s) { c.BookmarkEnum(7, s.Shared, 0, 0, 0, 0); }, Refused(srverr::kBookmarkViewRefused), Anything()},
       {21, {}, Anything(), Anything(), true, {}, "no stub: dropped"},
-      {22, [](IBrowserClient& c, const TSeed& s) { c.BookmarkDeletePend(s.Shared, Ids({1}), 2); }, Anything(), Anything()},
-      {23, [](IBrowserClient& c, const TSeed& s) { c.BookmarkAddBlock(s.Shared, "", "cat", 0); }, Anything(), Anything()},
-      {24, [](IBrowserClient& c, const TSeed& s) { c.BookmarkChangeCategory(s.Shared, 1, Ids({1}), ""); }, Anything(), Anything()},
+      {22, [](IBrowserClient& c, const TSeed& s) { c.BookmarkDeletePend(s.Shared, Ids({1}), 2); }, Refused(srverr::kBookmarkDeleteRefused), Anything()},
+      {23, [](IBrowserClient& c, const TSeed& s) { c.BookmarkAddBlock(s.Shared, "", "cat", 0); }, Refused(srverr::kBookmarkNeedsOpenProject), Anything()},
+      {24, [](IBrowserClient& c, const TSeed& s) { c.BookmarkChangeCategory(s.Shared, 1, Ids({1}), ""); }, Refused(srverr::kBookmarkChangeCategoryRefused), Anything()},
       {25, [](IBrowserClient& c, const TSeed& s) { c.ProjectCategoriesUpdate(s.Shared, ""); }, Refused(srverr::kPropertiesModifyRequired), Anything()},
       {26, {}, Anything(), Anything(), true, {}, "no stub: dropped"},
       {27, {}, Anything(), Anything(), true, {}, "no stub: dropped"},
@@ -163,14 +183,14 @@ std::vector<TRow> Rows() {
       {32, [](IBrowserClient& c, const TSeed& s) { c.BanUrlUpdate(s.Shared, ""); }, Refused(srverr::kBannedUrlAddRefused), Anything()},
       // The blocked URLs are the server's: every user's browser applies them.
       {33, [](IBrowserClient& c, const TSeed& s) { c.BanUrlEnum(7, s.Shared, 0, 0, 0, 0); }, Said(0x8000 | chBannedURLs), Anything()},
-      {34, [](IBrowserClient& c, const TSeed& s) { c.ResourceEnum(7, s.Shared, 0, 0, 0, 0); }, Anything(), Anything()},
+      {34, [](IBrowserClient& c, const TSeed& s) { c.ResourceEnum(7, s.Shared, 0, 0, 0, 0); }, Refused(srverr::kResourceEnumViewRefused), Anything()},
       {35, [](IBrowserClient& c, const TSeed&) { c.Reserved35(1, "x"); }, Nothing(), Nothing()},
-      {36, [](IBrowserClient& c, const TSeed& s) { c.ResourceGet(7, s.Shared, 1, 0); }, Anything(), Anything()},
-      {37, [](IBrowserClient& c, const TSeed& s) { c.ResourcePut(7, s.Shared, "", "", 0); }, Anything(), Anything()},
-      {38, [](IBrowserClient& c, const TSeed& s) { c.ResourceLock(s.Shared, 1, 1); }, Anything(), Anything()},
-      {39, [](IBrowserClient& c, const TSeed& s) { c.ResourceAddBlock(s.Shared, "", ""); }, Anything(), Anything()},
-      {40, [](IBrowserClient& c, const TSeed& s) { c.ResourceChangeCategory(s.Shared, 1, Ids({1}), ""); }, Anything(), Anything()},
-      {41, [](IBrowserClient& c, const TSeed& s) { c.ResourceDeletePend(s.Shared, Ids({1}), 2); }, Anything(), Anything()},
+      {36, [](IBrowserClient& c, const TSeed& s) { c.ResourceGet(7, s.Shared, 1, 0); }, SaidRefusal(0x0B07, srverr::kResourceGetViewRefused), Anything()},
+      {37, [](IBrowserClient& c, const TSeed& s) { c.ResourcePut(7, s.Shared, ResourceRecord(), "", 0); }, SaidRefusal(0x0B10, srverr::kResourcePutAddRefused), Anything()},
+      {38, [](IBrowserClient& c, const TSeed& s) { c.ResourceLock(s.Shared, 1, 1); }, Refused(srverr::kResourceModifyRefused), Anything()},
+      {39, [](IBrowserClient& c, const TSeed& s) { c.ResourceAddBlock(s.Shared, "", ""); }, Refused(srverr::kResourceBlockAddRefused), Anything()},
+      {40, [](IBrowserClient& c, const TSeed& s) { c.ResourceChangeCategory(s.Shared, 1, Ids({1}), ""); }, Refused(srverr::kResourceModifyRefused), Anything()},
+      {41, [](IBrowserClient& c, const TSeed& s) { c.ResourceDeletePend(s.Shared, Ids({1}), 2); }, Refused(srverr::kResourceDeleteRefused), Anything()},
       {42, [](IBrowserClient& c, const TSeed& s) { c.UserGUI(s.Shared, "layout"); }, Nothing(), Anything(), false, kOwnRows},
       {43, [](IBrowserClient& c, const TSeed&) { c.UserAlarmSettings(""); }, Anything(), Anything(), false, kOwnRows},
       {44, [](IBrowserClient& c, const TSeed& s) { c.ExportProject(7, s.Shared, 0, 0, "", "", "", ""); }, Anything(), Anything()},
@@ -190,31 +210,31 @@ std::vector<TRow> Rows() {
          c.PermissionsUpdate(1, EntryText({s.NoRights, s.Shared, pcProjectAccess, 15}));
        }, admin, admin},
       {55, [](IBrowserClient& c, const TSeed&) { c.UserEnum(7, 0, 0, 0, 0); }, Anything(), Anything()},
-      {56, [](IBrowserClient& c, const TSeed& s) { c.BookmarkGetByUrl(7, s.Shared, "http://127.0.0.1/"); }, Anything(), Anything()},
+      {56, [](IBrowserClient& c, const TSeed& s) { c.BookmarkGetByUrl(7, s.Shared, "http://127.0.0.1/"); }, Refused(srverr::kBookmarkViewRefused), Anything()},
       {57, [](IBrowserClient& c, const TSeed& s) { c.UserChangePassword(s.Owner, "taken-over"); }, admin, admin},
-      {58, [](IBrowserClient& c, const TSeed& s) { c.BookmarkVerify(s.Shared, 0, nullptr); }, Anything(), Anything()},
+      {58, [](IBrowserClient& c, const TSeed& s) { c.BookmarkVerify(s.Shared, 0, nullptr); }, Refused(srverr::kBookmarkFlagsRefused), Anything()},
       {59, [](IBrowserClient& c, const TSeed&) { c.UserGroupsEnum(7); }, Anything(), Anything()},
       {60, [](IBrowserClient& c, const TSeed& s) {
          TPermUserGroupRec joined{s.NoRights, {}};
          joined.AddGroup(kAdministrationGroup);
          c.UserGroupsUpdate(1, PermUserGroupRecToStr(joined));
        }, admin, admin},
-      {61, [](IBrowserClient& c, const TSeed& s) { c.BookmarkSetFlags(s.Shared, 0, nullptr); }, Anything(), Anything()},
+      {61, [](IBrowserClient& c, const TSeed& s) { c.BookmarkSetFlags(s.Shared, 0, nullptr); }, Refused(srverr::kBookmarkFlagsRefused), Anything()},
       {62, [](IBrowserClient& c, const TSeed& s) { c.LogonNewUser(s.OwnerRecord, "pw", 0); },
        Said(kNeedsFirstAdmin), Anything(), true, kOwnRows,
        "LogonNewUser: how the first administrator or a guest comes to be; a refusal logs the caller off"},
-      {63, [](IBrowserClient& c, const TSeed& s) { c.SnippetUpdate(s.Shared, "", ""); }, Anything(), Anything()},
-      {64, [](IBrowserClient& c, const TSeed& s) { c.SnippetChangeCategory(s.Shared, 1, Ids({1}), ""); }, Anything(), Anything()},
-      {65, [](IBrowserClient& c, const TSeed& s) { c.SnippetEnum(7, s.Shared, 0, 0, 0, 0); }, Anything(), Anything()},
-      {66, [](IBrowserClient& c, const TSeed& s) { c.SnippetDelete(s.Shared, Ids({1}), 2); }, Anything(), Anything()},
+      {63, [](IBrowserClient& c, const TSeed& s) { c.SnippetUpdate(s.Shared, SnippetRecord(), ""); }, Refused(srverr::kSnippetAddRefused), Anything()},
+      {64, [](IBrowserClient& c, const TSeed& s) { c.SnippetChangeCategory(s.Shared, 1, Ids({1}), ""); }, Refused(srverr::kSnippetCategoryRefused), Anything()},
+      {65, [](IBrowserClient& c, const TSeed& s) { c.SnippetEnum(7, s.Shared, 0, 0, 0, 0); }, Refused(srverr::kSnippetViewRefused), Anything()},
+      {66, [](IBrowserClient& c, const TSeed& s) { c.SnippetDelete(s.Shared, Ids({1}), 2); }, Refused(srverr::kSnippetDeleteRefused), Anything()},
       {67, [](IBrowserClient& c, const TSeed& s) { c.UserEnable(s.Owner); }, Refused(srverr::kEnableUserRefused),
        Refused(srverr::kEnableUserRefused)},
       {68, {}, Anything(), Anything(), true, {}, "no stub: dropped"},
       {69, [](IBrowserClient& c, const TSeed& s) { c.BanUrlDelete(s.Shared, 1, 2, Ids({1})); },
        Refused(srverr::kBannedUrlDeleteRefused), Refused(srverr::kBannedUrlPurgeRefused)},
       {70, [](IBrowserClient& c, const TSeed& s) { c.UserProjectSave(s.Shared, ""); }, Nothing(), Anything(), false, kOwnRows},
-      {71, [](IBrowserClient& c, const TSeed& s) { c.UrlDeletePend(s.Shared, Ids({1}), 1); }, Anything(), Anything()},
-      {72, [](IBrowserClient& c, const TSeed& s) { c.ResourceUpdate(s.Shared, "", ""); }, Anything(), Anything()},
+      {71, [](IBrowserClient& c, const TSeed& s) { c.UrlDeletePend(s.Shared, Ids({1}), 1); }, Refused(srverr::kVisitRequired), Anything()},
+      {72, [](IBrowserClient& c, const TSeed& s) { c.ResourceUpdate(s.Shared, "", ""); }, Refused(srverr::kResourceUpdateRefused), Anything()},
       {73, [](IBrowserClient& c, const TSeed&) { c.UserSnippetSettings(""); }, Anything(), Anything(), false, kOwnRows},
       {74, [](IBrowserClient& c, const TSeed&) { c.UserCommandSend(""); }, Anything(), Anything()},
       {75, [](IBrowserClient& c, const TSeed& s) { c.ProjectPageCreate(s.Shared, 0); }, Refused(srverr::kDocumentAddRefused), Anything()},
@@ -224,12 +244,12 @@ std::vector<TRow> Rows() {
       {79, [](IBrowserClient& c, const TSeed& s) { c.SessionStatsGet(7, Ids({s.Owner}), 0, 0, 0); }, Anything(), Anything()},
       {80, [](IBrowserClient& c, const TSeed& s) { c.UserProjectStatsGet(Ids({s.Owner}), s.Shared, 7); }, Anything(), Anything()},
       {81, [](IBrowserClient& c, const TSeed& s) { c.UserPersonalTimeGet(Ids({s.Owner}), 7); }, Anything(), Anything()},
-      {82, [](IBrowserClient& c, const TSeed& s) { c.UserActiveTimeUpdate(s.Owner, s.Shared, 0.5, 0.1); }, Anything(), Anything()},
+      {82, [](IBrowserClient& c, const TSeed& s) { c.UserActiveTimeUpdate(s.Owner, s.Shared, 0.5, 0.1); }, Refused(srverr::kActiveTimeOwnOnly), Anything()},
       {83, {}, Anything(), Anything(), true, {}, "no stub: dropped"},
       {84, [](IBrowserClient& c, const TSeed&) { c.ConnectionEnum(7, 0); }, Anything(), Anything()},
       {85, [](IBrowserClient& c, const TSeed&) { c.FolderUpdate(NewFolderRecord(1), 0, 7); },
        Refused(srverr::kFolderAddRefused), Anything()},
-      {86, [](IBrowserClient& c, const TSeed& s) { c.ResourceClone(Ids({s.Shared}), Ids({s.Personal}), Ids({1}), "", "", 7); }, Anything(), Anything()},
+      {86, [](IBrowserClient& c, const TSeed& s) { c.ResourceClone(Ids({s.Shared}), Ids({s.Personal}), Ids({1}), "", "", 7); }, Refused(srverr::kRequestRecordInvalid), Anything()},
       {87, [](IBrowserClient& c, const TSeed& s) { c.ProjectLogBook(s.Shared, "log"); }, Refused(srverr::kPropertiesModifyRequired), Anything()},
       {88, [](IBrowserClient& c, const TSeed&) { c.UserSearchSettings(SearchSettingsRecord()); }, Nothing(), Anything(), false, kOwnRows},
       {89, [](IBrowserClient& c, const TSeed&) { c.FolderEnum(7, 0, 0, 0); }, Anything(), Anything()},
@@ -239,18 +259,18 @@ std::vector<TRow> Rows() {
       {92, [](IBrowserClient& c, const TSeed& s) { c.ProjectGetTemplate(7, s.Shared); }, Said(chProjectTemplate), Anything()},
       {93, [](IBrowserClient& c, const TSeed& s) { c.ProjectGetLimits(s.Shared, 7); }, Said(chProjectLimits), Anything()},
       {94, [](IBrowserClient& c, const TSeed& s) { c.TodoEnum(7, s.Owner); }, Anything(), Anything()},
-      {95, [](IBrowserClient& c, const TSeed& s) { c.TodoUpdate(s.Shared, ""); }, Anything(), Anything()},
-      {96, [](IBrowserClient& c, const TSeed&) { c.TodoDelete(Ids({1}), 2); }, Anything(), Anything()},
+      {95, [](IBrowserClient& c, const TSeed& s) { c.TodoUpdate(s.Shared, TaskRecord()); }, Refused(srverr::kTaskProjectRefused), Anything()},
+      {96, [](IBrowserClient& c, const TSeed&) { c.TodoDelete(Ids({1}), 2); }, Refused(srverr::kVisitRequired), Anything()},
       {97, [](IBrowserClient& c, const TSeed& s) { c.CategoryUpdate(s.Shared, CategoryRecord()); }, Refused(srverr::kPropertiesModifyRequired), Anything()},
-      {98, [](IBrowserClient& c, const TSeed& s) { c.ToursEnum(7, s.Shared, 0); }, Anything(), Anything()},
-      {99, [](IBrowserClient& c, const TSeed& s) { c.ToursUpdate(s.Shared, "", ""); }, Anything(), Anything()},
-      {100, [](IBrowserClient& c, const TSeed& s) { c.ToursDelete(s.Shared, Ids({1}), 2); }, Anything(), Anything()},
-      {101, [](IBrowserClient& c, const TSeed& s) { c.ToursUpdateSite(s.Shared, 1, "", ""); }, Anything(), Anything()},
-      {102, [](IBrowserClient& c, const TSeed& s) { c.ToursDeleteSite(s.Shared, 1, "", ""); }, Anything(), Anything()},
-      {103, [](IBrowserClient& c, const TSeed& s) { c.ToursMoveSite(s.Shared, 1, "", "", 0); }, Anything(), Anything()},
+      {98, [](IBrowserClient& c, const TSeed& s) { c.ToursEnum(7, s.Shared, 0); }, Refused(srverr::kTourViewRefused), Anything()},
+      {99, [](IBrowserClient& c, const TSeed& s) { c.ToursUpdate(s.Shared, "", ""); }, Refused(srverr::kTourModifyRefused), Anything()},
+      {100, [](IBrowserClient& c, const TSeed& s) { c.ToursDelete(s.Shared, Ids({1}), 2); }, Refused(srverr::kTourModifyRefused), Anything()},
+      {101, [](IBrowserClient& c, const TSeed& s) { c.ToursUpdateSite(s.Shared, 1, "", ""); }, Refused(srverr::kTourModifyRefused), Anything()},
+      {102, [](IBrowserClient& c, const TSeed& s) { c.ToursDeleteSite(s.Shared, 1, "", ""); }, Refused(srverr::kTourModifyRefused), Anything()},
+      {103, [](IBrowserClient& c, const TSeed& s) { c.ToursMoveSite(s.Shared, 1, "", "", 0); }, Refused(srverr::kTourModifyRefused), Anything()},
       {104, [](IBrowserClient& c, const TSeed&) { c.ServerStatusEnum(7, 0); }, EmptyChunk(chServerStatus), EmptyChunk(chServerStatus)},
       {105, [](IBrowserClient& c, const TSeed&) { c.ConnectionSetFlags(1, 1); }, Anything(), Anything()},
-      {106, [](IBrowserClient& c, const TSeed& s) { c.SnippetAddBlock(s.Shared, "", ""); }, Anything(), Anything()},
+      {106, [](IBrowserClient& c, const TSeed& s) { c.SnippetAddBlock(s.Shared, "", ""); }, Refused(srverr::kSnippetAddBlockRefused), Anything()},
       {107, [](IBrowserClient& c, const TSeed& s) { c.UserGetAccessTimes(s.Owner, 0, 7, 0); }, admin, admin},
       {108, [](IBrowserClient& c, const TSeed& s) { c.UserAccessTimes(s.Owner, 0, ""); }, admin, admin},
       {109, [](IBrowserClient& c, const TSeed&) { c.TimeZoneEnum(7); }, Anything(), Anything()},
@@ -261,7 +281,7 @@ std::vector<TRow> Rows() {
       {114, [](IBrowserClient& c, const TSeed&) { c.TodoLastView(1000.0); }, Anything(), Anything(), false, kOwnRows},
       {115, [](IBrowserClient& c, const TSeed& s) { c.DeleteUrls(s.Shared, 0, 0, Ids({1})); }, Refused(srverr::kUrlsDeleteRefused), Anything()},
       {116, [](IBrowserClient& c, const TSeed&) { c.BackupNow(); }, Anything(), Anything()},
-      {117, [](IBrowserClient& c, const TSeed& s) { c.ProjectRecalcStats(s.Shared); }, Anything(), Anything()},
+      {117, [](IBrowserClient& c, const TSeed& s) { c.ProjectRecalcStats(s.Shared); }, Refused(srverr::kRecalcStatsRefused), Anything()},
       {118, [](IBrowserClient& c, const TSeed& s) { c.ChatEnum(7, s.Shared, 0); }, Anything(), Anything()},
       {119, [](IBrowserClient& c, const TSeed& s) { c.ChatClear(s.Shared, "", 4); }, Anything(), Anything()},
       {120, [](IBrowserClient& c, const TSeed&) { c.Echo(120, 1, "echo"); }, Anything(), Anything(), true, {},
@@ -270,9 +290,9 @@ std::vector<TRow> Rows() {
       {122, [](IBrowserClient& c, const TSeed&) { c.BackupRestore(1); }, Anything(), Anything()},
       {123, [](IBrowserClient& c, const TSeed&) { c.BackupEnum(7); }, Anything(), Anything()},
       {124, [](IBrowserClient& c, const TSeed&) { c.BackupDelete(1); }, Anything(), Anything()},
-      {125, [](IBrowserClient& c, const TSeed& s) { c.ResourceTransfer(s.Shared, s.Personal, 2, "", Ids({1}), 1); }, Anything(), Anything()},
-      {126, [](IBrowserClient& c, const TSeed& s) { c.SnippetTransfer(s.Shared, s.Personal, 2, "", Ids({1}), 1); }, Anything(), Anything()},
-      {127, [](IBrowserClient& c, const TSeed& s) { c.BookmarkTransfer(s.Shared, s.Personal, 2, "", Ids({1}), 1); }, Anything(), Anything()},
+      {125, [](IBrowserClient& c, const TSeed& s) { c.ResourceTransfer(s.Shared, s.Personal, 2, "", Ids({1}), 1); }, Refused(srverr::kResourceMoveDeleteRefused), Anything()},
+      {126, [](IBrowserClient& c, const TSeed& s) { c.SnippetTransfer(s.Shared, s.Personal, 2, "", Ids({1}), 1); }, Refused(srverr::kSnippetSourceRefused), Anything()},
+      {127, [](IBrowserClient& c, const TSeed& s) { c.BookmarkTransfer(s.Shared, s.Personal, 2, "", Ids({1}), 1); }, Refused(srverr::kBookmarkNeedsOpenProject), Anything()},
       {128, [](IBrowserClient& c, const TSeed& s) { c.BanUrlAddBlock(s.Shared, ""); }, Refused(srverr::kBannedUrlAddRefused), Anything()},
       {129, [](IBrowserClient& c, const TSeed&) { c.TimeSync(); }, admin, admin},
       {130, [](IBrowserClient& c, const TSeed&) { c.NoticeBoardUpdate(""); }, Anything(), Anything()},
@@ -280,11 +300,11 @@ std::vector<TRow> Rows() {
       {132, [](IBrowserClient& c, const TSeed&) { c.DefCategoriesSave("One\r\nTwo"); }, Nothing(), Anything(), false, kOwnRows},
       {133, [](IBrowserClient& c, const TSeed&) { c.ServerClose(); }, admin, admin},
       {134, [](IBrowserClient& c, const TSeed&) { c.UserTextPadSave(TextPadRecord()); }, Nothing(), Anything(), false, kOwnRows},
-      {135, [](IBrowserClient& c, const TSeed& s) { c.BookmarkDeleteDateRange(s.Shared, 0, 100000); }, Anything(), Anything()},
+      {135, [](IBrowserClient& c, const TSeed& s) { c.BookmarkDeleteDateRange(s.Shared, 0, 100000); }, Refused(srverr::kDeleteDateRangeRefused), Anything()},
       {136, [](IBrowserClient& c, const TSeed& s) { c.ForumPostEnum(7, s.Shared, 0, 0, 0, 0); }, Anything(), Anything()},
       {137, [](IBrowserClient& c, const TSeed& s) { c.ForumPostUpdate(s.Shared, "", ""); }, Anything(), Anything()},
       {138, [](IBrowserClient& c, const TSeed& s) { c.ForumPostDelete(s.Shared, Ids({1}), 2); }, Anything(), Anything()},
-      {139, [](IBrowserClient& c, const TSeed&) { c.SharedFileRequest(7, "../Config.dat", 0); }, Anything(), Anything()},
+      {139, [](IBrowserClient& c, const TSeed&) { c.SharedFileRequest(7, "../Config.dat", 0); }, SaidRefusal(0x0B39, srverr::kShareAccessRefused), Anything()},
   };
 }
 
@@ -322,7 +342,12 @@ std::string DumpDifference(const std::string& before, const std::string& after) 
 
 std::string Describe(const std::vector<TMessage>& messages) {
   std::string out;
-  for (const TMessage& m : messages) out += fmt::format(" [0x{:04X} {}]", m.Code, m.Value);
+  for (const TMessage& m : messages) {
+    TDoErrorRec refusal;
+    const bool carries = (m.Code & 0xFF00) == 0x0B00 && StrToErrorRec(m.Text, refusal);
+    out += carries ? fmt::format(" [0x{:04X} {} refusal {}]", m.Code, m.Value, refusal.Code)
+                   : fmt::format(" [0x{:04X} {}]", m.Code, m.Value);
+  }
   return out.empty() ? " none" : out;
 }
 
@@ -382,6 +407,19 @@ class PermissionMatrix : public SessionTest {
         for (uint8_t category = 0; category < pcCategoryCount; ++category)
           entries.push_back({s.FullRights, object, category, 15});
       Server->StorePermissions(entries);
+      // A resource with its file for the rows that name resource 1.
+      TEnumResource resource;
+      resource.Description = "Claims draft";
+      TMemoryStream content;
+      WriteFileHeader(content, kFileTypeResource, kResourceFileVersion, 0);
+      WriteBuffer(content, "claim 1", 7);
+      content.SetPosition(0);
+      TEnumProject* project = nullptr;
+      ASSERT_TRUE(Server->GetProject(s.Shared, project));
+      const bool stored = Server->StoreResourceFile(*project, s.Admin, content, 0, "", resource);
+      Server->ReleaseProject(project);
+      ASSERT_TRUE(stored);
+      ASSERT_EQ(resource.Id, 1);
       TEnumUser* owner = nullptr;
       ASSERT_TRUE(Server->GetUser(s.Owner, owner));
       s.OwnerRecord = RecordText(*owner);

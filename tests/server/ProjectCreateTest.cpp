@@ -2,6 +2,7 @@
 // workgroups or its creator's rights) and what is refused.
 #include "FilingTestUtil.h"
 #include "core/FileHeader.h"
+#include "core/records/EnumBookmarks.h"
 #include "core/records/EnumResources.h"
 #include "server/PackedIds.h"
 #include "server/ResourceFiles.h"
@@ -195,6 +196,34 @@ TEST_F(ProjectCreate, CopiesTemplateResourcesKeepingTheLockedAuthorsName) {
   EXPECT_EQ(SourceResourceId(copy), 0);
   EXPECT_EQ(copy.Size, static_cast<int32_t>(content.size()));
   EXPECT_TRUE(FileExists(DbFolder() + std::to_string(id) + "res/" + copy.FileName));
+}
+
+// A client submits the bookmarks of a new project before the server has
+// given them ids; they must be stored, not dropped as unreadable.
+TEST_F(ProjectCreate, StoresSubmittedBookmarksThatHaveNoIdYet) {
+  TEnumBookmarks submitted;
+  for (const char* url : {"https://a.example/claims", "https://b.example/prior-art"}) {
+    TEnumBookmark* b = submitted.AddNew();
+    b->Url = url;
+    b->Status = 0x01;  // in the bookmark list
+    b->CategoryId = 1;
+  }
+  TMemoryStream list;
+  ASSERT_TRUE(submitted.SaveToStream(list));
+  TEnumProject project;
+  project.ParentId = Shared;
+  project.Name = "With bookmarks";
+  project.Kind = fkProject;
+  Messages->Clear();
+  OnServer([&] { Session->ProjectCreate(RecordText(project), list.Data(), {}, {}, {}, 0, 0, {}); });
+  auto replies = Messages->WithCode(kProjectCreated);
+  ASSERT_EQ(replies.size(), 1u);
+  const int32_t id = replies[0].Value;
+  for (const char* url : {"https://a.example/claims", "https://b.example/prior-art"}) {
+    TEnumBookmark stored;
+    OnServer([&] { EXPECT_TRUE(Server->GetBookmarkByUrl(id, url, stored)) << url; });
+    EXPECT_GT(stored.Id, 0);
+  }
 }
 
 }  // namespace
