@@ -284,6 +284,8 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   // refusal is sent (7862, 7861) before false.
   bool MayChangeTask(const class TToDoListItem& task);
   // -- shared folder --
+  // -- collaboration --
+  // -- backups --
 
  private:
   TBrowserServer& fServer;

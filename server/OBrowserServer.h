@@ -805,6 +805,10 @@ class TBrowserServer {
   bool ListShareFolder(const struct TShareTarget& folder, const TShareRequest& request);
   bool SendShareFile(const struct TShareTarget& file, const TShareRequest& request);
 
+  // ---- Collaboration.cpp: folder deletion, chat, user commands, notice board, forum ----
+
+  // ---- DatabaseBackups.cpp: backups and restore ----
+
   // ---- State (server thread; read elsewhere only under the lock) --------
   std::unique_ptr<TRPCServer> Listener;
   std::unique_ptr<TNist2> TimeSync;  // while a clock check runs

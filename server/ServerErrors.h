@@ -489,4 +489,8 @@ inline constexpr const char* kSharePathInvalidText =
 constexpr uint16_t kSharePathOutside = 7881;  // request path
 inline constexpr const char* kSharePathOutsideText = "\"%s\" leads outside the shared folder and is not served";
 
+// ---- Collaboration (ours: 7900-7919) ----
+
+// ---- Backups and restore (ours: 7920-7939) ----
+
 }  // namespace srverr
