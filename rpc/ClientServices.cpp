@@ -16,6 +16,10 @@ bool TClientService::Takes(int32_t code) const {
 
 TEditResources::TEditResources() : TClientService({chResourceDownload, chResourceUpload}) {}
 
+std::unique_ptr<TResourceIcon> TEditResources::ResourceIcon(const TEnumResource&) const {
+  return std::make_unique<TResourceIcon>();
+}
+
 TExportProjects::TExportProjects() : TClientService({chExportJob, chImportJob}) {}
 
 TSharedFiles::TSharedFiles(IBrowserClient& client) : TClientService({chSharedFiles}), fClient(client) {}

@@ -10,10 +10,19 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 class IBrowserClient;
+struct TEnumResource;
+
+// An icon as 32-bit ARGB pixels, row by row; width and height 0 when empty.
+struct TResourceIcon {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint32_t> Pixels;
+};
 
 class TClientService {
  public:
@@ -34,6 +43,10 @@ class TClientService {
 class TEditResources : public TClientService {
  public:
   TEditResources();
+  // The icon image stored with a resource, as a new object the caller owns.
+  // The resource record keeps no icon image of its own, so the icon is empty
+  // and views draw their standard resource image.
+  std::unique_ptr<TResourceIcon> ResourceIcon(const TEnumResource& resource) const;
 };
 
 // Project exports and imports: the export and import job channels.

@@ -9,6 +9,7 @@
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "platform/Paths.h"
+#include "core/records/EnumResources.h"
 #include "rpc/BrowserClient.h"
 
 namespace {
@@ -118,6 +119,13 @@ TEST(BrowserClient, OwnsItsServicesAndPublishesTheSharedFiles) {
     EXPECT_FALSE(client.SharedFiles.Takes(0x0707));
     EXPECT_TRUE(client.EditResources.Takes(0x0707));
     EXPECT_TRUE(client.EditResources.Takes(0x0110));
+    // No resource record carries an icon image: the icon is a new, empty one.
+    TEnumResource resource;
+    resource.Description = "Drawing";
+    std::unique_ptr<TResourceIcon> icon = client.EditResources.ResourceIcon(resource);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->Width, 0);
+    EXPECT_EQ(icon->Height, 0);
     EXPECT_TRUE(client.ExportProjects.Takes(0x0513));
     EXPECT_FALSE(client.ExportProjects.Takes(0x0139));
     client.UserSearchSettings("settings");
