@@ -16,15 +16,7 @@
 // each other client's save reaches it.
 //
 // "BENCH bookmark_saves_100 ours=<saves/s> peer=2000 ratio=<ours/peer> p99_ms=<request to push> p99_target_ms=100".
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -121,13 +113,8 @@ int EnumBench() {
         if (!server.StoreBookmark(rows.Get(), project, appended, false, b)) return 0;
       }
     }
-    auto owned = std::make_unique<TDownloadSession>(server);
-    session = owned.get();
-    server.AddSession(std::move(owned));
-    TEnumUser* cached = nullptr;
-    if (!server.GetUser(user.Id, cached)) return 0;
-    session->SetUser(cached);
-    return 1;
+    session = benchserver::AddUserSession<TDownloadSession>(server, user.Id);
+    return session ? 1 : 0;
   });
   if (!ok) return Fail("setup failed");
 
@@ -163,44 +150,13 @@ constexpr uint32_t kFollow = 91;
 constexpr const char* kUser = "saver";
 constexpr const char* kPassword = "bench password";
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-bool PumpUntil(const std::function<bool()>& done, double seconds) {
-  static QTimer* tick = [] {
-    auto* t = new QTimer();  // keeps the wait below from sleeping past the deadline
-    t->start(20);
-    return t;
-  }();
-  (void)tick;
-  const auto start = Clock::now();
-  while (!done()) {
-    if (Seconds(start) > seconds) return done();
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
-
-double Percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())))];
-}
+using benchserver::Percentile;
+using benchserver::PumpUntil;
+using benchserver::Seconds;
 
 int SaveFail(const std::string& why) {
   std::printf("BENCH bookmark_saves_100 ours=n/a peer=%.0f ratio=n/a error=\"%s\"\n", kSaveTarget, why.c_str());
   return 1;
-}
-
-int FreeLoopbackPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
 }
 
 // When each save was sent, by its URL, and how long its push took.
@@ -335,17 +291,9 @@ int SavesBench() {
     if (!ok) return SaveFail("setup failed");
   }
 
-  QProcess server;
-  const std::string address = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("CORVALLUMEN_HOME", QString::fromStdString(home));
-  server.setProcessEnvironment(env);
-  server.start(CV_SERVER_PATH, {QString::fromStdString("-ports=" + address)});
-  std::string out;
-  while (out.find("READY") == std::string::npos) {
-    if (!server.waitForReadyRead(60000)) return SaveFail("the server did not start");
-    out += server.readAllStandardOutput().toStdString();
-  }
+  benchserver::TServerProgram server;  // stopped when it goes
+  if (!server.Start(home)) return SaveFail("the server did not start");
+  const std::string address = server.Address();
   int result = 0;
   {
     TSaveLog log;
@@ -379,8 +327,6 @@ int SavesBench() {
       std::fflush(stdout);
     }
   }
-  server.terminate();
-  if (!server.waitForFinished(30000)) server.kill();
   return result;
 }
 

@@ -62,13 +62,8 @@ int main(int argc, char** argv) {
       projects[i] = server.CreateFolder(1, user.Id, 0, "Bench " + std::to_string(i), 3);
       server.StorePermissions({{user.Id, projects[i], pcProjectAccess, prView | prModify}});
     }
-    auto owned = std::make_unique<TCountingSession>(server);
-    session = owned.get();
-    server.AddSession(std::move(owned));
-    TEnumUser* cached = nullptr;
-    if (!server.GetUser(user.Id, cached)) return 0;
-    session->SetUser(cached);
-    return 1;
+    session = benchserver::AddUserSession<TCountingSession>(server, user.Id);
+    return session ? 1 : 0;
   });
   if (!session || !projects[0] || !projects[1]) {
     std::printf("BENCH open_project ours=n/a peer=%.0f ratio=n/a error=\"setup failed\"\n", kTarget);

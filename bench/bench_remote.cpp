@@ -15,15 +15,8 @@
 // "BENCH <name> ours=<value> peer=<target> ratio=<ours/target> ...". A
 // benchmark the server cannot serve prints ours=n/a with the reason; the
 // exit code is then 1.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchServer.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/TimeUtils.h"
@@ -56,29 +50,10 @@ constexpr int32_t kEchoCode = 0x0117;
 constexpr uint32_t kUsersRequest = 22;
 constexpr const char* kPassword = "bench password";
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-// Runs this thread's messages until done() or the time is up; done()'s value.
-bool PumpUntil(const std::function<bool()>& done, double seconds) {
-  static QTimer* tick = [] {
-    auto* t = new QTimer();  // keeps the wait below from sleeping past the deadline
-    t->start(20);
-    return t;
-  }();
-  (void)tick;
-  const auto start = Clock::now();
-  while (!done()) {
-    if (Seconds(start) > seconds) return done();
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
-
-double Percentile(std::vector<double> values, double p) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())))];
-}
+using benchserver::Percentile;
+using benchserver::PumpUntil;
+using benchserver::Seconds;
+using benchserver::TServerProgram;
 
 int gFailures = 0;
 void Unavailable(const char* name, const char* peer, const std::string& why) {
@@ -86,49 +61,6 @@ void Unavailable(const char* name, const char* peer, const std::string& why) {
   std::fflush(stdout);
   ++gFailures;
 }
-
-// ---------------------------------------------------------------------------
-// The server program
-
-class TServerProgram {
- public:
-  ~TServerProgram() {
-    if (fProcess.state() == QProcess::NotRunning) return;
-    fProcess.terminate();
-    if (!fProcess.waitForFinished(30000)) fProcess.kill();
-  }
-  bool Start(const std::string& home) {
-    ForceDirectories(home);
-    fPort = FreeLoopbackPort();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("CORVALLUMEN_HOME", QString::fromStdString(home));
-    fProcess.setProcessEnvironment(env);
-    fProcess.start(CV_SERVER_PATH, {QString::fromStdString("-ports=" + Address())});
-    std::string out;
-    while (out.find("READY") == std::string::npos) {
-      if (!fProcess.waitForReadyRead(60000)) return false;
-      out += fProcess.readAllStandardOutput().toStdString();
-    }
-    return true;
-  }
-  std::string Address() const { return "127.0.0.1:" + std::to_string(fPort); }
-
- private:
-  static int FreeLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-  }
-
-  QProcess fProcess;
-  int fPort = 0;
-};
 
 // ---------------------------------------------------------------------------
 // A client as the main window drives one: connect, hello, session handle,

@@ -72,13 +72,8 @@ int main(int argc, char** argv) {
     server.StorePermissions({{user.Id, project, pcResources, prView | prAdd | prModify | prDelete}});
     server.Config->Limits.LimitsOn = 1;
     server.Config->Limits.ResourcesLimit = 200u * 1024 * 1024;
-    auto owned = std::make_unique<TTransferSession>(server);
-    session = owned.get();
-    server.AddSession(std::move(owned));
-    TEnumUser* cached = nullptr;
-    if (!server.GetUser(user.Id, cached)) return 0;
-    session->SetUser(cached);
-    return 1;
+    session = benchserver::AddUserSession<TTransferSession>(server, user.Id);
+    return session ? 1 : 0;
   });
   if (!session || !project) return fail("setup failed");
 

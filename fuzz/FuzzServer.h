@@ -4,8 +4,6 @@
 // free loopback port, and one session logged on as a new account.
 #pragma once
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,9 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "../bench/BenchServer.h"
 #include "core/HookIds.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
+#include "core/records/EnumFolders.h"
 #include "core/records/Permissions.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -47,17 +47,7 @@ inline void Check(bool condition, const char* what) {
   abort();
 }
 
-inline int FreeLoopbackPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
+using benchserver::FreeLoopbackPort;
 
 // A new account on the server thread; administrators join Administration.
 inline int32_t NewAccount(TBrowserServer& server, const std::string& name, bool administrator) {
@@ -67,6 +57,24 @@ inline int32_t NewAccount(TBrowserServer& server, const std::string& name, bool 
   const std::string groups = administrator ? IdText(kAdministrationGroup) : std::string();
   Check(server.UpdateUser(user, "pw", groups, false), "no account");
   return user.Id;
+}
+
+// A new session of type S (made from the server) on the server's list, set
+// to the user as a logon would; call on the server thread.
+template <class S>
+S* AddUserSession(TBrowserServer& server, int32_t userId) {
+  S* session = benchserver::AddUserSession<S>(server, userId);
+  Check(session != nullptr, "user not cached");
+  return session;
+}
+
+// A new project in the first folder, owned by the fuzzed account, which holds
+// `rights` of `category` on it; call on the server thread.
+inline int32_t NewProjectWithRights(TFuzzServer& w, const std::string& name, uint8_t category, uint8_t rights) {
+  const int32_t project = w.Server->CreateFolder(1, w.UserId, 0, name, fkProject);
+  Check(project != 0, "no project");
+  w.Server->StorePermissions({{w.UserId, project, category, rights}});
+  return project;
 }
 
 // Starts the server and logs the session on as `name` (call once).
@@ -90,12 +98,7 @@ inline TFuzzServer StartFuzzServer(const std::string& name, bool administrator) 
   while (!w.Server->StartupDone()) usleep(1000);
   w.Server->RunInThread([&w, &name, administrator] {
     w.UserId = NewAccount(*w.Server, name, administrator);
-    auto session = std::make_unique<TFuzzSession>(*w.Server);
-    w.Session = session.get();
-    w.Server->AddSession(std::move(session));
-    TEnumUser* cached = nullptr;
-    Check(w.Server->GetUser(w.UserId, cached), "user not cached");
-    w.Session->SetUser(cached);
+    w.Session = AddUserSession<TFuzzSession>(*w.Server, w.UserId);
     return 1;
   });
   return w;

@@ -58,14 +58,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   World() = StartFuzzServer("visitor", false);
   TFuzzServer& w = World();
   w.Server->RunInThread([&w] {
-    gProject = w.Server->CreateFolder(1, w.UserId, 0, "Fuzzed", fkProject);
-    Check(gProject != 0, "no project");
+    gProject = NewProjectWithRights(w, "Fuzzed", pcProjectAccess, prView | prModify);
     TEnumProject project;
     project.Id = gProject;
     project.Kind = fkProject;
     project.Name = "Fuzzed";
     Check(w.Server->SaveProject(project, false), "no project row");
-    w.Server->StorePermissions({{w.UserId, gProject, pcProjectAccess, prView | prModify}});
     w.Session->UserSession = w.Server->OpenUserSession(w.UserId, gProject);
     Check(w.Session->UserSession != nullptr, "no visit");
     return 1;

@@ -55,9 +55,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   World() = StartFuzzServer("blocker", false);
   TFuzzServer& w = World();
   w.Server->RunInThread([&w] {
-    gProject = w.Server->CreateFolder(1, w.UserId, 0, "Fuzzed", fkProject);
-    Check(gProject != 0, "no project");
-    w.Server->StorePermissions({{w.UserId, gProject, pcBlockedUrls, prAdd | prDelete}});
+    gProject = NewProjectWithRights(w, "Fuzzed", pcBlockedUrls, prAdd | prDelete);
     return 1;
   });
   return 0;

@@ -53,9 +53,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   World() = StartFuzzServer("linkchecker", false);
   TFuzzServer& w = World();
   w.Server->RunInThread([&w] {
-    gProject = w.Server->CreateFolder(1, w.UserId, 0, "Checked", fkProject);
-    Check(gProject != 0, "no project");
-    w.Server->StorePermissions({{w.UserId, gProject, pcBookmarks, prView | prModify}});
+    gProject = NewProjectWithRights(w, "Checked", pcBookmarks, prView | prModify);
     for (int i = 0; i < 8; ++i) {
       TEnumBookmark b;
       b.Url = "http://127.0.0.1/page" + std::to_string(i);

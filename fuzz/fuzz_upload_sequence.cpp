@@ -123,15 +123,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   World() = StartFuzzServer("uploader", false);
   TFuzzServer& w = World();
   w.Server->RunInThread([&w] {
-    gProject = w.Server->CreateFolder(1, w.UserId, 0, "Uploads", fkProject);
-    Check(gProject != 0, "no project");
-    w.Server->StorePermissions({{w.UserId, gProject, pcResources, prView | prAdd | prDelete | prModify}});
-    auto session = std::make_unique<TUploadSession>(*w.Server);
-    gSession = session.get();
-    w.Server->AddSession(std::move(session));
-    TEnumUser* cached = nullptr;
-    Check(w.Server->GetUser(w.UserId, cached), "user not cached");
-    gSession->SetUser(cached);
+    gProject = NewProjectWithRights(w, "Uploads", pcResources, prView | prAdd | prDelete | prModify);
+    gSession = AddUserSession<TUploadSession>(*w.Server, w.UserId);
     return 1;
   });
   return 0;

@@ -49,23 +49,11 @@ void TAsyncChats::Send(int32_t code, const std::string& text) {
   if ((code & 0xFF00) != 0 || Done) TAsyncEnum::Send(code, text);
 }
 
-bool TAsyncChats::Fill() {
-  // Filled by the chat operations (TBrowserServer::FillChats over ProjectChats.dat).
-  EndWithoutSource();
-  return true;
-}
+bool TAsyncChats::Fill() { return Server().FillChats(*this); }
 
-bool TAsyncEnumForumPosts::Fill() {
-  // Filled by the forum operations (TBrowserServer::FillForumPosts over Forums.dat).
-  EndWithoutSource();
-  return true;
-}
+bool TAsyncEnumForumPosts::Fill() { return Server().FillForumPosts(*this); }
 
-bool TAsyncEnumBackups::Fill() {
-  // Filled by the backup operations (TBrowserServer::FillBackups over the backup list).
-  EndWithoutSource();
-  return true;
-}
+bool TAsyncEnumBackups::Fill() { return Server().FillBackups(*this); }
 
 // ---------------------------------------------------------------------------
 // Cursors

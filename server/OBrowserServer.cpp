@@ -98,6 +98,7 @@ TBrowserServer::TBrowserServer() {
   StatusLog(skStartup, fmt::sprintf("Project Database: %s", fDatabaseFolder));
 
   Config = std::make_unique<TServerConfig>();
+  Backup = std::make_shared<TServerDatabaseBackup>(*this);  // the scheduled backup
   BackupConfig = std::make_unique<TServerBackupConfig>();
   Backups = std::make_unique<TServerBackups>();
   Connections.HookId = hidConnections;

@@ -806,8 +806,42 @@ class TBrowserServer {
   bool SendShareFile(const struct TShareTarget& file, const TShareRequest& request);
 
   // ---- Collaboration.cpp: folder deletion, chat, user commands, notice board, forum ----
+  // Marks (mode 1), unmarks (0) or removes for good (2) a folder or project
+  // node for the user; false with the reason as the thread's last error (an
+  // unknown folder: false with none).
+  bool DeleteFolder(int32_t id, int mode, int32_t userId);
+  // Sessions that have the project open.
+  int ProjectOpenCount(int32_t projectId);
+  // Stamps, stores (chat lines of a project) and delivers a user command;
+  // false when its sender session is gone.
+  bool DeliverUserCommand(struct TUserCommandBlob& command);
+  // Drops the target's connection (sender null: the operator).
+  void DisconnectSession(class TBrowserSClient* sender, class TBrowserSClient& target);
+  // The listed session with this handle, or null.
+  class TBrowserSClient* SessionOfHandle(uint32_t handle);
+  // Empties the project's chat table and tells the chat streams ("searchclear", 0x300).
+  bool ClearChats(int32_t projectId);
+  bool FillChats(class TAsyncChats& stream);
+  bool FillForumPosts(class TAsyncEnumForumPosts& stream);
 
   // ---- DatabaseBackups.cpp: backups and restore ----
+  // One backup of the database folder into the backup folder (requester 0
+  // and boScheduled for the schedule); false with the thread's error, or
+  // false with no error while another backup runs.
+  bool BackupDatabase(const std::string& text, int32_t requester, uint32_t kind);
+  void UpdateBackupConfig(const TServerBackupConfig& schedule);
+  // Checks the backup; the database is not replaced (error 7924).
+  bool RestoreBackup(int32_t backupId);
+  bool DeleteBackup(int32_t backupId);
+  // The backup list for TAsyncEnumBackups, in id ranges.
+  bool FillBackups(class TAsyncEnumBackups& stream);
+  // The backup file's header, summary and archive directory, with every
+  // entry name checked to stay inside the database folder.
+  static bool CheckBackupFile(const std::string& path, TServerBackup* summary = nullptr);
+  // The first free "ddMMMyyyyNN.dat" name of the day in `folder`; empty
+  // when 00 to 99 are taken.
+  static std::string NextBackupFileName(const std::string& folder, double localNow);
+  bool BackupRunning = false;
 
   // ---- State (server thread; read elsewhere only under the lock) --------
   std::unique_ptr<TRPCServer> Listener;

@@ -3,10 +3,22 @@
 
 #include <string>
 
+class TBrowserServer;
+
 class TDatabaseBackup {
  public:
   virtual ~TDatabaseBackup() = default;
   // Makes one backup; false with the thread's last error when it failed.
-  // Not built yet: no backup is written.
-  virtual bool BackupDatabase(const std::string& description) { return true; }
+  virtual bool BackupDatabase(const std::string& description) = 0;
+};
+
+// The scheduled backup of a server: TBrowserServer::BackupDatabase with no
+// requester and the scheduled kind.
+class TServerDatabaseBackup : public TDatabaseBackup {
+ public:
+  explicit TServerDatabaseBackup(TBrowserServer& server) : fServer(server) {}
+  bool BackupDatabase(const std::string& description) override;
+
+ private:
+  TBrowserServer& fServer;
 };

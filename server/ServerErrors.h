@@ -490,7 +490,69 @@ constexpr uint16_t kSharePathOutside = 7881;  // request path
 inline constexpr const char* kSharePathOutsideText = "\"%s\" leads outside the shared folder and is not served";
 
 // ---- Collaboration (ours: 7900-7919) ----
+constexpr uint16_t kFolderAlreadyMarked = 2206;  // folder path
+inline constexpr const char* kFolderAlreadyMarkedText = "Folder '%s' already marked for deletion";
+constexpr uint16_t kFolderNotDeletable = 2205;  // folder path
+inline constexpr const char* kFolderNotDeletableText = "Cannot delete this project folder '%s'";
+constexpr uint16_t kFolderDeleteRefused = 2302;  // folder path
+inline constexpr const char* kFolderDeleteRefusedText =
+    "Project Access [delete] privilege required for '%s'.\r\n\r\nIf required, contact your Administrator with above "
+    "details.";
+constexpr uint16_t kFolderChildrenUnmarked = 2243;  // folder path, count
+inline constexpr const char* kFolderChildrenUnmarkedText =
+    "Cannot delete folder \"%s\" as it has %d child folders/projects which are not marked for deletion";
+constexpr uint16_t kFolderDeleteAdminOnly = 2143;
+inline constexpr const char* kFolderDeleteAdminOnlyText = "Only administrators can permanently delete this folder/project";
+constexpr uint16_t kFolderHasChildren = 2144;  // folder path, count
+inline constexpr const char* kFolderHasChildrenText = "Cannot delete folder \"%s\" as it has %d child folders/projects";
+constexpr uint16_t kProjectStillOpen = 2142;  // folder path, count
+inline constexpr const char* kProjectStillOpenText = "Cannot delete project \"%s\" as it is currently open by %d user(s)";
+constexpr uint16_t kChatClearRefused = 2334;  // project name
+inline constexpr const char* kChatClearRefusedText =
+    "Project Access [modify] privilege required for '%s'.\r\n\r\nIf required, contact your Administrator with above "
+    "details.";
+constexpr uint16_t kChatViewRefused = 7900;  // project name
+inline constexpr const char* kChatViewRefusedText = "Project Access [view] privilege required to read the chat of '%s'";
+constexpr uint16_t kChatStoreRefused = 7901;  // project name
+inline constexpr const char* kChatStoreRefusedText = "Project Access [view] privilege required to chat in '%s'";
+constexpr uint16_t kDisconnectAdminOnly = 7902;
+inline constexpr const char* kDisconnectAdminOnlyText = "Only administrators can disconnect other users";
+constexpr uint16_t kForumViewRefused = 7903;  // project name
+inline constexpr const char* kForumViewRefusedText = "Project Access [view] privilege required for the forum of '%s'";
+constexpr uint16_t kForumOthersPost = 7904;
+inline constexpr const char* kForumOthersPostText = "Only administrators can change or delete another user's forum post";
+constexpr uint16_t kUserCommandInvalid = 7905;
+inline constexpr const char* kUserCommandInvalidText = "The user command cannot be read";
+constexpr uint16_t kFolderUnknown = 7906;  // folder id
+inline constexpr const char* kFolderUnknownText = "Folder %d does not exist";
+constexpr uint16_t kChatClearFailed = 7907;  // table file
+inline constexpr const char* kChatClearFailedText = "Unable to empty the chat table %s";
 
 // ---- Backups and restore (ours: 7920-7939) ----
+// Codes clients know (2149-2154), then ours.
+constexpr uint16_t kBackupFolderNotCreated = 2149;
+inline constexpr const char* kBackupFolderNotCreatedText = "Could not create backup folder \"%s\"\r%s";
+constexpr uint16_t kBackupFileNotCreated = 2150;
+inline constexpr const char* kBackupFileNotCreatedText = "Could not create backup file \"%s\"\r%s";
+constexpr uint16_t kBackupUnknown = 2151;
+inline constexpr const char* kBackupUnknownText = "This backup does not exist";
+constexpr uint16_t kBackupFileNotOpened = 2152;
+inline constexpr const char* kBackupFileNotOpenedText = "Could not open backup file \"%s\"\r%s";
+constexpr uint16_t kBackupNoFileName = 2153;
+inline constexpr const char* kBackupNoFileNameText = "Cannot find a suitable filename for database backup today";
+constexpr uint16_t kBackupDeleteUnknown = 2154;
+inline constexpr const char* kBackupDeleteUnknownText = "This backup does not exist";
+constexpr uint16_t kBackupTooLarge = 7920;
+inline constexpr const char* kBackupTooLargeText =
+    "The database is too large for one backup file (%s passes the 4 GB limit of the backup format)";
+constexpr uint16_t kBackupNotCompleted = 7921;  // file, system message
+inline constexpr const char* kBackupNotCompletedText = "Could not complete backup file \"%s\"\r%s";
+constexpr uint16_t kBackupInvalid = 7922;  // file, what is wrong
+inline constexpr const char* kBackupInvalidText = "Backup file \"%s\" is invalid - %s";
+constexpr uint16_t kBackupEntryUnsafe = 7923;  // file, entry name
+inline constexpr const char* kBackupEntryUnsafeText =
+    "Backup file \"%s\" holds the entry \"%s\", whose name leads outside the database folder";
+constexpr uint16_t kRestoreUnavailable = 7924;
+inline constexpr const char* kRestoreUnavailableText = "Restoring a backup is not available on this server (restore is not available)";
 
 }  // namespace srverr

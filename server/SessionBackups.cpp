@@ -1,9 +1,71 @@
-// Placeholder bodies: these operations accept the request and do nothing
-// until their work is written here.
-#include "server/OBrowserSClient.h"
+// TBrowserSClient: database backups (BackupNow and the console operations
+// 121 to 124).
+//
+// These operations reach the whole database, so they are for members of
+// Administration only: anyone else gets 7013 on the error channel, and a
+// refused BackupEnum ends its download with an empty final chunk. Nothing
+// answers while nobody is logged on.
+#include <fmt/printf.h>
 
-void TBrowserSClient::BackupNow() {}
-void TBrowserSClient::BackupConfigUpdate(const std::string&) {}
-void TBrowserSClient::BackupRestore(int32_t) {}
-void TBrowserSClient::BackupEnum(uint32_t) {}
-void TBrowserSClient::BackupDelete(int32_t) {}
+#include "core/HookIds.h"
+#include "server/AsyncStreams.h"
+#include "server/OAsync.h"
+#include "server/OBrowserSClient.h"
+#include "server/OBrowserServer.h"
+#include "server/RecordBlobs.h"
+#include "server/ServerErrors.h"
+
+namespace {
+
+bool IsAdministrator(TBrowserSClient& session) {
+  return session.User && session.Server().IsAdministrator(session.User->Id);
+}
+
+// True for an administrator; a logged-on user who is none is told on the
+// error channel.
+bool AdministratorOnly(TBrowserSClient& session, const char* right, const char* what) {
+  if (!session.User) return false;
+  if (IsAdministrator(session)) return true;
+  session.SendError(srverr::kAdministratorRequired, 0, fmt::sprintf(srverr::kAdministratorRequiredText, right, what));
+  return false;
+}
+
+}  // namespace
+
+void TBrowserSClient::BackupNow() {
+  if (!AdministratorOnly(*this, "add", "database backups")) return;
+  const std::string text = fmt::sprintf("Database backup started by %s", User->UserName);
+  if (fServer.BackupDatabase(text, User->Id, boUser)) return;
+  if (LastErr().Code == 0) return;  // another backup is running
+  const TDoErrorRec error = LastErr();
+  fServer.ReportErrorRecord(error);
+  SendErrorRec(error);
+}
+
+void TBrowserSClient::BackupConfigUpdate(const std::string& config) {
+  if (!AdministratorOnly(*this, "modify", "the backup schedule")) return;
+  TServerBackupConfig schedule;
+  if (!LoadRecordText(config, schedule)) {
+    SendErrorRec(LastErr());
+    return;
+  }
+  fServer.UpdateBackupConfig(schedule);
+}
+
+void TBrowserSClient::BackupRestore(int32_t backupId) {
+  if (!AdministratorOnly(*this, "modify", "restoring the database")) return;
+  if (!fServer.RestoreBackup(backupId)) SendErrorRec(LastErr());
+}
+
+void TBrowserSClient::BackupEnum(uint32_t requestId) {
+  if (!IsAdministrator(*this)) {
+    if (User) EndStreamEmpty(*this, chBackups, requestId);
+    return;
+  }
+  StartStream(*this, std::make_unique<TAsyncEnumBackups>(this, requestId));
+}
+
+void TBrowserSClient::BackupDelete(int32_t backupId) {
+  if (!AdministratorOnly(*this, "delete", "database backups")) return;
+  if (!fServer.DeleteBackup(backupId)) SendErrorRec(LastErr());
+}

@@ -44,16 +44,7 @@ class BookmarkDeletePending : public FilingTest {
     return b;
   }
   uint32_t CategoryCount() { return ProjectRec(Project)->Categories.ItemOrDefault(Category)->BookmarkCount; }
-  int32_t ProjectStatsCount() {
-    int32_t n = -1;
-    OnServer([&] {
-      TProjectStats* stats = nullptr;
-      Server->GetProjectStats(Project, stats);
-      n = stats->BookmarkCount;
-      Server->ReleaseProjectStats(stats);
-    });
-    return n;
-  }
+  int32_t ProjectStatsCount() { return StatsBookmarkCount(Project); }
   int32_t Project = 0, Category = 0;
   std::vector<int32_t> Ids;
 };

@@ -3,10 +3,7 @@
 // processes logged on with the project open over loopback TLS. One follows
 // the project's bookmarks; the other saves one, and the first sees it
 // arrive; a look-up by URL answers the stored bookmark.
-#include <cstdio>
-
-#include "ClientProcess.h"
-#include "ServerTestUtil.h"
+#include "RemoteTestUtil.h"
 #include "core/HookIds.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumFolders.h"
@@ -18,20 +15,11 @@ using namespace servertest;
 
 namespace {
 
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  char two[3];
-  for (unsigned char c : bytes) {
-    std::snprintf(two, sizeof two, "%02x", c);
-    out += two;
-  }
-  return out;
-}
-
-class BookmarkRemote : public ServerTest {
+class BookmarkRemote : public RemoteTest {
  protected:
-  // The administrator "admin" (password "secret") and a project of his.
-  int32_t PrepareDatabase() {
+  // The administrator "admin" (password "secret") and a project of his,
+  // stored by an in-process server before the server program starts.
+  void PrepareHome() override {
     StartServer();
     int32_t project = 0;
     OnServer([&] {
@@ -52,30 +40,22 @@ class BookmarkRemote : public ServerTest {
       Server->FlushAllTables();
     });
     StopServer();
-    return project;
+    Project = project;
   }
-  std::unique_ptr<TClientProcess> LoggedOnClient(const std::string& name, int32_t project) {
-    auto client = std::make_unique<TClientProcess>(JoinPath(Home, name));
-    EXPECT_TRUE(client->Start(Address));
-    EXPECT_TRUE(client->WaitCode(0x8108)) << client->Transcript();
-    client->Send("Logon admin secret \"\"");
-    EXPECT_TRUE(client->WaitCode(0x8008)) << client->Transcript();
-    client->Send("OpenProject " + std::to_string(project) + " 2");
+  // The administrator logged on, with the project open.
+  std::unique_ptr<TClientProcess> LoggedOnClient() {
+    auto client = LoggedOn("admin", "secret");
+    client->Send("OpenProject " + std::to_string(Project) + " 2");
     return client;
   }
 
-  std::unique_ptr<TServerProcess> Process;
-  std::string Address;
+  int32_t Project = 0;
 };
 
 TEST_F(BookmarkRemote, ASavedBookmarkReachesAnotherClientOfTheProject) {
-  const int32_t project = PrepareDatabase();
-  Address = "127.0.0.1:" + std::to_string(FreePort());
-  Process = std::make_unique<TServerProcess>(Home);
-  ASSERT_TRUE(Process->Start({"-ports=" + Address})) << Process->Err();
-  auto follower = LoggedOnClient("follower", project);
-  auto saver = LoggedOnClient("saver", project);
-  const std::string id = std::to_string(project);
+  auto follower = LoggedOnClient();
+  auto saver = LoggedOnClient();
+  const std::string id = std::to_string(Project);
 
   follower->Send("BookmarkEnum 5 " + id + " 0 0 0 0");
   ASSERT_TRUE(follower->WaitMsg([](const TClientMsg& m) {
@@ -87,7 +67,7 @@ TEST_F(BookmarkRemote, ASavedBookmarkReachesAnotherClientOfTheProject) {
   b.Description = "A lens maker";
   b.CategoryId = 1;
   b.Status = 0x01;
-  saver->Send("BookmarkProps " + id + " hex:" + Hex(RecordText(b)) + " \"\" \"\"");
+  saver->Send("BookmarkProps " + id + " " + Hex(RecordText(b)) + " \"\" \"\"");
   auto pushed = follower->WaitMsg([](const TClientMsg& m) { return m.Value == 5 && m.Code == (ccAdd | chBookmarks); });
   ASSERT_TRUE(pushed) << follower->Transcript();
   TEnumBookmark heard;

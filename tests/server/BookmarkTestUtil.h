@@ -98,16 +98,7 @@ class BookmarkTest : public SearchTest {
     });
     return n;
   }
-  int32_t ProjectStatsCount() {
-    int32_t n = -1;
-    OnServer([&] {
-      TProjectStats* stats = nullptr;
-      Server->GetProjectStats(Project, stats);
-      n = stats->BookmarkCount;
-      Server->ReleaseProjectStats(stats);
-    });
-    return n;
-  }
+  int32_t ProjectStatsCount() { return StatsBookmarkCount(Project); }
   int32_t VisitCount(TRecordedSession* s) {
     int32_t n = -1;
     OnServer([&] { n = s->UserSession->BookmarkCount; });

@@ -97,6 +97,29 @@ class ContentTest : public SessionTest {
   int32_t Project = 0;
 };
 
+// Every row of a project's snippets table, in id order (on the server thread).
+inline void ReadSnippetRows(TBrowserServer& server, int32_t projectId, std::vector<TEnumSnippet>& out) {
+  TTableHold t = server.Table(TServerTable::Snippets, projectId);
+  ASSERT_TRUE(t);
+  t->SetIndexFieldNames("SnippetId");
+  for (t->First(); !t->Eof(); t->Next()) {
+    TEnumSnippet s;
+    ASSERT_TRUE(server.ReadSnippetRow(t.Get(), s));
+    out.push_back(s);
+  }
+}
+// Every row of a project's tours table, in id order (on the server thread).
+inline void ReadTourRows(TBrowserServer& server, int32_t projectId, std::vector<std::unique_ptr<TEnumTour>>& out) {
+  TTableHold t = server.Table(TServerTable::Tours, projectId);
+  ASSERT_TRUE(t);
+  t->SetIndexFieldNames("TourId");
+  for (t->First(); !t->Eof(); t->Next()) {
+    auto tour = std::make_unique<TEnumTour>();
+    ASSERT_TRUE(server.ReadTourRow(t.Get(), *tour));
+    out.push_back(std::move(tour));
+  }
+}
+
 // Little-endian int32 values of a note, from `offset` on.
 inline std::vector<int32_t> Int32s(const std::string& text, size_t offset = 0) {
   std::vector<int32_t> out;

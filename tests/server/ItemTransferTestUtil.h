@@ -117,16 +117,7 @@ class ItemTransferTest : public ContentTest {
   }
   std::vector<TEnumSnippet> AllSnippets(int32_t projectId) {
     std::vector<TEnumSnippet> out;
-    OnServer([&] {
-      TTableHold t = Server->Table(TServerTable::Snippets, projectId);
-      ASSERT_TRUE(t);
-      t->SetIndexFieldNames("SnippetId");
-      for (t->First(); !t->Eof(); t->Next()) {
-        TEnumSnippet s;
-        ASSERT_TRUE(Server->ReadSnippetRow(t.Get(), s));
-        out.push_back(s);
-      }
-    });
+    OnServer([&] { ReadSnippetRows(*Server, projectId, out); });
     return out;
   }
 

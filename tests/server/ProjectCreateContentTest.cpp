@@ -1,6 +1,7 @@
 // A new project's first content beyond bookmarks and resources: the
 // submitted snippets (counted, within the snippet limit) and the tours of
 // the template it is made from.
+#include "ContentTestUtil.h"
 #include "FilingTestUtil.h"
 #include "core/records/EnumSnippets.h"
 #include "core/records/EnumTours.h"
@@ -45,30 +46,12 @@ class ProjectCreateContent : public FilingTest {
   }
   std::vector<TEnumSnippet> Snippets(int32_t projectId) {
     std::vector<TEnumSnippet> out;
-    OnServer([&] {
-      TTableHold t = Server->Table(TServerTable::Snippets, projectId);
-      ASSERT_TRUE(t);
-      t->SetIndexFieldNames("SnippetId");
-      for (t->First(); !t->Eof(); t->Next()) {
-        TEnumSnippet s;
-        ASSERT_TRUE(Server->ReadSnippetRow(t.Get(), s));
-        out.push_back(s);
-      }
-    });
+    OnServer([&] { ReadSnippetRows(*Server, projectId, out); });
     return out;
   }
   std::vector<std::unique_ptr<TEnumTour>> Tours(int32_t projectId) {
     std::vector<std::unique_ptr<TEnumTour>> out;
-    OnServer([&] {
-      TTableHold t = Server->Table(TServerTable::Tours, projectId);
-      ASSERT_TRUE(t);
-      t->SetIndexFieldNames("TourId");
-      for (t->First(); !t->Eof(); t->Next()) {
-        auto tour = std::make_unique<TEnumTour>();
-        ASSERT_TRUE(Server->ReadTourRow(t.Get(), *tour));
-        out.push_back(std::move(tour));
-      }
-    });
+    OnServer([&] { ReadTourRows(*Server, projectId, out); });
     return out;
   }
   int32_t Shared = 0;

@@ -8,8 +8,7 @@
 #include <algorithm>
 #include <set>
 
-#include "ClientProcess.h"
-#include "ServerTestUtil.h"
+#include "RemoteTestUtil.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/Streams.h"
@@ -41,15 +40,6 @@ constexpr int32_t kOpened = 0x810E, kHomePage = 0x8901, kUserProjectState = 0x00
 constexpr int32_t kFolderCreated = 0x8000 | chFolders;
 constexpr int32_t kUrlsHeader = 0x8100 | chURLs, kBannedHeader = 0x8000 | chBannedURLs;
 
-// A binary field as cvclient takes it.
-std::string Hex(const std::string& bytes) {
-  std::string out = "hex:";
-  for (unsigned char ch : bytes) out += fmt::format("{:02x}", ch);
-  return out;
-}
-// A word for an empty field ("" on the script line).
-const char* const kEmpty = "\"\"";
-
 int32_t IdOf(const std::string& text) {
   if (text.size() != 4) return 0;
   TMemoryStream s(text);
@@ -75,43 +65,8 @@ std::string PageList(const std::vector<TEnumUrl>& pages) {
   return ChunkText(list);
 }
 
-class ProjectsEndToEnd : public ServerTest {
+class ProjectsEndToEnd : public AdminRemoteTest {
  protected:
-  void SetUp() override {
-    ServerTest::SetUp();
-    Port = FreePort();
-    Process = std::make_unique<TServerProcess>(Home);
-    ASSERT_TRUE(Process->Start({"-ports=" + Address()})) << Process->Err();
-    Admin = Connect("admin", 0x8308);
-    Admin->Send("LogonNewUser user=admin,full=Admin secret 0");
-    AdminId = LogonUserId(*Admin);
-    ASSERT_NE(AdminId, 0) << Admin->Transcript();
-  }
-
-  std::string Address() const { return "127.0.0.1:" + std::to_string(Port); }
-
-  // A client whose hello was answered with `question` (0x8308 or 0x8108).
-  std::unique_ptr<TClientProcess> Connect(const std::string& name, int32_t question = 0x8108) {
-    auto client = std::make_unique<TClientProcess>(JoinPath(Home, name + std::to_string(++Clients)));
-    EXPECT_TRUE(client->Start(Address()));
-    EXPECT_TRUE(client->WaitCode(question)) << client->Transcript();
-    return client;
-  }
-  // The id of the logon answer's user record; 0 when the logon failed.
-  static int32_t LogonUserId(TClientProcess& client) {
-    std::optional<TClientMsg> answer = client.WaitChannel(chLogon);
-    TEnumUser user;
-    if (!answer || answer->Code != 0x8008 || !LoadRecordText(answer->Text, user)) return 0;
-    return user.Id;
-  }
-  std::unique_ptr<TClientProcess> LoggedOn(const std::string& user, const std::string& password, int32_t* id = nullptr) {
-    auto client = Connect(user);
-    client->Send("Logon " + user + " " + password + " \"\"");
-    const int32_t userId = LogonUserId(*client);
-    EXPECT_NE(userId, 0) << client->Transcript();
-    if (id) *id = userId;
-    return client;
-  }
 
   // Everything before the echo the client asks for now has been handled.
   static void Sync(TClientProcess& client) {
@@ -224,12 +179,6 @@ class ProjectsEndToEnd : public ServerTest {
     Sync(*Admin);
     return LoggedOn(name, name + "-pw", &id);
   }
-
-  int Port = 0;
-  int Clients = 0;
-  std::unique_ptr<TServerProcess> Process;
-  std::unique_ptr<TClientProcess> Admin;
-  int32_t AdminId = 0;
 };
 
 TEST_F(ProjectsEndToEnd, NewFoldersAndProjectsAreAnsweredAndReachASecondClient) {

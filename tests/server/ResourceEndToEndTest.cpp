@@ -3,8 +3,7 @@
 // sent and acknowledged as a client application does.
 #include <fmt/format.h>
 
-#include "ClientProcess.h"
-#include "ServerTestUtil.h"
+#include "RemoteTestUtil.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/Streams.h"
@@ -23,31 +22,9 @@ using namespace servertest;
 namespace {
 
 constexpr int32_t kWorkFolder = 1;  // the first run's "Work" folder
-constexpr const char* kEmpty = "\"\"";
 
-std::string Hex(const std::string& bytes) {
-  std::string out = "hex:";
-  for (unsigned char ch : bytes) out += fmt::format("{:02x}", ch);
-  return out;
-}
-
-class ResourceEndToEnd : public ServerTest {
+class ResourceEndToEnd : public AdminRemoteTest {
  protected:
-  void SetUp() override {
-    ServerTest::SetUp();
-    Port = FreePort();
-    Process = std::make_unique<TServerProcess>(Home);
-    ASSERT_TRUE(Process->Start({"-ports=127.0.0.1:" + std::to_string(Port)})) << Process->Err();
-    Admin = Connect("admin", 0x8308);
-    Admin->Send("LogonNewUser user=admin,full=Admin secret 0");
-    ASSERT_TRUE(Admin->WaitCode(0x8008)) << Admin->Transcript();
-  }
-  std::unique_ptr<TClientProcess> Connect(const std::string& name, int32_t question = 0x8108) {
-    auto client = std::make_unique<TClientProcess>(JoinPath(Home, name));
-    EXPECT_TRUE(client->Start("127.0.0.1:" + std::to_string(Port)));
-    EXPECT_TRUE(client->WaitCode(question)) << client->Transcript();
-    return client;
-  }
   std::optional<TClientMsg> WaitFirst(TClientProcess& client, const std::function<bool(const TClientMsg&)>& match) {
     std::optional<TClientMsg> found;
     client.WaitFor([&] {
@@ -73,10 +50,6 @@ class ResourceEndToEnd : public ServerTest {
     for (const TClientMsg& m : client.Messages()) n += match(m);
     return n;
   }
-
-  int Port = 0;
-  std::unique_ptr<TServerProcess> Process;
-  std::unique_ptr<TClientProcess> Admin;
 };
 
 TEST_F(ResourceEndToEnd, AnUploadReachesAWatchingClientAndDownloadsInChunks) {

@@ -101,6 +101,17 @@ class SessionTest : public ServerTest {
       session->Connection.UserId = static_cast<uint16_t>(userId);
     });
   }
+  // The bookmark count of a project's statistics (-1 when it has none).
+  int32_t StatsBookmarkCount(int32_t project) {
+    int32_t n = -1;
+    OnServer([&] {
+      TProjectStats* stats = nullptr;
+      Server->GetProjectStats(project, stats);
+      n = stats->BookmarkCount;
+      Server->ReleaseProjectStats(stats);
+    });
+    return n;
+  }
 };
 
 }  // namespace servertest

@@ -5,8 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ClientProcess.h"
-#include "ServerTestUtil.h"
+#include "RemoteTestUtil.h"
 #include "SharedFolderTestUtil.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
@@ -19,8 +18,6 @@ using namespace servertest;
 
 namespace {
 
-std::string Loopback(int port) { return "127.0.0.1:" + std::to_string(port); }
-
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
@@ -28,26 +25,15 @@ std::string FileBytes(const std::string& path) {
   return out.str();
 }
 
-class SharedFolderRemote : public ServerTest {
+class SharedFolderRemote : public RemoteTest {
  protected:
-  void SetUp() override {
-    ServerTest::SetUp();
-    Tree.Build(JoinPath(Home, "Projects.QDL/Share"), JoinPath(Home, "outside"));
-    Port = FreePort();
-    Process = std::make_unique<TServerProcess>(Home);
-    ASSERT_TRUE(Process->Start({"-ports=" + Loopback(Port)})) << Process->Err();
-  }
+  void PrepareHome() override { Tree.Build(JoinPath(Home, "Projects.QDL/Share"), JoinPath(Home, "outside")); }
   std::unique_ptr<TClientProcess> Administrator() {
-    auto admin = std::make_unique<TClientProcess>(JoinPath(Home, "admin"));
-    EXPECT_TRUE(admin->Start(Loopback(Port)));
-    EXPECT_TRUE(admin->WaitCode(0x8308)) << admin->Transcript();
-    admin->Send("LogonNewUser user=admin,full=Admin secret 0");
-    EXPECT_TRUE(admin->WaitCode(0x8008)) << admin->Transcript();
+    auto admin = Connect("admin", 0x8308);
+    EXPECT_NE(LogonFirstAdministrator(*admin), 0) << admin->Transcript();
     return admin;
   }
   TShareFixture Tree;
-  std::unique_ptr<TServerProcess> Process;
-  int Port = 0;
 };
 
 TEST_F(SharedFolderRemote, AClientListsAFolderWithIconsAndFetchesAFile) {

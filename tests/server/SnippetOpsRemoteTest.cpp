@@ -5,8 +5,7 @@
 // five, five and two.
 #include <fmt/format.h>
 
-#include "ClientProcess.h"
-#include "ServerTestUtil.h"
+#include "RemoteTestUtil.h"
 #include "core/HookIds.h"
 #include "core/Streams.h"
 #include "core/VersionedRecord.h"
@@ -23,34 +22,18 @@ namespace {
 constexpr int32_t kWorkFolder = 1;
 constexpr int32_t kProjectCreated = 0x800E;
 
-std::string Hex(const std::string& bytes) {
-  std::string out = "hex:";
-  for (unsigned char ch : bytes) out += fmt::format("{:02x}", ch);
-  return out;
-}
-const char* const kEmpty = "\"\"";
-
-class SnippetOpsRemote : public ServerTest {
+class SnippetOpsRemote : public RemoteTest {
  protected:
   void SetUp() override {
-    ServerTest::SetUp();
-    Port = FreePort();
-    Process = std::make_unique<TServerProcess>(Home);
-    ASSERT_TRUE(Process->Start({"-ports=127.0.0.1:" + std::to_string(Port)})) << Process->Err();
+    RemoteTest::SetUp();
+    if (HasFatalFailure()) return;
     Writer = Connect("writer", 0x8308);
-    Writer->Send("LogonNewUser user=admin,full=Admin secret 0");
-    ASSERT_TRUE(Writer->WaitFor([&] { return !Matching(*Writer, 0x8008).empty(); })) << Writer->Transcript();
+    ASSERT_NE(LogonFirstAdministrator(*Writer), 0) << Writer->Transcript();
     Reader = Connect("reader");
     Reader->Send("Logon admin secret \"\"");
-    ASSERT_TRUE(Reader->WaitFor([&] { return !Matching(*Reader, 0x8008).empty(); })) << Reader->Transcript();
+    ASSERT_NE(LogonUserId(*Reader), 0) << Reader->Transcript();
   }
 
-  std::unique_ptr<TClientProcess> Connect(const std::string& name, int32_t question = 0x8108) {
-    auto client = std::make_unique<TClientProcess>(JoinPath(Home, name));
-    EXPECT_TRUE(client->Start("127.0.0.1:" + std::to_string(Port)));
-    EXPECT_TRUE(client->WaitCode(question)) << client->Transcript();
-    return client;
-  }
   static std::vector<TClientMsg> Matching(TClientProcess& client, int32_t code, int32_t value = -1) {
     std::vector<TClientMsg> out;
     for (const TClientMsg& m : client.Messages())

@@ -9,8 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ClientProcess.h"
-#include "ServerTestUtil.h"
+#include "RemoteTestUtil.h"
 #include "core/HookIds.h"
 #include "core/Streams.h"
 #include "core/records/EnumFolders.h"
@@ -27,13 +26,6 @@ namespace {
 
 constexpr int32_t kWorkFolder = 1;  // the first run's "Work" folder
 constexpr int32_t kProjectCreated = 0x800E, kOpened = 0x810E;
-
-std::string Hex(const std::string& bytes) {
-  std::string out = "hex:";
-  for (unsigned char ch : bytes) out += fmt::format("{:02x}", ch);
-  return out;
-}
-const char* const kEmpty = "\"\"";
 
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -54,26 +46,8 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
-class StatsRemote : public ServerTest {
+class StatsRemote : public AdminRemoteTest {
  protected:
-  void SetUp() override {
-    ServerTest::SetUp();
-    Port = FreePort();
-    Process = std::make_unique<TServerProcess>(Home);
-    ASSERT_TRUE(Process->Start({"-ports=127.0.0.1:" + std::to_string(Port)})) << Process->Err();
-    Admin = Connect("admin", 0x8308);
-    Admin->Send("LogonNewUser user=admin,full=Admin secret 0");
-    std::optional<TClientMsg> answer = Admin->WaitChannel(chLogon);
-    TEnumUser user;
-    ASSERT_TRUE(answer && answer->Code == 0x8008 && LoadRecordText(answer->Text, user)) << Admin->Transcript();
-    AdminId = user.Id;
-  }
-  std::unique_ptr<TClientProcess> Connect(const std::string& name, int32_t question = 0x8108) {
-    auto client = std::make_unique<TClientProcess>(JoinPath(Home, name + std::to_string(++Clients)));
-    EXPECT_TRUE(client->Start("127.0.0.1:" + std::to_string(Port)));
-    EXPECT_TRUE(client->WaitCode(question)) << client->Transcript();
-    return client;
-  }
   static std::vector<TClientMsg> Matching(TClientProcess& client, const std::function<bool(const TClientMsg&)>& match) {
     std::vector<TClientMsg> out;
     for (const TClientMsg& m : client.Messages())
@@ -99,12 +73,6 @@ class StatsRemote : public ServerTest {
     std::optional<TClientMsg> created = Admin->WaitMsg([&](const TClientMsg& m) { return m.Code == kProjectCreated; });
     return created ? created->Value : 0;
   }
-
-  int Port = 0;
-  int Clients = 0;
-  std::unique_ptr<TServerProcess> Process;
-  std::unique_ptr<TClientProcess> Admin;
-  int32_t AdminId = 0;
 };
 
 TEST_F(StatsRemote, AVisitsBillingLineMovesFromActiveToFinishedWhenItCloses) {

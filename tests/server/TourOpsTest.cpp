@@ -42,16 +42,7 @@ class TourOps : public ItemTransferTest {
   }
   std::vector<std::unique_ptr<TEnumTour>> AllTours() {
     std::vector<std::unique_ptr<TEnumTour>> out;
-    OnServer([&] {
-      TTableHold t = Server->Table(TServerTable::Tours, Source);
-      ASSERT_TRUE(t);
-      t->SetIndexFieldNames("TourId");
-      for (t->First(); !t->Eof(); t->Next()) {
-        auto tour = std::make_unique<TEnumTour>();
-        ASSERT_TRUE(Server->ReadTourRow(t.Get(), *tour));
-        out.push_back(std::move(tour));
-      }
-    });
+    OnServer([&] { ReadTourRows(*Server, Source, out); });
     return out;
   }
   std::vector<std::string> SiteUrls(int32_t tourId) {
