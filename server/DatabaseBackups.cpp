@@ -8,7 +8,7 @@
 // today is turned into UTC before the retention is subtracted.
 //
 // Restoring checks the backup file (header, summary, archive directory and
-// every entry name) but does not replace the running database.
+// every entry name) and queues the restore itself (DatabaseRestore.cpp).
 #include <fmt/printf.h>
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -316,10 +316,12 @@ bool TBrowserServer::RestoreBackup(int32_t backupId) {
     path = backup->BackupFile;
   }
   if (!CheckBackupFile(path)) return false;
-  // Replacing the live database needs the all-or-nothing folder swap, which
-  // this server does not do yet: the database stays as it is.
-  SetLastErr(srverr::kRestoreUnavailable, 0, srverr::kRestoreUnavailableText);
-  return false;
+  // The restore ends every session, the caller's too, so it runs after the
+  // current request; its outcome goes to the status log.
+  CallInThread(backupId, false, [](void* target, int32_t id) {
+    return static_cast<TBrowserServer*>(target)->RestoreDatabase(id) ? 1 : 0;
+  }, this);
+  return true;
 }
 
 bool TBrowserServer::FillBackups(TAsyncEnumBackups& stream) {

@@ -824,14 +824,29 @@ class TBrowserServer {
   bool FillChats(class TAsyncChats& stream);
   bool FillForumPosts(class TAsyncEnumForumPosts& stream);
 
+  // ---- ProjectExport.cpp: export files ----
+  // Writes the project's export file into a temporary file and names it in
+  // `fileName` (the caller sends and deletes it); false with the thread's
+  // last error, no file left behind.
+  bool ExportProject(const struct TExportRequest& request, std::string& fileName);
+  // The body (section table and sections) at the stream's start; fills the
+  // description as it goes.
+  bool WriteProjectBody(TStream& s, struct TExportProjectInfo& info, const struct TExportRequest& request);
+
   // ---- DatabaseBackups.cpp: backups and restore ----
   // One backup of the database folder into the backup folder (requester 0
   // and boScheduled for the schedule); false with the thread's error, or
   // false with no error while another backup runs.
   bool BackupDatabase(const std::string& text, int32_t requester, uint32_t kind);
   void UpdateBackupConfig(const TServerBackupConfig& schedule);
-  // Checks the backup; the database is not replaced (error 7924).
+  // Checks the backup and queues RestoreDatabase on the server thread.
   bool RestoreBackup(int32_t backupId);
+  // (DatabaseRestore.cpp) All or nothing: the backup over a copy of the
+  // database in a staging folder beside it, every table checked, then the
+  // folders swapped; every session ends and the tables are reopened. Any
+  // failure leaves the old database serving and its sessions alive.
+  bool RestoreDatabase(int32_t backupId);
+  bool RestoreRunning = false;
   bool DeleteBackup(int32_t backupId);
   // The backup list for TAsyncEnumBackups, in id ranges.
   bool FillBackups(class TAsyncEnumBackups& stream);

@@ -552,7 +552,34 @@ inline constexpr const char* kBackupInvalidText = "Backup file \"%s\" is invalid
 constexpr uint16_t kBackupEntryUnsafe = 7923;  // file, entry name
 inline constexpr const char* kBackupEntryUnsafeText =
     "Backup file \"%s\" holds the entry \"%s\", whose name leads outside the database folder";
-constexpr uint16_t kRestoreUnavailable = 7924;
-inline constexpr const char* kRestoreUnavailableText = "Restoring a backup is not available on this server (restore is not available)";
+constexpr uint16_t kRestoreStaging = 7925;  // staging folder, what failed
+inline constexpr const char* kRestoreStagingText = "Could not prepare the restored database in \"%s\"\r%s";
+constexpr uint16_t kRestoreTableDamaged = 7926;  // table file, the check's report
+inline constexpr const char* kRestoreTableDamagedText = "The restored table \"%s\" is damaged - %s";
+constexpr uint16_t kRestoreSwap = 7927;  // database folder, system message
+inline constexpr const char* kRestoreSwapText = "Could not put the restored database in place of \"%s\"\r%s";
+
+// ---- Export (ours: 7940-7959) ----
+constexpr uint16_t kExportNotAllowed = 2256;  // project name
+inline constexpr const char* kExportNotAllowedText = "Project '%s' is not allowed to be exported";
+constexpr uint16_t kExportRightMissing = 2217;
+inline constexpr const char* kExportRightMissingText =
+    "Export [modify] privilege required for this project.\r\n\r\nIf required, contact your Administrator with above details.";
+inline constexpr const char* kExportFailedText = "Unable to export project %s (%s)";  // project name, reason
+constexpr uint16_t kExportRequestException = 2219;
+inline constexpr const char* kExportRequestExceptionText = "Error exporting project (%s)";
+constexpr uint16_t kExportBodyCreateFailed = 2110;  // file name, system error text
+constexpr uint16_t kExportFileCreateFailed = 2112;
+inline constexpr const char* kExportCreateFailedText = "Export Project unable to create file %s (%s)";
+constexpr uint16_t kExportBodyException = 2113;
+inline constexpr const char* kExportBodyExceptionText = "Export Project Exception %s";
+constexpr uint16_t kExportContainerException = 2219;
+inline constexpr const char* kExportContainerExceptionText = "Export Project Exception %s";
+constexpr uint16_t kExportPasswordMissing = 7940;
+inline constexpr const char* kExportPasswordMissingText = "An enciphered export needs a password";
+constexpr uint16_t kExportResourceUnreadable = 7941;  // resource file name, reason
+inline constexpr const char* kExportResourceUnreadableText = "Unable to read the resource file \"%s\" for the export (%s)";
+constexpr uint16_t kExportJournalUnavailable = 7942;
+inline constexpr const char* kExportJournalUnavailableText = "This server cannot export change journals";
 
 }  // namespace srverr

@@ -10,6 +10,9 @@
 //                          when guest logins are on (default "tavne")
 //   "RPCKeyText"           the key text of the key packets the server sends
 //                          its clients (default: the program's built-in text)
+//   "ExportKeyText"        the 40-character key of enciphered export files
+//                          (default kDefaultExportKeyText; every copy that
+//                          exchanges files with this one needs the same)
 #pragma once
 
 #include <cstdint>
@@ -17,12 +20,15 @@
 
 #include "rpc/RPCListener.h"
 
+inline constexpr char kDefaultExportKeyText[] = "Corvallumen-Exchange/7q2Vd9Lx4RkTm8HwZp3";
+
 struct TServerSettings {
   int32_t LowDiskAlertMB = 0;
   uint32_t HashPasses = 2;
   uint32_t HashMemoryKB = 19456;
   std::string GuestPassword = "tavne";
   std::string RPCKeyText = kDefaultRPCKeyText;
+  std::string ExportKeyText = kDefaultExportKeyText;
 
   // Values that are missing or out of range keep their defaults.
   void Load();

@@ -2,6 +2,5 @@
 // they accept the request and do nothing.
 #include "server/OBrowserSClient.h"
 
-void TBrowserSClient::ExportProject(uint32_t, int32_t, double, uint16_t, const std::string&, const std::string&, const std::string&, const std::string&) {}
 void TBrowserSClient::ImportProject(uint32_t, int32_t, const std::string&, const std::string&, const std::string&, const std::string&, uint16_t, const std::string&, const std::string&) {}
 void TBrowserSClient::BriefcaseDelete(int32_t) {}

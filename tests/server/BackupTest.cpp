@@ -267,7 +267,7 @@ TEST_F(BackupTest, BackupEnumSendsTheListTwentyAStep) {
   EXPECT_TRUE(gapSent);
 }
 
-TEST_F(BackupTest, DeleteAndRestoreOfUnknownAndKnownBackups) {
+TEST_F(BackupTest, DeleteAndRestoreOfUnknownBackupsAndDeleteOfAKnownOne) {
   std::shared_ptr<TMessageLog> log;
   TRecordedSession* admin = LoggedOn(log, true);
   Run(*log, [&] { admin->BackupNow(); });
@@ -284,7 +284,6 @@ TEST_F(BackupTest, DeleteAndRestoreOfUnknownAndKnownBackups) {
   const TCase cases[] = {
       {[&] { admin->BackupRestore(99); }, srverr::kBackupUnknown, "This backup does not exist"},
       {[&] { admin->BackupDelete(99); }, srverr::kBackupDeleteUnknown, "This backup does not exist"},
-      {[&] { admin->BackupRestore(1); }, srverr::kRestoreUnavailable, srverr::kRestoreUnavailableText},
   };
   for (const TCase& c : cases) {
     Run(*log, c.Call);

@@ -1,0 +1,280 @@
+// TBrowserServer: restoring a backup over the database, all or nothing.
+//
+// The backup is never extracted over the live folder: a failed entry half
+// way would leave a database that is neither the old one nor the backed-up
+// one. Instead the restored database is built in a staging folder beside
+// the database folder ("<folder>.restore"): a copy of the current folder
+// (so "Share/", "Billing/*.log" and anything else no backup holds comes
+// along) with the backup's entries written over it. Every table file of
+// the staged folder must open and pass the table engine's integrity check.
+// The staged folder's own "db.lck" is locked, and only then are the
+// sessions ended, the tables closed and the folders swapped by rename; the
+// old folder ("<folder>.old") and its lock are kept until the server's
+// tables and caches run on the new one. Any failure before the swap leaves
+// the old database serving with its sessions; a failure to reopen after it
+// puts the old folder back.
+#include <fmt/printf.h>
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "core/Compress.h"
+#include "core/FileHeader.h"
+#include "core/Streams.h"
+#include "core/VersionedRecord.h"
+#include "platform/Paths.h"
+#include "server/OBrowserServer.h"
+#include "server/ServerErrors.h"
+#include "server/TableCache.h"
+#include "storage/TableFormat.h"
+#include "storage/odwtable.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t skBackup = 1;  // status-log category of backups and restores
+
+std::string SysText(int number) { return std::strerror(number); }
+
+std::string WithoutSlash(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+bool SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool StagingError(const std::string& staging, const std::string& why) {
+  SetLastErr(srverr::kRestoreStaging, 0, fmt::sprintf(srverr::kRestoreStagingText, staging, why));
+  return false;
+}
+
+// True when the file starts with the table engine's signature; other
+// "*.dat" files (journals, say) are data the engine does not check.
+bool IsTableFile(const std::string& path) {
+  uint8_t head[table::kHeaderOffset + sizeof table::kSignature] = {};
+  TFileStream file(path, TFileStream::OpenRead);
+  if (!file.IsOpen()) return false;
+  try {
+    if (file.Size() < static_cast<int64_t>(sizeof head)) return false;
+    ReadBuffer(file, head, sizeof head);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return table::SignatureMatches(head + table::kHeaderOffset);
+}
+
+// Every table file below `folder` opens and passes the integrity check.
+bool CheckStagedTables(const std::string& folder) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code statEc;
+    if (!it->is_regular_file(statEc)) continue;
+    const std::string path = it->path().string();
+    const std::string name = it->path().filename().string();
+    if (name.size() <= 4 || strcasecmp(name.c_str() + name.size() - 4, ".dat") != 0) continue;
+    if (!IsTableFile(path)) continue;
+    TDWTable table;
+    std::string report;
+    if (!table.Open(path)) {
+      report = LastErr().Text;
+    } else if (!table.CheckIntegrity(report, false)) {
+      if (report.empty()) report = "the integrity check failed";
+    } else {
+      if (table.Close()) continue;
+      report = LastErr().Text;
+    }
+    table.Close();
+    SetLastErr(srverr::kRestoreTableDamaged, 0,
+               fmt::sprintf(srverr::kRestoreTableDamagedText, fs::relative(path, folder).string(), report));
+    return false;
+  }
+  if (ec) return StagingError(folder, ec.message());
+  return true;
+}
+
+// The current database with the backup's entries over it, in `staging`.
+bool BuildStaging(const std::string& backupPath, const std::string& database, const std::string& staging) {
+  std::error_code ec;
+  fs::remove_all(staging, ec);
+  if (ec) return StagingError(staging, ec.message());
+  fs::copy(database, staging, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  if (ec) return StagingError(staging, ec.message());
+
+  TFileStream file(backupPath, TFileStream::OpenRead);
+  if (!file.IsOpen()) {
+    SetLastErr(srverr::kBackupFileNotOpened, 0,
+               fmt::sprintf(srverr::kBackupFileNotOpenedText, backupPath, SysText(file.Errno())));
+    return false;
+  }
+  try {
+    TFileHeader header;
+    if (!CheckFileHeader(file, "", kFileTypeBackup, 120, header)) return false;
+    TServerBackup summary;
+    if (!LoadBlock(file, TServerBackup::Tag, [&](TStream& s, uint16_t v) { summary.ReadFromStream(s, v); }))
+      return StagingError(staging, "no backup summary");
+    TCompressFiles archive;
+    if (!archive.Open(file)) return false;
+    archive.BaseFolder = staging;
+    for (int i = 0; i < archive.Count(); ++i)
+      if (!archive.ExtractFile(i, archive.Items(i)->Name)) return false;
+  } catch (const std::exception& e) {
+    return StagingError(staging, e.what());
+  }
+  return CheckStagedTables(staging);
+}
+
+int LockFolder(const std::string& folder) {
+  const std::string path = folder + "db.lck";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool TBrowserServer::RestoreDatabase(int32_t backupId) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  ClearLastErr();
+  if (RestoreRunning || BackupRunning) return false;
+  std::string path;
+  {
+    TServerBackup* backup = Backups ? Backups->FindById(backupId) : nullptr;
+    if (!backup) {
+      SetLastErr(srverr::kBackupUnknown, 0, srverr::kBackupUnknownText);
+      return false;
+    }
+    path = backup->BackupFile;
+  }
+  if (!CheckBackupFile(path)) return false;
+  StatusLog(skBackup, fmt::sprintf("Restoring database from \"%s\"", path));
+  RestoreRunning = true;
+
+  const std::string base = WithoutSlash(fDatabaseFolder);
+  const std::string staging = base + ".restore/";
+  const std::string old = base + ".old/";
+  auto fail = [&] {
+    const TDoErrorRec error = LastErr();
+    std::error_code ec;
+    fs::remove_all(staging, ec);
+    RestoreRunning = false;
+    ReportErrorRecord(error);
+    SetLastErr(error.Code, error.Flags, error.Text);
+    return false;
+  };
+
+  // The staged copy must see every change made so far.
+  if (Tables) {
+    Tables->FlushAllTables();
+    Tables->CloseTables(Tables->Paths());  // a table in use stays open, flushed
+  }
+  ClearLastErr();
+  if (!BuildStaging(path, fDatabaseFolder, staging)) {
+    if (LastErr().Code == 0) StagingError(staging, "the backup could not be extracted");
+    return fail();
+  }
+  const int stagedLock = LockFolder(staging);
+  if (stagedLock < 0) {
+    StagingError(staging, fmt::sprintf("db.lck: %s", SysText(errno)));
+    return fail();
+  }
+  std::error_code ec;
+  fs::remove_all(old, ec);
+
+  // From here the server stops serving the old database: every session ends
+  // (clients reconnect) and every table and cached record goes.
+  auto closeDatabase = [&] {
+    std::vector<std::unique_ptr<IServerSession>> sessions = std::move(fSessions);
+    fSessions.clear();
+    while (!sessions.empty()) sessions.pop_back();
+    if (Tables) Tables->CloseAll();
+    fUsers.Clear();
+    fProjects.Clear();
+    fFolders.Clear();
+    fUserSessions.Clear();
+    fProjectStats.Clear();
+    fUserStats.Clear();
+    fProjectUserStats.Clear();
+    Tables.reset();
+    FolioBilling.reset();
+    Permissions.reset();
+    Workgroups.reset();
+    Memberships.reset();
+    ToDoMonitor.reset();
+    Journal.reset();
+  };
+  // The server's tables, caches and start-up on whatever folder is now the
+  // database folder, as the thread's start makes them.
+  auto openDatabase = [&] {
+    Tables = std::make_unique<TTableCache>(fLock, fDatabaseFolder);
+    Memberships = std::make_unique<TPermUserGroups>();
+    Permissions = std::make_unique<TPermissions>();
+    Permissions->Groups = Memberships.get();
+    Workgroups = std::make_unique<TPermissionGroups>();
+    ToDoMonitor =
+        MakeToDoMonitor ? MakeToDoMonitor(MailQueue.get()) : std::make_unique<TToDoMonitor>(MailQueue.get(), this);
+    FolioBilling = std::make_unique<TFolioBillRead>();
+    FolioBilling->LoadFiles(fDatabaseFolder);
+    Config = std::make_unique<TServerConfig>();
+    BackupConfig = std::make_unique<TServerBackupConfig>();
+    Journal = MakeJournal ? MakeJournal() : std::make_unique<TBriefcaseJournal>();
+    SetDefaultConfig(*Config);
+    if (!LoadConfig()) return false;
+    NextBackupTime = ComputeNextBackupTime(*BackupConfig, Clock.Local());
+    StartHousekeeping();
+    return true;
+  };
+
+  closeDatabase();
+  bool swapped = false;
+  if (::rename(base.c_str(), WithoutSlash(old).c_str()) != 0) {
+    SetLastErr(srverr::kRestoreSwap, 0, fmt::sprintf(srverr::kRestoreSwapText, fDatabaseFolder, SysText(errno)));
+  } else if (::rename(WithoutSlash(staging).c_str(), base.c_str()) != 0) {
+    SetLastErr(srverr::kRestoreSwap, 0, fmt::sprintf(srverr::kRestoreSwapText, fDatabaseFolder, SysText(errno)));
+    ::rename(WithoutSlash(old).c_str(), base.c_str());
+  } else {
+    swapped = true;
+  }
+  if (swapped) {
+    SyncFolder(ExtractFileDir(base));
+    const int oldLock = fLockFd;
+    fLockFd = stagedLock;
+    if (openDatabase()) {
+      if (oldLock >= 0) ::close(oldLock);
+      fs::remove_all(old, ec);
+      RestoreRunning = false;
+      StatusLog(skBackup, "Database restoration completed");
+      return true;
+    }
+    // The restored folder does not run: the old one comes back.
+    const TDoErrorRec error = LastErr();
+    closeDatabase();
+    fLockFd = oldLock;
+    ::close(stagedLock);
+    if (::rename(base.c_str(), WithoutSlash(staging).c_str()) == 0)
+      ::rename(WithoutSlash(old).c_str(), base.c_str());
+    SetLastErr(error.Code, error.Flags, error.Text);
+  } else {
+    ::close(stagedLock);
+  }
+  const TDoErrorRec error = LastErr();
+  if (!openDatabase()) ReportErrorRecord(LastErr());
+  SetLastErr(error.Code, error.Flags, error.Text);
+  return fail();
+}
