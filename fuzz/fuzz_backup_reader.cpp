@@ -55,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w.Server->Backups->Clear();
     w.Server->ScanBackups();
     fuzzserver::Check(w.Server->Backups->Count() <= 1, "the scan invented backups");
-    if (w.Server->Backups->Count() == 1) {
+    // A file the check refuses is refused by the restore too, with its error.
+    // (A restore of an acceptable file really replaces the database: that is
+    // the restore's own test, too heavy to run for every input.)
+    if (w.Server->Backups->Count() == 1 && !TBrowserServer::CheckBackupFile(path)) {
       ClearLastErr();
       fuzzserver::Check(!w.Server->RestoreBackup(w.Server->Backups->GetItem(0)->Id) && LastErr().Code != 0,
                         "a restore without an error");
@@ -82,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       }
     }
-    // The restore is refused for any input; nothing in the database changes.
+    // Nothing in the database changes.
     w.Server->Backups->Clear();
     fuzzserver::Check(EntriesOf(w.Server->DatabaseFolder()) == databaseEntries, "the database folder changed");
     ::unlink(path.c_str());
