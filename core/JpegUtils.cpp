@@ -200,7 +200,7 @@ bool ImageToJPEG(const QImage& image, TStream& jpeg, TStream* thumbnail, int qua
   int64_t thumbHeight = 0;
   if (thumbnail) {
     if (thumbWidth < 1) return false;
-    thumbHeight = std::max<int64_t>(1, (height * thumbWidth + width / 2) / width);
+    thumbHeight = std::clamp<int64_t>((height * thumbWidth + width / 2) / width, 1, kMaxJpegSide);
     if (thumbHeight * thumbWidth > kMaxJpegPixels) return false;
   }
   const QImage rgb = image.convertToFormat(QImage::Format_RGB888);

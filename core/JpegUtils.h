@@ -12,10 +12,13 @@
 #include "core/Streams.h"
 
 constexpr int64_t kMaxJpegPixels = int64_t(1) << 25;  // about 33 million
+// The longest side a JPEG file can hold.
+constexpr int kMaxJpegSide = 65500;
 
 // The bitmap as JPEG of the quality (0..100) and, when `thumbnail` is given,
 // a thumbnail `thumbWidth` pixels wide whose height keeps the proportion
-// (rounded, at least 1), stretched from the picture and compressed with the
+// (rounded, at least 1, at most kMaxJpegSide so that a very tall, narrow
+// picture still gets one), stretched from the picture and compressed with the
 // same quality.
 bool BitmapToJPEG(TStream& bitmap, TStream& jpeg, TStream* thumbnail, int quality, int thumbWidth);
 // Decodes a JPEG into a 24-bit BMP file's bytes.

@@ -130,6 +130,7 @@ TEST(JpegUtils, ThumbnailHeightKeepsTheProportion) {
     QSize thumb;
   } cases[] = {
       {40, 30, 10, {10, 8}}, {100, 1, 10, {10, 1}}, {3, 7, 6, {6, 14}}, {64, 48, 64, {64, 48}}, {10, 10, 1, {1, 1}},
+      {1, 20000, 8, {8, kMaxJpegSide}},  // the proportional height would not fit a JPEG file
   };
   for (const Case& c : cases) {
     TMemoryStream bmp(BmpBytes(Picture(c.width, c.height))), jpeg, thumb, thumbBmp;
