@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "core/Streams.h"
+
 class TBriefcaseJournal {
  public:
   virtual ~TBriefcaseJournal() = default;
@@ -36,6 +38,13 @@ class TBriefcaseJournal {
   virtual void MapIds16(int kind, int32_t secondaryKey, uint16_t* ids, size_t count) {}
   virtual void RecordRequest(int32_t projectId) {}
   virtual void EndRequest() {}
+  // Replays a journal file's entries (the stream at the journal's start) as
+  // the import user; true with the source project's id in `projectId`.
+  // Not built yet: journal files are refused.
+  virtual bool Replay(TStream& journal, uint16_t version, const std::string& userName, const std::string& password,
+                      uint32_t flags, int32_t& projectId, const struct TExportProjectInfo& description) {
+    return false;
+  }
   // Counts an error text of a replay (one entry per distinct text).
   // Not built yet: there are no replays.
   virtual void CountError(const std::string& text) {}

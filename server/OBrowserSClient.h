@@ -286,6 +286,8 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   // -- shared folder --
   // -- collaboration --
   // -- backups --
+  // -- import --
+  // -- briefcase --
 
  private:
   TBrowserServer& fServer;

@@ -833,6 +833,14 @@ class TBrowserServer {
   // description as it goes.
   bool WriteProjectBody(TStream& s, struct TExportProjectInfo& info, const struct TExportRequest& request);
 
+  // (JournalExport.cpp) The body of a journal export: the briefcase
+  // project's journal file; fills the description as it goes.
+  bool WriteJournalBody(TStream& s, struct TExportProjectInfo& info, const struct TExportRequest& request);
+
+  // ---- ProjectImport.cpp: reading export files ----
+
+  // ---- BriefcaseJournal.cpp: briefcase list and journal ----
+
   // ---- DatabaseBackups.cpp: backups and restore ----
   // One backup of the database folder into the backup folder (requester 0
   // and boScheduled for the schedule); false with the thread's error, or

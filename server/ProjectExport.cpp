@@ -70,7 +70,7 @@ bool WriteExportContainer(TStream& out, double created, const TExportProjectInfo
                       [&info](TStream& p, uint16_t v) { info.WriteToStream(p, v); }, description))
     return false;
   try {
-    WriteFileHeaderAt(out, kFileTypeExport, kExportFormatVersion, 0, created);
+    WriteFileHeaderAt(out, (info.ExportFlags & edJournal) ? kFileTypeJournal : kFileTypeExport, kExportFormatVersion, 0, created);
     WriteStr(out, description);
     const int64_t checkAt = out.Position();
     if (encipher) {
@@ -318,10 +318,6 @@ bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, cons
 
 bool TBrowserServer::ExportProject(const TExportRequest& request, std::string& fileName) {
   fileName.clear();
-  if (request.Flags & efJournal) {
-    SetLastErr(srverr::kExportJournalUnavailable, 0, srverr::kExportJournalUnavailableText);
-    return false;
-  }
   const std::string bodyPath = NewTempFileName("KVR");
   auto fail = [&](uint16_t code, const std::string& path, int error) {
     SetLastErr(code, 0, fmt::sprintf(srverr::kExportCreateFailedText, path, std::strerror(error)));
@@ -338,7 +334,9 @@ bool TBrowserServer::ExportProject(const TExportRequest& request, std::string& f
   if (!body.IsOpen()) return fail(srverr::kExportBodyCreateFailed, bodyPath, body.Errno());
   TExportProjectInfo info;
   try {
-    if (!WriteProjectBody(body, info, request)) return false;
+    const bool written = (request.Flags & efJournal) ? WriteJournalBody(body, info, request)
+                                                     : WriteProjectBody(body, info, request);
+    if (!written) return false;
   } catch (const std::exception& e) {
     SetLastErr(srverr::kExportBodyException, 0, fmt::sprintf(srverr::kExportBodyExceptionText, e.what()));
     return false;

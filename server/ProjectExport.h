@@ -2,7 +2,7 @@
 //
 // Container, in file order:
 //   1. the common 107-byte file header (core/FileHeader.h), version 120,
-//      file type kFileTypeExport;
+//      file type kFileTypeExport (kFileTypeJournal for a journal export);
 //   2. the description: one string holding a versioned record of type 27
 //      (TExportProjectInfo);
 //   3. enciphered files only (description flag 0x01): two 24-byte check

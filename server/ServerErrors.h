@@ -582,4 +582,8 @@ inline constexpr const char* kExportResourceUnreadableText = "Unable to read the
 constexpr uint16_t kExportJournalUnavailable = 7942;
 inline constexpr const char* kExportJournalUnavailableText = "This server cannot export change journals";
 
+// ---- Import (ours: 7960-7979) ----
+
+// ---- Briefcase journal (ours: 7980-7999) ----
+
 }  // namespace srverr
