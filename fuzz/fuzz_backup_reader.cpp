@@ -1,11 +1,14 @@
 // The backup reader over arbitrary bytes: the backup scan of a server's
-// backup folder and the restore's check of a backup file (header, summary,
-// archive directory, entry names). A file that passes the check names only
-// entries inside the database folder; the database folder never changes.
+// backup folder, the restore's check of a backup file (header, summary,
+// archive directory, entry names) and, for files the check accepts, the
+// restore's staging step on a small database folder of its own. A file that
+// passes the check names only entries inside the database folder; the
+// database folders never change and staging writes only into its folder.
 #include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,6 +30,28 @@ size_t EntriesOf(const std::string& folder) {
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
     ++n;
   return n;
+}
+
+// A small database folder beside its staging folder, in a folder of their own.
+struct TStagingPlace {
+  std::string Root, Database, Staging;
+};
+
+TStagingPlace& Place() {
+  static TStagingPlace place = [] {
+    TStagingPlace p;
+    char pattern[] = "/tmp/cv-fuzz-staging-XXXXXX";
+    const char* root = ::mkdtemp(pattern);
+    if (!root) abort();
+    p.Root = std::string(root) + "/";
+    p.Database = p.Root + "db/";
+    p.Staging = p.Root + "db.restore/";
+    std::filesystem::create_directories(p.Database + "Share");
+    std::ofstream(p.Database + "Share/note.txt") << "kept";
+    std::ofstream(p.Database + "Users.dat") << "not a table";
+    return p;
+  }();
+  return place;
 }
 
 fuzzserver::TFuzzServer& World() {
@@ -84,6 +109,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           fuzzserver::Check(false, "an accepted entry leaves the database folder");
         }
       }
+    }
+    if (accepted) {
+      const TStagingPlace& p = Place();
+      const size_t databaseBefore = EntriesOf(p.Database);
+      ClearLastErr();
+      const bool staged = TBrowserServer::StageRestore(path, p.Database, p.Staging);
+      fuzzserver::Check(staged || LastErr().Code != 0, "a failed staging without an error");
+      fuzzserver::Check(EntriesOf(p.Database) == databaseBefore, "staging changed the database folder");
+      std::error_code ec;
+      const size_t staging = std::filesystem::exists(p.Staging, ec) ? 1 + EntriesOf(p.Staging) : 0;
+      fuzzserver::Check(EntriesOf(p.Root) == 1 + databaseBefore + staging, "staging wrote outside its folder");
+      std::filesystem::remove_all(p.Staging, ec);
     }
     // Nothing in the database changes.
     w.Server->Backups->Clear();

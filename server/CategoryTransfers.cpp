@@ -178,10 +178,12 @@ void TBrowserServer::ChangeResourceCategory(int32_t projectId, int32_t categoryI
     for (int32_t id : ids) {
       TEnumResource resource;
       if (!FindResource(projectId, id, resource)) continue;
-      if (ResourceCounts(resource)) tally.Move(resource.CategoryId, categoryId);
+      const bool counted = ResourceCounts(resource);
+      const int32_t oldCategory = resource.CategoryId;
       resource.CategoryId = categoryId;
       resource.ModifierId = userId;
       if (!SaveResource(nullptr, projectId, false, resource)) continue;
+      if (counted) tally.Move(oldCategory, categoryId);  // only what was stored moves
       changed.AddNew()->Assign(resource);
     }
     if (project && tally.Changed()) SaveProject(*project, false);
@@ -200,11 +202,13 @@ void TBrowserServer::ChangeBookmarkCategory(int32_t projectId, int32_t categoryI
     for (int32_t id : ids) {
       TEnumBookmark bookmark;
       if (!GetBookmark(projectId, id, bookmark)) continue;
-      if (BookmarkCounts(bookmark)) tally.Move(bookmark.CategoryId, categoryId);
+      const bool counted = BookmarkCounts(bookmark);
+      const int32_t oldCategory = bookmark.CategoryId;
       bookmark.CategoryId = categoryId;
       bookmark.ModifierId = userId;
       bookmark.LastModified = now;
       if (!SaveBookmark(projectId, bookmark, false)) continue;
+      if (counted) tally.Move(oldCategory, categoryId);  // only what was stored moves
       changed.push_back(id);
     }
     if (project && tally.Changed()) SaveProject(*project, false);
@@ -223,11 +227,13 @@ void TBrowserServer::ChangeSnippetCategory(int32_t projectId, int32_t categoryId
     for (int32_t id : ids) {
       TEnumSnippet snippet;
       if (!FindSnippet(projectId, id, snippet)) continue;
-      if (SnippetCounts(snippet)) tally.Move(snippet.CategoryId, categoryId);
+      const bool counted = SnippetCounts(snippet);
+      const int32_t oldCategory = snippet.CategoryId;
       snippet.CategoryId = categoryId;
       snippet.ModifierId = userId;
       snippet.Modified = now;
       if (!SaveSnippet(nullptr, projectId, false, snippet)) continue;
+      if (counted) tally.Move(oldCategory, categoryId);  // only what was stored moves
       changed.push_back(id);
     }
     if (project && tally.Changed()) SaveProject(*project, false);

@@ -260,31 +260,35 @@ bool TBrowserServer::DeleteBackup(int32_t backupId) {
   return true;
 }
 
-bool TBrowserServer::CheckBackupFile(const std::string& path, TServerBackup* summary) {
-  TFileStream file(path, TFileStream::OpenRead);
+bool TBrowserServer::OpenBackupFile(TFileStream& file, const std::string& path, TServerBackup& summary,
+                                   TCompressFiles& archive) {
   if (!file.IsOpen()) {
     SetLastErr(srverr::kBackupFileNotOpened, 0,
                fmt::sprintf(srverr::kBackupFileNotOpenedText, path, SysText(file.Errno())));
     return false;
   }
+  auto invalid = [&](const std::string& why) {
+    SetLastErr(srverr::kBackupInvalid, 0, fmt::sprintf(srverr::kBackupInvalidText, path, why));
+    return false;
+  };
   try {
     TFileHeader header;
-    if (!CheckFileHeader(file, "", kFileTypeBackup, kBackupVersion, header)) {
-      const std::string why = LastErr().Text;
-      SetLastErr(srverr::kBackupInvalid, 0, fmt::sprintf(srverr::kBackupInvalidText, path, why));
-      return false;
-    }
-    TServerBackup read;
-    if (!LoadBlock(file, TServerBackup::Tag, [&](TStream& s, uint16_t v) { read.ReadFromStream(s, v); })) {
-      SetLastErr(srverr::kBackupInvalid, 0, fmt::sprintf(srverr::kBackupInvalidText, path, "no backup summary"));
-      return false;
-    }
-    TCompressFiles archive;
-    if (!archive.Open(file)) {
-      const std::string why = LastErr().Text;
-      SetLastErr(srverr::kBackupInvalid, 0, fmt::sprintf(srverr::kBackupInvalidText, path, why));
-      return false;
-    }
+    if (!CheckFileHeader(file, "", kFileTypeBackup, kBackupVersion, header)) return invalid(LastErr().Text);
+    if (!LoadBlock(file, TServerBackup::Tag, [&](TStream& s, uint16_t v) { summary.ReadFromStream(s, v); }))
+      return invalid("no backup summary");
+    if (!archive.Open(file)) return invalid(LastErr().Text);
+    return true;
+  } catch (const std::exception& e) {
+    return invalid(e.what());
+  }
+}
+
+bool TBrowserServer::CheckBackupFile(const std::string& path, TServerBackup* summary) {
+  TFileStream file(path, TFileStream::OpenRead);
+  TServerBackup read;
+  TCompressFiles archive;
+  if (!OpenBackupFile(file, path, read, archive)) return false;
+  try {
     if (archive.Count() == 0) {
       SetLastErr(srverr::kBackupInvalid, 0, fmt::sprintf(srverr::kBackupInvalidText, path, "the archive is empty"));
       return false;

@@ -103,37 +103,6 @@ bool CheckStagedTables(const std::string& folder) {
   return true;
 }
 
-// The current database with the backup's entries over it, in `staging`.
-bool BuildStaging(const std::string& backupPath, const std::string& database, const std::string& staging) {
-  std::error_code ec;
-  fs::remove_all(staging, ec);
-  if (ec) return StagingError(staging, ec.message());
-  fs::copy(database, staging, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-  if (ec) return StagingError(staging, ec.message());
-
-  TFileStream file(backupPath, TFileStream::OpenRead);
-  if (!file.IsOpen()) {
-    SetLastErr(srverr::kBackupFileNotOpened, 0,
-               fmt::sprintf(srverr::kBackupFileNotOpenedText, backupPath, SysText(file.Errno())));
-    return false;
-  }
-  try {
-    TFileHeader header;
-    if (!CheckFileHeader(file, "", kFileTypeBackup, 120, header)) return false;
-    TServerBackup summary;
-    if (!LoadBlock(file, TServerBackup::Tag, [&](TStream& s, uint16_t v) { summary.ReadFromStream(s, v); }))
-      return StagingError(staging, "no backup summary");
-    TCompressFiles archive;
-    if (!archive.Open(file)) return false;
-    archive.BaseFolder = staging;
-    for (int i = 0; i < archive.Count(); ++i)
-      if (!archive.ExtractFile(i, archive.Items(i)->Name)) return false;
-  } catch (const std::exception& e) {
-    return StagingError(staging, e.what());
-  }
-  return CheckStagedTables(staging);
-}
-
 int LockFolder(const std::string& folder) {
   const std::string path = folder + "db.lck";
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -148,6 +117,29 @@ int LockFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+bool TBrowserServer::StageRestore(const std::string& backupPath, const std::string& database,
+                                 const std::string& staging) {
+  std::error_code ec;
+  fs::remove_all(staging, ec);
+  if (ec) return StagingError(staging, ec.message());
+  fs::copy(database, staging, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  if (ec) return StagingError(staging, ec.message());
+
+  TFileStream file(backupPath, TFileStream::OpenRead);
+  TServerBackup summary;
+  TCompressFiles archive;
+  if (!OpenBackupFile(file, backupPath, summary, archive)) return false;
+  try {
+    archive.BaseFolder = staging;
+    for (int i = 0; i < archive.Count(); ++i)
+      if (!archive.ExtractFile(i, archive.Items(i)->Name)) return false;
+  } catch (const std::exception& e) {
+    return StagingError(staging, e.what());
+  }
+  return CheckStagedTables(staging);
+}
+
 
 bool TBrowserServer::RestoreDatabase(int32_t backupId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
@@ -185,7 +177,7 @@ bool TBrowserServer::RestoreDatabase(int32_t backupId) {
     Tables->CloseTables(Tables->Paths());  // a table in use stays open, flushed
   }
   ClearLastErr();
-  if (!BuildStaging(path, fDatabaseFolder, staging)) {
+  if (!StageRestore(path, fDatabaseFolder, staging)) {
     if (LastErr().Code == 0) StagingError(staging, "the backup could not be extracted");
     return fail();
   }

@@ -861,6 +861,15 @@ class TBrowserServer {
   // The backup file's header, summary and archive directory, with every
   // entry name checked to stay inside the database folder.
   static bool CheckBackupFile(const std::string& path, TServerBackup* summary = nullptr);
+  // Opens a backup file: header, summary and archive directory; false with
+  // the thread's error (the file not opened, or invalid).
+  static bool OpenBackupFile(TFileStream& file, const std::string& path, TServerBackup& summary,
+                             class TCompressFiles& archive);
+  // The restore's first step: `database` copied to `staging` (emptied
+  // first) with the backup's entries written over it, then every table file
+  // of the staged folder opened and checked. Nothing outside `staging` is
+  // written; false with the thread's error.
+  static bool StageRestore(const std::string& backupPath, const std::string& database, const std::string& staging);
   // The first free "ddMMMyyyyNN.dat" name of the day in `folder`; empty
   // when 00 to 99 are taken.
   static std::string NextBackupFileName(const std::string& folder, double localNow);
