@@ -1,6 +1,8 @@
 #include "rpc/TlsChannel.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <openssl/x509.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +82,7 @@ TEST(RpcTls, PinsAreKeptPerHostAndPort) {
     const char* Fingerprint;
     TPinCheck Result;
   };
+  std::remove(PinFilePath().c_str());  // earlier tests in this process may have pinned servers
   for (const TCase& c : {TCase{"server:5423", "aa11", TPinCheck::FirstUse}, TCase{"server:5423", "aa11", TPinCheck::Match},
                          TCase{"server:5423", "bb22", TPinCheck::Mismatch}, TCase{"server:5424", "bb22", TPinCheck::FirstUse},
                          TCase{"10.0.0.1:5423", "cc33", TPinCheck::FirstUse}, TCase{"server:542", "dd44", TPinCheck::FirstUse}}) {

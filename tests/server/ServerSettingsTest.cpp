@@ -2,12 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "core/OSettings.h"
 #include "platform/Registry.h"
 
 // The server's settings come from the machine key; missing or unusable
 // values keep their defaults, which are the program's built-in values.
 TEST(ServerSettings, DefaultsAndStoredValues) {
+  // A registry of its own: other tests in this process store cheaper hashing.
+  const char* home = std::getenv("CORVALLUMEN_HOME");
+  std::string folder = std::string(home ? home : "/tmp") + "/settings-XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  setenv("CORVALLUMEN_HOME", folder.c_str(), 1);
+  RegistrySetFolder("");
+
   TServerSettings defaults;
   defaults.Load();
   EXPECT_EQ(defaults.GuestPassword, "tavne");
