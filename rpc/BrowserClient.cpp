@@ -14,6 +14,7 @@
 #include "core/ohooks.h"
 #include "core/records/RecordCollection.h"
 #include "platform/Paths.h"
+#include "rpc/ClientCache.h"
 #include "rpc/ServerStubs.h"
 #include "rpc/orpc.h"
 
@@ -44,6 +45,20 @@ TBrowserClient::TBrowserClient() {
   ClientInfo.VariantId = kProductSecondId;
   ClientInfo.VersionText = ProgramVersionText();
   PublishSharedFiles(&SharedFiles);
+  Permissions.Groups = &Memberships;
+  Users.HookId = hidUsers;
+  Folders.HookId = hidFolders;
+  Tours.HookId = hidTours;
+  BannedURLs.HookId = hidBannedURLs;
+  Groups.HookId = hidWorkgroups;
+  Memberships.HookId = hidMemberships;
+  Permissions.HookId = hidPermissions;
+  Connections.HookId = hidConnections;
+  Tasks.HookId = hidTasks;
+  Briefcase.HookId = hidBriefcase;
+  Backups.HookId = hidServerBackups;
+  Transfers.HookId = hidTransfers;
+  DeletePendingCacheFiles();
 }
 
 TBrowserClient::~TBrowserClient() {
@@ -55,12 +70,20 @@ THooks* TBrowserClient::Hub() const { return fHub ? fHub : MainHub(); }
 
 void TBrowserClient::SetRPC(TRPC* connection) {
   if (fConnection) {
+    // Stop every replica first: each cancels its request while the session
+    // lives; without a session there is nothing on the server to cancel.
+    fDetachingWithoutSession = SessionHandle == 0;
+    StopReplicas();
+    fDetachingWithoutSession = false;
     if (SessionHandle != 0) {
       std::unique_ptr<TRPCData> p = NewRequest(opCloseSession);
       Send(p);
       SessionHandle = 0;
     }
     fConnection->SetHandlers(0, -1, {});
+    Transfers.Clear();
+    // Every replica has closed its cache by now.
+    TrimCacheFolder();
   }
   fConnection = connection;
   if (fConnection) {
@@ -69,6 +92,28 @@ void TBrowserClient::SetRPC(TRPC* connection) {
                                SendMessage(code, value, text);
                              })});
   }
+}
+
+void TBrowserClient::StopReplicas() {
+  Folders.SetActive(false);
+  Users.SetActive(false);
+  BannedURLs.SetProject(0, "");
+  Permissions.SetActive(false);
+  Groups.SetActive(false);
+  Memberships.SetActive(false);
+  Connections.SetActive(false);
+  Tasks.SetActive(false);
+  Tours.SetProject(0);
+  Briefcase.SetActive(false);
+  Backups.SetActive(false);
+  Projects.Clear();
+  Bookmarks.Clear();
+  Categories.Clear();
+  URLs.Clear();
+  Snippets.Clear();
+  Resources.Clear();
+  Chats.Clear();
+  ForumPosts.Clear();
 }
 
 std::unique_ptr<TRPCData> TBrowserClient::NewRequest(uint16_t function) const {

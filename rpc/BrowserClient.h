@@ -8,6 +8,12 @@
 // fires on its event hub under the whole code (the hub takes the low byte
 // as the event number), with the client as sender, the value as data.
 //
+// It owns the client's copies of server data (replicas, per-project
+// registries, permission lists) and the transfer list. Detaching stops every
+// replica and empties the registries (cancelling their requests only while a
+// session exists), closes the session when there is one, clears the
+// transfers and trims the cache folder.
+//
 // One instance per process, used on the GUI thread (the thread that owns
 // the connection's dispatch window).
 #pragma once
@@ -16,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "core/records/DownloadStatus.h"
 #include "core/records/EnumUser.h"
 #include "core/records/FolioBillRead.h"
 #include "core/records/RPCInfo.h"
@@ -23,8 +30,14 @@
 #include "core/records/ServerConfig.h"
 #include "core/records/UserGUI.h"
 #include "core/records/UserProjectBlob.h"
+#include "rpc/BriefcaseList2.h"
 #include "rpc/BrowserClientIntf.h"
+#include "rpc/ClientPermissions.h"
+#include "rpc/ClientRegistries.h"
 #include "rpc/ClientServices.h"
+#include "rpc/ReplicasCached.h"
+#include "rpc/ReplicasGlobal.h"
+#include "rpc/ReplicasProject.h"
 #include "rpc/ORPCData.h"
 
 class THooks;
@@ -53,11 +66,18 @@ class TBrowserClient : public IBrowserClient {
   void SetHub(THooks* hub) { fHub = hub; }
 
   int32_t GetUserId() const { return User.Id; }
+  // The logged-on user belongs to Administration (asked of Permissions).
+  bool IsAdministrator() const { return Permissions.IsAdministrator(GetUserId()); }
   // The cache folder: "Cache" in the data folder.
   std::string GetCacheFolder() const;
   // The cache file of a kind ("folders", "bmark", ...) of a project (ids
   // below 1 name none); creates the cache folder.
   std::string GetCacheFileName(int32_t projectId, const std::string& kind) const;
+  // Deletes the cache files earlier runs could not delete (rpc/CacheCleanup.h).
+  void DeletePendingCacheFiles();
+  // Deletes every cache file; those that cannot be deleted are remembered for
+  // the next start.
+  void ClearCache();
 
   // IBrowserClient: one request each.
   void Logon(const std::string& username, const std::string& password, const std::string& newpassword) override;
@@ -210,11 +230,49 @@ class TBrowserClient : public IBrowserClient {
   TSearchSettings SearchSettings;
 
  private:
+  // The first detach steps: every replica stops and every registry empties.
+  void StopReplicas();
   std::unique_ptr<TRPCData> NewRequest(uint16_t function) const;
   THooks* Hub() const;
 
   TRPC* fConnection = nullptr;
   THooks* fHub = nullptr;
+  // Set while a connection without a session is detached: the replicas stop
+  // without asking the server to cancel anything.
+  bool fDetachingWithoutSession = false;
+
+ public:
+  // What the client keeps of the server: the transfer list, the replicas,
+  // the per-project registries and the permission lists. They come after
+  // the connection and the hub, which they still use while they are freed.
+  // The replicas listen on the main hub.
+  TDownloadStatus Transfers;
+  TEnumFolders2 Folders{ReplicaContext()};
+  TEnumUsers2 Users{ReplicaContext()};
+  TClientProjects Projects{ReplicaContext()};
+  TClientBookmarks Bookmarks{ReplicaContext(), CacheNamer()};
+  TClientCategories Categories{ReplicaContext()};
+  TClientURLs URLs{ReplicaContext(), CacheNamer()};
+  TClientSnippets Snippets{ReplicaContext(), CacheNamer()};
+  TClientResources Resources{ReplicaContext(), CacheNamer()};
+  TClientChats Chats{ReplicaContext(), CacheNamer()};
+  TClientForumPosts ForumPosts{ReplicaContext(), CacheNamer()};
+  TEnumTours2 Tours{ReplicaContext()};
+  TBannedURLs2 BannedURLs{ReplicaContext()};
+  TEnumTasks2 Tasks{ReplicaContext()};
+  TEnumConnections2 Connections{ReplicaContext()};
+  TBriefcaseList2 Briefcase{*this, [this] { return Hub(); }};
+  TServerBackups2 Backups{ReplicaContext()};
+  // Permissions answers membership questions through Memberships.
+  TPermUserGroups2 Memberships{*this, [this] { return Hub(); }};
+  TPermissionGroups2 Groups{*this, [this] { return Hub(); }};
+  TPermissions2 Permissions{*this, [this] { return Hub(); }};
+
+ private:
+  TReplicaContext ReplicaContext() { return {this, nullptr, &Transfers, &Folders}; }
+  TCacheNamer CacheNamer() const {
+    return [this](int32_t projectId, const std::string& kind) { return GetCacheFileName(projectId, kind); };
+  }
 };
 
 // A computer name as it may enter a file name: kept when it is made of

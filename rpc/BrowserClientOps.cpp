@@ -66,6 +66,7 @@ void TBrowserClient::AsyncStep(uint32_t requestId, uint8_t aContinue) {
 }
 
 void TBrowserClient::AsyncCancel(uint32_t requestId) {
+  if (fDetachingWithoutSession) return;  // no session: the server holds no request of ours
   std::unique_ptr<TRPCData> p = NewRequest(opAsyncCancel);
   p->PutU32(requestId);
   Send(p);

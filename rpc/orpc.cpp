@@ -112,7 +112,8 @@ TRPC::~TRPC() {
       (void)fSock->Window.release();
     }
   }
-  for (uint32_t owner : fOwners) HandleRemove(owner);
+  // The owners are session numbers, not handle-table entries: whoever made
+  // a session frees it when it hears that the connection is gone.
 }
 
 void TRPC::SetHandlers(int first, int last, std::vector<TRPCHandler> table) {

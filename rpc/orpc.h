@@ -118,7 +118,8 @@ class TRPC {
   // Whether `session` is a live session of this connection: the listener's
   // session list for an accepted connection, else the owner list.
   bool IsValidClient(uint32_t session) const;
-  // Objects attached to this connection (handles); freed with it.
+  // The sessions of a connection without a listener (IsValidClient knows
+  // them by these numbers); their maker frees them, not the connection.
   void AddOwner(uint32_t handle);
   void RemoveOwner(uint32_t handle);
 

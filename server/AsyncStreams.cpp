@@ -108,12 +108,18 @@ std::string TAsyncEnumServerStatus::WriteEntries(int32_t start, int32_t count, i
   return s.TakeData();
 }
 
-std::string TAsyncEnumBriefcase::WriteEntries(int32_t, int32_t, int32_t& written) {
-  // Filled by the briefcase journal's list once the journal keeps one: until
-  // then the list is empty (block type 62: u32 count 0).
+std::string TAsyncEnumBriefcase::WriteEntries(int32_t start, int32_t count, int32_t& written) {
+  // The server's briefcase list as it stands at each step; later changes
+  // reach the client as broadcasts.
   written = 0;
+  TMemoryStream s;
+  std::lock_guard<std::recursive_mutex> guard(Server().ServerLock());
+  if (Server().Journal) {
+    Server().Journal->SaveChunk(start, count, written, kRecordVersion, s);
+    return s.TakeData();
+  }
   std::string text;
-  SaveBlockToStr(kRecordVersion, rtBriefcaseList, [](TStream& s, uint16_t) { WriteU32(s, 0); }, text);
+  SaveBlockToStr(kRecordVersion, rtBriefcaseList, [](TStream& p, uint16_t) { WriteU32(p, 0); }, text);
   return text;
 }
 

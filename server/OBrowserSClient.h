@@ -287,6 +287,11 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   // -- collaboration --
   // -- backups --
   // -- import --
+  // Whether the user may import into the folder (Project Access [add]);
+  // the refusal (2200, 2301) otherwise. Briefcase and journal imports pass.
+  bool MayImportInto(int32_t folderId, uint16_t flags, const std::string& title, TDoErrorRec& refusal);
+  // The uploaded file imported as this session's user (SessionImport.cpp).
+  bool ImportUploaded(const struct TImportProjectRequest& request, int32_t& newProjectId, TDoErrorRec& failure);
   // -- briefcase --
 
  private:

@@ -99,6 +99,7 @@ TBrowserServer::TBrowserServer() {
 
   Config = std::make_unique<TServerConfig>();
   Backup = std::make_shared<TServerDatabaseBackup>(*this);  // the scheduled backup
+  Importer = std::make_shared<TServerProjectImport>(*this);  // the first run's welcome project
   BackupConfig = std::make_unique<TServerBackupConfig>();
   Backups = std::make_unique<TServerBackups>();
   Connections.HookId = hidConnections;

@@ -22,6 +22,7 @@
 #include "core/records/EnumTours.h"
 #include "core/records/EnumURLs.h"
 #include "core/records/ForumPosts.h"
+#include "server/ExportUsers.h"
 #include "server/OBrowserServer.h"
 #include "server/ServerErrors.h"
 
@@ -161,6 +162,11 @@ bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, cons
     return Permissions && Permissions->HasRight(request.UserId, request.ProjectId, category, prView);
   };
   const double since = request.LastModified;
+  TExportUsers users(this, request.ProjectId);
+  users.Add(project->OwnerId);
+  users.Add(project->ModifierId);
+  users.Add(project->EditorId);
+  users.Add(project->AuthorId);
 
   // The project, with the request's authentication text; the stored one is
   // not changed.
@@ -182,7 +188,13 @@ bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, cons
       TEnumBookmark bookmark;
       if (!ReadBookmarkRow(t.Get(), bookmark)) return;
       ++info.Count1;
-      if (bookmark.LastModified >= since) list.AddCopy(bookmark);
+      if (bookmark.LastModified < since) return;
+      users.Add(bookmark.CreatorId);
+      users.Add(bookmark.ModifierId);
+      users.Add(bookmark.FlagUserId);
+      users.Add(bookmark.BookmarkedBy);
+      for (const auto& comment : bookmark.Comments) users.Add(static_cast<int32_t>(comment.UserId));
+      list.AddCopy(bookmark);
     });
     t.Release();
     offsets[esBookmarks] = Offset(s);
@@ -195,7 +207,9 @@ bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, cons
     if (!t) return false;
     EachRow(t.Get(), "Id", [&] {
       TEnumUrl entry;
-      if (ReadNavRow(t.Get(), entry)) list.AddCopy(entry);
+      if (!ReadNavRow(t.Get(), entry)) return;
+      users.Add(entry.UserId);
+      list.AddCopy(entry);
     });
     t.Release();
     info.NavEntryCount = static_cast<uint32_t>(list.Count());
@@ -209,7 +223,9 @@ bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, cons
     if (!t) return false;
     EachRow(t.Get(), "Id", [&] {
       TBannedURL entry;
-      if (ReadBannedUrlRow(t.Get(), entry) && entry.Modified >= since) list.AddCopy(entry);
+      if (!ReadBannedUrlRow(t.Get(), entry) || entry.Modified < since) return;
+      users.Add(entry.ModifierId);
+      list.AddCopy(entry);
     });
     t.Release();
     offsets[esBlockedUrls] = Offset(s);
@@ -224,7 +240,10 @@ bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, cons
       TEnumSnippet snippet;
       if (!ReadSnippetRow(t.Get(), snippet)) return;
       ++info.Count3;
-      if (snippet.Modified >= since) list.AddCopy(snippet);
+      if (snippet.Modified < since) return;
+      users.Add(snippet.CreatorId);
+      users.Add(snippet.ModifierId);
+      list.AddCopy(snippet);
     });
     t.Release();
     offsets[esSnippets] = Offset(s);
@@ -266,6 +285,9 @@ bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, cons
         resource.LockedBy = 0;
         resource.Flags &= static_cast<uint8_t>(~0x20);
       }
+      users.Add(resource.CreatorId);
+      users.Add(resource.ModifierId);
+      users.Add(resource.LockedBy);
       if (!SaveBlock(s, kRecordVersion, rtResource, [&resource](TStream& p, uint16_t v) { resource.WriteToStream(p, v); }))
         return false;
       const int64_t size = file->Size();
@@ -290,7 +312,10 @@ bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, cons
     if (!t) return false;
     EachRow(t.Get(), "TourId", [&] {
       TEnumTour tour;
-      if (ReadTourRow(t.Get(), tour) && tour.Modified >= since) list.AddCopy(tour);
+      if (!ReadTourRow(t.Get(), tour) || tour.Modified < since) return;
+      users.Add(tour.CreatorId);
+      users.Add(tour.ModifierId);
+      list.AddCopy(tour);
     });
     t.Release();
     offsets[esTours] = Offset(s);
@@ -303,12 +328,20 @@ bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, cons
     if (!t) return false;
     EachRow(t.Get(), "Id", [&] {
       TForumPost post;
-      if (ReadForumPostRow(t.Get(), post) && post.Modified >= since) list.AddCopy(post);
+      if (!ReadForumPostRow(t.Get(), post) || post.Modified < since) return;
+      users.Add(post.AuthorId);
+      users.Add(post.ModifierId);
+      list.AddCopy(post);
     });
     t.Release();
     offsets[esForumPosts] = Offset(s);
     if (!list.SaveToStream(s)) return false;
   }
+
+  // Every user the sections name, so that the importing server can map them.
+  offsets[esUsers] = Offset(s);
+  if (!SaveBlock(s, kExportFormatVersion, rtExportUsers, [&users](TStream& p, uint16_t v) { users.SaveToStream(p, v); }))
+    return false;
 
   s.SetPosition(0);
   WriteExportSectionTable(s, offsets);

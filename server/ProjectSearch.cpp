@@ -187,7 +187,11 @@ bool TBrowserServer::SearchEligible(TAsyncSearch& search) {
   if (NeverSearched(s, project)) return false;
   switch (project.Kind) {
     case fkProject:
-      // Briefcase copies are left out once the journal keeps its list.
+      // A briefcase copy is searched on the server it came from.
+      if (Journal) {
+        const TBriefcaseItem* copy = Journal->ItemById(project.Id);
+        if (copy && !copy->IsFolderEntry()) return false;
+      }
       if ((project.Flags & pfPersonal) != 0 && !own) return false;
       break;
     case fkScrapbook:

@@ -583,7 +583,71 @@ constexpr uint16_t kExportJournalUnavailable = 7942;
 inline constexpr const char* kExportJournalUnavailableText = "This server cannot export change journals";
 
 // ---- Import (ours: 7960-7979) ----
+constexpr uint16_t kImportOpenFailed = 2100;  // file name, reason
+inline constexpr const char* kImportOpenFailedText = "Import unable to open file %s (%s)";
+constexpr uint16_t kImportBadPassword = 2101;
+inline constexpr const char* kImportBadPasswordText = "Invalid password.  See the person who exported this project";
+constexpr uint16_t kImportTempFailed = 2102;  // file name, reason
+inline constexpr const char* kImportTempFailedText = "Unable to create file \"%s\" (%s)";
+constexpr uint16_t kImportException = 2111;  // reason
+inline constexpr const char* kImportExceptionText = "Exception importing project %s";
+constexpr uint16_t kImportBodyException = 2115;  // reason
+inline constexpr const char* kImportBodyExceptionText = "Exception %s";
+constexpr uint16_t kImportResourceFileFailed = 2118;  // file name, reason
+inline constexpr const char* kImportResourceFileFailedText = "Unable to create file %s (%s)";
+constexpr uint16_t kImportBriefcaseInUse = 2222;
+inline constexpr const char* kImportBriefcaseInUseText = "This briefcase project is currently being used";
+// Put before the reason of every failed project import.
+inline constexpr const char* kImportFailedPrefix = "Server unable to import project - ";
+constexpr uint16_t kImportFileDamaged = 7960;  // what is wrong
+inline constexpr const char* kImportFileDamagedText = "The export file is damaged (%s)";
+constexpr uint16_t kImportUserUnknown = 7961;
+inline constexpr const char* kImportUserUnknownText = "The importing user does not exist";
+constexpr uint16_t kImportJournalUnavailable = 7962;
+inline constexpr const char* kImportJournalUnavailableText = "This server cannot replay change journals";
+constexpr uint16_t kImportExternalRefused = 7963;
+inline constexpr const char* kImportExternalRefusedText = "Only administrators may replay a journal as an external user";
+constexpr uint16_t kImportFolderUnknown = 7964;  // folder id
+inline constexpr const char* kImportFolderUnknownText = "The import's target folder %d does not exist";
 
 // ---- Briefcase journal (ours: 7980-7999) ----
+constexpr uint16_t kJournalOtherServer = 2400;
+inline constexpr const char* kJournalOtherServerText = "Project changes are for a project on a different server";
+constexpr uint16_t kJournalException = 2401;
+inline constexpr const char* kJournalExceptionText = "Exception importing project change file (%s)";
+constexpr uint16_t kJournalOpenFailed = 2402;
+inline constexpr const char* kJournalOpenFailedText = "Cannot open journal file \"%s\" (%s)";
+constexpr uint16_t kJournalNotFound = 2403;
+inline constexpr const char* kJournalNotFoundText = "Cannot find journal file for project";
+constexpr uint16_t kJournalErrors = 2404;
+inline constexpr const char* kJournalErrorsText = "Errors occurred whilst importing project change file:\r\n\r\n%s";
+constexpr uint16_t kJournalAlreadyImported = 2405;
+inline constexpr const char* kJournalAlreadyImportedText = "This project change file has already been imported";
+constexpr uint16_t kJournalEmpty = 2406;
+inline constexpr const char* kJournalEmptyText = "No changes have been recorded into the journal file for this project";
+constexpr uint16_t kJournalExternalUserFailed = 2407;
+inline constexpr const char* kJournalExternalUserFailedText =
+    "Error importing project change file - unable to create new external user \"%s\"";
+constexpr uint16_t kJournalUserUnknown = 2408;
+inline constexpr const char* kJournalUserUnknownText = "Error importing project change file - user \"%s\" not known";
+constexpr uint16_t kJournalWrongPassword = 2409;
+inline constexpr const char* kJournalWrongPasswordText =
+    "Error importing project change file - user \"%s\" using wrong password";
+constexpr uint16_t kBriefcaseInUse = 2221;
+inline constexpr const char* kBriefcaseInUseText = "Cannot delete project as it is being used by you or another user.";
+// A change file may only carry the operations a briefcase journal records.
+constexpr uint16_t kJournalOperationRefused = 7980;  // function number
+inline constexpr const char* kJournalOperationRefusedText =
+    "Operation %d is not a recorded project change and was not replayed";
+// Replaying as an external user creates an account and grants it every right.
+constexpr uint16_t kJournalExternalNeedsAdmin = 7981;
+inline constexpr const char* kJournalExternalNeedsAdminText =
+    "Only an administrator may import project changes as an external user";
+constexpr uint16_t kJournalDamaged = 7982;  // entry number
+inline constexpr const char* kJournalDamagedText = "The project change file is damaged at entry %d";
+constexpr uint16_t kBriefcaseNotOwn = 7983;
+inline constexpr const char* kBriefcaseNotOwnText = "Only the owner of a briefcase project or an administrator may delete it";
+constexpr uint16_t kBriefcaseUnknown = 7984;  // project id
+inline constexpr const char* kBriefcaseUnknownText = "Project %d is not a briefcase project";
 
 }  // namespace srverr

@@ -19,6 +19,7 @@
 #include "core/VersionedRecord.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumResources.h"
+#include "server/ExportUsers.h"
 #include "server/ProjectExport.h"
 #include "server/ServerErrors.h"
 #include "server/ServerSettings.h"
@@ -71,6 +72,19 @@ std::string FixtureBody() {
     list.AddCopy(b);
   }
   EXPECT_TRUE(list.SaveToStream(s));
+  // The users the records name, last.
+  offsets[esUsers] = static_cast<int32_t>(s.Position());
+  TExportUsers users;
+  TMemoryStream entries;
+  WriteU32(entries, 1);
+  WriteI32(entries, 3);
+  for (const char* text : {"olga", "Olga Full", "olga@example.org", ""}) WriteStr(entries, text);
+  WriteF64(entries, 0.5);
+  WriteGuid(entries, FixtureInfo(false).HomeServerId);
+  WriteGuid(entries, TGuid{0xA1B2C3D4, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}});
+  entries.SetPosition(0);
+  users.ReadFromStream(entries, kExportFormatVersion);
+  EXPECT_TRUE(SaveBlock(s, kExportFormatVersion, rtExportUsers, [&users](TStream& p, uint16_t v) { users.SaveToStream(p, v); }));
   s.SetPosition(0);
   WriteExportSectionTable(s, offsets);
   return s.TakeData();
@@ -119,6 +133,19 @@ TEST(ProjectExportContainer, APlainFileIsHeaderDescriptionAndTheImplodedBody) {
   EXPECT_EQ(info, FixtureInfo(false));
   EXPECT_EQ(static_cast<uint8_t>(file[AfterDescription(file)]), kCompressImplode);
   EXPECT_EQ(Expand(file.substr(AfterDescription(file))), FixtureBody());
+  // The body by its table: the users section lists the bookmarks' user.
+  TMemoryStream body(Expand(file.substr(AfterDescription(file))));
+  EXPECT_EQ(ReadU16(body), kExportSectionTableSize);
+  TExportOffsets offsets{};
+  for (int32_t& o : offsets) o = ReadI32(body);
+  ASSERT_GT(offsets[esUsers], offsets[esBookmarks]);
+  body.SetPosition(offsets[esUsers]);
+  TExportUsers users;
+  ASSERT_TRUE(LoadBlock(body, rtExportUsers, [&users](TStream& p, uint16_t v) { users.ReadFromStream(p, v); }));
+  ASSERT_EQ(users.Count(), 1);
+  EXPECT_EQ(users.GetItem(0)->UserName, "olga");
+  EXPECT_EQ(users.GetItem(0)->ServerId, FixtureInfo(false).HomeServerId);
+  EXPECT_EQ(body.Position(), body.Size());
 }
 
 TEST(ProjectExportContainer, AnEncipheredFileCarriesBothCheckBlocksAndACbcPayload) {
@@ -278,6 +305,16 @@ TEST_F(ProjectExportRequest, ThePlainExportDownloadsSizeThenChunksAndLeavesNoFil
   EXPECT_EQ(offsets[esSnippets], 0);   // no flag 0x04
   EXPECT_EQ(offsets[esResources], 0);  // neither 0x01 nor 0x02
   EXPECT_EQ(BookmarkCount(body, offsets[esBookmarks]), 2);
+  // The users section comes last and names the exporting server's users
+  // with this server's GUID.
+  {
+    TMemoryStream u(body);
+    u.SetPosition(offsets[esUsers]);
+    TExportUsers users;
+    ASSERT_TRUE(LoadBlock(u, rtExportUsers, [&users](TStream& p, uint16_t v) { users.ReadFromStream(p, v); }));
+    EXPECT_EQ(u.Position(), u.Size());
+    for (int i = 0; i < users.Count(); ++i) EXPECT_NE(users.GetItem(i)->ServerId, TGuid{});
+  }
 
   // The project record carries the request's authentication text.
   TMemoryStream p(body);

@@ -1,0 +1,42 @@
+// TEnumBookmarks2: the bookmark replica of one project (the live list, or
+// the deleted list with DeletedList set), on channel 2.
+//
+// Beside the common replica messages it takes the server's bulk updates:
+//   0x8000 status:     int32 user, f64 time, int32 n, n x {int32 id, u8 status}
+//   0x8100 verify:     int32 user, f64 time, int32 n, n x {int32 id, u8 status, f64 flag time, u32 flag value}
+//   0x8200 category:   int32 category, int32 user, f64 time, int32 n, n x int32 id
+//   0x8300 deletion:   u8 state, int32 user, f64 time, int32 n, n x int32 id
+// A count the bytes cannot hold, or a negative one, makes the whole message
+// change nothing.
+#pragma once
+
+#include <string>
+
+#include "core/records/EnumBookmarks.h"
+#include "rpc/ReplicatedCollection.h"
+
+// Bit of a bookmark's Status that marks it deleted.
+constexpr uint8_t kBookmarkDeleteMark = 0x40;
+
+class TEnumBookmarks2 : public TReplicatedCollection<TEnumBookmarks> {
+ public:
+  explicit TEnumBookmarks2(TReplicaContext context = {});
+  ~TEnumBookmarks2() override { Unbind(); }
+
+  static TReplicaOptions DefaultOptions();
+
+  // Bulk updates; the number of held bookmarks changed.
+  int ApplyFlags(const std::string& payload);
+  int ApplyVerify(const std::string& payload);
+  int ApplyCategory(const std::string& payload);
+  int ApplyDeleteMark(const std::string& payload);
+
+ protected:
+  void SendEnum() override;
+  int FindSameRecord(const TEnumBookmark& rec) const override { return IndexOfURL(rec.Url); }
+  void OtherMessage(int32_t code, const std::string& s) override;
+
+ private:
+  // Sets, writes through and announces one held bookmark.
+  void Changed(TEnumBookmark& rec);
+};

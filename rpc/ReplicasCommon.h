@@ -1,0 +1,112 @@
+// What the client's live copies of server lists share: the link of one
+// replica to its server enumeration.
+//
+// A replica asks the server for its list with one enumeration request that
+// carries a fresh request id; the server sends the chunks of the download
+// and, afterwards, every change of the mirrored records as server messages
+// with that id as their value, on the replica's channel of the event hub. A
+// link therefore holds the id, the hub subscription and the replica's entry in
+// the client's transfer list, and stopping it cancels the request on the
+// server, unsubscribes and drops the entry, so that no answer to an old
+// request ever reaches a newer binding.
+//
+// Everything here runs on the GUI thread (the thread of the hub).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/Streams.h"
+#include "core/ohooks.h"
+#include "core/records/DownloadStatus.h"
+#include "core/records/RecordCollection.h"
+#include "rpc/ReplicatedCollection.h"
+
+// What a replica needs around it (rpc/ReplicatedCollection.h): the client
+// that sends its requests, the hub its messages arrive on, the transfer list
+// its download shows in, and the folder tree that names projects.
+using TReplicaEnv = TReplicaContext;
+
+// The second version number of the server the client last heard from; 0
+// when the client is not the client API (it then has no server information).
+uint16_t ServerBuildOf(const IBrowserClient* client);
+// The client API's current project; 0 for any other client.
+int32_t CurrentProjectOf(const IBrowserClient* client);
+
+class TReplicaLink {
+ public:
+  TReplicaLink(const TReplicaEnv& env, int32_t channel) : fEnv(env), fChannel(channel) {}
+  ~TReplicaLink() { Stop(); }
+  TReplicaLink(const TReplicaLink&) = delete;
+  TReplicaLink& operator=(const TReplicaLink&) = delete;
+
+  // Takes a new request id and subscribes the observer to the channel; the
+  // caller then sends its enumeration with RequestId().
+  template <class C, class M>
+  uint32_t Start(C* owner, void (M::*handler)(void*, int32_t, intptr_t, const std::string&)) {
+    Stop();
+    THookEvent2 event = MakeHookEvent2(owner, handler);
+    fKey = event.Key;
+    fPlain = false;
+    return Begin([&](THooks& hub) { hub.AddHook2(fChannel, std::move(event)); });
+  }
+  // The same with a plain handler (code, data, text).
+  template <class C, class M>
+  uint32_t StartPlain(C* owner, void (M::*handler)(int32_t, intptr_t, const std::string&)) {
+    Stop();
+    THookEvent event = MakeHookEvent(owner, handler);
+    fKey = event.Key;
+    fPlain = true;
+    return Begin([&](THooks& hub) { hub.AddHook(fChannel, std::move(event)); });
+  }
+  // Cancels the running request on the server, unsubscribes and removes the
+  // transfer entry; nothing when no request runs.
+  void Stop();
+
+  bool Running() const { return fRequestId != 0; }
+  uint32_t RequestId() const { return fRequestId; }
+  // Whether a message value belongs to the running request.
+  bool Owns(intptr_t value) const { return fRequestId != 0 && static_cast<uint32_t>(value) == fRequestId; }
+  IBrowserClient& Client() const { return *fEnv.Client; }
+  const TReplicaEnv& Env() const { return fEnv; }
+  // The second version number of the server the client talks to.
+  uint16_t ServerBuild() const;
+
+  // Asks for the next chunk.
+  void Step();
+  // The replica's transfer-list entry, owned by `owner`.
+  void AddTransfer(const void* owner, uint32_t kind, const std::string& text, TTransferEvent onText);
+  void Progress(int32_t done, int32_t total);
+  void RemoveTransfer();
+
+ private:
+  uint32_t Begin(const std::function<void(THooks&)>& subscribe);
+
+  TReplicaEnv fEnv;
+  int32_t fChannel;
+  uint32_t fRequestId = 0;
+  THooks* fHub = nullptr;  // where the handler is subscribed
+  THookKey fKey;
+  bool fPlain = false;
+  const void* fTransferOwner = nullptr;
+};
+
+// "%d of %d received (%d%%)": done of total, the percentage rounded to the
+// nearest integer (halves to even), 0 when the total is not above 0.
+std::string ReceivedText(int32_t done, int32_t total);
+// "Project: %s, %d of %d received (%d%%)" when the folder tree holds the
+// project's node; false (text unchanged) otherwise.
+bool ProjectProgressText(const TReplicaEnv& env, int32_t projectId, int32_t done, int32_t total,
+                         std::string& text);
+
+// Readers of the packed payloads of server messages. Each reads from the
+// stream as it stands and bounds every count by the bytes that remain:
+// a count that the bytes cannot hold gives an empty result and false.
+std::vector<int32_t> PackedIds(const std::string& text);     // length / 4 int32 ids
+std::vector<TIdRange> PackedRanges(const std::string& text); // length / 8 {low, high}
+// u32/i32 count of entries of at least `entryBytes` each.
+bool ReadEntryCount(TStream& s, size_t entryBytes, int32_t& n);
+std::vector<int32_t> ReadIdArray(TStream& s, int32_t n);

@@ -1,0 +1,69 @@
+// The users an export file's records mention (record type 24). Records name
+// users by their numeric ids, which mean nothing on another server: the file
+// carries each user's name and server GUID, and the importing server maps
+// every old id to one of its own users, creating the ones it lacks.
+//
+// Stream form (the payload of record type 24; v is the record's version):
+// u32 count, then per user: i32 old id, four strings (user name, full name,
+// e-mail, description), f64 time on the project (v above 45), the server
+// GUID and the user GUID (16 bytes each, read when v is above 57; always
+// written).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Guid.h"
+#include "core/Streams.h"
+
+class TBrowserServer;
+
+struct TExportUser {
+  int32_t OldId = 0;
+  int32_t NewId = 0;  // on the importing server; not written
+  std::string UserName, FullName, Email, Description;
+  double ProjectTime = 0;  // days spent on the project
+  TGuid ServerId;
+  TGuid UserGuid;
+};
+
+class TExportUsers {
+ public:
+  // `server` may be null for a list that is only read or written.
+  explicit TExportUsers(TBrowserServer* server = nullptr, int32_t projectId = 0)
+      : ProjectId(projectId), fServer(server) {}
+
+  int32_t ProjectId;  // the project the list belongs to (0: none)
+
+  // Exporting side: adds the user once (nothing for 0, a listed id or an
+  // unknown user), with the time spent on ProjectId.
+  void Add(int32_t userId);
+  // Replaces the old id by its new one (true); 0 when no entry holds it.
+  bool MapId(int32_t& id) const;
+  bool MapId16(uint16_t& id) const;
+  bool MapId(uint32_t& id) const;
+
+  void SaveToStream(TStream& s, uint16_t version) const;
+  // Reads the entries only (throws EStreamError on a short stream).
+  void ReadFromStream(TStream& s, uint16_t version);
+  // Importing side: ReadFromStream, then every entry resolved to a user of
+  // this server by (user name, server GUID); missing users are created
+  // (flags 0x0004). False with the thread's error when a user could not be
+  // stored. Created users are listed in Created.
+  bool LoadFromStream(TStream& s, uint16_t version);
+  bool Resolve();
+  // Every entry's time on the project, stored for (new id, ProjectId).
+  void StoreProjectTimes();
+
+  const TExportUser* GetItem(int index) const;
+  int Count() const { return static_cast<int>(fItems.size()); }
+  void Clear() { fItems.clear(); }
+
+  std::vector<int32_t> Created;  // users this import created
+
+ private:
+  TBrowserServer* fServer;
+  std::vector<std::unique_ptr<TExportUser>> fItems;
+};

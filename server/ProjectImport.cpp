@@ -1,0 +1,207 @@
+// Reading export files: the container (usable without a server) and the
+// server's import of one file, from the temporary files it needs to the
+// body's reader or the journal's replay.
+#include "server/ProjectImport.h"
+
+#include <fmt/printf.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#include "core/Compress.h"
+#include "core/ErrorRec.h"
+#include "core/FileUtils.h"
+#include "core/OBlowFish.h"
+#include "core/VersionedRecord.h"
+#include "core/records/Permissions.h"
+#include "server/OBrowserServer.h"
+#include "server/OBriefcaseJournal.h"
+#include "server/ServerErrors.h"
+
+namespace {
+
+bool Damaged(const std::string& what) {
+  SetLastErr(srverr::kImportFileDamaged, 0, fmt::sprintf(srverr::kImportFileDamagedText, what));
+  return false;
+}
+
+bool BadPassword() {
+  SetLastErr(srverr::kImportBadPassword, 0, srverr::kImportBadPasswordText);
+  return false;
+}
+
+}  // namespace
+
+bool ReadExportContainer(TStream& in, bool journal, const std::string& exportKey, const std::string& password,
+                         TStream& scratch, TStream& body, TImportContainer& container, uint64_t maxBody) {
+  container = TImportContainer{};
+  try {
+    if (!CheckFileHeader(in, journal ? kJournalSignature : kExportSignature, journal ? kFileTypeJournal : kFileTypeExport,
+                         kExportFormatVersion, container.Header))
+      return false;
+    TStream* payload = &in;
+    if (container.Header.Version > kImportDescriptionAboveVersion) {
+      const std::string description = ReadStr(in);
+      if (!LoadBlockFromStr(description, rtExportProjectInfo,
+                            [&container](TStream& p, uint16_t v) { container.Info.ReadFromStream(p, v); }))
+        return Damaged("description");
+      if (container.Info.ExportFlags & edEnciphered) {
+        if (in.Remaining() < static_cast<int64_t>(2 * kExportCheckBlockSize)) return BadPassword();
+        std::string first(kExportCheckBlockSize, '\0'), second(kExportCheckBlockSize, '\0');
+        ReadBuffer(in, first.data(), first.size());
+        ReadBuffer(in, second.data(), second.size());
+        const std::string passwordKey = ExportPasswordKey(password);
+        TBlowFish byPassword, byExport;
+        if (passwordKey.empty() || !byPassword.SetKey(passwordKey) || !byExport.SetKey(exportKey)) return BadPassword();
+        if (!byPassword.DecryptECB(second.data(), second.size()) || !byExport.DecryptECB(first.data(), first.size()))
+          return BadPassword();
+        if (first != second || first.compare(4, 8, kExportCheckTag, 8) != 0) return BadPassword();
+        uint32_t length = 0;
+        std::memcpy(&length, first.data(), 4);
+        const int64_t rounded = (static_cast<int64_t>(length) + 7) / 8 * 8;
+        if (rounded > in.Remaining()) return Damaged("the payload is shorter than its check blocks say");
+        const int64_t at = scratch.Position();
+        // A fresh key starts the payload's chain at zero.
+        if (!byExport.SetKey(exportKey) || !byExport.DecryptStream(in, &scratch, length))
+          return Damaged("the payload cannot be deciphered");
+        scratch.SetPosition(at);
+        payload = &scratch;
+      }
+    }
+    container.CompressedSize = payload->Remaining();
+    ClearLastErr();
+    if (!ExpandStream(*payload, body, nullptr, {}, maxBody)) {
+      if (LastErr().Code == 0) return Damaged("the payload cannot be expanded");
+      return false;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    return Damaged(e.what());
+  }
+}
+
+bool ReadImportSections(TStream& body, uint16_t version, TImportSections& sections) {
+  sections = TImportSections{};
+  try {
+    body.SetPosition(0);
+    if (version >= kImportTableSinceVersion) {
+      const uint16_t size = ReadU16(body);
+      if (size < 2) return Damaged("section table");
+      // Later writers may add offsets; the nine we know come first.
+      const int known = std::min<int>(36, size - 2) / 4;
+      for (int i = 0; i < known; ++i) sections.Offsets[static_cast<size_t>(i)] = ReadI32(body);
+      for (int32_t offset : sections.Offsets)
+        if (offset < 0 || offset > body.Size()) return Damaged("section offset");
+      sections.ProjectAt = sections.Offsets[esProject];
+      if (sections.ProjectAt == 0) return Damaged("no project");
+    } else {
+      if (version >= kImportUsersSinceVersion) sections.Offsets[esUsers] = ReadI32(body);
+      if (sections.Offsets[esUsers] < 0 || sections.Offsets[esUsers] > body.Size()) return Damaged("section offset");
+      sections.ProjectAt = body.Position();
+    }
+    return true;
+  } catch (const std::exception& e) {
+    return Damaged(e.what());
+  }
+}
+
+std::vector<int32_t> UnpackGroupIds(const std::string& bytes) {
+  std::vector<int32_t> ids;
+  for (size_t at = 0; at + 4 <= bytes.size(); at += 4) {
+    int32_t id;
+    std::memcpy(&id, bytes.data() + at, 4);
+    if (id != 0) ids.push_back(id);
+  }
+  return ids;
+}
+
+// ---------------------------------------------------------------------------
+// The server's import
+
+bool TBrowserServer::ImportProject(const TImportProjectRequest& request, int32_t& newProjectId) {
+  newProjectId = 0;
+  const bool journal = (request.Flags & ifJournal) != 0;
+  auto prefixed = [&]() {
+    if (!journal) {
+      TDoErrorRec& error = LastErr();
+      error.Text = srverr::kImportFailedPrefix + error.Text;
+    }
+    return false;
+  };
+  struct TTemp {
+    std::string path;
+    std::unique_ptr<TFileStream> stream;
+    ~TTemp() {
+      stream.reset();
+      if (!path.empty()) ::unlink(path.c_str());
+    }
+    bool Create() {
+      errno = 0;
+      path = NewTempFileName("KVR");
+      if (!path.empty()) {
+        stream = std::make_unique<TFileStream>(path, TFileStream::OpenReadWrite);
+        if (stream->IsOpen()) return true;
+        errno = stream->Errno();
+      }
+      const int error = errno != 0 ? errno : EIO;
+      SetLastErr(srverr::kImportTempFailed, 0,
+                 fmt::sprintf(srverr::kImportTempFailedText, path.empty() ? std::string("KVR") : path, std::strerror(error)));
+      return false;
+    }
+  };
+  try {
+    TImportContainer container;
+    TTemp scratch, body;
+    {
+      TFileStream in(request.FileName, TFileStream::OpenRead);
+      if (!in.IsOpen()) {
+        SetLastErr(srverr::kImportOpenFailed, 0,
+                   fmt::sprintf(srverr::kImportOpenFailedText, request.FileName, std::strerror(in.Errno())));
+        return prefixed();
+      }
+      if (!body.Create() || !scratch.Create()) return prefixed();
+      if (!ReadExportContainer(in, journal, Settings.ExportKeyText, request.Password, *scratch.stream, *body.stream,
+                               container))
+        return prefixed();
+    }
+    scratch.stream->SetSize(0);
+    body.stream->SetPosition(0);
+    if (journal) {
+      if (!Journal) {
+        SetLastErr(srverr::kImportJournalUnavailable, 0, srverr::kImportJournalUnavailableText);
+        return false;
+      }
+      if ((request.Flags & ifExternalUser) && !(Permissions && Permissions->IsAdministrator(request.UserId))) {
+        SetLastErr(srverr::kImportExternalRefused, 0, srverr::kImportExternalRefusedText);
+        return false;
+      }
+      const bool fromRequest = (request.Flags & ifLoginFromRequest) != 0;
+      const std::string& name = fromRequest ? request.ImportUserName : container.Info.ImportUserName;
+      const std::string& password = fromRequest ? request.ImportPassword : container.Info.ImportPassword;
+      int32_t projectId = 0;
+      Journal->ReplayUserId = request.UserId;
+      if (!Journal->Replay(*body.stream, container.Header.Version, name, password, request.Flags, projectId,
+                           container.Info))
+        return false;
+      newProjectId = projectId;
+      return true;
+    }
+    if (!ReadProjectBody(*body.stream, container.Header.Version, container.Info, newProjectId, request))
+      return prefixed();
+    return true;
+  } catch (const std::exception& e) {
+    SetLastErr(srverr::kImportException, 0, fmt::sprintf(srverr::kImportExceptionText, e.what()));
+    return prefixed();
+  }
+}
+
+bool TServerProjectImport::ImportProject(int32_t folderId, const std::string& fileName, int32_t& newProjectId) {
+  std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
+  TImportProjectRequest request;
+  request.FolderId = folderId;
+  request.FileName = fileName;
+  if (fServer.ImportProject(request, newProjectId)) return true;
+  ReportError(LastErr());
+  return false;
+}

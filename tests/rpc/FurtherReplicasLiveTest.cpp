@@ -1,0 +1,91 @@
+// The folder tree, user and category replicas against the server program:
+// a real client API on a real connection over loopback TLS.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "LiveServer.h"
+#include "ReplicaTestUtil.h"
+#include "platform/Paths.h"
+#include "rpc/ReplicasCached.h"
+#include "rpc/ReplicasGlobal.h"
+#include "rpc/ReplicasProject.h"
+#include "rpc/TlsIdentity.h"
+
+#ifdef CV_SERVER_PATH
+
+using namespace livetest;
+
+namespace {
+
+class LiveFurtherReplicas : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The server's certificate gets pinned for its port: leave the pin file
+    // as it was for the tests that read it.
+    std::ifstream pins(PinFilePath(), std::ios::binary);
+    fHadPins = pins.good();
+    std::stringstream text;
+    text << pins.rdbuf();
+    fPins = text.str();
+    SetMainHub(&Hub);
+    ASSERT_TRUE(Server.Start(JoinPath(DataDir(), "live-further-replicas"))) << Server.Err();
+    ASSERT_TRUE(Admin.ConnectAndCreateAdministrator(Server.Address(), "admin", "secret"));
+  }
+  void TearDown() override {
+    SetMainHub(nullptr);
+    if (fHadPins)
+      std::ofstream(PinFilePath(), std::ios::binary | std::ios::trunc) << fPins;
+    else
+      std::remove(PinFilePath().c_str());
+  }
+  TReplicaContext Context() { return TReplicaContext{&Admin.Api, &Admin.Hub(), nullptr, nullptr}; }
+
+  THooks Hub{MainHubFirst, MainHubLast};
+  TLiveServer Server;
+  TLiveClient Admin;
+  bool fHadPins = false;
+  std::string fPins;
+};
+
+}  // namespace
+
+// Each replica downloads its list to completion, then follows what another
+// request of the same client changes on the server.
+TEST_F(LiveFurtherReplicas, DownloadThenFollowTheServersChanges) {
+  replicatest::TEventLog userEvents(Hub, hidUsers);
+  TEnumUsers2 users(Context());
+  users.SetActive(true);
+  TEnumFolders2 folders(Context());
+  folders.Options.SliceIntervalMs = 1;
+  folders.SetActive(true, Admin.Api.GetCacheFileName(1, "folders"));
+  ASSERT_TRUE(Pump([&] { return userEvents.Count(ccDownloadComplete) == 1 && folders.IsComplete(); }));
+  EXPECT_NE(users.FindByName("admin"), nullptr);
+  EXPECT_NE(folders.FindById(kWorkFolder), nullptr);
+
+  const int32_t project = Admin.NewProject("Replicated");
+  ASSERT_GT(project, 0);
+  ASSERT_TRUE(Pump([&] { return folders.FindById(project) != nullptr; }));
+  EXPECT_EQ(folders.GetName(project), "Replicated");
+
+  ASSERT_TRUE(Admin.NewAccount("bob", "pw"));
+  ASSERT_TRUE(Pump([&] { return users.FindByName("bob") != nullptr; }));
+
+  // The server answers the category request with one complete list (0x0900).
+  replicatest::TEventLog categoryEvents(Hub, hidCategories);
+  TProjectCategories2 categories(Context());
+  categories.SetProject(project);
+  ASSERT_TRUE(Pump([&] { return categoryEvents.Count(ccLoaded) == 1; }));
+  EXPECT_GT(categories.Count(), 0);
+
+  // Stopped replicas hear nothing more.
+  users.SetActive(false);
+  EXPECT_EQ(users.Count(), 0);
+  ASSERT_TRUE(Admin.NewAccount("carol", "pw"));
+  EXPECT_EQ(users.FindByName("carol"), nullptr);
+}
+
+#endif

@@ -1,0 +1,245 @@
+// Helpers of the import tests: a project filled with one of everything an
+// export carries, export files written by the server itself, and export
+// files laid out by hand at older format versions.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "TasksStatsTestUtil.h"
+#include "core/Compress.h"
+#include "core/FileHeader.h"
+#include "core/FileUtils.h"
+#include "core/VersionedRecord.h"
+#include "core/records/BannedUrls.h"
+#include "core/records/EnumBookmarks.h"
+#include "core/records/EnumResources.h"
+#include "core/records/EnumSnippets.h"
+#include "core/records/EnumTours.h"
+#include "core/records/EnumURLs.h"
+#include "core/records/ForumPosts.h"
+#include "server/CanonicalDump.h"
+#include "server/ExportUsers.h"
+#include "server/ProjectExport.h"
+#include "server/ProjectImport.h"
+#include "server/ProjectProperties.h"
+#include "server/ResourceFiles.h"
+#include "server/ServerErrors.h"
+#include "server/ServerSettings.h"
+
+namespace servertest {
+
+inline std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline std::vector<std::string> FolderFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(dir))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A container around a body, laid out as a writer of `version` did: the
+// description only above 48; older bodies as given.
+inline std::string ContainerOf(uint16_t version, const std::string& body, const TExportProjectInfo& info = {}) {
+  TMemoryStream out;
+  WriteFileHeaderAt(out, kFileTypeExport, version, 0, 46000);
+  if (version > 48) {
+    std::string description;
+    SaveBlockToStr(120, rtExportProjectInfo, [&info](TStream& p, uint16_t v) { info.WriteToStream(p, v); },
+                   description);
+    WriteStr(out, description);
+  }
+  TMemoryStream in(body);
+  CompressStream(kCompressImplode, in, out);
+  return out.TakeData();
+}
+
+// With CV_WRITE_IMPORT_SEEDS set, a body becomes a seed of the body fuzzer:
+// its first byte picks the version (25, 61, 115, 120), the body follows.
+inline void WriteBodySeed(const std::string& name, uint8_t versionIndex, const std::string& body) {
+  if (!std::getenv("CV_WRITE_IMPORT_SEEDS")) return;
+  std::ofstream(std::string(CV_TESTS_SOURCE_DIR) + "/../fuzz/corpus/export_body/" + name, std::ios::binary)
+      << static_cast<char>(versionIndex) << body;
+}
+
+class ImportTest : public TasksStatsTest {
+ protected:
+  void SetUp() override {
+    TasksStatsTest::SetUp();
+    // Olga may add projects to the top folder; Pete may not.
+    OnServer([&] { Server->StorePermissions({{OlgaId, 1, pcProjectAccess, prView | prAdd}}); });
+  }
+  void TearDown() override {
+    for (const std::string& path : fFiles) ::unlink(path.c_str());
+    TasksStatsTest::TearDown();
+  }
+
+  std::string SaveFile(const std::string& bytes) {
+    const std::string path = NewTempFileName("imptest");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    fFiles.push_back(path);
+    return path;
+  }
+
+  // One of everything in project P, by Olga (comments by Pete).
+  struct TFilled {
+    int32_t Bookmark = 0, Resource = 0, Snippet = 0;
+  };
+  TFilled Fill() {
+    TFilled ids;
+    ids.Bookmark = AddLink(P, "http://a.example/", 1, 45000);
+    AddLink(P, "http://b.example/", 1, 45000);
+    OnServer([&] {
+      TEnumBookmark b;
+      ASSERT_TRUE(Server->GetBookmark(P, ids.Bookmark, b));
+      b.CreatorId = OlgaId;
+      TBookmarkCommentRec comment;
+      comment.Id = 1;
+      comment.Text = "nice";
+      comment.UserId = static_cast<uint32_t>(PeteId);
+      b.Comments.push_back(comment);
+      ASSERT_TRUE(Server->SaveBookmark(P, b, false));
+      {
+        TTableHold t = Server->Table(TServerTable::Nav, P);
+        TEnumUrl entry;
+        entry.Url = "http://a.example/";
+        entry.UserId = static_cast<uint16_t>(OlgaId);
+        ASSERT_TRUE(Server->AppendNavEntry(t.Get(), entry));
+      }
+      for (const char* pattern : {"ads.example", "  "}) {
+        TBannedURL blocked;
+        blocked.UrlPattern = pattern;
+        blocked.ModifierId = OlgaId;
+        blocked.Modified = 45000;
+        ASSERT_TRUE(Server->SaveBannedUrl(nullptr, TBrowserServer::kBannedUrlObject, false, blocked));
+      }
+      TEnumSnippet snippet;
+      snippet.Content = "a clipped sentence";
+      snippet.CreatorId = OlgaId;
+      snippet.CategoryId = 1;
+      snippet.Modified = 45000;
+      ASSERT_TRUE(Server->SaveSnippet(nullptr, P, false, snippet));
+      ids.Snippet = snippet.Id;
+      TEnumResource resource;
+      resource.FileName = "stored.dat";
+      SetAddedFileName(resource, "../../etc/notes.txt");
+      resource.CreatorId = OlgaId;
+      resource.Modified = 45000;
+      ASSERT_TRUE(Server->SaveResourceRow(P, resource, false));
+      ids.Resource = resource.Id;
+      const std::string path = Server->ResourceFilePath(P, "stored.dat");
+      ::mkdir(path.substr(0, path.rfind('/')).c_str(), 0700);
+      std::ofstream(path, std::ios::binary) << "resource bytes";
+      TEnumTour tour;
+      tour.Name = "walk";
+      tour.CreatorId = OlgaId;
+      tour.Modified = 45000;
+      for (auto [kind, item] : {std::pair<uint8_t, int32_t>{1, ids.Bookmark}, {2, ids.Resource}, {1, 9999}}) {
+        auto site = std::make_unique<TEnumTourSite>();
+        site->SiteId = static_cast<uint16_t>(tour.Sites.size() + 1);
+        site->ItemKind = kind;
+        site->ItemId = static_cast<uint32_t>(item);
+        tour.Sites.push_back(std::move(site));
+      }
+      tour.SiteCount = 3;
+      ASSERT_TRUE(Server->SaveTour(nullptr, P, false, tour));
+      TForumPost topic;
+      topic.Title = "topic";
+      topic.AuthorId = OlgaId;
+      topic.Modified = 45000;
+      ASSERT_TRUE(Server->SaveForumPost(nullptr, P, false, topic));
+      TForumPost reply;
+      reply.Title = "reply";
+      reply.ParentId = topic.Id;
+      reply.AuthorId = PeteId;
+      reply.Modified = 45000;
+      ASSERT_TRUE(Server->SaveForumPost(nullptr, P, false, reply));
+      topic.Replies.Add(reply.Id);
+      ASSERT_TRUE(Server->SaveForumPost(nullptr, P, false, topic));
+      THeldProject project(*Server, P);
+      project->ResourceList.assign(reinterpret_cast<const char*>(&ids.Resource), 4);
+      ASSERT_TRUE(Server->SaveProject(*project, false));
+    });
+    return ids;
+  }
+
+  // The server's own export of P as Olga; the file's bytes.
+  std::string Export(uint16_t flags, const std::string& password = "") {
+    std::string bytes;
+    OnServer([&] {
+      TExportRequest request;
+      request.ProjectId = P;
+      request.Flags = flags;
+      request.Password = password;
+      request.UserId = OlgaId;
+      std::string fileName;
+      ASSERT_TRUE(Server->ExportProject(request, fileName)) << LastErr().Text;
+      bytes = FileText(fileName);
+      ::unlink(fileName.c_str());
+    });
+    return bytes;
+  }
+
+  // Imports the bytes as the user into the folder; the new id (0 on failure,
+  // with the error in `error`).
+  int32_t Import(const std::string& bytes, int32_t userId, int32_t folderId = 1, uint16_t flags = 0,
+                 const std::string& password = "", std::vector<int32_t> groups = {}, TDoErrorRec* error = nullptr) {
+    int32_t id = 0;
+    const std::string path = SaveFile(bytes);
+    OnServer([&] {
+      TImportProjectRequest request;
+      request.FolderId = folderId;
+      request.UserId = userId;
+      request.Flags = flags;
+      request.Password = password;
+      request.Groups = groups;
+      request.FileName = path;
+      ClearLastErr();
+      if (!Server->ImportProject(request, id)) {
+        id = 0;
+        if (error) *error = LastErr();
+      }
+    });
+    return id;
+  }
+
+  int32_t Rows(TServerTable table, int32_t projectId) {
+    int32_t n = -1;
+    OnServer([&] {
+      TTableHold t = Server->Table(table, projectId);
+      n = t ? t->RecordCount() : -1;
+    });
+    return n;
+  }
+
+  // The database as text; `touched` names a folder whose row may differ in
+  // its time of change only (a project filed into it and taken out again).
+  std::string Dump(int32_t touched = 0) {
+    std::string text;
+    OnServer([&] { text = CanonicalDumpText(*Server); });
+    const std::string row = "Folders.dat|FolderID=" + std::to_string(touched) + "|LastModified=";
+    const size_t at = text.find(row);
+    if (touched != 0 && at != std::string::npos) {
+      const size_t from = at + row.size();
+      text.erase(from, text.find('|', from) - from);
+    }
+    return text;
+  }
+
+  std::vector<std::string> fFiles;
+};
+
+}  // namespace servertest

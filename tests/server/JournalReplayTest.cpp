@@ -1,0 +1,232 @@
+// Replaying a briefcase journal on the project's own server: ids mapped,
+// each entry replayed once, errors collected, forged operations refused and
+// the user checked as a live logon would be.
+#include <fmt/format.h>
+
+#include <atomic>
+
+#include "JournalTestUtil.h"
+#include "core/records/Permissions.h"
+#include "rpc/BrowserClientIntf.h"
+
+using namespace servertest;
+
+namespace {
+
+class JournalReplay : public JournalTest {
+ protected:
+  // Snippets of a project by content (server thread reads through FindSnippet).
+  bool SourceSnippet(int32_t id, std::string& content) {
+    bool found = false;
+    OnServer([&] {
+      TEnumSnippet snippet;
+      found = Server->FindSnippet(Source, id, snippet);
+      content = snippet.Content;
+    });
+    return found;
+  }
+  int32_t MappedSnippet(const std::string& journal, int32_t oldId) {
+    for (const TJournalIdRec& rec : StoredIdMap(journal))
+      if (rec.Kind == jkSnippet && rec.OldId == oldId) return rec.NewId;
+    return 0;
+  }
+};
+
+TEST_F(JournalReplay, ANewSnippetIsMappedAndALongerFileReplaysOnlyItsNewEntries) {
+  // The source already holds a snippet, so the replayed one gets another id.
+  auto onSource = Open(Owner, Source);
+  onSource->Send([&](IBrowserClient& c) { c.SnippetUpdate(Source, SnippetText("already there"), ""); });
+  onSource.reset();
+  auto live = Open(Owner, Copy);
+  live->Send([&](IBrowserClient& c) { c.SnippetUpdate(Copy, SnippetText("written away"), ""); });
+  const std::string first = JournalBytes(Copy);
+  std::vector<TJournalEntryView> entries;
+  ASSERT_TRUE(ParseJournal(first, entries));
+  ASSERT_EQ(entries.size(), 1u);
+  const int32_t briefcaseId = entries[0].Ids.at(0).OldId;
+
+  const TReplayResult replayed = Replay(first, Owner);
+  ASSERT_TRUE(replayed.Ok) << replayed.Error.Text;
+  EXPECT_EQ(replayed.ProjectId, Source);
+  const int32_t mapped = MappedSnippet(first, briefcaseId);
+  ASSERT_NE(mapped, 0);
+  std::string content;
+  ASSERT_TRUE(SourceSnippet(mapped, content));
+  EXPECT_EQ(content, "written away");
+
+  // The same file again: refused, nothing replayed.
+  const TReplayResult again = Replay(first, Owner);
+  EXPECT_FALSE(again.Ok);
+  EXPECT_EQ(again.Error.Code, srverr::kJournalAlreadyImported);
+
+  // A later change to that snippet reaches the new snippet; the first entry
+  // is not replayed a second time.
+  live->Send([&](IBrowserClient& c) { c.SnippetUpdate(Copy, SnippetText("edited away", briefcaseId), ""); });
+  const std::string longer = JournalBytes(Copy);
+  ASSERT_EQ(longer.substr(0, first.size()), first);
+  const TReplayResult more = Replay(longer, Owner);
+  ASSERT_TRUE(more.Ok) << more.Error.Text;
+  ASSERT_TRUE(SourceSnippet(mapped, content));
+  EXPECT_EQ(content, "edited away");
+  int snippets = 0;
+  for (int32_t id = 1; id <= mapped + 3; ++id) snippets += SourceSnippet(id, content) ? 1 : 0;
+  EXPECT_EQ(snippets, 2);  // the one already there and the replayed one
+  // The briefcase copy keeps its own numbering.
+  OnServer([&] {
+    TEnumSnippet own;
+    ASSERT_TRUE(Server->FindSnippet(Copy, briefcaseId, own));
+    EXPECT_EQ(own.Content, "edited away");
+  });
+}
+
+TEST_F(JournalReplay, AFileForAnotherServerOrWithoutEntriesIsRefused) {
+  auto live = Open(Owner, Copy);
+  live->Send([&](IBrowserClient& c) { c.SnippetUpdate(Copy, SnippetText("elsewhere"), ""); });
+  const std::string journal = JournalBytes(Copy);
+  TReplayResult foreign;
+  OnServer([&] {
+    TExportProjectInfo info;
+    info.HomeServerId = Server->Config->ServerId;
+    info.HomeServerId.D4[7] ^= 0x55;
+    TMemoryStream s(journal);
+    Server->Journal->ReplayUserId = Owner;
+    foreign.Ok = Server->Journal->Replay(s, 120, {}, {}, 0, foreign.ProjectId, info);
+    foreign.Error = LastErr();
+    Server->Journal->ReplayUserId = 0;
+  });
+  EXPECT_FALSE(foreign.Ok);
+  EXPECT_EQ(foreign.Error.Code, srverr::kJournalOtherServer);
+  EXPECT_TRUE(StoredIdMap(journal).empty());
+  // Refused before anything ran: the file is still new to this server.
+  const TReplayResult home = Replay(journal, Owner);
+  EXPECT_TRUE(home.Ok) << home.Error.Text;
+
+  const TReplayResult shortFile = Replay(journal.substr(0, 10), Owner);
+  EXPECT_FALSE(shortFile.Ok);
+  EXPECT_EQ(shortFile.Error.Code, srverr::kJournalEmpty);
+}
+
+TEST_F(JournalReplay, FailingEntriesAreListedByErrorWithTheirCountAndLaterEntriesStillRun) {
+  auto live = Open(Owner, Copy);
+  live->Send([&](IBrowserClient& c) {
+    c.SnippetUpdate(Copy, SnippetText("before"), "");
+    c.SnippetUpdate(Copy, "not a snippet record", "");
+    c.SnippetDelete(Copy, std::string(4, '\x01'), 7);  // no such mode
+    c.SnippetUpdate(Copy, "not a snippet record either", "");
+    c.SnippetUpdate(Copy, SnippetText("after"), "");
+  });
+  const std::string journal = JournalBytes(Copy);
+  std::vector<TJournalEntryView> entries;
+  ASSERT_TRUE(ParseJournal(journal, entries));
+  ASSERT_EQ(entries.size(), 5u);
+  const TReplayResult result = Replay(journal, Owner);
+  EXPECT_FALSE(result.Ok);
+  EXPECT_EQ(result.Error.Code, srverr::kJournalErrors);
+  EXPECT_NE(result.Error.Text.find("Errors occurred whilst importing project change file:\r\n\r\n"), std::string::npos);
+  EXPECT_NE(result.Error.Text.find("(2 instances)"), std::string::npos) << result.Error.Text;
+  std::string content;
+  for (const char* text : {"before", "after"}) {
+    const int32_t oldId = entries[std::string(text) == "before" ? 0 : 4].Ids.at(0).OldId;
+    const int32_t mapped = MappedSnippet(journal, oldId);
+    ASSERT_NE(mapped, 0) << text;
+    ASSERT_TRUE(SourceSnippet(mapped, content));
+    EXPECT_EQ(content, text);
+  }
+  // Every entry was taken: the file is done with, errors and all.
+  EXPECT_EQ(Replay(journal, Owner).Error.Code, srverr::kJournalAlreadyImported);
+}
+
+TEST_F(JournalReplay, ForgedOperationsOutsideTheJournaledOnesChangeNothingAndAreReported) {
+  std::atomic<int> closeRequests{0};
+  OnServer([&] { Server->OnCloseRequest = [&] { ++closeRequests; }; });
+  std::string adminRecord;
+  OnServer([&] {
+    TEnumUser* owner = nullptr;
+    ASSERT_TRUE(Server->GetUser(Owner, owner));
+    TEnumUser changed = *owner;
+    Server->ReleaseUser(owner);
+    changed.FullName = "Taken Over";
+    adminRecord = RecordText(changed);
+  });
+  const int32_t stranger = NewUser("stranger");
+  TMemoryStream entry;
+  TPermissionRec grant{stranger, Source, pcProjectAccess, 15};
+  WritePermissionRec(entry, grant);
+  const std::string grantText = entry.TakeData();
+  TEnumUser newcomer;
+  newcomer.UserName = "newcomer";
+  const std::string newcomerRecord = RecordText(newcomer);
+  const std::string journal = ForgedJournal(
+      Source, Copy,
+      {[](IBrowserClient& c) { c.ServerClose(); },
+       [&](IBrowserClient& c) { c.LogonNewUser(newcomerRecord, "pw", 1); },
+       [&](IBrowserClient& c) { c.PermissionsUpdate(1, grantText); },
+       [&](IBrowserClient& c) { c.UserUpdate(adminRecord, "new-pw", ""); },
+       [](IBrowserClient& c) { c.BackupRestore(1); },
+       [&](IBrowserClient& c) { c.SnippetUpdate(Copy, SnippetText("the one real change"), ""); }});
+  // Replayed by an administrator: the forged requests would all pass their checks.
+  const TReplayResult result = Replay(journal, Admin);
+  EXPECT_FALSE(result.Ok);
+  ASSERT_EQ(result.Error.Code, srverr::kJournalErrors);
+  for (int op : {opServerClose, opLogonNewUser, opPermissionsUpdate, opUserUpdate, opBackupRestore})
+    EXPECT_NE(result.Error.Text.find(fmt::sprintf(srverr::kJournalOperationRefusedText, op)), std::string::npos) << op;
+  EXPECT_EQ(closeRequests.load(), 0);
+  OnServer([&] {
+    TEnumUser* user = nullptr;
+    EXPECT_FALSE(Server->FindUser("newcomer", Server->Config->ServerId, user));
+    ASSERT_TRUE(Server->GetUser(Owner, user));
+    EXPECT_EQ(user->FullName, "owner Full");
+    Server->ReleaseUser(user);
+    TEnumUser* loggedOn = nullptr;
+    EXPECT_TRUE(Server->Logon("owner", "secret", loggedOn, {}));
+    if (loggedOn) Server->ReleaseUser(loggedOn);
+    EXPECT_FALSE(Server->Permissions->HasEntry(stranger, Source));
+    EXPECT_FALSE(Server->RestoreRunning);
+  });
+  // Only the real change was dispatched: Snippets of the source.
+  std::string content;
+  int found = 0;
+  for (int32_t id = 1; id < 5; ++id) found += SourceSnippet(id, content) && content == "the one real change";
+  EXPECT_EQ(found, 1);
+}
+
+TEST_F(JournalReplay, TheUserIsCheckedBeforeAnythingIsDispatched) {
+  auto live = Open(Owner, Copy);
+  live->Send([&](IBrowserClient& c) { c.SnippetUpdate(Copy, SnippetText("checked"), ""); });
+  const std::string journal = JournalBytes(Copy);
+  struct TCase {
+    const char* Name;
+    int32_t Importer;
+    uint32_t Flags;
+    std::string User, Password;
+    uint16_t Code;
+  } cases[] = {
+      {"wrong password", Other, jfLoginFromRequest, "owner", "guess", srverr::kJournalWrongPassword},
+      {"unknown user", Other, jfLoginFromRequest, "nobody", "pw", srverr::kJournalUserUnknown},
+      {"no importing user", 0, 0, "", "", srverr::kJournalUserUnknown},
+      {"external user by a non-administrator", Owner, jfExternalUser, "visitor", "", srverr::kJournalExternalNeedsAdmin},
+  };
+  for (const TCase& c : cases) {
+    const TReplayResult result = Replay(journal, c.Importer, c.Flags, c.User, c.Password);
+    EXPECT_FALSE(result.Ok) << c.Name;
+    EXPECT_EQ(result.Error.Code, c.Code) << c.Name << ": " << result.Error.Text;
+  }
+  EXPECT_TRUE(StoredIdMap(journal).empty());
+  // The right password replays it, as that user.
+  const TReplayResult right = Replay(journal, Other, jfLoginFromRequest, "owner", "secret");
+  EXPECT_TRUE(right.Ok) << right.Error.Text;
+  EXPECT_FALSE(StoredIdMap(journal).empty());
+}
+
+TEST_F(JournalReplay, AUserWithoutRightsOnTheSourceIsRefusedAsALiveSessionWouldBe) {
+  const int32_t stranger = NewUser("stranger");
+  auto live = Open(Owner, Copy);
+  live->Send([&](IBrowserClient& c) { c.SnippetUpdate(Copy, SnippetText("not for strangers"), ""); });
+  const TReplayResult result = Replay(JournalBytes(Copy), stranger);
+  EXPECT_FALSE(result.Ok);
+  EXPECT_EQ(result.Error.Code, srverr::kJournalErrors);
+  std::string content;
+  for (int32_t id = 1; id < 5; ++id) EXPECT_FALSE(SourceSnippet(id, content)) << id;
+}
+
+}  // namespace
