@@ -104,6 +104,7 @@ void TBrowserClient::StopReplicas() {
   Connections.SetActive(false);
   Tasks.SetActive(false);
   Tours.SetProject(0);
+  ServerStatus.SetActive(false);
   Briefcase.SetActive(false);
   Backups.SetActive(false);
   Projects.Clear();

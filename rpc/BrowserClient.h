@@ -38,6 +38,7 @@
 #include "rpc/ReplicasCached.h"
 #include "rpc/ReplicasGlobal.h"
 #include "rpc/ReplicasProject.h"
+#include "rpc/ServerStatus2.h"
 #include "rpc/ORPCData.h"
 
 class THooks;
@@ -261,6 +262,7 @@ class TBrowserClient : public IBrowserClient {
   TBannedURLs2 BannedURLs{ReplicaContext()};
   TEnumTasks2 Tasks{ReplicaContext()};
   TEnumConnections2 Connections{ReplicaContext()};
+  TServerStatus2 ServerStatus{*this, [this] { return Hub(); }};
   TBriefcaseList2 Briefcase{*this, [this] { return Hub(); }};
   TServerBackups2 Backups{ReplicaContext()};
   // Permissions answers membership questions through Memberships.

@@ -63,106 +63,49 @@ void TEnumBookmarks2::Changed(TEnumBookmark& rec) {
   Announce(ccUpdate, &rec, fTexts.Update);
 }
 
-int TEnumBookmarks2::ApplyFlags(const std::string& payload) {
-  struct TEntry { int32_t Id; uint8_t Status; };
-  TBulkHead h;
-  std::vector<TEntry> entries;
-  try {
-    TMemoryStream s;
-    s.Write(payload.data(), payload.size());
-    s.SetPosition(0);
-    h = ReadHead(s, false, false, 5);
-    entries.resize(h.Count);
-    for (TEntry& e : entries) {
-      e.Id = ReadI32(s);
-      e.Status = ReadU8(s);
-    }
-  } catch (const std::exception&) {
-    return 0;
-  }
-  const bool bracket = entries.size() > 1;
-  if (bracket) BeginUpdate();
-  int changed = 0;
-  for (const TEntry& e : entries) {
-    TEnumBookmark* rec = FindById(e.Id);
-    if (!rec) continue;
-    rec->Status = e.Status;
-    rec->ModifierId = h.User;
-    rec->LastModified = h.Time;
-    Changed(*rec);
-    ++changed;
-  }
-  if (bracket) EndUpdate();
-  return changed;
-}
-
-int TEnumBookmarks2::ApplyVerify(const std::string& payload) {
-  struct TEntry { int32_t Id; uint8_t Status; double FlagTime; uint32_t FlagValue; };
-  TBulkHead h;
-  std::vector<TEntry> entries;
-  try {
-    TMemoryStream s;
-    s.Write(payload.data(), payload.size());
-    s.SetPosition(0);
-    h = ReadHead(s, false, false, 17);
-    entries.resize(h.Count);
-    for (TEntry& e : entries) {
-      e.Id = ReadI32(s);
-      e.Status = ReadU8(s);
-      e.FlagTime = ReadF64(s);
-      e.FlagValue = ReadU32(s);
-    }
-  } catch (const std::exception&) {
-    return 0;
-  }
-  const bool bracket = entries.size() > 1;
-  if (bracket) BeginUpdate();
-  int changed = 0;
-  for (const TEntry& e : entries) {
-    TEnumBookmark* rec = FindById(e.Id);
-    if (!rec) continue;
-    rec->Status = e.Status;
-    rec->FlagTime = e.FlagTime;
-    rec->FlagValue = e.FlagValue;
-    rec->ModifierId = h.User;
-    rec->LastModified = h.Time;
-    Changed(*rec);
-    ++changed;
-  }
-  if (bracket) EndUpdate();
-  return changed;
-}
-
 namespace {
-// The ids of a category or deletion-mark payload.
-bool ReadIdPayload(const std::string& payload, bool category, bool state, TBulkHead& h, std::vector<int32_t>& ids) {
+
+// The entries of the bulk updates; each names its bookmark by Id.
+struct TStatusEntry { int32_t Id; uint8_t Status; };
+struct TVerifyEntry { int32_t Id; uint8_t Status; double FlagTime; uint32_t FlagValue; };
+struct TIdEntry { int32_t Id; };
+
+void ReadIdEntry(TStream& s, TIdEntry& e) { e.Id = ReadI32(s); }
+
+// Reads a whole bulk payload: the head, then each entry with `readEntry`.
+// False (nothing read) when the bytes cannot hold what it announces.
+template <class E, class ReadEntry>
+bool ReadBulk(const std::string& payload, bool category, bool state, size_t entryBytes, const ReadEntry& readEntry,
+              TBulkHead& h, std::vector<E>& entries) {
   try {
     TMemoryStream s;
     s.Write(payload.data(), payload.size());
     s.SetPosition(0);
-    h = ReadHead(s, category, state, 4);
-    ids.resize(h.Count);
-    for (int32_t& id : ids) id = ReadI32(s);
+    h = ReadHead(s, category, state, entryBytes);
+    entries.resize(h.Count);
+    for (E& e : entries) readEntry(s, e);
   } catch (const std::exception&) {
     return false;
   }
   return true;
 }
+
 }  // namespace
 
-int TEnumBookmarks2::ApplyCategory(const std::string& payload) {
-  TBulkHead h;
-  std::vector<int32_t> ids;
-  if (!ReadIdPayload(payload, true, false, h, ids)) return 0;
-  const bool bracket = ids.size() > 1;
+// Applies `update` to each held bookmark an entry names (it returns false to
+// leave a bookmark as it is); a changed bookmark takes the user and time of
+// the message and is written through and announced. More than one entry
+// come inside one begin/end bracket.
+template <class E, class Update>
+int TEnumBookmarks2::ApplyBulk(int32_t user, double time, const std::vector<E>& entries, const Update& update) {
+  const bool bracket = entries.size() > 1;
   if (bracket) BeginUpdate();
   int changed = 0;
-  for (int32_t id : ids) {
-    TEnumBookmark* rec = FindById(id);
-    if (!rec) continue;
-    rec->CategoryId = h.Category;
-    rec->ModifierId = h.User;
-    rec->LastModified = h.Time;
+  for (const E& e : entries) {
+    TEnumBookmark* rec = FindById(e.Id);
+    if (!rec || !update(*rec, e)) continue;
+    rec->ModifierId = user;
+    rec->LastModified = time;
     Changed(*rec);
     ++changed;
   }
@@ -170,23 +113,56 @@ int TEnumBookmarks2::ApplyCategory(const std::string& payload) {
   return changed;
 }
 
+int TEnumBookmarks2::ApplyFlags(const std::string& payload) {
+  TBulkHead h;
+  std::vector<TStatusEntry> entries;
+  const auto read = [](TStream& s, TStatusEntry& e) {
+    e.Id = ReadI32(s);
+    e.Status = ReadU8(s);
+  };
+  if (!ReadBulk(payload, false, false, 5, read, h, entries)) return 0;
+  return ApplyBulk(h.User, h.Time, entries, [](TEnumBookmark& rec, const TStatusEntry& e) {
+    rec.Status = e.Status;
+    return true;
+  });
+}
+
+int TEnumBookmarks2::ApplyVerify(const std::string& payload) {
+  TBulkHead h;
+  std::vector<TVerifyEntry> entries;
+  const auto read = [](TStream& s, TVerifyEntry& e) {
+    e.Id = ReadI32(s);
+    e.Status = ReadU8(s);
+    e.FlagTime = ReadF64(s);
+    e.FlagValue = ReadU32(s);
+  };
+  if (!ReadBulk(payload, false, false, 17, read, h, entries)) return 0;
+  return ApplyBulk(h.User, h.Time, entries, [](TEnumBookmark& rec, const TVerifyEntry& e) {
+    rec.Status = e.Status;
+    rec.FlagTime = e.FlagTime;
+    rec.FlagValue = e.FlagValue;
+    return true;
+  });
+}
+
+int TEnumBookmarks2::ApplyCategory(const std::string& payload) {
+  TBulkHead h;
+  std::vector<TIdEntry> ids;
+  if (!ReadBulk(payload, true, false, 4, ReadIdEntry, h, ids)) return 0;
+  return ApplyBulk(h.User, h.Time, ids, [&h](TEnumBookmark& rec, const TIdEntry&) {
+    rec.CategoryId = h.Category;
+    return true;
+  });
+}
+
 int TEnumBookmarks2::ApplyDeleteMark(const std::string& payload) {
   TBulkHead h;
-  std::vector<int32_t> ids;
-  if (!ReadIdPayload(payload, false, true, h, ids)) return 0;
+  std::vector<TIdEntry> ids;
+  if (!ReadBulk(payload, false, true, 4, ReadIdEntry, h, ids)) return 0;
   const bool marked = h.State != 0;
-  const bool bracket = ids.size() > 1;
-  if (bracket) BeginUpdate();
-  int changed = 0;
-  for (int32_t id : ids) {
-    TEnumBookmark* rec = FindById(id);
-    if (!rec || ((rec->Status & kBookmarkDeleteMark) != 0) == marked) continue;
-    rec->Status ^= kBookmarkDeleteMark;
-    rec->ModifierId = h.User;
-    rec->LastModified = h.Time;
-    Changed(*rec);
-    ++changed;
-  }
-  if (bracket) EndUpdate();
-  return changed;
+  return ApplyBulk(h.User, h.Time, ids, [marked](TEnumBookmark& rec, const TIdEntry&) {
+    if (((rec.Status & kBookmarkDeleteMark) != 0) == marked) return false;
+    rec.Status ^= kBookmarkDeleteMark;
+    return true;
+  });
 }

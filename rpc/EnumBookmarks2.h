@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/records/EnumBookmarks.h"
 #include "rpc/ReplicatedCollection.h"
@@ -39,4 +40,7 @@ class TEnumBookmarks2 : public TReplicatedCollection<TEnumBookmarks> {
  private:
   // Sets, writes through and announces one held bookmark.
   void Changed(TEnumBookmark& rec);
+  // Updates the held bookmarks that bulk entries name, as the user at the time.
+  template <class E, class Update>
+  int ApplyBulk(int32_t user, double time, const std::vector<E>& entries, const Update& update);
 };

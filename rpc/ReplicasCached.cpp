@@ -28,6 +28,35 @@ void ApplyKeepWindow(R& replica, const std::string& s, bool startLoad, const Ann
   if (startLoad) replica.ReloadCache();
 }
 
+// A deletion-mark message ({u8 state, i32 user, f64 time, ids}): state 1
+// sets `flag` on each held record it names (announced as a deletion), any
+// other state clears it (an update, and with `undeleted` also ccUndeleted);
+// the record takes the time and modifier, and its cache row is rewritten.
+template <class R, class Find, class Announce>
+void ApplyDeletionMarks(R& replica, const std::string& s, uint8_t flag, bool undeleted, const Find& find,
+                        const Announce& announce) {
+  TMarkMessage m;
+  if (!ReadMarkMessage(s, false, m)) return;
+  const bool bracket = m.Ids.size() > 4;
+  if (bracket) replica.BeginUpdate();
+  for (int32_t id : m.Ids) {
+    auto* rec = find(id);
+    if (!rec) continue;
+    rec->Modified = m.Time;
+    rec->ModifierId = m.User;
+    if (m.State == 1) {
+      rec->Flags |= flag;
+      announce(ccDelete, rec);
+    } else {
+      rec->Flags &= static_cast<uint8_t>(~flag);
+      announce(ccUpdate, rec);
+      if (undeleted) announce(ccUndeleted, rec);
+    }
+    replica.CacheWrite(*rec);
+  }
+  if (bracket) replica.EndUpdate();
+}
+
 }  // namespace
 
 bool ReadMarkMessage(const std::string& text, bool category, TMarkMessage& out) {
@@ -410,30 +439,15 @@ int TEnumSnippets2::FindSameRecord(const TEnumSnippet&) const {
 
 void TEnumSnippets2::OtherMessage(int32_t code, const std::string& s) {
   switch (code & 0xFF00) {
-    case 0x8000: {
-      TMarkMessage m;
-      if (!ReadMarkMessage(s, false, m)) break;
-      const bool bracket = m.Ids.size() > 4;
-      if (bracket) BeginUpdate();
-      for (int32_t id : m.Ids) {
-        int index;
-        TEnumSnippet* rec = Find(id, index);
-        if (!rec) continue;
-        rec->Modified = m.Time;
-        rec->ModifierId = m.User;
-        if (m.State == 1) {
-          rec->Flags |= sfDeletedPending;
-          Announce(ccDelete, rec, {});
-        } else {
-          rec->Flags &= static_cast<uint8_t>(~sfDeletedPending);
-          Announce(ccUpdate, rec, {});
-          Announce(ccUndeleted, rec, {});
-        }
-        CacheWrite(*rec);
-      }
-      if (bracket) EndUpdate();
+    case 0x8000:
+      ApplyDeletionMarks(
+          *this, s, sfDeletedPending, true,
+          [this](int32_t id) {
+            int index;
+            return Find(id, index);
+          },
+          [this](int32_t change, TEnumSnippet* rec) { Announce(change, rec, {}); });
       break;
-    }
     case 0x8100: {
       TMarkMessage m;
       if (!ReadMarkMessage(s, true, m)) break;
@@ -493,29 +507,15 @@ void TForumPosts2::OtherMessage(int32_t code, const std::string& s) {
     case 0x0500:
       EndUpdate();
       break;
-    case 0x8000: {
-      TMarkMessage m;
-      if (!ReadMarkMessage(s, false, m)) break;
-      const bool bracket = m.Ids.size() > 4;
-      if (bracket) BeginUpdate();
-      for (int32_t id : m.Ids) {
-        int index;
-        TForumPost* post = Find(id, index);
-        if (!post) continue;
-        post->Modified = m.Time;
-        post->ModifierId = m.User;
-        if (m.State == 1) {
-          post->Flags |= fpDeleted;
-          Announce(ccDelete, post, {});
-        } else {
-          post->Flags &= static_cast<uint8_t>(~fpDeleted);
-          Announce(ccUpdate, post, {});
-        }
-        CacheWrite(*post);
-      }
-      if (bracket) EndUpdate();
+    case 0x8000:
+      ApplyDeletionMarks(
+          *this, s, fpDeleted, false,
+          [this](int32_t id) {
+            int index;
+            return Find(id, index);
+          },
+          [this](int32_t change, TForumPost* post) { Announce(change, post, {}); });
       break;
-    }
     case 0x8100:
       ApplyKeepWindow(*this, s, true, [] {});
       break;

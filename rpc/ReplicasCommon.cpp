@@ -69,7 +69,7 @@ std::string ReceivedText(int32_t done, int32_t total) {
   return buf;
 }
 
-bool ProjectProgressText(const TReplicaEnv& env, int32_t projectId, int32_t done, int32_t total,
+bool ProjectProgressText(const TReplicaContext& env, int32_t projectId, int32_t done, int32_t total,
                          std::string& text) {
   if (!env.Folders) return false;
   const TEnumFolder* node = env.Folders->FindById(projectId);

@@ -15,20 +15,29 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/Streams.h"
+#include "core/VersionedRecord.h"
 #include "core/ohooks.h"
 #include "core/records/DownloadStatus.h"
 #include "core/records/RecordCollection.h"
 #include "rpc/ReplicatedCollection.h"
 
-// What a replica needs around it (rpc/ReplicatedCollection.h): the client
-// that sends its requests, the hub its messages arrive on, the transfer list
-// its download shows in, and the folder tree that names projects.
-using TReplicaEnv = TReplicaContext;
+// The bit of a message code that says more chunks of the download follow.
+constexpr int32_t kMoreChunks = 0x20000;
+
+// Reads one enveloped record of the tag from a message text; null when it
+// cannot be read (the record is then not taken).
+template <class R>
+std::unique_ptr<R> EnvelopedRecord(const std::string& text, uint16_t tag) {
+  auto rec = std::make_unique<R>();
+  if (!LoadBlockFromStr(text, tag, [&](TStream& s, uint16_t v) { rec->ReadFromStream(s, v); })) return nullptr;
+  return rec;
+}
 
 // The second version number of the server the client last heard from; 0
 // when the client is not the client API (it then has no server information).
@@ -38,7 +47,7 @@ int32_t CurrentProjectOf(const IBrowserClient* client);
 
 class TReplicaLink {
  public:
-  TReplicaLink(const TReplicaEnv& env, int32_t channel) : fEnv(env), fChannel(channel) {}
+  TReplicaLink(const TReplicaContext& env, int32_t channel) : fEnv(env), fChannel(channel) {}
   ~TReplicaLink() { Stop(); }
   TReplicaLink(const TReplicaLink&) = delete;
   TReplicaLink& operator=(const TReplicaLink&) = delete;
@@ -71,12 +80,19 @@ class TReplicaLink {
   // Whether a message value belongs to the running request.
   bool Owns(intptr_t value) const { return fRequestId != 0 && static_cast<uint32_t>(value) == fRequestId; }
   IBrowserClient& Client() const { return *fEnv.Client; }
-  const TReplicaEnv& Env() const { return fEnv; }
+  const TReplicaContext& Env() const { return fEnv; }
   // The second version number of the server the client talks to.
   uint16_t ServerBuild() const;
 
   // Asks for the next chunk.
   void Step();
+  // After a chunk of the download: asks for the next one while the message
+  // code says more follow (true); false after the last chunk.
+  bool NextChunk(int32_t code) {
+    if (!(code & kMoreChunks)) return false;
+    Step();
+    return true;
+  }
   // The replica's transfer-list entry, owned by `owner`.
   void AddTransfer(const void* owner, uint32_t kind, const std::string& text, TTransferEvent onText);
   void Progress(int32_t done, int32_t total);
@@ -85,7 +101,7 @@ class TReplicaLink {
  private:
   uint32_t Begin(const std::function<void(THooks&)>& subscribe);
 
-  TReplicaEnv fEnv;
+  TReplicaContext fEnv;
   int32_t fChannel;
   uint32_t fRequestId = 0;
   THooks* fHub = nullptr;  // where the handler is subscribed
@@ -99,7 +115,7 @@ class TReplicaLink {
 std::string ReceivedText(int32_t done, int32_t total);
 // "Project: %s, %d of %d received (%d%%)" when the folder tree holds the
 // project's node; false (text unchanged) otherwise.
-bool ProjectProgressText(const TReplicaEnv& env, int32_t projectId, int32_t done, int32_t total,
+bool ProjectProgressText(const TReplicaContext& env, int32_t projectId, int32_t done, int32_t total,
                          std::string& text);
 
 // Readers of the packed payloads of server messages. Each reads from the

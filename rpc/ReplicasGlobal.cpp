@@ -7,22 +7,9 @@
 #include "core/records/EnumFolders.h"
 #include "rpc/BrowserClient.h"
 
-namespace {
-constexpr int32_t kMoreChunks = 0x20000;
-
-// Reads one enveloped record of the tag from a message text; false when it
-// cannot be read (the record is then not taken).
-template <class R>
-std::unique_ptr<R> RecordFromText(const std::string& text, uint16_t tag) {
-  auto rec = std::make_unique<R>();
-  if (!LoadBlockFromStr(text, tag, [&](TStream& s, uint16_t v) { rec->ReadFromStream(s, v); })) return nullptr;
-  return rec;
-}
-}  // namespace
-
 // ---- users -----------------------------------------------------------------
 
-TEnumUsers2::TEnumUsers2(const TReplicaEnv& env) : fLink(env, chUsers) { HookId = hidUsers; }
+TEnumUsers2::TEnumUsers2(const TReplicaContext& env) : fLink(env, chUsers) { HookId = hidUsers; }
 
 TEnumUsers2::~TEnumUsers2() { fLink.Stop(); }
 
@@ -39,23 +26,18 @@ void TEnumUsers2::ServerEvent(void*, int32_t code, intptr_t data, const std::str
   switch (code & 0xFF00) {
     case 0x0000:
     case 0x0100:
-      if (auto user = RecordFromText<TEnumUser>(text, rtUser); user && user->Id != 0) Merge(std::move(user));
+      if (auto user = EnvelopedRecord<TEnumUser>(text, rtUser); user && user->Id != 0) Merge(std::move(user));
       break;
-    case 0x0200: {
-      std::vector<int32_t> ids = PackedIds(text);
-      DeleteIds(ids);
+    case 0x0200:
+      DeleteIds(PackedIds(text));
       break;
-    }
     case 0x0300:
       Clear();
       break;
     case 0x0700: {
       TMemoryStream s(text);
       MergeFromStream(s);
-      if (code & kMoreChunks)
-        fLink.Step();
-      else
-        Announce(ccDownloadComplete, nullptr, {});
+      if (!fLink.NextChunk(code)) Announce(ccDownloadComplete, nullptr, {});
       break;
     }
     case 0x8000: {
@@ -74,7 +56,7 @@ void TEnumUsers2::ServerEvent(void*, int32_t code, intptr_t data, const std::str
 
 // ---- connections -----------------------------------------------------------
 
-TEnumConnections2::TEnumConnections2(const TReplicaEnv& env) : fLink(env, chConnections) {
+TEnumConnections2::TEnumConnections2(const TReplicaContext& env) : fLink(env, chConnections) {
   HookId = hidConnections;
 }
 
@@ -93,7 +75,7 @@ void TEnumConnections2::ServerEvent(void*, int32_t code, intptr_t data, const st
   switch (code & 0xFF00) {
     case 0x0000:
     case 0x0100:
-      if (auto conn = RecordFromText<TEnumConnection>(text, rtConnection); conn && conn->Session != 0)
+      if (auto conn = EnvelopedRecord<TEnumConnection>(text, rtConnection); conn && conn->Session != 0)
         Merge(std::move(conn));
       break;
     case 0x0200: {
@@ -110,10 +92,7 @@ void TEnumConnections2::ServerEvent(void*, int32_t code, intptr_t data, const st
       TMemoryStream s(text);
       MergeFromStream(s);
       if ((code & 0xFF00) == 0x0900) break;
-      if (code & kMoreChunks)
-        fLink.Step();
-      else
-        Announce(ccDownloadComplete, nullptr, {});
+      if (!fLink.NextChunk(code)) Announce(ccDownloadComplete, nullptr, {});
       break;
     }
     case 0x8000: {
@@ -136,7 +115,7 @@ void TEnumConnections2::ServerEvent(void*, int32_t code, intptr_t data, const st
 
 // ---- tasks -----------------------------------------------------------------
 
-TEnumTasks2::TEnumTasks2(const TReplicaEnv& env) : fLink(env, chTasks) { HookId = hidTasks; }
+TEnumTasks2::TEnumTasks2(const TReplicaContext& env) : fLink(env, chTasks) { HookId = hidTasks; }
 
 TEnumTasks2::~TEnumTasks2() { fLink.Stop(); }
 
@@ -196,13 +175,11 @@ void TEnumTasks2::ServerEvent(int32_t code, intptr_t data, const std::string& te
   switch (code & 0xFF00) {
     case 0x0000:
     case 0x0100:
-      if (auto task = RecordFromText<TToDoListItem>(text, rtToDoItem)) Merge(std::move(task));
+      if (auto task = EnvelopedRecord<TToDoListItem>(text, rtToDoItem)) Merge(std::move(task));
       break;
-    case 0x0200: {
-      std::vector<int32_t> ids = PackedIds(text);
-      DeleteIds(ids);
+    case 0x0200:
+      DeleteIds(PackedIds(text));
       break;
-    }
     case 0x0300:
       Clear();
       break;
@@ -211,10 +188,7 @@ void TEnumTasks2::ServerEvent(int32_t code, intptr_t data, const std::string& te
       TMemoryStream s(text);
       MergeFromStream(s);
       if ((code & 0xFF00) == 0x0900) break;
-      if (code & kMoreChunks)
-        fLink.Step();
-      else
-        Announce(ccDownloadComplete, nullptr, {});
+      if (!fLink.NextChunk(code)) Announce(ccDownloadComplete, nullptr, {});
       break;
     }
     case 0x8100:
@@ -228,7 +202,7 @@ void TEnumTasks2::ServerEvent(int32_t code, intptr_t data, const std::string& te
 
 // ---- backups ---------------------------------------------------------------
 
-TServerBackups2::TServerBackups2(const TReplicaEnv& env) : fLink(env, chBackups) { HookId = hidServerBackups; }
+TServerBackups2::TServerBackups2(const TReplicaContext& env) : fLink(env, chBackups) { HookId = hidServerBackups; }
 
 TServerBackups2::~TServerBackups2() { fLink.Stop(); }
 
@@ -248,21 +222,18 @@ void TServerBackups2::ServerEvent(void*, int32_t code, intptr_t data, const std:
   switch (code & 0xFF00) {
     case 0x0000:
     case 0x0100:
-      if (auto backup = RecordFromText<TServerBackup>(text, rtServerBackup)) Merge(std::move(backup));
+      if (auto backup = EnvelopedRecord<TServerBackup>(text, rtServerBackup)) Merge(std::move(backup));
       break;
-    case 0x0200: {
-      std::vector<int32_t> ids = PackedIds(text);
-      DeleteIds(ids);
+    case 0x0200:
+      DeleteIds(PackedIds(text));
       break;
-    }
     case 0x0300:
       Clear();
       break;
     case 0x0700: {
       TMemoryStream s(text);
       MergeFromStream(s);
-      if (code & kMoreChunks) {
-        fLink.Step();
+      if (fLink.NextChunk(code)) {
         fLink.Progress(Count(), MaxCount);
       } else {
         Announce(ccDownloadComplete, nullptr, {});
@@ -270,11 +241,9 @@ void TServerBackups2::ServerEvent(void*, int32_t code, intptr_t data, const std:
       }
       break;
     }
-    case 0x1500: {
-      std::vector<TIdRange> ranges = PackedRanges(text);
-      DeleteIdRanges(ranges);
+    case 0x1500:
+      DeleteIdRanges(PackedRanges(text));
       break;
-    }
     default:
       break;
   }

@@ -22,7 +22,7 @@
 
 class TEnumUsers2 : public TEnumUsers {
  public:
-  explicit TEnumUsers2(const TReplicaEnv& env);
+  explicit TEnumUsers2(const TReplicaContext& env);
   ~TEnumUsers2() override;
 
   // Stops a running request and clears the list; then, when active, asks
@@ -38,7 +38,7 @@ class TEnumUsers2 : public TEnumUsers {
 
 class TEnumConnections2 : public TEnumConnections {
  public:
-  explicit TEnumConnections2(const TReplicaEnv& env);
+  explicit TEnumConnections2(const TReplicaContext& env);
   ~TEnumConnections2() override;
 
   void SetActive(bool active);
@@ -52,7 +52,7 @@ class TEnumConnections2 : public TEnumConnections {
 
 class TEnumTasks2 : public TToDoItemList {
  public:
-  explicit TEnumTasks2(const TReplicaEnv& env);
+  explicit TEnumTasks2(const TReplicaContext& env);
   ~TEnumTasks2() override;
 
   // Keeps the user whose tasks are mirrored and starts the download when the
@@ -82,7 +82,7 @@ class TEnumTasks2 : public TToDoItemList {
 
 class TServerBackups2 : public TServerBackups {
  public:
-  explicit TServerBackups2(const TReplicaEnv& env);
+  explicit TServerBackups2(const TReplicaContext& env);
   ~TServerBackups2() override;
 
   // Nothing happens when the state is the current one. A server whose

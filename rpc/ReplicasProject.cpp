@@ -10,8 +10,6 @@
 #include "rpc/CollectionDisplay.h"
 
 namespace {
-constexpr int32_t kMoreChunks = 0x20000;
-
 void RemoveFile(const std::string& fileName) {
   if (!fileName.empty()) std::remove(fileName.c_str());
 }
@@ -26,7 +24,7 @@ TTransferEvent TextCallback(C* replica) {
 
 // ---- categories --------------------------------------------------------------
 
-TProjectCategories2::TProjectCategories2(const TReplicaEnv& env) : fLink(env, chCategories) {
+TProjectCategories2::TProjectCategories2(const TReplicaContext& env) : fLink(env, chCategories) {
   HookId = hidCategories;
 }
 
@@ -51,20 +49,15 @@ void TProjectCategories2::ServerEvent(void*, int32_t code, intptr_t data, const 
       if (StrToCategory(text, entry)) Merge(entry);
       break;
     }
-    case 0x0200: {
-      std::vector<int32_t> ids = PackedIds(text);
-      DeleteIds(ids);
+    case 0x0200:
+      DeleteIds(PackedIds(text));
       break;
-    }
     case 0x0300:
       Clear();
       break;
     case 0x0700:
       LoadBlockFromStr(text, rtProjectCategories, [this](TStream& s, uint16_t v) { MergeFromStream(s, v); });
-      if (code & kMoreChunks)
-        fLink.Step();
-      else
-        Announce(ccDownloadComplete, nullptr, {});
+      if (!fLink.NextChunk(code)) Announce(ccDownloadComplete, nullptr, {});
       break;
     case 0x0900:
       LoadBlockFromStr(text, rtProjectCategories, [this](TStream& s, uint16_t v) { ReadFromStream(s, v); });
@@ -76,7 +69,7 @@ void TProjectCategories2::ServerEvent(void*, int32_t code, intptr_t data, const 
 
 // ---- tours -------------------------------------------------------------------
 
-TEnumTours2::TEnumTours2(const TReplicaEnv& env, bool deletedList) : fLink(env, chTours), fDeletedList(deletedList) {
+TEnumTours2::TEnumTours2(const TReplicaContext& env, bool deletedList) : fLink(env, chTours), fDeletedList(deletedList) {
   HookId = deletedList ? 188 : hidTours;
 }
 
@@ -106,11 +99,9 @@ void TEnumTours2::ServerEvent(void*, int32_t code, intptr_t data, const std::str
         Merge(std::move(tour));
       break;
     }
-    case 0x0200: {
-      std::vector<int32_t> ids = PackedIds(text);
-      DeleteIds(ids);
+    case 0x0200:
+      DeleteIds(PackedIds(text));
       break;
-    }
     case 0x0300:
       Clear();
       break;
@@ -119,8 +110,7 @@ void TEnumTours2::ServerEvent(void*, int32_t code, intptr_t data, const std::str
       TMemoryStream s(text);
       MergeFromStream(s);
       if (kind == 0x0900) break;
-      if (code & kMoreChunks) {
-        fLink.Step();
+      if (fLink.NextChunk(code)) {
         fLink.Progress(Count(), MaxCount);
       } else {
         Announce(ccDownloadComplete, nullptr, {});
@@ -214,7 +204,7 @@ int32_t TEnumTours2::SiteImageIndex(const TEnumTourSite& site) const {
 
 // ---- chat --------------------------------------------------------------------
 
-TUserCommandChats2::TUserCommandChats2(const TReplicaEnv& env) : fLink(env, chChats) {
+TUserCommandChats2::TUserCommandChats2(const TReplicaContext& env) : fLink(env, chChats) {
   HookId = hidChats;
   TrackHighest = 1;
 }
@@ -291,9 +281,7 @@ void TUserCommandChats2::ServerEvent(void*, int32_t code, intptr_t data, const s
   switch (code & 0xFF00) {
     case 0x0000:
     case 0x0100: {
-      auto line = std::make_unique<TUserCommandChat>();
-      if (LoadBlockFromStr(text, rtChatLine, [&](TStream& s, uint16_t v) { line->ReadFromStream(s, v); }) &&
-          line->Id != 0) {
+      if (auto line = EnvelopedRecord<TUserCommandChat>(text, rtChatLine); line && line->Id != 0) {
         Merge(std::move(line));
         fCacheChanged = true;
       }
@@ -309,8 +297,7 @@ void TUserCommandChats2::ServerEvent(void*, int32_t code, intptr_t data, const s
       TMemoryStream s(text);
       MergeFromStream(s);
       fCacheChanged = true;
-      if (code & kMoreChunks) {
-        fLink.Step();
+      if (fLink.NextChunk(code)) {
         fLink.Progress(Count(), MaxCount);
       } else {
         Announce(ccDownloadComplete, nullptr, {});
@@ -353,7 +340,7 @@ void TUserCommandChats2::ServerEvent(void*, int32_t code, intptr_t data, const s
 
 // ---- blocked URLs ------------------------------------------------------------
 
-TBannedURLs2::TBannedURLs2(const TReplicaEnv& env, bool deletedList)
+TBannedURLs2::TBannedURLs2(const TReplicaContext& env, bool deletedList)
     : fLink(env, chBannedURLs), fDeletedList(deletedList) {
   HookId = deletedList ? 154 : hidBannedURLs;
   TrackLatest = 1;
@@ -412,9 +399,7 @@ void TBannedURLs2::ServerEvent(void*, int32_t code, intptr_t data, const std::st
   switch (kind) {
     case 0x0000:
     case 0x0100: {
-      auto entry = std::make_unique<TBannedURL>();
-      if (LoadBlockFromStr(text, rtBannedUrl, [&](TStream& s, uint16_t v) { entry->ReadFromStream(s, v); }) &&
-          entry->Id != 0) {
+      if (auto entry = EnvelopedRecord<TBannedURL>(text, rtBannedUrl); entry && entry->Id != 0) {
         Merge(std::move(entry));
         fCacheChanged = true;
       }

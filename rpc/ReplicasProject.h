@@ -32,7 +32,7 @@
 
 class TProjectCategories2 : public TProjectCategories {
  public:
-  explicit TProjectCategories2(const TReplicaEnv& env);
+  explicit TProjectCategories2(const TReplicaContext& env);
   ~TProjectCategories2() override;
 
   void SetProject(int32_t projectId);
@@ -48,7 +48,7 @@ class TProjectCategories2 : public TProjectCategories {
 class TEnumTours2 : public TEnumTours {
  public:
   // deletedList: mirror the project's deleted tours (the deleted-items log).
-  explicit TEnumTours2(const TReplicaEnv& env, bool deletedList = false);
+  explicit TEnumTours2(const TReplicaContext& env, bool deletedList = false);
   ~TEnumTours2() override;
 
   void SetProject(int32_t projectId);
@@ -79,7 +79,7 @@ class TEnumTours2 : public TEnumTours {
 
 class TUserCommandChats2 : public TUserCommandChats {
  public:
-  explicit TUserCommandChats2(const TReplicaEnv& env);
+  explicit TUserCommandChats2(const TReplicaContext& env);
   ~TUserCommandChats2() override;
 
   // Binding reads only the highest chat id from the cache file and asks the
@@ -111,7 +111,7 @@ class TUserCommandChats2 : public TUserCommandChats {
 
 class TBannedURLs2 : public TBannedUrls {
  public:
-  explicit TBannedURLs2(const TReplicaEnv& env, bool deletedList = false);
+  explicit TBannedURLs2(const TReplicaContext& env, bool deletedList = false);
   ~TBannedURLs2() override;
 
   void SetProject(int32_t projectId, const std::string& cacheFileName);

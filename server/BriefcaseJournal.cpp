@@ -233,6 +233,12 @@ void TBriefcaseJournal::RecordRequest(int32_t projectId) {
   Record(projectId, *packet);
 }
 
+bool TBriefcaseJournal::WantsBuiltRequest(int32_t projectId) {
+  if (fReplaying || fRecording || fDepth != 1) return false;
+  const TBriefcaseItem* item = ItemById(projectId);
+  return item && !item->IsFolderEntry();
+}
+
 void TBriefcaseJournal::EndRequest() {
   if (fDepth > 0) --fDepth;
   if (fDepth == 0) StopRecording();

@@ -322,6 +322,12 @@ bool TImportRun::Run() {
     }
   }
   if (!fServer.SaveProject(*project, true)) return false;
+  // The statistics are counted from the stored rows once nothing can fail
+  // any more, so that a failed import never leaves counts behind: every
+  // visible bookmark and every navigation entry in the project's statistics
+  // and in its user's statistics in the project, each entry linked to the
+  // bookmark row of its URL (whose rating it then carries).
+  fServer.RecalcProjectStats(ProjectId);
   if (briefcase && fServer.Journal) {
     // The new copy is complete: only now does it take the place of the old
     // one (whose journal goes with it).

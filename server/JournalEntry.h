@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include "server/OBrowserServer.h"
@@ -37,6 +38,18 @@ class TJournalEntry {
   }
   void MapId(int kind, int32_t& id) {
     if (fJournal) fJournal->MapIds(kind, &id, 1);
+  }
+  // Records the packet `build` makes when the served one was not recorded
+  // (see TBriefcaseJournal::WantsBuiltRequest); built only then, since it
+  // may carry a whole file. Before the change, so its new ids are noted.
+  template <class Build>
+  void RecordBuilt(int32_t projectId, Build build) {
+    if (!fJournal || !fJournal->WantsBuiltRequest(projectId)) return;
+    try {
+      fJournal->Record(projectId, *build());
+    } catch (const std::exception&) {
+      // Too large for one packet or unreadable: the change itself goes on.
+    }
   }
 
  private:

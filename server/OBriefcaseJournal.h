@@ -16,7 +16,9 @@
 // Recording: every operation that changes project data opens a
 // TJournalEntry (server/JournalEntry.h); when its project is a briefcase
 // copy, the request packet being served is appended, and each object the
-// request creates adds an id record to that entry (NoteId).
+// request creates adds an id record to that entry (NoteId). An upload's
+// commit is served inside the upload's last chunk: it is recorded as the
+// ResourcePutCommit request the server builds, the file included.
 //
 // Replay: only the operations that are journaled are dispatched, through
 // the ordinary stubs on a loop-back connection to a replay session that
@@ -127,6 +129,11 @@ class TBriefcaseJournal : public TBriefcaseList {
   // when the project is no briefcase copy or the file cannot be written
   // (recording never fails the operation).
   bool Record(int32_t projectId, const TRPCData& packet);
+  // Whether a request the server builds itself is to be recorded in place
+  // of the packet being served (an upload's commit arrives with the
+  // upload's last chunk, which a replay cannot dispatch): the project is a
+  // briefcase copy and the outermost frame has recorded nothing.
+  bool WantsBuiltRequest(int32_t projectId);
   void StopRecording() { fRecording = false; }
 
   // Replays a journal file's entries (the stream at the journal's start)

@@ -34,6 +34,7 @@
 #include "core/records/EnumResources.h"
 #include "core/records/Permissions.h"
 #include "core/records/ProjectCategories.h"
+#include "rpc/ORPCData.h"
 #include "server/AsyncStreams.h"
 #include "server/JournalEntry.h"
 #include "server/KeylessList.h"
@@ -261,6 +262,20 @@ int32_t TBrowserSClient::ResourcePutCommit(uint32_t requestId, int32_t projectId
   TEnumResource record;
   bool stored = LoadRecordText(resource, record);
   if (stored) {
+    // The packet served is an upload's last chunk or a copy request, which
+    // a replay cannot dispatch: the journal keeps this commit as the client
+    // API lays it out, file included. The request id is this connection's
+    // own upload and means nothing where the journal is replayed.
+    journal.RecordBuilt(projectId, [&] {
+      std::unique_ptr<TRPCData> p = TRPCData::Create(static_cast<uint16_t>(pkNotification | opResourcePutCommit), 0);
+      p->PutU32(0);
+      p->PutI32(projectId);
+      p->PutString(resource);
+      p->PutString(category);
+      p->PutI32(flags);
+      p->PutStream(file);
+      return p;
+    });
     journal.MapId(jkResource, record.Id);
     journal.MapId(jkCategory, record.CategoryId);
     journal.MapId(jkUser, record.CreatorId);

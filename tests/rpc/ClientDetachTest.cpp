@@ -62,6 +62,7 @@ class ClientDetach : public testing::Test {
     client.Tasks.SetActive(true);
     client.Backups.SetActive(true);
     client.Briefcase.SetActive(true);
+    client.ServerStatus.SetActive(true);
     client.Tours.SetProject(12);
     client.BannedURLs.SetProject(12, "");
     TEnumBookmarks2* bookmarks = nullptr;
@@ -85,6 +86,7 @@ class ClientDetach : public testing::Test {
     running = {client.Permissions.RequestId(), client.Groups.RequestId(),   client.Memberships.RequestId(),
                client.Folders.RequestId,       client.Users.RequestId(),    client.Connections.RequestId(),
                client.Tasks.RequestId(),       client.Backups.RequestId(),  client.Briefcase.RequestId,
+               client.ServerStatus.RequestId,
                client.Tours.RequestId(),       client.BannedURLs.RequestId(), bookmarks->RequestId,
                urls->RequestId,                snippets->RequestId,         deletedSnippets->RequestId,
                resources->RequestId,           chats->RequestId(),          categories->RequestId(),
@@ -101,7 +103,8 @@ class ClientDetach : public testing::Test {
     client.SendMessage(chPermissions, static_cast<int32_t>(client.Permissions.RequestId()), OneEntry());
     EXPECT_EQ(client.Permissions.Count(), 0);
     for (bool active : {client.Folders.Active(), client.Users.Active(), client.Connections.Active(),
-                        client.Tasks.Active(), client.Backups.Active(), client.Briefcase.Active()})
+                        client.Tasks.Active(), client.Backups.Active(), client.Briefcase.Active(),
+                        client.ServerStatus.Active()})
       EXPECT_FALSE(active);
     EXPECT_EQ(client.Tours.RequestId(), 0u);
     EXPECT_EQ(client.BannedURLs.RequestId(), 0u);

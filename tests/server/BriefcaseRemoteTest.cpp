@@ -1,12 +1,18 @@
 // The briefcase round trip between two server programs on their own data
 // folders: a project exported from A goes into a user's briefcase on B, the
-// copy is changed on B, its journal is exported from B and imported on A,
-// where the change appears; the same file again is refused with 2405.
+// copy is changed on B (a snippet, a bookmark with comments, a tour with a
+// site, an uploaded resource), its journal is exported from B and imported
+// on A, where the changes appear under the ids A gave them; the same file
+// again is refused with 2405.
 #include <fmt/format.h>
 
 #include "RemoteTestUtil.h"
 #include "platform/Registry.h"
+#include "core/FileHeader.h"
+#include "core/records/EnumBookmarks.h"
+#include "core/records/EnumResources.h"
 #include "core/records/EnumSnippets.h"
+#include "core/records/EnumTours.h"
 #include "core/records/Permissions.h"
 #include "rpc/BrowserClientIntf.h"
 #include "server/OAsync.h"
@@ -16,6 +22,25 @@
 using namespace servertest;
 
 namespace {
+
+std::string TourHeaderText(const TEnumTour& tour) {
+  std::string out;
+  SaveBlockToStr(kRecordVersion, TEnumTour::HeaderTag, [&](TStream& s, uint16_t v) { tour.WriteHeader(s, v); }, out);
+  return out;
+}
+
+// One new site (id 0) showing a bookmark.
+std::string NewSiteText(int32_t bookmarkId, const std::string& url) {
+  TEnumTour holder;
+  auto site = std::make_unique<TEnumTourSite>();
+  site->ItemKind = 1;
+  site->ItemId = static_cast<uint32_t>(bookmarkId);
+  site->Url = url;
+  holder.Sites.push_back(std::move(site));
+  std::string out;
+  SaveBlockToStr(kRecordVersion, TEnumTour::SitesTag, [&](TStream& s, uint16_t v) { holder.WriteSites(s, v); }, out);
+  return out;
+}
 
 class BriefcaseRemote : public ServerTest {
  protected:
@@ -93,7 +118,7 @@ class BriefcaseRemote : public ServerTest {
   uint32_t fRequest = 8;
 };
 
-TEST_F(BriefcaseRemote, ASnippetMadeInABriefcaseOnBReachesTheProjectOnAOnce) {
+TEST_F(BriefcaseRemote, ChangesMadeInABriefcaseOnBReachTheProjectOnAOnceUnderAsIds) {
   const std::string homeA = Home;
   const int32_t project = PrepareDatabase(true);
   ASSERT_GT(project, 0);
@@ -119,11 +144,48 @@ TEST_F(BriefcaseRemote, ASnippetMadeInABriefcaseOnBReachesTheProjectOnAOnce) {
   clientB->Send(fmt::format("OpenProject {} 1", copy));
   clientB->Send(fmt::format("OpenProject {} 2", copy));
   clientB->Send(fmt::format("SnippetUpdate {} {} \"\"", copy, Hex(RecordText(snippet))));
+  // The copy's tables start empty: its first bookmark and tour are number 1.
+  TEnumBookmark bookmark;
+  bookmark.Url = "https://b.example/";
+  bookmark.Description = "found on B";
+  clientB->Send(fmt::format("BookmarkAdd {} {}", copy, Hex(RecordText(bookmark))));
+  TBookmarkCommentRec comment;
+  comment.Text = "noted on B";
+  comment.Flags = bcfNew;
+  clientB->Send(fmt::format("BookmarkUpdate {} 1 \"\" {} 1", copy, Hex(RecordText(comment))));
+  comment.Id = 1;
+  comment.Text = "revised on B";
+  comment.Flags = bcfChanged;
+  clientB->Send(fmt::format("BookmarkUpdate {} 1 \"\" {} 1", copy, Hex(RecordText(comment))));
+  TEnumTour tour;
+  tour.Name = "B tour";
+  clientB->Send(fmt::format("ToursUpdate {} {} \"\"", copy, Hex(TourHeaderText(tour))));
+  clientB->Send(fmt::format("ToursUpdateSite {} 1 {} \"\"", copy, Hex(NewSiteText(1, bookmark.Url))));
+  const std::string content = "a map drawn on B";
+  TEnumResource upload;
+  upload.Description = "map from B";
+  upload.FileName = "map.txt";
+  upload.Size = static_cast<int32_t>(content.size());
+  clientB->Send(fmt::format("ResourcePut 5 {} {} \"\" 0", copy, Hex(RecordText(upload))));
+  ASSERT_TRUE(clientB->WaitCode(0x8010)) << clientB->Transcript();
+  clientB->Send(fmt::format("AsyncData 5 {}", Hex(content)));
+  clientB->Send("AsyncData 5 \"\"");
+  ASSERT_TRUE(clientB->WaitCode(0x0F10)) << clientB->Transcript();
   // Requests of one connection are served in order: the export follows the change.
   const std::string journal = Export(*clientB, copy, 0x20);
   ASSERT_FALSE(journal.empty()) << clientB->Transcript();
   clientB->Quit();
 
+  // A has a bookmark and a tour of its own by now, so B's new objects get
+  // other ids here: the later requests must follow them.
+  clientA->Send(fmt::format("OpenProject {} 1", project));
+  clientA->Send(fmt::format("OpenProject {} 2", project));
+  TEnumBookmark own;
+  own.Url = "https://a.example/";
+  clientA->Send(fmt::format("BookmarkAdd {} {}", project, Hex(RecordText(own))));
+  TEnumTour ownTour;
+  ownTour.Name = "A tour";
+  clientA->Send(fmt::format("ToursUpdate {} {} \"\"", project, Hex(TourHeaderText(ownTour))));
   const int32_t home = Import(*clientA, journal, 0x02, error);
   EXPECT_EQ(home, project) << error << clientA->Transcript();
   EXPECT_EQ(Import(*clientA, journal, 0x02, error), 0);
@@ -145,6 +207,53 @@ TEST_F(BriefcaseRemote, ASnippetMadeInABriefcaseOnBReachesTheProjectOnAOnce) {
     }
   });
   EXPECT_EQ(found, 1);
+  OnServer([&] {
+    int32_t fromB = 0;
+    for (int32_t id = 1; id < 10; ++id) {
+      TEnumBookmark stored;
+      if (!Server->GetBookmark(project, id, stored)) continue;
+      if (stored.Url == "https://a.example/") {
+        EXPECT_TRUE(stored.Comments.empty()) << "A's own bookmark " << id;
+      } else if (stored.Url == "https://b.example/") {
+        EXPECT_EQ(fromB, 0);
+        fromB = id;
+        ASSERT_EQ(stored.Comments.size(), 1u);
+        EXPECT_EQ(stored.Comments[0].Text, "revised on B");
+      }
+    }
+    ASSERT_GT(fromB, 1) << "A's own bookmark came first";
+    int tours = 0;
+    for (int32_t id = 1; id < 10; ++id) {
+      TEnumTour stored;
+      if (!Server->FindTour(project, id, stored)) continue;
+      ++tours;
+      if (stored.Name == "A tour") {
+        EXPECT_TRUE(stored.Sites.empty());
+      } else {
+        EXPECT_EQ(stored.Name, "B tour");
+        EXPECT_GT(id, 1);
+        ASSERT_EQ(stored.Sites.size(), 1u);
+        EXPECT_EQ(stored.Sites[0]->Url, "https://b.example/");
+        EXPECT_EQ(stored.Sites[0]->ItemId, static_cast<uint32_t>(fromB));
+      }
+    }
+    EXPECT_EQ(tours, 2);
+    int resources = 0;
+    for (int32_t id = 1; id < 10; ++id) {
+      TEnumResource stored;
+      if (!Server->FindResource(project, id, stored)) continue;
+      ++resources;
+      EXPECT_EQ(stored.Description.rfind("map from B", 0), 0u) << stored.Description;
+      TFileStream file(Server->ResourceFilePath(project, stored.FileName), TFileStream::OpenRead);
+      ASSERT_TRUE(file.IsOpen());
+      ASSERT_EQ(file.Size(), static_cast<int64_t>(kFileHeaderSize + content.size()));
+      std::string bytes(content.size(), '\0');
+      file.SetPosition(kFileHeaderSize);
+      ReadBuffer(file, bytes.data(), bytes.size());
+      EXPECT_EQ(bytes, content);
+    }
+    EXPECT_EQ(resources, 1);
+  });
 }
 
 }  // namespace

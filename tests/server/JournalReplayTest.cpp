@@ -6,6 +6,8 @@
 #include <atomic>
 
 #include "JournalTestUtil.h"
+#include "core/FileHeader.h"
+#include "core/records/EnumResources.h"
 #include "core/records/Permissions.h"
 #include "rpc/BrowserClientIntf.h"
 
@@ -227,6 +229,60 @@ TEST_F(JournalReplay, AUserWithoutRightsOnTheSourceIsRefusedAsALiveSessionWouldB
   EXPECT_EQ(result.Error.Code, srverr::kJournalErrors);
   std::string content;
   for (int32_t id = 1; id < 5; ++id) EXPECT_FALSE(SourceSnippet(id, content)) << id;
+}
+
+TEST_F(JournalReplay, AnUploadIntoTheCopyIsKeptWithItsFileAndLaterChangesReachTheNewResource) {
+  auto live = Open(Owner, Copy);
+  TEnumResource record;
+  record.Description = "road map";
+  record.FileName = "map.txt";
+  const std::string content = "first chunk|second chunk";
+  record.Size = static_cast<int32_t>(content.size());
+  live->Send([&](IBrowserClient& c) {
+    c.ResourcePut(5, Copy, RecordText(record), "", 0);
+    c.AsyncData(5, "first chunk|");
+    c.AsyncData(5, "second chunk");
+    c.AsyncData(5, "");
+  });
+  // One entry, the commit, with the copy's new resource noted.
+  std::vector<TJournalEntryView> entries;
+  ASSERT_TRUE(ParseJournal(JournalBytes(Copy), entries));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(live->Log->WithCode(0x0F10).size(), 1u) << "the upload is stored";
+  EXPECT_EQ(entries[0].Function, opResourcePutCommit);
+  int32_t copyId = 0;
+  for (const TJournalIdRec& rec : entries[0].Ids)
+    if (rec.Kind == jkResource) copyId = rec.OldId;
+  ASSERT_GT(copyId, 0);
+  // A later change names the resource by the copy's id.
+  TEnumResource changed;
+  changed.Id = copyId;
+  changed.Description = "road map, annotated";
+  changed.FileName = "map.txt";
+  live->Send([&](IBrowserClient& c) { c.ResourceUpdate(Copy, RecordText(changed), ""); });
+  const std::string journal = JournalBytes(Copy);
+  ASSERT_TRUE(ParseJournal(journal, entries));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].Function, opResourceUpdate);
+
+  const TReplayResult result = Replay(journal, Owner);
+  ASSERT_TRUE(result.Ok) << result.Error.Text;
+  int32_t homeId = 0;
+  for (const TJournalIdRec& rec : StoredIdMap(journal))
+    if (rec.Kind == jkResource && rec.OldId == copyId) homeId = rec.NewId;
+  ASSERT_GT(homeId, 0);
+  OnServer([&] {
+    TEnumResource stored;
+    ASSERT_TRUE(Server->FindResource(Source, homeId, stored));
+    EXPECT_EQ(stored.Description, "road map, annotated");
+    TFileStream file(Server->ResourceFilePath(Source, stored.FileName), TFileStream::OpenRead);
+    ASSERT_TRUE(file.IsOpen());
+    ASSERT_EQ(file.Size(), static_cast<int64_t>(kFileHeaderSize + content.size()));
+    std::string bytes(content.size(), '\0');
+    file.SetPosition(kFileHeaderSize);
+    ReadBuffer(file, bytes.data(), bytes.size());
+    EXPECT_EQ(bytes, content);
+  });
 }
 
 }  // namespace

@@ -657,3 +657,80 @@ TEST_F(ImportTest, TheFilesOwnCategoryOneMovesToANewIdWithItsItems) {
     EXPECT_EQ(stored.CategoryId, reading->Id);
   });
 }
+
+TEST_F(ImportTest, ImportedEntriesAreLinkedToTheirBookmarkAndCountedPerUser) {
+  // A rated visible bookmark and a rated one marked deleted-pending (0x40),
+  // visited by Olga and Pete; one page of the history has no bookmark.
+  OnServer([&] {
+    struct TLink {
+      const char* Url;
+      uint8_t Status;
+      uint8_t Rating;
+      int32_t User;
+    } links[] = {{"http://rated.example/", 0x01, 4, OlgaId}, {"http://hidden.example/", 0x41, 5, PeteId}};
+    for (const TLink& link : links) {
+      TEnumBookmark b;
+      b.Url = link.Url;
+      b.Status = link.Status;
+      b.Rating = link.Rating;
+      b.RatingUnknown = 0;
+      b.CreatorId = b.ModifierId = b.BookmarkedBy = link.User;
+      b.LastModified = b.CreatedTime = 45000;
+      ASSERT_TRUE(Server->SaveBookmark(P, b, false));
+    }
+    TTableHold t = Server->Table(TServerTable::Nav, P);
+    struct TVisit {
+      const char* Url;
+      int32_t User;
+    } visits[] = {{"http://rated.example/", OlgaId},  {"http://rated.example/", OlgaId},
+                  {"http://rated.example/", PeteId},  {"http://hidden.example/", PeteId},
+                  {"http://plain.example/", OlgaId}};
+    for (const TVisit& visit : visits) {
+      TEnumUrl entry;
+      entry.Url = visit.Url;
+      entry.UserId = static_cast<uint16_t>(visit.User);
+      entry.SessionNo = 3;
+      entry.Seconds = 10;
+      entry.Time = 45000;
+      ASSERT_TRUE(Server->AppendNavEntry(t.Get(), entry));
+    }
+  });
+  TDoErrorRec error;
+  const int32_t id = Import(Export(0), OlgaId, 1, 0, "", {}, &error);
+  ASSERT_NE(id, 0) << error.Code << " " << error.Text;
+
+  OnServer([&] {
+    // Read back from the tables, not from what the import still caches.
+    Server->PurgeProjectUserStats(0);
+    Server->PurgeProjectStats(0);
+    struct TExpected {
+      int32_t User;
+      int32_t Entries, Rated, RatingSum, Bookmarks;
+    } expected[] = {
+        // Olga's two visits of the rated page carry its rating; her plain
+        // page carries none; her bookmark counts.
+        {OlgaId, 3, 2, 8, 1},
+        // Pete's visit of the deleted-pending bookmark carries no rating, and
+        // that bookmark is not counted.
+        {PeteId, 2, 1, 4, 0},
+    };
+    for (const TExpected& e : expected) {
+      TUserProjectStats* u = nullptr;
+      EXPECT_TRUE(Server->GetProjectUserStats(e.User, id, u)) << e.User;
+      EXPECT_EQ(u->EntryCount, e.Entries) << e.User;
+      EXPECT_EQ(u->RatedCount, e.Rated) << e.User;
+      EXPECT_EQ(u->RatingSum, e.RatingSum) << e.User;
+      EXPECT_EQ(u->BookmarkCount, e.Bookmarks) << e.User;
+      EXPECT_EQ(u->Sessions.size(), 1u) << e.User;
+      Server->ReleaseProjectUserStats(u);
+    }
+    TProjectStats* p = nullptr;
+    Server->GetProjectStats(id, p);
+    EXPECT_EQ(p->BookmarkCount, 1);
+    EXPECT_EQ(p->RatedCount, 3);
+    EXPECT_TRUE(p->Contributors.Contains(OlgaId));
+    Server->ReleaseProjectStats(p);
+    THeldProject project(*Server, id);
+    EXPECT_EQ(project->LimitsStatus.NavEntryCount, 5u);
+  });
+}
