@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -55,3 +56,77 @@ void SetAlertBeep(std::function<void()> beep);
 
 // Asks the desktop to open "mailto:" + address in the user's mail program.
 bool OpenMailto(const std::string& address);
+
+// ---------------------------------------------------------------------------
+// Paths, pictures and palettes
+
+// The order of two paths by their canonical form (symbolic links resolved):
+// -1, 0 or 1; 0 when neither resolves, -1 when only one does.
+int CompareShellPaths(const std::string& a, const std::string& b);
+
+class QIcon;
+class QImage;
+// The icon at its first size as a colour image (no alpha) and a one-bit
+// mask of the same size whose pixel is 1 where the icon is transparent;
+// false and both images null for a null icon.
+bool IconToBitmaps(const QIcon& icon, QImage& colour, QImage& mask);
+
+// The shared palette: empty, as every display here shows true colour.
+const std::vector<unsigned int>& WebPalette();
+
+// ---------------------------------------------------------------------------
+// Controls, menus and message dialogs
+
+// Enables or disables the control; edits, spin and combo boxes and item
+// views also get their background: the window colour when enabled, the
+// button colour when not.
+void EnableControl(QWidget* control, bool enabled);
+
+class QAction;
+class QMenu;
+// The program's tag, radio flag and group index of a menu item live in
+// these dynamic properties of its QAction.
+inline constexpr char kMenuTagProperty[] = "Tag";
+inline constexpr char kRadioItemProperty[] = "RadioItem";
+inline constexpr char kGroupIndexProperty[] = "GroupIndex";
+// Flags of the menu cloning routines.
+enum TCloneMenuFlag : int {
+  cmfTag = 1,         // the tag
+  cmfHandler = 2,     // triggering the clone triggers the item's handlers
+  cmfEnabled = 4,     // the enabled state
+  cmfChecked = 8,     // the checked state
+  cmfImage = 16,      // the icon
+  cmfDefault = 32,    // the menu's default item
+  cmfFillTarget = 64  // ClonePopupMenu fills the given menu instead of a new one
+};
+// A new action owned by `owner` with the item's caption, hint, shortcut,
+// checkable and radio flags, visibility and group index + 1 (when not 0),
+// and what the flags add.
+QAction* CloneMenuItem(QObject* owner, const QAction* item, int flags);
+// Clones every item of `source` into `target`, submenus recursively.
+void CloneMenuItems(const QMenu* source, QMenu* target, QObject* owner, int flags);
+// Unless cmfFillTarget is set, a new menu owned by the form (or by the
+// source menu's parent when the form is null) becomes the target; then the
+// items are cloned into it. Returns the target.
+QMenu* ClonePopupMenu(QWidget* ownerForm, const QMenu* source, QMenu* target, int flags);
+
+// The caption of the n-th button (0-based, left to right) of a message dialog.
+void SetDialogButtonCaption(QMessageBox* dialog, int n, const std::string& caption);
+// The first control of the class in the dialog, or null.
+template <class T>
+T* FindDialogControl(QWidget* dialog) {
+  return dialog ? dialog->findChild<T*>() : nullptr;
+}
+
+enum class TMsgDlgType;
+// A message box with a check box under the text, run through RunModal;
+// `checked` goes in as the box's state and comes back as the user left it.
+// Returns the button pressed.
+int MessageDlgWithCheck(const std::string& message, const std::string& checkCaption, TMsgDlgType type,
+                        bool& checked, int helpContext, QMessageBox::StandardButtons buttons);
+
+// Adds the pointer to the list when it is not null.
+template <class T, class List>
+void AddIfAssigned(T* pointer, List& list) {
+  if (pointer) list.push_back(pointer);
+}
