@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "browser/FSplash.h"
+#include "browser/StartupShow.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"
 #include "core/ProductIds.h"
@@ -54,6 +55,7 @@ TBrowserForm::TBrowserForm(QWidget* parent) : QMainWindow(parent) {
       },
       "BrowserForm");
   PostMsg(fMessages->Handle(), WM_STARTUP);
+  ApplyStartupShowState(this);
   if (TraceOn) DL("TBrowserForm.FormCreate");
 }
 
@@ -113,7 +115,7 @@ void TBrowserForm::ShowBox(TBoxKind kind, const std::string& text) {
   QMessageBox::StandardButtons buttons =
       kind == TBoxKind::Question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
   auto* box = new QMessageBox(icon, QString::fromUtf8(kProductName), QString::fromStdString(text),
-                              buttons, this);
+                              buttons, DialogOwner());
   box->setTextFormat(Qt::PlainText);
   box->setAttribute(Qt::WA_DeleteOnClose);
   if (kind == TBoxKind::Question) {

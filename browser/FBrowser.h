@@ -4,7 +4,8 @@
 // fires it as event 157 (hkShowError); the hub runs the handler on the GUI
 // thread, which shows the record in a message box.
 //
-// Boxes are opened non-modally, so an error never stops the event loop; the
+// Boxes are opened non-modally, so an error never stops the event loop, and
+// belong to the window that is to own dialogs (DialogOwner); the
 // last one shown is recorded for tests and diagnostics. Texts are shown as
 // plain text: "&" needs no doubling and "<" starts no markup.
 //
