@@ -130,3 +130,19 @@ TEST_F(BrowserForm, DestroySavesSettingsAndStopsShowingErrors) {
   reloaded.Load();
   EXPECT_EQ(reloaded.Username, "alice");
 }
+
+TEST_F(BrowserForm, ErrorBoxesBelongToTheDialogOwner) {
+  form->show();
+  auto* tool = new QWidget(form.get(), Qt::Tool);  // a secondary window that owns dialogs
+  for (QWidget* active : {static_cast<QWidget*>(form.get()), tool}) {
+    active->show();
+    active->activateWindow();
+    ASSERT_TRUE(ProcessMessagesUntil([active] { return QApplication::activeWindow() == active; }, 2000));
+    DoError(5005, 0, "Disk full");
+    QMessageBox* box = form->LastBoxWidget();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), active);
+    EXPECT_FALSE(box->isModal() && box->windowModality() == Qt::ApplicationModal);
+    CloseBox();
+  }
+}

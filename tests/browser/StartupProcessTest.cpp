@@ -93,9 +93,17 @@ TEST_F(StartupProcess, StartsTracesInDetailAndEndsCleanlyOnSigterm) {
   ASSERT_NE(splash, std::string::npos);
   ASSERT_NE(form, std::string::npos);
   EXPECT_LT(splash, form);
+  EXPECT_NE(log.find("StartupInfo flags=0 showWindow=0\r\n"), std::string::npos);
   Terminate(p);
   EXPECT_TRUE(LogHas("TBrowserForm.FormDestroy"));
   EXPECT_TRUE(LogHas("Program closed exitCode=0 "));
+}
+
+TEST_F(StartupProcess, TheSwitchMaximizedAsksForAMaximisedWindow) {
+  QProcess& p = Start({"-l", "-maximized"});
+  ASSERT_TRUE(WaitForLog("TBrowserForm.WMStartup"));
+  EXPECT_TRUE(LogHas("StartupInfo flags=1 showWindow=3\r\n"));
+  Terminate(p);
 }
 
 TEST_F(StartupProcess, SecondStartBringsTheFirstForwardAndEnds) {
