@@ -3,27 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
-#include <fstream>
-#include <sstream>
 
+#include "TraceCapture.h"
 #include "core/OCmdLine.h"
 #include "core/debug.h"
 
-namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-}  // namespace
-
 TEST(StartupShow, TheSwitchMaximizedStartsTheMainWindowMaximised) {
-  char dir[] = "/tmp/cvstartup-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string log = std::string(dir) + "/startupdebug.txt";
   struct Case {
     std::vector<std::string> Args;
     bool Trace;
@@ -43,15 +28,14 @@ TEST(StartupShow, TheSwitchMaximizedStartsTheMainWindowMaximised) {
     const TStartupInfo info = ReadStartupInfo();
     EXPECT_EQ(info.Flags, c.Flags);
     EXPECT_EQ(info.ShowWindow, c.ShowWindow);
-    OpenTraceLogAt(log);
+    TTraceCapture trace;
     TraceOn = c.Trace;
     QWidget window;
     ApplyStartupShowState(&window);
     TraceOn = false;
-    CloseTraceLog();
+    const std::string text = trace.Text();
     window.show();
     EXPECT_EQ(window.isMaximized(), c.Maximised);
-    const std::string text = ReadFile(log);
     if (c.Line)
       EXPECT_NE(text.find(c.Line), std::string::npos) << text;
     else
@@ -64,5 +48,4 @@ TEST(StartupShow, TheSwitchMaximizedStartsTheMainWindowMaximised) {
   ApplyStartupShowState(&minimised);
   EXPECT_FALSE(minimised.windowState() & Qt::WindowMaximized);
   CmdLine().UseProcessArguments();
-  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }

@@ -6,9 +6,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QMainWindow>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -18,6 +16,8 @@
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "core/records/RecordCollection.h"
+#include "TraceCapture.h"
+#include "DecliningForm.h"
 #include "platform/Messages.h"
 #include "ui/WindowHelpers.h"
 
@@ -63,13 +63,6 @@ class TFailingForm : public TBaseForm {
  protected:
   void showEvent(QShowEvent*) override { throw std::runtime_error("cannot show"); }
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 }  // namespace
 
@@ -203,22 +196,9 @@ TEST_F(ModalForms, MessageDlgIsCaptionedAndOwnedForEveryType) {
   EXPECT_EQ(Events.size(), 2 * std::size(types));
 }
 
-// A tool window that never owns dialogs, like the status windows.
-class TDecliningTool : public QWidget {
- public:
-  explicit TDecliningTool(QWidget* owner) : QWidget(owner, Qt::Tool) {}
-
- protected:
-  bool event(QEvent* e) override {
-    if (e->type() != kDeclineDialogsEvent) return QWidget::event(e);
-    e->accept();
-    return true;
-  }
-};
-
 TEST_F(ModalForms, MessageBoxSkipsAToolWindowThatDeclinesDialogs) {
   QWidget* owner = new QWidget(main_.get(), Qt::Tool);  // an ordinary secondary window
-  auto* status = new TDecliningTool(owner);
+  auto* status = new TDecliningForm(owner);
   for (QWidget* active : {owner, static_cast<QWidget*>(status)}) {
     active->show();
     active->activateWindow();
@@ -245,10 +225,7 @@ TEST(ExceptionText, AFullStopIsAddedAfterLettersOnly) {
 }
 
 TEST(ExceptionText, ShownExceptionsAreTracedOnlyWithTracingOn) {
-  char dir[] = "/tmp/cvfbase-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string path = std::string(dir) + "/fbasedebug.txt";
-  OpenTraceLogAt(path);
+  TTraceCapture trace;
   std::string caption;
   for (bool trace : {false, true}) {
     TraceOn = trace;
@@ -259,9 +236,7 @@ TEST(ExceptionText, ShownExceptionsAreTracedOnlyWithTracingOn) {
     ShowException(trace ? "Out of paper" : "Quiet failure");
   }
   TraceOn = false;
-  CloseTraceLog();
-  const std::string log = ReadFile(path);
-  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+  const std::string log = trace.Text();
   EXPECT_EQ(caption, kProductName);
   EXPECT_NE(log.find("Exception: Out of paper.\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("Quiet failure"), std::string::npos) << log;

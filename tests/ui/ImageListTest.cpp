@@ -4,9 +4,8 @@
 
 #include <QImageReader>
 #include <QPainter>
-#include <fstream>
-#include <sstream>
 
+#include "TraceCapture.h"
 #include "core/ErrorRec.h"
 #include "core/debug.h"
 #include "ui/images.h"
@@ -40,13 +39,6 @@ QImage OnWhite(const TImageList& list, int index, int overlay) {
   QPainter painter(&canvas);
   list.Draw(painter, 0, 0, index, overlay);
   return canvas;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
 }
 
 }  // namespace
@@ -136,10 +128,7 @@ TEST(ImageList, CutsLeftToRightFromTheTopRows) {
 }
 
 TEST(ImageList, AStripThatCannotBeReadIsTracedAndInvalid) {
-  char dir[] = "/tmp/cvimages-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string log = std::string(dir) + "/imagesdebug.txt";
-  OpenTraceLogAt(log);
+  TTraceCapture trace;
   TImageList missing("broken", QSize(12, 12));
   EXPECT_FALSE(missing.LoadStrip(":/bitmaps/no-such-strip.bmp"));
   EXPECT_EQ(LastErr().Code, kInvalidImageList);
@@ -148,9 +137,7 @@ TEST(ImageList, AStripThatCannotBeReadIsTracedAndInvalid) {
   TImageList tooSmall("tiny", QSize(64, 64));  // the strip is lower than one image
   EXPECT_FALSE(tooSmall.LoadStrip(":/bitmaps/arrows.bmp"));
   EXPECT_EQ(LastErr().Text, "Invalid ImageList tiny");
-  CloseTraceLog();
-  const std::string text = ReadFile(log);
-  std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+  const std::string text = trace.Text();
   EXPECT_NE(text.find("TCustomImageList.CreateImageList broken w=12 h=12 ImageList_Create failed (0)\r\n"),
             std::string::npos)
       << text;

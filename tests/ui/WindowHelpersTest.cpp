@@ -10,21 +10,9 @@
 #include <memory>
 
 #include "platform/Messages.h"
+#include "DecliningForm.h"
 
 namespace {
-
-// A tool window that never owns dialogs, like the status windows.
-class TDecliningForm : public QWidget {
- public:
-  explicit TDecliningForm(QWidget* owner) : QWidget(owner, Qt::Tool) {}
-
- protected:
-  bool event(QEvent* e) override {
-    if (e->type() != kDeclineDialogsEvent) return QWidget::event(e);
-    e->accept();
-    return true;
-  }
-};
 
 void Activate(QWidget* w) {
   w->show();
