@@ -60,7 +60,8 @@ class TClientProcess {
     env.insert("CORVALLUMEN_HOME", QString::fromStdString(fHome));
     fProcess = std::make_unique<QProcess>();
     fProcess->setProcessEnvironment(env);
-    fProcess->start(CV_CLIENT_PATH, {QString::fromStdString(address)});
+    // In hex the MSG lines carry every text as it came, for ParseClientMsg.
+    fProcess->start(CV_CLIENT_PATH, {QString::fromStdString(address), "-hex"});
     return fProcess->waitForStarted(10000);
   }
 

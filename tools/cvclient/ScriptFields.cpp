@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "core/VersionedRecord.h"
+#include "core/records/EnumBookmarks.h"
 #include "core/records/EnumUser.h"
 #include "rpc/ORPCData.h"
 
@@ -70,18 +72,47 @@ bool ParseIds(const std::string& word, std::string& packed) {
   return true;
 }
 
-// "user=NAME,full=...": the user record a new account is made from.
-bool BuildUserRecord(const std::string& word, std::string& record, std::string& error) {
-  TEnumUser user;
-  std::stringstream list(word);
-  std::string item;
-  while (std::getline(list, item, ',')) {
-    const size_t eq = item.find('=');
-    if (eq == std::string::npos) {
-      error = "\"" + item + "\" is not key=value";
+// "key=value,key=value": the items of a record given as fields. A comma
+// ends an item only where one of `keys` and "=" follow it, so values may
+// hold commas (URLs, titles, "Smith, Ann").
+bool SplitFields(const std::string& word, const std::vector<std::string>& keys,
+                 std::vector<std::pair<std::string, std::string>>& items, std::string& error) {
+  auto keyAt = [&](size_t pos) -> std::string {
+    for (const std::string& key : keys)
+      if (word.compare(pos, key.size() + 1, key + "=") == 0) return key;
+    return {};
+  };
+  items.clear();
+  size_t pos = 0;
+  while (pos < word.size()) {
+    const std::string key = keyAt(pos);
+    if (key.empty()) {
+      error = "unknown field at \"" + word.substr(pos) + "\"";
       return false;
     }
-    const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
+    size_t end = pos + key.size() + 1;
+    while ((end = word.find(',', end)) != std::string::npos && keyAt(end + 1).empty()) ++end;
+    if (end == std::string::npos) end = word.size();
+    items.emplace_back(key, word.substr(pos + key.size() + 1, end - pos - key.size() - 1));
+    pos = end + 1;
+  }
+  return true;
+}
+
+template <class R>
+bool WriteRecord(const R& rec, std::string& record, std::string& error) {
+  if (SaveBlockToStr(kRecordVersion, R::Tag, [&rec](TStream& s, uint16_t v) { rec.WriteToStream(s, v); }, record))
+    return true;
+  error = "the record cannot be written";
+  return false;
+}
+
+// "user=NAME,full=...": the user record a new account is made from.
+bool BuildUserRecord(const std::string& word, std::string& record, std::string& error) {
+  std::vector<std::pair<std::string, std::string>> items;
+  if (!SplitFields(word, {"user", "full", "email", "desc", "id", "flags"}, items, error)) return false;
+  TEnumUser user;
+  for (const auto& [key, value] : items) {
     int64_t n = 0;
     if (key == "user") {
       user.UserName = value;
@@ -96,16 +127,49 @@ bool BuildUserRecord(const std::string& word, std::string& record, std::string& 
     } else if (key == "flags" && ParseInteger(value, 0, UINT16_MAX, n)) {
       user.Flags = static_cast<uint16_t>(n);
     } else {
-      error = "unknown or bad user field \"" + item + "\"";
+      error = "bad user field \"" + key + "=" + value + "\"";
       return false;
     }
   }
-  if (!SaveBlockToStr(kRecordVersion, TEnumUser::Tag, [&user](TStream& s, uint16_t v) { user.WriteToStream(s, v); },
-                      record)) {
-    error = "the user record cannot be written";
+  return WriteRecord(user, record, error);
+}
+
+// The status bit of a real bookmark (the others are visits).
+constexpr uint8_t kBookmarkStatusBookmarked = 0x01;
+
+// "url=...,title=...,comment=...,category=N,keywords=...,id=N": a bookmark.
+// Without a category id the record asks for the category the operation
+// names (BookmarkProps' category field), else the default one.
+bool BuildBookmarkRecord(const std::string& word, std::string& record, std::string& error) {
+  std::vector<std::pair<std::string, std::string>> items;
+  if (!SplitFields(word, {"url", "title", "comment", "category", "keywords", "id"}, items, error)) return false;
+  TEnumBookmark bookmark;
+  bookmark.Status = kBookmarkStatusBookmarked;
+  bookmark.CategoryId = -1;
+  for (const auto& [key, value] : items) {
+    int64_t n = 0;
+    if (key == "url") {
+      bookmark.Url = value;
+    } else if (key == "title") {
+      bookmark.Description = value;
+    } else if (key == "comment") {
+      bookmark.EditComment(static_cast<int>(bookmark.Comments.size()), value, 0);
+    } else if (key == "keywords") {
+      bookmark.Keywords = value;
+    } else if (key == "category" && ParseInteger(value, 0, INT32_MAX, n)) {
+      bookmark.CategoryId = static_cast<int32_t>(n);
+    } else if (key == "id" && ParseInteger(value, 0, INT32_MAX, n)) {
+      bookmark.Id = static_cast<int32_t>(n);
+    } else {
+      error = "bad bookmark field \"" + key + "=" + value + "\"";
+      return false;
+    }
+  }
+  if (bookmark.Url.empty()) {
+    error = "a bookmark needs url=";
     return false;
   }
-  return true;
+  return WriteRecord(bookmark, record, error);
 }
 
 bool PutOne(TRPCData& p, const std::string& type, const std::string& word, std::string& error) {
@@ -131,11 +195,13 @@ bool PutOne(TRPCData& p, const std::string& type, const std::string& word, std::
     if (!WordBytes(word, false, bytes)) return false;
     p.PutString(bytes);
   } else if (type == "rec") {
-    if (word.find('=') != std::string::npos) {
-      if (!StartsWith(word, "user=") || !BuildUserRecord(word, bytes, error)) {
-        if (error.empty()) error = "only user records can be built";
-        return false;
-      }
+    if (StartsWith(word, "user=")) {
+      if (!BuildUserRecord(word, bytes, error)) return false;
+    } else if (StartsWith(word, "url=")) {
+      if (!BuildBookmarkRecord(word, bytes, error)) return false;
+    } else if (word.find('=') != std::string::npos) {
+      error = "a record given as fields starts with user= or url=";
+      return false;
     } else if (!WordBytes(word, true, bytes)) {
       return false;
     }

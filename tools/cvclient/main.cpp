@@ -1,7 +1,7 @@
 // cvclient: a scriptable client of the project server, without windows, for
 // tests, benchmarks and trying the server by hand.
 //
-//   cvclient host:port [-l]
+//   cvclient host:port [-hex] [-l]
 //
 // It connects (TLS; the server's certificate is pinned on first use in the
 // data folder, CORVALLUMEN_HOME), sends the hello once connected and takes
@@ -25,12 +25,17 @@
 //
 // Standard output, one line each, flushed at once:
 //   CONNECTED                       CLOSED <error code> <error text>
-//   MSG <code hex> <value> <text in hex, "-" when empty>
+//   MSG <code hex> <value> <text>   the text as tools/cvclient/MessageLines.h
+//                                   says; with -hex always in hex ("-" when
+//                                   empty), as it came
+//   ERROR <code>: <text>            an error record the message carried
+//   RECORD <kind> <Field>=<value>.. a record the message carried
 //   SESSION <handle hex>            the handle the requests now carry
 //   WAITED <target>                 TIMEOUT <target>
 //   DROPPED <function>              the connection did not take a request
 //   ERROR <text>                    a line that could not be run
-// Exit code 0 after quit (or SIGTERM), 2 for a bad command line.
+// Exit code 0 after quit (or SIGTERM); 2 with the usage text for "--help"
+// or a command line it cannot use.
 #include <QCoreApplication>
 #include <QTimer>
 #include <strings.h>
@@ -58,6 +63,8 @@
 #include "rpc/ServerStubs.h"
 #include "rpc/SocketThread.h"
 #include "rpc/orpc.h"
+#include "tools/ToolSwitches.h"
+#include "tools/cvclient/MessageLines.h"
 #include "tools/cvclient/ScriptFields.h"
 
 namespace {
@@ -65,6 +72,23 @@ namespace {
 // Servers of this build number and below carry no session handle.
 constexpr uint16_t kLastBuildWithoutHandle = 15;
 constexpr int kDefaultWaitMs = 10000;
+constexpr int kExitBadUsage = 2;
+
+constexpr const char* kUsage =
+    "usage: cvclient HOST:PORT [-hex] [-l]\n"
+    "Connects to a project server (TLS; its certificate is pinned on first use in the\n"
+    "data folder, $CORVALLUMEN_HOME) and runs the commands read from standard input:\n"
+    "  <Operation> <fields...>   a remote operation by name, fields separated by blanks,\n"
+    "                            \"...\" for a field with blanks, \"\" for an empty one;\n"
+    "                            e.g. Logon admin secret \"\"\n"
+    "                            a bookmark as fields: \"url=URL,title=TEXT,comment=TEXT\"\n"
+    "  wait <0xCODE|channel|connected|closed> [ms]   hold until that message arrives\n"
+    "  sleep <ms>                quit                # comment\n"
+    "Prints CONNECTED, SESSION <handle>, MSG <code> <value> <text> per server message,\n"
+    "ERROR <code>: <text> for every error record and RECORD <kind> <fields> for users,\n"
+    "projects, folders, bookmarks, categories, resources and tasks.\n"
+    "  -hex   show every message's text in hex as it came\n"
+    "  -l     write a detailed trace log (cvclientdebug.txt in the data folder)\n";
 
 void Out(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -138,8 +162,8 @@ struct TWaitTarget {
 
 class TClientTool {
  public:
-  TClientTool(std::string address, std::shared_ptr<TLineQueue> lines)
-      : fAddress(std::move(address)), fLines(std::move(lines)) {
+  TClientTool(std::string address, std::shared_ptr<TLineQueue> lines, bool hex)
+      : fAddress(std::move(address)), fLines(std::move(lines)), fHex(hex) {
     fRpc.SetHub(&fHub);
     fRpc.SetHookId(hkConnection);
     fClient.SetHub(&fHub);
@@ -288,8 +312,10 @@ class TClientTool {
     fClient.SetRPC(&fRpc);
     fRpc.SetHandlers(kServerMessageFunction, kServerMessageFunction,
                      {MakeServerMessageStub([this](int32_t code, int32_t value, const std::string& text) {
+                       const TMessageLines shown = DescribeMessageText(text, fHex);
                        Out("MSG " + Hex(static_cast<uint32_t>(code)) + " " + std::to_string(value) + " " +
-                           (text.empty() ? std::string("-") : BytesToHex(text)));
+                           shown.Summary);
+                       for (const std::string& line : shown.Lines) Out(line);
                        fClient.SendMessage(code, value, text);
                        Arrived({TArrival::Message, code});
                      })});
@@ -326,6 +352,7 @@ class TClientTool {
 
   std::string fAddress;
   std::shared_ptr<TLineQueue> fLines;
+  bool fHex;
   THooks fHub{MainHubFirst, MainHubLast};
   TScriptClient fClient;
   TRPC fRpc;
@@ -341,21 +368,20 @@ class TClientTool {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
   std::string address;
-  for (int i = 1; i < argc; ++i)
-    if (argv[i][0] != '-' && argv[i][0] != '/') address = argv[i];
-  if (address.empty()) {
-    std::fprintf(stderr, "usage: cvclient host:port [-l]  (commands on standard input)\n");
-    return 2;
+  CmdLine().FindParam("", 1, address);
+  if (!ToolArgumentsUsable({{"hex", false}, {"l", false}}, 1) || address.empty()) {
+    std::fputs(kUsage, CmdLine().HelpAsked() ? stdout : stderr);
+    return kExitBadUsage;
   }
+  QCoreApplication app(argc, argv);
   TraceOn = CmdLine().HasSwitch("l");
   if (TraceOn) OpenTraceLog();
 
   auto lines = std::make_shared<TLineQueue>();
   int rc = 0;
   {
-    TClientTool tool(address, lines);
+    TClientTool tool(address, lines, CmdLine().HasSwitch("hex"));
     // The reader blocks on standard input; it wakes the tool through a
     // handle, which simply refuses posts once the tool is gone.
     std::thread([lines, wake = tool.WakeHandle()] {
