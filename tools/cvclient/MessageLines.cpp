@@ -117,10 +117,19 @@ bool ReadErrorRecord(const std::string& text, TDoErrorRec& error) {
   return error.Code != 0 && text.size() == 6 + error.Text.size() && !error.Text.empty() && Readable(error.Text);
 }
 
-std::string OneLine(std::string text) {
-  for (char& ch : text)
-    if (ch == '\r' || ch == '\n') ch = ' ';
-  return text;
+// Line ends, and the blanks around them, become one blank.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      line += text[i];
+      continue;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    while (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n' || text[i + 1] == ' ')) ++i;
+    if (!line.empty() && i + 1 < text.size()) line += ' ';
+  }
+  return line;
 }
 
 }  // namespace

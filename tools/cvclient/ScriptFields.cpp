@@ -8,6 +8,8 @@
 
 #include "core/VersionedRecord.h"
 #include "core/records/EnumBookmarks.h"
+#include "core/records/EnumFolders.h"
+#include "core/records/EnumProject.h"
 #include "core/records/EnumUser.h"
 #include "rpc/ORPCData.h"
 
@@ -172,6 +174,30 @@ bool BuildBookmarkRecord(const std::string& word, std::string& record, std::stri
   return WriteRecord(bookmark, record, error);
 }
 
+// "project=NAME,parent=ID,description=...,keywords=...": a new project.
+bool BuildProjectRecord(const std::string& word, std::string& record, std::string& error) {
+  std::vector<std::pair<std::string, std::string>> items;
+  if (!SplitFields(word, {"project", "parent", "description", "keywords"}, items, error)) return false;
+  TEnumProject project;
+  project.Kind = fkProject;
+  for (const auto& [key, value] : items) {
+    int64_t n = 0;
+    if (key == "project") {
+      project.Name = value;
+    } else if (key == "parent" && ParseInteger(value, 0, INT32_MAX, n)) {
+      project.ParentId = static_cast<int32_t>(n);
+    } else if (key == "description") {
+      project.Description = value;
+    } else if (key == "keywords") {
+      project.Keywords = value;
+    } else {
+      error = "bad project field \"" + key + "=" + value + "\"";
+      return false;
+    }
+  }
+  return WriteRecord(project, record, error);
+}
+
 bool PutOne(TRPCData& p, const std::string& type, const std::string& word, std::string& error) {
   int64_t n = 0;
   std::string bytes;
@@ -199,8 +225,10 @@ bool PutOne(TRPCData& p, const std::string& type, const std::string& word, std::
       if (!BuildUserRecord(word, bytes, error)) return false;
     } else if (StartsWith(word, "url=")) {
       if (!BuildBookmarkRecord(word, bytes, error)) return false;
+    } else if (StartsWith(word, "project=")) {
+      if (!BuildProjectRecord(word, bytes, error)) return false;
     } else if (word.find('=') != std::string::npos) {
-      error = "a record given as fields starts with user= or url=";
+      error = "a record given as fields starts with user=, url= or project=";
       return false;
     } else if (!WordBytes(word, true, bytes)) {
       return false;

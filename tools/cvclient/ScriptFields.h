@@ -16,7 +16,9 @@
 //                    makes a user record (type 12);
 //                    "url=URL,title=...,comment=...,category=ID,keywords=...,
 //                    id=N" a bookmark (without category= it takes the
-//                    category the operation names, else the default one)
+//                    category the operation names, else the default one);
+//                    "project=NAME,parent=ID,description=...,keywords=..."
+//                    a new project below the folder ID
 //   ids              "1,2,3" (packed 32-bit ids); "" for none
 //   raw17 raw5       the packed records in hex (the count is the field before)
 //   stream           the bytes in hex

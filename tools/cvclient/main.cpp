@@ -22,6 +22,8 @@
 //   sleep <ms>
 //   quit                     also at the end of the input
 //   # a comment; blank lines are skipped
+// Lines wait until the server information has come (or the connection
+// ended), so a script may start with its logon.
 //
 // Standard output, one line each, flushed at once:
 //   CONNECTED                       CLOSED <error code> <error text>
@@ -81,7 +83,8 @@ constexpr const char* kUsage =
     "  <Operation> <fields...>   a remote operation by name, fields separated by blanks,\n"
     "                            \"...\" for a field with blanks, \"\" for an empty one;\n"
     "                            e.g. Logon admin secret \"\"\n"
-    "                            a bookmark as fields: \"url=URL,title=TEXT,comment=TEXT\"\n"
+    "                            a record as fields: \"url=URL,title=TEXT,comment=TEXT\" (bookmark),\n"
+    "                            \"project=NAME,parent=FOLDER ID\", \"user=NAME,full=TEXT,email=ADDRESS\"\n"
     "  wait <0xCODE|channel|connected|closed> [ms]   hold until that message arrives\n"
     "  sleep <ms>                quit                # comment\n"
     "Prints CONNECTED, SESSION <handle>, MSG <code> <value> <text> per server message,\n"
@@ -184,12 +187,16 @@ class TClientTool {
   uint32_t WakeHandle() const { return fWake.Handle(); }
 
   void Start() {
-    if (!fRpc.Connect(fAddress)) Out("CLOSED " + std::to_string(LastErr().Code) + " " + OneLine(LastErr().Text));
+    if (!fRpc.Connect(fAddress)) {
+      Out("CLOSED " + std::to_string(LastErr().Code) + " " + OneLine(LastErr().Text));
+      SessionSettled();
+    }
   }
 
-  // Runs the lines that wait, until a wait or a sleep holds them.
+  // Runs the lines that wait, until a wait or a sleep holds them, or until
+  // the session is settled: a request sent before would be dropped.
   void RunPending() {
-    while (!fHeld && !fStopping) {
+    while (!fHeld && !fStopping && fSessionSettled) {
       std::string line;
       {
         std::lock_guard<std::mutex> guard(fLines->Lock);
@@ -277,6 +284,14 @@ class TClientTool {
     RunPending();
   }
 
+  // The server information came (or the connection ended): the script's
+  // lines may run. Later, from the loop: this runs inside a handler.
+  void SessionSettled() {
+    if (fSessionSettled) return;
+    fSessionSettled = true;
+    PostMsg(fWake.Handle(), WM_USER_MSG);
+  }
+
   void Arrived(TArrival a) {
     fArrivals.push_back(a);
     // Later, from the loop: this may run inside a handler of the connection.
@@ -333,11 +348,16 @@ class TClientTool {
       Out("CLOSED " + std::to_string(error.Code) + " " + OneLine(error.Text));
       fClient.SetRPC(nullptr);
       Arrived({TArrival::Closed, code});
+      SessionSettled();
     }
   }
 
   // Channel 37: the server information, carrying this session's handle.
   void OnServerInfo(int32_t code, const std::string& text) {
+    struct TSettle {
+      TClientTool* Tool;
+      ~TSettle() { Tool->SessionSettled(); }
+    } settle{this};
     if ((code & 0xFF00) != 0) return;  // 0x0B25: a refusal
     TRPCServerInfo info;
     if (!LoadBlockFromStr(text, TRPCServerInfo::Tag, [&info](TStream& s, uint16_t v) { info.ReadFromStream(s, v); })) {
@@ -360,6 +380,7 @@ class TClientTool {
   TMsgTarget fWake{[this](uint32_t, uintptr_t, intptr_t) { RunPending(); }, "cvclient"};
   QTimer fTimer;
   bool fHeld = false;
+  bool fSessionSettled = false;  // the server information came, or the connection ended
   bool fStopping = false;
   TWaitTarget fWait;
   std::vector<TArrival> fArrivals;
