@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "ServerTestUtil.h"
+#include "ToolRun.h"
 #include "core/PortList.h"
 #include "core/debug.h"
 #include "server/ConfigRows.h"
@@ -237,24 +238,9 @@ TEST_F(AutoSetupTest, ProgramWithSwitchURunsBothPassesWithoutAnyWindow) {
 // What a script sees: the exit status, the report's path and its summary
 // line on standard output, and nothing written for a refused command line.
 TEST_F(AutoSetupTest, ExitStatusAndOutputTellAScriptHowTheSetUpWent) {
-  struct Run {
-    int ExitCode = -1;
-    std::string Out, Err;
-  };
   auto run = [&](const QStringList& arguments, const std::string& home) {
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("CORVALLUMEN_HOME", QString::fromStdString(home));
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(QString::fromStdString(Folder));
-    program.start(CV_PROGRAM_PATH, arguments + QStringList{QString::fromStdString(PortsSwitch())});
-    Run result;
-    if (!program.waitForStarted(kProcessWaitMs) || !program.waitForFinished(kProcessWaitMs)) return result;
-    result.ExitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
-    result.Out = program.readAllStandardOutput().toStdString();
-    result.Err = program.readAllStandardError().toStdString();
-    return result;
+    return RunTool(CV_PROGRAM_PATH, arguments + QStringList{QString::fromStdString(PortsSwitch())}, home, Folder,
+                   kProcessWaitMs);
   };
   auto switchFor = [](const std::string& ini) { return QStringList{QString::fromStdString("-u=" + ini)}; };
 
@@ -280,7 +266,7 @@ TEST_F(AutoSetupTest, ExitStatusAndOutputTellAScriptHowTheSetUpWent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Ini);
-    const Run result = run(switchFor(c.Ini), Home);
+    const TToolRun result = run(switchFor(c.Ini), Home);
     EXPECT_EQ(result.ExitCode, c.ExitCode) << result.Err;
     const std::string report = ChangeFileExt(c.Ini, ".txt");
     EXPECT_EQ(result.Out, "AutoSetup report: " + report + "\n" + c.Summary + "\n");
@@ -294,7 +280,7 @@ TEST_F(AutoSetupTest, ExitStatusAndOutputTellAScriptHowTheSetUpWent) {
   const std::string relative = WriteIni("relative.ini", ReadFile(kFixtures + "only-admin.ini"));
   for (const QStringList& arguments : {QStringList{"-u", "relative.ini"}, QStringList{"-u="}}) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
-    const Run refused = run(arguments, untouched);
+    const TToolRun refused = run(arguments, untouched);
     EXPECT_EQ(refused.ExitCode, 2);
     EXPECT_NE(refused.Err.find("usage: corvallumen"), std::string::npos) << refused.Err;
     EXPECT_EQ(refused.Out, "");

@@ -5,10 +5,10 @@
 // first line is its logon.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <regex>
 
 #include "RemoteTestUtil.h"
+#include "ToolRun.h"
 
 using namespace servertest;
 
@@ -23,30 +23,6 @@ class CvClientTool : public AdminRemoteTest {
     return line ? *line : "(no line \"" + prefix + "\")\n" + client.Transcript();
   }
 };
-
-struct TToolRun {
-  int ExitCode = -1;
-  std::string Out, Err;
-};
-
-TToolRun RunClient(const QStringList& arguments, const std::string& home) {
-  QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("CORVALLUMEN_HOME", QString::fromStdString(home));
-  process.setProcessEnvironment(env);
-  process.start(CV_CLIENT_PATH, arguments);
-  process.closeWriteChannel();
-  TToolRun run;
-  if (!process.waitForFinished(20000)) {
-    process.kill();
-    process.waitForFinished(5000);
-    return run;
-  }
-  run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-  run.Out = process.readAllStandardOutput().toStdString();
-  run.Err = process.readAllStandardError().toStdString();
-  return run;
-}
 
 }  // namespace
 
@@ -65,7 +41,7 @@ TEST(CvClientUsage, RefusesACommandLineItCannotUseWithTheUsageText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Arguments.join(' ').toStdString());
-    const TToolRun run = RunClient(c.Arguments, home);
+    const TToolRun run = RunTool(CV_CLIENT_PATH, c.Arguments, home);
     EXPECT_EQ(run.ExitCode, 2);
     const std::string& usage = c.UsageOnStdout ? run.Out : run.Err;
     EXPECT_EQ(usage.rfind("usage: cvclient HOST:PORT", 0), 0u) << usage;

@@ -5,38 +5,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QProcess>
+#include <algorithm>
 
 #include "ServerTestUtil.h"
+#include "ToolRun.h"
 #include "platform/Paths.h"
 
 using namespace servertest;
 
 namespace {
-
-struct TToolRun {
-  int ExitCode = -1;
-  std::string Out, Err;
-};
-
-// Runs cvserver to its end on `home`; it must end by itself.
-TToolRun RunServer(const QStringList& arguments, const std::string& home) {
-  QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("CORVALLUMEN_HOME", QString::fromStdString(home));
-  process.setProcessEnvironment(env);
-  process.start(CV_SERVER_PATH, arguments);
-  TToolRun run;
-  if (!process.waitForFinished(30000)) {
-    process.kill();
-    process.waitForFinished(5000);
-    return run;
-  }
-  run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-  run.Out = process.readAllStandardOutput().toStdString();
-  run.Err = process.readAllStandardError().toStdString();
-  return run;
-}
 
 // A loopback port some other program listens on.
 struct TBusyPort {
@@ -66,7 +43,7 @@ TEST_F(CvServerTool, RefusesACommandLineItCannotUseWithoutTouchingTheDataFolder)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Arguments.join(' ').toStdString());
-    const TToolRun run = RunServer(c.Arguments, home);
+    const TToolRun run = RunTool(CV_SERVER_PATH, c.Arguments, home);
     EXPECT_EQ(run.ExitCode, 2);
     const std::string& usage = c.UsageOnStdout ? run.Out : run.Err;
     EXPECT_EQ(usage.rfind("usage: cvserver ", 0), 0u) << usage;
@@ -86,7 +63,7 @@ TEST_F(CvServerTool, APortItCannotListenOnIsAnErrorAndNeverReady) {
   // None of the ports, and only some of them.
   for (const Case& c : {Case{busyAddress, 1040}, Case{freeAddress + ";" + busyAddress, 1041}}) {
     SCOPED_TRACE(c.Ports);
-    const TToolRun run = RunServer({QString::fromStdString("-ports=" + c.Ports)}, JoinPath(Home, "busy"));
+    const TToolRun run = RunTool(CV_SERVER_PATH, {QString::fromStdString("-ports=" + c.Ports)}, JoinPath(Home, "busy"));
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(run.Out.find("READY"), std::string::npos) << run.Out;
     EXPECT_EQ(run.Err.rfind("ERROR " + std::to_string(c.Code) + ": ", 0), 0u) << run.Err;
