@@ -1,5 +1,7 @@
 #include "tools/cvclient/ScriptFields.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -75,25 +77,26 @@ bool ParseIds(const std::string& word, std::string& packed) {
 }
 
 // "key=value,key=value": the items of a record given as fields. A comma
-// ends an item only where one of `keys` and "=" follow it, so values may
-// hold commas (URLs, titles, "Smith, Ann").
+// followed by a name and "=" starts the next item, any other comma belongs
+// to the value ("title=Smith, Ann"); a name not among `keys` is refused.
 bool SplitFields(const std::string& word, const std::vector<std::string>& keys,
                  std::vector<std::pair<std::string, std::string>>& items, std::string& error) {
-  auto keyAt = [&](size_t pos) -> std::string {
-    for (const std::string& key : keys)
-      if (word.compare(pos, key.size() + 1, key + "=") == 0) return key;
-    return {};
+  // The name of "name=" at pos, or "" when none stands there.
+  auto nameAt = [&](size_t pos) -> std::string {
+    size_t end = pos;
+    while (end < word.size() && std::isalpha(static_cast<unsigned char>(word[end]))) ++end;
+    return end > pos && end < word.size() && word[end] == '=' ? word.substr(pos, end - pos) : std::string();
   };
   items.clear();
   size_t pos = 0;
   while (pos < word.size()) {
-    const std::string key = keyAt(pos);
-    if (key.empty()) {
+    const std::string key = nameAt(pos);
+    if (key.empty() || std::find(keys.begin(), keys.end(), key) == keys.end()) {
       error = "unknown field at \"" + word.substr(pos) + "\"";
       return false;
     }
     size_t end = pos + key.size() + 1;
-    while ((end = word.find(',', end)) != std::string::npos && keyAt(end + 1).empty()) ++end;
+    while ((end = word.find(',', end)) != std::string::npos && nameAt(end + 1).empty()) ++end;
     if (end == std::string::npos) end = word.size();
     items.emplace_back(key, word.substr(pos + key.size() + 1, end - pos - key.size() - 1));
     pos = end + 1;

@@ -11,7 +11,8 @@
 //   str              the word's bytes; "hex:..." gives the bytes in hex
 //   rec              a whole versioned record in hex ("hex:" optional), or
 //                    a record given as fields, "key=value" joined by commas
-//                    (a comma followed by another key ends a value):
+//                    (a comma followed by a name and "=" starts the next
+//                    field; other commas belong to the value):
 //                    "user=NAME,full=...,email=...,desc=...,id=N,flags=N"
 //                    makes a user record (type 12);
 //                    "url=URL,title=...,comment=...,category=ID,keywords=...,
