@@ -70,6 +70,12 @@ bool TCmdLine::HasSwitch(std::string_view name) const {
   return FindParam(name, 1, value);
 }
 
+bool TCmdLine::HelpAsked() const {
+  for (const std::string& arg : Arguments())
+    if (arg == "--help" || arg == "-help" || arg == "-h" || arg == "-?") return true;
+  return false;
+}
+
 TCmdLine& CmdLine() {
   static TCmdLine instance;
   return instance;

@@ -30,6 +30,8 @@ class TCmdLine {
   // empty name: the n-th plain argument. n counts from 1 (0 or less counts
   // as 1). False and an empty value when there is no such occurrence.
   bool FindParam(std::string_view name, int n, std::string& value) const;
+  // True when an argument asks for a usage text: "--help", "-help", "-h" or "-?".
+  bool HelpAsked() const;
 
   // Replaces the process's arguments (without the program path); tests only.
   void SetArguments(std::vector<std::string> arguments) { args_ = std::move(arguments); }

@@ -79,7 +79,9 @@ void TRPCServer::SetShowError(uint16_t code, const std::string& text) {
 
 bool TRPCServer::Start() {
   if (fListening) Stop();
+  fListenError = {};
   if (!PrepareServerTls()) {
+    fListenError = LastErr();
     ShowError(LastErr());
     return false;
   }
@@ -158,12 +160,14 @@ int32_t TRPCServer::ListenStep(std::vector<TEntry>& entries) {
       const std::string text = fmt::sprintf(rpctext::ListenSome, failed, good);
       DoError(erListenSome, 0, text);
       SetShowError(erListenSome, text);
+      fListenError = LastErr();
     }
     return 1;
   }
   const std::string text = fmt::sprintf(rpctext::ListenNone, failed.empty() ? fPorts : failed);
   DoError(erListenNone, 0, text);
   SetShowError(erListenNone, text);
+  fListenError = LastErr();
   return 0;
 }
 

@@ -91,6 +91,9 @@ class TRPCServer {
   // Stops listening; accepted connections stay open.
   void Stop();
   bool Listening() const { return fListening; }
+  // Why the last Start did not listen on every entry (1040, 1041 or 1035);
+  // code 0 when it did.
+  const TDoErrorRec& ListenError() const { return fListenError; }
 
   void PingAll();
 
@@ -124,6 +127,7 @@ class TRPCServer {
   std::string fPorts = kDefaultRPCPorts;
   bool fAcceptAll = false;
   bool fListening = false;
+  TDoErrorRec fListenError;
   std::string fKeyText = kDefaultRPCKeyText;
   int fFirst = 0;
   int fLast = -1;

@@ -33,26 +33,61 @@ std::string ReportDate(double local) {
   return fmt::sprintf("%02d%s%04d %02d:%02d", d.Day, kMonths[month - 1], d.Year, d.Hour, d.Minute);
 }
 
+// "AutoSetup Completed\r\n\r\n2 workgroup(s) created\r\n\r\n..." as
+// "AutoSetup Completed: 2 workgroup(s) created, ...".
+std::string JoinedParagraphs(const std::string& text) {
+  std::string line;
+  size_t start = 0, count = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) {
+      line += (count == 0 ? "" : count == 1 ? ": " : ", ") + text.substr(start, end - start);
+      ++count;
+    }
+    start = end + 1;
+  }
+  return line;
+}
+
+// The first error line, and how many more the report holds.
+std::string FirstErrors(const std::vector<std::string>& errors) {
+  if (errors.empty()) return "no error recorded";
+  if (errors.size() == 1) return errors.front();
+  return fmt::sprintf("%s (and %d more in the report)", errors.front(), static_cast<int>(errors.size()) - 1);
+}
+
 }  // namespace
 
-void RunAutoSetup() {
+std::optional<TAutoSetupOutcome> RunAutoSetup() {
   std::string file;
-  if (!CmdLine().FindParam("u", 1, file)) return;
+  if (!CmdLine().FindParam("u", 1, file)) return std::nullopt;
   DSA("RunAutoSetup file=%s", file);
   TAutoSetup setup;
   setup.SetFileName(file);
-  std::string report;
+  std::string report, summaryLine;
+  bool succeeded = false;
   if (!setup.FileFound()) {
     report = setup.ErrorText();
+    summaryLine = "AutoSetup not run: " + FirstErrors(setup.Errors());
   } else if (!setup.Check()) {
     report = "Unable to process file due to the following errors:\r\n\r\n" + setup.ErrorText();
+    summaryLine = "AutoSetup not run, unable to process file: " + FirstErrors(setup.Errors());
   } else {
-    setup.Run();
+    succeeded = setup.Run() && setup.Errors().empty();
     report = setup.Summary();
-    if (!setup.Errors().empty())
+    summaryLine = JoinedParagraphs(setup.Summary());
+    if (!setup.Errors().empty()) {
       report += "\r\n\r\nThe following errors were encountered:\r\n\r\n" + setup.ErrorText();
+      summaryLine += "; with errors: " + FirstErrors(setup.Errors());
+    }
   }
-  if (!report.empty()) setup.WriteReport(report);
+  TAutoSetupOutcome outcome;
+  outcome.ReportPath = setup.ReportFileName();
+  outcome.ReportWritten = !report.empty() && setup.WriteReport(report);
+  outcome.Succeeded = succeeded && outcome.ReportWritten;
+  outcome.SummaryLine = summaryLine.empty() ? "AutoSetup failed" : summaryLine;
+  return outcome;
 }
 
 TAutoSetup::TAutoSetup() = default;

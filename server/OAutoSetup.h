@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,18 @@
 class TBrowserServer;
 class TIniFile;
 
-// Returns at once when the switch "u" is absent.
-void RunAutoSetup();
+// What one run of the set-up came to, for whoever started it: the program
+// ends with a failure status unless Succeeded.
+struct TAutoSetupOutcome {
+  bool Succeeded = false;   // every entry done, no error line, report written
+  std::string ReportPath;   // where the report went (or should have gone)
+  bool ReportWritten = false;
+  std::string SummaryLine;  // the report's gist on one line
+};
+
+// Runs the set-up with the file the switch "u" names; returns nothing at
+// once when the switch is absent.
+std::optional<TAutoSetupOutcome> RunAutoSetup();
 
 // Error codes of the set-up and their texts (fmt::sprintf formats); the
 // report shows them as "Error %d: %s".

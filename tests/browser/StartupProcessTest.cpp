@@ -149,14 +149,14 @@ TEST_F(StartupProcess, AutoSetupRunsWithoutAnyWindowOrDisplay) {
     QProcess& p = Start({"-u=some.ini", "-l"}, /*gui=*/false);
     ASSERT_TRUE(p.waitForFinished(kWaitMs));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.exitCode(), 1);  // there is no such file
     std::string log = Log();
     EXPECT_NE(log.find("RunAutoSetup file=some.ini\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("Program closed exitCode=0 "), std::string::npos);
+    EXPECT_NE(log.find("Program closed exitCode=1 "), std::string::npos);
     EXPECT_EQ(log.find("TSplashForm"), std::string::npos);
     EXPECT_EQ(log.find("TBrowserForm"), std::string::npos);
   }
   // The second run moved the first run's complete log aside.
   EXPECT_TRUE(LogHas("RunAutoSetup file=some.ini", "corvallumendebug2.txt"));
-  EXPECT_TRUE(LogHas("Program closed exitCode=0 ", "corvallumendebug2.txt"));
+  EXPECT_TRUE(LogHas("Program closed exitCode=1 ", "corvallumendebug2.txt"));
 }

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "ServerTestUtil.h"
+#include "ToolRun.h"
 #include "core/PortList.h"
 #include "core/debug.h"
 #include "server/ConfigRows.h"
@@ -212,7 +213,7 @@ TEST_F(AutoSetupTest, ProgramWithSwitchURunsBothPassesWithoutAnyWindow) {
   ASSERT_TRUE(program.waitForStarted(kProcessWaitMs)) << "cannot start " << CV_PROGRAM_PATH;
   ASSERT_TRUE(program.waitForFinished(kProcessWaitMs));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_EQ(program.exitCode(), 1);  // the file repeats a workgroup: one entry failed
 
   const std::string report = ReadFile(JoinPath(Folder, "full.txt"));
   EXPECT_EQ(Normalised(report), ReadFile(kFixtures + "full-report.txt"));
@@ -232,6 +233,61 @@ TEST_F(AutoSetupTest, ProgramWithSwitchURunsBothPassesWithoutAnyWindow) {
   EXPECT_GT(UserId("alice"), 0);
   EXPECT_GT(UserId("boss"), 0);
   EXPECT_NE(GroupId("Research"), 0);
+}
+
+// What a script sees: the exit status, the report's path and its summary
+// line on standard output, and nothing written for a refused command line.
+TEST_F(AutoSetupTest, ExitStatusAndOutputTellAScriptHowTheSetUpWent) {
+  auto run = [&](const QStringList& arguments, const std::string& home) {
+    return RunTool(CV_PROGRAM_PATH, arguments + QStringList{QString::fromStdString(PortsSwitch())}, home, Folder,
+                   kProcessWaitMs);
+  };
+  auto switchFor = [](const std::string& ini) { return QStringList{QString::fromStdString("-u=" + ini)}; };
+
+  const std::string absent = JoinPath(Folder, "absent.ini");
+  const std::string noAdmin = WriteIni("no-admin.ini", "[workgroup1]\nname=Research\ndescription=Staff\n");
+  const std::string repeated = Place("full.ini");
+  const std::string good = WriteIni("good.ini", kAdmin + "[workgroup1]\nname=Lab\ndescription=Lab staff\n");
+  struct Case {
+    std::string Ini;
+    int ExitCode;
+    std::string Summary;
+  };
+  const Case cases[] = {
+      {absent, 1, "AutoSetup not run: File \"" + absent + "\" not found"},
+      {noAdmin, 1,
+       "AutoSetup not run, unable to process file: Error 160: Required [admin] section is missing - add section "
+       "to file and retry"},
+      // Runs before the good file, so its administrator is there to check against.
+      {repeated, 1,
+       "AutoSetup Completed: 2 workgroup(s) created, 3 user(s) created, 3 folder(s) created; with errors: "
+       "Error 51: Unable to add workgroup \"[workgroup copy]\" - workgroup name \"editors\" already exists"},
+      {good, 0, "AutoSetup Completed: 1 workgroup(s) created, 0 user(s) created, 0 folder(s) created"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Ini);
+    const TToolRun result = run(switchFor(c.Ini), Home);
+    EXPECT_EQ(result.ExitCode, c.ExitCode) << result.Err;
+    const std::string report = ChangeFileExt(c.Ini, ".txt");
+    EXPECT_EQ(result.Out, "AutoSetup report: " + report + "\n" + c.Summary + "\n");
+    EXPECT_TRUE(FileExists(report));
+  }
+
+  // "-u FILE" with a blank names no file: refused with the usage text,
+  // without a report in the current folder and without touching the data
+  // folder.
+  const std::string untouched = JoinPath(Home, "untouched");
+  const std::string relative = WriteIni("relative.ini", ReadFile(kFixtures + "only-admin.ini"));
+  for (const QStringList& arguments : {QStringList{"-u", "relative.ini"}, QStringList{"-u="}}) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const TToolRun refused = run(arguments, untouched);
+    EXPECT_EQ(refused.ExitCode, 2);
+    EXPECT_NE(refused.Err.find("usage: corvallumen"), std::string::npos) << refused.Err;
+    EXPECT_EQ(refused.Out, "");
+    EXPECT_FALSE(FileExists(JoinPath(Folder, "autosetup.txt")));
+    EXPECT_FALSE(FileExists(JoinPath(Folder, "relative.txt")));
+    EXPECT_FALSE(DirectoryExists(untouched));
+  }
 }
 
 TEST_F(AutoSetupTest, FullFileBuildsTheDatabaseItDescribes) {

@@ -54,13 +54,17 @@ class TClientProcess {
   TClientProcess(const TClientProcess&) = delete;
   TClientProcess& operator=(const TClientProcess&) = delete;
 
-  // Starts cvclient against "host:port"; false when it did not start.
-  bool Start(const std::string& address) {
+  // Starts cvclient against "host:port"; false when it did not start. In
+  // hex (the default) the MSG lines carry every text as it came, for
+  // ParseClientMsg; without, they show it as a person reads it.
+  bool Start(const std::string& address, bool hex = true) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("CORVALLUMEN_HOME", QString::fromStdString(fHome));
     fProcess = std::make_unique<QProcess>();
     fProcess->setProcessEnvironment(env);
-    fProcess->start(CV_CLIENT_PATH, {QString::fromStdString(address)});
+    QStringList arguments{QString::fromStdString(address)};
+    if (hex) arguments << "-hex";
+    fProcess->start(CV_CLIENT_PATH, arguments);
     return fProcess->waitForStarted(10000);
   }
 

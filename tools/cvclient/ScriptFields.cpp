@@ -1,11 +1,17 @@
 #include "tools/cvclient/ScriptFields.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "core/VersionedRecord.h"
+#include "core/records/EnumBookmarks.h"
+#include "core/records/EnumFolders.h"
+#include "core/records/EnumProject.h"
 #include "core/records/EnumUser.h"
 #include "rpc/ORPCData.h"
 
@@ -70,18 +76,48 @@ bool ParseIds(const std::string& word, std::string& packed) {
   return true;
 }
 
-// "user=NAME,full=...": the user record a new account is made from.
-bool BuildUserRecord(const std::string& word, std::string& record, std::string& error) {
-  TEnumUser user;
-  std::stringstream list(word);
-  std::string item;
-  while (std::getline(list, item, ',')) {
-    const size_t eq = item.find('=');
-    if (eq == std::string::npos) {
-      error = "\"" + item + "\" is not key=value";
+// "key=value,key=value": the items of a record given as fields. A comma
+// followed by a name and "=" starts the next item, any other comma belongs
+// to the value ("title=Smith, Ann"); a name not among `keys` is refused.
+bool SplitFields(const std::string& word, const std::vector<std::string>& keys,
+                 std::vector<std::pair<std::string, std::string>>& items, std::string& error) {
+  // The name of "name=" at pos, or "" when none stands there.
+  auto nameAt = [&](size_t pos) -> std::string {
+    size_t end = pos;
+    while (end < word.size() && std::isalpha(static_cast<unsigned char>(word[end]))) ++end;
+    return end > pos && end < word.size() && word[end] == '=' ? word.substr(pos, end - pos) : std::string();
+  };
+  items.clear();
+  size_t pos = 0;
+  while (pos < word.size()) {
+    const std::string key = nameAt(pos);
+    if (key.empty() || std::find(keys.begin(), keys.end(), key) == keys.end()) {
+      error = "unknown field at \"" + word.substr(pos) + "\"";
       return false;
     }
-    const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
+    size_t end = pos + key.size() + 1;
+    while ((end = word.find(',', end)) != std::string::npos && nameAt(end + 1).empty()) ++end;
+    if (end == std::string::npos) end = word.size();
+    items.emplace_back(key, word.substr(pos + key.size() + 1, end - pos - key.size() - 1));
+    pos = end + 1;
+  }
+  return true;
+}
+
+template <class R>
+bool WriteRecord(const R& rec, std::string& record, std::string& error) {
+  if (SaveBlockToStr(kRecordVersion, R::Tag, [&rec](TStream& s, uint16_t v) { rec.WriteToStream(s, v); }, record))
+    return true;
+  error = "the record cannot be written";
+  return false;
+}
+
+// "user=NAME,full=...": the user record a new account is made from.
+bool BuildUserRecord(const std::string& word, std::string& record, std::string& error) {
+  std::vector<std::pair<std::string, std::string>> items;
+  if (!SplitFields(word, {"user", "full", "email", "desc", "id", "flags"}, items, error)) return false;
+  TEnumUser user;
+  for (const auto& [key, value] : items) {
     int64_t n = 0;
     if (key == "user") {
       user.UserName = value;
@@ -96,16 +132,73 @@ bool BuildUserRecord(const std::string& word, std::string& record, std::string& 
     } else if (key == "flags" && ParseInteger(value, 0, UINT16_MAX, n)) {
       user.Flags = static_cast<uint16_t>(n);
     } else {
-      error = "unknown or bad user field \"" + item + "\"";
+      error = "bad user field \"" + key + "=" + value + "\"";
       return false;
     }
   }
-  if (!SaveBlockToStr(kRecordVersion, TEnumUser::Tag, [&user](TStream& s, uint16_t v) { user.WriteToStream(s, v); },
-                      record)) {
-    error = "the user record cannot be written";
+  return WriteRecord(user, record, error);
+}
+
+// The status bit of a real bookmark (the others are visits).
+constexpr uint8_t kBookmarkStatusBookmarked = 0x01;
+
+// "url=...,title=...,comment=...,category=N,keywords=...,id=N": a bookmark.
+// Without a category id the record asks for the category the operation
+// names (BookmarkProps' category field), else the default one.
+bool BuildBookmarkRecord(const std::string& word, std::string& record, std::string& error) {
+  std::vector<std::pair<std::string, std::string>> items;
+  if (!SplitFields(word, {"url", "title", "comment", "category", "keywords", "id"}, items, error)) return false;
+  TEnumBookmark bookmark;
+  bookmark.Status = kBookmarkStatusBookmarked;
+  bookmark.CategoryId = -1;
+  for (const auto& [key, value] : items) {
+    int64_t n = 0;
+    if (key == "url") {
+      bookmark.Url = value;
+    } else if (key == "title") {
+      bookmark.Description = value;
+    } else if (key == "comment") {
+      bookmark.EditComment(static_cast<int>(bookmark.Comments.size()), value, 0);
+    } else if (key == "keywords") {
+      bookmark.Keywords = value;
+    } else if (key == "category" && ParseInteger(value, 0, INT32_MAX, n)) {
+      bookmark.CategoryId = static_cast<int32_t>(n);
+    } else if (key == "id" && ParseInteger(value, 0, INT32_MAX, n)) {
+      bookmark.Id = static_cast<int32_t>(n);
+    } else {
+      error = "bad bookmark field \"" + key + "=" + value + "\"";
+      return false;
+    }
+  }
+  if (bookmark.Url.empty()) {
+    error = "a bookmark needs url=";
     return false;
   }
-  return true;
+  return WriteRecord(bookmark, record, error);
+}
+
+// "project=NAME,parent=ID,description=...,keywords=...": a new project.
+bool BuildProjectRecord(const std::string& word, std::string& record, std::string& error) {
+  std::vector<std::pair<std::string, std::string>> items;
+  if (!SplitFields(word, {"project", "parent", "description", "keywords"}, items, error)) return false;
+  TEnumProject project;
+  project.Kind = fkProject;
+  for (const auto& [key, value] : items) {
+    int64_t n = 0;
+    if (key == "project") {
+      project.Name = value;
+    } else if (key == "parent" && ParseInteger(value, 0, INT32_MAX, n)) {
+      project.ParentId = static_cast<int32_t>(n);
+    } else if (key == "description") {
+      project.Description = value;
+    } else if (key == "keywords") {
+      project.Keywords = value;
+    } else {
+      error = "bad project field \"" + key + "=" + value + "\"";
+      return false;
+    }
+  }
+  return WriteRecord(project, record, error);
 }
 
 bool PutOne(TRPCData& p, const std::string& type, const std::string& word, std::string& error) {
@@ -131,11 +224,15 @@ bool PutOne(TRPCData& p, const std::string& type, const std::string& word, std::
     if (!WordBytes(word, false, bytes)) return false;
     p.PutString(bytes);
   } else if (type == "rec") {
-    if (word.find('=') != std::string::npos) {
-      if (!StartsWith(word, "user=") || !BuildUserRecord(word, bytes, error)) {
-        if (error.empty()) error = "only user records can be built";
-        return false;
-      }
+    if (StartsWith(word, "user=")) {
+      if (!BuildUserRecord(word, bytes, error)) return false;
+    } else if (StartsWith(word, "url=")) {
+      if (!BuildBookmarkRecord(word, bytes, error)) return false;
+    } else if (StartsWith(word, "project=")) {
+      if (!BuildProjectRecord(word, bytes, error)) return false;
+    } else if (word.find('=') != std::string::npos) {
+      error = "a record given as fields starts with user=, url= or project=";
+      return false;
     } else if (!WordBytes(word, true, bytes)) {
       return false;
     }

@@ -10,8 +10,16 @@
 //   f64              a decimal number ("45000.5")
 //   str              the word's bytes; "hex:..." gives the bytes in hex
 //   rec              a whole versioned record in hex ("hex:" optional), or
-//                    a builder: "user=NAME,full=...,email=...,desc=...,
-//                    id=N,flags=N" makes a user record (type 12)
+//                    a record given as fields, "key=value" joined by commas
+//                    (a comma followed by a name and "=" starts the next
+//                    field; other commas belong to the value):
+//                    "user=NAME,full=...,email=...,desc=...,id=N,flags=N"
+//                    makes a user record (type 12);
+//                    "url=URL,title=...,comment=...,category=ID,keywords=...,
+//                    id=N" a bookmark (without category= it takes the
+//                    category the operation names, else the default one);
+//                    "project=NAME,parent=ID,description=...,keywords=..."
+//                    a new project below the folder ID
 //   ids              "1,2,3" (packed 32-bit ids); "" for none
 //   raw17 raw5       the packed records in hex (the count is the field before)
 //   stream           the bytes in hex

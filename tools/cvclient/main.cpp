@@ -1,7 +1,7 @@
 // cvclient: a scriptable client of the project server, without windows, for
 // tests, benchmarks and trying the server by hand.
 //
-//   cvclient host:port [-l]
+//   cvclient host:port [-hex] [-l]
 //
 // It connects (TLS; the server's certificate is pinned on first use in the
 // data folder, CORVALLUMEN_HOME), sends the hello once connected and takes
@@ -22,15 +22,22 @@
 //   sleep <ms>
 //   quit                     also at the end of the input
 //   # a comment; blank lines are skipped
+// Lines wait until the server information has come (or the connection
+// ended), so a script may start with its logon.
 //
 // Standard output, one line each, flushed at once:
 //   CONNECTED                       CLOSED <error code> <error text>
-//   MSG <code hex> <value> <text in hex, "-" when empty>
+//   MSG <code hex> <value> <text>   the text as tools/cvclient/MessageLines.h
+//                                   says; with -hex always in hex ("-" when
+//                                   empty), as it came
+//   ERROR <code>: <text>            an error record the message carried
+//   RECORD <kind> <Field>=<value>.. a record the message carried
 //   SESSION <handle hex>            the handle the requests now carry
 //   WAITED <target>                 TIMEOUT <target>
 //   DROPPED <function>              the connection did not take a request
 //   ERROR <text>                    a line that could not be run
-// Exit code 0 after quit (or SIGTERM), 2 for a bad command line.
+// Exit code 0 after quit (or SIGTERM); 2 with the usage text for "--help"
+// or a command line it cannot use.
 #include <QCoreApplication>
 #include <QTimer>
 #include <strings.h>
@@ -58,6 +65,8 @@
 #include "rpc/ServerStubs.h"
 #include "rpc/SocketThread.h"
 #include "rpc/orpc.h"
+#include "tools/ToolSwitches.h"
+#include "tools/cvclient/MessageLines.h"
 #include "tools/cvclient/ScriptFields.h"
 
 namespace {
@@ -65,6 +74,24 @@ namespace {
 // Servers of this build number and below carry no session handle.
 constexpr uint16_t kLastBuildWithoutHandle = 15;
 constexpr int kDefaultWaitMs = 10000;
+constexpr int kExitBadUsage = 2;
+
+constexpr const char* kUsage =
+    "usage: cvclient HOST:PORT [-hex] [-l]\n"
+    "Connects to a project server (TLS; its certificate is pinned on first use in the\n"
+    "data folder, $CORVALLUMEN_HOME) and runs the commands read from standard input:\n"
+    "  <Operation> <fields...>   a remote operation by name, fields separated by blanks,\n"
+    "                            \"...\" for a field with blanks, \"\" for an empty one;\n"
+    "                            e.g. Logon admin secret \"\"\n"
+    "                            a record as fields: \"url=URL,title=TEXT,comment=TEXT\" (bookmark),\n"
+    "                            \"project=NAME,parent=FOLDER ID\", \"user=NAME,full=TEXT,email=ADDRESS\"\n"
+    "  wait <0xCODE|channel|connected|closed> [ms]   hold until that message arrives\n"
+    "  sleep <ms>                quit                # comment\n"
+    "Prints CONNECTED, SESSION <handle>, MSG <code> <value> <text> per server message,\n"
+    "ERROR <code>: <text> for every error record and RECORD <kind> <fields> for users,\n"
+    "projects, folders, bookmarks, categories, resources and tasks.\n"
+    "  -hex   show every message's text in hex as it came\n"
+    "  -l     write a detailed trace log (cvclientdebug.txt in the data folder)\n";
 
 void Out(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
@@ -138,8 +165,8 @@ struct TWaitTarget {
 
 class TClientTool {
  public:
-  TClientTool(std::string address, std::shared_ptr<TLineQueue> lines)
-      : fAddress(std::move(address)), fLines(std::move(lines)) {
+  TClientTool(std::string address, std::shared_ptr<TLineQueue> lines, bool hex)
+      : fAddress(std::move(address)), fLines(std::move(lines)), fHex(hex) {
     fRpc.SetHub(&fHub);
     fRpc.SetHookId(hkConnection);
     fClient.SetHub(&fHub);
@@ -160,12 +187,16 @@ class TClientTool {
   uint32_t WakeHandle() const { return fWake.Handle(); }
 
   void Start() {
-    if (!fRpc.Connect(fAddress)) Out("CLOSED " + std::to_string(LastErr().Code) + " " + OneLine(LastErr().Text));
+    if (!fRpc.Connect(fAddress)) {
+      Out("CLOSED " + std::to_string(LastErr().Code) + " " + OneLine(LastErr().Text));
+      SessionSettled();
+    }
   }
 
-  // Runs the lines that wait, until a wait or a sleep holds them.
+  // Runs the lines that wait, until a wait or a sleep holds them, or until
+  // the session is settled: a request sent before would be dropped.
   void RunPending() {
-    while (!fHeld && !fStopping) {
+    while (!fHeld && !fStopping && fSessionSettled) {
       std::string line;
       {
         std::lock_guard<std::mutex> guard(fLines->Lock);
@@ -253,6 +284,14 @@ class TClientTool {
     RunPending();
   }
 
+  // The server information came (or the connection ended): the script's
+  // lines may run. Later, from the loop: this runs inside a handler.
+  void SessionSettled() {
+    if (fSessionSettled) return;
+    fSessionSettled = true;
+    PostMsg(fWake.Handle(), WM_USER_MSG);
+  }
+
   void Arrived(TArrival a) {
     fArrivals.push_back(a);
     // Later, from the loop: this may run inside a handler of the connection.
@@ -288,8 +327,10 @@ class TClientTool {
     fClient.SetRPC(&fRpc);
     fRpc.SetHandlers(kServerMessageFunction, kServerMessageFunction,
                      {MakeServerMessageStub([this](int32_t code, int32_t value, const std::string& text) {
+                       const TMessageLines shown = DescribeMessageText(text, fHex);
                        Out("MSG " + Hex(static_cast<uint32_t>(code)) + " " + std::to_string(value) + " " +
-                           (text.empty() ? std::string("-") : BytesToHex(text)));
+                           shown.Summary);
+                       for (const std::string& line : shown.Lines) Out(line);
                        fClient.SendMessage(code, value, text);
                        Arrived({TArrival::Message, code});
                      })});
@@ -307,11 +348,16 @@ class TClientTool {
       Out("CLOSED " + std::to_string(error.Code) + " " + OneLine(error.Text));
       fClient.SetRPC(nullptr);
       Arrived({TArrival::Closed, code});
+      SessionSettled();
     }
   }
 
   // Channel 37: the server information, carrying this session's handle.
   void OnServerInfo(int32_t code, const std::string& text) {
+    struct TSettle {
+      TClientTool* Tool;
+      ~TSettle() { Tool->SessionSettled(); }
+    } settle{this};
     if ((code & 0xFF00) != 0) return;  // 0x0B25: a refusal
     TRPCServerInfo info;
     if (!LoadBlockFromStr(text, TRPCServerInfo::Tag, [&info](TStream& s, uint16_t v) { info.ReadFromStream(s, v); })) {
@@ -326,6 +372,7 @@ class TClientTool {
 
   std::string fAddress;
   std::shared_ptr<TLineQueue> fLines;
+  bool fHex;
   THooks fHub{MainHubFirst, MainHubLast};
   TScriptClient fClient;
   TRPC fRpc;
@@ -333,6 +380,7 @@ class TClientTool {
   TMsgTarget fWake{[this](uint32_t, uintptr_t, intptr_t) { RunPending(); }, "cvclient"};
   QTimer fTimer;
   bool fHeld = false;
+  bool fSessionSettled = false;  // the server information came, or the connection ended
   bool fStopping = false;
   TWaitTarget fWait;
   std::vector<TArrival> fArrivals;
@@ -341,21 +389,20 @@ class TClientTool {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
   std::string address;
-  for (int i = 1; i < argc; ++i)
-    if (argv[i][0] != '-' && argv[i][0] != '/') address = argv[i];
-  if (address.empty()) {
-    std::fprintf(stderr, "usage: cvclient host:port [-l]  (commands on standard input)\n");
-    return 2;
+  CmdLine().FindParam("", 1, address);
+  if (!ToolArgumentsUsable({{"hex", false}, {"l", false}}, 1) || address.empty()) {
+    std::fputs(kUsage, CmdLine().HelpAsked() ? stdout : stderr);
+    return kExitBadUsage;
   }
+  QCoreApplication app(argc, argv);
   TraceOn = CmdLine().HasSwitch("l");
   if (TraceOn) OpenTraceLog();
 
   auto lines = std::make_shared<TLineQueue>();
   int rc = 0;
   {
-    TClientTool tool(address, lines);
+    TClientTool tool(address, lines, CmdLine().HasSwitch("hex"));
     // The reader blocks on standard input; it wakes the tool through a
     // handle, which simply refuses posts once the tool is gone.
     std::thread([lines, wake = tool.WakeHandle()] {

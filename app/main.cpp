@@ -1,11 +1,18 @@
 // The program's entry: start-up checks, then the main window and its event
 // loop, then an orderly end. Every path after the single-instance guard ends
-// through the same release steps, and the process always exits with 0.
+// through the same release steps. The entry sits above every folder of the
+// program (it starts the window and, for the switch "u", the server's
+// automatic set-up), so that no folder below has to reach upwards.
+//
+// Exit status: 0 for the windowed program; for the automatic set-up 0 only
+// when it succeeded (app/CommandLineUse.h); 2 for a refused command line.
 #include <QApplication>
 #include <QCoreApplication>
+#include <cstdio>
 #include <exception>
 #include <memory>
 
+#include "app/CommandLineUse.h"
 #include "browser/FBrowser.h"
 #include "browser/FSplash.h"
 #include "browser/StartupChecks.h"
@@ -24,21 +31,25 @@ namespace {
 
 // Runs the steps between the guard and the end; false paths have already
 // told the user (or, for a second copy, asked the first to come forward).
-void MainBlock(TSingleInstanceGuard& guard, const std::string& guardName, TBrowserForm*& form) {
-  if (!OpenSingleInstance(guardName, guard)) return;
-  if (!CanAccessRegistry()) return;
-  if (!TestTempFolder()) return;
-  TraceOn = CmdLine().HasSwitch("l");
-  if (CmdLine().HasSwitch("u")) {
-    RunAutoSetup();
-    return;
+// The process's exit status.
+int MainBlock(TSingleInstanceGuard& guard, const std::string& guardName, TBrowserForm*& form) {
+  const bool autoSetup = CmdLine().HasSwitch("u");
+  // Until the set-up has run, a set-up run that ends has failed.
+  const int notDone = autoSetup ? kExitFailed : 0;
+  if (!OpenSingleInstance(guardName, guard)) {
+    if (autoSetup) std::fputs("AutoSetup not run: another copy of the program is running\n", stderr);
+    return notDone;
   }
+  if (!CanAccessRegistry()) return notDone;
+  if (!TestTempFolder()) return notDone;
+  TraceOn = CmdLine().HasSwitch("l");
+  if (autoSetup) return ReportAutoSetup(RunAutoSetup());
   auto* splash = new TSplashForm;
   splash->ShowNow();
   if (BrowserControlVersion() < 4.0f) {
     delete splash;
     ShowStartupMessage("This application requires Internet Explorer 4.01 or later to be installed");
-    return;
+    return 0;
   }
   form = new TBrowserForm;
   form->TakeSplash(splash);
@@ -46,11 +57,18 @@ void MainBlock(TSingleInstanceGuard& guard, const std::string& guardName, TBrows
   InstallTermHandler([form](int) { form->close(); });
   form->show();
   QCoreApplication::exec();
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A command line the program cannot use ends here, before the data folder
+  // is touched.
+  if (CmdLine().HelpAsked() || !AutoSetupFileGiven()) {
+    PrintUsage(CmdLine().HelpAsked() ? stdout : stderr);
+    return kExitBadUsage;
+  }
   // A second copy must leave the running copy's trace log alone (opening the
   // log moves the previous one aside), so the instance lock is tried first.
   TSingleInstanceGuard guard;
@@ -62,14 +80,20 @@ int main(int argc, char** argv) {
 
   // The automatic setup runs without any window, so it needs no display.
   std::unique_ptr<QCoreApplication> app;
-  if (CmdLine().HasSwitch("u"))
+  if (CmdLine().HasSwitch("u")) {
     app = std::make_unique<QCoreApplication>(argc, argv);
-  else
+    // No window shows the start-up checks' messages: the caller reads them.
+    SetStartupMessageSink([](const std::string&, const std::string& text) {
+      std::fprintf(stderr, "%s\n", text.c_str());
+    });
+  } else {
     app = std::make_unique<QApplication>(argc, argv);
+  }
 
   TBrowserForm* form = nullptr;
+  int exitCode = CmdLine().HasSwitch("u") ? kExitFailed : 0;
   try {
-    MainBlock(guard, guardName, form);
+    exitCode = MainBlock(guard, guardName, form);
   } catch (const std::exception& e) {
     DSA("Exception in the main block: %s", e.what());
   } catch (...) {
@@ -80,7 +104,7 @@ int main(int argc, char** argv) {
   FreeAndNilTraced(form, "BrowserForm");
   CloseSingleInstance(guard);
   app.reset();
-  SetTraceExitCode(0);
+  SetTraceExitCode(exitCode);
   CloseTraceLog();
-  return 0;
+  return exitCode;
 }

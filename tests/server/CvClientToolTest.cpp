@@ -1,0 +1,97 @@
+// The cvclient program as a user meets it, against a real cvserver on
+// 127.0.0.1: its usage text, error records as "ERROR <code>: <text>", the
+// records a user meets first as readable fields (the raw hex only with
+// -hex), a project and a bookmark given as fields, and a script whose
+// first line is its logon.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "RemoteTestUtil.h"
+#include "ToolRun.h"
+
+using namespace servertest;
+
+namespace {
+
+class CvClientTool : public AdminRemoteTest {
+ protected:
+  // The next line that starts with `prefix` (after the last one found),
+  // waiting for it.
+  static std::string LineOf(TClientProcess& client, const std::string& prefix) {
+    std::optional<std::string> line = client.WaitLine(prefix);
+    return line ? *line : "(no line \"" + prefix + "\")\n" + client.Transcript();
+  }
+};
+
+}  // namespace
+
+TEST(CvClientUsage, RefusesACommandLineItCannotUseWithTheUsageText) {
+  const std::string home = JoinPath(DataDir(), "client-never-made");
+  struct Case {
+    QStringList Arguments;
+    bool UsageOnStdout;  // asked for; a refusal goes to standard error
+  };
+  const Case cases[] = {
+      {{"--help"}, true},
+      {{"127.0.0.1:5423", "--help"}, true},
+      {{}, false},                                  // no address
+      {{"127.0.0.1:5423", "-raw"}, false},          // not a switch of the client
+      {{"127.0.0.1:5423", "127.0.0.1:5424"}, false},  // one address only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+    const TToolRun run = RunTool(CV_CLIENT_PATH, c.Arguments, home);
+    EXPECT_EQ(run.ExitCode, 2);
+    const std::string& usage = c.UsageOnStdout ? run.Out : run.Err;
+    EXPECT_EQ(usage.rfind("usage: cvclient HOST:PORT", 0), 0u) << usage;
+    EXPECT_FALSE(DirectoryExists(home));
+  }
+}
+
+TEST_F(CvClientTool, ANewUsersSessionReadsAsFields) {
+  TClientProcess client(JoinPath(Home, "reader"));
+  ASSERT_TRUE(client.Start(Address(), /*hex=*/false));
+  // Sent at once, before the connection is up: the lines wait for it.
+  client.Send("Logon admin wrong \"\"");
+  client.Send("Logon admin secret \"\"");
+  EXPECT_EQ(LineOf(client, "ERROR "), "ERROR 2107: Login failed (User \"admin\" using wrong password) - try again");
+  EXPECT_EQ(LineOf(client, "MSG 8008 "), "MSG 8008 0 1 record");  // fields follow, not hex
+  EXPECT_EQ(LineOf(client, "RECORD user "),
+            "RECORD user Id=" + std::to_string(AdminId) +
+                " UserName=\"admin\" FullName=\"Admin\" Email=\"\" Description=\"\" Flags=0x300");
+
+  // A project and a bookmark given as fields; commas inside values stay.
+  client.Send("ProjectCreate \"project=Lens designs, 2024,parent=1,description=Coatings\" \"\" \"\" \"\" \"\" 0 0 \"\"");
+  const std::string created = LineOf(client, "MSG 800e ");
+  std::smatch id;
+  ASSERT_TRUE(std::regex_match(created, id, std::regex("MSG 800e (\\d+) -"))) << created << client.Transcript();
+  const std::string project = id[1];
+  client.Send("OpenProject " + project + " 2");
+  client.Send("wait 14");
+  client.Send("BookmarkProps " + project +
+              " \"url=https://example.org/lens?a=1,2,title=Coatings, an overview,comment=Check claim 1\" Optics \"\"");
+  client.Send("BookmarkGetByUrl 7 " + project + " https://example.org/lens?a=1,2");
+  EXPECT_EQ(LineOf(client, "MSG 17 7 "), "MSG 17 7 1 record");
+  const std::string bookmark = LineOf(client, "RECORD bookmark ");
+  EXPECT_TRUE(std::regex_match(bookmark, std::regex("RECORD bookmark Id=\\d+ Url=\"https://example.org/lens\\?a=1,2\" "
+                                                    "Title=\"Coatings, an overview\" Comment=\"Check claim 1\" "
+                                                    "CategoryId=([2-9]|\\d\\d+) Keywords=\"\" CreatorId=" +
+                                                    std::to_string(AdminId) + " Status=0x1")))
+      << bookmark;
+
+  for (const std::string& line : client.Lines()) EXPECT_NE(line.rfind("DROPPED", 0), 0u) << line;
+  EXPECT_TRUE(client.Quit()) << client.Transcript();
+}
+
+TEST_F(CvClientTool, WithHexTheTextComesAsItCameAndTheFieldsStill) {
+  Admin->Send("Logon admin wrong \"\"");
+  std::optional<std::string> hexLine = Admin->WaitLine("MSG 8108 2107 ");
+  ASSERT_TRUE(hexLine) << Admin->Transcript();
+  TClientMsg msg;
+  ASSERT_TRUE(ParseClientMsg(*hexLine, msg)) << *hexLine;
+  TDoErrorRec error;
+  ASSERT_TRUE(StrToErrorRec(msg.Text, error));
+  EXPECT_EQ(error.Code, 2107);
+  EXPECT_EQ(LineOf(*Admin, "ERROR 2107: "), "ERROR 2107: " + error.Text);
+}

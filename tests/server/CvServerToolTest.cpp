@@ -1,0 +1,78 @@
+// The cvserver program as a user meets it: a command line it cannot use is
+// refused with its usage text before the data folder is touched, and a port
+// it cannot listen on ends it with an error line instead of "READY".
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "ServerTestUtil.h"
+#include "ToolRun.h"
+#include "platform/Paths.h"
+
+using namespace servertest;
+
+namespace {
+
+// A loopback port some other program listens on.
+struct TBusyPort {
+  TBusyPort() : Fd(BindLoopback(Port)) { ::listen(Fd, 1); }
+  ~TBusyPort() { ::close(Fd); }
+  int Port = 0;
+  int Fd;
+};
+
+class CvServerTool : public ServerTest {};
+
+}  // namespace
+
+TEST_F(CvServerTool, RefusesACommandLineItCannotUseWithoutTouchingTheDataFolder) {
+  const std::string home = JoinPath(Home, "never-made");
+  struct Case {
+    QStringList Arguments;
+    bool UsageOnStdout;  // asked for; a refusal goes to standard error
+  };
+  const Case cases[] = {
+      {{"--help"}, true},
+      {{"-h"}, true},
+      {{"-port=5423"}, false},            // not a switch of the server
+      {{"-lx"}, false},                   // "l" takes no value
+      {{"-ports=127.0.0.1:5423", "5424"}, false},  // no plain arguments
+      {{"-u=setup.ini"}, false},          // the program's set-up, not the server's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+    const TToolRun run = RunTool(CV_SERVER_PATH, c.Arguments, home);
+    EXPECT_EQ(run.ExitCode, 2);
+    const std::string& usage = c.UsageOnStdout ? run.Out : run.Err;
+    EXPECT_EQ(usage.rfind("usage: cvserver ", 0), 0u) << usage;
+    EXPECT_EQ((c.UsageOnStdout ? run.Err : run.Out), "");
+    EXPECT_FALSE(DirectoryExists(home));
+  }
+}
+
+TEST_F(CvServerTool, APortItCannotListenOnIsAnErrorAndNeverReady) {
+  TBusyPort busy;
+  const std::string busyAddress = "127.0.0.1:" + std::to_string(busy.Port);
+  const std::string freeAddress = "127.0.0.1:" + std::to_string(FreePort());
+  struct Case {
+    std::string Ports;
+    int Code;
+  };
+  // None of the ports, and only some of them.
+  for (const Case& c : {Case{busyAddress, 1040}, Case{freeAddress + ";" + busyAddress, 1041}}) {
+    SCOPED_TRACE(c.Ports);
+    const TToolRun run = RunTool(CV_SERVER_PATH, {QString::fromStdString("-ports=" + c.Ports)}, JoinPath(Home, "busy"));
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Out.find("READY"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Err.rfind("ERROR " + std::to_string(c.Code) + ": ", 0), 0u) << run.Err;
+    EXPECT_NE(run.Err.find(busyAddress), std::string::npos) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+  }
+
+  // The same data folder serves once the port is free again.
+  TServerProcess server(JoinPath(Home, "busy"));
+  ASSERT_TRUE(server.Start({"-ports=" + freeAddress})) << server.Err();
+  EXPECT_TRUE(server.Stop());
+}
