@@ -247,27 +247,30 @@ bool TRtfParser::Run() {
           const int available = Size - i;
           if (length > available) Damaged = true;
           const int taken = std::min(length, available);
-          if (FlatDepth == 0 && !Groups.empty()) {
+          if (!Groups.empty()) {
             if (SkipChars > 0) --SkipChars;
             else if (Top().Dest == TDest::Picture) Pictures.back().Data.append(In + i, taken);
           }
           i += taken;
           continue;
         }
-        if (FlatDepth == 0 && !Groups.empty()) ControlWord(word, hasParam, static_cast<int>(param), start);
+        if (!Groups.empty()) ControlWord(word, hasParam, static_cast<int>(param), start);
       } else if (next == '\'') {
-        int value = -1;
-        if (i + 3 < Size + 0 && HexValue(In[i + 2]) >= 0 && HexValue(In[i + 3]) >= 0)
-          value = HexValue(In[i + 2]) * 16 + HexValue(In[i + 3]);
-        if (i + 3 >= Size) Damaged = true;
-        i += value >= 0 ? 4 : 2;
-        if (value >= 0 && FlatDepth == 0 && !Groups.empty()) HexByte(value);
+        int digits = 0;
+        int value = 0;
+        while (digits < 2 && i + 2 + digits < Size && HexValue(In[i + 2 + digits]) >= 0) {
+          value = value * 16 + HexValue(In[i + 2 + digits]);
+          ++digits;
+        }
+        if (digits < 2 && i + 2 + digits >= Size) Damaged = true;  // cut off inside the escape
+        i += 2 + digits;
+        if (digits == 2 && !Groups.empty()) HexByte(value);
       } else {
         i += 2;
-        if (FlatDepth == 0 && !Groups.empty()) ControlSymbol(next);
+        if (!Groups.empty()) ControlSymbol(next);
       }
     } else {
-      if (!Groups.empty() && FlatDepth == 0) TextByte(c);
+      if (!Groups.empty()) TextByte(c);
       ++i;
     }
   }
@@ -580,6 +583,7 @@ void TRtfParser::ControlSymbol(char symbol) {
     return;
   }
   if (group.Dest != TDest::Body) return;
+  FlushBytes();
   switch (symbol) {
     case '~': AppendText(QString(QChar(0x00A0))); break;
     case '-': AppendText(QString(QChar(0x00AD))); break;
@@ -734,14 +738,12 @@ QTextCharFormat TRtfParser::CharFormat(const TCharState& state) const {
 
 void TRtfParser::EnsureBlock() {
   if (NeedBlock) {
-    Cursor.insertBlock();
+    // A fresh format: the new block must not join the previous one's list.
+    QTextBlockFormat format;
+    if (BreakBeforeNext) format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    Cursor.insertBlock(format);
     NeedBlock = false;
-    if (BreakBeforeNext) {
-      QTextBlockFormat format = Cursor.blockFormat();
-      format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-      Cursor.setBlockFormat(format);
-      BreakBeforeNext = false;
-    }
+    BreakBeforeNext = false;
   }
   BlockStarted = true;
 }
@@ -760,7 +762,8 @@ void TRtfParser::FlushRun() {
 void TRtfParser::FinishBlock(const TParaState& para) {
   // A paragraph takes the properties in force at its end.
   if (NeedBlock) return;
-  QTextBlockFormat format = Cursor.blockFormat();
+  QTextBlockFormat format;
+  format.setPageBreakPolicy(Cursor.blockFormat().pageBreakPolicy());
   static const Qt::Alignment kAlign[4] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignJustify};
   format.setAlignment(kAlign[para.Align]);
   format.setLeftMargin(para.LeftIndent / kTwipsPerPixel);
