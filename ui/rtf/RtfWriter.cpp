@@ -245,7 +245,7 @@ void TRtfWriter::ListMarker(const QTextBlock& block) {
     Text(marker);
     Body += "\\tab}{\\*\\pn\\pnlvlbody";
     Body += numbering;
-    Body += "\\pnstart" + QByteArray::number(number) + "\\pnindent0{\\pntxta .}}";
+    Body += "\\pnstart1\\pnindent0{\\pntxta .}}";
   }
   NeedDelimiter = false;
 }
