@@ -194,6 +194,7 @@ class TRtfParser {
 };
 
 bool TRtfParser::Run() {
+  const bool undo = Doc.isUndoRedoEnabled();
   Doc.clear();
   Doc.setUndoRedoEnabled(false);
   Cursor = QTextCursor(&Doc);
@@ -282,7 +283,7 @@ bool TRtfParser::Run() {
     FinishBlock(Top().Para);
   }
   Cursor.endEditBlock();
-  Doc.setUndoRedoEnabled(true);
+  Doc.setUndoRedoEnabled(undo);
   return Damaged;
 }
 
