@@ -55,6 +55,7 @@ struct TParaState {
   int LeftIndent = 0, RightIndent = 0, FirstIndent = 0, SpaceBefore = 0, SpaceAfter = 0;  // twips
   std::vector<int> Tabs;  // twips
   TList List = TList::None;
+  bool InTable = false;  // \intbl: a \par ends a cell's line, not the row's paragraph
 };
 
 struct TGroup {
@@ -185,6 +186,7 @@ class TRtfParser {
   bool NeedBlock = false;       // the last paragraph ended; the next content opens a block
   bool BlockStarted = false;    // the document's first block is in use
   bool PendingCellTab = false;  // a table cell ended; a tab separates it from the next
+  bool PendingCellLine = false;  // a paragraph inside a cell ended; a line break follows if the cell goes on
   bool BreakBeforeNext = false;
   std::vector<QString> FieldInstructions;
   std::vector<TPicture> Pictures;
@@ -509,16 +511,25 @@ void TRtfParser::ControlWord(const std::string& word, bool hasParam, int param, 
     AppendText(QString(QChar(found->second)));
     return;
   }
+  if (word == "par" && para.InTable) {
+    if (!PendingCellTab) PendingCellLine = true;
+    return;
+  }
   if (word == "par" || word == "sect") { EndParagraph(); return; }
   if (word == "page") { EndParagraph(true); return; }
   if (word == "cell" || word == "nestcell") {
     if (PendingCellTab) AppendText(QStringLiteral("\t"));
+    PendingCellLine = false;
     PendingCellTab = true;
     return;
   }
   if (word == "row" || word == "nestrow") {
-    PendingCellTab = false;
+    PendingCellTab = PendingCellLine = false;
     EndParagraph();
+    return;
+  }
+  if (word == "intbl") {
+    para.InTable = true;
     return;
   }
 
@@ -696,17 +707,13 @@ void TRtfParser::AppendText(const QString& text) {
   }
   if (group.Dest != TDest::Body || group.Char.Hidden) return;
   if (RunStateValid && !(RunState == group.Char)) FlushRun();
-  if (PendingCellTab) {
-    PendingCellTab = false;
-    if (!RunStateValid) {
-      RunState = group.Char;
-      RunStateValid = true;
-    }
-    RunText += u'\t';
-  }
   if (!RunStateValid) {
     RunState = group.Char;
     RunStateValid = true;
+  }
+  if (PendingCellTab || PendingCellLine) {
+    RunText += PendingCellTab ? QChar(u'\t') : QChar(QChar::LineSeparator);
+    PendingCellTab = PendingCellLine = false;
   }
   RunText += text;
 }
@@ -803,7 +810,7 @@ void TRtfParser::EndParagraph(bool pageBreakAfter) {
   if (Top().Dest != TDest::Body || Top().Char.Hidden) return;
   FlushBytes();
   FlushRun();
-  PendingCellTab = false;
+  PendingCellTab = PendingCellLine = false;
   EnsureBlock();
   FinishBlock(Top().Para);
   NeedBlock = true;

@@ -183,14 +183,20 @@ void TRtfWriter::Run(const QTextCharFormat& format, const QString& text) {
   next.Italic = format.fontItalic();
   next.Underline = format.fontUnderline();
   next.Strike = format.fontStrikeOut();
+  // Toggles off first, then values, then toggles on: readers that keep
+  // their markup as a stack (unrtf) close what ends before opening more.
+  if (State.Bold && !next.Bold) Word("\\b0");
+  if (State.Italic && !next.Italic) Word("\\i0");
+  if (State.Underline && !next.Underline) Word("\\ulnone");
+  if (State.Strike && !next.Strike) Word("\\strike0");
   if (next.Font != State.Font) Word("\\f", next.Font);
   if (next.HalfPoints != State.HalfPoints) Word("\\fs", next.HalfPoints);
   if (next.Foreground != State.Foreground) Word("\\cf", next.Foreground);
   if (next.Background != State.Background) Word("\\highlight", next.Background);
-  if (next.Bold != State.Bold) Word(next.Bold ? "\\b" : "\\b0");
-  if (next.Italic != State.Italic) Word(next.Italic ? "\\i" : "\\i0");
-  if (next.Underline != State.Underline) Word(next.Underline ? "\\ul" : "\\ulnone");
-  if (next.Strike != State.Strike) Word(next.Strike ? "\\strike" : "\\strike0");
+  if (!State.Bold && next.Bold) Word("\\b");
+  if (!State.Italic && next.Italic) Word("\\i");
+  if (!State.Underline && next.Underline) Word("\\ul");
+  if (!State.Strike && next.Strike) Word("\\strike");
   State = next;
   Text(text);
 }

@@ -137,6 +137,11 @@ std::vector<TReadCase> ReadCases() {
       {"unknown destinations and words", "{\\rtf1\\ansi a{\\*\\unknown x}b\\unknownword c}", "abc", nullptr},
       {"table row as one paragraph", "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000 \\intbl a\\cell b\\cell\\row c\\par}",
        "a\tb\nc", nullptr},
+      {"table cells holding paragraphs",
+       "{\\rtf1\\ansi{\\trowd\\cellx1000\\cellx2000\\intbl{{\\pard\\intbl A\\par}\\cell}{{\\pard\\intbl B\\par more\\par}"
+       "\\cell}\\intbl\\row}{\\pard after\\par}}",
+       QString("A\tB\nmore\nafter"),
+       [](const QTextDocument& doc) { EXPECT_EQ(doc.blockCount(), 2); }},
       {"escapes and special characters",
        "{\\rtf1\\ansi a\\\\b\\{c\\}\\tab d\\line e\\~f\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote}",
        QString("a\\b{c}\td\ne f") + QString::fromUtf8("—–•‘’“”"),  // toPlainText shows \line and \~ so
