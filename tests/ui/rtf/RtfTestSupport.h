@@ -9,7 +9,13 @@
 #include <QString>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <ostream>
 #include <string>
+
+// Readable QString values in test failures.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 inline QByteArray RtfFixture(const std::string& name) {
   QFile file(QString::fromStdString(std::string(CV_TESTS_SOURCE_DIR) + "/ui/rtf/fixtures/" + name));
