@@ -26,7 +26,7 @@ constexpr int kMaxWordLetters = 32;
 constexpr int kMaxParamDigits = 10;
 constexpr int kMaxUnicodeSkip = 16;
 constexpr int kDefaultHalfPoints = 24;
-constexpr qint64 kMaxPicturePixels = 64LL * 1024 * 1024;
+constexpr qint64 kMaxPicturePixels = 16LL * 1024 * 1024;
 
 enum class TDest {
   Body,        // text that shows
@@ -699,7 +699,17 @@ void TRtfParser::FlushBytes() {
   AppendText(text);
 }
 
-void TRtfParser::AppendText(const QString& text) {
+// Characters a QTextDocument gives meanings of its own (block and frame
+// boundaries, objects, line ends) never come from the text.
+bool IsStructural(char16_t c) {
+  return (c < 0x20 && c != u'\t') || c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter ||
+         c == 0xFDD0 || c == 0xFDD1;
+}
+
+void TRtfParser::AppendText(const QString& input) {
+  QString text = input;
+  text.removeIf([](QChar c) { return IsStructural(c.unicode()); });
+  if (text.isEmpty()) return;
   TGroup& group = Top();
   if (group.Dest == TDest::FieldInst) {
     if (!FieldInstructions.empty() && FieldInstructions.back().size() < 4096) FieldInstructions.back() += text;

@@ -73,6 +73,8 @@ class TRtfWriter {
   TRunState State;
   TRunState StateOutsideLink;
   QString Link;
+  const QTextList* LastList = nullptr;
+  int ListItem = 0;
   int DefaultHalfPoints = kDefaultHalfPoints;
 };
 
@@ -119,7 +121,9 @@ void TRtfWriter::Text(const QString& text) {
       Word("\\line");
       continue;
     }
-    if (c < 0x20 || c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter) continue;
+    if (c < 0x20 || c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter || c == 0xFDD0 ||
+        c == 0xFDD1)
+      continue;
     if (c >= 0x80) {
       if (const unsigned char byte = Cp1252Byte(c)) {
         static const char kHex[] = "0123456789abcdef";
@@ -153,10 +157,13 @@ void TRtfWriter::SetLink(const QString& href) {
   Link = href;
   if (!Link.isEmpty()) {
     StateOutsideLink = State;
-    QByteArray target = QUrl(Link).toEncoded();
-    if (target.isEmpty()) target = Link.toUtf8().toPercentEncoding(":/?#[]@!$&'()*+,;=%");
-    target.replace('"', "%22").replace('\\', "%5C").replace('{', "%7B").replace('}', "%7D");
-    Body += "{\\field{\\*\\fldinst{HYPERLINK \"" + target + "\"}}{\\fldrslt{";
+    // The target as the reader gives it back: only a quote cannot stay.
+    QString target = Link;
+    target.replace(u'"', QLatin1String("%22"));
+    Body += "{\\field{\\*\\fldinst{HYPERLINK \"";
+    NeedDelimiter = false;
+    Text(target);
+    Body += "\"}}{\\fldrslt{";
     NeedDelimiter = false;
   }
 }
@@ -243,9 +250,11 @@ void TRtfWriter::ListMarker(const QTextBlock& block) {
     else if (style == QTextListFormat::ListUpperAlpha) numbering = "\\pnucltr";
     else if (style == QTextListFormat::ListLowerRoman) numbering = "\\pnlcrm";
     else if (style == QTextListFormat::ListUpperRoman) numbering = "\\pnucrm";
-    const int number = list->itemNumber(block) + 1;
-    QString marker = list->itemText(block);
-    if (marker.isEmpty()) marker = QString::number(number) + u'.';
+    // Counted here: QTextList::itemNumber searches the list for each item.
+    ListItem = list == LastList ? ListItem + 1 : 1;
+    LastList = list;
+    const QString marker =
+        style == QTextListFormat::ListDecimal ? QString::number(ListItem) + u'.' : list->itemText(block);
     Body += "{\\pntext ";
     NeedDelimiter = false;
     Text(marker);
@@ -294,7 +303,9 @@ QByteArray TRtfWriter::Write() {
   for (size_t i = 0; i < Fonts.size(); ++i) {
     out += "{\\f" + QByteArray::number(static_cast<int>(i)) + FamilyWord(Fonts[i].Hint) + "\\fcharset0 ";
     TRtfWriter name(Doc);
-    name.Text(Fonts[i].Family);
+    QString family = Fonts[i].Family;
+    family.remove(u';');  // it would end the entry
+    name.Text(family.trimmed());
     out += name.Body + ";}";
   }
   out += "}\r\n";
