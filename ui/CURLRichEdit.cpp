@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -61,7 +62,10 @@ std::vector<TUrlSpan> FindUrls(const QString& text) {
 // changed paragraph is scanned again, and nothing enters the document.
 class TUrlHighlighter : public QSyntaxHighlighter {
  public:
-  explicit TUrlHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {}
+  // Owned by the edit, not by a document: SetRichText replaces the document.
+  explicit TUrlHighlighter(QTextEdit* edit) : QSyntaxHighlighter(static_cast<QObject*>(edit)) {
+    setDocument(edit->document());
+  }
 
   void SetLinkColor(const QColor& color) { LinkColor = color; }
 
@@ -80,7 +84,7 @@ class TUrlHighlighter : public QSyntaxHighlighter {
 };
 
 TURLRichEdit::TURLRichEdit(QWidget* parent) : QTextEdit(parent) {
-  Highlighter = new TUrlHighlighter(document());
+  Highlighter = new TUrlHighlighter(this);
   Highlighter->SetLinkColor(palette().color(QPalette::Link));
   setAcceptRichText(true);
 }
@@ -97,8 +101,16 @@ int TURLRichEdit::TextLength() const { return document()->characterCount() - 1; 
 QByteArray TURLRichEdit::RichText() const { return WriteRtf(*document()); }
 
 void TURLRichEdit::SetRichText(const QByteArray& rtf) {
-  ReadRtf(rtf, *document());
-  if (PlainTextMode) setPlainText(document()->toPlainText());
+  // Read into a document without a layout, then show it: filling the shown
+  // document would lay it out as it grows, several times slower.
+  auto* fresh = new QTextDocument(this);
+  fresh->setDefaultFont(document()->defaultFont());
+  ReadRtf(rtf, *fresh);
+  if (PlainTextMode) fresh->setPlainText(fresh->toPlainText());
+  QPointer<QTextDocument> old = document();
+  Highlighter->setDocument(fresh);
+  setDocument(fresh);  // deletes the document the control made itself
+  if (old && old->parent() == this) delete old;
 }
 
 void TURLRichEdit::BeginUpdate() {

@@ -56,7 +56,9 @@ class TURLRichEdit : public QTextEdit {
   int TextLength() const;  // characters, a paragraph end as one
 
   // The document as RTF (our writer), and replacing it from RTF (our
-  // reader; bytes that are not RTF load as plain text).
+  // reader; bytes that are not RTF load as plain text). SetRichText puts a
+  // new document object in place (connect to the edit's signals, not the
+  // document's) and starts a new undo history.
   QByteArray RichText() const;
   void SetRichText(const QByteArray& rtf);
 

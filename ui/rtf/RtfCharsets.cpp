@@ -164,6 +164,16 @@ QString DecodeCodePage(const std::string& bytes, int codePage) {
     }
   }
   if (ascii) return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  if (codePage == kDefaultCodePage || !IsKnownCodePage(codePage)) {
+    // The common case without iconv.
+    QString out(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const unsigned char b = static_cast<unsigned char>(bytes[i]);
+      const char16_t high = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b;
+      out[static_cast<qsizetype>(i)] = QChar(b >= 0x80 && b < 0xA0 && !high ? char16_t(0xFFFD) : high);
+    }
+    return out;
+  }
   return Converters().Decode(bytes, IsKnownCodePage(codePage) ? codePage : kDefaultCodePage);
 }
 

@@ -151,6 +151,7 @@ class TRtfParser {
   void AppendText(const QString& text);
   void FlushRun();
   QTextCharFormat CharFormat(const TCharState& state) const;
+  const QTextCharFormat& CachedFormat(const TCharState& state);
   void EnsureBlock();
   void EndParagraph(bool pageBreakAfter = false);
   void FinishBlock(const TParaState& para);
@@ -190,6 +191,7 @@ class TRtfParser {
   bool BreakBeforeNext = false;
   std::vector<QString> FieldInstructions;
   std::vector<TPicture> Pictures;
+  std::vector<std::pair<TCharState, QTextCharFormat>> Formats;  // the few a document uses, built once
   QTextList* LastList = nullptr;
   TList LastListKind = TList::None;
   int LastListBlock = -1;
@@ -708,7 +710,8 @@ bool IsStructural(char16_t c) {
 
 void TRtfParser::AppendText(const QString& input) {
   QString text = input;
-  text.removeIf([](QChar c) { return IsStructural(c.unicode()); });
+  if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return IsStructural(c.unicode()); }))
+    text.removeIf([](QChar c) { return IsStructural(c.unicode()); });
   if (text.isEmpty()) return;
   TGroup& group = Top();
   if (group.Dest == TDest::FieldInst) {
@@ -754,6 +757,15 @@ QTextCharFormat TRtfParser::CharFormat(const TCharState& state) const {
   return format;
 }
 
+const QTextCharFormat& TRtfParser::CachedFormat(const TCharState& state) {
+  for (const auto& [known, format] : Formats) {
+    if (known == state) return format;
+  }
+  if (Formats.size() >= 64) Formats.clear();
+  Formats.emplace_back(state, CharFormat(state));
+  return Formats.back().second;
+}
+
 void TRtfParser::EnsureBlock() {
   if (NeedBlock) {
     // A fresh format: the new block must not join the previous one's list.
@@ -772,7 +784,7 @@ void TRtfParser::FlushRun() {
     return;
   }
   EnsureBlock();
-  Cursor.insertText(RunText, CharFormat(RunState));
+  Cursor.insertText(RunText, CachedFormat(RunState));
   RunText.clear();
   RunStateValid = false;
 }

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/rtf/RtfCharsets.h"
@@ -56,7 +57,9 @@ class TRtfWriter {
  private:
   void Block(const QTextBlock& block, bool last);
   void ListMarker(const QTextBlock& block);
-  void Run(const QTextCharFormat& format, const QString& text);
+  void Run(const QTextFragment& fragment);
+  void Run(const QTextCharFormat& format, const TRunState& next, const QString& text);
+  TRunState RunStateOf(const QTextCharFormat& format);
   void Picture(const QTextImageFormat& format);
   void Text(const QString& text);
   void Word(const char* word, int value);
@@ -70,6 +73,11 @@ class TRtfWriter {
   bool NeedDelimiter = false;  // a control word was written; text needs a blank first
   std::vector<TFontEntry> Fonts;
   std::vector<QColor> Colors;
+  struct TKnownFormat {
+    QTextCharFormat Format;
+    TRunState State;
+  };
+  std::unordered_map<int, TKnownFormat> States;
   TRunState State;
   TRunState StateOutsideLink;
   QString Link;
@@ -168,7 +176,33 @@ void TRtfWriter::SetLink(const QString& href) {
   }
 }
 
-void TRtfWriter::Run(const QTextCharFormat& format, const QString& text) {
+TRunState TRtfWriter::RunStateOf(const QTextCharFormat& format) {
+  TRunState state;
+  state.Font = FontIndex(format);
+  const double points = format.fontPointSize();
+  state.HalfPoints = points > 0 ? static_cast<int>(std::lround(points * 2)) : DefaultHalfPoints;
+  state.Foreground = ColorIndex(format.foreground());
+  state.Background = ColorIndex(format.background());
+  state.Bold = format.fontWeight() >= QFont::DemiBold;
+  state.Italic = format.fontItalic();
+  state.Underline = format.fontUnderline();
+  state.Strike = format.fontStrikeOut();
+  return state;
+}
+
+void TRtfWriter::Run(const QTextFragment& fragment) {
+  // Formats are shared by index: each is looked at once (fonts and colours
+  // then also enter their tables in order of first use).
+  const int index = fragment.charFormatIndex();
+  auto known = States.find(index);
+  if (known == States.end()) {
+    const QTextCharFormat format = fragment.charFormat();
+    known = States.emplace(index, TKnownFormat{format, RunStateOf(format)}).first;
+  }
+  Run(known->second.Format, known->second.State, fragment.text());
+}
+
+void TRtfWriter::Run(const QTextCharFormat& format, const TRunState& next, const QString& text) {
   SetLink(format.isAnchor() ? format.anchorHref() : QString());
   // Equal objects side by side share one fragment: one group per character.
   if (format.isImageFormat()) {
@@ -180,16 +214,6 @@ void TRtfWriter::Run(const QTextCharFormat& format, const QString& text) {
     NeedDelimiter = false;
     return;
   }
-  TRunState next;
-  next.Font = FontIndex(format);
-  const double points = format.fontPointSize();
-  next.HalfPoints = points > 0 ? static_cast<int>(std::lround(points * 2)) : DefaultHalfPoints;
-  next.Foreground = ColorIndex(format.foreground());
-  next.Background = ColorIndex(format.background());
-  next.Bold = format.fontWeight() >= QFont::DemiBold;
-  next.Italic = format.fontItalic();
-  next.Underline = format.fontUnderline();
-  next.Strike = format.fontStrikeOut();
   // Toggles off first, then values, then toggles on: readers that keep
   // their markup as a stack (unrtf) close what ends before opening more.
   if (State.Bold && !next.Bold) Word("\\b0");
@@ -281,7 +305,7 @@ void TRtfWriter::Block(const QTextBlock& block, bool last) {
   ListMarker(block);
   for (auto it = block.begin(); !it.atEnd(); ++it) {
     const QTextFragment fragment = it.fragment();
-    if (fragment.isValid()) Run(fragment.charFormat(), fragment.text());
+    if (fragment.isValid()) Run(fragment);
   }
   SetLink(QString());
   const QTextBlock next = block.next();
