@@ -21,5 +21,10 @@ bool IsKnownCodePage(int codePage);
 // bytes that do not decode become U+FFFD.
 QString DecodeCodePage(const std::string& bytes, int codePage);
 
+// Characters a font name keeps: printable ones, no line or paragraph separators.
+inline bool IsFontNameChar(QChar c) {
+  return c.isPrint() && c != QChar::LineSeparator && c != QChar::ParagraphSeparator;
+}
+
 // The code page 1252 byte for a character above 0x7F, or 0 when it has none.
 unsigned char Cp1252Byte(char16_t unit);

@@ -65,7 +65,7 @@ struct TGroup {
   int UnicodeSkip = 1;
   int Start = 0;             // offset of the group's "{"
   bool Starred = false;      // "{\*": an unknown word makes the group skipped
-  bool SeenWord = false;     // a control word came after the "{" (or "{\*")
+  bool SeenWord = false;     // something came after the "{" (or "{\*"): a destination word must come first
   bool OwnsField = false;    // the group is a \field
 };
 
@@ -127,6 +127,13 @@ QString HyperlinkTarget(const QString& instruction) {
   return target;
 }
 
+// Characters a QTextDocument gives meanings of its own (block and frame
+// boundaries, objects, line ends) never come from the text.
+bool IsStructural(char16_t c) {
+  return (c < 0x20 && c != u'\t') || c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter ||
+         c == 0xFDD0 || c == 0xFDD1;
+}
+
 class TRtfParser {
  public:
   TRtfParser(const QByteArray& input, QTextDocument& document)
@@ -144,6 +151,8 @@ class TRtfParser {
   void TextByte(char c);
   void HexByte(int value);
   void UnicodeChar(int value);
+  void DecodeFontName();
+  void EndFontEntry();
   void Binary(int length);
 
   int CodePage() const;
@@ -172,7 +181,8 @@ class TRtfParser {
   int DefaultFont = -1;
   std::map<int, TFont> Fonts;
   int FontTableEntry = -1;
-  std::string FontNameBytes;
+  std::string FontNameBytes;  // the entry's name bytes not yet decoded
+  QString FontName;
   std::vector<QColor> Colors;
   int Red = 0, Green = 0, Blue = 0;
   bool ColorHasValue = false;
@@ -305,6 +315,7 @@ void TRtfParser::OpenGroup(int offset) {
   }
   // A group ends the fallback characters of a \uN.
   SkipChars = 0;
+  Top().SeenWord = true;
   TGroup group = Top();
   group.Start = offset;
   group.Starred = false;
@@ -353,12 +364,8 @@ void TRtfParser::CloseGroup(int offset) {
       if (Top().Dest == TDest::Body && !closing.Char.Hidden) InsertKept(closing.Start, offset + 1);
       break;
     case TDest::FontTable:
-      if (Top().Dest != TDest::FontTable && FontTableEntry >= 0 && !FontNameBytes.empty()) {
-        // A last entry without its ";".
-        const int cp = Fonts[FontTableEntry].CodePage;
-        Fonts[FontTableEntry].Name = DecodeCodePage(FontNameBytes, cp ? cp : DocumentCodePage).trimmed();
-        FontNameBytes.clear();
-      }
+      // A last entry without its ";".
+      if (Top().Dest != TDest::FontTable && (!FontNameBytes.empty() || !FontName.isEmpty())) EndFontEntry();
       break;
     default:
       break;
@@ -438,6 +445,13 @@ void TRtfParser::ControlWord(const std::string& word, bool hasParam, int param, 
         FontTableEntry = param;
         Fonts[param] = TFont();
         FontNameBytes.clear();
+        FontName.clear();
+      } else if (word == "u" && hasParam) {
+        DecodeFontName();
+        if (FontName.size() < 256) FontName += QChar(static_cast<char16_t>(param < 0 ? param + 65536 : param));
+        SkipChars = group.UnicodeSkip;
+      } else if (word == "uc") {
+        group.UnicodeSkip = std::clamp(param, 0, kMaxUnicodeSkip);
       } else if (FontTableEntry >= 0) {
         TFont& font = Fonts[FontTableEntry];
         if (word == "fcharset") font.CodePage = CodePageOfCharset(param);
@@ -586,6 +600,7 @@ void TRtfParser::ControlSymbol(char symbol) {
     group.Starred = true;
     return;
   }
+  group.SeenWord = true;
   if (group.Dest == TDest::Skip || group.Dest == TDest::Object) return;
   if (group.Dest == TDest::Picture) return;
   if (symbol == '\\' || symbol == '{' || symbol == '}') {
@@ -617,6 +632,7 @@ int TRtfParser::CodePage() const {
 
 void TRtfParser::TextByte(char c) {
   TGroup& group = Top();
+  if (c != '\r' && c != '\n') group.SeenWord = true;
   switch (group.Dest) {
     case TDest::Body:
     case TDest::FieldInst:
@@ -632,13 +648,14 @@ void TRtfParser::TextByte(char c) {
       if (c == 0) return;
       break;
     case TDest::FontTable:
+      if (c == '\r' || c == '\n') return;
+      if (SkipChars > 0) {
+        --SkipChars;
+        return;
+      }
       if (c == ';') {
-        if (FontTableEntry >= 0) {
-          const int cp = Fonts[FontTableEntry].CodePage;
-          Fonts[FontTableEntry].Name = DecodeCodePage(FontNameBytes, cp ? cp : DocumentCodePage).trimmed();
-        }
-        FontNameBytes.clear();
-      } else if (c != '\r' && c != '\n' && FontNameBytes.size() < 256) {
+        EndFontEntry();
+      } else if (FontNameBytes.size() < 256) {
         FontNameBytes += c;
       }
       return;
@@ -670,10 +687,26 @@ void TRtfParser::TextByte(char c) {
   PendingBytes += c;
 }
 
+void TRtfParser::DecodeFontName() {
+  if (FontNameBytes.empty()) return;
+  const int cp = FontTableEntry >= 0 ? Fonts[FontTableEntry].CodePage : 0;
+  FontName += DecodeCodePage(FontNameBytes, cp ? cp : DocumentCodePage);
+  FontNameBytes.clear();
+}
+
+void TRtfParser::EndFontEntry() {
+  DecodeFontName();
+  FontName.removeIf([](QChar c) { return !IsFontNameChar(c); });
+  if (FontTableEntry >= 0) Fonts[FontTableEntry].Name = FontName.trimmed();
+  FontName.clear();
+}
+
 void TRtfParser::HexByte(int value) {
   TGroup& group = Top();
+  group.SeenWord = true;
   if (group.Dest == TDest::FontTable) {
-    if (FontNameBytes.size() < 256) FontNameBytes += static_cast<char>(value);
+    if (SkipChars > 0) --SkipChars;
+    else if (FontNameBytes.size() < 256) FontNameBytes += static_cast<char>(value);
     return;
   }
   if (group.Dest != TDest::Body && group.Dest != TDest::FieldInst) return;
@@ -699,13 +732,6 @@ void TRtfParser::FlushBytes() {
   const QString text = DecodeCodePage(PendingBytes, PendingCodePage);
   PendingBytes.clear();
   AppendText(text);
-}
-
-// Characters a QTextDocument gives meanings of its own (block and frame
-// boundaries, objects, line ends) never come from the text.
-bool IsStructural(char16_t c) {
-  return (c < 0x20 && c != u'\t') || c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter ||
-         c == 0xFDD0 || c == 0xFDD1;
 }
 
 void TRtfParser::AppendText(const QString& input) {

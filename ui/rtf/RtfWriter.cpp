@@ -197,7 +197,8 @@ void TRtfWriter::Run(const QTextFragment& fragment) {
   auto known = States.find(index);
   if (known == States.end()) {
     const QTextCharFormat format = fragment.charFormat();
-    known = States.emplace(index, TKnownFormat{format, RunStateOf(format)}).first;
+    const bool text = !format.isImageFormat() && format.objectType() != kRtfKeptObjectType;
+    known = States.emplace(index, TKnownFormat{format, text ? RunStateOf(format) : TRunState()}).first;
   }
   Run(known->second.Format, known->second.State, fragment.text());
 }
@@ -329,6 +330,7 @@ QByteArray TRtfWriter::Write() {
     TRtfWriter name(Doc);
     QString family = Fonts[i].Family;
     family.remove(u';');  // it would end the entry
+    family.removeIf([](QChar c) { return !IsFontNameChar(c); });  // as the reader keeps them
     name.Text(family.trimmed());
     out += name.Body + ";}";
   }
