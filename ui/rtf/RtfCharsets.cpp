@@ -77,6 +77,12 @@ QString DecodeSymbol(const std::string& bytes) {
 // keep state, so each use runs under the lock.
 class TConverters {
  public:
+  ~TConverters() {
+    for (const auto& [codePage, cd] : Open) {
+      if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+  }
+
   QString Decode(const std::string& bytes, int codePage) {
     std::lock_guard<std::mutex> lock(Lock);
     iconv_t cd = Descriptor(codePage);

@@ -21,6 +21,9 @@ bool IsKnownCodePage(int codePage);
 // bytes that do not decode become U+FFFD.
 QString DecodeCodePage(const std::string& bytes, int codePage);
 
+// Font names are cut to this many characters, by the reader and the writer alike.
+inline constexpr int kMaxFontNameLength = 128;
+
 // Characters a font name keeps: printable ones, no line or paragraph separators.
 inline bool IsFontNameChar(QChar c) {
   return c.isPrint() && c != QChar::LineSeparator && c != QChar::ParagraphSeparator;

@@ -697,7 +697,7 @@ void TRtfParser::DecodeFontName() {
 void TRtfParser::EndFontEntry() {
   DecodeFontName();
   FontName.removeIf([](QChar c) { return !IsFontNameChar(c); });
-  if (FontTableEntry >= 0) Fonts[FontTableEntry].Name = FontName.trimmed();
+  if (FontTableEntry >= 0) Fonts[FontTableEntry].Name = FontName.trimmed().left(kMaxFontNameLength).trimmed();
   FontName.clear();
 }
 

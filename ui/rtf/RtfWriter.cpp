@@ -331,7 +331,7 @@ QByteArray TRtfWriter::Write() {
     QString family = Fonts[i].Family;
     family.remove(u';');  // it would end the entry
     family.removeIf([](QChar c) { return !IsFontNameChar(c); });  // as the reader keeps them
-    name.Text(family.trimmed());
+    name.Text(family.trimmed().left(kMaxFontNameLength).trimmed());
     out += name.Body + ";}";
   }
   out += "}\r\n";
