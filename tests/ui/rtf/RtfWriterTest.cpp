@@ -1,0 +1,120 @@
+#include "ui/rtf/RtfWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <functional>
+#include <memory>
+
+#include "ui/rtf/RtfProperties.h"
+#include "ui/rtf/RtfReader.h"
+#include "ui/rtf/RtfTestSupport.h"
+#include "ui/rtf/RtfWriterCases.h"
+
+namespace {
+
+QByteArray RoundTrip(const QByteArray& rtf) {
+  QTextDocument doc;
+  ReadRtf(rtf, doc);
+  return WriteRtf(doc);
+}
+
+TEST(RtfWriter, GoldenFiles) {
+  // CV_RTF_UPDATE_GOLDEN=1 rewrites the files after a deliberate change.
+  const bool update = qEnvironmentVariableIsSet("CV_RTF_UPDATE_GOLDEN");
+  for (const TWriterCase& c : WriterCases()) {
+    SCOPED_TRACE(c.Name);
+    std::unique_ptr<QTextDocument> doc = c.Build();
+    const QByteArray written = WriteRtf(*doc);
+    const std::string file = std::string("golden_") + c.Name + ".rtf";
+    if (update) {
+      QFile out(RtfFixturePath(file));
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(written);
+      continue;
+    }
+    EXPECT_EQ(written.toStdString(), RtfFixture(file).toStdString());
+    EXPECT_TRUE(written.startsWith("{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl{\\f0"));
+    for (const char byte : written) EXPECT_LT(static_cast<unsigned char>(byte), 0x80);
+    EXPECT_EQ(written, WriteRtf(*c.Build()));  // deterministic
+  }
+}
+
+TEST(RtfWriter, EscapesAndCodePage1252) {
+  QTextDocument doc;
+  doc.setDefaultFont(QFont("Arial", 12));
+  QTextCursor cursor(&doc);
+  cursor.insertText(QString::fromUtf8("a\\{b}\t\xC3\xA9\xE2\x82\xAC\xE6\x97\xA5\xF0\x9F\x98\x80") + QChar(0x2028) +
+                    "c");
+  const QByteArray rtf = WriteRtf(doc);
+  EXPECT_TRUE(rtf.contains("a\\\\\\{b\\}\\tab\\'e9\\'80\\u26085?\\u-10179?\\u-8704?\\line c\\par")) << rtf.toStdString();
+}
+
+TEST(RtfWriter, DetectedLinksAreNotWrittenButFieldLinksAre) {
+  QTextDocument doc;
+  QTextCursor cursor(&doc);
+  cursor.insertText("see http://127.0.0.1/x and ");
+  QTextCharFormat link;
+  link.setAnchor(true);
+  link.setAnchorHref("http://127.0.0.1/y?q=\"1\"");
+  cursor.insertText("this", link);
+  const QByteArray rtf = WriteRtf(doc);
+  EXPECT_EQ(rtf.count("\\field"), 1);
+  EXPECT_TRUE(rtf.contains("{\\field{\\*\\fldinst{HYPERLINK \"http://127.0.0.1/y?q=%221%22\"}}{\\fldrslt{this}}}"))
+      << rtf.toStdString();
+}
+
+// Every fixture, every writer case and every reader-table input.
+std::vector<QByteArray> AllFixtures() {
+  std::vector<QByteArray> all;
+  const QDir dir(RtfFixturePath(""));
+  for (const QString& name : dir.entryList({"*.rtf"}, QDir::Files, QDir::Name))
+    all.push_back(RtfFixture(name.toStdString()));
+  for (const TWriterCase& c : WriterCases()) all.push_back(WriteRtf(*c.Build()));
+  return all;
+}
+
+TEST(RtfWriter, IdempotentOverEveryFixture) {
+  for (const QByteArray& fixture : AllFixtures()) {
+    const QByteArray once = RoundTrip(fixture);
+    EXPECT_EQ(RoundTrip(once).toStdString(), once.toStdString()) << fixture.left(200).toStdString();
+  }
+}
+
+TEST(RtfWriter, StoredRecordsKeepTextAndFormats) {
+  for (const char* name : {"noticeboard.rtf", "logbook.rtf"}) {
+    SCOPED_TRACE(name);
+    QTextDocument first, second;
+    ReadRtf(RtfFixture(name), first);
+    ReadRtf(WriteRtf(first), second);
+    ASSERT_EQ(first.toRawText(), second.toRawText());
+    for (int i = 0; i + 1 < first.characterCount(); ++i)
+      ASSERT_EQ(FormatSummary(FormatAt(first, i)), FormatSummary(FormatAt(second, i))) << "at " << i;
+    for (QTextBlock a = first.begin(), b = second.begin(); a.isValid(); a = a.next(), b = b.next()) {
+      EXPECT_EQ(a.blockFormat().alignment(), b.blockFormat().alignment());
+      EXPECT_EQ(a.blockFormat().leftMargin(), b.blockFormat().leftMargin());
+      EXPECT_EQ(a.blockFormat().textIndent(), b.blockFormat().textIndent());
+      EXPECT_EQ(a.textList() != nullptr, b.textList() != nullptr);
+    }
+  }
+}
+
+TEST(RtfWriter, PicturesAndKeptGroupsGoBackByteForByte) {
+  const QByteArray png = PngBytes(5, 2, qRgb(1, 2, 3));
+  const QByteArray kept = "{\\object\\objemb{\\*\\objclass Paint}{\\*\\objdata 0102}}";
+  const QByteArray input = "{\\rtf1\\ansi a{\\pict\\pngblip\\picw5\\pich2\\picwgoal75\\pichgoal30 " + png.toHex() +
+                           "}" + kept + "{\\pict\\wmetafile8 0a0b}b}";
+  const QByteArray rtf = RoundTrip(input);
+  EXPECT_TRUE(rtf.contains(kept));
+  EXPECT_TRUE(rtf.contains("{\\pict\\wmetafile8 0a0b}"));
+  EXPECT_TRUE(rtf.contains("{\\pict\\pngblip\\picw5\\pich2\\picwgoal75\\pichgoal30\r\n" + png.toHex().left(128)));
+  QTextDocument doc;
+  ReadRtf(rtf, doc);
+  EXPECT_EQ(FormatAt(doc, 1).property(kRtfImageBytes).toByteArray(), png);
+}
+
+}  // namespace
