@@ -4,8 +4,9 @@
 // receives it, sent by an administrator's session of an in-process server.
 //
 // Every input must end in a refusal on the error channel that leaves the
-// stored rules as they were, or in a clean store: the row of the record's
-// own user reads back as the record, and the access-time check of a user
+// stored rules as they were, or in a clean store: the record names an
+// existing user (the administrator, the template or the plain account) and
+// that user's row reads back as the record, and the access-time check of a user
 // who falls back to the template row (the stored zone converted, the grid
 // looked up) runs on whatever was stored.
 #include <QCoreApplication>
@@ -36,6 +37,13 @@ std::string StoredRules(TBrowserServer& server, int32_t userId) {
   return found ? TableBlobOf(rules) : std::string();
 }
 
+// Removes a user's own row, so that the template decides for the user.
+void RemoveOwnRow(TBrowserServer& server, int32_t userId) {
+  TTableHold t = server.Table(TServerTable::AccessTimes);
+  t->SetIndexFieldNames("ProjectId;UserId");
+  Check(t->FindKey({0, userId}) && t->Delete(), "the account has no row to remove");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -44,9 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   TFuzzServer& w = World();
   w.Server->RunInThread([&w] {
     gPlainUser = NewAccount(*w.Server, "plain", false);
-    TTableHold t = w.Server->Table(TServerTable::AccessTimes);
-    t->SetIndexFieldNames("ProjectId;UserId");
-    Check(t->FindKey({0, gPlainUser}) && t->Delete(), "the plain account has no row to remove");
+    RemoveOwnRow(*w.Server, gPlainUser);
     return 1;
   });
   return 0;
@@ -68,8 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TUserAccessTimes sent;
       Check(LoadRecordText(input, sent), "an unreadable record was stored");
       Check(sent.ProjectId == 0, "rules of a project were stored");
-      Check(sent.UserId == w.UserId || sent.UserId == kTemplateUser, "rules of an unknown user were stored");
+      const bool knownUser = sent.UserId == w.UserId || sent.UserId == kTemplateUser || sent.UserId == gPlainUser;
+      Check(knownUser, "rules of an unknown user were stored");
       Check(StoredRules(server, sent.UserId) == TableBlobOf(sent), "the stored rules differ from the record");
+      // The plain account must keep falling back to the template.
+      if (sent.UserId == gPlainUser) RemoveOwnRow(server, gPlainUser);
     }
     // The check reads whatever the template now holds.
     TEnumProject project;

@@ -219,15 +219,26 @@ bool TBrowserServer::SaveFolder(TEnumFolder& folder, bool broadcast) {
 // ---------------------------------------------------------------------------
 // Projects
 
+// Old lists kept the default categories under other ids; they get their
+// fixed ids back. A category that merely carries one of the names while
+// another entry already holds the fixed id (a user renamed it so) keeps its
+// own id: taking the fixed one would give two entries one id.
 void TBrowserServer::FixProjectCategories(TEnumProject& project) {
-  for (int i = 0; i < project.Categories.Count(); ++i) {
-    TProjectCategoryRec* category = project.Categories.GetItem(i);
-    std::string name = Trim(category->Name);
+  TProjectCategories& categories = project.Categories;
+  for (int i = 0; i < categories.Count(); ++i) {
+    TProjectCategoryRec* category = categories.GetItem(i);
+    const std::string name = Trim(category->Name);
+    const auto fixedIdFree = [&](int32_t id) {
+      const TProjectCategoryRec* holder = categories.ItemById(id);
+      return !holder || holder == category;
+    };
     if (SameText(name, TProjectCategories::kUnknownName)) {
-      category->Id = 1;
+      if (fixedIdFree(1)) category->Id = 1;
     } else if (SameText(name, "Unassigned")) {
-      category->Id = 0;
-      category->Name = TProjectCategories::kUnbookmarkedName;
+      if (fixedIdFree(0)) {
+        category->Id = 0;
+        category->Name = TProjectCategories::kUnbookmarkedName;
+      }
     }
   }
 }

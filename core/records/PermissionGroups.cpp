@@ -64,8 +64,10 @@ std::string TPermissionGroups::GetGroupName(int32_t id) const {
 
 int TPermissionGroups::Merge(const TGroupRec& rec) {
   TGroupRec stored = rec;
+  // Only ids of the workgroup range move the last id, so the next new id
+  // stays within reach of the range (an id near INT32_MAX would overflow).
   if (stored.Id == 0) stored.Id = fLastId + 1;
-  if (fLastId < stored.Id) fLastId = stored.Id;
+  if (IsWorkgroupId(stored.Id) && fLastId < stored.Id) fLastId = stored.Id;
   size_t index;
   bool present = Search(stored.Id, index);
   if (!present) fItems.insert(fItems.begin() + static_cast<ptrdiff_t>(index), std::make_unique<TGroupRec>());

@@ -3,8 +3,8 @@
 // workgroup merged with id 0 receives the next id after the last assigned.
 //
 // Invariants: records sorted ascending by Id (stored lists keep their stored
-// order); LastId (0x10000000 when none was assigned) is never below an id in
-// the list.
+// order); LastId (0x10000000 when none was assigned) is never below a
+// workgroup-range id in the list.
 //
 // Stream form of one record: int32 Id, u16 Flags, Name, Description (strings
 // of core/VersionedRecord.h). Block type 8:

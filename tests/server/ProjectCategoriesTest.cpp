@@ -223,6 +223,29 @@ TEST_F(ProjectCategories, AReplacedListIsHeldAsItWillBeReadBack) {
   EXPECT_EQ(held, stored.Categories);
 }
 
+// A category renamed to one of the fixed names keeps its id: the repair
+// that gives old lists their fixed ids must not give two entries one id.
+TEST_F(ProjectCategories, ACategoryRenamedToAFixedNameKeepsItsIdWhenReadBack) {
+  const int32_t claims = FindOrAdd("Claims");
+  const int32_t figures = FindOrAdd("Figures");
+  Update(Owner, {static_cast<uint16_t>(claims), "Unknown", 0, 0, 0});
+  Update(Owner, {static_cast<uint16_t>(figures), " unassigned ", 0, 0, 0});
+  TProjectCategories held;
+  OnServer([&] {
+    TEnumProject* project = nullptr;
+    ASSERT_TRUE(Server->GetProject(ProjectId, project));
+    held.Assign(project->Categories);
+    Server->ReleaseProject(project);
+  });
+  TEnumProject stored;
+  StoredProject(ProjectId, stored);
+  EXPECT_EQ(held, stored.Categories);
+  EXPECT_EQ(StoredCategory(1).Name, TProjectCategories::kUnknownName);
+  EXPECT_EQ(StoredCategory(claims).Name, "Unknown");
+  EXPECT_EQ(StoredCategory(0).Name, TProjectCategories::kUnbookmarkedName);
+  EXPECT_EQ(StoredCategory(figures).Name, "unassigned");
+}
+
 TEST_F(ProjectCategories, AListNamingAnIdTwiceIsRefusedWhole) {
   TProjectCategories list;
   list.AddWithId("Unknown", 1);

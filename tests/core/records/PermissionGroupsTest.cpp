@@ -26,6 +26,21 @@ std::string GroupList(uint32_t lastId, const std::vector<TGroupRec>& records) {
   return out;
 }
 
+// An id outside the workgroup range (a damaged or hostile list) is kept as
+// sent but does not move the last id: the next new id stays in the range,
+// also after INT32_MAX (which overflowed).
+TEST(PermissionsWorkgroups, IdsOutsideTheRangeDoNotMoveTheLastId) {
+  TPermissionGroups groups;
+  groups.Merge(Group(0x10000003, "Three"));
+  groups.Merge(Group(2147483647, "Edge"));
+  groups.Merge(Group(7, "Low"));
+  EXPECT_EQ(groups.LastId(), 0x10000003);
+  groups.Merge(Group(0, "New"));
+  EXPECT_NE(groups.FindGroup(0x10000004), nullptr);
+  EXPECT_NE(groups.FindGroup(2147483647), nullptr);
+  EXPECT_EQ(groups.Count(), 4);
+}
+
 TEST(PermissionsWorkgroups, MergeAssignsIdsAndAnnouncesEvenUnchanged) {
   THubTape log({hidWorkgroups});
   TPermissionGroups groups;
