@@ -1,29 +1,49 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each one
-# briefly (bounded by time and runs) over its seed corpus.
-set -euo pipefail
+# briefly (bounded by time and runs) over its seed corpus, as many at once as
+# there are cores. FUZZ_SECONDS sets each target's time (default 5).
+set -uo pipefail
 cd "$(dirname "$0")/.."
 # Let ccache share results between checkouts in different folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-seconds="${FUZZ_SECONDS:-5}"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_FLAGS_FUZZ=-O1 \
-  -DCORVALLUMEN_FUZZ=ON -DCORVALLUMEN_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target fuzz_all
-status=0
-artifacts="$PWD/build-fuzz/artifacts"
-mkdir -p "$artifacts"
-for target in build-fuzz/fuzz/fuzz_*; do
-  [ -f "$target" ] && [ -x "$target" ] || continue
+source scripts/phase.sh
+export FUZZ_SECONDS="${FUZZ_SECONDS:-5}"
+
+build_fuzz() {
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_FLAGS_FUZZ=-O1 \
+    -DCORVALLUMEN_FUZZ=ON -DCORVALLUMEN_TESTS=OFF >/dev/null &&
+  cmake --build build-fuzz -j"$(nproc)" --target fuzz_all
+}
+
+# One target over a copy of its seed corpus; prints its verdict (and on a
+# failure the end of its log) in one piece, so parallel runs do not mix.
+fuzz_one() {
+  local target=$1 name corpus work status=0
   name=$(basename "$target")
   corpus="fuzz/corpus/${name#fuzz_}"
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-  export CORVALLUMEN_HOME="$work/home"
-  if "$target" "$work" -max_total_time="$seconds" -runs=2000000 -rss_limit_mb=2048 -artifact_prefix="$artifacts/" >"$work/log" 2>&1; then
+  if CORVALLUMEN_HOME="$work/home" "$target" "$work" -max_total_time="$FUZZ_SECONDS" -runs=2000000 \
+       -rss_limit_mb=2048 -artifact_prefix="$PWD/build-fuzz/artifacts/" >"$work/log" 2>&1; then
     echo "fuzz $name: ok"
   else
-    echo "fuzz $name: FAILED"; tail -n 40 "$work/log"; status=1
+    printf 'fuzz %s: FAILED\n%s\n' "$name" "$(tail -n 40 "$work/log")"
+    status=1
   fi
   rm -rf "$work"
-done
-exit $status
+  return $status
+}
+export -f fuzz_one
+
+run_fuzz() {
+  mkdir -p build-fuzz/artifacts
+  local targets=()
+  for target in build-fuzz/fuzz/fuzz_*; do
+    [ -f "$target" ] && [ -x "$target" ] && targets+=("$target")
+  done
+  ((${#targets[@]})) || { echo "fuzz: no targets built"; return 1; }
+  printf '%s\0' "${targets[@]}" | xargs -0 -n 1 -P "$(nproc)" bash -c 'fuzz_one "$1"' _
+}
+
+phase fuzz-build build_fuzz || exit 1
+phase fuzz-run run_fuzz

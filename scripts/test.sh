@@ -2,12 +2,13 @@
 # Installs what is missing, builds, and runs every test: a short bounded run
 # of every fuzz target, then the unit and process tests through CTest (last,
 # so its summary closes the output). Tests labelled "long" are left to
-# scripts/test-long.sh.
+# scripts/test-long.sh. Each phase prints its seconds; CTest prints its own.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh || exit 1
-scripts/build.sh || exit 1
+source scripts/phase.sh
+phase install scripts/install-deps.sh || exit 1
+phase build scripts/build.sh || exit 1
 status=0
-scripts/fuzz.sh || status=1
+phase fuzz scripts/fuzz.sh || status=1
 (cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300 -LE long) || status=1
 exit $status
