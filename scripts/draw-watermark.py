@@ -27,12 +27,13 @@ def palette():
 
 def pixel(x, y):
     shade = min(SHADES - 1, y * SHADES // HEIGHT)
-    # A cone of light from a lantern above the top edge.
-    dx, dy = x - WIDTH / 2, y + 40
+    # A narrow cone of light from a lantern at the top, fading downwards.
+    dx, dy = x - WIDTH / 2, y + 20
     angle = abs(math.atan2(dx, dy))
-    if angle < 0.28:
-        fade = min(SHADES - 1, int(y / HEIGHT * SHADES * 1.2 + angle * 30))
-        if (x * 7 + y * 3) % 5 or fade < SHADES // 2:  # dithered edge
+    fade = int(y / HEIGHT * SHADES * 1.6 + angle * 60)
+    if angle < 0.16 and fade < SHADES:
+        edge = angle > 0.12
+        if not edge or (x + y) % 2:  # dithered edge
             return SHADES + fade
     # The lantern itself.
     if (x - WIDTH / 2) ** 2 + (y - 18) ** 2 < 81:

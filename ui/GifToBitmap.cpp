@@ -156,6 +156,10 @@ std::unique_ptr<TMaskedBitmap> ConvertImage(const TGifFile& file, const TGifImag
   }
   auto picture = std::make_unique<TMaskedBitmap>();
   if (!picture->SetBitmaps(pixels, mask)) return nullptr;
+  // The picture's palette is the GIF's table, not the padding after it.
+  TPalette palette = PaletteOfImage(pixels);
+  palette.resize(image.Colours.size());
+  picture->SetPalette(palette);
   return picture;
 }
 

@@ -49,13 +49,6 @@ std::optional<TPalette> MergePalettes(const std::optional<TPalette>& a, const st
   return merged;
 }
 
-// The composition surfaces of one step: the colour canvas and, when frame 0
-// has a mask, a mask canvas (255 transparent, 0 opaque).
-struct TAniBitmap::TSurfaces {
-  QImage Canvas;
-  QImage Mask;
-};
-
 TAniBitmap::TAniBitmap() : fList(std::make_shared<TFrameList>()) {}
 TAniBitmap::~TAniBitmap() = default;
 
@@ -64,117 +57,161 @@ void TAniBitmap::SetSize(int width, int height) {
   fScreenHeight = height;
 }
 
-bool TAniBitmap::BuildSurfaces(TSurfaces& s) const {
+bool TAniBitmap::BuildSurfaces() {
+  const auto& image = TMaskedBitmap::Image();
+  if (image && fCanvasOf.lock() == image && fCanvas.size() == QSize(fScreenWidth, fScreenHeight)) return true;
+  fCanvasOf.reset();
   if (fScreenWidth <= 0 || fScreenHeight <= 0 || fList->empty()) return false;
-  s.Canvas = QImage(fScreenWidth, fScreenHeight, QImage::Format_RGB32);
-  if (s.Canvas.isNull()) return false;
   const TFrameBitmap& first = *fList->front();
-  const QRect whole(0, 0, fScreenWidth, fScreenHeight);
-  if (FrameRect(first) != whole) {
-    // The margins around frame 0 show the background colour.
-    s.Canvas.fill(ColourRgb(fBackgroundColor));
-    const QRect inner = FrameRect(first).intersected(whole);
-    for (int y = inner.top(); y <= inner.bottom(); ++y)
-      std::fill_n(reinterpret_cast<QRgb*>(s.Canvas.scanLine(y)) + inner.left(), inner.width(), qRgb(255, 255, 255));
-  } else {
-    s.Canvas.fill(qRgb(255, 255, 255));
-  }
+  fMaskCanvas = QImage();
   if (first.Bitmap && first.Bitmap->HasMask()) {
-    s.Mask = QImage(fScreenWidth, fScreenHeight, QImage::Format_Grayscale8);
-    if (s.Mask.isNull()) return false;
-    s.Mask.fill(255);
+    fMaskCanvas = QImage(fScreenWidth, fScreenHeight, QImage::Format_Grayscale8);
+    if (fMaskCanvas.isNull()) return false;
+    fMaskCanvas.fill(255);
   }
   // Continue from the picture composed so far.
-  if (const auto& image = TMaskedBitmap::Image(); image && image->Width() == fScreenWidth && image->Height() == fScreenHeight) {
-    s.Canvas = image->ToImage();
+  if (image && image->Width() == fScreenWidth && image->Height() == fScreenHeight) {
+    fCanvas = image->ToImage();
     const auto& mask = TMaskedBitmap::Mask();
-    if (!s.Mask.isNull() && mask) {
+    if (!fMaskCanvas.isNull() && mask) {
       for (int y = 0; y < fScreenHeight; ++y) {
         const uint8_t* m = mask->Row(y);
-        uint8_t* d = s.Mask.scanLine(y);
+        uint8_t* d = fMaskCanvas.scanLine(y);
         for (int x = 0; x < fScreenWidth; ++x) d[x] = (m[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
       }
     }
+    return !fCanvas.isNull();
   }
-  return !s.Canvas.isNull();
+  fCanvas = QImage(fScreenWidth, fScreenHeight, QImage::Format_RGB32);
+  if (fCanvas.isNull()) return false;
+  const QRect whole(0, 0, fScreenWidth, fScreenHeight);
+  if (FrameRect(first) != whole) {
+    // The margins around frame 0 show the background colour.
+    fCanvas.fill(ColourRgb(fBackgroundColor));
+    const QRect inner = FrameRect(first).intersected(whole);
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+      std::fill_n(reinterpret_cast<QRgb*>(fCanvas.scanLine(y)) + inner.left(), inner.width(), qRgb(255, 255, 255));
+  } else {
+    fCanvas.fill(qRgb(255, 255, 255));
+  }
+  return true;
 }
 
-bool TAniBitmap::RenderFrame(TSurfaces& s, const TFrameBitmap& frame) {
-  const QRect area = FrameRect(frame).intersected(s.Canvas.rect());
+void TAniBitmap::Dispose(const TFrameBitmap& frame) {
+  const QRect rect = FrameRect(frame);
+  if (frame.Disposal == 2 || frame.Disposal == 3) fDirty |= rect.intersected(fCanvas.rect());
+  if (frame.Disposal == 2) {
+    const QRect area = rect.intersected(fCanvas.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      std::fill_n(reinterpret_cast<QRgb*>(fCanvas.scanLine(y)) + area.left(), area.width(), ColourRgb(fBackgroundColor));
+      if (!fMaskCanvas.isNull()) std::memset(fMaskCanvas.scanLine(y) + area.left(), 255, area.width());
+    }
+  } else if (frame.Disposal == 3) {
+    auto restore = [&rect](QImage& target, const QImage& saved) {
+      if (target.isNull() || saved.isNull()) return;
+      const QRect area = rect.intersected(target.rect());
+      const int bytes = target.depth() / 8;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        std::memcpy(target.scanLine(y) + area.left() * bytes,
+                    saved.constScanLine(y - rect.top()) + (area.left() - rect.left()) * bytes, area.width() * bytes);
+    };
+    restore(fCanvas, fSavedImage);
+    restore(fMaskCanvas, fSavedMask);
+    fSavedImage = fSavedMask = QImage();
+  }
+}
+
+void TAniBitmap::RenderFrame(const TFrameBitmap& frame) {
   if (frame.Disposal == 3) {
-    fSavedImage = s.Canvas.copy(FrameRect(frame));
-    fSavedMask = s.Mask.isNull() ? QImage() : s.Mask.copy(FrameRect(frame));
+    fSavedImage = fCanvas.copy(FrameRect(frame));
+    fSavedMask = fMaskCanvas.isNull() ? QImage() : fMaskCanvas.copy(FrameRect(frame));
   }
   const TMaskedBitmap* picture = frame.Bitmap.get();
-  if (picture && !picture->IsEmpty() && !area.isEmpty()) {
-    const TDIBInfo& image = *picture->Image();
-    const QImage pixels = image.ToImage();
-    if (pixels.isNull()) return false;
-    const TDIBInfo* mask = picture->Mask().get();
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-      const int sy = y - frame.Top;
-      if (sy >= pixels.height()) break;
-      const auto* src = reinterpret_cast<const QRgb*>(pixels.constScanLine(sy));
-      const uint8_t* m = mask ? mask->Row(sy) : nullptr;
-      auto* dst = reinterpret_cast<QRgb*>(s.Canvas.scanLine(y));
-      uint8_t* md = s.Mask.isNull() ? nullptr : s.Mask.scanLine(y);
-      for (int x = area.left(); x <= area.right(); ++x) {
-        const int sx = x - frame.Left;
-        if (sx >= pixels.width()) break;
-        if (m && (m[sx / 8] & (0x80 >> (sx % 8)))) continue;  // transparent: keep what is there
-        dst[x] = src[sx];
-        // A frame without a mask is opaque everywhere, so it clears the
-        // transparency under it too.
-        if (md) md[x] = 0;
+  const QRect area = FrameRect(frame).intersected(fCanvas.rect());
+  if (!picture || picture->IsEmpty() || area.isEmpty()) return;
+  fDirty |= area;
+  // Premultiplied, alpha 0 where the frame is transparent (kept by the picture).
+  const QImage pixels = picture->ToImage();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const int sy = y - frame.Top;
+    if (sy >= pixels.height()) break;
+    const auto* src = reinterpret_cast<const QRgb*>(pixels.constScanLine(sy));
+    auto* dst = reinterpret_cast<QRgb*>(fCanvas.scanLine(y));
+    uint8_t* md = fMaskCanvas.isNull() ? nullptr : fMaskCanvas.scanLine(y);
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const int sx = x - frame.Left;
+      if (sx >= pixels.width()) break;
+      if (qAlpha(src[sx]) == 0) continue;  // transparent: keep what is there
+      dst[x] = src[sx];
+      // A frame without a mask is opaque everywhere, so it clears the
+      // transparency under it too.
+      if (md) md[x] = 0;
+    }
+  }
+}
+
+// The surfaces become the composed picture. Blocks that nobody else shares
+// are rewritten in place, only where this step changed the surfaces; new
+// blocks are written whole.
+bool TAniBitmap::TakeSurfaces() {
+  std::shared_ptr<TDIBInfo> image = TMaskedBitmap::Image();
+  std::shared_ptr<TDIBInfo> mask = TMaskedBitmap::Mask();
+  auto reusable = [this](const std::shared_ptr<TDIBInfo>& block, int bits) {
+    return block && block.use_count() == 2 && block->Width() == fScreenWidth && block->Height() == fScreenHeight &&
+           block->BitCount() == bits;
+  };
+  const QRect whole(0, 0, fScreenWidth, fScreenHeight);
+  const bool composedHere = fCanvasOf.lock() == image;
+  QRect imageArea = fDirty, maskArea = fDirty;
+  if (!composedHere || !reusable(image, 24)) {
+    image = TDIBInfo::Create(fScreenWidth, fScreenHeight, 24);
+    imageArea = whole;
+  }
+  if (!image) return false;
+  if (fMaskCanvas.isNull()) {
+    mask.reset();
+  } else if (!composedHere || !reusable(mask, 1)) {
+    mask = TDIBInfo::Create(fScreenWidth, fScreenHeight, 1, {{0, 0, 0, 0}, {255, 255, 255, 0}});
+    if (!mask) return false;
+    maskArea = whole;
+  }
+  for (int y = imageArea.top(); y <= imageArea.bottom(); ++y) {
+    const auto* src = reinterpret_cast<const QRgb*>(fCanvas.constScanLine(y));
+    uint8_t* dst = image->Row(y) + 3 * imageArea.left();
+    for (int x = imageArea.left(); x <= imageArea.right(); ++x, dst += 3) {
+      dst[0] = static_cast<uint8_t>(qBlue(src[x]));
+      dst[1] = static_cast<uint8_t>(qGreen(src[x]));
+      dst[2] = static_cast<uint8_t>(qRed(src[x]));
+    }
+  }
+  if (mask) {
+    for (int y = maskArea.top(); y <= maskArea.bottom(); ++y) {
+      const uint8_t* m = fMaskCanvas.constScanLine(y);
+      uint8_t* row = mask->Row(y);
+      for (int x = maskArea.left(); x <= maskArea.right(); ++x) {
+        if (m[x])
+          row[x / 8] |= 0x80 >> (x % 8);
+        else
+          row[x / 8] &= ~(0x80 >> (x % 8));
       }
     }
   }
-  std::shared_ptr<TDIBInfo> maskBlock;
-  if (!s.Mask.isNull()) {
-    maskBlock = TDIBInfo::Create(fScreenWidth, fScreenHeight, 1, {{0, 0, 0, 0}, {255, 255, 255, 0}});
-    if (!maskBlock) return false;
-    for (int y = 0; y < fScreenHeight; ++y) {
-      const uint8_t* src = s.Mask.constScanLine(y);
-      uint8_t* row = maskBlock->Row(y);
-      for (int x = 0; x < fScreenWidth; ++x)
-        if (src[x]) row[x / 8] |= 0x80 >> (x % 8);
-    }
-  }
-  auto imageBlock = TDIBInfo::FromImage(s.Canvas);
-  if (!imageBlock) return false;
   const std::optional<TPalette> palette = Palette();
-  SetBlocks(std::move(imageBlock), std::move(maskBlock), fScreenWidth, fScreenHeight);
+  fCanvasOf = image;
+  SetBlocks(std::move(image), std::move(mask), fScreenWidth, fScreenHeight);
   SetPalette(palette);
   return true;
 }
 
 bool TAniBitmap::Compose(const TFrameBitmap* dispose) {
-  TSurfaces s;
-  if (!BuildSurfaces(s)) return false;
-  if (dispose) {
-    const QRect rect = FrameRect(*dispose);
-    if (dispose->Disposal == 2) {
-      QImage& c = s.Canvas;
-      const QRect area = rect.intersected(c.rect());
-      for (int y = area.top(); y <= area.bottom(); ++y) {
-        std::fill_n(reinterpret_cast<QRgb*>(c.scanLine(y)) + area.left(), area.width(), ColourRgb(fBackgroundColor));
-        if (!s.Mask.isNull()) std::memset(s.Mask.scanLine(y) + area.left(), 255, area.width());
-      }
-    } else if (dispose->Disposal == 3) {
-      auto restore = [&rect](QImage& target, const QImage& saved) {
-        if (target.isNull() || saved.isNull()) return;
-        const QRect area = rect.intersected(target.rect());
-        const int bytes = target.depth() / 8;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-          std::memcpy(target.scanLine(y) + area.left() * bytes,
-                      saved.constScanLine(y - rect.top()) + (area.left() - rect.left()) * bytes, area.width() * bytes);
-      };
-      restore(s.Canvas, fSavedImage);
-      restore(s.Mask, fSavedMask);
-      fSavedImage = fSavedMask = QImage();
-    }
-  }
-  return RenderFrame(s, *(*fList)[fCurrent]);
+  if (!BuildSurfaces()) return false;
+  fDirty = QRect();
+  if (dispose) Dispose(*dispose);
+  RenderFrame(*(*fList)[fCurrent]);
+  if (TakeSurfaces()) return true;
+  fCanvasOf.reset();
+  fCanvas = fMaskCanvas = QImage();
+  return false;
 }
 
 bool TAniBitmap::AddFrame(std::unique_ptr<TMaskedBitmap> picture, int left, int top, int delay, uint8_t disposal,
@@ -228,6 +265,8 @@ void TAniBitmap::ClearFrames() {
   fCurrent = 0;
   fLoopsDone = 0;
   fSavedImage = fSavedMask = QImage();
+  fCanvasOf.reset();
+  fCanvas = fMaskCanvas = QImage();
 }
 
 void TAniBitmap::Assign(const TMaskedBitmap& other) {

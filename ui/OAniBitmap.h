@@ -85,9 +85,10 @@ class TAniBitmap : public TMaskedBitmap {
   bool LoadFromStream(TStream& s) override;
 
  private:
-  struct TSurfaces;
-  bool BuildSurfaces(TSurfaces& surfaces) const;
-  bool RenderFrame(TSurfaces& surfaces, const TFrameBitmap& frame);
+  bool BuildSurfaces();
+  void Dispose(const TFrameBitmap& frame);
+  void RenderFrame(const TFrameBitmap& frame);
+  bool TakeSurfaces();
   bool Compose(const TFrameBitmap* dispose);
   void ReadAnimation(TStream& s);
 
@@ -97,5 +98,12 @@ class TAniBitmap : public TMaskedBitmap {
   uint16_t fLoopCount = 0;
   int fLoopsDone = 0;
   QImage fSavedImage, fSavedMask;  // the area under a frame of disposal 3
+  // The composition surfaces: the colour canvas and, when frame 0 has a
+  // mask, the mask canvas (255 transparent, 0 opaque). They are kept from
+  // step to step while they hold the composed picture (fCanvasOf is its
+  // image block), so a step converts nothing back.
+  QImage fCanvas, fMaskCanvas;
+  std::weak_ptr<TDIBInfo> fCanvasOf;
+  QRect fDirty;  // what this step changed on the surfaces
   int fScreenWidth = 0, fScreenHeight = 0;
 };

@@ -200,8 +200,16 @@ bool TMaskedBitmap::SetBitmaps(const QImage& image, const QImage& mask) {
     msk = TDIBInfo::Create(image.width(), image.height(), 1, {{0, 0, 0, 0}, {255, 255, 255, 0}});
     if (!msk) return false;
     const int w = std::min(image.width(), mask.width()), h = std::min(image.height(), mask.height());
+    const bool sameLayout = mask.format() == QImage::Format_Mono && w == image.width() &&
+                            mask.colorTable() == QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)};
     for (int y = 0; y < h; ++y) {
       uint8_t* row = msk->Row(y);
+      if (sameLayout) {
+        // Bits already in the stored order; the bits past the width stay 0.
+        std::memcpy(row, mask.constScanLine(y), (w + 7) / 8);
+        if (w % 8) row[w / 8] &= static_cast<uint8_t>(0xFF00 >> (w % 8));
+        continue;
+      }
       for (int x = 0; x < w; ++x)
         if ((mask.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF) row[x / 8] |= 0x80 >> (x % 8);
     }

@@ -5,8 +5,9 @@
 // header followed by the colour table its bit count needs (2, 16 or 256
 // entries of blue, green, red, 0; none for 24 bits), and the pixel rows
 // bottom-up, each padded to a multiple of 4 bytes. Pictures of 16 and 32 bits
-// are held as 24. Blocks never change once built, so pictures share them
-// (Assign) and a block lives as long as any picture holds it.
+// are held as 24. Pictures share blocks (Assign) and a block lives as long as
+// any picture holds it; a shared block never changes (only an animation
+// rewrites its composed blocks, and only while nobody shares them).
 //
 // The mask has one bit per pixel: 1 (white) where the picture is
 // transparent, 0 (black) where it is opaque.
