@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "TestGif.h"
 #include "core/Streams.h"
+#include "core/debug.h"
+#include "platform/Paths.h"
 #include "ui/CGIFImage.h"
 
 namespace {
@@ -164,12 +169,21 @@ TEST(GifToBitmap, BoundsAndBrokenFiles) {
   EXPECT_FALSE(GifToBitmap(std::string("GIF89a")));
   EXPECT_FALSE(GifToBitmap(std::string("not a gif at all")));
 
-  // An image without any colour table cannot be converted: nothing at all.
-  // (giflib writes none such: take the global table out afterwards.)
+  // An image without any colour table cannot be converted: nothing at all,
+  // and a trace line says so. (giflib writes none such: take the global
+  // table out afterwards.)
   std::string bare = good;
   bare[10] = static_cast<char>(bare[10] & 0x7F);
   bare.erase(13, 4 * 3);
+  const std::string log = JoinPath(DataDir(), "gif-trace.txt");
+  OpenTraceLogAt(log);
+  TraceOn = true;
   EXPECT_FALSE(GifToBitmap(bare));
+  TraceOn = false;
+  CloseTraceLog();
+  std::ifstream in(log);
+  const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(trace.find("Gif2Bmp: Not convert subimage"), std::string::npos);
 
   // The stream is read from its beginning.
   TMemoryStream stream(good);
