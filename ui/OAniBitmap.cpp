@@ -171,7 +171,7 @@ bool TAniBitmap::TakeSurfaces() {
   if (fMaskCanvas.isNull()) {
     mask.reset();
   } else if (!composedHere || !reusable(mask, 1)) {
-    mask = TDIBInfo::Create(fScreenWidth, fScreenHeight, 1, {{0, 0, 0, 0}, {255, 255, 255, 0}});
+    mask = TDIBInfo::CreateMask(fScreenWidth, fScreenHeight);
     if (!mask) return false;
     maskArea = whole;
   }

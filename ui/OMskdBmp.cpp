@@ -197,7 +197,7 @@ bool TMaskedBitmap::SetBitmaps(const QImage& image, const QImage& mask) {
   if (!img) return false;
   std::shared_ptr<TDIBInfo> msk;
   if (!mask.isNull()) {
-    msk = TDIBInfo::Create(image.width(), image.height(), 1, {{0, 0, 0, 0}, {255, 255, 255, 0}});
+    msk = TDIBInfo::CreateMask(image.width(), image.height());
     if (!msk) return false;
     const int w = std::min(image.width(), mask.width()), h = std::min(image.height(), mask.height());
     const bool sameLayout = mask.format() == QImage::Format_Mono && w == image.width() &&

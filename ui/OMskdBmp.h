@@ -42,6 +42,10 @@ class TDIBInfo {
   // pixels; the colour table, when the bit count needs one, is filled from
   // `colours` (missing entries black). Null when the memory cannot be had.
   static std::shared_ptr<TDIBInfo> Create(int width, int height, int bitCount, const TPalette& colours = {});
+  // A one-bit mask block, all 0 (opaque); its colours black and white.
+  static std::shared_ptr<TDIBInfo> CreateMask(int width, int height) {
+    return Create(width, height, 1, {{0, 0, 0, 0}, {255, 255, 255, 0}});
+  }
   // The pixels of an image: indexed images keep 8 bits and their colour
   // table, one-bit images 1 bit, everything else becomes 24 bits.
   static std::shared_ptr<TDIBInfo> FromImage(const QImage& image);

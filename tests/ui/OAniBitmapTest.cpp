@@ -103,9 +103,12 @@ TEST(AniBitmap, DisposalRestoresOrClearsTheFrameArea) {
   ASSERT_EQ(restore.NextFrame(), 10);
   EXPECT_EQ(At(restore, 2, 2), qRgb(0, 255, 0));
   ASSERT_EQ(restore.NextFrame(), 10);
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x)
-      if (x != 3 || y != 3) EXPECT_EQ(At(restore, x, y), pattern->Image()->PixelRgb(x, y)) << x << "," << y;
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      if (x == 3 && y == 3) continue;
+      EXPECT_EQ(At(restore, x, y), pattern->Image()->PixelRgb(x, y)) << x << "," << y;
+    }
+  }
 
   // Disposal 2 paints the background and makes the area transparent.
   TAniBitmap clear;
