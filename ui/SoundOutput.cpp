@@ -54,6 +54,15 @@ std::shared_ptr<TSoundOutput> SoundOutput() {
   return gOutput;
 }
 
+void StopAllSounds() {
+  std::shared_ptr<TSoundOutput> output;
+  {
+    std::lock_guard<std::mutex> hold(gOutputLock);
+    output = gOutput;
+  }
+  if (output) output->StopAll();
+}
+
 void SetSoundOutput(std::shared_ptr<TSoundOutput> output) {
   std::lock_guard<std::mutex> hold(gOutputLock);
   gOutput = std::move(output);

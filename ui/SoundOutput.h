@@ -52,5 +52,7 @@ class TSoundOutput {
 // The process's output: Qt Multimedia, or QApplication::beep() where there
 // is no audio output.
 std::shared_ptr<TSoundOutput> SoundOutput();
+// Ends every sound of the process (nothing when no output was made yet).
+void StopAllSounds();
 // Tests install their own; null restores the real one.
 void SetSoundOutput(std::shared_ptr<TSoundOutput> output);

@@ -20,7 +20,7 @@ constexpr int kToneRepeats = 3;
 TBeeper::TBeeper() = default;
 
 TBeeper::~TBeeper() {
-  if (const auto output = SoundOutput()) output->StopAll();
+  StopAllSounds();
   fWaker.Stop();
   StopThread("beeper", fThread, 20);
 }
