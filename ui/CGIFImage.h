@@ -3,7 +3,8 @@
 //
 // GIFs come from the network (banners), so the reader bounds them: a
 // logical screen of at most 16384 x 16384, at most 64 M pixels in all
-// decoded frames together; frames are clipped to the screen.
+// decoded frames together (an animation's composed screen counts too, and a
+// frame counts at least 4096); frames are clipped to the screen.
 #pragma once
 
 #include <QColor>

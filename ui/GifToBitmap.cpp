@@ -39,20 +39,26 @@ struct TGifFile {
   bool HasGlobalColours = false;
   std::vector<TGifImage> Images;
   int LoopValue = -1;  // -1: no NETSCAPE2.0 extension
+  int64_t PixelsLeft = kMaxGifPixels;  // of the budget for everything decoded
 };
+
+// Every frame costs at least this much of the pixel budget: its pictures
+// carry blocks of their own, so a flood of 1 x 1 frames is bounded too.
+constexpr int64_t kMinFrameCost = 4096;
 
 std::vector<GifColorType> ColoursOf(const ColorMapObject* map) {
   if (!map || !map->Colors || map->ColorCount <= 0) return {};
   return std::vector<GifColorType>(map->Colors, map->Colors + std::min(map->ColorCount, 256));
 }
 
-bool ReadImage(GifFileType* gif, TGifFile& file, TGifImage& image, int64_t& pixelsLeft) {
+bool ReadImage(GifFileType* gif, TGifFile& file, TGifImage& image) {
   if (DGifGetImageDesc(gif) != GIF_OK) return false;
   const GifImageDesc& d = gif->Image;
   if (d.Width <= 0 || d.Height <= 0) return false;
   const int64_t pixels = int64_t{d.Width} * d.Height;
-  if (pixels > pixelsLeft) return false;
-  pixelsLeft -= pixels;
+  const int64_t cost = std::max(pixels, kMinFrameCost);
+  if (cost > file.PixelsLeft) return false;
+  file.PixelsLeft -= cost;
   image.Left = d.Left;
   image.Top = d.Top;
   image.Width = d.Width;
@@ -102,14 +108,13 @@ bool ReadGif(const std::string& bytes, TGifFile& file) {
   file.Background = gif->SBackGroundColor;
   file.HasGlobalColours = gif->SColorMap != nullptr;
   file.GlobalColours = ColoursOf(gif->SColorMap);
-  int64_t pixelsLeft = kMaxGifPixels;
   TGifImage next;
   while (ok) {
     GifRecordType type;
     if (DGifGetRecordType(gif, &type) != GIF_OK) {
       ok = false;
     } else if (type == IMAGE_DESC_RECORD_TYPE) {
-      ok = ReadImage(gif, file, next, pixelsLeft);
+      ok = ReadImage(gif, file, next);
       file.Images.push_back(std::move(next));
       next = TGifImage();
     } else if (type == EXTENSION_RECORD_TYPE) {
@@ -182,6 +187,8 @@ std::unique_ptr<TMaskedBitmap> GifToBitmap(const std::string& bytes) {
     auto picture = ConvertImage(file, file.Images.front());
     return picture ? std::move(picture) : NotConverted();
   }
+  // An animation composes the whole screen: it counts against the budget.
+  if (int64_t{file.ScreenWidth} * file.ScreenHeight > file.PixelsLeft) return nullptr;
   auto animation = std::make_unique<TAniBitmap>();
   animation->SetSize(file.ScreenWidth, file.ScreenHeight);
   if (file.HasGlobalColours && !file.GlobalColours.empty()) {

@@ -107,13 +107,13 @@ void TAniBitmap::Dispose(const TFrameBitmap& frame) {
       if (!fMaskCanvas.isNull()) std::memset(fMaskCanvas.scanLine(y) + area.left(), 255, area.width());
     }
   } else if (frame.Disposal == 3) {
-    auto restore = [&rect](QImage& target, const QImage& saved) {
+    auto restore = [this](QImage& target, const QImage& saved) {
       if (target.isNull() || saved.isNull()) return;
-      const QRect area = rect.intersected(target.rect());
+      const QRect area = QRect(fSavedAt, saved.size()).intersected(target.rect());
       const int bytes = target.depth() / 8;
       for (int y = area.top(); y <= area.bottom(); ++y)
         std::memcpy(target.scanLine(y) + area.left() * bytes,
-                    saved.constScanLine(y - rect.top()) + (area.left() - rect.left()) * bytes, area.width() * bytes);
+                    saved.constScanLine(y - fSavedAt.y()) + (area.left() - fSavedAt.x()) * bytes, area.width() * bytes);
     };
     restore(fCanvas, fSavedImage);
     restore(fMaskCanvas, fSavedMask);
@@ -123,8 +123,11 @@ void TAniBitmap::Dispose(const TFrameBitmap& frame) {
 
 void TAniBitmap::RenderFrame(const TFrameBitmap& frame) {
   if (frame.Disposal == 3) {
-    fSavedImage = fCanvas.copy(FrameRect(frame));
-    fSavedMask = fMaskCanvas.isNull() ? QImage() : fMaskCanvas.copy(FrameRect(frame));
+    // Only what lies on the screen is saved.
+    const QRect area = FrameRect(frame).intersected(fCanvas.rect());
+    fSavedAt = area.topLeft();
+    fSavedImage = fCanvas.copy(area);
+    fSavedMask = fMaskCanvas.isNull() ? QImage() : fMaskCanvas.copy(area);
   }
   const TMaskedBitmap* picture = frame.Bitmap.get();
   const QRect area = FrameRect(frame).intersected(fCanvas.rect());
@@ -277,6 +280,7 @@ void TAniBitmap::Assign(const TMaskedBitmap& other) {
     fList = ani->fList;
     fBackgroundColor = ani->fBackgroundColor;
     fLoopCount = ani->fLoopCount;
+    fSavedAt = ani->fSavedAt;
     fSavedImage = ani->fSavedImage.copy();
     fSavedMask = ani->fSavedMask.copy();
     fScreenWidth = ani->fScreenWidth;
@@ -323,7 +327,10 @@ void TAniBitmap::ReadAnimation(TStream& s) {
     frame->Height = ReadI32(s);
     frame->Delay = ReadI32(s);
     frame->Disposal = ReadU8(s);
-    if (frame->Width < 0 || frame->Height < 0) throw EStreamError("bad frame size");
+    // Frames lie where a GIF can put them (16-bit positions) on a screen we compose.
+    if (frame->Left < 0 || frame->Left > 0xFFFF || frame->Top < 0 || frame->Top > 0xFFFF || frame->Width < 0 ||
+        frame->Width > kMaxScreenSide || frame->Height < 0 || frame->Height > kMaxScreenSide)
+      throw EStreamError("bad frame rectangle");
     if (ReadI32(s) >= 1) {
       frame->Bitmap = std::make_unique<TMaskedBitmap>();
       frame->Bitmap->ReadPicture(s);

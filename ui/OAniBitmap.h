@@ -97,7 +97,8 @@ class TAniBitmap : public TMaskedBitmap {
   uint32_t fBackgroundColor = kNoColour;
   uint16_t fLoopCount = 0;
   int fLoopsDone = 0;
-  QImage fSavedImage, fSavedMask;  // the area under a frame of disposal 3
+  QImage fSavedImage, fSavedMask;  // the area under a frame of disposal 3 (on the screen)
+  QPoint fSavedAt;
   // The composition surfaces: the colour canvas and, when frame 0 has a
   // mask, the mask canvas (255 transparent, 0 opaque). They are kept from
   // step to step while they hold the composed picture (fCanvasOf is its

@@ -154,6 +154,18 @@ TEST(GifToBitmap, BoundsAndBrokenFiles) {
   gif.Width = kMaxGifScreenSide + 1;
   EXPECT_FALSE(Convert(gif));
 
+  // The largest screen holds a small still picture, but an animation would
+  // compose all of it: beyond the pixel budget.
+  TTestGif wide;
+  wide.Width = wide.Height = kMaxGifScreenSide;
+  wide.Colours = TestColours();
+  wide.Frames = {SolidFrame(0, 0, 1, 1, 1)};
+  still = Convert(wide);
+  ASSERT_TRUE(still);
+  EXPECT_EQ(still->Width(), 1);
+  wide.Frames.push_back(SolidFrame(1, 1, 1, 1, 2));
+  EXPECT_FALSE(Convert(wide));
+
   // A frame beyond the pixel budget is refused at its descriptor, before
   // anything is allocated or decoded.
   std::string big = "GIF89a";

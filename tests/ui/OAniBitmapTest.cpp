@@ -246,7 +246,8 @@ TEST(AniBitmap, PlainPicturesAndBadStreams) {
     const char* Name;
     std::string Bytes;
   };
-  TByteBuilder tooMany, hugeScreen, negative, cut;
+  TByteBuilder tooMany, hugeScreen, negative, cut, farAway;
+  farAway.U16(0x4241).U16(1).U32(0).U32(70000).U32(0).U32(1).U32(1).U32(0).U8(0).U32(0);
   tooMany.U16(0x4241).U16(0xFFFF).U32(0).Zeros(100);
   hugeScreen.U16(0x4241).U16(1).U32(0).U32(0).U32(0).U32(16000).U32(16000).U32(0).U8(0).U32(0);
   cut.U16(0x4241).U16(1).U32(0).Zeros(21).U32(1).Bytes += plain.Bytes.substr(0, 30);
@@ -254,6 +255,7 @@ TEST(AniBitmap, PlainPicturesAndBadStreams) {
   const Case cases[] = {{"frames beyond the bytes", tooMany.Bytes},
                         {"screen beyond the stream", hugeScreen.Bytes},
                         {"negative frame size", negative.Bytes},
+                        {"frame beyond 16-bit positions", farAway.Bytes},
                         {"picture cut short", cut.Bytes}};
   for (const Case& c : cases) {
     TMemoryStream s(c.Bytes);
