@@ -315,7 +315,7 @@ void TAniBitmap::SaveToStream(TStream& s) const {
 }
 
 void TAniBitmap::ReadAnimation(TStream& s) {
-  const int64_t streamSize = s.Size();
+  int64_t pixelBytes = 0;  // of the frames' pictures
   const uint16_t count = ReadU16(s);
   if (count * kFrameRecordBytes > s.Remaining() - 4) throw EStreamError("more frames than bytes");
   fBackgroundColor = static_cast<uint32_t>(ReadI32(s));
@@ -334,15 +334,17 @@ void TAniBitmap::ReadAnimation(TStream& s) {
     if (ReadI32(s) >= 1) {
       frame->Bitmap = std::make_unique<TMaskedBitmap>();
       frame->Bitmap->ReadPicture(s);
+      pixelBytes += frame->Bitmap->IsEmpty() ? 0 : static_cast<int64_t>(frame->Bitmap->Image()->Bits.size());
     }
     fList->push_back(std::move(frame));
   }
   if (fList->empty()) return;
   const TFrameBitmap& first = *fList->front();
   // The screen comes from frame 0; it is composed in full, so it must stay
-  // within what the stream's own pictures could fill.
+  // within what the stream's own pictures could fill (a bound that holds
+  // again when the animation is written and read back).
   const int64_t pixels = int64_t{first.Width} * first.Height;
-  if (first.Width > kMaxScreenSide || first.Height > kMaxScreenSide || pixels > 64 * streamSize + 65536)
+  if (first.Width > kMaxScreenSide || first.Height > kMaxScreenSide || pixels > 64 * pixelBytes + 65536)
     throw EStreamError("animation screen too large");
   SetSize(first.Width, first.Height);
   if (pixels > 0 && !Compose(nullptr)) throw EStreamError("cannot compose the first frame");
