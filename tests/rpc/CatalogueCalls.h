@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "rpc/BrowserClientIntf.h"
@@ -104,9 +105,10 @@ constexpr bool kPacked = std::is_same_v<typename T::Arg, const void*>;
 template <TRemoteOp Op, class... T, class Method>
 void CallWithSamples(IBrowserClient& c, Method method, wire::TList<T...>) {
   if constexpr (Op != opReserved35 && !(kPacked<T> || ...)) {
-    int index = 0;
-    std::tuple<typename T::Value...> values{Sample<T>(Op, index++)...};
-    wire::CallWith(c, method, wire::TList<T...>{}, values);
+    [&]<size_t... I>(std::index_sequence<I...>) {
+      const wire::TValues<T...> values{Sample<T>(Op, static_cast<int>(I))...};
+      wire::CallWith(c, method, wire::TList<T...>{}, values);
+    }(std::index_sequence_for<T...>{});
   }
 }
 
