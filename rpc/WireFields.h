@@ -156,7 +156,7 @@ struct TList {};
 template <class... T, class... A>
 void PutFields(TRPCData& packet, TList<T...>, A&&... values) {
   static_assert(sizeof...(T) == sizeof...(A), "one value per field");
-  TWriter writer{packet};
+  [[maybe_unused]] TWriter writer{packet};  // unused by operations without fields
   (T::Put(writer, values), ...);
 }
 
