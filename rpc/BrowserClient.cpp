@@ -130,8 +130,9 @@ bool TBrowserClient::Send(std::unique_ptr<TRPCData>& packet) {
 }
 
 void TBrowserClient::Connect() {
+  // The hello goes without a session handle: there is none yet.
   std::unique_ptr<TRPCData> p = TRPCData::Create(pkNotification | opConnect, 0);
-  p->PutString(ClientInfo.ToHello());
+  wire::PutFields(*p, TOperation<opConnect>::Fields{}, ClientInfo.ToHello());
   Send(p);
 }
 
@@ -159,35 +160,38 @@ void TBrowserClient::SendMessage(int32_t code, int32_t value, const std::string&
 }
 
 void TBrowserClient::OpenProject(int32_t projectid, uint16_t flags) {
-  if (TraceOn) DEA("TBrowserClient.OpenProject(projectid=%d,flags=%d)", projectid, flags);
   if (flags & 0x0002) CurrentProjectId = projectid;
-  std::unique_ptr<TRPCData> p = NewRequest(opOpenProject);
-  p->PutI32(projectid);
-  p->PutU16(flags);
-  Send(p);
-  if (TraceOn) DL("TBrowserClient.OpenProject");
+  TracedRequest<opOpenProject>(projectid, flags);
 }
 
 void TBrowserClient::Search(uint32_t data, int32_t destProjectId, const std::string& searchBlob) {
-  if (TraceOn) DEA("TBrowserClient.Search(data=%d,destProjectId=%d,searchBlob=%s)", data, destProjectId, SizeText(searchBlob));
   User.SearchSettings = searchBlob;
-  std::unique_ptr<TRPCData> p = NewRequest(opSearch);
-  p->PutU32(data);
-  p->PutI32(destProjectId);
-  p->PutString(searchBlob);
-  Send(p);
-  if (TraceOn) DL("TBrowserClient.Search");
+  TracedRequest<opSearch>(data, destProjectId, searchBlob);
 }
 
 void TBrowserClient::UserSearchSettings(const std::string& blob) {
   SearchSettings.Blob = blob;
-  if (ServerInfo.Build > 3) {
-    std::unique_ptr<TRPCData> p = NewRequest(opUserSearchSettings);
-    p->PutString(blob);
-    Send(p);
-  }
+  if (ServerInfo.Build > 3) Request<opUserSearchSettings>(blob);
   // The client's own windows see the new settings at once, whatever the server.
   if (THooks* hub = Hub()) hub->Post(chSearchSettings, 0, blob);
+}
+
+void TBrowserClient::AsyncCancel(uint32_t requestId) {
+  if (fDetachingWithoutSession) return;  // no session: the server holds no request of ours
+  Request<opAsyncCancel>(requestId);
+}
+
+// Older servers do not know these.
+void TBrowserClient::UserGetAccessTimes(int32_t userId, int32_t projectId, uint32_t data, uint8_t async) {
+  if (ServerInfo.Build > 5) TracedRequest<opUserGetAccessTimes>(userId, projectId, data, async);
+}
+
+void TBrowserClient::UserAccessTimes(int32_t userId, int32_t projectId, const std::string& s) {
+  if (ServerInfo.Build > 5) TracedRequest<opUserAccessTimes>(userId, projectId, s);
+}
+
+void TBrowserClient::UserTextPadSave(const std::string& blob) {
+  if (ServerInfo.Build > 18) TracedRequest<opUserTextPadSave>(blob);
 }
 
 int32_t TBrowserClient::ResourcePutCommit(uint32_t, int32_t, const std::string&, const std::string&, int32_t, TStream&) {

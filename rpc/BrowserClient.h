@@ -80,138 +80,9 @@ class TBrowserClient : public IBrowserClient {
   // the next start.
   void ClearCache();
 
-  // IBrowserClient: one request each.
-  void Logon(const std::string& username, const std::string& password, const std::string& newpassword) override;
-  void LogonNewUser(const std::string& userBlob, const std::string& password, uint16_t aFlags) override;
-  void Logoff() override;
-  void UrlEnum(uint32_t requestId, int32_t projectId, double lastModified, uint8_t flags, int32_t firstId, int32_t lastId) override;
-  void AsyncStep(uint32_t requestId, uint8_t aContinue) override;
-  void AsyncCancel(uint32_t requestId) override;
-  void AsyncData(uint32_t requestId, const std::string& data) override;
-  void OpenProject(int32_t projectid, uint16_t flags) override;
-  void Search(uint32_t data, int32_t destProjectId, const std::string& searchBlob) override;
-  void PointerMove(int32_t x, int32_t y) override;
-  void DeleteUrls(int32_t projectId, double dt, double uctdiff, const std::string& ids) override;
-  void AddUrls(int32_t projectId, const std::string& urls) override;
-  void AddFolio(const std::string& s) override;
-  void AddBilling(const std::string& s) override;
-  void ServerConfigUpdate(const std::string& config) override;
-  void BookmarkUpdate(int32_t projectId, int32_t bookmarkId, const std::string& description, const std::string& comments, int32_t flags) override;
-  void BookmarkProps(int32_t projectid, const std::string& blob, const std::string& category, const std::string& addkeywords) override;
-  void BookmarkAdd(int32_t projectid, const std::string& blob) override;
-  void BookmarkDeletePend(int32_t projectid, const std::string& bookmarkIds, uint8_t flags) override;
-  void BookmarkAddBlock(int32_t projectId, const std::string& bookmarks, const std::string& category, int32_t flags) override;
-  void BookmarkEnum(uint32_t requestId, int32_t projectId, double lastModified, uint8_t deleted, int32_t firstId, int32_t lastId) override;
-  void BookmarkChangeCategory(int32_t projectid, int32_t catId, const std::string& bookmarkIds, const std::string& category) override;
-  void BookmarkTransfer(int32_t sourceProjectId, int32_t destProjectId, int32_t mode, const std::string& category, const std::string& ids, int32_t categoryId) override;
-  void BookmarkGetByUrl(uint32_t requestId, int32_t projectId, const std::string& url) override;
-  void BookmarkVerify(int32_t projectId, int32_t count, const void* records) override;
-  void BookmarkSetFlags(int32_t projectId, int32_t count, const void* records) override;
-  void ProjectGetLimits(int32_t projectId, uint32_t requestId) override;
-  void ProjectPageDelete(int32_t projectId, int32_t resourceId) override;
-  void ProjectPageCreate(int32_t projectId, uint32_t caller) override;
-  void ProjectCategoriesUpdate(int32_t projectId, const std::string& categories) override;
-  void ProjectUpdate(int32_t projectId, const std::string& project) override;
-  void ProjectEnum(uint32_t requestId, int32_t projectId, double lastModified) override;
-  void ProjectCreate(const std::string& projectBlob, const std::string& bookmarksBlob, const std::string& snippetsBlob, const std::string& resourcesBlob, const std::string& groupIds, int32_t templateProjectId, int32_t flags, const std::string& categoriesblob) override;
-  void FolderDelete(int32_t folderId, uint8_t flag) override;
-  void ProjectLogBook(int32_t projectid, const std::string& blob) override;
-  void ProjectGetStatus(uint32_t data, int32_t projectid) override;
-  void FolderUpdate(const std::string& folder, int32_t reserved, uint32_t requestId) override;
-  void BanUrlUpdate(int32_t projectId, const std::string& blob) override;
-  void BanUrlDelete(int32_t projectId, int32_t banURLId, uint8_t flags, const std::string& ids) override;
-  void BanUrlEnum(uint32_t requestId, int32_t projectId, double lastModified, uint8_t deleted, int32_t firstId, int32_t lastId) override;
-  void BanUrlAddBlock(int32_t projectId, const std::string& blob) override;
-  void Reserved35(int32_t value, const std::string& text) override;
-  void ResourceGet(uint32_t requestId, int32_t projectId, int32_t resourceId, uint8_t flags) override;
-  void ResourcePut(uint32_t data, int32_t projectid, const std::string& resource, const std::string& category, int32_t flags) override;
-  void ResourceLock(int32_t projectId, int32_t resourceId, uint8_t lock) override;
-  void ResourceAddBlock(int32_t projectId, const std::string& resources, const std::string& category) override;
-  void ResourceChangeCategory(int32_t projectid, int32_t catId, const std::string& resourceIds, const std::string& category) override;
-  void ResourceTransfer(int32_t sourceProjectId, int32_t destProjectId, int32_t mode, const std::string& category, const std::string& ids, int32_t categoryId) override;
-  void ResourceEnum(uint32_t requestId, int32_t projectId, double lastModified, uint8_t deleted, int32_t firstId, int32_t lastId) override;
-  void ResourceDeletePend(int32_t projectid, const std::string& ids, uint8_t flags) override;
-  void ResourceUpdate(int32_t projectId, const std::string& resource, const std::string& category) override;
-  void ResourceClone(const std::string& sourceProjectIds, const std::string& destProjectIds, const std::string& sourceResourceIds, const std::string& resources, const std::string& category, uint32_t requestId) override;
-  void UserAlarmSettings(const std::string& blob) override;
-  void UserSnippetSettings(const std::string& blob) override;
-  void UserCommandSend(const std::string& command) override;
-  void UserUpdate(const std::string& userBlob, const std::string& password, const std::string& groups) override;
-  void UserDelete(int32_t id, uint8_t aDelete) override;
-  void UserEnum(uint32_t requestId, double lastModified, uint8_t flags, int32_t firstId, int32_t lastId) override;
-  void UserChangePassword(int32_t userId, const std::string& password) override;
-  void UserGUI(int32_t projectId, const std::string& config) override;
-  void UserEnable(int32_t id) override;
-  void UserProjectSave(int32_t projectId, const std::string& blob) override;
-  void UserProjectStatsGet(const std::string& userIds, int32_t projectId, uint32_t requestId) override;
-  void UserPersonalTimeGet(const std::string& userIds, uint32_t requestId) override;
-  void UserActiveTimeUpdate(int32_t userId, int32_t projectId, double activeTime, double pauseTime) override;
-  void UserSearchSettings(const std::string& blob) override;
-  void UserGetAccessTimes(int32_t userId, int32_t projectId, uint32_t data, uint8_t async) override;
-  void UserAccessTimes(int32_t userId, int32_t projectId, const std::string& s) override;
-  void ExportProject(uint32_t data, int32_t projectid, double lastModified, uint16_t flags, const std::string& authblob, const std::string& encryptpassword, const std::string& importusername, const std::string& importpassword) override;
-  void ImportProject(uint32_t data, int32_t parentProjectid, const std::string& groups, const std::string& password, const std::string& title, const std::string& desc, uint16_t flags, const std::string& importusername, const std::string& importpassword) override;
-  void ChatSend(int32_t destUserId, const std::string& s) override;
-  void Reserved48(int32_t value) override;
-  void BackupNow() override;
-  void PermissionsEnum(uint32_t requestId) override;
-  void PermissionsUpdate(int32_t count, const std::string& recs) override;
-  void GroupsEnum(uint32_t requestId) override;
-  void GroupsUpdate(int32_t count, const std::string& recs) override;
-  void UserGroupsEnum(uint32_t requestId) override;
-  void UserGroupsUpdate(int32_t count, const std::string& recs) override;
-  void SnippetUpdate(int32_t projectId, const std::string& blob, const std::string& category) override;
-  void SnippetChangeCategory(int32_t projectId, int32_t catId, const std::string& snippetIds, const std::string& category) override;
-  void SnippetTransfer(int32_t sourceProjectId, int32_t destProjectId, int32_t mode, const std::string& category, const std::string& ids, int32_t categoryId) override;
-  void SnippetEnum(uint32_t requestId, int32_t projectId, double lastModified, int32_t flags, int32_t firstId, int32_t lastId) override;
-  void SnippetDelete(int32_t projectId, const std::string& snippetIds, uint8_t flags) override;
-  void SnippetAddBlock(int32_t projectId, const std::string& blob, const std::string& category) override;
-  void UrlDeletePend(int32_t projectId, const std::string& ids, uint8_t permanent) override;
-  void ChatEnum(uint32_t requestId, int32_t projectId, double highestId) override;
-  void ChatClear(int32_t projectId, const std::string& ids, int32_t flags) override;
-  void ProjectRecalcStats(int32_t projectId) override;
-  void ProjectStatsGet(uint32_t requestId, const std::string& projectIds) override;
-  void UserStatsGet(uint32_t requestId, const std::string& userIds, double start, double end, double localOffset) override;
-  void ProjectUserStatsGet(uint32_t requestId, const std::string& userIds, const std::string& projectIds) override;
-  void SessionStatsGet(uint32_t requestId, const std::string& userIds, double start, double end, double localOffset) override;
-  void ConnectionEnum(uint32_t requestId, int32_t flag) override;
-  void ConnectionSetFlags(uint32_t session, int32_t flags) override;
-  void FolderEnum(uint32_t requestId, double lastModified, int32_t firstId, int32_t lastId) override;
-  void CategoryEnum(uint32_t requestId, int32_t projectId) override;
-  void CategoryUpdate(int32_t projectId, const std::string& blob) override;
-  void ProjectGetTemplate(uint32_t requestId, int32_t projectId) override;
-  void TodoEnum(uint32_t requestId, int32_t userId) override;
-  void TodoUpdate(int32_t projectId, const std::string& blob) override;
-  void TodoDelete(const std::string& ids, uint8_t flags) override;
-  void TodoLastView(double dt) override;
-  void ToursEnum(uint32_t requestId, int32_t projectId, int32_t flags) override;
-  void ToursUpdate(int32_t projectId, const std::string& blob, const std::string& newsites) override;
-  void ToursDelete(int32_t projectId, const std::string& ids, uint8_t flags) override;
-  void ToursUpdateSite(int32_t projectId, int32_t tourId, const std::string& sites, const std::string& indexes) override;
-  void ToursDeleteSite(int32_t projectId, int32_t tourId, const std::string& ids, const std::string& indexes) override;
-  void ToursMoveSite(int32_t projectId, int32_t tourId, const std::string& ids, const std::string& indexes, int32_t pos) override;
-  void ServerStatusEnum(uint32_t requestId, double since) override;
-  void BriefcaseEnum(uint32_t requestId, double since) override;
-  void BriefcaseDelete(int32_t id) override;
-  void BackupConfigUpdate(const std::string& config) override;
-  void ForumPostEnum(uint32_t requestId, int32_t projectId, double lastModified, int32_t flags, int32_t firstId, int32_t lastId) override;
-  void ForumPostUpdate(int32_t projectId, const std::string& blob, const std::string& mesgtext) override;
-  void ForumPostDelete(int32_t projectId, const std::string& ids, int32_t flags) override;
-  void BackupRestore(int32_t backupId) override;
-  void BackupEnum(uint32_t requestId) override;
-  void BackupDelete(int32_t backupId) override;
-  void Echo(int32_t code, int32_t value, const std::string& text) override;
-  void TimeSync() override;
-  void NoticeBoardUpdate(const std::string& board) override;
-  void DefCategoriesLoad(int32_t unused) override;
-  void DefCategoriesSave(const std::string& text) override;
-  void ServerClose() override;
-  void BookmarkDeleteDateRange(int32_t projectId, double from, double to) override;
-  void SendMessage(int32_t code, int32_t value, const std::string& text) override;
-  void TimeZoneEnum(uint32_t requestId) override;
-  int32_t ResourcePutCommit(uint32_t requestId, int32_t projectId, const std::string& resource, const std::string& category, int32_t flags, TStream& file) override;
-  void UserTextPadSave(const std::string& blob) override;
-  void SharedFileRequest(uint32_t requestId, const std::string& path, int32_t flags) override;
+  // IBrowserClient: one request each (rpc/BrowserClientOps.cpp; those with
+  // steps of their own in rpc/BrowserClient.cpp).
+  CV_REMOTE_OPERATION_OVERRIDES
 
   uint32_t SessionHandle = 0;
   int32_t CurrentProjectId = 0;
@@ -234,6 +105,12 @@ class TBrowserClient : public IBrowserClient {
   // The first detach steps: every replica stops and every registry empties.
   void StopReplicas();
   std::unique_ptr<TRPCData> NewRequest(uint16_t function) const;
+  // Sends operation Op with its fields as the operation list types them;
+  // TracedRequest also writes the call to the trace log.
+  template <TRemoteOp Op, class... A>
+  void Request(A&&... fields);
+  template <TRemoteOp Op, class... A>
+  void TracedRequest(A&&... fields);
   THooks* Hub() const;
 
   TRPC* fConnection = nullptr;
@@ -276,6 +153,24 @@ class TBrowserClient : public IBrowserClient {
     return [this](int32_t projectId, const std::string& kind) { return GetCacheFileName(projectId, kind); };
   }
 };
+
+template <TRemoteOp Op, class... A>
+void TBrowserClient::Request(A&&... fields) {
+  std::unique_ptr<TRPCData> p = NewRequest(Op);
+  wire::PutFields(*p, typename TOperation<Op>::Fields{}, fields...);
+  Send(p);
+}
+
+template <TRemoteOp Op, class... A>
+void TBrowserClient::TracedRequest(A&&... fields) {
+  using TOp = TOperation<Op>;
+  const bool traced = wire::Tracing();
+  if (traced)
+    wire::TraceEnter(fmt::format("TBrowserClient.{}({})", TOp::Name,
+                                 wire::TraceFields(TOp::Labels, typename TOp::Fields{}, fields...)));
+  Request<Op>(fields...);
+  if (traced) wire::TraceLeave(fmt::format("TBrowserClient.{}", TOp::Name));
+}
 
 // A computer name as it may enter a file name: kept when it is made of
 // letters, digits, "_", "." and "-" only (and is not "." or ".."), else a

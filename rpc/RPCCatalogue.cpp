@@ -1,152 +1,40 @@
 #include "rpc/RPCCatalogue.h"
 
 #include <algorithm>
+#include <string>
+
+#include "rpc/BrowserClientIntf.h"
 
 namespace {
 
-// Number, slot (0: not a slot of the interface), name, field types in wire
-// order: i32 u32 u16 u8 f64 str rec ids; raw17/raw5 are a count's packed
-// records that follow unwrapped, stream a u32 length and its bytes.
-const TOperationInfo kOperations[] = {
-    {1, 0, "Connect", "str"},
-    {2, 0, "CloseSession", ""},
-    {3, 3, "Logon", "str str str"},
-    {4, 5, "Logoff", ""},
-    {5, 10, "OpenProject", "i32 u16"},
-    {6, 129, "SendMessage", "i32 i32 str"},
-    {7, 12, "PointerMove", "i32 i32"},
-    {8, 11, "Search", "u32 i32 rec"},
-    {9, 7, "AsyncStep", "u32 u8"},
-    {10, 6, "UrlEnum", "u32 i32 f64 u8 i32 i32"},
-    {11, 14, "AddUrls", "i32 rec"},
-    {12, 15, "AddFolio", "str"},
-    {13, 16, "AddBilling", "str"},
-    {14, 17, "ServerConfigUpdate", "rec"},
-    {15, 8, "AsyncCancel", "u32"},
-    {16, 9, "AsyncData", "u32 str"},
-    {17, 18, "BookmarkUpdate", "i32 i32 str rec i32"},
-    {18, 19, "BookmarkProps", "i32 rec str str"},
-    {19, 20, "BookmarkAdd", "i32 rec"},
-    {20, 23, "BookmarkEnum", "u32 i32 f64 u8 i32 i32"},
-    {22, 21, "BookmarkDeletePend", "i32 ids u8"},
-    {23, 22, "BookmarkAddBlock", "i32 rec str i32"},
-    {24, 24, "BookmarkChangeCategory", "i32 i32 ids str"},
-    {25, 32, "ProjectCategoriesUpdate", "i32 rec"},
-    {28, 33, "ProjectUpdate", "i32 rec"},
-    {29, 34, "ProjectEnum", "u32 i32 f64"},
-    {31, 35, "ProjectCreate", "rec rec rec rec ids i32 i32 rec"},
-    {32, 40, "BanUrlUpdate", "i32 rec"},
-    {33, 42, "BanUrlEnum", "u32 i32 f64 u8 i32 i32"},
-    {34, 51, "ResourceEnum", "u32 i32 f64 u8 i32 i32"},
-    {35, 44, "Reserved35", "i32 str"},
-    {36, 45, "ResourceGet", "u32 i32 i32 u8"},
-    {37, 46, "ResourcePut", "u32 i32 rec str i32"},
-    {38, 47, "ResourceLock", "i32 i32 u8"},
-    {39, 48, "ResourceAddBlock", "i32 rec str"},
-    {40, 49, "ResourceChangeCategory", "i32 i32 ids str"},
-    {41, 52, "ResourceDeletePend", "i32 ids u8"},
-    {42, 62, "UserGUI", "i32 str"},
-    {43, 55, "UserAlarmSettings", "rec"},
-    {44, 71, "ExportProject", "u32 i32 f64 u16 str str str str"},
-    {45, 72, "ImportProject", "u32 i32 ids str str str u16 str str"},
-    {46, 36, "FolderDelete", "i32 u8"},
-    {47, 73, "ChatSend", "i32 str"},
-    {48, 74, "Reserved48", "i32"},
-    {49, 76, "PermissionsEnum", "u32"},
-    {50, 78, "GroupsEnum", "u32"},
-    {51, 79, "GroupsUpdate", "i32 str"},
-    {52, 58, "UserUpdate", "rec str ids"},
-    {53, 59, "UserDelete", "i32 u8"},
-    {54, 77, "PermissionsUpdate", "i32 str"},
-    {55, 60, "UserEnum", "u32 f64 u8 i32 i32"},
-    {56, 26, "BookmarkGetByUrl", "u32 i32 str"},
-    {57, 61, "UserChangePassword", "i32 str"},
-    {58, 27, "BookmarkVerify", "i32 i32 raw17"},
-    {59, 80, "UserGroupsEnum", "u32"},
-    {60, 81, "UserGroupsUpdate", "i32 str"},
-    {61, 28, "BookmarkSetFlags", "i32 i32 raw5"},
-    {62, 4, "LogonNewUser", "rec str u16"},
-    {63, 82, "SnippetUpdate", "i32 rec str"},
-    {64, 83, "SnippetChangeCategory", "i32 i32 ids str"},
-    {65, 85, "SnippetEnum", "u32 i32 f64 i32 i32 i32"},
-    {66, 86, "SnippetDelete", "i32 ids u8"},
-    {67, 63, "UserEnable", "i32"},
-    {69, 41, "BanUrlDelete", "i32 i32 u8 ids"},
-    {70, 64, "UserProjectSave", "i32 str"},
-    {71, 88, "UrlDeletePend", "i32 ids u8"},
-    {72, 53, "ResourceUpdate", "i32 rec str"},
-    {73, 56, "UserSnippetSettings", "rec"},
-    {74, 57, "UserCommandSend", "rec"},
-    {75, 31, "ProjectPageCreate", "i32 u32"},
-    {76, 92, "ProjectStatsGet", "u32 ids"},
-    {77, 94, "ProjectUserStatsGet", "u32 ids ids"},
-    {78, 93, "UserStatsGet", "u32 ids f64 f64 f64"},
-    {79, 95, "SessionStatsGet", "u32 ids f64 f64 f64"},
-    {80, 65, "UserProjectStatsGet", "ids i32 u32"},
-    {81, 66, "UserPersonalTimeGet", "ids u32"},
-    {82, 67, "UserActiveTimeUpdate", "i32 i32 f64 f64"},
-    {84, 96, "ConnectionEnum", "u32 i32"},
-    {85, 39, "FolderUpdate", "rec i32 u32"},
-    {86, 54, "ResourceClone", "ids ids ids rec str u32"},
-    {87, 37, "ProjectLogBook", "i32 str"},
-    {88, 68, "UserSearchSettings", "rec"},
-    {89, 98, "FolderEnum", "u32 f64 i32 i32"},
-    {90, 38, "ProjectGetStatus", "u32 i32"},
-    {91, 99, "CategoryEnum", "u32 i32"},
-    {92, 101, "ProjectGetTemplate", "u32 i32"},
-    {93, 29, "ProjectGetLimits", "i32 u32"},
-    {94, 102, "TodoEnum", "u32 i32"},
-    {95, 103, "TodoUpdate", "i32 rec"},
-    {96, 104, "TodoDelete", "ids u8"},
-    {97, 100, "CategoryUpdate", "i32 str"},
-    {98, 106, "ToursEnum", "u32 i32 i32"},
-    {99, 107, "ToursUpdate", "i32 rec rec"},
-    {100, 108, "ToursDelete", "i32 ids u8"},
-    {101, 109, "ToursUpdateSite", "i32 i32 rec str"},
-    {102, 110, "ToursDeleteSite", "i32 i32 ids str"},
-    {103, 111, "ToursMoveSite", "i32 i32 ids str i32"},
-    {104, 112, "ServerStatusEnum", "u32 f64"},
-    {105, 97, "ConnectionSetFlags", "u32 i32"},
-    {106, 87, "SnippetAddBlock", "i32 rec str"},
-    {107, 69, "UserGetAccessTimes", "i32 i32 u32 u8"},
-    {108, 70, "UserAccessTimes", "i32 i32 rec"},
-    {109, 0, "TimeZoneEnum", "u32"},
-    {110, 113, "BriefcaseEnum", "u32 f64"},
-    {111, 114, "BriefcaseDelete", "i32"},
-    {112, 30, "ProjectPageDelete", "i32 i32"},
-    {113, 0, "ResourcePutCommit", "u32 i32 rec str i32 stream"},
-    {114, 105, "TodoLastView", "f64"},
-    {115, 13, "DeleteUrls", "i32 f64 f64 ids"},
-    {116, 75, "BackupNow", ""},
-    {117, 91, "ProjectRecalcStats", "i32"},
-    {118, 89, "ChatEnum", "u32 i32 f64"},
-    {119, 90, "ChatClear", "i32 ids i32"},
-    {120, 122, "Echo", "i32 i32 str"},
-    {121, 115, "BackupConfigUpdate", "rec"},
-    {122, 119, "BackupRestore", "i32"},
-    {123, 120, "BackupEnum", "u32"},
-    {124, 121, "BackupDelete", "i32"},
-    {125, 50, "ResourceTransfer", "i32 i32 i32 str ids i32"},
-    {126, 84, "SnippetTransfer", "i32 i32 i32 str ids i32"},
-    {127, 25, "BookmarkTransfer", "i32 i32 i32 str ids i32"},
-    {128, 43, "BanUrlAddBlock", "i32 rec"},
-    {129, 123, "TimeSync", ""},
-    {130, 124, "NoticeBoardUpdate", "rec"},
-    {131, 125, "DefCategoriesLoad", "i32"},
-    {132, 126, "DefCategoriesSave", "str"},
-    {133, 127, "ServerClose", ""},
-    {134, 0, "UserTextPadSave", "rec"},
-    {135, 128, "BookmarkDeleteDateRange", "i32 f64 f64"},
-    {136, 116, "ForumPostEnum", "u32 i32 f64 i32 i32 i32"},
-    {137, 117, "ForumPostUpdate", "i32 rec str"},
-    {138, 118, "ForumPostDelete", "i32 ids i32"},
-    {139, 0, "SharedFileRequest", "u32 str i32"},
-};
+#define CV_OP_NUMBER_SLOT(Number, Slot, Name, Form, ...) {Number, Slot},
+constexpr std::pair<int, int> kNumberSlots[] = {CV_REMOTE_OPERATIONS(CV_OP_NUMBER_SLOT)};
+#undef CV_OP_NUMBER_SLOT
+
+// The list is ordered by number, and no two operations share a slot.
+constexpr bool WellOrdered() {
+  for (size_t i = 1; i < std::size(kNumberSlots); ++i)
+    if (kNumberSlots[i].first <= kNumberSlots[i - 1].first) return false;
+  for (size_t i = 0; i < std::size(kNumberSlots); ++i)
+    for (size_t j = i + 1; j < std::size(kNumberSlots); ++j)
+      if (kNumberSlots[i].second != 0 && kNumberSlots[i].second == kNumberSlots[j].second) return false;
+  return true;
+}
+static_assert(WellOrdered());
 
 }  // namespace
 
 const std::vector<TOperationInfo>& RemoteOperations() {
-  static const std::vector<TOperationInfo> all(std::begin(kOperations), std::end(kOperations));
+#define CV_OP_FIELD_NAMES(Number, Slot, Name, Form, ...) wire::FieldNames(TOperation<op##Name>::Fields{}),
+  static const std::vector<std::string> fields = {CV_REMOTE_OPERATIONS(CV_OP_FIELD_NAMES)};
+#undef CV_OP_FIELD_NAMES
+  static const std::vector<TOperationInfo> all = [] {
+#define CV_OP_INFO(Number, Slot, Name, Form, ...) {Number, Slot, #Name, nullptr},
+    std::vector<TOperationInfo> ops = {CV_REMOTE_OPERATIONS(CV_OP_INFO)};
+#undef CV_OP_INFO
+    for (size_t i = 0; i < ops.size(); ++i) ops[i].Fields = fields[i].c_str();
+    return ops;
+  }();
   return all;
 }
 

@@ -1,8 +1,7 @@
-// The list of remote operations as data: number, interface slot, name and
-// the field types in wire order. The code that writes and reads requests
-// (rpc/BrowserClientOps.cpp, rpc/ServerStubs.cpp) is written out per
-// operation; this list serves what looks at operations generically: tests,
-// the fuzz target and traces.
+// The operation list (rpc/RemoteOperations.h) as data: number, interface
+// slot, name and the field types in wire order, for what looks at
+// operations by number or name at run time: tests, the fuzz target, the
+// scripted client.
 #pragma once
 
 #include <vector>

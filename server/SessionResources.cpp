@@ -268,12 +268,7 @@ int32_t TBrowserSClient::ResourcePutCommit(uint32_t requestId, int32_t projectId
     // own upload and means nothing where the journal is replayed.
     journal.RecordBuilt(projectId, [&] {
       std::unique_ptr<TRPCData> p = TRPCData::Create(static_cast<uint16_t>(pkNotification | opResourcePutCommit), 0);
-      p->PutU32(0);
-      p->PutI32(projectId);
-      p->PutString(resource);
-      p->PutString(category);
-      p->PutI32(flags);
-      p->PutStream(file);
+      wire::PutFields(*p, TOperation<opResourcePutCommit>::Fields{}, 0u, projectId, resource, category, flags, file);
       return p;
     });
     journal.MapId(jkResource, record.Id);

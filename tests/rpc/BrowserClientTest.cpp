@@ -1,8 +1,11 @@
 // The client API's own steps: server messages onto the hub, trace lines
-// without passwords, the close of a session on detach.
+// without passwords, the close of a session on detach; requests byte for
+// byte and their trace lines.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/HookIds.h"
@@ -132,4 +135,65 @@ TEST(BrowserClient, OwnsItsServicesAndPublishesTheSharedFiles) {
     EXPECT_EQ(client.SearchSettings.Blob, "settings");
   }
   EXPECT_EQ(SharedFiles(), nullptr);
+}
+
+// Whole packets as the protocol lays them out (length, tag, context, then the
+// fields in the list's order): what the operation list generates must stay
+// byte for byte what clients and servers of this protocol exchange.
+TEST(BrowserClient, RequestsAreTheProtocolsBytes) {
+  TCapturingClient client;
+  client.SessionHandle = 0x1234;
+  client.ServerInfo.Build = kClientBuild;
+  const uint8_t link[kLinkCheckRecordSize] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+  struct TCase {
+    const char* Name;
+    std::function<void()> Call;
+    const char* Hex;
+  };
+  const TCase cases[] = {
+      {"Logon", [&] { client.Logon("alice", "pw", ""); },
+       "1d00000003303412000005000000616c69636502000000707700000000"},
+      {"BookmarkUpdate", [&] { client.BookmarkUpdate(1, 2, "d", "c", 3); },
+       "2000000011303412000001000000020000000100000064010000006303000000"},
+      {"BookmarkVerify", [&] { client.BookmarkVerify(7, 1, link); },
+       "230000003a303412000007000000010000000102030405060708090a0b0c0d0e0f1011"},
+      {"UserGetAccessTimes", [&] { client.UserGetAccessTimes(-1, 2, 3, 1); },
+       "170000006b3034120000ffffffff020000000300000001"},
+      {"DeleteUrls", [&] { client.DeleteUrls(4, 45000.5, 0.25, std::string("\x01\0\0\0\xff\xff\xff\xff", 8)); },
+       "2a000000733034120000040000000000000010f9e540000000000000d03f0800000001000000ffffffff"},
+  };
+  for (const TCase& c : cases) {
+    client.Sent.clear();
+    c.Call();
+    ASSERT_EQ(client.Sent.size(), 1u) << c.Name;
+    std::string hex;
+    for (unsigned char b : client.Sent[0]->Bytes()) hex += fmt::format("{:02x}", b);
+    EXPECT_EQ(hex, c.Hex) << c.Name;
+  }
+}
+
+// Each wire type shows in the trace as the list types it: records and id
+// lists by size, date-times as the time of day, spans in seconds, flags as
+// words; operations the list keeps quiet leave no line.
+TEST(BrowserClient, TraceLinesShowEachFieldAsItsWireType) {
+  const std::string path = JoinPath(DataDir(), "client-trace-types.txt");
+  OpenTraceLogAt(path);
+  TraceOn = true;
+  TCapturingClient client;
+  client.ServerInfo.Build = kClientBuild;
+  client.DeleteUrls(4, 45000.5, 1.0 / 24, std::string(8, '\0'));
+  client.BookmarkAdd(3, "record");
+  client.UserGetAccessTimes(1, 2, 3, 0);
+  client.ForumPostEnum(1, 2, 0.25, 3, 4, 5);
+  client.PointerMove(10, 20);
+  TraceOn = false;
+  CloseTraceLog();
+  const std::string log = ReadAll(path);
+  EXPECT_NE(log.find("TBrowserClient.DeleteUrls(projectId=4,dt=12:00:00,uctdiff=3600,ids=8 bytes)"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("TBrowserClient.BookmarkAdd(projectid=3,blob=6 bytes)"), std::string::npos);
+  EXPECT_NE(log.find("TBrowserClient.UserGetAccessTimes(userId=1,projectId=2,data=3,async=FALSE)"), std::string::npos);
+  EXPECT_NE(log.find("TBrowserClient.ForumPostEnum(requestId=1,projectId=2,lastModified=0.250,flags=3,firstId=4,lastId=5)"),
+            std::string::npos);
+  EXPECT_EQ(log.find("PointerMove"), std::string::npos);
 }
