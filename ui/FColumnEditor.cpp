@@ -167,25 +167,18 @@ void TColumnEditorForm::MoveSelected(int by) {
 void TColumnEditorForm::btnMoveUpClick() { MoveSelected(-1); }
 void TColumnEditorForm::btnMoveDownClick() { MoveSelected(+1); }
 
-void TColumnEditorForm::btnShowClick() {
+void TColumnEditorForm::ShowSelected(bool visible) {
   if (!SelectedOrSay()) return;
   const int index = Selected();
   {
     const QSignalBlocker quiet(cbColumns);
-    cbColumns->item(index)->setCheckState(Qt::Checked);
+    cbColumns->item(index)->setCheckState(visible ? Qt::Checked : Qt::Unchecked);
   }
-  SetVisible(index, true);
+  SetVisible(index, visible);
 }
 
-void TColumnEditorForm::btnHideClick() {
-  if (!SelectedOrSay()) return;
-  const int index = Selected();
-  {
-    const QSignalBlocker quiet(cbColumns);
-    cbColumns->item(index)->setCheckState(Qt::Unchecked);
-  }
-  SetVisible(index, false);
-}
+void TColumnEditorForm::btnShowClick() { ShowSelected(true); }
+void TColumnEditorForm::btnHideClick() { ShowSelected(false); }
 
 void TColumnEditorForm::ValidateColumnWidth() {
   const int index = Selected();

@@ -59,6 +59,7 @@ class TColumnEditorForm : public TBaseForm {
   void UpdateMoveButtons(int index);
   void SetVisible(int index, bool visible);
   void MoveSelected(int by);
+  void ShowSelected(bool visible);
 
   TColumnListProps* fList = nullptr;
   std::unique_ptr<TColumnListProps> fBackup;
