@@ -73,3 +73,11 @@ QIcon TImageList::Icon(int index, int overlay) const {
   }
   return QIcon(QPixmap::fromImage(composed));
 }
+
+int TImageList::Add(const QImage& image) {
+  QImage sized = image.isNull() ? QImage(fSize, QImage::Format_ARGB32_Premultiplied) : image;
+  if (image.isNull()) sized.fill(Qt::transparent);
+  if (sized.size() != fSize) sized = sized.scaled(fSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  fImages.push_back(sized.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  return Count() - 1;
+}

@@ -53,6 +53,9 @@ class TImageList {
   // The image (with the overlay) as an icon for item models and actions.
   QIcon Icon(int index, int overlay = 0) const;
 
+  // Appends the image, scaled to the list's size; returns its index.
+  int Add(const QImage& image);
+
  private:
   std::string fName;
   QSize fSize;
