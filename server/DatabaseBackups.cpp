@@ -325,7 +325,7 @@ bool TBackupStore::RestoreBackup(int32_t backupId) {
   // The restore ends every session, the caller's too, so it runs after the
   // current request; its outcome goes to the status log.
   CallInThread(backupId, false, [](void* target, int32_t id) {
-    return static_cast<TBrowserServer*>(target)->RestoreDatabase(id) ? 1 : 0;
+    return static_cast<TBackupStore*>(target)->RestoreDatabase(id) ? 1 : 0;
   }, this);
   return true;
 }
