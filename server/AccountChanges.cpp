@@ -8,6 +8,8 @@
 // anything else of the account.
 #include "core/debug.h"
 #include "server/OBrowserServer.h"
+#include "server/ServerCore.h"
+#include "server/UserStore.h"
 
 namespace {
 
@@ -29,12 +31,12 @@ void AppendProjectFlags(TStream& s, int32_t projectId, uint8_t flags) {
 
 }  // namespace
 
-bool TBrowserServer::IsAdministrator(int32_t userId) {
+bool TServerCore::IsAdministrator(int32_t userId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   return userId > 0 && Permissions && Permissions->IsAdministrator(userId);
 }
 
-bool TBrowserServer::SetUserDeleted(int32_t userId, bool deleted) {
+bool TUserStore::SetUserDeleted(int32_t userId, bool deleted) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (TraceOn) DSA("TBrowserServer.SetUserDeleted(userid=%d,deleted=%s)", userId, BoolText[deleted]);
   TEnumUser* user = nullptr;

@@ -31,9 +31,10 @@
 #include "core/records/StatsTotal.h"
 #include "core/records/UserProjectBlob.h"
 #include "platform/Paths.h"
-#include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
+#include "server/RecordRows.h"
 #include "server/ServerErrors.h"
+#include "server/TasksStats.h"
 #include "server/ToDoAlertText.h"
 
 namespace {
@@ -155,12 +156,12 @@ std::string LineUser(const std::string& line) {
 
 }  // namespace
 
-double TBrowserServer::BillingLocalTime(double utc) {
+double TTasksStats::BillingLocalTime(double utc) {
   if (Clock.LocalNow && Clock.UtcNow) return utc + (Clock.Local() - Clock.Utc());
   return UTCToLocal(utc);
 }
 
-std::string TBrowserServer::BillingFilePath(int32_t projectId, int kind) {
+std::string TTasksStats::BillingFilePath(int32_t projectId, int kind) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (kind != kActiveSessions && kind != kFinishedSessions) return {};
   TEnumProject* project = nullptr;
@@ -173,7 +174,7 @@ std::string TBrowserServer::BillingFilePath(int32_t projectId, int kind) {
   return JoinPath(folder, name + (kind == kActiveSessions ? ".dat" : ".log"));
 }
 
-bool TBrowserServer::FormatBillingLine(const TUserSession& visit, bool& ok, std::string& line) {
+bool TTasksStats::FormatBillingLine(const TUserSession& visit, bool& ok, std::string& line) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   ok = false;
   line.clear();
@@ -186,7 +187,7 @@ bool TBrowserServer::FormatBillingLine(const TUserSession& visit, bool& ok, std:
         fmt::sprintf("%s per %d minute(s)", currency + fmt::sprintf("%.2f", user->BillingUnitCost), minutes);
     std::string stored;
     TUserProjectBlob state;
-    if (!LoadUserProjectBlob(visit.UserId, visit.ProjectId, stored) || stored.empty() ||
+    if (!RecordRows().LoadUserProjectBlob(visit.UserId, visit.ProjectId, stored) || stored.empty() ||
         !LoadRecordText(stored, state))
       state = TUserProjectBlob{};
     int64_t seconds = DaysToTotalSeconds(state.Timer2);
@@ -203,13 +204,13 @@ bool TBrowserServer::FormatBillingLine(const TUserSession& visit, bool& ok, std:
   return ok;
 }
 
-bool TBrowserServer::UpdateBillingSession(const TUserSession& visit, bool keep) {
+bool TTasksStats::UpdateBillingSession(const TUserSession& visit, bool keep) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   const std::string path = BillingFilePath(visit.ProjectId, kActiveSessions);
   if (path.empty()) return true;
   bool ok = false;
   std::string line, userName;
-  if (!FormatBillingLine(visit, ok, line) || !UserNameOf(visit.UserId, userName)) return true;
+  if (!FormatBillingLine(visit, ok, line) || !RecordRows().UserNameOf(visit.UserId, userName)) return true;
   std::vector<std::string> lines;
   if (!Exists(path))
     lines = kActiveHead;
@@ -229,7 +230,7 @@ bool TBrowserServer::UpdateBillingSession(const TUserSession& visit, bool keep) 
   return ReplaceFile(path, LinesText(kept));
 }
 
-bool TBrowserServer::AppendBillingLog(const TUserSession& visit) {
+bool TTasksStats::AppendBillingLog(const TUserSession& visit) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   bool ok = false;
   std::string line;

@@ -5,9 +5,9 @@
 // row. Entries marked deleted (flag 0x0001) stay until deleted for good.
 #include "core/TextUtils.h"
 #include "core/records/BannedUrls.h"
-#include "server/OBrowserServer.h"
+#include "server/ContentStore.h"
 
-bool TBrowserServer::UpdateBannedUrl(int32_t userId, int32_t projectId, TBannedURL& entry) {
+bool TContentStore::UpdateBannedUrl(int32_t userId, int32_t projectId, TBannedURL& entry) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::BannedUrls, projectId);
   if (!t) return false;
@@ -21,7 +21,7 @@ bool TBrowserServer::UpdateBannedUrl(int32_t userId, int32_t projectId, TBannedU
   return SaveBannedUrl(t.Get(), projectId, true, entry);
 }
 
-bool TBrowserServer::SetBannedUrlsDeleted(int32_t userId, int32_t projectId, const std::vector<int32_t>& ids,
+bool TContentStore::SetBannedUrlsDeleted(int32_t userId, int32_t projectId, const std::vector<int32_t>& ids,
                                           int mode) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (mode < 0 || mode > 2) return false;

@@ -7,8 +7,8 @@
 #include "core/records/EnumBookmarks.h"
 #include "core/records/StatsInputs.h"
 #include "server/AsyncStreams.h"
+#include "server/BookmarkStore.h"
 #include "server/NavigationStats.h"
-#include "server/OBrowserServer.h"
 #include "server/ServerErrors.h"
 
 namespace {
@@ -21,7 +21,7 @@ int32_t ProjectAuthor(const TEnumProject& project) {
 
 }  // namespace
 
-bool TBrowserServer::FillBookmarks(TAsyncEnumBookmarks& stream) {
+bool TBookmarkStore::FillBookmarks(TAsyncEnumBookmarks& stream) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Bookmarks, stream.ObjectId);
   if (!t) return false;
@@ -38,7 +38,7 @@ bool TBrowserServer::FillBookmarks(TAsyncEnumBookmarks& stream) {
   return true;
 }
 
-bool TBrowserServer::MergeBookmarkComments(const TEnumProject& project, int32_t userId, TEnumBookmark& stored,
+bool TBookmarkStore::MergeBookmarkComments(const TEnumProject& project, int32_t userId, TEnumBookmark& stored,
                                            const TEnumBookmark& submitted) {
   const bool locked = (project.Flags & pfAuthorLock) != 0 && userId != ProjectAuthor(project);
   int refused = 0;
@@ -70,7 +70,7 @@ bool TBrowserServer::MergeBookmarkComments(const TEnumProject& project, int32_t 
   return false;
 }
 
-void TBrowserServer::CountSavedBookmark(const TEnumProject& project, int32_t userId, TUserSession* visit,
+void TBookmarkStore::CountSavedBookmark(const TEnumProject& project, int32_t userId, TUserSession* visit,
                                         bool wasActive, const TEnumBookmark& row, bool asSession) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   const TStatsBookmark counted = StatsBookmarkOf(row);

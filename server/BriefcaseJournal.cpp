@@ -10,16 +10,18 @@
 #include <mutex>
 
 #include "core/ErrorRec.h"
-#include "platform/Paths.h"
 #include "core/HookIds.h"
 #include "core/records/RecordIO.h"
 #include "core/records/RecordTags.h"
+#include "platform/Paths.h"
 #include "rpc/BrowserClientIntf.h"
 #include "rpc/ORPCData.h"
 #include "rpc/orpc.h"
 #include "server/OBriefcaseJournal.h"
 #include "server/OBrowserSClient.h"
 #include "server/OBrowserServer.h"
+#include "server/ProjectExchange.h"
+#include "server/ProjectTree.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 
@@ -90,7 +92,7 @@ TJournalServerLink::~TJournalServerLink() {
 // ---------------------------------------------------------------------------
 // TBrowserServer
 
-TBrowserSClient* TBrowserServer::DispatchingSession() {
+TBrowserSClient* TProjectExchange::DispatchingSession() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TBrowserSClient* found = nullptr;
   for (const std::unique_ptr<IServerSession>& listed : fSessions) {
@@ -104,7 +106,7 @@ TBrowserSClient* TBrowserServer::DispatchingSession() {
   return found;
 }
 
-bool TBrowserServer::DeleteBriefcases(const std::vector<int32_t>& ids) {
+bool TProjectExchange::DeleteBriefcases(const std::vector<int32_t>& ids) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   bool ok = true;
   TDoErrorRec first;
@@ -112,7 +114,7 @@ bool TBrowserServer::DeleteBriefcases(const std::vector<int32_t>& ids) {
     int index = -1;
     if (!Journal || !Journal->FindById(id, index)) continue;
     // DeleteFolder drops the journal and the briefcase entry too.
-    if (!DeleteFolder(id) && ok) {
+    if (!ProjectTree().DeleteFolder(id) && ok) {
       ok = false;
       first = LastErr();
     }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/Streams.h"
-#include "server/OBrowserServer.h"
+#include "server/ServerCore.h"
 #include "server/RecordBlobs.h"
 
 // Counts of one item kind in the categories of a project. Each category whose
@@ -16,7 +16,7 @@
 // Announce is called; the project is the caller's to store.
 class TCategoryCounts {
  public:
-  TCategoryCounts(TBrowserServer& server, TEnumProject* project, TCategoryItemKind kind)
+  TCategoryCounts(TServerCore& server, TEnumProject* project, TCategoryItemKind kind)
       : fServer(server), fProject(project), fKind(kind) {}
   ~TCategoryCounts() { Announce(); }
   TCategoryCounts(const TCategoryCounts&) = delete;
@@ -49,7 +49,7 @@ class TCategoryCounts {
   }
 
  private:
-  TBrowserServer& fServer;
+  TServerCore& fServer;
   TEnumProject* fProject;
   TCategoryItemKind fKind;
   std::set<int32_t> fChanged;

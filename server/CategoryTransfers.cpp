@@ -28,15 +28,19 @@
 #include "core/records/EnumTours.h"
 #include "core/records/StatsInputs.h"
 #include "server/AsyncStreamSteps.h"
+#include "server/BookmarkStore.h"
 #include "server/CategoryCounts.h"
+#include "server/CategoryTransfers.h"
+#include "server/ContentStore.h"
 #include "server/KeylessList.h"
 #include "server/NavigationStats.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
 #include "server/ProjectProperties.h"
 #include "server/RecordBlobs.h"
 #include "server/ResourceFiles.h"
+#include "server/ResourceStore.h"
 #include "server/ServerErrors.h"
+#include "server/UserStore.h"
 
 namespace {
 
@@ -64,7 +68,7 @@ bool TransferEndsKnown(bool source, bool target, int32_t sourceId, int32_t targe
 
 int RoundedMB(uint32_t bytes) { return static_cast<int>(std::lround(bytes / 1048576.0)); }
 
-void SetLimitError(TBrowserServer& server, uint16_t code, const char* text, int32_t userId, uint32_t limit) {
+void SetLimitError(TServerCore& server, uint16_t code, const char* text, int32_t userId, uint32_t limit) {
   SetLastErr(code, 0,
              fmt::sprintf(text, RoundedMB(limit)) +
                  (server.IsAdministrator(userId) ? srverr::kLimitAdminHint : srverr::kLimitUserHint));
@@ -76,15 +80,15 @@ int32_t ProjectAuthor(const TEnumProject& project) {
 
 // The category an item takes in the target: the named one (found or made),
 // else the given id when above 0, else the category of the old one's name.
-int32_t TargetCategory(TBrowserServer& server, int32_t targetId, const std::string& name, int32_t categoryId,
+int32_t TargetCategory(TServerCore& server, int32_t targetId, const std::string& name, int32_t categoryId,
                        const TEnumProject* source, int32_t oldCategory) {
   int32_t id = -1;
-  if (!name.empty() && server.FindOrAddCategory(targetId, name, id) && id >= 0) return id;
+  if (!name.empty() && server.BookmarkStore().FindOrAddCategory(targetId, name, id) && id >= 0) return id;
   if (categoryId > 0) return categoryId;
   if (source && source->Id == targetId) return oldCategory;
   const std::string oldName = source ? source->Categories.NameOf(oldCategory) : std::string();
   if (oldCategory == 0) return 0;
-  if (!oldName.empty() && server.FindOrAddCategory(targetId, oldName, id) && id >= 0) return id;
+  if (!oldName.empty() && server.BookmarkStore().FindOrAddCategory(targetId, oldName, id) && id >= 0) return id;
   return 1;
 }
 
@@ -100,7 +104,7 @@ void RateSnippet(TEnumSnippet& snippet, const std::string& keywords) {
 
 // The bookmark taken out of (or put into) the statistics of its project, its
 // author in the project and overall, and a visit of the author there.
-void UncountBookmark(TBrowserServer& server, const TEnumProject& project, TUserSession* statsSession,
+void UncountBookmark(TServerCore& server, const TEnumProject& project, TUserSession* statsSession,
                      const TEnumBookmark& bookmark) {
   const int32_t author = bookmark.BookmarkedBy != 0 ? bookmark.BookmarkedBy : bookmark.CreatorId;
   const TStatsBookmark counted = StatsBookmarkOf(bookmark);
@@ -115,15 +119,15 @@ void UncountBookmark(TBrowserServer& server, const TEnumProject& project, TUserS
       statsSession->UserId == static_cast<uint16_t>(author)) {
     statsSession->RemoveBookmark();
     server.SaveUserSession(*statsSession);
-  } else if (TUserSession* other = server.OpenUserSession(author, project.Id)) {
+  } else if (TUserSession* other = server.UserStore().OpenUserSession(author, project.Id)) {
     other->RemoveBookmark();
-    server.CloseUserSession(other);
+    server.UserStore().CloseUserSession(other);
   }
 }
 
 // Stores a snippet list; `stored[i]` tells which were written. The limit, when
 // checked, stops the list at the first snippet that would pass it.
-int StoreSnippets(TBrowserServer& server, TEnumProject& project, bool checkLimit, bool countInCategories,
+int StoreSnippets(TServerCore& server, TEnumProject& project, bool checkLimit, bool countInCategories,
                   TEnumSnippets& list, std::vector<bool>& stored) {
   const uint32_t limit = server.Config ? server.Config->SnippetsLimit() : TServerConfig::DefaultSnippetsLimit;
   TEnumSnippets added;
@@ -137,14 +141,14 @@ int StoreSnippets(TBrowserServer& server, TEnumProject& project, bool checkLimit
       if (!SnippetCounts(snippet)) continue;
       // A snippet already in the project replaces its own text in the total.
       TEnumSnippet old;
-      const bool existing = snippet.Id != 0 && server.FindSnippet(project.Id, snippet.Id, old);
+      const bool existing = snippet.Id != 0 && server.ContentStore().FindSnippet(project.Id, snippet.Id, old);
       const int64_t delta =
           static_cast<int64_t>(snippet.Content.size()) - (existing ? static_cast<int64_t>(old.Content.size()) : 0);
       const int64_t total = static_cast<int64_t>(project.LimitsStatus.SnippetBytes) + delta;
       if (checkLimit && delta > 0 && total > static_cast<int64_t>(limit)) break;
       if (!existing) snippet.Id = 0;
       snippet.ProjectId = project.Id;
-      if (!server.SaveSnippet(nullptr, project.Id, false, snippet)) continue;
+      if (!server.ContentStore().SaveSnippet(nullptr, project.Id, false, snippet)) continue;
       stored[i] = true;
       ++count;
       project.LimitsStatus.SnippetBytes = static_cast<uint32_t>(std::clamp<int64_t>(total, 0, UINT32_MAX));
@@ -168,7 +172,7 @@ int StoreSnippets(TBrowserServer& server, TEnumProject& project, bool checkLimit
 // ---------------------------------------------------------------------------
 // Category changes
 
-void TBrowserServer::ChangeResourceCategory(int32_t projectId, int32_t categoryId, int32_t userId,
+void TCategoryTransfers::ChangeResourceCategory(int32_t projectId, int32_t categoryId, int32_t userId,
                                             const std::vector<int32_t>& ids) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   THeldProject project(*this, projectId);
@@ -177,12 +181,12 @@ void TBrowserServer::ChangeResourceCategory(int32_t projectId, int32_t categoryI
     TCategoryCounts tally(*this, project ? &*project : nullptr, ckResource);
     for (int32_t id : ids) {
       TEnumResource resource;
-      if (!FindResource(projectId, id, resource)) continue;
+      if (!ResourceStore().FindResource(projectId, id, resource)) continue;
       const bool counted = ResourceCounts(resource);
       const int32_t oldCategory = resource.CategoryId;
       resource.CategoryId = categoryId;
       resource.ModifierId = userId;
-      if (!SaveResource(nullptr, projectId, false, resource)) continue;
+      if (!ResourceStore().SaveResource(nullptr, projectId, false, resource)) continue;
       if (counted) tally.Move(oldCategory, categoryId);  // only what was stored moves
       changed.AddNew()->Assign(resource);
     }
@@ -191,7 +195,7 @@ void TBrowserServer::ChangeResourceCategory(int32_t projectId, int32_t categoryI
   if (changed.Count() > 0) Broadcast(bkResources, projectId, ChunkText(changed), ccBlockAdded);
 }
 
-void TBrowserServer::ChangeBookmarkCategory(int32_t projectId, int32_t categoryId, int32_t userId,
+void TCategoryTransfers::ChangeBookmarkCategory(int32_t projectId, int32_t categoryId, int32_t userId,
                                             const std::vector<int32_t>& ids) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   THeldProject project(*this, projectId);
@@ -201,13 +205,13 @@ void TBrowserServer::ChangeBookmarkCategory(int32_t projectId, int32_t categoryI
     TCategoryCounts tally(*this, project ? &*project : nullptr, ckBookmark);
     for (int32_t id : ids) {
       TEnumBookmark bookmark;
-      if (!GetBookmark(projectId, id, bookmark)) continue;
+      if (!BookmarkStore().GetBookmark(projectId, id, bookmark)) continue;
       const bool counted = BookmarkCounts(bookmark);
       const int32_t oldCategory = bookmark.CategoryId;
       bookmark.CategoryId = categoryId;
       bookmark.ModifierId = userId;
       bookmark.LastModified = now;
-      if (!SaveBookmark(projectId, bookmark, false)) continue;
+      if (!BookmarkStore().SaveBookmark(projectId, bookmark, false)) continue;
       if (counted) tally.Move(oldCategory, categoryId);  // only what was stored moves
       changed.push_back(id);
     }
@@ -216,7 +220,7 @@ void TBrowserServer::ChangeBookmarkCategory(int32_t projectId, int32_t categoryI
   if (!changed.empty()) Broadcast(bkBookmarks, projectId, BulkIdsText(changed, nullptr, &categoryId, &userId, &now), ccNote2);
 }
 
-void TBrowserServer::ChangeSnippetCategory(int32_t projectId, int32_t categoryId, int32_t userId,
+void TCategoryTransfers::ChangeSnippetCategory(int32_t projectId, int32_t categoryId, int32_t userId,
                                            const std::vector<int32_t>& ids) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   THeldProject project(*this, projectId);
@@ -226,13 +230,13 @@ void TBrowserServer::ChangeSnippetCategory(int32_t projectId, int32_t categoryId
     TCategoryCounts tally(*this, project ? &*project : nullptr, ckSnippet);
     for (int32_t id : ids) {
       TEnumSnippet snippet;
-      if (!FindSnippet(projectId, id, snippet)) continue;
+      if (!ContentStore().FindSnippet(projectId, id, snippet)) continue;
       const bool counted = SnippetCounts(snippet);
       const int32_t oldCategory = snippet.CategoryId;
       snippet.CategoryId = categoryId;
       snippet.ModifierId = userId;
       snippet.Modified = now;
-      if (!SaveSnippet(nullptr, projectId, false, snippet)) continue;
+      if (!ContentStore().SaveSnippet(nullptr, projectId, false, snippet)) continue;
       if (counted) tally.Move(oldCategory, categoryId);  // only what was stored moves
       changed.push_back(id);
     }
@@ -244,7 +248,7 @@ void TBrowserServer::ChangeSnippetCategory(int32_t projectId, int32_t categoryId
 // ---------------------------------------------------------------------------
 // Transfers
 
-bool TBrowserServer::TransferResources(int32_t userId, int32_t sourceId, bool move, const std::string& categoryName,
+bool TCategoryTransfers::TransferResources(int32_t userId, int32_t sourceId, bool move, const std::string& categoryName,
                                        const std::vector<int32_t>& ids, int32_t categoryId, int32_t targetId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   THeldProject source(*this, sourceId);
@@ -263,7 +267,7 @@ bool TBrowserServer::TransferResources(int32_t userId, int32_t sourceId, bool mo
     for (int32_t id : ids) {
       std::unique_ptr<TFileStream> file;
       TEnumResource resource;
-      if (!OpenResourceFile(sourceId, id, file, resource)) {
+      if (!ResourceStore().OpenResourceFile(sourceId, id, file, resource)) {
         ReportError(LastErr());
         continue;
       }
@@ -291,7 +295,7 @@ bool TBrowserServer::TransferResources(int32_t userId, int32_t sourceId, bool mo
         const int32_t oldCategory = resource.CategoryId;
         resource.CategoryId = newCategory;
         resource.ModifierId = userId;
-        if (!SaveResource(nullptr, sourceId, true, resource)) continue;
+        if (!ResourceStore().SaveResource(nullptr, sourceId, true, resource)) continue;
         if (counted) sourceTally.Move(oldCategory, newCategory);
         continue;
       }
@@ -303,7 +307,7 @@ bool TBrowserServer::TransferResources(int32_t userId, int32_t sourceId, bool mo
       copy.ModifierId = userId;
       copy.CategoryId = newCategory;
       SetSource(copy, sourceId, id);
-      if (!StoreResourceFile(*target, userId, *file, kStoreKeepCounters, {}, copy)) {
+      if (!ResourceStore().StoreResourceFile(*target, userId, *file, TResourceStore::kStoreKeepCounters, {}, copy)) {
         ReportError(LastErr());
         continue;
       }
@@ -323,12 +327,12 @@ bool TBrowserServer::TransferResources(int32_t userId, int32_t sourceId, bool mo
       if (counted) sourceTally.Count(resource.CategoryId, -1);
       const int64_t left = static_cast<int64_t>(source->LimitsStatus.ResourceBytes) - size;
       source->LimitsStatus.ResourceBytes = static_cast<uint32_t>(std::max<int64_t>(left, 0));
-      if (DeleteResourceRow(sourceId, id)) deleted = true;  // announces the id (0x200)
+      if (ResourceStore().DeleteResourceRow(sourceId, id)) deleted = true;  // announces the id (0x200)
     }
     SaveProject(*source, false);
     if (between) SaveProject(*target, false);
   }
-  if (deleted) CheckProjectTours(sourceId);
+  if (deleted) ContentStore().CheckProjectTours(sourceId);
   if (overLimit) {
     SetLimitError(*this, srverr::kResourcesOverLimit, srverr::kResourcesOverLimitText, userId, limit);
     return false;
@@ -343,7 +347,7 @@ bool TBrowserServer::TransferResources(int32_t userId, int32_t sourceId, bool mo
   return true;
 }
 
-bool TBrowserServer::TransferBookmarks(TBrowserSClient& session, int32_t userId, TUserSession* statsSession, bool move,
+bool TCategoryTransfers::TransferBookmarks(TBrowserSClient& session, int32_t userId, TUserSession* statsSession, bool move,
                                        const std::string& categoryName, const std::vector<int32_t>& ids,
                                        int32_t categoryId, int32_t targetId, int32_t sourceId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
@@ -359,7 +363,7 @@ bool TBrowserServer::TransferBookmarks(TBrowserSClient& session, int32_t userId,
   std::vector<TEnumBookmark> moving;  // the originals that leave the source's list
   for (int32_t id : ids) {
     TEnumBookmark bookmark;
-    if (!GetBookmark(sourceId, id, bookmark)) continue;
+    if (!BookmarkStore().GetBookmark(sourceId, id, bookmark)) continue;
     const int32_t owner = bookmark.BookmarkedBy != 0 ? bookmark.BookmarkedBy : bookmark.CreatorId;
     if (move && between && authorLocked && userId != author && userId != owner) {
       ++blocked;
@@ -395,10 +399,10 @@ bool TBrowserServer::TransferBookmarks(TBrowserSClient& session, int32_t userId,
     TCategoryCounts tally(*this, &*source, ckBookmark);
     for (const TEnumBookmark& original : moving) {
       TEnumBookmark arrived;
-      if (!GetBookmarkByUrl(targetId, original.Url, arrived) || !BookmarkCounts(arrived)) continue;
+      if (!BookmarkStore().GetBookmarkByUrl(targetId, original.Url, arrived) || !BookmarkCounts(arrived)) continue;
       tally.Count(original.CategoryId, -1);
       UncountBookmark(*this, *source, statsSession, original);
-      UnbookmarkRow(sourceId, original.Id);
+      BookmarkStore().UnbookmarkRow(sourceId, original.Id);
     }
     if (tally.Changed()) SaveProject(*source, false);
   }
@@ -409,7 +413,7 @@ bool TBrowserServer::TransferBookmarks(TBrowserSClient& session, int32_t userId,
   return true;
 }
 
-bool TBrowserServer::TransferSnippets(int32_t userId, int32_t sourceId, bool move, const std::string& categoryName,
+bool TCategoryTransfers::TransferSnippets(int32_t userId, int32_t sourceId, bool move, const std::string& categoryName,
                                       const std::vector<int32_t>& ids, int32_t categoryId, int32_t targetId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   THeldProject source(*this, sourceId);
@@ -424,7 +428,7 @@ bool TBrowserServer::TransferSnippets(int32_t userId, int32_t sourceId, bool mov
   std::vector<TEnumSnippet> originals;
   for (int32_t id : ids) {
     TEnumSnippet snippet;
-    if (!FindSnippet(sourceId, id, snippet)) continue;
+    if (!ContentStore().FindSnippet(sourceId, id, snippet)) continue;
     if (move && between && authorLocked && userId != author && userId != snippet.CreatorId) {
       ++blocked;
       continue;
@@ -461,11 +465,11 @@ bool TBrowserServer::TransferSnippets(int32_t userId, int32_t sourceId, bool mov
             static_cast<int64_t>(source->LimitsStatus.SnippetBytes) - static_cast<int64_t>(original.Content.size());
         source->LimitsStatus.SnippetBytes = static_cast<uint32_t>(std::max<int64_t>(left, 0));
         totalChanged = true;
-        if (DeleteSnippetRow(sourceId, original.Id)) deleted = true;  // announces the id (0x200)
+        if (ContentStore().DeleteSnippetRow(sourceId, original.Id)) deleted = true;  // announces the id (0x200)
       }
       if (tally.Changed() || totalChanged) SaveProject(*source, false);
     }
-    if (deleted) CheckProjectTours(sourceId);
+    if (deleted) ContentStore().CheckProjectTours(sourceId);
   }
   if (count < collected) {
     const uint32_t limit = Config ? Config->SnippetsLimit() : TServerConfig::DefaultSnippetsLimit;
@@ -482,7 +486,7 @@ bool TBrowserServer::TransferSnippets(int32_t userId, int32_t sourceId, bool mov
 // ---------------------------------------------------------------------------
 // Snippet writers
 
-int TBrowserServer::AddSnippetBlock(int32_t projectId, int32_t, bool checkLimit, bool countInCategories,
+int TCategoryTransfers::AddSnippetBlock(int32_t projectId, int32_t, bool checkLimit, bool countInCategories,
                                     TEnumSnippets& list) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   THeldProject project(*this, projectId);
@@ -491,7 +495,7 @@ int TBrowserServer::AddSnippetBlock(int32_t projectId, int32_t, bool checkLimit,
   return StoreSnippets(*this, *project, checkLimit, countInCategories, list, stored);
 }
 
-void TBrowserServer::SetSnippetsDeleted(int32_t userId, int32_t projectId, int mode, const std::vector<int32_t>& ids) {
+void TCategoryTransfers::SetSnippetsDeleted(int32_t userId, int32_t projectId, int mode, const std::vector<int32_t>& ids) {
   if (mode < 0 || mode > 2) return;
   std::lock_guard<std::recursive_mutex> guard(fLock);
   THeldProject project(*this, projectId);
@@ -502,10 +506,10 @@ void TBrowserServer::SetSnippetsDeleted(int32_t userId, int32_t projectId, int m
     bool totalChanged = false;
     for (int32_t id : ids) {
       TEnumSnippet snippet;
-      if (!FindSnippet(projectId, id, snippet)) continue;
+      if (!ContentStore().FindSnippet(projectId, id, snippet)) continue;
       const bool wasCounted = SnippetCounts(snippet);
       if (mode == 2) {
-        if (!DeleteSnippetRow(projectId, id)) continue;
+        if (!ContentStore().DeleteSnippetRow(projectId, id)) continue;
         if (project) {
           const int64_t left =
               static_cast<int64_t>(project->LimitsStatus.SnippetBytes) - static_cast<int64_t>(snippet.Content.size());
@@ -518,7 +522,7 @@ void TBrowserServer::SetSnippetsDeleted(int32_t userId, int32_t projectId, int m
         snippet.Flags ^= sfDeletedPending;
         snippet.Modified = now;
         snippet.ModifierId = userId;
-        if (!SaveSnippet(nullptr, projectId, false, snippet)) continue;
+        if (!ContentStore().SaveSnippet(nullptr, projectId, false, snippet)) continue;
         tally.Count(snippet.CategoryId, mode == 0 ? +1 : -1);
       }
       changed.push_back(id);
@@ -531,20 +535,20 @@ void TBrowserServer::SetSnippetsDeleted(int32_t userId, int32_t projectId, int m
   }
 }
 
-bool TBrowserServer::UpdateSnippet(int32_t userId, int32_t projectId, const std::string& categoryName,
+bool TCategoryTransfers::UpdateSnippet(int32_t userId, int32_t projectId, const std::string& categoryName,
                                    TEnumSnippet& snippet) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (snippet.CategoryId < 0) {
     int32_t id = -1;
-    if (FindOrAddCategory(projectId, categoryName, id) && id >= 0) snippet.CategoryId = id;
+    if (BookmarkStore().FindOrAddCategory(projectId, categoryName, id) && id >= 0) snippet.CategoryId = id;
   }
   THeldProject project(*this, projectId);
   TEnumSnippet stored;
-  const bool existing = snippet.Id != 0 && FindSnippet(projectId, snippet.Id, stored);
+  const bool existing = snippet.Id != 0 && ContentStore().FindSnippet(projectId, snippet.Id, stored);
   if (!existing) snippet.Id = 0;
   snippet.ModifierId = userId;
   snippet.Modified = Clock.Utc();
-  if (!SaveSnippet(nullptr, projectId, true, snippet)) return false;
+  if (!ContentStore().SaveSnippet(nullptr, projectId, true, snippet)) return false;
   if (project) {
     TCategoryCounts tally(*this, &*project, ckSnippet);
     const bool counts = SnippetCounts(snippet);
@@ -567,7 +571,7 @@ bool TBrowserServer::UpdateSnippet(int32_t userId, int32_t projectId, const std:
 // ---------------------------------------------------------------------------
 // Tours
 
-bool TBrowserServer::CopyTours(int32_t sourceId, int32_t targetId) {
+bool TCategoryTransfers::CopyTours(int32_t sourceId, int32_t targetId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   std::vector<std::unique_ptr<TEnumTour>> tours;
   {
@@ -576,13 +580,13 @@ bool TBrowserServer::CopyTours(int32_t sourceId, int32_t targetId) {
     t->SetIndexFieldNames("TourId");
     for (t->First(); !t->Eof(); t->Next()) {
       auto tour = std::make_unique<TEnumTour>();
-      if (ReadTourRow(t.Get(), *tour) && !tour->IsDeleted()) tours.push_back(std::move(tour));
+      if (ContentStore().ReadTourRow(t.Get(), *tour) && !tour->IsDeleted()) tours.push_back(std::move(tour));
     }
   }
   bool ok = true;
   for (auto& tour : tours) {
     tour->Id = 0;
-    if (!SaveTour(nullptr, targetId, true, *tour)) ok = false;
+    if (!ContentStore().SaveTour(nullptr, targetId, true, *tour)) ok = false;
   }
   return ok;
 }

@@ -18,9 +18,12 @@
 #include "core/records/UserCommandChats.h"
 #include "rpc/orpc.h"
 #include "server/AsyncStreams.h"
+#include "server/Collaboration.h"
+#include "server/ContentStore.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/ProjectTree.h"
 #include "server/RecordBlobs.h"
+#include "server/RecordRows.h"
 #include "server/ServerErrors.h"
 
 namespace {
@@ -43,14 +46,14 @@ std::string MarkRecord(int32_t id, uint8_t flags) {
 
 }  // namespace
 
-TBrowserSClient* TBrowserServer::SessionOfHandle(uint32_t handle) {
+TBrowserSClient* TCollaboration::SessionOfHandle(uint32_t handle) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   for (const std::unique_ptr<IServerSession>& listed : fSessions)
     if (listed->Handle() == handle) return dynamic_cast<TBrowserSClient*>(listed.get());
   return nullptr;
 }
 
-int TBrowserServer::ProjectOpenCount(int32_t projectId) {
+int TCollaboration::ProjectOpenCount(int32_t projectId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   int count = 0;
   for (const std::unique_ptr<IServerSession>& listed : fSessions) {
@@ -63,12 +66,12 @@ int TBrowserServer::ProjectOpenCount(int32_t projectId) {
 // ---------------------------------------------------------------------------
 // Folder deletion
 
-bool TBrowserServer::DeleteFolder(int32_t id, int mode, int32_t userId) {
+bool TProjectTree::DeleteFolder(int32_t id, int mode, int32_t userId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TEnumFolder* folder = nullptr;
   if (!GetFolder(id, folder)) return false;
   struct TRelease {
-    TBrowserServer& Server;
+    TServerCore& Server;
     TEnumFolder*& Folder;
     ~TRelease() { Server.ReleaseFolder(Folder); }
   } release{*this, folder};
@@ -101,7 +104,7 @@ bool TBrowserServer::DeleteFolder(int32_t id, int mode, int32_t userId) {
     }
   }
   std::string userName;
-  UserNameOf(userId, userName);
+  RecordRows().UserNameOf(userId, userName);
   if (mode == 0 || mode == 1) {
     if (mode == 1)
       folder->Flags |= ffDeleted;
@@ -124,7 +127,7 @@ bool TBrowserServer::DeleteFolder(int32_t id, int mode, int32_t userId) {
                fmt::sprintf(srverr::kFolderHasChildrenText, path, static_cast<int>(children.size())));
     return false;
   }
-  if (const int open = ProjectOpenCount(id); open > 0) {
+  if (const int open = Collaboration().ProjectOpenCount(id); open > 0) {
     SetLastErr(srverr::kProjectStillOpen, 0, fmt::sprintf(srverr::kProjectStillOpenText, path, open));
     return false;
   }
@@ -141,7 +144,7 @@ bool TBrowserServer::DeleteFolder(int32_t id, int mode, int32_t userId) {
 // ---------------------------------------------------------------------------
 // User commands
 
-void TBrowserServer::DisconnectSession(TBrowserSClient* sender, TBrowserSClient& target) {
+void TCollaboration::DisconnectSession(TBrowserSClient* sender, TBrowserSClient& target) {
   if (sender)
     StatusLog(kStatusDisconnect,
               fmt::sprintf("Connection %s disconnected by %s", target.RemoteAddress(), sender->GetUserName()));
@@ -151,7 +154,7 @@ void TBrowserServer::DisconnectSession(TBrowserSClient* sender, TBrowserSClient&
   if (TRPC* connection = target.RPC()) connection->Disconnect();  // the close frees the session
 }
 
-bool TBrowserServer::DeliverUserCommand(TUserCommandBlob& command) {
+bool TCollaboration::DeliverUserCommand(TUserCommandBlob& command) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   command.Time = Clock.Utc();
   std::vector<int32_t> recipients = command.RecipientList();
@@ -171,7 +174,7 @@ bool TBrowserServer::DeliverUserCommand(TUserCommandBlob& command) {
         chat.AddRecipient(to && to->User ? to->User->Id : 0);
       }
       chat.Payload = command.Payload;
-      stored = SaveChat(static_cast<int32_t>(command.ProjectId), chat, true);
+      stored = RecordRows().SaveChat(static_cast<int32_t>(command.ProjectId), chat, true);
     }
   }
   TBrowserSClient* sender = SessionOfHandle(command.SenderSession);
@@ -209,7 +212,7 @@ bool TBrowserServer::DeliverUserCommand(TUserCommandBlob& command) {
 // ---------------------------------------------------------------------------
 // Chat table and stream fillers
 
-bool TBrowserServer::ClearChats(int32_t projectId) {
+bool TCollaboration::ClearChats(int32_t projectId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   {
     TTableHold t = Table(TServerTable::ProjectChats, projectId);
@@ -223,7 +226,7 @@ bool TBrowserServer::ClearChats(int32_t projectId) {
   return true;
 }
 
-bool TBrowserServer::FillChats(TAsyncChats& stream) {
+bool TCollaboration::FillChats(TAsyncChats& stream) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::ProjectChats, stream.ObjectId);
   if (!t) return false;
@@ -235,21 +238,21 @@ bool TBrowserServer::FillChats(TAsyncChats& stream) {
   stream.WalkRows(*t.Get(), "Id", [&](int32_t id) {
     if (id < stream.HighestId) return false;
     TUserCommandChat chat;
-    if (!ReadChatRow(t.Get(), chat)) return false;
+    if (!RecordRows().ReadChatRow(t.Get(), chat)) return false;
     stream.Batch->AddCopy(chat);
     return true;
   });
   return true;
 }
 
-bool TBrowserServer::FillForumPosts(TAsyncEnumForumPosts& stream) {
+bool TCollaboration::FillForumPosts(TAsyncEnumForumPosts& stream) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Forums, stream.ObjectId);
   if (!t) return false;
   t->SetIndexFieldNames("Id");
   stream.WalkRows(*t.Get(), "Id", [&](int32_t) {
     TForumPost post;
-    if (!ReadForumPostRow(t.Get(), post)) return false;
+    if (!ContentStore().ReadForumPostRow(t.Get(), post)) return false;
     stream.Batch->AddCopy(post);
     return true;
   });

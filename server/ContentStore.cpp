@@ -19,8 +19,10 @@
 #include "core/records/EnumSnippets.h"
 #include "core/records/EnumTours.h"
 #include "core/records/ForumPosts.h"
-#include "server/OBrowserServer.h"
+#include "server/ContentStore.h"
+#include "server/ProjectTree.h"
 #include "server/RecordBlobs.h"
+#include "server/ResourceStore.h"
 #include "server/ServerErrors.h"
 
 namespace {
@@ -47,7 +49,7 @@ bool ReadContentRow(TDWDataSet* table, const TContentTable& kind, R& rec) {
 }
 
 template <class R>
-bool FindContentRow(TBrowserServer& server, int32_t projectId, int32_t id, const TContentTable& kind, R& rec) {
+bool FindContentRow(TServerCore& server, int32_t projectId, int32_t id, const TContentTable& kind, R& rec) {
   TTableHold t = server.Table(kind.Table, projectId);
   if (!t) return false;
   t->SetIndexFieldNames(kind.IdField);
@@ -55,7 +57,7 @@ bool FindContentRow(TBrowserServer& server, int32_t projectId, int32_t id, const
 }
 
 // The caller's table with one more use, or the project's own.
-TTableHold HoldContentTable(TBrowserServer& server, TDWDataSet* given, const TContentTable& kind,
+TTableHold HoldContentTable(TServerCore& server, TDWDataSet* given, const TContentTable& kind,
                             int32_t projectId) {
   if (!given) return server.Table(kind.Table, projectId);
   server.Tables->AcquireTable(given);
@@ -65,7 +67,7 @@ TTableHold HoldContentTable(TBrowserServer& server, TDWDataSet* given, const TCo
 // Edits the row of a known id or appends one, and posts it; a new row's id
 // goes back into the record and into the journal. `appended` tells which.
 template <class R>
-bool WriteContentRow(TBrowserServer& server, TDWDataSet* given, int32_t projectId, const TContentTable& kind,
+bool WriteContentRow(TServerCore& server, TDWDataSet* given, int32_t projectId, const TContentTable& kind,
                      R& rec, bool& appended, const char* textColumn = nullptr, const std::string& text = {}) {
   TTableHold t = HoldContentTable(server, given, kind, projectId);
   if (!t) return false;
@@ -112,58 +114,58 @@ std::string ResourceBaseName(const std::string& stored) {
 // ---------------------------------------------------------------------------
 // Readers
 
-bool TBrowserServer::ReadResourceRow(TDWDataSet* table, TEnumResource& resource) {
+bool TResourceStore::ReadResourceRow(TDWDataSet* table, TEnumResource& resource) {
   return ReadContentRow(table, kResourceRows, resource);
 }
 
-bool TBrowserServer::ReadSnippetRow(TDWDataSet* table, TEnumSnippet& snippet) {
+bool TContentStore::ReadSnippetRow(TDWDataSet* table, TEnumSnippet& snippet) {
   return ReadContentRow(table, kSnippetRows, snippet);
 }
 
-bool TBrowserServer::ReadTourRow(TDWDataSet* table, TEnumTour& tour) { return ReadContentRow(table, kTourRows, tour); }
+bool TContentStore::ReadTourRow(TDWDataSet* table, TEnumTour& tour) { return ReadContentRow(table, kTourRows, tour); }
 
-bool TBrowserServer::ReadBannedUrlRow(TDWDataSet* table, TBannedURL& entry) {
+bool TContentStore::ReadBannedUrlRow(TDWDataSet* table, TBannedURL& entry) {
   return ReadContentRow(table, kBannedUrlRows, entry);
 }
 
-bool TBrowserServer::ReadForumPostRow(TDWDataSet* table, TForumPost& post) {
+bool TContentStore::ReadForumPostRow(TDWDataSet* table, TForumPost& post) {
   return ReadContentRow(table, kForumRows, post);
 }
 
 // ---------------------------------------------------------------------------
 // Finders
 
-bool TBrowserServer::FindResource(int32_t projectId, int32_t id, TEnumResource& resource) {
+bool TResourceStore::FindResource(int32_t projectId, int32_t id, TEnumResource& resource) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (FindContentRow(*this, projectId, id, kResourceRows, resource)) return true;
   SetLastErr(srverr::kResourceNotFound, 0, srverr::kResourceNotFoundText);
   return false;
 }
 
-bool TBrowserServer::FindSnippet(int32_t projectId, int32_t id, TEnumSnippet& snippet) {
+bool TContentStore::FindSnippet(int32_t projectId, int32_t id, TEnumSnippet& snippet) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!FindContentRow(*this, projectId, id, kSnippetRows, snippet)) return false;
   snippet.ProjectId = projectId;  // the table form leaves it out
   return true;
 }
 
-bool TBrowserServer::FindTour(int32_t projectId, int32_t id, TEnumTour& tour) {
+bool TContentStore::FindTour(int32_t projectId, int32_t id, TEnumTour& tour) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   return FindContentRow(*this, projectId, id, kTourRows, tour);
 }
 
-bool TBrowserServer::FindForumPost(int32_t projectId, int32_t id, TForumPost& post) {
+bool TContentStore::FindForumPost(int32_t projectId, int32_t id, TForumPost& post) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   return FindContentRow(*this, projectId, id, kForumRows, post);
 }
 
-bool TBrowserServer::OpenResourceFile(int32_t projectId, int32_t id, std::unique_ptr<TFileStream>& file,
+bool TResourceStore::OpenResourceFile(int32_t projectId, int32_t id, std::unique_ptr<TFileStream>& file,
                                       TEnumResource& resource) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   file.reset();
   if (!FindContentRow(*this, projectId, id, kResourceRows, resource)) {
     std::string projectName;
-    FolderNameOf(projectId, projectName);
+    ProjectTree().FolderNameOf(projectId, projectName);
     SetLastErr(srverr::kResourceIdNotFound, 0, fmt::sprintf(srverr::kResourceIdNotFoundText, id, projectName));
     return false;
   }
@@ -188,7 +190,7 @@ bool TBrowserServer::OpenResourceFile(int32_t projectId, int32_t id, std::unique
 // ---------------------------------------------------------------------------
 // Writers
 
-bool TBrowserServer::SaveResource(TDWDataSet* table, int32_t projectId, bool broadcast, TEnumResource& resource) {
+bool TResourceStore::SaveResource(TDWDataSet* table, int32_t projectId, bool broadcast, TEnumResource& resource) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   resource.Modified = Clock.Utc();
   bool appended = false;
@@ -197,7 +199,7 @@ bool TBrowserServer::SaveResource(TDWDataSet* table, int32_t projectId, bool bro
   return true;
 }
 
-bool TBrowserServer::SaveSnippet(TDWDataSet* table, int32_t projectId, bool broadcast, TEnumSnippet& snippet) {
+bool TContentStore::SaveSnippet(TDWDataSet* table, int32_t projectId, bool broadcast, TEnumSnippet& snippet) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   // The table form has no project: the broadcast record names the one it is in.
   if (snippet.ProjectId == 0) snippet.ProjectId = projectId;
@@ -207,7 +209,7 @@ bool TBrowserServer::SaveSnippet(TDWDataSet* table, int32_t projectId, bool broa
   return true;
 }
 
-bool TBrowserServer::SaveTour(TDWDataSet* table, int32_t projectId, bool broadcast, TEnumTour& tour) {
+bool TContentStore::SaveTour(TDWDataSet* table, int32_t projectId, bool broadcast, TEnumTour& tour) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   bool appended = false;
   if (!WriteContentRow(*this, table, projectId, kTourRows, tour, appended)) return false;
@@ -215,7 +217,7 @@ bool TBrowserServer::SaveTour(TDWDataSet* table, int32_t projectId, bool broadca
   return true;
 }
 
-bool TBrowserServer::SaveBannedUrl(TDWDataSet* table, int32_t projectId, bool broadcast, TBannedURL& entry) {
+bool TContentStore::SaveBannedUrl(TDWDataSet* table, int32_t projectId, bool broadcast, TBannedURL& entry) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   bool appended = false;
   if (!WriteContentRow(*this, table, projectId, kBannedUrlRows, entry, appended, "URL", entry.UrlPattern))
@@ -224,7 +226,7 @@ bool TBrowserServer::SaveBannedUrl(TDWDataSet* table, int32_t projectId, bool br
   return true;
 }
 
-bool TBrowserServer::SaveForumPost(TDWDataSet* table, int32_t projectId, bool broadcast, TForumPost& post) {
+bool TContentStore::SaveForumPost(TDWDataSet* table, int32_t projectId, bool broadcast, TForumPost& post) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   bool appended = false;
   if (!WriteContentRow(*this, table, projectId, kForumRows, post, appended)) return false;
@@ -232,12 +234,12 @@ bool TBrowserServer::SaveForumPost(TDWDataSet* table, int32_t projectId, bool br
   return true;
 }
 
-bool TBrowserServer::SaveResourceRow(int32_t projectId, TEnumResource& resource, bool broadcast) {
+bool TResourceStore::SaveResourceRow(int32_t projectId, TEnumResource& resource, bool broadcast) {
   return SaveResource(nullptr, projectId, broadcast, resource);
 }
 
-bool TBrowserServer::SaveTourRow(int32_t projectId, TEnumTour& tour) { return SaveTour(nullptr, projectId, true, tour); }
+bool TContentStore::SaveTourRow(int32_t projectId, TEnumTour& tour) { return SaveTour(nullptr, projectId, true, tour); }
 
-bool TBrowserServer::SaveForumPostRow(int32_t projectId, TForumPost& post) {
+bool TContentStore::SaveForumPostRow(int32_t projectId, TForumPost& post) {
   return SaveForumPost(nullptr, projectId, true, post);
 }

@@ -25,11 +25,13 @@
 #include "core/HookIds.h"
 #include "core/TimeUtils.h"
 #include "core/VersionedRecord.h"
-#include "core/records/RecordCollection.h"
 #include "core/ohooks.h"
+#include "core/records/RecordCollection.h"
 #include "server/AsyncStreams.h"
+#include "server/BackupStore.h"
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
+#include "server/ServerControl.h"
 #include "server/ServerErrors.h"
 #include "server/TableCache.h"
 
@@ -117,7 +119,7 @@ bool AddDatabaseFiles(TCompressFiles& archive, const std::string& databaseFolder
 
 }  // namespace
 
-std::string TBrowserServer::NextBackupFileName(const std::string& folder, double localNow) {
+std::string TBackupStore::NextBackupFileName(const std::string& folder, double localNow) {
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const TDateFields d = DecodeDateTime(localNow);
@@ -130,7 +132,7 @@ std::string TBrowserServer::NextBackupFileName(const std::string& folder, double
   return {};
 }
 
-bool TBrowserServer::BackupDatabase(const std::string& text, int32_t requester, uint32_t kind) {
+bool TBackupStore::BackupDatabase(const std::string& text, int32_t requester, uint32_t kind) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   ClearLastErr();
   if (BackupRunning || !Backups) return false;
@@ -235,7 +237,7 @@ bool TBrowserServer::BackupDatabase(const std::string& text, int32_t requester, 
   return true;
 }
 
-void TBrowserServer::UpdateBackupConfig(const TServerBackupConfig& schedule) {
+void TBackupStore::UpdateBackupConfig(const TServerBackupConfig& schedule) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!BackupConfig) return;
   BackupConfig->Assign(schedule);
@@ -243,10 +245,10 @@ void TBrowserServer::UpdateBackupConfig(const TServerBackupConfig& schedule) {
   SaveConfig();
   SendToAllSessions(chBackupConfig, 0, RecordText(*BackupConfig));
   if (THooks* hub = MainHub()) hub->PostFrom(BackupConfig.get(), kBackupConfigChanged);
-  NextBackupTime = ComputeNextBackupTime(*BackupConfig, Clock.Local());
+  NextBackupTime = ServerControl().ComputeNextBackupTime(*BackupConfig, Clock.Local());
 }
 
-bool TBrowserServer::DeleteBackup(int32_t backupId) {
+bool TBackupStore::DeleteBackup(int32_t backupId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TServerBackup* backup = Backups ? Backups->FindById(backupId) : nullptr;
   if (!backup) {
@@ -260,7 +262,7 @@ bool TBrowserServer::DeleteBackup(int32_t backupId) {
   return true;
 }
 
-bool TBrowserServer::OpenBackupFile(TFileStream& file, const std::string& path, TServerBackup& summary,
+bool TBackupStore::OpenBackupFile(TFileStream& file, const std::string& path, TServerBackup& summary,
                                    TCompressFiles& archive) {
   if (!file.IsOpen()) {
     SetLastErr(srverr::kBackupFileNotOpened, 0,
@@ -283,7 +285,7 @@ bool TBrowserServer::OpenBackupFile(TFileStream& file, const std::string& path, 
   }
 }
 
-bool TBrowserServer::CheckBackupFile(const std::string& path, TServerBackup* summary) {
+bool TBackupStore::CheckBackupFile(const std::string& path, TServerBackup* summary) {
   TFileStream file(path, TFileStream::OpenRead);
   TServerBackup read;
   TCompressFiles archive;
@@ -308,7 +310,7 @@ bool TBrowserServer::CheckBackupFile(const std::string& path, TServerBackup* sum
   }
 }
 
-bool TBrowserServer::RestoreBackup(int32_t backupId) {
+bool TBackupStore::RestoreBackup(int32_t backupId) {
   std::string path;
   {
     std::lock_guard<std::recursive_mutex> guard(fLock);
@@ -323,12 +325,12 @@ bool TBrowserServer::RestoreBackup(int32_t backupId) {
   // The restore ends every session, the caller's too, so it runs after the
   // current request; its outcome goes to the status log.
   CallInThread(backupId, false, [](void* target, int32_t id) {
-    return static_cast<TBrowserServer*>(target)->RestoreDatabase(id) ? 1 : 0;
+    return static_cast<TBackupStore*>(target)->RestoreDatabase(id) ? 1 : 0;
   }, this);
   return true;
 }
 
-bool TBrowserServer::FillBackups(TAsyncEnumBackups& stream) {
+bool TBackupStore::FillBackups(TAsyncEnumBackups& stream) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!Backups) {
     stream.EndWithoutSource();

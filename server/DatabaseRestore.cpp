@@ -27,7 +27,8 @@
 #include "core/Streams.h"
 #include "core/VersionedRecord.h"
 #include "platform/Paths.h"
-#include "server/OBrowserServer.h"
+#include "server/BackupStore.h"
+#include "server/ServerControl.h"
 #include "server/ServerErrors.h"
 #include "server/TableCache.h"
 #include "storage/TableFormat.h"
@@ -118,7 +119,7 @@ int LockFolder(const std::string& folder) {
 
 }  // namespace
 
-bool TBrowserServer::StageRestore(const std::string& backupPath, const std::string& database,
+bool TBackupStore::StageRestore(const std::string& backupPath, const std::string& database,
                                  const std::string& staging) {
   std::error_code ec;
   fs::remove_all(staging, ec);
@@ -141,7 +142,7 @@ bool TBrowserServer::StageRestore(const std::string& backupPath, const std::stri
 }
 
 
-bool TBrowserServer::RestoreDatabase(int32_t backupId) {
+bool TBackupStore::RestoreDatabase(int32_t backupId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   ClearLastErr();
   if (RestoreRunning || BackupRunning) return false;
@@ -228,8 +229,8 @@ bool TBrowserServer::RestoreDatabase(int32_t backupId) {
     Journal = MakeJournal ? MakeJournal() : std::make_unique<TBriefcaseJournal>();
     SetDefaultConfig(*Config);
     if (!LoadConfig()) return false;
-    NextBackupTime = ComputeNextBackupTime(*BackupConfig, Clock.Local());
-    StartHousekeeping();
+    NextBackupTime = ServerControl().ComputeNextBackupTime(*BackupConfig, Clock.Local());
+    ServerControl().StartHousekeeping();
     return true;
   };
 

@@ -7,7 +7,7 @@
 // position; the tables (projects, folders, users) by id, each step resuming
 // after the last id it passed.
 #include "server/AsyncStreams.h"
-#include "server/OBrowserServer.h"
+#include "server/UserStore.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ bool NextRowAfter(TDWDataSet* table, const char* idField, int32_t lastSeenId, in
 
 }  // namespace
 
-bool TBrowserServer::FillPermissions(TAsyncEnumPermissions& stream) {
+bool TUserStore::FillPermissions(TAsyncEnumPermissions& stream) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!Permissions) return true;
   for (int32_t taken = 0; taken < stream.BatchSize && stream.Cursor < Permissions->Count(); ++taken)
@@ -35,7 +35,7 @@ bool TBrowserServer::FillPermissions(TAsyncEnumPermissions& stream) {
   return true;
 }
 
-bool TBrowserServer::FillGroups(TAsyncEnumGroups& stream) {
+bool TUserStore::FillGroups(TAsyncEnumGroups& stream) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!Workgroups) return true;
   for (int32_t taken = 0; taken < stream.BatchSize && stream.Cursor < Workgroups->Count(); ++taken)
@@ -43,7 +43,7 @@ bool TBrowserServer::FillGroups(TAsyncEnumGroups& stream) {
   return true;
 }
 
-bool TBrowserServer::FillUserGroups(TAsyncEnumUserGroups& stream) {
+bool TUserStore::FillUserGroups(TAsyncEnumUserGroups& stream) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!Memberships) return true;
   for (int32_t taken = 0; taken < stream.BatchSize && stream.Cursor < Memberships->Count(); ++taken)
@@ -51,7 +51,7 @@ bool TBrowserServer::FillUserGroups(TAsyncEnumUserGroups& stream) {
   return true;
 }
 
-bool TBrowserServer::FillProjects(TAsyncEnumProjects& stream) {
+bool TUserStore::FillProjects(TAsyncEnumProjects& stream) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Projects);
   if (!t) return false;
@@ -70,7 +70,7 @@ bool TBrowserServer::FillProjects(TAsyncEnumProjects& stream) {
   return true;
 }
 
-bool TBrowserServer::FillFolders(TAsyncEnumFolders& stream) {
+bool TUserStore::FillFolders(TAsyncEnumFolders& stream) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Folders);
   if (!t) return false;
@@ -85,7 +85,7 @@ bool TBrowserServer::FillFolders(TAsyncEnumFolders& stream) {
   return true;
 }
 
-bool TBrowserServer::FillUsers(TAsyncEnumUsers& stream) {
+bool TUserStore::FillUsers(TAsyncEnumUsers& stream) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Users);
   if (!t) return false;

@@ -8,7 +8,8 @@
 #include "core/VersionedRecord.h"
 #include "core/records/EnumUser.h"
 #include "core/records/UserProjectBlob.h"
-#include "server/OBrowserServer.h"
+#include "server/RecordRows.h"
+#include "server/ServerCore.h"
 #include "server/RecordBlobs.h"
 
 namespace {
@@ -38,7 +39,7 @@ void TExportUsers::Add(int32_t userId) {
   if (ProjectId != 0) {
     std::string text;
     TUserProjectBlob state;
-    if (fServer->LoadUserProjectBlob(userId, ProjectId, text) && !text.empty() && LoadRecordText(text, state))
+    if (fServer->RecordRows().LoadUserProjectBlob(userId, ProjectId, text) && !text.empty() && LoadRecordText(text, state))
       entry->ProjectTime = state.Timer1 + (state.Timer2 > 0 ? state.Timer2 : 0);
   }
   fItems.push_back(std::move(entry));
@@ -156,7 +157,7 @@ void TExportUsers::StoreProjectTimes() {
     if (entry->NewId == 0) continue;
     TUserProjectBlob state;
     state.Timer1 = entry->ProjectTime;
-    fServer->SaveUserProjectBlob(entry->NewId, ProjectId, RecordText(state));
+    fServer->RecordRows().SaveUserProjectBlob(entry->NewId, ProjectId, RecordText(state));
   }
 }
 

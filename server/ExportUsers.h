@@ -18,7 +18,7 @@
 #include "core/Guid.h"
 #include "core/Streams.h"
 
-class TBrowserServer;
+class TServerCore;
 
 struct TExportUser {
   int32_t OldId = 0;
@@ -32,7 +32,7 @@ struct TExportUser {
 class TExportUsers {
  public:
   // `server` may be null for a list that is only read or written.
-  explicit TExportUsers(TBrowserServer* server = nullptr, int32_t projectId = 0)
+  explicit TExportUsers(TServerCore* server = nullptr, int32_t projectId = 0)
       : ProjectId(projectId), fServer(server) {}
 
   int32_t ProjectId;  // the project the list belongs to (0: none)
@@ -64,6 +64,6 @@ class TExportUsers {
   std::vector<int32_t> Created;  // users this import created
 
  private:
-  TBrowserServer* fServer;
+  TServerCore* fServer;
   std::vector<std::unique_ptr<TExportUser>> fItems;
 };

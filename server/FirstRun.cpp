@@ -13,8 +13,11 @@
 #include "core/TimeUtils.h"
 #include "core/debug.h"
 #include "platform/Paths.h"
-#include "server/OBrowserServer.h"
+#include "server/ProjectTree.h"
 #include "server/RecordBlobs.h"
+#include "server/RecordRows.h"
+#include "server/ServerControl.h"
+#include "server/UserStore.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ void AddProjectRights(std::vector<TPermissionRec>& entries, int32_t principal, i
 
 }  // namespace
 
-void TBrowserServer::StartHousekeeping() {
+void TServerControl::StartHousekeeping() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   MemoryBaseline = TMemoryStats{};
   LogMemoryStatistics();
@@ -45,7 +48,7 @@ void TBrowserServer::StartHousekeeping() {
   EnsureGuestGroup();
   EnsureGuestUser();
   CreateFirstRunContent();
-  EnsureDefaultAccessTimes();
+  UserStore().EnsureDefaultAccessTimes();
   if (TraceOn) {
     RepairProjectFlags();
     RepairUserGuids();
@@ -56,28 +59,28 @@ void TBrowserServer::StartHousekeeping() {
   fStartupDone = true;
 }
 
-void TBrowserServer::EnsureDefaultGroups() {
+void TServerControl::EnsureDefaultGroups() {
   std::vector<TPermissionRec> entries;
   AddProjectRights(entries, kTemplateGroup, kTemplateProject, prView | prModify);
-  StorePermissions(entries);
+  UserStore().StorePermissions(entries);
   if (Workgroups->FindGroup(kAdministrationGroup)) return;
   std::vector<TGroupRec> admin{{kAdministrationGroup, "Administration", 0, "Corehall Administration"}};
-  StoreGroups(admin);
+  UserStore().StoreGroups(admin);
   std::vector<TGroupRec> first{{0, "My Workgroup", 0, "Rename as required"}};
-  StoreGroups(first);
+  UserStore().StoreGroups(first);
 }
 
-void TBrowserServer::EnsureGuestGroup() {
+void TServerControl::EnsureGuestGroup() {
   GuestGroupId = 0;
   int at = Workgroups->IndexOfName("Guests");
   if (at >= 0) GuestGroupId = Workgroups->GetItem(at)->Id;
   if (!(Config->Flags & scfAllowGuests) || GuestGroupId != 0) return;
   std::vector<TGroupRec> guests{{0, "Guests", 0, "Guest group (reserved for auto guest accounts)"}};
-  StoreGroups(guests);
+  UserStore().StoreGroups(guests);
   GuestGroupId = guests[0].Id;
 }
 
-void TBrowserServer::EnsureGuestUser() {
+void TServerControl::EnsureGuestUser() {
   if (!(Config->Flags & scfAllowGuests)) return;
   TEnumUser* found = nullptr;
   if (FindUser("guest", Config->ServerId, found)) {
@@ -93,18 +96,18 @@ void TBrowserServer::EnsureGuestUser() {
   guest.FullName = "guest";
   guest.Description = "Guest user account (for auto guest accounts)";
   guest.Flags = ufGuest;
-  if (!UpdateUser(guest, Settings.GuestPassword, {}, false)) ReportError(LastErr());
+  if (!UserStore().UpdateUser(guest, Settings.GuestPassword, {}, false)) ReportError(LastErr());
 }
 
-void TBrowserServer::CreateFirstRunContent() {
+void TServerControl::CreateFirstRunContent() {
   {
     TTableHold folders = Table(TServerTable::Folders);
     if (!folders || folders->RecordCount() > 0) return;
   }
-  int32_t work = CreateFolder(0, 0, 0, "Work", fkTop0);
-  CreateFolder(0, 0, 0, "Users", fkTop1);
-  int32_t samples = CreateFolder(work, 0, 0, "Sample Projects", fkFolder);
-  int32_t sample = CreateFolder(samples, 0, 32, "Sample", fkProject);
+  int32_t work = ProjectTree().CreateFolder(0, 0, 0, "Work", fkTop0);
+  ProjectTree().CreateFolder(0, 0, 0, "Users", fkTop1);
+  int32_t samples = ProjectTree().CreateFolder(work, 0, 0, "Sample Projects", fkFolder);
+  int32_t sample = ProjectTree().CreateFolder(samples, 0, 32, "Sample", fkProject);
   int32_t welcome = 0;
   const std::string welcomeFile = JoinPath(ProgramDir(), "welcome.kwx");
   if (FileExists(welcomeFile) && Importer && Importer->ImportProject(samples, welcomeFile, welcome) && welcome > 0) {
@@ -123,7 +126,7 @@ void TBrowserServer::CreateFirstRunContent() {
     AddProjectRights(entries, kTemplateGroup, project, prView | prAdd | prModify);
     objects.push_back(project);
   }
-  StorePermissions(entries);
+  UserStore().StorePermissions(entries);
   for (int i = 0; i < Workgroups->Count(); ++i) {
     int32_t group = Workgroups->GetItem(i)->Id;
     if (group == kAdministrationGroup) continue;
@@ -131,18 +134,18 @@ void TBrowserServer::CreateFirstRunContent() {
   }
 }
 
-void TBrowserServer::EnsureCommunity() {
+void TServerControl::EnsureCommunity() {
   if (Config->CommunityFolderId == 0) {
-    int32_t community = CreateFolder(1, 0, 0, "Community", fkCommunity);
+    int32_t community = ProjectTree().CreateFolder(1, 0, 0, "Community", fkCommunity);
     if (community == 0) return;
     Config->CommunityFolderId = static_cast<uint32_t>(community);
     Config->Changed = 1;
   }
   auto object = static_cast<int32_t>(Config->CommunityFolderId);
-  StorePermissions({{kEveryone, object, pcResources, kAllRights}, {kEveryone, object, pcProjectAccess, prView}});
+  UserStore().StorePermissions({{kEveryone, object, pcResources, kAllRights}, {kEveryone, object, pcProjectAccess, prView}});
 }
 
-void TBrowserServer::RepairProjectFlags() {
+void TServerControl::RepairProjectFlags() {
   TTableHold t = Table(TServerTable::Projects);
   if (!t) return;
   t->SetIndexFieldNames("ProjectId");
@@ -203,7 +206,7 @@ void TBrowserServer::RepairProjectFlags() {
         ReleaseFolder(ancestor);
         if (last) break;
       }
-      if (GrantOwnerRights(owner, project->Id) > 0)
+      if (UserStore().GrantOwnerRights(owner, project->Id) > 0)
         StatusLog(skInfo, fmt::sprintf("Added personal permissions to project %s", project->Name));
     }
     if (projectChanged) SaveProject(*project, false);
@@ -213,7 +216,7 @@ void TBrowserServer::RepairProjectFlags() {
   }
 }
 
-void TBrowserServer::RepairUserGuids() {
+void TServerControl::RepairUserGuids() {
   std::vector<TEnumUser*> users;
   {
     TTableHold t = Table(TServerTable::Users);
@@ -270,14 +273,14 @@ void TBrowserServer::RepairUserGuids() {
   for (TEnumUser* user : kept) ReleaseUser(user);
 }
 
-void TBrowserServer::LoadTasksIntoMonitor() {
+void TServerControl::LoadTasksIntoMonitor() {
   {
     TTableHold t = Table(TServerTable::UserTasks);
     if (!t) return;
     t->SetIndexFieldNames("");
     for (int32_t row = 1; row <= t->RecordCount(); ++row) {
       if (!t->SetRecNo(row)) break;
-      std::unique_ptr<TToDoListItem> task = ReadTaskRow(t.Get());
+      std::unique_ptr<TToDoListItem> task = RecordRows().ReadTaskRow(t.Get());
       TEnumFolder* folder = nullptr;
       if (!GetFolder(task->ProjectId, folder)) continue;
       bool deleted = folder->IsDeleted();

@@ -12,7 +12,7 @@
 
 #include "core/TextCase.h"
 #include "platform/Paths.h"
-#include "server/OBrowserServer.h"
+#include "server/ProjectTree.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 
@@ -41,7 +41,7 @@ constexpr int kMaxDepth = 0x10000;
 
 }  // namespace
 
-int32_t TBrowserServer::CreateFolder(int32_t parentId, int32_t ownerId, uint8_t flags, const std::string& name,
+int32_t TProjectTree::CreateFolder(int32_t parentId, int32_t ownerId, uint8_t flags, const std::string& name,
                                      uint8_t kind) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TEnumFolder folder;
@@ -88,7 +88,7 @@ int32_t TBrowserServer::CreateFolder(int32_t parentId, int32_t ownerId, uint8_t 
   return folder.Id;
 }
 
-bool TBrowserServer::DeleteFolder(int32_t id) {
+bool TProjectTree::DeleteFolder(int32_t id) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   int32_t parentId = 0;
   {
@@ -121,7 +121,7 @@ bool TBrowserServer::DeleteFolder(int32_t id) {
   return ok;
 }
 
-bool TBrowserServer::DeleteProject(int32_t id) {
+bool TProjectTree::DeleteProject(int32_t id) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   {
     TTableHold t = Table(TServerTable::Projects);
@@ -141,7 +141,7 @@ bool TBrowserServer::DeleteProject(int32_t id) {
   return DeleteProjectFiles(id);
 }
 
-bool TBrowserServer::DeleteProjectFiles(int32_t projectId) {
+bool TProjectTree::DeleteProjectFiles(int32_t projectId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   std::vector<std::string> paths;
   for (TServerTable table : kProjectContentTables) paths.push_back(TablePath(fDatabaseFolder, table, projectId));
@@ -181,7 +181,7 @@ bool TBrowserServer::DeleteProjectFiles(int32_t projectId) {
   return ok;
 }
 
-bool TBrowserServer::SaveProjectLimits(TEnumProject& project) {
+bool TProjectTree::SaveProjectLimits(TEnumProject& project) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!SaveProject(project, false)) return false;
   TMemoryStream s;
@@ -195,7 +195,7 @@ bool TBrowserServer::SaveProjectLimits(TEnumProject& project) {
   return true;
 }
 
-bool TBrowserServer::FolderNameOf(int32_t id, std::string& name) {
+bool TProjectTree::FolderNameOf(int32_t id, std::string& name) {
   name.clear();
   TEnumFolder* folder = nullptr;
   if (!GetFolder(id, folder)) return false;
@@ -204,7 +204,7 @@ bool TBrowserServer::FolderNameOf(int32_t id, std::string& name) {
   return true;
 }
 
-std::string TBrowserServer::FolderPathOf(int32_t id) {
+std::string TProjectTree::FolderPathOf(int32_t id) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TEnumFolder* folder = nullptr;
   if (!GetFolder(id, folder)) return "<Unknown>";

@@ -13,8 +13,9 @@
 #include "core/ProductIds.h"
 #include "core/TimeUtils.h"
 #include "core/records/ForumPosts.h"
-#include "server/OBrowserServer.h"
+#include "server/ContentStore.h"
 #include "server/RecordBlobs.h"
+#include "server/RecordRows.h"
 
 namespace {
 
@@ -52,20 +53,20 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 // The topic a post belongs to: the post itself or its nearest topic above.
-bool FindTopic(TBrowserServer& server, int32_t projectId, const TForumPost& post, TForumPost& topic) {
+bool FindTopic(TServerCore& server, int32_t projectId, const TForumPost& post, TForumPost& topic) {
   topic = post;
   for (int depth = 0; depth < kMaxThreadDepth; ++depth) {
     if (topic.IsTopic()) return true;
-    if (topic.ParentId == 0 || !server.FindForumPost(projectId, topic.ParentId, topic)) return false;
+    if (topic.ParentId == 0 || !server.ContentStore().FindForumPost(projectId, topic.ParentId, topic)) return false;
   }
   return false;
 }
 
 // The text of the post's first note reply that is not deleted.
-std::string PostBody(TBrowserServer& server, int32_t projectId, const TForumPost& post) {
+std::string PostBody(TServerCore& server, int32_t projectId, const TForumPost& post) {
   for (int32_t id : post.Replies) {
     TForumPost reply;
-    if (server.FindForumPost(projectId, id, reply) && (reply.Flags & kNoteFlag) && !(reply.Flags & fpDeleted))
+    if (server.ContentStore().FindForumPost(projectId, id, reply) && (reply.Flags & kNoteFlag) && !(reply.Flags & fpDeleted))
       return reply.Title;
   }
   return {};
@@ -73,7 +74,7 @@ std::string PostBody(TBrowserServer& server, int32_t projectId, const TForumPost
 
 }  // namespace
 
-std::vector<std::string> TBrowserServer::BuildForumReplyBody(const TEnumUser& author, const TForumPost& reply,
+std::vector<std::string> TContentStore::BuildForumReplyBody(const TEnumUser& author, const TForumPost& reply,
                                                              const TForumPost& parent, const std::string& parentBody,
                                                              const std::string& parentAuthor,
                                                              const std::string& projectName,
@@ -94,7 +95,7 @@ std::vector<std::string> TBrowserServer::BuildForumReplyBody(const TEnumUser& au
   return body;
 }
 
-void TBrowserServer::SendForumReplyMails(const std::vector<int32_t>& recipients, int32_t projectId,
+void TContentStore::SendForumReplyMails(const std::vector<int32_t>& recipients, int32_t projectId,
                                          const TForumPost& parent, const TForumPost& reply) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!MailQueue) return;
@@ -103,7 +104,7 @@ void TBrowserServer::SendForumReplyMails(const std::vector<int32_t>& recipients,
   TForumPost topic;
   if (GetFolder(projectId, folder) && GetUser(reply.AuthorId, author) && FindTopic(*this, projectId, parent, topic)) {
     std::string parentAuthor;
-    if (!UserFullNameOf(parent.AuthorId, parentAuthor)) parentAuthor = "Unknown";
+    if (!RecordRows().UserFullNameOf(parent.AuthorId, parentAuthor)) parentAuthor = "Unknown";
     const std::vector<std::string> body =
         BuildForumReplyBody(*author, reply, parent, PostBody(*this, projectId, parent), parentAuthor, folder->Name,
                             topic.Title);

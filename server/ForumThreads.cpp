@@ -9,7 +9,7 @@
 #include <set>
 
 #include "core/records/ForumPosts.h"
-#include "server/OBrowserServer.h"
+#include "server/ContentStore.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr double kOneSecond = 1.0 / 86400.0;
 
 // The users to mail about a new reply to `parent`: its author when it asked
 // for mail, and the author of every reply that asked for it, each once.
-std::vector<int32_t> ReplyMailRecipients(TBrowserServer& server, int32_t projectId, const TForumPost& parent) {
+std::vector<int32_t> ReplyMailRecipients(TServerCore& server, int32_t projectId, const TForumPost& parent) {
   std::vector<int32_t> recipients;
   auto add = [&recipients](int32_t userId) {
     if (std::find(recipients.begin(), recipients.end(), userId) == recipients.end()) recipients.push_back(userId);
@@ -27,7 +27,7 @@ std::vector<int32_t> ReplyMailRecipients(TBrowserServer& server, int32_t project
   if (parent.Flags & fpNotify2) add(parent.AuthorId);
   for (int32_t id : parent.Replies) {
     TForumPost reply;
-    if (server.FindForumPost(projectId, id, reply) && (reply.Flags & fpNotify1) && (reply.Flags & fpNotify2))
+    if (server.ContentStore().FindForumPost(projectId, id, reply) && (reply.Flags & fpNotify1) && (reply.Flags & fpNotify2))
       add(reply.AuthorId);
   }
   return recipients;
@@ -36,7 +36,7 @@ std::vector<int32_t> ReplyMailRecipients(TBrowserServer& server, int32_t project
 // The ids of the post and of every post below it, parents before their
 // replies. A reply list that leads back into the thread is not followed
 // twice, so a damaged table cannot make the walk endless.
-std::vector<int32_t> ThreadIds(TBrowserServer& server, int32_t projectId, const TForumPost& top) {
+std::vector<int32_t> ThreadIds(TServerCore& server, int32_t projectId, const TForumPost& top) {
   std::vector<int32_t> ids{top.Id};
   std::set<int32_t> seen{top.Id};
   std::vector<int32_t> pending(top.Replies.begin(), top.Replies.end());
@@ -46,14 +46,14 @@ std::vector<int32_t> ThreadIds(TBrowserServer& server, int32_t projectId, const 
     if (!seen.insert(id).second) continue;
     ids.push_back(id);
     TForumPost post;
-    if (server.FindForumPost(projectId, id, post)) pending.insert(pending.end(), post.Replies.begin(), post.Replies.end());
+    if (server.ContentStore().FindForumPost(projectId, id, post)) pending.insert(pending.end(), post.Replies.begin(), post.Replies.end());
   }
   return ids;
 }
 
 }  // namespace
 
-bool TBrowserServer::UpdateForumPost(int32_t userId, int32_t projectId, const std::string& noteText, TForumPost& post) {
+bool TContentStore::UpdateForumPost(int32_t userId, int32_t projectId, const std::string& noteText, TForumPost& post) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   const bool isNew = post.Id == 0;
   post.ModifierId = userId;
@@ -93,7 +93,7 @@ bool TBrowserServer::UpdateForumPost(int32_t userId, int32_t projectId, const st
   return true;
 }
 
-bool TBrowserServer::DeleteForumPost(int32_t userId, int32_t projectId, int mode, TForumPost& post) {
+bool TContentStore::DeleteForumPost(int32_t userId, int32_t projectId, int mode, TForumPost& post) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (mode == 2) {
     for (int32_t id : ThreadIds(*this, projectId, post)) DeleteForumRow(projectId, id);
@@ -110,7 +110,7 @@ bool TBrowserServer::DeleteForumPost(int32_t userId, int32_t projectId, int mode
   return SaveForumPostRow(projectId, post);
 }
 
-bool TBrowserServer::DeleteForumReplies(int32_t userId, int32_t projectId, TForumPost& post) {
+bool TContentStore::DeleteForumReplies(int32_t userId, int32_t projectId, TForumPost& post) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (post.Replies.Empty()) return true;
   Broadcast(bkForumPosts, projectId, {}, ccBeginUpdate);

@@ -12,12 +12,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/ohooks.h"
 #include "core/TimeUtils.h"
+#include "core/ohooks.h"
 #include "core/records/RecordCollection.h"
 #include "rpc/RPCListener.h"
-#include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
+#include "server/ServerControl.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ int64_t StatusValue(const std::string& status, const char* name) {
 
 }  // namespace
 
-void TBrowserServer::TimerEvent(uintptr_t id) {
+void TServerControl::TimerEvent(uintptr_t id) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (id == 1) {
     Housekeeping();
@@ -48,7 +48,7 @@ void TBrowserServer::TimerEvent(uintptr_t id) {
   }
 }
 
-void TBrowserServer::Housekeeping() {
+void TServerControl::Housekeeping() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   SavePermissions();
   FlushAllTables();
@@ -61,24 +61,24 @@ void TBrowserServer::Housekeeping() {
   CheckScheduledBackup();
 }
 
-void TBrowserServer::RunToDoMonitor() {
+void TServerControl::RunToDoMonitor() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (ToDoMonitor) ToDoMonitor->Run();
   ArmToDoTimer();
 }
 
-void TBrowserServer::ArmToDoTimer() {
+void TServerControl::ArmToDoTimer() {
   int interval = ToDoMonitor ? ToDoMonitor->NextInterval() : 0;
   SetTimer(2, interval > 0 ? interval : 0);
 }
 
-void TBrowserServer::CheckScheduledBackup() {
+void TServerControl::CheckScheduledBackup() {
   if (Clock.Local() + kHalfMs < NextBackupTime) return;
   if (Backup && !Backup->BackupDatabase("Scheduled database backup started")) ReportError(LastErr());
   NextBackupTime = ComputeNextBackupTime(*BackupConfig, Clock.Local());
 }
 
-double TBrowserServer::ComputeNextBackupTime(const TServerBackupConfig& schedule, double now) {
+double TServerControl::ComputeNextBackupTime(const TServerBackupConfig& schedule, double now) {
   double next = kNoBackup;
   int dayOfWeek = DecodeDateTime(now).DayOfWeek;  // 0 = Sunday
   double sunday = std::floor(now) - dayOfWeek;
@@ -92,7 +92,7 @@ double TBrowserServer::ComputeNextBackupTime(const TServerBackupConfig& schedule
   return next;
 }
 
-void TBrowserServer::RebroadcastConnections() {
+void TServerControl::RebroadcastConnections() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   for (const std::unique_ptr<IServerSession>& session : fSessions) {
     uint64_t received = 0, sent = 0;
@@ -110,7 +110,7 @@ void TBrowserServer::RebroadcastConnections() {
   }
 }
 
-TMemoryStats TBrowserServer::TakeMemorySnapshot(uint32_t tick) {
+TMemoryStats TServerControl::TakeMemorySnapshot(uint32_t tick) {
   TMemoryStats m;
   m.Tick = tick;
   std::ifstream in("/proc/self/status");
@@ -128,7 +128,7 @@ TMemoryStats TBrowserServer::TakeMemorySnapshot(uint32_t tick) {
   return m;
 }
 
-std::string TBrowserServer::ThousandsText(int64_t value) {
+std::string TServerControl::ThousandsText(int64_t value) {
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   std::string digits = std::to_string(magnitude);
   std::string out;
@@ -141,11 +141,11 @@ std::string TBrowserServer::ThousandsText(int64_t value) {
   return value < 0 ? "-" + out : out;
 }
 
-std::string TBrowserServer::DifferenceText(int64_t value) {
+std::string TServerControl::DifferenceText(int64_t value) {
   return value >= 1 ? "+" + ThousandsText(value) : ThousandsText(value);
 }
 
-void TBrowserServer::LogMemoryStatistics() {
+void TServerControl::LogMemoryStatistics() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TMemoryStats now = TakeMemorySnapshot(Clock.TickNow());
   const TMemoryStats& base = MemoryBaseline;

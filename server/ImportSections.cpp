@@ -28,14 +28,21 @@
 #include "core/records/EnumUser.h"
 #include "core/records/ForumPosts.h"
 #include "core/records/Permissions.h"
+#include "server/BookmarkStore.h"
+#include "server/Collaboration.h"
+#include "server/ContentStore.h"
 #include "server/ExportUsers.h"
+#include "server/NavigationStore.h"
 #include "server/OBriefcaseJournal.h"
-#include "server/OBrowserServer.h"
+#include "server/ProjectExchange.h"
 #include "server/ProjectImport.h"
 #include "server/ProjectProperties.h"
+#include "server/ProjectTree.h"
 #include "server/RecordBlobs.h"
 #include "server/ResourceFiles.h"
+#include "server/ResourceStore.h"
 #include "server/ServerErrors.h"
+#include "server/UserStore.h"
 
 namespace {
 
@@ -73,7 +80,7 @@ std::string SafeBase(const std::string& added) {
 
 class TImportRun {
  public:
-  TImportRun(TBrowserServer& server, const TImportProjectRequest& request, uint16_t version, TStream& body,
+  TImportRun(TServerCore& server, const TImportProjectRequest& request, uint16_t version, TStream& body,
              TExportProjectInfo& info)
       : fServer(server), fRequest(request), fVersion(version), fBody(body), fInfo(info), fUsers(&server) {}
 
@@ -98,7 +105,7 @@ class TImportRun {
   void Count(TEnumProject& project, int32_t categoryId, TCategoryItemKind kind);
   bool WriteResourceFile(const std::string& added, uint32_t size, std::string& name);
 
-  TBrowserServer& fServer;
+  TServerCore& fServer;
   const TImportProjectRequest& fRequest;
   const uint16_t fVersion;
   TStream& fBody;
@@ -143,7 +150,7 @@ bool TImportRun::PrepareBriefcase(int32_t& folderId) {
     briefcase = 0;
   }
   if (briefcase == 0) {
-    briefcase = fServer.CreateFolder(fUser->HomeFolderId, fUser->Id, 0, "Briefcase", fkBriefcase);
+    briefcase = fServer.ProjectTree().CreateFolder(fUser->HomeFolderId, fUser->Id, 0, "Briefcase", fkBriefcase);
     if (briefcase == 0) return false;
     fFolders.push_back(briefcase);
     fOldBriefcaseFolder = fUser->BriefcaseFolderId;
@@ -167,7 +174,7 @@ bool TImportRun::PrepareBriefcase(int32_t& folderId) {
     }
     return true;
   }
-  const int32_t serverFolder = fServer.CreateFolder(briefcase, fUser->Id, 0, fInfo.ServerName, fkFolder);
+  const int32_t serverFolder = fServer.ProjectTree().CreateFolder(briefcase, fUser->Id, 0, fInfo.ServerName, fkFolder);
   if (serverFolder == 0) return false;
   fFolders.push_back(serverFolder);
   if (journal) {
@@ -238,7 +245,7 @@ bool TImportRun::Run() {
     if (TBriefcaseJournal* journal = fServer.Journal.get()) {
       int index = -1;
       if (TBriefcaseItem* copy = journal->FindProjectCopy(userId, fInfo.HomeServerId, index, sourceProjectId)) {
-        if (fServer.ProjectOpenCount(copy->Id) > 0) {
+        if (fServer.Collaboration().ProjectOpenCount(copy->Id) > 0) {
           SetLastErr(srverr::kImportBriefcaseInUse, 0, srverr::kImportBriefcaseInUseText);
           return false;
         }
@@ -279,10 +286,10 @@ bool TImportRun::Run() {
   else
     fUsers.MapId(imported.OwnerId);
 
-  ProjectId = fServer.CreateFolder(folderId, imported.OwnerId, imported.Flags, imported.Name, fkProject);
+  ProjectId = fServer.ProjectTree().CreateFolder(folderId, imported.OwnerId, imported.Flags, imported.Name, fkProject);
   if (ProjectId == 0) return false;
   // Files an earlier project of this id may have left behind.
-  fServer.DeleteProjectFiles(ProjectId);
+  fServer.ProjectTree().DeleteProjectFiles(ProjectId);
   THeldProject project(fServer, ProjectId);
   if (!project) return false;
   imported.Id = ProjectId;
@@ -312,7 +319,7 @@ bool TImportRun::Run() {
 
   if (fServer.Permissions) {
     if (ownerRights) {
-      if (userId != 0) fServer.GrantOwnerRights(userId, ProjectId);
+      if (userId != 0) fServer.UserStore().GrantOwnerRights(userId, ProjectId);
     } else {
       std::vector<int32_t> principals = fRequest.Groups;
       if (userId != 0) principals.push_back(userId);
@@ -327,11 +334,11 @@ bool TImportRun::Run() {
   // visible bookmark and every navigation entry in the project's statistics
   // and in its user's statistics in the project, each entry linked to the
   // bookmark row of its URL (whose rating it then carries).
-  fServer.RecalcProjectStats(ProjectId);
+  fServer.NavigationStore().RecalcProjectStats(ProjectId);
   if (briefcase && fServer.Journal) {
     // The new copy is complete: only now does it take the place of the old
     // one (whose journal goes with it).
-    if (fOldCopy != 0) fServer.DeleteFolder(fOldCopy);
+    if (fOldCopy != 0) fServer.ProjectTree().DeleteFolder(fOldCopy);
     TBriefcaseItem item;
     item.Id = ProjectId;
     item.OwnerUserId = userId;
@@ -369,7 +376,7 @@ bool TImportRun::ReadBookmarks(TEnumProject& project) {
     bookmark.CategoryId = Category(bookmark.CategoryId);
     bookmark.Id = 0;
     bool appended = false;
-    if (!fServer.StoreBookmark(t.Get(), ProjectId, appended, false, bookmark)) return false;
+    if (!fServer.BookmarkStore().StoreBookmark(t.Get(), ProjectId, appended, false, bookmark)) return false;
     fBookmarkIds[oldId] = bookmark.Id;
     if ((bookmark.Status & kBookmarkListed) && !(bookmark.Status & kBookmarkDeletePending))
       Count(project, bookmark.CategoryId, ckBookmark);
@@ -384,7 +391,7 @@ bool TImportRun::ReadNavigation(TEnumProject& project) {
   if (!t) return false;
   for (const auto& item : list.Items()) {
     fUsers.MapId16(item->UserId);
-    if (!fServer.AppendNavEntry(t.Get(), *item)) return false;
+    if (!fServer.BookmarkStore().AppendNavEntry(t.Get(), *item)) return false;
   }
   project.LimitsStatus.NavEntryCount = static_cast<uint32_t>(list.Count());
   return true;
@@ -393,7 +400,7 @@ bool TImportRun::ReadNavigation(TEnumProject& project) {
 bool TImportRun::ReadBlockedUrls() {
   TBannedUrls list;
   if (!list.LoadFromStream(fBody)) return Damaged("blocked URL list");
-  TTableHold t = fServer.Table(TServerTable::BannedUrls, TBrowserServer::kBannedUrlObject);
+  TTableHold t = fServer.Table(TServerTable::BannedUrls, TContentStore::kBannedUrlObject);
   if (!t) return false;
   // Blocked URLs are the server's, not the project's: an entry the server
   // already has is not added twice.
@@ -401,7 +408,7 @@ bool TImportRun::ReadBlockedUrls() {
   t->SetIndexFieldNames("Id");
   for (int32_t row = 1, rows = t->RecordCount(); row <= rows; ++row) {
     TBannedURL entry;
-    if (t->SetRecNo(row) && fServer.ReadBannedUrlRow(t.Get(), entry))
+    if (t->SetRecNo(row) && fServer.ContentStore().ReadBannedUrlRow(t.Get(), entry))
       known.emplace_back(entry.UrlPattern, entry.ContentPattern);
   }
   for (const auto& item : list.Items()) {
@@ -411,7 +418,7 @@ bool TImportRun::ReadBlockedUrls() {
       continue;
     fUsers.MapId(entry.ModifierId);
     entry.Id = 0;
-    if (!fServer.SaveBannedUrl(t.Get(), TBrowserServer::kBannedUrlObject, true, entry)) return false;
+    if (!fServer.ContentStore().SaveBannedUrl(t.Get(), TContentStore::kBannedUrlObject, true, entry)) return false;
     fBlockedUrls.push_back(entry.Id);
     known.emplace_back(entry.UrlPattern, entry.ContentPattern);
   }
@@ -433,7 +440,7 @@ bool TImportRun::ReadSnippets(TEnumProject& project) {
     snippet.CategoryId = Category(snippet.CategoryId);
     snippet.Id = 0;
     snippet.ProjectId = ProjectId;
-    if (!fServer.SaveSnippet(t.Get(), ProjectId, false, snippet)) return false;
+    if (!fServer.ContentStore().SaveSnippet(t.Get(), ProjectId, false, snippet)) return false;
     fSnippetIds[oldId] = snippet.Id;
     if (snippet.Id >= 0) Count(project, snippet.CategoryId, ckSnippet);
   }
@@ -497,7 +504,7 @@ bool TImportRun::ReadResources(TEnumProject& project) {
     resource.Size = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
     resource.CategoryId = Category(resource.CategoryId);
     resource.Id = 0;
-    if (!fServer.SaveResource(t.Get(), ProjectId, false, resource)) return false;
+    if (!fServer.ResourceStore().SaveResource(t.Get(), ProjectId, false, resource)) return false;
     fResourceIds[oldId] = resource.Id;
     if (!(resource.Flags & kResourceDeletePending)) Count(project, resource.CategoryId, ckResource);
   }
@@ -520,11 +527,11 @@ bool TImportRun::ReadTours() {
       auto found = ids->find(static_cast<int32_t>(site->ItemId));
       site->ItemId = found != ids->end() ? static_cast<uint32_t>(found->second) : 0;
     }
-    fServer.RemoveDanglingTourSites(tour, ProjectId);
+    fServer.ContentStore().RemoveDanglingTourSites(tour, ProjectId);
     fUsers.MapId(tour.CreatorId);
     fUsers.MapId(tour.ModifierId);
     tour.Id = 0;
-    if (!fServer.SaveTour(nullptr, ProjectId, false, tour)) return false;
+    if (!fServer.ContentStore().SaveTour(nullptr, ProjectId, false, tour)) return false;
   }
   return true;
 }
@@ -546,7 +553,7 @@ bool TImportRun::ReadForumPosts() {
     post->ParentId = parent != ids.end() ? parent->second : 0;
     post->Replies.Clear();
     post->Id = 0;
-    if (!fServer.SaveForumPost(t.Get(), ProjectId, false, *post)) return false;
+    if (!fServer.ContentStore().SaveForumPost(t.Get(), ProjectId, false, *post)) return false;
     ids[oldId] = post->Id;
   }
   // Threads are linked once every post has its new id.
@@ -561,21 +568,21 @@ bool TImportRun::ReadForumPosts() {
   std::sort(parents.begin(), parents.end());
   parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
   for (TForumPost* post : parents)
-    if (!fServer.SaveForumPost(t.Get(), ProjectId, false, *post)) return false;
+    if (!fServer.ContentStore().SaveForumPost(t.Get(), ProjectId, false, *post)) return false;
   return true;
 }
 
 void TImportRun::Undo() {
   for (const std::string& path : fFiles) ::unlink(path.c_str());
   if (ProjectId != 0) {
-    fServer.DeleteFolder(ProjectId);
+    fServer.ProjectTree().DeleteFolder(ProjectId);
     // The deletion empties the resource folder; the folder itself goes too.
     std::string folder = fServer.ResourceFilePath(ProjectId, "");
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
     ::rmdir(folder.c_str());
   }
-  for (int32_t id : fBlockedUrls) fServer.DeleteBannedUrlRow(TBrowserServer::kBannedUrlObject, id);
-  for (auto it = fFolders.rbegin(); it != fFolders.rend(); ++it) fServer.DeleteFolder(*it);
+  for (int32_t id : fBlockedUrls) fServer.ContentStore().DeleteBannedUrlRow(TContentStore::kBannedUrlObject, id);
+  for (auto it = fFolders.rbegin(); it != fFolders.rend(); ++it) fServer.ProjectTree().DeleteFolder(*it);
   if (fUser && fOldBriefcaseFolder >= 0) {
     fUser->BriefcaseFolderId = fOldBriefcaseFolder;
     fServer.SaveUser(*fUser, true);
@@ -593,7 +600,7 @@ void TImportRun::Undo() {
 
 }  // namespace
 
-bool TBrowserServer::ReadProjectBody(TStream& s, uint16_t version, TExportProjectInfo& info, int32_t& newProjectId,
+bool TProjectExchange::ReadProjectBody(TStream& s, uint16_t version, TExportProjectInfo& info, int32_t& newProjectId,
                                      const TImportProjectRequest& request) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   newProjectId = 0;

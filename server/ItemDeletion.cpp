@@ -17,12 +17,14 @@
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumResources.h"
 #include "core/records/StatsInputs.h"
+#include "server/BookmarkStore.h"
 #include "server/CategoryCounts.h"
+#include "server/ContentStore.h"
 #include "server/NavigationStats.h"
-#include "server/OBrowserServer.h"
 #include "server/ProjectProperties.h"
 #include "server/RecordBlobs.h"
 #include "server/ResourceFiles.h"
+#include "server/ResourceStore.h"
 #include "server/ServerErrors.h"
 
 namespace {
@@ -37,7 +39,7 @@ std::string CommaList(const std::vector<std::string>& names) {
 }
 
 // The bookmark counted into (or out of) P, U, T and the author's visit.
-void CountBookmark(TBrowserServer& server, int32_t projectId, bool shared, TUserSession* callerSession,
+void CountBookmark(TServerCore& server, int32_t projectId, bool shared, TUserSession* callerSession,
                    const TEnumBookmark& counting, bool add) {
   const int32_t author = counting.BookmarkedBy != 0 ? counting.BookmarkedBy : counting.CreatorId;
   const TStatsBookmark counted = StatsBookmarkOf(counting);
@@ -61,7 +63,7 @@ void CountBookmark(TBrowserServer& server, int32_t projectId, bool shared, TUser
 
 }  // namespace
 
-void TBrowserServer::SetBookmarksDeletePending(int32_t userId, int32_t projectId, TUserSession* callerSession,
+void TBookmarkStore::SetBookmarksDeletePending(int32_t userId, int32_t projectId, TUserSession* callerSession,
                                                int mode, const std::vector<int32_t>& ids) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   THeldProject project(*this, projectId);
@@ -101,7 +103,7 @@ void TBrowserServer::SetBookmarksDeletePending(int32_t userId, int32_t projectId
   if (!ids.empty()) Broadcast(bkBookmarks, projectId, BulkIdsText(ids, &markedFlag, nullptr, &userId, &now), ccNote3);
 }
 
-bool TBrowserServer::SetResourcesDeletePending(int32_t, int32_t projectId, int mode,
+bool TResourceStore::SetResourcesDeletePending(int32_t, int32_t projectId, int mode,
                                                const std::vector<int32_t>& ids) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   THeldProject project(*this, projectId);
@@ -154,7 +156,7 @@ bool TBrowserServer::SetResourcesDeletePending(int32_t, int32_t projectId, int m
     }
     if (tally.Changed() || totalChanged) SaveProject(*project, false);
   }
-  if (deleted) CleanProjectTours(projectId);
+  if (deleted) ContentStore().CleanProjectTours(projectId);
   // Clients hear of every change made, also when some items were refused.
   const uint8_t markedFlag = mode != 0 ? 1 : 0;
   if (!done.empty()) Broadcast(bkResources, projectId, BulkIdsText(done, &markedFlag, nullptr, nullptr, nullptr), ccNote0);
@@ -170,7 +172,7 @@ bool TBrowserServer::SetResourcesDeletePending(int32_t, int32_t projectId, int m
   return true;
 }
 
-bool TBrowserServer::UnbookmarkRow(int32_t projectId, int32_t bookmarkId) {
+bool TBookmarkStore::UnbookmarkRow(int32_t projectId, int32_t bookmarkId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TEnumBookmark bookmark;
   if (!GetBookmark(projectId, bookmarkId, bookmark)) return false;

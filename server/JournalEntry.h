@@ -17,12 +17,12 @@
 #include <exception>
 #include <vector>
 
-#include "server/OBrowserServer.h"
+#include "server/ServerCore.h"
 #include "server/OBriefcaseJournal.h"
 
 class TJournalEntry {
  public:
-  TJournalEntry(TBrowserServer& server, int32_t& projectId) : fJournal(server.Journal.get()) {
+  TJournalEntry(TServerCore& server, int32_t& projectId) : fJournal(server.Journal.get()) {
     if (!fJournal) return;
     fJournal->MapIds(jkProject, &projectId, 1);
     fJournal->RecordRequest(projectId);

@@ -4,7 +4,7 @@
 #include "core/records/EnumProject.h"
 #include "core/records/EnumUser.h"
 #include "server/OBriefcaseJournal.h"
-#include "server/OBrowserServer.h"
+#include "server/ProjectExchange.h"
 #include "server/ProjectExport.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
@@ -12,7 +12,7 @@
 // Description flag of a journal export made with request flag 0x80.
 constexpr uint32_t edJournalMark = 0x10;
 
-bool TBrowserServer::WriteJournalBody(TStream& s, TExportProjectInfo& info, const TExportRequest& request) {
+bool TProjectExchange::WriteJournalBody(TStream& s, TExportProjectInfo& info, const TExportRequest& request) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!Journal) {
     SetLastErr(srverr::kJournalNotFound, 0, srverr::kJournalNotFoundText);

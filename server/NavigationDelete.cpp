@@ -19,8 +19,10 @@
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumURLs.h"
 #include "core/records/StatsInputs.h"
+#include "server/BookmarkStore.h"
 #include "server/NavigationStats.h"
-#include "server/OBrowserServer.h"
+#include "server/NavigationStore.h"
+#include "server/ProjectTree.h"
 
 namespace {
 
@@ -40,17 +42,17 @@ void LowerNavCount(TEnumProject& project, size_t deleted) {
 
 // After navigation rows went: the limits status saved and announced, the ids
 // to the navigation streams. False when nothing was deleted.
-bool AnnounceUrlsDeleted(TBrowserServer& server, TEnumProject& project, const std::vector<int32_t>& ids) {
+bool AnnounceUrlsDeleted(TServerCore& server, TEnumProject& project, const std::vector<int32_t>& ids) {
   if (ids.empty()) return false;
   LowerNavCount(project, ids.size());
-  server.SaveProjectLimits(project);
+  server.ProjectTree().SaveProjectLimits(project);
   server.Broadcast(bkURLs, project.Id, IdArrayText(ids), ccNote0);
   return true;
 }
 
 }  // namespace
 
-bool TBrowserServer::DeleteUrlsBefore(TEnumProject& project, double before, double offset) {
+bool TNavigationStore::DeleteUrlsBefore(TEnumProject& project, double before, double offset) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   std::vector<int32_t> deleted;
   {
@@ -61,7 +63,7 @@ bool TBrowserServer::DeleteUrlsBefore(TEnumProject& project, double before, doub
     while (row <= history->RecordCount() && history->SetRecNo(row)) {
       TEnumUrl entry;
       // A deleted row's place is taken by the row that follows it.
-      if (ReadNavRow(history.Get(), entry) && entry.Time + offset < before && history->Delete()) {
+      if (BookmarkStore().ReadNavRow(history.Get(), entry) && entry.Time + offset < before && history->Delete()) {
         deleted.push_back(entry.Id);
         continue;
       }
@@ -71,7 +73,7 @@ bool TBrowserServer::DeleteUrlsBefore(TEnumProject& project, double before, doub
   return AnnounceUrlsDeleted(*this, project, deleted);
 }
 
-bool TBrowserServer::DeleteUrlsById(TEnumProject& project, const std::vector<int32_t>& ids) {
+bool TNavigationStore::DeleteUrlsById(TEnumProject& project, const std::vector<int32_t>& ids) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   std::vector<int32_t> deleted;
   {
@@ -84,7 +86,7 @@ bool TBrowserServer::DeleteUrlsById(TEnumProject& project, const std::vector<int
   return AnnounceUrlsDeleted(*this, project, deleted);
 }
 
-void TBrowserServer::DeletePendingUrls(TEnumProject& project, const std::vector<int32_t>& bookmarkIds) {
+void TNavigationStore::DeletePendingUrls(TEnumProject& project, const std::vector<int32_t>& bookmarkIds) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TEnumBookmarks removed;  // the bookmark rows deleted, for their URLs
   {
@@ -94,7 +96,7 @@ void TBrowserServer::DeletePendingUrls(TEnumProject& project, const std::vector<
     for (int32_t id : bookmarkIds) {
       if (!links->FindKey({id})) continue;
       TEnumBookmark bookmark;
-      ReadBookmarkRow(links.Get(), bookmark);
+      BookmarkStore().ReadBookmarkRow(links.Get(), bookmark);
       if (links->Delete()) removed.AddCopy(bookmark);
     }
   }
@@ -113,7 +115,7 @@ void TBrowserServer::DeletePendingUrls(TEnumProject& project, const std::vector<
       int32_t row = 1;
       while (row <= history->RecordCount() && history->SetRecNo(row)) {
         TEnumUrl entry;
-        const int page = ReadNavRow(history.Get(), entry) ? removed.IndexOfURL(entry.Url) : -1;
+        const int page = BookmarkStore().ReadNavRow(history.Get(), entry) ? removed.IndexOfURL(entry.Url) : -1;
         if (page < 0 || !history->Delete()) {
           ++row;
           continue;
@@ -140,11 +142,11 @@ void TBrowserServer::DeletePendingUrls(TEnumProject& project, const std::vector<
   if (!bookmarkIds.empty()) Broadcast(bkBookmarks, project.Id, IdArrayText(bookmarkIds), ccDelete);
   if (!deleted.empty()) {
     LowerNavCount(project, deleted.size());
-    SaveProjectLimits(project);
+    ProjectTree().SaveProjectLimits(project);
   }
 }
 
-void TBrowserServer::DeleteLinksBefore(int32_t projectId, double before, double offset) {
+void TNavigationStore::DeleteLinksBefore(int32_t projectId, double before, double offset) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   std::vector<int32_t> deleted;
   {
@@ -154,7 +156,7 @@ void TBrowserServer::DeleteLinksBefore(int32_t projectId, double before, double 
     int32_t row = 1;
     while (row <= links->RecordCount() && links->SetRecNo(row)) {
       TEnumBookmark bookmark;
-      const bool old = ReadBookmarkRow(links.Get(), bookmark) && !(bookmark.Status & kBookmarked) &&
+      const bool old = BookmarkStore().ReadBookmarkRow(links.Get(), bookmark) && !(bookmark.Status & kBookmarked) &&
                        bookmark.LastModified + offset < before;
       if (old && links->Delete()) {
         deleted.push_back(bookmark.Id);

@@ -7,16 +7,18 @@
 // when the stream started (later rows arrive as broadcasts). Ids missing
 // between the rows walked go to the client as deleted ranges.
 //
-// The blocked-URL list is server-wide (BU.dat of object kBannedUrlObject) and
+// The blocked-URL list is server-wide (BU.dat of object TContentStore::kBannedUrlObject) and
 // walked by position in id order: every step resumes at the stream's cursor.
 #include <mutex>
 
 #include "core/records/BannedUrls.h"
 #include "core/records/EnumURLs.h"
 #include "server/AsyncStreams.h"
-#include "server/OBrowserServer.h"
+#include "server/BookmarkStore.h"
+#include "server/ContentStore.h"
+#include "server/NavigationStore.h"
 
-bool TBrowserServer::FillUrls(TAsyncUrls& stream) {
+bool TNavigationStore::FillUrls(TAsyncUrls& stream) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Nav, stream.ObjectId);
   if (!t) return false;
@@ -26,16 +28,16 @@ bool TBrowserServer::FillUrls(TAsyncUrls& stream) {
     if (id >= stream.LastId) stream.Done = true;  // the table's last row: nothing follows it
     if (id <= stream.Cache.CacheHigh) return false;  // the client holds it
     TEnumUrl entry;
-    if (!ReadNavRow(t.Get(), entry)) return false;
+    if (!BookmarkStore().ReadNavRow(t.Get(), entry)) return false;
     stream.Batch->AddCopy(entry);
     return true;
   });
   return true;
 }
 
-bool TBrowserServer::FillBannedUrls(TAsyncBannedUrls& stream) {
+bool TNavigationStore::FillBannedUrls(TAsyncBannedUrls& stream) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
-  TTableHold t = Table(TServerTable::BannedUrls, kBannedUrlObject);
+  TTableHold t = Table(TServerTable::BannedUrls, TContentStore::kBannedUrlObject);
   if (!t) return false;
   // One order for every step, whatever index another operation left selected.
   t->SetIndexFieldNames("Id");
@@ -50,7 +52,7 @@ bool TBrowserServer::FillBannedUrls(TAsyncBannedUrls& stream) {
   for (int32_t taken = 0; taken < stream.BatchSize && stream.Cursor < rows;) {
     if (!t->SetRecNo(++stream.Cursor)) break;
     TBannedURL entry;
-    if (!ReadBannedUrlRow(t.Get(), entry)) continue;
+    if (!ContentStore().ReadBannedUrlRow(t.Get(), entry)) continue;
     if (stream.PendingDeletedOnly && !(entry.Flags & kBannedDeleted)) continue;
     stream.Batch->AddCopy(entry);
     ++taken;

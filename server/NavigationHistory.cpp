@@ -24,10 +24,12 @@
 #include "core/records/StatsInputs.h"
 #include "core/records/StatsTotal.h"
 #include "server/AsyncStreamSteps.h"
+#include "server/BookmarkStore.h"
 #include "server/NavigationStats.h"
+#include "server/NavigationStore.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
 #include "server/ServerErrors.h"
+#include "server/UserStore.h"
 
 namespace {
 
@@ -41,13 +43,13 @@ bool CountsAsBookmark(const TEnumBookmark& b) { return (b.Status & kBookmarked) 
 // The link-summary bookmark of the entry's URL: the one already in
 // `summary`, else its BM.dat row (the table's index is "URL"), else a new
 // unbookmarked one. Added to `summary` when it was not there.
-TEnumBookmark& SummaryBookmarkOf(TBrowserServer& server, TDWDataSet* links, TEnumBookmarks& summary,
+TEnumBookmark& SummaryBookmarkOf(TServerCore& server, TDWDataSet* links, TEnumBookmarks& summary,
                                  const TEnumUrl& entry, double now) {
   const int index = summary.IndexOfURL(entry.Url);
   if (index >= 0) return *summary.GetItem(index);
   TEnumBookmark& bookmark = *summary.AddNew();
   if (links->FindKey({entry.Url})) {
-    server.ReadBookmarkRow(links, bookmark);
+    server.BookmarkStore().ReadBookmarkRow(links, bookmark);
     return bookmark;
   }
   bookmark.Description = entry.Title;
@@ -73,7 +75,7 @@ void NoteVisit(TEnumBookmark& bookmark, TEnumUrl& entry, double now) {
 
 // Rows of the link summary that count against the navigation-history limit:
 // every row but the bookmarks filed in the user's own categories.
-int64_t LinkSummaryRows(TBrowserServer& server, TDWDataSet* links, int32_t projectId) {
+int64_t LinkSummaryRows(TServerCore& server, TDWDataSet* links, int32_t projectId) {
   int64_t rows = links->RecordCount();
   TEnumProject* project = nullptr;
   if (!server.GetProject(projectId, project)) return rows;
@@ -83,7 +85,7 @@ int64_t LinkSummaryRows(TBrowserServer& server, TDWDataSet* links, int32_t proje
   return rows;
 }
 
-bool IsWorkProjectId(TBrowserServer& server, int32_t projectId) {
+bool IsWorkProjectId(TServerCore& server, int32_t projectId) {
   TEnumProject* project = nullptr;
   if (!server.GetProject(projectId, project)) return false;
   const bool work = IsWorkProject(*project);
@@ -93,7 +95,7 @@ bool IsWorkProjectId(TBrowserServer& server, int32_t projectId) {
 
 }  // namespace
 
-int TBrowserServer::AddSessionUrls(TBrowserSClient* session, int32_t projectId, TUserSession& visit,
+int TNavigationStore::AddSessionUrls(TBrowserSClient* session, int32_t projectId, TUserSession& visit,
                                    TEnumURLs& entries) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   const int32_t userId = visit.UserId;
@@ -120,7 +122,7 @@ int TBrowserServer::AddSessionUrls(TBrowserSClient* session, int32_t projectId, 
       const bool newRow = bookmark->Id == 0;
       bool appended = false;
       if (!newRow || rows < limit)
-        StoreBookmark(links.Get(), projectId, appended, false, *bookmark);
+        BookmarkStore().StoreBookmark(links.Get(), projectId, appended, false, *bookmark);
       else
         exceeded = true;
       if (newRow) ++rows;  // a row it holds already is counted in `rows`
@@ -137,7 +139,7 @@ int TBrowserServer::AddSessionUrls(TBrowserSClient* session, int32_t projectId, 
     TTableHold history = Table(TServerTable::Nav, projectId);
     if (!history) return 0;
     for (const auto& entry : entries.Items()) {
-      if (!AppendNavEntry(history.Get(), *entry)) continue;  // reported; neither counted nor announced
+      if (!BookmarkStore().AppendNavEntry(history.Get(), *entry)) continue;  // reported; neither counted nor announced
       appended.AddCopy(*entry);
       const TStatsEntry counted = StatsEntryOf(*entry);
       TStatsBookmark page;
@@ -151,9 +153,9 @@ int TBrowserServer::AddSessionUrls(TBrowserSClient* session, int32_t projectId, 
       if (workProject) counters.Overall->AddUrl(counted, bookmark);
       if (visit.ProjectId == static_cast<uint16_t>(projectId)) {
         visit.AddUrl(*entry);
-      } else if (TUserSession* other = OpenUserSession(userId, projectId)) {
+      } else if (TUserSession* other = UserStore().OpenUserSession(userId, projectId)) {
         other->AddUrl(*entry);
-        CloseUserSession(other);
+        UserStore().CloseUserSession(other);
       }
     }
   }
@@ -165,7 +167,7 @@ int TBrowserServer::AddSessionUrls(TBrowserSClient* session, int32_t projectId, 
   return appended.Count();
 }
 
-void TBrowserServer::AddBookmarkBlock(TEnumProject& project, int32_t userId, TUserSession* visit,
+void TNavigationStore::AddBookmarkBlock(TEnumProject& project, int32_t userId, TUserSession* visit,
                                       TEnumBookmarks& bookmarks) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   const double now = Clock.Utc();
@@ -182,7 +184,7 @@ void TBrowserServer::AddBookmarkBlock(TEnumProject& project, int32_t userId, TUs
       if (bookmark->LastModified == 0) bookmark->LastModified = now;
       bookmark->BookmarkedBy = userId;
       bool appended = false;
-      if (!StoreBookmark(links.Get(), project.Id, appended, false, *bookmark)) continue;  // not stored: not counted
+      if (!BookmarkStore().StoreBookmark(links.Get(), project.Id, appended, false, *bookmark)) continue;  // not stored: not counted
       const TStatsBookmark counted = StatsBookmarkOf(*bookmark);
       projectStats->AddBookmark(counted);
       counters.InProject->AddBookmark(counted);
@@ -190,9 +192,9 @@ void TBrowserServer::AddBookmarkBlock(TEnumProject& project, int32_t userId, TUs
       if (visit && visit->ProjectId == static_cast<uint16_t>(project.Id)) {
         visit->AddBookmark();
         SaveUserSession(*visit);
-      } else if (TUserSession* other = OpenUserSession(bookmark->BookmarkedBy, project.Id)) {
+      } else if (TUserSession* other = UserStore().OpenUserSession(bookmark->BookmarkedBy, project.Id)) {
         other->AddBookmark();
-        CloseUserSession(other);
+        UserStore().CloseUserSession(other);
       }
     }
   }

@@ -15,7 +15,7 @@
 #include "core/HookIds.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumURLs.h"
-#include "server/OBrowserServer.h"
+#include "server/BookmarkStore.h"
 #include "server/RecordBlobs.h"
 
 namespace {
@@ -28,7 +28,7 @@ bool Editable(TDWDataSet* t) { return t->State() == TDWTable::dsEdit || t->State
 // ---------------------------------------------------------------------------
 // Readers
 
-bool TBrowserServer::ReadBookmarkRow(TDWDataSet* table, TEnumBookmark& bookmark) {
+bool TBookmarkStore::ReadBookmarkRow(TDWDataSet* table, TEnumBookmark& bookmark) {
   const bool ok = LoadTableBlob(table->GetFieldValue("Blob").AsString(), bookmark);
   bookmark.Id = IntField(table, "BookmarkId");
   bookmark.LastModified = table->GetFieldValue("LastModified").AsFloat();
@@ -36,7 +36,7 @@ bool TBrowserServer::ReadBookmarkRow(TDWDataSet* table, TEnumBookmark& bookmark)
   return ok;
 }
 
-bool TBrowserServer::ReadNavRow(TDWDataSet* table, TEnumUrl& entry) {
+bool TBookmarkStore::ReadNavRow(TDWDataSet* table, TEnumUrl& entry) {
   const bool ok = LoadTableBlob(table->GetFieldValue("Blob").AsString(), entry);
   entry.Id = IntField(table, "Id");
   entry.UserId = static_cast<uint16_t>(IntField(table, "UserId"));
@@ -47,7 +47,7 @@ bool TBrowserServer::ReadNavRow(TDWDataSet* table, TEnumUrl& entry) {
 // ---------------------------------------------------------------------------
 // Navigation entries
 
-bool TBrowserServer::AppendNavEntry(TDWDataSet* table, TEnumUrl& entry) {
+bool TBookmarkStore::AppendNavEntry(TDWDataSet* table, TEnumUrl& entry) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   table->Append();
   if (!Editable(table)) return false;
@@ -63,7 +63,7 @@ bool TBrowserServer::AppendNavEntry(TDWDataSet* table, TEnumUrl& entry) {
 // ---------------------------------------------------------------------------
 // Bookmarks
 
-bool TBrowserServer::GetBookmark(int32_t projectId, int32_t bookmarkId, TEnumBookmark& bookmark) {
+bool TBookmarkStore::GetBookmark(int32_t projectId, int32_t bookmarkId, TEnumBookmark& bookmark) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Bookmarks, projectId);
   if (!t) return false;
@@ -71,7 +71,7 @@ bool TBrowserServer::GetBookmark(int32_t projectId, int32_t bookmarkId, TEnumBoo
   return t->FindKey({bookmarkId}) && ReadBookmarkRow(t.Get(), bookmark);
 }
 
-bool TBrowserServer::GetBookmarkByUrl(int32_t projectId, const std::string& url, TEnumBookmark& bookmark) {
+bool TBookmarkStore::GetBookmarkByUrl(int32_t projectId, const std::string& url, TEnumBookmark& bookmark) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Bookmarks, projectId);
   if (!t) return false;
@@ -79,7 +79,7 @@ bool TBrowserServer::GetBookmarkByUrl(int32_t projectId, const std::string& url,
   return t->FindKey({url}) && ReadBookmarkRow(t.Get(), bookmark);
 }
 
-bool TBrowserServer::StoreBookmark(TDWDataSet* table, int32_t projectId, bool& appended, bool broadcast,
+bool TBookmarkStore::StoreBookmark(TDWDataSet* table, int32_t projectId, bool& appended, bool broadcast,
                                    TEnumBookmark& bookmark) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   appended = false;
@@ -113,7 +113,7 @@ bool TBrowserServer::StoreBookmark(TDWDataSet* table, int32_t projectId, bool& a
   return true;
 }
 
-bool TBrowserServer::SaveBookmark(int32_t projectId, TEnumBookmark& bookmark, bool broadcast) {
+bool TBookmarkStore::SaveBookmark(int32_t projectId, TEnumBookmark& bookmark, bool broadcast) {
   bool appended = false;
   return StoreBookmark(nullptr, projectId, appended, broadcast, bookmark);
 }

@@ -15,14 +15,14 @@
 
 #include "core/records/EnumFolders.h"
 #include "core/records/EnumProject.h"
-#include "server/OBrowserServer.h"
+#include "server/ServerCore.h"
 
 inline bool IsWorkProject(uint8_t kind, uint8_t flags) { return kind == fkProject && (flags & pfPersonal) == 0; }
 inline bool IsWorkProject(const TEnumProject& project) { return IsWorkProject(project.Kind, project.Flags); }
 
 class THeldUserCounters {
  public:
-  THeldUserCounters(TBrowserServer& server, int32_t userId, int32_t projectId) : UserId(userId), fServer(server) {
+  THeldUserCounters(TServerCore& server, int32_t userId, int32_t projectId) : UserId(userId), fServer(server) {
     fServer.GetUserStats(userId, Overall);
     fServer.GetProjectUserStats(userId, projectId, InProject);
   }
@@ -40,12 +40,12 @@ class THeldUserCounters {
   TUserProjectStats* InProject = nullptr;
 
  private:
-  TBrowserServer& fServer;
+  TServerCore& fServer;
 };
 
 class THeldProjectStats {
  public:
-  THeldProjectStats(TBrowserServer& server, int32_t projectId) : fServer(server) {
+  THeldProjectStats(TServerCore& server, int32_t projectId) : fServer(server) {
     fServer.GetProjectStats(projectId, fStats);
   }
   ~THeldProjectStats() {
@@ -58,13 +58,13 @@ class THeldProjectStats {
   TProjectStats& operator*() const { return *fStats; }
 
  private:
-  TBrowserServer& fServer;
+  TServerCore& fServer;
   TProjectStats* fStats = nullptr;
 };
 
 class THeldVisit {
  public:
-  THeldVisit(TBrowserServer& server, int32_t userId, int32_t sessionNo)
+  THeldVisit(TServerCore& server, int32_t userId, int32_t sessionNo)
       : fServer(server), fVisit(server.GetUserSession(userId, sessionNo)) {}
   ~THeldVisit() {
     fServer.SaveUserSession(*fVisit);
@@ -76,6 +76,6 @@ class THeldVisit {
   TUserSession& operator*() const { return *fVisit; }
 
  private:
-  TBrowserServer& fServer;
+  TServerCore& fServer;
   TUserSession* fVisit;
 };

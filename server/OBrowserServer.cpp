@@ -56,7 +56,7 @@ TGuid MakeGuid() {
   return GuidFromBytes(reinterpret_cast<const char*>(bytes));
 }
 
-std::string TBrowserServer::DatabasePathKey() {
+std::string TServerCore::DatabasePathKey() {
   std::string folder = ProgramDir();
   std::string compact;
   for (char c : folder)
@@ -64,7 +64,7 @@ std::string TBrowserServer::DatabasePathKey() {
   return std::string(kSettingsKey) + "\\" + compact;
 }
 
-std::string TBrowserServer::ChooseDatabaseFolder() {
+std::string TServerCore::ChooseDatabaseFolder() {
   TRegistry reg(HKEY_LOCAL_MACHINE);
   std::string path;
   if (reg.OpenKeyReadOnly(DatabasePathKey()) && reg.ReadString("dbpath", path) && !path.empty())
@@ -72,7 +72,11 @@ std::string TBrowserServer::ChooseDatabaseFolder() {
   return WithSlash(JoinPath(DataDir(), "Projects.QDL"));
 }
 
+TServerCore::TServerCore() = default;
+TServerCore::~TServerCore() = default;
+
 TBrowserServer::TBrowserServer() {
+  fOwner = this;
   if (sodium_init() < 0) DS("TBrowserServer: libsodium could not start");
   fDatabaseFolder = ChooseDatabaseFolder();
   ForceDirectories(fDatabaseFolder);
@@ -125,7 +129,23 @@ TBrowserServer::~TBrowserServer() {
   CloseLockFile();
 }
 
-bool TBrowserServer::OpenLockFile() {
+// Each concern is a base of the one server object that owns this core.
+TRecordRows& TServerCore::RecordRows() { return *fOwner; }
+TBookmarkStore& TServerCore::BookmarkStore() { return *fOwner; }
+TCategoryTransfers& TServerCore::CategoryTransfers() { return *fOwner; }
+TResourceStore& TServerCore::ResourceStore() { return *fOwner; }
+TContentStore& TServerCore::ContentStore() { return *fOwner; }
+TProjectTree& TServerCore::ProjectTree() { return *fOwner; }
+TNavigationStore& TServerCore::NavigationStore() { return *fOwner; }
+TUserStore& TServerCore::UserStore() { return *fOwner; }
+TCollaboration& TServerCore::Collaboration() { return *fOwner; }
+TProjectExchange& TServerCore::ProjectExchange() { return *fOwner; }
+TBackupStore& TServerCore::BackupStore() { return *fOwner; }
+TServerControl& TServerCore::ServerControl() { return *fOwner; }
+TTasksStats& TServerCore::TasksStats() { return *fOwner; }
+TSearchRunner& TServerCore::SearchRunner() { return *fOwner; }
+
+bool TServerCore::OpenLockFile() {
   const std::string path = fDatabaseFolder + "db.lck";
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
@@ -150,13 +170,13 @@ bool TBrowserServer::OpenLockFile() {
   return true;
 }
 
-void TBrowserServer::CloseLockFile() {
+void TServerCore::CloseLockFile() {
   if (fLockFd < 0) return;
   ::close(fLockFd);  // releases the flock
   fLockFd = -1;
 }
 
-bool TBrowserServer::Start(bool allowRemote) {
+bool TServerCore::Start(bool allowRemote) {
   if (fThread) return true;
   if (!OpenLockFile()) return false;
   AllowRemote = allowRemote;
@@ -183,7 +203,7 @@ bool TBrowserServer::Start(bool allowRemote) {
   return true;
 }
 
-void TBrowserServer::Stop() {
+void TServerCore::Stop() {
   if (!fThread) return;
   fRunning = false;
   StopThread("server", fThread, kStopWaitSeconds);
@@ -191,27 +211,27 @@ void TBrowserServer::Stop() {
   CloseLockFile();
 }
 
-void TBrowserServer::DeleteProjectItemsFile() {
+void TServerCore::DeleteProjectItemsFile() {
   const std::string path = fDatabaseFolder + TableSpec(TServerTable::ProjectItems).FileName;
   if (FileExists(path)) ::unlink(path.c_str());
 }
 
-std::string TBrowserServer::StartTimeText() const {
+std::string TServerCore::StartTimeText() const {
   double local = UTCToLocal(StartTime);
   return FormatStatusDate(local) + fmt::format(":{:02d}", DecodeDateTime(local).Second);
 }
 
-std::string TBrowserServer::ServerGuidText() const { return Config ? GuidToBytes(Config->ServerId) : std::string(16, '\0'); }
+std::string TServerCore::ServerGuidText() const { return Config ? GuidToBytes(Config->ServerId) : std::string(16, '\0'); }
 
-std::string TBrowserServer::ProjectFilePath(int32_t projectId, const std::string& fileName) const {
+std::string TServerCore::ProjectFilePath(int32_t projectId, const std::string& fileName) const {
   return ::ProjectFilePath(fDatabaseFolder, projectId, fileName);
 }
 
-std::string TBrowserServer::ResourceFilePath(int32_t projectId, const std::string& fileName) const {
+std::string TServerCore::ResourceFilePath(int32_t projectId, const std::string& fileName) const {
   return ::ResourceFilePath(fDatabaseFolder, projectId, fileName);
 }
 
-TTableHold TBrowserServer::Table(TServerTable table, int32_t projectId) {
+TTableHold TServerCore::Table(TServerTable table, int32_t projectId) {
   if (!Tables) {
     SetLastErr(srverr::kServerNotRunning, 0, srverr::kServerNotRunningText);
     return {};
@@ -219,11 +239,11 @@ TTableHold TBrowserServer::Table(TServerTable table, int32_t projectId) {
   return Tables->Acquire(table, projectId);
 }
 
-void TBrowserServer::FlushAllTables() {
+void TServerCore::FlushAllTables() {
   if (Tables) Tables->FlushAllTables();
 }
 
-void TBrowserServer::ScanBackups() {
+void TServerCore::ScanBackups() {
   if (!Backups) return;
   DIR* dir = ::opendir(fBackupFolder.c_str());
   if (!dir) return;
@@ -247,7 +267,7 @@ void TBrowserServer::ScanBackups() {
   ::closedir(dir);
 }
 
-std::vector<std::string> TBrowserServer::GetAdministrators() {
+std::vector<std::string> TServerCore::GetAdministrators() {
   std::vector<std::string> ids;
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold users = Table(TServerTable::Users);
@@ -256,7 +276,7 @@ std::vector<std::string> TBrowserServer::GetAdministrators() {
   return ids;
 }
 
-void TBrowserServer::BroadcastConnectionFlags(uint32_t session, uint32_t flags) {
+void TServerCore::BroadcastConnectionFlags(uint32_t session, uint32_t flags) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   const TEnumConnection* rec = Connections.FindBySession(session);
   if (!rec) return;
@@ -267,4 +287,4 @@ void TBrowserServer::BroadcastConnectionFlags(uint32_t session, uint32_t flags) 
   Broadcast(bkConnections, 0, data, ccNote0);
 }
 
-void TBrowserServer::GetTimeZones(TEnumTimeZones& zones) { ReadSystemTimeZones(zones); }
+void TServerCore::GetTimeZones(TEnumTimeZones& zones) { ReadSystemTimeZones(zones); }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-class TBrowserServer;
+class TBackupStore;
 
 class TDatabaseBackup {
  public:
@@ -12,13 +12,13 @@ class TDatabaseBackup {
   virtual bool BackupDatabase(const std::string& description) = 0;
 };
 
-// The scheduled backup of a server: TBrowserServer::BackupDatabase with no
+// The scheduled backup of a server: TBackupStore::BackupDatabase with no
 // requester and the scheduled kind.
 class TServerDatabaseBackup : public TDatabaseBackup {
  public:
-  explicit TServerDatabaseBackup(TBrowserServer& server) : fServer(server) {}
+  explicit TServerDatabaseBackup(TBackupStore& server) : fServer(server) {}
   bool BackupDatabase(const std::string& description) override;
 
  private:
-  TBrowserServer& fServer;
+  TBackupStore& fServer;
 };

@@ -16,7 +16,7 @@
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "platform/Messages.h"
-#include "server/OBrowserServer.h"
+#include "server/ServerCore.h"
 
 namespace {
 
@@ -211,7 +211,7 @@ void TMailQueue::TShared::MailPending() {
 
 TMailQueue::TMailQueue() : fShared(std::make_shared<TShared>()) {}
 
-TMailQueue::TMailQueue(TBrowserServer& server, THooks& hub)
+TMailQueue::TMailQueue(TServerCore& server, THooks& hub)
     : fServer(&server), fHub(&hub), fShared(std::make_shared<TShared>()) {
   fShared->Hub = &hub;
   fShared->Sender = this;

@@ -41,7 +41,7 @@
 #include <string>
 #include <vector>
 
-class TBrowserServer;
+class TServerCore;
 class THooks;
 class TMsgThread;
 
@@ -57,7 +57,7 @@ class TMailQueue {
   TMailQueue();
   // The server's queue, made on the server thread: reports on `hub` (the
   // server hub) and takes the SMTP settings from the server's configuration.
-  TMailQueue(TBrowserServer& server, THooks& hub);
+  TMailQueue(TServerCore& server, THooks& hub);
   // Stops the worker and drops the waiting mail without status lines.
   virtual ~TMailQueue();
   TMailQueue(const TMailQueue&) = delete;
@@ -86,7 +86,7 @@ class TMailQueue {
  private:
   void StartWorker();
 
-  TBrowserServer* fServer = nullptr;
+  TServerCore* fServer = nullptr;
   THooks* fHub = nullptr;
   std::shared_ptr<TShared> fShared;
   std::unique_ptr<TMsgThread> fThread;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-class TBrowserServer;
+class TProjectExchange;
 
 class TProjectImport {
  public:
@@ -20,9 +20,9 @@ class TProjectImport {
 // caller grants what it wants. (ProjectImport.cpp)
 class TServerProjectImport final : public TProjectImport {
  public:
-  explicit TServerProjectImport(TBrowserServer& server) : fServer(server) {}
+  explicit TServerProjectImport(TProjectExchange& server) : fServer(server) {}
   bool ImportProject(int32_t folderId, const std::string& fileName, int32_t& newProjectId) override;
 
  private:
-  TBrowserServer& fServer;
+  TProjectExchange& fServer;
 };

@@ -6,12 +6,13 @@
 #include "core/ErrorRec.h"
 #include "core/TimeUtils.h"
 #include "core/debug.h"
-#include "server/OBrowserServer.h"
+#include "server/RecordRows.h"
+#include "server/ServerCore.h"
 #include "server/RecordBlobs.h"
 #include "server/ToDoAlertText.h"
 #include "server/ToDoSchedule.h"
 
-TToDoMonitor::TToDoMonitor(TMailQueue* mail, TBrowserServer* server) : Mail(mail), fServer(server) {}
+TToDoMonitor::TToDoMonitor(TMailQueue* mail, TServerCore* server) : Mail(mail), fServer(server) {}
 
 TToDoMonitor::~TToDoMonitor() = default;
 
@@ -140,13 +141,13 @@ void TToDoMonitor::SendAlert(const TToDoItem& entry, TEnumProject*& held, std::s
     return;
   }
   std::unique_ptr<TToDoListItem> task;
-  if (!fServer->GetTask(entry.TaskId, task) || !task) return;
+  if (!fServer->RecordRows().GetTask(entry.TaskId, task) || !task) return;
 
   task->Status = tsOverdue;
   task->Due = ToDoNextDue(task->Due, task->Repeat, Now());
   // A row that cannot be written is reported; the people are told all the
   // same, and the stored pending row brings the task back at the next start.
-  if (!fServer->SaveTask(*task, true)) ReportError(LastErr());
+  if (!fServer->RecordRows().SaveTask(*task, true)) ReportError(LastErr());
   Update(*task);
   report += IdText(held->Id) + IdText(task->Assignee);
 

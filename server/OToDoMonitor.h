@@ -30,7 +30,7 @@
 
 #include "core/records/ToDoListItem.h"
 
-class TBrowserServer;
+class TServerCore;
 class TEnumProject;
 class TEnumUser;
 class TMailQueue;
@@ -54,7 +54,7 @@ class TToDoMonitor {
  public:
   // Neither is owned. Without a server nothing is ever alerted (a pass only
   // drops the due entries) and "now" is the system clock.
-  explicit TToDoMonitor(TMailQueue* mail = nullptr, TBrowserServer* server = nullptr);
+  explicit TToDoMonitor(TMailQueue* mail = nullptr, TServerCore* server = nullptr);
   virtual ~TToDoMonitor();
   TToDoMonitor(const TToDoMonitor&) = delete;
   TToDoMonitor& operator=(const TToDoMonitor&) = delete;
@@ -103,7 +103,7 @@ class TToDoMonitor {
   void Release(TEnumUser*& user);
   TEnumUser* FindUser(int32_t userId);
 
-  TBrowserServer* fServer;
+  TServerCore* fServer;
   std::map<TWatchKey, TToDoItem> fWatch;
   std::unordered_multimap<int32_t, TWatchKey> fKeysById;
   uint64_t fNextOrder = 0;

@@ -4,8 +4,8 @@
 // Every routine holds the server lock for its whole run, so a client gets a
 // change group (0x400 ... 0x500) unbroken. Administration (0x10000001) and
 // the Guests workgroup are never changed or deleted here.
-#include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
+#include "server/UserStore.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ std::string EntryText(const TPermissionRec& entry) {
 // Begin and end of a change group of more than one record.
 class TChangeGroup {
  public:
-  TChangeGroup(TBrowserServer& server, int32_t key, size_t count) : fServer(server), fKey(key), fOn(count > 1) {
+  TChangeGroup(TServerCore& server, int32_t key, size_t count) : fServer(server), fKey(key), fOn(count > 1) {
     if (fOn) fServer.Broadcast(fKey, 0, {}, ccBeginUpdate);
   }
   ~TChangeGroup() {
@@ -26,7 +26,7 @@ class TChangeGroup {
   }
 
  private:
-  TBrowserServer& fServer;
+  TServerCore& fServer;
   int32_t fKey;
   bool fOn;
 };
@@ -36,7 +36,7 @@ constexpr uint8_t kAllRights = prView | prAdd | prDelete | prModify;
 
 }  // namespace
 
-int TBrowserServer::StorePermissions(const std::vector<TPermissionRec>& entries) {
+int TUserStore::StorePermissions(const std::vector<TPermissionRec>& entries) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!Permissions) return 0;
   int changed = 0;
@@ -53,12 +53,12 @@ int TBrowserServer::StorePermissions(const std::vector<TPermissionRec>& entries)
   return changed;
 }
 
-void TBrowserServer::StoreGroups(std::vector<TGroupRec>& groups) {
+void TUserStore::StoreGroups(std::vector<TGroupRec>& groups) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (Workgroups && Permissions && Memberships) StoreGroupsLocked(groups);
 }
 
-void TBrowserServer::StoreGroupsLocked(std::vector<TGroupRec>& groups) {
+void TUserStore::StoreGroupsLocked(std::vector<TGroupRec>& groups) {
   TChangeGroup group(*this, bkWorkgroups, groups.size());
   for (TGroupRec& rec : groups) {
     bool guests = GuestGroupId != 0 && rec.Id == GuestGroupId;
@@ -85,7 +85,7 @@ void TBrowserServer::StoreGroupsLocked(std::vector<TGroupRec>& groups) {
   }
 }
 
-void TBrowserServer::StoreMemberships(const std::vector<TPermUserGroupRec>& records) {
+void TUserStore::StoreMemberships(const std::vector<TPermUserGroupRec>& records) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!Memberships) return;
   TChangeGroup group(*this, bkMemberships, records.size());
@@ -100,7 +100,7 @@ void TBrowserServer::StoreMemberships(const std::vector<TPermUserGroupRec>& reco
   }
 }
 
-int TBrowserServer::GrantOwnerRights(int32_t principal, int32_t object) {
+int TUserStore::GrantOwnerRights(int32_t principal, int32_t object) {
   std::vector<TPermissionRec> entries;
   for (uint8_t category : {pcProjectAccess, pcProjectProperties, pcBookmarks, pcResources, pcSnippets, pcExport})
     entries.push_back({principal, object, category, kAllRights});
@@ -108,6 +108,6 @@ int TBrowserServer::GrantOwnerRights(int32_t principal, int32_t object) {
   return StorePermissions(entries);
 }
 
-int TBrowserServer::GrantFolderAccess(int32_t principal, int32_t object) {
+int TUserStore::GrantFolderAccess(int32_t principal, int32_t object) {
   return StorePermissions({{principal, object, pcProjectAccess, kAllRights}});
 }

@@ -18,7 +18,7 @@
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/TextUtils.h"
-#include "server/OBrowserServer.h"
+#include "server/BookmarkStore.h"
 #include "server/ProjectProperties.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
@@ -41,13 +41,13 @@ bool FindOrAddIn(TEnumProject& project, const std::string& name, int32_t& id, bo
   return true;
 }
 
-void AnnounceCategory(TBrowserServer& server, int32_t projectId, const TProjectCategoryRec& entry, int32_t code) {
+void AnnounceCategory(TServerCore& server, int32_t projectId, const TProjectCategoryRec& entry, int32_t code) {
   server.Broadcast(bkCategories, projectId, CategoryToStr(entry), code);
 }
 
 }  // namespace
 
-bool TBrowserServer::FindOrAddCategory(int32_t projectId, const std::string& name, int32_t& categoryId) {
+bool TBookmarkStore::FindOrAddCategory(int32_t projectId, const std::string& name, int32_t& categoryId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   categoryId = -1;
   THeldProject project(*this, projectId);
@@ -60,7 +60,7 @@ bool TBrowserServer::FindOrAddCategory(int32_t projectId, const std::string& nam
   return SaveProject(*project, false);
 }
 
-bool TBrowserServer::UpdateCategory(int32_t projectId, TProjectCategoryRec& category) {
+bool TBookmarkStore::UpdateCategory(int32_t projectId, TProjectCategoryRec& category) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   THeldProject project(*this, projectId);
   if (!project) return false;

@@ -22,8 +22,11 @@
 #include "core/records/EnumTours.h"
 #include "core/records/EnumURLs.h"
 #include "core/records/ForumPosts.h"
+#include "server/BookmarkStore.h"
+#include "server/ContentStore.h"
 #include "server/ExportUsers.h"
-#include "server/OBrowserServer.h"
+#include "server/ProjectExchange.h"
+#include "server/ResourceStore.h"
 #include "server/ServerErrors.h"
 
 // ---------------------------------------------------------------------------
@@ -119,7 +122,7 @@ void EachRow(TDWDataSet* t, const char* idField, F&& visit) {
 
 }  // namespace
 
-bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, const TExportRequest& request) {
+bool TProjectExchange::WriteProjectBody(TStream& s, TExportProjectInfo& info, const TExportRequest& request) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TExportOffsets offsets{};
   WriteExportSectionTable(s, offsets);
@@ -127,7 +130,7 @@ bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, cons
   TEnumProject* project = nullptr;
   if (!GetProject(request.ProjectId, project)) return false;
   struct TRelease {
-    TBrowserServer* server;
+    TServerCore* server;
     TEnumProject*& project;
     ~TRelease() { server->ReleaseProject(project); }
   } release{this, project};
@@ -186,7 +189,7 @@ bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, cons
     if (!t) return false;
     EachRow(t.Get(), "BookmarkId", [&] {
       TEnumBookmark bookmark;
-      if (!ReadBookmarkRow(t.Get(), bookmark)) return;
+      if (!BookmarkStore().ReadBookmarkRow(t.Get(), bookmark)) return;
       ++info.Count1;
       if (bookmark.LastModified < since) return;
       users.Add(bookmark.CreatorId);
@@ -207,7 +210,7 @@ bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, cons
     if (!t) return false;
     EachRow(t.Get(), "Id", [&] {
       TEnumUrl entry;
-      if (!ReadNavRow(t.Get(), entry)) return;
+      if (!BookmarkStore().ReadNavRow(t.Get(), entry)) return;
       users.Add(entry.UserId);
       list.AddCopy(entry);
     });
@@ -219,11 +222,11 @@ bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, cons
 
   {
     TBannedUrls list;
-    TTableHold t = Table(TServerTable::BannedUrls, kBannedUrlObject);
+    TTableHold t = Table(TServerTable::BannedUrls, TContentStore::kBannedUrlObject);
     if (!t) return false;
     EachRow(t.Get(), "Id", [&] {
       TBannedURL entry;
-      if (!ReadBannedUrlRow(t.Get(), entry) || entry.Modified < since) return;
+      if (!ContentStore().ReadBannedUrlRow(t.Get(), entry) || entry.Modified < since) return;
       users.Add(entry.ModifierId);
       list.AddCopy(entry);
     });
@@ -238,7 +241,7 @@ bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, cons
     if (!t) return false;
     EachRow(t.Get(), "SnippetId", [&] {
       TEnumSnippet snippet;
-      if (!ReadSnippetRow(t.Get(), snippet)) return;
+      if (!ContentStore().ReadSnippetRow(t.Get(), snippet)) return;
       ++info.Count3;
       if (snippet.Modified < since) return;
       users.Add(snippet.CreatorId);
@@ -273,7 +276,7 @@ bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, cons
     for (int32_t id : resourceIds) {
       std::unique_ptr<TFileStream> file;
       TEnumResource resource;
-      if (!OpenResourceFile(request.ProjectId, id, file, resource)) {
+      if (!ResourceStore().OpenResourceFile(request.ProjectId, id, file, resource)) {
         // A resource without its bytes would import as an empty file.
         // The client learns the resource's own name, never the server's path.
         const std::string name = resource.FileName.empty() ? std::to_string(id) : resource.FileName;
@@ -312,7 +315,7 @@ bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, cons
     if (!t) return false;
     EachRow(t.Get(), "TourId", [&] {
       TEnumTour tour;
-      if (!ReadTourRow(t.Get(), tour) || tour.Modified < since) return;
+      if (!ContentStore().ReadTourRow(t.Get(), tour) || tour.Modified < since) return;
       users.Add(tour.CreatorId);
       users.Add(tour.ModifierId);
       list.AddCopy(tour);
@@ -328,7 +331,7 @@ bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, cons
     if (!t) return false;
     EachRow(t.Get(), "Id", [&] {
       TForumPost post;
-      if (!ReadForumPostRow(t.Get(), post) || post.Modified < since) return;
+      if (!ContentStore().ReadForumPostRow(t.Get(), post) || post.Modified < since) return;
       users.Add(post.AuthorId);
       users.Add(post.ModifierId);
       list.AddCopy(post);
@@ -349,7 +352,7 @@ bool TBrowserServer::WriteProjectBody(TStream& s, TExportProjectInfo& info, cons
   return true;
 }
 
-bool TBrowserServer::ExportProject(const TExportRequest& request, std::string& fileName) {
+bool TProjectExchange::ExportProject(const TExportRequest& request, std::string& fileName) {
   fileName.clear();
   const std::string bodyPath = NewTempFileName("KVR");
   auto fail = [&](uint16_t code, const std::string& path, int error) {

@@ -19,11 +19,15 @@
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumResources.h"
 #include "core/records/EnumSnippets.h"
-#include "server/OBrowserServer.h"
+#include "server/CategoryTransfers.h"
+#include "server/NavigationStore.h"
 #include "server/PackedIds.h"
 #include "server/ProjectProperties.h"
+#include "server/ProjectTree.h"
 #include "server/RecordBlobs.h"
 #include "server/ResourceFiles.h"
+#include "server/ResourceStore.h"
+#include "server/UserStore.h"
 
 namespace {
 
@@ -51,7 +55,7 @@ struct TTemplateInfo {
 
 }  // namespace
 
-bool TBrowserServer::CreateProject(int32_t userId, TEnumProject& project, TUserSession* statsSession, int32_t,
+bool TProjectTree::CreateProject(int32_t userId, TEnumProject& project, TUserSession* statsSession, int32_t,
                                    int32_t templateId, const std::vector<int32_t>& groupIds,
                                    TEnumResources& resources, TEnumSnippets& snippets, TEnumBookmarks& bookmarks) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
@@ -101,7 +105,7 @@ bool TBrowserServer::CreateProject(int32_t userId, TEnumProject& project, TUserS
       for (int32_t group : groupIds)
         if (Permissions) Broadcast(bkPermissions, 0, Permissions->Copy(group, kTemplateProject, 0, id), ccNote2);
     } else {
-      GrantOwnerRights(userId, id);
+      UserStore().GrantOwnerRights(userId, id);
     }
     AddStandardCategories(*created);
   }
@@ -110,7 +114,7 @@ bool TBrowserServer::CreateProject(int32_t userId, TEnumProject& project, TUserS
     bookmark->Visits = 0;
     bookmark->Seconds = 0;
   }
-  if (bookmarks.Count() > 0) AddBookmarkBlock(*created, userId, statsSession, bookmarks);
+  if (bookmarks.Count() > 0) NavigationStore().AddBookmarkBlock(*created, userId, statsSession, bookmarks);
   if (snippets.Count() > 0) {
     // Stored as new snippets of this project, within its snippet limit.
     const double now = Clock.Utc();
@@ -121,7 +125,7 @@ bool TBrowserServer::CreateProject(int32_t userId, TEnumProject& project, TUserS
       snippet->Modified = now;
       if (snippet->CreatorId == 0) snippet->CreatorId = userId;
     }
-    AddSnippetBlock(id, userId, true, true, snippets);
+    CategoryTransfers().AddSnippetBlock(id, userId, true, true, snippets);
   }
 
   for (const auto& submitted : resources.Items()) {
@@ -131,7 +135,7 @@ bool TBrowserServer::CreateProject(int32_t userId, TEnumProject& project, TUserS
     if (sourceProject <= 0 || !Permissions || !Permissions->CanView(userId, sourceProject, pcResources)) continue;
     std::unique_ptr<TFileStream> file;
     TEnumResource original;
-    if (!OpenResourceFile(sourceProject, sourceId, file, original) || !file) continue;
+    if (!ResourceStore().OpenResourceFile(sourceProject, sourceId, file, original) || !file) continue;
     const bool fromTemplate = source.Id != 0 && sourceProject == source.Id;
     const bool isDocument =
         fromTemplate && std::find(source.Documents.begin(), source.Documents.end(), sourceId) != source.Documents.end();
@@ -143,16 +147,16 @@ bool TBrowserServer::CreateProject(int32_t userId, TEnumProject& project, TUserS
     // An author-locked template keeps its author's name on what he wrote.
     const bool keepAuthor = source.AuthorLocked && submitted->ModifierId == source.AuthorId;
     copy.CreatorId = keepAuthor ? source.AuthorId : userId;
-    StoreResourceFile(*created, userId, *file, kStoreKeepCounters | (isDocument ? kStoreAsDocument : 0), {}, copy);
+    ResourceStore().StoreResourceFile(*created, userId, *file, TResourceStore::kStoreKeepCounters | (isDocument ? TResourceStore::kStoreAsDocument : 0), {}, copy);
   }
 
-  if (source.Id != 0) CopyTours(source.Id, id);
+  if (source.Id != 0) CategoryTransfers().CopyTours(source.Id, id);
 
   if (!SaveProject(*created, true)) return false;
   return true;
 }
 
-bool TBrowserServer::UpdateFolder(TEnumFolder& folder, int32_t userId) {
+bool TProjectTree::UpdateFolder(TEnumFolder& folder, int32_t userId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   std::string login;
   {
@@ -202,8 +206,8 @@ bool TBrowserServer::UpdateFolder(TEnumFolder& folder, int32_t userId) {
                                         FolderPathOf(oldParentId), FolderPathOf(parent->Id)));
 
     if ((node->Flags & kPersonal) != 0 && node->OwnerId > 0) {
-      if (node->Kind == fkProject) GrantOwnerRights(node->OwnerId, node->Id);
-      if (node->Kind == fkFolder) GrantFolderAccess(node->OwnerId, node->Id);
+      if (node->Kind == fkProject) UserStore().GrantOwnerRights(node->OwnerId, node->Id);
+      if (node->Kind == fkFolder) UserStore().GrantFolderAccess(node->OwnerId, node->Id);
     } else if (isNew && Permissions) {
       Broadcast(bkPermissions, 0, Permissions->Copy(0, parent->Id, 0, node->Id), ccNote2);
     }

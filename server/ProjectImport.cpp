@@ -15,8 +15,8 @@
 #include "core/OBlowFish.h"
 #include "core/VersionedRecord.h"
 #include "core/records/Permissions.h"
-#include "server/OBrowserServer.h"
 #include "server/OBriefcaseJournal.h"
+#include "server/ProjectExchange.h"
 #include "server/ServerErrors.h"
 
 namespace {
@@ -119,7 +119,7 @@ std::vector<int32_t> UnpackGroupIds(const std::string& bytes) {
 // ---------------------------------------------------------------------------
 // The server's import
 
-bool TBrowserServer::ImportProject(const TImportProjectRequest& request, int32_t& newProjectId) {
+bool TProjectExchange::ImportProject(const TImportProjectRequest& request, int32_t& newProjectId) {
   newProjectId = 0;
   const bool journal = (request.Flags & ifJournal) != 0;
   auto prefixed = [&]() {

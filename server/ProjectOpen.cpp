@@ -4,7 +4,7 @@
 // and, for a personal project, rules that do not forbid personal projects.
 #include "core/records/UserAccessTimes.h"
 #include "server/AccessTimeCheck.h"
-#include "server/OBrowserServer.h"
+#include "server/RecordRows.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr uint32_t kNoPersonalProjects = 0x01;  // rule flag
 
 }  // namespace
 
-bool TBrowserServer::CheckAccessTime(int32_t userId, const TEnumProject& project, double& localTime) {
+bool TRecordRows::CheckAccessTime(int32_t userId, const TEnumProject& project, double& localTime) {
   localTime = 0;
   if (IsAdministrator(userId)) return true;
   TUserAccessTimes rules;
@@ -24,7 +24,7 @@ bool TBrowserServer::CheckAccessTime(int32_t userId, const TEnumProject& project
   return AccessTimeAllows(rules, IsPersonalProject(project), Clock.Utc(), localTime);
 }
 
-bool TBrowserServer::CanOpenPersonal(int32_t userId, const TEnumProject& project) {
+bool TRecordRows::CanOpenPersonal(int32_t userId, const TEnumProject& project) {
   if (IsAdministrator(userId) || !IsPersonalProject(project)) return true;
   TUserAccessTimes rules;
   bool found = false;

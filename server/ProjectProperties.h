@@ -17,13 +17,13 @@
 
 #include "core/records/EnumProject.h"
 #include "core/records/ProjectRecords.h"
-#include "server/OBrowserServer.h"
+#include "server/ServerCore.h"
 
 // A project held from the server's cache for one change (null when the
 // project is unknown), given back at the end of the scope.
 class THeldProject {
  public:
-  THeldProject(TBrowserServer& server, int32_t projectId) : fServer(server) {
+  THeldProject(TServerCore& server, int32_t projectId) : fServer(server) {
     if (!fServer.GetProject(projectId, fProject)) fProject = nullptr;
   }
   ~THeldProject() {
@@ -36,7 +36,7 @@ class THeldProject {
   TEnumProject& operator*() const { return *fProject; }
 
  private:
-  TBrowserServer& fServer;
+  TServerCore& fServer;
   TEnumProject* fProject = nullptr;
 };
 

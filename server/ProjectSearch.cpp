@@ -13,7 +13,11 @@
 #include "core/VersionedRecord.h"
 #include "core/records/EnumFolders.h"
 #include "server/AsyncStreams.h"
-#include "server/OBrowserServer.h"
+#include "server/BookmarkStore.h"
+#include "server/ContentStore.h"
+#include "server/RecordRows.h"
+#include "server/ResourceStore.h"
+#include "server/SearchRunner.h"
 
 namespace {
 
@@ -25,7 +29,7 @@ constexpr uint8_t kResourcePending = 0x02, kResourceDeleted = 0x80;
 
 int Slot(TSearchItem kind) { return static_cast<int>(kind); }
 
-bool TimeUp(TBrowserServer& server, const TSearchState& s) {
+bool TimeUp(TServerCore& server, const TSearchState& s) {
   return s.TimeLimitMs > 0 && server.Clock.TickNow() - s.StepStart > s.TimeLimitMs;
 }
 
@@ -39,7 +43,7 @@ bool NeverSearched(const TSearchState& s, const TEnumProject& project) {
 
 // A personal project is its owner's to search; anyone else needs the view
 // right on the kind.
-bool MayView(TBrowserServer& server, const TSearchState& s, uint8_t category) {
+bool MayView(TServerCore& server, const TSearchState& s, uint8_t category) {
   if ((s.Project->Flags & pfPersonal) != 0 && OwnProject(s)) return true;
   return server.Permissions && server.Permissions->CanView(s.UserId, s.Project->Id, category);
 }
@@ -66,7 +70,7 @@ int32_t ClientHitId(const TSearchState& s) { return s.TotalHits + 1; }
 
 // Walks one kind's table of the current project from the kind's cursor;
 // `visit` reads the row at the cursor and answers whether the walk goes on.
-bool WalkRows(TBrowserServer& server, TSearchState& s, TSearchItem kind, TServerTable which, const char* idField,
+bool WalkRows(TServerCore& server, TSearchState& s, TSearchItem kind, TServerTable which, const char* idField,
               const std::function<bool(TDWDataSet*)>& visit) {
   const int k = Slot(kind);
   TTableHold t = server.Table(which, s.Project->Id);
@@ -113,7 +117,7 @@ namespace {
 
 // Takes the next project into s.Project (left null when it is skipped);
 // false when there is none and the search is done.
-bool EnterProject(TBrowserServer& server, TAsyncSearch& search) {
+bool EnterProject(TServerCore& server, TAsyncSearch& search) {
   TSearchState& s = search.State;
   TTableHold t = server.Table(TServerTable::Projects);
   if (!t) return EndWithError(search);
@@ -145,13 +149,13 @@ bool EnterProject(TBrowserServer& server, TAsyncSearch& search) {
   if (!s.Project) return true;
   search.Send(scSearchProgress, PackProgress(static_cast<uint32_t>(position),
                                              static_cast<uint32_t>(t->RecordCount()), s.Project->Name));
-  if (!server.SearchEligible(search)) search.ReleaseProject();
+  if (!server.SearchRunner().SearchEligible(search)) search.ReleaseProject();
   return true;
 }
 
 }  // namespace
 
-void TBrowserServer::SearchStep(TAsyncSearch& search) {
+void TSearchRunner::SearchStep(TAsyncSearch& search) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TSearchState& s = search.State;
   if (s.ResultsProjectId != 0 && !s.ResultsCleared) {
@@ -160,10 +164,10 @@ void TBrowserServer::SearchStep(TAsyncSearch& search) {
   }
   s.StepHits = 0;
   s.StepStart = Clock.TickNow();
-  using TWalk = bool (TBrowserServer::*)(TAsyncSearch&);
-  static constexpr TWalk kWalks[kSearchItemKinds] = {&TBrowserServer::SearchBookmarks,
-                                                      &TBrowserServer::SearchSnippets,
-                                                      &TBrowserServer::SearchResources};
+  using TWalk = bool (TSearchRunner::*)(TAsyncSearch&);
+  static constexpr TWalk kWalks[kSearchItemKinds] = {&TSearchRunner::SearchBookmarks,
+                                                      &TSearchRunner::SearchSnippets,
+                                                      &TSearchRunner::SearchResources};
   while (!s.SearchDone && !TimeUp(*this, s)) {
     if (!s.Project && (!EnterProject(*this, search) || !s.Project)) continue;
     bool stopped = false;
@@ -179,7 +183,7 @@ void TBrowserServer::SearchStep(TAsyncSearch& search) {
   if (s.SearchDone) search.ReleaseProject();
 }
 
-bool TBrowserServer::SearchEligible(TAsyncSearch& search) {
+bool TSearchRunner::SearchEligible(TAsyncSearch& search) {
   const TSearchState& s = search.State;
   const TEnumProject& project = *s.Project;
   const bool own = OwnProject(s);
@@ -213,19 +217,19 @@ bool TBrowserServer::SearchEligible(TAsyncSearch& search) {
 // ---------------------------------------------------------------------------
 // Matching
 
-bool TBrowserServer::SearchMatchText(TAsyncSearch& search, const std::string& text) {
+bool TSearchRunner::SearchMatchText(TAsyncSearch& search, const std::string& text) {
   return search.State.Words.Matches(text);
 }
 
-bool TBrowserServer::SearchMatchUser(TAsyncSearch& search, int32_t userId) {
+bool TSearchRunner::SearchMatchUser(TAsyncSearch& search, int32_t userId) {
   std::string fullName;
-  return userId != 0 && UserFullNameOf(userId, fullName) && SearchMatchText(search, fullName);
+  return userId != 0 && RecordRows().UserFullNameOf(userId, fullName) && SearchMatchText(search, fullName);
 }
 
 // ---------------------------------------------------------------------------
 // The three kinds
 
-bool TBrowserServer::SearchBookmarks(TAsyncSearch& search) {
+bool TSearchRunner::SearchBookmarks(TAsyncSearch& search) {
   TSearchState& s = search.State;
   if (!MayView(*this, s, pcBookmarks)) {
     s.KindDone[Slot(TSearchItem::Bookmarks)] = true;
@@ -233,7 +237,7 @@ bool TBrowserServer::SearchBookmarks(TAsyncSearch& search) {
   }
   return WalkRows(*this, s, TSearchItem::Bookmarks, TServerTable::Bookmarks, "BookmarkId", [&](TDWDataSet* t) {
     TEnumBookmark bookmark;
-    if (!ReadBookmarkRow(t, bookmark) || (bookmark.Status & (kBookmarkHidden | kBookmarkPending)) != 0) return true;
+    if (!BookmarkStore().ReadBookmarkRow(t, bookmark) || (bookmark.Status & (kBookmarkHidden | kBookmarkPending)) != 0) return true;
     s.Words.BeginItem();
     const bool hit = SearchMatchText(search, bookmark.Description) || SearchMatchText(search, bookmark.Keywords) ||
                      SearchMatchText(search, bookmark.Url) || SearchMatchText(search, bookmark.AutoKeywords) ||
@@ -242,7 +246,7 @@ bool TBrowserServer::SearchBookmarks(TAsyncSearch& search) {
                      SearchMatchUser(search, bookmark.BookmarkedBy);
     if (!hit || s.Urls.count(bookmark.Url) != 0) return true;
     TEnumBookmark stored;
-    if (s.ResultsProjectId != 0 && GetBookmarkByUrl(s.ResultsProjectId, bookmark.Url, stored)) return true;
+    if (s.ResultsProjectId != 0 && BookmarkStore().GetBookmarkByUrl(s.ResultsProjectId, bookmark.Url, stored)) return true;
     s.Urls.insert(bookmark.Url);
     const std::string label = HitLabel(*s.Project, bookmark.CategoryId);
     bookmark.AutoKeywords = s.Words.FoundSummary();
@@ -254,7 +258,7 @@ bool TBrowserServer::SearchBookmarks(TAsyncSearch& search) {
     if (s.ResultsProjectId != 0) {
       bookmark.CategoryId = search.ResultCategory(label, ckBookmark);
       bool appended = false;
-      if (bookmark.CategoryId < 0 || !StoreBookmark(nullptr, s.ResultsProjectId, appended, true, bookmark))
+      if (bookmark.CategoryId < 0 || !BookmarkStore().StoreBookmark(nullptr, s.ResultsProjectId, appended, true, bookmark))
         return EndWithError(search);
     } else {
       bookmark.Id = ClientHitId(s);
@@ -264,7 +268,7 @@ bool TBrowserServer::SearchBookmarks(TAsyncSearch& search) {
   });
 }
 
-bool TBrowserServer::SearchSnippets(TAsyncSearch& search) {
+bool TSearchRunner::SearchSnippets(TAsyncSearch& search) {
   TSearchState& s = search.State;
   if (!MayView(*this, s, pcSnippets)) {
     s.KindDone[Slot(TSearchItem::Snippets)] = true;
@@ -272,7 +276,7 @@ bool TBrowserServer::SearchSnippets(TAsyncSearch& search) {
   }
   return WalkRows(*this, s, TSearchItem::Snippets, TServerTable::Snippets, "SnippetId", [&](TDWDataSet* t) {
     TEnumSnippet snippet;
-    if (!ReadSnippetRow(t, snippet) || (snippet.Flags & sfDeletedPending) != 0) return true;
+    if (!ContentStore().ReadSnippetRow(t, snippet) || (snippet.Flags & sfDeletedPending) != 0) return true;
     s.Words.BeginItem();
     const bool hit = SearchMatchText(search, HtmlToPlainText(snippet.Content)) ||
                      SearchMatchText(search, snippet.Caption) || SearchMatchText(search, snippet.SourceUrl) ||
@@ -288,7 +292,7 @@ bool TBrowserServer::SearchSnippets(TAsyncSearch& search) {
     snippet.Id = 0;
     if (s.ResultsProjectId != 0) {
       snippet.CategoryId = search.ResultCategory(label, ckSnippet);
-      if (snippet.CategoryId < 0 || !SaveSnippet(nullptr, s.ResultsProjectId, true, snippet))
+      if (snippet.CategoryId < 0 || !ContentStore().SaveSnippet(nullptr, s.ResultsProjectId, true, snippet))
         return EndWithError(search);
     } else {
       snippet.Id = ClientHitId(s);
@@ -298,7 +302,7 @@ bool TBrowserServer::SearchSnippets(TAsyncSearch& search) {
   });
 }
 
-bool TBrowserServer::SearchResources(TAsyncSearch& search) {
+bool TSearchRunner::SearchResources(TAsyncSearch& search) {
   TSearchState& s = search.State;
   if (!MayView(*this, s, pcResources)) {
     s.KindDone[Slot(TSearchItem::Resources)] = true;
@@ -306,7 +310,7 @@ bool TBrowserServer::SearchResources(TAsyncSearch& search) {
   }
   return WalkRows(*this, s, TSearchItem::Resources, TServerTable::Resources, "ResourceId", [&](TDWDataSet* t) {
     TEnumResource resource;
-    if (!ReadResourceRow(t, resource) || (resource.Flags & (kResourcePending | kResourceDeleted)) != 0) return true;
+    if (!ResourceStore().ReadResourceRow(t, resource) || (resource.Flags & (kResourcePending | kResourceDeleted)) != 0) return true;
     s.Words.BeginItem();
     const bool hit = SearchMatchText(search, resource.Description) || SearchMatchText(search, resource.FileName) ||
                      SearchMatchText(search, resource.TypeText) || SearchMatchUser(search, resource.CreatorId) ||
@@ -322,7 +326,7 @@ bool TBrowserServer::SearchResources(TAsyncSearch& search) {
     resource.Id = 0;
     if (s.ResultsProjectId != 0) {
       resource.CategoryId = search.ResultCategory(label, ckResource);
-      if (resource.CategoryId < 0 || !SaveResource(nullptr, s.ResultsProjectId, true, resource))
+      if (resource.CategoryId < 0 || !ResourceStore().SaveResource(nullptr, s.ResultsProjectId, true, resource))
         return EndWithError(search);
     } else {
       resource.Id = ClientHitId(s);

@@ -17,8 +17,9 @@
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumURLs.h"
 #include "core/records/StatsInputs.h"
+#include "server/BookmarkStore.h"
 #include "server/NavigationStats.h"
-#include "server/OBrowserServer.h"
+#include "server/NavigationStore.h"
 #include "server/RecordBlobs.h"
 
 namespace {
@@ -29,7 +30,7 @@ constexpr uint8_t kVisitOpen = 0x01;  // session flag: the visit has not ended
 // deleted. Asked once per user.
 class TCountedUsers {
  public:
-  explicit TCountedUsers(TBrowserServer& server) : fServer(server) {}
+  explicit TCountedUsers(TServerCore& server) : fServer(server) {}
   bool Counts(int32_t userId) {
     auto known = fCounts.find(userId);
     if (known != fCounts.end()) return known->second;
@@ -41,13 +42,13 @@ class TCountedUsers {
   }
 
  private:
-  TBrowserServer& fServer;
+  TServerCore& fServer;
   std::map<int32_t, bool> fCounts;
 };
 
 // Runs `count` on U of the user in the project, then saves it.
 template <class Count>
-void CountForUser(TBrowserServer& server, int32_t userId, int32_t projectId, Count count) {
+void CountForUser(TServerCore& server, int32_t userId, int32_t projectId, Count count) {
   if (userId <= 0) return;  // no user: nobody's statistics to keep
   TUserProjectStats* stats = nullptr;
   server.GetProjectUserStats(userId, projectId, stats);
@@ -58,7 +59,7 @@ void CountForUser(TBrowserServer& server, int32_t userId, int32_t projectId, Cou
 
 }  // namespace
 
-void TBrowserServer::RecalcProjectStats(int32_t projectId) {
+void TNavigationStore::RecalcProjectStats(int32_t projectId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   THeldProjectStats projectStats(*this, projectId);
   for (int32_t contributor : projectStats->Contributors)
@@ -75,7 +76,7 @@ void TBrowserServer::RecalcProjectStats(int32_t projectId) {
     links->SetIndexFieldNames("URL");
     for (int32_t row = 1; row <= history->RecordCount() && history->SetRecNo(row); ++row) {
       TEnumUrl entry;
-      if (!ReadNavRow(history.Get(), entry)) continue;
+      if (!BookmarkStore().ReadNavRow(history.Get(), entry)) continue;
       if (entry.Seconds < 0) {
         entry.Seconds = 0;
         history->Edit();
@@ -84,7 +85,7 @@ void TBrowserServer::RecalcProjectStats(int32_t projectId) {
       }
       TEnumBookmark page;
       TStatsBookmark pageStats;
-      const bool hasPage = links->FindKey({entry.Url}) && ReadBookmarkRow(links.Get(), page);
+      const bool hasPage = links->FindKey({entry.Url}) && BookmarkStore().ReadBookmarkRow(links.Get(), page);
       if (hasPage) pageStats = StatsBookmarkOf(page);
       const TStatsBookmark* bookmark = hasPage ? &pageStats : nullptr;
       const TStatsEntry counted = StatsEntryOf(entry);
@@ -95,7 +96,7 @@ void TBrowserServer::RecalcProjectStats(int32_t projectId) {
     links->SetIndexFieldNames("BookmarkId");
     for (int32_t row = 1; row <= links->RecordCount() && links->SetRecNo(row); ++row) {
       TEnumBookmark bookmark;
-      if (!ReadBookmarkRow(links.Get(), bookmark)) continue;
+      if (!BookmarkStore().ReadBookmarkRow(links.Get(), bookmark)) continue;
       const int32_t userId = bookmark.BookmarkedBy != 0 ? bookmark.BookmarkedBy : bookmark.CreatorId;
       const TStatsBookmark counted = StatsBookmarkOf(bookmark);
       projectStats->Counting = users.Counts(userId);
@@ -106,7 +107,7 @@ void TBrowserServer::RecalcProjectStats(int32_t projectId) {
   projectStats->Counting = counting;
 }
 
-void TBrowserServer::CollectUserSessions(int32_t userId, std::vector<TUserSession*>& list, double from, double to,
+void TNavigationStore::CollectUserSessions(int32_t userId, std::vector<TUserSession*>& list, double from, double to,
                                          double offset) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::UserSessions);
@@ -126,7 +127,7 @@ void TBrowserServer::CollectUserSessions(int32_t userId, std::vector<TUserSessio
   }
 }
 
-void TBrowserServer::GetUserSessionStats(int32_t userId, std::unique_ptr<TUserStats>& stats, double from, double to,
+void TNavigationStore::GetUserSessionStats(int32_t userId, std::unique_ptr<TUserStats>& stats, double from, double to,
                                          double offset) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   std::vector<TUserSession*> sessions;

@@ -9,8 +9,8 @@
 #include "core/TextCase.h"
 #include "core/TextUtils.h"
 #include "core/debug.h"
-#include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
+#include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 
 namespace {
@@ -45,7 +45,7 @@ std::unique_ptr<TEnumProject> ProjectFromRow(TDWDataSet* t) {
   LoadTableBlob(TextField(t, "Blob"), *project);
   project->Id = IntField(t, "ProjectId");
   project->LastModified = DateField(t, "LastModified");
-  TBrowserServer::FixProjectCategories(*project);
+  TServerCore::FixProjectCategories(*project);
   return project;
 }
 
@@ -67,7 +67,7 @@ void LoadStatsColumn(TDWDataSet* t, const char* column, R& stats) {
 // ---------------------------------------------------------------------------
 // Ids that clients carry in 16 bits.
 
-bool TBrowserServer::NewIdAllowed(TDWDataSet* table, int32_t id, bool users) {
+bool TServerCore::NewIdAllowed(TDWDataSet* table, int32_t id, bool users) {
   int64_t next = id != 0 ? id : static_cast<int64_t>(table->AutoInc()) + 1;
   if (next <= 0xFFFF) return true;
   if (users)
@@ -82,7 +82,7 @@ bool TBrowserServer::NewIdAllowed(TDWDataSet* table, int32_t id, bool users) {
 // the row's id column.
 
 template <class T>
-bool TBrowserServer::GetCachedRow(TRecordCache<int32_t, T>& cache, int32_t id, TServerTable which, const char* idField,
+bool TServerCore::GetCachedRow(TRecordCache<int32_t, T>& cache, int32_t id, TServerTable which, const char* idField,
                                   std::unique_ptr<T> (*fromRow)(TDWDataSet*), T*& out) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if ((out = cache.Acquire(id))) return true;
@@ -95,7 +95,7 @@ bool TBrowserServer::GetCachedRow(TRecordCache<int32_t, T>& cache, int32_t id, T
 }
 
 template <class T>
-T* TBrowserServer::ReadCachedRow(TRecordCache<int32_t, T>& cache, TDWDataSet* table, const char* idField,
+T* TServerCore::ReadCachedRow(TRecordCache<int32_t, T>& cache, TDWDataSet* table, const char* idField,
                                  std::unique_ptr<T> (*fromRow)(TDWDataSet*)) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   int32_t id = IntField(table, idField);
@@ -104,7 +104,7 @@ T* TBrowserServer::ReadCachedRow(TRecordCache<int32_t, T>& cache, TDWDataSet* ta
 }
 
 template <class T>
-bool TBrowserServer::ReleaseCachedRow(TRecordCache<int32_t, T>& cache, T*& object, bool freeNow) {
+bool TServerCore::ReleaseCachedRow(TRecordCache<int32_t, T>& cache, T*& object, bool freeNow) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   int32_t id = object ? object->Id : 0;
   return cache.Release(id, object, Clock.TickNow(), freeNow);
@@ -113,13 +113,13 @@ bool TBrowserServer::ReleaseCachedRow(TRecordCache<int32_t, T>& cache, T*& objec
 // ---------------------------------------------------------------------------
 // Users
 
-bool TBrowserServer::GetUser(int32_t id, TEnumUser*& user) {
+bool TServerCore::GetUser(int32_t id, TEnumUser*& user) {
   return GetCachedRow(fUsers, id, TServerTable::Users, "UserId", UserFromRow, user);
 }
 
-TEnumUser* TBrowserServer::ReadUserRow(TDWDataSet* table) { return ReadCachedRow(fUsers, table, "UserId", UserFromRow); }
+TEnumUser* TServerCore::ReadUserRow(TDWDataSet* table) { return ReadCachedRow(fUsers, table, "UserId", UserFromRow); }
 
-bool TBrowserServer::FindUser(const std::string& name, const TGuid& serverId, TEnumUser*& user) {
+bool TServerCore::FindUser(const std::string& name, const TGuid& serverId, TEnumUser*& user) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   user = nullptr;
   TTableHold t = Table(TServerTable::Users);
@@ -129,14 +129,14 @@ bool TBrowserServer::FindUser(const std::string& name, const TGuid& serverId, TE
   return user != nullptr;
 }
 
-bool TBrowserServer::ReleaseUser(TEnumUser*& user) { return ReleaseCachedRow(fUsers, user, false); }
+bool TServerCore::ReleaseUser(TEnumUser*& user) { return ReleaseCachedRow(fUsers, user, false); }
 
-int TBrowserServer::PurgeUsers(uint32_t age) {
+int TServerCore::PurgeUsers(uint32_t age) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   return fUsers.Purge(age, Clock.TickNow());
 }
 
-bool TBrowserServer::SaveUser(TEnumUser& user, bool broadcast) {
+bool TServerCore::SaveUser(TEnumUser& user, bool broadcast) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Users);
   if (!t) return false;
@@ -171,24 +171,24 @@ bool TBrowserServer::SaveUser(TEnumUser& user, bool broadcast) {
 // ---------------------------------------------------------------------------
 // Folders
 
-bool TBrowserServer::GetFolder(int32_t id, TEnumFolder*& folder) {
+bool TServerCore::GetFolder(int32_t id, TEnumFolder*& folder) {
   return GetCachedRow(fFolders, id, TServerTable::Folders, "FolderId", FolderFromRow, folder);
 }
 
-TEnumFolder* TBrowserServer::ReadFolderRow(TDWDataSet* table) {
+TEnumFolder* TServerCore::ReadFolderRow(TDWDataSet* table) {
   return ReadCachedRow(fFolders, table, "FolderId", FolderFromRow);
 }
 
-bool TBrowserServer::ReleaseFolder(TEnumFolder*& folder, bool freeNow) {
+bool TServerCore::ReleaseFolder(TEnumFolder*& folder, bool freeNow) {
   return ReleaseCachedRow(fFolders, folder, freeNow);
 }
 
-int TBrowserServer::PurgeFolders(uint32_t age) {
+int TServerCore::PurgeFolders(uint32_t age) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   return fFolders.Purge(age, Clock.TickNow());
 }
 
-bool TBrowserServer::SaveFolder(TEnumFolder& folder, bool broadcast) {
+bool TServerCore::SaveFolder(TEnumFolder& folder, bool broadcast) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Folders);
   if (!t) return false;
@@ -223,7 +223,7 @@ bool TBrowserServer::SaveFolder(TEnumFolder& folder, bool broadcast) {
 // fixed ids back. A category that merely carries one of the names while
 // another entry already holds the fixed id (a user renamed it so) keeps its
 // own id: taking the fixed one would give two entries one id.
-void TBrowserServer::FixProjectCategories(TEnumProject& project) {
+void TServerCore::FixProjectCategories(TEnumProject& project) {
   TProjectCategories& categories = project.Categories;
   for (int i = 0; i < categories.Count(); ++i) {
     TProjectCategoryRec* category = categories.GetItem(i);
@@ -243,24 +243,24 @@ void TBrowserServer::FixProjectCategories(TEnumProject& project) {
   }
 }
 
-bool TBrowserServer::GetProject(int32_t id, TEnumProject*& project) {
+bool TServerCore::GetProject(int32_t id, TEnumProject*& project) {
   return GetCachedRow(fProjects, id, TServerTable::Projects, "ProjectId", ProjectFromRow, project);
 }
 
-TEnumProject* TBrowserServer::ReadProjectRow(TDWDataSet* table) {
+TEnumProject* TServerCore::ReadProjectRow(TDWDataSet* table) {
   return ReadCachedRow(fProjects, table, "ProjectId", ProjectScanned);
 }
 
-bool TBrowserServer::ReleaseProject(TEnumProject*& project, bool freeNow) {
+bool TServerCore::ReleaseProject(TEnumProject*& project, bool freeNow) {
   return ReleaseCachedRow(fProjects, project, freeNow);
 }
 
-int TBrowserServer::PurgeProjects(uint32_t age) {
+int TServerCore::PurgeProjects(uint32_t age) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   return fProjects.Purge(age, Clock.TickNow());
 }
 
-bool TBrowserServer::SaveProject(TEnumProject& project, bool broadcast) {
+bool TServerCore::SaveProject(TEnumProject& project, bool broadcast) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   bool append = false;
   {
@@ -296,7 +296,7 @@ bool TBrowserServer::SaveProject(TEnumProject& project, bool broadcast) {
 // ---------------------------------------------------------------------------
 // User sessions
 
-TUserSession* TBrowserServer::GetUserSession(int32_t userId, int32_t sessionNo) {
+TUserSession* TServerCore::GetUserSession(int32_t userId, int32_t sessionNo) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TPairKey key{userId, sessionNo};
   if (TUserSession* cached = fUserSessions.Acquire(key)) return cached;
@@ -312,7 +312,7 @@ TUserSession* TBrowserServer::GetUserSession(int32_t userId, int32_t sessionNo) 
   return session;
 }
 
-TUserSession* TBrowserServer::ReadUserSessionRow(TDWDataSet* table) {
+TUserSession* TServerCore::ReadUserSessionRow(TDWDataSet* table) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TPairKey key{IntField(table, "userId"), IntField(table, "sessionId")};
   if (TUserSession* cached = fUserSessions.Acquire(key)) return cached;
@@ -323,18 +323,18 @@ TUserSession* TBrowserServer::ReadUserSessionRow(TDWDataSet* table) {
   return fUserSessions.Insert(key, std::move(session));
 }
 
-bool TBrowserServer::ReleaseUserSession(TUserSession*& session) {
+bool TServerCore::ReleaseUserSession(TUserSession*& session) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TPairKey key = session ? TPairKey{session->UserId, session->SessionNo} : TPairKey{};
   return fUserSessions.Release(key, session, Clock.TickNow());
 }
 
-int TBrowserServer::PurgeUserSessions(uint32_t age) {
+int TServerCore::PurgeUserSessions(uint32_t age) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   return fUserSessions.Purge(age, Clock.TickNow());
 }
 
-bool TBrowserServer::SaveUserSession(TUserSession& session) {
+bool TServerCore::SaveUserSession(TUserSession& session) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::UserSessions);
   if (!t) return false;
@@ -355,7 +355,7 @@ bool TBrowserServer::SaveUserSession(TUserSession& session) {
 // (project, user) pair.
 
 template <class Key, class R>
-bool TBrowserServer::GetCachedStats(TRecordCache<Key, R>& cache, const Key& key, const TStatsRow& row,
+bool TServerCore::GetCachedStats(TRecordCache<Key, R>& cache, const Key& key, const TStatsRow& row,
                                     const std::function<void(R&)>& setKey, R*& stats) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if ((stats = cache.Acquire(key))) return true;
@@ -371,7 +371,7 @@ bool TBrowserServer::GetCachedStats(TRecordCache<Key, R>& cache, const Key& key,
 }
 
 template <class R>
-bool TBrowserServer::SaveStatsRow(const TStatsRow& row, const R& stats, bool appendMissing) {
+bool TServerCore::SaveStatsRow(const TStatsRow& row, const R& stats, bool appendMissing) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(row.Table);
   if (!t) return false;
@@ -389,54 +389,54 @@ bool TBrowserServer::SaveStatsRow(const TStatsRow& row, const R& stats, bool app
 }
 
 namespace {
-TBrowserServer::TStatsRow UserStatsRow(int32_t user) { return {TServerTable::Users, "UserId", {user}, {"UserID"}}; }
-TBrowserServer::TStatsRow ProjectStatsRow(int32_t project) {
+TServerCore::TStatsRow UserStatsRow(int32_t user) { return {TServerTable::Users, "UserId", {user}, {"UserID"}}; }
+TServerCore::TStatsRow ProjectStatsRow(int32_t project) {
   return {TServerTable::Projects, "ProjectId", {project}, {"ProjectID"}};
 }
-TBrowserServer::TStatsRow ProjectUserStatsRow(int32_t project, int32_t user) {
+TServerCore::TStatsRow ProjectUserStatsRow(int32_t project, int32_t user) {
   return {TServerTable::ProjectUsers, "ProjectId;UserId", {project, user}, {"ProjectID", "UserID"}};
 }
 }  // namespace
 
-bool TBrowserServer::GetUserStats(int32_t userId, TUserStats*& stats) {
+bool TServerCore::GetUserStats(int32_t userId, TUserStats*& stats) {
   return GetCachedStats<int32_t, TUserStats>(fUserStats, userId, UserStatsRow(userId),
                                               [userId](TUserStats& s) { s.OwnerId = userId; }, stats);
 }
 
-bool TBrowserServer::ReleaseUserStats(TUserStats*& stats) {
+bool TServerCore::ReleaseUserStats(TUserStats*& stats) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   int32_t key = stats ? stats->OwnerId : 0;
   return fUserStats.Release(key, stats, Clock.TickNow());
 }
 
-bool TBrowserServer::SaveUserStats(TUserStats& stats) { return SaveStatsRow(UserStatsRow(stats.OwnerId), stats, false); }
+bool TServerCore::SaveUserStats(TUserStats& stats) { return SaveStatsRow(UserStatsRow(stats.OwnerId), stats, false); }
 
-int TBrowserServer::PurgeUserStats(uint32_t age) {
+int TServerCore::PurgeUserStats(uint32_t age) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   return fUserStats.Purge(age, Clock.TickNow());
 }
 
-bool TBrowserServer::GetProjectStats(int32_t projectId, TProjectStats*& stats) {
+bool TServerCore::GetProjectStats(int32_t projectId, TProjectStats*& stats) {
   return GetCachedStats<int32_t, TProjectStats>(fProjectStats, projectId, ProjectStatsRow(projectId),
                                                  [projectId](TProjectStats& s) { s.ProjectId = projectId; }, stats);
 }
 
-bool TBrowserServer::ReleaseProjectStats(TProjectStats*& stats) {
+bool TServerCore::ReleaseProjectStats(TProjectStats*& stats) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   int32_t key = stats ? stats->ProjectId : 0;
   return fProjectStats.Release(key, stats, Clock.TickNow());
 }
 
-bool TBrowserServer::SaveProjectStats(TProjectStats& stats) {
+bool TServerCore::SaveProjectStats(TProjectStats& stats) {
   return SaveStatsRow(ProjectStatsRow(stats.ProjectId), stats, false);
 }
 
-int TBrowserServer::PurgeProjectStats(uint32_t age) {
+int TServerCore::PurgeProjectStats(uint32_t age) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   return fProjectStats.Purge(age, Clock.TickNow());
 }
 
-bool TBrowserServer::GetProjectUserStats(int32_t userId, int32_t projectId, TUserProjectStats*& stats) {
+bool TServerCore::GetProjectUserStats(int32_t userId, int32_t projectId, TUserProjectStats*& stats) {
   return GetCachedStats<TPairKey, TUserProjectStats>(fProjectUserStats, {projectId, userId},
                                                      ProjectUserStatsRow(projectId, userId),
                                                      [=](TUserProjectStats& s) {
@@ -446,17 +446,17 @@ bool TBrowserServer::GetProjectUserStats(int32_t userId, int32_t projectId, TUse
                                                      stats);
 }
 
-bool TBrowserServer::ReleaseProjectUserStats(TUserProjectStats*& stats) {
+bool TServerCore::ReleaseProjectUserStats(TUserProjectStats*& stats) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TPairKey key = stats ? TPairKey{stats->ProjectId, stats->OwnerId} : TPairKey{};
   return fProjectUserStats.Release(key, stats, Clock.TickNow());
 }
 
-bool TBrowserServer::SaveProjectUserStats(TUserProjectStats& stats) {
+bool TServerCore::SaveProjectUserStats(TUserProjectStats& stats) {
   return SaveStatsRow(ProjectUserStatsRow(stats.ProjectId, stats.OwnerId), stats, true);
 }
 
-int TBrowserServer::PurgeProjectUserStats(uint32_t age) {
+int TServerCore::PurgeProjectUserStats(uint32_t age) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   return fProjectUserStats.Purge(age, Clock.TickNow());
 }
@@ -464,7 +464,7 @@ int TBrowserServer::PurgeProjectUserStats(uint32_t age) {
 // ---------------------------------------------------------------------------
 // All caches
 
-void TBrowserServer::PurgeCaches(uint32_t age) {
+void TServerCore::PurgeCaches(uint32_t age) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   PurgeFolders(age);
   PurgeProjects(age);
@@ -475,7 +475,7 @@ void TBrowserServer::PurgeCaches(uint32_t age) {
   PurgeUserSessions(age);
 }
 
-std::vector<size_t> TBrowserServer::CacheSizes() {
+std::vector<size_t> TServerCore::CacheSizes() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   return {fUsers.Size(), fFolders.Size(), fProjects.Size(), fUserSessions.Size(),
           fUserStats.Size(), fProjectStats.Size(), fProjectUserStats.Size()};

@@ -3,8 +3,8 @@
 // the task and connection enumerations.
 #include <fmt/printf.h>
 
-#include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
+#include "server/RecordRows.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ bool Editable(TDWDataSet* t) { return t->State() == TDWTable::dsEdit || t->State
 // ---------------------------------------------------------------------------
 // Tasks
 
-std::unique_ptr<TToDoListItem> TBrowserServer::ReadTaskRow(TDWDataSet* table) {
+std::unique_ptr<TToDoListItem> TRecordRows::ReadTaskRow(TDWDataSet* table) {
   auto task = std::make_unique<TToDoListItem>();
   LoadTableBlob(TextField(table, "Blob"), *task);
   task->Id = IntField(table, "TaskId");
@@ -25,7 +25,7 @@ std::unique_ptr<TToDoListItem> TBrowserServer::ReadTaskRow(TDWDataSet* table) {
   return task;
 }
 
-bool TBrowserServer::GetTask(int32_t taskId, std::unique_ptr<TToDoListItem>& task) {
+bool TRecordRows::GetTask(int32_t taskId, std::unique_ptr<TToDoListItem>& task) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   task.reset();
   TTableHold t = Table(TServerTable::UserTasks);
@@ -36,7 +36,7 @@ bool TBrowserServer::GetTask(int32_t taskId, std::unique_ptr<TToDoListItem>& tas
   return true;
 }
 
-bool TBrowserServer::SaveTask(TToDoListItem& task, bool broadcast) {
+bool TRecordRows::SaveTask(TToDoListItem& task, bool broadcast) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   bool append = false;
   {
@@ -66,13 +66,13 @@ bool TBrowserServer::SaveTask(TToDoListItem& task, bool broadcast) {
 // ---------------------------------------------------------------------------
 // Chat lines
 
-bool TBrowserServer::ReadChatRow(TDWDataSet* table, TUserCommandChat& chat) {
+bool TRecordRows::ReadChatRow(TDWDataSet* table, TUserCommandChat& chat) {
   bool ok = LoadTableBlob(TextField(table, "Blob"), chat);
   chat.Id = IntField(table, "Id");
   return ok;
 }
 
-bool TBrowserServer::SaveChat(int32_t projectId, TUserCommandChat& chat, bool broadcast) {
+bool TRecordRows::SaveChat(int32_t projectId, TUserCommandChat& chat, bool broadcast) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   bool append = false;
   {
@@ -98,7 +98,7 @@ bool TBrowserServer::SaveChat(int32_t projectId, TUserCommandChat& chat, bool br
 // ---------------------------------------------------------------------------
 // Briefcase blobs
 
-bool TBrowserServer::GetBriefcaseBlob(const TGuid& fileGuid, std::string& text) {
+bool TRecordRows::GetBriefcaseBlob(const TGuid& fileGuid, std::string& text) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   text.clear();
   TTableHold t = Table(TServerTable::Briefcase);
@@ -109,7 +109,7 @@ bool TBrowserServer::GetBriefcaseBlob(const TGuid& fileGuid, std::string& text) 
   return true;
 }
 
-bool TBrowserServer::PutBriefcaseBlob(const TGuid& fileGuid, const std::string& text) {
+bool TRecordRows::PutBriefcaseBlob(const TGuid& fileGuid, const std::string& text) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Briefcase);
   if (!t) return false;
@@ -127,7 +127,7 @@ bool TBrowserServer::PutBriefcaseBlob(const TGuid& fileGuid, const std::string& 
 // ---------------------------------------------------------------------------
 // Users by id, and the per-user columns
 
-bool TBrowserServer::UserNameOf(int32_t userId, std::string& name) {
+bool TRecordRows::UserNameOf(int32_t userId, std::string& name) {
   name.clear();
   TEnumUser* user = nullptr;
   if (!GetUser(userId, user)) return false;
@@ -136,7 +136,7 @@ bool TBrowserServer::UserNameOf(int32_t userId, std::string& name) {
   return true;
 }
 
-bool TBrowserServer::UserFullNameOf(int32_t userId, std::string& fullName) {
+bool TRecordRows::UserFullNameOf(int32_t userId, std::string& fullName) {
   fullName.clear();
   TEnumUser* user = nullptr;
   if (!GetUser(userId, user)) return false;
@@ -145,7 +145,7 @@ bool TBrowserServer::UserFullNameOf(int32_t userId, std::string& fullName) {
   return true;
 }
 
-bool TBrowserServer::FirstOrdinaryUser(TEnumUser*& user) {
+bool TRecordRows::FirstOrdinaryUser(TEnumUser*& user) {
   user = nullptr;
   if (AllowRemote) return false;
   std::lock_guard<std::recursive_mutex> guard(fLock);
@@ -164,7 +164,7 @@ bool TBrowserServer::FirstOrdinaryUser(TEnumUser*& user) {
   return false;
 }
 
-bool TBrowserServer::LoadDefCategories(int32_t userId, std::string& text) {
+bool TRecordRows::LoadDefCategories(int32_t userId, std::string& text) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   text.clear();
   TTableHold t = Table(TServerTable::Users);
@@ -175,7 +175,7 @@ bool TBrowserServer::LoadDefCategories(int32_t userId, std::string& text) {
   return true;
 }
 
-bool TBrowserServer::SaveDefCategories(int32_t userId, const std::string& text) {
+bool TRecordRows::SaveDefCategories(int32_t userId, const std::string& text) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Users);
   if (!t) return false;
@@ -189,7 +189,7 @@ bool TBrowserServer::SaveDefCategories(int32_t userId, const std::string& text) 
 // ---------------------------------------------------------------------------
 // Project items
 
-bool TBrowserServer::LoadCategoryItems(int32_t projectId, int32_t categoryId, int32_t itemType, std::string& text) {
+bool TRecordRows::LoadCategoryItems(int32_t projectId, int32_t categoryId, int32_t itemType, std::string& text) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   text.clear();
   TTableHold t = Table(TServerTable::ProjectItems);
@@ -208,7 +208,7 @@ bool TBrowserServer::LoadCategoryItems(int32_t projectId, int32_t categoryId, in
 // ---------------------------------------------------------------------------
 // Enumeration steps
 
-void TBrowserServer::FillConnectionsBatch(TConnectionBatch& batch) {
+void TRecordRows::FillConnectionsBatch(TConnectionBatch& batch) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   Connections.Lock();
   int32_t total = Connections.Count();
@@ -218,7 +218,7 @@ void TBrowserServer::FillConnectionsBatch(TConnectionBatch& batch) {
   Connections.Unlock();
 }
 
-void TBrowserServer::FillTasksBatch(TTaskBatch& batch) {
+void TRecordRows::FillTasksBatch(TTaskBatch& batch) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::UserTasks);
   if (!t) return;

@@ -50,7 +50,7 @@ bool CopyAll(TStream& source, TStream& destination) {
 
 }  // namespace
 
-bool StoredResourcePath(const TBrowserServer& server, int32_t projectId, const std::string& storedName,
+bool StoredResourcePath(const TServerCore& server, int32_t projectId, const std::string& storedName,
                         std::string& path) {
   path.clear();
   if (storedName.empty() || storedName == "." || storedName == ".." ||
@@ -60,7 +60,7 @@ bool StoredResourcePath(const TBrowserServer& server, int32_t projectId, const s
   return true;
 }
 
-bool EnsureResourceFolder(const TBrowserServer& server, int32_t projectId) {
+bool EnsureResourceFolder(const TServerCore& server, int32_t projectId) {
   std::string folder = server.ResourceFilePath(projectId, "");
   if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) {
     struct stat st {};
@@ -70,7 +70,7 @@ bool EnsureResourceFolder(const TBrowserServer& server, int32_t projectId) {
   return false;
 }
 
-bool CreateUniqueResourceFile(const TBrowserServer& server, int32_t projectId, const std::string& base,
+bool CreateUniqueResourceFile(const TServerCore& server, int32_t projectId, const std::string& base,
                               std::string& name, std::string& path, int& error) {
   std::string pattern = server.ResourceFilePath(projectId, SafeBase(base) + "XXXXXX.dat");
   std::vector<char> buffer(pattern.begin(), pattern.end());

@@ -20,7 +20,7 @@
 #include "core/Streams.h"
 #include "core/records/EnumResources.h"
 
-class TBrowserServer;
+class TServerCore;
 
 // The version written into the common header of every stored resource file.
 constexpr uint16_t kResourceFileVersion = 120;
@@ -42,14 +42,14 @@ inline int64_t ContentSize(const TEnumResource& r) {
 
 // The path of a stored name inside the project's resource folder; false for
 // a name that is empty or is not a plain base name.
-bool StoredResourcePath(const TBrowserServer& server, int32_t projectId, const std::string& storedName,
+bool StoredResourcePath(const TServerCore& server, int32_t projectId, const std::string& storedName,
                         std::string& path);
 // Creates the project's resource folder when missing; false with 2128.
-bool EnsureResourceFolder(const TBrowserServer& server, int32_t projectId);
+bool EnsureResourceFolder(const TServerCore& server, int32_t projectId);
 // Creates a new empty file "<base>XXXXXX.dat" in the resource folder (base
 // reduced to safe characters); its name in `name`, its path in `path`.
 // False with errno kept in `error` (the thread's last error is not set).
-bool CreateUniqueResourceFile(const TBrowserServer& server, int32_t projectId, const std::string& base,
+bool CreateUniqueResourceFile(const TServerCore& server, int32_t projectId, const std::string& base,
                               std::string& name, std::string& path, int& error);
 // Writes the whole of `source` (from its start) into `path` durably: into a
 // new file beside it, fsynced, then renamed over it. Nothing of the old file

@@ -26,7 +26,7 @@ int32_t ProjectAuthor(const TEnumProject& project) {
 
 }  // namespace
 
-bool TBrowserServer::FillResources(TAsyncEnumResources& stream) {
+bool TResourceStore::FillResources(TAsyncEnumResources& stream) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Resources, stream.ObjectId);
   if (!t) return false;
@@ -48,11 +48,11 @@ bool TAsyncGetResource::Open() {
   return true;
 }
 
-uint32_t TBrowserServer::ResourceBytesLimit() const {
+uint32_t TResourceStore::ResourceBytesLimit() const {
   return Config ? Config->ResourcesLimit() : TServerConfig::DefaultResourcesLimit;
 }
 
-bool TBrowserServer::CheckResourceSpace(const TEnumProject& project, int64_t replaced, int64_t added,
+bool TResourceStore::CheckResourceSpace(const TEnumProject& project, int64_t replaced, int64_t added,
                                         int32_t userId, uint16_t code) {
   const int64_t limit = ResourceBytesLimit();
   // The replaced file's bytes are free again once the new one is stored.
@@ -66,15 +66,15 @@ bool TBrowserServer::CheckResourceSpace(const TEnumProject& project, int64_t rep
   return false;
 }
 
-bool TBrowserServer::CheckResourceEditLock(const TEnumResource& resource, int32_t userId) {
+bool TResourceStore::CheckResourceEditLock(const TEnumResource& resource, int32_t userId) {
   if ((resource.Flags & kLocked) == 0 || resource.LockedBy == 0 || resource.LockedBy == userId) return true;
   std::string holder;
-  if (!UserFullNameOf(resource.LockedBy, holder)) holder = fmt::format("user {}", resource.LockedBy);
+  if (!RecordRows().UserFullNameOf(resource.LockedBy, holder)) holder = fmt::format("user {}", resource.LockedBy);
   SetLastErr(srverr::kResourceEditLocked, 0, fmt::sprintf(srverr::kResourceEditLockedText, resource.Description, holder));
   return false;
 }
 
-bool TBrowserServer::SetResourceLock(int32_t projectId, int32_t resourceId, int32_t userId, bool lock) {
+bool TResourceStore::SetResourceLock(int32_t projectId, int32_t resourceId, int32_t userId, bool lock) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   THeldProject project(*this, projectId);
   TEnumResource resource;
@@ -88,7 +88,7 @@ bool TBrowserServer::SetResourceLock(int32_t projectId, int32_t resourceId, int3
   if (lock == locked) {
     if (lock && resource.LockedBy != 0 && resource.LockedBy != userId) {
       std::string holder;
-      if (!UserFullNameOf(resource.LockedBy, holder)) holder = fmt::format("user {}", resource.LockedBy);
+      if (!RecordRows().UserFullNameOf(resource.LockedBy, holder)) holder = fmt::format("user {}", resource.LockedBy);
       SetLastErr(srverr::kResourceLockedByOther, 0,
                  fmt::sprintf(srverr::kResourceLockedByOtherText, resource.Description, holder));
       return false;

@@ -12,9 +12,10 @@
 
 #include "core/ErrorRec.h"
 #include "core/records/EnumResources.h"
-#include "server/OBrowserServer.h"
+#include "server/BookmarkStore.h"
 #include "server/RecordBlobs.h"
 #include "server/ResourceFiles.h"
+#include "server/ResourceStore.h"
 #include "server/ServerErrors.h"
 
 namespace {
@@ -22,7 +23,7 @@ namespace {
 constexpr uint8_t kLocked = 0x20;
 constexpr uint8_t kStampCreated = 0x40;
 
-void CountResource(TBrowserServer& server, TEnumProject& project, int32_t categoryId, int delta) {
+void CountResource(TServerCore& server, TEnumProject& project, int32_t categoryId, int delta) {
   TProjectCategoryRec* category = project.Categories.ItemOrDefault(categoryId);
   if (!category) return;
   if (delta < 0 && category->ResourceCount > 0) --category->ResourceCount;
@@ -36,7 +37,7 @@ void AppendId(std::string& list, int32_t id) {
 
 }  // namespace
 
-bool TBrowserServer::StoreResourceFile(TEnumProject& project, int32_t userId, TStream& source, int mode,
+bool TResourceStore::StoreResourceFile(TEnumProject& project, int32_t userId, TStream& source, int mode,
                                        const std::string& categoryName, TEnumResource& resource) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!EnsureResourceFolder(*this, project.Id)) return false;
@@ -60,7 +61,7 @@ bool TBrowserServer::StoreResourceFile(TEnumProject& project, int32_t userId, TS
 
   if (!categoryName.empty()) {
     int32_t categoryId = -1;
-    if (FindOrAddCategory(project.Id, categoryName, categoryId) && categoryId >= 0) resource.CategoryId = categoryId;
+    if (BookmarkStore().FindOrAddCategory(project.Id, categoryName, categoryId) && categoryId >= 0) resource.CategoryId = categoryId;
   }
 
   const double now = Clock.Utc();
@@ -99,11 +100,11 @@ bool TBrowserServer::StoreResourceFile(TEnumProject& project, int32_t userId, TS
   const int64_t oldSize = existing ? std::max<int32_t>(stored.Size, 0) : 0;
   const int64_t total = std::max<int64_t>(static_cast<int64_t>(project.LimitsStatus.ResourceBytes) - oldSize, 0);
   project.LimitsStatus.ResourceBytes = static_cast<uint32_t>(std::min<int64_t>(total + resource.Size, UINT32_MAX));
-  if ((mode & kStoreKeepCounters) == 0 && (!existing || stored.CategoryId != resource.CategoryId)) {
+  if ((mode & TResourceStore::kStoreKeepCounters) == 0 && (!existing || stored.CategoryId != resource.CategoryId)) {
     if (existing) CountResource(*this, project, stored.CategoryId, -1);
     CountResource(*this, project, resource.CategoryId, +1);
   }
-  if ((mode & kStoreAsDocument) != 0) AppendId(project.ResourceList, resource.Id);
+  if ((mode & TResourceStore::kStoreAsDocument) != 0) AppendId(project.ResourceList, resource.Id);
   if (existing) Broadcast(bkResources, project.Id, IdText(resource.Id), ccNote1);
   return true;
 }

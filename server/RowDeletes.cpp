@@ -4,13 +4,14 @@
 #include <mutex>
 
 #include "core/ErrorRec.h"
-#include "server/OBrowserServer.h"
+#include "server/ContentStore.h"
 #include "server/RecordBlobs.h"
+#include "server/ResourceStore.h"
 
 namespace {
 
 // The row of `id` in the table's index `index`, its id announced under `key`.
-bool DeleteRow(TBrowserServer& server, TServerTable which, int32_t tableProject, const char* index, int32_t id,
+bool DeleteRow(TServerCore& server, TServerTable which, int32_t tableProject, const char* index, int32_t id,
                int32_t key, int32_t context) {
   std::lock_guard<std::recursive_mutex> guard(server.ServerLock());
   {
@@ -29,26 +30,26 @@ bool DeleteRow(TBrowserServer& server, TServerTable which, int32_t tableProject,
 
 }  // namespace
 
-bool TBrowserServer::DeleteResourceRow(int32_t projectId, int32_t resourceId) {
+bool TResourceStore::DeleteResourceRow(int32_t projectId, int32_t resourceId) {
   return DeleteRow(*this, TServerTable::Resources, projectId, "ResourceId", resourceId, bkResources, projectId);
 }
 
-bool TBrowserServer::DeleteTourRow(int32_t projectId, int32_t tourId) {
+bool TContentStore::DeleteTourRow(int32_t projectId, int32_t tourId) {
   return DeleteRow(*this, TServerTable::Tours, projectId, "TourId", tourId, bkTours, projectId);
 }
 
-bool TBrowserServer::DeleteSnippetRow(int32_t projectId, int32_t snippetId) {
+bool TContentStore::DeleteSnippetRow(int32_t projectId, int32_t snippetId) {
   return DeleteRow(*this, TServerTable::Snippets, projectId, "SnippetId", snippetId, bkSnippets, projectId);
 }
 
-bool TBrowserServer::DeleteBannedUrlRow(int32_t projectId, int32_t id) {
+bool TContentStore::DeleteBannedUrlRow(int32_t projectId, int32_t id) {
   return DeleteRow(*this, TServerTable::BannedUrls, projectId, "Id", id, bkBannedURLs, projectId);
 }
 
-bool TBrowserServer::DeleteTaskRow(int32_t objectId, int32_t taskId) {
+bool TContentStore::DeleteTaskRow(int32_t objectId, int32_t taskId) {
   return DeleteRow(*this, TServerTable::UserTasks, 0, "TaskId", taskId, bkTasks, objectId);
 }
 
-bool TBrowserServer::DeleteForumRow(int32_t projectId, int32_t postId) {
+bool TContentStore::DeleteForumRow(int32_t projectId, int32_t postId) {
   return DeleteRow(*this, TServerTable::Forums, projectId, "Id", postId, bkForumPosts, projectId);
 }

@@ -1,14 +1,14 @@
 // Emptying a search's results project before the search fills it again.
 #include "core/HookIds.h"
 #include "core/records/ProjectCategories.h"
-#include "server/OBrowserServer.h"
 #include "server/ProjectProperties.h"
+#include "server/SearchRunner.h"
 
 namespace {
 constexpr const char* kSearchClear = "searchclear";
 }
 
-bool TBrowserServer::ClearSearchResults(int32_t projectId) {
+bool TSearchRunner::ClearSearchResults(int32_t projectId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   THeldProject project(*this, projectId);
   if (!project) return false;

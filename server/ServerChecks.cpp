@@ -8,14 +8,14 @@
 #include <fmt/printf.h>
 
 #include "core/HookIds.h"
+#include "core/ProductIds.h"
 #include "core/ohooks.h"
 #include "core/records/RecordCollection.h"
-#include "core/ProductIds.h"
-#include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
+#include "server/ServerControl.h"
 #include "server/ServerErrors.h"
 
-bool TBrowserServer::DiskSpaceOk() {
+bool TServerControl::DiskSpaceOk() {
   int32_t limit = Settings.LowDiskAlertMB;
   if (limit <= 0) return true;
   struct statvfs info;
@@ -26,7 +26,7 @@ bool TBrowserServer::DiskSpaceOk() {
   return false;
 }
 
-void TBrowserServer::CheckDiskSpace() {
+void TServerControl::CheckDiskSpace() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   bool ok = DiskSpaceOk();
   if (ok == DiskWasOk) return;
@@ -42,7 +42,7 @@ void TBrowserServer::CheckDiskSpace() {
   }
 }
 
-void TBrowserServer::UpdateServerConfig(const TServerConfig& config) {
+void TServerControl::UpdateServerConfig(const TServerConfig& config) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!fStarted || !Config) return;
   std::string ports = Config->PortList;
@@ -58,7 +58,7 @@ void TBrowserServer::UpdateServerConfig(const TServerConfig& config) {
   if (THooks* hub = MainHub()) hub->PostFrom(Config.get(), hkServerConfigChanged | ccLoaded);
 }
 
-int TBrowserServer::CollectRemoteUsers(std::vector<std::string>* list) {
+int TServerControl::CollectRemoteUsers(std::vector<std::string>* list) {
   if (list) list->clear();
   std::vector<std::string> own;
   for (const QHostAddress& address : QNetworkInterface::allAddresses()) own.push_back(address.toString().toStdString());
@@ -74,7 +74,7 @@ int TBrowserServer::CollectRemoteUsers(std::vector<std::string>* list) {
   return count;
 }
 
-int TBrowserServer::GetRemoteUsers(std::vector<std::string>* list, int timeoutMs) {
+int TServerControl::GetRemoteUsers(std::vector<std::string>* list, int timeoutMs) {
   if (IsServerThread()) return CollectRemoteUsers(list);
   // The answer is shared with the call, so a late answer after the caller
   // gave up lands in memory the call still owns.

@@ -12,9 +12,9 @@
 #include "core/OCmdLine.h"
 #include "core/ohooks.h"
 #include "core/records/RecordCollection.h"
-#include "server/OBrowserServer.h"
 #include "server/ConfigRows.h"
 #include "server/RecordBlobs.h"
+#include "server/ServerCore.h"
 
 namespace {
 
@@ -30,14 +30,14 @@ void PostToMainHub(void* sender, int32_t code) {
 
 }  // namespace
 
-bool TBrowserServer::ReadConfigRow(TDWDataSet* table, int32_t blobId, std::string& blob) {
+bool TServerCore::ReadConfigRow(TDWDataSet* table, int32_t blobId, std::string& blob) {
   table->SetIndexFieldNames("BlobId");
   if (!table->FindKey({blobId})) return false;
   blob = table->GetFieldValue("Blob").AsString();
   return true;
 }
 
-bool TBrowserServer::WriteConfigRow(TDWDataSet* table, int32_t blobId, const std::string& blob) {
+bool TServerCore::WriteConfigRow(TDWDataSet* table, int32_t blobId, const std::string& blob) {
   table->SetIndexFieldNames("BlobId");
   if (table->FindKey({blobId})) {
     table->Edit();
@@ -50,7 +50,7 @@ bool TBrowserServer::WriteConfigRow(TDWDataSet* table, int32_t blobId, const std
   return PostRecord(table);
 }
 
-void TBrowserServer::SetDefaultConfig(TServerConfig& config) {
+void TServerCore::SetDefaultConfig(TServerConfig& config) {
   config.ServerName = fmt::sprintf("%s @ %s", "Corvallumen Browser Corehall", GetComputerNameStr());
   int32_t port = kDefaultPort;
   config.PortList.assign(reinterpret_cast<const char*>(&port), sizeof port);
@@ -62,7 +62,7 @@ void TBrowserServer::SetDefaultConfig(TServerConfig& config) {
   config.Changed = 1;
 }
 
-bool TBrowserServer::LoadConfig() {
+bool TServerCore::LoadConfig() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Config);
   if (!t) return false;
@@ -99,7 +99,7 @@ bool TBrowserServer::LoadConfig() {
   return true;
 }
 
-bool TBrowserServer::SaveConfig() {
+bool TServerCore::SaveConfig() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!Config || (!Config->Changed && !BackupConfigChanged)) return true;
   TTableHold t = Table(TServerTable::Config);
@@ -120,7 +120,7 @@ bool TBrowserServer::SaveConfig() {
   return ok;
 }
 
-bool TBrowserServer::LoadPermissions() {
+bool TServerCore::LoadPermissions() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Config);
   if (!t) return false;
@@ -134,7 +134,7 @@ bool TBrowserServer::LoadPermissions() {
   return true;
 }
 
-bool TBrowserServer::SavePermissions() {
+bool TServerCore::SavePermissions() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!Permissions || (!Permissions->Modified && !Workgroups->Modified && !Memberships->Modified)) return true;
   TTableHold t = Table(TServerTable::Config);
@@ -154,7 +154,7 @@ bool TBrowserServer::SavePermissions() {
   return ok;
 }
 
-bool TBrowserServer::LoadJournalState() {
+bool TServerCore::LoadJournalState() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Config);
   if (!t) return false;
@@ -163,7 +163,7 @@ bool TBrowserServer::LoadJournalState() {
   return !Journal || Journal->LoadState(blob);
 }
 
-bool TBrowserServer::SaveJournalState() {
+bool TServerCore::SaveJournalState() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   std::string blob;
   if (!Journal || !Journal->SaveState(blob)) return true;  // nothing to keep
@@ -171,14 +171,14 @@ bool TBrowserServer::SaveJournalState() {
   return t && WriteConfigRow(t.Get(), crJournal, blob);
 }
 
-bool TBrowserServer::LoadNoticeBoard(TServerNoticeBoard& board) {
+bool TServerCore::LoadNoticeBoard(TServerNoticeBoard& board) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Config);
   std::string blob;
   return t && ReadConfigRow(t.Get(), crNoticeBoard, blob) && DecodeNoticeBoard(blob, board);
 }
 
-bool TBrowserServer::SaveNoticeBoard(const TServerNoticeBoard& board) {
+bool TServerCore::SaveNoticeBoard(const TServerNoticeBoard& board) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   std::string blob = RecordText(board);
   {

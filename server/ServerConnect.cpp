@@ -15,8 +15,8 @@
 #include "rpc/ServerStubs.h"
 #include "rpc/orpc.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
+#include "server/ServerControl.h"
 #include "server/ServerErrors.h"
 
 namespace {
@@ -36,7 +36,7 @@ void Unlist(TRPC& connection, uint32_t session) {
 
 }  // namespace
 
-void TBrowserServer::InstallStubs() {
+void TServerControl::InstallStubs() {
   if (!Listener) return;
   TStubServices services;
   // The lambdas run on the server thread, inside the connection's dispatch.
@@ -63,7 +63,7 @@ void TBrowserServer::InstallStubs() {
   Listener->SetHandlers(0, kServerStubCount - 1, MakeServerStubs(services));
 }
 
-void TBrowserServer::ClientConnect(TRPC& connection, const std::string& hello) {
+void TServerControl::ClientConnect(TRPC& connection, const std::string& hello) {
   TRPCClientInfo info;
   // An unreadable hello identifies no product of ours: refused like a foreign one.
   const bool readable = info.FromHello(hello);
@@ -79,7 +79,7 @@ void TBrowserServer::ClientConnect(TRPC& connection, const std::string& hello) {
     SendRawMessage(connection, kConnectRefused, ErrorRecToStr(LastErr()));
     return;
   }
-  auto session = std::make_unique<TBrowserSClient>(*this, info);
+  auto session = std::make_unique<TBrowserSClient>(Server(), info);
   TBrowserSClient* raw = session.get();
   raw->SetRPC(&connection);
   if (TRPCServer* listener = connection.Listener())
@@ -93,7 +93,7 @@ void TBrowserServer::ClientConnect(TRPC& connection, const std::string& hello) {
   connection.SendKey(listener ? listener->KeyText() : Settings.RPCKeyText);
 }
 
-void TBrowserServer::SendRawMessage(TRPC& connection, int32_t code, const std::string& text, int32_t value) {
+void TServerControl::SendRawMessage(TRPC& connection, int32_t code, const std::string& text, int32_t value) {
   std::unique_ptr<TRPCData> packet = TRPCData::Create(pkNotification | kServerMessageFunction, 0);
   packet->PutI32(code);
   packet->PutI32(value);
@@ -101,7 +101,7 @@ void TBrowserServer::SendRawMessage(TRPC& connection, int32_t code, const std::s
   connection.Notify(packet);  // a refused message is lost with its packet
 }
 
-void TBrowserServer::ConnectionLost(uint32_t connection) {
+void TServerControl::ConnectionLost(uint32_t connection) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   for (const std::unique_ptr<IServerSession>& listed : fSessions) {
     auto* session = dynamic_cast<TBrowserSClient*>(listed.get());
@@ -118,7 +118,7 @@ void TBrowserServer::ConnectionLost(uint32_t connection) {
   }
 }
 
-std::string TBrowserServer::ClientConfigText() {
+std::string TServerControl::ClientConfigText() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!Config) return {};
   TServerConfig copy = *Config;

@@ -1,8 +1,8 @@
 // TBrowserServer: the RPC listener on the server's ports.
 #include "rpc/RPCListener.h"
-#include "server/OBrowserServer.h"
+#include "server/ServerControl.h"
 
-bool TBrowserServer::StartListening(const std::string& ports) {
+bool TServerControl::StartListening(const std::string& ports) {
   if (!Listener) return false;
   if (ports != Listener->Ports() || !Listener->Listening()) {
     Listener->Stop();
@@ -12,6 +12,6 @@ bool TBrowserServer::StartListening(const std::string& ports) {
   return Listener->Listening();
 }
 
-void TBrowserServer::SetAcceptAll(bool all) {
+void TServerControl::SetAcceptAll(bool all) {
   if (Listener && Listener->AcceptAll() != all) Listener->SetAcceptAll(all);
 }

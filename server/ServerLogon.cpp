@@ -8,9 +8,9 @@
 #include <fmt/printf.h>
 
 #include "core/debug.h"
-#include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
+#include "server/UserStore.h"
 
 namespace {
 
@@ -26,14 +26,14 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-bool TBrowserServer::NeedsAdministrator() { return GetAdministrators().empty(); }
+bool TUserStore::NeedsAdministrator() { return GetAdministrators().empty(); }
 
-void TBrowserServer::NoteLogoff(const TEnumUser& user) {
+void TUserStore::NoteLogoff(const TEnumUser& user) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (TraceOn) DSA("\"%s\" has logged off", user.UserName);
 }
 
-bool TBrowserServer::Logon(const std::string& name, const std::string& password, TEnumUser*& user,
+bool TUserStore::Logon(const std::string& name, const std::string& password, TEnumUser*& user,
                            const std::string& newPassword) {
   user = nullptr;
   std::lock_guard<std::recursive_mutex> guard(fLock);
@@ -97,7 +97,7 @@ struct TNewAccount {
 // The shared steps of both account creations (server lock held); `groups`
 // are the packed ids the new account joins; `allowed` false: refused with
 // the error the caller has set.
-bool CreateAccount(TBrowserServer& server, const TNewAccount& kind, const TEnumUser& requested,
+bool CreateAccount(TServerCore& server, const TNewAccount& kind, const TEnumUser& requested,
                    const std::string& password, const std::string& groups, bool allowed, TEnumUser*& user) {
   user = nullptr;
   bool ok = false;
@@ -119,7 +119,7 @@ bool CreateAccount(TBrowserServer& server, const TNewAccount& kind, const TEnumU
       account.Email = requested.Email;
       account.Flags = requested.Flags & static_cast<uint16_t>(~kFlagsNotRequestable);
       account.LogonCount = 1;
-      ok = server.UpdateUser(account, password, groups, false) && server.GetUser(account.Id, user);
+      ok = server.UserStore().UpdateUser(account, password, groups, false) && server.GetUser(account.Id, user);
       if (ok && TraceOn) DSA(kind.TraceText, account.UserName);
     }
   }
@@ -132,7 +132,7 @@ bool CreateAccount(TBrowserServer& server, const TNewAccount& kind, const TEnumU
 
 }  // namespace
 
-bool TBrowserServer::LogonNewAdmin(const TEnumUser& requested, const std::string& password, TEnumUser*& user) {
+bool TUserStore::LogonNewAdmin(const TEnumUser& requested, const std::string& password, TEnumUser*& user) {
   static const TNewAccount kAdmin{srverr::kAdminExists, "Admin login ok: username \"%s\" added",
                                   "New administrator %s logged on", "New administrator %s login attempt failed (%s)",
                                   true};
@@ -143,7 +143,7 @@ bool TBrowserServer::LogonNewAdmin(const TEnumUser& requested, const std::string
   return CreateAccount(*this, kAdmin, requested, password, IdText(kAdministrationGroup), allowed, user);
 }
 
-bool TBrowserServer::LogonNewGuest(const TEnumUser& requested, const std::string& password, TEnumUser*& user) {
+bool TUserStore::LogonNewGuest(const TEnumUser& requested, const std::string& password, TEnumUser*& user) {
   static const TNewAccount kGuest{srverr::kGuestExists, "Guest login ok: username \"%s\" added",
                                   "New guest user %s logged in", "New guest user %s login attempt failed (%s)", false};
   std::lock_guard<std::recursive_mutex> guard(fLock);

@@ -8,19 +8,19 @@
 
 #include "core/TextUtils.h"
 #include "core/records/RecordTags.h"
-#include "server/OBrowserServer.h"
+#include "server/ServerCore.h"
 
 namespace {
 constexpr int32_t kNewFolioCode = 0x800F;
 constexpr int32_t kNewBillingCode = 0x810F;
 }  // namespace
 
-void TBrowserServer::AddSession(std::unique_ptr<IServerSession> session) {
+void TServerCore::AddSession(std::unique_ptr<IServerSession> session) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   fSessions.push_back(std::move(session));
 }
 
-void TBrowserServer::RemoveSession(IServerSession* session) {
+void TServerCore::RemoveSession(IServerSession* session) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   for (auto it = fSessions.begin(); it != fSessions.end(); ++it) {
     if (it->get() != session) continue;
@@ -30,7 +30,7 @@ void TBrowserServer::RemoveSession(IServerSession* session) {
   }
 }
 
-void TBrowserServer::FreeSession(uint32_t handle) {
+void TServerCore::FreeSession(uint32_t handle) {
   std::unique_ptr<IServerSession> gone;
   {
     std::lock_guard<std::recursive_mutex> guard(fLock);
@@ -43,34 +43,34 @@ void TBrowserServer::FreeSession(uint32_t handle) {
   }
 }
 
-size_t TBrowserServer::SessionCount() {
+size_t TServerCore::SessionCount() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   return fSessions.size();
 }
 
-void TBrowserServer::Broadcast(int32_t key, int32_t context, const std::string& data, int32_t code) {
+void TServerCore::Broadcast(int32_t key, int32_t context, const std::string& data, int32_t code) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   for (const std::unique_ptr<IServerSession>& session : fSessions) session->NotifyAsync(key, context, data, code);
 }
 
-void TBrowserServer::SendToAllSessions(int32_t code, int32_t value, const std::string& text) {
+void TServerCore::SendToAllSessions(int32_t code, int32_t value, const std::string& text) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   for (const std::unique_ptr<IServerSession>& session : fSessions) session->SendMessage(code, value, text);
 }
 
-void TBrowserServer::AddFolio(const std::string& text) {
+void TServerCore::AddFolio(const std::string& text) {
   std::string code = Trim(text);
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (FolioBilling && FolioBilling->AddFolioCode(code)) SendToAllSessions(kNewFolioCode, 0, code);
 }
 
-void TBrowserServer::AddBilling(const std::string& text) {
+void TServerCore::AddBilling(const std::string& text) {
   std::string code = Trim(text);
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (FolioBilling && FolioBilling->AddBillingCode(code)) SendToAllSessions(kNewBillingCode, 0, code);
 }
 
-bool TBrowserServer::FolioBillingBlock(std::string& out) {
+bool TServerCore::FolioBillingBlock(std::string& out) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   out.clear();
   return FolioBilling && FolioBilling->SaveToStr(out);

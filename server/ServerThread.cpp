@@ -18,11 +18,13 @@
 #include "core/TimeUtils.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
+#include "core/onist.h"
 #include "platform/Messages.h"
 #include "rpc/RPCListener.h"
-#include "core/onist.h"
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
+#include "server/ServerControl.h"
+#include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 #include "server/ServerThreadState.h"
 
@@ -46,7 +48,7 @@ double TServerClock::Utc() const { return UtcNow ? UtcNow() : NowUTC(); }
 // ---------------------------------------------------------------------------
 // The thread
 
-void TBrowserServer::OnThreadStart() {
+void TServerCore::OnThreadStart() {
   SetTraceName("Server");
   SetThreadErrorHandler([this](const TDoErrorRec& rec) { ReportErrorRecord(rec); });
   fServerQThread = QThread::currentThread();
@@ -57,7 +59,7 @@ void TBrowserServer::OnThreadStart() {
   fState->Window = std::make_unique<TMsgTarget>(
       [this](uint32_t msg, uintptr_t w, intptr_t l) {
         if (msg == WM_TIMER_MSG)
-          TimerEvent(w);
+          ServerControl().TimerEvent(w);
         else if (msg == kThreadCallMessage)
           ExecuteThreadCall(static_cast<uint32_t>(l));
       },
@@ -80,7 +82,7 @@ void TBrowserServer::OnThreadStart() {
   fThreadStartOk = ok;
 }
 
-void TBrowserServer::OnThreadStop() {
+void TServerCore::OnThreadStop() {
   if (TraceOn) DS("Server Thread stopping 1");
   try {
     ThreadStop();
@@ -101,12 +103,12 @@ void TBrowserServer::OnThreadStop() {
   SetTraceName("");
 }
 
-bool TBrowserServer::IsServerThread() const {
+bool TServerCore::IsServerThread() const {
   void* thread = fServerQThread.load();
   return thread && thread == QThread::currentThread();
 }
 
-bool TBrowserServer::ThreadStart() {
+bool TServerCore::ThreadStart() {
   if (TraceOn) DS("TBrowserServer.ThreadStart()");
   // The constructor's configuration objects are made again below.
   Config.reset();
@@ -116,10 +118,10 @@ bool TBrowserServer::ThreadStart() {
     std::lock_guard<std::mutex> guard(fHubMutex);
     fState->Hub = std::make_unique<THooks>(ServerHubFirst, ServerHubLast);
   }
-  fState->Hub->AddHook(shServer, this, &TBrowserServer::HookEvent);
+  fState->Hub->AddHook(shServer, this, &TServerCore::HookEvent);
   Listener = std::make_unique<TRPCServer>(fState->Hub.get());
   Listener->SetKeyText(Settings.RPCKeyText);
-  InstallStubs();
+  ServerControl().InstallStubs();
   Tables = std::make_unique<TTableCache>(fLock, fDatabaseFolder);
   Memberships = std::make_unique<TPermUserGroups>();
   Permissions = std::make_unique<TPermissions>();
@@ -138,18 +140,18 @@ bool TBrowserServer::ThreadStart() {
   SetDefaultConfig(*Config);
   // Without its configuration table the database cannot work at all.
   if (!LoadConfig()) return false;
-  NextBackupTime = ComputeNextBackupTime(*BackupConfig, Clock.Local());
+  NextBackupTime = ServerControl().ComputeNextBackupTime(*BackupConfig, Clock.Local());
   ScanBackups();
   // The database start-up is queued before the listener can queue its first
   // connection, so no request is served before it.
   PostHub(shcDatabaseStartup);
-  SetAcceptAll(AllowRemote && !(Config->Flags & scfLocalOnly));
-  StartListening(Config->ServerPorts);
+  ServerControl().SetAcceptAll(AllowRemote && !(Config->Flags & scfLocalOnly));
+  ServerControl().StartListening(Config->ServerPorts);
   fStarted = true;
   return true;
 }
 
-bool TBrowserServer::ThreadStop() {
+bool TServerCore::ThreadStop() {
   if (TraceOn) DS("TBrowserServer.ThreadStop()");
   auto step = [](int n) {
     if (TraceOn) DSA("Server Thread stopping 1.%d", n);
@@ -157,7 +159,7 @@ bool TBrowserServer::ThreadStop() {
   step(1);
   TimeSync.reset();
   step(2);
-  if (fStarted) LogMemoryStatistics();
+  if (fStarted) ServerControl().LogMemoryStatistics();
   step(3);
   if (Tables) {
     SavePermissions();
@@ -218,7 +220,7 @@ bool TBrowserServer::ThreadStop() {
   {
     std::lock_guard<std::mutex> guard(fHubMutex);
     if (fState && fState->Hub) {
-      fState->Hub->RemoveHook(this, &TBrowserServer::HookEvent);
+      fState->Hub->RemoveHook(this, &TServerCore::HookEvent);
       fState->Hub.reset();
     }
   }
@@ -231,18 +233,18 @@ bool TBrowserServer::ThreadStop() {
 // ---------------------------------------------------------------------------
 // Hub, timers, thread calls
 
-bool TBrowserServer::PostHub(int32_t code, intptr_t data, const std::string& text) {
+bool TServerCore::PostHub(int32_t code, intptr_t data, const std::string& text) {
   std::lock_guard<std::mutex> guard(fHubMutex);
   if (!fState || !fState->Hub) return false;
   fState->Hub->Post(code, data, text);
   return true;
 }
 
-void TBrowserServer::HookEvent(int32_t code, intptr_t data, const std::string& text) {
+void TServerCore::HookEvent(int32_t code, intptr_t data, const std::string& text) {
   switch (code) {
     case shcFreeSession: FreeSession(static_cast<uint32_t>(data)); break;
-    case shcConnectionLost: ConnectionLost(static_cast<uint32_t>(data)); break;
-    case shcDatabaseStartup: StartHousekeeping(); break;
+    case shcConnectionLost: ServerControl().ConnectionLost(static_cast<uint32_t>(data)); break;
+    case shcDatabaseStartup: ServerControl().StartHousekeeping(); break;
     case shcThreadCall: ExecuteThreadCall(static_cast<uint32_t>(data)); break;
     case shcErrorRecord: {
       TDoErrorRec rec;
@@ -254,7 +256,7 @@ void TBrowserServer::HookEvent(int32_t code, intptr_t data, const std::string& t
   }
 }
 
-void TBrowserServer::SetTimer(int id, int ms) {
+void TServerCore::SetTimer(int id, int ms) {
   if (!fState || !fState->Window || !IsServerThread()) return;
   if (ms > 0) {
     if (fState->Window->SetTimer(static_cast<uintptr_t>(id), ms)) fState->TimerMs[id] = ms;
@@ -264,13 +266,13 @@ void TBrowserServer::SetTimer(int id, int ms) {
   }
 }
 
-int TBrowserServer::TimerInterval(int id) const {
+int TServerCore::TimerInterval(int id) const {
   if (!fState) return 0;
   auto it = fState->TimerMs.find(id);
   return it == fState->TimerMs.end() ? 0 : it->second;
 }
 
-int32_t TBrowserServer::CallInThread(int32_t arg, bool wait, const TCallProc& proc, void* object) {
+int32_t TServerCore::CallInThread(int32_t arg, bool wait, const TCallProc& proc, void* object) {
   TThreadCallCodes codes = ServerThreadCallCodes();
   uint32_t window = fWindowHandle.load();
   if (!window || !fRunning) {
@@ -290,14 +292,14 @@ int32_t TBrowserServer::CallInThread(int32_t arg, bool wait, const TCallProc& pr
   return CallOnTarget(window, kThreadCallMessage, proc, object, arg, options);
 }
 
-int32_t TBrowserServer::RunInThread(const std::function<int32_t()>& work) {
+int32_t TServerCore::RunInThread(const std::function<int32_t()>& work) {
   return CallInThread(0, true, [&work](void*, int32_t) { return work(); }, nullptr);
 }
 
 // ---------------------------------------------------------------------------
 // Status log
 
-void TBrowserServer::StatusLog(uint32_t kind, const std::string& text) {
+void TServerCore::StatusLog(uint32_t kind, const std::string& text) {
   if (TraceOn) DSA("Server Status %s", text);
   if (text.empty()) return;
   std::lock_guard<std::recursive_mutex> guard(fLock);
@@ -319,6 +321,6 @@ void TBrowserServer::StatusLog(uint32_t kind, const std::string& text) {
   }
 }
 
-void TBrowserServer::ReportErrorRecord(const TDoErrorRec& rec) {
+void TServerCore::ReportErrorRecord(const TDoErrorRec& rec) {
   StatusLog(skError, fmt::sprintf("Error %d: %s", rec.Code, rec.Text));
 }

@@ -8,9 +8,9 @@
 
 #include "core/ohooks.h"
 #include "platform/Messages.h"
-#include "server/OBrowserServer.h"
+#include "server/ServerCore.h"
 
-struct TBrowserServer::TThreadState {
+struct TServerCore::TThreadState {
   std::unique_ptr<THooks> Hub;
   std::unique_ptr<TMsgTarget> Window;
   std::map<int, int> TimerMs;  // timer id -> interval set

@@ -7,10 +7,10 @@
 #include <fmt/printf.h>
 
 #include "core/onist.h"
-#include "server/OBrowserServer.h"
+#include "server/ServerControl.h"
 #include "server/ServerErrors.h"
 
-bool TBrowserServer::StartTimeSync() {
+bool TServerControl::StartTimeSync() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (TimeSync) {
     SetLastErr(srverr::kTimeSyncRunning, 0, srverr::kTimeSyncRunningText);
@@ -26,7 +26,7 @@ bool TBrowserServer::StartTimeSync() {
   return true;
 }
 
-void TBrowserServer::TimeSyncEvent(void* sender, int32_t code, const std::string& text) {
+void TServerControl::TimeSyncEvent(void* sender, int32_t code, const std::string& text) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!TimeSync || sender != TimeSync.get()) return;
   switch (code & 0xFF00) {

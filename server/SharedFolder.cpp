@@ -29,9 +29,9 @@
 #include "core/UrlUtils.h"
 #include "platform/Paths.h"
 #include "server/AsyncStreams.h"
+#include "server/Collaboration.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 
@@ -276,17 +276,17 @@ bool ListShareEntries(const TShareTarget& folder, int32_t flags, TServerSharedEn
 // ---------------------------------------------------------------------------
 // The server's side
 
-bool TBrowserServer::SplitSharePath(const std::string& path, std::vector<std::string>& segments) {
+bool TCollaboration::SplitSharePath(const std::string& path, std::vector<std::string>& segments) {
   return ::SplitSharePath(path, segments);
 }
 
-bool TBrowserServer::ResolveSharePath(const std::vector<std::string>& segments, const TShareRequest& request) {
+bool TCollaboration::ResolveSharePath(const std::vector<std::string>& segments, const TShareRequest& request) {
   TShareTarget target;
   if (!::ResolveSharePath(ShareFolder(), segments, target)) return false;
   return target.IsFolder ? ListShareFolder(target, request) : SendShareFile(target, request);
 }
 
-bool TBrowserServer::ListShareFolder(const TShareTarget& folder, const TShareRequest& request) {
+bool TCollaboration::ListShareFolder(const TShareTarget& folder, const TShareRequest& request) {
   TServerSharedEntries list;
   if (!ListShareEntries(folder, request.Flags, list)) return false;
   TMemoryStream s;
@@ -295,7 +295,7 @@ bool TBrowserServer::ListShareFolder(const TShareTarget& folder, const TShareReq
   return true;
 }
 
-bool TBrowserServer::SendShareFile(const TShareTarget& file, const TShareRequest& request) {
+bool TCollaboration::SendShareFile(const TShareTarget& file, const TShareRequest& request) {
   // Opened here, without waiting on anything that is not a regular file, so
   // that a file that cannot be read is told before its properties.
   const int fd = ::open(file.LocalPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

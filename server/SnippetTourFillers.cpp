@@ -11,7 +11,8 @@
 #include "core/records/EnumSnippets.h"
 #include "core/records/EnumTours.h"
 #include "server/AsyncStreams.h"
-#include "server/OBrowserServer.h"
+#include "server/CategoryTransfers.h"
+#include "server/ContentStore.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr uint8_t kOnlyDeletedPending = 0x01, kWithoutText = 0x02;
 
 }  // namespace
 
-bool TBrowserServer::FillSnippets(TAsyncEnumSnippets& stream) {
+bool TCategoryTransfers::FillSnippets(TAsyncEnumSnippets& stream) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Snippets, stream.ObjectId);
   if (!t) return false;
@@ -27,7 +28,7 @@ bool TBrowserServer::FillSnippets(TAsyncEnumSnippets& stream) {
   const uint8_t filter = stream.Cache.OnlyFlagged;
   stream.WalkRows(*t.Get(), "SnippetId", [&](int32_t) {
     TEnumSnippet snippet;
-    if (!ReadSnippetRow(t.Get(), snippet)) return false;
+    if (!ContentStore().ReadSnippetRow(t.Get(), snippet)) return false;
     if ((filter & kOnlyDeletedPending) != 0 && (snippet.Flags & sfDeletedPending) == 0) return false;
     if ((filter & kWithoutText) != 0) snippet.Content.clear();
     // The table form has no project: the record names the one it is in.
@@ -38,7 +39,7 @@ bool TBrowserServer::FillSnippets(TAsyncEnumSnippets& stream) {
   return true;
 }
 
-bool TBrowserServer::FillTours(TAsyncEnumTours& stream) {
+bool TCategoryTransfers::FillTours(TAsyncEnumTours& stream) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Tours, stream.ObjectId);
   if (!t) return false;
@@ -51,7 +52,7 @@ bool TBrowserServer::FillTours(TAsyncEnumTours& stream) {
     ++stream.Cursor;
     stream.LastTourId = static_cast<int32_t>(t->GetFieldValue("TourId").AsInteger());
     TEnumTour tour;
-    if (!ReadTourRow(t.Get(), tour)) continue;
+    if (!ContentStore().ReadTourRow(t.Get(), tour)) continue;
     if (deletedOnly && !tour.IsDeleted()) continue;
     stream.Batch->AddCopy(tour);
     ++taken;

@@ -15,8 +15,13 @@
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumFolders.h"
 #include "core/records/UserProjectBlob.h"
-#include "server/OBrowserServer.h"
+#include "server/BookmarkStore.h"
+#include "server/ContentStore.h"
+#include "server/NavigationStore.h"
 #include "server/RecordBlobs.h"
+#include "server/RecordRows.h"
+#include "server/ServerControl.h"
+#include "server/TasksStats.h"
 
 namespace {
 
@@ -35,7 +40,7 @@ bool IsProjectNode(uint8_t kind) {
 // The marks of one request: each bookmark found is changed and written
 // without a notice, then the records go out as received in one bulk notice.
 // Nothing is announced when a write failed.
-void StoreBookmarkMarks(TBrowserServer& server, int32_t userId, int32_t projectId, const uint8_t* records,
+void StoreBookmarkMarks(TServerCore& server, int32_t userId, int32_t projectId, const uint8_t* records,
                         int32_t count, size_t size, int32_t code) {
   if (count <= 0 || !records) return;
   std::lock_guard<std::recursive_mutex> guard(server.ServerLock());
@@ -50,7 +55,7 @@ void StoreBookmarkMarks(TBrowserServer& server, int32_t userId, int32_t projectI
       std::memcpy(&id, rec, sizeof id);
       TEnumBookmark bookmark;
       // A bookmark that is gone is skipped; its record is still announced.
-      if (!links->FindKey({id}) || !server.ReadBookmarkRow(links.Get(), bookmark)) continue;
+      if (!links->FindKey({id}) || !server.BookmarkStore().ReadBookmarkRow(links.Get(), bookmark)) continue;
       bookmark.Status = static_cast<uint8_t>((rec[4] & ~kServerStatusBits) | (bookmark.Status & kServerStatusBits));
       if (size == kLinkCheckSize) {
         std::memcpy(&bookmark.FlagTime, rec + 5, sizeof bookmark.FlagTime);
@@ -60,7 +65,7 @@ void StoreBookmarkMarks(TBrowserServer& server, int32_t userId, int32_t projectI
       bookmark.ModifierId = userId;
       bookmark.LastModified = now;
       bool appended = false;
-      if (!server.StoreBookmark(links.Get(), projectId, appended, false, bookmark)) return;
+      if (!server.BookmarkStore().StoreBookmark(links.Get(), projectId, appended, false, bookmark)) return;
     }
   }
   TMemoryStream s;
@@ -72,9 +77,9 @@ void StoreBookmarkMarks(TBrowserServer& server, int32_t userId, int32_t projectI
 }
 
 // A user's stored state in a project; false when there is none.
-bool LoadState(TBrowserServer& server, int32_t userId, int32_t projectId, TUserProjectBlob& state) {
+bool LoadState(TServerCore& server, int32_t userId, int32_t projectId, TUserProjectBlob& state) {
   std::string text;
-  return server.LoadUserProjectBlob(userId, projectId, text) && !text.empty() && LoadRecordText(text, state);
+  return server.RecordRows().LoadUserProjectBlob(userId, projectId, text) && !text.empty() && LoadRecordText(text, state);
 }
 
 }  // namespace
@@ -82,16 +87,16 @@ bool LoadState(TBrowserServer& server, int32_t userId, int32_t projectId, TUserP
 // ---------------------------------------------------------------------------
 // Tasks
 
-bool TBrowserServer::StoreTask(int32_t userId, TToDoListItem& task) {
+bool TTasksStats::StoreTask(int32_t userId, TToDoListItem& task) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   task.ModifiedBy = userId;
-  if (!SaveTask(task, true)) return false;
+  if (!RecordRows().SaveTask(task, true)) return false;
   if (ToDoMonitor) ToDoMonitor->Update(task);
-  ArmToDoTimer();
+  ServerControl().ArmToDoTimer();
   return true;
 }
 
-bool TBrowserServer::SetTaskState(int32_t userId, TToDoListItem& task, int mode) {
+bool TTasksStats::SetTaskState(int32_t userId, TToDoListItem& task, int mode) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   const TToDoViewer viewer{userId, Memberships.get(), Clock.Utc()};
   switch (mode) {
@@ -102,9 +107,9 @@ bool TBrowserServer::SetTaskState(int32_t userId, TToDoListItem& task, int mode)
       task.MarkDeleted(viewer);
       return StoreTask(userId, task);
     case 2:
-      if (!DeleteTaskRow(task.ProjectId, task.Id)) return false;
+      if (!ContentStore().DeleteTaskRow(task.ProjectId, task.Id)) return false;
       if (ToDoMonitor) ToDoMonitor->Remove(task);
-      RunToDoMonitor();
+      ServerControl().RunToDoMonitor();
       return true;
     default:
       return false;
@@ -114,18 +119,18 @@ bool TBrowserServer::SetTaskState(int32_t userId, TToDoListItem& task, int mode)
 // ---------------------------------------------------------------------------
 // Bookmark marks of the link checker
 
-void TBrowserServer::StoreLinkChecks(int32_t userId, int32_t projectId, const uint8_t* records, int32_t count) {
+void TTasksStats::StoreLinkChecks(int32_t userId, int32_t projectId, const uint8_t* records, int32_t count) {
   StoreBookmarkMarks(*this, userId, projectId, records, count, kLinkCheckSize, ccNote1);
 }
 
-void TBrowserServer::SetBookmarkFlags(int32_t userId, int32_t projectId, const uint8_t* records, int32_t count) {
+void TTasksStats::SetBookmarkFlags(int32_t userId, int32_t projectId, const uint8_t* records, int32_t count) {
   StoreBookmarkMarks(*this, userId, projectId, records, count, kFlagRecordSize, ccNote0);
 }
 
 // ---------------------------------------------------------------------------
 // The link summary's entries
 
-void TBrowserServer::MarkUrlsDeletePending(int32_t userId, int32_t projectId, const std::vector<int32_t>& ids) {
+void TTasksStats::MarkUrlsDeletePending(int32_t userId, int32_t projectId, const std::vector<int32_t>& ids) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold links = Table(TServerTable::Bookmarks, projectId);
   if (!links) return;
@@ -133,33 +138,33 @@ void TBrowserServer::MarkUrlsDeletePending(int32_t userId, int32_t projectId, co
   for (int32_t id : ids) {
     links->SetIndexFieldNames("BookmarkId");
     TEnumBookmark entry;
-    if (!links->FindKey({id}) || !ReadBookmarkRow(links.Get(), entry) || (entry.Status & kBookmarked)) continue;
+    if (!links->FindKey({id}) || !BookmarkStore().ReadBookmarkRow(links.Get(), entry) || (entry.Status & kBookmarked)) continue;
     entry.Status |= kDeletePending;
     entry.ModifierId = userId;
     entry.LastModified = now;
     bool appended = false;
-    if (!StoreBookmark(links.Get(), projectId, appended, true, entry)) return;
+    if (!BookmarkStore().StoreBookmark(links.Get(), projectId, appended, true, entry)) return;
   }
 }
 
-void TBrowserServer::PurgeUrls(TEnumProject& project, const std::vector<int32_t>& ids) {
+void TTasksStats::PurgeUrls(TEnumProject& project, const std::vector<int32_t>& ids) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   std::vector<int32_t> entries;  // the ids that are entries of the link summary
   for (int32_t id : ids) {
     TEnumBookmark entry;
-    if (GetBookmark(project.Id, id, entry) && !(entry.Status & kBookmarked)) entries.push_back(id);
+    if (BookmarkStore().GetBookmark(project.Id, id, entry) && !(entry.Status & kBookmarked)) entries.push_back(id);
   }
-  if (!entries.empty()) DeletePendingUrls(project, entries);
+  if (!entries.empty()) NavigationStore().DeletePendingUrls(project, entries);
 }
 
-void TBrowserServer::DeleteOldEntries(int32_t projectId, double offset, double cutOff) {
-  DeleteLinksBefore(projectId, cutOff, offset);
+void TTasksStats::DeleteOldEntries(int32_t projectId, double offset, double cutOff) {
+  NavigationStore().DeleteLinksBefore(projectId, cutOff, offset);
 }
 
 // ---------------------------------------------------------------------------
 // Statistics
 
-void TBrowserServer::CollectPersonalTime(int32_t userId, int32_t personalFolderId, TUserPersonalTime& time) {
+void TTasksStats::CollectPersonalTime(int32_t userId, int32_t personalFolderId, TUserPersonalTime& time) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   time = TUserPersonalTime{};
   time.UserId = userId;
@@ -193,10 +198,10 @@ void TBrowserServer::CollectPersonalTime(int32_t userId, int32_t personalFolderI
   }
 }
 
-float TBrowserServer::FocusQuotient(int32_t userId, double from, double to, double offset) {
+float TTasksStats::FocusQuotient(int32_t userId, double from, double to, double offset) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   std::vector<TUserSession*> sessions;
-  CollectUserSessions(userId, sessions, from, to, offset);
+  NavigationStore().CollectUserSessions(userId, sessions, from, to, offset);
   const double n = static_cast<double>(sessions.size());
   // Double precision throughout: the product of three session totals passes
   // 32 bits after a few busy weeks.
@@ -224,7 +229,7 @@ float TBrowserServer::FocusQuotient(int32_t userId, double from, double to, doub
                             (n * n * n * n));
 }
 
-void TBrowserServer::UserProjectSummary(int32_t userId, int32_t projectId, TUserProjectStatsBlob& summary) {
+void TTasksStats::UserProjectSummary(int32_t userId, int32_t projectId, TUserProjectStatsBlob& summary) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TUserProjectBlob state;
   if (!LoadState(*this, userId, projectId, state)) state = TUserProjectBlob{};
@@ -236,7 +241,7 @@ void TBrowserServer::UserProjectSummary(int32_t userId, int32_t projectId, TUser
   summary.Timer3 = state.Timer3;
 }
 
-bool TBrowserServer::RepairUserProjectTimes(int32_t userId, int32_t projectId) {
+bool TTasksStats::RepairUserProjectTimes(int32_t userId, int32_t projectId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TUserProjectBlob state;
   if (!LoadState(*this, userId, projectId, state)) return false;
@@ -246,5 +251,5 @@ bool TBrowserServer::RepairUserProjectTimes(int32_t userId, int32_t projectId) {
     *value = 0;
     changed = true;
   }
-  return !changed || SaveUserProjectBlob(userId, projectId, RecordText(state));
+  return !changed || RecordRows().SaveUserProjectBlob(userId, projectId, RecordText(state));
 }

@@ -16,7 +16,7 @@
 #include "core/Streams.h"
 #include "core/records/EnumTours.h"
 #include "core/records/RecordIO.h"
-#include "server/OBrowserServer.h"
+#include "server/ContentStore.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ bool ItemExists(TDWDataSet* table, uint32_t itemId) {
 
 }  // namespace
 
-bool TBrowserServer::SetTourDeleted(int32_t userId, int32_t projectId, int mode, TEnumTour& tour) {
+bool TContentStore::SetTourDeleted(int32_t userId, int32_t projectId, int mode, TEnumTour& tour) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (mode == 2) return DeleteTourRow(projectId, tour.Id);
   if (mode != 0 && mode != 1) return false;
@@ -76,14 +76,14 @@ bool TBrowserServer::SetTourDeleted(int32_t userId, int32_t projectId, int mode,
   return TouchTour(userId, projectId, tour);
 }
 
-bool TBrowserServer::TouchTour(int32_t userId, int32_t projectId, TEnumTour& tour) {
+bool TContentStore::TouchTour(int32_t userId, int32_t projectId, TEnumTour& tour) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   tour.ModifierId = userId;
   tour.Modified = Clock.Utc();
   return SaveTourRow(projectId, tour);
 }
 
-bool TBrowserServer::UpdateTourSites(int32_t userId, int32_t projectId,
+bool TContentStore::UpdateTourSites(int32_t userId, int32_t projectId,
                                      std::vector<std::unique_ptr<TEnumTourSite>>& sites, int32_t tourId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TEnumTour tour;
@@ -117,7 +117,7 @@ bool TBrowserServer::UpdateTourSites(int32_t userId, int32_t projectId,
   return true;
 }
 
-int TBrowserServer::DeleteTourSites(int32_t userId, int32_t projectId, const std::vector<int32_t>& indexes,
+int TContentStore::DeleteTourSites(int32_t userId, int32_t projectId, const std::vector<int32_t>& indexes,
                                     const std::vector<uint16_t>& ids, int32_t tourId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TEnumTour tour;
@@ -130,7 +130,7 @@ int TBrowserServer::DeleteTourSites(int32_t userId, int32_t projectId, const std
   return static_cast<int>(taken.Sites.size());
 }
 
-int TBrowserServer::MoveTourSites(int32_t userId, int32_t projectId, int32_t target,
+int TContentStore::MoveTourSites(int32_t userId, int32_t projectId, int32_t target,
                                   const std::vector<int32_t>& indexes, const std::vector<uint16_t>& ids,
                                   int32_t tourId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
@@ -157,7 +157,7 @@ int TBrowserServer::MoveTourSites(int32_t userId, int32_t projectId, int32_t tar
   return n;
 }
 
-int TBrowserServer::RemoveDanglingTourSites(TEnumTour& tour, int32_t projectId) {
+int TContentStore::RemoveDanglingTourSites(TEnumTour& tour, int32_t projectId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold bookmarks = Table(TServerTable::Bookmarks, projectId);
   TTableHold resources = Table(TServerTable::Resources, projectId);
@@ -188,7 +188,7 @@ int TBrowserServer::RemoveDanglingTourSites(TEnumTour& tour, int32_t projectId) 
   return static_cast<int>(ids.size());
 }
 
-void TBrowserServer::CleanProjectTours(int32_t projectId) {
+void TContentStore::CleanProjectTours(int32_t projectId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Tours, projectId);
   if (!t) return;
@@ -203,4 +203,4 @@ void TBrowserServer::CleanProjectTours(int32_t projectId) {
     if (RemoveDanglingTourSites(*tour, projectId) > 0) SaveTour(t.Get(), projectId, false, *tour);
 }
 
-void TBrowserServer::CheckProjectTours(int32_t projectId) { CleanProjectTours(projectId); }
+void TContentStore::CheckProjectTours(int32_t projectId) { CleanProjectTours(projectId); }

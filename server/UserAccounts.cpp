@@ -12,9 +12,11 @@
 #include "core/debug.h"
 #include "core/records/UserAccessTimes.h"
 #include "server/OBrowserServer.h"
+#include "server/ProjectTree.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 #include "server/TimeZonesTz.h"
+#include "server/UserStore.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ constexpr TFolderSpec kAccountFolders[afCount] = {
 
 }  // namespace
 
-void TBrowserServer::AddRecentProject(TEnumUser& user, int32_t projectId) {
+void TUserStore::AddRecentProject(TEnumUser& user, int32_t projectId) {
   if (projectId < 1) return;
   auto& slots = user.RecentProjects;
   int last = TEnumUser::kRecentProjects - 1;
@@ -53,7 +55,7 @@ void TBrowserServer::AddRecentProject(TEnumUser& user, int32_t projectId) {
   slots[0] = projectId;
 }
 
-bool TBrowserServer::UpdateUser(TEnumUser& user, const std::string& password, const std::string& groups,
+bool TUserStore::UpdateUser(TEnumUser& user, const std::string& password, const std::string& groups,
                                 bool adminMarker) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (TraceOn) DSA("TBrowserServer.UpdateUser(username=%s,password=****)", user.UserName);
@@ -87,7 +89,7 @@ bool TBrowserServer::UpdateUser(TEnumUser& user, const std::string& password, co
     std::vector<int32_t> made;
     auto undo = [&] {
       TDoErrorRec failure = LastErr();
-      for (auto it = made.rbegin(); it != made.rend(); ++it) DeleteFolder(*it);
+      for (auto it = made.rbegin(); it != made.rend(); ++it) ProjectTree().DeleteFolder(*it);
       Permissions->DeletePrincipal(user.Id);
       Broadcast(bkPermissions, 0, IdText(user.Id), ccNote0);
       if (TTableHold t = Table(TServerTable::AccessTimes)) {
@@ -106,7 +108,7 @@ bool TBrowserServer::UpdateUser(TEnumUser& user, const std::string& password, co
     for (int f = 0; f < afCount; ++f) {
       const TFolderSpec& plan = kAccountFolders[f];
       int32_t parent = plan.Parent < 0 ? kUsersFolder : ids[plan.Parent];
-      ids[f] = CreateFolder(parent, user.Id, plan.Flags, plan.Name ? plan.Name : user.FullName, plan.Kind);
+      ids[f] = ProjectTree().CreateFolder(parent, user.Id, plan.Flags, plan.Name ? plan.Name : user.FullName, plan.Kind);
       if (ids[f] == 0) return undo();
       made.push_back(ids[f]);
     }
@@ -187,7 +189,7 @@ bool TBrowserServer::UpdateUser(TEnumUser& user, const std::string& password, co
   return true;
 }
 
-bool TBrowserServer::SetUserPassword(int32_t userId, const std::string& password) {
+bool TUserStore::SetUserPassword(int32_t userId, const std::string& password) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TEnumUser* user = nullptr;
   if (!GetUser(userId, user)) {
@@ -204,7 +206,7 @@ bool TBrowserServer::SetUserPassword(int32_t userId, const std::string& password
   return ok;
 }
 
-bool TBrowserServer::EnsureDefaultAccessTimes() {
+bool TUserStore::EnsureDefaultAccessTimes() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::AccessTimes);
   if (!t) return false;
@@ -226,7 +228,7 @@ bool TBrowserServer::EnsureDefaultAccessTimes() {
   return PostRecord(t.Get());
 }
 
-TUserSession* TBrowserServer::OpenUserSession(int32_t userId, int32_t projectId) {
+TUserSession* TUserStore::OpenUserSession(int32_t userId, int32_t projectId) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TEnumUser* user = nullptr;
   if (userId <= 0 || !GetUser(userId, user)) return nullptr;
@@ -240,7 +242,7 @@ TUserSession* TBrowserServer::OpenUserSession(int32_t userId, int32_t projectId)
   return session;
 }
 
-void TBrowserServer::CloseUserSession(TUserSession*& session) {
+void TUserStore::CloseUserSession(TUserSession*& session) {
   if (!session) return;
   std::lock_guard<std::recursive_mutex> guard(fLock);
   session->EndTime = Clock.Utc();

@@ -12,8 +12,8 @@
 #include "core/HookIds.h"
 #include "core/records/UserAccessTimes.h"
 #include "core/records/UserProjectBlob.h"
-#include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
+#include "server/RecordRows.h"
 #include "server/ServerErrors.h"
 
 namespace {
@@ -49,7 +49,7 @@ void EditProjectUserRow(TDWDataSet* t, int32_t projectId, int32_t userId, double
 
 namespace {
 
-bool SaveProjectUserColumn(TBrowserServer& server, int32_t userId, int32_t projectId, const char* column,
+bool SaveProjectUserColumn(TServerCore& server, int32_t userId, int32_t projectId, const char* column,
                            const std::string& value, uint16_t code, const char* text) {
   std::lock_guard<std::recursive_mutex> guard(server.ServerLock());
   TTableHold t = server.Table(TServerTable::ProjectUsers);
@@ -59,7 +59,7 @@ bool SaveProjectUserColumn(TBrowserServer& server, int32_t userId, int32_t proje
   return server.PostRecord(t.Get()) || RowFailure(code, text);
 }
 
-bool LoadProjectUserColumn(TBrowserServer& server, int32_t userId, int32_t projectId, const char* column,
+bool LoadProjectUserColumn(TServerCore& server, int32_t userId, int32_t projectId, const char* column,
                            std::string& value, uint16_t code, const char* text) {
   std::lock_guard<std::recursive_mutex> guard(server.ServerLock());
   value.clear();
@@ -73,27 +73,27 @@ bool LoadProjectUserColumn(TBrowserServer& server, int32_t userId, int32_t proje
 
 }  // namespace
 
-bool TBrowserServer::SaveGUIConfig(int32_t userId, int32_t projectId, const std::string& config) {
+bool TRecordRows::SaveGUIConfig(int32_t userId, int32_t projectId, const std::string& config) {
   return SaveProjectUserColumn(*this, userId, projectId, "GUI", config, srverr::kSaveGUIConfig,
                                srverr::kSaveGUIConfigText);
 }
 
-bool TBrowserServer::LoadGUIConfig(int32_t userId, int32_t projectId, std::string& config) {
+bool TRecordRows::LoadGUIConfig(int32_t userId, int32_t projectId, std::string& config) {
   return LoadProjectUserColumn(*this, userId, projectId, "GUI", config, srverr::kLoadGUIConfig,
                                srverr::kLoadGUIConfigText);
 }
 
-bool TBrowserServer::SaveUserProjectBlob(int32_t userId, int32_t projectId, const std::string& blob) {
+bool TRecordRows::SaveUserProjectBlob(int32_t userId, int32_t projectId, const std::string& blob) {
   return SaveProjectUserColumn(*this, userId, projectId, "Blob", blob, srverr::kSaveUserProjectBlob,
                                srverr::kSaveUserProjectBlobText);
 }
 
-bool TBrowserServer::LoadUserProjectBlob(int32_t userId, int32_t projectId, std::string& blob) {
+bool TRecordRows::LoadUserProjectBlob(int32_t userId, int32_t projectId, std::string& blob) {
   return LoadProjectUserColumn(*this, userId, projectId, "Blob", blob, srverr::kLoadUserProjectBlob,
                                srverr::kLoadUserProjectBlobText);
 }
 
-bool TBrowserServer::SetUserProjectTimes(int32_t userId, int32_t projectId, double activeTime, double pauseTime) {
+bool TRecordRows::SetUserProjectTimes(int32_t userId, int32_t projectId, double activeTime, double pauseTime) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   std::string text;
   TUserProjectBlob state;
@@ -106,7 +106,7 @@ bool TBrowserServer::SetUserProjectTimes(int32_t userId, int32_t projectId, doub
 // ---------------------------------------------------------------------------
 // AccessTimes.dat
 
-bool TBrowserServer::LoadAccessTimes(int32_t userId, int32_t projectId, TUserAccessTimes& times, bool* found) {
+bool TRecordRows::LoadAccessTimes(int32_t userId, int32_t projectId, TUserAccessTimes& times, bool* found) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (found) *found = false;
   TTableHold t = Table(TServerTable::AccessTimes);
@@ -121,7 +121,7 @@ bool TBrowserServer::LoadAccessTimes(int32_t userId, int32_t projectId, TUserAcc
   return true;
 }
 
-bool TBrowserServer::SaveAccessTimes(TUserAccessTimes& times, bool notify) {
+bool TRecordRows::SaveAccessTimes(TUserAccessTimes& times, bool notify) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::AccessTimes);
   if (!t) return RowFailure(srverr::kSaveAccessTimes, srverr::kSaveAccessTimesText);
@@ -133,7 +133,7 @@ bool TBrowserServer::SaveAccessTimes(TUserAccessTimes& times, bool notify) {
   return true;
 }
 
-bool TBrowserServer::LoadAccessTimesId(int32_t userId, int32_t projectId, int32_t& id) {
+bool TRecordRows::LoadAccessTimesId(int32_t userId, int32_t projectId, int32_t& id) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   id = 0;
   TTableHold t = Table(TServerTable::AccessTimes);
@@ -156,7 +156,7 @@ bool FindUserRow(TDWDataSet* t, int32_t userId) {
   return false;
 }
 
-bool SaveUserColumn(TBrowserServer& server, int32_t userId, const char* column, const std::string& value) {
+bool SaveUserColumn(TServerCore& server, int32_t userId, const char* column, const std::string& value) {
   std::lock_guard<std::recursive_mutex> guard(server.ServerLock());
   TTableHold t = server.Table(TServerTable::Users);
   if (!t || !FindUserRow(t.Get(), userId)) return false;
@@ -165,7 +165,7 @@ bool SaveUserColumn(TBrowserServer& server, int32_t userId, const char* column, 
   return server.PostRecord(t.Get());
 }
 
-bool LoadUserColumn(TBrowserServer& server, int32_t userId, const char* column, std::string& value) {
+bool LoadUserColumn(TServerCore& server, int32_t userId, const char* column, std::string& value) {
   std::lock_guard<std::recursive_mutex> guard(server.ServerLock());
   value.clear();
   TTableHold t = server.Table(TServerTable::Users);
@@ -176,20 +176,20 @@ bool LoadUserColumn(TBrowserServer& server, int32_t userId, const char* column, 
 
 }  // namespace
 
-bool TBrowserServer::LoadSearchSettings(int32_t userId, std::string& text) {
+bool TRecordRows::LoadSearchSettings(int32_t userId, std::string& text) {
   return LoadUserColumn(*this, userId, "Search", text);
 }
 
-bool TBrowserServer::SaveSearchSettings(int32_t userId, const std::string& text) {
+bool TRecordRows::SaveSearchSettings(int32_t userId, const std::string& text) {
   return SaveUserColumn(*this, userId, "Search", text);
 }
 
-bool TBrowserServer::SaveTextPad(int32_t userId, TUserTextPad& pad) {
+bool TRecordRows::SaveTextPad(int32_t userId, TUserTextPad& pad) {
   pad.Saved = Clock.Utc();
   return SaveUserColumn(*this, userId, "TextPad", RecordText(pad));
 }
 
-bool TBrowserServer::LoadTextPad(int32_t userId, TUserTextPad& pad) {
+bool TRecordRows::LoadTextPad(int32_t userId, TUserTextPad& pad) {
   std::string text;
   if (!LoadUserColumn(*this, userId, "TextPad", text) || text.empty()) return false;
   return LoadRecordText(text, pad);

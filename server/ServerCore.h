@@ -1,0 +1,351 @@
+// TServerCore: the shared state of the project server and its core services.
+//
+// It owns the database folder with its lock file "db.lck" (an exclusive
+// flock held while the server runs, released by the kernel however the
+// process ends), the server thread on which every request, hub event, timer
+// and thread call runs, the server's own event hub (events 1 to 3), the
+// table cache, the record caches, the permission lists, the configuration,
+// the status log, the sessions and the connection list.
+//
+// Places (all with a trailing "/"): the database folder is the registry
+// store's "dbpath" value (machine key "<settings key>\<program folder without
+// separators>") or else "Projects.QDL/" in the data folder; the backup folder
+// is "Backup.QDL/" and the share folder "Projects.QDL/Share/", both in the
+// data folder whatever "dbpath" says.
+//
+// Threads and the lock: Create, Start, Stop and the destructor run on the
+// owner's thread and touch no table. Everything else runs on the server
+// thread, under the server lock (one re-entrant mutex; holding a table holds
+// it, see server/TableCache.h). Other threads reach the server thread only
+// through CallInThread or by posting to the server hub.
+//
+// The server's rules live in concern classes (server/BookmarkStore.h,
+// server/ResourceStore.h, ...), each a virtual base of TBrowserServer
+// (server/OBrowserServer.h) on top of this core; a concern reaches another
+// through the accessor of that concern below. Method bodies live in the
+// files named in each section.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/ErrorRec.h"
+#include "core/ThreadCall.h"
+#include "core/records/EnumConnections.h"
+#include "core/records/EnumFolders.h"
+#include "core/records/EnumProject.h"
+#include "core/records/EnumTimeZones.h"
+#include "core/records/EnumUser.h"
+#include "core/records/FolioBillRead.h"
+#include "core/records/NoticeBoard.h"
+#include "core/records/PermUserGroups.h"
+#include "core/records/PermissionGroups.h"
+#include "core/records/Permissions.h"
+#include "core/records/ProjectStats.h"
+#include "core/records/RPCInfo.h"
+#include "core/records/ServerBackups.h"
+#include "core/records/ServerConfig.h"
+#include "core/records/ServerStatus.h"
+#include "core/records/ToDoItemList.h"
+#include "core/records/ToDoListItem.h"
+#include "core/records/UserCommandChats.h"
+#include "core/records/UserSession.h"
+#include "core/records/UserStats.h"
+#include "server/OBriefcaseJournal.h"
+#include "server/ODatabaseBackup.h"
+#include "server/OMailQueue.h"
+#include "server/OProjectImport.h"
+#include "server/OToDoMonitor.h"
+#include "server/RecordCaches.h"
+#include "server/ServerCodes.h"
+#include "server/ServerSession.h"
+#include "server/ServerSettings.h"
+#include "server/ServerTables.h"
+#include "server/TableCache.h"
+
+class THooks;
+class TMsgTarget;
+class TMsgThread;
+class TRPCServer;
+class TNist2;
+class TBrowserServer;
+class TRecordRows;
+class TBookmarkStore;
+class TCategoryTransfers;
+class TResourceStore;
+class TContentStore;
+class TProjectTree;
+class TNavigationStore;
+class TUserStore;
+class TCollaboration;
+class TProjectExchange;
+class TBackupStore;
+class TServerControl;
+class TTasksStats;
+class TSearchRunner;
+
+class TServerCore {
+ public:
+  // ---- OBrowserServer.cpp: the object, its folders, start and stop ------
+  TServerCore();
+  virtual ~TServerCore();
+  TServerCore(const TServerCore&) = delete;
+  TServerCore& operator=(const TServerCore&) = delete;
+
+  // Takes "db.lck" and starts the server thread; returns when ThreadStart
+  // has run. False with the thread's last error: 2120 when another process
+  // holds the lock, the start-up's error when ThreadStart failed.
+  bool Start(bool allowRemote);
+  // Ends the thread (ThreadStop runs on it) and releases "db.lck". Nothing
+  // when no thread runs.
+  void Stop();
+  bool Running() const { return fRunning; }
+  bool Started() const { return fStarted; }
+  // True once the database start-up (first-run content, timers) has run.
+  bool StartupDone() const { return fStartupDone; }
+
+  void Lock() { fLock.lock(); }
+  void Unlock() { fLock.unlock(); }
+  std::recursive_mutex& ServerLock() { return fLock; }
+
+  const std::string& DatabaseFolder() const { return fDatabaseFolder; }
+  const std::string& BackupFolder() const { return fBackupFolder; }
+  const std::string& ShareFolder() const { return fShareFolder; }
+  // The registry's "dbpath" value, or "Projects.QDL/" in the data folder.
+  static std::string ChooseDatabaseFolder();
+  // The registry key under which "dbpath" is looked up.
+  static std::string DatabasePathKey();
+  void DeleteProjectItemsFile();
+  std::string StartTimeText() const;
+  std::string ServerGuidText() const;  // the 16 bytes of the configuration's server id
+  std::string ProjectFilePath(int32_t projectId, const std::string& fileName) const;
+  std::string ResourceFilePath(int32_t projectId, const std::string& fileName) const;
+  // Backup files of the backup folder into Backups; foreign files are skipped.
+  void ScanBackups();
+  // Ids (decimal text) of the Administration workgroup's members; empty
+  // when Users.dat has no row.
+  std::vector<std::string> GetAdministrators();
+  void BroadcastConnectionFlags(uint32_t session, uint32_t flags);
+  // The time zones of the system's tz database.
+  void GetTimeZones(TEnumTimeZones& zones);
+
+  // Replaceable parts, set before Start.
+  std::function<std::unique_ptr<TBriefcaseJournal>()> MakeJournal;
+  std::function<std::unique_ptr<TMailQueue>()> MakeMailQueue;
+  std::function<std::unique_ptr<TToDoMonitor>(TMailQueue*)> MakeToDoMonitor;
+  std::shared_ptr<TDatabaseBackup> Backup;
+  std::shared_ptr<TProjectImport> Importer;
+  TServerClock Clock;
+  TServerSettings Settings;  // loaded by the constructor
+
+  // ---- ServerThread.cpp: the thread, its hub, thread calls, status log --
+  // Runs proc(object, arg) on the server thread. With wait: returns its
+  // result and copies its error record into the caller's; without: 0 at
+  // once. 2146 when the thread does not run; 2145 when proc raised; 7001
+  // when the server thread itself asks to wait.
+  int32_t CallInThread(int32_t arg, bool wait, const TCallProc& proc, void* object);
+  // A callable run and waited for on the server thread (its result).
+  int32_t RunInThread(const std::function<int32_t()>& work);
+  bool IsServerThread() const;
+  // Queues a code of event 3 on the server hub (any thread); false when the
+  // hub does not exist.
+  bool PostHub(int32_t code, intptr_t data = 0, const std::string& text = {});
+  void HookEvent(int32_t code, intptr_t data, const std::string& text);
+  // One status item per line; after the first the kind gets 0x10.
+  void StatusLog(uint32_t kind, const std::string& text);
+  // The server thread's error handler: "Error %d: %s", kind 3.
+  void ReportErrorRecord(const TDoErrorRec& rec);
+  bool ThreadStart();
+  bool ThreadStop();
+  // Timers of the server thread (ids 1 and 2); 0 kills.
+  void SetTimer(int id, int ms);
+  int TimerInterval(int id) const;  // 0 when not set
+
+  // ---- ServerSessions.cpp: sessions, broadcasts, folio and billing ------
+  void AddSession(std::unique_ptr<IServerSession> session);
+  void RemoveSession(IServerSession* session);
+  // Frees a session that is still listed (hub code 0x8003).
+  void FreeSession(uint32_t handle);
+  size_t SessionCount();
+  void Broadcast(int32_t key, int32_t context, const std::string& data, int32_t code);
+  void SendToAllSessions(int32_t code, int32_t value, const std::string& text);
+  void AddFolio(const std::string& text);
+  void AddBilling(const std::string& text);
+  bool FolioBillingBlock(std::string& out);
+
+  // ---- TableCache (server/TableCache.h) ----------------------------------
+  TTableHold Table(TServerTable table, int32_t projectId = 0);
+  bool PostRecord(TDWDataSet* table) { return Tables->PostRecord(table); }
+  // Posts the table's pending row ("Error posting %s record - %s" on failure).
+  bool PostRow(TDWDataSet* table) { return PostRecord(table); }
+  void FlushAllTables();
+
+  // ---- RecordCaches.cpp: cached records ----------------------------------
+  bool GetUser(int32_t id, TEnumUser*& user);
+  TEnumUser* ReadUserRow(TDWDataSet* table);
+  bool FindUser(const std::string& name, const TGuid& serverId, TEnumUser*& user);
+  bool ReleaseUser(TEnumUser*& user);
+  bool SaveUser(TEnumUser& user, bool broadcast);
+  int PurgeUsers(uint32_t age);
+
+  bool GetFolder(int32_t id, TEnumFolder*& folder);
+  TEnumFolder* ReadFolderRow(TDWDataSet* table);
+  bool ReleaseFolder(TEnumFolder*& folder, bool freeNow = false);
+  bool SaveFolder(TEnumFolder& folder, bool broadcast);
+  int PurgeFolders(uint32_t age);
+
+  bool GetProject(int32_t id, TEnumProject*& project);
+  TEnumProject* ReadProjectRow(TDWDataSet* table);
+  bool ReleaseProject(TEnumProject*& project, bool freeNow = false);
+  bool SaveProject(TEnumProject& project, bool broadcast);
+  int PurgeProjects(uint32_t age);
+  static void FixProjectCategories(TEnumProject& project);
+
+  TUserSession* GetUserSession(int32_t userId, int32_t sessionNo);
+  TUserSession* ReadUserSessionRow(TDWDataSet* table);
+  bool ReleaseUserSession(TUserSession*& session);
+  bool SaveUserSession(TUserSession& session);
+  int PurgeUserSessions(uint32_t age);
+
+  // The statistics Gets always hand out an object (empty and cached when
+  // the row has none) and tell whether the row had one.
+  bool GetUserStats(int32_t userId, TUserStats*& stats);
+  bool ReleaseUserStats(TUserStats*& stats);
+  bool SaveUserStats(TUserStats& stats);
+  int PurgeUserStats(uint32_t age);
+  bool GetProjectStats(int32_t projectId, TProjectStats*& stats);
+  bool ReleaseProjectStats(TProjectStats*& stats);
+  bool SaveProjectStats(TProjectStats& stats);
+  int PurgeProjectStats(uint32_t age);
+  bool GetProjectUserStats(int32_t userId, int32_t projectId, TUserProjectStats*& stats);
+  bool ReleaseProjectUserStats(TUserProjectStats*& stats);
+  bool SaveProjectUserStats(TUserProjectStats& stats);
+  int PurgeProjectUserStats(uint32_t age);
+
+  // Where a statistics record is kept: a table, an index, the key of its row.
+  struct TStatsRow {
+    TServerTable Table;
+    const char* Index;
+    std::vector<TVariant> Key;
+    std::vector<std::string> KeyFields;  // the columns a new row gets the key in
+  };
+
+  // Every cache, in the housekeeping's order.
+  void PurgeCaches(uint32_t age);
+  // Number of entries of each cache: users, folders, projects, sessions,
+  // user, project and project-user statistics.
+  std::vector<size_t> CacheSizes();
+
+  // ---- ServerConfigStore.cpp: Config.dat rows ---------------------------
+  void SetDefaultConfig(TServerConfig& config);
+  bool LoadConfig();
+  bool SaveConfig();
+  bool LoadPermissions();
+  bool SavePermissions();
+  bool LoadJournalState();
+  bool SaveJournalState();
+  bool LoadNoticeBoard(TServerNoticeBoard& board);
+  bool SaveNoticeBoard(const TServerNoticeBoard& board);
+
+  // ---- AccountChanges.cpp: administrators ----
+  // Whether the user is a member of Administration (0x10000001).
+  bool IsAdministrator(int32_t userId);
+
+  // ---- OBrowserServer.cpp: the whole server and its concerns ----
+  TBrowserServer& Server() { return *fOwner; }
+  TRecordRows& RecordRows();
+  TBookmarkStore& BookmarkStore();
+  TCategoryTransfers& CategoryTransfers();
+  TResourceStore& ResourceStore();
+  TContentStore& ContentStore();
+  TProjectTree& ProjectTree();
+  TNavigationStore& NavigationStore();
+  TUserStore& UserStore();
+  TCollaboration& Collaboration();
+  TProjectExchange& ProjectExchange();
+  TBackupStore& BackupStore();
+  TServerControl& ServerControl();
+  TTasksStats& TasksStats();
+  TSearchRunner& SearchRunner();
+
+  // ---- Hooks for the hosting program ----
+  // Asks the program hosting the server to end (ServerClose); called on the
+  // server thread. Set before Start.
+  std::function<void()> OnCloseRequest;
+
+  // ---- State (server thread; read elsewhere only under the lock) --------
+  std::unique_ptr<TRPCServer> Listener;
+  std::unique_ptr<TNist2> TimeSync;  // while a clock check runs
+  std::unique_ptr<TTableCache> Tables;
+  std::unique_ptr<TPermUserGroups> Memberships;
+  std::unique_ptr<TPermissions> Permissions;
+  std::unique_ptr<TPermissionGroups> Workgroups;
+  std::unique_ptr<TFolioBillRead> FolioBilling;
+  std::unique_ptr<TServerConfig> Config;
+  std::unique_ptr<TServerBackupConfig> BackupConfig;
+  bool BackupConfigChanged = false;
+  std::unique_ptr<TServerBackups> Backups;
+  std::unique_ptr<TBriefcaseJournal> Journal;
+  std::unique_ptr<TMailQueue> MailQueue;
+  std::unique_ptr<TToDoMonitor> ToDoMonitor;
+  TServerStatus StatusLines;        // hook id 168
+  TEnumConnections Connections;     // hook id 167
+  TRPCServerInfo ServerInfo;
+  double StartTime = 0;             // UTC
+  double FirstStartDate = 0;        // local
+  double NextBackupTime = 9999999.0;  // local
+  int32_t GuestGroupId = 0;
+  bool AllowRemote = false;
+  TMemoryStats MemoryStats, MemoryBaseline;
+  bool DiskWasOk = true;
+
+ protected:
+  struct TThreadState;
+  bool OpenLockFile();
+  void CloseLockFile();
+  void OnThreadStart();
+  void OnThreadStop();
+  bool WriteConfigRow(TDWDataSet* table, int32_t blobId, const std::string& blob);
+  bool ReadConfigRow(TDWDataSet* table, int32_t blobId, std::string& blob);
+  bool NewIdAllowed(TDWDataSet* table, int32_t id, bool users);
+  template <class T>
+  bool GetCachedRow(TRecordCache<int32_t, T>& cache, int32_t id, TServerTable which, const char* idField,
+                    std::unique_ptr<T> (*fromRow)(TDWDataSet*), T*& out);
+  template <class T>
+  T* ReadCachedRow(TRecordCache<int32_t, T>& cache, TDWDataSet* table, const char* idField,
+                   std::unique_ptr<T> (*fromRow)(TDWDataSet*));
+  template <class T>
+  bool ReleaseCachedRow(TRecordCache<int32_t, T>& cache, T*& object, bool freeNow);
+  template <class Key, class R>
+  bool GetCachedStats(TRecordCache<Key, R>& cache, const Key& key, const TStatsRow& row,
+                      const std::function<void(R&)>& setKey, R*& stats);
+  template <class R>
+  bool SaveStatsRow(const TStatsRow& row, const R& stats, bool appendMissing);
+
+  std::recursive_mutex fLock;
+  std::string fDatabaseFolder, fBackupFolder, fShareFolder;
+  int fLockFd = -1;
+  std::unique_ptr<TMsgThread> fThread;
+  std::unique_ptr<TThreadState> fState;  // hub, hidden window, timers: server thread only
+  std::atomic<bool> fRunning{false}, fStarted{false}, fStartupDone{false};
+  std::atomic<bool> fThreadStartOk{false};
+  TDoErrorRec fThreadStartError;
+  std::mutex fHubMutex;  // guards fState's hub against posts from other threads
+  std::atomic<uint32_t> fWindowHandle{0};
+  std::atomic<void*> fServerQThread{nullptr};
+  std::vector<std::unique_ptr<IServerSession>> fSessions;
+
+  TRecordCache<int32_t, TEnumUser> fUsers;
+  TRecordCache<int32_t, TEnumFolder> fFolders;
+  TRecordCache<int32_t, TEnumProject> fProjects;
+  TRecordCache<TPairKey, TUserSession> fUserSessions;
+  TRecordCache<int32_t, TUserStats> fUserStats;
+  TRecordCache<int32_t, TProjectStats> fProjectStats;
+  TRecordCache<TPairKey, TUserProjectStats> fProjectUserStats;
+  TBrowserServer* fOwner = nullptr;  // set by TBrowserServer
+};

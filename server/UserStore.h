@@ -1,0 +1,68 @@
+// TUserStore: accounts, logons, workgroups, memberships and permissions.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "server/ServerCore.h"
+
+class TUserStore : public virtual TServerCore {
+ public:
+  // ---- PermissionStore.cpp: permissions, workgroups, memberships --------
+  int StorePermissions(const std::vector<TPermissionRec>& entries);
+  void StoreGroups(std::vector<TGroupRec>& groups);
+  void StoreMemberships(const std::vector<TPermUserGroupRec>& records);
+  // Rights 15 in every category but blocked URLs, whose entry is removed;
+  // also the personal rights of a project's owner.
+  int GrantOwnerRights(int32_t principal, int32_t object);
+  int GrantFolderAccess(int32_t principal, int32_t object);
+
+  // ---- UserAccounts.cpp: accounts, access times, user sessions ----------
+  // Creates (id 0) or updates an account; `password` is the clear text
+  // (stored hashed; empty keeps the stored one of an existing account).
+  bool UpdateUser(TEnumUser& user, const std::string& password, const std::string& groups, bool adminMarker);
+  bool SetUserPassword(int32_t userId, const std::string& password);
+  static void AddRecentProject(TEnumUser& user, int32_t projectId);
+  bool EnsureDefaultAccessTimes();
+  TUserSession* OpenUserSession(int32_t userId, int32_t projectId);
+  void CloseUserSession(TUserSession*& session);
+
+  // ---- AccountChanges.cpp: account changes ----
+  // Sets or clears an account's deleted mark (user flag 0x0002) and the
+  // deleted mark (0x02) of its own projects, announced as flag records:
+  // users 0x8000 {u32 id, u16 flags}, projects 0x8100 {u32 id, u8 flags}
+  // one after another.
+  // Nothing, and no notice, for an unknown account or an unchanged mark;
+  // false (error record set) only when the account could not be written.
+  bool SetUserDeleted(int32_t userId, bool deleted);
+
+  // ---- ServerLogon.cpp: logon ----
+  // Checks a login name and password in constant time; a non-empty new
+  // password is stored (hashed). On success `user` is the cached record
+  // with one reference for the caller; else null and the last error says
+  // why (2106, 2107, 2108; 2130, 2131, 2139, 2140 for the guest template).
+  bool Logon(const std::string& name, const std::string& password, TEnumUser*& user, const std::string& newPassword);
+  // Create an account from a client's record and hand it back referenced:
+  // the first administrator (only while NeedsAdministrator) or a guest
+  // account (only while guest logins are allowed). Each writes its status line.
+  bool LogonNewAdmin(const TEnumUser& requested, const std::string& password, TEnumUser*& user);
+  bool LogonNewGuest(const TEnumUser& requested, const std::string& password, TEnumUser*& user);
+  // True while Users.dat is empty or Administration has no member.
+  bool NeedsAdministrator();
+  void NoteLogoff(const TEnumUser& user);
+
+  // ---- EnumFillers.cpp: enumeration fill routines ----
+  // One step of a stream (server/AsyncStreams.h) each: under the server
+  // lock, records from the stream's cursor into its batch list within its
+  // budget. False (thread's error set) when the source cannot be read.
+  bool FillPermissions(class TAsyncEnumPermissions& stream);
+  bool FillGroups(class TAsyncEnumGroups& stream);
+  bool FillUserGroups(class TAsyncEnumUserGroups& stream);
+  bool FillProjects(class TAsyncEnumProjects& stream);
+  bool FillFolders(class TAsyncEnumFolders& stream);  // id-range walk with gaps
+  bool FillUsers(class TAsyncEnumUsers& stream);      // 20 a step
+
+
+ private:
+  void StoreGroupsLocked(std::vector<TGroupRec>& groups);
+};
