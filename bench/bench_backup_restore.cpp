@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "BenchServer.h"
+#include "BenchTiming.h"
 #include "server/OBrowserServer.h"
+#include "testsupport/InProcessServer.h"
 
 namespace fs = std::filesystem;
 
@@ -32,12 +33,12 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   int megabytes = 1024;
   if (const char* env = std::getenv("CV_BENCH_BACKUP_MB")) megabytes = std::max(16, std::atoi(env));
-  if (!benchserver::Prepare("backup_restore")) return 1;
+  if (!testsupport::PrepareServer("bench-backup_restore")) return 1;
   const std::string home = std::getenv("CORVALLUMEN_HOME");
   int status = 0;
   {
     TBrowserServer server;
-    if (!benchserver::Start(server)) {
+    if (!testsupport::StartServer(server)) {
       std::fprintf(stderr, "server did not start: %s\n", LastErr().Text.c_str());
       return 1;
     }
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
 
     auto start = std::chrono::steady_clock::now();
     int32_t ok = server.RunInThread([&] { return server.BackupDatabase("bench", 0, 0) ? 1 : 0; });
-    const double backupSeconds = benchserver::Seconds(start);
+    const double backupSeconds = benchtiming::Seconds(start);
     int32_t id = 0;
     server.RunInThread([&] {
       id = server.Backups->Count() ? server.Backups->Items().back()->Id : 0;
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
     });
     start = std::chrono::steady_clock::now();
     int32_t restored = ok ? server.RunInThread([&] { return server.RestoreDatabase(id) ? 1 : 0; }) : 0;
-    const double restoreSeconds = benchserver::Seconds(start);
+    const double restoreSeconds = benchtiming::Seconds(start);
     if (!ok || !restored) {
       std::fprintf(stderr, "backup %d restore %d: %s\n", ok, restored, LastErr().Text.c_str());
       status = 1;

@@ -27,21 +27,23 @@
 #include <string>
 #include <vector>
 
-#include "BenchServer.h"
+#include "BenchTiming.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
-#include "platform/Paths.h"
-#include "rpc/BrowserClient.h"
-#include "rpc/SocketThread.h"
-#include "rpc/orpc.h"
-#include "server/RecordBlobs.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumFolders.h"
 #include "core/records/Permissions.h"
+#include "platform/Paths.h"
+#include "rpc/BrowserClient.h"
 #include "rpc/BrowserClientIntf.h"
+#include "rpc/SocketThread.h"
+#include "rpc/orpc.h"
 #include "server/AsyncStreamSteps.h"
 #include "server/OBrowserSClient.h"
 #include "server/OBrowserServer.h"
+#include "server/RecordBlobs.h"
+#include "testsupport/InProcessServer.h"
+#include "testsupport/ServerProcess.h"
 
 namespace {
 
@@ -80,9 +82,9 @@ int Fail(const char* why) {
 namespace {
 
 int EnumBench() {
-  if (!benchserver::Prepare("bookmarks")) return 1;
+  if (!testsupport::PrepareServer("bench-bookmarks")) return 1;
   TBrowserServer server;
-  if (!benchserver::Start(server)) return Fail(LastErr().Text.c_str());
+  if (!testsupport::StartServer(server)) return Fail(LastErr().Text.c_str());
 
   TDownloadSession* session = nullptr;
   int32_t project = 0;
@@ -113,7 +115,7 @@ int EnumBench() {
         if (!server.StoreBookmark(rows.Get(), project, appended, false, b)) return 0;
       }
     }
-    session = benchserver::AddUserSession<TDownloadSession>(server, user.Id);
+    session = testsupport::AddUserSession<TDownloadSession>(server, user.Id);
     return session ? 1 : 0;
   });
   if (!ok) return Fail("setup failed");
@@ -150,9 +152,9 @@ constexpr uint32_t kFollow = 91;
 constexpr const char* kUser = "saver";
 constexpr const char* kPassword = "bench password";
 
-using benchserver::Percentile;
-using benchserver::PumpUntil;
-using benchserver::Seconds;
+using benchtiming::Percentile;
+using benchtiming::PumpUntil;
+using benchtiming::Seconds;
 
 int SaveFail(const std::string& why) {
   std::printf("BENCH bookmark_saves_100 ours=n/a peer=%.0f ratio=n/a error=\"%s\"\n", kSaveTarget, why.c_str());
@@ -260,12 +262,12 @@ class TSaver {
 };
 
 int SavesBench() {
-  if (!benchserver::Prepare("saves")) return SaveFail("no data folder");
+  if (!testsupport::PrepareServer("bench-saves")) return SaveFail("no data folder");
   const std::string home = getenv("CORVALLUMEN_HOME");
   std::vector<int32_t> projects;
   {
     TBrowserServer setup;
-    if (!benchserver::Start(setup)) return SaveFail(LastErr().Text);
+    if (!testsupport::StartServer(setup)) return SaveFail(LastErr().Text);
     const int ok = setup.RunInThread([&] {
       TEnumUser user;
       user.UserName = kUser;
@@ -291,8 +293,8 @@ int SavesBench() {
     if (!ok) return SaveFail("setup failed");
   }
 
-  benchserver::TServerProgram server;  // stopped when it goes
-  if (!server.Start(home)) return SaveFail("the server did not start");
+  testsupport::TServerProcess server(home);  // stopped when it goes
+  if (!server.Start()) return SaveFail("the server did not start");
   const std::string address = server.Address();
   int result = 0;
   {

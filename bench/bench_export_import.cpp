@@ -18,7 +18,6 @@
 #include <fstream>
 #include <string>
 
-#include "BenchServer.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumResources.h"
 #include "core/records/EnumURLs.h"
@@ -29,6 +28,7 @@
 #include "server/ProjectExport.h"
 #include "server/ProjectImport.h"
 #include "server/ProjectProperties.h"
+#include "testsupport/InProcessServer.h"
 
 namespace {
 
@@ -60,9 +60,9 @@ int main(int argc, char** argv) {
   const int navEntries = full ? 20000 : 4000;
   const int resources = full ? 100 : 20;
   const int64_t resourceBytes = 2 * 1024 * 1024;
-  if (!benchserver::Prepare("export")) return 1;
+  if (!testsupport::PrepareServer("bench-export")) return 1;
   TBrowserServer server;
-  if (!benchserver::Start(server)) {
+  if (!testsupport::StartServer(server)) {
     std::printf("BENCH export_import ours=n/a peer=%.0f ratio=n/a error=\"%s\"\n", kTarget, LastErr().Text.c_str());
     return 1;
   }
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
       ::mkdir(path.substr(0, path.rfind('/')).c_str(), 0700);
       std::ofstream(path, std::ios::binary) << content;
     }
-    session = benchserver::AddUserSession<TQuietSession>(server, userId);
+    session = testsupport::AddUserSession<TQuietSession>(server, userId);
     return session ? 1 : 0;
   });
   if (!session) {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "BenchServer.h"
+#include "BenchTiming.h"
 #include "core/records/EnumSnippets.h"
 #include "core/records/Permissions.h"
 #include "core/records/ProjectRecords.h"
@@ -20,6 +20,7 @@
 #include "server/OBrowserSClient.h"
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
+#include "testsupport/InProcessServer.h"
 
 namespace {
 
@@ -80,9 +81,9 @@ std::string MakeJournal(int32_t source, int32_t local) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (!benchserver::Prepare("journal")) return 1;
+  if (!testsupport::PrepareServer("bench-journal")) return 1;
   TBrowserServer server;
-  if (!benchserver::Start(server)) {
+  if (!testsupport::StartServer(server)) {
     std::printf("BENCH journal_replay ours=n/a peer=%.0f ratio=n/a error=\"%s\"\n", kTarget, LastErr().Text.c_str());
     return 1;
   }
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
     error = LastErr();
     return 1;
   });
-  const double seconds = benchserver::Seconds(start);
+  const double seconds = benchtiming::Seconds(start);
   const int entries = 2 * kSnippets;
   if (!ok) {
     std::printf("BENCH journal_replay ours=n/a peer=%.0f ratio=n/a error=\"%d %s\"\n", kTarget, error.Code,

@@ -1,6 +1,6 @@
 // Speed of the server's mail queue: 1,000 mails queued at once on the server
 // thread and delivered, one SMTP session each, to a real SMTP server
-// (aiosmtpd, tests/core/smtp_peer.py) on 127.0.0.1. The server runs on a
+// (aiosmtpd, testsupport/smtp_peer.py) on 127.0.0.1. The server runs on a
 // temporary data folder on a free loopback port.
 //
 // "BENCH mail_queue ours=<mails/s> peer=50 ratio=<ours/50> mails=1000
@@ -16,7 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "server/OBrowserServer.h"
-#include "../tests/core/MailPeers.h"
+#include "testsupport/PythonPeers.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
 
   int rc = 0;
   {
-    mailpeers::TSmtpPeer peer;
+    testsupport::TSmtpPeer peer;
     if (!peer.Started()) {
       std::fprintf(stderr, "the SMTP peer did not start: %s\n", peer.Error().c_str());
       std::system(("rm -rf '" + root + "'").c_str());

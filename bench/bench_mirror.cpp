@@ -29,7 +29,7 @@
 #include "platform/Registry.h"
 #include "rpc/EnumBookmarks2.h"
 #include "rpc/SocketThread.h"
-#include "tests/rpc/LiveServer.h"
+#include "testsupport/LiveClient.h"
 
 namespace {
 
@@ -86,11 +86,11 @@ int main(int argc, char** argv) {
   SetMainHub(&mainHub);
   TViewCounter view(mainHub);
   {
-    livetest::TLiveServer server;
-    livetest::TLiveClient admin;
+    testsupport::TServerProcess server(JoinPath(root, "server"));
+    testsupport::TLiveClient admin;
     int32_t project = 0;
     std::string why;
-    if (!server.Start(JoinPath(root, "server"))) {
+    if (!server.Start()) {
       why = "the server did not start";
     } else if (!admin.ConnectAndCreateAdministrator(server.Address(), "admin", "bench secret")) {
       why = "no administrator";
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
       Unavailable("mirror_cache_slice", "15", why);
       Unavailable("mirror_pushed_changes", "20000", why);
     } else {
-      livetest::TLiveClient client;
+      testsupport::TLiveClient client;
       client.ConnectAndLogon(server.Address(), "admin", "bench secret");
       const std::string cacheFile = client.Api.GetCacheFileName(project, "bmark");
       // Download.
@@ -113,10 +113,10 @@ int main(int argc, char** argv) {
         replica.HookId = hidBookmarks;
         const auto start = Clock::now();
         replica.SetProject(project, cacheFile);
-        const bool done = livetest::Pump([&] { return replica.IsComplete(); }, 600000);
+        const bool done = testsupport::Pump([&] { return replica.IsComplete(); }, 600000);
         const double seconds = Since(start);
         long chunks = 0;
-        for (const livetest::TLiveMsg& m : client.Api.Messages)
+        for (const testsupport::TLiveMsg& m : client.Api.Messages)
           if (m.Value == static_cast<int32_t>(replica.RequestId) && (m.Code & 0xFFFF) == (scChunk | chBookmarks)) ++chunks;
         if (!done || replica.Count() != kBookmarks) {
           Unavailable("mirror_download_100k", "25000", "the download did not complete");
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
           b.Assign(*replica.GetItem((i * 7919) % replica.Count()));
           b.Description = "changed " + std::to_string(i);
           b.LastModified += 1 + i;
-          texts.push_back(livetest::RecordText(b));
+          texts.push_back(RecordText(b));
         }
         // The client API's message path (the replica follows the main hub).
         TBrowserClient local;

@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "BenchServer.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
 #include "core/records/EnumBookmarks.h"
@@ -26,6 +25,7 @@
 #include "server/OBrowserSClient.h"
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
+#include "testsupport/InProcessServer.h"
 
 namespace {
 
@@ -56,9 +56,9 @@ int Fail(const char* why) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (!benchserver::Prepare("nav")) return 1;
+  if (!testsupport::PrepareServer("bench-nav")) return 1;
   TBrowserServer server;
-  if (!benchserver::Start(server)) return Fail(LastErr().Text.c_str());
+  if (!testsupport::StartServer(server)) return Fail(LastErr().Text.c_str());
 
   TCountingSession* session = nullptr;
   int32_t project = 0;

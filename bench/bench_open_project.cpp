@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "BenchServer.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
 #include "core/records/Permissions.h"
@@ -21,6 +20,7 @@
 #include "platform/Registry.h"
 #include "server/OBrowserSClient.h"
 #include "server/OBrowserServer.h"
+#include "testsupport/InProcessServer.h"
 
 namespace {
 
@@ -44,9 +44,9 @@ class TCountingSession : public TBrowserSClient {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (!benchserver::Prepare("open")) return 1;
+  if (!testsupport::PrepareServer("bench-open")) return 1;
   TBrowserServer server;
-  if (!benchserver::Start(server)) {
+  if (!testsupport::StartServer(server)) {
     std::printf("BENCH open_project ours=n/a peer=%.0f ratio=n/a error=\"%s\"\n", kTarget, LastErr().Text.c_str());
     return 1;
   }
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
       projects[i] = server.CreateFolder(1, user.Id, 0, "Bench " + std::to_string(i), 3);
       server.StorePermissions({{user.Id, projects[i], pcProjectAccess, prView | prModify}});
     }
-    session = benchserver::AddUserSession<TCountingSession>(server, user.Id);
+    session = testsupport::AddUserSession<TCountingSession>(server, user.Id);
     return session ? 1 : 0;
   });
   if (!session || !projects[0] || !projects[1]) {

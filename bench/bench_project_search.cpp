@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "BenchServer.h"
 #include "core/OCmdLine.h"
 #include "core/TimeUtils.h"
 #include "core/records/EnumBookmarks.h"
@@ -32,6 +31,7 @@
 #include "server/OBrowserSClient.h"
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
+#include "testsupport/InProcessServer.h"
 
 namespace {
 
@@ -104,9 +104,9 @@ bool WriteBookmarks(TBrowserServer& server, int32_t projectId, int32_t userId) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  if (!benchserver::Prepare("search")) return 1;
+  if (!testsupport::PrepareServer("bench-search")) return 1;
   TBrowserServer server;
-  if (!benchserver::Start(server)) {
+  if (!testsupport::StartServer(server)) {
     std::fprintf(stderr, "start failed: %s\n", LastErr().Text.c_str());
     return 1;
   }

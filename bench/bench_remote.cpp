@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchServer.h"
+#include "BenchTiming.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/TimeUtils.h"
@@ -41,6 +41,8 @@
 #include "server/RecordBlobs.h"
 #include "server/ServerTables.h"
 #include "storage/odwtable.h"
+#include "testsupport/LiveClient.h"
+#include "testsupport/ServerProcess.h"
 
 namespace {
 
@@ -50,10 +52,9 @@ constexpr int32_t kEchoCode = 0x0117;
 constexpr uint32_t kUsersRequest = 22;
 constexpr const char* kPassword = "bench password";
 
-using benchserver::Percentile;
-using benchserver::PumpUntil;
-using benchserver::Seconds;
-using benchserver::TServerProgram;
+using benchtiming::Percentile;
+using benchtiming::PumpUntil;
+using benchtiming::Seconds;
 
 int gFailures = 0;
 void Unavailable(const char* name, const char* peer, const std::string& why) {
@@ -69,26 +70,11 @@ void Unavailable(const char* name, const char* peer, const std::string& why) {
 class TRemoteClient {
  public:
   TRemoteClient() {
-    fRpc.SetHub(&fHub);
-    fRpc.SetHookId(hkConnection);
-    Api.SetHub(&fHub);
-    static const char connection = 0, info = 0, logon = 0, echo = 0;
-    fHub.AddHook(hkConnection, MakeHookFn(this, &connection, [this](int32_t code, intptr_t, const std::string& text) {
-                   if ((code & 0xFF00) == (rcConnected & 0xFF00)) {
-                     Api.SetRPC(&fRpc);
-                     Api.Connect();
-                   } else if ((code & 0xFF00) == (rcClosed & 0xFF00)) {
-                     Closed = true;
-                     StrToErrorRec(text, CloseError);
-                     Api.SetRPC(nullptr);
-                   }
-                 }));
-    fHub.AddHook(chConnect, MakeHookFn(this, &info, [this](int32_t code, intptr_t, const std::string& text) {
-                   if ((code & 0xFF00) != 0) return;
-                   LoadBlockFromStr(text, TRPCServerInfo::Tag,
-                                    [this](TStream& s, uint16_t v) { Api.ServerInfo.ReadFromStream(s, v); });
-                   if (Api.ServerInfo.Build > 15) Api.SessionHandle = Api.ServerInfo.Session;
-                 }));
+    static const char logon = 0, echo = 0;
+    testsupport::WireClient(fHub, fRpc, Api, [this](const TDoErrorRec& error) {
+      Closed = true;
+      CloseError = error;
+    });
     fHub.AddHook(chLogon, MakeHookFn(this, &logon, [this](int32_t code, intptr_t, const std::string&) {
                    if (Question == 0) {
                      Question = code;  // 0x8308 or 0x8108: what the server wants first
@@ -183,8 +169,8 @@ bool FirstAdministrator(TRemoteClient& admin, const std::string& address, std::s
 
 // logon_storm, then echo_100 on the same 100 clients.
 void LogonStormAndEcho(const std::string& root) {
-  TServerProgram server;
-  if (!server.Start(JoinPath(root, "storm"))) {
+  testsupport::TServerProcess server(JoinPath(root, "storm"));
+  if (!server.Start()) {
     Unavailable("logon_storm", "10", "the server did not start");
     Unavailable("echo_100", "10000", "the server did not start");
     return;
@@ -286,8 +272,8 @@ bool WriteUsers(const std::string& db, int count) {
 void UsersStream(const std::string& root) {
   const std::string home = JoinPath(root, "users");
   if (!WriteUsers(JoinPath(home, "Projects.QDL/"), 10000)) return Unavailable("users_stream", "20000", "cannot write the users");
-  TServerProgram server;
-  if (!server.Start(home)) return Unavailable("users_stream", "20000", "the server did not start");
+  testsupport::TServerProcess server(home);
+  if (!server.Start()) return Unavailable("users_stream", "20000", "the server did not start");
   TRemoteClient client;
   std::string why;
   if (!FirstAdministrator(client, server.Address(), why)) return Unavailable("users_stream", "20000", why);

@@ -15,12 +15,12 @@
 #include <memory>
 #include <string>
 
-#include "BenchServer.h"
 #include "core/records/EnumResources.h"
 #include "core/records/Permissions.h"
 #include "server/OBrowserSClient.h"
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
+#include "testsupport/InProcessServer.h"
 
 namespace {
 
@@ -57,9 +57,9 @@ int main(int argc, char** argv) {
     std::printf("BENCH resource_transfer ours=n/a peer=%.0f ratio=n/a error=\"%s\"\n", kTarget, why.c_str());
     return 1;
   };
-  if (!benchserver::Prepare("resources")) return fail("no data folder");
+  if (!testsupport::PrepareServer("bench-resources")) return fail("no data folder");
   TBrowserServer server;
-  if (!benchserver::Start(server)) return fail(LastErr().Text);
+  if (!testsupport::StartServer(server)) return fail(LastErr().Text);
 
   TTransferSession* session = nullptr;
   int32_t project = 0;
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     server.StorePermissions({{user.Id, project, pcResources, prView | prAdd | prModify | prDelete}});
     server.Config->Limits.LimitsOn = 1;
     server.Config->Limits.ResourcesLimit = 200u * 1024 * 1024;
-    session = benchserver::AddUserSession<TTransferSession>(server, user.Id);
+    session = testsupport::AddUserSession<TTransferSession>(server, user.Id);
     return session ? 1 : 0;
   });
   if (!session || !project) return fail("setup failed");

@@ -32,8 +32,8 @@
 #include "core/ohooks.h"
 #include "rpc/RPCListener.h"
 #include "rpc/orpc.h"
-#include "tests/rpc/Loopback.h"
 #include "tests/rpc/PeerProcess.h"
+#include "testsupport/Loopback.h"
 
 namespace {
 

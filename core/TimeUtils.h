@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 constexpr double kUnixEpochDays = 25569.0;  // 1 January 1970 as a date-time
 constexpr int64_t kMsPerDay = 86400000;
@@ -38,6 +39,9 @@ bool DateTimeToUnixMs(double dateTime, int64_t& ms);
 double UnixMsToDateTime(int64_t ms);
 
 double NowUTC();  // to the millisecond
+// A source of the current time (UTC) for code that must not read the system
+// clock itself (a reader stamping what a layout lacks); NowUTC in the program.
+using TClock = std::function<double()>;
 // Both give 0 for a date-time that cannot be converted.
 double UTCToLocal(double utc);
 double LocalToUTC(double local);

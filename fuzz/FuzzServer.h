@@ -4,24 +4,19 @@
 // free loopback port, and one session logged on as a new account.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "../bench/BenchServer.h"
 #include "core/HookIds.h"
-#include "core/OCmdLine.h"
-#include "core/OSettings.h"
 #include "core/records/EnumFolders.h"
 #include "core/records/Permissions.h"
 #include "platform/Paths.h"
-#include "platform/Registry.h"
 #include "server/OBrowserSClient.h"
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
+#include "testsupport/InProcessServer.h"
 
 namespace fuzzserver {
 
@@ -47,8 +42,6 @@ inline void Check(bool condition, const char* what) {
   abort();
 }
 
-using benchserver::FreeLoopbackPort;
-
 // A new account on the server thread; administrators join Administration.
 inline int32_t NewAccount(TBrowserServer& server, const std::string& name, bool administrator) {
   TEnumUser user;
@@ -63,7 +56,7 @@ inline int32_t NewAccount(TBrowserServer& server, const std::string& name, bool 
 // to the user as a logon would; call on the server thread.
 template <class S>
 S* AddUserSession(TBrowserServer& server, int32_t userId) {
-  S* session = benchserver::AddUserSession<S>(server, userId);
+  S* session = testsupport::AddUserSession<S>(server, userId);
   Check(session != nullptr, "user not cached");
   return session;
 }
@@ -79,23 +72,12 @@ inline int32_t NewProjectWithRights(TFuzzServer& w, const std::string& name, uin
 
 // Starts the server and logs the session on as `name` (call once).
 inline TFuzzServer StartFuzzServer(const std::string& name, bool administrator) {
-  if (!getenv("CORVALLUMEN_HOME")) {
-    static std::string home = "/tmp/cvfuzz-XXXXXX";
-    Check(mkdtemp(home.data()) != nullptr, "no temporary folder");
-    setenv("CORVALLUMEN_HOME", home.c_str(), 1);
-  }
-  ForceDirectories(getenv("CORVALLUMEN_HOME"));
-  {
-    TRegistry reg(HKEY_LOCAL_MACHINE);
-    Check(reg.OpenKey(kSettingsKey, true), "registry");
-    reg.WriteInteger("PasswordHashPasses", 1);
-    reg.WriteInteger("PasswordHashMemoryKB", 8);
-  }
-  CmdLine().SetArguments({"-ports=127.0.0.1:" + std::to_string(FreeLoopbackPort())});
+  const char* given = getenv("CORVALLUMEN_HOME");
+  Check(testsupport::UseDataFolder(given ? given : testsupport::NewTempFolder("fuzz")), "no data folder");
+  testsupport::ListenOnFreeLoopbackPort();
   TFuzzServer w;
   w.Server = new TBrowserServer();
-  Check(w.Server->Start(false), "the server did not start");
-  while (!w.Server->StartupDone()) usleep(1000);
+  Check(testsupport::StartServer(*w.Server), "the server did not start");
   w.Server->RunInThread([&w, &name, administrator] {
     w.UserId = NewAccount(*w.Server, name, administrator);
     w.Session = AddUserSession<TFuzzSession>(*w.Server, w.UserId);

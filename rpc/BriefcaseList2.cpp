@@ -4,39 +4,15 @@
 
 #include "core/HookIds.h"
 #include "core/ohooks.h"
-#include "platform/HandleTable.h"
 #include "rpc/BrowserClientIntf.h"
 
 TBriefcaseList2::TBriefcaseList2(IBrowserClient& client, std::function<THooks*()> hub)
-    : fClient(client), fHub(std::move(hub)) {
-  HookId = hidBriefcase;
-  // The handle stands for the list on the wire; the table does not own it.
-  fHandle = HandleAdd(std::shared_ptr<TBriefcaseList2>(this, [](TBriefcaseList2*) {}));
-}
+    : TFollowedList(client, std::move(hub), chBriefcase, hidBriefcase) {}
 
-TBriefcaseList2::~TBriefcaseList2() {
-  SetActive(false);
-  HandleRemove(fHandle);
-}
-
-THooks* TBriefcaseList2::Hub() const { return fHub ? fHub() : MainHub(); }
-
-void TBriefcaseList2::SetActive(bool active) {
-  if (!active && RequestId != 0) {
-    fClient.AsyncCancel(RequestId);
-    if (THooks* hub = Hub()) hub->RemoveHook(this, &TBriefcaseList2::HookEvent);
-    RequestId = 0;
-    Clear();
-  } else if (active && RequestId == 0) {
-    RequestId = fHandle;
-    if (THooks* hub = Hub()) hub->AddHook(chBriefcase, this, &TBriefcaseList2::HookEvent);
-    fClient.BriefcaseEnum(RequestId, 0.0);
-  }
-}
+void TBriefcaseList2::SendEnum(IBrowserClient& client, uint32_t requestId) { client.BriefcaseEnum(requestId, 0.0); }
 
 void TBriefcaseList2::HookEvent(int32_t code, intptr_t data, const std::string& text) {
-  // The server echoes the request id as a signed 32-bit value.
-  if (RequestId == 0 || static_cast<uint32_t>(data) != RequestId) return;
+  if (!Owns(data)) return;
   switch (code & 0xFF00) {
     case ccAdd:
     case ccUpdate: {
@@ -62,11 +38,8 @@ void TBriefcaseList2::HookEvent(int32_t code, intptr_t data, const std::string& 
       LoadBlockFromStr(text, rtBriefcaseList, [this](TStream& s, uint16_t v) {
         if (!MergeFromStream(s, v)) throw EStreamError("briefcase chunk");
       });
-      if (code & mcMoreChunks) {
-        fClient.AsyncStep(RequestId, 1);
-      } else {
-        Announce(ccDownloadComplete, nullptr, {});
-      }
+      StepWhileMore(code);
+      if (!(code & mcMoreChunks)) Announce(ccDownloadComplete, nullptr, {});
       break;
     }
     default:

@@ -15,30 +15,16 @@
 #include <string>
 
 #include "core/records/BriefcaseList.h"
+#include "rpc/FollowedList.h"
 
-class IBrowserClient;
-class THooks;
-
-class TBriefcaseList2 : public TBriefcaseList {
+class TBriefcaseList2 : public TFollowedList<TBriefcaseList> {
  public:
   // `hub` gives the hub the client fires its server messages on (null:
   // the main hub).
   explicit TBriefcaseList2(IBrowserClient& client, std::function<THooks*()> hub = {});
-  ~TBriefcaseList2() override;
-  TBriefcaseList2(const TBriefcaseList2&) = delete;
-  TBriefcaseList2& operator=(const TBriefcaseList2&) = delete;
 
-  void SetActive(bool active);
-  bool Active() const { return RequestId != 0; }
-  void HookEvent(int32_t code, intptr_t data, const std::string& text);
-
-  // The id of the running download, 0 when none runs.
-  uint32_t RequestId = 0;
+  void HookEvent(int32_t code, intptr_t data, const std::string& text) override;
 
  private:
-  THooks* Hub() const;
-
-  IBrowserClient& fClient;
-  std::function<THooks*()> fHub;
-  uint32_t fHandle = 0;
+  void SendEnum(IBrowserClient& client, uint32_t requestId) override;
 };

@@ -1,6 +1,7 @@
 #include "rpc/ClientRegistries.h"
 
 #include "core/Streams.h"
+#include "core/TimeUtils.h"
 #include "core/records/ProjectRecords.h"
 
 namespace {
@@ -85,7 +86,8 @@ void TClientProjects::ServerEvent(void*, int32_t code, intptr_t data, const std:
 void TClientProjects::ProjectAnswer(TEnumProject& project, const std::string& s) {
   // Read into a fresh record: a block that does not read changes nothing.
   TEnumProject read;
-  if (!LoadBlockFromStr(s, TEnumProject::Tag, [&read](TStream& p, uint16_t v) { read.ReadFromStream(p, v); })) return;
+  const double now = NowUTC();
+  if (!LoadBlockFromStr(s, TEnumProject::Tag, [&](TStream& p, uint16_t v) { read.ReadFromStream(p, v, now); })) return;
   AnnounceChange(this, HookId, ccPreUpdate, reinterpret_cast<intptr_t>(&project));
   const std::string keywords = project.Keywords;
   const int32_t id = project.Id;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/TimeUtils.h"
 #include "core/records/RecordIO.h"
 
 namespace {
@@ -41,7 +42,11 @@ TReplicaOptions TEnumBookmarks2::DefaultOptions() {
 }
 
 TEnumBookmarks2::TEnumBookmarks2(TReplicaContext context)
-    : TReplicatedCollection(std::move(context), DefaultOptions()) {}
+    : TReplicatedCollection(std::move(context), DefaultOptions()) {
+  // Bookmarks of older layouts arriving from the server or the cache are
+  // stamped with the time they arrive.
+  Clock = NowUTC;
+}
 
 void TEnumBookmarks2::SendEnum() {
   if (Context.Client)

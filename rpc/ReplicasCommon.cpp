@@ -40,6 +40,15 @@ void TReplicaLink::Stop() {
   fRequestId = 0;
 }
 
+bool TReplicaLink::Rebind(int32_t& boundProject, int32_t projectId, const std::function<void()>& release) {
+  if (projectId == boundProject) return false;
+  // Nothing runs while unbound, and an unbound replica has nothing to write.
+  Stop();
+  release();
+  boundProject = projectId;
+  return projectId != 0;
+}
+
 uint16_t TReplicaLink::ServerBuild() const { return ServerBuildOf(fEnv.Client); }
 
 void TReplicaLink::Step() {

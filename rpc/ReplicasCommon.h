@@ -45,6 +45,13 @@ uint16_t ServerBuildOf(const IBrowserClient* client);
 // The client API's current project; 0 for any other client.
 int32_t CurrentProjectOf(const IBrowserClient* client);
 
+// A replica's entry in the client's transfer list.
+struct TTransferEntry {
+  uint32_t Kind = 0;
+  std::string Text;       // none when empty
+  TTransferEvent OnText;  // refreshes the text of a running entry
+};
+
 class TReplicaLink {
  public:
   TReplicaLink(const TReplicaContext& env, int32_t channel) : fEnv(env), fChannel(channel) {}
@@ -74,6 +81,23 @@ class TReplicaLink {
   // Cancels the running request on the server, unsubscribes and removes the
   // transfer entry; nothing when no request runs.
   void Stop();
+
+  // The binding step of a per-project replica. Nothing when `projectId` is
+  // the bound one; else stops the running request, lets the replica write
+  // what it keeps and empty itself (`release`), and sets `boundProject`.
+  // True when the replica is now bound to a project and asks for its list.
+  bool Rebind(int32_t& boundProject, int32_t projectId, const std::function<void()>& release);
+  // Starts the request for the owner's list: subscribes `handler`, then,
+  // with a client, sends the enumeration (`send` with the request id) and
+  // adds the owner's transfer entry when `transfer` has a text.
+  template <class C, class M>
+  void Enumerate(C* owner, void (M::*handler)(void*, int32_t, intptr_t, const std::string&),
+                 const std::function<void(IBrowserClient&, uint32_t)>& send, const TTransferEntry& transfer = {}) {
+    const uint32_t id = Start(owner, handler);
+    if (!fEnv.Client) return;
+    send(*fEnv.Client, id);
+    if (!transfer.Text.empty()) AddTransfer(owner, transfer.Kind, transfer.Text, transfer.OnText);
+  }
 
   bool Running() const { return fRequestId != 0; }
   uint32_t RequestId() const { return fRequestId; }

@@ -31,13 +31,9 @@ TProjectCategories2::TProjectCategories2(const TReplicaContext& env) : fLink(env
 TProjectCategories2::~TProjectCategories2() { SetProject(0); }
 
 void TProjectCategories2::SetProject(int32_t projectId) {
-  if (projectId == fProjectId) return;
-  fLink.Stop();
-  Clear();
-  fProjectId = projectId;
-  if (projectId == 0) return;
-  uint32_t id = fLink.Start(this, &TProjectCategories2::ServerEvent);
-  if (fLink.Env().Client) fLink.Client().CategoryEnum(id, projectId);
+  if (!fLink.Rebind(fProjectId, projectId, [this] { Clear(); })) return;
+  fLink.Enumerate(this, &TProjectCategories2::ServerEvent,
+                  [projectId](IBrowserClient& client, uint32_t id) { client.CategoryEnum(id, projectId); });
 }
 
 void TProjectCategories2::ServerEvent(void*, int32_t code, intptr_t data, const std::string& text) {
@@ -76,15 +72,12 @@ TEnumTours2::TEnumTours2(const TReplicaContext& env, bool deletedList) : fLink(e
 TEnumTours2::~TEnumTours2() { SetProject(0); }
 
 void TEnumTours2::SetProject(int32_t projectId) {
-  if (projectId == fProjectId) return;
-  fLink.Stop();
-  Clear();
-  fProjectId = projectId;
-  if (projectId == 0) return;
-  uint32_t id = fLink.Start(this, &TEnumTours2::ServerEvent);
-  if (!fLink.Env().Client) return;
-  fLink.Client().ToursEnum(id, projectId, fDeletedList ? 1 : 0);
-  fLink.AddTransfer(this, 10, fDeletedList ? "Downloading deleted tours" : "Downloading tours", nullptr);
+  if (!fLink.Rebind(fProjectId, projectId, [this] { Clear(); })) return;
+  const int32_t deleted = fDeletedList ? 1 : 0;
+  fLink.Enumerate(
+      this, &TEnumTours2::ServerEvent,
+      [projectId, deleted](IBrowserClient& client, uint32_t id) { client.ToursEnum(id, projectId, deleted); },
+      {10, fDeletedList ? "Downloading deleted tours" : "Downloading tours", nullptr});
 }
 
 void TEnumTours2::ServerEvent(void*, int32_t code, intptr_t data, const std::string& text) {
@@ -234,18 +227,15 @@ void TUserCommandChats2::SaveCache() {
 }
 
 void TUserCommandChats2::SetProject(int32_t projectId, const std::string& cacheFileName) {
-  if (projectId == fProjectId) return;
-  if (fProjectId != 0) {
-    fLink.Stop();
-    SaveCache();
-  }
-  Clear();
-  fProjectId = projectId;
-  fCacheFileName = cacheFileName;
-  fCacheChanged = false;
-  fDownloadComplete = false;
-  fCacheLoaded = false;
-  if (projectId == 0) return;
+  if (!fLink.Rebind(fProjectId, projectId, [&] {
+        SaveCache();
+        Clear();
+        fCacheFileName = cacheFileName;
+        fCacheChanged = false;
+        fDownloadComplete = false;
+        fCacheLoaded = false;
+      }))
+    return;
   // Only the highest id is taken from the file now; the file is read whole
   // to make sure the lines it promises are there (a damaged file is dropped,
   // and everything downloaded again).
@@ -262,9 +252,12 @@ void TUserCommandChats2::SetProject(int32_t projectId, const std::string& cacheF
   }
   if (highest == 0) fCacheLoaded = true;  // nothing cached to wait for
   if (fLink.ServerBuild() < 10) return;
-  uint32_t id = fLink.Start(this, &TUserCommandChats2::ServerEvent);
-  fLink.Client().ChatEnum(id, projectId, static_cast<double>(highest));
-  fLink.AddTransfer(this, 11, "Downloading project chat", TextCallback(this));
+  fLink.Enumerate(
+      this, &TUserCommandChats2::ServerEvent,
+      [projectId, highest](IBrowserClient& client, uint32_t id) {
+        client.ChatEnum(id, projectId, static_cast<double>(highest));
+      },
+      {11, "Downloading project chat", TextCallback(this)});
 }
 
 void TUserCommandChats2::RefreshTransferText() {
@@ -369,21 +362,18 @@ void TBannedURLs2::SaveCache() {
 }
 
 void TBannedURLs2::SetProject(int32_t projectId, const std::string& cacheFileName) {
-  if (projectId == fProjectId) return;
-  if (fProjectId != 0) {
-    fLink.Stop();
-    SaveCache();
-  }
-  Clear();
-  fProjectId = projectId;
-  fCacheFileName = cacheFileName;
-  fCacheChanged = false;
-  if (projectId == 0) return;
-  uint32_t id = fLink.Start(this, &TBannedURLs2::ServerEvent);
-  if (!fLink.Env().Client) return;
-  fLink.Client().BanUrlEnum(id, projectId, 0.0, fDeletedList ? 1 : 0, 0, 0);
-  fLink.AddTransfer(this, 13, fDeletedList ? "Downloading deleted blocked URLs" : "Downloading blocked URLs",
-                    TextCallback(this));
+  if (!fLink.Rebind(fProjectId, projectId, [&] {
+        SaveCache();
+        Clear();
+        fCacheFileName = cacheFileName;
+        fCacheChanged = false;
+      }))
+    return;
+  const uint8_t deleted = fDeletedList ? 1 : 0;
+  fLink.Enumerate(
+      this, &TBannedURLs2::ServerEvent,
+      [projectId, deleted](IBrowserClient& client, uint32_t id) { client.BanUrlEnum(id, projectId, 0.0, deleted, 0, 0); },
+      {13, fDeletedList ? "Downloading deleted blocked URLs" : "Downloading blocked URLs", TextCallback(this)});
 }
 
 void TBannedURLs2::RefreshTransferText() {

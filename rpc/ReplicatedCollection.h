@@ -456,7 +456,7 @@ class TReplicatedCollection : public Base {
   virtual int FindSameRecord(const T&) const { return -1; }
   // A pushed record (0x0000, 0x0100).
   virtual bool DecodeItem(const std::string& text, T& rec) {
-    return LoadBlockFromStr(text, this->ItemTag(), [&rec](TStream& s, uint16_t v) { rec.ReadFromStream(s, v); });
+    return LoadBlockFromStr(text, this->ItemTag(), [this, &rec](TStream& s, uint16_t v) { this->ReadItem(s, v, rec); });
   }
   virtual bool EncodeCacheRow(const T& rec, std::string& blob) const {
     return SaveBlockToStr(kRecordVersion, this->ItemTag(), [&rec](TStream& s, uint16_t v) { rec.WriteToStream(s, v); },

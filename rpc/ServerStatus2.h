@@ -15,30 +15,16 @@
 #include <string>
 
 #include "core/records/ServerStatus.h"
+#include "rpc/FollowedList.h"
 
-class IBrowserClient;
-class THooks;
-
-class TServerStatus2 : public TServerStatus {
+class TServerStatus2 : public TFollowedList<TServerStatus> {
  public:
   // `hub` gives the hub the client fires its server messages on (null:
   // the main hub).
   explicit TServerStatus2(IBrowserClient& client, std::function<THooks*()> hub = {});
-  ~TServerStatus2();
-  TServerStatus2(const TServerStatus2&) = delete;
-  TServerStatus2& operator=(const TServerStatus2&) = delete;
 
-  void SetActive(bool active);
-  bool Active() const { return RequestId != 0; }
-  void HookEvent(int32_t code, intptr_t data, const std::string& text);
-
-  // The id of the running request, 0 when not following.
-  uint32_t RequestId = 0;
+  void HookEvent(int32_t code, intptr_t data, const std::string& text) override;
 
  private:
-  THooks* Hub() const;
-
-  IBrowserClient& fClient;
-  std::function<THooks*()> fHub;
-  uint32_t fHandle = 0;
+  void SendEnum(IBrowserClient& client, uint32_t requestId) override;
 };

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "core/ErrorRec.h"
+#include "core/TimeUtils.h"
 #include "core/VersionedRecord.h"
 #include "core/records/BannedUrls.h"
 #include "core/records/BriefcaseList.h"
@@ -209,7 +210,8 @@ bool TImportRun::Run() {
 
   fBody.SetPosition(fSections.ProjectAt);
   TEnumProject imported;
-  if (!LoadBlock(fBody, rtProject, [&imported](TStream& p, uint16_t v) { imported.ReadFromStream(p, v); }))
+  const double now = NowUTC();
+  if (!LoadBlock(fBody, rtProject, [&imported, now](TStream& p, uint16_t v) { imported.ReadFromStream(p, v, now); }))
     return Damaged("project record");
   imported.Kind = fkProject;
   if (!fRequest.Title.empty()) imported.Name = fRequest.Title;
@@ -362,6 +364,7 @@ bool TImportRun::Run() {
 
 bool TImportRun::ReadBookmarks(TEnumProject& project) {
   TEnumBookmarks list;
+  list.Clock = NowUTC;  // the time older layouts of an exported bookmark lack
   if (!list.LoadFromStream(fBody)) return Damaged("bookmark list");
   TTableHold t = fServer.Table(TServerTable::Bookmarks, ProjectId);
   if (!t) return false;

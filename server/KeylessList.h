@@ -19,7 +19,7 @@ class TKeylessList : public List {
  protected:
   TItemRead ReadListItem(TStream& s, uint16_t version, Rec& rec) override {
     return records_detail::ReadListEntry(s, version, this->ItemTag(),
-                                         [&rec](TStream& p, uint16_t v) { rec.ReadFromStream(p, v); });
+                                         [this, &rec](TStream& p, uint16_t v) { this->ReadItem(p, v, rec); });
   }
 };
 

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "core/HookIds.h"
+#include "core/TimeUtils.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumURLs.h"
 #include "server/BookmarkStore.h"
@@ -29,7 +30,7 @@ bool Editable(TDWDataSet* t) { return t->State() == TDWTable::dsEdit || t->State
 // Readers
 
 bool TBookmarkStore::ReadBookmarkRow(TDWDataSet* table, TEnumBookmark& bookmark) {
-  const bool ok = LoadTableBlob(table->GetFieldValue("Blob").AsString(), bookmark);
+  const bool ok = LoadTableBlob(table->GetFieldValue("Blob").AsString(), bookmark, NowUTC());
   bookmark.Id = IntField(table, "BookmarkId");
   bookmark.LastModified = table->GetFieldValue("LastModified").AsFloat();
   bookmark.Url = table->GetFieldValue("URL").AsString();

@@ -24,6 +24,13 @@ bool LoadTableBlob(const std::string& blob, R& rec) {
   return LoadBlockFromStr(blob, R::Tag, [&rec](TStream& s, uint16_t v) { rec.ReadTableBlob(s, v); });
 }
 
+// The same for records whose readers take from the caller the time that
+// stands in for what an older layout lacks (bookmarks, projects).
+template <class R>
+bool LoadTableBlob(const std::string& blob, R& rec, double now) {
+  return LoadBlockFromStr(blob, R::Tag, [&rec, now](TStream& s, uint16_t v) { rec.ReadTableBlob(s, v, now); });
+}
+
 template <class R>
 std::string RecordText(const R& rec) {
   std::string out;
@@ -34,6 +41,11 @@ std::string RecordText(const R& rec) {
 template <class R>
 bool LoadRecordText(const std::string& text, R& rec) {
   return LoadBlockFromStr(text, R::Tag, [&rec](TStream& s, uint16_t v) { rec.ReadFromStream(s, v); });
+}
+
+template <class R>
+bool LoadRecordText(const std::string& text, R& rec, double now) {
+  return LoadBlockFromStr(text, R::Tag, [&rec, now](TStream& s, uint16_t v) { rec.ReadFromStream(s, v, now); });
 }
 
 // A 4-byte little-endian id, as delete broadcasts carry it.

@@ -8,6 +8,7 @@
 
 #include "core/TextCase.h"
 #include "core/TextUtils.h"
+#include "core/TimeUtils.h"
 #include "core/debug.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerCore.h"
@@ -42,7 +43,7 @@ std::unique_ptr<TEnumFolder> FolderFromRow(TDWDataSet* t) {
 
 std::unique_ptr<TEnumProject> ProjectFromRow(TDWDataSet* t) {
   auto project = std::make_unique<TEnumProject>();
-  LoadTableBlob(TextField(t, "Blob"), *project);
+  LoadTableBlob(TextField(t, "Blob"), *project, NowUTC());
   project->Id = IntField(t, "ProjectId");
   project->LastModified = DateField(t, "LastModified");
   TServerCore::FixProjectCategories(*project);

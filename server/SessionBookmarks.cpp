@@ -21,6 +21,7 @@
 
 #include "core/OKeywordStat.h"
 #include "core/TextUtils.h"
+#include "core/TimeUtils.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/Permissions.h"
 #include "core/records/ProjectRecords.h"
@@ -162,7 +163,7 @@ void TBrowserSClient::BookmarkProps(int32_t projectid, const std::string& blob, 
   THeldProject project(fServer, projectid);
   if (!project) return;
   TEnumBookmark submitted;
-  if (!LoadRecordText(blob, submitted)) return SendErrorRec(LastErr());
+  if (!LoadRecordText(blob, submitted, NowUTC())) return SendErrorRec(LastErr());
   if (submitted.Id < 0)
     return SendError(srverr::kBookmarkIdInvalid, 0, fmt::sprintf(srverr::kBookmarkIdInvalidText, submitted.Id));
   const bool ok = submitted.Id > 0 ? Allowed(*this, *project, prModify, srverr::kBookmarkPropsModifyRefused,
@@ -233,7 +234,7 @@ void TBrowserSClient::BookmarkAdd(int32_t projectid, const std::string& blob) {
   THeldProject project(fServer, projectid);
   if (!project) return;
   TEnumBookmark submitted;
-  if (!LoadRecordText(blob, submitted)) return SendErrorRec(LastErr());
+  if (!LoadRecordText(blob, submitted, NowUTC())) return SendErrorRec(LastErr());
   if (!Allowed(*this, *project, prAdd, srverr::kBookmarkAddRefused, srverr::kBookmarkAddRefusedText)) return;
   journal.MapId(jkCategory, submitted.CategoryId);
   MapCommentUsers(journal, submitted);
@@ -333,6 +334,7 @@ void TBrowserSClient::BookmarkAddBlock(int32_t projectId, const std::string& boo
   if (!project) return;
   if (!Allowed(*this, *project, prAdd, srverr::kBookmarkAddBlockRefused, srverr::kBookmarkAddRefusedText)) return;
   TSubmittedBookmarks list;
+  list.Clock = NowUTC;  // the time older layouts of a submitted bookmark lack
   {
     TMemoryStream s(bookmarks);
     if (!list.LoadFromStream(s) || s.Remaining() != 0)

@@ -16,6 +16,7 @@
 
 #include "core/HookIds.h"
 #include "core/Streams.h"
+#include "core/TimeUtils.h"
 #include "core/records/EnumFolders.h"
 #include "server/AsyncStreams.h"
 #include "server/JournalEntry.h"
@@ -77,7 +78,7 @@ void TBrowserSClient::ProjectUpdate(int32_t projectId, const std::string& projec
   THeldProject stored(fServer, projectId);
   if (!stored || !MayModifyProperties(*this, *stored)) return;
   TEnumProject submitted;
-  if (!LoadRecordText(project, submitted)) return SendErrorRec(LastErr());
+  if (!LoadRecordText(project, submitted, NowUTC())) return SendErrorRec(LastErr());
   journal.MapId(jkUser, submitted.OwnerId);
   CopyProjectProperties(*stored, submitted, User->Id, fServer.Clock.Utc());
   if (!fServer.SaveProject(*stored, true)) return SendErrorRec(LastErr());

@@ -15,6 +15,7 @@
 
 #include "core/HookIds.h"
 #include "core/Streams.h"
+#include "core/TimeUtils.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumFolders.h"
 #include "core/records/EnumResources.h"
@@ -131,11 +132,12 @@ void TBrowserSClient::ProjectCreate(const std::string& projectBlob, const std::s
   TEnumProject project;
   // New items come without ids.
   TSubmittedBookmarks bookmarks;
+  bookmarks.Clock = NowUTC;  // the time older layouts of a submitted bookmark lack
   TSubmittedSnippets snippets;
   TSubmittedResources resources;
   TProjectCategories categories;
   std::vector<int32_t> groups;
-  if (!LoadRecordText(projectBlob, project) || !LoadList(bookmarksBlob, bookmarks) ||
+  if (!LoadRecordText(projectBlob, project, NowUTC()) || !LoadList(bookmarksBlob, bookmarks) ||
       !LoadList(snippetsBlob, snippets) || !LoadList(resourcesBlob, resources) ||
       !LoadList(categoriesblob, categories))
     return SendErrorRec(LastErr());

@@ -53,7 +53,7 @@ void TEnumBookmark::WriteFields(TStream& s, uint16_t version, bool blob) const {
   Put(s, Text2);
 }
 
-void TEnumBookmark::ReadFields(TStream& s, uint16_t version, bool blob) {
+void TEnumBookmark::ReadFields(TStream& s, uint16_t version, bool blob, double now) {
   if (!blob) Get(s, Id);
   Get(s, Status);
   Get(s, PageFlags);
@@ -89,7 +89,7 @@ void TEnumBookmark::ReadFields(TStream& s, uint16_t version, bool blob) {
     comment.Id = 1;
     comment.Text = std::move(oldComment);
     comment.UserId = static_cast<uint32_t>(CreatorId);
-    comment.Time = NowUTC();
+    comment.Time = now;
     Comments.push_back(std::move(comment));
   }
   ReadSince(s, version, 95, BookmarkedBy);
@@ -98,12 +98,12 @@ void TEnumBookmark::ReadFields(TStream& s, uint16_t version, bool blob) {
 }
 
 void TEnumBookmark::WriteToStream(TStream& s, uint16_t version) const { WriteFields(s, version, false); }
-void TEnumBookmark::ReadFromStream(TStream& s, uint16_t version) { ReadFields(s, version, false); }
+void TEnumBookmark::ReadFromStream(TStream& s, uint16_t version, double now) { ReadFields(s, version, false, now); }
 void TEnumBookmark::WriteTableBlob(TStream& s, uint16_t version) const { WriteFields(s, version, true); }
 
-void TEnumBookmark::ReadTableBlob(TStream& s, uint16_t version) {
-  ReadFields(s, version, true);
-  if (CreatedTime == 0) CreatedTime = NowUTC();
+void TEnumBookmark::ReadTableBlob(TStream& s, uint16_t version, double now) {
+  ReadFields(s, version, true, now);
+  if (CreatedTime == 0) CreatedTime = now;
 }
 
 const TBookmarkCommentRec* TEnumBookmark::GetComment(int index) const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TimeUtils.h"
 #include "core/records/RecordCollection.h"
 #include "core/records/RecordTags.h"
 
@@ -57,11 +58,18 @@ class TEnumBookmark {
   uint32_t UserId2 = 0;      // from 104
   std::string Text2;         // from 107
 
+  // The readers take `now` from their caller for the times a layout lacks
+  // (the single comment of layouts before 61; in the table form also a
+  // creation time of 0), so the same bytes always give the same record.
+  // The forms without it stamp 0 ("not known"); the program's own readers
+  // pass the current time.
   void WriteToStream(TStream& s, uint16_t version) const;
-  void ReadFromStream(TStream& s, uint16_t version);
+  void ReadFromStream(TStream& s, uint16_t version, double now);
+  void ReadFromStream(TStream& s, uint16_t version) { ReadFromStream(s, version, 0); }
   // Without Id, Url and LastModified, which the bookmark table keeps in columns.
   void WriteTableBlob(TStream& s, uint16_t version) const;
-  void ReadTableBlob(TStream& s, uint16_t version);
+  void ReadTableBlob(TStream& s, uint16_t version, double now);
+  void ReadTableBlob(TStream& s, uint16_t version) { ReadTableBlob(s, version, 0); }
   void Assign(const TEnumBookmark& source) { *this = source; }
 
   void ClearComments() { Comments.clear(); }
@@ -76,7 +84,7 @@ class TEnumBookmark {
 
  private:
   void WriteFields(TStream& s, uint16_t version, bool blob) const;
-  void ReadFields(TStream& s, uint16_t version, bool blob);
+  void ReadFields(TStream& s, uint16_t version, bool blob, double now);
 };
 
 class TEnumBookmarks : public TRecordCollection<TEnumBookmark> {
@@ -88,4 +96,13 @@ class TEnumBookmarks : public TRecordCollection<TEnumBookmark> {
   }
   // Index of the first bookmark whose Url equals the text exactly; -1 when none.
   int IndexOfURL(const std::string& url) const;
+
+  // The time each bookmark read from a list stream takes for the times its
+  // layout lacks; none: 0.
+  TClock Clock;
+
+ protected:
+  void ReadItem(TStream& s, uint16_t version, TEnumBookmark& rec) override {
+    rec.ReadFromStream(s, version, Clock ? Clock() : 0);
+  }
 };

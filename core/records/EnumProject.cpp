@@ -2,7 +2,6 @@
 
 #include <cassert>
 
-#include "core/TimeUtils.h"
 #include "core/debug.h"
 #include "core/records/RecordIO.h"
 #include "core/records/ToDoItemList.h"
@@ -90,7 +89,7 @@ void TEnumProject::WriteTail(TStream& s, uint16_t version) const {
   Put(s, HomePage);
 }
 
-void TEnumProject::ReadTail(TStream& s, uint16_t version, bool blob) {
+void TEnumProject::ReadTail(TStream& s, uint16_t version, bool blob, double now) {
   if (version < 59) {
     if (blob) {
       TToDoItemList dropped;
@@ -123,7 +122,7 @@ void TEnumProject::ReadTail(TStream& s, uint16_t version, bool blob) {
   // Conversions of older layouts.
   if (version >= 27 && Modified == 0) {
     ModifierId = OwnerId;
-    Modified = LastModified != 0 ? LastModified : NowUTC();
+    Modified = LastModified != 0 ? LastModified : now;
   }
   if (version < 87 && oldValue > 0)  // an older single resource id, kept as the packed list
     ResourceList.assign(reinterpret_cast<const char*>(&oldValue), sizeof oldValue);
@@ -148,7 +147,7 @@ void TEnumProject::WriteToStream(TStream& s, uint16_t version) const {
   WriteTail(s, version);
 }
 
-void TEnumProject::ReadFromStream(TStream& s, uint16_t version) {
+void TEnumProject::ReadFromStream(TStream& s, uint16_t version, double now) {
   Get(s, Id);
   Get(s, Kind);
   Get(s, ParentId);
@@ -163,7 +162,7 @@ void TEnumProject::ReadFromStream(TStream& s, uint16_t version) {
   Get(s, Extra1);
   Get(s, Extra2);
   GetCategories(s, version, Categories);
-  ReadTail(s, version, false);
+  ReadTail(s, version, false, now);
 }
 
 void TEnumProject::WriteTableBlob(TStream& s, uint16_t version) const {
@@ -181,7 +180,7 @@ void TEnumProject::WriteTableBlob(TStream& s, uint16_t version) const {
   WriteTail(s, version);
 }
 
-void TEnumProject::ReadTableBlob(TStream& s, uint16_t version) {
+void TEnumProject::ReadTableBlob(TStream& s, uint16_t version, double now) {
   Get(s, Kind);
   Get(s, ParentId);
   Get(s, OwnerId);
@@ -193,7 +192,7 @@ void TEnumProject::ReadTableBlob(TStream& s, uint16_t version) {
   Get(s, BillingRef);
   GetCategories(s, version, Categories);
   Get(s, Extra2);
-  ReadTail(s, version, true);
+  ReadTail(s, version, true, now);
 }
 
 void TEnumProject::Assign(const TEnumProject& source) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/Guid.h"
+#include "core/TimeUtils.h"
 #include "core/records/ProjectCategories.h"
 #include "core/records/RecordCollection.h"
 #include "core/records/RecordTags.h"
@@ -86,10 +87,16 @@ class TEnumProject {
   TEnumProject(const TEnumProject&) = delete;
   TEnumProject& operator=(const TEnumProject&) = delete;
 
+  // The readers take `now` from their caller for the modification time a
+  // layout from 27 on may lack (0 there, and no last save either), so the
+  // same bytes always give the same record. The forms without it stamp 0
+  // ("not known"); the program's own readers pass the current time.
   void WriteToStream(TStream& s, uint16_t version) const;
-  void ReadFromStream(TStream& s, uint16_t version);
+  void ReadFromStream(TStream& s, uint16_t version, double now);
+  void ReadFromStream(TStream& s, uint16_t version) { ReadFromStream(s, version, 0); }
   void WriteTableBlob(TStream& s, uint16_t version) const;
-  void ReadTableBlob(TStream& s, uint16_t version);
+  void ReadTableBlob(TStream& s, uint16_t version, double now);
+  void ReadTableBlob(TStream& s, uint16_t version) { ReadTableBlob(s, version, 0); }
   // Every field, the three category lists (with their loaded events) and the
   // limits status; Cached stays.
   void Assign(const TEnumProject& source);
@@ -98,7 +105,7 @@ class TEnumProject {
 
  private:
   void WriteTail(TStream& s, uint16_t version) const;
-  void ReadTail(TStream& s, uint16_t version, bool blob);
+  void ReadTail(TStream& s, uint16_t version, bool blob, double now);
 };
 
 class TEnumProjects : public TRecordCollection<TEnumProject, TLinearById<TEnumProject>> {
@@ -106,7 +113,14 @@ class TEnumProjects : public TRecordCollection<TEnumProject, TLinearById<TEnumPr
   static constexpr uint16_t Tag = rtProjects;
   TEnumProjects() : TRecordCollection(rtProjects, rtProject) { fTexts.Clear = "clear"; }
 
+  // The time each project read from a list stream takes for the times its
+  // layout lacks; none: 0.
+  TClock Clock;
+
  protected:
+  void ReadItem(TStream& s, uint16_t version, TEnumProject& rec) override {
+    rec.ReadFromStream(s, version, Clock ? Clock() : 0);
+  }
   void WriteListHead(TStream& s, uint16_t version) const override {}
   void ReadListHead(TStream& s, uint16_t version) override {}
 };

@@ -305,6 +305,8 @@ class TRecordCollection {
   virtual TItemRead ReadListItem(TStream& s, uint16_t version, T& rec) {
     return RefuseInvalid(records_detail::ReadListEntry(s, version, fItemTag, ReaderOf(rec)), rec);
   }
+  // Reads one record of the list (inside its envelope, if it has one).
+  virtual void ReadItem(TStream& s, uint16_t version, T& rec) { rec.ReadFromStream(s, version); }
   // Called for each record read from a list stream before it is appended
   // (loading: LoadFromStream, nested lists) or merged; false drops it.
   virtual bool ListItemRead(T& rec, bool loading) { return true; }
@@ -395,8 +397,8 @@ class TRecordCollection {
   }
 
  private:
-  static auto ReaderOf(T& rec) {
-    return [&rec](TStream& p, uint16_t v) { rec.ReadFromStream(p, v); };
+  auto ReaderOf(T& rec) {
+    return [this, &rec](TStream& p, uint16_t v) { ReadItem(p, v, rec); };
   }
   TItemRead RefuseInvalid(TItemRead read, const T& rec) const {
     return read == TItemRead::Taken && !Keys::Valid(rec) ? records_detail::RefuseKeyless(fItemTag) : read;

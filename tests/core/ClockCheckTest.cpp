@@ -19,10 +19,10 @@
 #include <thread>
 
 #include "core/ErrorRec.h"
-#include "tests/rpc/Loopback.h"
 #include "core/LocalAddresses.h"
 #include "core/TimeUtils.h"
 #include "platform/Messages.h"
+#include "testsupport/Loopback.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "core/Smtp.h"
 
 using namespace mailpeers;
+using namespace testsupport;
 
 
 TEST(MailSocketHelpers, SplitAddress) {
@@ -138,7 +139,7 @@ TEST(MailSocketOpen, AbortDuringLookupCancels) {
 // time-out.
 TEST(MailSocketConnect, RefusedConnectionFailsWithSocketError) {
   TMailBase mail;
-  mail.Server = "127.0.0.1:" + std::to_string(ClosedPort());
+  mail.Server = "127.0.0.1:" + std::to_string(loopback::FreePort());
   mail.ServiceName = "smtp";
   ASSERT_TRUE(mail.Open());
   EXPECT_FALSE(mail.Connect());
@@ -150,7 +151,7 @@ TEST(MailSocketConnect, RefusedConnectionFailsWithSocketError) {
 // A server that accepts and stays silent runs into the time-out of the wait
 // for its greeting; Abort ends such a wait as a cancel.
 TEST(MailSocketWait, SilentServerTimesOutOrIsAborted) {
-  TSilentListener silent;
+  loopback::TSilentListener silent;
   {
     TSMTP smtp;
     smtp.Server = "127.0.0.1:" + std::to_string(silent.Port());

@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 
 using namespace mailpeers;
+using namespace testsupport;
 
 namespace {
 
@@ -525,8 +526,8 @@ TEST(SmtpWVSMTP, SendsAndReportsThroughHooks) {
 // The failure codes of TWVSMTP: a refused connection, a silent server, and
 // an abort during the host look-up.
 TEST(SmtpWVSMTP, FailureCodes) {
-  TSilentListener silent;
-  const std::string refused = "127.0.0.1:" + std::to_string(ClosedPort());
+  loopback::TSilentListener silent;
+  const std::string refused = "127.0.0.1:" + std::to_string(loopback::FreePort());
   const std::string quiet = "127.0.0.1:" + std::to_string(silent.Port());
   struct Case {
     std::string Server;

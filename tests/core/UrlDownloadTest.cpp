@@ -11,6 +11,7 @@
 #include "platform/Messages.h"
 
 using namespace mailpeers;
+using namespace testsupport;
 
 namespace {
 
@@ -176,7 +177,7 @@ TEST(UrlDownload, BadUrlsAndRefusedConnection) {
   auto get = TGetURL::Create();
   TRecorder rec;
   rec.Attach(*get);
-  ASSERT_EQ(get->Get("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/"), CURLE_OK);
+  ASSERT_EQ(get->Get("http://127.0.0.1:" + std::to_string(loopback::FreePort()) + "/"), CURLE_OK);
   ASSERT_TRUE(rec.WaitDone());
   EXPECT_EQ(get->ResultCode(), CURLE_COULDNT_CONNECT);
   EXPECT_FALSE(get->ResultText().empty());

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "LiveServer.h"
 #include "ReplicaTestUtil.h"
 #include "platform/Paths.h"
 #include "rpc/ClientCache.h"
 #include "rpc/EnumBookmarks2.h"
+#include "testsupport/LiveClient.h"
 
 #ifdef CV_SERVER_PATH
 
-using namespace livetest;
+using namespace testsupport;
 
 namespace {
 
@@ -36,8 +36,8 @@ std::vector<TEnumBookmark> NewBookmarks(int first, int count) {
 class LiveBookmarkReplica : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    Server = new TLiveServer;
-    ASSERT_TRUE(Server->Start(JoinPath(DataDir(), "live-server"))) << Server->Err();
+    Server = new TServerProcess(JoinPath(DataDir(), "live-server"));
+    ASSERT_TRUE(Server->Start()) << Server->Err();
     Admin = new TLiveClient;
     ASSERT_TRUE(Admin->ConnectAndCreateAdministrator(Server->Address(), "admin", "secret"));
     Project = Admin->NewProject("Twenty thousand");
@@ -72,7 +72,7 @@ class LiveBookmarkReplica : public testing::Test {
     ASSERT_TRUE(Pump([&] { return r->IsComplete(); }));
   }
 
-  static inline TLiveServer* Server = nullptr;
+  static inline TServerProcess* Server = nullptr;
   static inline TLiveClient* Admin = nullptr;
   static inline int32_t Project = 0;
   THooks Hub{MainHubFirst, MainHubLast};

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "Loopback.h"
+#include "testsupport/Loopback.h"
 
 namespace peer {
 

@@ -7,17 +7,17 @@
 #include <sstream>
 #include <string>
 
-#include "LiveServer.h"
 #include "ReplicaTestUtil.h"
 #include "platform/Paths.h"
 #include "rpc/ReplicasCached.h"
 #include "rpc/ReplicasGlobal.h"
 #include "rpc/ReplicasProject.h"
 #include "rpc/TlsIdentity.h"
+#include "testsupport/LiveClient.h"
 
 #ifdef CV_SERVER_PATH
 
-using namespace livetest;
+using namespace testsupport;
 
 namespace {
 
@@ -32,8 +32,9 @@ class LiveFurtherReplicas : public testing::Test {
     text << pins.rdbuf();
     fPins = text.str();
     SetMainHub(&Hub);
-    ASSERT_TRUE(Server.Start(JoinPath(DataDir(), "live-further-replicas"))) << Server.Err();
-    ASSERT_TRUE(Admin.ConnectAndCreateAdministrator(Server.Address(), "admin", "secret"));
+    Server = std::make_unique<TServerProcess>(JoinPath(DataDir(), "live-further-replicas"));
+    ASSERT_TRUE(Server->Start()) << Server->Err();
+    ASSERT_TRUE(Admin.ConnectAndCreateAdministrator(Server->Address(), "admin", "secret"));
   }
   void TearDown() override {
     SetMainHub(nullptr);
@@ -45,7 +46,7 @@ class LiveFurtherReplicas : public testing::Test {
   TReplicaContext Context() { return TReplicaContext{&Admin.Api, &Admin.Hub(), nullptr, nullptr}; }
 
   THooks Hub{MainHubFirst, MainHubLast};
-  TLiveServer Server;
+  std::unique_ptr<TServerProcess> Server;
   TLiveClient Admin;
   bool fHadPins = false;
   std::string fPins;

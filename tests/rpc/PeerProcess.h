@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "Loopback.h"
 #include "core/ErrorRec.h"
 #include "core/ohooks.h"
 #include "platform/Paths.h"
+#include "testsupport/Loopback.h"
 
 extern char** environ;
 

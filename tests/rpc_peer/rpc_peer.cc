@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "BlockingTls.h"
+#include "../rpc/PeerProtocol.h"
 #include "core/ErrorRec.h"
 #include "core/OBlowFish.h"
 #include "core/Sockets.h"
@@ -39,8 +40,7 @@
 #include "rpc/RPCListener.h"
 #include "rpc/SocketThread.h"
 #include "rpc/orpc.h"
-#include "../rpc/Loopback.h"
-#include "../rpc/PeerProtocol.h"
+#include "testsupport/Loopback.h"
 
 namespace {
 

@@ -93,9 +93,9 @@ class AutoSetupTest : public ServerTest {
   // Runs the set-up in this process the way the program's main block does
   // and returns its report, normalised.
   std::string RunSetup(const std::string& switchValue, const std::string& report) {
-    CmdLine().SetArguments({"-u=" + switchValue, PortsSwitch()});
+    CmdLine().SetArguments({"-u=" + switchValue, testsupport::FreePortsSwitch()});
     RunAutoSetup();
-    CmdLine().SetArguments({PortsSwitch()});
+    CmdLine().SetArguments({testsupport::FreePortsSwitch()});
     std::string text = ReadFile(report);
     ExpectNoPasswords(text, report);
     return Normalised(text);
@@ -209,7 +209,8 @@ TEST_F(AutoSetupTest, ProgramWithSwitchURunsBothPassesWithoutAnyWindow) {
   program.setProcessEnvironment(env);
   program.setStandardOutputFile(QProcess::nullDevice());
   program.setStandardErrorFile(QProcess::nullDevice());
-  program.start(CV_PROGRAM_PATH, {QString::fromStdString("-u=" + ini), "-l", QString::fromStdString(PortsSwitch())});
+  program.start(CV_PROGRAM_PATH,
+                {QString::fromStdString("-u=" + ini), "-l", QString::fromStdString(testsupport::FreePortsSwitch())});
   ASSERT_TRUE(program.waitForStarted(kProcessWaitMs)) << "cannot start " << CV_PROGRAM_PATH;
   ASSERT_TRUE(program.waitForFinished(kProcessWaitMs));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
@@ -553,9 +554,9 @@ TEST_F(AutoSetupTest, AFileItCannotReadOrADatabaseInUseEndsTheCheck) {
 }
 
 TEST_F(AutoSetupTest, ConfigSectionSetsPortsAndMailServer) {
-  const int first = FreePort();
-  int second = FreePort();
-  while (second == first) second = FreePort();
+  const int first = loopback::FreePort();
+  int second = loopback::FreePort();
+  while (second == first) second = loopback::FreePort();
   const std::string ini = WriteIni(
       "config.ini", kAdmin + "[config]\nserverports = " + std::to_string(first) + ";99999;" + std::to_string(second) +
                         "\nsmtpmailserver = smtp.example.org\n[workgroup1]\nname=Research\ndescription=Staff\n");

@@ -82,9 +82,9 @@ TEST_F(ExportImportRemote, AProjectExportedFromOneServerIsImportedIntoAnother) {
   Home = homeB;
   PrepareDatabase(false);
 
-  const std::string addressA = "127.0.0.1:" + std::to_string(FreePort());
-  const std::string addressB = "127.0.0.1:" + std::to_string(FreePort());
-  TServerProcess serverA(homeA), serverB(homeB);
+  const std::string addressA = "127.0.0.1:" + std::to_string(loopback::FreePort());
+  const std::string addressB = "127.0.0.1:" + std::to_string(loopback::FreePort());
+  testsupport::TServerProcess serverA(homeA), serverB(homeB);
   ASSERT_TRUE(serverA.Start({"-ports=" + addressA})) << serverA.Err();
   ASSERT_TRUE(serverB.Start({"-ports=" + addressB})) << serverB.Err();
 

@@ -44,7 +44,7 @@ std::vector<std::pair<int32_t, std::string>> Groups(const std::string& db) {
 }
 
 TEST_F(FirstRun, AnEmptyDatabaseGetsItsFirstFoldersGroupsAndRights) {
-  TServerProcess server(JoinPath(Home, "proc"));
+  testsupport::TServerProcess server(JoinPath(Home, "proc"));
   ASSERT_TRUE(server.Start()) << server.Err();
   ASSERT_TRUE(server.Stop());
   const std::string db = server.DbFolder();

@@ -10,6 +10,7 @@
 
 using namespace servertest;
 using namespace mailpeers;
+using namespace testsupport;
 
 namespace {
 

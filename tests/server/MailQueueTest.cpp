@@ -13,6 +13,7 @@
 
 using namespace servertest;
 using namespace mailpeers;
+using namespace testsupport;
 
 namespace {
 
@@ -24,8 +25,7 @@ class TMailFront {
   enum TMode { Refuse, Hold };  // Refuse: "421" and close; Hold: accept and never speak
 
   TMailFront(TMode mode, int held, int relayPort = 0) : fMode(mode), fHeld(held), fRelayPort(relayPort) {
-    fListen = BindLoopback(fPort);
-    ::listen(fListen, 16);
+    fListen = loopback::Listen(fPort, 16);
     ::pipe(fWake);
     fAcceptor = std::thread([this] { AcceptLoop(); });
   }
@@ -223,7 +223,7 @@ TEST_F(MailQueue, EachMailToAFailingServerGetsThreeAttemptsAndOneErrorLine) {
 }
 
 TEST_F(MailQueue, AnUnreachableServerIsReportedWithTheSocketFailure) {
-  const std::string server = "127.0.0.1:" + std::to_string(ClosedPort());
+  const std::string server = "127.0.0.1:" + std::to_string(loopback::FreePort());
   StartWith(server);
   Queue("bob@example.test", "Ping");
   ASSERT_TRUE(WaitLines(1));

@@ -16,9 +16,9 @@
 #include "core/ProductIds.h"
 #include "core/records/RPCInfo.h"
 #include "rpc/BrowserClientIntf.h"
-#include "rpc/Loopback.h"
 #include "rpc/ORPCData.h"
 #include "rpc_peer/BlockingTls.h"
+#include "testsupport/Loopback.h"
 
 namespace servertest {
 

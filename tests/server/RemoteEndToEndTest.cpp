@@ -106,7 +106,7 @@ struct TScriptedServer {
 
   bool Start() {
     for (int attempt = 0; attempt < 5; ++attempt) {
-      Port = FreePort();
+      Port = loopback::FreePort();
       Listener->SetPorts(Loopback(Port));
       if (Listener->Start()) return true;
     }
@@ -290,8 +290,8 @@ class RemoteEndToEnd : public ServerTest {
  protected:
   // cvserver on this test's data folder (cheapest password hashing).
   void StartServerProcess() {
-    Port = FreePort();
-    Process = std::make_unique<TServerProcess>(Home);
+    Port = loopback::FreePort();
+    Process = std::make_unique<testsupport::TServerProcess>(Home);
     ASSERT_TRUE(Process->Start({"-ports=" + Loopback(Port)})) << Process->Err();
   }
   std::unique_ptr<TClientProcess> NewClient(const std::string& name) {
@@ -313,7 +313,7 @@ class RemoteEndToEnd : public ServerTest {
     return admin;
   }
 
-  std::unique_ptr<TServerProcess> Process;
+  std::unique_ptr<testsupport::TServerProcess> Process;
   int Port = 0;
 };
 

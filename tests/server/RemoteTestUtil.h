@@ -32,8 +32,8 @@ class RemoteTest : public ServerTest {
     ServerTest::SetUp();
     PrepareHome();
     if (HasFatalFailure()) return;
-    Port = FreePort();
-    Process = std::make_unique<TServerProcess>(Home);
+    Port = loopback::FreePort();
+    Process = std::make_unique<testsupport::TServerProcess>(Home);
     ASSERT_TRUE(Process->Start({"-ports=" + Address()})) << Process->Err();
   }
   // What the data folder needs before the server program starts on it.
@@ -74,7 +74,7 @@ class RemoteTest : public ServerTest {
 
   int Port = 0;
   int Clients = 0;
-  std::unique_ptr<TServerProcess> Process;
+  std::unique_ptr<testsupport::TServerProcess> Process;
 };
 
 // The same with "admin" made the first administrator and logged on in a

@@ -26,8 +26,8 @@ std::map<int64_t, TRow> ConfigRows(const std::string& folder) {
 }
 
 TEST_F(ServerConfig, ANewDatabaseGetsTheDefaultsAndTheGivenPorts) {
-  TServerProcess server(JoinPath(Home, "proc"));
-  std::string ports = "127.0.0.1:" + std::to_string(FreePort());
+  testsupport::TServerProcess server(JoinPath(Home, "proc"));
+  std::string ports = "127.0.0.1:" + std::to_string(loopback::FreePort());
   ASSERT_TRUE(server.Start({"-ports=" + ports})) << server.Err();
   ASSERT_TRUE(server.Stop());
   std::map<int64_t, TRow> rows = ConfigRows(server.DbFolder());
@@ -66,7 +66,7 @@ TEST_F(ServerConfig, SwitchesOverrideTheStoredPortsAndTheFirstStartStays) {
   double firstStart = 0;
   for (const Case& c : cases) {
     std::vector<std::string> args = c.Args;
-    args.push_back(PortsSwitch());
+    args.push_back(testsupport::FreePortsSwitch());
     CmdLine().SetArguments(args);
     StartServer();
     TServerConfig config;
@@ -208,7 +208,7 @@ TEST_F(ServerConfig, AnUpdatedConfigurationMovesTheListenerOnlyWhenItsPortsChang
   OnServer([&] { guests = Server->GuestGroupId; });
   EXPECT_NE(guests, 0);  // switching guest logins on makes their group at once
 
-  int port = FreePort();
+  int port = loopback::FreePort();
   changed.ServerPorts = "127.0.0.1:" + std::to_string(port);
   OnServer([&] { Server->UpdateServerConfig(changed); });
   // The listening line is written when the socket thread reports the new

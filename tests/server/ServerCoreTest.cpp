@@ -89,10 +89,10 @@ TEST_F(ServerCore, AFailedThreadStartReleasesTheStarterWithItsErrorAndTheLock) {
 
 TEST_F(ServerCore, ASecondProcessOnTheDatabaseIsRefusedUntilTheFirstEnds) {
   std::string home = JoinPath(Home, "shared");
-  TServerProcess first(home);
+  testsupport::TServerProcess first(home);
   ASSERT_TRUE(first.Start()) << first.Err();
 
-  TServerProcess second(home);
+  testsupport::TServerProcess second(home);
   EXPECT_EQ(second.RunToEnd(), 2);
   EXPECT_NE(second.Err().find("ERROR 2120: Cannot start server - another server is using project database " +
                               first.DbFolder()),
@@ -100,11 +100,11 @@ TEST_F(ServerCore, ASecondProcessOnTheDatabaseIsRefusedUntilTheFirstEnds) {
       << second.Err();
 
   ASSERT_TRUE(first.Stop());
-  TServerProcess third(home);
+  testsupport::TServerProcess third(home);
   ASSERT_TRUE(third.Start()) << third.Err();
   third.Kill();  // SIGKILL: the kernel drops the lock with the process
 
-  TServerProcess fourth(home);
+  testsupport::TServerProcess fourth(home);
   ASSERT_TRUE(fourth.Start()) << fourth.Err();
   EXPECT_TRUE(fourth.Stop());
 }

@@ -1,16 +1,14 @@
 // The server-console operations (configuration, clock, close, echo, time
 // zones) and the small operations that reach every session (pointer, folio
 // and billing codes): who may run them and what they send.
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <atomic>
 
 #include "RawRpcClient.h"
 #include "SessionTestUtil.h"
 #include "core/onist.h"
-#include "rpc/Loopback.h"
 #include "rpc/RPCListener.h"
 #include "server/ServerErrors.h"
+#include "testsupport/Loopback.h"
 
 using namespace servertest;
 
@@ -56,7 +54,8 @@ TEST_F(ServerOps, WithoutALogonOnlyEchoAnswers) {
     portsBefore = Server->Listener->Ports();
     Server->FolioBillingBlock(folioBefore);
   });
-  const std::string moved = ConfigText([](TServerConfig& c) { c.ServerPorts = "127.0.0.1:" + std::to_string(FreePort()); });
+  const std::string moved =
+      ConfigText([](TServerConfig& c) { c.ServerPorts = "127.0.0.1:" + std::to_string(loopback::FreePort()); });
   struct TCase {
     const char* Operation;
     std::function<void()> Call;
@@ -134,7 +133,7 @@ TEST_F(ServerOps, AnAdministratorsConfigurationReachesEverySessionButKeepsTheSer
     Server->Config->HttpsKey = "server secret";
     serverId = Server->Config->ServerId;
   });
-  const int port = FreePort();
+  const int port = loopback::FreePort();
   const std::string update = ConfigText([&](TServerConfig& c) {
     c.ServerName = "Research server";
     c.ServerPorts = "127.0.0.1:" + std::to_string(port);
@@ -256,19 +255,10 @@ TEST_F(ServerOps, ANewFolioOrBillingCodeIsAnnouncedOnce) {
 class ServerCloseProcess : public ServerTest {};
 
 TEST_F(ServerCloseProcess, TheProgramStopsCleanlyOnAnAdministratorsClose) {
-  const int port = FreePort();
-  QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("CORVALLUMEN_HOME", QString::fromStdString(Home));
-  process.setProcessEnvironment(env);
-  process.start(CV_SERVER_PATH, {QString::fromStdString("-ports=127.0.0.1:" + std::to_string(port))});
-  ASSERT_TRUE(process.waitForStarted(10000));
-  std::string out;
-  while (out.find("READY") == std::string::npos && process.waitForReadyRead(15000))
-    out += process.readAllStandardOutput().toStdString();
-  ASSERT_NE(out.find("READY"), std::string::npos) << process.readAllStandardError().toStdString();
+  testsupport::TServerProcess process(Home);
+  ASSERT_TRUE(process.Start()) << process.Err();
 
-  TRawClient client(port);
+  TRawClient client(process.Port());
   ASSERT_TRUE(client.Ok());
   ASSERT_TRUE(client.Hello(HelloInfo()));
   TRawPacket p;
@@ -290,11 +280,7 @@ TEST_F(ServerCloseProcess, TheProgramStopsCleanlyOnAnAdministratorsClose) {
   ASSERT_EQ(p.Code, kLogonUser);
   client.Send(opServerClose, info.Session);
 
-  ASSERT_TRUE(process.waitForFinished(20000));
-  out += process.readAllStandardOutput().toStdString();
-  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(process.exitCode(), 0);
-  EXPECT_NE(out.find("STOPPED"), std::string::npos) << out;
+  EXPECT_TRUE(process.WaitStopped()) << process.Err();
 }
 
 }  // namespace

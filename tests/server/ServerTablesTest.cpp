@@ -89,7 +89,7 @@ TEST_F(ServerTables, OlderUsersTablesAreRestructuredKeepingTheirRows) {
   for (int version : {6, 7}) {
     SCOPED_TRACE(version);
     Home = FreshDataFolder();
-    CmdLine().SetArguments({PortsSwitch()});
+    CmdLine().SetArguments({testsupport::FreePortsSwitch()});
     ForceDirectories(DbFolder());
     {
       // The older layout: no text pad and default categories yet.

@@ -1,16 +1,10 @@
-// Helpers of the server tests: a fresh data folder per test, an in-process
-// server on it (free loopback port, cheapest password hashing), the cvserver
-// process on a folder of its own, a session that records what the server
-// sends, and reading tables with the engine.
+// Helpers of the server tests: a fresh data folder per test, the fixture
+// with an in-process server on it (started through testsupport/), a session
+// that records what the server sends, and reading tables with the engine.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -30,30 +24,11 @@
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
 #include "storage/odwtable.h"
+#include "testsupport/InProcessServer.h"
+#include "testsupport/Loopback.h"
+#include "testsupport/ServerProcess.h"
 
 namespace servertest {
-
-// A socket bound to a free loopback port (the port in `port`).
-inline int BindLoopback(int& port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  port = ntohs(addr.sin_port);
-  return fd;
-}
-
-// A loopback port nobody listens on right now.
-inline int FreePort() {
-  int port = 0;
-  ::close(BindLoopback(port));
-  return port;
-}
-
-inline std::string PortsSwitch() { return "-ports=127.0.0.1:" + std::to_string(FreePort()); }
 
 // Machine values of the settings key in the registry of the current data folder.
 inline void SetMachineInt(const std::string& name, int32_t value) {
@@ -74,11 +49,7 @@ inline std::string FreshDataFolder() {
   std::string base = std::getenv("CORVALLUMEN_HOME") ? std::getenv("CORVALLUMEN_HOME") : "/tmp";
   static const std::string root = base;
   std::string folder = JoinPath(root, "case" + std::to_string(++counter));
-  ForceDirectories(folder);
-  setenv("CORVALLUMEN_HOME", folder.c_str(), 1);
-  RegistrySetFolder("");
-  SetMachineInt("PasswordHashPasses", 1);
-  SetMachineInt("PasswordHashMemoryKB", 8);
+  EXPECT_TRUE(testsupport::UseDataFolder(folder)) << folder;
   return folder;
 }
 
@@ -153,7 +124,7 @@ class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Home = FreshDataFolder();
-    CmdLine().SetArguments({PortsSwitch()});
+    testsupport::ListenOnFreeLoopbackPort();
     Log = std::make_shared<TRecordingSession::TLog>();
   }
   void TearDown() override {
@@ -164,8 +135,7 @@ class ServerTest : public ::testing::Test {
   TBrowserServer& StartServer(const std::function<void(TBrowserServer&)>& prepare = {}) {
     Server = std::make_unique<TBrowserServer>();
     if (prepare) prepare(*Server);
-    EXPECT_TRUE(Server->Start(false)) << LastErr().Code << " " << LastErr().Text;
-    EXPECT_TRUE(WaitFor([&] { return Server->StartupDone(); }));
+    EXPECT_TRUE(testsupport::StartServer(*Server)) << LastErr().Code << " " << LastErr().Text;
     return *Server;
   }
   void StopServer() { Server.reset(); }
@@ -188,69 +158,6 @@ class ServerTest : public ::testing::Test {
   std::string Home;
   std::unique_ptr<TBrowserServer> Server;
   std::shared_ptr<TRecordingSession::TLog> Log;
-};
-
-// The cvserver program on a data folder of its own.
-class TServerProcess {
- public:
-  explicit TServerProcess(std::string home) : fHome(std::move(home)) { ForceDirectories(fHome); }
-  ~TServerProcess() { Kill(); }
-
-  // Starts it and waits for "READY"; false (with the output) when it ended first.
-  bool Start(std::vector<std::string> args = {}) {
-    QStringList list;
-    bool hasPorts = false;
-    for (const std::string& a : args) {
-      list << QString::fromStdString(a);
-      hasPorts = hasPorts || a.rfind("-ports", 0) == 0;
-    }
-    if (!hasPorts) list << QString::fromStdString(PortsSwitch());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("CORVALLUMEN_HOME", QString::fromStdString(fHome));
-    fOut.clear();
-    fErr.clear();
-    fProcess = std::make_unique<QProcess>();
-    fProcess->setProcessEnvironment(env);
-    fProcess->start(CV_SERVER_PATH, list);
-    if (!fProcess->waitForStarted(10000)) return false;
-    while (fOut.find("READY") == std::string::npos) {
-      if (!fProcess->waitForReadyRead(10000)) {
-        fOut += fProcess->readAllStandardOutput().toStdString();
-        fErr += fProcess->readAllStandardError().toStdString();
-        return fOut.find("READY") != std::string::npos;
-      }
-      fOut += fProcess->readAllStandardOutput().toStdString();
-    }
-    return true;
-  }
-  // Runs it to its end (a start that must fail); the exit code.
-  int RunToEnd(std::vector<std::string> args = {}) {
-    if (Start(std::move(args))) return -1;
-    fProcess->waitForFinished(10000);
-    fErr += fProcess->readAllStandardError().toStdString();
-    return fProcess->exitCode();
-  }
-  // An orderly stop (SIGTERM); true when it said "STOPPED" and exited 0.
-  bool Stop() {
-    if (!fProcess || fProcess->state() == QProcess::NotRunning) return false;
-    fProcess->terminate();
-    bool done = fProcess->waitForFinished(20000);
-    fOut += fProcess->readAllStandardOutput().toStdString();
-    return done && fProcess->exitCode() == 0 && fOut.find("STOPPED") != std::string::npos;
-  }
-  void Kill() {
-    if (!fProcess || fProcess->state() == QProcess::NotRunning) return;
-    fProcess->kill();  // SIGKILL
-    fProcess->waitForFinished(10000);
-  }
-  const std::string& Err() const { return fErr; }
-  std::string DbFolder() const { return JoinPath(fHome, "Projects.QDL/"); }
-  const std::string& Home() const { return fHome; }
-
- private:
-  std::string fHome;
-  std::unique_ptr<QProcess> fProcess;
-  std::string fOut, fErr;
 };
 
 // Every row of a table file as name -> value text, in the order of `index`

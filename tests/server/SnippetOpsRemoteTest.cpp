@@ -65,7 +65,7 @@ class SnippetOpsRemote : public RemoteTest {
   }
 
   int Port = 0;
-  std::unique_ptr<TServerProcess> Process;
+  std::unique_ptr<testsupport::TServerProcess> Process;
   std::unique_ptr<TClientProcess> Writer, Reader;
 };
 

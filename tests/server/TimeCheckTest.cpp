@@ -17,8 +17,7 @@ namespace {
 class TTimeServer {
  public:
   explicit TTimeServer(int offsetSeconds) : fOffset(offsetSeconds) {
-    fSocket = BindLoopback(Port);
-    ::listen(fSocket, 8);
+    fSocket = loopback::Listen(Port, 8);
     fThread = std::thread([this] { Serve(); });
   }
   ~TTimeServer() {

@@ -63,16 +63,16 @@ TEST(BookmarksList, IndexOfURLIsExact) {
   EXPECT_EQ(bookmarks.IndexOfURL("HTTPS://EXAMPLE.INVALID/2"), -1);
 }
 
-TEST(BookmarksRecord, TableBlobWithoutCreationTimeGetsTheCurrentTime) {
+TEST(BookmarksRecord, TableBlobWithoutCreationTimeGetsTheCallersTime) {
   TEnumBookmark source;
   samples::Fill(source);
   source.CreatedTime = 0;
   std::string blob;
   ASSERT_TRUE(SaveBlockToStr(120, TEnumBookmark::Tag, [&](TStream& s, uint16_t v) { source.WriteTableBlob(s, v); }, blob));
   TEnumBookmark back;
-  double before = NowUTC();
-  ASSERT_TRUE(LoadBlockFromStr(blob, TEnumBookmark::Tag, [&](TStream& s, uint16_t v) { back.ReadTableBlob(s, v); }));
-  EXPECT_GE(back.CreatedTime, before);
+  ASSERT_TRUE(
+      LoadBlockFromStr(blob, TEnumBookmark::Tag, [&](TStream& s, uint16_t v) { back.ReadTableBlob(s, v, 45123.5); }));
+  EXPECT_EQ(back.CreatedTime, 45123.5);
 }
 
 // --- resources ---------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "RecordBytes.h"
 #include "RecordSamples.h"
@@ -18,14 +19,35 @@ constexpr uint32_t kSentinel = 0x5E5E5E5E;
 
 // Reads one record of the tag from the bytes followed by the sentinel, and
 // checks that the reader stopped exactly on the sentinel.
+template <class Read>
+testing::AssertionResult ReadLegacyWith(const std::string& record, uint16_t tag, const Read& read) {
+  TMemoryStream s(record + TBytes().U32(kSentinel).Data);
+  if (!LoadBlock(s, tag, read)) return testing::AssertionFailure() << "read failed " << LastErr().Code;
+  if (ReadU32(s) != kSentinel) return testing::AssertionFailure() << "reader did not end on the record's end";
+  return testing::AssertionSuccess();
+}
 template <class T>
 testing::AssertionResult ReadLegacy(const std::string& record, uint16_t tag, T& into,
                                     void (T::*read)(TStream&, uint16_t) = &T::ReadFromStream) {
-  TMemoryStream s(record + TBytes().U32(kSentinel).Data);
-  if (!LoadBlock(s, tag, [&](TStream& p, uint16_t v) { (into.*read)(p, v); }))
-    return testing::AssertionFailure() << "read failed " << LastErr().Code;
-  if (ReadU32(s) != kSentinel) return testing::AssertionFailure() << "reader did not end on the record's end";
-  return testing::AssertionSuccess();
+  return ReadLegacyWith(record, tag, [&](TStream& p, uint16_t v) { (into.*read)(p, v); });
+}
+// The same with a reader that takes from its caller the time standing in for
+// what the layout lacks.
+template <class T>
+testing::AssertionResult ReadLegacyAt(const std::string& record, uint16_t tag, T& into, double now,
+                                      void (T::*read)(TStream&, uint16_t, double) = &T::ReadFromStream) {
+  return ReadLegacyWith(record, tag, [&](TStream& p, uint16_t v) { (into.*read)(p, v, now); });
+}
+
+// The time a test hands the readers.
+constexpr double kCallersTime = 45123.5;
+
+// The record in its full current form, for comparing two reads.
+template <class R>
+std::string FullBytes(const R& rec) {
+  std::string out;
+  SaveBlockToStr(kRecordVersion, R::Tag, [&rec](TStream& s, uint16_t v) { rec.WriteToStream(s, v); }, out);
+  return out;
 }
 
 // --- users -------------------------------------------------------------------
@@ -107,16 +129,15 @@ TEST(BookmarksLegacy, Version60GetsExactlyOneCommentFromTheOldText) {
   for (const std::string& text : {std::string("legacy note"), std::string()}) {
     TEnumBookmark bookmark;
     bookmark.Comments.resize(3);  // refilled, not appended to
-    double before = NowUTC();
-    ASSERT_TRUE(ReadLegacy(LegacyRecord(60, BookmarkPayload(60, text, 0)), TEnumBookmark::Tag, bookmark));
+    ASSERT_TRUE(ReadLegacyAt(LegacyRecord(60, BookmarkPayload(60, text, 0)), TEnumBookmark::Tag, bookmark,
+                             kCallersTime));
     ASSERT_EQ(bookmark.Comments.size(), 1u);
     const TBookmarkCommentRec& c = bookmark.Comments[0];
     EXPECT_EQ(c.Id, 1);
     EXPECT_EQ(c.Text, text);
     EXPECT_EQ(c.Flags, 0);
     EXPECT_EQ(c.UserId, 4u);  // the creator
-    EXPECT_GE(c.Time, before);
-    EXPECT_LE(c.Time, NowUTC());
+    EXPECT_EQ(c.Time, kCallersTime);  // the layout has no time for it
     EXPECT_EQ(bookmark.Text1, "text1");
   }
 }
@@ -245,22 +266,16 @@ TEST(ProjectsLegacy, ModifiedConversionFrom27) {
     double Modified;
   } rows[] = {
       {27, 44010.5, 4, false, 44010.5},  // Modified 0: the owner and the last save
-      {27, 0, 4, true, 0},               // ... or the current time when there is no last save
+      {27, 0, 4, true, 0},               // ... or the caller's time when there is no last save
       {26, 44010.5, 6, false, 0},        // no conversion below 27
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Version);
     TEnumProject project;
-    double before = NowUTC();
-    ASSERT_TRUE(ReadLegacy(LegacyRecord(row.Version, ProjectPayload(row.Version, row.LastModified, 0, 0)),
-                           TEnumProject::Tag, project));
+    ASSERT_TRUE(ReadLegacyAt(LegacyRecord(row.Version, ProjectPayload(row.Version, row.LastModified, 0, 0)),
+                             TEnumProject::Tag, project, kCallersTime));
     EXPECT_EQ(project.ModifierId, row.Modifier);
-    if (row.ModifiedIsNow) {
-      EXPECT_GE(project.Modified, before);
-      EXPECT_LE(project.Modified, NowUTC());
-    } else {
-      EXPECT_EQ(project.Modified, row.Modified);
-    }
+    EXPECT_EQ(project.Modified, row.ModifiedIsNow ? kCallersTime : row.Modified);
     EXPECT_EQ(project.AuthorId, 4);  // no author yet: the owner
     EXPECT_EQ(project.Categories3.Count(), 1);
     EXPECT_EQ(project.Categories.NameOf(1), "Default");
@@ -338,6 +353,73 @@ TEST(ConnInfoLegacy, ServerLimitsBlockKeepsItsLayout) {
                              [&](TStream& s, uint16_t v) { config.WriteToStream(s, v); }, bytes));
   std::string expected = TBytes().U8(1).Zeros(3).U32(500).U32(123456).U32(654321).U16(5423).Data;
   EXPECT_NE(bytes.find(expected), std::string::npos);
+}
+
+// --- readers without a clock ---------------------------------------------------
+
+// The times a layout lacks come from the reader's caller (or the list's
+// clock): the same bytes read twice give equal records, and the caller's time
+// is what gets stamped; without a time the reader stamps 0.
+TEST(ReadersWithoutClock, TheSameBytesGiveTheSameRecordStampedWithTheCallersTime) {
+  const std::string bookmark60 = LegacyRecord(60, BookmarkPayload(60, "legacy note", 0));
+  const std::string project27 = LegacyRecord(27, ProjectPayload(27, 0, 0, 0));
+  TEnumBookmark withoutCreation;
+  withoutCreation.Url = "https://example.invalid/";
+  std::string blob;
+  ASSERT_TRUE(SaveBlockToStr(120, TEnumBookmark::Tag,
+                             [&](TStream& s, uint16_t v) { withoutCreation.WriteTableBlob(s, v); }, blob));
+
+  struct TRow {
+    const char* Name;
+    std::function<testing::AssertionResult(double now, double& stamped, std::string& bytes)> Read;
+  } rows[] = {
+      {"bookmark of layout 60: its comment",
+       [&](double now, double& stamped, std::string& bytes) {
+         TEnumBookmark b;
+         auto ok = ReadLegacyAt(bookmark60, TEnumBookmark::Tag, b, now);
+         stamped = b.Comments.empty() ? -1 : b.Comments[0].Time;
+         bytes = FullBytes(b);
+         return ok;
+       }},
+      {"bookmark table blob without a creation time",
+       [&](double now, double& stamped, std::string& bytes) {
+         TEnumBookmark b;
+         const bool ok = LoadBlockFromStr(blob, TEnumBookmark::Tag,
+                                          [&](TStream& s, uint16_t v) { b.ReadTableBlob(s, v, now); });
+         stamped = b.CreatedTime;
+         bytes = FullBytes(b);
+         return ok ? testing::AssertionSuccess() : testing::AssertionFailure();
+       }},
+      {"project of layout 27 without a modification or a last save",
+       [&](double now, double& stamped, std::string& bytes) {
+         TEnumProject p;
+         auto ok = ReadLegacyAt(project27, TEnumProject::Tag, p, now);
+         stamped = p.Modified;
+         bytes = FullBytes(p);
+         return ok;
+       }},
+      {"bookmark list of layout 60 read with the list's clock",
+       [&](double now, double& stamped, std::string& bytes) {
+         TEnumBookmarks list;
+         list.Clock = [now] { return now; };
+         TMemoryStream s(TBytes().U32(0).U32(1).Raw(BookmarkPayload(60, "x", 0)).Data);  // the bare list of layout 60
+         const bool ok = list.LoadFromStream(s, 60) && list.Count() == 1;
+         stamped = ok ? list.Items()[0]->Comments.at(0).Time : -1;
+         bytes = ok ? FullBytes(*list.Items()[0]) : std::string();
+         return ok ? testing::AssertionSuccess() : testing::AssertionFailure();
+       }},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    double first = 0, second = 0, unstamped = 0;
+    std::string firstBytes, secondBytes, unstampedBytes;
+    ASSERT_TRUE(row.Read(kCallersTime, first, firstBytes));
+    ASSERT_TRUE(row.Read(kCallersTime, second, secondBytes));
+    EXPECT_EQ(first, kCallersTime);
+    EXPECT_EQ(firstBytes, secondBytes);
+    ASSERT_TRUE(row.Read(0, unstamped, unstampedBytes));
+    EXPECT_EQ(unstamped, 0);
+  }
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
-// A live project server for client-side tests: the cvserver program in a
-// process of its own on a fresh data folder and a free loopback port, and
-// clients on the real client API (TBrowserClient on a real TRPC connection
-// over loopback TLS) in the test process.
+// Clients of a live project server for client-side tests and benchmarks:
+// the real client API (TBrowserClient on a real TRPC connection over
+// loopback TLS) in this process, talking to the server program started
+// with testsupport/ServerProcess.h.
 //
-//   livetest::TLiveServer server;
-//   ASSERT_TRUE(server.Start(folder));
-//   livetest::TLiveClient admin;
+//   testsupport::TServerProcess server(folder);
+//   ASSERT_TRUE(server.Start());
+//   testsupport::TLiveClient admin;
 //   ASSERT_TRUE(admin.ConnectAndCreateAdministrator(server.Address(), "admin", "secret"));
-//   livetest::TLiveClient reader;
+//   testsupport::TLiveClient reader;
 //   ASSERT_TRUE(reader.ConnectAndLogon(server.Address(), "reader", "pw"));
 //
 // Each client fires the server's messages on a hub of its own (Hub()); its
@@ -21,14 +21,7 @@
 // timeout (generous; nothing sleeps).
 #pragma once
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStringList>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -39,10 +32,10 @@
 #include "core/HookIds.h"
 #include "core/VersionedRecord.h"
 #include "core/ohooks.h"
-#include "core/records/EnumProject.h"
-#include "core/records/EnumUser.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumFolders.h"
+#include "core/records/EnumProject.h"
+#include "core/records/EnumUser.h"
 #include "core/records/Permissions.h"
 #include "core/records/RPCInfo.h"
 #include "platform/Messages.h"
@@ -51,8 +44,10 @@
 #include "rpc/BrowserClientIntf.h"
 #include "rpc/ORPCData.h"
 #include "rpc/orpc.h"
+#include "server/RecordBlobs.h"
+#include "testsupport/ServerProcess.h"
 
-namespace livetest {
+namespace testsupport {
 
 constexpr int kWaitMs = 60000;
 constexpr int32_t kWorkFolder = 1;         // the first run's "Work" folder
@@ -61,73 +56,42 @@ constexpr int32_t kEchoCode = 0x0117;
 
 inline bool Pump(const std::function<bool()>& pred, int ms = kWaitMs) { return ProcessMessagesUntil(pred, ms); }
 
-inline int FreeLoopbackPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
+// Joins a client API to its connection on `hub` as the main window does:
+// once connected the API takes the connection and says hello; the server's
+// information gives the session handle; a close lets the connection go and
+// hands its error to `closed`.
+inline void WireClient(THooks& hub, TRPC& rpc, TBrowserClient& api,
+                       const std::function<void(const TDoErrorRec&)>& closed) {
+  static const char kConnectionTag = 0, kInfoTag = 0;
+  rpc.SetHub(&hub);
+  rpc.SetHookId(hkConnection);
+  api.SetHub(&hub);
+  hub.AddHook(hkConnection, MakeHookFn(&api, &kConnectionTag, [&rpc, &api, closed](int32_t code, intptr_t,
+                                                                                    const std::string& text) {
+                if ((code & 0xFF00) == (rcConnected & 0xFF00)) {
+                  api.SetRPC(&rpc);
+                  api.Connect();
+                } else if ((code & 0xFF00) == (rcClosed & 0xFF00)) {
+                  TDoErrorRec error;
+                  StrToErrorRec(text, error);
+                  closed(error);
+                  api.SetRPC(nullptr);
+                }
+              }));
+  hub.AddHook(chConnect, MakeHookFn(&api, &kInfoTag, [&api](int32_t code, intptr_t, const std::string& text) {
+                if ((code & 0xFF00) != 0) return;
+                LoadBlockFromStr(text, TRPCServerInfo::Tag,
+                                 [&api](TStream& s, uint16_t v) { api.ServerInfo.ReadFromStream(s, v); });
+                if (api.ServerInfo.Build > 15) api.SessionHandle = api.ServerInfo.Session;
+              }));
 }
 
-template <class Rec>
-std::string RecordText(const Rec& rec) {
-  std::string out;
-  SaveBlockToStr(kRecordVersion, Rec::Tag, [&rec](TStream& s, uint16_t v) { rec.WriteToStream(s, v); }, out);
-  return out;
-}
 template <class List>
 std::string ListText(const List& list) {
   TMemoryStream s;
   list.SaveToStream(s);
   return s.TakeData();
 }
-
-#ifdef CV_SERVER_PATH
-// The server program on `home` (its data folder) and a free loopback port.
-class TLiveServer {
- public:
-  ~TLiveServer() { Kill(); }
-
-  bool Start(const std::string& home) {
-    ForceDirectories(home);
-    fHome = home;
-    fPort = FreeLoopbackPort();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("CORVALLUMEN_HOME", QString::fromStdString(home));
-    fProcess = std::make_unique<QProcess>();
-    fProcess->setProcessEnvironment(env);
-    fProcess->start(CV_SERVER_PATH, {QString::fromStdString("-ports=" + Address())});
-    if (!fProcess->waitForStarted(10000)) return false;
-    while (fOut.find("READY") == std::string::npos) {
-      if (!fProcess->waitForReadyRead(30000)) {
-        fOut += fProcess->readAllStandardOutput().toStdString();
-        fErr += fProcess->readAllStandardError().toStdString();
-        return fOut.find("READY") != std::string::npos;
-      }
-      fOut += fProcess->readAllStandardOutput().toStdString();
-    }
-    return true;
-  }
-  void Kill() {
-    if (!fProcess || fProcess->state() == QProcess::NotRunning) return;
-    fProcess->kill();
-    fProcess->waitForFinished(10000);
-  }
-  std::string Address() const { return "127.0.0.1:" + std::to_string(fPort); }
-  const std::string& Err() const { return fErr; }
-  const std::string& Home() const { return fHome; }
-
- private:
-  std::string fHome;
-  int fPort = 0;
-  std::unique_ptr<QProcess> fProcess;
-  std::string fOut, fErr;
-};
-#endif
 
 struct TLiveMsg {
   int32_t Code = 0;
@@ -171,25 +135,10 @@ class TRecordingClient : public TBrowserClient {
 class TLiveClient {
  public:
   TLiveClient() {
-    fRpc.SetHub(&fHub);
-    fRpc.SetHookId(hkConnection);
-    Api.SetHub(&fHub);
-    fHub.AddHook(hkConnection, MakeHookFn(this, &kConnectionTag, [this](int32_t code, intptr_t, const std::string& text) {
-                   if ((code & 0xFF00) == (rcConnected & 0xFF00)) {
-                     Api.SetRPC(&fRpc);
-                     Api.Connect();
-                   } else if ((code & 0xFF00) == (rcClosed & 0xFF00)) {
-                     Closed = true;
-                     StrToErrorRec(text, CloseError);
-                     Api.SetRPC(nullptr);
-                   }
-                 }));
-    fHub.AddHook(chConnect, MakeHookFn(this, &kInfoTag, [this](int32_t code, intptr_t, const std::string& text) {
-                   if ((code & 0xFF00) != 0) return;
-                   LoadBlockFromStr(text, TRPCServerInfo::Tag,
-                                    [this](TStream& s, uint16_t v) { Api.ServerInfo.ReadFromStream(s, v); });
-                   if (Api.ServerInfo.Build > 15) Api.SessionHandle = Api.ServerInfo.Session;
-                 }));
+    WireClient(fHub, fRpc, Api, [this](const TDoErrorRec& error) {
+      Closed = true;
+      CloseError = error;
+    });
     fHub.AddHook(chLogon, MakeHookFn(this, &kLogonTag, [this](int32_t code, intptr_t, const std::string& text) {
                    if (Question == 0) {
                      Question = code;  // 0x8308: no administrator yet; 0x8108: log on
@@ -303,10 +252,10 @@ class TLiveClient {
   TDoErrorRec CloseError;
 
  private:
-  static inline const char kConnectionTag = 0, kInfoTag = 0, kLogonTag = 0, kEchoTag = 0;
+  static inline const char kLogonTag = 0, kEchoTag = 0;
   THooks fHub{MainHubFirst, MainHubLast};
   TRPC fRpc;
   int32_t fEchoSeq = 0;
 };
 
-}  // namespace livetest
+}  // namespace testsupport

@@ -1,5 +1,5 @@
-// Plain blocking sockets on 127.0.0.1 for test peers, proxies and the
-// benchmark's own servers.
+// Plain blocking sockets on 127.0.0.1 for test peers, proxies, the
+// benchmarks' own servers and the ports servers under test listen on.
 #pragma once
 
 #include <netinet/in.h>
@@ -80,5 +80,20 @@ inline bool WaitClose(int s, int ms) {
   }
   return false;
 }
+
+// A listener on 127.0.0.1 that accepts connections (into its backlog) and
+// never says anything.
+class TSilentListener {
+ public:
+  TSilentListener() { fSocket = Listen(fPort); }
+  ~TSilentListener() { ::close(fSocket); }
+  TSilentListener(const TSilentListener&) = delete;
+  TSilentListener& operator=(const TSilentListener&) = delete;
+  int Port() const { return fPort; }
+
+ private:
+  int fSocket = -1;
+  int fPort = 0;
+};
 
 }  // namespace loopback

@@ -1,0 +1,42 @@
+// Timing helpers of the benchmarks: elapsed seconds, waiting on this
+// thread's events with a deadline, and percentiles. The servers the
+// benchmarks measure are started through testsupport/.
+#pragma once
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace benchtiming {
+
+inline double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Runs this thread's messages until done() or the time is up; done()'s value.
+inline bool PumpUntil(const std::function<bool()>& done, double seconds) {
+  static QTimer* tick = [] {
+    auto* t = new QTimer();  // keeps the wait below from sleeping past the deadline
+    t->start(20);
+    return t;
+  }();
+  (void)tick;
+  const auto start = std::chrono::steady_clock::now();
+  while (!done()) {
+    if (Seconds(start) > seconds) return done();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+inline double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())))];
+}
+
+}  // namespace benchtiming

@@ -1,0 +1,62 @@
+#include "testsupport/InProcessServer.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "core/ErrorRec.h"
+#include "core/OCmdLine.h"
+#include "core/OSettings.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "testsupport/Loopback.h"
+
+namespace testsupport {
+
+std::string NewTempFolder(const std::string& name) {
+  std::string folder = "/tmp/cv-" + name + "-XXXXXX";
+  return mkdtemp(folder.data()) ? folder : std::string();
+}
+
+bool UseDataFolder(const std::string& folder) {
+  if (folder.empty() || !ForceDirectories(folder)) return false;
+  setenv("CORVALLUMEN_HOME", folder.c_str(), 1);
+  RegistrySetFolder("");
+  TRegistry reg(HKEY_LOCAL_MACHINE);
+  return reg.OpenKey(kSettingsKey, true) && reg.WriteInteger("PasswordHashPasses", 1) &&
+         reg.WriteInteger("PasswordHashMemoryKB", 8);
+}
+
+std::string FreePortsSwitch() { return "-ports=127.0.0.1:" + std::to_string(loopback::FreePort()); }
+
+int ListenOnFreeLoopbackPort() {
+  const int port = loopback::FreePort();
+  CmdLine().SetArguments({"-ports=127.0.0.1:" + std::to_string(port)});
+  return port;
+}
+
+bool PrepareServer(const std::string& name) {
+  if (!UseDataFolder(NewTempFolder(name))) return false;
+  ListenOnFreeLoopbackPort();
+  return true;
+}
+
+bool StartServer(TBrowserServer& server, int timeoutMs) {
+  if (!server.Start(false)) return false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!server.StartupDone()) {
+    if (std::chrono::steady_clock::now() > until) {
+      SetLastErr(1, 0, "the server's start-up did not finish");
+      return false;
+    }
+    // Whatever the start-up hands to this thread runs meanwhile.
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,82 @@
+#include "testsupport/ServerProcess.h"
+
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include "platform/Paths.h"
+#include "testsupport/Loopback.h"
+
+namespace testsupport {
+
+namespace {
+// Long enough for a start on a machine busy with other builds.
+constexpr int kReadyWaitMs = 60000;
+}  // namespace
+
+TServerProcess::TServerProcess(std::string home) : fHome(std::move(home)) { ForceDirectories(fHome); }
+
+TServerProcess::~TServerProcess() { Kill(); }
+
+bool TServerProcess::Start(std::vector<std::string> args) {
+  QStringList list;
+  bool hasPorts = false;
+  for (const std::string& a : args) {
+    list << QString::fromStdString(a);
+    hasPorts = hasPorts || a.rfind("-ports", 0) == 0;
+  }
+  fPort = 0;
+  if (!hasPorts) {
+    fPort = loopback::FreePort();
+    list << QString::fromStdString("-ports=" + Address());
+  }
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("CORVALLUMEN_HOME", QString::fromStdString(fHome));
+  fOut.clear();
+  fErr.clear();
+  fProcess = std::make_unique<QProcess>();
+  fProcess->setProcessEnvironment(env);
+  fProcess->start(CV_SERVER_PATH, list);
+  if (!fProcess->waitForStarted(10000)) return false;
+  while (fOut.find("READY") == std::string::npos) {
+    if (!fProcess->waitForReadyRead(kReadyWaitMs)) {
+      fOut += fProcess->readAllStandardOutput().toStdString();
+      fErr += fProcess->readAllStandardError().toStdString();
+      return fOut.find("READY") != std::string::npos;
+    }
+    fOut += fProcess->readAllStandardOutput().toStdString();
+  }
+  return true;
+}
+
+int TServerProcess::RunToEnd(std::vector<std::string> args) {
+  if (Start(std::move(args))) return -1;
+  fProcess->waitForFinished(10000);
+  fErr += fProcess->readAllStandardError().toStdString();
+  return fProcess->exitCode();
+}
+
+bool TServerProcess::Stop() {
+  if (!fProcess || fProcess->state() == QProcess::NotRunning) return false;
+  fProcess->terminate();
+  return WaitStopped();
+}
+
+bool TServerProcess::WaitStopped(int timeoutMs) {
+  if (!fProcess) return false;
+  const bool done = fProcess->state() == QProcess::NotRunning || fProcess->waitForFinished(timeoutMs);
+  fOut += fProcess->readAllStandardOutput().toStdString();
+  return done && fProcess->exitStatus() == QProcess::NormalExit && fProcess->exitCode() == 0 &&
+         fOut.find("STOPPED") != std::string::npos;
+}
+
+void TServerProcess::Kill() {
+  if (!fProcess || fProcess->state() == QProcess::NotRunning) return;
+  fProcess->kill();
+  fProcess->waitForFinished(10000);
+}
+
+std::string TServerProcess::Address() const { return fPort ? "127.0.0.1:" + std::to_string(fPort) : std::string(); }
+
+std::string TServerProcess::DbFolder() const { return JoinPath(fHome, "Projects.QDL/"); }
+
+}  // namespace testsupport

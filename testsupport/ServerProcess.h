@@ -1,0 +1,54 @@
+// The server program (cvserver) in a process of its own: the one way tests
+// and benchmarks start it.
+//
+//   testsupport::TServerProcess server(home);  // its data folder, made when missing
+//   if (!server.Start()) ...;                   // waits for "READY"; Err() holds its error output
+//   client.Connect(server.Address());           // "127.0.0.1:<port>"
+//   server.Stop();                              // SIGTERM: true when it said "STOPPED" and exited 0
+//
+// Without a "-ports" switch among the arguments it listens on a free
+// loopback port. The process is killed (SIGKILL) when the object goes.
+#pragma once
+
+#include <QProcess>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class TServerProcess {
+ public:
+  explicit TServerProcess(std::string home);
+  ~TServerProcess();
+  TServerProcess(const TServerProcess&) = delete;
+  TServerProcess& operator=(const TServerProcess&) = delete;
+
+  // Starts it with the arguments and waits for "READY"; false (with its
+  // output kept) when it ended or fell silent first.
+  bool Start(std::vector<std::string> args = {});
+  // Runs it to its end (a start that must fail); the exit code, -1 when it
+  // started after all.
+  int RunToEnd(std::vector<std::string> args = {});
+  // An orderly stop (SIGTERM); true when it said "STOPPED" and exited 0.
+  bool Stop();
+  // Waits for it to end by itself (an administrator's close); the same
+  // answer as Stop.
+  bool WaitStopped(int timeoutMs = 20000);
+  void Kill();
+
+  // Where it listens when the port was chosen here; "" and 0 otherwise.
+  std::string Address() const;
+  int Port() const { return fPort; }
+  const std::string& Err() const { return fErr; }
+  const std::string& Home() const { return fHome; }
+  std::string DbFolder() const;
+
+ private:
+  std::string fHome;
+  int fPort = 0;
+  std::unique_ptr<QProcess> fProcess;
+  std::string fOut, fErr;
+};
+
+}  // namespace testsupport
