@@ -240,7 +240,7 @@ TEST_F(AutoSetupTest, ProgramWithSwitchURunsBothPassesWithoutAnyWindow) {
 // line on standard output, and nothing written for a refused command line.
 TEST_F(AutoSetupTest, ExitStatusAndOutputTellAScriptHowTheSetUpWent) {
   auto run = [&](const QStringList& arguments, const std::string& home) {
-    return RunTool(CV_PROGRAM_PATH, arguments + QStringList{QString::fromStdString(PortsSwitch())}, home, Folder,
+    return RunTool(CV_PROGRAM_PATH, arguments + QStringList{QString::fromStdString(testsupport::FreePortsSwitch())}, home, Folder,
                    kProcessWaitMs);
   };
   auto switchFor = [](const std::string& ini) { return QStringList{QString::fromStdString("-u=" + ini)}; };

@@ -9,6 +9,8 @@
 
 #include "ServerTestUtil.h"
 #include "ToolRun.h"
+#include "testsupport/Loopback.h"
+#include "testsupport/ServerProcess.h"
 #include "platform/Paths.h"
 
 using namespace servertest;
@@ -17,7 +19,7 @@ namespace {
 
 // A loopback port some other program listens on.
 struct TBusyPort {
-  TBusyPort() : Fd(BindLoopback(Port)) { ::listen(Fd, 1); }
+  TBusyPort() : Fd(loopback::Listen(Port, 1)) {}
   ~TBusyPort() { ::close(Fd); }
   int Port = 0;
   int Fd;
@@ -55,7 +57,7 @@ TEST_F(CvServerTool, RefusesACommandLineItCannotUseWithoutTouchingTheDataFolder)
 TEST_F(CvServerTool, APortItCannotListenOnIsAnErrorAndNeverReady) {
   TBusyPort busy;
   const std::string busyAddress = "127.0.0.1:" + std::to_string(busy.Port);
-  const std::string freeAddress = "127.0.0.1:" + std::to_string(FreePort());
+  const std::string freeAddress = "127.0.0.1:" + std::to_string(loopback::FreePort());
   struct Case {
     std::string Ports;
     int Code;
@@ -72,7 +74,7 @@ TEST_F(CvServerTool, APortItCannotListenOnIsAnErrorAndNeverReady) {
   }
 
   // The same data folder serves once the port is free again.
-  TServerProcess server(JoinPath(Home, "busy"));
+  testsupport::TServerProcess server(JoinPath(Home, "busy"));
   ASSERT_TRUE(server.Start({"-ports=" + freeAddress})) << server.Err();
   EXPECT_TRUE(server.Stop());
 }
