@@ -14,19 +14,19 @@ struct TListSpec {
   int OverlayImage;  // registered as kCrossOverlay; -1 for none
 };
 
-std::unique_ptr<TImageList> Build(const TListSpec& spec) {
-  auto list = std::make_unique<TImageList>(spec.Name, spec.Size);
-  if (!list->LoadStrip(QString(":/bitmaps/") + spec.Resource + ".bmp")) {
+std::unique_ptr<TImageList> Build(const TListSpec& entry) {
+  auto list = std::make_unique<TImageList>(entry.Name, entry.Size);
+  if (!list->LoadStrip(QString(":/bitmaps/") + entry.Resource + ".bmp")) {
     ReportError(LastErr());
     return list;
   }
-  if (spec.MagentaBackground) list->SetBkColor(QColor(255, 0, 255));
-  if (spec.OverlayImage >= 0) list->SetOverlay(spec.OverlayImage, kCrossOverlay);
+  if (entry.MagentaBackground) list->SetBkColor(QColor(255, 0, 255));
+  if (entry.OverlayImage >= 0) list->SetOverlay(entry.OverlayImage, kCrossOverlay);
   return list;
 }
 
-TImageList& Shared(const TListSpec& spec, std::unique_ptr<TImageList>& slot) {
-  if (!slot) slot = Build(spec);
+TImageList& Shared(const TListSpec& entry, std::unique_ptr<TImageList>& slot) {
+  if (!slot) slot = Build(entry);
   return *slot;
 }
 

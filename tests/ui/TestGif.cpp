@@ -39,16 +39,16 @@ TTestGifFrame SolidFrame(int left, int top, int width, int height, uint8_t index
   return f;
 }
 
-std::string WriteTestGif(const TTestGif& spec) {
+std::string WriteTestGif(const TTestGif& picture) {
   std::string out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, WriteToString, &error);
   if (!gif) throw std::runtime_error("EGifOpen");
   EGifSetGifVersion(gif, true);
-  ColorMapObject* global = MakeMap(spec.Colours);
-  Check(EGifPutScreenDesc(gif, spec.Width, spec.Height, 8, spec.Background, global), "screen");
+  ColorMapObject* global = MakeMap(picture.Colours);
+  Check(EGifPutScreenDesc(gif, picture.Width, picture.Height, 8, picture.Background, global), "screen");
   GifFreeMapObject(global);
-  for (const TTestGifFrame& f : spec.Frames) {
+  for (const TTestGifFrame& f : picture.Frames) {
     for (const auto& block : f.LoopBlocks) {
       Check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE), "leader");
       Check(EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0"), "id");

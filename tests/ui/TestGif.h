@@ -32,7 +32,7 @@ inline std::vector<uint8_t> LoopBlock(uint16_t value) {
   return {1, static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
 }
 
-std::string WriteTestGif(const TTestGif& spec);
+std::string WriteTestGif(const TTestGif& picture);
 
 // A frame of one colour index.
 TTestGifFrame SolidFrame(int left, int top, int width, int height, uint8_t index);
