@@ -40,6 +40,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   static QCoreApplication app(*argc, *argv);
   World() = fuzzserver::StartFuzzServer("importer", false);
   World().Server->RunInThread([] {
+    // An input touches more tables than the cache keeps open by default;
+    // each table closed to make room is flushed and synced, which made a
+    // run take a tenth of a second.
+    World().Server->Tables->SetLimit(64);
     World().Server->StorePermissions({{World().UserId, 1, pcProjectAccess, prView | prAdd}});
     return 1;
   });

@@ -46,6 +46,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   World() = StartFuzzServer("traveller", false);
   TFuzzServer& w = World();
   w.Server->RunInThread([&w] {
+    // An input touches more tables than the cache keeps open by default;
+    // each table closed to make room is flushed and synced, which made a
+    // run take a tenth of a second.
+    w.Server->Tables->SetLimit(64);
     gProject = NewProjectWithRights(w, "Home study", pcProjectAccess, prView | prModify);
     return 1;
   });

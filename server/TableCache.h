@@ -91,6 +91,9 @@ class TTableCache {
 
   const std::string& DatabaseFolder() const { return fFolder; }
   size_t Limit() const { return fLimit; }
+  // A larger limit keeps more idle tables open (each close flushes and syncs
+  // its file); a smaller one takes effect as tables are next opened.
+  void SetLimit(size_t limit) { fLimit = limit; }
   // Diagnostics and tests.
   size_t OpenCount() const;
   bool IsOpen(const std::string& path) const;
