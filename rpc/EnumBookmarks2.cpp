@@ -166,8 +166,8 @@ int TEnumBookmarks2::ApplyDeleteMark(const std::string& payload) {
   if (!ReadBulk(payload, false, true, 4, ReadIdEntry, h, ids)) return 0;
   const bool marked = h.State != 0;
   return ApplyBulk(h.User, h.Time, ids, [marked](TEnumBookmark& rec, const TIdEntry&) {
-    if (((rec.Status & kBookmarkDeleteMark) != 0) == marked) return false;
-    rec.Status ^= kBookmarkDeleteMark;
+    if (((rec.Status & kBookmarkMarked) != 0) == marked) return false;
+    rec.Status ^= kBookmarkMarked;
     return true;
   });
 }

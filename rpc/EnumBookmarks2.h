@@ -16,9 +16,6 @@
 #include "core/records/EnumBookmarks.h"
 #include "rpc/ReplicatedCollection.h"
 
-// Bit of a bookmark's Status that marks it deleted.
-constexpr uint8_t kBookmarkDeleteMark = 0x40;
-
 class TEnumBookmarks2 : public TReplicatedCollection<TEnumBookmarks> {
  public:
   explicit TEnumBookmarks2(TReplicaContext context = {});

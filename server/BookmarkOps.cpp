@@ -13,12 +13,6 @@
 
 namespace {
 
-constexpr uint8_t kBookmarkMarked = 0x40;  // deleted-pending
-
-int32_t ProjectAuthor(const TEnumProject& project) {
-  return project.AuthorId != 0 ? project.AuthorId : project.OwnerId;
-}
-
 }  // namespace
 
 bool TBookmarkStore::FillBookmarks(TAsyncEnumBookmarks& stream) {

@@ -44,7 +44,6 @@
 
 namespace {
 
-constexpr uint8_t kBookmarked = 0x01, kBookmarkMarked = 0x40;
 constexpr uint8_t kResourceMarked = 0x02, kResourceLocked = 0x20, kResourceUncounted = 0x80;
 
 bool BookmarkCounts(const TEnumBookmark& b) {
@@ -72,10 +71,6 @@ void SetLimitError(TServerCore& server, uint16_t code, const char* text, int32_t
   SetLastErr(code, 0,
              fmt::sprintf(text, RoundedMB(limit)) +
                  (server.IsAdministrator(userId) ? srverr::kLimitAdminHint : srverr::kLimitUserHint));
-}
-
-int32_t ProjectAuthor(const TEnumProject& project) {
-  return project.AuthorId != 0 ? project.AuthorId : project.OwnerId;
 }
 
 // The category an item takes in the target: the named one (found or made),

@@ -47,8 +47,6 @@
 
 namespace {
 
-constexpr uint8_t kBookmarkListed = 0x01;
-constexpr uint8_t kBookmarkDeletePending = 0x40;
 constexpr uint8_t kResourceDeletePending = 0x02;
 constexpr uint8_t kProjectImported = 0x08;
 constexpr uint8_t kFolderPersonal = 0x04;
@@ -381,7 +379,7 @@ bool TImportRun::ReadBookmarks(TEnumProject& project) {
     bool appended = false;
     if (!fServer.BookmarkStore().StoreBookmark(t.Get(), ProjectId, appended, false, bookmark)) return false;
     fBookmarkIds[oldId] = bookmark.Id;
-    if ((bookmark.Status & kBookmarkListed) && !(bookmark.Status & kBookmarkDeletePending))
+    if ((bookmark.Status & kBookmarked) && !(bookmark.Status & kBookmarkMarked))
       Count(project, bookmark.CategoryId, ckBookmark);
   }
   return true;

@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr uint8_t kBookmarked = 0x01, kBookmarkMarked = 0x40;
 constexpr uint8_t kResourceMarked = 0x02, kResourceLocked = 0x20, kResourceUncounted = 0x80;
 
 std::string CommaList(const std::vector<std::string>& names) {

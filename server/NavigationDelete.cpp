@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr uint8_t kBookmarked = 0x01;  // bookmark status: a real bookmark, never an unbookmarked link
 
 std::string IdArrayText(const std::vector<int32_t>& ids) {
   TMemoryStream s;

@@ -33,12 +33,10 @@
 
 namespace {
 
-constexpr uint8_t kBookmarked = 0x01;        // bookmark status: a real bookmark
-constexpr uint8_t kBookmarkHidden = 0x40;    // bookmark status: not counted as one
 constexpr uint8_t kBookmarkUnvisited = 0x80; // bookmark status: cleared by every visit
 constexpr uint8_t kEntryOfBookmark = 0x40;   // entry flag: the page was a bookmarked page
 
-bool CountsAsBookmark(const TEnumBookmark& b) { return (b.Status & kBookmarked) && !(b.Status & kBookmarkHidden); }
+bool CountsAsBookmark(const TEnumBookmark& b) { return (b.Status & kBookmarked) && !(b.Status & kBookmarkMarked); }
 
 // The link-summary bookmark of the entry's URL: the one already in
 // `summary`, else its BM.dat row (the table's index is "URL"), else a new

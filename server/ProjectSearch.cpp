@@ -24,7 +24,7 @@ namespace {
 constexpr uint8_t kDeletedProject = 0x02;
 // Items a search passes over: bookmarks hidden or waiting for deletion,
 // resources waiting for deletion or deleted.
-constexpr uint8_t kBookmarkHidden = 0x20, kBookmarkPending = 0x40;
+constexpr uint8_t kBookmarkHidden = 0x20;
 constexpr uint8_t kResourcePending = 0x02, kResourceDeleted = 0x80;
 
 int Slot(TSearchItem kind) { return static_cast<int>(kind); }
@@ -237,7 +237,7 @@ bool TSearchRunner::SearchBookmarks(TAsyncSearch& search) {
   }
   return WalkRows(*this, s, TSearchItem::Bookmarks, TServerTable::Bookmarks, "BookmarkId", [&](TDWDataSet* t) {
     TEnumBookmark bookmark;
-    if (!BookmarkStore().ReadBookmarkRow(t, bookmark) || (bookmark.Status & (kBookmarkHidden | kBookmarkPending)) != 0) return true;
+    if (!BookmarkStore().ReadBookmarkRow(t, bookmark) || (bookmark.Status & (kBookmarkHidden | kBookmarkMarked)) != 0) return true;
     s.Words.BeginItem();
     const bool hit = SearchMatchText(search, bookmark.Description) || SearchMatchText(search, bookmark.Keywords) ||
                      SearchMatchText(search, bookmark.Url) || SearchMatchText(search, bookmark.AutoKeywords) ||

@@ -20,10 +20,6 @@ namespace {
 
 constexpr uint8_t kMarked = 0x02, kLocked = 0x20;
 
-int32_t ProjectAuthor(const TEnumProject& project) {
-  return project.AuthorId != 0 ? project.AuthorId : project.OwnerId;
-}
-
 }  // namespace
 
 bool TResourceStore::FillResources(TAsyncEnumResources& stream) {

@@ -40,8 +40,6 @@
 
 namespace {
 
-constexpr uint8_t kBookmarked = 0x01;      // status: a real bookmark
-constexpr uint8_t kBookmarkMarked = 0x40;  // status: deleted-pending
 constexpr int32_t kDefaultCategory = 1;    // "Unknown"
 // Told to the project streams: the project's keyword text changed.
 constexpr int32_t kProjectKeywordsChanged = 0x8600;
@@ -53,10 +51,6 @@ constexpr int32_t kTransferCopy = 1, kTransferMove = 2;
 // A bookmark list as a client submits it: its bookmarks have no id yet.
 
 bool IsActive(const TEnumBookmark& b) { return (b.Status & kBookmarked) && !(b.Status & kBookmarkMarked); }
-
-int32_t ProjectAuthor(const TEnumProject& project) {
-  return project.AuthorId != 0 ? project.AuthorId : project.OwnerId;
-}
 
 // Whether the author lock keeps `userId` from changing the description of a
 // bookmark created by `creatorId`.

@@ -72,10 +72,6 @@ void RefuseRequest(TBrowserSClient& session, const char* why) {
   session.SendError(srverr::kRequestRecordInvalid, 0, fmt::sprintf(srverr::kRequestRecordInvalidText, why));
 }
 
-int32_t ProjectAuthor(const TEnumProject& project) {
-  return project.AuthorId != 0 ? project.AuthorId : project.OwnerId;
-}
-
 bool ResourceCounts(const TEnumResource& resource) { return (resource.Flags & (kMarked | kUncounted)) == 0; }
 
 bool ListHasId(const std::string& packed, int32_t id) {

@@ -25,11 +25,9 @@
 
 namespace {
 
-constexpr uint8_t kBookmarked = 0x01;     // bookmark status: a real bookmark
-constexpr uint8_t kDeletePending = 0x40;  // bookmark status: marked for deletion
 // The status bits only the server sets: a link check never makes or unmakes
 // a bookmark, nor marks one for deletion.
-constexpr uint8_t kServerStatusBits = kBookmarked | kDeletePending;
+constexpr uint8_t kServerStatusBits = kBookmarked | kBookmarkMarked;
 constexpr size_t kLinkCheckSize = 17, kFlagRecordSize = 5;
 constexpr uint8_t kSessionOpen = 0x01;  // session flag: the visit has not ended; left out of the quotient
 
@@ -139,7 +137,7 @@ void TTasksStats::MarkUrlsDeletePending(int32_t userId, int32_t projectId, const
     links->SetIndexFieldNames("BookmarkId");
     TEnumBookmark entry;
     if (!links->FindKey({id}) || !BookmarkStore().ReadBookmarkRow(links.Get(), entry) || (entry.Status & kBookmarked)) continue;
-    entry.Status |= kDeletePending;
+    entry.Status |= kBookmarkMarked;
     entry.ModifierId = userId;
     entry.LastModified = now;
     bool appended = false;

@@ -28,6 +28,11 @@ struct TBookmarkCommentRec {
   friend bool operator==(const TBookmarkCommentRec&, const TBookmarkCommentRec&) = default;
 };
 
+// Status bits of a bookmark row that belong to the server (the others stay
+// as the client sent them).
+constexpr uint8_t kBookmarked = 0x01;      // a real bookmark, not only a visited link
+constexpr uint8_t kBookmarkMarked = 0x40;  // marked for deletion (deleted-pending)
+
 class TEnumBookmark {
  public:
   static constexpr uint16_t Tag = rtBookmark;

@@ -108,6 +108,12 @@ class TEnumProject {
   void ReadTail(TStream& s, uint16_t version, bool blob, double now);
 };
 
+// The project's author, whom the author lock lets change everything: the
+// author when one is set, else the owner.
+inline int32_t ProjectAuthor(const TEnumProject& project) {
+  return project.AuthorId != 0 ? project.AuthorId : project.OwnerId;
+}
+
 class TEnumProjects : public TRecordCollection<TEnumProject, TLinearById<TEnumProject>> {
  public:
   static constexpr uint16_t Tag = rtProjects;

@@ -307,7 +307,7 @@ TEST_F(BookmarkReplica, BulkUpdatesFollowTheirLayouts) {
   r->SetProject(kProject, CacheFile);
   Window(*r, 0, 0);
   std::vector<TEnumBookmark> records = Range(1, 3);
-  records[1].Status = kBookmarkDeleteMark;
+  records[1].Status = kBookmarkMarked;
   Chunks(*r, records, 10);
 
   struct TCase {
@@ -339,7 +339,7 @@ TEST_F(BookmarkReplica, BulkUpdatesFollowTheirLayouts) {
        }},
       {"deletion mark: only where it differs", 0x8300, TBytes().U8(1).I32(45).F64(47003).I32(2).I32(1).I32(2).Str(), 1, true,
        [](const TEnumBookmark& b) {
-         EXPECT_NE(b.Status & kBookmarkDeleteMark, 0);
+         EXPECT_NE(b.Status & kBookmarkMarked, 0);
          EXPECT_EQ(b.ModifierId, 45);
        }},
       {"a count beyond the bytes changes nothing", 0x8000, TBytes().I32(46).F64(1).I32(1000000).I32(1).U8(0).Str(), 0, false,
@@ -365,7 +365,7 @@ TEST_F(BookmarkReplica, BulkUpdatesFollowTheirLayouts) {
   while (!again->CacheLoaded) again->LoadStep();
   ASSERT_NE(again->FindById(1), nullptr);
   EXPECT_EQ(again->FindById(1)->CategoryId, 9);
-  EXPECT_NE(again->FindById(1)->Status & kBookmarkDeleteMark, 0);
+  EXPECT_NE(again->FindById(1)->Status & kBookmarkMarked, 0);
 }
 
 TEST_F(BookmarkReplica, ProgressTextNamesTheProjectAndRoundsHalvesToEven) {

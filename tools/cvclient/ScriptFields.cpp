@@ -139,9 +139,6 @@ bool BuildUserRecord(const std::string& word, std::string& record, std::string& 
   return WriteRecord(user, record, error);
 }
 
-// The status bit of a real bookmark (the others are visits).
-constexpr uint8_t kBookmarkStatusBookmarked = 0x01;
-
 // "url=...,title=...,comment=...,category=N,keywords=...,id=N": a bookmark.
 // Without a category id the record asks for the category the operation
 // names (BookmarkProps' category field), else the default one.
@@ -149,7 +146,7 @@ bool BuildBookmarkRecord(const std::string& word, std::string& record, std::stri
   std::vector<std::pair<std::string, std::string>> items;
   if (!SplitFields(word, {"url", "title", "comment", "category", "keywords", "id"}, items, error)) return false;
   TEnumBookmark bookmark;
-  bookmark.Status = kBookmarkStatusBookmarked;
+  bookmark.Status = kBookmarked;
   bookmark.CategoryId = -1;
   for (const auto& [key, value] : items) {
     int64_t n = 0;
