@@ -30,7 +30,7 @@ bool UseDataFolder(const std::string& folder) {
          reg.WriteInteger("PasswordHashMemoryKB", 8);
 }
 
-std::string FreePortsSwitch() { return "-ports=127.0.0.1:" + std::to_string(loopback::FreePort()); }
+std::string FreePortsSwitch() { return "-ports=" + loopback::FreeAddress(); }
 
 int ListenOnFreeLoopbackPort() {
   const int port = loopback::FreePort();

@@ -2,6 +2,8 @@
 // benchmarks' own servers and the ports servers under test listen on.
 #pragma once
 
+#include <string>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -44,6 +46,11 @@ inline int FreePort() {
   ::close(Listen(port, 1));
   return port;
 }
+
+// "127.0.0.1:<port>", the address form servers and clients take.
+inline std::string Address(int port) { return "127.0.0.1:" + std::to_string(port); }
+// The address of a port that was free a moment ago.
+inline std::string FreeAddress() { return Address(FreePort()); }
 
 // A connection to 127.0.0.1:port with TCP_NODELAY, made from `from` when
 // given; -1 on failure.

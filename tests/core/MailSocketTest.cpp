@@ -139,7 +139,7 @@ TEST(MailSocketOpen, AbortDuringLookupCancels) {
 // time-out.
 TEST(MailSocketConnect, RefusedConnectionFailsWithSocketError) {
   TMailBase mail;
-  mail.Server = "127.0.0.1:" + std::to_string(loopback::FreePort());
+  mail.Server = loopback::FreeAddress();
   mail.ServiceName = "smtp";
   ASSERT_TRUE(mail.Open());
   EXPECT_FALSE(mail.Connect());
@@ -154,7 +154,7 @@ TEST(MailSocketWait, SilentServerTimesOutOrIsAborted) {
   loopback::TSilentListener silent;
   {
     TSMTP smtp;
-    smtp.Server = "127.0.0.1:" + std::to_string(silent.Port());
+    smtp.Server = loopback::Address(silent.Port());
     smtp.TimeOut = 1;
     ASSERT_TRUE(smtp.Open());
     EXPECT_FALSE(smtp.Login());
@@ -164,7 +164,7 @@ TEST(MailSocketWait, SilentServerTimesOutOrIsAborted) {
     smtp.Close();
   }
   TSMTP smtp;
-  smtp.Server = "127.0.0.1:" + std::to_string(silent.Port());
+  smtp.Server = loopback::Address(silent.Port());
   smtp.TimeOut = 60;
   std::vector<int> states;
   std::mutex lock;

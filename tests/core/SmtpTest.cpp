@@ -527,8 +527,8 @@ TEST(SmtpWVSMTP, SendsAndReportsThroughHooks) {
 // an abort during the host look-up.
 TEST(SmtpWVSMTP, FailureCodes) {
   loopback::TSilentListener silent;
-  const std::string refused = "127.0.0.1:" + std::to_string(loopback::FreePort());
-  const std::string quiet = "127.0.0.1:" + std::to_string(silent.Port());
+  const std::string refused = loopback::FreeAddress();
+  const std::string quiet = loopback::Address(silent.Port());
   struct Case {
     std::string Server;
     int32_t Code;

@@ -125,8 +125,8 @@ TEST_F(BriefcaseRemote, ChangesMadeInABriefcaseOnBReachTheProjectOnAOnceUnderAsI
   const std::string homeB = FreshDataFolder();
   Home = homeB;
   PrepareDatabase(false);
-  const std::string addressA = "127.0.0.1:" + std::to_string(loopback::FreePort());
-  const std::string addressB = "127.0.0.1:" + std::to_string(loopback::FreePort());
+  const std::string addressA = loopback::FreeAddress();
+  const std::string addressB = loopback::FreeAddress();
   testsupport::TServerProcess serverA(homeA), serverB(homeB);
   ASSERT_TRUE(serverA.Start({"-ports=" + addressA})) << serverA.Err();
   ASSERT_TRUE(serverB.Start({"-ports=" + addressB})) << serverB.Err();

@@ -57,7 +57,7 @@ TEST_F(CvServerTool, RefusesACommandLineItCannotUseWithoutTouchingTheDataFolder)
 TEST_F(CvServerTool, APortItCannotListenOnIsAnErrorAndNeverReady) {
   TBusyPort busy;
   const std::string busyAddress = "127.0.0.1:" + std::to_string(busy.Port);
-  const std::string freeAddress = "127.0.0.1:" + std::to_string(loopback::FreePort());
+  const std::string freeAddress = loopback::FreeAddress();
   struct Case {
     std::string Ports;
     int Code;

@@ -223,7 +223,7 @@ TEST_F(MailQueue, EachMailToAFailingServerGetsThreeAttemptsAndOneErrorLine) {
 }
 
 TEST_F(MailQueue, AnUnreachableServerIsReportedWithTheSocketFailure) {
-  const std::string server = "127.0.0.1:" + std::to_string(loopback::FreePort());
+  const std::string server = loopback::FreeAddress();
   StartWith(server);
   Queue("bob@example.test", "Ping");
   ASSERT_TRUE(WaitLines(1));

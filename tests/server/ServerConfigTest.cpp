@@ -27,7 +27,7 @@ std::map<int64_t, TRow> ConfigRows(const std::string& folder) {
 
 TEST_F(ServerConfig, ANewDatabaseGetsTheDefaultsAndTheGivenPorts) {
   testsupport::TServerProcess server(JoinPath(Home, "proc"));
-  std::string ports = "127.0.0.1:" + std::to_string(loopback::FreePort());
+  std::string ports = loopback::FreeAddress();
   ASSERT_TRUE(server.Start({"-ports=" + ports})) << server.Err();
   ASSERT_TRUE(server.Stop());
   std::map<int64_t, TRow> rows = ConfigRows(server.DbFolder());

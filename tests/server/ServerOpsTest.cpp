@@ -55,7 +55,7 @@ TEST_F(ServerOps, WithoutALogonOnlyEchoAnswers) {
     Server->FolioBillingBlock(folioBefore);
   });
   const std::string moved =
-      ConfigText([](TServerConfig& c) { c.ServerPorts = "127.0.0.1:" + std::to_string(loopback::FreePort()); });
+      ConfigText([](TServerConfig& c) { c.ServerPorts = loopback::FreeAddress(); });
   struct TCase {
     const char* Operation;
     std::function<void()> Call;
