@@ -1,0 +1,43 @@
+// One repaint of a caption page control with 40 tabs (scrolled to the
+// middle, arrows showing) on the offscreen platform, the layout redone for
+// each repaint. Prints "BENCH caption_page_control_40 ours=<ms> peer=n/a"
+// (the best of several repaints; the target is at most 2 ms).
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ui/CCaptionPageControl.h"
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  TCaptionPageControl pane;
+  pane.resize(800, 300);
+  pane.SetColor(QColor(128, 0, 0));
+  QStringList tabs;
+  for (int i = 0; i < 40; ++i) tabs << QString("Search engine %1").arg(i);
+  pane.SetTabs(tabs);
+  pane.SetActiveTabIndex(20);
+  while (pane.FirstVisibleTab() < 18) {
+    const QPoint arrow = pane.RightButtonRect().center();
+    QMouseEvent press(QEvent::MouseButtonPress, arrow, pane.mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(&pane, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, arrow, pane.mapToGlobal(arrow), Qt::LeftButton, {}, {});
+    QApplication::sendEvent(&pane, &release);
+  }
+  QImage target(pane.size(), QImage::Format_ARGB32_Premultiplied);
+  double best = 1e9;
+  for (int run = 0; run < 20; ++run) {
+    pane.SetCaption(run % 2 ? "Web search" : "Search the web");  // the layout is redone
+    const auto start = std::chrono::steady_clock::now();
+    pane.render(&target);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  std::printf("BENCH caption_page_control_40 ours=%.3f peer=n/a\n", best);
+  return 0;
+}
