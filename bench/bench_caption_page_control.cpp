@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   pane.SetTabs(tabs);
   pane.SetActiveTabIndex(20);
   while (pane.FirstVisibleTab() < 18) {
-    const QPoint arrow = pane.RightButtonRect().center();
+    const QPoint arrow = pane.Layout().rightButton.center();
     QMouseEvent press(QEvent::MouseButtonPress, arrow, pane.mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton, {});
     QApplication::sendEvent(&pane, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, arrow, pane.mapToGlobal(arrow), Qt::LeftButton, {}, {});

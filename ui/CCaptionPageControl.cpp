@@ -103,52 +103,27 @@ void TCaptionPageControl::EnsureLayout() {
   fLaidOutSize = size();
   const QFontMetrics caption(fCaptionFont);
   const int captionHeight = (caption.size(Qt::TextSingleLine, "My").height() * 120 + 50) / 100;
-  fCaptionRect = QRect(0, 0, width(), captionHeight);
-  fTitleWidth = caption.horizontalAdvance(fCaption + "XXX");
-  fStrip = fLeftButton = fRightButton = QRect();
+  fLayout.caption = QRect(0, 0, width(), captionHeight);
+  fLayout.titleWidth = caption.horizontalAdvance(fCaption + "XXX");
+  fLayout.strip = fLayout.leftButton = fLayout.rightButton = QRect();
   if (!fTabs.isEmpty()) {
-    const int available = width() - fTitleWidth;
+    const int available = width() - fLayout.titleWidth;
     int needed = 0;
     for (const QString& tab : fTabs) needed += TabWidth(tab);
-    int left = fTitleWidth, right = width();
-    const int bottom = fCaptionRect.bottom() + 1;
+    int left = fLayout.titleWidth, right = width();
+    const int bottom = fLayout.caption.bottom() + 1;
     if (available < needed) {
       right -= 2 * kArrowWidth;
-      fLeftButton = Span(right, 1, right + kArrowWidth, bottom - 1);
-      fRightButton = fLeftButton.translated(kArrowWidth, 0);
+      fLayout.leftButton = Span(right, 1, right + kArrowWidth, bottom - 1);
+      fLayout.rightButton = fLayout.leftButton.translated(kArrowWidth, 0);
     } else if (fAlignment == taRight) {
       left += available - needed;
       right += available - needed;
     }
-    fStrip = Span(left, 0, right, bottom);
+    fLayout.strip = Span(left, 0, right, bottom);
   }
   fLayoutDirty = false;
   if (OnResize) OnResize(*this);
-}
-
-QRect TCaptionPageControl::CaptionRect() {
-  EnsureLayout();
-  return fCaptionRect;
-}
-
-QRect TCaptionPageControl::TabStripRect() {
-  EnsureLayout();
-  return fStrip;
-}
-
-QRect TCaptionPageControl::LeftButtonRect() {
-  EnsureLayout();
-  return fLeftButton;
-}
-
-QRect TCaptionPageControl::RightButtonRect() {
-  EnsureLayout();
-  return fRightButton;
-}
-
-int TCaptionPageControl::TitleWidth() {
-  EnsureLayout();
-  return fTitleWidth;
 }
 
 // The first visible tab always shows; each next one while it ends within
@@ -156,8 +131,8 @@ int TCaptionPageControl::TitleWidth() {
 std::vector<TCaptionPageControl::TTabPlace> TCaptionPageControl::VisibleTabs() {
   EnsureLayout();
   std::vector<TTabPlace> places;
-  int x = fStrip.left();
-  const int stripRight = fStrip.left() + fStrip.width();
+  int x = fLayout.strip.left();
+  const int stripRight = fLayout.strip.left() + fLayout.strip.width();
   for (int i = fFirstVisible; i < fTabs.size(); ++i) {
     const int right = x + TabWidth(fTabs[i]);
     if (i > fFirstVisible && right > stripRight) break;
@@ -189,22 +164,22 @@ void TCaptionPageControl::paintEvent(QPaintEvent*) {
   PaintCaption(painter);
   PaintBody(painter);
   PaintTabs(painter);
-  if (!fLeftButton.isEmpty()) {
-    PaintArrow(painter, fLeftButton, true, fLeftPressed && fPointerInside);
-    PaintArrow(painter, fRightButton, false, fRightPressed && fPointerInside);
+  if (!fLayout.leftButton.isEmpty()) {
+    PaintArrow(painter, fLayout.leftButton, true, fLeftPressed && fPointerInside);
+    PaintArrow(painter, fLayout.rightButton, false, fRightPressed && fPointerInside);
   }
 }
 
 void TCaptionPageControl::PaintCaption(QPainter& painter) {
-  painter.fillRect(fCaptionRect, palette().color(QPalette::Highlight));
+  painter.fillRect(fLayout.caption, palette().color(QPalette::Highlight));
   painter.setFont(fCaptionFont);
   painter.setPen(palette().color(QPalette::HighlightedText));
-  const QString shown = QFontMetrics(fCaptionFont).elidedText(fCaption, Qt::ElideRight, fCaptionRect.width());
-  painter.drawText(fCaptionRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+  const QString shown = QFontMetrics(fCaptionFont).elidedText(fCaption, Qt::ElideRight, fLayout.caption.width());
+  painter.drawText(fLayout.caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
 void TCaptionPageControl::PaintBody(QPainter& painter) {
-  const int w = width(), h = height(), top = fCaptionRect.bottom() + 1;
+  const int w = width(), h = height(), top = fLayout.caption.bottom() + 1;
   painter.fillRect(Span(0, top, w, h), fColor);
   Lines(painter, Lighter(fColor), {QPoint(0, h - 1), QPoint(0, top), QPoint(w - 2, top)});
   Lines(painter, palette().color(QPalette::Shadow), {QPoint(w - 1, top), QPoint(w - 1, h - 1), QPoint(0, h - 1)});
@@ -213,7 +188,7 @@ void TCaptionPageControl::PaintBody(QPainter& painter) {
 
 void TCaptionPageControl::PaintTabs(QPainter& painter) {
   painter.setFont(font());
-  const int stripBottom = fStrip.top() + fStrip.height();
+  const int stripBottom = fLayout.strip.top() + fLayout.strip.height();
   for (const TTabPlace& tab : VisibleTabs()) {
     const bool active = tab.index == fActive;
     const QRect rect = active ? Span(tab.left - 1, 0, tab.right + 1, stripBottom + 1)
@@ -253,19 +228,19 @@ void TCaptionPageControl::mousePressEvent(QMouseEvent* event) {
   QWidget::mousePressEvent(event);
   EnsureLayout();
   const QPoint point = event->position().toPoint();
-  if (fStrip.contains(point)) {
+  if (fLayout.strip.contains(point)) {
     for (const TTabPlace& tab : VisibleTabs()) {
       if (tab.right > point.x()) {
         SetActiveTabIndex(tab.index);
         break;
       }
     }
-  } else if (fLeftButton.contains(point)) {
+  } else if (fLayout.leftButton.contains(point)) {
     fLeftPressed = fPointerInside = true;
     if (fFirstVisible > 0) --fFirstVisible;
     fRepeat.start(kFirstRepeatMs);
     update();
-  } else if (fRightButton.contains(point)) {
+  } else if (fLayout.rightButton.contains(point)) {
     fRightPressed = fPointerInside = true;
     if (MoreTabsFollow()) ++fFirstVisible;
     fRepeat.start(kFirstRepeatMs);
@@ -276,7 +251,7 @@ void TCaptionPageControl::mousePressEvent(QMouseEvent* event) {
 void TCaptionPageControl::mouseMoveEvent(QMouseEvent* event) {
   QWidget::mouseMoveEvent(event);
   if (!fLeftPressed && !fRightPressed) return;
-  const bool inside = (fLeftPressed ? fLeftButton : fRightButton).contains(event->position().toPoint());
+  const bool inside = (fLeftPressed ? fLayout.leftButton : fLayout.rightButton).contains(event->position().toPoint());
   if (inside == fPointerInside) return;
   fPointerInside = inside;
   update();

@@ -54,12 +54,17 @@ class TCaptionPageControl : public QWidget {
   static QColor Darker(const QColor& face);
   static QColor Lighter(const QColor& face);
 
-  // The layout (computed when needed).
-  QRect CaptionRect();
-  QRect TabStripRect();
-  QRect LeftButtonRect();
-  QRect RightButtonRect();
-  int TitleWidth();
+  // The layout, computed when needed.
+  struct TLayout {
+    QRect caption;  // the bar
+    QRect strip;    // where the tabs go, right of the title
+    QRect leftButton, rightButton;  // empty when the tabs fit
+    int titleWidth = 0;
+  };
+  const TLayout& Layout() {
+    EnsureLayout();
+    return fLayout;
+  }
   int FirstVisibleTab() const { return fFirstVisible; }
   // The tabs that show, left to right, from the first visible tab.
   struct TTabPlace {
@@ -97,8 +102,7 @@ class TCaptionPageControl : public QWidget {
   QColor fColor;
   bool fLayoutDirty = true;
   QSize fLaidOutSize;
-  QRect fCaptionRect, fStrip, fLeftButton, fRightButton;
-  int fTitleWidth = 0;
+  TLayout fLayout;
   int fFirstVisible = 0;
   bool fLeftPressed = false, fRightPressed = false, fPointerInside = false;
   QTimer fRepeat;

@@ -75,77 +75,59 @@ int TPanelBar::TextWidth(const QString& text) const { return fontMetrics().horiz
 void TPanelBar::EnsureLayout() {
   // A hidden panel hears of a resize only when shown: compare the size.
   if (!fLayoutDirty && size() == fLaidOutSize) return;
+  TLayout& out = fLayout;
   const int w = width(), h = height(), e = kSizingEdge;
-  fTabHeight = QFontInfo(font()).pixelSize() + 3 * kEdge;
+  out.tabHeight = QFontInfo(font()).pixelSize() + 3 * kEdge;
   switch (fAlign) {
-    case alTop: fBody = Span(0, 0, w, h - e), fEdge = Span(0, h - e, w, h); break;
-    case alBottom: fBody = Span(0, e, w, h), fEdge = Span(0, 0, w, e); break;
-    case alLeft: fBody = Span(0, 0, w - e, h), fEdge = Span(w - e, 0, w, h); break;
-    case alRight: fBody = Span(e, 0, w, h), fEdge = Span(0, 0, e, h); break;
-    default: fBody = rect(), fEdge = QRect(); break;
+    case alTop:
+      out.body = Span(0, 0, w, h - e);
+      out.edge = Span(0, h - e, w, h);
+      break;
+    case alBottom:
+      out.body = Span(0, e, w, h);
+      out.edge = Span(0, 0, w, e);
+      break;
+    case alLeft:
+      out.body = Span(0, 0, w - e, h);
+      out.edge = Span(w - e, 0, w, h);
+      break;
+    case alRight:
+      out.body = Span(e, 0, w, h);
+      out.edge = Span(0, 0, e, h);
+      break;
+    default:
+      out.body = rect();
+      out.edge = QRect();
+      break;
   }
-  const int left = fBody.left(), top = fBody.top(), right = Right(fBody);
+  const int left = out.body.left(), top = out.body.top(), right = Right(out.body);
   if (Vertical()) {
-    fHeader = Span(left, top, left + kVerticalHeader, Bottom(fBody));
-    fClose = Span(left + 2, top + 2, left + 2 + kCloseSize, top + 2 + kCloseSize);
+    out.header = Span(left, top, left + kVerticalHeader, Bottom(out.body));
+    out.close = Span(left + 2, top + 2, left + 2 + kCloseSize, top + 2 + kCloseSize);
+    out.minimumWidth = 0;
   } else {
-    fHeader = Span(left, top, right, top + 2 * fTabHeight + 4);
-    fClose = Span(right - 2 - kCloseSize, top + 2, right - 2, top + 2 + kCloseSize);
+    out.header = Span(left, top, right, top + 2 * out.tabHeight + 4);
+    out.close = Span(right - 2 - kCloseSize, top + 2, right - 2, top + 2 + kCloseSize);
     int needed = 3;
     for (int i = 1; i < fTabs.size(); ++i) needed += TextWidth(fTabs[i]) + 11;
-    fMinimumWidth = std::max(needed, 24 + (fTabs.isEmpty() ? 0 : TextWidth(fTabs[0])));
-    fHover.SetRect(fHeader);
+    out.minimumWidth = std::max(needed, 24 + (fTabs.isEmpty() ? 0 : TextWidth(fTabs[0])));
+    fHover.SetRect(out.header);
   }
   // The client area: beside the header along the top or bottom, below it
   // otherwise; never over the sizing edge.
-  const int headerBottom = Bottom(fHeader);
+  const int headerBottom = Bottom(out.header);
   switch (fAlign) {
-    case alTop: fClient = Span(kVerticalHeader, 0, w, h - e); break;
-    case alBottom: fClient = Span(kVerticalHeader, e, w, h); break;
-    case alLeft: fClient = Span(0, headerBottom, w - e, h); break;
-    case alRight: fClient = Span(e, headerBottom, w, h); break;
-    default: fClient = Span(0, headerBottom, w, h); break;
+    case alTop: out.client = Span(kVerticalHeader, 0, w, h - e); break;
+    case alBottom: out.client = Span(kVerticalHeader, e, w, h); break;
+    case alLeft: out.client = Span(0, headerBottom, w - e, h); break;
+    case alRight: out.client = Span(e, headerBottom, w, h); break;
+    default: out.client = Span(0, headerBottom, w, h); break;
   }
-  setContentsMargins(fClient.left(), fClient.top(), w - Right(fClient), h - Bottom(fClient));
+  setContentsMargins(out.client.left(), out.client.top(), w - Right(out.client), h - Bottom(out.client));
   fLayoutDirty = false;
   fLaidOutSize = size();
   // Last: a visible panel lays itself out again from the resize.
-  if (!Vertical() && w < fMinimumWidth) resize(fMinimumWidth, h);
-}
-
-QRect TPanelBar::BodyRect() {
-  EnsureLayout();
-  return fBody;
-}
-
-QRect TPanelBar::SizingEdgeRect() {
-  EnsureLayout();
-  return fEdge;
-}
-
-QRect TPanelBar::HeaderRect() {
-  EnsureLayout();
-  return fHeader;
-}
-
-QRect TPanelBar::CloseButtonRect() {
-  EnsureLayout();
-  return fClose;
-}
-
-QRect TPanelBar::ClientRect() {
-  EnsureLayout();
-  return fClient;
-}
-
-int TPanelBar::TabHeight() {
-  EnsureLayout();
-  return fTabHeight;
-}
-
-int TPanelBar::MinimumWidth() {
-  EnsureLayout();
-  return fMinimumWidth;
+  if (w < out.minimumWidth) resize(out.minimumWidth, h);
 }
 
 // The first tab alone in the first row, the others side by side in the
@@ -154,11 +136,12 @@ std::vector<QRect> TPanelBar::TabRects() {
   EnsureLayout();
   std::vector<QRect> rects;
   if (Vertical()) return rects;
-  const int left = fHeader.left() + 2, firstRow = fHeader.top() + 2, secondRow = firstRow + fTabHeight;
+  const int left = fLayout.header.left() + 2, firstRow = fLayout.header.top() + 2;
+  const int secondRow = firstRow + fLayout.tabHeight;
   int x = left;
   for (int i = 0; i < fTabs.size(); ++i) {
     const int top = i == 0 ? firstRow : secondRow;
-    const QRect tab = Span(x, top, x + TextWidth(fTabs[i]) + 10, top + fTabHeight);
+    const QRect tab = Span(x, top, x + TextWidth(fTabs[i]) + 10, top + fLayout.tabHeight);
     rects.push_back(tab);
     x = i == 0 ? left : Right(tab);
   }
@@ -176,20 +159,20 @@ void TPanelBar::paintEvent(QPaintEvent*) {
   EnsureLayout();
   QPainter painter(this);
   const QColor face = palette().color(QPalette::Button);
-  painter.fillRect(fHeader, face);
+  painter.fillRect(fLayout.header, face);
   painter.setFont(font());
   if (Vertical()) {
     // Text along the narrow header would run upwards; it shows no tabs.
     painter.save();
-    painter.translate(fHeader.left(), Bottom(fHeader));
+    painter.translate(fLayout.header.left(), Bottom(fLayout.header));
     SetFontEscapement(painter, 90);
     painter.restore();
   } else {
     PaintTabs(painter);
   }
   PaintCloseButton(painter);
-  painter.fillRect(fClient, face);
-  painter.fillRect(fEdge, face);
+  painter.fillRect(fLayout.client, face);
+  painter.fillRect(fLayout.edge, face);
 }
 
 void TPanelBar::PaintTabs(QPainter& painter) {
@@ -208,7 +191,7 @@ void TPanelBar::PaintTabs(QPainter& painter) {
 void TPanelBar::PaintCloseButton(QPainter& painter) {
   QStyleOption option;
   option.initFrom(this);
-  option.rect = fClose;
+  option.rect = fLayout.close;
   option.state &= ~QStyle::State_MouseOver;
   if (fCloseHot) option.state |= QStyle::State_MouseOver | QStyle::State_Raised;
   if (fCloseHot && fClosePressed) option.state |= QStyle::State_Sunken;
@@ -219,14 +202,14 @@ void TPanelBar::mouseMoveEvent(QMouseEvent* event) {
   QWidget::mouseMoveEvent(event);
   EnsureLayout();
   const QPoint point = event->position().toPoint();
-  if (fEdge.contains(point) && fAlign != alNone)
+  if (fLayout.edge.contains(point) && fAlign != alNone)
     setCursor(Vertical() ? Qt::SplitVCursor : Qt::SplitHCursor);
   else
     unsetCursor();
-  const bool hot = fClose.contains(point);
+  const bool hot = fLayout.close.contains(point);
   if (hot != fCloseHot) {
     fCloseHot = hot;
-    update(fClose);
+    update(fLayout.close);
   }
   if (fSizing) SizeTo(point);
 }
@@ -241,7 +224,7 @@ void TPanelBar::SizeTo(QPoint pointer) {
     case alTop: resize(width(), std::clamp(pointer.y() + fGrabOffset, 0, maxHeight)); break;
     case alBottom: resize(width(), std::clamp(height() - (pointer.y() - fGrabOffset), 0, maxHeight)); break;
     case alLeft:
-      resize(std::max(std::clamp(pointer.x() + fGrabOffset, 0, maxWidth), fMinimumWidth), height());
+      resize(std::max(std::clamp(pointer.x() + fGrabOffset, 0, maxWidth), fLayout.minimumWidth), height());
       repaint();
       break;
     case alRight: resize(std::clamp(width() - (pointer.x() - fGrabOffset), 0, maxWidth), height()); break;
@@ -254,22 +237,22 @@ void TPanelBar::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   EnsureLayout();
   const QPoint point = event->position().toPoint();
-  fCloseHot = fClose.contains(point);
+  fCloseHot = fLayout.close.contains(point);
   if (fCloseHot) {
     fClosePressed = true;
-    update(fClose);
+    update(fLayout.close);
   }
-  if (fHeader.contains(point)) {
+  if (fLayout.header.contains(point)) {
     const int tab = TabAt(point);
     if (tab >= 0) SetActiveTabIndex(tab);
   }
-  if (fEdge.contains(point)) {
+  if (fLayout.edge.contains(point)) {
     fSizing = true;
     switch (fAlign) {
-      case alTop: fGrabOffset = Bottom(fEdge) - point.y(); break;
-      case alBottom: fGrabOffset = point.y() - fEdge.top(); break;
-      case alLeft: fGrabOffset = Right(fEdge) - point.x(); break;
-      default: fGrabOffset = point.x() - fEdge.left(); break;
+      case alTop: fGrabOffset = Bottom(fLayout.edge) - point.y(); break;
+      case alBottom: fGrabOffset = point.y() - fLayout.edge.top(); break;
+      case alLeft: fGrabOffset = Right(fLayout.edge) - point.x(); break;
+      default: fGrabOffset = point.x() - fLayout.edge.left(); break;
     }
   }
 }
@@ -280,8 +263,8 @@ void TPanelBar::mouseReleaseEvent(QMouseEvent* event) {
   fSizing = false;
   if (!fClosePressed) return;
   fClosePressed = false;
-  update(fClose);
-  if (fClose.contains(event->position().toPoint()) && OnClose) OnClose(*this);
+  update(fLayout.close);
+  if (fLayout.close.contains(event->position().toPoint()) && OnClose) OnClose(*this);
 }
 
 // A drag is watched, never taken: the enter is accepted only so that the

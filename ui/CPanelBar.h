@@ -49,14 +49,20 @@ class TPanelBar : public QWidget {
 
   TNotifyEvent OnTabChange, OnClose;
 
-  // The layout (computed when needed).
-  QRect BodyRect();
-  QRect SizingEdgeRect();
-  QRect HeaderRect();
-  QRect CloseButtonRect();
-  QRect ClientRect();
-  int TabHeight();
-  int MinimumWidth();
+  // The layout, computed when needed.
+  struct TLayout {
+    QRect body;    // all but the sizing edge
+    QRect edge;    // the sizing edge (none when not docked)
+    QRect header;  // the tabs and the close button
+    QRect close;
+    QRect client;  // what children get
+    int tabHeight = 0;
+    int minimumWidth = 0;  // what the tabs need (not along the top or bottom)
+  };
+  const TLayout& Layout() {
+    EnsureLayout();
+    return fLayout;
+  }
   // The tabs as drawn, by index; none along the top or bottom.
   std::vector<QRect> TabRects();
   // The tab under the point, or -1.
@@ -96,8 +102,7 @@ class TPanelBar : public QWidget {
   int fActive = -1;
   bool fLayoutDirty = true;
   QSize fLaidOutSize;
-  QRect fBody, fEdge, fHeader, fClose, fClient;
-  int fTabHeight = 0, fMinimumWidth = 0;
+  TLayout fLayout;
   bool fCloseHot = false, fClosePressed = false;
   bool fSizing = false;
   int fGrabOffset = 0;

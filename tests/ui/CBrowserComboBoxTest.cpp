@@ -218,7 +218,9 @@ TEST_F(AddressCombo, EnterReachesTheKeyEventsButNeverTheEdit) {
   combo_.OnKeyDown = [this](TBrowserComboBox&, int& key, Qt::KeyboardModifiers) {
     Events += "down:" + std::to_string(key) + " ";
   };
-  combo_.OnKeyPress = [this](TBrowserComboBox&, QChar& key) { Events += "press:" + std::to_string(key.unicode()) + " "; };
+  combo_.OnKeyPress = [this](TBrowserComboBox&, QChar& key) {
+    Events += "press:" + std::to_string(key.unicode()) + " ";
+  };
   QTest::keyClicks(QApplication::focusWidget(), "ab");
   EXPECT_EQ(combo_.Text(), "ab");
   Events.clear();

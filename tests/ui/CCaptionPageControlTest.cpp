@@ -31,11 +31,11 @@ class CaptionPageControl : public ::testing::Test {
     QStringList names;
     for (int i = 0; i < tabs; ++i) names << QString("Engine number %1").arg(i);
     pane_.SetTabs(names);
-    pane_.resize(pane_.TitleWidth() + TabWidth(names[0]) + 30, 120);
+    pane_.resize(pane_.Layout().titleWidth + TabWidth(names[0]) + 30, 120);
   }
   QRgb Pixel(QPoint p) { return pane_.grab().toImage().pixel(p); }
   void PressRightArrow() {
-    QTest::mousePress(&pane_, Qt::LeftButton, {}, pane_.RightButtonRect().center());
+    QTest::mousePress(&pane_, Qt::LeftButton, {}, pane_.Layout().rightButton.center());
   }
 
   TCaptionPageControl pane_;
@@ -50,7 +50,7 @@ TEST_F(CaptionPageControl, NewPaneDefaults) {
   EXPECT_EQ(fresh.ActiveTabIndex(), -1);
   EXPECT_EQ(fresh.CaptionFont(), fresh.font());
   EXPECT_FALSE(fresh.RepeatTimer().isActive());
-  EXPECT_TRUE(fresh.TabStripRect().isEmpty());
+  EXPECT_TRUE(fresh.Layout().strip.isEmpty());
   EXPECT_TRUE(fresh.VisibleTabs().empty());
 }
 
@@ -71,7 +71,7 @@ TEST(CaptionPageControlColours, EdgesShiftEachChannelBy51Clamped) {
 
 TEST_F(CaptionPageControl, BodyAndCaptionBarColours) {
   const QImage shown = pane_.grab().toImage();
-  const int top = pane_.CaptionRect().height();
+  const int top = pane_.Layout().caption.height();
   EXPECT_EQ(shown.pixelColor(200, 60), kMaroon);
   EXPECT_EQ(shown.pixelColor(0, 60), QColor(179, 51, 51)) << "light edge on the left";
   EXPECT_EQ(shown.pixelColor(200, top), QColor(179, 51, 51)) << "light edge under the caption";
@@ -82,15 +82,16 @@ TEST_F(CaptionPageControl, BodyAndCaptionBarColours) {
 
 TEST_F(CaptionPageControl, CaptionAndTabMeasures) {
   const QFontMetrics caption(pane_.CaptionFont());
-  EXPECT_EQ(pane_.CaptionRect(),
+  EXPECT_EQ(pane_.Layout().caption,
             QRect(0, 0, 400, (caption.size(Qt::TextSingleLine, "My").height() * 120 + 50) / 100));
-  EXPECT_EQ(pane_.TitleWidth(), caption.horizontalAdvance("SearchXXX"));
+  EXPECT_EQ(pane_.Layout().titleWidth, caption.horizontalAdvance("SearchXXX"));
   QFont bigger = pane_.CaptionFont();
   bigger.setPointSize(bigger.pointSize() * 2);
   pane_.SetCaptionFont(bigger);
-  EXPECT_EQ(pane_.TitleWidth(), QFontMetrics(bigger).horizontalAdvance("SearchXXX")) << "the layout follows the font";
+  EXPECT_EQ(pane_.Layout().titleWidth, QFontMetrics(bigger).horizontalAdvance("SearchXXX"))
+      << "the layout follows the font";
   pane_.SetCaption("Web");
-  EXPECT_EQ(pane_.TitleWidth(), QFontMetrics(bigger).horizontalAdvance("WebXXX"));
+  EXPECT_EQ(pane_.Layout().titleWidth, QFontMetrics(bigger).horizontalAdvance("WebXXX"));
 }
 
 TEST_F(CaptionPageControl, TabsThatFitFollowTheAlignment) {
@@ -102,28 +103,28 @@ TEST_F(CaptionPageControl, TabsThatFitFollowTheAlignment) {
   EXPECT_EQ(tabs[2].right, 400) << "flush right";
   EXPECT_EQ(tabs[1].left, tabs[0].right);
   EXPECT_EQ(tabs[1].right - tabs[1].left, TabWidth("News"));
-  EXPECT_TRUE(pane_.RightButtonRect().isEmpty());
+  EXPECT_TRUE(pane_.Layout().rightButton.isEmpty());
   // The drawn tab (in Color) and the bar beside it (the caption colour).
-  const int low = pane_.CaptionRect().height() - 2;
+  const int low = pane_.Layout().caption.height() - 2;
   EXPECT_EQ(QColor(Pixel(QPoint(tabs[1].left + 3, low))), kMaroon);
   EXPECT_EQ(QColor(Pixel(QPoint(tabs[0].left - 3, low))), pane_.palette().color(QPalette::Highlight));
 
   pane_.SetTabAlignment(TCaptionPageControl::taLeft);
   tabs = pane_.VisibleTabs();
   ASSERT_EQ(tabs.size(), 3u);
-  EXPECT_EQ(tabs[0].left, pane_.TitleWidth()) << "right after the title";
+  EXPECT_EQ(tabs[0].left, pane_.Layout().titleWidth) << "right after the title";
   EXPECT_EQ(QColor(Pixel(QPoint(tabs[0].left + 3, low))), kMaroon);
   EXPECT_EQ(QColor(Pixel(QPoint(tabs[2].right + 3, low))), pane_.palette().color(QPalette::Highlight));
 }
 
 TEST_F(CaptionPageControl, TabsThatDoNotFitGetArrows) {
   Crowd(3);
-  const QRect strip = pane_.TabStripRect();
-  EXPECT_EQ(strip.left(), pane_.TitleWidth());
+  const QRect strip = pane_.Layout().strip;
+  EXPECT_EQ(strip.left(), pane_.Layout().titleWidth);
   EXPECT_EQ(strip.right() + 1, pane_.width() - 20);
-  const int bottom = pane_.CaptionRect().height();
-  EXPECT_EQ(pane_.LeftButtonRect(), QRect(pane_.width() - 20, 1, 10, bottom - 2));
-  EXPECT_EQ(pane_.RightButtonRect(), QRect(pane_.width() - 10, 1, 10, bottom - 2));
+  const int bottom = pane_.Layout().caption.height();
+  EXPECT_EQ(pane_.Layout().leftButton, QRect(pane_.width() - 20, 1, 10, bottom - 2));
+  EXPECT_EQ(pane_.Layout().rightButton, QRect(pane_.width() - 10, 1, 10, bottom - 2));
   ASSERT_EQ(pane_.VisibleTabs().size(), 1u);
   EXPECT_EQ(pane_.VisibleTabs()[0].index, 0);
 }
@@ -142,19 +143,19 @@ TEST_F(CaptionPageControl, HoldingTheRightArrowScrollsUntilTheLastTabShows) {
   EXPECT_EQ(pane_.VisibleTabs().back().index, 3);
   pane_.RepeatTick();
   EXPECT_EQ(pane_.FirstVisibleTab(), 3) << "the last tab shows: no further";
-  QTest::mouseRelease(&pane_, Qt::LeftButton, {}, pane_.RightButtonRect().center());
+  QTest::mouseRelease(&pane_, Qt::LeftButton, {}, pane_.Layout().rightButton.center());
   EXPECT_FALSE(pane_.RepeatTimer().isActive());
 
   // Back with the left arrow; dragged off the arrow, the repeat pauses.
-  QTest::mousePress(&pane_, Qt::LeftButton, {}, pane_.LeftButtonRect().center());
+  QTest::mousePress(&pane_, Qt::LeftButton, {}, pane_.Layout().leftButton.center());
   EXPECT_EQ(pane_.FirstVisibleTab(), 2);
   QTest::mouseMove(&pane_, QPoint(5, 60));
   pane_.RepeatTick();
   EXPECT_EQ(pane_.FirstVisibleTab(), 2);
-  QTest::mouseMove(&pane_, pane_.LeftButtonRect().center());
+  QTest::mouseMove(&pane_, pane_.Layout().leftButton.center());
   pane_.RepeatTick();
   EXPECT_EQ(pane_.FirstVisibleTab(), 1);
-  QTest::mouseRelease(&pane_, Qt::LeftButton, {}, pane_.LeftButtonRect().center());
+  QTest::mouseRelease(&pane_, Qt::LeftButton, {}, pane_.Layout().leftButton.center());
   EXPECT_EQ(Events, "") << "scrolling selects nothing";
 }
 
@@ -164,17 +165,17 @@ TEST_F(CaptionPageControl, FortyTabsScrollToTheEnd) {
   for (int tick = 0; tick < 60; ++tick) pane_.RepeatTick();
   EXPECT_EQ(pane_.FirstVisibleTab(), 39);
   EXPECT_EQ(pane_.VisibleTabs().back().index, 39);
-  QTest::mouseRelease(&pane_, Qt::LeftButton, {}, pane_.RightButtonRect().center());
+  QTest::mouseRelease(&pane_, Qt::LeftButton, {}, pane_.Layout().rightButton.center());
   const QImage shown = pane_.grab().toImage();
-  const int low = pane_.CaptionRect().height() - 2;
-  EXPECT_EQ(shown.pixelColor(pane_.TabStripRect().left() + 3, low), kMaroon) << "the last tab is drawn";
+  const int low = pane_.Layout().caption.height() - 2;
+  EXPECT_EQ(shown.pixelColor(pane_.Layout().strip.left() + 3, low), kMaroon) << "the last tab is drawn";
 }
 
 TEST_F(CaptionPageControl, ClickingATabSelectsItUnlessVetoed) {
   pane_.SetTabs({"Web", "News", "Images"});
   EXPECT_EQ(pane_.ActiveTabIndex(), 0);
   const auto tabs = pane_.VisibleTabs();
-  const int y = pane_.CaptionRect().height() / 2;
+  const int y = pane_.Layout().caption.height() / 2;
   QTest::mouseClick(&pane_, Qt::LeftButton, {}, QPoint(tabs[2].left + 1, y));
   EXPECT_EQ(Events, "changing:2 change:2 ");
   Events.clear();
@@ -199,7 +200,7 @@ TEST_F(CaptionPageControl, TabListChangesCorrectTheActiveTabSilently) {
   EXPECT_EQ(pane_.ActiveTabIndex(), 1) << "the new last tab";
   pane_.SetTabs({});
   EXPECT_EQ(pane_.ActiveTabIndex(), -1);
-  EXPECT_TRUE(pane_.TabStripRect().isEmpty());
+  EXPECT_TRUE(pane_.Layout().strip.isEmpty());
   EXPECT_EQ(Events, "");
 }
 
@@ -207,7 +208,7 @@ TEST_F(CaptionPageControl, AShorterListDoesNotLeaveTheRowScrolledPastItsEnd) {
   Crowd(6);
   PressRightArrow();
   for (int tick = 0; tick < 6; ++tick) pane_.RepeatTick();
-  QTest::mouseRelease(&pane_, Qt::LeftButton, {}, pane_.RightButtonRect().center());
+  QTest::mouseRelease(&pane_, Qt::LeftButton, {}, pane_.Layout().rightButton.center());
   ASSERT_EQ(pane_.FirstVisibleTab(), 5);
   pane_.SetTabs({"Web", "News"});
   ASSERT_FALSE(pane_.VisibleTabs().empty());

@@ -59,13 +59,13 @@ TEST_F(PanelBar, NewBarDefaults) {
 
 TEST_F(PanelBar, FirstTabAloneThenTheOthersSideBySide) {
   const int tabHeight = QFontInfo(bar_->font()).pixelSize() + 3 * TPanelBar::kEdge;
-  ASSERT_EQ(bar_->TabHeight(), tabHeight);
+  ASSERT_EQ(bar_->Layout().tabHeight, tabHeight);
   const auto tabs = bar_->TabRects();
   ASSERT_EQ(tabs.size(), 3u);
   EXPECT_EQ(tabs[0], QRect(2, 2, TextWidth("Explorer") + 10, tabHeight));
   EXPECT_EQ(tabs[1], QRect(2, 2 + tabHeight, TextWidth("Project") + 10, tabHeight));
   EXPECT_EQ(tabs[2], QRect(tabs[1].right() + 1, 2 + tabHeight, TextWidth("My Scrapbook") + 10, tabHeight));
-  EXPECT_EQ(bar_->HeaderRect().height(), 2 * tabHeight + 4);
+  EXPECT_EQ(bar_->Layout().header.height(), 2 * tabHeight + 4);
 
   bar_->SetActiveTabIndex(1);
   const QImage shown = bar_->grab().toImage();
@@ -77,7 +77,7 @@ TEST_F(PanelBar, FirstTabAloneThenTheOthersSideBySide) {
 }
 
 TEST_F(PanelBar, LayoutFollowsTheAlignment) {
-  const int t = bar_->TabHeight(), header = 2 * t + 4;
+  const int t = bar_->Layout().tabHeight, header = 2 * t + 4;
   const struct {
     TPanelBar::TAlign align;
     QRect body, edge, header, close, client;
@@ -92,25 +92,26 @@ TEST_F(PanelBar, LayoutFollowsTheAlignment) {
   for (const auto& c : cases) {
     bar_->SetAlign(c.align);
     bar_->resize(300, 150);
-    EXPECT_EQ(bar_->BodyRect(), c.body) << c.align;
-    EXPECT_EQ(bar_->SizingEdgeRect(), c.edge) << c.align;
-    EXPECT_EQ(bar_->HeaderRect(), c.header) << c.align;
-    EXPECT_EQ(bar_->CloseButtonRect(), c.close) << c.align;
-    EXPECT_EQ(bar_->ClientRect(), c.client) << c.align;
+    EXPECT_EQ(bar_->Layout().body, c.body) << c.align;
+    EXPECT_EQ(bar_->Layout().edge, c.edge) << c.align;
+    EXPECT_EQ(bar_->Layout().header, c.header) << c.align;
+    EXPECT_EQ(bar_->Layout().close, c.close) << c.align;
+    EXPECT_EQ(bar_->Layout().client, c.client) << c.align;
     EXPECT_EQ(bar_->contentsRect(), c.client) << c.align << ": children get the client area";
   }
 }
 
 TEST_F(PanelBar, NeverNarrowerThanItsTabs) {
-  const int minimum = std::max(TextWidth("Project") + 11 + TextWidth("My Scrapbook") + 11 + 3, 24 + TextWidth("Explorer"));
-  EXPECT_EQ(bar_->MinimumWidth(), minimum);
+  const int minimum =
+      std::max(TextWidth("Project") + 11 + TextWidth("My Scrapbook") + 11 + 3, 24 + TextWidth("Explorer"));
+  EXPECT_EQ(bar_->Layout().minimumWidth, minimum);
   EXPECT_EQ(bar_->width(), std::max(70, minimum));
   bar_->resize(10, 100);
   EXPECT_EQ(bar_->width(), minimum);
   TPanelBar hidden;
   hidden.SetTabs({"A", "A much longer second tab than fits in seventy"});
   EXPECT_GT(hidden.width(), 70);
-  EXPECT_EQ(hidden.width(), hidden.MinimumWidth());
+  EXPECT_EQ(hidden.width(), hidden.Layout().minimumWidth);
   hidden.SetAlign(TPanelBar::alTop);
   hidden.resize(10, 100);
   EXPECT_EQ(hidden.width(), 10) << "along the top the tabs are not shown";
@@ -162,11 +163,11 @@ TEST_F(PanelBar, SizingEdgeClampsToTheParentAndTheTabs) {
   Mouse(QEvent::MouseMove, QPoint(800, 150));
   EXPECT_EQ(bar_->width(), 500) << "the parent's client width";
   Mouse(QEvent::MouseMove, QPoint(-50, 150));
-  EXPECT_EQ(bar_->width(), bar_->MinimumWidth());
+  EXPECT_EQ(bar_->width(), bar_->Layout().minimumWidth);
   Mouse(QEvent::MouseButtonRelease, QPoint(-50, 150), Qt::NoButton);
   EXPECT_FALSE(bar_->Sizing());
   Mouse(QEvent::MouseMove, QPoint(200, 150), Qt::NoButton);
-  EXPECT_EQ(bar_->width(), bar_->MinimumWidth());
+  EXPECT_EQ(bar_->width(), bar_->Layout().minimumWidth);
   Mouse(QEvent::MouseMove, QPoint(5, 150), Qt::NoButton);
   EXPECT_NE(bar_->cursor().shape(), Qt::SplitHCursor);
 }
@@ -214,7 +215,7 @@ TEST_F(PanelBar, TabListChangesCorrectTheActiveTabSilently) {
 }
 
 TEST_F(PanelBar, CloseOnlyWhenReleasedOverTheButton) {
-  const QPoint close = bar_->CloseButtonRect().center();
+  const QPoint close = bar_->Layout().close.center();
   Mouse(QEvent::MouseMove, close, Qt::NoButton);
   EXPECT_TRUE(bar_->CloseHot());
   Mouse(QEvent::MouseButtonPress, close);
@@ -235,7 +236,7 @@ TEST_F(PanelBar, AlongTheTopOrBottomNoTabsShow) {
     bar_->resize(300, 150);
     EXPECT_TRUE(bar_->TabRects().empty());
     const QImage shown = bar_->grab().toImage();
-    const QRect header = bar_->HeaderRect();
+    const QRect header = bar_->Layout().header;
     const QColor active = bar_->palette().color(QPalette::Highlight);
     int activePixels = 0;
     for (int y = header.top(); y <= header.bottom(); ++y)
