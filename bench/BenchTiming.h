@@ -33,6 +33,17 @@ inline bool PumpUntil(const std::function<bool()>& done, double seconds) {
   return true;
 }
 
+// The shortest of `runs` runs of the work, in milliseconds.
+inline double BestMs(int runs, const std::function<void(int run)>& work) {
+  double best = 1e300;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    work(run);
+    best = std::min(best, Seconds(start) * 1000);
+  }
+  return best;
+}
+
 inline double Percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());

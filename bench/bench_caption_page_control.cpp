@@ -5,11 +5,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "BenchTiming.h"
 #include "ui/CCaptionPageControl.h"
 
 int main(int argc, char** argv) {
@@ -30,14 +29,10 @@ int main(int argc, char** argv) {
     QApplication::sendEvent(&pane, &release);
   }
   QImage target(pane.size(), QImage::Format_ARGB32_Premultiplied);
-  double best = 1e9;
-  for (int run = 0; run < 20; ++run) {
+  const double best = benchtiming::BestMs(20, [&](int run) {
     pane.SetCaption(run % 2 ? "Web search" : "Search the web");  // the layout is redone
-    const auto start = std::chrono::steady_clock::now();
     pane.render(&target);
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
+  });
   std::printf("BENCH caption_page_control_40 ours=%.3f peer=n/a\n", best);
   return 0;
 }

@@ -5,10 +5,10 @@
 #include <QApplication>
 #include <QPainter>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "BenchTiming.h"
 #include "ui/CPaintPanel.h"
 
 int main(int argc, char** argv) {
@@ -27,14 +27,7 @@ int main(int argc, char** argv) {
   for (bool tile : {false, true}) {
     panel.SetAutoSizeHorizontal(!tile);
     panel.SetTile(tile);
-    double best = 1e9;
-    for (int run = 0; run < 20; ++run) {
-      const auto start = std::chrono::steady_clock::now();
-      panel.render(&target);
-      const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-      best = std::min(best, took.count());
-    }
-    worst = std::max(worst, best);
+    worst = std::max(worst, benchtiming::BestMs(20, [&](int) { panel.render(&target); }));
   }
   std::printf("BENCH paint_panel_1600 ours=%.3f peer=n/a\n", worst);
   return 0;

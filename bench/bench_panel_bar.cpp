@@ -4,11 +4,10 @@
 // several repaints; the target is at most 2 ms).
 #include <QApplication>
 #include <QImage>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "BenchTiming.h"
 #include "ui/CPanelBar.h"
 
 int main(int argc, char** argv) {
@@ -17,15 +16,11 @@ int main(int argc, char** argv) {
   TPanelBar bar;
   bar.resize(300, 800);
   QImage target(bar.size(), QImage::Format_ARGB32_Premultiplied);
-  double best = 1e9;
-  for (int run = 0; run < 20; ++run) {
+  const double best = benchtiming::BestMs(20, [&](int run) {
     bar.SetTabs({"Explorer", "Project", "My Scrapbook"});  // the layout is redone
     bar.SetActiveTabIndex(run % 3);
-    const auto start = std::chrono::steady_clock::now();
     bar.render(&target);
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
+  });
   std::printf("BENCH panel_bar ours=%.3f peer=n/a\n", best);
   return 0;
 }
