@@ -146,7 +146,7 @@ TReportSortKey TBookmarkRVProxy::SortKey(const void* rec, int field) const {
 }
 
 std::string TBookmarkRVProxy::GroupCaption(const void* first, int, int count) const {
-  const int32_t id = Rec(first).CategoryId;
+  const auto id = static_cast<int32_t>(GroupRef(first, 8));
   if (OpenProject && OpenProject->Bookmarks == Collection()) {
     if (const TProjectCategoryRec* c = OpenProjectCategory(id)) {
       if (id == 0) return c->Name + fmt::sprintf(" (Unbookmarked: %d)", count);

@@ -157,6 +157,13 @@ int32_t TReportAdapter::CategoryAtPos(const QPoint& screenPoint) const {
   return rec ? RecordCategory(rec) : 0;
 }
 
+int64_t TReportAdapter::GroupRef(const void* rec, int) const {
+  const int32_t id = RecordCategory(rec);
+  const TProjectCategories* c = Categories();
+  if (id != 0 && c && !c->ItemById(id) && c->ItemById(1)) return 1;
+  return id;
+}
+
 // --- shared texts -------------------------------------------------------------
 
 std::string TReportAdapter::UserName(int32_t id) const { return Users ? Users->FullNameOf(id) : "??"; }

@@ -75,7 +75,9 @@ class TReportAdapter : public THubAdapter, public IReportSource {
   bool FindMatch(const void* rec) const { return Matches(rec); }
 
   // --- IReportSource defaults
-  int64_t GroupRef(const void* rec, int field) const override { return RecordCategory(rec); }
+  // The record's category, or the fallback category 1 when the attached
+  // list no longer holds it (a deleted category's records join that group).
+  int64_t GroupRef(const void* rec, int field) const override;
 
  protected:
   struct TFieldSpec {
