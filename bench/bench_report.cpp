@@ -106,6 +106,9 @@ TFill FillView(testsupport::TLiveClient& client, int32_t project, const std::str
   TBookmarkRVProxy proxy(&view);
   auto replica = std::make_unique<TEnumBookmarks2>(TReplicaContext{&client.Api, &client.Hub(), nullptr, nullptr});
   replica->HookId = hidBookmarks;
+  // The cache load's pause between slices is the replica's own pacing, not
+  // the view's work: short, so the total says what the view costs.
+  replica->Options.SliceIntervalMs = 1;
   proxy.SetData(replica.get(), &categories);
   TLatencyProbe probe;
   probe.Start();

@@ -24,7 +24,6 @@ bool TReportModel::SetActiveView(const std::string& name) {
     const TReportViewField& f = fields[static_cast<size_t>(it->DefaultSortColumn)];
     if (!f.GroupBy) fSortField = f.FieldIndex;
   }
-  for (auto& [rec, entry] : fEntries) ComputeKeys(rec, entry);
   RebuildGroups();
   fDirty = false;
   endResetModel();
@@ -85,21 +84,34 @@ void TReportModel::sort(int column, Qt::SortOrder order) {
   if (field >= 0 && field < static_cast<int>(Fields.size()) && !Fields[static_cast<size_t>(field)].CanSort) return;
   fSortField = field;
   fSortOrder = order;
-  for (auto& [rec, entry] : fEntries) ComputeKeys(rec, entry);
+  fFull = true;
   Changed();
 }
 
 // --- data items ---------------------------------------------------------------
 
-void TReportModel::ComputeKeys(const void* rec, TEntry& entry) const {
-  entry.Shown = fSource.Filter(rec, FilterIndex());
+void TReportModel::ComputeKeys(TEntry& entry) const {
+  entry.Shown = fSource.Filter(entry.Rec, FilterIndex());
   if (!entry.Shown) return;
   const int group = GroupBy();
   if (group >= 0) {
-    entry.Group = fSource.GroupRef(rec, group);
-    entry.GroupKey = fSource.SortKey(rec, group);
+    entry.Group = fSource.GroupRef(entry.Rec, group);
+    entry.GroupKey = fSource.SortKey(entry.Rec, group);
+  } else {
+    entry.Group = 0;
   }
-  if (fSortField >= 0) entry.Key = fSource.SortKey(rec, fSortField);
+  entry.Key = fSortField >= 0 ? fSource.SortKey(entry.Rec, fSortField) : TReportSortKey{};
+}
+
+bool TReportModel::RowLess(const TEntry* a, const TEntry* b) const {
+  if (a->Key < b->Key) return fSortOrder == Qt::AscendingOrder;
+  if (b->Key < a->Key) return fSortOrder == Qt::DescendingOrder;
+  return a->Seq < b->Seq;
+}
+
+TReportModel::TEntry* TReportModel::EntryOf(const void* rec) const {
+  auto it = fEntries.find(rec);
+  return it == fEntries.end() ? nullptr : it->second.get();
 }
 
 void TReportModel::BeginUpdate() { ++fDepth; }
@@ -119,95 +131,154 @@ void TReportModel::Changed() {
 
 void TReportModel::AddItem(const void* rec) {
   if (!rec || fEntries.count(rec)) return;
-  TEntry& entry = fEntries[rec];
-  entry.Seq = fNextSeq++;
-  ComputeKeys(rec, entry);
+  auto entry = std::make_unique<TEntry>();
+  entry->Rec = rec;
+  entry->Seq = fNextSeq++;
+  entry->Pending = true;
+  fPending.push_back(entry.get());
+  fEntries.emplace(rec, std::move(entry));
   Changed();
 }
 
 void TReportModel::ItemChanged(const void* rec) {
-  auto it = fEntries.find(rec);
-  if (it == fEntries.end()) return;
-  ComputeKeys(rec, it->second);
+  TEntry* entry = EntryOf(rec);
+  if (!entry) return;
+  if (!entry->Pending) {
+    entry->Pending = true;
+    fPending.push_back(entry);
+  }
   Changed();
 }
 
 void TReportModel::RemoveItem(const void* rec) {
-  if (fEntries.erase(rec)) Changed();
+  auto it = fEntries.find(rec);
+  if (it == fEntries.end()) return;
+  it->second->Live = false;
+  fGraveyard.push_back(std::move(it->second));
+  fEntries.erase(it);
+  Changed();
 }
 
 void TReportModel::RemoveAll() {
   if (fEntries.empty() && fGroups.empty()) return;
+  for (auto& [rec, entry] : fEntries) {
+    entry->Live = false;
+    fGraveyard.push_back(std::move(entry));
+  }
   fEntries.clear();
+  fPending.clear();
+  fFull = true;
   Changed();
 }
 
 void TReportModel::Invalidate() { Q_EMIT Invalidated(); }
 
 void TReportModel::Refresh() {
-  for (auto& [rec, entry] : fEntries) ComputeKeys(rec, entry);
+  fFull = true;
   Changed();
 }
 
 // --- layout -------------------------------------------------------------------
 
-void TReportModel::RebuildGroups() {
-  std::vector<std::pair<const void*, const TEntry*>> shown;
-  shown.reserve(fEntries.size());
-  for (const auto& [rec, entry] : fEntries)
-    if (entry.Shown) shown.emplace_back(rec, &entry);
-  const bool descending = fSortOrder == Qt::DescendingOrder;
-  std::sort(shown.begin(), shown.end(), [descending](const auto& a, const auto& b) {
-    const TEntry& x = *a.second;
-    const TEntry& y = *b.second;
-    if (x.Key < y.Key) return !descending;
-    if (y.Key < x.Key) return descending;
-    return x.Seq < y.Seq;
+void TReportModel::SortGroups() {
+  std::sort(fGroups.begin(), fGroups.end(), [](const auto& a, const auto& b) {
+    if (a->Key < b->Key) return true;
+    if (b->Key < a->Key) return false;
+    return a->Ref < b->Ref;
   });
-  fGroups.clear();
-  fPositions.clear();
-  fPositions.reserve(shown.size());
-  if (fActive < 0) return;
-  if (!Grouped()) {
-    auto all = std::make_unique<TGroup>();
-    all->Rows.reserve(shown.size());
-    for (const auto& [rec, entry] : shown) {
-      fPositions[rec] = {0, static_cast<int>(all->Rows.size())};
-      all->Rows.push_back(rec);
-    }
-    fGroups.push_back(std::move(all));
-    return;
+  fGroupIndex.clear();
+  for (size_t g = 0; g < fGroups.size(); ++g) fGroupIndex[fGroups[g]->Ref] = static_cast<int>(g);
+}
+
+void TReportModel::RebuildGroups() {
+  fPending.clear();
+  fGraveyard.clear();
+  fFull = false;
+  std::vector<TEntry*> shown;
+  shown.reserve(fEntries.size());
+  for (auto& [rec, entry] : fEntries) {
+    entry->Pending = false;
+    entry->Placed = false;
+    ComputeKeys(*entry);
+    if (entry->Shown) shown.push_back(entry.get());
   }
-  // Groups in the order of their key; the rows keep the sorted order.
+  std::sort(shown.begin(), shown.end(), [this](const TEntry* a, const TEntry* b) { return RowLess(a, b); });
+  fGroups.clear();
+  fGroupIndex.clear();
+  if (fActive < 0) return;
   std::unordered_map<int64_t, TGroup*> byRef;
-  std::vector<std::pair<const TEntry*, std::unique_ptr<TGroup>>> groups;
-  for (const auto& [rec, entry] : shown) {
+  for (TEntry* entry : shown) {
     TGroup*& g = byRef[entry->Group];
     if (!g) {
       auto made = std::make_unique<TGroup>();
       made->Ref = entry->Group;
+      made->Key = entry->GroupKey;
       made->Expanded = !fCollapsed.count(entry->Group);
       g = made.get();
-      groups.emplace_back(entry, std::move(made));
+      fGroups.push_back(std::move(made));
     }
-    g->Rows.push_back(rec);
+    g->Rows.push_back(entry);
+    entry->Placed = true;
   }
-  std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
-    if (a.first->GroupKey < b.first->GroupKey) return true;
-    if (b.first->GroupKey < a.first->GroupKey) return false;
-    return a.second->Ref < b.second->Ref;
-  });
-  for (auto& [first, group] : groups) {
-    const int g = static_cast<int>(fGroups.size());
-    for (size_t r = 0; r < group->Rows.size(); ++r) fPositions[group->Rows[r]] = {g, static_cast<int>(r)};
-    fGroups.push_back(std::move(group));
+  SortGroups();
+}
+
+void TReportModel::ApplyPending() {
+  // Rows that go or move leave their groups in one pass per group.
+  std::unordered_map<int64_t, bool> touched;
+  for (const auto& dead : fGraveyard)
+    if (dead->Placed) touched[dead->Group] = true;
+  for (TEntry* entry : fPending)
+    if (entry->Placed) touched[entry->Group] = true;
+  for (const auto& [ref, unused] : touched) {
+    auto at = fGroupIndex.find(ref);
+    if (at == fGroupIndex.end()) continue;
+    auto& rows = fGroups[static_cast<size_t>(at->second)]->Rows;
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](TEntry* e) { return !e->Live || e->Pending; }), rows.end());
   }
+  fGraveyard.clear();
+  // The rest join their groups: each batch sorted, then merged once.
+  std::unordered_map<int64_t, std::vector<TEntry*>> batches;
+  for (TEntry* entry : fPending) {
+    entry->Pending = false;
+    entry->Placed = false;
+    ComputeKeys(*entry);
+    if (entry->Shown) batches[entry->Group].push_back(entry);
+  }
+  fPending.clear();
+  bool groupsChanged = false;
+  auto less = [this](const TEntry* a, const TEntry* b) { return RowLess(a, b); };
+  for (auto& [ref, batch] : batches) {
+    std::sort(batch.begin(), batch.end(), less);
+    TGroup* group = nullptr;
+    if (auto at = fGroupIndex.find(ref); at != fGroupIndex.end()) {
+      group = fGroups[static_cast<size_t>(at->second)].get();
+    } else {
+      auto made = std::make_unique<TGroup>();
+      made->Ref = ref;
+      made->Key = batch.front()->GroupKey;
+      made->Expanded = !fCollapsed.count(ref);
+      group = made.get();
+      fGroups.push_back(std::move(made));
+      fGroupIndex[ref] = static_cast<int>(fGroups.size()) - 1;
+      groupsChanged = true;
+    }
+    std::vector<TEntry*> merged;
+    merged.reserve(group->Rows.size() + batch.size());
+    std::merge(group->Rows.begin(), group->Rows.end(), batch.begin(), batch.end(), std::back_inserter(merged), less);
+    group->Rows = std::move(merged);
+    for (TEntry* entry : batch) entry->Placed = true;
+  }
+  const size_t before = fGroups.size();
+  fGroups.erase(std::remove_if(fGroups.begin(), fGroups.end(), [](const auto& g) { return g->Rows.empty(); }),
+                fGroups.end());
+  if (groupsChanged || fGroups.size() != before) SortGroups();
 }
 
 void TReportModel::ApplyLayout() {
   fDirty = false;
   Q_EMIT layoutAboutToBeChanged();
-  // What each persistent index refers to, read before the groups go.
+  // What each persistent index refers to, read before the rows move.
   const QModelIndexList before = persistentIndexList();
   struct TRef {
     const void* Rec = nullptr;
@@ -228,18 +299,19 @@ void TReportModel::ApplyLayout() {
     }
     refs.push_back(r);
   }
-  RebuildGroups();
+  if (fFull || fActive < 0)
+    RebuildGroups();
+  else
+    ApplyPending();
   QModelIndexList after;
   after.reserve(before.size());
   for (const TRef& r : refs) {
     if (!r.IsGroup) {
-      after.push_back(r.Rec && Live(r.Rec) ? IndexOf(r.Rec, r.Column) : QModelIndex());
+      after.push_back(r.Rec ? IndexOf(r.Rec, r.Column) : QModelIndex());
       continue;
     }
-    QModelIndex found;
-    for (size_t g = 0; g < fGroups.size(); ++g)
-      if (fGroups[g]->Ref == r.Group) found = createIndex(static_cast<int>(g), r.Column, nullptr);
-    after.push_back(found);
+    auto at = fGroupIndex.find(r.Group);
+    after.push_back(at != fGroupIndex.end() && Grouped() ? createIndex(at->second, r.Column, nullptr) : QModelIndex());
   }
   changePersistentIndexList(before, after);
   Q_EMIT layoutChanged();
@@ -251,16 +323,21 @@ void TReportModel::ApplyLayout() {
 std::vector<const void*> TReportModel::Enumerate() const {
   std::vector<const void*> out;
   for (const auto& g : fGroups)
-    for (const void* rec : g->Rows)
-      if (Live(rec)) out.push_back(rec);
+    for (const TEntry* e : g->Rows)
+      if (e->Live) out.push_back(e->Rec);
   return out;
 }
 
 QModelIndex TReportModel::IndexOf(const void* rec, int column) const {
-  auto it = fPositions.find(rec);
-  if (it == fPositions.end() || !Live(rec)) return {};
-  TGroup* group = fGroups[static_cast<size_t>(it->second.first)].get();
-  return createIndex(it->second.second, column, group);
+  TEntry* entry = EntryOf(rec);
+  if (!entry || !entry->Placed) return {};
+  auto at = fGroupIndex.find(entry->Group);
+  if (at == fGroupIndex.end()) return {};
+  TGroup* group = fGroups[static_cast<size_t>(at->second)].get();
+  auto row = std::lower_bound(group->Rows.begin(), group->Rows.end(), entry,
+                              [this](const TEntry* a, const TEntry* b) { return RowLess(a, b); });
+  if (row == group->Rows.end() || *row != entry) return {};
+  return createIndex(static_cast<int>(row - group->Rows.begin()), column, group);
 }
 
 const TReportModel::TGroup* TReportModel::GroupOfIndex(const QModelIndex& index) const {
@@ -274,8 +351,8 @@ const void* TReportModel::RecordAt(const QModelIndex& index) const {
   if (!index.isValid() || index.model() != this || !index.internalPointer()) return nullptr;
   const auto* group = static_cast<const TGroup*>(index.internalPointer());
   if (index.row() >= static_cast<int>(group->Rows.size())) return nullptr;
-  const void* rec = group->Rows[static_cast<size_t>(index.row())];
-  return Live(rec) ? rec : nullptr;
+  const TEntry* entry = group->Rows[static_cast<size_t>(index.row())];
+  return entry->Live ? entry->Rec : nullptr;
 }
 
 bool TReportModel::IsGroupRow(const QModelIndex& index) const {
@@ -285,15 +362,15 @@ bool TReportModel::IsGroupRow(const QModelIndex& index) const {
 
 const void* TReportModel::GroupFirst(const QModelIndex& index) const {
   if (!IsGroupRow(index)) return nullptr;
-  for (const void* rec : fGroups[static_cast<size_t>(index.row())]->Rows)
-    if (Live(rec)) return rec;
+  for (const TEntry* e : fGroups[static_cast<size_t>(index.row())]->Rows)
+    if (e->Live) return e->Rec;
   return nullptr;
 }
 
 int TReportModel::GroupRowCount(const QModelIndex& index) const {
   if (!IsGroupRow(index)) return 0;
   int n = 0;
-  for (const void* rec : fGroups[static_cast<size_t>(index.row())]->Rows) n += Live(rec) ? 1 : 0;
+  for (const TEntry* e : fGroups[static_cast<size_t>(index.row())]->Rows) n += e->Live ? 1 : 0;
   return n;
 }
 
@@ -329,9 +406,8 @@ QModelIndex TReportModel::index(int row, int column, const QModelIndex& parent) 
 QModelIndex TReportModel::parent(const QModelIndex& child) const {
   if (!child.isValid() || !child.internalPointer() || !Grouped()) return {};
   const auto* g = static_cast<const TGroup*>(child.internalPointer());
-  for (size_t i = 0; i < fGroups.size(); ++i)
-    if (fGroups[i].get() == g) return createIndex(static_cast<int>(i), 0, nullptr);
-  return {};
+  auto at = fGroupIndex.find(g->Ref);
+  return at == fGroupIndex.end() ? QModelIndex() : createIndex(at->second, 0, nullptr);
 }
 
 int TReportModel::rowCount(const QModelIndex& parent) const {

@@ -167,26 +167,39 @@ class TReportModel : public QAbstractItemModel {
   void LayoutApplied();
 
  private:
+  // One data item. Entries stay where they are until the next layout, so
+  // group rows may point at them; a removed one waits, dead, in the
+  // graveyard until then.
   struct TEntry {
+    const void* Rec = nullptr;
     uint64_t Seq = 0;
+    bool Live = true;
     bool Shown = false;
+    bool Placed = false;   // in a group's rows
+    bool Pending = false;  // added or changed since the last layout
     int64_t Group = 0;
     TReportSortKey GroupKey;
     TReportSortKey Key;
   };
   struct TGroup {
     int64_t Ref = 0;
+    TReportSortKey Key;
     bool Expanded = true;
-    std::vector<const void*> Rows;
+    std::vector<TEntry*> Rows;
   };
 
-  void ComputeKeys(const void* rec, TEntry& entry) const;
+  void ComputeKeys(TEntry& entry) const;
+  bool RowLess(const TEntry* a, const TEntry* b) const;
   void Changed();  // applies now or notes for the outermost EndUpdate
   void ApplyLayout();
+  // Every entry keyed and placed again.
   void RebuildGroups();
+  // Only the pending and removed entries leave and join their groups.
+  void ApplyPending();
+  void SortGroups();
   bool Grouped() const { return GroupBy() >= 0; }
   const TGroup* GroupOfIndex(const QModelIndex& index) const;
-  bool Live(const void* rec) const { return fEntries.count(rec) != 0; }
+  TEntry* EntryOf(const void* rec) const;
 
   const IReportSource& fSource;
   int fActive = -1;
@@ -194,9 +207,12 @@ class TReportModel : public QAbstractItemModel {
   Qt::SortOrder fSortOrder = Qt::AscendingOrder;
   int fDepth = 0;
   bool fDirty = false;
+  bool fFull = false;  // the next layout keys and places everything
   uint64_t fNextSeq = 0;
-  std::unordered_map<const void*, TEntry> fEntries;
+  std::unordered_map<const void*, std::unique_ptr<TEntry>> fEntries;
+  std::vector<std::unique_ptr<TEntry>> fGraveyard;
+  std::vector<TEntry*> fPending;
   std::vector<std::unique_ptr<TGroup>> fGroups;  // display order; one group when not grouped
+  std::unordered_map<int64_t, int> fGroupIndex;  // group reference -> position
   std::unordered_map<int64_t, bool> fCollapsed;  // group refs the user closed
-  std::unordered_map<const void*, std::pair<int, int>> fPositions;  // group, row
 };
