@@ -1,5 +1,7 @@
 #include "ui/HubAdapter.h"
 
+#include <algorithm>
+
 #include "core/records/RecordCollection.h"
 
 namespace {
@@ -61,6 +63,13 @@ void THubAdapter::ListenAlways(int32_t hookId, int slot, THubProc proc) {
   fLifeHub = hub;
   fLifeSlots.push_back(slot);
   hub->AddHook2(hookId, MakeHookFn2(this, &kLifeTags[slot], std::move(proc)));
+}
+
+void THubAdapter::StopListening(int slot) {
+  auto it = std::find(fLifeSlots.begin(), fLifeSlots.end(), slot);
+  if (!fLifeHub || it == fLifeSlots.end()) return;
+  fLifeHub->RemoveHook2(MakeHookFn2(this, &kLifeTags[slot], nullptr).Key);
+  fLifeSlots.erase(it);
 }
 
 void THubAdapter::CollectionEvent(void* sender, int32_t code, intptr_t data, const std::string& text) {

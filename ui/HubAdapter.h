@@ -64,6 +64,9 @@ class THubAdapter {
   // for lists an adapter follows beside its collection. Removed by the
   // destructor only. `slot` tells several of them apart.
   void ListenAlways(int32_t hookId, int slot, THubProc proc);
+  // Removes the handler of a slot (for adapters that follow several lists
+  // and replace one at a time).
+  void StopListening(int slot);
 
   // Feeds an event as if the hub delivered it (used by Attach for the
   // replay, and by adapters that re-run a step, such as the category

@@ -268,9 +268,10 @@ std::string TProjectItem::UserText(int32_t id) const {
 }
 
 std::string TProjectItem::CategoryText(int32_t id) const {
-  if (!fCategories) return kUnknownCategory;
-  if (id != 0 && !fCategories->ItemById(id)) return kUnknownCategory;
-  return fCategories->NameOf(id);
+  const TProjectCategories* list = Categories();
+  if (!list) return kUnknownCategory;
+  if (id != 0 && !list->ItemById(id)) return kUnknownCategory;
+  return list->NameOf(id);
 }
 
 void TProjectItem::DrawIcon(bool kindMode, QPainter& painter, const QPoint& at) const {

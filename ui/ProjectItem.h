@@ -60,7 +60,9 @@ class TProjectItem {
 
   TProjectRecord Record;
   int32_t ProjectId() const { return fProjectId; }
-  const TProjectCategories* Categories() const { return fCategories; }
+  const TProjectCategories* Categories() const { return fList ? fList : fCategories; }
+  // Reads categories from this list (not owned; null: back to the cache's).
+  void UseCategories(const TProjectCategories* list) { fList = list; }
   // Holds the project's categories (releasing the old ones); true when the
   // cache already had them.
   bool SetProject(int32_t projectId);
@@ -94,4 +96,5 @@ class TProjectItem {
   const TEnumUsers* fUsers;
   int32_t fProjectId = 0;
   TProjectCategories2* fCategories = nullptr;
+  const TProjectCategories* fList = nullptr;
 };
