@@ -210,14 +210,12 @@ void TReportAdapter::Loaded() {
   if (KeepsSelectionOnLoad())
     for (const void* rec : GetSelectedRecords()) ids.push_back(RecordId(rec));
   fView->ClearSelection();
-  fModel->BeginUpdate();
-  fModel->RemoveAll();
-  std::vector<const void*> reselect;
+  std::vector<const void*> all, reselect;
   ForEachRecord([&](const void* rec) {
-    fModel->AddItem(rec);
-    if (std::find(ids.begin(), ids.end(), RecordId(rec)) != ids.end()) reselect.push_back(rec);
+    all.push_back(rec);
+    if (!ids.empty() && std::find(ids.begin(), ids.end(), RecordId(rec)) != ids.end()) reselect.push_back(rec);
   });
-  fModel->EndUpdate();
+  fModel->ReplaceAll(all);
   if (!reselect.empty() && !fModel->UpdateDepth()) fView->SelectRecords(reselect);
   fModel->Invalidate();
   FindHelper.Reset();

@@ -94,12 +94,7 @@ void TReportModel::ComputeKeys(TEntry& entry) const {
   entry.Shown = fSource.Filter(entry.Rec, FilterIndex());
   if (!entry.Shown) return;
   const int group = GroupBy();
-  if (group >= 0) {
-    entry.Group = fSource.GroupRef(entry.Rec, group);
-    entry.GroupKey = fSource.SortKey(entry.Rec, group);
-  } else {
-    entry.Group = 0;
-  }
+  entry.Group = group >= 0 ? fSource.GroupRef(entry.Rec, group) : 0;
   entry.Key = fSortField >= 0 ? fSource.SortKey(entry.Rec, fSortField) : TReportSortKey{};
 }
 
@@ -171,6 +166,32 @@ void TReportModel::RemoveAll() {
   Changed();
 }
 
+void TReportModel::ReplaceAll(const std::vector<const void*>& records) {
+  std::unordered_map<const void*, std::unique_ptr<TEntry>> kept;
+  kept.reserve(records.size());
+  for (const void* rec : records) {
+    if (!rec || kept.count(rec)) continue;
+    auto it = fEntries.find(rec);
+    if (it != fEntries.end()) {
+      kept.emplace(rec, std::move(it->second));
+      fEntries.erase(it);
+      continue;
+    }
+    auto entry = std::make_unique<TEntry>();
+    entry->Rec = rec;
+    entry->Seq = fNextSeq++;
+    kept.emplace(rec, std::move(entry));
+  }
+  for (auto& [rec, entry] : fEntries) {
+    entry->Live = false;
+    fGraveyard.push_back(std::move(entry));
+  }
+  fEntries = std::move(kept);
+  fPending.clear();
+  fFull = true;
+  Changed();
+}
+
 void TReportModel::Invalidate() { Q_EMIT Invalidated(); }
 
 void TReportModel::Refresh() {
@@ -188,6 +209,17 @@ void TReportModel::SortGroups() {
   });
   fGroupIndex.clear();
   for (size_t g = 0; g < fGroups.size(); ++g) fGroupIndex[fGroups[g]->Ref] = static_cast<int>(g);
+}
+
+std::unique_ptr<TReportModel::TGroup> TReportModel::NewGroup(const TEntry& first) const {
+  // A group sorts by its first member's key of the group field: every
+  // member of a group shares that field's value.
+  auto made = std::make_unique<TGroup>();
+  made->Ref = first.Group;
+  const int field = GroupBy();
+  if (field >= 0) made->Key = fSource.SortKey(first.Rec, field);
+  made->Expanded = !fCollapsed.count(first.Group);
+  return made;
 }
 
 void TReportModel::RebuildGroups() {
@@ -210,10 +242,7 @@ void TReportModel::RebuildGroups() {
   for (TEntry* entry : shown) {
     TGroup*& g = byRef[entry->Group];
     if (!g) {
-      auto made = std::make_unique<TGroup>();
-      made->Ref = entry->Group;
-      made->Key = entry->GroupKey;
-      made->Expanded = !fCollapsed.count(entry->Group);
+      auto made = NewGroup(*entry);
       g = made.get();
       fGroups.push_back(std::move(made));
     }
@@ -254,10 +283,7 @@ void TReportModel::ApplyPending() {
     if (auto at = fGroupIndex.find(ref); at != fGroupIndex.end()) {
       group = fGroups[static_cast<size_t>(at->second)].get();
     } else {
-      auto made = std::make_unique<TGroup>();
-      made->Ref = ref;
-      made->Key = batch.front()->GroupKey;
-      made->Expanded = !fCollapsed.count(ref);
+      auto made = NewGroup(*batch.front());
       group = made.get();
       fGroups.push_back(std::move(made));
       fGroupIndex[ref] = static_cast<int>(fGroups.size()) - 1;

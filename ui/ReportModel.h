@@ -131,6 +131,10 @@ class TReportModel : public QAbstractItemModel {
   void ItemChanged(const void* rec);
   void RemoveItem(const void* rec);
   void RemoveAll();
+  // The data items become exactly these records: items kept keep their
+  // entries (a reload of a large list allocates nothing for them), all are
+  // keyed and placed again.
+  void ReplaceAll(const std::vector<const void*>& records);
   bool Contains(const void* rec) const { return fEntries.count(rec) != 0; }
   int ItemCount() const { return static_cast<int>(fEntries.size()); }
   // Repaint only: texts are read again, no row moves.
@@ -178,7 +182,6 @@ class TReportModel : public QAbstractItemModel {
     bool Placed = false;   // in a group's rows
     bool Pending = false;  // added or changed since the last layout
     int64_t Group = 0;
-    TReportSortKey GroupKey;
     TReportSortKey Key;
   };
   struct TGroup {
@@ -197,6 +200,7 @@ class TReportModel : public QAbstractItemModel {
   // Only the pending and removed entries leave and join their groups.
   void ApplyPending();
   void SortGroups();
+  std::unique_ptr<TGroup> NewGroup(const TEntry& first) const;
   bool Grouped() const { return GroupBy() >= 0; }
   const TGroup* GroupOfIndex(const QModelIndex& index) const;
   TEntry* EntryOf(const void* rec) const;
