@@ -58,23 +58,11 @@ void TBookmarkRVProxy::ResetColumns() {
     SetDefaultColumns();
 }
 
-void TBookmarkRVProxy::SetUserMode(uint8_t mode) {
-  if (mode == fUserMode) return;
-  fUserMode = mode;
-  Model().Invalidate();
-}
+void TBookmarkRVProxy::SetUserMode(uint8_t mode) { SetMode(fUserMode, mode); }
 
-void TBookmarkRVProxy::SetRatingMode(uint8_t mode) {
-  if (mode == fRatingMode) return;
-  fRatingMode = mode;
-  Model().Invalidate();
-}
+void TBookmarkRVProxy::SetRatingMode(uint8_t mode) { SetMode(fRatingMode, mode); }
 
-void TBookmarkRVProxy::SetKeywordMode(uint8_t mode) {
-  if (mode == fKeywordMode) return;
-  fKeywordMode = mode;
-  Model().Invalidate();
-}
+void TBookmarkRVProxy::SetKeywordMode(uint8_t mode) { SetMode(fKeywordMode, mode); }
 
 bool TBookmarkRVProxy::Shows(const TEnumBookmark& b) const {
   if (b.Status & kBookmarkMarked) return false;

@@ -198,21 +198,9 @@ std::vector<TProjectRecord> TProjectSearchRVProxy::GetSelectedList() const {
 
 // --- modes --------------------------------------------------------------------
 
-void TProjectSearchRVProxy::SetUserMode(uint8_t mode) {
-  if (mode == fUserMode) return;
-  fUserMode = mode;
-  Model().Invalidate();
-}
-void TProjectSearchRVProxy::SetKeywordMode(uint8_t mode) {
-  if (mode == fKeywordMode) return;
-  fKeywordMode = mode;
-  Model().Invalidate();
-}
-void TProjectSearchRVProxy::SetRatingMode(uint8_t mode) {
-  if (mode == fRatingMode) return;
-  fRatingMode = mode;
-  Model().Invalidate();
-}
+void TProjectSearchRVProxy::SetUserMode(uint8_t mode) { SetMode(fUserMode, mode); }
+void TProjectSearchRVProxy::SetKeywordMode(uint8_t mode) { SetMode(fKeywordMode, mode); }
+void TProjectSearchRVProxy::SetRatingMode(uint8_t mode) { SetMode(fRatingMode, mode); }
 void TProjectSearchRVProxy::SetAltKeywords(uint8_t flag) {
   fAltKeywords = flag;
   Model().Invalidate();

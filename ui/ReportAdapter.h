@@ -103,6 +103,13 @@ class TReportAdapter : public THubAdapter, public IReportSource {
   virtual int32_t RecordId(const void* rec) const = 0;
   virtual int32_t RecordCategory(const void* rec) const { return 0; }
 
+  // Stores a display mode; a change repaints, no row moves.
+  void SetMode(uint8_t& mode, uint8_t value) {
+    if (mode == value) return;
+    mode = value;
+    fModel->Invalidate();
+  }
+
   // Texts shared by the adapters.
   std::string UserName(int32_t id) const;
   std::string CategoryName(int32_t id) const;

@@ -31,11 +31,7 @@ std::vector<TReportAdapter::TFieldSpec> TResourceRVProxy::FieldTable() const {
           {"Modified", 95},  {"Lock User", 80},    {"Editor", 100},   {"Created", 95}, {"URL", 100}};
 }
 
-void TResourceRVProxy::SetUserMode(uint8_t mode) {
-  if (mode == fUserMode) return;
-  fUserMode = mode;
-  Model().Invalidate();
-}
+void TResourceRVProxy::SetUserMode(uint8_t mode) { SetMode(fUserMode, mode); }
 
 void TResourceRVProxy::SelectItem(const TEnumResource* resource) { View()->ShowRecord(resource); }
 

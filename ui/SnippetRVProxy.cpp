@@ -29,17 +29,9 @@ std::vector<TReportAdapter::TFieldSpec> TSnippetRVProxy::FieldTable() const {
           {"Category", 60}, {"Created", 95}, {"Modified", 95},    {"Size", 45}};
 }
 
-void TSnippetRVProxy::SetUserMode(uint8_t mode) {
-  if (mode == fUserMode) return;
-  fUserMode = mode;
-  Model().Invalidate();
-}
+void TSnippetRVProxy::SetUserMode(uint8_t mode) { SetMode(fUserMode, mode); }
 
-void TSnippetRVProxy::SetRatingMode(uint8_t mode) {
-  if (mode == fRatingMode) return;
-  fRatingMode = mode;
-  Model().Invalidate();
-}
+void TSnippetRVProxy::SetRatingMode(uint8_t mode) { SetMode(fRatingMode, mode); }
 
 std::string TSnippetRVProxy::FieldText(const void* rec, int field) const {
   const TEnumSnippet& s = Rec(rec);

@@ -32,11 +32,7 @@ void TUrlsRVProxy::SetupView(TReportViewDef& view) const {
     if (view.ViewFields[i].FieldIndex == kVisitedField) view.DefaultSortColumn = static_cast<int>(i);
 }
 
-void TUrlsRVProxy::SetRatingMode(uint8_t mode) {
-  if (mode == fRatingMode) return;
-  fRatingMode = mode;
-  Model().Invalidate();
-}
+void TUrlsRVProxy::SetRatingMode(uint8_t mode) { SetMode(fRatingMode, mode); }
 
 bool TUrlsRVProxy::Filter(const void* rec, int filterIndex) const {
   return filterIndex != 1 || !(Rec(rec).Flags & kHiddenAtFilter1);
