@@ -91,11 +91,8 @@ void TReportAdapter::BuildView() {
     if (fModel->Views[static_cast<size_t>(i)].Name != name) fModel->DeleteView(i);
 }
 
-void TReportAdapter::ResetColumns() {
-  if (TReportViewDef* v = fModel->ActiveView() >= 0 ? &fModel->Views[static_cast<size_t>(fModel->ActiveView())] : nullptr)
-    v->ViewFields.clear();
-  SetDefaultColumns();
-}
+// The default columns make a new view, which replaces the active one.
+void TReportAdapter::ResetColumns() { SetDefaultColumns(); }
 
 // --- clipboard text -----------------------------------------------------------
 

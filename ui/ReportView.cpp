@@ -35,6 +35,8 @@ TReportView::TReportView(const std::string& name, QWidget* parent) : QTreeView(p
   setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
+  // A click on a group line already opens or closes it.
+  setExpandsOnDoubleClick(false);
   setItemDelegate(new TReportDelegate(this));
   header()->setSectionsClickable(true);
   header()->setSortIndicatorShown(true);

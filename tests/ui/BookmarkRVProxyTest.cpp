@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <memory>
 #include <set>
@@ -330,6 +331,34 @@ TEST_F(BookmarkRVProxyTest, SortingIsStableAndDescendingKeepsEqualRowsInOrder) {
   EXPECT_EQ(Ids(), (std::vector<int32_t>{3, 1, 2, 4}));
   model().sort(description, Qt::DescendingOrder);
   EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 2, 4, 3}));
+}
+
+TEST_F(BookmarkRVProxyTest, AClickOnAGroupLineClosesItAndTheGroupStaysClosedThroughChanges) {
+  Add(1, "one", 2);
+  Add(2, "two", 3);
+  proxy->SetData(&bookmarks, &categories);
+  view->show();
+  const QModelIndex alpha = model().index(0, 0);
+  ASSERT_TRUE(view->isExpanded(alpha));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(alpha).center());
+  EXPECT_FALSE(view->isExpanded(model().index(0, 0)));
+  Add(3, "three", 2);  // a relayout
+  EXPECT_FALSE(view->isExpanded(model().index(0, 0)));
+  EXPECT_TRUE(view->isExpanded(model().index(1, 0)));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model().index(0, 0)).center());
+  EXPECT_TRUE(view->isExpanded(model().index(0, 0)));
+}
+
+TEST_F(BookmarkRVProxyTest, ResetColumnsBringsBackTheDefaultsOfTheCurrentSet) {
+  proxy->SetResearchColumns();
+  proxy->Columns.Clear();
+  proxy->Columns.Add("URL", 10, true, 3);
+  proxy->Columns.Changed(ccrAssigned, 0, 0);
+  EXPECT_EQ(proxy->GetHeaderText(), "URL\t");
+  proxy->ResetColumns();
+  EXPECT_TRUE(proxy->Research());
+  EXPECT_EQ(model().ActiveViewDef()->FilterIndex, 1);
+  EXPECT_EQ(proxy->Columns.Count(), 10);
 }
 
 }  // namespace
