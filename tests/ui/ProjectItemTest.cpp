@@ -229,6 +229,17 @@ TEST_F(RVFindHelperTest, FindNextWalksTheRowsAndWrapsOnlyAfterYes) {
   EXPECT_EQ(Current(), 2);
 }
 
+TEST_F(RVFindHelperTest, ALoadedListStartsTheNextSearchAtTheTop) {
+  TRVFindHelper& find = proxy->FindHelper;
+  EXPECT_TRUE(find.FindNext());
+  EXPECT_TRUE(find.FindNext());
+  EXPECT_EQ(Current(), 2);
+  view.selectionModel()->clearCurrentIndex();
+  hub.FireFrom(&bookmarks, hidBookmarks | ccLoaded);
+  EXPECT_TRUE(find.FindNext());
+  EXPECT_EQ(Current(), 1);
+}
+
 TEST_F(RVFindHelperTest, NothingMatchingAsksAndAnswersFalse) {
   proxy->FindHelper.FindText = "absent";
   AnswerNextModal(QMessageBox::Yes);
