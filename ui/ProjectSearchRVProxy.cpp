@@ -1,0 +1,296 @@
+#include "ui/ProjectSearchRVProxy.h"
+
+#include <fmt/printf.h>
+
+#include <climits>
+
+namespace {
+constexpr int kCategorySlot = 4;
+constexpr int64_t kOtherContentGroup = INT64_MIN;
+constexpr uint8_t kHiddenResource = 0x80;
+const char* const kKindNames[] = {"resource file", "snippet", "nav. history", "bookmark", "user",
+                                  "todo task",     "blocked URL", "tour", "discussion topic"};
+}  // namespace
+
+TProjectSearchRVProxy::TProjectSearchRVProxy(TReportView* view, const TEnumUsers* users, THooks* hub)
+    : TReportAdapter(view, hub), fCursor(nullptr, users) {
+  Users = users;
+  Construct();
+}
+
+TProjectSearchRVProxy::~TProjectSearchRVProxy() {
+  OnChange = nullptr;
+  for (int k = 0; k < lkCount; ++k) StopListening(k);
+  StopListening(kCategorySlot);
+}
+
+std::vector<TReportAdapter::TFieldSpec> TProjectSearchRVProxy::FieldTable() const {
+  return {{"Description", 180}, {"Keywords", 60}, {"URL", 120},          {"Created", 95},
+          {"User", 50},         {"Type", 40},     {"Last modified", 95}, {"Category", 100}};
+}
+
+// --- attaching ----------------------------------------------------------------
+
+void TProjectSearchRVProxy::SetSnippets(const TEnumSnippets* list) { SetList(lkSnippets, list, hidSnippets); }
+void TProjectSearchRVProxy::SetResources(const TEnumResources* list) { SetList(lkResources, list, hidResources); }
+void TProjectSearchRVProxy::SetBookmarks(const TEnumBookmarks* list) { SetList(lkBookmarks, list, hidBookmarks); }
+void TProjectSearchRVProxy::SetForumPosts(const TForumPosts* list) { SetList(lkForumPosts, list, hidForumPosts); }
+
+void TProjectSearchRVProxy::SetList(TListKind kind, const void* list, int32_t hookId) {
+  if (list == fLists[kind]) return;
+  if (fLists[kind]) ListEvent(kind, const_cast<void*>(fLists[kind]), ccPreClear, 0);
+  StopListening(kind);
+  fLists[kind] = list;
+  if (!list) return;
+  ListenAlways(hookId, kind, [this, kind](void* sender, int32_t code, intptr_t data, const std::string&) {
+    ListEvent(kind, sender, code, data);
+  });
+  ListEvent(kind, const_cast<void*>(list), ccLoaded, 0);
+}
+
+void TProjectSearchRVProxy::SetCategories(const TProjectCategories* list) {
+  if (list == fCategoryList) return;
+  StopListening(kCategorySlot);
+  fCategoryList = list;
+  fCursor.UseCategories(list);
+  if (!list) return;
+  ListenAlways(hidCategories, kCategorySlot, [this](void* sender, int32_t code, intptr_t data, const std::string&) {
+    CategoryListEvent(sender, code, data);
+  });
+}
+
+// --- events -------------------------------------------------------------------
+
+void TProjectSearchRVProxy::ListEvent(TListKind kind, void* sender, int32_t code, intptr_t data) {
+  if (!sender || sender != fLists[kind]) return;
+  const auto* rec = reinterpret_cast<const void*>(data);
+  switch (code & 0xFF00) {
+    case ccAdd:
+      AddRecord(kind, rec);
+      break;
+    case ccUpdate:
+      Model().ItemChanged(rec);
+      Model().Invalidate();
+      break;
+    case ccDelete:
+      Model().RemoveItem(rec);
+      fRecords.erase(rec);
+      break;
+    case ccBeginUpdate:
+      Model().BeginUpdate();
+      break;
+    case ccEndUpdate:
+      Model().EndUpdate();
+      break;
+    case ccClear:
+    case ccPreClear:
+      Model().BeginUpdate();
+      RemoveKind(kind);
+      Model().EndUpdate();
+      break;
+    case ccLoaded:
+      Model().BeginUpdate();
+      RemoveKind(kind);
+      LoadKind(kind);
+      Model().EndUpdate();
+      break;
+    default:
+      break;
+  }
+}
+
+void TProjectSearchRVProxy::CategoryListEvent(void* sender, int32_t code, intptr_t data) {
+  if (!sender || sender != fCategoryList) return;
+  switch (code & 0xFF00) {
+    case ccAdd:
+    case ccUpdate:
+      Model().Refresh();  // names order the groups
+      break;
+    case ccDelete: {
+      const auto id = static_cast<int32_t>(data);
+      Model().BeginUpdate();
+      for (const auto& [rec, entry] : fRecords)
+        if (RecordCategory(rec) == id) Model().ItemChanged(rec);
+      Model().EndUpdate();
+      break;
+    }
+    case ccLoaded:
+      Fill();
+      break;
+    default:
+      break;
+  }
+}
+
+void TProjectSearchRVProxy::AddRecord(TListKind kind, const void* rec) {
+  TProjectRecord record;
+  switch (kind) {
+    case lkSnippets: record = static_cast<const TEnumSnippet*>(rec); break;
+    case lkResources: record = static_cast<const TEnumResource*>(rec); break;
+    case lkBookmarks: record = static_cast<const TEnumBookmark*>(rec); break;
+    default: record = static_cast<const TForumPost*>(rec); break;
+  }
+  fRecords[rec] = {kind, record};
+  Model().AddItem(rec);
+}
+
+void TProjectSearchRVProxy::RemoveKind(TListKind kind) {
+  for (auto it = fRecords.begin(); it != fRecords.end();) {
+    if (it->second.first == kind) {
+      Model().RemoveItem(it->first);
+      it = fRecords.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+template <class C>
+void TProjectSearchRVProxy::ForEachOf(const void* list, TListKind kind,
+                                      const std::function<void(TListKind, const void*)>& fn) const {
+  if (list)
+    for (const auto& item : static_cast<const C*>(list)->Items()) fn(kind, item.get());
+}
+
+void TProjectSearchRVProxy::ForEachInList(TListKind kind, const std::function<void(TListKind, const void*)>& fn) const {
+  switch (kind) {
+    case lkSnippets: ForEachOf<TEnumSnippets>(fLists[kind], kind, fn); break;
+    case lkResources: ForEachOf<TEnumResources>(fLists[kind], kind, fn); break;
+    case lkBookmarks: ForEachOf<TEnumBookmarks>(fLists[kind], kind, fn); break;
+    default: ForEachOf<TForumPosts>(fLists[kind], kind, fn); break;
+  }
+}
+
+void TProjectSearchRVProxy::LoadKind(TListKind kind) {
+  ForEachInList(kind, [this](TListKind k, const void* rec) { AddRecord(k, rec); });
+}
+
+void TProjectSearchRVProxy::Fill() {
+  Model().BeginUpdate();
+  Model().RemoveAll();
+  fRecords.clear();
+  for (TListKind kind : {lkSnippets, lkResources, lkBookmarks}) LoadKind(kind);
+  Model().EndUpdate();
+}
+
+void TProjectSearchRVProxy::ForEachRecord(const std::function<void(const void*)>& fn) const {
+  for (const auto& [rec, entry] : fRecords) fn(rec);
+}
+
+// --- selection ----------------------------------------------------------------
+
+void TProjectSearchRVProxy::SelectAll() { View()->selectAll(); }
+
+TProjectRecord TProjectSearchRVProxy::GetSelected() const {
+  if (Model().UpdateDepth() > 0) return {};
+  auto it = fRecords.find(GetSelectedRecord());
+  return it == fRecords.end() ? TProjectRecord{} : it->second.second;
+}
+
+std::vector<TProjectRecord> TProjectSearchRVProxy::GetSelectedList() const {
+  std::vector<TProjectRecord> out;
+  for (const void* rec : GetSelectedRecords()) {
+    auto it = fRecords.find(rec);
+    if (it != fRecords.end() && it->second.first != lkForumPosts) out.push_back(it->second.second);
+  }
+  return out;
+}
+
+// --- modes --------------------------------------------------------------------
+
+void TProjectSearchRVProxy::SetUserMode(uint8_t mode) { SetMode(fUserMode, mode); }
+void TProjectSearchRVProxy::SetKeywordMode(uint8_t mode) { SetMode(fKeywordMode, mode); }
+void TProjectSearchRVProxy::SetRatingMode(uint8_t mode) { SetMode(fRatingMode, mode); }
+void TProjectSearchRVProxy::SetAltKeywords(uint8_t flag) {
+  fAltKeywords = flag;
+  Model().Invalidate();
+}
+
+void TProjectSearchRVProxy::SetCategoryCaption(const std::string& caption) {
+  std::string& current = Model().Fields[8].Caption;
+  if (current == caption) return;
+  current = caption;
+  Q_EMIT Model().headerDataChanged(Qt::Horizontal, 0, std::max(0, Model().columnCount() - 1));
+  Model().Invalidate();
+}
+
+// --- texts through the cursor ---------------------------------------------------
+
+bool TProjectSearchRVProxy::Aim(const void* rec) const {
+  auto it = fRecords.find(rec);
+  if (it == fRecords.end()) return false;
+  fCursor.Record = it->second.second;
+  return true;
+}
+
+int32_t TProjectSearchRVProxy::RecordId(const void* rec) const { return Aim(rec) ? fCursor.GetId() : -1; }
+
+int32_t TProjectSearchRVProxy::RecordCategory(const void* rec) const {
+  if (!Aim(rec)) return -1;
+  const int kind = fCursor.GetKind();
+  return kind == pikResource || kind == pikSnippet || kind == pikBookmark || kind == pikUnbookmarked
+             ? fCursor.GetCategoryId()
+             : -1;
+}
+
+std::string TProjectSearchRVProxy::FieldText(const void* rec, int field) const {
+  if (!Aim(rec)) return {};
+  switch (field) {
+    case 1: return fCursor.GetName();
+    case 2: return fAltKeywords ? fCursor.GetAltKeywords() : fCursor.GetKeywords();
+    case 3: return fCursor.GetURL();
+    case 4: return DateText(fCursor.GetCreatedTime());
+    case 5: return fUserMode == 0 ? fCursor.GetPioneerName() : fCursor.GetLastUserName();
+    case 6: {
+      const int kind = fCursor.GetKind();
+      return kind >= 0 && kind <= pikForumPost ? kKindNames[kind] : std::string();
+    }
+    case 7: return DateText(fCursor.GetLastModified());
+    case 8: return fCursor.GetCategoryName();
+    default: return {};
+  }
+}
+
+TReportSortKey TProjectSearchRVProxy::SortKey(const void* rec, int field) const {
+  if (!Aim(rec)) return {};
+  switch (field) {
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+    case 8: return TextKey(FieldText(rec, field));
+    case 4: return NewestFirstKey(fCursor.GetCreatedTime());
+    case 7: return NewestFirstKey(fCursor.GetLastModified());
+    case 6: return NumberKey(fCursor.GetKind());
+    default: return {};
+  }
+}
+
+bool TProjectSearchRVProxy::Filter(const void* rec, int) const {
+  if (!Aim(rec) || fCursor.IsDeleted()) return false;
+  const int kind = fCursor.GetKind();
+  if (kind == pikUnbookmarked && !ShowUnbookmarked) return false;
+  if (kind == pikResource && (std::get<const TEnumResource*>(fCursor.Record)->Flags & kHiddenResource)) return false;
+  bool include = true;
+  if (OnFilterItem) OnFilterItem(fCursor.Record, include);
+  return include;
+}
+
+int64_t TProjectSearchRVProxy::GroupRef(const void* rec, int) const {
+  if (!Aim(rec) || fCursor.GetKind() == pikForumPost) return kOtherContentGroup;
+  return fCursor.GetCategoryId();
+}
+
+std::string TProjectSearchRVProxy::GroupCaption(const void* first, int, int count) const {
+  if (!Aim(first) || fCursor.GetKind() == pikForumPost) return "Other project content";
+  const std::string name = fCursor.GetCategoryName();
+  if (!fCategoryList) return name;
+  const TProjectCategoryRec* c = fCategoryList->ItemOrDefault(fCursor.GetCategoryId());
+  if (!c) return name;
+  return fmt::sprintf(" %s (Bookmarks: %d, Snippets: %d, Resources: %d)", name, c->BookmarkCount, c->SnippetCount,
+                      c->ResourceCount);
+}
+
+void TProjectSearchRVProxy::DrawField(QPainter& painter, const QRect& rect, const void* rec, int field) const {
+  if (field == 0 && Aim(rec)) fCursor.DrawIcon(ShowUnbookmarked, painter, rect.topLeft());
+}

@@ -1,0 +1,84 @@
+// TProjectSearchRVProxy: one report view over up to four lists at once
+// (snippets, resources, bookmarks, forum posts) of a project or a search
+// result, grouped by category, every record read through a TProjectItem
+// cursor. Each list is attached on its own; replacing one list replaces
+// only its rows. Deleted records, hidden resources and (unless the window
+// asks for them) unbookmarked pages never show; the window's OnFilterItem
+// may exclude more.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <unordered_map>
+
+#include "core/records/EnumBookmarks.h"
+#include "core/records/EnumResources.h"
+#include "core/records/EnumSnippets.h"
+#include "core/records/ForumPosts.h"
+#include "ui/ProjectItem.h"
+#include "ui/ReportAdapter.h"
+
+class TProjectSearchRVProxy : public TReportAdapter {
+ public:
+  TProjectSearchRVProxy(TReportView* view, const TEnumUsers* users = nullptr, THooks* hub = nullptr);
+  ~TProjectSearchRVProxy() override;
+
+  std::function<void(const TProjectRecord& record, bool& include)> OnFilterItem;
+  bool ShowUnbookmarked = false;
+
+  void SetSnippets(const TEnumSnippets* list);
+  void SetResources(const TEnumResources* list);
+  void SetBookmarks(const TEnumBookmarks* list);
+  void SetForumPosts(const TForumPosts* list);
+  void SetCategories(const TProjectCategories* list);
+  // Empties the view and loads snippets, resources and bookmarks again.
+  void Fill();
+  void SelectAll();
+  // The focused record; nothing inside an update bracket or on a group line.
+  TProjectRecord GetSelected() const;
+  // The selected snippets, bookmarks and resources (forum posts left out).
+  std::vector<TProjectRecord> GetSelectedList() const;
+
+  void SetUserMode(uint8_t mode);
+  void SetKeywordMode(uint8_t mode);
+  void SetRatingMode(uint8_t mode);
+  void SetAltKeywords(uint8_t flag);  // repaints even when unchanged
+  void SetCategoryCaption(const std::string& caption);
+
+  std::string FieldText(const void* rec, int field) const override;
+  TReportSortKey SortKey(const void* rec, int field) const override;
+  bool Filter(const void* rec, int filterIndex) const override;
+  int64_t GroupRef(const void* rec, int field) const override;
+  std::string GroupCaption(const void* first, int field, int count) const override;
+  void DrawField(QPainter& painter, const QRect& rect, const void* rec, int field) const override;
+
+ protected:
+  std::vector<TFieldSpec> FieldTable() const override;
+  std::vector<int> DefaultColumns() const override { return {1, 2, 3, 4, 5, 6, 7}; }
+  int GroupField() const override { return 8; }
+  void SetupView(TReportViewDef& view) const override { view.FilterIndex = 1; }
+  bool Matches(const void* rec) const override { return false; }
+  void ForEachRecord(const std::function<void(const void*)>& fn) const override;
+  int32_t RecordId(const void* rec) const override;
+  int32_t RecordCategory(const void* rec) const override;
+
+ private:
+  enum TListKind { lkSnippets, lkResources, lkBookmarks, lkForumPosts, lkCount };
+  // Points the cursor at the record; false for a record the view lacks.
+  bool Aim(const void* rec) const;
+  void SetList(TListKind kind, const void* list, int32_t hookId);
+  void ListEvent(TListKind kind, void* sender, int32_t code, intptr_t data);
+  void CategoryListEvent(void* sender, int32_t code, intptr_t data);
+  void AddRecord(TListKind kind, const void* rec);
+  void RemoveKind(TListKind kind);
+  void LoadKind(TListKind kind);
+  template <class C>
+  void ForEachOf(const void* list, TListKind kind, const std::function<void(TListKind, const void*)>& fn) const;
+  void ForEachInList(TListKind kind, const std::function<void(TListKind, const void*)>& fn) const;
+
+  mutable TProjectItem fCursor;
+  std::array<const void*, lkCount> fLists{};
+  const TProjectCategories* fCategoryList = nullptr;
+  std::unordered_map<const void*, std::pair<TListKind, TProjectRecord>> fRecords;
+  uint8_t fUserMode = 0, fKeywordMode = 0, fRatingMode = 0, fAltKeywords = 0;
+};

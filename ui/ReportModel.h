@@ -1,0 +1,222 @@
+// TReportModel: the rows of a report view. Data items are record objects
+// (not owned); the model filters them, groups them under caption rows and
+// keeps each group stably sorted, so a view shows them in the order the
+// active view asks for.
+//
+// Structure: Fields are every column the adapter can show (field index =
+// position); Views are named layouts of view fields, one of them active.
+// The active view's GroupBy field makes the top-level rows group rows (one
+// per group reference, spanning all columns) with the data items as their
+// children; without a GroupBy field the data items are the top-level rows.
+// Model columns are the active view's fields minus the GroupBy field.
+//
+// Changes: AddItem/ItemChanged/RemoveItem/RemoveAll outside a bracket are
+// applied at once; inside BeginUpdate/EndUpdate (nested) they are only
+// noted, and the outermost EndUpdate applies them all in one layout change
+// (no row signals). A layout change keeps the selection and the current
+// row through persistent indexes; rows that left the filter lose them.
+//
+// Sorting uses keys the source computes once per item and column
+// (TReportSortKey: a number, then bytes), with the insertion order as the
+// last tie-break, so every comparison is a strict weak order and equal
+// rows keep their order. A removed record is never touched again: cells of
+// rows the next layout will drop read as empty.
+//
+// GUI thread only.
+#pragma once
+
+#include <QAbstractItemModel>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QPainter;
+class QRect;
+
+// A column the adapter can show.
+struct TReportFieldDef {
+  std::string Name;  // "%sField%d" of the control's name and the index
+  std::string Caption;
+  int DefaultWidth = 0;
+  bool CanSort = true;
+  bool CanExpandCollapse = false;
+};
+
+// A column of a view.
+struct TReportViewField {
+  std::string Name;       // "%sField%d" of the view's name and its position
+  std::string FieldName;  // the name of the field shown
+  int FieldIndex = 0;
+  int Width = 0;
+  bool GroupBy = false;
+  bool OwnerDraw = false;
+  bool AllowResize = true;
+};
+
+struct TReportViewDef {
+  std::string Name;
+  std::vector<TReportViewField> ViewFields;
+  bool ShowGroupCounts = false;
+  int FilterIndex = -1;
+  int DefaultSortColumn = 0;  // position in ViewFields
+};
+
+// Ascending by Number, then Text bytewise.
+struct TReportSortKey {
+  int64_t Number = 0;
+  std::string Text;
+  friend bool operator<(const TReportSortKey& a, const TReportSortKey& b) {
+    return a.Number != b.Number ? a.Number < b.Number : a.Text < b.Text;
+  }
+};
+
+// What the adapter tells the model about its records.
+class IReportSource {
+ public:
+  virtual ~IReportSource() = default;
+  virtual std::string FieldText(const void* rec, int field) const = 0;
+  virtual TReportSortKey SortKey(const void* rec, int field) const = 0;
+  virtual bool Filter(const void* rec, int filterIndex) const { return true; }
+  // The group a record belongs to under the group field.
+  virtual int64_t GroupRef(const void* rec, int field) const { return 0; }
+  // The caption of a group line; count: its rows that pass the filter.
+  virtual std::string GroupCaption(const void* firstRec, int field, int count) const { return {}; }
+  // Owner-drawn cells.
+  virtual void DrawField(QPainter& painter, const QRect& rect, const void* rec, int field) const {}
+};
+
+class TReportModel : public QAbstractItemModel {
+  Q_OBJECT
+
+ public:
+  static constexpr int RecordRole = Qt::UserRole + 1;  // the record (void*) of a data row
+
+  explicit TReportModel(const IReportSource& source, QObject* parent = nullptr);
+  ~TReportModel() override;
+
+  const IReportSource& Source() const { return fSource; }
+
+  // --- structure
+  std::vector<TReportFieldDef> Fields;
+  std::vector<TReportViewDef> Views;
+  // Index into Views, -1 when there is none.
+  int ActiveView() const { return fActive; }
+  const TReportViewDef* ActiveViewDef() const;
+  // Makes the named view active and lays the rows out again; false when no
+  // view has the name.
+  bool SetActiveView(const std::string& name);
+  // Removes the view at the index (the active one stays active by name).
+  void DeleteView(int index);
+  // The active view's GroupBy field, -1 when it groups nothing.
+  int GroupBy() const;
+  int FilterIndex() const;
+  // The field shown in a model column, -1 outside.
+  int FieldOfColumn(int column) const;
+  const TReportViewField* ViewFieldOfColumn(int column) const;
+
+  // --- sorting (model column; default: the view's DefaultSortColumn)
+  int SortColumn() const;
+  int SortField() const { return fSortField; }
+  Qt::SortOrder SortOrder() const { return fSortOrder; }
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+  // --- data items
+  void BeginUpdate();
+  void EndUpdate();
+  int UpdateDepth() const { return fDepth; }
+  void AddItem(const void* rec);
+  void ItemChanged(const void* rec);
+  void RemoveItem(const void* rec);
+  void RemoveAll();
+  // The data items become exactly these records: items kept keep their
+  // entries (a reload of a large list allocates nothing for them), all are
+  // keyed and placed again.
+  void ReplaceAll(const std::vector<const void*>& records);
+  bool Contains(const void* rec) const { return fEntries.count(rec) != 0; }
+  int ItemCount() const { return static_cast<int>(fEntries.size()); }
+  // Repaint only: texts are read again, no row moves.
+  void Invalidate();
+  // Recomputes every key and lays out again (a changed filter or mode that
+  // sorting depends on).
+  void Refresh();
+
+  // --- reading the layout
+  // Data items in display order (group lines are not data items).
+  std::vector<const void*> Enumerate() const;
+  QModelIndex IndexOf(const void* rec, int column = 0) const;
+  const void* RecordAt(const QModelIndex& index) const;
+  bool IsGroupRow(const QModelIndex& index) const;
+  // The first data item of a group line (null when it has none).
+  const void* GroupFirst(const QModelIndex& index) const;
+  int GroupRowCount(const QModelIndex& index) const;
+  bool IsExpanded(int groupRow) const;
+  void SetExpanded(int groupRow, bool expanded);
+
+  // --- QAbstractItemModel
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ Q_SIGNALS:
+  // The rows must be drawn again (Invalidate); no structural change.
+  void Invalidated();
+  // A layout was applied (the view re-spans group lines and expands groups).
+  void LayoutApplied();
+
+ private:
+  // One data item. Entries stay where they are until the next layout, so
+  // group rows may point at them; a removed one waits, dead, in the
+  // graveyard until then.
+  struct TEntry {
+    const void* Rec = nullptr;
+    uint64_t Seq = 0;
+    bool Live = true;
+    bool Shown = false;
+    bool Placed = false;   // in a group's rows
+    bool Pending = false;  // added or changed since the last layout
+    int64_t Group = 0;
+    TReportSortKey Key;
+  };
+  struct TGroup {
+    int64_t Ref = 0;
+    TReportSortKey Key;
+    bool Expanded = true;
+    std::vector<TEntry*> Rows;
+  };
+
+  void ComputeKeys(TEntry& entry) const;
+  bool RowLess(const TEntry* a, const TEntry* b) const;
+  void Changed();  // applies now or notes for the outermost EndUpdate
+  void ApplyLayout();
+  // Every entry keyed and placed again.
+  void RebuildGroups();
+  // Only the pending and removed entries leave and join their groups.
+  void ApplyPending();
+  void SortGroups();
+  std::unique_ptr<TGroup> NewGroup(const TEntry& first) const;
+  bool Grouped() const { return GroupBy() >= 0; }
+  const TGroup* GroupOfIndex(const QModelIndex& index) const;
+  TEntry* EntryOf(const void* rec) const;
+
+  const IReportSource& fSource;
+  int fActive = -1;
+  int fSortField = -1;  // -1: insertion order
+  Qt::SortOrder fSortOrder = Qt::AscendingOrder;
+  int fDepth = 0;
+  bool fDirty = false;
+  bool fFull = false;  // the next layout keys and places everything
+  uint64_t fNextSeq = 0;
+  std::unordered_map<const void*, std::unique_ptr<TEntry>> fEntries;
+  std::vector<std::unique_ptr<TEntry>> fGraveyard;
+  std::vector<TEntry*> fPending;
+  std::vector<std::unique_ptr<TGroup>> fGroups;  // display order; one group when not grouped
+  std::unordered_map<int64_t, int> fGroupIndex;  // group reference -> position
+  std::unordered_map<int64_t, bool> fCollapsed;  // group refs the user closed
+};
