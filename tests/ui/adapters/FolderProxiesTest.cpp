@@ -1,0 +1,254 @@
+// The folder adapters against a folder tree filled and changed by hand, the
+// permission events scripted on the hub.
+#include <QComboBox>
+#include <QListWidget>
+#include <QTreeWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/adapters/AdapterFixture.h"
+#include "ui/FolderCBProxy.h"
+#include "ui/FolderLBProxy.h"
+#include "ui/FolderTVProxy.h"
+
+namespace {
+
+class FolderProxies : public adaptertest::TAdapterFixture {
+ protected:
+  FolderProxies() { Folders.HookId = hidFolders; }
+
+  const TEnumFolder* Put(int32_t id, int32_t parent, uint8_t kind, const std::string& name, uint8_t flags = 0) {
+    auto node = std::make_unique<TEnumFolder>();
+    node->Id = id;
+    node->ParentId = parent;
+    node->Kind = kind;
+    node->Name = name;
+    node->Flags = flags;
+    node->Modified = ++fModified;
+    TEnumFolder* kept = nullptr;
+    Folders.Merge(std::move(node), &kept);
+    return kept;
+  }
+  void Permissions(int32_t change) { Hub.FireFrom(&Client.Permissions, hidPermissions | change); }
+
+  // Top folder 1 (work), folder 2 under it, project 3 in folder 2.
+  void SmallTree() {
+    Put(1, 0, fkTop0, "Work");
+    Put(2, 1, fkFolder, "Clients");
+    Put(3, 2, fkProject, "Acme");
+  }
+  // Only project 3 may be chosen; everything else only carries it.
+  static void OnlyProject3(const TEnumFolder& node, int32_t& state) { state = node.Id == 3 ? fsSelectable : fsCarrier; }
+
+  TEnumFolders2 Folders;
+
+ private:
+  double fModified = 0;
+};
+
+std::vector<std::string> TopTexts(const QTreeWidget& tree) {
+  std::vector<std::string> out;
+  for (int i = 0; i < tree.topLevelItemCount(); ++i) out.push_back(tree.topLevelItem(i)->text(0).toStdString());
+  return out;
+}
+std::vector<std::string> ChildTexts(const QTreeWidgetItem* item) {
+  std::vector<std::string> out;
+  for (int i = 0; item && i < item->childCount(); ++i) out.push_back(item->child(i)->text(0).toStdString());
+  return out;
+}
+
+TEST_F(FolderProxies, TreeHoldsAChildUntilItsParentArrives) {
+  QTreeWidget tree;
+  TFolderTVProxy proxy(&tree, &Client);
+  proxy.SetData(&Folders);
+  Put(1, 0, fkTop0, "Work");
+  Put(5, 4, fkProject, "Early");
+  EXPECT_EQ(proxy.FindNode(5), nullptr);
+  EXPECT_EQ(proxy.PendingCount(), 1);
+  Put(4, 1, fkFolder, "Late parent");
+  ASSERT_NE(proxy.FindNode(5), nullptr);
+  EXPECT_EQ(proxy.FindNode(5)->parent(), proxy.FindNode(4));
+  EXPECT_EQ(proxy.FindNode(4)->parent(), proxy.FindNode(1));
+  EXPECT_EQ(proxy.PendingCount(), 0);
+  EXPECT_EQ(TopTexts(tree), std::vector<std::string>{"Work Projects"});
+}
+
+TEST_F(FolderProxies, TreeCarrierParentIsShownNotChosenAndGoesWithItsLastChild) {
+  QTreeWidget tree;
+  TFolderTVProxy proxy(&tree, &Client);
+  SmallTree();
+  proxy.SetData(&Folders);
+  proxy.SetFolderFilter(&OnlyProject3);
+  ASSERT_NE(proxy.FindNode(2), nullptr);
+  EXPECT_EQ(proxy.StateOf(2), fsCarrier);
+  proxy.SelectFolder(2);
+  EXPECT_EQ(proxy.GetSelectedId(), 2);
+  EXPECT_FALSE(proxy.IsSelectedEnabled());
+  proxy.SelectFolder(3);
+  EXPECT_TRUE(proxy.IsSelectedEnabled());
+
+  Folders.DeleteId(3);
+  EXPECT_EQ(proxy.FindNode(3), nullptr);
+  EXPECT_EQ(proxy.FindNode(2), nullptr);
+  EXPECT_EQ(proxy.FindNode(1), nullptr);
+  EXPECT_EQ(tree.topLevelItemCount(), 0);
+}
+
+TEST_F(FolderProxies, TreeShowsDeletedNodesOnlyWhenAsked) {
+  QTreeWidget tree;
+  TFolderTVProxy proxy(&tree, &Client);
+  SmallTree();
+  Put(6, 1, fkProject, "Gone", ffDeleted);
+  proxy.SetData(&Folders);
+  EXPECT_EQ(proxy.FindNode(6), nullptr);
+  proxy.SetShowDeleted(true);
+  ASSERT_NE(proxy.FindNode(6), nullptr);
+  EXPECT_EQ(proxy.StateOf(6), fsSelectable);
+}
+
+TEST_F(FolderProxies, APermissionBracketReevaluatesOnceAtItsEnd) {
+  QTreeWidget tree;
+  TFolderTVProxy proxy(&tree, &Client);
+  SmallTree();
+  proxy.SetData(&Folders);
+  bool project3Allowed = true;
+  proxy.SetFolderFilter([&](const TEnumFolder& node, int32_t& state) {
+    if (node.Id == 3 && !project3Allowed) state = fsHidden;
+  });
+  const int before = proxy.AccessWatch().Passes();
+  Permissions(ccBeginUpdate);
+  for (int i = 0; i < 50; ++i) Permissions(ccUpdate);
+  project3Allowed = false;
+  EXPECT_EQ(proxy.AccessWatch().Passes(), before);
+  EXPECT_NE(proxy.FindNode(3), nullptr);
+  Permissions(ccEndUpdate);
+  EXPECT_EQ(proxy.AccessWatch().Passes(), before + 1);
+  EXPECT_EQ(proxy.FindNode(3), nullptr);
+
+  // Another list's events, and deletes, re-evaluate nothing.
+  TPermissions other;
+  Hub.FireFrom(&other, hidPermissions | ccUpdate);
+  Permissions(ccDelete);
+  EXPECT_EQ(proxy.AccessWatch().Passes(), before + 1);
+  Hub.FireFrom(&Client.Memberships, hidMemberships | ccLoaded);
+  EXPECT_EQ(proxy.AccessWatch().Passes(), before + 2);
+}
+
+TEST_F(FolderProxies, TreeSortModeTwoReversesProjectsAndKeepsTheTopFolders) {
+  QTreeWidget tree;
+  TFolderTVProxy proxy(&tree, &Client);
+  Put(2, 0, fkTop1, "Mine");
+  Put(1, 0, fkTop0, "Work");
+  Put(10, 1, fkProject, "alpha");
+  Put(11, 1, fkProject, "Gamma");
+  Put(12, 1, fkProject, "beta");
+  proxy.SetData(&Folders);
+  EXPECT_EQ(TopTexts(tree), (std::vector<std::string>{"Work Projects", "Personal Projects"}));
+  EXPECT_EQ(ChildTexts(proxy.FindNode(1)), (std::vector<std::string>{"alpha", "beta", "Gamma"}));
+  proxy.SetSortMode(2);
+  EXPECT_EQ(TopTexts(tree), (std::vector<std::string>{"Work Projects", "Personal Projects"}));
+  EXPECT_EQ(ChildTexts(proxy.FindNode(1)), (std::vector<std::string>{"Gamma", "beta", "alpha"}));
+}
+
+TEST_F(FolderProxies, TreeIgnoresAnotherTreeAndRegistersOnce) {
+  QTreeWidget tree;
+  TFolderTVProxy proxy(&tree, &Client);
+  SmallTree();
+  const size_t before = Hub.HookCount2(hidFolders);
+  proxy.SetData(&Folders);
+  proxy.SetData(&Folders);
+  EXPECT_EQ(Hub.HookCount2(hidFolders), before + 1);
+  TEnumFolders2 other;
+  other.HookId = hidFolders;
+  auto node = std::make_unique<TEnumFolder>();
+  node->Id = 50;
+  node->Kind = fkProject;
+  node->Name = "Elsewhere";
+  other.Merge(std::move(node));
+  EXPECT_EQ(proxy.FindNode(50), nullptr);
+  EXPECT_EQ(proxy.FindNode(3)->parent(), proxy.FindNode(2));
+  proxy.SetData(nullptr);
+  EXPECT_EQ(Hub.HookCount2(hidFolders), before);
+  EXPECT_EQ(tree.topLevelItemCount(), 0);
+}
+
+TEST_F(FolderProxies, ComboPlacesByNameAndMovesASubtreeWhenRenamed) {
+  QComboBox combo;
+  TFolderCBProxy proxy(&combo, &Client);
+  Put(1, 0, fkTop0, "Work");
+  Put(2, 1, fkFolder, "a");
+  Put(3, 1, fkFolder, "c");
+  proxy.SetData(&Folders);
+  Put(4, 1, fkFolder, "B");
+  Put(5, 4, fkProject, "inside b");
+  EXPECT_EQ(proxy.RowIds(), (std::vector<int32_t>{1, 2, 4, 5, 3}));
+  proxy.SelectFolder(5);
+  Put(4, 1, fkFolder, "d");
+  EXPECT_EQ(proxy.RowIds(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  ASSERT_NE(proxy.GetSelected(), nullptr);
+  EXPECT_EQ(proxy.GetSelected()->Id, 5);
+  EXPECT_EQ(combo.currentText().toStdString(), "Work\\d\\inside b");
+  EXPECT_EQ(proxy.Depth(proxy.NodeAt(4)), 2);
+}
+
+TEST_F(FolderProxies, ComboCarrierAndUnlistedSelection) {
+  QComboBox combo;
+  TFolderCBProxy proxy(&combo, &Client);
+  SmallTree();
+  proxy.SetData(&Folders);
+  proxy.SetFolderFilter(&OnlyProject3);
+  EXPECT_EQ(proxy.RowIds(), (std::vector<int32_t>{1, 2, 3}));
+  proxy.SelectFolder(2);
+  EXPECT_FALSE(proxy.IsSelectedEnabled());
+  proxy.SelectFolder(99);
+  EXPECT_EQ(combo.currentIndex(), -1);
+  Folders.DeleteId(3);
+  EXPECT_TRUE(proxy.RowIds().empty());
+}
+
+TEST_F(FolderProxies, ComboKeepsTheSelectionAcrossAReload) {
+  QComboBox combo;
+  TFolderCBProxy proxy(&combo, &Client);
+  SmallTree();
+  proxy.SetData(&Folders);
+  proxy.SelectFolder(3);
+  Hub.FireFrom(&Folders, hidFolders | ccLoaded);
+  ASSERT_NE(proxy.GetSelected(), nullptr);
+  EXPECT_EQ(proxy.GetSelected()->Id, 3);
+  // Children that come before their parents in one bracket.
+  Folders.BeginUpdate();
+  Put(8, 7, fkProject, "child first");
+  Put(7, 1, fkFolder, "parent later");
+  Folders.EndUpdate();
+  EXPECT_EQ(proxy.RowIds(), (std::vector<int32_t>{1, 2, 3, 7, 8}));
+}
+
+TEST_F(FolderProxies, ListBoxOrdersByTheWindowsCompareAndRefreshesDescendantPaths) {
+  QListWidget list;
+  TFolderLBProxy proxy(&list, &Client);
+  SmallTree();
+  Put(4, 2, fkProject, "Zeta");
+  proxy.SetCompare([](const TEnumFolder& a, const TEnumFolder& b, int& result) { result = b.Id - a.Id; });
+  proxy.SetFolderFilter(&OnlyProject3);
+  proxy.SetData(&Folders);
+  // Carriers are never listed in the list box.
+  ASSERT_EQ(list.count(), 1);
+  proxy.SetFolderFilter({});
+  ASSERT_EQ(list.count(), 4);
+  EXPECT_EQ(list.item(0)->text().toStdString(), "Work\\Clients\\Zeta");
+  EXPECT_EQ(list.item(3)->text().toStdString(), "Work");
+  list.setCurrentRow(1);
+  Q_EMIT list.itemClicked(list.item(1));
+  EXPECT_EQ(proxy.GetSelectedId(), 3);
+
+  Put(2, 1, fkFolder, "Customers");
+  EXPECT_EQ(list.item(0)->text().toStdString(), "Work\\Customers\\Zeta");
+  EXPECT_EQ(list.item(1)->text().toStdString(), "Work\\Customers\\Acme");
+  EXPECT_EQ(proxy.GetSelectedId(), 3);
+  Folders.DeleteId(4);
+  EXPECT_EQ(list.count(), 3);
+  EXPECT_EQ(proxy.GetSelectedId(), 3);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// What the folder tree and the folder combo share: attaching to the client's
+// folder tree, the pending list of folders whose path to the top is not yet
+// held, the event dispatch and the access filter.
+//
+// A folder is placed (UpdateRow) only when every ancestor is held; until
+// then it waits in the pending list (ascending ids, no duplicates). After
+// every add or update the pending list is walked from its end and each
+// folder whose path is now complete is placed, so children that arrived
+// before their parents appear as soon as the parents do.
+//
+// Derived adapters give the control's side: placing and removing one node,
+// emptying the control, and the control's begin/end update (counted here).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rpc/ReplicasCached.h"
+#include "ui/AdapterHook.h"
+#include "ui/FolderAccess.h"
+
+class TFolderAdapterBase : public IFolderReevaluation {
+ public:
+  TFolderAdapterBase(const TBrowserClient* client);
+  virtual ~TFolderAdapterBase();
+  TFolderAdapterBase(const TFolderAdapterBase&) = delete;
+  TFolderAdapterBase& operator=(const TFolderAdapterBase&) = delete;
+
+  void SetData(TEnumFolders2* folders);
+  TEnumFolders2* Data() const { return fFolders; }
+  void SetFolderFilter(TFolderFilter filter);
+  void SetShowDeleted(bool show);
+
+  void AddRow(const TEnumFolder& folder);
+  void AddPendingFolders();
+  int PendingCount() const { return static_cast<int>(fPending.size()); }
+  // Empties the control and the pending list.
+  void Clear();
+  // Clear, then every folder of the attached tree, in one update.
+  virtual void Fill();
+  const TEnumFolder* FolderById(int32_t id) const { return fFolders ? fFolders->FindById(id) : nullptr; }
+  const TFolderAccessWatch& AccessWatch() const { return fAccess; }
+
+  // IFolderReevaluation
+  bool HasFolderFilter() const override { return static_cast<bool>(fFilter); }
+  void BeginFolderUpdate() override;
+  void EndFolderUpdate() override;
+  void ReevaluateFolders() override;
+
+ protected:
+  // Call at the end of the derived destructor's work (it detaches).
+  void Detach() { SetData(nullptr); }
+  virtual void PlaceRow(const TEnumFolder& folder, bool forced) = 0;
+  virtual void RemoveNode(const TEnumFolder& folder) = 0;
+  virtual void ClearControl() = 0;
+  // The outermost bracket opened and closed.
+  virtual void ControlUpdateBegins() = 0;
+  virtual void ControlUpdateEnds() = 0;
+  int32_t NodeState(const TEnumFolder& folder) const { return FolderNodeState(folder, fShowDeleted, fFilter); }
+  bool InUpdate() const { return fUpdateDepth > 0; }
+  bool Reevaluating() const { return fReevaluating; }
+
+  TEnumFolders2* fFolders = nullptr;
+
+ private:
+  void FoldersEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
+  void RemoveRow(const TEnumFolder& folder);
+
+  TFolderFilter fFilter;
+  bool fShowDeleted = false;
+  int fUpdateDepth = 0;
+  bool fReevaluating = false;
+  std::vector<int32_t> fPending;  // ascending, distinct
+  TAdapterHook fHook;
+  TFolderAccessWatch fAccess;
+};
