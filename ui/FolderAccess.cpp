@@ -9,19 +9,17 @@ int32_t FolderNodeState(const TEnumFolder& node, bool showDeleted, const TFolder
   return state;
 }
 
-TFolderAccessWatch::TFolderAccessWatch(IFolderReevaluation& adapter, const TBrowserClient* client)
+TFolderAccessWatch::TFolderAccessWatch(THubAdapter& hubAdapter, IFolderReevaluation& adapter,
+                                       const TBrowserClient* client)
     : fAdapter(adapter),
       fPermissions(client ? static_cast<const void*>(&client->Permissions) : nullptr),
-      fMemberships(client ? static_cast<const void*>(&client->Memberships) : nullptr),
-      fPermissionHook(&adapter,
-                      [this](void* sender, int32_t code, intptr_t, const std::string&) {
-                        if (sender && sender == fPermissions) Event(fPermissionDeferral, code);
-                      }),
-      fMembershipHook(&adapter, [this](void* sender, int32_t code, intptr_t, const std::string&) {
-        if (sender && sender == fMemberships) Event(fMembershipDeferral, code);
-      }) {
-  fPermissionHook.Add(hidPermissions);
-  fMembershipHook.Add(hidMemberships);
+      fMemberships(client ? static_cast<const void*>(&client->Memberships) : nullptr) {
+  hubAdapter.ListenAlways(hidPermissions, 0, [this](void* sender, int32_t code, intptr_t, const std::string&) {
+    if (sender && sender == fPermissions) Event(fPermissionDeferral, code);
+  });
+  hubAdapter.ListenAlways(hidMemberships, 1, [this](void* sender, int32_t code, intptr_t, const std::string&) {
+    if (sender && sender == fMemberships) Event(fMembershipDeferral, code);
+  });
 }
 
 void TFolderAccessWatch::Event(int& deferral, int32_t code) {

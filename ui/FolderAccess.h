@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "core/records/EnumFolders.h"
-#include "ui/AdapterHook.h"
+#include "ui/HubAdapter.h"
 
 class TBrowserClient;
 
@@ -42,10 +42,11 @@ class IFolderReevaluation {
 };
 
 // Registered for the adapter's whole life on the permissions (178) and
-// memberships (130) hook ids; takes only the client's own lists.
+// memberships (130) hook ids (the adapter's life-long slots 0 and 1); takes
+// only the client's own lists.
 class TFolderAccessWatch {
  public:
-  TFolderAccessWatch(IFolderReevaluation& adapter, const TBrowserClient* client);
+  TFolderAccessWatch(THubAdapter& hubAdapter, IFolderReevaluation& adapter, const TBrowserClient* client);
 
   // Re-evaluates now unless a list is inside an update bracket.
   void ReevaluateAll();
@@ -60,6 +61,4 @@ class TFolderAccessWatch {
   int fPermissionDeferral = 0;
   int fMembershipDeferral = 0;
   int fPasses = 0;
-  TAdapterHook fPermissionHook;
-  TAdapterHook fMembershipHook;
 };

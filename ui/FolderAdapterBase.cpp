@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
-TFolderAdapterBase::TFolderAdapterBase(const TBrowserClient* client)
-    : fHook(this, [this](void* s, int32_t c, intptr_t d, const std::string& t) { FoldersEvent(s, c, d, t); }),
-      fAccess(*this, client) {}
+TFolderAdapterBase::TFolderAdapterBase(const TBrowserClient* client) : fAccess(*this, *this, client) {}
 
 TFolderAdapterBase::~TFolderAdapterBase() = default;
 
 void TFolderAdapterBase::SetData(TEnumFolders2* folders) {
-  fHook.Remove();
-  Clear();
   fFolders = folders;
-  if (!fFolders) return;
-  fHook.Add(hidFolders);
-  Fill();
+  Attach(folders, hidFolders);
 }
 
 void TFolderAdapterBase::SetFolderFilter(TFolderFilter filter) {
@@ -89,32 +83,13 @@ void TFolderAdapterBase::ReevaluateFolders() {
   fReevaluating = false;
 }
 
-void TFolderAdapterBase::FoldersEvent(void* sender, int32_t code, intptr_t data, const std::string&) {
-  if (!fFolders || sender != fFolders) return;
-  const auto* folder = reinterpret_cast<const TEnumFolder*>(data);
-  switch (AdapterChange(code)) {
-    case ccAdd:
-    case ccUpdate:
-      if (!folder) return;
-      AddRow(*folder);
-      AddPendingFolders();
-      return;
-    case ccDelete:
-      if (folder) RemoveRow(*folder);
-      return;
-    case ccClear:
-      Clear();
-      return;
-    case ccBeginUpdate:
-      BeginFolderUpdate();
-      return;
-    case ccEndUpdate:
-      EndFolderUpdate();
-      return;
-    case ccLoaded:
-      Fill();
-      return;
-    default:
-      return;
+void TFolderAdapterBase::ItemAdded(intptr_t data) {
+  if (const auto* folder = reinterpret_cast<const TEnumFolder*>(data)) {
+    AddRow(*folder);
+    AddPendingFolders();
   }
+}
+
+void TFolderAdapterBase::ItemDeleted(intptr_t data) {
+  if (const auto* folder = reinterpret_cast<const TEnumFolder*>(data)) RemoveRow(*folder);
 }

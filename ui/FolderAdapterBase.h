@@ -17,15 +17,13 @@
 #include <vector>
 
 #include "rpc/ReplicasCached.h"
-#include "ui/AdapterHook.h"
+#include "ui/HubAdapter.h"
 #include "ui/FolderAccess.h"
 
-class TFolderAdapterBase : public IFolderReevaluation {
+class TFolderAdapterBase : public THubAdapter, public IFolderReevaluation {
  public:
-  TFolderAdapterBase(const TBrowserClient* client);
-  virtual ~TFolderAdapterBase();
-  TFolderAdapterBase(const TFolderAdapterBase&) = delete;
-  TFolderAdapterBase& operator=(const TFolderAdapterBase&) = delete;
+  explicit TFolderAdapterBase(const TBrowserClient* client);
+  ~TFolderAdapterBase() override;
 
   void SetData(TEnumFolders2* folders);
   TEnumFolders2* Data() const { return fFolders; }
@@ -49,8 +47,14 @@ class TFolderAdapterBase : public IFolderReevaluation {
   void ReevaluateFolders() override;
 
  protected:
-  // Call at the end of the derived destructor's work (it detaches).
-  void Detach() { SetData(nullptr); }
+  // THubAdapter steps (data: the folder record).
+  void ItemAdded(intptr_t data) override;
+  void ItemUpdated(intptr_t data) override { ItemAdded(data); }
+  void ItemDeleted(intptr_t data) override;
+  void Cleared() override { Clear(); }
+  void BeginUpdate() override { BeginFolderUpdate(); }
+  void EndUpdate() override { EndFolderUpdate(); }
+  void Loaded() override { Fill(); }
   virtual void PlaceRow(const TEnumFolder& folder, bool forced) = 0;
   virtual void RemoveNode(const TEnumFolder& folder) = 0;
   virtual void ClearControl() = 0;
@@ -64,7 +68,6 @@ class TFolderAdapterBase : public IFolderReevaluation {
   TEnumFolders2* fFolders = nullptr;
 
  private:
-  void FoldersEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
   void RemoveRow(const TEnumFolder& folder);
 
   TFolderFilter fFilter;
@@ -72,6 +75,5 @@ class TFolderAdapterBase : public IFolderReevaluation {
   int fUpdateDepth = 0;
   bool fReevaluating = false;
   std::vector<int32_t> fPending;  // ascending, distinct
-  TAdapterHook fHook;
   TFolderAccessWatch fAccess;
 };

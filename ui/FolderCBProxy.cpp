@@ -73,7 +73,7 @@ TFolderCBProxy::TFolderCBProxy(QComboBox* combo, const TBrowserClient* client)
 }
 
 TFolderCBProxy::~TFolderCBProxy() {
-  Detach();
+  Shutdown();
   fCombo->setItemDelegate(new QStyledItemDelegate(fCombo));
 }
 

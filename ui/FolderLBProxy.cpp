@@ -45,9 +45,7 @@ class TFolderListDelegate : public QStyledItemDelegate {
 }  // namespace
 
 TFolderLBProxy::TFolderLBProxy(QListWidget* list, const TBrowserClient* client)
-    : fList(list),
-      fHook(this, [this](void* s, int32_t c, intptr_t d, const std::string& t) { FoldersEvent(s, c, d, t); }),
-      fAccess(*this, client) {
+    : fList(list), fAccess(*this, *this, client) {
   fList->setItemDelegate(new TFolderListDelegate(&fFolders, fList));
   fClicked = QObject::connect(fList, &QListWidget::itemClicked, [this](QListWidgetItem* item) {
     if (item) fRemembered = item->data(kIdRole).toInt();
@@ -55,18 +53,14 @@ TFolderLBProxy::TFolderLBProxy(QListWidget* list, const TBrowserClient* client)
 }
 
 TFolderLBProxy::~TFolderLBProxy() {
-  SetData(nullptr);
+  Shutdown();
   QObject::disconnect(fClicked);
   fList->setItemDelegate(new QStyledItemDelegate(fList));
 }
 
 void TFolderLBProxy::SetData(TEnumFolders2* folders) {
-  fHook.Remove();
-  fList->clear();
   fFolders = folders;
-  if (!fFolders) return;
-  fHook.Add(hidFolders);
-  Fill();
+  Attach(folders, hidFolders);
 }
 
 void TFolderLBProxy::SetFolderFilter(TFolderFilter filter) {
@@ -168,34 +162,15 @@ void TFolderLBProxy::ReevaluateFolders() {
   for (int i = 0; i < fFolders->Count(); ++i) UpdateRow(*fFolders->GetItem(i));
 }
 
-void TFolderLBProxy::FoldersEvent(void* sender, int32_t code, intptr_t data, const std::string&) {
-  if (!fFolders || sender != fFolders) return;
+void TFolderLBProxy::ItemAdded(intptr_t data) {
   const auto* folder = reinterpret_cast<const TEnumFolder*>(data);
-  switch (AdapterChange(code)) {
-    case ccAdd:
-    case ccUpdate:
-      if (!folder) return;
-      UpdateRow(*folder);
-      RefreshPaths();
-      SelectFolder(fRemembered);
-      return;
-    case ccDelete:
-      if (folder) delete fList->takeItem(RowOf(folder->Id));
-      SelectFolder(fRemembered);
-      return;
-    case ccClear:
-      fList->clear();
-      return;
-    case ccBeginUpdate:
-      BeginFolderUpdate();
-      return;
-    case ccEndUpdate:
-      EndFolderUpdate();
-      return;
-    case ccLoaded:
-      Fill();
-      return;
-    default:
-      return;
-  }
+  if (!folder) return;
+  UpdateRow(*folder);
+  RefreshPaths();
+  SelectFolder(fRemembered);
+}
+
+void TFolderLBProxy::ItemDeleted(intptr_t data) {
+  if (const auto* folder = reinterpret_cast<const TEnumFolder*>(data)) delete fList->takeItem(RowOf(folder->Id));
+  SelectFolder(fRemembered);
 }

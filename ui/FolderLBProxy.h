@@ -16,18 +16,16 @@
 #include <functional>
 
 #include "rpc/ReplicasCached.h"
-#include "ui/AdapterHook.h"
+#include "ui/HubAdapter.h"
 #include "ui/FolderAccess.h"
 
-class TFolderLBProxy : public IFolderReevaluation {
+class TFolderLBProxy : public THubAdapter, public IFolderReevaluation {
  public:
   // Answers below 0 when a comes first.
   using TFolderCompare = std::function<void(const TEnumFolder& a, const TEnumFolder& b, int& result)>;
 
   TFolderLBProxy(QListWidget* list, const TBrowserClient* client);
-  ~TFolderLBProxy();
-  TFolderLBProxy(const TFolderLBProxy&) = delete;
-  TFolderLBProxy& operator=(const TFolderLBProxy&) = delete;
+  ~TFolderLBProxy() override;
 
   void SetData(TEnumFolders2* folders);
   void SetFolderFilter(TFolderFilter filter);
@@ -48,8 +46,17 @@ class TFolderLBProxy : public IFolderReevaluation {
   void EndFolderUpdate() override;
   void ReevaluateFolders() override;
 
+ protected:
+  // THubAdapter steps (data: the folder record).
+  void ItemAdded(intptr_t data) override;
+  void ItemUpdated(intptr_t data) override { ItemAdded(data); }
+  void ItemDeleted(intptr_t data) override;
+  void Cleared() override { fList->clear(); }
+  void BeginUpdate() override { BeginFolderUpdate(); }
+  void EndUpdate() override { EndFolderUpdate(); }
+  void Loaded() override { Fill(); }
+
  private:
-  void FoldersEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
   void Fill();
   void RefreshPaths();
   int InsertPosition(const TEnumFolder& folder) const;
@@ -62,6 +69,5 @@ class TFolderLBProxy : public IFolderReevaluation {
   int32_t fRemembered = 0;
   int fUpdateDepth = 0;
   QMetaObject::Connection fClicked;
-  TAdapterHook fHook;
   TFolderAccessWatch fAccess;
 };

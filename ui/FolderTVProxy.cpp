@@ -58,7 +58,7 @@ TFolderTVProxy::TFolderTVProxy(QTreeWidget* tree, const TBrowserClient* client)
   fTree->setIconSize(ProjectImages().ImageSize());
 }
 
-TFolderTVProxy::~TFolderTVProxy() { Detach(); }
+TFolderTVProxy::~TFolderTVProxy() { Shutdown(); }
 
 void TFolderTVProxy::SetGrayed(bool grayed) {
   if (grayed == fGrayed) return;
