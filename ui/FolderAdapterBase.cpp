@@ -21,6 +21,16 @@ void TFolderAdapterBase::SetShowDeleted(bool show) {
   if (fFolders) Fill();
 }
 
+bool TFolderAdapterBase::ShowsNode(const TEnumFolder& folder, bool forced, bool hasChildren, int32_t& state) const {
+  state = NodeState(folder);
+  return state == fsSelectable || state == fsGrey || (state == fsCarrier && (forced || hasChildren));
+}
+
+const TEnumFolder* TFolderAdapterBase::ParentToPlace(const TEnumFolder& folder, int depth) const {
+  const TEnumFolder* parent = folder.ParentId != 0 ? FolderById(folder.ParentId) : nullptr;
+  return parent && parent->Id != folder.Id && depth < fFolders->Count() ? parent : nullptr;
+}
+
 void TFolderAdapterBase::AddRow(const TEnumFolder& folder) {
   if (fFolders->HasRootPath(&folder)) {
     PlaceRow(folder, false);

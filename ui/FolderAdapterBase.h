@@ -62,6 +62,13 @@ class TFolderAdapterBase : public THubAdapter, public IFolderReevaluation {
   virtual void ControlUpdateBegins() = 0;
   virtual void ControlUpdateEnds() = 0;
   int32_t NodeState(const TEnumFolder& folder) const { return FolderNodeState(folder, fShowDeleted, fFilter); }
+  // The node's state, and whether it shows: states 1 and 2 always, state 0
+  // when forced (a child needs it) or while it carries children.
+  bool ShowsNode(const TEnumFolder& folder, bool forced, bool hasChildren, int32_t& state) const;
+  // The parent to place before the folder at `depth` steps up; null at the
+  // top, for a parent not held, or once a looping parent chain has taken as
+  // many steps as there are folders.
+  const TEnumFolder* ParentToPlace(const TEnumFolder& folder, int depth) const;
   bool InUpdate() const { return fUpdateDepth > 0; }
   bool Reevaluating() const { return fReevaluating; }
 

@@ -142,17 +142,13 @@ void TFolderCBProxy::InsertByName(TNode* node, TNode* parent, const std::string&
 
 TFolderCBProxy::TNode* TFolderCBProxy::Place(const TEnumFolder& folder, bool forced, int depth) {
   TNode* node = Find(folder.Id);
-  const int32_t state = NodeState(folder);
-  const bool visible = state == fsSelectable || state == fsGrey ||
-                       (state == fsCarrier && (forced || (node && !node->Children.empty())));
-  if (!visible) {
+  int32_t state;
+  if (!ShowsNode(folder, forced, node && !node->Children.empty(), state)) {
     if (node) Unplace(node);
     return nullptr;
   }
-  TNode* parent = nullptr;
-  const TEnumFolder* parentFolder = folder.ParentId != 0 ? FolderById(folder.ParentId) : nullptr;
-  if (parentFolder && parentFolder->Id != folder.Id && depth < fFolders->Count())
-    parent = Place(*parentFolder, true, depth + 1);
+  const TEnumFolder* parentFolder = ParentToPlace(folder, depth);
+  TNode* parent = parentFolder ? Place(*parentFolder, true, depth + 1) : nullptr;
   node = Find(folder.Id);
   TNode* former = nullptr;
   if (!node) {

@@ -45,7 +45,7 @@ class TFolderListDelegate : public QStyledItemDelegate {
 }  // namespace
 
 TFolderLBProxy::TFolderLBProxy(QListWidget* list, const TBrowserClient* client)
-    : fList(list), fAccess(*this, *this, client) {
+    : TFolderAdapterBase(client), fList(list) {
   fList->setItemDelegate(new TFolderListDelegate(&fFolders, fList));
   fClicked = QObject::connect(fList, &QListWidget::itemClicked, [this](QListWidgetItem* item) {
     if (item) fRemembered = item->data(kIdRole).toInt();
@@ -56,21 +56,6 @@ TFolderLBProxy::~TFolderLBProxy() {
   Shutdown();
   QObject::disconnect(fClicked);
   fList->setItemDelegate(new QStyledItemDelegate(fList));
-}
-
-void TFolderLBProxy::SetData(TEnumFolders2* folders) {
-  fFolders = folders;
-  Attach(folders, hidFolders);
-}
-
-void TFolderLBProxy::SetFolderFilter(TFolderFilter filter) {
-  fFilter = std::move(filter);
-  Fill();
-}
-
-void TFolderLBProxy::SetShowDeleted(bool show) {
-  fShowDeleted = show;
-  Fill();
 }
 
 void TFolderLBProxy::SetCompare(TFolderCompare compare) {
@@ -103,7 +88,7 @@ int TFolderLBProxy::InsertPosition(const TEnumFolder& folder) const {
   int low = 0, high = fList->count();
   while (low < high) {
     const int mid = (low + high) / 2;
-    const TEnumFolder* other = fFolders->FindById(fList->item(mid)->data(kIdRole).toInt());
+    const TEnumFolder* other = FolderById(fList->item(mid)->data(kIdRole).toInt());
     int result = 0;
     if (fCompare && other) fCompare(*other, folder, result);
     if (result <= 0) {
@@ -117,7 +102,7 @@ int TFolderLBProxy::InsertPosition(const TEnumFolder& folder) const {
 
 void TFolderLBProxy::UpdateRow(const TEnumFolder& folder) {
   const int row = RowOf(folder.Id);
-  const int32_t state = FolderNodeState(folder, fShowDeleted, fFilter);
+  const int32_t state = NodeState(folder);
   if (state != fsSelectable && state != fsGrey) {
     delete fList->takeItem(row);
     return;
@@ -140,26 +125,12 @@ void TFolderLBProxy::RefreshPaths() {
 }
 
 void TFolderLBProxy::Fill() {
-  fList->clear();
+  Clear();
   if (!fFolders) return;
   BeginFolderUpdate();
   for (int i = 0; i < fFolders->Count(); ++i) UpdateRow(*fFolders->GetItem(i));
   EndFolderUpdate();
   SelectFolder(fRemembered);
-}
-
-void TFolderLBProxy::BeginFolderUpdate() {
-  if (fUpdateDepth++ == 0) fList->setUpdatesEnabled(false);
-}
-
-void TFolderLBProxy::EndFolderUpdate() {
-  if (fUpdateDepth == 0 || --fUpdateDepth > 0) return;
-  fList->setUpdatesEnabled(true);
-}
-
-void TFolderLBProxy::ReevaluateFolders() {
-  if (!fFolders) return;
-  for (int i = 0; i < fFolders->Count(); ++i) UpdateRow(*fFolders->GetItem(i));
 }
 
 void TFolderLBProxy::ItemAdded(intptr_t data) {

@@ -15,11 +15,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "rpc/ReplicasCached.h"
-#include "ui/HubAdapter.h"
-#include "ui/FolderAccess.h"
+#include "ui/FolderAdapterBase.h"
 
-class TFolderLBProxy : public THubAdapter, public IFolderReevaluation {
+class TFolderLBProxy : public TFolderAdapterBase {
  public:
   // Answers below 0 when a comes first.
   using TFolderCompare = std::function<void(const TEnumFolder& a, const TEnumFolder& b, int& result)>;
@@ -27,9 +25,6 @@ class TFolderLBProxy : public THubAdapter, public IFolderReevaluation {
   TFolderLBProxy(QListWidget* list, const TBrowserClient* client);
   ~TFolderLBProxy() override;
 
-  void SetData(TEnumFolders2* folders);
-  void SetFolderFilter(TFolderFilter filter);
-  void SetShowDeleted(bool show);
   void SetCompare(TFolderCompare compare);
 
   // The selected row's folder id; 0 when none.
@@ -39,35 +34,25 @@ class TFolderLBProxy : public THubAdapter, public IFolderReevaluation {
   void UpdateRow(const TEnumFolder& folder);
   // The row of a folder, -1 when not listed.
   int RowOf(int32_t id) const;
-
-  // IFolderReevaluation
-  bool HasFolderFilter() const override { return static_cast<bool>(fFilter); }
-  void BeginFolderUpdate() override;
-  void EndFolderUpdate() override;
-  void ReevaluateFolders() override;
+  // Every folder placed at once, whether or not its path is complete.
+  void Fill() override;
 
  protected:
-  // THubAdapter steps (data: the folder record).
+  // An add or update also refreshes every path; a delete drops the row.
   void ItemAdded(intptr_t data) override;
-  void ItemUpdated(intptr_t data) override { ItemAdded(data); }
   void ItemDeleted(intptr_t data) override;
-  void Cleared() override { fList->clear(); }
-  void BeginUpdate() override { BeginFolderUpdate(); }
-  void EndUpdate() override { EndFolderUpdate(); }
-  void Loaded() override { Fill(); }
+  void PlaceRow(const TEnumFolder& folder, bool) override { UpdateRow(folder); }
+  void RemoveNode(const TEnumFolder& folder) override { delete fList->takeItem(RowOf(folder.Id)); }
+  void ClearControl() override { fList->clear(); }
+  void ControlUpdateBegins() override { fList->setUpdatesEnabled(false); }
+  void ControlUpdateEnds() override { fList->setUpdatesEnabled(true); }
 
  private:
-  void Fill();
   void RefreshPaths();
   int InsertPosition(const TEnumFolder& folder) const;
 
   QListWidget* fList;
-  TEnumFolders2* fFolders = nullptr;
-  TFolderFilter fFilter;
   TFolderCompare fCompare;
-  bool fShowDeleted = false;
   int32_t fRemembered = 0;
-  int fUpdateDepth = 0;
   QMetaObject::Connection fClicked;
-  TFolderAccessWatch fAccess;
 };

@@ -139,19 +139,13 @@ void TFolderTVProxy::Attach(QTreeWidgetItem* item, QTreeWidgetItem* parent) {
 
 QTreeWidgetItem* TFolderTVProxy::Place(const TEnumFolder& folder, bool forced, int depth) {
   QTreeWidgetItem* item = FindNode(folder.Id);
-  const int32_t state = NodeState(folder);
-  const bool visible = state == fsSelectable || state == fsGrey ||
-                       (state == fsCarrier && (forced || (item && item->childCount() > 0)));
-  if (!visible) {
+  int32_t state;
+  if (!ShowsNode(folder, forced, item && item->childCount() > 0, state)) {
     if (item) Unplace(item);
     return nullptr;
   }
-  // A parent chain that loops back ends at the top after as many steps as
-  // there are folders.
-  QTreeWidgetItem* parent = nullptr;
-  const TEnumFolder* parentFolder = folder.ParentId != 0 ? FolderById(folder.ParentId) : nullptr;
-  if (parentFolder && parentFolder->Id != folder.Id && depth < fFolders->Count())
-    parent = Place(*parentFolder, true, depth + 1);
+  const TEnumFolder* parentFolder = ParentToPlace(folder, depth);
+  QTreeWidgetItem* parent = parentFolder ? Place(*parentFolder, true, depth + 1) : nullptr;
   item = FindNode(folder.Id);  // placing the parent may have moved it
   if (!item) {
     item = new TFolderItem(this);
