@@ -95,6 +95,33 @@ TEST_F(FolderProxies, TreeCarrierParentIsShownNotChosenAndGoesWithItsLastChild) 
   EXPECT_EQ(tree.topLevelItemCount(), 0);
 }
 
+TEST_F(FolderProxies, TreeFilterStatesShowGreyOrHide) {
+  QTreeWidget tree;
+  TFolderTVProxy proxy(&tree, &Client);
+  SmallTree();
+  Put(4, 2, fkProject, "Locked");
+  Put(5, 2, fkProject, "Secret");
+  proxy.SetData(&Folders);
+  proxy.SetFolderFilter([](const TEnumFolder& node, int32_t& state) {
+    if (node.Id == 4) state = fsGrey;
+    if (node.Id == 5) state = fsHidden;
+  });
+  const struct {
+    int32_t Id;
+    int32_t State;
+    bool Enabled;
+  } cases[] = {{3, fsSelectable, true}, {4, fsGrey, false}, {5, -1, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(proxy.StateOf(c.Id), c.State) << c.Id;
+    proxy.SelectFolder(c.Id);
+    if (c.State >= 0) {
+      EXPECT_EQ(proxy.IsSelectedEnabled(), c.Enabled) << c.Id;
+    }
+  }
+  EXPECT_EQ(proxy.FindNode(4)->foreground(0).color(), tree.palette().color(QPalette::Disabled, QPalette::Text));
+  EXPECT_EQ(proxy.FindNode(3)->data(0, Qt::ForegroundRole), QVariant());
+}
+
 TEST_F(FolderProxies, TreeShowsDeletedNodesOnlyWhenAsked) {
   QTreeWidget tree;
   TFolderTVProxy proxy(&tree, &Client);

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <memory>
 #include <string>
@@ -128,6 +129,34 @@ TEST_F(TransferList, RowsFollowTheEntriesAndUpdatesRepaintAtMostOnceASecond) {
   list.setCurrentRow(-1);
   proxy.GetSelectedName(name);
   EXPECT_EQ(name, "second");
+}
+
+TEST_F(TransferList, TheHintShowsTheEntrysRefreshedTextAndGoesOutsideTheRows) {
+  QListWidget list;
+  list.resize(400, 200);
+  Transfers.Add(&a, 1, [&](const void* owner) { Transfers.SetText(owner, "Project: Apollo, 5 of 10 received", 0); },
+                nullptr, "Downloading bookmarks");
+  Transfers.Add(&b, 2, nullptr, nullptr, "Upload");
+  TDownloadStatusLBProxy proxy(&Transfers, &list);
+  list.show();
+  QApplication::processEvents();
+  const auto move = [&](const QPoint& at) {
+    QMouseEvent event(QEvent::MouseMove, at, list.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &event);
+  };
+  move(list.visualItemRect(list.item(0)).center());
+  EXPECT_EQ(proxy.HintRow(), 0);
+  EXPECT_TRUE(proxy.HintWindow().isVisible());
+  EXPECT_EQ(proxy.HintWindow().text().toStdString(), "Downloading bookmarks\r\nProject: Apollo, 5 of 10 received");
+  move(list.visualItemRect(list.item(1)).center());
+  EXPECT_EQ(proxy.HintRow(), 1);
+  EXPECT_FALSE(proxy.HintWindow().isVisible());  // no progress text to show
+  move(list.visualItemRect(list.item(0)).center());
+  EXPECT_TRUE(proxy.HintWindow().isVisible());
+  move(QPoint(5, 190));
+  EXPECT_EQ(proxy.HintRow(), -1);
+  EXPECT_FALSE(proxy.HintWindow().isVisible());
 }
 
 // ---- time zones ------------------------------------------------------------
