@@ -21,11 +21,28 @@ TForumTVProxy::TForumTVProxy(QTreeWidget* tree, const TBrowserClient* client) : 
   fTree->setHeaderHidden(true);
   fTree->setIconSize(ProjectImages().ImageSize());
   fTree->setToolTipDuration(0);
+  // A node the window deletes itself leaves the index with its subtree.
+  fRowsRemoved = QObject::connect(fTree->model(), &QAbstractItemModel::rowsAboutToBeRemoved,
+                                  [this](const QModelIndex& parent, int first, int last) {
+                                    for (int row = first; row <= last; ++row)
+                                      ForgetIndex(fTree->model()->index(row, 0, parent));
+                                  });
+  fReset = QObject::connect(fTree->model(), &QAbstractItemModel::modelAboutToBeReset, [this] { fNodes.clear(); });
 }
 
 TForumTVProxy::~TForumTVProxy() {
   Shutdown();
+  QObject::disconnect(fRowsRemoved);
+  QObject::disconnect(fReset);
   Clear();
+}
+
+void TForumTVProxy::ForgetIndex(const QModelIndex& index) {
+  const QAbstractItemModel* model = index.model();
+  if (!model) return;
+  for (int row = 0; row < model->rowCount(index); ++row) ForgetIndex(model->index(row, 0, index));
+  const QVariant id = index.data(kPostRole);
+  if (id.isValid()) fNodes.erase(id.toInt());
 }
 
 void TForumTVProxy::SetData(TForumPosts2* posts) {
@@ -80,16 +97,8 @@ void TForumTVProxy::SetNodeImage(const TForumPost& post, TNodeData& data) {
   if (image >= 0) data.Item->setIcon(0, ProjectImages().Icon(image));
 }
 
-// Forgets the node and every node below it (the items go with the caller).
-void TForumTVProxy::Forget(QTreeWidgetItem* item) {
-  for (int i = 0; i < item->childCount(); ++i) Forget(item->child(i));
-  if (const int32_t id = PostIdOf(item)) fNodes.erase(id);
-}
-
-void TForumTVProxy::DeleteNode(QTreeWidgetItem* item) {
-  Forget(item);
-  delete item;
-}
+// The index forgets the node and its subtree as the model removes them.
+void TForumTVProxy::DeleteNode(QTreeWidgetItem* item) { delete item; }
 
 void TForumTVProxy::AddRow(const TForumPost& post) {
   TNodeData* parent = post.ParentId != 0 ? DataOf(post.ParentId) : nullptr;

@@ -58,7 +58,7 @@ class TForumTVProxy : public THubAdapter {
   };
   void SetNodeImage(const TForumPost& post, TNodeData& data);
   void DeleteNode(QTreeWidgetItem* item);
-  void Forget(QTreeWidgetItem* item);
+  void ForgetIndex(const QModelIndex& index);
   TNodeData* DataOf(int32_t postId);
   int32_t PostIdOf(const QTreeWidgetItem* item) const;
 
@@ -66,4 +66,5 @@ class TForumTVProxy : public THubAdapter {
   const TBrowserClient* fClient;
   TForumPosts2* fPosts = nullptr;
   std::map<int32_t, TNodeData> fNodes;  // by post id
+  QMetaObject::Connection fRowsRemoved, fReset;
 };

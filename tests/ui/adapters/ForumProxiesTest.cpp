@@ -103,6 +103,22 @@ TEST_F(ForumProxies, ADeletedTopicTakesItsMessages) {
   EXPECT_EQ(tree.topLevelItemCount(), 0);
 }
 
+TEST_F(ForumProxies, ANodeTheWindowDeletesLeavesTheIndex) {
+  QTreeWidget tree;
+  TForumTVProxy proxy(&tree, &Client);
+  Put(1, 0, kPostTopic, "Topic", kOld, 1, {2});
+  Put(2, 1, kPostMessage, "One", kOld);
+  proxy.SetData(&Posts);
+  delete tree.topLevelItem(0);
+  EXPECT_EQ(proxy.FindNode(1), nullptr);
+  EXPECT_EQ(proxy.FindNode(2), nullptr);
+  Put(2, 1, kPostMessage, "One again", kOld);  // no parent node now: at the root
+  ASSERT_NE(proxy.FindNode(2), nullptr);
+  EXPECT_EQ(proxy.FindNode(2)->parent(), nullptr);
+  tree.clear();
+  EXPECT_EQ(proxy.FindNode(2), nullptr);
+}
+
 TEST_F(ForumProxies, APlaceholderRootGoesWhenTheFirstTopicComesWhichIsSelected) {
   QTreeWidget tree;
   TForumTVProxy proxy(&tree, &Client);
