@@ -1,5 +1,7 @@
 // The folder adapters against a folder tree filled and changed by hand, the
 // permission events scripted on the hub.
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QTreeWidget>
@@ -11,6 +13,8 @@
 #include "ui/FolderCBProxy.h"
 #include "ui/FolderLBProxy.h"
 #include "ui/FolderTVProxy.h"
+#include "ui/images.h"
+#include "rpc/CollectionDisplay.h"
 
 namespace {
 
@@ -132,6 +136,12 @@ TEST_F(FolderProxies, TreeShowsDeletedNodesOnlyWhenAsked) {
   proxy.SetShowDeleted(true);
   ASSERT_NE(proxy.FindNode(6), nullptr);
   EXPECT_EQ(proxy.StateOf(6), fsSelectable);
+  // Drawn with the deleted overlay (image 24 over the project's icon).
+  const TEnumFolder* gone = Folders.FindById(6);
+  EXPECT_EQ(proxy.FindNode(6)->icon(0).pixmap(16).toImage(),
+            ProjectImages().Icon(FolderImageIndex(*gone, false), 2).pixmap(16).toImage());
+  EXPECT_NE(proxy.FindNode(3)->icon(0).pixmap(16).toImage(),
+            ProjectImages().Icon(FolderImageIndex(*Folders.FindById(3), false), 2).pixmap(16).toImage());
 }
 
 TEST_F(FolderProxies, APermissionBracketReevaluatesOnceAtItsEnd) {
@@ -217,6 +227,40 @@ TEST_F(FolderProxies, ComboPlacesByNameAndMovesASubtreeWhenRenamed) {
   EXPECT_EQ(proxy.GetSelected()->Id, 5);
   EXPECT_EQ(combo.currentText().toStdString(), "Work\\d\\inside b");
   EXPECT_EQ(proxy.Depth(proxy.NodeAt(4)), 2);
+}
+
+TEST_F(FolderProxies, ComboListDrawsTreeLinesToAChild) {
+  QComboBox combo;
+  TFolderCBProxy proxy(&combo, &Client);
+  SmallTree();
+  proxy.SetData(&Folders);
+  combo.resize(300, 24);
+  combo.show();
+  combo.showPopup();
+  QApplication::processEvents();
+  QAbstractItemView* view = combo.view();
+  QPalette palette = view->palette();
+  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Text, Qt::black);
+  view->setPalette(palette);
+  const QImage image = view->viewport()->grab().toImage();
+  ASSERT_GT(image.width(), 100);
+  ASSERT_GT(image.height(), 40);
+  const QRect child = view->visualRect(combo.model()->index(1, 0));  // "Clients", depth 1
+  const int mid = child.top() + child.height() / 2;
+  const auto dark = [&](int x, int y) { return image.pixelColor(x, y).lightness() < 64; };
+  bool horizontal = false, vertical = false;
+  for (int x = child.left() + 10; x < child.left() + 18; ++x) horizontal |= dark(x, mid);
+  for (int y = child.top(); y < mid; ++y) vertical |= dark(child.left() + 10, y);
+  EXPECT_TRUE(horizontal);
+  EXPECT_TRUE(vertical);
+  // The top folder's row has no lines left of its icon.
+  const QRect top = view->visualRect(combo.model()->index(0, 0));
+  bool any = false;
+  for (int x = top.left(); x < top.left() + 2; ++x)
+    for (int y = top.top(); y <= top.bottom(); ++y) any |= dark(x, y);
+  EXPECT_FALSE(any);
+  combo.hidePopup();
 }
 
 TEST_F(FolderProxies, ComboCarrierAndUnlistedSelection) {
