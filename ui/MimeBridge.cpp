@@ -46,7 +46,9 @@ QString FirstMozUrl(const QByteArray& bytes) {
 std::vector<std::string> LocalFiles(const QMimeData& mime) {
   std::vector<std::string> files;
   for (const QUrl& url : mime.urls()) {
-    if (!url.isLocalFile()) continue;
+    // A file URL naming another host is a remote file.
+    const bool thisHost = url.host().isEmpty() || url.host() == QLatin1String("localhost");
+    if (!url.isLocalFile() || !thisHost) continue;
     const QString file = url.toLocalFile();
     if (!file.isEmpty() && !file.contains(QChar(0))) files.push_back(file.toStdString());
   }
