@@ -2,14 +2,13 @@
 // mail file name is one safe path component.
 #pragma once
 
-#include <QString>
-
 #include <cstdlib>
 #include <string>
 
+#include "ui/ClipboardFormats.h"
+
 inline void CheckUtf8(const std::string& text) {
-  const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  if (decoded.toStdString() != text) abort();
+  if (ValidUtf8(text) != text) abort();
 }
 
 inline void CheckMailFileName(const std::string& name) {

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (html.size() > 3 * size || url.size() > 3 * size) abort();
 
   const std::string document = bytes.substr(0, bytes.find('\0'));
-  if (QString::fromUtf8(document.data(), static_cast<qsizetype>(document.size())).toStdString() == document) {
+  if (ValidUtf8(document) == document) {
     const TGlobalHandle wrapped = MakeGlobal(MakeHtmlFormat(document, "https://example.org/"));
     if (HtmlFormatToHtml(wrapped) != document) abort();
     if (HtmlFormatSourceURL(wrapped) != "https://example.org/") abort();

@@ -1,5 +1,7 @@
 #include "ui/ClipboardFormats.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <mutex>
 
@@ -96,4 +98,12 @@ std::string GlobalToStr(const TGlobalHandle& handle) {
   if (!handle) return {};
   const size_t zero = handle->find('\0');
   return zero == std::string::npos ? *handle : handle->substr(0, zero);
+}
+
+std::string ValidUtf8(std::string_view bytes) {
+  // Stateless: an incomplete sequence at the end is replaced, not held back.
+  QStringDecoder decoder(QStringConverter::Utf8,
+                         QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+  const QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  return text.toStdString();
 }

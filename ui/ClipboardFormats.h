@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using THResult = int32_t;
@@ -98,6 +99,10 @@ class TEnumFormatEtc {
   std::vector<TFormatEtc> fFormats;
   size_t fPosition;
 };
+
+// The bytes as UTF-8 text, taken as they are: a malformed sequence becomes
+// U+FFFD, a leading byte-order mark stays.
+std::string ValidUtf8(std::string_view bytes);
 
 // The text of a block up to its first NUL; empty for a null handle.
 std::string GlobalToStr(const TGlobalHandle& handle);

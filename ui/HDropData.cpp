@@ -24,7 +24,7 @@ bool ReadNarrowNames(const std::string& block, size_t at, std::vector<std::strin
     const size_t zero = block.find('\0', at);
     if (zero == std::string::npos) return false;  // the name runs off the block
     if (zero == at) break;                         // the empty name ends the list
-    files.push_back(QString::fromUtf8(block.data() + at, static_cast<qsizetype>(zero - at)).toStdString());
+    files.push_back(ValidUtf8(std::string_view(block).substr(at, zero - at)));
     at = zero + 1;
   }
   return true;
@@ -41,7 +41,9 @@ bool ReadWideNames(const std::string& block, size_t at, std::vector<std::string>
       continue;
     }
     if (name.empty()) return true;
-    files.push_back(QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())).toStdString());
+    // Taken as they are: a leading byte-order mark is part of the name here.
+    files.push_back(QString(reinterpret_cast<const QChar*>(name.data()), static_cast<qsizetype>(name.size()))
+                        .toStdString());
     name.clear();
   }
   return name.empty();

@@ -1,7 +1,5 @@
 #include "ui/HtmlClipFormat.h"
 
-#include <QString>
-
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -91,8 +89,7 @@ bool OffsetsUsable(const THtmlHeader& h, size_t size) {
 
 // Text of the bytes up to the first NUL, with malformed UTF-8 replaced.
 std::string Utf8Text(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\0'));
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+  return ValidUtf8(bytes.substr(0, bytes.find('\0')));
 }
 
 }  // namespace

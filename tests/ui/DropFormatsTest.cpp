@@ -47,6 +47,19 @@ TEST(HDropData, ReadsEightBitAndWideLists) {
   ASSERT_TRUE(DropFilesToList(Block(wide), files));
   EXPECT_EQ(files, (std::vector<std::string>{"/x/Grüße", "/\U0001F600"}));
 
+  // Names are taken as they are, also one that starts like a byte-order mark.
+  const std::string marks = TByteBuilder().U32(20).Zeros(12).U32(1).Bytes + Utf16Le(u"\uFFFEa") +
+                            Utf16Le(std::u16string(1, u'\0')) + Utf16Le(u"\uFEFF") + Utf16Le(std::u16string(2, u'\0'));
+  ASSERT_TRUE(DropFilesToList(Block(marks), files));
+  EXPECT_EQ(files, (std::vector<std::string>{"\uFFFEa", "\uFEFF"}));
+  const std::string utf8Mark = TByteBuilder().U32(20).Zeros(16).Bytes + std::string("\xEF\xBB\xBF\0\0", 5);
+  ASSERT_TRUE(DropFilesToList(Block(utf8Mark), files));
+  EXPECT_EQ(files, (std::vector<std::string>{"\xEF\xBB\xBF"}));
+  // Malformed 8-bit names are replaced, never dropped or emptied.
+  const std::string malformed = TByteBuilder().U32(20).Zeros(16).Bytes + std::string("\xFC\0a\xC3\0\0", 6);
+  ASSERT_TRUE(DropFilesToList(Block(malformed), files));
+  EXPECT_EQ(files, (std::vector<std::string>{"\uFFFD", "a\uFFFD"}));
+
   // A list offset beyond the header skips what lies between.
   const std::string later = TByteBuilder().U32(24).Zeros(16).Bytes + std::string("junk/z\0\0", 8);
   ASSERT_TRUE(DropFilesToList(Block(later), files));
