@@ -9,11 +9,9 @@
 
 namespace {
 
-constexpr uint16_t kFirstRegistered = 0xC000;
-
 struct TFormatNames {
   std::mutex Lock;
-  std::vector<std::string> Names;  // index = number - kFirstRegistered
+  std::vector<std::string> Names;  // index = number - kFirstRegisteredFormat
 };
 
 TFormatNames& Names() {
@@ -30,17 +28,17 @@ uint16_t RegisterClipboardFormat(const std::string& name) {
   TFormatNames& names = Names();
   std::lock_guard<std::mutex> guard(names.Lock);
   for (size_t i = 0; i < names.Names.size(); ++i)
-    if (SameText(names.Names[i], name)) return static_cast<uint16_t>(kFirstRegistered + i);
-  if (names.Names.size() >= 0x10000u - kFirstRegistered) return 0;
+    if (SameText(names.Names[i], name)) return static_cast<uint16_t>(kFirstRegisteredFormat + i);
+  if (names.Names.size() >= 0x10000u - kFirstRegisteredFormat) return 0;
   names.Names.push_back(name);
-  return static_cast<uint16_t>(kFirstRegistered + names.Names.size() - 1);
+  return static_cast<uint16_t>(kFirstRegisteredFormat + names.Names.size() - 1);
 }
 
 std::string ClipboardFormatName(uint16_t format) {
   TFormatNames& names = Names();
   std::lock_guard<std::mutex> guard(names.Lock);
-  if (format < kFirstRegistered || size_t{format} - kFirstRegistered >= names.Names.size()) return {};
-  return names.Names[format - kFirstRegistered];
+  if (format < kFirstRegisteredFormat || size_t{format} - kFirstRegisteredFormat >= names.Names.size()) return {};
+  return names.Names[format - kFirstRegisteredFormat];
 }
 
 const TClipFormats& ClipFormats() {

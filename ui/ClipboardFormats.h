@@ -35,6 +35,7 @@ constexpr THResult DRAGDROP_S_CANCEL = static_cast<THResult>(0x00040101u);
 constexpr THResult DRAGDROP_S_USEDEFAULTCURSORS = static_cast<THResult>(0x00040102u);
 
 constexpr uint16_t CF_TEXT = 1;
+constexpr uint16_t kFirstRegisteredFormat = 0xC000;  // numbers of registered names count up from here
 constexpr uint16_t CF_HDROP = 15;
 constexpr uint32_t DVASPECT_CONTENT = 1;
 constexpr uint32_t TYMED_HGLOBAL = 1;

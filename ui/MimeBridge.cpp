@@ -16,7 +16,6 @@ constexpr const char* kUriList = "text/uri-list";
 constexpr const char* kMozUrl = "text/x-moz-url";
 constexpr const char* kRfc822 = "message/rfc822";
 constexpr const char* kPrivatePrefix = "application/x-corvallumen-";
-constexpr uint16_t kFirstRegistered = 0xC000;
 
 bool HasStandardMime(uint16_t format) {
   const TClipFormats& f = ClipFormats();
@@ -26,7 +25,7 @@ bool HasStandardMime(uint16_t format) {
 // The registered format whose private MIME type this is; 0 for none.
 uint16_t FormatOfPrivateMime(const std::string& type) {
   if (type.rfind(kPrivatePrefix, 0) != 0) return 0;
-  for (uint32_t format = kFirstRegistered; format <= 0xFFFF; ++format) {
+  for (uint32_t format = kFirstRegisteredFormat; format <= 0xFFFF; ++format) {
     if (ClipboardFormatName(static_cast<uint16_t>(format)).empty()) break;
     if (!HasStandardMime(static_cast<uint16_t>(format)) && PrivateMimeType(static_cast<uint16_t>(format)) == type)
       return static_cast<uint16_t>(format);
