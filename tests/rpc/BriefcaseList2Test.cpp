@@ -7,17 +7,9 @@
 #include "platform/HandleTable.h"
 #include "rpc/BriefcaseList2.h"
 #include "rpc/BrowserClient.h"
+#include "rpc/CapturingClient.h"
 
 namespace {
-
-class TCapturingClient : public TBrowserClient {
- public:
-  std::vector<std::unique_ptr<TRPCData>> Sent;
-  bool Send(std::unique_ptr<TRPCData>& packet) override {
-    Sent.push_back(std::move(packet));
-    return true;
-  }
-};
 
 std::unique_ptr<TBriefcaseItem> Item(int32_t id, const std::string& name) {
   auto item = std::make_unique<TBriefcaseItem>();

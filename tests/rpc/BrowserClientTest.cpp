@@ -14,17 +14,9 @@
 #include "platform/Paths.h"
 #include "core/records/EnumResources.h"
 #include "rpc/BrowserClient.h"
+#include "rpc/CapturingClient.h"
 
 namespace {
-
-class TCapturingClient : public TBrowserClient {
- public:
-  std::vector<std::unique_ptr<TRPCData>> Sent;
-  bool Send(std::unique_ptr<TRPCData>& packet) override {
-    Sent.push_back(std::move(packet));
-    return true;
-  }
-};
 
 struct TFired {
   void* Sender;

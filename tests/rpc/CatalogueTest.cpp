@@ -10,6 +10,7 @@
 #include "rpc/RPCCatalogue.h"
 #include "rpc/ServerStubs.h"
 #include "rpc/orpc.h"
+#include "rpc/CapturingClient.h"
 
 using catalogue::TRecordingClient;
 
@@ -18,15 +19,6 @@ namespace {
 constexpr uint32_t kLiveSession = 77;
 
 // A client whose requests are kept instead of sent.
-class TCapturingClient : public TBrowserClient {
- public:
-  std::vector<std::unique_ptr<TRPCData>> Sent;
-  bool Send(std::unique_ptr<TRPCData>& packet) override {
-    Sent.push_back(std::move(packet));
-    return true;
-  }
-};
-
 // The stub table with one live session (context 77) that records calls.
 struct TStubRig {
   TRecordingClient Session;
