@@ -7,7 +7,7 @@
 #include "platform/HandleTable.h"
 #include "rpc/BriefcaseList2.h"
 #include "rpc/BrowserClient.h"
-#include "rpc/CapturingClient.h"
+#include "rpc/PacketCapturingClient.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ std::vector<int32_t> IdsOf(const TBriefcaseList& list) {
 
 TEST(BriefcaseList2, DownloadsInStepsThenFollowsTheServersChanges) {
   THubTape tape({hidBriefcase});
-  TCapturingClient client;
+  TPacketCapturingClient client;
   client.SetHub(&tape.Hub());
   TBriefcaseList2 list(client, [&] { return &tape.Hub(); });
   list.SetActive(true);
@@ -95,7 +95,7 @@ TEST(BriefcaseList2, DownloadsInStepsThenFollowsTheServersChanges) {
 
 TEST(BriefcaseList2, ADamagedChunkLeavesTheListAndTheDownloadGoesOn) {
   THubTape tape({hidBriefcase});
-  TCapturingClient client;
+  TPacketCapturingClient client;
   client.SetHub(&tape.Hub());
   TBriefcaseList2 list(client, [&] { return &tape.Hub(); });
   list.SetActive(true);

@@ -7,7 +7,7 @@
 #include "core/records/HubTape.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/ServerStatus2.h"
-#include "rpc/CapturingClient.h"
+#include "rpc/PacketCapturingClient.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ std::vector<std::string> TextsOf(const TServerStatus& log) {
 
 TEST(ServerStatus2, FollowsTheServersLogInStepsAndStopsCleanly) {
   THubTape tape({hidServerStatus});
-  TCapturingClient client;
+  TPacketCapturingClient client;
   client.SetHub(&tape.Hub());
   TServerStatus2 log(client, [&] { return &tape.Hub(); });
   log.SetActive(true);

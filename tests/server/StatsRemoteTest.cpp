@@ -26,7 +26,6 @@ using namespace servertest;
 
 namespace {
 
-constexpr int32_t kOpened = 0x810E;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;

@@ -7,7 +7,7 @@
 
 #include "rpc/BrowserClient.h"
 
-class TCapturingClient : public TBrowserClient {
+class TPacketCapturingClient : public TBrowserClient {
  public:
   std::vector<std::unique_ptr<TRPCData>> Sent;
   bool Send(std::unique_ptr<TRPCData>& packet) override {
