@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds the program and its tests into build/.
+# Configures and builds the program and its tests into build/. The build is
+# optimised without debug information, which costs a third of the compile
+# time; for a debugger build set CV_BUILD_TYPE (for example
+# CV_BUILD_TYPE=RelWithDebInfo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Let ccache share results between checkouts in different folders.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${CV_BUILD_TYPE:-Release}" \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
 cmake --build build -j"$(nproc)"

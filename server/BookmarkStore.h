@@ -23,6 +23,10 @@ class TBookmarkStore : public virtual TServerCore {
   bool GetBookmarkByUrl(int32_t projectId, const std::string& url, TEnumBookmark& bookmark);
   bool StoreBookmark(TDWDataSet* table, int32_t projectId, bool& appended, bool broadcast, TEnumBookmark& bookmark);
   bool SaveBookmark(int32_t projectId, TEnumBookmark& bookmark, bool broadcast);
+  // Writes `bookmark` at the table's current row (or appends it), then notes
+  // and broadcasts it as StoreBookmark does; the lookup is the caller's
+  // (StoreBookmark, TBookmarkRowEdit).
+  bool PostBookmarkRow(TDWDataSet* table, int32_t projectId, bool append, bool broadcast, TEnumBookmark& bookmark);
 
   // ---- ItemDeletion.cpp: bookmark list changes ----
   // Mode 0 restore, 1 mark, 2 remove from the bookmark list.

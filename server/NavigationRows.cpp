@@ -94,23 +94,27 @@ bool TBookmarkStore::StoreBookmark(TDWDataSet* table, int32_t projectId, bool& a
   const std::string callerIndex = table->IndexFieldNames();
   table->SetIndexFieldNames("BookmarkId");
   appended = bookmark.Id == 0 || !table->FindKey({bookmark.Id});
-  if (appended)
+  const bool stored = PostBookmarkRow(table, projectId, appended, broadcast, bookmark);
+  if (!callerIndex.empty() && callerIndex != "BookmarkId") table->SetIndexFieldNames(callerIndex);
+  return stored;
+}
+
+bool TBookmarkStore::PostBookmarkRow(TDWDataSet* table, int32_t projectId, bool append, bool broadcast,
+                                     TEnumBookmark& bookmark) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  if (append)
     table->Append();
   else
     table->Edit();
-  bool posted = false;
-  if (Editable(table)) {
-    table->SetFieldValue("BookmarkId", bookmark.Id);
-    table->SetFieldValue("LastModified", TVariant::DateTime(bookmark.LastModified));
-    table->SetFieldValue("URL", bookmark.Url);
-    table->SetFieldValue("Blob", TableBlobOf(bookmark));
-    posted = PostRecord(table);
-  }
-  if (posted && appended) bookmark.Id = IntField(table, "BookmarkId");
-  if (!callerIndex.empty() && callerIndex != "BookmarkId") table->SetIndexFieldNames(callerIndex);
-  if (!posted) return false;
+  if (!Editable(table)) return false;
+  table->SetFieldValue("BookmarkId", bookmark.Id);
+  table->SetFieldValue("LastModified", TVariant::DateTime(bookmark.LastModified));
+  table->SetFieldValue("URL", bookmark.Url);
+  table->SetFieldValue("Blob", TableBlobOf(bookmark));
+  if (!PostRecord(table)) return false;
+  if (append) bookmark.Id = IntField(table, "BookmarkId");
   if (Journal) Journal->NoteId(jkBookmark, projectId, 0, bookmark.Id);
-  if (broadcast) Broadcast(bkBookmarks, projectId, RecordText(bookmark), appended ? ccAdd : ccUpdate);
+  if (broadcast) Broadcast(bkBookmarks, projectId, RecordText(bookmark), append ? ccAdd : ccUpdate);
   return true;
 }
 

@@ -27,6 +27,7 @@
 #include "core/records/ProjectRecords.h"
 #include "core/records/UserSettings.h"
 #include "server/AsyncStreams.h"
+#include "server/BookmarkRowEdit.h"
 #include "server/JournalEntry.h"
 #include "server/KeylessList.h"
 #include "server/NavigationStats.h"
@@ -185,8 +186,8 @@ void TBrowserSClient::BookmarkProps(int32_t projectid, const std::string& blob, 
     categoryId = kDefaultCategory;
 
   TEnumBookmark row;
-  bool found = submitted.Id > 0 && fServer.GetBookmark(projectid, submitted.Id, row);
-  if (!found) found = fServer.GetBookmarkByUrl(projectid, submitted.Url, row);
+  TBookmarkRowEdit edit(fServer, projectid);
+  const bool found = edit.Find(submitted.Id, submitted.Url, row);
   if (!found) row = TEnumBookmark();
   const bool wasActive = found && IsActive(row);
   const int32_t oldCategory = row.CategoryId;
@@ -211,7 +212,8 @@ void TBrowserSClient::BookmarkProps(int32_t projectid, const std::string& blob, 
   if (!fServer.MergeBookmarkComments(*project, userId, row, submitted)) SendErrorRec(LastErr());
 
   // Counted only once the row is stored: a failed write changes no counter.
-  if (!fServer.SaveBookmark(projectid, row, true)) {
+  bool appended = false;
+  if (!edit.Store(row, true, appended)) {
     SendErrorRec(LastErr());
   } else {
     projectChanged |= CountBookmarkCategory(*project, wasActive, oldCategory, true, categoryId);
@@ -240,7 +242,8 @@ void TBrowserSClient::BookmarkAdd(int32_t projectid, const std::string& blob) {
   if (submitted.CategoryId < 0) submitted.CategoryId = kDefaultCategory;
 
   TEnumBookmark row;
-  const bool found = fServer.GetBookmarkByUrl(projectid, submitted.Url, row);
+  TBookmarkRowEdit edit(fServer, projectid);
+  const bool found = edit.Find(0, submitted.Url, row);
   const bool wasActive = found && IsActive(row);
   const int32_t oldCategory = row.CategoryId;
   if (found) {
@@ -265,7 +268,8 @@ void TBrowserSClient::BookmarkAdd(int32_t projectid, const std::string& blob) {
   if (row.BookmarkedBy == 0) row.BookmarkedBy = userId;
   row.LastModified = now;
 
-  if (!fServer.SaveBookmark(projectid, row, true)) return SendErrorRec(LastErr());
+  bool appended = false;
+  if (!edit.Store(row, true, appended)) return SendErrorRec(LastErr());
   if (CountBookmarkCategory(*project, wasActive, oldCategory, IsActive(row), row.CategoryId))
     fServer.SaveProject(*project, false);
   fServer.CountSavedBookmark(*project, userId, UserSession, wasActive, row, false);
@@ -289,7 +293,8 @@ void TBrowserSClient::BookmarkUpdate(int32_t projectId, int32_t bookmarkId, cons
     MapCommentUsers(journal, submitted);
   }
   TEnumBookmark row;
-  if (!fServer.GetBookmark(projectId, bookmarkId, row)) return;
+  TBookmarkRowEdit edit(fServer, projectId);
+  if (!edit.FindById(bookmarkId, row)) return;
   const int32_t userId = User->Id;
   const bool wasActive = IsActive(row);
   if (flags & kUpdateDescription) {
@@ -302,7 +307,8 @@ void TBrowserSClient::BookmarkUpdate(int32_t projectId, int32_t bookmarkId, cons
   row.ModifierId = userId;
   row.LastModified = fServer.Clock.Utc();
   row.Status &= static_cast<uint8_t>(~kBookmarkMarked);
-  if (!fServer.SaveBookmark(projectId, row, true)) return SendErrorRec(LastErr());
+  bool appended = false;
+  if (!edit.Store(row, true, appended)) return SendErrorRec(LastErr());
   // Clearing the mark brings a deleted-pending bookmark back: it counts again.
   if (!wasActive && IsActive(row)) {
     if (CountBookmarkCategory(*project, false, row.CategoryId, true, row.CategoryId))
@@ -350,7 +356,8 @@ void TBrowserSClient::BookmarkAddBlock(int32_t projectId, const std::string& boo
     if (journal) MapCommentUsers(*journal, *submitted);
 
     TEnumBookmark row;
-    const bool found = fServer.GetBookmarkByUrl(projectId, submitted->Url, row);
+    TBookmarkRowEdit edit(fServer, projectId);
+    const bool found = edit.Find(0, submitted->Url, row);
     const bool wasActive = found && IsActive(row);
     if (wasActive && (flags & kAddBlockKeepActive)) continue;  // an existing bookmark is kept as it is
     const int32_t oldCategory = row.CategoryId;
@@ -377,7 +384,8 @@ void TBrowserSClient::BookmarkAddBlock(int32_t projectId, const std::string& boo
     if (row.CreatedTime == 0 || !wasActive) row.CreatedTime = now;
     if (row.CreatorId == 0) row.CreatorId = userId;
     if (row.BookmarkedBy == 0 || !wasActive) row.BookmarkedBy = userId;
-    if (!fServer.SaveBookmark(projectId, row, true)) {
+    bool appended = false;
+    if (!edit.Store(row, true, appended)) {
       SendErrorRec(LastErr());
       continue;
     }

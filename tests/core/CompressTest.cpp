@@ -12,6 +12,7 @@
 #include "core/ErrorRec.h"
 #include "core/VersionedRecord.h"
 #include "platform/Paths.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ std::string NewFolder(const std::string& name) {
 void WriteFile(const std::string& path, const std::string& bytes) {
   ForceDirectories(ExtractFileDir(path));
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 // A stream that claims a size it never holds, to reach the 32-bit limits

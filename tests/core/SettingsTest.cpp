@@ -13,6 +13,7 @@
 #include "core/VersionedRecord.h"
 #include "core/debug.h"
 #include "platform/UrlSession.h"
+#include "core/StreamCrypt.h"
 
 namespace {
 
@@ -38,13 +39,6 @@ std::string Bytes(const T& v) {
   std::string b(sizeof v, '\0');
   std::memcpy(b.data(), &v, sizeof v);
   return b;
-}
-
-std::string Crypt(const std::string& key, std::string text) {
-  TStreamCipher cipher;
-  cipher.StreamKey(key);
-  cipher.StreamCrypt(text);
-  return text;
 }
 
 class SettingsTest : public FreshRegistry {

@@ -7,6 +7,7 @@
 #include <array>
 #include <set>
 #include <vector>
+#include "core/StreamCrypt.h"
 
 namespace {
 
@@ -42,13 +43,6 @@ std::string ReferenceRc4(const std::string& key, const std::string& text, bool d
     c = static_cast<char>(static_cast<unsigned char>(c) ^ s[(s[i] + s[j]) % 256]);
   }
   return out;
-}
-
-std::string Crypt(const std::string& key, std::string text) {
-  TStreamCipher cipher;
-  cipher.StreamKey(key);
-  cipher.StreamCrypt(text);
-  return text;
 }
 
 }  // namespace

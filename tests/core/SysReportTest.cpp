@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kSettingsKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+constexpr const char* kInternetSettingsKey = "\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 
 // Runs the report into a log of its own and returns its lines without the
 // time and thread columns.
@@ -87,9 +87,9 @@ TEST_F(DiagnosticsReport, BlocksInOrder) {
       "Testing libQt6Gui.so.6",
       "Registered as ",
       "Current Screen Resolution: X=",
-      std::string("Testing HKLM") + kSettingsKey,
+      std::string("Testing HKLM") + kInternetSettingsKey,
       "  ERROR: Registry branch is missing",
-      std::string("Testing HKCU") + kSettingsKey,
+      std::string("Testing HKCU") + kInternetSettingsKey,
       "  ProxyEnable=\"No\"",
       "  ProxyServer=\"\"",
       "  ProxyOverride=\"\"",
@@ -171,19 +171,19 @@ TEST_F(DiagnosticsReport, SettingsLines) {
   };
   for (const Case& c : cases) {
     TRegistry user(HKEY_CURRENT_USER);
-    user.DeleteKey(kSettingsKey);
-    ASSERT_TRUE(user.OpenKey(kSettingsKey, true));
+    user.DeleteKey(kInternetSettingsKey);
+    ASSERT_TRUE(user.OpenKey(kInternetSettingsKey, true));
     ASSERT_TRUE(c.Write(user));
     ASSERT_TRUE(user.WriteString("Code Download", "yes"));
     const auto lines = Report(false);
-    const size_t at = IndexOf(lines, std::string("Testing HKCU") + kSettingsKey);
+    const size_t at = IndexOf(lines, std::string("Testing HKCU") + kInternetSettingsKey);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(lines[at + 1], c.Line) << c.Name;
     EXPECT_EQ(lines[at + 2], "  ActiveX Code Download=\"yes\"") << c.Name;
     EXPECT_EQ(lines[at + 3], "  ERROR: Cannot read registry node Trust Warning Level") << c.Name;
   }
   TRegistry machine(HKEY_LOCAL_MACHINE);
-  ASSERT_TRUE(machine.OpenKey(kSettingsKey, true));
+  ASSERT_TRUE(machine.OpenKey(kInternetSettingsKey, true));
   ASSERT_TRUE(machine.WriteString("ActiveXCache", "/var/cache/controls"));
   ASSERT_TRUE(machine.OpenKey("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Cache\\Paths", true));
   ASSERT_TRUE(machine.WriteString("Directory", TempDir()));

@@ -10,6 +10,7 @@
 
 #include "core/debug.h"
 #include "platform/Messages.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -25,13 +26,6 @@ std::unique_ptr<TMsgThread> StartCallThread(const std::string& name) {
   auto thread = std::make_unique<TMsgThread>(opt);
   thread->Start();
   return thread;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
 }
 
 // The executing thread lets go of a record just after it released the caller.

@@ -9,15 +9,9 @@
 #include <thread>
 
 #include "core/debug.h"
+#include "TestFiles.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 // A worker that does not end while its gate is closed: its handler blocks.
 struct TStubbornWorker {

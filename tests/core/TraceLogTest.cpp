@@ -7,15 +7,9 @@
 #include "core/ThreadBlock.h"
 #include "core/debug.h"
 #include "platform/Paths.h"
+#include "TestFiles.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;

@@ -7,17 +7,9 @@
 #include "platform/HandleTable.h"
 #include "rpc/BriefcaseList2.h"
 #include "rpc/BrowserClient.h"
+#include "rpc/PacketCapturingClient.h"
 
 namespace {
-
-class TCapturingClient : public TBrowserClient {
- public:
-  std::vector<std::unique_ptr<TRPCData>> Sent;
-  bool Send(std::unique_ptr<TRPCData>& packet) override {
-    Sent.push_back(std::move(packet));
-    return true;
-  }
-};
 
 std::unique_ptr<TBriefcaseItem> Item(int32_t id, const std::string& name) {
   auto item = std::make_unique<TBriefcaseItem>();
@@ -46,7 +38,7 @@ std::vector<int32_t> IdsOf(const TBriefcaseList& list) {
 
 TEST(BriefcaseList2, DownloadsInStepsThenFollowsTheServersChanges) {
   THubTape tape({hidBriefcase});
-  TCapturingClient client;
+  TPacketCapturingClient client;
   client.SetHub(&tape.Hub());
   TBriefcaseList2 list(client, [&] { return &tape.Hub(); });
   list.SetActive(true);
@@ -103,7 +95,7 @@ TEST(BriefcaseList2, DownloadsInStepsThenFollowsTheServersChanges) {
 
 TEST(BriefcaseList2, ADamagedChunkLeavesTheListAndTheDownloadGoesOn) {
   THubTape tape({hidBriefcase});
-  TCapturingClient client;
+  TPacketCapturingClient client;
   client.SetHub(&tape.Hub());
   TBriefcaseList2 list(client, [&] { return &tape.Hub(); });
   list.SetActive(true);

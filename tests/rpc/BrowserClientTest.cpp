@@ -14,17 +14,9 @@
 #include "platform/Paths.h"
 #include "core/records/EnumResources.h"
 #include "rpc/BrowserClient.h"
+#include "rpc/PacketCapturingClient.h"
 
 namespace {
-
-class TCapturingClient : public TBrowserClient {
- public:
-  std::vector<std::unique_ptr<TRPCData>> Sent;
-  bool Send(std::unique_ptr<TRPCData>& packet) override {
-    Sent.push_back(std::move(packet));
-    return true;
-  }
-};
 
 struct TFired {
   void* Sender;
@@ -66,7 +58,7 @@ TEST(BrowserClient, TraceLinesNeverCarryPasswords) {
   const std::string path = JoinPath(DataDir(), "client-trace.txt");
   OpenTraceLogAt(path);
   TraceOn = true;
-  TCapturingClient client;
+  TPacketCapturingClient client;
   client.ServerInfo.Build = kClientBuild;
   client.Logon("alice", "s3cret-one", "s3cret-two");
   client.UserChangePassword(4, "s3cret-three");
@@ -83,7 +75,7 @@ TEST(BrowserClient, TraceLinesNeverCarryPasswords) {
 }
 
 TEST(BrowserClient, RequestsCarryTheSessionHandleAndTheHelloGoesWithout) {
-  TCapturingClient client;
+  TPacketCapturingClient client;
   client.Connect();
   client.SessionHandle = 0x1234;
   client.Echo(1, 2, "x");
@@ -112,7 +104,7 @@ TEST(BrowserClient, DetachedRequestsAreDroppedQuietly) {
 TEST(BrowserClient, OwnsItsServicesAndPublishesTheSharedFiles) {
   EXPECT_EQ(SharedFiles(), nullptr);
   {
-    TCapturingClient client;
+    TPacketCapturingClient client;
     ASSERT_EQ(SharedFiles(), &client.SharedFiles);
     client.SessionHandle = 12;
     SharedFiles()->Request(5, "manuals/a.pdf", 1);
@@ -141,7 +133,7 @@ TEST(BrowserClient, OwnsItsServicesAndPublishesTheSharedFiles) {
 // fields in the list's order): what the operation list generates must stay
 // byte for byte what clients and servers of this protocol exchange.
 TEST(BrowserClient, RequestsAreTheProtocolsBytes) {
-  TCapturingClient client;
+  TPacketCapturingClient client;
   client.SessionHandle = 0x1234;
   client.ServerInfo.Build = kClientBuild;
   const uint8_t link[kLinkCheckRecordSize] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
@@ -179,7 +171,7 @@ TEST(BrowserClient, TraceLinesShowEachFieldAsItsWireType) {
   const std::string path = JoinPath(DataDir(), "client-trace-types.txt");
   OpenTraceLogAt(path);
   TraceOn = true;
-  TCapturingClient client;
+  TPacketCapturingClient client;
   client.ServerInfo.Build = kClientBuild;
   client.DeleteUrls(4, 45000.5, 1.0 / 24, std::string(8, '\0'));
   client.BookmarkAdd(3, "record");

@@ -10,26 +10,15 @@
 #include "rpc/RPCCatalogue.h"
 #include "rpc/ServerStubs.h"
 #include "rpc/orpc.h"
-
-using catalogue::TRecordingClient;
+#include "rpc/PacketCapturingClient.h"
 
 namespace {
 
 constexpr uint32_t kLiveSession = 77;
 
-// A client whose requests are kept instead of sent.
-class TCapturingClient : public TBrowserClient {
- public:
-  std::vector<std::unique_ptr<TRPCData>> Sent;
-  bool Send(std::unique_ptr<TRPCData>& packet) override {
-    Sent.push_back(std::move(packet));
-    return true;
-  }
-};
-
 // The stub table with one live session (context 77) that records calls.
 struct TStubRig {
-  TRecordingClient Session;
+  catalogue::TRecordingClient Session;
   std::vector<std::string> Hellos;
   std::vector<uint32_t> Closed;
   std::vector<TRPCHandler> Table;
@@ -59,10 +48,10 @@ std::unique_ptr<TRPCData> Request(uint16_t function, uint32_t context = kLiveSes
 }  // namespace
 
 TEST(Catalogue, EveryOperationArrivesWithItsFieldsInOrder) {
-  TRecordingClient direct;
+  catalogue::TRecordingClient direct;
   catalogue::CallEveryOperation(direct);
 
-  TCapturingClient client;
+  TPacketCapturingClient client;
   client.SessionHandle = kLiveSession;
   client.ServerInfo.Build = kClientBuild;  // no build gate holds a request back
   catalogue::CallEveryOperation(client);
@@ -81,7 +70,7 @@ TEST(Catalogue, EveryOperationArrivesWithItsFieldsInOrder) {
 TEST(Catalogue, EachRequestEndsAtItsLastField) {
   // Each operation's packet, read with the list's field types, must end
   // exactly at its last byte: a field left out or added shows here.
-  TCapturingClient client;
+  TPacketCapturingClient client;
   client.ServerInfo.Build = kClientBuild;
   catalogue::CallEveryOperation(client);
   for (auto& packet : client.Sent) {
@@ -203,7 +192,7 @@ TEST(Catalogue, SpecialEntries) {
 }
 
 TEST(Catalogue, ClientSendsNothingWhereItMustNot) {
-  TCapturingClient client;
+  TPacketCapturingClient client;
   client.ServerInfo.Build = 3;
   client.Reserved35(1, "x");
   client.UserSearchSettings("s");
@@ -223,7 +212,7 @@ TEST(Catalogue, ClientSendsNothingWhereItMustNot) {
 }
 
 TEST(Catalogue, OpenProjectFlagsAndCurrentProject) {
-  TCapturingClient client;
+  TPacketCapturingClient client;
   client.CurrentProjectId = 4;
   client.OpenProject(9, 0x0001);
   EXPECT_EQ(client.CurrentProjectId, 4);

@@ -166,15 +166,15 @@ struct THubEvent {
 };
 
 // Records every event of the given numbers of a hub (observer handlers).
-class THubTape {
+class THookTape {
  public:
-  THubTape(THooks& hub, std::initializer_list<int32_t> numbers) : fHub(hub) {
+  THookTape(THooks& hub, std::initializer_list<int32_t> numbers) : fHub(hub) {
     for (int32_t n : numbers)
       hub.AddHook2(n, MakeHookFn2(this, this, [this](void*, int32_t code, intptr_t data, const std::string& text) {
                      Events.push_back(THubEvent{code, data, text});
                    }));
   }
-  ~THubTape() { fHub.RemoveHook2(MakeHookFn2(this, this, {}).Key); }
+  ~THookTape() { fHub.RemoveHook2(MakeHookFn2(this, this, {}).Key); }
   size_t Count(int32_t code) const {
     size_t n = 0;
     for (const auto& e : Events) n += e.Code == code;

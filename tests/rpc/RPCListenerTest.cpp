@@ -22,7 +22,7 @@ namespace {
 
 struct TServer {
   THooks Hub{ServerHubFirst, ServerHubLast};
-  THubTape Tape{Hub, {shListener, shServer}};
+  THookTape Tape{Hub, {shListener, shServer}};
   std::unique_ptr<TRPCServer> Listener = std::make_unique<TRPCServer>(&Hub);
   int Port = 0;
 

@@ -17,17 +17,11 @@
 #include "platform/Paths.h"
 #include "rpc/RPCErrors.h"
 #include "rpc/TlsIdentity.h"
+#include "TestFiles.h"
 
 using namespace peer;
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

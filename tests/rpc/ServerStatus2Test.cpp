@@ -7,17 +7,9 @@
 #include "core/records/HubTape.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/ServerStatus2.h"
+#include "rpc/PacketCapturingClient.h"
 
 namespace {
-
-class TCapturingClient : public TBrowserClient {
- public:
-  std::vector<std::unique_ptr<TRPCData>> Sent;
-  bool Send(std::unique_ptr<TRPCData>& packet) override {
-    Sent.push_back(std::move(packet));
-    return true;
-  }
-};
 
 TStatusItemRec Line(const std::string& text) {
   TStatusItemRec line;
@@ -47,7 +39,7 @@ std::vector<std::string> TextsOf(const TServerStatus& log) {
 
 TEST(ServerStatus2, FollowsTheServersLogInStepsAndStopsCleanly) {
   THubTape tape({hidServerStatus});
-  TCapturingClient client;
+  TPacketCapturingClient client;
   client.SetHub(&tape.Hub());
   TServerStatus2 log(client, [&] { return &tape.Hub(); });
   log.SetActive(true);

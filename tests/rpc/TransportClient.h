@@ -18,7 +18,7 @@ namespace peer {
 
 struct TClient {
   THooks Hub{MainHubFirst, MainHubLast};
-  THubTape Tape{Hub, {hkConnection}};
+  THookTape Tape{Hub, {hkConnection}};
   std::vector<TRPCHandler> Table = std::vector<TRPCHandler>(fnEcho + 1);
   TRPC Rpc;  // last: goes first
 

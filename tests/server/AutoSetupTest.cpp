@@ -19,23 +19,17 @@
 #include "core/debug.h"
 #include "server/ConfigRows.h"
 #include "server/IniFile.h"
+#include "TestFiles.h"
 
 using namespace servertest;
 
 namespace {
 
-const std::string kFixtures = std::string(CV_TESTS_SOURCE_DIR) + "/server/fixtures/autosetup/";
+const std::string kAutoSetupFixtures = std::string(CV_TESTS_SOURCE_DIR) + "/server/fixtures/autosetup/";
 constexpr int kProcessWaitMs = 60000;  // generous: only a hung program reaches it
 
 // Passwords of the fixtures; none may reach a report or the trace log.
 const char* const kPasswords[] = {"Adm1n-Secret", "Wonder-1865", "Ten-Chars-10", "Marvel-1968"};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -82,7 +76,7 @@ class AutoSetupTest : public ServerTest {
 
   std::string Place(const std::string& fixture) {
     std::string path = JoinPath(Folder, fixture);
-    WriteFile(path, ReadFile(kFixtures + fixture));
+    WriteFile(path, ReadFile(kAutoSetupFixtures + fixture));
     return path;
   }
   std::string WriteIni(const std::string& name, const std::string& text) {
@@ -217,7 +211,7 @@ TEST_F(AutoSetupTest, ProgramWithSwitchURunsBothPassesWithoutAnyWindow) {
   EXPECT_EQ(program.exitCode(), 1);  // the file repeats a workgroup: one entry failed
 
   const std::string report = ReadFile(JoinPath(Folder, "full.txt"));
-  EXPECT_EQ(Normalised(report), ReadFile(kFixtures + "full-report.txt"));
+  EXPECT_EQ(Normalised(report), ReadFile(kAutoSetupFixtures + "full-report.txt"));
   ExpectNoPasswords(report, "report");
 
   const std::string log = ReadFile(JoinPath(Home, "corvallumendebug.txt"));
@@ -278,7 +272,7 @@ TEST_F(AutoSetupTest, ExitStatusAndOutputTellAScriptHowTheSetUpWent) {
   // without a report in the current folder and without touching the data
   // folder.
   const std::string untouched = JoinPath(Home, "untouched");
-  const std::string relative = WriteIni("relative.ini", ReadFile(kFixtures + "only-admin.ini"));
+  const std::string relative = WriteIni("relative.ini", ReadFile(kAutoSetupFixtures + "only-admin.ini"));
   for (const QStringList& arguments : {QStringList{"-u", "relative.ini"}, QStringList{"-u="}}) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
     const TToolRun refused = run(arguments, untouched);
@@ -293,7 +287,7 @@ TEST_F(AutoSetupTest, ExitStatusAndOutputTellAScriptHowTheSetUpWent) {
 
 TEST_F(AutoSetupTest, FullFileBuildsTheDatabaseItDescribes) {
   const std::string ini = Place("full.ini");
-  EXPECT_EQ(RunSetup(ini), ReadFile(kFixtures + "full-report.txt"));
+  EXPECT_EQ(RunSetup(ini), ReadFile(kAutoSetupFixtures + "full-report.txt"));
   EXPECT_TRUE(FileExists(ini));  // DeleteINI is false
 
   StartServer();
@@ -373,7 +367,7 @@ TEST_F(AutoSetupTest, CheckPassRefusesBadEntriesAndWritesNothing) {
     std::string Ini, Lines;
   };
   const Case cases[] = {
-      {"only admin", ReadFile(kFixtures + "only-admin.ini"), "AutoSetup contains no entries to process"},
+      {"only admin", ReadFile(kAutoSetupFixtures + "only-admin.ini"), "AutoSetup contains no entries to process"},
       {"no admin", user, "Error 160: Required [admin] section is missing - add section to file and retry"},
       {"admin key", kAdmin + "colour=blue\n" + user, "Error 171: Unknown field \"colour\" found for user \"[admin]\""},
       {"admin name 11", "[admin]\nusername=abcdefghijk\nfullname=B\nemail=b@example.org\n" + user,
@@ -458,7 +452,7 @@ TEST_F(AutoSetupTest, CheckPassRefusesBadEntriesAndWritesNothing) {
 }
 
 TEST_F(AutoSetupTest, ChecksTheAdminAgainstAnExistingDatabase) {
-  ASSERT_EQ(RunSetup(Place("full.ini")), ReadFile(kFixtures + "full-report.txt"));
+  ASSERT_EQ(RunSetup(Place("full.ini")), ReadFile(kAutoSetupFixtures + "full-report.txt"));
 
   const std::string dave = "[user dave]\nusername=dave\nfullname=Dave Bowman\nemail=dave@example.org\n";
   auto admin = [](const std::string& name, const std::string& password) {
@@ -535,7 +529,7 @@ TEST_F(AutoSetupTest, MissingUnnamedAndRelativeFilesAreReported) {
   char previous[4096];
   ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
   ASSERT_EQ(::chdir(Folder.c_str()), 0);
-  WriteIni("relative.ini", ReadFile(kFixtures + "only-admin.ini"));
+  WriteIni("relative.ini", ReadFile(kAutoSetupFixtures + "only-admin.ini"));
   std::string relative = RunSetup("relative.ini", JoinPath(Folder, "relative.txt"));
   std::string unnamed = RunSetup("", JoinPath(Folder, "autosetup.txt"));
   ASSERT_EQ(::chdir(previous), 0);

@@ -15,16 +15,12 @@
 #include "server/OBrowserServer.h"
 #include "server/ServerErrors.h"
 #include "storage/TableFormat.h"
+#include "TestFiles.h"
 
 namespace servertest {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void WriteFile(const std::string& path, const std::string& data) {
   fs::create_directories(fs::path(path).parent_path());

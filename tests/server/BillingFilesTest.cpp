@@ -12,19 +12,13 @@
 
 #include "TasksStatsTestUtil.h"
 #include "core/TimeUtils.h"
+#include "TestFiles.h"
 
 using namespace servertest;
 
 namespace {
 
-const std::string kFixtures = std::string(CV_TESTS_SOURCE_DIR) + "/server/fixtures/billing/";
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+const std::string kBillingFixtures = std::string(CV_TESTS_SOURCE_DIR) + "/server/fixtures/billing/";
 
 std::set<std::string> FilesIn(const std::string& folder) {
   std::set<std::string> names;
@@ -84,7 +78,7 @@ TEST_F(BillingFiles, ActiveLineWhileWorkingAndFinishedLineOnSwitching) {
   ASSERT_NE(Admin->UserSession, nullptr);
   Report(Hms(1, 2, 3));
   const std::string active = Folder + "ACME-Q3-retainer.dat", finished = Folder + "ACME-Q3-retainer.log";
-  EXPECT_EQ(FileText(active), FileText(kFixtures + "active.dat"));
+  EXPECT_EQ(ReadFile(active), ReadFile(kBillingFixtures + "active.dat"));
 
   // Another user's line stays where it is; this user's line is replaced.
   {
@@ -92,12 +86,12 @@ TEST_F(BillingFiles, ActiveLineWhileWorkingAndFinishedLineOnSwitching) {
     out << "pete\tpete Full\t$3.00 per 15 minute(s)\tGearbox\t01Mar2025 08:00:00\t0:10:00\tF-17\r\n";
   }
   Report(Hms(2, 0, 0));
-  EXPECT_EQ(FileText(active), FileText(kFixtures + "active_updated.dat"));
+  EXPECT_EQ(ReadFile(active), ReadFile(kBillingFixtures + "active_updated.dat"));
   EXPECT_EQ(FilesIn(Folder), (std::set<std::string>{"ACME-Q3-retainer.dat"}));
 
   OnServer([&] { Admin->OpenProject(Q, 2); });  // Q has no reference: no files of its own
-  EXPECT_EQ(FileText(finished), FileText(kFixtures + "finished.log"));
-  EXPECT_EQ(FileText(active), FileText(kFixtures + "active_closed.dat"));
+  EXPECT_EQ(ReadFile(finished), ReadFile(kBillingFixtures + "finished.log"));
+  EXPECT_EQ(ReadFile(active), ReadFile(kBillingFixtures + "active_closed.dat"));
   EXPECT_EQ(FilesIn(Folder), (std::set<std::string>{"ACME-Q3-retainer.dat", "ACME-Q3-retainer.log"}));
   EXPECT_EQ(LoadState(AdminId, P).Timer2, 0);  // the visit's time was reset after billing
 
@@ -108,14 +102,14 @@ TEST_F(BillingFiles, ActiveLineWhileWorkingAndFinishedLineOnSwitching) {
     visit.ProjectId = static_cast<uint16_t>(P);
     EXPECT_TRUE(Server->UpdateBillingSession(visit, false));
   });
-  EXPECT_EQ(FileText(active), FileText(kFixtures + "active_closed.dat"));
+  EXPECT_EQ(ReadFile(active), ReadFile(kBillingFixtures + "active_closed.dat"));
 }
 
 TEST_F(BillingFiles, AFileThatCannotBeReplacedIsReportedAndLeavesNothingBehind) {
   OnServer([&] { Admin->OpenProject(P, 2); });
   ASSERT_TRUE(ForceDirectories(Folder + "ACME-Q3-retainer.log"));  // a folder where the log should be
   Report(Hms(0, 1, 0));
-  const std::string active = FileText(Folder + "ACME-Q3-retainer.dat");
+  const std::string active = ReadFile(Folder + "ACME-Q3-retainer.dat");
   OnServer([&] {
     EXPECT_FALSE(Server->AppendBillingLog(*Admin->UserSession));
     EXPECT_EQ(LastErr().Code, srverr::kBillingFileFailed);
@@ -126,7 +120,7 @@ TEST_F(BillingFiles, AFileThatCannotBeReplacedIsReportedAndLeavesNothingBehind) 
   ASSERT_TRUE(ForceDirectories(Folder + "ACME-Q3-retainer.dat"));  // and where the active file should be
   OnServer([&] { EXPECT_FALSE(Server->UpdateBillingSession(*Admin->UserSession, true)); });
   EXPECT_EQ(FilesIn(Folder), (std::set<std::string>{"ACME-Q3-retainer.dat", "x"}));
-  EXPECT_EQ(FileText(Folder + "x/keep.dat"), active);
+  EXPECT_EQ(ReadFile(Folder + "x/keep.dat"), active);
 }
 
 TEST_F(BillingFiles, FileNamesAndTheirAbsence) {

@@ -221,7 +221,7 @@ TEST_F(Connect, ALostConnectionFreesItsSessionAndNamesALoggedOnUser) {
 // logoff, logon, an echo through the enciphered direction, and its close.
 TEST_F(Connect, TheClientApiMakesTheFirstAdministratorAndTalksToTheServer) {
   THooks hub(MainHubFirst, MainHubLast);
-  peer::THubTape tape(hub, {chConnect, chServerConfig, chLogon, chFolioBilling, chSearchSettings, chBackupConfig,
+  peer::THookTape tape(hub, {chConnect, chServerConfig, chLogon, chFolioBilling, chSearchSettings, chBackupConfig,
                             chError, chBookmarkProps});
   TRPC rpc;
   rpc.SetHub(&hub);

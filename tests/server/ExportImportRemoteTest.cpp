@@ -145,7 +145,7 @@ TEST_F(ExportImportRemote, AProjectExportedFromOneServerIsImportedIntoAnother) {
     TEnumResource r;
     ASSERT_TRUE(Server->ReadResourceRow(resources.Get(), r));
     resources.Release();
-    EXPECT_EQ(FileText(Server->ResourceFilePath(imported, r.FileName)), std::string(9000, 'p'));
+    EXPECT_EQ(ReadFile(Server->ResourceFilePath(imported, r.FileName)), std::string(9000, 'p'));
     // A's admin is another user than B's: known here by name only, once.
     TTableHold users = Server->Table(TServerTable::Users);
     int admins = 0, nameOnly = 0;

@@ -7,6 +7,7 @@
 #include "ServerTestUtil.h"
 #include "core/MailPeers.h"
 #include "core/records/ForumPosts.h"
+#include "server/ForumPostKinds.h"
 
 using namespace servertest;
 using namespace mailpeers;
@@ -14,7 +15,6 @@ using namespace testsupport;
 
 namespace {
 
-constexpr uint8_t kMessage = 0x02, kReply = 0x08, kNote = 0x10;
 
 // Local date-times shown in the mail, stored as UTC.
 double Utc(int year, int month, int day, int hour, int minute, int second) {

@@ -2,12 +2,12 @@
 // into their parents, who is mailed about a reply, and deleting a thread or
 // the replies of a post with everything below them.
 #include "ContentTestUtil.h"
+#include "server/ForumPostKinds.h"
 
 using namespace servertest;
 
 namespace {
 
-constexpr uint8_t kMessage = 0x02, kNote = 0x10;
 
 struct TMail {
   std::string Sender;

@@ -30,15 +30,9 @@
 #include "server/ResourceFiles.h"
 #include "server/ServerErrors.h"
 #include "server/ServerSettings.h"
+#include "TestFiles.h"
 
 namespace servertest {
-
-inline std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 inline std::vector<std::string> FolderFiles(const std::string& folder) {
   std::vector<std::string> names;
@@ -187,7 +181,7 @@ class ImportTest : public TasksStatsTest {
       request.UserId = OlgaId;
       std::string fileName;
       ASSERT_TRUE(Server->ExportProject(request, fileName)) << LastErr().Text;
-      bytes = FileText(fileName);
+      bytes = ReadFile(fileName);
       ::unlink(fileName.c_str());
     });
     return bytes;

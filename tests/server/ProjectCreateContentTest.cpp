@@ -6,12 +6,12 @@
 #include "core/records/EnumSnippets.h"
 #include "core/records/EnumTours.h"
 #include "server/PackedIds.h"
+#include "server/ProjectAnswerCodes.h"
 
 using namespace servertest;
 
 namespace {
 
-constexpr int32_t kProjectCreated = 0x800E;
 
 class ProjectCreateContent : public FilingTest {
  protected:

@@ -6,12 +6,12 @@
 #include "core/records/EnumResources.h"
 #include "server/PackedIds.h"
 #include "server/ResourceFiles.h"
+#include "server/ProjectAnswerCodes.h"
 
 using namespace servertest;
 
 namespace {
 
-constexpr int32_t kProjectCreated = 0x800E;
 constexpr uint8_t kAll = prView | prAdd | prDelete | prModify;
 
 class ProjectCreate : public FilingTest {

@@ -11,19 +11,13 @@
 #include "core/records/EnumResources.h"
 #include "server/PackedIds.h"
 #include "server/ResourceFiles.h"
+#include "TestFiles.h"
 
 using namespace servertest;
 
 namespace {
 
 constexpr int32_t kDocumentCreated = 0x8201;
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 size_t CountFiles(const std::string& folder) {
   size_t n = 0;
@@ -62,10 +56,10 @@ class ProjectDocument : public FilingTest {
 };
 
 TEST_F(ProjectDocument, TheBlankDocumentIsShippedBesideTheProgram) {
-  const std::string shipped = FileText(JoinPath(ExtractFileDir(CV_PROGRAM_PATH), "projkvr.txw"));
+  const std::string shipped = ReadFile(JoinPath(ExtractFileDir(CV_PROGRAM_PATH), "projkvr.txw"));
   EXPECT_FALSE(shipped.empty());
   EXPECT_EQ(shipped.rfind("{\\rtf1", 0), 0u);
-  EXPECT_EQ(FileText(JoinPath(ProgramDir(), "projkvr.txw")), shipped);
+  EXPECT_EQ(ReadFile(JoinPath(ProgramDir(), "projkvr.txw")), shipped);
 }
 
 TEST_F(ProjectDocument, CreatesTheDocumentFromTheBlankTemplateOnce) {
@@ -89,7 +83,7 @@ TEST_F(ProjectDocument, CreatesTheDocumentFromTheBlankTemplateOnce) {
   EXPECT_EQ(document.FileName.substr(document.FileName.size() - 4), ".dat");
 
   // The stored file: the resource header, then the template imploded.
-  TMemoryStream file(FileText(ResFolder() + document.FileName));
+  TMemoryStream file(ReadFile(ResFolder() + document.FileName));
   EXPECT_EQ(document.Size, file.Size());
   TFileHeader header;
   ASSERT_TRUE(CheckFileHeader(file, kResourceSignature, kFileTypeResource, 0, header)) << LastErr().Text;
@@ -98,7 +92,7 @@ TEST_F(ProjectDocument, CreatesTheDocumentFromTheBlankTemplateOnce) {
   file.SetPosition(kFileHeaderSize);
   TMemoryStream expanded;
   ASSERT_TRUE(ExpandStream(file, expanded));
-  EXPECT_EQ(expanded.Data(), FileText(JoinPath(ProgramDir(), "projkvr.txw")));
+  EXPECT_EQ(expanded.Data(), ReadFile(JoinPath(ProgramDir(), "projkvr.txw")));
   EXPECT_FALSE(Notices(bkProjects, ccUpdate).empty());
 
   Messages->Clear();

@@ -28,7 +28,7 @@ using namespace servertest;
 
 namespace {
 
-const std::string kFixtures = std::string(CV_TESTS_SOURCE_DIR) + "/server/fixtures/export/";
+const std::string kExportFixtures = std::string(CV_TESTS_SOURCE_DIR) + "/server/fixtures/export/";
 
 std::string Contents(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -113,8 +113,8 @@ std::string Expand(const std::string& compressed) {
 }
 
 void CheckFixture(const std::string& name, const std::string& bytes) {
-  if (std::getenv("CV_WRITE_EXPORT_FIXTURES")) std::ofstream(kFixtures + name, std::ios::binary) << bytes;
-  EXPECT_EQ(bytes, Contents(kFixtures + name)) << name;
+  if (std::getenv("CV_WRITE_EXPORT_FIXTURES")) std::ofstream(kExportFixtures + name, std::ios::binary) << bytes;
+  EXPECT_EQ(bytes, Contents(kExportFixtures + name)) << name;
 }
 
 }  // namespace

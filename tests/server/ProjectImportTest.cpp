@@ -130,7 +130,7 @@ TEST_F(ImportTest, AProjectComesBackWithEverySectionOnTheSameServer) {
     TEnumResource r;
     ASSERT_TRUE(Server->ReadResourceRow(resources.Get(), r));
     EXPECT_EQ(r.FileName, "notes_txt.dat");
-    EXPECT_EQ(FileText(Server->ResourceFilePath(id, r.FileName)), "resource bytes");
+    EXPECT_EQ(ReadFile(Server->ResourceFilePath(id, r.FileName)), "resource bytes");
     EXPECT_EQ(AddedFileName(r), "../../etc/notes.txt");
     resources.Release();
     // The document list and the tour follow the new ids; the tour's site
@@ -441,7 +441,7 @@ TEST_F(ImportTest, ResourceFilesOfTheSameNameGetNumericSuffixes) {
   OnServer([&] { folder = Server->ResourceFilePath(id, ""); });
   // An empty resource gets no file.
   EXPECT_EQ(FolderFiles(folder), (std::vector<std::string>{"report_doc.dat", "report_doc1.dat"}));
-  EXPECT_EQ(FileText(folder + "report_doc1.dat"), "two");
+  EXPECT_EQ(ReadFile(folder + "report_doc1.dat"), "two");
   EXPECT_EQ(Rows(TServerTable::Resources, id), 3);
 }
 

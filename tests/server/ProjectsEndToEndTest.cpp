@@ -29,14 +29,13 @@
 #include "server/AsyncStreamSteps.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
+#include "server/ProjectAnswerCodes.h"
 
 using namespace servertest;
 
 namespace {
 
-constexpr int32_t kWorkFolder = 1;  // the first run's "Work" folder
-constexpr int32_t kProjectCreated = 0x800E, kMayOpen = 0x800E, kMayNotOpen = 0x0B0E;
-constexpr int32_t kOpened = 0x810E, kHomePage = 0x8901, kUserProjectState = 0x001B, kUserGuiConfig = 0x0018;
+constexpr int32_t kUserProjectState = 0x001B, kUserGuiConfig = 0x0018;
 constexpr int32_t kFolderCreated = 0x8000 | chFolders;
 constexpr int32_t kUrlsHeader = 0x8100 | chURLs, kBannedHeader = 0x8000 | chBannedURLs;
 

@@ -16,12 +16,12 @@
 #include "server/AsyncStreamSteps.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
+#include "server/ProjectAnswerCodes.h"
 
 using namespace servertest;
 
 namespace {
 
-constexpr int32_t kWorkFolder = 1;  // the first run's "Work" folder
 
 class ResourceEndToEnd : public AdminRemoteTest {
  protected:

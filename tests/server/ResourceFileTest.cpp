@@ -10,17 +10,11 @@
 #include "core/FileHeader.h"
 #include "core/records/EnumResources.h"
 #include "server/ResourceFiles.h"
+#include "TestFiles.h"
 
 using namespace servertest;
 
 namespace {
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> out;
@@ -103,7 +97,7 @@ TEST_F(ResourceFiles, ANewResourceGetsAFreshDatFileInItsProjectsFolderAndIsCount
   EXPECT_EQ(stored.FileName.substr(stored.FileName.size() - 4), ".dat");
   EXPECT_EQ(stored.FileName.find('/'), std::string::npos);
   EXPECT_EQ(AddedFileName(stored), "claims.pdf");
-  EXPECT_EQ(FileText(ResFolder() + stored.FileName), bytes);
+  EXPECT_EQ(ReadFile(ResFolder() + stored.FileName), bytes);
   EXPECT_EQ(stored.Size, static_cast<int32_t>(bytes.size()));
   EXPECT_EQ(ContentSize(stored), 17);
   EXPECT_EQ(stored.ModifierId, UserId);
@@ -132,7 +126,7 @@ TEST_F(ResourceFiles, ReplacingContentKeepsTheFileNameAndMovesTheProjectTotal) {
   const TEnumResource stored = Stored(id);
   EXPECT_EQ(stored.FileName, name);
   EXPECT_EQ(stored.Flags & 0x20, 0);
-  EXPECT_EQ(FileText(ResFolder() + name), bytes);
+  EXPECT_EQ(ReadFile(ResFolder() + name), bytes);
   EXPECT_EQ(ProjectRec(Project)->LimitsStatus.ResourceBytes, bytes.size());
   EXPECT_EQ(Counter("Drawings"), 1u);
   EXPECT_EQ(FilesIn(ResFolder()).size(), 1u);
@@ -144,13 +138,13 @@ TEST_F(ResourceFiles, ReplacingContentKeepsTheFileNameAndMovesTheProjectTotal) {
 TEST_F(ResourceFiles, AFailedWriteLeavesTheOldFileAndRowAndNoStrayFiles) {
   const int32_t id = NewResource("Spec", "the original content");
   const TEnumResource before = Stored(id);
-  const std::string original = FileText(ResFolder() + before.FileName);
+  const std::string original = ReadFile(ResFolder() + before.FileName);
   OnServer([&] { Server->ResourceWriteLimit = 120; });
 
   TEnumResource update = before;
   EXPECT_FALSE(Store(update, ResourceBytes("a much longer replacement that does not fit")));
   EXPECT_EQ(LastErr().Code, srverr::kWriteFileFailed);
-  EXPECT_EQ(FileText(ResFolder() + before.FileName), original);
+  EXPECT_EQ(ReadFile(ResFolder() + before.FileName), original);
   EXPECT_EQ(Stored(id), before);
 
   TEnumResource fresh;
@@ -174,7 +168,7 @@ TEST_F(ResourceFiles, AStoredNameThatLeavesTheFolderIsNeverUsed) {
   ASSERT_TRUE(Store(update, bytes));
   const TEnumResource stored = Stored(planted.Id);
   EXPECT_EQ(stored.FileName.find('/'), std::string::npos);
-  EXPECT_EQ(FileText(ResFolder() + stored.FileName), bytes);
+  EXPECT_EQ(ReadFile(ResFolder() + stored.FileName), bytes);
   EXPECT_FALSE(FileExists(DbFolder() + "../escape.dat"));
 }
 

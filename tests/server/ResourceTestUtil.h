@@ -18,6 +18,7 @@
 #include "server/ProjectProperties.h"
 #include "server/ResourceFiles.h"
 #include "server/ServerErrors.h"
+#include "TestFiles.h"
 
 namespace servertest {
 
@@ -32,13 +33,6 @@ inline std::string Pattern(size_t size, int seed = 1) {
   std::string bytes(size, '\0');
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 31 + seed * 7) & 0xFF);
   return bytes;
-}
-
-inline std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 inline bool PathExists(const std::string& path) {
@@ -126,7 +120,7 @@ class ResourceTest : public StreamTest {
     return r;
   }
   std::string StoredFileOf(int32_t project, int32_t id) {
-    return FileText(DbFolder() + std::to_string(project) + "res/" + Row(project, id).FileName);
+    return ReadFile(DbFolder() + std::to_string(project) + "res/" + Row(project, id).FileName);
   }
   uint32_t ResourceBytes(int32_t project) {
     uint32_t bytes = 0;

@@ -253,7 +253,7 @@ TEST_F(ResourceTransfer, UploadFilesLiveInAPrivateFolderAndGoWithTheirStream) {
       if (commit) Ann->AsyncData(20, "");
     });
     ASSERT_FALSE(temp.empty());
-    EXPECT_EQ(FileText(temp), "onetwo");
+    EXPECT_EQ(ReadFile(temp), "onetwo");
     struct stat folder {};
     ASSERT_EQ(::stat(temp.substr(0, temp.rfind('/')).c_str(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);

@@ -14,6 +14,7 @@
 #include "core/FileUtils.h"
 #include "server/ServerErrors.h"
 #include "server/SharedFolder.h"
+#include "core/records/SharedEntryNames.h"
 
 using namespace servertest;
 
@@ -198,12 +199,6 @@ TEST_F(SharedFolderPaths, ShortcutsAreFollowedOnlyForTheExactExtension) {
   ASSERT_TRUE(ResolveSharePath(Tree.Share, {"album.url", "a.jpg"}, target)) << LastErr().Text;
   EXPECT_EQ(target.Root, ShareReal);
   EXPECT_FALSE(target.IsFolder);
-}
-
-std::vector<std::string> Names(const TServerSharedEntries& list) {
-  std::vector<std::string> names;
-  for (int i = 0; i < list.Count(); ++i) names.push_back(list.GetItem(i)->Name);
-  return names;
 }
 
 const TServerSharedEntry* Named(const TServerSharedEntries& list, const std::string& name) {

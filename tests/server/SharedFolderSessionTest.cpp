@@ -10,6 +10,7 @@
 #include "core/records/SharedEntries.h"
 #include "server/ServerErrors.h"
 #include "server/SharedFolder.h"
+#include "core/records/SharedEntryNames.h"
 
 using namespace servertest;
 
@@ -23,12 +24,6 @@ std::string ProgramFile(const std::string& name) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
-}
-
-std::vector<std::string> Names(const TServerSharedEntries& list) {
-  std::vector<std::string> names;
-  for (int i = 0; i < list.Count(); ++i) names.push_back(list.GetItem(i)->Name);
-  return names;
 }
 
 class SharedFolderSession : public StreamTest {

@@ -14,13 +14,12 @@
 #include "core/records/EnumTours.h"
 #include "rpc/BrowserClientIntf.h"
 #include "server/RecordBlobs.h"
+#include "server/ProjectAnswerCodes.h"
 
 using namespace servertest;
 
 namespace {
 
-constexpr int32_t kWorkFolder = 1;
-constexpr int32_t kProjectCreated = 0x800E;
 
 class SnippetOpsRemote : public RemoteTest {
  protected:

@@ -19,20 +19,13 @@
 #include "core/records/UserStats.h"
 #include "rpc/BrowserClientIntf.h"
 #include "server/RecordBlobs.h"
+#include "TestFiles.h"
+#include "server/ProjectAnswerCodes.h"
 
 using namespace servertest;
 
 namespace {
 
-constexpr int32_t kWorkFolder = 1;  // the first run's "Work" folder
-constexpr int32_t kProjectCreated = 0x800E, kOpened = 0x810E;
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
@@ -84,8 +77,8 @@ TEST_F(StatsRemote, AVisitsBillingLineMovesFromActiveToFinishedWhenItCloses) {
   Admin->Send(fmt::format("UserActiveTimeUpdate {} {} 0.5 0", AdminId, project));
   Sync(*Admin);
   const std::string folder = JoinPath(JoinPath(Home, "Projects.QDL"), "Billing") + "/";
-  std::vector<std::string> active = Lines(FileText(folder + "Client-7-B.dat"));
-  ASSERT_EQ(active.size(), 10u) << FileText(folder + "Client-7-B.dat");
+  std::vector<std::string> active = Lines(ReadFile(folder + "Client-7-B.dat"));
+  ASSERT_EQ(active.size(), 10u) << ReadFile(folder + "Client-7-B.dat");
   EXPECT_EQ(active[0], "!Begin a line comment with a \"!\" character");
   EXPECT_EQ(active[7], "!User name\tFull name\tBilling Info.\tProject\tStart time\tDuration\tFolio Ref.");
   EXPECT_EQ(active[9].rfind("admin\tAdmin\t$0.00 per 15 minute(s)\tLedger\t", 0), 0u) << active[9];
@@ -93,11 +86,11 @@ TEST_F(StatsRemote, AVisitsBillingLineMovesFromActiveToFinishedWhenItCloses) {
 
   Admin->Send("OpenProject 0 2");
   Sync(*Admin);
-  std::vector<std::string> finished = Lines(FileText(folder + "Client-7-B.log"));
-  ASSERT_EQ(finished.size(), 6u) << FileText(folder + "Client-7-B.log");
+  std::vector<std::string> finished = Lines(ReadFile(folder + "Client-7-B.log"));
+  ASSERT_EQ(finished.size(), 6u) << ReadFile(folder + "Client-7-B.log");
   EXPECT_EQ(finished[3], active[7]);
   EXPECT_EQ(finished[5], active[9]);
-  EXPECT_EQ(Lines(FileText(folder + "Client-7-B.dat")).size(), 9u);  // the header only
+  EXPECT_EQ(Lines(ReadFile(folder + "Client-7-B.dat")).size(), 9u);  // the header only
 }
 
 TEST_F(StatsRemote, StatisticsBracketsAndStatusFlagsReachClients) {

@@ -4,6 +4,7 @@
 #include "core/records/PermissionGroups.h"
 #include "core/records/Permissions.h"
 #include "HubTape.h"
+#include "core/records/PermissionMembers.h"
 
 namespace {
 
@@ -142,13 +143,6 @@ TEST(PermissionsWorkgroups, StreamsRoundTripAndMerge) {
   ASSERT_TRUE(StrToGroupRec(GroupRecToStr(*groups.GetItem(0)), one));
   EXPECT_EQ(one, *groups.GetItem(0));
   EXPECT_FALSE(StrToGroupRec(std::string("\x01\x00\x00\x10\x00", 5), one));
-}
-
-TPermUserGroupRec Member(int32_t user, std::initializer_list<int32_t> groups) {
-  TPermUserGroupRec rec;
-  rec.UserId = user;
-  for (int32_t g : groups) rec.AddGroup(g);
-  return rec;
 }
 
 TEST(PermissionsMemberships, SortedDescendingWithMembersCounted) {

@@ -4,18 +4,12 @@
 
 #include "core/records/PermUserGroups.h"
 #include "HubTape.h"
+#include "core/records/PermissionMembers.h"
 
 namespace {
 
 constexpr int32_t kG1 = 0x10000002;
 constexpr int32_t kG2 = 0x10000003;
-
-TPermUserGroupRec Member(int32_t user, std::initializer_list<int32_t> groups) {
-  TPermUserGroupRec rec;
-  rec.UserId = user;
-  for (int32_t g : groups) rec.AddGroup(g);
-  return rec;
-}
 
 // One small world every truth-table row is asked against:
 //   everyone may view bookmarks (2) of project 5;

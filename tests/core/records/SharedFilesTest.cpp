@@ -7,6 +7,7 @@
 #include "core/TimeUtils.h"
 #include "core/VersionedRecord.h"
 #include "core/records/SharedEntries.h"
+#include "core/records/SharedEntryNames.h"
 
 namespace {
 
@@ -17,12 +18,6 @@ std::unique_ptr<TServerSharedEntry> Entry(const std::string& name, bool folder, 
   e->TypeName = type;
   e->SetFindData(folder ? kFileAttributeFolder : 0x20, 0, 0, DateTimeToFileTime(written), size);
   return e;
-}
-
-std::vector<std::string> Names(const TServerSharedEntries& list) {
-  std::vector<std::string> names;
-  for (int i = 0; i < list.Count(); ++i) names.push_back(list.GetItem(i)->Name);
-  return names;
 }
 
 TEST(SharedFiles, SortModes) {
