@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTreeWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/HookIds.h"
 #include "core/ohooks.h"
@@ -37,5 +39,12 @@ class TAdapterFixture : public testing::Test {
  private:
   double fModified = 0;
 };
+
+// The captions of a tree item's children, in order.
+inline std::vector<std::string> ChildTexts(const QTreeWidgetItem* item) {
+  std::vector<std::string> out;
+  for (int i = 0; item && i < item->childCount(); ++i) out.push_back(item->child(i)->text(0).toStdString());
+  return out;
+}
 
 }  // namespace adaptertest

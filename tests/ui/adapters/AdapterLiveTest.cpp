@@ -14,6 +14,7 @@
 #include "core/records/UserCommand.h"
 #include "platform/Paths.h"
 #include "testsupport/LiveClient.h"
+#include "ui/adapters/AdapterFixture.h"
 #include "ui/CURLRichEdit.h"
 #include "ui/ChatMemoProxy.h"
 #include "ui/ConnectionsLBProxy.h"
@@ -56,12 +57,6 @@ class AdapterLive : public testing::Test {
   TLiveClient A;
 };
 
-std::vector<std::string> ChildTexts(const QTreeWidgetItem* item) {
-  std::vector<std::string> out;
-  for (int i = 0; item && i < item->childCount(); ++i) out.push_back(item->child(i)->text(0).toStdString());
-  return out;
-}
-
 TEST_F(AdapterLive, AProjectThatBCreatesAppearsInAsFolderTree) {
   QTreeWidget tree;
   TFolderTVProxy proxy(&tree, &A.Api);
@@ -76,7 +71,7 @@ TEST_F(AdapterLive, AProjectThatBCreatesAppearsInAsFolderTree) {
   ASSERT_GT(created, 0);
   ASSERT_TRUE(Pump([&] { return proxy.FindNode(created) != nullptr; }));
   EXPECT_EQ(proxy.FindNode(created)->parent(), proxy.FindNode(kWorkFolder));
-  const std::vector<std::string> names = ChildTexts(proxy.FindNode(kWorkFolder));
+  const std::vector<std::string> names = adaptertest::ChildTexts(proxy.FindNode(kWorkFolder));
   EXPECT_LT(std::find(names.begin(), names.end(), "Apollo"), std::find(names.begin(), names.end(), "Zephyr"));
   proxy.SetData(nullptr);
   A.Api.Folders.SetActive(false);

@@ -56,12 +56,6 @@ std::vector<std::string> TopTexts(const QTreeWidget& tree) {
   for (int i = 0; i < tree.topLevelItemCount(); ++i) out.push_back(tree.topLevelItem(i)->text(0).toStdString());
   return out;
 }
-std::vector<std::string> ChildTexts(const QTreeWidgetItem* item) {
-  std::vector<std::string> out;
-  for (int i = 0; item && i < item->childCount(); ++i) out.push_back(item->child(i)->text(0).toStdString());
-  return out;
-}
-
 TEST_F(FolderProxies, TreeHoldsAChildUntilItsParentArrives) {
   QTreeWidget tree;
   TFolderTVProxy proxy(&tree, &Client);
@@ -182,10 +176,10 @@ TEST_F(FolderProxies, TreeSortModeTwoReversesProjectsAndKeepsTheTopFolders) {
   Put(12, 1, fkProject, "beta");
   proxy.SetData(&Folders);
   EXPECT_EQ(TopTexts(tree), (std::vector<std::string>{"Work Projects", "Personal Projects"}));
-  EXPECT_EQ(ChildTexts(proxy.FindNode(1)), (std::vector<std::string>{"alpha", "beta", "Gamma"}));
+  EXPECT_EQ(adaptertest::ChildTexts(proxy.FindNode(1)), (std::vector<std::string>{"alpha", "beta", "Gamma"}));
   proxy.SetSortMode(2);
   EXPECT_EQ(TopTexts(tree), (std::vector<std::string>{"Work Projects", "Personal Projects"}));
-  EXPECT_EQ(ChildTexts(proxy.FindNode(1)), (std::vector<std::string>{"Gamma", "beta", "alpha"}));
+  EXPECT_EQ(adaptertest::ChildTexts(proxy.FindNode(1)), (std::vector<std::string>{"Gamma", "beta", "alpha"}));
 }
 
 TEST_F(FolderProxies, TreeIgnoresAnotherTreeAndRegistersOnce) {
