@@ -18,6 +18,8 @@ constexpr char kMagic[8] = {'C', 'V', 'T', 'B', 'L', 'J', 'R', '1'};
 constexpr size_t kJournalHead = 48;
 constexpr size_t kRunHead = 8;
 constexpr size_t kCrcOffset = 40;
+constexpr size_t kFlagsOffset = 44;
+constexpr uint32_t kUnsynced = 1;
 constexpr int32_t kRunMax = 256;  // blocks read and written by one call
 
 std::string ErrText(int err) {
@@ -78,7 +80,7 @@ uint32_t Crc32(const void* data, size_t size, uint32_t crc) {
 
 std::string JournalPath(const std::string& tablePath) { return tablePath + ".journal"; }
 
-bool WriteJournal(TTableFile& table, int64_t oldLength, const std::vector<int32_t>& blocks) {
+bool WriteJournal(TTableFile& table, int64_t oldLength, const std::vector<int32_t>& blocks, bool durable) {
   std::vector<std::pair<int32_t, int32_t>> runs = Runs(blocks);
   uint8_t head[kJournalHead] = {};
   std::memcpy(head, kMagic, sizeof kMagic);
@@ -87,6 +89,7 @@ bool WriteJournal(TTableFile& table, int64_t oldLength, const std::vector<int32_
   Put<int64_t>(head + 16, oldLength);
   Put<uint64_t>(head + 24, static_cast<uint64_t>(table.Device()));
   Put<uint64_t>(head + 32, static_cast<uint64_t>(table.Inode()));
+  Put<uint32_t>(head + kFlagsOffset, durable ? 0 : kUnsynced);
   uint32_t crc = Crc32(head, sizeof head);
 
   std::string path = JournalPath(table.Path());
@@ -121,6 +124,7 @@ bool WriteJournal(TTableFile& table, int64_t oldLength, const std::vector<int32_
     SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", 0, 0));
     return false;
   }
+  if (!durable) return true;
   if (!journal->Sync()) {
     SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", journal->Errno()));
     return false;
@@ -133,20 +137,20 @@ bool WriteJournal(TTableFile& table, int64_t oldLength, const std::vector<int32_
   return true;
 }
 
-bool CommitJournal(const std::string& tablePath) {
+bool CommitJournal(const std::string& tablePath, bool durable) {
   std::string path = JournalPath(tablePath);
   if (!RemoveFile(path)) {
     SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrText(errno)));
     return false;
   }
-  if (!SyncFolderOf(path)) {
+  if (durable && !SyncFolderOf(path)) {
     SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", errno));
     return false;
   }
   return true;
 }
 
-TJournalResult RollbackJournal(TTableFile& table) {
+TJournalResult RollbackJournal(TTableFile& table, bool trustUnsynced) {
   std::string path = JournalPath(table.Path());
   int err = 0;
   auto journal = TTableFile::Open(path, TTableFile::OpenExisting, false, err);
@@ -183,9 +187,12 @@ TJournalResult RollbackJournal(TTableFile& table) {
   journal.reset();
   bool sameFile = valid && Get<uint64_t>(image.data() + 24) == static_cast<uint64_t>(table.Device()) &&
                   Get<uint64_t>(image.data() + 32) == static_cast<uint64_t>(table.Inode());
-  if (!valid || !sameFile) {
-    // Torn while it was written (the table was not yet touched), or left
-    // beside a file that has since been replaced: nothing to undo.
+  bool trusted = valid && (trustUnsynced || !(Get<uint32_t>(image.data() + kFlagsOffset) & kUnsynced));
+  if (!valid || !sameFile || !trusted) {
+    // Torn while it was written (the table was not yet touched), left
+    // beside a file that has since been replaced, or written without fsync
+    // before the machine went down (the undo log restores the table then):
+    // nothing to undo.
     if (TraceOn) DSA("Discarding journal %s", path);
     if (!CommitJournal(table.Path())) return TJournalResult::Failed;
     return TJournalResult::Discarded;
