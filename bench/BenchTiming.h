@@ -33,6 +33,19 @@ inline bool PumpUntil(const std::function<bool()>& done, double seconds) {
   return true;
 }
 
+// The shortest of `runs` runs of `work`, in seconds; `prepare` (when set)
+// runs untimed before each, so that a busy machine disturbs a figure less.
+inline double BestOf(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
+  double best = 1e30;
+  for (int run = 0; run < runs; ++run) {
+    if (prepare) prepare();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    best = std::min(best, Seconds(start));
+  }
+  return best;
+}
+
 inline double Percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());

@@ -10,6 +10,7 @@
 
 #include "core/ErrorRec.h"
 #include "core/debug.h"
+#include "storage/RawBytes.h"
 #include "storage/TableFormat.h"
 #include "storage/TableJournal.h"
 
@@ -25,23 +26,6 @@ constexpr int32_t kRunMax = 256;  // blocks of one record
 
 std::mutex gBootLock;
 std::string gBootOverride;
-
-template <typename T>
-void Put(uint8_t* out, T v) {
-  std::memcpy(out, &v, sizeof v);
-}
-template <typename T>
-T Get(const uint8_t* in) {
-  T v;
-  std::memcpy(&v, in, sizeof v);
-  return v;
-}
-
-std::string ErrText(int err) {
-  std::string text;
-  SysErrorText(err, text);
-  return text;
-}
 
 bool SyncFailed(int err) {
   SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", err));
@@ -62,7 +46,7 @@ bool ReadLog(TTableFile& table, TFound& found) {
   auto log = TTableFile::Open(UndoPath(table.Path()), TTableFile::OpenExisting, false, err);
   if (!log) {
     if (err == ENOENT) return true;
-    SetLastErr(6003, 0, fmt::sprintf("Cannot open file %s (%s)", UndoPath(table.Path()), ErrText(err)));
+    SetLastErr(6003, 0, fmt::sprintf("Cannot open file %s (%s)", UndoPath(table.Path()), ErrnoText(err)));
     return false;
   }
   found.Present = true;
@@ -71,25 +55,25 @@ bool ReadLog(TTableFile& table, TFound& found) {
   std::vector<uint8_t> image(static_cast<size_t>(size));
   if (!log->ReadAt(0, image.data(), image.size())) return true;
   const uint8_t* head = image.data();
-  if (std::memcmp(head, kMagic, sizeof kMagic) != 0 || Get<uint32_t>(head + 8) != kBlockSize ||
-      Get<uint32_t>(head + kHeadCrcAt) != Crc32(head, kHeadCrcAt))
+  if (std::memcmp(head, kMagic, sizeof kMagic) != 0 || GetRaw<uint32_t>(head + 8) != kBlockSize ||
+      GetRaw<uint32_t>(head + kHeadCrcAt) != Crc32(head, kHeadCrcAt))
     return true;
-  if (Get<uint64_t>(head + 24) != static_cast<uint64_t>(table.Device()) ||
-      Get<uint64_t>(head + 32) != static_cast<uint64_t>(table.Inode()))
+  if (GetRaw<uint64_t>(head + 24) != static_cast<uint64_t>(table.Device()) ||
+      GetRaw<uint64_t>(head + 32) != static_cast<uint64_t>(table.Inode()))
     return true;
   found.Usable = true;
-  found.SyncedLength = Get<int64_t>(head + 16);
+  found.SyncedLength = GetRaw<int64_t>(head + 16);
   std::string boot(reinterpret_cast<const char*>(head + 40), kBootBytes);
   boot.resize(std::strlen(boot.c_str()));
   found.SameBoot = boot == BootId();
   // Records up to the first that is torn.
   for (size_t at = kHead; at + kRecordHead <= image.size();) {
-    int32_t first = Get<int32_t>(image.data() + at);
-    int32_t count = Get<int32_t>(image.data() + at + 4);
+    int32_t first = GetRaw<int32_t>(image.data() + at);
+    int32_t count = GetRaw<int32_t>(image.data() + at + 4);
     if (first < 0 || count <= 0 || count > kRunMax) break;
     size_t bytes = static_cast<size_t>(count) * kBlockSize;
     if (at + kRecordHead + bytes + 4 > image.size()) break;
-    if (Get<uint32_t>(image.data() + at + kRecordHead + bytes) != Crc32(image.data() + at, kRecordHead + bytes)) break;
+    if (GetRaw<uint32_t>(image.data() + at + kRecordHead + bytes) != Crc32(image.data() + at, kRecordHead + bytes)) break;
     found.Runs.push_back({first, std::string(reinterpret_cast<const char*>(image.data() + at + kRecordHead), bytes)});
     at += kRecordHead + bytes + 4;
   }
@@ -100,7 +84,7 @@ bool ReadLog(TTableFile& table, TFound& found) {
 bool DropLog(const std::string& tablePath) {
   std::string path = UndoPath(tablePath);
   if (!RemoveFile(path)) {
-    SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrText(errno)));
+    SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrnoText(errno)));
     return false;
   }
   return SyncFolderOf(path) || SyncFailed(errno);
@@ -134,18 +118,18 @@ bool TUndoLog::Create(TTableFile& table, int64_t syncedLength) {
   int err = 0;
   file_ = TTableFile::Open(path, TTableFile::CreateOrTruncate, false, err);
   if (!file_) {
-    SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrText(err)));
+    SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrnoText(err)));
     return false;
   }
   uint8_t head[kHead] = {};
   std::memcpy(head, kMagic, sizeof kMagic);
-  Put<uint32_t>(head + 8, kBlockSize);
-  Put<int64_t>(head + 16, syncedLength);
-  Put<uint64_t>(head + 24, static_cast<uint64_t>(table.Device()));
-  Put<uint64_t>(head + 32, static_cast<uint64_t>(table.Inode()));
+  PutRaw<uint32_t>(head + 8, kBlockSize);
+  PutRaw<int64_t>(head + 16, syncedLength);
+  PutRaw<uint64_t>(head + 24, static_cast<uint64_t>(table.Device()));
+  PutRaw<uint64_t>(head + 32, static_cast<uint64_t>(table.Inode()));
   std::string boot = BootId();
   std::memcpy(head + 40, boot.data(), std::min(boot.size(), kBootBytes));
-  Put<uint32_t>(head + kHeadCrcAt, Crc32(head, kHeadCrcAt));
+  PutRaw<uint32_t>(head + kHeadCrcAt, Crc32(head, kHeadCrcAt));
   bool ok = file_->WriteAt(0, head, sizeof head);
   if (!ok) SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", 0, 0));
   // The log must be findable after a crash before the table is touched.
@@ -174,14 +158,14 @@ bool TUndoLog::Add(TTableFile& table, int64_t syncedLength, const std::vector<in
     int32_t first = blocks[i], count = static_cast<int32_t>(j - i);
     size_t bytes = static_cast<size_t>(count) * kBlockSize;
     buffer.resize(kRecordHead + bytes + 4);
-    Put<int32_t>(buffer.data(), first);
-    Put<int32_t>(buffer.data() + 4, count);
+    PutRaw<int32_t>(buffer.data(), first);
+    PutRaw<int32_t>(buffer.data() + 4, count);
     int64_t position = static_cast<int64_t>(first) * kBlockSize;
     if (!table.ReadAt(position, buffer.data() + kRecordHead, bytes)) {
       SetLastErr(6013, 0, fmt::sprintf("Cannot read block %d file position %d", first, position));
       return false;
     }
-    Put<uint32_t>(buffer.data() + kRecordHead + bytes, Crc32(buffer.data(), kRecordHead + bytes));
+    PutRaw<uint32_t>(buffer.data() + kRecordHead + bytes, Crc32(buffer.data(), kRecordHead + bytes));
     if (!file_->WriteAt(at, buffer.data(), buffer.size())) {
       // A torn record is ignored when read; the next one overwrites it.
       SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", first, at));
