@@ -13,6 +13,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ServerTestUtil.h"
 #include "server/ServerTables.h"
@@ -29,9 +30,6 @@ constexpr int kWindow = 24;  // saves under way at once
 // echo numbers.
 constexpr int kFirstSave = 1000000;
 
-// The last save the client saw answered.
-int Answered(const testsupport::TLiveClient& client) { return std::max(client.EchoSeen, kFirstSave - 1); }
-
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -44,8 +42,10 @@ std::string SaveUrl(int n) { return "https://kill.example/save-" + std::to_strin
 // `next` is the number of the next save.
 void SaveFor(testsupport::TLiveClient& client, int32_t project, int& next, int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const int first = next;
+  auto answered = [&] { return std::max(client.EchoSeen, first - 1); };
   while (std::chrono::steady_clock::now() < end && !client.Closed) {
-    while (next - Answered(client) <= kWindow) {
+    while (next - answered() <= kWindow) {
       TEnumBookmark b;
       b.Url = SaveUrl(next);
       b.Description = "Saved before the crash";
@@ -106,28 +106,31 @@ class DurableAnswers : public ServerTest {
 
 TEST_F(DurableAnswers, EverySaveAnsweredBeforeAKillIsThereAfterTheRestart) {
   std::mt19937 rng(19031);
-  int next = kFirstSave, answered = kFirstSave - 1;
+  int next = kFirstSave;
+  std::vector<int> answered;  // the saves whose answers the client saw
   for (int kill = 0; kill < 6; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
-    const int before = answered;
+    const int first = next;
     SaveFor(*Client, Project, next, 150 + static_cast<int>(rng() % 450));
     Process->Kill();
-    answered = std::max(answered, Answered(*Client));
-    EXPECT_GT(answered, before) << "no save was answered in this round";
+    // Saves sent but not answered may be lost; the answered ones not.
+    const size_t before = answered.size();
+    for (int n = first; n <= Client->EchoSeen; ++n) answered.push_back(n);
+    EXPECT_GT(answered.size(), before) << "no save was answered in this round";
     Client.reset();
 
     std::set<std::string> urls;
     CheckTables(Process->DbFolder(), BookmarkTable(), urls);
     if (HasFatalFailure()) return;
     int missing = 0;
-    for (int n = kFirstSave; n <= answered; ++n) missing += urls.count(SaveUrl(n)) == 0;
-    ASSERT_EQ(missing, 0) << "of " << answered - kFirstSave + 1 << " answered saves";
+    for (int n : answered) missing += urls.count(SaveUrl(n)) == 0;
+    ASSERT_EQ(missing, 0) << "of " << answered.size() << " answered saves";
 
     ASSERT_TRUE(Process->Start()) << Process->Err();
     Reconnect();
     if (HasFatalFailure()) return;
   }
-  EXPECT_GT(answered - kFirstSave, 100);
+  EXPECT_GT(answered.size(), 100u);
 }
 
 TEST_F(DurableAnswers, WrittenThroughTablesAreSyncedWithinASecond) {
