@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int kSaves = 20000;
+constexpr int kSaves = 3000;
 constexpr int kRuns = 3;
 constexpr double kSyncSeconds = 1.0;
 
