@@ -33,15 +33,23 @@ inline bool PumpUntil(const std::function<bool()>& done, double seconds) {
   return true;
 }
 
-// The shortest of `runs` runs of the work, in milliseconds.
-inline double BestMs(int runs, const std::function<void(int run)>& work) {
-  double best = 1e300;
+// The shortest of `runs` runs of `work`, in seconds; `prepare` (when set)
+// runs untimed before each, so that a busy machine disturbs a figure less.
+inline double BestOf(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
+  double best = 1e30;
   for (int run = 0; run < runs; ++run) {
+    if (prepare) prepare();
     const auto start = std::chrono::steady_clock::now();
-    work(run);
-    best = std::min(best, Seconds(start) * 1000);
+    work();
+    best = std::min(best, Seconds(start));
   }
   return best;
+}
+
+// The shortest of `runs` runs of the work, in milliseconds.
+inline double BestMs(int runs, const std::function<void(int run)>& work) {
+  int run = 0;
+  return BestOf(runs, nullptr, [&] { work(run++); }) * 1000;
 }
 
 inline double Percentile(std::vector<double> values, double p) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "platform/Paths.h"
 #include "storage/odwtable.h"
 
@@ -43,17 +44,8 @@ void Check(bool ok, const char* what) {
   }
 }
 
-// The shortest of kRuns runs of `work`, in seconds; `prepare` runs untimed
-// before each.
 double Best(const std::function<void()>& prepare, const std::function<void()>& work) {
-  double best = 1e30;
-  for (int run = 0; run < kRuns; ++run) {
-    if (prepare) prepare();
-    auto start = Clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
+  return benchtiming::BestOf(kRuns, prepare, work);
 }
 
 void Report(const char* name, double ours, double peer) {

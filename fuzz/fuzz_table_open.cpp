@@ -35,7 +35,7 @@ void ReadEverything(TDWTable& t) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = JoinPath(Folder(), "t.dat");
-  for (const char* suffix : {".journal", ".bak", ".new", ".new.journal"}) table::RemoveFile(path + suffix);
+  for (const char* suffix : {".journal", ".undo", ".bak", ".new", ".new.journal", ".new.undo"}) table::RemoveFile(path + suffix);
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -209,7 +209,53 @@ void TRPCServer::HookEvent(int32_t code, intptr_t data, const std::string& text)
     TDoErrorRec error;
     StrToErrorRec(text, error);
     DisconnectStep(static_cast<uint32_t>(data), error);
+  } else if (sub == 0x82) {
+    CommitNow();
   }
+}
+
+// ---------------------------------------------------------------------------
+// Group commit (server thread)
+
+void TRPCServer::SetCommit(std::function<bool()> pending, std::function<void()> write) {
+  fChangesPending = std::move(pending);
+  fWriteChanges = std::move(write);
+}
+
+bool TRPCServer::HoldPacket(TRPC& connection, std::unique_ptr<TRPCData>& packet, bool front) {
+  if (!fHub || !fChangesPending) return false;
+  // Asked before taking the list's lock: the server lock is taken first
+  // everywhere else.
+  const bool pending = fChangesPending();
+  std::lock_guard<std::mutex> guard(fHeldLock);
+  if (!pending && fHeld.empty()) return false;
+  fHeld.push_back({connection.Handle(), std::move(packet), front});
+  if (!fCommitQueued) {
+    // Behind every request already waiting, so that they share it.
+    fCommitQueued = true;
+    fHub->PostFrom(this, slCommitHeld, 0);
+  }
+  return true;
+}
+
+void TRPCServer::CommitNow() {
+  std::vector<THeldPacket> held;
+  {
+    std::lock_guard<std::mutex> guard(fHeldLock);
+    held.swap(fHeld);
+    fCommitQueued = false;
+  }
+  if (fWriteChanges) fWriteChanges();
+  for (THeldPacket& h : held) {
+    auto it = std::find_if(fConnections.begin(), fConnections.end(),
+                           [&h](const std::shared_ptr<TRPC>& c) { return c->Handle() == h.Connection; });
+    if (it != fConnections.end()) (*it)->SendHeld(std::move(h.Packet), h.Front);
+  }
+}
+
+size_t TRPCServer::HeldPackets() const {
+  std::lock_guard<std::mutex> guard(fHeldLock);
+  return fHeld.size();
 }
 
 bool TRPCServer::IsLocalPeer(const std::string& dotted) const {

@@ -18,6 +18,7 @@
 //   0x8002 a connection waits to be accepted (data: the listening socket)
 //   0x8102 an accepted connection closed (sender the connection, data its
 //          handle, text its serialised error record)
+//   0x8202 write the changes waiting and send the packets held for them
 //   0x8503 a status line (data 4)        0x8403 an error (serialised record)
 //   0x8103 a connection is gone (data its handle): its sessions go too
 //
@@ -27,12 +28,23 @@
 // is Blowfish-enciphered inside TLS, while the client's packets stay as they
 // are.
 //
+// Group commit: clients learn what became of a request only from what the
+// server sends them, so while the server says changes are not yet written,
+// every packet for an accepted connection is held (and, to keep the order,
+// so is every packet while some are held). The first packet held queues one
+// commit behind the requests already waiting on the server thread, so all
+// of those share it: the commit writes the changes once and then sends
+// every packet held, in order. Requests that arrive while it runs share the
+// next one.
+//
 // Errors 1040-1049 (rpc/RPCErrors.h) are set as the last error and shown as
 // 0x8403; 1040 and 1041 also go through the error report.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,6 +63,7 @@ inline constexpr const char* kDefaultRPCKeyText = "Corvallumen Browser project k
 
 // Server hub codes.
 constexpr int32_t slAcceptWaiting = 0x8002;
+constexpr int32_t slCommitHeld = 0x8202;
 constexpr int32_t ssConnectionGone = 0x8103;
 constexpr int32_t ssError = 0x8403;
 constexpr int32_t ssStatus = 0x8503;
@@ -97,6 +110,16 @@ class TRPCServer {
 
   void PingAll();
 
+  // Group commit (above): `pending` says whether changes wait to be
+  // written, `write` writes them. Without them nothing is held.
+  void SetCommit(std::function<bool()> pending, std::function<void()> write);
+  // Takes a packet bound for `connection` when it must wait (the pointer is
+  // emptied); `front` as the connection would have queued it. Any thread.
+  bool HoldPacket(TRPC& connection, std::unique_ptr<TRPCData>& packet, bool front);
+  // Writes the changes now and sends the packets held for them.
+  void CommitNow();
+  size_t HeldPackets() const;
+
   // The live sessions (handles), ascending.
   void AddClient(uint32_t session);
   void RemoveClient(uint32_t session);
@@ -135,6 +158,16 @@ class TRPCServer {
   std::vector<std::string> fLocalAddresses;
   std::vector<std::shared_ptr<TRPC>> fConnections;
   std::vector<uint32_t> fSessions;
+  std::function<bool()> fChangesPending;
+  std::function<void()> fWriteChanges;
+  struct THeldPacket {
+    uint32_t Connection;  // its handle
+    std::unique_ptr<TRPCData> Packet;
+    bool Front;
+  };
+  mutable std::mutex fHeldLock;  // the held packets and the commit mark
+  std::vector<THeldPacket> fHeld;
+  bool fCommitQueued = false;
 
   // Socket thread (changed only inside calls the server thread waits for).
   std::unique_ptr<TMsgTarget> fWindow;

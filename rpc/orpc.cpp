@@ -180,6 +180,16 @@ void TRPC::Disconnect() {
 }
 
 bool TRPC::Queue(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wakeError, const char* wakeText) {
+  // The server holds what it sends while changes are unwritten.
+  if (fListener && fListener->HoldPacket(*this, packet, front)) return true;
+  return QueueNow(packet, front, wakeError, wakeText);
+}
+
+void TRPC::SendHeld(std::unique_ptr<TRPCData> packet, bool front) {
+  if (State() == rsConnected) QueueNow(packet, front, erRPCNotifySend, rpctext::NotifySend);
+}
+
+bool TRPC::QueueNow(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wakeError, const char* wakeText) {
   const TRPCData* raw = packet.get();
   bool wasEmpty;
   {

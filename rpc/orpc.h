@@ -127,6 +127,9 @@ class TRPC {
   // journal replay); the caller keeps the packet. False with 1003 (handler
   // raised) or 1034 (no handler); false for other kinds.
   bool DispatchNow(TRPCData& packet);
+  // Queues a packet the listener held back (see rpc/RPCListener.h, group
+  // commit); dropped when the connection is no longer connected.
+  void SendHeld(std::unique_ptr<TRPCData> packet, bool front);
   // The packet whose handler is running (dispatch thread), or null.
   TRPCData* CurrentPacket() const { return fCurrent; }
 
@@ -149,6 +152,7 @@ class TRPC {
   void DispatchProc(uint32_t msg);
   void Dispatch(std::unique_ptr<TRPCData> packet);
   bool Queue(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wakeError, const char* wakeText);
+  bool QueueNow(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wakeError, const char* wakeText);
   TRPCHandler HandlerOf(const TRPCData& packet) const;
 
   // Socket thread.

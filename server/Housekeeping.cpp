@@ -1,7 +1,8 @@
 // TBrowserServer: the two timers of the server thread.
 //
 // Timer 1 (60000 ms) runs the housekeeping pass and then the disk check;
-// timer 2 wakes the to-do monitor and is armed again to its next interval.
+// timer 2 wakes the to-do monitor and is armed again to its next interval;
+// timer 3 syncs the tables written through (server/DurableAnswers.cpp).
 // Both run under the server lock for their whole pass, between requests.
 // Ticks are milliseconds of the server clock (TServerClock).
 #include <malloc.h>
@@ -45,6 +46,8 @@ void TServerControl::TimerEvent(uintptr_t id) {
     CheckDiskSpace();
   } else if (id == 2) {
     RunToDoMonitor();
+  } else if (id == 3) {
+    SyncTables();
   }
 }
 

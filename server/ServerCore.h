@@ -162,7 +162,7 @@ class TServerCore {
   void ReportErrorRecord(const TDoErrorRec& rec);
   bool ThreadStart();
   bool ThreadStop();
-  // Timers of the server thread (ids 1 and 2); 0 kills.
+  // Timers of the server thread (ids 1 to 3); 0 kills.
   void SetTimer(int id, int ms);
   int TimerInterval(int id) const;  // 0 when not set
 
@@ -184,6 +184,16 @@ class TServerCore {
   // Posts the table's pending row ("Error posting %s record - %s" on failure).
   bool PostRow(TDWDataSet* table) { return PostRecord(table); }
   void FlushAllTables();
+
+  // ---- DurableAnswers.cpp: answers only after their changes are written --
+  // Changes of tables, or of the permission and configuration rows, that
+  // are not yet written: an answer given now must wait for them.
+  bool ChangesUnwritten();
+  // Saves those rows, writes every table through (the process may die
+  // after this, the answers stay true) and arms the sync.
+  void WriteChanges();
+  // The sync timer: makes the written-through tables durable.
+  void SyncTables();
 
   // ---- RecordCaches.cpp: cached records ----------------------------------
   bool GetUser(int32_t id, TEnumUser*& user);

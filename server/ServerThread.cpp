@@ -121,6 +121,7 @@ bool TServerCore::ThreadStart() {
   fState->Hub->AddHook(shServer, this, &TServerCore::HookEvent);
   Listener = std::make_unique<TRPCServer>(fState->Hub.get());
   Listener->SetKeyText(Settings.RPCKeyText);
+  Listener->SetCommit([this] { return ChangesUnwritten(); }, [this] { WriteChanges(); });
   ServerControl().InstallStubs();
   Tables = std::make_unique<TTableCache>(fLock, fDatabaseFolder);
   Memberships = std::make_unique<TPermUserGroups>();

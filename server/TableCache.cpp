@@ -2,6 +2,8 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
+
 #include "core/ErrorRec.h"
 #include "core/TextCase.h"
 #include "core/debug.h"
@@ -156,6 +158,33 @@ void TTableCache::FlushAllTables() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   for (TEntry& entry : fEntries)
     FlushTable(entry.Table.get());
+}
+
+bool TTableCache::HasUnwritten() const {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  return std::any_of(fEntries.begin(), fEntries.end(), [](const TEntry& e) { return e.Table->HasUnwritten(); });
+}
+
+bool TTableCache::WriteThroughAll() {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  bool ok = true;
+  for (TEntry& entry : fEntries) {
+    if (!entry.Table->HasUnwritten() || entry.Table->WriteThrough()) continue;
+    ReportError(LastErr());
+    ok = false;
+  }
+  return ok;
+}
+
+bool TTableCache::HasUnsynced() const {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  return std::any_of(fEntries.begin(), fEntries.end(), [](const TEntry& e) { return e.Table->HasUnsynced(); });
+}
+
+void TTableCache::SyncAll() {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  for (TEntry& entry : fEntries)
+    if (entry.Table->HasUnsynced() && !entry.Table->Sync()) ReportError(LastErr());
 }
 
 void TTableCache::CloseAll() {

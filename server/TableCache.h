@@ -80,8 +80,18 @@ class TTableCache {
   // "Error posting %s record - %s" and gives false.
   bool PostRecord(TDWDataSet* table);
   bool FlushTable(TDWDataSet* table);
-  // Every cached table, front to back; the files stay open.
+  // Every cached table, front to back, synced; the files stay open.
   void FlushAllTables();
+  // Changes of a cached table not yet written to its file.
+  bool HasUnwritten() const;
+  // Writes every table's changes through to its file without waiting for
+  // the disk (safe from a crash of the process at once); false when one
+  // failed (reported, its changes kept for the next try).
+  bool WriteThroughAll();
+  // Written-through changes that a sync has not yet made durable.
+  bool HasUnsynced() const;
+  // Syncs every table written through since its last sync.
+  void SyncAll();
   // Closes (flushing) every cached table; tables in use are closed as well,
   // so only call it when no operation runs (the thread's stop).
   void CloseAll();

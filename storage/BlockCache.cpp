@@ -100,6 +100,10 @@ void TBlockCache::Attach(TTableFile* file, const std::string& name, int32_t bloc
   file_ = file;
   name_ = name;
   blocksOnDisk_ = blocksOnDisk;
+  syncedBlocks_ = blocksOnDisk;
+  undoLogged_.clear();
+  undoLog_.Forget();
+  changed_ = false;
   journalPending_ = false;
   SetNumBlocks(1);
 }
@@ -160,6 +164,7 @@ TCacheEntry* TBlockCache::NewBlock() {
   SetNumBlocks(n + 1);
   TCacheEntry* entry = Insert(n, image);
   entry->Dirty = true;
+  changed_ = true;
   entry->LockCount = 1;
   return entry;
 }
@@ -235,7 +240,7 @@ bool TBlockCache::WriteRun(const std::vector<TCacheEntry*>& run) {
   return ok;
 }
 
-bool TBlockCache::FlushBlocks() {
+bool TBlockCache::FlushBlocks(bool durable) {
   std::vector<TCacheEntry*> dirty;
   for (int32_t n = 0; n < numBlocks_; ++n)
     if (entries_[n] && entries_[n]->Dirty) dirty.push_back(entries_[n]);
@@ -246,11 +251,24 @@ bool TBlockCache::FlushBlocks() {
       if (RollbackJournal(*file_) == TJournalResult::Failed) return false;
       journalPending_ = false;
     }
+    // Power loss: the synced images of the blocks overwritten for the first
+    // time since the last sync go to the undo log, on disk before the table
+    // is touched.
+    std::vector<int32_t> firstTime;
+    undoLogged_.resize(static_cast<size_t>(syncedBlocks_), false);
+    for (TCacheEntry* e : dirty)
+      if (e->Block < syncedBlocks_ && !undoLogged_[e->Block]) firstTime.push_back(e->Block);
+    if ((!undoLog_.IsOpen() || !firstTime.empty()) &&
+        !undoLog_.Add(*file_, static_cast<int64_t>(syncedBlocks_) * kBlockSize, firstTime))
+      return false;
+    for (int32_t b : firstTime) undoLogged_[b] = true;
+    // A crash of the process: the journal undoes this flush if it is cut
+    // short; the undo log covers a power loss, so it needs no fsync.
     std::vector<int32_t> overwritten;
     for (TCacheEntry* e : dirty)
       if (e->Block < blocksOnDisk_) overwritten.push_back(e->Block);
     int64_t oldLength = static_cast<int64_t>(blocksOnDisk_) * kBlockSize;
-    if (!WriteJournal(*file_, oldLength, overwritten)) {
+    if (!WriteJournal(*file_, oldLength, overwritten, false)) {
       TDoErrorRec failure = LastErr();
       RemoveFile(JournalPath(file_->Path()));  // the table is untouched
       LastErr() = failure;
@@ -266,11 +284,7 @@ bool TBlockCache::FlushBlocks() {
       run.push_back(dirty[i]);
     }
     if (ok) ok = WriteRun(run);
-    if (ok && !file_->Sync()) {
-      SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", file_->Errno()));
-      ok = false;
-    }
-    if (ok) ok = CommitJournal(file_->Path());
+    if (ok) ok = CommitJournal(file_->Path(), false);
     if (!ok) {
       TDoErrorRec failure = LastErr();
       if (RollbackJournal(*file_) == TJournalResult::Failed) journalPending_ = true;
@@ -280,8 +294,23 @@ bool TBlockCache::FlushBlocks() {
     for (TCacheEntry* e : dirty) e->Dirty = false;
     blocksOnDisk_ = numBlocks_;
   }
+  changed_ = false;
+  if (durable && !SyncFile()) return false;
   DropUnused(false);
   return true;
+}
+
+bool TBlockCache::SyncFile() {
+  if (!undoLog_.IsOpen()) return true;
+  if (!file_) return false;
+  if (!file_->Sync()) {
+    SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", file_->Errno()));
+    return false;
+  }
+  // The table is durable now, whether or not the log's removal is.
+  syncedBlocks_ = blocksOnDisk_;
+  undoLogged_.clear();
+  return undoLog_.Commit(file_->Path());
 }
 
 void TBlockCache::DropUnused(bool all) {
@@ -295,6 +324,8 @@ void TBlockCache::DropUnused(bool all) {
 }
 
 void TBlockCache::FreeAll() {
+  undoLog_.Forget();
+  undoLogged_.clear();
   touched_.clear();
   undo_.clear();
   undoBytes_.clear();

@@ -5,8 +5,11 @@
 // - Every block of the file that has been read or changed since the last
 //   flush and not yet released is one entry, found by its block number.
 // - Changed (dirty) blocks stay cached until a flush has written them: the
-//   file on disk holds exactly the state of the last completed flush, which
-//   is what the rollback journal relies on.
+//   file holds exactly the state of the last completed flush, which is what
+//   the rollback journal relies on.
+// - A flush may be written through without waiting for the disk; until the
+//   next sync the undo log (storage/TableUndo.h) holds the synced image of
+//   every block below the synced length that such a flush overwrote.
 // - A savepoint records the old bytes of every change of a block that
 //   existed when it began, and the block count; rolling back restores both,
 //   so an operation that fails half-way leaves the blocks as they were.
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "storage/TableIO.h"
+#include "storage/TableUndo.h"
 
 struct TCacheEntry {
   uint8_t* Image = nullptr;  // 4096 bytes
@@ -80,6 +84,7 @@ class TBlockCache {
   void TouchRange(TCacheEntry* entry, int offset, int length) {
     if (inSavepoint_ && entry->Block < savedNumBlocks_) Save(entry, offset, length);
     entry->Dirty = true;
+    changed_ = true;
   }
   void Touch(TCacheEntry* entry) { TouchRange(entry, 0, 4096); }
 
@@ -89,12 +94,20 @@ class TBlockCache {
   bool InSavepoint() const { return inSavepoint_; }
 
   int DirtyCount() const;
-  // Journal, write and fsync every dirty block, then release unused clean
-  // blocks. False with the thread's last error on failure; the file is then
-  // back in the state of the last completed flush (or, when even that
-  // failed, the journal beside it puts it back at the next open) and the
-  // blocks stay dirty.
-  bool FlushBlocks();
+  // Journal and write every dirty block, then release unused clean blocks;
+  // `durable` also syncs (SyncFile). False with the thread's last error on
+  // failure; the file is then back in the state of the last completed flush
+  // (or, when even that failed, the journal beside it puts it back at the
+  // next open) and the blocks stay dirty.
+  bool FlushBlocks(bool durable = true);
+  // Makes every written-through flush durable: fsyncs the file, then drops
+  // the undo log.
+  bool SyncFile();
+  // Blocks changed since the last successful flush (perhaps none, after a
+  // rolled-back savepoint).
+  bool Changed() const { return changed_; }
+  // Flushes written through since the last sync.
+  bool Unsynced() const { return undoLog_.IsOpen(); }
   void DropUnused(bool all);
   void FreeAll();  // every entry, its buffer back to the pool
 
@@ -121,6 +134,10 @@ class TBlockCache {
   std::vector<TCacheEntry*> entries_;  // by block number
   int32_t numBlocks_ = 0;
   int32_t blocksOnDisk_ = 0;
+  int32_t syncedBlocks_ = 0;       // the file's length in blocks at the last sync
+  std::vector<bool> undoLogged_;   // blocks below it whose synced image is logged
+  table::TUndoLog undoLog_;
+  bool changed_ = false;
   bool eager_ = false;
   bool journalPending_ = false;  // a failed flush left a journal it could not apply
   bool inSavepoint_ = false;

@@ -9,6 +9,7 @@
 
 #include "core/ErrorRec.h"
 #include "core/debug.h"
+#include "storage/RawBytes.h"
 #include "storage/TableFormat.h"
 
 namespace table {
@@ -18,24 +19,9 @@ constexpr char kMagic[8] = {'C', 'V', 'T', 'B', 'L', 'J', 'R', '1'};
 constexpr size_t kJournalHead = 48;
 constexpr size_t kRunHead = 8;
 constexpr size_t kCrcOffset = 40;
+constexpr size_t kFlagsOffset = 44;
+constexpr uint32_t kUnsynced = 1;
 constexpr int32_t kRunMax = 256;  // blocks read and written by one call
-
-std::string ErrText(int err) {
-  std::string text;
-  SysErrorText(err, text);
-  return text;
-}
-
-template <typename T>
-void Put(uint8_t* out, T v) {
-  std::memcpy(out, &v, sizeof v);
-}
-template <typename T>
-T Get(const uint8_t* in) {
-  T v;
-  std::memcpy(&v, in, sizeof v);
-  return v;
-}
 
 // The runs of consecutive block numbers in an ascending list, each at most
 // kRunMax long: {first block, count}.
@@ -68,7 +54,7 @@ uint32_t Crc32(const void* data, size_t size, uint32_t crc) {
   crc = ~crc;
   auto p = static_cast<const uint8_t*>(data);
   for (; size >= 8; size -= 8, p += 8) {
-    uint32_t lo = Get<uint32_t>(p) ^ crc, hi = Get<uint32_t>(p + 4);
+    uint32_t lo = GetRaw<uint32_t>(p) ^ crc, hi = GetRaw<uint32_t>(p + 4);
     crc = tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^ tables[5][(lo >> 16) & 0xFF] ^ tables[4][lo >> 24] ^
           tables[3][hi & 0xFF] ^ tables[2][(hi >> 8) & 0xFF] ^ tables[1][(hi >> 16) & 0xFF] ^ tables[0][hi >> 24];
   }
@@ -78,22 +64,23 @@ uint32_t Crc32(const void* data, size_t size, uint32_t crc) {
 
 std::string JournalPath(const std::string& tablePath) { return tablePath + ".journal"; }
 
-bool WriteJournal(TTableFile& table, int64_t oldLength, const std::vector<int32_t>& blocks) {
+bool WriteJournal(TTableFile& table, int64_t oldLength, const std::vector<int32_t>& blocks, bool durable) {
   std::vector<std::pair<int32_t, int32_t>> runs = Runs(blocks);
   uint8_t head[kJournalHead] = {};
   std::memcpy(head, kMagic, sizeof kMagic);
-  Put<uint32_t>(head + 8, table::kBlockSize);
-  Put<uint32_t>(head + 12, static_cast<uint32_t>(runs.size()));
-  Put<int64_t>(head + 16, oldLength);
-  Put<uint64_t>(head + 24, static_cast<uint64_t>(table.Device()));
-  Put<uint64_t>(head + 32, static_cast<uint64_t>(table.Inode()));
+  PutRaw<uint32_t>(head + 8, table::kBlockSize);
+  PutRaw<uint32_t>(head + 12, static_cast<uint32_t>(runs.size()));
+  PutRaw<int64_t>(head + 16, oldLength);
+  PutRaw<uint64_t>(head + 24, static_cast<uint64_t>(table.Device()));
+  PutRaw<uint64_t>(head + 32, static_cast<uint64_t>(table.Inode()));
+  PutRaw<uint32_t>(head + kFlagsOffset, durable ? 0 : kUnsynced);
   uint32_t crc = Crc32(head, sizeof head);
 
   std::string path = JournalPath(table.Path());
   int err = 0;
   auto journal = TTableFile::Open(path, TTableFile::CreateOrTruncate, false, err);
   if (!journal) {
-    SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrText(err)));
+    SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrnoText(err)));
     return false;
   }
   // Each run goes through one buffer: its head, then its old images read in
@@ -103,8 +90,8 @@ bool WriteJournal(TTableFile& table, int64_t oldLength, const std::vector<int32_
   for (const auto& [first, count] : runs) {
     size_t bytes = static_cast<size_t>(count) * table::kBlockSize;
     int64_t position = static_cast<int64_t>(first) * table::kBlockSize;
-    Put<int32_t>(buffer.get(), first);
-    Put<int32_t>(buffer.get() + 4, count);
+    PutRaw<int32_t>(buffer.get(), first);
+    PutRaw<int32_t>(buffer.get() + 4, count);
     if (!table.ReadAt(position, buffer.get() + kRunHead, bytes)) {
       SetLastErr(6013, 0, fmt::sprintf("Cannot read block %d file position %d", first, position));
       return false;
@@ -116,11 +103,12 @@ bool WriteJournal(TTableFile& table, int64_t oldLength, const std::vector<int32_
     }
     at += static_cast<int64_t>(kRunHead + bytes);
   }
-  Put<uint32_t>(head + kCrcOffset, crc);
+  PutRaw<uint32_t>(head + kCrcOffset, crc);
   if (!journal->WriteAt(0, head, sizeof head)) {
     SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", 0, 0));
     return false;
   }
+  if (!durable) return true;
   if (!journal->Sync()) {
     SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", journal->Errno()));
     return false;
@@ -133,26 +121,26 @@ bool WriteJournal(TTableFile& table, int64_t oldLength, const std::vector<int32_
   return true;
 }
 
-bool CommitJournal(const std::string& tablePath) {
+bool CommitJournal(const std::string& tablePath, bool durable) {
   std::string path = JournalPath(tablePath);
   if (!RemoveFile(path)) {
-    SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrText(errno)));
+    SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrnoText(errno)));
     return false;
   }
-  if (!SyncFolderOf(path)) {
+  if (durable && !SyncFolderOf(path)) {
     SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", errno));
     return false;
   }
   return true;
 }
 
-TJournalResult RollbackJournal(TTableFile& table) {
+TJournalResult RollbackJournal(TTableFile& table, bool trustUnsynced) {
   std::string path = JournalPath(table.Path());
   int err = 0;
   auto journal = TTableFile::Open(path, TTableFile::OpenExisting, false, err);
   if (!journal) {
     if (err == ENOENT) return TJournalResult::None;
-    SetLastErr(6003, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrText(err)));
+    SetLastErr(6003, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrnoText(err)));
     return TJournalResult::Failed;
   }
   // The whole journal is checked before a byte of the table is written.
@@ -165,35 +153,38 @@ TJournalResult RollbackJournal(TTableFile& table) {
   }
   std::vector<std::pair<size_t, int32_t>> runs;  // {offset of the images, first block}
   if (valid) {
-    uint32_t crc = Get<uint32_t>(image.data() + kCrcOffset);
-    Put<uint32_t>(image.data() + kCrcOffset, 0);
+    uint32_t crc = GetRaw<uint32_t>(image.data() + kCrcOffset);
+    PutRaw<uint32_t>(image.data() + kCrcOffset, 0);
     valid = std::memcmp(image.data(), kMagic, sizeof kMagic) == 0 &&
-            Get<uint32_t>(image.data() + 8) == table::kBlockSize && Crc32(image.data(), image.size()) == crc;
+            GetRaw<uint32_t>(image.data() + 8) == table::kBlockSize && Crc32(image.data(), image.size()) == crc;
     size_t at = kJournalHead;
-    for (uint32_t i = 0, count = Get<uint32_t>(image.data() + 12); valid && i < count; ++i) {
+    for (uint32_t i = 0, count = GetRaw<uint32_t>(image.data() + 12); valid && i < count; ++i) {
       valid = at + kRunHead <= image.size();
-      int32_t blocks = valid ? Get<int32_t>(image.data() + at + 4) : 0;
+      int32_t blocks = valid ? GetRaw<int32_t>(image.data() + at + 4) : 0;
       valid = valid && blocks > 0 && blocks <= kRunMax &&
               at + kRunHead + static_cast<size_t>(blocks) * table::kBlockSize <= image.size();
-      if (valid) runs.push_back({at + kRunHead, Get<int32_t>(image.data() + at)});
+      if (valid) runs.push_back({at + kRunHead, GetRaw<int32_t>(image.data() + at)});
       at += kRunHead + static_cast<size_t>(blocks) * table::kBlockSize;
     }
     valid = valid && at == image.size();
   }
   journal.reset();
-  bool sameFile = valid && Get<uint64_t>(image.data() + 24) == static_cast<uint64_t>(table.Device()) &&
-                  Get<uint64_t>(image.data() + 32) == static_cast<uint64_t>(table.Inode());
-  if (!valid || !sameFile) {
-    // Torn while it was written (the table was not yet touched), or left
-    // beside a file that has since been replaced: nothing to undo.
+  bool sameFile = valid && GetRaw<uint64_t>(image.data() + 24) == static_cast<uint64_t>(table.Device()) &&
+                  GetRaw<uint64_t>(image.data() + 32) == static_cast<uint64_t>(table.Inode());
+  bool trusted = valid && (trustUnsynced || !(GetRaw<uint32_t>(image.data() + kFlagsOffset) & kUnsynced));
+  if (!valid || !sameFile || !trusted) {
+    // Torn while it was written (the table was not yet touched), left
+    // beside a file that has since been replaced, or written without fsync
+    // before the machine went down (the undo log restores the table then):
+    // nothing to undo.
     if (TraceOn) DSA("Discarding journal %s", path);
     if (!CommitJournal(table.Path())) return TJournalResult::Failed;
     return TJournalResult::Discarded;
   }
   DSA("Rolling back table %s to its last flush", table.Path());
-  int64_t oldLength = Get<int64_t>(image.data() + 16);
+  int64_t oldLength = GetRaw<int64_t>(image.data() + 16);
   for (const auto& [offset, first] : runs) {
-    int32_t blocks = Get<int32_t>(image.data() + offset - 4);
+    int32_t blocks = GetRaw<int32_t>(image.data() + offset - 4);
     int64_t position = static_cast<int64_t>(first) * table::kBlockSize;
     size_t bytes = static_cast<size_t>(blocks) * table::kBlockSize;
     if (first < 0 || position + static_cast<int64_t>(bytes) > oldLength) continue;

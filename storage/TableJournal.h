@@ -13,9 +13,14 @@
 // Layout (little-endian): "CVTBLJR1", u32 block size 4096, u32 run count,
 // int64 old file length, u64 device and u64 inode of the table file (a
 // journal left beside a file that has since been replaced is never applied),
-// u32 CRC-32 of the whole journal with this field taken as zero, u32 zero;
-// then per run of consecutive blocks int32 first block, int32 block count,
+// u32 CRC-32 of the whole journal with this field taken as zero, u32 flags
+// (1: written without fsync, see below); then per run of consecutive blocks int32 first block, int32 block count,
 // and the old images of those blocks, 4096 bytes each.
+//
+// A flush written through without waiting for the disk (storage/TableUndo.h)
+// writes its journal the same way but without the fsyncs, and marks it so:
+// such a journal is trusted only while the machine has not gone down since
+// (the undo log decides); otherwise it is dropped.
 #pragma once
 
 #include <cstdint>
@@ -31,16 +36,17 @@ std::string JournalPath(const std::string& tablePath);
 // Writes and fsyncs the journal for a flush that will overwrite `blocks`
 // (ascending, all below the file's current length) of a file now
 // `oldLength` bytes long. Sets the thread's last error and returns false on
-// failure.
-bool WriteJournal(TTableFile& table, int64_t oldLength, const std::vector<int32_t>& blocks);
+// failure. Without `durable` nothing is fsynced and the journal is marked.
+bool WriteJournal(TTableFile& table, int64_t oldLength, const std::vector<int32_t>& blocks, bool durable = true);
 
-// Removes the journal and fsyncs its folder: the commit of a flush.
-bool CommitJournal(const std::string& tablePath);
+// Removes the journal (and, `durable`, fsyncs its folder): the commit of a flush.
+bool CommitJournal(const std::string& tablePath, bool durable = true);
 
 enum class TJournalResult { None, RolledBack, Discarded, Failed };
-// Applies the journal beside the table, if there is one (see above).
+// Applies the journal beside the table, if there is one (see above); a
+// journal written without fsync is applied only when `trustUnsynced`.
 // Failed sets the thread's last error and leaves the journal in place.
-TJournalResult RollbackJournal(TTableFile& table);
+TJournalResult RollbackJournal(TTableFile& table, bool trustUnsynced = true);
 
 uint32_t Crc32(const void* data, size_t size, uint32_t crc = 0);
 

@@ -28,6 +28,7 @@
 #include "core/ErrorRec.h"
 #include "core/debug.h"
 #include "storage/TableJournal.h"
+#include "storage/TableUndo.h"
 
 using namespace table;
 
@@ -101,6 +102,7 @@ bool TDWTable::CreateTable(const std::string& fileName, int32_t schemaVersion) {
   if (!file_) return fail(ErrText(err));
   // A journal left by an earlier file of this name belongs to data now gone.
   RemoveFile(JournalPath(fileName));
+  RemoveFile(UndoPath(fileName));
 
 
   cache_.Attach(file_.get(), fileName, 0);
@@ -152,8 +154,8 @@ bool TDWTable::OpenFile(const std::string& fileName, std::unique_ptr<TTableFile>
   if (TraceOn) DEA("TDWTable.Open %s", fileName);
   fileName_ = fileName;
   file_ = std::move(file);
-  // Undo a flush that a crash interrupted before anything else is read.
-  if (RollbackJournal(*file_) == TJournalResult::Failed) return FailOpen(true);
+  // Undo what a crash interrupted before anything else is read.
+  if (!RecoverAtOpen(*file_)) return FailOpen(true);
   int64_t length = file_->Size();
   if (length <= 0 || length % kBlockSize != 0 || length > int64_t{kMaxBlocks} * kBlockSize) {
     SetLastErr(6004, 0, fmt::sprintf("Invalid file size %d", length));
@@ -305,7 +307,15 @@ std::unique_ptr<TTableFile> TDWTable::DetachFile() {
 // ---------------------------------------------------------------------------
 // Flush.
 
-bool TDWTable::Flush() {
+bool TDWTable::Flush() { return FlushTo(true); }
+bool TDWTable::WriteThrough() { return FlushTo(false); }
+
+bool TDWTable::Sync() {
+  if (!file_ || !block0_) return false;
+  return cache_.SyncFile();
+}
+
+bool TDWTable::FlushTo(bool durable) {
   if (!file_ || !block0_) return false;
   if (arraysChanged_) {
     auto stored = storedSize_;
@@ -320,7 +330,7 @@ bool TDWTable::Flush() {
     cache_.CommitSavepoint();
     arraysChanged_ = false;
   }
-  if (!cache_.FlushBlocks()) return false;
+  if (!cache_.FlushBlocks(durable)) return false;
   int64_t length = file_->Size();
   if (length != HGet(hdr::FileSize)) {
     DSA("Database hdr size error table=%s hdr=%d file=%d", fileName_, HGet(hdr::FileSize), length);

@@ -16,7 +16,9 @@
 //   and each index are sequences of slots (storage/RankSeq.h), turned into
 //   the file's master, i2m and m2i arrays at every flush.
 // - Blocks and arrays reach the file only at Flush (or Close); a flush is
-//   crash-consistent (storage/TableJournal.h). Post and Delete either
+//   crash-consistent (storage/TableJournal.h). WriteThrough is the same
+//   flush without waiting for the disk: safe from a crash of the process at
+//   once, from a power loss once Sync ran (storage/TableUndo.h). Post and Delete either
 //   complete or change nothing (a savepoint of the touched blocks).
 // - The file is locked exclusively while it is open, including across the
 //   engine's own replacement of the file by a rebuilt one.
@@ -61,7 +63,12 @@ class TDWTable {
   // failed (the table is closed all the same).
   bool Close();
   bool IsOpen() const { return file_ != nullptr; }
-  bool Flush();
+  bool Flush();  // WriteThrough, then Sync
+  bool WriteThrough();
+  bool Sync();
+  // Changes not yet written through; written-through changes not yet synced.
+  bool HasUnwritten() const { return file_ && (arraysChanged_ || cache_.Changed()); }
+  bool HasUnsynced() const { return file_ && cache_.Unsynced(); }
   void AutoFlush();
   bool FlushStream();
 
@@ -177,6 +184,7 @@ class TDWTable {
   bool ReleaseChunkBlock(int chain, TCacheEntry* e);
   void TraceFreeListDamage(bool freeing, int32_t block, const table::TFreeListDamage& d);
   bool Damaged(const std::string& what);  // error 6016, false
+  bool FlushTo(bool durable);
 
   // TableRecords.cpp: records, blobs, arrays, field values, comparison.
   bool WriteRecord(TRecordBuffer& buffer);

@@ -485,35 +485,40 @@ TEST(DWTableJournal, AnOpenRollsBackAnInterruptedFlush) {
   auto change = [](TDWTable& t) {
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(AddRow(t, "lost" + std::to_string(i), i, std::string(900, 'z')));
   };
-  // How long the journal of this flush is: failing its fsync stops the
-  // flush right after the journal was written.
-  int64_t journalBytes = 0;
+  // What reaches the disk before the journal: failing the undo log's last
+  // fsync stops the flush right after the log was written.
+  int64_t logBytes = 0;
   {
     WriteFileBytes(probe, committed);
     TDWTable t;
     ASSERT_TRUE(t.Open(probe));
     change(t);
     TIOFaultPlan::ResetCounts();
-    TIOFaultPlan::Arm(-1, 1);
+    TIOFaultPlan::Arm(-1, 3);
     EXPECT_FALSE(t.Flush());
-    journalBytes = TIOFaultPlan::BytesWritten();
+    logBytes = TIOFaultPlan::BytesWritten();
     TIOFaultPlan::Disarm();
   }
-  ASSERT_GT(journalBytes, 48);
-  {
-    // The journal is complete, two blocks of the table are overwritten,
-    // and then nothing can be written any more: not even the rollback.
-    TDWTable t;
-    ASSERT_TRUE(t.Open(path));
-    change(t);
-    TIOFaultPlan::Arm(journalBytes + 2 * kBlockSize, 0);
-    EXPECT_FALSE(t.Flush());
-    EXPECT_EQ(LastErr().Code, 6014);
-    EXPECT_FALSE(t.Close());
-    TIOFaultPlan::Disarm();
+  ASSERT_GT(logBytes, 88);
+  // A write budget a little further on each time, until the journal is
+  // complete and blocks of the table are overwritten when nothing can be
+  // written any more: not even the rollback.
+  bool interrupted = false;
+  for (int64_t budget = logBytes + 100; !interrupted && budget < logBytes + 64 * kBlockSize; budget += kBlockSize) {
+    WriteFileBytes(path, committed);
+    {
+      TDWTable t;
+      ASSERT_TRUE(t.Open(path));
+      change(t);
+      TIOFaultPlan::Arm(budget, 0);
+      EXPECT_FALSE(t.Flush());
+      EXPECT_EQ(LastErr().Code, 6014);
+      EXPECT_FALSE(t.Close());
+      TIOFaultPlan::Disarm();
+    }
+    interrupted = FileExists(JournalPath(path)) && ReadFileBytes(path) != committed;
   }
-  EXPECT_TRUE(FileExists(JournalPath(path)));
-  EXPECT_NE(ReadFileBytes(path), committed);
+  ASSERT_TRUE(interrupted);
   TDWTable t;
   ASSERT_TRUE(t.Open(path)) << LastErr().Text;
   EXPECT_FALSE(FileExists(JournalPath(path)));

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "storage/TableIO.h"
+#include "storage/TableUndo.h"
 #include "tests/storage/TableTestUtil.h"
 #include "tests/storage/helper/CrashWorkload.h"
 
@@ -26,7 +27,7 @@ struct TChild {
   int Out = -1;  // read end of the child's stdout
 };
 
-TChild StartChild(const std::string& table, int32_t gen, const std::string& errFile) {
+TChild StartChild(const std::string& table, int32_t gen, const std::string& errFile, const char* mode = "") {
   int fds[2];
   if (pipe(fds) != 0) return {};
   std::string genText = std::to_string(gen);
@@ -36,7 +37,10 @@ TChild StartChild(const std::string& table, int32_t gen, const std::string& errF
     int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (err >= 0) dup2(err, 2);
     close(fds[0]);
-    execl(CV_TABLE_CRASH_CHILD, CV_TABLE_CRASH_CHILD, table.c_str(), genText.c_str(), static_cast<char*>(nullptr));
+    if (*mode)
+      execl(CV_TABLE_CRASH_CHILD, CV_TABLE_CRASH_CHILD, table.c_str(), genText.c_str(), mode, static_cast<char*>(nullptr));
+    else
+      execl(CV_TABLE_CRASH_CHILD, CV_TABLE_CRASH_CHILD, table.c_str(), genText.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -101,14 +105,17 @@ void MakeBaseCopy(const std::string& path, const std::string& base, crashload::T
 
 }  // namespace
 
-TEST(TableCrash, SigkillAtRandomMomentsLeavesTheLastCompletedFlush) {
+// Kills children that flush in `mode` at random moments; every time the
+// table must hold the last flush the child reported, or the one after it.
+void KillAtRandomMoments(const char* mode) {
+
   std::string path = TablePath(), errFile = TablePath(".stderr");
   crashload::TModel model;
   MakeBase(path, model, 0);
   std::mt19937 rng(20240611);
   int kills = 0;
   for (int round = 0; round < 80 && kills < 60; ++round) {
-    TChild child = StartChild(path, model.Gen, errFile);
+    TChild child = StartChild(path, model.Gen, errFile, mode);
     ASSERT_GT(child.Pid, 0);
     std::string out;
     // Mostly kill while it works through its loop; now and then already
@@ -130,10 +137,85 @@ TEST(TableCrash, SigkillAtRandomMomentsLeavesTheLastCompletedFlush) {
     int32_t reported = LastReported(out, model.Gen);
     while (model.Gen < reported) model.Apply(model.Gen + 1);
     ExpectCompletedFlush(path, model);
-    if (HasFatalFailure()) return;
+    if (::testing::Test::HasFatalFailure()) return;
   }
   EXPECT_GE(kills, 50);
   EXPECT_GT(model.Gen, 50) << "the children should have completed many flushes";
+}
+
+TEST(TableCrash, SigkillAtRandomMomentsLeavesTheLastCompletedFlush) { KillAtRandomMoments(""); }
+
+// Flushes written through without waiting for the disk are just as safe
+// from the death of the process.
+TEST(TableCrash, SigkillLeavesTheLastFlushWrittenThrough) { KillAtRandomMoments("through"); }
+
+// A power loss may leave any mixture of what was written since the last
+// sync; the open after the restart brings back exactly the synced state.
+TEST(TableCrash, PowerLossBringsBackTheLastSync) {
+  std::string path = TablePath();
+  std::mt19937 rng(7201);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    crashload::TModel synced;
+    MakeBase(path, synced, 3);
+    std::string atSync = ReadFileBytes(path);
+    // The process writes four more generations through and dies.
+    pid_t pid = fork();
+    if (pid == 0) {
+      TDWTable t;
+      int32_t rows = static_cast<int32_t>(synced.Rows.size());
+      crashload::TModel model = synced;
+      if (!t.Open(path)) _exit(3);
+      for (int32_t g = 4; g <= 7; ++g) {
+        if (!crashload::ApplyToTable(t, g, rows) || !t.WriteThrough()) _exit(4);
+        model.Apply(g);
+        rows = static_cast<int32_t>(model.Rows.size());
+      }
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(FileExists(table::UndoPath(path)));
+    std::string written = ReadFileBytes(path);
+    ASSERT_NE(written, atSync);
+    // Round 0 loses nothing; the others keep a random choice of blocks.
+    std::string disk = written;
+    if (round > 0) {
+      size_t blocks = written.size() / table::kBlockSize, syncedBlocks = atSync.size() / table::kBlockSize;
+      size_t kept = syncedBlocks + rng() % (blocks - syncedBlocks + 1);
+      disk.resize(kept * table::kBlockSize);
+      for (size_t b = 0; b < kept; ++b) {
+        if (rng() % 2) continue;
+        if (b < syncedBlocks)
+          disk.replace(b * table::kBlockSize, table::kBlockSize, atSync, b * table::kBlockSize, table::kBlockSize);
+        else
+          disk.replace(b * table::kBlockSize, table::kBlockSize, std::string(table::kBlockSize, '\0'));
+      }
+    }
+    {
+      // In place: the undo log names the file it belongs to.
+      int fd = open(path.c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(pwrite(fd, disk.data(), disk.size(), 0), static_cast<ssize_t>(disk.size()));
+      ASSERT_EQ(ftruncate(fd, static_cast<off_t>(disk.size())), 0);
+      close(fd);
+    }
+    crashload::TModel expected = synced;
+    if (round == 0) {
+      for (int32_t g = 4; g <= 7; ++g) expected.Apply(g);
+    } else {
+      table::SetBootIdForTests("a later boot of the machine");
+    }
+    TDWTable t;
+    bool opened = t.Open(path);
+    table::SetBootIdForTests("");
+    ASSERT_TRUE(opened) << LastErr().Text;
+    EXPECT_EQ(Integrity(t), "");
+    EXPECT_EQ(crashload::Compare(t, expected), "");
+    EXPECT_FALSE(FileExists(table::UndoPath(path)));
+    ASSERT_TRUE(t.Close());
+  }
 }
 
 // Every point of a flush at which a write can fail: the flush reports it,

@@ -1,7 +1,8 @@
-// Child process of the crash test: table_crash_child TABLE GEN opens the
-// table (which holds generation GEN), then applies and flushes generation
-// after generation, writing "N\n" to stdout after each completed flush,
-// until it is killed. Exit codes: 2 bad arguments, 3 open failed, 4 a step
+// Child process of the crash test: table_crash_child TABLE GEN [through]
+// opens the table (which holds generation GEN), then applies and flushes
+// generation after generation, writing "N\n" to stdout after each completed
+// flush, until it is killed. With "through" each flush is written through
+// without waiting for the disk, and every eighth generation is synced. Exit codes: 2 bad arguments, 3 open failed, 4 a step
 // or flush failed.
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,8 @@
 #include "tests/storage/helper/CrashWorkload.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && argc != 4) return 2;
+  bool through = argc == 4 && std::string(argv[3]) == "through";
   std::string path = argv[1];
   int32_t gen = std::atoi(argv[2]);
   // Only the row count matters for choosing the next operations.
@@ -31,7 +33,9 @@ int main(int argc, char** argv) {
   }
   for (;;) {
     ++gen;
-    if (!crashload::ApplyToTable(table, gen, rows) || !table.Flush()) {
+    bool ok = crashload::ApplyToTable(table, gen, rows);
+    if (ok) ok = through ? table.WriteThrough() && (gen % 8 != 0 || table.Sync()) : table.Flush();
+    if (!ok) {
       std::fprintf(stderr, "generation %d: %s\n", gen, LastErr().Text.c_str());
       return 4;
     }

@@ -1,0 +1,223 @@
+#include "storage/TableUndo.h"
+
+#include <fmt/printf.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+#include "core/ErrorRec.h"
+#include "core/debug.h"
+#include "storage/RawBytes.h"
+#include "storage/TableFormat.h"
+#include "storage/TableJournal.h"
+
+namespace table {
+namespace {
+
+constexpr char kMagic[8] = {'C', 'V', 'T', 'B', 'L', 'U', 'N', '1'};
+constexpr size_t kBootBytes = 40;
+constexpr size_t kHeadCrcAt = 84;
+constexpr size_t kHead = 88;
+constexpr size_t kRecordHead = 8;
+constexpr int32_t kRunMax = 256;  // blocks of one record
+
+std::mutex gBootLock;
+std::string gBootOverride;
+
+bool SyncFailed(int err) {
+  SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", err));
+  return false;
+}
+
+// What an open finds in the log beside a table.
+struct TFound {
+  bool Present = false;
+  bool Usable = false;  // whole head, same file
+  bool SameBoot = false;
+  int64_t SyncedLength = 0;
+  std::vector<std::pair<int32_t, std::string>> Runs;  // first block, images
+};
+
+bool ReadLog(TTableFile& table, TFound& found) {
+  int err = 0;
+  auto log = TTableFile::Open(UndoPath(table.Path()), TTableFile::OpenExisting, false, err);
+  if (!log) {
+    if (err == ENOENT) return true;
+    SetLastErr(6003, 0, fmt::sprintf("Cannot open file %s (%s)", UndoPath(table.Path()), ErrnoText(err)));
+    return false;
+  }
+  found.Present = true;
+  int64_t size = log->Size();
+  if (size < static_cast<int64_t>(kHead) || size > (int64_t{1} << 32)) return true;
+  std::vector<uint8_t> image(static_cast<size_t>(size));
+  if (!log->ReadAt(0, image.data(), image.size())) return true;
+  const uint8_t* head = image.data();
+  if (std::memcmp(head, kMagic, sizeof kMagic) != 0 || GetRaw<uint32_t>(head + 8) != kBlockSize ||
+      GetRaw<uint32_t>(head + kHeadCrcAt) != Crc32(head, kHeadCrcAt))
+    return true;
+  if (GetRaw<uint64_t>(head + 24) != static_cast<uint64_t>(table.Device()) ||
+      GetRaw<uint64_t>(head + 32) != static_cast<uint64_t>(table.Inode()))
+    return true;
+  found.Usable = true;
+  found.SyncedLength = GetRaw<int64_t>(head + 16);
+  std::string boot(reinterpret_cast<const char*>(head + 40), kBootBytes);
+  boot.resize(std::strlen(boot.c_str()));
+  found.SameBoot = boot == BootId();
+  // Records up to the first that is torn.
+  for (size_t at = kHead; at + kRecordHead <= image.size();) {
+    int32_t first = GetRaw<int32_t>(image.data() + at);
+    int32_t count = GetRaw<int32_t>(image.data() + at + 4);
+    if (first < 0 || count <= 0 || count > kRunMax) break;
+    size_t bytes = static_cast<size_t>(count) * kBlockSize;
+    if (at + kRecordHead + bytes + 4 > image.size()) break;
+    if (GetRaw<uint32_t>(image.data() + at + kRecordHead + bytes) != Crc32(image.data() + at, kRecordHead + bytes)) break;
+    found.Runs.push_back({first, std::string(reinterpret_cast<const char*>(image.data() + at + kRecordHead), bytes)});
+    at += kRecordHead + bytes + 4;
+  }
+  return true;
+}
+
+// Removes the log for good.
+bool DropLog(const std::string& tablePath) {
+  std::string path = UndoPath(tablePath);
+  if (!RemoveFile(path)) {
+    SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrnoText(errno)));
+    return false;
+  }
+  return SyncFolderOf(path) || SyncFailed(errno);
+}
+
+}  // namespace
+
+std::string UndoPath(const std::string& tablePath) { return tablePath + ".undo"; }
+
+std::string BootId() {
+  {
+    std::lock_guard<std::mutex> guard(gBootLock);
+    if (!gBootOverride.empty()) return gBootOverride;
+  }
+  static const std::string real = [] {
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    std::getline(in, id);
+    return id.substr(0, kBootBytes);
+  }();
+  return real;
+}
+
+void SetBootIdForTests(const std::string& id) {
+  std::lock_guard<std::mutex> guard(gBootLock);
+  gBootOverride = id.substr(0, kBootBytes);
+}
+
+bool TUndoLog::Create(TTableFile& table, int64_t syncedLength) {
+  std::string path = UndoPath(table.Path());
+  int err = 0;
+  file_ = TTableFile::Open(path, TTableFile::CreateOrTruncate, false, err);
+  if (!file_) {
+    SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrnoText(err)));
+    return false;
+  }
+  uint8_t head[kHead] = {};
+  std::memcpy(head, kMagic, sizeof kMagic);
+  PutRaw<uint32_t>(head + 8, kBlockSize);
+  PutRaw<int64_t>(head + 16, syncedLength);
+  PutRaw<uint64_t>(head + 24, static_cast<uint64_t>(table.Device()));
+  PutRaw<uint64_t>(head + 32, static_cast<uint64_t>(table.Inode()));
+  std::string boot = BootId();
+  std::memcpy(head + 40, boot.data(), std::min(boot.size(), kBootBytes));
+  PutRaw<uint32_t>(head + kHeadCrcAt, Crc32(head, kHeadCrcAt));
+  bool ok = file_->WriteAt(0, head, sizeof head);
+  if (!ok) SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", 0, 0));
+  // The log must be findable after a crash before the table is touched.
+  if (ok && !file_->Sync()) ok = SyncFailed(file_->Errno());
+  if (ok && !SyncFolderOf(path)) ok = SyncFailed(errno);
+  if (!ok) {
+    TDoErrorRec failure = LastErr();
+    file_.reset();
+    RemoveFile(path);
+    LastErr() = failure;
+    return false;
+  }
+  end_ = kHead;
+  return true;
+}
+
+bool TUndoLog::Add(TTableFile& table, int64_t syncedLength, const std::vector<int32_t>& blocks) {
+  if (!file_ && !Create(table, syncedLength)) return false;
+  if (blocks.empty()) return true;
+  // Runs of consecutive blocks, each read from the table in one piece.
+  std::vector<uint8_t> buffer;
+  int64_t at = end_;
+  for (size_t i = 0; i < blocks.size();) {
+    size_t j = i + 1;
+    while (j < blocks.size() && blocks[j] == blocks[j - 1] + 1 && static_cast<int32_t>(j - i) < kRunMax) ++j;
+    int32_t first = blocks[i], count = static_cast<int32_t>(j - i);
+    size_t bytes = static_cast<size_t>(count) * kBlockSize;
+    buffer.resize(kRecordHead + bytes + 4);
+    PutRaw<int32_t>(buffer.data(), first);
+    PutRaw<int32_t>(buffer.data() + 4, count);
+    int64_t position = static_cast<int64_t>(first) * kBlockSize;
+    if (!table.ReadAt(position, buffer.data() + kRecordHead, bytes)) {
+      SetLastErr(6013, 0, fmt::sprintf("Cannot read block %d file position %d", first, position));
+      return false;
+    }
+    PutRaw<uint32_t>(buffer.data() + kRecordHead + bytes, Crc32(buffer.data(), kRecordHead + bytes));
+    if (!file_->WriteAt(at, buffer.data(), buffer.size())) {
+      // A torn record is ignored when read; the next one overwrites it.
+      SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", first, at));
+      return false;
+    }
+    at += static_cast<int64_t>(buffer.size());
+    i = j;
+  }
+  if (!file_->Sync()) return SyncFailed(file_->Errno());
+  end_ = at;
+  return true;
+}
+
+bool TUndoLog::Commit(const std::string& tablePath) {
+  if (!file_) return true;
+  file_.reset();
+  end_ = 0;
+  return DropLog(tablePath);
+}
+
+void TUndoLog::Forget() {
+  file_.reset();
+  end_ = 0;
+}
+
+bool RecoverAtOpen(TTableFile& table) {
+  TFound found;
+  if (!ReadLog(table, found)) return false;
+  bool sameBoot = found.Usable && found.SameBoot;
+  // A flush the process did not finish: undone when the machine stayed up;
+  // after a power loss the undo log takes the table further back anyway.
+  if (RollbackJournal(table, sameBoot) == TJournalResult::Failed) return false;
+  if (!found.Present) return true;
+  if (found.Usable && !sameBoot) {
+    DSA("Restoring table %s to its last sync", table.Path());
+    for (const auto& [first, images] : found.Runs) {
+      int64_t position = static_cast<int64_t>(first) * kBlockSize;
+      if (position + static_cast<int64_t>(images.size()) > found.SyncedLength) continue;
+      if (!table.WriteAt(position, images.data(), images.size())) {
+        SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", first, position));
+        return false;
+      }
+    }
+    if (!table.Truncate(found.SyncedLength)) {
+      SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d",
+                                       static_cast<int32_t>(found.SyncedLength / kBlockSize), found.SyncedLength));
+      return false;
+    }
+  }
+  // Whatever the file holds now is made durable before the log goes.
+  if (!table.Sync()) return SyncFailed(table.Errno());
+  return DropLog(table.Path());
+}
+
+}  // namespace table

@@ -1,0 +1,73 @@
+// The undo log that keeps a table consistent across a power loss while its
+// flushes are written through without waiting for the disk.
+//
+// A written-through flush reaches the file (the operating system's cache)
+// at once, so a crash of the process loses nothing of it; only a power loss
+// or a crash of the machine can. Until the next sync (an fsync of the table)
+// such a loss may leave any mixture of the writes since the last sync. So
+// before a block that the last sync left on disk is overwritten for the
+// first time, its synced image is appended to "<table>.undo" and the log is
+// fsynced; blocks added since the sync need none (the log keeps the synced
+// length, and the file is cut back to it). A sync fsyncs the table and then
+// removes the log (and fsyncs its folder).
+//
+// The log names the boot of the machine it was written in. An open that
+// finds a log written in the same boot knows the machine did not go down:
+// every write is in the file, the per-flush journal undoes a flush the
+// process did not finish, and the log is merely dropped after an fsync. A
+// log of another boot puts every logged block back and cuts the file to the
+// synced length: the table is then exactly as the last sync left it.
+//
+// Layout (little-endian): "CVTBLUN1", u32 block size 4096, u32 zero, int64
+// synced length, u64 device and u64 inode of the table file (a log left
+// beside a file that has since been replaced is never applied), 40 bytes of
+// boot id text (zero-padded), u32 CRC-32 of the 84 bytes before it. Then
+// records, each appended and fsynced before the table is touched: int32
+// first block, int32 block count, the synced images, u32 CRC-32 of the
+// record before it. A torn last record is ignored: its blocks were never
+// overwritten.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storage/TableIO.h"
+
+namespace table {
+
+std::string UndoPath(const std::string& tablePath);
+
+// The current boot's id (from the kernel); tests may pretend another boot.
+std::string BootId();
+void SetBootIdForTests(const std::string& id);  // empty: the real one again
+
+// The writer side, one per open table.
+class TUndoLog {
+ public:
+  ~TUndoLog() { Forget(); }
+  bool IsOpen() const { return file_ != nullptr; }
+  // Logs the synced images of `blocks` (ascending, all below `syncedLength`),
+  // creating the log first when none is open. True once it is on disk;
+  // false with the thread's last error, the table untouched.
+  bool Add(TTableFile& table, int64_t syncedLength, const std::vector<int32_t>& blocks);
+  // The table has been fsynced: removes the log and fsyncs the folder.
+  bool Commit(const std::string& tablePath);
+  // Lets go of the log without touching it (the table is being closed or
+  // replaced; a log left on disk is handled by the next open).
+  void Forget();
+
+ private:
+  bool Create(TTableFile& table, int64_t syncedLength);
+  std::unique_ptr<TTableFile> file_;
+  int64_t end_ = 0;  // where the next record goes
+};
+
+// At open, before anything is read: settles what a crash left beside the
+// table (the per-flush journal and the undo log, see above), so that the
+// file is consistent and no undo log remains. False with the thread's last
+// error when that cannot be done.
+bool RecoverAtOpen(TTableFile& table);
+
+}  // namespace table
