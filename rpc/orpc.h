@@ -127,6 +127,11 @@ class TRPC {
   // journal replay); the caller keeps the packet. False with 1003 (handler
   // raised) or 1034 (no handler); false for other kinds.
   bool DispatchNow(TRPCData& packet);
+  // Holding keeps every later packet queued, in order, until Resume (both
+  // on the dispatch thread): a request whose answer comes later (a logon
+  // checked by another thread) is answered before the requests after it.
+  void HoldDispatch() { fHeld = true; }
+  void ResumeDispatch();
   // The packet whose handler is running (dispatch thread), or null.
   TRPCData* CurrentPacket() const { return fCurrent; }
 
@@ -190,6 +195,8 @@ class TRPC {
   std::vector<TRPCHandler> fHandlers;
   TRPCData* fCurrent = nullptr;
   std::vector<uint32_t> fOwners;
+  bool fHeld = false;
+  size_t fHeldWakes = 0;  // announcements that came while held
 
   // Shared.
   std::atomic<int> fState{rsClosed};

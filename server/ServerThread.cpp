@@ -123,6 +123,9 @@ bool TServerCore::ThreadStart() {
   Listener->SetKeyText(Settings.RPCKeyText);
   ServerControl().InstallStubs();
   Tables = std::make_unique<TTableCache>(fLock, fDatabaseFolder);
+  fHadUsers = false;
+  fUserIdFloor = -1;
+  PasswordChecks = std::make_unique<TPasswordChecks>(Settings, Settings.LogonCheckThreads, Settings.LogonQueueLimit);
   Memberships = std::make_unique<TPermUserGroups>();
   Permissions = std::make_unique<TPermissions>();
   Permissions->Groups = Memberships.get();
@@ -157,6 +160,7 @@ bool TServerCore::ThreadStop() {
     if (TraceOn) DSA("Server Thread stopping 1.%d", n);
   };
   step(1);
+  if (PasswordChecks) PasswordChecks->Stop();  // a hash still running ends first
   TimeSync.reset();
   step(2);
   if (fStarted) ServerControl().LogMemoryStatistics();
@@ -214,6 +218,7 @@ bool TServerCore::ThreadStop() {
   MailQueue.reset();
   step(20);
   Journal.reset();
+  PasswordChecks.reset();
   step(21);
   Listener.reset();
   step(22);

@@ -13,6 +13,9 @@
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
+#include "server/UserStore.h"
+#include "server/Collaboration.h"
+#include "rpc/orpc.h"
 
 namespace {
 
@@ -66,6 +69,10 @@ void SendLogonState(TBrowserSClient& session, bool searchSettings) {
   if (server.LoadNoticeBoard(board)) session.SendMessage(chNoticeboard, 0, RecordText(board));
   TUserTextPad pad;
   if (server.LoadTextPad(session.User->Id, pad)) session.SendMessage(chClipPad, 0, RecordText(pad));
+  // The first administrator to log on learns of tables lost since the start.
+  if (server.Tables && server.IsAdministrator(session.User->Id))
+    for (const std::string& report : server.Tables->TakeUntoldReplacements())
+      session.SendError(srverr::kTableReplaced, 0, report);
 }
 
 }  // namespace
@@ -84,12 +91,56 @@ void TBrowserSClient::SendServerInfo() {
 
 void TBrowserSClient::Logon(const std::string& username, const std::string& password, const std::string& newpassword) {
   Logoff();
+  if (Replay) {
+    // A replay runs its operations one after another on this thread.
+    TEnumUser* user = nullptr;
+    const bool ok = fServer.Logon(username, password, user, newpassword);
+    AnswerLogon(username, ok, user);
+    return;
+  }
+  TUserStore::TLogonStart start;
+  fServer.StartLogon(username, start);
+  TPasswordCheck check = TUserStore::LogonCheck(start, password, newpassword);
+  check.NotBefore = fServer.LogonDelays.NotBefore(username, RemoteAddress(), TLogonDelays::TClock::now());
+  TBrowserServer* server = &fServer;
+  const uint32_t handle = fHandle;
+  check.Done = [server, handle, username, start](const TPasswordVerdict& verdict) {
+    ClearLastErr();
+    server->CallInThread(0, false, [server, handle, username, start, verdict](void*, int32_t) {
+      // The session may have gone (its connection closed) while the check ran.
+      if (TBrowserSClient* session = server->SessionOfHandle(handle)) session->CompleteLogon(username, start, verdict);
+      --server->LogonsInFlight;
+      return 0;
+    }, nullptr);
+    if (LastErr().Code == srverr::kThreadCallNotProcessed) --server->LogonsInFlight;
+  };
+  ++fServer.LogonsInFlight;
+  if (!fServer.PasswordChecks || !fServer.PasswordChecks->Submit(std::move(check))) {
+    --fServer.LogonsInFlight;
+    // Not a failure of the caller's: nothing is counted and no delay grows.
+    TDoErrorRec busy{srverr::kLogonBusy, 0, fmt::sprintf("Login failed (%s) - try again", srverr::kLogonBusyText)};
+    SendMessage(kLogonMayStart, busy.Code, ErrorRecToStr(busy));
+    return;
+  }
+  // The client's later requests wait until this one is answered.
+  if (fRPC) fRPC->HoldDispatch();
+}
+
+void TBrowserSClient::CompleteLogon(const std::string& username, const TUserStore::TLogonStart& start,
+                                    const TPasswordVerdict& verdict) {
   TEnumUser* user = nullptr;
-  if (fServer.Logon(username, password, user, newpassword)) {
+  const bool ok = fServer.FinishLogon(username, start, verdict, user);
+  AnswerLogon(username, ok, user);
+  if (fRPC) fRPC->ResumeDispatch();
+}
+
+void TBrowserSClient::AnswerLogon(const std::string& username, bool ok, TEnumUser* user) {
+  if (ok) {
     User = user;
     FailedLogons = 0;
     FailedLogonName.clear();
     GuestOffered = false;
+    fServer.LogonDelays.NoteSuccess(username, RemoteAddress());
     fServer.StatusLog(skLogon, fmt::sprintf("User %s logged in", OneLine(User->FullName)));
     SendLogonState(*this, true);
     return;
@@ -100,6 +151,7 @@ void TBrowserSClient::Logon(const std::string& username, const std::string& pass
     SendMessage(kGuestMayBeCreated, 0, {});
     return;
   }
+  if (!Replay) fServer.LogonDelays.NoteFailure(username, RemoteAddress(), TLogonDelays::TClock::now());
   if (username != FailedLogonName) {
     FailedLogonName = username;
     FailedLogons = 0;
