@@ -15,8 +15,8 @@
 //                 wrong-password logons in a loop: echo operations per
 //                 second under the flood against the rate without it
 //                 (goal: ratio 0.8 or more); every echo must be answered
-//   users_stream  one client enumerates a database of 10,000 users (written
-//                 into the tables before the server starts): records per
+//   users_stream  one client enumerates a database of 10,000 users (appended
+//                 to its user table while the server is stopped): records per
 //                 second, chunk by chunk with AsyncStep (target 20,000)
 //
 // "BENCH <name> ours=<value> peer=<target> ratio=<ours/target> ...". A
@@ -312,12 +312,11 @@ void LogonStormAndEcho(const std::string& root) {
   LogonFlood(server.Address(), clients);
 }
 
-// 10,000 users straight into the user table of a database folder.
+// 10,000 users appended straight to the user table of a database folder
+// (the server stopped).
 bool WriteUsers(const std::string& db, int count) {
-  ForceDirectories(db);
   TDWTable users;
-  TableSpec(TServerTable::Users).Schema(users.FieldDefs(), users.IndexDefs());
-  if (!users.CreateTable(db + "Users.dat", TableSpec(TServerTable::Users).Version)) return false;
+  if (!users.Open(db + "Users.dat")) return false;
   for (int i = 1; i <= count; ++i) {
     TEnumUser user;
     user.UserName = "user" + std::to_string(i);
@@ -329,17 +328,28 @@ bool WriteUsers(const std::string& db, int count) {
     users.SetFieldValue("Blob", TableBlobOf(user));
     if (!users.Post()) return false;
   }
-  return true;
+  return users.Close();
 }
 
 void UsersStream(const std::string& root) {
   const std::string home = JoinPath(root, "users");
-  if (!WriteUsers(JoinPath(home, "Projects.QDL/"), 10000)) return Unavailable("users_stream", "20000", "cannot write the users");
+  // The first administrator is made on the new database; the users join it
+  // while the server is stopped (a database with users never offers that set-up).
   testsupport::TServerProcess server(home);
   if (!server.Start()) return Unavailable("users_stream", "20000", "the server did not start");
-  TRemoteClient client;
   std::string why;
-  if (!FirstAdministrator(client, server.Address(), why)) return Unavailable("users_stream", "20000", why);
+  {
+    TRemoteClient first;
+    if (!FirstAdministrator(first, server.Address(), why)) return Unavailable("users_stream", "20000", why);
+  }
+  if (!server.Stop()) return Unavailable("users_stream", "20000", "the server did not stop");
+  if (!WriteUsers(JoinPath(home, "Projects.QDL/"), 10000)) return Unavailable("users_stream", "20000", "cannot write the users");
+  if (!server.Start()) return Unavailable("users_stream", "20000", "the server did not start again");
+  TRemoteClient client;
+  client.OnQuestion = [&client] { client.Api.Logon("admin", kPassword, ""); };
+  client.Connect(server.Address());
+  if (!PumpUntil([&] { return client.LoggedOn() || client.Failed(); }, 60) || !client.LoggedOn())
+    return Unavailable("users_stream", "20000", "the administrator was not logged on");
 
   TEnumUsers users;
   bool ended = false;
