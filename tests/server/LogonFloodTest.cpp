@@ -85,4 +85,23 @@ TEST(LogonFlood, LoggedOnClientsAreAnsweredWhileWrongPasswordsArriveInALoop) {
   EXPECT_LT(attempts, 40);
 }
 
+TEST(LogonFlood, RequestsSentBehindALogonAreAnsweredAfterIt) {
+  TServerProcess server(JoinPath(DataDir(), "order-server"));
+  ASSERT_TRUE(server.Start()) << server.Err();
+  TLiveClient admin;
+  ASSERT_TRUE(admin.ConnectAndCreateAdministrator(server.Address(), "admin", "secret"));
+  TLiveClient client;
+  ASSERT_TRUE(client.Connect(server.Address()));
+  // The echo goes out before the logon's password has been checked.
+  client.Api.Logon("admin", "secret", "");
+  ASSERT_TRUE(client.Sync());
+  int logon = -1, echo = -1;
+  for (size_t i = 0; i < client.Api.Messages.size(); ++i) {
+    if (client.Api.Messages[i].Code == 0x8008 && logon < 0) logon = static_cast<int>(i);
+    if (client.Api.Messages[i].Code == kEchoCode && echo < 0) echo = static_cast<int>(i);
+  }
+  ASSERT_GE(logon, 0);
+  EXPECT_LT(logon, echo);
+}
+
 #endif

@@ -3,6 +3,7 @@
 // never offers the first-administrator set-up to whoever connects, and new
 // accounts never take the ids the other tables still refer to.
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -21,7 +22,7 @@ using namespace servertest;
 
 namespace {
 
-enum class TLoss { EmptiedTable, ZeroBytes, FlippedChainByte, EmptiedAdministration };
+enum class TLoss { EmptiedTable, ZeroBytes, Truncated, FlippedChainByte, EmptiedAdministration };
 
 struct TLossCase {
   TLoss Loss;
@@ -32,6 +33,7 @@ struct TLossCase {
 const TLossCase kLosses[] = {
     {TLoss::EmptiedTable, "emptied table", false},
     {TLoss::ZeroBytes, "0 bytes", true},
+    {TLoss::Truncated, "cut after its first block", true},
     {TLoss::FlippedChainByte, "a byte flipped in a chain", true},
     {TLoss::EmptiedAdministration, "Administration without members", false},
 };
@@ -72,6 +74,7 @@ class LostAccounts : public SessionTest {
         break;
       }
       case TLoss::ZeroBytes: std::ofstream(UsersFile(), std::ios::trunc); break;
+      case TLoss::Truncated: std::filesystem::resize_file(UsersFile(), table::kBlockSize + 100); break;
       case TLoss::FlippedChainByte: {
         std::fstream file(UsersFile(), std::ios::in | std::ios::out | std::ios::binary);
         file.seekp(table::kHeaderOffset + table::hdr::Data + table::hdr::ChainNum + 3);
