@@ -264,6 +264,8 @@ class TServerCore {
   // The id of an account about to be added to `users`: above every id the
   // table ever gave and every id the other tables refer to.
   int32_t NextUserId(TDWDataSet* users);
+  // Another database (a start, a restore): both are looked up again.
+  void ForgetAccountHistory();
 
   // ---- AccountChanges.cpp: administrators ----
   // Whether the user is a member of Administration (0x10000001).

@@ -3,8 +3,11 @@
 //
 // Passwords are compared only through their stored Argon2id strings
 // (CheckPassword: libsodium's constant-time verification) and never reach a
-// trace or status line. Each routine holds Users.dat (and so the server
-// lock) from its look-up to its last write.
+// trace or status line. A logon's comparison runs on a password worker
+// (server/PasswordChecks.h) between its two steps on the server thread, so
+// the finishing step looks the account up again and takes the verdict only
+// for the stored string that was compared. Each step holds Users.dat (and
+// so the server lock) from its look-up to its last write.
 #include <fmt/printf.h>
 
 #include "core/debug.h"

@@ -123,8 +123,7 @@ bool TServerCore::ThreadStart() {
   Listener->SetKeyText(Settings.RPCKeyText);
   ServerControl().InstallStubs();
   Tables = std::make_unique<TTableCache>(fLock, fDatabaseFolder);
-  fHadUsers = false;
-  fUserIdFloor = -1;
+  ForgetAccountHistory();
   PasswordChecks = std::make_unique<TPasswordChecks>(Settings, Settings.LogonCheckThreads, Settings.LogonQueueLimit);
   Memberships = std::make_unique<TPermUserGroups>();
   Permissions = std::make_unique<TPermissions>();

@@ -5,17 +5,24 @@
 // when another name is tried and after a successful logon, and the refusal
 // text gives the real count. The guest template only opens the creation of
 // one guest account, and only on the session that was told so (2130).
+//
+// A logon's password is compared by a password worker: the session holds
+// its client's later requests until the answer has been sent, so the client
+// sees the same messages in the same order as if it had been answered at
+// once. Each failure makes the next attempt of that name from that peer
+// address wait longer (server/LogonDelays.h); the wait holds only that
+// answer. A full check queue is answered "busy" (7103) and counts nothing.
 #include <fmt/printf.h>
 
 #include "core/HookIds.h"
 #include "core/records/NoticeBoard.h"
 #include "server/OBrowserSClient.h"
+#include "rpc/orpc.h"
+#include "server/Collaboration.h"
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 #include "server/UserStore.h"
-#include "server/Collaboration.h"
-#include "rpc/orpc.h"
 
 namespace {
 
@@ -104,11 +111,14 @@ void TBrowserSClient::Logon(const std::string& username, const std::string& pass
   check.NotBefore = fServer.LogonDelays.NotBefore(username, RemoteAddress(), TLogonDelays::TClock::now());
   TBrowserServer* server = &fServer;
   const uint32_t handle = fHandle;
-  check.Done = [server, handle, username, start](const TPasswordVerdict& verdict) {
+  const std::string address = RemoteAddress();
+  check.Done = [server, handle, username, address, start](const TPasswordVerdict& verdict) {
     ClearLastErr();
-    server->CallInThread(0, false, [server, handle, username, start, verdict](void*, int32_t) {
-      // The session may have gone (its connection closed) while the check ran.
-      if (TBrowserSClient* session = server->SessionOfHandle(handle)) session->CompleteLogon(username, start, verdict);
+    server->CallInThread(0, false, [server, handle, username, address, start, verdict](void*, int32_t) {
+      if (TBrowserSClient* session = server->SessionOfHandle(handle))
+        session->CompleteLogon(username, start, verdict);
+      else if (!verdict.Matches)  // a caller who hangs up early still waits longer next time
+        server->LogonDelays.NoteFailure(username, address, TLogonDelays::TClock::now());
       --server->LogonsInFlight;
       return 0;
     }, nullptr);

@@ -100,3 +100,8 @@ int32_t TServerCore::NextUserId(TDWDataSet* users) {
   if (TraceOn) DSA("New user ids continue above %d, the highest id the tables still refer to", fUserIdFloor);
   return fUserIdFloor + 1;
 }
+
+void TServerCore::ForgetAccountHistory() {
+  fHadUsers = false;
+  fUserIdFloor = -1;
+}
