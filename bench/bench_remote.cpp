@@ -5,11 +5,18 @@
 //                 all are logged on (target 10); echo_p99_ms is the Echo
 //                 latency of a client already logged on meanwhile, and
 //                 connected_s the time until the last one was asked to log on
+//                 (printed beside it: logons per second, the size of the
+//                 server's password-check pool and the rate of one hash
+//                 measured in this process)
 //   echo_100      those 100 logged-on connections each send Echo in a loop
 //                 for 5 s: operations per second over all (target 10,000)
 //                 and the 99th percentile latency (target 50 ms)
-//   users_stream  one client enumerates a database of 10,000 users (written
-//                 into the tables before the server starts): records per
+//   logon_flood   the same echo for 3 s while four more connections send
+//                 wrong-password logons in a loop: echo operations per
+//                 second under the flood against the rate without it
+//                 (goal: ratio 0.8 or more); every echo must be answered
+//   users_stream  one client enumerates a database of 10,000 users (appended
+//                 to its user table while the server is stopped): records per
 //                 second, chunk by chunk with AsyncStep (target 20,000)
 //
 // "BENCH <name> ours=<value> peer=<target> ratio=<ours/target> ...". A
@@ -39,6 +46,7 @@
 #include "rpc/SocketThread.h"
 #include "rpc/orpc.h"
 #include "server/RecordBlobs.h"
+#include "server/ServerSettings.h"
 #include "server/ServerTables.h"
 #include "storage/odwtable.h"
 #include "testsupport/LiveClient.h"
@@ -81,6 +89,7 @@ class TRemoteClient {
                      if (OnQuestion) OnQuestion();
                    } else {
                      LogonAnswer = code;
+                     if (OnAnswer) OnAnswer();
                    }
                  }));
     fHub.AddHook(kEchoCode & 0xFF, MakeHookFn(this, &echo, [this](int32_t code, intptr_t value, const std::string&) {
@@ -105,6 +114,7 @@ class TRemoteClient {
 
   TBrowserClient Api;
   std::function<void()> OnQuestion;
+  std::function<void()> OnAnswer;  // each logon answer after the question
   int32_t Question = 0;
   int32_t LogonAnswer = 0;
   bool Closed = false;
@@ -167,7 +177,67 @@ bool FirstAdministrator(TRemoteClient& admin, const std::string& address, std::s
 // ---------------------------------------------------------------------------
 // The benchmarks
 
-// logon_storm, then echo_100 on the same 100 clients.
+// The logged-on clients echo in a loop for `seconds`: operations per second
+// over all; each latency goes into `latencies`. Every echo sent has been
+// answered on return (else the rate is negative).
+double EchoFor(std::vector<std::unique_ptr<TRemoteClient>>& clients, double seconds, std::vector<double>& latencies) {
+  bool running = true;
+  int64_t count = 0;
+  const auto start = Clock::now();
+  for (auto& c : clients)
+    if (c->LoggedOn()) c->StartEcho(&running, &latencies, &count);
+  PumpUntil([] { return false; }, seconds);
+  running = false;
+  const double elapsed = Seconds(start);
+  const int64_t done = count;
+  const bool answered = PumpUntil(
+      [&] { return std::none_of(clients.begin(), clients.end(), [](const auto& c) { return c->EchoBusy(); }); }, 10);
+  return answered ? static_cast<double>(done) / elapsed : -1;
+}
+
+// Password checks per second of one thread with the default hash cost.
+double SingleHashRate() {
+  TServerSettings settings;
+  std::string stored;
+  if (!HashPassword(kPassword, settings, stored)) return 0;
+  constexpr int kChecks = 4;
+  const auto start = Clock::now();
+  for (int i = 0; i < kChecks; ++i) CheckPassword("not the password", stored);
+  return kChecks / Seconds(start);
+}
+
+// logon_flood on the clients of logon_storm.
+void LogonFlood(const std::string& address, std::vector<std::unique_ptr<TRemoteClient>>& clients) {
+  std::vector<double> quiet, flooded;
+  const double peer = EchoFor(clients, 3.0, quiet);
+  constexpr int kFlooders = 4;
+  bool flooding = true;
+  int64_t attempts = 0;
+  std::vector<std::unique_ptr<TRemoteClient>> flooders;
+  for (int i = 0; i < kFlooders; ++i) {
+    auto flooder = std::make_unique<TRemoteClient>();
+    TRemoteClient* f = flooder.get();
+    auto again = [f, &flooding, &attempts] {
+      if (!flooding) return;
+      ++attempts;
+      f->Api.Logon("admin", "wrong password", "");
+    };
+    f->OnQuestion = again;
+    f->OnAnswer = again;
+    f->Connect(address);
+    flooders.push_back(std::move(flooder));
+  }
+  PumpUntil([&] { return std::all_of(flooders.begin(), flooders.end(), [](const auto& f) { return f->Question != 0 || f->Closed; }); }, 20);
+  const double ours = EchoFor(clients, 3.0, flooded);
+  flooding = false;
+  if (peer <= 0 || ours <= 0) return Unavailable("logon_flood", "n/a", "an echo was not answered");
+  std::printf("BENCH logon_flood ours=%.0f peer=%.0f ratio=%.3f p99_ms=%.2f quiet_p99_ms=%.2f logon_attempts=%lld flooders=%d\n",
+              ours, peer, ours / peer, Percentile(flooded, 0.99), Percentile(quiet, 0.99),
+              static_cast<long long>(attempts), kFlooders);
+  std::fflush(stdout);
+}
+
+// logon_storm, then echo_100 and logon_flood on the same 100 clients.
 void LogonStormAndEcho(const std::string& root) {
   testsupport::TServerProcess server(JoinPath(root, "storm"));
   if (!server.Start()) {
@@ -223,38 +293,30 @@ void LogonStormAndEcho(const std::string& root) {
     }
     Unavailable("logon_storm", "10", why);
   } else {
-    std::printf("BENCH logon_storm ours=%.2f peer=10 ratio=%.3f echo_p99_ms=%.1f echo_ops=%lld connected_s=%.2f clients=%d\n",
+    TServerSettings settings;
+    settings.Load();
+    std::printf("BENCH logon_storm ours=%.2f peer=10 ratio=%.3f echo_p99_ms=%.1f echo_ops=%lld connected_s=%.2f clients=%d "
+                "logons_per_s=%.1f pool=%u single_hash_per_s=%.1f\n",
                 storm, storm / 10, Percentile(adminLatencies, 0.99), static_cast<long long>(adminCount), lastAsked,
-                kClients);
+                kClients, kClients / storm, settings.LogonCheckThreads, SingleHashRate());
     std::fflush(stdout);
   }
   if (loggedOn == 0) return Unavailable("echo_100", "10000", "no client logged on");
 
-  bool running = true;
   std::vector<double> latencies;
-  int64_t count = 0;
-  const auto echoStart = Clock::now();
-  for (auto& c : clients)
-    if (c->LoggedOn()) c->StartEcho(&running, &latencies, &count);
-  PumpUntil([] { return false; }, 5.0);
-  running = false;
-  const double seconds = Seconds(echoStart);
-  const int64_t done = count;
-  PumpUntil([&] { return std::none_of(clients.begin(), clients.end(), [](const auto& c) { return c->EchoBusy(); }); },
-            5);
-  const double rate = static_cast<double>(done) / seconds;
+  const double rate = EchoFor(clients, 5.0, latencies);
   std::printf("BENCH echo_100 ours=%.0f peer=10000 ratio=%.3f p99_ms=%.2f p99_target_ms=50 p50_ms=%.2f connections=%lld\n",
               rate, rate / 10000, Percentile(latencies, 0.99), Percentile(latencies, 0.5),
               static_cast<long long>(loggedOn));
   std::fflush(stdout);
+  LogonFlood(server.Address(), clients);
 }
 
-// 10,000 users straight into the user table of a database folder.
+// 10,000 users appended straight to the user table of a database folder
+// (the server stopped).
 bool WriteUsers(const std::string& db, int count) {
-  ForceDirectories(db);
   TDWTable users;
-  TableSpec(TServerTable::Users).Schema(users.FieldDefs(), users.IndexDefs());
-  if (!users.CreateTable(db + "Users.dat", TableSpec(TServerTable::Users).Version)) return false;
+  if (!users.Open(db + "Users.dat")) return false;
   for (int i = 1; i <= count; ++i) {
     TEnumUser user;
     user.UserName = "user" + std::to_string(i);
@@ -266,17 +328,28 @@ bool WriteUsers(const std::string& db, int count) {
     users.SetFieldValue("Blob", TableBlobOf(user));
     if (!users.Post()) return false;
   }
-  return true;
+  return users.Close();
 }
 
 void UsersStream(const std::string& root) {
   const std::string home = JoinPath(root, "users");
-  if (!WriteUsers(JoinPath(home, "Projects.QDL/"), 10000)) return Unavailable("users_stream", "20000", "cannot write the users");
+  // The first administrator is made on the new database; the users join it
+  // while the server is stopped (a database with users never offers that set-up).
   testsupport::TServerProcess server(home);
   if (!server.Start()) return Unavailable("users_stream", "20000", "the server did not start");
-  TRemoteClient client;
   std::string why;
-  if (!FirstAdministrator(client, server.Address(), why)) return Unavailable("users_stream", "20000", why);
+  {
+    TRemoteClient first;
+    if (!FirstAdministrator(first, server.Address(), why)) return Unavailable("users_stream", "20000", why);
+  }
+  if (!server.Stop()) return Unavailable("users_stream", "20000", "the server did not stop");
+  if (!WriteUsers(JoinPath(home, "Projects.QDL/"), 10000)) return Unavailable("users_stream", "20000", "cannot write the users");
+  if (!server.Start()) return Unavailable("users_stream", "20000", "the server did not start again");
+  TRemoteClient client;
+  client.OnQuestion = [&client] { client.Api.Logon("admin", kPassword, ""); };
+  client.Connect(server.Address());
+  if (!PumpUntil([&] { return client.LoggedOn() || client.Failed(); }, 60) || !client.LoggedOn())
+    return Unavailable("users_stream", "20000", "the administrator was not logged on");
 
   TEnumUsers users;
   bool ended = false;

@@ -292,6 +292,10 @@ bool TRPC::DispatchNow(TRPCData& packet) {
 
 void TRPC::DispatchProc(uint32_t msg) {
   if (msg != UM_RPCNOTIFY && msg != UM_RPCREQUEST && msg != UM_RPCREPLY) return;  // 0x809 only wakes
+  if (fHeld) {
+    ++fHeldWakes;
+    return;
+  }
   std::unique_ptr<TRPCData> packet;
   {
     std::lock_guard<std::mutex> guard(fLock);
@@ -300,6 +304,13 @@ void TRPC::DispatchProc(uint32_t msg) {
     fReceiveQueue.pop_front();
   }
   Dispatch(std::move(packet));
+}
+
+void TRPC::ResumeDispatch() {
+  if (!fHeld) return;
+  fHeld = false;
+  // Each announcement takes the queue's head, so the order stays the queue's.
+  for (; fHeldWakes > 0; --fHeldWakes) PostMsg(fDispatch->Handle(), UM_RPCNOTIFY);
 }
 
 void TRPC::Dispatch(std::unique_ptr<TRPCData> packet) {

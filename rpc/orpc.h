@@ -130,6 +130,11 @@ class TRPC {
   // Queues a packet the listener held back (see rpc/RPCListener.h, group
   // commit); dropped when the connection is no longer connected.
   void SendHeld(std::unique_ptr<TRPCData> packet, bool front);
+  // Holding keeps every later packet queued, in order, until Resume (both
+  // on the dispatch thread): a request whose answer comes later (a logon
+  // checked by another thread) is answered before the requests after it.
+  void HoldDispatch() { fHeld = true; }
+  void ResumeDispatch();
   // The packet whose handler is running (dispatch thread), or null.
   TRPCData* CurrentPacket() const { return fCurrent; }
 
@@ -194,6 +199,8 @@ class TRPC {
   std::vector<TRPCHandler> fHandlers;
   TRPCData* fCurrent = nullptr;
   std::vector<uint32_t> fOwners;
+  bool fHeld = false;
+  size_t fHeldWakes = 0;  // announcements that came while held
 
   // Shared.
   std::atomic<int> fState{rsClosed};

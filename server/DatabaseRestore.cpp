@@ -216,6 +216,7 @@ bool TBackupStore::RestoreDatabase(int32_t backupId) {
   // database folder, as the thread's start makes them.
   auto openDatabase = [&] {
     Tables = std::make_unique<TTableCache>(fLock, fDatabaseFolder);
+    ForgetAccountHistory();
     Memberships = std::make_unique<TPermUserGroups>();
     Permissions = std::make_unique<TPermissions>();
     Permissions->Groups = Memberships.get();

@@ -67,6 +67,7 @@
 #include "core/records/UserSession.h"
 #include "rpc/BrowserClientIntf.h"
 #include "server/ServerSession.h"
+#include "server/UserStore.h"
 
 class TAsyncEnum;
 class TBrowserServer;
@@ -129,6 +130,11 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   // then 0x8308 when the first administrator is missing, else 0x8108.
   void SendServerInfo();
   void LogoffWithReason(const TDoErrorRec& reason);
+  // The end of a logon whose password a worker compared (server thread):
+  // the answers Logon would have sent, then the client's later requests.
+  void CompleteLogon(const std::string& username, const TUserStore::TLogonStart& start, const TPasswordVerdict& verdict);
+  // What a logon's outcome sends, counts and logs.
+  void AnswerLogon(const std::string& username, bool ok, TEnumUser* user);
 
   // ---- IBrowserClient: the operations (the files above) -------------------
   CV_REMOTE_OPERATION_OVERRIDES

@@ -141,10 +141,11 @@ bool TServerCore::SaveUser(TEnumUser& user, bool broadcast) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::Users);
   if (!t) return false;
-  t->SetIndexFieldNames("UserId");
   bool isNew = user.Id == 0;
+  const int32_t newId = isNew ? NextUserId(t.Get()) : 0;
+  t->SetIndexFieldNames("UserId");
   if (isNew) {
-    if (!NewIdAllowed(t.Get(), 0, true)) return false;
+    if (!NewIdAllowed(t.Get(), newId, true)) return false;
     t->Append();
   } else if (t->FindKey({user.Id})) {
     t->Edit();
@@ -153,7 +154,7 @@ bool TServerCore::SaveUser(TEnumUser& user, bool broadcast) {
   }
   if (t->State() != TDWTable::dsEdit && t->State() != TDWTable::dsInsert) return false;
   user.LastModified = Clock.Utc();
-  if (isNew) t->SetFieldValue("UserId", 0);
+  if (isNew) t->SetFieldValue("UserId", newId);
   t->SetFieldValue("UserName", user.UserName);
   t->SetFieldValue("LastModified", TVariant::DateTime(user.LastModified));
   t->SetFieldValue("ServerGUID", GuidToBytes(user.HomeServerId));

@@ -61,6 +61,8 @@
 #include "server/OMailQueue.h"
 #include "server/OProjectImport.h"
 #include "server/OToDoMonitor.h"
+#include "server/LogonDelays.h"
+#include "server/PasswordChecks.h"
 #include "server/RecordCaches.h"
 #include "server/ServerCodes.h"
 #include "server/ServerSession.h"
@@ -262,6 +264,19 @@ class TServerCore {
   bool LoadNoticeBoard(TServerNoticeBoard& board);
   bool SaveNoticeBoard(const TServerNoticeBoard& board);
 
+  // ---- UserIdFloor.cpp: what the tables remember of accounts ------------
+  // The highest user id any database table, membership or right refers to
+  // (the guest template's row counted only when asked).
+  int32_t HighestUserIdReferenced(bool withGuestTemplate);
+  // Whether the database has or had accounts (not counting the guest
+  // template): false only for a new database.
+  bool DatabaseHadUsers();
+  // The id of an account about to be added to `users`: above every id the
+  // table ever gave and every id the other tables refer to.
+  int32_t NextUserId(TDWDataSet* users);
+  // Another database (a start, a restore): both are looked up again.
+  void ForgetAccountHistory();
+
   // ---- AccountChanges.cpp: administrators ----
   // Whether the user is a member of Administration (0x10000001).
   bool IsAdministrator(int32_t userId);
@@ -313,6 +328,12 @@ class TServerCore {
   bool AllowRemote = false;
   TMemoryStats MemoryStats, MemoryBaseline;
   bool DiskWasOk = true;
+  // Logon password checks run here, never on the server thread (made by
+  // ThreadStart, stopped first by ThreadStop).
+  std::unique_ptr<TPasswordChecks> PasswordChecks;
+  TLogonDelays LogonDelays;
+  // Logons handed to PasswordChecks whose answer has not been sent yet.
+  std::atomic<int> LogonsInFlight{0};
 
  protected:
   struct TThreadState;
@@ -349,6 +370,8 @@ class TServerCore {
   std::atomic<uint32_t> fWindowHandle{0};
   std::atomic<void*> fServerQThread{nullptr};
   std::vector<std::unique_ptr<IServerSession>> fSessions;
+  bool fHadUsers = false;     // DatabaseHadUsers, once found
+  int32_t fUserIdFloor = -1;  // NextUserId's floor; -1 until looked up
 
   TRecordCache<int32_t, TEnumUser> fUsers;
   TRecordCache<int32_t, TEnumFolder> fFolders;

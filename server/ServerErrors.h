@@ -121,6 +121,19 @@ inline constexpr const char* kGuestNotOfferedText =
     "A guest account can be created only after logging on with the guest account's name";
 constexpr uint16_t kNewAccountKindUnknown = 7102;
 inline constexpr const char* kNewAccountKindUnknownText = "Unknown kind of new account (%d)";
+constexpr uint16_t kLogonBusy = 7103;
+inline constexpr const char* kLogonBusyText = "The server is busy checking other logons: please try again in a moment";
+// A database that once had accounts never offers the first-administrator set-up again.
+constexpr uint16_t kAccountsLost = 7104;
+inline constexpr const char* kAccountsLostText =
+    "The project database has lost its user accounts or its administrators: a new administrator cannot be made "
+    "from a client. Restore the latest backup of the project database, or run the automatic set-up on the server "
+    "computer (-u=FILE) to make an administrator";
+// A table file that could not be read was replaced by an empty one (file, kept copy).
+constexpr uint16_t kTableReplaced = 7105;
+inline constexpr const char* kTableReplacedText =
+    "The table %s was damaged and has been replaced by an empty table; the damaged file was kept as %s. "
+    "Restore the latest backup of the project database";
 
 // Per-user rows (logged only; the exception or write failure in place of %s).
 constexpr uint16_t kSaveGUIConfig = 2132;

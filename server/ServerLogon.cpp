@@ -3,8 +3,11 @@
 //
 // Passwords are compared only through their stored Argon2id strings
 // (CheckPassword: libsodium's constant-time verification) and never reach a
-// trace or status line. Each routine holds Users.dat (and so the server
-// lock) from its look-up to its last write.
+// trace or status line. A logon's comparison runs on a password worker
+// (server/PasswordChecks.h) between its two steps on the server thread, so
+// the finishing step looks the account up again and takes the verdict only
+// for the stored string that was compared. Each step holds Users.dat (and
+// so the server lock) from its look-up to its last write.
 #include <fmt/printf.h>
 
 #include "core/debug.h"
@@ -26,21 +29,54 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-bool TUserStore::NeedsAdministrator() { return GetAdministrators().empty(); }
+bool TUserStore::NeedsAdministrator() {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  return GetAdministrators().empty() && !DatabaseHadUsers();
+}
 
 void TUserStore::NoteLogoff(const TEnumUser& user) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (TraceOn) DSA("\"%s\" has logged off", user.UserName);
 }
 
-bool TUserStore::Logon(const std::string& name, const std::string& password, TEnumUser*& user,
-                           const std::string& newPassword) {
+void TUserStore::StartLogon(const std::string& name, TLogonStart& start) {
+  start = TLogonStart{};
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  TTableHold users = Table(TServerTable::Users);
+  if (!users) {
+    start.Refusal = LastErr();
+    return;
+  }
+  TEnumUser* found = nullptr;
+  if (!FindUser(name, Config->ServerId, found)) {
+    start.Refusal = {srverr::kUserNotKnown, 0, fmt::sprintf(srverr::kUserNotKnownText, name)};
+    return;
+  }
+  start.Guest = (found->Flags & ufGuest) != 0;
+  // The guest template is never logged on: it only opens guest account
+  // creation, and its refusals need no password.
+  if (start.Guest && (found->Flags & ufDisabled))
+    start.Refusal = {srverr::kGuestTemplateDisabled, 0, fmt::sprintf(srverr::kUserDisabledText, name)};
+  else if (start.Guest && !(Config->Flags & scfAllowGuests))
+    start.Refusal = {srverr::kGuestsNotAllowed, 0, srverr::kGuestsNotAllowedText};
+  else
+    start.UserId = found->Id;
+  start.Stored = found->Password;
+  ReleaseUser(found);
+}
+
+bool TUserStore::FinishLogon(const std::string& name, const TLogonStart& start, const TPasswordVerdict& verdict,
+                             TEnumUser*& user) {
   user = nullptr;
+  if (start.UserId == 0) {
+    LastErr() = start.Refusal;
+    return false;
+  }
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold users = Table(TServerTable::Users);
   if (!users) return false;
   TEnumUser* found = nullptr;
-  if (!FindUser(name, Config->ServerId, found)) {
+  if (!GetUser(start.UserId, found)) {
     SetLastErr(srverr::kUserNotKnown, 0, fmt::sprintf(srverr::kUserNotKnownText, name));
     return false;
   }
@@ -49,27 +85,22 @@ bool TUserStore::Logon(const std::string& name, const std::string& password, TEn
     SetLastErr(code, 0, std::move(text));
     return false;
   };
-  if (found->Flags & ufGuest) {
-    // The guest template is never logged on: it only opens guest account creation.
-    if (found->Flags & ufDisabled) return refuse(srverr::kGuestTemplateDisabled, fmt::sprintf(srverr::kUserDisabledText, name));
-    if (!(Config->Flags & scfAllowGuests)) return refuse(srverr::kGuestsNotAllowed, srverr::kGuestsNotAllowedText);
-    if (!found->Password.empty() && !CheckPassword(password, found->Password))
-      return refuse(srverr::kGuestWrongPassword, srverr::kGuestWrongPasswordText);
+  // A password changed while the check ran was not the one compared.
+  const bool matches = verdict.Matches && found->Password == start.Stored;
+  if (start.Guest) {
+    if (!start.Stored.empty() && !matches) return refuse(srverr::kGuestWrongPassword, srverr::kGuestWrongPasswordText);
     return refuse(srverr::kGuestTemplateNamed, {});
   }
   // The password first: a disabled account with a wrong password says only that.
-  if (!CheckPassword(password, found->Password))
-    return refuse(srverr::kWrongPassword, fmt::sprintf(srverr::kWrongPasswordText, name));
+  if (!matches) return refuse(srverr::kWrongPassword, fmt::sprintf(srverr::kWrongPasswordText, name));
   if (found->Flags & ufDisabled) return refuse(srverr::kUserDisabled, fmt::sprintf(srverr::kUserDisabledText, name));
+  if (verdict.Failure.Code != 0) return refuse(verdict.Failure.Code, verdict.Failure.Text);
 
   const std::string stored = found->Password;
-  if (!newPassword.empty() && !HashPassword(newPassword, Settings, found->Password)) {
-    found->Password = stored;
-    ReleaseUser(found);
-    return false;
-  }
+  const bool newPassword = !verdict.NewStored.empty();
+  if (newPassword) found->Password = verdict.NewStored;
   ++found->LogonCount;
-  if (!SaveUser(*found, false) && !newPassword.empty()) {
+  if (!SaveUser(*found, false) && newPassword) {
     // A new password that was not stored must not look accepted.
     TDoErrorRec failure = LastErr();
     --found->LogonCount;
@@ -78,9 +109,31 @@ bool TUserStore::Logon(const std::string& name, const std::string& password, TEn
     LastErr() = failure;
     return false;
   }
-  if (TraceOn) DSA(newPassword.empty() ? "Login ok: \"%s\"" : "Login ok: \"%s\" using a new password", name);
+  if (TraceOn) DSA(!newPassword ? "Login ok: \"%s\"" : "Login ok: \"%s\" using a new password", name);
   user = found;
   return true;
+}
+
+TPasswordCheck TUserStore::LogonCheck(const TLogonStart& start, const std::string& password,
+                                      const std::string& newPassword) {
+  TPasswordCheck check;
+  check.Compare = start.UserId != 0;
+  if (!check.Compare) return check;
+  check.Stored = start.Stored;
+  check.Password = password;
+  if (!start.Guest) check.NewPassword = newPassword;
+  return check;
+}
+
+bool TUserStore::Logon(const std::string& name, const std::string& password, TEnumUser*& user,
+                       const std::string& newPassword) {
+  TLogonStart start;
+  StartLogon(name, start);
+  TPasswordCheck check = LogonCheck(start, password, newPassword);
+  TPasswordVerdict verdict;
+  if (check.Compare)
+    verdict = PasswordChecks ? PasswordChecks->RunAndWait(std::move(check)) : TPasswordChecks::Verdict(check, Settings);
+  return FinishLogon(name, start, verdict, user);
 }
 
 namespace {
@@ -137,9 +190,16 @@ bool TUserStore::LogonNewAdmin(const TEnumUser& requested, const std::string& pa
                                   "New administrator %s logged on", "New administrator %s login attempt failed (%s)",
                                   true};
   std::lock_guard<std::recursive_mutex> guard(fLock);
-  // Anyone may connect: only the very first administrator is made this way.
-  const bool allowed = NeedsAdministrator();
-  if (!allowed) SetLastErr(srverr::kAdministratorExists, 0, srverr::kAdministratorExistsText);
+  // Anyone may connect: only the very first administrator of a new database
+  // is made this way, never one for a database that lost its accounts.
+  const bool noAdministrator = GetAdministrators().empty();
+  const bool allowed = noAdministrator && !DatabaseHadUsers();
+  if (!noAdministrator) {
+    SetLastErr(srverr::kAdministratorExists, 0, srverr::kAdministratorExistsText);
+  } else if (!allowed) {
+    SetLastErr(srverr::kAccountsLost, 0, srverr::kAccountsLostText);
+    DSA("First administrator set-up refused: %s", srverr::kAccountsLostText);
+  }
   return CreateAccount(*this, kAdmin, requested, password, IdText(kAdministrationGroup), allowed, user);
 }
 

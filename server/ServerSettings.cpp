@@ -19,6 +19,9 @@ void TServerSettings::Load() {
   if (reg.ReadInteger("PasswordHashMemoryKB", value) &&
       static_cast<uint64_t>(value) * 1024 >= crypto_pwhash_argon2id_MEMLIMIT_MIN)
     HashMemoryKB = static_cast<uint32_t>(value);
+  if (reg.ReadInteger("LogonCheckThreads", value) && value >= 1 && value <= 16)
+    LogonCheckThreads = static_cast<uint32_t>(value);
+  if (reg.ReadInteger("LogonQueueLimit", value) && value >= 1) LogonQueueLimit = static_cast<uint32_t>(value);
   std::string text;
   if (reg.ReadString("GuestPassword", text)) GuestPassword = text;
   if (reg.ReadString("RPCKeyText", text) && !text.empty()) RPCKeyText = text;

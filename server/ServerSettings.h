@@ -6,6 +6,10 @@
 //   "PasswordHashPasses"   Argon2id passes of stored passwords (default 2)
 //   "PasswordHashMemoryKB" Argon2id memory in KiB (default 19456 = 19 MiB);
 //                          the defaults are the OWASP minimum for Argon2id
+//   "LogonCheckThreads"    threads that check logon passwords (default 2,
+//                          1 to 16)
+//   "LogonQueueLimit"      logons that may wait for a check at once (default
+//                          256); one more is answered "server busy"
 //   "GuestPassword"        the password of the guest template account made
 //                          when guest logins are on (default "tavne")
 //   "RPCKeyText"           the key text of the key packets the server sends
@@ -26,6 +30,8 @@ struct TServerSettings {
   int32_t LowDiskAlertMB = 0;
   uint32_t HashPasses = 2;
   uint32_t HashMemoryKB = 19456;
+  uint32_t LogonCheckThreads = 2;
+  uint32_t LogonQueueLimit = 256;
   std::string GuestPassword = "tavne";
   std::string RPCKeyText = kDefaultRPCKeyText;
   std::string ExportKeyText = kDefaultExportKeyText;

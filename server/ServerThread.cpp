@@ -124,6 +124,8 @@ bool TServerCore::ThreadStart() {
   Listener->SetCommit([this] { return ChangesUnwritten(); }, [this] { WriteChanges(); });
   ServerControl().InstallStubs();
   Tables = std::make_unique<TTableCache>(fLock, fDatabaseFolder);
+  ForgetAccountHistory();
+  PasswordChecks = std::make_unique<TPasswordChecks>(Settings, Settings.LogonCheckThreads, Settings.LogonQueueLimit);
   Memberships = std::make_unique<TPermUserGroups>();
   Permissions = std::make_unique<TPermissions>();
   Permissions->Groups = Memberships.get();
@@ -158,6 +160,7 @@ bool TServerCore::ThreadStop() {
     if (TraceOn) DSA("Server Thread stopping 1.%d", n);
   };
   step(1);
+  if (PasswordChecks) PasswordChecks->Stop();  // a hash still running ends first
   TimeSync.reset();
   step(2);
   if (fStarted) ServerControl().LogMemoryStatistics();
@@ -215,6 +218,7 @@ bool TServerCore::ThreadStop() {
   MailQueue.reset();
   step(20);
   Journal.reset();
+  PasswordChecks.reset();
   step(21);
   Listener.reset();
   step(22);

@@ -5,14 +5,24 @@
 // when another name is tried and after a successful logon, and the refusal
 // text gives the real count. The guest template only opens the creation of
 // one guest account, and only on the session that was told so (2130).
+//
+// A logon's password is compared by a password worker: the session holds
+// its client's later requests until the answer has been sent, so the client
+// sees the same messages in the same order as if it had been answered at
+// once. Each failure makes the next attempt of that name from that peer
+// address wait longer (server/LogonDelays.h); the wait holds only that
+// answer. A full check queue is answered "busy" (7103) and counts nothing.
 #include <fmt/printf.h>
 
 #include "core/HookIds.h"
 #include "core/records/NoticeBoard.h"
 #include "server/OBrowserSClient.h"
+#include "rpc/orpc.h"
+#include "server/Collaboration.h"
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
+#include "server/UserStore.h"
 
 namespace {
 
@@ -66,6 +76,10 @@ void SendLogonState(TBrowserSClient& session, bool searchSettings) {
   if (server.LoadNoticeBoard(board)) session.SendMessage(chNoticeboard, 0, RecordText(board));
   TUserTextPad pad;
   if (server.LoadTextPad(session.User->Id, pad)) session.SendMessage(chClipPad, 0, RecordText(pad));
+  // The first administrator to log on learns of tables lost since the start.
+  if (server.Tables && server.IsAdministrator(session.User->Id))
+    for (const std::string& report : server.Tables->TakeUntoldReplacements())
+      session.SendError(srverr::kTableReplaced, 0, report);
 }
 
 }  // namespace
@@ -84,12 +98,59 @@ void TBrowserSClient::SendServerInfo() {
 
 void TBrowserSClient::Logon(const std::string& username, const std::string& password, const std::string& newpassword) {
   Logoff();
+  if (Replay) {
+    // A replay runs its operations one after another on this thread.
+    TEnumUser* user = nullptr;
+    const bool ok = fServer.Logon(username, password, user, newpassword);
+    AnswerLogon(username, ok, user);
+    return;
+  }
+  TUserStore::TLogonStart start;
+  fServer.StartLogon(username, start);
+  TPasswordCheck check = TUserStore::LogonCheck(start, password, newpassword);
+  check.NotBefore = fServer.LogonDelays.NotBefore(username, RemoteAddress(), TLogonDelays::TClock::now());
+  TBrowserServer* server = &fServer;
+  const uint32_t handle = fHandle;
+  const std::string address = RemoteAddress();
+  check.Done = [server, handle, username, address, start](const TPasswordVerdict& verdict) {
+    ClearLastErr();
+    server->CallInThread(0, false, [server, handle, username, address, start, verdict](void*, int32_t) {
+      if (TBrowserSClient* session = server->SessionOfHandle(handle))
+        session->CompleteLogon(username, start, verdict);
+      else if (!verdict.Matches)  // a caller who hangs up early still waits longer next time
+        server->LogonDelays.NoteFailure(username, address, TLogonDelays::TClock::now());
+      --server->LogonsInFlight;
+      return 0;
+    }, nullptr);
+    if (LastErr().Code == srverr::kThreadCallNotProcessed) --server->LogonsInFlight;
+  };
+  ++fServer.LogonsInFlight;
+  if (!fServer.PasswordChecks || !fServer.PasswordChecks->Submit(std::move(check))) {
+    --fServer.LogonsInFlight;
+    // Not a failure of the caller's: nothing is counted and no delay grows.
+    TDoErrorRec busy{srverr::kLogonBusy, 0, fmt::sprintf("Login failed (%s) - try again", srverr::kLogonBusyText)};
+    SendMessage(kLogonMayStart, busy.Code, ErrorRecToStr(busy));
+    return;
+  }
+  // The client's later requests wait until this one is answered.
+  if (fRPC) fRPC->HoldDispatch();
+}
+
+void TBrowserSClient::CompleteLogon(const std::string& username, const TUserStore::TLogonStart& start,
+                                    const TPasswordVerdict& verdict) {
   TEnumUser* user = nullptr;
-  if (fServer.Logon(username, password, user, newpassword)) {
+  const bool ok = fServer.FinishLogon(username, start, verdict, user);
+  AnswerLogon(username, ok, user);
+  if (fRPC) fRPC->ResumeDispatch();
+}
+
+void TBrowserSClient::AnswerLogon(const std::string& username, bool ok, TEnumUser* user) {
+  if (ok) {
     User = user;
     FailedLogons = 0;
     FailedLogonName.clear();
     GuestOffered = false;
+    fServer.LogonDelays.NoteSuccess(username, RemoteAddress());
     fServer.StatusLog(skLogon, fmt::sprintf("User %s logged in", OneLine(User->FullName)));
     SendLogonState(*this, true);
     return;
@@ -100,6 +161,7 @@ void TBrowserSClient::Logon(const std::string& username, const std::string& pass
     SendMessage(kGuestMayBeCreated, 0, {});
     return;
   }
+  if (!Replay) fServer.LogonDelays.NoteFailure(username, RemoteAddress(), TLogonDelays::TClock::now());
   if (username != FailedLogonName) {
     FailedLogonName = username;
     FailedLogons = 0;

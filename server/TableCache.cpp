@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/ErrorRec.h"
 #include "core/TextCase.h"
@@ -80,8 +81,8 @@ std::unique_ptr<TDWDataSet> TTableCache::OpenOrCreate(const std::string& path, i
       if (code == kCannotOpenFile) return nullptr;
     }
   }
+  const bool damaged = !table && FileExists(path);
   if (!table) {
-    // The engine has kept a copy of a damaged file beside it.
     auto created = std::make_unique<TDWDataSet>();
     created->Name = ExtractFileName(path);
     schema(created->FieldDefs(), created->IndexDefs());
@@ -91,6 +92,7 @@ std::unique_ptr<TDWDataSet> TTableCache::OpenOrCreate(const std::string& path, i
     }
     table = std::move(created);
   }
+  if (damaged) ReportReplaced(path);
   if (table->SchemaVersion() < version) {
     TFieldDefs fields;
     TIndexDefs indexes;
@@ -101,6 +103,20 @@ std::unique_ptr<TDWDataSet> TTableCache::OpenOrCreate(const std::string& path, i
     }
   }
   return table;
+}
+
+void TTableCache::ReportReplaced(const std::string& path) {
+  // The server stays available on the empty table, but what it lost must
+  // not go unnoticed: the engine has kept a copy of the damaged file.
+  const std::string report = fmt::sprintf(srverr::kTableReplacedText, path, path + ".bak");
+  DSA("%s", report);
+  ReportError(TDoErrorRec{srverr::kTableReplaced, 0, report});
+  fUntoldReplacements.push_back(report);
+}
+
+std::vector<std::string> TTableCache::TakeUntoldReplacements() {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  return std::exchange(fUntoldReplacements, {});
 }
 
 bool TTableCache::OpenTable(const std::string& path, int32_t version, TSchemaProc schema, TDWDataSet*& table) {

@@ -99,6 +99,10 @@ class TTableCache {
   // when one of them is in use (that one stays open).
   bool CloseTables(const std::vector<std::string>& paths);
 
+  // The reports of damaged table files replaced by empty tables since the
+  // cache was made, each handed out once (an administrator's first logon).
+  std::vector<std::string> TakeUntoldReplacements();
+
   const std::string& DatabaseFolder() const { return fFolder; }
   size_t Limit() const { return fLimit; }
   // A larger limit keeps more idle tables open (each close flushes and syncs
@@ -120,10 +124,12 @@ class TTableCache {
   int Find(const std::string& path) const;
   void EvictOne();
   std::unique_ptr<TDWDataSet> OpenOrCreate(const std::string& path, int32_t version, TSchemaProc schema);
+  void ReportReplaced(const std::string& path);
 
   std::recursive_mutex& fLock;
   std::string fFolder;
   size_t fLimit;
   std::vector<TEntry> fEntries;
   uint64_t fHits = 0, fMisses = 0;
+  std::vector<std::string> fUntoldReplacements;
 };

@@ -37,8 +37,22 @@ class TUserStore : public virtual TServerCore {
   bool SetUserDeleted(int32_t userId, bool deleted);
 
   // ---- ServerLogon.cpp: logon ----
+  // A logon in three steps, so that the password is compared off the server
+  // thread: StartLogon looks the name up (server thread), LogonCheck is
+  // what a password worker compares, FinishLogon applies its verdict
+  // (server thread) with the same outcomes and errors as Logon.
+  struct TLogonStart {
+    int32_t UserId = 0;  // 0: refused without a comparison, for Refusal's reason
+    TDoErrorRec Refusal;
+    bool Guest = false;  // the guest template
+    std::string Stored;  // the stored form compared with
+  };
+  void StartLogon(const std::string& name, TLogonStart& start);
+  static TPasswordCheck LogonCheck(const TLogonStart& start, const std::string& password, const std::string& newPassword);
+  bool FinishLogon(const std::string& name, const TLogonStart& start, const TPasswordVerdict& verdict, TEnumUser*& user);
   // Checks a login name and password in constant time; a non-empty new
-  // password is stored (hashed). On success `user` is the cached record
+  // password is stored (hashed); the comparison runs on a password worker
+  // and is waited for (journal replays). On success `user` is the cached record
   // with one reference for the caller; else null and the last error says
   // why (2106, 2107, 2108; 2130, 2131, 2139, 2140 for the guest template).
   bool Logon(const std::string& name, const std::string& password, TEnumUser*& user, const std::string& newPassword);
@@ -47,7 +61,8 @@ class TUserStore : public virtual TServerCore {
   // account (only while guest logins are allowed). Each writes its status line.
   bool LogonNewAdmin(const TEnumUser& requested, const std::string& password, TEnumUser*& user);
   bool LogonNewGuest(const TEnumUser& requested, const std::string& password, TEnumUser*& user);
-  // True while Users.dat is empty or Administration has no member.
+  // True only for a new database: Administration has no member and no
+  // table refers to an account (see DatabaseHadUsers).
   bool NeedsAdministrator();
   void NoteLogoff(const TEnumUser& user);
 

@@ -276,14 +276,15 @@ TEST_F(Logon, TheFirstAdministratorIsMadeOnlyWhileThereIsNone) {
   OnServer([&] { needs = Server->NeedsAdministrator(); });
   EXPECT_TRUE(needs);
 
-  // An ordinary account does not make an administrator, nor may its name be taken.
-  NewUser("ann", "pw");
+  // The guest template the server makes itself leaves the database new,
+  // but its name may not be taken.
+  AllowGuests(true);
   OnServer([&] { needs = Server->NeedsAdministrator(); });
   EXPECT_TRUE(needs);
-  auto sent = Run(logA, [&] { a->LogonNewUser(NewAccount("ann"), "x", 0); });
+  auto sent = Run(logA, [&] { a->LogonNewUser(NewAccount("guest"), "x", 0); });
   ASSERT_EQ(Codes(sent), (std::vector<int32_t>{kNeedsFirstAdmin}));
   EXPECT_EQ(sent[0].Value, 2123);
-  EXPECT_EQ(ErrorOf(sent[0]).Text, "Login failed (User \"ann\" already exists) - try again");
+  EXPECT_EQ(ErrorOf(sent[0]).Text, "Login failed (User \"guest\" already exists) - try again");
 
   // A client may not make its first account disabled or a guest template,
   // nor hand it projects.

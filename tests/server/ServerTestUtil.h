@@ -146,12 +146,14 @@ class ServerTest : public ::testing::Test {
     Server->AddSession(std::move(session));
     return raw;
   }
-  // Runs work on the server thread and waits for it.
+  // Runs work on the server thread and waits for it, and for the answers
+  // of the logons it started (their passwords are checked on other threads).
   void OnServer(const std::function<void()>& work) {
     Server->RunInThread([&] {
       work();
       return 1;
     });
+    EXPECT_TRUE(WaitFor([&] { return Server->LogonsInFlight.load() == 0; }, 120000));
   }
   std::string DbFolder() const { return JoinPath(Home, "Projects.QDL/"); }
 

@@ -1,0 +1,43 @@
+// TLogonDelays: the growing wait a repeating caller meets. After each
+// failed logon of an account name from one peer address, the next attempt
+// of that pair is not checked before 250 ms x 2^(failures - 1), at most
+// 30 s, counted from the failure; a successful logon forgets the pair.
+//
+// Only the server thread uses it. Pairs quiet for longer than the longest
+// wait are forgotten first when the table is full, so a caller trying many
+// names cannot make it grow without limit.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <string>
+#include <utility>
+
+class TLogonDelays {
+ public:
+  using TClock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kFirstDelay{250};
+  static constexpr std::chrono::milliseconds kLongestDelay{30000};
+
+  explicit TLogonDelays(size_t capacity = 10000) : fCapacity(capacity) {}
+
+  // The earliest moment the pair's next attempt may be checked (`now` or
+  // before it when there is nothing to wait for).
+  TClock::time_point NotBefore(const std::string& name, const std::string& address, TClock::time_point now) const;
+  void NoteFailure(const std::string& name, const std::string& address, TClock::time_point now);
+  void NoteSuccess(const std::string& name, const std::string& address);
+  // The wait after `failures` failures in a row.
+  static std::chrono::milliseconds DelayAfter(int failures);
+  size_t Size() const { return fPairs.size(); }
+
+ private:
+  struct TPair {
+    int Failures = 0;
+    TClock::time_point LastFailure{};
+  };
+  void MakeRoom(TClock::time_point now);
+
+  size_t fCapacity;
+  std::map<std::pair<std::string, std::string>, TPair> fPairs;
+};

@@ -1,0 +1,103 @@
+// Logons whose passwords are checked off the server thread: a repeating
+// caller's growing wait, which holds only that caller's answer; the busy
+// answer of a full check queue.
+#include "SessionTestUtil.h"
+#include "server/ServerErrors.h"
+
+using namespace servertest;
+using namespace std::chrono;
+
+namespace {
+
+class LogonPacing : public SessionTest {
+ protected:
+  // One logon on the session, waited for; how long its answer took.
+  milliseconds TimedLogon(TRecordedSession* session, const std::string& name, const std::string& password) {
+    const auto start = steady_clock::now();
+    OnServer([&] { session->Logon(name, password, ""); });
+    return duration_cast<milliseconds>(steady_clock::now() - start);
+  }
+  // A logon started on the server thread without waiting for its answer.
+  void StartLogon(TRecordedSession* session, const std::string& name, const std::string& password) {
+    Server->RunInThread([&] {
+      session->Logon(name, password, "");
+      return 1;
+    });
+  }
+  static TDoErrorRec ErrorOf(const TMessage& m) {
+    TDoErrorRec rec;
+    EXPECT_TRUE(StrToErrorRec(m.Text, rec));
+    return rec;
+  }
+};
+
+TEST_F(LogonPacing, EachFailureDoublesTheWaitOfTheNextAttemptAndTheRightPasswordWorksAfterIt) {
+  NewUser("ann", "pw");
+  std::shared_ptr<TMessageLog> log;
+  TRecordedSession* session = NewSession(&log);
+  const milliseconds slack(40);  // the failure is noted a moment before its answer arrives here
+  EXPECT_LT(TimedLogon(session, "ann", "wrong"), milliseconds(250));
+  for (int failures = 1; failures <= 3; ++failures) {
+    const milliseconds waited = TimedLogon(session, "ann", "wrong");
+    EXPECT_GE(waited + slack, TLogonDelays::DelayAfter(failures)) << failures;
+    EXPECT_LT(waited, TLogonDelays::DelayAfter(failures) + seconds(2)) << failures;
+  }
+  // The count of the protocol goes on as before: the fourth failure in a row is refused.
+  EXPECT_EQ(log->All().back().Code, kLogonRefused);
+  EXPECT_EQ(ErrorOf(log->All().back()).Code, srverr::kWrongPassword);
+
+  // While the right password waits its turn, everybody else is served.
+  log->Clear();
+  const auto start = steady_clock::now();
+  StartLogon(session, "ann", "pw");
+  const auto served = steady_clock::now();
+  Server->RunInThread([] { return 1; });
+  EXPECT_LT(steady_clock::now() - served, milliseconds(200));
+  ASSERT_TRUE(WaitFor([&] { return Server->LogonsInFlight.load() == 0; }, 30000));
+  EXPECT_GE(steady_clock::now() - start + slack, TLogonDelays::DelayAfter(4));
+  ASSERT_FALSE(log->All().empty());
+  EXPECT_EQ(log->All().front().Code, kLogonUser);
+
+  // Success forgets the failures: the next wrong password is answered at once.
+  EXPECT_LT(TimedLogon(session, "ann", "wrong"), milliseconds(250));
+  EXPECT_EQ(log->All().back().Code, kLogonMayStart);
+}
+
+TEST_F(LogonPacing, AnotherNameIsNotHeldByTheFailuresOfTheFirst) {
+  NewUser("ann", "pw");
+  NewUser("bob", "pw");
+  std::shared_ptr<TMessageLog> log;
+  TRecordedSession* session = NewSession(&log);
+  for (int i = 0; i < 3; ++i) TimedLogon(session, "ann", "wrong");
+  log->Clear();
+  EXPECT_LT(TimedLogon(session, "bob", "pw"), milliseconds(250));
+  EXPECT_EQ(log->All().front().Code, kLogonUser);
+}
+
+TEST_F(LogonPacing, AFullCheckQueueAnswersBusyAtOnceAndCountsNoFailure) {
+  NewUser("ann", "pw");
+  NewUser("bob", "pw");
+  OnServer([&] { Server->PasswordChecks = std::make_unique<TPasswordChecks>(Server->Settings, 1, 1); });
+  std::shared_ptr<TMessageLog> logA, logB;
+  TRecordedSession* a = NewSession(&logA);
+  TRecordedSession* b = NewSession(&logB);
+  TimedLogon(a, "ann", "wrong");
+  logA->Clear();
+  StartLogon(a, "ann", "wrong");  // waits 250 ms in the only place of the queue
+  Server->RunInThread([&] {
+    b->Logon("bob", "pw", "");
+    return 1;
+  });
+  ASSERT_EQ(logB->All().size(), 1u);
+  EXPECT_EQ(logB->All()[0].Code, kLogonMayStart);
+  EXPECT_EQ(logB->All()[0].Value, srverr::kLogonBusy);
+  EXPECT_EQ(ErrorOf(logB->All()[0]).Text, std::string("Login failed (") + srverr::kLogonBusyText + ") - try again");
+  ASSERT_TRUE(WaitFor([&] { return Server->LogonsInFlight.load() == 0; }, 30000));
+  EXPECT_EQ(b->FailedLogons, 0);
+  // Once the queue has room, bob's logon goes through, without a wait.
+  logB->Clear();
+  EXPECT_LT(TimedLogon(b, "bob", "pw"), milliseconds(250));
+  EXPECT_EQ(logB->All().front().Code, kLogonUser);
+}
+
+}  // namespace
