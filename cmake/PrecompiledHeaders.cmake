@@ -7,16 +7,7 @@
 # so a new folder or target needs no line of its own.
 option(CORVALLUMEN_PCH "Precompile the common headers in a clang tree" ON)
 
-# Every target defined in a folder and the folders below it.
-function(cv_collect_targets dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub ${subdirs})
-    cv_collect_targets(${sub} below)
-    list(APPEND targets ${below})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/CollectTargets.cmake)
 
 function(cv_precompile_headers)
   if(NOT CORVALLUMEN_PCH OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the program and its tests into build/. The build is
+# Configures and builds the program and its tests into build/: everything,
+# or the targets named (the test command names "tests_and_programs"). The build is
 # optimised without debug information, which costs a third of the compile
 # time; for a debugger build set CV_BUILD_TYPE (for example
 # CV_BUILD_TYPE=RelWithDebInfo).
@@ -9,4 +10,4 @@ cd "$(dirname "$0")/.."
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${CV_BUILD_TYPE:-Release}" \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$(nproc)" ${1:+--target "$@"}

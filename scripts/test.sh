@@ -7,7 +7,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/phase.sh
 phase install scripts/install-deps.sh || exit 1
-phase build scripts/build.sh || exit 1
+phase build scripts/build.sh tests_and_programs || exit 1
 status=0
 phase fuzz scripts/fuzz.sh || status=1
 (cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300 -LE long) || status=1

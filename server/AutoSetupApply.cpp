@@ -14,10 +14,10 @@
 #include "server/IniFile.h"
 #include "server/OAutoSetup.h"
 #include "server/OBrowserServer.h"
+#include "server/ServerCodes.h"
 
 namespace {
 
-constexpr int32_t kWorkFolder = 1;
 constexpr uint8_t kAllRights = prView | prAdd | prDelete | prModify;
 
 void AppendGroupId(std::string& packed, int32_t id) {

@@ -14,10 +14,10 @@
 #include "server/IniFile.h"
 #include "server/OAutoSetup.h"
 #include "server/OBrowserServer.h"
+#include "server/ServerCodes.h"
 
 namespace {
 
-constexpr int32_t kWorkFolder = 1;  // the base folder "Work", first node of every database
 constexpr size_t kMaxUserName = 10, kMaxFullName = 25, kMaxPassword = 25, kMaxEmail = 80;
 constexpr size_t kMaxGroupName = 25, kMaxGroupDescription = 64, kMaxFolderName = 25;
 constexpr int kMaxBilling = 1000000;

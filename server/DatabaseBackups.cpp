@@ -34,12 +34,14 @@
 #include "server/ServerControl.h"
 #include "server/ServerErrors.h"
 #include "server/TableCache.h"
+#include "server/BackupFolders.h"
 
 namespace fs = std::filesystem;
 
+using namespace backupfolders;
+
 namespace {
 
-constexpr uint32_t skBackup = 1;  // status-log category of backups
 constexpr uint16_t kBackupVersion = 120;
 constexpr int32_t kBackupsPerStep = 20;
 constexpr int32_t kBackupConfigChanged = hkBackupConfigChanged | ccLoaded;  // 0x6D3
@@ -48,8 +50,6 @@ constexpr const char* kPartSuffix = ".part";
 bool EndsWithDat(const std::string& name) {
   return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".dat") == 0;
 }
-
-std::string SysText(int number) { return std::strerror(number); }
 
 // Regular "*.dat" files directly in `folder`, sorted by name.
 std::vector<std::string> DatFiles(const std::string& folder) {
@@ -83,14 +83,6 @@ std::vector<std::string> SubFolders(const std::string& folder) {
 bool SafeEntryName(const std::string& name) {
   std::string ignored;
   return EntryNameToPath("/database/", name, ignored);
-}
-
-bool SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
 }
 
 // The archive content of a backup; false only for a failure that must end

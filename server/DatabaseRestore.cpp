@@ -33,26 +33,17 @@
 #include "server/TableCache.h"
 #include "storage/TableFormat.h"
 #include "storage/odwtable.h"
+#include "server/BackupFolders.h"
 
 namespace fs = std::filesystem;
 
+using namespace backupfolders;
+
 namespace {
-
-constexpr uint32_t skBackup = 1;  // status-log category of backups and restores
-
-std::string SysText(int number) { return std::strerror(number); }
 
 std::string WithoutSlash(std::string folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
-}
-
-bool SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
 }
 
 bool StagingError(const std::string& staging, const std::string& why) {

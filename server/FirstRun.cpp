@@ -18,6 +18,7 @@
 #include "server/RecordRows.h"
 #include "server/ServerControl.h"
 #include "server/UserStore.h"
+#include "server/ServerCodes.h"
 
 namespace {
 
@@ -25,7 +26,6 @@ constexpr int kHousekeepingMs = 60000;
 constexpr const char* kScrapbookName = "My Scrapbook";
 constexpr uint8_t kPersonalFlag = 4;
 constexpr uint8_t kAllRights = prView | prAdd | prDelete | prModify;
-constexpr int kMaxDepth = 0x10000;
 
 // Rights of a project for the template principal: the given access, all
 // rights in the content categories (none for blocked URLs).
@@ -171,7 +171,7 @@ void TServerControl::RepairProjectFlags() {
     bool personal = false;
     int32_t owner = 0;
     int32_t walk = node->Id;
-    for (int depth = 0; walk != 0 && depth < kMaxDepth; ++depth) {
+    for (int depth = 0; walk != 0 && depth < kMaxFolderDepth; ++depth) {
       TEnumFolder* step = nullptr;
       if (!GetFolder(walk, step)) break;
       if (step->Kind == fkPersonal) personal = true;
@@ -193,7 +193,7 @@ void TServerControl::RepairProjectFlags() {
         StatusLog(skInfo, fmt::sprintf("Changing folder %s flag to personal", project->Name));
       }
       int32_t up = node->ParentId;
-      for (int depth = 0; up != 0 && depth < kMaxDepth; ++depth) {
+      for (int depth = 0; up != 0 && depth < kMaxFolderDepth; ++depth) {
         TEnumFolder* ancestor = nullptr;
         if (!GetFolder(up, ancestor)) break;
         if (!(ancestor->Flags & kPersonalFlag)) {

@@ -15,6 +15,7 @@
 #include "server/ProjectTree.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
+#include "server/ServerCodes.h"
 
 namespace {
 
@@ -37,7 +38,6 @@ bool RemoveFile(const std::string& path) {
 
 // A walk towards the root never takes more steps than ids can exist, so a
 // loop of parents in a damaged table ends.
-constexpr int kMaxDepth = 0x10000;
 
 }  // namespace
 
@@ -211,7 +211,7 @@ std::string TProjectTree::FolderPathOf(int32_t id) {
   std::string path = folder->Name;
   int32_t parentId = folder->ParentId;
   ReleaseFolder(folder);
-  for (int depth = 0; parentId != 0 && depth < kMaxDepth; ++depth) {
+  for (int depth = 0; parentId != 0 && depth < kMaxFolderDepth; ++depth) {
     TEnumFolder* parent = nullptr;
     if (!GetFolder(parentId, parent)) break;
     path = fmt::sprintf("%s\\%s", parent->Name, path);

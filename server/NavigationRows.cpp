@@ -18,11 +18,9 @@
 #include "core/records/EnumURLs.h"
 #include "server/BookmarkStore.h"
 #include "server/RecordBlobs.h"
+#include "server/TableFields.h"
 
 namespace {
-
-int32_t IntField(TDWDataSet* t, const char* name) { return static_cast<int32_t>(t->GetFieldValue(name).AsInteger()); }
-bool Editable(TDWDataSet* t) { return t->State() == TDWTable::dsEdit || t->State() == TDWTable::dsInsert; }
 
 }  // namespace
 

@@ -105,6 +105,9 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   std::string GetUserName() const;
   void SendError(uint16_t code, uint16_t subCode, const std::string& text);
   void SendErrorRec(const TDoErrorRec& rec);
+  // Refuses a request whose records cannot be read (kRequestRecordInvalid,
+  // naming `why`).
+  void RefuseInvalidRecord(const char* why);
   // The connection record of this session, changed (key 11, 0x100) to
   // every connection stream and to the program's hub.
   void BroadcastConnection();

@@ -13,11 +13,10 @@
 #include "server/RecordBlobs.h"
 #include "server/ServerCore.h"
 #include "server/ServerErrors.h"
+#include "server/TableFields.h"
 
 namespace {
 
-int32_t IntField(TDWDataSet* t, const char* name) { return static_cast<int32_t>(t->GetFieldValue(name).AsInteger()); }
-std::string TextField(TDWDataSet* t, const char* name) { return t->GetFieldValue(name).AsString(); }
 double DateField(TDWDataSet* t, const char* name) { return t->GetFieldValue(name).AsFloat(); }
 
 std::unique_ptr<TEnumUser> UserFromRow(TDWDataSet* t) {

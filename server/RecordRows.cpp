@@ -5,14 +5,7 @@
 
 #include "server/RecordBlobs.h"
 #include "server/RecordRows.h"
-
-namespace {
-
-int32_t IntField(TDWDataSet* t, const char* name) { return static_cast<int32_t>(t->GetFieldValue(name).AsInteger()); }
-std::string TextField(TDWDataSet* t, const char* name) { return t->GetFieldValue(name).AsString(); }
-bool Editable(TDWDataSet* t) { return t->State() == TDWTable::dsEdit || t->State() == TDWTable::dsInsert; }
-
-}  // namespace
+#include "server/TableFields.h"
 
 // ---------------------------------------------------------------------------
 // Tasks

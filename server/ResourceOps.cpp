@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr uint8_t kMarked = 0x02, kLocked = 0x20;
 
 }  // namespace
 
@@ -31,7 +30,7 @@ bool TResourceStore::FillResources(TAsyncEnumResources& stream) {
   stream.WalkRows(*t.Get(), "ResourceId", [&](int32_t) {
     TEnumResource resource;
     if (!ReadResourceRow(t.Get(), resource)) return false;
-    if (onlyMarked && (resource.Flags & kMarked) == 0) return false;
+    if (onlyMarked && (resource.Flags & rfMarked) == 0) return false;
     stream.Batch->AddCopy(resource);
     return true;
   });
@@ -63,7 +62,7 @@ bool TResourceStore::CheckResourceSpace(const TEnumProject& project, int64_t rep
 }
 
 bool TResourceStore::CheckResourceEditLock(const TEnumResource& resource, int32_t userId) {
-  if ((resource.Flags & kLocked) == 0 || resource.LockedBy == 0 || resource.LockedBy == userId) return true;
+  if ((resource.Flags & rfLocked) == 0 || resource.LockedBy == 0 || resource.LockedBy == userId) return true;
   std::string holder;
   if (!RecordRows().UserFullNameOf(resource.LockedBy, holder)) holder = fmt::format("user {}", resource.LockedBy);
   SetLastErr(srverr::kResourceEditLocked, 0, fmt::sprintf(srverr::kResourceEditLockedText, resource.Description, holder));
@@ -80,7 +79,7 @@ bool TResourceStore::SetResourceLock(int32_t projectId, int32_t resourceId, int3
     SetLastErr(srverr::kResourceIdNotFound, 0, fmt::sprintf(srverr::kResourceIdNotFoundText, resourceId, name));
     return false;
   }
-  const bool locked = (resource.Flags & kLocked) != 0;
+  const bool locked = (resource.Flags & rfLocked) != 0;
   if (lock == locked) {
     if (lock && resource.LockedBy != 0 && resource.LockedBy != userId) {
       std::string holder;
@@ -97,7 +96,7 @@ bool TResourceStore::SetResourceLock(int32_t projectId, int32_t resourceId, int3
                  fmt::sprintf(srverr::kResourceLockAuthorOnlyText, resource.Description));
       return false;
     }
-    resource.Flags |= kLocked;
+    resource.Flags |= rfLocked;
     resource.LockedBy = userId;
   } else {
     if (resource.LockedBy != 0 && resource.LockedBy != userId && !IsAdministrator(userId)) {
@@ -105,7 +104,7 @@ bool TResourceStore::SetResourceLock(int32_t projectId, int32_t resourceId, int3
                  fmt::sprintf(srverr::kResourceUnlockRefusedText, resource.Description));
       return false;
     }
-    resource.Flags &= static_cast<uint8_t>(~kLocked);
+    resource.Flags &= static_cast<uint8_t>(~rfLocked);
     resource.LockedBy = 0;
   }
   return SaveResource(nullptr, projectId, true, resource);

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr uint8_t kLocked = 0x20;
 constexpr uint8_t kStampCreated = 0x40;
 
 void CountResource(TServerCore& server, TEnumProject& project, int32_t categoryId, int delta) {
@@ -87,7 +86,7 @@ bool TResourceStore::StoreResourceFile(TEnumProject& project, int32_t userId, TS
   }
 
   if ((mode & kStoreReleaseLock) != 0 && resource.LockedBy == userId) {
-    resource.Flags &= static_cast<uint8_t>(~kLocked);
+    resource.Flags &= static_cast<uint8_t>(~rfLocked);
     resource.LockedBy = 0;
   }
   if (!SaveResource(nullptr, project.Id, true, resource)) {

@@ -25,6 +25,11 @@ enum TBroadcastKey : int32_t {
 // Operation notes of a broadcast, beside the collection change codes.
 constexpr int32_t ccNote0 = 0x8000, ccNote1 = 0x8100, ccNote2 = 0x8200, ccNote3 = 0x8300;
 
+// Fixed ids and limits of every database.
+constexpr int32_t kWorkFolder = 1;                     // the base folder "Work", first node of every database
+constexpr int32_t kAccessTimesTemplate = 0x20000006;   // the access-time rules every user starts from
+constexpr int kMaxFolderDepth = 0x10000;               // a damaged tree with a loop still ends a walk up it
+
 // Status kinds the core writes.
 enum : uint32_t { skGeneral = 0, skLogon = 2, skError = 3, skTime = 5, skInfo = 6, skStartup = 17, skProcess = 22 };
 

@@ -68,10 +68,6 @@ bool Allowed(TBrowserSClient& session, const TEnumProject& project, uint8_t righ
   return false;
 }
 
-void RefuseRequest(TBrowserSClient& session, const char* why) {
-  session.SendError(srverr::kRequestRecordInvalid, 0, fmt::sprintf(srverr::kRequestRecordInvalidText, why));
-}
-
 // Comment authors of a replayed request are the sending server's users.
 void MapCommentUsers(TJournalEntry& journal, TEnumBookmark& bookmark) {
   for (TBookmarkCommentRec& comment : bookmark.Comments) {
@@ -338,7 +334,7 @@ void TBrowserSClient::BookmarkAddBlock(int32_t projectId, const std::string& boo
   {
     TMemoryStream s(bookmarks);
     if (!list.LoadFromStream(s) || s.Remaining() != 0)
-      return RefuseRequest(*this, "the bookmarks are not a readable list");
+      return RefuseInvalidRecord("the bookmarks are not a readable list");
   }
   int32_t named = -1;
   if (!Trim(category).empty() && (!fServer.FindOrAddCategory(projectId, category, named) || named < 0)) named = -1;
@@ -406,7 +402,7 @@ void TBrowserSClient::BookmarkChangeCategory(int32_t projectid, int32_t catId, c
                srverr::kBookmarkModifyRefusedText))
     return;
   std::vector<int32_t> ids;
-  if (!UnpackIds(bookmarkIds, ids)) return RefuseRequest(*this, "the id list is not made of whole ids");
+  if (!UnpackIds(bookmarkIds, ids)) return RefuseInvalidRecord("the id list is not made of whole ids");
   journal.MapId(jkCategory, catId);
   journal.MapIds(jkBookmark, ids);
   if (catId < 0 && (!fServer.FindOrAddCategory(projectid, category, catId) || catId < 0)) return;
@@ -435,7 +431,7 @@ void TBrowserSClient::BookmarkTransfer(int32_t sourceProjectId, int32_t destProj
     return;
   if (!Allowed(*this, *target, prAdd, srverr::kBookmarkTransferAddRefused, srverr::kBookmarkAddRefusedText)) return;
   std::vector<int32_t> list;
-  if (!UnpackIds(ids, list)) return RefuseRequest(*this, "the id list is not made of whole ids");
+  if (!UnpackIds(ids, list)) return RefuseInvalidRecord("the id list is not made of whole ids");
   journal.MapIds(jkBookmark, list);
   journal.MapId(jkCategory, categoryId);
   InBookmarkTransfer = true;
@@ -456,7 +452,7 @@ void TBrowserSClient::BookmarkDeletePend(int32_t projectid, const std::string& b
   if (flags == 2 && IsWorkProject(*project) && !fServer.IsAdministrator(User->Id))
     return SendError(srverr::kBookmarkPurgeRefused, 0, srverr::kBookmarkPurgeRefusedText);
   std::vector<int32_t> ids;
-  if (!UnpackIds(bookmarkIds, ids)) return RefuseRequest(*this, "the id list is not made of whole ids");
+  if (!UnpackIds(bookmarkIds, ids)) return RefuseInvalidRecord("the id list is not made of whole ids");
   journal.MapIds(jkBookmark, ids);
   fServer.SetBookmarksDeletePending(User->Id, projectid, UserSession, flags, ids);
 }

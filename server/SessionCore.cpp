@@ -1,5 +1,7 @@
 // TBrowserSClient: construction and destruction, the messages it sends and
 // the facts the server core reads.
+#include <fmt/printf.h>
+
 #include <atomic>
 
 #include "core/HookIds.h"
@@ -12,6 +14,7 @@
 #include "server/OBrowserSClient.h"
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
+#include "server/ServerErrors.h"
 
 namespace {
 
@@ -100,6 +103,10 @@ void TBrowserSClient::SendError(uint16_t code, uint16_t subCode, const std::stri
 }
 
 void TBrowserSClient::SendErrorRec(const TDoErrorRec& rec) { SendMessage(chError, rec.Code, ErrorRecToStr(rec)); }
+
+void TBrowserSClient::RefuseInvalidRecord(const char* why) {
+  SendError(srverr::kRequestRecordInvalid, 0, fmt::sprintf(srverr::kRequestRecordInvalidText, why));
+}
 
 void TBrowserSClient::BroadcastConnection() {
   if (TEnumConnection* rec = fServer.Connections.FindBySession(fHandle)) rec->Assign(Connection);

@@ -44,10 +44,6 @@ bool ReadPackedIds(const std::string& packed, std::vector<int32_t>& ids) {
   return true;
 }
 
-void RefuseRequest(TBrowserSClient& session, const char* why) {
-  session.SendError(srverr::kRequestRecordInvalid, 0, fmt::sprintf(srverr::kRequestRecordInvalidText, why));
-}
-
 bool HasProjectRight(TBrowserSClient& session, int32_t projectId, uint8_t right) {
   const TBrowserServer& server = session.Server();
   return server.Permissions && server.Permissions->HasRight(session.User->Id, projectId, pcProjectAccess, right);
@@ -91,7 +87,7 @@ void TBrowserSClient::AddUrls(int32_t projectId, const std::string& urls) {
   if (!HasProjectRight(*this, projectId, prModify))
     return SendError(srverr::kUrlsModifyRefused, 0, fmt::sprintf(srverr::kUrlsModifyRefusedText, project->Name));
   TSubmittedUrls entries;
-  if (!ReadSubmittedUrls(urls, entries)) return RefuseRequest(*this, "the visited pages are not a readable list");
+  if (!ReadSubmittedUrls(urls, entries)) return RefuseInvalidRecord("the visited pages are not a readable list");
   const uint64_t limit = fServer.Config ? fServer.Config->NavHistoryLimit() : TServerConfig::DefaultNavHistoryLimit;
   if (uint64_t{project->LimitsStatus.NavEntryCount} + static_cast<uint64_t>(entries.Count()) > limit)
     return SendError(srverr::kNavHistoryFull, 0,
@@ -115,6 +111,6 @@ void TBrowserSClient::DeleteUrls(int32_t projectId, double dt, double uctdiff, c
     return;
   }
   std::vector<int32_t> list;
-  if (!ReadPackedIds(ids, list)) return RefuseRequest(*this, "the id list is not made of whole ids");
+  if (!ReadPackedIds(ids, list)) return RefuseInvalidRecord("the id list is not made of whole ids");
   fServer.DeleteUrlsById(*project, list);
 }

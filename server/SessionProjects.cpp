@@ -28,6 +28,7 @@
 #include "server/ProjectProperties.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
+#include "server/ServerCodes.h"
 
 namespace {
 
@@ -71,8 +72,7 @@ bool HasAccess(TBrowserSClient& session, int32_t object, uint8_t right) {
 
 // Whether `id` is `ancestor` or lies below it.
 bool IsSameOrBelow(TBrowserServer& server, int32_t id, int32_t ancestor) {
-  constexpr int kMaxDepth = 0x10000;  // a damaged tree with a loop still ends
-  for (int depth = 0; id != 0 && depth < kMaxDepth; ++depth) {
+  for (int depth = 0; id != 0 && depth < kMaxFolderDepth; ++depth) {
     if (id == ancestor) return true;
     THeldFolder folder(server, id);
     if (!folder) return false;

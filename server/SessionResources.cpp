@@ -58,7 +58,7 @@ constexpr int32_t kDocumentStored = 0x8200 | chProjects;
 constexpr int32_t kResourceStoredNotice = 0x8700 | chProjects;
 constexpr int32_t kResourceCloned = 0x8800 | chProjects;
 
-constexpr uint8_t kQuickShare = 0x01 | 0x04, kMarked = 0x02, kLocked = 0x20, kUncounted = 0x80, kDocument = 0x80;
+constexpr uint8_t kQuickShare = 0x01 | 0x04, kUncounted = 0x80, kDocument = 0x80;
 constexpr int32_t kStoreFlagDocument = 0x01, kStoreFlagNotice = 0x02;
 
 // A resource list as a client sends it: entries keep whatever ids they carry.
@@ -68,11 +68,7 @@ bool ReadResourceList(const std::string& text, TEnumResources& list) {
   return list.LoadFromStream(s) && s.Remaining() == 0;
 }
 
-void RefuseRequest(TBrowserSClient& session, const char* why) {
-  session.SendError(srverr::kRequestRecordInvalid, 0, fmt::sprintf(srverr::kRequestRecordInvalidText, why));
-}
-
-bool ResourceCounts(const TEnumResource& resource) { return (resource.Flags & (kMarked | kUncounted)) == 0; }
+bool ResourceCounts(const TEnumResource& resource) { return (resource.Flags & (rfMarked | kUncounted)) == 0; }
 
 bool ListHasId(const std::string& packed, int32_t id) {
   std::vector<int32_t> ids;
@@ -209,8 +205,8 @@ void TBrowserSClient::ResourceGet(uint32_t requestId, int32_t projectId, int32_t
   if (!StoredResourcePath(fServer, projectId, StoredFileName(resource), path))
     return refuse({srverr::kResourceFileOpenFailed, 0,
                    fmt::sprintf(srverr::kResourceFileOpenFailedText, StoredFileName(resource), "not a file name")});
-  if (lock && !((resource.Flags & kLocked) != 0 && resource.LockedBy == User->Id)) {
-    resource.Flags |= kLocked;
+  if (lock && !((resource.Flags & rfLocked) != 0 && resource.LockedBy == User->Id)) {
+    resource.Flags |= rfLocked;
     resource.LockedBy = User->Id;
     if (!fServer.SaveResource(nullptr, projectId, true, resource)) return refuse(LastErr());
   }
@@ -274,7 +270,7 @@ int32_t TBrowserSClient::ResourcePutCommit(uint32_t requestId, int32_t projectId
       TEnumResource existing;
       if (record.Id != 0 && !fServer.FindResource(projectId, record.Id, existing)) record.Id = 0;
       record.Description = fmt::sprintf("%s (user %s)", record.Description, GetUserName());
-      record.Flags &= static_cast<uint8_t>(~kLocked);
+      record.Flags &= static_cast<uint8_t>(~rfLocked);
       record.LockedBy = 0;
       if ((record.Flags & kDocument) != 0) flags |= kStoreFlagDocument;
     }
@@ -349,7 +345,7 @@ void TBrowserSClient::ResourceLock(int32_t projectId, int32_t resourceId, uint8_
   TEnumResource resource;
   if (!project || !fServer.FindResource(projectId, resourceId, resource)) return;
   // Taking a lock keeps others from editing: only an editor may take one.
-  if (lock != 0 && (resource.Flags & kLocked) == 0 && !HasResourceRight(projectId, prModify))
+  if (lock != 0 && (resource.Flags & rfLocked) == 0 && !HasResourceRight(projectId, prModify))
     return SendError(srverr::kResourceModifyRefused, 0, fmt::sprintf(srverr::kResourceModifyRefusedText, project->Name));
   if (!fServer.SetResourceLock(projectId, resourceId, User->Id, lock != 0)) SendErrorRec(LastErr());
 }
@@ -366,7 +362,7 @@ void TBrowserSClient::ResourceAddBlock(int32_t projectId, const std::string& res
     return SendError(srverr::kResourceBlockAddRefused, 0,
                      fmt::sprintf(srverr::kResourceBlockAddRefusedText, project->Name));
   TSubmittedResources list;
-  if (!ReadResourceList(resources, list)) return RefuseRequest(*this, "the resources are not a readable list");
+  if (!ReadResourceList(resources, list)) return RefuseInvalidRecord("the resources are not a readable list");
   int tooLarge = 0, authorLocked = 0;
   for (int i = 0; i < list.Count(); ++i) {
     const TEnumResource& listed = *list.GetItem(i);
@@ -385,7 +381,7 @@ void TBrowserSClient::ResourceAddBlock(int32_t projectId, const std::string& res
     }
     TEnumResource copy = listed;
     copy.Id = 0;
-    copy.Flags &= static_cast<uint8_t>(~kLocked);
+    copy.Flags &= static_cast<uint8_t>(~rfLocked);
     copy.LockedBy = 0;
     SetSource(copy, 0, 0);
     if (ResourcePutCommit(0, projectId, RecordText(copy), category, 0, *file) != 0) continue;
@@ -419,7 +415,7 @@ void TBrowserSClient::ResourceClone(const std::string& sourceProjectIds, const s
   TSubmittedResources list;
   if (!UnpackIds(sourceProjectIds, sources) || !UnpackIds(destProjectIds, targets) ||
       !UnpackIds(sourceResourceIds, ids) || !ReadResourceList(resources, list))
-    return RefuseRequest(*this, "the clone lists are not readable");
+    return RefuseInvalidRecord("the clone lists are not readable");
   const size_t count =
       std::min({sources.size(), targets.size(), ids.size(), static_cast<size_t>(list.Count())});
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
@@ -443,7 +439,7 @@ void TBrowserSClient::ResourceClone(const std::string& sourceProjectIds, const s
     copy.Id = 0;
     SetAddedFileName(copy, AddedFileName(listed));
     copy.Description = listed.Description;
-    copy.Flags = static_cast<uint8_t>(listed.Flags & ~kLocked);
+    copy.Flags = static_cast<uint8_t>(listed.Flags & ~rfLocked);
     copy.LockedBy = 0;
     copy.CategoryId = -1;
     SetSource(copy, 0, 0);
@@ -470,7 +466,7 @@ void TBrowserSClient::ResourceChangeCategory(int32_t projectid, int32_t catId, c
   TJournalEntry journal(fServer, projectid);
   journal.MapId(jkCategory, catId);
   std::vector<int32_t> ids;
-  if (!UnpackIds(resourceIds, ids)) return RefuseRequest(*this, "the resource ids are not whole ids");
+  if (!UnpackIds(resourceIds, ids)) return RefuseInvalidRecord("the resource ids are not whole ids");
   journal.MapIds(jkResource, ids);
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
   {
@@ -493,7 +489,7 @@ void TBrowserSClient::ResourceTransfer(int32_t sourceProjectId, int32_t destProj
   const bool copy = (mode & 1) != 0, move = (mode & 2) != 0;
   if (copy == move) return;  // exactly one of the two
   std::vector<int32_t> list;
-  if (!UnpackIds(ids, list)) return RefuseRequest(*this, "the resource ids are not whole ids");
+  if (!UnpackIds(ids, list)) return RefuseInvalidRecord("the resource ids are not whole ids");
   journal.MapIds(jkResource, list);
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
   if (move && !HasResourceRight(sourceProjectId, prDelete))
@@ -513,7 +509,7 @@ void TBrowserSClient::ResourceDeletePend(int32_t projectid, const std::string& i
   if (!User) return;
   TJournalEntry journal(fServer, projectid);
   std::vector<int32_t> list;
-  if (!UnpackIds(ids, list)) return RefuseRequest(*this, "the resource ids are not whole ids");
+  if (!UnpackIds(ids, list)) return RefuseInvalidRecord("the resource ids are not whole ids");
   journal.MapIds(jkResource, list);
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
   THeldProject project(fServer, projectid);

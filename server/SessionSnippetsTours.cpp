@@ -56,10 +56,6 @@ bool Require(TBrowserSClient& session, int32_t projectId, uint8_t category, uint
   return false;
 }
 
-void RefuseRequest(TBrowserSClient& session, const char* why) {
-  session.SendError(srverr::kRequestRecordInvalid, 0, fmt::sprintf(srverr::kRequestRecordInvalidText, why));
-}
-
 bool ReadSnippetList(const std::string& text, TEnumSnippets& list) {
   TMemoryStream s(text);
   return list.LoadFromStream(s) && s.Remaining() == 0;
@@ -127,7 +123,7 @@ void TBrowserSClient::SnippetUpdate(int32_t projectId, const std::string& blob, 
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
   TJournalEntry journal(fServer, projectId);
   TEnumSnippet snippet;
-  if (!LoadRecordText(blob, snippet)) return RefuseRequest(*this, "the snippet cannot be read");
+  if (!LoadRecordText(blob, snippet)) return RefuseInvalidRecord("the snippet cannot be read");
   journal.MapId(jkSnippet, snippet.Id);
   journal.MapId(jkCategory, snippet.CategoryId);
   const int64_t length = static_cast<int64_t>(snippet.Content.size());
@@ -178,7 +174,7 @@ void TBrowserSClient::SnippetAddBlock(int32_t projectId, const std::string& blob
   if (!Require(*this, projectId, pcSnippets, prAdd, srverr::kSnippetAddBlockRefused, srverr::kSnippetAddRefusedText))
     return;
   TSubmittedSnippets submitted;
-  if (!ReadSnippetList(blob, submitted)) return RefuseRequest(*this, "the snippet list cannot be read");
+  if (!ReadSnippetList(blob, submitted)) return RefuseInvalidRecord("the snippet list cannot be read");
   int32_t categoryId = -1;
   if (!category.empty()) fServer.FindOrAddCategory(projectId, category, categoryId);
 
@@ -239,7 +235,7 @@ void TBrowserSClient::SnippetChangeCategory(int32_t projectId, int32_t catId, co
                srverr::kSnippetModifyRefusedText))
     return;
   std::vector<int32_t> ids;
-  if (!UnpackIds(snippetIds, ids)) return RefuseRequest(*this, "the ids are not made of whole u32 values");
+  if (!UnpackIds(snippetIds, ids)) return RefuseInvalidRecord("the ids are not made of whole u32 values");
   journal.MapId(jkCategory, catId);
   journal.MapIds(jkSnippet, ids);
   if (catId < 0) fServer.FindOrAddCategory(projectId, category, catId);
@@ -266,7 +262,7 @@ void TBrowserSClient::SnippetDelete(int32_t projectId, const std::string& snippe
       return SendError(srverr::kSnippetPurgeRefused, 0, srverr::kSnippetPurgeRefusedText);
   }
   std::vector<int32_t> ids;
-  if (!UnpackIds(snippetIds, ids)) return RefuseRequest(*this, "the ids are not made of whole u32 values");
+  if (!UnpackIds(snippetIds, ids)) return RefuseInvalidRecord("the ids are not made of whole u32 values");
   journal.MapIds(jkSnippet, ids);
   fServer.SetSnippetsDeleted(User->Id, projectId, flags, ids);
 }
@@ -283,7 +279,7 @@ void TBrowserSClient::SnippetTransfer(int32_t sourceProjectId, int32_t destProje
   if (bits != 0x01 && bits != 0x02) return;  // exactly one of copy and move
   const bool move = bits == 0x02;
   std::vector<int32_t> list;
-  if (!UnpackIds(ids, list)) return RefuseRequest(*this, "the ids are not made of whole u32 values");
+  if (!UnpackIds(ids, list)) return RefuseInvalidRecord("the ids are not made of whole u32 values");
   journal.MapId(jkProject, destProjectId);
   journal.MapIds(jkSnippet, list);
   if (!HasRight(fServer, User->Id, sourceProjectId, pcSnippets, prView))
@@ -327,9 +323,9 @@ void TBrowserSClient::ToursUpdate(int32_t projectId, const std::string& blob, co
   TEnumTour submitted;
   if (!LoadBlockFromStr(blob, TEnumTour::HeaderTag,
                         [&submitted](TStream& s, uint16_t v) { submitted.ReadHeader(s, v); }))
-    return RefuseRequest(*this, "the tour cannot be read");
+    return RefuseInvalidRecord("the tour cannot be read");
   TEnumTour sites;
-  if (!newsites.empty() && !ReadSites(newsites, sites)) return RefuseRequest(*this, "the tour sites cannot be read");
+  if (!newsites.empty() && !ReadSites(newsites, sites)) return RefuseInvalidRecord("the tour sites cannot be read");
   journal.MapId(jkTour, submitted.Id);
   journal.MapId(jkUser, submitted.CreatorId);
   journal.MapId(jkUser, submitted.ModifierId);
@@ -362,7 +358,7 @@ void TBrowserSClient::ToursDelete(int32_t projectId, const std::string& ids, uin
   if (!Require(*this, projectId, pcProjectAccess, prModify, srverr::kTourModifyRefused, srverr::kTourModifyRefusedText))
     return;
   std::vector<int32_t> list;
-  if (!UnpackIds(ids, list)) return RefuseRequest(*this, "the ids are not made of whole u32 values");
+  if (!UnpackIds(ids, list)) return RefuseInvalidRecord("the ids are not made of whole u32 values");
   journal.MapIds(jkTour, list);
   for (int32_t id : list) {
     TEnumTour tour;
@@ -381,7 +377,7 @@ void TBrowserSClient::ToursUpdateSite(int32_t projectId, int32_t tourId, const s
   (void)indexes;  // sites are found by their ids
   if (sites.empty()) return;
   TEnumTour holder;
-  if (!ReadSites(sites, holder)) return RefuseRequest(*this, "the tour sites cannot be read");
+  if (!ReadSites(sites, holder)) return RefuseInvalidRecord("the tour sites cannot be read");
   journal.MapId(jkTour, tourId);
   for (auto& site : holder.Sites) {
     if (fServer.Journal) {
@@ -408,7 +404,7 @@ void TBrowserSClient::ToursDeleteSite(int32_t projectId, int32_t tourId, const s
     return;
   std::vector<uint16_t> siteIds;
   std::vector<int32_t> at;
-  if (!ReadSitePairs(ids, indexes, siteIds, at)) return RefuseRequest(*this, "the site ids or indexes are not whole");
+  if (!ReadSitePairs(ids, indexes, siteIds, at)) return RefuseInvalidRecord("the site ids or indexes are not whole");
   journal.MapId(jkTour, tourId);
   MapSiteIds(fServer, tourId, siteIds);
   fServer.DeleteTourSites(User->Id, projectId, at, siteIds, tourId);
@@ -424,7 +420,7 @@ void TBrowserSClient::ToursMoveSite(int32_t projectId, int32_t tourId, const std
     return;
   std::vector<uint16_t> siteIds;
   std::vector<int32_t> at;
-  if (!ReadSitePairs(ids, indexes, siteIds, at)) return RefuseRequest(*this, "the site ids or indexes are not whole");
+  if (!ReadSitePairs(ids, indexes, siteIds, at)) return RefuseInvalidRecord("the site ids or indexes are not whole");
   journal.MapId(jkTour, tourId);
   MapSiteIds(fServer, tourId, siteIds);
   fServer.MoveTourSites(User->Id, projectId, pos, at, siteIds, tourId);

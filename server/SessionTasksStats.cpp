@@ -35,6 +35,7 @@
 #include "server/ProjectProperties.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
+#include "server/TasksStats.h"
 
 namespace {
 
@@ -54,11 +55,6 @@ constexpr int32_t kBegin = 0x0400, kEnd = 0x0500, kFailed = 0x0B00;
 constexpr int32_t kStatsRecalculated = 0x061D;
 constexpr int32_t kTaskLastView = ccNote2;  // to the caller's own task streams of object 0
 
-constexpr size_t kLinkCheckSize = 17, kFlagRecordSize = 5;
-
-void RefuseRequest(TBrowserSClient& session, const char* why) {
-  session.SendError(srverr::kRequestRecordInvalid, 0, fmt::sprintf(srverr::kRequestRecordInvalidText, why));
-}
 
 bool HasRight(TBrowserSClient& session, int32_t projectId, uint8_t category, uint8_t right) {
   const TBrowserServer& server = session.Server();
@@ -76,7 +72,7 @@ void AnswerStats(TBrowserSClient& session, const TStatsReply& reply, uint32_t re
 
 bool ReadIds(TBrowserSClient& session, const std::string& packed, std::vector<int32_t>& ids) {
   if (UnpackIds(packed, ids)) return true;
-  RefuseRequest(session, "the id list is not made of whole ids");
+  session.RefuseInvalidRecord("the id list is not made of whole ids");
   return false;
 }
 
@@ -112,7 +108,7 @@ void TBrowserSClient::TodoUpdate(int32_t projectId, const std::string& blob) {
   TJournalEntry journal(fServer, projectId);
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
   TToDoListItem task;
-  if (!LoadRecordText(blob, task)) return RefuseRequest(*this, "the task is not a readable task record");
+  if (!LoadRecordText(blob, task)) return RefuseInvalidRecord("the task is not a readable task record");
   journal.MapId(jkTask, task.Id);
   task.ProjectId = projectId;
   std::unique_ptr<TToDoListItem> stored;
@@ -139,7 +135,7 @@ void TBrowserSClient::TodoDelete(const std::string& ids, uint8_t flags) {
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
   std::vector<int32_t> list;
   if (!ReadIds(*this, ids, list)) return;
-  if (flags > 2) return RefuseRequest(*this, "the mode is not 0, 1 or 2");
+  if (flags > 2) return RefuseInvalidRecord("the mode is not 0, 1 or 2");
   journal.MapIds(jkTask, list);
   for (int32_t id : list) {
     std::unique_ptr<TToDoListItem> task;
@@ -186,7 +182,7 @@ void StoreMarks(TBrowserSClient& session, int32_t projectId, int32_t count, cons
   if (!HasRight(session, projectId, pcBookmarks, prModify))
     return session.SendError(srverr::kBookmarkFlagsRefused, 0,
                              fmt::sprintf(srverr::kBookmarkFlagsRefusedText, project->Name));
-  if (count < 0 || (count > 0 && !records)) return RefuseRequest(session, "the record count is negative");
+  if (count < 0 || (count > 0 && !records)) return session.RefuseInvalidRecord("the record count is negative");
   const auto* bytes = static_cast<const uint8_t*>(records);
   if (size == kLinkCheckSize)
     server.StoreLinkChecks(session.User->Id, projectId, bytes, count);

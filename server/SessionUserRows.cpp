@@ -18,10 +18,10 @@
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
+#include "server/ServerCodes.h"
 
 namespace {
 
-constexpr int32_t kAccessTimesTemplate = 0x20000006;
 
 // A UTC date-time as the system-time structure: year, month, weekday, day,
 // hour, minute, second, millisecond (u16 each, little-endian).

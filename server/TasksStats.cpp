@@ -28,7 +28,6 @@ namespace {
 // The status bits only the server sets: a link check never makes or unmakes
 // a bookmark, nor marks one for deletion.
 constexpr uint8_t kServerStatusBits = kBookmarked | kBookmarkMarked;
-constexpr size_t kLinkCheckSize = 17, kFlagRecordSize = 5;
 constexpr uint8_t kSessionOpen = 0x01;  // session flag: the visit has not ended; left out of the quotient
 
 bool IsProjectNode(uint8_t kind) {

@@ -2,11 +2,16 @@
 // statistics and billing files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "server/ServerCore.h"
+
+// The record sizes of the two forms of a bookmark-mark request: a link
+// check's result, and a status flag.
+constexpr size_t kLinkCheckSize = 17, kFlagRecordSize = 5;
 
 class TTasksStats : public virtual TServerCore {
  public:

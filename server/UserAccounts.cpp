@@ -17,11 +17,11 @@
 #include "server/ServerErrors.h"
 #include "server/TimeZonesTz.h"
 #include "server/UserStore.h"
+#include "server/ServerCodes.h"
 
 namespace {
 
 constexpr int32_t kUsersFolder = 2;          // the node above every user's home folder
-constexpr int32_t kAccessTimesTemplate = 0x20000006;
 constexpr uint8_t kAllRights = prView | prAdd | prDelete | prModify;
 
 // The folders of a new account, in the order they are made.

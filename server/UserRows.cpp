@@ -15,10 +15,10 @@
 #include "server/RecordBlobs.h"
 #include "server/RecordRows.h"
 #include "server/ServerErrors.h"
+#include "server/ServerCodes.h"
 
 namespace {
 
-constexpr int32_t kAccessTimesTemplate = 0x20000006;
 
 // Wraps the thread's error in the routine's own code and logs it only.
 bool RowFailure(uint16_t code, const char* format) {

@@ -13,6 +13,8 @@
 // Flags bits that make a resource not live for lookups by file name.
 constexpr uint8_t rfNotLiveMask = 0x01 | 0x02 | 0x04 | 0x80;
 constexpr uint8_t rfNewDocument = 0x50;  // flags of a new project document
+// A resource marked deleted, and one locked for editing by `LockedBy`.
+constexpr uint8_t rfMarked = 0x02, rfLocked = 0x20;
 
 struct TEnumResource {
   static constexpr uint16_t Tag = rtResource;

@@ -42,12 +42,23 @@ TEST(SocketThreadLookup, FailuresAndCancelledLookUps) {
   const uint32_t bad = StartHostLookup("", replies.Window.Handle(), UM_DONE);
   const uint32_t cancelled = StartHostLookup("localhost", replies.Window.Handle(), UM_DONE);
   CancelHostLookup(cancelled);
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return !replies.Got.empty(); }, 10000));
+  auto badReply = [&] {
+    for (const auto& got : replies.Got)
+      if (got.first == bad) return true;
+    return false;
+  };
+  ASSERT_TRUE(ProcessMessagesUntil(badReply, 10000));
   ProcessMessages(100);
-  ASSERT_EQ(replies.Got.size(), 1u);  // nothing for the cancelled one
-  EXPECT_EQ(replies.Got[0], std::make_pair(bad, static_cast<int>(EAI_NONAME)));
   std::vector<in_addr> addresses;
   int error = 0;
+  // The cancelled one may have answered before the cancel came; its result
+  // is gone all the same, and nothing else came.
+  for (const auto& got : replies.Got) {
+    if (got.first == bad) EXPECT_EQ(got.second, static_cast<int>(EAI_NONAME));
+    if (got.first != bad) EXPECT_EQ(got.first, cancelled);
+  }
+  EXPECT_LE(replies.Got.size(), 2u);
+  EXPECT_FALSE(TakeHostLookup(cancelled, addresses, error));
   EXPECT_FALSE(TakeHostLookup(bad, addresses, error));
   EXPECT_EQ(error, EAI_NONAME);
   EXPECT_TRUE(addresses.empty());

@@ -4,7 +4,7 @@
 #include "server/LogonDelays.h"
 
 using namespace std::chrono;
-using TClock = TLogonDelays::TClock;
+using TDelayClock = TLogonDelays::TClock;
 
 TEST(LogonDelays, TheWaitDoublesFromAQuarterSecondUpToThirtySeconds) {
   const struct {
@@ -16,7 +16,7 @@ TEST(LogonDelays, TheWaitDoublesFromAQuarterSecondUpToThirtySeconds) {
 
 TEST(LogonDelays, EachFailureOfAPairPushesItsNextCheckFurtherAndSuccessForgetsIt) {
   TLogonDelays delays;
-  const TClock::time_point t0 = TClock::now();
+  const TDelayClock::time_point t0 = TDelayClock::now();
   EXPECT_LE(delays.NotBefore("ann", "127.0.0.1", t0), t0);
   delays.NoteFailure("ann", "127.0.0.1", t0);
   EXPECT_EQ(delays.NotBefore("ann", "127.0.0.1", t0), t0 + milliseconds(250));
@@ -32,7 +32,7 @@ TEST(LogonDelays, EachFailureOfAPairPushesItsNextCheckFurtherAndSuccessForgetsIt
 
 TEST(LogonDelays, AFullTableForgetsQuietPairsFirstAndNeverGrowsPastItsSize) {
   TLogonDelays delays(3);
-  const TClock::time_point t0 = TClock::now();
+  const TDelayClock::time_point t0 = TDelayClock::now();
   delays.NoteFailure("quiet", "a", t0);
   delays.NoteFailure("busy1", "a", t0 + seconds(40));
   delays.NoteFailure("busy2", "a", t0 + seconds(40));
