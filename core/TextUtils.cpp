@@ -174,3 +174,11 @@ bool DivModInt(int a, int b, int& quotient, int& remainder) {
   remainder = a % b;
   return true;
 }
+
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text;
+}
+
+int RoundedMB(int64_t bytes) { return static_cast<int>(std::lround(static_cast<double>(bytes) / 1048576.0)); }

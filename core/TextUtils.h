@@ -50,3 +50,8 @@ bool DivModInt(int a, int b, int& quotient, int& remainder);
 // The locale's separators (the default QLocale), for texts shown to the user.
 std::string LocaleDecimalSeparator();
 std::string LocaleTimeSeparator();
+
+// The text with every line break (CR, LF) made a blank, for one-line logs.
+std::string OneLine(std::string text);
+// A size in whole megabytes, rounded, for messages.
+int RoundedMB(int64_t bytes);

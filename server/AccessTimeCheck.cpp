@@ -5,11 +5,10 @@
 #include <cstring>
 
 #include "server/ToDoAlertText.h"
+#include "core/records/EnumTimeZones.h"
 
 namespace {
 
-// Offsets in the zone record (see core/records/EnumTimeZones.h).
-constexpr size_t kBias = 0, kStdDate = 68, kStdBias = 84, kDstDate = 152, kDstBias = 168;
 constexpr int64_t kMsPerHalfHour = 30 * 60 * 1000;
 constexpr int64_t kSlotsPerWeek = 7 * 48;
 
@@ -42,11 +41,11 @@ TZoneRule RuleAt(const TZoneInfoBlock& b, size_t at) {
 
 TZoneInfo ZoneInfoFromBlock(const TZoneInfoBlock& block) {
   TZoneInfo z;
-  z.Bias = Get32(block, kBias);
-  z.StandardDate = RuleAt(block, kStdDate);
-  z.StandardBias = Get32(block, kStdBias);
-  z.DaylightDate = RuleAt(block, kDstDate);
-  z.DaylightBias = Get32(block, kDstBias);
+  z.Bias = Get32(block, tzBias);
+  z.StandardDate = RuleAt(block, tzStdDate);
+  z.StandardBias = Get32(block, tzStdBias);
+  z.DaylightDate = RuleAt(block, tzDstDate);
+  z.DaylightBias = Get32(block, tzDstBias);
   // A rule outside the calendar is no rule: the zone keeps its plain bias.
   if (z.DaylightDate.Month > 12 || z.StandardDate.Month > 12) z.DaylightDate.Month = z.StandardDate.Month = 0;
   return z;

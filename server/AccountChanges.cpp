@@ -10,10 +10,10 @@
 #include "server/OBrowserServer.h"
 #include "server/ServerCore.h"
 #include "server/UserStore.h"
+#include "core/records/EnumProject.h"
 
 namespace {
 
-constexpr uint8_t kProjectDeleted = 0x02;
 
 // The users list's flag record: u32 user id, u16 flags.
 std::string UserFlagsText(int32_t userId, uint16_t flags) {
@@ -62,7 +62,7 @@ bool TUserStore::SetUserDeleted(int32_t userId, bool deleted) {
     TEnumProject* project = nullptr;
     if (id <= 0 || !GetProject(id, project)) continue;
     const uint8_t was = project->Flags;
-    project->Flags = deleted ? was | kProjectDeleted : was & ~kProjectDeleted;
+    project->Flags = deleted ? was | pfDeleted : was & ~pfDeleted;
     if (SaveProject(*project, false)) AppendProjectFlags(changed, id, project->Flags);
     else project->Flags = was;  // not written: not announced either
     ReleaseProject(project);

@@ -15,10 +15,10 @@
 #include "server/OAutoSetup.h"
 #include "server/OBrowserServer.h"
 #include "server/ServerCodes.h"
+#include "core/records/Permissions.h"
 
 namespace {
 
-constexpr uint8_t kAllRights = prView | prAdd | prDelete | prModify;
 
 void AppendGroupId(std::string& packed, int32_t id) {
   uint32_t v = static_cast<uint32_t>(id);
@@ -192,7 +192,7 @@ void TAutoSetup::SetFolderRights(int32_t principal, int32_t folderId) {
     }
   if (entries.empty())
     for (uint8_t category = 0; category < pcCategoryCount; ++category)
-      entries.push_back({principal, folderId, category, kAllRights});
+      entries.push_back({principal, folderId, category, prAll});
   fServer->StorePermissions(entries);
 }
 

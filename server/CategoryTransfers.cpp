@@ -41,15 +41,14 @@
 #include "server/ResourceStore.h"
 #include "server/ServerErrors.h"
 #include "server/UserStore.h"
+#include "core/TextUtils.h"
 
 namespace {
 
-constexpr uint8_t kResourceMarked = 0x02, kResourceLocked = 0x20, kResourceUncounted = 0x80;
 
 bool BookmarkCounts(const TEnumBookmark& b) {
   return (b.Status & kBookmarked) != 0 && (b.Status & kBookmarkMarked) == 0;
 }
-bool ResourceCounts(const TEnumResource& r) { return (r.Flags & (kResourceMarked | kResourceUncounted)) == 0; }
 bool SnippetCounts(const TEnumSnippet& s) { return (s.Flags & sfDeletedPending) == 0; }
 
 // Both ends of a transfer must exist; the error names the one that does not.
@@ -65,7 +64,6 @@ bool TransferEndsKnown(bool source, bool target, int32_t sourceId, int32_t targe
   return true;
 }
 
-int RoundedMB(uint32_t bytes) { return static_cast<int>(std::lround(bytes / 1048576.0)); }
 
 void SetLimitError(TServerCore& server, uint16_t code, const char* text, int32_t userId, uint32_t limit) {
   SetLastErr(code, 0,
@@ -267,7 +265,7 @@ bool TCategoryTransfers::TransferResources(int32_t userId, int32_t sourceId, boo
         continue;
       }
       if (move && between) {
-        if ((resource.Flags & kResourceLocked) != 0) {
+        if ((resource.Flags & rfLocked) != 0) {
           ++lockBlocked;
           continue;
         }
@@ -296,7 +294,7 @@ bool TCategoryTransfers::TransferResources(int32_t userId, int32_t sourceId, boo
       }
       TEnumResource copy = resource;
       copy.Id = 0;
-      copy.Flags &= static_cast<uint8_t>(~(kResourceMarked | kResourceLocked));
+      copy.Flags &= static_cast<uint8_t>(~(rfMarked | rfLocked));
       copy.LockedBy = 0;
       copy.Modified = now;
       copy.ModifierId = userId;
@@ -307,7 +305,7 @@ bool TCategoryTransfers::TransferResources(int32_t userId, int32_t sourceId, boo
         continue;
       }
       file.reset();
-      if ((copy.Flags & kResourceUncounted) == 0) targetTally.Count(newCategory, +1);
+      if ((copy.Flags & rfUncounted) == 0) targetTally.Count(newCategory, +1);
       if (!move) continue;
       // Moved to another project: the original goes once its copy is stored.
       std::string path;

@@ -25,12 +25,10 @@
 #include "server/RecordBlobs.h"
 #include "server/RecordRows.h"
 #include "server/ServerErrors.h"
+#include "core/records/EnumProject.h"
 
 namespace {
 
-constexpr uint8_t kFolderPersonal = 0x04;
-constexpr uint32_t kChatLine = 1, kDisconnectRequest = 5;
-constexpr uint8_t kPrivateChat = 2;
 constexpr uint32_t kToEverySession = 0x01;
 constexpr uint16_t kNoUserCommands = 0x0040;  // user flag: receives no user commands
 constexpr uint32_t kStatusDisconnect = 4;
@@ -118,7 +116,7 @@ bool TProjectTree::DeleteFolder(int32_t id, int mode, int32_t userId) {
     return true;
   }
   if (mode != 2) return false;
-  if ((folder->Flags & kFolderPersonal) == 0 && !IsAdministrator(userId)) {
+  if ((folder->Flags & pfPersonal) == 0 && !IsAdministrator(userId)) {
     SetLastErr(srverr::kFolderDeleteAdminOnly, 0, srverr::kFolderDeleteAdminOnlyText);
     return false;
   }

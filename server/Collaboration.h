@@ -8,6 +8,10 @@
 
 #include "server/ServerCore.h"
 
+// User command kinds, and the chat line kind of a private line.
+constexpr uint32_t kChatLine = 1, kDisconnectRequest = 5;
+constexpr uint8_t kPrivateChat = 2;
+
 class TCollaboration : public virtual TServerCore {
  public:
   // ---- Collaboration.cpp: chat, user commands, notice board, forum ----

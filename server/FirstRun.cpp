@@ -19,20 +19,20 @@
 #include "server/ServerControl.h"
 #include "server/UserStore.h"
 #include "server/ServerCodes.h"
+#include "core/records/Permissions.h"
+#include "core/records/EnumProject.h"
 
 namespace {
 
 constexpr int kHousekeepingMs = 60000;
 constexpr const char* kScrapbookName = "My Scrapbook";
-constexpr uint8_t kPersonalFlag = 4;
-constexpr uint8_t kAllRights = prView | prAdd | prDelete | prModify;
 
 // Rights of a project for the template principal: the given access, all
 // rights in the content categories (none for blocked URLs).
 void AddProjectRights(std::vector<TPermissionRec>& entries, int32_t principal, int32_t object, uint8_t access) {
   entries.push_back({principal, object, pcProjectAccess, access});
   for (uint8_t c : {pcProjectProperties, pcBookmarks, pcResources, pcSnippets, pcExport})
-    entries.push_back({principal, object, c, kAllRights});
+    entries.push_back({principal, object, c, prAll});
 }
 
 }  // namespace
@@ -142,7 +142,7 @@ void TServerControl::EnsureCommunity() {
     Config->Changed = 1;
   }
   auto object = static_cast<int32_t>(Config->CommunityFolderId);
-  UserStore().StorePermissions({{kEveryone, object, pcResources, kAllRights}, {kEveryone, object, pcProjectAccess, prView}});
+  UserStore().StorePermissions({{kEveryone, object, pcResources, prAll}, {kEveryone, object, pcProjectAccess, prView}});
 }
 
 void TServerControl::RepairProjectFlags() {
@@ -187,8 +187,8 @@ void TServerControl::RepairProjectFlags() {
         projectChanged = true;
         StatusLog(skInfo, fmt::sprintf("Changing project %s flag to personal", project->Name));
       }
-      if (!(node->Flags & kPersonalFlag)) {
-        node->Flags |= kPersonalFlag;
+      if (!(node->Flags & pfPersonal)) {
+        node->Flags |= pfPersonal;
         nodeChanged = true;
         StatusLog(skInfo, fmt::sprintf("Changing folder %s flag to personal", project->Name));
       }
@@ -196,8 +196,8 @@ void TServerControl::RepairProjectFlags() {
       for (int depth = 0; up != 0 && depth < kMaxFolderDepth; ++depth) {
         TEnumFolder* ancestor = nullptr;
         if (!GetFolder(up, ancestor)) break;
-        if (!(ancestor->Flags & kPersonalFlag)) {
-          ancestor->Flags |= kPersonalFlag;
+        if (!(ancestor->Flags & pfPersonal)) {
+          ancestor->Flags |= pfPersonal;
           SaveFolder(*ancestor, false);
           StatusLog(skInfo, fmt::sprintf("Changing folder %s flag to personal", ancestor->Name));
         }

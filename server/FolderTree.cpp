@@ -16,12 +16,9 @@
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 #include "server/ServerCodes.h"
+#include "core/records/EnumFolders.h"
 
 namespace {
-
-bool IsProjectKind(uint8_t kind) {
-  return kind == fkProject || kind == fkSearchResults || kind == fkScrapbook || kind == fkCommunity;
-}
 
 // The tables a project's deletion removes; its chats and forum stay.
 constexpr TServerTable kProjectContentTables[] = {TServerTable::Nav,      TServerTable::Bookmarks,

@@ -16,10 +16,10 @@
 #include "server/ContentStore.h"
 #include "server/RecordBlobs.h"
 #include "server/RecordRows.h"
+#include "core/TextUtils.h"
 
 namespace {
 
-constexpr uint8_t kNoteFlag = 0x10;  // the post holds the text of the message it answers
 // A walk up to the topic never takes more steps than a thread can nest.
 constexpr int kMaxThreadDepth = 64;
 
@@ -29,12 +29,6 @@ std::string MailTime(double utc) {
   const TDateFields t = DecodeDateTime(UTCToLocal(utc));
   const char* month = t.Month >= 1 && t.Month <= 12 ? kMonths[t.Month - 1] : "???";
   return fmt::sprintf("%02d%s%04d %02d:%02d:%02d", t.Day, month, t.Year, t.Hour, t.Minute, t.Second);
-}
-
-std::string OneLine(std::string text) {
-  for (char& c : text)
-    if (c == '\r' || c == '\n') c = ' ';
-  return text;
 }
 
 // The lines of a text whose lines end in CR LF, LF or CR (an empty text is
@@ -66,7 +60,7 @@ bool FindTopic(TServerCore& server, int32_t projectId, const TForumPost& post, T
 std::string PostBody(TServerCore& server, int32_t projectId, const TForumPost& post) {
   for (int32_t id : post.Replies) {
     TForumPost reply;
-    if (server.ContentStore().FindForumPost(projectId, id, reply) && (reply.Flags & kNoteFlag) && !(reply.Flags & fpDeleted))
+    if (server.ContentStore().FindForumPost(projectId, id, reply) && (reply.Flags & fpNote) && !(reply.Flags & fpDeleted))
       return reply.Title;
   }
   return {};

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr uint8_t kReplyFlag = 0x02;
-constexpr uint8_t kNoteFlag = 0x10;
 constexpr double kOneSecond = 1.0 / 86400.0;
 
 // The users to mail about a new reply to `parent`: its author when it asked
@@ -76,7 +75,7 @@ bool TContentStore::UpdateForumPost(int32_t userId, int32_t projectId, const std
   if (isNew && !noteText.empty()) {
     TForumPost note;
     note.ParentId = post.Id;
-    note.Flags = kNoteFlag;
+    note.Flags = fpNote;
     note.Title = noteText;
     note.AuthorId = note.ModifierId = userId;
     note.Created = note.Modified = Clock.Utc();

@@ -44,18 +44,13 @@
 #include "server/ResourceStore.h"
 #include "server/ServerErrors.h"
 #include "server/UserStore.h"
+#include "core/records/EnumProject.h"
 
 namespace {
 
 constexpr uint8_t kResourceDeletePending = 0x02;
 constexpr uint8_t kProjectImported = 0x08;
-constexpr uint8_t kFolderPersonal = 0x04;
 constexpr uint8_t kSiteBookmark = 1, kSiteResource = 2, kSiteSnippet = 3;
-
-bool Damaged(const std::string& what) {
-  SetLastErr(srverr::kImportFileDamaged, 0, fmt::sprintf(srverr::kImportFileDamagedText, what));
-  return false;
-}
 
 bool IsBlank(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
@@ -64,7 +59,7 @@ bool IsBlank(const std::string& text) {
 // The base of a stored file made from a name as added: only letters, digits,
 // '-' and '_' survive (anything else becomes '_'), so the name can never
 // reach outside the resource folder.
-std::string SafeBase(const std::string& added) {
+std::string ImportedResourceBase(const std::string& added) {
   std::string name = added;
   const size_t slash = name.find_last_of("/\\");
   if (slash != std::string::npos) name = name.substr(slash + 1);
@@ -202,7 +197,7 @@ bool TImportRun::Run() {
   if (fVersion >= kImportUsersSinceVersion && fSections.Offsets[esUsers] > 0) {
     fBody.SetPosition(fSections.Offsets[esUsers]);
     if (!LoadBlock(fBody, rtExportUsers, [this](TStream& p, uint16_t v) { fUsers.ReadFromStream(p, v); }))
-      return Damaged("user list");
+      return ImportFileDamaged("user list");
     if (!fUsers.Resolve()) return false;
   }
 
@@ -210,7 +205,7 @@ bool TImportRun::Run() {
   TEnumProject imported;
   const double now = NowUTC();
   if (!LoadBlock(fBody, rtProject, [&imported, now](TStream& p, uint16_t v) { imported.ReadFromStream(p, v, now); }))
-    return Damaged("project record");
+    return ImportFileDamaged("project record");
   imported.Kind = fkProject;
   if (!fRequest.Title.empty()) imported.Name = fRequest.Title;
   if (!fRequest.Description.empty()) imported.Description = fRequest.Description;
@@ -262,7 +257,7 @@ bool TImportRun::Run() {
       SetLastErr(srverr::kImportFolderUnknown, 0, fmt::sprintf(srverr::kImportFolderUnknownText, folderId));
       return false;
     }
-    const bool personal = target->Kind == fkPersonal || (target->Flags & kFolderPersonal) != 0;
+    const bool personal = target->Kind == fkPersonal || (target->Flags & pfPersonal) != 0;
     const std::string folderName = target->Name;
     fServer.ReleaseFolder(target);
     if (fServer.Config) imported.HomeServerId = fServer.Config->ServerId;
@@ -363,7 +358,7 @@ bool TImportRun::Run() {
 bool TImportRun::ReadBookmarks(TEnumProject& project) {
   TEnumBookmarks list;
   list.Clock = NowUTC;  // the time older layouts of an exported bookmark lack
-  if (!list.LoadFromStream(fBody)) return Damaged("bookmark list");
+  if (!list.LoadFromStream(fBody)) return ImportFileDamaged("bookmark list");
   TTableHold t = fServer.Table(TServerTable::Bookmarks, ProjectId);
   if (!t) return false;
   for (const auto& item : list.Items()) {
@@ -387,7 +382,7 @@ bool TImportRun::ReadBookmarks(TEnumProject& project) {
 
 bool TImportRun::ReadNavigation(TEnumProject& project) {
   TEnumURLs list;
-  if (!list.LoadFromStream(fBody)) return Damaged("navigation list");
+  if (!list.LoadFromStream(fBody)) return ImportFileDamaged("navigation list");
   TTableHold t = fServer.Table(TServerTable::Nav, ProjectId);
   if (!t) return false;
   for (const auto& item : list.Items()) {
@@ -400,7 +395,7 @@ bool TImportRun::ReadNavigation(TEnumProject& project) {
 
 bool TImportRun::ReadBlockedUrls() {
   TBannedUrls list;
-  if (!list.LoadFromStream(fBody)) return Damaged("blocked URL list");
+  if (!list.LoadFromStream(fBody)) return ImportFileDamaged("blocked URL list");
   TTableHold t = fServer.Table(TServerTable::BannedUrls, TContentStore::kBannedUrlObject);
   if (!t) return false;
   // Blocked URLs are the server's, not the project's: an entry the server
@@ -428,7 +423,7 @@ bool TImportRun::ReadBlockedUrls() {
 
 bool TImportRun::ReadSnippets(TEnumProject& project) {
   TEnumSnippets list;
-  if (!list.LoadFromStream(fBody)) return Damaged("snippet list");
+  if (!list.LoadFromStream(fBody)) return ImportFileDamaged("snippet list");
   TTableHold t = fServer.Table(TServerTable::Snippets, ProjectId);
   if (!t) return false;
   for (const auto& item : list.Items()) {
@@ -451,7 +446,7 @@ bool TImportRun::ReadSnippets(TEnumProject& project) {
 bool TImportRun::WriteResourceFile(const std::string& added, uint32_t size, std::string& name) {
   if (!EnsureResourceFolder(fServer, ProjectId)) return false;
   const std::string folder = fServer.ResourceFilePath(ProjectId, "");
-  const std::string base = SafeBase(added);
+  const std::string base = ImportedResourceBase(added);
   int fd = -1;
   std::string path;
   for (int suffix = 0; suffix < 100000 && fd < 0; ++suffix) {
@@ -490,13 +485,13 @@ bool TImportRun::ReadResources(TEnumProject& project) {
   for (uint32_t i = 0; i < count; ++i) {
     TEnumResource resource;
     if (!LoadBlock(fBody, rtResource, [&resource](TStream& p, uint16_t v) { resource.ReadFromStream(p, v); }))
-      return Damaged("resource record");
+      return ImportFileDamaged("resource record");
     const int32_t oldId = resource.Id;
     fUsers.MapId(resource.CreatorId);
     fUsers.MapId(resource.ModifierId);
     fUsers.MapId(resource.LockedBy);
     const uint32_t size = ReadU32(fBody);
-    if (static_cast<int64_t>(size) > fBody.Remaining()) return Damaged("resource file size");
+    if (static_cast<int64_t>(size) > fBody.Remaining()) return ImportFileDamaged("resource file size");
     const uint64_t bytes = uint64_t{project.LimitsStatus.ResourceBytes} + size;
     project.LimitsStatus.ResourceBytes = static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX));
     std::string name;
@@ -514,7 +509,7 @@ bool TImportRun::ReadResources(TEnumProject& project) {
 
 bool TImportRun::ReadTours() {
   TEnumTours list;
-  if (!list.LoadFromStream(fBody)) return Damaged("tour list");
+  if (!list.LoadFromStream(fBody)) return ImportFileDamaged("tour list");
   for (const auto& item : list.Items()) {
     TEnumTour& tour = *item;
     // Sites follow their items to their new ids; a site whose item did not
@@ -539,7 +534,7 @@ bool TImportRun::ReadTours() {
 
 bool TImportRun::ReadForumPosts() {
   TForumPosts list;
-  if (!list.LoadFromStream(fBody)) return Damaged("forum post list");
+  if (!list.LoadFromStream(fBody)) return ImportFileDamaged("forum post list");
   std::map<int32_t, int32_t> ids;
   std::vector<TForumPost*> posts;
   for (const auto& item : list.Items()) posts.push_back(item.get());

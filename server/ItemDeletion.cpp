@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr uint8_t kResourceMarked = 0x02, kResourceLocked = 0x20, kResourceUncounted = 0x80;
 
 std::string CommaList(const std::vector<std::string>& names) {
   std::string out;
@@ -115,18 +114,18 @@ bool TResourceStore::SetResourcesDeletePending(int32_t, int32_t projectId, int m
     for (int32_t id : ids) {
       TEnumResource resource;
       if (!FindResource(projectId, id, resource)) continue;
-      const bool wasMarked = (resource.Flags & kResourceMarked) != 0;
+      const bool wasMarked = (resource.Flags & rfMarked) != 0;
       bool counts = false;
       if (mode == 0 || mode == 1) {
         if (wasMarked == (mode == 1)) {
           done.push_back(id);
           continue;
         }
-        if (mode == 1 && (resource.Flags & kResourceLocked) != 0) {
+        if (mode == 1 && (resource.Flags & rfLocked) != 0) {
           locked.push_back(resource.Description);
           continue;
         }
-        resource.Flags ^= kResourceMarked;
+        resource.Flags ^= rfMarked;
         if (!SaveResource(nullptr, projectId, false, resource)) continue;
         counts = true;
       } else if (mode == 2) {
@@ -150,7 +149,7 @@ bool TResourceStore::SetResourcesDeletePending(int32_t, int32_t projectId, int m
         continue;
       }
       done.push_back(id);
-      if (counts && (resource.Flags & kResourceUncounted) == 0)
+      if (counts && (resource.Flags & rfUncounted) == 0)
         tally.Count(resource.CategoryId, mode == 0 ? +1 : -1);
     }
     if (tally.Changed() || totalChanged) SaveProject(*project, false);

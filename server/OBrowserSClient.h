@@ -108,6 +108,11 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   // Refuses a request whose records cannot be read (kRequestRecordInvalid,
   // naming `why`).
   void RefuseInvalidRecord(const char* why);
+  // True for a logged-on administrator; anyone else is refused with
+  // kAdministratorRequired naming the right and what was asked.
+  bool AdministratorOnly(const char* right, const char* what);
+  // A project's name for a message, or its id when it has none.
+  std::string ProjectNameOf(int32_t projectId);
   // The connection record of this session, changed (key 11, 0x100) to
   // every connection stream and to the program's hub.
   void BroadcastConnection();

@@ -6,6 +6,7 @@
 // the Guests workgroup are never changed or deleted here.
 #include "server/RecordBlobs.h"
 #include "server/UserStore.h"
+#include "core/records/Permissions.h"
 
 namespace {
 
@@ -32,7 +33,6 @@ class TChangeGroup {
 };
 
 constexpr uint8_t kRemoveEntry = 255;
-constexpr uint8_t kAllRights = prView | prAdd | prDelete | prModify;
 
 }  // namespace
 
@@ -103,11 +103,11 @@ void TUserStore::StoreMemberships(const std::vector<TPermUserGroupRec>& records)
 int TUserStore::GrantOwnerRights(int32_t principal, int32_t object) {
   std::vector<TPermissionRec> entries;
   for (uint8_t category : {pcProjectAccess, pcProjectProperties, pcBookmarks, pcResources, pcSnippets, pcExport})
-    entries.push_back({principal, object, category, kAllRights});
+    entries.push_back({principal, object, category, prAll});
   entries.push_back({principal, object, pcBlockedUrls, kRemoveEntry});
   return StorePermissions(entries);
 }
 
 int TUserStore::GrantFolderAccess(int32_t principal, int32_t object) {
-  return StorePermissions({{principal, object, pcProjectAccess, kAllRights}});
+  return StorePermissions({{principal, object, pcProjectAccess, prAll}});
 }

@@ -28,17 +28,13 @@
 #include "server/ResourceFiles.h"
 #include "server/ResourceStore.h"
 #include "server/UserStore.h"
+#include "core/records/EnumFolders.h"
 
 namespace {
 
 constexpr uint8_t kPersonal = 0x04;
-constexpr uint8_t kResourceLocked = 0x20;
 
 bool IsPersonalNode(const TEnumFolder& folder) { return (folder.Flags & kPersonal) != 0 || folder.Kind == fkPersonal; }
-
-bool IsProjectKind(uint8_t kind) {
-  return kind == fkProject || kind == fkSearchResults || kind == fkScrapbook || kind == fkCommunity;
-}
 
 void AddStandardCategories(TEnumProject& project) {
   project.Categories.AddWithId(TProjectCategories::kUnknownName, 1);
@@ -141,7 +137,7 @@ bool TProjectTree::CreateProject(int32_t userId, TEnumProject& project, TUserSes
         fromTemplate && std::find(source.Documents.begin(), source.Documents.end(), sourceId) != source.Documents.end();
     TEnumResource copy = *submitted;
     copy.Id = 0;
-    copy.Flags &= static_cast<uint8_t>(~kResourceLocked);
+    copy.Flags &= static_cast<uint8_t>(~rfLocked);
     copy.LockedBy = 0;
     SetSource(copy, 0, 0);
     // An author-locked template keeps its author's name on what he wrote.

@@ -19,12 +19,12 @@
 #include "server/ProjectExchange.h"
 #include "server/ServerErrors.h"
 
-namespace {
-
-bool Damaged(const std::string& what) {
+bool ImportFileDamaged(const std::string& what) {
   SetLastErr(srverr::kImportFileDamaged, 0, fmt::sprintf(srverr::kImportFileDamagedText, what));
   return false;
 }
+
+namespace {
 
 bool BadPassword() {
   SetLastErr(srverr::kImportBadPassword, 0, srverr::kImportBadPasswordText);
@@ -45,7 +45,7 @@ bool ReadExportContainer(TStream& in, bool journal, const std::string& exportKey
       const std::string description = ReadStr(in);
       if (!LoadBlockFromStr(description, rtExportProjectInfo,
                             [&container](TStream& p, uint16_t v) { container.Info.ReadFromStream(p, v); }))
-        return Damaged("description");
+        return ImportFileDamaged("description");
       if (container.Info.ExportFlags & edEnciphered) {
         if (in.Remaining() < static_cast<int64_t>(2 * kExportCheckBlockSize)) return BadPassword();
         std::string first(kExportCheckBlockSize, '\0'), second(kExportCheckBlockSize, '\0');
@@ -60,11 +60,11 @@ bool ReadExportContainer(TStream& in, bool journal, const std::string& exportKey
         uint32_t length = 0;
         std::memcpy(&length, first.data(), 4);
         const int64_t rounded = (static_cast<int64_t>(length) + 7) / 8 * 8;
-        if (rounded > in.Remaining()) return Damaged("the payload is shorter than its check blocks say");
+        if (rounded > in.Remaining()) return ImportFileDamaged("the payload is shorter than its check blocks say");
         const int64_t at = scratch.Position();
         // A fresh key starts the payload's chain at zero.
         if (!byExport.SetKey(exportKey) || !byExport.DecryptStream(in, &scratch, length))
-          return Damaged("the payload cannot be deciphered");
+          return ImportFileDamaged("the payload cannot be deciphered");
         scratch.SetPosition(at);
         payload = &scratch;
       }
@@ -72,12 +72,12 @@ bool ReadExportContainer(TStream& in, bool journal, const std::string& exportKey
     container.CompressedSize = payload->Remaining();
     ClearLastErr();
     if (!ExpandStream(*payload, body, nullptr, {}, maxBody)) {
-      if (LastErr().Code == 0) return Damaged("the payload cannot be expanded");
+      if (LastErr().Code == 0) return ImportFileDamaged("the payload cannot be expanded");
       return false;
     }
     return true;
   } catch (const std::exception& e) {
-    return Damaged(e.what());
+    return ImportFileDamaged(e.what());
   }
 }
 
@@ -87,22 +87,22 @@ bool ReadImportSections(TStream& body, uint16_t version, TImportSections& sectio
     body.SetPosition(0);
     if (version >= kImportTableSinceVersion) {
       const uint16_t size = ReadU16(body);
-      if (size < 2) return Damaged("section table");
+      if (size < 2) return ImportFileDamaged("section table");
       // Later writers may add offsets; the nine we know come first.
       const int known = std::min<int>(36, size - 2) / 4;
       for (int i = 0; i < known; ++i) sections.Offsets[static_cast<size_t>(i)] = ReadI32(body);
       for (int32_t offset : sections.Offsets)
-        if (offset < 0 || offset > body.Size()) return Damaged("section offset");
+        if (offset < 0 || offset > body.Size()) return ImportFileDamaged("section offset");
       sections.ProjectAt = sections.Offsets[esProject];
-      if (sections.ProjectAt == 0) return Damaged("no project");
+      if (sections.ProjectAt == 0) return ImportFileDamaged("no project");
     } else {
       if (version >= kImportUsersSinceVersion) sections.Offsets[esUsers] = ReadI32(body);
-      if (sections.Offsets[esUsers] < 0 || sections.Offsets[esUsers] > body.Size()) return Damaged("section offset");
+      if (sections.Offsets[esUsers] < 0 || sections.Offsets[esUsers] > body.Size()) return ImportFileDamaged("section offset");
       sections.ProjectAt = body.Position();
     }
     return true;
   } catch (const std::exception& e) {
-    return Damaged(e.what());
+    return ImportFileDamaged(e.what());
   }
 }
 

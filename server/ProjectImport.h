@@ -69,3 +69,6 @@ bool ReadImportSections(TStream& body, uint16_t version, TImportSections& sectio
 
 // A group list of the request (int32 ids, 4 bytes each).
 std::vector<int32_t> UnpackGroupIds(const std::string& bytes);
+
+// Sets the thread's error to "import file damaged" naming `what`; false.
+bool ImportFileDamaged(const std::string& what);

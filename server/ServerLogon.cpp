@@ -14,18 +14,12 @@
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 #include "server/UserStore.h"
+#include "core/TextUtils.h"
 
 namespace {
 
 // Flags a client may not choose for an account it creates for itself.
 constexpr uint16_t kFlagsNotRequestable = ufDisabled | ufDeleted | ufGuest;
-
-// A client's text inside a status line: a line end would forge a line of its own.
-std::string OneLine(std::string text) {
-  for (char& c : text)
-    if (c == '\r' || c == '\n') c = ' ';
-  return text;
-}
 
 }  // namespace
 

@@ -21,19 +21,10 @@ bool IsAdministrator(TBrowserSClient& session) {
   return session.User && session.Server().IsAdministrator(session.User->Id);
 }
 
-// True for an administrator; a logged-on user who is none is told on the
-// error channel.
-bool AdministratorOnly(TBrowserSClient& session, const char* right, const char* what) {
-  if (!session.User) return false;
-  if (IsAdministrator(session)) return true;
-  session.SendError(srverr::kAdministratorRequired, 0, fmt::sprintf(srverr::kAdministratorRequiredText, right, what));
-  return false;
-}
-
 }  // namespace
 
 void TBrowserSClient::BackupNow() {
-  if (!AdministratorOnly(*this, "add", "database backups")) return;
+  if (!AdministratorOnly("add", "database backups")) return;
   const std::string text = fmt::sprintf("Database backup started by %s", User->UserName);
   if (fServer.BackupDatabase(text, User->Id, boUser)) return;
   if (LastErr().Code == 0) return;  // another backup is running
@@ -43,7 +34,7 @@ void TBrowserSClient::BackupNow() {
 }
 
 void TBrowserSClient::BackupConfigUpdate(const std::string& config) {
-  if (!AdministratorOnly(*this, "modify", "the backup schedule")) return;
+  if (!AdministratorOnly("modify", "the backup schedule")) return;
   TServerBackupConfig schedule;
   if (!LoadRecordText(config, schedule)) {
     SendErrorRec(LastErr());
@@ -53,7 +44,7 @@ void TBrowserSClient::BackupConfigUpdate(const std::string& config) {
 }
 
 void TBrowserSClient::BackupRestore(int32_t backupId) {
-  if (!AdministratorOnly(*this, "modify", "restoring the database")) return;
+  if (!AdministratorOnly("modify", "restoring the database")) return;
   if (!fServer.RestoreBackup(backupId)) SendErrorRec(LastErr());
 }
 
@@ -66,6 +57,6 @@ void TBrowserSClient::BackupEnum(uint32_t requestId) {
 }
 
 void TBrowserSClient::BackupDelete(int32_t backupId) {
-  if (!AdministratorOnly(*this, "delete", "database backups")) return;
+  if (!AdministratorOnly("delete", "database backups")) return;
   if (!fServer.DeleteBackup(backupId)) SendErrorRec(LastErr());
 }

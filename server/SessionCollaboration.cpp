@@ -28,21 +28,14 @@
 #include "server/ProjectProperties.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
+#include "server/Collaboration.h"
 
 namespace {
 
-constexpr uint32_t kChatLine = 1, kDisconnectRequest = 5;
-constexpr uint8_t kPrivateChat = 2;
 constexpr int32_t kClearChat = 0x04;
 constexpr int32_t kWholeThread = 0x04;
 // Clients below this protocol know no project in a user command.
 constexpr uint16_t kProjectCommandProtocol = 10;
-
-std::string ProjectName(TBrowserServer& server, int32_t projectId) {
-  std::string name;
-  if (!server.FolderNameOf(projectId, name)) name = std::to_string(projectId);
-  return name;
-}
 
 bool CanView(TBrowserServer& server, int32_t userId, int32_t projectId) {
   return server.Permissions && server.Permissions->HasRight(userId, projectId, pcProjectAccess, prView);
@@ -51,7 +44,7 @@ bool CanView(TBrowserServer& server, int32_t userId, int32_t projectId) {
 // [view] on the project, or the refusal (code, text naming it) sent.
 bool RequireView(TBrowserSClient& session, int32_t projectId, uint16_t code, const char* text) {
   if (CanView(session.Server(), session.User->Id, projectId)) return true;
-  session.SendError(code, 0, fmt::sprintf(text, ProjectName(session.Server(), projectId)));
+  session.SendError(code, 0, fmt::sprintf(text, session.ProjectNameOf(projectId)));
   return false;
 }
 
@@ -144,7 +137,7 @@ void TBrowserSClient::ChatClear(int32_t projectId, const std::string&, int32_t f
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
   if (!fServer.Permissions || !fServer.Permissions->HasRight(User->Id, projectId, pcProjectAccess, prModify)) {
     SendError(srverr::kChatClearRefused, 0,
-              fmt::sprintf(srverr::kChatClearRefusedText, ProjectName(fServer, projectId)));
+              fmt::sprintf(srverr::kChatClearRefusedText, ProjectNameOf(projectId)));
     return;
   }
   if ((flags & kClearChat) == 0) return;

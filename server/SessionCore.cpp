@@ -104,6 +104,19 @@ void TBrowserSClient::SendError(uint16_t code, uint16_t subCode, const std::stri
 
 void TBrowserSClient::SendErrorRec(const TDoErrorRec& rec) { SendMessage(chError, rec.Code, ErrorRecToStr(rec)); }
 
+bool TBrowserSClient::AdministratorOnly(const char* right, const char* what) {
+  if (!User) return false;
+  if (fServer.IsAdministrator(User->Id)) return true;
+  SendError(srverr::kAdministratorRequired, 0, fmt::sprintf(srverr::kAdministratorRequiredText, right, what));
+  return false;
+}
+
+std::string TBrowserSClient::ProjectNameOf(int32_t projectId) {
+  std::string name;
+  if (!fServer.FolderNameOf(projectId, name)) name = std::to_string(projectId);
+  return name;
+}
+
 void TBrowserSClient::RefuseInvalidRecord(const char* why) {
   SendError(srverr::kRequestRecordInvalid, 0, fmt::sprintf(srverr::kRequestRecordInvalidText, why));
 }

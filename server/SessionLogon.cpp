@@ -23,6 +23,7 @@
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 #include "server/UserStore.h"
+#include "core/TextUtils.h"
 
 namespace {
 
@@ -31,13 +32,6 @@ constexpr int32_t kFailuresCounted = 3;
 
 // Account creation modes (low two bits of the request's flags).
 enum : int { amAdministrator = 0, amGuest = 2 };
-
-// A client's text inside a status line: a line end would forge a line of its own.
-std::string OneLine(std::string text) {
-  for (char& c : text)
-    if (c == '\r' || c == '\n') c = ' ';
-  return text;
-}
 
 // The user's stored search settings (Users.dat column "Search"); empty when none.
 std::string StoredSearchSettings(TBrowserServer& server, int32_t userId) {

@@ -15,6 +15,7 @@
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
+#include "core/records/EnumProject.h"
 
 namespace {
 
@@ -29,12 +30,11 @@ constexpr int32_t kHomePage = 0x8901;
 constexpr int32_t kUserProjectState = 0x001B;
 constexpr int32_t kUserGUIConfig = 0x0018;
 
-constexpr uint8_t kProjectDeleted = 0x02;  // project flag
 
 // The first reason the user may not open the project, or code 0.
 TDoErrorRec OpenRefusal(TBrowserServer& server, int32_t userId, const TEnumProject& project) {
   if (!IsOpenableKind(project)) return {srverr::kOpenWrongKind, 0, srverr::kOpenWrongKindText};
-  if (project.Flags & kProjectDeleted)
+  if (project.Flags & pfDeleted)
     return {srverr::kOpenDeleted, 0, fmt::sprintf(srverr::kOpenDeletedText, project.Name)};
   double local = 0;
   if (!server.CheckAccessTime(userId, project, local))

@@ -29,14 +29,13 @@
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 #include "server/ServerCodes.h"
+#include "core/records/EnumProject.h"
 
 namespace {
 
 constexpr int32_t kProjectCreated = 0x8000 | chProjectOpen;    // value: the new project's id
 constexpr int32_t kFolderCreated = 0x8000 | chFolders;         // value: the request, text: the new id
 constexpr int32_t kDocumentCreated = 0x8200 | chProjects;      // value: the project, text: the resource id
-constexpr uint8_t kPersonalFlag = 0x04;
-constexpr uint8_t kResourceMarked = 0x02, kResourceLocked = 0x20;
 
 // A list blob of the request; an empty blob is an empty list.
 template <class List>
@@ -153,7 +152,7 @@ void TBrowserSClient::ProjectCreate(const std::string& projectBlob, const std::s
       return SendError(srverr::kProjectParentNotFound, 0, fmt::sprintf(srverr::kParentNotFoundText, project.Name));
     if (!HasAccess(*this, parent->Id, prAdd))
       return SendError(srverr::kProjectAddRefused, 0, fmt::sprintf(srverr::kParentAddRefusedText, parent->Name));
-    if ((parent->Flags & kPersonalFlag) != 0 || parent->Kind == fkPersonal) project.Flags |= pfPersonal;
+    if ((parent->Flags & pfPersonal) != 0 || parent->Kind == fkPersonal) project.Flags |= pfPersonal;
   }
   if (templateProjectId > 0) {
     // A template hands on its log book, entries and documents: only to those who may see it.
@@ -226,12 +225,12 @@ void TBrowserSClient::ProjectPageDelete(int32_t projectId, int32_t resourceId) {
                      fmt::sprintf(srverr::kDocumentDeleteRefusedText, project->Name));
   TEnumResource resource;
   if (!fServer.FindResource(projectId, resourceId, resource)) return;
-  const bool lockedByOther = (resource.Flags & kResourceLocked) != 0 && resource.LockedBy != 0 &&
+  const bool lockedByOther = (resource.Flags & rfLocked) != 0 && resource.LockedBy != 0 &&
                              resource.LockedBy != User->Id;
   if (lockedByOther) return;
   if (RemoveFirstId(project->ResourceList, resourceId) && !fServer.SaveProject(*project, true))
     return SendErrorRec(LastErr());
-  resource.Flags &= static_cast<uint8_t>(~(kResourceMarked | kResourceLocked));
+  resource.Flags &= static_cast<uint8_t>(~(rfMarked | rfLocked));
   resource.LockedBy = 0;
   if (!fServer.SaveResource(nullptr, projectId, true, resource)) SendErrorRec(LastErr());
 }

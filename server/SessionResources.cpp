@@ -58,7 +58,7 @@ constexpr int32_t kDocumentStored = 0x8200 | chProjects;
 constexpr int32_t kResourceStoredNotice = 0x8700 | chProjects;
 constexpr int32_t kResourceCloned = 0x8800 | chProjects;
 
-constexpr uint8_t kQuickShare = 0x01 | 0x04, kUncounted = 0x80, kDocument = 0x80;
+constexpr uint8_t kQuickShare = 0x01 | 0x04, kDocument = 0x80;
 constexpr int32_t kStoreFlagDocument = 0x01, kStoreFlagNotice = 0x02;
 
 // A resource list as a client sends it: entries keep whatever ids they carry.
@@ -68,7 +68,6 @@ bool ReadResourceList(const std::string& text, TEnumResources& list) {
   return list.LoadFromStream(s) && s.Remaining() == 0;
 }
 
-bool ResourceCounts(const TEnumResource& resource) { return (resource.Flags & (rfMarked | kUncounted)) == 0; }
 
 bool ListHasId(const std::string& packed, int32_t id) {
   std::vector<int32_t> ids;
@@ -139,12 +138,6 @@ bool OpenContent(TBrowserServer& server, int32_t projectId, int32_t id, std::uni
   if (forDownload) LastErr().Text = fmt::sprintf(srverr::kResourceDownloadErrorText, LastErr().Text);
   file.reset();
   return false;
-}
-
-std::string ProjectNameOf(TBrowserServer& server, int32_t projectId) {
-  std::string name;
-  if (!server.FolderNameOf(projectId, name)) name = std::to_string(projectId);
-  return name;
 }
 
 }  // namespace
@@ -370,7 +363,7 @@ void TBrowserSClient::ResourceAddBlock(int32_t projectId, const std::string& res
     const int32_t sourceProject = SourceProjectId(listed) > 0 ? SourceProjectId(listed) : projectId;
     if (!HasResourceRight(sourceProject, prView)) {
       SendErrorRec({srverr::kResourceCopyViewRefused, 0,
-                    fmt::sprintf(srverr::kResourceCopyViewRefusedText, ProjectNameOf(fServer, sourceProject))});
+                    fmt::sprintf(srverr::kResourceCopyViewRefusedText, ProjectNameOf(sourceProject))});
       continue;
     }
     std::unique_ptr<TFileStream> file;
@@ -494,13 +487,13 @@ void TBrowserSClient::ResourceTransfer(int32_t sourceProjectId, int32_t destProj
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
   if (move && !HasResourceRight(sourceProjectId, prDelete))
     return SendError(srverr::kResourceMoveDeleteRefused, 0,
-                     fmt::sprintf(srverr::kResourceMoveDeleteRefusedText, ProjectNameOf(fServer, sourceProjectId)));
+                     fmt::sprintf(srverr::kResourceMoveDeleteRefusedText, ProjectNameOf(sourceProjectId)));
   if (copy && !HasResourceRight(sourceProjectId, prView))
     return SendError(srverr::kResourceCopyViewRefused, 0,
-                     fmt::sprintf(srverr::kResourceCopyViewRefusedText, ProjectNameOf(fServer, sourceProjectId)));
+                     fmt::sprintf(srverr::kResourceCopyViewRefusedText, ProjectNameOf(sourceProjectId)));
   if (!HasResourceRight(destProjectId, prAdd))
     return SendError(srverr::kResourceTransferAddRefused, 0,
-                     fmt::sprintf(srverr::kResourceTransferAddRefusedText, ProjectNameOf(fServer, destProjectId)));
+                     fmt::sprintf(srverr::kResourceTransferAddRefusedText, ProjectNameOf(destProjectId)));
   if (!fServer.TransferResources(User->Id, sourceProjectId, move, category, list, categoryId, destProjectId))
     SendErrorRec(LastErr());
 }

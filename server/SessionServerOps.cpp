@@ -16,17 +16,10 @@
 
 namespace {
 
-// True for an administrator; anyone else is told on the error channel.
-bool AdministratorOnly(TBrowserSClient& session, const char* right, const char* what) {
-  if (session.Server().IsAdministrator(session.User->Id)) return true;
-  session.SendError(srverr::kAdministratorRequired, 0, fmt::sprintf(srverr::kAdministratorRequiredText, right, what));
-  return false;
-}
-
 }  // namespace
 
 void TBrowserSClient::ServerConfigUpdate(const std::string& config) {
-  if (!User || !AdministratorOnly(*this, "modify", "the server configuration")) return;
+  if (!User || !AdministratorOnly("modify", "the server configuration")) return;
   TServerConfig updated;
   {
     std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
@@ -44,12 +37,12 @@ void TBrowserSClient::ServerConfigUpdate(const std::string& config) {
 }
 
 void TBrowserSClient::TimeSync() {
-  if (!User || !AdministratorOnly(*this, "modify", "the server clock")) return;
+  if (!User || !AdministratorOnly("modify", "the server clock")) return;
   if (!fServer.StartTimeSync()) SendErrorRec(LastErr());
 }
 
 void TBrowserSClient::ServerClose() {
-  if (!User || !AdministratorOnly(*this, "delete", "closing the server")) return;
+  if (!User || !AdministratorOnly("delete", "closing the server")) return;
   if (fServer.OnCloseRequest) fServer.OnCloseRequest();
 }
 

@@ -34,15 +34,10 @@
 #include "server/ProjectProperties.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
+#include "core/TextUtils.h"
 
 namespace {
 
-
-std::string ProjectName(TBrowserServer& server, int32_t projectId) {
-  std::string name;
-  if (!server.FolderNameOf(projectId, name)) name = std::to_string(projectId);
-  return name;
-}
 
 bool HasRight(TBrowserServer& server, int32_t userId, int32_t projectId, uint8_t category, uint8_t right) {
   return server.Permissions && server.Permissions->HasRight(userId, projectId, category, right);
@@ -52,7 +47,7 @@ bool HasRight(TBrowserServer& server, int32_t userId, int32_t projectId, uint8_t
 bool Require(TBrowserSClient& session, int32_t projectId, uint8_t category, uint8_t right, uint16_t code,
              const char* text) {
   if (HasRight(session.Server(), session.User->Id, projectId, category, right)) return true;
-  session.SendError(code, 0, fmt::sprintf(text, ProjectName(session.Server(), projectId)));
+  session.SendError(code, 0, fmt::sprintf(text, session.ProjectNameOf(projectId)));
   return false;
 }
 
@@ -69,7 +64,6 @@ std::string LimitHint(TBrowserServer& server, int32_t userId) {
   return server.IsAdministrator(userId) ? srverr::kLimitAdminHint : srverr::kLimitUserHint;
 }
 
-int RoundedMB(int64_t bytes) { return static_cast<int>(std::lround(static_cast<double>(bytes) / 1048576.0)); }
 
 uint32_t SnippetLimit(TBrowserServer& server) {
   return server.Config ? server.Config->SnippetsLimit() : TServerConfig::DefaultSnippetsLimit;
@@ -205,7 +199,7 @@ void TBrowserSClient::SnippetAddBlock(int32_t projectId, const std::string& blob
   }
   if (!refusedSources.empty())
     SendError(srverr::kSnippetSourceRefused, 0,
-              fmt::sprintf(srverr::kSnippetSourceRefusedText, ProjectName(fServer, refusedSources.front())));
+              fmt::sprintf(srverr::kSnippetSourceRefusedText, ProjectNameOf(refusedSources.front())));
 
   int offered = 0;
   for (const auto& snippet : list.Items())
@@ -284,7 +278,7 @@ void TBrowserSClient::SnippetTransfer(int32_t sourceProjectId, int32_t destProje
   journal.MapIds(jkSnippet, list);
   if (!HasRight(fServer, User->Id, sourceProjectId, pcSnippets, prView))
     return SendError(srverr::kSnippetSourceRefused, 0,
-                     fmt::sprintf(srverr::kSnippetSourceRefusedText, ProjectName(fServer, sourceProjectId)));
+                     fmt::sprintf(srverr::kSnippetSourceRefusedText, ProjectNameOf(sourceProjectId)));
   if (move && !Require(*this, sourceProjectId, pcSnippets, prDelete, srverr::kSnippetMoveRefused,
                        srverr::kSnippetMoveRefusedText))
     return;

@@ -119,9 +119,8 @@ void TBrowserSClient::TodoUpdate(int32_t projectId, const std::string& blob) {
     // A new task, made by the caller; the server gives it its id.
     task.Id = 0;
     if (!HasRight(*this, projectId, pcProjectAccess, prView)) {
-      std::string name;
-      if (!fServer.FolderNameOf(projectId, name)) name = std::to_string(projectId);
-      return SendError(srverr::kTaskProjectRefused, 0, fmt::sprintf(srverr::kTaskProjectRefusedText, name));
+      return SendError(srverr::kTaskProjectRefused, 0,
+                       fmt::sprintf(srverr::kTaskProjectRefusedText, ProjectNameOf(projectId)));
     }
   }
   if (!fServer.StoreTask(User->Id, task)) SendErrorRec(LastErr());

@@ -13,12 +13,10 @@
 #include <vector>
 
 #include "platform/Paths.h"
+#include "core/records/EnumTimeZones.h"
 
 namespace {
 
-// Offsets inside the 172-byte block.
-constexpr size_t kBias = 0, kStdName = 4, kStdDate = 68, kStdBias = 84, kDstName = 88, kDstDate = 152,
-                 kDstBias = 168;
 constexpr size_t kNameChars = 32;
 constexpr size_t kMaxFileBytes = 1 << 20;
 
@@ -146,8 +144,8 @@ bool ParsePosixTimeZone(const std::string& text, TZoneInfoBlock& info) {
   std::string stdName, dstName;
   int stdOffset = 0;
   if (!p.Name(stdName) || !p.Time(stdOffset, 24)) return false;
-  Put32(info, kBias, stdOffset / 60);
-  PutName(info, kStdName, stdName);
+  Put32(info, tzBias, stdOffset / 60);
+  PutName(info, tzStdName, stdName);
   if (p.AtEnd()) return true;
   if (!p.Name(dstName)) return false;
   int dstOffset = stdOffset - 3600;
@@ -163,11 +161,11 @@ bool ParsePosixTimeZone(const std::string& text, TZoneInfoBlock& info) {
     return false;
   }
   if (!start.Valid || !end.Valid) return true;  // Julian days: no annual rule
-  PutName(info, kDstName, dstName);
-  Put32(info, kStdBias, 0);
-  Put32(info, kDstBias, (dstOffset - stdOffset) / 60);
-  PutRule(info, kDstDate, start);
-  PutRule(info, kStdDate, end);
+  PutName(info, tzDstName, dstName);
+  Put32(info, tzStdBias, 0);
+  Put32(info, tzDstBias, (dstOffset - stdOffset) / 60);
+  PutRule(info, tzDstDate, start);
+  PutRule(info, tzStdDate, end);
   return true;
 }
 

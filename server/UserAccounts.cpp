@@ -18,11 +18,11 @@
 #include "server/TimeZonesTz.h"
 #include "server/UserStore.h"
 #include "server/ServerCodes.h"
+#include "core/records/Permissions.h"
 
 namespace {
 
 constexpr int32_t kUsersFolder = 2;          // the node above every user's home folder
-constexpr uint8_t kAllRights = prView | prAdd | prDelete | prModify;
 
 // The folders of a new account, in the order they are made.
 enum TAccountFolder { afHome, afSearch, afScrapbook, afBriefcase, afPersonal, afNews, afResearch, afInterests, afFirstProject, afCount };
@@ -123,10 +123,10 @@ bool TUserStore::UpdateUser(TEnumUser& user, const std::string& password, const 
     std::vector<TPermissionRec> entries;
     entries.push_back({user.Id, kTemplateProject, pcProjectAccess, prView | prModify});
     for (uint8_t c : {pcProjectProperties, pcBookmarks, pcResources, pcSnippets, pcExport})
-      entries.push_back({user.Id, kTemplateProject, c, kAllRights});
+      entries.push_back({user.Id, kTemplateProject, c, prAll});
     for (int f : {afSearch, afScrapbook, afPersonal, afNews, afResearch, afInterests, afFirstProject})
       for (uint8_t c : {pcProjectAccess, pcProjectProperties, pcBookmarks, pcResources, pcSnippets, pcExport})
-        entries.push_back({user.Id, ids[f], c, kAllRights});
+        entries.push_back({user.Id, ids[f], c, prAll});
     StorePermissions(entries);
 
     {

@@ -31,6 +31,11 @@ enum TFolderKind : uint8_t {
   fkFolder = 16,
 };
 
+// The folder kinds that are projects.
+inline bool IsProjectKind(uint8_t kind) {
+  return kind == fkProject || kind == fkSearchResults || kind == fkScrapbook || kind == fkCommunity;
+}
+
 constexpr uint8_t ffDeleted = 0x02;
 
 class TEnumFolder {

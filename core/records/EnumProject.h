@@ -35,6 +35,7 @@ struct TProjectLimitsStatus {
 
 // Project flags.
 constexpr uint8_t pfAuthorLock = 0x01;
+constexpr uint8_t pfDeleted = 0x02;
 constexpr uint8_t pfPersonal = 0x04;
 constexpr uint8_t pfFromTemplate = 0x10;
 constexpr uint8_t pfLoadDocument = 0x20;

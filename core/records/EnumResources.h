@@ -15,6 +15,8 @@ constexpr uint8_t rfNotLiveMask = 0x01 | 0x02 | 0x04 | 0x80;
 constexpr uint8_t rfNewDocument = 0x50;  // flags of a new project document
 // A resource marked deleted, and one locked for editing by `LockedBy`.
 constexpr uint8_t rfMarked = 0x02, rfLocked = 0x20;
+// A resource left out of the counters (a project document).
+constexpr uint8_t rfUncounted = 0x80;
 
 struct TEnumResource {
   static constexpr uint16_t Tag = rtResource;
@@ -54,6 +56,9 @@ struct TEnumResource {
   void WriteFields(TStream& s, uint16_t version, bool blob) const;
   void ReadFields(TStream& s, uint16_t version, bool blob);
 };
+
+// Whether a resource counts in its project's and category's counters.
+inline bool ResourceCounts(const TEnumResource& r) { return (r.Flags & (rfMarked | rfUncounted)) == 0; }
 
 // Key of a resource: id and revision. A key revision of 0 or less matches
 // the first (lowest) revision of the id.

@@ -11,12 +11,17 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 
 #include "core/records/RecordCollection.h"
 #include "core/records/RecordTags.h"
+
+// Offsets inside the 172-byte zone block.
+constexpr size_t tzBias = 0, tzStdName = 4, tzStdDate = 68, tzStdBias = 84, tzDstName = 88, tzDstDate = 152,
+                 tzDstBias = 168;
 
 using TZoneInfoBlock = std::array<uint8_t, 172>;
 

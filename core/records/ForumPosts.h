@@ -22,6 +22,7 @@ constexpr uint8_t fpTopic = 0x01;
 constexpr uint8_t fpDeleted = 0x04;     // the server toggles it and notes who and when
 constexpr uint8_t fpNotify1 = 0x08;     // with fpNotify2: the author hears of replies
 constexpr uint8_t fpNotify2 = 0x20;
+constexpr uint8_t fpNote = 0x10;        // the post holds the text of the message it answers
 
 class TForumPost {
  public:

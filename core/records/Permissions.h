@@ -39,6 +39,7 @@ constexpr bool IsWorkgroupId(int32_t id) { return id >= 0x10000000 && id <= kLas
 
 // Rights.
 constexpr uint8_t prView = 1, prAdd = 2, prDelete = 4, prModify = 8;
+constexpr uint8_t prAll = prView | prAdd | prDelete | prModify;
 
 // Categories; 255 in a search key matches any category, and AddPermissionEntry
 // expands it to the seven categories.
