@@ -84,9 +84,9 @@ int main() {
 
   const double oursSeconds = Best([&] { Remove(ours, {"", ".journal", ".undo"}); }, [&] {
     TDWTable t;
-    const TTableSpec& spec = TableSpec(TServerTable::Bookmarks);
-    spec.Schema(t.FieldDefs(), t.IndexDefs());
-    Check(t.CreateTable(ours, spec.Version), "CreateTable");
+    const TTableSpec& layout = TableSpec(TServerTable::Bookmarks);
+    layout.Schema(t.FieldDefs(), t.IndexDefs());
+    Check(t.CreateTable(ours, layout.Version), "CreateTable");
     auto lastSync = Clock::now();
     for (int i = 0; i < kSaves; ++i) {
       t.Append();

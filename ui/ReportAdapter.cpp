@@ -40,11 +40,11 @@ void TReportAdapter::CreateFields() {
   icon.CanSort = false;
   icon.CanExpandCollapse = true;
   fields.push_back(icon);
-  for (const TFieldSpec& spec : FieldTable()) {
+  for (const TFieldSpec& column : FieldTable()) {
     TReportFieldDef f;
     f.Name = fmt::format("{}Field{}", control, fields.size());
-    f.Caption = spec.Caption;
-    f.DefaultWidth = spec.Width;
+    f.Caption = column.Caption;
+    f.DefaultWidth = column.Width;
     fields.push_back(f);
   }
 }
