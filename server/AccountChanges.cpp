@@ -7,7 +7,7 @@
 // through flag records instead of whole records, so a mark never carries
 // anything else of the account.
 #include "core/debug.h"
-#include "server/OBrowserServer.h"
+#include "server/ServerCore.h"
 #include "server/ServerCore.h"
 #include "server/UserStore.h"
 #include "core/records/EnumProject.h"

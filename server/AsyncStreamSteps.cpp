@@ -36,7 +36,7 @@ TAsyncBatchEnum::TAsyncBatchEnum(TBrowserSClient* session, const TStreamKind& ki
       BatchSize(kind.Batch),
       fKind(kind) {}
 
-TBrowserServer& TAsyncBatchEnum::Server() const { return Session->Server(); }
+TServerCore& TAsyncBatchEnum::Server() const { return Session->Server(); }
 
 void TAsyncBatchEnum::SendChunk(bool first, bool more, const TChunk& chunk, bool adapt) {
   Send(scChunk | (first ? mcFirstChunk : 0) | (more ? mcMoreChunks : 0), chunk.Text);

@@ -29,7 +29,7 @@
 #include "rpc/BrowserClientIntf.h"
 #include "server/OAsync.h"
 
-class TBrowserServer;
+class TServerCore;
 class TDWDataSet;
 class TFileStream;
 class TPermissions;
@@ -61,7 +61,7 @@ class TAsyncBatchEnum : public TAsyncEnum {
 
  protected:
   const TStreamKind& fKind;
-  TBrowserServer& Server() const;
+  TServerCore& Server() const;
   // One step's records as the chunk's text.
   struct TChunk {
     std::string Text;

@@ -1,11 +1,18 @@
 // What each stream class adds to its step kind: its answer, its fill
 // routine, its list.
 #include "server/AsyncStreams.h"
+#include "server/BackupStore.h"
+#include "server/BookmarkStore.h"
+#include "server/CategoryTransfers.h"
+#include "server/Collaboration.h"
+#include "server/NavigationStore.h"
+#include "server/OBrowserSClient.h"
+#include "server/RecordBlobs.h"
+#include "server/RecordRows.h"
+#include "server/ResourceStore.h"
 
 #include "core/records/EnumConnections.h"
 #include "core/records/ToDoItemList.h"
-#include "server/OBrowserSClient.h"
-#include "server/RecordBlobs.h"
 
 // ---------------------------------------------------------------------------
 // Single answers
@@ -29,18 +36,18 @@ bool TAsyncEnumCategories::Answer(std::string& text) {
 // ---------------------------------------------------------------------------
 // Id ranges whose tables come with later operations
 
-bool TAsyncEnumBookmarks::Fill() { return Server().FillBookmarks(*this); }
+bool TAsyncEnumBookmarks::Fill() { return Server().BookmarkStore().FillBookmarks(*this); }
 
-bool TAsyncEnumResources::Fill() { return Server().FillResources(*this); }
+bool TAsyncEnumResources::Fill() { return Server().ResourceStore().FillResources(*this); }
 
-bool TAsyncEnumSnippets::Fill() { return Server().FillSnippets(*this); }
+bool TAsyncEnumSnippets::Fill() { return Server().CategoryTransfers().FillSnippets(*this); }
 
 TAsyncUrls::TAsyncUrls(TBrowserSClient* session, uint32_t handle, int32_t projectId, const TCacheWindow& cache)
     : TAsyncBatchOf(session, Kind, handle, projectId, cache) {
   if (Cache.CacheHigh == 0) Cache.CacheHigh = static_cast<int32_t>(Cache.Since);
 }
 
-bool TAsyncUrls::Fill() { return Server().FillUrls(*this); }
+bool TAsyncUrls::Fill() { return Server().NavigationStore().FillUrls(*this); }
 
 TAsyncChats::TAsyncChats(TBrowserSClient* session, uint32_t handle, int32_t projectId, int32_t highestId)
     : TAsyncBatchOf(session, Kind, handle, projectId, {}), HighestId(highestId) {}
@@ -49,18 +56,18 @@ void TAsyncChats::Send(int32_t code, const std::string& text) {
   if ((code & 0xFF00) != 0 || Done) TAsyncEnum::Send(code, text);
 }
 
-bool TAsyncChats::Fill() { return Server().FillChats(*this); }
+bool TAsyncChats::Fill() { return Server().Collaboration().FillChats(*this); }
 
-bool TAsyncEnumForumPosts::Fill() { return Server().FillForumPosts(*this); }
+bool TAsyncEnumForumPosts::Fill() { return Server().Collaboration().FillForumPosts(*this); }
 
-bool TAsyncEnumBackups::Fill() { return Server().FillBackups(*this); }
+bool TAsyncEnumBackups::Fill() { return Server().BackupStore().FillBackups(*this); }
 
 // ---------------------------------------------------------------------------
 // Cursors
 
-bool TAsyncBannedUrls::Fill() { return Server().FillBannedUrls(*this); }
+bool TAsyncBannedUrls::Fill() { return Server().NavigationStore().FillBannedUrls(*this); }
 
-bool TAsyncEnumTours::Fill() { return Server().FillTours(*this); }
+bool TAsyncEnumTours::Fill() { return Server().CategoryTransfers().FillTours(*this); }
 
 TAsyncBatchEnum::TChunk TAsyncEnumTodo::FillChunk() {
   TTaskBatch batch;
@@ -68,7 +75,7 @@ TAsyncBatchEnum::TChunk TAsyncEnumTodo::FillChunk() {
   batch.OpenOnly = OpenOnly;
   batch.Position = Cursor;
   batch.BatchSize = BatchSize;
-  Server().FillTasksBatch(batch);
+  Server().RecordRows().FillTasksBatch(batch);
   Cursor = batch.Position;
   TChunk chunk;
   chunk.Records = batch.List.Count();
@@ -80,7 +87,7 @@ TAsyncBatchEnum::TChunk TAsyncEnumConnections::FillChunk() {
   TConnectionBatch batch;
   batch.Position = Cursor;
   batch.BatchSize = BatchSize;
-  Server().FillConnectionsBatch(batch);
+  Server().RecordRows().FillConnectionsBatch(batch);
   Cursor = batch.Position;
   TChunk chunk;
   chunk.Records = batch.List.Count();

@@ -35,7 +35,8 @@
 #include "core/records/ServerStatus.h"
 #include "core/records/UserCommandChats.h"
 #include "server/AsyncStreamSteps.h"
-#include "server/OBrowserServer.h"
+#include "server/UserStore.h"
+#include "server/ServerCore.h"
 #include "server/ProjectSearch.h"
 
 constexpr int32_t kFileChunkBytes = 4096;
@@ -51,7 +52,7 @@ class TAsyncEnumProjects final : public TAsyncCursorOf<TEnumProjects> {
   const double Since;
 
  private:
-  bool Fill() override { return Server().FillProjects(*this); }
+  bool Fill() override { return Server().UserStore().FillProjects(*this); }
 };
 
 class TAsyncProject final : public TAsyncSingleAnswer {
@@ -198,7 +199,7 @@ class TAsyncEnumFolders final : public TAsyncIdRangeOf<TEnumFolders> {
   const int32_t UserId;
 
  private:
-  bool Fill() override { return Server().FillFolders(*this); }
+  bool Fill() override { return Server().UserStore().FillFolders(*this); }
 };
 
 class TAsyncEnumUsers final : public TAsyncCursorOf<TEnumUsers> {
@@ -212,7 +213,7 @@ class TAsyncEnumUsers final : public TAsyncCursorOf<TEnumUsers> {
   const bool DisabledOnly;  // only accounts with flag 0x0002
 
  private:
-  bool Fill() override { return Server().FillUsers(*this); }
+  bool Fill() override { return Server().UserStore().FillUsers(*this); }
 };
 
 class TAsyncEnumPermissions final : public TAsyncCursorOf<TPermissions> {
@@ -221,7 +222,7 @@ class TAsyncEnumPermissions final : public TAsyncCursorOf<TPermissions> {
   TAsyncEnumPermissions(TBrowserSClient* session, uint32_t handle) : TAsyncBatchOf(session, Kind, handle, 0) {}
 
  private:
-  bool Fill() override { return Server().FillPermissions(*this); }
+  bool Fill() override { return Server().UserStore().FillPermissions(*this); }
 };
 
 class TAsyncEnumGroups final : public TAsyncCursorOf<TPermissionGroups> {
@@ -231,7 +232,7 @@ class TAsyncEnumGroups final : public TAsyncCursorOf<TPermissionGroups> {
   TAsyncEnumGroups(TBrowserSClient* session, uint32_t handle) : TAsyncBatchOf(session, Kind, handle, 0) {}
 
  private:
-  bool Fill() override { return Server().FillGroups(*this); }
+  bool Fill() override { return Server().UserStore().FillGroups(*this); }
 };
 
 class TAsyncEnumUserGroups final : public TAsyncCursorOf<TPermUserGroups> {
@@ -241,7 +242,7 @@ class TAsyncEnumUserGroups final : public TAsyncCursorOf<TPermUserGroups> {
   TAsyncEnumUserGroups(TBrowserSClient* session, uint32_t handle) : TAsyncBatchOf(session, Kind, handle, 0) {}
 
  private:
-  bool Fill() override { return Server().FillUserGroups(*this); }
+  bool Fill() override { return Server().UserStore().FillUserGroups(*this); }
 };
 
 class TAsyncEnumConnections final : public TAsyncCursorEnum {

@@ -29,7 +29,8 @@
 #include "core/records/RecordCollection.h"
 #include "server/AsyncStreams.h"
 #include "server/BackupStore.h"
-#include "server/OBrowserServer.h"
+#include "server/BackupStore.h"
+#include "server/ServerCore.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerControl.h"
 #include "server/ServerErrors.h"
@@ -359,5 +360,5 @@ bool TBackupStore::FillBackups(TAsyncEnumBackups& stream) {
 }
 
 bool TServerDatabaseBackup::BackupDatabase(const std::string& description) {
-  return fServer.BackupDatabase(description, 0, boScheduled);
+  return fServer.BackupStore().BackupDatabase(description, 0, boScheduled);
 }

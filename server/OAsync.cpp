@@ -17,7 +17,7 @@
 #include "core/Streams.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 
 namespace {

@@ -70,7 +70,7 @@
 #include "server/UserStore.h"
 
 class TAsyncEnum;
-class TBrowserServer;
+class TServerCore;
 class TRPC;
 
 // Logon answers on channel 8.
@@ -87,9 +87,9 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
  public:
   // ---- SessionCore.cpp: life, messages, streams list ----------------------
   // A network session: copies the hello and adds its connection record.
-  TBrowserSClient(TBrowserServer& server, const TRPCClientInfo& info);
+  TBrowserSClient(TServerCore& server, const TRPCClientInfo& info);
   // A journal replay session on its own connection.
-  TBrowserSClient(TBrowserServer& server, TRPC* replayConnection);
+  TBrowserSClient(TServerCore& server, TRPC* replayConnection);
   // Leaves the server's session list, logs off, removes its connection
   // record (broadcast to the connection streams) and frees its streams.
   ~TBrowserSClient() override;
@@ -116,7 +116,7 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   // The connection record of this session, changed (key 11, 0x100) to
   // every connection stream and to the program's hub.
   void BroadcastConnection();
-  TBrowserServer& Server() const { return fServer; }
+  TServerCore& Server() const { return fServer; }
 
   // ---- OAsync.cpp: streams ------------------------------------------------
   // Sorted by handle; a second stream for a handle still registered is not
@@ -215,7 +215,7 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   bool ImportUploaded(const struct TImportProjectRequest& request, int32_t& newProjectId, TDoErrorRec& failure);
 
  private:
-  TBrowserServer& fServer;
+  TServerCore& fServer;
   TRPC* fRPC = nullptr;
   uint32_t fHandle = 0;
 };

@@ -19,7 +19,8 @@
 #include "core/records/EnumResources.h"
 #include "platform/Paths.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/ResourceStore.h"
+#include "server/ServerCore.h"
 #include "server/ResourceFiles.h"
 #include "server/ServerErrors.h"
 
@@ -81,7 +82,7 @@ int32_t TBrowserSClient::CreateProjectDocument(TEnumProject& project, const std:
     return 0;
   }
 
-  if (!WriteDocument(path, input, fServer.ResourceWriteLimit)) {
+  if (!WriteDocument(path, input, fServer.ResourceStore().ResourceWriteLimit)) {
     ::unlink(path.c_str());
     SetLastErr(srverr::kDocumentWriteFailed, 0,
                fmt::sprintf(srverr::kDocumentWriteFailedText, project.Name, LastErr().Text));
@@ -105,7 +106,7 @@ int32_t TBrowserSClient::CreateProjectDocument(TEnumProject& project, const std:
     TFileStream written(path, TFileStream::OpenRead);
     document.Size = written.IsOpen() ? static_cast<int32_t>(written.Size()) : 0;
   }
-  if (!fServer.SaveResource(nullptr, project.Id, true, document) || document.Id <= 0) {
+  if (!fServer.ResourceStore().SaveResource(nullptr, project.Id, true, document) || document.Id <= 0) {
     TDoErrorRec failure = LastErr();
     ::unlink(path.c_str());
     LastErr() = failure;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/ErrorRec.h"
-#include "server/OBrowserServer.h"
+#include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 
 namespace {

@@ -14,6 +14,8 @@
 #include "core/records/EnumResources.h"
 #include "server/AsyncStreams.h"
 #include "server/ProjectProperties.h"
+#include "server/RecordRows.h"
+#include "server/ResourceStore.h"
 #include "server/ServerErrors.h"
 
 namespace {

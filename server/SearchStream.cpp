@@ -4,7 +4,9 @@
 
 #include "server/AsyncStreams.h"
 #include "server/OBrowserSClient.h"
+#include "server/BookmarkStore.h"
 #include "server/ProjectProperties.h"
+#include "server/SearchRunner.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ TAsyncSearch::~TAsyncSearch() {
 
 void TAsyncSearch::Step() {
   if (Done || !Session) return;
-  if (!State.HitsPending() && !State.SearchDone) Server().SearchStep(*this);
+  if (!State.HitsPending() && !State.SearchDone) Server().SearchRunner().SearchStep(*this);
   // One kind's waiting hits a step; an empty bookmark list when none wait.
   int32_t code = scChunk;
   std::string text;
@@ -58,9 +60,9 @@ void TAsyncSearch::ReleaseProject() {
 }
 
 int32_t TAsyncSearch::ResultCategory(const std::string& label, TCategoryItemKind kind) {
-  TBrowserServer& server = Server();
+  TServerCore& server = Server();
   int32_t id = -1;
-  if (!server.FindOrAddCategory(State.ResultsProjectId, label, id) || id < 0) return -1;
+  if (!server.BookmarkStore().FindOrAddCategory(State.ResultsProjectId, label, id) || id < 0) return -1;
   THeldProject project(server, State.ResultsProjectId);
   TProjectCategoryRec* category = project ? project->Categories.FindById(id) : nullptr;
   if (!category) return -1;
@@ -76,7 +78,7 @@ int32_t TAsyncSearch::ResultCategory(const std::string& label, TCategoryItemKind
 
 void TAsyncSearch::BroadcastCategories() {
   if (State.TouchedCategories.empty()) return;
-  TBrowserServer& server = Server();
+  TServerCore& server = Server();
   if (THeldProject project{server, State.ResultsProjectId}) {
     for (int32_t id : State.TouchedCategories)
       if (const TProjectCategoryRec* category = project->Categories.FindById(id))

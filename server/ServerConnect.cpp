@@ -79,7 +79,7 @@ void TServerControl::ClientConnect(TRPC& connection, const std::string& hello) {
     SendRawMessage(connection, kConnectRefused, ErrorRecToStr(LastErr()));
     return;
   }
-  auto session = std::make_unique<TBrowserSClient>(Server(), info);
+  auto session = std::make_unique<TBrowserSClient>(*this, info);
   TBrowserSClient* raw = session.get();
   raw->SetRPC(&connection);
   if (TRPCServer* listener = connection.Listener())

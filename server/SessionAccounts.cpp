@@ -18,7 +18,9 @@
 
 #include "core/debug.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/RecordRows.h"
+#include "server/UserStore.h"
+#include "server/ServerCore.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 
@@ -38,10 +40,10 @@ std::vector<uint32_t> SortedIds(const std::string& packed) {
 
 // The name a refusal shows for an account: its full name, else its login
 // name, else its id.
-std::string AccountName(TBrowserServer& server, int32_t id, const TEnumUser* submitted = nullptr) {
+std::string AccountName(TServerCore& server, int32_t id, const TEnumUser* submitted = nullptr) {
   std::string name;
   if (submitted) name = !submitted->FullName.empty() ? submitted->FullName : submitted->UserName;
-  if (name.empty() && id > 0) server.UserFullNameOf(id, name);
+  if (name.empty() && id > 0) server.RecordRows().UserFullNameOf(id, name);
   return name.empty() ? std::to_string(id) : name;
 }
 
@@ -53,7 +55,7 @@ void RefuseAccount(TBrowserSClient& session, const char* right, const std::strin
 // Whether the logged-on user may store `user` with these memberships;
 // refuses on the error channel when not.
 bool MayStoreAccount(TBrowserSClient& session, const TEnumUser& user, const std::string& groups) {
-  TBrowserServer& server = session.Server();
+  TServerCore& server = session.Server();
   const TEnumUser& self = *session.User;
   if (server.IsAdministrator(self.Id)) return true;
   if (user.Id == 0) {
@@ -92,7 +94,7 @@ void TBrowserSClient::UserUpdate(const std::string& userBlob, const std::string&
     return;
   }
   if (!MayStoreAccount(*this, user, groups)) return;
-  if (!fServer.UpdateUser(user, password, groups, true)) SendErrorRec(LastErr());
+  if (!fServer.UserStore().UpdateUser(user, password, groups, true)) SendErrorRec(LastErr());
 }
 
 void TBrowserSClient::UserDelete(int32_t id, uint8_t aDelete) {
@@ -107,7 +109,7 @@ void TBrowserSClient::UserDelete(int32_t id, uint8_t aDelete) {
     SendError(srverr::kDeleteUserRefused, 0, fmt::sprintf(srverr::kDeleteUserRefusedText, name));
     return;
   }
-  if (!fServer.SetUserDeleted(id, aDelete != 0)) SendErrorRec(LastErr());
+  if (!fServer.UserStore().SetUserDeleted(id, aDelete != 0)) SendErrorRec(LastErr());
 }
 
 void TBrowserSClient::UserEnable(int32_t id) {
@@ -122,7 +124,7 @@ void TBrowserSClient::UserEnable(int32_t id) {
     SendError(srverr::kEnableUserRefused, 0, fmt::sprintf(srverr::kEnableUserRefusedText, name));
     return;
   }
-  if (!fServer.SetUserDeleted(id, false)) SendErrorRec(LastErr());
+  if (!fServer.UserStore().SetUserDeleted(id, false)) SendErrorRec(LastErr());
 }
 
 void TBrowserSClient::UserChangePassword(int32_t userId, const std::string& password) {
@@ -133,5 +135,5 @@ void TBrowserSClient::UserChangePassword(int32_t userId, const std::string& pass
     RefuseAccount(*this, "modify", AccountName(fServer, userId));
     return;
   }
-  if (!fServer.SetUserPassword(userId, password)) SendErrorRec(LastErr());
+  if (!fServer.UserStore().SetUserPassword(userId, password)) SendErrorRec(LastErr());
 }

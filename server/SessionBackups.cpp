@@ -11,7 +11,8 @@
 #include "server/AsyncStreams.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/BackupStore.h"
+#include "server/ServerCore.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 
@@ -26,7 +27,7 @@ bool IsAdministrator(TBrowserSClient& session) {
 void TBrowserSClient::BackupNow() {
   if (!AdministratorOnly("add", "database backups")) return;
   const std::string text = fmt::sprintf("Database backup started by %s", User->UserName);
-  if (fServer.BackupDatabase(text, User->Id, boUser)) return;
+  if (fServer.BackupStore().BackupDatabase(text, User->Id, boUser)) return;
   if (LastErr().Code == 0) return;  // another backup is running
   const TDoErrorRec error = LastErr();
   fServer.ReportErrorRecord(error);
@@ -40,12 +41,12 @@ void TBrowserSClient::BackupConfigUpdate(const std::string& config) {
     SendErrorRec(LastErr());
     return;
   }
-  fServer.UpdateBackupConfig(schedule);
+  fServer.BackupStore().UpdateBackupConfig(schedule);
 }
 
 void TBrowserSClient::BackupRestore(int32_t backupId) {
   if (!AdministratorOnly("modify", "restoring the database")) return;
-  if (!fServer.RestoreBackup(backupId)) SendErrorRec(LastErr());
+  if (!fServer.BackupStore().RestoreBackup(backupId)) SendErrorRec(LastErr());
 }
 
 void TBrowserSClient::BackupEnum(uint32_t requestId) {
@@ -58,5 +59,5 @@ void TBrowserSClient::BackupEnum(uint32_t requestId) {
 
 void TBrowserSClient::BackupDelete(int32_t backupId) {
   if (!AdministratorOnly("delete", "database backups")) return;
-  if (!fServer.DeleteBackup(backupId)) SendErrorRec(LastErr());
+  if (!fServer.BackupStore().DeleteBackup(backupId)) SendErrorRec(LastErr());
 }

@@ -8,7 +8,8 @@
 #include "core/records/BannedUrls.h"
 #include "server/JournalEntry.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/ContentStore.h"
+#include "server/ServerCore.h"
 #include "server/PackedIds.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
@@ -16,7 +17,7 @@
 namespace {
 
 bool MayAddBannedUrls(TBrowserSClient& session, int32_t projectId) {
-  TBrowserServer& server = session.Server();
+  TServerCore& server = session.Server();
   if (server.Permissions && server.Permissions->CanAdd(session.User->Id, projectId, pcBlockedUrls)) return true;
   session.SendError(srverr::kBannedUrlAddRefused, 0, srverr::kBannedUrlAddRefusedText);
   return false;
@@ -26,7 +27,7 @@ bool MayAddBannedUrls(TBrowserSClient& session, int32_t projectId) {
 // request is a replay.
 void StoreSubmittedUrl(TBrowserSClient& session, TJournalEntry& journal, TBannedURL& entry) {
   journal.MapId(jkUser, entry.ModifierId);
-  session.Server().UpdateBannedUrl(session.User->Id, TBrowserServer::kBannedUrlObject, entry);
+  session.Server().ContentStore().UpdateBannedUrl(session.User->Id, TContentStore::kBannedUrlObject, entry);
 }
 
 // The entries of a submitted list (type 25: u32 MaxCount, u32 count, the
@@ -86,5 +87,5 @@ void TBrowserSClient::BanUrlDelete(int32_t projectId, int32_t banURLId, uint8_t 
   if (!UnpackIds(ids, list)) return RefuseUnreadable(*this, "the ids are not made of whole u32 values");
   if (banURLId > 0) list.push_back(banURLId);
   journal.MapIds(jkBlockedUrl, list);
-  fServer.SetBannedUrlsDeleted(User->Id, TBrowserServer::kBannedUrlObject, list, flags);
+  fServer.ContentStore().SetBannedUrlsDeleted(User->Id, TContentStore::kBannedUrlObject, list, flags);
 }

@@ -33,7 +33,9 @@
 #include "server/NavigationStats.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/BookmarkStore.h"
+#include "server/CategoryTransfers.h"
+#include "server/ServerCore.h"
 #include "server/PackedIds.h"
 #include "server/ProjectProperties.h"
 #include "server/RecordBlobs.h"
@@ -61,7 +63,7 @@ bool DescriptionLocked(const TEnumProject& project, int32_t userId, int32_t crea
 
 // The right on the project's bookmarks, else `code` with the project's name.
 bool Allowed(TBrowserSClient& session, const TEnumProject& project, uint8_t right, uint16_t code, const char* text) {
-  const TBrowserServer& server = session.Server();
+  const TServerCore& server = session.Server();
   if (server.Permissions && server.Permissions->HasRight(session.User->Id, project.Id, pcBookmarks, right))
     return true;
   session.SendError(code, 0, fmt::sprintf(text, project.Name));
@@ -138,7 +140,7 @@ void TBrowserSClient::BookmarkGetByUrl(uint32_t requestId, int32_t projectId, co
   if (!Allowed(*this, *project, prView, srverr::kBookmarkViewRefused, srverr::kBookmarkViewRefusedText))
     return answer({});
   TEnumBookmark bookmark;
-  if (!fServer.GetBookmarkByUrl(projectId, url, bookmark)) return answer({});
+  if (!fServer.BookmarkStore().GetBookmarkByUrl(projectId, url, bookmark)) return answer({});
   answer(RecordText(bookmark));
 }
 
@@ -178,11 +180,11 @@ void TBrowserSClient::BookmarkProps(int32_t projectid, const std::string& blob, 
     fServer.Broadcast(bkProjects, projectid, RecordText(record), kProjectKeywordsChanged);
   }
   int32_t categoryId = submitted.CategoryId;
-  if (categoryId < 0 && (!fServer.FindOrAddCategory(projectid, category, categoryId) || categoryId < 0))
+  if (categoryId < 0 && (!fServer.BookmarkStore().FindOrAddCategory(projectid, category, categoryId) || categoryId < 0))
     categoryId = kDefaultCategory;
 
   TEnumBookmark row;
-  TBookmarkRowEdit edit(fServer, projectid);
+  TBookmarkRowEdit edit(fServer.BookmarkStore(), projectid);
   const bool found = edit.Find(submitted.Id, submitted.Url, row);
   if (!found) row = TEnumBookmark();
   const bool wasActive = found && IsActive(row);
@@ -205,7 +207,7 @@ void TBrowserSClient::BookmarkProps(int32_t projectid, const std::string& blob, 
     SendError(srverr::kBookmarkPropsDescriptionLocked, 0, srverr::kBookmarkAuthorLockText);
   else
     row.Description = submitted.Description;
-  if (!fServer.MergeBookmarkComments(*project, userId, row, submitted)) SendErrorRec(LastErr());
+  if (!fServer.BookmarkStore().MergeBookmarkComments(*project, userId, row, submitted)) SendErrorRec(LastErr());
 
   // Counted only once the row is stored: a failed write changes no counter.
   bool appended = false;
@@ -213,7 +215,7 @@ void TBrowserSClient::BookmarkProps(int32_t projectid, const std::string& blob, 
     SendErrorRec(LastErr());
   } else {
     projectChanged |= CountBookmarkCategory(*project, wasActive, oldCategory, true, categoryId);
-    fServer.CountSavedBookmark(*project, userId, UserSession, wasActive, row, true);
+    fServer.BookmarkStore().CountSavedBookmark(*project, userId, UserSession, wasActive, row, true);
   }
   if (projectChanged) fServer.SaveProject(*project, false);
 }
@@ -238,7 +240,7 @@ void TBrowserSClient::BookmarkAdd(int32_t projectid, const std::string& blob) {
   if (submitted.CategoryId < 0) submitted.CategoryId = kDefaultCategory;
 
   TEnumBookmark row;
-  TBookmarkRowEdit edit(fServer, projectid);
+  TBookmarkRowEdit edit(fServer.BookmarkStore(), projectid);
   const bool found = edit.Find(0, submitted.Url, row);
   const bool wasActive = found && IsActive(row);
   const int32_t oldCategory = row.CategoryId;
@@ -258,7 +260,7 @@ void TBrowserSClient::BookmarkAdd(int32_t projectid, const std::string& blob) {
     row = submitted;
     row.ClearComments();  // the submitted ones are merged in below, numbered from 1
   }
-  if (!fServer.MergeBookmarkComments(*project, userId, row, submitted)) SendErrorRec(LastErr());
+  if (!fServer.BookmarkStore().MergeBookmarkComments(*project, userId, row, submitted)) SendErrorRec(LastErr());
   row.ModifierId = userId;
   if (row.CreatorId == 0) row.CreatorId = userId;
   if (row.BookmarkedBy == 0) row.BookmarkedBy = userId;
@@ -268,7 +270,7 @@ void TBrowserSClient::BookmarkAdd(int32_t projectid, const std::string& blob) {
   if (!edit.Store(row, true, appended)) return SendErrorRec(LastErr());
   if (CountBookmarkCategory(*project, wasActive, oldCategory, IsActive(row), row.CategoryId))
     fServer.SaveProject(*project, false);
-  fServer.CountSavedBookmark(*project, userId, UserSession, wasActive, row, false);
+  fServer.BookmarkStore().CountSavedBookmark(*project, userId, UserSession, wasActive, row, false);
 }
 
 void TBrowserSClient::BookmarkUpdate(int32_t projectId, int32_t bookmarkId, const std::string& description,
@@ -289,7 +291,7 @@ void TBrowserSClient::BookmarkUpdate(int32_t projectId, int32_t bookmarkId, cons
     MapCommentUsers(journal, submitted);
   }
   TEnumBookmark row;
-  TBookmarkRowEdit edit(fServer, projectId);
+  TBookmarkRowEdit edit(fServer.BookmarkStore(), projectId);
   if (!edit.FindById(bookmarkId, row)) return;
   const int32_t userId = User->Id;
   const bool wasActive = IsActive(row);
@@ -299,7 +301,7 @@ void TBrowserSClient::BookmarkUpdate(int32_t projectId, int32_t bookmarkId, cons
     else if (row.Description != description)
       SendError(srverr::kBookmarkDescriptionLocked, 0, srverr::kBookmarkDescriptionLockedText);
   }
-  fServer.MergeBookmarkComments(*project, userId, row, submitted);  // a refused comment is left as it was
+  fServer.BookmarkStore().MergeBookmarkComments(*project, userId, row, submitted);  // a refused comment is left as it was
   row.ModifierId = userId;
   row.LastModified = fServer.Clock.Utc();
   row.Status &= static_cast<uint8_t>(~kBookmarkMarked);
@@ -309,7 +311,7 @@ void TBrowserSClient::BookmarkUpdate(int32_t projectId, int32_t bookmarkId, cons
   if (!wasActive && IsActive(row)) {
     if (CountBookmarkCategory(*project, false, row.CategoryId, true, row.CategoryId))
       fServer.SaveProject(*project, false);
-    fServer.CountSavedBookmark(*project, row.BookmarkedBy != 0 ? row.BookmarkedBy : row.CreatorId, UserSession,
+    fServer.BookmarkStore().CountSavedBookmark(*project, row.BookmarkedBy != 0 ? row.BookmarkedBy : row.CreatorId, UserSession,
                                false, row, false);
   }
 }
@@ -337,7 +339,7 @@ void TBrowserSClient::BookmarkAddBlock(int32_t projectId, const std::string& boo
       return RefuseInvalidRecord("the bookmarks are not a readable list");
   }
   int32_t named = -1;
-  if (!Trim(category).empty() && (!fServer.FindOrAddCategory(projectId, category, named) || named < 0)) named = -1;
+  if (!Trim(category).empty() && (!fServer.BookmarkStore().FindOrAddCategory(projectId, category, named) || named < 0)) named = -1;
   const int32_t userId = User->Id;
   const double now = fServer.Clock.Utc();
   bool projectChanged = false;
@@ -352,7 +354,7 @@ void TBrowserSClient::BookmarkAddBlock(int32_t projectId, const std::string& boo
     if (journal) MapCommentUsers(*journal, *submitted);
 
     TEnumBookmark row;
-    TBookmarkRowEdit edit(fServer, projectId);
+    TBookmarkRowEdit edit(fServer.BookmarkStore(), projectId);
     const bool found = edit.Find(0, submitted->Url, row);
     const bool wasActive = found && IsActive(row);
     if (wasActive && (flags & kAddBlockKeepActive)) continue;  // an existing bookmark is kept as it is
@@ -366,12 +368,12 @@ void TBrowserSClient::BookmarkAddBlock(int32_t projectId, const std::string& boo
         row.RatingUnknown = submitted->RatingUnknown;
         row.Measures = submitted->Measures;
         row.Description = submitted->Description;
-        fServer.MergeBookmarkComments(*project, userId, row, *submitted);
+        fServer.BookmarkStore().MergeBookmarkComments(*project, userId, row, *submitted);
       }
     } else {
       row = *submitted;
       row.ClearComments();
-      fServer.MergeBookmarkComments(*project, userId, row, *submitted);
+      fServer.BookmarkStore().MergeBookmarkComments(*project, userId, row, *submitted);
     }
     // A block of bookmarks: every row stored is one.
     row.Status = static_cast<uint8_t>((row.Status & ~kBookmarkMarked) | kBookmarked);
@@ -386,7 +388,7 @@ void TBrowserSClient::BookmarkAddBlock(int32_t projectId, const std::string& boo
       continue;
     }
     projectChanged |= CountBookmarkCategory(*project, wasActive, oldCategory, true, row.CategoryId);
-    fServer.CountSavedBookmark(*project, userId, UserSession, wasActive, row, false);
+    fServer.BookmarkStore().CountSavedBookmark(*project, userId, UserSession, wasActive, row, false);
   }
   if (projectChanged) fServer.SaveProject(*project, false);
 }
@@ -405,8 +407,8 @@ void TBrowserSClient::BookmarkChangeCategory(int32_t projectid, int32_t catId, c
   if (!UnpackIds(bookmarkIds, ids)) return RefuseInvalidRecord("the id list is not made of whole ids");
   journal.MapId(jkCategory, catId);
   journal.MapIds(jkBookmark, ids);
-  if (catId < 0 && (!fServer.FindOrAddCategory(projectid, category, catId) || catId < 0)) return;
-  fServer.ChangeBookmarkCategory(projectid, catId, User->Id, ids);
+  if (catId < 0 && (!fServer.BookmarkStore().FindOrAddCategory(projectid, category, catId) || catId < 0)) return;
+  fServer.CategoryTransfers().ChangeBookmarkCategory(projectid, catId, User->Id, ids);
 }
 
 void TBrowserSClient::BookmarkTransfer(int32_t sourceProjectId, int32_t destProjectId, int32_t mode,
@@ -435,7 +437,7 @@ void TBrowserSClient::BookmarkTransfer(int32_t sourceProjectId, int32_t destProj
   journal.MapIds(jkBookmark, list);
   journal.MapId(jkCategory, categoryId);
   InBookmarkTransfer = true;
-  const bool done = fServer.TransferBookmarks(*this, User->Id, UserSession, move, category, list, categoryId,
+  const bool done = fServer.CategoryTransfers().TransferBookmarks(*this, User->Id, UserSession, move, category, list, categoryId,
                                               destProjectId, sourceProjectId);
   InBookmarkTransfer = false;
   if (!done) SendErrorRec(LastErr());
@@ -454,7 +456,7 @@ void TBrowserSClient::BookmarkDeletePend(int32_t projectid, const std::string& b
   std::vector<int32_t> ids;
   if (!UnpackIds(bookmarkIds, ids)) return RefuseInvalidRecord("the id list is not made of whole ids");
   journal.MapIds(jkBookmark, ids);
-  fServer.SetBookmarksDeletePending(User->Id, projectid, UserSession, flags, ids);
+  fServer.BookmarkStore().SetBookmarksDeletePending(User->Id, projectid, UserSession, flags, ids);
 }
 
 // ---------------------------------------------------------------------------

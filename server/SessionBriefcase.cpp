@@ -3,7 +3,9 @@
 
 #include "server/OBriefcaseJournal.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/Collaboration.h"
+#include "server/ProjectExchange.h"
+#include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 
 void TBrowserSClient::BriefcaseDelete(int32_t id) {
@@ -15,6 +17,6 @@ void TBrowserSClient::BriefcaseDelete(int32_t id) {
   // A briefcase copy is its owner's; only an administrator may remove another's.
   if (item->OwnerUserId != User->Id && !fServer.IsAdministrator(User->Id))
     return SendError(srverr::kBriefcaseNotOwn, 0, srverr::kBriefcaseNotOwnText);
-  if (fServer.ProjectOpenCount(id) > 0) return SendError(srverr::kBriefcaseInUse, 0, srverr::kBriefcaseInUseText);
-  if (!fServer.DeleteBriefcases({id})) SendErrorRec(LastErr());
+  if (fServer.Collaboration().ProjectOpenCount(id) > 0) return SendError(srverr::kBriefcaseInUse, 0, srverr::kBriefcaseInUseText);
+  if (!fServer.ProjectExchange().DeleteBriefcases({id})) SendErrorRec(LastErr());
 }

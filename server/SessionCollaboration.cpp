@@ -23,7 +23,10 @@
 #include "server/JournalEntry.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/Collaboration.h"
+#include "server/ContentStore.h"
+#include "server/ProjectTree.h"
+#include "server/ServerCore.h"
 #include "server/PackedIds.h"
 #include "server/ProjectProperties.h"
 #include "server/RecordBlobs.h"
@@ -37,7 +40,7 @@ constexpr int32_t kWholeThread = 0x04;
 // Clients below this protocol know no project in a user command.
 constexpr uint16_t kProjectCommandProtocol = 10;
 
-bool CanView(TBrowserServer& server, int32_t userId, int32_t projectId) {
+bool CanView(TServerCore& server, int32_t userId, int32_t projectId) {
   return server.Permissions && server.Permissions->HasRight(userId, projectId, pcProjectAccess, prView);
 }
 
@@ -70,7 +73,7 @@ void TBrowserSClient::FolderDelete(int32_t folderId, uint8_t flag) {
   }
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
   ClearLastErr();
-  if (fServer.DeleteFolder(folderId, flag, User->Id)) return;
+  if (fServer.ProjectTree().DeleteFolder(folderId, flag, User->Id)) return;
   // An unknown folder leaves no error of its own: the caller is told which.
   if (LastErr().Code == 0) SetLastErr(srverr::kFolderUnknown, 0, fmt::sprintf(srverr::kFolderUnknownText, folderId));
   SendErrorRec(LastErr());
@@ -101,7 +104,7 @@ void TBrowserSClient::UserCommandSend(const std::string& text) {
                                    srverr::kChatStoreRefusedText))
       return;
   }
-  fServer.DeliverUserCommand(command);
+  fServer.Collaboration().DeliverUserCommand(command);
 }
 
 void TBrowserSClient::NoticeBoardUpdate(const std::string& text) {
@@ -141,7 +144,7 @@ void TBrowserSClient::ChatClear(int32_t projectId, const std::string&, int32_t f
     return;
   }
   if ((flags & kClearChat) == 0) return;
-  if (!fServer.ClearChats(projectId)) SendErrorRec(LastErr());
+  if (!fServer.Collaboration().ClearChats(projectId)) SendErrorRec(LastErr());
 }
 
 // ---------------------------------------------------------------------------
@@ -188,7 +191,7 @@ void TBrowserSClient::ForumPostUpdate(int32_t projectId, const std::string& blob
     post.Created = fServer.Clock.Utc();
     post.Replies = {};
   } else {
-    if (!fServer.FindForumPost(projectId, submitted.Id, post)) return;  // gone: nothing to change
+    if (!fServer.ContentStore().FindForumPost(projectId, submitted.Id, post)) return;  // gone: nothing to change
     if (!MayChangePost(*this, post)) return;
     // The submitted fields over the stored post; who wrote it, when, and
     // the thread's links stay the server's.
@@ -198,7 +201,7 @@ void TBrowserSClient::ForumPostUpdate(int32_t projectId, const std::string& blob
     post.Created = stored.Created;
     post.Replies = stored.Replies;
   }
-  if (!fServer.UpdateForumPost(User->Id, projectId, mesgtext, post)) SendErrorRec(LastErr());
+  if (!fServer.ContentStore().UpdateForumPost(User->Id, projectId, mesgtext, post)) SendErrorRec(LastErr());
 }
 
 void TBrowserSClient::ForumPostDelete(int32_t projectId, const std::string& idText, int32_t flags) {
@@ -216,25 +219,25 @@ void TBrowserSClient::ForumPostDelete(int32_t projectId, const std::string& idTe
   if ((flags & kWholeThread) != 0) {
     if (ids.empty()) return;
     TForumPost thread;
-    if (!fServer.FindForumPost(projectId, ids.front(), thread)) return;
+    if (!fServer.ContentStore().FindForumPost(projectId, ids.front(), thread)) return;
     // Emptying a thread removes its replies: each must be the caller's too.
     bool allOwn = thread.AuthorId == User->Id;
     for (int32_t replyId : thread.Replies) {
       TForumPost reply;
-      if (allOwn && fServer.FindForumPost(projectId, replyId, reply) && reply.AuthorId != User->Id) allOwn = false;
+      if (allOwn && fServer.ContentStore().FindForumPost(projectId, replyId, reply) && reply.AuthorId != User->Id) allOwn = false;
     }
     if (!allOwn && !fServer.IsAdministrator(User->Id)) {
       SendError(srverr::kForumOthersPost, 0, srverr::kForumOthersPostText);
       return;
     }
-    if (!fServer.DeleteForumReplies(User->Id, projectId, thread)) SendErrorRec(LastErr());
+    if (!fServer.ContentStore().DeleteForumReplies(User->Id, projectId, thread)) SendErrorRec(LastErr());
     return;
   }
   if (flags < 0 || flags > 2) return;  // 0 restore, 1 mark deleted, 2 delete with the posts below
   for (int32_t id : ids) {
     TForumPost post;
-    if (!fServer.FindForumPost(projectId, id, post)) continue;
+    if (!fServer.ContentStore().FindForumPost(projectId, id, post)) continue;
     if (!MayChangePost(*this, post)) continue;
-    if (!fServer.DeleteForumPost(User->Id, projectId, flags, post)) SendErrorRec(LastErr());
+    if (!fServer.ContentStore().DeleteForumPost(User->Id, projectId, flags, post)) SendErrorRec(LastErr());
   }
 }

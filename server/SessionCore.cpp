@@ -12,7 +12,9 @@
 #include "rpc/orpc.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/ProjectTree.h"
+#include "server/ServerControl.h"
+#include "server/ServerCore.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 
@@ -29,7 +31,7 @@ uint32_t NewSessionHandle() {
 
 }  // namespace
 
-TBrowserSClient::TBrowserSClient(TBrowserServer& server, const TRPCClientInfo& info)
+TBrowserSClient::TBrowserSClient(TServerCore& server, const TRPCClientInfo& info)
     : ClientInfo(info), fServer(server), fHandle(NewSessionHandle()) {
   Connection.Session = fHandle;
   Connection.ClientTime = info.Time;
@@ -38,7 +40,7 @@ TBrowserSClient::TBrowserSClient(TBrowserServer& server, const TRPCClientInfo& i
   ActivityTime = fServer.Clock.Utc();
 }
 
-TBrowserSClient::TBrowserSClient(TBrowserServer& server, TRPC* replayConnection)
+TBrowserSClient::TBrowserSClient(TServerCore& server, TRPC* replayConnection)
     : Replay(true), fServer(server), fHandle(NewSessionHandle()) {
   Connection.Session = fHandle;
   fServer.Connections.AddCopy(Connection);
@@ -52,7 +54,7 @@ TBrowserSClient::~TBrowserSClient() {
   fServer.Broadcast(bkConnections, 0, IdText(static_cast<int32_t>(fHandle)), ccDelete);
   fServer.Connections.DeleteId(fHandle);
   AsyncList.clear();
-  fServer.LogMemoryStatistics();
+  fServer.ServerControl().LogMemoryStatistics();
 }
 
 void TBrowserSClient::SetRPC(TRPC* connection) {
@@ -113,7 +115,7 @@ bool TBrowserSClient::AdministratorOnly(const char* right, const char* what) {
 
 std::string TBrowserSClient::ProjectNameOf(int32_t projectId) {
   std::string name;
-  if (!fServer.FolderNameOf(projectId, name)) name = std::to_string(projectId);
+  if (!fServer.ProjectTree().FolderNameOf(projectId, name)) name = std::to_string(projectId);
   return name;
 }
 

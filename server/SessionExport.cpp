@@ -10,7 +10,8 @@
 #include "server/AsyncStreams.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/ProjectExchange.h"
+#include "server/ServerCore.h"
 #include "server/ProjectExport.h"
 #include "server/ServerErrors.h"
 
@@ -47,7 +48,7 @@ void TBrowserSClient::ExportProject(uint32_t data, int32_t projectid, double las
     bool done = false;
     try {
       ClearLastErr();
-      done = fServer.ExportProject(request, fileName);
+      done = fServer.ProjectExchange().ExportProject(request, fileName);
     } catch (const std::exception& e) {
       return fail({srverr::kExportRequestException, 0, fmt::sprintf(srverr::kExportRequestExceptionText, e.what())});
     }

@@ -13,7 +13,8 @@
 #include "server/AsyncStreams.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/ProjectExchange.h"
+#include "server/ServerCore.h"
 #include "server/ProjectImport.h"
 #include "server/ServerErrors.h"
 
@@ -75,7 +76,7 @@ bool TBrowserSClient::ImportUploaded(const TImportProjectRequest& request, int32
   TImportProjectRequest checked = request;
   checked.UserId = User->Id;
   ClearLastErr();
-  if (fServer.ImportProject(checked, newProjectId)) return true;
+  if (fServer.ProjectExchange().ImportProject(checked, newProjectId)) return true;
   failure = LastErr();
   newProjectId = 0;
   return false;

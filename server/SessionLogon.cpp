@@ -19,7 +19,10 @@
 #include "server/OBrowserSClient.h"
 #include "rpc/orpc.h"
 #include "server/Collaboration.h"
-#include "server/OBrowserServer.h"
+#include "server/RecordRows.h"
+#include "server/ServerControl.h"
+#include "server/UserStore.h"
+#include "server/ServerCore.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 #include "server/UserStore.h"
@@ -34,15 +37,15 @@ constexpr int32_t kFailuresCounted = 3;
 enum : int { amAdministrator = 0, amGuest = 2 };
 
 // The user's stored search settings (Users.dat column "Search"); empty when none.
-std::string StoredSearchSettings(TBrowserServer& server, int32_t userId) {
+std::string StoredSearchSettings(TServerCore& server, int32_t userId) {
   std::string text;
-  server.LoadSearchSettings(userId, text);
+  server.RecordRows().LoadSearchSettings(userId, text);
   return text;
 }
 
 // What every successful logon sends and announces, in this order.
 void SendLogonState(TBrowserSClient& session, bool searchSettings) {
-  TBrowserServer& server = session.Server();
+  TServerCore& server = session.Server();
   session.SendMessage(kLogonUser, 0, RecordText(*session.User));  // the record form holds no password
   std::string lists;
   server.FolioBillingBlock(lists);
@@ -69,7 +72,7 @@ void SendLogonState(TBrowserSClient& session, bool searchSettings) {
   TServerNoticeBoard board;
   if (server.LoadNoticeBoard(board)) session.SendMessage(chNoticeboard, 0, RecordText(board));
   TUserTextPad pad;
-  if (server.LoadTextPad(session.User->Id, pad)) session.SendMessage(chClipPad, 0, RecordText(pad));
+  if (server.RecordRows().LoadTextPad(session.User->Id, pad)) session.SendMessage(chClipPad, 0, RecordText(pad));
   // The first administrator to log on learns of tables lost since the start.
   if (server.Tables && server.IsAdministrator(session.User->Id))
     for (const std::string& report : server.Tables->TakeUntoldReplacements())
@@ -86,8 +89,8 @@ void TBrowserSClient::SendServerInfo() {
   }
   info.Session = fHandle;  // the context of every later request
   SendMessage(chConnect, 0, RecordText(info));
-  SendMessage(chServerConfig, 0, fServer.ClientConfigText());
-  SendMessage(fServer.NeedsAdministrator() ? kNeedsFirstAdmin : kLogonMayStart, 0, {});
+  SendMessage(chServerConfig, 0, fServer.ServerControl().ClientConfigText());
+  SendMessage(fServer.UserStore().NeedsAdministrator() ? kNeedsFirstAdmin : kLogonMayStart, 0, {});
 }
 
 void TBrowserSClient::Logon(const std::string& username, const std::string& password, const std::string& newpassword) {
@@ -95,21 +98,21 @@ void TBrowserSClient::Logon(const std::string& username, const std::string& pass
   if (Replay) {
     // A replay runs its operations one after another on this thread.
     TEnumUser* user = nullptr;
-    const bool ok = fServer.Logon(username, password, user, newpassword);
+    const bool ok = fServer.UserStore().Logon(username, password, user, newpassword);
     AnswerLogon(username, ok, user);
     return;
   }
   TUserStore::TLogonStart start;
-  fServer.StartLogon(username, start);
+  fServer.UserStore().StartLogon(username, start);
   TPasswordCheck check = TUserStore::LogonCheck(start, password, newpassword);
   check.NotBefore = fServer.LogonDelays.NotBefore(username, RemoteAddress(), TLogonDelays::TClock::now());
-  TBrowserServer* server = &fServer;
+  TServerCore* server = &fServer;
   const uint32_t handle = fHandle;
   const std::string address = RemoteAddress();
   check.Done = [server, handle, username, address, start](const TPasswordVerdict& verdict) {
     ClearLastErr();
     server->CallInThread(0, false, [server, handle, username, address, start, verdict](void*, int32_t) {
-      if (TBrowserSClient* session = server->SessionOfHandle(handle))
+      if (TBrowserSClient* session = server->Collaboration().SessionOfHandle(handle))
         session->CompleteLogon(username, start, verdict);
       else if (!verdict.Matches)  // a caller who hangs up early still waits longer next time
         server->LogonDelays.NoteFailure(username, address, TLogonDelays::TClock::now());
@@ -133,7 +136,7 @@ void TBrowserSClient::Logon(const std::string& username, const std::string& pass
 void TBrowserSClient::CompleteLogon(const std::string& username, const TUserStore::TLogonStart& start,
                                     const TPasswordVerdict& verdict) {
   TEnumUser* user = nullptr;
-  const bool ok = fServer.FinishLogon(username, start, verdict, user);
+  const bool ok = fServer.UserStore().FinishLogon(username, start, verdict, user);
   AnswerLogon(username, ok, user);
   if (fRPC) fRPC->ResumeDispatch();
 }
@@ -186,10 +189,10 @@ void TBrowserSClient::LogonNewUser(const std::string& userBlob, const std::strin
   if (!LoadRecordText(userBlob, requested)) {
     // The record reader has said why.
   } else if (mode == amAdministrator) {
-    ok = fServer.LogonNewAdmin(requested, password, user);
+    ok = fServer.UserStore().LogonNewAdmin(requested, password, user);
   } else if (mode == amGuest) {
     if (GuestOffered)
-      ok = fServer.LogonNewGuest(requested, password, user);
+      ok = fServer.UserStore().LogonNewGuest(requested, password, user);
     else
       SetLastErr(srverr::kGuestNotOffered, 0, srverr::kGuestNotOfferedText);
   } else {
@@ -215,7 +218,7 @@ void TBrowserSClient::LogoffWithReason(const TDoErrorRec& reason) {
   if (!User) return;
   if (Project || UserSession) OpenProject(0, 2);  // closes the open project's visit
   fServer.SaveUser(*User, false);  // stamps the time of this logoff
-  fServer.NoteLogoff(*User);
+  fServer.UserStore().NoteLogoff(*User);
   fServer.StatusLog(skLogon, fmt::sprintf("User %s logged off", OneLine(User->FullName)));
   SendMessage(kLoggedOff, 0, ErrorRecToStr(reason));
   fServer.ReleaseUser(User);

@@ -21,7 +21,9 @@
 #include "server/KeylessList.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/NavigationStore.h"
+#include "server/ProjectTree.h"
+#include "server/ServerCore.h"
 #include "server/ProjectProperties.h"
 #include "server/ServerErrors.h"
 
@@ -45,7 +47,7 @@ bool ReadPackedIds(const std::string& packed, std::vector<int32_t>& ids) {
 }
 
 bool HasProjectRight(TBrowserSClient& session, int32_t projectId, uint8_t right) {
-  const TBrowserServer& server = session.Server();
+  const TServerCore& server = session.Server();
   return server.Permissions && server.Permissions->HasRight(session.User->Id, projectId, pcProjectAccess, right);
 }
 
@@ -93,9 +95,9 @@ void TBrowserSClient::AddUrls(int32_t projectId, const std::string& urls) {
     return SendError(srverr::kNavHistoryFull, 0,
                      fmt::sprintf(srverr::kNavHistoryFullText, static_cast<int64_t>(limit)));
   if (entries.Count() == 0) return;
-  const int added = fServer.AddSessionUrls(this, projectId, *UserSession, entries);
+  const int added = fServer.NavigationStore().AddSessionUrls(this, projectId, *UserSession, entries);
   project->LimitsStatus.NavEntryCount += static_cast<uint32_t>(added);
-  fServer.SaveProjectLimits(*project);
+  fServer.ProjectTree().SaveProjectLimits(*project);
 }
 
 void TBrowserSClient::DeleteUrls(int32_t projectId, double dt, double uctdiff, const std::string& ids) {
@@ -107,10 +109,10 @@ void TBrowserSClient::DeleteUrls(int32_t projectId, double dt, double uctdiff, c
   if (!HasProjectRight(*this, projectId, prDelete))
     return SendError(srverr::kUrlsDeleteRefused, 0, fmt::sprintf(srverr::kUrlsDeleteRefusedText, project->Name));
   if (dt > 0) {
-    fServer.DeleteUrlsBefore(*project, dt, uctdiff);
+    fServer.NavigationStore().DeleteUrlsBefore(*project, dt, uctdiff);
     return;
   }
   std::vector<int32_t> list;
   if (!ReadPackedIds(ids, list)) return RefuseInvalidRecord("the id list is not made of whole ids");
-  fServer.DeleteUrlsById(*project, list);
+  fServer.NavigationStore().DeleteUrlsById(*project, list);
 }

@@ -15,7 +15,8 @@
 #include "core/debug.h"
 #include "core/Streams.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/UserStore.h"
+#include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 
 namespace {
@@ -69,7 +70,7 @@ void TBrowserSClient::PermissionsUpdate(int32_t count, const std::string& recs) 
       return RefuseRequest(*this, srverr::kRequestRecordInvalid,
                            fmt::sprintf(srverr::kRequestRecordInvalidText,
                                         fmt::sprintf("%d is not a permission category", entry.Category)));
-  fServer.StorePermissions(entries);
+  fServer.UserStore().StorePermissions(entries);
 }
 
 void TBrowserSClient::GroupsUpdate(int32_t count, const std::string& recs) {
@@ -90,7 +91,7 @@ void TBrowserSClient::GroupsUpdate(int32_t count, const std::string& recs) {
                            fmt::sprintf(srverr::kRequestRecordInvalidText,
                                         fmt::sprintf("%d is not a workgroup id", rec.Id)));
   }
-  fServer.StoreGroups(groups);
+  fServer.UserStore().StoreGroups(groups);
 }
 
 void TBrowserSClient::UserGroupsUpdate(int32_t count, const std::string& recs) {
@@ -108,5 +109,5 @@ void TBrowserSClient::UserGroupsUpdate(int32_t count, const std::string& recs) {
       return RefuseRequest(*this, srverr::kRequestRecordInvalid,
                            fmt::sprintf(srverr::kRequestRecordInvalidText,
                                         fmt::sprintf("the workgroups of user %d are not made of whole ids", rec.UserId)));
-  fServer.StoreMemberships(records);
+  fServer.UserStore().StoreMemberships(records);
 }

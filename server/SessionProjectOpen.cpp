@@ -12,7 +12,10 @@
 #include "core/records/UserProjectBlob.h"
 #include "server/AccessTimeCheck.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/RecordRows.h"
+#include "server/TasksStats.h"
+#include "server/UserStore.h"
+#include "server/ServerCore.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 #include "core/records/EnumProject.h"
@@ -32,14 +35,14 @@ constexpr int32_t kUserGUIConfig = 0x0018;
 
 
 // The first reason the user may not open the project, or code 0.
-TDoErrorRec OpenRefusal(TBrowserServer& server, int32_t userId, const TEnumProject& project) {
+TDoErrorRec OpenRefusal(TServerCore& server, int32_t userId, const TEnumProject& project) {
   if (!IsOpenableKind(project)) return {srverr::kOpenWrongKind, 0, srverr::kOpenWrongKindText};
   if (project.Flags & pfDeleted)
     return {srverr::kOpenDeleted, 0, fmt::sprintf(srverr::kOpenDeletedText, project.Name)};
   double local = 0;
-  if (!server.CheckAccessTime(userId, project, local))
+  if (!server.RecordRows().CheckAccessTime(userId, project, local))
     return {srverr::kOpenOutsideAccessTime, 0, fmt::sprintf(srverr::kOpenOutsideAccessTimeText, AccessTimeText(local))};
-  if (!server.CanOpenPersonal(userId, project)) return {srverr::kOpenPersonalDisabled, 0, srverr::kOpenPersonalDisabledText};
+  if (!server.RecordRows().CanOpenPersonal(userId, project)) return {srverr::kOpenPersonalDisabled, 0, srverr::kOpenPersonalDisabledText};
   if (!server.Permissions || !server.Permissions->CanModify(userId, project.Id, pcProjectAccess))
     return {srverr::kOpenModifyRequired, 0, fmt::sprintf(srverr::kOpenModifyRequiredText, project.Name)};
   return {};
@@ -87,17 +90,17 @@ void TBrowserSClient::CloseVisit() {
   // The user-project state remembers when the project was last closed (Time6).
   TUserProjectBlob state;
   std::string stored;
-  if (fServer.LoadUserProjectBlob(User->Id, projectId, stored) && !stored.empty()) LoadRecordText(stored, state);
+  if (fServer.RecordRows().LoadUserProjectBlob(User->Id, projectId, stored) && !stored.empty()) LoadRecordText(stored, state);
   state.Time6 = fServer.Clock.Utc();
-  fServer.SaveUserProjectBlob(User->Id, projectId, RecordText(state));
+  fServer.RecordRows().SaveUserProjectBlob(User->Id, projectId, RecordText(state));
   // The billing session files: the finished-sessions line appended, the
   // active-sessions line removed, while the visit's measured time is still there.
   if (UserSession) {
-    fServer.AppendBillingLog(*UserSession);
-    fServer.UpdateBillingSession(*UserSession, false);
+    fServer.TasksStats().AppendBillingLog(*UserSession);
+    fServer.TasksStats().UpdateBillingSession(*UserSession, false);
   }
-  fServer.SetUserProjectTimes(User->Id, projectId, 0, 0);
-  if (UserSession) fServer.CloseUserSession(UserSession);  // end time, saved, released
+  fServer.RecordRows().SetUserProjectTimes(User->Id, projectId, 0, 0);
+  if (UserSession) fServer.UserStore().CloseUserSession(UserSession);  // end time, saved, released
   UserSession = nullptr;
   if (Project) fServer.ReleaseProject(Project);
   Project = nullptr;
@@ -116,8 +119,8 @@ void TBrowserSClient::OpenVisit(int32_t projectId) {
   fServer.StatusLog(skGeneral, fmt::sprintf("User %s opening project %s", User->FullName, Project->Name));
   // Counts the visit on the user's record (the cached one this session holds)
   // and makes its statistics row, started now.
-  UserSession = fServer.OpenUserSession(User->Id, projectId);
-  TBrowserServer::AddRecentProject(*User, projectId);
+  UserSession = fServer.UserStore().OpenUserSession(User->Id, projectId);
+  TUserStore::AddRecentProject(*User, projectId);
   fServer.SaveUser(*User, true);
   if (!UserSession) {
     fServer.ReleaseProject(Project);
@@ -146,11 +149,11 @@ void TBrowserSClient::OpenVisit(int32_t projectId) {
   fServer.SaveUserStats(*userStats);
   fServer.ReleaseUserStats(userStats);
 
-  fServer.SetUserProjectTimes(User->Id, projectId, 0, 0);
+  fServer.RecordRows().SetUserProjectTimes(User->Id, projectId, 0, 0);
 
   std::string state, gui;
-  fServer.LoadUserProjectBlob(User->Id, projectId, state);
-  fServer.LoadGUIConfig(User->Id, projectId, gui);
+  fServer.RecordRows().LoadUserProjectBlob(User->Id, projectId, state);
+  fServer.RecordRows().LoadGUIConfig(User->Id, projectId, gui);
   SendMessage(kOpened, projectId, {});
   SendMessage(kHomePage, projectId, Project->HomePage);
   SendMessage(kUserProjectState, 0, state);
@@ -161,7 +164,7 @@ void TBrowserSClient::AddProjectTime(TUserSession& visit, bool add) {
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
   std::string stored;
   TUserProjectBlob state;
-  if (!fServer.LoadUserProjectBlob(visit.UserId, visit.ProjectId, stored) || stored.empty() ||
+  if (!fServer.RecordRows().LoadUserProjectBlob(visit.UserId, visit.ProjectId, stored) || stored.empty() ||
       !LoadRecordText(stored, state))
     return;
   const double measured = state.Timer2;
@@ -182,5 +185,5 @@ void TBrowserSClient::AddProjectTime(TUserSession& visit, bool add) {
   add ? visit.AddDuration(measured) : visit.SubtractDuration(measured);
   fServer.SaveUserSession(visit);
   state.Timer1 += sign * measured;
-  fServer.SaveUserProjectBlob(visit.UserId, visit.ProjectId, RecordText(state));
+  fServer.RecordRows().SaveUserProjectBlob(visit.UserId, visit.ProjectId, RecordText(state));
 }

@@ -22,7 +22,8 @@
 #include "server/JournalEntry.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/BookmarkStore.h"
+#include "server/ServerCore.h"
 #include "server/ProjectProperties.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
@@ -41,7 +42,7 @@ constexpr int32_t kCategoriesReplaced = 0x0900;
 constexpr uint16_t kLastProtocolWithoutStatus = 7;
 
 bool MayModifyProperties(TBrowserSClient& session, const TEnumProject& project) {
-  TBrowserServer& server = session.Server();
+  TServerCore& server = session.Server();
   if (server.Permissions && server.Permissions->CanModify(session.User->Id, project.Id, pcProjectProperties))
     return true;
   session.SendError(srverr::kPropertiesModifyRequired, 0,
@@ -115,7 +116,7 @@ void TBrowserSClient::ProjectCategoriesUpdate(int32_t projectId, const std::stri
   TEnumProject submitted;
   TMemoryStream s(categories);
   if (!submitted.Categories.LoadFromStream(s)) return SendErrorRec(LastErr());
-  TBrowserServer::FixProjectCategories(submitted);
+  TServerCore::FixProjectCategories(submitted);
   std::string why;
   if (!CheckCategoryList(submitted.Categories, why))
     return SendError(srverr::kRequestRecordInvalid, 0, fmt::sprintf(srverr::kRequestRecordInvalidText, why));
@@ -138,7 +139,7 @@ void TBrowserSClient::CategoryUpdate(int32_t projectId, const std::string& blob)
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
   THeldProject project(fServer, projectId);
   if (!project || !MayModifyProperties(*this, *project)) return;
-  if (!fServer.UpdateCategory(projectId, category)) SendErrorRec(LastErr());
+  if (!fServer.BookmarkStore().UpdateCategory(projectId, category)) SendErrorRec(LastErr());
 }
 
 void TBrowserSClient::CategoryEnum(uint32_t requestId, int32_t projectId) {

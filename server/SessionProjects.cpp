@@ -23,7 +23,9 @@
 #include "server/JournalEntry.h"
 #include "server/KeylessList.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/ProjectTree.h"
+#include "server/ResourceStore.h"
+#include "server/ServerCore.h"
 #include "server/PackedIds.h"
 #include "server/ProjectProperties.h"
 #include "server/RecordBlobs.h"
@@ -48,7 +50,7 @@ bool LoadList(const std::string& blob, List& list) {
 // The folder node held for the scope (null when unknown).
 class THeldFolder {
  public:
-  THeldFolder(TBrowserServer& server, int32_t id) : fServer(server) {
+  THeldFolder(TServerCore& server, int32_t id) : fServer(server) {
     if (!fServer.GetFolder(id, fFolder)) fFolder = nullptr;
   }
   ~THeldFolder() {
@@ -60,17 +62,17 @@ class THeldFolder {
   TEnumFolder* operator->() const { return fFolder; }
 
  private:
-  TBrowserServer& fServer;
+  TServerCore& fServer;
   TEnumFolder* fFolder = nullptr;
 };
 
 bool HasAccess(TBrowserSClient& session, int32_t object, uint8_t right) {
-  TBrowserServer& server = session.Server();
+  TServerCore& server = session.Server();
   return server.Permissions && server.Permissions->HasRight(session.User->Id, object, pcProjectAccess, right);
 }
 
 // Whether `id` is `ancestor` or lies below it.
-bool IsSameOrBelow(TBrowserServer& server, int32_t id, int32_t ancestor) {
+bool IsSameOrBelow(TServerCore& server, int32_t id, int32_t ancestor) {
   for (int depth = 0; id != 0 && depth < kMaxFolderDepth; ++depth) {
     if (id == ancestor) return true;
     THeldFolder folder(server, id);
@@ -82,7 +84,7 @@ bool IsSameOrBelow(TBrowserServer& server, int32_t id, int32_t ancestor) {
 
 // The checks of a change to an existing folder; false once refused.
 bool MayChangeFolder(TBrowserSClient& session, const TEnumFolder& submitted) {
-  TBrowserServer& server = session.Server();
+  TServerCore& server = session.Server();
   THeldFolder stored(server, submitted.Id);
   if (!stored) return true;  // nothing to change: the filing does nothing
   if (!HasAccess(session, stored->Id, prModify)) {
@@ -91,8 +93,8 @@ bool MayChangeFolder(TBrowserSClient& session, const TEnumFolder& submitted) {
   }
   if (stored->ParentId == submitted.ParentId) return true;
   std::string oldParent, newParent;
-  server.FolderNameOf(stored->ParentId, oldParent);
-  server.FolderNameOf(submitted.ParentId, newParent);
+  server.ProjectTree().FolderNameOf(stored->ParentId, oldParent);
+  server.ProjectTree().FolderNameOf(submitted.ParentId, newParent);
   if (!HasAccess(session, stored->ParentId, prDelete)) {
     session.SendError(srverr::kFolderMoveOutRefused, 0, fmt::sprintf(srverr::kFolderMoveOutRefusedText, oldParent));
     return false;
@@ -166,7 +168,7 @@ void TBrowserSClient::ProjectCreate(const std::string& projectBlob, const std::s
   TUserSession* visit = fServer.GetUserSession(User->Id, static_cast<int32_t>(User->LogonCount));
   // The open visit keeps its own start; only a fresh record starts now.
   if (visit->StartTime == 0) visit->StartTime = now;
-  const bool created = fServer.CreateProject(User->Id, project, visit, flags, templateProjectId, groups, resources,
+  const bool created = fServer.ProjectTree().CreateProject(User->Id, project, visit, flags, templateProjectId, groups, resources,
                                              snippets, bookmarks);
   visit->EndTime = fServer.Clock.Utc();
   fServer.SaveUserSession(*visit);
@@ -191,7 +193,7 @@ void TBrowserSClient::FolderUpdate(const std::string& folder, int32_t, uint32_t 
   }
   if (!isNew && !MayChangeFolder(*this, submitted)) return;
   ClearLastErr();
-  if (!fServer.UpdateFolder(submitted, User->Id)) {
+  if (!fServer.ProjectTree().UpdateFolder(submitted, User->Id)) {
     if (LastErr().Code != 0) SendErrorRec(LastErr());
     return;
   }
@@ -224,7 +226,7 @@ void TBrowserSClient::ProjectPageDelete(int32_t projectId, int32_t resourceId) {
     return SendError(srverr::kDocumentDeleteRefused, 0,
                      fmt::sprintf(srverr::kDocumentDeleteRefusedText, project->Name));
   TEnumResource resource;
-  if (!fServer.FindResource(projectId, resourceId, resource)) return;
+  if (!fServer.ResourceStore().FindResource(projectId, resourceId, resource)) return;
   const bool lockedByOther = (resource.Flags & rfLocked) != 0 && resource.LockedBy != 0 &&
                              resource.LockedBy != User->Id;
   if (lockedByOther) return;
@@ -232,5 +234,5 @@ void TBrowserSClient::ProjectPageDelete(int32_t projectId, int32_t resourceId) {
     return SendErrorRec(LastErr());
   resource.Flags &= static_cast<uint8_t>(~(rfMarked | rfLocked));
   resource.LockedBy = 0;
-  if (!fServer.SaveResource(nullptr, projectId, true, resource)) SendErrorRec(LastErr());
+  if (!fServer.ResourceStore().SaveResource(nullptr, projectId, true, resource)) SendErrorRec(LastErr());
 }

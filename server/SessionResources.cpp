@@ -40,7 +40,10 @@
 #include "server/KeylessList.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/BookmarkStore.h"
+#include "server/CategoryTransfers.h"
+#include "server/ResourceStore.h"
+#include "server/ServerCore.h"
 #include "server/PackedIds.h"
 #include "server/ProjectProperties.h"
 #include "server/RecordBlobs.h"
@@ -127,9 +130,9 @@ TDoErrorRec WithoutFolder(TDoErrorRec error, const std::string& folder) {
 
 // The stored file of a resource, open and standing after its header (the
 // legacy text header accepted); false with the reason as the last error.
-bool OpenContent(TBrowserServer& server, int32_t projectId, int32_t id, std::unique_ptr<TFileStream>& file,
+bool OpenContent(TServerCore& server, int32_t projectId, int32_t id, std::unique_ptr<TFileStream>& file,
                  TEnumResource& resource, bool forDownload) {
-  if (!server.OpenResourceFile(projectId, id, file, resource)) {
+  if (!server.ResourceStore().OpenResourceFile(projectId, id, file, resource)) {
     LastErr() = WithoutFolder(LastErr(), server.ResourceFilePath(projectId, ""));
     return false;
   }
@@ -186,7 +189,7 @@ void TBrowserSClient::ResourceGet(uint32_t requestId, int32_t projectId, int32_t
   file.reset();
   const bool lock = flags != 0;
   if (lock) {
-    if (!fServer.CheckResourceEditLock(resource, User->Id)) return refuse(LastErr());
+    if (!fServer.ResourceStore().CheckResourceEditLock(resource, User->Id)) return refuse(LastErr());
     if (!HasResourceRight(projectId, prModify))
       return refuse({srverr::kResourceGetModifyRefused, 0,
                      fmt::sprintf(srverr::kResourceGetModifyRefusedText, project->Name)});
@@ -201,7 +204,7 @@ void TBrowserSClient::ResourceGet(uint32_t requestId, int32_t projectId, int32_t
   if (lock && !((resource.Flags & rfLocked) != 0 && resource.LockedBy == User->Id)) {
     resource.Flags |= rfLocked;
     resource.LockedBy = User->Id;
-    if (!fServer.SaveResource(nullptr, projectId, true, resource)) return refuse(LastErr());
+    if (!fServer.ResourceStore().SaveResource(nullptr, projectId, true, resource)) return refuse(LastErr());
   }
   StartStream(*this, std::make_unique<TAsyncGetResource>(this, requestId, path, start));
 }
@@ -222,18 +225,18 @@ void TBrowserSClient::ResourcePut(uint32_t data, int32_t projectid, const std::s
   TEnumResource submitted;
   if (!LoadRecordText(resource, submitted)) return refuse(LastErr());
   TEnumResource stored;
-  const bool existing = submitted.Id != 0 && fServer.FindResource(projectid, submitted.Id, stored);
+  const bool existing = submitted.Id != 0 && fServer.ResourceStore().FindResource(projectid, submitted.Id, stored);
   if (!existing && !HasResourceRight(projectid, prAdd))
     return refuse(
         {srverr::kResourcePutAddRefused, 0, fmt::sprintf(srverr::kResourcePutAddRefusedText, project->Name)});
   if (existing && !HasResourceRight(projectid, prModify))
     return refuse({srverr::kResourcePutModifyRefused, 0,
                    fmt::sprintf(srverr::kResourcePutModifyRefusedText, project->Name)});
-  if (existing && !fServer.IsAdministrator(User->Id) && !fServer.CheckResourceEditLock(stored, User->Id))
+  if (existing && !fServer.IsAdministrator(User->Id) && !fServer.ResourceStore().CheckResourceEditLock(stored, User->Id))
     return refuse(LastErr());
   // The announced size; the commit checks again with the bytes received.
   const int64_t announced = static_cast<int64_t>(kFileHeaderSize) + std::max(submitted.Size, 0);
-  if (!fServer.CheckResourceSpace(*project, existing ? stored.Size : 0, announced, User->Id,
+  if (!fServer.ResourceStore().CheckResourceSpace(*project, existing ? stored.Size : 0, announced, User->Id,
                                   srverr::kResourceLimitExceeded))
     return refuse(LastErr());
   if (StartStream(*this, std::make_unique<TAsyncPutResource>(this, data, projectid, resource, category, flags)))
@@ -261,7 +264,7 @@ int32_t TBrowserSClient::ResourcePutCommit(uint32_t requestId, int32_t projectId
     journal.MapId(jkUser, record.CreatorId);
     if (Replay) {
       TEnumResource existing;
-      if (record.Id != 0 && !fServer.FindResource(projectId, record.Id, existing)) record.Id = 0;
+      if (record.Id != 0 && !fServer.ResourceStore().FindResource(projectId, record.Id, existing)) record.Id = 0;
       record.Description = fmt::sprintf("%s (user %s)", record.Description, GetUserName());
       record.Flags &= static_cast<uint8_t>(~rfLocked);
       record.LockedBy = 0;
@@ -293,7 +296,7 @@ bool TBrowserSClient::StoreResource(int32_t projectId, TEnumResource& resource, 
     return false;
   }
   TEnumResource stored;
-  const bool existing = resource.Id != 0 && fServer.FindResource(projectId, resource.Id, stored);
+  const bool existing = resource.Id != 0 && fServer.ResourceStore().FindResource(projectId, resource.Id, stored);
   if (!existing && !HasResourceRight(projectId, prAdd)) {
     SetLastErr(srverr::kResourceStoreAddRefused, 0, fmt::sprintf(srverr::kResourceStoreAddRefusedText, project->Name));
     return false;
@@ -303,7 +306,7 @@ bool TBrowserSClient::StoreResource(int32_t projectId, TEnumResource& resource, 
                fmt::sprintf(srverr::kResourceStoreModifyRefusedText, project->Name));
     return false;
   }
-  if (existing && !fServer.IsAdministrator(User->Id) && !fServer.CheckResourceEditLock(stored, User->Id))
+  if (existing && !fServer.IsAdministrator(User->Id) && !fServer.ResourceStore().CheckResourceEditLock(stored, User->Id))
     return false;
   if ((flags & kStoreFlagDocument) != 0 && (project->Flags & pfAuthorLock) != 0) {
     const int32_t author = existing ? stored.CreatorId : resource.CreatorId;
@@ -314,14 +317,14 @@ bool TBrowserSClient::StoreResource(int32_t projectId, TEnumResource& resource, 
   }
   if (!existing) resource.Id = 0;
   TStoredForm source(content);
-  if (!fServer.CheckResourceSpace(*project, existing ? stored.Size : 0, source.Size(), User->Id,
+  if (!fServer.ResourceStore().CheckResourceSpace(*project, existing ? stored.Size : 0, source.Size(), User->Id,
                                   srverr::kResourceStoreLimitExceeded))
     return false;
   if (resource.CategoryId < 0 && Trim(category).empty()) resource.CategoryId = 0;
   // A document already listed stays listed once.
   const bool listDocument = (flags & kStoreFlagDocument) != 0 && !(existing && ListHasId(project->ResourceList, resource.Id));
-  const int mode = listDocument ? TBrowserServer::kStoreAsDocument : 0;
-  if (!fServer.StoreResourceFile(*project, User->Id, source, mode, category, resource)) return false;
+  const int mode = listDocument ? TResourceStore::kStoreAsDocument : 0;
+  if (!fServer.ResourceStore().StoreResourceFile(*project, User->Id, source, mode, category, resource)) return false;
   if ((flags & kStoreFlagDocument) != 0) SendMessage(kDocumentStored, projectId, IdText(resource.Id));
   if ((flags & kStoreFlagNotice) != 0) SendMessage(kResourceStoredNotice, projectId, IdText(resource.Id));
   fServer.SaveProject(*project, true);
@@ -336,11 +339,11 @@ void TBrowserSClient::ResourceLock(int32_t projectId, int32_t resourceId, uint8_
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
   THeldProject project(fServer, projectId);
   TEnumResource resource;
-  if (!project || !fServer.FindResource(projectId, resourceId, resource)) return;
+  if (!project || !fServer.ResourceStore().FindResource(projectId, resourceId, resource)) return;
   // Taking a lock keeps others from editing: only an editor may take one.
   if (lock != 0 && (resource.Flags & rfLocked) == 0 && !HasResourceRight(projectId, prModify))
     return SendError(srverr::kResourceModifyRefused, 0, fmt::sprintf(srverr::kResourceModifyRefusedText, project->Name));
-  if (!fServer.SetResourceLock(projectId, resourceId, User->Id, lock != 0)) SendErrorRec(LastErr());
+  if (!fServer.ResourceStore().SetResourceLock(projectId, resourceId, User->Id, lock != 0)) SendErrorRec(LastErr());
 }
 
 // ---------------------------------------------------------------------------
@@ -469,8 +472,8 @@ void TBrowserSClient::ResourceChangeCategory(int32_t projectid, int32_t catId, c
       return SendError(srverr::kResourceModifyRefused, 0,
                        fmt::sprintf(srverr::kResourceModifyRefusedText, project->Name));
   }
-  if (catId < 0 && (!fServer.FindOrAddCategory(projectid, category, catId) || catId < 0)) return;
-  fServer.ChangeResourceCategory(projectid, catId, User->Id, ids);
+  if (catId < 0 && (!fServer.BookmarkStore().FindOrAddCategory(projectid, category, catId) || catId < 0)) return;
+  fServer.CategoryTransfers().ChangeResourceCategory(projectid, catId, User->Id, ids);
 }
 
 void TBrowserSClient::ResourceTransfer(int32_t sourceProjectId, int32_t destProjectId, int32_t mode,
@@ -494,7 +497,7 @@ void TBrowserSClient::ResourceTransfer(int32_t sourceProjectId, int32_t destProj
   if (!HasResourceRight(destProjectId, prAdd))
     return SendError(srverr::kResourceTransferAddRefused, 0,
                      fmt::sprintf(srverr::kResourceTransferAddRefusedText, ProjectNameOf(destProjectId)));
-  if (!fServer.TransferResources(User->Id, sourceProjectId, move, category, list, categoryId, destProjectId))
+  if (!fServer.CategoryTransfers().TransferResources(User->Id, sourceProjectId, move, category, list, categoryId, destProjectId))
     SendErrorRec(LastErr());
 }
 
@@ -510,7 +513,7 @@ void TBrowserSClient::ResourceDeletePend(int32_t projectid, const std::string& i
   bool onlyQuickShare = true;
   for (int32_t id : list) {
     TEnumResource resource;
-    if (fServer.FindResource(projectid, id, resource) && (resource.Flags & kQuickShare) == 0) {
+    if (fServer.ResourceStore().FindResource(projectid, id, resource) && (resource.Flags & kQuickShare) == 0) {
       onlyQuickShare = false;
       break;
     }
@@ -520,7 +523,7 @@ void TBrowserSClient::ResourceDeletePend(int32_t projectid, const std::string& i
       projectid == static_cast<int32_t>(fServer.Config->CommunityFolderId);
   if (!onlyQuickShare && !community && !HasResourceRight(projectid, prDelete))
     return SendError(srverr::kResourceDeleteRefused, 0, fmt::sprintf(srverr::kResourceDeleteRefusedText, project->Name));
-  if (!fServer.SetResourcesDeletePending(User->Id, projectid, flags, list)) SendErrorRec(LastErr());
+  if (!fServer.ResourceStore().SetResourcesDeletePending(User->Id, projectid, flags, list)) SendErrorRec(LastErr());
 }
 
 void TBrowserSClient::ResourceUpdate(int32_t projectId, const std::string& resource, const std::string& category) {
@@ -536,9 +539,9 @@ void TBrowserSClient::ResourceUpdate(int32_t projectId, const std::string& resou
   journal.MapId(jkResource, submitted.Id);
   journal.MapId(jkCategory, submitted.CategoryId);
   int32_t categoryId = submitted.CategoryId;
-  if (categoryId < 0 && !fServer.FindOrAddCategory(projectId, category, categoryId)) return SendErrorRec(LastErr());
+  if (categoryId < 0 && !fServer.BookmarkStore().FindOrAddCategory(projectId, category, categoryId)) return SendErrorRec(LastErr());
   TEnumResource stored;
-  if (!fServer.FindResource(projectId, submitted.Id, stored)) return SendErrorRec(LastErr());
+  if (!fServer.ResourceStore().FindResource(projectId, submitted.Id, stored)) return SendErrorRec(LastErr());
   if (categoryId < 0) categoryId = stored.CategoryId;  // no name to file it under: it stays
   if (categoryId != stored.CategoryId && ResourceCounts(stored)) {
     for (auto [id, delta] : {std::pair{stored.CategoryId, -1}, std::pair{categoryId, +1}}) {
@@ -558,5 +561,5 @@ void TBrowserSClient::ResourceUpdate(int32_t projectId, const std::string& resou
   stored.Text4 = submitted.Text4;
   stored.ModifierId = User->Id;
   stored.Modified = fServer.Clock.Utc();
-  if (!fServer.SaveResource(nullptr, projectId, true, stored)) SendErrorRec(LastErr());
+  if (!fServer.ResourceStore().SaveResource(nullptr, projectId, true, stored)) SendErrorRec(LastErr());
 }

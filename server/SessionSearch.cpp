@@ -11,7 +11,7 @@
 
 namespace {
 
-bool MayFillResults(TBrowserServer& server, int32_t userId, int32_t projectId) {
+bool MayFillResults(TServerCore& server, int32_t userId, int32_t projectId) {
   if (!server.Permissions) return false;
   for (uint8_t category : {pcBookmarks, pcSnippets, pcResources})
     if (!server.Permissions->CanAdd(userId, projectId, category) ||

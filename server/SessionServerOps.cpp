@@ -10,7 +10,8 @@
 #include "core/HookIds.h"
 #include "core/records/EnumTimeZones.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/ServerControl.h"
+#include "server/ServerCore.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 
@@ -33,12 +34,12 @@ void TBrowserSClient::ServerConfigUpdate(const std::string& config) {
   }
   // The server's identity is no setting: every account is filed under it.
   updated.ServerId = serverId;
-  fServer.UpdateServerConfig(updated);
+  fServer.ServerControl().UpdateServerConfig(updated);
 }
 
 void TBrowserSClient::TimeSync() {
   if (!User || !AdministratorOnly("modify", "the server clock")) return;
-  if (!fServer.StartTimeSync()) SendErrorRec(LastErr());
+  if (!fServer.ServerControl().StartTimeSync()) SendErrorRec(LastErr());
 }
 
 void TBrowserSClient::ServerClose() {

@@ -13,7 +13,8 @@
 
 #include "core/HookIds.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/Collaboration.h"
+#include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 #include "server/SharedFolder.h"
 
@@ -39,8 +40,8 @@ void TBrowserSClient::SharedFileRequest(uint32_t requestId, const std::string& p
     return;
   }
   if (!(flags & kShareServed)) return;
-  const TBrowserServer::TShareRequest request{*this, requestId, flags};
+  const TCollaboration::TShareRequest request{*this, requestId, flags};
   std::vector<std::string> segments;
-  if (!fServer.SplitSharePath(path, segments) || !fServer.ResolveSharePath(segments, request))
+  if (!fServer.Collaboration().SplitSharePath(path, segments) || !fServer.Collaboration().ResolveSharePath(segments, request))
     SendMessage(kShareFailed, static_cast<int32_t>(requestId), ErrorRecToStr(LastErr()));
 }

@@ -29,7 +29,11 @@
 #include "server/NavigationStats.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/BookmarkStore.h"
+#include "server/CategoryTransfers.h"
+#include "server/ContentStore.h"
+#include "server/ProjectTree.h"
+#include "server/ServerCore.h"
 #include "server/PackedIds.h"
 #include "server/ProjectProperties.h"
 #include "server/RecordBlobs.h"
@@ -39,7 +43,7 @@
 namespace {
 
 
-bool HasRight(TBrowserServer& server, int32_t userId, int32_t projectId, uint8_t category, uint8_t right) {
+bool HasRight(TServerCore& server, int32_t userId, int32_t projectId, uint8_t category, uint8_t right) {
   return server.Permissions && server.Permissions->HasRight(userId, projectId, category, right);
 }
 
@@ -60,12 +64,12 @@ bool ReadSites(const std::string& text, TEnumTour& holder) {
   return LoadBlockFromStr(text, TEnumTour::SitesTag, [&holder](TStream& s, uint16_t v) { holder.ReadSites(s, v); });
 }
 
-std::string LimitHint(TBrowserServer& server, int32_t userId) {
+std::string LimitHint(TServerCore& server, int32_t userId) {
   return server.IsAdministrator(userId) ? srverr::kLimitAdminHint : srverr::kLimitUserHint;
 }
 
 
-uint32_t SnippetLimit(TBrowserServer& server) {
+uint32_t SnippetLimit(TServerCore& server) {
   return server.Config ? server.Config->SnippetsLimit() : TServerConfig::DefaultSnippetsLimit;
 }
 
@@ -80,7 +84,7 @@ bool ReadSitePairs(const std::string& idText, const std::string& indexText, std:
 }
 
 // A replay's site ids (kind 9, within the tour) in this server's numbering.
-void MapSiteIds(TBrowserServer& server, int32_t tourId, std::vector<uint16_t>& ids) {
+void MapSiteIds(TServerCore& server, int32_t tourId, std::vector<uint16_t>& ids) {
   if (server.Journal && !ids.empty()) server.Journal->MapIds16(jkTourSite, tourId, ids.data(), ids.size());
 }
 
@@ -134,7 +138,7 @@ void TBrowserSClient::SnippetUpdate(int32_t projectId, const std::string& blob, 
   const int32_t userId = UserSession->UserId;
 
   TEnumSnippet stored;
-  const bool existing = snippet.Id != 0 && fServer.FindSnippet(projectId, snippet.Id, stored);
+  const bool existing = snippet.Id != 0 && fServer.ContentStore().FindSnippet(projectId, snippet.Id, stored);
   // Only a new snippet is held to the limit; an edit never is.
   const uint32_t limit = SnippetLimit(fServer);
   if (!existing && static_cast<int64_t>(project->LimitsStatus.SnippetBytes) + length > limit) {
@@ -144,18 +148,18 @@ void TBrowserSClient::SnippetUpdate(int32_t projectId, const std::string& blob, 
   // A snippet without a category takes the named one; without a name it
   // goes to "Unknown" (-1).
   int32_t categoryId = -1;
-  if (!category.empty()) fServer.FindOrAddCategory(projectId, category, categoryId);
+  if (!category.empty()) fServer.BookmarkStore().FindOrAddCategory(projectId, category, categoryId);
   if (snippet.CategoryId == 0) snippet.CategoryId = categoryId;
   if (!existing && snippet.CreatorId == 0) snippet.CreatorId = userId;
   snippet.Modified = fServer.Clock.Utc();
-  if (!fServer.UpdateSnippet(userId, projectId, category, snippet)) return SendErrorRec(LastErr());
+  if (!fServer.CategoryTransfers().UpdateSnippet(userId, projectId, category, snippet)) return SendErrorRec(LastErr());
 
   const int64_t change = length - (existing ? static_cast<int64_t>(stored.Content.size()) : 0);
   if (change != 0) {
     const int64_t total = static_cast<int64_t>(project->LimitsStatus.SnippetBytes) + change;
     project->LimitsStatus.SnippetBytes = static_cast<uint32_t>(std::clamp<int64_t>(total, 0, UINT32_MAX));
     project->ModifierId = userId;
-    fServer.SaveProjectLimits(*project);
+    fServer.ProjectTree().SaveProjectLimits(*project);
   }
 }
 
@@ -170,7 +174,7 @@ void TBrowserSClient::SnippetAddBlock(int32_t projectId, const std::string& blob
   TSubmittedSnippets submitted;
   if (!ReadSnippetList(blob, submitted)) return RefuseInvalidRecord("the snippet list cannot be read");
   int32_t categoryId = -1;
-  if (!category.empty()) fServer.FindOrAddCategory(projectId, category, categoryId);
+  if (!category.empty()) fServer.BookmarkStore().FindOrAddCategory(projectId, category, categoryId);
 
   const double now = fServer.Clock.Utc();
   TEnumSnippets list;
@@ -191,7 +195,7 @@ void TBrowserSClient::SnippetAddBlock(int32_t projectId, const std::string& blob
         continue;
       }
       TEnumSnippet original;
-      if (fServer.FindSnippet(snippet.ProjectId, snippet.Id, original)) snippet.Content = original.Content;
+      if (fServer.ContentStore().FindSnippet(snippet.ProjectId, snippet.Id, original)) snippet.Content = original.Content;
     }
     snippet.Id = 0;
     snippet.ProjectId = 0;
@@ -204,7 +208,7 @@ void TBrowserSClient::SnippetAddBlock(int32_t projectId, const std::string& blob
   int offered = 0;
   for (const auto& snippet : list.Items())
     if ((snippet->Flags & sfDeletedPending) == 0) ++offered;
-  const int stored = fServer.AddSnippetBlock(projectId, User->Id, true, true, list);
+  const int stored = fServer.CategoryTransfers().AddSnippetBlock(projectId, User->Id, true, true, list);
   if (stored < offered) {
     uint32_t bytes = 0;
     {
@@ -232,9 +236,9 @@ void TBrowserSClient::SnippetChangeCategory(int32_t projectId, int32_t catId, co
   if (!UnpackIds(snippetIds, ids)) return RefuseInvalidRecord("the ids are not made of whole u32 values");
   journal.MapId(jkCategory, catId);
   journal.MapIds(jkSnippet, ids);
-  if (catId < 0) fServer.FindOrAddCategory(projectId, category, catId);
+  if (catId < 0) fServer.BookmarkStore().FindOrAddCategory(projectId, category, catId);
   if (catId < 0) return;  // no category to move them to
-  fServer.ChangeSnippetCategory(projectId, catId, User->Id, ids);
+  fServer.CategoryTransfers().ChangeSnippetCategory(projectId, catId, User->Id, ids);
 }
 
 void TBrowserSClient::SnippetDelete(int32_t projectId, const std::string& snippetIds, uint8_t flags) {
@@ -258,7 +262,7 @@ void TBrowserSClient::SnippetDelete(int32_t projectId, const std::string& snippe
   std::vector<int32_t> ids;
   if (!UnpackIds(snippetIds, ids)) return RefuseInvalidRecord("the ids are not made of whole u32 values");
   journal.MapIds(jkSnippet, ids);
-  fServer.SetSnippetsDeleted(User->Id, projectId, flags, ids);
+  fServer.CategoryTransfers().SetSnippetsDeleted(User->Id, projectId, flags, ids);
 }
 
 void TBrowserSClient::SnippetTransfer(int32_t sourceProjectId, int32_t destProjectId, int32_t mode,
@@ -284,7 +288,7 @@ void TBrowserSClient::SnippetTransfer(int32_t sourceProjectId, int32_t destProje
     return;
   if (!Require(*this, destProjectId, pcSnippets, prAdd, srverr::kSnippetCopyRefused, srverr::kSnippetCopyRefusedText))
     return;
-  if (!fServer.TransferSnippets(User->Id, sourceProjectId, move, category, list, categoryId, destProjectId))
+  if (!fServer.CategoryTransfers().TransferSnippets(User->Id, sourceProjectId, move, category, list, categoryId, destProjectId))
     SendErrorRec(LastErr());
 }
 
@@ -331,16 +335,16 @@ void TBrowserSClient::ToursUpdate(int32_t projectId, const std::string& blob, co
     tour.CreatorId = User->Id;
     tour.Created = fServer.Clock.Utc();
   } else {
-    if (!fServer.FindTour(projectId, submitted.Id, tour)) return;  // an unknown tour: nothing
+    if (!fServer.ContentStore().FindTour(projectId, submitted.Id, tour)) return;  // an unknown tour: nothing
     // The header only: the stored sites and their id counter stay.
     const uint32_t counter = tour.Counter;
     tour.AssignHeader(submitted);
     tour.Counter = std::max(counter, submitted.Counter);
   }
-  if (!fServer.TouchTour(User->Id, projectId, tour)) return SendErrorRec(LastErr());
+  if (!fServer.ContentStore().TouchTour(User->Id, projectId, tour)) return SendErrorRec(LastErr());
   if (!sites.Sites.empty()) {
     for (auto& site : sites.Sites) site->SiteId = 0;  // appended: new ids
-    fServer.UpdateTourSites(User->Id, projectId, sites.Sites, tour.Id);
+    fServer.ContentStore().UpdateTourSites(User->Id, projectId, sites.Sites, tour.Id);
   }
 }
 
@@ -356,7 +360,7 @@ void TBrowserSClient::ToursDelete(int32_t projectId, const std::string& ids, uin
   journal.MapIds(jkTour, list);
   for (int32_t id : list) {
     TEnumTour tour;
-    if (fServer.FindTour(projectId, id, tour)) fServer.SetTourDeleted(User->Id, projectId, flags, tour);
+    if (fServer.ContentStore().FindTour(projectId, id, tour)) fServer.ContentStore().SetTourDeleted(User->Id, projectId, flags, tour);
   }
 }
 
@@ -385,7 +389,7 @@ void TBrowserSClient::ToursUpdateSite(int32_t projectId, int32_t tourId, const s
       site->ItemId = static_cast<uint32_t>(item);
     }
   }
-  fServer.UpdateTourSites(User->Id, projectId, holder.Sites, tourId);
+  fServer.ContentStore().UpdateTourSites(User->Id, projectId, holder.Sites, tourId);
 }
 
 void TBrowserSClient::ToursDeleteSite(int32_t projectId, int32_t tourId, const std::string& ids,
@@ -401,7 +405,7 @@ void TBrowserSClient::ToursDeleteSite(int32_t projectId, int32_t tourId, const s
   if (!ReadSitePairs(ids, indexes, siteIds, at)) return RefuseInvalidRecord("the site ids or indexes are not whole");
   journal.MapId(jkTour, tourId);
   MapSiteIds(fServer, tourId, siteIds);
-  fServer.DeleteTourSites(User->Id, projectId, at, siteIds, tourId);
+  fServer.ContentStore().DeleteTourSites(User->Id, projectId, at, siteIds, tourId);
 }
 
 void TBrowserSClient::ToursMoveSite(int32_t projectId, int32_t tourId, const std::string& ids,
@@ -417,5 +421,5 @@ void TBrowserSClient::ToursMoveSite(int32_t projectId, int32_t tourId, const std
   if (!ReadSitePairs(ids, indexes, siteIds, at)) return RefuseInvalidRecord("the site ids or indexes are not whole");
   journal.MapId(jkTour, tourId);
   MapSiteIds(fServer, tourId, siteIds);
-  fServer.MoveTourSites(User->Id, projectId, pos, at, siteIds, tourId);
+  fServer.ContentStore().MoveTourSites(User->Id, projectId, pos, at, siteIds, tourId);
 }

@@ -30,7 +30,11 @@
 #include "server/JournalEntry.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/NavigationStore.h"
+#include "server/ProjectTree.h"
+#include "server/RecordRows.h"
+#include "server/TasksStats.h"
+#include "server/ServerCore.h"
 #include "server/PackedIds.h"
 #include "server/ProjectProperties.h"
 #include "server/RecordBlobs.h"
@@ -57,7 +61,7 @@ constexpr int32_t kTaskLastView = ccNote2;  // to the caller's own task streams 
 
 
 bool HasRight(TBrowserSClient& session, int32_t projectId, uint8_t category, uint8_t right) {
-  const TBrowserServer& server = session.Server();
+  const TServerCore& server = session.Server();
   return server.Permissions && server.Permissions->HasRight(session.User->Id, projectId, category, right);
 }
 
@@ -84,7 +88,7 @@ bool ReadIds(TBrowserSClient& session, const std::string& packed, std::vector<in
 bool TBrowserSClient::MayChangeTask(const TToDoListItem& task) {
   if (!HasRight(*this, task.ProjectId, pcProjectAccess, prView)) {
     std::string name;
-    if (!fServer.FolderNameOf(task.ProjectId, name)) name = std::to_string(task.ProjectId);
+    if (!fServer.ProjectTree().FolderNameOf(task.ProjectId, name)) name = std::to_string(task.ProjectId);
     SendError(srverr::kTaskProjectRefused, 0, fmt::sprintf(srverr::kTaskProjectRefusedText, name));
     return false;
   }
@@ -112,7 +116,7 @@ void TBrowserSClient::TodoUpdate(int32_t projectId, const std::string& blob) {
   journal.MapId(jkTask, task.Id);
   task.ProjectId = projectId;
   std::unique_ptr<TToDoListItem> stored;
-  if (task.Id != 0 && fServer.GetTask(task.Id, stored)) {
+  if (task.Id != 0 && fServer.RecordRows().GetTask(task.Id, stored)) {
     // Both the task as it stands and where it goes must be the caller's to change.
     if (!MayChangeTask(*stored) || (stored->ProjectId != projectId && !MayChangeTask(task))) return;
   } else {
@@ -123,7 +127,7 @@ void TBrowserSClient::TodoUpdate(int32_t projectId, const std::string& blob) {
                        fmt::sprintf(srverr::kTaskProjectRefusedText, ProjectNameOf(projectId)));
     }
   }
-  if (!fServer.StoreTask(User->Id, task)) SendErrorRec(LastErr());
+  if (!fServer.TasksStats().StoreTask(User->Id, task)) SendErrorRec(LastErr());
 }
 
 void TBrowserSClient::TodoDelete(const std::string& ids, uint8_t flags) {
@@ -138,8 +142,8 @@ void TBrowserSClient::TodoDelete(const std::string& ids, uint8_t flags) {
   journal.MapIds(jkTask, list);
   for (int32_t id : list) {
     std::unique_ptr<TToDoListItem> task;
-    if (!fServer.GetTask(id, task) || !MayChangeTask(*task)) continue;
-    if (!fServer.SetTaskState(User->Id, *task, flags)) return SendErrorRec(LastErr());
+    if (!fServer.RecordRows().GetTask(id, task) || !MayChangeTask(*task)) continue;
+    if (!fServer.TasksStats().SetTaskState(User->Id, *task, flags)) return SendErrorRec(LastErr());
   }
 }
 
@@ -174,7 +178,7 @@ namespace {
 
 void StoreMarks(TBrowserSClient& session, int32_t projectId, int32_t count, const void* records, size_t size) {
   if (!session.User) return;
-  TBrowserServer& server = session.Server();
+  TServerCore& server = session.Server();
   std::lock_guard<std::recursive_mutex> guard(server.ServerLock());
   THeldProject project(server, projectId);
   if (!project) return;
@@ -184,9 +188,9 @@ void StoreMarks(TBrowserSClient& session, int32_t projectId, int32_t count, cons
   if (count < 0 || (count > 0 && !records)) return session.RefuseInvalidRecord("the record count is negative");
   const auto* bytes = static_cast<const uint8_t*>(records);
   if (size == kLinkCheckSize)
-    server.StoreLinkChecks(session.User->Id, projectId, bytes, count);
+    server.TasksStats().StoreLinkChecks(session.User->Id, projectId, bytes, count);
   else
-    server.SetBookmarkFlags(session.User->Id, projectId, bytes, count);
+    server.TasksStats().SetBookmarkFlags(session.User->Id, projectId, bytes, count);
 }
 
 }  // namespace
@@ -215,9 +219,9 @@ void TBrowserSClient::UrlDeletePend(int32_t projectId, const std::string& ids, u
   if (!ReadIds(*this, ids, list)) return;
   journal.MapIds(jkBookmark, list);
   if (permanent)
-    fServer.PurgeUrls(*project, list);
+    fServer.TasksStats().PurgeUrls(*project, list);
   else
-    fServer.MarkUrlsDeletePending(UserSession->UserId, projectId, list);
+    fServer.TasksStats().MarkUrlsDeletePending(UserSession->UserId, projectId, list);
 }
 
 void TBrowserSClient::BookmarkDeleteDateRange(int32_t projectId, double from, double to) {
@@ -230,7 +234,7 @@ void TBrowserSClient::BookmarkDeleteDateRange(int32_t projectId, double from, do
     return SendError(srverr::kDeleteDateRangeRefused, 0,
                      fmt::sprintf(srverr::kDeleteDateRangeRefusedText, project->Name));
   // `from` is the client's offset from UTC, `to` the cut-off it chose.
-  fServer.DeleteOldEntries(projectId, from, to);
+  fServer.TasksStats().DeleteOldEntries(projectId, from, to);
 }
 
 // ---------------------------------------------------------------------------
@@ -244,8 +248,8 @@ void TBrowserSClient::ProjectRecalcStats(int32_t projectId) {
   if (!project) return;
   if (!HasRight(*this, projectId, pcProjectAccess, prModify))
     return SendError(srverr::kRecalcStatsRefused, 0, fmt::sprintf(srverr::kRecalcStatsRefusedText, project->Name));
-  fServer.RecalcProjectStats(projectId);
-  fServer.RepairUserProjectTimes(User->Id, projectId);
+  fServer.NavigationStore().RecalcProjectStats(projectId);
+  fServer.TasksStats().RepairUserProjectTimes(User->Id, projectId);
   SendMessage(kStatsRecalculated, projectId, {});
 }
 
@@ -275,7 +279,7 @@ void TBrowserSClient::UserStatsGet(uint32_t requestId, const std::string& userId
     for (int32_t id : ids) {
       if (start != 0 || end != 0) {
         std::unique_ptr<TUserStats> stats;
-        fServer.GetUserSessionStats(id, stats, start, end, localOffset);
+        fServer.NavigationStore().GetUserSessionStats(id, stats, start, end, localOffset);
         stats->GetSummary();
         send(RecordText(*stats));
         continue;
@@ -319,7 +323,7 @@ void TBrowserSClient::SessionStatsGet(uint32_t requestId, const std::string& use
   AnswerStats(*this, kSessionStats, requestId, [&](auto send) {
     for (int32_t id : ids) {
       TFocusQuotient quotient;
-      quotient.Quotient = std::bit_cast<int32_t>(fServer.FocusQuotient(id, start, end, localOffset));
+      quotient.Quotient = std::bit_cast<int32_t>(fServer.TasksStats().FocusQuotient(id, start, end, localOffset));
       quotient.UserId = id;
       send(RecordText(quotient));
     }
@@ -334,7 +338,7 @@ void TBrowserSClient::UserProjectStatsGet(const std::string& userIds, int32_t pr
   AnswerStats(*this, kUserProjectStats, requestId, [&](auto send) {
     for (int32_t id : ids) {
       TUserProjectStatsBlob summary;
-      fServer.UserProjectSummary(id, projectId, summary);
+      fServer.TasksStats().UserProjectSummary(id, projectId, summary);
       send(RecordText(summary));
     }
   });
@@ -356,7 +360,7 @@ void TBrowserSClient::UserPersonalTimeGet(const std::string& userIds, uint32_t r
       const int32_t personalFolder = user->PersonalFolderId;
       fServer.ReleaseUser(user);
       TUserPersonalTime time;
-      fServer.CollectPersonalTime(id, personalFolder, time);
+      fServer.TasksStats().CollectPersonalTime(id, personalFolder, time);
       send(RecordText(time));
     }
   });
@@ -371,7 +375,7 @@ void TBrowserSClient::UserActiveTimeUpdate(int32_t userId, int32_t projectId, do
   if (!UserSession || !Project || Project->Id != projectId) return;
   if (!(activeTime > 0) || !std::isfinite(activeTime) || !std::isfinite(pauseTime)) return;
   AddProjectTime(*UserSession, false);
-  fServer.SetUserProjectTimes(userId, projectId, activeTime, pauseTime);
+  fServer.RecordRows().SetUserProjectTimes(userId, projectId, activeTime, pauseTime);
   AddProjectTime(*UserSession, true);
-  fServer.UpdateBillingSession(*UserSession, true);
+  fServer.TasksStats().UpdateBillingSession(*UserSession, true);
 }

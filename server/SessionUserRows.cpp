@@ -15,7 +15,8 @@
 #include "core/records/UserAccessTimes.h"
 #include "server/AsyncStreams.h"
 #include "server/OBrowserSClient.h"
-#include "server/OBrowserServer.h"
+#include "server/RecordRows.h"
+#include "server/ServerCore.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 #include "server/ServerCodes.h"
@@ -51,38 +52,38 @@ void Stored(TBrowserSClient& session, bool ok) {
 
 void TBrowserSClient::UserGUI(int32_t projectId, const std::string& config) {
   if (!User) return;
-  Stored(*this, fServer.SaveGUIConfig(User->Id, projectId, config));
+  Stored(*this, fServer.RecordRows().SaveGUIConfig(User->Id, projectId, config));
 }
 
 void TBrowserSClient::UserProjectSave(int32_t projectId, const std::string& blob) {
   if (!User) return;
-  Stored(*this, fServer.SaveUserProjectBlob(User->Id, projectId, blob));
+  Stored(*this, fServer.RecordRows().SaveUserProjectBlob(User->Id, projectId, blob));
 }
 
 void TBrowserSClient::UserSearchSettings(const std::string& blob) {
   if (!User) return;
   TSearchBlob settings;
   if (!settings.LoadFromStr(blob)) return SendErrorRec(LastErr());
-  Stored(*this, fServer.SaveSearchSettings(User->Id, blob));  // kept as the client sent it
+  Stored(*this, fServer.RecordRows().SaveSearchSettings(User->Id, blob));  // kept as the client sent it
 }
 
 void TBrowserSClient::UserTextPadSave(const std::string& blob) {
   if (!User) return;
   TUserTextPad pad;
   if (!LoadRecordText(blob, pad)) return SendErrorRec(LastErr());
-  Stored(*this, fServer.SaveTextPad(User->Id, pad));
+  Stored(*this, fServer.RecordRows().SaveTextPad(User->Id, pad));
 }
 
 void TBrowserSClient::DefCategoriesLoad(int32_t) {
   if (!User) return;
   std::string text;
-  fServer.LoadDefCategories(User->Id, text);
+  fServer.RecordRows().LoadDefCategories(User->Id, text);
   SendMessage(chDefaultCategories, 0, text);
 }
 
 void TBrowserSClient::DefCategoriesSave(const std::string& text) {
   if (!User) return;
-  Stored(*this, fServer.SaveDefCategories(User->Id, text));
+  Stored(*this, fServer.RecordRows().SaveDefCategories(User->Id, text));
 }
 
 void TBrowserSClient::UserGetAccessTimes(int32_t userId, int32_t projectId, uint32_t data, uint8_t async) {
@@ -95,10 +96,10 @@ void TBrowserSClient::UserGetAccessTimes(int32_t userId, int32_t projectId, uint
   times.ServerLocalTime = fServer.Clock.Local();
   times.ServerUtcTime = fServer.Clock.Utc();
   times.ServerSystemTime = SystemTimeOf(times.ServerUtcTime);
-  if (!fServer.LoadAccessTimes(userId, projectId, times)) return;
+  if (!fServer.RecordRows().LoadAccessTimes(userId, projectId, times)) return;
   // Later changes of the user's own row follow; the template's do not.
   int32_t rowId = 0;
-  if (async != 0 && fServer.LoadAccessTimesId(userId, 0, rowId))
+  if (async != 0 && fServer.RecordRows().LoadAccessTimesId(userId, 0, rowId))
     AsyncAdd(std::make_unique<TAsyncEnumAccessTimes>(this, data, rowId));
   SendMessage(chAccessTimes, static_cast<int32_t>(data), RecordText(times));
 }
@@ -120,5 +121,5 @@ void TBrowserSClient::UserAccessTimes(int32_t, int32_t, const std::string& s) {
   }
   times.ServerLocalTime = fServer.Clock.Local();
   times.ServerUtcTime = fServer.Clock.Utc();
-  Stored(*this, fServer.SaveAccessTimes(times, true));
+  Stored(*this, fServer.RecordRows().SaveAccessTimes(times, true));
 }

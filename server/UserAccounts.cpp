@@ -11,7 +11,7 @@
 #include "core/TimeUtils.h"
 #include "core/debug.h"
 #include "core/records/UserAccessTimes.h"
-#include "server/OBrowserServer.h"
+#include "server/ServerCore.h"
 #include "server/ProjectTree.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
