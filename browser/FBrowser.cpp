@@ -9,6 +9,7 @@
 #include "browser/ActivityFilter.h"
 #include "browser/FSplash.h"
 #include "browser/SleepInhibitor.h"
+#include "browser/WallClockWatch.h"
 #include "browser/StartupChecks.h"
 #include "browser/StartupShow.h"
 #include "browser/WindowLogic.h"

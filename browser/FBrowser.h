@@ -48,6 +48,7 @@ class TManualTimerClock;
 class TActivityFilter;
 class TSleepBus;
 class TSleepGuard;
+class TWallClockWatch;
 
 // Timer 1's interval: the server's report interval in minutes (15 when not
 // above 0) times 30 s, at most 10 minutes.
@@ -264,6 +265,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TActivityFilter> fActivity;
   std::unique_ptr<TSleepBus> fOwnSleepBus;
   std::unique_ptr<TSleepGuard> fSleepGuard;
+  std::unique_ptr<TWallClockWatch> fWallClock;
   QPointer<TSplashForm> fSplash;
   TShownBox fLastBox;
   QPointer<QMessageBox> fLastBoxWidget;

@@ -10,6 +10,7 @@
 #include "browser/FBrowser.h"
 #include "browser/FSplash.h"
 #include "browser/SleepInhibitor.h"
+#include "browser/WallClockWatch.h"
 #include "browser/WindowLogic.h"
 #include "browser/WindowSeams.h"
 #include "browser/WindowTimers.h"
@@ -180,6 +181,7 @@ void TBrowserForm::FormDestroy() {
   fSleepGuard.reset();
   fOwnSleepBus.reset();
   fActivity.reset();
+  fWallClock.reset();
   fTimers->Kill(kTimerSiteItems);
   CloseErrorRoute();
   SetMainForm(nullptr);

@@ -7,6 +7,7 @@
 #include "browser/FSplash.h"
 #include "browser/SleepInhibitor.h"
 #include "browser/StartupChecks.h"
+#include "browser/WallClockWatch.h"
 #include "browser/WindowLogic.h"
 #include "browser/WindowSeams.h"
 #include "core/FileUtils.h"
@@ -74,6 +75,7 @@ void TBrowserForm::WMStartup() {
           fLogic->UpdateActivity();
         });
     UpdateSleepInhibitor();
+    fWallClock = std::make_unique<TWallClockWatch>([this] { WallClockChanged(); });
     for (int step = 20; step <= 22; ++step) Step("Startup", step);  // drop targets, to-do blinking, rating mode
     Step("Startup", 23);
     seam::FrameInit();
