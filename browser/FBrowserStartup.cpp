@@ -61,7 +61,12 @@ void TBrowserForm::WMStartup() {
     seam::CreateLinkChecker();
     Step("Startup", 11);
     seam::CreateStickyManager();
-    for (int step = 12; step <= 18; ++step) Step("Startup", step);  // panes, shortcuts and alarms of later windows
+    for (int step = 12; step <= 16; ++step) Step("Startup", step);  // panes and shortcuts of later windows
+    Step("Startup", 17);
+    // Medium page fonts; every browser tab applies them on event 24 (0x80).
+    fClient->GUIConfig.SetFontSize(2);
+    fHooks->Fire(chUserGUI | 0x8000, 0);
+    Step("Startup", 18);  // the alarms of the reminders
     Step("Startup", 19);
     // The user's input is watched application-wide (the inactivity watcher
     // reads the stamp), and the computer is kept awake for remote users.

@@ -21,7 +21,7 @@
 namespace {
 
 // A logged-on session from another computer, as the server lists it.
-class TRemoteSession : public IServerSession {
+class TFarAwaySession : public IServerSession {
  public:
   uint32_t Handle() const override { return 0x7001; }
   void NotifyAsync(int32_t, int32_t, const std::string&, int32_t) override {}
@@ -34,9 +34,9 @@ class TRemoteSession : public IServerSession {
 };
 
 // An e-mail composer that refuses to close while its mail is unsent.
-class TComposer : public QWidget {
+class TRefusableComposer : public QWidget {
  public:
-  explicit TComposer(bool refuse) : fRefuse(refuse) {}
+  explicit TRefusableComposer(bool refuse) : fRefuse(refuse) {}
 
  protected:
   void closeEvent(QCloseEvent* event) override {
@@ -79,7 +79,7 @@ TEST(BrowserClose, QuestionsOfTheCloseRequest) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    TTestWindow window;
+    TTestBrowserWindow window;
     ASSERT_TRUE(window.Start());
     window.Logic->State = c.State;
     window.Logic->Administrator = c.Administrator;
@@ -87,7 +87,7 @@ TEST(BrowserClose, QuestionsOfTheCloseRequest) {
     if (c.Closing) window.Form->TerminateRequested();
     window.Calls.clear();
     std::vector<std::string> asked;
-    for (int answer : c.Answers) AnswerBox(asked, answer);
+    for (int answer : c.Answers) AnswerWindowBox(asked, answer);
     EXPECT_EQ(window.Form->FormCloseQuery(), c.Closes);
     EXPECT_EQ(asked, c.Asked);
     EXPECT_EQ(window.Calls, c.StepFed ? std::vector<std::string>{"Step 0x80a3 0 "} : std::vector<std::string>{});
@@ -96,10 +96,10 @@ TEST(BrowserClose, QuestionsOfTheCloseRequest) {
 }
 
 TEST(BrowserClose, ARefusingComposerStopsTheClose) {
-  TTestWindow window;
+  TTestBrowserWindow window;
   window.Logic->State = kStateFinal;
-  auto* agrees = new TComposer(false);
-  auto* refuses = new TComposer(true);
+  auto* agrees = new TRefusableComposer(false);
+  auto* refuses = new TRefusableComposer(true);
   QPointer<QWidget> agreed(agrees);
   for (QWidget* w : {static_cast<QWidget*>(agrees), static_cast<QWidget*>(refuses)}) {
     w->show();
@@ -113,13 +113,13 @@ TEST(BrowserClose, ARefusingComposerStopsTheClose) {
 }
 
 TEST(BrowserClose, TheFinalStateClosesTheWindowAgain) {
-  TTestWindow window;
+  TTestBrowserWindow window;
   ASSERT_TRUE(window.Start());
   window.Logic->State = kStateLoggedOn;
   window.Logic->FinishOnLogoff = true;
   window.Form->show();
   std::vector<std::string> asked;
-  AnswerBox(asked, QMessageBox::Yes);
+  AnswerWindowBox(asked, QMessageBox::Yes);
   window.Form->close();  // the first pass starts the log-off
   EXPECT_EQ(asked, (std::vector<std::string>{kCloseQuestion}));
   EXPECT_TRUE(ProcessMessagesUntil([&] { return !window.Form->isVisible(); }, 5000));
@@ -130,7 +130,7 @@ TEST(BrowserClose, RemoteUsersAreAskedAboutEvenWithoutAProject) {
   testsupport::ListenOnFreeLoopbackPort();
   TBrowserForm::TOptions options;
   options.RemoteUsersWaitMs = 300;
-  TTestWindow window(true, std::move(options));
+  TTestBrowserWindow window(true, std::move(options));
   TBrowserForm& form = *window.Form;
   ASSERT_TRUE(ProcessMessagesUntil([&] { return form.StartupContinued(); }, 20000));
   CmdLine().UseProcessArguments();
@@ -141,11 +141,11 @@ TEST(BrowserClose, RemoteUsersAreAskedAboutEvenWithoutAProject) {
   EXPECT_FALSE(form.FormCloseQuery());  // nobody else there: no question
   EXPECT_TRUE(asked.empty());
   server->RunInThread([&] {
-    server->AddSession(std::make_unique<TRemoteSession>());
+    server->AddSession(std::make_unique<TFarAwaySession>());
     return 1;
   });
   window.Calls.clear();
-  AnswerBox(asked, QMessageBox::No);
+  AnswerWindowBox(asked, QMessageBox::No);
   EXPECT_FALSE(form.FormCloseQuery());
   EXPECT_EQ(asked, (std::vector<std::string>{"Exit while remote clients are connected:\rAlice Remote at far-pc (192.0.2.7)\r"}));
   EXPECT_TRUE(window.Calls.empty());  // No keeps the program running
@@ -157,7 +157,7 @@ TEST(BrowserClose, RemoteUsersAreAskedAboutEvenWithoutAProject) {
     return 0;
   }, nullptr);
   asked.clear();
-  AnswerBox(asked, QMessageBox::Yes);
+  AnswerWindowBox(asked, QMessageBox::Yes);
   EXPECT_FALSE(form.FormCloseQuery());
   release = true;
   ASSERT_EQ(asked.size(), 1u);
@@ -168,7 +168,7 @@ TEST(BrowserClose, RemoteUsersAreAskedAboutEvenWithoutAProject) {
 TEST(BrowserClose, DestroyFreesInTheMarkedOrder) {
   TTraceCapture trace;
   {
-    TTestWindow window;
+    TTestBrowserWindow window;
     ASSERT_TRUE(ProcessMessagesUntil([&] { return window.Form->StartupContinued(); }, 10000));
     TraceOn = true;
     window.Form.reset();

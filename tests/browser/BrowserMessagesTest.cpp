@@ -23,7 +23,7 @@ class BrowserMessages : public testing::Test {
   void SetUp() override {
     TBrowserForm::TOptions options;
     options.Clock = &clock;
-    window = std::make_unique<TTestWindow>(false, std::move(options));
+    window = std::make_unique<TTestBrowserWindow>(false, std::move(options));
     ASSERT_TRUE(ProcessMessagesUntil([&] { return Form().StartupContinued(); }, 10000));
     window->Calls.clear();
   }
@@ -36,10 +36,10 @@ class BrowserMessages : public testing::Test {
   std::vector<std::string>& Calls() { return window->Calls; }
 
   TManualTimerClock clock;
-  std::unique_ptr<TTestWindow> window;
+  std::unique_ptr<TTestBrowserWindow> window;
 };
 
-std::string ServerConfigText(uint32_t reportMinutes) {
+std::string ReportIntervalConfigText(uint32_t reportMinutes) {
   TServerConfig config;
   config.BillingUnitMinutes = reportMinutes;
   std::string text;
@@ -142,13 +142,13 @@ TEST_F(BrowserMessages, ServerConfigurationSetsTheReportIntervalAndUserTitle) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Minutes);
     Form().SetCurrentProjectId(c.Project);
-    Hub().Fire(chServerConfig, 0, ServerConfigText(c.Minutes));
+    Hub().Fire(chServerConfig, 0, ReportIntervalConfigText(c.Minutes));
     EXPECT_EQ(Form().ActiveTimeInterval(), c.Interval);
     EXPECT_EQ(Form().Timers().Interval(TBrowserForm::kTimerProjectTime), c.Project ? c.Interval : 0);
   }
   EXPECT_EQ(Form().UserTitle(), "User");
   window->Logic->LocalServer = false;
-  Hub().Fire(chServerConfig, 0, ServerConfigText(2));
+  Hub().Fire(chServerConfig, 0, ReportIntervalConfigText(2));
   EXPECT_EQ(Form().UserTitle(), "User@far.example");
   EXPECT_EQ(changed.size(), 7u);
   EXPECT_EQ(changed.back(), &Form().Client()->ServerConfig);
@@ -160,7 +160,7 @@ TEST_F(BrowserMessages, ServerConfigurationSetsTheReportIntervalAndUserTitle) {
 
 TEST_F(BrowserMessages, AWorkerThreadAsksTheUserThroughTheWindow) {
   std::vector<std::string> asked;
-  AnswerBox(asked, QMessageBox::No);
+  AnswerWindowBox(asked, QMessageBox::No);
   int answer = -1;
   bool done = false;
   std::thread worker([&] {

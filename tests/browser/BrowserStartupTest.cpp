@@ -22,7 +22,7 @@ namespace {
 
 // The position of each text in the log, in the order given; npos when one
 // is missing or out of order.
-bool InOrder(const std::string& log, const std::vector<std::string>& texts) {
+bool TracedInOrder(const std::string& log, const std::vector<std::string>& texts) {
   size_t at = 0;
   for (const std::string& text : texts) {
     at = log.find(text, at);
@@ -35,7 +35,7 @@ bool InOrder(const std::string& log, const std::vector<std::string>& texts) {
   return true;
 }
 
-bool WaitForStartup(TBrowserForm& form) {
+bool WaitForWindowStartup(TBrowserForm& form) {
   return ProcessMessagesUntil([&] { return form.StartupContinued(); }, 10000);
 }
 
@@ -54,7 +54,7 @@ TEST(BrowserStartup, CreationTracesItsStepsInOrderAndMakesTheFolders) {
   TTraceCapture trace;
   TraceOn = true;
   {
-    TTestWindow window;
+    TTestBrowserWindow window;
     TraceOn = false;
   }
   TraceOn = false;
@@ -69,7 +69,7 @@ TEST(BrowserStartup, CreationTracesItsStepsInOrderAndMakesTheFolders) {
       lines.push_back("Create " + std::to_string(n) + "\r\n");
   }
   lines.push_back("TBrowserForm.FormCreate\r\n");
-  EXPECT_TRUE(InOrder(log, lines)) << log;
+  EXPECT_TRUE(TracedInOrder(log, lines)) << log;
   for (const char* name : {"Favorites/links", "Office", "Banners", "Projects.QDL"})
     EXPECT_TRUE(DirectoryExists(JoinPath(DataDir(), name))) << name;
 }
@@ -79,12 +79,12 @@ TEST(BrowserStartup, StepsRunInOrderThenTheConnectionStarts) {
   TBrowserForm::TOptions options;
   options.StepProbe = [&](const char* stage, int step) { steps.push_back(fmt::format("{} {}", stage, step)); };
   TSeamLog seams;
-  TTestWindow window(false, std::move(options));
+  TTestBrowserWindow window(false, std::move(options));
   TBrowserForm& form = *window.Form;
   EXPECT_EQ(steps.size(), 32u);
   EXPECT_EQ(form.SubscriptionOrder(), (std::vector<int32_t>{157, 49, 185, 189}));
   EXPECT_EQ(form.Client(), nullptr);  // made by the deferred start-up
-  ASSERT_TRUE(WaitForStartup(form));
+  ASSERT_TRUE(WaitForWindowStartup(form));
   std::vector<std::string> expected;
   for (const char* stage : {"Create", "Startup"})
     for (int n = 1; n <= 32; ++n) expected.push_back(fmt::format("{} {}", stage, n));
@@ -101,9 +101,9 @@ TEST(BrowserStartup, StepsRunInOrderThenTheConnectionStarts) {
 
 TEST(BrowserStartup, CommandLineFilesWaitForTheLogon) {
   CmdLine().SetArguments({"a.KwX", "a.kwx.txt", "a.KwX", "b.kwz"});
-  TTestWindow window;
+  TTestBrowserWindow window;
   TBrowserForm& form = *window.Form;
-  ASSERT_TRUE(WaitForStartup(form));
+  ASSERT_TRUE(WaitForWindowStartup(form));
   CmdLine().UseProcessArguments();
   EXPECT_EQ(form.CommandLineFiles().Import, (std::vector<std::string>{"a.KwX", "b.kwz"}));
   EXPECT_EQ(form.CommandLineFiles().Documents, (std::vector<std::string>{"a.kwx.txt"}));
@@ -128,10 +128,10 @@ TEST(BrowserStartup, FirstStartAfterInstallingStartsClean) {
   ASSERT_TRUE(ForceDirectories(ExtractFileDir(cached)));
   std::ofstream(cached) << "stale";
 
-  TTestWindow window(true);
+  TTestBrowserWindow window(true);
   TBrowserForm& form = *window.Form;
   form.Settings().ShowTipOfDayOnStartup = false;
-  ASSERT_TRUE(WaitForStartup(form));
+  ASSERT_TRUE(WaitForWindowStartup(form));
   CmdLine().UseProcessArguments();
   EXPECT_TRUE(form.JustInstalled());
   ASSERT_NE(form.Server(), nullptr);
@@ -151,10 +151,10 @@ TEST(BrowserStartup, ASecondServerOnTheFolderIsReportedOnceAndTheWindowGoesOnAsA
   testsupport::ListenOnFreeLoopbackPort();
   TBrowserServer first;
   ASSERT_TRUE(testsupport::StartServer(first));
-  TTestWindow window(true);
+  TTestBrowserWindow window(true);
   TBrowserForm& form = *window.Form;
   int shown = 0;
-  ASSERT_TRUE(WaitForStartup(form));
+  ASSERT_TRUE(WaitForWindowStartup(form));
   CmdLine().UseProcessArguments();
   ProcessMessages(100);
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -177,7 +177,7 @@ TEST(BrowserStartup, AFailureWhileBuildingEndsStartUpWithABox) {
       if (std::string(s) == stage && step == 12) throw std::runtime_error("no memory for the picture");
     };
     int failed = 0;
-    TTestWindow window(false, std::move(options));
+    TTestBrowserWindow window(false, std::move(options));
     TBrowserForm& form = *window.Form;
     form.OnStartupFailed = [&] { ++failed; };
     ProcessMessages(200);

@@ -114,7 +114,7 @@ TEST(SleepInhibitor, SleepAndWakeSuspendTheWindowsSession) {
   TFakeSleepBus bus;
   TBrowserForm::TOptions options;
   options.SleepBus = &bus;
-  TTestWindow window(false, std::move(options));
+  TTestBrowserWindow window(false, std::move(options));
   ASSERT_TRUE(ProcessMessagesUntil([&] { return window.Form->StartupContinued(); }, 10000));
   window.Calls.clear();
   ASSERT_TRUE(bus.OnPrepareForSleep);

@@ -24,17 +24,17 @@ TEST(StartupInfoBoxes, FlagsPickTypeButtonsAndAnswer) {
     EXPECT_EQ(StartupCheckButtons(c.Flags), c.Buttons);
   }
   std::vector<std::string> asked;
-  AnswerBox(asked, QMessageBox::Retry);
+  AnswerWindowBox(asked, QMessageBox::Retry);
   EXPECT_EQ(StartupCheckMessageBox("Try again?", 0x2000 | kCheckRetry | kCheckCancel), kCheckRetry);
-  AnswerBox(asked, QMessageBox::No);
+  AnswerWindowBox(asked, QMessageBox::No);
   EXPECT_EQ(StartupCheckMessageBox("Sure?", kCheckYes | kCheckNo), kCheckNo);
-  AnswerBox(asked, 0);  // closed without a button
+  AnswerWindowBox(asked, 0);  // closed without a button
   EXPECT_EQ(StartupCheckMessageBox("Hello", 0), 0);
   EXPECT_EQ(asked, (std::vector<std::string>{"Try again?", "Sure?", "Hello"}));
 }
 
 TEST(StartupInfoBoxes, TheWindowStoresAndRunsNothingASiteSends) {
-  TTestWindow window;
+  TTestBrowserWindow window;
   ASSERT_TRUE(window.Start());
   TSeamLog seams;
   TSettings& settings = window.Form->Settings();
@@ -49,9 +49,9 @@ TEST(StartupInfoBoxes, TheWindowStoresAndRunsNothingASiteSends) {
   EXPECT_TRUE(window.Calls.empty());  // nothing fed to the connection
 
   std::vector<std::string> asked;
-  AnswerBox(asked, QMessageBox::Yes);
+  AnswerWindowBox(asked, QMessageBox::Yes);
   events.NewerVersion("7.2", "7.1", "http://download.example/");
-  AnswerBox(asked, QMessageBox::No);
+  AnswerWindowBox(asked, QMessageBox::No);
   events.NewerVersion("7.3", "7.1", "http://download.example/");
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0], "Latest website version is 7.2 (your current version is 7.1).  Download now?");

@@ -80,8 +80,8 @@ class TSeamLog {
 };
 
 // A window with recording logic and no server unless asked.
-struct TTestWindow {
-  explicit TTestWindow(bool startServer = false, TBrowserForm::TOptions options = {}) {
+struct TTestBrowserWindow {
+  explicit TTestBrowserWindow(bool startServer = false, TBrowserForm::TOptions options = {}) {
     auto logic = std::make_unique<TRecordingLogic>(Calls);
     Logic = logic.get();
     options.Logic = std::move(logic);
@@ -100,7 +100,7 @@ struct TTestWindow {
 };
 
 // Answers the next modal message box with `button` and notes its text.
-inline void AnswerBox(std::vector<std::string>& asked, int button) {
+inline void AnswerWindowBox(std::vector<std::string>& asked, int button) {
   AnswerNextModal([&asked, button](QDialog& form) {
     auto* box = qobject_cast<QMessageBox*>(&form);
     asked.push_back(box ? box->text().toStdString() : std::string("(not a box)"));
