@@ -116,11 +116,7 @@ TEST(BrowserStartup, CommandLineFilesWaitForTheLogon) {
 
 TEST(BrowserStartup, FirstStartAfterInstallingStartsClean) {
   testsupport::ListenOnFreeLoopbackPort();
-  {
-    TRegistry reg(HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
-    ASSERT_TRUE(reg.WriteString("JustInstalled", "tRuE"));
-  }
+  ASSERT_TRUE(WriteJustInstalledFlag("tRuE"));
   const std::string items = JoinPath(DataDir(), "Projects.QDL/ProjectItems.dat");
   ASSERT_TRUE(ForceDirectories(ExtractFileDir(items)));
   std::ofstream(items) << "left over";
@@ -140,11 +136,7 @@ TEST(BrowserStartup, FirstStartAfterInstallingStartsClean) {
   EXPECT_EQ(content.find("left over"), std::string::npos);
   EXPECT_TRUE(form.Settings().ShowTipOfDayOnStartup);
   EXPECT_FALSE(FileExists(cached));
-  TRegistry reg(HKEY_LOCAL_MACHINE);
-  ASSERT_TRUE(reg.OpenKeyReadOnly(kSettingsKey));
-  std::string now;
-  ASSERT_TRUE(reg.ReadString("JustInstalled", now));
-  EXPECT_EQ(now, "FALSE");
+  EXPECT_EQ(JustInstalledFlag(), "FALSE");
 }
 
 TEST(BrowserStartup, ASecondServerOnTheFolderIsReportedOnceAndTheWindowGoesOnAsAClient) {

@@ -141,3 +141,18 @@ TEST(WallClockWatch, OnlyJumpsOfTheWallClockAreReported) {
   }
   EXPECT_EQ(jumps, 2);
 }
+
+TEST(WindowShowing, MinimisingHidesTheDesktopNotesAndRestoringShowsThem) {
+  TTestBrowserWindow window;
+  ASSERT_TRUE(window.Start());
+  window.Form->show();
+  ProcessMessages();
+  TSeamLog seams;
+  window.Form->showMinimized();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return window.Form->isMinimized(); }, 2000));
+  window.Form->showNormal();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return !window.Form->isMinimized(); }, 2000));
+  window.Form->WallClockChanged();
+  EXPECT_EQ(seams.Names, (std::vector<std::string>{"HideStickyNotes", "HideClipPad", "ShowStickyNotes", "ShowClipPad",
+                                                   "StopClocks"}));
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "WindowTestSupport.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
 #include "platform/Paths.h"
@@ -23,18 +24,10 @@ TEST(StartupFiles, JustInstalledIsReadOnceInAnyCase) {
   const std::pair<const char*, bool> cases[] = {{"true", true}, {"TRUE", true}, {"True", true}, {"yes", false}, {"", false}};
   for (const auto& [value, expected] : cases) {
     SCOPED_TRACE(value);
-    {
-      TRegistry reg(HKEY_LOCAL_MACHINE);
-      ASSERT_TRUE(reg.OpenKey(kSettingsKey, true));
-      ASSERT_TRUE(reg.WriteString("JustInstalled", value));
-    }
+    ASSERT_TRUE(WriteJustInstalledFlag(value));
     EXPECT_EQ(ReadJustInstalled(), expected);
     EXPECT_FALSE(ReadJustInstalled());  // the next start is normal
-    TRegistry reg(HKEY_LOCAL_MACHINE);
-    ASSERT_TRUE(reg.OpenKeyReadOnly(kSettingsKey));
-    std::string now;
-    ASSERT_TRUE(reg.ReadString("JustInstalled", now));
-    EXPECT_EQ(now, "FALSE");
+    EXPECT_EQ(JustInstalledFlag(), "FALSE");
   }
 }
 

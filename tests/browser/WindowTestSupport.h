@@ -14,7 +14,9 @@
 #include "browser/WindowLogic.h"
 #include "browser/WindowSeams.h"
 #include "fmt/format.h"
+#include "core/OSettings.h"
 #include "platform/Messages.h"
+#include "platform/Registry.h"
 
 class TRecordingLogic : public TWindowLogic {
  public:
@@ -106,4 +108,16 @@ inline void AnswerWindowBox(std::vector<std::string>& asked, int button) {
     asked.push_back(box ? box->text().toStdString() : std::string("(not a box)"));
     return button;
   });
+}
+
+// The machine key's first-run flag: write one, read what is there ("" when none).
+inline bool WriteJustInstalledFlag(const std::string& value) {
+  TRegistry reg(HKEY_LOCAL_MACHINE);
+  return reg.OpenKey(kSettingsKey, true) && reg.WriteString("JustInstalled", value);
+}
+inline std::string JustInstalledFlag() {
+  TRegistry reg(HKEY_LOCAL_MACHINE);
+  std::string value;
+  if (reg.OpenKeyReadOnly(kSettingsKey)) reg.ReadString("JustInstalled", value);
+  return value;
 }
