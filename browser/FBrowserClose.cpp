@@ -69,10 +69,12 @@ bool TBrowserForm::FormCloseQuery() {
       seam::ShowConfigSetupPage();
   }
   // Each e-mail composer may refuse (unsent or changed mail); those that
-  // agreed are gone, the rest stay.
+  // agreed are gone, the rest stay. Ending for the session manager asks
+  // none of them: their mail is discarded.
   while (!fExtraWindows.empty()) {
     QPointer<QWidget> composer = fExtraWindows.front();
-    if (composer && !composer->close()) return false;
+    if (composer && !ask) DSA("E-mail window discarded: %s", composer->windowTitle().toStdString());
+    if (composer && ask && !composer->close()) return false;
     fExtraWindows.erase(fExtraWindows.begin());
     delete composer.data();
   }

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-class QWidget;
+struct TStartupInfoEvents;
 
 namespace seam {
 
@@ -49,6 +49,11 @@ inline void SnippetBoxEvent(int32_t code, intptr_t data) {
 inline void FreeBriefcaseWindow() { Reached("FreeBriefcaseWindow"); }
 
 // ---- start-up check, banners, link checker, search proxy -------------------
+// The check gets the window's answers to its events.
+inline void CreateStartupInfoCheck(const TStartupInfoEvents& events) {
+  Reached("CreateStartupInfoCheck");
+  (void)events;
+}
 inline void CreateBannerManager(const std::string& cacheFile, const std::string& folder) {
   Reached("CreateBannerManager");
   (void)cacheFile, (void)folder;
@@ -135,13 +140,4 @@ inline void FreeChromeWindows() { Reached("FreeChromeWindows"); }  // find dialo
 // Whether the resource manager still downloads (a job in state 1).
 inline bool ResourceDownloadInProgress() { return false; }
 
-}  // namespace seam
-
-struct TStartupInfoEvents;
-namespace seam {
-// ---- the start-up information check ------------------------------------------
-inline void CreateStartupInfoCheck(const TStartupInfoEvents& events) {
-  Reached("CreateStartupInfoCheck");
-  (void)events;
-}
 }  // namespace seam

@@ -109,7 +109,12 @@ TEST(BrowserClose, ARefusingComposerStopsTheClose) {
   EXPECT_TRUE(agreed.isNull());  // closed and freed; it stays closed
   ASSERT_EQ(window.Form->ExtraWindows().size(), 1u);
   EXPECT_EQ(window.Form->ExtraWindows()[0], refuses);
-  delete refuses;
+  // The session manager's end asks no composer: its mail is discarded.
+  QPointer<QWidget> refused(refuses);
+  window.Form->TerminateRequested();
+  EXPECT_TRUE(window.Form->FormCloseQuery());
+  EXPECT_TRUE(refused.isNull());
+  EXPECT_TRUE(window.Form->ExtraWindows().empty());
 }
 
 TEST(BrowserClose, TheFinalStateClosesTheWindowAgain) {
