@@ -78,7 +78,9 @@ TBrowserForm::TBrowserForm(TOptions options, QWidget* parent) : QMainWindow(pare
     fBuildFailure = "unknown exception";
   }
   if (!fBuildFailure.empty()) {
-    // A window half built is never shown: the entry frees it and ends.
+    // A window half built is never shown and runs no start-up (it may
+    // have been posted already): the entry frees it and ends.
+    fMessages.reset();
     DSA("TBrowserForm.FormCreate exception %s", fBuildFailure);
     fBuildFailure = ExceptionMessageText("The main window could not be built: " + fBuildFailure);
     ShowStartupMessage(fBuildFailure);

@@ -161,12 +161,17 @@ TEST(BrowserStartup, ASecondServerOnTheFolderIsReportedOnceAndTheWindowGoesOnAsA
 }
 
 TEST(BrowserStartup, AFailureWhileBuildingEndsStartUpWithABox) {
-  for (const char* stage : {"Create", "Startup"}) {
-    SCOPED_TRACE(stage);
+  const struct {
+    const char* Stage;
+    int Step;
+  } cases[] = {{"Create", 1}, {"Create", 12}, {"Create", 32}, {"Startup", 1}, {"Startup", 9}, {"Startup", 31}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} {}", c.Stage, c.Step));
+    const bool creating = std::string(c.Stage) == "Create";
     TStartupMessages messages;
     TBrowserForm::TOptions options;
-    options.StepProbe = [stage](const char* s, int step) {
-      if (std::string(s) == stage && step == 12) throw std::runtime_error("no memory for the picture");
+    options.StepProbe = [&c](const char* stage, int step) {
+      if (std::string(stage) == c.Stage && step == c.Step) throw std::runtime_error("no memory for the picture");
     };
     int failed = 0;
     TTestBrowserWindow window(false, std::move(options));
@@ -175,7 +180,7 @@ TEST(BrowserStartup, AFailureWhileBuildingEndsStartUpWithABox) {
     ProcessMessages(200);
     ASSERT_EQ(messages.Texts.size(), 1u);
     EXPECT_EQ(form.BuildFailure(), messages.Texts[0]);
-    if (std::string(stage) == "Create") {
+    if (creating) {
       EXPECT_EQ(messages.Texts[0], "The main window could not be built: no memory for the picture.");
       EXPECT_FALSE(form.StartupContinued());  // nothing more runs on a half-built window
       EXPECT_EQ(failed, 0);
