@@ -4,7 +4,8 @@
 // program (it starts the window and, for the switch "u", the server's
 // automatic set-up), so that no folder below has to reach upwards.
 //
-// Exit status: 0 for the windowed program; for the automatic set-up 0 only
+// Exit status: 0 for the windowed program (1 when its window could not be
+// built); for the automatic set-up 0 only
 // when it succeeded (app/CommandLineUse.h); 2 for a refused command line.
 #include <QApplication>
 #include <QCoreApplication>
@@ -29,6 +30,9 @@
 
 namespace {
 
+// The main window could not be built or its start-up failed.
+constexpr int kExitStartupFailed = 1;
+
 // Runs the steps between the guard and the end; false paths have already
 // told the user (or, for a second copy, asked the first to come forward).
 // The process's exit status.
@@ -52,12 +56,18 @@ int MainBlock(TSingleInstanceGuard& guard, const std::string& guardName, TBrowse
     return 0;
   }
   form = new TBrowserForm;
+  // A window that could not be built has told the user why; it never shows.
+  if (!form->BuildFailure().empty()) {
+    delete splash;
+    return kExitStartupFailed;
+  }
   form->TakeSplash(splash);
+  form->OnStartupFailed = [] { QCoreApplication::exit(kExitStartupFailed); };
   guard.OnComeForward = [form] { form->ComeForward(); };
-  InstallTermHandler([form](int) { form->close(); });
+  // The session manager's request to end logs off first, asking nothing.
+  InstallTermHandler([form](int) { form->TerminateRequested(); });
   form->show();
-  QCoreApplication::exec();
-  return 0;
+  return QCoreApplication::exec();
 }
 
 }  // namespace

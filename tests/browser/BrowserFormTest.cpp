@@ -19,7 +19,13 @@ namespace {
 
 class BrowserForm : public testing::Test {
  protected:
-  void SetUp() override { form = std::make_unique<TBrowserForm>(); }
+  void SetUp() override { form = std::make_unique<TBrowserForm>(Options()); }
+  // The window's own server is not what these tests look at.
+  static TBrowserForm::TOptions Options() {
+    TBrowserForm::TOptions options;
+    options.StartServer = false;
+    return options;
+  }
   void TearDown() override {
     form.reset();
     ProcessMessages();
@@ -56,6 +62,7 @@ TEST_F(BrowserForm, ShowsReportedErrorsByKind) {
       {2257, 0, "Entry limit reached", K::Question, "Error 2257: Entry limit reached",
        QMessageBox::Yes | QMessageBox::No},
   };
+  form->SetCurrentProjectId(7);  // the limit questions need an open project
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
     DoError(c.Code, c.Flags, c.Text);  // on the GUI thread the box opens at once
@@ -96,7 +103,7 @@ TEST_F(BrowserForm, StartupContinuesInTheLoopAndClosesTheSplash) {
   auto* splash = new TSplashForm;  // shown before the main window exists, as at start-up
   splash->ShowNow();
   QPointer<TSplashForm> watch(splash);
-  form = std::make_unique<TBrowserForm>();
+  form = std::make_unique<TBrowserForm>(Options());
   form->TakeSplash(splash);
   EXPECT_FALSE(form->StartupContinued());
   ASSERT_TRUE(ProcessMessagesUntil([&] { return form->StartupContinued(); }, 5000));

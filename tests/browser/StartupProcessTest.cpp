@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Paths.h"
+#include "testsupport/InProcessServer.h"
 
 namespace {
 
@@ -46,7 +47,10 @@ class StartupProcess : public testing::Test {
     p->setWorkingDirectory(QString::fromStdString(home));  // files a run writes stay in the test's folder
     p->setStandardOutputFile(QProcess::nullDevice());
     p->setStandardErrorFile(QProcess::nullDevice());
-    p->start(CV_PROGRAM_PATH, args);
+    // The program's own server listens on a free loopback port only.
+    QStringList all = args;
+    if (gui) all << QString::fromStdString(testsupport::FreePortsSwitch());
+    p->start(CV_PROGRAM_PATH, all);
     EXPECT_TRUE(p->waitForStarted(kWaitMs));
     processes.push_back(std::move(p));
     return *processes.back();
@@ -95,8 +99,18 @@ TEST_F(StartupProcess, StartsTracesInDetailAndEndsCleanlyOnSigterm) {
   EXPECT_LT(splash, form);
   EXPECT_NE(log.find("StartupInfo flags=0 showWindow=0\r\n"), std::string::npos);
   Terminate(p);
-  EXPECT_TRUE(LogHas("TBrowserForm.FormDestroy"));
-  EXPECT_TRUE(LogHas("Program closed exitCode=0 "));
+  // The session manager's request logs off and closes; the window frees
+  // what it made in its fixed order.
+  log = Log();
+  size_t at = log.find("TBrowserForm.TerminateRequested");
+  ASSERT_NE(at, std::string::npos) << log;
+  at = log.find("TBrowserForm.FormDestroy()", at);
+  ASSERT_NE(at, std::string::npos) << log;
+  for (int n = 1; n <= 23; ++n) {
+    at = log.find("TBrowserForm.FormDestroy " + std::to_string(n) + "\r\n", at);
+    ASSERT_NE(at, std::string::npos) << n;
+  }
+  EXPECT_NE(log.find("Program closed exitCode=0 ", at), std::string::npos);
 }
 
 TEST_F(StartupProcess, TheSwitchMaximizedAsksForAMaximisedWindow) {

@@ -1,0 +1,228 @@
+// The deferred start-up (message 0x0801): the server, the client, the hub
+// subscriptions, the command-line files, then the connection.
+#include <exception>
+
+#include "browser/ActivityFilter.h"
+#include "browser/FBrowser.h"
+#include "browser/FSplash.h"
+#include "browser/SleepInhibitor.h"
+#include "browser/StartupChecks.h"
+#include "browser/WallClockWatch.h"
+#include "browser/WindowLogic.h"
+#include "browser/WindowSeams.h"
+#include "core/FileUtils.h"
+#include "core/HookIds.h"
+#include "core/OCmdLine.h"
+#include "core/OSettings.h"
+#include "core/SysReport.h"
+#include "core/debug.h"
+#include "core/ohooks.h"
+#include "platform/Messages.h"
+#include "rpc/BrowserClient.h"
+#include "rpc/orpc.h"
+#include "server/OBrowserServer.h"
+#include "ui/FBase.h"
+#include "ui/obeeper.h"
+
+namespace {
+
+constexpr uint16_t kRemoteDriveCode = 5061;
+constexpr const char* kRemoteDriveText = "Cannot start server from remote drive - starting as client only";
+// What the sleep inhibitor may wait for the server's answer on the GUI thread.
+constexpr int kSleepCheckWaitMs = 100;
+
+}  // namespace
+
+void TBrowserForm::WMStartup() {
+  if (fStartupContinued) return;
+  fStartupContinued = true;
+  if (TraceOn) DS("TBrowserForm.WMStartup: start-up continues");
+  try {
+    Step("Startup", 1);
+    fJustInstalled = ReadJustInstalled();
+    Step("Startup", 2);
+    PostMsg(fMessages->Handle(), WM_FREE_SPLASH);
+    update();
+    Step("Startup", 3);
+    LogSystemReport();
+    Step("Startup", 4);
+    fBeeper = std::make_unique<TBeeper>();
+    Step("Startup", 5);
+    StartServer();
+    Step("Startup", 6);
+    seam::CreateBannerManager(fFolders.BannerCache, fFolders.Banners);
+    Step("Startup", 7);
+    seam::CreateStartupInfoCheck(StartupInfoHandlers());
+    Step("Startup", 8);
+    fClient = std::make_unique<TBrowserClient>();
+    Step("Startup", 9);
+    SubscribeHubEvents();
+    Step("Startup", 10);
+    seam::CreateLinkChecker();
+    Step("Startup", 11);
+    seam::CreateStickyManager();
+    for (int step = 12; step <= 16; ++step) Step("Startup", step);  // panes and shortcuts of later windows
+    Step("Startup", 17);
+    // Medium page fonts; every browser tab applies them on event 24 (0x80).
+    fClient->GUIConfig.SetFontSize(2);
+    fHooks->Fire(chUserGUI | 0x8000, 0);
+    Step("Startup", 18);  // the alarms of the reminders
+    Step("Startup", 19);
+    // The user's input is watched application-wide (the inactivity watcher
+    // reads the stamp), and the computer is kept awake for remote users.
+    fActivity = std::make_unique<TActivityFilter>();
+    if (!fOptions.SleepBus) fOwnSleepBus = std::make_unique<TLogindSleepBus>();
+    fSleepGuard = std::make_unique<TSleepGuard>(
+        fOptions.SleepBus ? *fOptions.SleepBus : *fOwnSleepBus,
+        [this] { return RemoteUsers(nullptr, kSleepCheckWaitMs); },
+        [this](bool sleeping) {
+          fSuspended = sleeping;
+          fLogic->UpdateActivity();
+        });
+    UpdateSleepInhibitor();
+    fWallClock = std::make_unique<TWallClockWatch>([this] { WallClockChanged(); });
+    for (int step = 20; step <= 22; ++step) Step("Startup", step);  // drop targets, to-do blinking, rating mode
+    Step("Startup", 23);
+    seam::FrameInit();
+    Step("Startup", 24);  // the frame's home addresses
+    Step("Startup", 25);
+    fConnection = std::make_unique<TRPC>();
+    fConnection->SetHookId(hkConnection);
+    Step("Startup", 26);
+    seam::StartBannerManager();
+    Step("Startup", 27);
+    ReadCommandLineFiles(CmdLine(), fCommandLineFiles);
+    Step("Startup", 28);
+    seam::CreateSecondaryWindows();
+    Step("Startup", 29);
+    if (fJustInstalled) {
+      fSettings->ShowTipOfDayOnStartup = true;
+      fClient->ClearCache();
+    }
+    Step("Startup", 30);
+    fHooks->Post(hkFeaturesChanged, 0);
+    Step("Startup", 31);
+    ConnectionStep(kStepStart, 0, {});
+    Step("Startup", 32);
+    seam::FrameGoHome();
+  } catch (const std::exception& e) {
+    fBuildFailure = e.what();
+  } catch (...) {
+    fBuildFailure = "unknown exception";
+  }
+  if (fBuildFailure.empty()) return;
+  // A start-up that stopped half way leaves nothing running for the user:
+  // the box says why, and the program ends.
+  DSA("TBrowserForm.WMStartup exception %s", fBuildFailure);
+  fBuildFailure = ExceptionMessageText("Start-up failed: " + fBuildFailure);
+  ShowStartupMessage(fBuildFailure);
+  if (OnStartupFailed) OnStartupFailed();
+}
+
+void TBrowserForm::StartServer() {
+  if (RunsFromNetworkDrive()) {
+    DoError(kRemoteDriveCode, 2, kRemoteDriveText);
+    return;
+  }
+  if (!fOptions.StartServer) return;
+  fServer = std::make_unique<TBrowserServer>();
+  if (fJustInstalled) fServer->DeleteProjectItemsFile();
+  // Whether other computers may connect is the server configuration's.
+  if (fServer->Start(true)) return;
+  // Another server holds the folder (or the database would not open): said
+  // once, and this program goes on as a client only.
+  const TDoErrorRec failure = LastErr();
+  fServer.reset();
+  ReportError(failure);
+}
+
+void TBrowserForm::SubscribeHubEvents() {
+  Subscribe2(hkConnection, &TBrowserForm::ConnectionEvent);
+  Subscribe(chServerConfig, &TBrowserForm::ServerConfigEvent);
+  Subscribe(chConnect, &TBrowserForm::ServerInfoEvent);
+  Subscribe(chLogon, &TBrowserForm::LogonEvent);
+  Subscribe(chProjectOpen, &TBrowserForm::ProjectOpenEvent);
+  Subscribe(27, &TBrowserForm::UserProjectStateEvent);
+  Subscribe(chPointer, &TBrowserForm::PointerEvent);
+  Subscribe(chFolioBilling, &TBrowserForm::FolioBillingEvent);
+  Subscribe(chUserGUI, &TBrowserForm::UserGuiEvent);
+  Subscribe(chSearchSettings, &TBrowserForm::SearchSettingsEvent);
+  Subscribe(chAccessTimes, &TBrowserForm::AccessTimesEvent);
+  Subscribe(chBackupConfig, &TBrowserForm::BackupConfigEvent);
+  Subscribe(29, &TBrowserForm::ProjectStatsEvent);
+  Subscribe(hkOpenURL, &TBrowserForm::OpenUrlEvent);
+  Subscribe(hkSnippetBox, &TBrowserForm::SnippetBoxEvent);
+  Subscribe(hkProjectKeywords, &TBrowserForm::ProjectKeywordsEvent);
+  Subscribe(hkTaskOverdue, &TBrowserForm::TaskOverdueEvent);
+  Subscribe(hidProjects, &TBrowserForm::ProjectsEvent);
+  Subscribe(hkTabList, &TBrowserForm::TabListEvent);
+  Subscribe(hkActiveTab, &TBrowserForm::ActiveTabEvent);
+  Subscribe(hkTabCaption, &TBrowserForm::TabCaptionEvent);
+  Subscribe(hidUsers, &TBrowserForm::UsersEvent);
+  Subscribe(hkResourceEdit, &TBrowserForm::ResourceEditEvent);
+  Subscribe(hkAppMinimize, &TBrowserForm::AppMinimizeEvent);
+  Subscribe(hkFeaturesChanged, &TBrowserForm::FeaturesChangedEvent);
+  Subscribe(hkDecryptPassword, &TBrowserForm::DecryptPasswordEvent);
+  Subscribe2(hidResources, &TBrowserForm::ResourcesEvent);
+  Subscribe(hkKeywordStatus, &TBrowserForm::KeywordStatusEvent);
+  Subscribe2(hidBookmarks, &TBrowserForm::BookmarksEvent);
+  Subscribe(hidTasks, &TBrowserForm::TasksEvent);
+  Subscribe(hidMemberships, &TBrowserForm::MembershipsEvent);
+  Subscribe2(hidFolders, &TBrowserForm::FoldersEvent);
+  Subscribe(hkListEnd, &TBrowserForm::ListEndEvent);
+  Subscribe(hkResearchStats, &TBrowserForm::ResearchStatsEvent);
+  Subscribe(hkShowResource, &TBrowserForm::ShowResourceEvent);
+  Subscribe2(hkMessageDlg, &TBrowserForm::MessageDlgEvent);
+  Subscribe(hkBookmarkSelected, &TBrowserForm::BookmarkSelectedEvent);
+  Subscribe(hkSnippetSelected, &TBrowserForm::SnippetSelectedEvent);
+  Subscribe2(hkTipOfDay, &TBrowserForm::TipOfDayEvent);
+  Subscribe2(hidConnections, &TBrowserForm::ConnectionsEvent);
+  Subscribe(hkServerInfo, &TBrowserForm::ServerInfoReceivedEvent);
+  Subscribe(hkSendEmail, &TBrowserForm::SendEmailEvent);
+}
+
+void TBrowserForm::WMWizardAfterLogon() {
+  const bool ok = seam::OfferWizardAfterLogon();
+  if (!ok && fLogic->ConnectionState() == kStateLoggedOn && fCurrentProjectId == 0 && fClient) {
+    // Open the user's last project (open flags 5).
+    const int32_t flags = 5;
+    std::string text(reinterpret_cast<const char*>(&flags), sizeof flags);
+    fHooks->PostFrom(this, chProjectOpen | 0x8200, fClient->User.RecentProjects[0], text);
+  }
+  if (TraceOn) DS("Wizard freed");
+  if (fLogic->ConnectionState() == kStateLoggedOn) fLogic->ArmInactivityTimer();
+}
+
+TStartupInfoEvents TBrowserForm::StartupInfoHandlers() {
+  TStartupInfoEvents events;
+  auto openNews = [this](const std::string& url, double newsLastRead) {
+    fSettings->NewsLastRead = newsLastRead;
+    seam::FrameGoUrl(url, 1, 0);
+  };
+  events.OpenNewsPage = openNews;
+  events.NewsPage = openNews;
+  events.BannerList = [](const std::string& url) { seam::BannerListUrl(url); };
+  // Addresses a web site sends are never taken as settings.
+  events.HomePageChanged = [](const std::string& url) { DSA("Home page address received (not used): %s", url); };
+  events.StatusAddress = [](const std::string& url) { DSA("Status address received (not used): %s", url); };
+  events.NewerVersion = [](const std::string& latest, const std::string& current, const std::string& url) {
+    const std::string question = fmt::sprintf(
+        "Latest website version is %s (your current version is %s).  Download now?", latest, current);
+    if (MessageDlg(question, TMsgDlgType::Information, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+      seam::FrameGoUrl(url, 0, 0);
+  };
+  events.MessageBox = [](const std::string& text, int flags) { return StartupCheckMessageBox(text, flags); };
+  events.ShowDownloadProgress = [] { return seam::ShowDownloadProgress(); };
+  events.DownloadFinished = [] { seam::CloseDownloadProgress(); };
+  events.DownloadProgress = [](int64_t done, int64_t total) { seam::DownloadProgress(done, total); };
+  events.DownloadStatusText = [](const std::string& text) { seam::DownloadStatusText(text); };
+  // Nothing downloaded from a web site is saved or run.
+  events.ChooseUpdateFile = [](const std::string& suggested) {
+    DSA("Update file not chosen: %s", suggested);
+    return std::string();
+  };
+  events.CloseForUpdate = [] { DS("Close for an update ignored"); };
+  events.BannerFeed = [this](const std::string& text) { fBannerFeed = text; };
+  events.BannerEnable = [](int value) { seam::BannerEnable(value); };
+  return events;
+}

@@ -1,0 +1,143 @@
+// The main window's calls into windows and services that come later. Each
+// is one named placeholder that does nothing yet but say it was reached (to
+// a recorder tests install); the window calling it needs no change when the
+// real window fills it in. The comment above each group names who fills it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct TStartupInfoEvents;
+
+namespace seam {
+
+// Tests install a recorder to see which placeholders the window reached, in
+// order; an empty function removes it.
+using TSeamRecorder = std::function<void(const std::string& name)>;
+void SetSeamRecorder(TSeamRecorder recorder);
+void Reached(const std::string& name);
+
+// ---- wizards, history, projects, import, site items ------------------------
+inline void ShowNewProjectWizard(intptr_t startItem, bool createMode) {
+  Reached(createMode ? "ShowNewProjectWizard(create)" : "ShowNewProjectWizard");
+  (void)startItem;
+}
+// The after-logon offer (0x0804); true when it ended with OK.
+inline bool OfferWizardAfterLogon() {
+  Reached("OfferWizardAfterLogon");
+  return true;
+}
+inline void ShowImportProjectWizard(const std::string& file) {
+  Reached("ShowImportProjectWizard");
+  (void)file;
+}
+inline void ShowHistoryWindow() { Reached("ShowHistoryWindow"); }
+inline void CreateSecondaryWindows() { Reached("CreateSecondaryWindows"); }  // collab, download status, clip pad, site items
+inline void AnimateSiteItemsGlyph() { Reached("AnimateSiteItemsGlyph"); }
+inline void FreeProjectWindows() { Reached("FreeProjectWindows"); }  // projects manager, finds, to-do, site items
+
+// ---- snippet box, briefcase ----------------------------------------------
+inline void CreateSnippetManager(const std::string& folder) {
+  Reached("CreateSnippetManager");
+  (void)folder;
+}
+inline void SnippetBoxEvent(int32_t code, intptr_t data) {
+  Reached("SnippetBoxEvent");
+  (void)code, (void)data;
+}
+inline void FreeBriefcaseWindow() { Reached("FreeBriefcaseWindow"); }
+
+// ---- start-up check, banners, link checker, search proxy -------------------
+// The check gets the window's answers to its events.
+inline void CreateStartupInfoCheck(const TStartupInfoEvents& events) {
+  Reached("CreateStartupInfoCheck");
+  (void)events;
+}
+inline void CreateBannerManager(const std::string& cacheFile, const std::string& folder) {
+  Reached("CreateBannerManager");
+  (void)cacheFile, (void)folder;
+}
+inline void StartBannerManager() { Reached("StartBannerManager"); }
+inline void BannerListUrl(const std::string& url) {
+  Reached("BannerListUrl");
+  (void)url;
+}
+inline void BannerEnable(int value) {
+  Reached("BannerEnable");
+  (void)value;
+}
+inline void CreateLinkChecker() { Reached("CreateLinkChecker"); }
+inline void SearchSettingsChanged() { Reached("SearchSettingsChanged"); }
+// The download progress window of the update; true when it ended with OK.
+inline bool ShowDownloadProgress() {
+  Reached("ShowDownloadProgress");
+  return true;
+}
+inline void CloseDownloadProgress() { Reached("CloseDownloadProgress"); }
+inline void DownloadProgress(int64_t done, int64_t total) {
+  Reached("DownloadProgress");
+  (void)done, (void)total;
+}
+inline void DownloadStatusText(const std::string& text) {
+  Reached("DownloadStatusText");
+  (void)text;
+}
+
+// ---- mail, sticky notes, collaboration -------------------------------------
+inline void CreateStickyManager() { Reached("CreateStickyManager"); }
+inline void ShowStickyNotes(bool show) { Reached(show ? "ShowStickyNotes" : "HideStickyNotes"); }
+inline void SendEmailEvent(int32_t code, intptr_t data, const std::string& text) {
+  Reached("SendEmailEvent");
+  (void)code, (void)data, (void)text;
+}
+// The collaboration window's count of waiting items.
+inline int CollabWaitingItems() {
+  Reached("CollabWaitingItems");
+  return 0;
+}
+
+// ---- browser tabs: the view frame and its panes ----------------------------
+// Until the tabs exist the frame only records that it was asked.
+inline void FrameGoUrl(const std::string& url, int mode, int siteType) {
+  Reached("FrameGoUrl");
+  (void)url, (void)mode, (void)siteType;
+}
+inline void FrameGoHome() { Reached("FrameGoHome"); }
+inline void FrameInit() { Reached("FrameInit"); }
+inline void FrameDone() { Reached("FrameDone"); }
+inline void FrameProjectKeywords(const std::string& text) {
+  Reached("FrameProjectKeywords");
+  (void)text;
+}
+// Yes to a project limit question: the pane whose old entries may go.
+inline void ShowDeleteOldEntries(int32_t code) {
+  Reached(code == 2202 ? "ShowNavHistoryDeleteUrls" : "ShowResearchDeleteOldEntries");
+}
+inline void HoverTabTick() { Reached("HoverTabTick"); }
+inline void RefreshResearchStats() { Reached("RefreshResearchStats"); }
+inline void ShowResource(int32_t categoryId) {
+  Reached("ShowResource");
+  (void)categoryId;
+}
+
+// ---- chrome, menus, options --------------------------------------------------
+inline void SetUserTitle(const std::string& title) {
+  Reached("SetUserTitle");
+  (void)title;
+}
+inline void SetCostTitle(const std::string& currency) {
+  Reached("SetCostTitle");
+  (void)currency;
+}
+inline void CheckDefaultBrowser() { Reached("CheckDefaultBrowser"); }
+inline void ShowTipOfDay() { Reached("ShowTipOfDay"); }
+inline void ShowConfigSetupPage() { Reached("ShowConfigSetupPage"); }
+inline void StopClocks() { Reached("StopClocks"); }
+inline void ShowClipPad(bool show) { Reached(show ? "ShowClipPad" : "HideClipPad"); }
+inline void RepaintStatusBar() { Reached("RepaintStatusBar"); }
+inline void FreeChromeWindows() { Reached("FreeChromeWindows"); }  // find dialog, control bar, folder menus
+// Whether the resource manager still downloads (a job in state 1).
+inline bool ResourceDownloadInProgress() { return false; }
+
+}  // namespace seam
