@@ -91,6 +91,9 @@ class IConnectionPort {
   virtual void Disconnect() = 0;
   // The address the connection was last asked to connect to, as given.
   virtual std::string Address() const = 0;
+  // The sender its hub events (159) carry: events of other connections are
+  // not the machine's.
+  virtual const void* Sender() const = 0;
   // The in-process server, and the bound address ("" when unbound) and port
   // of its first listener; false when it has no listener.
   virtual bool LocalServerExists() const = 0;
@@ -124,13 +127,18 @@ class ISessionPort {
   // after each modal step the operation checks the machine is still there.
   // False when the record is unreadable (reported): the logon fails.
   virtual bool AfterLogon(intptr_t data, const std::string& text) = 0;
+  // Cancels every session dialog that is open (logon dialog, first-user
+  // set-up, the questions and windows of CanLogoff): the connection they
+  // were opened for is gone.
+  virtual void CancelSessionDialogs() = 0;
   // Tears the session down; harmless when repeated.
   virtual void AfterLogoff() = 0;
   // Entering csConnected: attach the client API, send the hello, ...
   virtual void AfterConnect() = 0;
   // The connection is gone: the logoff clean-up, detach, disconnect.
   virtual void AfterDisconnect() = 0;
-  // May the session end? Closes documents, may ask (modal).
+  // May the session end? Closes documents, may ask (modal); without
+  // allowCancel it asks nothing (the program is being ended).
   virtual bool CanLogoff(bool allowCancel) = 0;
   virtual void CloseSecondaryForms(const std::vector<QWidget*>& keep) = 0;
   virtual void FreeEmailWindows() = 0;
