@@ -96,9 +96,11 @@ class SessionStepsLive : public ::testing::Test {
     CmdLine().UseProcessArguments();
     EXPECT_EQ(ClearModalAnswers(), 0u);
   }
-  // What the machine does with the set-up's answer: it sends the account.
-  bool SetUp(TSessionSteps& steps, sessiontest::TFakeSessionWindow& window, TLiveWindowClient& client, int mode,
-             const char* fullName, const char* login, const char* password) {
+  // The set-up filled in as a user would; then what the machine does with
+  // its answer: it sends the account, and the server's logon answer goes
+  // to AfterLogon. False at the first step that fails.
+  bool CreateAndLogOn(TSessionSteps& steps, sessiontest::TFakeSessionWindow& window, TLiveWindowClient& client,
+                      int mode, const char* fullName, const char* login, const char* password) {
     window.Config = client.Api.ServerConfig;
     AnswerNextModal([=](QDialog& dialog) {
       FillNewAccount(dialog, fullName, login, password);
@@ -108,7 +110,17 @@ class SessionStepsLive : public ::testing::Test {
     if (!steps.CreateFirstUser(mode, account)) return false;
     client.Api.LogonNewUser(account.UserRecord, account.Password, static_cast<uint16_t>(mode));
     window.Fields = {true, "", account.UserName, account.Password};
-    return true;
+    return client.Next() == 0x8008 && steps.AfterLogon(0, client.UserText);
+  }
+
+  // Asked of the server, on its thread.
+  bool IsAdministrator(int32_t userId) {
+    bool administrator = false;
+    Server->RunInThread([&] {
+      administrator = Server->IsAdministrator(userId);
+      return 1;
+    });
+    return administrator;
   }
 
   std::string Address;
@@ -123,10 +135,8 @@ TEST_F(SessionStepsLive, TheFirstUserSetUpCreatesTheAdministratorAndLogsOn) {
   client.Connect(Address);
   ASSERT_EQ(client.Next(), 0x8308) << "a fresh data folder asks for its administrator";
 
-  ASSERT_TRUE(SetUp(steps, window, client, kFirstUserAdministrator, "Ada Fairweather", "ada", "Admin-Pw1"));
+  ASSERT_TRUE(CreateAndLogOn(steps, window, client, kFirstUserAdministrator, "Ada Fairweather", "ada", "Admin-Pw1"));
   EXPECT_EQ(client.Api.SentFlags, std::vector<int>{0});
-  ASSERT_EQ(client.Next(), 0x8008);
-  ASSERT_TRUE(steps.AfterLogon(0, client.UserText));
   EXPECT_EQ(window.User.UserName, "ada");
   EXPECT_EQ(window.User.FullName, "Ada Fairweather");
   EXPECT_EQ(window.Settings_.Username, "ada");
@@ -135,13 +145,7 @@ TEST_F(SessionStepsLive, TheFirstUserSetUpCreatesTheAdministratorAndLogsOn) {
   stored.Load();
   EXPECT_EQ(stored.Password, "");  // not remembered without automatic logon
 
-  const int32_t id = window.User.Id;
-  bool administrator = false;
-  Server->RunInThread([&] {
-    administrator = Server->IsAdministrator(id);
-    return 1;
-  });
-  EXPECT_TRUE(administrator);
+  EXPECT_TRUE(IsAdministrator(window.User.Id));
 
   // The account logs on again with the password it was made with.
   testsupport::TLiveClient again;
@@ -173,18 +177,10 @@ TEST_F(SessionStepsLive, AGuestSetUpSendsFlagsTwo) {
   client.Api.Logon("guest", "anything", "");
   ASSERT_EQ(client.Next(), 0x8508) << "the guest template invites an account";
 
-  ASSERT_TRUE(SetUp(steps, window, client, kFirstUserGuest, "Gus Visitor", "gus", "Guest-Pw1"));
+  ASSERT_TRUE(CreateAndLogOn(steps, window, client, kFirstUserGuest, "Gus Visitor", "gus", "Guest-Pw1"));
   EXPECT_EQ(client.Api.SentFlags, std::vector<int>{2});
-  ASSERT_EQ(client.Next(), 0x8008);
-  ASSERT_TRUE(steps.AfterLogon(0, client.UserText));
   EXPECT_EQ(window.User.UserName, "gus");
-  bool administrator = true;
-  const int32_t id = window.User.Id;
-  Server->RunInThread([&] {
-    administrator = Server->IsAdministrator(id);
-    return 1;
-  });
-  EXPECT_FALSE(administrator);
+  EXPECT_FALSE(IsAdministrator(window.User.Id));
 }
 
 }  // namespace
