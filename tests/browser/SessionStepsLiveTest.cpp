@@ -4,6 +4,7 @@
 // with flags 0 and logs on; a guest account is set up with flags 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -20,14 +21,20 @@
 
 namespace {
 
-// The client API, keeping the flags of every account set-up it sends.
+// The client API, keeping the flags of every account set-up it sends and
+// the operation number of every request that reached the connection.
 class TSetUpRecordingClient : public TBrowserClient {
  public:
   void LogonNewUser(const std::string& userBlob, const std::string& password, uint16_t aFlags) override {
     SentFlags.push_back(aFlags);
     TBrowserClient::LogonNewUser(userBlob, password, aFlags);
   }
+  bool Send(std::unique_ptr<TRPCData>& packet) override {
+    if (packet) Operations.push_back(packet->Function());
+    return TBrowserClient::Send(packet);
+  }
   std::vector<int> SentFlags;
+  std::vector<int> Operations;
 };
 
 // A window's connection and client API on one hub, with what the machine
@@ -137,6 +144,7 @@ TEST_F(SessionStepsLive, TheFirstUserSetUpCreatesTheAdministratorAndLogsOn) {
 
   ASSERT_TRUE(CreateAndLogOn(steps, window, client, kFirstUserAdministrator, "Ada Fairweather", "ada", "Admin-Pw1"));
   EXPECT_EQ(client.Api.SentFlags, std::vector<int>{0});
+  EXPECT_EQ(std::count(client.Api.Operations.begin(), client.Api.Operations.end(), 62), 1);
   EXPECT_EQ(window.User.UserName, "ada");
   EXPECT_EQ(window.User.FullName, "Ada Fairweather");
   EXPECT_EQ(window.Settings_.Username, "ada");
@@ -179,6 +187,7 @@ TEST_F(SessionStepsLive, AGuestSetUpSendsFlagsTwo) {
 
   ASSERT_TRUE(CreateAndLogOn(steps, window, client, kFirstUserGuest, "Gus Visitor", "gus", "Guest-Pw1"));
   EXPECT_EQ(client.Api.SentFlags, std::vector<int>{2});
+  EXPECT_EQ(std::count(client.Api.Operations.begin(), client.Api.Operations.end(), 62), 1);
   EXPECT_EQ(window.User.UserName, "gus");
   EXPECT_FALSE(IsAdministrator(window.User.Id));
 }
