@@ -155,7 +155,23 @@ class ConnectionLive : public testing::Test {
                   events.push_back(218);
                 }));
   }
+  // The program's own server with a remembered logon.
+  void StoreCredentials(const std::string& name, const std::string& password) {
+    settings.UseLocalServer = true;
+    settings.Username = name;
+    settings.Password = password;
+    settings.AutoLogin = true;
+  }
+  // The window is made and its start-up ends with the first step.
+  void StartWindow() {
+    MakeWindow();
+    machine->ConnectionStep(ciStep);
+  }
   bool RunUntil(const std::function<bool()>& done) { return ProcessMessagesUntil(done, kLiveWaitMs); }
+  bool RunUntilLoggedOn() {
+    return RunUntil([&] { return machine->State() == csLoggedOn || session->Closed; }) &&
+           machine->State() == csLoggedOn;
+  }
   static int ListenPortOf(const TCmdLine& line) {
     std::string ports;
     line.FindParam("ports", 1, ports);
@@ -187,10 +203,9 @@ class ConnectionLive : public testing::Test {
 TEST_F(ConnectionLive, FreshServerSetsUpTheAdministratorAndClosesLoggedOff) {
   StartServer();
   settings.UseLocalServer = true;
-  MakeWindow();
-  machine->ConnectionStep(ciStep);
+  StartWindow();
   EXPECT_EQ(machine->Fields().ServerAddress, "127.0.0.1:" + std::to_string(ListenPortOf(CmdLine())));
-  ASSERT_TRUE(RunUntil([&] { return machine->State() == csLoggedOn || session->Closed; }));
+  ASSERT_TRUE(RunUntilLoggedOn());
   EXPECT_EQ(session->FirstUserModes, std::vector<int>{kFirstUserAdministrator});
   EXPECT_EQ(session->LoggedOnAs, "admin");
   EXPECT_EQ(events, (std::vector<int>{3, 218, 3, 5, 6}));
@@ -208,13 +223,9 @@ TEST_F(ConnectionLive, FreshServerSetsUpTheAdministratorAndClosesLoggedOff) {
 TEST_F(ConnectionLive, StoredCredentialsLogOnWithoutTheDialog) {
   StartServer();
   AddAccount("ann", "right");
-  settings.UseLocalServer = true;
-  settings.Username = "ann";
-  settings.Password = "right";
-  settings.AutoLogin = true;
-  MakeWindow();
-  machine->ConnectionStep(ciStep);
-  ASSERT_TRUE(RunUntil([&] { return machine->State() == csLoggedOn || session->Closed; }));
+  StoreCredentials("ann", "right");
+  StartWindow();
+  ASSERT_TRUE(RunUntilLoggedOn());
   EXPECT_EQ(session->LogonDialogs, 0);
   EXPECT_EQ(session->LoggedOnAs, "ann");
   EXPECT_EQ(events, (std::vector<int>{3, 218, 3, 6}));
@@ -232,9 +243,8 @@ TEST_F(ConnectionLive, StoredCredentialsLogOnWithoutTheDialog) {
 TEST_F(ConnectionLive, ProtocolSixteenIsAccepted) {
   StartServer(16);
   settings.UseLocalServer = true;
-  MakeWindow();
-  machine->ConnectionStep(ciStep);
-  ASSERT_TRUE(RunUntil([&] { return machine->State() == csLoggedOn || session->Closed; }));
+  StartWindow();
+  ASSERT_TRUE(RunUntilLoggedOn());
   EXPECT_TRUE(session->Reports.empty());
 }
 
@@ -243,10 +253,7 @@ TEST_F(ConnectionLive, ProtocolSixteenIsAccepted) {
 TEST_F(ConnectionLive, WrongPasswordsThenTheServerBarsTheLogon) {
   StartServer();
   AddAccount("ann", "right");
-  settings.UseLocalServer = true;
-  settings.Username = "ann";
-  settings.Password = "wrong1";
-  settings.AutoLogin = true;
+  StoreCredentials("ann", "wrong1");
   MakeWindow();
   session->LogonAnswers.push_back(TLogonChoice{true, "", "ann", "wrong2", ""});
   session->LogonAnswers.push_back(TLogonChoice{true, "", "ann", "wrong3", ""});
