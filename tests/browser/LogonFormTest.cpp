@@ -207,4 +207,11 @@ TEST(LogonForm, ServerHistoryKeepsSixteen) {
   EXPECT_EQ(history.size(), 16u);
   EXPECT_EQ(history.front(), "SERVER5");
   EXPECT_EQ(history.back(), "server2");
+  {
+    TLogonForm form;
+    form.cbServerHost->setEditText("  typed.example  ");
+  }
+  ASSERT_TRUE(LoadMRUList(HKEY_LOCAL_MACHINE, kServerHistoryKey, history));
+  EXPECT_EQ(history.front(), "typed.example");
+  EXPECT_EQ(history.back(), "server3");
 }
