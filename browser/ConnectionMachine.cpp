@@ -71,11 +71,6 @@ TConnectionMachine::TEnd TConnectionMachine::Step(int32_t code, intptr_t data, c
     fPorts.Connection.Disconnect();
     return to(state);
   };
-  auto afterDisconnectTo = [this, &to](int state) {
-    CancelOpenDialogs();
-    fPorts.Session.AfterDisconnect();
-    return to(state, TEnd::FireAndStep);
-  };
   auto status = [this, &text] {
     ShowConnectionStatus(text);
     return TEnd::Fire;
@@ -159,7 +154,7 @@ TConnectionMachine::TEnd TConnectionMachine::Step(int32_t code, intptr_t data, c
           Report(text);
           fPorts.Session.FreeEmailWindows();
           fPorts.Session.CloseSecondaryForms({});
-          return afterDisconnectTo(csNeedLogon);
+          return DisconnectedTo(csNeedLogon);
         case crStatusClosed:
           StatusOff();
           return TEnd::Fire;
@@ -172,7 +167,7 @@ TConnectionMachine::TEnd TConnectionMachine::Step(int32_t code, intptr_t data, c
           return to(csLoggingOn);
         // Losing the connection here closes the window, as it always did.
         case ciClosed: return Closed(text, csClosing);
-        case crCancel: return afterDisconnectTo(csNeedLogon);
+        case crCancel: return DisconnectedTo(csNeedLogon);
       }
       break;
     case csSwitchingServer:
@@ -181,27 +176,25 @@ TConnectionMachine::TEnd TConnectionMachine::Step(int32_t code, intptr_t data, c
         case ciClosed:
           StatusOff();
           Report(text);
-          CancelOpenDialogs();
-          fPorts.Session.AfterDisconnect();
+          LeaveConnection();
           return ConnectFrom(csNeedLogon);
-        case crCancel: return afterDisconnectTo(csNeedLogon);
+        case crCancel: return DisconnectedTo(csNeedLogon);
       }
       break;
     case csLoggingOffToClose:
       switch (code) {
         case ciLoggedOff: return disconnectTo(csDisconnectingToClose);
         case ciClosed: return Closed(text, csClosing);
-        case crCancel: return afterDisconnectTo(csClosing);
+        case crCancel: return DisconnectedTo(csClosing);
       }
       break;
     case csReconnecting:
       switch (code) {
         case ciClosed:
-          CancelOpenDialogs();
-          fPorts.Session.AfterDisconnect();
+          LeaveConnection();
           return ConnectFrom(csNeedLogon);
         case ciProgress: return status();
-        case crCancel: return afterDisconnectTo(csNeedLogon);
+        case crCancel: return DisconnectedTo(csNeedLogon);
       }
       break;
     case csDisconnectingToClose:
@@ -209,7 +202,7 @@ TConnectionMachine::TEnd TConnectionMachine::Step(int32_t code, intptr_t data, c
       const int next = f.State == csDisconnectingToClose ? csClosing : csNeedLogon;
       switch (code) {
         case ciClosed:
-        case crCancel: return afterDisconnectTo(next);
+        case crCancel: return DisconnectedTo(next);
         case ciProgress: return status();
       }
       break;
@@ -227,10 +220,19 @@ TConnectionMachine::TEnd TConnectionMachine::Step(int32_t code, intptr_t data, c
 TConnectionMachine::TEnd TConnectionMachine::Closed(const std::string& text, int next) {
   StatusOff();
   Report(text);
-  CancelOpenDialogs();
-  fPorts.Session.AfterDisconnect();
+  return DisconnectedTo(next);
+}
+
+TConnectionMachine::TEnd TConnectionMachine::DisconnectedTo(int next) {
+  LeaveConnection();
   fFields.State = next;
   return TEnd::FireAndStep;
+}
+
+void TConnectionMachine::LeaveConnection() {
+  // Dialogs opened for the connection that is gone answer nothing.
+  if (fDialogsOpen > 0) fPorts.Session.CancelSessionDialogs();
+  fPorts.Session.AfterDisconnect();
 }
 
 TConnectionMachine::TEnd TConnectionMachine::StartStep() {
@@ -428,9 +430,6 @@ bool TConnectionMachine::RunDialog(F&& call) {
   return result;
 }
 
-void TConnectionMachine::CancelOpenDialogs() {
-  if (fDialogsOpen > 0) fPorts.Session.CancelSessionDialogs();
-}
 
 bool TConnectionMachine::RunLogonDialog(TLogonChoice& choice) {
   StatusOff();

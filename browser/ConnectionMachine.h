@@ -101,6 +101,10 @@ class TConnectionMachine {
   // when refused at once the error reported and 1 with a follow-up.
   TEnd ConnectFrom(int from);
   TEnd Closed(const std::string& text, int next);
+  // The connection is gone: open dialogs cancelled, AfterDisconnect, then
+  // `next` with a follow-up step.
+  TEnd DisconnectedTo(int next);
+  void LeaveConnection();
 
   void StatusOff() { ShowConnectionStatus({}); }
   void LogonText();
@@ -113,7 +117,6 @@ class TConnectionMachine {
   // Runs a modal port call, marking a session dialog as open meanwhile.
   template <class F>
   bool RunDialog(F&& call);
-  void CancelOpenDialogs();
   // The logon dialog (the status window closed first), preset from the
   // fields; true on OK.
   bool RunLogonDialog(TLogonChoice& choice);

@@ -148,7 +148,9 @@ TEST(LogonForm, ChecksInOrder) {
       ASSERT_NE(form.focusWidget(), nullptr);
       EXPECT_EQ(form.focusWidget()->objectName().toStdString(), c.Focus);
     }
-    if (passed && c.Change) EXPECT_EQ(form.GetNewPassword(), c.NewPassword);
+    if (passed && c.Change) {
+      EXPECT_EQ(form.GetNewPassword(), c.NewPassword);
+    }
   }
 }
 
