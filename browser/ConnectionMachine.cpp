@@ -319,9 +319,13 @@ TConnectionMachine::TEnd TConnectionMachine::LogoffToCloseStep() {
   const bool may = RunDialog([&] { return fPorts.Session.CanLogoff(allowCancel); });
   if (f.State != csLoggedOn || !may) return TEnd::Quiet;
   f.Closing = true;
+  return LogOffTo(csLoggingOffToClose);
+}
+
+TConnectionMachine::TEnd TConnectionMachine::LogOffTo(int next) {
   fPorts.Session.AfterLogoff();
   fPorts.Client.Logoff();
-  f.State = csLoggingOffToClose;
+  fFields.State = next;
   OffText();
   return TEnd::Fire;
 }
@@ -334,11 +338,8 @@ TConnectionMachine::TEnd TConnectionMachine::ChangeLogonStep() {
   const bool may = RunDialog([&] { return fPorts.Session.CanLogoff(true); });
   if (f.State != csLoggedOn || !may) return TEnd::Quiet;
   TakeChoice(choice);
-  fPorts.Session.AfterLogoff();
-  fPorts.Client.Logoff();
-  f.State = SameServerAddress(f.ServerAddress, fPorts.Connection.Address()) ? csRelogging : csSwitchingServer;
-  OffText();
-  return TEnd::Fire;
+  return LogOffTo(SameServerAddress(f.ServerAddress, fPorts.Connection.Address()) ? csRelogging
+                                                                                  : csSwitchingServer);
 }
 
 TConnectionMachine::TEnd TConnectionMachine::LogonDialogStep() {

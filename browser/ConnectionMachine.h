@@ -94,6 +94,8 @@ class TConnectionMachine {
   TEnd LoggedOnStep(intptr_t data, const std::string& text);
   TEnd LogoffToCloseStep();
   TEnd ChangeLogonStep();
+  // The session ends (AfterLogoff, the logoff sent) on the way to `next`.
+  TEnd LogOffTo(int next);
   TEnd LogonDialogStep();  // state 1, code 0
   TEnd Ask();
   TEnd First(int mode);
