@@ -1,0 +1,68 @@
+// TStatusWindow: the small non-modal window that shows how connecting and
+// logging on go: a line of text, a Cancel button and the title bar's close,
+// each with a callback. Which of the two are offered is set from outside.
+// The text is plain: "&" shows as itself, "<" starts no markup.
+//
+// TStatusWindowHost makes, wires and frees it for the connection machine's
+// status operations: Cancel posts crCancel, the title bar's close posts
+// crStatusClosed.
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <string>
+
+#include "ui/FBase.h"
+
+class IConnectionPoster;
+class QLabel;
+class QPushButton;
+
+class TStatusWindow : public TBaseForm {
+  Q_OBJECT
+
+ public:
+  explicit TStatusWindow(QWidget* owner = nullptr);
+
+  void SetText(const std::string& text);
+  std::string Text() const;
+  void SetCancelVisible(bool visible);
+  bool CancelVisible() const;
+  // Offers or withdraws the title bar's close.
+  void SetSystemClose(bool offered);
+  bool SystemCloseOffered() const { return fSystemClose; }
+
+  QPushButton* CancelButton() const { return fCancel; }
+  QLabel* TextLabel() const { return fText; }
+
+  std::function<void()> OnCancel;
+  std::function<void()> OnClosed;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  QLabel* fText = nullptr;
+  QPushButton* fCancel = nullptr;
+  bool fCancelVisible = true;
+  bool fSystemClose = false;
+};
+
+class TStatusWindowHost {
+ public:
+  TStatusWindowHost(QWidget* owner, IConnectionPoster& poster) : fOwner(owner), fPoster(poster) {}
+  ~TStatusWindowHost() { Hide(); }
+  TStatusWindowHost(const TStatusWindowHost&) = delete;
+  TStatusWindowHost& operator=(const TStatusWindowHost&) = delete;
+
+  void Show();
+  void Hide();
+  void Set(const std::string& text, bool cancelVisible, bool systemClose);
+  TStatusWindow* Window() const { return fWindow.data(); }
+
+ private:
+  QWidget* fOwner;
+  IConnectionPoster& fPoster;
+  QPointer<TStatusWindow> fWindow;
+};
