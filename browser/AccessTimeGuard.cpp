@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <algorithm>
 
 #include "core/AccessWeek.h"
 #include "core/debug.h"
@@ -71,7 +72,9 @@ void TAccessTimeGuard::ScheduleAccess() {
     return;
   }
   if (fExpiryArmed) return;
-  const int64_t due = left.Ms > kWarningLeadMs ? left.Ms - kWarningLeadMs : left.Ms;
+  // Less than the lead left: the warning comes at once (within a second),
+  // never after access has already ended.
+  const int64_t due = left.Ms > kWarningLeadMs ? left.Ms - kWarningLeadMs : std::min<int64_t>(left.Ms, kPromptWarningMs);
   if (TraceOn) DSA("TAccessTimeGuard: access ends in %d ms, warning in %d ms", static_cast<int>(left.Ms), static_cast<int>(due));
   fPort.SetTimer(kWarningTimer, static_cast<int>(std::min<int64_t>(due, INT32_MAX)));
   fWarningArmed = true;

@@ -40,6 +40,7 @@ class TAccessTimeGuard {
   static constexpr int kWarningTimer = 4;
   static constexpr int kExpiryTimer = 5;
   static constexpr int kWarningLeadMs = 300000;  // the warning comes five minutes ahead
+  static constexpr int kPromptWarningMs = 1000;  // or at once when less is left
   static constexpr int32_t kMembershipsDone = 0x0F;
 
   TAccessTimeGuard(IAccessTimePort& port, TBrowserClient& client);
