@@ -327,8 +327,9 @@ void TProjectSwitcher::ProjectOpenEvent(int32_t code, intptr_t data, const std::
 }
 
 void TProjectSwitcher::UserProjectStateEvent(int32_t, intptr_t, const std::string& text) {
+  // An empty text: the user has no state for the project yet.
   TUserProjectBlob state;
-  if (!LoadRecordText(text, state)) {
+  if (!text.empty() && !LoadRecordText(text, state)) {
     // Never written back: what the server holds stays as it is.
     ReportError(LastErr());
   } else {
