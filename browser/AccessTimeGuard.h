@@ -11,6 +11,7 @@
 // timers 4 and 5 to it. GUI thread only.
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 #include <cstdint>
 #include <string>
@@ -18,7 +19,7 @@
 #include "core/records/EnumProject.h"
 #include "core/records/UserAccessTimes.h"
 
-class QMessageBox;
+
 class TBrowserClient;
 
 // What the guard needs of the window.

@@ -7,6 +7,14 @@
 #include "rpc/ReplicasCached.h"
 #include "rpc/ReplicasProject.h"
 
+namespace {
+
+// A zero-time step would run in the same pass as the one before it; a
+// timer lets input and other timers come between two steps.
+constexpr int kTurnMs = 1;
+
+}  // namespace
+
 TProjectPanes::TProjectPanes(QWidget* parent, THooks* hub)
     : fSlices(std::make_unique<QObject>()),
       fBookmarksView(std::make_unique<TReportView>("rvBookmarks", parent)),
@@ -40,18 +48,27 @@ void TProjectPanes::ResetPaneColumns() {
 }
 
 void TProjectPanes::Slice(std::function<void()> step) {
-  ++fPending;
-  const unsigned generation = fGeneration;
-  QTimer::singleShot(0, fSlices.get(), [this, generation, step = std::move(step)] {
-    if (generation != fGeneration) return;
-    step();
-    --fPending;
-  });
+  fSteps.push_back(std::move(step));
+  if (fScheduled || !fSlices) return;
+  fScheduled = true;
+  QTimer::singleShot(kTurnMs, fSlices.get(), [this] { RunNextSlice(); });
+}
+
+void TProjectPanes::RunNextSlice() {
+  fScheduled = false;
+  if (fSteps.empty()) return;
+  std::function<void()> step = std::move(fSteps.front());
+  fSteps.pop_front();
+  step();
+  // The next one waits for a later turn, so input and timers come between.
+  if (!fSteps.empty() && fSlices) {
+    fScheduled = true;
+    QTimer::singleShot(kTurnMs, fSlices.get(), [this] { RunNextSlice(); });
+  }
 }
 
 void TProjectPanes::AttachPanes(const TProjectLists* lists) {
-  ++fGeneration;
-  fPending = 0;
+  fSteps.clear();  // an attach still queued is overtaken
   if (!lists) {
     fOpen = {};
     fBookmarks->SetData(nullptr, nullptr);

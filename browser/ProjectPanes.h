@@ -11,6 +11,8 @@
 #pragma once
 
 #include <QObject>
+#include <deque>
+#include <functional>
 #include <memory>
 
 #include "browser/ProjectSwitchPorts.h"
@@ -30,7 +32,7 @@ class TProjectPanes : public IProjectPanes {
 
   void ResetPaneColumns() override;
   void AttachPanes(const TProjectLists* lists) override;
-  bool Filled() const { return fPending == 0; }
+  bool Filled() const { return fSteps.empty(); }
 
   TBookmarkRVProxy& Bookmarks() { return *fBookmarks; }
   TBookmarkRVProxy& LinkSummary() { return *fLinks; }
@@ -39,13 +41,14 @@ class TProjectPanes : public IProjectPanes {
   TSnippetRVProxy& Snippets() { return *fSnippets; }
 
  private:
-  // Runs the step on a later turn unless another attach came first.
+  // Queues the step; the steps run one per turn of the event loop.
   void Slice(std::function<void()> step);
+  void RunNextSlice();
 
   std::unique_ptr<QObject> fSlices;  // the slices' context: freed, it drops them
   TOpenProjectLists fOpen;
-  int fPending = 0;
-  unsigned fGeneration = 0;
+  std::deque<std::function<void()>> fSteps;
+  bool fScheduled = false;
   std::unique_ptr<TReportView> fBookmarksView, fLinksView, fResourcesView, fUrlsView, fSnippetsView;
   std::unique_ptr<TBookmarkRVProxy> fBookmarks, fLinks;
   std::unique_ptr<TResourceRVProxy> fResources;

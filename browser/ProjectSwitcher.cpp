@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
@@ -26,6 +27,10 @@ constexpr char kExternalEditsQuestion[] =
     "You have %d external resource(s) being edited.\r\n\r\nDiscard changes and continue?";
 constexpr char kDocumentMissing[] = "Error opening project document";
 constexpr int kEditFromProject = 400, kEditFromServer = 384;
+// A zero-time step would run in the same pass as the one before it; a
+// timer lets input and other timers come between two steps.
+constexpr int kTurnMs = 1;
+
 constexpr int kGoUrlDocument = 17;
 constexpr int kHomeFirstPage = 2;
 constexpr uint8_t kSinceLastAccessKind = 3;
@@ -47,12 +52,20 @@ std::string LocalTimeText(double utc) { return AccessTimeText(UTCToLocal(utc)); 
 
 TProjectSwitcher::TProjectSwitcher(IProjectSwitchPort& port, TBrowserClient& client, THooks& hub,
                                    TSessionActivity& activity, TAccessTimeGuard& access)
-    : fPort(port), fClient(client), fHub(hub), fActivity(activity), fAccess(access) {}
+    : fPort(port),
+      fClient(client),
+      fHub(hub),
+      fActivity(activity),
+      fAccess(access),
+      fReleaseContext(std::make_unique<QObject>()) {}
 
 TProjectSwitcher::~TProjectSwitcher() {
-  if (fCurrentProjectId == 0) return;
-  fPort.AttachPanes(nullptr);
-  ReleaseLists();
+  fReleaseContext.reset();
+  if (fCurrentProjectId != 0) {
+    fPort.AttachPanes(nullptr);
+    ReleaseLists();
+  }
+  FlushReleases();
 }
 
 // ---------------------------------------------------------------------------
@@ -80,6 +93,7 @@ void TProjectSwitcher::SetProject(int32_t projectId) {
   fActivity.StopUploadTimer();
   fPort.KillTimer(kProjectTimer);
   CloseProjectStep(projectId);
+  if (fPort.LoggingOff()) FlushReleases();
 }
 
 bool TProjectSwitcher::CanCloseAll(bool allowCancel) {
@@ -157,15 +171,30 @@ void TProjectSwitcher::CloseProjectStep(int32_t nextId) {
 }
 
 void TProjectSwitcher::ReleaseLists() {
-  TProjectLists lists = fLists;
+  const TProjectLists l = fLists;
   fLists = {};
-  fClient.Categories.Release(lists.Categories);
-  fClient.Bookmarks.Release(lists.Bookmarks);
-  fClient.Resources.Release(lists.Resources);
-  fClient.Snippets.Release(lists.Snippets);
-  fClient.ForumPosts.Release(lists.ForumPosts);
-  fClient.Projects.Release(lists.Project);
-  fClient.URLs.Release(lists.URLs);
+  TBrowserClient& c = fClient;
+  fReleases.push_back([&c, p = l.Categories]() mutable { c.Categories.Release(p); });
+  fReleases.push_back([&c, p = l.Bookmarks]() mutable { c.Bookmarks.Release(p); });
+  fReleases.push_back([&c, p = l.Resources]() mutable { c.Resources.Release(p); });
+  fReleases.push_back([&c, p = l.Snippets]() mutable { c.Snippets.Release(p); });
+  fReleases.push_back([&c, p = l.ForumPosts]() mutable { c.ForumPosts.Release(p); });
+  fReleases.push_back([&c, p = l.Project]() mutable { c.Projects.Release(p); });
+  fReleases.push_back([&c, p = l.URLs]() mutable { c.URLs.Release(p); });
+  if (fReleaseContext) QTimer::singleShot(kTurnMs, fReleaseContext.get(), [this] { ReleaseNext(); });
+}
+
+void TProjectSwitcher::ReleaseNext() {
+  if (fReleases.empty()) return;
+  std::function<void()> release = std::move(fReleases.front());
+  fReleases.pop_front();
+  release();
+  if (!fReleases.empty() && fReleaseContext)
+    QTimer::singleShot(kTurnMs, fReleaseContext.get(), [this] { ReleaseNext(); });
+}
+
+void TProjectSwitcher::FlushReleases() {
+  while (!fReleases.empty()) ReleaseNext();
 }
 
 // ---------------------------------------------------------------------------

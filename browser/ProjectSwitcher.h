@@ -19,8 +19,12 @@
 // and runs SetProject. GUI thread only.
 #pragma once
 
+#include <QObject>
 #include <QPointer>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,13 +75,22 @@ class TProjectSwitcher {
   int32_t CurrentProjectId() const { return fCurrentProjectId; }
   const TProjectLists& Lists() const { return fLists; }
   const TEnumProject* OpenProject() const { return fLists.Project; }
+  // Lists of a closed project not yet handed back; FlushReleases hands them
+  // back at once (before the client lets its lists go; a log-off does it).
+  size_t PendingReleases() const { return fReleases.size(); }
+  void FlushReleases();
   bool UserProjectStateLoaded() const { return fUserProjectStateLoaded; }
   bool ProjectDocsOpened() const { return fProjectDocsOpened; }
 
  private:
   const TEnumResource* FindResource(int32_t id) const;
   void AcquireLists(int32_t projectId, bool& recordHeld);
+  // Hands the lists back to the client one per turn of the event loop, in
+  // the order categories, bookmarks, resources, snippets, forum posts,
+  // project record, navigation: freeing a list closes its cache file, and
+  // all at once would hold the GUI thread too long.
   void ReleaseLists();
+  void ReleaseNext();
   void SaveUserProjectState();
 
   IProjectSwitchPort& fPort;
@@ -90,4 +103,6 @@ class TProjectSwitcher {
   bool fUserProjectStateLoaded = false;
   bool fProjectDocsOpened = false;
   bool fFirstProjectOpened = false;
+  std::deque<std::function<void()>> fReleases;
+  std::unique_ptr<QObject> fReleaseContext;  // freed, it drops the turns still queued
 };

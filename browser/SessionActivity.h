@@ -18,13 +18,14 @@
 // only.
 #pragma once
 
+#include <QMessageBox>
 #include <QPointer>
 #include <cstdint>
 #include <string>
 
 #include "core/InactivityTimer.h"
 
-class QMessageBox;
+
 class TBrowserClient;
 
 struct ISessionActivityPort {

@@ -12,7 +12,10 @@
 
 #include "core/HookIds.h"
 #include "core/OCmdLine.h"
+#include "core/AccessWeek.h"
 #include "core/ohooks.h"
+#include "core/records/Permissions.h"
+#include "server/RecordBlobs.h"
 #include "server/OBrowserServer.h"
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
@@ -152,4 +155,36 @@ TEST_F(ProjectLive, TheInactivityPauseMarksTheOwnConnectionForASecondClient) {
   Window->Switch.SetProject(0);
   b.Api.Connections.SetActive(false);
   A.Api.Connections.SetActive(false);
+}
+
+TEST_F(ProjectLive, ALimitedUsersWarningIsArmedFromTheServersAnswer) {
+  ASSERT_TRUE(A.NewAccount("bob", "bobpw"));
+  TLiveClient bob;
+  ASSERT_TRUE(bob.ConnectAndLogon(Address(), "bob", "bobpw"));
+  ASSERT_TRUE(A.Grant(bob.UserId, Project, pcProjectAccess, prView));
+  // Bob may work now, in UTC, but not in the half hour starting four slots on.
+  TUserAccessTimes rules;
+  rules.UserId = bob.UserId;
+  rules.WorkTimes.fill(0xFF);
+  rules.PersonalTimes.fill(0xFF);
+  int day = 0, slot = 0;
+  ASSERT_TRUE(WeekSlotOf(NowUTC(), day, slot));
+  const int closed = slot + 4;
+  WeekMapSet(rules.WorkTimes, (day + closed / 48) % 7, closed % 48, false);
+  A.Api.UserAccessTimes(bob.UserId, 0, RecordText(rules));
+  ASSERT_TRUE(A.Sync());
+  ASSERT_TRUE(A.Errors().empty());
+
+  SetMainHub(&bob.Hub());
+  bob.Api.User.Id = bob.UserId;
+  testsupport::TProjectWindowStandIn window(bob.Api, bob.Hub());
+  window.Switch.SetProject(Project);
+  ASSERT_TRUE(Pump([&] { return window.Access.AccessTimes().UserId == bob.UserId; }));
+  ASSERT_TRUE(window.Timers.count(TAccessTimeGuard::kWarningTimer));
+  // Access ends 1.5 to 2 hours from now; the warning comes 5 minutes before.
+  const int warning = window.Timers[TAccessTimeGuard::kWarningTimer];
+  EXPECT_LE(warning, 2 * 3600000 - 300000);
+  EXPECT_GE(warning, 3 * 1800000 - 300000 - 60000);
+  window.Switch.SetProject(0);
+  SetMainHub(&A.Hub());
 }

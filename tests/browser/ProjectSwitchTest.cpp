@@ -263,7 +263,11 @@ TEST_F(ProjectSwitch, SwitchingReportsTimeClosesInOrderSavesTheStateAndOpensTheN
   EXPECT_EQ(written.ResumeState, "tabs");
   EXPECT_FALSE(Switch->UserProjectStateLoaded());
   EXPECT_EQ(Changed, (std::vector<int32_t>{0, kZephyr}));
+  EXPECT_EQ(Switch->PendingReleases(), 7u) << "handed back one per turn";
+  EXPECT_EQ(Client.Bookmarks.References(kApollo), 1);
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return Switch->PendingReleases() == 0; }, 10000));
   EXPECT_EQ(Client.Bookmarks.References(kApollo), 0) << "the old project's lists are released";
+  EXPECT_EQ(Client.Resources.References(kApollo), 0);
   EXPECT_EQ(Client.Bookmarks.References(kZephyr), 1);
 }
 
@@ -281,6 +285,14 @@ TEST_F(ProjectSwitch, TheStateIsWrittenBackOnlyWhenTheServerSentIt) {
   Switch->SetProject(0);
   EXPECT_EQ(Client.Count("UserProjectSave"), 0) << "nor written over";
   EXPECT_EQ(Client.CurrentProjectId, 0);
+
+  // An empty text is the first visit's: a fresh state, written back.
+  Open(kApollo);
+  Switch->UserProjectStateEvent(TProjectSwitcher::kUserProjectState, 0, {});
+  EXPECT_TRUE(Switch->UserProjectStateLoaded());
+  EXPECT_EQ(reported.Errors.size(), 1u);
+  Switch->SetProject(0);
+  EXPECT_EQ(Client.Count("UserProjectSave"), 1);
 }
 
 TEST_F(ProjectSwitch, ARefusedCloseAllKeepsTheProjectAndWithdrawsTheRequest) {
@@ -325,6 +337,8 @@ TEST_F(ProjectSwitch, ARefusedCloseAllKeepsTheProjectAndWithdrawsTheRequest) {
   Switch->SetProject(0);
   EXPECT_EQ(Switch->CurrentProjectId(), 0);
   EXPECT_EQ(std::count(Steps.begin(), Steps.end(), "CloseEditTabs(1)"), 0);
+  EXPECT_EQ(Switch->PendingReleases(), 0u) << "a log-off hands every list back at once";
+  EXPECT_EQ(Client.Bookmarks.References(kApollo), 0);
 }
 
 TEST_F(ProjectSwitch, KeepListWindowsStayTheRestGetCancel) {
