@@ -7,7 +7,6 @@
 
 #include "core/AccessWeek.h"
 #include "core/debug.h"
-#include "core/records/Permissions.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/ReplicatedCollection.h"
 #include "server/RecordBlobs.h"

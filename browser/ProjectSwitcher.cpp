@@ -31,6 +31,7 @@ constexpr int kEditFromProject = 400, kEditFromServer = 384;
 // timer lets input and other timers come between two steps.
 constexpr int kTurnMs = 1;
 
+constexpr uint16_t kReadErrorCode = 6512;
 constexpr int kGoUrlDocument = 17;
 constexpr int kHomeFirstPage = 2;
 constexpr uint8_t kSinceLastAccessKind = 3;
@@ -305,7 +306,7 @@ void TProjectSwitcher::ProjectOpenEvent(int32_t code, intptr_t data, const std::
       fPort.SetWaitCursor(false);
       TDoErrorRec error;
       if (!StrToErrorRec(text, error)) {
-        SetLastErr(kModalRefused, 0, "Unreadable project open error");
+        SetLastErr(kReadErrorCode, 0, "Error reading data");  // as the record readers say it
         ReportError(LastErr());
         return;
       }

@@ -16,7 +16,8 @@
 //
 // The window owns one instance beside its TSessionActivity and
 // TAccessTimeGuard, implements IProjectSwitchPort, forwards the hub events
-// and runs SetProject. GUI thread only.
+// and runs SetProject (testsupport/ProjectWindowStandIn.h is that wiring
+// without the window). GUI thread only.
 #pragma once
 
 #include <QObject>

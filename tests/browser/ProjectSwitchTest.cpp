@@ -428,6 +428,11 @@ TEST_F(ProjectSwitch, ProjectOpenErrorsOfferTheWizardOrReport) {
     EXPECT_EQ(reported.Errors.size(), c.Reported ? 1u : 0u) << c.Name;
     if (c.ProjectOpen) Switch->SetProject(0);
   }
+  projtest::TReportedErrors reported;
+  Steps.clear();
+  Switch->ProjectOpenEvent(0x0B00 | chProjectOpen, 0, "\x01");
+  EXPECT_EQ(reported.Errors.size(), 1u) << "an unreadable error record is reported";
+  EXPECT_TRUE(Steps.empty());
 }
 
 TEST_F(ProjectSwitch, TheServersOpenEventsSwitchAndTellTheUser) {
