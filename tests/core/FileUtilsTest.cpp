@@ -16,7 +16,7 @@
 
 namespace {
 
-void WriteFile(const std::string& path, const std::string& bytes) {
+void WriteTestFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
@@ -67,7 +67,7 @@ TEST(FileUtils, OutsideNamesStayInTheTemporaryFolder) {
 
 TEST_F(FileUtilsFixture, CreateUniqueFileBesideThePath) {
   const std::string path = JoinPath(dir_, "doc.htm");
-  WriteFile(path, "existing");
+  WriteTestFile(path, "existing");
   EXPECT_EQ(CreateUniqueFile(path), JoinPath(dir_, "doc1.htm"));
   EXPECT_EQ(CreateUniqueFile(path), JoinPath(dir_, "doc2.htm"));
   EXPECT_EQ(ReadFile(path), "existing");
@@ -78,7 +78,7 @@ TEST(FileUtils, CreateUniqueTempDir) {
   const std::string a = CreateUniqueTempDir("Page SaveDir");
   EXPECT_EQ(a, JoinPath(TempDir(), "Page SaveDir"));
   EXPECT_TRUE(DirectoryExists(a));
-  WriteFile(JoinPath(TempDir(), "Page SaveDir1"), "a file of that name");
+  WriteTestFile(JoinPath(TempDir(), "Page SaveDir1"), "a file of that name");
   EXPECT_EQ(CreateUniqueTempDir("Page SaveDir"), JoinPath(TempDir(), "Page SaveDir2"));
 }
 
@@ -96,19 +96,19 @@ TEST_F(FileUtilsFixture, CopyFileStreamed) {
   std::string big;
   for (int i = 0; i < 200000; ++i) big += static_cast<char>(i * 7);
   const std::string source = JoinPath(dir_, "source.bin"), target = JoinPath(dir_, "target.bin");
-  WriteFile(source, big);
-  WriteFile(target, std::string(300000, 'x'));  // replaced, not overlaid
+  WriteTestFile(source, big);
+  WriteTestFile(target, std::string(300000, 'x'));  // replaced, not overlaid
   ASSERT_TRUE(CopyFileStreamed(source, target));
   EXPECT_EQ(ReadFile(target), big);
 
-  WriteFile(source, "");
+  WriteTestFile(source, "");
   ASSERT_TRUE(CopyFileStreamed(source, target));
   EXPECT_EQ(FileSize(target), 0);
 
   EXPECT_FALSE(CopyFileStreamed(JoinPath(dir_, "missing"), target));
   EXPECT_FALSE(CopyFileStreamed(source, JoinPath(dir_, "no/such/folder")));
   // A copy onto itself must not truncate the file first.
-  WriteFile(source, "keep me");
+  WriteTestFile(source, "keep me");
   EXPECT_FALSE(CopyFileStreamed(source, source));
   ASSERT_EQ(symlink(source.c_str(), JoinPath(dir_, "alias").c_str()), 0);
   EXPECT_FALSE(CopyFileStreamed(source, JoinPath(dir_, "alias")));
@@ -128,7 +128,7 @@ TEST(FileUtils, IsValidFileName) {
 
 TEST_F(FileUtilsFixture, ResolveShellLink) {
   const std::string target = JoinPath(dir_, "target.txt");
-  WriteFile(target, "x");
+  WriteTestFile(target, "x");
   ASSERT_EQ(symlink(target.c_str(), JoinPath(dir_, "absolute.lnk").c_str()), 0);
   ASSERT_EQ(symlink("target.txt", JoinPath(dir_, "relative.lnk").c_str()), 0);
   EXPECT_EQ(ResolveShellLink(JoinPath(dir_, "absolute.lnk")), target);
@@ -160,10 +160,10 @@ TEST(FileUtils, InternetShortcutText) {
 
 TEST_F(FileUtilsFixture, ResolveInternetShortcut) {
   const std::string path = JoinPath(dir_, "site.url");
-  WriteFile(path, "[InternetShortcut]\r\nURL=https://example.org/page\r\n");
+  WriteTestFile(path, "[InternetShortcut]\r\nURL=https://example.org/page\r\n");
   EXPECT_EQ(ResolveInternetShortcut(path), "https://example.org/page");
   EXPECT_EQ(ResolveInternetShortcut(JoinPath(dir_, "missing.url")), "");
-  WriteFile(path, "[InternetShortcut]\nURL=http://x/\n" + std::string(70000, ';'));
+  WriteTestFile(path, "[InternetShortcut]\nURL=http://x/\n" + std::string(70000, ';'));
   EXPECT_EQ(ResolveInternetShortcut(path), "");  // not a shortcut: too large
 }
 

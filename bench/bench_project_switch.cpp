@@ -1,0 +1,111 @@
+// The main window's project switch with its real panes, against the
+// project server in this process over loopback: the time from SetProject to
+// panes that show a project of 20,000 bookmarks the client already holds
+// (another window keeps the list, as the scrapbook or a second pane does),
+// and the longest the GUI thread held still on the way (a 5 ms timer
+// measures the gaps between its turns). Best of five switches; no peer.
+// The first visit, which loads the list from the server and the cache file
+// at the replica's own pace, is reported beside it.
+//
+// "BENCH project_switch ours=<ms> peer=n/a ratio=n/a max_stall_ms=<ms> first_visit_ms=<ms> bookmarks=20000".
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/OCmdLine.h"
+#include "core/ohooks.h"
+#include "server/OBrowserServer.h"
+#include "testsupport/InProcessServer.h"
+#include "testsupport/LiveClient.h"
+#include "testsupport/ProjectWindowStandIn.h"
+
+namespace {
+
+constexpr int kBookmarks = 20000;
+constexpr int kRounds = 5;
+
+int Fail(const char* why) {
+  std::printf("BENCH project_switch ours=n/a peer=n/a ratio=n/a error=\"%s\"\n", why);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const std::string folder = testsupport::NewTempFolder("bench-switch");
+  if (folder.empty() || !testsupport::UseDataFolder(folder)) return Fail("no data folder");
+  const int port = testsupport::ListenOnFreeLoopbackPort();
+  TBrowserServer server;
+  if (!testsupport::StartServer(server)) return Fail("the server did not start");
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+
+  testsupport::TLiveClient admin;
+  if (!admin.ConnectAndCreateAdministrator(address, "admin", "secret")) return Fail("no administrator");
+  const int32_t big = admin.NewProject("Big");
+  const int32_t small = admin.NewProject("Small");
+  std::vector<TEnumBookmark> bookmarks(kBookmarks);
+  for (int i = 0; i < kBookmarks; ++i) {
+    bookmarks[i].Url = "http://127.0.0.1/page/" + std::to_string(i);
+    bookmarks[i].Description = "Page " + std::to_string(i);
+    bookmarks[i].CategoryId = 1;
+  }
+  if (big <= 0 || small <= 0 || !admin.AddBookmarks(big, bookmarks)) return Fail("setup failed");
+  admin.Disconnect();
+
+  testsupport::TLiveClient client;
+  if (!client.ConnectAndLogon(address, "admin", "secret")) return Fail("no logon");
+  client.Api.User.Id = client.UserId;
+  SetMainHub(&client.Hub());
+  double best = 1e9, worstStall = 0, firstVisit = 0;
+  {
+    testsupport::TProjectWindowStandIn window(client.Api, client.Hub());
+    auto shown = [&] {
+      const auto* list = window.Switch.Lists().Bookmarks;
+      return window.Panes.Filled() && list && list->IsComplete() &&
+             window.Panes.Bookmarks().Model().ItemCount() == kBookmarks;
+    };
+    // The first visit fills the client's cache.
+    QElapsedTimer first;
+    first.start();
+    window.Switch.SetProject(big);
+    if (!testsupport::Pump(shown, 300000)) return Fail("the first visit did not fill the panes");
+    firstVisit = static_cast<double>(first.nsecsElapsed()) / 1e6;
+    TEnumBookmarks2* held = nullptr;
+    client.Api.Bookmarks.Acquire(big, held);
+    for (int round = 0; round < kRounds; ++round) {
+      window.Switch.SetProject(small);
+      testsupport::Pump([&] { return window.Panes.Filled(); });
+      QElapsedTimer clock, gap;
+      double stall = 0;
+      QTimer ticker;
+      ticker.setInterval(5);
+      QObject::connect(&ticker, &QTimer::timeout, [&] {
+        stall = std::max(stall, static_cast<double>(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+      });
+      ticker.start();
+      gap.start();
+      clock.start();
+      window.Switch.SetProject(big);
+      stall = std::max(stall, static_cast<double>(gap.nsecsElapsed()) / 1e6);  // the call itself
+      gap.restart();
+      if (!testsupport::Pump(shown, 300000)) return Fail("the panes were not filled");
+      best = std::min(best, static_cast<double>(clock.nsecsElapsed()) / 1e6);
+      worstStall = std::max(worstStall, stall);
+    }
+    window.Switch.SetProject(0);
+    client.Api.Bookmarks.Release(held);
+  }
+  SetMainHub(nullptr);
+  client.Disconnect();
+  std::printf("BENCH project_switch ours=%.1f peer=n/a ratio=n/a max_stall_ms=%.1f first_visit_ms=%.0f "
+              "bookmarks=%d\n",
+              best, worstStall, firstVisit, kBookmarks);
+  return 0;
+}

@@ -1,0 +1,89 @@
+// The open project's panes (browser/ProjectPanes.h).
+#include "browser/ProjectPanes.h"
+
+#include <QTimer>
+
+#include "rpc/EnumBookmarks2.h"
+#include "rpc/ReplicasCached.h"
+#include "rpc/ReplicasProject.h"
+
+namespace {
+
+// A zero-time step would run in the same pass as the one before it; a
+// timer lets input and other timers come between two steps.
+constexpr int kTurnMs = 1;
+
+}  // namespace
+
+TProjectPanes::TProjectPanes(QWidget* parent, THooks* hub)
+    : fSlices(std::make_unique<QObject>()),
+      fBookmarksView(std::make_unique<TReportView>("rvBookmarks", parent)),
+      fLinksView(std::make_unique<TReportView>("rvLinkSummary", parent)),
+      fResourcesView(std::make_unique<TReportView>("rvResources", parent)),
+      fUrlsView(std::make_unique<TReportView>("rvNavHistory", parent)),
+      fSnippetsView(std::make_unique<TReportView>("rvSnippets", parent)),
+      fBookmarks(std::make_unique<TBookmarkRVProxy>(fBookmarksView.get(), hub)),
+      fLinks(std::make_unique<TBookmarkRVProxy>(fLinksView.get(), hub)),
+      fResources(std::make_unique<TResourceRVProxy>(fResourcesView.get(), hub)),
+      fUrls(std::make_unique<TUrlsRVProxy>(fUrlsView.get(), hub)),
+      fSnippets(std::make_unique<TSnippetRVProxy>(fSnippetsView.get(), hub)) {
+  fLinks->SetResearchColumns();
+  for (TReportAdapter* a : {static_cast<TReportAdapter*>(fBookmarks.get()), static_cast<TReportAdapter*>(fLinks.get()),
+                            static_cast<TReportAdapter*>(fResources.get()), static_cast<TReportAdapter*>(fUrls.get()),
+                            static_cast<TReportAdapter*>(fSnippets.get())})
+    a->OpenProject = &fOpen;
+}
+
+TProjectPanes::~TProjectPanes() {
+  fSlices.reset();
+  AttachPanes(nullptr);
+}
+
+void TProjectPanes::ResetPaneColumns() {
+  fBookmarks->ResetColumns();
+  fLinks->ResetColumns();
+  fResources->ResetColumns();
+  fUrls->ResetColumns();
+  fSnippets->ResetColumns();
+}
+
+void TProjectPanes::Slice(std::function<void()> step) {
+  fSteps.push_back(std::move(step));
+  if (fScheduled || !fSlices) return;
+  fScheduled = true;
+  QTimer::singleShot(kTurnMs, fSlices.get(), [this] { RunNextSlice(); });
+}
+
+void TProjectPanes::RunNextSlice() {
+  fScheduled = false;
+  if (fSteps.empty()) return;
+  std::function<void()> step = std::move(fSteps.front());
+  fSteps.pop_front();
+  step();
+  // The next one waits for a later turn, so input and timers come between.
+  if (!fSteps.empty() && fSlices) {
+    fScheduled = true;
+    QTimer::singleShot(kTurnMs, fSlices.get(), [this] { RunNextSlice(); });
+  }
+}
+
+void TProjectPanes::AttachPanes(const TProjectLists* lists) {
+  fSteps.clear();  // an attach still queued is overtaken
+  if (!lists) {
+    fOpen = {};
+    fBookmarks->SetData(nullptr, nullptr);
+    fLinks->SetData(nullptr, nullptr);
+    fResources->SetData(nullptr, nullptr);
+    fUrls->SetData(nullptr);
+    fSnippets->SetData(nullptr, nullptr);
+    return;
+  }
+  const TProjectLists l = *lists;
+  fOpen = {l.Bookmarks, l.Snippets, l.Resources, l.Categories};
+  if (!fSlices) return;
+  Slice([this, l] { fBookmarks->SetData(l.Bookmarks, l.Categories); });
+  Slice([this, l] { fLinks->SetData(l.Bookmarks, l.Categories); });
+  Slice([this, l] { fResources->SetData(l.Resources, l.Categories); });
+  Slice([this, l] { fUrls->SetData(l.URLs); });
+  Slice([this, l] { fSnippets->SetData(l.Snippets, l.Categories); });
+}

@@ -1,0 +1,190 @@
+// The project side of the main window against the project server running
+// in this process, over loopback through the real client API: opening a
+// project asks for the access times (operation 107) and takes the answer;
+// the panes fill and follow what a second client adds; the inactivity pause
+// marks the own connection, which a second client sees.
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "core/HookIds.h"
+#include "core/OCmdLine.h"
+#include "core/AccessWeek.h"
+#include "core/ohooks.h"
+#include "core/records/Permissions.h"
+#include "server/RecordBlobs.h"
+#include "server/OBrowserServer.h"
+#include "testsupport/InProcessServer.h"
+#include "testsupport/LiveClient.h"
+#include "testsupport/ProjectWindowStandIn.h"
+#include "ui/FBase.h"
+
+namespace {
+
+using testsupport::Pump;
+using testsupport::TLiveClient;
+
+class ProjectLive : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string folder = testsupport::NewTempFolder("project-live");
+    if (folder.empty() || !testsupport::UseDataFolder(folder)) return;
+    Port = testsupport::ListenOnFreeLoopbackPort();
+    Server = new TBrowserServer;
+    if (!testsupport::StartServer(*Server)) return;
+    TLiveClient admin;
+    if (!admin.ConnectAndCreateAdministrator(Address(), "admin", "secret")) return;
+    Project = admin.NewProject("Apollo");
+  }
+  static void TearDownTestSuite() {
+    delete Server;
+    Server = nullptr;
+    CmdLine().UseProcessArguments();
+  }
+  static std::string Address() { return "127.0.0.1:" + std::to_string(Port); }
+
+  void SetUp() override {
+    if (Project <= 0) GTEST_SKIP() << "no in-process server";
+    ASSERT_TRUE(A.ConnectAndLogon(Address(), "admin", "secret"));
+    A.Api.User.Id = A.UserId;  // the main window keeps the logged-on user
+    SetMainHub(&A.Hub());
+    Window = std::make_unique<testsupport::TProjectWindowStandIn>(A.Api, A.Hub());
+  }
+  void TearDown() override {
+    ClearModalAnswers();
+    Window.reset();
+    A.Disconnect();
+    SetMainHub(nullptr);
+  }
+
+  static inline TBrowserServer* Server = nullptr;
+  static inline int Port = 0;
+  static inline int32_t Project = 0;
+  TLiveClient A;
+  std::unique_ptr<testsupport::TProjectWindowStandIn> Window;
+};
+
+}  // namespace
+
+TEST_F(ProjectLive, OpeningAProjectAsksForTheAccessTimesAndTakesTheAnswer) {
+  Window->Switch.SetProject(Project);
+  const uint32_t request = Window->Access.RequestId();
+  ASSERT_NE(request, 0u);
+  ASSERT_TRUE(Pump([&] { return Window->Access.AccessTimes().UserId == A.UserId; }));
+  bool asked = false;
+  for (const testsupport::TLiveMsg& m : A.Api.Messages)
+    if ((m.Code & 0xFF) == chAccessTimes && static_cast<uint32_t>(m.Value) == request) asked = true;
+  EXPECT_TRUE(asked) << "the answer carries the request id";
+  EXPECT_FALSE(Window->Access.WarningRunning()) << "Administration is never limited";
+  // The server confirms the open and sends the user's state for it.
+  ASSERT_TRUE(Pump([&] { return Window->Switch.UserProjectStateLoaded(); }));
+  EXPECT_EQ(Window->Switch.CurrentProjectId(), Project);
+  EXPECT_EQ(A.Api.CurrentProjectId, Project);
+  Window->Switch.SetProject(0);
+  EXPECT_EQ(A.Api.CurrentProjectId, 0);
+  EXPECT_TRUE(A.Sync());
+  EXPECT_TRUE(A.Errors().empty());
+}
+
+TEST_F(ProjectLive, TheBookmarkPaneShowsASecondClientsNewBookmarkWithoutAReload) {
+  Window->Switch.SetProject(Project);
+  ASSERT_TRUE(Pump([&] {
+    return Window->Panes.Filled() && Window->Switch.Lists().Bookmarks && Window->Switch.Lists().Bookmarks->IsComplete();
+  }));
+  const int before = Window->Panes.Bookmarks().Model().ItemCount();
+
+  TLiveClient b;
+  ASSERT_TRUE(b.ConnectAndLogon(Address(), "admin", "secret"));
+  TEnumBookmark added;
+  added.Url = "http://127.0.0.1/launch";
+  added.Description = "launch window";
+  added.CategoryId = 1;
+  ASSERT_TRUE(b.AddBookmarks(Project, {added}));
+  ASSERT_TRUE(Pump([&] { return Window->Panes.Bookmarks().Model().ItemCount() == before + 1; }));
+  bool shown = false;
+  for (const void* rec : Window->Panes.Bookmarks().Model().Enumerate())
+    if (static_cast<const TEnumBookmark*>(rec)->Description == "launch window") shown = true;
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Window->Panes.LinkSummary().Model().ItemCount(), Window->Panes.Bookmarks().Model().ItemCount());
+  Window->Switch.SetProject(0);
+  EXPECT_EQ(Window->Panes.Bookmarks().Model().ItemCount(), 0) << "closing detaches the panes";
+}
+
+TEST_F(ProjectLive, TheInactivityPauseMarksTheOwnConnectionForASecondClient) {
+  A.Api.Connections.SetActive(true);
+  TLiveClient b;
+  ASSERT_TRUE(b.ConnectAndLogon(Address(), "admin", "secret"));
+  b.Api.Connections.SetActive(true);
+  const uint32_t own = A.Api.SessionHandle;
+  // B's flags of A's connection, from the connection notes B receives
+  // (session, flags); -1 before any.
+  auto flagsSeenByB = [&]() -> int {
+    int flags = -1;
+    for (const testsupport::TLiveMsg& m : b.Api.Messages) {
+      if ((m.Code & 0xFF) != chConnections || m.Text.size() != 8) continue;
+      uint32_t session = 0, value = 0;
+      std::memcpy(&session, m.Text.data(), 4);
+      std::memcpy(&value, m.Text.data() + 4, 4);
+      if (session == own) flags = static_cast<int>(value);
+    }
+    return flags;
+  };
+  // A's own record is listed, and B follows the list.
+  ASSERT_TRUE(Pump([&] {
+    return A.Api.Connections.FindBySession(own) &&
+           std::any_of(b.Api.Messages.begin(), b.Api.Messages.end(),
+                       [](const testsupport::TLiveMsg& m) { return (m.Code & 0xFF) == chConnections; });
+  }));
+  Window->Switch.SetProject(Project);
+  A.Api.User.IdleMinutes = 1;
+  Window->Activity.ArmInactivityTimer(1);
+
+  bool seenPaused = false;
+  AnswerNextModal([&](QDialog& form) {
+    EXPECT_EQ(form.windowTitle().toStdString(), "Inactivity Timeout");
+    seenPaused = Pump([&] { return flagsSeenByB() == 1; });
+    return QMessageBox::Ok;
+  });
+  Window->Now = 60000;  // a minute without input
+  Window->Activity.CheckInactivity();
+  EXPECT_TRUE(seenPaused) << "B sees bit 0 while the notice is open";
+  EXPECT_TRUE(Pump([&] { return flagsSeenByB() == 0; })) << "closing the notice clears it";
+  Window->Switch.SetProject(0);
+  b.Api.Connections.SetActive(false);
+  A.Api.Connections.SetActive(false);
+}
+
+TEST_F(ProjectLive, ALimitedUsersWarningIsArmedFromTheServersAnswer) {
+  ASSERT_TRUE(A.NewAccount("bob", "bobpw"));
+  TLiveClient bob;
+  ASSERT_TRUE(bob.ConnectAndLogon(Address(), "bob", "bobpw"));
+  ASSERT_TRUE(A.Grant(bob.UserId, Project, pcProjectAccess, prView));
+  // Bob may work now, in UTC, but not in the half hour starting four slots on.
+  TUserAccessTimes rules;
+  rules.UserId = bob.UserId;
+  rules.WorkTimes.fill(0xFF);
+  rules.PersonalTimes.fill(0xFF);
+  int day = 0, slot = 0;
+  ASSERT_TRUE(WeekSlotOf(NowUTC(), day, slot));
+  const int closed = slot + 4;
+  WeekMapSet(rules.WorkTimes, (day + closed / 48) % 7, closed % 48, false);
+  A.Api.UserAccessTimes(bob.UserId, 0, RecordText(rules));
+  ASSERT_TRUE(A.Sync());
+  ASSERT_TRUE(A.Errors().empty());
+
+  SetMainHub(&bob.Hub());
+  bob.Api.User.Id = bob.UserId;
+  testsupport::TProjectWindowStandIn window(bob.Api, bob.Hub());
+  window.Switch.SetProject(Project);
+  ASSERT_TRUE(Pump([&] { return window.Access.AccessTimes().UserId == bob.UserId; }));
+  ASSERT_TRUE(window.Timers.count(TAccessTimeGuard::kWarningTimer));
+  // Access ends 1.5 to 2 hours from now; the warning comes 5 minutes before.
+  const int warning = window.Timers[TAccessTimeGuard::kWarningTimer];
+  EXPECT_LE(warning, 2 * 3600000 - 300000);
+  EXPECT_GE(warning, 3 * 1800000 - 300000 - 60000);
+  window.Switch.SetProject(0);
+  SetMainHub(&A.Hub());
+}
