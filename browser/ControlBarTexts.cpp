@@ -25,3 +25,7 @@ QString UserHint(const QString& oldHint, const std::vector<std::string>& localAd
 }
 
 QString CurrencyTitle(const std::string& currency) { return currency.empty() ? QString("$") : QString::fromStdString(currency); }
+
+QString CostValueText(bool projectOpen, const TResearchStats& billing, int32_t projectSeconds, float rate) {
+  return projectOpen ? QString::fromStdString(billing.FormatCharge(projectSeconds, rate)) : QString("0");
+}

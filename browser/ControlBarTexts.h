@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "analysis/ResearchStats.h"
 
 // 0 "Work Project", 1 "Personal Project", 2 "Personal Briefcase Project", else "Project".
 QString ProjectKindText(int kind);
@@ -17,3 +20,6 @@ QString ProjectHint(const QString& folderPath);
 QString UserHint(const QString& oldHint, const std::vector<std::string>& localAddresses);
 // The currency before the charge: the configuration's text, "$" when empty.
 QString CurrencyTitle(const std::string& currency);
+// The charge shown: "0" without an open project, else the charge of the
+// project's active seconds at the user's rate per billing unit.
+QString CostValueText(bool projectOpen, const TResearchStats& billing, int32_t projectSeconds, float rate);

@@ -16,6 +16,12 @@ TEST(ControlBarTexts, KindsNamesAndCurrency) {
   EXPECT_EQ(CurrencyTitle("EUR"), "EUR");
 }
 
+TEST(ControlBarTexts, CostIsZeroWithoutAProjectElseTheCharge) {
+  const TResearchStats billing(TBillingSettings{15, "", 2});
+  EXPECT_EQ(CostValueText(false, billing, 3700, 2.5f), "0");
+  EXPECT_EQ(CostValueText(true, billing, 3700, 2.5f), "12.50");
+}
+
 TEST(ControlBarTexts, ProjectHintHasATooltipAndAStatusPart) {
   EXPECT_EQ(ProjectHint("Work\\Alpha"),
             "The name of your current project - click for Project Wizard\r\nCurrent project: Work\\Alpha|"
