@@ -21,47 +21,19 @@ void TWebStatusPanel::Changed(bool all) {
   if (fOwner) fOwner->Update(all ? nullptr : this);
 }
 
-void TWebStatusPanel::SetText(const QString& text) {
-  if (fText == text) return;
-  fText = text;
-  Changed(false);
-}
+void TWebStatusPanel::SetText(const QString& text) { Store(fText, text, false); }
 
-void TWebStatusPanel::SetSecondaryText(const QString& text) {
-  if (fSecondaryText == text) return;
-  fSecondaryText = text;
-  Changed(false);
-}
+void TWebStatusPanel::SetSecondaryText(const QString& text) { Store(fSecondaryText, text, false); }
 
-void TWebStatusPanel::SetWidth(int width) {
-  if (fWidth == width) return;
-  fWidth = width;
-  Changed(true);
-}
+void TWebStatusPanel::SetWidth(int width) { Store(fWidth, width, true); }
 
-void TWebStatusPanel::SetAlignment(TStatusPanelAlignment alignment) {
-  if (fAlignment == alignment) return;
-  fAlignment = alignment;
-  Changed(false);
-}
+void TWebStatusPanel::SetAlignment(TStatusPanelAlignment alignment) { Store(fAlignment, alignment, false); }
 
-void TWebStatusPanel::SetBevel(TStatusPanelBevel bevel) {
-  if (fBevel == bevel) return;
-  fBevel = bevel;
-  Changed(true);
-}
+void TWebStatusPanel::SetBevel(TStatusPanelBevel bevel) { Store(fBevel, bevel, true); }
 
-void TWebStatusPanel::SetStyle(TStatusPanelStyle style) {
-  if (fStyle == style) return;
-  fStyle = style;
-  Changed(false);
-}
+void TWebStatusPanel::SetStyle(TStatusPanelStyle style) { Store(fStyle, style, false); }
 
-void TWebStatusPanel::SetHint(const QString& hint) {
-  if (fHint == hint) return;
-  fHint = hint;
-  Changed(false);
-}
+void TWebStatusPanel::SetHint(const QString& hint) { Store(fHint, hint, false); }
 
 void TWebStatusPanel::Assign(const TWebStatusPanel& other) {
   fText = other.fText;

@@ -63,6 +63,13 @@ class TWebStatusPanel {
 
  private:
   void Changed(bool all);
+  // Sets the field and redraws (this panel, or all) only when it changes.
+  template <typename T>
+  void Store(T& field, const T& value, bool all) {
+    if (field == value) return;
+    field = value;
+    Changed(all);
+  }
 
   TWebStatusPanels* fOwner;
   QString fText;

@@ -34,6 +34,16 @@ QString EditorText(const std::string& stored) {
   return QString::fromStdString(stored).replace("\r\n", "\n");
 }
 
+// Takes a drag or drop as a copy (the source keeps its data), or refuses it.
+void AnswerDrag(QDropEvent& event, bool accept) {
+  if (!accept) {
+    event.ignore();
+    return;
+  }
+  event.setDropAction(Qt::CopyAction);
+  event.accept();
+}
+
 }  // namespace
 
 QString ClipPadDropText(const QMimeData& data) {
@@ -196,41 +206,22 @@ bool TTextPadForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched != fEditor->viewport()) return TBaseForm::eventFilter(watched, event);
   switch (event->type()) {
     case QEvent::DragEnter: {
-      auto* drag = static_cast<QDragEnterEvent*>(event);
-      const QMimeData* data = drag->mimeData();
+      const QMimeData* data = static_cast<QDragEnterEvent*>(event)->mimeData();
       fDragAccepted = data && (data->hasText() || data->hasHtml());
-      if (fDragAccepted) {
-        drag->setDropAction(Qt::CopyAction);
-        drag->accept();
-      } else {
-        drag->ignore();
-      }
+      AnswerDrag(*static_cast<QDropEvent*>(event), fDragAccepted);
       return true;
     }
-    case QEvent::DragMove: {
-      auto* drag = static_cast<QDragMoveEvent*>(event);
-      if (fDragAccepted) {
-        drag->setDropAction(Qt::CopyAction);
-        drag->accept();
-      } else {
-        drag->ignore();
-      }
+    case QEvent::DragMove:
+      AnswerDrag(*static_cast<QDropEvent*>(event), fDragAccepted);
       return true;
-    }
     case QEvent::DragLeave:
       return true;
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
       const QString text = drop->mimeData() ? ClipPadDropText(*drop->mimeData()) : QString();
-      if (fDragAccepted && !text.isEmpty()) {
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        AddText(text);
-        QApplication::restoreOverrideCursor();
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
-      } else {
-        drop->ignore();
-      }
+      const bool taken = fDragAccepted && !text.isEmpty();
+      if (taken) AddText(text);
+      AnswerDrag(*drop, taken);
       fDragAccepted = false;
       return true;
     }
