@@ -238,3 +238,17 @@ TEST_F(FolderMenuTest, AnUnwatchableFolderStillLists) {
   OpenMenu(menu);
   EXPECT_EQ(Captions(menu), QStringList({"file000"})) << "not refreshed, but not lost";
 }
+
+TEST_F(FolderMenuTest, ALinkLoopIsOnlyFollowedAsFarAsItIsOpened) {
+  MakeFolderFile(dir.filePath("note.txt"));
+  ASSERT_TRUE(QFile::link(dir.path(), dir.filePath("loop")));
+  OpenMenu(root);
+  EXPECT_EQ(Captions(root), QStringList({"loop", "note"}));
+  QMenu* loop = root.actions()[0]->menu();
+  ASSERT_NE(loop, nullptr);
+  OpenMenu(*loop);
+  EXPECT_EQ(Captions(*loop), QStringList({"loop", "note"}));
+  QMenu* deeper = loop->actions().value(1) ? loop->actions()[1]->menu() : nullptr;
+  ASSERT_NE(deeper, nullptr);
+  EXPECT_EQ(Captions(*deeper), QStringList()) << "not built until opened";
+}
