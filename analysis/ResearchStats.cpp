@@ -1,0 +1,41 @@
+#include "analysis/ResearchStats.h"
+
+#include <fmt/printf.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kDefaultUnitMinutes = 15;
+constexpr size_t kLongestCharge = 6;
+
+}  // namespace
+
+int TResearchStats::UnitMinutes() const {
+  return fConfig.BillingUnitMinutes == 0 ? kDefaultUnitMinutes : static_cast<int>(fConfig.BillingUnitMinutes);
+}
+
+int64_t TResearchStats::BillingUnits(int64_t seconds) const {
+  return static_cast<int64_t>(std::ceil(static_cast<double>(seconds) / 60.0 / UnitMinutes()));
+}
+
+std::string TResearchStats::NumberText(double value) const {
+  if (fConfig.BillingDecimals == 0) return fmt::sprintf("%.0f", value);
+  return fmt::sprintf("%.*f", static_cast<int>(fConfig.BillingDecimals), value);
+}
+
+std::string TResearchStats::Currency() const { return fConfig.CurrencySymbol.empty() ? "$" : fConfig.CurrencySymbol; }
+
+std::string TResearchStats::FormatCharge(int32_t seconds, float rate) const {
+  const double value = static_cast<double>(BillingUnits(seconds)) * rate;
+  const std::string text = NumberText(value);
+  if (text.size() <= kLongestCharge) return text;
+  return NumberText(std::round(value / 1000.0)) + "K";
+}
+
+std::string TResearchStats::ChargeText(double charge) const { return Currency() + NumberText(charge); }
+
+std::string TResearchStats::BillingRateText(float rate) const {
+  const std::string amount = rate > 0 ? Currency() + fmt::sprintf("%.2f", rate) : Currency();
+  return fmt::sprintf("%s per %d minute(s)", amount, UnitMinutes());
+}

@@ -1,0 +1,36 @@
+// Opening a folder menu on a folder of 10,000 files (20 items a column,
+// captions cut at 35 letters, icons included) on the offscreen platform.
+// Prints "BENCH folder_menu_open ours=<ms> peer=n/a" (the best of several
+// openings, each listing the folder again; the target is at most 50 ms).
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+#include "BenchTiming.h"
+#include "ui/FolderMenu.h"
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  const char* extensions[] = {"txt", "url", "doc", "html", "pdf"};
+  for (int i = 0; i < 10000; ++i) {
+    QFile file(dir.filePath(QString("entry %1.%2").arg(i, 5, 10, QChar('0')).arg(extensions[i % 5])));
+    if (!file.open(QIODevice::WriteOnly)) return 1;
+  }
+  QMenu root;
+  TFolderMenu menu;
+  menu.FolderPath = dir.path();
+  menu.MaxCaptionLength = 35;
+  menu.MaxColumnItems = 20;
+  menu.SetRootItem(&root);
+  const double best = benchtiming::BestMs(10, [&](int) {
+    menu.Attach();  // forgets the listing, so every opening lists again
+    Q_EMIT root.aboutToShow();
+  });
+  std::printf("BENCH folder_menu_open ours=%.3f peer=n/a\n", best);
+  return root.actions().size() == 41 ? 0 : 1;
+}

@@ -1,0 +1,25 @@
+// The texts of the control bar: the project's kind, name and hint, the
+// user's name and hint, and the charge's currency.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/ResearchStats.h"
+
+// 0 "Work Project", 1 "Personal Project", 2 "Personal Briefcase Project", else "Project".
+QString ProjectKindText(int kind);
+// A name for a label: every "&" doubled, so it shows as itself.
+QString LabelText(const QString& name);
+// The project name's hint: tooltip and status-bar parts naming the folder path.
+QString ProjectHint(const QString& folderPath);
+// The user name's hint: this computer's names and addresses (one a line)
+// before the hint's status-bar part (the old hint when it has none).
+QString UserHint(const QString& oldHint, const std::vector<std::string>& localAddresses);
+// The currency before the charge: the configuration's text, "$" when empty.
+QString CurrencyTitle(const std::string& currency);
+// The charge shown: "0" without an open project, else the charge of the
+// project's active seconds at the user's rate per billing unit.
+QString CostValueText(bool projectOpen, const TResearchStats& billing, int32_t projectSeconds, float rate);

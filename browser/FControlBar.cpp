@@ -1,0 +1,142 @@
+#include "browser/FControlBar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QToolButton>
+#include <QToolTip>
+
+#include "browser/ControlBarTexts.h"
+#include "core/LocalAddresses.h"
+#include "ui/CResMeter.h"
+#include "ui/HintText.h"
+
+namespace {
+
+constexpr int kTickMs = 1000;
+
+QToolButton* FlatButton(QWidget* parent, const QString& caption, const QString& hint) {
+  auto* button = new QToolButton(parent);
+  button->setText(caption);
+  button->setAutoRaise(true);
+  button->setToolTip(ShortHint(hint));
+  button->setStatusTip(LongHint(hint));
+  return button;
+}
+
+QLabel* HintedLabel(QWidget* parent, const QString& text, const QString& hint) {
+  auto* label = new QLabel(text, parent);
+  label->setToolTip(ShortHint(hint));
+  label->setStatusTip(LongHint(hint));
+  return label;
+}
+
+// A hint stored whole ("short|long") beside the parts Qt shows.
+void SetHint(QWidget* widget, const QString& hint) {
+  widget->setProperty("hint", hint);
+  widget->setToolTip(ShortHint(hint));
+  widget->setStatusTip(LongHint(hint));
+}
+
+}  // namespace
+
+TControlBarFrame::TControlBarFrame(QWidget* parent, TProjectClock::TNowMs now, std::function<int()> meterReader)
+    : QFrame(parent), fClock(std::move(now)) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(2, 0, 2, 0);
+  fProjectTitle = FlatButton(this, "Project", {});
+  fProject = HintedLabel(this, {}, "The name of your current project");
+  auto* userTitle = FlatButton(this, "User", "Click to review the Corehall Configuration dialog settings");
+  fUser = HintedLabel(this, {}, "The name of the currently logged in user");
+  SetHint(fUser, "The name of the currently logged in user");
+  fUser->setMouseTracking(true);
+  fUser->installEventFilter(this);
+  fUpTrail = FlatButton(this, "<", "Download the previous Roamrecorder URL");
+  fDownTrail = FlatButton(this, ">", "Download the next Roamrecorder URL");
+  fRoamrecorder = FlatButton(this, "R", "Click to view Roamrecorder and select trail tab and parameters");
+  fRoamrecorder->setCheckable(true);
+  for (QToolButton* trail : {fUpTrail, fDownTrail}) trail->installEventFilter(this);
+  fTasks = FlatButton(this, "To-Do:", "Click to view assigned to-do tasks");
+  fCostTitle = new QLabel("$", this);
+  fCostValue = HintedLabel(this, "0", "Displays your current billing charge for this project");
+  fCostValue->hide();
+  auto* timeTitle = new QLabel("HH:MM", this);
+  fTime = HintedLabel(this, "00:00", "Displays the total time you have had this project open and active since its creation");
+  fMeter = new TResourceMeter(this, std::move(meterReader));
+  fMeter->setFixedSize(40, 12);
+  for (QWidget* widget : std::initializer_list<QWidget*>{fProjectTitle, fProject, userTitle, fUser, fUpTrail, fDownTrail,
+                                                         fRoamrecorder, fTasks, fCostTitle, fCostValue, timeTitle, fTime,
+                                                         fMeter})
+    layout->addWidget(widget);
+
+  connect(fTasks, &QToolButton::clicked, this, [this] {
+    if (OnTasksClick) OnTasksClick();
+  });
+  connect(fUpTrail, &QToolButton::clicked, this, [this] {
+    if (OnUpTrailClick) OnUpTrailClick();
+  });
+  connect(fDownTrail, &QToolButton::clicked, this, [this] {
+    if (OnDownTrailClick) OnDownTrailClick();
+  });
+  connect(fRoamrecorder, &QToolButton::clicked, this, [this] {
+    if (OnRoamrecorderClick) OnRoamrecorderClick();
+  });
+  fTicker.setInterval(kTickMs);
+  connect(&fTicker, &QTimer::timeout, this, &TControlBarFrame::TimeTick);
+  fTicker.start();
+}
+
+void TControlBarFrame::ResetClock() {
+  fTime->setText("00:00");
+  fCostValue->setText("0");
+  fClock.SetClockActive(false);
+}
+
+void TControlBarFrame::SetProjectName(const QString& name, const QString& folderPath, int kind) {
+  fProject->setText(LabelText(name));
+  fProjectTitle->setText(LabelText(ProjectKindText(kind)));
+  SetHint(fProject, ProjectHint(folderPath));
+}
+
+void TControlBarFrame::SetUserName(const QString& name) { fUser->setText(LabelText(name)); }
+
+void TControlBarFrame::SetCost(const QString& currency, const QString& value) {
+  fCostTitle->setText(currency);
+  fCostValue->setText(value);
+}
+
+void TControlBarFrame::TimeTick() {
+  fTime->setText(QString::fromStdString(fClock.TimeText(fProjectOpen)));
+  if (OnTimeTick) OnTimeTick();
+}
+
+QString TControlBarFrame::TrailHint(bool up) const {
+  const auto& source = up ? OnGetUpTrailHint : OnGetDownTrailHint;
+  QString text;
+  if (source) source(text);
+  return text + "|" + (up ? "Click to go back in Roamrecorder" : "Click to go forward in Roamrecorder");
+}
+
+void TControlBarFrame::RefreshUserHint() {
+  std::vector<std::string> addresses;
+  GetLocalAddresses(addresses);
+  SetHint(fUser, UserHint(fUser->property("hint").toString(), addresses));
+}
+
+bool TControlBarFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == fUser && event->type() == QEvent::MouseMove) RefreshUserHint();
+  // The trail buttons' hints are asked for as they are about to show.
+  if ((watched == fUpTrail || watched == fDownTrail) && event->type() == QEvent::ToolTip) {
+    const QString hint = TrailHint(watched == fUpTrail);
+    SetHint(static_cast<QWidget*>(watched), hint);
+    const QString text = ShortHint(hint);
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (text.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(help->globalPos() + QPoint(16, 0), text, static_cast<QWidget*>(watched));
+    return true;
+  }
+  return QFrame::eventFilter(watched, event);
+}
