@@ -1,14 +1,5 @@
 #include "browser/ControlBarTexts.h"
 
-QString ProjectKindText(int kind) {
-  switch (kind) {
-    case 0: return "Work Project";
-    case 1: return "Personal Project";
-    case 2: return "Personal Briefcase Project";
-    default: return "Project";
-  }
-}
-
 QString LabelText(const QString& name) { return QString(name).replace('&', "&&"); }
 
 QString ProjectHint(const QString& folderPath) {

@@ -1,5 +1,6 @@
-// The texts of the control bar: the project's kind, name and hint, the
-// user's name and hint, and the charge's currency.
+// The texts of the control bar: the project's name and hint, the user's name
+// and hint, and the charge's currency (the project's kind text is the
+// record's own, ProjectKindText).
 #pragma once
 
 #include <QString>
@@ -9,8 +10,6 @@
 
 #include "analysis/ResearchStats.h"
 
-// 0 "Work Project", 1 "Personal Project", 2 "Personal Briefcase Project", else "Project".
-QString ProjectKindText(int kind);
 // A name for a label: every "&" doubled, so it shows as itself.
 QString LabelText(const QString& name);
 // The project name's hint: tooltip and status-bar parts naming the folder path.

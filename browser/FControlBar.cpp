@@ -9,6 +9,7 @@
 
 #include "browser/ControlBarTexts.h"
 #include "core/LocalAddresses.h"
+#include "core/records/EnumProject.h"
 #include "ui/CResMeter.h"
 #include "ui/HintText.h"
 
@@ -95,7 +96,7 @@ void TControlBarFrame::ResetClock() {
 
 void TControlBarFrame::SetProjectName(const QString& name, const QString& folderPath, int kind) {
   fProject->setText(LabelText(name));
-  fProjectTitle->setText(LabelText(ProjectKindText(kind)));
+  fProjectTitle->setText(LabelText(QString::fromStdString(ProjectKindText(kind))));
   SetHint(fProject, ProjectHint(folderPath));
 }
 

@@ -4,12 +4,7 @@
 
 #include <QLabel>
 
-TEST(ControlBarTexts, KindsNamesAndCurrency) {
-  EXPECT_EQ(ProjectKindText(0), "Work Project");
-  EXPECT_EQ(ProjectKindText(1), "Personal Project");
-  EXPECT_EQ(ProjectKindText(2), "Personal Briefcase Project");
-  EXPECT_EQ(ProjectKindText(3), "Project");
-  EXPECT_EQ(ProjectKindText(-1), "Project");
+TEST(ControlBarTexts, NamesAndCurrency) {
   QLabel label(LabelText("R&D && more"));
   EXPECT_EQ(label.text(), "R&&D &&&& more");
   EXPECT_EQ(CurrencyTitle(""), "$");

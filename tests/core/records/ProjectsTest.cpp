@@ -132,6 +132,7 @@ TEST(ProjectsRecord, KindTexts) {
   EXPECT_EQ(ProjectKindText(1), "Personal Project");
   EXPECT_EQ(ProjectKindText(2), "Personal Briefcase Project");
   EXPECT_EQ(ProjectKindText(3), "Project");
+  EXPECT_EQ(ProjectKindText(-1), "Project");
 }
 
 std::string ReadAll(const std::string& path) {
