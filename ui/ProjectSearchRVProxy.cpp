@@ -214,6 +214,11 @@ void TProjectSearchRVProxy::SetCategoryCaption(const std::string& caption) {
   Model().Invalidate();
 }
 
+int32_t TProjectSearchRVProxy::CategoryAtLine(int line) const {
+  const void* rec = Model().RecordAt(View()->LineIndex(line));
+  return rec ? RecordCategory(rec) : -1;
+}
+
 // --- texts through the cursor ---------------------------------------------------
 
 bool TProjectSearchRVProxy::Aim(const void* rec) const {

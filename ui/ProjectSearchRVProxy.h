@@ -44,6 +44,10 @@ class TProjectSearchRVProxy : public TReportAdapter {
   void SetRatingMode(uint8_t mode);
   void SetAltKeywords(uint8_t flag);  // repaints even when unchanged
   void SetCategoryCaption(const std::string& caption);
+  // The category of the record on the line (counted from the top of the
+  // list); -1 when the line shows no record, or one of a kind without
+  // categories (only bookmarks, resources and snippets have one).
+  int32_t CategoryAtLine(int line) const;
 
   std::string FieldText(const void* rec, int field) const override;
   TReportSortKey SortKey(const void* rec, int field) const override;

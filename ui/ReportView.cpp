@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -131,3 +132,17 @@ void TReportView::ClearSelection() {
 }
 
 int TReportView::HeaderHeight() const { return header()->isHidden() ? 0 : header()->height(); }
+
+QModelIndex TReportView::LineIndex(int line) const {
+  const QModelIndex top = indexAt(QPoint(0, 0));
+  if (!top.isValid() || line < 0) return {};
+  // Rows are of one height: the first visible line's number follows from
+  // the scroll position, and every other line lies whole rows from it.
+  const QRect first = visualRect(top);
+  const int height = first.height();
+  if (height <= 0) return {};
+  const int value = verticalScrollBar()->value();
+  const int firstLine = verticalScrollMode() == ScrollPerItem ? value : value / height;
+  const QPoint at(0, first.top() + (line - firstLine) * height + height / 2);
+  return viewport()->rect().contains(at) ? indexAt(at) : QModelIndex();
+}

@@ -35,6 +35,10 @@ class TReportView : public QTreeView {
   QModelIndex LineAt(const QPoint& viewportPoint) const { return indexAt(viewportPoint); }
   // Height of the header above the lines (0 when hidden).
   int HeaderHeight() const;
+  // The line with this number counted from the top of the list (group
+  // lines included): the index at its left edge, invalid when that line is
+  // not on screen or there is none.
+  QModelIndex LineIndex(int line) const;
 
  private:
   void ApplyGroups();
