@@ -478,5 +478,7 @@ QVariant TReportModel::headerData(int section, Qt::Orientation orientation, int 
 Qt::ItemFlags TReportModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   if (IsGroupRow(index)) return Qt::ItemIsEnabled;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  // Data rows never have children: the tree view then skips its expansion
+  // look-up for each of them when it lays the rows out.
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
