@@ -314,6 +314,13 @@ void TReportModel::ApplyLayout() {
   }
   // A sliced layout under way places the pending changes when it is published.
   if (fRebuild) return;
+  if (!fFull && fActive >= 0 && fEntries.size() > static_cast<size_t>(SyncRows)) {
+    if (!fGathering) {
+      fGathering = true;
+      fGatherTimer.start(GatherMs);
+    }
+    return;
+  }
   Relayout([this] {
     if (fFull || fActive < 0)
       RebuildGroups();

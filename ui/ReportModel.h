@@ -21,7 +21,9 @@
 // so the GUI thread never waits long; the rows stay as they were until the
 // new layout is published in one layout change (Busy() meanwhile). Changes
 // that arrive in between are noted and placed at that publication; another
-// full layout starts the work again.
+// full layout starts the work again. Other changes of a large list are
+// gathered for up to GatherMs and laid out together: a download's chunks
+// come faster than the view can lay all rows out for each one.
 //
 // Sorting uses keys the source computes once per item and column
 // (TReportSortKey: a number, then bytes), with the insertion order as the
@@ -135,8 +137,9 @@ class TReportModel : public QAbstractItemModel {
   // --- large lists
   int SyncRows = 20000;  // more items than this lay out in slices
   int SliceMs = 15;      // work per slice before the event loop's turn
-  // A sliced layout is under way.
-  bool Busy() const { return fRebuild != nullptr; }
+  int GatherMs = 40;     // changes of a large list wait at most this long
+  // A sliced layout is under way, or gathered changes wait.
+  bool Busy() const { return fRebuild != nullptr || fGathering; }
   // Runs `fn` once the layout is settled: now, or after the sliced layout
   // under way has been published.
   void WhenSettled(std::function<void()> fn);
@@ -225,6 +228,8 @@ class TReportModel : public QAbstractItemModel {
   void PublishRebuild();
   void CancelRebuild();
   void RunSettled();
+  // Lays out the gathered changes (the gather timer's end).
+  void ApplyGathered();
   // Every entry keyed and placed again.
   void RebuildGroups();
   // Only the pending and removed entries leave and join their groups.
@@ -257,5 +262,7 @@ class TReportModel : public QAbstractItemModel {
   std::unordered_map<int64_t, bool> fCollapsed;  // group refs the user closed
   std::unique_ptr<TRebuild> fRebuild;
   QTimer fSliceTimer;
+  QTimer fGatherTimer;
+  bool fGathering = false;
   std::vector<std::function<void()>> fSettled;
 };

@@ -46,6 +46,16 @@ TReportModel::TReportModel(const IReportSource& source, QObject* parent) : QAbst
   fSliceTimer.setSingleShot(true);
   fSliceTimer.setInterval(0);
   connect(&fSliceTimer, &QTimer::timeout, this, [this] { ContinueRebuild(); });
+  fGatherTimer.setSingleShot(true);
+  connect(&fGatherTimer, &QTimer::timeout, this, [this] { ApplyGathered(); });
+}
+
+void TReportModel::ApplyGathered() {
+  if (!fGathering) return;
+  fGathering = false;
+  if (fRebuild) return;  // its publication places them
+  Relayout([this] { ApplyPending(); });
+  RunSettled();
 }
 
 TReportModel::~TReportModel() = default;
@@ -53,6 +63,8 @@ TReportModel::~TReportModel() = default;
 void TReportModel::CancelRebuild() {
   fRebuild.reset();
   fSliceTimer.stop();
+  fGathering = false;
+  fGatherTimer.stop();
 }
 
 void TReportModel::DropDead() {
@@ -63,7 +75,7 @@ void TReportModel::DropDead() {
 
 void TReportModel::WhenSettled(std::function<void()> fn) {
   if (!fn) return;
-  if (!fRebuild) {
+  if (!Busy()) {
     fn();
     return;
   }
@@ -138,6 +150,8 @@ void TReportModel::ContinueRebuild() {
 
 void TReportModel::PublishRebuild() {
   std::unique_ptr<TRebuild> done = std::move(fRebuild);
+  fGathering = false;
+  fGatherTimer.stop();
   Relayout([&] {
     for (TEntry* entry : fOrder) entry->Placed = false;
     // Items changed meanwhile are pending and removed ones dead: both leave
