@@ -159,4 +159,16 @@ TEST_F(ReportModelSlicesTest, AReloadSelectsAgainWhatStillExistsOnceItIsPublishe
   EXPECT_EQ(Model().ItemCount(), kSlicedRows - 1);
 }
 
+TEST_F(ReportModelSlicesTest, ABurstOfChangesToALargeListIsLaidOutOnceAfterAMoment) {
+  QSignalSpy layouts(&Model(), &QAbstractItemModel::layoutChanged);
+  for (int32_t id = kSlicedRows + 1; id <= kSlicedRows + 3; ++id) AddSliced(id, "late " + std::to_string(id), 1);
+  bookmarks.DeleteId(5);
+  EXPECT_TRUE(Model().Busy());
+  EXPECT_EQ(layouts.count(), 0);
+  Settle();
+  EXPECT_EQ(layouts.count(), 1);
+  EXPECT_EQ(Model().ItemCount(), kSlicedRows + 2);
+  EXPECT_EQ(Groups().back(), "General (Bookmarks: 3)");
+}
+
 }  // namespace
