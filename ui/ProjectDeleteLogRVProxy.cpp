@@ -5,7 +5,7 @@
 #include "ui/ProjectItems.h"
 
 namespace {
-constexpr int kCategorySlot = 7;
+constexpr int kCategorySlot = TProjectItemRows::ilCount;  // after the replicas' slots
 const char* const kKindPlurals[] = {"Resource Files", "Snippets", "Nav. History URLs",
                                     "Bookmarks",      "Users",    "ToDo Tasks",
                                     "Blocked URLs",   "Tours",    "Discussion Topics"};
@@ -14,8 +14,7 @@ std::string KindPlural(int kind) { return kind >= 0 && kind <= pikForumPost ? kK
 }  // namespace
 
 TProjectDeleteLogRVProxy::TProjectDeleteLogRVProxy(TReportView* view, TBrowserClient& client, THooks* hub)
-    : TReportAdapter(view, hub), fClient(client), fCursor(&client.Categories, &client.Users) {
-  Users = &client.Users;
+    : TProjectItemRows(view, hub, &client.Categories, &client.Users), fClient(client) {
   Construct();
 }
 
@@ -32,8 +31,7 @@ std::vector<TReportAdapter::TFieldSpec> TProjectDeleteLogRVProxy::FieldTable() c
 
 void TProjectDeleteLogRVProxy::Release() {
   for (int slot = 0; slot <= kCategorySlot; ++slot) StopListening(slot);
-  Model().RemoveAll();
-  fRecords.clear();
+  RemoveAllRows();
   if (fCategories) fClient.Categories.Release(fCategories);
   if (fProject) fClient.Projects.Release(fProject);
   fReplicas = {};
@@ -70,13 +68,13 @@ void TProjectDeleteLogRVProxy::SetProject(const TEnumFolder* node) {
   fTours = std::make_unique<TEnumTours2>(context, true);
   fTasks = std::make_unique<TEnumTasks2>(context);
   fPosts = std::make_unique<TForumPosts2>(context, true);
-  Listen(rkSnippets, fSnippets.get(), fSnippets->HookId = hidDeletedSnippets);
-  Listen(rkResources, fResources.get(), fResources->HookId = hidDeletedResources);
-  Listen(rkBookmarks, fBookmarks.get(), fBookmarks->HookId = hidDeletedBookmarks);
-  Listen(rkBanned, fBanned.get(), fBanned->HookId = hidDeletedBannedURLs);
-  Listen(rkTours, fTours.get(), fTours->HookId = hidDeletedTours);
-  Listen(rkTasks, fTasks.get(), fTasks->HookId = hidDeletedTasks);
-  Listen(rkPosts, fPosts.get(), fPosts->HookId = hidDeletedForumPosts);
+  Listen(ilSnippets, fSnippets.get(), fSnippets->HookId = hidDeletedSnippets);
+  Listen(ilResources, fResources.get(), fResources->HookId = hidDeletedResources);
+  Listen(ilBookmarks, fBookmarks.get(), fBookmarks->HookId = hidDeletedBookmarks);
+  Listen(ilBanned, fBanned.get(), fBanned->HookId = hidDeletedBannedURLs);
+  Listen(ilTours, fTours.get(), fTours->HookId = hidDeletedTours);
+  Listen(ilTasks, fTasks.get(), fTasks->HookId = hidDeletedTasks);
+  Listen(ilForumPosts, fPosts.get(), fPosts->HookId = hidDeletedForumPosts);
 
   // The deleted lists keep no cache file: the log is read when it opens.
   fSnippets->SetProject(fProjectId, {});
@@ -89,30 +87,30 @@ void TProjectDeleteLogRVProxy::SetProject(const TEnumFolder* node) {
   fClient.Projects.Acquire(fProjectId, fProject);
 }
 
-void TProjectDeleteLogRVProxy::Listen(TReplicaKind kind, const void* replica, int32_t hookId) {
-  fReplicas[kind] = replica;
-  ListenAlways(hookId, kind, [this, kind](void* sender, int32_t code, intptr_t data, const std::string&) {
-    ItemsEvent(kind, sender, code, data);
+void TProjectDeleteLogRVProxy::Listen(TItemList list, const void* replica, int32_t hookId) {
+  fReplicas[list] = replica;
+  ListenAlways(hookId, list, [this, list](void* sender, int32_t code, intptr_t data, const std::string&) {
+    ItemsEvent(list, sender, code, data);
   });
 }
 
 // --- replica events -------------------------------------------------------------
 
-void TProjectDeleteLogRVProxy::ItemsEvent(TReplicaKind kind, void* sender, int32_t code, intptr_t data) {
+void TProjectDeleteLogRVProxy::ItemsEvent(TItemList list, void* sender, int32_t code, intptr_t data) {
   // Another log's replicas announce on the same ids.
-  if (!sender || sender != fReplicas[kind]) return;
+  if (!sender || sender != fReplicas[list]) return;
   const auto* rec = reinterpret_cast<const void*>(data);
   switch (code & 0xFF00) {
     case ccAdd:
-      if (IsDeleted(kind, rec)) AddRow(kind, rec);
+      if (IsDeleted(list, rec)) AddRow(list, rec);
       break;
     case ccUpdate:
-      if (!IsDeleted(kind, rec))
+      if (!IsDeleted(list, rec))
         RemoveRow(rec);
-      else if (fRecords.count(rec))
+      else if (HasRow(rec))
         Model().ItemChanged(rec);
       else
-        AddRow(kind, rec);
+        AddRow(list, rec);
       break;
     case ccDelete:
       RemoveRow(rec);
@@ -121,7 +119,7 @@ void TProjectDeleteLogRVProxy::ItemsEvent(TReplicaKind kind, void* sender, int32
     case ccPreClear:
       // Only this replica's records are gone; the other kinds stay.
       Model().BeginUpdate();
-      RemoveKind(kind);
+      RemoveList(list);
       Model().EndUpdate();
       break;
     case ccBeginUpdate:
@@ -135,47 +133,10 @@ void TProjectDeleteLogRVProxy::ItemsEvent(TReplicaKind kind, void* sender, int32
   }
 }
 
-TProjectRecord TProjectDeleteLogRVProxy::RecordOf(TReplicaKind kind, const void* rec) const {
-  switch (kind) {
-    case rkSnippets: return static_cast<const TEnumSnippet*>(rec);
-    case rkResources: return static_cast<const TEnumResource*>(rec);
-    case rkBookmarks: return static_cast<const TEnumBookmark*>(rec);
-    case rkBanned: return static_cast<const TBannedURL*>(rec);
-    case rkTours: return static_cast<const TEnumTour*>(rec);
-    case rkTasks: return static_cast<const TToDoListItem*>(rec);
-    default: return static_cast<const TForumPost*>(rec);
-  }
-}
-
-bool TProjectDeleteLogRVProxy::IsDeleted(TReplicaKind kind, const void* rec) const {
+bool TProjectDeleteLogRVProxy::IsDeleted(TItemList list, const void* rec) const {
   if (!rec) return false;
-  fCursor.Record = RecordOf(kind, rec);
+  fCursor.Record = RecordOf(list, rec);
   return fCursor.IsDeleted();
-}
-
-void TProjectDeleteLogRVProxy::AddRow(TReplicaKind kind, const void* rec) {
-  fRecords[rec] = {kind, RecordOf(kind, rec)};
-  Model().AddItem(rec);
-}
-
-void TProjectDeleteLogRVProxy::RemoveRow(const void* rec) {
-  if (!fRecords.erase(rec)) return;
-  Model().RemoveItem(rec);
-}
-
-void TProjectDeleteLogRVProxy::RemoveKind(TReplicaKind kind) {
-  for (auto it = fRecords.begin(); it != fRecords.end();) {
-    if (it->second.first == kind) {
-      Model().RemoveItem(it->first);
-      it = fRecords.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-void TProjectDeleteLogRVProxy::ForEachRecord(const std::function<void(const void*)>& fn) const {
-  for (const auto& [rec, entry] : fRecords) fn(rec);
 }
 
 // --- restoring and purging ------------------------------------------------------
@@ -188,15 +149,6 @@ void TProjectDeleteLogRVProxy::SendSelected(bool permanent) {
 }
 
 // --- texts through the cursor -----------------------------------------------------
-
-bool TProjectDeleteLogRVProxy::Aim(const void* rec) const {
-  auto it = fRecords.find(rec);
-  if (it == fRecords.end()) return false;
-  fCursor.Record = it->second.second;
-  return true;
-}
-
-int32_t TProjectDeleteLogRVProxy::RecordId(const void* rec) const { return Aim(rec) ? fCursor.GetId() : -1; }
 
 std::string TProjectDeleteLogRVProxy::FieldText(const void* rec, int field) const {
   if (!Aim(rec)) return {};
@@ -229,8 +181,4 @@ int64_t TProjectDeleteLogRVProxy::GroupRef(const void* rec, int) const { return 
 std::string TProjectDeleteLogRVProxy::GroupCaption(const void* first, int, int count) const {
   if (!Aim(first)) return {};
   return fmt::sprintf("%s [%d]", KindPlural(fCursor.GetKind()), count);
-}
-
-void TProjectDeleteLogRVProxy::DrawField(QPainter& painter, const QRect& rect, const void* rec, int field) const {
-  if (field == 0 && Aim(rec)) fCursor.DrawIcon(false, painter, rect.topLeft());
 }

@@ -12,14 +12,11 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <unordered_map>
 
 #include "core/records/EnumFolders.h"
 #include "rpc/BrowserClient.h"
-#include "ui/ProjectItem.h"
-#include "ui/ReportAdapter.h"
+#include "ui/ProjectItemRows.h"
 
 // Hook ids of the log's own replicas: no other collection fires on them.
 constexpr int32_t hidDeletedBookmarks = 151;
@@ -30,7 +27,7 @@ constexpr int32_t hidDeletedTasks = 183;
 constexpr int32_t hidDeletedTours = 188;
 constexpr int32_t hidDeletedForumPosts = 221;
 
-class TProjectDeleteLogRVProxy : public TReportAdapter {
+class TProjectDeleteLogRVProxy : public TProjectItemRows {
  public:
   TProjectDeleteLogRVProxy(TReportView* view, TBrowserClient& client, THooks* hub = nullptr);
   ~TProjectDeleteLogRVProxy() override;
@@ -61,38 +58,27 @@ class TProjectDeleteLogRVProxy : public TReportAdapter {
   bool Filter(const void* rec, int filterIndex) const override;
   int64_t GroupRef(const void* rec, int field) const override;
   std::string GroupCaption(const void* first, int field, int count) const override;
-  void DrawField(QPainter& painter, const QRect& rect, const void* rec, int field) const override;
 
  protected:
   std::vector<TFieldSpec> FieldTable() const override;
   std::vector<int> DefaultColumns() const override { return {1, 2, 3, 5}; }
   int GroupField() const override { return 4; }
   bool Matches(const void* rec) const override { return false; }
-  void ForEachRecord(const std::function<void(const void*)>& fn) const override;
-  int32_t RecordId(const void* rec) const override;
 
  private:
-  enum TReplicaKind { rkSnippets, rkResources, rkBookmarks, rkBanned, rkTours, rkTasks, rkPosts, rkCount };
   // Frees what the shown project held and empties the log.
   void Release();
-  void Listen(TReplicaKind kind, const void* replica, int32_t hookId);
-  void ItemsEvent(TReplicaKind kind, void* sender, int32_t code, intptr_t data);
-  TProjectRecord RecordOf(TReplicaKind kind, const void* rec) const;
-  bool IsDeleted(TReplicaKind kind, const void* rec) const;
-  void AddRow(TReplicaKind kind, const void* rec);
-  void RemoveRow(const void* rec);
-  void RemoveKind(TReplicaKind kind);
+  void Listen(TItemList list, const void* replica, int32_t hookId);
+  void ItemsEvent(TItemList list, void* sender, int32_t code, intptr_t data);
+  bool IsDeleted(TItemList list, const void* rec) const;
   void SendSelected(bool permanent);
-  // Points the cursor at the record; false for a record the log lacks.
-  bool Aim(const void* rec) const;
 
   TBrowserClient& fClient;
-  mutable TProjectItem fCursor;
   const TEnumFolder* fNode = nullptr;
   int32_t fProjectId = 0;
   TEnumProject* fProject = nullptr;
   TProjectCategories2* fCategories = nullptr;
-  std::array<const void*, rkCount> fReplicas{};
+  std::array<const void*, ilCount> fReplicas{};
   std::unique_ptr<TEnumSnippets2> fSnippets;
   std::unique_ptr<TEnumResources2> fResources;
   std::unique_ptr<TEnumBookmarks2> fBookmarks;
@@ -100,5 +86,4 @@ class TProjectDeleteLogRVProxy : public TReportAdapter {
   std::unique_ptr<TEnumTours2> fTours;
   std::unique_ptr<TEnumTasks2> fTasks;
   std::unique_ptr<TForumPosts2> fPosts;
-  std::unordered_map<const void*, std::pair<TReplicaKind, TProjectRecord>> fRecords;
 };
