@@ -52,6 +52,11 @@ void TProjectItemRows::RemoveAllRows() {
   fRows.clear();
 }
 
+void TProjectItemRows::Cleared() {
+  TReportAdapter::Cleared();
+  fRows.clear();
+}
+
 bool TProjectItemRows::RowOf(const void* rec, TItemList& list, TProjectRecord& record) const {
   auto it = fRows.find(rec);
   if (it == fRows.end()) return false;

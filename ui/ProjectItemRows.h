@@ -36,6 +36,8 @@ class TProjectItemRows : public TReportAdapter {
   virtual bool IconKindMode() const { return false; }
 
   void ForEachRecord(const std::function<void(const void*)>& fn) const override;
+  // Clear: the rows leave with the model's items.
+  void Cleared() override;
   int32_t RecordId(const void* rec) const override { return Aim(rec) ? fCursor.GetId() : -1; }
 
   mutable TProjectItem fCursor;

@@ -151,6 +151,12 @@ TEST_F(ProjectDeleteLogTest, OnlyDeletedRecordsShowGroupedByKindAndFollowTheirSt
   EXPECT_EQ(Groups(), (std::vector<std::string>{"Snippets [1]", "Bookmarks [1]", "ToDo Tasks [1]"}));
   log->Tasks()->Clear();
   EXPECT_EQ(Groups(), (std::vector<std::string>{"Snippets [1]", "Bookmarks [1]"}));
+
+  // Emptied by the window: a later change brings a deleted record back.
+  log->Clear();
+  EXPECT_EQ(log->Model().ItemCount(), 0);
+  log->Bookmarks()->Merge(LogBookmark(1, true, kLater + 2));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"bookmark 1"}));
   EXPECT_EQ(log->GetHeaderText(), "Name\tCategory\tDeletion Date\tDeleted By\t");
 }
 
