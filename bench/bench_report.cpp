@@ -7,9 +7,12 @@
 //                       target 50 ms. Peer: the blocking of a flat
 //                       QStandardItemModel given the same rows in one call.
 //   report_resort_100k  ms of a full regroup and resort (sort column
-//                       "Description", then a loaded-event rebuild); target
-//                       1 s. Peer: QSortFilterProxyModel sorting the same
-//                       rows in a flat QStandardItemModel.
+//                       "Description", then a loaded-event rebuild) until
+//                       the new layout is published; target 1 s, with the
+//                       longest blocking of the GUI thread meanwhile
+//                       (worst_block_ms, target 50). Peer:
+//                       QSortFilterProxyModel sorting the same rows in a
+//                       flat QStandardItemModel.
 //
 // "BENCH <name> ours=<ms> peer=<ms> ratio=<ours/peer> ...". A benchmark that
 // cannot run prints ours=n/a with the reason. CV_REPORT_BOOKMARKS scales the
@@ -114,7 +117,7 @@ TFill FillView(testsupport::TLiveClient& client, int32_t project, const std::str
   probe.Start();
   const auto start = Clock::now();
   replica->SetProject(project, cacheFile);
-  testsupport::Pump([&] { return replica->IsComplete(); }, 600000);
+  testsupport::Pump([&] { return replica->IsComplete() && !proxy.Model().Busy(); }, 600000);
   TFill fill;
   fill.TotalMs = MsSince(start);
   probe.Stop();
@@ -220,18 +223,27 @@ int main(int argc, char** argv) {
       int description = -1;
       for (int col = 0; col < proxy.Model().columnCount(); ++col)
         if (proxy.Model().FieldOfColumn(col) == 1) description = col;
+      // The layout runs in slices: the total until it is published, and the
+      // longest the GUI thread waited meanwhile.
+      TLatencyProbe probe;
+      probe.Start();
       const auto start = Clock::now();
       proxy.Model().sort(description, Qt::AscendingOrder);
       mainHub.FireFrom(replica.get(), hidBookmarks | ccLoaded);
+      const double firstBlockMs = MsSince(start);
+      testsupport::Pump([&] { return !proxy.Model().Busy(); }, 600000);
       QCoreApplication::processEvents();
       const double ours = MsSince(start);
+      probe.Stop();
+      const double worstBlockMs = std::max(firstBlockMs, probe.Worst);
       QSortFilterProxyModel sorter;
       sorter.setSourceModel(flat.get());
       const auto peerStart = Clock::now();
       sorter.sort(0);
       const double peerMs = MsSince(peerStart);
-      std::printf("BENCH report_resort_100k ours=%.1f peer=%.1f ratio=%.2f target=1000 rows=%d groups=%d\n", ours,
-                  peerMs, ours / peerMs, proxy.Model().ItemCount(), proxy.Model().rowCount());
+      std::printf("BENCH report_resort_100k ours=%.1f peer=%.1f ratio=%.2f target=1000 worst_block_ms=%.1f "
+                  "block_target=50 rows=%d groups=%d\n",
+                  ours, peerMs, ours / peerMs, worstBlockMs, proxy.Model().ItemCount(), proxy.Model().rowCount());
       std::fflush(stdout);
       proxy.SetData(nullptr, nullptr);
     }

@@ -147,8 +147,10 @@ class TBrowserClient : public IBrowserClient {
   TPermissionGroups2 Groups{*this, [this] { return Hub(); }};
   TPermissions2 Permissions{*this, [this] { return Hub(); }};
 
- private:
+  // What the client's replicas (and the windows' own ones) are made with.
   TReplicaContext ReplicaContext() { return {this, nullptr, &Transfers, &Folders}; }
+
+ private:
   TCacheNamer CacheNamer() const {
     return [this](int32_t projectId, const std::string& kind) { return GetCacheFileName(projectId, kind); };
   }

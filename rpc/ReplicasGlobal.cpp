@@ -124,12 +124,23 @@ void TEnumTasks2::SetUser(int32_t userId) {
   if (userId > 0) SetActive(true);
 }
 
+void TEnumTasks2::SetProject(int32_t projectId) {
+  if (projectId == fProjectId) return;
+  fProjectId = projectId;
+  ProjectId = projectId;
+  SetActive(projectId > 0);
+}
+
 void TEnumTasks2::SetActive(bool active) {
   fLink.Stop();
   Clear();
   if (!active) return;
   uint32_t id = fLink.StartPlain(this, &TEnumTasks2::ServerEvent);
-  if (fLink.Env().Client) fLink.Client().TodoEnum(id, fUserId);
+  if (fLink.Env().Client) fLink.Client().TodoEnum(id, fProjectId > 0 ? fProjectId : fUserId);
+}
+
+bool TEnumTasks2::ListItemRead(TToDoListItem& task, bool loading) {
+  return TToDoItemList::ListItemRead(task, loading) && Keeps(task);
 }
 
 void TEnumTasks2::Clear() {
@@ -175,7 +186,12 @@ void TEnumTasks2::ServerEvent(int32_t code, intptr_t data, const std::string& te
   switch (code & 0xFF00) {
     case 0x0000:
     case 0x0100:
-      if (auto task = EnvelopedRecord<TToDoListItem>(text, rtToDoItem)) Merge(std::move(task));
+      if (auto task = EnvelopedRecord<TToDoListItem>(text, rtToDoItem)) {
+        if (Keeps(*task))
+          Merge(std::move(task));
+        else
+          DeleteId(task->Id);  // moved to another project
+      }
       break;
     case 0x0200:
       DeleteIds(PackedIds(text));

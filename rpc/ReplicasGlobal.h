@@ -5,8 +5,8 @@
 // deleted-items log) and the backup summaries (`TServerBackups2`, channel 52,
 // hook id 212).
 //
-// Each starts its download with SetActive(true) (tasks also with SetUser)
-// and is stopped with SetActive(false): the request is cancelled, the hub
+// Each starts its download with SetActive(true) (tasks also with SetUser or,
+// bound to one project, SetProject) and is stopped with SetActive(false): the request is cancelled, the hub
 // handler removed, the transfer entry dropped and the list cleared. Every
 // message whose value is not the running request's id is ignored.
 #pragma once
@@ -59,6 +59,13 @@ class TEnumTasks2 : public TToDoItemList {
   // id is a user's (above 0).
   void SetUser(int32_t userId);
   int32_t UserId() const { return fUserId; }
+  // Binds the replica to one project's tasks (the deleted-items log): the
+  // stream is named by the project, so the server sends the changes of that
+  // project's tasks; its download gives every task the caller may see,
+  // deleted ones included, of which the replica keeps the project's. 0
+  // unbinds, stops and empties it; the bound project does nothing.
+  void SetProject(int32_t projectId);
+  int32_t BoundProject() const { return fProjectId; }
   void SetActive(bool active);
   bool Active() const { return fLink.Running(); }
   uint32_t RequestId() const { return fLink.RequestId(); }
@@ -74,10 +81,16 @@ class TEnumTasks2 : public TToDoItemList {
   TToDoListItem* FindLatest(int32_t userId) const;
   void ServerEvent(int32_t code, intptr_t data, const std::string& text);
 
+ protected:
+  // A project-bound replica drops the tasks of other projects.
+  bool ListItemRead(TToDoListItem& task, bool loading) override;
+
  private:
   bool ProjectLive(int32_t projectId) const;
+  bool Keeps(const TToDoListItem& task) const { return fProjectId == 0 || task.ProjectId == fProjectId; }
   TReplicaLink fLink;
   int32_t fUserId = 0;
+  int32_t fProjectId = 0;
 };
 
 class TServerBackups2 : public TServerBackups {

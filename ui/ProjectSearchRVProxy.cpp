@@ -5,7 +5,7 @@
 #include <climits>
 
 namespace {
-constexpr int kCategorySlot = 4;
+constexpr int kCategorySlot = 4;  // after the lists' slots
 constexpr int64_t kOtherContentGroup = INT64_MIN;
 constexpr uint8_t kHiddenResource = 0x80;
 const char* const kKindNames[] = {"resource file", "snippet", "nav. history", "bookmark", "user",
@@ -13,14 +13,13 @@ const char* const kKindNames[] = {"resource file", "snippet", "nav. history", "b
 }  // namespace
 
 TProjectSearchRVProxy::TProjectSearchRVProxy(TReportView* view, const TEnumUsers* users, THooks* hub)
-    : TReportAdapter(view, hub), fCursor(nullptr, users) {
-  Users = users;
+    : TProjectItemRows(view, hub, nullptr, users) {
   Construct();
 }
 
 TProjectSearchRVProxy::~TProjectSearchRVProxy() {
   OnChange = nullptr;
-  for (int k = 0; k < lkCount; ++k) StopListening(k);
+  for (int k = 0; k < kLists; ++k) StopListening(k);
   StopListening(kCategorySlot);
 }
 
@@ -31,12 +30,12 @@ std::vector<TReportAdapter::TFieldSpec> TProjectSearchRVProxy::FieldTable() cons
 
 // --- attaching ----------------------------------------------------------------
 
-void TProjectSearchRVProxy::SetSnippets(const TEnumSnippets* list) { SetList(lkSnippets, list, hidSnippets); }
-void TProjectSearchRVProxy::SetResources(const TEnumResources* list) { SetList(lkResources, list, hidResources); }
-void TProjectSearchRVProxy::SetBookmarks(const TEnumBookmarks* list) { SetList(lkBookmarks, list, hidBookmarks); }
-void TProjectSearchRVProxy::SetForumPosts(const TForumPosts* list) { SetList(lkForumPosts, list, hidForumPosts); }
+void TProjectSearchRVProxy::SetSnippets(const TEnumSnippets* list) { SetList(ilSnippets, list, hidSnippets); }
+void TProjectSearchRVProxy::SetResources(const TEnumResources* list) { SetList(ilResources, list, hidResources); }
+void TProjectSearchRVProxy::SetBookmarks(const TEnumBookmarks* list) { SetList(ilBookmarks, list, hidBookmarks); }
+void TProjectSearchRVProxy::SetForumPosts(const TForumPosts* list) { SetList(ilForumPosts, list, hidForumPosts); }
 
-void TProjectSearchRVProxy::SetList(TListKind kind, const void* list, int32_t hookId) {
+void TProjectSearchRVProxy::SetList(TItemList kind, const void* list, int32_t hookId) {
   if (list == fLists[kind]) return;
   if (fLists[kind]) ListEvent(kind, const_cast<void*>(fLists[kind]), ccPreClear, 0);
   StopListening(kind);
@@ -61,20 +60,19 @@ void TProjectSearchRVProxy::SetCategories(const TProjectCategories* list) {
 
 // --- events -------------------------------------------------------------------
 
-void TProjectSearchRVProxy::ListEvent(TListKind kind, void* sender, int32_t code, intptr_t data) {
+void TProjectSearchRVProxy::ListEvent(TItemList kind, void* sender, int32_t code, intptr_t data) {
   if (!sender || sender != fLists[kind]) return;
   const auto* rec = reinterpret_cast<const void*>(data);
   switch (code & 0xFF00) {
     case ccAdd:
-      AddRecord(kind, rec);
+      AddRow(kind, rec);
       break;
     case ccUpdate:
       Model().ItemChanged(rec);
       Model().Invalidate();
       break;
     case ccDelete:
-      Model().RemoveItem(rec);
-      fRecords.erase(rec);
+      RemoveRow(rec);
       break;
     case ccBeginUpdate:
       Model().BeginUpdate();
@@ -85,12 +83,12 @@ void TProjectSearchRVProxy::ListEvent(TListKind kind, void* sender, int32_t code
     case ccClear:
     case ccPreClear:
       Model().BeginUpdate();
-      RemoveKind(kind);
+      RemoveList(kind);
       Model().EndUpdate();
       break;
     case ccLoaded:
       Model().BeginUpdate();
-      RemoveKind(kind);
+      RemoveList(kind);
       LoadKind(kind);
       Model().EndUpdate();
       break;
@@ -109,8 +107,9 @@ void TProjectSearchRVProxy::CategoryListEvent(void* sender, int32_t code, intptr
     case ccDelete: {
       const auto id = static_cast<int32_t>(data);
       Model().BeginUpdate();
-      for (const auto& [rec, entry] : fRecords)
+      ForEachRecord([&](const void* rec) {
         if (RecordCategory(rec) == id) Model().ItemChanged(rec);
+      });
       Model().EndUpdate();
       break;
     }
@@ -122,59 +121,25 @@ void TProjectSearchRVProxy::CategoryListEvent(void* sender, int32_t code, intptr
   }
 }
 
-void TProjectSearchRVProxy::AddRecord(TListKind kind, const void* rec) {
-  TProjectRecord record;
+void TProjectSearchRVProxy::LoadKind(TItemList kind) {
+  const void* list = fLists[kind];
+  if (!list) return;
+  auto load = [&](const auto* collection) {
+    for (const auto& item : collection->Items()) AddRow(kind, item.get());
+  };
   switch (kind) {
-    case lkSnippets: record = static_cast<const TEnumSnippet*>(rec); break;
-    case lkResources: record = static_cast<const TEnumResource*>(rec); break;
-    case lkBookmarks: record = static_cast<const TEnumBookmark*>(rec); break;
-    default: record = static_cast<const TForumPost*>(rec); break;
+    case ilSnippets: load(static_cast<const TEnumSnippets*>(list)); break;
+    case ilResources: load(static_cast<const TEnumResources*>(list)); break;
+    case ilBookmarks: load(static_cast<const TEnumBookmarks*>(list)); break;
+    default: load(static_cast<const TForumPosts*>(list)); break;
   }
-  fRecords[rec] = {kind, record};
-  Model().AddItem(rec);
-}
-
-void TProjectSearchRVProxy::RemoveKind(TListKind kind) {
-  for (auto it = fRecords.begin(); it != fRecords.end();) {
-    if (it->second.first == kind) {
-      Model().RemoveItem(it->first);
-      it = fRecords.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
-template <class C>
-void TProjectSearchRVProxy::ForEachOf(const void* list, TListKind kind,
-                                      const std::function<void(TListKind, const void*)>& fn) const {
-  if (list)
-    for (const auto& item : static_cast<const C*>(list)->Items()) fn(kind, item.get());
-}
-
-void TProjectSearchRVProxy::ForEachInList(TListKind kind, const std::function<void(TListKind, const void*)>& fn) const {
-  switch (kind) {
-    case lkSnippets: ForEachOf<TEnumSnippets>(fLists[kind], kind, fn); break;
-    case lkResources: ForEachOf<TEnumResources>(fLists[kind], kind, fn); break;
-    case lkBookmarks: ForEachOf<TEnumBookmarks>(fLists[kind], kind, fn); break;
-    default: ForEachOf<TForumPosts>(fLists[kind], kind, fn); break;
-  }
-}
-
-void TProjectSearchRVProxy::LoadKind(TListKind kind) {
-  ForEachInList(kind, [this](TListKind k, const void* rec) { AddRecord(k, rec); });
 }
 
 void TProjectSearchRVProxy::Fill() {
   Model().BeginUpdate();
-  Model().RemoveAll();
-  fRecords.clear();
-  for (TListKind kind : {lkSnippets, lkResources, lkBookmarks}) LoadKind(kind);
+  RemoveAllRows();
+  for (TItemList kind : {ilSnippets, ilResources, ilBookmarks}) LoadKind(kind);
   Model().EndUpdate();
-}
-
-void TProjectSearchRVProxy::ForEachRecord(const std::function<void(const void*)>& fn) const {
-  for (const auto& [rec, entry] : fRecords) fn(rec);
 }
 
 // --- selection ----------------------------------------------------------------
@@ -182,16 +147,18 @@ void TProjectSearchRVProxy::ForEachRecord(const std::function<void(const void*)>
 void TProjectSearchRVProxy::SelectAll() { View()->selectAll(); }
 
 TProjectRecord TProjectSearchRVProxy::GetSelected() const {
-  if (Model().UpdateDepth() > 0) return {};
-  auto it = fRecords.find(GetSelectedRecord());
-  return it == fRecords.end() ? TProjectRecord{} : it->second.second;
+  TItemList list;
+  TProjectRecord record;
+  if (Model().UpdateDepth() > 0 || !RowOf(GetSelectedRecord(), list, record)) return {};
+  return record;
 }
 
 std::vector<TProjectRecord> TProjectSearchRVProxy::GetSelectedList() const {
   std::vector<TProjectRecord> out;
   for (const void* rec : GetSelectedRecords()) {
-    auto it = fRecords.find(rec);
-    if (it != fRecords.end() && it->second.first != lkForumPosts) out.push_back(it->second.second);
+    TItemList list;
+    TProjectRecord record;
+    if (RowOf(rec, list, record) && list != ilForumPosts) out.push_back(record);
   }
   return out;
 }
@@ -214,16 +181,12 @@ void TProjectSearchRVProxy::SetCategoryCaption(const std::string& caption) {
   Model().Invalidate();
 }
 
-// --- texts through the cursor ---------------------------------------------------
-
-bool TProjectSearchRVProxy::Aim(const void* rec) const {
-  auto it = fRecords.find(rec);
-  if (it == fRecords.end()) return false;
-  fCursor.Record = it->second.second;
-  return true;
+int32_t TProjectSearchRVProxy::CategoryAtLine(int line) const {
+  const void* rec = Model().RecordAt(View()->LineIndex(line));
+  return rec ? RecordCategory(rec) : -1;
 }
 
-int32_t TProjectSearchRVProxy::RecordId(const void* rec) const { return Aim(rec) ? fCursor.GetId() : -1; }
+// --- texts through the cursor ---------------------------------------------------
 
 int32_t TProjectSearchRVProxy::RecordCategory(const void* rec) const {
   if (!Aim(rec)) return -1;
@@ -289,8 +252,4 @@ std::string TProjectSearchRVProxy::GroupCaption(const void* first, int, int coun
   if (!c) return name;
   return fmt::sprintf(" %s (Bookmarks: %d, Snippets: %d, Resources: %d)", name, c->BookmarkCount, c->SnippetCount,
                       c->ResourceCount);
-}
-
-void TProjectSearchRVProxy::DrawField(QPainter& painter, const QRect& rect, const void* rec, int field) const {
-  if (field == 0 && Aim(rec)) fCursor.DrawIcon(ShowUnbookmarked, painter, rect.topLeft());
 }

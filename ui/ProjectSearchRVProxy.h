@@ -9,16 +9,14 @@
 
 #include <array>
 #include <functional>
-#include <unordered_map>
 
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumResources.h"
 #include "core/records/EnumSnippets.h"
 #include "core/records/ForumPosts.h"
-#include "ui/ProjectItem.h"
-#include "ui/ReportAdapter.h"
+#include "ui/ProjectItemRows.h"
 
-class TProjectSearchRVProxy : public TReportAdapter {
+class TProjectSearchRVProxy : public TProjectItemRows {
  public:
   TProjectSearchRVProxy(TReportView* view, const TEnumUsers* users = nullptr, THooks* hub = nullptr);
   ~TProjectSearchRVProxy() override;
@@ -44,13 +42,16 @@ class TProjectSearchRVProxy : public TReportAdapter {
   void SetRatingMode(uint8_t mode);
   void SetAltKeywords(uint8_t flag);  // repaints even when unchanged
   void SetCategoryCaption(const std::string& caption);
+  // The category of the record on the line (counted from the top of the
+  // list); -1 when the line shows no record, or one of a kind without
+  // categories (only bookmarks, resources and snippets have one).
+  int32_t CategoryAtLine(int line) const;
 
   std::string FieldText(const void* rec, int field) const override;
   TReportSortKey SortKey(const void* rec, int field) const override;
   bool Filter(const void* rec, int filterIndex) const override;
   int64_t GroupRef(const void* rec, int field) const override;
   std::string GroupCaption(const void* first, int field, int count) const override;
-  void DrawField(QPainter& painter, const QRect& rect, const void* rec, int field) const override;
 
  protected:
   std::vector<TFieldSpec> FieldTable() const override;
@@ -58,27 +59,18 @@ class TProjectSearchRVProxy : public TReportAdapter {
   int GroupField() const override { return 8; }
   void SetupView(TReportViewDef& view) const override { view.FilterIndex = 1; }
   bool Matches(const void* rec) const override { return false; }
-  void ForEachRecord(const std::function<void(const void*)>& fn) const override;
-  int32_t RecordId(const void* rec) const override;
   int32_t RecordCategory(const void* rec) const override;
+  bool IconKindMode() const override { return ShowUnbookmarked; }
 
  private:
-  enum TListKind { lkSnippets, lkResources, lkBookmarks, lkForumPosts, lkCount };
-  // Points the cursor at the record; false for a record the view lacks.
-  bool Aim(const void* rec) const;
-  void SetList(TListKind kind, const void* list, int32_t hookId);
-  void ListEvent(TListKind kind, void* sender, int32_t code, intptr_t data);
+  // The lists this view attaches: the first four of TItemList.
+  static constexpr int kLists = ilForumPosts + 1;
+  void SetList(TItemList kind, const void* list, int32_t hookId);
+  void ListEvent(TItemList kind, void* sender, int32_t code, intptr_t data);
   void CategoryListEvent(void* sender, int32_t code, intptr_t data);
-  void AddRecord(TListKind kind, const void* rec);
-  void RemoveKind(TListKind kind);
-  void LoadKind(TListKind kind);
-  template <class C>
-  void ForEachOf(const void* list, TListKind kind, const std::function<void(TListKind, const void*)>& fn) const;
-  void ForEachInList(TListKind kind, const std::function<void(TListKind, const void*)>& fn) const;
+  void LoadKind(TItemList kind);
 
-  mutable TProjectItem fCursor;
-  std::array<const void*, lkCount> fLists{};
+  std::array<const void*, kLists> fLists{};
   const TProjectCategories* fCategoryList = nullptr;
-  std::unordered_map<const void*, std::pair<TListKind, TProjectRecord>> fRecords;
   uint8_t fUserMode = 0, fKeywordMode = 0, fRatingMode = 0, fAltKeywords = 0;
 };

@@ -213,7 +213,9 @@ void TReportAdapter::Loaded() {
     if (!ids.empty() && std::find(ids.begin(), ids.end(), RecordId(rec)) != ids.end()) reselect.push_back(rec);
   });
   fModel->ReplaceAll(all);
-  if (!reselect.empty() && !fModel->UpdateDepth()) fView->SelectRecords(reselect);
+  // A large list is laid out in slices: the rows are placed only then.
+  if (!reselect.empty() && !fModel->UpdateDepth())
+    fModel->WhenSettled([view = fView, reselect] { view->SelectRecords(reselect); });
   fModel->Invalidate();
   FindHelper.Reset();
 }

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-TReportModel::TReportModel(const IReportSource& source, QObject* parent) : QAbstractItemModel(parent), fSource(source) {}
 
-TReportModel::~TReportModel() = default;
 
 // --- structure --------------------------------------------------------------
 
@@ -28,6 +26,7 @@ bool TReportModel::SetActiveView(const std::string& name) {
   fDirty = false;
   endResetModel();
   Q_EMIT LayoutApplied();
+  RunSettled();
   return true;
 }
 
@@ -39,6 +38,7 @@ void TReportModel::DeleteView(int index) {
     fActive = -1;
     RebuildGroups();
     endResetModel();
+    RunSettled();
     return;
   }
   Views.erase(Views.begin() + index);
@@ -131,6 +131,7 @@ void TReportModel::AddItem(const void* rec) {
   entry->Seq = fNextSeq++;
   entry->Pending = true;
   fPending.push_back(entry.get());
+  fOrder.push_back(entry.get());
   fEntries.emplace(rec, std::move(entry));
   Changed();
 }
@@ -167,27 +168,27 @@ void TReportModel::RemoveAll() {
 }
 
 void TReportModel::ReplaceAll(const std::vector<const void*>& records) {
-  std::unordered_map<const void*, std::unique_ptr<TEntry>> kept;
-  kept.reserve(records.size());
+  // Entries are looked up in place, not moved to a new map: a reload of a
+  // large list then costs one look-up per record.
+  const uint64_t stamp = ++fStamp;
   for (const void* rec : records) {
-    if (!rec || kept.count(rec)) continue;
-    auto it = fEntries.find(rec);
-    if (it != fEntries.end()) {
-      kept.emplace(rec, std::move(it->second));
-      fEntries.erase(it);
-      continue;
+    if (!rec) continue;
+    auto [it, added] = fEntries.try_emplace(rec);
+    if (added) {
+      it->second = std::make_unique<TEntry>();
+      it->second->Rec = rec;
+      it->second->Seq = fNextSeq++;
+      fOrder.push_back(it->second.get());
     }
-    auto entry = std::make_unique<TEntry>();
-    entry->Rec = rec;
-    entry->Seq = fNextSeq++;
-    kept.emplace(rec, std::move(entry));
+    it->second->Stamp = stamp;
   }
-  for (auto& [rec, entry] : fEntries) {
+  for (TEntry* entry : fOrder) {
+    if (!entry->Live || entry->Stamp == stamp) continue;
+    auto it = fEntries.find(entry->Rec);
     entry->Live = false;
-    fGraveyard.push_back(std::move(entry));
+    fGraveyard.push_back(std::move(it->second));
+    fEntries.erase(it);
   }
-  fEntries = std::move(kept);
-  fPending.clear();
   fFull = true;
   Changed();
 }
@@ -211,28 +212,30 @@ void TReportModel::SortGroups() {
   for (size_t g = 0; g < fGroups.size(); ++g) fGroupIndex[fGroups[g]->Ref] = static_cast<int>(g);
 }
 
-std::unique_ptr<TReportModel::TGroup> TReportModel::NewGroup(const TEntry& first) const {
+std::unique_ptr<TReportModel::TGroup> TReportModel::NewGroup(int64_t ref, const void* firstRec) const {
   // A group sorts by its first member's key of the group field: every
   // member of a group shares that field's value.
   auto made = std::make_unique<TGroup>();
-  made->Ref = first.Group;
+  made->Ref = ref;
   const int field = GroupBy();
-  if (field >= 0) made->Key = fSource.SortKey(first.Rec, field);
-  made->Expanded = !fCollapsed.count(first.Group);
+  if (field >= 0) made->Key = fSource.SortKey(firstRec, field);
+  made->Expanded = !fCollapsed.count(ref);
   return made;
 }
 
 void TReportModel::RebuildGroups() {
+  // Everything is placed here and now: a sliced layout under way is moot.
+  CancelRebuild();
   fPending.clear();
-  fGraveyard.clear();
+  DropDead();
   fFull = false;
   std::vector<TEntry*> shown;
-  shown.reserve(fEntries.size());
-  for (auto& [rec, entry] : fEntries) {
+  shown.reserve(fOrder.size());
+  for (TEntry* entry : fOrder) {
     entry->Pending = false;
     entry->Placed = false;
     ComputeKeys(*entry);
-    if (entry->Shown) shown.push_back(entry.get());
+    if (entry->Shown) shown.push_back(entry);
   }
   std::sort(shown.begin(), shown.end(), [this](const TEntry* a, const TEntry* b) { return RowLess(a, b); });
   fGroups.clear();
@@ -242,7 +245,7 @@ void TReportModel::RebuildGroups() {
   for (TEntry* entry : shown) {
     TGroup*& g = byRef[entry->Group];
     if (!g) {
-      auto made = NewGroup(*entry);
+      auto made = NewGroup(entry->Group, entry->Rec);
       g = made.get();
       fGroups.push_back(std::move(made));
     }
@@ -265,10 +268,12 @@ void TReportModel::ApplyPending() {
     auto& rows = fGroups[static_cast<size_t>(at->second)]->Rows;
     rows.erase(std::remove_if(rows.begin(), rows.end(), [](TEntry* e) { return !e->Live || e->Pending; }), rows.end());
   }
-  fGraveyard.clear();
+  DropDead();
   // The rest join their groups: each batch sorted, then merged once.
   std::unordered_map<int64_t, std::vector<TEntry*>> batches;
   for (TEntry* entry : fPending) {
+    // An item added and removed within one bracket: its record may be gone.
+    if (!entry->Live) continue;
     entry->Pending = false;
     entry->Placed = false;
     ComputeKeys(*entry);
@@ -283,7 +288,7 @@ void TReportModel::ApplyPending() {
     if (auto at = fGroupIndex.find(ref); at != fGroupIndex.end()) {
       group = fGroups[static_cast<size_t>(at->second)].get();
     } else {
-      auto made = NewGroup(*batch.front());
+      auto made = NewGroup(ref, batch.front()->Rec);
       group = made.get();
       fGroups.push_back(std::move(made));
       fGroupIndex[ref] = static_cast<int>(fGroups.size()) - 1;
@@ -303,6 +308,28 @@ void TReportModel::ApplyPending() {
 
 void TReportModel::ApplyLayout() {
   fDirty = false;
+  if (fFull && fActive >= 0 && (fRebuild || fEntries.size() > static_cast<size_t>(SyncRows))) {
+    StartRebuild();
+    return;
+  }
+  // A sliced layout under way places the pending changes when it is published.
+  if (fRebuild) return;
+  if (!fFull && fActive >= 0 && fEntries.size() > static_cast<size_t>(SyncRows)) {
+    if (!fGathering) {
+      fGathering = true;
+      fGatherTimer.start(GatherMs);
+    }
+    return;
+  }
+  Relayout([this] {
+    if (fFull || fActive < 0)
+      RebuildGroups();
+    else
+      ApplyPending();
+  });
+}
+
+void TReportModel::Relayout(const std::function<void()>& change) {
   Q_EMIT layoutAboutToBeChanged();
   // What each persistent index refers to, read before the rows move.
   const QModelIndexList before = persistentIndexList();
@@ -325,10 +352,7 @@ void TReportModel::ApplyLayout() {
     }
     refs.push_back(r);
   }
-  if (fFull || fActive < 0)
-    RebuildGroups();
-  else
-    ApplyPending();
+  change();
   QModelIndexList after;
   after.reserve(before.size());
   for (const TRef& r : refs) {
@@ -478,5 +502,7 @@ QVariant TReportModel::headerData(int section, Qt::Orientation orientation, int 
 Qt::ItemFlags TReportModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   if (IsGroupRow(index)) return Qt::ItemIsEnabled;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  // Data rows never have children: the tree view then skips its expansion
+  // look-up for each of them when it lays the rows out.
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }

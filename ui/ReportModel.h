@@ -16,6 +16,15 @@
 // (no row signals). A layout change keeps the selection and the current
 // row through persistent indexes; rows that left the filter lose them.
 //
+// Large lists: a full layout (sort, reload, refresh) of more than SyncRows
+// items is keyed and sorted in slices of about SliceMs from the event loop,
+// so the GUI thread never waits long; the rows stay as they were until the
+// new layout is published in one layout change (Busy() meanwhile). Changes
+// that arrive in between are noted and placed at that publication; another
+// full layout starts the work again. Other changes of a large list are
+// gathered for up to GatherMs and laid out together: a download's chunks
+// come faster than the view can lay all rows out for each one.
+//
 // Sorting uses keys the source computes once per item and column
 // (TReportSortKey: a number, then bytes), with the insertion order as the
 // last tie-break, so every comparison is a strict weak order and equal
@@ -26,8 +35,10 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -123,6 +134,16 @@ class TReportModel : public QAbstractItemModel {
   Qt::SortOrder SortOrder() const { return fSortOrder; }
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+  // --- large lists
+  int SyncRows = 20000;  // more items than this lay out in slices
+  int SliceMs = 15;      // work per slice before the event loop's turn
+  int GatherMs = 40;     // changes of a large list wait at most this long
+  // A sliced layout is under way, or gathered changes wait.
+  bool Busy() const { return fRebuild != nullptr || fGathering; }
+  // Runs `fn` once the layout is settled: now, or after the sliced layout
+  // under way has been published.
+  void WhenSettled(std::function<void()> fn);
+
   // --- data items
   void BeginUpdate();
   void EndUpdate();
@@ -181,6 +202,7 @@ class TReportModel : public QAbstractItemModel {
     bool Shown = false;
     bool Placed = false;   // in a group's rows
     bool Pending = false;  // added or changed since the last layout
+    uint64_t Stamp = 0;    // the last ReplaceAll that named it
     int64_t Group = 0;
     TReportSortKey Key;
   };
@@ -191,19 +213,34 @@ class TReportModel : public QAbstractItemModel {
     std::vector<TEntry*> Rows;
   };
 
+  struct TRebuild;
+
   void ComputeKeys(TEntry& entry) const;
   bool RowLess(const TEntry* a, const TEntry* b) const;
   void Changed();  // applies now or notes for the outermost EndUpdate
   void ApplyLayout();
+  // Runs `change` as one layout change that keeps the persistent indexes.
+  void Relayout(const std::function<void()>& change);
+  // The sliced full layout: started (again) from every item, continued by
+  // the slice timer, published in one layout change when done.
+  void StartRebuild();
+  void ContinueRebuild();
+  void PublishRebuild();
+  void CancelRebuild();
+  void RunSettled();
+  // Lays out the gathered changes (the gather timer's end).
+  void ApplyGathered();
   // Every entry keyed and placed again.
   void RebuildGroups();
   // Only the pending and removed entries leave and join their groups.
   void ApplyPending();
   void SortGroups();
-  std::unique_ptr<TGroup> NewGroup(const TEntry& first) const;
+  std::unique_ptr<TGroup> NewGroup(int64_t ref, const void* firstRec) const;
   bool Grouped() const { return GroupBy() >= 0; }
   const TGroup* GroupOfIndex(const QModelIndex& index) const;
   TEntry* EntryOf(const void* rec) const;
+  // Frees the removed entries (none may be in a group any more).
+  void DropDead();
 
   const IReportSource& fSource;
   int fActive = -1;
@@ -215,8 +252,17 @@ class TReportModel : public QAbstractItemModel {
   uint64_t fNextSeq = 0;
   std::unordered_map<const void*, std::unique_ptr<TEntry>> fEntries;
   std::vector<std::unique_ptr<TEntry>> fGraveyard;
+  // Every entry in the order it came, removed ones until DropDead: a
+  // sliced layout walks it by position while items keep arriving.
+  std::vector<TEntry*> fOrder;
+  uint64_t fStamp = 0;
   std::vector<TEntry*> fPending;
   std::vector<std::unique_ptr<TGroup>> fGroups;  // display order; one group when not grouped
   std::unordered_map<int64_t, int> fGroupIndex;  // group reference -> position
   std::unordered_map<int64_t, bool> fCollapsed;  // group refs the user closed
+  std::unique_ptr<TRebuild> fRebuild;
+  QTimer fSliceTimer;
+  QTimer fGatherTimer;
+  bool fGathering = false;
+  std::vector<std::function<void()>> fSettled;
 };

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -62,6 +63,29 @@ TReportView::TReportView(const std::string& name, QWidget* parent) : QTreeView(p
 
 TReportView::~TReportView() = default;
 
+void TReportView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (!fModel || !fModel->IsGroupRow(index)) {
+    QTreeView::drawRow(painter, option, index);
+    return;
+  }
+  // A group line spans every column. It is painted here rather than marked
+  // spanned: the tree view asks about spanning for every line of every
+  // layout, which for a large list costs more than the layout itself.
+  QStyleOptionViewItem line = option;
+  style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &line, painter, this);
+  const int left = header()->sectionViewportPosition(header()->logicalIndex(0));
+  const QRect branch(left, option.rect.y(), indentation(), option.rect.height());
+  drawBranches(painter, branch, index);
+  const QRect text = option.rect.adjusted(branch.right() + 1 + 4, 0, 0, 0);
+  const QString caption = index.siblingAtColumn(0).data().toString();
+  painter->save();
+  painter->setFont(option.font);
+  painter->setPen(option.palette.color(QPalette::Text));
+  painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                    option.fontMetrics.elidedText(caption, Qt::ElideRight, text.width()));
+  painter->restore();
+}
+
 void TReportView::SetReportModel(TReportModel* model) {
   if (fModel) disconnect(fModel, nullptr, this, nullptr);
   fModel = model;
@@ -78,9 +102,12 @@ void TReportView::ApplyGroups() {
   if (!fModel) return;
   const int groups = fModel->GroupBy() >= 0 ? fModel->rowCount() : 0;
   setRootIsDecorated(groups > 0);
+  // Expanding lays the whole tree out at once and looks the line up, so a
+  // group line whose state already holds is left alone: persistent indexes
+  // carry the expansion through a layout change.
   for (int row = 0; row < groups; ++row) {
-    setFirstColumnSpanned(row, QModelIndex(), true);
-    setExpanded(fModel->index(row, 0), fModel->IsExpanded(row));
+    const QModelIndex group = fModel->index(row, 0);
+    if (isExpanded(group) != fModel->IsExpanded(row)) setExpanded(group, fModel->IsExpanded(row));
   }
 }
 
@@ -131,3 +158,17 @@ void TReportView::ClearSelection() {
 }
 
 int TReportView::HeaderHeight() const { return header()->isHidden() ? 0 : header()->height(); }
+
+QModelIndex TReportView::LineIndex(int line) const {
+  const QModelIndex top = indexAt(QPoint(0, 0));
+  if (!top.isValid() || line < 0) return {};
+  // Rows are of one height: the first visible line's number follows from
+  // the scroll position, and every other line lies whole rows from it.
+  const QRect first = visualRect(top);
+  const int height = first.height();
+  if (height <= 0) return {};
+  const int value = verticalScrollBar()->value();
+  const int firstLine = verticalScrollMode() == ScrollPerItem ? value : value / height;
+  const QPoint at(0, first.top() + (line - firstLine) * height + height / 2);
+  return viewport()->rect().contains(at) ? indexAt(at) : QModelIndex();
+}

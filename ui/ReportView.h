@@ -1,7 +1,7 @@
 // TReportView: the control that shows a TReportModel: a tree view with
-// uniform row heights whose group lines span every column and open and
-// close from their first field, with owner-drawn cells painted by the
-// model's source. The view never owns its model.
+// uniform row heights whose group lines span every column (painted as one
+// line) and open and close from their first field, with owner-drawn cells
+// painted by the model's source. The view never owns its model.
 #pragma once
 
 #include <QTreeView>
@@ -35,6 +35,13 @@ class TReportView : public QTreeView {
   QModelIndex LineAt(const QPoint& viewportPoint) const { return indexAt(viewportPoint); }
   // Height of the header above the lines (0 when hidden).
   int HeaderHeight() const;
+  // The line with this number counted from the top of the list (group
+  // lines included): the index at its left edge, invalid when that line is
+  // not on screen or there is none.
+  QModelIndex LineIndex(int line) const;
+
+ protected:
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
   void ApplyGroups();

@@ -778,6 +778,45 @@ TEST_F(FurtherReplicas, TaskForEveryoneReachesEveryUser) {
   EXPECT_EQ(log.Events[0].Text, "note");
 }
 
+// Bound to a project (the deleted-items log), the task replica names its
+// stream by the project and keeps only that project's tasks, deleted ones
+// included, from the download and from single changes; a task moved to
+// another project leaves.
+TEST_F(FurtherReplicas, ProjectBoundTasksKeepOnlyTheirProject) {
+  TEnumTasks2 log(Context());
+  log.SetProject(kProject);
+  TRPCData* request = Client.Last(opTodoEnum);
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(request->GetU32(), log.RequestId());
+  EXPECT_EQ(request->GetI32(), kProject);
+  log.SetProject(kProject);
+  EXPECT_EQ(Client.Count(opTodoEnum), 1);
+
+  TToDoListItem deleted = Task(31);
+  deleted.Status = tsDeleted;
+  Fire(0x0700 | chTasks, log.RequestId(), ListText<TToDoItemList>([&](TToDoItemList& l) {
+         l.AddNew()->Assign(deleted);
+         l.AddNew()->Assign(Task(32, 3, kProject + 1));
+         l.AddNew()->Assign(Task(33));
+       }));
+  ASSERT_EQ(log.Count(), 2);
+  EXPECT_TRUE(log.FindById(31)->IsDeleted());
+  EXPECT_EQ(log.FindById(32), nullptr);
+
+  Fire(0x0000 | chTasks, log.RequestId(), ItemText(Task(34, 3, kProject + 1), rtToDoItem));
+  EXPECT_EQ(log.FindById(34), nullptr);
+  Fire(0x0100 | chTasks, log.RequestId(), ItemText(Task(33, 3, kProject + 1), rtToDoItem));
+  EXPECT_EQ(log.FindById(33), nullptr);
+  EXPECT_EQ(log.Count(), 1);
+
+  const uint32_t rid = log.RequestId();
+  log.SetProject(0);
+  EXPECT_EQ(log.Count(), 0);
+  EXPECT_EQ(Client.Last(opAsyncCancel)->GetU32(), rid);
+  Fire(0x0000 | chTasks, rid, ItemText(Task(35), rtToDoItem));
+  EXPECT_EQ(log.Count(), 0);
+}
+
 // A tour entry names the record it points to in the current project's lists.
 TEST_F(FurtherReplicas, TourSitesNameTheirTargetsInTheCurrentProject) {
   TEnumTours2 tours(Context());

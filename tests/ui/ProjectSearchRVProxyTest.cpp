@@ -131,4 +131,36 @@ TEST_F(ProjectSearchRVProxyTest, APreClearEmptiesOneKindInOneBracket) {
   EXPECT_EQ(Names(), (std::set<std::string>{"kept"}));
 }
 
+// Lines count from the top of the list, group lines included; only a
+// bookmark, resource or snippet on screen answers with its category.
+TEST_F(ProjectSearchRVProxyTest, CategoryAtLineNamesTheCategoryOfARecordOnScreen) {
+  categories.AddWithId("Beta", 3);
+  proxy->SetCategories(&categories);
+  proxy->SetForumPosts(&posts);
+  proxy->SetBookmarks(&bookmarks);
+  for (int32_t id = 20; id < 80; ++id) {
+    auto b = std::make_unique<TEnumBookmark>();
+    b->Id = id;
+    b->Description = "more " + std::to_string(id);
+    b->Status = kBookmarked;
+    b->CategoryId = 3;
+    bookmarks.Merge(std::move(b));
+  }
+  view.resize(400, 300);
+  view.show();
+  // 0 "Other project content", 1 the topic, 2 the Alpha group, 3 "kept",
+  // 4 the Beta group, 5.. the others.
+  struct {
+    int Line;
+    int32_t Category;
+  } cases[] = {{0, -1}, {1, -1}, {2, -1}, {3, 2}, {4, -1}, {5, 3}, {-1, -1}, {500, -1}};
+  for (const auto& c : cases) EXPECT_EQ(proxy->CategoryAtLine(c.Line), c.Category) << c.Line;
+  const int last = 4 + 60;
+  EXPECT_EQ(proxy->CategoryAtLine(last), -1);  // below the visible lines
+  view.scrollToBottom();
+  EXPECT_EQ(proxy->CategoryAtLine(last), 3);
+  EXPECT_EQ(proxy->CategoryAtLine(last + 1), -1);
+  EXPECT_EQ(proxy->CategoryAtLine(3), -1);  // above them now
+}
+
 }  // namespace

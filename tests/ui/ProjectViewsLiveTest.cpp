@@ -1,0 +1,145 @@
+// The project-search view and the deleted-items log of client A against the
+// server program over loopback, while another client changes the project:
+// A's views follow the server's changes without a reload, and what A
+// restores from its log goes back to the project.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Paths.h"
+#include "rpc/EnumBookmarks2.h"
+#include "rpc/ReplicasProject.h"
+#include "testsupport/LiveClient.h"
+#include "ui/ProjectDeleteLogRVProxy.h"
+#include "ui/ProjectSearchRVProxy.h"
+
+#ifdef CV_SERVER_PATH
+
+using namespace testsupport;
+
+namespace {
+
+std::string PackedLiveIds(const std::vector<int32_t>& ids) {
+  std::string out;
+  for (int32_t id : ids)
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((static_cast<uint32_t>(id) >> (8 * i)) & 0xFF));
+  return out;
+}
+
+TEnumBookmark LiveBookmark(const std::string& name, int32_t category) {
+  TEnumBookmark b;
+  b.Url = "http://127.0.0.1/" + name;
+  b.Description = name;
+  b.CategoryId = category;
+  return b;
+}
+
+class ProjectViewsLive : public testing::Test {
+ protected:
+  void SetUp() override {
+    // A server of its own for each test: each starts without an administrator.
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    server = std::make_unique<TServerProcess>(JoinPath(DataDir(), "project-views-live-" + name));
+    ASSERT_TRUE(server->Start()) << server->Err();
+    ASSERT_TRUE(admin.ConnectAndCreateAdministrator(server->Address(), "admin", "secret"));
+    project = admin.NewProject("Watched");
+    ASSERT_GT(project, 0);
+    ASSERT_TRUE(a.ConnectAndLogon(server->Address(), "admin", "secret"));
+    a.Api.User.Id = a.UserId;
+    SetMainHub(&a.Hub());
+    // A's live bookmark list: it tells the ids the server gave.
+    bookmarks = std::make_unique<TEnumBookmarks2>(a.Api.ReplicaContext());
+    bookmarks->HookId = hidBookmarks;
+    bookmarks->SetProject(project, {});
+    ASSERT_TRUE(Pump([&] { return bookmarks->IsComplete(); }));
+  }
+  void TearDown() override {
+    bookmarks.reset();
+    a.Disconnect();
+    SetMainHub(nullptr);
+  }
+
+  int32_t IdOf(const std::string& name) {
+    int32_t id = 0;
+    Pump([&] {
+      for (const auto& b : bookmarks->Items())
+        if (b->Description == name) id = b->Id;
+      return id != 0;
+    });
+    return id;
+  }
+  static std::set<std::string> Names(const TReportAdapter& view) {
+    std::set<std::string> out;
+    for (const void* rec : view.Model().Enumerate()) out.insert(view.FieldText(rec, 1));
+    return out;
+  }
+
+  std::unique_ptr<TServerProcess> server;
+  TLiveClient admin, a;
+  int32_t project = 0;
+  std::unique_ptr<TEnumBookmarks2> bookmarks;
+};
+
+TEST_F(ProjectViewsLive, ASearchViewShowsWhatAnotherUserAddsAndDeletes) {
+  ASSERT_TRUE(admin.NewAccount("bob", "bobpw"));
+  TLiveClient bob;
+  ASSERT_TRUE(bob.ConnectAndLogon(server->Address(), "bob", "bobpw"));
+  for (uint8_t category : {uint8_t{pcProjectAccess}, uint8_t{pcBookmarks}})
+    ASSERT_TRUE(admin.Grant(bob.UserId, project, category, prAll));
+
+  TProjectCategories2 categories(a.Api.ReplicaContext());
+  categories.HookId = hidCategories;
+  categories.SetProject(project);
+  ASSERT_TRUE(Pump([&] { return categories.ItemById(1) != nullptr; }));
+  TReportView view("rvSearchLive");
+  view.resize(600, 400);
+  view.show();
+  TProjectSearchRVProxy search(&view);
+  search.SetCategories(&categories);
+  search.SetBookmarks(bookmarks.get());
+  EXPECT_TRUE(Names(search).empty());
+
+  ASSERT_TRUE(bob.AddBookmarks(project, {LiveBookmark("from bob", 1)}));
+  ASSERT_TRUE(Pump([&] { return Names(search) == std::set<std::string>{"from bob"}; }));
+  EXPECT_EQ(search.CategoryAtLine(1), 1);  // under its group line
+
+  const int32_t id = IdOf("from bob");
+  bob.Api.BookmarkDeletePend(project, PackedLiveIds({id}), 1);
+  ASSERT_TRUE(Pump([&] { return Names(search).empty(); }));
+  EXPECT_EQ(search.CategoryAtLine(1), -1);
+  search.SetBookmarks(nullptr);
+}
+
+TEST_F(ProjectViewsLive, ALogRestoresAnItemAnotherClientDeleted) {
+  TLiveClient b;
+  ASSERT_TRUE(b.ConnectAndLogon(server->Address(), "admin", "secret"));
+  ASSERT_TRUE(b.AddBookmarks(project, {LiveBookmark("kept", 1), LiveBookmark("thrown away", 1)}));
+  const int32_t gone = IdOf("thrown away");
+  ASSERT_GT(gone, 0);
+  b.Api.BookmarkDeletePend(project, PackedLiveIds({gone}), 1);
+  ASSERT_TRUE(b.Sync());
+
+  TReportView view("rvLogLive");
+  TProjectDeleteLogRVProxy log(&view, a.Api);
+  TEnumFolder node;
+  node.Id = project;
+  node.Kind = fkProject;
+  log.SetProject(&node);
+  ASSERT_TRUE(Pump([&] { return Names(log) == std::set<std::string>{"thrown away"}; }));
+  EXPECT_EQ(log.Model().index(0, 0).data().toString().toStdString(), "Bookmarks [1]");
+
+  log.SelectAll();
+  ASSERT_EQ(log.SelectedCount(), 1);
+  log.UndeleteSelected();
+  ASSERT_TRUE(Pump([&] { return log.Model().ItemCount() == 0; }));
+  ASSERT_TRUE(Pump([&] { return !(bookmarks->ItemById(gone)->Status & kBookmarkMarked); }));
+  EXPECT_TRUE(a.Errors().empty());
+  log.SetProject(nullptr);
+}
+
+}  // namespace
+
+#endif

@@ -1,0 +1,174 @@
+// A large report list laid out in slices: the rows stay as they were until
+// the new layout is published in one layout change; changes that arrive
+// meanwhile (added, removed, moved records) are all in the published
+// layout; a second full layout restarts the work; a reload selects again
+// what was selected.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/HookIds.h"
+#include "core/ohooks.h"
+#include "core/records/EnumBookmarks.h"
+#include "core/records/ProjectCategories.h"
+#include "ui/BookmarkRVProxy.h"
+
+namespace {
+
+constexpr int kSlicedRows = 3000;
+
+struct ReportModelSlicesTest : ::testing::Test {
+  THooks hub{MainHubFirst, MainHubLast};
+  TEnumBookmarks bookmarks;
+  TProjectCategories categories;
+  TReportView view{"rvSliced"};
+  std::unique_ptr<TBookmarkRVProxy> proxy;
+
+  void SetUp() override {
+    SetMainHub(&hub);
+    bookmarks.HookId = hidBookmarks;
+    categories.HookId = hidCategories;
+    categories.AddWithId("General", 1);
+    categories.AddWithId("Alpha", 2);
+    categories.AddWithId("Beta", 3);
+    for (int32_t id = 1; id <= kSlicedRows; ++id)
+      AddSliced(id, "item " + std::to_string((id * 7919) % kSlicedRows + 10000), 2 + id % 2);
+    proxy = std::make_unique<TBookmarkRVProxy>(&view);
+    // Every full layout of this list runs in slices of one step each.
+    Model().SyncRows = 100;
+    Model().SliceMs = 0;
+    proxy->SetData(&bookmarks, &categories);
+    Settle();
+  }
+  void TearDown() override {
+    proxy.reset();
+    SetMainHub(nullptr);
+  }
+  TEnumBookmark* AddSliced(int32_t id, const std::string& description, int32_t category) {
+    auto b = std::make_unique<TEnumBookmark>();
+    b->Id = id;
+    b->Description = description;
+    b->Url = "http://127.0.0.1/" + std::to_string(id);
+    b->CategoryId = category;
+    b->Status = kBookmarked;
+    return bookmarks.Merge(std::move(b));
+  }
+  TReportModel& Model() { return proxy->Model(); }
+  int DescriptionColumn() {
+    for (int c = 0; c < Model().columnCount(); ++c)
+      if (Model().FieldOfColumn(c) == 1) return c;
+    return -1;
+  }
+  // Runs slices until the layout is published; the number of turns taken.
+  int Settle() {
+    int turns = 0;
+    while (Model().Busy() && turns < 1000000) {
+      QCoreApplication::processEvents();
+      ++turns;
+    }
+    return turns;
+  }
+  std::vector<std::string> Descriptions() {
+    std::vector<std::string> out;
+    for (const void* rec : Model().Enumerate()) out.push_back(static_cast<const TEnumBookmark*>(rec)->Description);
+    return out;
+  }
+  std::vector<std::string> Groups() {
+    std::vector<std::string> out;
+    for (int r = 0; r < Model().rowCount(); ++r) out.push_back(Model().index(r, 0).data().toString().toStdString());
+    return out;
+  }
+  // Each group's rows in ascending description order.
+  bool GroupsSorted(Qt::SortOrder order) {
+    for (int g = 0; g < Model().rowCount(); ++g) {
+      const QModelIndex group = Model().index(g, 0);
+      std::vector<std::string> rows;
+      for (int r = 0; r < Model().rowCount(group); ++r)
+        rows.push_back(static_cast<const TEnumBookmark*>(Model().RecordAt(Model().index(r, 0, group)))->Description);
+      std::vector<std::string> expected = rows;
+      std::sort(expected.begin(), expected.end());
+      if (order == Qt::DescendingOrder) std::reverse(expected.begin(), expected.end());
+      if (rows != expected) return false;
+    }
+    return true;
+  }
+};
+
+TEST_F(ReportModelSlicesTest, TheRowsStayUntilOneLayoutChangePublishesTheSortedList) {
+  const std::vector<std::string> before = Descriptions();
+  QSignalSpy layouts(&Model(), &QAbstractItemModel::layoutChanged);
+  Model().sort(DescriptionColumn(), Qt::AscendingOrder);
+  ASSERT_TRUE(Model().Busy());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Model().Busy());
+  EXPECT_EQ(Descriptions(), before);
+  EXPECT_EQ(layouts.count(), 0);
+  EXPECT_GT(Settle(), 3);  // several turns of the event loop
+  EXPECT_EQ(layouts.count(), 1);
+  EXPECT_TRUE(GroupsSorted(Qt::AscendingOrder));
+  EXPECT_EQ(Groups(), (std::vector<std::string>{"Alpha (Bookmarks: 1500)", "Beta (Bookmarks: 1500)"}));
+}
+
+TEST_F(ReportModelSlicesTest, ChangesArrivingMeanwhileAreAllInThePublishedLayout) {
+  Model().sort(DescriptionColumn(), Qt::AscendingOrder);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  ASSERT_TRUE(Model().Busy());
+  AddSliced(kSlicedRows + 1, "item 00000 new", 1);
+  bookmarks.DeleteId(2);  // its record is freed at once
+  TEnumBookmark* moved = bookmarks.FindById(3);
+  moved->CategoryId = 1;
+  moved->Description = "item 00001 moved";
+  hub.FireFrom(&bookmarks, hidBookmarks | ccUpdate, reinterpret_cast<intptr_t>(moved));
+  EXPECT_TRUE(Model().Busy());
+  Settle();
+  EXPECT_EQ(Model().ItemCount(), kSlicedRows);
+  EXPECT_EQ(Groups(), (std::vector<std::string>{"Alpha (Bookmarks: 1499)", "Beta (Bookmarks: 1499)",
+                                                "General (Bookmarks: 2)"}));
+  EXPECT_TRUE(GroupsSorted(Qt::AscendingOrder));
+  const std::vector<std::string> all = Descriptions();
+  EXPECT_EQ(std::vector<std::string>(all.end() - 2, all.end()),
+            (std::vector<std::string>{"item 00000 new", "item 00001 moved"}));
+}
+
+TEST_F(ReportModelSlicesTest, ASecondSortMeanwhileStartsOverAndWins) {
+  QSignalSpy layouts(&Model(), &QAbstractItemModel::layoutChanged);
+  Model().sort(DescriptionColumn(), Qt::AscendingOrder);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  Model().sort(DescriptionColumn(), Qt::DescendingOrder);
+  Settle();
+  EXPECT_EQ(layouts.count(), 1);
+  EXPECT_TRUE(GroupsSorted(Qt::DescendingOrder));
+}
+
+TEST_F(ReportModelSlicesTest, AReloadSelectsAgainWhatStillExistsOnceItIsPublished) {
+  view.SelectRecords({bookmarks.FindById(10), bookmarks.FindById(20), bookmarks.FindById(30)});
+  bookmarks.DeleteId(20);
+  hub.FireFrom(&bookmarks, hidBookmarks | ccLoaded);
+  EXPECT_TRUE(Model().Busy());
+  Settle();
+  std::set<int32_t> selected;
+  for (const TEnumBookmark* b : proxy->GetSelectedList()) selected.insert(b->Id);
+  EXPECT_EQ(selected, (std::set<int32_t>{10, 30}));
+  EXPECT_EQ(Model().ItemCount(), kSlicedRows - 1);
+}
+
+TEST_F(ReportModelSlicesTest, ABurstOfChangesToALargeListIsLaidOutOnceAfterAMoment) {
+  QSignalSpy layouts(&Model(), &QAbstractItemModel::layoutChanged);
+  for (int32_t id = kSlicedRows + 1; id <= kSlicedRows + 3; ++id) AddSliced(id, "late " + std::to_string(id), 1);
+  bookmarks.DeleteId(5);
+  EXPECT_TRUE(Model().Busy());
+  EXPECT_EQ(layouts.count(), 0);
+  Settle();
+  EXPECT_EQ(layouts.count(), 1);
+  EXPECT_EQ(Model().ItemCount(), kSlicedRows + 2);
+  EXPECT_EQ(Groups().back(), "General (Bookmarks: 3)");
+}
+
+}  // namespace

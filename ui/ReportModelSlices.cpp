@@ -1,0 +1,184 @@
+// The sliced full layout of a large report model: every item is keyed, then
+// the shown ones are sorted, a bounded piece of work at a time, and the
+// result replaces the groups in one layout change. Nothing the view reads
+// is touched before then: keys go to the work list, not to the items, so
+// the rows on screen keep answering as they did.
+#include <QElapsedTimer>
+
+#include "ui/ReportModel.h"
+#include "ui/SlicedSort.h"
+
+#include <algorithm>
+
+namespace {
+constexpr size_t kItemsPerStep = 1024;
+}  // namespace
+
+struct TReportModel::TRebuild {
+  struct TItem {
+    TEntry* Entry = nullptr;
+    TReportSortKey Key;
+    int64_t Group = 0;
+  };
+  struct TLess {
+    Qt::SortOrder Order;
+    bool operator()(const TItem* a, const TItem* b) const {
+      if (a->Key < b->Key) return Order == Qt::AscendingOrder;
+      if (b->Key < a->Key) return Order == Qt::DescendingOrder;
+      return a->Entry->Seq < b->Entry->Seq;
+    }
+  };
+
+  size_t End = 0;            // the entries (fOrder) there were at the start
+  size_t Keyed = 0;          // of those, keyed so far
+  std::vector<TItem> Items;  // the shown ones with their keys
+  std::unique_ptr<TSlicedSort<TItem*, TLess>> Sort;
+  std::vector<TItem*> Sorted;
+  size_t Placed = 0;  // of the sorted, put into the new groups so far
+  std::vector<std::unique_ptr<TGroup>> Groups;
+  std::unordered_map<int64_t, TGroup*> ByRef;
+  bool Sliced = false;
+
+  bool Done() const { return Sort && Sort->Done() && Placed == Sorted.size() && Sorted.size() == Items.size(); }
+};
+
+TReportModel::TReportModel(const IReportSource& source, QObject* parent) : QAbstractItemModel(parent), fSource(source) {
+  fSliceTimer.setSingleShot(true);
+  fSliceTimer.setInterval(0);
+  connect(&fSliceTimer, &QTimer::timeout, this, [this] { ContinueRebuild(); });
+  fGatherTimer.setSingleShot(true);
+  connect(&fGatherTimer, &QTimer::timeout, this, [this] { ApplyGathered(); });
+}
+
+void TReportModel::ApplyGathered() {
+  if (!fGathering) return;
+  fGathering = false;
+  if (fRebuild) return;  // its publication places them
+  Relayout([this] { ApplyPending(); });
+  RunSettled();
+}
+
+TReportModel::~TReportModel() = default;
+
+void TReportModel::CancelRebuild() {
+  fRebuild.reset();
+  fSliceTimer.stop();
+  fGathering = false;
+  fGatherTimer.stop();
+}
+
+void TReportModel::DropDead() {
+  if (fGraveyard.empty()) return;
+  fOrder.erase(std::remove_if(fOrder.begin(), fOrder.end(), [](const TEntry* e) { return !e->Live; }), fOrder.end());
+  fGraveyard.clear();
+}
+
+void TReportModel::WhenSettled(std::function<void()> fn) {
+  if (!fn) return;
+  if (!Busy()) {
+    fn();
+    return;
+  }
+  fSettled.push_back(std::move(fn));
+}
+
+void TReportModel::StartRebuild() {
+  fFull = false;
+  fSliceTimer.stop();
+  // What was pending is keyed afresh below; what changes from now on is
+  // pending again and placed after the publication.
+  for (TEntry* entry : fPending) entry->Pending = false;
+  fPending.clear();
+  auto rebuild = std::make_unique<TRebuild>();
+  rebuild->End = fOrder.size();
+  rebuild->Sliced = fEntries.size() > static_cast<size_t>(SyncRows);
+  fRebuild = std::move(rebuild);
+  ContinueRebuild();
+}
+
+void TReportModel::ContinueRebuild() {
+  if (!fRebuild) return;
+  TRebuild& r = *fRebuild;
+  QElapsedTimer clock;
+  clock.start();
+  const int filter = FilterIndex();
+  const int group = GroupBy();
+  while (!r.Done()) {
+    if (r.Keyed < r.End) {
+      if (r.Items.empty()) r.Items.reserve(r.End);
+      const size_t end = std::min(r.End, r.Keyed + kItemsPerStep);
+      for (; r.Keyed < end; ++r.Keyed) {
+        TEntry* entry = fOrder[r.Keyed];
+        // A record removed meanwhile may be gone: only its entry is left.
+        if (!entry->Live || !fSource.Filter(entry->Rec, filter)) continue;
+        TRebuild::TItem& item = r.Items.emplace_back();
+        item.Entry = entry;
+        item.Group = group >= 0 ? fSource.GroupRef(entry->Rec, group) : 0;
+        item.Key = fSortField >= 0 ? fSource.SortKey(entry->Rec, fSortField) : TReportSortKey{};
+      }
+    } else if (!r.Sort) {
+      std::vector<TRebuild::TItem*> shown;
+      shown.reserve(r.Items.size());
+      for (TRebuild::TItem& item : r.Items) shown.push_back(&item);
+      r.Sort = std::make_unique<TSlicedSort<TRebuild::TItem*, TRebuild::TLess>>(std::move(shown),
+                                                                                TRebuild::TLess{fSortOrder});
+    } else if (!r.Sort->Done()) {
+      r.Sort->Step();
+      if (r.Sort->Done()) r.Sorted = r.Sort->Take();
+    } else {
+      // The new groups, made aside: the view still shows the old ones.
+      const size_t end = std::min(r.Sorted.size(), r.Placed + kItemsPerStep);
+      for (; r.Placed < end; ++r.Placed) {
+        TRebuild::TItem* item = r.Sorted[r.Placed];
+        if (!item->Entry->Live) continue;
+        TGroup*& g = r.ByRef[item->Group];
+        if (!g) {
+          auto made = NewGroup(item->Group, item->Entry->Rec);
+          g = made.get();
+          r.Groups.push_back(std::move(made));
+        }
+        g->Rows.push_back(item->Entry);
+      }
+    }
+    if (r.Sliced && clock.elapsed() >= SliceMs && !r.Done()) {
+      fSliceTimer.start();
+      return;
+    }
+  }
+  PublishRebuild();
+}
+
+void TReportModel::PublishRebuild() {
+  std::unique_ptr<TRebuild> done = std::move(fRebuild);
+  fGathering = false;
+  fGatherTimer.stop();
+  Relayout([&] {
+    for (TEntry* entry : fOrder) entry->Placed = false;
+    // Items changed meanwhile are pending and removed ones dead: both leave
+    // the new groups; the pending join below with keys of their present state.
+    for (TRebuild::TItem& item : done->Items) {
+      TEntry* entry = item.Entry;
+      if (!entry->Live || entry->Pending) continue;
+      entry->Shown = true;
+      entry->Group = item.Group;
+      entry->Key = std::move(item.Key);
+      entry->Placed = true;
+    }
+    for (auto& g : done->Groups)
+      g->Rows.erase(std::remove_if(g->Rows.begin(), g->Rows.end(), [](const TEntry* e) { return !e->Placed; }),
+                    g->Rows.end());
+    fGroups = std::move(done->Groups);
+    fGroups.erase(std::remove_if(fGroups.begin(), fGroups.end(), [](const auto& g) { return g->Rows.empty(); }),
+                  fGroups.end());
+    SortGroups();
+    DropDead();
+    if (!fPending.empty()) ApplyPending();
+  });
+  RunSettled();
+}
+
+void TReportModel::RunSettled() {
+  std::vector<std::function<void()>> settled = std::move(fSettled);
+  fSettled.clear();
+  for (auto& fn : settled) fn();
+}
