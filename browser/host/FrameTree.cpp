@@ -203,6 +203,11 @@ bool TFrameTree::Frame(int id, TFrameSnapshot& frame) const {
   return true;
 }
 
+std::string TFrameTree::KeyOf(int id) const {
+  auto it = fPlaces.find(id);
+  return it == fPlaces.end() ? std::string() : it->second.Key;
+}
+
 int TFrameTree::ActiveFrame() const { return fPlaces.count(fActiveId) ? fActiveId : fTopId; }
 
 std::string TFrameTree::SelectedText() const {

@@ -56,6 +56,8 @@ class TFrameTree {
   std::vector<TFrameSnapshot> Frames() const;
   bool Frame(int id, TFrameSnapshot& frame) const;
   int TopId() const { return fTopId; }
+  // The key of the frame's current document ("" while vacant or unknown).
+  std::string KeyOf(int id) const;
   int ActiveFrame() const;
   std::string SelectedText() const;
   const std::string& Token() const { return fToken; }

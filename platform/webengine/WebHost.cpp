@@ -12,6 +12,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include "browser/host/DocumentGather.h"
 #include "browser/host/TakenKeys.h"
 #include "core/debug.h"
 #include "platform/webengine/WebEngineImpl.h"
@@ -517,30 +518,7 @@ void TWebHost::CallFrame(int frameId, const std::string& command, TFrameAnswer a
 }
 
 void TWebHost::SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) {
-  const std::vector<TFrameSnapshot> frames = fTree.Frames();
-  if (frames.empty()) {
-    done(false, {});
-    return;
-  }
-  struct TGathered {
-    TSavedDocuments Documents;
-    size_t Missing = 0;
-    bool Ok = true;
-    std::function<void(bool, const TSavedDocuments&)> Done;
-  };
-  auto gathered = std::make_shared<TGathered>();
-  gathered->Documents.resize(frames.size());
-  gathered->Missing = frames.size();
-  gathered->Done = std::move(done);
-  for (size_t i = 0; i < frames.size(); ++i) {
-    gathered->Documents[i].first = frames[i].URL;
-    CallFrame(frames[i].Id, "html", [gathered, i](bool ok, const std::string& html) {
-      gathered->Documents[i].second = html;
-      // Only the top document decides, as a frame may refuse its own.
-      if (i == 0) gathered->Ok = ok;
-      if (--gathered->Missing == 0) gathered->Done(gathered->Ok, gathered->Documents);
-    });
-  }
+  GatherDocuments(*this, std::move(done));
 }
 
 uint32_t TWebHost::CommandStatus(int command) const {
