@@ -29,6 +29,10 @@ constexpr auto kContextReportAge = std::chrono::milliseconds(1000);
 
 constexpr double kZoomFactors[] = {0.7, 0.85, 1.0, 1.15, 1.3};
 
+// URLs leave the host in the engine's own encoding, as pages see them in
+// location.href.
+std::string UrlText(const QUrl& url) { return url.toString(QUrl::FullyEncoded).toStdString(); }
+
 IBrowserHostListener& NoListener() {
   static IBrowserHostListener none;
   return none;
@@ -216,29 +220,16 @@ TWebHost::~TWebHost() {
 
 void TWebHost::Connect() {
   QObject* context = fContext.get();
-  QObject::connect(fPage, &QWebEnginePage::loadStarted, context, [this] {
-    SetBusy(true);
-    if (fLoadTimeoutMs > 0) fLoadTimer->start(fLoadTimeoutMs);
-    std::weak_ptr<bool> alive = fAlive;
-    fListener->LoadStarted(*this);
-    if (!alive.expired()) UpdateCommandState();
-  });
+  QObject::connect(fPage, &QWebEnginePage::loadStarted, context, [this] { BeginLoad(); });
   QObject::connect(fPage, &QWebEnginePage::loadProgress, context,
                    [this](int percent) { fListener->LoadProgress(*this, percent); });
-  QObject::connect(fPage, &QWebEnginePage::loadFinished, context, [this](bool ok) {
-    fLoadTimer->stop();
-    if (!fBusy) return;  // the host's own timeout ended it already
-    SetBusy(false);
-    std::weak_ptr<bool> alive = fAlive;
-    UpdateCommandState();
-    if (!alive.expired()) fListener->LoadFinished(*this, ok);
-  });
+  QObject::connect(fPage, &QWebEnginePage::loadFinished, context, [this](bool ok) { EndLoad(ok); });
   QObject::connect(fLoadTimer, &QTimer::timeout, context, [this] { LoadTimedOut(); });
   QObject::connect(fPage, &QWebEnginePage::titleChanged, context,
                    [this](const QString& title) { fListener->TitleChanged(*this, title.toStdString()); });
   QObject::connect(fPage, &QWebEnginePage::urlChanged, context, [this](const QUrl& url) {
     std::weak_ptr<bool> alive = fAlive;
-    fListener->UrlChanged(*this, url.toString().toStdString());
+    fListener->UrlChanged(*this, UrlText(url));
     if (!alive.expired()) UpdateCommandState();
   });
   QObject::connect(fPage, &QWebEnginePage::linkHovered, context,
@@ -257,6 +248,7 @@ void TWebHost::WatchKeys(QWidget* widget) {
 }
 
 void TWebHost::ConsoleLine(const QString& line) {
+  fprintf(stderr, "DBG console %s\n", line.left(200).toUtf8().constData());
   std::vector<TFrameEvent> events;
   const QByteArray bytes = line.toUtf8();
   if (const char* dropped = fTree.Feed(std::string_view(bytes.constData(), bytes.size()), events))
@@ -316,7 +308,27 @@ void TWebHost::Dispatch(std::vector<TFrameEvent>& events) {
   }
 }
 
-void TWebHost::SetBusy(bool busy) { fBusy = busy; }
+// A load begins with the host's own request or with the engine's word,
+// whichever comes first, and ends with the engine's word, the host's
+// timeout or Stop, whichever comes first: the engine does not always report
+// a second start while it still counts a load as running.
+void TWebHost::BeginLoad() {
+  if (fLoadTimeoutMs > 0) fLoadTimer->start(fLoadTimeoutMs);
+  if (fBusy) return;
+  fBusy = true;
+  std::weak_ptr<bool> alive = fAlive;
+  fListener->LoadStarted(*this);
+  if (!alive.expired()) UpdateCommandState();
+}
+
+void TWebHost::EndLoad(bool ok) {
+  fLoadTimer->stop();
+  if (!fBusy) return;
+  fBusy = false;
+  std::weak_ptr<bool> alive = fAlive;
+  UpdateCommandState();
+  if (!alive.expired()) fListener->LoadFinished(*this, ok);
+}
 
 uint8_t TWebHost::CommandState() const {
   uint8_t state = fBusy ? kCmdBusy : kCmdIdle;
@@ -335,10 +347,9 @@ void TWebHost::UpdateCommandState() {
 void TWebHost::LoadTimedOut() {
   if (!fBusy) return;
   DSA("TWebHost: load of %s timed out after %d ms", URL(), fLoadTimeoutMs);
-  SetBusy(false);
-  std::weak_ptr<bool> alive = fAlive;
-  UpdateCommandState();
-  if (!alive.expired()) fListener->LoadFinished(*this, false);
+  // The engine stops too; the end it may report then finds the host idle.
+  EndLoad(false);
+  fPage->triggerAction(QWebEnginePage::Stop);
 }
 
 void TWebHost::ModalDelta(int delta) {
@@ -348,7 +359,8 @@ void TWebHost::ModalDelta(int delta) {
 }
 
 bool TWebHost::AcceptNavigation(const QUrl& url, bool mainFrame) {
-  return fListener->BeforeNavigate(*this, url.toString().toStdString(), mainFrame);
+  fprintf(stderr, "DBG nav %d %s\n", mainFrame, url.toString().left(100).toUtf8().constData());
+  return fListener->BeforeNavigate(*this, UrlText(url), mainFrame);
 }
 
 bool TWebHost::RunScriptDialog(TScriptDialogKind kind, const QString& text, QString& value) {
@@ -366,7 +378,7 @@ bool TWebHost::RunScriptDialog(TScriptDialogKind kind, const QString& text, QStr
 
 void TWebHost::NewWindowRequested(QWebEngineNewWindowRequest& request) {
   TNewWindowRequest asked;
-  asked.URL = request.requestedUrl().toString().toStdString();
+  asked.URL = UrlText(request.requestedUrl());
   asked.Popup = request.destination() == QWebEngineNewWindowRequest::InNewDialog;
   asked.UserInitiated = request.isUserInitiated();
   IBrowserHost* shown = fListener->NewWindow(*this, asked);
@@ -393,10 +405,10 @@ void TWebHost::CloseRequested() {
 void TWebHost::ContextRequested(const QPoint& pos) {
   TContextInfo info;
   if (QWebEngineContextMenuRequest* request = fView->lastContextMenuRequest()) {
-    info.LinkHref = request->linkUrl().toString().toStdString();
+    info.LinkHref = UrlText(request->linkUrl());
     info.LinkText = request->linkText().trimmed().toStdString();
     if (request->mediaType() == QWebEngineContextMenuRequest::MediaTypeImage)
-      info.ImageSrc = request->mediaUrl().toString().toStdString();
+      info.ImageSrc = UrlText(request->mediaUrl());
     info.Selection = request->selectedText().trimmed().toStdString();
   }
   info.X = pos.x();
@@ -444,15 +456,20 @@ void TWebHost::Navigate(const TNavigateRequest& request) {
     QByteArray value = QByteArray::fromStdString(line.substr(colon + 1)).trimmed();
     http.setHeader(QByteArray::fromStdString(line.substr(0, colon)).trimmed(), value);
   }
+  BeginLoad();
   fPage->load(http);
 }
 
 void TWebHost::ShowHtml(const std::string& html, const std::string& url) {
   fEngine.AddDisplayPage(url, html);
+  BeginLoad();
   fPage->load(QUrl(QString::fromStdString(url)));
 }
 
-void TWebHost::Stop() { fPage->triggerAction(QWebEnginePage::Stop); }
+void TWebHost::Stop() {
+  fPage->triggerAction(QWebEnginePage::Stop);
+  EndLoad(false);
+}
 
 void TWebHost::Reload(TReloadKind kind) {
   fPage->triggerAction(kind == TReloadKind::Complete ? QWebEnginePage::ReloadAndBypassCache : QWebEnginePage::Reload);
@@ -472,7 +489,7 @@ void TWebHost::SetEncoding(const std::string& name) {
   fPage->triggerAction(QWebEnginePage::Reload);
 }
 
-std::string TWebHost::URL() const { return fPage->url().toString().toStdString(); }
+std::string TWebHost::URL() const { return UrlText(fPage->url()); }
 
 std::string TWebHost::Title() const {
   // The engine answers the URL while a page has no title; the cache knows better.
@@ -491,7 +508,7 @@ bool TWebHost::GetEntries(std::vector<std::string>& urls, std::vector<std::strin
   for (int i = 0; i < items.size(); ++i) {
     const QWebEngineHistoryItem& item = items[i];
     if (!item.isValid()) continue;
-    urls.push_back(item.url().isEmpty() ? URL() : item.url().toString().toStdString());
+    urls.push_back(item.url().isEmpty() ? URL() : UrlText(item.url()));
     titles.push_back(item.title().isEmpty() ? Title() : item.title().toStdString());
     if (i == currentIndex) current = static_cast<int>(urls.size()) - 1;
   }

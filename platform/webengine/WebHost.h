@@ -90,7 +90,8 @@ class TWebHost final : public IBrowserHost {
   void Connect();
   void WatchKeys(QWidget* widget);
   void Dispatch(std::vector<TFrameEvent>& events);
-  void SetBusy(bool busy);
+  void BeginLoad();
+  void EndLoad(bool ok);
   void UpdateCommandState();
   void ModalDelta(int delta);
   void ContextRequested(const QPoint& pos);

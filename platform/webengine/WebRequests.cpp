@@ -16,14 +16,14 @@ void TRequestGate::interceptRequest(QWebEngineUrlRequestInfo& info) {
     info.block(true);
     return;
   }
-  if (Filter && Filter(url.toString().toStdString())) {
-    if (TraceOn) DSA("Blocked request %s", url.toString().toStdString());
+  if (Filter && Filter(url.toString(QUrl::FullyEncoded).toStdString())) {
+    if (TraceOn) DSA("Blocked request %s", url.toString(QUrl::FullyEncoded).toStdString());
     info.block(true);
   }
 }
 
 void TSchemeServer::requestStarted(QWebEngineUrlRequestJob* job) {
-  const std::string url = job->requestUrl().toString().toStdString();
+  const std::string url = job->requestUrl().toString(QUrl::FullyEncoded).toStdString();
   const std::string scheme = job->requestUrl().scheme().toLower().toStdString();
   std::string mimeType = "text/html";
   std::string body;

@@ -531,7 +531,8 @@ TEST_F(HostContract, LargeAnswersArriveWhole) {
   page.Text = std::string(600 * 1024, 'x') + "end";
   TRecordingListener listener;
   auto host = NewHost(listener);
-  ASSERT_TRUE(Load(*host, listener, World().Publish(page)));
+  // A program page: the HTTP peer takes no request line this long.
+  ASSERT_TRUE(Load(*host, listener, World().PublishProgramPage(page)));
   std::string text;
   bool answered = false;
   host->CallFrame(host->Frames()[0].Id, "text", [&](bool ok, const std::string& answer) {

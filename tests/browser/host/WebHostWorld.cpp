@@ -1,10 +1,11 @@
 // The contract suite's world on the web engine: pages rendered as HTML and
 // served by two HTTP peers on 127.0.0.1 (two origins), or by the engine's
 // "corvallumen" scheme; keys and clicks sent to the view's input widget.
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
-#include <QUrlQuery>
+#include <QUrl>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -30,7 +31,7 @@ std::string Js(const std::string& text) {
 constexpr int kFrameWidth = 400;
 constexpr int kInlineFrameTop = 200;
 
-std::string PageScript(const TFakeFrame& page, bool top) {
+std::string PageScript(const TFakeFrame& page) {
   std::string onLoad;
   if (!page.Selected.empty())
     onLoad += "var r=document.createRange();r.selectNodeContents(document.getElementById('cvsel'));"
@@ -49,7 +50,7 @@ std::string PageScript(const TFakeFrame& page, bool top) {
   if (!page.OpenUrl.empty())
     onLoad += "window.open(" + Js(page.OpenUrl) + ",'_blank'" + (page.OpenPopup ? ",'width=300,height=200'" : "") + ");";
   if (page.CloseSelf) onLoad += "window.close();";
-  if (!page.NextUrl.empty() && !top) onLoad += "setTimeout(function(){location.replace(" + Js(page.NextUrl) + ");},0);";
+  if (!page.NextUrl.empty()) onLoad += "setTimeout(function(){location.replace(" + Js(page.NextUrl) + ");},0);";
   std::string script = "window.addEventListener('load',function(){" + onLoad + "});";
   if (page.KeysToTitle)
     script += "document.addEventListener('keydown',function(e){document.title='key:'+e.key.toLowerCase();});";
@@ -62,14 +63,17 @@ std::string PageScript(const TFakeFrame& page, bool top) {
   return "<script>" + script + "</script>";
 }
 
-std::string PageHtml(const TFakeFrame& page, bool top) {
+std::string PageHtml(const TFakeFrame& page) {
   std::string html = "<html><head><meta charset='utf-8'><title>" + Escape(page.Title) + "</title>";
   for (const auto& [name, content] : page.Meta)
     html += "<meta name='" + Escape(name) + "' content='" + Escape(content) + "'>";
-  html += PageScript(page, top) + "</head>";
+  html += PageScript(page) + "</head>";
   if (page.Frameset) {
     std::string cols;
-    for (size_t i = 0; i < page.Children.size(); ++i) cols += (i ? "," : "") + std::to_string(kFrameWidth);
+    // Fixed widths and a last "*": a frameset stretches fixed widths that
+    // do not fill it.
+    for (size_t i = 0; i + 1 < page.Children.size(); ++i) cols += std::to_string(kFrameWidth) + ",";
+    cols += "*";
     html += "<frameset cols='" + cols + "' border='0' frameborder='0'>";
     for (const TFakeFrame& child : page.Children) html += "<frame src='" + Escape(child.URL) + "'>";
     return html + "</frameset></html>";
@@ -111,22 +115,24 @@ class TWebWorld final : public THostWorld {
 
   std::string Publish(const TFakeFrame& page) override {
     TFakeFrame published = Prepared(page);
-    QUrlQuery query;
-    query.addQueryItem("b", QString::fromStdString(PageHtml(published, true)));
-    if (!page.LastModified.empty()) query.addQueryItem("lm", QString::fromStdString(page.LastModified));
-    if (page.NeverEnds) query.addQueryItem("hold", "1");
+    // Everything but unreserved characters escaped: the URL is already in
+    // the engine's canonical form, so the host's URLs compare equal.
+    std::string query = "b=" + Encoded(PageHtml(published));
+    if (!page.LastModified.empty()) query += "&lm=" + Encoded(page.LastModified);
+    if (page.NeverEnds) query += "&hold=1";
     const testsupport::THttpPeer& peer = page.OtherOrigin ? fSecond : fFirst;
-    return peer.URL("/html?" + query.toString(QUrl::FullyEncoded).toStdString());
+    return peer.URL("/html?" + query);
   }
 
   std::string PublishProgramPage(const TFakeFrame& page) override {
     const std::string url = "corvallumen://test/" + std::to_string(fProgramPages.size() + 1);
-    fProgramPages[url] = PageHtml(Prepared(page), true);
+    fProgramPages[url] = PageHtml(Prepared(page));
     return url;
   }
 
   void PressKey(IBrowserHost& host, int key, int modifiers) override {
     QWidget* input = Input(host);
+    Focus(input);
     QTest::keyClick(input, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
   }
 
@@ -157,6 +163,20 @@ class TWebWorld final : public THostWorld {
     TFakeFrame copy = page;
     for (TFakeFrame& child : copy.Children) child.URL = Publish(child);
     return copy;
+  }
+
+  static std::string Encoded(const std::string& text) {
+    return QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString();
+  }
+
+  // The page gets keys only while its view holds the focus of the active
+  // window.
+  static void Focus(QWidget* input) {
+    if (input->hasFocus()) return;
+    QApplication::setActiveWindow(input->window());
+    input->setFocus(Qt::OtherFocusReason);
+    WaitUntil([input] { return input->hasFocus(); }, 1000);
+    Settle(100);
   }
 
   static QWidget* Input(IBrowserHost& host) {
