@@ -248,7 +248,6 @@ void TWebHost::WatchKeys(QWidget* widget) {
 }
 
 void TWebHost::ConsoleLine(const QString& line) {
-  fprintf(stderr, "DBG console %s\n", line.left(200).toUtf8().constData());
   std::vector<TFrameEvent> events;
   const QByteArray bytes = line.toUtf8();
   if (const char* dropped = fTree.Feed(std::string_view(bytes.constData(), bytes.size()), events))
@@ -359,7 +358,6 @@ void TWebHost::ModalDelta(int delta) {
 }
 
 bool TWebHost::AcceptNavigation(const QUrl& url, bool mainFrame) {
-  fprintf(stderr, "DBG nav %d %s\n", mainFrame, url.toString().left(100).toUtf8().constData());
   return fListener->BeforeNavigate(*this, UrlText(url), mainFrame);
 }
 

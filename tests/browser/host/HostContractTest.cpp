@@ -64,6 +64,17 @@ class HostContract : public testing::Test {
     return WaitUntil([&] { return answered; }, Patience());
   }
 
+  // Clicks until a menu comes: the engine may drop the first mouse events
+  // of a view that just got its page.
+  bool RightClick(IBrowserHost& host, TRecordingListener& listener, int frameId) {
+    return WaitUntil(
+        [&] {
+          World().RightClick(host, frameId);
+          return WaitUntil([&] { return !listener.Menus.empty(); }, 500);
+        },
+        Patience());
+  }
+
   static const TFrameSnapshot* Find(const std::vector<TFrameSnapshot>& frames, const std::string& title) {
     for (const TFrameSnapshot& frame : frames)
       if (frame.Title == title) return &frame;
@@ -276,6 +287,14 @@ TEST_F(HostContract, TakenKeysReachTheListenerOthersThePage) {
   auto host = NewHost(listener);
   ASSERT_TRUE(Load(*host, listener, World().Publish(page)));
 
+  // The page has the keyboard once a plain key reaches it.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        World().PressKey(*host, Qt::Key_X, 0);
+        Settle(50);
+        return host->Title() == "key:x";
+      },
+      Patience()));
   const std::pair<int, int> taken[] = {
       {Qt::Key_N, Qt::ControlModifier}, {Qt::Key_T, Qt::ControlModifier},    {Qt::Key_5, Qt::ControlModifier},
       {Qt::Key_F5, Qt::ControlModifier}, {Qt::Key_F1, Qt::ShiftModifier},    {Qt::Key_F11, 0},
@@ -289,6 +308,9 @@ TEST_F(HostContract, TakenKeysReachTheListenerOthersThePage) {
         << i;
   }
 
+  // None of them reached the page.
+  Settle(200);
+  EXPECT_EQ(host->Title(), "key:x");
   const std::pair<int, int> left[] = {{Qt::Key_C, Qt::ControlModifier},
                                       {Qt::Key_V, Qt::ControlModifier},
                                       {Qt::Key_A, Qt::ControlModifier},
@@ -570,8 +592,7 @@ TEST_F(HostContract, RightClickOnALinkInAFrame) {
   ASSERT_TRUE(Load(*host, listener, World().Publish(top), 3));
   const TFrameSnapshot* frame = Find(host->Frames(), "Right");
   ASSERT_TRUE(frame);
-  World().RightClick(*host, frame->Id);
-  ASSERT_TRUE(WaitUntil([&] { return !listener.Menus.empty(); }, Patience()));
+  ASSERT_TRUE(RightClick(*host, listener, frame->Id));
   EXPECT_EQ(listener.Menus[0].FrameId, frame->Id);
   EXPECT_EQ(listener.Menus[0].LinkHref, "http://127.0.0.1:9/linked");
   EXPECT_EQ(listener.Menus[0].LinkText, "Linked text");
@@ -586,8 +607,7 @@ TEST_F(HostContract, RightClickOnAMapArea) {
   TRecordingListener listener;
   auto host = NewHost(listener);
   ASSERT_TRUE(Load(*host, listener, World().Publish(page)));
-  World().RightClick(*host, host->Frames()[0].Id);
-  ASSERT_TRUE(WaitUntil([&] { return !listener.Menus.empty(); }, Patience()));
+  ASSERT_TRUE(RightClick(*host, listener, host->Frames()[0].Id));
   EXPECT_TRUE(listener.Menus[0].Area);
   EXPECT_EQ(listener.Menus[0].LinkHref, "http://127.0.0.1:9/area");
   EXPECT_EQ(listener.Menus[0].LinkText, "Area text");

@@ -53,7 +53,7 @@ std::string PageScript(const TFakeFrame& page) {
   if (!page.NextUrl.empty()) onLoad += "setTimeout(function(){location.replace(" + Js(page.NextUrl) + ");},0);";
   std::string script = "window.addEventListener('load',function(){" + onLoad + "});";
   if (page.KeysToTitle)
-    script += "document.addEventListener('keydown',function(e){document.title='key:'+e.key.toLowerCase();});";
+    script += "document.addEventListener('keydown',function(e){if(e.key.length==1)document.title='key:'+e.key.toLowerCase();});";
   if (page.EchoRelay)
     script += "window.addEventListener('message',function(e){if(e.data&&e.data.cvc)parent.postMessage({echo:e.data},'*');});";
   for (const TFakeFrame& child : page.Children)
@@ -150,6 +150,10 @@ class TWebWorld final : public THostWorld {
       id = self->ParentId;
     }
     QWidget* input = Input(host);
+    // The engine finds the frame under the mouse by its position: move
+    // there first.
+    QTest::mouseMove(input, at);
+    Settle(100);
     QTest::mousePress(input, Qt::RightButton, {}, at);
     QTest::mouseRelease(input, Qt::RightButton, {}, at);
   }
