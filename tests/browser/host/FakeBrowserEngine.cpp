@@ -108,12 +108,13 @@ std::unique_ptr<IBrowserHost> TFakeEngine::CreateHost(QWidget* parent, IBrowserH
 // ---------------------------------------------------------------------------
 // The host
 
-TFakeHost::TFakeHost(TFakeEngine& engine, QWidget* parent, IBrowserHostListener* listener, TDisplayMode)
+TFakeHost::TFakeHost(TFakeEngine& engine, QWidget* parent, IBrowserHostListener* listener, TDisplayMode mode)
     : fEngine(engine),
       fListener(listener ? listener : &SilentListener()),
       fWidget(new QWidget(parent)),
       fTree(engine.Token()),
-      fAlive(std::make_shared<bool>(true)) {
+      fAlive(std::make_shared<bool>(true)),
+      fDisplay(mode == TDisplayMode::Display) {
   fState = CommandState();
 }
 
@@ -133,6 +134,14 @@ void TFakeHost::Navigate(const TNavigateRequest& request) {
 
 void TFakeHost::ShowHtml(const std::string& html, const std::string& url) {
   fEngine.AddDisplayPage(url, html);
+  // The fake reads no HTML but its title.
+  TFakeFrame page;
+  const size_t open = html.find("<title>");
+  const size_t close = html.find("</title>");
+  if (open != std::string::npos && close != std::string::npos && close > open)
+    page.Title = html.substr(open + 7, close - open - 7);
+  page.Text = html;
+  fEngine.AddPage(url, page);
   StartLoad(url, true);
 }
 
@@ -240,9 +249,10 @@ void TFakeHost::RunPageScript(const std::string& key) {
   const TFakeFrame spec = it->second.Spec;
   std::weak_ptr<bool> alive = fAlive;
   // The frame script works with page scripts off; the page's own does not.
-  if (!spec.Selected.empty() && fEngine.ScriptsEnabled()) Send("sel", key, spec.Selected);
-  if (spec.SelectImage && fEngine.ScriptsEnabled()) Send("sel", key, "");
-  if (alive.expired() || !fEngine.ScriptsEnabled()) return;
+  const bool scripts = fEngine.ScriptsEnabled() && !fDisplay;
+  if (!spec.Selected.empty() && scripts) Send("sel", key, spec.Selected);
+  if (spec.SelectImage && scripts) Send("sel", key, "");
+  if (alive.expired() || !scripts) return;
   if (!spec.ScriptTitle.empty()) SetTitle(key, spec.ScriptTitle);
   for (const std::string& line : spec.ConsoleLines) {
     if (alive.expired()) return;

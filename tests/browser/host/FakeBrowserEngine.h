@@ -176,4 +176,5 @@ class TFakeHost final : public IBrowserHost {
   int fZoomLevel = 2;
   std::string fEncoding;
   int fMessages = 0;
+  bool fDisplay = false;  // a display browser: page scripts always off
 };

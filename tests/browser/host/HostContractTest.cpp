@@ -578,6 +578,44 @@ TEST_F(HostContract, LargeAnswersArriveWhole) {
   EXPECT_NE(documents[0].second.find("<title>Large</title>"), std::string::npos);
 }
 
+TEST_F(HostContract, DisplayHostShowsProgramHtmlFromMemory) {
+  TRecordingListener listener;
+  auto host = Engine().CreateHost(fWindow.get(), &listener, TDisplayMode::Display);
+  host->Widget()->setGeometry(0, 0, 600, 400);
+  host->Widget()->show();
+  const std::string url = "corvallumen://display/snippets";
+  host->ShowHtml("<html><head><title>Snippets</title><script>document.title='scripted'</script></head>"
+                 "<body><p>shown</p></body></html>",
+                 url);
+  ASSERT_TRUE(WaitUntil([&] { return listener.Finished == 1; }, Patience()));
+  ASSERT_TRUE(WaitFrames(*host, 1));
+  EXPECT_TRUE(listener.LastLoadOk);
+  EXPECT_EQ(host->URL(), url);
+  ASSERT_TRUE(Barrier(*host, host->Frames()[0].Id));
+  EXPECT_EQ(host->Title(), "Snippets");
+}
+
+TEST_F(HostContract, CommandsFollowTheTravelLog) {
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  EXPECT_EQ(host->CommandStatus(2282), 1u);  // Back: supported, not enabled
+  EXPECT_EQ(host->CommandStatus(2265), 0u);  // Copy Background: not supported
+  EXPECT_EQ(host->CommandStatus(-1), 0u);
+  EXPECT_FALSE(host->ExecCommand(2265));
+
+  TFakeFrame first, second;
+  first.Title = "First";
+  second.Title = "Second";
+  const std::string firstUrl = World().Publish(first);
+  ASSERT_TRUE(Load(*host, listener, firstUrl));
+  ASSERT_TRUE(Load(*host, listener, World().Publish(second)));
+  EXPECT_TRUE(WaitUntil([&] { return host->CommandStatus(2282) == 3u; }, Patience()));
+  EXPECT_EQ(host->CommandStatus(2283), 1u);
+  ASSERT_TRUE(host->ExecCommand(2282));
+  ASSERT_TRUE(WaitUntil([&] { return host->URL() == firstUrl && !host->Busy(); }, Patience()));
+  EXPECT_TRUE(WaitUntil([&] { return host->CommandStatus(2283) == 3u; }, Patience()));
+}
+
 TEST_F(HostContract, RightClickOnALinkInAFrame) {
   TFakeFrame left, right, top;
   left.Title = "Left";
