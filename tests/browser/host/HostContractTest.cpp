@@ -324,6 +324,15 @@ TEST_F(HostContract, TakenKeysReachTheListenerOthersThePage) {
   EXPECT_EQ(listener.Keys.size(), std::size(taken));
 }
 
+std::string DialogName(const testing::TestParamInfo<TScriptDialogKind>& info) {
+  switch (info.param) {
+    case TScriptDialogKind::Alert: return "Alert";
+    case TScriptDialogKind::Confirm: return "Confirm";
+    case TScriptDialogKind::Prompt: return "Prompt";
+  }
+  return "Unknown";
+}
+
 class ScriptDialogs : public HostContract, public testing::WithParamInterface<TScriptDialogKind> {};
 
 TEST_P(ScriptDialogs, RaiseTheModalStateAndLowerItAgain) {
@@ -365,7 +374,8 @@ TEST_P(ScriptDialogs, RaiseTheModalStateAndLowerItAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ScriptDialogs,
                          testing::Values(TScriptDialogKind::Alert, TScriptDialogKind::Confirm,
-                                         TScriptDialogKind::Prompt));
+                                         TScriptDialogKind::Prompt),
+                         DialogName);
 
 TEST_F(HostContract, NewWindowsAreAskedForAndMayBeRefused) {
   TFakeFrame target;
