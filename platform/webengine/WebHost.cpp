@@ -13,6 +13,7 @@
 #include <QWebEngineView>
 
 #include "browser/host/DocumentGather.h"
+#include "browser/host/HostCommon.h"
 #include "browser/host/TakenKeys.h"
 #include "core/debug.h"
 #include "platform/webengine/WebEngineImpl.h"
@@ -200,10 +201,9 @@ TWebHost::~TWebHost() {
   fAlive.reset();
   // A page's dialog still open balances the modal count now: its end will
   // no longer reach anyone.
-  if (fModalCount > 0) {
-    if (TraceOn) DSA("TWebHost.Destroy fEnableModal=%d", fModalCount);
-    fModalCount = 0;
-    fListener->ModalState(*this, -1);
+  if (fModal.Count() > 0) {
+    if (TraceOn) DSA("TWebHost.Destroy fEnableModal=%d", fModal.Count());
+    fListener->ModalState(*this, fModal.Change(-fModal.Count()));
   }
   fContext.reset();  // no signal reaches this host any more
   for (QWidget* watched : fView->findChildren<QWidget*>()) watched->removeEventFilter(fKeyWatch.get());
@@ -256,55 +256,21 @@ void TWebHost::ConsoleLine(const QString& line) {
 }
 
 void TWebHost::Dispatch(std::vector<TFrameEvent>& events) {
-  std::weak_ptr<bool> alive = fAlive;
-  for (TFrameEvent& event : events) {
-    if (alive.expired()) return;
-    switch (event.Kind) {
-      case TFrameEvent::Created:
-        fListener->FrameCreated(*this, event.Frame);
-        break;
-      case TFrameEvent::Changed:
-        fListener->FrameChanged(*this, event.Frame);
-        break;
-      case TFrameEvent::Complete:
-        fListener->FrameComplete(*this, event.Frame);
-        break;
-      case TFrameEvent::Removed:
-        fListener->FrameRemoved(*this, event.FrameId);
-        break;
-      case TFrameEvent::Vacated: {
-        const int id = event.FrameId;
-        const uint32_t serial = event.Serial;
-        QTimer::singleShot(kVacantPlaceMs, fContext.get(), [this, id, serial] {
-          std::vector<TFrameEvent> removed;
-          fTree.RemoveIfVacant(id, serial, removed);
-          Dispatch(removed);
-        });
-        break;
-      }
-      case TFrameEvent::Selection:
-        fListener->SelectionChanged(*this);
-        break;
-      case TFrameEvent::Active:
-        fListener->ActiveFrameChanged(*this, event.FrameId);
-        break;
-      case TFrameEvent::Context: {
-        TContextInfo info;
-        info.FrameId = event.FrameId;
-        info.LinkHref = event.ContextReport.Href;
-        info.LinkText = event.ContextReport.Text;
-        info.ImageSrc = event.ContextReport.Image;
-        info.Area = event.ContextReport.Area;
-        fContextReport = info;
-        fContextReportTime = std::chrono::steady_clock::now();
-        if (fContextRequest) DeliverContext();
-        break;
-      }
-      case TFrameEvent::Answer:
-        if (event.Callback) event.Callback(event.Ok, event.Text);
-        break;
+  DispatchFrameEvents(*this, *fListener, events, fAlive, [this](const TFrameEvent& event) {
+    if (event.Kind == TFrameEvent::Vacated) {
+      const int id = event.FrameId;
+      const uint32_t serial = event.Serial;
+      QTimer::singleShot(kVacantPlaceMs, fContext.get(), [this, id, serial] {
+        std::vector<TFrameEvent> removed;
+        fTree.RemoveIfVacant(id, serial, removed);
+        Dispatch(removed);
+      });
+      return;
     }
-  }
+    fContextReport = ContextInfoOf(event);
+    fContextReportTime = std::chrono::steady_clock::now();
+    if (fContextRequest) DeliverContext();
+  });
 }
 
 // A load begins with the host's own request or with the engine's word,
@@ -330,10 +296,7 @@ void TWebHost::EndLoad(bool ok) {
 }
 
 uint8_t TWebHost::CommandState() const {
-  uint8_t state = fBusy ? kCmdBusy : kCmdIdle;
-  if (fPage->history()->canGoForward()) state |= kCmdForward;
-  if (fPage->history()->canGoBack()) state |= kCmdBack;
-  return state;
+  return CommandStateOf(fBusy, fPage->history()->canGoBack(), fPage->history()->canGoForward());
 }
 
 void TWebHost::UpdateCommandState() {
@@ -352,9 +315,7 @@ void TWebHost::LoadTimedOut() {
 }
 
 void TWebHost::ModalDelta(int delta) {
-  const int before = fModalCount;
-  fModalCount = std::max(0, fModalCount + delta);
-  if ((before == 0) != (fModalCount == 0)) fListener->ModalState(*this, fModalCount > 0 ? 1 : -1);
+  if (const int edge = fModal.Change(delta)) fListener->ModalState(*this, edge);
 }
 
 bool TWebHost::AcceptNavigation(const QUrl& url, bool mainFrame) {

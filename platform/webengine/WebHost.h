@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "browser/host/FrameTree.h"
+#include "browser/host/HostCommon.h"
 
 class QTimer;
 class QWebEngineView;
@@ -116,7 +117,7 @@ class TWebHost final : public IBrowserHost {
   int fLoadTimeoutMs = 60000;
   bool fBusy = false;
   uint8_t fState = 0;
-  int fModalCount = 0;
+  TModalCount fModal;
   int fBeforeNavigateDepth = 0;
   bool fOpenedByScript = false;
   // The element under a right click comes from the frame script, the menu

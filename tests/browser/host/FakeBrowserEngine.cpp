@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "browser/host/DocumentGather.h"
+#include "browser/host/HostCommon.h"
 #include "browser/host/TakenKeys.h"
 #include "core/debug.h"
 
@@ -120,10 +121,7 @@ TFakeHost::TFakeHost(TFakeEngine& engine, QWidget* parent, IBrowserHostListener*
 
 TFakeHost::~TFakeHost() {
   fAlive.reset();
-  if (fModalCount > 0) {
-    fModalCount = 0;
-    fListener->ModalState(*this, -1);
-  }
+  if (fModal.Count() > 0) fListener->ModalState(*this, fModal.Change(-fModal.Count()));
   delete fWidget.data();
 }
 
@@ -328,44 +326,25 @@ void TFakeHost::SimulateConsoleLine(const std::string& line) { Feed(line); }
 
 void TFakeHost::Dispatch(std::vector<TFrameEvent>& events) {
   std::weak_ptr<bool> alive = fAlive;
-  for (TFrameEvent& event : events) {
-    if (alive.expired()) return;
-    switch (event.Kind) {
-      case TFrameEvent::Created: fListener->FrameCreated(*this, event.Frame); break;
-      case TFrameEvent::Changed: fListener->FrameChanged(*this, event.Frame); break;
-      case TFrameEvent::Complete: fListener->FrameComplete(*this, event.Frame); break;
-      case TFrameEvent::Removed: fListener->FrameRemoved(*this, event.FrameId); break;
-      case TFrameEvent::Vacated: {
-        // The fake's next document always reports at once: a place still
-        // vacant after this turn of the loop stays empty.
-        const int id = event.FrameId;
-        const uint32_t serial = event.Serial;
-        QTimer::singleShot(0, fWidget, [this, id, serial, alive] {
-          if (alive.expired()) return;
-          std::vector<TFrameEvent> removed;
-          fTree.RemoveIfVacant(id, serial, removed);
-          Dispatch(removed);
-        });
-        break;
-      }
-      case TFrameEvent::Selection: fListener->SelectionChanged(*this); break;
-      case TFrameEvent::Active: fListener->ActiveFrameChanged(*this, event.FrameId); break;
-      case TFrameEvent::Context: {
-        TContextInfo info;
-        info.FrameId = event.FrameId;
-        info.LinkHref = event.ContextReport.Href;
-        info.LinkText = event.ContextReport.Text;
-        info.ImageSrc = event.ContextReport.Image;
-        info.Area = event.ContextReport.Area;
-        info.Selection = fTree.SelectedText();
-        fListener->ContextMenu(*this, info);
-        break;
-      }
-      case TFrameEvent::Answer:
-        if (event.Callback) event.Callback(event.Ok, event.Text);
-        break;
+  DispatchFrameEvents(*this, *fListener, events, alive, [this, alive](const TFrameEvent& event) {
+    if (event.Kind == TFrameEvent::Vacated) {
+      // The fake's next document always reports at once: a place still
+      // vacant after this turn of the loop stays empty.
+      const int id = event.FrameId;
+      const uint32_t serial = event.Serial;
+      QTimer::singleShot(0, fWidget, [this, id, serial, alive] {
+        if (alive.expired()) return;
+        std::vector<TFrameEvent> removed;
+        fTree.RemoveIfVacant(id, serial, removed);
+        Dispatch(removed);
+      });
+      return;
     }
-  }
+    // The fake's menu needs no engine request: it shows at once.
+    TContextInfo info = ContextInfoOf(event);
+    info.Selection = fTree.SelectedText();
+    fListener->ContextMenu(*this, info);
+  });
 }
 
 void TFakeHost::SimulateKey(int key, int modifiers) {
@@ -414,10 +393,7 @@ std::string TFakeHost::Title() const {
 }
 
 uint8_t TFakeHost::CommandState() const {
-  uint8_t state = fBusy ? kCmdBusy : kCmdIdle;
-  if (fCurrent >= 0 && fCurrent + 1 < static_cast<int>(fEntries.size())) state |= kCmdForward;
-  if (fCurrent > 0) state |= kCmdBack;
-  return state;
+  return CommandStateOf(fBusy, fCurrent > 0, fCurrent >= 0 && fCurrent + 1 < static_cast<int>(fEntries.size()));
 }
 
 void TFakeHost::UpdateCommandState() {
@@ -428,9 +404,7 @@ void TFakeHost::UpdateCommandState() {
 }
 
 void TFakeHost::ModalDelta(int delta) {
-  const int before = fModalCount;
-  fModalCount = std::max(0, fModalCount + delta);
-  if ((before == 0) != (fModalCount == 0)) fListener->ModalState(*this, fModalCount > 0 ? 1 : -1);
+  if (const int edge = fModal.Change(delta)) fListener->ModalState(*this, edge);
 }
 
 bool TFakeHost::GetEntries(std::vector<std::string>& urls, std::vector<std::string>& titles, int& current) const {

@@ -18,6 +18,7 @@
 
 #include "browser/host/BrowserHost.h"
 #include "browser/host/FrameTree.h"
+#include "browser/host/HostCommon.h"
 
 // A document as tests describe it. The real host's contract tests render
 // the same description as HTML.
@@ -169,7 +170,7 @@ class TFakeHost final : public IBrowserHost {
   int fLoad = 0;  // counts loads, so a late step of an older one does nothing
   bool fBusy = false;
   uint8_t fState = 0;
-  int fModalCount = 0;
+  TModalCount fModal;
   int fBeforeNavigateDepth = 0;
   bool fOpenedByScript = false;
   int fLoadTimeoutMs = 60000;

@@ -3,7 +3,6 @@
 // offscreen application, the tests, and the world released before the
 // application goes.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,6 +10,7 @@
 #include <QThread>
 #include <string>
 
+#include "../../TestHome.h"
 #include "HostWorld.h"
 
 bool WaitUntil(const std::function<bool()>& condition, int ms) {
@@ -34,11 +34,8 @@ void Settle(int ms) {
 }
 
 int main(int argc, char** argv) {
-  std::string home = "/tmp/cvtest-XXXXXX";
-  if (const char* tmp = getenv("TMPDIR"); tmp && *tmp) home = std::string(tmp) + "/cvtest-XXXXXX";
-  if (!mkdtemp(home.data())) return 2;
-  setenv("CORVALLUMEN_HOME", home.c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const std::string home = MakeTestHome();
+  if (home.empty()) return 2;
   testing::InitGoogleTest(&argc, argv);
   PrepareHostWorld();
   int rc = 0;
@@ -47,6 +44,6 @@ int main(int argc, char** argv) {
     rc = RUN_ALL_TESTS();
     ReleaseHostWorld();
   }
-  if (!getenv("CV_KEEP_TEST_HOME")) std::system(("rm -rf '" + home + "'").c_str());
+  RemoveTestHome(home);
   return rc;
 }
