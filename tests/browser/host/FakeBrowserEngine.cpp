@@ -68,6 +68,22 @@ std::string DocumentLastModified(const std::string& header) {
   return when.toLocalTime().toString("MM/dd/yyyy hh:mm:ss").toStdString();
 }
 
+// What the HTTP peer's /echo answers.
+std::string EchoText(const TNavigateRequest& request) {
+  const bool post = !request.PostData.empty();
+  QJsonValue type, length;
+  for (const std::string& line : request.Headers) {
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos && QString::fromStdString(line.substr(0, colon)).trimmed().toLower() == "content-type")
+      type = QString::fromStdString(line.substr(colon + 1)).trimmed();
+  }
+  if (post) length = QString::number(request.PostData.size());
+  return Json(QJsonObject{{"method", post ? "POST" : "GET"},
+                          {"content_type", type},
+                          {"content_length", length},
+                          {"body", QString::fromLatin1(request.PostData.data(), qsizetype(request.PostData.size()))}});
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -127,7 +143,7 @@ TFakeHost::~TFakeHost() {
 
 void TFakeHost::Navigate(const TNavigateRequest& request) {
   if (!fListener->BeforeNavigate(*this, request.URL, true)) return;
-  StartLoad(request.URL, true);
+  StartLoad(request.URL, true, &request);
 }
 
 void TFakeHost::ShowHtml(const std::string& html, const std::string& url) {
@@ -143,8 +159,12 @@ void TFakeHost::ShowHtml(const std::string& html, const std::string& url) {
   StartLoad(url, true);
 }
 
-void TFakeHost::StartLoad(const std::string& url, bool addEntry) {
+void TFakeHost::StartLoad(const std::string& url, bool addEntry, const TNavigateRequest* request) {
   const int load = ++fLoad;
+  if (fEngine.IsEchoPage(url)) {
+    // Travelling back shows what the first request showed.
+    if (request || !fEchoes.count(url)) fEchoes[url].Text = EchoText(request ? *request : TNavigateRequest{url, {}, {}});
+  }
   fLoadingUrl = url;
   fBusy = true;
   std::weak_ptr<bool> alive = fAlive;
@@ -175,7 +195,8 @@ void TFakeHost::Commit(const std::string& url, int load) {
   std::weak_ptr<bool> alive = fAlive;
   fListener->UrlChanged(*this, url);
   if (alive.expired()) return;
-  const TFakeFrame* known = fEngine.PageAt(url);
+  auto echo = fEchoes.find(url);
+  const TFakeFrame* known = echo != fEchoes.end() ? &echo->second : fEngine.PageAt(url);
   const TFakeFrame page = known ? *known : TFakeFrame();
   if (!fTopKey.empty()) Send("gone", fTopKey, "");
   if (alive.expired()) return;

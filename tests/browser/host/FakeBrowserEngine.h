@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,10 @@ class TFakeEngine final : public IBrowserEngine {
   // The pages the fake knows; others load as an empty page titled "".
   void AddPage(const std::string& url, const TFakeFrame& page) { fPages[url] = page; }
   const TFakeFrame* PageAt(const std::string& url) const;
+  // A page that shows the request that loaded it, as the HTTP peer's /echo
+  // does: JSON of "method", "content_type", "content_length" and "body".
+  void AddEchoPage(const std::string& url) { fEchoPages.insert(url); }
+  bool IsEchoPage(const std::string& url) const { return fEchoPages.count(url) > 0; }
 
   void SetSchemeHandler(const std::string& scheme, TSchemeHandler handler) override;
   void SetRequestFilter(TRequestFilter filter) override { fFilter = std::move(filter); }
@@ -85,6 +90,7 @@ class TFakeEngine final : public IBrowserEngine {
  private:
   std::string fToken;
   std::map<std::string, TFakeFrame> fPages;
+  std::set<std::string> fEchoPages;
   std::map<std::string, TSchemeHandler> fHandlers;
   std::map<std::string, std::string> fDisplayPages;
   TRequestFilter fFilter;
@@ -143,7 +149,7 @@ class TFakeHost final : public IBrowserHost {
     int Index = -1;
     std::string Holder;
   };
-  void StartLoad(const std::string& url, bool addEntry);
+  void StartLoad(const std::string& url, bool addEntry, const TNavigateRequest* request = nullptr);
   void Commit(const std::string& url, int load);
   void Finish(int load, bool ok);
   std::string ShowDocument(const TFakeFrame& spec, const std::string& url, const std::string& parentKey, int index,
@@ -167,6 +173,7 @@ class TFakeHost final : public IBrowserHost {
   std::vector<std::pair<std::string, std::string>> fEntries;  // URL, title
   int fCurrent = -1;
   std::string fLoadingUrl;
+  std::map<std::string, TFakeFrame> fEchoes;  // what echo pages showed, by URL
   int fLoad = 0;  // counts loads, so a late step of an older one does nothing
   bool fBusy = false;
   uint8_t fState = 0;

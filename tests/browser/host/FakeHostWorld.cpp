@@ -17,6 +17,11 @@ class TFakeWorld final : public THostWorld {
 
   std::string Publish(const TFakeFrame& page) override { return Add(page, "http://fake.test/"); }
 
+  std::string EchoUrl() override {
+    fEngine.AddEchoPage("http://fake.test/echo");
+    return "http://fake.test/echo";
+  }
+
   std::string PublishProgramPage(const TFakeFrame& page) override { return Add(page, "corvallumen://test/"); }
 
   void PressKey(IBrowserHost& host, int key, int modifiers) override {

@@ -3,6 +3,8 @@
 // tab page and the main window later build on: the host delivers it here.
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -226,6 +228,25 @@ TEST_F(HostContract, FramesetWithCrossOriginFrameMakesATree) {
   ASSERT_TRUE(Load(*host, listener, World().Publish(plain), 1));
   EXPECT_EQ(host->Frames()[0].Id, topFrame->Id);
   EXPECT_EQ(listener.Removed.size(), 3u);
+}
+
+TEST_F(HostContract, NavigationCarriesPostDataAndHeaders) {
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  const std::string body("a=1&b=two\0", 10);
+  TNavigateRequest request{World().EchoUrl(), body, {"Content-Type: application/x-www-form-urlencoded"}};
+  const int before = listener.Finished;
+  host->Navigate(request);
+  ASSERT_TRUE(WaitUntil([&] { return listener.Finished > before; }, Patience()));
+  ASSERT_TRUE(WaitFrames(*host, 1));
+  std::string text;
+  host->CallFrame(host->Frames()[0].Id, "text", [&text](bool, const std::string& answer) { text = answer; });
+  ASSERT_TRUE(WaitUntil([&] { return !text.empty(); }, Patience()));
+  const QJsonObject echo = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+  EXPECT_EQ(echo.value("method").toString(), "POST") << text;
+  EXPECT_EQ(echo.value("content_type").toString(), "application/x-www-form-urlencoded");
+  EXPECT_EQ(echo.value("content_length").toString(), "10");
+  EXPECT_EQ(echo.value("body").toString().toStdString(), body);
 }
 
 TEST_F(HostContract, BeforeNavigateSeesEveryFrameAndMayCancel) {

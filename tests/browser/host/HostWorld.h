@@ -17,6 +17,8 @@ class THostWorld {
   virtual IBrowserEngine& Engine() = 0;
   // The page with its frames published; the top page's URL.
   virtual std::string Publish(const TFakeFrame& page) = 0;
+  // A page showing, as JSON text, the request that loaded it (a POST).
+  virtual std::string EchoUrl() = 0;
   // The page shown under the "corvallumen" test route.
   virtual std::string PublishProgramPage(const TFakeFrame& page) = 0;
   virtual void PressKey(IBrowserHost& host, int key, int modifiers) = 0;

@@ -124,6 +124,8 @@ class TWebWorld final : public THostWorld {
     return peer.URL("/html?" + query);
   }
 
+  std::string EchoUrl() override { return fFirst.URL("/echo"); }
+
   std::string PublishProgramPage(const TFakeFrame& page) override {
     const std::string url = "corvallumen://test/" + std::to_string(fProgramPages.size() + 1);
     fProgramPages[url] = PageHtml(Prepared(page));
