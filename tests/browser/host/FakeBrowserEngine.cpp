@@ -39,19 +39,19 @@ std::string Json(const QJsonObject& object) {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-std::string BodyHtml(const TFakeFrame& spec) {
-  std::string body = spec.Frameset ? "<frameset>" : "<body>";
-  if (!spec.Text.empty()) body += "<p>" + spec.Text + "</p>";
-  if (!spec.Selected.empty()) body += "<p>" + spec.Selected + "</p>";
-  body += spec.Frameset ? "</frameset>" : "</body>";
+std::string BodyHtml(const TFakeFrame& described) {
+  std::string body = described.Frameset ? "<frameset>" : "<body>";
+  if (!described.Text.empty()) body += "<p>" + described.Text + "</p>";
+  if (!described.Selected.empty()) body += "<p>" + described.Selected + "</p>";
+  body += described.Frameset ? "</frameset>" : "</body>";
   return body;
 }
 
 // The commands the fake's frames answer, as the frame script does.
-bool Answer(const TFakeFrame& spec, const std::string& command, std::string& text) {
-  if (command == "body") text = BodyHtml(spec);
-  else if (command == "html") text = "<html><head><title>" + spec.Title + "</title></head>" + BodyHtml(spec) + "</html>";
-  else if (command == "text") text = spec.Text;
+bool Answer(const TFakeFrame& described, const std::string& command, std::string& text) {
+  if (command == "body") text = BodyHtml(described);
+  else if (command == "html") text = "<html><head><title>" + described.Title + "</title></head>" + BodyHtml(described) + "</html>";
+  else if (command == "text") text = described.Text;
   else return false;
   return true;
 }
@@ -226,18 +226,18 @@ void TFakeHost::Finish(int load, bool ok) {
   if (!alive.expired()) fListener->LoadFinished(*this, ok);
 }
 
-std::string TFakeHost::ShowDocument(const TFakeFrame& spec, const std::string& url, const std::string& parentKey,
+std::string TFakeHost::ShowDocument(const TFakeFrame& described, const std::string& url, const std::string& parentKey,
                                     int index, const std::string& holder) {
   const std::string key = RandomHex(3);
-  fDocuments[key] = TDocument{spec, url, parentKey, index, holder};
+  fDocuments[key] = TDocument{described, url, parentKey, index, holder};
   ReportFacts(key, false);
   std::weak_ptr<bool> alive = fAlive;
-  for (size_t i = 0; i < spec.Children.size() && !alive.expired(); ++i) {
-    const TFakeFrame& child = spec.Children[i];
+  for (size_t i = 0; i < described.Children.size() && !alive.expired(); ++i) {
+    const TFakeFrame& child = described.Children[i];
     const std::string childUrl = child.URL.empty() ? "about:blank" : child.URL;
     // A refused frame keeps no document the frame script could report.
     if (!fListener->BeforeNavigate(*this, childUrl, false) || alive.expired()) continue;
-    ShowDocument(child, childUrl, key, static_cast<int>(i), spec.Frameset ? "FRAME" : "IFRAME");
+    ShowDocument(child, childUrl, key, static_cast<int>(i), described.Frameset ? "FRAME" : "IFRAME");
   }
   if (alive.expired()) return key;
   if (fDocuments.count(key)) ReportFacts(key, true);
@@ -249,15 +249,15 @@ void TFakeHost::ReportFacts(const std::string& key, bool complete) {
   if (it == fDocuments.end()) return;
   const TDocument& document = it->second;
   QJsonArray meta;
-  for (const auto& [name, content] : document.Spec.Meta) meta.append(QJsonArray{Q(name), Q(content)});
+  for (const auto& [name, content] : document.Described.Meta) meta.append(QJsonArray{Q(name), Q(content)});
   QJsonObject facts{{"p", Q(document.ParentKey)},
                     {"i", document.Index},
                     {"u", Q(document.URL)},
-                    {"t", Q(document.Spec.Title)},
-                    {"fs", document.Spec.Frameset ? 1 : 0},
+                    {"t", Q(document.Described.Title)},
+                    {"fs", document.Described.Frameset ? 1 : 0},
                     {"h", Q(document.Holder)},
                     {"m", meta},
-                    {"lm", Q(DocumentLastModified(document.Spec.LastModified))},
+                    {"lm", Q(DocumentLastModified(document.Described.LastModified))},
                     {"c", complete ? 1 : 0}};
   Send("frame", key, Json(facts));
 }
@@ -265,55 +265,55 @@ void TFakeHost::ReportFacts(const std::string& key, bool complete) {
 void TFakeHost::RunPageScript(const std::string& key) {
   auto it = fDocuments.find(key);
   if (it == fDocuments.end()) return;
-  const TFakeFrame spec = it->second.Spec;
+  const TFakeFrame described = it->second.Described;
   std::weak_ptr<bool> alive = fAlive;
   // The frame script works with page scripts off; the page's own does not.
   const bool scripts = fEngine.ScriptsEnabled() && !fDisplay;
-  if (!spec.Selected.empty() && scripts) Send("sel", key, spec.Selected);
-  if (spec.SelectImage && scripts) Send("sel", key, "");
+  if (!described.Selected.empty() && scripts) Send("sel", key, described.Selected);
+  if (described.SelectImage && scripts) Send("sel", key, "");
   if (alive.expired() || !scripts) return;
-  if (!spec.ScriptTitle.empty()) SetTitle(key, spec.ScriptTitle);
-  for (const std::string& line : spec.ConsoleLines) {
+  if (!described.ScriptTitle.empty()) SetTitle(key, described.ScriptTitle);
+  for (const std::string& line : described.ConsoleLines) {
     if (alive.expired()) return;
     Feed(line);
   }
   if (alive.expired()) return;
-  if (spec.HasDialog) {
+  if (described.HasDialog) {
     ModalDelta(1);
     if (alive.expired()) return;
     std::string value;
-    fListener->ScriptDialog(*this, spec.Dialog, spec.DialogText, value);
+    fListener->ScriptDialog(*this, described.Dialog, described.DialogText, value);
     if (alive.expired()) return;
     ModalDelta(-1);
     if (alive.expired()) return;
   }
-  if (!spec.OpenUrl.empty()) {
-    TNewWindowRequest request{spec.OpenUrl, spec.OpenPopup, false};
+  if (!described.OpenUrl.empty()) {
+    TNewWindowRequest request{described.OpenUrl, described.OpenPopup, false};
     if (auto* opened = dynamic_cast<TFakeHost*>(fListener->NewWindow(*this, request))) {
       opened->MarkOpenedByScript();
-      opened->StartLoad(spec.OpenUrl, true);
+      opened->StartLoad(described.OpenUrl, true);
     } else {
-      DSA("TFakeHost: new window for %s refused", spec.OpenUrl);
+      DSA("TFakeHost: new window for %s refused", described.OpenUrl);
     }
     if (alive.expired()) return;
   }
-  if (spec.CloseSelf && fOpenedByScript && fBeforeNavigateDepth == 0) fListener->CloseRequested(*this);
+  if (described.CloseSelf && fOpenedByScript && fBeforeNavigateDepth == 0) fListener->CloseRequested(*this);
   if (alive.expired()) return;
-  if (!spec.NextUrl.empty() && key != fTopKey) {
+  if (!described.NextUrl.empty() && key != fTopKey) {
     // The frame goes on: its document goes and the next one takes its place.
     const TDocument leaving = fDocuments[key];
-    if (!fListener->BeforeNavigate(*this, spec.NextUrl, false) || alive.expired()) return;
+    if (!fListener->BeforeNavigate(*this, described.NextUrl, false) || alive.expired()) return;
     Send("gone", key, "");
     fDocuments.erase(key);
-    const TFakeFrame* next = fEngine.PageAt(spec.NextUrl);
-    ShowDocument(next ? *next : TFakeFrame(), spec.NextUrl, leaving.ParentKey, leaving.Index, leaving.Holder);
+    const TFakeFrame* next = fEngine.PageAt(described.NextUrl);
+    ShowDocument(next ? *next : TFakeFrame(), described.NextUrl, leaving.ParentKey, leaving.Index, leaving.Holder);
   }
 }
 
 void TFakeHost::SetTitle(const std::string& key, const std::string& title) {
   auto it = fDocuments.find(key);
   if (it == fDocuments.end()) return;
-  it->second.Spec.Title = title;
+  it->second.Described.Title = title;
   std::weak_ptr<bool> alive = fAlive;
   ReportFacts(key, true);
   if (alive.expired() || key != fTopKey) return;
@@ -374,7 +374,7 @@ void TFakeHost::SimulateKey(int key, int modifiers) {
     return;
   }
   auto top = fDocuments.find(fTopKey);
-  if (top == fDocuments.end() || !top->second.Spec.KeysToTitle || !fEngine.ScriptsEnabled()) return;
+  if (top == fDocuments.end() || !top->second.Described.KeysToTitle || !fEngine.ScriptsEnabled()) return;
   const QString letter = QString(QChar(key)).toLower();
   SetTitle(fTopKey, "key:" + letter.toStdString());
 }
@@ -383,14 +383,14 @@ void TFakeHost::SimulateRightClick(int frameId) {
   const std::string key = fTree.KeyOf(frameId);
   auto document = fDocuments.find(key);
   if (document == fDocuments.end()) return;
-  const TFakeFrame& spec = document->second.Spec;
+  const TFakeFrame& described = document->second.Described;
   QJsonObject facts{{"href", ""}, {"text", ""}, {"img", ""}, {"alt", ""}, {"area", 0}};
-  if (!spec.AreaHref.empty()) {
-    facts = QJsonObject{{"href", Q(spec.AreaHref)}, {"text", Q(spec.AreaAlt)}, {"img", kFakeImage},
-                        {"alt", Q(spec.AreaAlt)}, {"area", 1}};
-  } else if (!spec.LinkHref.empty()) {
-    facts["href"] = Q(spec.LinkHref);
-    facts["text"] = Q(spec.LinkText);
+  if (!described.AreaHref.empty()) {
+    facts = QJsonObject{{"href", Q(described.AreaHref)}, {"text", Q(described.AreaAlt)}, {"img", kFakeImage},
+                        {"alt", Q(described.AreaAlt)}, {"area", 1}};
+  } else if (!described.LinkHref.empty()) {
+    facts["href"] = Q(described.LinkHref);
+    facts["text"] = Q(described.LinkText);
   }
   Send("ctx", key, Json(facts));
 }
@@ -457,8 +457,8 @@ void TFakeHost::CallFrame(int frameId, const std::string& command, TFrameAnswer 
     auto it = fDocuments.find(key);
     if (it == fDocuments.end()) return;
     std::string text;
-    const bool ok = Answer(it->second.Spec, command, text);
-    const bool echo = it->second.Spec.EchoRelay && fEngine.ScriptsEnabled();
+    const bool ok = Answer(it->second.Described, command, text);
+    const bool echo = it->second.Described.EchoRelay && fEngine.ScriptsEnabled();
     Send(ok ? "answer" : "fail", requestId, key + "|" + (ok ? text : "unknown command"));
     if (echo && !alive.expired()) Send("answer", requestId, key + "|" + text);
   });

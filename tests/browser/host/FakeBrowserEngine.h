@@ -143,7 +143,7 @@ class TFakeHost final : public IBrowserHost {
 
  private:
   struct TDocument {
-    TFakeFrame Spec;
+    TFakeFrame Described;
     std::string URL;
     std::string ParentKey;
     int Index = -1;
@@ -152,7 +152,7 @@ class TFakeHost final : public IBrowserHost {
   void StartLoad(const std::string& url, bool addEntry, const TNavigateRequest* request = nullptr);
   void Commit(const std::string& url, int load);
   void Finish(int load, bool ok);
-  std::string ShowDocument(const TFakeFrame& spec, const std::string& url, const std::string& parentKey, int index,
+  std::string ShowDocument(const TFakeFrame& described, const std::string& url, const std::string& parentKey, int index,
                            const std::string& holder);
   void RunPageScript(const std::string& key);
   void Send(const std::string& kind, const std::string& id, const std::string& payload);
