@@ -17,6 +17,7 @@
 #include "browser/FBrowser.h"
 #include "browser/FSplash.h"
 #include "browser/StartupChecks.h"
+#include "browser/host/BrowserHost.h"
 #include "core/BookmarkPage.h"
 #include "core/BrowserVersion.h"
 #include "core/LastChance.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
   InstallLastChanceFilter(anotherCopy ? std::string() : TraceLogPath());
   InstallBookmarkPage();
 
+  IBrowserEngine::RegisterSchemes();  // the web engine wants them before the application object
   // The automatic setup runs without any window, so it needs no display.
   std::unique_ptr<QCoreApplication> app;
   if (CmdLine().HasSwitch("u")) {

@@ -5,6 +5,9 @@ Prints the port on the first line of stdout; ends when stdin closes.
   GET  /data?size=N  N bytes of a fixed pattern (byte i is i*7+3 mod 256)
   GET  /slow         announces 10 MB, sends 1 KB every 50 ms until the client goes
   GET  /missing      404
+  GET  /html?b=HTML  the page HTML as text/html (UTF-8); lm=TEXT adds a
+                     Last-Modified header; hold=1 announces more than it
+                     sends and keeps sending blanks, so the page never ends
   POST /echo         JSON: the method, the Content-Type and Content-Length
                      headers as received (null when absent) and the body
 """
@@ -50,8 +53,32 @@ class Handler(BaseHTTPRequestHandler):
                     time.sleep(0.05)
             except OSError:
                 pass
+        elif url.path == "/html":
+            self.send_page(parse_qs(url.query, keep_blank_values=True))
         else:
             self.send_bytes(404, b"not here", "text/plain")
+
+    def send_page(self, query):
+        body = query.get("b", [""])[0].encode("utf-8")
+        hold = query.get("hold", [""])[0] == "1"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Cache-Control", "no-store")
+        modified = query.get("lm", [""])[0]
+        if modified:
+            self.send_header("Last-Modified", modified)
+        self.send_header("Content-Length", str(len(body) + (1000000 if hold else 0)))
+        self.end_headers()
+        self.wfile.write(body)
+        if not hold:
+            return
+        try:
+            for _ in range(600):
+                self.wfile.write(b" ")
+                self.wfile.flush()
+                time.sleep(0.05)
+        except OSError:
+            pass
 
     def do_POST(self):
         length = self.headers.get("Content-Length")

@@ -1,0 +1,202 @@
+// The frame script: runs in the program's own script world of every frame,
+// from the creation of its document, and tells the host about the frame
+// through console lines "token|kind|id|payload" (browser/host/FrameProtocol.h).
+// The page cannot read this world's variables, so the token stays ours.
+// The host reaches only the top frame; the top frame relays a call to the
+// frame it names by postMessage carrying the command and the request id,
+// never the token or the page's data. Every answer leaves by the console of
+// the frame that owns the data.
+(function () {
+  'use strict';
+  if (window.__corvallumenAgent) return;
+  var TOKEN = '@@TOKEN@@';
+  var CHUNK = 256 * 1024;
+  var META_LIMIT = 200;
+  var log = console.log.bind(console);
+  var key = randomKey();
+  var isTop = window.top === window;
+  var parentKey = isTop ? '' : null;
+  var index = -1;
+  var holder = '';
+  var messageSerial = 0;
+  var lastReport = '';
+  var lastSelection = '';
+  var selectionTimer = 0;
+
+  function randomKey() {
+    var bytes = new Uint8Array(12);
+    crypto.getRandomValues(bytes);
+    var text = '';
+    for (var i = 0; i < bytes.length; i++) text += ('0' + bytes[i].toString(16)).slice(-2);
+    return text;
+  }
+
+  // One line, or numbered pieces of at most CHUNK code units that never part
+  // a surrogate pair.
+  function send(kind, id, payload) {
+    var body = kind + '|' + id + '|' + payload;
+    if (body.length <= CHUNK) {
+      log(TOKEN + '|' + body);
+      return;
+    }
+    var pieces = [];
+    for (var at = 0; at < body.length;) {
+      var end = Math.min(at + CHUNK, body.length);
+      var last = body.charCodeAt(end - 1);
+      if (end < body.length && last >= 0xD800 && last <= 0xDBFF) end--;
+      pieces.push(body.substring(at, end));
+      at = end;
+    }
+    var messageId = key + '-' + (++messageSerial);
+    for (var n = 0; n < pieces.length; n++)
+      log(TOKEN + '|chunk|' + messageId + '|' + n + '/' + pieces.length + '|' + pieces[n]);
+  }
+
+  function metaPairs() {
+    var pairs = [];
+    var metas = document.getElementsByTagName('meta');
+    for (var i = 0; i < metas.length && pairs.length < META_LIMIT; i++) {
+      var name = metas[i].getAttribute('name') || metas[i].getAttribute('http-equiv');
+      if (name) pairs.push([name, metas[i].getAttribute('content') || '']);
+    }
+    return pairs;
+  }
+
+  function report() {
+    if (parentKey === null) return;  // the parent has not told its key yet
+    var root = document.body;
+    var facts = JSON.stringify({
+      p: parentKey, i: index, u: location.href, t: document.title,
+      fs: root && root.tagName === 'FRAMESET' ? 1 : 0, h: holder, m: metaPairs(),
+      lm: document.lastModified, c: document.readyState === 'complete' ? 1 : 0
+    });
+    if (facts === lastReport) return;
+    lastReport = facts;
+    send('frame', key, facts);
+  }
+
+  function reportSelection() {
+    selectionTimer = 0;
+    var selection = document.getSelection();
+    var text = selection && selection.type === 'Range' ? selection.toString().trim() : '';
+    if (text === lastSelection) return;
+    lastSelection = text;
+    send('sel', key, text);
+  }
+
+  function answer(command, requestId) {
+    var text;
+    if (command === 'body') {
+      text = (document.body || document.documentElement).outerHTML;
+    } else if (command === 'html') {
+      var doctype = document.doctype ? '<!DOCTYPE ' + document.doctype.name + '>\n' : '';
+      text = doctype + document.documentElement.outerHTML;
+    } else if (command === 'text') {
+      text = document.body ? document.body.innerText : '';
+    } else {
+      send('fail', requestId, key + '|unknown command');
+      return;
+    }
+    send('answer', requestId, key + '|' + text);
+  }
+
+  // Runs a call meant for this frame, or passes it down to the child frames.
+  function run(command, requestId) {
+    if (typeof command !== 'string' || typeof requestId !== 'string') return;
+    if (requestId.substring(0, requestId.lastIndexOf('.')) === key) {
+      answer(command, requestId);
+      return;
+    }
+    for (var i = 0; i < window.frames.length; i++) {
+      try { window.frames[i].postMessage({cvc: command, cvr: requestId}, '*'); } catch (e) {}
+    }
+  }
+
+  function childPosition(source) {
+    for (var i = 0; i < window.frames.length; i++)
+      if (window.frames[i] === source) return i;
+    return -1;
+  }
+
+  function childHolder(source) {
+    var holders = document.querySelectorAll('iframe,frame');
+    for (var i = 0; i < holders.length; i++)
+      if (holders[i].contentWindow === source) return holders[i].tagName;
+    return '';
+  }
+
+  function contextReport(event) {
+    if (!event.isTrusted) return;
+    var area = null, link = null, image = null, map = null;
+    for (var node = event.target; node && node.nodeType === 1; node = node.parentNode) {
+      var tag = node.tagName;
+      if (tag === 'AREA' && !area) area = node;
+      else if (tag === 'A' && !link && node.getAttribute('href')) link = node;
+      else if (tag === 'IMG' && !image) image = node;
+      else if (tag === 'MAP' && !map) map = node;
+    }
+    if (area && !map) map = area.parentNode && area.parentNode.tagName === 'MAP' ? area.parentNode : null;
+    if (map && !image) {
+      var name = (map.getAttribute('name') || '').toLowerCase();
+      var images = document.getElementsByTagName('img');
+      for (var i = 0; i < images.length && !image; i++) {
+        var use = (images[i].getAttribute('usemap') || '').toLowerCase();
+        if (name && (use === '#' + name || use === name)) image = images[i];
+      }
+    }
+    var facts = {href: '', text: '', img: image ? image.src : '', alt: '', area: 0};
+    if (area) {
+      facts.href = area.href;
+      facts.text = area.getAttribute('alt') || '';
+      facts.alt = facts.text;
+      facts.area = 1;
+    } else if (link) {
+      facts.href = link.href;
+      facts.text = (link.innerText || '').trim();
+    }
+    send('ctx', key, JSON.stringify(facts));
+  }
+
+  window.addEventListener('message', function (event) {
+    var data = event.data;
+    if (!data || typeof data !== 'object') return;
+    if (data.cvq === 1) {
+      // A child frame asks for its parent's key and its own position.
+      var position = childPosition(event.source);
+      if (position >= 0)
+        event.source.postMessage({cvk: key, cvi: position, cvh: childHolder(event.source)}, '*');
+    } else if (typeof data.cvk === 'string' && !isTop && parentKey === null && event.source === window.parent) {
+      parentKey = data.cvk;
+      index = typeof data.cvi === 'number' ? data.cvi : -1;
+      holder = typeof data.cvh === 'string' ? data.cvh : '';
+      report();
+    } else if (typeof data.cvc === 'string' && !isTop && event.source === window.parent) {
+      run(data.cvc, data.cvr);
+    }
+  }, true);
+
+  if (!isTop) {
+    var attempts = 0;
+    (function askParent() {
+      if (parentKey !== null || attempts++ >= 50) return;
+      try { window.parent.postMessage({cvq: 1}, '*'); } catch (e) {}
+      setTimeout(askParent, 100);
+    })();
+  }
+
+  document.addEventListener('DOMContentLoaded', function () {
+    report();
+    var title = document.querySelector('title');
+    if (title) new MutationObserver(report).observe(title, {childList: true, characterData: true, subtree: true});
+  }, true);
+  window.addEventListener('load', report, true);
+  window.addEventListener('pagehide', function () { send('gone', key, ''); }, true);
+  window.addEventListener('focus', function () { send('focus', key, ''); });
+  document.addEventListener('selectionchange', function () {
+    if (!selectionTimer) selectionTimer = setTimeout(reportSelection, 30);
+  }, true);
+  document.addEventListener('contextmenu', contextReport, true);
+
+  Object.defineProperty(window, '__corvallumenAgent', {value: {run: run}});
+  report();
+})();

@@ -1,0 +1,490 @@
+#include "FakeBrowserEngine.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QLocale>
+#include <QTimeZone>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include "browser/host/DocumentGather.h"
+#include "browser/host/HostCommon.h"
+#include "browser/host/TakenKeys.h"
+#include "core/debug.h"
+
+namespace {
+
+std::string RandomHex(int words) {
+  std::string text;
+  for (int i = 0; i < words; ++i) {
+    char part[9];
+    std::snprintf(part, sizeof part, "%08x", QRandomGenerator::global()->generate());
+    text += part;
+  }
+  return text;
+}
+
+IBrowserHostListener& SilentListener() {
+  static IBrowserHostListener none;
+  return none;
+}
+
+std::string Json(const QJsonObject& object) {
+  return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string BodyHtml(const TFakeFrame& described) {
+  std::string body = described.Frameset ? "<frameset>" : "<body>";
+  if (!described.Text.empty()) body += "<p>" + described.Text + "</p>";
+  if (!described.Selected.empty()) body += "<p>" + described.Selected + "</p>";
+  body += described.Frameset ? "</frameset>" : "</body>";
+  return body;
+}
+
+// The commands the fake's frames answer, as the frame script does.
+bool Answer(const TFakeFrame& described, const std::string& command, std::string& text) {
+  if (command == "body") text = BodyHtml(described);
+  else if (command == "html") text = "<html><head><title>" + described.Title + "</title></head>" + BodyHtml(described) + "</html>";
+  else if (command == "text") text = described.Text;
+  else return false;
+  return true;
+}
+
+// document.lastModified as the engine gives it: "MM/DD/YYYY hh:mm:ss" in
+// local time, from the Last-Modified header, or the current time without one.
+std::string DocumentLastModified(const std::string& header) {
+  QDateTime when = QLocale::c().toDateTime(Q(header).trimmed(), "ddd, dd MMM yyyy hh:mm:ss 'GMT'");
+  if (when.isValid()) {
+    when.setTimeZone(QTimeZone::utc());
+  } else {
+    when = QDateTime::currentDateTimeUtc();
+  }
+  return when.toLocalTime().toString("MM/dd/yyyy hh:mm:ss").toStdString();
+}
+
+// What the HTTP peer's /echo answers.
+std::string EchoText(const TNavigateRequest& request) {
+  const bool post = !request.PostData.empty();
+  QJsonValue type, length;
+  for (const std::string& line : request.Headers) {
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos && QString::fromStdString(line.substr(0, colon)).trimmed().toLower() == "content-type")
+      type = QString::fromStdString(line.substr(colon + 1)).trimmed();
+  }
+  if (post) length = QString::number(request.PostData.size());
+  return Json(QJsonObject{{"method", post ? "POST" : "GET"},
+                          {"content_type", type},
+                          {"content_length", length},
+                          {"body", QString::fromLatin1(request.PostData.data(), qsizetype(request.PostData.size()))}});
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The engine
+
+TFakeEngine::TFakeEngine() : fToken(RandomHex(4)) {}
+
+TFakeEngine::~TFakeEngine() = default;
+
+const TFakeFrame* TFakeEngine::PageAt(const std::string& url) const {
+  auto it = fPages.find(url);
+  return it == fPages.end() ? nullptr : &it->second;
+}
+
+void TFakeEngine::SetSchemeHandler(const std::string& scheme, TSchemeHandler handler) {
+  fHandlers[scheme] = std::move(handler);
+}
+
+bool TFakeEngine::Admits(const std::string& url) const {
+  const std::string scheme = QUrl(Q(url)).scheme().toLower().toStdString();
+  if (fOffline && (scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "ws" || scheme == "wss"))
+    return false;
+  if (fFilter && fFilter(url)) return false;
+  for (const char* own : kProgramSchemes) {
+    if (scheme != own) continue;
+    if (fDisplayPages.count(url)) return true;
+    auto handler = fHandlers.find(scheme);
+    std::string mime, body;
+    return handler != fHandlers.end() && handler->second && handler->second(url, mime, body);
+  }
+  return true;
+}
+
+std::unique_ptr<IBrowserHost> TFakeEngine::CreateHost(QWidget* parent, IBrowserHostListener* listener,
+                                                      TDisplayMode mode) {
+  return std::make_unique<TFakeHost>(*this, parent, listener, mode);
+}
+
+// ---------------------------------------------------------------------------
+// The host
+
+TFakeHost::TFakeHost(TFakeEngine& engine, QWidget* parent, IBrowserHostListener* listener, TDisplayMode mode)
+    : fEngine(engine),
+      fListener(listener ? listener : &SilentListener()),
+      fWidget(new QWidget(parent)),
+      fTree(engine.Token()),
+      fAlive(std::make_shared<bool>(true)),
+      fDisplay(mode == TDisplayMode::Display) {
+  fState = CommandState();
+}
+
+TFakeHost::~TFakeHost() {
+  fAlive.reset();
+  if (fModal.Count() > 0) fListener->ModalState(*this, fModal.Change(-fModal.Count()));
+  delete fWidget.data();
+}
+
+void TFakeHost::Navigate(const TNavigateRequest& request) {
+  if (!fListener->BeforeNavigate(*this, request.URL, true)) return;
+  StartLoad(request.URL, true, &request);
+}
+
+void TFakeHost::ShowHtml(const std::string& html, const std::string& url) {
+  fEngine.AddDisplayPage(url, html);
+  // The fake reads no HTML but its title.
+  TFakeFrame page;
+  const size_t open = html.find("<title>");
+  const size_t close = html.find("</title>");
+  if (open != std::string::npos && close != std::string::npos && close > open)
+    page.Title = html.substr(open + 7, close - open - 7);
+  page.Text = html;
+  fEngine.AddPage(url, page);
+  StartLoad(url, true);
+}
+
+void TFakeHost::StartLoad(const std::string& url, bool addEntry, const TNavigateRequest* request) {
+  const int load = ++fLoad;
+  if (fEngine.IsEchoPage(url)) {
+    // Travelling back shows what the first request showed.
+    if (request || !fEchoes.count(url)) fEchoes[url].Text = EchoText(request ? *request : TNavigateRequest{url, {}, {}});
+  }
+  fLoadingUrl = url;
+  fBusy = true;
+  std::weak_ptr<bool> alive = fAlive;
+  fListener->LoadStarted(*this);
+  if (alive.expired()) return;
+  UpdateCommandState();
+  if (alive.expired()) return;
+  if (fLoadTimeoutMs > 0)
+    QTimer::singleShot(fLoadTimeoutMs, fWidget, [this, load, alive] {
+      if (!alive.expired() && load == fLoad && fBusy) Finish(load, false);
+    });
+  QTimer::singleShot(0, fWidget, [this, url, load, addEntry, alive] {
+    if (alive.expired() || load != fLoad) return;
+    if (!fEngine.Admits(url)) {
+      Finish(load, false);
+      return;
+    }
+    if (addEntry) {
+      fEntries.resize(static_cast<size_t>(fCurrent + 1));
+      fEntries.emplace_back(url, std::string());
+      fCurrent = static_cast<int>(fEntries.size()) - 1;
+    }
+    Commit(url, load);
+  });
+}
+
+void TFakeHost::Commit(const std::string& url, int load) {
+  std::weak_ptr<bool> alive = fAlive;
+  fListener->UrlChanged(*this, url);
+  if (alive.expired()) return;
+  auto echo = fEchoes.find(url);
+  const TFakeFrame* known = echo != fEchoes.end() ? &echo->second : fEngine.PageAt(url);
+  const TFakeFrame page = known ? *known : TFakeFrame();
+  if (!fTopKey.empty()) Send("gone", fTopKey, "");
+  if (alive.expired()) return;
+  fDocuments.clear();
+  fTopKey = ShowDocument(page, url, "", -1, "");
+  if (alive.expired() || load != fLoad) return;
+  if (fCurrent >= 0) fEntries[static_cast<size_t>(fCurrent)].second = page.Title;
+  fListener->TitleChanged(*this, page.Title);
+  if (alive.expired()) return;
+  // The page's scripts run once everything is loaded, frames first.
+  std::vector<std::string> keys;
+  for (const auto& [key, document] : fDocuments) keys.push_back(key);
+  for (const std::string& key : keys) {
+    if (alive.expired() || load != fLoad) return;
+    if (key != fTopKey) RunPageScript(key);
+  }
+  if (alive.expired() || load != fLoad) return;
+  if (!page.NeverEnds) Finish(load, true);
+  if (!alive.expired() && load == fLoad) RunPageScript(fTopKey);
+}
+
+void TFakeHost::Finish(int load, bool ok) {
+  if (load != fLoad || !fBusy) return;
+  fBusy = false;
+  std::weak_ptr<bool> alive = fAlive;
+  UpdateCommandState();
+  if (!alive.expired()) fListener->LoadFinished(*this, ok);
+}
+
+std::string TFakeHost::ShowDocument(const TFakeFrame& described, const std::string& url, const std::string& parentKey,
+                                    int index, const std::string& holder) {
+  const std::string key = RandomHex(3);
+  fDocuments[key] = TDocument{described, url, parentKey, index, holder};
+  ReportFacts(key, false);
+  std::weak_ptr<bool> alive = fAlive;
+  for (size_t i = 0; i < described.Children.size() && !alive.expired(); ++i) {
+    const TFakeFrame& child = described.Children[i];
+    const std::string childUrl = child.URL.empty() ? "about:blank" : child.URL;
+    // A refused frame keeps no document the frame script could report.
+    if (!fListener->BeforeNavigate(*this, childUrl, false) || alive.expired()) continue;
+    ShowDocument(child, childUrl, key, static_cast<int>(i), described.Frameset ? "FRAME" : "IFRAME");
+  }
+  if (alive.expired()) return key;
+  if (fDocuments.count(key)) ReportFacts(key, true);
+  return key;
+}
+
+void TFakeHost::ReportFacts(const std::string& key, bool complete) {
+  auto it = fDocuments.find(key);
+  if (it == fDocuments.end()) return;
+  const TDocument& document = it->second;
+  QJsonArray meta;
+  for (const auto& [name, content] : document.Described.Meta) meta.append(QJsonArray{Q(name), Q(content)});
+  QJsonObject facts{{"p", Q(document.ParentKey)},
+                    {"i", document.Index},
+                    {"u", Q(document.URL)},
+                    {"t", Q(document.Described.Title)},
+                    {"fs", document.Described.Frameset ? 1 : 0},
+                    {"h", Q(document.Holder)},
+                    {"m", meta},
+                    {"lm", Q(DocumentLastModified(document.Described.LastModified))},
+                    {"c", complete ? 1 : 0}};
+  Send("frame", key, Json(facts));
+}
+
+void TFakeHost::RunPageScript(const std::string& key) {
+  auto it = fDocuments.find(key);
+  if (it == fDocuments.end()) return;
+  const TFakeFrame described = it->second.Described;
+  std::weak_ptr<bool> alive = fAlive;
+  // The frame script works with page scripts off; the page's own does not.
+  const bool scripts = fEngine.ScriptsEnabled() && !fDisplay;
+  if (!described.Selected.empty() && scripts) Send("sel", key, described.Selected);
+  if (described.SelectImage && scripts) Send("sel", key, "");
+  if (alive.expired() || !scripts) return;
+  if (!described.ScriptTitle.empty()) SetTitle(key, described.ScriptTitle);
+  for (const std::string& line : described.ConsoleLines) {
+    if (alive.expired()) return;
+    Feed(line);
+  }
+  if (alive.expired()) return;
+  if (described.HasDialog) {
+    ModalDelta(1);
+    if (alive.expired()) return;
+    std::string value;
+    fListener->ScriptDialog(*this, described.Dialog, described.DialogText, value);
+    if (alive.expired()) return;
+    ModalDelta(-1);
+    if (alive.expired()) return;
+  }
+  if (!described.OpenUrl.empty()) {
+    TNewWindowRequest request{described.OpenUrl, described.OpenPopup, false};
+    if (auto* opened = dynamic_cast<TFakeHost*>(fListener->NewWindow(*this, request))) {
+      opened->MarkOpenedByScript();
+      opened->StartLoad(described.OpenUrl, true);
+    } else {
+      DSA("TFakeHost: new window for %s refused", described.OpenUrl);
+    }
+    if (alive.expired()) return;
+  }
+  if (described.CloseSelf && fOpenedByScript && fBeforeNavigateDepth == 0) fListener->CloseRequested(*this);
+  if (alive.expired()) return;
+  if (!described.NextUrl.empty() && key != fTopKey) {
+    // The frame goes on: its document goes and the next one takes its place.
+    const TDocument leaving = fDocuments[key];
+    if (!fListener->BeforeNavigate(*this, described.NextUrl, false) || alive.expired()) return;
+    Send("gone", key, "");
+    fDocuments.erase(key);
+    const TFakeFrame* next = fEngine.PageAt(described.NextUrl);
+    ShowDocument(next ? *next : TFakeFrame(), described.NextUrl, leaving.ParentKey, leaving.Index, leaving.Holder);
+  }
+}
+
+void TFakeHost::SetTitle(const std::string& key, const std::string& title) {
+  auto it = fDocuments.find(key);
+  if (it == fDocuments.end()) return;
+  it->second.Described.Title = title;
+  std::weak_ptr<bool> alive = fAlive;
+  ReportFacts(key, true);
+  if (alive.expired() || key != fTopKey) return;
+  if (fCurrent >= 0) fEntries[static_cast<size_t>(fCurrent)].second = title;
+  fListener->TitleChanged(*this, title);
+}
+
+// As the frame script: one line, or pieces of at most 256 KiB.
+void TFakeHost::Send(const std::string& kind, const std::string& id, const std::string& payload) {
+  const std::string body = kind + "|" + id + "|" + payload;
+  if (body.size() <= kFrameChunkSize) {
+    Feed(fEngine.Token() + "|" + body);
+    return;
+  }
+  const std::string messageId = id + "-" + std::to_string(++fMessages);
+  const size_t count = (body.size() + kFrameChunkSize - 1) / kFrameChunkSize;
+  std::weak_ptr<bool> alive = fAlive;
+  for (size_t n = 0; n < count && !alive.expired(); ++n)
+    Feed(fEngine.Token() + "|chunk|" + messageId + "|" + std::to_string(n) + "/" + std::to_string(count) + "|" +
+         body.substr(n * kFrameChunkSize, kFrameChunkSize));
+}
+
+void TFakeHost::Feed(const std::string& line) {
+  std::vector<TFrameEvent> events;
+  if (const char* dropped = fTree.Feed(line, events))
+    DSA("TFakeHost: %s dropped (%d bytes)", dropped, static_cast<int>(line.size()));
+  Dispatch(events);
+}
+
+void TFakeHost::SimulateConsoleLine(const std::string& line) { Feed(line); }
+
+void TFakeHost::Dispatch(std::vector<TFrameEvent>& events) {
+  std::weak_ptr<bool> alive = fAlive;
+  DispatchFrameEvents(*this, *fListener, events, alive, [this, alive](const TFrameEvent& event) {
+    if (event.Kind == TFrameEvent::Vacated) {
+      // The fake's next document always reports at once: a place still
+      // vacant after this turn of the loop stays empty.
+      const int id = event.FrameId;
+      const uint32_t serial = event.Serial;
+      QTimer::singleShot(0, fWidget, [this, id, serial, alive] {
+        if (alive.expired()) return;
+        std::vector<TFrameEvent> removed;
+        fTree.RemoveIfVacant(id, serial, removed);
+        Dispatch(removed);
+      });
+      return;
+    }
+    // The fake's menu needs no engine request: it shows at once.
+    TContextInfo info = ContextInfoOf(event);
+    info.Selection = fTree.SelectedText();
+    fListener->ContextMenu(*this, info);
+  });
+}
+
+void TFakeHost::SimulateKey(int key, int modifiers) {
+  if (IsTakenKey(key, modifiers)) {
+    fListener->KeyTaken(*this, key, modifiers);
+    return;
+  }
+  auto top = fDocuments.find(fTopKey);
+  if (top == fDocuments.end() || !top->second.Described.KeysToTitle || !fEngine.ScriptsEnabled()) return;
+  const QString letter = QString(QChar(key)).toLower();
+  SetTitle(fTopKey, "key:" + letter.toStdString());
+}
+
+void TFakeHost::SimulateRightClick(int frameId) {
+  const std::string key = fTree.KeyOf(frameId);
+  auto document = fDocuments.find(key);
+  if (document == fDocuments.end()) return;
+  const TFakeFrame& described = document->second.Described;
+  QJsonObject facts{{"href", ""}, {"text", ""}, {"img", ""}, {"alt", ""}, {"area", 0}};
+  if (!described.AreaHref.empty()) {
+    facts = QJsonObject{{"href", Q(described.AreaHref)}, {"text", Q(described.AreaAlt)}, {"img", kFakeImage},
+                        {"alt", Q(described.AreaAlt)}, {"area", 1}};
+  } else if (!described.LinkHref.empty()) {
+    facts["href"] = Q(described.LinkHref);
+    facts["text"] = Q(described.LinkText);
+  }
+  Send("ctx", key, Json(facts));
+}
+
+void TFakeHost::Stop() {
+  if (fBusy) Finish(fLoad, false);
+}
+
+void TFakeHost::Reload(TReloadKind) {
+  if (fCurrent >= 0) StartLoad(fEntries[static_cast<size_t>(fCurrent)].first, false);
+}
+
+std::string TFakeHost::URL() const {
+  if (fCurrent >= 0) return fEntries[static_cast<size_t>(fCurrent)].first;
+  return fBusy ? fLoadingUrl : std::string();
+}
+
+std::string TFakeHost::Title() const {
+  TFrameSnapshot top;
+  return fTree.Frame(fTree.TopId(), top) ? top.Title : std::string();
+}
+
+uint8_t TFakeHost::CommandState() const {
+  return CommandStateOf(fBusy, fCurrent > 0, fCurrent >= 0 && fCurrent + 1 < static_cast<int>(fEntries.size()));
+}
+
+void TFakeHost::UpdateCommandState() {
+  const uint8_t state = CommandState();
+  if (state == fState) return;
+  fState = state;
+  fListener->CommandStateChanged(*this, state);
+}
+
+void TFakeHost::ModalDelta(int delta) {
+  if (const int edge = fModal.Change(delta)) fListener->ModalState(*this, edge);
+}
+
+bool TFakeHost::GetEntries(std::vector<std::string>& urls, std::vector<std::string>& titles, int& current) const {
+  urls.clear();
+  titles.clear();
+  for (const auto& [url, title] : fEntries) {
+    urls.push_back(url);
+    titles.push_back(title);
+  }
+  current = fCurrent;
+  return !urls.empty();
+}
+
+bool TFakeHost::TravelTo(int offset) {
+  const int index = fCurrent + offset;
+  if (index < 0 || index >= static_cast<int>(fEntries.size())) return false;
+  fCurrent = index;
+  StartLoad(fEntries[static_cast<size_t>(index)].first, false);
+  return true;
+}
+
+void TFakeHost::CallFrame(int frameId, const std::string& command, TFrameAnswer answer) {
+  const std::string requestId = fTree.Issue(frameId, std::move(answer));
+  if (requestId.empty()) return;
+  std::weak_ptr<bool> alive = fAlive;
+  QTimer::singleShot(0, fWidget, [this, requestId, command, alive] {
+    if (alive.expired()) return;
+    const std::string key(RequestFrameKey(requestId));
+    auto it = fDocuments.find(key);
+    if (it == fDocuments.end()) return;
+    std::string text;
+    const bool ok = Answer(it->second.Described, command, text);
+    const bool echo = it->second.Described.EchoRelay && fEngine.ScriptsEnabled();
+    Send(ok ? "answer" : "fail", requestId, key + "|" + (ok ? text : "unknown command"));
+    if (echo && !alive.expired()) Send("answer", requestId, key + "|" + text);
+  });
+}
+
+void TFakeHost::SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) {
+  GatherDocuments(*this, std::move(done));
+}
+
+uint32_t TFakeHost::CommandStatus(int command) const {
+  switch (command) {
+    case 2282: return 1u | (fCurrent > 0 ? 2u : 0u);
+    case 2283: return 1u | (fCurrent + 1 < static_cast<int>(fEntries.size()) ? 2u : 0u);
+    case 0: case 1: case 2: case 3: case 4: case 9: case 13: case 2268: case 2269: case 2270: case 2300:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+bool TFakeHost::ExecCommand(int command) {
+  if (command == 2282) return TravelTo(-1);
+  if (command == 2283) return TravelTo(1);
+  if (command == 2300) {
+    Reload(TReloadKind::Normal);
+    return true;
+  }
+  return CommandStatus(command) != 0;
+}

@@ -1,0 +1,188 @@
+// A scripted browser engine for tests: hosts that show pages described as
+// data (TFakeFrame) without any web engine. The fake speaks the frame
+// script's protocol to itself: every frame of a page becomes the console
+// lines the real frame script would write, read by the same parser and frame
+// bookkeeping as the real host, so tests of windows above the host see the
+// same events in the same order.
+//
+// Later windows' tests link this library (cv_fakebrowserhost) and drive the
+// fake with the Simulate* calls of TFakeHost.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/host/BrowserHost.h"
+#include "browser/host/FrameTree.h"
+#include "browser/host/HostCommon.h"
+
+// A document as tests describe it. The real host's contract tests render
+// the same description as HTML.
+struct TFakeFrame {
+  std::string URL;           // where a child frame's document comes from (the world fills it in)
+  std::string Title;
+  std::string Text;          // a paragraph of text
+  std::string Selected;      // a paragraph selected once loaded
+  bool SelectImage = false;  // an image selected once loaded (no text)
+  std::vector<std::pair<std::string, std::string>> Meta;
+  std::string LastModified;  // the Last-Modified header, as sent
+  bool Frameset = false;     // children as FRAMEs of a FRAMESET, else IFRAMEs
+  bool OtherOrigin = false;  // served from the second origin
+  std::string LinkHref, LinkText;  // a link at the frame's top left
+  std::string AreaHref, AreaAlt;   // or an image map's area there
+  std::vector<TFakeFrame> Children;
+  bool NeverEnds = false;    // the top page never finishes loading
+
+  // What the page's own script does once loaded (nothing while page scripts
+  // are off).
+  std::string ScriptTitle;    // sets this title
+  bool KeysToTitle = false;   // a key the page gets sets the title "key:<letter>"
+  bool HasDialog = false;
+  TScriptDialogKind Dialog = TScriptDialogKind::Alert;
+  std::string DialogText;
+  std::string OpenUrl;        // window.open of this URL
+  bool OpenPopup = false;     // ... with window features
+  bool CloseSelf = false;     // window.close()
+  std::vector<std::string> ConsoleLines;  // logged as they are, from a faked source id
+  bool EchoRelay = false;     // the page sends every relayed call to its frame once more
+  std::string NextUrl;        // this frame goes on to that page
+};
+
+// The picture used by SelectImage and image maps: the same in every world.
+inline constexpr const char* kFakeImage =
+    "data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
+
+class TFakeHost;
+
+class TFakeEngine final : public IBrowserEngine {
+ public:
+  TFakeEngine();
+  ~TFakeEngine() override;
+
+  // The pages the fake knows; others load as an empty page titled "".
+  void AddPage(const std::string& url, const TFakeFrame& page) { fPages[url] = page; }
+  const TFakeFrame* PageAt(const std::string& url) const;
+  // A page that shows the request that loaded it, as the HTTP peer's /echo
+  // does: JSON of "method", "content_type", "content_length" and "body".
+  void AddEchoPage(const std::string& url) { fEchoPages.insert(url); }
+  bool IsEchoPage(const std::string& url) const { return fEchoPages.count(url) > 0; }
+
+  void SetSchemeHandler(const std::string& scheme, TSchemeHandler handler) override;
+  void SetRequestFilter(TRequestFilter filter) override { fFilter = std::move(filter); }
+  void SetOffline(bool offline) override { fOffline = offline; }
+  bool Offline() const override { return fOffline; }
+  void SetScriptsEnabled(bool enabled) override { fScripts = enabled; }
+  std::unique_ptr<IBrowserHost> CreateHost(QWidget* parent, IBrowserHostListener* listener,
+                                           TDisplayMode mode) override;
+
+  bool ScriptsEnabled() const { return fScripts; }
+  const std::string& Token() const { return fToken; }
+  // False when the filter, the offline switch or a missing scheme handler
+  // refuses the URL.
+  bool Admits(const std::string& url) const;
+  void AddDisplayPage(const std::string& url, const std::string& html) { fDisplayPages[url] = html; }
+
+ private:
+  std::string fToken;
+  std::map<std::string, TFakeFrame> fPages;
+  std::set<std::string> fEchoPages;
+  std::map<std::string, TSchemeHandler> fHandlers;
+  std::map<std::string, std::string> fDisplayPages;
+  TRequestFilter fFilter;
+  bool fOffline = false;
+  bool fScripts = true;
+};
+
+class TFakeHost final : public IBrowserHost {
+ public:
+  TFakeHost(TFakeEngine& engine, QWidget* parent, IBrowserHostListener* listener, TDisplayMode mode);
+  ~TFakeHost() override;
+
+  // What a user or the page does.
+  void SimulateKey(int key, int modifiers);
+  void SimulateRightClick(int frameId);
+  // A console line as a page (or anyone) could write it.
+  void SimulateConsoleLine(const std::string& line);
+  void MarkOpenedByScript() { fOpenedByScript = true; }
+
+  QWidget* Widget() override { return fWidget; }
+  void Navigate(const TNavigateRequest& request) override;
+  void ShowHtml(const std::string& html, const std::string& url) override;
+  void Stop() override;
+  void Reload(TReloadKind kind) override;
+  void Back() override { TravelTo(-1); }
+  void Forward() override { TravelTo(1); }
+  void SetZoomLevel(int level) override { if (level >= 0 && level <= 4) fZoomLevel = level; }
+  void SetEncoding(const std::string& name) override { fEncoding = name; Reload(TReloadKind::Normal); }
+  void SetLoadTimeout(int milliseconds) override { fLoadTimeoutMs = milliseconds; }
+  std::string URL() const override;
+  std::string Title() const override;
+  bool Busy() const override { return fBusy; }
+  uint8_t CommandState() const override;
+  std::vector<TFrameSnapshot> Frames() const override { return fTree.Frames(); }
+  bool Frame(int id, TFrameSnapshot& frame) const override { return fTree.Frame(id, frame); }
+  int ActiveFrame() const override { return fTree.ActiveFrame(); }
+  std::string SelectedText() const override { return fTree.SelectedText(); }
+  bool GetEntries(std::vector<std::string>& urls, std::vector<std::string>& titles, int& current) const override;
+  bool TravelTo(int offset) override;
+  bool OpenedByScript() const override { return fOpenedByScript; }
+  void CallFrame(int frameId, const std::string& command, TFrameAnswer answer) override;
+  void SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) override;
+  uint32_t CommandStatus(int command) const override;
+  bool ExecCommand(int command) override;
+  void EnterBeforeNavigate() override { ++fBeforeNavigateDepth; }
+  void LeaveBeforeNavigate() override { if (fBeforeNavigateDepth > 0) --fBeforeNavigateDepth; }
+
+  int ZoomLevel() const { return fZoomLevel; }
+  const std::string& Encoding() const { return fEncoding; }
+
+ private:
+  struct TDocument {
+    TFakeFrame Described;
+    std::string URL;
+    std::string ParentKey;
+    int Index = -1;
+    std::string Holder;
+  };
+  void StartLoad(const std::string& url, bool addEntry, const TNavigateRequest* request = nullptr);
+  void Commit(const std::string& url, int load);
+  void Finish(int load, bool ok);
+  std::string ShowDocument(const TFakeFrame& described, const std::string& url, const std::string& parentKey, int index,
+                           const std::string& holder);
+  void RunPageScript(const std::string& key);
+  void Send(const std::string& kind, const std::string& id, const std::string& payload);
+  void Feed(const std::string& line);
+  void Dispatch(std::vector<TFrameEvent>& events);
+  void ReportFacts(const std::string& key, bool complete);
+  void SetTitle(const std::string& key, const std::string& title);
+  void UpdateCommandState();
+  void ModalDelta(int delta);
+
+  TFakeEngine& fEngine;
+  IBrowserHostListener* fListener;
+  QPointer<QWidget> fWidget;
+  TFrameTree fTree;
+  std::shared_ptr<bool> fAlive;
+  std::map<std::string, TDocument> fDocuments;  // by frame key
+  std::string fTopKey;
+  std::vector<std::pair<std::string, std::string>> fEntries;  // URL, title
+  int fCurrent = -1;
+  std::string fLoadingUrl;
+  std::map<std::string, TFakeFrame> fEchoes;  // what echo pages showed, by URL
+  int fLoad = 0;  // counts loads, so a late step of an older one does nothing
+  bool fBusy = false;
+  uint8_t fState = 0;
+  TModalCount fModal;
+  int fBeforeNavigateDepth = 0;
+  bool fOpenedByScript = false;
+  int fLoadTimeoutMs = 60000;
+  int fZoomLevel = 2;
+  std::string fEncoding;
+  int fMessages = 0;
+  bool fDisplay = false;  // a display browser: page scripts always off
+};

@@ -1,0 +1,686 @@
+// The contract of the browser-host layer, run against the fake and against
+// the web engine (each test program brings its world, HostWorld.h). What a
+// tab page and the main window later build on: the host delivers it here.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <memory>
+
+#include "../../TraceCapture.h"
+#include "HostWorld.h"
+#include "RecordingListener.h"
+
+namespace {
+
+class HostContract : public testing::Test {
+ protected:
+  void SetUp() override {
+    fWindow = std::make_unique<QWidget>();
+    fWindow->resize(1000, 700);
+    fWindow->show();
+  }
+  void TearDown() override {
+    Engine().SetScriptsEnabled(true);
+    Engine().SetOffline(false);
+    Engine().SetRequestFilter(nullptr);
+  }
+
+  THostWorld& World() { return HostWorld(); }
+  IBrowserEngine& Engine() { return World().Engine(); }
+  int Patience() { return World().PatienceMs(); }
+
+  std::unique_ptr<IBrowserHost> NewHost(TRecordingListener& listener) {
+    auto host = Engine().CreateHost(fWindow.get(), &listener, TDisplayMode::Tab);
+    host->Widget()->setGeometry(0, 0, 1000, 700);
+    host->Widget()->show();
+    return host;
+  }
+
+  // Navigates and waits for the end of the load and for `frames` documents,
+  // all complete.
+  bool Load(IBrowserHost& host, TRecordingListener& listener, const std::string& url, size_t frames = 1) {
+    const int before = listener.Finished;
+    host.Navigate(TNavigateRequest{url, {}, {}});
+    return WaitUntil([&] { return listener.Finished > before; }, Patience()) && WaitFrames(host, frames);
+  }
+
+  bool WaitFrames(IBrowserHost& host, size_t count) {
+    return WaitUntil(
+        [&] {
+          const auto frames = host.Frames();
+          return frames.size() == count &&
+                 std::all_of(frames.begin(), frames.end(), [](const TFrameSnapshot& f) { return f.Complete; });
+        },
+        Patience());
+  }
+
+  // Every answer of the frame's earlier reports is in once a call to it
+  // comes back: a frame's console lines keep their order.
+  bool Barrier(IBrowserHost& host, int frameId) {
+    bool answered = false;
+    host.CallFrame(frameId, "text", [&answered](bool, const std::string&) { answered = true; });
+    return WaitUntil([&] { return answered; }, Patience());
+  }
+
+  // Clicks until a menu comes: the engine may drop the first mouse events
+  // of a view that just got its page.
+  bool RightClick(IBrowserHost& host, TRecordingListener& listener, int frameId) {
+    return WaitUntil(
+        [&] {
+          World().RightClick(host, frameId);
+          return WaitUntil([&] { return !listener.Menus.empty(); }, 500);
+        },
+        Patience());
+  }
+
+  static const TFrameSnapshot* Find(const std::vector<TFrameSnapshot>& frames, const std::string& title) {
+    for (const TFrameSnapshot& frame : frames)
+      if (frame.Title == title) return &frame;
+    return nullptr;
+  }
+
+  std::unique_ptr<QWidget> fWindow;
+};
+
+TEST_F(HostContract, NewHostKnowsNothingAndIsIdle) {
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  EXPECT_EQ(host->URL(), "");
+  EXPECT_EQ(host->Title(), "");
+  EXPECT_FALSE(host->Busy());
+  EXPECT_EQ(host->CommandState(), kCmdIdle);
+  EXPECT_TRUE(host->Frames().empty());
+  EXPECT_EQ(host->ActiveFrame(), 0);
+  EXPECT_EQ(host->SelectedText(), "");
+  std::vector<std::string> urls{"stale"}, titles{"stale"};
+  int current = 7;
+  EXPECT_FALSE(host->GetEntries(urls, titles, current));
+  EXPECT_TRUE(urls.empty());
+  EXPECT_EQ(current, -1);
+  EXPECT_FALSE(host->TravelTo(-1));
+}
+
+TEST_F(HostContract, SlowPageSwapsStopAndRefreshAtItsEnd) {
+  TFakeFrame slow;
+  slow.Title = "Slow";
+  slow.Text = "arriving";
+  slow.NeverEnds = true;
+  const std::string url = World().Publish(slow);
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+
+  // The host's own timeout ends a load that never finishes.
+  TTraceCapture trace;
+  host->SetLoadTimeout(1500);
+  host->Navigate(TNavigateRequest{url, {}, {}});
+  ASSERT_TRUE(WaitUntil([&] { return host->Busy(); }, Patience()));
+  EXPECT_EQ(host->CommandState() & (kCmdBusy | kCmdHome | kCmdRefresh), kCmdBusy);
+  ASSERT_TRUE(WaitUntil([&] { return listener.Finished == 1; }, Patience()));
+  EXPECT_FALSE(listener.LastLoadOk);
+  EXPECT_FALSE(host->Busy());
+  EXPECT_EQ(host->CommandState() & (kCmdBusy | kCmdHome | kCmdRefresh), kCmdHome | kCmdRefresh);
+  ASSERT_FALSE(listener.States.empty());
+  EXPECT_TRUE(std::any_of(listener.States.begin(), listener.States.end(), [](uint8_t s) { return s & kCmdBusy; }));
+  EXPECT_EQ(listener.States.back() & kCmdBusy, 0);
+
+  // Stop ends it as well.
+  host->SetLoadTimeout(0);
+  host->Navigate(TNavigateRequest{url, {}, {}});
+  ASSERT_TRUE(WaitUntil([&] { return host->Busy(); }, Patience()));
+  host->Stop();
+  ASSERT_TRUE(WaitUntil([&] { return listener.Finished == 2 && !host->Busy(); }, Patience()));
+  EXPECT_EQ(host->CommandState() & (kCmdBusy | kCmdRefresh), kCmdRefresh);
+}
+
+TEST_F(HostContract, TwoNavigationsMakeATravelLog) {
+  TFakeFrame first, second;
+  first.Title = "First";
+  second.Title = "Second";
+  const std::string firstUrl = World().Publish(first);
+  const std::string secondUrl = World().Publish(second);
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, firstUrl));
+  ASSERT_TRUE(Load(*host, listener, secondUrl));
+
+  std::vector<std::string> urls, titles;
+  int current = -1;
+  ASSERT_TRUE(host->GetEntries(urls, titles, current));
+  ASSERT_EQ(urls.size(), 2u);
+  EXPECT_EQ(urls[0], firstUrl);
+  EXPECT_EQ(urls[1], secondUrl);
+  EXPECT_EQ(titles[0], "First");
+  EXPECT_EQ(titles[1], "Second");
+  EXPECT_EQ(current, 1);
+  EXPECT_TRUE(host->CommandState() & kCmdBack);
+  EXPECT_FALSE(host->CommandState() & kCmdForward);
+
+  ASSERT_TRUE(host->TravelTo(-1));
+  ASSERT_TRUE(WaitUntil([&] { return host->URL() == firstUrl && host->Title() == "First" && !host->Busy(); },
+                        Patience()));
+  ASSERT_TRUE(host->GetEntries(urls, titles, current));
+  EXPECT_EQ(current, 0);
+  EXPECT_TRUE(host->CommandState() & kCmdForward);
+  EXPECT_FALSE(host->TravelTo(-1));
+}
+
+TEST_F(HostContract, FramesetWithCrossOriginFrameMakesATree) {
+  TFakeFrame next;
+  next.Title = "Next";
+  TFakeFrame left, right, inner, top;
+  left.Title = "Left";
+  left.NextUrl = World().Publish(next);
+  right.Title = "Right";
+  inner.Title = "Inner";
+  inner.OtherOrigin = true;
+  right.Children = {inner};
+  top.Title = "Top";
+  top.Frameset = true;
+  top.Meta = {{"keywords", "alpha, beta"}, {"description", "a frameset"}};
+  top.LastModified = "Wed, 01 Jan 2025 10:00:00 GMT";
+  top.Children = {left, right};
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(top), 4));
+  ASSERT_TRUE(WaitUntil([&] { return Find(host->Frames(), "Next") != nullptr; }, Patience()));
+  ASSERT_TRUE(WaitFrames(*host, 4));
+
+  const auto frames = host->Frames();
+  const TFrameSnapshot* topFrame = Find(frames, "Top");
+  const TFrameSnapshot* nextFrame = Find(frames, "Next");
+  const TFrameSnapshot* rightFrame = Find(frames, "Right");
+  const TFrameSnapshot* innerFrame = Find(frames, "Inner");
+  ASSERT_TRUE(topFrame && nextFrame && rightFrame && innerFrame);
+  EXPECT_EQ(frames[0].Id, topFrame->Id);
+  EXPECT_EQ(topFrame->Depth, 0);
+  EXPECT_EQ(topFrame->ParentId, 0);
+  EXPECT_TRUE(topFrame->Frameset);
+  EXPECT_EQ(topFrame->Meta, (std::vector<std::pair<std::string, std::string>>{{"keywords", "alpha, beta"},
+                                                                              {"description", "a frameset"}}));
+  EXPECT_EQ(topFrame->LastModified.substr(0, 10), "01/01/2025");
+  for (const TFrameSnapshot* child : {nextFrame, rightFrame}) {
+    EXPECT_EQ(child->Depth, 1);
+    EXPECT_EQ(child->ParentId, topFrame->Id);
+    EXPECT_EQ(child->FramesetId, topFrame->Id);
+    EXPECT_FALSE(child->Frameset);
+  }
+  EXPECT_EQ(innerFrame->Depth, 2);
+  EXPECT_EQ(innerFrame->ParentId, rightFrame->Id);
+  EXPECT_EQ(innerFrame->FramesetId, 0);
+  EXPECT_EQ(host->ActiveFrame(), topFrame->Id);
+
+  // The left frame went on to the next page: same place, same id, a new
+  // document serial; nobody else changed.
+  EXPECT_EQ(nextFrame->DocumentSerial, 2u);
+  EXPECT_EQ(rightFrame->DocumentSerial, 1u);
+  const auto leftCreated = std::count_if(listener.Created.begin(), listener.Created.end(),
+                                         [&](const TFrameSnapshot& f) { return f.Id == nextFrame->Id; });
+  EXPECT_EQ(leftCreated, 2);
+  EXPECT_TRUE(listener.Removed.empty());
+
+  // A new top document takes every frame of the old one with it.
+  TFakeFrame plain;
+  plain.Title = "Plain";
+  ASSERT_TRUE(Load(*host, listener, World().Publish(plain), 1));
+  EXPECT_EQ(host->Frames()[0].Id, topFrame->Id);
+  EXPECT_EQ(listener.Removed.size(), 3u);
+}
+
+TEST_F(HostContract, NavigationCarriesPostDataAndHeaders) {
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  const std::string body("a=1&b=two\0", 10);
+  TNavigateRequest request{World().EchoUrl(), body, {"Content-Type: application/x-www-form-urlencoded"}};
+  const int before = listener.Finished;
+  host->Navigate(request);
+  ASSERT_TRUE(WaitUntil([&] { return listener.Finished > before; }, Patience()));
+  ASSERT_TRUE(WaitFrames(*host, 1));
+  std::string text;
+  host->CallFrame(host->Frames()[0].Id, "text", [&text](bool, const std::string& answer) { text = answer; });
+  ASSERT_TRUE(WaitUntil([&] { return !text.empty(); }, Patience()));
+  const QJsonObject echo = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+  EXPECT_EQ(echo.value("method").toString(), "POST") << text;
+  EXPECT_EQ(echo.value("content_type").toString(), "application/x-www-form-urlencoded");
+  EXPECT_EQ(echo.value("content_length").toString(), "10");
+  EXPECT_EQ(echo.value("body").toString().toStdString(), body);
+}
+
+TEST_F(HostContract, BeforeNavigateSeesEveryFrameAndMayCancel) {
+  TFakeFrame inner, top, other;
+  inner.Title = "Inner";
+  inner.OtherOrigin = true;
+  top.Title = "Top";
+  top.Children = {inner};
+  other.Title = "Other";
+  const std::string topUrl = World().Publish(top);
+  const std::string otherUrl = World().Publish(other);
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, topUrl, 2));
+  EXPECT_EQ(listener.Navigations.front(), "main " + topUrl);
+  const std::string innerUrl = Find(host->Frames(), "Inner")->URL;
+  EXPECT_NE(std::find(listener.Navigations.begin(), listener.Navigations.end(), "sub " + innerUrl),
+            listener.Navigations.end());
+
+  listener.OnBeforeNavigate = [&](IBrowserHost&, const std::string& url) { return url != otherUrl; };
+  host->Navigate(TNavigateRequest{otherUrl, {}, {}});
+  Settle(500);
+  EXPECT_EQ(listener.Navigations.back(), "main " + otherUrl);
+  EXPECT_EQ(host->URL(), topUrl);
+  EXPECT_EQ(host->Title(), "Top");
+}
+
+TEST_F(HostContract, SelectionComesFromTheCrossOriginFrame) {
+  TFakeFrame inner, top;
+  inner.Title = "Inner";
+  inner.OtherOrigin = true;
+  inner.Selected = "  picked words \t";
+  top.Title = "Top";
+  top.Text = "outside";
+  top.Children = {inner};
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(top), 2));
+  ASSERT_TRUE(WaitUntil([&] { return host->SelectedText() == "picked words"; }, Patience()))
+      << host->SelectedText();
+
+  // A selected image is no text.
+  TFakeFrame image = inner;
+  image.Selected.clear();
+  image.SelectImage = true;
+  top.Children = {image};
+  ASSERT_TRUE(Load(*host, listener, World().Publish(top), 2));
+  const TFrameSnapshot* frame = Find(host->Frames(), "Inner");
+  ASSERT_TRUE(frame);
+  ASSERT_TRUE(Barrier(*host, frame->Id));
+  EXPECT_EQ(host->SelectedText(), "");
+}
+
+TEST_F(HostContract, TakenKeysReachTheListenerOthersThePage) {
+  TFakeFrame page;
+  page.Title = "Keys";
+  page.KeysToTitle = true;
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(page)));
+
+  // The page has the keyboard once a plain key reaches it.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        World().PressKey(*host, Qt::Key_X, 0);
+        Settle(50);
+        return host->Title() == "key:x";
+      },
+      Patience()));
+  const std::pair<int, int> taken[] = {
+      {Qt::Key_N, Qt::ControlModifier}, {Qt::Key_T, Qt::ControlModifier},    {Qt::Key_5, Qt::ControlModifier},
+      {Qt::Key_F5, Qt::ControlModifier}, {Qt::Key_F1, Qt::ShiftModifier},    {Qt::Key_F11, 0},
+      {Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier},                {Qt::Key_U, Qt::AltModifier},
+  };
+  for (const auto& [key, modifiers] : taken) World().PressKey(*host, key, modifiers);
+  ASSERT_EQ(listener.Keys.size(), std::size(taken));
+  for (size_t i = 0; i < std::size(taken); ++i) {
+    EXPECT_EQ(listener.Keys[i].first, taken[i].first) << i;
+    EXPECT_EQ(listener.Keys[i].second & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier), taken[i].second)
+        << i;
+  }
+
+  // None of them reached the page.
+  Settle(200);
+  EXPECT_EQ(host->Title(), "key:x");
+  const std::pair<int, int> left[] = {{Qt::Key_C, Qt::ControlModifier},
+                                      {Qt::Key_V, Qt::ControlModifier},
+                                      {Qt::Key_A, Qt::ControlModifier},
+                                      {Qt::Key_F, Qt::ControlModifier},
+                                      {Qt::Key_N, Qt::ControlModifier | Qt::AltModifier}};
+  for (const auto& [key, modifiers] : left) {
+    World().PressKey(*host, key, modifiers);
+    const std::string expected = "key:" + QString(QChar(key)).toLower().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return host->Title() == expected; }, Patience())) << expected << " " << host->Title();
+  }
+  EXPECT_EQ(listener.Keys.size(), std::size(taken));
+}
+
+std::string DialogName(const testing::TestParamInfo<TScriptDialogKind>& info) {
+  switch (info.param) {
+    case TScriptDialogKind::Alert: return "Alert";
+    case TScriptDialogKind::Confirm: return "Confirm";
+    case TScriptDialogKind::Prompt: return "Prompt";
+  }
+  return "Unknown";
+}
+
+class ScriptDialogs : public HostContract, public testing::WithParamInterface<TScriptDialogKind> {};
+
+TEST_P(ScriptDialogs, RaiseTheModalStateAndLowerItAgain) {
+  TFakeFrame page;
+  page.Title = "Dialog";
+  page.HasDialog = true;
+  page.Dialog = GetParam();
+  page.DialogText = "Answer me";
+  const std::string url = World().Publish(page);
+
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  std::string shown;
+  listener.OnDialog = [&](IBrowserHost&, TScriptDialogKind, const std::string& text, std::string&) {
+    shown = text;
+    EXPECT_EQ(listener.ModalDeltas, std::vector<int>{1});
+    return true;
+  };
+  ASSERT_TRUE(Load(*host, listener, url));
+  ASSERT_TRUE(WaitUntil([&] { return listener.ModalDeltas.size() == 2; }, Patience()));
+  EXPECT_EQ(shown, "Answer me");
+  EXPECT_EQ(listener.ModalDeltas, (std::vector<int>{1, -1}));
+
+  // The tab closes while its page's dialog is open: the count still
+  // balances, and the dialog's end finds nobody.
+  TRecordingListener closing;
+  auto doomed = NewHost(closing);
+  closing.OnDialog = [&](IBrowserHost&, TScriptDialogKind, const std::string&, std::string&) {
+    QTimer::singleShot(0, fWindow.get(), [&] { doomed.reset(); });
+    WaitUntil([&] { return !doomed; }, Patience());
+    EXPECT_EQ(closing.ModalDeltas, (std::vector<int>{1, -1}));
+    return true;
+  };
+  doomed->Navigate(TNavigateRequest{url, {}, {}});
+  ASSERT_TRUE(WaitUntil([&] { return !doomed; }, Patience()));
+  Settle(300);
+  EXPECT_EQ(closing.ModalDeltas, (std::vector<int>{1, -1}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ScriptDialogs,
+                         testing::Values(TScriptDialogKind::Alert, TScriptDialogKind::Confirm,
+                                         TScriptDialogKind::Prompt),
+                         DialogName);
+
+TEST_F(HostContract, NewWindowsAreAskedForAndMayBeRefused) {
+  TFakeFrame target;
+  target.Title = "Opened";
+  TFakeFrame opener;
+  opener.Title = "Opener";
+  opener.OpenUrl = World().Publish(target);
+  opener.OpenPopup = true;
+
+  // Refused at creation: nothing opens.
+  TTraceCapture trace;
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(opener)));
+  ASSERT_TRUE(WaitUntil([&] { return listener.WindowRequests.size() == 1; }, Patience()));
+  EXPECT_TRUE(listener.WindowRequests[0].Popup);
+  EXPECT_EQ(listener.WindowRequests[0].URL, opener.OpenUrl);
+
+  // Accepted: the page shows in the listener's new host, marked as opened
+  // by a script.
+  TRecordingListener openedListener;
+  std::unique_ptr<IBrowserHost> opened;
+  listener.OnNewWindow = [&](const TNewWindowRequest&) {
+    opened = NewHost(openedListener);
+    return opened.get();
+  };
+  ASSERT_TRUE(Load(*host, listener, World().Publish(opener)));
+  ASSERT_TRUE(WaitUntil([&] { return opened && opened->Title() == "Opened"; }, Patience()));
+  EXPECT_TRUE(opened->OpenedByScript());
+  EXPECT_FALSE(host->OpenedByScript());
+  EXPECT_TRUE(listener.WindowRequests[1].Popup);
+  EXPECT_NE(trace.Text().find("refused"), std::string::npos);
+}
+
+TEST_F(HostContract, WindowCloseClosesOnlyScriptOpenedTabs) {
+  TFakeFrame closer;
+  closer.Title = "Closer";
+  closer.CloseSelf = true;
+  TFakeFrame opener;
+  opener.Title = "Opener";
+  opener.OpenUrl = World().Publish(closer);
+
+  TRecordingListener listener, openedListener;
+  std::unique_ptr<IBrowserHost> opened;
+  bool insideBeforeNavigate = false;
+  listener.OnNewWindow = [&](const TNewWindowRequest&) {
+    opened = NewHost(openedListener);
+    if (insideBeforeNavigate) opened->EnterBeforeNavigate();
+    return opened.get();
+  };
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(opener)));
+  ASSERT_TRUE(WaitUntil([&] { return openedListener.Closes == 1; }, Patience()));
+
+  // Inside a before-navigate step a close request is ignored.
+  opened.reset();
+  openedListener = TRecordingListener();
+  insideBeforeNavigate = true;
+  ASSERT_TRUE(Load(*host, listener, World().Publish(opener)));
+  ASSERT_TRUE(WaitUntil([&] { return opened && opened->Title() == "Closer" && !opened->Busy(); }, Patience()));
+  Settle(500);
+  EXPECT_EQ(openedListener.Closes, 0);
+
+  // A tab the user opened does not close on a page's word.
+  TRecordingListener own;
+  auto mine = NewHost(own);
+  ASSERT_TRUE(Load(*mine, own, World().Publish(closer)));
+  Settle(500);
+  EXPECT_EQ(own.Closes, 0);
+}
+
+TEST_F(HostContract, FrameScriptReportsWithPageScriptsOff) {
+  TFakeFrame page;
+  page.Title = "Program page";
+  page.ScriptTitle = "changed by the page";
+  page.Meta = {{"generator", "corvallumen"}};
+  const std::string url = World().PublishProgramPage(page);
+  Engine().SetScriptsEnabled(false);
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, url));
+  ASSERT_EQ(host->Frames().size(), 1u);
+  const TFrameSnapshot top = host->Frames()[0];
+  EXPECT_EQ(top.URL, url);
+  EXPECT_EQ(top.Meta, (std::vector<std::pair<std::string, std::string>>{{"generator", "corvallumen"}}));
+  ASSERT_TRUE(Barrier(*host, top.Id));
+  EXPECT_EQ(host->Title(), "Program page");
+
+  // With scripts on the page's own script runs.
+  Engine().SetScriptsEnabled(true);
+  ASSERT_TRUE(Load(*host, listener, url));
+  EXPECT_TRUE(WaitUntil([&] { return host->Title() == "changed by the page"; }, Patience()));
+}
+
+TEST_F(HostContract, ProgramSchemeWithoutHandlerFails) {
+  TFakeFrame page;
+  page.Title = "Served";
+  const std::string url = World().PublishProgramPage(page);
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, url));
+  EXPECT_EQ(host->Title(), "Served");
+  EXPECT_TRUE(listener.LastLoadOk);
+
+  const std::string unknown = "qdlshare://nobody/here";
+  host->Navigate(TNavigateRequest{unknown, {}, {}});
+  ASSERT_TRUE(WaitUntil([&] { return listener.Finished == 2; }, Patience()));
+  EXPECT_FALSE(listener.LastLoadOk);
+}
+
+TEST_F(HostContract, OfflineAndTheFilterRefuseRequests) {
+  TFakeFrame page;
+  page.Title = "Reachable";
+  const std::string url = World().Publish(page);
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+
+  Engine().SetOffline(true);
+  EXPECT_TRUE(Engine().Offline());
+  host->Navigate(TNavigateRequest{url, {}, {}});
+  ASSERT_TRUE(WaitUntil([&] { return listener.Finished == 1; }, Patience()));
+  EXPECT_FALSE(listener.LastLoadOk);
+  Engine().SetOffline(false);
+
+  std::vector<std::string> asked;
+  Engine().SetRequestFilter([&](const std::string& requested) {
+    asked.push_back(requested);
+    return requested == url;
+  });
+  host->Navigate(TNavigateRequest{url, {}, {}});
+  ASSERT_TRUE(WaitUntil([&] { return listener.Finished == 2; }, Patience()));
+  EXPECT_FALSE(listener.LastLoadOk);
+  EXPECT_NE(std::find(asked.begin(), asked.end(), url), asked.end());
+
+  Engine().SetRequestFilter(nullptr);
+  ASSERT_TRUE(Load(*host, listener, url));
+  EXPECT_TRUE(listener.LastLoadOk);
+  EXPECT_EQ(host->Title(), "Reachable");
+}
+
+TEST_F(HostContract, ForgedReportsAndRelaysAreDropped) {
+  TFakeFrame inner, top;
+  inner.Title = "Inner";
+  inner.Text = "inner text";
+  inner.OtherOrigin = true;
+  inner.EchoRelay = true;
+  top.Title = "Top";
+  top.ConsoleLines = {
+      "0123456789abcdef0123456789abcdef|frame|forgedkey|{\"p\":\"\",\"i\":-1,\"u\":\"x\",\"t\":\"forged\"}",
+      "frame|forgedkey|{\"p\":\"\",\"i\":-1,\"u\":\"x\",\"t\":\"forged\"}",
+      "just a line the page logs",
+  };
+  top.Children = {inner};
+  TTraceCapture trace;
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(top), 2));
+  const TFrameSnapshot* frame = Find(host->Frames(), "Inner");
+  ASSERT_TRUE(frame);
+
+  // The page sends the relayed call to its frame a second time: the frame
+  // answers twice, the host takes the first.
+  int answers = 0;
+  std::string text;
+  host->CallFrame(frame->Id, "text", [&](bool ok, const std::string& answer) {
+    ++answers;
+    EXPECT_TRUE(ok);
+    text = answer;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return answers > 0; }, Patience()));
+  Settle(300);
+  EXPECT_EQ(answers, 1);
+  EXPECT_NE(text.find("inner text"), std::string::npos);
+  EXPECT_FALSE(Find(host->Frames(), "forged"));
+  EXPECT_EQ(host->Frames().size(), 2u);
+  const std::string log = trace.Text();
+  EXPECT_NE(log.find("frame report without the token dropped"), std::string::npos) << log;
+  EXPECT_NE(log.find("frame answer to no waiting call dropped"), std::string::npos) << log;
+  EXPECT_EQ(log.find("just a line"), std::string::npos);
+}
+
+TEST_F(HostContract, LargeAnswersArriveWhole) {
+  TFakeFrame page;
+  page.Title = "Large";
+  page.Text = std::string(600 * 1024, 'x') + "end";
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  // A program page: the HTTP peer takes no request line this long.
+  ASSERT_TRUE(Load(*host, listener, World().PublishProgramPage(page)));
+  std::string text;
+  bool answered = false;
+  host->CallFrame(host->Frames()[0].Id, "text", [&](bool ok, const std::string& answer) {
+    answered = ok;
+    text = answer;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return answered; }, Patience()));
+  EXPECT_EQ(text.size(), page.Text.size());
+  EXPECT_EQ(text.substr(text.size() - 3), "end");
+
+  // Saving gathers every document.
+  bool saved = false;
+  IBrowserHost::TSavedDocuments documents;
+  host->SaveDocuments([&](bool ok, const IBrowserHost::TSavedDocuments& all) {
+    saved = ok;
+    documents = all;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return saved; }, Patience()));
+  ASSERT_EQ(documents.size(), 1u);
+  EXPECT_EQ(documents[0].first, host->URL());
+  EXPECT_NE(documents[0].second.find("<title>Large</title>"), std::string::npos);
+}
+
+TEST_F(HostContract, DisplayHostShowsProgramHtmlFromMemory) {
+  TRecordingListener listener;
+  auto host = Engine().CreateHost(fWindow.get(), &listener, TDisplayMode::Display);
+  host->Widget()->setGeometry(0, 0, 600, 400);
+  host->Widget()->show();
+  const std::string url = "corvallumen://display/snippets";
+  host->ShowHtml("<html><head><title>Snippets</title><script>document.title='scripted'</script></head>"
+                 "<body><p>shown</p></body></html>",
+                 url);
+  ASSERT_TRUE(WaitUntil([&] { return listener.Finished == 1; }, Patience()));
+  ASSERT_TRUE(WaitFrames(*host, 1));
+  EXPECT_TRUE(listener.LastLoadOk);
+  EXPECT_EQ(host->URL(), url);
+  ASSERT_TRUE(Barrier(*host, host->Frames()[0].Id));
+  EXPECT_EQ(host->Title(), "Snippets");
+}
+
+TEST_F(HostContract, CommandsFollowTheTravelLog) {
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  EXPECT_EQ(host->CommandStatus(2282), 1u);  // Back: supported, not enabled
+  EXPECT_EQ(host->CommandStatus(2265), 0u);  // Copy Background: not supported
+  EXPECT_EQ(host->CommandStatus(-1), 0u);
+  EXPECT_FALSE(host->ExecCommand(2265));
+
+  TFakeFrame first, second;
+  first.Title = "First";
+  second.Title = "Second";
+  const std::string firstUrl = World().Publish(first);
+  ASSERT_TRUE(Load(*host, listener, firstUrl));
+  ASSERT_TRUE(Load(*host, listener, World().Publish(second)));
+  EXPECT_TRUE(WaitUntil([&] { return host->CommandStatus(2282) == 3u; }, Patience()));
+  EXPECT_EQ(host->CommandStatus(2283), 1u);
+  ASSERT_TRUE(host->ExecCommand(2282));
+  ASSERT_TRUE(WaitUntil([&] { return host->URL() == firstUrl && !host->Busy(); }, Patience()));
+  EXPECT_TRUE(WaitUntil([&] { return host->CommandStatus(2283) == 3u; }, Patience()));
+}
+
+TEST_F(HostContract, RightClickOnALinkInAFrame) {
+  TFakeFrame left, right, top;
+  left.Title = "Left";
+  right.Title = "Right";
+  right.LinkHref = "http://127.0.0.1:9/linked";
+  right.LinkText = "Linked text";
+  top.Title = "Top";
+  top.Frameset = true;
+  top.Children = {left, right};
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(top), 3));
+  const TFrameSnapshot* frame = Find(host->Frames(), "Right");
+  ASSERT_TRUE(frame);
+  ASSERT_TRUE(RightClick(*host, listener, frame->Id));
+  EXPECT_EQ(listener.Menus[0].FrameId, frame->Id);
+  EXPECT_EQ(listener.Menus[0].LinkHref, "http://127.0.0.1:9/linked");
+  EXPECT_EQ(listener.Menus[0].LinkText, "Linked text");
+  EXPECT_FALSE(listener.Menus[0].Area);
+}
+
+TEST_F(HostContract, RightClickOnAMapArea) {
+  TFakeFrame page;
+  page.Title = "Map";
+  page.AreaHref = "http://127.0.0.1:9/area";
+  page.AreaAlt = "Area text";
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(page)));
+  ASSERT_TRUE(RightClick(*host, listener, host->Frames()[0].Id));
+  EXPECT_TRUE(listener.Menus[0].Area);
+  EXPECT_EQ(listener.Menus[0].LinkHref, "http://127.0.0.1:9/area");
+  EXPECT_EQ(listener.Menus[0].LinkText, "Area text");
+  EXPECT_EQ(listener.Menus[0].ImageSrc, kFakeImage);
+}
+
+}  // namespace
