@@ -96,6 +96,8 @@ class TBrowserForm : public QMainWindow {
     TSleepBus* SleepBus = nullptr;       // null: logind on the system bus
     int RemoteUsersWaitMs = 10000;       // the close request's wait for the server's answer
     std::unique_ptr<TWindowLogic> Logic; // null: the window's own connection and session
+    // Tests only: runs on the in-process server before it starts.
+    std::function<void(TBrowserServer&)> BeforeServerStart;
     // Called before each step of the constructor ("Create", 1..32) and of the
     // deferred start-up ("Startup", 1..32); a step that throws ends the build.
     std::function<void(const char* stage, int step)> StepProbe;
