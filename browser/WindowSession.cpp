@@ -149,6 +149,9 @@ void TWindowSession::SetStatusWindow(const std::string& text, bool cancelVisible
 }
 
 void TWindowSession::CloseWindow() {
+  // The final state: a session dialog still open (a logon dialog when the
+  // program is ended) would hold the closing window's loop.
+  CancelSessionDialogs();
   if (OnFinalState) OnFinalState();
 }
 
