@@ -61,7 +61,9 @@ void TWindowSession::ConnectionStep(int32_t code, intptr_t data, const std::stri
     }
     MakeMachine();
   }
+  const int before = fMachine->State();
   fMachine->ConnectionStep(code, data, text);
+  if (TraceOn && fMachine && fMachine->State() != before) DSA("Logon state %d", fMachine->State());
 }
 
 bool TWindowSession::IsConnectedToLocalServer() const { return !fMachine || fMachine->Fields().UseLocalServer; }
