@@ -22,6 +22,7 @@
 #include "rpc/BrowserClient.h"
 #include "server/OBrowserServer.h"
 #include "testsupport/InProcessServer.h"
+#include "testsupport/ServerProcess.h"
 #include "ui/CPassEdit.h"
 #include "ui/FBase.h"
 
@@ -43,14 +44,16 @@ bool FillWindowFirstUser(QDialog& dialog) {
   return true;
 }
 
-// Answers the next modal dialog as the logon dialog: this computer's server,
-// the user and the password; notes the dialog's title.
-void AnswerWindowLogon(std::vector<std::string>& seen, const std::string& user, const std::string& password) {
-  AnswerNextModal([&seen, user, password](QDialog& dialog) {
+// Answers the next modal dialog as the logon dialog: the server ("" for this
+// computer's), the user and the password; notes the dialog's title.
+void AnswerWindowLogon(std::vector<std::string>& seen, const std::string& user, const std::string& password,
+                       const std::string& server = {}) {
+  AnswerNextModal([&seen, user, password, server](QDialog& dialog) {
     auto* form = qobject_cast<TLogonForm*>(&dialog);
     seen.push_back(form ? "logon" : dialog.windowTitle().toStdString());
     if (!form) return static_cast<int>(QDialog::Rejected);
-    form->SetLocal(true);
+    form->SetLocal(server.empty());
+    if (!server.empty()) form->SetServer(server);
     form->SetUserName(user);
     form->editPassword->setText(QString::fromStdString(password));
     return static_cast<int>(QDialog::Accepted);
@@ -221,4 +224,47 @@ TEST_F(WindowLive, LogonAgainToTheSameServerKeepsTheConnection) {
   EXPECT_EQ(dialogs, std::vector<std::string>{"logon"});
   EXPECT_EQ(Events, (std::vector<int>{7, 5, 6}));
   Terminate();
+}
+
+TEST_F(WindowLive, ServerProcessKilledWhileLoggedOnClosesTheOtherWindowsAndAsksAgain) {
+  testsupport::TServerProcess peer(testsupport::NewTempFolder("window-peer"));
+  ASSERT_TRUE(peer.Start()) << peer.Err();
+  CmdLine().SetArguments({testsupport::FreePortsSwitch(), "-server=" + peer.Address()});
+  SetUpAdministrator();
+  QDialog other;
+  other.show();
+  std::vector<std::string> dialogs;
+  AnswerNextModal([&](QDialog& dialog) {
+    dialogs.push_back(qobject_cast<TLogonForm*>(&dialog) ? "logon" : dialog.windowTitle().toStdString());
+    EXPECT_FALSE(other.isVisible());  // closed before the logon is asked again
+    EXPECT_EQ(State(), csNeedLogon);
+    return static_cast<int>(QDialog::Rejected);
+  });
+  Events.clear();
+  peer.Kill();
+  ASSERT_TRUE(RunUntil([&] { return !dialogs.empty(); }));
+  EXPECT_EQ(dialogs, std::vector<std::string>{"logon"});
+  ASSERT_FALSE(Events.empty());
+  EXPECT_EQ(Events.front(), csNeedLogon);
+}
+
+TEST_F(WindowLive, LogonToAnotherServerSwitchesTheConnection) {
+  SetUpAdministrator();
+  testsupport::TServerProcess peer(testsupport::NewTempFolder("window-other"));
+  ASSERT_TRUE(peer.Start()) << peer.Err();
+  Events.clear();
+  std::vector<std::string> dialogs;
+  AnswerWindowLogon(dialogs, "admin", "secret", peer.Address());
+  // The other server is new as well: its first administrator.
+  AnswerNextModal([](QDialog& dialog) {
+    return static_cast<int>(FillWindowFirstUser(dialog) ? QDialog::Accepted : QDialog::Rejected);
+  });
+  Window->ConnectionStep(crChangeLogon, 0, {});
+  ASSERT_TRUE(RunUntil([&] { return !dialogs.empty() && State() == csLoggedOn; }));
+  ASSERT_GE(Events.size(), 3u);
+  EXPECT_EQ(std::vector<int>(Events.begin(), Events.begin() + 3),
+            (std::vector<int>{csSwitchingServer, csReconnecting, csConnected}));
+  EXPECT_EQ(Session().Machine()->Fields().ServerAddress, peer.Address());
+  Terminate();
+  EXPECT_TRUE(peer.Stop());
 }
