@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "WindowTestSupport.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
 #include "core/records/EnumUser.h"
@@ -98,19 +99,6 @@ void StartWindowProgram(QProcess& program, const std::string& folder, int port, 
   program.start(CV_PROGRAM_PATH, args);
 }
 
-// The texts appear in the log in this order, from `at` on; where the last ends.
-size_t FindInOrder(const std::string& log, size_t at, const std::vector<std::string>& texts) {
-  for (const std::string& text : texts) {
-    at = log.find(text, at);
-    if (at == std::string::npos) {
-      ADD_FAILURE() << "missing or out of order: " << text;
-      return at;
-    }
-    at += text.size();
-  }
-  return at;
-}
-
 }  // namespace
 
 TEST(WindowProcesses, SecondProgramLogsOnToTheFirstAndLogsOffBeforeItsSocketCloses) {
@@ -138,10 +126,10 @@ TEST(WindowProcesses, SecondProgramLogsOnToTheFirstAndLogsOffBeforeItsSocketClos
   ASSERT_TRUE(b.waitForFinished(kDisplayWaitMs));
   EXPECT_EQ(b.exitCode(), 0);
   // B waited for A's answer to its logoff (9 to 11) before it dropped the connection.
-  FindInOrder(DisplayLog(folderB), 0, {"TBrowserForm.TerminateRequested", "Logon state 9\r\n",
+  FindTextsInOrder(DisplayLog(folderB), 0, {"TBrowserForm.TerminateRequested", "Logon state 9\r\n",
                                        "Logon state 11\r\n", "Logon state 13\r\n", "Program closed exitCode=0"});
   EXPECT_TRUE(WaitForDisplayLog(folderA, "User bob Example logged off")) << DisplayLog(folderA);
-  FindInOrder(DisplayLog(folderA), 0, {"User bob Example logged in", "User bob Example logged off"});
+  FindTextsInOrder(DisplayLog(folderA), 0, {"User bob Example logged in", "User bob Example logged off"});
 
   a.terminate();
   ASSERT_TRUE(a.waitForFinished(kDisplayWaitMs));
@@ -178,17 +166,12 @@ TEST(WindowOnDisplay, LogsOnWithStoredCredentialsIsCapturedAndEndsLoggedOff) {
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
   const std::string log = DisplayLog(folder);
-  size_t at = log.find("TBrowserForm.TerminateRequested");
-  ASSERT_NE(at, std::string::npos) << log;
   // Logged off before the connection went, then the window freed in order.
-  for (const char* state : {"Logon state 9\r\n", "Logon state 11\r\n", "Logon state 13\r\n"}) {
-    at = log.find(state, at);
-    ASSERT_NE(at, std::string::npos) << state;
-  }
-  for (int n = 1; n <= 23; ++n) {
-    at = log.find("TBrowserForm.FormDestroy " + std::to_string(n) + "\r\n", at);
-    ASSERT_NE(at, std::string::npos) << n;
-  }
+  std::vector<std::string> order = {"TBrowserForm.TerminateRequested", "Logon state 9\r\n", "Logon state 11\r\n",
+                                    "Logon state 13\r\n"};
+  for (int n = 1; n <= 23; ++n) order.push_back("TBrowserForm.FormDestroy " + std::to_string(n) + "\r\n");
+  const size_t at = FindTextsInOrder(log, 0, order);
+  ASSERT_NE(at, std::string::npos) << log;
   EXPECT_NE(log.find("Program closed exitCode=0", at), std::string::npos);
 }
 
