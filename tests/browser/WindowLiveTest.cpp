@@ -136,7 +136,14 @@ TEST_F(WindowLive, FreshFolderSetsUpTheAdministratorThenStoredCredentialsLogOnAl
   EXPECT_EQ(Events, (std::vector<int>{3, 218, 3, 5, 6}));
   EXPECT_FALSE(Window->Settings().AutoLogin);
   EXPECT_EQ(Window->Client()->User.UserName, "admin");
-  EXPECT_TRUE(Window->Client()->IsAdministrator() || Window->Client()->User.Id > 0);
+  // The set-up's account (sent with flags 0) is the first administrator.
+  bool administrator = false;
+  const int32_t adminId = Window->Client()->User.Id;
+  Window->Server()->RunInThread([&] {
+    administrator = Window->Server()->IsAdministrator(adminId);
+    return 1;
+  });
+  EXPECT_TRUE(administrator);
   Window->show();
   Terminate();
   Window.reset();
