@@ -462,10 +462,12 @@ void TConnectionMachine::ShowConnectionStatus(const std::string& text) {
     return;
   }
   if (!fStatusShown) {
+    // The modal state disables every visible window: the status window
+    // comes after it, or it would disable itself.
     session.BeginModal();
+    fPorts.Hub.FireModalState(+1);
     session.ShowStatusWindow();
     fStatusShown = true;
-    fPorts.Hub.FireModalState(+1);
   }
   // The status window shows plain text: "&" needs no doubling.
   session.SetStatusWindow(text, StatusCancelOffered(fFields.State), fFields.State == csLoggedOn);

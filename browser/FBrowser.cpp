@@ -14,6 +14,7 @@
 #include "browser/StartupShow.h"
 #include "browser/WindowLogic.h"
 #include "browser/WindowSeams.h"
+#include "browser/WindowSession.h"
 #include "browser/WindowTimers.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"
@@ -63,7 +64,7 @@ TBrowserForm::TBrowserForm(TOptions options, QWidget* parent) : QMainWindow(pare
   setObjectName("BrowserForm");
   setCentralWidget(new QWidget(this));
   resize(1024, 720);
-  fLogic = fOptions.Logic ? std::move(fOptions.Logic) : std::make_unique<TWindowLogic>();
+  fLogic = fOptions.Logic ? std::move(fOptions.Logic) : std::make_unique<TWindowSession>(*this);
   fLogic->OnFinalState = [this] {
     // The log-off has ended: the second pass through the close request
     // lets the window close.

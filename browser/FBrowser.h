@@ -17,7 +17,8 @@
 // closing takes two passes through the close request and the destructor
 // frees everything in a fixed order (FBrowserClose.cpp). The session logic
 // (connection, logon, projects, inactivity, access times) lives in classes
-// of its own that the window reaches through TWindowLogic.
+// of its own that the window reaches through TWindowLogic; the connection
+// and the session steps are TWindowSession (browser/WindowSession.h).
 #pragma once
 
 #include <QMainWindow>
@@ -94,7 +95,9 @@ class TBrowserForm : public QMainWindow {
     TManualTimerClock* Clock = nullptr;  // null: the window's timers run on Qt timers
     TSleepBus* SleepBus = nullptr;       // null: logind on the system bus
     int RemoteUsersWaitMs = 10000;       // the close request's wait for the server's answer
-    std::unique_ptr<TWindowLogic> Logic; // null: the stand-in (never logged on)
+    std::unique_ptr<TWindowLogic> Logic; // null: the window's own connection and session
+    // Tests only: runs on the in-process server before it starts.
+    std::function<void(TBrowserServer&)> BeforeServerStart;
     // Called before each step of the constructor ("Create", 1..32) and of the
     // deferred start-up ("Startup", 1..32); a step that throws ends the build.
     std::function<void(const char* stage, int step)> StepProbe;
@@ -174,6 +177,8 @@ class TBrowserForm : public QMainWindow {
   void changeEvent(QEvent* event) override;
 
  private:
+  // The window's connection and session steps act on the window itself.
+  friend class TWindowSession;
   struct TErrorRoute;
   static void RouteError(const std::shared_ptr<TErrorRoute>& route, const TDoErrorRec& rec);
 

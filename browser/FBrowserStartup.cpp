@@ -127,6 +127,7 @@ void TBrowserForm::StartServer() {
   if (!fOptions.StartServer) return;
   fServer = std::make_unique<TBrowserServer>();
   if (fJustInstalled) fServer->DeleteProjectItemsFile();
+  if (fOptions.BeforeServerStart) fOptions.BeforeServerStart(*fServer);
   // Whether other computers may connect is the server configuration's.
   if (fServer->Start(true)) return;
   // Another server holds the folder (or the database would not open): said

@@ -149,6 +149,11 @@ int32_t TRPCServer::ListenStep(std::vector<TEntry>& entries) {
       if (fHub) fHub->PostFrom(this, slAcceptWaiting, s);
     });
     events->WatchRead(true);
+    if (fSockets.empty()) {
+      std::lock_guard<std::mutex> guard(fFirstLock);
+      fFirstBound = entry.Address.s_addr == htonl(INADDR_ANY) ? std::string() : DottedIPv4(entry.Address);
+      fFirstPort = entry.Port.Port;
+    }
     fSockets.push_back(TSocketRec{s, entry.Port.Port, entry.Text});
     fEvents.push_back(std::move(events));
     ShowStatus(4, fmt::sprintf("Connect to the local server using %s", entry.Text));
@@ -181,11 +186,23 @@ void TRPCServer::Stop() {
       "TRPCServer.Stop");
 }
 
+bool TRPCServer::FirstListener(std::string& boundAddress, int& port) const {
+  std::lock_guard<std::mutex> guard(fFirstLock);
+  boundAddress = fFirstBound;
+  port = fFirstPort;
+  return fFirstPort != 0;
+}
+
 void TRPCServer::StopStep() {
   if (!fSockets.empty()) {
     fEvents.clear();
     for (const TSocketRec& rec : fSockets) ::close(rec.Socket);
     fSockets.clear();
+    {
+      std::lock_guard<std::mutex> guard(fFirstLock);
+      fFirstBound.clear();
+      fFirstPort = 0;
+    }
     ShowStatus(4, "Server not accepting connections");
   }
   fWindow.reset();

@@ -104,6 +104,9 @@ class TRPCServer {
   // Stops listening; accepted connections stay open.
   void Stop();
   bool Listening() const { return fListening; }
+  // The first entry that listens: its bound address ("" when bound to every
+  // address) and port; false while nothing listens. Any thread.
+  bool FirstListener(std::string& boundAddress, int& port) const;
   // Why the last Start did not listen on every entry (1040, 1041 or 1035);
   // code 0 when it did.
   const TDoErrorRec& ListenError() const { return fListenError; }
@@ -173,4 +176,8 @@ class TRPCServer {
   std::unique_ptr<TMsgTarget> fWindow;
   std::vector<TSocketRec> fSockets;
   std::vector<std::unique_ptr<TSocketEvents>> fEvents;  // beside fSockets
+  // A copy of the first listener for other threads.
+  mutable std::mutex fFirstLock;
+  std::string fFirstBound;
+  int fFirstPort = 0;
 };

@@ -12,6 +12,7 @@
 #include "core/HookIds.h"
 #include "core/OSettings.h"
 #include "core/SingleInstance.h"
+#include "browser/WindowLogic.h"
 #include "core/ohooks.h"
 #include "platform/Messages.h"
 
@@ -24,6 +25,8 @@ class BrowserForm : public testing::Test {
   static TBrowserForm::TOptions Options() {
     TBrowserForm::TOptions options;
     options.StartServer = false;
+    // Nor its connection: the boxes these tests count are their own.
+    options.Logic = std::make_unique<TWindowLogic>();
     return options;
   }
   void TearDown() override {

@@ -20,19 +20,9 @@
 
 namespace {
 
-// The position of each text in the log, in the order given; npos when one
-// is missing or out of order.
+// Each text in the log, in the order given.
 bool TracedInOrder(const std::string& log, const std::vector<std::string>& texts) {
-  size_t at = 0;
-  for (const std::string& text : texts) {
-    at = log.find(text, at);
-    if (at == std::string::npos) {
-      ADD_FAILURE() << "missing or out of order: " << text;
-      return false;
-    }
-    at += text.size();
-  }
-  return true;
+  return FindTextsInOrder(log, 0, texts) != std::string::npos;
 }
 
 bool WaitForWindowStartup(TBrowserForm& form) {

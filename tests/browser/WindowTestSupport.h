@@ -3,6 +3,8 @@
 // window without a server of its own.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QDialog>
 #include <QMessageBox>
 #include <functional>
@@ -120,4 +122,18 @@ inline std::string JustInstalledFlag() {
   std::string value;
   if (reg.OpenKeyReadOnly(kSettingsKey)) reg.ReadString("JustInstalled", value);
   return value;
+}
+
+// Finds the texts in the log in this order, from `at` on: where the last one
+// ends, or npos (a failure added) when one is missing or out of order.
+inline size_t FindTextsInOrder(const std::string& log, size_t at, const std::vector<std::string>& texts) {
+  for (const std::string& text : texts) {
+    at = log.find(text, at);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "missing or out of order: " << text;
+      return at;
+    }
+    at += text.size();
+  }
+  return at;
 }

@@ -5,6 +5,8 @@
 
 #include <fmt/printf.h>
 #include <gtest/gtest.h>
+
+#include <tuple>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -297,4 +299,27 @@ TEST(RPCListener, KeepsTheSessionListSorted) {
   for (const std::string& line : server.Statuses())
     shown |= line.rfind("Connection with \"127.0.0.1\" closed after ", 0) == 0;
   EXPECT_TRUE(shown);
+}
+
+// The program connects to its own server through the first entry that
+// listens: its bound address ("" for every address) and port.
+TEST(RPCListener, FirstListenerIsTheFirstEntryThatListens) {
+  TServer server;
+  std::string bound = "unchanged";
+  int port = -1;
+  EXPECT_FALSE(server.Listener->FirstListener(bound, port));
+  EXPECT_EQ(port, 0);
+  const int any = FreePort(), loopback = FreePort();
+  for (const auto& [ports, address, first] :
+       {std::tuple{fmt::sprintf("127.0.0.1:%d %d", loopback, any), std::string("127.0.0.1"), loopback},
+        std::tuple{fmt::sprintf("%d 127.0.0.1:%d", any, loopback), std::string(), any}}) {
+    SCOPED_TRACE(ports);
+    server.Listener->SetPorts(ports);
+    ASSERT_TRUE(server.Listener->Start());
+    EXPECT_TRUE(server.Listener->FirstListener(bound, port));
+    EXPECT_EQ(bound, address);
+    EXPECT_EQ(port, first);
+    server.Listener->Stop();
+    EXPECT_FALSE(server.Listener->FirstListener(bound, port));
+  }
 }

@@ -1,0 +1,284 @@
+#include "browser/WindowSession.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <algorithm>
+
+#include "browser/ConnectionAdapters.h"
+#include "browser/ConnectionMachine.h"
+#include "browser/FBrowser.h"
+#include "browser/FStatusWindow.h"
+#include "browser/WindowSeams.h"
+#include "browser/WindowTimers.h"
+#include "browser/flogonuser.h"
+#include "core/OCmdLine.h"
+#include "core/OSettings.h"
+#include "core/ProductIds.h"
+#include "core/debug.h"
+#include "core/ohooks.h"
+#include "platform/Messages.h"
+#include "rpc/BrowserClient.h"
+#include "rpc/RPCListener.h"
+#include "rpc/orpc.h"
+#include "server/OBrowserServer.h"
+#include "ui/FBase.h"
+#include "ui/WindowHelpers.h"
+
+TWindowSession::TWindowSession(TBrowserForm& window) : fWindow(window) {}
+
+TWindowSession::~TWindowSession() = default;
+
+TLogonForm* TWindowSession::LogonDialog() const { return fLogonDialog.data(); }
+
+// ---- the connection part of the window's logic ---------------------------------
+
+void TWindowSession::MakeMachine() {
+  fConnectionPort = std::make_unique<TRpcConnectionPort>(*fWindow.Connection());
+  if (fWindow.Server()) {
+    fConnectionPort->SetLocalServer([this](std::string& bound, int& port) {
+      TBrowserServer* server = fWindow.Server();
+      if (!server) return false;
+      // The listener is made and freed on the server thread, under its lock.
+      std::lock_guard<std::recursive_mutex> guard(server->ServerLock());
+      return server->Listener && server->Listener->FirstListener(bound, port);
+    });
+  }
+  fClientPort = std::make_unique<TBrowserClientPort>(*fWindow.Client());
+  fHubPorts = std::make_unique<THubConnectionPorts>(fWindow.Hooks(), &fWindow, fWindow.fMessages->Handle());
+  fStatus = std::make_unique<TStatusWindowHost>(&fWindow, *fHubPorts);
+  fMachine = std::make_unique<TConnectionMachine>(
+      TConnectionPorts{*fConnectionPort, *fClientPort, *this, *fHubPorts, *fHubPorts}, fWindow.Settings(), CmdLine());
+}
+
+int TWindowSession::ConnectionState() const { return fMachine ? fMachine->State() : TWindowLogic::ConnectionState(); }
+
+void TWindowSession::ConnectionStep(int32_t code, intptr_t data, const std::string& text) {
+  if (!fMachine) {
+    // Before start-up has made the connection only closing is possible.
+    if (code != ciStep || !fWindow.Connection() || !fWindow.Client() || !fWindow.fMessages) {
+      TWindowLogic::ConnectionStep(code, data, text);
+      return;
+    }
+    MakeMachine();
+  }
+  const int before = fMachine->State();
+  fMachine->ConnectionStep(code, data, text);
+  if (TraceOn && fMachine && fMachine->State() != before) DSA("Logon state %d", fMachine->State());
+}
+
+bool TWindowSession::IsConnectedToLocalServer() const { return !fMachine || fMachine->Fields().UseLocalServer; }
+
+std::string TWindowSession::ServerName() const { return fMachine ? fMachine->Fields().ServerName : std::string(); }
+
+bool TWindowSession::IsAdministrator() const { return fWindow.Client() && fWindow.Client()->IsAdministrator(); }
+
+void TWindowSession::LogoffCleanup() {
+  // The window goes: nothing of the session may outlive it, whatever state
+  // the machine was left in.
+  CancelSessionDialogs();
+  if (fMachine && fMachine->StatusShown()) fMachine->ShowConnectionStatus({});
+  if (fStatus) fStatus->Hide();
+  if (fMachine && fMachine->State() != csClosing) fSessionSteps.AfterLogoff();
+}
+
+// ---- the session port ---------------------------------------------------------
+
+void TWindowSession::CancelSessionDialogs() {
+  if (fLogonDialog) fLogonDialog->reject();
+  fSessionSteps.CancelFirstUserDialog();
+}
+
+void TWindowSession::AfterConnect() {
+  TBrowserClient* client = fWindow.Client();
+  client->SetRPC(fWindow.Connection());
+  client->Connect();
+}
+
+void TWindowSession::AfterDisconnect() {
+  fInDisconnect = true;
+  fSessionSteps.AfterLogoff();
+  fInDisconnect = false;
+  fWindow.Client()->SetRPC(nullptr);
+  fWindow.Connection()->Disconnect();
+}
+
+bool TWindowSession::CanLogoff(bool allowCancel) {
+  // The documents of later windows (notes, resources being edited) are
+  // asked here once they exist.
+  seam::Reached(allowCancel ? "CanLogoff" : "CanLogoff without questions");
+  return true;
+}
+
+void TWindowSession::CloseSecondaryForms(const std::vector<QWidget*>& keep) {
+  const QWidget* status = fStatus ? fStatus->Window() : nullptr;
+  for (QWidget* form : QApplication::topLevelWidgets()) {
+    if (form == &fWindow || form == status || !form->isVisible()) continue;
+    if (std::find(keep.begin(), keep.end(), form) != keep.end()) continue;
+    if (auto* dialog = qobject_cast<QDialog*>(form))
+      dialog->reject();
+    else
+      form->close();
+  }
+}
+
+void TWindowSession::FreeEmailWindows() {
+  // Unsent mail is discarded: the session it belonged to is over.
+  for (const QPointer<QWidget>& composer : fWindow.fExtraWindows)
+    if (composer) DSA("E-mail window discarded: %s", composer->windowTitle().toStdString());
+  std::vector<QPointer<QWidget>> composers;
+  composers.swap(fWindow.fExtraWindows);
+  for (const QPointer<QWidget>& composer : composers) delete composer.data();
+}
+
+void TWindowSession::EndProjectJobs() { seam::Reached("EndProjectJobs"); }
+
+void TWindowSession::ReportError(const TDoErrorRec& rec) { ::ReportError(rec); }
+
+void TWindowSession::BeginModal() { fWindow.fTimers->Kill(TBrowserForm::kTimerProjectTime); }
+
+void TWindowSession::EndModal() { fWindow.ArmProjectTimer(); }
+
+void TWindowSession::ShowStatusWindow() {
+  if (fStatus) fStatus->Show();
+}
+
+void TWindowSession::HideStatusWindow() {
+  if (fStatus) fStatus->Hide();
+}
+
+void TWindowSession::SetStatusWindow(const std::string& text, bool cancelVisible, bool systemClose) {
+  if (fStatus) fStatus->Set(text, cancelVisible, systemClose);
+}
+
+void TWindowSession::CloseWindow() {
+  // The final state: a session dialog still open (a logon dialog when the
+  // program is ended) would hold the closing window's loop.
+  CancelSessionDialogs();
+  if (OnFinalState) OnFinalState();
+}
+
+// ---- the session window -------------------------------------------------------
+
+TSessionFields TWindowSession::SessionFields() {
+  TSessionFields fields;
+  if (!fMachine) return fields;
+  const TConnectionFields& f = fMachine->Fields();
+  fields.UseLocalServer = f.UseLocalServer;
+  fields.ServerName = f.ServerName;
+  fields.UserName = f.UserName;
+  fields.Password = f.NewPassword.empty() ? f.Password : f.NewPassword;
+  return fields;
+}
+
+bool TWindowSession::RunLogonDialog(TLogonChoice& choice) {
+  TLogonForm form(DialogOwner());
+  form.SetLocal(choice.UseLocalServer);
+  form.SetServer(choice.ServerName);
+  form.SetUserName(choice.UserName);
+  fLogonDialog = &form;
+  const int result = RunModal(&form);
+  fLogonDialog = nullptr;
+  if (result != QDialog::Accepted) return false;
+  choice.UseLocalServer = form.IsLocal();
+  choice.ServerName = form.GetServer();
+  choice.UserName = form.GetUserName();
+  choice.Password = form.GetPassword();
+  choice.NewPassword = form.GetNewPassword();
+  return true;
+}
+
+QWidget* TWindowSession::DialogOwner() { return ::DialogOwner(); }
+
+bool TWindowSession::AskYesNo(const std::string& text) {
+  return MessageDlg(text, TMsgDlgType::Confirmation, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TWindowSession::PostWindowMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  if (fWindow.fMessages) PostMsg(fWindow.fMessages->Handle(), msg, wParam, lParam);
+}
+
+void TWindowSession::SendWindowMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  fWindow.HandleMessage(msg, wParam, lParam);
+}
+
+void TWindowSession::PostHubEvent(int32_t code, intptr_t data) { fWindow.Hooks().PostFrom(&fWindow, code, data); }
+
+void TWindowSession::StartTimer(int id, int intervalMs) { fWindow.Timers().Set(id, intervalMs); }
+
+void TWindowSession::StopTimer(int id) { fWindow.Timers().Kill(id); }
+
+void TWindowSession::SetCaption(const std::string& projectName) {
+  const std::string caption =
+      projectName.empty() ? std::string(kProductName) : fmt::format("{} - {}", kProductName, projectName);
+  fWindow.setWindowTitle(QString::fromStdString(caption));
+}
+
+TSettings& TWindowSession::Settings() { return fWindow.Settings(); }
+
+TEnumUser& TWindowSession::CurrentUser() { return fWindow.Client()->User; }
+
+const TServerConfig& TWindowSession::ServerConfig() { return fWindow.Client()->ServerConfig; }
+
+bool TWindowSession::FirstRunSinceInstall() { return fWindow.JustInstalled(); }
+
+bool TWindowSession::HasWaitingCommandLineFiles() { return !fWindow.CommandLineFiles().Import.empty(); }
+
+void TWindowSession::SetProject(int32_t projectId) {
+  if (projectId == fWindow.CurrentProjectId()) return;
+  if (projectId == 0)
+    fWindow.CloseProject(0);
+  else
+    fWindow.OpenProject(projectId);
+}
+
+void TWindowSession::StopAccessTimeTimers() {
+  fWindow.Timers().Kill(TBrowserForm::kTimerAccessWarning);
+  fWindow.Timers().Kill(TBrowserForm::kTimerAccessExpiry);
+}
+
+void TWindowSession::AcquireCurrentProject(int32_t projectId) {
+  fWindow.Client()->CurrentProjectId = projectId;
+  seam::Reached("AcquireCurrentProject");  // the project's replicas, the panes
+}
+
+void TWindowSession::ReleaseCurrentProject() {
+  if (TBrowserClient* client = fWindow.Client()) client->CurrentProjectId = 0;
+  seam::Reached("ReleaseCurrentProject");
+}
+
+bool TWindowSession::ResetSearchSettings(std::string&) {
+  seam::Reached("ResetSearchSettings");
+  return true;
+}
+
+bool TWindowSession::ApplySearchSettingsToBar(std::string&) {
+  seam::Reached("ApplySearchSettingsToBar");
+  return true;
+}
+
+// ---- placeholders of later windows ----------------------------------------------
+
+void TWindowSession::StartServerReplicas() { seam::Reached("StartServerReplicas"); }
+void TWindowSession::CancelUserStatistics() { seam::Reached("CancelUserStatistics"); }
+void TWindowSession::ShowUserName(const std::string& fullName) { seam::SetUserTitle(fullName); }
+void TWindowSession::EnableUserTitle(bool enabled) { seam::Reached(enabled ? "EnableUserTitle" : "DisableUserTitle"); }
+void TWindowSession::ApplyTabFont() { seam::Reached("ApplyTabFont"); }
+void TWindowSession::ResetControlBar() { seam::Reached("ResetControlBar"); }
+void TWindowSession::ClearSessionMarks() { seam::Reached("ClearSessionMarks"); }
+void TWindowSession::CheckDefaultBrowser() { seam::CheckDefaultBrowser(); }
+void TWindowSession::SetInactivityLimit(int) { seam::Reached("SetInactivityLimit"); }
+void TWindowSession::SetInactivityWatch(bool) { seam::Reached("SetInactivityWatch"); }
+void TWindowSession::LoadAlarmSettings(const TAlarmSettingsDB&) { seam::Reached("LoadAlarmSettings"); }
+void TWindowSession::ResetAlarmSettings() { seam::Reached("ResetAlarmSettings"); }
+void TWindowSession::ApplySnippetConfig(const TSnippetConfig&) { seam::Reached("ApplySnippetConfig"); }
+void TWindowSession::ResetSnippetBox() { seam::Reached("ResetSnippetBox"); }
+int TWindowSession::BrowserHistoryCount() { return 0; }
+void TWindowSession::SaveClipPadIfChanged() { seam::Reached("SaveClipPadIfChanged"); }
+void TWindowSession::ResetStickyNotePlacement() { seam::Reached("ResetStickyNotePlacement"); }
+void TWindowSession::CancelTodoList() { seam::Reached("CancelTodoList"); }
+void TWindowSession::HideCollaboration() { seam::Reached("HideCollaboration"); }
+void TWindowSession::ReleaseSessionWindows() { seam::Reached("ReleaseSessionWindows"); }
+void TWindowSession::RefreshTodoCounter() { seam::Reached("RefreshTodoCounter"); }
+void TWindowSession::ClearPendingResourceClones() { seam::Reached("ClearPendingResourceClones"); }
+void TWindowSession::ZeroViewFrameCounters() { seam::Reached("ZeroViewFrameCounters"); }
+void TWindowSession::SetBannersEnabled(bool enabled) { seam::BannerEnable(enabled ? 1 : 0); }

@@ -1,0 +1,188 @@
+// The program in processes of its own. One logs on to another's server
+// with the credentials stored in its data folder, and its end logs off
+// first. On a real X display (run under xvfb-run by the CTest entry
+// labelled "xvfb") it logs on, the screen is captured for a look, and the
+// session manager's end logs off and frees the window in its order.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+#include <fstream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "WindowTestSupport.h"
+#include "core/OCmdLine.h"
+#include "core/OSettings.h"
+#include "core/records/EnumUser.h"
+#include "platform/Paths.h"
+#include "server/OBrowserServer.h"
+#include "testsupport/InProcessServer.h"
+
+namespace {
+
+constexpr int kDisplayWaitMs = 30000;
+
+bool OnDisplay() { return std::getenv("CV_ON_DISPLAY") && std::getenv("DISPLAY"); }
+
+std::string DisplayLog(const std::string& folder) {
+  std::ifstream in(JoinPath(folder, "corvallumendebug.txt"), std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+bool WaitForDisplayLog(const std::string& folder, const std::string& text) {
+  QElapsedTimer clock;
+  clock.start();
+  while (DisplayLog(folder).find(text) == std::string::npos) {
+    if (clock.elapsed() > kDisplayWaitMs) return false;
+    QThread::msleep(20);
+  }
+  return true;
+}
+
+// The logon a data folder keeps for the automatic logon; no server: its own.
+struct TStoredWindowLogon {
+  std::string User, Password, Server;
+};
+
+// A data folder whose own server has the accounts (name, password) and
+// whose settings keep `logon`; the port its server is to listen on (0 when
+// the set-up failed).
+int PrepareWindowFolder(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& accounts,
+                        const TStoredWindowLogon& logon) {
+  if (!testsupport::UseDataFolder(folder)) return 0;
+  const int port = testsupport::ListenOnFreeLoopbackPort();
+  {
+    TBrowserServer server;
+    if (!testsupport::StartServer(server)) return 0;
+    for (const auto& [name, password] : accounts) {
+      const int32_t made = server.RunInThread([&] {
+        TEnumUser user;
+        user.UserName = name;
+        user.FullName = name + " Example";
+        return server.UpdateUser(user, password, "", false) ? 1 : 0;
+      });
+      if (made != 1) return 0;
+    }
+  }
+  TSettings settings;
+  settings.Load();
+  settings.UseLocalServer = logon.Server.empty();
+  settings.RemoteServer = logon.Server;
+  settings.Username = logon.User;
+  settings.Password = logon.Password;
+  settings.AutoLogin = true;
+  return settings.Save() ? port : 0;
+}
+
+// Starts the program on the folder, tracing, with its server on `port`.
+void StartWindowProgram(QProcess& program, const std::string& folder, int port, const char* platform,
+                        QStringList args = {}) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("CORVALLUMEN_HOME", QString::fromStdString(folder));
+  env.insert("QT_QPA_PLATFORM", platform);
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(QString::fromStdString(folder));
+  program.setStandardOutputFile(QProcess::nullDevice());
+  program.setStandardErrorFile(QProcess::nullDevice());
+  args << "-l" << QString::fromStdString("-ports=127.0.0.1:" + std::to_string(port));
+  program.start(CV_PROGRAM_PATH, args);
+}
+
+}  // namespace
+
+TEST(WindowProcesses, SecondProgramLogsOnToTheFirstAndLogsOffBeforeItsSocketCloses) {
+  const std::string folderA = testsupport::NewTempFolder("process-a");
+  const std::string folderB = testsupport::NewTempFolder("process-b");
+  const int portA = PrepareWindowFolder(folderA, {{"ann", "right"}, {"bob", "pass"}}, {"ann", "right", ""});
+  ASSERT_NE(portA, 0) << LastErr().Text;
+  const std::string serverA = "127.0.0.1:" + std::to_string(portA);
+  const int portB = PrepareWindowFolder(folderB, {}, {"bob", "pass", serverA});
+  CmdLine().UseProcessArguments();
+  ASSERT_NE(portB, 0) << LastErr().Text;
+
+  QProcess a, b;
+  StartWindowProgram(a, folderA, portA, "offscreen");
+  ASSERT_TRUE(a.waitForStarted(kDisplayWaitMs));
+  ASSERT_TRUE(WaitForDisplayLog(folderA, "Logon state 6\r\n")) << DisplayLog(folderA);
+  StartWindowProgram(b, folderB, portB, "offscreen", {QString::fromStdString("-server=" + serverA)});
+  ASSERT_TRUE(b.waitForStarted(kDisplayWaitMs));
+  ASSERT_TRUE(WaitForDisplayLog(folderB, "Logon state 6\r\n")) << DisplayLog(folderB);
+  // A's server took B's connection and B's logon.
+  ASSERT_TRUE(WaitForDisplayLog(folderA, "User bob Example logged in")) << DisplayLog(folderA);
+  EXPECT_NE(DisplayLog(folderA).find("Connection from 127.0.0.1 accepted"), std::string::npos);
+
+  b.terminate();
+  ASSERT_TRUE(b.waitForFinished(kDisplayWaitMs));
+  EXPECT_EQ(b.exitCode(), 0);
+  // B waited for A's answer to its logoff (9 to 11) before it dropped the connection.
+  FindTextsInOrder(DisplayLog(folderB), 0, {"TBrowserForm.TerminateRequested", "Logon state 9\r\n",
+                                       "Logon state 11\r\n", "Logon state 13\r\n", "Program closed exitCode=0"});
+  EXPECT_TRUE(WaitForDisplayLog(folderA, "User bob Example logged off")) << DisplayLog(folderA);
+  FindTextsInOrder(DisplayLog(folderA), 0, {"User bob Example logged in", "User bob Example logged off"});
+
+  a.terminate();
+  ASSERT_TRUE(a.waitForFinished(kDisplayWaitMs));
+  EXPECT_EQ(a.exitCode(), 0);
+}
+
+
+TEST(WindowOnDisplay, LogsOnWithStoredCredentialsIsCapturedAndEndsLoggedOff) {
+  if (!OnDisplay()) GTEST_SKIP() << "runs under xvfb-run (CTest label xvfb)";
+  const std::string folder = testsupport::NewTempFolder("on-display");
+  const int port = PrepareWindowFolder(folder, {{"ann", "right"}}, {"ann", "right", ""});
+  CmdLine().UseProcessArguments();
+  ASSERT_NE(port, 0) << LastErr().Text;
+
+  QProcess program;
+  StartWindowProgram(program, folder, port, "xcb");
+  ASSERT_TRUE(program.waitForStarted(kDisplayWaitMs));
+  ASSERT_TRUE(WaitForDisplayLog(folder, "Logon state 6\r\n")) << DisplayLog(folder);
+  QThread::msleep(500);  // the window paints
+
+  // The capture runs in a process of its own on the display.
+  QProcess grab;
+  QProcessEnvironment grabEnv = QProcessEnvironment::systemEnvironment();
+  grabEnv.insert("QT_QPA_PLATFORM", "xcb");
+  grabEnv.insert("CV_GRAB_FILE", QString::fromUtf8(CV_TEST_ARTEFACTS_DIR "/main-window-logged-on.png"));
+  grab.setProcessEnvironment(grabEnv);
+  grab.start(QCoreApplication::applicationFilePath(),
+             {"--gtest_also_run_disabled_tests", "--gtest_filter=WindowOnDisplay.DISABLED_CaptureTheScreen"});
+  ASSERT_TRUE(grab.waitForFinished(kDisplayWaitMs));
+  EXPECT_EQ(grab.exitCode(), 0) << grab.readAll().toStdString();
+
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(kDisplayWaitMs));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  const std::string log = DisplayLog(folder);
+  // Logged off before the connection went, then the window freed in order.
+  std::vector<std::string> order = {"TBrowserForm.TerminateRequested", "Logon state 9\r\n", "Logon state 11\r\n",
+                                    "Logon state 13\r\n"};
+  for (int n = 1; n <= 23; ++n) order.push_back("TBrowserForm.FormDestroy " + std::to_string(n) + "\r\n");
+  const size_t at = FindTextsInOrder(log, 0, order);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_NE(log.find("Program closed exitCode=0", at), std::string::npos);
+}
+
+// Run by the test above in a process on the display.
+TEST(WindowOnDisplay, DISABLED_CaptureTheScreen) {
+  const char* file = std::getenv("CV_GRAB_FILE");
+  ASSERT_NE(file, nullptr);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QPixmap shot = screen->grabWindow(0);
+  ASSERT_FALSE(shot.isNull());
+  ForceDirectories(ExtractFileDir(file));
+  EXPECT_TRUE(shot.save(QString::fromUtf8(file), "PNG"));
+}
