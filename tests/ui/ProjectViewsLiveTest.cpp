@@ -140,6 +140,45 @@ TEST_F(ProjectViewsLive, ALogRestoresAnItemAnotherClientDeleted) {
   log.SetProject(nullptr);
 }
 
+// The log is open before anything is deleted: the server tells A's deleted
+// list only the ids of B's mark, and the row must still come (and go again
+// when B restores it) without reopening the log.
+TEST_F(ProjectViewsLive, AnOpenLogFollowsDeletionsAndRestoresOfAnotherClient) {
+  TLiveClient b;
+  ASSERT_TRUE(b.ConnectAndLogon(server->Address(), "admin", "secret"));
+  ASSERT_TRUE(b.AddBookmarks(project, {LiveBookmark("stays", 1), LiveBookmark("goes", 1)}));
+  const int32_t goes = IdOf("goes");
+  ASSERT_GT(goes, 0);
+
+  TReportView view("rvLogOpenLive");
+  TProjectDeleteLogRVProxy log(&view, a.Api);
+  TEnumFolder node;
+  node.Id = project;
+  node.Kind = fkProject;
+  log.SetProject(&node);
+  ASSERT_TRUE(Pump([&] { return log.Bookmarks()->IsComplete(); }));
+  EXPECT_EQ(log.Model().ItemCount(), 0);
+
+  b.Api.BookmarkDeletePend(project, PackedLiveIds({goes}), 1);
+  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(Pump([&] { return Names(log) == std::set<std::string>{"goes"}; }));
+  EXPECT_EQ(log.Model().index(0, 0).data().toString().toStdString(), "Bookmarks [1]");
+  // The side fetch ended with its answer.
+  ASSERT_TRUE(Pump([&] { return log.Bookmarks()->RunningFetches().empty(); }));
+
+  b.Api.BookmarkDeletePend(project, PackedLiveIds({goes}), 0);
+  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(Pump([&] { return log.Model().ItemCount() == 0; }));
+
+  // Marked again: the bookmark the list still holds comes back by its mark alone.
+  b.Api.BookmarkDeletePend(project, PackedLiveIds({goes}), 1);
+  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(Pump([&] { return Names(log) == std::set<std::string>{"goes"}; }));
+  EXPECT_EQ(log.Model().ItemCount(), 1);
+  EXPECT_TRUE(a.Errors().empty());
+  log.SetProject(nullptr);
+}
+
 }  // namespace
 
 #endif
