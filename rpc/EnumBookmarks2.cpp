@@ -169,7 +169,11 @@ int TEnumBookmarks2::ApplyDeleteMark(const std::string& payload) {
   if (!ReadBulk(payload, false, true, 4, ReadIdEntry, h, ids)) return 0;
   const bool marked = h.State != 0;
   const bool unseen = std::any_of(ids.begin(), ids.end(), [this](const TIdEntry& e) { return !FindById(e.Id); });
-  const int changed = ApplyBulk(h.User, h.Time, ids, [marked](TEnumBookmark& rec, const TIdEntry&) {
+  const double time = h.Time;
+  const int changed = ApplyBulk(h.User, h.Time, ids, [marked, time](TEnumBookmark& rec, const TIdEntry&) {
+    // A bookmark removed for good comes as a newer copy before its mark;
+    // the mark must not bring it back.
+    if (rec.LastModified >= time) return false;
     if (((rec.Status & kBookmarkMarked) != 0) == marked) return false;
     rec.Status ^= kBookmarkMarked;
     return true;

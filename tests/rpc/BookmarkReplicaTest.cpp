@@ -526,6 +526,22 @@ TEST_F(DeletedBookmarkList, AMarkOfAnUnseenBookmarkFetchesItAndOnlyItsRecordsCou
   EXPECT_EQ(Client.Count(opBookmarkEnum), 2);
 }
 
+// Removed for good, a bookmark comes as a newer unmarked copy and then its
+// mark: the mark is older than what is held and must not mark it again.
+TEST_F(DeletedBookmarkList, AMarkNoNewerThanTheHeldCopyChangesNothing) {
+  auto r = NewDeletedList();
+  TEnumBookmark purged = Bookmark(5, "https://example.org/5", 47010);
+  Deliver(*r, ccUpdate, BookmarkText(purged));
+  ASSERT_EQ(r->FindById(5)->Status & kBookmarkMarked, 0);
+  Log.Events.clear();
+  Deliver(*r, 0x8300, Mark(1, 47009, {5}));
+  Deliver(*r, 0x8300, Mark(1, 47010, {5}));
+  EXPECT_EQ(r->FindById(5)->Status & kBookmarkMarked, 0);
+  EXPECT_EQ(Log.Count(ccUpdate), 0);
+  Deliver(*r, 0x8300, Mark(1, 47011, {5}));  // a later mark still counts
+  EXPECT_NE(r->FindById(5)->Status & kBookmarkMarked, 0);
+}
+
 TEST_F(DeletedBookmarkList, NoFetchWhereNothingIsMissing) {
   struct TCase {
     const char* Name;

@@ -175,6 +175,13 @@ TEST_F(ProjectViewsLive, AnOpenLogFollowsDeletionsAndRestoresOfAnotherClient) {
   ASSERT_TRUE(b.Sync());
   ASSERT_TRUE(Pump([&] { return Names(log) == std::set<std::string>{"goes"}; }));
   EXPECT_EQ(log.Model().ItemCount(), 1);
+
+  // Deleted for good: it leaves the log and stays out.
+  b.Api.BookmarkDeletePend(project, PackedLiveIds({goes}), 2);
+  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(Pump([&] { return log.Model().ItemCount() == 0; }));
+  ASSERT_TRUE(a.Sync());  // everything the server sent A about it has arrived
+  EXPECT_EQ(log.Model().ItemCount(), 0);
   EXPECT_TRUE(a.Errors().empty());
   log.SetProject(nullptr);
 }
