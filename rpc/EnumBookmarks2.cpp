@@ -1,5 +1,8 @@
 #include "rpc/EnumBookmarks2.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "core/TimeUtils.h"
@@ -165,9 +168,60 @@ int TEnumBookmarks2::ApplyDeleteMark(const std::string& payload) {
   std::vector<TIdEntry> ids;
   if (!ReadBulk(payload, false, true, 4, ReadIdEntry, h, ids)) return 0;
   const bool marked = h.State != 0;
-  return ApplyBulk(h.User, h.Time, ids, [marked](TEnumBookmark& rec, const TIdEntry&) {
+  const bool unseen = std::any_of(ids.begin(), ids.end(), [this](const TIdEntry& e) { return !FindById(e.Id); });
+  const double time = h.Time;
+  const int changed = ApplyBulk(h.User, h.Time, ids, [marked, time](TEnumBookmark& rec, const TIdEntry&) {
+    // A bookmark removed for good comes as a newer copy before its mark;
+    // the mark must not bring it back.
+    if (rec.LastModified >= time) return false;
     if (((rec.Status & kBookmarkMarked) != 0) == marked) return false;
     rec.Status ^= kBookmarkMarked;
     return true;
   });
+  // A restored bookmark this list never held has nothing to leave; a newly
+  // marked one has to be fetched to be shown at all.
+  if (DeletedList && marked && unseen) FetchMarkedSince(h.Time);
+  return changed;
+}
+
+// --- side fetches of a deleted list --------------------------------------------
+
+void TEnumBookmarks2::SetProject(int32_t projectId, const std::string& cacheFileName) {
+  if (projectId != ProjectId) CancelFetches();
+  TReplicatedCollection::SetProject(projectId, cacheFileName);
+}
+
+// The ordinary enumeration under a fresh id: the whole id range counts as
+// held unchanged up to just before the mark's time, so the server walks the
+// table but sends only the bookmarks marked at that time or after (the mark
+// stamps them with exactly that time).
+void TEnumBookmarks2::FetchMarkedSince(double time) {
+  if (!Context.Client || ProjectId == 0) return;
+  const uint32_t id = NextRequestId();
+  fFetches.push_back(id);
+  Context.Client->BookmarkEnum(id, ProjectId, std::nextafter(time, -INFINITY), DeletedList, 1, INT32_MAX);
+}
+
+void TEnumBookmarks2::CancelFetches() {
+  if (Context.Client)
+    for (uint32_t id : fFetches) Context.Client->AsyncCancel(id);
+  fFetches.clear();
+}
+
+// Only the fetch's records matter: its header, the id gaps it reports (it
+// pretends to hold every id) and the changes the finished stream would carry
+// are the binding's business. After its last chunk the stream is cancelled,
+// so it never carries changes twice.
+void TEnumBookmarks2::OtherRequestEvent(int32_t code, uint32_t requestId, const std::string& s) {
+  const auto fetch = std::find(fFetches.begin(), fFetches.end(), requestId);
+  if (fetch == fFetches.end()) return;
+  const int32_t sub = code & 0xFF00;
+  if (sub != scChunk && sub != scFailed) return;
+  if (sub == scChunk) ReadChunkText(s);
+  if (sub == scChunk && (code & mcMoreChunks)) {
+    if (Context.Client) Context.Client->AsyncStep(requestId, 1);
+    return;
+  }
+  fFetches.erase(fetch);
+  if (Context.Client) Context.Client->AsyncCancel(requestId);
 }

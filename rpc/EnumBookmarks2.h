@@ -8,6 +8,10 @@
 //   0x8300 deletion:   u8 state, int32 user, f64 time, int32 n, n x int32 id
 // A count the bytes cannot hold, or a negative one, makes the whole message
 // change nothing.
+//
+// A deleted list holds only the marked bookmarks, so a deletion mark mostly
+// names bookmarks it has never seen: for those it fetches the bookmarks
+// marked since the mark's time with a short side request of its own.
 #pragma once
 
 #include <string>
@@ -23,6 +27,11 @@ class TEnumBookmarks2 : public TReplicatedCollection<TEnumBookmarks> {
 
   static TReplicaOptions DefaultOptions();
 
+  // Side requests also end when the project changes.
+  void SetProject(int32_t projectId, const std::string& cacheFileName) override;
+  // Request ids of the side fetches still running.
+  const std::vector<uint32_t>& RunningFetches() const { return fFetches; }
+
   // Bulk updates; the number of held bookmarks changed.
   int ApplyFlags(const std::string& payload);
   int ApplyVerify(const std::string& payload);
@@ -33,6 +42,7 @@ class TEnumBookmarks2 : public TReplicatedCollection<TEnumBookmarks> {
   void SendEnum() override;
   int FindSameRecord(const TEnumBookmark& rec) const override { return IndexOfURL(rec.Url); }
   void OtherMessage(int32_t code, const std::string& s) override;
+  void OtherRequestEvent(int32_t code, uint32_t requestId, const std::string& s) override;
 
  private:
   // Sets, writes through and announces one held bookmark.
@@ -40,4 +50,9 @@ class TEnumBookmarks2 : public TReplicatedCollection<TEnumBookmarks> {
   // Updates the held bookmarks that bulk entries name, as the user at the time.
   template <class E, class Update>
   int ApplyBulk(int32_t user, double time, const std::vector<E>& entries, const Update& update);
+  // Asks for the marked bookmarks changed at `time` or later.
+  void FetchMarkedSince(double time);
+  void CancelFetches();
+
+  std::vector<uint32_t> fFetches;
 };

@@ -157,7 +157,11 @@ class TReplicatedCollection : public Base {
 
   // Hub handler of the channel.
   void ServerEvent(void* sender, int32_t code, intptr_t data, const std::string& s) {
-    if (RequestId == 0 || static_cast<uint32_t>(data) != RequestId) return;
+    if (RequestId == 0) return;
+    if (static_cast<uint32_t>(data) != RequestId) {
+      OtherRequestEvent(code, static_cast<uint32_t>(data), s);
+      return;
+    }
     const int32_t sub = code & 0xFF00;
     switch (sub) {
       case scAdded:
@@ -483,6 +487,9 @@ class TReplicatedCollection : public Base {
   }
   // Codes the common table does not know (0x8000 and up for bookmarks).
   virtual void OtherMessage(int32_t code, const std::string& s) {}
+  // A message on the channel under another request id than the binding's:
+  // answers to side requests a replica sent itself (and everybody else's).
+  virtual void OtherRequestEvent(int32_t code, uint32_t requestId, const std::string& s) {}
   // The last chunk arrived (after the common steps).
   virtual void DownloadFinished() {}
   // Fires 0x0F00 (once per binding, when both activities have ended).

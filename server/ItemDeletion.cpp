@@ -175,5 +175,7 @@ bool TBookmarkStore::UnbookmarkRow(int32_t projectId, int32_t bookmarkId) {
   TEnumBookmark bookmark;
   if (!GetBookmark(projectId, bookmarkId, bookmark)) return false;
   bookmark.Status &= static_cast<uint8_t>(~(kBookmarked | kBookmarkMarked));
+  // Replicas take only a newer copy: an unstamped change would never reach them.
+  bookmark.LastModified = Clock.Utc();
   return SaveBookmark(projectId, bookmark, true);
 }

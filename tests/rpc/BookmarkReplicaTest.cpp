@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -446,6 +448,144 @@ TEST_F(BookmarkReplica, AClientKilledDuringADownloadReopensItsCache) {
   Window(*r, 1, 30000);
   while (!r->CacheLoaded) r->LoadStep();
   for (int32_t id = request.Low; id <= request.High; ++id) ASSERT_NE(r->FindById(id), nullptr) << id;
+}
+
+// A deleted list holds only marked bookmarks; a mark naming one it never
+// saw makes it fetch the bookmarks marked since, under a request id of its
+// own, and take nothing but that fetch's records.
+class DeletedBookmarkList : public BookmarkReplica {
+ protected:
+  std::unique_ptr<TEnumBookmarks2> NewDeletedList() {
+    auto r = NewReplica();
+    r->DeletedList = 1;
+    r->SetProject(kProject, {});
+    Window(*r, 0, 0);
+    std::vector<TEnumBookmark> held = Range(5, 5);
+    held[0].Status = kBookmarkMarked;
+    Chunks(*r, held, 10);
+    return r;
+  }
+  static std::string Mark(uint8_t state, double time, std::initializer_list<int32_t> ids) {
+    TBytes b;
+    b.U8(state).I32(45).F64(time).I32(static_cast<int32_t>(ids.size()));
+    for (int32_t id : ids) b.I32(id);
+    return b.Str();
+  }
+  void DeliverTo(uint32_t requestId, int32_t code, const std::string& text) {
+    Client.SendMessage(code | chBookmarks, static_cast<int32_t>(requestId), text);
+  }
+  static TEnumBookmark Marked(int32_t id, double modified) {
+    TEnumBookmark b = Bookmark(id, "https://example.org/" + std::to_string(id), modified);
+    b.Status = kBookmarkMarked;
+    return b;
+  }
+};
+
+TEST_F(DeletedBookmarkList, AMarkOfAnUnseenBookmarkFetchesItAndOnlyItsRecordsCount) {
+  auto r = NewDeletedList();
+  ASSERT_EQ(Client.Count(opBookmarkEnum), 1);
+  Log.Events.clear();
+
+  Deliver(*r, 0x8300, Mark(1, 47003.25, {5, 9}));
+  ASSERT_EQ(Client.Count(opBookmarkEnum), 2);
+  const TEnumRequest fetch = ReadEnum(Client.Last(opBookmarkEnum));
+  EXPECT_NE(fetch.RequestId, r->RequestId);
+  EXPECT_EQ(r->RunningFetches(), std::vector<uint32_t>{fetch.RequestId});
+  EXPECT_EQ(fetch.ProjectId, kProject);
+  EXPECT_EQ(fetch.Deleted, 1);
+  // Everything counts as held up to just before the mark: only what the mark
+  // stamped (and anything later) comes back.
+  EXPECT_LT(fetch.LatestModified, 47003.25);
+  EXPECT_EQ(std::nextafter(fetch.LatestModified, 1e9), 47003.25);
+  EXPECT_EQ(fetch.Low, 1);
+  EXPECT_EQ(fetch.High, INT32_MAX);
+
+  // The fetch's header and id gaps describe its pretended holdings: ignored.
+  DeliverTo(fetch.RequestId, scKeepWindow, Ints({9, 9}));
+  DeliverTo(fetch.RequestId, scRemovedRanges, Ints({1, 8}));
+  ASSERT_NE(r->FindById(5), nullptr);
+  DeliverTo(fetch.RequestId, scChunk | mcFirstChunk | mcMoreChunks, ChunkText({}, 2));
+  ASSERT_EQ(Client.Count(opAsyncStep), 1);
+  EXPECT_EQ(Client.Last(opAsyncStep)->GetU32(), fetch.RequestId);
+  EXPECT_EQ(Client.Count(opAsyncCancel), 0);
+
+  DeliverTo(fetch.RequestId, scChunk, ChunkText({Marked(9, 47003.25)}, 2));
+  ASSERT_NE(r->FindById(9), nullptr);
+  EXPECT_NE(r->FindById(9)->Status & kBookmarkMarked, 0);
+  EXPECT_EQ(Log.Count(ccAdd), 1);
+  // The finished stream would carry changes twice: it is cancelled.
+  ASSERT_EQ(Client.Count(opAsyncCancel), 1);
+  EXPECT_EQ(Client.Last(opAsyncCancel)->GetU32(), fetch.RequestId);
+  EXPECT_TRUE(r->RunningFetches().empty());
+  DeliverTo(fetch.RequestId, ccAdd, BookmarkText(Marked(10, 47004)));
+  EXPECT_EQ(r->FindById(10), nullptr);
+
+  // Restored: it stays held, unmarked, so the log drops it.
+  Deliver(*r, 0x8300, Mark(0, 47005, {9}));
+  EXPECT_EQ(r->FindById(9)->Status & kBookmarkMarked, 0);
+  EXPECT_EQ(Client.Count(opBookmarkEnum), 2);
+}
+
+// Removed for good, a bookmark comes as a newer unmarked copy and then its
+// mark: the mark is older than what is held and must not mark it again.
+TEST_F(DeletedBookmarkList, AMarkNoNewerThanTheHeldCopyChangesNothing) {
+  auto r = NewDeletedList();
+  TEnumBookmark purged = Bookmark(5, "https://example.org/5", 47010);
+  Deliver(*r, ccUpdate, BookmarkText(purged));
+  ASSERT_EQ(r->FindById(5)->Status & kBookmarkMarked, 0);
+  Log.Events.clear();
+  Deliver(*r, 0x8300, Mark(1, 47009, {5}));
+  Deliver(*r, 0x8300, Mark(1, 47010, {5}));
+  EXPECT_EQ(r->FindById(5)->Status & kBookmarkMarked, 0);
+  EXPECT_EQ(Log.Count(ccUpdate), 0);
+  Deliver(*r, 0x8300, Mark(1, 47011, {5}));  // a later mark still counts
+  EXPECT_NE(r->FindById(5)->Status & kBookmarkMarked, 0);
+}
+
+TEST_F(DeletedBookmarkList, NoFetchWhereNothingIsMissing) {
+  struct TCase {
+    const char* Name;
+    uint8_t DeletedList;
+    uint8_t State;
+    std::initializer_list<int32_t> Ids;
+  };
+  const TCase cases[] = {
+      {"the live list", 0, 1, {9}},
+      {"a restore of a bookmark never held", 1, 0, {9}},
+      {"a mark of held bookmarks only", 1, 1, {5}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto r = NewDeletedList();
+    r->DeletedList = c.DeletedList;
+    const int before = Client.Count(opBookmarkEnum);
+    Deliver(*r, 0x8300, Mark(c.State, 47003, c.Ids));
+    EXPECT_EQ(Client.Count(opBookmarkEnum), before);
+    EXPECT_TRUE(r->RunningFetches().empty());
+  }
+}
+
+TEST_F(DeletedBookmarkList, AFailedFetchEndsAndRebindingCancelsARunningOne) {
+  auto r = NewDeletedList();
+  Deliver(*r, 0x8300, Mark(1, 47003, {9}));
+  const uint32_t failed = ReadEnum(Client.Last(opBookmarkEnum)).RequestId;
+  DeliverTo(failed, scFailed, {});
+  EXPECT_TRUE(r->RunningFetches().empty());
+
+  Deliver(*r, 0x8300, Mark(1, 47004, {11}));
+  const uint32_t running = ReadEnum(Client.Last(opBookmarkEnum)).RequestId;
+  ASSERT_EQ(r->RunningFetches().size(), 1u);
+  const uint32_t binding = r->RequestId;
+  r->Unbind();
+  std::vector<uint32_t> cancelled;
+  for (const auto& sent : Client.Sent)
+    if (sent.Function == opAsyncCancel) cancelled.push_back(sent.Packet->GetU32());
+  EXPECT_NE(std::find(cancelled.begin(), cancelled.end(), running), cancelled.end());
+  EXPECT_NE(std::find(cancelled.begin(), cancelled.end(), binding), cancelled.end());
+  EXPECT_TRUE(r->RunningFetches().empty());
+  // A late answer finds nobody.
+  DeliverTo(running, scChunk, ChunkText({Marked(11, 47004)}, 1));
+  EXPECT_EQ(r->Count(), 0);
 }
 
 }  // namespace

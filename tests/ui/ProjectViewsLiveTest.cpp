@@ -62,6 +62,24 @@ class ProjectViewsLive : public testing::Test {
     SetMainHub(nullptr);
   }
 
+  // Client B, logged on as the administrator, adds two bookmarks; the id
+  // of the second (0 when anything failed).
+  int32_t AddTwoByB(TLiveClient& b, const std::string& first, const std::string& second) {
+    if (!b.ConnectAndLogon(server->Address(), "admin", "secret")) return 0;
+    if (!b.AddBookmarks(project, {LiveBookmark(first, 1), LiveBookmark(second, 1)})) return 0;
+    return IdOf(second);
+  }
+  // B deletes (1), restores (0) or removes for good (2) one bookmark.
+  bool MarkByB(TLiveClient& b, int32_t id, uint8_t mode) {
+    b.Api.BookmarkDeletePend(project, PackedLiveIds({id}), mode);
+    return b.Sync();
+  }
+  void ShowProject(TProjectDeleteLogRVProxy& log) {
+    projectNode.Id = project;
+    projectNode.Kind = fkProject;
+    log.SetProject(&projectNode);
+  }
+
   int32_t IdOf(const std::string& name) {
     int32_t id = 0;
     Pump([&] {
@@ -80,6 +98,7 @@ class ProjectViewsLive : public testing::Test {
   std::unique_ptr<TServerProcess> server;
   TLiveClient admin, a;
   int32_t project = 0;
+  TEnumFolder projectNode;
   std::unique_ptr<TEnumBookmarks2> bookmarks;
 };
 
@@ -115,19 +134,13 @@ TEST_F(ProjectViewsLive, ASearchViewShowsWhatAnotherUserAddsAndDeletes) {
 
 TEST_F(ProjectViewsLive, ALogRestoresAnItemAnotherClientDeleted) {
   TLiveClient b;
-  ASSERT_TRUE(b.ConnectAndLogon(server->Address(), "admin", "secret"));
-  ASSERT_TRUE(b.AddBookmarks(project, {LiveBookmark("kept", 1), LiveBookmark("thrown away", 1)}));
-  const int32_t gone = IdOf("thrown away");
+  const int32_t gone = AddTwoByB(b, "kept", "thrown away");
   ASSERT_GT(gone, 0);
-  b.Api.BookmarkDeletePend(project, PackedLiveIds({gone}), 1);
-  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(MarkByB(b, gone, 1));
 
   TReportView view("rvLogLive");
   TProjectDeleteLogRVProxy log(&view, a.Api);
-  TEnumFolder node;
-  node.Id = project;
-  node.Kind = fkProject;
-  log.SetProject(&node);
+  ShowProject(log);
   ASSERT_TRUE(Pump([&] { return Names(log) == std::set<std::string>{"thrown away"}; }));
   EXPECT_EQ(log.Model().index(0, 0).data().toString().toStdString(), "Bookmarks [1]");
 
@@ -136,6 +149,44 @@ TEST_F(ProjectViewsLive, ALogRestoresAnItemAnotherClientDeleted) {
   log.UndeleteSelected();
   ASSERT_TRUE(Pump([&] { return log.Model().ItemCount() == 0; }));
   ASSERT_TRUE(Pump([&] { return !(bookmarks->ItemById(gone)->Status & kBookmarkMarked); }));
+  EXPECT_TRUE(a.Errors().empty());
+  log.SetProject(nullptr);
+}
+
+// The log is open before anything is deleted: the server tells A's deleted
+// list only the ids of B's mark, and the row must still come (and go again
+// when B restores it, and when B removes it for good) without reopening
+// the log.
+TEST_F(ProjectViewsLive, AnOpenLogFollowsDeletionsAndRestoresOfAnotherClient) {
+  TLiveClient b;
+  const int32_t goes = AddTwoByB(b, "stays", "goes");
+  ASSERT_GT(goes, 0);
+
+  TReportView view("rvLogOpenLive");
+  TProjectDeleteLogRVProxy log(&view, a.Api);
+  ShowProject(log);
+  ASSERT_TRUE(Pump([&] { return log.Bookmarks()->IsComplete(); }));
+  EXPECT_EQ(log.Model().ItemCount(), 0);
+
+  ASSERT_TRUE(MarkByB(b, goes, 1));
+  ASSERT_TRUE(Pump([&] { return Names(log) == std::set<std::string>{"goes"}; }));
+  EXPECT_EQ(log.Model().index(0, 0).data().toString().toStdString(), "Bookmarks [1]");
+  // The side fetch ended with its answer.
+  ASSERT_TRUE(Pump([&] { return log.Bookmarks()->RunningFetches().empty(); }));
+
+  ASSERT_TRUE(MarkByB(b, goes, 0));
+  ASSERT_TRUE(Pump([&] { return log.Model().ItemCount() == 0; }));
+
+  // Marked again: the bookmark the list still holds comes back by its mark alone.
+  ASSERT_TRUE(MarkByB(b, goes, 1));
+  ASSERT_TRUE(Pump([&] { return Names(log) == std::set<std::string>{"goes"}; }));
+  EXPECT_EQ(log.Model().ItemCount(), 1);
+
+  // Deleted for good: it leaves the log and stays out.
+  ASSERT_TRUE(MarkByB(b, goes, 2));
+  ASSERT_TRUE(Pump([&] { return log.Model().ItemCount() == 0; }));
+  ASSERT_TRUE(a.Sync());  // everything the server sent A about it has arrived
+  EXPECT_EQ(log.Model().ItemCount(), 0);
   EXPECT_TRUE(a.Errors().empty());
   log.SetProject(nullptr);
 }
