@@ -268,12 +268,7 @@ bool TBlockCache::FlushBlocks(bool durable) {
     for (TCacheEntry* e : dirty)
       if (e->Block < blocksOnDisk_) overwritten.push_back(e->Block);
     int64_t oldLength = static_cast<int64_t>(blocksOnDisk_) * kBlockSize;
-    if (!WriteJournal(*file_, oldLength, overwritten, false)) {
-      TDoErrorRec failure = LastErr();
-      RemoveFile(JournalPath(file_->Path()));  // the table is untouched
-      LastErr() = failure;
-      return false;
-    }
+    if (!journal_.Write(*file_, oldLength, overwritten, false)) return false;  // the table is untouched
     bool ok = true;
     std::vector<TCacheEntry*> run;
     for (size_t i = 0; ok && i < dirty.size(); ++i) {
@@ -284,9 +279,10 @@ bool TBlockCache::FlushBlocks(bool durable) {
       run.push_back(dirty[i]);
     }
     if (ok) ok = WriteRun(run);
-    if (ok) ok = CommitJournal(file_->Path(), false);
+    if (ok) ok = journal_.Commit(false);
     if (!ok) {
       TDoErrorRec failure = LastErr();
+      journal_.Close();  // kept on disk: the rollback reads it
       if (RollbackJournal(*file_) == TJournalResult::Failed) journalPending_ = true;
       LastErr() = failure;
       return false;
@@ -324,6 +320,7 @@ void TBlockCache::DropUnused(bool all) {
 }
 
 void TBlockCache::FreeAll() {
+  journal_.Close();
   undoLog_.Forget();
   undoLogged_.clear();
   touched_.clear();

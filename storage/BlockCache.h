@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "storage/TableIO.h"
+#include "storage/TableJournal.h"
 #include "storage/TableUndo.h"
 
 struct TCacheEntry {
@@ -137,6 +138,7 @@ class TBlockCache {
   int32_t syncedBlocks_ = 0;       // the file's length in blocks at the last sync
   std::vector<bool> undoLogged_;   // blocks below it whose synced image is logged
   table::TUndoLog undoLog_;
+  table::TJournalWriter journal_;  // open from flush to flush
   bool changed_ = false;
   bool eager_ = false;
   bool journalPending_ = false;  // a failed flush left a journal it could not apply

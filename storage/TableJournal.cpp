@@ -2,6 +2,7 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -22,6 +23,7 @@ constexpr size_t kCrcOffset = 40;
 constexpr size_t kFlagsOffset = 44;
 constexpr uint32_t kUnsynced = 1;
 constexpr int32_t kRunMax = 256;  // blocks read and written by one call
+constexpr size_t kKeptBuffer = 16 * table::kBlockSize;
 
 // The runs of consecutive block numbers in an ascending list, each at most
 // kRunMax long: {first block, count}.
@@ -64,7 +66,7 @@ uint32_t Crc32(const void* data, size_t size, uint32_t crc) {
 
 std::string JournalPath(const std::string& tablePath) { return tablePath + ".journal"; }
 
-bool WriteJournal(TTableFile& table, int64_t oldLength, const std::vector<int32_t>& blocks, bool durable) {
+bool TJournalWriter::Write(TTableFile& table, int64_t oldLength, const std::vector<int32_t>& blocks, bool durable) {
   std::vector<std::pair<int32_t, int32_t>> runs = Runs(blocks);
   uint8_t head[kJournalHead] = {};
   std::memcpy(head, kMagic, sizeof kMagic);
@@ -77,48 +79,100 @@ bool WriteJournal(TTableFile& table, int64_t oldLength, const std::vector<int32_
   uint32_t crc = Crc32(head, sizeof head);
 
   std::string path = JournalPath(table.Path());
-  int err = 0;
-  auto journal = TTableFile::Open(path, TTableFile::CreateOrTruncate, false, err);
-  if (!journal) {
-    SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrnoText(err)));
-    return false;
+  if (file_ && path != path_) Close();
+  bool created = false;
+  if (!file_) {
+    int err = 0;
+    file_ = TTableFile::Open(path, TTableFile::CreateOrTruncate, false, err);
+    if (!file_) {
+      SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrnoText(err)));
+      return false;
+    }
+    path_ = path;
+    length_ = 0;
+    committed_ = true;
+    created = true;
   }
   // Each run goes through one buffer: its head, then its old images read in
-  // one piece from the table.
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kRunHead + static_cast<size_t>(kRunMax) * table::kBlockSize]);
+  // one piece from the table. The head of the file is still zero meanwhile.
+  int32_t longest = 0;
+  for (const auto& run : runs) longest = std::max(longest, run.second);
+  buffer_.resize(std::max(buffer_.size(), kRunHead + static_cast<size_t>(longest) * table::kBlockSize));
   int64_t at = kJournalHead;
   for (const auto& [first, count] : runs) {
     size_t bytes = static_cast<size_t>(count) * table::kBlockSize;
     int64_t position = static_cast<int64_t>(first) * table::kBlockSize;
-    PutRaw<int32_t>(buffer.get(), first);
-    PutRaw<int32_t>(buffer.get() + 4, count);
-    if (!table.ReadAt(position, buffer.get() + kRunHead, bytes)) {
+    PutRaw<int32_t>(buffer_.data(), first);
+    PutRaw<int32_t>(buffer_.data() + 4, count);
+    if (!table.ReadAt(position, buffer_.data() + kRunHead, bytes)) {
       SetLastErr(6013, 0, fmt::sprintf("Cannot read block %d file position %d", first, position));
-      return false;
+      return Fail();
     }
-    crc = Crc32(buffer.get(), kRunHead + bytes, crc);
-    if (!journal->WriteAt(at, buffer.get(), kRunHead + bytes)) {
+    crc = Crc32(buffer_.data(), kRunHead + bytes, crc);
+    if (!file_->WriteAt(at, buffer_.data(), kRunHead + bytes)) {
       SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", first, at));
-      return false;
+      return Fail();
     }
     at += static_cast<int64_t>(kRunHead + bytes);
   }
+  // A reader takes the journal for whole only when it ends with its last run.
+  if (length_ > at && !file_->Truncate(at)) {
+    SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", 0, at));
+    return Fail();
+  }
+  length_ = at;
+  // A big flush's buffer is not kept by every open table.
+  if (buffer_.size() > kKeptBuffer) std::vector<uint8_t>().swap(buffer_);
   PutRaw<uint32_t>(head + kCrcOffset, crc);
-  if (!journal->WriteAt(0, head, sizeof head)) {
+  committed_ = false;
+  if (!file_->WriteAt(0, head, sizeof head)) {
     SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", 0, 0));
-    return false;
+    return Fail();
   }
   if (!durable) return true;
-  if (!journal->Sync()) {
-    SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", journal->Errno()));
-    return false;
+  if (!file_->Sync()) {
+    SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", file_->Errno()));
+    return Fail();
   }
   // The journal must be findable after a crash before the table is touched.
-  if (!SyncFolderOf(path)) {
+  if (created && !SyncFolderOf(path)) {
     SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", errno));
-    return false;
+    return Fail();
   }
   return true;
+}
+
+bool TJournalWriter::Commit(bool durable) {
+  if (!file_) return true;
+  static const uint8_t zero[kJournalHead] = {};
+  if (!file_->WriteAt(0, zero, sizeof zero)) {
+    SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", 0, 0));
+    file_.reset();  // left as it is: the caller rolls the flush back
+    return false;
+  }
+  committed_ = true;
+  if (durable && !file_->Sync()) {
+    SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", file_->Errno()));
+    return Fail();
+  }
+  return true;
+}
+
+bool TJournalWriter::Fail() {
+  // Nothing of the table has been touched on the journal's behalf yet.
+  TDoErrorRec failure = LastErr();
+  file_.reset();
+  RemoveFile(path_);
+  committed_ = true;
+  LastErr() = failure;
+  return false;
+}
+
+void TJournalWriter::Close() {
+  if (file_ && committed_) RemoveFile(path_);
+  file_.reset();
+  length_ = 0;
+  committed_ = true;
 }
 
 bool CommitJournal(const std::string& tablePath, bool durable) {

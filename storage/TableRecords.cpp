@@ -204,8 +204,8 @@ bool TDWTable::WriteBlob(int chain, const char* bytes, int32_t length, int32_t& 
   return true;
 }
 
-bool TDWTable::ReadBlob(int32_t address, int32_t length, std::string& out) {
-  out.resize(length > 0 ? length : 0);
+template <typename Visit>
+bool TDWTable::WalkPieces(int32_t address, int32_t length, Visit visit) {
   for (int32_t done = 0; done < length;) {
     int32_t block;
     int offset;
@@ -221,13 +221,34 @@ bool TDWTable::ReadBlob(int32_t address, int32_t length, std::string& out) {
       return Damaged(fmt::sprintf("piece size %d at %d", size, address));
     }
     int32_t count = std::min<int32_t>(size - kPieceHead, length - done);
-    std::memcpy(out.data() + done, e->Image + offset + kPieceHead, count);
+    visit(e, offset + kPieceHead, count, done);
     UnlockBlock(e);
     done += count;
     if (done < length && next == 0) return Damaged(fmt::sprintf("pieces end %d bytes short", length - done));
     address = next;
   }
   return true;
+}
+
+bool TDWTable::ReadBlob(int32_t address, int32_t length, std::string& out) {
+  out.resize(length > 0 ? length : 0);
+  return WalkPieces(address, length, [&](TCacheEntry* e, int at, int32_t count, int32_t done) {
+    std::memcpy(out.data() + done, e->Image + at, count);
+  });
+}
+
+bool TDWTable::OverwriteBlob(int32_t address, int32_t length, const uint8_t* bytes) {
+  return WalkPieces(address, length, [&](TCacheEntry* e, int at, int32_t count, int32_t done) {
+    // Only the stretch from the first to the last differing byte is touched.
+    uint8_t* data = e->Image + at;
+    const uint8_t* wanted = bytes + done;
+    int32_t first = 0, last = count;
+    while (first < count && data[first] == wanted[first]) ++first;
+    while (last > first && data[last - 1] == wanted[last - 1]) --last;
+    if (first == last) return;
+    cache_.TouchRange(e, at + first, last - first);
+    std::memcpy(data + first, wanted + first, static_cast<size_t>(last - first));
+  });
 }
 
 bool TDWTable::FreeBlob(int chain, int32_t address, int32_t length, bool checkAddress) {
@@ -583,12 +604,19 @@ bool TDWTable::WriteArrays() {
     int a = step == 0 ? 0 : (step % 2 == 1 ? 1 + (step - 1) / 2 : 1 + kMaxIndexes + (step - 2) / 2);
     int slot = ArraySlot(a);
     int32_t old = HGet(slot + 4);
-    if (old != 0 && storedSize_[a] > 0 && !FreeBlob(hdr::Index, old, storedSize_[a], false)) return false;
-    HSet(slot + 4, 0);
-    storedSize_[a] = 0;
     std::vector<int32_t> image = ArrayImage(a);
     int32_t size = static_cast<int32_t>(image.size() * 4);
     if (master_.Size() == 0 && HGet(slot) == 0) size = 0;  // an empty table keeps empty slots
+    // An array that keeps its capacity keeps its pieces: only the entries
+    // that changed are written, so a flush after one change writes a few
+    // blocks, not every array whole.
+    if (old != 0 && size > 0 && storedSize_[a] == size) {
+      if (!OverwriteBlob(old, size, reinterpret_cast<const uint8_t*>(image.data()))) return false;
+      continue;
+    }
+    if (old != 0 && storedSize_[a] > 0 && !FreeBlob(hdr::Index, old, storedSize_[a], false)) return false;
+    HSet(slot + 4, 0);
+    storedSize_[a] = 0;
     int32_t address = 0;
     if (size > 0 && !WriteBlob(hdr::Index, reinterpret_cast<const char*>(image.data()), size, address)) return false;
     HSet(slot, size);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "storage/TableIO.h"
+#include "storage/TableJournal.h"
 #include "storage/TableUndo.h"
 #include "tests/storage/TableTestUtil.h"
 #include "tests/storage/helper/CrashWorkload.h"
@@ -264,6 +265,59 @@ TEST(TableCrashIO, WriteFailureAtAnyByteRollsBack) {
     ASSERT_TRUE(t.Open(path)) << LastErr().Text;
     EXPECT_EQ(Integrity(t), "");
     EXPECT_EQ(crashload::Compare(t, expected), "");
+  }
+}
+
+// The same for a flush that reuses the journal an earlier flush of the open
+// table left in place (committed by zeroing its head, cut or grown to the
+// new flush's size): a failure at any byte rolls back to the earlier flush.
+TEST(TableCrashIO, WriteFailureInAFlushReusingTheJournalRollsBack) {
+  std::string path = TablePath(), base = TablePath(".base");
+  crashload::TModel model, after;
+  MakeBaseCopy(path, base, model, after, 6);
+  crashload::TModel second = after;
+  second.Apply(8);
+
+  auto prepare = [&](TDWTable& t) {
+    WriteFileBytes(path, ReadFileBytes(base));
+    ASSERT_TRUE(t.Open(path));
+    ASSERT_TRUE(crashload::ApplyToTable(t, 7, static_cast<int32_t>(model.Rows.size())));
+    ASSERT_TRUE(t.WriteThrough());
+    ASSERT_TRUE(FileExists(table::JournalPath(path)));
+    ASSERT_TRUE(crashload::ApplyToTable(t, 8, static_cast<int32_t>(after.Rows.size())));
+  };
+  int64_t total = 0;
+  {
+    TDWTable t;
+    prepare(t);
+    TIOFaultPlan::ResetCounts();
+    ASSERT_TRUE(t.WriteThrough());
+    total = TIOFaultPlan::BytesWritten();
+  }
+  ASSERT_GT(total, 4096);
+  std::vector<int64_t> points = {0, 1, 47, 48, total / 2, total - 49, total - 48, total - 1};
+  for (int64_t p = 0; p < total; p += total / 29 + 1) points.push_back(p);
+  for (size_t i = 0; i < points.size(); ++i) {
+    SCOPED_TRACE("write budget " + std::to_string(points[i]));
+    bool retry = i % 2 == 1;
+    {
+      TDWTable t;
+      prepare(t);
+      TIOFaultPlan::Arm(points[i], 0);
+      EXPECT_FALSE(t.WriteThrough());
+      uint16_t code = LastErr().Code;
+      EXPECT_TRUE(code == 6010 || code == 6011 || code == 6013 || code == 6014) << code;
+      if (retry) {
+        TIOFaultPlan::Disarm();
+        EXPECT_TRUE(t.WriteThrough()) << LastErr().Text;
+      }
+      EXPECT_EQ(t.Close(), retry);
+      TIOFaultPlan::Disarm();
+    }
+    TDWTable t;
+    ASSERT_TRUE(t.Open(path)) << LastErr().Text;
+    EXPECT_EQ(Integrity(t), "");
+    EXPECT_EQ(crashload::Compare(t, retry ? second : after), "");
   }
 }
 
