@@ -1,9 +1,9 @@
 #include "storage/TableJournal.h"
 
 #include <fmt/printf.h>
+#include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -41,27 +41,17 @@ std::vector<std::pair<int32_t, int32_t>> Runs(const std::vector<int32_t>& blocks
 }  // namespace
 
 uint32_t Crc32(const void* data, size_t size, uint32_t crc) {
-  // Slicing by 8: eight table lookups per 8 bytes.
-  static const auto tables = [] {
-    std::array<std::array<uint32_t, 256>, 8> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[0][i] = c;
-    }
-    for (uint32_t i = 0; i < 256; ++i)
-      for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
-    return t;
-  }();
-  crc = ~crc;
-  auto p = static_cast<const uint8_t*>(data);
-  for (; size >= 8; size -= 8, p += 8) {
-    uint32_t lo = GetRaw<uint32_t>(p) ^ crc, hi = GetRaw<uint32_t>(p + 4);
-    crc = tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^ tables[5][(lo >> 16) & 0xFF] ^ tables[4][lo >> 24] ^
-          tables[3][hi & 0xFF] ^ tables[2][(hi >> 8) & 0xFF] ^ tables[1][(hi >> 16) & 0xFF] ^ tables[0][hi >> 24];
+  // zlib's: the same CRC-32, several times faster than a table lookup per
+  // byte, which matters because every flush checksums the blocks it saves.
+  auto p = static_cast<const Bytef*>(data);
+  uLong value = crc;
+  while (size > 0) {
+    const uInt piece = static_cast<uInt>(std::min<size_t>(size, uInt{1} << 30));
+    value = crc32(value, p, piece);
+    p += piece;
+    size -= piece;
   }
-  for (; size > 0; --size, ++p) crc = tables[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+  return static_cast<uint32_t>(value);
 }
 
 std::string JournalPath(const std::string& tablePath) { return tablePath + ".journal"; }

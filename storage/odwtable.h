@@ -212,7 +212,9 @@ class TDWTable {
   void SetValue(int field, const TVariant& value, TRecordBuffer& buffer);
   bool WriteArrays();
   bool LoadArrays();
-  std::vector<int32_t> ArrayImage(int array) const;
+  // The file form of each array by its number (0 master, 1..10 i2m, 11..20
+  // m2i; those of absent indexes empty).
+  std::vector<std::vector<int32_t>> ArrayImages() const;
   void BuildKeyPlans();
   uint64_t KeyPrefix(int index, const uint8_t* record) const;
   bool EnsurePrefixes(int index);
