@@ -180,6 +180,20 @@ void TBlockCache::Save(TCacheEntry* entry, int offset, int length) {
   undo_.push_back({entry, offset, length, at});
 }
 
+void TBlockCache::KeepFileImage(TCacheEntry* entry) {
+  if (entry->OnDisk || entry->Block >= blocksOnDisk_ || keptImages_ >= kKeptImages) return;
+  entry->OnDisk = block_pool::Take();
+  std::memcpy(entry->OnDisk, entry->Image, kBlockSize);
+  ++keptImages_;
+}
+
+void TBlockCache::DropFileImage(TCacheEntry* entry) {
+  if (!entry->OnDisk) return;
+  block_pool::Give(entry->OnDisk);
+  entry->OnDisk = nullptr;
+  --keptImages_;
+}
+
 void TBlockCache::BeginSavepoint() {
   inSavepoint_ = true;
   savedNumBlocks_ = numBlocks_;
@@ -217,6 +231,7 @@ void TBlockCache::RollbackSavepoint() {
 }
 
 void TBlockCache::Release(TCacheEntry* entry) {
+  DropFileImage(entry);
   entries_[entry->Block] = nullptr;
   block_pool::Give(entry->Image);
   delete entry;
@@ -265,10 +280,14 @@ bool TBlockCache::FlushBlocks(bool durable) {
     // A crash of the process: the journal undoes this flush if it is cut
     // short; the undo log covers a power loss, so it needs no fsync.
     std::vector<int32_t> overwritten;
+    std::vector<const uint8_t*> images;
     for (TCacheEntry* e : dirty)
-      if (e->Block < blocksOnDisk_) overwritten.push_back(e->Block);
+      if (e->Block < blocksOnDisk_) {
+        overwritten.push_back(e->Block);
+        images.push_back(e->OnDisk);
+      }
     int64_t oldLength = static_cast<int64_t>(blocksOnDisk_) * kBlockSize;
-    if (!journal_.Write(*file_, oldLength, overwritten, false)) return false;  // the table is untouched
+    if (!journal_.Write(*file_, oldLength, overwritten, images, false)) return false;  // the table is untouched
     bool ok = true;
     std::vector<TCacheEntry*> run;
     for (size_t i = 0; ok && i < dirty.size(); ++i) {
@@ -287,7 +306,10 @@ bool TBlockCache::FlushBlocks(bool durable) {
       LastErr() = failure;
       return false;
     }
-    for (TCacheEntry* e : dirty) e->Dirty = false;
+    for (TCacheEntry* e : dirty) {
+      e->Dirty = false;
+      DropFileImage(e);
+    }
     blocksOnDisk_ = numBlocks_;
   }
   changed_ = false;
@@ -329,6 +351,7 @@ void TBlockCache::FreeAll() {
   inSavepoint_ = false;
   for (TCacheEntry* e : entries_)
     if (e) {
+      DropFileImage(e);
       block_pool::Give(e->Image);
       delete e;
     }

@@ -24,6 +24,7 @@ constexpr size_t kFlagsOffset = 44;
 constexpr uint32_t kUnsynced = 1;
 constexpr int32_t kRunMax = 256;  // blocks read and written by one call
 constexpr size_t kKeptBuffer = 16 * table::kBlockSize;
+constexpr size_t kBatchBytes = 1 << 20;  // journal bytes written by one call
 
 // The runs of consecutive block numbers in an ascending list, each at most
 // kRunMax long: {first block, count}.
@@ -56,7 +57,8 @@ uint32_t Crc32(const void* data, size_t size, uint32_t crc) {
 
 std::string JournalPath(const std::string& tablePath) { return tablePath + ".journal"; }
 
-bool TJournalWriter::Write(TTableFile& table, int64_t oldLength, const std::vector<int32_t>& blocks, bool durable) {
+bool TJournalWriter::Write(TTableFile& table, int64_t oldLength, const std::vector<int32_t>& blocks,
+                           const std::vector<const uint8_t*>& images, bool durable) {
   std::vector<std::pair<int32_t, int32_t>> runs = Runs(blocks);
   uint8_t head[kJournalHead] = {};
   std::memcpy(head, kMagic, sizeof kMagic);
@@ -83,28 +85,45 @@ bool TJournalWriter::Write(TTableFile& table, int64_t oldLength, const std::vect
     committed_ = true;
     created = true;
   }
-  // Each run goes through one buffer: its head, then its old images read in
-  // one piece from the table. The head of the file is still zero meanwhile.
-  int32_t longest = 0;
-  for (const auto& run : runs) longest = std::max(longest, run.second);
-  buffer_.resize(std::max(buffer_.size(), kRunHead + static_cast<size_t>(longest) * table::kBlockSize));
+  // The runs go through one buffer, each its head and then its old images
+  // (from memory when the caller kept them, else read from the table in
+  // one piece), written in as few calls as the buffer allows. The head of
+  // the file is still zero meanwhile.
   int64_t at = kJournalHead;
+  size_t used = 0;
+  auto writeOut = [&] {
+    if (used == 0) return true;
+    crc = Crc32(buffer_.data(), used, crc);
+    if (!file_->WriteAt(at, buffer_.data(), used)) {
+      SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", GetRaw<int32_t>(buffer_.data()), at));
+      return false;
+    }
+    at += static_cast<int64_t>(used);
+    used = 0;
+    return true;
+  };
+  size_t next = 0;  // the first block of the run in `blocks`
   for (const auto& [first, count] : runs) {
-    size_t bytes = static_cast<size_t>(count) * table::kBlockSize;
-    int64_t position = static_cast<int64_t>(first) * table::kBlockSize;
-    PutRaw<int32_t>(buffer_.data(), first);
-    PutRaw<int32_t>(buffer_.data() + 4, count);
-    if (!table.ReadAt(position, buffer_.data() + kRunHead, bytes)) {
+    const size_t bytes = kRunHead + static_cast<size_t>(count) * table::kBlockSize;
+    if (used + bytes > kBatchBytes && !writeOut()) return Fail();
+    if (buffer_.size() < used + bytes) buffer_.resize(used + bytes);
+    uint8_t* run = buffer_.data() + used;
+    PutRaw<int32_t>(run, first);
+    PutRaw<int32_t>(run + 4, count);
+    const bool kept = !images.empty() && std::all_of(images.begin() + next, images.begin() + next + count,
+                                                      [](const uint8_t* image) { return image != nullptr; });
+    if (kept) {
+      for (int32_t i = 0; i < count; ++i)
+        std::memcpy(run + kRunHead + static_cast<size_t>(i) * table::kBlockSize, images[next + i], table::kBlockSize);
+    } else if (int64_t position = static_cast<int64_t>(first) * table::kBlockSize;
+               !table.ReadAt(position, run + kRunHead, bytes - kRunHead)) {
       SetLastErr(6013, 0, fmt::sprintf("Cannot read block %d file position %d", first, position));
       return Fail();
     }
-    crc = Crc32(buffer_.data(), kRunHead + bytes, crc);
-    if (!file_->WriteAt(at, buffer_.data(), kRunHead + bytes)) {
-      SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", first, at));
-      return Fail();
-    }
-    at += static_cast<int64_t>(kRunHead + bytes);
+    used += bytes;
+    next += static_cast<size_t>(count);
   }
+  if (!writeOut()) return Fail();
   // A reader takes the journal for whole only when it ends with its last run.
   if (length_ > at && !file_->Truncate(at)) {
     SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", 0, at));

@@ -48,9 +48,13 @@ class TJournalWriter {
   ~TJournalWriter() { Close(); }
   // Writes the journal for a flush that will overwrite `blocks` (ascending,
   // all below the file's current length) of a file now `oldLength` bytes
-  // long. Without `durable` nothing is fsynced and the journal is marked
-  // (see above). False with the thread's last error; the table is untouched.
-  bool Write(TTableFile& table, int64_t oldLength, const std::vector<int32_t>& blocks, bool durable);
+  // long. `images` (empty, or one per block) are the blocks' images as the
+  // file holds them, where the caller kept them; the others are read from
+  // the file. Without `durable` nothing is fsynced and the journal is
+  // marked (see above). False with the thread's last error; the table is
+  // untouched.
+  bool Write(TTableFile& table, int64_t oldLength, const std::vector<int32_t>& blocks,
+             const std::vector<const uint8_t*>& images, bool durable);
   // The flush is complete: the journal no longer applies.
   bool Commit(bool durable);
   // Lets go of the file; one that holds nothing to undo is removed.
