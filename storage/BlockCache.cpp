@@ -273,7 +273,7 @@ bool TBlockCache::FlushBlocks(bool durable) {
     undoLogged_.resize(static_cast<size_t>(syncedBlocks_), false);
     for (TCacheEntry* e : dirty)
       if (e->Block < syncedBlocks_ && !undoLogged_[e->Block]) firstTime.push_back(e->Block);
-    if ((!undoLog_.IsOpen() || !firstTime.empty()) &&
+    if ((!undoLog_.Pending() || !firstTime.empty()) &&
         !undoLog_.Add(*file_, static_cast<int64_t>(syncedBlocks_) * kBlockSize, firstTime))
       return false;
     for (int32_t b : firstTime) undoLogged_[b] = true;
@@ -319,7 +319,7 @@ bool TBlockCache::FlushBlocks(bool durable) {
 }
 
 bool TBlockCache::SyncFile() {
-  if (!undoLog_.IsOpen()) return true;
+  if (!undoLog_.Pending()) return true;
   if (!file_) return false;
   if (!file_->Sync()) {
     SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", file_->Errno()));

@@ -114,7 +114,7 @@ class TBlockCache {
   // rolled-back savepoint).
   bool Changed() const { return changed_; }
   // Flushes written through since the last sync.
-  bool Unsynced() const { return undoLog_.IsOpen(); }
+  bool Unsynced() const { return undoLog_.Pending(); }
   void DropUnused(bool all);
   void FreeAll();  // every entry, its buffer back to the pool
 

@@ -152,14 +152,17 @@ TEST(TableCrash, SigkillLeavesTheLastFlushWrittenThrough) { KillAtRandomMoments(
 
 // A power loss may leave any mixture of what was written since the last
 // sync; the open after the restart brings back exactly the synced state.
-TEST(TableCrash, PowerLossBringsBackTheLastSync) {
-  std::string path = TablePath();
+// With `syncMidway` the process syncs after two of its four generations and
+// goes on: the undo log it emptied at that sync takes the new period's
+// images, and nothing of the period before may come back from it.
+void PowerLossRounds(bool syncMidway) {
+  std::string path = TablePath(), atSyncCopy = TablePath(".atsync");
   std::mt19937 rng(7201);
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     crashload::TModel synced;
     MakeBase(path, synced, 3);
-    std::string atSync = ReadFileBytes(path);
+    WriteFileBytes(atSyncCopy, ReadFileBytes(path));
     // The process writes four more generations through and dies.
     pid_t pid = fork();
     if (pid == 0) {
@@ -171,12 +174,19 @@ TEST(TableCrash, PowerLossBringsBackTheLastSync) {
         if (!crashload::ApplyToTable(t, g, rows) || !t.WriteThrough()) _exit(4);
         model.Apply(g);
         rows = static_cast<int32_t>(model.Rows.size());
+        if (syncMidway && g == 5) {
+          if (!t.Sync()) _exit(5);
+          WriteFileBytes(atSyncCopy, ReadFileBytes(path));
+        }
       }
       _exit(0);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (syncMidway)
+      for (int32_t g = 4; g <= 5; ++g) synced.Apply(g);
+    std::string atSync = ReadFileBytes(atSyncCopy);
     ASSERT_TRUE(FileExists(table::UndoPath(path)));
     std::string written = ReadFileBytes(path);
     ASSERT_NE(written, atSync);
@@ -204,7 +214,7 @@ TEST(TableCrash, PowerLossBringsBackTheLastSync) {
     }
     crashload::TModel expected = synced;
     if (round == 0) {
-      for (int32_t g = 4; g <= 7; ++g) expected.Apply(g);
+      for (int32_t g = expected.Gen + 1; g <= 7; ++g) expected.Apply(g);
     } else {
       table::SetBootIdForTests("a later boot of the machine");
     }
@@ -218,6 +228,9 @@ TEST(TableCrash, PowerLossBringsBackTheLastSync) {
     ASSERT_TRUE(t.Close());
   }
 }
+
+TEST(TableCrash, PowerLossBringsBackTheLastSync) { PowerLossRounds(false); }
+TEST(TableCrash, PowerLossAfterASyncBringsBackThatSyncNotTheOneBefore) { PowerLossRounds(true); }
 
 // Every point of a flush at which a write can fail: the flush reports it,
 // and the table reopens in the state before the flush; a retried flush

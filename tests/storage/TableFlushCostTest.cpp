@@ -9,6 +9,7 @@
 
 #include "storage/TableIO.h"
 #include "storage/TableJournal.h"
+#include "storage/TableUndo.h"
 #include "tests/storage/TableTestUtil.h"
 
 using namespace tabletest;
@@ -93,6 +94,36 @@ TEST(TableFlushCost, ArraysWrittenInPlaceFollowEveryKindOfChange) {
   std::vector<std::pair<int32_t, std::string>> held = RowsInOrder(t, "Name");
   ASSERT_EQ(held.size(), byName.size());
   for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(held[i].second, byName[i].second) << i;
+}
+
+// The undo log outlives a sync emptied, not removed (so neither the sync
+// nor the next period's first flush needs an fsync of the folder), and
+// nothing of one period is left in it for the next.
+TEST(TableFlushCost, ASyncEmptiesTheUndoLogForTheNextPeriod) {
+  std::string path = TablePath();
+  TDWTable t;
+  DefineSample(t);
+  ASSERT_TRUE(t.CreateTable(path, 1));
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(AddRow(t, "row " + std::to_string(i), i, std::string(200, 'x')));
+  ASSERT_TRUE(t.Flush());
+  auto undoSize = [&] { return static_cast<int64_t>(ReadFileBytes(table::UndoPath(path)).size()); };
+  for (int period = 0; period < 3; ++period) {
+    SCOPED_TRACE("period " + std::to_string(period));
+    t.SetIndexFieldNames("");
+    ASSERT_TRUE(t.SetRecNo(1 + period));
+    t.Edit();
+    t.SetFieldValue("Name", "changed " + std::to_string(period));
+    ASSERT_TRUE(t.Post());
+    ASSERT_TRUE(t.WriteThrough());
+    EXPECT_GT(undoSize(), 88) << "the synced images of what the flush overwrote";
+    TIOFaultPlan::ResetCounts();
+    ASSERT_TRUE(t.Sync());
+    EXPECT_EQ(TIOFaultPlan::FsyncCount(), 2) << "the table's and the emptied log's";
+    ASSERT_TRUE(FileExists(table::UndoPath(path)));
+    EXPECT_EQ(undoSize(), 0);
+  }
+  ASSERT_TRUE(t.Close());
+  EXPECT_FALSE(FileExists(table::UndoPath(path)));
 }
 
 }  // namespace
