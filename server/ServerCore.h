@@ -266,8 +266,10 @@ class TServerCore {
 
   // ---- UserIdFloor.cpp: what the tables remember of accounts ------------
   // The highest user id any database table, membership or right refers to
-  // (the guest template's row counted only when asked).
-  int32_t HighestUserIdReferenced(bool withGuestTemplate);
+  // (the guest template's row counted only when asked; the tables of every
+  // project as well when asked: a new account's id must be above them, while
+  // telling a new database needs only the projects' own records).
+  int32_t HighestUserIdReferenced(bool withGuestTemplate, bool withProjectTables = false);
   // Whether the database has or had accounts (not counting the guest
   // template): false only for a new database.
   bool DatabaseHadUsers();

@@ -50,6 +50,15 @@ void RefuseAccount(TBrowserSClient& session, const char* right, const std::strin
                     fmt::sprintf(srverr::kAdministratorRequiredText, right, "user '" + name + "'"));
 }
 
+// Whether the logged-on user may set the password of account `userId`;
+// refuses on the error channel when not.
+bool MayChangePassword(TBrowserSClient& session, int32_t userId) {
+  TBrowserServer& server = session.Server();
+  if (userId == session.User->Id || server.IsAdministrator(session.User->Id)) return true;
+  RefuseAccount(session, "modify", AccountName(server, userId));
+  return false;
+}
+
 // Whether the logged-on user may store `user` with these memberships;
 // refuses on the error channel when not.
 bool MayStoreAccount(TBrowserSClient& session, const TEnumUser& user, const std::string& groups) {
@@ -92,7 +101,22 @@ void TBrowserSClient::UserUpdate(const std::string& userBlob, const std::string&
     return;
   }
   if (!MayStoreAccount(*this, user, groups)) return;
-  if (!fServer.UpdateUser(user, password, groups, true)) SendErrorRec(LastErr());
+  if (password.empty()) {
+    if (!fServer.UpdateUserStored(user, {}, groups, true)) SendErrorRec(LastErr());
+    return;
+  }
+  // The password (a new account's, or a changed one) is hashed by a
+  // password worker; the rights are asked again once it is back.
+  const bool queued = CheckPasswordOffThread(
+      TPasswordCheck::HashOf(password), [user, groups](TBrowserSClient& session, const TPasswordVerdict& verdict) mutable {
+        if (!session.User) return;
+        std::lock_guard<std::recursive_mutex> guard(session.Server().ServerLock());
+        if (verdict.NewStored.empty()) return session.SendErrorRec(UnhashedRefusal(verdict));
+        if (!MayStoreAccount(session, user, groups)) return;
+        if (!session.Server().UpdateUserStored(user, verdict.NewStored, groups, true))
+          session.SendErrorRec(LastErr());
+      });
+  if (!queued) SendErrorRec(PasswordBusy());
 }
 
 void TBrowserSClient::UserDelete(int32_t id, uint8_t aDelete) {
@@ -129,9 +153,17 @@ void TBrowserSClient::UserChangePassword(int32_t userId, const std::string& pass
   if (!User) return;
   if (TraceOn) DSA("TBrowserSClient.UserChangePassword(userid=%d,password=****)", userId);
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
-  if (userId != User->Id && !fServer.IsAdministrator(User->Id)) {
-    RefuseAccount(*this, "modify", AccountName(fServer, userId));
-    return;
-  }
-  if (!fServer.SetUserPassword(userId, password)) SendErrorRec(LastErr());
+  if (!MayChangePassword(*this, userId)) return;
+  // The new password is hashed by a password worker; the right is asked
+  // again once it is back.
+  const bool queued = CheckPasswordOffThread(
+      TPasswordCheck::HashOf(password), [userId](TBrowserSClient& session, const TPasswordVerdict& verdict) {
+        if (!session.User) return;
+        TBrowserServer& server = session.Server();
+        std::lock_guard<std::recursive_mutex> guard(server.ServerLock());
+        if (verdict.NewStored.empty()) return session.SendErrorRec(UnhashedRefusal(verdict));
+        if (!MayChangePassword(session, userId)) return;
+        if (!server.SetUserStoredPassword(userId, verdict.NewStored)) session.SendErrorRec(LastErr());
+      });
+  if (!queued) SendErrorRec(PasswordBusy());
 }
