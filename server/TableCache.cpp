@@ -66,7 +66,7 @@ bool TTableCache::EvictOne() {
   for (size_t i = fEntries.size(); i-- > 0;) {
     TDWDataSet* table = fEntries[i].Table.get();
     if (table->UseCount > 0) continue;
-    if (!crowded && (table->HasUnwritten() || table->HasUnsynced())) continue;
+    if (!crowded && table->HasUnsynced()) continue;
     if (!table->Close()) ReportError(LastErr());
     fEntries.erase(fEntries.begin() + static_cast<long>(i));
     return true;

@@ -1,6 +1,8 @@
 // Logons whose passwords are checked off the server thread: a repeating
 // caller's growing wait, which holds only that caller's answer; the busy
 // answer of a full check queue.
+#include <algorithm>
+
 #include "SessionTestUtil.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
@@ -153,8 +155,9 @@ TEST_F(LogonPacing, NewAccountsAndPasswordChangesAreHashedByTheWorkersAndAnswere
   OnServer([&] { first->UserChangePassword(adminId, "changed-pw"); });
   for (const TMessage& m : firstLog->All()) EXPECT_NE(m.Code & 0xFF, chError) << m.Text;
   checkLog->Clear();
-  TimedLogon(check, "first", "changed-pw");
-  EXPECT_EQ(checkLog->All().front().Code, kLogonUser);
+  TimedLogon(check, "first", "changed-pw");  // logs the earlier logon off first
+  const std::vector<TMessage> answers = checkLog->All();
+  EXPECT_TRUE(std::any_of(answers.begin(), answers.end(), [](const TMessage& m) { return m.Code == kLogonUser; }));
 }
 
 }  // namespace
