@@ -57,6 +57,13 @@ uint32_t Crc32(const void* data, size_t size, uint32_t crc) {
 
 std::string JournalPath(const std::string& tablePath) { return tablePath + ".journal"; }
 
+std::unique_ptr<TTableFile> CreateBesideTable(const std::string& path) {
+  int err = 0;
+  std::unique_ptr<TTableFile> file = TTableFile::Open(path, TTableFile::CreateOrTruncate, false, err);
+  if (!file) SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrnoText(err)));
+  return file;
+}
+
 bool TJournalWriter::Write(TTableFile& table, int64_t oldLength, const std::vector<int32_t>& blocks,
                            const std::vector<const uint8_t*>& images, bool durable) {
   std::vector<std::pair<int32_t, int32_t>> runs = Runs(blocks);
@@ -74,12 +81,7 @@ bool TJournalWriter::Write(TTableFile& table, int64_t oldLength, const std::vect
   if (file_ && path != path_) Close();
   bool created = false;
   if (!file_) {
-    int err = 0;
-    file_ = TTableFile::Open(path, TTableFile::CreateOrTruncate, false, err);
-    if (!file_) {
-      SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrnoText(err)));
-      return false;
-    }
+    if (!(file_ = CreateBesideTable(path))) return false;
     path_ = path;
     length_ = 0;
     committed_ = true;
@@ -87,8 +89,8 @@ bool TJournalWriter::Write(TTableFile& table, int64_t oldLength, const std::vect
   }
   // The runs go through one buffer, each its head and then its old images
   // (from memory when the caller kept them, else read from the table in
-  // one piece), written in as few calls as the buffer allows. The head of
-  // the file is still zero meanwhile.
+  // one piece), written in as few calls as the buffer allows. The head in
+  // the file stays committed (not whole) meanwhile.
   int64_t at = kJournalHead;
   size_t used = 0;
   auto writeOut = [&] {
@@ -153,8 +155,10 @@ bool TJournalWriter::Write(TTableFile& table, int64_t oldLength, const std::vect
 
 bool TJournalWriter::Commit(bool durable) {
   if (!file_) return true;
-  static const uint8_t zero[kJournalHead] = {};
-  if (!file_->WriteAt(0, zero, sizeof zero)) {
+  // One byte of the magic: a write of one byte happens whole or not at all,
+  // so a failed commit leaves the journal whole for the rollback.
+  static const uint8_t zero = 0;
+  if (!file_->WriteAt(0, &zero, 1)) {
     SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", 0, 0));
     file_.reset();  // left as it is: the caller rolls the flush back
     return false;

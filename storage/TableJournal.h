@@ -5,10 +5,11 @@
 // exactly the state of the last completed flush. Before a flush overwrites
 // any block, the old images of the blocks it will overwrite and the file's
 // old length go into "<table>.journal", which is fsynced (with its folder)
-// first; the table is then written and fsynced, and removing the journal (or
-// zeroing its head, see TJournalWriter) commits the flush. An open that finds a complete journal writes the old
-// images back and cuts the file to its old length; an incomplete journal
-// (the crash came before the table was touched) is simply removed.
+// first; the table is then written and fsynced, and removing the journal
+// (or zeroing the first byte of its head, see TJournalWriter) commits the
+// flush. An open that finds a complete journal writes the old images back
+// and cuts the file to its old length; an incomplete journal (the crash
+// came before the table was touched) is simply removed.
 //
 // Layout (little-endian): "CVTBLJR1", u32 block size 4096, u32 run count,
 // int64 old file length, u64 device and u64 inode of the table file (a
@@ -17,8 +18,8 @@
 // (1: written without fsync, see below); then per run of consecutive blocks int32 first block, int32 block count,
 // and the old images of those blocks, 4096 bytes each.
 //
-// A journal whose head is all zero (a committed one left in place for the
-// next flush) holds nothing to undo.
+// A journal whose magic is not whole (a committed one, left in place for
+// the next flush with its first byte zeroed) holds nothing to undo.
 //
 // A flush written through without waiting for the disk (storage/TableUndo.h)
 // writes its journal the same way but without the fsyncs, and marks it so:
@@ -37,10 +38,14 @@ namespace table {
 
 std::string JournalPath(const std::string& tablePath);
 
+// Creates (or empties) a file kept beside a table, a journal or undo log;
+// null with error 6011 set when it cannot be opened.
+std::unique_ptr<TTableFile> CreateBesideTable(const std::string& path);
+
 // The journal of one open table, kept open from flush to flush: a flush
 // overwrites the same file (cut to its new length before its head is
-// written) and commits by zeroing the head, which a reader takes for a
-// journal with nothing to undo. The head goes last, so a journal torn while
+// written) and commits by zeroing the first byte of the head, which a
+// reader takes for a journal with nothing to undo. The head goes last, so a journal torn while
 // it is written is never applied. Every failure closes the file: whoever
 // rolls back or removes the journal next starts from a clean slate.
 class TJournalWriter {
@@ -66,7 +71,7 @@ class TJournalWriter {
   std::unique_ptr<TTableFile> file_;
   std::string path_;
   int64_t length_ = 0;      // the file's length now
-  bool committed_ = true;   // the head is zero: nothing to undo
+  bool committed_ = true;   // the head is not whole: nothing to undo
   std::vector<uint8_t> buffer_;
 };
 

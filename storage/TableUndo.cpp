@@ -117,12 +117,7 @@ bool TUndoLog::Start(TTableFile& table, int64_t syncedLength) {
   std::string path = UndoPath(table.Path());
   if (file_ && path != path_) Forget();
   if (!file_) {
-    int err = 0;
-    file_ = TTableFile::Open(path, TTableFile::CreateOrTruncate, false, err);
-    if (!file_) {
-      SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrnoText(err)));
-      return false;
-    }
+    if (!(file_ = CreateBesideTable(path))) return false;
     path_ = path;
     folderUnsynced_ = true;
   }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -232,30 +233,25 @@ void PowerLossRounds(bool syncMidway) {
 TEST(TableCrash, PowerLossBringsBackTheLastSync) { PowerLossRounds(false); }
 TEST(TableCrash, PowerLossAfterASyncBringsBackThatSyncNotTheOneBefore) { PowerLossRounds(true); }
 
-// Every point of a flush at which a write can fail: the flush reports it,
-// and the table reopens in the state before the flush; a retried flush
-// after the fault is gone completes it.
-TEST(TableCrashIO, WriteFailureAtAnyByteRollsBack) {
-  std::string path = TablePath(), base = TablePath(".base");
-  crashload::TModel model, after;
-  MakeBaseCopy(path, base, model, after, 6);
-
-  auto prepare = [&](TDWTable& t) {
-    WriteFileBytes(path, ReadFileBytes(base));
-    ASSERT_TRUE(t.Open(path));
-    ASSERT_TRUE(crashload::ApplyToTable(t, 7, static_cast<int32_t>(model.Rows.size())));
-  };
+// Every point of a flush at which a write can fail: the flush (`flush`, of
+// a table `prepare` opened and changed) reports it, and the table reopens
+// holding `before`; every other time the flush is retried once the fault is
+// gone and completes, holding `after`. `points` are write budgets to try
+// beside a spread over the flush's whole size.
+void SweepWriteFailures(const std::string& path, const std::function<void(TDWTable&)>& prepare,
+                        bool (TDWTable::*flush)(), std::vector<int64_t> points, int spread,
+                        const crashload::TModel& before, const crashload::TModel& after) {
   int64_t total = 0;
   {
     TDWTable t;
     prepare(t);
     TIOFaultPlan::ResetCounts();
-    ASSERT_TRUE(t.Flush());
+    ASSERT_TRUE((t.*flush)());
     total = TIOFaultPlan::BytesWritten();
   }
-  ASSERT_GT(total, 8192);
-  std::vector<int64_t> points = {0, 1, 47, 48, 4095, 4096, 4104, total / 2, total - 4097, total - 1};
-  for (int64_t p = 0; p < total; p += total / 23 + 1) points.push_back(p);
+  ASSERT_GT(total, 4096);
+  for (int64_t& p : points) p = p < 0 ? total + p : p;
+  for (int64_t p = 0; p < total; p += total / spread + 1) points.push_back(p);
   for (size_t i = 0; i < points.size(); ++i) {
     SCOPED_TRACE("write budget " + std::to_string(points[i]));
     bool retry = i % 2 == 1;
@@ -263,22 +259,35 @@ TEST(TableCrashIO, WriteFailureAtAnyByteRollsBack) {
       TDWTable t;
       prepare(t);
       TIOFaultPlan::Arm(points[i], 0);
-      EXPECT_FALSE(t.Flush());
+      EXPECT_FALSE((t.*flush)());
       uint16_t code = LastErr().Code;
       EXPECT_TRUE(code == 6010 || code == 6011 || code == 6013 || code == 6014) << code;
       if (retry) {
         TIOFaultPlan::Disarm();
-        EXPECT_TRUE(t.Flush()) << LastErr().Text;
+        EXPECT_TRUE((t.*flush)()) << LastErr().Text;
       }
       EXPECT_EQ(t.Close(), retry);  // without the retry the closing flush fails too
       TIOFaultPlan::Disarm();
     }
-    crashload::TModel expected = retry ? after : model;
     TDWTable t;
     ASSERT_TRUE(t.Open(path)) << LastErr().Text;
     EXPECT_EQ(Integrity(t), "");
-    EXPECT_EQ(crashload::Compare(t, expected), "");
+    EXPECT_EQ(crashload::Compare(t, retry ? after : before), "");
   }
+}
+
+TEST(TableCrashIO, WriteFailureAtAnyByteRollsBack) {
+  std::string path = TablePath(), base = TablePath(".base");
+  crashload::TModel model, after;
+  MakeBaseCopy(path, base, model, after, 6);
+  SweepWriteFailures(
+      path,
+      [&](TDWTable& t) {
+        WriteFileBytes(path, ReadFileBytes(base));
+        ASSERT_TRUE(t.Open(path));
+        ASSERT_TRUE(crashload::ApplyToTable(t, 7, static_cast<int32_t>(model.Rows.size())));
+      },
+      &TDWTable::Flush, {0, 1, 47, 48, 4095, 4096, 4104, -4097, -1}, 23, model, after);
 }
 
 // The same for a flush that reuses the journal an earlier flush of the open
@@ -290,48 +299,17 @@ TEST(TableCrashIO, WriteFailureInAFlushReusingTheJournalRollsBack) {
   MakeBaseCopy(path, base, model, after, 6);
   crashload::TModel second = after;
   second.Apply(8);
-
-  auto prepare = [&](TDWTable& t) {
-    WriteFileBytes(path, ReadFileBytes(base));
-    ASSERT_TRUE(t.Open(path));
-    ASSERT_TRUE(crashload::ApplyToTable(t, 7, static_cast<int32_t>(model.Rows.size())));
-    ASSERT_TRUE(t.WriteThrough());
-    ASSERT_TRUE(FileExists(table::JournalPath(path)));
-    ASSERT_TRUE(crashload::ApplyToTable(t, 8, static_cast<int32_t>(after.Rows.size())));
-  };
-  int64_t total = 0;
-  {
-    TDWTable t;
-    prepare(t);
-    TIOFaultPlan::ResetCounts();
-    ASSERT_TRUE(t.WriteThrough());
-    total = TIOFaultPlan::BytesWritten();
-  }
-  ASSERT_GT(total, 4096);
-  std::vector<int64_t> points = {0, 1, 47, 48, total / 2, total - 49, total - 48, total - 1};
-  for (int64_t p = 0; p < total; p += total / 29 + 1) points.push_back(p);
-  for (size_t i = 0; i < points.size(); ++i) {
-    SCOPED_TRACE("write budget " + std::to_string(points[i]));
-    bool retry = i % 2 == 1;
-    {
-      TDWTable t;
-      prepare(t);
-      TIOFaultPlan::Arm(points[i], 0);
-      EXPECT_FALSE(t.WriteThrough());
-      uint16_t code = LastErr().Code;
-      EXPECT_TRUE(code == 6010 || code == 6011 || code == 6013 || code == 6014) << code;
-      if (retry) {
-        TIOFaultPlan::Disarm();
-        EXPECT_TRUE(t.WriteThrough()) << LastErr().Text;
-      }
-      EXPECT_EQ(t.Close(), retry);
-      TIOFaultPlan::Disarm();
-    }
-    TDWTable t;
-    ASSERT_TRUE(t.Open(path)) << LastErr().Text;
-    EXPECT_EQ(Integrity(t), "");
-    EXPECT_EQ(crashload::Compare(t, retry ? second : after), "");
-  }
+  SweepWriteFailures(
+      path,
+      [&](TDWTable& t) {
+        WriteFileBytes(path, ReadFileBytes(base));
+        ASSERT_TRUE(t.Open(path));
+        ASSERT_TRUE(crashload::ApplyToTable(t, 7, static_cast<int32_t>(model.Rows.size())));
+        ASSERT_TRUE(t.WriteThrough());
+        ASSERT_TRUE(FileExists(table::JournalPath(path)));
+        ASSERT_TRUE(crashload::ApplyToTable(t, 8, static_cast<int32_t>(after.Rows.size())));
+      },
+      &TDWTable::WriteThrough, {0, 1, 47, 48, -49, -48, -1}, 29, after, second);
 }
 
 TEST(TableCrashIO, FsyncFailureRollsBack) {
