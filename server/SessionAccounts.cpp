@@ -107,16 +107,14 @@ void TBrowserSClient::UserUpdate(const std::string& userBlob, const std::string&
   }
   // The password (a new account's, or a changed one) is hashed by a
   // password worker; the rights are asked again once it is back.
-  const bool queued = CheckPasswordOffThread(
-      TPasswordCheck::HashOf(password), [user, groups](TBrowserSClient& session, const TPasswordVerdict& verdict) mutable {
-        if (!session.User) return;
-        std::lock_guard<std::recursive_mutex> guard(session.Server().ServerLock());
-        if (verdict.NewStored.empty()) return session.SendErrorRec(UnhashedRefusal(verdict));
-        if (!MayStoreAccount(session, user, groups)) return;
-        if (!session.Server().UpdateUserStored(user, verdict.NewStored, groups, true))
-          session.SendErrorRec(LastErr());
-      });
-  if (!queued) SendErrorRec(PasswordBusy());
+  auto store = [user, groups](TBrowserSClient& session, const TPasswordVerdict& verdict) mutable {
+    if (!session.User) return;
+    std::lock_guard<std::recursive_mutex> guard(session.Server().ServerLock());
+    if (verdict.NewStored.empty()) return session.SendErrorRec(UnhashedRefusal(verdict));
+    if (!MayStoreAccount(session, user, groups)) return;
+    if (!session.Server().UpdateUserStored(user, verdict.NewStored, groups, true)) session.SendErrorRec(LastErr());
+  };
+  if (!CheckPasswordOffThread(TPasswordCheck::HashOf(password), store)) SendErrorRec(PasswordBusy());
 }
 
 void TBrowserSClient::UserDelete(int32_t id, uint8_t aDelete) {

@@ -69,54 +69,41 @@ void RaiseFromBlobs(TDWDataSet* table, F ids, THighest& highest) {
 // authors, lock holders, commenters and chat senders. Tables the project
 // never made are not made now.
 void RaiseFromProjectTables(TServerCore& server, int32_t projectId, THighest& highest) {
-  auto each = [&](TServerTable which, auto visit) {
+  // The rows of one table, each read by a store's row reader.
+  auto rows = [&]<class Store, class R>(TServerTable which, Store& store, bool (Store::*read)(TDWDataSet*, R&),
+                                        auto ids) {
     if (!FileExists(server.ProjectFilePath(projectId, TableSpec(which).FileName))) return;
-    if (TTableHold t = server.Table(which, projectId)) visit(t.Get());
+    TTableHold t = server.Table(which, projectId);
+    if (!t) return;
+    RaiseFromRows<R>(t.Get(), [&](TDWDataSet* table, R& record) { return (store.*read)(table, record); }, ids, highest);
   };
-  each(TServerTable::Bookmarks, [&](TDWDataSet* t) {
-    RaiseFromRows<TEnumBookmark>(t, [&](TDWDataSet* r, TEnumBookmark& b) { return server.BookmarkStore().ReadBookmarkRow(r, b); },
-                                 [](const TEnumBookmark& b, THighest& h) {
-                                   for (int64_t id : {int64_t{b.CreatorId}, int64_t{b.ModifierId}, int64_t{b.FlagUserId}})
-                                     h.Raise(id);
-                                   for (const TBookmarkCommentRec& c : b.Comments) h.Raise(c.UserId);
-                                 }, highest);
-  });
-  each(TServerTable::Nav, [&](TDWDataSet* t) {
-    RaiseFromRows<TEnumUrl>(t, [&](TDWDataSet* r, TEnumUrl& u) { return server.BookmarkStore().ReadNavRow(r, u); },
-                            [](const TEnumUrl& u, THighest& h) { h.Raise(u.UserId); }, highest);
-  });
-  each(TServerTable::Resources, [&](TDWDataSet* t) {
-    RaiseFromRows<TEnumResource>(t, [&](TDWDataSet* r, TEnumResource& x) { return server.ResourceStore().ReadResourceRow(r, x); },
-                                 [](const TEnumResource& x, THighest& h) {
-                                   for (int32_t id : {x.CreatorId, x.ModifierId, x.LockedBy}) h.Raise(id);
-                                 }, highest);
-  });
-  each(TServerTable::Snippets, [&](TDWDataSet* t) {
-    RaiseFromRows<TEnumSnippet>(t, [&](TDWDataSet* r, TEnumSnippet& x) { return server.ContentStore().ReadSnippetRow(r, x); },
-                                [](const TEnumSnippet& x, THighest& h) {
-                                  for (int32_t id : {x.CreatorId, x.ModifierId}) h.Raise(id);
-                                }, highest);
-  });
-  each(TServerTable::Tours, [&](TDWDataSet* t) {
-    RaiseFromRows<TEnumTour>(t, [&](TDWDataSet* r, TEnumTour& x) { return server.ContentStore().ReadTourRow(r, x); },
-                             [](const TEnumTour& x, THighest& h) {
-                               for (int32_t id : {x.CreatorId, x.ModifierId}) h.Raise(id);
-                             }, highest);
-  });
-  each(TServerTable::BannedUrls, [&](TDWDataSet* t) {
-    RaiseFromRows<TBannedURL>(t, [&](TDWDataSet* r, TBannedURL& x) { return server.ContentStore().ReadBannedUrlRow(r, x); },
-                              [](const TBannedURL& x, THighest& h) { h.Raise(x.ModifierId); }, highest);
-  });
-  each(TServerTable::Forums, [&](TDWDataSet* t) {
-    RaiseFromRows<TForumPost>(t, [&](TDWDataSet* r, TForumPost& x) { return server.ContentStore().ReadForumPostRow(r, x); },
-                              [](const TForumPost& x, THighest& h) {
-                                for (int32_t id : {x.AuthorId, x.ModifierId}) h.Raise(id);
-                              }, highest);
-  });
-  each(TServerTable::ProjectChats, [&](TDWDataSet* t) {
-    RaiseFromRows<TUserCommandChat>(t, [&](TDWDataSet* r, TUserCommandChat& x) { return server.RecordRows().ReadChatRow(r, x); },
-                                    [](const TUserCommandChat& x, THighest& h) { h.Raise(x.SenderId); }, highest);
-  });
+  rows(TServerTable::Bookmarks, server.BookmarkStore(), &TBookmarkStore::ReadBookmarkRow,
+       [](const TEnumBookmark& b, THighest& h) {
+         for (int32_t id : {b.CreatorId, b.ModifierId, b.FlagUserId}) h.Raise(id);
+         for (const TBookmarkCommentRec& c : b.Comments) h.Raise(c.UserId);
+       });
+  rows(TServerTable::Nav, server.BookmarkStore(), &TBookmarkStore::ReadNavRow,
+       [](const TEnumUrl& u, THighest& h) { h.Raise(u.UserId); });
+  rows(TServerTable::Resources, server.ResourceStore(), &TResourceStore::ReadResourceRow,
+       [](const TEnumResource& x, THighest& h) {
+         for (int32_t id : {x.CreatorId, x.ModifierId, x.LockedBy}) h.Raise(id);
+       });
+  rows(TServerTable::Snippets, server.ContentStore(), &TContentStore::ReadSnippetRow,
+       [](const TEnumSnippet& x, THighest& h) {
+         for (int32_t id : {x.CreatorId, x.ModifierId}) h.Raise(id);
+       });
+  rows(TServerTable::Tours, server.ContentStore(), &TContentStore::ReadTourRow,
+       [](const TEnumTour& x, THighest& h) {
+         for (int32_t id : {x.CreatorId, x.ModifierId}) h.Raise(id);
+       });
+  rows(TServerTable::BannedUrls, server.ContentStore(), &TContentStore::ReadBannedUrlRow,
+       [](const TBannedURL& x, THighest& h) { h.Raise(x.ModifierId); });
+  rows(TServerTable::Forums, server.ContentStore(), &TContentStore::ReadForumPostRow,
+       [](const TForumPost& x, THighest& h) {
+         for (int32_t id : {x.AuthorId, x.ModifierId}) h.Raise(id);
+       });
+  rows(TServerTable::ProjectChats, server.RecordRows(), &TRecordRows::ReadChatRow,
+       [](const TUserCommandChat& x, THighest& h) { h.Raise(x.SenderId); });
 }
 
 }  // namespace
