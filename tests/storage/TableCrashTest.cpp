@@ -276,40 +276,32 @@ void SweepWriteFailures(const std::string& path, const std::function<void(TDWTab
   }
 }
 
+// Both for a table's first flush and for one that reuses the journal an
+// earlier flush of the open table left in place (committed by zeroing a
+// byte of its head, cut or grown to the new flush's size).
 TEST(TableCrashIO, WriteFailureAtAnyByteRollsBack) {
-  std::string path = TablePath(), base = TablePath(".base");
-  crashload::TModel model, after;
-  MakeBaseCopy(path, base, model, after, 6);
-  SweepWriteFailures(
-      path,
-      [&](TDWTable& t) {
-        WriteFileBytes(path, ReadFileBytes(base));
-        ASSERT_TRUE(t.Open(path));
-        ASSERT_TRUE(crashload::ApplyToTable(t, 7, static_cast<int32_t>(model.Rows.size())));
-      },
-      &TDWTable::Flush, {0, 1, 47, 48, 4095, 4096, 4104, -4097, -1}, 23, model, after);
-}
-
-// The same for a flush that reuses the journal an earlier flush of the open
-// table left in place (committed by zeroing its head, cut or grown to the
-// new flush's size): a failure at any byte rolls back to the earlier flush.
-TEST(TableCrashIO, WriteFailureInAFlushReusingTheJournalRollsBack) {
   std::string path = TablePath(), base = TablePath(".base");
   crashload::TModel model, after;
   MakeBaseCopy(path, base, model, after, 6);
   crashload::TModel second = after;
   second.Apply(8);
-  SweepWriteFailures(
-      path,
-      [&](TDWTable& t) {
-        WriteFileBytes(path, ReadFileBytes(base));
-        ASSERT_TRUE(t.Open(path));
-        ASSERT_TRUE(crashload::ApplyToTable(t, 7, static_cast<int32_t>(model.Rows.size())));
-        ASSERT_TRUE(t.WriteThrough());
-        ASSERT_TRUE(FileExists(table::JournalPath(path)));
-        ASSERT_TRUE(crashload::ApplyToTable(t, 8, static_cast<int32_t>(after.Rows.size())));
-      },
-      &TDWTable::WriteThrough, {0, 1, 47, 48, -49, -48, -1}, 29, after, second);
+  for (bool reuse : {false, true}) {
+    SCOPED_TRACE(reuse ? "a flush reusing the journal" : "the first flush");
+    auto prepare = [&](TDWTable& t) {
+      WriteFileBytes(path, ReadFileBytes(base));
+      ASSERT_TRUE(t.Open(path));
+      ASSERT_TRUE(crashload::ApplyToTable(t, 7, static_cast<int32_t>(model.Rows.size())));
+      if (!reuse) return;
+      ASSERT_TRUE(t.WriteThrough());
+      ASSERT_TRUE(FileExists(table::JournalPath(path)));
+      ASSERT_TRUE(crashload::ApplyToTable(t, 8, static_cast<int32_t>(after.Rows.size())));
+    };
+    if (reuse)
+      SweepWriteFailures(path, prepare, &TDWTable::WriteThrough, {0, 1, 47, 48, -49, -48, -1}, 29, after, second);
+    else
+      SweepWriteFailures(path, prepare, &TDWTable::Flush, {0, 1, 47, 48, 4095, 4096, 4104, -4097, -1}, 23, model,
+                         after);
+  }
 }
 
 TEST(TableCrashIO, FsyncFailureRollsBack) {
