@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/HookIds.h"
 #include "core/records/EnumFolders.h"
@@ -84,6 +85,24 @@ inline TFuzzServer StartFuzzServer(const std::string& name, bool administrator) 
     return 1;
   });
   return w;
+}
+
+// For LLVMFuzzerInitialize, which runs before libFuzzer reads its flags:
+// adds -detect_leaks=0 unless the command line sets the flag. The server
+// world keeps what an input leaves in its caches (status lines, cached
+// records, table blocks), so libFuzzer would take nearly every input for a
+// leak, run it a second time and scan the whole heap after it, halving the
+// rate or worse. Leaks are still reported once, when the run ends.
+inline void LeakCheckAtTheEndOnly(int* argc, char*** argv) {
+  static std::vector<char*> args;
+  static char flag[] = "-detect_leaks=0";
+  args.assign(*argv, *argv + *argc);
+  for (char* arg : args)
+    if (std::string(arg).rfind("-detect_leaks=", 0) == 0) return;
+  args.push_back(flag);
+  args.push_back(nullptr);
+  *argc = static_cast<int>(args.size()) - 1;
+  *argv = args.data();
 }
 
 }  // namespace fuzzserver

@@ -37,6 +37,7 @@ int32_t Children(TBrowserServer& server) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzserver::LeakCheckAtTheEndOnly(argc, argv);
   static QCoreApplication app(*argc, *argv);
   World() = fuzzserver::StartFuzzServer("importer", false);
   World().Server->RunInThread([] {

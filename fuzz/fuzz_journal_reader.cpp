@@ -42,6 +42,7 @@ void CheckEmpty(TBrowserServer& server, TServerTable table, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  LeakCheckAtTheEndOnly(argc, argv);
   static QCoreApplication app(*argc, *argv);
   World() = StartFuzzServer("traveller", false);
   TFuzzServer& w = World();

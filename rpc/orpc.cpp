@@ -65,8 +65,9 @@ struct TRPC::TSocketSide {
   uint32_t SendPos = 0;
   bool SendKeyed = false;
   TBlowFish SendCipher;
-  // Cipher text taken from the channel that the socket has not taken yet.
-  std::vector<uint8_t> Out = std::vector<uint8_t>(kOutBuffer);
+  // Cipher text taken from the channel that the socket has not taken yet;
+  // made at the first send (a connection without a socket never needs it).
+  std::vector<uint8_t> Out;
   size_t OutPos = 0;
   size_t OutLen = 0;
 };
@@ -672,6 +673,7 @@ bool TRPC::FlushOut() {
     if (s.OutPos == s.OutLen) {
       s.OutPos = s.OutLen = 0;
       if (!s.Tls || s.Tls->OutputPending() == 0) return true;
+      if (s.Out.empty()) s.Out.resize(kOutBuffer);
       s.OutLen = s.Tls->TakeOutput(s.Out.data(), s.Out.size());
       if (s.OutLen == 0) return true;
     }

@@ -7,10 +7,9 @@
 // through flag records instead of whole records, so a mark never carries
 // anything else of the account.
 #include "core/debug.h"
-#include "server/ServerCore.h"
+#include "core/records/EnumProject.h"
 #include "server/ServerCore.h"
 #include "server/UserStore.h"
-#include "core/records/EnumProject.h"
 
 namespace {
 

@@ -35,9 +35,9 @@
 #include "core/records/ServerStatus.h"
 #include "core/records/UserCommandChats.h"
 #include "server/AsyncStreamSteps.h"
-#include "server/UserStore.h"
-#include "server/ServerCore.h"
 #include "server/ProjectSearch.h"
+#include "server/ServerCore.h"
+#include "server/UserStore.h"
 
 constexpr int32_t kFileChunkBytes = 4096;
 

@@ -28,14 +28,13 @@
 #include "core/ohooks.h"
 #include "core/records/RecordCollection.h"
 #include "server/AsyncStreams.h"
+#include "server/BackupFolders.h"
 #include "server/BackupStore.h"
-#include "server/BackupStore.h"
-#include "server/ServerCore.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerControl.h"
+#include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 #include "server/TableCache.h"
-#include "server/BackupFolders.h"
 
 namespace fs = std::filesystem;
 

@@ -138,11 +138,27 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   // then 0x8308 when the first administrator is missing, else 0x8108.
   void SendServerInfo();
   void LogoffWithReason(const TDoErrorRec& reason);
+  // Runs `check` on a password worker, then `finish` with its verdict on the
+  // server thread, holding the client's later requests until it has run
+  // (a replay, which runs its operations one after another, waits for the
+  // verdict instead). When the session has ended by then, `gone` runs in
+  // its place. False, with nothing queued, when the check queue is full.
+  using TPasswordFinish = std::function<void(TBrowserSClient&, const TPasswordVerdict&)>;
+  bool CheckPasswordOffThread(TPasswordCheck check, TPasswordFinish finish,
+                              std::function<void(const TPasswordVerdict&)> gone = {});
+  // The refusal of a password that found the check queue full, and of one
+  // a worker gave back unhashed.
+  static TDoErrorRec PasswordBusy();
+  static TDoErrorRec UnhashedRefusal(const TPasswordVerdict& verdict);
   // The end of a logon whose password a worker compared (server thread):
-  // the answers Logon would have sent, then the client's later requests.
+  // the answers Logon would have sent.
   void CompleteLogon(const std::string& username, const TUserStore::TLogonStart& start, const TPasswordVerdict& verdict);
   // What a logon's outcome sends, counts and logs.
   void AnswerLogon(const std::string& username, bool ok, TEnumUser* user);
+  // An account creation at logon (`mode`: the request's low flag bits) with
+  // its password hashed, and the refusal of one.
+  void FinishNewUser(int mode, const TEnumUser& requested, const std::string& storedPassword);
+  void RefuseNewUser(int mode, TDoErrorRec error);
 
   // ---- IBrowserClient: the operations (the files above) -------------------
   CV_REMOTE_OPERATION_OVERRIDES

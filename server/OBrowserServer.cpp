@@ -2,6 +2,7 @@
 // the small lookups of the server object.
 #include "server/OBrowserServer.h"
 
+#include <charconv>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -25,10 +26,10 @@
 #include "core/Threads.h"
 #include "core/TimeUtils.h"
 #include "core/debug.h"
+#include "core/onist.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "rpc/RPCListener.h"
-#include "core/onist.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 #include "server/ServerThreadState.h"
@@ -272,7 +273,16 @@ std::vector<std::string> TServerCore::GetAdministrators() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold users = Table(TServerTable::Users);
   if (!users || users->RecordCount() == 0 || !Memberships) return ids;
-  Memberships->GetMembers(kAdministrationGroup, &ids);
+  std::vector<std::string> members;
+  Memberships->GetMembers(kAdministrationGroup, &members);
+  // A membership outlives the row of an account that was lost: only the
+  // accounts that exist are administrators.
+  users->SetIndexFieldNames("UserId");
+  for (const std::string& id : members) {
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), value);
+    if (error == std::errc() && end == id.data() + id.size() && users->FindKey({value})) ids.push_back(id);
+  }
   return ids;
 }
 

@@ -54,9 +54,11 @@ void TPasswordChecks::Stop() {
 
 TPasswordVerdict TPasswordChecks::Verdict(const TPasswordCheck& check, const TServerSettings& settings) {
   TPasswordVerdict verdict;
-  if (!check.Compare) return verdict;
-  verdict.Matches = CheckPassword(check.Password, check.Stored);
-  if (verdict.Matches && !check.NewPassword.empty() && !HashPassword(check.NewPassword, settings, verdict.NewStored)) {
+  if (!check.Compare && !check.HashOnly) return verdict;
+  // A password only to be stored is hashed even when it is empty.
+  verdict.Matches = check.HashOnly || CheckPassword(check.Password, check.Stored);
+  const bool hash = check.HashOnly || !check.NewPassword.empty();
+  if (verdict.Matches && hash && !HashPassword(check.NewPassword, settings, verdict.NewStored)) {
     verdict.Failure = LastErr();
     verdict.NewStored.clear();
   }

@@ -1,6 +1,7 @@
 // TPasswordChecks: the worker threads that compare offered passwords with
-// their stored Argon2id strings, so that the server thread never spends the
-// time and memory of a hash.
+// their stored Argon2id strings, and hash the passwords of new accounts and
+// changed passwords, so that the server thread never spends the time and
+// memory of a hash.
 //
 // A check is queued with the earliest moment it may start (a repeating
 // caller's growing delay) and the routine that takes its answer; the answer
@@ -25,7 +26,7 @@
 // What a check found.
 struct TPasswordVerdict {
   bool Matches = false;
-  std::string NewStored;  // the new password's stored form, when one was asked for and it matched
+  std::string NewStored;  // the new password's stored form, when one was asked for and it matched (or HashOnly)
   TDoErrorRec Failure;    // the new password could not be hashed (Matches stays true)
 };
 
@@ -34,8 +35,17 @@ struct TPasswordCheck {
   std::string Password;     // offered
   std::string NewPassword;  // hashed only when the offered one matches
   bool Compare = true;      // false: only the delay, no comparison (an unknown name)
+  bool HashOnly = false;    // nothing to compare: NewPassword is hashed (a new account's, a changed one)
   std::chrono::steady_clock::time_point NotBefore{};
   std::function<void(const TPasswordVerdict&)> Done;  // runs on a worker thread
+
+  // A check that only hashes `password` for storing.
+  static TPasswordCheck HashOf(const std::string& password) {
+    TPasswordCheck check;
+    check.NewPassword = password;
+    check.HashOnly = true;
+    return check;
+  }
 };
 
 class TPasswordChecks {

@@ -19,9 +19,9 @@
 #include "core/records/EnumResources.h"
 #include "platform/Paths.h"
 #include "server/OBrowserSClient.h"
+#include "server/ResourceFiles.h"
 #include "server/ResourceStore.h"
 #include "server/ServerCore.h"
-#include "server/ResourceFiles.h"
 #include "server/ServerErrors.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "server/AsyncStreams.h"
-#include "server/OBrowserSClient.h"
 #include "server/BookmarkStore.h"
+#include "server/OBrowserSClient.h"
 #include "server/ProjectProperties.h"
 #include "server/SearchRunner.h"
 

@@ -56,12 +56,12 @@
 #include "core/records/UserCommandChats.h"
 #include "core/records/UserSession.h"
 #include "core/records/UserStats.h"
+#include "server/LogonDelays.h"
 #include "server/OBriefcaseJournal.h"
 #include "server/ODatabaseBackup.h"
 #include "server/OMailQueue.h"
 #include "server/OProjectImport.h"
 #include "server/OToDoMonitor.h"
-#include "server/LogonDelays.h"
 #include "server/PasswordChecks.h"
 #include "server/RecordCaches.h"
 #include "server/ServerCodes.h"
@@ -266,8 +266,10 @@ class TServerCore {
 
   // ---- UserIdFloor.cpp: what the tables remember of accounts ------------
   // The highest user id any database table, membership or right refers to
-  // (the guest template's row counted only when asked).
-  int32_t HighestUserIdReferenced(bool withGuestTemplate);
+  // (the guest template's row counted only when asked; the tables of every
+  // project as well when asked: a new account's id must be above them, while
+  // telling a new database needs only the projects' own records).
+  int32_t HighestUserIdReferenced(bool withGuestTemplate, bool withProjectTables = false);
   // Whether the database has or had accounts (not counting the guest
   // template): false only for a new database.
   bool DatabaseHadUsers();

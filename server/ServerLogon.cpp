@@ -10,11 +10,11 @@
 // so the server lock) from its look-up to its last write.
 #include <fmt/printf.h>
 
+#include "core/TextUtils.h"
 #include "core/debug.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 #include "server/UserStore.h"
-#include "core/TextUtils.h"
 
 namespace {
 
@@ -125,9 +125,12 @@ bool TUserStore::Logon(const std::string& name, const std::string& password, TEn
   StartLogon(name, start);
   TPasswordCheck check = LogonCheck(start, password, newPassword);
   TPasswordVerdict verdict;
-  if (check.Compare)
-    verdict = PasswordChecks ? PasswordChecks->RunAndWait(std::move(check)) : TPasswordChecks::Verdict(check, Settings);
+  if (check.Compare) verdict = CheckAndWait(std::move(check));
   return FinishLogon(name, start, verdict, user);
+}
+
+TPasswordVerdict TUserStore::CheckAndWait(TPasswordCheck check) {
+  return PasswordChecks ? PasswordChecks->RunAndWait(std::move(check)) : TPasswordChecks::Verdict(check, Settings);
 }
 
 namespace {
@@ -145,7 +148,7 @@ struct TNewAccount {
 // are the packed ids the new account joins; `allowed` false: refused with
 // the error the caller has set.
 bool CreateAccount(TServerCore& server, const TNewAccount& kind, const TEnumUser& requested,
-                   const std::string& password, const std::string& groups, bool allowed, TEnumUser*& user) {
+                   const std::string& storedPassword, const std::string& groups, bool allowed, TEnumUser*& user) {
   user = nullptr;
   bool ok = false;
   {
@@ -166,7 +169,8 @@ bool CreateAccount(TServerCore& server, const TNewAccount& kind, const TEnumUser
       account.Email = requested.Email;
       account.Flags = requested.Flags & static_cast<uint16_t>(~kFlagsNotRequestable);
       account.LogonCount = 1;
-      ok = server.UserStore().UpdateUser(account, password, groups, false) && server.GetUser(account.Id, user);
+      ok = server.UserStore().UpdateUserStored(account, storedPassword, groups, false) &&
+           server.GetUser(account.Id, user);
       if (ok && TraceOn) DSA(kind.TraceText, account.UserName);
     }
   }
@@ -179,7 +183,7 @@ bool CreateAccount(TServerCore& server, const TNewAccount& kind, const TEnumUser
 
 }  // namespace
 
-bool TUserStore::LogonNewAdmin(const TEnumUser& requested, const std::string& password, TEnumUser*& user) {
+bool TUserStore::LogonNewAdmin(const TEnumUser& requested, const std::string& storedPassword, TEnumUser*& user) {
   static const TNewAccount kAdmin{srverr::kAdminExists, "Admin login ok: username \"%s\" added",
                                   "New administrator %s logged on", "New administrator %s login attempt failed (%s)",
                                   true};
@@ -194,15 +198,15 @@ bool TUserStore::LogonNewAdmin(const TEnumUser& requested, const std::string& pa
     SetLastErr(srverr::kAccountsLost, 0, srverr::kAccountsLostText);
     DSA("First administrator set-up refused: %s", srverr::kAccountsLostText);
   }
-  return CreateAccount(*this, kAdmin, requested, password, IdText(kAdministrationGroup), allowed, user);
+  return CreateAccount(*this, kAdmin, requested, storedPassword, IdText(kAdministrationGroup), allowed, user);
 }
 
-bool TUserStore::LogonNewGuest(const TEnumUser& requested, const std::string& password, TEnumUser*& user) {
+bool TUserStore::LogonNewGuest(const TEnumUser& requested, const std::string& storedPassword, TEnumUser*& user) {
   static const TNewAccount kGuest{srverr::kGuestExists, "Guest login ok: username \"%s\" added",
                                   "New guest user %s logged in", "New guest user %s login attempt failed (%s)", false};
   std::lock_guard<std::recursive_mutex> guard(fLock);
   const bool allowed = (Config->Flags & scfAllowGuests) != 0;
   if (!allowed) SetLastErr(srverr::kGuestsNotAllowed, 0, srverr::kGuestsNotAllowedText);
   const std::string groups = GuestGroupId != 0 ? IdText(GuestGroupId) : std::string();
-  return CreateAccount(*this, kGuest, requested, password, groups, allowed, user);
+  return CreateAccount(*this, kGuest, requested, storedPassword, groups, allowed, user);
 }

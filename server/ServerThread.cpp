@@ -21,7 +21,6 @@
 #include "core/onist.h"
 #include "platform/Messages.h"
 #include "rpc/RPCListener.h"
-#include "server/ServerCore.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerControl.h"
 #include "server/ServerCore.h"

@@ -18,11 +18,11 @@
 
 #include "core/debug.h"
 #include "server/OBrowserSClient.h"
-#include "server/RecordRows.h"
-#include "server/UserStore.h"
-#include "server/ServerCore.h"
 #include "server/RecordBlobs.h"
+#include "server/RecordRows.h"
+#include "server/ServerCore.h"
 #include "server/ServerErrors.h"
+#include "server/UserStore.h"
 
 namespace {
 
@@ -50,6 +50,15 @@ std::string AccountName(TServerCore& server, int32_t id, const TEnumUser* submit
 void RefuseAccount(TBrowserSClient& session, const char* right, const std::string& name) {
   session.SendError(srverr::kAdministratorRequired, 0,
                     fmt::sprintf(srverr::kAdministratorRequiredText, right, "user '" + name + "'"));
+}
+
+// Whether the logged-on user may set the password of account `userId`;
+// refuses on the error channel when not.
+bool MayChangePassword(TBrowserSClient& session, int32_t userId) {
+  TServerCore& server = session.Server();
+  if (userId == session.User->Id || server.IsAdministrator(session.User->Id)) return true;
+  RefuseAccount(session, "modify", AccountName(server, userId));
+  return false;
 }
 
 // Whether the logged-on user may store `user` with these memberships;
@@ -94,7 +103,20 @@ void TBrowserSClient::UserUpdate(const std::string& userBlob, const std::string&
     return;
   }
   if (!MayStoreAccount(*this, user, groups)) return;
-  if (!fServer.UserStore().UpdateUser(user, password, groups, true)) SendErrorRec(LastErr());
+  if (password.empty()) {
+    if (!fServer.UserStore().UpdateUserStored(user, {}, groups, true)) SendErrorRec(LastErr());
+    return;
+  }
+  // The password (a new account's, or a changed one) is hashed by a
+  // password worker; the rights are asked again once it is back.
+  auto store = [user, groups](TBrowserSClient& session, const TPasswordVerdict& verdict) mutable {
+    if (!session.User) return;
+    std::lock_guard<std::recursive_mutex> guard(session.Server().ServerLock());
+    if (verdict.NewStored.empty()) return session.SendErrorRec(UnhashedRefusal(verdict));
+    if (!MayStoreAccount(session, user, groups)) return;
+    if (!session.Server().UserStore().UpdateUserStored(user, verdict.NewStored, groups, true)) session.SendErrorRec(LastErr());
+  };
+  if (!CheckPasswordOffThread(TPasswordCheck::HashOf(password), store)) SendErrorRec(PasswordBusy());
 }
 
 void TBrowserSClient::UserDelete(int32_t id, uint8_t aDelete) {
@@ -131,9 +153,17 @@ void TBrowserSClient::UserChangePassword(int32_t userId, const std::string& pass
   if (!User) return;
   if (TraceOn) DSA("TBrowserSClient.UserChangePassword(userid=%d,password=****)", userId);
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
-  if (userId != User->Id && !fServer.IsAdministrator(User->Id)) {
-    RefuseAccount(*this, "modify", AccountName(fServer, userId));
-    return;
-  }
-  if (!fServer.UserStore().SetUserPassword(userId, password)) SendErrorRec(LastErr());
+  if (!MayChangePassword(*this, userId)) return;
+  // The new password is hashed by a password worker; the right is asked
+  // again once it is back.
+  const bool queued = CheckPasswordOffThread(
+      TPasswordCheck::HashOf(password), [userId](TBrowserSClient& session, const TPasswordVerdict& verdict) {
+        if (!session.User) return;
+        TServerCore& server = session.Server();
+        std::lock_guard<std::recursive_mutex> guard(server.ServerLock());
+        if (verdict.NewStored.empty()) return session.SendErrorRec(UnhashedRefusal(verdict));
+        if (!MayChangePassword(session, userId)) return;
+        if (!server.UserStore().SetUserStoredPassword(userId, verdict.NewStored)) session.SendErrorRec(LastErr());
+      });
+  if (!queued) SendErrorRec(PasswordBusy());
 }

@@ -9,11 +9,11 @@
 
 #include "core/HookIds.h"
 #include "server/AsyncStreams.h"
+#include "server/BackupStore.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
-#include "server/BackupStore.h"
-#include "server/ServerCore.h"
 #include "server/RecordBlobs.h"
+#include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 
 namespace {

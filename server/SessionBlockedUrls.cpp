@@ -6,12 +6,12 @@
 // Deleting for good also needs membership of Administration.
 #include "core/debug.h"
 #include "core/records/BannedUrls.h"
+#include "server/ContentStore.h"
 #include "server/JournalEntry.h"
 #include "server/OBrowserSClient.h"
-#include "server/ContentStore.h"
-#include "server/ServerCore.h"
 #include "server/PackedIds.h"
 #include "server/RecordBlobs.h"
+#include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 
 namespace {

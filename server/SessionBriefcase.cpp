@@ -1,9 +1,9 @@
 // Briefcase requests of a session.
 #include <fmt/printf.h>
 
+#include "server/Collaboration.h"
 #include "server/OBriefcaseJournal.h"
 #include "server/OBrowserSClient.h"
-#include "server/Collaboration.h"
 #include "server/ProjectExchange.h"
 #include "server/ServerCore.h"
 #include "server/ServerErrors.h"

@@ -20,18 +20,17 @@
 #include "core/records/Permissions.h"
 #include "core/records/UserCommand.h"
 #include "server/AsyncStreams.h"
+#include "server/Collaboration.h"
+#include "server/ContentStore.h"
 #include "server/JournalEntry.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
-#include "server/Collaboration.h"
-#include "server/ContentStore.h"
-#include "server/ProjectTree.h"
-#include "server/ServerCore.h"
 #include "server/PackedIds.h"
 #include "server/ProjectProperties.h"
+#include "server/ProjectTree.h"
 #include "server/RecordBlobs.h"
+#include "server/ServerCore.h"
 #include "server/ServerErrors.h"
-#include "server/Collaboration.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
 #include "server/ProjectTree.h"
+#include "server/RecordBlobs.h"
 #include "server/ServerControl.h"
 #include "server/ServerCore.h"
-#include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
 #include "server/ProjectExchange.h"
-#include "server/ServerCore.h"
 #include "server/ProjectExport.h"
+#include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 
 void TBrowserSClient::ExportProject(uint32_t data, int32_t projectid, double lastModified, uint16_t flags,

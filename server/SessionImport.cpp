@@ -14,8 +14,8 @@
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
 #include "server/ProjectExchange.h"
-#include "server/ServerCore.h"
 #include "server/ProjectImport.h"
+#include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 
 namespace {

@@ -15,18 +15,17 @@
 #include <fmt/printf.h>
 
 #include "core/HookIds.h"
+#include "core/TextUtils.h"
 #include "core/records/NoticeBoard.h"
-#include "server/OBrowserSClient.h"
 #include "rpc/orpc.h"
 #include "server/Collaboration.h"
+#include "server/OBrowserSClient.h"
+#include "server/RecordBlobs.h"
 #include "server/RecordRows.h"
 #include "server/ServerControl.h"
-#include "server/UserStore.h"
 #include "server/ServerCore.h"
-#include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 #include "server/UserStore.h"
-#include "core/TextUtils.h"
 
 namespace {
 
@@ -93,6 +92,44 @@ void TBrowserSClient::SendServerInfo() {
   SendMessage(fServer.UserStore().NeedsAdministrator() ? kNeedsFirstAdmin : kLogonMayStart, 0, {});
 }
 
+bool TBrowserSClient::CheckPasswordOffThread(TPasswordCheck check, TPasswordFinish finish,
+                                             std::function<void(const TPasswordVerdict&)> gone) {
+  if (Replay) {
+    finish(*this, fServer.UserStore().CheckAndWait(std::move(check)));
+    return true;
+  }
+  TServerCore* server = &fServer;
+  const uint32_t handle = fHandle;
+  check.Done = [server, handle, finish, gone](const TPasswordVerdict& verdict) {
+    ClearLastErr();
+    server->CallInThread(0, false, [server, handle, finish, gone, verdict](void*, int32_t) {
+      if (TBrowserSClient* session = server->Collaboration().SessionOfHandle(handle)) {
+        finish(*session, verdict);
+        if (session->fRPC) session->fRPC->ResumeDispatch();
+      } else if (gone) {
+        gone(verdict);
+      }
+      --server->LogonsInFlight;
+      return 0;
+    }, nullptr);
+    if (LastErr().Code == srverr::kThreadCallNotProcessed) --server->LogonsInFlight;
+  };
+  ++fServer.LogonsInFlight;
+  if (!fServer.PasswordChecks || !fServer.PasswordChecks->Submit(std::move(check))) {
+    --fServer.LogonsInFlight;
+    return false;
+  }
+  // The client's later requests wait until this one is answered.
+  if (fRPC) fRPC->HoldDispatch();
+  return true;
+}
+
+TDoErrorRec TBrowserSClient::PasswordBusy() { return {srverr::kLogonBusy, 0, srverr::kLogonBusyText}; }
+
+TDoErrorRec TBrowserSClient::UnhashedRefusal(const TPasswordVerdict& verdict) {
+  return verdict.Failure.Code != 0 ? verdict.Failure : PasswordBusy();  // the hash failed, or the workers stopped
+}
+
 void TBrowserSClient::Logon(const std::string& username, const std::string& password, const std::string& newpassword) {
   Logoff();
   if (Replay) {
@@ -107,30 +144,22 @@ void TBrowserSClient::Logon(const std::string& username, const std::string& pass
   TPasswordCheck check = TUserStore::LogonCheck(start, password, newpassword);
   check.NotBefore = fServer.LogonDelays.NotBefore(username, RemoteAddress(), TLogonDelays::TClock::now());
   TServerCore* server = &fServer;
-  const uint32_t handle = fHandle;
   const std::string address = RemoteAddress();
-  check.Done = [server, handle, username, address, start](const TPasswordVerdict& verdict) {
-    ClearLastErr();
-    server->CallInThread(0, false, [server, handle, username, address, start, verdict](void*, int32_t) {
-      if (TBrowserSClient* session = server->Collaboration().SessionOfHandle(handle))
-        session->CompleteLogon(username, start, verdict);
-      else if (!verdict.Matches)  // a caller who hangs up early still waits longer next time
-        server->LogonDelays.NoteFailure(username, address, TLogonDelays::TClock::now());
-      --server->LogonsInFlight;
-      return 0;
-    }, nullptr);
-    if (LastErr().Code == srverr::kThreadCallNotProcessed) --server->LogonsInFlight;
-  };
-  ++fServer.LogonsInFlight;
-  if (!fServer.PasswordChecks || !fServer.PasswordChecks->Submit(std::move(check))) {
-    --fServer.LogonsInFlight;
+  const bool queued = CheckPasswordOffThread(
+      std::move(check),
+      [username, start](TBrowserSClient& session, const TPasswordVerdict& verdict) {
+        session.CompleteLogon(username, start, verdict);
+      },
+      [server, username, address](const TPasswordVerdict& verdict) {
+        // A caller who hangs up early still waits longer next time.
+        if (!verdict.Matches) server->LogonDelays.NoteFailure(username, address, TLogonDelays::TClock::now());
+      });
+  if (!queued) {
     // Not a failure of the caller's: nothing is counted and no delay grows.
-    TDoErrorRec busy{srverr::kLogonBusy, 0, fmt::sprintf("Login failed (%s) - try again", srverr::kLogonBusyText)};
+    TDoErrorRec busy = PasswordBusy();
+    busy.Text = fmt::sprintf("Login failed (%s) - try again", busy.Text);
     SendMessage(kLogonMayStart, busy.Code, ErrorRecToStr(busy));
-    return;
   }
-  // The client's later requests wait until this one is answered.
-  if (fRPC) fRPC->HoldDispatch();
 }
 
 void TBrowserSClient::CompleteLogon(const std::string& username, const TUserStore::TLogonStart& start,
@@ -138,7 +167,6 @@ void TBrowserSClient::CompleteLogon(const std::string& username, const TUserStor
   TEnumUser* user = nullptr;
   const bool ok = fServer.UserStore().FinishLogon(username, start, verdict, user);
   AnswerLogon(username, ok, user);
-  if (fRPC) fRPC->ResumeDispatch();
 }
 
 void TBrowserSClient::AnswerLogon(const std::string& username, bool ok, TEnumUser* user) {
@@ -183,28 +211,35 @@ void TBrowserSClient::LogonNewUser(const std::string& userBlob, const std::strin
   const int mode = aFlags & 3;
   // A session holds one user: whoever was logged on leaves first.
   Logoff();
+  auto refuse = [this, mode](const TDoErrorRec& error) { RefuseNewUser(mode, error); };
   TEnumUser requested;
+  if (!LoadRecordText(userBlob, requested)) return refuse(LastErr());  // the record reader has said why
+  if (mode == amGuest && !GuestOffered) return refuse({srverr::kGuestNotOffered, 0, srverr::kGuestNotOfferedText});
+  if (mode != amAdministrator && mode != amGuest)
+    return refuse({srverr::kNewAccountKindUnknown, 0, fmt::sprintf(srverr::kNewAccountKindUnknownText, mode)});
+  // A first administrator that may not be made is refused without a hash.
+  if (mode == amAdministrator && !fServer.UserStore().NeedsAdministrator()) return FinishNewUser(mode, requested, {});
+  const bool queued = CheckPasswordOffThread(
+      TPasswordCheck::HashOf(password), [mode, requested](TBrowserSClient& session, const TPasswordVerdict& verdict) {
+        if (verdict.NewStored.empty())
+          session.RefuseNewUser(mode, UnhashedRefusal(verdict));
+        else
+          session.FinishNewUser(mode, requested, verdict.NewStored);
+      });
+  if (!queued) refuse(PasswordBusy());
+}
+
+void TBrowserSClient::RefuseNewUser(int mode, TDoErrorRec error) {
+  error.Text = fmt::sprintf("Login failed (%s) - try again", error.Text);
+  const int32_t code = mode == amAdministrator ? kNeedsFirstAdmin : mode == amGuest ? kGuestMayBeCreated : chLogon;
+  SendMessage(code, error.Code, ErrorRecToStr(error));
+}
+
+void TBrowserSClient::FinishNewUser(int mode, const TEnumUser& requested, const std::string& storedPassword) {
   TEnumUser* user = nullptr;
-  bool ok = false;
-  if (!LoadRecordText(userBlob, requested)) {
-    // The record reader has said why.
-  } else if (mode == amAdministrator) {
-    ok = fServer.UserStore().LogonNewAdmin(requested, password, user);
-  } else if (mode == amGuest) {
-    if (GuestOffered)
-      ok = fServer.UserStore().LogonNewGuest(requested, password, user);
-    else
-      SetLastErr(srverr::kGuestNotOffered, 0, srverr::kGuestNotOfferedText);
-  } else {
-    SetLastErr(srverr::kNewAccountKindUnknown, 0, fmt::sprintf(srverr::kNewAccountKindUnknownText, mode));
-  }
-  if (!ok) {
-    TDoErrorRec error = LastErr();
-    error.Text = fmt::sprintf("Login failed (%s) - try again", error.Text);
-    const int32_t code = mode == amAdministrator ? kNeedsFirstAdmin : mode == amGuest ? kGuestMayBeCreated : chLogon;
-    SendMessage(code, error.Code, ErrorRecToStr(error));
-    return;
-  }
+  const bool ok = mode == amAdministrator ? fServer.UserStore().LogonNewAdmin(requested, storedPassword, user)
+                                          : fServer.UserStore().LogonNewGuest(requested, storedPassword, user);
+  if (!ok) return RefuseNewUser(mode, LastErr());
   User = user;
   FailedLogons = 0;
   FailedLogonName.clear();

@@ -19,12 +19,12 @@
 #include "server/AsyncStreams.h"
 #include "server/JournalEntry.h"
 #include "server/KeylessList.h"
+#include "server/NavigationStore.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
-#include "server/NavigationStore.h"
+#include "server/ProjectProperties.h"
 #include "server/ProjectTree.h"
 #include "server/ServerCore.h"
-#include "server/ProjectProperties.h"
 #include "server/ServerErrors.h"
 
 namespace {

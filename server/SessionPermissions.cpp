@@ -12,12 +12,12 @@
 #include <mutex>
 #include <vector>
 
-#include "core/debug.h"
 #include "core/Streams.h"
+#include "core/debug.h"
 #include "server/OBrowserSClient.h"
-#include "server/UserStore.h"
 #include "server/ServerCore.h"
 #include "server/ServerErrors.h"
+#include "server/UserStore.h"
 
 namespace {
 

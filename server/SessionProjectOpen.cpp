@@ -9,16 +9,16 @@
 // it refuses.
 #include <fmt/printf.h>
 
+#include "core/records/EnumProject.h"
 #include "core/records/UserProjectBlob.h"
 #include "server/AccessTimeCheck.h"
 #include "server/OBrowserSClient.h"
+#include "server/RecordBlobs.h"
 #include "server/RecordRows.h"
+#include "server/ServerCore.h"
+#include "server/ServerErrors.h"
 #include "server/TasksStats.h"
 #include "server/UserStore.h"
-#include "server/ServerCore.h"
-#include "server/RecordBlobs.h"
-#include "server/ServerErrors.h"
-#include "core/records/EnumProject.h"
 
 namespace {
 

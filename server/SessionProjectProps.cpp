@@ -19,13 +19,13 @@
 #include "core/TimeUtils.h"
 #include "core/records/EnumFolders.h"
 #include "server/AsyncStreams.h"
+#include "server/BookmarkStore.h"
 #include "server/JournalEntry.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
-#include "server/BookmarkStore.h"
-#include "server/ServerCore.h"
 #include "server/ProjectProperties.h"
 #include "server/RecordBlobs.h"
+#include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 
 namespace {

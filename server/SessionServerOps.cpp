@@ -10,9 +10,9 @@
 #include "core/HookIds.h"
 #include "core/records/EnumTimeZones.h"
 #include "server/OBrowserSClient.h"
+#include "server/RecordBlobs.h"
 #include "server/ServerControl.h"
 #include "server/ServerCore.h"
-#include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 
 namespace {

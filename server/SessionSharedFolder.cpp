@@ -12,8 +12,8 @@
 #include <mutex>
 
 #include "core/HookIds.h"
-#include "server/OBrowserSClient.h"
 #include "server/Collaboration.h"
+#include "server/OBrowserSClient.h"
 #include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 #include "server/SharedFolder.h"

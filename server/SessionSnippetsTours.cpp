@@ -19,26 +19,26 @@
 #include <vector>
 
 #include "core/ErrorRec.h"
+#include "core/TextUtils.h"
 #include "core/debug.h"
 #include "core/records/EnumSnippets.h"
 #include "core/records/EnumTours.h"
 #include "core/records/Permissions.h"
 #include "server/AsyncStreams.h"
+#include "server/BookmarkStore.h"
+#include "server/CategoryTransfers.h"
+#include "server/ContentStore.h"
 #include "server/JournalEntry.h"
 #include "server/KeylessList.h"
 #include "server/NavigationStats.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
-#include "server/BookmarkStore.h"
-#include "server/CategoryTransfers.h"
-#include "server/ContentStore.h"
-#include "server/ProjectTree.h"
-#include "server/ServerCore.h"
 #include "server/PackedIds.h"
 #include "server/ProjectProperties.h"
+#include "server/ProjectTree.h"
 #include "server/RecordBlobs.h"
+#include "server/ServerCore.h"
 #include "server/ServerErrors.h"
-#include "core/TextUtils.h"
 
 namespace {
 

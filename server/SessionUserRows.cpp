@@ -15,11 +15,11 @@
 #include "core/records/UserAccessTimes.h"
 #include "server/AsyncStreams.h"
 #include "server/OBrowserSClient.h"
-#include "server/RecordRows.h"
-#include "server/ServerCore.h"
 #include "server/RecordBlobs.h"
-#include "server/ServerErrors.h"
+#include "server/RecordRows.h"
 #include "server/ServerCodes.h"
+#include "server/ServerCore.h"
+#include "server/ServerErrors.h"
 
 namespace {
 

@@ -57,13 +57,21 @@ TTableHold TTableCache::Acquire(TServerTable which, int32_t projectId) {
   return TTableHold(this, table);
 }
 
-void TTableCache::EvictOne() {
+bool TTableCache::EvictOne() {
+  // A table whose changes still wait for their sync is busy, not idle:
+  // closing it would fsync it (and the next write to it, once reopened,
+  // would start its undo log afresh) while requests wait. It goes after the
+  // sync; only a cache grown far past its limit closes one at once.
+  const bool crowded = fEntries.size() >= kCrowdedFactor * fLimit;
   for (size_t i = fEntries.size(); i-- > 0;) {
-    if (fEntries[i].Table->UseCount > 0) continue;
-    if (!fEntries[i].Table->Close()) ReportError(LastErr());
+    TDWDataSet* table = fEntries[i].Table.get();
+    if (table->UseCount > 0) continue;
+    if (!crowded && table->HasUnsynced()) continue;
+    if (!table->Close()) ReportError(LastErr());
     fEntries.erase(fEntries.begin() + static_cast<long>(i));
-    return;
+    return true;
   }
+  return false;
 }
 
 std::unique_ptr<TDWDataSet> TTableCache::OpenOrCreate(const std::string& path, int32_t version, TSchemaProc schema) {
@@ -201,6 +209,9 @@ void TTableCache::SyncAll() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   for (TEntry& entry : fEntries)
     if (entry.Table->HasUnsynced() && !entry.Table->Sync()) ReportError(LastErr());
+  // The tables kept open past the limit while their changes waited are idle now.
+  while (fEntries.size() > fLimit && EvictOne()) {
+  }
 }
 
 void TTableCache::CloseAll() {

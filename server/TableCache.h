@@ -3,7 +3,8 @@
 // An operation acquires the table it needs, works on it and releases it. The
 // cache keeps at most `Limit` (10) idle tables open; when another is needed
 // it closes the least recently used idle one (more stay open only while more
-// are in use). A missing file is created from its schema; a file of an older
+// are in use, or have written-through changes waiting for the once-a-second
+// sync: those are closed after it). A missing file is created from its schema; a file of an older
 // schema version is restructured; a file that cannot be read is set aside
 // by the engine (".bak") and replaced by an empty table of the schema.
 //
@@ -61,6 +62,9 @@ class TTableHold {
 class TTableCache {
  public:
   static constexpr size_t kDefaultLimit = 10;
+  // Past this many times the limit, tables waiting for their sync are
+  // closed as well.
+  static constexpr size_t kCrowdedFactor = 8;
 
   // `lock` is the server lock; `databaseFolder` ends in "/".
   TTableCache(std::recursive_mutex& lock, std::string databaseFolder, size_t limit = kDefaultLimit);
@@ -90,7 +94,8 @@ class TTableCache {
   bool WriteThroughAll();
   // Written-through changes that a sync has not yet made durable.
   bool HasUnsynced() const;
-  // Syncs every table written through since its last sync.
+  // Syncs every table written through since its last sync, then closes
+  // the idle tables past the limit.
   void SyncAll();
   // Closes (flushing) every cached table; tables in use are closed as well,
   // so only call it when no operation runs (the thread's stop).
@@ -122,7 +127,8 @@ class TTableCache {
     std::unique_ptr<TDWDataSet> Table;
   };
   int Find(const std::string& path) const;
-  void EvictOne();
+  // Closes the least recently used idle table; false when none is idle.
+  bool EvictOne();
   std::unique_ptr<TDWDataSet> OpenOrCreate(const std::string& path, int32_t version, TSchemaProc schema);
   void ReportReplaced(const std::string& path);
 

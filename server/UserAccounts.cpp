@@ -10,15 +10,15 @@
 
 #include "core/TimeUtils.h"
 #include "core/debug.h"
+#include "core/records/Permissions.h"
 #include "core/records/UserAccessTimes.h"
-#include "server/ServerCore.h"
 #include "server/ProjectTree.h"
 #include "server/RecordBlobs.h"
+#include "server/ServerCodes.h"
+#include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 #include "server/TimeZonesTz.h"
 #include "server/UserStore.h"
-#include "server/ServerCodes.h"
-#include "core/records/Permissions.h"
 
 namespace {
 
@@ -56,7 +56,14 @@ void TUserStore::AddRecentProject(TEnumUser& user, int32_t projectId) {
 }
 
 bool TUserStore::UpdateUser(TEnumUser& user, const std::string& password, const std::string& groups,
-                                bool adminMarker) {
+                            bool adminMarker) {
+  std::string stored;
+  if ((user.Id == 0 || !password.empty()) && !HashPassword(password, Settings, stored)) return false;
+  return UpdateUserStored(user, stored, groups, adminMarker);
+}
+
+bool TUserStore::UpdateUserStored(TEnumUser& user, const std::string& storedPassword, const std::string& groups,
+                                  bool adminMarker) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (TraceOn) DSA("TBrowserServer.UpdateUser(username=%s,password=****)", user.UserName);
   if (user.UserName.size() > static_cast<size_t>(kUserNameColumnBytes)) {
@@ -83,7 +90,8 @@ bool TUserStore::UpdateUser(TEnumUser& user, const std::string& password, const 
     user.OpeningTab = 5;
     user.TabFontSize = 2;
     user.CrawlDepth = 6;
-    if (!HashPassword(password, Settings, user.Password) || !SaveUser(user, false)) return false;
+    user.Password = storedPassword;
+    if (!SaveUser(user, false)) return false;
 
     int32_t ids[afCount] = {};
     std::vector<int32_t> made;
@@ -150,11 +158,6 @@ bool TUserStore::UpdateUser(TEnumUser& user, const std::string& password, const 
       return false;
     }
     std::string oldFullName = stored->FullName;
-    std::string hashed;
-    if (!password.empty() && !HashPassword(password, Settings, hashed)) {
-      ReleaseUser(stored);
-      return false;
-    }
     stored->UserName = user.UserName;
     stored->FullName = user.FullName;
     stored->Description = user.Description;
@@ -169,7 +172,7 @@ bool TUserStore::UpdateUser(TEnumUser& user, const std::string& password, const 
     stored->TabFontSize = user.TabFontSize;
     stored->ChatFontSize = user.ChatFontSize;
     stored->Options = user.Options;
-    if (!password.empty()) stored->Password = hashed;
+    if (!storedPassword.empty()) stored->Password = storedPassword;
     bool saved = SaveUser(*stored, true);
     int32_t home = stored->HomeFolderId;
     std::string fullName = stored->FullName;
@@ -190,18 +193,19 @@ bool TUserStore::UpdateUser(TEnumUser& user, const std::string& password, const 
 }
 
 bool TUserStore::SetUserPassword(int32_t userId, const std::string& password) {
+  std::string hashed;
+  return HashPassword(password, Settings, hashed) && SetUserStoredPassword(userId, hashed);
+}
+
+bool TUserStore::SetUserStoredPassword(int32_t userId, const std::string& storedPassword) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TEnumUser* user = nullptr;
   if (!GetUser(userId, user)) {
     SetLastErr(srverr::kUserNotFound, 0, fmt::sprintf(srverr::kUserNotFoundText, std::to_string(userId)));
     return false;
   }
-  std::string hashed;
-  bool ok = HashPassword(password, Settings, hashed);
-  if (ok) {
-    user->Password = hashed;
-    ok = SaveUser(*user, false);  // the record clients get never carries the password
-  }
+  user->Password = storedPassword;
+  const bool ok = SaveUser(*user, false);  // the record clients get never carries the password
   ReleaseUser(user);
   return ok;
 }

@@ -22,6 +22,12 @@ class TUserStore : public virtual TServerCore {
   // (stored hashed; empty keeps the stored one of an existing account).
   bool UpdateUser(TEnumUser& user, const std::string& password, const std::string& groups, bool adminMarker);
   bool SetUserPassword(int32_t userId, const std::string& password);
+  // The same with the password already in its stored form, hashed by a
+  // password worker (server/PasswordChecks.h) so that the server thread
+  // never hashes; an empty one keeps an existing account's password.
+  bool UpdateUserStored(TEnumUser& user, const std::string& storedPassword, const std::string& groups,
+                        bool adminMarker);
+  bool SetUserStoredPassword(int32_t userId, const std::string& storedPassword);
   static void AddRecentProject(TEnumUser& user, int32_t projectId);
   bool EnsureDefaultAccessTimes();
   TUserSession* OpenUserSession(int32_t userId, int32_t projectId);
@@ -56,11 +62,15 @@ class TUserStore : public virtual TServerCore {
   // with one reference for the caller; else null and the last error says
   // why (2106, 2107, 2108; 2130, 2131, 2139, 2140 for the guest template).
   bool Logon(const std::string& name, const std::string& password, TEnumUser*& user, const std::string& newPassword);
+  // A check run by a password worker and waited for (journal replays).
+  TPasswordVerdict CheckAndWait(TPasswordCheck check);
   // Create an account from a client's record and hand it back referenced:
   // the first administrator (only while NeedsAdministrator) or a guest
   // account (only while guest logins are allowed). Each writes its status line.
-  bool LogonNewAdmin(const TEnumUser& requested, const std::string& password, TEnumUser*& user);
-  bool LogonNewGuest(const TEnumUser& requested, const std::string& password, TEnumUser*& user);
+  // The password comes in its stored form (hashed by a password worker); a
+  // refusal never looks at it.
+  bool LogonNewAdmin(const TEnumUser& requested, const std::string& storedPassword, TEnumUser*& user);
+  bool LogonNewGuest(const TEnumUser& requested, const std::string& storedPassword, TEnumUser*& user);
   // True only for a new database: Administration has no member and no
   // table refers to an account (see DatabaseHadUsers).
   bool NeedsAdministrator();

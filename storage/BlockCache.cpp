@@ -180,6 +180,20 @@ void TBlockCache::Save(TCacheEntry* entry, int offset, int length) {
   undo_.push_back({entry, offset, length, at});
 }
 
+void TBlockCache::KeepFileImage(TCacheEntry* entry) {
+  if (entry->OnDisk || entry->Block >= blocksOnDisk_ || keptImages_ >= kKeptImages) return;
+  entry->OnDisk = block_pool::Take();
+  std::memcpy(entry->OnDisk, entry->Image, kBlockSize);
+  ++keptImages_;
+}
+
+void TBlockCache::DropFileImage(TCacheEntry* entry) {
+  if (!entry->OnDisk) return;
+  block_pool::Give(entry->OnDisk);
+  entry->OnDisk = nullptr;
+  --keptImages_;
+}
+
 void TBlockCache::BeginSavepoint() {
   inSavepoint_ = true;
   savedNumBlocks_ = numBlocks_;
@@ -217,6 +231,7 @@ void TBlockCache::RollbackSavepoint() {
 }
 
 void TBlockCache::Release(TCacheEntry* entry) {
+  DropFileImage(entry);
   entries_[entry->Block] = nullptr;
   block_pool::Give(entry->Image);
   delete entry;
@@ -258,22 +273,21 @@ bool TBlockCache::FlushBlocks(bool durable) {
     undoLogged_.resize(static_cast<size_t>(syncedBlocks_), false);
     for (TCacheEntry* e : dirty)
       if (e->Block < syncedBlocks_ && !undoLogged_[e->Block]) firstTime.push_back(e->Block);
-    if ((!undoLog_.IsOpen() || !firstTime.empty()) &&
+    if ((!undoLog_.Pending() || !firstTime.empty()) &&
         !undoLog_.Add(*file_, static_cast<int64_t>(syncedBlocks_) * kBlockSize, firstTime))
       return false;
     for (int32_t b : firstTime) undoLogged_[b] = true;
     // A crash of the process: the journal undoes this flush if it is cut
     // short; the undo log covers a power loss, so it needs no fsync.
     std::vector<int32_t> overwritten;
+    std::vector<const uint8_t*> images;
     for (TCacheEntry* e : dirty)
-      if (e->Block < blocksOnDisk_) overwritten.push_back(e->Block);
+      if (e->Block < blocksOnDisk_) {
+        overwritten.push_back(e->Block);
+        images.push_back(e->OnDisk);
+      }
     int64_t oldLength = static_cast<int64_t>(blocksOnDisk_) * kBlockSize;
-    if (!WriteJournal(*file_, oldLength, overwritten, false)) {
-      TDoErrorRec failure = LastErr();
-      RemoveFile(JournalPath(file_->Path()));  // the table is untouched
-      LastErr() = failure;
-      return false;
-    }
+    if (!journal_.Write(*file_, oldLength, overwritten, images, false)) return false;  // the table is untouched
     bool ok = true;
     std::vector<TCacheEntry*> run;
     for (size_t i = 0; ok && i < dirty.size(); ++i) {
@@ -284,14 +298,18 @@ bool TBlockCache::FlushBlocks(bool durable) {
       run.push_back(dirty[i]);
     }
     if (ok) ok = WriteRun(run);
-    if (ok) ok = CommitJournal(file_->Path(), false);
+    if (ok) ok = journal_.Commit(false);
     if (!ok) {
       TDoErrorRec failure = LastErr();
+      journal_.Close();  // kept on disk: the rollback reads it
       if (RollbackJournal(*file_) == TJournalResult::Failed) journalPending_ = true;
       LastErr() = failure;
       return false;
     }
-    for (TCacheEntry* e : dirty) e->Dirty = false;
+    for (TCacheEntry* e : dirty) {
+      e->Dirty = false;
+      DropFileImage(e);
+    }
     blocksOnDisk_ = numBlocks_;
   }
   changed_ = false;
@@ -301,7 +319,7 @@ bool TBlockCache::FlushBlocks(bool durable) {
 }
 
 bool TBlockCache::SyncFile() {
-  if (!undoLog_.IsOpen()) return true;
+  if (!undoLog_.Pending()) return true;
   if (!file_) return false;
   if (!file_->Sync()) {
     SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", file_->Errno()));
@@ -324,6 +342,7 @@ void TBlockCache::DropUnused(bool all) {
 }
 
 void TBlockCache::FreeAll() {
+  journal_.Close();
   undoLog_.Forget();
   undoLogged_.clear();
   touched_.clear();
@@ -332,6 +351,7 @@ void TBlockCache::FreeAll() {
   inSavepoint_ = false;
   for (TCacheEntry* e : entries_)
     if (e) {
+      DropFileImage(e);
       block_pool::Give(e->Image);
       delete e;
     }

@@ -14,6 +14,9 @@
 //   existed when it began, and the block count; rolling back restores both,
 //   so an operation that fails half-way leaves the blocks as they were.
 // - Every change of a block image is announced first (Touch, TouchRange).
+// - A clean block's image is the file's; a changed block below the file's
+//   end may keep the image it had when it was clean (OnDisk), up to
+//   kKeptImages of them, for the journal of the next flush.
 //
 // Times are milliseconds of a monotonic clock. Rather than reading the
 // clock at every release of a block, a block notes the flush period it was
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "storage/TableIO.h"
+#include "storage/TableJournal.h"
 #include "storage/TableUndo.h"
 
 struct TCacheEntry {
@@ -36,6 +40,7 @@ struct TCacheEntry {
   bool Dirty = false;
   int32_t ReleasedIn = 0;  // the flush period in which the lock count last fell to 0
   int32_t Saved = -1;      // its slot among the savepoint's touched blocks, -1 when none
+  uint8_t* OnDisk = nullptr;  // the image the file holds, kept at its first change since a flush (or null)
 };
 
 // Spare 4096-byte buffers shared by every table of the process; safe to use
@@ -51,6 +56,7 @@ void FreeBlockPool();
 class TBlockCache {
  public:
   static constexpr int64_t kKeepMs = 30000;  // how long an unused clean block stays cached
+  static constexpr int32_t kKeptImages = 256;  // file images kept for the journal at most (1 MB)
 
   TBlockCache() = default;
   ~TBlockCache() { FreeAll(); }
@@ -83,6 +89,7 @@ class TBlockCache {
   // are kept first.
   void TouchRange(TCacheEntry* entry, int offset, int length) {
     if (inSavepoint_ && entry->Block < savedNumBlocks_) Save(entry, offset, length);
+    if (!entry->Dirty) KeepFileImage(entry);
     entry->Dirty = true;
     changed_ = true;
   }
@@ -107,7 +114,7 @@ class TBlockCache {
   // rolled-back savepoint).
   bool Changed() const { return changed_; }
   // Flushes written through since the last sync.
-  bool Unsynced() const { return undoLog_.IsOpen(); }
+  bool Unsynced() const { return undoLog_.Pending(); }
   void DropUnused(bool all);
   void FreeAll();  // every entry, its buffer back to the pool
 
@@ -115,6 +122,10 @@ class TBlockCache {
   TCacheEntry* LockSlow(int32_t n);
   void UnlockLast(TCacheEntry* entry);
   void Save(TCacheEntry* entry, int offset, int length);
+  // A clean block about to change keeps a copy of its image (which is the
+  // file's), so that the flush's journal need not read it back.
+  void KeepFileImage(TCacheEntry* entry);
+  void DropFileImage(TCacheEntry* entry);
   TCacheEntry* Insert(int32_t n, uint8_t* image);
   void Release(TCacheEntry* entry);
   bool WriteRun(const std::vector<TCacheEntry*>& run);
@@ -137,9 +148,11 @@ class TBlockCache {
   int32_t syncedBlocks_ = 0;       // the file's length in blocks at the last sync
   std::vector<bool> undoLogged_;   // blocks below it whose synced image is logged
   table::TUndoLog undoLog_;
+  table::TJournalWriter journal_;  // open from flush to flush
   bool changed_ = false;
   bool eager_ = false;
   bool journalPending_ = false;  // a failed flush left a journal it could not apply
+  int32_t keptImages_ = 0;       // entries holding OnDisk
   bool inSavepoint_ = false;
   int32_t savedNumBlocks_ = 0;
   std::vector<TTouched> touched_;

@@ -134,6 +134,7 @@ bool TDWTable::CheckIntegrity(std::string& report, bool strictSpace) {
   }
   // The pieces of the arrays as last written; their contents must match
   // the records unless the arrays have changed since.
+  const std::vector<std::vector<int32_t>> images = ArrayImages();
   for (int a = 0; a < 1 + 2 * kMaxIndexes; ++a) {
     int index = a == 0 ? -1 : a <= kMaxIndexes ? a - 1 : a - 1 - kMaxIndexes;
     if (index >= indexDefs_.Count()) continue;
@@ -147,7 +148,7 @@ bool TDWTable::CheckIntegrity(std::string& report, bool strictSpace) {
     if (arraysChanged_) continue;
     if (size != HGet(slot)) bad(fmt::format("array {} stored with {} bytes, header says {}", a, size, HGet(slot)));
     std::string bytes;
-    std::vector<int32_t> expected = ArrayImage(a);
+    const std::vector<int32_t>& expected = images[a];
     if (!ReadBlob(address, size, bytes)) {
       bad(fmt::format("array {} unreadable", a));
       continue;

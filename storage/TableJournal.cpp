@@ -1,8 +1,9 @@
 #include "storage/TableJournal.h"
 
 #include <fmt/printf.h>
+#include <zlib.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -22,6 +23,8 @@ constexpr size_t kCrcOffset = 40;
 constexpr size_t kFlagsOffset = 44;
 constexpr uint32_t kUnsynced = 1;
 constexpr int32_t kRunMax = 256;  // blocks read and written by one call
+constexpr size_t kKeptBuffer = 16 * table::kBlockSize;
+constexpr size_t kBatchBytes = 1 << 20;  // journal bytes written by one call
 
 // The runs of consecutive block numbers in an ascending list, each at most
 // kRunMax long: {first block, count}.
@@ -39,32 +42,30 @@ std::vector<std::pair<int32_t, int32_t>> Runs(const std::vector<int32_t>& blocks
 }  // namespace
 
 uint32_t Crc32(const void* data, size_t size, uint32_t crc) {
-  // Slicing by 8: eight table lookups per 8 bytes.
-  static const auto tables = [] {
-    std::array<std::array<uint32_t, 256>, 8> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[0][i] = c;
-    }
-    for (uint32_t i = 0; i < 256; ++i)
-      for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
-    return t;
-  }();
-  crc = ~crc;
-  auto p = static_cast<const uint8_t*>(data);
-  for (; size >= 8; size -= 8, p += 8) {
-    uint32_t lo = GetRaw<uint32_t>(p) ^ crc, hi = GetRaw<uint32_t>(p + 4);
-    crc = tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^ tables[5][(lo >> 16) & 0xFF] ^ tables[4][lo >> 24] ^
-          tables[3][hi & 0xFF] ^ tables[2][(hi >> 8) & 0xFF] ^ tables[1][(hi >> 16) & 0xFF] ^ tables[0][hi >> 24];
+  // zlib's: the same CRC-32, several times faster than a table lookup per
+  // byte, which matters because every flush checksums the blocks it saves.
+  auto p = static_cast<const Bytef*>(data);
+  uLong value = crc;
+  while (size > 0) {
+    const uInt piece = static_cast<uInt>(std::min<size_t>(size, uInt{1} << 30));
+    value = crc32(value, p, piece);
+    p += piece;
+    size -= piece;
   }
-  for (; size > 0; --size, ++p) crc = tables[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+  return static_cast<uint32_t>(value);
 }
 
 std::string JournalPath(const std::string& tablePath) { return tablePath + ".journal"; }
 
-bool WriteJournal(TTableFile& table, int64_t oldLength, const std::vector<int32_t>& blocks, bool durable) {
+std::unique_ptr<TTableFile> CreateBesideTable(const std::string& path) {
+  int err = 0;
+  std::unique_ptr<TTableFile> file = TTableFile::Open(path, TTableFile::CreateOrTruncate, false, err);
+  if (!file) SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrnoText(err)));
+  return file;
+}
+
+bool TJournalWriter::Write(TTableFile& table, int64_t oldLength, const std::vector<int32_t>& blocks,
+                           const std::vector<const uint8_t*>& images, bool durable) {
   std::vector<std::pair<int32_t, int32_t>> runs = Runs(blocks);
   uint8_t head[kJournalHead] = {};
   std::memcpy(head, kMagic, sizeof kMagic);
@@ -77,48 +78,114 @@ bool WriteJournal(TTableFile& table, int64_t oldLength, const std::vector<int32_
   uint32_t crc = Crc32(head, sizeof head);
 
   std::string path = JournalPath(table.Path());
-  int err = 0;
-  auto journal = TTableFile::Open(path, TTableFile::CreateOrTruncate, false, err);
-  if (!journal) {
-    SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrnoText(err)));
-    return false;
+  if (file_ && path != path_) Close();
+  bool created = false;
+  if (!file_) {
+    if (!(file_ = CreateBesideTable(path))) return false;
+    path_ = path;
+    length_ = 0;
+    committed_ = true;
+    created = true;
   }
-  // Each run goes through one buffer: its head, then its old images read in
-  // one piece from the table.
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kRunHead + static_cast<size_t>(kRunMax) * table::kBlockSize]);
+  // The runs go through one buffer, each its head and then its old images
+  // (from memory when the caller kept them, else read from the table in
+  // one piece), written in as few calls as the buffer allows. The head in
+  // the file stays committed (not whole) meanwhile.
   int64_t at = kJournalHead;
+  size_t used = 0;
+  auto writeOut = [&] {
+    if (used == 0) return true;
+    crc = Crc32(buffer_.data(), used, crc);
+    if (!file_->WriteAt(at, buffer_.data(), used)) {
+      SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", GetRaw<int32_t>(buffer_.data()), at));
+      return false;
+    }
+    at += static_cast<int64_t>(used);
+    used = 0;
+    return true;
+  };
+  size_t next = 0;  // the first block of the run in `blocks`
   for (const auto& [first, count] : runs) {
-    size_t bytes = static_cast<size_t>(count) * table::kBlockSize;
-    int64_t position = static_cast<int64_t>(first) * table::kBlockSize;
-    PutRaw<int32_t>(buffer.get(), first);
-    PutRaw<int32_t>(buffer.get() + 4, count);
-    if (!table.ReadAt(position, buffer.get() + kRunHead, bytes)) {
+    const size_t bytes = kRunHead + static_cast<size_t>(count) * table::kBlockSize;
+    if (used + bytes > kBatchBytes && !writeOut()) return Fail();
+    if (buffer_.size() < used + bytes) buffer_.resize(used + bytes);
+    uint8_t* run = buffer_.data() + used;
+    PutRaw<int32_t>(run, first);
+    PutRaw<int32_t>(run + 4, count);
+    const bool kept = !images.empty() && std::all_of(images.begin() + next, images.begin() + next + count,
+                                                      [](const uint8_t* image) { return image != nullptr; });
+    if (kept) {
+      for (int32_t i = 0; i < count; ++i)
+        std::memcpy(run + kRunHead + static_cast<size_t>(i) * table::kBlockSize, images[next + i], table::kBlockSize);
+    } else if (int64_t position = static_cast<int64_t>(first) * table::kBlockSize;
+               !table.ReadAt(position, run + kRunHead, bytes - kRunHead)) {
       SetLastErr(6013, 0, fmt::sprintf("Cannot read block %d file position %d", first, position));
-      return false;
+      return Fail();
     }
-    crc = Crc32(buffer.get(), kRunHead + bytes, crc);
-    if (!journal->WriteAt(at, buffer.get(), kRunHead + bytes)) {
-      SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", first, at));
-      return false;
-    }
-    at += static_cast<int64_t>(kRunHead + bytes);
+    used += bytes;
+    next += static_cast<size_t>(count);
   }
+  if (!writeOut()) return Fail();
+  // A reader takes the journal for whole only when it ends with its last run.
+  if (length_ > at && !file_->Truncate(at)) {
+    SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", 0, at));
+    return Fail();
+  }
+  length_ = at;
+  // A big flush's buffer is not kept by every open table.
+  if (buffer_.size() > kKeptBuffer) std::vector<uint8_t>().swap(buffer_);
   PutRaw<uint32_t>(head + kCrcOffset, crc);
-  if (!journal->WriteAt(0, head, sizeof head)) {
+  committed_ = false;
+  if (!file_->WriteAt(0, head, sizeof head)) {
     SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", 0, 0));
-    return false;
+    return Fail();
   }
   if (!durable) return true;
-  if (!journal->Sync()) {
-    SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", journal->Errno()));
-    return false;
+  if (!file_->Sync()) {
+    SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", file_->Errno()));
+    return Fail();
   }
   // The journal must be findable after a crash before the table is touched.
-  if (!SyncFolderOf(path)) {
+  if (created && !SyncFolderOf(path)) {
     SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", errno));
-    return false;
+    return Fail();
   }
   return true;
+}
+
+bool TJournalWriter::Commit(bool durable) {
+  if (!file_) return true;
+  // One byte of the magic: a write of one byte happens whole or not at all,
+  // so a failed commit leaves the journal whole for the rollback.
+  static const uint8_t zero = 0;
+  if (!file_->WriteAt(0, &zero, 1)) {
+    SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", 0, 0));
+    file_.reset();  // left as it is: the caller rolls the flush back
+    return false;
+  }
+  committed_ = true;
+  if (durable && !file_->Sync()) {
+    SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", file_->Errno()));
+    return Fail();
+  }
+  return true;
+}
+
+bool TJournalWriter::Fail() {
+  // Nothing of the table has been touched on the journal's behalf yet.
+  TDoErrorRec failure = LastErr();
+  file_.reset();
+  RemoveFile(path_);
+  committed_ = true;
+  LastErr() = failure;
+  return false;
+}
+
+void TJournalWriter::Close() {
+  if (file_ && committed_) RemoveFile(path_);
+  file_.reset();
+  length_ = 0;
+  committed_ = true;
 }
 
 bool CommitJournal(const std::string& tablePath, bool durable) {

@@ -204,8 +204,8 @@ bool TDWTable::WriteBlob(int chain, const char* bytes, int32_t length, int32_t& 
   return true;
 }
 
-bool TDWTable::ReadBlob(int32_t address, int32_t length, std::string& out) {
-  out.resize(length > 0 ? length : 0);
+template <typename Visit>
+bool TDWTable::WalkPieces(int32_t address, int32_t length, Visit visit) {
   for (int32_t done = 0; done < length;) {
     int32_t block;
     int offset;
@@ -221,13 +221,37 @@ bool TDWTable::ReadBlob(int32_t address, int32_t length, std::string& out) {
       return Damaged(fmt::sprintf("piece size %d at %d", size, address));
     }
     int32_t count = std::min<int32_t>(size - kPieceHead, length - done);
-    std::memcpy(out.data() + done, e->Image + offset + kPieceHead, count);
+    visit(e, offset + kPieceHead, count, done);
     UnlockBlock(e);
     done += count;
     if (done < length && next == 0) return Damaged(fmt::sprintf("pieces end %d bytes short", length - done));
     address = next;
   }
   return true;
+}
+
+bool TDWTable::ReadBlob(int32_t address, int32_t length, std::string& out) {
+  out.resize(length > 0 ? length : 0);
+  return WalkPieces(address, length, [&](TCacheEntry* e, int at, int32_t count, int32_t done) {
+    std::memcpy(out.data() + done, e->Image + at, count);
+  });
+}
+
+bool TDWTable::OverwriteBlob(int32_t address, int32_t length, const uint8_t* bytes) {
+  return WalkPieces(address, length, [&](TCacheEntry* e, int at, int32_t count, int32_t done) {
+    // Only the stretch from the first to the last differing byte is touched.
+    uint8_t* data = e->Image + at;
+    const uint8_t* wanted = bytes + done;
+    int32_t first = 0, last = count;
+    // In steps of 64 bytes first: most of an array stays as it was.
+    while (first + 64 <= count && std::memcmp(data + first, wanted + first, 64) == 0) first += 64;
+    while (first < count && data[first] == wanted[first]) ++first;
+    while (last - 64 >= first && std::memcmp(data + last - 64, wanted + last - 64, 64) == 0) last -= 64;
+    while (last > first && data[last - 1] == wanted[last - 1]) --last;
+    if (first == last) return;
+    cache_.TouchRange(e, at + first, last - first);
+    std::memcpy(data + first, wanted + first, static_cast<size_t>(last - first));
+  });
 }
 
 bool TDWTable::FreeBlob(int chain, int32_t address, int32_t length, bool checkAddress) {
@@ -554,41 +578,56 @@ int TDWTable::CompareSlot(uint32_t slot, TRecordView key, int index, int keyCoun
 // per index i2m (rank -> master position) and m2i (master position -> rank),
 // each indexed from 1 and stored at its whole capacity.
 
-std::vector<int32_t> TDWTable::ArrayImage(int a) const {
-  std::vector<int32_t> image(static_cast<size_t>(HGet(ArraySlot(a))) / 4, 0);
-  size_t n = master_.Size();
-  if (image.size() < n + 1) image.resize(n + 1, 0);
-  std::vector<uint32_t> masterItems = master_.Items();
-  if (a == 0) {
-    for (size_t p = 0; p < n; ++p) image[p + 1] = address_[masterItems[p]];
-    return image;
+std::vector<std::vector<int32_t>> TDWTable::ArrayImages() const {
+  // Every array from one pass over the master order and one over each
+  // index: a flush builds them all.
+  std::vector<std::vector<int32_t>> images(kArrays);
+  const size_t n = master_.Size();
+  auto sized = [&](int a) -> std::vector<int32_t>& {
+    images[a].assign(std::max(static_cast<size_t>(HGet(ArraySlot(a))) / 4, n + 1), 0);
+    return images[a];
+  };
+  const std::vector<uint32_t> masterItems = master_.Items();
+  std::vector<int32_t> position(address_.size(), 0);  // master position by slot
+  std::vector<int32_t>& master = sized(0);
+  for (size_t p = 0; p < n; ++p) {
+    position[masterItems[p]] = static_cast<int32_t>(p + 1);
+    master[p + 1] = address_[masterItems[p]];
   }
-  int index = a <= kMaxIndexes ? a - 1 : a - 1 - kMaxIndexes;
-  std::vector<uint32_t> indexItems = index_[index].Items();
-  std::vector<int32_t> rank(address_.size(), 0);
-  if (a <= kMaxIndexes) {
-    for (size_t p = 0; p < n; ++p) rank[masterItems[p]] = static_cast<int32_t>(p + 1);
-    for (size_t k = 0; k < n; ++k) image[k + 1] = rank[indexItems[k]];
-  } else {
-    for (size_t k = 0; k < n; ++k) rank[indexItems[k]] = static_cast<int32_t>(k + 1);
-    for (size_t p = 0; p < n; ++p) image[p + 1] = rank[masterItems[p]];
+  for (int i = 0; i < indexDefs_.Count(); ++i) {
+    std::vector<int32_t>& i2m = sized(1 + i);
+    std::vector<int32_t>& m2i = sized(1 + kMaxIndexes + i);
+    const std::vector<uint32_t> indexItems = index_[i].Items();
+    for (size_t k = 0; k < n; ++k) {
+      const int32_t p = position[indexItems[k]];
+      i2m[k + 1] = p;
+      m2i[p] = static_cast<int32_t>(k + 1);
+    }
   }
-  return image;
+  return images;
 }
 
 bool TDWTable::WriteArrays() {
   int count = indexDefs_.Count();
+  std::vector<std::vector<int32_t>> images = ArrayImages();
   for (int step = 0; step < 1 + 2 * count; ++step) {
     // The master array, then each index's i2m and m2i.
     int a = step == 0 ? 0 : (step % 2 == 1 ? 1 + (step - 1) / 2 : 1 + kMaxIndexes + (step - 2) / 2);
     int slot = ArraySlot(a);
     int32_t old = HGet(slot + 4);
+    const std::vector<int32_t>& image = images[a];
+    int32_t size = static_cast<int32_t>(image.size() * 4);
+    if (master_.Size() == 0 && HGet(slot) == 0) size = 0;  // an empty table keeps empty slots
+    // An array that keeps its capacity keeps its pieces: only the entries
+    // that changed are written, so a flush after one change writes a few
+    // blocks, not every array whole.
+    if (old != 0 && size > 0 && storedSize_[a] == size) {
+      if (!OverwriteBlob(old, size, reinterpret_cast<const uint8_t*>(image.data()))) return false;
+      continue;
+    }
     if (old != 0 && storedSize_[a] > 0 && !FreeBlob(hdr::Index, old, storedSize_[a], false)) return false;
     HSet(slot + 4, 0);
     storedSize_[a] = 0;
-    std::vector<int32_t> image = ArrayImage(a);
-    int32_t size = static_cast<int32_t>(image.size() * 4);
-    if (master_.Size() == 0 && HGet(slot) == 0) size = 0;  // an empty table keeps empty slots
     int32_t address = 0;
     if (size > 0 && !WriteBlob(hdr::Index, reinterpret_cast<const char*>(image.data()), size, address)) return false;
     HSet(slot, size);

@@ -113,13 +113,13 @@ void SetBootIdForTests(const std::string& id) {
   gBootOverride = id.substr(0, kBootBytes);
 }
 
-bool TUndoLog::Create(TTableFile& table, int64_t syncedLength) {
+bool TUndoLog::Start(TTableFile& table, int64_t syncedLength) {
   std::string path = UndoPath(table.Path());
-  int err = 0;
-  file_ = TTableFile::Open(path, TTableFile::CreateOrTruncate, false, err);
+  if (file_ && path != path_) Forget();
   if (!file_) {
-    SetLastErr(6011, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrnoText(err)));
-    return false;
+    if (!(file_ = CreateBesideTable(path))) return false;
+    path_ = path;
+    folderUnsynced_ = true;
   }
   uint8_t head[kHead] = {};
   std::memcpy(head, kMagic, sizeof kMagic);
@@ -130,12 +130,9 @@ bool TUndoLog::Create(TTableFile& table, int64_t syncedLength) {
   std::string boot = BootId();
   std::memcpy(head + 40, boot.data(), std::min(boot.size(), kBootBytes));
   PutRaw<uint32_t>(head + kHeadCrcAt, Crc32(head, kHeadCrcAt));
-  bool ok = file_->WriteAt(0, head, sizeof head);
-  if (!ok) SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", 0, 0));
-  // The log must be findable after a crash before the table is touched.
-  if (ok && !file_->Sync()) ok = SyncFailed(file_->Errno());
-  if (ok && !SyncFolderOf(path)) ok = SyncFailed(errno);
-  if (!ok) {
+  // The file is empty: nothing of an earlier period follows the new head.
+  if (!file_->WriteAt(0, head, sizeof head)) {
+    SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", 0, 0));
     TDoErrorRec failure = LastErr();
     file_.reset();
     RemoveFile(path);
@@ -147,8 +144,9 @@ bool TUndoLog::Create(TTableFile& table, int64_t syncedLength) {
 }
 
 bool TUndoLog::Add(TTableFile& table, int64_t syncedLength, const std::vector<int32_t>& blocks) {
-  if (!file_ && !Create(table, syncedLength)) return false;
-  if (blocks.empty()) return true;
+  const bool fresh = !pending_;
+  if (fresh && !Start(table, syncedLength)) return false;
+  if (!fresh && blocks.empty()) return true;
   // Runs of consecutive blocks, each read from the table in one piece.
   std::vector<uint8_t> buffer;
   int64_t at = end_;
@@ -174,21 +172,37 @@ bool TUndoLog::Add(TTableFile& table, int64_t syncedLength, const std::vector<in
     at += static_cast<int64_t>(buffer.size());
     i = j;
   }
+  // Head and records reach the disk together, before the table is touched;
+  // a new file must also be findable after a crash.
   if (!file_->Sync()) return SyncFailed(file_->Errno());
+  if (folderUnsynced_) {
+    if (!SyncFolderOf(path_)) return SyncFailed(errno);
+    folderUnsynced_ = false;
+  }
   end_ = at;
+  pending_ = true;
   return true;
 }
 
 bool TUndoLog::Commit(const std::string& tablePath) {
-  if (!file_) return true;
-  file_.reset();
+  if (!pending_) return true;
+  pending_ = false;
   end_ = 0;
-  return DropLog(tablePath);
+  if (!file_) return DropLog(tablePath);
+  if (!file_->Truncate(0)) {
+    // Removed instead: the log must not outlive the sync.
+    file_.reset();
+    return DropLog(tablePath);
+  }
+  return file_->Sync() || SyncFailed(file_->Errno());
 }
 
 void TUndoLog::Forget() {
+  if (file_ && !pending_) RemoveFile(path_);  // empty: nothing to keep
   file_.reset();
   end_ = 0;
+  pending_ = false;
+  folderUnsynced_ = false;
 }
 
 bool RecoverAtOpen(TTableFile& table) {

@@ -9,7 +9,7 @@
 // first time, its synced image is appended to "<table>.undo" and the log is
 // fsynced; blocks added since the sync need none (the log keeps the synced
 // length, and the file is cut back to it). A sync fsyncs the table and then
-// removes the log (and fsyncs its folder).
+// empties the log (and fsyncs it); an empty log holds nothing to undo.
 //
 // The log names the boot of the machine it was written in. An open that
 // finds a log written in the same boot knows the machine did not go down:
@@ -43,25 +43,32 @@ std::string UndoPath(const std::string& tablePath);
 std::string BootId();
 void SetBootIdForTests(const std::string& id);  // empty: the real one again
 
-// The writer side, one per open table.
+// The writer side, one per open table. The file stays open from sync to
+// sync: a sync empties it (and fsyncs that) instead of removing it, so that
+// neither step needs an fsync of the folder; only its creation does.
 class TUndoLog {
  public:
   ~TUndoLog() { Forget(); }
-  bool IsOpen() const { return file_ != nullptr; }
+  // Flushes have been written through since the last sync: the log holds
+  // the synced images of what they overwrote.
+  bool Pending() const { return pending_; }
   // Logs the synced images of `blocks` (ascending, all below `syncedLength`),
-  // creating the log first when none is open. True once it is on disk;
-  // false with the thread's last error, the table untouched.
+  // starting the log (its head) first when nothing is pending. True once it
+  // is on disk; false with the thread's last error, the table untouched.
   bool Add(TTableFile& table, int64_t syncedLength, const std::vector<int32_t>& blocks);
-  // The table has been fsynced: removes the log and fsyncs the folder.
+  // The table has been fsynced: empties the log, durably.
   bool Commit(const std::string& tablePath);
-  // Lets go of the log without touching it (the table is being closed or
-  // replaced; a log left on disk is handled by the next open).
+  // Lets go of the log: an empty one is removed, one still pending is left
+  // on disk for the next open (the table is being closed or replaced).
   void Forget();
 
  private:
-  bool Create(TTableFile& table, int64_t syncedLength);
+  bool Start(TTableFile& table, int64_t syncedLength);
   std::unique_ptr<TTableFile> file_;
-  int64_t end_ = 0;  // where the next record goes
+  std::string path_;
+  int64_t end_ = 0;             // where the next record goes
+  bool pending_ = false;
+  bool folderUnsynced_ = false;  // created since the folder's last fsync
 };
 
 // At open, before anything is read: settles what a crash left beside the

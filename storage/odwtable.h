@@ -14,7 +14,8 @@
 //   order, and a new record goes before every record with an equal key.
 // - Every record has a handle (its "slot") while it lives; the master order
 //   and each index are sequences of slots (storage/RankSeq.h), turned into
-//   the file's master, i2m and m2i arrays at every flush.
+//   the file's master, i2m and m2i arrays at every flush (in place, only
+//   the changed entries, while an array keeps its capacity).
 // - Blocks and arrays reach the file only at Flush (or Close); a flush is
 //   crash-consistent (storage/TableJournal.h). WriteThrough is the same
 //   flush without waiting for the disk: safe from a crash of the process at
@@ -193,7 +194,14 @@ class TDWTable {
   bool CheckRecordAddress(int32_t address) const;
   TCacheEntry* LockRecord(int32_t address, int& offset);
   bool WriteBlob(int chain, const char* bytes, int32_t length, int32_t& address);
+  // Calls visit(entry, offset of the data, bytes, bytes before) for each
+  // piece of a stored value, checking each against the file first.
+  template <typename Visit>
+  bool WalkPieces(int32_t address, int32_t length, Visit visit);
   bool ReadBlob(int32_t address, int32_t length, std::string& out);
+  // Writes a value of the same length over the stored one's pieces,
+  // touching only the bytes that differ.
+  bool OverwriteBlob(int32_t address, int32_t length, const uint8_t* bytes);
   bool FreeBlob(int chain, int32_t address, int32_t length, bool checkAddress);
   bool WriteNewBlobs(TRecordBuffer& buffer);
   bool FreeRecordBlobs(const TRecordBuffer& buffer);
@@ -204,7 +212,9 @@ class TDWTable {
   void SetValue(int field, const TVariant& value, TRecordBuffer& buffer);
   bool WriteArrays();
   bool LoadArrays();
-  std::vector<int32_t> ArrayImage(int array) const;
+  // The file form of each array by its number (0 master, 1..10 i2m, 11..20
+  // m2i; those of absent indexes empty).
+  std::vector<std::vector<int32_t>> ArrayImages() const;
   void BuildKeyPlans();
   uint64_t KeyPrefix(int index, const uint8_t* record) const;
   bool EnsurePrefixes(int index);

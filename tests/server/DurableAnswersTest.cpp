@@ -141,7 +141,8 @@ TEST_F(DurableAnswers, WrittenThroughTablesAreSyncedWithinASecond) {
   // so (generous here: the machine may be busy).
   const std::string table = BookmarkTable();
   EXPECT_NE(FileBytes(table).find(SaveUrl(next - 1)), std::string::npos);
-  EXPECT_TRUE(testsupport::Pump([&] { return !FileExists(table::UndoPath(table)); }, 10000));
+  // The sync empties the table's undo log (kept open for the next period).
+  EXPECT_TRUE(testsupport::Pump([&] { return FileBytes(table::UndoPath(table)).empty(); }, 10000));
 }
 
 }  // namespace

@@ -34,11 +34,19 @@
 
 namespace servertest {
 
+// The files of a folder, sorted, without the journal and undo log the
+// table engine keeps beside a table it has written while the table is open:
+// they come and go with the table, not with what was stored.
 inline std::vector<std::string> FolderFiles(const std::string& folder) {
   std::vector<std::string> names;
+  auto engineSideFile = [](const std::string& name) {
+    for (const std::string& end : {std::string(".journal"), std::string(".undo")})
+      if (name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0) return true;
+    return false;
+  };
   if (DIR* dir = ::opendir(folder.c_str())) {
     while (dirent* e = ::readdir(dir))
-      if (e->d_name[0] != '.') names.push_back(e->d_name);
+      if (e->d_name[0] != '.' && !engineSideFile(e->d_name)) names.push_back(e->d_name);
     ::closedir(dir);
   }
   std::sort(names.begin(), names.end());

@@ -1,7 +1,10 @@
 // Logons whose passwords are checked off the server thread: a repeating
 // caller's growing wait, which holds only that caller's answer; the busy
 // answer of a full check queue.
+#include <algorithm>
+
 #include "SessionTestUtil.h"
+#include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 
 using namespace servertest;
@@ -98,6 +101,63 @@ TEST_F(LogonPacing, AFullCheckQueueAnswersBusyAtOnceAndCountsNoFailure) {
   logB->Clear();
   EXPECT_LT(TimedLogon(b, "bob", "pw"), milliseconds(250));
   EXPECT_EQ(logB->All().front().Code, kLogonUser);
+}
+
+// Hashing a password to store it takes a worker as a comparison does: with
+// the only place of the queue taken, a new account and a password change
+// are answered busy at once and change nothing; once there is room, both
+// are hashed by the worker and stored.
+TEST_F(LogonPacing, NewAccountsAndPasswordChangesAreHashedByTheWorkersAndAnsweredBusyWhenTheyAreFull) {
+  std::shared_ptr<TMessageLog> firstLog;
+  TRecordedSession* first = NewSession(&firstLog);
+  TEnumUser wish;
+  wish.UserName = "first";
+  wish.FullName = "First Administrator";
+  auto fillTheQueue = [&] {
+    OnServer([&] { Server->PasswordChecks = std::make_unique<TPasswordChecks>(Server->Settings, 1, 1); });
+    std::shared_ptr<TMessageLog> blockerLog;
+    TRecordedSession* blocker = NewSession(&blockerLog);
+    TimedLogon(blocker, "nobody", "wrong");
+    StartLogon(blocker, "nobody", "wrong");  // waits 250 ms in the only place of the queue
+  };
+  fillTheQueue();
+  OnServer([&] { first->LogonNewUser(RecordText(wish), "admin-pw", 0); });
+  ASSERT_EQ(firstLog->All().size(), 1u);
+  EXPECT_EQ(firstLog->All()[0].Code, kNeedsFirstAdmin);
+  EXPECT_EQ(firstLog->All()[0].Value, srverr::kLogonBusy);
+  EXPECT_EQ(ErrorOf(firstLog->All()[0]).Text, std::string("Login failed (") + srverr::kLogonBusyText + ") - try again");
+  bool needs = false;
+  OnServer([&] { needs = Server->NeedsAdministrator(); });
+  EXPECT_TRUE(needs) << "nothing was made";
+
+  ASSERT_TRUE(WaitFor([&] { return Server->LogonsInFlight.load() == 0; }, 30000));
+  firstLog->Clear();
+  OnServer([&] { first->LogonNewUser(RecordText(wish), "admin-pw", 0); });
+  ASSERT_FALSE(firstLog->All().empty());
+  EXPECT_EQ(firstLog->All().front().Code, kLogonUser);
+  ASSERT_NE(first->User, nullptr);
+  const int32_t adminId = first->User->Id;
+
+  // A password change meets the same rules.
+  fillTheQueue();
+  firstLog->Clear();
+  OnServer([&] { first->UserChangePassword(adminId, "changed-pw"); });
+  ASSERT_EQ(firstLog->All().size(), 1u);
+  EXPECT_EQ(firstLog->All()[0].Code & 0xFF, chError);
+  EXPECT_EQ(firstLog->All()[0].Value, srverr::kLogonBusy);
+  ASSERT_TRUE(WaitFor([&] { return Server->LogonsInFlight.load() == 0; }, 30000));
+  std::shared_ptr<TMessageLog> checkLog;
+  TRecordedSession* check = NewSession(&checkLog);
+  TimedLogon(check, "first", "admin-pw");
+  EXPECT_EQ(checkLog->All().front().Code, kLogonUser) << "the busy change left the password alone";
+
+  firstLog->Clear();
+  OnServer([&] { first->UserChangePassword(adminId, "changed-pw"); });
+  for (const TMessage& m : firstLog->All()) EXPECT_NE(m.Code & 0xFF, chError) << m.Text;
+  checkLog->Clear();
+  TimedLogon(check, "first", "changed-pw");  // logs the earlier logon off first
+  const std::vector<TMessage> answers = checkLog->All();
+  EXPECT_TRUE(std::any_of(answers.begin(), answers.end(), [](const TMessage& m) { return m.Code == kLogonUser; }));
 }
 
 }  // namespace

@@ -233,3 +233,39 @@ TEST_F(LostAccounts, TheAutomaticSetUpOnALostUserTableGivesIdsAboveTheOldOnesWit
   EXPECT_NE(std::find(admins.begin(), admins.end(), std::to_string(ids["boss"])), admins.end());
   EXPECT_TRUE(DuplicateKeys(dump).empty()) << dump;
 }
+
+TEST_F(LostAccounts, OnlyAccountsThatExistAreAdministrators) {
+  UsedDatabase();  // "boss" is in Administration
+  Lose(TLoss::ZeroBytes);
+  StartServer();
+  const int32_t rescuer = NewUser("rescuer", "rescue-pw", true);
+  NewUser("carl");
+  std::vector<std::string> admins;
+  OnServer([&] { admins = Server->GetAdministrators(); });
+  // The lost boss's membership is still stored; his account is not.
+  EXPECT_EQ(admins, std::vector<std::string>{std::to_string(rescuer)});
+}
+
+TEST_F(LostAccounts, NewAccountsTakeIdsAboveTheIdsOfEveryProjectsOwnRows) {
+  const int32_t highest = UsedDatabase();
+  constexpr int32_t kRowAuthor = 900;  // named by a bookmark row only
+  ASSERT_LT(highest, kRowAuthor);
+  OnServer([&] {
+    const int32_t project = Server->CreateFolder(1, highest, 0, "Lost authors", fkProject);
+    ASSERT_GT(project, 0);
+    TEnumProject record;
+    record.Id = project;
+    record.Kind = fkProject;
+    record.Name = "Lost authors";
+    record.OwnerId = highest;
+    ASSERT_TRUE(Server->SaveProject(record, false)) << LastErr().Text;
+    TEnumBookmark bookmark;
+    bookmark.Url = "https://example.org/kept";
+    bookmark.CreatorId = kRowAuthor;
+    bookmark.ModifierId = kRowAuthor - 1;
+    ASSERT_TRUE(Server->SaveBookmark(project, bookmark, false)) << LastErr().Text;
+  });
+  Lose(TLoss::ZeroBytes);
+  StartServer();
+  EXPECT_GT(NewUser("rescuer", "rescue-pw", true), kRowAuthor);
+}

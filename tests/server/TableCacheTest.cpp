@@ -62,6 +62,32 @@ TEST_F(TableCache, TablesInUseAreNeverClosed) {
   EXPECT_FALSE(Cache->IsOpen(Path(1)));
 }
 
+// A table whose written-through change waits for its sync is not idle:
+// closing it would fsync it while requests wait. It stays open past the
+// limit and goes once the sync has run.
+TEST_F(TableCache, TablesWaitingForTheirSyncStayOpenUntilItHasRun) {
+  for (int p = 1; p <= 10; ++p) {
+    TTableHold t = Cache->Acquire(TServerTable::Bookmarks, p);
+    ASSERT_TRUE(t);
+    t->Append();
+    t->SetFieldValue("URL", "https://example.org/" + std::to_string(p));
+    ASSERT_TRUE(Cache->PostRecord(t.Get()));
+  }
+  ASSERT_TRUE(Cache->WriteThroughAll());
+  ASSERT_TRUE(Cache->HasUnsynced());
+  { TTableHold t = Cache->Acquire(TServerTable::Bookmarks, 11); }
+  EXPECT_EQ(Cache->OpenCount(), 11u);
+  EXPECT_TRUE(Cache->IsOpen(Path(1)));
+  Cache->SyncAll();
+  EXPECT_FALSE(Cache->HasUnsynced());
+  EXPECT_EQ(Cache->OpenCount(), 10u);
+  EXPECT_FALSE(Cache->IsOpen(Path(1))) << "the least recently used goes first";
+  // Reopened, it still holds what was written.
+  TTableHold t = Cache->Acquire(TServerTable::Bookmarks, 1);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->RecordCount(), 1);
+}
+
 TEST_F(TableCache, HoldingATableHoldsTheLockAndNullReleasesNothing) {
   EXPECT_TRUE(OtherThreadCanLock());
   {

@@ -486,7 +486,8 @@ TEST(DWTableJournal, AnOpenRollsBackAnInterruptedFlush) {
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(AddRow(t, "lost" + std::to_string(i), i, std::string(900, 'z')));
   };
   // What reaches the disk before the journal: failing the undo log's last
-  // fsync stops the flush right after the log was written.
+  // fsync (the log's, then its new folder entry's) stops the flush right
+  // after the log was written.
   int64_t logBytes = 0;
   {
     WriteFileBytes(probe, committed);
@@ -494,7 +495,7 @@ TEST(DWTableJournal, AnOpenRollsBackAnInterruptedFlush) {
     ASSERT_TRUE(t.Open(probe));
     change(t);
     TIOFaultPlan::ResetCounts();
-    TIOFaultPlan::Arm(-1, 3);
+    TIOFaultPlan::Arm(-1, 2);
     EXPECT_FALSE(t.Flush());
     logBytes = TIOFaultPlan::BytesWritten();
     TIOFaultPlan::Disarm();

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 
 #include "storage/TableIO.h"
+#include "storage/TableJournal.h"
 #include "storage/TableUndo.h"
 #include "tests/storage/TableTestUtil.h"
 #include "tests/storage/helper/CrashWorkload.h"
@@ -151,14 +153,17 @@ TEST(TableCrash, SigkillLeavesTheLastFlushWrittenThrough) { KillAtRandomMoments(
 
 // A power loss may leave any mixture of what was written since the last
 // sync; the open after the restart brings back exactly the synced state.
-TEST(TableCrash, PowerLossBringsBackTheLastSync) {
-  std::string path = TablePath();
+// With `syncMidway` the process syncs after two of its four generations and
+// goes on: the undo log it emptied at that sync takes the new period's
+// images, and nothing of the period before may come back from it.
+void PowerLossRounds(bool syncMidway) {
+  std::string path = TablePath(), atSyncCopy = TablePath(".atsync");
   std::mt19937 rng(7201);
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     crashload::TModel synced;
     MakeBase(path, synced, 3);
-    std::string atSync = ReadFileBytes(path);
+    WriteFileBytes(atSyncCopy, ReadFileBytes(path));
     // The process writes four more generations through and dies.
     pid_t pid = fork();
     if (pid == 0) {
@@ -170,12 +175,19 @@ TEST(TableCrash, PowerLossBringsBackTheLastSync) {
         if (!crashload::ApplyToTable(t, g, rows) || !t.WriteThrough()) _exit(4);
         model.Apply(g);
         rows = static_cast<int32_t>(model.Rows.size());
+        if (syncMidway && g == 5) {
+          if (!t.Sync()) _exit(5);
+          WriteFileBytes(atSyncCopy, ReadFileBytes(path));
+        }
       }
       _exit(0);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (syncMidway)
+      for (int32_t g = 4; g <= 5; ++g) synced.Apply(g);
+    std::string atSync = ReadFileBytes(atSyncCopy);
     ASSERT_TRUE(FileExists(table::UndoPath(path)));
     std::string written = ReadFileBytes(path);
     ASSERT_NE(written, atSync);
@@ -203,7 +215,7 @@ TEST(TableCrash, PowerLossBringsBackTheLastSync) {
     }
     crashload::TModel expected = synced;
     if (round == 0) {
-      for (int32_t g = 4; g <= 7; ++g) expected.Apply(g);
+      for (int32_t g = expected.Gen + 1; g <= 7; ++g) expected.Apply(g);
     } else {
       table::SetBootIdForTests("a later boot of the machine");
     }
@@ -218,30 +230,28 @@ TEST(TableCrash, PowerLossBringsBackTheLastSync) {
   }
 }
 
-// Every point of a flush at which a write can fail: the flush reports it,
-// and the table reopens in the state before the flush; a retried flush
-// after the fault is gone completes it.
-TEST(TableCrashIO, WriteFailureAtAnyByteRollsBack) {
-  std::string path = TablePath(), base = TablePath(".base");
-  crashload::TModel model, after;
-  MakeBaseCopy(path, base, model, after, 6);
+TEST(TableCrash, PowerLossBringsBackTheLastSync) { PowerLossRounds(false); }
+TEST(TableCrash, PowerLossAfterASyncBringsBackThatSyncNotTheOneBefore) { PowerLossRounds(true); }
 
-  auto prepare = [&](TDWTable& t) {
-    WriteFileBytes(path, ReadFileBytes(base));
-    ASSERT_TRUE(t.Open(path));
-    ASSERT_TRUE(crashload::ApplyToTable(t, 7, static_cast<int32_t>(model.Rows.size())));
-  };
+// Every point of a flush at which a write can fail: the flush (`flush`, of
+// a table `prepare` opened and changed) reports it, and the table reopens
+// holding `before`; every other time the flush is retried once the fault is
+// gone and completes, holding `after`. `points` are write budgets to try
+// beside a spread over the flush's whole size.
+void SweepWriteFailures(const std::string& path, const std::function<void(TDWTable&)>& prepare,
+                        bool (TDWTable::*flush)(), std::vector<int64_t> points, int spread,
+                        const crashload::TModel& before, const crashload::TModel& after) {
   int64_t total = 0;
   {
     TDWTable t;
     prepare(t);
     TIOFaultPlan::ResetCounts();
-    ASSERT_TRUE(t.Flush());
+    ASSERT_TRUE((t.*flush)());
     total = TIOFaultPlan::BytesWritten();
   }
-  ASSERT_GT(total, 8192);
-  std::vector<int64_t> points = {0, 1, 47, 48, 4095, 4096, 4104, total / 2, total - 4097, total - 1};
-  for (int64_t p = 0; p < total; p += total / 23 + 1) points.push_back(p);
+  ASSERT_GT(total, 4096);
+  for (int64_t& p : points) p = p < 0 ? total + p : p;
+  for (int64_t p = 0; p < total; p += total / spread + 1) points.push_back(p);
   for (size_t i = 0; i < points.size(); ++i) {
     SCOPED_TRACE("write budget " + std::to_string(points[i]));
     bool retry = i % 2 == 1;
@@ -249,21 +259,48 @@ TEST(TableCrashIO, WriteFailureAtAnyByteRollsBack) {
       TDWTable t;
       prepare(t);
       TIOFaultPlan::Arm(points[i], 0);
-      EXPECT_FALSE(t.Flush());
+      EXPECT_FALSE((t.*flush)());
       uint16_t code = LastErr().Code;
       EXPECT_TRUE(code == 6010 || code == 6011 || code == 6013 || code == 6014) << code;
       if (retry) {
         TIOFaultPlan::Disarm();
-        EXPECT_TRUE(t.Flush()) << LastErr().Text;
+        EXPECT_TRUE((t.*flush)()) << LastErr().Text;
       }
       EXPECT_EQ(t.Close(), retry);  // without the retry the closing flush fails too
       TIOFaultPlan::Disarm();
     }
-    crashload::TModel expected = retry ? after : model;
     TDWTable t;
     ASSERT_TRUE(t.Open(path)) << LastErr().Text;
     EXPECT_EQ(Integrity(t), "");
-    EXPECT_EQ(crashload::Compare(t, expected), "");
+    EXPECT_EQ(crashload::Compare(t, retry ? after : before), "");
+  }
+}
+
+// Both for a table's first flush and for one that reuses the journal an
+// earlier flush of the open table left in place (committed by zeroing a
+// byte of its head, cut or grown to the new flush's size).
+TEST(TableCrashIO, WriteFailureAtAnyByteRollsBack) {
+  std::string path = TablePath(), base = TablePath(".base");
+  crashload::TModel model, after;
+  MakeBaseCopy(path, base, model, after, 6);
+  crashload::TModel second = after;
+  second.Apply(8);
+  for (bool reuse : {false, true}) {
+    SCOPED_TRACE(reuse ? "a flush reusing the journal" : "the first flush");
+    auto prepare = [&](TDWTable& t) {
+      WriteFileBytes(path, ReadFileBytes(base));
+      ASSERT_TRUE(t.Open(path));
+      ASSERT_TRUE(crashload::ApplyToTable(t, 7, static_cast<int32_t>(model.Rows.size())));
+      if (!reuse) return;
+      ASSERT_TRUE(t.WriteThrough());
+      ASSERT_TRUE(FileExists(table::JournalPath(path)));
+      ASSERT_TRUE(crashload::ApplyToTable(t, 8, static_cast<int32_t>(after.Rows.size())));
+    };
+    if (reuse)
+      SweepWriteFailures(path, prepare, &TDWTable::WriteThrough, {0, 1, 47, 48, -49, -48, -1}, 29, after, second);
+    else
+      SweepWriteFailures(path, prepare, &TDWTable::Flush, {0, 1, 47, 48, 4095, 4096, 4104, -4097, -1}, 23, model,
+                         after);
   }
 }
 
