@@ -326,8 +326,15 @@ void TBrowserForm::TaskOverdueEvent(int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::TabListEvent(int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::ActiveTabEvent(int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::TabCaptionEvent(int32_t, intptr_t, const std::string&) {}
-void TBrowserForm::UsersEvent(int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::ResourceEditEvent(int32_t, intptr_t, const std::string&) {}
+
+void TBrowserForm::UsersEvent(int32_t code, intptr_t data, const std::string&) {
+  // An administrator may change the logged-on user's idle limit meanwhile.
+  const int32_t change = code & 0xFF00;
+  if (!fClient || data == 0 || (change != ccAdd && change != ccUpdate)) return;
+  const auto* user = reinterpret_cast<const TEnumUser*>(data);
+  if (user->Id != 0 && user->Id == fClient->User.Id) fLogic->SetInactivityMinutes(user->IdleMinutes);
+}
 
 void TBrowserForm::AppMinimizeEvent(int32_t code, intptr_t, const std::string&) {
   // The find dialog comes with the menus; until then there is none to hide.

@@ -61,6 +61,8 @@ class TWindowLogic {
   virtual void UpdateActivity() {}
   virtual void InactivityCheck() {}
   virtual void ArmInactivityTimer() {}
+  // The logged-on user's own record changed its idle limit (minutes).
+  virtual void SetInactivityMinutes(int32_t minutes) { (void)minutes; }
   // The modal bracket (hub 185, data +1 / -1).
   virtual void ModalStateEvent(int32_t code, intptr_t data, const std::string& text) {
     (void)code, (void)data, (void)text;

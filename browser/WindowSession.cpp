@@ -140,6 +140,10 @@ void TWindowSession::ArmInactivityTimer() {
   if (fProjects) fProjects->Activity.ArmInactivityTimer(fWindow.Client()->User.IdleMinutes);
 }
 
+void TWindowSession::SetInactivityMinutes(int32_t minutes) {
+  if (fProjects) fProjects->Activity.SetInactivityMinutes(minutes);
+}
+
 void TWindowSession::SetActiveTimeInterval(int32_t reportMinutes) {
   if (!fProjects) return;
   fProjects->Activity.SetActiveTimeInterval(reportMinutes);
@@ -330,9 +334,7 @@ void TWindowSession::StopAccessTimeTimers() {
   fWindow.Timers().Kill(TBrowserForm::kTimerAccessExpiry);
 }
 
-void TWindowSession::SetInactivityLimit(int minutes) {
-  if (fProjects) fProjects->Activity.SetInactivityMinutes(minutes);
-}
+void TWindowSession::SetInactivityLimit(int minutes) { SetInactivityMinutes(minutes); }
 
 void TWindowSession::SetInactivityWatch(bool on) {
   if (!fProjects) return;

@@ -53,6 +53,7 @@ class TWindowSession : public TWindowLogic, public ISessionPort, public ISession
   void UpdateActivity() override;
   void InactivityCheck() override;
   void ArmInactivityTimer() override;
+  void SetInactivityMinutes(int32_t minutes) override;
   void SetActiveTimeInterval(int32_t reportMinutes) override;
   void SetSystemSuspended(bool suspended) override;
   void AccessTimesEvent(int32_t code, intptr_t data, const std::string& text) override;

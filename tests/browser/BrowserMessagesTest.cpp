@@ -160,6 +160,22 @@ TEST_F(BrowserMessages, ServerConfigurationHandsOnTheReportIntervalAndSetsTheUse
   EXPECT_EQ(Form().LastShownBox().Kind, TBrowserForm::TBoxKind::Error);
 }
 
+TEST_F(BrowserMessages, OnlyTheOwnUsersRecordMovesTheIdleLimit) {
+  Form().Client()->User.Id = 12;
+  TEnumUser own, other;
+  own.Id = 12;
+  own.IdleMinutes = 25;
+  other.Id = 13;
+  other.IdleMinutes = 40;
+  Hub().Fire(hidUsers | ccUpdate, reinterpret_cast<intptr_t>(&own));
+  Hub().Fire(hidUsers | ccAdd, reinterpret_cast<intptr_t>(&own));
+  Hub().Fire(hidUsers | ccUpdate, reinterpret_cast<intptr_t>(&other));
+  Hub().Fire(hidUsers | ccPreUpdate, reinterpret_cast<intptr_t>(&own));  // the old values
+  Hub().Fire(hidUsers | ccDelete, 0, "\x0c\0\0\0");
+  Hub().Fire(hidUsers | ccLoaded, 0);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"SetInactivityMinutes 25", "SetInactivityMinutes 25"}));
+}
+
 TEST_F(BrowserMessages, AWorkerThreadAsksTheUserThroughTheWindow) {
   std::vector<std::string> asked;
   AnswerWindowBox(asked, QMessageBox::No);

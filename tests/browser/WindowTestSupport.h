@@ -51,6 +51,9 @@ class TRecordingLogic : public TWindowLogic {
   void ModalStateEvent(int32_t, intptr_t data, const std::string&) override {
     if (RecordModalState) fCalls.push_back(fmt::format("ModalStateEvent {}", data));
   }
+  void SetInactivityMinutes(int32_t minutes) override {
+    fCalls.push_back(fmt::format("SetInactivityMinutes {}", minutes));
+  }
   void SetActiveTimeInterval(int32_t reportMinutes) override {
     fCalls.push_back(fmt::format("SetActiveTimeInterval {}", reportMinutes));
   }
