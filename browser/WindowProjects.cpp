@@ -11,10 +11,7 @@
 #include "rpc/BrowserClient.h"
 
 TWindowProjects::TWindowProjects(TBrowserForm& window)
-    : Panes(nullptr, &window.Hooks()),
-      Activity(*this, *window.Client()),
-      Access(*this, *window.Client()),
-      Switch(*this, *window.Client(), window.Hooks(), Activity, Access),
+    : TProjectSide(*window.Client(), window.Hooks()),
       fWindow(window),
       fAppState(std::make_unique<QObject>()) {
   // Leaving or entering the application changes whether the user counts as working.

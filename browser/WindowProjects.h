@@ -12,14 +12,11 @@
 #include <QObject>
 #include <memory>
 
-#include "browser/AccessTimeGuard.h"
-#include "browser/ProjectPanes.h"
-#include "browser/ProjectSwitcher.h"
-#include "browser/SessionActivity.h"
+#include "browser/ProjectSide.h"
 
 class TBrowserForm;
 
-class TWindowProjects : public IProjectSwitchPort, public ISessionActivityPort, public IAccessTimePort {
+class TWindowProjects : public TProjectSide {
  public:
   explicit TWindowProjects(TBrowserForm& window);
   ~TWindowProjects() override;
@@ -27,9 +24,6 @@ class TWindowProjects : public IProjectSwitchPort, public ISessionActivityPort, 
   // --- timers of the window, shared by the three ports
   void SetTimer(int id, int intervalMs) override;
   void KillTimer(int id) override;
-  // --- panes
-  void ResetPaneColumns() override { Panes.ResetPaneColumns(); }
-  void AttachPanes(const TProjectLists* lists) override { Panes.AttachPanes(lists); }
 
   // --- IProjectSwitchPort: the later windows
   bool LoggingOff() const override;
@@ -96,16 +90,6 @@ class TWindowProjects : public IProjectSwitchPort, public ISessionActivityPort, 
   void SetSecondHandColour(uint32_t rgb) override;
   double ClockActiveTime() const override { return 0; }
   double ClockPausedTime() const override { return 0; }
-  bool UserProjectStateLoaded() const override { return Switch.UserProjectStateLoaded(); }
-
-  // --- IAccessTimePort
-  const TEnumProject* OpenProjectRecord() const override { return Switch.OpenProject(); }
-  void CloseProject() override { Switch.SetProject(0); }
-
-  TProjectPanes Panes;
-  TSessionActivity Activity;
-  TAccessTimeGuard Access;
-  TProjectSwitcher Switch;
 
  private:
   TBrowserForm& fWindow;
