@@ -169,6 +169,7 @@ void TWindowSession::AccessTimeWarning() {
 
 void TWindowSession::AccessTimeExpiry() {
   if (fProjects) fProjects->Access.AccessExpired();
+  MirrorProjectId();  // access has ended: the project was closed
 }
 
 // ---- the session port ---------------------------------------------------------
