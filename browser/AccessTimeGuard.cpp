@@ -36,6 +36,11 @@ void TAccessTimeGuard::KillTimers() {
   fExpiryArmed = fWarningArmed = false;
 }
 
+void TAccessTimeGuard::Stop() {
+  KillTimers();
+  fAccessTimes = TUserAccessTimes();
+}
+
 void TAccessTimeGuard::AccessTimesEvent(int32_t, intptr_t data, const std::string& text) {
   if (static_cast<uint32_t>(data) != fRequestId || fRequestId == 0) return;
   TUserAccessTimes times;

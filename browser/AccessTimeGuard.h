@@ -53,6 +53,8 @@ class TAccessTimeGuard {
   void AccessTimesEvent(int32_t code, intptr_t data, const std::string& text);
   // Hub events of the memberships: a change kills both timers and asks again.
   void MembershipsEvent(int32_t code, intptr_t data, const std::string& text);
+  // The session ends: both timers stopped, the week's table forgotten.
+  void Stop();
   // Timers 4 and 5.
   void AccessWarning();
   void AccessExpired();

@@ -51,9 +51,6 @@ class TSleepBus;
 class TSleepGuard;
 class TWallClockWatch;
 
-// Timer 1's interval: the server's report interval in minutes (15 when not
-// above 0) times 30 s, at most 10 minutes.
-int ActiveTimeIntervalMs(int64_t reportMinutes);
 // Asks whether to wait again for a thread that did not end ("Thread
 // shutdown", Retry or Cancel); the window's answer while it exists.
 bool AskRetryThreadWait(const std::string& name, int seconds);
@@ -148,7 +145,6 @@ class TBrowserForm : public QMainWindow {
   int32_t CurrentProjectId() const { return fCurrentProjectId; }
   void SetCurrentProjectId(int32_t id) { fCurrentProjectId = id; }
   int ModalDepth() const { return fModalDepth; }
-  int ActiveTimeInterval() const { return fActiveTimeInterval; }
   bool Suspended() const { return fSuspended; }
   int StatusPanel5Width() const { return fStatusPanel5Width; }
   int CollabIcon() const { return fCollabIcon; }
@@ -201,7 +197,6 @@ class TBrowserForm : public QMainWindow {
   // FBrowserMessages.cpp: message helpers.
   void WMExtraWindow(bool add, QWidget* window);
   void WMImportCommandLineFile();
-  void ArmProjectTimer();
 
   // Hub handlers, in subscription order (FBrowserMessages.cpp).
   void ShowErrorEvent(int32_t code, intptr_t data, const std::string& text);
@@ -285,7 +280,6 @@ class TBrowserForm : public QMainWindow {
   std::string fBannerFeed;
   int32_t fCurrentProjectId = 0;
   int fModalDepth = 0;
-  int fActiveTimeInterval = 15 * 30000;
   int fStatusPanel5Width = 0;
   int fCollabIcon = 28;
   int fClipPadIcon = 34;

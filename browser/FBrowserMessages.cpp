@@ -139,16 +139,6 @@ void TBrowserForm::TimerTick(uintptr_t id) {
   }
 }
 
-void TBrowserForm::ArmProjectTimer() {
-  fTimers->Kill(kTimerProjectTime);
-  if (fCurrentProjectId != 0) fTimers->Set(kTimerProjectTime, fActiveTimeInterval);
-}
-
-int ActiveTimeIntervalMs(int64_t reportMinutes) {
-  const int64_t minutes = reportMinutes > 0 ? reportMinutes : 15;
-  return static_cast<int>(std::min<int64_t>(minutes * 30000, 600000));
-}
-
 // ---- platform events ----------------------------------------------------------
 
 void TBrowserForm::WallClockChanged() {
@@ -209,7 +199,8 @@ void TBrowserForm::ServerErrorEvent(int32_t, intptr_t, const std::string& text) 
   ReportError(rec);
 }
 
-void TBrowserForm::ModalStateEvent(int32_t, intptr_t data, const std::string&) {
+void TBrowserForm::ModalStateEvent(int32_t code, intptr_t data, const std::string& text) {
+  fLogic->ModalStateEvent(code, data, text);
   if (data > 0) {
     if (fModalDepth == 0) EnterModalState(fModalState);
     fModalDepth += static_cast<int>(data);
@@ -236,8 +227,8 @@ void TBrowserForm::ServerConfigEvent(int32_t, intptr_t, const std::string& text)
     return;
   }
   seam::SetCostTitle(config.CurrencySymbol.empty() ? "$" : config.CurrencySymbol);
-  fActiveTimeInterval = ActiveTimeIntervalMs(static_cast<int32_t>(config.BillingUnitMinutes));
-  ArmProjectTimer();
+  // The server sends the interval unsigned; a value past the signed range reads as unset.
+  fLogic->SetActiveTimeInterval(static_cast<int32_t>(config.BillingUnitMinutes));
   fUserTitle = fLogic->IsConnectedToLocalServer() ? std::string("User")
                                                   : fmt::sprintf("User@%s", fLogic->ServerName());
   seam::SetUserTitle(fUserTitle);
@@ -258,6 +249,10 @@ void TBrowserForm::ProjectOpenEvent(int32_t code, intptr_t data, const std::stri
 
 void TBrowserForm::UserProjectStateEvent(int32_t code, intptr_t data, const std::string& text) {
   fLogic->UserProjectStateEvent(code, data, text);
+}
+
+void TBrowserForm::ProjectsEvent(int32_t code, intptr_t data, const std::string& text) {
+  fLogic->ProjectRecordEvent(code, data, text);
 }
 
 void TBrowserForm::PointerEvent(int32_t, intptr_t, const std::string&) {}  // the remote pointer comes with the tabs
@@ -328,12 +323,18 @@ void TBrowserForm::ProjectKeywordsEvent(int32_t, intptr_t, const std::string& te
 
 // Reminders, tabs, users and resources come with their own windows.
 void TBrowserForm::TaskOverdueEvent(int32_t, intptr_t, const std::string&) {}
-void TBrowserForm::ProjectsEvent(int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::TabListEvent(int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::ActiveTabEvent(int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::TabCaptionEvent(int32_t, intptr_t, const std::string&) {}
-void TBrowserForm::UsersEvent(int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::ResourceEditEvent(int32_t, intptr_t, const std::string&) {}
+
+void TBrowserForm::UsersEvent(int32_t code, intptr_t data, const std::string&) {
+  // An administrator may change the logged-on user's idle limit meanwhile.
+  const int32_t change = code & 0xFF00;
+  if (!fClient || data == 0 || (change != ccAdd && change != ccUpdate)) return;
+  const auto* user = reinterpret_cast<const TEnumUser*>(data);
+  if (user->Id != 0 && user->Id == fClient->User.Id) fLogic->SetInactivityMinutes(user->IdleMinutes);
+}
 
 void TBrowserForm::AppMinimizeEvent(int32_t code, intptr_t, const std::string&) {
   // The find dialog comes with the menus; until then there is none to hide.

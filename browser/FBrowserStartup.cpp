@@ -77,7 +77,7 @@ void TBrowserForm::WMStartup() {
         [this] { return RemoteUsers(nullptr, kSleepCheckWaitMs); },
         [this](bool sleeping) {
           fSuspended = sleeping;
-          fLogic->UpdateActivity();
+          fLogic->SetSystemSuspended(sleeping);
         });
     UpdateSleepInhibitor();
     fWallClock = std::make_unique<TWallClockWatch>([this] { WallClockChanged(); });

@@ -49,6 +49,10 @@ class TWindowLogic {
     (void)code, (void)data, (void)text;
   }
   virtual void ReportProjectTime() {}
+  // The project records' hook (hidProjects).
+  virtual void ProjectRecordEvent(int32_t code, intptr_t data, const std::string& text) {
+    (void)code, (void)data, (void)text;
+  }
 
   // ---- inactivity and activity time (hub 189, message 0x0805, timer 7)
   virtual void UserBusyEvent(int32_t code, intptr_t data, const std::string& text) {
@@ -57,6 +61,19 @@ class TWindowLogic {
   virtual void UpdateActivity() {}
   virtual void InactivityCheck() {}
   virtual void ArmInactivityTimer() {}
+  // The logged-on user's own record changed its idle limit (minutes).
+  virtual void SetInactivityMinutes(int32_t minutes) { (void)minutes; }
+  // The modal bracket (hub 185, data +1 / -1).
+  virtual void ModalStateEvent(int32_t code, intptr_t data, const std::string& text) {
+    (void)code, (void)data, (void)text;
+  }
+  // The server configuration's report interval (minutes, as the server sent it).
+  virtual void SetActiveTimeInterval(int32_t reportMinutes) { (void)reportMinutes; }
+  // The system goes to sleep or wakes up.
+  virtual void SetSystemSuspended(bool suspended) {
+    (void)suspended;
+    UpdateActivity();
+  }
 
   // ---- access times (hub 46, memberships, timers 4 and 5)
   virtual void AccessTimesEvent(int32_t code, intptr_t data, const std::string& text) {

@@ -8,6 +8,7 @@
 #include "browser/ConnectionMachine.h"
 #include "browser/FBrowser.h"
 #include "browser/FStatusWindow.h"
+#include "browser/WindowProjects.h"
 #include "browser/WindowSeams.h"
 #include "browser/WindowTimers.h"
 #include "browser/flogonuser.h"
@@ -48,6 +49,7 @@ void TWindowSession::MakeMachine() {
   fStatus = std::make_unique<TStatusWindowHost>(&fWindow, *fHubPorts);
   fMachine = std::make_unique<TConnectionMachine>(
       TConnectionPorts{*fConnectionPort, *fClientPort, *this, *fHubPorts, *fHubPorts}, fWindow.Settings(), CmdLine());
+  fProjects = std::make_unique<TWindowProjects>(fWindow);
 }
 
 int TWindowSession::ConnectionState() const { return fMachine ? fMachine->State() : TWindowLogic::ConnectionState(); }
@@ -79,6 +81,95 @@ void TWindowSession::LogoffCleanup() {
   if (fMachine && fMachine->StatusShown()) fMachine->ShowConnectionStatus({});
   if (fStatus) fStatus->Hide();
   if (fMachine && fMachine->State() != csClosing) fSessionSteps.AfterLogoff();
+  // The project's lists go back while the client is still there.
+  fProjects.reset();
+}
+
+// ---- projects, activity and access times --------------------------------------
+
+void TWindowSession::MirrorProjectId() {
+  if (fProjects) fWindow.SetCurrentProjectId(fProjects->Switch.CurrentProjectId());
+}
+
+void TWindowSession::CloseProject(int32_t) {
+  // The window opens the next project itself (OpenProject).
+  if (fProjects) fProjects->Switch.CloseProjectStep(0);
+  MirrorProjectId();
+}
+
+void TWindowSession::OpenProject(int32_t projectId) {
+  if (fProjects) fProjects->Switch.OpenProjectStep(projectId);
+  MirrorProjectId();
+}
+
+void TWindowSession::ProjectOpenEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (fProjects) fProjects->Switch.ProjectOpenEvent(code, data, text);
+  MirrorProjectId();
+}
+
+void TWindowSession::UserProjectStateEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (fProjects) fProjects->Switch.UserProjectStateEvent(code, data, text);
+}
+
+void TWindowSession::ProjectRecordEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (fProjects) fProjects->Switch.ProjectRecordEvent(code, data, text);
+  MirrorProjectId();
+}
+
+void TWindowSession::ReportProjectTime() {
+  if (fProjects) fProjects->Activity.SendActiveTime();
+}
+
+void TWindowSession::UserBusyEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (fProjects) fProjects->Activity.UserBusyEvent(code, data, text);
+}
+
+void TWindowSession::ModalStateEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (fProjects) fProjects->Activity.ModalStateEvent(code, data, text);
+}
+
+void TWindowSession::UpdateActivity() {
+  if (fProjects) fProjects->Activity.UpdateActivity();
+}
+
+void TWindowSession::InactivityCheck() {
+  if (fProjects) fProjects->Activity.CheckInactivity();
+}
+
+void TWindowSession::ArmInactivityTimer() {
+  if (fProjects) fProjects->Activity.ArmInactivityTimer(fWindow.Client()->User.IdleMinutes);
+}
+
+void TWindowSession::SetInactivityMinutes(int32_t minutes) {
+  if (fProjects) fProjects->Activity.SetInactivityMinutes(minutes);
+}
+
+void TWindowSession::SetActiveTimeInterval(int32_t reportMinutes) {
+  if (!fProjects) return;
+  fProjects->Activity.SetActiveTimeInterval(reportMinutes);
+  // A running upload timer takes the new interval at once.
+  if (fWindow.Client()->CurrentProjectId != 0) fProjects->Activity.StartUploadTimer();
+}
+
+void TWindowSession::SetSystemSuspended(bool suspended) {
+  if (fProjects) fProjects->Activity.SetSystemSuspended(suspended);
+}
+
+void TWindowSession::AccessTimesEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (fProjects) fProjects->Access.AccessTimesEvent(code, data, text);
+}
+
+void TWindowSession::MembershipsEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (fProjects) fProjects->Access.MembershipsEvent(code, data, text);
+}
+
+void TWindowSession::AccessTimeWarning() {
+  if (fProjects) fProjects->Access.AccessWarning();
+}
+
+void TWindowSession::AccessTimeExpiry() {
+  if (fProjects) fProjects->Access.AccessExpired();
+  MirrorProjectId();  // access has ended: the project was closed
 }
 
 // ---- the session port ---------------------------------------------------------
@@ -98,6 +189,8 @@ void TWindowSession::AfterDisconnect() {
   fInDisconnect = true;
   fSessionSteps.AfterLogoff();
   fInDisconnect = false;
+  // The closed project's lists go back before the client lets its lists go.
+  if (fProjects) fProjects->Switch.FlushReleases();
   fWindow.Client()->SetRPC(nullptr);
   fWindow.Connection()->Disconnect();
 }
@@ -134,9 +227,14 @@ void TWindowSession::EndProjectJobs() { seam::Reached("EndProjectJobs"); }
 
 void TWindowSession::ReportError(const TDoErrorRec& rec) { ::ReportError(rec); }
 
-void TWindowSession::BeginModal() { fWindow.fTimers->Kill(TBrowserForm::kTimerProjectTime); }
+// The machine's own modal steps hold the time upload as a dialog does.
+void TWindowSession::BeginModal() {
+  if (fProjects) fProjects->Activity.BeginModal();
+}
 
-void TWindowSession::EndModal() { fWindow.ArmProjectTimer(); }
+void TWindowSession::EndModal() {
+  if (fProjects) fProjects->Activity.EndModal();
+}
 
 void TWindowSession::ShowStatusWindow() {
   if (fStatus) fStatus->Show();
@@ -224,16 +322,27 @@ bool TWindowSession::FirstRunSinceInstall() { return fWindow.JustInstalled(); }
 bool TWindowSession::HasWaitingCommandLineFiles() { return !fWindow.CommandLineFiles().Import.empty(); }
 
 void TWindowSession::SetProject(int32_t projectId) {
-  if (projectId == fWindow.CurrentProjectId()) return;
-  if (projectId == 0)
-    fWindow.CloseProject(0);
-  else
-    fWindow.OpenProject(projectId);
+  if (fProjects) fProjects->Switch.SetProject(projectId);
+  MirrorProjectId();
 }
 
 void TWindowSession::StopAccessTimeTimers() {
+  if (fProjects) {
+    fProjects->Access.Stop();
+    return;
+  }
   fWindow.Timers().Kill(TBrowserForm::kTimerAccessWarning);
   fWindow.Timers().Kill(TBrowserForm::kTimerAccessExpiry);
+}
+
+void TWindowSession::SetInactivityLimit(int minutes) { SetInactivityMinutes(minutes); }
+
+void TWindowSession::SetInactivityWatch(bool on) {
+  if (!fProjects) return;
+  if (on)
+    fProjects->Activity.ArmInactivityTimer(fWindow.Client()->User.IdleMinutes);
+  else
+    fProjects->Activity.DisarmInactivityTimer();
 }
 
 void TWindowSession::AcquireCurrentProject(int32_t projectId) {
@@ -258,7 +367,12 @@ bool TWindowSession::ApplySearchSettingsToBar(std::string&) {
 
 // ---- placeholders of later windows ----------------------------------------------
 
-void TWindowSession::StartServerReplicas() { seam::Reached("StartServerReplicas"); }
+void TWindowSession::StartServerReplicas() {
+  // Who is connected: the collaboration icon, the sleep inhibitor and the
+  // inactivity pause (the own connection's flag) read it all session long.
+  fWindow.Client()->Connections.SetActive(true);
+  seam::Reached("StartServerReplicas");  // the other server-wide lists
+}
 void TWindowSession::CancelUserStatistics() { seam::Reached("CancelUserStatistics"); }
 void TWindowSession::ShowUserName(const std::string& fullName) { seam::SetUserTitle(fullName); }
 void TWindowSession::EnableUserTitle(bool enabled) { seam::Reached(enabled ? "EnableUserTitle" : "DisableUserTitle"); }
@@ -266,8 +380,6 @@ void TWindowSession::ApplyTabFont() { seam::Reached("ApplyTabFont"); }
 void TWindowSession::ResetControlBar() { seam::Reached("ResetControlBar"); }
 void TWindowSession::ClearSessionMarks() { seam::Reached("ClearSessionMarks"); }
 void TWindowSession::CheckDefaultBrowser() { seam::CheckDefaultBrowser(); }
-void TWindowSession::SetInactivityLimit(int) { seam::Reached("SetInactivityLimit"); }
-void TWindowSession::SetInactivityWatch(bool) { seam::Reached("SetInactivityWatch"); }
 void TWindowSession::LoadAlarmSettings(const TAlarmSettingsDB&) { seam::Reached("LoadAlarmSettings"); }
 void TWindowSession::ResetAlarmSettings() { seam::Reached("ResetAlarmSettings"); }
 void TWindowSession::ApplySnippetConfig(const TSnippetConfig&) { seam::Reached("ApplySnippetConfig"); }

@@ -2,8 +2,9 @@
 // the session steps of the window, with the window's ends of their ports.
 // The window hands its connection inputs (hub 159 from its own connection,
 // 37, 8 and message 0x0803) to ConnectionStep and asks it for the state; the
-// rest of TWindowLogic (projects, activity, access times) stays the
-// stand-in's until those classes are wired.
+// project, activity and access-time parts of TWindowLogic go to the
+// window's TWindowProjects, made with the machine and freed before the
+// client goes.
 //
 // The machine is made by the first step, once start-up has made the
 // connection and the client: before that the window is not logged on and
@@ -25,6 +26,7 @@ class TRpcConnectionPort;
 class TBrowserClientPort;
 class THubConnectionPorts;
 class TStatusWindowHost;
+class TWindowProjects;
 
 class TWindowSession : public TWindowLogic, public ISessionPort, public ISessionWindow {
  public:
@@ -39,9 +41,31 @@ class TWindowSession : public TWindowLogic, public ISessionPort, public ISession
   bool IsAdministrator() const override;
   void LogoffCleanup() override;
 
+  // ---- TWindowLogic: projects, activity and access times
+  void CloseProject(int32_t nextProjectId) override;
+  void OpenProject(int32_t projectId) override;
+  void ProjectOpenEvent(int32_t code, intptr_t data, const std::string& text) override;
+  void UserProjectStateEvent(int32_t code, intptr_t data, const std::string& text) override;
+  void ProjectRecordEvent(int32_t code, intptr_t data, const std::string& text) override;
+  void ReportProjectTime() override;
+  void UserBusyEvent(int32_t code, intptr_t data, const std::string& text) override;
+  void ModalStateEvent(int32_t code, intptr_t data, const std::string& text) override;
+  void UpdateActivity() override;
+  void InactivityCheck() override;
+  void ArmInactivityTimer() override;
+  void SetInactivityMinutes(int32_t minutes) override;
+  void SetActiveTimeInterval(int32_t reportMinutes) override;
+  void SetSystemSuspended(bool suspended) override;
+  void AccessTimesEvent(int32_t code, intptr_t data, const std::string& text) override;
+  void MembershipsEvent(int32_t code, intptr_t data, const std::string& text) override;
+  void AccessTimeWarning() override;
+  void AccessTimeExpiry() override;
+
   // Null until the first step.
   TConnectionMachine* Machine() const { return fMachine.get(); }
   TSessionSteps& Steps() { return fSessionSteps; }
+  // Null until the first step, and again once the window goes.
+  TWindowProjects* Projects() const { return fProjects.get(); }
   // The logon dialog while it runs.
   TLogonForm* LogonDialog() const;
 
@@ -120,6 +144,8 @@ class TWindowSession : public TWindowLogic, public ISessionPort, public ISession
  private:
   // Makes the machine and its ports over the window's connection and client.
   void MakeMachine();
+  // The window mirrors the switch's open project for its own questions.
+  void MirrorProjectId();
 
   TBrowserForm& fWindow;
   TSessionSteps fSessionSteps{*this};
@@ -128,6 +154,7 @@ class TWindowSession : public TWindowLogic, public ISessionPort, public ISession
   std::unique_ptr<THubConnectionPorts> fHubPorts;
   std::unique_ptr<TStatusWindowHost> fStatus;
   std::unique_ptr<TConnectionMachine> fMachine;
+  std::unique_ptr<TWindowProjects> fProjects;
   QPointer<TLogonForm> fLogonDialog;
   std::vector<std::string> fAddressHistory;
   std::vector<std::string> fWebSearchHistory;

@@ -14,24 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "browser/AccessTimeGuard.h"
-#include "browser/ProjectPanes.h"
-#include "browser/ProjectSwitcher.h"
-#include "browser/SessionActivity.h"
+#include "browser/ProjectSide.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "rpc/BrowserClient.h"
 
 namespace testsupport {
 
-class TProjectWindowStandIn : public IProjectSwitchPort, public ISessionActivityPort, public IAccessTimePort {
+class TProjectWindowStandIn : public TProjectSide {
  public:
-  TProjectWindowStandIn(TBrowserClient& client, THooks& hub)
-      : Panes(nullptr, &hub),
-        Activity(*this, client),
-        Access(*this, client),
-        Switch(*this, client, hub, Activity, Access),
-        fHub(hub) {
+  TProjectWindowStandIn(TBrowserClient& client, THooks& hub) : TProjectSide(client, hub), fHub(hub) {
     hub.AddHook(chProjectOpen, &Switch, &TProjectSwitcher::ProjectOpenEvent);
     hub.AddHook(TProjectSwitcher::kUserProjectState, &Switch, &TProjectSwitcher::UserProjectStateEvent);
     hub.AddHook(hidProjects, &Switch, &TProjectSwitcher::ProjectRecordEvent);
@@ -58,9 +50,6 @@ class TProjectWindowStandIn : public IProjectSwitchPort, public ISessionActivity
   // --- IProjectSwitchPort, IAccessTimePort, ISessionActivityPort: timers
   void SetTimer(int id, int ms) override { Timers[id] = ms; }
   void KillTimer(int id) override { Timers.erase(id); }
-  // --- panes
-  void ResetPaneColumns() override { Panes.ResetPaneColumns(); }
-  void AttachPanes(const TProjectLists* lists) override { Panes.AttachPanes(lists); }
   // --- the later windows: silent
   bool LoggingOff() const override { return false; }
   bool CloseEditTabs(bool) override { return true; }
@@ -125,15 +114,6 @@ class TProjectWindowStandIn : public IProjectSwitchPort, public ISessionActivity
   void SetSecondHandColour(uint32_t) override {}
   double ClockActiveTime() const override { return 0; }
   double ClockPausedTime() const override { return 0; }
-  bool UserProjectStateLoaded() const override { return Switch.UserProjectStateLoaded(); }
-  // --- IAccessTimePort
-  const TEnumProject* OpenProjectRecord() const override { return Switch.OpenProject(); }
-  void CloseProject() override { Switch.SetProject(0); }
-
-  TProjectPanes Panes;
-  TSessionActivity Activity;
-  TAccessTimeGuard Access;
-  TProjectSwitcher Switch;
   std::string LogBook;
   int WizardsShown = 0;
 

@@ -129,33 +129,51 @@ TEST_F(BrowserMessages, TimersReachTheirOwnersAndForeignIdsNothing) {
   EXPECT_EQ(seams.Names, (std::vector<std::string>{"CheckDefaultBrowser", "AnimateSiteItemsGlyph", "HoverTabTick"}));
 }
 
-TEST_F(BrowserMessages, ServerConfigurationSetsTheReportIntervalAndUserTitle) {
+TEST_F(BrowserMessages, ServerConfigurationHandsOnTheReportIntervalAndSetsTheUserTitle) {
   std::vector<const void*> changed;
   Hub().AddHook2(hkServerConfigChanged, MakeHookFn2(this, nullptr, [&](void* sender, int32_t, intptr_t, const std::string&) {
                    changed.push_back(sender);
                  }));
+  // The interval itself is the activity watcher's (SessionActivityTest); the
+  // window hands on what the server sent, past the signed range as negative.
   const struct {
     uint32_t Minutes;
-    int32_t Project;
-    int Interval;
-  } cases[] = {{0, 0, 450000}, {1, 5, 30000}, {20, 5, 600000}, {21, 5, 600000}, {0xFFFFFFFD, 5, 450000}, {4, 0, 120000}};
+    const char* Call;
+  } cases[] = {{0, "SetActiveTimeInterval 0"}, {20, "SetActiveTimeInterval 20"},
+               {0xFFFFFFFD, "SetActiveTimeInterval -3"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Minutes);
-    Form().SetCurrentProjectId(c.Project);
+    Calls().clear();
     Hub().Fire(chServerConfig, 0, ReportIntervalConfigText(c.Minutes));
-    EXPECT_EQ(Form().ActiveTimeInterval(), c.Interval);
-    EXPECT_EQ(Form().Timers().Interval(TBrowserForm::kTimerProjectTime), c.Project ? c.Interval : 0);
+    EXPECT_EQ(Calls(), std::vector<std::string>{c.Call});
   }
   EXPECT_EQ(Form().UserTitle(), "User");
   window->Logic->LocalServer = false;
   Hub().Fire(chServerConfig, 0, ReportIntervalConfigText(2));
   EXPECT_EQ(Form().UserTitle(), "User@far.example");
-  EXPECT_EQ(changed.size(), 7u);
+  EXPECT_EQ(changed.size(), 4u);
   EXPECT_EQ(changed.back(), &Form().Client()->ServerConfig);
+  Calls().clear();
   Hub().Fire(chServerConfig, 0, "\x01\x02");  // unreadable: reported, nothing changes
-  EXPECT_EQ(changed.size(), 7u);
+  EXPECT_EQ(changed.size(), 4u);
+  EXPECT_TRUE(Calls().empty());
   EXPECT_EQ(Form().LastShownBox().Kind, TBrowserForm::TBoxKind::Error);
-  EXPECT_EQ(ActiveTimeIntervalMs(-2), 450000);
+}
+
+TEST_F(BrowserMessages, OnlyTheOwnUsersRecordMovesTheIdleLimit) {
+  Form().Client()->User.Id = 12;
+  TEnumUser own, other;
+  own.Id = 12;
+  own.IdleMinutes = 25;
+  other.Id = 13;
+  other.IdleMinutes = 40;
+  Hub().Fire(hidUsers | ccUpdate, reinterpret_cast<intptr_t>(&own));
+  Hub().Fire(hidUsers | ccAdd, reinterpret_cast<intptr_t>(&own));
+  Hub().Fire(hidUsers | ccUpdate, reinterpret_cast<intptr_t>(&other));
+  Hub().Fire(hidUsers | ccPreUpdate, reinterpret_cast<intptr_t>(&own));  // the old values
+  Hub().Fire(hidUsers | ccDelete, 0, "\x0c\0\0\0");
+  Hub().Fire(hidUsers | ccLoaded, 0);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"SetInactivityMinutes 25", "SetInactivityMinutes 25"}));
 }
 
 TEST_F(BrowserMessages, AWorkerThreadAsksTheUserThroughTheWindow) {
@@ -182,6 +200,7 @@ TEST_F(BrowserMessages, StatusPanelFiveFollowsTheServerProtocol) {
 }
 
 TEST_F(BrowserMessages, SessionEventsAreForwardedToTheirOwners) {
+  window->Logic->RecordModalState = true;
   Form().CloseProject(5);  // 0x0809 then 0x080A as direct calls
   Form().CloseProject(0);
   Form().HandleMessage(TBrowserForm::WM_CONNECTION_EVENT, 0x81A3, 0);
@@ -195,10 +214,14 @@ TEST_F(BrowserMessages, SessionEventsAreForwardedToTheirOwners) {
   Hub().Fire(hidMemberships | 0x100, 0, "");
   Hub().Fire(hkUserBusy | 0x8000, 0, "");
   Form().HandleMessage(TBrowserForm::WM_REFRESH_STATUS, 0, 0);
+  Hub().Fire(hidProjects | 0x8100, 0, "");
+  Hub().Fire(hkModalState, 1);
+  Hub().Fire(hkModalState, -1);
   EXPECT_EQ(Calls(), (std::vector<std::string>{
                          "CloseProject 5", "OpenProject 5", "CloseProject 0", "Step 0x81a3 0 ", "Step 0x19f 2 up",
                          "Step 0x25 4 info", "Step 0x8008 1 ", "ProjectOpenEvent 0x820e", "UserProjectStateEvent 0x1b",
-                         "AccessTimesEvent 0x2e", "MembershipsEvent 0x182", "UserBusyEvent 0x80bd", "UpdateActivity"}));
+                         "AccessTimesEvent 0x2e", "MembershipsEvent 0x182", "UserBusyEvent 0x80bd", "UpdateActivity",
+                         "ProjectRecordEvent 0x8190", "ModalStateEvent 1", "ModalStateEvent -1"}));
 }
 
 TEST_F(BrowserMessages, TheWizardAfterLogonArmsTheInactivityTimerWhileLoggedOn) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "WindowFirstUser.h"
 #include "WindowTestSupport.h"
 #include "browser/ConnectionMachine.h"
 #include "browser/WindowSession.h"
@@ -29,20 +30,6 @@
 namespace {
 
 constexpr int kWindowLiveWaitMs = 60000;
-
-// False (nothing filled) when the dialog is not the set-up.
-bool FillWindowFirstUser(QDialog& dialog) {
-  auto* config = qobject_cast<TConfigForm*>(&dialog);
-  if (!config) return false;
-  TConfigForm& form = *config;
-  form.edtName->setText("The Administrator");
-  form.edtUserName->setText("admin");
-  form.edtDesc->setText("Testing");
-  form.edtEmail->setText("admin@example.com");
-  form.edtPassword->setText("secret");
-  form.edtRetypePassword->setText("secret");
-  return true;
-}
 
 // Answers the next modal dialog as the logon dialog: the server ("" for this
 // computer's), the user and the password; notes the dialog's title.

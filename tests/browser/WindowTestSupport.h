@@ -44,6 +44,19 @@ class TRecordingLogic : public TWindowLogic {
     fCalls.push_back(fmt::format("UserProjectStateEvent {:#x}", code));
   }
   void ReportProjectTime() override { fCalls.push_back("ReportProjectTime"); }
+  void ProjectRecordEvent(int32_t code, intptr_t, const std::string&) override {
+    fCalls.push_back(fmt::format("ProjectRecordEvent {:#x}", code));
+  }
+  // Every box the window shows runs the modal bracket: recorded only when asked.
+  void ModalStateEvent(int32_t, intptr_t data, const std::string&) override {
+    if (RecordModalState) fCalls.push_back(fmt::format("ModalStateEvent {}", data));
+  }
+  void SetInactivityMinutes(int32_t minutes) override {
+    fCalls.push_back(fmt::format("SetInactivityMinutes {}", minutes));
+  }
+  void SetActiveTimeInterval(int32_t reportMinutes) override {
+    fCalls.push_back(fmt::format("SetActiveTimeInterval {}", reportMinutes));
+  }
   void UserBusyEvent(int32_t code, intptr_t, const std::string&) override {
     fCalls.push_back(fmt::format("UserBusyEvent {:#x}", code));
   }
@@ -63,6 +76,7 @@ class TRecordingLogic : public TWindowLogic {
   bool FinishOnLogoff = false;
   bool LocalServer = true;
   bool Administrator = false;
+  bool RecordModalState = false;
 
  private:
   std::vector<std::string>& fCalls;
