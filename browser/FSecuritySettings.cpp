@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -25,7 +25,7 @@ struct TNodeGroup {
   const char* Caption;
   bool Radio;
   bool EngineUsesIt;
-  std::initializer_list<TNodeItem> Items;
+  std::vector<TNodeItem> Items;
 };
 
 const TNodeGroup kGroups[] = {

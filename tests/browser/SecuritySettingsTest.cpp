@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QTreeWidget>
+#include <vector>
 
 #include "browser/SecuritySettingsCommand.h"
 #include "core/records/UserGUI.h"
