@@ -7,14 +7,23 @@
 #include <QPushButton>
 
 #include "core/HookIds.h"
+#include "core/ohooks.h"
 #include "core/records/DownloadStatus.h"
+#include "core/records/RecordCollection.h"
 #include "ui/WindowHelpers.h"
 
 namespace {
 
 struct TTransferWindowFixture : ::testing::Test {
-  TTransferWindowFixture() { Transfers.HookId = hidTransfers; }
-  ~TTransferWindowFixture() override { ClearModalAnswers(); }
+  TTransferWindowFixture() {
+    SetMainHub(&Hub);
+    Transfers.HookId = hidTransfers;
+  }
+  ~TTransferWindowFixture() override {
+    ClearModalAnswers();
+    SetMainHub(nullptr);
+  }
+  THooks Hub{MainHubFirst, MainHubLast};
   TDownloadStatus Transfers;
   int Upload = 0, Note = 0;
 };
