@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -10,7 +11,10 @@
 
 #include "browser/FNewSnapshot.h"
 #include "browser/TipOfTheDay.h"
+#include "core/HookIds.h"
 #include "core/OSettings.h"
+#include "core/ohooks.h"
+#include "ui/CURLRichEdit.h"
 
 namespace {
 
@@ -108,4 +112,22 @@ TEST(TipOfTheDay, TheCheckBoxIsStoredOnOkOnly) {
   });
   ShowTipOfTheDay(settings, folder);
   EXPECT_FALSE(settings.ShowTipOfDayOnStartup);
+}
+
+TEST(TipOfTheDay, ALinkInATipOpensInANewTab) {
+  THooks hub(MainHubFirst, MainHubLast);
+  std::vector<std::pair<intptr_t, std::string>> opened;
+  const char tag = 0;
+  hub.AddHook(hkOpenURL, MakeHookFn(&opened, &tag, [&](int32_t, intptr_t data, const std::string& text) {
+                opened.emplace_back(data, text);
+              }));
+  TTipOfTheDayForm form(nullptr, &hub);
+  auto* tip = form.findChild<TURLRichEdit*>("richTip");
+  ASSERT_NE(tip, nullptr);
+  ASSERT_TRUE(tip->OnHyperlinkClicked);
+  tip->OnHyperlinkClicked(tip, 0, 18, QStringLiteral("http://127.0.0.1/"));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].first, 1);
+  EXPECT_EQ(opened[0].second, "http://127.0.0.1/");
 }
