@@ -7,9 +7,18 @@
 #include <QVBoxLayout>
 
 #include "browser/ConnectionPorts.h"
+#include "core/HookIds.h"
 #include "core/ProductIds.h"
+#include "core/records/RecordCollection.h"
+#include "ui/WindowHelpers.h"
 
-TStatusWindow::TStatusWindow(QWidget* owner) : TBaseForm(owner) {
+namespace {
+constexpr int32_t kFollowText = 0x8000;
+constexpr int32_t kFollowDone = 0x8100;
+const char kFollowHookTag = 0;
+}  // namespace
+
+TStatusWindow::TStatusWindow(QWidget* owner, THooks* hub) : TBaseForm(owner), fHub(hub) {
   setObjectName("StatusWindow");
   setWindowTitle(QStringLiteral("Status"));
   setModal(false);
@@ -30,6 +39,29 @@ TStatusWindow::TStatusWindow(QWidget* owner) : TBaseForm(owner) {
   layout->addWidget(fText);
   layout->addLayout(buttons);
   SetSystemClose(false);
+}
+
+TStatusWindow::~TStatusWindow() { Follow(0); }
+
+void TStatusWindow::Follow(int32_t event) {
+  THooks* hub = fHub ? fHub : MainHub();
+  if (fFollowed != 0 && hub) hub->RemoveHook(fFollowHook);
+  fFollowed = event;
+  if (event == 0 || !hub) return;
+  fFollowHook = MakeHookFn(this, &kFollowHookTag, [this](int32_t code, intptr_t, const std::string& text) {
+    if (HookChange(code) == kFollowText) SetText(text);
+    // Only a modal loop ends with a result; a plain shown window stays.
+    if (HookChange(code) == kFollowDone && isModal() && isVisible()) done(QDialog::Accepted);
+  }, "TStatusWindow");
+  hub->AddHook(event, fFollowHook);
+}
+
+bool TStatusWindow::event(QEvent* event) {
+  if (event->type() == kDeclineDialogsEvent) {
+    event->accept();
+    return true;
+  }
+  return TBaseForm::event(event);
 }
 
 void TStatusWindow::SetText(const std::string& text) { fText->setText(QString::fromStdString(text)); }

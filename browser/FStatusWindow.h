@@ -3,6 +3,10 @@
 // each with a callback. Which of the two are offered is set from outside.
 // The text is plain: "&" shows as itself, "<" starts no markup.
 //
+// It may follow one hub event of a long operation: change 0x80 carries the
+// new text, change 0x81 ends the operation and closes the window when it is
+// shown modally (a window shown without a loop stays). It never owns dialogs.
+//
 // TStatusWindowHost makes, wires and frees it for the connection machine's
 // status operations: Cancel posts crCancel, the title bar's close posts
 // crStatusClosed.
@@ -12,6 +16,7 @@
 #include <functional>
 #include <string>
 
+#include "core/ohooks.h"
 #include "ui/FBase.h"
 
 class IConnectionPoster;
@@ -22,7 +27,9 @@ class TStatusWindow : public TBaseForm {
   Q_OBJECT
 
  public:
-  explicit TStatusWindow(QWidget* owner = nullptr);
+  // hub: where Follow subscribes (the main hub when null); it must outlive the window.
+  explicit TStatusWindow(QWidget* owner = nullptr, THooks* hub = nullptr);
+  ~TStatusWindow() override;
 
   void SetText(const std::string& text);
   std::string Text() const;
@@ -32,6 +39,10 @@ class TStatusWindow : public TBaseForm {
   void SetSystemClose(bool offered);
   bool SystemCloseOffered() const { return fSystemClose; }
 
+  // Follows the hub event number instead of the one before; 0 follows none.
+  void Follow(int32_t event);
+  int32_t Following() const { return fFollowed; }
+
   QPushButton* CancelButton() const { return fCancel; }
   QLabel* TextLabel() const { return fText; }
 
@@ -39,6 +50,7 @@ class TStatusWindow : public TBaseForm {
   std::function<void()> OnClosed;
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
 
@@ -47,6 +59,9 @@ class TStatusWindow : public TBaseForm {
   QPushButton* fCancel = nullptr;
   bool fCancelVisible = true;
   bool fSystemClose = false;
+  THooks* fHub;
+  int32_t fFollowed = 0;
+  THookEvent fFollowHook;
 };
 
 class TStatusWindowHost {

@@ -8,7 +8,10 @@
 
 #include "FakeConnectionPorts.h"
 #include "browser/ConnectionPorts.h"
+#include "core/HookIds.h"
 #include "core/OCmdLine.h"
+#include "core/ohooks.h"
+#include "ui/WindowHelpers.h"
 #include "core/OSettings.h"
 
 namespace {
@@ -129,4 +132,43 @@ TEST(StatusWindow, ButtonsDriveTheMachine) {
   EXPECT_FALSE(window);
   EXPECT_EQ(sessionPorts.ModalStateSum, 0);
   EXPECT_EQ(sessionPorts.ModalDepth, 0);
+}
+
+// The window follows one event at a time, and none after Follow(0); the
+// closing change ends only a modal loop.
+TEST(StatusWindow, FollowsOneEventAndClosesOnlyWhileModal) {
+  THooks hub(MainHubFirst, MainHubLast);
+  TStatusWindow window(nullptr, &hub);
+  window.Follow(40);
+  hub.Fire(0x8000 | 40, 0, "Copying 3 of 9");
+  EXPECT_EQ(window.Text(), "Copying 3 of 9");
+  window.Follow(41);
+  hub.Fire(0x8000 | 40, 0, "old event");
+  EXPECT_EQ(window.Text(), "Copying 3 of 9");
+  hub.Fire(0x8000 | 41, 0, "new event");
+  EXPECT_EQ(window.Text(), "new event");
+
+  window.show();
+  hub.Fire(0x8100 | 41);
+  EXPECT_TRUE(window.isVisible());
+  window.hide();
+
+  int result = 0;
+  AnswerNextModal([&](QDialog&) {
+    hub.Fire(0x8100 | 41);
+    result = window.isVisible() ? 1 : 2;
+    return static_cast<int>(QDialog::Rejected);
+  });
+  EXPECT_EQ(RunModal(&window), QDialog::Accepted);
+  EXPECT_EQ(result, 2);
+
+  window.Follow(0);
+  hub.Fire(0x8000 | 41, 0, "after");
+  EXPECT_EQ(window.Text(), "new event");
+  EXPECT_EQ(window.Following(), 0);
+}
+
+TEST(StatusWindow, DeclinesToOwnDialogs) {
+  TStatusWindow window;
+  EXPECT_TRUE(DeclinesDialogs(&window));
 }
