@@ -178,29 +178,26 @@ void TBrowserTabSheet::RemoveFrame(int hostFrameId) {
   if (found != fFrames.end()) fFrames.erase(found);
 }
 
+IBrowserHostListener* TBrowserTabSheet::Forward() const { return fViewer.TabEvents(); }
+
 bool TBrowserTabSheet::BeforeNavigate(IBrowserHost& host, const std::string& url, bool mainFrame) {
   if (mainFrame) fCompleted = false;
-  IBrowserHostListener* events = fViewer.TabEvents();
-  return events ? events->BeforeNavigate(host, url, mainFrame) : true;
+  return TForwardingHostListener::BeforeNavigate(host, url, mainFrame);
 }
 
 void TBrowserTabSheet::FrameCreated(IBrowserHost& host, const TFrameSnapshot& frame) {
   NavigateComplete(frame);
-  if (IBrowserHostListener* events = fViewer.TabEvents()) events->FrameCreated(host, frame);
+  TForwardingHostListener::FrameCreated(host, frame);
 }
 
 void TBrowserTabSheet::FrameChanged(IBrowserHost& host, const TFrameSnapshot& frame) {
   NavigateComplete(frame);
-  if (IBrowserHostListener* events = fViewer.TabEvents()) events->FrameChanged(host, frame);
-}
-
-void TBrowserTabSheet::FrameComplete(IBrowserHost& host, const TFrameSnapshot& frame) {
-  if (IBrowserHostListener* events = fViewer.TabEvents()) events->FrameComplete(host, frame);
+  TForwardingHostListener::FrameChanged(host, frame);
 }
 
 void TBrowserTabSheet::FrameRemoved(IBrowserHost& host, int frameId) {
   RemoveFrame(frameId);
-  if (IBrowserHostListener* events = fViewer.TabEvents()) events->FrameRemoved(host, frameId);
+  TForwardingHostListener::FrameRemoved(host, frameId);
 }
 
 void TBrowserTabSheet::TitleChanged(IBrowserHost& host, const std::string& title) {
@@ -214,49 +211,19 @@ void TBrowserTabSheet::TitleChanged(IBrowserHost& host, const std::string& title
       AnnounceCaption();
     }
   }
-  if (IBrowserHostListener* events = fViewer.TabEvents()) events->TitleChanged(host, title);
+  TForwardingHostListener::TitleChanged(host, title);
 }
 
 void TBrowserTabSheet::UrlChanged(IBrowserHost& host, const std::string& url) {
   UpdateSecure();
-  if (IBrowserHostListener* events = fViewer.TabEvents()) events->UrlChanged(host, url);
-}
-
-void TBrowserTabSheet::LoadStarted(IBrowserHost& host) {
-  if (IBrowserHostListener* events = fViewer.TabEvents()) events->LoadStarted(host);
-}
-
-void TBrowserTabSheet::LoadProgress(IBrowserHost& host, int percent) {
-  if (IBrowserHostListener* events = fViewer.TabEvents()) events->LoadProgress(host, percent);
-}
-
-void TBrowserTabSheet::LoadFinished(IBrowserHost& host, bool ok) {
-  if (IBrowserHostListener* events = fViewer.TabEvents()) events->LoadFinished(host, ok);
-}
-
-void TBrowserTabSheet::StatusText(IBrowserHost& host, const std::string& text) {
-  if (IBrowserHostListener* events = fViewer.TabEvents()) events->StatusText(host, text);
+  TForwardingHostListener::UrlChanged(host, url);
 }
 
 void TBrowserTabSheet::CommandStateChanged(IBrowserHost& host, uint8_t state) {
   // The host tells back and forward at once; one notification for both.
   fCommandState = uint8_t((fCommandState & ~(kCmdForward | kCmdBack)) | (state & (kCmdForward | kCmdBack)));
   UpdateCommandState();
-  if (IBrowserHostListener* events = fViewer.TabEvents()) events->CommandStateChanged(host, state);
-}
-
-bool TBrowserTabSheet::ScriptDialog(IBrowserHost& host, TScriptDialogKind kind, const std::string& text,
-                                    std::string& value) {
-  IBrowserHostListener* events = fViewer.TabEvents();
-  return events ? events->ScriptDialog(host, kind, text, value) : false;
-}
-
-void TBrowserTabSheet::ActiveFrameChanged(IBrowserHost& host, int frameId) {
-  if (IBrowserHostListener* events = fViewer.TabEvents()) events->ActiveFrameChanged(host, frameId);
-}
-
-void TBrowserTabSheet::SelectionChanged(IBrowserHost& host) {
-  if (IBrowserHostListener* events = fViewer.TabEvents()) events->SelectionChanged(host);
+  TForwardingHostListener::CommandStateChanged(host, state);
 }
 
 bool THistory::GetEntries(std::vector<std::string>& urls, std::vector<std::string>& titles, int& current) const {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/ForwardingHostListener.h"
 #include "browser/OURLFrame.h"
 #include "browser/host/BrowserHost.h"
 
@@ -42,7 +43,7 @@ struct TTabResourceJob {
   std::string Title;
 };
 
-class TBrowserTabSheet final : public QWidget, public IBrowserHostListener {
+class TBrowserTabSheet final : public QWidget, public TForwardingHostListener {
  public:
   TBrowserTabSheet(QWidget* owner, IViewerFramePort& viewer);
   ~TBrowserTabSheet() override;
@@ -91,22 +92,18 @@ class TBrowserTabSheet final : public QWidget, public IBrowserHostListener {
   void BrowserClose();
   void BrowserFocused();
 
-  // The browser's events, kept here and passed on to the view frame.
+  // The browser's events this page keeps track of; every event goes on to
+  // the view frame.
   bool BeforeNavigate(IBrowserHost& host, const std::string& url, bool mainFrame) override;
   void FrameCreated(IBrowserHost& host, const TFrameSnapshot& frame) override;
   void FrameChanged(IBrowserHost& host, const TFrameSnapshot& frame) override;
-  void FrameComplete(IBrowserHost& host, const TFrameSnapshot& frame) override;
   void FrameRemoved(IBrowserHost& host, int frameId) override;
   void TitleChanged(IBrowserHost& host, const std::string& title) override;
   void UrlChanged(IBrowserHost& host, const std::string& url) override;
-  void LoadStarted(IBrowserHost& host) override;
-  void LoadProgress(IBrowserHost& host, int percent) override;
-  void LoadFinished(IBrowserHost& host, bool ok) override;
-  void StatusText(IBrowserHost& host, const std::string& text) override;
   void CommandStateChanged(IBrowserHost& host, uint8_t state) override;
-  bool ScriptDialog(IBrowserHost& host, TScriptDialogKind kind, const std::string& text, std::string& value) override;
-  void ActiveFrameChanged(IBrowserHost& host, int frameId) override;
-  void SelectionChanged(IBrowserHost& host) override;
+
+ protected:
+  IBrowserHostListener* Forward() const override;
 
  private:
   void NavigateComplete(const TFrameSnapshot& frame);

@@ -32,12 +32,11 @@ void TZTWWebBrowser::EnableModeless(bool enable) {
 }
 
 bool TZTWWebBrowser::BeforeNavigate(IBrowserHost& host, const std::string& url, bool mainFrame) {
-  if (!fEvents) return true;
   // A page closing its window from inside this step must not take the tab
   // away under the handler.
   ++fBeforeNavigateDepth;
   host.EnterBeforeNavigate();
-  const bool go = fEvents->BeforeNavigate(host, url, mainFrame);
+  const bool go = TForwardingHostListener::BeforeNavigate(host, url, mainFrame);
   host.LeaveBeforeNavigate();
   --fBeforeNavigateDepth;
   return go;
@@ -70,49 +69,4 @@ void TZTWWebBrowser::KeyTaken(IBrowserHost&, int key, int modifiers) { fViewer.K
 
 void TZTWWebBrowser::Focused(IBrowserHost&) {
   if (OnFocused) OnFocused(*this);
-}
-
-bool TZTWWebBrowser::ScriptDialog(IBrowserHost& host, TScriptDialogKind kind, const std::string& text,
-                                  std::string& value) {
-  return fEvents ? fEvents->ScriptDialog(host, kind, text, value) : false;
-}
-
-void TZTWWebBrowser::FrameCreated(IBrowserHost& host, const TFrameSnapshot& frame) {
-  if (fEvents) fEvents->FrameCreated(host, frame);
-}
-void TZTWWebBrowser::FrameChanged(IBrowserHost& host, const TFrameSnapshot& frame) {
-  if (fEvents) fEvents->FrameChanged(host, frame);
-}
-void TZTWWebBrowser::FrameComplete(IBrowserHost& host, const TFrameSnapshot& frame) {
-  if (fEvents) fEvents->FrameComplete(host, frame);
-}
-void TZTWWebBrowser::FrameRemoved(IBrowserHost& host, int frameId) {
-  if (fEvents) fEvents->FrameRemoved(host, frameId);
-}
-void TZTWWebBrowser::TitleChanged(IBrowserHost& host, const std::string& title) {
-  if (fEvents) fEvents->TitleChanged(host, title);
-}
-void TZTWWebBrowser::UrlChanged(IBrowserHost& host, const std::string& url) {
-  if (fEvents) fEvents->UrlChanged(host, url);
-}
-void TZTWWebBrowser::LoadStarted(IBrowserHost& host) {
-  if (fEvents) fEvents->LoadStarted(host);
-}
-void TZTWWebBrowser::LoadProgress(IBrowserHost& host, int percent) {
-  if (fEvents) fEvents->LoadProgress(host, percent);
-}
-void TZTWWebBrowser::LoadFinished(IBrowserHost& host, bool ok) {
-  if (fEvents) fEvents->LoadFinished(host, ok);
-}
-void TZTWWebBrowser::StatusText(IBrowserHost& host, const std::string& text) {
-  if (fEvents) fEvents->StatusText(host, text);
-}
-void TZTWWebBrowser::CommandStateChanged(IBrowserHost& host, uint8_t state) {
-  if (fEvents) fEvents->CommandStateChanged(host, state);
-}
-void TZTWWebBrowser::ActiveFrameChanged(IBrowserHost& host, int frameId) {
-  if (fEvents) fEvents->ActiveFrameChanged(host, frameId);
-}
-void TZTWWebBrowser::SelectionChanged(IBrowserHost& host) {
-  if (fEvents) fEvents->SelectionChanged(host);
 }

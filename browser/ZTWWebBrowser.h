@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "browser/host/BrowserHost.h"
+#include "browser/ForwardingHostListener.h"
 
 class IViewerFramePort;
 class QWidget;
 
-class TZTWWebBrowser final : public IBrowserHostListener {
+class TZTWWebBrowser final : public TForwardingHostListener {
  public:
   TZTWWebBrowser(QWidget* parent, IViewerFramePort& viewer);
   ~TZTWWebBrowser() override;
@@ -52,21 +52,9 @@ class TZTWWebBrowser final : public IBrowserHostListener {
   void ContextMenu(IBrowserHost& host, const TContextInfo& info) override;
   void KeyTaken(IBrowserHost& host, int key, int modifiers) override;
   void Focused(IBrowserHost& host) override;
-  // Passed on to the events.
-  bool ScriptDialog(IBrowserHost& host, TScriptDialogKind kind, const std::string& text, std::string& value) override;
-  void FrameCreated(IBrowserHost& host, const TFrameSnapshot& frame) override;
-  void FrameChanged(IBrowserHost& host, const TFrameSnapshot& frame) override;
-  void FrameComplete(IBrowserHost& host, const TFrameSnapshot& frame) override;
-  void FrameRemoved(IBrowserHost& host, int frameId) override;
-  void TitleChanged(IBrowserHost& host, const std::string& title) override;
-  void UrlChanged(IBrowserHost& host, const std::string& url) override;
-  void LoadStarted(IBrowserHost& host) override;
-  void LoadProgress(IBrowserHost& host, int percent) override;
-  void LoadFinished(IBrowserHost& host, bool ok) override;
-  void StatusText(IBrowserHost& host, const std::string& text) override;
-  void CommandStateChanged(IBrowserHost& host, uint8_t state) override;
-  void ActiveFrameChanged(IBrowserHost& host, int frameId) override;
-  void SelectionChanged(IBrowserHost& host) override;
+
+ protected:
+  IBrowserHostListener* Forward() const override { return fEvents; }
 
  private:
   IViewerFramePort& fViewer;
