@@ -153,6 +153,18 @@ TEST(HtmlTabStrip, GrabShowsEachTabsColours) {
   EXPECT_TRUE(hasColour(2, Qt::yellow));
   EXPECT_FALSE(hasColour(3, Qt::yellow));
   EXPECT_TRUE(hasColour(1, Qt::cyan));
+  // The current tab's icon stands 4 pixels from its left edge; a plain
+  // other tab has none there.
+  auto iconShown = [&](int index) {
+    const QRect r = f.strip.DrawRect(index);
+    const QRect icon(r.left() + 4, r.top() + (r.height() - 12) / 2, 12, 12);
+    for (int y = icon.top(); y <= icon.bottom(); ++y)
+      for (int x = icon.left(); x <= icon.right(); ++x)
+        if (image.pixelColor(x, y) != QColor(Qt::black)) return true;
+    return false;
+  };
+  EXPECT_TRUE(iconShown(1));
+  EXPECT_FALSE(iconShown(2));
   EXPECT_EQ(f.strip.toolTip(), kTabStripHint);
 }
 
