@@ -155,6 +155,10 @@ void TFakeHost::ShowHtml(const std::string& html, const std::string& url) {
   if (open != std::string::npos && close != std::string::npos && close > open)
     page.Title = html.substr(open + 7, close - open - 7);
   page.Text = html;
+  // ... and the first link, for clicks.
+  const size_t href = html.find("href=\"");
+  const size_t hrefEnd = href == std::string::npos ? href : html.find('"', href + 6);
+  if (hrefEnd != std::string::npos) page.LinkHref = html.substr(href + 6, hrefEnd - href - 6);
   fEngine.AddPage(url, page);
   StartLoad(url, true);
 }
@@ -377,6 +381,16 @@ void TFakeHost::SimulateKey(int key, int modifiers) {
   if (top == fDocuments.end() || !top->second.Described.KeysToTitle || !fEngine.ScriptsEnabled()) return;
   const QString letter = QString(QChar(key)).toLower();
   SetTitle(fTopKey, "key:" + letter.toStdString());
+}
+
+void TFakeHost::SimulateLinkClick(int frameId) {
+  const std::string key = fTree.KeyOf(frameId);
+  auto document = fDocuments.find(key);
+  if (document == fDocuments.end() || document->second.Described.LinkHref.empty()) return;
+  const std::string href = document->second.Described.LinkHref;
+  const bool top = key == fTopKey;
+  if (!fListener->BeforeNavigate(*this, href, top) || !top) return;
+  StartLoad(href, true);
 }
 
 void TFakeHost::SimulateRightClick(int frameId) {

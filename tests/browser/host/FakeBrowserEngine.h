@@ -106,6 +106,9 @@ class TFakeHost final : public IBrowserHost {
   // What a user or the page does.
   void SimulateKey(int key, int modifiers);
   void SimulateRightClick(int frameId);
+  // A left click on the frame's link: the frame follows it unless the
+  // listener cancels.
+  void SimulateLinkClick(int frameId);
   // A console line as a page (or anyone) could write it.
   void SimulateConsoleLine(const std::string& line);
   void MarkOpenedByScript() { fOpenedByScript = true; }
