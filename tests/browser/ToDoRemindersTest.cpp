@@ -6,8 +6,12 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <thread>
 #include <stdexcept>
 
 #include "browser/ToDoReminders.h"
@@ -23,7 +27,11 @@
 #include "rpc/BrowserClient.h"
 #include "rpc/ORPCData.h"
 #include "rpc/ReplicasGlobal.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
 #include "ui/FBase.h"
+#include "ui/FakeSoundOutput.h"
+#include "ui/TestWave.h"
 #include "ui/obeeper.h"
 
 namespace {
@@ -90,6 +98,7 @@ struct TToDoPortFake : IToDoPort, IToDoWindowFactory {
   bool ListThrows = false;
   int ListTabOnClose = -1;
   int LateAnswer = QMessageBox::No;
+  TBeeper* SoundBeeper = nullptr;
 
   TToDoPortFake() {
     SetMainHub(&Hub);
@@ -146,7 +155,7 @@ struct TToDoPortFake : IToDoPort, IToDoWindowFactory {
   void SetToDoCaption(const std::string& caption) override { Caption = caption; }
   void SetToDoFontColor(const QColor& color) override { FontColor = color; }
   void SetToDoGlyph(int image) override { Glyphs.push_back(image); }
-  TBeeper* Beeper() override { return nullptr; }
+  TBeeper* Beeper() override { return SoundBeeper; }
   IToDoWindowFactory& ToDoWindows() override { return *this; }
   std::unique_ptr<IToDoListWindow> CreateToDoList(int32_t projectId) override {
     ListProject = projectId;
@@ -417,4 +426,45 @@ TEST_F(ToDoReminders, AlarmReminderAndSettingsSave) {
   Todo.AlarmSettingsChanged(live);
   EXPECT_EQ(Port.Me.AlarmSettings, live);
   EXPECT_EQ(Port.Api.Count(opUserAlarmSettings), 1);
+}
+
+// The reminder plays the user's sound for the event, else the tone sequence.
+TEST_F(ToDoReminders, ReminderSoundOrToneSequence) {
+  const std::string folder = JoinPath(DataDir(), "reg-todo-reminder-sound");
+  std::filesystem::remove_all(folder);  // no sound assigned yet
+  RegistrySetFolder(folder);
+  auto output = std::make_shared<TFakeSoundOutput>();
+  SetSoundOutput(output);
+  {
+    TBeeper beeper;
+    Port.SoundBeeper = &beeper;
+    TToDoListItem* task = Port.AddTask(9, 45000, tsOverdue);
+    TOverdueTasks list{task};
+    auto logged = [&](size_t count) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (output->Log().size() < count && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return output->Log();
+    };
+    AnswerNextModal(QMessageBox::No);
+    Todo.TaskOverdueEvent(hkTaskOverdue, reinterpret_cast<intptr_t>(&list), "1");
+    ASSERT_FALSE(logged(1).empty());
+    EXPECT_EQ(output->Log().front(), "tone 2016");
+    beeper.Beep("gone.wav");  // cuts the sequence short before the next case
+    Port.SoundBeeper = nullptr;
+
+    ForceDirectories(folder);
+    const std::string wave = JoinPath(folder, "task.wav");
+    std::ofstream(wave, std::ios::binary) << TestWave(11025, 1, 16, "abcd");
+    TRegistry reg(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey("\\AppEvents\\Schemes\\Apps\\Corvallumen Browser\\CorvallumenTaskReminder\\.Current", true));
+    ASSERT_TRUE(reg.WriteString("", wave));
+    size_t before = output->Log().size();
+    AnswerNextModal(QMessageBox::No);
+    Todo.TaskOverdueEvent(hkTaskOverdue, reinterpret_cast<intptr_t>(&list), "1");
+    auto log = output->Log();
+    EXPECT_NE(std::find(log.begin() + static_cast<std::ptrdiff_t>(before), log.end(), "async 11025 1 16 4"), log.end());
+  }
+  SetSoundOutput(nullptr);
+  RegistrySetFolder("");
 }
