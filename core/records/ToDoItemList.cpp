@@ -17,7 +17,8 @@ TToDoListItem* TToDoItemList::Merge(std::unique_ptr<TToDoListItem> task) {
 void TToDoItemList::DeleteIds(std::span<const int32_t> ids) { Base::DeleteIds(ids, TBracket::WhenMany); }
 
 TToDoListItem* TToDoItemList::Add(std::unique_ptr<TToDoListItem> task) {
-  task->ProjectId = ProjectId;
+  // A list of every project (0) keeps each task's own project.
+  if (ProjectId != 0) task->ProjectId = ProjectId;
   TToDoListItem* added = task.get();
   fItems.push_back(std::move(task));
   Notify(ccAdd, added);
