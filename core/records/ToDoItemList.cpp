@@ -48,6 +48,6 @@ void TToDoItemList::WriteListItem(TStream& s, uint16_t version, const TToDoListI
 }
 
 bool TToDoItemList::ListItemRead(TToDoListItem& task, bool loading) {
-  if (loading) task.ProjectId = ProjectId;
+  if (loading && ProjectId != 0) task.ProjectId = ProjectId;
   return true;
 }

@@ -2,12 +2,11 @@
 // this process, over loopback, with two users.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <memory>
 
+#include "LiveServerTest.h"
 #include "browser/ToDoReminders.h"
 #include "core/HookIds.h"
-#include "core/OCmdLine.h"
 #include "core/ohooks.h"
 #include "core/records/EnumFolders.h"
 #include "core/records/EnumUser.h"
@@ -15,7 +14,6 @@
 #include "core/records/ToDoListItem.h"
 #include "core/records/UserSettings.h"
 #include "rpc/ReplicasGlobal.h"
-#include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 
 namespace {
@@ -53,25 +51,14 @@ struct TToDoLivePort : IToDoPort, IToDoWindowFactory {
   std::unique_ptr<ILateTasksWindow> CreateLateTasks() override { return nullptr; }
 };
 
-class ToDoLive : public testing::Test {
+class ToDoLive : public TLiveServerTest {
  protected:
-  void SetUp() override {
-    Folder = testsupport::NewTempFolder("todo");
-    ASSERT_TRUE(testsupport::UseDataFolder(Folder));
-    Address = "127.0.0.1:" + std::to_string(testsupport::ListenOnFreeLoopbackPort());
-    Server = std::make_unique<TBrowserServer>();
-    ASSERT_TRUE(testsupport::StartServer(*Server)) << LastErr().Text;
-  }
+  ToDoLive() : TLiveServerTest("todo") {}
   void TearDown() override {
     SetToDoCurrentUser(0, nullptr);
     SetMainHub(nullptr);
-    Server.reset();
-    CmdLine().UseProcessArguments();
-    if (!Folder.empty()) QDir(QString::fromStdString(Folder)).removeRecursively();
+    TLiveServerTest::TearDown();
   }
-  std::string Folder;
-  std::string Address;
-  std::unique_ptr<TBrowserServer> Server;
 };
 
 }  // namespace

@@ -168,6 +168,13 @@ struct TToDoPortFake : IToDoPort, IToDoWindowFactory {
 
 };
 
+// A task-assignment text: (task id, principal) pairs of int32.
+std::string AssignmentPairs(const std::vector<int32_t>& ints) {
+  std::string text(ints.size() * sizeof(int32_t), '\0');
+  std::memcpy(text.data(), ints.data(), text.size());
+  return text;
+}
+
 class ToDoReminders : public ::testing::Test {
  protected:
   void TearDown() override { ClearModalAnswers(); }
@@ -190,15 +197,10 @@ TEST(ToDoTexts, CaptionAndAssignmentPairs) {
   rec.UserId = kMe;
   rec.AddGroup(kGroup);
   groups.Merge(rec);
-  auto pairs = [](std::vector<int32_t> ints) {
-    std::string text(ints.size() * 4, '\0');
-    std::memcpy(text.data(), ints.data(), text.size());
-    return text;
-  };
-  EXPECT_EQ(AssignedToUser(pairs({1, kOther, 2, 0x10000009}), kMe, &groups), 0);
-  EXPECT_EQ(AssignedToUser(pairs({1, kOther, 2, kMe, 3, kGroup}), kMe, &groups), 2);
-  EXPECT_EQ(AssignedToUser(pairs({1, kMe, 2}), kMe, &groups), 0);  // not whole pairs
-  EXPECT_EQ(AssignedToUser(pairs({1, kMe}).substr(0, 7), kMe, &groups), 0);
+  EXPECT_EQ(AssignedToUser(AssignmentPairs({1, kOther, 2, 0x10000009}), kMe, &groups), 0);
+  EXPECT_EQ(AssignedToUser(AssignmentPairs({1, kOther, 2, kMe, 3, kGroup}), kMe, &groups), 2);
+  EXPECT_EQ(AssignedToUser(AssignmentPairs({1, kMe, 2}), kMe, &groups), 0);  // not whole pairs
+  EXPECT_EQ(AssignedToUser(AssignmentPairs({1, kMe}).substr(0, 7), kMe, &groups), 0);
   EXPECT_EQ(AssignedToUser({}, kMe, &groups), 0);
   EXPECT_EQ(ShownLineBreaks("a\n\r\n\rb,\n\rc\r\n\r\nd"), "a\n\nb,\nc\n\nd");
 }
@@ -323,14 +325,9 @@ TEST_F(ToDoReminders, AssignmentsNamingOthersFireNothing) {
   Port.AddTask(1, 45000, tsDeleted);
   Port.AddTask(2, 45000, tsOverdue);
   Port.AddTask(3, 45000, tsOverdue);
-  auto pairs = [](std::vector<int32_t> ints) {
-    std::string text(ints.size() * 4, '\0');
-    std::memcpy(text.data(), ints.data(), text.size());
-    return text;
-  };
-  Todo.TasksEvent(hidTasks | 0x8100, 0, pairs({5, kOther, 6, 0x10000009}));
+  Todo.TasksEvent(hidTasks | 0x8100, 0, AssignmentPairs({5, kOther, 6, 0x10000009}));
   EXPECT_EQ(fired, 0);
-  Todo.TasksEvent(hidTasks | 0x8100, 0, pairs({5, kMe, 6, kGroup, 7, kOther}));
+  Todo.TasksEvent(hidTasks | 0x8100, 0, AssignmentPairs({5, kMe, 6, kGroup, 7, kOther}));
   EXPECT_EQ(fired, 1);
   EXPECT_EQ(count, "2");
   EXPECT_EQ(carried, 1u);  // the first overdue task only

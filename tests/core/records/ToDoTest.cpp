@@ -356,8 +356,8 @@ TEST(ToDoList, ListOfEveryProjectKeepsEachTasksProject) {
   s.SetPosition(0);
   ASSERT_TRUE(list.LoadFromStream(s));
   ASSERT_EQ(list.Count(), 2);
-  EXPECT_EQ(list.FindById(124)->ProjectId, 24);
-  EXPECT_EQ(list.FindById(131)->ProjectId, 31);
+  EXPECT_EQ(list.GetItem(0)->ProjectId, 24);
+  EXPECT_EQ(list.GetItem(1)->ProjectId, 31);
 }
 
 TEST(ToDoList, ListStreamHoldsBareTasks) {
