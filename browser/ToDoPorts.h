@@ -29,7 +29,6 @@ struct IToDoListWindow {
 struct ILateTasksWindow {
   virtual ~ILateTasksWindow() = default;
   virtual void SetCounts(int currentProject, int otherProjects) = 0;
-  virtual bool ShowingModally() const = 0;
   virtual int ShowModal() = 0;  // a QMessageBox::StandardButton
 };
 

@@ -11,8 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <thread>
+#include <regex>
 #include <stdexcept>
+#include <thread>
 
 #include "browser/ToDoReminders.h"
 #include "browser/ToDoTexts.h"
@@ -73,7 +74,6 @@ struct TLateTasksFake : ILateTasksWindow {
   TLateTasksFake(std::vector<std::string>* log, int answer) : Log(log), Answer(answer) {}
   int Current = 0, Others = 0;
   void SetCounts(int current, int others) override { Current = current, Others = others; }
-  bool ShowingModally() const override { return false; }
   int ShowModal() override {
     Log->push_back("late " + std::to_string(Current) + "/" + std::to_string(Others));
     return Answer;
@@ -353,7 +353,9 @@ TEST_F(ToDoReminders, ReminderTextAndSecondEventDropped) {
   EXPECT_EQ(reminders, 1);
   EXPECT_EQ(ClearModalAnswers(), 1u);
   std::string expectedTitle = std::string(48, 'x') + "\xC3\xA9" + "x...";
-  EXPECT_TRUE(shown.starts_with("The following To-Do task expired ")) << shown;
+  EXPECT_TRUE(std::regex_search(shown, std::regex("^The following To-Do task expired [0-9]{2}[A-Z][a-z]{2}[0-9]{4} "
+                                                   "[0-9]{2}:[0-9]{2}:[0-9]{2},\n\n")))
+      << shown;
   EXPECT_NE(shown.find(",\n\n\"" + expectedTitle + "\" from Bob Baker\n\nWould you like to view the overdue item?"),
             std::string::npos)
       << shown;
