@@ -17,7 +17,8 @@ TToDoListItem* TToDoItemList::Merge(std::unique_ptr<TToDoListItem> task) {
 void TToDoItemList::DeleteIds(std::span<const int32_t> ids) { Base::DeleteIds(ids, TBracket::WhenMany); }
 
 TToDoListItem* TToDoItemList::Add(std::unique_ptr<TToDoListItem> task) {
-  task->ProjectId = ProjectId;
+  // A list of every project (0) keeps each task's own project.
+  if (ProjectId != 0) task->ProjectId = ProjectId;
   TToDoListItem* added = task.get();
   fItems.push_back(std::move(task));
   Notify(ccAdd, added);
@@ -47,6 +48,6 @@ void TToDoItemList::WriteListItem(TStream& s, uint16_t version, const TToDoListI
 }
 
 bool TToDoItemList::ListItemRead(TToDoListItem& task, bool loading) {
-  if (loading) task.ProjectId = ProjectId;
+  if (loading && ProjectId != 0) task.ProjectId = ProjectId;
   return true;
 }

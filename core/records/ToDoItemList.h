@@ -28,7 +28,7 @@ class TToDoItemList : public TRecordCollection<TToDoListItem, TDescendingById<TT
 
   TToDoItemList();
 
-  int32_t ProjectId = 0;  // given to tasks added with Add
+  int32_t ProjectId = 0;  // given to tasks added with Add; 0: they keep their own
   TToDoChangeEvent OnChange;
 
   void Clear() override;
@@ -37,7 +37,7 @@ class TToDoItemList : public TRecordCollection<TToDoListItem, TDescendingById<TT
   TToDoListItem* Merge(std::unique_ptr<TToDoListItem> task);
   // Bracketed by begin/end update when more than one id is given.
   void DeleteIds(std::span<const int32_t> ids);
-  // Appends (no hub event) with the list's ProjectId.
+  // Appends (no hub event) with the list's ProjectId, when it has one.
   TToDoListItem* Add(std::unique_ptr<TToDoListItem> task);
   bool LoadFromStream(TStream& s, uint16_t version = kRecordVersion);
   // Distinct categories in list order (first spelling; case is ignored).

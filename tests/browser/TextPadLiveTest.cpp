@@ -4,36 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <memory>
 
+#include "LiveServerTest.h"
 #include "browser/FTextPad.h"
 #include "core/HookIds.h"
-#include "core/OCmdLine.h"
 #include "core/ohooks.h"
-#include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 #include "ui/CURLRichEdit.h"
 
 namespace {
 
-class TextPadLive : public testing::Test {
+class TextPadLive : public TLiveServerTest {
  protected:
-  void SetUp() override {
-    Folder = testsupport::NewTempFolder("clippad");
-    ASSERT_TRUE(testsupport::UseDataFolder(Folder));
-    Address = "127.0.0.1:" + std::to_string(testsupport::ListenOnFreeLoopbackPort());
-    Server = std::make_unique<TBrowserServer>();
-    ASSERT_TRUE(testsupport::StartServer(*Server)) << LastErr().Text;
-  }
-  void TearDown() override {
-    Server.reset();
-    CmdLine().UseProcessArguments();
-    if (!Folder.empty()) QDir(QString::fromStdString(Folder)).removeRecursively();
-  }
-  std::string Folder;
-  std::string Address;
-  std::unique_ptr<TBrowserServer> Server;
+  TextPadLive() : TLiveServerTest("clippad") {}
 };
 
 }  // namespace

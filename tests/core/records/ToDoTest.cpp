@@ -342,6 +342,24 @@ TEST(ToDoList, LoadKeepsStreamOrderAndStampsTheProject) {
   EXPECT_EQ(log.Codes(), (std::vector<int32_t>{ccPreClear, ccClear, ccLoaded}));
 }
 
+// The user's list spans every project: its tasks keep theirs.
+TEST(ToDoList, ListOfEveryProjectKeepsEachTasksProject) {
+  TToDoItemList source;
+  for (int32_t project : {24, 31}) {
+    std::unique_ptr<TToDoListItem> task = Task(project + 100);
+    task->ProjectId = project;
+    source.Add(std::move(task));
+  }
+  TMemoryStream s;
+  ASSERT_TRUE(source.SaveToStream(s));
+  TToDoItemList list;
+  s.SetPosition(0);
+  ASSERT_TRUE(list.LoadFromStream(s));
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.GetItem(0)->ProjectId, 24);
+  EXPECT_EQ(list.GetItem(1)->ProjectId, 31);
+}
+
 TEST(ToDoList, ListStreamHoldsBareTasks) {
   TToDoItemList list;
   list.Add(Task(7));

@@ -1,0 +1,144 @@
+// The to-do button and the alarm settings against the project server in
+// this process, over loopback, with two users.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "LiveServerTest.h"
+#include "browser/ToDoReminders.h"
+#include "core/HookIds.h"
+#include "core/ohooks.h"
+#include "core/records/EnumFolders.h"
+#include "core/records/EnumUser.h"
+#include "core/records/RecordCollection.h"
+#include "core/records/ToDoListItem.h"
+#include "core/records/UserSettings.h"
+#include "rpc/ReplicasGlobal.h"
+#include "testsupport/LiveClient.h"
+
+namespace {
+
+// The window as far as the counter and the alarm settings need it.
+struct TToDoLivePort : IToDoPort, IToDoWindowFactory {
+  testsupport::TLiveClient& Owner;
+  TEnumUser Me;
+  TEnumUsers UserList;
+  TEnumFolders Folders;
+  std::unique_ptr<TEnumTasks2> TaskList;
+  int32_t Project = 0;
+  std::string Caption;
+  QColor FontColor;
+  int Glyph = -1;
+
+  explicit TToDoLivePort(testsupport::TLiveClient& owner) : Owner(owner) {
+    TaskList = std::make_unique<TEnumTasks2>(TReplicaContext{&owner.Api, &owner.Hub(), nullptr, &Folders});
+  }
+  IBrowserClient* Client() override { return &Owner.Api; }
+  TEnumUser* LoggedOnUser() override { return &Me; }
+  TEnumTasks2* Tasks() override { return TaskList.get(); }
+  const TEnumUsers* Users() override { return &UserList; }
+  const TPermUserGroups* Memberships() override { return nullptr; }
+  int32_t OpenProjectId() override { return Project; }
+  int32_t ToDoListProjectId() override { return Project; }
+  void BeginModalWait() override {}
+  void EndModalWait() override {}
+  void SetToDoCaption(const std::string& caption) override { Caption = caption; }
+  void SetToDoFontColor(const QColor& color) override { FontColor = color; }
+  void SetToDoGlyph(int image) override { Glyph = image; }
+  TBeeper* Beeper() override { return nullptr; }
+  IToDoWindowFactory& ToDoWindows() override { return *this; }
+  std::unique_ptr<IToDoListWindow> CreateToDoList(int32_t) override { return nullptr; }
+  std::unique_ptr<ILateTasksWindow> CreateLateTasks() override { return nullptr; }
+};
+
+class ToDoLive : public TLiveServerTest {
+ protected:
+  ToDoLive() : TLiveServerTest("todo") {}
+  void TearDown() override {
+    SetToDoCurrentUser(0, nullptr);
+    SetMainHub(nullptr);
+    TLiveServerTest::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(ToDoLive, AnOverdueTaskFromAnotherUserTurnsTheCounterRedAndBlinking) {
+  testsupport::TLiveClient ann;
+  ASSERT_TRUE(ann.ConnectAndCreateAdministrator(Address, "ann", "secret"));
+  ASSERT_TRUE(ann.NewAccount("bob", "pw"));
+  const int32_t project = ann.NewProject("Plans");
+  ASSERT_NE(project, 0);
+  testsupport::TLiveClient bob;
+  ASSERT_TRUE(bob.ConnectAndLogon(Address, "bob", "pw"));
+  ASSERT_TRUE(ann.Grant(bob.UserId, project, pcProjectAccess, prView | prAdd | prModify));
+
+  TToDoLivePort port(ann);
+  port.Me.Id = ann.UserId;
+  port.Me.FullName = "ann";
+  port.Project = project;
+  TEnumFolder* node = port.Folders.AddNew();
+  node->Id = project;
+  node->Kind = fkProject;
+  node->Name = "Plans";
+  SetToDoCurrentUser(ann.UserId, nullptr);
+  SetMainHub(&ann.Hub());  // where the replica announces its changes
+  TManualTimerClock clock;
+  TToDoReminders todo(port, &clock);
+  static const char kTasksTag = 0;
+  bool complete = false;
+  ann.Hub().AddHook(hidTasks, MakeHookFn(&todo, &kTasksTag, [&](int32_t code, intptr_t data, const std::string& text) {
+                      if ((code & 0xFF00) == ccDownloadComplete) complete = true;
+                      todo.TasksEvent(code, data, text);
+                    }));
+  port.TaskList->SetUser(ann.UserId);
+  ASSERT_TRUE(testsupport::Pump([&] { return complete; }));
+  todo.UpdateToDoCounter();
+  EXPECT_EQ(port.Caption, "To-Do: 0");
+  EXPECT_FALSE(todo.Blinking());
+
+  TToDoListItem task;
+  task.Assignor = bob.UserId;
+  task.Assignee = ann.UserId;
+  task.Description = "file the report";
+  task.Status = tsOverdue;
+  task.LateAction = 1;
+  task.Created = NowUTC();
+  task.Due = task.Created - 1;
+  bob.Api.TodoUpdate(project, RecordText(task));
+  ASSERT_TRUE(bob.Sync());
+  EXPECT_TRUE(bob.Errors().empty());
+  // The server does not push a new task into a stream named by the user
+  // (it broadcasts by project), so Ann's list is asked for again, as at her
+  // next logon.
+  complete = false;
+  port.TaskList->SetUser(ann.UserId);
+  ASSERT_TRUE(testsupport::Pump([&] { return complete && todo.Blinking(); }))
+      << port.TaskList->Count() << " tasks, caption " << port.Caption;
+  EXPECT_EQ(port.Caption, "To-Do: 1");
+  EXPECT_EQ(port.FontColor, QColor(0xFF, 0, 0));
+  clock.Advance(kToDoBlinkMs);
+  const int first = port.Glyph;
+  clock.Advance(kToDoBlinkMs);
+  EXPECT_EQ(first + port.Glyph, 1);  // images 0 and 1 alternate
+
+  // The alarm settings go to the server and come back with the next logon.
+  TAlarmSettingsDB alarm;
+  alarm.ReminderText = "stand up";
+  alarm.PeriodicOn = 1;
+  alarm.PeriodMs = 600000;
+  todo.AlarmSettingsChanged(alarm);
+  ASSERT_TRUE(ann.Sync());
+  EXPECT_TRUE(ann.Errors().empty());
+  ann.Hub().RemoveHook(MakeHookFn(&todo, &kTasksTag, {}).Key);
+
+  testsupport::TLiveClient again;
+  static const char kLogonTag = 0;
+  TEnumUser stored;
+  again.Hub().AddHook(chLogon, MakeHookFn(&again, &kLogonTag, [&](int32_t code, intptr_t, const std::string& text) {
+                        if (code == 0x8008)
+                          LoadBlockFromStr(text, TEnumUser::Tag, [&](TStream& s, uint16_t v) { stored.ReadFromStream(s, v); });
+                      }));
+  ASSERT_TRUE(again.ConnectAndLogon(Address, "ann", "secret"));
+  EXPECT_EQ(stored.AlarmSettings, alarm);
+}
