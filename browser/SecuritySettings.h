@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+class TStream;
 
 // Values of ActiveX and Scripting.
 constexpr int32_t kUrlActionAllow = 0;
@@ -28,8 +31,19 @@ struct TSecuritySettings {
   bool operator==(const TSecuritySettings&) const = default;
 };
 
+// The payload in record order. Records before version 110 end before
+// BlockPopups, which the reader then leaves as it is.
+void WriteSecuritySettings(TStream& s, const TSecuritySettings& settings);
+void ReadSecuritySettings(TStream& s, uint16_t version, TSecuritySettings& settings);
+
+// Fills in the defaults where a record carries no settings at all.
+using TSecurityDefaults = std::function<void(TSecuritySettings& settings)>;
+
 // The record of type 70; false (and the thread's error) when it fails.
 bool SaveSecuritySettings(const TSecuritySettings& settings, std::string& out);
-// An empty text keeps the settings as they are and succeeds; a broken record
-// leaves them untouched and fails.
-bool LoadSecuritySettings(const std::string& bytes, TSecuritySettings& settings);
+// An empty text keeps the settings as they are and succeeds. The record is
+// read into a copy taken whole, so a broken one leaves them untouched and
+// fails. A record with an empty payload gets the defaults (none given: the
+// values of a fresh TSecuritySettings).
+bool LoadSecuritySettings(const std::string& bytes, TSecuritySettings& settings,
+                          const TSecurityDefaults& defaults = {});

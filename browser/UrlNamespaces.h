@@ -1,0 +1,52 @@
+// The program's pluggable URL namespaces on the page engine: "qdlshare"
+// (files the server shares) from the view frame's start to its end, and
+// "qdlhttp" and "qdlfile" (decrypted pages) from logon, on engines of level
+// 5.0 and later. Until the protocols behind them exist, each serves an error
+// page. A namespace that is not registered has no handler, so the engine
+// fails its requests. The schemes themselves are declared before the
+// application object exists (IBrowserEngine::RegisterSchemes).
+#pragma once
+
+#include <set>
+#include <string>
+
+class IBrowserEngine;
+
+inline constexpr const char* kShareNamespace = "qdlshare";
+inline constexpr const char* kDecryptHttpNamespace = "qdlhttp";
+inline constexpr const char* kDecryptFileNamespace = "qdlfile";
+
+// The code on the error page of a namespace whose protocol is not there yet.
+constexpr int kNamespaceUnavailable = 5091;
+
+// "<html>...<h3>Error %d: %s</h3>...</html>": the page a protocol delivers
+// for a failed request.
+std::string NamespaceErrorPage(int code, const std::string& message);
+
+class TUrlNamespaces {
+ public:
+  explicit TUrlNamespaces(IBrowserEngine& engine) : fEngine(engine) {}
+  // Whatever is still registered is withdrawn.
+  ~TUrlNamespaces() { UnregisterAll(); }
+  TUrlNamespaces(const TUrlNamespaces&) = delete;
+  TUrlNamespaces& operator=(const TUrlNamespaces&) = delete;
+
+  // Each register step does nothing for a namespace already registered.
+  void RegisterShareProtocol();
+  void UnregisterShareProtocol();
+  void RegisterDecryptProtocols();
+  void UnregisterDecryptProtocols();
+  // At logon: the decrypting namespaces on an engine of level 5.0 or later.
+  void UpdateDecryptProtocols(double controlVersion);
+  // The view frame's end: all three.
+  void UnregisterAll();
+
+  bool Registered(const std::string& name) const { return fRegistered.count(name) > 0; }
+
+ private:
+  void Register(const char* name);
+  void Unregister(const char* name);
+
+  IBrowserEngine& fEngine;
+  std::set<std::string> fRegistered;
+};
