@@ -34,9 +34,8 @@ constexpr int kSnapshotIconImage = 64;
 // the title trimmed with "&" doubled, "(Empty)" for an empty title.
 std::string SnapshotSlotCaption(int slot, const TUrlSnapshot& snapshot);
 
+// A QObject only as the context of its menu connections.
 class TSnapshotCommands : public QObject {
-  Q_OBJECT
-
  public:
   TSnapshotCommands(TOpenTabs& tabs, IOpenTabsPort& frame, TBrowserClient& client, TSettings& settings,
                     QWidget* owner = nullptr);
