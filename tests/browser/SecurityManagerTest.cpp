@@ -37,13 +37,13 @@ TZonePoliciesFactory ZonesAnswering(std::map<uint32_t, uint32_t> answers) {
   return [answers] { return std::make_unique<TTableZones>(answers); };
 }
 
-std::string RecordOf(const TSecurityManager& manager) {
+std::string SecurityRecordOf(const TSecurityManager& manager) {
   std::string record;
   EXPECT_TRUE(SaveSecuritySettings(manager.Settings(), record));
   return record;
 }
 
-TSecuritySettings Custom(int32_t activeX, int32_t scripting, int32_t java) {
+TSecuritySettings CustomSecurity(int32_t activeX, int32_t scripting, int32_t java) {
   TSecuritySettings s;
   s.UseIESettings = false;
   s.ActiveX = activeX;
@@ -60,12 +60,12 @@ TEST(SecurityManager, ProgramDefaultsAreTheGoldenRecordOnEveryCall) {
   const std::string golden = BrowserFixture("security-defaults.rec");
   ASSERT_EQ(golden.size(), 23u);
   TSecurityManager manager;
-  EXPECT_EQ(RecordOf(manager), golden);
+  EXPECT_EQ(SecurityRecordOf(manager), golden);
   manager.Settings() = {false, false, kUrlActionDisallow, kUrlActionDisallow, jpCustom, true};
   manager.LoadDefaults();
-  EXPECT_EQ(RecordOf(manager), golden);
+  EXPECT_EQ(SecurityRecordOf(manager), golden);
   manager.LoadDefaults();
-  EXPECT_EQ(RecordOf(manager), golden);
+  EXPECT_EQ(SecurityRecordOf(manager), golden);
 
   TMemoryStream written;
   manager.WriteToStream(written);
@@ -85,12 +85,12 @@ TEST(SecurityManager, OldRecordsAndAnEmptyPayload) {
 
   // An empty payload loads the defaults, from the zones of this manager.
   TSecurityManager zoned(ZonesAnswering({{kActionScriptRun, kPolicyDisallow}}));
-  zoned.Settings() = Custom(2, 0, 4);
+  zoned.Settings() = CustomSecurity(2, 0, 4);
   ASSERT_TRUE(zoned.Load(BrowserFixture("security-empty.rec")));
   EXPECT_EQ(zoned.Settings(), (TSecuritySettings{true, true, 0, 2, 1, false}));
 
   // The same through the stream reader.
-  zoned.Settings() = Custom(2, 0, 4);
+  zoned.Settings() = CustomSecurity(2, 0, 4);
   TMemoryStream empty;
   zoned.ReadFromStream(empty, kRecordVersion);
   EXPECT_EQ(zoned.Settings(), (TSecuritySettings{true, true, 0, 2, 1, false}));
@@ -107,16 +107,16 @@ TEST(SecurityManager, RefusedRecordsChangeNothing) {
   const std::string cases[] = {golden.substr(0, 12), wrongTag, v110Short, longer, std::string("\x78\x00\x03\x00", 4)};
   for (const std::string& record : cases) {
     TSecurityManager manager;
-    manager.Settings() = Custom(2, 1, 3);
+    manager.Settings() = CustomSecurity(2, 1, 3);
     const TSecuritySettings before = manager.Settings();
     EXPECT_FALSE(manager.Load(record));
     EXPECT_EQ(manager.Settings(), before);
   }
   // No text at all: nothing stored yet, nothing to change.
   TSecurityManager manager;
-  manager.Settings() = Custom(2, 1, 3);
+  manager.Settings() = CustomSecurity(2, 1, 3);
   EXPECT_TRUE(manager.Load(""));
-  EXPECT_EQ(manager.Settings(), Custom(2, 1, 3));
+  EXPECT_EQ(manager.Settings(), CustomSecurity(2, 1, 3));
 }
 
 TEST(SecurityManager, DefaultsFromTheZonePolicies) {
@@ -138,7 +138,7 @@ TEST(SecurityManager, DefaultsFromTheZonePolicies) {
   };
   for (const TCase& c : cases) {
     TSecurityManager manager(ZonesAnswering(c.Answers));
-    manager.Settings() = Custom(2, 1, 3);
+    manager.Settings() = CustomSecurity(2, 1, 3);
     manager.LoadDefaults();
     const TSecuritySettings& s = manager.Settings();
     EXPECT_TRUE(s.UseIESettings);
@@ -150,7 +150,7 @@ TEST(SecurityManager, DefaultsFromTheZonePolicies) {
   }
   // Zones that cannot be made keep the three values held.
   TSecurityManager manager([] { return std::unique_ptr<IZonePolicies>(); });
-  manager.Settings() = Custom(2, 1, 3);
+  manager.Settings() = CustomSecurity(2, 1, 3);
   manager.Settings().BlockPopups = true;
   manager.LoadDefaults();
   EXPECT_EQ(manager.Settings(), (TSecuritySettings{true, true, 2, 1, 3, false}));
@@ -177,7 +177,7 @@ TEST(SecurityManager, PolicyAnswersAndBufferSizes) {
       {2, 0, 0x13FF, kPolicyDisallow, kPolicyFalse},
   };
   for (const TCase& c : cases) {
-    manager.Settings() = Custom(c.ActiveX, c.Scripting, jpHigh);
+    manager.Settings() = CustomSecurity(c.ActiveX, c.Scripting, jpHigh);
     // Sizes 1, 2 and 4 take the value whole; others are zeroed with it in
     // the first byte; the bytes after the buffer stay.
     for (size_t size : {1u, 2u, 3u, 4u, 8u}) {
@@ -197,7 +197,7 @@ TEST(SecurityManager, PolicyAnswersAndBufferSizes) {
   // Java: 4 bytes of its policy, the rest zeroed; below 4 bytes a failure.
   const uint32_t javaPolicies[] = {0, 0x10000, 0x20000, 0x30000, 0x800000};
   for (int32_t java = jpProhibit; java <= jpCustom; ++java) {
-    manager.Settings() = Custom(0, 0, java);
+    manager.Settings() = CustomSecurity(0, 0, java);
     uint8_t buffer[8];
     std::memset(buffer, 0xAA, sizeof buffer);
     ASSERT_EQ(manager.ProcessUrlAction(kActionJavaPermissions, buffer, 6), kPolicyOk);
@@ -228,7 +228,7 @@ TEST(SecurityManager, ScriptingReachesTheEngineProfile) {
   } cases[] = {{false, kUrlActionDisallow, false}, {false, kUrlActionAsk, true}, {false, kUrlActionAllow, true},
                {true, kUrlActionDisallow, true}};
   for (const auto& c : cases) {
-    manager.Settings() = Custom(kUrlActionDisallow, c.Scripting, jpHigh);
+    manager.Settings() = CustomSecurity(kUrlActionDisallow, c.Scripting, jpHigh);
     manager.Settings().UseIESettings = c.UseEngine;
     engine.SetScriptsEnabled(!c.ScriptsOn);
     ApplySecurityToEngine(manager, engine);

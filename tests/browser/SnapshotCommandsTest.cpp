@@ -33,7 +33,7 @@ TUrlSnapshot SnapshotOf(const std::string& title, const std::vector<std::string>
   return s;
 }
 
-std::vector<std::string> Captions(QMenu* menu) {
+std::vector<std::string> SnapshotMenuCaptions(QMenu* menu) {
   std::vector<std::string> out;
   for (QAction* item : menu->actions()) out.push_back(item->isSeparator() ? "-" : item->text().toStdString());
   return out;
@@ -82,14 +82,14 @@ class SnapshotCommandsTest : public testing::Test {
 TEST_F(SnapshotCommandsTest, MenusOfferFiveSlotsUnusedOnesDisabledForRestore) {
   Client.UserProject.Snapshots.Items = {SnapshotOf(" News & Co ", {"https://news.example/"}),
                                         SnapshotOf("  ", {"https://a.example/"})};
-  Commands.FillSnapshotMenus();
-  Commands.FillSnapshotMenus();  // a second opening replaces the slots
+  Commands.SnapshotsMenu()->aboutToShow();
+  Commands.IconMenu()->aboutToShow();  // a second opening replaces the slots
   const std::vector<std::string> slots{"1 - News && Co", "2 - (Empty)", "3 - <Unused>", "4 - <Unused>",
                                        "5 - <Unused>"};
-  EXPECT_EQ(Captions(Commands.SaveMenu()), slots);
+  EXPECT_EQ(SnapshotMenuCaptions(Commands.SaveMenu()), slots);
   std::vector<std::string> restore{"Project AutoResume", "-"};
   restore.insert(restore.end(), slots.begin(), slots.end());
-  EXPECT_EQ(Captions(Commands.RestoreMenu()), restore);
+  EXPECT_EQ(SnapshotMenuCaptions(Commands.RestoreMenu()), restore);
   const QList<QAction*> saveItems = Commands.SaveMenu()->actions();
   const QList<QAction*> restoreItems = Commands.RestoreMenu()->actions();
   for (int slot = 0; slot < 5; ++slot) {
@@ -102,7 +102,7 @@ TEST_F(SnapshotCommandsTest, MenusOfferFiveSlotsUnusedOnesDisabledForRestore) {
   // The menu bar's icon: image 64, the same three items, usable with a project.
   QMenu* icon = Commands.IconMenu();
   EXPECT_EQ(icon->actions(), Commands.SnapshotsMenu()->actions());
-  EXPECT_EQ(Captions(Commands.SnapshotsMenu()),
+  EXPECT_EQ(SnapshotMenuCaptions(Commands.SnapshotsMenu()),
             (std::vector<std::string>{"&Save Spotkeeper Snapshot", "&Restore  Spotkeeper Snapshot",
                                       "Autosave Project Resume"}));
   EXPECT_EQ(icon->menuAction()->statusTip().toStdString(), "Review your Spotkeeper Snapshot options for this project");
@@ -279,7 +279,7 @@ TEST_F(SnapshotCommandsTest, AutosaveSendsTheResumePointEveryIntervalTicks) {
 
 TEST_F(SnapshotCommandsTest, TheIntervalMenuChecksTheSetting) {
   const std::vector<std::string> captions{"Off", "5 minutes", "10 minutes", "30 minutes", "60 minutes"};
-  EXPECT_EQ(Captions(Commands.AutosaveMenu()), captions);
+  EXPECT_EQ(SnapshotMenuCaptions(Commands.AutosaveMenu()), captions);
   for (int index : {1, 4, 0}) {
     Commands.AutosaveMenu()->actions()[index]->trigger();
     Commands.AutosaveMenu()->actions()[2]->setChecked(true);             // a stale mark
@@ -287,6 +287,6 @@ TEST_F(SnapshotCommandsTest, TheIntervalMenuChecksTheSetting) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Commands.AutosaveMenu()->actions()[i]->isChecked(), i == index) << index;
   }
   Settings.AutosaveResumeInterval = 30;
-  Commands.CheckAutosaveInterval();
+  Commands.AutosaveMenu()->aboutToShow();
   EXPECT_TRUE(Commands.AutosaveMenu()->actions()[3]->isChecked());
 }

@@ -47,7 +47,7 @@ bool OpenProjectWithState(TLiveClient& client, int32_t project) {
   return true;
 }
 
-void AnswerYes() { AnswerNextModal(QMessageBox::Yes); }
+void AnswerSnapshotQuestionYes() { AnswerNextModal(QMessageBox::Yes); }
 
 class SnapshotLive : public TLiveServerTest {
  protected:
@@ -135,13 +135,13 @@ TEST(SnapshotLiveChild, ReopensWhatTheUserKept) {
   EXPECT_TRUE(slots[3]->isEnabled());
   EXPECT_FALSE(slots[2]->isEnabled());
 
-  AnswerYes();
+  AnswerSnapshotQuestionYes();
   slots[3]->trigger();
   while (tabs.Loading()) tabs.TimerTick();
   EXPECT_EQ(frame.Urls(), (std::vector<std::string>{"https://sources.example/one", "https://sources.example/two?q=a&b"}));
   EXPECT_EQ(frame.Active, kFirstBrowserPage);
 
-  AnswerYes();
+  AnswerSnapshotQuestionYes();
   commands.RestoreProjectAutoResume();
   while (tabs.Loading()) tabs.TimerTick();
   // The start page comes back as the home page of now.
