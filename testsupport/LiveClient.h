@@ -243,6 +243,12 @@ class TLiveClient {
     return Sync();
   }
 
+ private:
+  // Declared ahead of the client so it outlives it: the client's replicas
+  // unhook themselves from it as they are destroyed.
+  THooks fHub{MainHubFirst, MainHubLast};
+
+ public:
   TRecordingClient Api;
   int32_t Question = 0;
   int32_t LogonAnswer = 0;
@@ -253,7 +259,6 @@ class TLiveClient {
 
  private:
   static inline const char kLogonTag = 0, kEchoTag = 0;
-  THooks fHub{MainHubFirst, MainHubLast};
   TRPC fRpc;
   int32_t fEchoSeq = 0;
 };

@@ -51,12 +51,19 @@ struct TToDoLivePort : IToDoPort, IToDoWindowFactory {
   std::unique_ptr<ILateTasksWindow> CreateLateTasks() override { return nullptr; }
 };
 
+// Points the main hub at a client's hub for as long as the client lives. The
+// server thread announces its status on the main hub, also while the test's
+// sessions close, so the pointer must be gone before the client's hub is.
+struct TToDoMainHubScope {
+  explicit TToDoMainHubScope(THooks& hub) { SetMainHub(&hub); }
+  ~TToDoMainHubScope() { SetMainHub(nullptr); }
+};
+
 class ToDoLive : public TLiveServerTest {
  protected:
   ToDoLive() : TLiveServerTest("todo") {}
   void TearDown() override {
     SetToDoCurrentUser(0, nullptr);
-    SetMainHub(nullptr);
     TLiveServerTest::TearDown();
   }
 };
@@ -82,7 +89,7 @@ TEST_F(ToDoLive, AnOverdueTaskFromAnotherUserTurnsTheCounterRedAndBlinking) {
   node->Kind = fkProject;
   node->Name = "Plans";
   SetToDoCurrentUser(ann.UserId, nullptr);
-  SetMainHub(&ann.Hub());  // where the replica announces its changes
+  TToDoMainHubScope mainHub(ann.Hub());  // where the replica announces its changes
   TManualTimerClock clock;
   TToDoReminders todo(port, &clock);
   static const char kTasksTag = 0;
@@ -132,9 +139,9 @@ TEST_F(ToDoLive, AnOverdueTaskFromAnotherUserTurnsTheCounterRedAndBlinking) {
   EXPECT_TRUE(ann.Errors().empty());
   ann.Hub().RemoveHook(MakeHookFn(&todo, &kTasksTag, {}).Key);
 
+  TEnumUser stored;  // outlives the client whose hook writes it
   testsupport::TLiveClient again;
   static const char kLogonTag = 0;
-  TEnumUser stored;
   again.Hub().AddHook(chLogon, MakeHookFn(&again, &kLogonTag, [&](int32_t code, intptr_t, const std::string& text) {
                         if (code == 0x8008)
                           LoadBlockFromStr(text, TEnumUser::Tag, [&](TStream& s, uint16_t v) { stored.ReadFromStream(s, v); });
