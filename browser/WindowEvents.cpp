@@ -1,0 +1,98 @@
+#include "browser/WindowEvents.h"
+
+#include <QString>
+#include <algorithm>
+
+namespace {
+
+constexpr int kHubCurrentUserChanged = 209;
+constexpr int kPointerScale = 16384;
+
+std::string Trimmed(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
+
+}  // namespace
+
+std::string MenuCaptionOf(const std::string& text) {
+  QString caption = QString::fromStdString(text).trimmed();
+  if (caption.isEmpty()) return "(Empty)";
+  return caption.replace("&", "&&").toStdString();
+}
+
+std::optional<std::string> WindowCaptionFor(const TTabCaptionSource& tab) {
+  if (!tab.Current) return std::nullopt;
+  switch (tab.Kind) {
+    case TFrameTabKind::Browser: {
+      const std::string title = Trimmed(tab.Title);
+      return title.empty() ? Trimmed(tab.Url) : title;
+    }
+    case TFrameTabKind::Document: return Trimmed(tab.Title);
+    case TFrameTabKind::FirstPage: return std::string();
+    default: return std::nullopt;
+  }
+}
+
+std::string WindowsItemTextFor(const TTabCaptionSource& tab) {
+  switch (tab.Kind) {
+    case TFrameTabKind::Browser: return Trimmed(tab.Title).empty() ? tab.Url : tab.Title;
+    case TFrameTabKind::Document: return tab.Title;
+    default: return "(Untitled)";
+  }
+}
+
+int PointerScaled(int position, int offset, int screenExtent) {
+  if (screenExtent <= 0) return 0;
+  return static_cast<int>(int64_t(position - offset) * kPointerScale / screenExtent);
+}
+
+QPoint PointerPlacement(uint32_t data, QSize screen, QSize client, QSize panel) {
+  // Values beyond the scale are clamped: a remote peer cannot push the panel away.
+  auto place = [](int16_t value, int screenExtent, int room) {
+    const int scaled = std::clamp<int>(value, -kPointerScale, kPointerScale);
+    const int at = static_cast<int>(int64_t(scaled) * screenExtent / kPointerScale);
+    return std::clamp(at, 0, std::max(0, room));
+  };
+  const auto x = static_cast<int16_t>(data & 0xFFFF), y = static_cast<int16_t>(data >> 16);
+  return {place(x, screen.width(), client.width() - panel.width()),
+          place(y, screen.height(), client.height() - panel.height())};
+}
+
+void TWindowEvents::UsersEvent(int subCode, intptr_t user, int32_t userId) {
+  fPort.ShowLastModified();
+  if (userId != fPort.LoggedOnUserId() || subCode != 0x01) return;
+  fPort.AssignUserRecord(user);
+  fPort.ShowUserName();
+  fPort.ApplyInactivityTimeout();
+  fPort.ApplyTabFont();
+  if (fPort.ProtocolVersion() > 28) fPort.SetStickyNotesEnabled(fPort.StickyOptionOn(user));
+  fPort.FireHub(kHubCurrentUserChanged, user);
+}
+
+void TWindowEvents::UserGuiEvent(int subCode, intptr_t record) {
+  if (subCode == 0) {
+    fPort.SetUserGuiLoaded();
+    fPort.AssignGuiRecord(record);
+    // Texts 0, 3, 2, 4, 1, 10 and 13 of the record, in this order of views.
+    const std::pair<TLayoutView, int> layouts[] = {{lvProjectBookmarks, 0}, {lvLinkSummary, 3}, {lvNavHistory, 2},
+                                                   {lvScrapbook, 4},        {lvResources, 1},   {lvWhatsNew, 10},
+                                                   {lvSnippets, 13}};
+    for (const auto& [view, text] : layouts) fPort.LoadColumnProps(view, text);
+    for (int flag = 0; flag <= 9; ++flag) fPort.ApplyViewFlag(flag);
+    fPort.LoadSecuritySettings();
+    fPort.RepaintStatusBar();
+  }
+  if (subCode == 0 || subCode == 0x80) fPort.ApplyPageFontSizeToTabs();
+}
+
+void TWindowEvents::ResourceEditEvent(int subCode, intptr_t job, int kind) {
+  if (!fPort.JobAlive(job)) return;  // an ended job does nothing
+  switch (subCode) {
+    case 0x80:
+      if (!fPort.JobForOutsideProgram(job)) fPort.EditDocPage(job);
+      break;
+    case 0x81: fPort.ResourceJobOpened(job, kind); break;
+    case 0x83:
+    case 0x84: fPort.ActivateResourceTab(job); break;
+    case 0x85: fPort.ResourceJobReopen(job); break;
+    default: break;
+  }
+}

@@ -1,0 +1,78 @@
+// The main window's answers to the hub's tab, user, user-GUI, resource-job
+// and remote-pointer events, apart from the Windows menu (whose numbering
+// belongs to the chrome's menu routine).
+#pragma once
+
+#include <QPoint>
+#include <QSize>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "browser/MenuPorts.h"
+
+// Trimmed, with every "&" doubled; "(Empty)" when nothing is left.
+std::string MenuCaptionOf(const std::string& text);
+
+// The window caption for the current tab: the page title (the URL when
+// the title is empty) of a browser tab, the document's title, none for the
+// first page; nullopt (no change) for any other tab.
+struct TTabCaptionSource {
+  TFrameTabKind Kind = TFrameTabKind::None;
+  bool Current = false;
+  std::string Title, Url;
+};
+std::optional<std::string> WindowCaptionFor(const TTabCaptionSource& tab);
+// The tab's text in the Windows menu: title (or URL), document title, or "(Untitled)".
+std::string WindowsItemTextFor(const TTabCaptionSource& tab);
+
+// The remote pointer. A move of the grabbed panel, scaled to 0..16384 of
+// the screen; another user's position (x low, y high, signed 16 bits)
+// placed inside the client area so that the whole panel stays visible.
+int PointerScaled(int position, int offset, int screenExtent);
+QPoint PointerPlacement(uint32_t data, QSize screen, QSize client, QSize panel);
+
+// What the user, GUI and job events need of the window.
+struct IWindowEventPort {
+  virtual ~IWindowEventPort() = default;
+  virtual int32_t LoggedOnUserId() const = 0;
+  virtual int ProtocolVersion() const = 0;
+  virtual void ShowLastModified() = 0;
+  virtual void AssignUserRecord(intptr_t user) = 0;  // into the client's record
+  virtual void ShowUserName() = 0;
+  virtual void ApplyInactivityTimeout() = 0;
+  virtual void ApplyTabFont() = 0;
+  virtual void SetStickyNotesEnabled(bool on) = 0;
+  virtual bool StickyOptionOn(intptr_t user) const = 0;
+  virtual void FireHub(int code, intptr_t data) = 0;
+  // The GUI record: loaded mark, assignment, column layouts, view flags,
+  // security settings, status bar and page font size of every browser tab.
+  virtual void SetUserGuiLoaded() = 0;
+  virtual void AssignGuiRecord(intptr_t record) = 0;
+  virtual void LoadColumnProps(int view, int text) = 0;
+  virtual void ApplyViewFlag(int flag) = 0;
+  virtual void LoadSecuritySettings() = 0;
+  virtual void RepaintStatusBar() = 0;
+  virtual void ApplyPageFontSizeToTabs() = 0;
+  // Resource jobs: only jobs the resource manager still has, with a resource.
+  virtual bool JobAlive(intptr_t job) const = 0;
+  virtual bool JobForOutsideProgram(intptr_t job) const = 0;
+  virtual void EditDocPage(intptr_t job) = 0;
+  virtual void ResourceJobOpened(intptr_t job, int kind) = 0;
+  virtual void ActivateResourceTab(intptr_t job) = 0;
+  virtual void ResourceJobReopen(intptr_t job) = 0;
+};
+
+// The views whose column layouts the GUI record holds, in the order its texts are applied.
+enum TLayoutView { lvProjectBookmarks, lvLinkSummary, lvNavHistory, lvScrapbook, lvResources, lvWhatsNew, lvSnippets };
+
+class TWindowEvents {
+ public:
+  explicit TWindowEvents(IWindowEventPort& port) : fPort(port) {}
+  void UsersEvent(int subCode, intptr_t user, int32_t userId);
+  void UserGuiEvent(int subCode, intptr_t record);
+  void ResourceEditEvent(int subCode, intptr_t job, int kind);
+
+ private:
+  IWindowEventPort& fPort;
+};
