@@ -12,6 +12,7 @@
 #include <QTextEdit>
 
 #include "browser/MainMenu.h"
+#include "browser/MenuModelFill.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ void ProjectMenuOpening(TMainMenu& menu, const TMenuFrameState& frame, const TMe
   for (const char* name : group) Show(menu, name, p);
   if (p) {
     QMenu* tours = menu.Menu("miProjectAddToTour");
-    tours->clear();
+    ClearMenu(tours);
     windowPort.FillToursMenu(tours);
   }
   const bool b = browserTab && frame.FrameCount > 0 && (!frame.SnippetsTabCurrent || !frame.SnippetsFramesetShown);
@@ -126,7 +127,7 @@ void ViewMenuOpening(TMainMenu& menu, IMenuFramePort& framePort, const TMenuWind
     Caption(menu, "miViewDomainsift",
             window.SiteItemsWindow == TWindowPresence::Visible ? "Hide Domain&sift" : "Show Domain&sift...");
   QMenu* encodings = menu.Menu("miViewEncoding");
-  encodings->clear();
+  ClearMenu(encodings);
   framePort.BuildEncodingMenu(encodings);
   Enable(menu, "miViewEncoding", browserTab && Bit(frame.EncodingStatus, kCommandStatusEnabled));
   Enable(menu, "miViewSource", browserTab && Bit(frame.ViewSourceStatus, kCommandStatusEnabled));

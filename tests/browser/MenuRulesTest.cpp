@@ -9,7 +9,9 @@
 #include <QListWidget>
 
 #include "MenuTestFakes.h"
+#include "browser/MenuModelFill.h"
 #include "browser/MenuRules.h"
+#include "rpc/CollectionDisplay.h"
 
 namespace {
 
@@ -293,4 +295,34 @@ TEST(MenuRules, EditMenuFindOverTheOrganizerPanes) {
     EXPECT_EQ(bench.Item("miEditFind")->isEnabled(), c.find) << c.page;
     EXPECT_EQ(bench.Item("miEditFindNext")->isEnabled(), c.findNext) << c.page;
   }
+}
+
+TEST(MenuRules, ToursModelBecomesTheSubmenuAndIsReplacedOnEachOpening) {
+  TMenuModelItem model;
+  std::vector<intptr_t> clicked;
+  for (int i = 0; i < 17; ++i)
+    model.Items.push_back({"Tour " + std::to_string(i), i + 1, -1, [&](const TMenuModelItem& item) {
+                             clicked.push_back(item.Tag);
+                           }, {}});
+  // The last level as the builder makes it: 16, then "&More..." holding the rest.
+  TMenuModelItem more{"&More...", 0, -1, {}, {}};
+  more.Items.push_back(model.Items.back());
+  model.Items.pop_back();
+  model.Items.push_back(more);
+  model.Items.push_back({"-", 0, -1, {}, {}});
+  model.Items.push_back({"New Tour...", -1, 18, [&](const TMenuModelItem& item) { clicked.push_back(item.Tag); }, {}});
+  QMenu menu;
+  for (int opening = 0; opening < 3; ++opening) {
+    ClearMenu(&menu);
+    FillMenuFromModel(&menu, model);
+  }
+  ASSERT_EQ(menu.actions().size(), 19);
+  EXPECT_EQ(menu.findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);  // no stale levels
+  EXPECT_TRUE(menu.actions()[17]->isSeparator());
+  QMenu* level = menu.actions()[16]->menu();
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->title(), "&More...");
+  level->actions()[0]->trigger();
+  menu.actions()[18]->trigger();
+  EXPECT_EQ(clicked, (std::vector<intptr_t>{17, -1}));
 }
