@@ -96,3 +96,47 @@ void TWindowEvents::ResourceEditEvent(int subCode, intptr_t job, int kind) {
     default: break;
   }
 }
+
+int SecureIconWidth(TFrameTabKind kind, const std::string& url) {
+  return kind == TFrameTabKind::Browser && QString::fromStdString(url).toLower().startsWith("https:") ? 16 : 0;
+}
+
+void TWindowEvents::ActiveTabEvent(const TActiveTab& tab) {
+  const bool browser = tab.Kind == TFrameTabKind::Browser;
+  fPort.AttachSnippetBox(0);
+  if (browser) fPort.AttachSnippetBox(tab.Tab);
+  fPort.ArbitrateBannerArea(true);
+  fPort.CloseFindDialog();
+  switch (tab.Kind) {
+    case TFrameTabKind::Browser:
+      fPort.SetUrlButtonEnabled(true);
+      fPort.SetTrailButtonDown(fPort.HistoryWindowVisible());
+      fPort.SetPageItemsEnabled(true);
+      fPort.ShowUrlImage(tab.Url);
+      fPort.SetStatusGraphShown(fPort.ClientAndProjectOpen());
+      if (!tab.Busy && tab.FrameCount > 0) fPort.SiteItemsFrame(tab.Tab);
+      fPort.ArbitrateBannerArea(false);
+      fPort.UseMainMenuOf(0);
+      break;
+    case TFrameTabKind::FirstPage:
+    case TFrameTabKind::Document: {
+      const bool document = tab.Kind == TFrameTabKind::Document;
+      fPort.SetUrlButtonEnabled(false);
+      fPort.SetTrailButtonDown(false);
+      fPort.SetPageItemsEnabled(false);
+      fPort.SetStatusGraphShown(document && fPort.ClientAndProjectOpen());
+      fPort.SiteItemsFrame(0);
+      fPort.ArbitrateBannerArea(false);
+      fPort.UseMainMenuOf(document && tab.HasOwnMenu ? tab.Tab : 0);
+      break;
+    }
+    default: break;
+  }
+  const std::optional<std::string> caption = WindowCaptionFor({tab.Kind, true, tab.Title, tab.Url});
+  if (caption) {
+    if (browser) fPort.FindSiteItems(tab.Url);
+    fPort.SetCaption(*caption);
+    fPort.ShowSecureIcon(SecureIconWidth(tab.Kind, tab.Url));
+  }
+  fPort.CheckWindowsItem(tab.Tab);
+}

@@ -32,6 +32,20 @@ std::string WindowsItemTextFor(const TTabCaptionSource& tab);
 int PointerScaled(int position, int offset, int screenExtent);
 QPoint PointerPlacement(uint32_t data, QSize screen, QSize client, QSize panel);
 
+// The status bar's secure-page icon: 16 pixels for an "https:" address of
+// the current browser tab (any case), else 0.
+int SecureIconWidth(TFrameTabKind kind, const std::string& url);
+
+// The newly current tab, as the active-tab event sees it.
+struct TActiveTab {
+  intptr_t Tab = 0;
+  TFrameTabKind Kind = TFrameTabKind::None;
+  std::string Title, Url;
+  bool Busy = false;
+  int FrameCount = 0;
+  bool HasOwnMenu = false;  // a document tab with a menu of its own
+};
+
 // What the user, GUI and job events need of the window.
 struct IWindowEventPort {
   virtual ~IWindowEventPort() = default;
@@ -61,6 +75,24 @@ struct IWindowEventPort {
   virtual void ResourceJobOpened(intptr_t job, int kind) = 0;
   virtual void ActivateResourceTab(intptr_t job) = 0;
   virtual void ResourceJobReopen(intptr_t job) = 0;
+  // The active tab's surroundings.
+  virtual void AttachSnippetBox(intptr_t browserTab) = 0;  // 0 detaches
+  virtual void ArbitrateBannerArea(bool clearSearchBar) = 0;
+  virtual void CloseFindDialog() = 0;
+  virtual void SetUrlButtonEnabled(bool enabled) = 0;
+  virtual void SetTrailButtonDown(bool down) = 0;
+  virtual bool HistoryWindowVisible() const = 0;
+  virtual void SetPageItemsEnabled(bool enabled) = 0;  // Encoding, View Source, Properties
+  virtual void ShowUrlImage(const std::string& url) = 0;
+  virtual void SetStatusGraphShown(bool shown) = 0;
+  virtual bool ClientAndProjectOpen() const = 0;
+  virtual void SiteItemsFrame(intptr_t tab) = 0;  // 0: no frame
+  virtual void FindSiteItems(const std::string& url) = 0;
+  // true when the bar changed (it is replaced only when it differs).
+  virtual bool UseMainMenuOf(intptr_t documentTab) = 0;  // 0: the window's own
+  virtual void SetCaption(const std::string& title) = 0;
+  virtual void ShowSecureIcon(int width) = 0;
+  virtual void CheckWindowsItem(intptr_t tab) = 0;
 };
 
 // The views whose column layouts the GUI record holds, in the order its texts are applied.
@@ -72,6 +104,7 @@ class TWindowEvents {
   void UsersEvent(int subCode, intptr_t user, int32_t userId);
   void UserGuiEvent(int subCode, intptr_t record);
   void ResourceEditEvent(int subCode, intptr_t job, int kind);
+  void ActiveTabEvent(const TActiveTab& tab);
 
  private:
   IWindowEventPort& fPort;

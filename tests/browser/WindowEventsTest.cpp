@@ -40,6 +40,27 @@ struct TRecordingEventPort : IWindowEventPort {
   void ResourceJobOpened(intptr_t, int kind) override { Call("ResourceJobOpened " + std::to_string(kind)); }
   void ActivateResourceTab(intptr_t) override { Call("ActivateResourceTab"); }
   void ResourceJobReopen(intptr_t) override { Call("ResourceJobReopen"); }
+  bool History = true;
+  bool ProjectOpen = true;
+  void AttachSnippetBox(intptr_t tab) override { Call("AttachSnippetBox " + std::to_string(tab)); }
+  void ArbitrateBannerArea(bool clear) override { Call(clear ? "Arbitrate clear" : "Arbitrate"); }
+  void CloseFindDialog() override { Call("CloseFindDialog"); }
+  void SetUrlButtonEnabled(bool on) override { Call(on ? "UrlButton on" : "UrlButton off"); }
+  void SetTrailButtonDown(bool down) override { Call(down ? "Trail down" : "Trail up"); }
+  bool HistoryWindowVisible() const override { return History; }
+  void SetPageItemsEnabled(bool on) override { Call(on ? "PageItems on" : "PageItems off"); }
+  void ShowUrlImage(const std::string& url) override { Call("UrlImage " + url); }
+  void SetStatusGraphShown(bool shown) override { Call(shown ? "StatusGraph on" : "StatusGraph off"); }
+  bool ClientAndProjectOpen() const override { return ProjectOpen; }
+  void SiteItemsFrame(intptr_t tab) override { Call("SiteItemsFrame " + std::to_string(tab)); }
+  void FindSiteItems(const std::string& url) override { Call("FindSiteItems " + url); }
+  bool UseMainMenuOf(intptr_t tab) override {
+    Call("MainMenuOf " + std::to_string(tab));
+    return true;
+  }
+  void SetCaption(const std::string& title) override { Call("Caption '" + title + "'"); }
+  void ShowSecureIcon(int width) override { Call("SecureIcon " + std::to_string(width)); }
+  void CheckWindowsItem(intptr_t tab) override { Call("CheckWindowsItem " + std::to_string(tab)); }
 };
 
 }  // namespace
@@ -151,4 +172,42 @@ TEST(WindowEvents, RemotePointerScalesBothWays) {
   EXPECT_EQ(at(-100, 16384), QPoint(0, 670));     // bottom edge less the panel
   EXPECT_EQ(at(32767, 32767), QPoint(960, 670));  // beyond the scale: clamped
   EXPECT_EQ(PointerPlacement(0, screen, QSize(20, 20), panel), QPoint(0, 0));  // panel larger than the client
+}
+
+TEST(WindowEvents, ActiveTabByItsKind) {
+  struct TCase {
+    const char* what;
+    TActiveTab tab;
+    std::vector<std::string> calls;
+  };
+  const TCase cases[] = {
+      {"browser tab with frames",
+       {4, TFrameTabKind::Browser, "  ", "HTTPS://127.0.0.1/", false, 2, false},
+       {"AttachSnippetBox 0", "AttachSnippetBox 4", "Arbitrate clear", "CloseFindDialog", "UrlButton on", "Trail down",
+        "PageItems on", "UrlImage HTTPS://127.0.0.1/", "StatusGraph on", "SiteItemsFrame 4", "Arbitrate",
+        "MainMenuOf 0", "FindSiteItems HTTPS://127.0.0.1/", "Caption 'HTTPS://127.0.0.1/'", "SecureIcon 16",
+        "CheckWindowsItem 4"}},
+      {"busy browser tab",
+       {4, TFrameTabKind::Browser, "Page", "http://127.0.0.1/", true, 2, false},
+       {"AttachSnippetBox 0", "AttachSnippetBox 4", "Arbitrate clear", "CloseFindDialog", "UrlButton on", "Trail down",
+        "PageItems on", "UrlImage http://127.0.0.1/", "StatusGraph on", "Arbitrate", "MainMenuOf 0",
+        "FindSiteItems http://127.0.0.1/", "Caption 'Page'", "SecureIcon 0", "CheckWindowsItem 4"}},
+      {"first page",
+       {1, TFrameTabKind::FirstPage, "Organizer", "", false, 0, false},
+       {"AttachSnippetBox 0", "Arbitrate clear", "CloseFindDialog", "UrlButton off", "Trail up", "PageItems off",
+        "StatusGraph off", "SiteItemsFrame 0", "Arbitrate", "MainMenuOf 0", "Caption ''", "SecureIcon 0",
+        "CheckWindowsItem 1"}},
+      {"document tab with its own menu",
+       {6, TFrameTabKind::Document, " Notes ", "", false, 0, true},
+       {"AttachSnippetBox 0", "Arbitrate clear", "CloseFindDialog", "UrlButton off", "Trail up", "PageItems off",
+        "StatusGraph on", "SiteItemsFrame 0", "Arbitrate", "MainMenuOf 6", "Caption 'Notes'", "SecureIcon 0",
+        "CheckWindowsItem 6"}},
+      {"no tab", {0, TFrameTabKind::None, "", "", false, 0, false},
+       {"AttachSnippetBox 0", "Arbitrate clear", "CloseFindDialog", "CheckWindowsItem 0"}},
+  };
+  for (const TCase& c : cases) {
+    TRecordingEventPort port;
+    TWindowEvents(port).ActiveTabEvent(c.tab);
+    EXPECT_EQ(port.Calls, c.calls) << c.what;
+  }
 }
