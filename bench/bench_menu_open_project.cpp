@@ -59,6 +59,7 @@ struct TBenchWindow : IMenuWindowPort {
   void SetHideMode(bool) override {}
   bool HideMode() const override { return false; }
   void AddBookmarkForPage(bool) override {}
+  void ToggleSiteItemsWindow() override {}
   void FillToursMenu(QMenu* menu) override {
     TMenuModelItem model;
     BuildToursMenu(model, &Tours, [](const TMenuModelItem&) {}, [](const TMenuModelItem&) {});

@@ -131,6 +131,12 @@ void TBrowserCommands::Bind() {
   c["miProjectAddToTemporaryOtherBookmarksClick"] = c["miBrowserSaveToTemporaryBookmarksClick"] = [this] {
     if (BrowserTabCurrent()) fWindow.AddBookmarkForPage(false);
   };
+  // Domainsift shows over a browser page: one is brought forward first.
+  c["miViewDomainsiftClick"] = [this] {
+    if (fWindow.WindowState().SiteItemsWindow != TWindowPresence::Visible && !BrowserTabCurrent())
+      fFrame.ShowBrowserPage();
+    fWindow.ToggleSiteItemsWindow();
+  };
   // Edit.
   c["miEditCutClick"] = [this] { EditCommand(kCmdCut); };
   c["miEditCopyClick"] = [this] { EditCommand(kCmdCopy); };
@@ -184,6 +190,17 @@ void TBrowserCommands::MenuOpening(const std::string& handler) {
     UpdateEditMenu(fMenu, QApplication::focusWidget(), fFrame, window);
   } else if (fFallback) {
     fFallback(handler);
+  }
+}
+
+void TBrowserCommands::StatusBarPress(TStatusArea area) {
+  switch (area) {
+    case TStatusArea::Collaboration: Run("miProjectCollabClick"); break;
+    case TStatusArea::Security: Run("miViewSecuritySettingsClick"); break;
+    case TStatusArea::ClipPad:
+      // Servers up to protocol 18 keep no clip pad.
+      if (fWindow.WindowState().ProtocolVersion > 18) Run("miViewTextPadClick");
+      break;
   }
 }
 

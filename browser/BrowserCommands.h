@@ -26,6 +26,10 @@ class TBrowserCommands {
   bool Run(const std::string& handler);
   bool Handles(const std::string& handler) const { return fCommands.count(handler) != 0; }
 
+  // A press on a hot area of the status bar.
+  enum class TStatusArea { Collaboration, Security, ClipPad };
+  void StatusBarPress(TStatusArea area);
+
   // The Edit menu follows the focused control (the screen's focus changes).
   void FocusChanged(const QWidget* focus);
 

@@ -217,3 +217,42 @@ TEST(BrowserCommands, LatestUpdatesAsksWithTheCheckBox) {
     EXPECT_EQ(bench.Frame.Calls, TCallList{"GoUrl /opt/corvallumen/faqkvr.htm 1 0"});
   }
 }
+
+TEST(BrowserCommands, DomainsiftFirstBringsABrowserPageForward) {
+  struct TCase {
+    TFrameTabKind kind;
+    TWindowPresence siteItems;
+    TCallList frame;
+  };
+  const TCase cases[] = {{TFrameTabKind::Document, TWindowPresence::Missing, {"ShowBrowserPage"}},
+                         {TFrameTabKind::FirstPage, TWindowPresence::Hidden, {"ShowBrowserPage"}},
+                         {TFrameTabKind::Document, TWindowPresence::Visible, {}},
+                         {TFrameTabKind::Browser, TWindowPresence::Hidden, {}}};
+  for (const TCase& c : cases) {
+    TMenuBench bench;
+    bench.Frame.State.TabKind = c.kind;
+    bench.Host.State.SiteItemsWindow = c.siteItems;
+    bench.Item("miViewDomainsift")->trigger();
+    EXPECT_EQ(bench.Frame.Calls, c.frame);
+    EXPECT_EQ(bench.Host.Calls, TCallList{"ToggleSiteItemsWindow"});
+  }
+}
+
+TEST(BrowserCommands, StatusBarAreasClickTheirItems) {
+  using TArea = TBrowserCommands::TStatusArea;
+  struct TCase {
+    TArea area;
+    int protocol;
+    TCallList handed;
+  };
+  const TCase cases[] = {{TArea::Collaboration, 18, {"miProjectCollabClick"}},
+                         {TArea::Security, 18, {"miViewSecuritySettingsClick"}},
+                         {TArea::ClipPad, 18, {}},
+                         {TArea::ClipPad, 19, {"miViewTextPadClick"}}};
+  for (const TCase& c : cases) {
+    TMenuBench bench;
+    bench.Host.State.ProtocolVersion = c.protocol;
+    bench.Commands.StatusBarPress(c.area);
+    EXPECT_EQ(bench.Fallbacks, c.handed) << c.protocol;
+  }
+}

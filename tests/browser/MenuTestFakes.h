@@ -84,6 +84,7 @@ struct TScriptedMenuWindow : IMenuWindowPort {
   void AddBookmarkForPage(bool project) override {
     Call(project ? "AddBookmarkForPage project" : "AddBookmarkForPage other");
   }
+  void ToggleSiteItemsWindow() override { Call("ToggleSiteItemsWindow"); }
   void FillToursMenu(QMenu* menu) override {
     Call("FillToursMenu");
     menu->addAction("Tour one");
