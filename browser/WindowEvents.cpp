@@ -3,6 +3,8 @@
 #include <QString>
 #include <algorithm>
 
+#include "rpc/BrowserClientIntf.h"
+
 namespace {
 
 constexpr int kHubCurrentUserChanged = 209;
@@ -54,6 +56,11 @@ QPoint PointerPlacement(uint32_t data, QSize screen, QSize client, QSize panel) 
   const auto x = static_cast<int16_t>(data & 0xFFFF), y = static_cast<int16_t>(data >> 16);
   return {place(x, screen.width(), client.width() - panel.width()),
           place(y, screen.height(), client.height() - panel.height())};
+}
+
+void SendPointerMove(IBrowserClient* client, QPoint at, QPoint grab, QSize screen) {
+  if (!client) return;
+  client->PointerMove(PointerScaled(at.x(), grab.x(), screen.width()), PointerScaled(at.y(), grab.y(), screen.height()));
 }
 
 void TWindowEvents::UsersEvent(int subCode, intptr_t user, int32_t userId) {

@@ -31,6 +31,10 @@ std::string WindowsItemTextFor(const TTabCaptionSource& tab);
 // placed inside the client area so that the whole panel stays visible.
 int PointerScaled(int position, int offset, int screenExtent);
 QPoint PointerPlacement(uint32_t data, QSize screen, QSize client, QSize panel);
+// A move while the user drags the panel (grabbed at `grab`): sent scaled,
+// nothing without a client.
+class IBrowserClient;
+void SendPointerMove(IBrowserClient* client, QPoint at, QPoint grab, QSize screen);
 
 // The status bar's secure-page icon: 16 pixels for an "https:" address of
 // the current browser tab (any case), else 0.
