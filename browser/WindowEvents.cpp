@@ -63,6 +63,32 @@ void SendPointerMove(IBrowserClient* client, QPoint at, QPoint grab, QSize scree
   client->PointerMove(PointerScaled(at.x(), grab.x(), screen.width()), PointerScaled(at.y(), grab.y(), screen.height()));
 }
 
+void TWindowEvents::TabCaptionEvent(const TActiveTab& tab, bool current, bool projectPage) {
+  const TTabCaptionSource source{tab.Kind, current, tab.Title, tab.Url};
+  if (current) {
+    if (tab.Kind == TFrameTabKind::Browser) {
+      fPort.ShowUrlImage(tab.Url);
+      fPort.FindSiteItems(tab.Url);
+      if (tab.FrameCount > 0) fPort.SiteItemsFrame(tab.Tab);
+      fPort.UseMainMenuOf(0);
+    } else if (tab.Kind == TFrameTabKind::Document) {
+      if (tab.HasOwnMenu) fPort.UseMainMenuOf(tab.Tab);
+      fPort.SetProjectPage(tab.Tab, projectPage);
+    }
+    if (const std::optional<std::string> caption = WindowCaptionFor(source)) {
+      fPort.SetCaption(*caption);
+      fPort.ShowSecureIcon(SecureIconWidth(tab.Kind, tab.Url));
+    }
+  }
+  fPort.SetWindowsItemText(tab.Tab, MenuCaptionOf(WindowsItemTextFor(source)));
+}
+
+void TWindowEvents::ResourcesEvent(bool fromOpenProject, int subCode) {
+  if (!fromOpenProject || subCode != 0x0F) return;
+  if (fPort.StartPageSetting() == 1) fPort.OpenProjectDocuments(2);
+  fPort.ShowResourcesPane(true);
+}
+
 void TWindowEvents::UsersEvent(int subCode, intptr_t user, int32_t userId) {
   fPort.ShowLastModified();
   if (userId != fPort.LoggedOnUserId() || subCode != 0x01) return;

@@ -97,6 +97,14 @@ struct IWindowEventPort {
   virtual void SetCaption(const std::string& title) = 0;
   virtual void ShowSecureIcon(int width) = 0;
   virtual void CheckWindowsItem(intptr_t tab) = 0;
+  // The tab's Windows-menu item gets "&<its number> <text>".
+  virtual void SetWindowsItemText(intptr_t tab, const std::string& text) = 0;
+  // The document tabs that show a project page.
+  virtual void SetProjectPage(intptr_t documentTab, bool isProjectPage) = 0;
+  // Resources: the start-page setting, the project's documents, the pane.
+  virtual int StartPageSetting() const = 0;
+  virtual void OpenProjectDocuments(int mode) = 0;
+  virtual void ShowResourcesPane(bool on) = 0;
 };
 
 // The views whose column layouts the GUI record holds, in the order its texts are applied.
@@ -109,6 +117,10 @@ class TWindowEvents {
   void UserGuiEvent(int subCode, intptr_t record);
   void ResourceEditEvent(int subCode, intptr_t job, int kind);
   void ActiveTabEvent(const TActiveTab& tab);
+  // A tab's caption or URL changed; `current` when it is the current tab.
+  void TabCaptionEvent(const TActiveTab& tab, bool current, bool projectPage);
+  // The open project's resources are complete (sub-code 0x0F of its collection).
+  void ResourcesEvent(bool fromOpenProject, int subCode);
 
  private:
   IWindowEventPort& fPort;

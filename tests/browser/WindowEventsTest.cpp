@@ -61,6 +61,14 @@ struct TRecordingEventPort : IWindowEventPort {
   void SetCaption(const std::string& title) override { Call("Caption '" + title + "'"); }
   void ShowSecureIcon(int width) override { Call("SecureIcon " + std::to_string(width)); }
   void CheckWindowsItem(intptr_t tab) override { Call("CheckWindowsItem " + std::to_string(tab)); }
+  void SetWindowsItemText(intptr_t tab, const std::string& text) override {
+    Call("WindowsItem " + std::to_string(tab) + " '" + text + "'");
+  }
+  void SetProjectPage(intptr_t tab, bool is) override { Call((is ? "ProjectPage+ " : "ProjectPage- ") + std::to_string(tab)); }
+  int StartPage = 1;
+  int StartPageSetting() const override { return StartPage; }
+  void OpenProjectDocuments(int mode) override { Call("OpenProjectDocuments " + std::to_string(mode)); }
+  void ShowResourcesPane(bool on) override { Call(on ? "ResourcesPane on" : "ResourcesPane off"); }
 };
 
 }  // namespace
@@ -209,5 +217,50 @@ TEST(WindowEvents, ActiveTabByItsKind) {
     TRecordingEventPort port;
     TWindowEvents(port).ActiveTabEvent(c.tab);
     EXPECT_EQ(port.Calls, c.calls) << c.what;
+  }
+}
+
+TEST(WindowEvents, TabCaptionByKindAndCurrency) {
+  struct TCase {
+    const char* what;
+    TActiveTab tab;
+    bool current, projectPage;
+    std::vector<std::string> calls;
+  };
+  const TCase cases[] = {
+      {"current browser tab", {4, TFrameTabKind::Browser, "R&D", "https://127.0.0.1/", false, 1, false}, true, false,
+       {"UrlImage https://127.0.0.1/", "FindSiteItems https://127.0.0.1/", "SiteItemsFrame 4", "MainMenuOf 0",
+        "Caption 'R&D'", "SecureIcon 16", "WindowsItem 4 'R&&D'"}},
+      {"background browser tab without a title", {5, TFrameTabKind::Browser, "", "http://127.0.0.1/x", false, 0, false},
+       false, false, {"WindowsItem 5 'http://127.0.0.1/x'"}},
+      {"current project page", {6, TFrameTabKind::Document, " Plan ", "", false, 0, true}, true, true,
+       {"MainMenuOf 6", "ProjectPage+ 6", "Caption 'Plan'", "SecureIcon 0", "WindowsItem 6 'Plan'"}},
+      {"current document, no longer a project page", {6, TFrameTabKind::Document, "", "", false, 0, false}, true, false,
+       {"ProjectPage- 6", "Caption ''", "SecureIcon 0", "WindowsItem 6 '(Empty)'"}},
+      {"first page", {1, TFrameTabKind::FirstPage, "Organizer", "", false, 0, false}, true, false,
+       {"Caption ''", "SecureIcon 0", "WindowsItem 1 '(Untitled)'"}},
+  };
+  for (const TCase& c : cases) {
+    TRecordingEventPort port;
+    TWindowEvents(port).TabCaptionEvent(c.tab, c.current, c.projectPage);
+    EXPECT_EQ(port.Calls, c.calls) << c.what;
+  }
+}
+
+TEST(WindowEvents, ResourcesCompleteOnlyFromTheOpenProject) {
+  struct TCase {
+    bool fromOpenProject;
+    int subCode, startPage;
+    std::vector<std::string> calls;
+  };
+  const TCase cases[] = {{true, 0x0F, 1, {"OpenProjectDocuments 2", "ResourcesPane on"}},
+                         {true, 0x0F, 0, {"ResourcesPane on"}},
+                         {true, 0x05, 1, {}},
+                         {false, 0x0F, 1, {}}};
+  for (const TCase& c : cases) {
+    TRecordingEventPort port;
+    port.StartPage = c.startPage;
+    TWindowEvents(port).ResourcesEvent(c.fromOpenProject, c.subCode);
+    EXPECT_EQ(port.Calls, c.calls) << c.subCode << " " << c.startPage;
   }
 }
