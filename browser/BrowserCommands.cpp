@@ -20,7 +20,7 @@ namespace {
 constexpr int kCmdCut = 0, kCmdCopy = 1, kCmdPaste = 2, kCmdSelectAll = 4, kCmdFind = 14;
 // Page commands.
 constexpr int kCmdPrint = 5, kCmdPrintPreview = 6, kCmdPageSetup = 7, kCmdSaveAs = 9, kCmdOptions = 12;
-constexpr int kCmdProperties = 28, kCmdViewSource = 2139;
+constexpr int kCmdProperties = 28, kCmdViewSource = 2139, kCmdAddFavorite = 2261;
 
 // The edit actions on a plain text control; false when the control has none.
 template <class Edit>
@@ -109,7 +109,8 @@ void TBrowserCommands::Bind() {
                                                       {"miProjectPrintPreviewClick", kCmdPrintPreview},
                                                       {"miProjectSaveAsClick", kCmdSaveAs},
                                                       {"miViewSourceClick", kCmdViewSource},
-                                                      {"miViewPagePropertiesClick", kCmdProperties}};
+                                                      {"miViewPagePropertiesClick", kCmdProperties},
+                                                      {"miFavoritesAddClick", kCmdAddFavorite}};
   for (const auto& [handler, command] : pageCommands)
     c[handler] = [this, command = command] {
       if (BrowserTabCurrent()) fFrame.ExecuteCommand(command, false);

@@ -58,6 +58,10 @@ constexpr TMainMenuItem kItems[] = {
     {"miViewFontMedium", "miViewFont", "Medium", nullptr, "miViewFontMediumClick", kCheckable | kRadio},
     {"miViewFontSmaller", "miViewFont", "Smaller", nullptr, "miViewFontSmallerClick", kCheckable | kRadio},
     {"miViewFontSmallest", "miViewFont", "Smallest", nullptr, "miViewFontSmallestClick", kCheckable | kRadio},
+    // The start-up puts these three under the text size; they are browser commands.
+    {"miViewEncoding", "miView", "Encoding", nullptr, nullptr, 0},
+    {"miViewSource", "miView", "View Source", nullptr, "miViewSourceClick", 0},
+    {"miViewPageProperties", "miView", "Properties...", nullptr, "miViewPagePropertiesClick", 0},
     {"miViewFullscreen", "miView", "&Full Screen", "F11", "miViewFullscreenClick", 0},
     {"miViewStop", "miView", "&Stop", "Esc", "miBrowserStopClick", 0},
     {"miViewRefresh", "miView", "&Refresh", "F5", "miBrowserRefreshClick", 0},
@@ -81,10 +85,6 @@ constexpr TMainMenuItem kItems[] = {
     {"miViewProjectPage", "miView", "Proje&ct Page", nullptr, "miViewProjectPageClick", 0},
     {"miViewStickyNotes", "miView", "Sticky Notes", nullptr, "miViewStickyNotesClick", 0},
     {"miHelpSkin", "miView", "Select Skin...", nullptr, "miHelpSkinClick", 0},
-    // The start-up adds these three; the view frame runs them itself.
-    {"miViewEncoding", "miView", "Encoding", nullptr, nullptr, 0},
-    {"miViewSource", "miView", "View Source", nullptr, "miViewSourceClick", 0},
-    {"miViewPageProperties", "miView", "Properties...", nullptr, "miViewPagePropertiesClick", 0},
 
     {"miGo", nullptr, "&Go", nullptr, nullptr, 0},
     {"miGoForward", "miGo", "&Forward", "Alt+Right", "miBrowserForwardClick", 0},

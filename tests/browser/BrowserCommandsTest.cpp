@@ -58,6 +58,7 @@ TEST(BrowserCommands, EachCommandReachesItsCall) {
       {"miProjectSaveAsClick", {"ExecuteCommand 9"}, {}},
       {"miViewSourceClick", {"ExecuteCommand 2139"}, {}},
       {"miViewPagePropertiesClick", {"ExecuteCommand 28"}, {}},
+      {"miFavoritesAddClick", {"ExecuteCommand 2261"}, {}},
       {"miViewOptionsClick", {"ExecuteCommand 12 window"}, {"BeginModalWait", "EndModalWait"}},
       {"miProjectAddToProjectBookmarksClick", {}, {"AddBookmarkForPage project"}},
       {"miProjectAddToTemporaryOtherBookmarksClick", {}, {"AddBookmarkForPage other"}},

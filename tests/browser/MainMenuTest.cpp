@@ -38,6 +38,11 @@ TEST(MainMenu, BarAndProjectMenuInTheFormsOrder) {
             QStringList({"miGoForward", "miGoBack", "miGoHome", "miGoStartPage", "miGoSearch", "miGoProductWebsite",
                          "miGoMail", "miGoNews", "miGoNextTab", "miGoPrevTab"}));
   EXPECT_TRUE(bench.Item("miProjectSep4")->isSeparator());
+  // The three browser-command items follow the text size, the favourite leads its menu.
+  const QList<QAction*> view = bench.Menu.Menu("miView")->actions();
+  EXPECT_EQ(ActionNames(view.mid(0, 4)),
+            QStringList({"miViewFont", "miViewEncoding", "miViewSource", "miViewPageProperties"}));
+  EXPECT_EQ(bench.Menu.Menu("miFavorites")->actions().value(0)->objectName(), "miFavoritesAdd");
   EXPECT_EQ(ActionNames(bench.Menu.Menu("miProjectSend")->actions()),
             QStringList({"miProjectEmailPage", "miProjectEmailLink", "miSendEmail"}));
 }
