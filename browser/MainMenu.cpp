@@ -67,7 +67,7 @@ TMainMenu::TMainMenu(QMenuBar* bar) : fBar(bar) {
     if (spec.Handler) fHandlers[spec.Name] = spec.Handler;
     if (spec.Parent) {
       fMenus.at(spec.Parent)->addAction(action);
-    } else if (!Has(spec, menuitem::kCorner)) {
+    } else if (!Has(spec, menuitem::kCorner | menuitem::kPopup)) {
       fBar->addAction(action);
     }
   }
@@ -142,3 +142,7 @@ QMenu* TMainMenu::Menu(const std::string& name) const {
 void TMainMenu::Run(const std::string& handler, QAction* item) {
   if (fHandler) fHandler(handler, item);
 }
+
+QPoint TMainMenu::UrlMenuPosition(const QWidget* button) { return button->mapToGlobal(QPoint(0, button->height())); }
+
+void TMainMenu::PopupUrlMenu(const QWidget* button) { Menu("menuUrlGo")->popup(UrlMenuPosition(button)); }

@@ -4,6 +4,7 @@
 // its name; a click runs the handler named in the table.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <functional>
 #include <map>
@@ -34,6 +35,9 @@ class TMainMenu {
   QMenu* Menu(const std::string& name) const;  // a menu or submenu item's menu
   QMenuBar* Bar() const { return fBar; }
   QWidget* CornerBar() const { return fCorner; }
+  // The "&URL" button's menu opens just below the button's left edge.
+  static QPoint UrlMenuPosition(const QWidget* button);
+  void PopupUrlMenu(const QWidget* button);
   TMenuCloseButton* CloseButton() const { return fClose; }
 
  private:

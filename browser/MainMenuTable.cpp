@@ -136,6 +136,23 @@ constexpr TMainMenuItem kItems[] = {
      "miHelpLastestUpdatesandFAQClick", 0},
     {"miHelpAbout", "miHelp", "&About...", nullptr, "miHelpAboutClick", 0},
 
+    // The Go button's drop-down and the "&URL" button's menu.
+    {"menuGo2", nullptr, "", nullptr, "menuGo2Popup", kPopup},
+    {"miGo2Home", "menuGo2", "Home Page", nullptr, "miGoHomeClick", 0},
+    {"miGo2StartPage", "menuGo2", "Start Page", nullptr, "miGoStartPageClick", 0},
+    {"miGo2Search", "menuGo2", "Search the Web", nullptr, "miGoSearchClick", kHidden},
+    {"miGo2EmptyPage", "menuGo2", "Blank Page", nullptr, "miGo2EmptyPageClick", 0},
+    {"miGo2URL", "menuGo2", "URL", nullptr, "miGo2URLClick", 0},
+    {"miGo2ClipboardURL", "menuGo2", "Clipboard URL", nullptr, "miGo2ClipboardURLClick", 0},
+    {"miGo2Sep1", "menuGo2", "-", nullptr, nullptr, 0},
+    {"miGo2ProductWebsite", "menuGo2", "Product Website", nullptr, "miGoProductWebsiteClick", 0},
+    {"menuUrlGo", nullptr, "", nullptr, nullptr, kPopup},
+    {"miUrlGoHomePage", "menuUrlGo", "Home Page", nullptr, "miUrlGoHomePageClick", 0},
+    {"miUrlGoStartPage", "menuUrlGo", "Start Page", nullptr, "miUrlGoStartPageClick", 0},
+    {"miUrlGoBlankPage", "menuUrlGo", "Blank Page", nullptr, "miUrlGoBlankPageClick", 0},
+    {"miUrlGoURL", "menuUrlGo", "URL", nullptr, "miUrlGoURLClick", 0},
+    {"miUrlGoProductWebsite", "menuUrlGo", "Product Website", nullptr, "miUrlGoProductWebsiteClick", 0},
+
     {"miDiv1", nullptr, "I", nullptr, nullptr, kCorner},
     {"miWebSearch", nullptr, "Web&Search", nullptr, "miWebSearchClick", kCorner},
     {"miFavorites", nullptr, "&Favorites", nullptr, "miFavoritesClick", kCorner},

@@ -12,6 +12,7 @@ inline constexpr uint8_t kDisabled = 2;   // Enabled false in the form
 inline constexpr uint8_t kCorner = 4;     // sits in the right-hand corner bar
 inline constexpr uint8_t kCheckable = 8;
 inline constexpr uint8_t kRadio = 16;     // one of a radio group
+inline constexpr uint8_t kPopup = 32;     // a pop-up menu of a button, not in the bar
 }  // namespace menuitem
 
 struct TMainMenuItem {

@@ -200,4 +200,6 @@ void EnableNavigationItems(TMainMenu& menu, uint8_t navFlags) {
   Enable(menu, "miViewRefresh", navFlags & navflag::kRefresh);
   Enable(menu, "miGoHome", navFlags & navflag::kHome);
   Enable(menu, "miGoStartPage", navFlags & navflag::kHome);
+  Enable(menu, "miGo2Home", navFlags & navflag::kHome);
+  Enable(menu, "miGo2StartPage", navFlags & navflag::kHome);
 }

@@ -18,5 +18,5 @@ void UpdateEditMenu(TMainMenu& menu, const QWidget* focus, const IMenuFramePort&
                     const TMenuWindowState& window);
 // "Close" and "&Close Window" after the tab list changed: kind 0 leaves them.
 void EnableCloseItems(TMainMenu& menu, const TMenuFrameState& frame);
-// The navigation items by the current tab's flags.
+// The navigation items (also the Go drop-down's home items) by the current tab's flags.
 void EnableNavigationItems(TMainMenu& menu, uint8_t navFlags);

@@ -190,6 +190,11 @@ TEST(FrameCallbacks, ActiveBrowserTabRunsTheStepsInOrder) {
   EXPECT_FALSE(bench.Item("miViewRefresh")->isEnabled());
   EXPECT_TRUE(bench.Item("miGoHome")->isEnabled());
   EXPECT_TRUE(bench.Item("miGoStartPage")->isEnabled());
+  EXPECT_TRUE(bench.Item("miGo2Home")->isEnabled());
+  bench.Frame.State.NavFlags = navflag::kForward;
+  bench.Callbacks.ViewFrameNotify(198, 5, "");
+  EXPECT_FALSE(bench.Item("miGo2StartPage")->isEnabled());
+  EXPECT_TRUE(bench.Item("miGoForward")->isEnabled());
   EXPECT_TRUE(bench.Item("miProjectEmailLink")->isEnabled());
 }
 

@@ -47,6 +47,22 @@ TEST(MainMenu, BarAndProjectMenuInTheFormsOrder) {
             QStringList({"miProjectEmailPage", "miProjectEmailLink", "miSendEmail"}));
 }
 
+TEST(MainMenu, GoAndUrlButtonMenus) {
+  TMenuBench bench;
+  EXPECT_FALSE(bench.Bar->actions().contains(bench.Menu.Menu("menuGo2")->menuAction()));
+  EXPECT_EQ(ActionNames(bench.Menu.Menu("menuUrlGo")->actions()),
+            QStringList({"miUrlGoHomePage", "miUrlGoStartPage", "miUrlGoBlankPage", "miUrlGoURL",
+                         "miUrlGoProductWebsite"}));
+  bench.Item("miGo2EmptyPage")->trigger();
+  bench.Item("miUrlGoURL")->trigger();
+  bench.Item("miGo2ProductWebsite")->trigger();
+  EXPECT_EQ(bench.Frame.Calls, (std::vector<std::string>{"GoUrl about:blank 0 0", "GoUrl http://127.0.0.1/typed 1 0",
+                                                         "GoUrl http://127.0.0.1/product/ 0 0"}));
+  QWidget button(&bench.Window);
+  button.setGeometry(30, 40, 60, 22);
+  EXPECT_EQ(TMainMenu::UrlMenuPosition(&button), bench.Window.mapToGlobal(QPoint(30, 62)));
+}
+
 TEST(MainMenu, CaptionsShortcutsAndFormFlags) {
   struct TCase {
     const char* name;
