@@ -31,16 +31,16 @@ std::set<std::string> MenuNames() {
 TMainMenu::TMainMenu(QMenuBar* bar) : fBar(bar) {
   const std::set<std::string> menuNames = MenuNames();
   std::map<std::string, QActionGroup*> radioGroups;
-  for (const auto& spec : MainMenuItems()) {
-    const QString caption = QString::fromUtf8(spec.Caption);
+  for (const auto& entry : MainMenuItems()) {
+    const QString caption = QString::fromUtf8(entry.Caption);
     QAction* action = nullptr;
-    if (menuNames.count(spec.Name)) {
+    if (menuNames.count(entry.Name)) {
       QMenu* menu = new QMenu(caption, fBar);
-      menu->setObjectName(spec.Name);
-      fMenus[spec.Name] = menu;
+      menu->setObjectName(entry.Name);
+      fMenus[entry.Name] = menu;
       action = menu->menuAction();
-      if (spec.Handler) {
-        const std::string handler = spec.Handler;
+      if (entry.Handler) {
+        const std::string handler = entry.Handler;
         QObject::connect(menu, &QMenu::aboutToShow, menu, [this, handler] {
           if (fOpenHandler) fOpenHandler(handler);
         });
@@ -48,26 +48,26 @@ TMainMenu::TMainMenu(QMenuBar* bar) : fBar(bar) {
     } else {
       action = new QAction(caption, fBar);
       action->setSeparator(caption == "-");
-      if (spec.Handler) {
-        const std::string handler = spec.Handler;
+      if (entry.Handler) {
+        const std::string handler = entry.Handler;
         QObject::connect(action, &QAction::triggered, action, [this, handler, action] { Run(handler, action); });
       }
     }
-    action->setObjectName(spec.Name);
-    if (spec.Shortcut) action->setShortcut(QKeySequence(QString::fromUtf8(spec.Shortcut)));
-    action->setCheckable(Has(spec, menuitem::kCheckable));
-    if (Has(spec, menuitem::kRadio)) {
-      QActionGroup*& group = radioGroups[spec.Parent];
+    action->setObjectName(entry.Name);
+    if (entry.Shortcut) action->setShortcut(QKeySequence(QString::fromUtf8(entry.Shortcut)));
+    action->setCheckable(Has(entry, menuitem::kCheckable));
+    if (Has(entry, menuitem::kRadio)) {
+      QActionGroup*& group = radioGroups[entry.Parent];
       if (!group) group = new QActionGroup(fBar);
       group->addAction(action);
     }
-    action->setVisible(!Has(spec, menuitem::kHidden));
-    action->setEnabled(!Has(spec, menuitem::kDisabled));
-    fItems[spec.Name] = action;
-    if (spec.Handler) fHandlers[spec.Name] = spec.Handler;
-    if (spec.Parent) {
-      fMenus.at(spec.Parent)->addAction(action);
-    } else if (!Has(spec, menuitem::kCorner | menuitem::kPopup)) {
+    action->setVisible(!Has(entry, menuitem::kHidden));
+    action->setEnabled(!Has(entry, menuitem::kDisabled));
+    fItems[entry.Name] = action;
+    if (entry.Handler) fHandlers[entry.Name] = entry.Handler;
+    if (entry.Parent) {
+      fMenus.at(entry.Parent)->addAction(action);
+    } else if (!Has(entry, menuitem::kCorner | menuitem::kPopup)) {
       fBar->addAction(action);
     }
   }
@@ -80,13 +80,13 @@ void TMainMenu::BuildCorner() {
   auto* layout = new QHBoxLayout(fCorner);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  for (const auto& spec : MainMenuItems()) {
-    if (!Has(spec, menuitem::kCorner)) continue;
-    QAction* action = fItems.at(spec.Name);
+  for (const auto& entry : MainMenuItems()) {
+    if (!Has(entry, menuitem::kCorner)) continue;
+    QAction* action = fItems.at(entry.Name);
     QWidget* widget = nullptr;
-    if (std::string(spec.Caption) == "I") {
+    if (std::string(entry.Caption) == "I") {
       widget = new TMenuDivider(fCorner);
-    } else if (std::string(spec.Name) == "miClose") {
+    } else if (std::string(entry.Name) == "miClose") {
       fClose = new TMenuCloseButton(fCorner);
       fClose->setToolTip(action->text());
       QObject::connect(fClose, &QAbstractButton::clicked, action, &QAction::trigger);
@@ -95,7 +95,7 @@ void TMainMenu::BuildCorner() {
     } else {
       auto* button = new QToolButton(fCorner);
       button->setAutoRaise(true);
-      if (auto found = fMenus.find(spec.Name); found != fMenus.end()) {
+      if (auto found = fMenus.find(entry.Name); found != fMenus.end()) {
         // A folder menu: the button shows its caption and pops it up (which
         // runs its opening handler).
         button->setText(action->text());
@@ -106,24 +106,24 @@ void TMainMenu::BuildCorner() {
       }
       widget = button;
     }
-    widget->setObjectName(QString::fromUtf8(spec.Name) + "Button");
+    widget->setObjectName(QString::fromUtf8(entry.Name) + "Button");
     layout->addWidget(widget);
   }
   fBar->setCornerWidget(fCorner, Qt::TopRightCorner);
 }
 
 void TMainMenu::AttachShortcutsTo(QWidget* window) {
-  for (const auto& spec : MainMenuItems()) {
-    if (!spec.Shortcut || !spec.Handler) continue;
-    QAction* action = fItems.at(spec.Name);
-    if (!Has(spec, menuitem::kHidden)) {
+  for (const auto& entry : MainMenuItems()) {
+    if (!entry.Shortcut || !entry.Handler) continue;
+    QAction* action = fItems.at(entry.Name);
+    if (!Has(entry, menuitem::kHidden)) {
       window->addAction(action);
       continue;
     }
     // A hidden action's shortcut never fires; a shortcut of the window does.
     auto* shortcut = new QShortcut(action->shortcut(), window);
-    shortcut->setObjectName(QString::fromUtf8(spec.Name) + "Shortcut");
-    const std::string handler = spec.Handler;
+    shortcut->setObjectName(QString::fromUtf8(entry.Name) + "Shortcut");
+    const std::string handler = entry.Handler;
     // (A hidden action always reads as disabled, so there is nothing to ask.)
     QObject::connect(shortcut, &QShortcut::activated, action, [this, handler, action] { Run(handler, action); });
   }
