@@ -194,6 +194,15 @@ void TBrowserCommands::MenuOpening(const std::string& handler) {
   }
 }
 
+void TBrowserCommands::ShowResourcesPane(bool on) {
+  constexpr int kResourcesSection = 4, kBookmarksSection = 2;
+  const TMenuFrameState frame = fFrame.FrameState();
+  if (!on && frame.TabKind == TFrameTabKind::FirstPage && frame.Section == kResourcesSection)
+    fFrame.ShowCorehallSection(kBookmarksSection);
+  fMenu.Item("miViewStatusResources")->setVisible(on);
+  fWindow.SetExplorerBarItemVisible(3, on);
+}
+
 void TBrowserCommands::StatusBarPress(TStatusArea area) {
   switch (area) {
     case TStatusArea::Collaboration: Run("miProjectCollabClick"); break;

@@ -30,6 +30,10 @@ class TBrowserCommands {
   enum class TStatusArea { Collaboration, Security, ClipPad };
   void StatusBarPress(TStatusArea area);
 
+  // The resources pane's menu and Explorer-bar items; hiding it while it
+  // shows moves to the project bookmarks first.
+  void ShowResourcesPane(bool on);
+
   // The Edit menu follows the focused control (the screen's focus changes).
   void FocusChanged(const QWidget* focus);
 

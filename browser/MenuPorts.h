@@ -128,6 +128,7 @@ struct IMenuWindowPort {
   virtual bool HideMode() const = 0;
   virtual void AddBookmarkForPage(bool project) = 0;
   virtual void ToggleSiteItemsWindow() = 0;  // Domainsift
+  virtual void SetExplorerBarItemVisible(int item, bool visible) = 0;
   virtual void FillToursMenu(QMenu* menu) = 0;  // the open project's tours
   virtual void ShowFindDialog() = 0;
   virtual TFindOptions FindDialogOptions() const = 0;

@@ -257,3 +257,25 @@ TEST(BrowserCommands, StatusBarAreasClickTheirItems) {
     EXPECT_EQ(bench.Fallbacks, c.handed) << c.protocol;
   }
 }
+
+TEST(BrowserCommands, ResourcesPaneItemsAndTheBookmarksFallback) {
+  struct TCase {
+    bool on;
+    TFrameTabKind kind;
+    int section;
+    TCallList frame;
+  };
+  const TCase cases[] = {{false, TFrameTabKind::FirstPage, 4, {"ShowCorehallSection 2"}},
+                         {false, TFrameTabKind::FirstPage, 3, {}},
+                         {false, TFrameTabKind::Browser, 4, {}},
+                         {true, TFrameTabKind::FirstPage, 4, {}}};
+  for (const TCase& c : cases) {
+    TMenuBench bench;
+    bench.Frame.State.TabKind = c.kind;
+    bench.Frame.State.Section = c.section;
+    bench.Commands.ShowResourcesPane(c.on);
+    EXPECT_EQ(bench.Frame.Calls, c.frame);
+    EXPECT_EQ(bench.Item("miViewStatusResources")->isVisible(), c.on);
+    EXPECT_EQ(bench.Host.Calls, TCallList{c.on ? "ExplorerBarItem 3 on" : "ExplorerBarItem 3 off"});
+  }
+}

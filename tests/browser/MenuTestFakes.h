@@ -85,6 +85,9 @@ struct TScriptedMenuWindow : IMenuWindowPort {
     Call(project ? "AddBookmarkForPage project" : "AddBookmarkForPage other");
   }
   void ToggleSiteItemsWindow() override { Call("ToggleSiteItemsWindow"); }
+  void SetExplorerBarItemVisible(int item, bool visible) override {
+    Call("ExplorerBarItem " + std::to_string(item) + (visible ? " on" : " off"));
+  }
   void FillToursMenu(QMenu* menu) override {
     Call("FillToursMenu");
     menu->addAction("Tour one");
