@@ -1,0 +1,13 @@
+// Turns a menu model (as the tours-menu builder makes it) into the items of
+// a Qt menu: "-" becomes a separator, items with children a submenu, and a
+// click runs the item's handler with the item.
+#pragma once
+
+class QMenu;
+struct TMenuModelItem;
+
+void FillMenuFromModel(QMenu* menu, const TMenuModelItem& model);
+
+// Empties a menu that is filled again each time it opens, with the
+// submenus it made (QMenu::clear leaves those behind as children).
+void ClearMenu(QMenu* menu);
