@@ -125,7 +125,10 @@ THtmlViewerFrame::~THtmlViewerFrame() {
 
 void THtmlViewerFrame::InitFrame() {
   if (fDocuments) return;
-  fTabs.push_back({TViewerKind::FirstPage, fFirstPage});
+  TViewerTab first;
+  first.Kind = TViewerKind::FirstPage;
+  first.Page = fFirstPage;
+  fTabs.push_back(first);
   fSelecting = true;
   fStrip->addTab(fFirstPage->windowTitle());
   fSelecting = false;

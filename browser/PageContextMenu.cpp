@@ -171,7 +171,7 @@ uint32_t TPageContextMenu::QueryCommandStatus(int id) const {
     case TOwnMenuCommand::Properties:
     case TOwnMenuCommand::CreateShortcut:
     case TOwnMenuCommand::AddToFavorites:
-      return kCmdSupported | (fUrl.empty() && host->URL().empty() ? 0 : kCmdEnabled);
+      return fUrl.empty() && host->URL().empty() ? uint32_t(kCmdSupported) : uint32_t(kCmdSupported | kCmdEnabled);
     case TOwnMenuCommand::Encoding:
       // Reading a page in another direction is not offered by the engine.
       return id == kMenuLeftToRight || id == kMenuRightToLeft ? 0 : kCmdSupported | kCmdEnabled;

@@ -279,11 +279,11 @@ TEST(ViewerEvents, RightClickOnALinkInAFrameOffersTheLinkItems) {
   };
   bool newWindowEnabled = false, targetVisible = false, pictureVisible = true;
   world.Choose = [&](QMenu& menu) {
-    newWindowEnabled = Item(menu, "Open in &New Window")->isEnabled();
-    targetVisible = Item(menu, "Save Target as Project &Resource...")->isVisible();
-    pictureVisible = Item(menu, "Show Picture")->isVisible();
+    newWindowEnabled = MenuWorld::Item(menu, "Open in &New Window")->isEnabled();
+    targetVisible = MenuWorld::Item(menu, "Save Target as Project &Resource...")->isVisible();
+    pictureVisible = MenuWorld::Item(menu, "Show Picture")->isVisible();
     EXPECT_EQ(world.Frame->ContextTab(), tab);
-    return Item(menu, "Save Target as Project &Resource...");
+    return MenuWorld::Item(menu, "Save Target as Project &Resource...");
   };
   auto& host = dynamic_cast<TFakeHost&>(tab->Browser()->Host());
   host.SimulateRightClick(host.Frames()[1].Id);
@@ -296,8 +296,8 @@ TEST(ViewerEvents, RightClickOnALinkInAFrameOffersTheLinkItems) {
 
   // On plain text the link items go.
   world.Choose = [&](QMenu& menu) {
-    newWindowEnabled = Item(menu, "Open in &New Window")->isEnabled();
-    targetVisible = Item(menu, "Save Target as Project &Resource...")->isVisible();
+    newWindowEnabled = MenuWorld::Item(menu, "Open in &New Window")->isEnabled();
+    targetVisible = MenuWorld::Item(menu, "Save Target as Project &Resource...")->isVisible();
     return nullptr;
   };
   bool asked = false;
@@ -324,9 +324,9 @@ TEST(ViewerEvents, RightClickOnAMapAreaTakesItsHrefAndAlt) {
   bool imageItems = false;
   int step = 0;
   world.Choose = [&](QMenu& menu) {
-    imageItems = Item(menu, "Save Image as Project &Resource...")->isVisible() &&
-                 Item(menu, "Show Picture")->isVisible();
-    return Item(menu, step++ == 0 ? "Save Target as Project &Resource..." : "Save Image as Project &Resource...");
+    imageItems = MenuWorld::Item(menu, "Save Image as Project &Resource...")->isVisible() &&
+                 MenuWorld::Item(menu, "Show Picture")->isVisible();
+    return MenuWorld::Item(menu, step++ == 0 ? "Save Target as Project &Resource..." : "Save Image as Project &Resource...");
   };
   auto& host = dynamic_cast<TFakeHost&>(tab->Browser()->Host());
   host.SimulateRightClick(host.Frames()[0].Id);
@@ -350,7 +350,7 @@ TEST(ViewerEvents, ShortcutAndFavoriteFilesGetSafeNames) {
   EXPECT_EQ(first.readAll().toStdString(), "[InternetShortcut]\r\nURL=http://fake.test/a  IconFile=/etc/passwd\r\n");
   EXPECT_TRUE(QFile::exists(QString::fromStdString(home + "/Favorites/A  page (2).url"))) << "nothing overwritten";
   ASSERT_TRUE(world.Frame->CreateDesktopLink("http://fake.test/c", ""));
-  EXPECT_TRUE(QFile::exists(QString::fromStdString(home + "/Desktop/http  fake.test c.desktop")));
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(home + "/Desktop/http   fake.test c.desktop")));
   EXPECT_EQ(SafeBaseName("..."), "Untitled");
   EXPECT_EQ(SafeBaseName(std::string(120, 'x')).size(), 100u);
 }

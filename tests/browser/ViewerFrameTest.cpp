@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTabBar>
 
 #include "ViewerFrameSupport.h"
@@ -184,11 +185,12 @@ TEST(ViewerFrame, APopupCandidateIsClosedAndAFreshTabMade) {
   world.Frame->ActivateTab(world.Frame->TabAtIndex(1));
   world.Frame->SetWebHomeURL("http://fake.test/popup");
 
+  QPointer<TBrowserTabSheet> popupAlive(popup);
   AnswerNextModal(QMessageBox::Ok);
   TBrowserTabSheet* made = world.Frame->GoUrl(world.Page("http://fake.test/fresh", "Fresh"), kGoNewTab);
   ASSERT_NE(made, nullptr);
-  EXPECT_NE(made, popup);
-  EXPECT_EQ(world.Frame->IndexOfTab(popup), -1) << "the pop-up went";
+  EXPECT_TRUE(popupAlive.isNull()) << "the pop-up went";
+  EXPECT_EQ(made->TabNumber(), 11) << "a fresh tab";
   EXPECT_EQ(world.Frame->BrowserTabCount(), 10);
   EXPECT_EQ(world.Frame->IndexOfTab(made), 10) << "appended";
 }
