@@ -260,6 +260,7 @@ TEST(ViewerFrame, CloseBrowsersRemovesEveryTabInsideTheBusyBracket) {
     if (code == kNotifyRemoved) madeMeanwhile.push_back(frame.NewBrowserTab());
   };
   frame.CloseBrowsers();
+  frame.OnNotify = nullptr;
   EXPECT_EQ(frame.TabCount(), 1);
   EXPECT_EQ(frame.BrowserTabCount(), 0);
   EXPECT_EQ(frame.CurrentKind(), TViewerKind::None);
