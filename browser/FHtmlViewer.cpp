@@ -636,7 +636,12 @@ int THtmlViewerFrame::CloseEditTabs(bool& closed, bool allowCancel) {
 
 void THtmlViewerFrame::CloseBrowsers() {
   DS("THtmlViewerFrame.CloseBrowsers()");
-  fHub.FireFrom(this, hkModalState, 1);
+  // Only closing tabs keeps the user waiting: with none the busy bracket
+  // (which pauses and resumes the project clock) stays out.
+  const bool anyTab = std::any_of(fTabs.begin(), fTabs.end(), [](const TViewerTab& entry) {
+    return entry.Kind == TViewerKind::Browser || entry.Kind == TViewerKind::Document;
+  });
+  if (anyTab) fHub.FireFrom(this, hkModalState, 1);
   fClosingAll = true;
   fPreviousTab = fCurrentTab = nullptr;
   fLastBrowserTab = fCurrentBrowserTab = nullptr;
@@ -655,7 +660,7 @@ void THtmlViewerFrame::CloseBrowsers() {
   }
   fClosingAll = false;
   fUrlBox->SetText(QString());
-  fHub.FireFrom(this, hkModalState, -1);
+  if (anyTab) fHub.FireFrom(this, hkModalState, -1);
   DS("THtmlViewerFrame.CloseBrowsers");
 }
 
