@@ -312,19 +312,24 @@ TBrowserTabSheet* THtmlViewerFrame::MakeBrowserTab() {
   tab->setFont(font());
   tab->SetTabNumber(++fBrowserTabSerial);
   ++fBrowserTabCount;
-  fDocuments->AddPage(tab);
   TViewerTab entry;
   entry.Kind = TViewerKind::Browser;
   entry.Page = tab;
   entry.Browser = tab;
-  fTabs.push_back(entry);
-  fSelecting = true;
-  fStrip->addTab(QString());
-  fSelecting = false;
+  AppendTab(entry, QString());
   tab->CreateBrowser();  // offline or not is the engine's, for every tab
   tab->Browser()->Host().SetZoomLevel(fTextSize);
   Notify(kNotifyAdded, tab, std::string());
   return tab;
+}
+
+// The page goes into the container and the strip, at the end.
+void THtmlViewerFrame::AppendTab(const TViewerTab& entry, const QString& caption) {
+  fDocuments->AddPage(entry.Page);
+  fTabs.push_back(entry);
+  fSelecting = true;
+  fStrip->addTab(caption);
+  fSelecting = false;
 }
 
 // ---- documents -------------------------------------------------------------------
@@ -347,15 +352,11 @@ TDocTabSheet* THtmlViewerFrame::NewDocWindow(bool readOnly) {
   tab->OnCloseRequest = [this](TDocTabSheet& sheet) { CloseWindow2(&sheet, false); };
   tab->setObjectName(QString::asprintf("pnlDoc%d", ++fDocTabSerial));
   tab->setFont(font());
-  fDocuments->AddPage(tab);
   TViewerTab entry;
   entry.Kind = TViewerKind::Document;
   entry.Page = tab;
   entry.Document = tab;
-  fTabs.push_back(entry);
-  fSelecting = true;
-  fStrip->addTab(QString::fromStdString(tab->Caption()));
-  fSelecting = false;
+  AppendTab(entry, QString::fromStdString(tab->Caption()));
   Notify(kNotifyAdded, tab, std::string());
   DSA("THtmlViewerFrame.NewDocWindow=$%p", static_cast<void*>(tab));
   return tab;

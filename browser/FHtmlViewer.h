@@ -302,6 +302,7 @@ class THtmlViewerFrame final : public QWidget, public IViewerFramePort, public I
   void Navigate(TBrowserTabSheet& tab, const TNavigateRequest& request);
   TBrowserTabSheet* ReplaceCandidate();
   TBrowserTabSheet* MakeBrowserTab();
+  void AppendTab(const TViewerTab& entry, const QString& caption);
   void LeaveCurrentTab();
   void EnterTab(TViewerTab& entry);
   void PlaceDocuments(const TViewerTab* entry);
