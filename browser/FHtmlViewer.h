@@ -5,10 +5,12 @@
 // tabs, routes the browser tabs' events, runs the page commands and the
 // page context menu, and announces every tab change through OnNotify.
 //
-// Files: FHtmlViewer.cpp (tabs, opening, switching, closing, notifications),
-// FHtmlViewerEvents.cpp (the browsers' events, mailto, the keyword button),
-// FHtmlViewerCommands.cpp (commands, masks, zoom, encoding, offline) and
-// FHtmlViewerMenu.cpp (the page context menu). GUI thread only.
+// Files: FHtmlViewer.cpp (opening, switching, navigation, notifications,
+// the URL box), FHtmlViewerClose.cpp (closing), FHtmlViewerTabs.cpp (the
+// tab list and the strip's questions), FHtmlViewerEvents.cpp (the browsers'
+// events, mailto, the keyword button), FHtmlViewerCommands.cpp (commands,
+// masks, zoom, encoding, offline, shortcuts); the page context menu is
+// TPageContextMenu (PageContextMenu.h). GUI thread only.
 #pragma once
 
 #include <QDateTime>
