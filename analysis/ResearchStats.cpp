@@ -1,5 +1,7 @@
 #include "analysis/ResearchStats.h"
 
+#include "ui/ORichText.h"
+
 #include <fmt/printf.h>
 
 #include <cmath>
@@ -38,4 +40,20 @@ std::string TResearchStats::ChargeText(double charge) const { return Currency() 
 std::string TResearchStats::BillingRateText(float rate) const {
   const std::string amount = rate > 0 ? Currency() + fmt::sprintf("%.2f", rate) : Currency();
   return fmt::sprintf("%s per %d minute(s)", amount, UnitMinutes());
+}
+
+std::string TResearchStats::NewLogbookTemplate() {
+  constexpr int kCourierNew = 105, kBold = 200, kNavy = 1, kBlack = 0;
+  const std::string heading = "%ft%fs%sl%cl%st";
+  const std::string plain = "%ft%fs%cl%st";
+  std::string body = RtfFormat(heading, {kCourierNew, 12, kBold, kNavy, std::string("Research Logbook")});
+  body += "\\par \\par ";
+  body += RtfFormat(heading, {kCourierNew, 8, kBold, kNavy, std::string("Project Objectives")});
+  body += "\\par ";
+  body += RtfFormat(plain, {kCourierNew, 8, kBlack, std::string("...")});
+  body += "\\par \\par \\par \\par ";
+  body += RtfFormat(heading, {kCourierNew, 8, kBold, kNavy, std::string("Project Status")});
+  body += "\\par ";
+  body += RtfFormat(plain, {kCourierNew, 8, kBlack, std::string("...")});
+  return RtfDocument(body);
 }

@@ -33,6 +33,9 @@ class TResearchStats {
   std::string ChargeText(double charge) const;
   // "<currency><rate> per <unit> minute(s)", the rate with 2 decimals when above 0.
   std::string BillingRateText(float rate) const;
+  // The RTF text of a new research logbook: its title and two headed
+  // sections to fill in.
+  static std::string NewLogbookTemplate();
 
  private:
   std::string NumberText(double value) const;

@@ -18,6 +18,7 @@
 #include "browser/FSplash.h"
 #include "browser/StartupChecks.h"
 #include "browser/host/BrowserHost.h"
+#include "platform/webengine/WebEngine.h"
 #include "core/BookmarkPage.h"
 #include "core/BrowserVersion.h"
 #include "core/LastChance.h"
@@ -37,7 +38,8 @@ constexpr int kExitStartupFailed = 1;
 // Runs the steps between the guard and the end; false paths have already
 // told the user (or, for a second copy, asked the first to come forward).
 // The process's exit status.
-int MainBlock(TSingleInstanceGuard& guard, const std::string& guardName, TBrowserForm*& form) {
+int MainBlock(TSingleInstanceGuard& guard, const std::string& guardName, TBrowserForm*& form,
+              std::unique_ptr<IBrowserEngine>& engine) {
   const bool autoSetup = CmdLine().HasSwitch("u");
   // Until the set-up has run, a set-up run that ends has failed.
   const int notDone = autoSetup ? kExitFailed : 0;
@@ -56,7 +58,10 @@ int MainBlock(TSingleInstanceGuard& guard, const std::string& guardName, TBrowse
     ShowStartupMessage("This application requires Internet Explorer 4.01 or later to be installed");
     return 0;
   }
-  form = new TBrowserForm;
+  engine = CreateWebEngine();
+  TBrowserForm::TOptions options;
+  options.Engine = engine.get();
+  form = new TBrowserForm(std::move(options));
   // A window that could not be built has told the user why; it never shows.
   if (!form->BuildFailure().empty()) {
     delete splash;
@@ -103,9 +108,11 @@ int main(int argc, char** argv) {
   }
 
   TBrowserForm* form = nullptr;
+  // The web engine outlives the window, whose tabs are its pages.
+  std::unique_ptr<IBrowserEngine> engine;
   int exitCode = CmdLine().HasSwitch("u") ? kExitFailed : 0;
   try {
-    exitCode = MainBlock(guard, guardName, form);
+    exitCode = MainBlock(guard, guardName, form, engine);
   } catch (const std::exception& e) {
     DSA("Exception in the main block: %s", e.what());
   } catch (...) {
@@ -114,6 +121,7 @@ int main(int argc, char** argv) {
   RemoveTermHandler();
   guard.OnComeForward = nullptr;
   FreeAndNilTraced(form, "BrowserForm");
+  engine.reset();
   CloseSingleInstance(guard);
   app.reset();
   SetTraceExitCode(exitCode);

@@ -13,7 +13,9 @@
 #include "browser/StartupChecks.h"
 #include "browser/StartupShow.h"
 #include "browser/WindowLogic.h"
+#include "browser/FHtmlViewer.h"
 #include "browser/WindowSeams.h"
+#include "browser/WindowViewer.h"
 #include "browser/WindowSession.h"
 #include "browser/WindowTimers.h"
 #include "core/HookIds.h"
@@ -200,6 +202,9 @@ void TBrowserForm::FormCreate() {
   PostMsg(fMessages->Handle(), WM_STARTUP);
   TraceCreate(36);
   Step("Create", 32);  // the view frame's layout
+  fViewer = new THtmlViewerFrame(fOptions.Engine, *fHooks, "Project Organizer", this);
+  setCentralWidget(fViewer);
+  fViewerSide = std::make_unique<TWindowViewer>(*this, *fViewer);
   ApplyStartupShowState(this);
 }
 

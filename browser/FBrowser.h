@@ -50,6 +50,9 @@ class TActivityFilter;
 class TSleepBus;
 class TSleepGuard;
 class TWallClockWatch;
+class IBrowserEngine;
+class THtmlViewerFrame;
+class TWindowViewer;
 
 // Asks whether to wait again for a thread that did not end ("Thread
 // shutdown", Retry or Cancel); the window's answer while it exists.
@@ -98,6 +101,9 @@ class TBrowserForm : public QMainWindow {
     // Called before each step of the constructor ("Create", 1..32) and of the
     // deferred start-up ("Startup", 1..32); a step that throws ends the build.
     std::function<void(const char* stage, int step)> StepProbe;
+    // The web engine the browser tabs run on (not owned; it outlives the
+    // window); null: no browser tab can be made.
+    IBrowserEngine* Engine = nullptr;
   };
 
   explicit TBrowserForm(QWidget* parent = nullptr);
@@ -112,6 +118,9 @@ class TBrowserForm : public QMainWindow {
   TWindowLogic& Logic() const { return *fLogic; }
   TWindowTimers& Timers() const { return *fTimers; }
   TActivityFilter* Activity() const { return fActivity.get(); }
+  // The browser view frame (the central widget) and the window's side of it.
+  THtmlViewerFrame* Viewer() const { return fViewer; }
+  TWindowViewer* ViewerSide() const { return fViewerSide.get(); }
 
   // Building failed (the constructor or the deferred start-up): the text
   // the user was shown; empty while all is well. A window whose constructor
@@ -266,6 +275,8 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TSleepBus> fOwnSleepBus;
   std::unique_ptr<TSleepGuard> fSleepGuard;
   std::unique_ptr<TWallClockWatch> fWallClock;
+  THtmlViewerFrame* fViewer = nullptr;  // a child: freed with the window
+  std::unique_ptr<TWindowViewer> fViewerSide;
   QPointer<TSplashForm> fSplash;
   TShownBox fLastBox;
   QPointer<QMessageBox> fLastBoxWidget;

@@ -13,6 +13,7 @@
 #include "browser/WallClockWatch.h"
 #include "browser/WindowLogic.h"
 #include "browser/WindowSeams.h"
+#include "browser/WindowViewer.h"
 #include "browser/WindowTimers.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"
@@ -193,7 +194,7 @@ void TBrowserForm::FormDestroy() {
   Mark(2);
   if (fSettings && !fSettings->Save()) ReportError(LastErr());
   Mark(3);
-  if (fStartupContinued) seam::FrameDone();
+  if (fViewerSide) fViewerSide->Done();  // the tabs go while the hub still exists
   Mark(4);
   Mark(5);
   fTimers->Kill(kTimerInactivity);

@@ -10,6 +10,8 @@
 #include "browser/MessageDlgRequest.h"
 #include "browser/SleepInhibitor.h"
 #include "browser/WindowLogic.h"
+#include "browser/FHtmlViewer.h"
+#include "browser/FirstPage.h"
 #include "browser/WindowSeams.h"
 #include "browser/WindowTimers.h"
 #include "core/HookIds.h"
@@ -274,7 +276,10 @@ void TBrowserForm::FolioBillingEvent(int32_t code, intptr_t, const std::string& 
   }
 }
 
-void TBrowserForm::UserGuiEvent(int32_t, intptr_t, const std::string&) {}  // font sizes come with the tabs
+void TBrowserForm::UserGuiEvent(int32_t code, intptr_t, const std::string&) {
+  // Every browser tab takes the page font size of the user's GUI record.
+  if (fViewer && fClient && (SubCode(code) == 0 || SubCode(code) == 0x80)) fViewer->SetTextSize(fClient->GUIConfig.FontSize());
+}
 
 void TBrowserForm::SearchSettingsEvent(int32_t, intptr_t, const std::string& text) {
   if (!fClient) return;
@@ -307,10 +312,11 @@ void TBrowserForm::ProjectStatsEvent(int32_t code, intptr_t, const std::string&)
 }
 
 void TBrowserForm::OpenUrlEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (!fViewer) return;
   if (SubCode(code) == 0)
-    seam::FrameGoUrl(text, static_cast<int>(data), (code >> 16) & 0xFFFF);
+    fViewer->GoUrl(text, static_cast<uint8_t>(data), static_cast<uint8_t>((code >> 16) & 0xFF));
   else if (SubCode(code) == 0x80)
-    seam::FrameGoUrl(fSettings->HomeSiteBase(), 0, 0);
+    fViewer->GoUrl(fSettings->HomeSiteBase(), kGoCurrent);
 }
 
 void TBrowserForm::SnippetBoxEvent(int32_t code, intptr_t data, const std::string&) {
@@ -318,7 +324,7 @@ void TBrowserForm::SnippetBoxEvent(int32_t code, intptr_t data, const std::strin
 }
 
 void TBrowserForm::ProjectKeywordsEvent(int32_t, intptr_t, const std::string& text) {
-  seam::FrameProjectKeywords(text);
+  if (fViewer) fViewer->ReindexTabs(text);
 }
 
 // Reminders, tabs, users and resources come with their own windows.
@@ -358,7 +364,9 @@ void TBrowserForm::ListEndEvent(int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::ResearchStatsEvent(int32_t, intptr_t, const std::string&) {}
 
 void TBrowserForm::ShowResourceEvent(int32_t code, intptr_t data, const std::string&) {
-  if (SubCode(code) == 0x80) seam::ShowResource(static_cast<int32_t>(data));
+  if (SubCode(code) != 0x80 || !fViewer) return;
+  fViewer->ShowCorehallSection(kSectionResources);
+  if (data > 0) seam::SelectResourceCategory(static_cast<int32_t>(data));
 }
 
 void TBrowserForm::MessageDlgEvent(void*, int32_t, intptr_t data, const std::string&) {

@@ -9,7 +9,9 @@
 #include "browser/StartupChecks.h"
 #include "browser/WallClockWatch.h"
 #include "browser/WindowLogic.h"
+#include "browser/FHtmlViewer.h"
 #include "browser/WindowSeams.h"
+#include "browser/WindowViewer.h"
 #include "core/FileUtils.h"
 #include "core/HookIds.h"
 #include "core/OCmdLine.h"
@@ -83,8 +85,9 @@ void TBrowserForm::WMStartup() {
     fWallClock = std::make_unique<TWallClockWatch>([this] { WallClockChanged(); });
     for (int step = 20; step <= 22; ++step) Step("Startup", step);  // drop targets, to-do blinking, rating mode
     Step("Startup", 23);
-    seam::FrameInit();
-    Step("Startup", 24);  // the frame's home addresses
+    if (fViewerSide) fViewerSide->Init();
+    Step("Startup", 24);
+    if (fViewerSide) fViewerSide->SetHomeAddresses();
     Step("Startup", 25);
     fConnection = std::make_unique<TRPC>();
     fConnection->SetHookId(hkConnection);
@@ -104,7 +107,7 @@ void TBrowserForm::WMStartup() {
     Step("Startup", 31);
     ConnectionStep(kStepStart, 0, {});
     Step("Startup", 32);
-    seam::FrameGoHome();
+    if (fViewer) fViewer->GoHome(kGoNewTab);
   } catch (const std::exception& e) {
     fBuildFailure = e.what();
   } catch (...) {
@@ -198,7 +201,7 @@ TStartupInfoEvents TBrowserForm::StartupInfoHandlers() {
   TStartupInfoEvents events;
   auto openNews = [this](const std::string& url, double newsLastRead) {
     fSettings->NewsLastRead = newsLastRead;
-    seam::FrameGoUrl(url, 1, 0);
+    if (fViewer) fViewer->GoUrl(url, kGoNewTab);
   };
   events.OpenNewsPage = openNews;
   events.NewsPage = openNews;
@@ -206,11 +209,11 @@ TStartupInfoEvents TBrowserForm::StartupInfoHandlers() {
   // Addresses a web site sends are never taken as settings.
   events.HomePageChanged = [](const std::string& url) { DSA("Home page address received (not used): %s", url); };
   events.StatusAddress = [](const std::string& url) { DSA("Status address received (not used): %s", url); };
-  events.NewerVersion = [](const std::string& latest, const std::string& current, const std::string& url) {
+  events.NewerVersion = [this](const std::string& latest, const std::string& current, const std::string& url) {
     const std::string question = fmt::sprintf(
         "Latest website version is %s (your current version is %s).  Download now?", latest, current);
     if (MessageDlg(question, TMsgDlgType::Information, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-      seam::FrameGoUrl(url, 0, 0);
+      if (fViewer) fViewer->GoUrl(url, kGoCurrent);
   };
   events.MessageBox = [](const std::string& text, int flags) { return StartupCheckMessageBox(text, flags); };
   events.ShowDownloadProgress = [] { return seam::ShowDownloadProgress(); };

@@ -76,6 +76,7 @@ class TProjectSwitcher {
   int32_t CurrentProjectId() const { return fCurrentProjectId; }
   const TProjectLists& Lists() const { return fLists; }
   const TEnumProject* OpenProject() const { return fLists.Project; }
+  TEnumProject* OpenProject() { return fLists.Project; }
   // Lists of a closed project not yet handed back; FlushReleases hands them
   // back at once (before the client lets its lists go; a log-off does it).
   size_t PendingReleases() const { return fReleases.size(); }

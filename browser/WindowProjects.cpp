@@ -3,7 +3,13 @@
 #include <QGuiApplication>
 
 #include "browser/ActivityFilter.h"
+#include "analysis/ResearchStats.h"
 #include "browser/FBrowser.h"
+#include "browser/FHtmlViewer.h"
+#include "browser/FirstPage.h"
+#include "browser/ResearchLogBook.h"
+#include "browser/WindowViewer.h"
+#include "ui/CBrowserComboBox.h"
 #include "browser/WindowSeams.h"
 #include "browser/WindowSession.h"
 #include "browser/WindowTimers.h"
@@ -48,9 +54,10 @@ int64_t TWindowProjects::SteadyNow() const {
 
 // ---- placeholders of later windows -------------------------------------------------
 
-bool TWindowProjects::CloseEditTabs(bool) {
-  seam::Reached("CloseEditTabs");
-  return true;
+bool TWindowProjects::CloseEditTabs(bool allowCancel) {
+  bool closed = true;
+  if (fWindow.Viewer()) fWindow.Viewer()->CloseEditTabs(closed, allowCancel);
+  return closed;
 }
 void TWindowProjects::CancelWaitingResourceJobs() { seam::Reached("CancelWaitingResourceJobs"); }
 int TWindowProjects::ExternalEditsWithChanges() { return 0; }
@@ -60,10 +67,18 @@ bool TWindowProjects::EndResourceSessions() {
 }
 bool TWindowProjects::WaitForTransfers(bool) { return true; }
 std::vector<QWidget*> TWindowProjects::KeepOpenWindows() { return {}; }
-void TWindowProjects::StopAllBrowsers() { seam::Reached("StopAllBrowsers"); }
+void TWindowProjects::StopAllBrowsers() {
+  if (fWindow.Viewer()) fWindow.Viewer()->StopAllBrowsers();
+}
 void TWindowProjects::StopAutosaveResume() { seam::Reached("StopAutosaveResume"); }
 void TWindowProjects::StoreViewSettings() { seam::Reached("StoreViewSettings"); }
-void TWindowProjects::EndLogBookEdit() { seam::Reached("EndLogBookEdit"); }
+void TWindowProjects::EndLogBookEdit() {
+  if (fWindow.Viewer()) fWindow.Viewer()->FirstPage().EndLogBookEdit();
+}
+bool TWindowProjects::LogBookEditing() const {
+  return fWindow.Viewer() && fWindow.Viewer()->FirstPage().LogBook().Editing();
+}
+std::string TWindowProjects::DefaultLogBookText() const { return TResearchStats::NewLogbookTemplate(); }
 void TWindowProjects::ResetProjectClock() { seam::Reached("ResetProjectClock"); }
 void TWindowProjects::ClockTotals(double& totalActive, double& totalPaused, double& visitActive) {
   totalActive = totalPaused = visitActive = 0;
@@ -71,13 +86,21 @@ void TWindowProjects::ClockTotals(double& totalActive, double& totalPaused, doub
 void TWindowProjects::ReleaseHistoryWindow() { seam::Reached("ReleaseHistoryWindow"); }
 void TWindowProjects::ResetProjectChrome() { seam::Reached("ResetProjectChrome"); }
 std::string TWindowProjects::SaveAutoResumeUrls() { return {}; }
-void TWindowProjects::CloseProjectTabs() { seam::Reached("CloseProjectTabs"); }
+void TWindowProjects::CloseProjectTabs() {
+  THtmlViewerFrame* frame = fWindow.Viewer();
+  if (!frame) return;
+  frame->SnippetTab = nullptr;
+  frame->CloseBrowsers();
+  frame->CloseDocuments();
+}
 void TWindowProjects::FlushPendingUrls() { seam::Reached("FlushPendingUrls"); }
 void TWindowProjects::ClearProjectViews() { seam::Reached("ClearProjectViews"); }
 void TWindowProjects::EnableProjectCommands(bool on) {
   seam::Reached(on ? "EnableProjectCommands" : "DisableProjectCommands");
 }
-void TWindowProjects::ShowCorehallPage() { seam::Reached("ShowCorehallPage"); }
+void TWindowProjects::ShowCorehallPage() {
+  if (fWindow.Viewer()) fWindow.Viewer()->ActivateTab(fWindow.Viewer()->FirstPageTab());
+}
 void TWindowProjects::ShowProjectTitle(const std::string&, const std::string&, int) {
   seam::Reached("ShowProjectTitle");
 }
@@ -89,25 +112,45 @@ void TWindowProjects::UpdateToDoCounter() { seam::Reached("UpdateToDoCounter"); 
 void TWindowProjects::OpenProjectDocuments(const TEnumProject&) { seam::Reached("OpenProjectDocuments"); }
 void TWindowProjects::ShowPendingOutstandingTasks() { seam::Reached("ShowPendingOutstandingTasks"); }
 void TWindowProjects::UpdateDownloadStatus() { seam::Reached("UpdateDownloadStatus"); }
-void TWindowProjects::LoadLogBook(const std::string&) { seam::Reached("LoadLogBook"); }
-void TWindowProjects::ShowLastModified(const std::string&, const std::string&) { seam::Reached("ShowLastModified"); }
+void TWindowProjects::LoadLogBook(const std::string& text) {
+  if (fWindow.Viewer()) fWindow.Viewer()->FirstPage().LogBook().Load(text);
+}
+void TWindowProjects::ShowLastModified(const std::string& user, const std::string& when) {
+  if (fWindow.Viewer()) fWindow.Viewer()->FirstPage().LogBook().ShowLastModified(user, when);
+}
 void TWindowProjects::SetStatusText(const std::string&) { seam::Reached("SetStatusText"); }
 void TWindowProjects::SetWaitCursor(bool) {}
 void TWindowProjects::ShowNewProjectWizard() { seam::ShowNewProjectWizard(0, false); }
-void TWindowProjects::SetFrameKeywords(const std::string& keywords) { seam::FrameProjectKeywords(keywords); }
+void TWindowProjects::SetFrameKeywords(const std::string& keywords) {
+  if (fWindow.Viewer()) fWindow.Viewer()->ReindexTabs(keywords);
+}
 void TWindowProjects::EditResource(const TEnumResource&, int, bool) { seam::Reached("EditResource"); }
 void TWindowProjects::ResourceCloneReply(const std::string&) { seam::Reached("ResourceCloneReply"); }
 void TWindowProjects::SetClockCounters(double, double) { seam::Reached("SetClockCounters"); }
-void TWindowProjects::CloseAllTabs() { seam::Reached("CloseAllTabs"); }
-void TWindowProjects::OpenStartPage() { seam::Reached("OpenStartPage"); }
+void TWindowProjects::CloseAllTabs() {
+  if (!fWindow.Viewer()) return;
+  fWindow.Viewer()->CloseBrowsers();
+  fWindow.Viewer()->CloseDocuments();
+}
+void TWindowProjects::OpenStartPage() {
+  if (fWindow.ViewerSide()) fWindow.ViewerSide()->OpenStartPage();
+}
+int TWindowProjects::BrowserTabCount() const { return fWindow.Viewer() ? fWindow.Viewer()->BrowserTabCount() : 0; }
 void TWindowProjects::ResumeLastVisit(const std::string&) { seam::Reached("ResumeLastVisit"); }
 std::vector<std::string> TWindowProjects::TakeDocumentFiles() { return {}; }
-void TWindowProjects::OpenDocumentFile(const std::string&) { seam::Reached("OpenDocumentFile"); }
-void TWindowProjects::GoHome(int) { seam::FrameGoHome(); }
+void TWindowProjects::OpenDocumentFile(const std::string& path) {
+  // A command-line file opens in a tab of its own, or the tab that shows it.
+  if (fWindow.Viewer()) fWindow.Viewer()->GoUrl(path, kGoNewTab | kGoReuse);
+}
+void TWindowProjects::GoHome(int mode) {
+  if (fWindow.Viewer()) fWindow.Viewer()->GoHome(static_cast<uint8_t>(mode));
+}
 void TWindowProjects::SetLastAccessCaption(const std::string&) { seam::Reached("SetLastAccessCaption"); }
 void TWindowProjects::RefreshWhatsNew() { seam::Reached("RefreshWhatsNew"); }
 void TWindowProjects::StartAutosaveResume() { seam::Reached("StartAutosaveResume"); }
 void TWindowProjects::CountInstallation() { seam::Reached("CountInstallation"); }
-void TWindowProjects::FocusAddressBox() { seam::Reached("FocusAddressBox"); }
+void TWindowProjects::FocusAddressBox() {
+  if (fWindow.Viewer() && fWindow.isActiveWindow()) fWindow.Viewer()->UrlBox().setFocus();
+}
 void TWindowProjects::ActivityChanged(bool active) { seam::Reached(active ? "UserActive" : "UserInactive"); }
 void TWindowProjects::SetSecondHandColour(uint32_t) {}

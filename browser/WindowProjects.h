@@ -56,9 +56,9 @@ class TWindowProjects : public TProjectSide {
   void OpenProjectDocuments(const TEnumProject& project) override;
   void ShowPendingOutstandingTasks() override;
   void UpdateDownloadStatus() override;
-  bool LogBookEditing() const override { return false; }
+  bool LogBookEditing() const override;
   void LoadLogBook(const std::string& text) override;
-  std::string DefaultLogBookText() const override { return {}; }
+  std::string DefaultLogBookText() const override;
   void ShowLastModified(const std::string& user, const std::string& when) override;
   void SetStatusText(const std::string& text) override;
   void SetWaitCursor(bool wait) override;
@@ -70,7 +70,7 @@ class TWindowProjects : public TProjectSide {
   void CloseAllTabs() override;
   void OpenStartPage() override;
   void ResumeLastVisit(const std::string& openTabs) override;
-  int BrowserTabCount() const override { return 0; }
+  int BrowserTabCount() const override;
   std::vector<std::string> TakeDocumentFiles() override;
   void OpenDocumentFile(const std::string& path) override;
   void GoHome(int mode) override;

@@ -97,27 +97,22 @@ inline int CollabWaitingItems() {
   return 0;
 }
 
-// ---- browser tabs: the view frame and its panes ----------------------------
-// Until the tabs exist the frame only records that it was asked.
-inline void FrameGoUrl(const std::string& url, int mode, int siteType) {
-  Reached("FrameGoUrl");
-  (void)url, (void)mode, (void)siteType;
+// The daily request of the start-up check (quiet: no "no updates" message).
+inline void RequestStartupInfo(const std::string& statusUrl) {
+  Reached("RequestStartupInfo");
+  (void)statusUrl;
 }
-inline void FrameGoHome() { Reached("FrameGoHome"); }
-inline void FrameInit() { Reached("FrameInit"); }
-inline void FrameDone() { Reached("FrameDone"); }
-inline void FrameProjectKeywords(const std::string& text) {
-  Reached("FrameProjectKeywords");
-  (void)text;
-}
+
+// ---- the project panes ---------------------------------------------------------
 // Yes to a project limit question: the pane whose old entries may go.
 inline void ShowDeleteOldEntries(int32_t code) {
   Reached(code == 2202 ? "ShowNavHistoryDeleteUrls" : "ShowResearchDeleteOldEntries");
 }
 inline void HoverTabTick() { Reached("HoverTabTick"); }
 inline void RefreshResearchStats() { Reached("RefreshResearchStats"); }
-inline void ShowResource(int32_t categoryId) {
-  Reached("ShowResource");
+// The resources view selects the first resource of a category.
+inline void SelectResourceCategory(int32_t categoryId) {
+  Reached("SelectResourceCategory");
   (void)categoryId;
 }
 

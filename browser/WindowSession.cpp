@@ -9,7 +9,10 @@
 #include "browser/FBrowser.h"
 #include "browser/FStatusWindow.h"
 #include "browser/WindowProjects.h"
+#include "browser/FHtmlViewer.h"
+#include "browser/OBrowserTab.h"
 #include "browser/WindowSeams.h"
+#include "browser/WindowViewer.h"
 #include "browser/WindowTimers.h"
 #include "browser/flogonuser.h"
 #include "core/OCmdLine.h"
@@ -376,7 +379,9 @@ void TWindowSession::StartServerReplicas() {
 void TWindowSession::CancelUserStatistics() { seam::Reached("CancelUserStatistics"); }
 void TWindowSession::ShowUserName(const std::string& fullName) { seam::SetUserTitle(fullName); }
 void TWindowSession::EnableUserTitle(bool enabled) { seam::Reached(enabled ? "EnableUserTitle" : "DisableUserTitle"); }
-void TWindowSession::ApplyTabFont() { seam::Reached("ApplyTabFont"); }
+void TWindowSession::ApplyTabFont() {
+  if (fWindow.ViewerSide()) fWindow.ViewerSide()->ApplyTabFont();
+}
 void TWindowSession::ResetControlBar() { seam::Reached("ResetControlBar"); }
 void TWindowSession::ClearSessionMarks() { seam::Reached("ClearSessionMarks"); }
 void TWindowSession::CheckDefaultBrowser() { seam::CheckDefaultBrowser(); }
@@ -384,7 +389,28 @@ void TWindowSession::LoadAlarmSettings(const TAlarmSettingsDB&) { seam::Reached(
 void TWindowSession::ResetAlarmSettings() { seam::Reached("ResetAlarmSettings"); }
 void TWindowSession::ApplySnippetConfig(const TSnippetConfig&) { seam::Reached("ApplySnippetConfig"); }
 void TWindowSession::ResetSnippetBox() { seam::Reached("ResetSnippetBox"); }
-int TWindowSession::BrowserHistoryCount() { return 0; }
+// The engine keeps no history across tabs: the tabs' travel logs together.
+int TWindowSession::BrowserHistoryCount() {
+  THtmlViewerFrame* frame = fWindow.Viewer();
+  int count = 0;
+  for (int i = 0; frame && i < frame->TabCount(); ++i)
+    if (auto* tab = dynamic_cast<TBrowserTabSheet*>(frame->TabAtIndex(i))) {
+      std::vector<std::string> urls, titles;
+      int current = -1;
+      if (tab->History().GetEntries(urls, titles, current)) count += static_cast<int>(urls.size());
+    }
+  return count;
+}
+
+// The address box's list while the frame exists; kept here before that.
+std::vector<std::string> TWindowSession::AddressHistory() {
+  return fWindow.Viewer() ? fWindow.Viewer()->UrlHistory() : fAddressHistory;
+}
+
+void TWindowSession::SetAddressHistory(const std::vector<std::string>& list) {
+  fAddressHistory = list;
+  if (fWindow.Viewer()) fWindow.Viewer()->SetUrlHistory(list);
+}
 void TWindowSession::SaveClipPadIfChanged() { seam::Reached("SaveClipPadIfChanged"); }
 void TWindowSession::ResetStickyNotePlacement() { seam::Reached("ResetStickyNotePlacement"); }
 void TWindowSession::CancelTodoList() { seam::Reached("CancelTodoList"); }
@@ -392,5 +418,7 @@ void TWindowSession::HideCollaboration() { seam::Reached("HideCollaboration"); }
 void TWindowSession::ReleaseSessionWindows() { seam::Reached("ReleaseSessionWindows"); }
 void TWindowSession::RefreshTodoCounter() { seam::Reached("RefreshTodoCounter"); }
 void TWindowSession::ClearPendingResourceClones() { seam::Reached("ClearPendingResourceClones"); }
-void TWindowSession::ZeroViewFrameCounters() { seam::Reached("ZeroViewFrameCounters"); }
+void TWindowSession::ZeroViewFrameCounters() {
+  if (fWindow.Viewer()) fWindow.Viewer()->ResetStartupRequestTime();
+}
 void TWindowSession::SetBannersEnabled(bool enabled) { seam::BannerEnable(enabled ? 1 : 0); }

@@ -116,8 +116,8 @@ class TWindowSession : public TWindowLogic, public ISessionPort, public ISession
   void EnableUserTitle(bool enabled) override;
   void ApplyTabFont() override;
   void ResetControlBar() override;
-  std::vector<std::string> AddressHistory() override { return fAddressHistory; }
-  void SetAddressHistory(const std::vector<std::string>& list) override { fAddressHistory = list; }
+  std::vector<std::string> AddressHistory() override;
+  void SetAddressHistory(const std::vector<std::string>& list) override;
   std::vector<std::string> WebSearchHistory() override { return fWebSearchHistory; }
   void SetWebSearchHistory(const std::vector<std::string>& list) override { fWebSearchHistory = list; }
   void ClearSessionMarks() override;

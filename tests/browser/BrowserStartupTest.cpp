@@ -5,6 +5,7 @@
 
 #include "TraceCapture.h"
 #include "WindowTestSupport.h"
+#include "browser/FHtmlViewer.h"
 #include "browser/StartupChecks.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
@@ -81,8 +82,13 @@ TEST(BrowserStartup, StepsRunInOrderThenTheConnectionStarts) {
   EXPECT_EQ(steps, expected);
   EXPECT_EQ(seams.Names,
             (std::vector<std::string>{"CreateSnippetManager", "CreateBannerManager", "CreateStartupInfoCheck", "CreateLinkChecker",
-                                      "CreateStickyManager", "FrameInit", "StartBannerManager",
-                                      "CreateSecondaryWindows", "FrameGoHome"}));
+                                      "CreateStickyManager", "StartBannerManager",
+                                      "CreateSecondaryWindows"}));
+  // The view frame is the central widget, made ready by step 23.
+  ASSERT_NE(form.Viewer(), nullptr);
+  EXPECT_EQ(form.centralWidget(), form.Viewer());
+  EXPECT_TRUE(form.Viewer()->Initialised());
+  EXPECT_EQ(form.Viewer()->TabAtIndex(0), form.Viewer()->FirstPageTab());
   EXPECT_EQ(window.Calls, (std::vector<std::string>{"Step 0x0 0 "}));
   EXPECT_NE(form.Client(), nullptr);
   ASSERT_NE(form.Connection(), nullptr);

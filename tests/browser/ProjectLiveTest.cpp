@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "browser/ResearchLogBook.h"
 #include "core/HookIds.h"
 #include "core/OCmdLine.h"
 #include "core/AccessWeek.h"
@@ -20,6 +21,7 @@
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 #include "testsupport/ProjectWindowStandIn.h"
+#include "ui/CURLRichEdit.h"
 #include "ui/FBase.h"
 
 namespace {
@@ -187,4 +189,32 @@ TEST_F(ProjectLive, ALimitedUsersWarningIsArmedFromTheServersAnswer) {
   EXPECT_GE(warning, 3 * 1800000 - 300000 - 60000);
   window.Switch.SetProject(0);
   SetMainHub(&A.Hub());
+}
+
+// The research logbook over the real client: applying an untouched logbook
+// sends nothing; a changed one goes to the server with the project record,
+// which takes it without an error.
+TEST_F(ProjectLive, TheLogbookSendsOnlyAChange) {
+  Window->Switch.SetProject(Project);
+  ASSERT_TRUE(Pump([&] { return Window->Switch.OpenProject() != nullptr; }));
+  TResearchLogBook logBook;
+  int sent = 0;
+  logBook.Project = [&] { return Window->Switch.OpenProject(); };
+  logBook.SendProjectUpdate = [&](int32_t id, const std::string& record) {
+    ++sent;
+    A.Api.ProjectUpdate(id, record);
+  };
+  logBook.Load(Window->Switch.OpenProject()->Text2);
+  logBook.Edit();
+  logBook.Apply();
+  EXPECT_EQ(sent, 0) << "the template, untouched";
+
+  logBook.Edit();
+  logBook.Editor().moveCursor(QTextCursor::End);
+  logBook.Editor().insertPlainText("Gear ratios checked");
+  logBook.Apply();
+  EXPECT_EQ(sent, 1);
+  ASSERT_TRUE(A.Sync());
+  EXPECT_TRUE(A.Errors().empty());
+  Window->Switch.SetProject(0);
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeBrowserEngine.h"
 #include "WindowTestSupport.h"
+#include "browser/FHtmlViewer.h"
+#include "browser/OBrowserTab.h"
 #include "core/OSettings.h"
 
 TEST(StartupInfoBoxes, FlagsPickTypeButtonsAndAnswer) {
@@ -34,7 +37,10 @@ TEST(StartupInfoBoxes, FlagsPickTypeButtonsAndAnswer) {
 }
 
 TEST(StartupInfoBoxes, TheWindowStoresAndRunsNothingASiteSends) {
-  TTestBrowserWindow window;
+  TFakeEngine engine;  // the tabs' pages; it outlives the window
+  TBrowserForm::TOptions options;
+  options.Engine = &engine;
+  TTestBrowserWindow window(false, std::move(options));
   ASSERT_TRUE(window.Start());
   TSeamLog seams;
   TSettings& settings = window.Form->Settings();
@@ -61,5 +67,16 @@ TEST(StartupInfoBoxes, TheWindowStoresAndRunsNothingASiteSends) {
   EXPECT_EQ(window.Form->BannerFeed(), "feed text");
   events.BannerList("http://banners.example/list");
   events.BannerEnable(1);
-  EXPECT_EQ(seams.Names, (std::vector<std::string>{"FrameGoUrl", "FrameGoUrl", "BannerListUrl", "BannerEnable"}));
+  EXPECT_EQ(seams.Names, (std::vector<std::string>{"BannerListUrl", "BannerEnable"}));
+  // The accepted download page replaced the start page in the current tab;
+  // the news page opened in a tab of its own.
+  THtmlViewerFrame& frame = *window.Form->Viewer();
+  auto urlAt = [&frame](int index) {
+    auto* tab = dynamic_cast<TBrowserTabSheet*>(frame.TabAtIndex(index));
+    return tab ? tab->URL() : std::string();
+  };
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return urlAt(1) == "http://download.example/" && urlAt(2) == "http://news.example/"; },
+                                   5000))
+      << urlAt(1) << " " << urlAt(2);
+  EXPECT_EQ(frame.BrowserTabCount(), 2);
 }

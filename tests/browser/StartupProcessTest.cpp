@@ -40,6 +40,10 @@ class StartupProcess : public testing::Test {
     env.insert("CORVALLUMEN_HOME", QString::fromStdString(home));
     if (gui) {
       env.insert("QT_QPA_PLATFORM", "offscreen");
+      // The browser tabs' engine runs without its sandbox (tests run as
+      // root) and without background traffic.
+      env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+      env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-background-networking --disable-component-update --disable-sync --no-pings --disable-domain-reliability --no-default-browser-check --disable-gpu");
     } else {
       for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
     }

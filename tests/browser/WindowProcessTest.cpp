@@ -91,6 +91,10 @@ void StartWindowProgram(QProcess& program, const std::string& folder, int port, 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("CORVALLUMEN_HOME", QString::fromStdString(folder));
   env.insert("QT_QPA_PLATFORM", platform);
+  // The browser tabs' engine runs without its sandbox (tests run as root)
+  // and without background traffic.
+  env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-background-networking --disable-component-update --disable-sync --no-pings --disable-domain-reliability --no-default-browser-check --disable-gpu");
   program.setProcessEnvironment(env);
   program.setWorkingDirectory(QString::fromStdString(folder));
   program.setStandardOutputFile(QProcess::nullDevice());

@@ -1,0 +1,85 @@
+// A new browser tab showing a local page, until the page's colour is on the
+// screen at a probe pixel, against a bare web view loading the same page.
+// Run on a display (xvfb-run). Prints "BENCH tab_first_paint ours=<ms>
+// peer=<ms> ratio=<ours/peer>", the medians of 20 warm runs; the goal is a
+// ratio of at most 1.2.
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWebEngineView>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "BenchTiming.h"
+#include "browser/FHtmlViewer.h"
+#include "browser/OBrowserTab.h"
+#include "browser/ZTWWebBrowser.h"
+#include "core/HookIds.h"
+#include "core/ohooks.h"
+#include "platform/webengine/WebEngine.h"
+
+namespace {
+
+const QColor kPageColour(0x12, 0xab, 0x34);
+
+bool Painted(QWidget* widget) {
+  if (!widget || widget->width() < 20 || widget->height() < 20) return false;
+  const QImage image = widget->grab(QRect(10, 10, 1, 1)).toImage();
+  return !image.isNull() && image.pixelColor(0, 0) == kPageColour;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  IBrowserEngine::RegisterSchemes();
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  QFile page(dir.filePath("page.html"));
+  if (!page.open(QIODevice::WriteOnly)) return 1;
+  page.write("<html><body style=\"margin:0;background:#12ab34\"><p>first paint</p></body></html>");
+  page.close();
+  const std::string url = QUrl::fromLocalFile(page.fileName()).toString().toStdString();
+
+  std::unique_ptr<IBrowserEngine> engine = CreateWebEngine();
+  THooks hub(MainHubFirst, MainHubLast);
+  std::vector<double> ours, peer;
+  {
+    THtmlViewerFrame frame(engine.get(), hub, "Corehall");
+    frame.resize(800, 600);
+    frame.show();
+    frame.InitFrame();
+    for (int run = 0; run < 25; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      TBrowserTabSheet* tab = frame.GoUrl(url, kGoNewTab);
+      if (!tab || !benchtiming::PumpUntil([&] { return Painted(tab->Browser()->Widget()); }, 20)) return 2;
+      if (run >= 5) ours.push_back(benchtiming::Seconds(start) * 1000);
+      frame.CloseWindow2(tab, true);
+    }
+    frame.DoneFrame();
+  }
+  for (int run = 0; run < 25; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    auto* view = new QWebEngineView;
+    view->resize(800, 560);
+    view->show();
+    view->load(QUrl(QString::fromStdString(url)));
+    if (!benchtiming::PumpUntil([&] { return Painted(view); }, 20)) return 3;
+    if (run >= 5) peer.push_back(benchtiming::Seconds(start) * 1000);
+    delete view;
+  }
+  const double o = Median(ours), p = Median(peer);
+  std::printf("BENCH tab_first_paint ours=%.1f peer=%.1f ratio=%.2f\n", o, p, p > 0 ? o / p : 0);
+  engine.reset();
+  return 0;
+}

@@ -1,0 +1,112 @@
+// The research logbook: the template for an empty text, editing, and what
+// Apply sends.
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "analysis/ResearchStats.h"
+#include "browser/ResearchLogBook.h"
+#include "core/VersionedRecord.h"
+#include "core/records/EnumProject.h"
+#include "ui/CURLRichEdit.h"
+#include "ui/FBase.h"
+#include "ui/ORichText.h"
+
+namespace {
+
+struct LogBookWorld {
+  TEnumProject Project;
+  TResearchLogBook LogBook;
+  std::vector<std::pair<int32_t, std::string>> Sent;
+  LogBookWorld() {
+    ClearModalAnswers();
+    Project.Id = 42;
+    Project.Name = "Gears";
+    LogBook.Project = [this] { return &Project; };
+    LogBook.SendProjectUpdate = [this](int32_t id, const std::string& record) { Sent.emplace_back(id, record); };
+  }
+  // The logbook text of a sent record.
+  static std::string SentText(const std::string& record) {
+    TEnumProject read;
+    EXPECT_TRUE(LoadBlockFromStr(record, TEnumProject::Tag, [&read](TStream& s, uint16_t v) { read.ReadFromStream(s, v); }));
+    return read.Text2;
+  }
+};
+
+TEST(ResearchLogBook, AnEmptyLogbookShowsTheTemplateAndUntouchedSendsNothing) {
+  LogBookWorld world;
+  world.LogBook.Load(world.Project.Text2);
+  const QString shown = world.LogBook.Editor().toPlainText();
+  EXPECT_TRUE(shown.startsWith("Research Logbook")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains("Project Objectives") && shown.contains("Project Status"));
+  EXPECT_TRUE(world.LogBook.Editor().isReadOnly());
+  EXPECT_FALSE(world.LogBook.ApplyButton().isVisibleTo(&world.LogBook));
+
+  world.LogBook.Edit();
+  EXPECT_TRUE(world.LogBook.Editing());
+  EXPECT_FALSE(world.LogBook.Editor().isReadOnly());
+  EXPECT_TRUE(world.LogBook.ApplyButton().isVisibleTo(&world.LogBook));
+  EXPECT_FALSE(world.LogBook.EditButton().isVisibleTo(&world.LogBook));
+  world.LogBook.Apply();
+  EXPECT_TRUE(world.Sent.empty());
+  EXPECT_FALSE(world.LogBook.Editing());
+  EXPECT_TRUE(world.LogBook.Editor().isReadOnly());
+}
+
+TEST(ResearchLogBook, AnotherWritersUnchangedTextSendsNothing) {
+  LogBookWorld world;
+  // The same text as another program writes it: other header, other groups.
+  world.Project.Text2 = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}\\f0 Notes on "
+                        "{\\b gears}\\par}";
+  world.LogBook.Load(world.Project.Text2);
+  world.LogBook.Edit();
+  world.LogBook.Apply();
+  EXPECT_TRUE(world.Sent.empty());
+}
+
+TEST(ResearchLogBook, AChangeIsSentWithTheProjectRecord) {
+  LogBookWorld world;
+  world.Project.Text2 = RtfDocument(RtfFormat("%st", {std::string("Day one")}));
+  world.LogBook.Load(world.Project.Text2);
+  world.LogBook.Edit();
+  world.LogBook.Editor().moveCursor(QTextCursor::End);
+  QTest::keyClicks(&world.LogBook.Editor(), " and two");
+  world.LogBook.Apply();
+  ASSERT_EQ(world.Sent.size(), 1u);
+  EXPECT_EQ(world.Sent[0].first, 42);
+  const std::string text = LogBookWorld::SentText(world.Sent[0].second);
+  EXPECT_EQ(text, world.LogBook.Editor().RichText().toStdString());
+  EXPECT_EQ(world.Project.Text2, text) << "the open record holds the new text";
+  EXPECT_NE(text.find("and two"), std::string::npos);
+}
+
+TEST(ResearchLogBook, CancelPutsTheTextBackAndEndEditAsksFirst) {
+  LogBookWorld world;
+  world.LogBook.Load(RtfDocument(RtfFormat("%st", {std::string("Kept")})));
+  world.LogBook.Edit();
+  world.LogBook.Editor().selectAll();
+  QTest::keyClicks(&world.LogBook.Editor(), "Lost");
+  world.LogBook.Cancel();
+  EXPECT_EQ(world.LogBook.Editor().toPlainText().trimmed(), "Kept");
+
+  world.LogBook.EndEdit();  // not editing: asks nothing
+  std::string asked;
+  for (int answer : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
+    world.LogBook.Edit();
+    world.LogBook.Editor().moveCursor(QTextCursor::End);
+    QTest::keyClicks(&world.LogBook.Editor(), "!");
+    AnswerNextModal([&asked, answer](QDialog& form) {
+      asked = qobject_cast<QMessageBox*>(&form)->text().toStdString();
+      return answer;
+    });
+    world.LogBook.EndEdit();
+    EXPECT_FALSE(world.LogBook.Editing());
+  }
+  EXPECT_EQ(asked, "Research Logbook is in edit mode - save changes?");
+  ASSERT_EQ(world.Sent.size(), 1u) << "No cancelled, Yes applied";
+  EXPECT_NE(LogBookWorld::SentText(world.Sent[0].second).find("Kept!"), std::string::npos);
+}
+
+}  // namespace
