@@ -50,6 +50,7 @@ class TActivityFilter;
 class TSleepBus;
 class TSleepGuard;
 class TWallClockWatch;
+class TWindowChrome;
 
 // Asks whether to wait again for a thread that did not end ("Thread
 // shutdown", Retry or Cancel); the window's answer while it exists.
@@ -112,6 +113,11 @@ class TBrowserForm : public QMainWindow {
   TWindowLogic& Logic() const { return *fLogic; }
   TWindowTimers& Timers() const { return *fTimers; }
   TActivityFilter* Activity() const { return fActivity.get(); }
+  // The control bar, status bar, panes dock, clip pad and reminders.
+  TWindowChrome* Chrome() const { return fChrome.get(); }
+  TBeeper* Beeper() const { return fBeeper.get(); }
+  // The tests' manual clock of the window timers; null on Qt timers.
+  TManualTimerClock* TimerClock() const { return fOptions.Clock; }
 
   // Building failed (the constructor or the deferred start-up): the text
   // the user was shown; empty while all is well. A window whose constructor
@@ -266,6 +272,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TSleepBus> fOwnSleepBus;
   std::unique_ptr<TSleepGuard> fSleepGuard;
   std::unique_ptr<TWallClockWatch> fWallClock;
+  std::unique_ptr<TWindowChrome> fChrome;
   QPointer<TSplashForm> fSplash;
   TShownBox fLastBox;
   QPointer<QMessageBox> fLastBoxWidget;

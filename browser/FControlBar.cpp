@@ -58,7 +58,8 @@ TControlBarFrame::TControlBarFrame(QWidget* parent, TProjectClock::TNowMs now, s
   layout->setContentsMargins(2, 0, 2, 0);
   fProjectTitle = FlatButton(this, "Project", {});
   fProject = HintedLabel(this, {}, "The name of your current project");
-  auto* userTitle = FlatButton(this, "User", "Click to review the Corehall Configuration dialog settings");
+  fUserTitle = FlatButton(this, "User", "Click to review the Corehall Configuration dialog settings");
+  fUserTitle->setEnabled(false);  // until a user is logged on
   fUser = HintedLabel(this, {}, "The name of the currently logged in user");
   SetHint(fUser, "The name of the currently logged in user");
   fUser->setMouseTracking(true);
@@ -95,7 +96,7 @@ TControlBarFrame::TControlBarFrame(QWidget* parent, TProjectClock::TNowMs now, s
   fMeter->setFixedSize(40, 12);
   // The project and user on the left, the banner area in the middle, the
   // trail buttons after it and the clocks on the right.
-  for (QWidget* widget : std::initializer_list<QWidget*>{fProjectTitle, fProject, userTitle, fUser})
+  for (QWidget* widget : std::initializer_list<QWidget*>{fProjectTitle, fProject, fUserTitle, fUser})
     layout->addWidget(widget);
   layout->addStretch(1);
   layout->addWidget(fBannerArea);
@@ -135,6 +136,8 @@ void TControlBarFrame::SetProjectName(const QString& name, const QString& folder
 }
 
 void TControlBarFrame::SetUserName(const QString& name) { fUser->setText(LabelText(name)); }
+
+void TControlBarFrame::SetUserTitle(const QString& title) { fUserTitle->setText(LabelText(title)); }
 
 void TControlBarFrame::SetCost(const QString& currency, const QString& value) {
   fCostTitle->setText(currency);

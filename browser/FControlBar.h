@@ -39,6 +39,9 @@ class TControlBarFrame : public QFrame {
 
   void SetProjectName(const QString& name, const QString& folderPath, int kind);
   void SetUserName(const QString& name);
+  // "User", or "User@server" while connected to another computer's server.
+  void SetUserTitle(const QString& title);
+  QToolButton* UserTitle() const { return fUserTitle; }
   // Whether a project is open: the time shows the project's minutes, else 0.
   void SetProjectOpen(bool open) { fProjectOpen = open; }
   void SetCost(const QString& currency, const QString& value);
@@ -98,6 +101,7 @@ class TControlBarFrame : public QFrame {
   QToolButton* fProjectTitle = nullptr;
   QLabel* fProject = nullptr;
   QLabel* fUser = nullptr;
+  QToolButton* fUserTitle = nullptr;
   QToolButton* fUpTrail = nullptr;
   QToolButton* fDownTrail = nullptr;
   QToolButton* fRoamrecorder = nullptr;

@@ -4,6 +4,7 @@
 
 #include "browser/ActivityFilter.h"
 #include "browser/FBrowser.h"
+#include "browser/WindowChrome.h"
 #include "browser/WindowSeams.h"
 #include "browser/WindowSession.h"
 #include "browser/WindowTimers.h"
@@ -17,9 +18,12 @@ TWindowProjects::TWindowProjects(TBrowserForm& window)
   // Leaving or entering the application changes whether the user counts as working.
   QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, fAppState.get(),
                    [this](Qt::ApplicationState) { Activity.ActivationChanged(); });
+  fWindow.Chrome()->AttachPanes(&Panes);
 }
 
-TWindowProjects::~TWindowProjects() = default;
+TWindowProjects::~TWindowProjects() {
+  if (TWindowChrome* chrome = fWindow.Chrome()) chrome->AttachPanes(nullptr);
+}
 
 void TWindowProjects::SetTimer(int id, int intervalMs) { fWindow.Timers().Set(id, intervalMs); }
 
@@ -64,40 +68,43 @@ void TWindowProjects::StopAllBrowsers() { seam::Reached("StopAllBrowsers"); }
 void TWindowProjects::StopAutosaveResume() { seam::Reached("StopAutosaveResume"); }
 void TWindowProjects::StoreViewSettings() { seam::Reached("StoreViewSettings"); }
 void TWindowProjects::EndLogBookEdit() { seam::Reached("EndLogBookEdit"); }
-void TWindowProjects::ResetProjectClock() { seam::Reached("ResetProjectClock"); }
+void TWindowProjects::ResetProjectClock() { fWindow.Chrome()->ResetProjectClock(); }
 void TWindowProjects::ClockTotals(double& totalActive, double& totalPaused, double& visitActive) {
-  totalActive = totalPaused = visitActive = 0;
+  fWindow.Chrome()->ClockTotals(totalActive, totalPaused, visitActive);
 }
 void TWindowProjects::ReleaseHistoryWindow() { seam::Reached("ReleaseHistoryWindow"); }
-void TWindowProjects::ResetProjectChrome() { seam::Reached("ResetProjectChrome"); }
+void TWindowProjects::ResetProjectChrome() { fWindow.Chrome()->ResetProjectChrome(); }
 std::string TWindowProjects::SaveAutoResumeUrls() { return {}; }
 void TWindowProjects::CloseProjectTabs() { seam::Reached("CloseProjectTabs"); }
 void TWindowProjects::FlushPendingUrls() { seam::Reached("FlushPendingUrls"); }
 void TWindowProjects::ClearProjectViews() { seam::Reached("ClearProjectViews"); }
 void TWindowProjects::EnableProjectCommands(bool on) {
-  seam::Reached(on ? "EnableProjectCommands" : "DisableProjectCommands");
+  seam::Reached(on ? "EnableProjectCommands" : "DisableProjectCommands");  // the menus' items
+  fWindow.Chrome()->EnableProjectCommands(on);
 }
 void TWindowProjects::ShowCorehallPage() { seam::Reached("ShowCorehallPage"); }
-void TWindowProjects::ShowProjectTitle(const std::string&, const std::string&, int) {
-  seam::Reached("ShowProjectTitle");
+void TWindowProjects::ShowProjectTitle(const std::string& name, const std::string& path, int folderKind) {
+  fWindow.Chrome()->ShowProjectTitle(name, path, folderKind);
 }
 void TWindowProjects::ClearWhatsNew() { seam::Reached("ClearWhatsNew"); }
 void TWindowProjects::ShowWhatsNew(const TProjectLists&) { seam::Reached("ShowWhatsNew"); }
 void TWindowProjects::SetNewSinceChoice(bool) { seam::Reached("SetNewSinceChoice"); }
 void TWindowProjects::CreateHistoryWindow(const TProjectLists&) { seam::Reached("CreateHistoryWindow"); }
-void TWindowProjects::UpdateToDoCounter() { seam::Reached("UpdateToDoCounter"); }
+void TWindowProjects::UpdateToDoCounter() { fWindow.Chrome()->UpdateToDoCounter(); }
 void TWindowProjects::OpenProjectDocuments(const TEnumProject&) { seam::Reached("OpenProjectDocuments"); }
-void TWindowProjects::ShowPendingOutstandingTasks() { seam::Reached("ShowPendingOutstandingTasks"); }
+void TWindowProjects::ShowPendingOutstandingTasks() { fWindow.Chrome()->ShowPendingOutstandingTasks(); }
 void TWindowProjects::UpdateDownloadStatus() { seam::Reached("UpdateDownloadStatus"); }
 void TWindowProjects::LoadLogBook(const std::string&) { seam::Reached("LoadLogBook"); }
 void TWindowProjects::ShowLastModified(const std::string&, const std::string&) { seam::Reached("ShowLastModified"); }
-void TWindowProjects::SetStatusText(const std::string&) { seam::Reached("SetStatusText"); }
+void TWindowProjects::SetStatusText(const std::string& text) { fWindow.Chrome()->SetStatusText(text); }
 void TWindowProjects::SetWaitCursor(bool) {}
 void TWindowProjects::ShowNewProjectWizard() { seam::ShowNewProjectWizard(0, false); }
 void TWindowProjects::SetFrameKeywords(const std::string& keywords) { seam::FrameProjectKeywords(keywords); }
 void TWindowProjects::EditResource(const TEnumResource&, int, bool) { seam::Reached("EditResource"); }
 void TWindowProjects::ResourceCloneReply(const std::string&) { seam::Reached("ResourceCloneReply"); }
-void TWindowProjects::SetClockCounters(double, double) { seam::Reached("SetClockCounters"); }
+void TWindowProjects::SetClockCounters(double totalPaused, double totalActive) {
+  fWindow.Chrome()->SetClockCounters(totalPaused, totalActive);
+}
 void TWindowProjects::CloseAllTabs() { seam::Reached("CloseAllTabs"); }
 void TWindowProjects::OpenStartPage() { seam::Reached("OpenStartPage"); }
 void TWindowProjects::ResumeLastVisit(const std::string&) { seam::Reached("ResumeLastVisit"); }
@@ -109,5 +116,7 @@ void TWindowProjects::RefreshWhatsNew() { seam::Reached("RefreshWhatsNew"); }
 void TWindowProjects::StartAutosaveResume() { seam::Reached("StartAutosaveResume"); }
 void TWindowProjects::CountInstallation() { seam::Reached("CountInstallation"); }
 void TWindowProjects::FocusAddressBox() { seam::Reached("FocusAddressBox"); }
-void TWindowProjects::ActivityChanged(bool active) { seam::Reached(active ? "UserActive" : "UserInactive"); }
-void TWindowProjects::SetSecondHandColour(uint32_t) {}
+void TWindowProjects::ActivityChanged(bool active) { fWindow.Chrome()->ActivityChanged(active); }
+void TWindowProjects::SetSecondHandColour(uint32_t rgb) { fWindow.Chrome()->SetSecondHandColour(rgb); }
+double TWindowProjects::ClockActiveTime() const { return fWindow.Chrome()->ClockActiveTime(); }
+double TWindowProjects::ClockPausedTime() const { return fWindow.Chrome()->ClockPausedTime(); }

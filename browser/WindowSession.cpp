@@ -9,6 +9,7 @@
 #include "browser/FBrowser.h"
 #include "browser/FStatusWindow.h"
 #include "browser/WindowProjects.h"
+#include "browser/WindowChrome.h"
 #include "browser/WindowSeams.h"
 #include "browser/WindowTimers.h"
 #include "browser/flogonuser.h"
@@ -371,26 +372,28 @@ void TWindowSession::StartServerReplicas() {
   // Who is connected: the collaboration icon, the sleep inhibitor and the
   // inactivity pause (the own connection's flag) read it all session long.
   fWindow.Client()->Connections.SetActive(true);
+  // The user's tasks feed the to-do counter and the reminders.
+  fWindow.Chrome()->SessionStarted();
   seam::Reached("StartServerReplicas");  // the other server-wide lists
 }
 void TWindowSession::CancelUserStatistics() { seam::Reached("CancelUserStatistics"); }
-void TWindowSession::ShowUserName(const std::string& fullName) { seam::SetUserTitle(fullName); }
-void TWindowSession::EnableUserTitle(bool enabled) { seam::Reached(enabled ? "EnableUserTitle" : "DisableUserTitle"); }
+void TWindowSession::ShowUserName(const std::string& fullName) { fWindow.Chrome()->SetUserName(fullName); }
+void TWindowSession::EnableUserTitle(bool enabled) { fWindow.Chrome()->EnableUserTitle(enabled); }
 void TWindowSession::ApplyTabFont() { seam::Reached("ApplyTabFont"); }
-void TWindowSession::ResetControlBar() { seam::Reached("ResetControlBar"); }
-void TWindowSession::ClearSessionMarks() { seam::Reached("ClearSessionMarks"); }
+void TWindowSession::ResetControlBar() { fWindow.Chrome()->ResetControlBar(); }
+void TWindowSession::ClearSessionMarks() { fWindow.Chrome()->ClearSessionMarks(); }
 void TWindowSession::CheckDefaultBrowser() { seam::CheckDefaultBrowser(); }
-void TWindowSession::LoadAlarmSettings(const TAlarmSettingsDB&) { seam::Reached("LoadAlarmSettings"); }
-void TWindowSession::ResetAlarmSettings() { seam::Reached("ResetAlarmSettings"); }
+void TWindowSession::LoadAlarmSettings(const TAlarmSettingsDB& alarms) { fWindow.Chrome()->LoadAlarmSettings(alarms); }
+void TWindowSession::ResetAlarmSettings() { fWindow.Chrome()->ResetAlarmSettings(); }
 void TWindowSession::ApplySnippetConfig(const TSnippetConfig&) { seam::Reached("ApplySnippetConfig"); }
 void TWindowSession::ResetSnippetBox() { seam::Reached("ResetSnippetBox"); }
 int TWindowSession::BrowserHistoryCount() { return 0; }
-void TWindowSession::SaveClipPadIfChanged() { seam::Reached("SaveClipPadIfChanged"); }
+void TWindowSession::SaveClipPadIfChanged() { fWindow.Chrome()->SaveClipPadIfChanged(); }
 void TWindowSession::ResetStickyNotePlacement() { seam::Reached("ResetStickyNotePlacement"); }
 void TWindowSession::CancelTodoList() { seam::Reached("CancelTodoList"); }
 void TWindowSession::HideCollaboration() { seam::Reached("HideCollaboration"); }
 void TWindowSession::ReleaseSessionWindows() { seam::Reached("ReleaseSessionWindows"); }
-void TWindowSession::RefreshTodoCounter() { seam::Reached("RefreshTodoCounter"); }
+void TWindowSession::RefreshTodoCounter() { fWindow.Chrome()->RefreshTodoCounter(); }
 void TWindowSession::ClearPendingResourceClones() { seam::Reached("ClearPendingResourceClones"); }
 void TWindowSession::ZeroViewFrameCounters() { seam::Reached("ZeroViewFrameCounters"); }
 void TWindowSession::SetBannersEnabled(bool enabled) { seam::BannerEnable(enabled ? 1 : 0); }

@@ -83,6 +83,11 @@ TEST_F(ToDoLive, AnOverdueTaskFromAnotherUserTurnsTheCounterRedAndBlinking) {
   node->Name = "Plans";
   SetToDoCurrentUser(ann.UserId, nullptr);
   SetMainHub(&ann.Hub());  // where the replica announces its changes
+  // The server's status log announces on the main hub from its own thread,
+  // also while the clients log off: the hub goes back before Ann's does.
+  struct TMainHubReset {
+    ~TMainHubReset() { SetMainHub(nullptr); }
+  } mainHubReset;
   TManualTimerClock clock;
   TToDoReminders todo(port, &clock);
   static const char kTasksTag = 0;
