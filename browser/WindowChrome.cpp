@@ -116,6 +116,10 @@ void TWindowChrome::SessionStarted() {
   TBrowserClient* client = fWindow.Client();
   if (!client) return;
   SetToDoCurrentUser(client->GetUserId(), &client->Memberships);
+  // The counter counts only tasks of projects that live in the folder tree,
+  // and the reminders name the users who assigned them.
+  if (!client->Folders.Active()) client->Folders.SetActive(true);
+  if (!client->Users.Active()) client->Users.SetActive(true);
   client->Tasks.SetUser(client->GetUserId());
 }
 
