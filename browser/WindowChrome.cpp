@@ -233,7 +233,10 @@ bool TWindowChrome::TimerTick(uintptr_t id) {
 }
 
 void TWindowChrome::TasksEvent(int32_t code, intptr_t data, const std::string& text) {
-  if (fReminders) fReminders->TasksEvent(code, data, text);
+  if (!fReminders) return;
+  fReminders->TasksEvent(code, data, text);
+  // The whole list has arrived: the counter shows it from the start.
+  if ((code & 0xFF00) == ccDownloadComplete) fReminders->UpdateToDoCounter();
 }
 
 void TWindowChrome::TaskOverdueEvent(int32_t code, intptr_t data, const std::string& text) {

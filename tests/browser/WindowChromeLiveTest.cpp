@@ -91,6 +91,9 @@ TEST_F(WindowChromeLive, AnotherUsersSessionAndOverdueTaskReachTheChrome) {
   Session().SetProject(project);
   ASSERT_EQ(Window->CurrentProjectId(), project);
   EXPECT_EQ(Chrome().PaneTabs().count(), 5) << "the project panes sit in the left dock";
+  // The project's state starts the control bar's clock; timer 1 uploads what it counts.
+  ASSERT_TRUE(RunUntil([&] { return Chrome().ControlBar().Clock().Running() && Chrome().ClockActiveTime() > 0; }));
+  EXPECT_EQ(Chrome().ControlBar().TasksButton()->text(), "To-Do: 0") << "the counter shows the downloaded list";
   ProcessMessages();
   EXPECT_EQ(Chrome().Panels().CollabIcon(), TBrowserStatusPanels::kCollabIcon) << "the same user elsewhere";
 
