@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "core/FileUtils.h"
+#include "core/debug.h"
 #include "core/ProductIds.h"
 #include "core/UrlUtils.h"
 
@@ -73,6 +74,22 @@ std::optional<QString> FavoritesItemText(const QString& path) {
   if (url.isEmpty()) return std::nullopt;
   const QString title = QFileInfo(path).completeBaseName();
   return QString("%1\r\n%2|%3").arg(title, url, url);
+}
+
+QString KeywordAnalyzerTitle(int projectKeywordsFound, bool analysed) {
+  return analysed ? QString("Keyword Page Analyzer - %1 project keyword(s)").arg(projectKeywordsFound)
+                  : QString("Keyword Page Analyzer - page not analyzed");
+}
+
+void ReleaseForm(QPointer<QWidget>& form, bool closing) {
+  if (!form) return;
+  if (TraceOn) DEA("TBrowserForm.ReleaseForm(p.classname=%s)", form->metaObject()->className());
+  if (closing)
+    delete form.data();
+  else
+    form->deleteLater();
+  form = nullptr;
+  if (TraceOn) DL("TBrowserForm.ReleaseForm");
 }
 
 // ---- the site-items glyph ------------------------------------------------------

@@ -4,7 +4,9 @@
 // pages, files and the clipboard are taken as plain text.
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -38,6 +40,16 @@ QString GoMenuUrlCaption(const QString& prefix, const QString& url);
 // A Favorites item: a readable Internet shortcut shows "%s\r\n%s|%s" (its
 // title, URL and URL); none for anything else (shown as a plain file).
 std::optional<QString> FavoritesItemText(const QString& path);
+
+// The analyzer graph's title: the project keywords found on the page, or
+// that the page is not analysed yet; and the research graph's.
+QString KeywordAnalyzerTitle(int projectKeywordsFound, bool analysed);
+inline const char* const kResearchStatusTitle = "Project Research Status";
+constexpr int kAnalyzerGraphStyle = 5;
+
+// Lets a secondary window go: at once while the program closes, else after
+// its pending events; the reference becomes empty. Traced with the class.
+void ReleaseForm(QPointer<QWidget>& form, bool closing);
 
 // The URL button's glyph: 60 without site items; with them 61, blinking
 // 62, 62, 61 on timer 8 (800 ms).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -146,4 +147,24 @@ TEST(WindowIndicators, FavoritesShowAReadableShortcutsTitleAndUrl) {
   EXPECT_EQ(FavoritesItemText(write("Broken.url", "[InternetShortcut]\r\n\x01\x02garbage")), std::nullopt)
       << "a damaged shortcut is a plain file";
   EXPECT_EQ(FavoritesItemText(write("notes.txt", "URL=http://127.0.0.1/")), std::nullopt);
+}
+
+TEST(WindowIndicators, AnalyzerTitlesAndReleasingSecondaryWindows) {
+  EXPECT_EQ(KeywordAnalyzerTitle(3, true), "Keyword Page Analyzer - 3 project keyword(s)");
+  EXPECT_EQ(KeywordAnalyzerTitle(0, false), "Keyword Page Analyzer - page not analyzed");
+
+  QPointer<QWidget> later = new QWidget;
+  QPointer<QWidget> watch = later;
+  ReleaseForm(later, false);
+  EXPECT_TRUE(later.isNull()) << "the reference is emptied";
+  EXPECT_FALSE(watch.isNull()) << "freed after its pending events";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(watch.isNull());
+
+  QPointer<QWidget> now = new QWidget;
+  watch = now;
+  ReleaseForm(now, true);
+  EXPECT_TRUE(watch.isNull()) << "freed at once while closing";
+  QPointer<QWidget> none;
+  ReleaseForm(none, true);  // nothing happens
 }
