@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "WindowFirstUser.h"
-#include "WindowTestSupport.h"
+#include "ToDoLiveSupport.h"
+#include "LoggedOnWindowTest.h"
 #include "browser/BrowserStatusPanels.h"
 #include "browser/CWebStatusBar.h"
 #include "browser/FControlBar.h"
@@ -37,39 +37,10 @@
 
 namespace {
 
-constexpr int kChromeLiveWaitMs = 60000;
-
-class WindowChromeLive : public testing::Test {
+class WindowChromeLive : public TLoggedOnWindowTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(testsupport::UseDataFolder(testsupport::NewTempFolder("window-chrome")));
-    Port = testsupport::ListenOnFreeLoopbackPort();
-    CmdLine().SetArguments({"-ports=127.0.0.1:" + std::to_string(Port), "-server="});
-  }
-  void TearDown() override {
-    Window.reset();
-    ClearModalAnswers();
-    CmdLine().UseProcessArguments();
-  }
-  bool RunUntil(const std::function<bool()>& done) { return ProcessMessagesUntil(done, kChromeLiveWaitMs); }
-  TWindowSession& Session() { return static_cast<TWindowSession&>(Window->Logic()); }
+  WindowChromeLive() : TLoggedOnWindowTest("window-chrome") {}
   TWindowChrome& Chrome() { return *Window->Chrome(); }
-  std::string Address() const { return "127.0.0.1:" + std::to_string(Port); }
-
-  void OpenLoggedOnWindow() {
-    AnswerNextModal([](QDialog& dialog) {
-      return static_cast<int>(FillWindowFirstUser(dialog) ? QDialog::Accepted : QDialog::Rejected);
-    });
-    TBrowserForm::TOptions options;
-    options.RemoteUsersWaitMs = 2000;
-    Window = std::make_unique<TBrowserForm>(std::move(options));
-    ASSERT_TRUE(RunUntil([&] { return Window->StartupContinued(); }));
-    ASSERT_TRUE(RunUntil([&] { return Window->Logic().ConnectionState() == csLoggedOn; }))
-        << Window->LastShownBox().Text;
-  }
-
-  int Port = 0;
-  std::unique_ptr<TBrowserForm> Window;
 };
 
 }  // namespace
@@ -111,17 +82,7 @@ TEST_F(WindowChromeLive, AnotherUsersSessionAndOverdueTaskReachTheChrome) {
   Window->Hooks().AddHook(hkTaskOverdue, MakeHookFn(this, &kOverdueTag, [&](int32_t, intptr_t, const std::string&) {
                             ++overdueEvents;
                           }));
-  TToDoListItem task;
-  task.Assignor = bob.UserId;
-  task.Assignee = Window->Client()->GetUserId();
-  task.Description = "file the report";
-  task.Status = tsPending;
-  task.LateAction = 1;
-  task.Created = NowUTC();
-  task.Due = task.Created - 1;
-  bob.Api.TodoUpdate(project, RecordText(task));
-  ASSERT_TRUE(bob.Sync());
-  ASSERT_TRUE(bob.Errors().empty());
+  ASSERT_TRUE(AssignOverdueTask(bob, Window->Client()->GetUserId(), project, "file the report", tsPending));
   TToDoReminders& reminders = *Chrome().Reminders();
   ASSERT_TRUE(RunUntil([&] { return reminders.Blinking(); }))
       << "pushed live into the open list: " << Chrome().ControlBar().TasksButton()->text().toStdString();
@@ -141,14 +102,7 @@ TEST_F(WindowChromeLive, AnotherUsersSessionAndOverdueTaskReachTheChrome) {
   alarm.PeriodicOn = 1;
   alarm.PeriodMs = 900000;
   reminders.AlarmSettingsChanged(alarm);
-  testsupport::TLiveClient again;
-  static const char kLogonTag = 0;
-  TEnumUser stored;
-  again.Hub().AddHook(chLogon, MakeHookFn(&again, &kLogonTag, [&](int32_t code, intptr_t, const std::string& text) {
-                        if (code == 0x8008)
-                          LoadBlockFromStr(text, TEnumUser::Tag, [&](TStream& s, uint16_t v) { stored.ReadFromStream(s, v); });
-                      }));
   ProcessMessagesUntil([] { return false; }, 500);  // the window's client sends it
-  ASSERT_TRUE(again.ConnectAndLogon(Address(), "admin", "secret"));
+  const TEnumUser stored = UserRecordAtNextLogon(Address(), "admin", "secret");
   EXPECT_EQ(stored.AlarmSettings, alarm);
 }
