@@ -61,6 +61,9 @@ TEST_F(WindowChromeLive, AnotherUsersSessionAndOverdueTaskReachTheChrome) {
   ASSERT_GT(project, 0);
   Session().SetProject(project);
   ASSERT_EQ(Window->CurrentProjectId(), project);
+  ASSERT_TRUE(RunUntil([&] { return Chrome().ControlBar().ProjectLabel()->text() == "Plans"; }))
+      << "the project's record arrives after the opening";
+  EXPECT_EQ(Window->windowTitle(), "Plans - Corvallumen Browser");
   EXPECT_EQ(Chrome().PaneTabs().count(), 5) << "the project panes sit in the left dock";
   // The project's state starts the control bar's clock; timer 1 uploads what it counts.
   ASSERT_TRUE(RunUntil([&] { return Chrome().ControlBar().Clock().Running() && Chrome().ClockActiveTime() > 0; }));
