@@ -10,6 +10,7 @@
 #include "browser/FSplash.h"
 #include "browser/SleepInhibitor.h"
 #include "browser/WallClockWatch.h"
+#include "browser/WindowChrome.h"
 #include "browser/StartupChecks.h"
 #include "browser/StartupShow.h"
 #include "browser/WindowLogic.h"
@@ -143,7 +144,8 @@ void TBrowserForm::FormCreate() {
   TraceCreate(10);
   Step("Create", 12);  // Explorer-bar page and pictures
   TraceCreate(11);
-  Step("Create", 13);  // the control bar's faces
+  Step("Create", 13);
+  fChrome = std::make_unique<TWindowChrome>(*this);
   TraceCreate(12);
   TraceCreate(13);
   TraceCreate(14);

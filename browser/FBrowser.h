@@ -53,6 +53,7 @@ class TWallClockWatch;
 class IBrowserEngine;
 class THtmlViewerFrame;
 class TWindowViewer;
+class TWindowChrome;
 
 // Asks whether to wait again for a thread that did not end ("Thread
 // shutdown", Retry or Cancel); the window's answer while it exists.
@@ -121,6 +122,11 @@ class TBrowserForm : public QMainWindow {
   // The browser view frame (the central widget) and the window's side of it.
   THtmlViewerFrame* Viewer() const { return fViewer; }
   TWindowViewer* ViewerSide() const { return fViewerSide.get(); }
+  // The control bar, status bar, panes dock, clip pad and reminders.
+  TWindowChrome* Chrome() const { return fChrome.get(); }
+  TBeeper* Beeper() const { return fBeeper.get(); }
+  // The tests' manual clock of the window timers; null on Qt timers.
+  TManualTimerClock* TimerClock() const { return fOptions.Clock; }
 
   // Building failed (the constructor or the deferred start-up): the text
   // the user was shown; empty while all is well. A window whose constructor
@@ -277,6 +283,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TWallClockWatch> fWallClock;
   THtmlViewerFrame* fViewer = nullptr;  // a child: freed with the window
   std::unique_ptr<TWindowViewer> fViewerSide;
+  std::unique_ptr<TWindowChrome> fChrome;
   QPointer<TSplashForm> fSplash;
   TShownBox fLastBox;
   QPointer<QMessageBox> fLastBoxWidget;

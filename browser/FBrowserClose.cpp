@@ -11,6 +11,7 @@
 #include "browser/FSplash.h"
 #include "browser/SleepInhibitor.h"
 #include "browser/WallClockWatch.h"
+#include "browser/WindowChrome.h"
 #include "browser/WindowLogic.h"
 #include "browser/WindowSeams.h"
 #include "browser/WindowViewer.h"
@@ -204,6 +205,8 @@ void TBrowserForm::FormDestroy() {
     seam::FreeProjectWindows();
     seam::FreeBriefcaseWindow();
   }
+  // The clip pad leaves the hub (and saves a change) while both are there.
+  if (fChrome) fChrome->FreeChromeWindows();
   Mark(8);
   Mark(9);
   // The client lets go of the connection before it goes (it would close its

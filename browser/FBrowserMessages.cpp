@@ -9,6 +9,8 @@
 #include "browser/FSplash.h"
 #include "browser/MessageDlgRequest.h"
 #include "browser/SleepInhibitor.h"
+#include "browser/BannerArea.h"
+#include "browser/WindowChrome.h"
 #include "browser/WindowLogic.h"
 #include "browser/FHtmlViewer.h"
 #include "browser/FirstPage.h"
@@ -66,14 +68,16 @@ void TBrowserForm::HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam
       WMImportCommandLineFile();
       break;
     case WM_STATUS_PANEL_WIDTHS:
-      break;  // the status bar comes with the chrome
+      if (fChrome) fChrome->UpdateStatusPanelWidths();
+      break;
     case WM_DROP_DELIVERED:
       break;  // drops on the panes come with the panes
     case WM_NEW_PROJECT_WIZARD_CREATE:
       seam::ShowNewProjectWizard(lParam, true);
       break;
     case WM_REFRESH_COMMENTS:
-      break;  // bookmark comments come with the chrome
+      if (fChrome) fChrome->Banner().RefreshComments();
+      break;
     default:
       break;
   }
@@ -137,6 +141,7 @@ void TBrowserForm::TimerTick(uintptr_t id) {
       seam::HoverTabTick();
       break;
     default:
+      if (fChrome) fChrome->TimerTick(id);  // the banner area's timers
       break;
   }
 }
@@ -145,12 +150,12 @@ void TBrowserForm::TimerTick(uintptr_t id) {
 
 void TBrowserForm::WallClockChanged() {
   DS("TBrowserForm: the wall clock was changed");
-  seam::StopClocks();
+  if (fChrome) fChrome->StopClocks();
 }
 
 void TBrowserForm::ParentShowing(bool opening) {
   seam::ShowStickyNotes(opening);
-  seam::ShowClipPad(opening);
+  if (fChrome) fChrome->ShowClipPad(opening);
 }
 
 void TBrowserForm::changeEvent(QEvent* event) {
@@ -159,6 +164,8 @@ void TBrowserForm::changeEvent(QEvent* event) {
   const auto* change = static_cast<QWindowStateChangeEvent*>(event);
   const bool was = change->oldState() & Qt::WindowMinimized, now = windowState() & Qt::WindowMinimized;
   if (was != now) ParentShowing(!now);
+  // Maximised, the status bar has no corner panel.
+  HandleMessage(WM_STATUS_PANEL_WIDTHS, 0, 0);
 }
 
 void TBrowserForm::UpdateSleepInhibitor() {
@@ -228,12 +235,12 @@ void TBrowserForm::ServerConfigEvent(int32_t, intptr_t, const std::string& text)
     ReportError(LastErr());
     return;
   }
-  seam::SetCostTitle(config.CurrencySymbol.empty() ? "$" : config.CurrencySymbol);
+  fChrome->SetCostTitle(config.CurrencySymbol);
   // The server sends the interval unsigned; a value past the signed range reads as unset.
   fLogic->SetActiveTimeInterval(static_cast<int32_t>(config.BillingUnitMinutes));
   fUserTitle = fLogic->IsConnectedToLocalServer() ? std::string("User")
                                                   : fmt::sprintf("User@%s", fLogic->ServerName());
-  seam::SetUserTitle(fUserTitle);
+  fChrome->SetUserTitle(fUserTitle);
   fHooks->FireFrom(&config, hkServerConfigChanged);
 }
 
@@ -327,8 +334,11 @@ void TBrowserForm::ProjectKeywordsEvent(int32_t, intptr_t, const std::string& te
   if (fViewer) fViewer->ReindexTabs(text);
 }
 
-// Reminders, tabs, users and resources come with their own windows.
-void TBrowserForm::TaskOverdueEvent(int32_t, intptr_t, const std::string&) {}
+void TBrowserForm::TaskOverdueEvent(int32_t code, intptr_t data, const std::string& text) {
+  fChrome->TaskOverdueEvent(code, data, text);
+}
+
+// Tabs, users and resources come with their own windows.
 void TBrowserForm::TabListEvent(int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::ActiveTabEvent(int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::TabCaptionEvent(int32_t, intptr_t, const std::string&) {}
@@ -352,8 +362,13 @@ void TBrowserForm::FeaturesChangedEvent(int32_t, intptr_t, const std::string&) {
 void TBrowserForm::DecryptPasswordEvent(int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::ResourcesEvent(void*, int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::KeywordStatusEvent(int32_t, intptr_t, const std::string&) {}
-void TBrowserForm::BookmarksEvent(void*, int32_t, intptr_t, const std::string&) {}
-void TBrowserForm::TasksEvent(int32_t, intptr_t, const std::string&) {}
+void TBrowserForm::BookmarksEvent(void* sender, int32_t code, intptr_t data, const std::string&) {
+  fChrome->BookmarksEvent(sender, code, data);
+}
+
+void TBrowserForm::TasksEvent(int32_t code, intptr_t data, const std::string& text) {
+  fChrome->TasksEvent(code, data, text);
+}
 
 void TBrowserForm::MembershipsEvent(int32_t code, intptr_t data, const std::string& text) {
   fLogic->MembershipsEvent(code, data, text);
@@ -361,7 +376,7 @@ void TBrowserForm::MembershipsEvent(int32_t code, intptr_t data, const std::stri
 
 void TBrowserForm::FoldersEvent(void*, int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::ListEndEvent(int32_t, intptr_t, const std::string&) {}
-void TBrowserForm::ResearchStatsEvent(int32_t, intptr_t, const std::string&) {}
+void TBrowserForm::ResearchStatsEvent(int32_t, intptr_t, const std::string&) { fChrome->Banner().ResearchStatsChanged(); }
 
 void TBrowserForm::ShowResourceEvent(int32_t code, intptr_t data, const std::string&) {
   if (SubCode(code) != 0x80 || !fViewer) return;
@@ -373,8 +388,13 @@ void TBrowserForm::MessageDlgEvent(void*, int32_t, intptr_t data, const std::str
   AnswerMessageDlgEvent(data);
 }
 
-void TBrowserForm::BookmarkSelectedEvent(int32_t, intptr_t, const std::string&) {}
-void TBrowserForm::SnippetSelectedEvent(int32_t, intptr_t, const std::string&) {}
+void TBrowserForm::BookmarkSelectedEvent(int32_t, intptr_t data, const std::string&) {
+  fChrome->Banner().BookmarkSelected(reinterpret_cast<const TEnumBookmark*>(data));
+}
+
+void TBrowserForm::SnippetSelectedEvent(int32_t, intptr_t data, const std::string&) {
+  fChrome->Banner().SnippetSelected(data);
+}
 
 void TBrowserForm::TipOfDayEvent(void*, int32_t code, intptr_t, const std::string&) {
   if ((code & 0xFFFF) < 0x100 || (SubCode(code) == 0x80 && fSettings->ShowTipOfDayOnStartup)) seam::ShowTipOfDay();
@@ -389,7 +409,9 @@ void TBrowserForm::ConnectionsEvent(void* sender, int32_t code, intptr_t, const 
     case 0x02:
     case 0x03:
     case 0x06:
-      fCollabIcon = seam::CollabWaitingItems() > 0 ? 33 : 28;
+      // Until the collaboration window counts its waiting items, other
+      // users' sessions are what waits.
+      fCollabIcon = seam::CollabWaitingItems() > 0 || fChrome->OtherUsersConnected() > 0 ? 33 : 28;
       break;
     case 0x81:
       fCollabIcon = 28;
@@ -397,7 +419,7 @@ void TBrowserForm::ConnectionsEvent(void* sender, int32_t code, intptr_t, const 
     default:
       break;
   }
-  if (fCollabIcon != before) seam::RepaintStatusBar();
+  if (fCollabIcon != before) fChrome->RepaintStatusBar();
   // Who is connected changed: so may whether the computer must stay awake.
   UpdateSleepInhibitor();
 }
@@ -405,7 +427,7 @@ void TBrowserForm::ConnectionsEvent(void* sender, int32_t code, intptr_t, const 
 void TBrowserForm::ServerInfoReceivedEvent(int32_t, intptr_t, const std::string&) {
   if (!fClient) return;
   fStatusPanel5Width = fClient->ServerInfo.Build > 18 ? 19 : 0;
-  seam::RepaintStatusBar();
+  fChrome->RepaintStatusBar();
 }
 
 void TBrowserForm::SendEmailEvent(int32_t code, intptr_t data, const std::string& text) {

@@ -8,6 +8,7 @@
 #include "browser/SleepInhibitor.h"
 #include "browser/StartupChecks.h"
 #include "browser/WallClockWatch.h"
+#include "browser/WindowChrome.h"
 #include "browser/WindowLogic.h"
 #include "browser/FHtmlViewer.h"
 #include "browser/WindowSeams.h"
@@ -63,7 +64,9 @@ void TBrowserForm::WMStartup() {
     seam::CreateLinkChecker();
     Step("Startup", 11);
     seam::CreateStickyManager();
-    for (int step = 12; step <= 16; ++step) Step("Startup", step);  // panes and shortcuts of later windows
+    Step("Startup", 12);
+    fChrome->ClientReady();  // the clip pad and the to-do reminders
+    for (int step = 13; step <= 16; ++step) Step("Startup", step);  // shortcuts of later windows
     Step("Startup", 17);
     // Medium page fonts; every browser tab applies them on event 24 (0x80).
     fClient->GUIConfig.SetFontSize(2);

@@ -4,18 +4,28 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QPixmap>
+#include <QStackedWidget>
+#include <QTime>
 #include <QToolButton>
 #include <QToolTip>
 
 #include "browser/ControlBarTexts.h"
+#include "browser/SessionClock.h"
 #include "core/LocalAddresses.h"
 #include "core/records/EnumProject.h"
 #include "ui/CResMeter.h"
 #include "ui/HintText.h"
+#include "ui/images.h"
 
 namespace {
 
 constexpr int kTickMs = 1000;
+// Images of the trail buttons in the project image list: up and down
+// triangles, and the magnifier of the trail window.
+constexpr int kUpTrailImage = 13, kDownTrailImage = 14, kRoamrecorderImage = 37;
+constexpr int kBannerWidth = 468, kBannerHeight = 40;
+constexpr double kDayMs = 86400000.0;
 
 QToolButton* FlatButton(QWidget* parent, const QString& caption, const QString& hint) {
   auto* button = new QToolButton(parent);
@@ -48,15 +58,33 @@ TControlBarFrame::TControlBarFrame(QWidget* parent, TProjectClock::TNowMs now, s
   layout->setContentsMargins(2, 0, 2, 0);
   fProjectTitle = FlatButton(this, "Project", {});
   fProject = HintedLabel(this, {}, "The name of your current project");
-  auto* userTitle = FlatButton(this, "User", "Click to review the Corehall Configuration dialog settings");
+  fUserTitle = FlatButton(this, "User", "Click to review the Corehall Configuration dialog settings");
+  fUserTitle->setEnabled(false);  // until a user is logged on
   fUser = HintedLabel(this, {}, "The name of the currently logged in user");
   SetHint(fUser, "The name of the currently logged in user");
   fUser->setMouseTracking(true);
   fUser->installEventFilter(this);
-  fUpTrail = FlatButton(this, "<", "Download the previous Roamrecorder URL");
-  fDownTrail = FlatButton(this, ">", "Download the next Roamrecorder URL");
-  fRoamrecorder = FlatButton(this, "R", "Click to view Roamrecorder and select trail tab and parameters");
+  fUpTrail = FlatButton(this, {}, "Download the previous Roamrecorder URL");
+  fDownTrail = FlatButton(this, {}, "Download the next Roamrecorder URL");
+  fRoamrecorder = FlatButton(this, {}, "Click to view Roamrecorder and select trail tab and parameters");
   fRoamrecorder->setCheckable(true);
+  fUpTrail->setIcon(ProjectImages().Icon(kUpTrailImage));
+  fDownTrail->setIcon(ProjectImages().Icon(kDownTrailImage));
+  fRoamrecorder->setIcon(ProjectImages().Icon(kRoamrecorderImage));
+  fBannerArea = new QStackedWidget(this);
+  fBannerArea->setFixedSize(kBannerWidth, kBannerHeight);
+  fBanner = new QLabel(fBannerArea);
+  fBanner->setObjectName("giBanner");
+  fBanner->setFrameShape(QFrame::Box);
+  fBanner->setAlignment(Qt::AlignCenter);
+  fBanner->setCursor(Qt::PointingHandCursor);
+  fBanner->installEventFilter(this);
+  fBannerArea->addWidget(fBanner);
+  fSessionClock = new TSessionClock([this] { return static_cast<int64_t>(fClock.GetSessionTime() * kDayMs); }, this);
+  fSessionClock->installEventFilter(this);
+  fSessionClock->OnClick = [this] {
+    if (OnClockClick) OnClockClick();
+  };
   for (QToolButton* trail : {fUpTrail, fDownTrail}) trail->installEventFilter(this);
   fTasks = FlatButton(this, "To-Do:", "Click to view assigned to-do tasks");
   fCostTitle = new QLabel("$", this);
@@ -66,9 +94,16 @@ TControlBarFrame::TControlBarFrame(QWidget* parent, TProjectClock::TNowMs now, s
   fTime = HintedLabel(this, "00:00", "Displays the total time you have had this project open and active since its creation");
   fMeter = new TResourceMeter(this, std::move(meterReader));
   fMeter->setFixedSize(40, 12);
-  for (QWidget* widget : std::initializer_list<QWidget*>{fProjectTitle, fProject, userTitle, fUser, fUpTrail, fDownTrail,
-                                                         fRoamrecorder, fTasks, fCostTitle, fCostValue, timeTitle, fTime,
-                                                         fMeter})
+  // The project and user on the left, the banner area in the middle, the
+  // trail buttons after it and the clocks on the right.
+  for (QWidget* widget : std::initializer_list<QWidget*>{fProjectTitle, fProject, fUserTitle, fUser})
+    layout->addWidget(widget);
+  layout->addStretch(1);
+  layout->addWidget(fBannerArea);
+  for (QWidget* widget : std::initializer_list<QWidget*>{fUpTrail, fDownTrail, fRoamrecorder}) layout->addWidget(widget);
+  layout->addStretch(1);
+  for (QWidget* widget : std::initializer_list<QWidget*>{fTasks, fCostTitle, fCostValue, timeTitle, fTime,
+                                                         fSessionClock, fMeter})
     layout->addWidget(widget);
 
   connect(fTasks, &QToolButton::clicked, this, [this] {
@@ -102,6 +137,8 @@ void TControlBarFrame::SetProjectName(const QString& name, const QString& folder
 
 void TControlBarFrame::SetUserName(const QString& name) { fUser->setText(LabelText(name)); }
 
+void TControlBarFrame::SetUserTitle(const QString& title) { fUserTitle->setText(LabelText(title)); }
+
 void TControlBarFrame::SetCost(const QString& currency, const QString& value) {
   fCostTitle->setText(currency);
   fCostValue->setText(value);
@@ -109,7 +146,38 @@ void TControlBarFrame::SetCost(const QString& currency, const QString& value) {
 
 void TControlBarFrame::TimeTick() {
   fTime->setText(QString::fromStdString(fClock.TimeText(fProjectOpen)));
+  fSessionClock->update();
   if (OnTimeTick) OnTimeTick();
+}
+
+QString TControlBarFrame::ClockHint() const {
+  const int64_t minutes = static_cast<int64_t>(fClock.GetSessionTime() * 1440.0);
+  const QString hhnn = QString::asprintf("%02d:%02d", static_cast<int>(minutes / 60 % 24), static_cast<int>(minutes % 60));
+  return QString("Displays the time you have had this project active in the current session (%1)").arg(hhnn) +
+         "\r\nClick clock to pause active session time";
+}
+
+void TControlBarFrame::ShowBanner(const QString& name, const QString& title, const QString& url,
+                                  const QByteArray& bytes) {
+  if (bytes.isEmpty()) return;
+  QPixmap picture;
+  if (!picture.loadFromData(bytes)) return;  // a damaged picture leaves the banner as it was
+  fBanner->setPixmap(picture);
+  fBanner->setProperty("pictureName", name);
+  SetHint(fBanner, title + "|" + url);
+  fBannerUrl = url;
+}
+
+void TControlBarFrame::BannerClicked() {
+  if (!fBannerUrl.trimmed().isEmpty() && OnBannerClick) OnBannerClick(fBannerUrl);
+}
+
+void TControlBarFrame::SetTrailLatched(bool down) { fRoamrecorder->setChecked(down); }
+
+void TControlBarFrame::ReleaseTrailButton() {
+  if (!fRoamrecorder->isChecked()) return;
+  fRoamrecorder->click();
+  fRoamrecorder->setChecked(false);
 }
 
 QString TControlBarFrame::TrailHint(bool up) const {
@@ -127,6 +195,11 @@ void TControlBarFrame::RefreshUserHint() {
 
 bool TControlBarFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == fUser && event->type() == QEvent::MouseMove) RefreshUserHint();
+  if (watched == fBanner && event->type() == QEvent::MouseButtonRelease) BannerClicked();
+  if (watched == fSessionClock && event->type() == QEvent::ToolTip) {
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ClockHint(), fSessionClock);
+    return true;
+  }
   // The trail buttons' hints are asked for as they are about to show.
   if ((watched == fUpTrail || watched == fDownTrail) && event->type() == QEvent::ToolTip) {
     const QString hint = TrailHint(watched == fUpTrail);

@@ -18,8 +18,10 @@
 #include "browser/ProjectClock.h"
 
 class QLabel;
+class QStackedWidget;
 class QToolButton;
 class TResourceMeter;
+class TSessionClock;
 
 class TControlBarFrame : public QFrame {
   Q_OBJECT
@@ -37,6 +39,9 @@ class TControlBarFrame : public QFrame {
 
   void SetProjectName(const QString& name, const QString& folderPath, int kind);
   void SetUserName(const QString& name);
+  // "User", or "User@server" while connected to another computer's server.
+  void SetUserTitle(const QString& title);
+  QToolButton* UserTitle() const { return fUserTitle; }
   // Whether a project is open: the time shows the project's minutes, else 0.
   void SetProjectOpen(bool open) { fProjectOpen = open; }
   void SetCost(const QString& currency, const QString& value);
@@ -47,6 +52,19 @@ class TControlBarFrame : public QFrame {
   QString TrailHint(bool up) const;
   // The user name's hint, with this computer's addresses (on mouse moves).
   void RefreshUserHint();
+  // The clock's hint: the session's active time ("hh:nn") and how to pause.
+  QString ClockHint() const;
+
+  // The banner picture (GIF or any image Qt reads) with its hint "title|URL";
+  // empty bytes change nothing.
+  void ShowBanner(const QString& name, const QString& title, const QString& url, const QByteArray& bytes);
+  const QString& BannerUrl() const { return fBannerUrl; }
+  // The banner picture is clicked: raises OnBannerClick with a non-blank URL.
+  void BannerClicked();
+  // Latched down while the history window shows.
+  void SetTrailLatched(bool down);
+  // Unlatches the trail button through its click, as the user would.
+  void ReleaseTrailButton();
 
   std::function<void()> OnTasksClick;
   std::function<void()> OnUpTrailClick;
@@ -55,6 +73,8 @@ class TControlBarFrame : public QFrame {
   std::function<void(QString& text)> OnGetUpTrailHint;
   std::function<void(QString& text)> OnGetDownTrailHint;
   std::function<void()> OnTimeTick;
+  std::function<void(const QString& url)> OnBannerClick;
+  std::function<void()> OnClockClick;
 
   QLabel* ProjectLabel() const { return fProject; }
   QToolButton* ProjectTitle() const { return fProjectTitle; }
@@ -63,6 +83,13 @@ class TControlBarFrame : public QFrame {
   QLabel* CostTitle() const { return fCostTitle; }
   QLabel* CostValue() const { return fCostValue; }
   TResourceMeter* Meter() const { return fMeter; }
+  TSessionClock* SessionClock() const { return fSessionClock; }
+  QToolButton* TasksButton() const { return fTasks; }
+  QToolButton* TrailButton(int which) const { return which < 0 ? fUpTrail : which > 0 ? fDownTrail : fRoamrecorder; }
+  QLabel* BannerImage() const { return fBanner; }
+  // The banner area's pages (the banner picture is the first); the window
+  // adds the others and shows one at a time.
+  QStackedWidget* BannerArea() const { return fBannerArea; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +101,7 @@ class TControlBarFrame : public QFrame {
   QToolButton* fProjectTitle = nullptr;
   QLabel* fProject = nullptr;
   QLabel* fUser = nullptr;
+  QToolButton* fUserTitle = nullptr;
   QToolButton* fUpTrail = nullptr;
   QToolButton* fDownTrail = nullptr;
   QToolButton* fRoamrecorder = nullptr;
@@ -82,4 +110,8 @@ class TControlBarFrame : public QFrame {
   QLabel* fCostValue = nullptr;
   QLabel* fTime = nullptr;
   TResourceMeter* fMeter = nullptr;
+  TSessionClock* fSessionClock = nullptr;
+  QStackedWidget* fBannerArea = nullptr;
+  QLabel* fBanner = nullptr;
+  QString fBannerUrl;
 };

@@ -8,6 +8,7 @@
 
 #include "core/debug.h"
 #include "core/records/DownloadStatus.h"
+#include "ui/BackgroundWork.h"
 #include "ui/DownloadStatusLBProxy.h"
 #include "ui/WindowHelpers.h"
 
@@ -49,9 +50,16 @@ TDownloadStatusForm::TDownloadStatusForm(TDownloadStatus* transfers) : TBaseForm
 
 TDownloadStatusForm::~TDownloadStatusForm() {
   if (fAdapter) fAdapter->OnChange = nullptr;
+  if (fRaisedBackgroundWork) LowerBackgroundWork();
 }
 
 void TDownloadStatusForm::TransfersChanged() {
+  // Transfers listed: the program works in the background (busy pointer).
+  const bool listed = fItems->count() > 0;
+  if (listed != fRaisedBackgroundWork) {
+    fRaisedBackgroundWork = listed;
+    listed ? RaiseBackgroundWork() : LowerBackgroundWork();
+  }
   if (fDoModal && fTransfers && !fTransfers->HasActiveTransfers()) {
     // The project may close now: end the wait.
     if (isVisible() && isModal()) done(QDialog::Accepted);

@@ -32,6 +32,8 @@ class TDownloadStatusForm : public TBaseForm {
   QPushButton* CloseButton() const { return fClose; }
   QPushButton* CancelButton() const { return fCancel; }
   TDownloadStatusLBProxy* Adapter() const { return fAdapter.get(); }
+  // The window counts as background work (busy pointer) while it lists transfers.
+  bool RaisedBackgroundWork() const { return fRaisedBackgroundWork; }
 
   // Asks "Stop %s?" about the selected transfer and stops it on Yes.
   void StopClicked();
@@ -54,4 +56,5 @@ class TDownloadStatusForm : public TBaseForm {
   QPushButton* fCancel = nullptr;
   std::unique_ptr<TDownloadStatusLBProxy> fAdapter;
   bool fDoModal = false;
+  bool fRaisedBackgroundWork = false;
 };

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "ui/HtmlHelp.h"
+
 namespace {
 
 constexpr int kIdRole = Qt::UserRole;
@@ -59,6 +61,11 @@ TSecuritySettingsForm::TSecuritySettingsForm(QWidget* owner) : TBaseForm(owner) 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  fHelp = buttons->button(QDialogButtonBox::Help);
+  OnHelp = [](int context) { HtmlHelpCall(kHelpContext, context); };
+  connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+    if (OnHelp) OnHelp(HelpContext());
+  });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(fUseDefault);
   layout->addWidget(fOutline);

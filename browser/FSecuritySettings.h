@@ -6,10 +6,13 @@
 // their values, which go back unchanged by the same rules as the others.
 #pragma once
 
+#include <functional>
+
 #include "browser/SecuritySettings.h"
 #include "ui/FBase.h"
 
 class QCheckBox;
+class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -43,6 +46,11 @@ class TSecuritySettingsForm : public TBaseForm {
   // OK, however the dialog ends with it, writes the settings back.
   void done(int result) override;
 
+  // The Help button: the page of the dialog's help context (the program's
+  // help by default).
+  std::function<void(int helpContext)> OnHelp;
+  QPushButton* HelpButton() const { return fHelp; }
+
  private:
   void AddNodes();
   void SyncOutlineEnabled();
@@ -51,4 +59,5 @@ class TSecuritySettingsForm : public TBaseForm {
   QCheckBox* fUseDefault = nullptr;
   QTreeWidget* fOutline = nullptr;
   TSecuritySettings* fSettings = nullptr;
+  QPushButton* fHelp = nullptr;
 };

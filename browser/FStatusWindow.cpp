@@ -16,6 +16,7 @@ namespace {
 constexpr int32_t kFollowText = 0x8000;
 constexpr int32_t kFollowDone = 0x8100;
 const char kFollowHookTag = 0;
+constexpr int kBelowCancel = 5;  // pixels below the Cancel button
 }  // namespace
 
 TStatusWindow::TStatusWindow(QWidget* owner, THooks* hub) : TBaseForm(owner), fHub(hub) {
@@ -36,9 +37,12 @@ TStatusWindow::TStatusWindow(QWidget* owner, THooks* hub) : TBaseForm(owner), fH
   buttons->addStretch();
   buttons->addWidget(fCancel);
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(layout->contentsMargins().left(), layout->contentsMargins().top(),
+                             layout->contentsMargins().right(), kBelowCancel);
   layout->addWidget(fText);
   layout->addLayout(buttons);
   SetSystemClose(false);
+  FitHeight();
 }
 
 TStatusWindow::~TStatusWindow() { Follow(0); }
@@ -71,6 +75,14 @@ std::string TStatusWindow::Text() const { return fText->text().toStdString(); }
 void TStatusWindow::SetCancelVisible(bool visible) {
   fCancelVisible = visible;
   fCancel->setVisible(visible);
+  FitHeight();
+}
+
+void TStatusWindow::FitHeight() {
+  // The window ends 5 pixels below the Cancel button, or just below the
+  // text when the button is hidden.
+  layout()->activate();
+  setFixedHeight(layout()->totalSizeHint().height());
 }
 
 bool TStatusWindow::CancelVisible() const { return fCancelVisible; }

@@ -33,6 +33,7 @@ class TStatusWindow : public TBaseForm {
 
   void SetText(const std::string& text);
   std::string Text() const;
+  // Shows or hides Cancel; the window's height follows.
   void SetCancelVisible(bool visible);
   bool CancelVisible() const;
   // Offers or withdraws the title bar's close.
@@ -55,6 +56,7 @@ class TStatusWindow : public TBaseForm {
   void reject() override;
 
  private:
+  void FitHeight();
   QLabel* fText = nullptr;
   QPushButton* fCancel = nullptr;
   bool fCancelVisible = true;

@@ -87,3 +87,11 @@ void TProjectPanes::AttachPanes(const TProjectLists* lists) {
   Slice([this, l] { fUrls->SetData(l.URLs); });
   Slice([this, l] { fSnippets->SetData(l.Snippets, l.Categories); });
 }
+
+std::vector<TProjectPanes::TPaneView> TProjectPanes::Views() const {
+  return {{"Research Summary", fLinksView.get()},
+          {"Project Bookmarks", fBookmarksView.get()},
+          {"Navigation History", fUrlsView.get()},
+          {"Project Resources", fResourcesView.get()},
+          {"Project Snippets", fSnippetsView.get()}};
+}

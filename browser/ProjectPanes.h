@@ -40,6 +40,13 @@ class TProjectPanes : public IProjectPanes {
   TUrlsRVProxy& Navigation() { return *fUrls; }
   TSnippetRVProxy& Snippets() { return *fSnippets; }
 
+  // The views with their captions, in the order the window shows them.
+  struct TPaneView {
+    QString Caption;
+    QWidget* View;
+  };
+  std::vector<TPaneView> Views() const;
+
  private:
   // Queues the step; the steps run one per turn of the event loop.
   void Slice(std::function<void()> step);

@@ -386,7 +386,10 @@ void TProjectSwitcher::UserProjectStateEvent(int32_t, intptr_t, const std::strin
 
 void TProjectSwitcher::ProjectRecordEvent(int32_t code, intptr_t data, const std::string& text) {
   const int32_t id = static_cast<int32_t>(data);
-  const bool open = fCurrentProjectId != 0 && id == fCurrentProjectId;
+  // The server's notices name the project by id, the client's record list
+  // by the record itself (compared, never read).
+  const bool open = fCurrentProjectId != 0 &&
+                    (id == fCurrentProjectId || (fLists.Project && data == reinterpret_cast<intptr_t>(fLists.Project)));
   switch (SubCode(code)) {
     case 0x01:
       if (!open) return;

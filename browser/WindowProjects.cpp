@@ -10,6 +10,7 @@
 #include "browser/ResearchLogBook.h"
 #include "browser/WindowViewer.h"
 #include "ui/CBrowserComboBox.h"
+#include "browser/WindowChrome.h"
 #include "browser/WindowSeams.h"
 #include "browser/WindowSession.h"
 #include "browser/WindowTimers.h"
@@ -23,9 +24,12 @@ TWindowProjects::TWindowProjects(TBrowserForm& window)
   // Leaving or entering the application changes whether the user counts as working.
   QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, fAppState.get(),
                    [this](Qt::ApplicationState) { Activity.ActivationChanged(); });
+  fWindow.Chrome()->AttachPanes(&Panes);
 }
 
-TWindowProjects::~TWindowProjects() = default;
+TWindowProjects::~TWindowProjects() {
+  if (TWindowChrome* chrome = fWindow.Chrome()) chrome->AttachPanes(nullptr);
+}
 
 void TWindowProjects::SetTimer(int id, int intervalMs) { fWindow.Timers().Set(id, intervalMs); }
 
@@ -79,12 +83,12 @@ bool TWindowProjects::LogBookEditing() const {
   return fWindow.Viewer() && fWindow.Viewer()->FirstPage().LogBook().Editing();
 }
 std::string TWindowProjects::DefaultLogBookText() const { return TResearchStats::NewLogbookTemplate(); }
-void TWindowProjects::ResetProjectClock() { seam::Reached("ResetProjectClock"); }
+void TWindowProjects::ResetProjectClock() { fWindow.Chrome()->ResetProjectClock(); }
 void TWindowProjects::ClockTotals(double& totalActive, double& totalPaused, double& visitActive) {
-  totalActive = totalPaused = visitActive = 0;
+  fWindow.Chrome()->ClockTotals(totalActive, totalPaused, visitActive);
 }
 void TWindowProjects::ReleaseHistoryWindow() { seam::Reached("ReleaseHistoryWindow"); }
-void TWindowProjects::ResetProjectChrome() { seam::Reached("ResetProjectChrome"); }
+void TWindowProjects::ResetProjectChrome() { fWindow.Chrome()->ResetProjectChrome(); }
 std::string TWindowProjects::SaveAutoResumeUrls() { return {}; }
 void TWindowProjects::CloseProjectTabs() {
   THtmlViewerFrame* frame = fWindow.Viewer();
@@ -96,21 +100,22 @@ void TWindowProjects::CloseProjectTabs() {
 void TWindowProjects::FlushPendingUrls() { seam::Reached("FlushPendingUrls"); }
 void TWindowProjects::ClearProjectViews() { seam::Reached("ClearProjectViews"); }
 void TWindowProjects::EnableProjectCommands(bool on) {
-  seam::Reached(on ? "EnableProjectCommands" : "DisableProjectCommands");
+  seam::Reached(on ? "EnableProjectCommands" : "DisableProjectCommands");  // the menus' items
+  fWindow.Chrome()->EnableProjectCommands(on);
 }
 void TWindowProjects::ShowCorehallPage() {
   if (fWindow.Viewer()) fWindow.Viewer()->ActivateTab(fWindow.Viewer()->FirstPageTab());
 }
-void TWindowProjects::ShowProjectTitle(const std::string&, const std::string&, int) {
-  seam::Reached("ShowProjectTitle");
+void TWindowProjects::ShowProjectTitle(const std::string& name, const std::string& path, int folderKind) {
+  fWindow.Chrome()->ShowProjectTitle(name, path, folderKind);
 }
 void TWindowProjects::ClearWhatsNew() { seam::Reached("ClearWhatsNew"); }
 void TWindowProjects::ShowWhatsNew(const TProjectLists&) { seam::Reached("ShowWhatsNew"); }
 void TWindowProjects::SetNewSinceChoice(bool) { seam::Reached("SetNewSinceChoice"); }
 void TWindowProjects::CreateHistoryWindow(const TProjectLists&) { seam::Reached("CreateHistoryWindow"); }
-void TWindowProjects::UpdateToDoCounter() { seam::Reached("UpdateToDoCounter"); }
+void TWindowProjects::UpdateToDoCounter() { fWindow.Chrome()->UpdateToDoCounter(); }
 void TWindowProjects::OpenProjectDocuments(const TEnumProject&) { seam::Reached("OpenProjectDocuments"); }
-void TWindowProjects::ShowPendingOutstandingTasks() { seam::Reached("ShowPendingOutstandingTasks"); }
+void TWindowProjects::ShowPendingOutstandingTasks() { fWindow.Chrome()->ShowPendingOutstandingTasks(); }
 void TWindowProjects::UpdateDownloadStatus() { seam::Reached("UpdateDownloadStatus"); }
 void TWindowProjects::LoadLogBook(const std::string& text) {
   if (fWindow.Viewer()) fWindow.Viewer()->FirstPage().LogBook().Load(text);
@@ -118,7 +123,7 @@ void TWindowProjects::LoadLogBook(const std::string& text) {
 void TWindowProjects::ShowLastModified(const std::string& user, const std::string& when) {
   if (fWindow.Viewer()) fWindow.Viewer()->FirstPage().LogBook().ShowLastModified(user, when);
 }
-void TWindowProjects::SetStatusText(const std::string&) { seam::Reached("SetStatusText"); }
+void TWindowProjects::SetStatusText(const std::string& text) { fWindow.Chrome()->SetStatusText(text); }
 void TWindowProjects::SetWaitCursor(bool) {}
 void TWindowProjects::ShowNewProjectWizard() { seam::ShowNewProjectWizard(0, false); }
 void TWindowProjects::SetFrameKeywords(const std::string& keywords) {
@@ -126,7 +131,9 @@ void TWindowProjects::SetFrameKeywords(const std::string& keywords) {
 }
 void TWindowProjects::EditResource(const TEnumResource&, int, bool) { seam::Reached("EditResource"); }
 void TWindowProjects::ResourceCloneReply(const std::string&) { seam::Reached("ResourceCloneReply"); }
-void TWindowProjects::SetClockCounters(double, double) { seam::Reached("SetClockCounters"); }
+void TWindowProjects::SetClockCounters(double totalPaused, double totalActive) {
+  fWindow.Chrome()->SetClockCounters(totalPaused, totalActive);
+}
 void TWindowProjects::CloseAllTabs() {
   if (!fWindow.Viewer()) return;
   fWindow.Viewer()->CloseBrowsers();
@@ -152,5 +159,7 @@ void TWindowProjects::CountInstallation() { seam::Reached("CountInstallation"); 
 void TWindowProjects::FocusAddressBox() {
   if (fWindow.Viewer() && fWindow.isActiveWindow()) fWindow.Viewer()->UrlBox().setFocus();
 }
-void TWindowProjects::ActivityChanged(bool active) { seam::Reached(active ? "UserActive" : "UserInactive"); }
-void TWindowProjects::SetSecondHandColour(uint32_t) {}
+void TWindowProjects::ActivityChanged(bool active) { fWindow.Chrome()->ActivityChanged(active); }
+void TWindowProjects::SetSecondHandColour(uint32_t rgb) { fWindow.Chrome()->SetSecondHandColour(rgb); }
+double TWindowProjects::ClockActiveTime() const { return fWindow.Chrome()->ClockActiveTime(); }
+double TWindowProjects::ClockPausedTime() const { return fWindow.Chrome()->ClockPausedTime(); }

@@ -88,8 +88,8 @@ class TWindowProjects : public TProjectSide {
   int64_t SteadyNow() const override;
   void ActivityChanged(bool active) override;
   void SetSecondHandColour(uint32_t rgb) override;
-  double ClockActiveTime() const override { return 0; }
-  double ClockPausedTime() const override { return 0; }
+  double ClockActiveTime() const override;
+  double ClockPausedTime() const override;
 
  private:
   TBrowserForm& fWindow;

@@ -67,6 +67,8 @@ inline void BannerEnable(int value) {
   Reached("BannerEnable");
   (void)value;
 }
+// Whether the banner area shows the banner (rotation runs) or another page.
+inline void SetBannerRotation(bool rotate) { Reached(rotate ? "BannerRotationOn" : "BannerRotationOff"); }
 inline void CreateLinkChecker() { Reached("CreateLinkChecker"); }
 inline void SearchSettingsChanged() { Reached("SearchSettingsChanged"); }
 // The download progress window of the update; true when it ended with OK.
@@ -116,22 +118,10 @@ inline void SelectResourceCategory(int32_t categoryId) {
   (void)categoryId;
 }
 
-// ---- chrome, menus, options --------------------------------------------------
-inline void SetUserTitle(const std::string& title) {
-  Reached("SetUserTitle");
-  (void)title;
-}
-inline void SetCostTitle(const std::string& currency) {
-  Reached("SetCostTitle");
-  (void)currency;
-}
+// ---- menus, options ------------------------------------------------------------
 inline void CheckDefaultBrowser() { Reached("CheckDefaultBrowser"); }
 inline void ShowTipOfDay() { Reached("ShowTipOfDay"); }
 inline void ShowConfigSetupPage() { Reached("ShowConfigSetupPage"); }
-inline void StopClocks() { Reached("StopClocks"); }
-inline void ShowClipPad(bool show) { Reached(show ? "ShowClipPad" : "HideClipPad"); }
-inline void RepaintStatusBar() { Reached("RepaintStatusBar"); }
-inline void FreeChromeWindows() { Reached("FreeChromeWindows"); }  // find dialog, control bar, folder menus
 // Whether the resource manager still downloads (a job in state 1).
 inline bool ResourceDownloadInProgress() { return false; }
 

@@ -11,6 +11,7 @@
 #include "browser/WindowProjects.h"
 #include "browser/FHtmlViewer.h"
 #include "browser/OBrowserTab.h"
+#include "browser/WindowChrome.h"
 #include "browser/WindowSeams.h"
 #include "browser/WindowViewer.h"
 #include "browser/WindowTimers.h"
@@ -374,19 +375,21 @@ void TWindowSession::StartServerReplicas() {
   // Who is connected: the collaboration icon, the sleep inhibitor and the
   // inactivity pause (the own connection's flag) read it all session long.
   fWindow.Client()->Connections.SetActive(true);
+  // The user's tasks feed the to-do counter and the reminders.
+  fWindow.Chrome()->SessionStarted();
   seam::Reached("StartServerReplicas");  // the other server-wide lists
 }
 void TWindowSession::CancelUserStatistics() { seam::Reached("CancelUserStatistics"); }
-void TWindowSession::ShowUserName(const std::string& fullName) { seam::SetUserTitle(fullName); }
-void TWindowSession::EnableUserTitle(bool enabled) { seam::Reached(enabled ? "EnableUserTitle" : "DisableUserTitle"); }
+void TWindowSession::ShowUserName(const std::string& fullName) { fWindow.Chrome()->SetUserName(fullName); }
+void TWindowSession::EnableUserTitle(bool enabled) { fWindow.Chrome()->EnableUserTitle(enabled); }
 void TWindowSession::ApplyTabFont() {
   if (fWindow.ViewerSide()) fWindow.ViewerSide()->ApplyTabFont();
 }
-void TWindowSession::ResetControlBar() { seam::Reached("ResetControlBar"); }
-void TWindowSession::ClearSessionMarks() { seam::Reached("ClearSessionMarks"); }
+void TWindowSession::ResetControlBar() { fWindow.Chrome()->ResetControlBar(); }
+void TWindowSession::ClearSessionMarks() { fWindow.Chrome()->ClearSessionMarks(); }
 void TWindowSession::CheckDefaultBrowser() { seam::CheckDefaultBrowser(); }
-void TWindowSession::LoadAlarmSettings(const TAlarmSettingsDB&) { seam::Reached("LoadAlarmSettings"); }
-void TWindowSession::ResetAlarmSettings() { seam::Reached("ResetAlarmSettings"); }
+void TWindowSession::LoadAlarmSettings(const TAlarmSettingsDB& alarms) { fWindow.Chrome()->LoadAlarmSettings(alarms); }
+void TWindowSession::ResetAlarmSettings() { fWindow.Chrome()->ResetAlarmSettings(); }
 void TWindowSession::ApplySnippetConfig(const TSnippetConfig&) { seam::Reached("ApplySnippetConfig"); }
 void TWindowSession::ResetSnippetBox() { seam::Reached("ResetSnippetBox"); }
 // The engine keeps no history across tabs: the tabs' travel logs together.
@@ -411,12 +414,12 @@ void TWindowSession::SetAddressHistory(const std::vector<std::string>& list) {
   fAddressHistory = list;
   if (fWindow.Viewer()) fWindow.Viewer()->SetUrlHistory(list);
 }
-void TWindowSession::SaveClipPadIfChanged() { seam::Reached("SaveClipPadIfChanged"); }
+void TWindowSession::SaveClipPadIfChanged() { fWindow.Chrome()->SaveClipPadIfChanged(); }
 void TWindowSession::ResetStickyNotePlacement() { seam::Reached("ResetStickyNotePlacement"); }
 void TWindowSession::CancelTodoList() { seam::Reached("CancelTodoList"); }
 void TWindowSession::HideCollaboration() { seam::Reached("HideCollaboration"); }
 void TWindowSession::ReleaseSessionWindows() { seam::Reached("ReleaseSessionWindows"); }
-void TWindowSession::RefreshTodoCounter() { seam::Reached("RefreshTodoCounter"); }
+void TWindowSession::RefreshTodoCounter() { fWindow.Chrome()->RefreshTodoCounter(); }
 void TWindowSession::ClearPendingResourceClones() { seam::Reached("ClearPendingResourceClones"); }
 void TWindowSession::ZeroViewFrameCounters() {
   if (fWindow.Viewer()) fWindow.Viewer()->ResetStartupRequestTime();

@@ -7,12 +7,15 @@
 #include "server/Collaboration.h"
 #include "server/NavigationStore.h"
 #include "server/OBrowserSClient.h"
+#include "server/PackedIds.h"
 #include "server/RecordBlobs.h"
 #include "server/RecordRows.h"
 #include "server/ResourceStore.h"
 
+#include "core/HookIds.h"
 #include "core/records/EnumConnections.h"
 #include "core/records/ToDoItemList.h"
+#include "core/records/ToDoListItem.h"
 
 // ---------------------------------------------------------------------------
 // Single answers
@@ -81,6 +84,21 @@ TAsyncBatchEnum::TChunk TAsyncEnumTodo::FillChunk() {
   chunk.Records = batch.List.Count();
   chunk.Text = ChunkText(batch.List);
   return chunk;
+}
+
+void TAsyncEnumTodo::Notify(int32_t code, const std::string& text, int32_t context) {
+  if (!UserStream()) return TAsyncEnum::Notify(code, text, context);
+  const int32_t change = code & 0xFF00;
+  if (change != ccAdd && change != ccUpdate) {
+    Send(code, text);  // removals (ids only) and the due-task notes
+    return;
+  }
+  TToDoListItem task;
+  if (!LoadRecordText(text, task)) return;
+  if (Server().RecordRows().UserSeesTask(task, UserId))
+    Send(code, text);
+  else
+    Send(ccDelete, PackIds({task.Id}));  // reassigned away from him
 }
 
 TAsyncBatchEnum::TChunk TAsyncEnumConnections::FillChunk() {

@@ -185,6 +185,11 @@ class TAsyncEnumTodo final : public TAsyncCursorEnum {
   const int32_t UserId;
   bool OpenOnly = false;
 
+  // A stream named by its user follows his tasks in every project: the
+  // changes of tasks he sees, and the removal of those he no longer sees.
+  bool UserStream() const { return ObjectId == UserId; }
+  void Notify(int32_t code, const std::string& text, int32_t context) override;
+
  private:
   TChunk FillChunk() override;
 };

@@ -104,7 +104,7 @@ TAsyncEnum* TBrowserSClient::FindAsync(int32_t handle) const {
 void TBrowserSClient::NotifyAsync(int32_t key, int32_t context, const std::string& data, int32_t code) {
   if (key == 0) return;  // key 0 streams never take broadcasts
   for (const std::unique_ptr<TAsyncEnum>& stream : AsyncList)
-    if (stream->Key == key && (stream->ObjectId == 0 || stream->ObjectId == context)) stream->Send(code, data);
+    if (stream->Key == key) stream->Notify(code, data, context);
 }
 
 void TBrowserSClient::AsyncStep(uint32_t requestId, uint8_t aContinue) {

@@ -53,6 +53,11 @@ class TAsyncEnum {
   // One message on the stream's channel with its handle as value; nothing
   // without a session.
   virtual void Send(int32_t code, const std::string& text);
+  // A broadcast of a change in `context` (a project, 0 for the whole
+  // server): streams bound to that object or to none send it on.
+  virtual void Notify(int32_t code, const std::string& text, int32_t context) {
+    if (ObjectId == 0 || ObjectId == context) Send(code, text);
+  }
   // Notes a range of ids found missing (nothing when high < low).
   void AddRange(int32_t low, int32_t high) {
     if (high >= low) DeletedRanges.emplace_back(low, high);

@@ -211,6 +211,12 @@ void TRecordRows::FillConnectionsBatch(TConnectionBatch& batch) {
   Connections.Unlock();
 }
 
+bool TRecordRows::UserSeesTask(const TToDoListItem& task, int32_t userId) const {
+  if (task.Assignor == userId || task.Assignee == kAllUsers) return true;  // everyone's task is every user's
+  if (task.IsGroupTask()) return Memberships && Memberships->IsMember(userId, task.Assignee);
+  return task.Assignee == userId;
+}
+
 void TRecordRows::FillTasksBatch(TTaskBatch& batch) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TTableHold t = Table(TServerTable::UserTasks);
@@ -223,15 +229,7 @@ void TRecordRows::FillTasksBatch(TTaskBatch& batch) {
     ++batch.Position;
     if (!t->SetRecNo(batch.Position)) break;
     std::unique_ptr<TToDoListItem> task = ReadTaskRow(t.Get());
-    bool sees;
-    if (task->Assignee == kAllUsers)
-      sees = true;  // everyone's task is every user's
-    else if (task->IsGroupTask())
-      sees = Memberships && Memberships->IsMember(batch.UserId, task->Assignee);
-    else
-      sees = task->Assignee == batch.UserId;
-    if (task->Assignor == batch.UserId) sees = true;
-    if (!sees || (batch.OpenOnly && task->Status == tsDeleted)) continue;
+    if (!UserSeesTask(*task, batch.UserId) || (batch.OpenOnly && task->Status == tsDeleted)) continue;
     batch.List.Add(std::move(task));
     ++taken;
   }

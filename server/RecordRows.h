@@ -47,6 +47,8 @@ class TRecordRows : public virtual TServerCore {
   bool LoadCategoryItems(int32_t projectId, int32_t categoryId, int32_t itemType, std::string& text);
   void FillConnectionsBatch(TConnectionBatch& batch);
   void FillTasksBatch(TTaskBatch& batch);
+  // The user sees the task: his own, his workgroup's, everyone's, or one he assigned.
+  bool UserSeesTask(const TToDoListItem& task, int32_t userId) const;
 
 
   // ---- UserRows.cpp / ProjectOpen.cpp: per-user rows, access times, opening projects ----

@@ -154,7 +154,8 @@ void TBrowserSClient::TodoLastView(double dt) {
   fServer.SaveUser(*User, false);
   const std::string data(reinterpret_cast<const char*>(&dt), sizeof dt);
   for (const std::unique_ptr<TAsyncEnum>& stream : AsyncList)
-    if (stream->Key == bkTasks && stream->ObjectId == 0) stream->Send(kTaskLastView, data);
+    if (stream->Key == bkTasks && (stream->ObjectId == 0 || stream->ObjectId == User->Id))
+      stream->Send(kTaskLastView, data);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -79,4 +81,39 @@ TEST_F(ControlBar, ButtonsRaiseTheirEventsOnlyWhenBound) {
   button("To-Do:")->click();
   EXPECT_EQ(tasks, 1);
   EXPECT_EQ(bar.Meter()->Value(), 50);
+}
+
+TEST_F(ControlBar, ClockHintBannerAndTrailFaces) {
+  bar.StartClock(0, 0);
+  now += (2 * 3600 + 5 * 60) * 1000;
+  EXPECT_EQ(bar.ClockHint(),
+            "Displays the time you have had this project active in the current session (02:05)\r\n"
+            "Click clock to pause active session time");
+  for (int which : {-1, 0, 1}) EXPECT_FALSE(bar.TrailButton(which)->icon().isNull()) << which;
+
+  QStringList opened;
+  bar.OnBannerClick = [&](const QString& url) { opened << url; };
+  bar.BannerClicked();
+  EXPECT_TRUE(opened.isEmpty()) << "no banner, no URL";
+  bar.ShowBanner("ad.gif", "Ad", "http://127.0.0.1/ad", "not a picture");
+  EXPECT_TRUE(bar.BannerUrl().isEmpty()) << "a damaged picture changes nothing";
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "PNG");
+  bar.ShowBanner("ad.png", "Ad", " http://127.0.0.1/ad ", png);
+  EXPECT_EQ(bar.BannerImage()->toolTip(), "Ad");
+  bar.BannerClicked();
+  EXPECT_EQ(opened, QStringList{" http://127.0.0.1/ad "});
+
+  int toggles = 0;
+  bar.OnRoamrecorderClick = [&] { ++toggles; };
+  bar.ReleaseTrailButton();
+  EXPECT_EQ(toggles, 0) << "not latched: nothing to release";
+  bar.SetTrailLatched(true);
+  bar.ReleaseTrailButton();
+  EXPECT_EQ(toggles, 1);
+  EXPECT_FALSE(bar.TrailButton(0)->isChecked());
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,6 +12,7 @@
 #include "core/ohooks.h"
 #include "core/records/DownloadStatus.h"
 #include "core/records/RecordCollection.h"
+#include "ui/BackgroundWork.h"
 #include "ui/WindowHelpers.h"
 
 namespace {
@@ -81,4 +84,27 @@ TEST_F(TTransferWindowFixture, FollowsTheListAndAsksBeforeStopping) {
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(Transfers.Count(), 0);
   EXPECT_FALSE(form.isVisible());
+}
+
+// Listed transfers are background work: the busy pointer shows while any is
+// listed, once per window, and goes with the last one or with the window.
+TEST_F(TTransferWindowFixture, ListedTransfersShowTheBusyPointer) {
+  const int before = BackgroundWorkCount();
+  {
+    TDownloadStatusForm form(&Transfers);
+    Transfers.Add(&Upload, 1, nullptr, nullptr, "Upload of notes");
+    Transfers.Add(&Note, 1, nullptr, nullptr, "Upload of maps");
+    EXPECT_EQ(BackgroundWorkCount(), before + 1);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    Transfers.Remove(&Upload);
+    EXPECT_EQ(BackgroundWorkCount(), before + 1);
+    Transfers.Remove(&Note);
+    EXPECT_EQ(BackgroundWorkCount(), before);
+    Transfers.Add(&Upload, 1, nullptr, nullptr, "Upload again");
+    EXPECT_TRUE(form.RaisedBackgroundWork());
+  }
+  EXPECT_EQ(BackgroundWorkCount(), before) << "the window lowers what it raised when it goes";
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  Transfers.Remove(&Upload);
 }

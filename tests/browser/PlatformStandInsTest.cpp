@@ -10,8 +10,11 @@
 
 #include "WindowTestSupport.h"
 #include "browser/ActivityFilter.h"
+#include "browser/FControlBar.h"
+#include "browser/FTextPad.h"
 #include "browser/SleepInhibitor.h"
 #include "browser/WallClockWatch.h"
+#include "browser/WindowChrome.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -147,12 +150,19 @@ TEST(WindowShowing, MinimisingHidesTheDesktopNotesAndRestoringShowsThem) {
   ASSERT_TRUE(window.Start());
   window.Form->show();
   ProcessMessages();
+  TWindowChrome& chrome = *window.Form->Chrome();
+  ASSERT_NE(chrome.ClipPad(), nullptr);
+  chrome.ClipPad()->show();
+  chrome.ControlBar().StartClock(0, 0);
   TSeamLog seams;
   window.Form->showMinimized();
   ASSERT_TRUE(ProcessMessagesUntil([&] { return window.Form->isMinimized(); }, 2000));
+  EXPECT_FALSE(chrome.ClipPad()->isVisible());
   window.Form->showNormal();
   ASSERT_TRUE(ProcessMessagesUntil([&] { return !window.Form->isMinimized(); }, 2000));
+  EXPECT_TRUE(chrome.ClipPad()->isVisible()) << "shown again, as it was";
+  EXPECT_TRUE(chrome.ControlBar().Clock().Running());
   window.Form->WallClockChanged();
-  EXPECT_EQ(seams.Names, (std::vector<std::string>{"HideStickyNotes", "HideClipPad", "ShowStickyNotes", "ShowClipPad",
-                                                   "StopClocks"}));
+  EXPECT_FALSE(chrome.ControlBar().Clock().Running()) << "a wall-clock change stops the clocks";
+  EXPECT_EQ(seams.Names, (std::vector<std::string>{"HideStickyNotes", "ShowStickyNotes"}));
 }

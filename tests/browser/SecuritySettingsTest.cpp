@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <vector>
 
@@ -131,4 +132,14 @@ TEST(SecuritySettings, OkStoresRecordInGuiAndAppliesCancelOnlyRepaints) {
   EXPECT_EQ(stored, host.Settings);
   EXPECT_TRUE(stored.BlockPopups);
   EXPECT_EQ(ClearModalAnswers(), 0u);
+}
+
+TEST(SecuritySettings, HelpShowsTheDialogsOwnHelpPage) {
+  TSecuritySettingsForm form;
+  std::vector<int> asked;
+  form.OnHelp = [&](int context) { asked.push_back(context); };
+  ASSERT_NE(form.HelpButton(), nullptr);
+  form.HelpButton()->click();
+  EXPECT_EQ(asked, std::vector<int>{30400});
+  EXPECT_FALSE(form.isVisible()) << "help leaves the dialog as it was";
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <vector>
@@ -171,4 +172,21 @@ TEST(StatusWindow, FollowsOneEventAndClosesOnlyWhileModal) {
 TEST(StatusWindow, DeclinesToOwnDialogs) {
   TStatusWindow window;
   EXPECT_TRUE(DeclinesDialogs(&window));
+}
+
+TEST(StatusWindow, HeightEndsFivePixelsBelowCancelOrBelowTheTextWithoutIt) {
+  TStatusWindow window(nullptr, nullptr);
+  window.SetText("Connecting to 127.0.0.1...");
+  window.SetCancelVisible(true);
+  window.show();
+  QApplication::processEvents();
+  EXPECT_EQ(window.height(), window.CancelButton()->geometry().bottom() + 1 + 5);
+  const int withCancel = window.height();
+  window.SetCancelVisible(false);
+  QApplication::processEvents();
+  EXPECT_LT(window.height(), window.CancelButton()->geometry().top()) << "the button's row is gone";
+  EXPECT_LT(window.height(), withCancel);
+  window.SetCancelVisible(true);
+  QApplication::processEvents();
+  EXPECT_EQ(window.height(), withCancel);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "LiveServerTest.h"
+#include "ToDoLiveSupport.h"
 #include "browser/ToDoReminders.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
@@ -104,23 +105,9 @@ TEST_F(ToDoLive, AnOverdueTaskFromAnotherUserTurnsTheCounterRedAndBlinking) {
   EXPECT_EQ(port.Caption, "To-Do: 0");
   EXPECT_FALSE(todo.Blinking());
 
-  TToDoListItem task;
-  task.Assignor = bob.UserId;
-  task.Assignee = ann.UserId;
-  task.Description = "file the report";
-  task.Status = tsOverdue;
-  task.LateAction = 1;
-  task.Created = NowUTC();
-  task.Due = task.Created - 1;
-  bob.Api.TodoUpdate(project, RecordText(task));
-  ASSERT_TRUE(bob.Sync());
-  EXPECT_TRUE(bob.Errors().empty());
-  // The server does not push a new task into a stream named by the user
-  // (it broadcasts by project), so Ann's list is asked for again, as at her
-  // next logon.
-  complete = false;
-  port.TaskList->SetUser(ann.UserId);
-  ASSERT_TRUE(testsupport::Pump([&] { return complete && todo.Blinking(); }))
+  ASSERT_TRUE(AssignOverdueTask(bob, ann.UserId, project, "file the report", tsOverdue));
+  // The server pushes the new task into the stream Ann named with her own id.
+  ASSERT_TRUE(testsupport::Pump([&] { return todo.Blinking(); }))
       << port.TaskList->Count() << " tasks, caption " << port.Caption;
   EXPECT_EQ(port.Caption, "To-Do: 1");
   EXPECT_EQ(port.FontColor, QColor(0xFF, 0, 0));
@@ -139,13 +126,6 @@ TEST_F(ToDoLive, AnOverdueTaskFromAnotherUserTurnsTheCounterRedAndBlinking) {
   EXPECT_TRUE(ann.Errors().empty());
   ann.Hub().RemoveHook(MakeHookFn(&todo, &kTasksTag, {}).Key);
 
-  TEnumUser stored;  // outlives the client whose hook writes it
-  testsupport::TLiveClient again;
-  static const char kLogonTag = 0;
-  again.Hub().AddHook(chLogon, MakeHookFn(&again, &kLogonTag, [&](int32_t code, intptr_t, const std::string& text) {
-                        if (code == 0x8008)
-                          LoadBlockFromStr(text, TEnumUser::Tag, [&](TStream& s, uint16_t v) { stored.ReadFromStream(s, v); });
-                      }));
-  ASSERT_TRUE(again.ConnectAndLogon(Address, "ann", "secret"));
+  const TEnumUser stored = UserRecordAtNextLogon(Address, "ann", "secret");
   EXPECT_EQ(stored.AlarmSettings, alarm);
 }

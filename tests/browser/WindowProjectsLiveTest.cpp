@@ -7,8 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "WindowFirstUser.h"
-#include "WindowTestSupport.h"
+#include "LoggedOnWindowTest.h"
 #include "browser/ConnectionPorts.h"
 #include "browser/WindowProjects.h"
 #include "browser/WindowSession.h"
@@ -23,39 +22,16 @@
 
 namespace {
 
-constexpr int kProjectsLiveWaitMs = 60000;
-
-class WindowProjectsLive : public testing::Test {
+class WindowProjectsLive : public TLoggedOnWindowTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(testsupport::UseDataFolder(testsupport::NewTempFolder("window-projects")));
-    Port = testsupport::ListenOnFreeLoopbackPort();
-    CmdLine().SetArguments({"-ports=127.0.0.1:" + std::to_string(Port), "-server="});
-  }
-  void TearDown() override {
-    Window.reset();
-    ClearModalAnswers();
-    CmdLine().UseProcessArguments();
-  }
-  bool RunUntil(const std::function<bool()>& done) { return ProcessMessagesUntil(done, kProjectsLiveWaitMs); }
-  TWindowSession& Session() { return static_cast<TWindowSession&>(Window->Logic()); }
-  int State() { return Window->Logic().ConnectionState(); }
-  std::string Address() const { return "127.0.0.1:" + std::to_string(Port); }
-
-  // A fresh folder: the set-up makes "admin" / "secret" and logs on.
+  WindowProjectsLive() : TLoggedOnWindowTest("window-projects") {}
   void OpenLoggedOnWindow() {
-    AnswerNextModal([](QDialog& dialog) {
-      return static_cast<int>(FillWindowFirstUser(dialog) ? QDialog::Accepted : QDialog::Rejected);
+    TLoggedOnWindowTest::OpenLoggedOnWindow([this](TBrowserForm& window) {
+      static const char kAnswerTag = 0;
+      window.Hooks().AddHook(chAccessTimes, MakeHookFn(this, &kAnswerTag, [this](int32_t, intptr_t data, const std::string&) {
+                               AccessAnswers.push_back(static_cast<uint32_t>(data));
+                             }));
     });
-    TBrowserForm::TOptions options;
-    options.RemoteUsersWaitMs = 2000;
-    Window = std::make_unique<TBrowserForm>(std::move(options));
-    static const char kAnswerTag = 0;
-    Window->Hooks().AddHook(chAccessTimes, MakeHookFn(this, &kAnswerTag, [this](int32_t, intptr_t data, const std::string&) {
-                              AccessAnswers.push_back(static_cast<uint32_t>(data));
-                            }));
-    ASSERT_TRUE(RunUntil([&] { return Window->StartupContinued(); }));
-    ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn; })) << Window->LastShownBox().Text;
     ASSERT_NE(Session().Projects(), nullptr);
   }
   int BookmarkRows() { return Session().Projects()->Panes.Bookmarks().Model().ItemCount(); }
@@ -65,8 +41,6 @@ class WindowProjectsLive : public testing::Test {
            projects.Switch.Lists().Bookmarks->IsComplete();
   }
 
-  int Port = 0;
-  std::unique_ptr<TBrowserForm> Window;
   std::vector<uint32_t> AccessAnswers;
 };
 

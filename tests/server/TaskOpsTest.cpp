@@ -160,6 +160,52 @@ TEST_F(TaskOps, DeleteMarksRestoresAndRemovesWithTheMonitor) {
   EXPECT_TRUE(Task(other));
 }
 
+// The stream a user names with his own id (the to-do counter's) follows his
+// tasks in every project as they change, and lets go of one given away.
+TEST_F(TaskOps, AUsersOwnStreamFollowsHisTasksInEveryProject) {
+  OnServer([&] {
+    Olga->TodoEnum(51, OlgaId);
+    Pete->TodoEnum(52, PeteId);
+    Admin->TodoEnum(53, AdminId);
+  });
+  for (auto* log : {&OlgaLog, &PeteLog, &AdminLog}) (*log)->Clear();
+  // What a stream heard: (change, description or the removed ids).
+  auto heard = [](std::shared_ptr<TMessageLog>& log, uint32_t handle) {
+    std::vector<std::pair<int32_t, std::string>> out;
+    for (const TMessage& m : log->All()) {
+      if ((m.Code & 0xFF) != chTasks || static_cast<uint32_t>(m.Value) != handle) continue;
+      TToDoListItem task;
+      std::vector<int32_t> ids;
+      if (LoadRecordText(m.Text, task))
+        out.emplace_back(m.Code & 0xFF00, task.Description);
+      else if (UnpackIds(m.Text, ids) && ids.size() == 1)
+        out.emplace_back(m.Code & 0xFF00, "id " + std::to_string(ids[0]));
+    }
+    log->Clear();
+    return out;
+  };
+  using THeard = std::vector<std::pair<int32_t, std::string>>;
+  const int32_t id = StoreTask(PeteId, OlgaId, "check the seals");
+  EXPECT_EQ(heard(OlgaLog, 51), (THeard{{ccAdd, "check the seals"}})) << "the assignee";
+  EXPECT_EQ(heard(PeteLog, 52), (THeard{{ccAdd, "check the seals"}})) << "the assignor";
+  const THeard stranger = heard(AdminLog, 53);
+  for (const auto& [change, what] : stranger) EXPECT_NE(what, "check the seals") << "never shown to others";
+
+  auto task = Task(id);
+  ASSERT_TRUE(task);
+  task->Assignee = AdminId;
+  OnServer([&] { ASSERT_TRUE(Server->StoreTask(PeteId, *task)); });
+  const std::string removed = "id " + std::to_string(id);
+  EXPECT_EQ(heard(OlgaLog, 51), (THeard{{ccDelete, removed}})) << "given away: gone from her list";
+  EXPECT_EQ(heard(AdminLog, 53), (THeard{{ccUpdate, "check the seals"}}));
+
+  OnServer([&] { Olga->TodoLastView(45678.5); });
+  const auto all = OlgaLog->All();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].Code, ccNote2 | chTasks) << "her own stream hears her last view";
+  EXPECT_EQ(all[0].Value, 51);
+}
+
 TEST_F(TaskOps, LastViewReachesOnlyTheCallersOwnStreamsOfObjectZero) {
   std::shared_ptr<TMessageLog> secondLog;
   TRecordedSession* second = NewSession(&secondLog);

@@ -1,0 +1,57 @@
+// A fixture of the whole main window on its own server in a fresh data
+// folder: the first-user set-up makes "admin" / "secret" and logs on.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "WindowFirstUser.h"
+#include "WindowTestSupport.h"
+#include "browser/ConnectionPorts.h"
+#include "browser/WindowSession.h"
+#include "core/OCmdLine.h"
+#include "testsupport/InProcessServer.h"
+#include "ui/FBase.h"
+
+class TLoggedOnWindowTest : public testing::Test {
+ protected:
+  static constexpr int kLoggedOnWaitMs = 60000;
+
+  explicit TLoggedOnWindowTest(std::string folderName) : fFolderName(std::move(folderName)) {}
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::UseDataFolder(testsupport::NewTempFolder(fFolderName)));
+    Port = testsupport::ListenOnFreeLoopbackPort();
+    CmdLine().SetArguments({"-ports=127.0.0.1:" + std::to_string(Port), "-server="});
+  }
+  void TearDown() override {
+    Window.reset();
+    ClearModalAnswers();
+    CmdLine().UseProcessArguments();
+  }
+  bool RunUntil(const std::function<bool()>& done) { return ProcessMessagesUntil(done, kLoggedOnWaitMs); }
+  TWindowSession& Session() { return static_cast<TWindowSession&>(Window->Logic()); }
+  int State() { return Window->Logic().ConnectionState(); }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(Port); }
+
+  // `made` runs on the new window before its start-up.
+  void OpenLoggedOnWindow(const std::function<void(TBrowserForm&)>& made = {}) {
+    AnswerNextModal([](QDialog& dialog) {
+      return static_cast<int>(FillWindowFirstUser(dialog) ? QDialog::Accepted : QDialog::Rejected);
+    });
+    TBrowserForm::TOptions options;
+    options.RemoteUsersWaitMs = 2000;
+    Window = std::make_unique<TBrowserForm>(std::move(options));
+    if (made) made(*Window);
+    ASSERT_TRUE(RunUntil([&] { return Window->StartupContinued(); }));
+    ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn; })) << Window->LastShownBox().Text;
+  }
+
+  int Port = 0;
+  std::unique_ptr<TBrowserForm> Window;
+
+ private:
+  std::string fFolderName;
+};
