@@ -262,6 +262,7 @@ void TFakeHost::ReportFacts(const std::string& key, bool complete) {
                     {"h", Q(document.Holder)},
                     {"m", meta},
                     {"lm", Q(DocumentLastModified(document.Described.LastModified))},
+                    {"d", complete ? 1 : 0},
                     {"c", complete ? 1 : 0}};
   Send("frame", key, Json(facts));
 }
