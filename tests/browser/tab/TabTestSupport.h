@@ -31,6 +31,7 @@ struct TRecordingViewer final : IViewerFramePort {
   bool Popups = false;
   int Beeps = 0;
   std::vector<std::unique_ptr<TBrowserTabSheet>> Opened;  // tabs made for new windows
+  IPageAnalysisPort* Analysis = nullptr;  // page analysis, when a test gives one
 
   IBrowserEngine& Engine() override { return FakeEngine; }
   THooks& Hub() override { return Hooks; }
@@ -42,6 +43,7 @@ struct TRecordingViewer final : IViewerFramePort {
   void KeyTaken(int key, int modifiers) override { Keys.emplace_back(key, modifiers); }
   bool BlockPopups() const override { return Popups; }
   void Beep() override { ++Beeps; }
+  IPageAnalysisPort* PageAnalysis() override { return Analysis; }
   TZTWWebBrowser* NewWindow(TZTWWebBrowser&, const TNewWindowRequest&) override {
     Opened.push_back(std::make_unique<TBrowserTabSheet>(nullptr, *this));
     return &Opened.back()->CreateBrowser();
