@@ -68,13 +68,12 @@ void TURLFrame::GetMetaContents(const std::string& name, std::vector<std::pair<s
     if (!SameText(metaName, name)) continue;
     std::string text;
     text.reserve(content.size());
+    // A CR LF pair is one blank; so is a lone LF or CR, as the engine
+    // hands attribute values over with their line breaks made LF.
     for (size_t i = 0; i < content.size(); ++i) {
-      if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') {
-        text += ' ';
-        ++i;
-      } else {
-        text += content[i] == '\t' ? ' ' : content[i];
-      }
+      const char c = content[i];
+      if (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
+      text += c == '\t' || c == '\r' || c == '\n' ? ' ' : c;
     }
     list.emplace_back(std::move(text), kind);
   }

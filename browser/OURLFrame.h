@@ -93,8 +93,8 @@ class TURLFrame {
   // The document's META elements as the host's cache has them (name or
   // http-equiv, content).
   void SetMeta(std::vector<std::pair<std::string, std::string>> meta) { fMeta = std::move(meta); }
-  // Adds the content of every META element of that name (any case), CR LF
-  // and tabs turned into blanks, with the kind.
+  // Adds the content of every META element of that name (any case), line
+  // breaks (CR LF, LF, CR) and tabs turned into blanks, with the kind.
   void GetMetaContents(const std::string& name, std::vector<std::pair<std::string, int>>& list, int kind) const;
   // The same contents joined with ", ".
   std::string GetMetaText(const std::string& name) const;

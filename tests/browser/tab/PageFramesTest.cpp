@@ -262,14 +262,14 @@ TEST_F(PageFrames, MetaContentsFromTheHostsCache) {
   TFakeFrame page;
   page.Meta = {{"Keywords", "laser,\r\npatent"},
                {"KEYWORDS", "optics\tlens"},
-               {"description", "A page\r\nabout things"},
+               {"description", "A page\r\nabout\nthe\r\r\nthings"},
                {"keywords-extra", "not this"},
                {"Content-Type", "text/html"}};
   const std::string url = Publish(page, "http://fake.test/meta");
   ASSERT_TRUE(Load(url));
   const TURLFrame& frame = *Tab->Frames().front();
   EXPECT_EQ(frame.GetMetaText("keywords"), "laser, patent, optics lens");
-  EXPECT_EQ(frame.GetMetaText("Description"), "A page about things");
+  EXPECT_EQ(frame.GetMetaText("Description"), "A page about the  things");
   EXPECT_EQ(frame.GetMetaText("content-type"), "text/html");
   EXPECT_EQ(frame.GetMetaText("author"), "");
   std::vector<std::pair<std::string, int>> list{{"kept", 9}};
