@@ -9,6 +9,7 @@
 // "peer" the 16 ms goal, and ratio = peer / ours (above 1: within the goal).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -108,17 +109,22 @@ int main(int argc, char** argv) {
   clock.start();
   viewer->Open = true;
   tab->AnalyseAllFrames(viewer->ProjectKeywordText());
+  // The program's own loop runs, as in the window; the ticker checks.
   bool reanalysed = false;
-  const bool finished = ProcessMessagesUntil(
-      [&] {
-        if (!reanalysed && viewer->Indexer_.Scanning()) {
-          // Half of the frames again, while their first jobs are under way.
-          for (int i = 1; i <= kFrames; i += 2) tab->AnalyseFrame(*tab->Frames()[size_t(i)], viewer->ProjectKeywordText());
-          reanalysed = true;
-        }
-        return reanalysed && rated() == kFrames + 1;
-      },
-      120000);
+  QEventLoop loop;
+  QTimer check;
+  check.setInterval(1);
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if (!reanalysed && viewer->Indexer_.Scanning()) {
+      // Half of the frames again, while their first jobs are under way.
+      for (int i = 1; i <= kFrames; i += 2) tab->AnalyseFrame(*tab->Frames()[size_t(i)], viewer->ProjectKeywordText());
+      reanalysed = true;
+    }
+    if ((reanalysed && rated() == kFrames + 1) || clock.elapsed() > 120000) loop.quit();
+  });
+  check.start();
+  loop.exec();
+  const bool finished = rated() == kFrames + 1;
   stall = std::max(stall, gap.nsecsElapsed() / 1e6);
   const double total = clock.nsecsElapsed() / 1e6;
   ticker.stop();

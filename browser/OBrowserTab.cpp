@@ -21,6 +21,8 @@ TBrowserTabSheet::TBrowserTabSheet(QWidget* owner, IViewerFramePort& viewer) : Q
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   fLastViewed = QDateTime::currentDateTime();
+  fBodyTimer.setSingleShot(true);
+  connect(&fBodyTimer, &QTimer::timeout, this, [this] { AskNextBody(); });
 }
 
 TBrowserTabSheet::~TBrowserTabSheet() {

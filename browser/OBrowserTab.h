@@ -6,9 +6,11 @@
 #pragma once
 
 #include <QDateTime>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -142,6 +144,7 @@ class TBrowserTabSheet final : public QWidget, public TForwardingHostListener {
   void FrameCountersChanged();
   void CancelAnalysis(TURLFrame& frame);
   void QueueAnalysis(const TPageIndexJobPtr& job);
+  void AskNextBody();
   void FirePageFrame(int subCode, TURLFrame& frame);
   void TopChanged();
   void AnnounceCaption();
@@ -165,4 +168,12 @@ class TBrowserTabSheet final : public QWidget, public TForwardingHostListener {
   std::array<int32_t, 4> fCounterSums{};
   std::vector<std::pair<std::string, int>> fAutoKeywords;
   std::string fKeywordSummary;
+  // Frames whose body HTML is to be asked for, one per turn of the event
+  // loop, so the answers of many large frames come in turns of their own.
+  struct TBodyRequest {
+    int FrameId = 0;
+    std::weak_ptr<TPageIndexJob> Job;
+  };
+  std::deque<TBodyRequest> fBodyRequests;
+  QTimer fBodyTimer;
 };

@@ -76,19 +76,33 @@ void TBrowserTabSheet::AnalyseFrame(TURLFrame& frame, const std::string& keyword
     QueueAnalysis(job);
     return;
   }
-  // The body comes later; a job cancelled or replaced meanwhile is dropped.
-  std::weak_ptr<TPageIndexJob> waiting = job;
-  fBrowser->Host().CallFrame(frameId, "body", [this, waiting](bool ok, const std::string& html) {
-    TPageIndexJobPtr held = waiting.lock();
-    if (!held || held->Cancelled) return;
-    if (ok) {
-      std::string inner = InnerHtmlOfBody(html);
-      if (!inner.empty()) held->Texts.emplace_back(std::move(inner), kPageTextBody);
-    } else {
-      DoError(5051, 4, fmt::sprintf("Exception InnerHtml %s", html));
-    }
-    QueueAnalysis(held);
-  });
+  fBodyRequests.push_back({frameId, job});
+  if (!fBodyTimer.isActive()) fBodyTimer.start(0);
+}
+
+// Asks one frame for its body; the answer comes later, and a job cancelled
+// or replaced meanwhile is dropped.
+void TBrowserTabSheet::AskNextBody() {
+  while (!fBodyRequests.empty()) {
+    TBodyRequest request = std::move(fBodyRequests.front());
+    fBodyRequests.pop_front();
+    const TPageIndexJobPtr job = request.Job.lock();
+    if (!job || job->Cancelled || !fBrowser) continue;
+    std::weak_ptr<TPageIndexJob> waiting = job;
+    fBrowser->Host().CallFrame(request.FrameId, "body", [this, waiting](bool ok, const std::string& html) {
+      TPageIndexJobPtr held = waiting.lock();
+      if (!held || held->Cancelled) return;
+      if (ok) {
+        std::string inner = InnerHtmlOfBody(html);
+        if (!inner.empty()) held->Texts.emplace_back(std::move(inner), kPageTextBody);
+      } else {
+        DoError(5051, 4, fmt::sprintf("Exception InnerHtml %s", html));
+      }
+      QueueAnalysis(held);
+    });
+    break;
+  }
+  if (!fBodyRequests.empty()) fBodyTimer.start(0);
 }
 
 void TBrowserTabSheet::AnalyseAllFrames(const std::string& keywordText) {
