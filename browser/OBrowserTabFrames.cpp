@@ -80,6 +80,10 @@ TURLFrame& TBrowserTabSheet::MakeFrame(const TFrameSnapshot& snapshot, const std
   MarkResourcePage(frame);
   TURLFrame* parent = snapshot.ParentId ? FindFrame(snapshot.ParentId) : nullptr;
   frame.SetParent(parent);
+  // Frames already inside this place (its document changed its URL in
+  // place) belong to the new frame.
+  for (const auto& other : fFrames)
+    if (other->ParentId() == snapshot.Id) other->SetParent(&frame);
   if (frame.IsTop()) {
     fFrames.insert(fFrames.begin(), std::move(made));
   } else {
