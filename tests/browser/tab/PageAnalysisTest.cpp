@@ -44,12 +44,7 @@ class PageAnalysis : public testing::Test {
     Viewer.Analysis = &Analysis;
     Tab->CreateBrowser();
   }
-  std::string Publish(TFakeFrame page, const std::string& url) {
-    for (size_t i = 0; i < page.Children.size(); ++i)
-      page.Children[i].URL = Publish(page.Children[i], url + "/child" + std::to_string(i));
-    Viewer.FakeEngine.AddPage(url, page);
-    return url;
-  }
+  std::string Publish(TFakeFrame page, const std::string& url) { return PublishInFake(Viewer.FakeEngine, page, url); }
   bool Load(const std::string& url) { return LoadInTab(Viewer, *Tab, url); }
   bool SummaryIs(const std::string& text, int ms = 10000) {
     return TabWaitUntil([&] { return Tab->KeywordSummary() == text; }, ms);
@@ -141,13 +136,10 @@ TEST_F(PageAnalysis, AFailedBodyIsLoggedAndTheOtherTextsStillRated) {
 }
 
 TEST_F(PageAnalysis, AReplacedDocumentsTextsAreNeverRated) {
-  TFakeFrame next, child, page;
+  TFakeFrame next, child;
   next.Text = "laser";
-  Publish(next, "http://fake.test/next");
   child.Text = "patent";
-  child.NextUrl = "http://fake.test/next";
-  page.Children = {child};
-  const std::string url = Publish(page, "http://fake.test/moving");
+  const std::string url = PublishMovingFrame(Viewer.FakeEngine, child, next);
   ASSERT_TRUE(Load(url));
   ASSERT_TRUE(SummaryIs("Auto-detected Project Keywords: 1\rlaser (1)")) << Tab->KeywordSummary();
   ProcessMessages(50);

@@ -47,13 +47,7 @@ class PageFrames : public testing::Test {
     Tab->CreateBrowser();
   }
   void Advance(double seconds) { Now += seconds / 86400.0; }
-  std::string Publish(TFakeFrame page, const std::string& url) {
-    for (size_t i = 0; i < page.Children.size(); ++i)
-      if (page.Children[i].URL.empty())
-        page.Children[i].URL = Publish(page.Children[i], url + "/child" + std::to_string(i));
-    Viewer.FakeEngine.AddPage(url, page);
-    return url;
-  }
+  std::string Publish(TFakeFrame page, const std::string& url) { return PublishInFake(Viewer.FakeEngine, page, url); }
   bool Load(const std::string& url) { return LoadInTab(Viewer, *Tab, url); }
 };
 
@@ -78,13 +72,10 @@ TEST_F(PageFrames, ReloadKeepsTheFrameAndCountsTheNewDocument) {
 }
 
 TEST_F(PageFrames, FrameFollowingALinkLeavesWithItsViewingSeconds) {
-  TFakeFrame next, child, page;
+  TFakeFrame next, child;
   next.Title = "Next";
-  Publish(next, "http://fake.test/next");
   child.Title = "Before";
-  child.NextUrl = "http://fake.test/next";
-  page.Children = {child};
-  const std::string url = Publish(page, "http://fake.test/moving");
+  const std::string url = PublishMovingFrame(Viewer.FakeEngine, child, next);
   Tab->SetTiming(true);
   TPageFrameLog log(Viewer.Hooks, Tab.get());
   // The first document of the child is viewed for 2.9 s before it moves on.

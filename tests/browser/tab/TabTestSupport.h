@@ -78,6 +78,25 @@ inline bool TabWaitUntil(const std::function<bool()>& condition, int ms = 3000) 
   return true;
 }
 
+// Publishes a page in the fake under the URL; children without a URL of
+// their own are published as "<url>/child<n>". Gives the URL.
+inline std::string PublishInFake(TFakeEngine& engine, TFakeFrame page, const std::string& url) {
+  for (size_t i = 0; i < page.Children.size(); ++i)
+    if (page.Children[i].URL.empty())
+      page.Children[i].URL = PublishInFake(engine, page.Children[i], url + "/child" + std::to_string(i));
+  engine.AddPage(url, page);
+  return url;
+}
+
+// A page (http://fake.test/moving) whose one frame shows `first`, then goes
+// on to `then` (http://fake.test/next) once loaded. Gives the page's URL.
+inline std::string PublishMovingFrame(TFakeEngine& engine, TFakeFrame first, const TFakeFrame& then) {
+  first.NextUrl = PublishInFake(engine, then, "http://fake.test/next");
+  TFakeFrame page;
+  page.Children = {first};
+  return PublishInFake(engine, page, "http://fake.test/moving");
+}
+
 // Loads a page in the tab and waits for its end (the view frame's events
 // must be connected).
 inline bool LoadInTab(TRecordingViewer& viewer, TBrowserTabSheet& tab, const std::string& url) {
