@@ -21,6 +21,8 @@ TBrowserTabSheet::TBrowserTabSheet(QWidget* owner, IViewerFramePort& viewer) : Q
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   fLastViewed = QDateTime::currentDateTime();
+  fBodyTimer.setSingleShot(true);
+  connect(&fBodyTimer, &QTimer::timeout, this, [this] { AskNextBody(); });
 }
 
 TBrowserTabSheet::~TBrowserTabSheet() {
@@ -29,7 +31,8 @@ TBrowserTabSheet::~TBrowserTabSheet() {
     fViewer.Hub().Fire(kResourceJobTabClosed, reinterpret_cast<intptr_t>(fResourceJob.Job));
     fResourceJob = {};
   }
-  while (!fFrames.empty()) fFrames.pop_back();
+  // Last to first: a frame's children go before it.
+  while (!fFrames.empty()) RemoveFrame(fFrames.back()->FrameId());
   if (fBrowser) {
     fBrowser->Host().Stop();
     fBrowser.reset();
@@ -38,7 +41,7 @@ TBrowserTabSheet::~TBrowserTabSheet() {
 
 TZTWWebBrowser& TBrowserTabSheet::CreateBrowser() {
   fBrowser.reset();
-  fFrames.clear();
+  while (!fFrames.empty()) RemoveFrame(fFrames.back()->FrameId());
   fBrowser = std::make_unique<TZTWWebBrowser>(this, fViewer);
   layout()->addWidget(fBrowser->Widget());
   fBrowser->OnCloseRequest = [this](TZTWWebBrowser&) { BrowserClose(); };
@@ -119,86 +122,7 @@ void TBrowserTabSheet::SaveDocuments(
   fBrowser->Host().SaveDocuments(std::move(done));
 }
 
-// The document of a frame's place arrived or changed. A place that still
-// shows the same URL keeps its frame (a reload, a title or META change);
-// another URL gets a new frame, so a visit is one entry.
-void TBrowserTabSheet::NavigateComplete(const TFrameSnapshot& snapshot) {
-  const std::string url = NormaliseURL(snapshot.URL);
-  TURLFrame* frame = FindFrame(snapshot.Id);
-  if (frame && frame->Entry().URL == url) {
-    frame->SetDocumentSerial(snapshot.DocumentSerial);
-    return;
-  }
-  if (frame) RemoveFrame(snapshot.Id);
-  auto made = std::make_unique<TURLFrame>(snapshot.Id, snapshot.ParentId);
-  made->SetDocumentSerial(snapshot.DocumentSerial);
-  TNavigationEntry& entry = made->Entry();
-  entry.TabNumber = uint16_t(fTabNumber);
-  entry.URL = url;
-  entry.Title = snapshot.Title.empty() ? url : snapshot.Title;
-  entry.Depth = uint8_t(std::clamp(snapshot.Depth, 0, 255));
-  entry.VisitTime = QDateTime::currentDateTimeUtc();
-  bool hasChildren = snapshot.Frameset;
-  if (fBrowser)
-    for (const TFrameSnapshot& other : fBrowser->Host().Frames()) hasChildren |= other.ParentId == snapshot.Id;
-  if (hasChildren) entry.Flags |= kEntryHasSubFrames;
-  const bool top = made->IsTop();
-  if (top) {
-    fFrames.insert(fFrames.begin(), std::move(made));
-  } else {
-    fFrames.push_back(std::move(made));
-    if (TURLFrame* parent = FindFrame(snapshot.ParentId)) {
-      parent->Entry().Flags |= kEntryHasSubFrames;
-      if (parent->IsTop()) fTopPageFlags = parent->Entry().Flags;
-    }
-  }
-  if (top) TopChanged();
-}
-
-void TBrowserTabSheet::TopChanged() {
-  const TURLFrame& top = *fFrames.front();
-  fTitle = top.Entry().Title;
-  fURL = top.Entry().URL;
-  fTopPageFlags = top.Entry().Flags;
-  fPageAge.clear();
-  UpdateSecure();
-  AnnounceCaption();
-}
-
-void TBrowserTabSheet::AnnounceCaption() {
-  const std::string caption = GetCaption();
-  setWindowTitle(QString::fromStdString(caption));
-  fViewer.Notify(kNotifyCaption, this, caption);
-  fViewer.Hub().Fire(hkTabCaption, reinterpret_cast<intptr_t>(this));
-}
-
-void TBrowserTabSheet::RemoveFrame(int hostFrameId) {
-  auto found = std::find_if(fFrames.begin(), fFrames.end(),
-                            [hostFrameId](const auto& frame) { return frame->FrameId() == hostFrameId; });
-  if (found != fFrames.end()) fFrames.erase(found);
-}
-
 IBrowserHostListener* TBrowserTabSheet::Forward() const { return fViewer.TabEvents(); }
-
-bool TBrowserTabSheet::BeforeNavigate(IBrowserHost& host, const std::string& url, bool mainFrame) {
-  if (mainFrame) fCompleted = false;
-  return TForwardingHostListener::BeforeNavigate(host, url, mainFrame);
-}
-
-void TBrowserTabSheet::FrameCreated(IBrowserHost& host, const TFrameSnapshot& frame) {
-  NavigateComplete(frame);
-  TForwardingHostListener::FrameCreated(host, frame);
-}
-
-void TBrowserTabSheet::FrameChanged(IBrowserHost& host, const TFrameSnapshot& frame) {
-  NavigateComplete(frame);
-  TForwardingHostListener::FrameChanged(host, frame);
-}
-
-void TBrowserTabSheet::FrameRemoved(IBrowserHost& host, int frameId) {
-  RemoveFrame(frameId);
-  TForwardingHostListener::FrameRemoved(host, frameId);
-}
 
 void TBrowserTabSheet::TitleChanged(IBrowserHost& host, const std::string& title) {
   if (!fFrames.empty() && fFrames.front()->IsTop()) {

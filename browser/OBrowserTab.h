@@ -6,8 +6,11 @@
 #pragma once
 
 #include <QDateTime>
+#include <QTimer>
 #include <QWidget>
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,7 +19,9 @@
 #include "browser/ForwardingHostListener.h"
 #include "browser/OURLFrame.h"
 #include "browser/host/BrowserHost.h"
+#include "core/TimeUtils.h"
 
+class IPageAnalysisPort;
 class IViewerFramePort;
 class TBrowserTabSheet;
 class TZTWWebBrowser;
@@ -41,6 +46,7 @@ class THistory {
 struct TTabResourceJob {
   void* Job = nullptr;
   std::string Title;
+  std::string LocalFile;  // a path or a file URL
 };
 
 class TBrowserTabSheet final : public QWidget, public TForwardingHostListener {
@@ -88,6 +94,26 @@ class TBrowserTabSheet final : public QWidget, public TForwardingHostListener {
   void SetCompleted(bool completed) { fCompleted = completed; }
   THistory& History() { return fHistory; }
 
+  // Viewing time: only the current tab of an active application counts it.
+  void SetTiming(bool active);
+  bool Timing() const { return fTiming; }
+  // The clock of the frames' viewing time (tests put in their own).
+  void SetViewClock(TClock clock) { fViewClock = std::move(clock); }
+  // The sums of all frames' download counters.
+  const std::array<int32_t, 4>& FrameCounterSums() const { return fCounterSums; }
+
+  // Page analysis: the frame's texts go to the indexer to be rated against
+  // the keyword text (only while a project is open); its results come back
+  // to KeywordsReady.
+  void AnalyseFrame(TURLFrame& frame, const std::string& keywordText);
+  void AnalyseAllFrames(const std::string& keywordText);
+  void KeywordsReady(TURLFrame& frame);
+  void UpdateKeywordSummary();
+  // Found keywords over all frames, sorted without regard to case, with
+  // their total hits.
+  const std::vector<std::pair<std::string, int>>& AutoKeywords() const { return fAutoKeywords; }
+  const std::string& KeywordSummary() const { return fKeywordSummary; }
+
   // The browser's callbacks.
   void BrowserClose();
   void BrowserFocused();
@@ -97,6 +123,7 @@ class TBrowserTabSheet final : public QWidget, public TForwardingHostListener {
   bool BeforeNavigate(IBrowserHost& host, const std::string& url, bool mainFrame) override;
   void FrameCreated(IBrowserHost& host, const TFrameSnapshot& frame) override;
   void FrameChanged(IBrowserHost& host, const TFrameSnapshot& frame) override;
+  void FrameComplete(IBrowserHost& host, const TFrameSnapshot& frame) override;
   void FrameRemoved(IBrowserHost& host, int frameId) override;
   void TitleChanged(IBrowserHost& host, const std::string& title) override;
   void UrlChanged(IBrowserHost& host, const std::string& url) override;
@@ -106,8 +133,19 @@ class TBrowserTabSheet final : public QWidget, public TForwardingHostListener {
   IBrowserHostListener* Forward() const override;
 
  private:
-  void NavigateComplete(const TFrameSnapshot& frame);
+  IPageAnalysisPort* Analysis() const;
+  TURLFrame* NavigateComplete(const TFrameSnapshot& frame);
+  TURLFrame& MakeFrame(const TFrameSnapshot& snapshot, const std::string& url);
+  void DocumentProgress(TURLFrame& frame, const TFrameSnapshot& snapshot);
+  void DocumentComplete(TURLFrame& frame);
+  bool MarkResourcePage(TURLFrame& frame);
+  bool LeavePage(bool mainFrame);
   void RemoveFrame(int hostFrameId);
+  void FrameCountersChanged();
+  void CancelAnalysis(TURLFrame& frame);
+  void QueueAnalysis(const TPageIndexJobPtr& job);
+  void AskNextBody();
+  void FirePageFrame(int subCode, TURLFrame& frame);
   void TopChanged();
   void AnnounceCaption();
 
@@ -125,4 +163,17 @@ class TBrowserTabSheet final : public QWidget, public TForwardingHostListener {
   std::string fPageAge;
   THistory fHistory{*this};
   QDateTime fLastViewed;
+  bool fTiming = false;
+  TClock fViewClock;
+  std::array<int32_t, 4> fCounterSums{};
+  std::vector<std::pair<std::string, int>> fAutoKeywords;
+  std::string fKeywordSummary;
+  // Frames whose body HTML is to be asked for, one per turn of the event
+  // loop, so the answers of many large frames come in turns of their own.
+  struct TBodyRequest {
+    int FrameId = 0;
+    std::weak_ptr<TPageIndexJob> Job;
+  };
+  std::deque<TBodyRequest> fBodyRequests;
+  QTimer fBodyTimer;
 };

@@ -10,6 +10,7 @@
 #include "browser/host/BrowserHost.h"
 
 class IBrowserEngine;
+class IPageAnalysisPort;
 class THooks;
 class TBrowserTabSheet;
 class TZTWWebBrowser;
@@ -48,4 +49,8 @@ class IViewerFramePort {
   virtual void Beep() = 0;
   // A page asks for a new window: the view frame's new tab, or nullptr.
   virtual TZTWWebBrowser* NewWindow(TZTWWebBrowser& from, const TNewWindowRequest& request) = 0;
+
+  // Page analysis and the navigation history; nullptr: the tab keeps its
+  // documents' entries to itself.
+  virtual IPageAnalysisPort* PageAnalysis() { return nullptr; }
 };

@@ -207,7 +207,7 @@ void TKeywordStats::ScanKeyword(int index, int32_t baseOffset, std::vector<THigh
     return end;
   };
 
-  while (!Abort.load(std::memory_order_relaxed) && !(MaxHits > 0 && HitCount >= MaxHits)) {
+  while (!Stopped() && !(MaxHits > 0 && HitCount >= MaxHits)) {
     int32_t at;
     if (!map_.Find(pos, key, PlainPos, words, at)) break;
     const int32_t end = at + klen;
@@ -262,6 +262,10 @@ void TKeywordStats::ScanKeyword(int index, int32_t baseOffset, std::vector<THigh
   }
 }
 
+bool TKeywordStats::Stopped() const {
+  return Abort.load(std::memory_order_relaxed) || (StopFlag && StopFlag->load(std::memory_order_relaxed));
+}
+
 void TKeywordStats::ScanText(const std::string& text, int kind, int32_t baseOffset) {
   HighlightInserted = 0;
   CurrentText = text;
@@ -272,7 +276,7 @@ void TKeywordStats::ScanText(const std::string& text, int kind, int32_t baseOffs
   PassIndex = 0;
   const bool keepsCopy = kind == 1 || kind == 3;
   if (keepsCopy) HighlightedText = TextCopy = CurrentText;
-  if (!CurrentText.empty()) {
+  if (!CurrentText.empty() && !Stopped()) {
     map_.Build(CurrentText, CurrentTextUpper, SkipPreBlocks());
     const int n = ActiveKeywords();
     std::vector<THighlightInsert> inserts;

@@ -90,6 +90,9 @@ class TKeywordStats {
   std::vector<std::pair<std::string, int>> FoundIndex;    // found texts, bytewise order, index in Found
   std::function<void(int32_t percent)> OnProgress;
   std::atomic<uint8_t> Abort{0};  // stops the running scan; cleared when a scan starts
+  // An owner's stop flag, polled like Abort but never cleared here: a stop
+  // set before or during a scan is never lost (nullptr: none).
+  const std::atomic<bool>* StopFlag = nullptr;
   uint8_t MatchCase = 1;
   uint8_t WholeWords = 0;  // every keyword a whole word, and a keyword text one phrase
   std::vector<std::string> KeywordTexts;
@@ -112,6 +115,7 @@ class TKeywordStats {
  private:
   void AddKeyword(std::string_view text);
   int ActiveKeywords() const;  // KeywordCount, at most the keywords held
+  bool Stopped() const;
   void ScanKeyword(int index, int32_t baseOffset, std::vector<THighlightInsert>& inserts);
   int RecordHit(int keywordIndex, std::string foundText, int kind, std::unique_ptr<TFoundKeywordCoord> coord);
 

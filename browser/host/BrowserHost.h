@@ -57,6 +57,7 @@ struct TFrameSnapshot {
   std::vector<std::pair<std::string, std::string>> Meta;  // META name (or http-equiv), content
   std::string LastModified;  // document.lastModified as the engine gives it
   uint32_t DocumentSerial = 0;
+  bool Ready = false;     // the document is parsed (DOMContentLoaded has fired)
   bool Complete = false;  // the document has finished loading
 };
 

@@ -108,6 +108,7 @@ bool ParseFrameReport(std::string_view payload, TFrameReport& report) {
   report.Holder = Text(object, "h");
   report.LastModified = Text(object, "lm");
   report.Complete = object.value(QLatin1String("c")).toInt() == 1;
+  report.Ready = report.Complete || object.value(QLatin1String("d")).toInt() == 1;
   for (const QJsonValue& pair : object.value(QLatin1String("m")).toArray()) {
     const QJsonArray items = pair.toArray();
     if (items.size() != 2) continue;

@@ -9,7 +9,8 @@
 //           ("" for the top page), "i" position among the parent's frames,
 //           "u" URL, "t" title, "fs" 1 for a FRAMESET root, "h" the element
 //           holding the frame ("FRAME", "IFRAME", ""), "m" META [name,
-//           content] pairs, "lm" last-modified text, "c" 1 once loaded
+//           content] pairs, "lm" last-modified text, "d" 1 once parsed
+//           (DOMContentLoaded), "c" 1 once loaded
 //   gone    id = the frame's key: its document is going
 //   sel     id = the frame's key; payload its selected text ("" unless text)
 //   focus   id = the frame's key: it holds the focus
@@ -65,6 +66,7 @@ struct TFrameReport {
   std::string Holder;
   std::vector<std::pair<std::string, std::string>> Meta;
   std::string LastModified;
+  bool Ready = false;
   bool Complete = false;
 };
 bool ParseFrameReport(std::string_view payload, TFrameReport& report);

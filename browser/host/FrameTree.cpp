@@ -15,7 +15,7 @@ std::string TrimBlanks(std::string_view text) {
 
 bool SameDocumentFacts(const TFrameSnapshot& a, const TFrameSnapshot& b) {
   return a.URL == b.URL && a.Title == b.Title && a.Frameset == b.Frameset && a.FramesetId == b.FramesetId &&
-         a.Meta == b.Meta && a.LastModified == b.LastModified && a.Complete == b.Complete;
+         a.Meta == b.Meta && a.LastModified == b.LastModified && a.Ready == b.Ready && a.Complete == b.Complete;
 }
 
 }  // namespace
@@ -92,6 +92,7 @@ const char* TFrameTree::ApplyFrame(const TFrameLine& line, std::vector<TFrameEve
     snap.FramesetId = report.Holder == "FRAME" ? parentId : 0;
     snap.Meta = report.Meta;
     snap.LastModified = report.LastModified;
+    snap.Ready = report.Ready;
     snap.Complete = report.Complete;
   };
 
@@ -99,6 +100,7 @@ const char* TFrameTree::ApplyFrame(const TFrameLine& line, std::vector<TFrameEve
     // A later report of a document the tree knows: its facts changed.
     TFrameSnapshot before = known->Snap;
     fill(known->Snap, known->Snap.ParentId);
+    known->Snap.Ready = before.Ready || report.Ready;
     known->Snap.Complete = before.Complete || report.Complete;
     if (SameDocumentFacts(before, known->Snap)) return nullptr;
     TFrameEvent event;

@@ -68,7 +68,8 @@
     var facts = JSON.stringify({
       p: parentKey, i: index, u: location.href, t: document.title,
       fs: root && root.tagName === 'FRAMESET' ? 1 : 0, h: holder, m: metaPairs(),
-      lm: document.lastModified, c: document.readyState === 'complete' ? 1 : 0
+      lm: document.lastModified, d: document.readyState !== 'loading' ? 1 : 0,
+      c: document.readyState === 'complete' ? 1 : 0
     });
     if (facts === lastReport) return;
     lastReport = facts;

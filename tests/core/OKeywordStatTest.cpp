@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 std::string Open(int entry) {
@@ -236,6 +238,30 @@ TEST(KeywordStatsScan, ProgressAbortAndMaxHits) {
   limited.ClearResults();
   limited.ScanText("x y", 2);
   EXPECT_EQ(limited.Keywords[1]->Hits, 1);
+}
+
+TEST(KeywordStatsScan, AnOwnersStopFlagIsPolledAndNeverCleared) {
+  // Abort is cleared by the next scan, so a stop set between two texts is
+  // lost; the owner's flag stops every later scan until the owner clears it.
+  std::atomic<bool> stop{false};
+  TKeywordStats s;
+  s.AddKeywordsText("a, b, c");
+  s.StopFlag = &stop;
+  s.OnProgress = [&](int32_t p) {
+    if (p == 50) stop = true;
+  };
+  s.ScanText("a b c", 1);
+  EXPECT_EQ(s.HitCount, 2);  // the pass for "c" was stopped
+  s.Abort = 1;
+  s.ScanText("a b c", 1);  // cleared Abort, kept the flag: nothing scanned
+  EXPECT_EQ(s.Abort, 0);
+  EXPECT_TRUE(stop);
+  EXPECT_EQ(s.HitCount, 2);
+  s.ScanText("c", 2);
+  EXPECT_EQ(s.Keywords[2]->Hits, 0);
+  stop = false;
+  s.ScanText("c", 2);
+  EXPECT_EQ(s.Keywords[2]->Hits, 1);
 }
 
 TEST(KeywordStatsScan, ResultsAccumulateUntilCleared) {

@@ -49,6 +49,10 @@ std::string BodyHtml(const TFakeFrame& described) {
 
 // The commands the fake's frames answer, as the frame script does.
 bool Answer(const TFakeFrame& described, const std::string& command, std::string& text) {
+  if (described.FailsCalls) {
+    text = "document unavailable";
+    return false;
+  }
   if (command == "body") text = BodyHtml(described);
   else if (command == "html") text = "<html><head><title>" + described.Title + "</title></head>" + BodyHtml(described) + "</html>";
   else if (command == "text") text = described.Text;
@@ -262,6 +266,7 @@ void TFakeHost::ReportFacts(const std::string& key, bool complete) {
                     {"h", Q(document.Holder)},
                     {"m", meta},
                     {"lm", Q(DocumentLastModified(document.Described.LastModified))},
+                    {"d", complete ? 1 : 0},
                     {"c", complete ? 1 : 0}};
   Send("frame", key, Json(facts));
 }
@@ -473,7 +478,8 @@ void TFakeHost::CallFrame(int frameId, const std::string& command, TFrameAnswer 
     std::string text;
     const bool ok = Answer(it->second.Described, command, text);
     const bool echo = it->second.Described.EchoRelay && fEngine.ScriptsEnabled();
-    Send(ok ? "answer" : "fail", requestId, key + "|" + (ok ? text : "unknown command"));
+    if (!ok && text.empty()) text = "unknown command";
+    Send(ok ? "answer" : "fail", requestId, key + "|" + text);
     if (echo && !alive.expired()) Send("answer", requestId, key + "|" + text);
   });
 }

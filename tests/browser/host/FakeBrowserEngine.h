@@ -51,6 +51,7 @@ struct TFakeFrame {
   std::vector<std::string> ConsoleLines;  // logged as they are, from a faked source id
   bool EchoRelay = false;     // the page sends every relayed call to its frame once more
   std::string NextUrl;        // this frame goes on to that page
+  bool FailsCalls = false;    // the document answers every call with a failure
 };
 
 // The picture used by SelectImage and image maps: the same in every world.

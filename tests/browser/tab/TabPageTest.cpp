@@ -16,12 +16,7 @@ class TabPage : public testing::Test {
   std::unique_ptr<TBrowserTabSheet> Tab = std::make_unique<TBrowserTabSheet>(nullptr, Viewer);
 
   // A page published under a URL of its own; children get URLs too.
-  std::string Publish(TFakeFrame page, const std::string& url) {
-    for (size_t i = 0; i < page.Children.size(); ++i)
-      page.Children[i].URL = Publish(page.Children[i], url + "/child" + std::to_string(i));
-    Viewer.FakeEngine.AddPage(url, page);
-    return url;
-  }
+  std::string Publish(TFakeFrame page, const std::string& url) { return PublishInFake(Viewer.FakeEngine, page, url); }
   bool Load(const std::string& url) { return LoadInTab(Viewer, *Tab, url); }
 };
 
@@ -167,13 +162,10 @@ TEST_F(TabPage, SelectedImageGivesNoText) {
 }
 
 TEST_F(TabPage, FrameNavigatingElsewhereGetsANewEntryInTheSamePlace) {
-  TFakeFrame next, child, page;
+  TFakeFrame next, child;
   next.Title = "Next";
-  Publish(next, "http://fake.test/next");
   child.Title = "Before";
-  child.NextUrl = "http://fake.test/next";
-  page.Children = {child};
-  const std::string url = Publish(page, "http://fake.test/moving");
+  const std::string url = PublishMovingFrame(Viewer.FakeEngine, child, next);
   Tab->CreateBrowser();
   ASSERT_TRUE(Load(url));
   ASSERT_TRUE(TabWaitUntil([&] { return Tab->FindFrameByUrl(NormaliseURL("http://fake.test/next")) != nullptr; }));

@@ -31,6 +31,7 @@ struct TRecordingViewer final : IViewerFramePort {
   bool Popups = false;
   int Beeps = 0;
   std::vector<std::unique_ptr<TBrowserTabSheet>> Opened;  // tabs made for new windows
+  IPageAnalysisPort* Analysis = nullptr;  // page analysis, when a test gives one
 
   IBrowserEngine& Engine() override { return FakeEngine; }
   THooks& Hub() override { return Hooks; }
@@ -42,6 +43,7 @@ struct TRecordingViewer final : IViewerFramePort {
   void KeyTaken(int key, int modifiers) override { Keys.emplace_back(key, modifiers); }
   bool BlockPopups() const override { return Popups; }
   void Beep() override { ++Beeps; }
+  IPageAnalysisPort* PageAnalysis() override { return Analysis; }
   TZTWWebBrowser* NewWindow(TZTWWebBrowser&, const TNewWindowRequest&) override {
     Opened.push_back(std::make_unique<TBrowserTabSheet>(nullptr, *this));
     return &Opened.back()->CreateBrowser();
@@ -74,6 +76,25 @@ inline bool TabWaitUntil(const std::function<bool()>& condition, int ms = 3000) 
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;
+}
+
+// Publishes a page in the fake under the URL; children without a URL of
+// their own are published as "<url>/child<n>". Gives the URL.
+inline std::string PublishInFake(TFakeEngine& engine, TFakeFrame page, const std::string& url) {
+  for (size_t i = 0; i < page.Children.size(); ++i)
+    if (page.Children[i].URL.empty())
+      page.Children[i].URL = PublishInFake(engine, page.Children[i], url + "/child" + std::to_string(i));
+  engine.AddPage(url, page);
+  return url;
+}
+
+// A page (http://fake.test/moving) whose one frame shows `first`, then goes
+// on to `then` (http://fake.test/next) once loaded. Gives the page's URL.
+inline std::string PublishMovingFrame(TFakeEngine& engine, TFakeFrame first, const TFakeFrame& then) {
+  first.NextUrl = PublishInFake(engine, then, "http://fake.test/next");
+  TFakeFrame page;
+  page.Children = {first};
+  return PublishInFake(engine, page, "http://fake.test/moving");
 }
 
 // Loads a page in the tab and waits for its end (the view frame's events
