@@ -12,6 +12,7 @@
 #include "rpc/CollectionDisplay.h"
 #include "ui/FolderAccess.h"
 #include "ui/ProjectCategoryProxies.h"
+#include "ui/SnippetRVProxy.h"
 
 namespace {
 
@@ -117,11 +118,4 @@ std::string TidyKeywords(const std::string& text) {
   TKeywordStats stats;
   stats.AddKeywordsText(text);
   return stats.GetKeywordsText();
-}
-
-int Utf8Length(const std::string& text) {
-  int count = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++count;
-  return count;
 }

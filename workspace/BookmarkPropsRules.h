@@ -72,6 +72,3 @@ std::string PastedDescription(const std::string& text);
 // The "This page" keywords: split at commas, trimmed, without duplicates,
 // joined again with ", ".
 std::string TidyKeywords(const std::string& text);
-
-// Characters of a UTF-8 text (bytes that start a letter).
-int Utf8Length(const std::string& text);

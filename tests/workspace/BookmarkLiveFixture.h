@@ -169,7 +169,7 @@ class TErrorCatcher {
 };
 
 // Holds the lookup answers (channel chBookmarkProps) the client receives
-// until the test opens it, then passes them on on its own hub, which the
+// until the test opens it (again after Close), then passes them on on its own hub, which the
 // dialog under test listens to: the answer then always arrives while the
 // test's scripted answer for the dialog runs, never before it.
 class TLookupGate {
@@ -184,6 +184,8 @@ class TLookupGate {
     fFrom.AddHook(chBookmarkProps, fHandler);
   }
   ~TLookupGate() { fFrom.RemoveHook(fHandler); }
+  // Holds the answers again (the next dialog's).
+  void Close() { fOpen = false; }
   void Open() {
     fOpen = true;
     std::vector<THeld> held = std::move(fHeld);
