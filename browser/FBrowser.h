@@ -50,6 +50,9 @@ class TActivityFilter;
 class TSleepBus;
 class TSleepGuard;
 class TWallClockWatch;
+class IPageBookmarkPort;
+class TPageBookmarks;
+class TEnumBookmark;
 
 // Asks whether to wait again for a thread that did not end ("Thread
 // shutdown", Retry or Cancel); the window's answer while it exists.
@@ -168,6 +171,19 @@ class TBrowserForm : public QMainWindow {
   // The first pass asks and starts the log-off; true when the window may close.
   bool FormCloseQuery();
 
+  // Bookmarking the current tab's page (browser/PageBookmarks.h, in
+  // FBrowserBookmarks.cpp). The view frame gives the port on its page
+  // frames; without one the commands do nothing.
+  void SetPageBookmarkPort(IPageBookmarkPort* port);
+  void AddBookmarkForPage(bool toCurrentProject);
+  TPageBookmarks* PageBookmarks() const { return fPageBookmarks.get(); }
+  // The bookmark properties dialog: true on OK; with a selectable project
+  // the project finally chosen goes to `chosenProject`, also after Cancel.
+  bool EditBookmark(int32_t projectId, const TEnumBookmark& bookmark, bool lookup, bool projectSelectable,
+                    const std::string& captionName, int32_t* chosenProject = nullptr);
+  // Logoff forgets the scrapbook command's last project.
+  void ForgetOtherProject();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -266,6 +282,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TSleepBus> fOwnSleepBus;
   std::unique_ptr<TSleepGuard> fSleepGuard;
   std::unique_ptr<TWallClockWatch> fWallClock;
+  std::unique_ptr<TPageBookmarks> fPageBookmarks;
   QPointer<TSplashForm> fSplash;
   TShownBox fLastBox;
   QPointer<QMessageBox> fLastBoxWidget;

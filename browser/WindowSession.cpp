@@ -378,7 +378,10 @@ void TWindowSession::ShowUserName(const std::string& fullName) { seam::SetUserTi
 void TWindowSession::EnableUserTitle(bool enabled) { seam::Reached(enabled ? "EnableUserTitle" : "DisableUserTitle"); }
 void TWindowSession::ApplyTabFont() { seam::Reached("ApplyTabFont"); }
 void TWindowSession::ResetControlBar() { seam::Reached("ResetControlBar"); }
-void TWindowSession::ClearSessionMarks() { seam::Reached("ClearSessionMarks"); }
+void TWindowSession::ClearSessionMarks() {
+  fWindow.ForgetOtherProject();
+  seam::Reached("ClearSessionMarks");
+}
 void TWindowSession::CheckDefaultBrowser() { seam::CheckDefaultBrowser(); }
 void TWindowSession::LoadAlarmSettings(const TAlarmSettingsDB&) { seam::Reached("LoadAlarmSettings"); }
 void TWindowSession::ResetAlarmSettings() { seam::Reached("ResetAlarmSettings"); }
