@@ -173,9 +173,11 @@ class TBrowserForm : public QMainWindow {
 
   // Bookmarking the current tab's page (browser/PageBookmarks.h, in
   // FBrowserBookmarks.cpp). The view frame gives the port on its page
-  // frames; without one the commands do nothing.
+  // frames; without one, or before the client exists, the commands do
+  // nothing.
   void SetPageBookmarkPort(IPageBookmarkPort* port);
   void AddBookmarkForPage(bool toCurrentProject);
+  // Made at the first command that can run; null before.
   TPageBookmarks* PageBookmarks() const { return fPageBookmarks.get(); }
   // The bookmark properties dialog: true on OK; with a selectable project
   // the project finally chosen goes to `chosenProject`, also after Cancel.
@@ -282,7 +284,9 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TSleepBus> fOwnSleepBus;
   std::unique_ptr<TSleepGuard> fSleepGuard;
   std::unique_ptr<TWallClockWatch> fWallClock;
+  IPageBookmarkPort* fPagePort = nullptr;
   std::unique_ptr<TPageBookmarks> fPageBookmarks;
+  TPageBookmarks* PageCommands();
   QPointer<TSplashForm> fSplash;
   TShownBox fLastBox;
   QPointer<QMessageBox> fLastBoxWidget;

@@ -1,5 +1,6 @@
 // The window's page bookmark commands: forwards to TPageBookmarks, made
-// once the view frame hands over the port on its page frames.
+// once the view frame has handed over the port on its page frames and the
+// client exists.
 #include "browser/FBrowser.h"
 #include "browser/PageBookmarks.h"
 #include "browser/SessionPorts.h"
@@ -9,9 +10,13 @@
 
 void TBrowserForm::SetPageBookmarkPort(IPageBookmarkPort* port) {
   fPageBookmarks.reset();
-  if (!port || !fClient) return;
-  TPageBookmarks::TDeps deps{*port, *fClient, *fHooks, [this] { return fSettings->MetaTagList; }, nullptr, nullptr,
-                             nullptr};
+  fPagePort = port;
+}
+
+TPageBookmarks* TBrowserForm::PageCommands() {
+  if (fPageBookmarks || !fPagePort || !fClient) return fPageBookmarks.get();
+  TPageBookmarks::TDeps deps{*fPagePort, *fClient, *fHooks, [this] { return fSettings->MetaTagList; }, nullptr,
+                             nullptr, nullptr};
   // The scrapbook command pauses the active-time count like every dialog
   // the window opens.
   if (auto* session = dynamic_cast<ISessionWindow*>(fLogic.get())) {
@@ -23,10 +28,11 @@ void TBrowserForm::SetPageBookmarkPort(IPageBookmarkPort* port) {
     return EditBookmark(project, bookmark, lookup, selectable, caption, chosen);
   };
   fPageBookmarks = std::make_unique<TPageBookmarks>(std::move(deps));
+  return fPageBookmarks.get();
 }
 
 void TBrowserForm::AddBookmarkForPage(bool toCurrentProject) {
-  if (fPageBookmarks) fPageBookmarks->AddBookmarkForPage(toCurrentProject);
+  if (TPageBookmarks* commands = PageCommands()) commands->AddBookmarkForPage(toCurrentProject);
 }
 
 bool TBrowserForm::EditBookmark(int32_t projectId, const TEnumBookmark& bookmark, bool lookup, bool projectSelectable,
