@@ -5,6 +5,8 @@
 //   Optics   - ann: view and add bookmarks
 //   Archive  - ann: view bookmarks only
 //   Library  - a keyword library of 250 characters
+//   Locked   - author-locked; ann: view, add, modify bookmarks; holds
+//              kStoredUrl with the administrator's comment
 // Each test logs a client on as the main window would have it: its hub the
 // main hub, the folder tree, users and permission lists loaded, Current open.
 #pragma once
@@ -43,7 +45,7 @@ struct TServerSetUp {
   TBrowserServer* Server = nullptr;
   int Port = 0;
   int32_t AdminId = 0, AnnId = 0;
-  int32_t Current = 0, Optics = 0, Archive = 0, Library = 0;
+  int32_t Current = 0, Optics = 0, Archive = 0, Library = 0, Locked = 0;
   int32_t StoredId = 0;
 
   std::string Address() const { return "127.0.0.1:" + std::to_string(Port); }
@@ -52,12 +54,14 @@ struct TServerSetUp {
 
 // A new project under the "Work" folder with a keyword library; its id, 0
 // when refused.
-inline int32_t NewProjectWithKeywords(TLiveClient& admin, const std::string& name, const std::string& keywords) {
+inline int32_t NewProjectWithKeywords(TLiveClient& admin, const std::string& name, const std::string& keywords,
+                                      uint8_t flags = 0) {
   TEnumProject project;
   project.ParentId = testsupport::kWorkFolder;
   project.Name = name;
   project.Kind = fkProject;
   project.Keywords = keywords;
+  project.Flags = flags;
   const size_t before = admin.Api.Messages.size();
   admin.Api.ProjectCreate(RecordText(project), {}, {}, {}, {}, 0, 0, {});
   int32_t id = 0;
@@ -103,17 +107,19 @@ inline TServerSetUp SetUpServer(const std::string& name) {
   s.Optics = admin.NewProject("Optics");
   s.Archive = admin.NewProject("Archive");
   s.Library = NewProjectWithKeywords(admin, "Library", std::string(250, 'k'));
+  s.Locked = NewProjectWithKeywords(admin, "Locked", "", pfAuthorLock);
   if (!admin.NewAccount("ann", "annpw")) return s;
   {
     TLiveClient ann;
     if (!ann.ConnectAndLogon(s.Address(), "ann", "annpw")) return s;
     s.AnnId = ann.UserId;
   }
-  for (int32_t project : {s.Current, s.Optics, s.Archive, s.Library})
+  for (int32_t project : {s.Current, s.Optics, s.Archive, s.Library, s.Locked})
     admin.Grant(s.AnnId, project, pcProjectAccess, prView);
   admin.Grant(s.AnnId, s.Current, pcBookmarks, prView | prAdd | prModify);
   admin.Grant(s.AnnId, s.Optics, pcBookmarks, prView | prAdd);
   admin.Grant(s.AnnId, s.Archive, pcBookmarks, prView);
+  admin.Grant(s.AnnId, s.Locked, pcBookmarks, prView | prAdd | prModify);
 
   TEnumBookmark stored;
   stored.Url = kStoredUrl;
@@ -124,7 +130,7 @@ inline TServerSetUp SetUpServer(const std::string& name) {
   comment.UserId = static_cast<uint32_t>(s.AdminId);
   comment.Flags = bcfNew;
   stored.Comments.push_back(comment);
-  if (!admin.AddBookmarks(s.Current, {stored})) return s;
+  if (!admin.AddBookmarks(s.Locked, {stored}) || !admin.AddBookmarks(s.Current, {stored})) return s;
   TEnumBookmark found;
   if (StoredBookmark(admin, s.Current, kStoredUrl, found)) s.StoredId = found.Id;
   return s;

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -443,4 +444,35 @@ TEST_F(BookmarkPropsDialog, TheControlsFollowTheBookmark) {
   ASSERT_TRUE(form.menuDesc->Paste->isEnabled());
   form.menuDesc->Paste->trigger();
   EXPECT_EQ(form.editName->text().toStdString(), "two lines");
+}
+
+TEST_F(BookmarkPropsDialog, AnAuthorLockKeepsOtherUsersTextsReadOnlyButThePlusTabOpen) {
+  ASSERT_TRUE(LogOn("ann", "annpw", S.Locked));
+  ASSERT_TRUE(Pump([&] { return A.Api.Folders.FindById(S.Locked) != nullptr; }));
+  TEnumBookmark stored;
+  ASSERT_TRUE(StoredBookmark(A, S.Locked, kStoredUrl, stored));
+  ASSERT_EQ(stored.CreatorId, S.AdminId);
+  bool lockShown = false, nameReadOnly = false, firstReadOnly = false, plusReadOnly = true;
+  QColor firstBase, plusBase;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto& form = static_cast<TBookmarkPropertiesForm&>(dialog);
+    lockShown = form.imgAuthorLock->isVisible();
+    nameReadOnly = form.editName->isReadOnly();
+    firstReadOnly = form.memoComments->isReadOnly();
+    firstBase = form.memoComments->palette().color(QPalette::Base);
+    form.tabsComments->SetCursorItem(1);
+    plusReadOnly = form.memoComments->isReadOnly();
+    plusBase = form.memoComments->palette().color(QPalette::Base);
+    return int(QDialog::Rejected);
+  });
+  TBookmarkPropertiesForm form(A.Api, A.Hub());
+  form.Prepare(S.Locked, stored, false, false, "Project");
+  EXPECT_TRUE(form.AuthorLock());
+  EXPECT_EQ(RunModal(&form), QDialog::Rejected);
+  EXPECT_TRUE(lockShown);
+  EXPECT_TRUE(nameReadOnly);
+  EXPECT_TRUE(firstReadOnly);
+  EXPECT_FALSE(plusReadOnly);
+  EXPECT_EQ(firstBase, form.palette().color(QPalette::Button)) << "grey";
+  EXPECT_NE(plusBase, firstBase);
 }
