@@ -30,8 +30,7 @@ class PageBookmarkLive : public testing::Test {
     if (!S.Ready()) GTEST_SKIP() << "no in-process server";
     ASSERT_TRUE(LogOnAsWindow(A, S, "admin", "secret", S.Current));
     // The window keeps the logged-on user's record: its scrapbook.
-    for (const testsupport::TLiveMsg& m : A.Api.Messages)
-      if (m.Code == 0x8008) ASSERT_TRUE(LoadRecordText(m.Text, A.Api.User));
+    A.Api.User = LoggedOnUser(A);
     ASSERT_GT(A.Api.User.ScrapbookFolderId, 0);
     ASSERT_TRUE(B.ConnectAndLogon(S.Address(), "admin", "secret"));
 

@@ -45,6 +45,7 @@ struct TServerSetUp {
   TBrowserServer* Server = nullptr;
   int Port = 0;
   int32_t AdminId = 0, AnnId = 0;
+  int32_t AdminScrapbook = 0, AnnScrapbook = 0;
   int32_t Current = 0, Optics = 0, Archive = 0, Library = 0, Locked = 0;
   int32_t StoredId = 0;
 
@@ -93,6 +94,14 @@ inline bool StoredBookmark(TLiveClient& client, int32_t project, const std::stri
   return answered && !text.empty() && LoadRecordText(text, out);
 }
 
+// The user record the logon answer brought.
+inline TEnumUser LoggedOnUser(const TLiveClient& client) {
+  TEnumUser user;
+  for (const testsupport::TLiveMsg& m : client.Api.Messages)
+    if (m.Code == 0x8008) LoadRecordText(m.Text, user);
+  return user;
+}
+
 inline TServerSetUp SetUpServer(const std::string& name) {
   TServerSetUp s;
   const std::string folder = testsupport::NewTempFolder(name);
@@ -103,6 +112,7 @@ inline TServerSetUp SetUpServer(const std::string& name) {
   TLiveClient admin;
   if (!admin.ConnectAndCreateAdministrator(s.Address(), "admin", "secret")) return s;
   s.AdminId = admin.UserId;
+  s.AdminScrapbook = LoggedOnUser(admin).ScrapbookFolderId;
   s.Current = admin.NewProject("Current");
   s.Optics = admin.NewProject("Optics");
   s.Archive = admin.NewProject("Archive");
@@ -113,6 +123,7 @@ inline TServerSetUp SetUpServer(const std::string& name) {
     TLiveClient ann;
     if (!ann.ConnectAndLogon(s.Address(), "ann", "annpw")) return s;
     s.AnnId = ann.UserId;
+    s.AnnScrapbook = LoggedOnUser(ann).ScrapbookFolderId;
   }
   for (int32_t project : {s.Current, s.Optics, s.Archive, s.Library, s.Locked})
     admin.Grant(s.AnnId, project, pcProjectAccess, prView);

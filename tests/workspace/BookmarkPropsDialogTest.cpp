@@ -476,3 +476,41 @@ TEST_F(BookmarkPropsDialog, AnAuthorLockKeepsOtherUsersTextsReadOnlyButThePlusTa
   EXPECT_EQ(firstBase, form.palette().color(QPalette::Button)) << "grey";
   EXPECT_NE(plusBase, firstBase);
 }
+
+TEST_F(BookmarkPropsDialog, TheProjectBoxOffersWhatTheRightsAndHomeFoldersAllow) {
+  TLiveClient ann;
+  ASSERT_TRUE(LogOnAsWindow(ann, S, "ann", "annpw", S.Current));
+  ASSERT_TRUE(LogOn());  // the administrator's window: the main hub
+  ASSERT_TRUE(Pump([&] { return A.Api.Folders.FindById(S.AnnScrapbook) && A.Api.Folders.FindById(S.AdminScrapbook); }));
+  struct TCase {
+    TLiveClient* Who;
+    int32_t Node;
+    bool Stored;
+    int32_t State;
+    const char* Why;
+  };
+  const TEnumFolder* work = A.Api.Folders.FindById(testsupport::kWorkFolder);
+  ASSERT_NE(work, nullptr);
+  const std::vector<TCase> cases = {
+      {&A, S.Current, false, 1, "every right"},
+      {&A, S.AdminScrapbook, false, 1, "the own home folder"},
+      {&A, S.AnnScrapbook, false, 0, "another user's home folder"},
+      {&ann, S.Optics, false, 1, "add right for a new bookmark"},
+      {&ann, S.Optics, true, 0, "no modify right for a stored one"},
+      {&ann, S.Current, true, 1, "modify right"},
+      {&ann, S.Archive, false, 0, "view only"},
+      {&ann, S.AnnScrapbook, false, 1, "her own scrapbook"},
+  };
+  for (const TCase& c : cases) {
+    const TEnumFolder* node = c.Who->Api.Folders.FindById(c.Node);
+    ASSERT_NE(node, nullptr) << c.Why;
+    EXPECT_EQ(BookmarkProjectState(c.Who->Api, *node, c.Stored), c.State) << c.Why;
+  }
+  TEnumFolder root = *work;
+  for (uint8_t kind : {fkTop0, fkTop1}) {
+    root.Kind = kind;
+    EXPECT_EQ(BookmarkProjectState(A.Api, root, false), 2);
+  }
+  root.Kind = fkFolder;
+  EXPECT_EQ(BookmarkProjectState(A.Api, root, false), 0);
+}
