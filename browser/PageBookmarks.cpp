@@ -8,24 +8,6 @@
 #include "ui/FBase.h"
 #include "workspace/FBookmarkProps.h"
 
-namespace {
-
-std::string CrLfToBlank(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      out += ' ';
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string UrlWithoutMarker(const std::string& url) { return url.substr(0, url.find('#')); }
 
 TPageBookmarks::TPageBookmarks(TDeps deps) : fDeps(std::move(deps)) {}
@@ -66,7 +48,7 @@ std::unique_ptr<TEnumBookmark> TPageBookmarks::BookmarkFromPage(const TEnumUrl& 
                                                                 const std::string& selected) const {
   auto bookmark = std::make_unique<TEnumBookmark>();
   bookmark->Url = entry.Url;
-  bookmark->Description = CrLfToBlank(entry.Title);
+  bookmark->Description = CrLfToBlanks(entry.Title);
   bookmark->RatingUnknown = 1;
 
   std::string comment = selected.empty() ? std::string() : selected + "\r\n";

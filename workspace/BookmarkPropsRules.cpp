@@ -20,20 +20,6 @@ bool HasBookmarkRight(const TBrowserClient& client, int32_t projectId, uint8_t r
   return client.Permissions.HasRight(client.GetUserId(), projectId, pcBookmarks, right);
 }
 
-std::string ReplaceCrLf(const std::string& text, const char* with) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      out += with;
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string BookmarkPrivilegeText(const std::string& right, const std::string& project) {
@@ -112,7 +98,7 @@ std::string CommentTabHint(const TBrowserClient& client, const TBookmarkCommentR
                      when);
 }
 
-std::string PastedDescription(const std::string& text) { return ReplaceCrLf(text, " "); }
+std::string PastedDescription(const std::string& text) { return CrLfToBlanks(text); }
 
 std::string TidyKeywords(const std::string& text) {
   TKeywordStats stats;
