@@ -514,3 +514,23 @@ TEST_F(BookmarkPropsDialog, TheProjectBoxOffersWhatTheRightsAndHomeFoldersAllow)
   root.Kind = fkFolder;
   EXPECT_EQ(BookmarkProjectState(A.Api, root, false), 0);
 }
+
+TEST_F(BookmarkPropsDialog, ADamagedAnswerCountsAsNoBookmark) {
+  ASSERT_TRUE(LogOn());
+  TEnumBookmark found;
+  found.Id = 9;
+  found.Status = kBookmarked;
+  found.Url = "http://127.0.0.1/damaged";
+  found.Description = std::string(300, 'd');
+  const std::string whole = RecordOf(found);
+  for (const std::string& answer : {whole.substr(0, whole.size() / 2), std::string("\x78\x00\x05\x00", 4),
+                                    std::string(40, '\xFF')}) {
+    TBookmarkPropertiesForm form(A.Api, A.Hub());
+    form.Prepare(S.Current, PageBookmark(found.Url), true, false, "Current Project");
+    A.Hub().Fire(chBookmarkProps, static_cast<intptr_t>(form.RequestId()), answer);
+    EXPECT_FALSE(form.LookupRunning());
+    EXPECT_EQ(form.windowTitle().toStdString(), "Add bookmark to Current Project");
+    EXPECT_EQ(form.DestProject(), S.Current) << "taken as the project to add to";
+    EXPECT_EQ(form.DialogBookmark().Id, 0);
+  }
+}
