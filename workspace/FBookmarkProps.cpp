@@ -365,7 +365,7 @@ void TBookmarkPropertiesForm::CommentCursorMoved() {
 }
 
 void TBookmarkPropertiesForm::ToggleComments() {
-  if (tabsKeywords->isVisible()) {
+  if (!tabsKeywords->isHidden()) {
     fSavedCommentsHeight = memoComments->height();
     lblKeywords->hide();
     tabsKeywords->hide();

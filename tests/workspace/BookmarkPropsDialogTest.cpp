@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabWidget>
+#include <QToolButton>
 
 #include "rpc/ReplicasProject.h"
 #include "server/PackedIds.h"
@@ -430,6 +432,12 @@ TEST_F(BookmarkPropsDialog, TheControlsFollowTheBookmark) {
   EXPECT_FALSE(form.cbProjects->isEnabled()) << "project fixed";
   EXPECT_EQ(form.HelpContext(), 3500);
   EXPECT_FALSE(form.LookupRunning());
+  form.btnComment->click();
+  EXPECT_TRUE(form.tabsKeywords->isHidden() && form.lblKeywords->isHidden()) << "comments expanded";
+  EXPECT_EQ(form.btnComment->arrowType(), Qt::UpArrow);
+  form.btnComment->click();
+  EXPECT_FALSE(form.tabsKeywords->isHidden());
+  EXPECT_EQ(form.btnComment->arrowType(), Qt::DownArrow);
 
   form.memoAddLibraryKeywords->setPlainText(QString(300, 'x'));
   EXPECT_EQ(form.memoAddLibraryKeywords->toPlainText().size(), 255);
