@@ -1,6 +1,7 @@
 // The main window's creation: everything that must exist before the first
 // message is processed, the error route, and the error boxes.
 #include "browser/FBrowser.h"
+#include "browser/PageBookmarks.h"
 
 #include <QMessageBox>
 #include <exception>

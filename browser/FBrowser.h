@@ -54,6 +54,9 @@ class IBrowserEngine;
 class THtmlViewerFrame;
 class TWindowViewer;
 class TWindowChrome;
+class IPageBookmarkPort;
+class TPageBookmarks;
+class TEnumBookmark;
 
 // Asks whether to wait again for a thread that did not end ("Thread
 // shutdown", Retry or Cancel); the window's answer while it exists.
@@ -183,6 +186,21 @@ class TBrowserForm : public QMainWindow {
   // The first pass asks and starts the log-off; true when the window may close.
   bool FormCloseQuery();
 
+  // Bookmarking the current tab's page (browser/PageBookmarks.h, in
+  // FBrowserBookmarks.cpp). The view frame gives the port on its page
+  // frames; without one, or before the client exists, the commands do
+  // nothing.
+  void SetPageBookmarkPort(IPageBookmarkPort* port);
+  void AddBookmarkForPage(bool toCurrentProject);
+  // Made at the first command that can run; null before.
+  TPageBookmarks* PageBookmarks() const { return fPageBookmarks.get(); }
+  // The bookmark properties dialog: true on OK; with a selectable project
+  // the project finally chosen goes to `chosenProject`, also after Cancel.
+  bool EditBookmark(int32_t projectId, const TEnumBookmark& bookmark, bool lookup, bool projectSelectable,
+                    const std::string& captionName, int32_t* chosenProject = nullptr);
+  // Logoff forgets the scrapbook command's last project.
+  void ForgetOtherProject();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -284,6 +302,9 @@ class TBrowserForm : public QMainWindow {
   THtmlViewerFrame* fViewer = nullptr;  // a child: freed with the window
   std::unique_ptr<TWindowViewer> fViewerSide;
   std::unique_ptr<TWindowChrome> fChrome;
+  IPageBookmarkPort* fPagePort = nullptr;
+  std::unique_ptr<TPageBookmarks> fPageBookmarks;
+  TPageBookmarks* PageCommands();
   QPointer<TSplashForm> fSplash;
   TShownBox fLastBox;
   QPointer<QMessageBox> fLastBoxWidget;

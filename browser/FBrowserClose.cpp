@@ -9,6 +9,7 @@
 #include "browser/ActivityFilter.h"
 #include "browser/FBrowser.h"
 #include "browser/FSplash.h"
+#include "browser/PageBookmarks.h"
 #include "browser/SleepInhibitor.h"
 #include "browser/WallClockWatch.h"
 #include "browser/WindowChrome.h"

@@ -386,7 +386,10 @@ void TWindowSession::ApplyTabFont() {
   if (fWindow.ViewerSide()) fWindow.ViewerSide()->ApplyTabFont();
 }
 void TWindowSession::ResetControlBar() { fWindow.Chrome()->ResetControlBar(); }
-void TWindowSession::ClearSessionMarks() { fWindow.Chrome()->ClearSessionMarks(); }
+void TWindowSession::ClearSessionMarks() {
+  fWindow.ForgetOtherProject();
+  fWindow.Chrome()->ClearSessionMarks();
+}
 void TWindowSession::CheckDefaultBrowser() { seam::CheckDefaultBrowser(); }
 void TWindowSession::LoadAlarmSettings(const TAlarmSettingsDB& alarms) { fWindow.Chrome()->LoadAlarmSettings(alarms); }
 void TWindowSession::ResetAlarmSettings() { fWindow.Chrome()->ResetAlarmSettings(); }

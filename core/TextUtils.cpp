@@ -29,6 +29,20 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(b, e - b));
 }
 
+std::string CrLfToBlanks(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      out += ' ';
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 std::string Utf8Left(std::string_view text, size_t count) {
   size_t i = 0;
   for (size_t n = 0; n < count && i < text.size(); ++n) i = NextChar(text, i);

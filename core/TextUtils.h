@@ -13,6 +13,8 @@
 
 // Without leading and trailing control characters and blanks (bytes up to 0x20).
 std::string Trim(std::string_view text);
+// Every CR LF pair replaced by one blank (other line ends stay).
+std::string CrLfToBlanks(std::string_view text);
 // The first `count` UTF-8 characters of the text.
 std::string Utf8Left(std::string_view text, size_t count);
 

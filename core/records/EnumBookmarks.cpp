@@ -1,5 +1,6 @@
 #include "core/records/EnumBookmarks.h"
 
+#include "core/TextUtils.h"
 #include "core/TimeUtils.h"
 #include "core/records/RecordIO.h"
 
@@ -114,15 +115,7 @@ std::string TEnumBookmark::GetCommentsText() const {
   std::string text;
   for (size_t i = 0; i < Comments.size(); ++i) {
     if (i > 0) text += ' ';
-    const std::string& part = Comments[i].Text;
-    for (size_t j = 0; j < part.size(); ++j) {
-      if (part[j] == '\r' && j + 1 < part.size() && part[j + 1] == '\n') {
-        text += ' ';
-        ++j;
-      } else {
-        text += part[j];
-      }
-    }
+    text += CrLfToBlanks(Comments[i].Text);
   }
   return text;
 }
