@@ -50,6 +50,8 @@ class TActivityFilter;
 class TSleepBus;
 class TSleepGuard;
 class TWallClockWatch;
+class TWindowShell;
+struct TShellMacro;
 
 // Asks whether to wait again for a thread that did not end ("Thread
 // shutdown", Retry or Cancel); the window's answer while it exists.
@@ -126,6 +128,10 @@ class TBrowserForm : public QMainWindow {
   void ComeForward();
   // SIGTERM: closes like the user would, but the log-off asks nothing.
   void TerminateRequested();
+  // A request another start of the program forwarded (browser/ShellRequests.h).
+  void ShellRequest(const TShellMacro& macro);
+  // The shell requests and the default-browser check (made on first use).
+  TWindowShell& Shell();
   bool Closing() const { return fClosing; }
 
   const TShownBox& LastShownBox() const { return fLastBox; }
@@ -266,6 +272,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TSleepBus> fOwnSleepBus;
   std::unique_ptr<TSleepGuard> fSleepGuard;
   std::unique_ptr<TWallClockWatch> fWallClock;
+  std::unique_ptr<TWindowShell> fShell;
   QPointer<TSplashForm> fSplash;
   TShownBox fLastBox;
   QPointer<QMessageBox> fLastBoxWidget;

@@ -13,6 +13,7 @@
 #include "browser/WallClockWatch.h"
 #include "browser/WindowLogic.h"
 #include "browser/WindowSeams.h"
+#include "browser/WindowShell.h"
 #include "browser/WindowTimers.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"

@@ -11,6 +11,7 @@
 #include "browser/SleepInhibitor.h"
 #include "browser/WindowLogic.h"
 #include "browser/WindowSeams.h"
+#include "browser/WindowShell.h"
 #include "browser/WindowTimers.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"
@@ -123,7 +124,7 @@ void TBrowserForm::TimerTick(uintptr_t id) {
       fLogic->AccessTimeExpiry();
       break;
     case kTimerDefaultBrowser:
-      seam::CheckDefaultBrowser();
+      Shell().DefaultBrowser.TimerTick();
       break;
     case kTimerInactivity:
       fLogic->InactivityCheck();

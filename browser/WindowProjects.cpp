@@ -1,6 +1,7 @@
 #include "browser/WindowProjects.h"
 
 #include <QGuiApplication>
+#include <utility>
 
 #include "browser/ActivityFilter.h"
 #include "browser/FBrowser.h"
@@ -101,7 +102,9 @@ void TWindowProjects::SetClockCounters(double, double) { seam::Reached("SetClock
 void TWindowProjects::CloseAllTabs() { seam::Reached("CloseAllTabs"); }
 void TWindowProjects::OpenStartPage() { seam::Reached("OpenStartPage"); }
 void TWindowProjects::ResumeLastVisit(const std::string&) { seam::Reached("ResumeLastVisit"); }
-std::vector<std::string> TWindowProjects::TakeDocumentFiles() { return {}; }
+std::vector<std::string> TWindowProjects::TakeDocumentFiles() {
+  return std::exchange(fWindow.CommandLineFiles().Documents, {});
+}
 void TWindowProjects::OpenDocumentFile(const std::string&) { seam::Reached("OpenDocumentFile"); }
 void TWindowProjects::GoHome(int) { seam::FrameGoHome(); }
 void TWindowProjects::SetLastAccessCaption(const std::string&) { seam::Reached("SetLastAccessCaption"); }

@@ -130,7 +130,6 @@ inline void SetCostTitle(const std::string& currency) {
   Reached("SetCostTitle");
   (void)currency;
 }
-inline void CheckDefaultBrowser() { Reached("CheckDefaultBrowser"); }
 inline void ShowTipOfDay() { Reached("ShowTipOfDay"); }
 inline void ShowConfigSetupPage() { Reached("ShowConfigSetupPage"); }
 inline void StopClocks() { Reached("StopClocks"); }

@@ -10,6 +10,7 @@
 #include "browser/FStatusWindow.h"
 #include "browser/WindowProjects.h"
 #include "browser/WindowSeams.h"
+#include "browser/WindowShell.h"
 #include "browser/WindowTimers.h"
 #include "browser/flogonuser.h"
 #include "core/OCmdLine.h"
@@ -379,7 +380,7 @@ void TWindowSession::EnableUserTitle(bool enabled) { seam::Reached(enabled ? "En
 void TWindowSession::ApplyTabFont() { seam::Reached("ApplyTabFont"); }
 void TWindowSession::ResetControlBar() { seam::Reached("ResetControlBar"); }
 void TWindowSession::ClearSessionMarks() { seam::Reached("ClearSessionMarks"); }
-void TWindowSession::CheckDefaultBrowser() { seam::CheckDefaultBrowser(); }
+void TWindowSession::CheckDefaultBrowser() { fWindow.Shell().DefaultBrowser.AfterLogon(); }
 void TWindowSession::LoadAlarmSettings(const TAlarmSettingsDB&) { seam::Reached("LoadAlarmSettings"); }
 void TWindowSession::ResetAlarmSettings() { seam::Reached("ResetAlarmSettings"); }
 void TWindowSession::ApplySnippetConfig(const TSnippetConfig&) { seam::Reached("ApplySnippetConfig"); }
