@@ -62,9 +62,7 @@ class WindowShellLive : public XdgSandbox {
     XdgSandbox::SetUp();
     InstallEntry("oldbrowser.desktop", SomeProgram() + " %u");
     WriteText(UserList(), "[Default Applications]\ntext/html=oldbrowser.desktop;\n");
-    ASSERT_TRUE(testsupport::UseDataFolder(testsupport::NewTempFolder("window-shell")));
-    const int port = testsupport::ListenOnFreeLoopbackPort();
-    CmdLine().SetArguments({"-ports=127.0.0.1:" + std::to_string(port), "-server="});
+    ASSERT_TRUE(UseFreshWindowFolder("window-shell"));
   }
   void TearDown() override {
     Window.reset();
