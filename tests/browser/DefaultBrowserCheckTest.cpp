@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ErrorRec.h"
 #include "core/XdgSandbox.h"
 #include "core/records/EnumUser.h"
 #include "ui/FBase.h"
@@ -129,4 +130,24 @@ TEST_F(DefaultBrowserCheckTest, TheTimerAsksOnlyEnforcedUsers) {
   AnswerDefaultBrowserBox(Asked, QMessageBox::No);
   check.TimerTick();
   EXPECT_EQ(Asked.size(), 1u);
+}
+
+TEST_F(DefaultBrowserCheckTest, AFailedRegistrationIsReportedAndHoldsLikeANo) {
+  // The system's list names the old browser; the user's own list is damaged.
+  WriteText(Path("sysconfig/mimeapps.list"), "[Default Applications]\ntext/html=oldbrowser.desktop;\n");
+  const std::string damaged = "[Default Applications]\nbroken line\n";
+  WriteText(UserList(), damaged);
+  std::vector<TDoErrorRec> errors;
+  SetThreadErrorHandler([&errors](const TDoErrorRec& rec) { errors.push_back(rec); });
+  Port.Account.Flags = kUserFlagDefaultBrowserEnforced;
+  TDefaultBrowserCheck check(Port);
+  AnswerDefaultBrowserBox(Asked, QMessageBox::Yes);
+  check.AfterLogon();
+  check.TimerTick();
+  SetThreadErrorHandler({});
+  EXPECT_EQ(Asked.size(), 1u);
+  EXPECT_TRUE(check.Held());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].Code, kDefaultBrowserDamagedList);
+  EXPECT_EQ(ReadText(UserList()), damaged);
 }
