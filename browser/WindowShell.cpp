@@ -32,12 +32,14 @@ TCommandLineFiles& TWindowShell::WaitingFiles() { return fWindow.CommandLineFile
 TEnumUser* TWindowShell::User() { return fWindow.Client() ? &fWindow.Client()->User : nullptr; }
 
 void TWindowShell::SendUserUpdate(const TEnumUser& user) {
-  TBrowserClient& client = *fWindow.Client();
+  if (fWindow.Client()) SendUserRecord(*fWindow.Client(), user);
+}
+
+void SendUserRecord(TBrowserClient& client, const TEnumUser& user) {
   std::string record, groups;
   if (!SaveBlockToStr(kRecordVersion, TEnumUser::Tag, [&user](TStream& s, uint16_t v) { user.WriteToStream(s, v); },
                       record))
     return;
   if (const TPermUserGroupRec* memberships = client.Memberships.FindUser(user.Id)) groups = memberships->Groups;
-  // An empty password: the server keeps the account's own.
   client.UserUpdate(record, std::string(), groups);
 }

@@ -100,4 +100,10 @@ TEST_F(WindowShellLive, TheTickedBoxReachesTheServerWhichKeepsThePassword) {
       [&] { return StoredAccount(server, id, flags, after) && (flags & ufCheckDefaultBrowser); }, 10000));
   EXPECT_EQ(after, before);  // the empty password changed nothing
   EXPECT_EQ(XdgMimeDefault("text/html"), "oldbrowser.desktop");  // a No registers nothing
+
+  // Log off before the window goes, as the session manager's end would: a
+  // window freed while logged on leaves its server session to a dead server.
+  Window->TerminateRequested();
+  EXPECT_TRUE(ProcessMessagesUntil(
+      [&] { return !Window->isVisible() && Window->Logic().ConnectionState() == csClosing; }, 60000));
 }
