@@ -1,7 +1,7 @@
 // A mimeapps.list or .desktop file as another program may have left it: any
-// bytes are refused or read; a file read is written back byte for byte (line
-// ends aside), a change keeps every other line and reads back, and the
-// values' lists and Exec lines split without fault.
+// bytes are refused or read; a file read is written back line for line (a
+// "\r" before a line end aside), a change keeps every other line and reads
+// back, and the values' lists and Exec lines split without fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,13 +13,17 @@
 
 namespace {
 
-std::string WithoutCarriageReturnsBeforeLineEnds(std::string_view text) {
+// The text as lines, each ended by "\n" alone.
+std::string AsLines(std::string_view text) {
   std::string out;
-  for (size_t i = 0; i < text.size(); ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') &&
-        !(text[i] == '\r' && i + 1 == text.size()))
-      out += text[i];
-  if (!out.empty() && out.back() != '\n') out += '\n';
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    out.append(line).append("\n");
+    start = end + 1;
+  }
   return out;
 }
 
@@ -33,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (error.empty() || !file.Text().empty()) abort();
     return 0;
   }
-  if (file.Text() != WithoutCarriageReturnsBeforeLineEnds(text)) abort();
+  if (file.Text() != AsLines(text)) abort();
   for (const std::string& group : file.Groups()) {
     std::string raw;
     if (file.RawValue(group, "Exec", raw)) {
