@@ -17,6 +17,7 @@
 #include "browser/FBrowser.h"
 #include "browser/FSplash.h"
 #include "browser/StartupChecks.h"
+#include "browser/ShellRequests.h"
 #include "browser/host/BrowserHost.h"
 #include "platform/webengine/WebEngine.h"
 #include "core/BookmarkPage.h"
@@ -70,6 +71,7 @@ int MainBlock(TSingleInstanceGuard& guard, const std::string& guardName, TBrowse
   form->TakeSplash(splash);
   form->OnStartupFailed = [] { QCoreApplication::exit(kExitStartupFailed); };
   guard.OnComeForward = [form] { form->ComeForward(); };
+  guard.OnShellMacro = [form](const TShellMacro& macro) { form->ShellRequest(macro); };
   // The session manager's request to end logs off first, asking nothing.
   InstallTermHandler([form](int) { form->TerminateRequested(); });
   form->show();
@@ -88,6 +90,8 @@ int main(int argc, char** argv) {
   // A second copy must leave the running copy's trace log alone (opening the
   // log moves the previous one aside), so the instance lock is tried first.
   TSingleInstanceGuard guard;
+  // Handed to the running copy when there is one.
+  guard.Forward = ShellMacrosFromArguments(CmdLine());
   const std::string guardName = SingleInstanceName(GuidToString(kSingleInstanceGuid));
   const bool anotherCopy = !TryLockSingleInstance(guardName, guard) && guard.LockFd >= 0;
   if (!anotherCopy) OpenTraceLog();
@@ -120,6 +124,7 @@ int main(int argc, char** argv) {
   }
   RemoveTermHandler();
   guard.OnComeForward = nullptr;
+  guard.OnShellMacro = nullptr;
   FreeAndNilTraced(form, "BrowserForm");
   engine.reset();
   CloseSingleInstance(guard);

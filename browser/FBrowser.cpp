@@ -19,6 +19,7 @@
 #include "browser/WindowSeams.h"
 #include "browser/WindowViewer.h"
 #include "browser/WindowSession.h"
+#include "browser/WindowShell.h"
 #include "browser/WindowTimers.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"
@@ -250,6 +251,13 @@ void TBrowserForm::ShowBox(TBoxKind kind, const std::string& text) {
 }
 
 void TBrowserForm::TakeSplash(TSplashForm* splash) { fSplash = splash; }
+
+void TBrowserForm::ShellRequest(const TShellMacro& macro) { Shell().Requests.Execute(macro); }
+
+TWindowShell& TBrowserForm::Shell() {
+  if (!fShell) fShell = std::make_unique<TWindowShell>(*this);
+  return *fShell;
+}
 
 void TBrowserForm::ComeForward() {
   DS("TBrowserForm.ComeForward");

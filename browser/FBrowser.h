@@ -57,6 +57,8 @@ class TWindowChrome;
 class IPageBookmarkPort;
 class TPageBookmarks;
 class TEnumBookmark;
+class TWindowShell;
+struct TShellMacro;
 
 // Asks whether to wait again for a thread that did not end ("Thread
 // shutdown", Retry or Cancel); the window's answer while it exists.
@@ -144,6 +146,10 @@ class TBrowserForm : public QMainWindow {
   void ComeForward();
   // SIGTERM: closes like the user would, but the log-off asks nothing.
   void TerminateRequested();
+  // A request another start of the program forwarded (browser/ShellRequests.h).
+  void ShellRequest(const TShellMacro& macro);
+  // The shell requests and the default-browser check (made on first use).
+  TWindowShell& Shell();
   bool Closing() const { return fClosing; }
 
   const TShownBox& LastShownBox() const { return fLastBox; }
@@ -305,6 +311,7 @@ class TBrowserForm : public QMainWindow {
   IPageBookmarkPort* fPagePort = nullptr;
   std::unique_ptr<TPageBookmarks> fPageBookmarks;
   TPageBookmarks* PageCommands();
+  std::unique_ptr<TWindowShell> fShell;
   QPointer<TSplashForm> fSplash;
   TShownBox fLastBox;
   QPointer<QMessageBox> fLastBoxWidget;

@@ -16,6 +16,7 @@
 #include "browser/WindowLogic.h"
 #include "browser/WindowSeams.h"
 #include "browser/WindowViewer.h"
+#include "browser/WindowShell.h"
 #include "browser/WindowTimers.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"

@@ -15,6 +15,7 @@
 #include "browser/FHtmlViewer.h"
 #include "browser/FirstPage.h"
 #include "browser/WindowSeams.h"
+#include "browser/WindowShell.h"
 #include "browser/WindowTimers.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"
@@ -129,7 +130,7 @@ void TBrowserForm::TimerTick(uintptr_t id) {
       fLogic->AccessTimeExpiry();
       break;
     case kTimerDefaultBrowser:
-      seam::CheckDefaultBrowser();
+      Shell().DefaultBrowser.TimerTick();
       break;
     case kTimerInactivity:
       fLogic->InactivityCheck();

@@ -12,6 +12,7 @@
 #include "browser/CWebStatusBar.h"
 #include "browser/ControlBarTexts.h"
 #include "browser/FBrowser.h"
+#include "browser/FHtmlViewer.h"
 #include "browser/FControlBar.h"
 #include "browser/FTextPad.h"
 #include "browser/ProjectPanes.h"
@@ -61,7 +62,9 @@ void TWindowChrome::BuildControlBar() {
     if (fReminders) fReminders->ShowToDoList(-1);
   };
   fControlBar->OnTimeTick = [this] { UpdateCost(); };
-  fControlBar->OnBannerClick = [](const QString& url) { seam::FrameGoUrl(url.toStdString(), 1, 0); };
+  fControlBar->OnBannerClick = [this](const QString& url) {
+    if (fWindow.Viewer()) fWindow.Viewer()->GoUrl(url.toStdString(), 1, 0);
+  };
   // The trail buttons and hotspots open windows built later; the hints stay
   // empty until the history window exists.
   fControlBar->OnUpTrailClick = [] { seam::Reached("TrailBack"); };

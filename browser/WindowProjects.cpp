@@ -1,6 +1,7 @@
 #include "browser/WindowProjects.h"
 
 #include <QGuiApplication>
+#include <utility>
 
 #include "browser/ActivityFilter.h"
 #include "analysis/ResearchStats.h"
@@ -144,7 +145,9 @@ void TWindowProjects::OpenStartPage() {
 }
 int TWindowProjects::BrowserTabCount() const { return fWindow.Viewer() ? fWindow.Viewer()->BrowserTabCount() : 0; }
 void TWindowProjects::ResumeLastVisit(const std::string&) { seam::Reached("ResumeLastVisit"); }
-std::vector<std::string> TWindowProjects::TakeDocumentFiles() { return {}; }
+std::vector<std::string> TWindowProjects::TakeDocumentFiles() {
+  return std::exchange(fWindow.CommandLineFiles().Documents, {});
+}
 void TWindowProjects::OpenDocumentFile(const std::string& path) {
   // A command-line file opens in a tab of its own, or the tab that shows it.
   if (fWindow.Viewer()) fWindow.Viewer()->GoUrl(path, kGoNewTab | kGoReuse);

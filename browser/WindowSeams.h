@@ -119,7 +119,6 @@ inline void SelectResourceCategory(int32_t categoryId) {
 }
 
 // ---- menus, options ------------------------------------------------------------
-inline void CheckDefaultBrowser() { Reached("CheckDefaultBrowser"); }
 inline void ShowTipOfDay() { Reached("ShowTipOfDay"); }
 inline void ShowConfigSetupPage() { Reached("ShowConfigSetupPage"); }
 // Whether the resource manager still downloads (a job in state 1).

@@ -14,6 +14,7 @@
 #include "browser/WindowChrome.h"
 #include "browser/WindowSeams.h"
 #include "browser/WindowViewer.h"
+#include "browser/WindowShell.h"
 #include "browser/WindowTimers.h"
 #include "browser/flogonuser.h"
 #include "core/OCmdLine.h"
@@ -390,7 +391,7 @@ void TWindowSession::ClearSessionMarks() {
   fWindow.ForgetOtherProject();
   fWindow.Chrome()->ClearSessionMarks();
 }
-void TWindowSession::CheckDefaultBrowser() { seam::CheckDefaultBrowser(); }
+void TWindowSession::CheckDefaultBrowser() { fWindow.Shell().DefaultBrowser.AfterLogon(); }
 void TWindowSession::LoadAlarmSettings(const TAlarmSettingsDB& alarms) { fWindow.Chrome()->LoadAlarmSettings(alarms); }
 void TWindowSession::ResetAlarmSettings() { fWindow.Chrome()->ResetAlarmSettings(); }
 void TWindowSession::ApplySnippetConfig(const TSnippetConfig&) { seam::Reached("ApplySnippetConfig"); }

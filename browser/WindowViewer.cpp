@@ -5,6 +5,7 @@
 #include <QKeySequence>
 
 #include "browser/FBrowser.h"
+#include "browser/WindowChrome.h"
 #include "browser/FHtmlViewer.h"
 #include "browser/FirstPage.h"
 #include "browser/ResearchLogBook.h"
@@ -115,4 +116,6 @@ void TWindowViewer::ApplyEngineSettings(const TSecuritySettings& settings) {
     fFrame.EngineOrNull()->SetScriptsEnabled(settings.UseIESettings || settings.Scripting != kUrlActionDisallow);
 }
 
-void TWindowViewer::RepaintStatusBar() { seam::RepaintStatusBar(); }
+void TWindowViewer::RepaintStatusBar() {
+  if (fWindow.Chrome()) fWindow.Chrome()->RepaintStatusBar();
+}

@@ -9,6 +9,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <memory>
 
 #include "core/ErrorRec.h"
 #include "core/debug.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const QByteArray kForwardRequest = "forward\n";
 constexpr int kConnectTries = 12;  // 12 x 50 ms: the owner may be between lock and listen
 constexpr int kSendWaitMs = 300;
 
@@ -60,15 +60,32 @@ bool Lock(TSingleInstanceGuard& guard) {
   return true;
 }
 
+// Collects the request until the later copy closes the connection, then
+// acts on it; a request past the limit is dropped with the connection.
 void ServeConnection(QLocalSocket* socket, TSingleInstanceGuard* guard) {
-  QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-  QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, guard] {
-    // Only the one short request is understood; anything longer is dropped.
-    QByteArray request = socket->read(kForwardRequest.size());
-    socket->readAll();
-    if (request != kForwardRequest) return;
+  auto request = std::make_shared<QByteArray>();
+  auto done = std::make_shared<bool>(false);
+  QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, request, done] {
+    if (*done) return;
+    request->append(socket->readAll());
+    if (static_cast<size_t>(request->size()) > kMaxInstanceRequest) {
+      DSA("Instance request refused: more than %d bytes", static_cast<int>(kMaxInstanceRequest));
+      *done = true;
+      socket->abort();
+    }
+  });
+  QObject::connect(socket, &QLocalSocket::disconnected, socket, [socket, guard, request, done] {
+    socket->deleteLater();
+    if (*done) return;
+    *done = true;
+    request->append(socket->readAll());
+    std::vector<TShellMacro> macros;
+    if (!DecodeInstanceRequest(std::string_view(request->constData(), static_cast<size_t>(request->size())), macros))
+      return;
     DS("Another copy of the program asked this one to come forward");
     if (guard->OnComeForward) guard->OnComeForward();
+    for (const TShellMacro& macro : macros)
+      if (guard->OnShellMacro) guard->OnShellMacro(macro);
   });
 }
 
@@ -101,9 +118,12 @@ void AskOwnerToComeForward(const TSingleInstanceGuard& guard) {
     DS("OpenSingleInstance: the running copy did not answer");
     return;
   }
-  socket.write(kForwardRequest);
-  socket.waitForBytesWritten(kSendWaitMs);
+  const std::string request = EncodeInstanceRequest(guard.Forward);
+  socket.write(request.data(), static_cast<qint64>(request.size()));
+  while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kSendWaitMs)) {
+  }
   socket.disconnectFromServer();
+  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kSendWaitMs);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // kernel releases it when the owning process dies, however it dies, so a copy
 // killed with SIGKILL leaves no stale owner. The owner also listens on a local
 // socket (user access only); a later copy that finds the lock taken connects
-// there and asks the owner to come forward, then ends.
+// there and asks the owner to come forward, hands over its shell requests
+// (documents and URLs to open, files to import: core/InstanceRequest.h),
+// then ends.
 //
 // The lock file is never deleted: unlinking it would let two copies lock two
 // different files of the same name.
@@ -12,6 +14,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "core/InstanceRequest.h"
 
 class QLocalServer;
 
@@ -23,6 +28,10 @@ struct TSingleInstanceGuard {
   std::string ServerName;
   // Runs on the owner's thread when another copy asks this one to come forward.
   std::function<void()> OnComeForward;
+  // Then runs once for each of that copy's shell requests, in its order.
+  std::function<void(const TShellMacro& macro)> OnShellMacro;
+  // What this copy hands over when it finds another copy running.
+  std::vector<TShellMacro> Forward;
 };
 
 // The guard name made from a text: every "\" becomes "/".

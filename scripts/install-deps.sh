@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
   zlib1g-dev libsqlite3-dev xvfb xauth python3 python3-aiosmtpd netbase tzdata
   unrtf pandoc fonts-liberation2
-  libgif-dev qt6-multimedia-dev qt6-webengine-dev
+  libgif-dev qt6-multimedia-dev qt6-webengine-dev xdg-utils
 )
 missing=()
 for p in "${packages[@]}"; do

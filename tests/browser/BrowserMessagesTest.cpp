@@ -126,7 +126,8 @@ TEST_F(BrowserMessages, TimersReachTheirOwnersAndForeignIdsNothing) {
   clock.Advance(1000);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"ReportProjectTime", "AccessTimeWarning", "AccessTimeExpiry",
                                                "InactivityCheck"}));
-  EXPECT_EQ(seams.Names, (std::vector<std::string>{"CheckDefaultBrowser", "AnimateSiteItemsGlyph", "HoverTabTick"}));
+  // Timer 6 runs the default-browser check, which asks only enforced users (DefaultBrowserCheckTest).
+  EXPECT_EQ(seams.Names, (std::vector<std::string>{"AnimateSiteItemsGlyph", "HoverTabTick"}));
 }
 
 TEST_F(BrowserMessages, ServerConfigurationHandsOnTheReportIntervalAndSetsTheUserTitle) {

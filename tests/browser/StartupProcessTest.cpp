@@ -124,6 +124,26 @@ TEST_F(StartupProcess, TheSwitchMaximizedAsksForAMaximisedWindow) {
   Terminate(p);
 }
 
+TEST_F(StartupProcess, ASecondStartHandsItsDocumentsToTheFirst) {
+  QProcess& first = Start({"-l"});
+  ASSERT_TRUE(WaitForLog("TestTempFolder file="));
+  // Relative paths are made absolute in the second copy's own working folder.
+  QProcess& second = Start({"https://a.example/x?y=1", "notes/page.html", "Export.KWZ"});
+  ASSERT_TRUE(second.waitForFinished(kWaitMs));
+  EXPECT_EQ(second.exitCode(), 0);
+  ASSERT_TRUE(WaitForLog("TBrowserForm.ShellRequest ImportFile file:" + JoinPath(home, "Export.KWZ")));
+  const std::string log = Log();
+  const size_t forward = log.find("TBrowserForm.ComeForward");
+  const size_t url = log.find("TBrowserForm.ShellRequest OpenFile http:https://a.example/x?y=1");
+  const size_t page = log.find("TBrowserForm.ShellRequest OpenFile htmlfile:" + JoinPath(home, "notes/page.html"));
+  ASSERT_NE(forward, std::string::npos);
+  ASSERT_NE(url, std::string::npos);
+  ASSERT_NE(page, std::string::npos);
+  EXPECT_LT(forward, url);
+  EXPECT_LT(url, page);
+  Terminate(first);
+}
+
 TEST_F(StartupProcess, SecondStartBringsTheFirstForwardAndEnds) {
   QProcess& first = Start({});
   // Traced right after the guard is taken and listening.

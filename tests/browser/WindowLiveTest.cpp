@@ -49,13 +49,7 @@ void AnswerWindowLogon(std::vector<std::string>& seen, const std::string& user, 
 
 class WindowLive : public testing::Test {
  protected:
-  // The window's own server on a free port; "-server=" (empty) picks it, as
-  // a fresh data folder's settings name the default port.
-  void SetUp() override {
-    ASSERT_TRUE(testsupport::UseDataFolder(testsupport::NewTempFolder("window-live")));
-    const int port = testsupport::ListenOnFreeLoopbackPort();
-    CmdLine().SetArguments({"-ports=127.0.0.1:" + std::to_string(port), "-server="});
-  }
+  void SetUp() override { ASSERT_TRUE(UseFreshWindowFolder("window-live")); }
   void TearDown() override {
     Window.reset();
     ClearModalAnswers();

@@ -16,9 +16,11 @@
 #include "browser/WindowLogic.h"
 #include "browser/WindowSeams.h"
 #include "fmt/format.h"
+#include "core/OCmdLine.h"
 #include "core/OSettings.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
+#include "testsupport/InProcessServer.h"
 
 class TRecordingLogic : public TWindowLogic {
  public:
@@ -124,6 +126,15 @@ inline void AnswerWindowBox(std::vector<std::string>& asked, int button) {
     asked.push_back(box ? box->text().toStdString() : std::string("(not a box)"));
     return button;
   });
+}
+
+// A fresh data folder for a window whose own server listens on a free
+// loopback port: "-server=" (empty) picks it, as a fresh folder's settings
+// name the default port.
+inline bool UseFreshWindowFolder(const std::string& name) {
+  if (!testsupport::UseDataFolder(testsupport::NewTempFolder(name))) return false;
+  CmdLine().SetArguments({"-ports=127.0.0.1:" + std::to_string(testsupport::ListenOnFreeLoopbackPort()), "-server="});
+  return true;
 }
 
 // The machine key's first-run flag: write one, read what is there ("" when none).

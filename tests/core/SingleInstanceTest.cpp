@@ -93,3 +93,45 @@ TEST(SingleInstance, RequestsOtherThanComeForwardAreIgnored) {
   EXPECT_EQ(asked, 1);
   CloseSingleInstance(owner);
 }
+
+TEST(SingleInstance, ALaterCopyHandsOverItsShellRequestsAfterComingForward) {
+  TSingleInstanceGuard owner;
+  std::vector<std::string> heard;
+  owner.OnComeForward = [&] { heard.push_back("forward"); };
+  owner.OnShellMacro = [&](const TShellMacro& macro) { heard.push_back(macro.Topic + " " + macro.Line); };
+  ASSERT_TRUE(OpenSingleInstance(kName, owner));
+  TSingleInstanceGuard later;
+  later.Forward = {{"OpenFile", "http:https://a.example/"}, {"ImportFile", "file:/tmp/p.kwz"}};
+  // Near the limit: the owner must wait for every byte, not act on the first read.
+  later.Forward.push_back({"OpenFile", "htmlfile:/" + std::string(60000, 'x')});
+  EXPECT_FALSE(OpenSingleInstance(kName, later));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return heard.size() == 4; }, 5000));
+  EXPECT_EQ(heard[0], "forward");
+  EXPECT_EQ(heard[1], "OpenFile http:https://a.example/");
+  EXPECT_EQ(heard[2], "ImportFile file:/tmp/p.kwz");
+  EXPECT_EQ(heard[3].size(), std::string("OpenFile htmlfile:/").size() + 60000);
+  CloseSingleInstance(later);
+  CloseSingleInstance(owner);
+}
+
+TEST(SingleInstance, ARequestOverTheLimitIsDroppedWhole) {
+  TSingleInstanceGuard owner;
+  int asked = 0, macros = 0;
+  owner.OnComeForward = [&] { ++asked; };
+  owner.OnShellMacro = [&](const TShellMacro&) { ++macros; };
+  ASSERT_TRUE(OpenSingleInstance(kName, owner));
+  QLocalSocket flood;
+  flood.connectToServer(QString::fromStdString(owner.ServerName));
+  ASSERT_TRUE(flood.waitForConnected(5000));
+  const std::string request = "forward\n" + std::string(kMaxInstanceRequest + 10, 'z');
+  flood.write(request.data(), static_cast<qint64>(request.size()));
+  flood.flush();
+  // The owner cuts the connection as soon as the request passes the limit.
+  EXPECT_TRUE(ProcessMessagesUntil([&] {
+    flood.waitForBytesWritten(10);
+    return flood.state() == QLocalSocket::UnconnectedState;
+  }, 5000));
+  ExpectLaterCopyRefusedAndHeard(asked, 1);
+  EXPECT_EQ(macros, 0);
+  CloseSingleInstance(owner);
+}
