@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browser/MenuPorts.h"
+#include "browser/NavigationEntryMarks.h"
 
 class TBannedURL;
 class TBrowserCommands;
@@ -30,9 +31,6 @@ struct IFrameCallbackPort {
   // The security manager's UseIESettings or ShowBlockedMessages.
   virtual bool ShowsBlockedMessages() const = 0;
 };
-
-// Link-prompt flag of a navigation entry: a page of the snippets.
-inline constexpr uint8_t kEntrySnippetPage = 0x20;
 
 class TFrameCallbacks {
  public:

@@ -18,17 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include "browser/NavigationEntryMarks.h"
 #include "browser/PageIndexer.h"
 #include "core/TimeUtils.h"
 
 struct TEnumUrl;
-
-// Navigation-entry flags this program sets.
-inline constexpr uint8_t kEntryResourcePage = 0x04;  // the tab's resource job's local file
-inline constexpr uint8_t kEntryLocalFile = 0x08;     // a file URL
-inline constexpr uint8_t kEntrySearchPage = 0x10;    // a web-search engine's result page
-inline constexpr uint8_t kEntrySnippetPage = 0x20;   // the snippets page of the snippet tab
-inline constexpr uint8_t kEntryHasSubFrames = 0x80;  // the document holds frames or inline frames
 
 // Download counts: a document begins, its DOM is loaded, its load event.
 enum TDownloadKind { kDownloadBegin = 1, kDownloadDone = 2, kDownloadComplete = 3 };

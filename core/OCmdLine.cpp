@@ -10,7 +10,16 @@
 
 namespace {
 
-bool IsSwitchLead(char c) { return c == '-' || c == '/'; }
+// "/" also leads switches ("/SERVER=alpha"), but on this system it is how an
+// absolute path begins, and file managers hand files over that way: an
+// argument whose part before any "=" holds a second "/" is a path.
+bool IsSwitch(std::string_view arg) {
+  if (arg.empty()) return false;
+  if (arg[0] == '-') return true;
+  if (arg[0] != '/') return false;
+  const std::string_view name = arg.substr(0, arg.find('='));
+  return name.find('/', 1) == std::string_view::npos;
+}
 
 // Before the application object exists (the main block reads "l" and "u"
 // first) the kernel's copy of argv is the source.
@@ -46,13 +55,13 @@ bool TCmdLine::FindParam(std::string_view name, int n, std::string& value) const
   for (const std::string& arg : Arguments()) {
     std::string rest;
     if (!upper.empty()) {
-      if (arg.size() < 2 || !IsSwitchLead(arg[0])) continue;
+      if (arg.size() < 2 || !IsSwitch(arg)) continue;
       if (arg.size() - 1 < upper.size() || UpperCase(std::string_view(arg).substr(1, upper.size())) != upper)
         continue;
       rest = arg.substr(1 + upper.size());
       if (!rest.empty() && rest[0] == '=') rest.erase(0, 1);
     } else {
-      if (!arg.empty() && IsSwitchLead(arg[0])) continue;
+      if (IsSwitch(arg)) continue;
       rest = arg;
     }
     if (n >= 2) {

@@ -5,9 +5,10 @@
 // start of what follows the first character, and what comes after the name
 // (after one optional "=") is the switch's value. So -server=alpha,
 // /SERVER=alpha and -serveralpha all give "server" the value alpha, and -load
-// counts as "l" with the value "oad". Every other argument, empty ones
-// included, is a plain argument (a file to open or import); a lone "-" or "/"
-// is neither.
+// counts as "l" with the value "oad". An argument led by "/" whose part
+// before any "=" holds a second "/" is an absolute path, not a switch. Every
+// other argument, empty ones included, is a plain argument (a file to open or
+// import); a lone "-" or "/" is neither.
 //
 // The object keeps no state of its own: every call reads the process's
 // arguments afresh (the program path itself excluded), unless a test has set

@@ -2,6 +2,8 @@
 // blocked URLs and the notifications 193 to 201.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -43,10 +45,11 @@ struct TCallbackBench : TMenuBench {
   TFrameCallbacks Callbacks{Menu, Commands, Frame, Host, Port};
 };
 
-TURLFrame FrameAt(const std::string& url, uint8_t flags = 0) {
-  TURLFrame frame(1, 0);
-  frame.Entry().URL = url;
-  frame.Entry().Flags = flags;
+// Frames are not copied (they own their host's bookkeeping): each is made on the heap.
+std::unique_ptr<TURLFrame> FrameAt(const std::string& url, uint8_t flags = 0) {
+  auto frame = std::make_unique<TURLFrame>(1, 0);
+  frame->Entry().URL = url;
+  frame->Entry().Flags = flags;
   return frame;
 }
 
@@ -79,7 +82,7 @@ TEST(FrameCallbacks, LinkPromptShowsOnlyWhenTightFocusApplies) {
     bench.Port.Options = c.options;
     if (c.bookmark) bench.Port.Bookmarks = {"http://127.0.0.1/a"};
     bench.Port.Choice = c.choice;
-    EXPECT_EQ(bench.Callbacks.LinkNavigationPrompt(FrameAt("http://127.0.0.1/a", c.flags)), c.cancelled);
+    EXPECT_EQ(bench.Callbacks.LinkNavigationPrompt(*FrameAt("http://127.0.0.1/a", c.flags)), c.cancelled);
     EXPECT_EQ(bench.Port.MenusShown, c.menu ? 1 : 0);
     EXPECT_EQ(bench.Frame.Calls, c.frameCalls);
   }
@@ -88,10 +91,10 @@ TEST(FrameCallbacks, LinkPromptShowsOnlyWhenTightFocusApplies) {
 TEST(FrameCallbacks, ACancelIsForgottenByTheNextPrompt) {
   TCallbackBench bench;
   bench.Port.Choice = "miBrowserCancelClick";
-  EXPECT_TRUE(bench.Callbacks.LinkNavigationPrompt(FrameAt("http://127.0.0.1/a")));
+  EXPECT_TRUE(bench.Callbacks.LinkNavigationPrompt(*FrameAt("http://127.0.0.1/a")));
   bench.Port.Choice = "miBrowserSaveToProjectBookmarksClick";
   bench.Frame.State.TabKind = TFrameTabKind::Browser;
-  EXPECT_FALSE(bench.Callbacks.LinkNavigationPrompt(FrameAt("http://127.0.0.1/a")));
+  EXPECT_FALSE(bench.Callbacks.LinkNavigationPrompt(*FrameAt("http://127.0.0.1/a")));
   EXPECT_EQ(bench.Host.Calls, std::vector<std::string>{"AddBookmarkForPage project"});
   bench.Callbacks.RunContextCommand("miBrowserCopyLinkClick", "http://127.0.0.1/copied", 0);
   EXPECT_EQ(QApplication::clipboard()->text(), "http://127.0.0.1/copied");
@@ -99,8 +102,8 @@ TEST(FrameCallbacks, ACancelIsForgottenByTheNextPrompt) {
 
 TEST(FrameCallbacks, VisitedUrlsAreKeptInOrderAndFlushedOnce) {
   TCallbackBench bench;
-  const TURLFrame a = FrameAt("http://127.0.0.1/a"), empty = FrameAt(""), b = FrameAt("http://127.0.0.1/b");
-  bench.Callbacks.AddVisitedUrls({&a, &empty, &b});
+  const auto a = FrameAt("http://127.0.0.1/a"), empty = FrameAt(""), b = FrameAt("http://127.0.0.1/b");
+  bench.Callbacks.AddVisitedUrls({a.get(), empty.get(), b.get()});
   EXPECT_EQ(bench.Port.Pending, (std::vector<std::string>{"http://127.0.0.1/a", "http://127.0.0.1/b"}));
   EXPECT_EQ(bench.Port.Flushes, 1);
 }

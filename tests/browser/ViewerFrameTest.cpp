@@ -11,6 +11,7 @@
 #include "ViewerFrameSupport.h"
 #include "browser/MailtoJob.h"
 #include "browser/FirstPage.h"
+#include "core/records/EnumProject.h"
 #include "ui/CBrowserComboBox.h"
 
 namespace {

@@ -24,6 +24,10 @@ TEST(CmdLine, MatchingRules) {
       {{"server=alpha"}, "server", 1, false, ""},
       {{"-"}, "l", 1, false, ""},
       {{"/"}, "", 1, false, ""},                 // a lone "/" is not a plain argument either
+      {{"/home/ann/page.htm"}, "", 1, true, "/home/ann/page.htm"},  // an absolute path is a file
+      {{"/home/ann/page.htm"}, "h", 1, false, ""},
+      {{"/tmp/a=b.kwx", "-l"}, "", 1, true, "/tmp/a=b.kwx"},
+      {{"/u=/tmp/setup.ini"}, "u", 1, true, "/tmp/setup.ini"},     // a path may follow a switch's "="
       {{"-u=a", "-u=b"}, "u", 2, true, "b"},
       {{"-u=a"}, "u", 2, false, ""},
       {{"-u=a", "-u=b"}, "u", 0, true, "a"},     // 0 counts as 1
