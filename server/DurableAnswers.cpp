@@ -40,5 +40,9 @@ void TServerCore::SyncTables() {
   SetTimer(kSyncTimer, 0);
   // One table a step: the requests that came meanwhile are served between
   // the steps, so no answer waits for the fsyncs of every table at once.
-  if (Tables && Tables->SyncStep()) SetTimer(kSyncTimer, kSyncStepMs);
+  if (!Tables) return;
+  if (Tables->SyncStep())
+    SetTimer(kSyncTimer, kSyncStepMs);
+  else if (Tables->HasUnsynced())
+    SetTimer(kSyncTimer, kSyncMs);  // written through again after its turn in the round
 }
