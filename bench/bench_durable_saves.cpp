@@ -12,7 +12,12 @@
 // Both are safe from a crash of the process at every answer and may lose the
 // last moments to a power loss.
 //
-// Each figure is the best of three runs of kSaves saves on a fresh table.
+// Each figure is the best of five runs of kSaves saves on a fresh table. The
+// runs of the two alternate, so that both meet the same spells of a busy
+// machine: ours and the peer's cost differently (ours writes more bytes per
+// save, the index arrays with their journal images; the peer fsyncs at its
+// checkpoints), and a figure taken while the machine is busy only for one
+// of them says nothing about the other.
 // "BENCH durable_saves ours=<saves/s> peer=<saves/s> ratio=<ours/peer>".
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -34,7 +39,7 @@
 namespace {
 
 constexpr int kSaves = 3000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr double kSyncSeconds = 1.0;
 
 using Clock = std::chrono::steady_clock;
@@ -46,8 +51,16 @@ void Check(bool ok, const char* what) {
   }
 }
 
-double Best(const std::function<void()>& prepare, const std::function<void()>& work) {
-  return benchtiming::BestOf(kRuns, prepare, work);
+// A prepared piece of work and the shortest time it took.
+struct TContender {
+  std::function<void()> Prepare, Work;
+  double Best = 1e30;
+};
+
+// Runs the two in turn, kRuns times each.
+void RunInTurns(TContender& first, TContender& second) {
+  for (int run = 0; run < kRuns; ++run)
+    for (TContender* c : {&first, &second}) c->Best = std::min(c->Best, benchtiming::BestOf(1, c->Prepare, c->Work));
 }
 
 // The i-th save: its URL and the record text the server stores with it.
@@ -82,7 +95,9 @@ int main() {
     texts.push_back(TableBlobOf(saves.back()));
   }
 
-  const double oursSeconds = Best([&] { Remove(ours, {"", ".journal", ".undo"}); }, [&] {
+  TContender oursRun, peerRun;
+  oursRun.Prepare = [&] { Remove(ours, {"", ".journal", ".undo"}); };
+  oursRun.Work = [&] {
     TDWTable t;
     const TTableSpec& layout = TableSpec(TServerTable::Bookmarks);
     layout.Schema(t.FieldDefs(), t.IndexDefs());
@@ -101,9 +116,10 @@ int main() {
       }
     }
     Check(t.Close(), "Close");
-  });
+  };
 
-  const double peerSeconds = Best([&] { Remove(peer, {"", "-wal", "-shm"}); }, [&] {
+  peerRun.Prepare = [&] { Remove(peer, {"", "-wal", "-shm"}); };
+  peerRun.Work = [&] {
     sqlite3* db = nullptr;
     Check(sqlite3_open_v2(peer.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK,
           "sqlite open");
@@ -125,9 +141,10 @@ int main() {
     }
     sqlite3_finalize(insert);
     Check(sqlite3_close(db) == SQLITE_OK, "sqlite close");
-  });
+  };
 
-  const double oursRate = kSaves / oursSeconds, peerRate = kSaves / peerSeconds;
+  RunInTurns(oursRun, peerRun);
+  const double oursRate = kSaves / oursRun.Best, peerRate = kSaves / peerRun.Best;
   std::printf("BENCH durable_saves ours=%.0f peer=%.0f ratio=%.2f saves=%d sync_every_s=%.0f\n", oursRate, peerRate,
               oursRate / peerRate, kSaves, kSyncSeconds);
   Remove(ours, {"", ".journal", ".undo"});

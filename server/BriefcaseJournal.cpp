@@ -404,6 +404,16 @@ TJournalGuidPos& TBriefcaseJournal::PositionOf(const TGuid& guid) {
   return *fPositions.insert(at, TJournalGuidPos{guid, 0});
 }
 
+bool TBriefcaseJournal::HasPosition(const TGuid& guid) const {
+  return std::any_of(fPositions.begin(), fPositions.end(), [&guid](const TJournalGuidPos& p) { return p.Guid == guid; });
+}
+
+void TBriefcaseJournal::ForgetPosition(const TGuid& guid) {
+  fPositions.erase(std::remove_if(fPositions.begin(), fPositions.end(),
+                                  [&guid](const TJournalGuidPos& p) { return p.Guid == guid; }),
+                   fPositions.end());
+}
+
 bool TBriefcaseJournal::LoadState(const std::string& blob) {
   fCurrent = nullptr;
   fRecording = false;

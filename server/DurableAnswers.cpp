@@ -4,8 +4,9 @@
 // (rpc/RPCListener.h, group commit) and asks WriteChanges to write them
 // once for every answer held. Written-through tables survive the death of
 // the process at once; the sync timer (id 3) makes them durable against a
-// power loss within a second. The minute housekeeping and the thread's stop
-// flush and sync everything as well.
+// power loss within a second, a table a step (its fsyncs), with the
+// requests that came meanwhile served between the steps. The minute
+// housekeeping and the thread's stop flush and sync everything as well.
 #include "server/ServerCore.h"
 
 #include "server/TableCache.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int kSyncTimer = 3;
 constexpr int kSyncMs = 1000;  // at most this much may be lost by a power loss
+constexpr int kSyncStepMs = 1;  // between the tables of one sync round
 
 }  // namespace
 
@@ -36,5 +38,11 @@ void TServerCore::WriteChanges() {
 void TServerCore::SyncTables() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   SetTimer(kSyncTimer, 0);
-  if (Tables) Tables->SyncAll();
+  // One table a step: the requests that came meanwhile are served between
+  // the steps, so no answer waits for the fsyncs of every table at once.
+  if (!Tables) return;
+  if (Tables->SyncStep())
+    SetTimer(kSyncTimer, kSyncStepMs);
+  else if (Tables->HasUnsynced())
+    SetTimer(kSyncTimer, kSyncMs);  // written through again after its turn in the round
 }

@@ -14,6 +14,7 @@
 #include "server/OBrowserSClient.h"
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
+#include "server/ReplayPassword.h"
 #include "server/ServerErrors.h"
 
 namespace {
@@ -80,7 +81,8 @@ bool TBriefcaseJournal::ReplayEntries(TStream& journal, int64_t base, TJournalGu
 }
 
 bool TBriefcaseJournal::Replay(TStream& journal, uint16_t, const std::string& userName, const std::string& password,
-                               uint32_t flags, int32_t& projectId, const TExportProjectInfo& description) {
+                               uint32_t flags, int32_t& projectId, const TExportProjectInfo& description,
+                               TReplayPassword* step) {
   projectId = 0;
   TBrowserServer* server = Server();
   if (!server || !server->Config) {
@@ -108,10 +110,20 @@ bool TBriefcaseJournal::Replay(TStream& journal, uint16_t, const std::string& us
       srv.ReleaseUser(importer);
     }
   }
-  srv.StatusLog(skInfo, fmt::sprintf("Processing project change file for project %s as user %s",
-                                     description.ProjectName, actAs));
+  // A second run (the workers' answer in hand) wrote its first lines already.
+  const bool firstRun = !step || !step->Answered;
+  if (firstRun)
+    srv.StatusLog(skInfo, fmt::sprintf("Processing project change file for project %s as user %s",
+                                       description.ProjectName, actAs));
+  // A password step with nobody to take it to the workers: the server
+  // thread does not wait for a hash.
+  auto refuseBusy = [] {
+    SetLastErr(srverr::kLogonBusy, 0, srverr::kLogonBusyText);
+    return false;
+  };
 
   bool mapLoaded = false;
+  bool positionIsNew = false;
   TGuid journalGuid{};
   bool ok = false;
   try {
@@ -128,6 +140,7 @@ bool TBriefcaseJournal::Replay(TStream& journal, uint16_t, const std::string& us
       journalGuid = ReadGuid(journal);
       const int32_t sourceId = ReadI32(journal);
       const int32_t localId = ReadI32(journal);
+      positionIsNew = !HasPosition(journalGuid);
       TJournalGuidPos& position = PositionOf(journalGuid);
       if (position.Position > 0) {
         if (base + position.Position >= journal.Size()) {
@@ -135,7 +148,7 @@ bool TBriefcaseJournal::Replay(TStream& journal, uint16_t, const std::string& us
           return false;
         }
         journal.SetPosition(base + position.Position);
-        srv.StatusLog(skInfo, "Project change file is additions to a previously processed change file");
+        if (firstRun) srv.StatusLog(skInfo, "Project change file is additions to a previously processed change file");
       }
       LoadIdMap(journalGuid);
       mapLoaded = true;
@@ -151,6 +164,14 @@ bool TBriefcaseJournal::Replay(TStream& journal, uint16_t, const std::string& us
         TGuid foreign = srv.Config->ServerId;
         foreign.D4[7] ^= 1;
         if (!srv.FindUser(actAs, foreign, user)) {
+          if (!step) return refuseBusy();
+          if (!step->Answered) {
+            // Never logged on with: a random password nobody knows, hashed
+            // by a worker.
+            step->Wanted = TReplayPassword::TStep::NewAccount;
+            step->Check = TPasswordCheck::HashOf(GuidToString(MakeGuid()) + GuidToString(MakeGuid()));
+            return false;
+          }
           TEnumUser created;
           created.UserName = actAs;
           created.FullName = description.CreatedBy;
@@ -158,9 +179,7 @@ bool TBriefcaseJournal::Replay(TStream& journal, uint16_t, const std::string& us
           created.Flags = kExternalUserFlag;
           created.HomeServerId = foreign;
           created.UserGuid = MakeGuid();
-          // Never logged on with: a random password nobody knows.
-          const std::string secret = GuidToString(MakeGuid()) + GuidToString(MakeGuid());
-          srv.UpdateUser(created, secret, {}, false);
+          if (!step->Verdict.NewStored.empty()) srv.UpdateUserStored(created, step->Verdict.NewStored, {}, false);
           if (!srv.FindUser(actAs, foreign, user)) {
             SetLastErr(srverr::kJournalExternalUserFailed, 0,
                        fmt::sprintf(srverr::kJournalExternalUserFailedText, actAs));
@@ -178,7 +197,26 @@ bool TBriefcaseJournal::Replay(TStream& journal, uint16_t, const std::string& us
           return false;
         }
         srv.ReleaseUser(known);
-        if (!srv.Logon(actAs, password, user, {})) {
+        TUserStore::TLogonStart start;
+        TPasswordVerdict verdict;
+        if (step && step->Answered) {
+          start = step->Start;
+          verdict = step->Verdict;
+        } else {
+          srv.StartLogon(actAs, start);
+          TPasswordCheck check = TUserStore::LogonCheck(start, password, {});
+          if (check.Compare) {
+            if (!step) return refuseBusy();
+            step->Wanted = TReplayPassword::TStep::Logon;
+            step->LogonName = actAs;
+            step->Start = start;
+            step->Check = std::move(check);
+            return false;
+          }
+        }
+        const bool accepted = srv.FinishLogon(actAs, start, verdict, user);
+        if (step) step->Logon = accepted ? TReplayPassword::TOutcome::Accepted : TReplayPassword::TOutcome::Refused;
+        if (!accepted) {
           SetLastErr(srverr::kJournalWrongPassword, 0, fmt::sprintf(srverr::kJournalWrongPasswordText, actAs));
           return false;
         }
@@ -228,6 +266,13 @@ bool TBriefcaseJournal::Replay(TStream& journal, uint16_t, const std::string& us
     SetLastErr(srverr::kJournalException, 0, fmt::sprintf(srverr::kJournalExceptionText, e.what()));
     ok = false;
   }
+  if (!ok && step && step->Stopped()) {
+    // Nothing has changed: the workers' answer replays the file again.
+    if (positionIsNew) ForgetPosition(journalGuid);
+    fIdMap.clear();
+    fErrors.clear();
+    return false;
+  }
   fEntryIds.clear();
   fLocalProjectId = fSourceProjectId = 0;
   const TDoErrorRec failure = ok ? TDoErrorRec{} : LastErr();
@@ -235,23 +280,28 @@ bool TBriefcaseJournal::Replay(TStream& journal, uint16_t, const std::string& us
   if (mapLoaded) SaveIdMap(journalGuid);
   fIdMap.clear();
   PersistState();
-  if (ok) {
-    srv.StatusLog(skInfo, "Finished processing project change file");
-  } else {
-    srv.StatusLog(skInfo, fmt::sprintf("Finished playing project change file with error %d: %s", failure.Code,
-                                       FirstLine(failure.Text)));
-    if (failure.Code == srverr::kJournalErrors) {
-      // Every line of the list after the heading, one status line each.
-      size_t start = 0;
-      int line = 0;
-      while (start <= failure.Text.size()) {
-        size_t end = failure.Text.find("\r\n", start);
-        if (end == std::string::npos) end = failure.Text.size();
-        if (++line >= 3 && end > start) srv.StatusLog(skInfo, failure.Text.substr(start, end - start));
-        start = end + 2;
-      }
-    }
-    LastErr() = failure;
-  }
+  LogReplayEnd(ok, failure);
+  if (!ok) LastErr() = failure;
   return ok;
+}
+
+void TBriefcaseJournal::LogReplayEnd(bool ok, const TDoErrorRec& failure) {
+  TBrowserServer* server = Server();
+  if (!server) return;
+  if (ok) {
+    server->StatusLog(skInfo, "Finished processing project change file");
+    return;
+  }
+  server->StatusLog(skInfo, fmt::sprintf("Finished playing project change file with error %d: %s", failure.Code,
+                                         FirstLine(failure.Text)));
+  if (failure.Code != srverr::kJournalErrors) return;
+  // Every line of the list after the heading, one status line each.
+  size_t start = 0;
+  int line = 0;
+  while (start <= failure.Text.size()) {
+    size_t end = failure.Text.find("\r\n", start);
+    if (end == std::string::npos) end = failure.Text.size();
+    if (++line >= 3 && end > start) server->StatusLog(skInfo, failure.Text.substr(start, end - start));
+    start = end + 2;
+  }
 }

@@ -140,8 +140,14 @@ class TBriefcaseJournal : public TBriefcaseList {
   // for the importing user or, with jfLoginFromRequest, the request's user
   // (password checked against its hash); true with the source project's id
   // in `projectId`. False with the thread's error: 2400 to 2409, or 798x.
+  // A step that needs a password worker (the request's user logging on, a
+  // new external account) stops the replay with `step` saying what to ask
+  // (server/ReplayPassword.h), or, without `step`, refuses it busy (7103).
   virtual bool Replay(TStream& journal, uint16_t version, const std::string& userName, const std::string& password,
-                      uint32_t flags, int32_t& projectId, const TExportProjectInfo& description);
+                      uint32_t flags, int32_t& projectId, const TExportProjectInfo& description,
+                      struct TReplayPassword* step = nullptr);
+  // The status lines that end a replay.
+  void LogReplayEnd(bool ok, const TDoErrorRec& failure);
   // The user a replay acts as when the request names none: set by the
   // import before Replay; 0 takes the user of the session being served.
   int32_t ReplayUserId = 0;
@@ -172,6 +178,8 @@ class TBriefcaseJournal : public TBriefcaseList {
   bool AppendEntry(TBriefcaseItem& item, const TRPCData& packet);
   uint32_t Ticks();
   TJournalGuidPos& PositionOf(const TGuid& guid);
+  bool HasPosition(const TGuid& guid) const;
+  void ForgetPosition(const TGuid& guid);
   void LoadIdMap(const TGuid& guid);
   void SaveIdMap(const TGuid& guid);
   void InsertMapping(const TJournalIdRec& rec);

@@ -55,6 +55,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -227,8 +228,15 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   // Whether the user may import into the folder (Project Access [add]);
   // the refusal (2200, 2301) otherwise. Briefcase and journal imports pass.
   bool MayImportInto(int32_t folderId, uint16_t flags, const std::string& title, TDoErrorRec& refusal);
-  // The uploaded file imported as this session's user.
-  bool ImportUploaded(const struct TImportProjectRequest& request, int32_t& newProjectId, TDoErrorRec& failure);
+  // The uploaded file imported as this session's user; `answer` takes the
+  // outcome (the new project's id, 0 when none; the failure when not ok) at
+  // once or, when a journal's replay stopped for a password worker
+  // (server/ReplayPassword.h), once the worker's answer has resumed it on
+  // the server thread, the client's later requests held until then. Never
+  // called when the session has ended by then.
+  using TImportAnswer = std::function<void(TBrowserSClient&, bool ok, int32_t newProjectId, const TDoErrorRec& failure)>;
+  void ImportUploaded(const struct TImportProjectRequest& request, const TImportAnswer& answer);
+  void ResumeImportAfterCheck(std::shared_ptr<struct TPausedImport> paused, const TImportAnswer& answer);
 
  private:
   TServerCore& fServer;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,14 @@ class TProjectExchange : public virtual TServerCore {
   // becomes a new project filed in the target folder (or the user's
   // briefcase), a journal file is replayed. False with the thread's last
   // error; a failed project import leaves nothing behind.
-  bool ImportProject(const struct TImportProjectRequest& request, int32_t& newProjectId);
+  // A journal replay that needs a password worker's answer (a logon, a new
+  // external account) stops there (server/ReplayPassword.h): false with
+  // `paused` set, to be resumed with the answer by ResumeImport; without
+  // `paused` it is refused as busy (7103).
+  bool ImportProject(const struct TImportProjectRequest& request, int32_t& newProjectId,
+                     std::unique_ptr<struct TPausedImport>* paused = nullptr);
+  // The second run of a stopped journal import, its Password answered.
+  bool ResumeImport(struct TPausedImport& paused, int32_t& newProjectId);
   // (ImportSections.cpp) The body of a project file (the stream at its
   // start, `version` from the file header) read into a new project; its id
   // in `newProjectId`. On failure everything it stored is removed again.
@@ -43,4 +51,9 @@ class TProjectExchange : public virtual TServerCore {
   // briefcase entry and permission entries; ids not in the briefcase list
   // are left alone. False with the first failure's error.
   bool DeleteBriefcases(const std::vector<int32_t>& ids);
+
+ private:
+  // One run of a journal import's replay over its expanded body; `mayStop`:
+  // at a password step it stops for the workers instead of refusing.
+  bool ReplayImport(struct TPausedImport& import, int32_t& newProjectId, bool mayStop);
 };

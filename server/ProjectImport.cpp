@@ -6,6 +6,7 @@
 #include <fmt/printf.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include "core/records/Permissions.h"
 #include "server/OBriefcaseJournal.h"
 #include "server/ProjectExchange.h"
+#include "server/ReplayPassword.h"
 #include "server/ServerErrors.h"
 
 bool ImportFileDamaged(const std::string& what) {
@@ -119,7 +121,27 @@ std::vector<int32_t> UnpackGroupIds(const std::string& bytes) {
 // ---------------------------------------------------------------------------
 // The server's import
 
-bool TProjectExchange::ImportProject(const TImportProjectRequest& request, int32_t& newProjectId) {
+TImportTempFile::~TImportTempFile() {
+  Stream.reset();
+  if (!Path.empty()) ::unlink(Path.c_str());
+}
+
+bool TImportTempFile::Create() {
+  errno = 0;
+  Path = NewTempFileName("KVR");
+  if (!Path.empty()) {
+    Stream = std::make_unique<TFileStream>(Path, TFileStream::OpenReadWrite);
+    if (Stream->IsOpen()) return true;
+    errno = Stream->Errno();
+  }
+  const int error = errno != 0 ? errno : EIO;
+  SetLastErr(srverr::kImportTempFailed, 0,
+             fmt::sprintf(srverr::kImportTempFailedText, Path.empty() ? std::string("KVR") : Path, std::strerror(error)));
+  return false;
+}
+
+bool TProjectExchange::ImportProject(const TImportProjectRequest& request, int32_t& newProjectId,
+                                     std::unique_ptr<TPausedImport>* paused) {
   newProjectId = 0;
   const bool journal = (request.Flags & ifJournal) != 0;
   auto prefixed = [&]() {
@@ -129,30 +151,12 @@ bool TProjectExchange::ImportProject(const TImportProjectRequest& request, int32
     }
     return false;
   };
-  struct TTemp {
-    std::string path;
-    std::unique_ptr<TFileStream> stream;
-    ~TTemp() {
-      stream.reset();
-      if (!path.empty()) ::unlink(path.c_str());
-    }
-    bool Create() {
-      errno = 0;
-      path = NewTempFileName("KVR");
-      if (!path.empty()) {
-        stream = std::make_unique<TFileStream>(path, TFileStream::OpenReadWrite);
-        if (stream->IsOpen()) return true;
-        errno = stream->Errno();
-      }
-      const int error = errno != 0 ? errno : EIO;
-      SetLastErr(srverr::kImportTempFailed, 0,
-                 fmt::sprintf(srverr::kImportTempFailedText, path.empty() ? std::string("KVR") : path, std::strerror(error)));
-      return false;
-    }
-  };
   try {
-    TImportContainer container;
-    TTemp scratch, body;
+    auto import = std::make_unique<TPausedImport>();
+    import->Request = request;
+    TImportContainer& container = import->Container;
+    TImportTempFile scratch;
+    TImportTempFile& body = import->Body;
     {
       TFileStream in(request.FileName, TFileStream::OpenRead);
       if (!in.IsOpen()) {
@@ -161,12 +165,12 @@ bool TProjectExchange::ImportProject(const TImportProjectRequest& request, int32
         return prefixed();
       }
       if (!body.Create() || !scratch.Create()) return prefixed();
-      if (!ReadExportContainer(in, journal, Settings.ExportKeyText, request.Password, *scratch.stream, *body.stream,
+      if (!ReadExportContainer(in, journal, Settings.ExportKeyText, request.Password, *scratch.Stream, *body.Stream,
                                container))
         return prefixed();
     }
-    scratch.stream->SetSize(0);
-    body.stream->SetPosition(0);
+    scratch.Stream->SetSize(0);
+    body.Stream->SetPosition(0);
     if (journal) {
       if (!Journal) {
         SetLastErr(srverr::kImportJournalUnavailable, 0, srverr::kImportJournalUnavailableText);
@@ -176,23 +180,44 @@ bool TProjectExchange::ImportProject(const TImportProjectRequest& request, int32
         SetLastErr(srverr::kImportExternalRefused, 0, srverr::kImportExternalRefusedText);
         return false;
       }
-      const bool fromRequest = (request.Flags & ifLoginFromRequest) != 0;
-      const std::string& name = fromRequest ? request.ImportUserName : container.Info.ImportUserName;
-      const std::string& password = fromRequest ? request.ImportPassword : container.Info.ImportPassword;
-      int32_t projectId = 0;
-      Journal->ReplayUserId = request.UserId;
-      if (!Journal->Replay(*body.stream, container.Header.Version, name, password, request.Flags, projectId,
-                           container.Info))
-        return false;
-      newProjectId = projectId;
-      return true;
+      if (ReplayImport(*import, newProjectId, paused != nullptr)) return true;
+      if (paused && import->Password.Stopped()) {
+        ClearLastErr();
+        *paused = std::move(import);
+      }
+      return false;
     }
-    if (!ReadProjectBody(*body.stream, container.Header.Version, container.Info, newProjectId, request))
+    if (!ReadProjectBody(*body.Stream, container.Header.Version, container.Info, newProjectId, request))
       return prefixed();
     return true;
   } catch (const std::exception& e) {
     SetLastErr(srverr::kImportException, 0, fmt::sprintf(srverr::kImportExceptionText, e.what()));
     return prefixed();
+  }
+}
+
+bool TProjectExchange::ReplayImport(TPausedImport& import, int32_t& newProjectId, bool mayStop) {
+  newProjectId = 0;
+  const TImportProjectRequest& request = import.Request;
+  const bool fromRequest = (request.Flags & ifLoginFromRequest) != 0;
+  const std::string& name = fromRequest ? request.ImportUserName : import.Container.Info.ImportUserName;
+  const std::string& password = fromRequest ? request.ImportPassword : import.Container.Info.ImportPassword;
+  int32_t projectId = 0;
+  import.Body.Stream->SetPosition(0);
+  Journal->ReplayUserId = request.UserId;
+  if (!Journal->Replay(*import.Body.Stream, import.Container.Header.Version, name, password, request.Flags, projectId,
+                       import.Container.Info, mayStop ? &import.Password : nullptr))
+    return false;
+  newProjectId = projectId;
+  return true;
+}
+
+bool TProjectExchange::ResumeImport(TPausedImport& paused, int32_t& newProjectId) {
+  try {
+    return Journal && paused.Body.Stream && ReplayImport(paused, newProjectId, true);
+  } catch (const std::exception& e) {
+    SetLastErr(srverr::kImportException, 0, fmt::sprintf(srverr::kImportExceptionText, e.what()));
+    return false;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "server/OBrowserSClient.h"
 #include "server/ProjectExchange.h"
 #include "server/ProjectImport.h"
+#include "server/ReplayPassword.h"
 #include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 
@@ -30,18 +31,34 @@ class TImportUpload final : public TAsyncUpload {
 
  private:
   void Commit(TFileStream* file) override {
-    int32_t id = 0;
-    if (file && Session) {
-      fRequest.FileName = TempPath();
-      TDoErrorRec failure;
-      if (!Session->ImportUploaded(fRequest, id, failure)) Send(kImportFailed, ErrorRecToStr(failure));
+    if (!file || !Session) {
+      Answer(*this, true, 0, {});
+      return;
     }
+    fRequest.FileName = TempPath();
+    // A journal's replay may be answered later: the stream is looked up
+    // again then, the client may have dropped it.
+    const int32_t handle = Handle;
+    Session->ImportUploaded(fRequest, [handle](TBrowserSClient& session, bool ok, int32_t id, const TDoErrorRec& failure) {
+      if (TAsyncEnum* stream = session.FindAsync(handle)) Answer(*stream, ok, id, failure);
+    });
+  }
+  static void Answer(TAsyncEnum& stream, bool ok, int32_t id, const TDoErrorRec& failure) {
+    if (!ok) stream.Send(kImportFailed, ErrorRecToStr(failure));
     TMemoryStream text;
     WriteI32(text, id);
-    Send(scUploadProcessed, text.TakeData());
+    stream.Send(scUploadProcessed, text.TakeData());
   }
   TImportProjectRequest fRequest;
 };
+
+// The growing delay of a repeating caller, after a replay's logon.
+void NoteReplayLogon(TServerCore& server, const TReplayPassword& step, const std::string& address) {
+  if (step.Logon == TReplayPassword::TOutcome::Accepted)
+    server.LogonDelays.NoteSuccess(step.LogonName, address);
+  else if (step.Logon == TReplayPassword::TOutcome::Refused)
+    server.LogonDelays.NoteFailure(step.LogonName, address, TLogonDelays::TClock::now());
+}
 
 }  // namespace
 
@@ -63,23 +80,57 @@ bool TBrowserSClient::MayImportInto(int32_t folderId, uint16_t flags, const std:
   return true;
 }
 
-bool TBrowserSClient::ImportUploaded(const TImportProjectRequest& request, int32_t& newProjectId,
-                                     TDoErrorRec& failure) {
-  newProjectId = 0;
+void TBrowserSClient::ImportUploaded(const TImportProjectRequest& request, const TImportAnswer& answer) {
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
+  TDoErrorRec failure;
   if (!User) {
     failure = {srverr::kImportUserUnknown, 0, srverr::kImportUserUnknownText};
-    return false;
+  } else if (MayImportInto(request.FolderId, request.Flags, request.Title, failure)) {
+    // Rights may have changed while the file travelled: checked above.
+    TImportProjectRequest checked = request;
+    checked.UserId = User->Id;
+    ClearLastErr();
+    int32_t newProjectId = 0;
+    std::unique_ptr<TPausedImport> paused;
+    if (fServer.ProjectExchange().ImportProject(checked, newProjectId, &paused)) return answer(*this, true, newProjectId, {});
+    if (paused) return ResumeImportAfterCheck(std::shared_ptr<TPausedImport>(std::move(paused)), answer);
+    failure = LastErr();
   }
-  // Rights may have changed while the file travelled.
-  if (!MayImportInto(request.FolderId, request.Flags, request.Title, failure)) return false;
-  TImportProjectRequest checked = request;
-  checked.UserId = User->Id;
-  ClearLastErr();
-  if (fServer.ProjectExchange().ImportProject(checked, newProjectId)) return true;
-  failure = LastErr();
-  newProjectId = 0;
-  return false;
+  answer(*this, false, 0, failure);
+}
+
+void TBrowserSClient::ResumeImportAfterCheck(std::shared_ptr<TPausedImport> paused, const TImportAnswer& answer) {
+  const TReplayPassword& step = paused->Password;
+  const bool logon = step.Wanted == TReplayPassword::TStep::Logon;
+  const std::string address = RemoteAddress();
+  TPasswordCheck check = step.Check;
+  // A logon meets the same growing delay as a live one.
+  if (logon) check.NotBefore = fServer.LogonDelays.NotBefore(step.LogonName, address, TLogonDelays::TClock::now());
+  TServerCore* server = &fServer;
+  const std::string name = step.LogonName;
+  const bool queued = CheckPasswordOffThread(
+      std::move(check),
+      [paused, answer, address](TBrowserSClient& session, const TPasswordVerdict& verdict) {
+        TServerCore& core = session.Server();
+        std::lock_guard<std::recursive_mutex> guard(core.ServerLock());
+        paused->Password.Answered = true;
+        paused->Password.Verdict = verdict;
+        ClearLastErr();
+        int32_t newProjectId = 0;
+        const bool ok = core.ProjectExchange().ResumeImport(*paused, newProjectId);
+        const TDoErrorRec failure = ok ? TDoErrorRec{} : LastErr();
+        NoteReplayLogon(core, paused->Password, address);
+        answer(session, ok, newProjectId, failure);
+      },
+      [server, name, address, logon](const TPasswordVerdict& verdict) {
+        // A caller who hangs up early still waits longer next time.
+        if (logon && !verdict.Matches) server->LogonDelays.NoteFailure(name, address, TLogonDelays::TClock::now());
+      });
+  if (queued) return;
+  // A full queue is nobody's failure: nothing is counted and no delay grows.
+  const TDoErrorRec busy = PasswordBusy();
+  if (fServer.Journal) fServer.Journal->LogReplayEnd(false, busy);
+  answer(*this, false, 0, busy);
 }
 
 void TBrowserSClient::ImportProject(uint32_t data, int32_t parentProjectid, const std::string& groups,

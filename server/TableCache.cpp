@@ -214,6 +214,28 @@ void TTableCache::SyncAll() {
   }
 }
 
+bool TTableCache::SyncStep() {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  if (fSyncRound.empty())
+    for (const TEntry& entry : fEntries)
+      if (entry.Table->HasUnsynced()) fSyncRound.push_back(entry.Path);
+  // The next table of the round that still waits (it may have been synced
+  // or closed since the round began).
+  while (!fSyncRound.empty()) {
+    const int at = Find(fSyncRound.front());
+    fSyncRound.erase(fSyncRound.begin());
+    if (at < 0) continue;
+    TDWDataSet* table = fEntries[static_cast<size_t>(at)].Table.get();
+    if (!table->HasUnsynced()) continue;
+    if (!table->Sync()) ReportError(LastErr());
+    break;
+  }
+  if (!fSyncRound.empty()) return true;
+  while (fEntries.size() > fLimit && EvictOne()) {
+  }
+  return false;
+}
+
 void TTableCache::CloseAll() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   for (TEntry& entry : fEntries)

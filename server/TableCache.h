@@ -97,6 +97,13 @@ class TTableCache {
   // Syncs every table written through since its last sync, then closes
   // the idle tables past the limit.
   void SyncAll();
+  // The same a table at a time, so that whoever calls it can serve others
+  // between the steps: a round takes the tables that wait for a sync when
+  // it begins, each step syncs the next of them (once its turn comes, a
+  // table written again meanwhile is synced with those changes too). True
+  // while the round has tables left; the last step closes the idle tables
+  // past the limit.
+  bool SyncStep();
   // Closes (flushing) every cached table; tables in use are closed as well,
   // so only call it when no operation runs (the thread's stop).
   void CloseAll();
@@ -136,6 +143,7 @@ class TTableCache {
   std::string fFolder;
   size_t fLimit;
   std::vector<TEntry> fEntries;
+  std::vector<std::string> fSyncRound;  // paths the running round has still to sync
   uint64_t fHits = 0, fMisses = 0;
   std::vector<std::string> fUntoldReplacements;
 };

@@ -58,11 +58,13 @@ class TUserStore : public virtual TServerCore {
   bool FinishLogon(const std::string& name, const TLogonStart& start, const TPasswordVerdict& verdict, TEnumUser*& user);
   // Checks a login name and password in constant time; a non-empty new
   // password is stored (hashed); the comparison runs on a password worker
-  // and is waited for (journal replays). On success `user` is the cached record
-  // with one reference for the caller; else null and the last error says
-  // why (2106, 2107, 2108; 2130, 2131, 2139, 2140 for the guest template).
+  // and is waited for: only for the operations a replay session runs one
+  // after another (the replay's own logon stops for the workers instead,
+  // server/ReplayPassword.h). On success `user` is the cached record with
+  // one reference for the caller; else null and the last error says why
+  // (2106, 2107, 2108; 2130, 2131, 2139, 2140 for the guest template).
   bool Logon(const std::string& name, const std::string& password, TEnumUser*& user, const std::string& newPassword);
-  // A check run by a password worker and waited for (journal replays).
+  // A check run by a password worker and waited for (the replay session's own operations).
   TPasswordVerdict CheckAndWait(TPasswordCheck check);
   // Create an account from a client's record and hand it back referenced:
   // the first administrator (only while NeedsAdministrator) or a guest

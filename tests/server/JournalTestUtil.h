@@ -16,6 +16,7 @@
 #include "rpc/orpc.h"
 #include "server/OBriefcaseJournal.h"
 #include "server/RecordBlobs.h"
+#include "server/ReplayPassword.h"
 #include "server/ServerErrors.h"
 
 namespace servertest {
@@ -169,9 +170,10 @@ class JournalTest : public SessionTest {
     int32_t ProjectId = 0;
     TDoErrorRec Error;
   };
-  // Replays journal bytes on the test server as the importing user.
-  TReplayResult Replay(const std::string& bytes, int32_t importer, uint32_t flags = 0,
-                       const std::string& userName = {}, const std::string& password = {}) {
+  // One run of a replay of journal bytes on the test server as the
+  // importing user; `step` takes a password step's question and answer.
+  TReplayResult ReplayRun(const std::string& bytes, int32_t importer, uint32_t flags, const std::string& userName,
+                          const std::string& password, TReplayPassword& step) {
     TReplayResult result;
     OnServer([&] {
       TExportProjectInfo info;
@@ -180,11 +182,26 @@ class JournalTest : public SessionTest {
       TMemoryStream s(bytes);
       Server->Journal->ReplayUserId = importer;
       ClearLastErr();
-      result.Ok = Server->Journal->Replay(s, 120, userName, password, flags, result.ProjectId, info);
+      result.Ok = Server->Journal->Replay(s, 120, userName, password, flags, result.ProjectId, info, &step);
       result.Error = LastErr();
       Server->Journal->ReplayUserId = 0;
     });
     return result;
+  }
+  // The password step's answer, worked out here in a worker's place.
+  void AnswerPasswordStep(TReplayPassword& step) {
+    step.Verdict = TPasswordChecks::Verdict(step.Check, Server->Settings);
+    step.Answered = true;
+  }
+  // Replays journal bytes on the test server as the importing user: a
+  // replay that stops at a password step is answered and run again.
+  TReplayResult Replay(const std::string& bytes, int32_t importer, uint32_t flags = 0,
+                       const std::string& userName = {}, const std::string& password = {}) {
+    TReplayPassword step;
+    TReplayResult result = ReplayRun(bytes, importer, flags, userName, password, step);
+    if (!step.Stopped()) return result;
+    AnswerPasswordStep(step);
+    return ReplayRun(bytes, importer, flags, userName, password, step);
   }
 
   // The id map stored for a journal file (its first 16 bytes are its GUID).

@@ -11,6 +11,7 @@
 
 #include "SessionTestUtil.h"
 #include "core/OCmdLine.h"
+#include "core/records/EnumBookmarks.h"
 #include "core/records/Permissions.h"
 #include "server/CanonicalDump.h"
 #include "server/OAutoSetup.h"

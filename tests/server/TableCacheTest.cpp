@@ -1,9 +1,16 @@
 // The table cache on its own: the limit of ten idle tables and which one
 // goes, reuse, schema upgrades, damaged files, and the server lock.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "ServerTestUtil.h"
+#include "storage/TableIO.h"
+#include "storage/TableUndo.h"
 
 using namespace servertest;
 
@@ -24,6 +31,19 @@ class TableCache : public ::testing::Test {
       if (got) Lock.unlock();
     }).join();
     return got;
+  }
+
+  void AddRow(int project, const std::string& text) {
+    TTableHold t = Cache->Acquire(TServerTable::Bookmarks, project);
+    ASSERT_TRUE(t);
+    t->Append();
+    t->SetFieldValue("URL", "https://example.org/" + text + std::to_string(t->RecordCount()));
+    ASSERT_TRUE(Cache->PostRecord(t.Get()));
+  }
+  // A table's undo log holds nothing to undo: its last sync covers every write.
+  static bool UndoLogEmpty(const std::string& path) {
+    struct stat info{};
+    return ::stat(table::UndoPath(path).c_str(), &info) != 0 || info.st_size == 0;
   }
 
   std::recursive_mutex Lock;
@@ -86,6 +106,93 @@ TEST_F(TableCache, TablesWaitingForTheirSyncStayOpenUntilItHasRun) {
   TTableHold t = Cache->Acquire(TServerTable::Bookmarks, 1);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->RecordCount(), 1);
+}
+
+// The once-a-second sync a table a step: each step fsyncs one table, in
+// the order the round found them waiting; a table written again before its
+// turn is synced with that change too; the round's last step closes the
+// idle tables kept past the limit.
+TEST_F(TableCache, ASyncRoundSyncsOneTableAStep) {
+  Cache->SetLimit(2);
+  for (int p = 1; p <= 3; ++p) {
+    AddRow(p, "first");
+    ASSERT_TRUE(Cache->WriteThroughAll());
+  }
+  ASSERT_EQ(Cache->OpenCount(), 3u);
+  const std::vector<std::string> order = Cache->Paths();  // the round's order: front to back
+  for (size_t step = 0; step < order.size(); ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    if (step == 1) {
+      AddRow(1, "second");  // the last of the round, changed again before its turn
+      ASSERT_TRUE(Cache->WriteThroughAll());
+      ASSERT_EQ(order.back(), Path(1));
+    }
+    TIOFaultPlan::ResetCounts();
+    const bool more = Cache->SyncStep();
+    EXPECT_EQ(more, step + 1 < order.size());
+    EXPECT_EQ(TIOFaultPlan::FsyncCount(), 2) << "one table's fsyncs";
+    for (size_t i = 0; i < order.size(); ++i)
+      if (Cache->IsOpen(order[i])) EXPECT_EQ(UndoLogEmpty(order[i]), i <= step) << order[i];
+  }
+  EXPECT_FALSE(Cache->HasUnsynced());
+  EXPECT_EQ(Cache->OpenCount(), 2u) << "the idle table past the limit went after the round";
+  // Nothing waits: a step has nothing to do.
+  TIOFaultPlan::ResetCounts();
+  EXPECT_FALSE(Cache->SyncStep());
+  EXPECT_EQ(TIOFaultPlan::FsyncCount(), 0);
+}
+
+// A step whose fsync fails reports it and leaves that table waiting: the
+// next round syncs it. The others of the round are not held up.
+TEST_F(TableCache, AFailedSyncStepLeavesItsTableForTheNextRound) {
+  for (int p = 1; p <= 2; ++p) AddRow(p, "kept");
+  ASSERT_TRUE(Cache->WriteThroughAll());
+  const std::vector<std::string> order = Cache->Paths();
+  TIOFaultPlan::Arm(-1, 1);
+  EXPECT_TRUE(Cache->SyncStep());
+  TIOFaultPlan::Disarm();
+  EXPECT_FALSE(UndoLogEmpty(order[0]));
+  EXPECT_FALSE(Cache->SyncStep());
+  EXPECT_TRUE(UndoLogEmpty(order[1]));
+  EXPECT_TRUE(Cache->HasUnsynced());
+  EXPECT_FALSE(Cache->SyncStep());
+  EXPECT_TRUE(UndoLogEmpty(order[0]));
+  EXPECT_FALSE(Cache->HasUnsynced());
+}
+
+// A power loss in the middle of a round: the tables the round has synced
+// keep their changes, the others come back as their last sync left them.
+// The process dies after one step (its tables never closed); opening the
+// files as after a reboot puts back what the undo logs hold.
+TEST_F(TableCache, APowerLossInTheMiddleOfARoundKeepsWhatItsStepsSynced) {
+  const pid_t child = fork();
+  if (child == 0) {
+    // Two tables synced with a row each, a second row written through to
+    // both, one step of a round (the most recently used table, 2), and the
+    // process is gone without closing anything.
+    for (int p = 1; p <= 2; ++p) AddRow(p, "before");
+    if (!Cache->WriteThroughAll()) _exit(2);
+    Cache->SyncAll();
+    for (int p = 1; p <= 2; ++p) AddRow(p, "after");
+    if (!Cache->WriteThroughAll() || Cache->Paths().front() != Path(2)) _exit(2);
+    _exit(Cache->SyncStep() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  table::SetBootIdForTests("a later boot of the machine");
+  std::map<int, int32_t> rows;
+  for (int p = 1; p <= 2; ++p) {
+    TDWTable t;
+    ASSERT_TRUE(t.Open(Path(p))) << LastErr().Text;
+    rows[p] = t.RecordCount();
+    std::string report;
+    EXPECT_TRUE(t.CheckIntegrity(report)) << report;
+    t.Close();
+  }
+  table::SetBootIdForTests("");
+  EXPECT_EQ(rows[2], 2) << "synced by the step";
+  EXPECT_EQ(rows[1], 1) << "back at its last sync";
 }
 
 TEST_F(TableCache, HoldingATableHoldsTheLockAndNullReleasesNothing) {
