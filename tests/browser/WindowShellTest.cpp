@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "FakeBrowserEngine.h"
 #include "WindowFirstUser.h"
 #include "WindowTestSupport.h"
 #include "browser/ConnectionPorts.h"
 #include "browser/DefaultBrowserCheck.h"
+#include "browser/FHtmlViewer.h"
+#include "browser/OBrowserTab.h"
 #include "browser/WindowShell.h"
 #include "core/InstanceRequest.h"
 #include "core/OCmdLine.h"
@@ -22,19 +25,31 @@
 #include "ui/FBase.h"
 
 TEST(WindowShell, ForwardedRequestsWaitWithoutAProjectAndOpenWithOne) {
-  TTestBrowserWindow window;
+  TFakeEngine engine;  // the tabs' pages; it outlives the window
+  TBrowserForm::TOptions options;
+  options.Engine = &engine;
+  TTestBrowserWindow window(false, std::move(options));
   ASSERT_TRUE(window.Start());
   TBrowserForm& form = *window.Form;
   TSeamLog seams;
+  THtmlViewerFrame& frame = *form.Viewer();
+  auto opened = [&frame](const std::string& url) {
+    for (int i = 0; i < frame.TabCount(); ++i)
+      if (auto* tab = dynamic_cast<TBrowserTabSheet*>(frame.TabAtIndex(i)); tab && tab->URL() == url) return true;
+    return false;
+  };
+  const int tabsBefore = frame.BrowserTabCount();
   for (int n = 0; n < 2; ++n) form.ShellRequest({kTopicOpenFile, "htmlfile:/home/ana/page.html"});
   EXPECT_EQ(form.CommandLineFiles().Documents, std::vector<std::string>{"/home/ana/page.html"});
-  EXPECT_FALSE(seams.Has("FrameGoUrl"));
+  ProcessMessagesUntil([] { return false; }, 50);
+  EXPECT_EQ(frame.BrowserTabCount(), tabsBefore);
 
   form.SetCurrentProjectId(7);
-  form.ShellRequest({kTopicOpenFile, "http:https://a.example/"});
+  form.ShellRequest({kTopicOpenFile, "http:http://127.0.0.1:9/shell.html"});
   form.ShellRequest({kTopicImportFile, "file:/home/ana/p.kwx"});
   // The tab opens through the hub (event 174, data 1), after this call returns.
-  EXPECT_TRUE(ProcessMessagesUntil([&] { return seams.Has("FrameGoUrl"); }, 5000));
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return opened("http://127.0.0.1:9/shell.html"); }, 5000))
+      << frame.BrowserTabCount() << " browser tabs";
   EXPECT_TRUE(seams.Has("ShowImportProjectWizard"));
   EXPECT_EQ(form.CommandLineFiles().Documents.size(), 1u);
   EXPECT_TRUE(form.CommandLineFiles().Import.empty());
