@@ -24,7 +24,7 @@ namespace {
 // Codes of the project limits: the user may delete old entries to go on.
 constexpr int32_t kProjectLimitCodes[] = {2202, 2257};
 
-int32_t SubCode(int32_t code) { return (code >> 8) & 0xFF; }
+int32_t MessageSubCode(int32_t code) { return (code >> 8) & 0xFF; }
 
 }  // namespace
 
@@ -259,7 +259,7 @@ void TBrowserForm::PointerEvent(int32_t, intptr_t, const std::string&) {}  // th
 
 void TBrowserForm::FolioBillingEvent(int32_t code, intptr_t, const std::string& text) {
   if (!fClient) return;
-  switch (SubCode(code)) {
+  switch (MessageSubCode(code)) {
     case 0x06:
       if (!fClient->FolioBilling.LoadFromStr(text)) ReportError(LastErr());
       break;
@@ -307,9 +307,9 @@ void TBrowserForm::ProjectStatsEvent(int32_t code, intptr_t, const std::string&)
 }
 
 void TBrowserForm::OpenUrlEvent(int32_t code, intptr_t data, const std::string& text) {
-  if (SubCode(code) == 0)
+  if (MessageSubCode(code) == 0)
     seam::FrameGoUrl(text, static_cast<int>(data), (code >> 16) & 0xFFFF);
-  else if (SubCode(code) == 0x80)
+  else if (MessageSubCode(code) == 0x80)
     seam::FrameGoUrl(fSettings->HomeSiteBase(), 0, 0);
 }
 
@@ -338,8 +338,8 @@ void TBrowserForm::UsersEvent(int32_t code, intptr_t data, const std::string&) {
 
 void TBrowserForm::AppMinimizeEvent(int32_t code, intptr_t, const std::string&) {
   // The find dialog comes with the menus; until then there is none to hide.
-  if (SubCode(code) == 0x80) TempHideFindDialog(true, nullptr, fFindDialogHidden);
-  if (SubCode(code) == 0x81) TempHideFindDialog(false, nullptr, fFindDialogHidden);
+  if (MessageSubCode(code) == 0x80) TempHideFindDialog(true, nullptr, fFindDialogHidden);
+  if (MessageSubCode(code) == 0x81) TempHideFindDialog(false, nullptr, fFindDialogHidden);
 }
 
 void TBrowserForm::FeaturesChangedEvent(int32_t, intptr_t, const std::string&) {}
@@ -358,7 +358,7 @@ void TBrowserForm::ListEndEvent(int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::ResearchStatsEvent(int32_t, intptr_t, const std::string&) {}
 
 void TBrowserForm::ShowResourceEvent(int32_t code, intptr_t data, const std::string&) {
-  if (SubCode(code) == 0x80) seam::ShowResource(static_cast<int32_t>(data));
+  if (MessageSubCode(code) == 0x80) seam::ShowResource(static_cast<int32_t>(data));
 }
 
 void TBrowserForm::MessageDlgEvent(void*, int32_t, intptr_t data, const std::string&) {
@@ -369,13 +369,13 @@ void TBrowserForm::BookmarkSelectedEvent(int32_t, intptr_t, const std::string&) 
 void TBrowserForm::SnippetSelectedEvent(int32_t, intptr_t, const std::string&) {}
 
 void TBrowserForm::TipOfDayEvent(void*, int32_t code, intptr_t, const std::string&) {
-  if ((code & 0xFFFF) < 0x100 || (SubCode(code) == 0x80 && fSettings->ShowTipOfDayOnStartup)) seam::ShowTipOfDay();
+  if ((code & 0xFFFF) < 0x100 || (MessageSubCode(code) == 0x80 && fSettings->ShowTipOfDayOnStartup)) seam::ShowTipOfDay();
 }
 
 void TBrowserForm::ConnectionsEvent(void* sender, int32_t code, intptr_t, const std::string&) {
   if (!fClient || sender != &fClient->Connections) return;
   const int before = fCollabIcon;
-  switch (SubCode(code)) {
+  switch (MessageSubCode(code)) {
     case 0x00:
     case 0x01:
     case 0x02:
