@@ -151,9 +151,11 @@ TEST(WindowProcesses, SecondProgramPinsTheCertificateOfTheFirstAndRefusesANewOne
   const std::string pins = ReadTextFile(pinsB);
   EXPECT_NE(pins.find(serverA + " " + firstCert + "\n"), std::string::npos) << pins;
 
-  // A set up again makes a new certificate: B refuses it and keeps its pin,
-  // and A never sees B log on. Each run starts its own trace log.
+  // A set up again makes a new certificate (and drops its own pin of the
+  // old one): B refuses it and keeps its pin, and A never sees B log on.
+  // Each run starts its own trace log.
   std::filesystem::remove(JoinPath(folderA, "rpcserver.pem"));
+  std::filesystem::remove(JoinPath(folderA, "rpcpins.txt"));
   std::filesystem::remove(JoinPath(folderA, "corvallumendebug.txt"));
   std::filesystem::remove(JoinPath(folderB, "corvallumendebug.txt"));
   QProcess a, b;
