@@ -119,15 +119,25 @@ std::string FolderCertFingerprint(const std::string& folder) {
 
 }  // namespace
 
-TEST(WindowProcesses, SecondProgramPinsTheCertificateOfTheFirstAndRefusesANewOne) {
-  const std::string folderA = testsupport::NewTempFolder("pin-a");
-  const std::string folderB = testsupport::NewTempFolder("pin-b");
-  const int portA = PrepareWindowFolder(folderA, {{"ann", "right"}, {"bob", "pass"}}, {"ann", "right", ""});
-  ASSERT_NE(portA, 0) << LastErr().Text;
-  const std::string serverA = "127.0.0.1:" + std::to_string(portA);
-  const int portB = PrepareWindowFolder(folderB, {}, {"bob", "pass", serverA});
-  CmdLine().UseProcessArguments();
-  ASSERT_NE(portB, 0) << LastErr().Text;
+// Two data folders: A's own server has the accounts ann and bob and A logs
+// on to it as ann; B logs on to A's server as bob.
+class WindowProcesses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folderA = testsupport::NewTempFolder("process-a");
+    folderB = testsupport::NewTempFolder("process-b");
+    portA = PrepareWindowFolder(folderA, {{"ann", "right"}, {"bob", "pass"}}, {"ann", "right", ""});
+    ASSERT_NE(portA, 0) << LastErr().Text;
+    serverA = "127.0.0.1:" + std::to_string(portA);
+    portB = PrepareWindowFolder(folderB, {}, {"bob", "pass", serverA});
+    CmdLine().UseProcessArguments();
+    ASSERT_NE(portB, 0) << LastErr().Text;
+  }
+  std::string folderA, folderB, serverA;
+  int portA = 0, portB = 0;
+};
+
+TEST_F(WindowProcesses, SecondProgramPinsTheCertificateOfTheFirstAndRefusesANewOne) {
   const std::string pinsB = JoinPath(folderB, "rpcpins.txt");
   const QStringList toA = {QString::fromStdString("-server=" + serverA)};
 
@@ -177,15 +187,7 @@ TEST(WindowProcesses, SecondProgramPinsTheCertificateOfTheFirstAndRefusesANewOne
   ASSERT_TRUE(a.waitForFinished(kDisplayWaitMs));
 }
 
-TEST(WindowProcesses, SecondProgramLogsOnToTheFirstAndLogsOffBeforeItsSocketCloses) {
-  const std::string folderA = testsupport::NewTempFolder("process-a");
-  const std::string folderB = testsupport::NewTempFolder("process-b");
-  const int portA = PrepareWindowFolder(folderA, {{"ann", "right"}, {"bob", "pass"}}, {"ann", "right", ""});
-  ASSERT_NE(portA, 0) << LastErr().Text;
-  const std::string serverA = "127.0.0.1:" + std::to_string(portA);
-  const int portB = PrepareWindowFolder(folderB, {}, {"bob", "pass", serverA});
-  CmdLine().UseProcessArguments();
-  ASSERT_NE(portB, 0) << LastErr().Text;
+TEST_F(WindowProcesses, SecondProgramLogsOnToTheFirstAndLogsOffBeforeItsSocketCloses) {
 
   QProcess a, b;
   StartWindowProgram(a, folderA, portA, "offscreen");
