@@ -1,9 +1,10 @@
 # The program's libraries are compiled eight files to a unit. A file of them
 # spends most of its compile time parsing the same Qt, fmt and standard
 # headers again (a 150-line file parses 150,000 lines); a unit parses them
-# once for eight, which halves the build in both trees. A unit shares one
-# namespace, so a file-local helper needs a name of its own in its folder,
-# as in the test programs. Included at the end of the top-level
+# once for eight, which took the libraries' compile time in the g++ tree to
+# about a third. A unit shares one namespace, so a file-local helper needs a
+# name of its own in its folder (or one shared definition), as in the test
+# programs and the server. -DCORVALLUMEN_UNITY=OFF compiles file by file. Included at the end of the top-level
 # CMakeLists.txt, so a new folder or library needs no line of its own; a
 # target that sets UNITY_BUILD itself keeps its own setting.
 option(CORVALLUMEN_UNITY "Compile the libraries eight files to a unit" ON)
