@@ -29,7 +29,7 @@ namespace {
 // Codes of the project limits: the user may delete old entries to go on.
 constexpr int32_t kProjectLimitCodes[] = {2202, 2257};
 
-int32_t SubCode(int32_t code) { return (code >> 8) & 0xFF; }
+int32_t MessageSubCode(int32_t code) { return (code >> 8) & 0xFF; }
 
 }  // namespace
 
@@ -269,7 +269,7 @@ void TBrowserForm::PointerEvent(int32_t, intptr_t, const std::string&) {}  // th
 
 void TBrowserForm::FolioBillingEvent(int32_t code, intptr_t, const std::string& text) {
   if (!fClient) return;
-  switch (SubCode(code)) {
+  switch (MessageSubCode(code)) {
     case 0x06:
       if (!fClient->FolioBilling.LoadFromStr(text)) ReportError(LastErr());
       break;
@@ -286,7 +286,7 @@ void TBrowserForm::FolioBillingEvent(int32_t code, intptr_t, const std::string& 
 
 void TBrowserForm::UserGuiEvent(int32_t code, intptr_t, const std::string&) {
   // Every browser tab takes the page font size of the user's GUI record.
-  if (fViewer && fClient && (SubCode(code) == 0 || SubCode(code) == 0x80)) fViewer->SetTextSize(fClient->GUIConfig.FontSize());
+  if (fViewer && fClient && (MessageSubCode(code) == 0 || MessageSubCode(code) == 0x80)) fViewer->SetTextSize(fClient->GUIConfig.FontSize());
 }
 
 void TBrowserForm::SearchSettingsEvent(int32_t, intptr_t, const std::string& text) {
@@ -321,9 +321,9 @@ void TBrowserForm::ProjectStatsEvent(int32_t code, intptr_t, const std::string&)
 
 void TBrowserForm::OpenUrlEvent(int32_t code, intptr_t data, const std::string& text) {
   if (!fViewer) return;
-  if (SubCode(code) == 0)
+  if (MessageSubCode(code) == 0)
     fViewer->GoUrl(text, static_cast<uint8_t>(data), static_cast<uint8_t>((code >> 16) & 0xFF));
-  else if (SubCode(code) == 0x80)
+  else if (MessageSubCode(code) == 0x80)
     fViewer->GoUrl(fSettings->HomeSiteBase(), kGoCurrent);
 }
 
@@ -355,8 +355,8 @@ void TBrowserForm::UsersEvent(int32_t code, intptr_t data, const std::string&) {
 
 void TBrowserForm::AppMinimizeEvent(int32_t code, intptr_t, const std::string&) {
   // The find dialog comes with the menus; until then there is none to hide.
-  if (SubCode(code) == 0x80) TempHideFindDialog(true, nullptr, fFindDialogHidden);
-  if (SubCode(code) == 0x81) TempHideFindDialog(false, nullptr, fFindDialogHidden);
+  if (MessageSubCode(code) == 0x80) TempHideFindDialog(true, nullptr, fFindDialogHidden);
+  if (MessageSubCode(code) == 0x81) TempHideFindDialog(false, nullptr, fFindDialogHidden);
 }
 
 void TBrowserForm::FeaturesChangedEvent(int32_t, intptr_t, const std::string&) {}
@@ -380,7 +380,7 @@ void TBrowserForm::ListEndEvent(int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::ResearchStatsEvent(int32_t, intptr_t, const std::string&) { fChrome->Banner().ResearchStatsChanged(); }
 
 void TBrowserForm::ShowResourceEvent(int32_t code, intptr_t data, const std::string&) {
-  if (SubCode(code) != 0x80 || !fViewer) return;
+  if (MessageSubCode(code) != 0x80 || !fViewer) return;
   fViewer->ShowCorehallSection(kSectionResources);
   if (data > 0) seam::SelectResourceCategory(static_cast<int32_t>(data));
 }
@@ -398,13 +398,13 @@ void TBrowserForm::SnippetSelectedEvent(int32_t, intptr_t data, const std::strin
 }
 
 void TBrowserForm::TipOfDayEvent(void*, int32_t code, intptr_t, const std::string&) {
-  if ((code & 0xFFFF) < 0x100 || (SubCode(code) == 0x80 && fSettings->ShowTipOfDayOnStartup)) seam::ShowTipOfDay();
+  if ((code & 0xFFFF) < 0x100 || (MessageSubCode(code) == 0x80 && fSettings->ShowTipOfDayOnStartup)) seam::ShowTipOfDay();
 }
 
 void TBrowserForm::ConnectionsEvent(void* sender, int32_t code, intptr_t, const std::string&) {
   if (!fClient || sender != &fClient->Connections) return;
   const int before = fCollabIcon;
-  switch (SubCode(code)) {
+  switch (MessageSubCode(code)) {
     case 0x00:
     case 0x01:
     case 0x02:

@@ -11,7 +11,7 @@ namespace {
 
 // A zero-time step would run in the same pass as the one before it; a
 // timer lets input and other timers come between two steps.
-constexpr int kTurnMs = 1;
+constexpr int kPaneTurnMs = 1;
 
 }  // namespace
 
@@ -51,7 +51,7 @@ void TProjectPanes::Slice(std::function<void()> step) {
   fSteps.push_back(std::move(step));
   if (fScheduled || !fSlices) return;
   fScheduled = true;
-  QTimer::singleShot(kTurnMs, fSlices.get(), [this] { RunNextSlice(); });
+  QTimer::singleShot(kPaneTurnMs, fSlices.get(), [this] { RunNextSlice(); });
 }
 
 void TProjectPanes::RunNextSlice() {
@@ -63,7 +63,7 @@ void TProjectPanes::RunNextSlice() {
   // The next one waits for a later turn, so input and timers come between.
   if (!fSteps.empty() && fSlices) {
     fScheduled = true;
-    QTimer::singleShot(kTurnMs, fSlices.get(), [this] { RunNextSlice(); });
+    QTimer::singleShot(kPaneTurnMs, fSlices.get(), [this] { RunNextSlice(); });
   }
 }
 

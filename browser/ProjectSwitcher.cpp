@@ -29,7 +29,7 @@ constexpr char kDocumentMissing[] = "Error opening project document";
 constexpr int kEditFromProject = 400, kEditFromServer = 384;
 // A zero-time step would run in the same pass as the one before it; a
 // timer lets input and other timers come between two steps.
-constexpr int kTurnMs = 1;
+constexpr int kSwitchTurnMs = 1;
 
 constexpr uint16_t kReadErrorCode = 6512;
 constexpr int kGoUrlDocument = 17;
@@ -37,7 +37,7 @@ constexpr int kHomeFirstPage = 2;
 constexpr uint8_t kSinceLastAccessKind = 3;
 constexpr uint8_t kNoSinceLastAccessFlag = 4;
 
-int32_t SubCode(int32_t code) { return (code >> 8) & 0xFF; }
+int32_t HubSubCode(int32_t code) { return (code >> 8) & 0xFF; }
 
 // The int32 in the first four bytes of a text; `fallback` when it is shorter.
 int32_t LeadingInt(const std::string& text, int32_t fallback) {
@@ -182,7 +182,7 @@ void TProjectSwitcher::ReleaseLists() {
   fReleases.push_back([&c, p = l.ForumPosts]() mutable { c.ForumPosts.Release(p); });
   fReleases.push_back([&c, p = l.Project]() mutable { c.Projects.Release(p); });
   fReleases.push_back([&c, p = l.URLs]() mutable { c.URLs.Release(p); });
-  if (fReleaseContext) QTimer::singleShot(kTurnMs, fReleaseContext.get(), [this] { ReleaseNext(); });
+  if (fReleaseContext) QTimer::singleShot(kSwitchTurnMs, fReleaseContext.get(), [this] { ReleaseNext(); });
 }
 
 void TProjectSwitcher::ReleaseNext() {
@@ -191,7 +191,7 @@ void TProjectSwitcher::ReleaseNext() {
   fReleases.pop_front();
   release();
   if (!fReleases.empty() && fReleaseContext)
-    QTimer::singleShot(kTurnMs, fReleaseContext.get(), [this] { ReleaseNext(); });
+    QTimer::singleShot(kSwitchTurnMs, fReleaseContext.get(), [this] { ReleaseNext(); });
 }
 
 void TProjectSwitcher::FlushReleases() {
@@ -300,7 +300,7 @@ void TProjectSwitcher::OpenProjectDocument(int32_t resourceId) {
 
 void TProjectSwitcher::ProjectOpenEvent(int32_t code, intptr_t data, const std::string& text) {
   const int32_t id = static_cast<int32_t>(data);
-  switch (SubCode(code)) {
+  switch (HubSubCode(code)) {
     case 0x0B: {
       fPort.SetStatusText({});
       fPort.SetWaitCursor(false);
@@ -390,7 +390,7 @@ void TProjectSwitcher::ProjectRecordEvent(int32_t code, intptr_t data, const std
   // by the record itself (compared, never read).
   const bool open = fCurrentProjectId != 0 &&
                     (id == fCurrentProjectId || (fLists.Project && data == reinterpret_cast<intptr_t>(fLists.Project)));
-  switch (SubCode(code)) {
+  switch (HubSubCode(code)) {
     case 0x01:
       if (!open) return;
       OpenProjectDocsOnce();

@@ -21,13 +21,13 @@ namespace {
 constexpr int64_t kMax32 = INT32_MAX;
 constexpr size_t kCopyChunk = 65536;
 
-bool Fail(uint16_t code, std::string text) {
+bool FailCompress(uint16_t code, std::string text) {
   SetLastErr(code, 0, std::move(text));
   return false;
 }
 
 bool TooLarge(int64_t size) {
-  return Fail(2009, fmt::sprintf("Size %d exceeds the format's 32-bit limit", size));
+  return FailCompress(2009, fmt::sprintf("Size %d exceeds the format's 32-bit limit", size));
 }
 
 // Prefixes the last error's text, keeping its code.
@@ -69,31 +69,31 @@ uint64_t FileTime(const struct statx_timestamp& t) {
 
 bool CompressStream(uint8_t method, TStream& source, TStream& destination, void* sender,
                     const TCompressProgress& progress) {
-  if (method != kCompressStored && method != kCompressImplode) return Fail(2002, "Invalid compression type");
+  if (method != kCompressStored && method != kCompressImplode) return FailCompress(2002, "Invalid compression type");
   const int64_t count = source.Remaining();
   if (method == kCompressStored && count > kMax32) return TooLarge(count);
-  if (!WriteRaw(destination, &method, 1)) return Fail(2003, "Unable to compress all of file");
+  if (!WriteRaw(destination, &method, 1)) return FailCompress(2003, "Unable to compress all of file");
 
   if (method == kCompressStored) {
     const int32_t length = static_cast<int32_t>(count);
     if (!WriteRaw(destination, &length, 4) || CopyBytes(source, destination, count) != count)
-      return Fail(2003, "Unable to compress all of file");
+      return FailCompress(2003, "Unable to compress all of file");
     return true;
   }
 
   const int64_t lengthPos = destination.Position();
   const int32_t placeholder = 0;
-  if (!WriteRaw(destination, &placeholder, 4)) return Fail(2003, "Unable to compress all of file");
+  if (!WriteRaw(destination, &placeholder, 4)) return FailCompress(2003, "Unable to compress all of file");
   TPKWareStreams pk(source, destination, count, sender, progress);
   pk.WriteLimit = kMax32;
   if (int e = pk.Implode(); e != pkware::kOk) {
     if (pk.WriteLimitHit()) return TooLarge(kMax32 + 1);
-    return Fail(2004, fmt::sprintf("File compression failed (%d)", e));
+    return FailCompress(2004, fmt::sprintf("File compression failed (%d)", e));
   }
   const int64_t end = destination.Position();
   const int32_t length = static_cast<int32_t>(pk.BytesWritten());
   if (!destination.SetPosition(lengthPos) || !WriteRaw(destination, &length, 4) || !destination.SetPosition(end))
-    return Fail(2004, fmt::sprintf("File compression failed (%d)", pkware::kAbort));
+    return FailCompress(2004, fmt::sprintf("File compression failed (%d)", pkware::kAbort));
   return true;
 }
 
@@ -101,19 +101,19 @@ bool ExpandStream(TStream& source, TStream& destination, void* sender, const TCo
                   uint64_t maxOutput) {
   uint8_t method = 0;
   int32_t length = 0;
-  if (source.Read(&method, 1) != 1) return Fail(2001, "Unable to expand all of file");
-  if (method != kCompressStored && method != kCompressImplode) return Fail(2006, "Invalid file compression type");
+  if (source.Read(&method, 1) != 1) return FailCompress(2001, "Unable to expand all of file");
+  if (method != kCompressStored && method != kCompressImplode) return FailCompress(2006, "Invalid file compression type");
   if (source.Read(&length, 4) != 4 || length < 0 || length > source.Remaining())
-    return Fail(2001, "Unable to expand all of file");
+    return FailCompress(2001, "Unable to expand all of file");
   const int64_t recordEnd = source.Position() + length;
 
   if (method == kCompressStored) {
     if (static_cast<uint64_t>(length) > maxOutput || CopyBytes(source, destination, length) != length)
-      return Fail(2001, "Unable to expand all of file");
+      return FailCompress(2001, "Unable to expand all of file");
   } else {
     TPKWareStreams pk(source, destination, length, sender, progress);
     if (int e = pk.Explode(maxOutput); e != pkware::kOk)
-      return Fail(2005, fmt::sprintf("File decompression failed (%d)", e));
+      return FailCompress(2005, fmt::sprintf("File decompression failed (%d)", e));
   }
   source.SetPosition(recordEnd);
   return true;
@@ -183,7 +183,7 @@ bool TCompressFiles::Open(TStream& stream) {
     // would send the reader backwards or past the end.
     if (entry->DataOffset < recordEnd || entry->CompressedSize < 0 ||
         int64_t(entry->DataOffset) + entry->CompressedSize > end)
-      return Fail(2007, fmt::sprintf("Invalid archive entry \"%s\" (data at %d, %d bytes, archive end %d)",
+      return FailCompress(2007, fmt::sprintf("Invalid archive entry \"%s\" (data at %d, %d bytes, archive end %d)",
                                      entry->Name, entry->DataOffset, entry->CompressedSize, end));
     const int64_t next = int64_t(entry->DataOffset) + entry->CompressedSize;
     entries_.push_back(std::move(entry));
@@ -202,7 +202,7 @@ const TCompressedFileEntry* TCompressFiles::Items(int index) const {
 }
 
 bool TCompressFiles::AddFile(const std::string& name, bool compress) {
-  if (!stream_) return Fail(2008, fmt::sprintf("Error opening file \"%s\" (%s)", name, "no archive is open"));
+  if (!stream_) return FailCompress(2008, fmt::sprintf("Error opening file \"%s\" (%s)", name, "no archive is open"));
   const int64_t start = stream_->Size();
   if (AddFileTo(name, compress, start)) return true;
   const TDoErrorRec saved = LastErr();
@@ -215,13 +215,13 @@ bool TCompressFiles::AddFile(const std::string& name, bool compress) {
 bool TCompressFiles::AddFileTo(const std::string& name, bool compress, int64_t start) {
   std::string path;
   if (!EntryNameToPath(BaseFolder, name, path))
-    return Fail(2008, fmt::sprintf("Error opening file \"%s\" (%s)", name, "the name leaves the base folder"));
+    return FailCompress(2008, fmt::sprintf("Error opening file \"%s\" (%s)", name, "the name leaves the base folder"));
   TFileStream file(path, TFileStream::OpenRead);
   struct statx st {};
   int openError = file.IsOpen() ? 0 : file.Errno();
   if (!openError && statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) openError = errno;
   if (!openError && S_ISDIR(st.stx_mode)) openError = EISDIR;
-  if (openError) return Fail(2008, fmt::sprintf("Error opening file \"%s\" (%s)", path, ErrnoText(openError)));
+  if (openError) return FailCompress(2008, fmt::sprintf("Error opening file \"%s\" (%s)", path, ErrnoText(openError)));
 
   TCompressedFileEntry entry;
   entry.Name = name;
@@ -234,7 +234,7 @@ bool TCompressFiles::AddFileTo(const std::string& name, bool compress, int64_t s
 
   // From here on a failure names the file and the archive is cut back.
   auto failed = [&](bool recorded) {
-    if (!recorded) Fail(2003, "Unable to compress all of file");
+    if (!recorded) FailCompress(2003, "Unable to compress all of file");
     return WrapLastErr("Error Adding file %s to archive - %s", name);
   };
   if (!stream_->SetPosition(start)) return failed(false);
@@ -264,19 +264,19 @@ bool TCompressFiles::ExtractFile(int index, const std::string& displayName) {
   if (!entry || !stream_) return false;
   std::string target;
   if (!EntryNameToPath(BaseFolder, entry->Name, target))
-    return Fail(2010, fmt::sprintf("Error creating file \"%s\" (%s)", entry->Name, "the name leaves the target folder"));
+    return FailCompress(2010, fmt::sprintf("Error creating file \"%s\" (%s)", entry->Name, "the name leaves the target folder"));
   const std::string folder = ExtractFileDir(target);
   if (!folder.empty() && !ForceDirectories(folder))
-    return Fail(2011, fmt::sprintf("Error creating folder %s - %s", folder, ErrnoText(errno)));
+    return FailCompress(2011, fmt::sprintf("Error creating folder %s - %s", folder, ErrnoText(errno)));
 
   bool ok;
   {
     TFileStream file(target, TFileStream::Create);
     if (!file.IsOpen())
-      return Fail(2010, fmt::sprintf("Error creating file \"%s\" (%s)", target, ErrnoText(file.Errno())));
+      return FailCompress(2010, fmt::sprintf("Error creating file \"%s\" (%s)", target, ErrnoText(file.Errno())));
     ok = stream_->SetPosition(entry->DataOffset)
              ? ExpandStream(*stream_, file, nullptr, {}, static_cast<uint64_t>(std::max<int64_t>(entry->Size, 0)))
-             : Fail(2001, "Unable to expand all of file");
+             : FailCompress(2001, "Unable to expand all of file");
   }
   if (!ok) {
     // A partly written file must not pass for the archived one.

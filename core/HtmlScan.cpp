@@ -13,7 +13,7 @@ bool TakeAbort() { return gAbort.load(std::memory_order_relaxed) && gAbort.excha
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool EndsName(char c) { return c == '\0' || IsSpace(c) || c == '<' || c == '>'; }
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHtmlDigit(char c) { return c >= '0' && c <= '9'; }
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 void SkipSpace(const char*& p) {
@@ -114,7 +114,7 @@ bool DecodeEntity(std::string_view body, std::string& out) {
   char32_t n = 0;
   for (char c : digits) {
     unsigned v;
-    if (IsDigit(c)) v = c - '0';
+    if (IsHtmlDigit(c)) v = c - '0';
     else if (base == 16 && AsciiUpper(c) >= 'A' && AsciiUpper(c) <= 'F') v = AsciiUpper(c) - 'A' + 10;
     else return false;
     n = n * base + v;  // at most five digits: no overflow
@@ -421,7 +421,7 @@ void DecodeHtmlTextTo(std::string_view text, bool pad, std::string& out) {
     size_t j = i + 1;
     const bool numeric = j < n && text[j] == '#';
     while (j < n && j - i - 1 < 6 && text[j] != ';') {
-      if (numeric && !IsAsciiLetter(text[j]) && !IsDigit(text[j]) && text[j] != '#') break;
+      if (numeric && !IsAsciiLetter(text[j]) && !IsHtmlDigit(text[j]) && text[j] != '#') break;
       ++j;
     }
     const size_t mark = out.size();

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
+std::string_view TrimKeywordView(std::string_view s) {
   while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
   return s;
@@ -61,7 +61,7 @@ TKeywordStats::TKeywordStats()
                &TKeywordStats::Density, &TKeywordStats::AutoRank} {}
 
 void TKeywordStats::AddKeyword(std::string_view text) {
-  if (Trim(text).empty()) return;
+  if (TrimKeywordView(text).empty()) return;
   // Duplicates are compared before the quotes come off, as given.
   for (const auto& k : Keywords)
     if (k->Text == text) return;
@@ -77,7 +77,7 @@ void TKeywordStats::AddKeyword(std::string_view text) {
 void TKeywordStats::AddKeywordsText(std::string_view text) {
   if (WholeWords) {
     KeywordCount = 1;
-    AddKeyword(Trim(text));
+    AddKeyword(TrimKeywordView(text));
     return;
   }
   std::string joined;
@@ -103,7 +103,7 @@ void TKeywordStats::AddKeywordsText(std::string_view text) {
     if (take) {
       size_t end = joined.find(Separator, i - 1);
       if (end == std::string::npos) end = length;
-      const std::string_view part = Trim(std::string_view(joined).substr(i - 1, end - (i - 1)));
+      const std::string_view part = TrimKeywordView(std::string_view(joined).substr(i - 1, end - (i - 1)));
       AddKeyword(part);
       i += part.size();
       take = false;

@@ -6,7 +6,7 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsPortDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A whole run of decimal digits as a number; false when empty, not all
 // digits, or above 65535 (checked as it grows, so long runs cannot overflow).
@@ -14,7 +14,7 @@ bool ParsePort(std::string_view digits, int32_t& port) {
   if (digits.empty()) return false;
   int64_t value = 0;
   for (char c : digits) {
-    if (!IsDigit(c)) return false;
+    if (!IsPortDigit(c)) return false;
     value = value * 10 + (c - '0');
     if (value > 65535) return false;
   }
@@ -30,12 +30,12 @@ bool ParsePortNumbers(std::string_view text, std::string& packed) {
   TMemoryStream out;
   size_t i = 0;
   while (i < text.size()) {
-    if (!IsDigit(text[i])) {
+    if (!IsPortDigit(text[i])) {
       ++i;
       continue;
     }
     size_t end = i;
-    while (end < text.size() && IsDigit(text[end])) ++end;
+    while (end < text.size() && IsPortDigit(text[end])) ++end;
     int32_t port;
     if (ParsePort(text.substr(i, end - i), port) && port >= 1) WriteU32(out, static_cast<uint32_t>(port));
     i = end;

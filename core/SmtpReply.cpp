@@ -2,7 +2,7 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsReplyDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view WithoutCR(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -12,12 +12,12 @@ std::string_view WithoutCR(std::string_view line) {
 }  // namespace
 
 bool SmtpReplyLineEnds(std::string_view line) {
-  if (line.size() == 3) return IsDigit(line[0]) && IsDigit(line[1]) && IsDigit(line[2]);
+  if (line.size() == 3) return IsReplyDigit(line[0]) && IsReplyDigit(line[1]) && IsReplyDigit(line[2]);
   return line.size() >= 4 && line[3] == ' ';
 }
 
 int SmtpReplyCode(std::string_view line) {
-  if (line.size() < 3 || !IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2])) return 500;
+  if (line.size() < 3 || !IsReplyDigit(line[0]) || !IsReplyDigit(line[1]) || !IsReplyDigit(line[2])) return 500;
   return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
 }
 

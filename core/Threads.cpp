@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kDefaultStepMs = 1000;
-std::atomic<int> gStepMs{kDefaultStepMs};
+constexpr int kDefaultStopStepMs = 1000;
+std::atomic<int> gStopStepMs{kDefaultStopStepMs};
 
 std::mutex gPolicyLock;
 std::shared_ptr<TStopThreadPolicy> gPolicy;
@@ -45,7 +45,7 @@ std::string StopThreadQuestion(const std::string& name, int seconds) {
   return fmt::sprintf("Thread %s did not end within %d secs.  Retry the wait ?", name, seconds);
 }
 
-void SetStopThreadStepMs(int ms) { gStepMs = ms > 0 ? ms : kDefaultStepMs; }
+void SetStopThreadStepMs(int ms) { gStopStepMs = ms > 0 ? ms : kDefaultStopStepMs; }
 
 bool StopThread(const std::string& name, std::unique_ptr<TMsgThread>& thread, int seconds) {
   if (!thread) return true;
@@ -55,7 +55,7 @@ bool StopThread(const std::string& name, std::unique_ptr<TMsgThread>& thread, in
   int count = 0;
   for (;;) {
     std::this_thread::yield();
-    if (thread->Wait(gStepMs.load())) {
+    if (thread->Wait(gStopStepMs.load())) {
       ended = true;
       break;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/HookIds.h"
+#include "core/Threads.h"
 #include "core/records/EnumFolders.h"
 #include "core/records/Permissions.h"
 #include "platform/Paths.h"
@@ -76,6 +77,11 @@ inline TFuzzServer StartFuzzServer(const std::string& name, bool administrator) 
   const char* given = getenv("CORVALLUMEN_HOME");
   Check(testsupport::UseDataFolder(given ? given : testsupport::NewTempFolder("fuzz")), "no data folder");
   testsupport::ListenOnFreeLoopbackPort();
+  // The server runs until the process ends. By then the application object
+  // has gone and the socket thread no longer takes its quit, so its stop at
+  // exit would wait 20 one-second steps for nothing: a short step ends the
+  // run as soon as libFuzzer is done.
+  SetStopThreadStepMs(10);
   TFuzzServer w;
   w.Server = new TBrowserServer();
   Check(testsupport::StartServer(*w.Server), "the server did not start");

@@ -16,14 +16,14 @@ namespace {
 
 constexpr size_t kInChunk = 16384;
 constexpr size_t kHistory = 4096;
-constexpr size_t kOutChunk = 65536;
+constexpr size_t kExplodeOutChunk = 65536;
 constexpr size_t kSlack = 16;  // match copies may write a few bytes past their end
 
 class TExploder {
  public:
   TExploder(const TReadFn& read, const TWriteFn& write, uint64_t maxOutput)
       : read_(read), write_(write), maxOutput_(maxOutput),
-        in_(new uint8_t[kInChunk + 8]), out_(new uint8_t[kHistory + kOutChunk + kMaxMatch + kSlack]) {}
+        in_(new uint8_t[kInChunk + 8]), out_(new uint8_t[kHistory + kExplodeOutChunk + kMaxMatch + kSlack]) {}
 
   int Run();
 
@@ -70,7 +70,7 @@ class TExploder {
 
   // Makes room for one more token, keeping the history in front.
   bool Room() {
-    if (outPos_ < kHistory + kOutChunk) return true;
+    if (outPos_ < kHistory + kExplodeOutChunk) return true;
     if (!Flush()) return false;
     std::memmove(out_.get(), out_.get() + outPos_ - kHistory, kHistory);
     outPos_ = flushed_ = kHistory;

@@ -22,7 +22,7 @@ constexpr unsigned kHashBits = 14;
 constexpr size_t kChainMask = 4095;  // chain ring: covers the largest dictionary
 constexpr int kMaxChain = 24;        // candidates looked at per position
 constexpr size_t kGoodEnough = 64;   // a match this long ends the search
-constexpr size_t kOutChunk = 16384;
+constexpr size_t kImplodeOutChunk = 16384;
 
 class TImploder {
  public:
@@ -30,7 +30,7 @@ class TImploder {
       : read_(read), write_(write), ascii_(ascii), dictSize_(dictSize), dictBits_(dictBits),
         capacity_(dictSize + kReadChunk + kMaxMatch),
         buf_(new uint8_t[capacity_ + 8]), head_(1u << kHashBits, 0), chain_(kChainMask + 1, 0),
-        pairs_(65536, 0), tables_(CodeTables()), out_(new uint8_t[kOutChunk + 64]) {}
+        pairs_(65536, 0), tables_(CodeTables()), out_(new uint8_t[kImplodeOutChunk + 64]) {}
 
   int Run();
 
@@ -88,7 +88,7 @@ class TImploder {
   bool eof_ = false;
   std::vector<uint64_t> head_, chain_, pairs_;  // absolute position + 1; 0 = none
   const TCodeTables& tables_;
-  std::unique_ptr<uint8_t[]> out_;  // kOutChunk plus room for one token and the end
+  std::unique_ptr<uint8_t[]> out_;  // kImplodeOutChunk plus room for one token and the end
   size_t outLen_ = 0;
   uint64_t acc_ = 0;
   unsigned accBits_ = 0;
@@ -237,7 +237,7 @@ int TImploder::Run() {
         ++pos_;
       }
     }
-    if (outLen_ >= kOutChunk && !FlushOut()) return kAbort;
+    if (outLen_ >= kImplodeOutChunk && !FlushOut()) return kAbort;
     FillWindow();
   }
   PutLength(kEndLength);

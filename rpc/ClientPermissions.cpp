@@ -7,6 +7,7 @@
 #include "core/records/RecordCollection.h"
 #include "platform/HandleTable.h"
 #include "rpc/BrowserClientIntf.h"
+#include "rpc/ReplicasCommon.h"
 
 namespace {
 
@@ -16,14 +17,6 @@ constexpr int32_t scNotice = 0x0A00;  // a text notice from the server
 constexpr uint8_t kCategoryAtPosition[] = {pcProjectAccess, pcProjectProperties, pcBookmarks, pcResources,
                                            pcSnippets,      pcBlockedUrls,       pcExport};
 constexpr int kCategoryPositions = static_cast<int>(sizeof kCategoryAtPosition);
-
-// Packed little-endian 32-bit ids; a trailing part of an id is ignored.
-std::vector<int32_t> PackedIds(const std::string& text) {
-  std::vector<int32_t> ids(text.size() / 4);
-  TMemoryStream s(text);
-  for (int32_t& id : ids) id = ReadI32(s);
-  return ids;
-}
 
 // Whole 10-byte permission entries; a trailing partial entry is ignored.
 std::vector<TPermissionRec> PackedEntries(const std::string& text) {

@@ -23,7 +23,7 @@ std::mutex gContextLock;
 SSL_CTX* gServerContext = nullptr;  // made once, kept for the process's life
 SSL_CTX* gClientContext = nullptr;
 
-bool SetupError(const std::string& why) {
+bool ChannelSetupError(const std::string& why) {
   SetLastErr(erTlsSetup, 0, fmt::sprintf(rpctext::TlsSetup, why));
   return false;
 }
@@ -57,7 +57,7 @@ SSL_CTX* ServerContext() {
   if (!ok) {
     SSL_CTX_free(ctx);
     ERR_clear_error();
-    SetupError("the server's certificate cannot be used");
+    ChannelSetupError("the server's certificate cannot be used");
     return nullptr;
   }
   gServerContext = ctx;
@@ -67,7 +67,7 @@ SSL_CTX* ServerContext() {
 SSL_CTX* ClientContext() {
   std::lock_guard<std::mutex> guard(gContextLock);
   if (!gClientContext) gClientContext = NewContext(false);
-  if (!gClientContext) SetupError("the secure protocol is not available");
+  if (!gClientContext) ChannelSetupError("the secure protocol is not available");
   return gClientContext;
 }
 
@@ -111,7 +111,7 @@ std::unique_ptr<TTlsChannel> TTlsChannel::Create(TSide side, std::string peerNam
       BIO_free(impl->Out);
     }
     ERR_clear_error();
-    SetupError("out of memory");
+    ChannelSetupError("out of memory");
     return nullptr;
   }
   // An empty input buffer means "no more for now", not the end of the data.

@@ -22,7 +22,7 @@ namespace {
 
 std::mutex gIdentityLock;  // the certificate file and the pin file
 
-bool SetupError(const std::string& why) {
+bool IdentitySetupError(const std::string& why) {
   SetLastErr(erTlsSetup, 0, fmt::sprintf(rpctext::TlsSetup, why));
   return false;
 }
@@ -91,8 +91,8 @@ bool MakeServerIdentity(const std::string& path) {
   }
   X509_free(cert);
   EVP_PKEY_free(key);
-  if (!ok) return SetupError("cannot make the server's certificate: " + OpenSslReason());
-  if (!WriteFileAtomic(path, pem)) return SetupError(fmt::sprintf("cannot write \"%s\"", path));
+  if (!ok) return IdentitySetupError("cannot make the server's certificate: " + OpenSslReason());
+  if (!WriteFileAtomic(path, pem)) return IdentitySetupError(fmt::sprintf("cannot write \"%s\"", path));
   return true;
 }
 
@@ -110,7 +110,7 @@ bool LoadServerIdentity(X509*& cert, EVP_PKEY*& key) {
   const std::string path = ServerCertPath();
   if (!FileExists(path) && !MakeServerIdentity(path)) return false;
   std::string pem;
-  if (!ReadWholeFile(path, pem)) return SetupError(fmt::sprintf("cannot read \"%s\"", path));
+  if (!ReadWholeFile(path, pem)) return IdentitySetupError(fmt::sprintf("cannot read \"%s\"", path));
   BIO* mem = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
   key = mem ? PEM_read_bio_PrivateKey(mem, nullptr, nullptr, nullptr) : nullptr;
   if (mem) BIO_reset(mem);
@@ -122,7 +122,7 @@ bool LoadServerIdentity(X509*& cert, EVP_PKEY*& key) {
     cert = nullptr;
     key = nullptr;
     // Never replaced silently: every client that pinned it would refuse a new one.
-    return SetupError(fmt::sprintf("\"%s\" does not hold a usable certificate and key", path));
+    return IdentitySetupError(fmt::sprintf("\"%s\" does not hold a usable certificate and key", path));
   }
   return true;
 }
@@ -150,7 +150,7 @@ TPinCheck CheckPin(const std::string& key, const std::string& fingerprint) {
   }
   if (!text.empty() && text.back() != '\n') text += '\n';
   if (!WriteFileAtomic(path, text + PinLine(key, fingerprint))) {
-    SetupError(fmt::sprintf("cannot write \"%s\"", path));
+    IdentitySetupError(fmt::sprintf("cannot write \"%s\"", path));
     return TPinCheck::Failed;
   }
   return TPinCheck::FirstUse;

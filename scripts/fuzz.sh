@@ -23,11 +23,12 @@ fuzz_one() {
   corpus="fuzz/corpus/${name#fuzz_}"
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+  local start=$SECONDS
   if CORVALLUMEN_HOME="$work/home" "$target" "$work" -max_total_time="$FUZZ_SECONDS" -runs=2000000 \
        -rss_limit_mb=2048 -artifact_prefix="$PWD/build-fuzz/artifacts/" >"$work/log" 2>&1; then
-    echo "fuzz $name: ok"
+    echo "fuzz $name: ok ($((SECONDS - start)) s)"
   else
-    printf 'fuzz %s: FAILED\n%s\n' "$name" "$(tail -n 40 "$work/log")"
+    printf 'fuzz %s: FAILED (%d s)\n%s\n' "$name" "$((SECONDS - start))" "$(tail -n 40 "$work/log")"
     status=1
   fi
   rm -rf "$work"

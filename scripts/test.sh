@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test: a short bounded run
 # of every fuzz target, then the unit and process tests through CTest (last,
 # so its summary closes the output). Tests labelled "long" are left to
-# scripts/test-long.sh. Each phase prints its seconds; CTest prints its own.
+# scripts/test-long.sh. Each phase prints its seconds, and the run its total.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/phase.sh
@@ -10,5 +10,6 @@ phase install scripts/install-deps.sh || exit 1
 phase build scripts/build.sh tests_and_programs || exit 1
 status=0
 phase fuzz scripts/fuzz.sh || status=1
-(cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300 -LE long) || status=1
+phase ctest ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300 -LE long || status=1
+echo "phase total: $SECONDS s wall"
 exit $status

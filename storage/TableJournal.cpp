@@ -16,22 +16,22 @@
 namespace table {
 namespace {
 
-constexpr char kMagic[8] = {'C', 'V', 'T', 'B', 'L', 'J', 'R', '1'};
+constexpr char kJournalMagic[8] = {'C', 'V', 'T', 'B', 'L', 'J', 'R', '1'};
 constexpr size_t kJournalHead = 48;
 constexpr size_t kRunHead = 8;
 constexpr size_t kCrcOffset = 40;
 constexpr size_t kFlagsOffset = 44;
 constexpr uint32_t kUnsynced = 1;
-constexpr int32_t kRunMax = 256;  // blocks read and written by one call
+constexpr int32_t kJournalRunMax = 256;  // blocks read and written by one call
 constexpr size_t kKeptBuffer = 16 * table::kBlockSize;
 constexpr size_t kBatchBytes = 1 << 20;  // journal bytes written by one call
 
 // The runs of consecutive block numbers in an ascending list, each at most
-// kRunMax long: {first block, count}.
+// kJournalRunMax long: {first block, count}.
 std::vector<std::pair<int32_t, int32_t>> Runs(const std::vector<int32_t>& blocks) {
   std::vector<std::pair<int32_t, int32_t>> runs;
   for (int32_t b : blocks) {
-    if (!runs.empty() && runs.back().first + runs.back().second == b && runs.back().second < kRunMax)
+    if (!runs.empty() && runs.back().first + runs.back().second == b && runs.back().second < kJournalRunMax)
       ++runs.back().second;
     else
       runs.push_back({b, 1});
@@ -68,7 +68,7 @@ bool TJournalWriter::Write(TTableFile& table, int64_t oldLength, const std::vect
                            const std::vector<const uint8_t*>& images, bool durable) {
   std::vector<std::pair<int32_t, int32_t>> runs = Runs(blocks);
   uint8_t head[kJournalHead] = {};
-  std::memcpy(head, kMagic, sizeof kMagic);
+  std::memcpy(head, kJournalMagic, sizeof kJournalMagic);
   PutRaw<uint32_t>(head + 8, table::kBlockSize);
   PutRaw<uint32_t>(head + 12, static_cast<uint32_t>(runs.size()));
   PutRaw<int64_t>(head + 16, oldLength);
@@ -222,13 +222,13 @@ TJournalResult RollbackJournal(TTableFile& table, bool trustUnsynced) {
   if (valid) {
     uint32_t crc = GetRaw<uint32_t>(image.data() + kCrcOffset);
     PutRaw<uint32_t>(image.data() + kCrcOffset, 0);
-    valid = std::memcmp(image.data(), kMagic, sizeof kMagic) == 0 &&
+    valid = std::memcmp(image.data(), kJournalMagic, sizeof kJournalMagic) == 0 &&
             GetRaw<uint32_t>(image.data() + 8) == table::kBlockSize && Crc32(image.data(), image.size()) == crc;
     size_t at = kJournalHead;
     for (uint32_t i = 0, count = GetRaw<uint32_t>(image.data() + 12); valid && i < count; ++i) {
       valid = at + kRunHead <= image.size();
       int32_t blocks = valid ? GetRaw<int32_t>(image.data() + at + 4) : 0;
-      valid = valid && blocks > 0 && blocks <= kRunMax &&
+      valid = valid && blocks > 0 && blocks <= kJournalRunMax &&
               at + kRunHead + static_cast<size_t>(blocks) * table::kBlockSize <= image.size();
       if (valid) runs.push_back({at + kRunHead, GetRaw<int32_t>(image.data() + at)});
       at += kRunHead + static_cast<size_t>(blocks) * table::kBlockSize;

@@ -17,12 +17,12 @@
 namespace table {
 namespace {
 
-constexpr char kMagic[8] = {'C', 'V', 'T', 'B', 'L', 'U', 'N', '1'};
+constexpr char kUndoMagic[8] = {'C', 'V', 'T', 'B', 'L', 'U', 'N', '1'};
 constexpr size_t kBootBytes = 40;
 constexpr size_t kHeadCrcAt = 84;
 constexpr size_t kHead = 88;
 constexpr size_t kRecordHead = 8;
-constexpr int32_t kRunMax = 256;  // blocks of one record
+constexpr int32_t kUndoRunMax = 256;  // blocks of one record
 
 std::mutex gBootLock;
 std::string gBootOverride;
@@ -55,7 +55,7 @@ bool ReadLog(TTableFile& table, TFound& found) {
   std::vector<uint8_t> image(static_cast<size_t>(size));
   if (!log->ReadAt(0, image.data(), image.size())) return true;
   const uint8_t* head = image.data();
-  if (std::memcmp(head, kMagic, sizeof kMagic) != 0 || GetRaw<uint32_t>(head + 8) != kBlockSize ||
+  if (std::memcmp(head, kUndoMagic, sizeof kUndoMagic) != 0 || GetRaw<uint32_t>(head + 8) != kBlockSize ||
       GetRaw<uint32_t>(head + kHeadCrcAt) != Crc32(head, kHeadCrcAt))
     return true;
   if (GetRaw<uint64_t>(head + 24) != static_cast<uint64_t>(table.Device()) ||
@@ -70,7 +70,7 @@ bool ReadLog(TTableFile& table, TFound& found) {
   for (size_t at = kHead; at + kRecordHead <= image.size();) {
     int32_t first = GetRaw<int32_t>(image.data() + at);
     int32_t count = GetRaw<int32_t>(image.data() + at + 4);
-    if (first < 0 || count <= 0 || count > kRunMax) break;
+    if (first < 0 || count <= 0 || count > kUndoRunMax) break;
     size_t bytes = static_cast<size_t>(count) * kBlockSize;
     if (at + kRecordHead + bytes + 4 > image.size()) break;
     if (GetRaw<uint32_t>(image.data() + at + kRecordHead + bytes) != Crc32(image.data() + at, kRecordHead + bytes)) break;
@@ -122,7 +122,7 @@ bool TUndoLog::Start(TTableFile& table, int64_t syncedLength) {
     folderUnsynced_ = true;
   }
   uint8_t head[kHead] = {};
-  std::memcpy(head, kMagic, sizeof kMagic);
+  std::memcpy(head, kUndoMagic, sizeof kUndoMagic);
   PutRaw<uint32_t>(head + 8, kBlockSize);
   PutRaw<int64_t>(head + 16, syncedLength);
   PutRaw<uint64_t>(head + 24, static_cast<uint64_t>(table.Device()));
@@ -152,7 +152,7 @@ bool TUndoLog::Add(TTableFile& table, int64_t syncedLength, const std::vector<in
   int64_t at = end_;
   for (size_t i = 0; i < blocks.size();) {
     size_t j = i + 1;
-    while (j < blocks.size() && blocks[j] == blocks[j - 1] + 1 && static_cast<int32_t>(j - i) < kRunMax) ++j;
+    while (j < blocks.size() && blocks[j] == blocks[j - 1] + 1 && static_cast<int32_t>(j - i) < kUndoRunMax) ++j;
     int32_t first = blocks[i], count = static_cast<int32_t>(j - i);
     size_t bytes = static_cast<size_t>(count) * kBlockSize;
     buffer.resize(kRecordHead + bytes + 4);

@@ -24,7 +24,7 @@ void Lines(QPainter& painter, const QColor& color, std::initializer_list<QPoint>
 }
 
 // Width of a rectangle given by its left and (exclusive) right edge.
-QRect Span(int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); }
+QRect CaptionSpan(int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); }
 
 }  // namespace
 
@@ -114,13 +114,13 @@ void TCaptionPageControl::EnsureLayout() {
     const int bottom = fLayout.caption.bottom() + 1;
     if (available < needed) {
       right -= 2 * kArrowWidth;
-      fLayout.leftButton = Span(right, 1, right + kArrowWidth, bottom - 1);
+      fLayout.leftButton = CaptionSpan(right, 1, right + kArrowWidth, bottom - 1);
       fLayout.rightButton = fLayout.leftButton.translated(kArrowWidth, 0);
     } else if (fAlignment == taRight) {
       left += available - needed;
       right += available - needed;
     }
-    fLayout.strip = Span(left, 0, right, bottom);
+    fLayout.strip = CaptionSpan(left, 0, right, bottom);
   }
   fLayoutDirty = false;
   if (OnResize) OnResize(*this);
@@ -180,7 +180,7 @@ void TCaptionPageControl::PaintCaption(QPainter& painter) {
 
 void TCaptionPageControl::PaintBody(QPainter& painter) {
   const int w = width(), h = height(), top = fLayout.caption.bottom() + 1;
-  painter.fillRect(Span(0, top, w, h), fColor);
+  painter.fillRect(CaptionSpan(0, top, w, h), fColor);
   Lines(painter, Lighter(fColor), {QPoint(0, h - 1), QPoint(0, top), QPoint(w - 2, top)});
   Lines(painter, palette().color(QPalette::Shadow), {QPoint(w - 1, top), QPoint(w - 1, h - 1), QPoint(0, h - 1)});
   Lines(painter, Darker(fColor), {QPoint(w - 2, top + 1), QPoint(w - 2, h - 2), QPoint(1, h - 2)});
@@ -191,8 +191,8 @@ void TCaptionPageControl::PaintTabs(QPainter& painter) {
   const int stripBottom = fLayout.strip.top() + fLayout.strip.height();
   for (const TTabPlace& tab : VisibleTabs()) {
     const bool active = tab.index == fActive;
-    const QRect rect = active ? Span(tab.left - 1, 0, tab.right + 1, stripBottom + 1)
-                              : Span(tab.left, 1, tab.right, stripBottom);
+    const QRect rect = active ? CaptionSpan(tab.left - 1, 0, tab.right + 1, stripBottom + 1)
+                              : CaptionSpan(tab.left, 1, tab.right, stripBottom);
     painter.save();
     // The active tab reaches one pixel over its right neighbour.
     if (tab.index == fActive + 1 && tab.index != fFirstVisible) painter.setClipRect(rect.adjusted(1, 0, 0, 0));

@@ -7,7 +7,7 @@
 namespace {
 
 constexpr int kStripHeight = 20;
-constexpr int kTextLeft = 6;
+constexpr int kCaptionTextLeft = 6;
 constexpr int kTextTop = 3;
 
 // The strip itself: drawn from the menu's settings each time it paints.
@@ -18,7 +18,7 @@ class TCaptionStrip : public QWidget {
   }
 
   QSize sizeHint() const override {
-    return QSize(QFontMetrics(fMenu->CaptionFont).horizontalAdvance(fMenu->MenuCaption()) + 2 * kTextLeft, kStripHeight);
+    return QSize(QFontMetrics(fMenu->CaptionFont).horizontalAdvance(fMenu->MenuCaption()) + 2 * kCaptionTextLeft, kStripHeight);
   }
 
  protected:
@@ -30,7 +30,7 @@ class TCaptionStrip : public QWidget {
     // Past the column of item images, when the menu's items have images.
     bool images = false;
     for (QAction* action : fMenu->actions()) images = images || !action->icon().isNull();
-    const int left = kTextLeft + (images ? style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) : 0);
+    const int left = kCaptionTextLeft + (images ? style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) : 0);
     painter.drawText(QRect(left, kTextTop, width() - left, height() - kTextTop), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                      fMenu->MenuCaption());
     // An etched edge: a dark line over a light one.

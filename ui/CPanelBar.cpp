@@ -12,7 +12,7 @@
 namespace {
 
 // A rectangle from its left, top and (exclusive) right and bottom edges.
-QRect Span(int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); }
+QRect PanelSpan(int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); }
 int Right(const QRect& r) { return r.left() + r.width(); }
 int Bottom(const QRect& r) { return r.top() + r.height(); }
 
@@ -80,20 +80,20 @@ void TPanelBar::EnsureLayout() {
   out.tabHeight = QFontInfo(font()).pixelSize() + 3 * kEdge;
   switch (fAlign) {
     case alTop:
-      out.body = Span(0, 0, w, h - e);
-      out.edge = Span(0, h - e, w, h);
+      out.body = PanelSpan(0, 0, w, h - e);
+      out.edge = PanelSpan(0, h - e, w, h);
       break;
     case alBottom:
-      out.body = Span(0, e, w, h);
-      out.edge = Span(0, 0, w, e);
+      out.body = PanelSpan(0, e, w, h);
+      out.edge = PanelSpan(0, 0, w, e);
       break;
     case alLeft:
-      out.body = Span(0, 0, w - e, h);
-      out.edge = Span(w - e, 0, w, h);
+      out.body = PanelSpan(0, 0, w - e, h);
+      out.edge = PanelSpan(w - e, 0, w, h);
       break;
     case alRight:
-      out.body = Span(e, 0, w, h);
-      out.edge = Span(0, 0, e, h);
+      out.body = PanelSpan(e, 0, w, h);
+      out.edge = PanelSpan(0, 0, e, h);
       break;
     default:
       out.body = rect();
@@ -102,12 +102,12 @@ void TPanelBar::EnsureLayout() {
   }
   const int left = out.body.left(), top = out.body.top(), right = Right(out.body);
   if (Vertical()) {
-    out.header = Span(left, top, left + kVerticalHeader, Bottom(out.body));
-    out.close = Span(left + 2, top + 2, left + 2 + kCloseSize, top + 2 + kCloseSize);
+    out.header = PanelSpan(left, top, left + kVerticalHeader, Bottom(out.body));
+    out.close = PanelSpan(left + 2, top + 2, left + 2 + kCloseSize, top + 2 + kCloseSize);
     out.minimumWidth = 0;
   } else {
-    out.header = Span(left, top, right, top + 2 * out.tabHeight + 4);
-    out.close = Span(right - 2 - kCloseSize, top + 2, right - 2, top + 2 + kCloseSize);
+    out.header = PanelSpan(left, top, right, top + 2 * out.tabHeight + 4);
+    out.close = PanelSpan(right - 2 - kCloseSize, top + 2, right - 2, top + 2 + kCloseSize);
     int needed = 3;
     for (int i = 1; i < fTabs.size(); ++i) needed += TextWidth(fTabs[i]) + 11;
     out.minimumWidth = std::max(needed, 24 + (fTabs.isEmpty() ? 0 : TextWidth(fTabs[0])));
@@ -117,11 +117,11 @@ void TPanelBar::EnsureLayout() {
   // otherwise; never over the sizing edge.
   const int headerBottom = Bottom(out.header);
   switch (fAlign) {
-    case alTop: out.client = Span(kVerticalHeader, 0, w, h - e); break;
-    case alBottom: out.client = Span(kVerticalHeader, e, w, h); break;
-    case alLeft: out.client = Span(0, headerBottom, w - e, h); break;
-    case alRight: out.client = Span(e, headerBottom, w, h); break;
-    default: out.client = Span(0, headerBottom, w, h); break;
+    case alTop: out.client = PanelSpan(kVerticalHeader, 0, w, h - e); break;
+    case alBottom: out.client = PanelSpan(kVerticalHeader, e, w, h); break;
+    case alLeft: out.client = PanelSpan(0, headerBottom, w - e, h); break;
+    case alRight: out.client = PanelSpan(e, headerBottom, w, h); break;
+    default: out.client = PanelSpan(0, headerBottom, w, h); break;
   }
   setContentsMargins(out.client.left(), out.client.top(), w - Right(out.client), h - Bottom(out.client));
   fLayoutDirty = false;
@@ -141,7 +141,7 @@ std::vector<QRect> TPanelBar::TabRects() {
   int x = left;
   for (int i = 0; i < fTabs.size(); ++i) {
     const int top = i == 0 ? firstRow : secondRow;
-    const QRect tab = Span(x, top, x + TextWidth(fTabs[i]) + 10, top + fLayout.tabHeight);
+    const QRect tab = PanelSpan(x, top, x + TextWidth(fTabs[i]) + 10, top + fLayout.tabHeight);
     rects.push_back(tab);
     x = i == 0 ? left : Right(tab);
   }

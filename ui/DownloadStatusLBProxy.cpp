@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kTextLeft = 80;  // where the text and the bar start
+constexpr int kStatusTextLeft = 80;  // where the text and the bar start
 constexpr int kTimeLeft = 22;
 constexpr int kHintRight = 15, kHintBelow = 10, kHintWidth = 400;
 
@@ -52,8 +52,8 @@ void PaintTransferRow(QPainter& painter, const QRect& rect, const TDownloadStatu
                       const QPalette& palette) {
   const int left = rect.left();
   const int right = rect.left() + rect.width();  // exclusive, as the bar's arithmetic counts it
-  const int textLeft = left + kTextLeft;
-  painter.fillRect(QRect(left, rect.top(), kTextLeft, rect.height()),
+  const int textLeft = left + kStatusTextLeft;
+  painter.fillRect(QRect(left, rect.top(), kStatusTextLeft, rect.height()),
                    palette.brush(selected ? QPalette::Highlight : QPalette::Base));
   const int image = TransferImage(entry.Kind);
   if (image >= 0) {
@@ -61,7 +61,7 @@ void PaintTransferRow(QPainter& painter, const QRect& rect, const TDownloadStatu
     if ((entry.Kind & 0x10) == 0 && (entry.Kind & 0x0F) == 13) ProjectImages().Draw(painter, left, rect.top(), 2);
   }
   painter.setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-  painter.drawText(QRect(left + kTimeLeft, rect.top() + 2, kTextLeft - kTimeLeft, rect.height() - 2),
+  painter.drawText(QRect(left + kTimeLeft, rect.top() + 2, kStatusTextLeft - kTimeLeft, rect.height() - 2),
                    Qt::AlignLeft | Qt::AlignTop, ClockText(entry.StartTime));
 
   const QRect area(textLeft, rect.top(), right - textLeft, rect.height());

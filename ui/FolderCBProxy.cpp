@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
+constexpr int kComboIdRole = Qt::UserRole;
 constexpr int kIndent = 16;
 
 // The dotted brush of the tree lines: every other pixel set.
@@ -86,7 +86,7 @@ TFolderCBProxy::TNode* TFolderCBProxy::Find(int32_t id) const {
 // nodes that have gone.
 const TFolderCBProxy::TNode* TFolderCBProxy::NodeAt(int row) const {
   if (row < 0 || row >= fCombo->count()) return nullptr;
-  return Find(fCombo->itemData(row, kIdRole).toInt());
+  return Find(fCombo->itemData(row, kComboIdRole).toInt());
 }
 
 int TFolderCBProxy::Depth(const TNode* node) const {
@@ -102,7 +102,7 @@ bool TFolderCBProxy::HasNextSibling(const TNode* node) const {
 
 std::vector<int32_t> TFolderCBProxy::RowIds() const {
   std::vector<int32_t> ids;
-  for (int row = 0; row < fCombo->count(); ++row) ids.push_back(fCombo->itemData(row, kIdRole).toInt());
+  for (int row = 0; row < fCombo->count(); ++row) ids.push_back(fCombo->itemData(row, kComboIdRole).toInt());
   return ids;
 }
 
@@ -116,7 +116,7 @@ bool TFolderCBProxy::IsSelectedEnabled() const {
   return node && node->State == fsSelectable;
 }
 
-void TFolderCBProxy::SelectFolder(int32_t id) { fCombo->setCurrentIndex(fCombo->findData(id, kIdRole)); }
+void TFolderCBProxy::SelectFolder(int32_t id) { fCombo->setCurrentIndex(fCombo->findData(id, kComboIdRole)); }
 
 TFolderCBProxy::TNode* TFolderCBProxy::UpdateRow(const TEnumFolder& folder, bool forced) {
   return Place(folder, forced, 0);
@@ -196,7 +196,7 @@ void TFolderCBProxy::ClearControl() {
 }
 
 void TFolderCBProxy::Fill() {
-  const QVariant selected = fCombo->currentData(kIdRole);
+  const QVariant selected = fCombo->currentData(kComboIdRole);
   const int32_t remembered = selected.isValid() ? selected.toInt() : 0;
   TFolderAdapterBase::Fill();
   if (remembered > 0) SelectFolder(remembered);
@@ -207,7 +207,7 @@ void TFolderCBProxy::Changed() {
 }
 
 void TFolderCBProxy::LayOut() {
-  const QVariant selected = fCombo->currentData(kIdRole);
+  const QVariant selected = fCombo->currentData(kComboIdRole);
   const int32_t keep = selected.isValid() ? selected.toInt() : -1;
   std::vector<TNode*> rows;
   std::vector<TNode*> stack(fTop.rbegin(), fTop.rend());
@@ -225,5 +225,5 @@ void TFolderCBProxy::LayOut() {
     fCombo->addItem(folder ? ProjectImages().Icon(FolderImageIndex(*folder, false)) : QIcon(),
                     QString::fromStdString(path), node->Id);
   }
-  fCombo->setCurrentIndex(keep > 0 ? fCombo->findData(keep, kIdRole) : -1);
+  fCombo->setCurrentIndex(keep > 0 ? fCombo->findData(keep, kComboIdRole) : -1);
 }

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
-constexpr int kStateRole = Qt::UserRole + 1;
+constexpr int kListIdRole = Qt::UserRole;
+constexpr int kListStateRole = Qt::UserRole + 1;
 
 // Icon, then the path 20 pixels right, grey unless selectable, cut with an
 // ellipsis at the end.
@@ -19,11 +19,11 @@ class TFolderListDelegate : public QStyledItemDelegate {
       : QStyledItemDelegate(parent), fFolders(folders) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const TEnumFolder* folder = *fFolders ? (*fFolders)->FindById(index.data(kIdRole).toInt()) : nullptr;
+    const TEnumFolder* folder = *fFolders ? (*fFolders)->FindById(index.data(kListIdRole).toInt()) : nullptr;
     if (!folder) return QStyledItemDelegate::paint(painter, option, index);
     painter->save();
     const bool selected = option.state & QStyle::State_Selected;
-    const bool enabled = index.data(kStateRole).toInt() == fsSelectable;
+    const bool enabled = index.data(kListStateRole).toInt() == fsSelectable;
     const QRect r = option.rect;
     painter->fillRect(r, option.palette.brush(selected ? QPalette::Highlight : QPalette::Base));
     if (!enabled) painter->setOpacity(0.5);
@@ -48,7 +48,7 @@ TFolderLBProxy::TFolderLBProxy(QListWidget* list, const TBrowserClient* client)
     : TFolderAdapterBase(client), fList(list) {
   fList->setItemDelegate(new TFolderListDelegate(&fFolders, fList));
   fClicked = QObject::connect(fList, &QListWidget::itemClicked, [this](QListWidgetItem* item) {
-    if (item) fRemembered = item->data(kIdRole).toInt();
+    if (item) fRemembered = item->data(kListIdRole).toInt();
   });
 }
 
@@ -65,12 +65,12 @@ void TFolderLBProxy::SetCompare(TFolderCompare compare) {
 
 int32_t TFolderLBProxy::GetSelectedId() const {
   const QListWidgetItem* item = fList->currentItem();
-  return item ? item->data(kIdRole).toInt() : 0;
+  return item ? item->data(kListIdRole).toInt() : 0;
 }
 
 bool TFolderLBProxy::IsSelectedEnabled() const {
   const QListWidgetItem* item = fList->currentItem();
-  return item && item->data(kStateRole).toInt() == fsSelectable;
+  return item && item->data(kListStateRole).toInt() == fsSelectable;
 }
 
 void TFolderLBProxy::SelectFolder(int32_t id) {
@@ -80,7 +80,7 @@ void TFolderLBProxy::SelectFolder(int32_t id) {
 
 int TFolderLBProxy::RowOf(int32_t id) const {
   for (int row = 0; row < fList->count(); ++row)
-    if (fList->item(row)->data(kIdRole).toInt() == id) return row;
+    if (fList->item(row)->data(kListIdRole).toInt() == id) return row;
   return -1;
 }
 
@@ -88,7 +88,7 @@ int TFolderLBProxy::InsertPosition(const TEnumFolder& folder) const {
   int low = 0, high = fList->count();
   while (low < high) {
     const int mid = (low + high) / 2;
-    const TEnumFolder* other = FolderById(fList->item(mid)->data(kIdRole).toInt());
+    const TEnumFolder* other = FolderById(fList->item(mid)->data(kListIdRole).toInt());
     int result = 0;
     if (fCompare && other) fCompare(*other, folder, result);
     if (result <= 0) {
@@ -110,17 +110,17 @@ void TFolderLBProxy::UpdateRow(const TEnumFolder& folder) {
   QListWidgetItem* item = row >= 0 ? fList->item(row) : nullptr;
   if (!item) {
     item = new QListWidgetItem;
-    item->setData(kIdRole, folder.Id);
+    item->setData(kListIdRole, folder.Id);
     fList->insertItem(InsertPosition(folder), item);
   }
-  item->setData(kStateRole, state);
+  item->setData(kListStateRole, state);
   item->setText(QString::fromStdString(fFolders->GetPath(folder.Id)));
 }
 
 void TFolderLBProxy::RefreshPaths() {
   for (int row = 0; row < fList->count(); ++row) {
     QListWidgetItem* item = fList->item(row);
-    item->setText(QString::fromStdString(fFolders->GetPath(item->data(kIdRole).toInt())));
+    item->setText(QString::fromStdString(fFolders->GetPath(item->data(kListIdRole).toInt())));
   }
 }
 

@@ -11,16 +11,16 @@
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
-constexpr int kStateRole = Qt::UserRole + 1;
+constexpr int kTreeIdRole = Qt::UserRole;
+constexpr int kTreeStateRole = Qt::UserRole + 1;
 
 // An item that sorts by its adapter's compare.
 class TFolderItem : public QTreeWidgetItem {
  public:
   explicit TFolderItem(const TFolderTVProxy* proxy) : fProxy(proxy) {}
   bool operator<(const QTreeWidgetItem& other) const override {
-    return fProxy->Compare(fProxy->FolderById(data(0, kIdRole).toInt()),
-                           fProxy->FolderById(other.data(0, kIdRole).toInt())) < 0;
+    return fProxy->Compare(fProxy->FolderById(data(0, kTreeIdRole).toInt()),
+                           fProxy->FolderById(other.data(0, kTreeIdRole).toInt())) < 0;
   }
 
  private:
@@ -78,7 +78,7 @@ void TFolderTVProxy::SetSortMode(int32_t mode) {
 }
 
 const TEnumFolder* TFolderTVProxy::FolderOf(const QTreeWidgetItem* item) const {
-  return item ? FolderById(item->data(0, kIdRole).toInt()) : nullptr;
+  return item ? FolderById(item->data(0, kTreeIdRole).toInt()) : nullptr;
 }
 
 const TEnumFolder* TFolderTVProxy::GetSelected() const { return FolderOf(fTree->currentItem()); }
@@ -90,7 +90,7 @@ int32_t TFolderTVProxy::GetSelectedId() const {
 
 bool TFolderTVProxy::IsSelectedEnabled() const {
   const QTreeWidgetItem* item = fTree->currentItem();
-  return item && item->data(0, kStateRole).toInt() == fsSelectable;
+  return item && item->data(0, kTreeStateRole).toInt() == fsSelectable;
 }
 
 void TFolderTVProxy::SelectFolder(int32_t id) {
@@ -104,7 +104,7 @@ QTreeWidgetItem* TFolderTVProxy::FindNode(int32_t id) const {
 
 int32_t TFolderTVProxy::StateOf(int32_t id) const {
   const QTreeWidgetItem* item = FindNode(id);
-  return item ? item->data(0, kStateRole).toInt() : -1;
+  return item ? item->data(0, kTreeStateRole).toInt() : -1;
 }
 
 int TFolderTVProxy::Compare(const TEnumFolder* a, const TEnumFolder* b) const {
@@ -178,8 +178,8 @@ void TFolderTVProxy::Refresh(QTreeWidgetItem* item, const TEnumFolder& folder, i
   if (folder.Kind == fkTop0) text = "Work Projects";
   if (folder.Kind == fkTop1 && !fShowPersonalName) text = "Personal Projects";
   item->setText(0, QString::fromStdString(text));
-  item->setData(0, kIdRole, folder.Id);
-  item->setData(0, kStateRole, state);
+  item->setData(0, kTreeIdRole, folder.Id);
+  item->setData(0, kTreeStateRole, state);
   const int overlay = folder.IsDeleted() ? 2 : 0;
   QIcon icon;
   icon.addPixmap(ProjectImages().Icon(FolderImageIndex(folder, false), overlay).pixmap(16), QIcon::Normal);
@@ -198,7 +198,7 @@ void TFolderTVProxy::Unplace(QTreeWidgetItem* item) {
   const TEnumFolder* formerFolder = FolderOf(former);
   const QList<QTreeWidgetItem*> children = item->takeChildren();
   fTree->addTopLevelItems(children);
-  fNodes.erase(item->data(0, kIdRole).toInt());
+  fNodes.erase(item->data(0, kTreeIdRole).toInt());
   delete item;
   if (formerFolder) UpdateRow(*formerFolder, false);
 }

@@ -5,7 +5,7 @@
 #include "ui/ProjectItems.h"
 
 namespace {
-constexpr int kCategorySlot = TProjectItemRows::ilCount;  // after the replicas' slots
+constexpr int kDeleteLogCategorySlot = TProjectItemRows::ilCount;  // after the replicas' slots
 const char* const kKindPlurals[] = {"Resource Files", "Snippets", "Nav. History URLs",
                                     "Bookmarks",      "Users",    "ToDo Tasks",
                                     "Blocked URLs",   "Tours",    "Discussion Topics"};
@@ -30,7 +30,7 @@ std::vector<TReportAdapter::TFieldSpec> TProjectDeleteLogRVProxy::FieldTable() c
 // --- the project --------------------------------------------------------------
 
 void TProjectDeleteLogRVProxy::Release() {
-  for (int slot = 0; slot <= kCategorySlot; ++slot) StopListening(slot);
+  for (int slot = 0; slot <= kDeleteLogCategorySlot; ++slot) StopListening(slot);
   RemoveAllRows();
   if (fCategories) fClient.Categories.Release(fCategories);
   if (fProject) fClient.Projects.Release(fProject);
@@ -54,7 +54,7 @@ void TProjectDeleteLogRVProxy::SetProject(const TEnumFolder* node) {
   fCursor.SetProject(fProjectId);
   fClient.Categories.Acquire(fProjectId, fCategories);
   const void* categories = fCategories;
-  ListenAlways(fCategories->HookId, kCategorySlot, [this, categories](void* sender, int32_t, intptr_t, const std::string&) {
+  ListenAlways(fCategories->HookId, kDeleteLogCategorySlot, [this, categories](void* sender, int32_t, intptr_t, const std::string&) {
     if (sender == categories) Model().Invalidate();
   });
 

@@ -5,7 +5,7 @@
 #include <climits>
 
 namespace {
-constexpr int kCategorySlot = 4;  // after the lists' slots
+constexpr int kSearchCategorySlot = 4;  // after the lists' slots
 constexpr int64_t kOtherContentGroup = INT64_MIN;
 constexpr uint8_t kHiddenResource = 0x80;
 const char* const kKindNames[] = {"resource file", "snippet", "nav. history", "bookmark", "user",
@@ -20,7 +20,7 @@ TProjectSearchRVProxy::TProjectSearchRVProxy(TReportView* view, const TEnumUsers
 TProjectSearchRVProxy::~TProjectSearchRVProxy() {
   OnChange = nullptr;
   for (int k = 0; k < kLists; ++k) StopListening(k);
-  StopListening(kCategorySlot);
+  StopListening(kSearchCategorySlot);
 }
 
 std::vector<TReportAdapter::TFieldSpec> TProjectSearchRVProxy::FieldTable() const {
@@ -49,11 +49,11 @@ void TProjectSearchRVProxy::SetList(TItemList kind, const void* list, int32_t ho
 
 void TProjectSearchRVProxy::SetCategories(const TProjectCategories* list) {
   if (list == fCategoryList) return;
-  StopListening(kCategorySlot);
+  StopListening(kSearchCategorySlot);
   fCategoryList = list;
   fCursor.UseCategories(list);
   if (!list) return;
-  ListenAlways(hidCategories, kCategorySlot, [this](void* sender, int32_t code, intptr_t data, const std::string&) {
+  ListenAlways(hidCategories, kSearchCategorySlot, [this](void* sender, int32_t code, intptr_t data, const std::string&) {
     CategoryListEvent(sender, code, data);
   });
 }

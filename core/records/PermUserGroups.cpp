@@ -7,9 +7,9 @@
 namespace {
 
 // int32 UserId + a string of at least its 2-byte length.
-constexpr size_t kMinRecordBytes = 6;
+constexpr size_t kMinUserGroupRecordBytes = 6;
 
-void WriteItem(TStream& s, const std::unique_ptr<TPermUserGroupRec>& rec) { WritePermUserGroupRec(s, *rec); }
+void WriteUserGroupItem(TStream& s, const std::unique_ptr<TPermUserGroupRec>& rec) { WritePermUserGroupRec(s, *rec); }
 
 }  // namespace
 
@@ -130,13 +130,13 @@ void TPermUserGroups::RemoveGroup(int32_t group) {
 }
 
 bool TPermUserGroups::SaveToStream(TStream& s) const {
-  return SaveList(s, rtPermUserGroups, &Stamp, fItems, WriteItem);
+  return SaveList(s, rtPermUserGroups, &Stamp, fItems, WriteUserGroupItem);
 }
 
 bool TPermUserGroups::LoadFromStream(TStream& s) {
   uint32_t stamp = 0;
   std::vector<TPermUserGroupRec> records;
-  if (!LoadList(s, rtPermUserGroups, &stamp, records, kMinRecordBytes, ReadPermUserGroupRec)) return false;
+  if (!LoadList(s, rtPermUserGroups, &stamp, records, kMinUserGroupRecordBytes, ReadPermUserGroupRec)) return false;
   Stamp = stamp;
   fItems.clear();
   for (auto& rec : records) fItems.push_back(std::make_unique<TPermUserGroupRec>(std::move(rec)));
@@ -144,9 +144,9 @@ bool TPermUserGroups::LoadFromStream(TStream& s) {
   return true;
 }
 
-bool TPermUserGroups::SaveEntries(TStream& s) const { return SaveList(s, rtPermUserGroups, nullptr, fItems, WriteItem); }
+bool TPermUserGroups::SaveEntries(TStream& s) const { return SaveList(s, rtPermUserGroups, nullptr, fItems, WriteUserGroupItem); }
 
 bool TPermUserGroups::MergeFromStream(TStream& s) {
-  return MergeList<TPermUserGroupRec>(s, rtPermUserGroups, kMinRecordBytes, ReadPermUserGroupRec,
+  return MergeList<TPermUserGroupRec>(s, rtPermUserGroups, kMinUserGroupRecordBytes, ReadPermUserGroupRec,
                                       [this](const TPermUserGroupRec& rec) { Merge(rec); });
 }

@@ -9,9 +9,9 @@
 namespace {
 
 // int32 Id, u16 Flags and two strings of at least their 2-byte length.
-constexpr size_t kMinRecordBytes = 10;
+constexpr size_t kMinGroupRecordBytes = 10;
 
-void WriteItem(TStream& s, const std::unique_ptr<TGroupRec>& rec) { WriteGroupRec(s, *rec); }
+void WriteGroupItem(TStream& s, const std::unique_ptr<TGroupRec>& rec) { WriteGroupRec(s, *rec); }
 
 }  // namespace
 
@@ -95,7 +95,7 @@ void TPermissionGroups::Clear() {
 
 bool TPermissionGroups::SaveToStream(TStream& s) const {
   uint32_t lastId = static_cast<uint32_t>(fLastId);
-  return SaveList(s, rtPermissionGroups, &lastId, fItems, WriteItem);
+  return SaveList(s, rtPermissionGroups, &lastId, fItems, WriteGroupItem);
 }
 
 // A stored last id outside the workgroup range restarts at 0x10000000, and a
@@ -105,7 +105,7 @@ bool TPermissionGroups::SaveToStream(TStream& s) const {
 bool TPermissionGroups::LoadFromStream(TStream& s) {
   uint32_t lastId = 0;
   std::vector<TGroupRec> records;
-  if (!LoadList(s, rtPermissionGroups, &lastId, records, kMinRecordBytes, ReadGroupRec)) return false;
+  if (!LoadList(s, rtPermissionGroups, &lastId, records, kMinGroupRecordBytes, ReadGroupRec)) return false;
   int32_t last = static_cast<int32_t>(lastId);
   if (!IsWorkgroupId(last)) last = kNoGroupAssigned;
   for (const auto& rec : records)
@@ -121,10 +121,10 @@ bool TPermissionGroups::LoadFromStream(TStream& s) {
 }
 
 bool TPermissionGroups::SaveEntries(TStream& s) const {
-  return SaveList(s, rtPermissionGroups, nullptr, fItems, WriteItem);
+  return SaveList(s, rtPermissionGroups, nullptr, fItems, WriteGroupItem);
 }
 
 bool TPermissionGroups::MergeFromStream(TStream& s) {
-  return MergeList<TGroupRec>(s, rtPermissionGroups, kMinRecordBytes, ReadGroupRec,
+  return MergeList<TGroupRec>(s, rtPermissionGroups, kMinGroupRecordBytes, ReadGroupRec,
                               [this](const TGroupRec& rec) { Merge(rec); });
 }

@@ -4,6 +4,8 @@
 // labelled "xvfb") it logs on, the screen is captured for a look, and the
 // session manager's end logs off and frees the window in its order.
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <signal.h>
 #include <stdlib.h>
 
@@ -14,6 +16,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QThread>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -24,6 +27,7 @@
 #include "core/OSettings.h"
 #include "core/records/EnumUser.h"
 #include "platform/Paths.h"
+#include "rpc/TlsIdentity.h"
 #include "server/OBrowserServer.h"
 #include "testsupport/InProcessServer.h"
 
@@ -33,12 +37,14 @@ constexpr int kDisplayWaitMs = 30000;
 
 bool OnDisplay() { return std::getenv("CV_ON_DISPLAY") && std::getenv("DISPLAY"); }
 
-std::string DisplayLog(const std::string& folder) {
-  std::ifstream in(JoinPath(folder, "corvallumendebug.txt"), std::ios::binary);
+std::string ReadTextFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::stringstream all;
   all << in.rdbuf();
   return all.str();
 }
+
+std::string DisplayLog(const std::string& folder) { return ReadTextFile(JoinPath(folder, "corvallumendebug.txt")); }
 
 bool WaitForDisplayLog(const std::string& folder, const std::string& text) {
   QElapsedTimer clock;
@@ -103,17 +109,89 @@ void StartWindowProgram(QProcess& program, const std::string& folder, int port, 
   program.start(CV_PROGRAM_PATH, args);
 }
 
+// The SHA-256 of the certificate a server's data folder keeps; empty when
+// there is none.
+std::string FolderCertFingerprint(const std::string& folder) {
+  FILE* file = std::fopen(JoinPath(folder, "rpcserver.pem").c_str(), "rb");
+  if (!file) return {};
+  X509* cert = PEM_read_X509(file, nullptr, nullptr, nullptr);
+  std::fclose(file);
+  const std::string fingerprint = CertFingerprint(cert);
+  X509_free(cert);
+  return fingerprint;
+}
+
 }  // namespace
 
-TEST(WindowProcesses, SecondProgramLogsOnToTheFirstAndLogsOffBeforeItsSocketCloses) {
-  const std::string folderA = testsupport::NewTempFolder("process-a");
-  const std::string folderB = testsupport::NewTempFolder("process-b");
-  const int portA = PrepareWindowFolder(folderA, {{"ann", "right"}, {"bob", "pass"}}, {"ann", "right", ""});
-  ASSERT_NE(portA, 0) << LastErr().Text;
-  const std::string serverA = "127.0.0.1:" + std::to_string(portA);
-  const int portB = PrepareWindowFolder(folderB, {}, {"bob", "pass", serverA});
-  CmdLine().UseProcessArguments();
-  ASSERT_NE(portB, 0) << LastErr().Text;
+// Two data folders: A's own server has the accounts ann and bob and A logs
+// on to it as ann; B logs on to A's server as bob.
+class WindowProcesses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folderA = testsupport::NewTempFolder("process-a");
+    folderB = testsupport::NewTempFolder("process-b");
+    portA = PrepareWindowFolder(folderA, {{"ann", "right"}, {"bob", "pass"}}, {"ann", "right", ""});
+    ASSERT_NE(portA, 0) << LastErr().Text;
+    serverA = "127.0.0.1:" + std::to_string(portA);
+    portB = PrepareWindowFolder(folderB, {}, {"bob", "pass", serverA});
+    CmdLine().UseProcessArguments();
+    ASSERT_NE(portB, 0) << LastErr().Text;
+  }
+  std::string folderA, folderB, serverA;
+  int portA = 0, portB = 0;
+};
+
+TEST_F(WindowProcesses, SecondProgramPinsTheCertificateOfTheFirstAndRefusesANewOne) {
+  const std::string pinsB = JoinPath(folderB, "rpcpins.txt");
+  const QStringList toA = {QString::fromStdString("-server=" + serverA)};
+
+  // First use: B's logon pins the certificate A's server shows, under the
+  // address B was given.
+  {
+    QProcess a, b;
+    StartWindowProgram(a, folderA, portA, "offscreen");
+    ASSERT_TRUE(a.waitForStarted(kDisplayWaitMs));
+    ASSERT_TRUE(WaitForDisplayLog(folderA, "Logon state 6\r\n")) << DisplayLog(folderA);
+    StartWindowProgram(b, folderB, portB, "offscreen", toA);
+    ASSERT_TRUE(b.waitForStarted(kDisplayWaitMs));
+    ASSERT_TRUE(WaitForDisplayLog(folderB, "Logon state 6\r\n")) << DisplayLog(folderB);
+    b.terminate();
+    a.terminate();
+    ASSERT_TRUE(b.waitForFinished(kDisplayWaitMs));
+    ASSERT_TRUE(a.waitForFinished(kDisplayWaitMs));
+  }
+  const std::string firstCert = FolderCertFingerprint(folderA);
+  ASSERT_EQ(firstCert.size(), 64u);
+  const std::string pins = ReadTextFile(pinsB);
+  EXPECT_NE(pins.find(serverA + " " + firstCert + "\n"), std::string::npos) << pins;
+
+  // A set up again makes a new certificate (and drops its own pin of the
+  // old one): B refuses it and keeps its pin, and A never sees B log on.
+  // Each run starts its own trace log.
+  std::filesystem::remove(JoinPath(folderA, "rpcserver.pem"));
+  std::filesystem::remove(JoinPath(folderA, "rpcpins.txt"));
+  std::filesystem::remove(JoinPath(folderA, "corvallumendebug.txt"));
+  std::filesystem::remove(JoinPath(folderB, "corvallumendebug.txt"));
+  QProcess a, b;
+  StartWindowProgram(a, folderA, portA, "offscreen");
+  ASSERT_TRUE(a.waitForStarted(kDisplayWaitMs));
+  ASSERT_TRUE(WaitForDisplayLog(folderA, "Logon state 6\r\n")) << DisplayLog(folderA);
+  const std::string secondCert = FolderCertFingerprint(folderA);
+  ASSERT_EQ(secondCert.size(), 64u);
+  ASSERT_NE(secondCert, firstCert);
+  StartWindowProgram(b, folderB, portB, "offscreen", toA);
+  ASSERT_TRUE(b.waitForStarted(kDisplayWaitMs));
+  EXPECT_TRUE(WaitForDisplayLog(folderB, "shows a different certificate")) << DisplayLog(folderB);
+  EXPECT_EQ(DisplayLog(folderB).find("Logon state 6\r\n"), std::string::npos);
+  EXPECT_EQ(DisplayLog(folderA).find("User bob Example logged in"), std::string::npos);
+  EXPECT_EQ(ReadTextFile(pinsB), pins);
+  b.kill();  // it waits in the refusal's message
+  b.waitForFinished(kDisplayWaitMs);
+  a.terminate();
+  ASSERT_TRUE(a.waitForFinished(kDisplayWaitMs));
+}
+
+TEST_F(WindowProcesses, SecondProgramLogsOnToTheFirstAndLogsOffBeforeItsSocketCloses) {
 
   QProcess a, b;
   StartWindowProgram(a, folderA, portA, "offscreen");

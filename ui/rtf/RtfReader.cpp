@@ -25,7 +25,7 @@ constexpr int kMaxDepth = 1000;
 constexpr int kMaxWordLetters = 32;
 constexpr int kMaxParamDigits = 10;
 constexpr int kMaxUnicodeSkip = 16;
-constexpr int kDefaultHalfPoints = 24;
+constexpr int kReaderDefaultHalfPoints = 24;
 constexpr qint64 kMaxPicturePixels = 16LL * 1024 * 1024;
 
 enum class TDest {
@@ -44,7 +44,7 @@ enum class TList { None, Bullet, Decimal, LowerAlpha, UpperAlpha, LowerRoman, Up
 struct TCharState {
   bool Bold = false, Italic = false, Underline = false, Strike = false, Hidden = false;
   int Font = -1;  // -1: the document's default font
-  int HalfPoints = kDefaultHalfPoints;
+  int HalfPoints = kReaderDefaultHalfPoints;
   int Foreground = -1, Background = -1;  // colour table indexes; -1: none
   QString Link;
   bool operator==(const TCharState&) const = default;
@@ -568,7 +568,7 @@ void TRtfParser::ControlWord(const std::string& word, bool hasParam, int param, 
   if (word == "strike" || word == "striked") { chr.Strike = on; return; }
   if (word == "v") { chr.Hidden = on; return; }
   if (word == "f") { chr.Font = param; return; }
-  if (word == "fs") { chr.HalfPoints = hasParam && param > 0 ? std::min(param, 3276) : kDefaultHalfPoints; return; }
+  if (word == "fs") { chr.HalfPoints = hasParam && param > 0 ? std::min(param, 3276) : kReaderDefaultHalfPoints; return; }
   if (word == "cf") { chr.Foreground = p; return; }
   if (word == "cb" || word == "highlight") { chr.Background = hasParam && param > 0 ? param : -1; return; }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kDefaultHalfPoints = 24;
+constexpr int kWriterDefaultHalfPoints = 24;
 
 struct TFontEntry {
   QString Family;
@@ -26,7 +26,7 @@ struct TFontEntry {
 
 // The character state as the RTF text leaves it after a run.
 struct TRunState {
-  int Font = 0, HalfPoints = kDefaultHalfPoints, Foreground = 0, Background = 0;
+  int Font = 0, HalfPoints = kWriterDefaultHalfPoints, Foreground = 0, Background = 0;
   bool Bold = false, Italic = false, Underline = false, Strike = false;
 };
 
@@ -49,7 +49,7 @@ class TRtfWriter {
   explicit TRtfWriter(const QTextDocument& document) : Doc(document) {
     const QFont font = document.defaultFont();
     Fonts.push_back({font.family(), font.styleHint()});
-    DefaultHalfPoints = font.pointSizeF() > 0 ? static_cast<int>(std::lround(font.pointSizeF() * 2)) : kDefaultHalfPoints;
+    DefaultHalfPoints = font.pointSizeF() > 0 ? static_cast<int>(std::lround(font.pointSizeF() * 2)) : kWriterDefaultHalfPoints;
   }
 
   QByteArray Write();
@@ -83,7 +83,7 @@ class TRtfWriter {
   QString Link;
   const QTextList* LastList = nullptr;
   int ListItem = 0;
-  int DefaultHalfPoints = kDefaultHalfPoints;
+  int DefaultHalfPoints = kWriterDefaultHalfPoints;
 };
 
 void TRtfWriter::Word(const char* word) {
