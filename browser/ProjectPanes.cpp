@@ -1,23 +1,13 @@
 // The open project's panes (browser/ProjectPanes.h).
 #include "browser/ProjectPanes.h"
 
-#include <QTimer>
-
 #include "rpc/EnumBookmarks2.h"
 #include "rpc/ReplicasCached.h"
 #include "rpc/ReplicasProject.h"
-
-namespace {
-
-// A zero-time step would run in the same pass as the one before it; a
-// timer lets input and other timers come between two steps.
-constexpr int kPaneTurnMs = 1;
-
-}  // namespace
+#include "ui/TurnQueue.h"
 
 TProjectPanes::TProjectPanes(QWidget* parent, THooks* hub)
-    : fSlices(std::make_unique<QObject>()),
-      fBookmarksView(std::make_unique<TReportView>("rvBookmarks", parent)),
+    : fBookmarksView(std::make_unique<TReportView>("rvBookmarks", parent)),
       fLinksView(std::make_unique<TReportView>("rvLinkSummary", parent)),
       fResourcesView(std::make_unique<TReportView>("rvResources", parent)),
       fUrlsView(std::make_unique<TReportView>("rvNavHistory", parent)),
@@ -35,7 +25,8 @@ TProjectPanes::TProjectPanes(QWidget* parent, THooks* hub)
 }
 
 TProjectPanes::~TProjectPanes() {
-  fSlices.reset();
+  fSteps.clear();
+  TTurnQueue::Gui().Cancel(this);
   AttachPanes(nullptr);
 }
 
@@ -47,28 +38,35 @@ void TProjectPanes::ResetPaneColumns() {
   fSnippets->ResetColumns();
 }
 
+bool TProjectPanes::Filled() const {
+  if (!fSteps.empty()) return false;
+  for (const TReportAdapter* a : Adapters())
+    if (a->Model().Busy()) return false;
+  return true;
+}
+
+std::vector<const TReportAdapter*> TProjectPanes::Adapters() const {
+  return {fBookmarks.get(), fLinks.get(), fResources.get(), fUrls.get(), fSnippets.get()};
+}
+
 void TProjectPanes::Slice(std::function<void()> step) {
   fSteps.push_back(std::move(step));
-  if (fScheduled || !fSlices) return;
-  fScheduled = true;
-  QTimer::singleShot(kPaneTurnMs, fSlices.get(), [this] { RunNextSlice(); });
+  TTurnQueue::Gui().Request(this, [this] { RunNextSlice(); });
 }
 
 void TProjectPanes::RunNextSlice() {
-  fScheduled = false;
   if (fSteps.empty()) return;
   std::function<void()> step = std::move(fSteps.front());
   fSteps.pop_front();
   step();
-  // The next one waits for a later turn, so input and timers come between.
-  if (!fSteps.empty() && fSlices) {
-    fScheduled = true;
-    QTimer::singleShot(kPaneTurnMs, fSlices.get(), [this] { RunNextSlice(); });
-  }
+  // The next one waits for a later turn, behind the slices this one asked
+  // for (a large list's fill), so input and timers come between.
+  if (!fSteps.empty()) TTurnQueue::Gui().Request(this, [this] { RunNextSlice(); });
 }
 
 void TProjectPanes::AttachPanes(const TProjectLists* lists) {
   fSteps.clear();  // an attach still queued is overtaken
+  TTurnQueue::Gui().Cancel(this);
   if (!lists) {
     fOpen = {};
     fBookmarks->SetData(nullptr, nullptr);
@@ -80,7 +78,6 @@ void TProjectPanes::AttachPanes(const TProjectLists* lists) {
   }
   const TProjectLists l = *lists;
   fOpen = {l.Bookmarks, l.Snippets, l.Resources, l.Categories};
-  if (!fSlices) return;
   Slice([this, l] { fBookmarks->SetData(l.Bookmarks, l.Categories); });
   Slice([this, l] { fLinks->SetData(l.Bookmarks, l.Categories); });
   Slice([this, l] { fResources->SetData(l.Resources, l.Categories); });

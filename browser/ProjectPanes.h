@@ -4,10 +4,11 @@
 // their collections on the hub, so what another client changes shows
 // without a reload.
 //
-// Attaching fills one pane per turn of the event loop: the GUI thread
-// never holds still for the whole project at once. Filled() tells when the
-// last pane holds its list; a new attach or a detach drops the slices not
-// run yet. GUI thread only.
+// Attaching fills one pane per turn of the event loop, and a large list
+// fills its pane over several turns (ui/TurnQueue.h): the GUI thread never
+// holds still for the whole project at once. Filled() tells when every pane
+// shows its whole list; a new attach or a detach drops the slices not run
+// yet, so nothing of the old project reaches the new one. GUI thread only.
 #pragma once
 
 #include <QObject>
@@ -32,7 +33,7 @@ class TProjectPanes : public IProjectPanes {
 
   void ResetPaneColumns() override;
   void AttachPanes(const TProjectLists* lists) override;
-  bool Filled() const { return fSteps.empty(); }
+  bool Filled() const;
 
   TBookmarkRVProxy& Bookmarks() { return *fBookmarks; }
   TBookmarkRVProxy& LinkSummary() { return *fLinks; }
@@ -51,11 +52,10 @@ class TProjectPanes : public IProjectPanes {
   // Queues the step; the steps run one per turn of the event loop.
   void Slice(std::function<void()> step);
   void RunNextSlice();
+  std::vector<const TReportAdapter*> Adapters() const;
 
-  std::unique_ptr<QObject> fSlices;  // the slices' context: freed, it drops them
   TOpenProjectLists fOpen;
   std::deque<std::function<void()>> fSteps;
-  bool fScheduled = false;
   std::unique_ptr<TReportView> fBookmarksView, fLinksView, fResourcesView, fUrlsView, fSnippetsView;
   std::unique_ptr<TBookmarkRVProxy> fBookmarks, fLinks;
   std::unique_ptr<TResourceRVProxy> fResources;

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include "server/AccessTimeCheck.h"
 #include "server/RecordBlobs.h"
 #include "ui/FBase.h"
+#include "ui/TurnQueue.h"
 #include "ui/WindowHelpers.h"
 
 namespace {
@@ -27,9 +27,6 @@ constexpr char kExternalEditsQuestion[] =
     "You have %d external resource(s) being edited.\r\n\r\nDiscard changes and continue?";
 constexpr char kDocumentMissing[] = "Error opening project document";
 constexpr int kEditFromProject = 400, kEditFromServer = 384;
-// A zero-time step would run in the same pass as the one before it; a
-// timer lets input and other timers come between two steps.
-constexpr int kSwitchTurnMs = 1;
 
 constexpr uint16_t kReadErrorCode = 6512;
 constexpr int kGoUrlDocument = 17;
@@ -57,16 +54,15 @@ TProjectSwitcher::TProjectSwitcher(IProjectSwitchPort& port, TBrowserClient& cli
       fClient(client),
       fHub(hub),
       fActivity(activity),
-      fAccess(access),
-      fReleaseContext(std::make_unique<QObject>()) {}
+      fAccess(access) {}
 
 TProjectSwitcher::~TProjectSwitcher() {
-  fReleaseContext.reset();
   if (fCurrentProjectId != 0) {
     fPort.AttachPanes(nullptr);
     ReleaseLists();
   }
   FlushReleases();
+  TTurnQueue::Gui().Cancel(&fReleases);
 }
 
 // ---------------------------------------------------------------------------
@@ -182,7 +178,8 @@ void TProjectSwitcher::ReleaseLists() {
   fReleases.push_back([&c, p = l.ForumPosts]() mutable { c.ForumPosts.Release(p); });
   fReleases.push_back([&c, p = l.Project]() mutable { c.Projects.Release(p); });
   fReleases.push_back([&c, p = l.URLs]() mutable { c.URLs.Release(p); });
-  if (fReleaseContext) QTimer::singleShot(kSwitchTurnMs, fReleaseContext.get(), [this] { ReleaseNext(); });
+  // One list per turn: freeing a list closes its cache file, which may wait for the disk.
+  TTurnQueue::Gui().Request(&fReleases, [this] { ReleaseNext(); });
 }
 
 void TProjectSwitcher::ReleaseNext() {
@@ -190,8 +187,7 @@ void TProjectSwitcher::ReleaseNext() {
   std::function<void()> release = std::move(fReleases.front());
   fReleases.pop_front();
   release();
-  if (!fReleases.empty() && fReleaseContext)
-    QTimer::singleShot(kSwitchTurnMs, fReleaseContext.get(), [this] { ReleaseNext(); });
+  if (!fReleases.empty()) TTurnQueue::Gui().Request(&fReleases, [this] { ReleaseNext(); });
 }
 
 void TProjectSwitcher::FlushReleases() {

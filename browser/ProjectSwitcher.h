@@ -106,5 +106,4 @@ class TProjectSwitcher {
   bool fProjectDocsOpened = false;
   bool fFirstProjectOpened = false;
   std::deque<std::function<void()>> fReleases;
-  std::unique_ptr<QObject> fReleaseContext;  // freed, it drops the turns still queued
 };

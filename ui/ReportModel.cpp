@@ -1,4 +1,5 @@
 #include "ui/ReportModel.h"
+#include "ui/ReportModelWork.h"
 
 #include <algorithm>
 
@@ -124,15 +125,24 @@ void TReportModel::Changed() {
   ApplyLayout();
 }
 
+TReportModel::TEntry* TReportModel::NewEntry(const void* rec, uint64_t seq) {
+  auto made = std::make_unique<TEntry>();
+  made->Rec = rec;
+  made->Seq = seq;
+  TEntry* entry = made.get();
+  fOrder.push_back(entry);
+  fEntries.emplace(rec, std::move(made));
+  return entry;
+}
+
 void TReportModel::AddItem(const void* rec) {
-  if (!rec || fEntries.count(rec)) return;
-  auto entry = std::make_unique<TEntry>();
-  entry->Rec = rec;
-  entry->Seq = fNextSeq++;
+  if (!rec) return;
+  // A new record may live where a removed one did, before the fill got there.
+  if (fFill) fFill->Removed.erase(rec);
+  if (fEntries.count(rec)) return;
+  TEntry* entry = NewEntry(rec, fNextSeq++);
   entry->Pending = true;
-  fPending.push_back(entry.get());
-  fOrder.push_back(entry.get());
-  fEntries.emplace(rec, std::move(entry));
+  fPending.push_back(entry);
   Changed();
 }
 
@@ -147,6 +157,7 @@ void TReportModel::ItemChanged(const void* rec) {
 }
 
 void TReportModel::RemoveItem(const void* rec) {
+  if (fFill) fFill->Removed.insert(rec);
   auto it = fEntries.find(rec);
   if (it == fEntries.end()) return;
   it->second->Live = false;
@@ -156,7 +167,12 @@ void TReportModel::RemoveItem(const void* rec) {
 }
 
 void TReportModel::RemoveAll() {
+  CancelFill();
   if (fEntries.empty() && fGroups.empty()) return;
+  if (fDepth == 0) {
+    DropEverything();
+    return;
+  }
   for (auto& [rec, entry] : fEntries) {
     entry->Live = false;
     fGraveyard.push_back(std::move(entry));
@@ -168,6 +184,15 @@ void TReportModel::RemoveAll() {
 }
 
 void TReportModel::ReplaceAll(const std::vector<const void*>& records) {
+  const bool wasFilling = fFill != nullptr;
+  CancelFill();
+  if (fDepth == 0 && records.size() > static_cast<size_t>(std::max(1, FillSlice)) &&
+      (wasFilling || fEntries.empty())) {
+    // What a fill took so far is dropped: the new list names it again.
+    if (!fEntries.empty() || !fGroups.empty()) DropEverything();
+    StartFill(records);
+    return;
+  }
   // Entries are looked up in place, not moved to a new map: a reload of a
   // large list then costs one look-up per record.
   const uint64_t stamp = ++fStamp;
@@ -308,6 +333,8 @@ void TReportModel::ApplyPending() {
 
 void TReportModel::ApplyLayout() {
   fDirty = false;
+  // A fill under way ends in a full layout that places every change.
+  if (fFill) return;
   if (fFull && fActive >= 0 && (fRebuild || fEntries.size() > static_cast<size_t>(SyncRows))) {
     StartRebuild();
     return;

@@ -25,6 +25,15 @@
 // gathered for up to GatherMs and laid out together: a download's chunks
 // come faster than the view can lay all rows out for each one.
 //
+// Filling: a large list replacing an empty one (a pane attached to a new
+// project) is taken in FillSlice records per turn of the event loop, then
+// laid out in slices as above, so neither the look-up table nor the layout
+// is built in one step. The view shows the rows only when that layout is
+// published. Records the collection adds, changes or removes meanwhile are
+// taken as they come: the fill skips a record removed before it got there
+// and never takes one twice. Emptying a large list shows the empty view at
+// once and frees the old items a slice per turn.
+//
 // Sorting uses keys the source computes once per item and column
 // (TReportSortKey: a number, then bytes), with the insertion order as the
 // last tie-break, so every comparison is a strict weak order and equal
@@ -138,8 +147,10 @@ class TReportModel : public QAbstractItemModel {
   int SyncRows = 20000;  // more items than this lay out in slices
   int SliceMs = 15;      // work per slice before the event loop's turn
   int GatherMs = 40;     // changes of a large list wait at most this long
-  // A sliced layout is under way, or gathered changes wait.
-  bool Busy() const { return fRebuild != nullptr || fGathering; }
+  int FillSlice = 4096;   // records taken per turn when a large list fills an empty one
+  // A fill or sliced layout is under way, or gathered changes wait.
+  bool Busy() const { return fFill != nullptr || fRebuild != nullptr || fGathering; }
+  bool Filling() const { return fFill != nullptr; }
   // Runs `fn` once the layout is settled: now, or after the sliced layout
   // under way has been published.
   void WhenSettled(std::function<void()> fn);
@@ -154,7 +165,7 @@ class TReportModel : public QAbstractItemModel {
   void RemoveAll();
   // The data items become exactly these records: items kept keep their
   // entries (a reload of a large list allocates nothing for them), all are
-  // keyed and placed again.
+  // keyed and placed again. An empty model takes a large list in slices.
   void ReplaceAll(const std::vector<const void*>& records);
   bool Contains(const void* rec) const { return fEntries.count(rec) != 0; }
   int ItemCount() const { return static_cast<int>(fEntries.size()); }
@@ -214,6 +225,8 @@ class TReportModel : public QAbstractItemModel {
   };
 
   struct TRebuild;
+  struct TFill;
+  struct TTrash;
 
   void ComputeKeys(TEntry& entry) const;
   bool RowLess(const TEntry* a, const TEntry* b) const;
@@ -223,11 +236,20 @@ class TReportModel : public QAbstractItemModel {
   void Relayout(const std::function<void()>& change);
   // The sliced full layout: started (again) from every item, continued by
   // the slice timer, published in one layout change when done.
-  void StartRebuild();
+  void StartRebuild(bool sliced = false);
   void ContinueRebuild();
   void PublishRebuild();
   void CancelRebuild();
   void RunSettled();
+  // The sliced fill: started by ReplaceAll on an empty model, continued by
+  // the fill timer, ended by the sliced layout of everything it took.
+  void StartFill(const std::vector<const void*>& records);
+  void ContinueFill();
+  void CancelFill();
+  TEntry* NewEntry(const void* rec, uint64_t seq);
+  // Empties a list outside a bracket at once; the items go to the trash.
+  void DropEverything();
+  void FreeTrashSlice();
   // Lays out the gathered changes (the gather timer's end).
   void ApplyGathered();
   // Every entry keyed and placed again.
@@ -261,7 +283,8 @@ class TReportModel : public QAbstractItemModel {
   std::unordered_map<int64_t, int> fGroupIndex;  // group reference -> position
   std::unordered_map<int64_t, bool> fCollapsed;  // group refs the user closed
   std::unique_ptr<TRebuild> fRebuild;
-  QTimer fSliceTimer;
+  std::unique_ptr<TFill> fFill;
+  std::unique_ptr<TTrash> fTrash;
   QTimer fGatherTimer;
   bool fGathering = false;
   std::vector<std::function<void()>> fSettled;

@@ -6,46 +6,12 @@
 #include <QElapsedTimer>
 
 #include "ui/ReportModel.h"
-#include "ui/SlicedSort.h"
+#include "ui/ReportModelWork.h"
+#include "ui/TurnQueue.h"
 
 #include <algorithm>
 
-namespace {
-constexpr size_t kItemsPerStep = 1024;
-}  // namespace
-
-struct TReportModel::TRebuild {
-  struct TItem {
-    TEntry* Entry = nullptr;
-    TReportSortKey Key;
-    int64_t Group = 0;
-  };
-  struct TLess {
-    Qt::SortOrder Order;
-    bool operator()(const TItem* a, const TItem* b) const {
-      if (a->Key < b->Key) return Order == Qt::AscendingOrder;
-      if (b->Key < a->Key) return Order == Qt::DescendingOrder;
-      return a->Entry->Seq < b->Entry->Seq;
-    }
-  };
-
-  size_t End = 0;            // the entries (fOrder) there were at the start
-  size_t Keyed = 0;          // of those, keyed so far
-  std::vector<TItem> Items;  // the shown ones with their keys
-  std::unique_ptr<TSlicedSort<TItem*, TLess>> Sort;
-  std::vector<TItem*> Sorted;
-  size_t Placed = 0;  // of the sorted, put into the new groups so far
-  std::vector<std::unique_ptr<TGroup>> Groups;
-  std::unordered_map<int64_t, TGroup*> ByRef;
-  bool Sliced = false;
-
-  bool Done() const { return Sort && Sort->Done() && Placed == Sorted.size() && Sorted.size() == Items.size(); }
-};
-
 TReportModel::TReportModel(const IReportSource& source, QObject* parent) : QAbstractItemModel(parent), fSource(source) {
-  fSliceTimer.setSingleShot(true);
-  fSliceTimer.setInterval(0);
-  connect(&fSliceTimer, &QTimer::timeout, this, [this] { ContinueRebuild(); });
   fGatherTimer.setSingleShot(true);
   connect(&fGatherTimer, &QTimer::timeout, this, [this] { ApplyGathered(); });
 }
@@ -58,11 +24,16 @@ void TReportModel::ApplyGathered() {
   RunSettled();
 }
 
-TReportModel::~TReportModel() = default;
+TReportModel::~TReportModel() {
+  TTurnQueue& turns = TTurnQueue::Gui();
+  turns.Cancel(&fRebuild);
+  turns.Cancel(&fFill);
+  turns.Cancel(&fTrash);
+}
 
 void TReportModel::CancelRebuild() {
   fRebuild.reset();
-  fSliceTimer.stop();
+  TTurnQueue::Gui().Cancel(&fRebuild);
   fGathering = false;
   fGatherTimer.stop();
 }
@@ -82,18 +53,22 @@ void TReportModel::WhenSettled(std::function<void()> fn) {
   fSettled.push_back(std::move(fn));
 }
 
-void TReportModel::StartRebuild() {
+void TReportModel::StartRebuild(bool sliced) {
   fFull = false;
-  fSliceTimer.stop();
+  TTurnQueue::Gui().Cancel(&fRebuild);
   // What was pending is keyed afresh below; what changes from now on is
   // pending again and placed after the publication.
   for (TEntry* entry : fPending) entry->Pending = false;
   fPending.clear();
   auto rebuild = std::make_unique<TRebuild>();
   rebuild->End = fOrder.size();
-  rebuild->Sliced = fEntries.size() > static_cast<size_t>(SyncRows);
+  rebuild->Sliced = sliced || fEntries.size() > static_cast<size_t>(SyncRows);
   fRebuild = std::move(rebuild);
-  ContinueRebuild();
+  // A layout asked for as a slice of its own waits for its turn.
+  if (sliced)
+    TTurnQueue::Gui().Request(&fRebuild, [this] { ContinueRebuild(); });
+  else
+    ContinueRebuild();
 }
 
 void TReportModel::ContinueRebuild() {
@@ -106,7 +81,7 @@ void TReportModel::ContinueRebuild() {
   while (!r.Done()) {
     if (r.Keyed < r.End) {
       if (r.Items.empty()) r.Items.reserve(r.End);
-      const size_t end = std::min(r.End, r.Keyed + kItemsPerStep);
+      const size_t end = std::min(r.End, r.Keyed + kReportItemsPerStep);
       for (; r.Keyed < end; ++r.Keyed) {
         TEntry* entry = fOrder[r.Keyed];
         // A record removed meanwhile may be gone: only its entry is left.
@@ -127,7 +102,7 @@ void TReportModel::ContinueRebuild() {
       if (r.Sort->Done()) r.Sorted = r.Sort->Take();
     } else {
       // The new groups, made aside: the view still shows the old ones.
-      const size_t end = std::min(r.Sorted.size(), r.Placed + kItemsPerStep);
+      const size_t end = std::min(r.Sorted.size(), r.Placed + kReportItemsPerStep);
       for (; r.Placed < end; ++r.Placed) {
         TRebuild::TItem* item = r.Sorted[r.Placed];
         if (!item->Entry->Live) continue;
@@ -141,7 +116,7 @@ void TReportModel::ContinueRebuild() {
       }
     }
     if (r.Sliced && clock.elapsed() >= SliceMs && !r.Done()) {
-      fSliceTimer.start();
+      TTurnQueue::Gui().Request(&fRebuild, [this] { ContinueRebuild(); });
       return;
     }
   }
