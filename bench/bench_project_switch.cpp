@@ -2,8 +2,11 @@
 // project server in this process over loopback: the time from SetProject to
 // panes that show a project of 20,000 bookmarks the client already holds
 // (another window keeps the list, as the scrapbook or a second pane does),
-// and the longest the GUI thread held still on the way (a 5 ms timer
-// measures the gaps between its turns). Best of five switches; no peer.
+// and the longest the GUI thread held still on the way there and on the way
+// back to a small project, which empties the full panes (a 5 ms timer
+// measures the gaps between its turns). The two full panes are on screen,
+// so the views lay their rows out as the window's do. Best of five
+// switches; no peer.
 // The first visit, which loads the list from the server and the cache file
 // at the replica's own pace, is reported beside it.
 //
@@ -27,6 +30,15 @@ namespace {
 
 constexpr int kBookmarks = 20000;
 constexpr int kRounds = 5;
+
+// The stand-in with the shown panes kept open across a switch, as the
+// window's own panes are.
+class TShownPanesWindow : public testsupport::TProjectWindowStandIn {
+ public:
+  using TProjectWindowStandIn::TProjectWindowStandIn;
+  std::vector<QWidget*> KeepOpenWindows() override { return Shown; }
+  std::vector<QWidget*> Shown;
+};
 
 int Fail(const char* why) {
   std::printf("BENCH project_switch ours=n/a peer=n/a ratio=n/a error=\"%s\"\n", why);
@@ -64,7 +76,13 @@ int main(int argc, char** argv) {
   SetMainHub(&client.Hub());
   double best = 1e9, worstStall = 0, firstVisit = 0;
   {
-    testsupport::TProjectWindowStandIn window(client.Api, client.Hub());
+    TShownPanesWindow window(client.Api, client.Hub());
+    for (QWidget* view : {static_cast<QWidget*>(window.Panes.Bookmarks().View()),
+                          static_cast<QWidget*>(window.Panes.LinkSummary().View())}) {
+      view->resize(640, 480);
+      view->show();
+      window.Shown.push_back(view);
+    }
     auto shown = [&] {
       const auto* list = window.Switch.Lists().Bookmarks;
       return window.Panes.Filled() && list && list->IsComplete() &&
@@ -79,8 +97,6 @@ int main(int argc, char** argv) {
     TEnumBookmarks2* held = nullptr;
     client.Api.Bookmarks.Acquire(big, held);
     for (int round = 0; round < kRounds; ++round) {
-      window.Switch.SetProject(small);
-      testsupport::Pump([&] { return window.Panes.Filled(); });
       QElapsedTimer clock, gap;
       double stall = 0;
       QTimer ticker;
@@ -89,12 +105,19 @@ int main(int argc, char** argv) {
         stall = std::max(stall, static_cast<double>(gap.nsecsElapsed()) / 1e6);
         gap.restart();
       });
+      auto switchTo = [&](int32_t project) {
+        window.Switch.SetProject(project);
+        stall = std::max(stall, static_cast<double>(gap.nsecsElapsed()) / 1e6);  // the call itself
+        gap.restart();
+      };
       ticker.start();
       gap.start();
+      switchTo(small);
+      if (!testsupport::Pump([&] { return window.Panes.Filled(); })) return Fail("the small project did not show");
+      // The old project's lists go a turn at a time after the switch.
+      testsupport::Pump([] { return false; }, 200);
       clock.start();
-      window.Switch.SetProject(big);
-      stall = std::max(stall, static_cast<double>(gap.nsecsElapsed()) / 1e6);  // the call itself
-      gap.restart();
+      switchTo(big);
       if (!testsupport::Pump(shown, 300000)) return Fail("the panes were not filled");
       best = std::min(best, static_cast<double>(clock.nsecsElapsed()) / 1e6);
       worstStall = std::max(worstStall, stall);

@@ -136,10 +136,7 @@ TReportModel::TEntry* TReportModel::NewEntry(const void* rec, uint64_t seq) {
 }
 
 void TReportModel::AddItem(const void* rec) {
-  if (!rec) return;
-  // A new record may live where a removed one did, before the fill got there.
-  if (fFill) fFill->Removed.erase(rec);
-  if (fEntries.count(rec)) return;
+  if (!rec || fEntries.count(rec)) return;
   TEntry* entry = NewEntry(rec, fNextSeq++);
   entry->Pending = true;
   fPending.push_back(entry);

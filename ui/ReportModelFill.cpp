@@ -33,7 +33,8 @@ void TReportModel::ContinueFill() {
   for (; f.Next < end; ++f.Next) {
     const void* rec = f.Records[f.Next];
     if (!rec || (!f.Removed.empty() && f.Removed.count(rec))) continue;
-    // Announced by the collection before the fill got here: taken then.
+    // Announced by the collection before the fill got here (a new record
+    // may live where a removed one did): taken then.
     if (fEntries.count(rec)) continue;
     NewEntry(rec, f.FirstSeq + f.Next);
   }

@@ -25,7 +25,6 @@ class TTurnQueue {
   void Request(const void* owner, std::function<void()> slice);
   void Cancel(const void* owner);
   bool Waiting(const void* owner) const;
-  bool Empty() const { return fSlices.empty(); }
 
  private:
   void RunOne();

@@ -1,11 +1,15 @@
 // The open project's panes: attaching fills one pane per turn of the event
-// loop, a later attach or a detach overtakes the steps still queued, and
-// the panes follow their lists afterwards.
+// loop, a later attach or a detach overtakes the steps still queued (a
+// large list's fill too: nothing of the project left ever shows), and the
+// panes follow their lists, during a fill and afterwards.
 #include "browser/ProjectPanes.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <memory>
+#include <vector>
 
 #include "core/HookIds.h"
 #include "core/ohooks.h"
@@ -74,4 +78,78 @@ TEST_F(ProjectPanesFill, ADetachOvertakesTheQueuedSteps) {
   Panes->AttachPanes(&Lists);
   Panes.reset();
   ProcessMessagesUntil([] { return false; }, 50);
+}
+
+namespace {
+
+// Two projects with lists large enough to fill over several turns.
+class ProjectPanesSecondSwitch : public ProjectPanesFill {
+ protected:
+  void SetUp() override {
+    ProjectPanesFill::SetUp();
+    for (int32_t id = 4; id <= kOldRows; ++id) AddBookmark(id);
+    Other.HookId = hidBookmarks;
+    for (int32_t id = 1; id <= kNewRows; ++id) {
+      auto b = std::make_unique<TEnumBookmark>();
+      b->Id = 100000 + id;
+      b->Url = "http://127.0.0.1/other/" + std::to_string(id);
+      b->CategoryId = 1;
+      Other.Merge(std::move(b));
+    }
+    OtherLists.ProjectId = 6;
+    OtherLists.Bookmarks = &Other;
+    OtherLists.Categories = &Categories;
+    for (TReportModel* m : {&Panes->Bookmarks().Model(), &Panes->LinkSummary().Model()}) m->FillSlice = 100;
+  }
+  // Every record a pane holds or shows comes from the other project.
+  bool OnlyTheOtherProject(TBookmarkRVProxy& pane) {
+    for (const auto& b : Bookmarks.Items())
+      if (pane.Model().Contains(b.get())) return false;
+    for (const void* rec : pane.Model().Enumerate())
+      if (static_cast<const TEnumBookmark*>(rec)->Id <= 100000) return false;
+    return true;
+  }
+  static constexpr int32_t kOldRows = 1500, kNewRows = 700;
+  TEnumBookmarks2 Other{TReplicaContext{}};
+  TProjectLists OtherLists;
+};
+
+}  // namespace
+
+TEST_F(ProjectPanesSecondSwitch, ASwitchWhileFillingShowsNothingOfTheProjectLeft) {
+  Panes->AttachPanes(&Lists);
+  // Into the link summary's fill: the bookmark pane is done or under way.
+  for (int pass = 0; pass < 4; ++pass) QCoreApplication::processEvents();
+  ASSERT_FALSE(Panes->Filled());
+  Panes->AttachPanes(nullptr);
+  Panes->AttachPanes(&OtherLists);
+  for (int pass = 0; pass < 100000 && !Panes->Filled(); ++pass) {
+    ASSERT_TRUE(OnlyTheOtherProject(Panes->LinkSummary())) << "pass " << pass;
+    ASSERT_TRUE(OnlyTheOtherProject(Panes->Bookmarks())) << "pass " << pass;
+    QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(Panes->Filled());
+  EXPECT_EQ(Panes->LinkSummary().Model().ItemCount(), kNewRows);
+  EXPECT_TRUE(OnlyTheOtherProject(Panes->LinkSummary()));
+  // The old list's later changes reach nobody.
+  AddBookmark(kOldRows + 1);
+  Bookmarks.DeleteId(5);
+  EXPECT_EQ(Panes->LinkSummary().Model().ItemCount(), kNewRows);
+  EXPECT_TRUE(OnlyTheOtherProject(Panes->LinkSummary()));
+}
+
+TEST_F(ProjectPanesSecondSwitch, AListChangedWhileItsPaneFillsShowsEveryRecordOnce) {
+  Panes->AttachPanes(&Lists);
+  TReportModel& links = Panes->LinkSummary().Model();
+  for (int pass = 0; pass < 100000 && !links.Filling(); ++pass) QCoreApplication::processEvents();
+  ASSERT_TRUE(links.Filling());
+  AddBookmark(kOldRows + 1);   // new
+  Bookmarks.DeleteId(kOldRows);  // not reached yet
+  Bookmarks.DeleteId(1);       // taken already
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return Panes->Filled(); }, 10000));
+  std::vector<int32_t> ids;
+  for (const void* rec : links.Enumerate()) ids.push_back(static_cast<const TEnumBookmark*>(rec)->Id);
+  std::vector<int32_t> expected;
+  for (const auto& b : Bookmarks.Items()) expected.push_back(b->Id);
+  EXPECT_EQ(ids, expected);
 }
