@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "browser/ResearchLogBook.h"
 #include "core/HookIds.h"
@@ -16,6 +17,7 @@
 #include "core/AccessWeek.h"
 #include "core/ohooks.h"
 #include "core/records/Permissions.h"
+#include "rpc/EnumBookmarks2.h"
 #include "server/RecordBlobs.h"
 #include "server/OBrowserServer.h"
 #include "testsupport/InProcessServer.h"
@@ -113,6 +115,61 @@ TEST_F(ProjectLive, TheBookmarkPaneShowsASecondClientsNewBookmarkWithoutAReload)
   EXPECT_EQ(Window->Panes.LinkSummary().Model().ItemCount(), Window->Panes.Bookmarks().Model().ItemCount());
   Window->Switch.SetProject(0);
   EXPECT_EQ(Window->Panes.Bookmarks().Model().ItemCount(), 0) << "closing detaches the panes";
+}
+
+// The client already holds the list (another window keeps it), so the panes
+// take it in slices, and the second client's bookmark arrives while they do.
+TEST_F(ProjectLive, ASecondClientsBookmarkArrivingWhileThePanesFillShowsOnce) {
+  constexpr int kRecords = 6000;
+  const int32_t crowded = A.NewProject("Crowded");
+  std::vector<TEnumBookmark> records(kRecords);
+  for (int i = 0; i < kRecords; ++i) {
+    records[i].Url = "http://127.0.0.1/crowd/" + std::to_string(i);
+    records[i].Description = "crowd " + std::to_string(i);
+    records[i].CategoryId = 1;
+  }
+  ASSERT_TRUE(crowded > 0 && A.AddBookmarks(crowded, records));
+  TReportModel& links = Window->Panes.LinkSummary().Model();
+  Window->Switch.SetProject(crowded);
+  ASSERT_TRUE(Pump([&] {
+    const TEnumBookmarks2* list = Window->Switch.Lists().Bookmarks;
+    return Window->Panes.Filled() && list && list->IsComplete() && links.ItemCount() == kRecords;
+  }));
+  TEnumBookmarks2* held = nullptr;
+  A.Api.Bookmarks.Acquire(crowded, held);
+  Window->Switch.SetProject(Project);
+  ASSERT_TRUE(Pump([&] { return Window->Panes.Filled(); }));
+  // Small slices: the fill takes far longer than the bookmark's way through the server.
+  for (TReportModel* m : {&links, &Window->Panes.Bookmarks().Model()}) m->FillSlice = 2;
+  TLiveClient b;
+  ASSERT_TRUE(b.ConnectAndLogon(Address(), "admin", "secret"));
+
+  // Whether the link summary was still filling (or laying the list out)
+  // when the new record came.
+  static const char kArrivalTag = 0;
+  int arrivedWhileFilling = -1;
+  A.Hub().AddHook2(hidBookmarks, MakeHookFn2(this, &kArrivalTag, [&](void* sender, int32_t code, intptr_t, const std::string&) {
+    if (sender == held && (code & 0xFF00) == ccAdd && arrivedWhileFilling < 0) arrivedWhileFilling = links.Busy() ? 1 : 0;
+  }));
+  Window->Switch.SetProject(crowded);
+  ASSERT_TRUE(Pump([&] { return links.Filling(); }));
+  TEnumBookmark added;
+  added.Url = "http://127.0.0.1/crowd/late";
+  added.Description = "late arrival";
+  added.CategoryId = 1;
+  ASSERT_TRUE(b.AddBookmarks(crowded, {added}));
+  ASSERT_TRUE(Pump([&] { return Window->Panes.Filled() && links.ItemCount() == kRecords + 1; }));
+  A.Hub().RemoveHook2(MakeHookFn2(this, &kArrivalTag, nullptr).Key);
+  EXPECT_EQ(arrivedWhileFilling, 1) << "the bookmark came after the fill (timing): the case was not exercised";
+  int late = 0, rows = 0;
+  for (const void* rec : links.Enumerate()) {
+    ++rows;
+    if (static_cast<const TEnumBookmark*>(rec)->Description == "late arrival") ++late;
+  }
+  EXPECT_EQ(late, 1);
+  EXPECT_EQ(rows, kRecords + 1);
+  Window->Switch.SetProject(0);
+  A.Api.Bookmarks.Release(held);
 }
 
 TEST_F(ProjectLive, TheInactivityPauseMarksTheOwnConnectionForASecondClient) {
