@@ -178,8 +178,9 @@ void TProjectSwitcher::ReleaseLists() {
   fReleases.push_back([&c, p = l.ForumPosts]() mutable { c.ForumPosts.Release(p); });
   fReleases.push_back([&c, p = l.Project]() mutable { c.Projects.Release(p); });
   fReleases.push_back([&c, p = l.URLs]() mutable { c.URLs.Release(p); });
-  // One list per turn: freeing a list closes its cache file, which may wait for the disk.
-  TTurnQueue::Gui().Request(&fReleases, [this] { ReleaseNext(); });
+  // One list per spare turn, after the new project's panes have theirs:
+  // freeing a list closes its cache file, which may wait for the disk.
+  TTurnQueue::Gui().RequestSpare(&fReleases, [this] { ReleaseNext(); });
 }
 
 void TProjectSwitcher::ReleaseNext() {
@@ -187,7 +188,7 @@ void TProjectSwitcher::ReleaseNext() {
   std::function<void()> release = std::move(fReleases.front());
   fReleases.pop_front();
   release();
-  if (!fReleases.empty()) TTurnQueue::Gui().Request(&fReleases, [this] { ReleaseNext(); });
+  if (!fReleases.empty()) TTurnQueue::Gui().RequestSpare(&fReleases, [this] { ReleaseNext(); });
 }
 
 void TProjectSwitcher::FlushReleases() {

@@ -77,7 +77,7 @@ void TReportModel::DropEverything() {
     fFull = false;
     fDirty = false;
   });
-  TTurnQueue::Gui().Request(&fTrash, [this] { FreeTrashSlice(); });
+  TTurnQueue::Gui().RequestSpare(&fTrash, [this] { FreeTrashSlice(); });
   // Work waiting for the layout finds nothing of the old list.
   RunSettled();
 }
@@ -97,5 +97,5 @@ void TReportModel::FreeTrashSlice() {
     fTrash.reset();
     return;
   }
-  TTurnQueue::Gui().Request(&fTrash, [this] { FreeTrashSlice(); });
+  TTurnQueue::Gui().RequestSpare(&fTrash, [this] { FreeTrashSlice(); });
 }

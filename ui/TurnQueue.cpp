@@ -9,26 +9,39 @@ TTurnQueue& TTurnQueue::Gui() {
   return queue;
 }
 
-void TTurnQueue::Request(const void* owner, std::function<void()> slice) {
-  auto it = std::find_if(fSlices.begin(), fSlices.end(), [owner](const auto& s) { return s.first == owner; });
-  if (it != fSlices.end())
+void TTurnQueue::Put(TSlices& slices, const void* owner, std::function<void()> slice) {
+  auto it = std::find_if(slices.begin(), slices.end(), [owner](const auto& s) { return s.first == owner; });
+  if (it != slices.end())
     it->second = std::move(slice);
   else
-    fSlices.emplace_back(owner, std::move(slice));
+    slices.emplace_back(owner, std::move(slice));
+}
+
+void TTurnQueue::Request(const void* owner, std::function<void()> slice) {
+  Put(fSlices, owner, std::move(slice));
+  Arm();
+}
+
+void TTurnQueue::RequestSpare(const void* owner, std::function<void()> slice) {
+  Put(fSpare, owner, std::move(slice));
   Arm();
 }
 
 void TTurnQueue::Cancel(const void* owner) {
-  fSlices.erase(std::remove_if(fSlices.begin(), fSlices.end(), [owner](const auto& s) { return s.first == owner; }),
-                fSlices.end());
+  for (TSlices* slices : {&fSlices, &fSpare})
+    slices->erase(std::remove_if(slices->begin(), slices->end(), [owner](const auto& s) { return s.first == owner; }),
+                  slices->end());
 }
 
 bool TTurnQueue::Waiting(const void* owner) const {
-  return std::any_of(fSlices.begin(), fSlices.end(), [owner](const auto& s) { return s.first == owner; });
+  auto has = [owner](const TSlices& slices) {
+    return std::any_of(slices.begin(), slices.end(), [owner](const auto& s) { return s.first == owner; });
+  };
+  return has(fSlices) || has(fSpare);
 }
 
 void TTurnQueue::Arm() {
-  if (fSlices.empty()) return;
+  if (fSlices.empty() && fSpare.empty()) return;
   if (!fTimer) {
     fTimer = new QTimer(QCoreApplication::instance());
     fTimer->setSingleShot(true);
@@ -41,10 +54,11 @@ void TTurnQueue::Arm() {
 }
 
 void TTurnQueue::RunOne() {
-  if (fSlices.empty()) return;
+  TSlices& from = fSlices.empty() ? fSpare : fSlices;
+  if (from.empty()) return;
   // Taken off first: the slice may ask again or cancel others.
-  std::function<void()> slice = std::move(fSlices.front().second);
-  fSlices.pop_front();
+  std::function<void()> slice = std::move(from.front().second);
+  from.pop_front();
   slice();
   Arm();
 }

@@ -7,7 +7,9 @@
 //
 // An owner (any address it is known by) has at most one slice waiting: a
 // second request before it ran replaces the slice and keeps the place. An
-// owner that goes away, or drops its work, cancels. GUI thread only.
+// owner that goes away, or drops its work, cancels. Work that nobody waits
+// for (freeing what a closed project held) asks for a spare turn: it runs
+// only when no other slice waits. GUI thread only.
 #pragma once
 
 #include <QPointer>
@@ -23,6 +25,7 @@ class TTurnQueue {
   static TTurnQueue& Gui();
 
   void Request(const void* owner, std::function<void()> slice);
+  void RequestSpare(const void* owner, std::function<void()> slice);
   void Cancel(const void* owner);
   bool Waiting(const void* owner) const;
 
@@ -30,7 +33,10 @@ class TTurnQueue {
   void RunOne();
   void Arm();
 
-  std::deque<std::pair<const void*, std::function<void()>>> fSlices;
+  using TSlices = std::deque<std::pair<const void*, std::function<void()>>>;
+  static void Put(TSlices& slices, const void* owner, std::function<void()> slice);
+
+  TSlices fSlices, fSpare;
   // Made on first use, a child of the application: it goes with it.
   QPointer<QTimer> fTimer;
 };

@@ -1,6 +1,7 @@
 // The turn queue: one slice per pass of the event loop across every owner,
 // in the order asked for; a repeated request replaces the waiting slice in
-// its place; a cancelled owner's slice never runs.
+// its place; a cancelled owner's slice never runs; spare work waits until
+// nothing else does.
 #include "ui/TurnQueue.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,25 @@ TEST_F(TurnQueueTest, OneSlicePerPassInTheOrderAskedFor) {
   }
   EXPECT_EQ(passes, "abca");
   EXPECT_FALSE(turns.Waiting(&ownerA) || turns.Waiting(&ownerB) || turns.Waiting(&ownerC));
+}
+
+TEST_F(TurnQueueTest, SpareWorkRunsOnlyWhenNothingElseWaits) {
+  int spare = 2;
+  std::function<void()> spareSlice = [&] {
+    ran += 's';
+    if (--spare > 0) turns.RequestSpare(&ownerC, spareSlice);
+  };
+  turns.RequestSpare(&ownerC, spareSlice);
+  int againA = 2;
+  std::function<void()> sliceA = [&] {
+    ran += 'a';
+    if (--againA > 0) turns.Request(&ownerA, sliceA);
+  };
+  turns.Request(&ownerA, sliceA);
+  turns.Request(&ownerB, [&] { ran += 'b'; });
+  std::string passes;
+  for (int i = 0; i < 5; ++i) passes += NextPass();
+  EXPECT_EQ(passes, "abass");
 }
 
 TEST_F(TurnQueueTest, ACancelledOwnerNeverRuns) {
