@@ -16,51 +16,20 @@
 #include <string>
 #include <vector>
 
-#include "core/HookIds.h"
-#include "core/ohooks.h"
-#include "core/records/EnumBookmarks.h"
-#include "core/records/ProjectCategories.h"
-#include "ui/BookmarkRVProxy.h"
+#include "LargeBookmarkList.h"
 
 namespace {
 
 constexpr int kFillRows = 3000;
 constexpr int kFillSliceRows = 400;
 
-struct ReportModelFillTest : ::testing::Test {
-  THooks hub{MainHubFirst, MainHubLast};
-  TEnumBookmarks bookmarks;
-  TProjectCategories categories;
-  TReportView view{"rvFilled"};
+struct ReportModelFillTest : TLargeBookmarkListTest {
   TReportView oneStepView{"rvOneStep"};
-  std::unique_ptr<TBookmarkRVProxy> proxy;
 
   void SetUp() override {
-    SetMainHub(&hub);
-    bookmarks.HookId = hidBookmarks;
-    categories.HookId = hidCategories;
-    categories.AddWithId("General", 1);
-    categories.AddWithId("Alpha", 2);
-    categories.AddWithId("Beta", 3);
-    for (int32_t id = 1; id <= kFillRows; ++id) AddRecord(id, "page " + std::to_string((id * 7919) % kFillRows), 2 + id % 2);
-    proxy = std::make_unique<TBookmarkRVProxy>(&view);
+    MakeList(kFillRows);
     Model().FillSlice = kFillSliceRows;
   }
-  void TearDown() override {
-    proxy.reset();
-    SetMainHub(nullptr);
-  }
-  TEnumBookmark* AddRecord(int32_t id, const std::string& description, int32_t category) {
-    auto b = std::make_unique<TEnumBookmark>();
-    b->Id = id;
-    b->Description = description;
-    b->Url = "http://127.0.0.1/" + std::to_string(id);
-    b->CategoryId = category;
-    b->Status = kBookmarked;
-    return bookmarks.Merge(std::move(b));
-  }
-  void Changed(TEnumBookmark* b) { hub.FireFrom(&bookmarks, hidBookmarks | ccUpdate, reinterpret_cast<intptr_t>(b)); }
-  TReportModel& Model() { return proxy->Model(); }
   void Settle(TReportModel& model) {
     for (int turn = 0; model.Busy() && turn < 100000; ++turn) QCoreApplication::processEvents();
   }
@@ -111,14 +80,14 @@ TEST_F(ReportModelFillTest, ChangesWhileFillingAreNeitherLostNorDoubled) {
     std::function<void(ReportModelFillTest&)> Change;
   };
   const std::vector<TCase> cases = {
-      {"a new record", [](ReportModelFillTest& t) { t.AddRecord(kFillRows + 1, "page new", 1); }},
+      {"a new record", [](ReportModelFillTest& t) { t.AddRecord(kFillRows + 1, "item new", 1); }},
       {"a record already taken removed", [](ReportModelFillTest& t) { t.bookmarks.DeleteId(1); }},
       {"a record not reached removed", [](ReportModelFillTest& t) { t.bookmarks.DeleteId(kFillRows); }},
       {"a record not reached removed and a new one made",
        [](ReportModelFillTest& t) {
          // The new record may take the freed one's place in memory.
          t.bookmarks.DeleteId(kFillRows - 1);
-         t.AddRecord(kFillRows + 2, "page made after", 2);
+         t.AddRecord(kFillRows + 2, "item made after", 2);
        }},
       {"a record not reached moved to another group",
        [](ReportModelFillTest& t) {

@@ -14,53 +14,21 @@
 #include <string>
 #include <vector>
 
-#include "core/HookIds.h"
-#include "core/ohooks.h"
-#include "core/records/EnumBookmarks.h"
-#include "core/records/ProjectCategories.h"
-#include "ui/BookmarkRVProxy.h"
+#include "LargeBookmarkList.h"
 
 namespace {
 
 constexpr int kSlicedRows = 3000;
 
-struct ReportModelSlicesTest : ::testing::Test {
-  THooks hub{MainHubFirst, MainHubLast};
-  TEnumBookmarks bookmarks;
-  TProjectCategories categories;
-  TReportView view{"rvSliced"};
-  std::unique_ptr<TBookmarkRVProxy> proxy;
-
+struct ReportModelSlicesTest : TLargeBookmarkListTest {
   void SetUp() override {
-    SetMainHub(&hub);
-    bookmarks.HookId = hidBookmarks;
-    categories.HookId = hidCategories;
-    categories.AddWithId("General", 1);
-    categories.AddWithId("Alpha", 2);
-    categories.AddWithId("Beta", 3);
-    for (int32_t id = 1; id <= kSlicedRows; ++id)
-      AddSliced(id, "item " + std::to_string((id * 7919) % kSlicedRows + 10000), 2 + id % 2);
-    proxy = std::make_unique<TBookmarkRVProxy>(&view);
+    MakeList(kSlicedRows);
     // Every full layout of this list runs in slices of one step each.
     Model().SyncRows = 100;
     Model().SliceMs = 0;
     proxy->SetData(&bookmarks, &categories);
     Settle();
   }
-  void TearDown() override {
-    proxy.reset();
-    SetMainHub(nullptr);
-  }
-  TEnumBookmark* AddSliced(int32_t id, const std::string& description, int32_t category) {
-    auto b = std::make_unique<TEnumBookmark>();
-    b->Id = id;
-    b->Description = description;
-    b->Url = "http://127.0.0.1/" + std::to_string(id);
-    b->CategoryId = category;
-    b->Status = kBookmarked;
-    return bookmarks.Merge(std::move(b));
-  }
-  TReportModel& Model() { return proxy->Model(); }
   int DescriptionColumn() {
     for (int c = 0; c < Model().columnCount(); ++c)
       if (Model().FieldOfColumn(c) == 1) return c;
@@ -120,7 +88,7 @@ TEST_F(ReportModelSlicesTest, ChangesArrivingMeanwhileAreAllInThePublishedLayout
   Model().sort(DescriptionColumn(), Qt::AscendingOrder);
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   ASSERT_TRUE(Model().Busy());
-  AddSliced(kSlicedRows + 1, "item 00000 new", 1);
+  AddRecord(kSlicedRows + 1, "item 00000 new", 1);
   bookmarks.DeleteId(2);  // its record is freed at once
   TEnumBookmark* moved = bookmarks.FindById(3);
   moved->CategoryId = 1;
@@ -161,7 +129,7 @@ TEST_F(ReportModelSlicesTest, AReloadSelectsAgainWhatStillExistsOnceItIsPublishe
 
 TEST_F(ReportModelSlicesTest, ABurstOfChangesToALargeListIsLaidOutOnceAfterAMoment) {
   QSignalSpy layouts(&Model(), &QAbstractItemModel::layoutChanged);
-  for (int32_t id = kSlicedRows + 1; id <= kSlicedRows + 3; ++id) AddSliced(id, "late " + std::to_string(id), 1);
+  for (int32_t id = kSlicedRows + 1; id <= kSlicedRows + 3; ++id) AddRecord(id, "late " + std::to_string(id), 1);
   bookmarks.DeleteId(5);
   EXPECT_TRUE(Model().Busy());
   EXPECT_EQ(layouts.count(), 0);

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -25,6 +27,21 @@ struct TurnQueueTest : ::testing::Test {
     for (int pass = 0; pass < 1000 && ran.size() == before; ++pass) QCoreApplication::processEvents();
     return ran.substr(before);
   }
+  // Asks for `times` slices of `owner`, one after the other, each marking `mark`.
+  void AskRepeatedly(const char* owner, char mark, int times, bool spare = false) {
+    auto left = std::make_shared<int>(times);
+    std::function<void()>& slice = repeating[owner];
+    slice = [this, owner, mark, left, spare] {
+      ran += mark;
+      if (--*left > 0) Ask(owner, repeating[owner], spare);
+    };
+    Ask(owner, slice, spare);
+  }
+  void Ask(const char* owner, std::function<void()> slice, bool spare) {
+    spare ? turns.RequestSpare(owner, std::move(slice)) : turns.Request(owner, std::move(slice));
+  }
+  std::map<const void*, std::function<void()>> repeating;
+
   void TearDown() override {
     turns.Cancel(&ownerA);
     turns.Cancel(&ownerB);
@@ -33,12 +50,7 @@ struct TurnQueueTest : ::testing::Test {
 };
 
 TEST_F(TurnQueueTest, OneSlicePerPassInTheOrderAskedFor) {
-  int againA = 2;
-  std::function<void()> sliceA = [&] {
-    ran += 'a';
-    if (--againA > 0) turns.Request(&ownerA, sliceA);
-  };
-  turns.Request(&ownerA, sliceA);
+  AskRepeatedly(&ownerA, 'a', 2);
   turns.Request(&ownerB, [&] { ran += 'b'; });
   turns.Request(&ownerC, [&] { ran += 'x'; });
   turns.Request(&ownerC, [&] { ran += 'c'; });  // replaces, keeps the place
@@ -54,18 +66,8 @@ TEST_F(TurnQueueTest, OneSlicePerPassInTheOrderAskedFor) {
 }
 
 TEST_F(TurnQueueTest, SpareWorkRunsOnlyWhenNothingElseWaits) {
-  int spare = 2;
-  std::function<void()> spareSlice = [&] {
-    ran += 's';
-    if (--spare > 0) turns.RequestSpare(&ownerC, spareSlice);
-  };
-  turns.RequestSpare(&ownerC, spareSlice);
-  int againA = 2;
-  std::function<void()> sliceA = [&] {
-    ran += 'a';
-    if (--againA > 0) turns.Request(&ownerA, sliceA);
-  };
-  turns.Request(&ownerA, sliceA);
+  AskRepeatedly(&ownerC, 's', 2, true);
+  AskRepeatedly(&ownerA, 'a', 2);
   turns.Request(&ownerB, [&] { ran += 'b'; });
   std::string passes;
   for (int i = 0; i < 5; ++i) passes += NextPass();
