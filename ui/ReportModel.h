@@ -32,7 +32,9 @@
 // published. Records the collection adds, changes or removes meanwhile are
 // taken as they come: the fill skips a record removed before it got there
 // and never takes one twice. Emptying a large list shows the empty view at
-// once and frees the old items a slice per turn.
+// once and frees the old items a slice per spare turn. Every slice waits
+// for its turn in the GUI thread's turn queue (ui/TurnQueue.h), so slices
+// of several models never run in one pass.
 //
 // Sorting uses keys the source computes once per item and column
 // (TReportSortKey: a number, then bytes), with the insertion order as the
@@ -234,20 +236,21 @@ class TReportModel : public QAbstractItemModel {
   void ApplyLayout();
   // Runs `change` as one layout change that keeps the persistent indexes.
   void Relayout(const std::function<void()>& change);
-  // The sliced full layout: started (again) from every item, continued by
-  // the slice timer, published in one layout change when done.
+  // The sliced full layout: started (again) from every item, continued on
+  // later turns (ui/TurnQueue.h), published in one layout change when done.
   void StartRebuild(bool sliced = false);
   void ContinueRebuild();
   void PublishRebuild();
   void CancelRebuild();
   void RunSettled();
-  // The sliced fill: started by ReplaceAll on an empty model, continued by
-  // the fill timer, ended by the sliced layout of everything it took.
+  // The sliced fill: started by ReplaceAll on an empty model, continued on
+  // later turns, ended by the sliced layout of everything it took.
   void StartFill(const std::vector<const void*>& records);
   void ContinueFill();
   void CancelFill();
   TEntry* NewEntry(const void* rec, uint64_t seq);
-  // Empties a list outside a bracket at once; the items go to the trash.
+  // Empties a list outside a bracket at once; the items go to the trash,
+  // freed a slice per spare turn.
   void DropEverything();
   void FreeTrashSlice();
   // Lays out the gathered changes (the gather timer's end).
