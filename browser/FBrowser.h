@@ -59,6 +59,7 @@ class TPageBookmarks;
 class TEnumBookmark;
 class TWindowShell;
 struct TShellMacro;
+class TWindowHideMode;
 
 // Asks whether to wait again for a thread that did not end ("Thread
 // shutdown", Retry or Cancel); the window's answer while it exists.
@@ -207,6 +208,13 @@ class TBrowserForm : public QMainWindow {
   // Logoff forgets the scrapbook command's last project.
   void ForgetOtherProject();
 
+  // The project status block's "Hide" switch (browser/HideMode.h, in
+  // WindowHideMode.cpp): the mode, and the menu-bar item that also notes
+  // it in the user's window layout record.
+  void SetHideMode(bool hide);
+  bool HideMode() const;
+  void HideClick();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -312,6 +320,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TPageBookmarks> fPageBookmarks;
   TPageBookmarks* PageCommands();
   std::unique_ptr<TWindowShell> fShell;
+  std::shared_ptr<TWindowHideMode> fHideMode;  // made at first use
   QPointer<TSplashForm> fSplash;
   TShownBox fLastBox;
   QPointer<QMessageBox> fLastBoxWidget;
