@@ -2,6 +2,7 @@
 // since the picked date, which events reload the pane, and the filter on a
 // real project-search view.
 #include "browser/WhatsNewSince.h"
+#include "browser/WhatsNewClick.h"
 
 #include <gtest/gtest.h>
 
@@ -161,4 +162,26 @@ TEST(WhatsNewSince, FiltersTheRowsOfTheProjectSearchView) {
     EXPECT_EQ(rows(), std::set<int32_t>{});
   }
   SetMainHub(nullptr);
+}
+
+TEST(WhatsNewClick, ShowsTheBookmarksCommentsOrClearsThemOnlyWithoutABrowserTab) {
+  TEnumBookmark bookmark;
+  bookmark.Url = "http://127.0.0.1/marked";
+  TEnumSnippet snippet;
+  struct TCase {
+    TProjectRecord Row;
+    bool BrowserTab;
+    std::vector<std::string> Shown;
+  };
+  const std::vector<TCase> cases = {
+      {&bookmark, false, {"http://127.0.0.1/marked"}},
+      {&snippet, false, {""}},
+      {std::monostate{}, false, {""}},
+      {&bookmark, true, {}},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> shown;
+    WhatsNewClicked(c.Row, c.BrowserTab, [&shown](const std::string& url) { shown.push_back(url); });
+    EXPECT_EQ(shown, c.Shown) << c.Row.index() << c.BrowserTab;
+  }
 }
