@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <fmt/format.h>
 
@@ -17,6 +18,13 @@ namespace {
 constexpr int32_t kShowSnippetCode = (0x80 << 8) | hkSnippetBox;
 constexpr intptr_t kOpenInNewTab = 1;
 constexpr size_t kTitleChars = 50;
+
+// Links inside a snippet are other users' words: only web and mail
+// addresses leave the panel, never a local file or a script.
+bool OpensFromSnippet(const std::string& url) {
+  const QString scheme = QUrl(QString::fromStdString(url)).scheme().toLower();
+  return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto";
+}
 
 QLabel* NewLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -57,7 +65,9 @@ TSnippetPreview::TSnippetPreview(IBrowserEngine& engine, THooks& hub, QWidget* p
   fBrowser->SetNoBorder(true);
   // A link followed inside the panel opens in a tab of its own.
   fBrowser->SetOnBeforeNavigate2(
-      [this](TWebBrowser2&, const std::string& url) { fHub.Fire(hkOpenURL, kOpenInNewTab, url); });
+      [this](TWebBrowser2&, const std::string& url) {
+        if (OpensFromSnippet(url)) fHub.Fire(hkOpenURL, kOpenInNewTab, url);
+      });
   layout->addWidget(fLabels);
   layout->addWidget(fBrowser, 1);
   PlaceLabels();

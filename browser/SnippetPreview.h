@@ -2,12 +2,13 @@
 // browser (TWebBrowser2) under a line of labels: "Snippet:", the title (cut
 // to 50 characters plus " ..."), and "(category "%s")". Clicking "Snippet:"
 // asks the snippet box for the snippet (hub 0x80C0, Data = its id);
-// clicking the title, or any link inside the panel, opens the URL in a new
-// tab (hub 174, Data 1).
+// clicking the title, or a web or mail link inside the panel, opens the URL
+// in a new tab (hub 174, Data 1).
 //
 // The snippet's HTML is other users' text: the display browser serves it
 // from memory with page scripts, plugins and file access off, and never
-// navigates away from it.
+// navigates away from it; its links to local files or other schemes go
+// nowhere.
 //
 // GUI thread only. The engine and the hub outlive the panel.
 #pragma once

@@ -134,11 +134,23 @@ TEST(SnippetPreview, ClicksAndLinksGoToTheSnippetBoxAndNewTabs) {
   EXPECT_EQ(w.Fired, expected);
   EXPECT_EQ(w.Host().URL(), w.Panel.Browser().DisplayUrl()) << "the panel never leaves its page";
 
+  // Links to local files or other schemes go nowhere.
+  for (const std::string target : {"file:///etc/passwd", "corvallumen://display/other.htm", "qdlfile://x"}) {
+    w.Fired.clear();
+    snippet.Content = "<a href=\"" + target + "\">go</a>";
+    w.Panel.ShowSnippetPreview(&snippet);
+    w.ShownHtml();
+    w.Host().SimulateLinkClick(w.Host().Frames().at(0).Id);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(w.Fired.empty()) << target;
+    EXPECT_EQ(w.Host().URL(), w.Panel.Browser().DisplayUrl()) << target;
+  }
+
   w.Panel.ShowSnippetPreview(nullptr);
   EXPECT_EQ(w.Panel.SnippetId(), 0);
   EXPECT_EQ(w.Panel.SnippetUrl(), "");
   EXPECT_EQ(w.Panel.TitleLabel().text(), "");
-  EXPECT_EQ(w.Layouts, 2);
+  EXPECT_EQ(w.Layouts, 5);
   w.Fired.clear();
   w.Click(w.Panel.TitleLabel());
   EXPECT_TRUE(w.Fired.empty());
