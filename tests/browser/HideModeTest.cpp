@@ -77,7 +77,8 @@ TEST(HideMode, WindowHidesAndShowsItsControlBar) {
   window.Form->SetHideMode(false);
   EXPECT_TRUE(bar.isVisible());
   ASSERT_NE(window.Form->Client(), nullptr);
-  window.Form->HideClick();
+  EXPECT_TRUE(window.Form->PageCommand("miHideClick"));
   EXPECT_FALSE(bar.isVisible());
   EXPECT_EQ(window.Form->Client()->GUIConfig.Hidden(), 1);
+  EXPECT_FALSE(window.Form->PageCommand("miHideAdvancedDrawItem")) << "not a page command";
 }
