@@ -59,6 +59,7 @@ class TPageBookmarks;
 class TEnumBookmark;
 class TWindowShell;
 struct TShellMacro;
+class TWindowPageCommands;
 
 // Asks whether to wait again for a thread that did not end ("Thread
 // shutdown", Retry or Cancel); the window's answer while it exists.
@@ -207,6 +208,15 @@ class TBrowserForm : public QMainWindow {
   // Logoff forgets the scrapbook command's last project.
   void ForgetOtherProject();
 
+  // The page and pane commands (WindowPageCommands.cpp): the project status
+  // block's "Hide" switch (browser/HideMode.h), and the commands run by
+  // their menu handler names ("miHideClick", "miViewExplorerBarClick",
+  // "miProjectEmailLinkClick", "miProjectEmailPageClick", the panes'
+  // "Copy Link"); false for another name.
+  void SetHideMode(bool hide);
+  bool HideMode() const;
+  bool PageCommand(const std::string& handler);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -312,6 +322,8 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TPageBookmarks> fPageBookmarks;
   TPageBookmarks* PageCommands();
   std::unique_ptr<TWindowShell> fShell;
+  std::shared_ptr<TWindowPageCommands> fPageCommands;  // made at first use
+  TWindowPageCommands& PageCommandSide();
   QPointer<TSplashForm> fSplash;
   TShownBox fLastBox;
   QPointer<QMessageBox> fLastBoxWidget;

@@ -9,6 +9,7 @@
 #include <string>
 
 struct TStartupInfoEvents;
+class TBrowserTabSheet;
 
 namespace seam {
 
@@ -116,6 +117,12 @@ inline void RefreshResearchStats() { Reached("RefreshResearchStats"); }
 inline void SelectResourceCategory(int32_t categoryId) {
   Reached("SelectResourceCategory");
   (void)categoryId;
+}
+
+// ---- the Explorer bar of a browser tab -------------------------------------------
+inline void ToggleExplorerBar(TBrowserTabSheet* tab) {
+  Reached("ToggleExplorerBar");
+  (void)tab;
 }
 
 // ---- menus, options ------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <ctime>

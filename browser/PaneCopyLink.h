@@ -1,0 +1,20 @@
+// "Copy Link" of the snippets and the resources panes: the link of the one
+// selected row (a snippet's source URL, a resource's source URL) replaces
+// the clipboard's contents. The command is enabled exactly when one row
+// with a link is selected; without one it does nothing.
+//
+// GUI thread only.
+#pragma once
+
+#include <string>
+
+class TResourceRVProxy;
+class TSnippetRVProxy;
+
+// The link to copy; empty unless exactly one row with a link is selected.
+std::string SnippetLinkToCopy(const TSnippetRVProxy& pane);
+std::string ResourceLinkToCopy(const TResourceRVProxy& pane);
+
+// The commands: true when a link went to the clipboard.
+bool CopySnippetLink(const TSnippetRVProxy& pane);
+bool CopyResourceLink(const TResourceRVProxy& pane);
