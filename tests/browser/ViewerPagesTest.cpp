@@ -4,7 +4,6 @@
 // drag hovering over the tab strip. Real tabs on the scripted fake engine.
 #include <gtest/gtest.h>
 
-#include <QDragEnterEvent>
 #include <QMimeData>
 
 #include "ViewerFrameSupport.h"
@@ -223,16 +222,7 @@ TEST_F(ViewerPages, ADragOverAnotherTabStartsTheHoverTimerForIt) {
   QMimeData link, words;
   link.setUrls({QUrl("http://fake.test/dropped")});
   words.setText("no address here");
-  auto drag = [&](const QMimeData& data, int index) {
-    const QPoint at = strip.tabRect(index).center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&strip, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&strip, &move);
-    QDragLeaveEvent leave;
-    QApplication::sendEvent(&strip, &leave);
-    return move.isAccepted();
-  };
+  auto drag = [&](const QMimeData& data, int index) { return DragOverStripTab(strip, data, index); };
   EXPECT_FALSE(drag(words, 1));  // not a URL
   EXPECT_TRUE(started.empty());
   EXPECT_TRUE(drag(link, 2));  // the current tab takes the drop but is not hovered

@@ -6,11 +6,10 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
 
-#include "FakeBrowserEngine.h"
+#include "ViewerFrameSupport.h"
 #include "WindowTestSupport.h"
 #include "browser/BrowserStatusPanels.h"
 #include "browser/CWebStatusBar.h"
@@ -198,15 +197,7 @@ TEST_F(WindowViewerSide, ADragHeldOverATabMakesItCurrentWhenTheHoverTimerFires) 
   ASSERT_TRUE(strip.rect().contains(strip.tabRect(2)));
   QMimeData link;
   link.setUrls({QUrl("http://fake.test/dropped")});
-  auto hoverOver = [&](int index) {
-    const QPoint at = strip.tabRect(index).center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &link, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&strip, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &link, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&strip, &move);
-    QDragLeaveEvent leave;
-    QApplication::sendEvent(&strip, &leave);
-  };
+  auto hoverOver = [&](int index) { DragOverStripTab(strip, link, index); };
 
   // The mouse left the tab before the timer fired: nothing changes.
   hoverOver(1);
