@@ -64,23 +64,7 @@ void TWindowViewer::Init() {
     window.Timers().Kill(TBrowserForm::kTimerHoverTab);
     window.Timers().Set(TBrowserForm::kTimerHoverTab, ms);
   };
-  if (window.Chrome()) {
-    window.Chrome()->WindowsMenu().SetSource([this](const QVariant& key) {
-      for (int i = 0; i < fFrame.TabCount(); ++i) {
-        QWidget* tab = fFrame.TabAtIndex(i);
-        if (TabKey(tab) != key) continue;
-        const QString caption = fFrame.Strip().tabText(i);
-        if (fFrame.KindAt(i) == TViewerKind::Browser)
-          return BrowserTabItemText(caption, QString::fromStdString(static_cast<TBrowserTabSheet*>(tab)->URL()));
-        return TWindowItemText{caption, {}};
-      }
-      return TWindowItemText{};
-    });
-    window.Chrome()->WindowsMenu().SetActivate([this](const QVariant& key) {
-      for (int i = 0; i < fFrame.TabCount(); ++i)
-        if (TabKey(fFrame.TabAtIndex(i)) == key) fFrame.ActivateTab(fFrame.TabAtIndex(i));
-    });
-  }
+  BindWindowsMenu();
   window.SetPageBookmarkPort(&frame);
   frame.OnUrlEntered = [&frame](const std::string& url) { frame.GoUrl(url, kGoCurrent); };
   frame.OpenProject = [this]() -> const TEnumProject* { return OpenProject(); };
@@ -118,59 +102,15 @@ void TWindowViewer::SetHomeAddresses() {
 }
 
 void TWindowViewer::Done() {
+  // The menu outlives the frame's tabs: its items name none from here on.
+  if (TWindowChrome* chrome = fWindow.Chrome()) {
+    chrome->WindowsMenu().SetSource([](const QVariant&) { return TWindowItemText{}; });
+    chrome->WindowsMenu().SetActivate([](const QVariant&) {});
+  }
   fWindow.SetPageBookmarkPort(nullptr);
   fSnapshots.reset();
   fFrame.DoneFrame();
   fFrame.OnNotify = nullptr;
-}
-
-void TWindowViewer::FrameNotified(int code, QWidget* tab) {
-  TWindowChrome* chrome = fWindow.Chrome();
-  if (!chrome) return;
-  switch (code) {
-    case kNotifyAdded:
-      chrome->WindowsMenu().AddTab(TabKey(tab));
-      break;
-    case kNotifyRemoved:
-      chrome->WindowsMenu().RemoveTab(TabKey(tab));
-      break;
-    case kNotifyActivated:
-      CurrentPageChanged();
-      break;
-    case kNotifyCaption:
-    case kNotifyFrameRegistered:
-      if (tab && tab == fFrame.CurrentTab()) CurrentPageChanged();
-      break;
-    default:
-      break;
-  }
-}
-
-// The current tab or its page changed: the banner area's comments, the
-// META-tag hint and the site-items glyph follow it.
-void TWindowViewer::CurrentPageChanged() {
-  fWindow.Chrome()->Banner().CurrentPageChanged();
-  ShowMetaTagsHint();
-  // The site-items window is asked once per address shown.
-  TBrowserTabSheet* tab = fFrame.CurrentBrowserTab();
-  const std::string url = tab ? tab->URL() : std::string();
-  if (url == fSiteItemsUrl) return;
-  fSiteItemsUrl = url;
-  fSiteGlyph.Update(!url.empty() && seam::FindSiteItems(url));
-}
-
-void TWindowViewer::ShowMetaTagsHint() {
-  const int frame = fFrame.CurrentFrame();
-  std::function<std::optional<QString>(const QString&)> meta;
-  if (frame >= 0)
-    meta = [this, frame](const QString& name) -> std::optional<QString> {
-      const std::string text = fFrame.MetaText(frame, name.toStdString());
-      if (text.empty()) return std::nullopt;
-      return QString::fromStdString(text);
-    };
-  TBrowserStatusPanels& panels = fWindow.Chrome()->Panels();
-  const QString old = fWindow.Chrome()->StatusBar().Panels().Items(TBrowserStatusPanels::kPageAge).Hint();
-  panels.SetPageTagsHint(MetaTagsHint(meta, QString::fromStdString(fWindow.Settings().MetaTagList), old));
 }
 
 void TWindowViewer::LoadSecuritySettings() {
@@ -180,21 +120,6 @@ void TWindowViewer::LoadSecuritySettings() {
   if (IBrowserEngine* engine = fFrame.EngineOrNull()) ApplySecurityToEngine(security, *engine);
   if (TUrlNamespaces* namespaces = fFrame.Namespaces()) namespaces->UpdateDecryptProtocols(BrowserControlVersion());
   RepaintStatusBar();
-}
-
-void TWindowViewer::HoverTabTick() {
-  fWindow.Timers().Kill(TBrowserForm::kTimerHoverTab);
-  QWidget* tab = fFrame.TakeHoverTab();
-  const int index = fFrame.IndexOfTab(tab);
-  if (index < 0) return;
-  THtmlTabStrip& strip = fFrame.Strip();
-  const QPoint mouse = strip.mapFromGlobal(QCursor::pos());
-  if (!strip.rect().contains(mouse) || strip.tabAt(mouse) != index) return;
-  const QRect before = strip.tabRect(index);
-  fFrame.ActivateTab(tab);
-  const int now = fFrame.IndexOfTab(tab);
-  if (now >= 0 && strip.tabRect(now) != before) QCursor::setPos(strip.mapToGlobal(strip.tabRect(now).bottomRight()));
-  if (tab == fFrame.FirstPageTab()) fFrame.ShowCorehallSection(kSectionBookmarks);
 }
 
 TSnapshotCommands* TWindowViewer::Snapshots() {

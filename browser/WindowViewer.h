@@ -65,6 +65,8 @@ class TWindowViewer final : public ISecuritySettingsHost {
   void RepaintStatusBar() override;
 
  private:
+  // WindowViewerChrome.cpp
+  void BindWindowsMenu();
   void FrameNotified(int code, QWidget* tab);
   void CurrentPageChanged();
   void ShowMetaTagsHint();
