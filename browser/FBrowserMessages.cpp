@@ -13,6 +13,7 @@
 #include "browser/WindowChrome.h"
 #include "browser/WindowLogic.h"
 #include "browser/FHtmlViewer.h"
+#include "browser/WindowViewer.h"
 #include "browser/FirstPage.h"
 #include "browser/WindowSeams.h"
 #include "browser/WindowShell.h"
@@ -136,10 +137,10 @@ void TBrowserForm::TimerTick(uintptr_t id) {
       fLogic->InactivityCheck();
       break;
     case kTimerSiteItems:
-      seam::AnimateSiteItemsGlyph();
+      if (fViewerSide) fViewerSide->BlinkSiteItemsGlyph();
       break;
     case kTimerHoverTab:
-      seam::HoverTabTick();
+      if (fViewerSide) fViewerSide->HoverTabTick();
       break;
     default:
       if (fChrome) fChrome->TimerTick(id);  // the banner area's timers
@@ -287,6 +288,7 @@ void TBrowserForm::FolioBillingEvent(int32_t code, intptr_t, const std::string& 
 void TBrowserForm::UserGuiEvent(int32_t code, intptr_t, const std::string&) {
   // Every browser tab takes the page font size of the user's GUI record.
   if (fViewer && fClient && (MessageSubCode(code) == 0 || MessageSubCode(code) == 0x80)) fViewer->SetTextSize(fClient->GUIConfig.FontSize());
+  if (fViewerSide && fClient && MessageSubCode(code) == 0) fViewerSide->LoadSecuritySettings();
 }
 
 void TBrowserForm::SearchSettingsEvent(int32_t, intptr_t, const std::string& text) {

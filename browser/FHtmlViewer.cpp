@@ -11,6 +11,10 @@
 #include <algorithm>
 
 #include "browser/FirstPage.h"
+#include "browser/OpenTabs.h"
+#include "browser/OpenTabsFrame.h"
+#include "browser/PageIndexer.h"
+#include "browser/UrlNamespaces.h"
 #include "browser/OBrowserTab.h"
 #include "browser/PageContextMenu.h"
 #include "browser/ZTWWebBrowser.h"
@@ -115,6 +119,7 @@ THtmlViewerFrame::THtmlViewerFrame(IBrowserEngine* engine, THooks& hub, const st
   fKeywordTimer.setInterval(500);
   connect(&fKeywordTimer, &QTimer::timeout, this, [this] { UpdateKeywordButton(); });
   fContextMenu = std::make_unique<TPageContextMenu>(*this);
+  MakePageServices();
 }
 
 THtmlViewerFrame::~THtmlViewerFrame() {
@@ -138,12 +143,15 @@ void THtmlViewerFrame::InitFrame() {
   fArea->layout()->addWidget(fDocuments);
   fDocuments->hide();
   fContextMenu->Build();
+  StartPageServices();
 }
 
 void THtmlViewerFrame::DoneFrame() {
   if (!fDocuments) return;
+  fOpenTabs->Done();
   CloseBrowsers();
   CloseDocuments();
+  StopPageServices();
   delete fDocuments;
   fDocuments = nullptr;
   fKeywordTimer.stop();

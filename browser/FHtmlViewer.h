@@ -9,7 +9,9 @@
 // the URL box), FHtmlViewerClose.cpp (closing), FHtmlViewerTabs.cpp (the
 // tab list and the strip's questions), FHtmlViewerEvents.cpp (the browsers'
 // events, mailto, the keyword button), FHtmlViewerCommands.cpp (commands,
-// masks, zoom, encoding, offline, shortcuts); the page context menu is
+// masks, zoom, encoding, offline, shortcuts), FHtmlViewerPages.cpp (page
+// analysis and its indexer, bookmarking's view of the pages, security,
+// namespaces, open tabs, drag-hover); the page context menu is
 // TPageContextMenu (PageContextMenu.h). GUI thread only.
 #pragma once
 
@@ -25,6 +27,9 @@
 
 #include "browser/DocTabSheet.h"
 #include "browser/HtmlTabStrip.h"
+#include "browser/PageAnalysisPort.h"
+#include "browser/PageBookmarkPort.h"
+#include "browser/SecurityManager.h"
 #include "browser/ViewerFramePort.h"
 
 class QAction;
@@ -34,9 +39,14 @@ class QMenu;
 class QToolButton;
 class TBrowserComboBox;
 class TEnumProject;
+class IOpenTabsPort;
 class TFirstPage;
+class TOpenTabs;
 class TPageContextMenu;
+class TPageIndexer;
 class TURLFrame;
+class TUrlNamespaces;
+struct TNavigationEntry;
 
 // What the frame shows: nothing, a browser tab, the first page, a document tab.
 enum class TViewerKind : int32_t { None = 0, Browser = 1, FirstPage = 2, Document = 3 };
@@ -67,8 +77,16 @@ std::string CutTabCaption(const std::string& text);
 
 // The deferred document-complete message, with the browser as parameter.
 inline constexpr uint32_t kMsgDocumentComplete = 0x0812;
+// The open tabs' next page is opened.
+inline constexpr uint32_t kMsgLoadNextUrl = 0x081D;
+// A drag held this long over a tab makes it current.
+inline constexpr int kHoverTabMs = 500;
 
-class THtmlViewerFrame final : public QWidget, public IViewerFramePort, public IBrowserHostListener,
+class THtmlViewerFrame final : public QWidget,
+                               public IViewerFramePort,
+                               public IBrowserHostListener,
+                               public IPageAnalysisPort,
+                               public IPageBookmarkPort,
                                private ITabStripTabs {
  public:
   static constexpr int kMaxBrowserTabs = 10;
@@ -84,8 +102,14 @@ class THtmlViewerFrame final : public QWidget, public IViewerFramePort, public I
   std::function<void(TBrowserTabSheet* tab, const std::string& url, uint8_t& allow)> OnBeforeNavigate;
   std::function<void(const std::string& url)> OnUrlEntered;
   std::function<void(int section)> OnSectionChange;
-  std::function<void(TBrowserTabSheet& tab, TURLFrame& frame, bool& cancel)> OnLeavePage;
-  std::function<void(TBrowserTabSheet& tab, const std::vector<TURLFrame*>& frames)> OnFramesClosed;
+  // A page is about to be left (a copy of its entry); the window may keep it.
+  std::function<void(TBrowserTabSheet& tab, const TNavigationEntry& entry, bool& cancel)> OnLeavePage;
+  std::function<void(TBrowserTabSheet& tab, const std::vector<const TURLFrame*>& frames)> OnFramesClosed;
+  // The tab's page left its resource job's local file.
+  std::function<void(TBrowserTabSheet& tab, void* job)> OnEndResourceJob;
+  // A drag hovers over a tab that is neither current nor hovered already:
+  // the window (re)starts its hover timer with this interval.
+  std::function<void(int ms)> StartHoverTimer;
   std::function<void(const std::string& url, const std::string& title)> OnSaveAsResource;
   std::function<void()> OnBookmarkProperties;
   // The main window's items of the page context menu ("Add bookmark to
@@ -104,13 +128,12 @@ class THtmlViewerFrame final : public QWidget, public IViewerFramePort, public I
   std::function<void()> RequestStartupInfo;
   // The user's option "Use built-in email client for mailto links".
   std::function<bool()> BuiltInMailto;
-  std::function<bool()> PopupsBlocked;
   std::function<void(uint32_t message)> PostToMain;
   std::function<void(int key, int modifiers)> OnKeyTaken;
   std::function<void()> OnBeep;
-  // Page analysis (the page frames' own unit): every page of a tab again
-  // with new keywords, and a tab's keyword status text; nothing while
-  // unassigned.
+  // Page analysis: every page of a tab again with new keywords, a tab's
+  // keyword status text, whether it found keywords; unassigned, the tab's
+  // own analysis answers.
   std::function<void(TBrowserTabSheet& tab, const std::string& keywords)> AnalyseAllFrames;
   std::function<std::string(TBrowserTabSheet& tab)> KeywordStatusText;
   std::function<bool(TBrowserTabSheet& tab)> KeywordsFound;
@@ -178,8 +201,6 @@ class THtmlViewerFrame final : public QWidget, public IViewerFramePort, public I
   // ---- events of the browsers (FHtmlViewerEvents.cpp)
   void SendMailtoUrl(const std::string& url);
   void ReindexTabs(const std::string& keywords);
-  void DoLeavePage(TBrowserTabSheet& tab, TURLFrame& frame, bool& cancel);
-  void DoFramesClosed(TBrowserTabSheet& tab, const std::vector<TURLFrame*>& frames);
   void UpdateKeywordButton();
   int KeywordButtonState() const { return fKeywordState; }
 
@@ -247,6 +268,41 @@ class THtmlViewerFrame final : public QWidget, public IViewerFramePort, public I
   // The browser event handler's deferred step ran for this many documents.
   int DocumentsCompleted() const { return fDocumentsCompleted; }
 
+  // ---- security, namespaces, open tabs, drag-hover (FHtmlViewerPages.cpp)
+  TSecurityManager& Security() { return fSecurity; }
+  const TSecurityManager& Security() const { return fSecurity; }
+  // Null without an engine.
+  TUrlNamespaces* Namespaces() const { return fNamespaces.get(); }
+  TOpenTabs& OpenTabs() const { return *fOpenTabs; }
+  IOpenTabsPort& OpenTabsPort() const { return *fOpenTabsPort; }
+  // Posts kMsgLoadNextUrl: the open tabs open their next page.
+  void PostLoadNextUrl();
+  void FrameMessage(uint32_t message);
+  const std::string& LocalStartURL() const { return fLocalStartURL; }
+  TViewerKind KindAt(int index) const;
+  // The tab a drag hovered over last, taken and forgotten.
+  QWidget* TakeHoverTab();
+  // The indexer while the frame runs; null before InitFrame and after DoneFrame.
+  TPageIndexer* Indexer() override { return fIndexer.get(); }
+
+  // ---- IPageAnalysisPort
+  bool ProjectOpen() const override;
+  std::string ProjectKeywordText() const override { return ProjectKeywords(); }
+  void LeavePage(TBrowserTabSheet& tab, const TNavigationEntry& entry, bool& cancel) override;
+  void FramesClosed(TBrowserTabSheet& tab, const std::vector<const TURLFrame*>& frames) override;
+  void RefreshTabStrip(TBrowserTabSheet& tab) override { TabFramesChanged(&tab); }
+  void EndResourceJob(TBrowserTabSheet& tab, void* job) override;
+
+  // ---- IPageBookmarkPort: the current browser tab's frames, 0 the top page
+  bool HasCurrentTab() const override { return fCurrentBrowserTab != nullptr; }
+  std::string SelectedText() const override;
+  TEnumUrl CurrentEntry() const override;
+  int CurrentFrame() const override;
+  int FrameCount() const override;
+  TEnumUrl FrameEntry(int frame) const override;
+  bool FrameHasSubFrames(int frame) const override;
+  std::string MetaText(int frame, const std::string& name) const override;
+
   // ---- IViewerFramePort
   IBrowserEngine& Engine() override { return *fEngine; }
   THooks& Hub() override { return fHub; }
@@ -256,9 +312,10 @@ class THtmlViewerFrame final : public QWidget, public IViewerFramePort, public I
   void PostToMainWindow(uint32_t message) override;
   void ShowContextMenu(TZTWWebBrowser& browser, const TContextInfo& info) override;
   void KeyTaken(int key, int modifiers) override;
-  bool BlockPopups() const override { return PopupsBlocked && PopupsBlocked(); }
+  bool BlockPopups() const override;
   void Beep() override;
   TZTWWebBrowser* NewWindow(TZTWWebBrowser& from, const TNewWindowRequest& request) override;
+  IPageAnalysisPort* PageAnalysis() override { return this; }
 
   // ---- IBrowserHostListener: the connected tabs' browser events
   bool BeforeNavigate(IBrowserHost& host, const std::string& url, bool mainFrame) override;
@@ -319,6 +376,11 @@ class THtmlViewerFrame final : public QWidget, public IViewerFramePort, public I
                          const std::function<void(TZTWWebBrowser&)>& call);
   void UrlEntered();
   std::string ProjectKeywords() const;
+  const TURLFrame* FrameAt(int frame) const;
+  void DragHover(int index);
+  void MakePageServices();
+  void StartPageServices();
+  void StopPageServices();
 
   IBrowserEngine* fEngine;
   THooks& fHub;
@@ -334,6 +396,12 @@ class THtmlViewerFrame final : public QWidget, public IViewerFramePort, public I
   TDocumentsSheet* fDocuments = nullptr;  // made by InitFrame
   std::unique_ptr<TPageContextMenu> fContextMenu;
   QTimer fKeywordTimer;
+  std::unique_ptr<TPageIndexer> fIndexer;  // InitFrame to DoneFrame
+  TSecurityManager fSecurity;
+  std::unique_ptr<TUrlNamespaces> fNamespaces;
+  std::unique_ptr<IOpenTabsPort> fOpenTabsPort;
+  std::unique_ptr<TOpenTabs> fOpenTabs;
+  QPointer<QWidget> fHoverTab;
 
   QWidget* fCurrentTab = nullptr;
   QWidget* fPreviousTab = nullptr;

@@ -152,26 +152,21 @@ void THtmlViewerFrame::SendMailtoUrl(const std::string& url) {
   fHub.Fire(hkSendEmail, reinterpret_cast<intptr_t>(&job), "ShowEmailDialog");
 }
 
-void THtmlViewerFrame::DoLeavePage(TBrowserTabSheet& tab, TURLFrame& frame, bool& cancel) {
-  if (fEventsEnabled && OnLeavePage) OnLeavePage(tab, frame, cancel);
-}
-
-void THtmlViewerFrame::DoFramesClosed(TBrowserTabSheet& tab, const std::vector<TURLFrame*>& frames) {
-  if (fEventsEnabled && OnFramesClosed) OnFramesClosed(tab, frames);
-}
-
 void THtmlViewerFrame::ReindexTabs(const std::string& keywords) {
-  if (!AnalyseAllFrames) return;
-  for (const TViewerTab& entry : std::vector<TViewerTab>(fTabs.begin(), fTabs.end()))
-    if (entry.Browser && EntryOf(entry.Browser)) AnalyseAllFrames(*entry.Browser, keywords);
+  for (const TViewerTab& entry : std::vector<TViewerTab>(fTabs.begin(), fTabs.end())) {
+    if (!entry.Browser || !EntryOf(entry.Browser)) continue;
+    if (AnalyseAllFrames) AnalyseAllFrames(*entry.Browser, keywords);
+    else entry.Browser->AnalyseAllFrames(keywords);
+  }
 }
 
 void THtmlViewerFrame::UpdateKeywordHint(TBrowserTabSheet* tab) {
-  if (!tab || !KeywordStatusText) return;
+  if (!tab) return;
+  const std::string status = KeywordStatusText ? KeywordStatusText(*tab) : tab->KeywordSummary();
   const QString old = fKeywordButton->toolTip();
   const int bar = old.indexOf(QLatin1Char('|'));
   const QString rest = bar < 0 ? old : old.mid(bar + 1);
-  fKeywordButton->setToolTip(QString::fromStdString(KeywordStatusText(*tab)) + QLatin1Char('|') + rest);
+  fKeywordButton->setToolTip(QString::fromStdString(status) + QLatin1Char('|') + rest);
 }
 
 // Blinks while the current tab downloads; then shows whether keywords were found.
@@ -182,7 +177,7 @@ void THtmlViewerFrame::UpdateKeywordButton() {
   if (tab->Browser() && DownloadCount(tab) > 0)
     state = fKeywordState == 5 ? 1 : 5;
   else
-    state = KeywordsFound && KeywordsFound(*tab) ? 4 : 5;
+    state = (KeywordsFound ? KeywordsFound(*tab) : !tab->AutoKeywords().empty()) ? 4 : 5;
   if (state == fKeywordState) return;
   fKeywordState = state;
   fKeywordButton->setProperty("face", KeywordFace(state));

@@ -1,11 +1,26 @@
 #include "browser/HtmlTabStrip.h"
 
+#include <QDragEnterEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QUrl>
 
 #include "ui/FBase.h"
 #include "ui/images.h"
+
+namespace {
+
+// Dragged data the strip takes: URLs, or a text that is one.
+bool DragCarriesUrl(const QMimeData* data) {
+  if (!data) return false;
+  if (data->hasUrls() && !data->urls().isEmpty()) return true;
+  const QUrl url(data->text().trimmed(), QUrl::StrictMode);
+  return data->hasText() && url.isValid() && !url.scheme().isEmpty() && url.scheme().size() > 1;
+}
+
+}  // namespace
 
 THtmlTabStrip::THtmlTabStrip(ITabStripTabs& tabs, QWidget* parent)
     : TOwnerDrawTabBar(parent), fTabs(tabs),
@@ -15,6 +30,7 @@ THtmlTabStrip::THtmlTabStrip(ITabStripTabs& tabs, QWidget* parent)
   });
   // The strip's hint explains the colours; tabs have none of their own.
   setToolTip(kTabStripHint);
+  setAcceptDrops(true);
 }
 
 bool THtmlTabStrip::ShowsClose(int index) const {
@@ -117,4 +133,33 @@ void THtmlTabStrip::mousePressEvent(QMouseEvent* event) {
     return;
   }
   TOwnerDrawTabBar::mousePressEvent(event);
+}
+
+// ---- drags: hovering over a tab makes it current after a while ----------------------
+
+void THtmlTabStrip::dragEnterEvent(QDragEnterEvent* event) {
+  fHoverIndex = -1;
+  if (!DragCarriesUrl(event->mimeData())) return event->ignore();
+  event->acceptProposedAction();
+}
+
+void THtmlTabStrip::dragMoveEvent(QDragMoveEvent* event) {
+  const QPoint point = event->position().toPoint();
+  const int current = currentIndex();
+  if (current >= 0 && point.y() < tabRect(current).top()) return event->ignore();
+  if (current < 0 || fTabs.TabAt(current).Kind != TStripTabKind::Browser) return event->ignore();
+  if (!DragCarriesUrl(event->mimeData())) return event->ignore();
+  const int index = tabAt(point);
+  if (index >= 0 && index != current && index != fHoverIndex) {
+    fHoverIndex = index;
+    if (OnDragHover) OnDragHover(index);
+  }
+  // Nothing is dropped on the organizer's tab; hovering there still shows it.
+  if (index >= 0 && fTabs.TabAt(index).Kind == TStripTabKind::FirstPage) return event->ignore();
+  event->acceptProposedAction();
+}
+
+void THtmlTabStrip::dragLeaveEvent(QDragLeaveEvent* event) {
+  fHoverIndex = -1;
+  TOwnerDrawTabBar::dragLeaveEvent(event);
 }

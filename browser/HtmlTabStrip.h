@@ -55,8 +55,16 @@ class THtmlTabStrip : public TOwnerDrawTabBar {
   // Shows the tab's history menu at a strip point and travels to the choice.
   void PopupHistory(int index, const QPoint& point);
 
+  // A drag of a URL, while a browser tab is current, came over another tab
+  // than the current one or the one it hovered last: the frame starts the
+  // hover timer for it.
+  std::function<void(int index)> OnDragHover;
+
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
 
  private:
   void DrawTab(QPainter& painter, int index, const QRect& rect, bool active);
@@ -66,4 +74,5 @@ class THtmlTabStrip : public TOwnerDrawTabBar {
   ITabStripTabs& fTabs;
   TTabFontSize fFontSize = TTabFontSize::None;
   TPopupMenu fPopup;
+  int fHoverIndex = -1;
 };

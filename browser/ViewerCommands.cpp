@@ -62,6 +62,7 @@ std::string SafeBaseName(const std::string& title) {
   return name.empty() ? std::string("Untitled") : name;
 }
 
+// Values go on one line: line breaks would start keys of their own.
 
 std::string InternetShortcutText(const std::string& url) {
   return "[InternetShortcut]\r\nURL=" + OneLine(url) + "\r\n";

@@ -8,6 +8,8 @@
 #include "browser/FBrowser.h"
 #include "browser/FHtmlViewer.h"
 #include "browser/FirstPage.h"
+#include "browser/OpenTabs.h"
+#include "browser/SnapshotCommands.h"
 #include "browser/ResearchLogBook.h"
 #include "browser/WindowViewer.h"
 #include "ui/CBrowserComboBox.h"
@@ -75,7 +77,10 @@ std::vector<QWidget*> TWindowProjects::KeepOpenWindows() { return {}; }
 void TWindowProjects::StopAllBrowsers() {
   if (fWindow.Viewer()) fWindow.Viewer()->StopAllBrowsers();
 }
-void TWindowProjects::StopAutosaveResume() { seam::Reached("StopAutosaveResume"); }
+void TWindowProjects::StopAutosaveResume() {
+  if (TSnapshotCommands* snapshots = fWindow.ViewerSide() ? fWindow.ViewerSide()->Snapshots() : nullptr)
+    snapshots->StopAutoResume();
+}
 void TWindowProjects::StoreViewSettings() { seam::Reached("StoreViewSettings"); }
 void TWindowProjects::EndLogBookEdit() {
   if (fWindow.Viewer()) fWindow.Viewer()->FirstPage().EndLogBookEdit();
@@ -90,7 +95,9 @@ void TWindowProjects::ClockTotals(double& totalActive, double& totalPaused, doub
 }
 void TWindowProjects::ReleaseHistoryWindow() { seam::Reached("ReleaseHistoryWindow"); }
 void TWindowProjects::ResetProjectChrome() { fWindow.Chrome()->ResetProjectChrome(); }
-std::string TWindowProjects::SaveAutoResumeUrls() { return {}; }
+std::string TWindowProjects::SaveAutoResumeUrls() {
+  return fWindow.Viewer() ? fWindow.Viewer()->OpenTabs().SaveAutoResumeUrls() : std::string();
+}
 void TWindowProjects::CloseProjectTabs() {
   THtmlViewerFrame* frame = fWindow.Viewer();
   if (!frame) return;
@@ -144,7 +151,9 @@ void TWindowProjects::OpenStartPage() {
   if (fWindow.ViewerSide()) fWindow.ViewerSide()->OpenStartPage();
 }
 int TWindowProjects::BrowserTabCount() const { return fWindow.Viewer() ? fWindow.Viewer()->BrowserTabCount() : 0; }
-void TWindowProjects::ResumeLastVisit(const std::string&) { seam::Reached("ResumeLastVisit"); }
+void TWindowProjects::ResumeLastVisit(const std::string& openTabs) {
+  if (fWindow.Viewer()) fWindow.Viewer()->OpenTabs().RestoreAutoResumeUrls(openTabs);
+}
 std::vector<std::string> TWindowProjects::TakeDocumentFiles() {
   return std::exchange(fWindow.CommandLineFiles().Documents, {});
 }
@@ -157,7 +166,10 @@ void TWindowProjects::GoHome(int mode) {
 }
 void TWindowProjects::SetLastAccessCaption(const std::string&) { seam::Reached("SetLastAccessCaption"); }
 void TWindowProjects::RefreshWhatsNew() { seam::Reached("RefreshWhatsNew"); }
-void TWindowProjects::StartAutosaveResume() { seam::Reached("StartAutosaveResume"); }
+void TWindowProjects::StartAutosaveResume() {
+  if (TSnapshotCommands* snapshots = fWindow.ViewerSide() ? fWindow.ViewerSide()->Snapshots() : nullptr)
+    snapshots->StartAutoResume();
+}
 void TWindowProjects::CountInstallation() { seam::Reached("CountInstallation"); }
 void TWindowProjects::FocusAddressBox() {
   if (fWindow.Viewer() && fWindow.isActiveWindow()) fWindow.Viewer()->UrlBox().setFocus();

@@ -35,7 +35,12 @@ inline void ShowImportProjectWizard(const std::string& file) {
 }
 inline void ShowHistoryWindow() { Reached("ShowHistoryWindow"); }
 inline void CreateSecondaryWindows() { Reached("CreateSecondaryWindows"); }  // collab, download status, clip pad, site items
-inline void AnimateSiteItemsGlyph() { Reached("AnimateSiteItemsGlyph"); }
+// The site-items window is given the page's URL: true when it then holds items.
+inline bool FindSiteItems(const std::string& url) {
+  Reached("FindSiteItems");
+  (void)url;
+  return false;
+}
 inline void FreeProjectWindows() { Reached("FreeProjectWindows"); }  // projects manager, finds, to-do, site items
 
 // ---- snippet box, briefcase ----------------------------------------------
@@ -111,7 +116,6 @@ inline void RequestStartupInfo(const std::string& statusUrl) {
 inline void ShowDeleteOldEntries(int32_t code) {
   Reached(code == 2202 ? "ShowNavHistoryDeleteUrls" : "ShowResearchDeleteOldEntries");
 }
-inline void HoverTabTick() { Reached("HoverTabTick"); }
 inline void RefreshResearchStats() { Reached("RefreshResearchStats"); }
 // The resources view selects the first resource of a category.
 inline void SelectResourceCategory(int32_t categoryId) {

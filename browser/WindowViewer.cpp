@@ -2,24 +2,48 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QKeySequence>
 
+#include "browser/BannerArea.h"
+#include "browser/BrowserStatusPanels.h"
+#include "browser/CWebStatusBar.h"
 #include "browser/FBrowser.h"
 #include "browser/WindowChrome.h"
 #include "browser/FHtmlViewer.h"
 #include "browser/FirstPage.h"
+#include "browser/OBrowserTab.h"
+#include "browser/OpenTabs.h"
 #include "browser/ResearchLogBook.h"
+#include "browser/SecurityManager.h"
+#include "browser/SnapshotCommands.h"
+#include "browser/UrlNamespaces.h"
 #include "browser/WindowProjects.h"
 #include "browser/WindowSeams.h"
 #include "browser/WindowSession.h"
+#include "browser/WindowTimers.h"
+#include "browser/WindowsMenu.h"
+#include "core/BrowserVersion.h"
 #include "core/OSettings.h"
 #include "core/ohooks.h"
 #include "core/records/EnumProject.h"
 #include "core/records/EnumUser.h"
 #include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
+#include "ui/CBrowserComboBox.h"
 
-TWindowViewer::TWindowViewer(TBrowserForm& window, THtmlViewerFrame& frame) : fWindow(window), fFrame(frame) {}
+TWindowViewer::TWindowViewer(TBrowserForm& window, THtmlViewerFrame& frame)
+    : fWindow(window),
+      fFrame(frame),
+      fSiteGlyph([this](int glyph) { fFrame.UrlBox().SetImageIndex(glyph); },
+                 [this](bool on) {
+                   if (on) fWindow.Timers().Set(TBrowserForm::kTimerSiteItems, TSiteItemsGlyph::kBlinkMs);
+                   else fWindow.Timers().Kill(TBrowserForm::kTimerSiteItems);
+                 }) {}
+
+TWindowViewer::~TWindowViewer() = default;
+
+QVariant TWindowViewer::TabKey(const QWidget* tab) { return QVariant::fromValue(reinterpret_cast<quintptr>(tab)); }
 
 TEnumProject* TWindowViewer::OpenProject() const {
   auto* session = dynamic_cast<TWindowSession*>(&fWindow.Logic());
@@ -30,10 +54,18 @@ TEnumProject* TWindowViewer::OpenProject() const {
 void TWindowViewer::Init() {
   THtmlViewerFrame& frame = fFrame;
   TBrowserForm& window = fWindow;
-  // Every notification goes on to the hub under its own number.
-  frame.OnNotify = [&window](int code, QWidget* tab, const std::string& text) {
+  // Every notification goes on to the hub under its own number; the chrome
+  // follows the tabs and the current page.
+  frame.OnNotify = [this, &window](int code, QWidget* tab, const std::string& text) {
+    FrameNotified(code, tab);
     window.Hooks().Fire(code, reinterpret_cast<intptr_t>(tab), text);
   };
+  frame.StartHoverTimer = [&window](int ms) {
+    window.Timers().Kill(TBrowserForm::kTimerHoverTab);
+    window.Timers().Set(TBrowserForm::kTimerHoverTab, ms);
+  };
+  BindWindowsMenu();
+  window.SetPageBookmarkPort(&frame);
   frame.OnUrlEntered = [&frame](const std::string& url) { frame.GoUrl(url, kGoCurrent); };
   frame.OpenProject = [this]() -> const TEnumProject* { return OpenProject(); };
   frame.StartupRequestAllowed = [&window] {
@@ -41,7 +73,6 @@ void TWindowViewer::Init() {
   };
   frame.RequestStartupInfo = [&window] { seam::RequestStartupInfo(window.Settings().StatusURL()); };
   frame.BuiltInMailto = [&window] { return window.Client() && (window.Client()->User.Flags & ufBuiltInMailto); };
-  frame.PopupsBlocked = [this] { return !fSecurity.UseIESettings && fSecurity.BlockPopups; };
   frame.PostToMain = [&window](uint32_t message) {
     QMetaObject::invokeMethod(&window, [&window, message] { window.HandleMessage(message, 0, 0); },
                               Qt::QueuedConnection);
@@ -71,8 +102,31 @@ void TWindowViewer::SetHomeAddresses() {
 }
 
 void TWindowViewer::Done() {
+  // The menu outlives the frame's tabs: its items name none from here on.
+  if (TWindowChrome* chrome = fWindow.Chrome()) {
+    chrome->WindowsMenu().SetSource([](const QVariant&) { return TWindowItemText{}; });
+    chrome->WindowsMenu().SetActivate([](const QVariant&) {});
+  }
+  fWindow.SetPageBookmarkPort(nullptr);
+  fSnapshots.reset();
   fFrame.DoneFrame();
   fFrame.OnNotify = nullptr;
+}
+
+void TWindowViewer::LoadSecuritySettings() {
+  TSecurityManager& security = fFrame.Security();
+  // A refused record keeps what the manager held (the defaults at first).
+  security.Load(UserGui().SecuritySettings());
+  if (IBrowserEngine* engine = fFrame.EngineOrNull()) ApplySecurityToEngine(security, *engine);
+  if (TUrlNamespaces* namespaces = fFrame.Namespaces()) namespaces->UpdateDecryptProtocols(BrowserControlVersion());
+  RepaintStatusBar();
+}
+
+TSnapshotCommands* TWindowViewer::Snapshots() {
+  if (!fSnapshots && fWindow.Client())
+    fSnapshots = std::make_unique<TSnapshotCommands>(fFrame.OpenTabs(), fFrame.OpenTabsPort(), *fWindow.Client(),
+                                                     fWindow.Settings(), &fWindow);
+  return fSnapshots.get();
 }
 
 void TWindowViewer::OpenStartPage() {
@@ -111,9 +165,11 @@ TUserGUI& TWindowViewer::UserGui() {
   return fWindow.Client() ? fWindow.Client()->GUIConfig : none;
 }
 
-void TWindowViewer::ApplyEngineSettings(const TSecuritySettings& settings) {
-  if (fFrame.Initialised() && fFrame.EngineOrNull())
-    fFrame.EngineOrNull()->SetScriptsEnabled(settings.UseIESettings || settings.Scripting != kUrlActionDisallow);
+TSecuritySettings& TWindowViewer::SecurityManager() { return fFrame.Security().Settings(); }
+
+// The dialog edits the frame's manager's settings in place.
+void TWindowViewer::ApplyEngineSettings(const TSecuritySettings&) {
+  if (fFrame.Initialised() && fFrame.EngineOrNull()) ApplySecurityToEngine(fFrame.Security(), *fFrame.EngineOrNull());
 }
 
 void TWindowViewer::RepaintStatusBar() {

@@ -1,22 +1,32 @@
 // The main window's side of the browser view frame: binds the frame's
 // events and questions to the window (hub, settings, client, open project,
-// shortcuts, security settings) and does the window's steps that act on
-// the frame (opening the start page of a project, the user's tab font, the
-// address history). The window owns one; the frame is its central widget.
+// shortcuts, security settings, page bookmarks) and does the window's steps
+// that act on the frame (opening the start page of a project, the user's
+// tab font, the address history, the user's security settings at logon,
+// the snapshot commands, the drag-hover tick). It also keeps the chrome's
+// page indicators in step with the frame (banner area, Windows menu, META
+// hint, site-items glyph), so the frame knows nothing of the chrome. The
+// window owns one; the frame is its central widget.
 #pragma once
 
+#include <QVariant>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "browser/SecuritySettingsCommand.h"
+#include "browser/WindowIndicators.h"
 
+class QWidget;
 class TBrowserForm;
 class THtmlViewerFrame;
 class TEnumProject;
+class TSnapshotCommands;
 
 class TWindowViewer final : public ISecuritySettingsHost {
  public:
   TWindowViewer(TBrowserForm& window, THtmlViewerFrame& frame);
+  ~TWindowViewer() override;
 
   THtmlViewerFrame& Frame() const { return fFrame; }
 
@@ -35,14 +45,35 @@ class TWindowViewer final : public ISecuritySettingsHost {
   // A key the page did not keep: the window's action with that shortcut.
   void KeyTaken(int key, int modifiers);
 
-  // ISecuritySettingsHost
-  TSecuritySettings& SecurityManager() override { return fSecurity; }
+  // The user's GUI record arrived: its security settings go to the frame's
+  // security manager and the engine; the decrypting namespaces follow.
+  void LoadSecuritySettings();
+  // Timer 10: a drag that stayed on the hovered tab makes it current.
+  void HoverTabTick();
+  // The snapshots and the resume point; made once the client exists.
+  TSnapshotCommands* Snapshots();
+  // Timer 8: the site-items glyph blinks.
+  void BlinkSiteItemsGlyph() { fSiteGlyph.Blink(); }
+  const TSiteItemsGlyph& SiteItemsGlyph() const { return fSiteGlyph; }
+  // The Windows menu's item data for a tab of the frame.
+  static QVariant TabKey(const QWidget* tab);
+
+  // ISecuritySettingsHost: the frame's security manager
+  TSecuritySettings& SecurityManager() override;
   TUserGUI& UserGui() override;
   void ApplyEngineSettings(const TSecuritySettings& settings) override;
   void RepaintStatusBar() override;
 
  private:
+  // WindowViewerChrome.cpp
+  void BindWindowsMenu();
+  void FrameNotified(int code, QWidget* tab);
+  void CurrentPageChanged();
+  void ShowMetaTagsHint();
+
   TBrowserForm& fWindow;
   THtmlViewerFrame& fFrame;
-  TSecuritySettings fSecurity;
+  std::unique_ptr<TSnapshotCommands> fSnapshots;
+  TSiteItemsGlyph fSiteGlyph;
+  std::string fSiteItemsUrl;  // the address the site-items window was given last
 };

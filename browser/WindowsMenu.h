@@ -47,6 +47,11 @@ class TWindowsMenu {
   // `activate` with its tab.
   TWindowsMenu(QMenu& menu, TWindowItemSource source, std::function<void(const QVariant& tab)> activate);
 
+  // Who answers an item's text and its choice (the view frame's side, once
+  // the frame exists).
+  void SetSource(TWindowItemSource source) { fSource = std::move(source); }
+  void SetActivate(std::function<void(const QVariant& tab)> activate) { fActivate = std::move(activate); }
+
   // A tab was added or removed: the items follow, numbered again.
   QAction* AddTab(const QVariant& tab);
   void RemoveTab(const QVariant& tab);

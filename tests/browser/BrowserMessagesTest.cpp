@@ -127,7 +127,10 @@ TEST_F(BrowserMessages, TimersReachTheirOwnersAndForeignIdsNothing) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"ReportProjectTime", "AccessTimeWarning", "AccessTimeExpiry",
                                                "InactivityCheck"}));
   // Timer 6 runs the default-browser check, which asks only enforced users (DefaultBrowserCheckTest).
-  EXPECT_EQ(seams.Names, (std::vector<std::string>{"AnimateSiteItemsGlyph", "HoverTabTick"}));
+  // Timer 8 blinks the site-items glyph; timer 10 (the drag-hover) ends at its tick.
+  EXPECT_TRUE(seams.Names.empty());
+  EXPECT_TRUE(Form().Timers().IsSet(8));
+  EXPECT_FALSE(Form().Timers().IsSet(10));
 }
 
 TEST_F(BrowserMessages, ServerConfigurationHandsOnTheReportIntervalAndSetsTheUserTitle) {

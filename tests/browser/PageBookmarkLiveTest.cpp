@@ -1,14 +1,17 @@
-// Bookmarking a page end to end: the page commands on scripted page frames
-// (the web engine's frames are not bound to them yet), the real bookmark
-// dialog answered by script, and the project server in this process over
-// loopback; a second client's replica shows what was stored.
+// Bookmarking a page end to end: the page commands on scripted page frames,
+// and on the page frames of a tab of the real view frame (over the scripted
+// engine), the real bookmark dialog answered by script, and the project
+// server in this process over loopback; a second client's replica shows
+// what was stored.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QPushButton>
 
+#include "ViewerFrameSupport.h"
 #include "browser/PageBookmarks.h"
 #include "browser/ScriptedPagePort.h"
+#include "core/records/EnumProject.h"
 #include "core/OSettings.h"
 #include "rpc/ReplicasProject.h"
 #include "workspace/BookmarkLiveFixture.h"
@@ -83,7 +86,56 @@ class PageBookmarkLive : public testing::Test {
   TPageBookmarks Commands{{Page, A.Api, Gate.Hub, [] { return TSettings().MetaTagList; }, nullptr, nullptr, nullptr}};
 };
 
+// The same commands on the view frame itself: its current tab shows the page
+// (selection, META, and the frame's rating against the project's keywords).
+class PageBookmarkLiveOnFrames : public PageBookmarkLive {
+ protected:
+  void SetUp() override {
+    PageBookmarkLive::SetUp();
+    if (IsSkipped()) return;
+    Project.Keywords = "patent, laser";
+    World.Frame->OpenProject = [this]() -> const TEnumProject* { return &Project; };
+    TFakeFrame page;
+    page.Title = "Lens page";
+    page.Text = "A patent on a laser, a patent pending, one more patent here";
+    page.Selected = "chosen words";
+    page.Meta = {{"description", "Lens patents"}, {"keywords", "lens, optics"}, {"author", "Ann Smith"}};
+    World.Engine.AddPage(kMarkedPage, page);
+  }
+
+  TViewerWorld World;
+  TEnumProject Project;
+  TPageBookmarks FrameCommands{
+      {*World.Frame, A.Api, Gate.Hub, [] { return TSettings().MetaTagList; }, nullptr, nullptr, nullptr}};
+};
+
 }  // namespace
+
+TEST_F(PageBookmarkLiveOnFrames, TheCurrentTabsPageArrivesAtTheOtherClientAsABookmark) {
+  auto current = Replica(S.Current);
+  ASSERT_TRUE(Pump([&] { return current->IsComplete(); }));
+  TBrowserTabSheet* tab = World.Open(kMarkedPage);
+  ASSERT_NE(tab, nullptr);
+  ASSERT_TRUE(Pump([&] { return !World.Frame->CurrentEntry().AutoKeywords.empty(); }));
+  const TEnumUrl rated = World.Frame->CurrentEntry();
+
+  AnswerCommand();
+  FrameCommands.AddBookmarkForPage(true);
+  EXPECT_FALSE(FrameCommands.CancelNavigation());
+  ASSERT_TRUE(Pump([&] { return current->IndexOfURL(kPage) >= 0; }));
+  const TEnumBookmark stored = *current->GetItem(current->IndexOfURL(kPage));
+  EXPECT_EQ(stored.Description, "Lens page");
+  EXPECT_EQ(stored.Keywords, "lens, optics");
+  EXPECT_EQ(stored.AutoKeywords, rated.AutoKeywords);
+  EXPECT_EQ(stored.Measures, rated.Measures);
+  EXPECT_NE(stored.Measures, TRatingMeasures{});
+  ASSERT_EQ(stored.Comments.size(), 1u);
+  EXPECT_EQ(stored.Comments[0].Text, kPageComment);
+  EXPECT_EQ(Boxes, std::vector<std::string>{kPageMarkerQuestion});
+  EXPECT_EQ(Captions, std::vector<std::string>{"Add bookmark to Current Project"});
+  ASSERT_TRUE(A.Sync());
+  EXPECT_TRUE(A.Errors().empty());
+}
 
 TEST_F(PageBookmarkLive, APageBookmarkedTwiceIsOneBookmarkAndTheScrapbookGetsItsOwn) {
   auto current = Replica(S.Current);

@@ -67,6 +67,8 @@ TEST(StartupInfoBoxes, TheWindowStoresAndRunsNothingASiteSends) {
   EXPECT_EQ(window.Form->BannerFeed(), "feed text");
   events.BannerList("http://banners.example/list");
   events.BannerEnable(1);
+  // Pages that open ask the site-items window for their URL too.
+  std::erase(seams.Names, "FindSiteItems");
   EXPECT_EQ(seams.Names, (std::vector<std::string>{"BannerListUrl", "BannerEnable"}));
   // The accepted download page replaced the start page in the current tab;
   // the news page opened in a tab of its own.

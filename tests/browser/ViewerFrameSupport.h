@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <functional>
 #include <memory>
@@ -27,6 +28,19 @@ inline bool ViewerWaitUntil(const std::function<bool()>& condition, int ms = 300
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   }
   return true;
+}
+
+// A drag entering the tab strip on a tab, moving there and leaving again;
+// true when the strip took the move (a drop would be accepted there).
+inline bool DragOverStripTab(THtmlTabStrip& strip, const QMimeData& data, int index) {
+  const QPoint at = strip.tabRect(index).center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&strip, &enter);
+  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&strip, &move);
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(&strip, &leave);
+  return move.isAccepted();
 }
 
 struct TViewerWorld {

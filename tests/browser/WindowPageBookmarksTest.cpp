@@ -20,13 +20,19 @@ TEST(WindowPageBookmarks, TheCommandsWaitForThePagePortThenOpenTheWindowsDialog)
   window->AddBookmarkForPage(true);
   EXPECT_EQ(window->PageBookmarks(), nullptr);
 
+  // The client and the view frame's own port come with the deferred
+  // start-up; with no browser tab open the commands do nothing.
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return window->Client() != nullptr; }, 10000));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return window->ViewerSide() != nullptr; }, 10000));
+  window->AddBookmarkForPage(true);
+  ASSERT_NE(window->PageBookmarks(), nullptr);
+  EXPECT_FALSE(window->PageBookmarks()->CancelNavigation());
+
   pagetest::TScriptedPage page;
   page.Current.Url = "http://127.0.0.1/page";
   page.Current.Title = "Page";
   page.Frames = {{page.Current, false, {}}};
   window->SetPageBookmarkPort(&page);
-  // The client comes with the deferred start-up.
-  ASSERT_TRUE(ProcessMessagesUntil([&] { return window->Client() != nullptr; }, 10000));
   std::string caption;
   QWidget* owner = nullptr;
   AnswerNextModal([&](QDialog& dialog) {

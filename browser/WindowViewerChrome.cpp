@@ -1,0 +1,102 @@
+// The window's side of the frame, for the chrome: the Windows menu follows
+// the frame's tabs, the banner area, the META-tag hint and the site-items
+// glyph follow the current page, and the drag-hover tick switches tabs.
+#include <QCursor>
+
+#include "browser/BannerArea.h"
+#include "browser/BrowserStatusPanels.h"
+#include "browser/CWebStatusBar.h"
+#include "browser/FBrowser.h"
+#include "browser/FHtmlViewer.h"
+#include "browser/FirstPage.h"
+#include "browser/OBrowserTab.h"
+#include "browser/WindowChrome.h"
+#include "browser/WindowSeams.h"
+#include "browser/WindowTimers.h"
+#include "browser/WindowViewer.h"
+#include "browser/WindowsMenu.h"
+#include "core/OSettings.h"
+
+void TWindowViewer::BindWindowsMenu() {
+  TWindowChrome* chrome = fWindow.Chrome();
+  if (!chrome) return;
+  chrome->WindowsMenu().SetSource([this](const QVariant& key) {
+    for (int i = 0; i < fFrame.TabCount(); ++i) {
+      QWidget* tab = fFrame.TabAtIndex(i);
+      if (TabKey(tab) != key) continue;
+      const QString caption = fFrame.Strip().tabText(i);
+      if (fFrame.KindAt(i) == TViewerKind::Browser)
+        return BrowserTabItemText(caption, QString::fromStdString(static_cast<TBrowserTabSheet*>(tab)->URL()));
+      return TWindowItemText{caption, {}};
+    }
+    return TWindowItemText{};
+  });
+  chrome->WindowsMenu().SetActivate([this](const QVariant& key) {
+    for (int i = 0; i < fFrame.TabCount(); ++i)
+      if (TabKey(fFrame.TabAtIndex(i)) == key) fFrame.ActivateTab(fFrame.TabAtIndex(i));
+  });
+}
+
+void TWindowViewer::FrameNotified(int code, QWidget* tab) {
+  TWindowChrome* chrome = fWindow.Chrome();
+  if (!chrome) return;
+  switch (code) {
+    case kNotifyAdded:
+      chrome->WindowsMenu().AddTab(TabKey(tab));
+      break;
+    case kNotifyRemoved:
+      chrome->WindowsMenu().RemoveTab(TabKey(tab));
+      break;
+    case kNotifyActivated:
+      CurrentPageChanged();
+      break;
+    case kNotifyCaption:
+    case kNotifyFrameRegistered:
+      if (tab && tab == fFrame.CurrentTab()) CurrentPageChanged();
+      break;
+    default:
+      break;
+  }
+}
+
+// The current tab or its page changed: the banner area's comments, the
+// META-tag hint and the site-items glyph follow it.
+void TWindowViewer::CurrentPageChanged() {
+  fWindow.Chrome()->Banner().CurrentPageChanged();
+  ShowMetaTagsHint();
+  // The site-items window is asked once per address shown.
+  TBrowserTabSheet* tab = fFrame.CurrentBrowserTab();
+  const std::string url = tab ? tab->URL() : std::string();
+  if (url == fSiteItemsUrl) return;
+  fSiteItemsUrl = url;
+  fSiteGlyph.Update(!url.empty() && seam::FindSiteItems(url));
+}
+
+void TWindowViewer::ShowMetaTagsHint() {
+  const int frame = fFrame.CurrentFrame();
+  std::function<std::optional<QString>(const QString&)> meta;
+  if (frame >= 0)
+    meta = [this, frame](const QString& name) -> std::optional<QString> {
+      const std::string text = fFrame.MetaText(frame, name.toStdString());
+      if (text.empty()) return std::nullopt;
+      return QString::fromStdString(text);
+    };
+  TBrowserStatusPanels& panels = fWindow.Chrome()->Panels();
+  const QString old = fWindow.Chrome()->StatusBar().Panels().Items(TBrowserStatusPanels::kPageAge).Hint();
+  panels.SetPageTagsHint(MetaTagsHint(meta, QString::fromStdString(fWindow.Settings().MetaTagList), old));
+}
+
+void TWindowViewer::HoverTabTick() {
+  fWindow.Timers().Kill(TBrowserForm::kTimerHoverTab);
+  QWidget* tab = fFrame.TakeHoverTab();
+  const int index = fFrame.IndexOfTab(tab);
+  if (index < 0) return;
+  THtmlTabStrip& strip = fFrame.Strip();
+  const QPoint mouse = strip.mapFromGlobal(QCursor::pos());
+  if (!strip.rect().contains(mouse) || strip.tabAt(mouse) != index) return;
+  const QRect before = strip.tabRect(index);
+  fFrame.ActivateTab(tab);
+  const int now = fFrame.IndexOfTab(tab);
+  if (now >= 0 && strip.tabRect(now) != before) QCursor::setPos(strip.mapToGlobal(strip.tabRect(now).bottomRight()));
+  if (tab == fFrame.FirstPageTab()) fFrame.ShowCorehallSection(kSectionBookmarks);
+}
