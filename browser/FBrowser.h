@@ -58,6 +58,7 @@ class IPageBookmarkPort;
 class TPageBookmarks;
 class TEnumBookmark;
 class TWindowShell;
+class TWindowServices;
 struct TShellMacro;
 
 // Asks whether to wait again for a thread that did not end ("Thread
@@ -150,6 +151,8 @@ class TBrowserForm : public QMainWindow {
   void ShellRequest(const TShellMacro& macro);
   // The shell requests and the default-browser check (made on first use).
   TWindowShell& Shell();
+  // The services for pages, bookmarks, resources and categories (browser/WindowServices.h).
+  TWindowServices& Services();
   bool Closing() const { return fClosing; }
 
   const TShownBox& LastShownBox() const { return fLastBox; }
@@ -312,6 +315,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TPageBookmarks> fPageBookmarks;
   TPageBookmarks* PageCommands();
   std::unique_ptr<TWindowShell> fShell;
+  std::unique_ptr<TWindowServices> fServices;
   QPointer<TSplashForm> fSplash;
   TShownBox fLastBox;
   QPointer<QMessageBox> fLastBoxWidget;

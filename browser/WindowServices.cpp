@@ -1,0 +1,98 @@
+#include "browser/WindowServices.h"
+
+#include <QMessageBox>
+
+#include "browser/ApplicationEvents.h"
+#include "browser/FBrowser.h"
+#include "browser/FHtmlViewer.h"
+#include "browser/SendFileParams.h"
+#include "browser/ServiceSeams.h"
+#include "browser/WindowChrome.h"
+#include "core/debug.h"
+#include "core/ohooks.h"
+#include "rpc/BrowserClient.h"
+#include "ui/DropTarget.h"
+#include "ui/FBase.h"
+
+void seam::TPlaceholderResourceDialogs::Information(const std::string& text) {
+  MessageDlg(text, TMsgDlgType::Information, QMessageBox::Ok);
+}
+
+TWindowServices::TWindowServices(TBrowserForm& window)
+    : fWindow(window),
+      fOwnDialogs(std::make_unique<seam::TPlaceholderResourceDialogs>()),
+      fOwnManager(std::make_unique<seam::TPlaceholderResourceManager>()),
+      fDialogs(fOwnDialogs.get()),
+      fManager(fOwnManager.get()) {}
+
+TWindowServices::~TWindowServices() = default;
+
+void TWindowServices::SetResourcePorts(IResourceDialogs* dialogs, IResourceManager* manager) {
+  fDialogs = dialogs ? dialogs : fOwnDialogs.get();
+  fManager = manager ? manager : fOwnManager.get();
+  fResources.reset();
+}
+
+TBookmarkServices* TWindowServices::Bookmarks() {
+  if (fBookmarks || !fWindow.Client()) return fBookmarks.get();
+  TBookmarkServices::TDeps deps{*fWindow.Client(),
+                                [this](int32_t project, const TEnumBookmark& bookmark, bool lookup, bool selectable,
+                                       const std::string& caption, int32_t* chosen) {
+                                  return fWindow.EditBookmark(project, bookmark, lookup, selectable, caption, chosen);
+                                },
+                                seam::ImportBookmarkFiles, seam::UploadDroppedFiles};
+  fBookmarks = std::make_unique<TBookmarkServices>(std::move(deps));
+  return fBookmarks.get();
+}
+
+TResourceServices* TWindowServices::Resources() {
+  if (fResources || !fWindow.Client()) return fResources.get();
+  TResourceServices::TDeps deps{*fWindow.Client(), *fDialogs, *fManager,
+                                [this] { return fWindow.Viewer() && fWindow.Viewer()->DocumentEditorAvailable(); },
+                                [] { return -1; }, nullptr};
+  fResources = std::make_unique<TResourceServices>(std::move(deps));
+  return fResources.get();
+}
+
+bool TWindowServices::Command(const std::string& handler) {
+  if (handler == "miSendEmailClick") {
+    miSendEmailClick(fWindow.Hooks());
+  } else if (handler == "miProjectImportClick") {
+    ShowImportWizard({});
+  } else if (handler == "miEditDocumentEditorClick" || handler == "frmHtmlViewerbtnResourceNewClick") {
+    if (TResourceServices* resources = Resources()) resources->NewDocument();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TWindowServices::BindApplicationEvents() {
+  if (fAppEvents) return;
+  TApplicationEvents::TDeps deps{fWindow.Hooks(), nullptr, nullptr, [this](const std::string& hint) {
+                                   if (fWindow.Chrome()) fWindow.Chrome()->SetStatusText(hint);
+                                 }};
+  fAppEvents = std::make_unique<TApplicationEvents>(std::move(deps), fWindow);
+}
+
+void TWindowServices::DropDelivered(uintptr_t wParam) {
+  std::unique_ptr<TDropTargetData> drop(reinterpret_cast<TDropTargetData*>(wParam));
+  if (TBookmarkServices* bookmarks = Bookmarks()) bookmarks->DropDelivered(std::move(drop));
+}
+
+void TWindowServices::SendEmailEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (!fWindow.Client()) return;
+  TSendFileParams params;
+  if (!CompleteSender(code, data, fWindow.Client()->User, params)) return;
+  DSA("TBrowserForm.SendEmailEvent: %s", text);
+  seam::ShowEmailComposer(params);
+}
+
+void TWindowServices::ShowImportWizard(const std::string& file) {
+  seam::ShowImportProjectWizard(file.empty() ? DefaultImportFolder() : file);
+}
+
+TWindowServices& TBrowserForm::Services() {
+  if (!fServices) fServices = std::make_unique<TWindowServices>(*this);
+  return *fServices;
+}
