@@ -63,7 +63,8 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
       }
       break;
     case QEvent::StatusTip:
-      if (Deps.ShowHint && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == &fWindow)
+      // The tip climbs the parents until the window takes it: once, there.
+      if (Deps.ShowHint && watched == &fWindow)
         Deps.ShowHint(static_cast<QStatusTipEvent*>(event)->tip().toStdString());
       break;
     case QEvent::ToolTip:
