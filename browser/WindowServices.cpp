@@ -69,7 +69,9 @@ bool TWindowServices::Command(const std::string& handler) {
 
 void TWindowServices::BindApplicationEvents() {
   if (fAppEvents) return;
-  TApplicationEvents::TDeps deps{fWindow.Hooks(), nullptr, nullptr, [this](const std::string& hint) {
+  // The resource-edit manager's check timer comes with resource editing.
+  TApplicationEvents::TDeps deps{fWindow.Hooks(), [this] { fWindow.Logic().UpdateActivity(); }, nullptr,
+                                 [this](const std::string& hint) {
                                    if (fWindow.Chrome()) fWindow.Chrome()->SetStatusText(hint);
                                  }};
   fAppEvents = std::make_unique<TApplicationEvents>(std::move(deps), fWindow);

@@ -32,6 +32,9 @@ TEST(BackgroundImage, OnlyRelativeAndWebOrFileImagesResolveAgainstThePage) {
       {"bg.gif", "", ""},
       {"file:///srv/bg.gif", "", ""},
       {"bg.gif", "file:///home/ann/page.html", "file:///home/ann/bg.gif"},
+      // A relative attribute takes the page's scheme, which must pass too.
+      {"bg.gif", "javascript:void(0)", ""},
+      {"bg.gif", "ftp://127.0.0.1/dir/", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Attribute) + " on " + c.Page);

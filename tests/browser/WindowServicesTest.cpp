@@ -1,0 +1,65 @@
+// The window's services as the window reaches them: the commands its own
+// table leaves over, a drop message, hub 219 with the user as sender, the
+// import wizard's folder and the application events bound at start-up.
+#include <gtest/gtest.h>
+
+#include "WindowTestSupport.h"
+#include "browser/ApplicationEvents.h"
+#include "browser/FBrowser.h"
+#include "browser/ResourceServices.h"
+#include "browser/SendFileParams.h"
+#include "browser/WindowServices.h"
+#include "core/HookIds.h"
+#include "core/ohooks.h"
+#include "rpc/BrowserClient.h"
+#include "ui/DropTarget.h"
+
+TEST(WindowServices, TheWindowForwardsCommandsDropsMailAndApplicationEvents) {
+  TTestBrowserWindow window;
+  ASSERT_TRUE(window.Start());
+  TBrowserForm& form = *window.Form;
+  TWindowServices& services = form.Services();
+  ASSERT_NE(form.Client(), nullptr);
+  form.Client()->User.FullName = "Ann Smith";
+  form.Client()->User.Email = "ann@127.0.0.1";
+  TSeamLog seams;
+
+  // The commands the services carry out, and one they do not.
+  EXPECT_TRUE(services.OtherCommand("miSendEmailClick"));
+  EXPECT_TRUE(seams.Has("ShowEmailComposer"));
+  EXPECT_TRUE(services.Command("miProjectImportClick"));
+  EXPECT_TRUE(seams.Has("ShowImportProjectWizard"));
+  EXPECT_FALSE(services.Command("miNoSuchThingClick"));
+
+  // Files dropped on the resources pane go to the upload; the window frees
+  // the record.
+  seams.Names.clear();
+  auto* drop = new TDropTargetData;
+  drop->Files = {"/tmp/a.pdf"};
+  drop->TargetKind = kDropOnResources;
+  form.HandleMessage(TBrowserForm::WM_DROP_DELIVERED, reinterpret_cast<uintptr_t>(drop), 0);
+  EXPECT_EQ(seams.Names, std::vector<std::string>{"UploadDroppedFiles"});
+
+  // A mail from anywhere reaches the composer only for sub-code 0.
+  seams.Names.clear();
+  TMailtoJob job;
+  form.Hooks().Fire(hkSendEmail | 0x100, reinterpret_cast<intptr_t>(&job), "documentlink");
+  EXPECT_TRUE(seams.Names.empty());
+  form.Hooks().Fire(hkSendEmail, reinterpret_cast<intptr_t>(&job), "documentlink");
+  EXPECT_EQ(seams.Names, std::vector<std::string>{"ShowEmailComposer"});
+
+  // The application events were bound at start-up: activation goes to the
+  // session's activity and out on hub 204.
+  ASSERT_NE(services.ApplicationEvents(), nullptr);
+  std::vector<intptr_t> activations;
+  static const char kTag = 0;
+  const THookEvent handler = MakeHookFn(&activations, &kTag, [&](int32_t, intptr_t data, const std::string&) {
+    activations.push_back(data);
+  });
+  form.Hooks().AddHook(hkAppActivate, handler);
+  window.Calls.clear();
+  services.ApplicationEvents()->Activated(true);
+  EXPECT_EQ(activations, std::vector<intptr_t>{1});
+  EXPECT_EQ(window.Calls, std::vector<std::string>{"UpdateActivity"});
+  form.Hooks().RemoveHook(handler.Key);
+}
