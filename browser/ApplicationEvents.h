@@ -2,8 +2,8 @@
 // active or inactive (hub 204 with 1 or 0), the main window minimised
 // (0x80A1) and restored (0x81A1, only after a minimise), hints (the
 // status text follows the status tip; a tooltip is asked first of the
-// controls under the mouse that provide hints, and shows after 500 ms for
-// 5.5 s), and exceptions that escape an event handler (error 5020).
+// controls under the mouse that provide hints, and shows for 5.5 s; the
+// skin's style makes it wake after 500 ms), and exceptions that escape an event handler (error 5020).
 //
 // Installed on the application object and the main window (an event
 // filter); GUI thread only.
@@ -19,7 +19,6 @@ class QWidget;
 
 constexpr int32_t kAppMinimized = 0x80A1;
 constexpr int32_t kAppRestored = 0x81A1;
-constexpr int kHintPauseMs = 500;
 constexpr int kHintHidePauseMs = 5500;
 constexpr uint16_t kUnhandledExceptionError = 5020;
 constexpr const char* kUnhandledExceptionText = "Unhandled Exception (%s)";

@@ -361,7 +361,7 @@ void TBrowserForm::AppMinimizeEvent(int32_t code, intptr_t, const std::string&) 
   if (MessageSubCode(code) == 0x81) TempHideFindDialog(false, nullptr, fFindDialogHidden);
 }
 
-void TBrowserForm::FeaturesChangedEvent(int32_t, intptr_t, const std::string&) {}
+void TBrowserForm::FeaturesChangedEvent(int32_t, intptr_t, const std::string&) { Services().FeaturesChanged(); }
 void TBrowserForm::DecryptPasswordEvent(int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::ResourcesEvent(void*, int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::KeywordStatusEvent(int32_t, intptr_t, const std::string&) {}

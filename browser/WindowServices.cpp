@@ -1,5 +1,8 @@
 #include "browser/WindowServices.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 #include "browser/ApplicationEvents.h"
@@ -8,9 +11,11 @@
 #include "browser/SendFileParams.h"
 #include "browser/ServiceSeams.h"
 #include "browser/WindowChrome.h"
+#include "browser/WindowIndicators.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "rpc/BrowserClient.h"
+#include "ui/CBrowserComboBox.h"
 #include "ui/DropTarget.h"
 #include "ui/FBase.h"
 
@@ -59,12 +64,32 @@ bool TWindowServices::Command(const std::string& handler) {
     miSendEmailClick(fWindow.Hooks());
   } else if (handler == "miProjectImportClick") {
     ShowImportWizard({});
+  } else if (handler == "menuGo2Popup") {
+    Go2MenuOpening();
+  } else if (handler == "miGo2ClipboardURLClick") {
+    const QString clipboard = QGuiApplication::clipboard()->text();
+    if (ClipboardHasUrl(clipboard) && fWindow.Viewer()) fWindow.Viewer()->GoUrl(clipboard.trimmed().toStdString(), 0);
   } else if (handler == "miEditDocumentEditorClick" || handler == "frmHtmlViewerbtnResourceNewClick") {
     if (TResourceServices* resources = Resources()) resources->NewDocument();
   } else {
     return false;
   }
   return true;
+}
+
+void TWindowServices::Go2MenuOpening() {
+  auto* urlItem = fWindow.findChild<QAction*>("miGo2URL");
+  auto* clipboardItem = fWindow.findChild<QAction*>("miGo2ClipboardURL");
+  if (!urlItem || !clipboardItem) return;
+  const QString clipboard = QGuiApplication::clipboard()->text();
+  clipboardItem->setVisible(ClipboardHasUrl(clipboard));
+  clipboardItem->setText(GoMenuUrlCaption("Clipboard URL", clipboard.trimmed()));
+  const QString address = fWindow.Viewer() ? fWindow.Viewer()->UrlBox().currentText().trimmed() : QString();
+  urlItem->setText(GoMenuUrlCaption("URL", address));
+}
+
+void TWindowServices::FeaturesChanged() {
+  if (TResourceServices* resources = Resources()) resources->RegisterExtHandlers();
 }
 
 void TWindowServices::BindApplicationEvents() {

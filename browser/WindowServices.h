@@ -38,6 +38,9 @@ class TWindowServices {
   void DropDelivered(uintptr_t wParam);
   // Hub 219: the sender completed, then the composer.
   void SendEmailEvent(int32_t code, intptr_t data, const std::string& text);
+  // Hub 165: the features or settings changed; the resource manager has
+  // emptied its handler table.
+  void FeaturesChanged();
   // The import wizard, at the default folder when no file is given.
   void ShowImportWizard(const std::string& file);
 
@@ -50,6 +53,10 @@ class TWindowServices {
   void SetResourcePorts(IResourceDialogs* dialogs, IResourceManager* manager);
 
  private:
+  // The second go-menu: "URL: ..." and "Clipboard URL: ..." (shown only
+  // for a URL on the clipboard).
+  void Go2MenuOpening();
+
   TBrowserForm& fWindow;
   std::unique_ptr<IResourceDialogs> fOwnDialogs;
   std::unique_ptr<IResourceManager> fOwnManager;

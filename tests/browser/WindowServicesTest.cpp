@@ -3,9 +3,16 @@
 // import wizard's folder and the application events bound at start-up.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+
 #include "WindowTestSupport.h"
 #include "browser/ApplicationEvents.h"
 #include "browser/FBrowser.h"
+#include "browser/FHtmlViewer.h"
+#include "ui/CBrowserComboBox.h"
 #include "browser/ResourceServices.h"
 #include "browser/SendFileParams.h"
 #include "browser/WindowServices.h"
@@ -62,4 +69,47 @@ TEST(WindowServices, TheWindowForwardsCommandsDropsMailAndApplicationEvents) {
   EXPECT_EQ(activations, std::vector<intptr_t>{1});
   EXPECT_EQ(window.Calls, std::vector<std::string>{"UpdateActivity"});
   form.Hooks().RemoveHook(handler.Key);
+}
+
+TEST(WindowServices, TheSecondGoMenuOffersTheClipboardOnlyForAUrl) {
+  TTestBrowserWindow window;
+  ASSERT_TRUE(window.Start());
+  TBrowserForm& form = *window.Form;
+  // The menu bar's items as the main menu names them.
+  auto* menu = new QMenu(&form);
+  QAction* urlItem = menu->addAction("URL");
+  urlItem->setObjectName("miGo2URL");
+  QAction* clipboardItem = menu->addAction("Clipboard URL");
+  clipboardItem->setObjectName("miGo2ClipboardURL");
+  form.Viewer()->UrlBox().setEditText("http://127.0.0.1/current");
+
+  const struct {
+    const char* Clipboard;
+    bool Visible;
+    const char* Caption;
+  } cases[] = {
+      {"  HTTP://127.0.0.1/from/clipboard  ", true, "Clipboard URL: 127.0.0.1/from/clipboard"},
+      {"file:///home/ann/a.html", true, "Clipboard URL: /home/ann/a.html"},
+      {"javascript:alert(1)", false, nullptr},
+      {"just words", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Clipboard);
+    QGuiApplication::clipboard()->setText(c.Clipboard);
+    EXPECT_TRUE(form.Services().Command("menuGo2Popup"));
+    EXPECT_EQ(clipboardItem->isVisible(), c.Visible);
+    if (c.Caption) EXPECT_EQ(clipboardItem->text().toStdString(), c.Caption);
+    EXPECT_EQ(urlItem->text().toStdString(), "URL: 127.0.0.1/current");
+  }
+  QGuiApplication::clipboard()->clear();
+}
+
+TEST(WindowServices, ChangedFeaturesRegisterTheOwnHandlersAgain) {
+  TTestBrowserWindow window;
+  ASSERT_TRUE(window.Start());
+  TSeamLog seams;
+  window.Form->Hooks().Fire(hkFeaturesChanged);
+  ASSERT_EQ(seams.Names.size(), 1 + OwnExtHandlers().size());
+  EXPECT_EQ(seams.Names[0], "ClearExtHandlers");
+  EXPECT_EQ(seams.Names.back(), "RegisterExtHandler");
 }
