@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "browser/CategoryMenu.h"
@@ -10,7 +11,10 @@
 #include "core/ErrorRec.h"
 #include "core/FileUtils.h"
 #include "core/Streams.h"
+#include "core/TextCase.h"
+#include "core/TextUtils.h"
 #include "core/TimeUtils.h"
+#include "core/UrlUtils.h"
 #include "core/records/Permissions.h"
 #include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
@@ -33,7 +37,50 @@ std::string Utf8Prefix(const std::string& text, size_t count) {
   return text.substr(0, at);
 }
 
+// The file name with its extension (after the last ".") made `extension`.
+std::string WithExtension(const std::string& file, const std::string& extension) {
+  const size_t dot = file.rfind('.');
+  const size_t slash = file.find_last_of("/\\");
+  const bool hasExtension = dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? file.substr(0, dot) : file) + extension;
+}
+
+bool IsHtml(const std::string& contentType) { return SameText(Trim(contentType), "text/html"); }
+
+bool WriteWholeFile(const std::string& file, const std::string& bytes) {
+  TFileStream out(file, TFileStream::Create);
+  return out.IsOpen() && out.Write(bytes.data(), bytes.size()) == bytes.size();
+}
+
 }  // namespace
+
+std::string SavedResourceFileName(const std::string& name, const std::string& url, const std::string& extension) {
+  const std::string trimmed = Trim(name);
+  std::string file;
+  if (!trimmed.empty() && trimmed != url) {
+    file = Utf8Prefix(trimmed, 80);
+    std::replace(file.begin(), file.end(), '.', '_');
+    file += extension;
+  } else {
+    file = TitleFromURL(url, "");
+  }
+  return extension.empty() ? file : WithExtension(file, extension);
+}
+
+std::string DownloadFailedText(const std::string& url) {
+  TURLParts parts;
+  std::string place = url, host;
+  if (CrackURL(url, parts)) {
+    place = parts.Path + parts.Extra;
+    host = parts.Host;
+  }
+  if (place.size() > 40) {
+    size_t from = place.size() - 41;
+    while (from < place.size() && (static_cast<unsigned char>(place[from]) & 0xC0) == 0x80) ++from;
+    place = "..." + place.substr(from);
+  }
+  return fmt::sprintf(kDownloadFailedText, place, host.empty() ? std::string("location") : host);
+}
 
 const std::vector<TExtHandlerRec>& OwnExtHandlers() {
   static const std::vector<TExtHandlerRec> handlers = {
@@ -59,13 +106,73 @@ bool TResourceServices::UploadFileAsResource(int32_t projectId, const std::strin
   resource.Description = resource.FileName;
   std::string typeText, categoryName;
   int32_t category = categoryId;
-  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName)) return false;
+  TArchiveOption noArchive;
+  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, noArchive)) return false;
   // A known category goes by its id; only a new one needs its name.
   if (category >= 0) categoryName.clear();
   resource.CategoryId = category;
   if (fDeps.Manager.UploadFile(projectId, file, typeText, 0, resource, categoryName)) return true;
   DoError(kUploadFailed, 0, fmt::sprintf(kUploadFailedText, file));
   return false;
+}
+
+bool TResourceServices::MayAddResources(int32_t projectId, uint16_t errorCode) {
+  TBrowserClient& client = fDeps.Client;
+  if (client.Permissions.CanAdd(client.GetUserId(), projectId, pcResources)) return true;
+  const TEnumProject* project = client.Projects.Peek(projectId);
+  DoError(errorCode, 0,
+          fmt::sprintf(kResourceRightMissingText, "add", project ? project->Name : std::to_string(projectId)));
+  return false;
+}
+
+bool TResourceServices::SaveUrlAsResource(const TUrlToSave& source) {
+  const int32_t current = fDeps.Client.CurrentProjectId;
+  if (current == 0 || !MayAddResources(current, kSaveResourceRightMissing)) return false;
+  TUrlFileType type;
+  if (!fDeps.Manager.GetURLFileType(source.Url, type)) return false;
+
+  const std::string name = Trim(source.Name);
+  TEnumResource resource;
+  resource.FileName = SavedResourceFileName(name, source.Url, type.Extension);
+  resource.Description = name.empty() ? resource.FileName : name;
+  TArchiveOption archive;
+  // The web engine always saves whole pages as web archives.
+  if (source.FromSaveAsResourceItem && IsHtml(type.ContentType)) archive = {true, true};
+  int32_t projectId = current, category = resource.CategoryId;
+  std::string typeText, categoryName;
+  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, archive)) return false;
+  if (category >= 0) categoryName.clear();
+  resource.CategoryId = category;
+
+  bool failed = true;
+  if (archive.Shown && archive.Checked) {
+    failed = SavePageAsArchive(projectId, typeText, resource, categoryName) != 0;
+  } else if (!source.PageBytes || !IsHtml(type.ContentType)) {
+    failed = !fDeps.Manager.UploadURL(projectId, source.Url, typeText, resource, categoryName);
+  } else {
+    const std::string file = NewTempFileFor(resource.FileName, "");
+    if (!file.empty()) {
+      failed = !WriteWholeFile(file, *source.PageBytes) ||
+               !fDeps.Manager.UploadFile(projectId, file, typeText, kSavedPageUploadFlags, resource, categoryName);
+      // A file no upload took is nobody's.
+      if (failed) std::remove(file.c_str());
+    }
+  }
+  if (failed) DoError(kDownloadFailed, 0, DownloadFailedText(source.Url));
+  return !failed;
+}
+
+int TResourceServices::SavePageAsArchive(int32_t projectId, const std::string& typeText, TEnumResource resource,
+                                         const std::string& categoryName) {
+  if (!fDeps.SavePageArchive) return 1;
+  resource.FileName = WithExtension(resource.FileName, ".mht");
+  const std::string file = NewTempFileFor(resource.FileName, "");
+  if (file.empty()) return 1;
+  if (!fDeps.SavePageArchive(file)) {
+    std::remove(file.c_str());
+    return 1;
+  }
+  return fDeps.Manager.UploadFile(projectId, file, typeText, kSavedPageUploadFlags, resource, categoryName) ? 0 : 1;
 }
 
 bool TResourceServices::NewDocument() {
@@ -75,13 +182,7 @@ bool TResourceServices::NewDocument() {
   }
   TBrowserClient& client = fDeps.Client;
   const int32_t projectId = client.CurrentProjectId;
-  if (projectId == 0) return false;
-  if (!client.Permissions.CanAdd(client.GetUserId(), projectId, pcResources)) {
-    const TEnumProject* project = client.Projects.Peek(projectId);
-    DoError(kNewDocumentRightMissing, 0,
-            fmt::sprintf(kResourceRightMissingText, "add", project ? project->Name : std::to_string(projectId)));
-    return false;
-  }
+  if (projectId == 0 || !MayAddResources(projectId, kNewDocumentRightMissing)) return false;
   TEnumResource resource;
   resource.CreatorId = client.GetUserId();
   resource.ModifierId = client.GetUserId();
@@ -100,7 +201,9 @@ bool TResourceServices::CloneTemplate(TEnumResource resource, const TNewDocument
   const int32_t projectId = client.CurrentProjectId;
   if (const TEnumResources* listed = client.Resources.Peek(projectId))
     if (const TEnumResource* source = listed->FindById(choice.TemplateId, 0)) resource = *source;
+  // The server names the copy by the name the resource was added under.
   resource.FileName = choice.Name;
+  resource.Text3 = choice.Name;
   resource.Description = choice.Title;
   resource.Flags = 0;
   TEnumResources list;
@@ -119,11 +222,9 @@ bool TResourceServices::UploadBlankDocument(const TEnumResource& resource, const
   const std::string name = resource.FileName.empty() ? std::string("untitled") : resource.FileName;
   const std::string file = NewTempFileFor(Utf8Prefix(name, 50), "");
   if (file.empty()) return false;
-  if (fDeps.BlankDocument) {
-    const std::string bytes = fDeps.BlankDocument();
-    TFileStream out(file, TFileStream::Create);
-    if (!out.IsOpen()) return false;
-    out.Write(bytes.data(), bytes.size());
+  if (fDeps.BlankDocument && !WriteWholeFile(file, fDeps.BlankDocument())) {
+    std::remove(file.c_str());
+    return false;
   }
   TEnumResource upload = resource;
   upload.CategoryId = -1;

@@ -27,7 +27,7 @@ inline void UploadDroppedFiles(const std::vector<std::string>& files, int32_t pr
 
 class TPlaceholderResourceDialogs : public IResourceDialogs {
  public:
-  bool EditNewResource(int32_t&, TEnumResource&, std::string&, int32_t&, std::string&) override {
+  bool EditNewResource(int32_t&, TEnumResource&, std::string&, int32_t&, std::string&, TArchiveOption&) override {
     Reached("EditNewResource");
     return false;
   }
@@ -43,6 +43,14 @@ class TPlaceholderResourceManager : public IResourceManager {
   bool UploadFile(int32_t, const std::string&, const std::string&, uint32_t, const TEnumResource&,
                   const std::string&) override {
     Reached("UploadFile");
+    return false;
+  }
+  bool GetURLFileType(const std::string&, TUrlFileType&) override {
+    Reached("GetURLFileType");
+    return false;
+  }
+  bool UploadURL(int32_t, const std::string&, const std::string&, const TEnumResource&, const std::string&) override {
+    Reached("UploadURL");
     return false;
   }
   void ClearExtHandlers() override { Reached("ClearExtHandlers"); }

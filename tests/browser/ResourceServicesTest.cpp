@@ -27,15 +27,19 @@ struct TScriptedResourceSide : IResourceDialogs, IResourceManager {
   TNewDocumentChoice Choice;
   // Manager answers and what reached both.
   bool UploadStarts = true;
+  bool TypeKnown = true;
+  TUrlFileType Type{"application/pdf", ".pdf"};
+  TArchiveOption Archive;
   std::vector<std::string> Calls;
   std::vector<std::string> Informations;
   TEnumResource DialogResource, UploadedResource;
   std::string UploadedFile, UploadedBytes;
 
   bool EditNewResource(int32_t& projectId, TEnumResource& resource, std::string& typeText, int32_t& categoryId,
-                       std::string& categoryName) override {
+                       std::string& categoryName, TArchiveOption& archive) override {
     Calls.push_back(fmt::format("properties {} {} {}", projectId, resource.FileName, categoryId));
     DialogResource = resource;
+    Archive = archive;
     if (ChosenProject) projectId = ChosenProject;
     typeText = "application/pdf";
     categoryId = ChosenCategory;
@@ -57,6 +61,17 @@ struct TScriptedResourceSide : IResourceDialogs, IResourceManager {
     UploadedResource = resource;
     QFile f(QString::fromStdString(file));
     if (f.open(QIODevice::ReadOnly)) UploadedBytes = f.readAll().toStdString();
+    return UploadStarts;
+  }
+  bool GetURLFileType(const std::string& url, TUrlFileType& type) override {
+    Calls.push_back("type of " + url);
+    type = Type;
+    return TypeKnown;
+  }
+  bool UploadURL(int32_t projectId, const std::string& url, const std::string& typeText,
+                 const TEnumResource& resource, const std::string& categoryName) override {
+    Calls.push_back(fmt::format("upload url {} {} {} '{}'", projectId, url, typeText, categoryName));
+    UploadedResource = resource;
     return UploadStarts;
   }
   void ClearExtHandlers() override { Calls.push_back("clear handlers"); }
@@ -159,6 +174,7 @@ TEST(ResourceServices, TheImportWizardStartsInTheDataFoldersExports) {
 
 namespace {
 
+// As the window has it: a logged-on client with a project open.
 class NewDocumentLive : public testing::Test {
  protected:
   static void SetUpTestSuite() { S = bookmarklive::SetUpServer("new-document-live"); }
@@ -236,4 +252,121 @@ TEST_F(NewDocumentLive, ATemplateIsCopiedByTheServerUnderARequestOfItsOwn) {
   EXPECT_FALSE(services.CloneAnswered(request + 1000));
   EXPECT_TRUE(services.CloneAnswered(request));
   EXPECT_TRUE(services.PendingClones().empty());
+}
+
+TEST(ResourceServices, ASavedUrlIsNamedAfterTheProposedNameOrTheUrl) {
+  const struct {
+    const char* Name;
+    const char* Url;
+    const char* Extension;
+    std::string Expected;
+  } cases[] = {
+      {"Annual.report v2", "http://127.0.0.1/files/r.pdf", ".pdf", "Annual_report v2.pdf"},
+      {"  Notes  ", "http://127.0.0.1/n", ".htm", "Notes.htm"},
+      {"", "http://127.0.0.1/files/page.html", ".htm", "page.htm"},
+      {"http://127.0.0.1/files/page.html", "http://127.0.0.1/files/page.html", "", "page.html"},
+      {"Plain", "http://127.0.0.1/x", "", "Plain"},
+      {"", "http://127.0.0.1/files/archive.tar.gz", ".gz", "archive.tar.gz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(SavedResourceFileName(c.Name, c.Url, c.Extension), c.Expected);
+  }
+  // The proposed name counts 80 characters before its extension.
+  EXPECT_EQ(SavedResourceFileName(std::string(100, 'n'), "http://127.0.0.1/x", ".pdf"), std::string(80, 'n') + ".pdf");
+}
+
+TEST(ResourceServices, AFailedDownloadNamesThePlaceAndTheHost) {
+  const std::string tail = "Connection with server could not be established or the server was unable to retrieve "
+                           "the requested file";
+  const struct {
+    std::string Url;
+    std::string Place, Host;
+  } cases[] = {
+      {"http://127.0.0.1/files/a.pdf?v=2", "/files/a.pdf?v=2", "127.0.0.1"},
+      {"http://127.0.0.1/" + std::string(60, 'd') + "/end.pdf", "..." + std::string(33, 'd') + "/end.pdf", "127.0.0.1"},
+      {"http://127.0.0.1/" + std::string(39, 'e'), "/" + std::string(39, 'e'), "127.0.0.1"},
+      {"file:///srv/a.pdf", "/srv/a.pdf", "location"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Url);
+    EXPECT_EQ(DownloadFailedText(c.Url), "Cannot download " + c.Place + " from " + c.Host + "\r\n\r\n" + tail);
+  }
+}
+
+TEST_F(NewDocumentLive, WithoutTheAddRightNoPageIsSavedAndNoDialogShown) {
+  ASSERT_TRUE(bookmarklive::LogOnAsWindow(A, S, "ann", "annpw", S.Current));
+  bookmarklive::TErrorCatcher errors;
+  TResourceServices services(ScriptedDeps(A.Api, Side));
+  EXPECT_FALSE(services.SaveUrlAsResource({"http://127.0.0.1/a.pdf", "", "A", nullptr, true}));
+  EXPECT_TRUE(Side.Calls.empty());
+  ASSERT_EQ(errors.Reported.size(), 1u);
+  EXPECT_EQ(errors.Reported[0].Code, kSaveResourceRightMissing);
+  EXPECT_NE(errors.Reported[0].Text.find("Resource [add] privilege required for project 'Current'"), std::string::npos);
+}
+
+TEST_F(NewDocumentLive, AUrlIsSavedByTheManagerFromTheBytesOrAsAWebArchive) {
+  ASSERT_TRUE(bookmarklive::LogOnAsWindow(A, S, "admin", "secret", S.Current));
+  bookmarklive::TErrorCatcher errors;
+  std::vector<std::string> archives;
+  bool archiveSaves = true;
+  TResourceServices::TDeps deps = ScriptedDeps(A.Api, Side);
+  deps.SavePageArchive = [&](const std::string& file) {
+    archives.push_back(QFileInfo(QString::fromStdString(file)).fileName().toStdString());
+    QFile f(QString::fromStdString(file));
+    return archiveSaves && f.open(QIODevice::WriteOnly) && f.write("MIME-Version: 1.0") > 0;
+  };
+  TResourceServices services(std::move(deps));
+  const std::string page = "<html>saved</html>";
+  const std::string url = "http://127.0.0.1/dir/page.html";
+
+  // A link to a PDF: the manager fetches it; the name's dot becomes "_".
+  EXPECT_TRUE(services.SaveUrlAsResource({"http://127.0.0.1/r.pdf", "", "Annual.report", nullptr, false}));
+  EXPECT_EQ(Side.Calls.back(), fmt::format("upload url {} http://127.0.0.1/r.pdf application/pdf ''", S.Current));
+  EXPECT_EQ(Side.DialogResource.FileName, "Annual_report.pdf");
+  EXPECT_EQ(Side.DialogResource.Description, "Annual.report");
+  EXPECT_FALSE(Side.Archive.Shown);
+
+  // A page with its bytes: a file of its own in the private folder.
+  Side.Type = {"text/html", ".htm"};
+  Side.Calls.clear();
+  EXPECT_TRUE(services.SaveUrlAsResource({url, "", "Lens/page", &page, false}));
+  EXPECT_EQ(Side.Calls.back(), fmt::format("upload {} application/pdf 130 ''", S.Current));
+  EXPECT_EQ(Side.UploadedBytes, page);
+  EXPECT_EQ(QFileInfo(QString::fromStdString(Side.UploadedFile)).fileName().toStdString(), "Lens page.htm");
+  EXPECT_FALSE(Side.Archive.Shown);
+
+  // From "Save Page as Project Resource...": the archive option, checked;
+  // a name taken in the folder gives the archive a new one.
+  const std::string taken = NewTempFileFor("Lens", ".mht");
+  ASSERT_FALSE(taken.empty());
+  Side.Calls.clear();
+  EXPECT_TRUE(services.SaveUrlAsResource({url, "", "Lens", &page, true}));
+  EXPECT_TRUE(Side.Archive.Shown);
+  EXPECT_TRUE(Side.Archive.Checked);
+  EXPECT_EQ(archives, std::vector<std::string>{"Lens1.mht"});
+  EXPECT_EQ(Side.UploadedResource.FileName, "Lens.mht");
+  EXPECT_EQ(Side.UploadedBytes, "MIME-Version: 1.0");
+  EXPECT_TRUE(errors.Reported.empty());
+
+  // An archive that cannot be saved leaves no file and reports 5085.
+  archiveSaves = false;
+  EXPECT_FALSE(services.SaveUrlAsResource({url, "", "Broken", &page, true}));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(JoinPath(TempDir(), "Broken.mht"))));
+  // The manager refusing a URL reports 5085 too; Cancel and an unknown
+  // type report nothing.
+  Side.Type = {"application/pdf", ".pdf"};
+  Side.UploadStarts = false;
+  EXPECT_FALSE(services.SaveUrlAsResource({"http://127.0.0.1/r.pdf", "", "", nullptr, false}));
+  ASSERT_EQ(errors.Reported.size(), 2u);
+  EXPECT_EQ(errors.Reported[0].Code, kDownloadFailed);
+  EXPECT_EQ(errors.Reported[1].Text, DownloadFailedText("http://127.0.0.1/r.pdf"));
+  Side.PropertiesOk = false;
+  EXPECT_FALSE(services.SaveUrlAsResource({"http://127.0.0.1/r.pdf", "", "", nullptr, false}));
+  Side.TypeKnown = false;
+  Side.Calls.clear();
+  EXPECT_FALSE(services.SaveUrlAsResource({"http://127.0.0.1/r.pdf", "", "", nullptr, false}));
+  EXPECT_EQ(Side.Calls, std::vector<std::string>{"type of http://127.0.0.1/r.pdf"});
+  EXPECT_EQ(errors.Reported.size(), 2u);
+  QFile::remove(QString::fromStdString(taken));
 }
