@@ -136,8 +136,8 @@ bool TResourceServices::SaveUrlAsResource(const TUrlToSave& source) {
   resource.FileName = SavedResourceFileName(name, source.Url, type.Extension);
   resource.Description = name.empty() ? resource.FileName : name;
   TArchiveOption archive;
-  // The web engine always saves whole pages as web archives.
-  if (source.FromSaveAsResourceItem && IsHtml(type.ContentType)) archive = {true, true};
+  // Offered where the host can save the page as a web archive.
+  if (source.FromSaveAsResourceItem && IsHtml(type.ContentType) && fDeps.SavePageArchive) archive = {true, true};
   int32_t projectId = current, category = resource.CategoryId;
   std::string typeText, categoryName;
   if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, archive)) return false;

@@ -8,6 +8,7 @@
 #include "browser/ApplicationEvents.h"
 #include "browser/FBrowser.h"
 #include "browser/FHtmlViewer.h"
+#include "browser/OBrowserTab.h"
 #include "browser/SendFileParams.h"
 #include "browser/ServiceSeams.h"
 #include "browser/WindowChrome.h"
@@ -64,6 +65,9 @@ bool TWindowServices::Command(const std::string& handler) {
     miSendEmailClick(fWindow.Hooks());
   } else if (handler == "miProjectImportClick") {
     ShowImportWizard({});
+  } else if (handler == "miProjectSaveAsResourceClick") {
+    if (const TBrowserTabSheet* tab = fWindow.Viewer() ? fWindow.Viewer()->CurrentBrowserTab() : nullptr)
+      SaveAsResource(tab->URL(), tab->Title(), true);
   } else if (handler == "menuGo2Popup") {
     Go2MenuOpening();
   } else if (handler == "miGo2ClipboardURLClick") {
@@ -86,6 +90,19 @@ void TWindowServices::Go2MenuOpening() {
   clipboardItem->setText(GoMenuUrlCaption("Clipboard URL", clipboard.trimmed()));
   const QString address = fWindow.Viewer() ? fWindow.Viewer()->UrlBox().currentText().trimmed() : QString();
   urlItem->setText(GoMenuUrlCaption("URL", address));
+}
+
+void TWindowServices::SaveAsResource(const std::string& url, const std::string& title, bool fromSaveAsResourceItem) {
+  if (TResourceServices* resources = Resources())
+    resources->SaveUrlAsResource({url, std::string(), title, nullptr, fromSaveAsResourceItem});
+}
+
+void TWindowServices::EditCurrentPageBookmark() {
+  TBookmarkServices* bookmarks = Bookmarks();
+  const TBrowserTabSheet* tab = fWindow.Viewer() ? fWindow.Viewer()->CurrentBrowserTab() : nullptr;
+  if (!bookmarks || !tab) return;
+  bookmarks->SetPageBookmarkUrl(bookmarks->CommentedBookmark(tab->URL()) ? tab->URL() : std::string());
+  bookmarks->EditPageBookmark();
 }
 
 void TWindowServices::FeaturesChanged() {

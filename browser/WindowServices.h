@@ -38,6 +38,11 @@ class TWindowServices {
   void DropDelivered(uintptr_t wParam);
   // Hub 219: the sender completed, then the composer.
   void SendEmailEvent(int32_t code, intptr_t data, const std::string& text);
+  // A page or link stored as a resource of the open project; the
+  // "Save Page as Project Resource..." item offers the web archive.
+  void SaveAsResource(const std::string& url, const std::string& title, bool fromSaveAsResourceItem);
+  // The current page's commented bookmark in its properties dialog.
+  void EditCurrentPageBookmark();
   // Hub 165: the features or settings changed; the resource manager has
   // emptied its handler table.
   void FeaturesChanged();

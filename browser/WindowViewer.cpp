@@ -11,6 +11,7 @@
 #include "browser/ResearchLogBook.h"
 #include "browser/WindowProjects.h"
 #include "browser/WindowSeams.h"
+#include "browser/WindowServices.h"
 #include "browser/WindowSession.h"
 #include "core/OSettings.h"
 #include "core/ohooks.h"
@@ -50,9 +51,11 @@ void TWindowViewer::Init() {
   frame.OnBeep = [] { QApplication::beep(); };
   frame.ShowSecuritySettings = [this] { ::ShowSecuritySettings(*this, &fWindow); };
   frame.FavoritesFolder = JoinPath(DataDir(), "Favorites");
-  // The window's services for pages come with their own windows.
-  frame.OnSaveAsResource = [](const std::string&, const std::string&) { seam::Reached("SaveAsResource"); };
-  frame.OnBookmarkProperties = [] { seam::Reached("BookmarkProperties"); };
+  // The window's services for pages (browser/WindowServices.h).
+  frame.OnSaveAsResource = [&window](const std::string& url, const std::string& title) {
+    window.Services().SaveAsResource(url, title, false);
+  };
+  frame.OnBookmarkProperties = [&window] { window.Services().EditCurrentPageBookmark(); };
   frame.OnContextCommand = [](const std::string& item, const std::string&, const std::string&) {
     seam::Reached("ContextCommand " + item);
   };
