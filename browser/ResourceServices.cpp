@@ -90,6 +90,13 @@ const std::vector<TExtHandlerRec>& OwnExtHandlers() {
   return handlers;
 }
 
+bool HasVisibleResources(const TEnumResources* resources) {
+  if (!resources) return false;
+  for (const auto& resource : resources->Items())
+    if ((resource->Flags & (rfMarked | rfUncounted)) == 0) return true;
+  return false;
+}
+
 std::string DefaultImportFolder() { return DataDir() + "/Projects.QDL/Exports/"; }
 
 std::string NewTempFileFor(const std::string& name, const std::string& extension) {

@@ -155,6 +155,10 @@ std::string SavedResourceFileName(const std::string& name, const std::string& ur
 // last 41 characters when longer than 40) from its host ("location" when none).
 std::string DownloadFailedText(const std::string& url);
 
+// The list holds a resource that is neither marked (flag 2) nor uncounted
+// (0x80): the Explorer bar shows its resources part only then.
+bool HasVisibleResources(const TEnumResources* resources);
+
 // The import wizard's starting folder: "Projects.QDL/Exports/" in the data
 // folder.
 std::string DefaultImportFolder();

@@ -168,6 +168,26 @@ TEST(ResourceServices, TemporaryFilesHaveOneSafeNameInThePrivateFolderAndNeverRe
   for (const auto& c : cases) QFile::remove(QString::fromStdString(JoinPath(folder, c.Expected)));
 }
 
+TEST(ResourceServices, OnlyResourcesNeitherMarkedNorUncountedAreVisible) {
+  EXPECT_FALSE(HasVisibleResources(nullptr));
+  TEnumResources list;
+  EXPECT_FALSE(HasVisibleResources(&list));
+  int32_t id = 0;
+  for (uint8_t flags : {rfMarked, rfUncounted, uint8_t(rfMarked | rfUncounted)}) {
+    auto resource = std::make_unique<TEnumResource>();
+    resource->Id = ++id;
+    resource->Flags = flags;
+    list.Merge(std::move(resource));
+  }
+  EXPECT_FALSE(HasVisibleResources(&list));
+  // Other flags (locked, new document) do not hide a resource.
+  auto shown = std::make_unique<TEnumResource>();
+  shown->Id = ++id;
+  shown->Flags = rfLocked | rfNewDocument;
+  list.Merge(std::move(shown));
+  EXPECT_TRUE(HasVisibleResources(&list));
+}
+
 TEST(ResourceServices, TheImportWizardStartsInTheDataFoldersExports) {
   EXPECT_EQ(DefaultImportFolder(), DataDir() + "/Projects.QDL/Exports/");
 }
