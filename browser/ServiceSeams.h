@@ -53,8 +53,10 @@ class TPlaceholderResourceManager : public IResourceManager {
     Reached("UploadURL");
     return false;
   }
-  void ClearExtHandlers() override { Reached("ClearExtHandlers"); }
-  void RegisterExtHandler(const TExtHandlerRec&) override { Reached("RegisterExtHandler"); }
+  // The handler table comes with the resource manager; filling it reaches
+  // no window, so it says nothing.
+  void ClearExtHandlers() override {}
+  void RegisterExtHandler(const TExtHandlerRec&) override {}
 };
 
 }  // namespace seam

@@ -15,6 +15,7 @@
 #include "ui/CBrowserComboBox.h"
 #include "browser/ResourceServices.h"
 #include "browser/SendFileParams.h"
+#include "browser/ServiceSeams.h"
 #include "browser/WindowServices.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
@@ -104,12 +105,25 @@ TEST(WindowServices, TheSecondGoMenuOffersTheClipboardOnlyForAUrl) {
   QGuiApplication::clipboard()->clear();
 }
 
+namespace {
+
+// The resource manager's handler table as the window fills it.
+struct THandlerTable : seam::TPlaceholderResourceManager {
+  std::vector<std::string> Entries;
+  void ClearExtHandlers() override { Entries.clear(); }
+  void RegisterExtHandler(const TExtHandlerRec& handler) override { Entries.push_back(handler.Extension); }
+};
+
+}  // namespace
+
 TEST(WindowServices, ChangedFeaturesRegisterTheOwnHandlersAgain) {
   TTestBrowserWindow window;
   ASSERT_TRUE(window.Start());
-  TSeamLog seams;
+  THandlerTable table;
+  table.Entries = {"left over"};
+  window.Form->Services().SetResourcePorts(nullptr, &table);
   window.Form->Hooks().Fire(hkFeaturesChanged);
-  ASSERT_EQ(seams.Names.size(), 1 + OwnExtHandlers().size());
-  EXPECT_EQ(seams.Names[0], "ClearExtHandlers");
-  EXPECT_EQ(seams.Names.back(), "RegisterExtHandler");
+  EXPECT_EQ(table.Entries,
+            (std::vector<std::string>{"txw", "htm", "html", "mht", "asp", "gif", "jpg", "jpeg", "png"}));
+  window.Form->Services().SetResourcePorts(nullptr, nullptr);
 }
