@@ -92,6 +92,14 @@ void TWindowServices::Go2MenuOpening() {
   urlItem->setText(GoMenuUrlCaption("URL", address));
 }
 
+bool TWindowServices::ContextCommand(const std::string& item, const std::string& url, const std::string& title) {
+  if (item != "miAddBookmark") return false;
+  TBookmarkServices* bookmarks = Bookmarks();
+  const int32_t project = fWindow.Client() ? fWindow.Client()->CurrentProjectId : 0;
+  if (bookmarks && project != 0 && !url.empty()) bookmarks->AddBookmarkFromFrame(project, url, title, 0);
+  return true;
+}
+
 void TWindowServices::SaveAsResource(const std::string& url, const std::string& title, bool fromSaveAsResourceItem) {
   if (TResourceServices* resources = Resources())
     resources->SaveUrlAsResource({url, std::string(), title, nullptr, fromSaveAsResourceItem});

@@ -38,6 +38,9 @@ class TWindowServices {
   void DropDelivered(uintptr_t wParam);
   // Hub 219: the sender completed, then the composer.
   void SendEmailEvent(int32_t code, intptr_t data, const std::string& text);
+  // A main-window item of the page context menu for the link or page under
+  // the mouse; false when the services do not carry it out.
+  bool ContextCommand(const std::string& item, const std::string& url, const std::string& title);
   // A page or link stored as a resource of the open project; the
   // "Save Page as Project Resource..." item offers the web archive.
   void SaveAsResource(const std::string& url, const std::string& title, bool fromSaveAsResourceItem);

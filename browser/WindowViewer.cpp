@@ -56,8 +56,8 @@ void TWindowViewer::Init() {
     window.Services().SaveAsResource(url, title, false);
   };
   frame.OnBookmarkProperties = [&window] { window.Services().EditCurrentPageBookmark(); };
-  frame.OnContextCommand = [](const std::string& item, const std::string&, const std::string&) {
-    seam::Reached("ContextCommand " + item);
+  frame.OnContextCommand = [&window](const std::string& item, const std::string& url, const std::string& title) {
+    if (!window.Services().ContextCommand(item, url, title)) seam::Reached("ContextCommand " + item);
   };
   TResearchLogBook& logBook = frame.FirstPage().LogBook();
   logBook.Hub = &window.Hooks();

@@ -127,3 +127,24 @@ TEST(WindowServices, ChangedFeaturesRegisterTheOwnHandlersAgain) {
             (std::vector<std::string>{"txw", "htm", "html", "mht", "asp", "gif", "jpg", "jpeg", "png"}));
   window.Form->Services().SetResourcePorts(nullptr, nullptr);
 }
+
+TEST(WindowServices, TheContextMenusProjectBookmarkItemOpensTheDialogForTheLink) {
+  TTestBrowserWindow window;
+  ASSERT_TRUE(window.Start());
+  TBrowserForm& form = *window.Form;
+  TWindowServices& services = form.Services();
+  // No project open: the item is taken but nothing opens.
+  EXPECT_TRUE(services.ContextCommand("miAddBookmark", "http://127.0.0.1/link", "Link"));
+  EXPECT_EQ(ClearModalAnswers(), 0u);
+  // Other items stay with their placeholders.
+  EXPECT_FALSE(services.ContextCommand("miBlockUrl", "http://127.0.0.1/link", "Link"));
+  form.Client()->CurrentProjectId = 7;
+  std::string caption;
+  AnswerNextModal([&caption](QDialog& dialog) {
+    caption = dialog.windowTitle().toStdString();
+    return int(QDialog::Rejected);
+  });
+  EXPECT_TRUE(services.ContextCommand("miAddBookmark", "http://127.0.0.1/link", "Link"));
+  EXPECT_EQ(caption, "Add bookmark to Current Project");
+  EXPECT_EQ(ClearModalAnswers(), 0u);
+}
