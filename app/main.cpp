@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/CommandLineUse.h"
+#include "browser/ApplicationEvents.h"
 #include "browser/FBrowser.h"
 #include "browser/FSplash.h"
 #include "browser/StartupChecks.h"
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", text.c_str());
     });
   } else {
-    app = std::make_unique<QApplication>(argc, argv);
+    app = std::make_unique<TGuardedApplication>(argc, argv);  // reports what escapes a handler (5020)
   }
 
   TBrowserForm* form = nullptr;

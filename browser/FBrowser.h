@@ -58,6 +58,7 @@ class IPageBookmarkPort;
 class TPageBookmarks;
 class TEnumBookmark;
 class TWindowShell;
+class TWindowServices;
 struct TShellMacro;
 class TWindowPageCommands;
 
@@ -151,6 +152,8 @@ class TBrowserForm : public QMainWindow {
   void ShellRequest(const TShellMacro& macro);
   // The shell requests and the default-browser check (made on first use).
   TWindowShell& Shell();
+  // The services for pages, bookmarks, resources and categories (browser/WindowServices.h).
+  TWindowServices& Services();
   bool Closing() const { return fClosing; }
 
   const TShownBox& LastShownBox() const { return fLastBox; }
@@ -324,6 +327,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TWindowShell> fShell;
   std::shared_ptr<TWindowPageCommands> fPageCommands;  // made at first use
   TWindowPageCommands& PageCommandSide();
+  std::unique_ptr<TWindowServices> fServices;
   QPointer<TSplashForm> fSplash;
   TShownBox fLastBox;
   QPointer<QMessageBox> fLastBoxWidget;

@@ -15,6 +15,7 @@
 #include "browser/WindowChrome.h"
 #include "browser/WindowLogic.h"
 #include "browser/WindowSeams.h"
+#include "browser/WindowServices.h"
 #include "browser/WindowViewer.h"
 #include "browser/WindowShell.h"
 #include "browser/WindowTimers.h"
@@ -227,6 +228,7 @@ void TBrowserForm::FormDestroy() {
   fExtraWindows.clear();
   Mark(14);
   delete fSplash.data();
+  fServices.reset();  // before the hub and the client it uses
   Mark(15);
   Mark(16);
   Mark(17);

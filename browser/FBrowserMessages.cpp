@@ -16,6 +16,7 @@
 #include "browser/WindowViewer.h"
 #include "browser/FirstPage.h"
 #include "browser/WindowSeams.h"
+#include "browser/WindowServices.h"
 #include "browser/WindowShell.h"
 #include "browser/WindowTimers.h"
 #include "core/HookIds.h"
@@ -61,7 +62,7 @@ void TBrowserForm::HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam
       seam::ShowNewProjectWizard(lParam, false);
       break;
     case WM_IMPORT_PROJECT:
-      seam::ShowImportProjectWizard({});
+      Services().ShowImportWizard({});
       break;
     case WM_EXTRA_WINDOW:
       WMExtraWindow(wParam == 1, reinterpret_cast<QWidget*>(lParam));
@@ -73,7 +74,8 @@ void TBrowserForm::HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam
       if (fChrome) fChrome->UpdateStatusPanelWidths();
       break;
     case WM_DROP_DELIVERED:
-      break;  // drops on the panes come with the panes
+      Services().DropDelivered(wParam);
+      break;
     case WM_NEW_PROJECT_WIZARD_CREATE:
       seam::ShowNewProjectWizard(lParam, true);
       break;
@@ -361,7 +363,7 @@ void TBrowserForm::AppMinimizeEvent(int32_t code, intptr_t, const std::string&) 
   if (MessageSubCode(code) == 0x81) TempHideFindDialog(false, nullptr, fFindDialogHidden);
 }
 
-void TBrowserForm::FeaturesChangedEvent(int32_t, intptr_t, const std::string&) {}
+void TBrowserForm::FeaturesChangedEvent(int32_t, intptr_t, const std::string&) { Services().FeaturesChanged(); }
 void TBrowserForm::DecryptPasswordEvent(int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::ResourcesEvent(void*, int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::KeywordStatusEvent(int32_t, intptr_t, const std::string&) {}
@@ -434,5 +436,5 @@ void TBrowserForm::ServerInfoReceivedEvent(int32_t, intptr_t, const std::string&
 }
 
 void TBrowserForm::SendEmailEvent(int32_t code, intptr_t data, const std::string& text) {
-  seam::SendEmailEvent(code, data, text);
+  Services().SendEmailEvent(code, data, text);
 }

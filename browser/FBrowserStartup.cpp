@@ -12,6 +12,7 @@
 #include "browser/WindowLogic.h"
 #include "browser/FHtmlViewer.h"
 #include "browser/WindowSeams.h"
+#include "browser/WindowServices.h"
 #include "browser/WindowViewer.h"
 #include "core/FileUtils.h"
 #include "core/HookIds.h"
@@ -60,6 +61,7 @@ void TBrowserForm::WMStartup() {
     fClient = std::make_unique<TBrowserClient>();
     Step("Startup", 9);
     SubscribeHubEvents();
+    Services().BindApplicationEvents();
     Step("Startup", 10);
     seam::CreateLinkChecker();
     Step("Startup", 11);

@@ -95,10 +95,6 @@ inline void DownloadStatusText(const std::string& text) {
 // ---- mail, sticky notes, collaboration -------------------------------------
 inline void CreateStickyManager() { Reached("CreateStickyManager"); }
 inline void ShowStickyNotes(bool show) { Reached(show ? "ShowStickyNotes" : "HideStickyNotes"); }
-inline void SendEmailEvent(int32_t code, intptr_t data, const std::string& text) {
-  Reached("SendEmailEvent");
-  (void)code, (void)data, (void)text;
-}
 // The collaboration window's count of waiting items.
 inline int CollabWaitingItems() {
   Reached("CollabWaitingItems");

@@ -20,6 +20,7 @@
 #include "browser/UrlNamespaces.h"
 #include "browser/WindowProjects.h"
 #include "browser/WindowSeams.h"
+#include "browser/WindowServices.h"
 #include "browser/WindowSession.h"
 #include "browser/WindowTimers.h"
 #include "browser/WindowsMenu.h"
@@ -81,11 +82,13 @@ void TWindowViewer::Init() {
   frame.OnBeep = [] { QApplication::beep(); };
   frame.ShowSecuritySettings = [this] { ::ShowSecuritySettings(*this, &fWindow); };
   frame.FavoritesFolder = JoinPath(DataDir(), "Favorites");
-  // The window's services for pages come with their own windows.
-  frame.OnSaveAsResource = [](const std::string&, const std::string&) { seam::Reached("SaveAsResource"); };
-  frame.OnBookmarkProperties = [] { seam::Reached("BookmarkProperties"); };
-  frame.OnContextCommand = [](const std::string& item, const std::string&, const std::string&) {
-    seam::Reached("ContextCommand " + item);
+  // The window's services for pages (browser/WindowServices.h).
+  frame.OnSaveAsResource = [&window](const std::string& url, const std::string& title) {
+    window.Services().SaveAsResource(url, title, false);
+  };
+  frame.OnBookmarkProperties = [&window] { window.Services().EditCurrentPageBookmark(); };
+  frame.OnContextCommand = [&window](const std::string& item, const std::string& url, const std::string& title) {
+    if (!window.Services().ContextCommand(item, url, title)) seam::Reached("ContextCommand " + item);
   };
   TResearchLogBook& logBook = frame.FirstPage().LogBook();
   logBook.Hub = &window.Hooks();

@@ -93,6 +93,7 @@ constexpr int32_t hkResourceTabOpened = 200;
 constexpr int32_t hkTabList = 201;
 constexpr int32_t hkPageFrame = 202;
 constexpr int32_t hkListEnd = 203;
+constexpr int32_t hkAppActivate = 204;  // data 1: the application became active, 0: inactive
 constexpr int32_t hkResearchStats = 205;
 constexpr int32_t hkShowHistory = 206;
 constexpr int32_t hkShowResource = 207;

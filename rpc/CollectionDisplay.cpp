@@ -205,13 +205,9 @@ int32_t ResourceImageIndex(const TEnumResource* resource) {
   return kResourceIconImage;
 }
 
-void BuildToursMenu(TMenuModelItem& menu, const TEnumTours* tours, TMenuModelClick onNewTour,
-                    TMenuModelClick onTourClick) {
-  menu.Items.clear();
-  std::vector<std::pair<std::string, int32_t>> names;
-  if (tours) names = tours->GetNames();
+void AddNamesByLevel(TMenuModelItem& menu, std::vector<std::pair<std::string, int32_t>> names,
+                     const TMenuModelClick& onClick) {
   std::stable_sort(names.begin(), names.end(), NameBefore);
-
   TMenuModelItem* level = &menu;
   int onLevel = 0;
   for (const auto& [name, id] : names) {
@@ -225,10 +221,19 @@ void BuildToursMenu(TMenuModelItem& menu, const TEnumTours* tours, TMenuModelCli
     TMenuModelItem item;
     item.Caption = MenuCaption(name);
     item.Tag = id;
-    item.OnClick = onTourClick;
+    item.OnClick = onClick;
     level->Items.push_back(std::move(item));
     ++onLevel;
   }
+}
+
+void BuildToursMenu(TMenuModelItem& menu, const TEnumTours* tours, TMenuModelClick onNewTour,
+                    TMenuModelClick onTourClick) {
+  menu.Items.clear();
+  std::vector<std::pair<std::string, int32_t>> names;
+  if (tours) names = tours->GetNames();
+  AddNamesByLevel(menu, names, onTourClick);
+
   if (!names.empty()) {
     TMenuModelItem separator;
     separator.Caption = "-";

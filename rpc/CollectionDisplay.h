@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TEnumBookmark;
@@ -56,6 +57,12 @@ struct TMenuModelItem {
 
 // How many tours a menu level holds before it continues in "&More...".
 constexpr int kToursPerMenuLevel = 16;
+
+// Adds the names sorted (letter case ignored), 16 to a level with "&More..."
+// leading to the next, each name's "&" doubled, its id as tag and onClick as
+// handler. The tours and category menus share it.
+void AddNamesByLevel(TMenuModelItem& menu, std::vector<std::pair<std::string, int32_t>> names,
+                     const TMenuModelClick& onClick);
 
 // Rebuilds `menu` from the tours (null: no tours): the tour names sorted,
 // 16 to a level with "&More..." leading to the next, each tour's "&" doubled,

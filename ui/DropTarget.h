@@ -135,4 +135,7 @@ struct TDropTargetData {
   int TargetRow = -1;              // -1: none
   int32_t TargetId = 0;
   uint8_t TargetKind = 0;
+  // The category of the row dropped on; -1 when the drop missed every row's
+  // category. TargetId is then the pane's project, TargetKind its pane.
+  int32_t CategoryId = -1;
 };

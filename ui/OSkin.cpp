@@ -192,3 +192,10 @@ void TSkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
       break;
   }
 }
+
+int TSkinStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                          QStyleHintReturn* returnData) const {
+  constexpr int kHintPauseMs = 500;
+  if (hint == SH_ToolTip_WakeUpDelay) return kHintPauseMs;
+  return QProxyStyle::styleHint(hint, option, widget, returnData);
+}

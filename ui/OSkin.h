@@ -73,6 +73,9 @@ class TSkinStyle : public QProxyStyle {
   using QProxyStyle::unpolish;
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+  // Tooltips wake after the program's hint pause (500 ms).
+  int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                QStyleHintReturn* returnData = nullptr) const override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

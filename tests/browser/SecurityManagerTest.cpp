@@ -13,6 +13,7 @@
 #include "FakeBrowserEngine.h"
 #include "FakeOpenTabsPort.h"
 #include "core/Streams.h"
+#include "core/VersionedRecord.h"
 
 namespace {
 

@@ -336,3 +336,10 @@ TEST_F(SkinTest, OwnerDrawnTabBarCentresItsCaptionWithAndWithoutSkin) {
   EXPECT_TRUE(InkBox(image, bar.DrawRect(0)).isEmpty());
   EXPECT_EQ(image.pixel(bar.DrawRect(0).center()), qRgb(0, 255, 0));
 }
+
+TEST(SkinStyle, TooltipsWakeAfterTheHintPauseAndOtherHintsAreTheBaseStyles) {
+  TSkinStyle style(QStyleFactory::create("Fusion"));
+  std::unique_ptr<QStyle> base(QStyleFactory::create("Fusion"));
+  EXPECT_EQ(style.styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
+  EXPECT_EQ(style.styleHint(QStyle::SH_ToolTip_FallAsleepDelay), base->styleHint(QStyle::SH_ToolTip_FallAsleepDelay));
+}

@@ -1,0 +1,167 @@
+// The main window's resource services: a file uploaded as a resource of a
+// project after its properties dialog, "New Document" (from a template the
+// server copies, or a blank document uploaded), the program's own file-type
+// handlers registered with the resource manager, and the import wizard's
+// starting folder. The dialogs and the resource manager's transfers are
+// reached through the two interfaces below. GUI thread only.
+//
+// Files made here for an upload lie in the private temporary folder under
+// a name made from the resource's name as one safe file name, created
+// exclusively (a name taken gets a number).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/records/EnumResources.h"
+
+class TBrowserClient;
+
+constexpr uint16_t kUploadFailed = 5091;
+constexpr const char* kUploadFailedText = "Unable to upload file '%s'";
+constexpr uint16_t kNewDocumentRightMissing = 6003;
+constexpr uint16_t kSaveResourceRightMissing = 6042;
+constexpr uint16_t kDownloadFailed = 5085;
+constexpr const char* kDownloadFailedText =
+    "Cannot download %s from %s\r\n\r\nConnection with server could not be established or the server was unable "
+    "to retrieve the requested file";
+constexpr uint32_t kSavedPageUploadFlags = 130;
+inline constexpr const char* kResourceRightMissingText =
+    "Resource [%s] privilege required for project '%s'\r\n\r\nIf required, contact your Administrator with above "
+    "details.";
+constexpr const char* kEditorNotInstalled = "Document Editor is not properly installed";
+constexpr uint32_t kBlankDocumentUploadFlags = 194;
+constexpr uint8_t kNewDocumentFlags = 0x40;
+
+// One of the program's own file-type handlers: modes 3 edit and view, 2
+// view; kind 1 the document editor, 2 a browser tab, 3 an image.
+struct TExtHandlerRec {
+  std::string Extension;
+  int Modes = 0;
+  int Kind = 0;
+};
+// "txw" (1, 3); "htm", "html", "mht", "asp" (2, 2); "gif", "jpg", "jpeg", "png" (3, 2).
+const std::vector<TExtHandlerRec>& OwnExtHandlers();
+
+// What the "New Document or Template" dialog hands back on OK.
+struct TNewDocumentChoice {
+  int Kind = 1;            // 2: a template
+  int32_t TemplateId = 0;  // the template resource (kind 2)
+  std::string Name, Title;
+  std::string TypeText;
+  std::string CategoryText;
+};
+
+// What the resource manager knows of a URL's content: its type and the
+// file extension (with its ".", empty when unknown).
+struct TUrlFileType {
+  std::string ContentType;
+  std::string Extension;
+};
+
+// The properties dialog's "save as web archive" check box.
+struct TArchiveOption {
+  bool Shown = false;
+  bool Checked = false;
+};
+
+// A page or link to store as a resource: its URL, referrer, the name the
+// caller proposes, the page's bytes when the caller has them, and whether
+// the "Save Page as Project Resource..." item asked.
+struct TUrlToSave {
+  std::string Url, Referrer, Name;
+  const std::string* PageBytes = nullptr;
+  bool FromSaveAsResourceItem = false;
+};
+
+class IResourceDialogs {
+ public:
+  virtual ~IResourceDialogs() = default;
+  // The resource properties dialog for a new resource; on OK the project,
+  // type text and category (a negative id: a new category by its name).
+  virtual bool EditNewResource(int32_t& projectId, TEnumResource& resource, std::string& typeText,
+                               int32_t& categoryId, std::string& categoryName, TArchiveOption& archive) = 0;
+  virtual bool NewDocument(int32_t projectId, TEnumResource& resource, TNewDocumentChoice& choice) = 0;
+  virtual void Information(const std::string& text) = 0;
+};
+
+class IResourceManager {
+ public:
+  virtual ~IResourceManager() = default;
+  // False when the upload cannot start.
+  virtual bool UploadFile(int32_t projectId, const std::string& file, const std::string& typeText, uint32_t flags,
+                          const TEnumResource& resource, const std::string& categoryName) = 0;
+  // False when the URL's type cannot be had.
+  virtual bool GetURLFileType(const std::string& url, TUrlFileType& type) = 0;
+  // The manager fetches the URL and stores it; false when that cannot start.
+  virtual bool UploadURL(int32_t projectId, const std::string& url, const std::string& typeText,
+                         const TEnumResource& resource, const std::string& categoryName) = 0;
+  virtual void ClearExtHandlers() = 0;
+  virtual void RegisterExtHandler(const TExtHandlerRec& handler) = 0;
+};
+
+class TResourceServices {
+ public:
+  struct TDeps {
+    TBrowserClient& Client;
+    IResourceDialogs& Dialogs;
+    IResourceManager& Manager;
+    std::function<bool()> DocumentEditorAvailable;
+    // The category of the Resources pane's current resource; -1: none.
+    std::function<int32_t()> CurrentResourceCategory;
+    // The program's blank document.
+    std::function<std::string()> BlankDocument;
+    // The current browser tab's page saved as a web archive into the file;
+    // false without a browser tab or when it could not be saved.
+    std::function<bool(const std::string& file)> SavePageArchive;
+  };
+
+  explicit TResourceServices(TDeps deps);
+
+  // True when the upload started.
+  bool UploadFileAsResource(int32_t projectId, const std::string& file, int32_t categoryId);
+  // True when a clone was asked for or an upload started.
+  bool NewDocument();
+  void RegisterExtHandlers();
+  // A page or link stored as a resource of the open project after its
+  // properties dialog; true when a transfer started. Failures report 6042
+  // (no add right, nothing shown) or 5085.
+  bool SaveUrlAsResource(const TUrlToSave& source);
+  // The current page as a web archive ".mht" uploaded; 0 on success, 1 on
+  // failure (the file stays only when it was saved but not uploaded).
+  int SavePageAsArchive(int32_t projectId, const std::string& typeText, TEnumResource resource,
+                        const std::string& categoryName);
+  // Request ids of template copies asked for and not answered.
+  const std::vector<uint32_t>& PendingClones() const { return fPendingClones; }
+  // An answer came (the projects hook's 0x88): true when it was ours.
+  bool CloneAnswered(uint32_t requestId);
+
+ private:
+  bool MayAddResources(int32_t projectId, uint16_t errorCode);
+  bool UploadBlankDocument(const TEnumResource& resource, const TNewDocumentChoice& choice);
+  bool CloneTemplate(TEnumResource resource, const TNewDocumentChoice& choice);
+
+  TDeps fDeps;
+  std::vector<uint32_t> fPendingClones;
+};
+
+// The name a saved URL is stored under: the proposed name (its first 80
+// characters, "." made "_") or the title the URL gives, with the URL's
+// extension when known.
+std::string SavedResourceFileName(const std::string& name, const std::string& url, const std::string& extension);
+// "Cannot download ..." for a URL: its path and extra part ("..." and the
+// last 41 characters when longer than 40) from its host ("location" when none).
+std::string DownloadFailedText(const std::string& url);
+
+// The list holds a resource that is neither marked (flag 2) nor uncounted
+// (0x80): the Explorer bar shows its resources part only then.
+bool HasVisibleResources(const TEnumResources* resources);
+
+// The import wizard's starting folder: "Projects.QDL/Exports/" in the data
+// folder.
+std::string DefaultImportFolder();
+// A new empty file in the private temporary folder named after `name`
+// (one safe file name, at most 100 bytes) with `extension`; empty on failure.
+std::string NewTempFileFor(const std::string& name, const std::string& extension);
