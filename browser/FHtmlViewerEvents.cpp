@@ -5,7 +5,7 @@
 
 #include "browser/FHtmlViewer.h"
 #include "browser/FirstPage.h"
-#include "browser/MailtoJob.h"
+#include "browser/SendEmail.h"
 #include "browser/OBrowserTab.h"
 #include "browser/PageContextMenu.h"
 #include "browser/ZTWWebBrowser.h"
@@ -148,8 +148,9 @@ void THtmlViewerFrame::SendMailtoUrl(const std::string& url) {
     DSA("mailto link not understood: %s", url);
     return;
   }
-  // The composer copies the job before the call returns.
-  fHub.Fire(hkSendEmail, reinterpret_cast<intptr_t>(&job), "ShowEmailDialog");
+  // The composer takes the mail out before the call returns.
+  TSendFileParams mail = MailOfMailtoJob(job);
+  fHub.Fire(hkSendEmail, reinterpret_cast<intptr_t>(&mail), "ShowEmailDialog");
 }
 
 void THtmlViewerFrame::ReindexTabs(const std::string& keywords) {

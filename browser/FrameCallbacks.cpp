@@ -16,8 +16,8 @@ namespace {
 constexpr uint32_t kOptionTightFocusEnforced = 1u << 0;
 constexpr uint32_t kOptionTightFocus = 1u << 4;
 
-constexpr int kNotifyActiveTab = 193, kNotifyStatusText = 196, kNotifyProgress = 197, kNotifyCommandState = 198,
-              kNotifyCaption = 199, kNotifyTabList = 201;
+constexpr int kOnActiveTab = 193, kOnStatusText = 196, kOnProgress = 197, kOnCommandState = 198,
+              kOnCaption = 199, kOnTabList = 201;
 
 std::string Format(const char* pattern, const std::string& value) {
   return QString::fromUtf8(pattern).arg(QString::fromStdString(value)).toStdString();
@@ -80,27 +80,27 @@ void TFrameCallbacks::ViewFrameNotify(int code, intptr_t tab, const std::string&
   const bool browserCurrent = frame.TabKind == TFrameTabKind::Browser;
   const bool forCurrent = tab == frame.CurrentTab;
   // 1. The frame lays itself out again without a browser page.
-  if (code == kNotifyActiveTab && (tab == 0 || frame.TabKind == TFrameTabKind::Document)) fFrame.FrameResize();
+  if (code == kOnActiveTab && (tab == 0 || frame.TabKind == TFrameTabKind::Document)) fFrame.FrameResize();
   // 2. Closing follows the tab kind; 713 is a tab being removed.
-  if ((code & 0xFF) == kNotifyActiveTab || (code & 0xFF) == kNotifyTabList) EnableCloseItems(fMenu, frame);
+  if ((code & 0xFF) == kOnActiveTab || (code & 0xFF) == kOnTabList) EnableCloseItems(fMenu, frame);
   // 3, 4. Secondary windows give way while no browser tab is current.
-  if (code == kNotifyActiveTab) fWindow.TempHideSecondaryWindows(!browserCurrent);
-  if (code >= kNotifyActiveTab && code <= 195 && forCurrent) fWindow.KeywordWindowNotify(code);
+  if (code == kOnActiveTab) fWindow.TempHideSecondaryWindows(!browserCurrent);
+  if (code >= kOnActiveTab && code <= 195 && forCurrent) fWindow.KeywordWindowNotify(code);
   // 5. The status text of the current browser tab.
-  if (code == kNotifyActiveTab || code == kNotifyStatusText) {
+  if (code == kOnActiveTab || code == kOnStatusText) {
     if ((browserCurrent && forCurrent) || (!browserCurrent && tab == 0))
       fWindow.SetStatusSecondaryText(browserCurrent ? frame.StatusText : std::string());
     fWindow.RepaintStatusBar();
-  } else if (code == kNotifyProgress && browserCurrent && forCurrent) {
+  } else if (code == kOnProgress && browserCurrent && forCurrent) {
     fWindow.RepaintStatusBar();
   }
   // 6. Navigation buttons and items.
-  if ((code == kNotifyActiveTab || code == kNotifyCommandState) && forCurrent) {
+  if ((code == kOnActiveTab || code == kOnCommandState) && forCurrent) {
     fFrame.SetNavButtons(frame.NavFlags);
     EnableNavigationItems(fMenu, frame.NavFlags);
   }
   // 7. Comments of the page, or the pane showing.
-  if (code == kNotifyActiveTab || code == kNotifyCaption) {
+  if (code == kOnActiveTab || code == kOnCaption) {
     if (browserCurrent && forCurrent)
       fWindow.ShowCommentsFor(frame.Url, true);
     else if ((tab == 0 && !browserCurrent) || (forCurrent && frame.TabKind == TFrameTabKind::FirstPage))
@@ -112,7 +112,7 @@ void TFrameCallbacks::ViewFrameNotify(int code, intptr_t tab, const std::string&
   fMenu.Item("miProjectEmailLink")->setEnabled(browserCurrent);
   fMenu.Item("miProjectEmailPage")->setEnabled(browserCurrent);
   // 9. A new caption lets the web-search bar give way.
-  if (code == kNotifyCaption && browserCurrent && forCurrent) fWindow.ArbitrateBannerArea(true);
+  if (code == kOnCaption && browserCurrent && forCurrent) fWindow.ArbitrateBannerArea(true);
   // 10. Always last.
   fWindow.FireHub(code, tab, text);
 }

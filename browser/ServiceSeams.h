@@ -6,7 +6,7 @@
 #pragma once
 
 #include "browser/ResourceServices.h"
-#include "browser/SendFileParams.h"
+#include "browser/SendEmail.h"
 #include "browser/WindowSeams.h"
 
 namespace seam {

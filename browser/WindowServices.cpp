@@ -9,7 +9,7 @@
 #include "browser/FBrowser.h"
 #include "browser/FHtmlViewer.h"
 #include "browser/OBrowserTab.h"
-#include "browser/SendFileParams.h"
+#include "browser/SendEmail.h"
 #include "browser/ServiceSeams.h"
 #include "browser/WindowChrome.h"
 #include "browser/WindowIndicators.h"

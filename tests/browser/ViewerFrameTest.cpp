@@ -9,7 +9,7 @@
 #include <QTabBar>
 
 #include "ViewerFrameSupport.h"
-#include "browser/MailtoJob.h"
+#include "browser/SendEmail.h"
 #include "browser/FirstPage.h"
 #include "core/records/EnumProject.h"
 #include "ui/CBrowserComboBox.h"
@@ -85,17 +85,18 @@ TEST(ViewerFrame, GoUrlModesMakeNavigateOrReuseTabs) {
 
 TEST(ViewerFrame, MailtoNeverOpensATabAndGoesToTheComposer) {
   TViewerWorld world({hkSendEmail});
-  TMailtoJob seen;
+  TSendFileParams seen;
   world.Hub.AddHook(hkSendEmail, MakeHookFn(&world, nullptr, [&seen](int32_t, intptr_t data, const std::string& text) {
                       EXPECT_EQ(text, "ShowEmailDialog");
-                      seen = *reinterpret_cast<const TMailtoJob*>(data);
+                      seen = std::move(*reinterpret_cast<TSendFileParams*>(data));
                     }));
   EXPECT_EQ(world.Frame->GoUrl("mailto:ann@example.invalid?subject=Hello%20there&cc=bob@example.invalid", kGoNewTab),
             nullptr);
   EXPECT_EQ(world.Frame->BrowserTabCount(), 0);
-  ASSERT_EQ(seen.Recipients.size(), 2u);
-  EXPECT_EQ(seen.Recipients[0].first, TMailRecipientKind::Cc);
-  EXPECT_EQ(seen.Recipients[1], std::make_pair(TMailRecipientKind::To, std::string("ann@example.invalid")));
+  ASSERT_EQ(seen.CC().size(), 1u);
+  EXPECT_EQ(seen.CC()[0].Address, "bob@example.invalid");
+  ASSERT_EQ(seen.To().size(), 1u);
+  EXPECT_EQ(seen.To()[0].Address, "ann@example.invalid");
   EXPECT_EQ(seen.Subject, "Hello there");
 }
 

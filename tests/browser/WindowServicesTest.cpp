@@ -14,7 +14,7 @@
 #include "browser/FHtmlViewer.h"
 #include "ui/CBrowserComboBox.h"
 #include "browser/ResourceServices.h"
-#include "browser/SendFileParams.h"
+#include "browser/SendEmail.h"
 #include "browser/ServiceSeams.h"
 #include "browser/WindowServices.h"
 #include "core/HookIds.h"
@@ -50,7 +50,7 @@ TEST(WindowServices, TheWindowForwardsCommandsDropsMailAndApplicationEvents) {
 
   // A mail from anywhere reaches the composer only for sub-code 0.
   seams.Names.clear();
-  TMailtoJob job;
+  TSendFileParams job;
   form.Hooks().Fire(hkSendEmail | 0x100, reinterpret_cast<intptr_t>(&job), "documentlink");
   EXPECT_TRUE(seams.Names.empty());
   form.Hooks().Fire(hkSendEmail, reinterpret_cast<intptr_t>(&job), "documentlink");

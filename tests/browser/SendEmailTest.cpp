@@ -3,7 +3,7 @@
 // signature filled in from the user.
 #include <gtest/gtest.h>
 
-#include "browser/SendFileParams.h"
+#include "browser/SendEmail.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "core/records/EnumUser.h"
@@ -20,7 +20,7 @@ TEST(SendEmail, TheCommandPostsAnEmptyMailAndTheWindowCompletesTheSender) {
   hub.AddHook(hkSendEmail, MakeHookFn(&completed, &kTag, [&](int32_t code, intptr_t data, const std::string& text) {
                 texts.push_back(text);
                 TSendFileParams params;
-                if (CompleteSender(code, data, user, params)) completed.push_back(params);
+                if (CompleteSender(code, data, user, params)) completed.push_back(std::move(params));
               }));
 
   const struct {
@@ -34,25 +34,32 @@ TEST(SendEmail, TheCommandPostsAnEmptyMailAndTheWindowCompletesTheSender) {
     miSendEmailClick(hub);
     ASSERT_EQ(completed.size(), 1u);
     const TSendFileParams& mail = completed[0];
-    EXPECT_EQ(mail.FromName, "Ann Smith");
-    EXPECT_EQ(mail.FromAddress, "ann@127.0.0.1");
+    EXPECT_EQ(mail.From().Name, "Ann Smith");
+    EXPECT_EQ(mail.From().Address, "ann@127.0.0.1");
     EXPECT_EQ(mail.SignatureFile, "/home/ann/sig.txt");
-    const std::vector<std::pair<TMailRecipientKind, std::string>> copy = {{TMailRecipientKind::Bcc, "ann@127.0.0.1"}};
-    EXPECT_EQ(mail.Recipients, c.Copy ? copy : decltype(copy){});
+    const std::vector<TSendFilePerson> copy = {{"Ann Smith", "ann@127.0.0.1"}};
+    EXPECT_EQ(mail.BCC(), c.Copy ? copy : decltype(copy){});
+    EXPECT_TRUE(mail.To().empty());
   }
   EXPECT_EQ(texts.back(), "email");
 
   // A mailto job from a page keeps its recipients; the sender is added.
-  TMailtoJob job;
-  job.Recipients = {{TMailRecipientKind::To, "bob@127.0.0.1"}};
-  job.Subject = "Lens";
+  TMailtoJob link;
+  link.Recipients = {{TMailRecipientKind::Cc, "cy@127.0.0.1"}, {TMailRecipientKind::To, "bob@127.0.0.1"}};
+  link.Subject = "Lens";
+  link.Body = "See the drawing.";
+  TSendFileParams job = MailOfMailtoJob(link);
   TSendFileParams mail;
   user.Options = uoBccSelf;
   ASSERT_TRUE(CompleteSender(hkSendEmail, reinterpret_cast<intptr_t>(&job), user, mail));
   EXPECT_EQ(mail.Subject, "Lens");
-  ASSERT_EQ(mail.Recipients.size(), 2u);
-  EXPECT_EQ(mail.Recipients[0].second, "bob@127.0.0.1");
-  EXPECT_EQ(mail.Recipients[1].first, TMailRecipientKind::Bcc);
+  EXPECT_EQ(mail.Text, "See the drawing.");
+  ASSERT_EQ(mail.To().size(), 1u);
+  EXPECT_EQ(mail.To()[0].Address, "bob@127.0.0.1");
+  ASSERT_EQ(mail.CC().size(), 1u);
+  EXPECT_EQ(mail.CC()[0].Address, "cy@127.0.0.1");
+  ASSERT_EQ(mail.BCC().size(), 1u);
+  EXPECT_EQ(mail.BCC()[0].Address, "ann@127.0.0.1");
   // Only sub-code 0 and a job.
   EXPECT_FALSE(CompleteSender(hkSendEmail | 0x100, reinterpret_cast<intptr_t>(&job), user, mail));
   EXPECT_FALSE(CompleteSender(hkSendEmail, 0, user, mail));
