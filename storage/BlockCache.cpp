@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -329,6 +330,27 @@ bool TBlockCache::SyncFile() {
   syncedBlocks_ = blocksOnDisk_;
   undoLogged_.clear();
   return undoLog_.Commit(file_->Path());
+}
+
+bool TBlockCache::WriteNewFile() {
+  std::vector<TCacheEntry*> blocks;
+  for (int32_t n = 0; n < numBlocks_; ++n) {
+    if (!entries_[n]) return false;  // a new file's blocks are all cached
+    blocks.push_back(entries_[n]);
+  }
+  if (!file_ || !WriteRun(blocks)) return false;
+  if (!file_->Sync()) {
+    SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", file_->Errno()));
+    return false;
+  }
+  if (!SyncFolderOf(name_)) {
+    SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", errno));
+    return false;
+  }
+  for (TCacheEntry* e : blocks) e->Dirty = false;
+  blocksOnDisk_ = syncedBlocks_ = numBlocks_;
+  changed_ = false;
+  return true;
 }
 
 void TBlockCache::DropUnused(bool all) {

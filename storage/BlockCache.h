@@ -110,6 +110,12 @@ class TBlockCache {
   // Makes every written-through flush durable: fsyncs the file, then drops
   // the undo log.
   bool SyncFile();
+  // The first image of a new, empty file: every block written and fsynced,
+  // and the folder with it, so that from here on a crash or a power loss
+  // finds a table (a synced length of zero would let the undo log cut it
+  // back to nothing). No journal or undo log: until this is done the file
+  // was never a table.
+  bool WriteNewFile();
   // Blocks changed since the last successful flush (perhaps none, after a
   // rolled-back savepoint).
   bool Changed() const { return changed_; }
