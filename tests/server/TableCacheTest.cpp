@@ -41,10 +41,7 @@ class TableCache : public ::testing::Test {
     ASSERT_TRUE(Cache->PostRecord(t.Get()));
   }
   // A table's undo log holds nothing to undo: its last sync covers every write.
-  static bool UndoLogEmpty(const std::string& path) {
-    struct stat info{};
-    return ::stat(table::UndoPath(path).c_str(), &info) != 0 || info.st_size == 0;
-  }
+  static bool UndoLogEmpty(const std::string& path) { return table::UndoLogIdle(path); }
 
   std::recursive_mutex Lock;
   std::string Folder;

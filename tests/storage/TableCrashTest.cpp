@@ -304,6 +304,40 @@ TEST(TableCrash, ATableNeverSyncedSinceItWasMadeOpensAfterACrash) {
   }
 }
 
+// A sync of a busy table whose logging ahead fails (a full disk) has made
+// the table durable all the same: it succeeds with the log emptied, and
+// the next flush logs what it overwrites itself, so a power loss after it
+// still brings back exactly that sync.
+TEST(TableCrash, ASyncThatCannotLogAheadLeavesTheNextFlushSafe) {
+  const std::string path = TablePath();
+  pid_t pid = fork();
+  if (pid == 0) {
+    TDWTable t;
+    DefineSample(t);
+    if (!t.CreateTable(path, 1)) _exit(3);
+    for (const char* name : {"synced one", "synced two"})
+      if (!AddRow(t, name) || !t.WriteThrough()) _exit(4);
+    TIOFaultPlan::Arm(0, 0);
+    const bool synced = t.Sync();
+    TIOFaultPlan::Disarm();
+    if (!synced) _exit(5);
+    if (ReadFileBytes(table::UndoPath(path)).size() != 0) _exit(6);
+    if (!AddRow(t, "lost") || !t.WriteThrough()) _exit(7);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  table::SetBootIdForTests("a later boot of the machine");
+  TDWTable t;
+  const bool opened = t.Open(path);
+  table::SetBootIdForTests("");
+  ASSERT_TRUE(opened) << LastErr().Text;
+  EXPECT_EQ(Integrity(t), "");
+  EXPECT_EQ(t.RecordCount(), 2);
+  ASSERT_TRUE(t.Close());
+}
+
 // Every point of a flush at which a write can fail: the flush (`flush`, of
 // a table `prepare` opened and changed) reports it, and the table reopens
 // holding `before`; every other time the flush is retried once the fault is
