@@ -110,8 +110,8 @@ class TBlockCache {
   // (or, when even that failed, the journal beside it puts it back at the
   // next open) and the blocks stay dirty.
   bool FlushBlocks(bool durable = true);
-  // Makes every written-through flush durable: fsyncs the file, then drops
-  // the undo log.
+  // Makes every written-through flush durable: fsyncs the file, then starts
+  // the undo log of the next period (with the busy blocks logged ahead).
   bool SyncFile();
   // The first image of a new, empty file: every block written and fsynced,
   // and the folder with it, so that from here on a crash or a power loss

@@ -60,17 +60,19 @@ class TUndoLog {
   // The log holds the head of the current period (and what it logged).
   bool Started() const { return started_; }
   // Logs the synced images of `blocks` (ascending, all below `syncedLength`),
-  // starting the log (its head) first when nothing is pending. True once it
-  // is on disk; false with the thread's last error, the table untouched.
+  // starting the log (its head) first when this period has not started it.
+  // True once it is on disk (at once, with no fsync, when it has nothing to
+  // add); false with the thread's last error, the table untouched.
   bool Add(TTableFile& table, int64_t syncedLength, const std::vector<int32_t>& blocks);
   // The table has been fsynced at `syncedLength`: the log starts the next
   // period, durably, holding the synced images of `ahead` (ascending, all
-  // below `syncedLength`; the blocks likely to be overwritten next), or
-  // empty when there are none. False with the thread's last error; `ahead`
-  // is then not logged (the log is empty or gone).
+  // below `syncedLength`; the blocks likely to be overwritten next; Started
+  // says so), or empty when there are none or they cannot be logged. False
+  // with the thread's last error only when it could not even be emptied.
   bool Commit(TTableFile& table, int64_t syncedLength, const std::vector<int32_t>& ahead);
-  // Lets go of the log: an empty one is removed, one still pending is left
-  // on disk for the next open (the table is being closed or replaced).
+  // Lets go of the log: one with nothing pending (empty, or only synced
+  // images) is removed, one still pending is left on disk for the next
+  // open (the table is being closed or replaced).
   void Forget();
 
  private:
