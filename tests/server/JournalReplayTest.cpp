@@ -207,6 +207,7 @@ TEST_F(JournalReplay, TheUserIsCheckedBeforeAnythingIsDispatched) {
       {"unknown user", Other, jfLoginFromRequest, "nobody", "pw", srverr::kJournalUserUnknown},
       {"no importing user", 0, 0, "", "", srverr::kJournalUserUnknown},
       {"external user by a non-administrator", Owner, jfExternalUser, "visitor", "", srverr::kJournalExternalNeedsAdmin},
+      {"an external author the file does not name", Admin, jfExternalUser, "", "", srverr::kJournalExternalUserFailed},
   };
   for (const TCase& c : cases) {
     const TReplayResult result = Replay(journal, c.Importer, c.Flags, c.User, c.Password);
