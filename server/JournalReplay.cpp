@@ -102,7 +102,11 @@ bool TBriefcaseJournal::Replay(TStream& journal, uint16_t, const std::string& us
       importerId = importer->User->Id;
   }
   std::string actAs = userName;
-  if (!(flags & jfLoginFromRequest)) {
+  if ((flags & jfExternalUser) && !(flags & jfLoginFromRequest)) {
+    // The author of the changes, as the file names them: an account of the
+    // other server, never the importer's own.
+    actAs = description.ImportUserName;
+  } else if (!(flags & jfLoginFromRequest)) {
     actAs.clear();
     TEnumUser* importer = nullptr;
     if (importerId != 0 && srv.GetUser(importerId, importer)) {
@@ -163,6 +167,10 @@ bool TBriefcaseJournal::Replay(TStream& journal, uint16_t, const std::string& us
         }
         TGuid foreign = srv.Config->ServerId;
         foreign.D4[7] ^= 1;
+        if (actAs.empty()) {
+          SetLastErr(srverr::kJournalExternalUserFailed, 0, fmt::sprintf(srverr::kJournalExternalUserFailedText, actAs));
+          return false;
+        }
         if (!srv.FindUser(actAs, foreign, user)) {
           if (!step) return refuseBusy();
           if (!step->Answered) {
@@ -179,7 +187,7 @@ bool TBriefcaseJournal::Replay(TStream& journal, uint16_t, const std::string& us
           created.Flags = kExternalUserFlag;
           created.HomeServerId = foreign;
           created.UserGuid = MakeGuid();
-          if (!step->Verdict.NewStored.empty()) srv.UpdateUserStored(created, step->Verdict.NewStored, {}, false);
+          if (!step->Verdict.NewStored.empty()) srv.AddForeignUserStored(created, step->Verdict.NewStored);
           if (!srv.FindUser(actAs, foreign, user)) {
             SetLastErr(srverr::kJournalExternalUserFailed, 0,
                        fmt::sprintf(srverr::kJournalExternalUserFailedText, actAs));

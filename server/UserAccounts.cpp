@@ -64,6 +64,16 @@ bool TUserStore::UpdateUser(TEnumUser& user, const std::string& password, const 
 
 bool TUserStore::UpdateUserStored(TEnumUser& user, const std::string& storedPassword, const std::string& groups,
                                   bool adminMarker) {
+  return StoreUserUnder(user, storedPassword, groups, adminMarker, Config ? Config->ServerId : TGuid{});
+}
+
+bool TUserStore::AddForeignUserStored(TEnumUser& user, const std::string& storedPassword) {
+  user.Id = 0;
+  return StoreUserUnder(user, storedPassword, {}, false, user.HomeServerId);
+}
+
+bool TUserStore::StoreUserUnder(TEnumUser& user, const std::string& storedPassword, const std::string& groups,
+                                bool adminMarker, const TGuid& home) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (TraceOn) DSA("TBrowserServer.UpdateUser(username=%s,password=****)", user.UserName);
   if (user.UserName.size() > static_cast<size_t>(kUserNameColumnBytes)) {
@@ -73,7 +83,7 @@ bool TUserStore::UpdateUserStored(TEnumUser& user, const std::string& storedPass
   {
     TTableHold t = Table(TServerTable::Users);
     if (!t) return false;
-    std::vector<TVariant> key{user.UserName, ServerGuidText()};
+    std::vector<TVariant> key{user.UserName, GuidToBytes(home)};
     if (t->Locate("UserName;ServerGUID", TVariant(key), 1) &&
         (user.Id == 0 || t->GetFieldValue("UserId").AsInteger() != user.Id)) {
       SetLastErr(srverr::kUserNameUsed, 0, fmt::sprintf(srverr::kUserNameUsedText, user.UserName));
@@ -84,7 +94,7 @@ bool TUserStore::UpdateUserStored(TEnumUser& user, const std::string& storedPass
   if (user.Id == 0) {
     user.SnippetConfig.AnnotatePrompt = 1;
     user.UserGuid = MakeGuid();
-    user.HomeServerId = Config->ServerId;
+    user.HomeServerId = home;
     if (adminMarker) user.Flags = ufResumeProject;
     user.Flags |= ufNewAccount;
     user.OpeningTab = 5;

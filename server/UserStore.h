@@ -27,6 +27,10 @@ class TUserStore : public virtual TServerCore {
   // never hashes; an empty one keeps an existing account's password.
   bool UpdateUserStored(TEnumUser& user, const std::string& storedPassword, const std::string& groups,
                         bool adminMarker);
+  // Creates the account of a user of another server (a journal's external
+  // author) under its `HomeServerId`: its login name need only be unique
+  // among that server's accounts, so it never clashes with a local one.
+  bool AddForeignUserStored(TEnumUser& user, const std::string& storedPassword);
   bool SetUserStoredPassword(int32_t userId, const std::string& storedPassword);
   static void AddRecentProject(TEnumUser& user, int32_t projectId);
   bool EnsureDefaultAccessTimes();
@@ -92,4 +96,7 @@ class TUserStore : public virtual TServerCore {
 
  private:
   void StoreGroupsLocked(std::vector<TGroupRec>& groups);
+  // UpdateUserStored for accounts whose home is the server `home`.
+  bool StoreUserUnder(TEnumUser& user, const std::string& storedPassword, const std::string& groups,
+                      bool adminMarker, const TGuid& home);
 };

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -103,6 +104,9 @@ void TBlockCache::Attach(TTableFile* file, const std::string& name, int32_t bloc
   syncedBlocks_ = blocksOnDisk;
   undoLogged_.clear();
   undoLog_.Forget();
+  heat_.clear();
+  warmBlocks_.clear();
+  periodFlushes_ = 0;
   changed_ = false;
   journalPending_ = false;
   SetNumBlocks(1);
@@ -309,8 +313,12 @@ bool TBlockCache::FlushBlocks(bool durable) {
     for (TCacheEntry* e : dirty) {
       e->Dirty = false;
       DropFileImage(e);
+      if (heat_.size() <= static_cast<size_t>(e->Block)) heat_.resize(e->Block + 1, 0);
+      if (heat_[e->Block] == 0) warmBlocks_.push_back(e->Block);
+      heat_[e->Block] = std::min(heat_[e->Block] + kHeatPerWrite, kHeatMax);
     }
     blocksOnDisk_ = numBlocks_;
+    ++periodFlushes_;
   }
   changed_ = false;
   if (durable && !SyncFile()) return false;
@@ -325,10 +333,61 @@ bool TBlockCache::SyncFile() {
     SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", file_->Errno()));
     return false;
   }
-  // The table is durable now, whether or not the log's removal is.
+  // The table is durable now, whether or not the log's restart is. The
+  // blocks written most go to the new period's log at once, with its head:
+  // the next flushes that overwrite them need no fsync of their own.
   syncedBlocks_ = blocksOnDisk_;
   undoLogged_.clear();
-  return undoLog_.Commit(file_->Path());
+  const std::vector<int32_t> ahead = TakeBlocksAhead();
+  if (!undoLog_.Commit(*file_, static_cast<int64_t>(syncedBlocks_) * kBlockSize, ahead)) return false;
+  if (undoLog_.Started()) {
+    undoLogged_.resize(static_cast<size_t>(syncedBlocks_), false);
+    for (int32_t b : ahead) undoLogged_[b] = true;
+  }
+  return true;
+}
+
+std::vector<int32_t> TBlockCache::TakeBlocksAhead() {
+  // Only a busy table (flushed more than once since its last sync) is
+  // likely to overwrite the same blocks again soon.
+  const bool busy = periodFlushes_ > 1;
+  periodFlushes_ = 0;
+  std::vector<int32_t> ahead;
+  for (int32_t b : warmBlocks_)
+    if (busy && b < syncedBlocks_) ahead.push_back(b);
+  if (ahead.size() > static_cast<size_t>(kAheadBlocks)) {
+    std::stable_sort(ahead.begin(), ahead.end(), [this](int32_t a, int32_t b) { return heat_[a] > heat_[b]; });
+    ahead.resize(kAheadBlocks);
+  }
+  std::sort(ahead.begin(), ahead.end());
+  // Heat halves at every sync: a block written a few periods ago (a chain
+  // link that changes whenever a block fills) still counts for a while.
+  size_t kept = 0;
+  for (int32_t b : warmBlocks_)
+    if ((heat_[b] /= 2) > 0) warmBlocks_[kept++] = b;
+  warmBlocks_.resize(kept);
+  return ahead;
+}
+
+bool TBlockCache::WriteNewFile() {
+  std::vector<TCacheEntry*> blocks;
+  for (int32_t n = 0; n < numBlocks_; ++n) {
+    if (!entries_[n]) return false;  // a new file's blocks are all cached
+    blocks.push_back(entries_[n]);
+  }
+  if (!file_ || !WriteRun(blocks)) return false;
+  if (!file_->Sync()) {
+    SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", file_->Errno()));
+    return false;
+  }
+  if (!SyncFolderOf(name_)) {
+    SetLastErr(6010, 0, fmt::sprintf("FlushFileBuffers failed %d", errno));
+    return false;
+  }
+  for (TCacheEntry* e : blocks) e->Dirty = false;
+  blocksOnDisk_ = syncedBlocks_ = numBlocks_;
+  changed_ = false;
+  return true;
 }
 
 void TBlockCache::DropUnused(bool all) {
@@ -345,6 +404,9 @@ void TBlockCache::FreeAll() {
   journal_.Close();
   undoLog_.Forget();
   undoLogged_.clear();
+  heat_.clear();
+  warmBlocks_.clear();
+  periodFlushes_ = 0;
   touched_.clear();
   undo_.clear();
   undoBytes_.clear();

@@ -57,6 +57,9 @@ class TBlockCache {
  public:
   static constexpr int64_t kKeepMs = 30000;  // how long an unused clean block stays cached
   static constexpr int32_t kKeptImages = 256;  // file images kept for the journal at most (1 MB)
+  static constexpr int32_t kAheadBlocks = 32;  // synced images a sync logs ahead at most (128 KB)
+  static constexpr int32_t kHeatPerWrite = 16;
+  static constexpr int32_t kHeatMax = 1 << 20;
 
   TBlockCache() = default;
   ~TBlockCache() { FreeAll(); }
@@ -107,9 +110,15 @@ class TBlockCache {
   // (or, when even that failed, the journal beside it puts it back at the
   // next open) and the blocks stay dirty.
   bool FlushBlocks(bool durable = true);
-  // Makes every written-through flush durable: fsyncs the file, then drops
-  // the undo log.
+  // Makes every written-through flush durable: fsyncs the file, then starts
+  // the undo log of the next period (with the busy blocks logged ahead).
   bool SyncFile();
+  // The first image of a new, empty file: every block written and fsynced,
+  // and the folder with it, so that from here on a crash or a power loss
+  // finds a table (a synced length of zero would let the undo log cut it
+  // back to nothing). No journal or undo log: until this is done the file
+  // was never a table.
+  bool WriteNewFile();
   // Blocks changed since the last successful flush (perhaps none, after a
   // rolled-back savepoint).
   bool Changed() const { return changed_; }
@@ -129,6 +138,10 @@ class TBlockCache {
   TCacheEntry* Insert(int32_t n, uint8_t* image);
   void Release(TCacheEntry* entry);
   bool WriteRun(const std::vector<TCacheEntry*>& run);
+  // The blocks written most of late (at most kAheadBlocks, ascending, all
+  // below the synced length) when the period was busy, else none: a sync
+  // logs their images ahead for the next period. Cools every block down.
+  std::vector<int32_t> TakeBlocksAhead();
 
   struct TTouched {
     TCacheEntry* Entry;
@@ -147,6 +160,11 @@ class TBlockCache {
   int32_t blocksOnDisk_ = 0;
   int32_t syncedBlocks_ = 0;       // the file's length in blocks at the last sync
   std::vector<bool> undoLogged_;   // blocks below it whose synced image is logged
+  // How much each block was written of late: each flush that writes it
+  // adds kHeatPerWrite, each sync halves it; warmBlocks_ lists those above 0.
+  std::vector<int32_t> heat_;
+  std::vector<int32_t> warmBlocks_;
+  int32_t periodFlushes_ = 0;  // flushes that wrote blocks since the last sync
   table::TUndoLog undoLog_;
   table::TJournalWriter journal_;  // open from flush to flush
   bool changed_ = false;

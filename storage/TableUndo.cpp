@@ -1,6 +1,7 @@
 #include "storage/TableUndo.h"
 
 #include <fmt/printf.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -143,13 +144,9 @@ bool TUndoLog::Start(TTableFile& table, int64_t syncedLength) {
   return true;
 }
 
-bool TUndoLog::Add(TTableFile& table, int64_t syncedLength, const std::vector<int32_t>& blocks) {
-  const bool fresh = !pending_;
-  if (fresh && !Start(table, syncedLength)) return false;
-  if (!fresh && blocks.empty()) return true;
+bool TUndoLog::AppendImages(TTableFile& table, const std::vector<int32_t>& blocks) {
   // Runs of consecutive blocks, each read from the table in one piece.
   std::vector<uint8_t> buffer;
-  int64_t at = end_;
   for (size_t i = 0; i < blocks.size();) {
     size_t j = i + 1;
     while (j < blocks.size() && blocks[j] == blocks[j - 1] + 1 && static_cast<int32_t>(j - i) < kUndoRunMax) ++j;
@@ -164,14 +161,18 @@ bool TUndoLog::Add(TTableFile& table, int64_t syncedLength, const std::vector<in
       return false;
     }
     PutRaw<uint32_t>(buffer.data() + kRecordHead + bytes, Crc32(buffer.data(), kRecordHead + bytes));
-    if (!file_->WriteAt(at, buffer.data(), buffer.size())) {
+    if (!file_->WriteAt(end_, buffer.data(), buffer.size())) {
       // A torn record is ignored when read; the next one overwrites it.
-      SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", first, at));
+      SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", first, end_));
       return false;
     }
-    at += static_cast<int64_t>(buffer.size());
+    end_ += static_cast<int64_t>(buffer.size());
     i = j;
   }
+  return true;
+}
+
+bool TUndoLog::SyncLog() {
   // Head and records reach the disk together, before the table is touched;
   // a new file must also be findable after a crash.
   if (!file_->Sync()) return SyncFailed(file_->Errno());
@@ -179,28 +180,58 @@ bool TUndoLog::Add(TTableFile& table, int64_t syncedLength, const std::vector<in
     if (!SyncFolderOf(path_)) return SyncFailed(errno);
     folderUnsynced_ = false;
   }
-  end_ = at;
+  return true;
+}
+
+bool TUndoLog::Add(TTableFile& table, int64_t syncedLength, const std::vector<int32_t>& blocks) {
+  if (!started_) {
+    if (!Start(table, syncedLength)) return false;
+  } else if (blocks.empty()) {
+    pending_ = true;  // all it overwrites is logged already: no fsync
+    return true;
+  }
+  const int64_t end = end_;
+  if (!AppendImages(table, blocks) || !SyncLog()) {
+    end_ = end;
+    return false;
+  }
+  started_ = true;
   pending_ = true;
   return true;
 }
 
-bool TUndoLog::Commit(const std::string& tablePath) {
+bool TUndoLog::Commit(TTableFile& table, int64_t syncedLength, const std::vector<int32_t>& ahead) {
   if (!pending_) return true;
   pending_ = false;
+  started_ = false;
   end_ = 0;
-  if (!file_) return DropLog(tablePath);
-  if (!file_->Truncate(0)) {
-    // Removed instead: the log must not outlive the sync.
+  // Removed instead when it cannot be emptied: the period's images must not
+  // outlive the sync.
+  if (!file_ || !file_->Truncate(0)) {
     file_.reset();
-    return DropLog(tablePath);
+    return DropLog(table.Path());
+  }
+  if (!ahead.empty()) {
+    if (Start(table, syncedLength) && AppendImages(table, ahead) && SyncLog()) {
+      started_ = true;
+      return true;
+    }
+    // Not logged ahead: emptied, the next flush logs what it overwrites.
+    end_ = 0;
+    if (!file_ || !file_->Truncate(0)) {
+      file_.reset();
+      return DropLog(table.Path());
+    }
   }
   return file_->Sync() || SyncFailed(file_->Errno());
 }
 
 void TUndoLog::Forget() {
-  if (file_ && !pending_) RemoveFile(path_);  // empty: nothing to keep
+  // Nothing pending: at most synced images, which undo nothing.
+  if (file_ && !pending_) RemoveFile(path_);
   file_.reset();
   end_ = 0;
+  started_ = false;
   pending_ = false;
   folderUnsynced_ = false;
 }
@@ -232,6 +263,26 @@ bool RecoverAtOpen(TTableFile& table) {
   // Whatever the file holds now is made durable before the log goes.
   if (!table.Sync()) return SyncFailed(table.Errno());
   return DropLog(table.Path());
+}
+
+bool UndoLogIdle(const std::string& tablePath) {
+  int err = 0;
+  auto table = TTableFile::Open(tablePath, TTableFile::OpenExisting, false, err);
+  if (!table) {
+    struct stat info;
+    return ::stat(UndoPath(tablePath).c_str(), &info) != 0;
+  }
+  TFound found;
+  if (!ReadLog(*table, found)) return false;
+  if (!found.Usable) return true;  // an open neither restores nor cuts anything
+  if (found.SyncedLength != table->Size()) return false;
+  std::string current;
+  for (const auto& [first, images] : found.Runs) {
+    current.resize(images.size());
+    if (!table->ReadAt(static_cast<int64_t>(first) * kBlockSize, current.data(), current.size()) || current != images)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace table

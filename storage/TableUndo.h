@@ -9,7 +9,12 @@
 // first time, its synced image is appended to "<table>.undo" and the log is
 // fsynced; blocks added since the sync need none (the log keeps the synced
 // length, and the file is cut back to it). A sync fsyncs the table and then
-// empties the log (and fsyncs it); an empty log holds nothing to undo.
+// starts the log afresh for the next period (and fsyncs it): its head, and
+// at once the synced images of the blocks the period before wrote most (a
+// busy table writes the same few again), so that the next period's first
+// flushes usually find their blocks logged and need no fsync at all. A
+// synced image puts back what the file holds anyway: a log that holds only
+// those has nothing to undo, and an empty log neither.
 //
 // The log names the boot of the machine it was written in. An open that
 // finds a log written in the same boot knows the machine did not go down:
@@ -52,21 +57,33 @@ class TUndoLog {
   // Flushes have been written through since the last sync: the log holds
   // the synced images of what they overwrote.
   bool Pending() const { return pending_; }
+  // The log holds the head of the current period (and what it logged).
+  bool Started() const { return started_; }
   // Logs the synced images of `blocks` (ascending, all below `syncedLength`),
-  // starting the log (its head) first when nothing is pending. True once it
-  // is on disk; false with the thread's last error, the table untouched.
+  // starting the log (its head) first when this period has not started it.
+  // True once it is on disk (at once, with no fsync, when it has nothing to
+  // add); false with the thread's last error, the table untouched.
   bool Add(TTableFile& table, int64_t syncedLength, const std::vector<int32_t>& blocks);
-  // The table has been fsynced: empties the log, durably.
-  bool Commit(const std::string& tablePath);
-  // Lets go of the log: an empty one is removed, one still pending is left
-  // on disk for the next open (the table is being closed or replaced).
+  // The table has been fsynced at `syncedLength`: the log starts the next
+  // period, durably, holding the synced images of `ahead` (ascending, all
+  // below `syncedLength`; the blocks likely to be overwritten next; Started
+  // says so), or empty when there are none or they cannot be logged. False
+  // with the thread's last error only when it could not even be emptied.
+  bool Commit(TTableFile& table, int64_t syncedLength, const std::vector<int32_t>& ahead);
+  // Lets go of the log: one with nothing pending (empty, or only synced
+  // images) is removed, one still pending is left on disk for the next
+  // open (the table is being closed or replaced).
   void Forget();
 
  private:
   bool Start(TTableFile& table, int64_t syncedLength);
+  // Appends the synced images of `blocks` as records (not yet fsynced).
+  bool AppendImages(TTableFile& table, const std::vector<int32_t>& blocks);
+  bool SyncLog();  // the log's fsync, and its folder's once after creation
   std::unique_ptr<TTableFile> file_;
   std::string path_;
   int64_t end_ = 0;             // where the next record goes
+  bool started_ = false;        // the head of the current period is on disk
   bool pending_ = false;
   bool folderUnsynced_ = false;  // created since the folder's last fsync
 };
@@ -76,5 +93,10 @@ class TUndoLog {
 // file is consistent and no undo log remains. False with the thread's last
 // error when that cannot be done.
 bool RecoverAtOpen(TTableFile& table);
+
+// Diagnostics: a crash now would undo nothing, i.e. there is no log beside
+// the table, or it holds no more than the synced images of blocks the file
+// still holds unchanged, at the file's length.
+bool UndoLogIdle(const std::string& tablePath);
 
 }  // namespace table

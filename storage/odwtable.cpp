@@ -103,8 +103,6 @@ bool TDWTable::CreateTable(const std::string& fileName, int32_t schemaVersion) {
   // A journal left by an earlier file of this name belongs to data now gone.
   RemoveFile(JournalPath(fileName));
   RemoveFile(UndoPath(fileName));
-
-
   cache_.Attach(file_.get(), fileName, 0);
   cache_.SetNumBlocks(0);
   block0_ = cache_.NewBlock();  // block 0 stays locked while the table is open
@@ -125,6 +123,9 @@ bool TDWTable::CreateTable(const std::string& fileName, int32_t schemaVersion) {
   St32(h + hdr::FieldDefsAddr, fieldAt);
   St32(h + hdr::IndexDefsLen, static_cast<int32_t>(indexBlob.size()));
   St32(h + hdr::IndexDefsAddr, indexAt);
+  // On disk at once, with the folder (which also makes the removals above
+  // durable): a crash before the first sync finds the empty table.
+  if (!cache_.WriteNewFile()) return fail(LastErr().Text);
   BuildKeyPlans();
   prefixesReady_.fill(true);  // no records, nothing to compute
 

@@ -16,6 +16,8 @@
 //   and each index are sequences of slots (storage/RankSeq.h), turned into
 //   the file's master, i2m and m2i arrays at every flush (in place, only
 //   the changed entries, while an array keeps its capacity).
+// - CreateTable writes and syncs the new table's first block at once, so
+//   that a crash at any later moment finds at least the empty table.
 // - Blocks and arrays reach the file only at Flush (or Close); a flush is
 //   crash-consistent (storage/TableJournal.h). WriteThrough is the same
 //   flush without waiting for the disk: safe from a crash of the process at

@@ -141,8 +141,9 @@ TEST_F(DurableAnswers, WrittenThroughTablesAreSyncedWithinASecond) {
   // so (generous here: the machine may be busy).
   const std::string table = BookmarkTable();
   EXPECT_NE(FileBytes(table).find(SaveUrl(next - 1)), std::string::npos);
-  // The sync empties the table's undo log (kept open for the next period).
-  EXPECT_TRUE(testsupport::Pump([&] { return FileBytes(table::UndoPath(table)).empty(); }, 10000));
+  // After the sync the table's undo log (kept open for the next period)
+  // holds nothing to undo.
+  EXPECT_TRUE(testsupport::Pump([&] { return table::UndoLogIdle(table); }, 10000));
 }
 
 }  // namespace

@@ -207,6 +207,7 @@ TEST_F(JournalReplay, TheUserIsCheckedBeforeAnythingIsDispatched) {
       {"unknown user", Other, jfLoginFromRequest, "nobody", "pw", srverr::kJournalUserUnknown},
       {"no importing user", 0, 0, "", "", srverr::kJournalUserUnknown},
       {"external user by a non-administrator", Owner, jfExternalUser, "visitor", "", srverr::kJournalExternalNeedsAdmin},
+      {"an external author the file does not name", Admin, jfExternalUser, "", "", srverr::kJournalExternalUserFailed},
   };
   for (const TCase& c : cases) {
     const TReplayResult result = Replay(journal, c.Importer, c.Flags, c.User, c.Password);
@@ -218,6 +219,101 @@ TEST_F(JournalReplay, TheUserIsCheckedBeforeAnythingIsDispatched) {
   const TReplayResult right = Replay(journal, Other, jfLoginFromRequest, "owner", "secret");
   EXPECT_TRUE(right.Ok) << right.Error.Text;
   EXPECT_FALSE(StoredIdMap(journal).empty());
+}
+
+// Replayed as its external author, a journal acts as an account of the
+// other server (this server's id with the last bit of its last byte
+// inverted), named as the file (or, with the flag, the request) says: made
+// on the first replay, found again by the next, and never the local account
+// that happens to have the same name, which stays as it was.
+TEST_F(JournalReplay, AnExternalAuthorIsAnAccountOfTheOtherServerMadeOnceBesideTheLocalNamesake) {
+  struct TCase {
+    const char* Name;
+    uint32_t Flags;
+    std::string RequestUser, FileUser;
+    int32_t Namesake;  // the local account of that name
+    std::string NamesakePassword;
+  } cases[] = {
+      {"named by the file", jfExternalUser, "", "owner", Owner, "secret"},
+      {"named by the request", jfExternalUser | jfLoginFromRequest, "other", "owner", Other, "pw"},
+  };
+  TGuid foreign;
+  OnServer([&] {
+    foreign = Server->Config->ServerId;
+    foreign.D4[7] ^= 1;
+  });
+  struct TAccount {
+    int32_t Id = 0;
+    std::string Name, FullName, Email, Password;
+    TGuid Home;
+    uint16_t Flags = 0;
+    bool operator==(const TAccount&) const = default;
+  };
+  auto account = [&](const std::string& name, const TGuid& home) {
+    TAccount found;
+    OnServer([&] {
+      TEnumUser* user = nullptr;
+      if (!Server->FindUser(name, home, user)) return;
+      found = {user->Id, user->UserName, user->FullName, user->Email, user->Password, user->HomeServerId, user->Flags};
+      Server->ReleaseUser(user);
+    });
+    return found;
+  };
+  auto accounts = [&] {
+    int32_t count = 0;
+    OnServer([&] { count = Server->Table(TServerTable::Users)->RecordCount(); });
+    return count;
+  };
+  auto landed = [&](const std::string& text) {
+    int found = 0;
+    std::string content;
+    for (int32_t id = 1; id < 20; ++id) found += SourceSnippet(id, content) && content == text;
+    return found;
+  };
+  Described.CreatedBy = "Away Author";
+  Described.CreatorEmail = "away@example.org";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    OnServer([&] { Server->Journal->DeleteJournal(Copy); });  // a new journal file, new to this server
+    Described.ImportUserName = c.FileUser;
+    const std::string author = c.RequestUser.empty() ? c.FileUser : c.RequestUser;
+    const TAccount namesakeBefore = account(author, Server->Config->ServerId);
+    ASSERT_EQ(namesakeBefore.Id, c.Namesake);
+
+    auto live = Open(Owner, Copy);
+    live->Send([&](IBrowserClient& cl) { cl.SnippetUpdate(Copy, SnippetText(std::string(c.Name) + ", first"), ""); });
+    const std::string first = JournalBytes(Copy);
+    const TReplayResult replayed = Replay(first, Admin, c.Flags, c.RequestUser, "");
+    ASSERT_TRUE(replayed.Ok) << replayed.Error.Code << " " << replayed.Error.Text;
+    EXPECT_EQ(landed(std::string(c.Name) + ", first"), 1);
+    const TAccount external = account(author, foreign);
+    ASSERT_NE(external.Id, 0) << "no account under the other server's id";
+    EXPECT_NE(external.Id, c.Namesake);
+    EXPECT_EQ(external.Home, foreign);
+    EXPECT_EQ(external.FullName, "Away Author");
+    EXPECT_EQ(external.Email, "away@example.org");
+    EXPECT_TRUE(external.Flags & 0x0004);
+    OnServer([&] { EXPECT_TRUE(Server->Permissions->HasRight(external.Id, Source, pcSnippets, 15)); });
+
+    // More changes in the same file: the account is found, not made again
+    // (nor does the replay stop for a new account's password).
+    const int32_t before = accounts();
+    live->Send([&](IBrowserClient& cl) { cl.SnippetUpdate(Copy, SnippetText(std::string(c.Name) + ", second"), ""); });
+    TReplayPassword step;
+    const TReplayResult again = ReplayRun(JournalBytes(Copy), Admin, c.Flags, c.RequestUser, "", step);
+    EXPECT_FALSE(step.Stopped());
+    ASSERT_TRUE(again.Ok) << again.Error.Code << " " << again.Error.Text;
+    EXPECT_EQ(landed(std::string(c.Name) + ", second"), 1);
+    EXPECT_EQ(accounts(), before);
+    EXPECT_EQ(account(author, foreign), external);
+
+    EXPECT_EQ(account(author, Server->Config->ServerId), namesakeBefore) << "the local namesake changed";
+    OnServer([&] {
+      TEnumUser* loggedOn = nullptr;
+      EXPECT_TRUE(Server->Logon(author, c.NamesakePassword, loggedOn, {})) << "the local namesake lost its logon";
+      if (loggedOn) Server->ReleaseUser(loggedOn);
+    });
+  }
 }
 
 TEST_F(JournalReplay, AUserWithoutRightsOnTheSourceIsRefusedAsALiveSessionWouldBe) {

@@ -176,7 +176,7 @@ class JournalTest : public SessionTest {
                           const std::string& password, TReplayPassword& step) {
     TReplayResult result;
     OnServer([&] {
-      TExportProjectInfo info;
+      TExportProjectInfo info = Described;
       info.HomeServerId = Server->Config->ServerId;
       info.ProjectName = "Source Study";
       TMemoryStream s(bytes);
@@ -229,6 +229,9 @@ class JournalTest : public SessionTest {
 
   int32_t Admin = 0, Owner = 0, Other = 0;
   int32_t Source = 0, Copy = 0;
+  // The export description replays are given (its server and project are
+  // always this server's source project).
+  TExportProjectInfo Described;
 };
 
 // A journal file made by hand: header and one entry per packet (no ids).

@@ -30,10 +30,7 @@ class SyncRound : public ServerTest {
     Server->WriteChanges();
   }
   std::string TableOf(int32_t project) { return TablePath(DbFolder(), TServerTable::Bookmarks, project); }
-  static bool Synced(const std::string& path) {
-    struct stat info{};
-    return ::stat(table::UndoPath(path).c_str(), &info) != 0 || info.st_size == 0;
-  }
+  static bool Synced(const std::string& path) { return table::UndoLogIdle(path); }
 };
 
 TEST_F(SyncRound, ATableWrittenAgainAfterItsTurnIsStillSyncedWithinASecond) {

@@ -41,10 +41,7 @@ class TableCache : public ::testing::Test {
     ASSERT_TRUE(Cache->PostRecord(t.Get()));
   }
   // A table's undo log holds nothing to undo: its last sync covers every write.
-  static bool UndoLogEmpty(const std::string& path) {
-    struct stat info{};
-    return ::stat(table::UndoPath(path).c_str(), &info) != 0 || info.st_size == 0;
-  }
+  static bool UndoLogEmpty(const std::string& path) { return table::UndoLogIdle(path); }
 
   std::recursive_mutex Lock;
   std::string Folder;
@@ -193,6 +190,29 @@ TEST_F(TableCache, APowerLossInTheMiddleOfARoundKeepsWhatItsStepsSynced) {
   table::SetBootIdForTests("");
   EXPECT_EQ(rows[2], 2) << "synced by the step";
   EXPECT_EQ(rows[1], 1) << "back at its last sync";
+}
+
+// A table the cache made and wrote through, its process gone before the
+// table's first sync and the machine with it: the next start finds the
+// empty table it made, not a damaged file to set aside and report.
+TEST_F(TableCache, ATableMadeAndNeverSyncedOpensEmptyAfterAPowerLoss) {
+  const pid_t child = fork();
+  if (child == 0) {
+    AddRow(1, "never synced");
+    _exit(Cache->WriteThroughAll() && Cache->HasUnsynced() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  Cache.reset();  // this process's own cache never opened the table
+  table::SetBootIdForTests("a later boot of the machine");
+  TTableCache restarted(Lock, Folder);
+  int32_t rows = -1;
+  if (TTableHold t = restarted.Acquire(TServerTable::Bookmarks, 1)) rows = t->RecordCount();
+  table::SetBootIdForTests("");
+  EXPECT_EQ(rows, 0);
+  EXPECT_TRUE(restarted.TakeUntoldReplacements().empty());
+  EXPECT_FALSE(FileExists(Path(1) + ".bak"));
 }
 
 TEST_F(TableCache, HoldingATableHoldsTheLockAndNullReleasesNothing) {

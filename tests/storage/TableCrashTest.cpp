@@ -233,6 +233,111 @@ void PowerLossRounds(bool syncMidway) {
 TEST(TableCrash, PowerLossBringsBackTheLastSync) { PowerLossRounds(false); }
 TEST(TableCrash, PowerLossAfterASyncBringsBackThatSyncNotTheOneBefore) { PowerLossRounds(true); }
 
+// A table made and never synced since: whatever its process had written
+// through, after the death of the process (or a power loss on top of it)
+// it opens as a table, never as a damaged file set aside as ".bak".
+TEST(TableCrash, ATableNeverSyncedSinceItWasMadeOpensAfterACrash) {
+  enum TDisk { kAsWritten, kFirstBlockOnly };
+  struct TCase {
+    const char* Name;
+    int32_t Generations;  // written through by the process before it dies
+    bool PowerLoss;
+    TDisk Disk;           // what of the unsynced writes reached the disk
+  } cases[] = {
+      {"made, nothing written, the process killed", 0, false, kAsWritten},
+      {"written through, the process killed", 3, false, kAsWritten},
+      {"written through, then a power loss", 3, true, kAsWritten},
+      {"written through, a power loss that kept only the first block", 3, true, kFirstBlockOnly},
+  };
+  const std::string path = TablePath();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const std::string& left : {path, path + ".bak", table::UndoPath(path), table::JournalPath(path)})
+      ::unlink(left.c_str());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      TDWTable t;
+      crashload::Define(t);
+      if (!t.CreateTable(path, 1)) _exit(3);
+      int32_t rows = 0;
+      for (int32_t g = 1; g <= c.Generations; ++g) {
+        if (!crashload::ApplyToTable(t, g, rows) || !t.WriteThrough()) _exit(4);
+        rows = t.RecordCount();
+      }
+      if (write(ready[1], "r", 1) != 1) _exit(5);
+      for (;;) pause();  // killed before any sync
+    }
+    close(ready[1]);
+    char signal = 0;
+    const bool readied = read(ready[0], &signal, 1) == 1;
+    close(ready[0]);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(readied) << "the child failed, status " << status;
+    if (c.Disk == kFirstBlockOnly) {
+      ASSERT_EQ(truncate(path.c_str(), table::kBlockSize), 0);
+    }
+
+    crashload::TModel expected;
+    if (c.PowerLoss) {
+      table::SetBootIdForTests("a later boot of the machine");
+    } else {
+      for (int32_t g = 1; g <= c.Generations; ++g) expected.Apply(g);
+    }
+    ClearLastErr();
+    TDWTable t;
+    const bool opened = t.Open(path);
+    table::SetBootIdForTests("");
+    EXPECT_TRUE(opened) << LastErr().Text;
+    if (!opened) continue;
+    EXPECT_EQ(LastErr().Code, 0) << LastErr().Text;
+    EXPECT_EQ(t.FieldDefs().Count(), 3) << "the definitions it was made with";
+    EXPECT_EQ(Integrity(t), "");
+    EXPECT_EQ(crashload::Compare(t, expected), "");
+    EXPECT_FALSE(FileExists(path + ".bak"));
+    EXPECT_FALSE(FileExists(table::UndoPath(path)));
+    ASSERT_TRUE(t.Close());
+  }
+}
+
+// A sync of a busy table whose logging ahead fails (a full disk) has made
+// the table durable all the same: it succeeds with the log emptied, and
+// the next flush logs what it overwrites itself, so a power loss after it
+// still brings back exactly that sync.
+TEST(TableCrash, ASyncThatCannotLogAheadLeavesTheNextFlushSafe) {
+  const std::string path = TablePath();
+  pid_t pid = fork();
+  if (pid == 0) {
+    TDWTable t;
+    DefineSample(t);
+    if (!t.CreateTable(path, 1)) _exit(3);
+    for (const char* name : {"synced one", "synced two"})
+      if (!AddRow(t, name) || !t.WriteThrough()) _exit(4);
+    TIOFaultPlan::Arm(0, 0);
+    const bool synced = t.Sync();
+    TIOFaultPlan::Disarm();
+    if (!synced) _exit(5);
+    if (ReadFileBytes(table::UndoPath(path)).size() != 0) _exit(6);
+    if (!AddRow(t, "lost") || !t.WriteThrough()) _exit(7);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  table::SetBootIdForTests("a later boot of the machine");
+  TDWTable t;
+  const bool opened = t.Open(path);
+  table::SetBootIdForTests("");
+  ASSERT_TRUE(opened) << LastErr().Text;
+  EXPECT_EQ(Integrity(t), "");
+  EXPECT_EQ(t.RecordCount(), 2);
+  ASSERT_TRUE(t.Close());
+}
+
 // Every point of a flush at which a write can fail: the flush (`flush`, of
 // a table `prepare` opened and changed) reports it, and the table reopens
 // holding `before`; every other time the flush is retried once the fault is

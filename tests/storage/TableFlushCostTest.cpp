@@ -96,32 +96,41 @@ TEST(TableFlushCost, ArraysWrittenInPlaceFollowEveryKindOfChange) {
   for (size_t i = 0; i < held.size(); ++i) EXPECT_EQ(held[i].second, byName[i].second) << i;
 }
 
-// The undo log outlives a sync emptied, not removed (so neither the sync
-// nor the next period's first flush needs an fsync of the folder), and
-// nothing of one period is left in it for the next.
-TEST(TableFlushCost, ASyncEmptiesTheUndoLogForTheNextPeriod) {
+// A sync starts the next period's undo log at once (emptied, not removed,
+// so no fsync of the folder), with the synced images of the blocks the
+// period wrote: the next flushes of a busy table find them logged and wait
+// for no fsync. Nothing of one period is left in it for the next to undo.
+TEST(TableFlushCost, ASyncStartsTheNextPeriodsUndoLogWithTheBusyBlocks) {
   std::string path = TablePath();
   TDWTable t;
   DefineSample(t);
   ASSERT_TRUE(t.CreateTable(path, 1));
   for (int i = 0; i < 300; ++i) ASSERT_TRUE(AddRow(t, "row " + std::to_string(i), i, std::string(200, 'x')));
   ASSERT_TRUE(t.Flush());
-  auto undoSize = [&] { return static_cast<int64_t>(ReadFileBytes(table::UndoPath(path)).size()); };
-  for (int period = 0; period < 3; ++period) {
+  // Rows saved one after another, as a busy table takes them: each period
+  // overwrites what the one before wrote (the header, the last data block,
+  // the arrays' ends) or adds blocks past the synced length.
+  // Now and then a flush still overwrites a block the recent periods left
+  // alone (an array that outgrew its room frees its old pieces): most
+  // periods wait for no fsync, where each used to wait for one.
+  constexpr int kPeriods = 12;
+  int saved = 300, waited = 0;
+  for (int period = 0; period < kPeriods; ++period) {
     SCOPED_TRACE("period " + std::to_string(period));
-    t.SetIndexFieldNames("");
-    ASSERT_TRUE(t.SetRecNo(1 + period));
-    t.Edit();
-    t.SetFieldValue("Name", "changed " + std::to_string(period));
-    ASSERT_TRUE(t.Post());
-    ASSERT_TRUE(t.WriteThrough());
-    EXPECT_GT(undoSize(), 88) << "the synced images of what the flush overwrote";
+    TIOFaultPlan::ResetCounts();
+    for (int i = 0; i < 8; ++i, ++saved) {
+      ASSERT_TRUE(AddRow(t, "row " + std::to_string(saved), saved, std::string(200, 'y')));
+      ASSERT_TRUE(t.WriteThrough());
+    }
+    waited += TIOFaultPlan::FsyncCount();
+    EXPECT_FALSE(table::UndoLogIdle(path)) << "the synced images of what the flush overwrote";
     TIOFaultPlan::ResetCounts();
     ASSERT_TRUE(t.Sync());
-    EXPECT_EQ(TIOFaultPlan::FsyncCount(), 2) << "the table's and the emptied log's";
+    EXPECT_EQ(TIOFaultPlan::FsyncCount(), 2) << "the table's and the restarted log's";
     ASSERT_TRUE(FileExists(table::UndoPath(path)));
-    EXPECT_EQ(undoSize(), 0);
+    EXPECT_TRUE(table::UndoLogIdle(path));
   }
+  EXPECT_LE(waited, kPeriods / 4) << "fsyncs the flushes waited for";
   ASSERT_TRUE(t.Close());
   EXPECT_FALSE(FileExists(table::UndoPath(path)));
 }
