@@ -58,7 +58,18 @@ class IPageBookmarkPort;
 class TPageBookmarks;
 class TEnumBookmark;
 class TWindowShell;
+class TWindowProjects;
+class TMainMenu;
+class TBrowserCommands;
+class TFrameCallbacks;
+class TWindowMenuPorts;
+class TWindowEvents;
+class TWindowEventPorts;
+class TEnumURLs;
+class TFolderMenu;
+class TRemotePointerPanel;
 struct TShellMacro;
+struct TNavigationEntry;
 
 // Asks whether to wait again for a thread that did not end ("Thread
 // shutdown", Retry or Cancel); the window's answer while it exists.
@@ -207,6 +218,27 @@ class TBrowserForm : public QMainWindow {
   // Logoff forgets the scrapbook command's last project.
   void ForgetOtherProject();
 
+  // The menu bar and its commands (FBrowserMenus.cpp).
+  TMainMenu& MainMenu() const { return *fMainMenu; }
+  TBrowserCommands& Commands() const { return *fCommands; }
+  TFrameCallbacks& FrameCallbacks() const { return *fFrameCallbacks; }
+  TWindowEvents& Events() const { return *fEvents; }
+  // A menu command the window's own commands do not carry out (the
+  // services of later windows bind here).
+  void OtherCommand(const std::string& name);
+  // Full Screen and "Hide": the window hides its chrome.
+  void SetHideMode(bool hide);
+  bool HideMode() const { return fHideMode; }
+  // The page font size (0 smallest .. 4 largest) of the user's GUI record;
+  // event 24 (0x80) applies it to every browser tab.
+  void SetPageFontSize(int step);
+  // Visited URLs not yet reported: kept, then sent for the open project.
+  void AddPendingUrl(const TNavigationEntry& entry);
+  void FlushPendingUrls();
+  const TEnumURLs* PendingUrls() const { return fPendingUrls.get(); }
+  // The project side of the session (null before logon or with other logic).
+  TWindowProjects* Projects() const;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -228,6 +260,14 @@ class TBrowserForm : public QMainWindow {
   void StartServer();
   void SubscribeHubEvents();
   void WMWizardAfterLogon();
+  // FBrowserMenus.cpp
+  void CreateMenus();
+  void BindMenuChrome();
+  void BindFrameCallbacks();
+  void BindControlBar();
+  void TabListChanged(int32_t code, intptr_t tab);
+  // Nothing reaches the menus' classes any more (the window is going).
+  void UnbindMenus();
   // FBrowserClose.cpp
   void FormDestroy();
   void UnsubscribeHubEvents(std::initializer_list<int32_t> numbers);
@@ -312,6 +352,16 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TPageBookmarks> fPageBookmarks;
   TPageBookmarks* PageCommands();
   std::unique_ptr<TWindowShell> fShell;
+  std::unique_ptr<TWindowMenuPorts> fMenuPorts;
+  std::unique_ptr<TMainMenu> fMainMenu;
+  std::unique_ptr<TBrowserCommands> fCommands;
+  std::unique_ptr<TFrameCallbacks> fFrameCallbacks;
+  std::unique_ptr<TWindowEventPorts> fEventPorts;
+  std::unique_ptr<TWindowEvents> fEvents;
+  std::unique_ptr<TEnumURLs> fPendingUrls;
+  std::vector<std::unique_ptr<TFolderMenu>> fFolderMenus;
+  TRemotePointerPanel* fPointer = nullptr;  // a child of the view frame
+  bool fHideMode = false;
   QPointer<TSplashForm> fSplash;
   TShownBox fLastBox;
   QPointer<QMessageBox> fLastBoxWidget;

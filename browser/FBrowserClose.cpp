@@ -198,6 +198,7 @@ void TBrowserForm::FormDestroy() {
   if (fSettings && !fSettings->Save()) ReportError(LastErr());
   Mark(3);
   if (fViewerSide) fViewerSide->Done();  // the tabs go while the hub still exists
+  UnbindMenus();
   Mark(4);
   Mark(5);
   fTimers->Kill(kTimerInactivity);

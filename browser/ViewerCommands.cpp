@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/TextUtils.h"
+
 int HostCommandOfFrameCommand(int command) {
   switch (command) {
     case fcCut: case fcCopy: case fcPaste: case fcClearSelection: case fcSelectAll: case fcSaveAs: case fcViewSource:
@@ -60,14 +62,6 @@ std::string SafeBaseName(const std::string& title) {
   return name.empty() ? std::string("Untitled") : name;
 }
 
-namespace {
-// A value on one line: line breaks would start keys of their own.
-std::string OneLine(const std::string& text) {
-  std::string line = text;
-  std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  return line;
-}
-}  // namespace
 
 std::string InternetShortcutText(const std::string& url) {
   return "[InternetShortcut]\r\nURL=" + OneLine(url) + "\r\n";

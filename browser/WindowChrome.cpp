@@ -21,6 +21,7 @@
 #include "browser/WindowIndicators.h"
 #include "browser/WindowSeams.h"
 #include "browser/WindowTimers.h"
+#include "browser/WindowEventPorts.h"
 #include "browser/WindowsMenu.h"
 #include "core/HookIds.h"
 #include "core/debug.h"
@@ -43,9 +44,20 @@ TWindowChrome::TWindowChrome(TBrowserForm& window) : fWindow(window) {
   BuildStatusBar();
   BuildPanesDock();
   fWindowsMenuWidget = new QMenu("&Windows", &fWindow);
+  // Items hold their tab's address; a tab the view frame no longer has is
+  // shown as untitled and never activated.
   fWindowsMenu = std::make_unique<TWindowsMenu>(
-      *fWindowsMenuWidget, [](const QVariant& tab) { return TWindowItemText{tab.toString(), {}}; },
-      [](const QVariant&) {});
+      *fWindowsMenuWidget,
+      [this](const QVariant& key) {
+        const TActiveTab tab = ActiveTabOf(fWindow, reinterpret_cast<QWidget*>(key.value<quintptr>()));
+        const QString text = QString::fromStdString(WindowsItemTextFor({tab.Kind, false, tab.Title, tab.Url}));
+        return tab.Kind == TFrameTabKind::Browser ? BrowserTabItemText(text, QString::fromStdString(tab.Url))
+                                                  : TWindowItemText{text, {}};
+      },
+      [this](const QVariant& key) {
+        auto* tab = reinterpret_cast<QWidget*>(key.value<quintptr>());
+        if (ActiveTabOf(fWindow, tab).Kind != TFrameTabKind::None) fWindow.Viewer()->ActivateTab(tab);
+      });
 }
 
 TWindowChrome::~TWindowChrome() { FreeChromeWindows(); }
@@ -296,6 +308,10 @@ void TWindowChrome::EnableProjectCommands(bool on) {
 
 void TWindowChrome::SetStatusText(const std::string& text) {
   fPanels->SetApplicationHint(QString::fromStdString(text));
+}
+
+void TWindowChrome::SetStatusSecondaryText(const std::string& text) {
+  fStatusBar->Panels().Items(TBrowserStatusPanels::kStatusText).SetSecondaryText(QString::fromStdString(text));
 }
 
 void TWindowChrome::ActivityChanged(bool active) { fControlBar->SetClockActive(active); }

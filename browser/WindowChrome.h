@@ -105,6 +105,8 @@ class TWindowChrome : public IStatusPanelsHost,
   void ResetProjectChrome();
   void EnableProjectCommands(bool on);
   void SetStatusText(const std::string& text);
+  // The current browser tab's status text under the application hint (panel 2).
+  void SetStatusSecondaryText(const std::string& text);
   void ActivityChanged(bool active);
   void SetSecondHandColour(uint32_t rgb);
   // What timer 1 uploads: this visit's active time and the paused time (days).

@@ -30,6 +30,13 @@
 #include "ui/FBase.h"
 #include "ui/WindowHelpers.h"
 
+namespace {
+
+// The bookmark panes' rating mode that shows the user's own relevance.
+constexpr uint8_t kRatingUserRelevance = 255;
+
+}  // namespace
+
 TWindowSession::TWindowSession(TBrowserForm& window) : fWindow(window) {}
 
 TWindowSession::~TWindowSession() = default;
@@ -55,6 +62,9 @@ void TWindowSession::MakeMachine() {
   fMachine = std::make_unique<TConnectionMachine>(
       TConnectionPorts{*fConnectionPort, *fClientPort, *this, *fHubPorts, *fHubPorts}, fWindow.Settings(), CmdLine());
   fProjects = std::make_unique<TWindowProjects>(fWindow);
+  // The project bookmarks rate by the user's relevance (the Scrapbook's pane
+  // comes with its own window).
+  fProjects->Panes.Bookmarks().SetRatingMode(kRatingUserRelevance);
 }
 
 int TWindowSession::ConnectionState() const { return fMachine ? fMachine->State() : TWindowLogic::ConnectionState(); }
