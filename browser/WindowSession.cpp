@@ -360,14 +360,16 @@ void TWindowSession::SetInactivityWatch(bool on) {
     fProjects->Activity.DisarmInactivityTimer();
 }
 
-void TWindowSession::AcquireCurrentProject(int32_t projectId) {
-  fWindow.Client()->CurrentProjectId = projectId;
-  seam::Reached("AcquireCurrentProject");  // the project's replicas, the panes
-}
+// The project's lists and the panes on them are the project switch's: it
+// acquires and attaches them when the project opens (the logon opens the
+// last project next) and releases them when it closes, so logon only names
+// the project to the client.
+void TWindowSession::AcquireCurrentProject(int32_t projectId) { fWindow.Client()->CurrentProjectId = projectId; }
 
+// SetProject(0) has released the lists and detached the panes already; the
+// scrapbook command's project goes with the session marks.
 void TWindowSession::ReleaseCurrentProject() {
   if (TBrowserClient* client = fWindow.Client()) client->CurrentProjectId = 0;
-  seam::Reached("ReleaseCurrentProject");
 }
 
 bool TWindowSession::ResetSearchSettings(std::string&) {
