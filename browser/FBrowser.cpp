@@ -6,10 +6,13 @@
 #include "browser/BrowserCommands.h"
 #include "browser/FrameCallbacks.h"
 #include "browser/MainMenu.h"
+#include "browser/OpenTabs.h"
 #include "browser/RemotePointerPanel.h"
+#include "browser/SnapshotCommands.h"
 #include "browser/WindowEventPorts.h"
 #include "browser/WindowEvents.h"
 #include "browser/WindowMenuPorts.h"
+#include "browser/WindowOpenTabsPort.h"
 #include "core/records/EnumURLs.h"
 #include "ui/FolderMenu.h"
 

@@ -68,6 +68,9 @@ class TWindowEventPorts;
 class TEnumURLs;
 class TFolderMenu;
 class TRemotePointerPanel;
+class TOpenTabs;
+class TSnapshotCommands;
+class TWindowOpenTabsPort;
 struct TShellMacro;
 struct TNavigationEntry;
 
@@ -236,6 +239,10 @@ class TBrowserForm : public QMainWindow {
   void AddPendingUrl(const TNavigationEntry& entry);
   void FlushPendingUrls();
   const TEnumURLs* PendingUrls() const { return fPendingUrls.get(); }
+  // The snapshots of the open tabs and the resume point (made by start-up).
+  TSnapshotCommands* SnapshotCommands() const { return fSnapshots.get(); }
+  // A project opened or closed: the snapshot items follow.
+  void SnapshotsFollowProject(bool open);
   // The project side of the session (null before logon or with other logic).
   TWindowProjects* Projects() const;
 
@@ -265,6 +272,7 @@ class TBrowserForm : public QMainWindow {
   void BindMenuChrome();
   void BindFrameCallbacks();
   void BindControlBar();
+  void BindSnapshots();
   void TabListChanged(int32_t code, intptr_t tab);
   // Nothing reaches the menus' classes any more (the window is going).
   void UnbindMenus();
@@ -361,6 +369,9 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TEnumURLs> fPendingUrls;
   std::vector<std::unique_ptr<TFolderMenu>> fFolderMenus;
   TRemotePointerPanel* fPointer = nullptr;  // a child of the view frame
+  std::unique_ptr<TWindowOpenTabsPort> fOpenTabsPort;
+  std::unique_ptr<TOpenTabs> fOpenTabs;
+  std::unique_ptr<TSnapshotCommands> fSnapshots;
   bool fHideMode = false;
   QPointer<TSplashForm> fSplash;
   TShownBox fLastBox;

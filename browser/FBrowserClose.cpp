@@ -7,6 +7,17 @@
 #include <mutex>
 
 #include "browser/ActivityFilter.h"
+#include "browser/BrowserCommands.h"
+#include "browser/FrameCallbacks.h"
+#include "browser/MainMenu.h"
+#include "browser/OpenTabs.h"
+#include "browser/SnapshotCommands.h"
+#include "browser/WindowEventPorts.h"
+#include "browser/WindowEvents.h"
+#include "browser/WindowMenuPorts.h"
+#include "browser/WindowOpenTabsPort.h"
+#include "core/records/EnumURLs.h"
+#include "ui/FolderMenu.h"
 #include "browser/FBrowser.h"
 #include "browser/FSplash.h"
 #include "browser/PageBookmarks.h"

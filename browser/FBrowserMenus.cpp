@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolButton>
 
 #include "browser/BrowserCommands.h"
 #include "browser/BrowserFolderMenus.h"
@@ -16,10 +17,13 @@
 #include "browser/MainMenu.h"
 #include "browser/OBrowserTab.h"
 #include "browser/OURLFrame.h"
+#include "browser/OpenTabs.h"
+#include "browser/SnapshotCommands.h"
 #include "browser/WindowChrome.h"
 #include "browser/WindowEventPorts.h"
 #include "browser/WindowEvents.h"
 #include "browser/WindowMenuPorts.h"
+#include "browser/WindowOpenTabsPort.h"
 #include "browser/WindowSeams.h"
 #include "browser/WindowSession.h"
 #include "browser/WindowsMenu.h"
@@ -133,8 +137,34 @@ void TBrowserForm::BindFrameCallbacks() {
   for (int i = 0; i < frame.TabCount(); ++i) TabListChanged(hkTabList, reinterpret_cast<intptr_t>(frame.TabAtIndex(i)));
 }
 
+void TBrowserForm::BindSnapshots() {
+  if (!fViewer || !fClient) return;
+  fOpenTabsPort = std::make_unique<TWindowOpenTabsPort>(*fViewer);
+  fOpenTabs = std::make_unique<TOpenTabs>(*fOpenTabsPort, *fHooks, fViewer);
+  fSnapshots = std::make_unique<TSnapshotCommands>(*fOpenTabs, *fOpenTabsPort, *fClient, *fSettings, this);
+  // Its "Spotkeeper Snapshots" takes the place of the table's in the
+  // Windows menu; the bar's snapshot icon pops up its copy.
+  QMenu& windows = fChrome->WindowsMenuWidget();
+  QAction* table = fMainMenu->Item("miWindowsSnapshots");
+  windows.insertAction(table, fSnapshots->SnapshotsMenu()->menuAction());
+  windows.removeAction(table);
+  fChrome->WindowsMenu().SetSnapshotItems(fSnapshots->SnapshotsMenu()->menuAction(), nullptr);
+  if (auto* icon = fMainMenu->CornerBar()->findChild<QToolButton*>("miSnapshotButton")) {
+    icon->setDefaultAction(fSnapshots->IconMenu()->menuAction());
+    icon->setPopupMode(QToolButton::InstantPopup);
+  }
+  SnapshotsFollowProject(fCurrentProjectId != 0);
+}
+
+void TBrowserForm::SnapshotsFollowProject(bool open) {
+  if (fSnapshots) fSnapshots->SetProjectOpen(open);
+  if (fChrome) fChrome->WindowsMenu().SetProjectOpen(open);
+}
+
 void TBrowserForm::UnbindMenus() {
   disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+  fSnapshots.reset();
+  fOpenTabs.reset();
   if (!fViewer) return;
   fViewer->OnNotify = nullptr;
   fViewer->OnLeavePage = nullptr;

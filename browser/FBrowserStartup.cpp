@@ -101,6 +101,7 @@ void TBrowserForm::WMStartup() {
     Step("Startup", 23);
     if (fViewerSide) fViewerSide->Init();
     BindFrameCallbacks();
+    BindSnapshots();
     Step("Startup", 24);
     if (fViewerSide) fViewerSide->SetHomeAddresses();
     Step("Startup", 25);

@@ -136,6 +136,7 @@ class THtmlViewerFrame final : public QWidget, public IViewerFramePort, public I
   void SetWebHomeURL(const std::string& url);
   void SetLocalStartPage(const std::string& path);
   const std::string& WebHomeURL() const { return fWebHomeURL; }
+  const std::string& LocalStartURL() const { return fLocalStartURL; }
   // The logoff step: the next GoHome asks for start-up information again.
   void ResetStartupRequestTime() { fLastStartupRequest = QDateTime(); }
 

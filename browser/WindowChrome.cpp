@@ -302,7 +302,7 @@ void TWindowChrome::EnableProjectCommands(bool on) {
   fProjectOpen = on;
   fControlBar->TasksButton()->setEnabled(on);
   for (int which : {-1, 0, 1}) fControlBar->TrailButton(which)->setEnabled(on);
-  fWindowsMenu->SetProjectOpen(on);
+  fWindow.SnapshotsFollowProject(on);
   fBanner.SetProjectCommandsEnabled(on);
 }
 

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QToolButton>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "browser/FHtmlViewer.h"
 #include "browser/MainMenu.h"
 #include "browser/OBrowserTab.h"
+#include "browser/SnapshotCommands.h"
 #include "browser/WindowChrome.h"
 #include "browser/WindowSession.h"
 #include "testsupport/LiveClient.h"
@@ -40,6 +42,7 @@ class WindowMenusLive : public TLoggedOnWindowTest {
     TBrowserTabSheet* tab = Frame().CurrentBrowserTab();
     return tab ? tab->URL() : std::string();
   }
+  QAction* Snapshots() { return Window->SnapshotCommands()->SnapshotsMenu()->menuAction(); }
   bool Shown(const char* name) { return Menu().Item(name)->isVisible(); }
   std::vector<QAction*> WindowItems() {
     std::vector<QAction*> items;
@@ -72,11 +75,17 @@ TEST_F(WindowMenusLive, TheBarShowsTheMenusInOrderWithTheCornerBar) {
   EXPECT_EQ(corner, Menu().CornerBar());
   for (const char* button : {"miFavoritesButton", "miLinksButton", "miOfficeButton", "miCloseButton"})
     EXPECT_NE(corner->findChild<QWidget*>(button), nullptr) << button;
-  // The chrome's Windows menu took the table's place, snapshot items first.
+  // The chrome's Windows menu took the table's place, the snapshot
+  // commands' "Spotkeeper Snapshots" first; the snapshot icon pops up their copy.
   QMenu& windows = Window->Chrome()->WindowsMenuWidget();
+  ASSERT_NE(Window->SnapshotCommands(), nullptr);
   ASSERT_FALSE(windows.actions().isEmpty());
-  EXPECT_EQ(windows.actions().front(), Menu().Item("miWindowsSnapshots"));
-  EXPECT_FALSE(Menu().Item("miWindowsSnapshots")->isEnabled()) << "no project is open";
+  EXPECT_EQ(windows.actions().front(), Window->SnapshotCommands()->SnapshotsMenu()->menuAction());
+  EXPECT_FALSE(windows.actions().contains(Menu().Item("miWindowsSnapshots")));
+  EXPECT_FALSE(Snapshots()->isEnabled()) << "no project is open";
+  auto* icon = corner->findChild<QToolButton*>("miSnapshotButton");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->defaultAction(), Window->SnapshotCommands()->IconMenu()->menuAction());
 }
 
 TEST_F(WindowMenusLive, MenuCommandsOpenBlankPagesNewTabsAndStepThroughTheTabs) {
@@ -132,7 +141,7 @@ TEST_F(WindowMenusLive, TheProjectMenusBookmarkGroupNeedsABrowserTabAndAProject)
   EXPECT_TRUE(Menu().Item("miViewFont")->isEnabled());
   EXPECT_TRUE(Menu().Item("miViewFontMedium")->isChecked()) << "the start-up's medium page font";
   // Snapshots are offered once a project is open.
-  EXPECT_TRUE(Menu().Item("miWindowsSnapshots")->isEnabled());
+  EXPECT_TRUE(Snapshots()->isEnabled());
 }
 
 TEST_F(WindowMenusLive, TheWindowsMenuListsEveryTabWithStableShortcuts) {
