@@ -8,6 +8,7 @@
 #include "browser/ConnectionMachine.h"
 #include "browser/FBrowser.h"
 #include "browser/FStatusWindow.h"
+#include "browser/PaneKeys.h"
 #include "browser/WindowProjects.h"
 #include "browser/FHtmlViewer.h"
 #include "browser/OBrowserTab.h"
@@ -65,6 +66,7 @@ void TWindowSession::MakeMachine() {
   // The project bookmarks rate by the user's relevance (the Scrapbook's pane
   // comes with its own window).
   fProjects->Panes.Bookmarks().SetRatingMode(kRatingUserRelevance);
+  fPaneKeys = std::make_unique<TPaneKeys>(fProjects->Panes, *fWindow.Client(), [this] { return fWindow.CurrentProjectId(); });
 }
 
 int TWindowSession::ConnectionState() const { return fMachine ? fMachine->State() : TWindowLogic::ConnectionState(); }
@@ -97,6 +99,7 @@ void TWindowSession::LogoffCleanup() {
   if (fStatus) fStatus->Hide();
   if (fMachine && fMachine->State() != csClosing) fSessionSteps.AfterLogoff();
   // The project's lists go back while the client is still there.
+  fPaneKeys.reset();
   fProjects.reset();
 }
 
