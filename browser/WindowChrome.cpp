@@ -290,12 +290,15 @@ void TWindowChrome::ShowProjectTitle(const std::string& name, const std::string&
   fControlBar->SetProjectName(QString::fromStdString(name), QString::fromStdString(path), folderKind);
   fControlBar->SetProjectOpen(true);
   SetCaption(name);
+  // The view frame's label; with a project its page events reach the window.
+  if (fWindow.Viewer()) fWindow.Viewer()->SetProjectName(name);
 }
 
 void TWindowChrome::ResetProjectChrome() {
   fControlBar->SetProjectOpen(false);
   fControlBar->ProjectLabel()->clear();
   SetCaption({});
+  if (fWindow.Viewer()) fWindow.Viewer()->SetProjectName({});
 }
 
 void TWindowChrome::EnableProjectCommands(bool on) {

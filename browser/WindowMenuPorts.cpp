@@ -264,8 +264,12 @@ std::string TWindowMenuPorts::ShowLinkMenu() {
 void TWindowMenuPorts::AddPendingUrl(const TNavigationEntry& entry) { fWindow.AddPendingUrl(entry); }
 void TWindowMenuPorts::FlushPendingUrls() { fWindow.FlushPendingUrls(); }
 
-// The project's blocked-URL list is not held by the window yet: nothing is blocked.
-const TBannedURL* TWindowMenuPorts::FindBlockedUrl(const std::string& url) const { return seam::FindBlockedUrl(url); }
+// The client's blocked-URL list, once logged on (the session starts its replica).
+const TBannedURL* TWindowMenuPorts::FindBlockedUrl(const std::string& url) const {
+  const TBrowserClient* client = fWindow.Client();
+  if (!client || fWindow.Logic().ConnectionState() != kStateLoggedOn) return nullptr;
+  return client->BannedURLs.FindMatch(url);
+}
 
 bool TWindowMenuPorts::ShowsBlockedMessages() const {
   if (!fWindow.ViewerSide()) return false;

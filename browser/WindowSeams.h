@@ -9,7 +9,6 @@
 #include <string>
 
 class QMenu;
-class TBannedURL;
 class TRVFindHelper;
 struct TStartupInfoEvents;
 
@@ -151,11 +150,6 @@ inline void TempHideSecondaryWindows(bool hide) { Reached(hide ? "TempHideSecond
 inline void RefreshPane(int section) {
   Reached("RefreshPane");
   (void)section;
-}
-// The open project's blocked-URL list: the first live entry blocking the URL.
-inline const TBannedURL* FindBlockedUrl(const std::string& url) {
-  (void)url;
-  return nullptr;
 }
 // The main window's steps 18-20 of its deferred start-up.
 inline void CreateAlarmSettings() { Reached("CreateAlarmSettings"); }
