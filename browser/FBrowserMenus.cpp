@@ -113,6 +113,9 @@ void TBrowserForm::FlushPendingUrls() {
 
 void TBrowserForm::BindControlBar() {
   TControlBarFrame& bar = fChrome->ControlBar();
+  // The project title opens the Project Manager; the user title logs on anew.
+  connect(bar.ProjectTitle(), &QToolButton::clicked, this, [this] { fCommands->Run("miProjectSelectProjectClick"); });
+  connect(bar.UserTitle(), &QToolButton::clicked, this, [this] { fCommands->Run("miProjectLogonClick"); });
   bar.OnRoamrecorderClick = [this] { fCommands->Run("miViewHistoryClick"); };
   bar.OnUpTrailClick = [this] { fCommands->Run("TrailBackClick"); };
   bar.OnDownTrailClick = [this] { fCommands->Run("TrailForwardClick"); };
