@@ -47,6 +47,10 @@ uint32_t HostStatus(const THtmlViewerFrame& frame, int frameCommand) {
 
 THtmlViewerFrame* TWindowMenuPorts::Frame() const { return fWindow.Viewer(); }
 
+void TWindowMenuPorts::OnFrame(void (THtmlViewerFrame::*command)()) {
+  if (Frame()) (Frame()->*command)();
+}
+
 // ---- IMenuFramePort ----------------------------------------------------------
 
 TMenuFrameState TWindowMenuPorts::FrameState() const {
@@ -77,24 +81,12 @@ TMenuFrameState TWindowMenuPorts::FrameState() const {
   return state;
 }
 
-void TWindowMenuPorts::GoBack() {
-  if (Frame()) Frame()->GoBack();
-}
-void TWindowMenuPorts::GoForward() {
-  if (Frame()) Frame()->GoForward();
-}
-void TWindowMenuPorts::Stop() {
-  if (Frame()) Frame()->Stop();
-}
-void TWindowMenuPorts::Refresh() {
-  if (Frame()) Frame()->Refresh();
-}
-void TWindowMenuPorts::NormalRefresh() {
-  if (Frame()) Frame()->NormalRefresh();
-}
-void TWindowMenuPorts::CompleteRefresh() {
-  if (Frame()) Frame()->CompleteRefresh();
-}
+void TWindowMenuPorts::GoBack() { OnFrame(&THtmlViewerFrame::GoBack); }
+void TWindowMenuPorts::GoForward() { OnFrame(&THtmlViewerFrame::GoForward); }
+void TWindowMenuPorts::Stop() { OnFrame(&THtmlViewerFrame::Stop); }
+void TWindowMenuPorts::Refresh() { OnFrame(&THtmlViewerFrame::Refresh); }
+void TWindowMenuPorts::NormalRefresh() { OnFrame(&THtmlViewerFrame::NormalRefresh); }
+void TWindowMenuPorts::CompleteRefresh() { OnFrame(&THtmlViewerFrame::CompleteRefresh); }
 void TWindowMenuPorts::GoIEHome(int mode) {
   if (Frame()) Frame()->GoIEHome(static_cast<uint8_t>(mode));
 }
@@ -107,9 +99,7 @@ void TWindowMenuPorts::GoUrl(const std::string& url, int mode, int siteType) {
 void TWindowMenuPorts::NewWindow() {
   if (Frame()) Frame()->NewWindow();
 }
-void TWindowMenuPorts::CloseWindow() {
-  if (Frame()) Frame()->CloseWindow();
-}
+void TWindowMenuPorts::CloseWindow() { OnFrame(&THtmlViewerFrame::CloseWindow); }
 
 void TWindowMenuPorts::ExecuteCommand(int command, bool onWindow) {
   THtmlViewerFrame* frame = Frame();
@@ -132,9 +122,7 @@ void TWindowMenuPorts::ShowCorehallSection(int section) {
   if (Frame()) Frame()->ShowCorehallSection(section);
 }
 void TWindowMenuPorts::ShowOrganizerPane(int pane) { ShowCorehallSection(pane); }
-void TWindowMenuPorts::ShowBrowserPage() {
-  if (Frame()) Frame()->ShowBrowserTab();
-}
+void TWindowMenuPorts::ShowBrowserPage() { OnFrame(&THtmlViewerFrame::ShowBrowserTab); }
 void TWindowMenuPorts::SetNavButtons(uint8_t flags) {
   if (Frame()) Frame()->SetNavButtons(flags);
 }

@@ -90,6 +90,8 @@ class TWindowMenuPorts final : public IMenuFramePort, public IMenuWindowPort, pu
 
  private:
   THtmlViewerFrame* Frame() const;
+  // Runs a command of the view frame; nothing before the frame exists.
+  void OnFrame(void (THtmlViewerFrame::*command)());
 
   TBrowserForm& fWindow;
 };

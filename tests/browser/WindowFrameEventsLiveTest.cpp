@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QMenu>
 #include <string>
 #include <vector>
@@ -154,6 +156,15 @@ TEST_F(WindowFrameEventsLive, ThePointersPositionPlacesItsPanelAndOtherCommandsR
   Window->Hooks().Fire(chPointer, 16384, {});  // the right edge, the top
   EXPECT_TRUE(panel->isVisible());
   EXPECT_EQ(panel->pos(), QPoint(Frame().width() - panel->width(), 0)) << "whole inside the pages";
+  // Dragging it to the screen's top left sends the move; the server's echo
+  // places it there.
+  const QPoint grab(5, 5);
+  QMouseEvent press(QEvent::MouseButtonPress, grab, panel->mapToGlobal(grab), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(panel, &press);
+  QMouseEvent move(QEvent::MouseMove, grab, grab, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(panel, &move);
+  EXPECT_TRUE(RunUntil([&] { return panel->pos() == QPoint(0, 0); })) << panel->pos().x() << "," << panel->pos().y();
 
   TSeamLog seams;
   Window->MainMenu().Item("miProjectSelectProject")->trigger();

@@ -19,6 +19,7 @@
 #include "browser/OBrowserTab.h"
 #include "browser/SnapshotCommands.h"
 #include "browser/WindowChrome.h"
+#include "browser/WindowProjects.h"
 #include "browser/WindowSession.h"
 #include "testsupport/LiveClient.h"
 
@@ -142,6 +143,7 @@ TEST_F(WindowMenusLive, TheProjectMenusBookmarkGroupNeedsABrowserTabAndAProject)
   EXPECT_TRUE(Menu().Item("miViewFontMedium")->isChecked()) << "the start-up's medium page font";
   // Snapshots are offered once a project is open.
   EXPECT_TRUE(Snapshots()->isEnabled());
+  EXPECT_EQ(Session().Projects()->Panes.Bookmarks().RatingMode(), 255) << "the bookmarks rate by user relevance";
 }
 
 TEST_F(WindowMenusLive, TheWindowsMenuListsEveryTabWithStableShortcuts) {
