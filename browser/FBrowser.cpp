@@ -13,6 +13,7 @@
 #include "browser/WindowEvents.h"
 #include "browser/WindowMenuPorts.h"
 #include "browser/WindowOpenTabsPort.h"
+#include "browser/WindowPageBookmarkPort.h"
 #include "core/records/EnumURLs.h"
 #include "ui/FolderMenu.h"
 

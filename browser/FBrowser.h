@@ -71,6 +71,7 @@ class TRemotePointerPanel;
 class TOpenTabs;
 class TSnapshotCommands;
 class TWindowOpenTabsPort;
+class TWindowPageBookmarkPort;
 struct TShellMacro;
 struct TNavigationEntry;
 
@@ -372,6 +373,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TWindowOpenTabsPort> fOpenTabsPort;
   std::unique_ptr<TOpenTabs> fOpenTabs;
   std::unique_ptr<TSnapshotCommands> fSnapshots;
+  std::unique_ptr<TWindowPageBookmarkPort> fPageFrames;  // the bookmark commands' port on the view frame
   bool fHideMode = false;
   QPointer<TSplashForm> fSplash;
   TShownBox fLastBox;

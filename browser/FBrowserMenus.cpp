@@ -24,6 +24,7 @@
 #include "browser/WindowEvents.h"
 #include "browser/WindowMenuPorts.h"
 #include "browser/WindowOpenTabsPort.h"
+#include "browser/WindowPageBookmarkPort.h"
 #include "browser/WindowSeams.h"
 #include "browser/WindowSession.h"
 #include "browser/WindowsMenu.h"
@@ -136,6 +137,9 @@ void TBrowserForm::BindFrameCallbacks() {
   frame.OnBeforeNavigate = [this, &frame](TBrowserTabSheet* tab, const std::string& url, uint8_t& allow) {
     if (!fFrameCallbacks->CheckBlockedUrl(tab && tab == frame.SnippetTab, url)) allow = 0;
   };
+  // Bookmarking the page reads the current tab's frames.
+  fPageFrames = std::make_unique<TWindowPageBookmarkPort>(frame);
+  SetPageBookmarkPort(fPageFrames.get());
   // Tabs the frame made before its notifications came here are listed too.
   for (int i = 0; i < frame.TabCount(); ++i) TabListChanged(hkTabList, reinterpret_cast<intptr_t>(frame.TabAtIndex(i)));
 }
@@ -168,6 +172,7 @@ void TBrowserForm::UnbindMenus() {
   disconnect(qApp, &QApplication::focusChanged, this, nullptr);
   fSnapshots.reset();
   fOpenTabs.reset();
+  SetPageBookmarkPort(nullptr);
   if (!fViewer) return;
   fViewer->OnNotify = nullptr;
   fViewer->OnLeavePage = nullptr;

@@ -388,12 +388,19 @@ bool TWindowSession::ApplySearchSettingsToBar(std::string&) {
 // ---- placeholders of later windows ----------------------------------------------
 
 void TWindowSession::StartServerReplicas() {
+  TBrowserClient& client = *fWindow.Client();
+  // The rights every command checks before it asks the server.
+  client.Groups.SetActive(true);
+  client.Permissions.SetActive(true);
+  client.Memberships.SetActive(true);
   // Who is connected: the collaboration icon, the sleep inhibitor and the
   // inactivity pause (the own connection's flag) read it all session long.
-  fWindow.Client()->Connections.SetActive(true);
-  // The user's tasks feed the to-do counter and the reminders.
+  client.Connections.SetActive(true);
+  // The user's tasks feed the to-do counter and the reminders (with the
+  // folder tree and the users).
   fWindow.Chrome()->SessionStarted();
-  seam::Reached("StartServerReplicas");  // the other server-wide lists
+  // The blocked addresses are the server's, kept on project 1.
+  client.BannedURLs.SetProject(1, client.GetCacheFileName(1, "bu"));
 }
 void TWindowSession::CancelUserStatistics() { seam::Reached("CancelUserStatistics"); }
 void TWindowSession::ShowUserName(const std::string& fullName) { fWindow.Chrome()->SetUserName(fullName); }

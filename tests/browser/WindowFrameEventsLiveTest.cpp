@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QMenu>
 #include <string>
 #include <vector>
@@ -23,11 +25,14 @@
 #include "browser/WindowSession.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
+#include "core/records/EnumBookmarks.h"
 #include "core/records/EnumURLs.h"
 #include "core/records/EnumUser.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/ReplicasCached.h"
+#include "server/RecordBlobs.h"
 #include "testsupport/LiveClient.h"
+#include "workspace/FBookmarkProps.h"
 
 namespace {
 
@@ -129,9 +134,13 @@ TEST_F(WindowFrameEventsLive, DiscardedFramesAreReportedToTheServerForTheOpenPro
 
 TEST_F(WindowFrameEventsLive, ABlockedAddressIsRefusedAndSaysWhy) {
   OpenWindowWithProject();
-  TBannedURL* entry = Window->Client()->BannedURLs.AddNew();
-  entry->Id = 1;
-  entry->UrlPattern = "blocked.invalid";
+  // Another session blocks the address on the server; the window's list follows.
+  testsupport::TLiveClient b;
+  ASSERT_TRUE(b.ConnectAndLogon(Address(), "admin", "secret"));
+  TBannedURL blocked;
+  blocked.UrlPattern = "blocked.invalid";
+  b.Api.BanUrlUpdate(1, RecordText(blocked));
+  ASSERT_TRUE(RunUntil([&] { return Window->Client()->BannedURLs.FindMatch("http://blocked.invalid/") != nullptr; }));
   std::vector<std::string> said;
   AnswerNextModal([&said](QDialog& dialog) {
     auto* box = qobject_cast<QMessageBox*>(&dialog);
@@ -169,4 +178,27 @@ TEST_F(WindowFrameEventsLive, ThePointersPositionPlacesItsPanelAndOtherCommandsR
   TSeamLog seams;
   Window->MainMenu().Item("miProjectSelectProject")->trigger();
   EXPECT_TRUE(seams.Has("Command miProjectSelectProjectClick"));
+}
+
+TEST_F(WindowFrameEventsLive, AddBookmarkToProjectBookmarksTheCurrentPageThroughTheDialog) {
+  OpenWindowWithProject();
+  TWindowProjects& projects = *Session().Projects();
+  ASSERT_TRUE(RunUntil([&] { return projects.Switch.Lists().Bookmarks && projects.Switch.Lists().Bookmarks->IsComplete(); }));
+  ASSERT_NE(OpenPage("http://127.0.0.1:9/worth-keeping.html"), nullptr);
+  std::vector<std::string> captions;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto* form = qobject_cast<TBookmarkPropertiesForm*>(&dialog);
+    if (!form) return static_cast<int>(QDialog::Rejected);
+    ProcessMessagesUntil([&] { return !form->LookupRunning(); }, 10000);
+    captions.push_back(form->windowTitle().toStdString());
+    form->cbCategory->setEditText("Claims");
+    form->btnOk->click();
+    return static_cast<int>(QDialog::Rejected);  // the click has ended it
+  });
+  Window->MainMenu().Item("miProjectAddToProjectBookmarks")->trigger();
+  EXPECT_EQ(captions.size(), 1u) << "the bookmark dialog ran";
+  ASSERT_TRUE(ProcessMessagesUntil([&] {
+    return projects.Switch.Lists().Bookmarks->IndexOfURL("http://127.0.0.1:9/worth-keeping.html") >= 0;
+  }, 5000)) << "stored by the server and back in the project's list; " << Window->LastShownBox().Text << " / "
+       << projects.Switch.Lists().Bookmarks->Count() << " " << (captions.empty() ? "" : captions[0]);
 }
