@@ -137,9 +137,9 @@ void TBrowserForm::BindFrameCallbacks() {
   frame.OnBeforeNavigate = [this, &frame](TBrowserTabSheet* tab, const std::string& url, uint8_t& allow) {
     if (!fFrameCallbacks->CheckBlockedUrl(tab && tab == frame.SnippetTab, url)) allow = 0;
   };
-  // Bookmarking the page reads the current tab's frames.
+  // Bookmarking the page reads the current tab's frames (unless a port was given).
   fPageFrames = std::make_unique<TWindowPageBookmarkPort>(frame);
-  SetPageBookmarkPort(fPageFrames.get());
+  if (!fPagePort) SetPageBookmarkPort(fPageFrames.get());
   // Tabs the frame made before its notifications came here are listed too.
   for (int i = 0; i < frame.TabCount(); ++i) TabListChanged(hkTabList, reinterpret_cast<intptr_t>(frame.TabAtIndex(i)));
 }
@@ -172,7 +172,7 @@ void TBrowserForm::UnbindMenus() {
   disconnect(qApp, &QApplication::focusChanged, this, nullptr);
   fSnapshots.reset();
   fOpenTabs.reset();
-  SetPageBookmarkPort(nullptr);
+  if (fPagePort == fPageFrames.get()) SetPageBookmarkPort(nullptr);
   if (!fViewer) return;
   fViewer->OnNotify = nullptr;
   fViewer->OnLeavePage = nullptr;
