@@ -15,7 +15,9 @@
 // the server, the client and the hub subscriptions and starts the
 // connection; messages, timers and hub events are FBrowserMessages.cpp;
 // closing takes two passes through the close request and the destructor
-// frees everything in a fixed order (FBrowserClose.cpp). The session logic
+// frees everything in a fixed order (FBrowserClose.cpp). The menu bar, its
+// commands, the view frame's callbacks and the tab events are bound in
+// FBrowserMenus.cpp. The session logic
 // (connection, logon, projects, inactivity, access times) lives in classes
 // of its own that the window reaches through TWindowLogic; the connection
 // and the session steps are TWindowSession (browser/WindowSession.h).

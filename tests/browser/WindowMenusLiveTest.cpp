@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
@@ -22,6 +23,7 @@
 #include "browser/WindowProjects.h"
 #include "browser/WindowSession.h"
 #include "testsupport/LiveClient.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -176,4 +178,23 @@ TEST_F(WindowMenusLive, TheWindowsMenuListsEveryTabWithStableShortcuts) {
   ASSERT_TRUE(RunUntil([&] { return static_cast<int>(WindowItems().size()) == Frame().TabCount(); }));
   items = WindowItems();
   EXPECT_EQ(items.back()->shortcut(), QKeySequence(QString("Ctrl+%1").arg(items.size())));
+}
+
+TEST_F(WindowMenusLive, TheFolderMenusListTheDataFoldersFoldersBelowTheirOwnItems) {
+  OpenLoggedOnWindow();
+  const std::pair<const char*, const char*> folders[] = {
+      {"miFavorites", "Favorites"}, {"miLinks", "Favorites/links"}, {"miOffice", "Office"}};
+  for (const auto& [menuName, folder] : folders) {
+    const std::string file = JoinPath(JoinPath(DataDir(), folder), std::string("Kept in ") + menuName + ".txt");
+    QFile written(QString::fromStdString(file));
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly) && written.write("x") == 1) << file;
+    written.close();
+    QMenu* menu = Menu().Menu(menuName);
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+    QStringList texts;
+    for (QAction* item : menu->actions()) texts << item->text();
+    EXPECT_TRUE(texts.contains(QString("Kept in %1").arg(menuName))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.front().startsWith("&")) << "the menu's own items stay first: " << texts.front().toStdString();
+  }
 }
