@@ -3,6 +3,18 @@
 #include "browser/FBrowser.h"
 #include "browser/PageBookmarks.h"
 
+#include "browser/BrowserCommands.h"
+#include "browser/FrameCallbacks.h"
+#include "browser/MainMenu.h"
+#include "browser/OpenTabs.h"
+#include "browser/RemotePointerPanel.h"
+#include "browser/SnapshotCommands.h"
+#include "browser/WindowEventPorts.h"
+#include "browser/WindowEvents.h"
+#include "browser/WindowMenuPorts.h"
+#include "core/records/EnumURLs.h"
+#include "ui/FolderMenu.h"
+
 #include <QMessageBox>
 #include <exception>
 #include <mutex>
@@ -182,7 +194,8 @@ void TBrowserForm::FormCreate() {
   TraceCreate(27);
   Step("Create", 23);  // web-search bar
   TraceCreate(28);
-  Step("Create", 24);  // default banner, right-justified menu items
+  Step("Create", 24);  // default banner; the menu bar with its right-justified items
+  CreateMenus();
   TraceCreate(29);
   Step("Create", 25);  // project commands off
   TraceCreate(30);
@@ -209,6 +222,7 @@ void TBrowserForm::FormCreate() {
   fViewer = new THtmlViewerFrame(fOptions.Engine, *fHooks, "Project Organizer", this);
   setCentralWidget(fViewer);
   fViewerSide = std::make_unique<TWindowViewer>(*this, *fViewer);
+  fPointer = new TRemotePointerPanel(fViewer, [this]() -> IBrowserClient* { return fClient.get(); });
   ApplyStartupShowState(this);
 }
 

@@ -15,7 +15,9 @@
 // the server, the client and the hub subscriptions and starts the
 // connection; messages, timers and hub events are FBrowserMessages.cpp;
 // closing takes two passes through the close request and the destructor
-// frees everything in a fixed order (FBrowserClose.cpp). The session logic
+// frees everything in a fixed order (FBrowserClose.cpp). The menu bar, its
+// commands, the view frame's callbacks and the tab events are bound in
+// FBrowserMenus.cpp. The session logic
 // (connection, logon, projects, inactivity, access times) lives in classes
 // of its own that the window reaches through TWindowLogic; the connection
 // and the session steps are TWindowSession (browser/WindowSession.h).
@@ -59,8 +61,20 @@ class TPageBookmarks;
 class TEnumBookmark;
 class TWindowShell;
 class TWindowServices;
-struct TShellMacro;
 class TWindowPageCommands;
+class TWindowProjects;
+class TMainMenu;
+class TBrowserCommands;
+class TFrameCallbacks;
+class TWindowMenuPorts;
+class TWindowEvents;
+class TWindowEventPorts;
+class TEnumURLs;
+class TFolderMenu;
+class TRemotePointerPanel;
+class TSnapshotCommands;
+struct TShellMacro;
+struct TNavigationEntry;
 
 // Asks whether to wait again for a thread that did not end ("Thread
 // shutdown", Retry or Cancel); the window's answer while it exists.
@@ -219,6 +233,27 @@ class TBrowserForm : public QMainWindow {
   void SetHideMode(bool hide);
   bool HideMode() const;
   bool PageCommand(const std::string& handler);
+  // The menu bar and its commands (FBrowserMenus.cpp).
+  TMainMenu& MainMenu() const { return *fMainMenu; }
+  TBrowserCommands& Commands() const { return *fCommands; }
+  TFrameCallbacks& FrameCallbacks() const { return *fFrameCallbacks; }
+  TWindowEvents& Events() const { return *fEvents; }
+  // A menu command the window's own commands do not carry out (the
+  // services of later windows bind here).
+  void OtherCommand(const std::string& name);
+  // The page font size (0 smallest .. 4 largest) of the user's GUI record;
+  // event 24 (0x80) applies it to every browser tab.
+  void SetPageFontSize(int step);
+  // Visited URLs not yet reported: kept, then sent for the open project.
+  void AddPendingUrl(const TNavigationEntry& entry);
+  void FlushPendingUrls();
+  const TEnumURLs* PendingUrls() const { return fPendingUrls.get(); }
+  // The snapshots of the open tabs and the resume point (made by start-up).
+  TSnapshotCommands* SnapshotCommands() const;
+  // A project opened or closed: the snapshot items follow.
+  void SnapshotsFollowProject(bool open);
+  // The project side of the session (null before logon or with other logic).
+  TWindowProjects* Projects() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -241,6 +276,15 @@ class TBrowserForm : public QMainWindow {
   void StartServer();
   void SubscribeHubEvents();
   void WMWizardAfterLogon();
+  // FBrowserMenus.cpp
+  void CreateMenus();
+  void BindMenuChrome();
+  void BindFrameCallbacks();
+  void BindControlBar();
+  void BindSnapshots();
+  void TabListChanged(int32_t code, intptr_t tab);
+  // Nothing reaches the menus' classes any more (the window is going).
+  void UnbindMenus();
   // FBrowserClose.cpp
   void FormDestroy();
   void UnsubscribeHubEvents(std::initializer_list<int32_t> numbers);
@@ -328,6 +372,15 @@ class TBrowserForm : public QMainWindow {
   std::shared_ptr<TWindowPageCommands> fPageCommands;  // made at first use
   TWindowPageCommands& PageCommandSide();
   std::unique_ptr<TWindowServices> fServices;
+  std::unique_ptr<TWindowMenuPorts> fMenuPorts;
+  std::unique_ptr<TMainMenu> fMainMenu;
+  std::unique_ptr<TBrowserCommands> fCommands;
+  std::unique_ptr<TFrameCallbacks> fFrameCallbacks;
+  std::unique_ptr<TWindowEventPorts> fEventPorts;
+  std::unique_ptr<TWindowEvents> fEvents;
+  std::unique_ptr<TEnumURLs> fPendingUrls;
+  std::vector<std::unique_ptr<TFolderMenu>> fFolderMenus;
+  TRemotePointerPanel* fPointer = nullptr;  // a child of the view frame
   QPointer<TSplashForm> fSplash;
   TShownBox fLastBox;
   QPointer<QMessageBox> fLastBoxWidget;

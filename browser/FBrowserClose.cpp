@@ -7,6 +7,16 @@
 #include <mutex>
 
 #include "browser/ActivityFilter.h"
+#include "browser/BrowserCommands.h"
+#include "browser/FrameCallbacks.h"
+#include "browser/MainMenu.h"
+#include "browser/OpenTabs.h"
+#include "browser/SnapshotCommands.h"
+#include "browser/WindowEventPorts.h"
+#include "browser/WindowEvents.h"
+#include "browser/WindowMenuPorts.h"
+#include "core/records/EnumURLs.h"
+#include "ui/FolderMenu.h"
 #include "browser/FBrowser.h"
 #include "browser/FSplash.h"
 #include "browser/PageBookmarks.h"
@@ -199,6 +209,7 @@ void TBrowserForm::FormDestroy() {
   if (fSettings && !fSettings->Save()) ReportError(LastErr());
   Mark(3);
   if (fViewerSide) fViewerSide->Done();  // the tabs go while the hub still exists
+  UnbindMenus();
   Mark(4);
   Mark(5);
   fTimers->Kill(kTimerInactivity);

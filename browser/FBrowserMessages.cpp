@@ -11,6 +11,8 @@
 #include "browser/SleepInhibitor.h"
 #include "browser/BannerArea.h"
 #include "browser/WindowChrome.h"
+#include "browser/RemotePointerPanel.h"
+#include "browser/WindowEvents.h"
 #include "browser/WindowLogic.h"
 #include "browser/FHtmlViewer.h"
 #include "browser/WindowViewer.h"
@@ -268,7 +270,9 @@ void TBrowserForm::ProjectsEvent(int32_t code, intptr_t data, const std::string&
   fLogic->ProjectRecordEvent(code, data, text);
 }
 
-void TBrowserForm::PointerEvent(int32_t, intptr_t, const std::string&) {}  // the remote pointer comes with the tabs
+void TBrowserForm::PointerEvent(int32_t, intptr_t data, const std::string&) {
+  if (fPointer) fPointer->Place(static_cast<uint32_t>(data));
+}
 
 void TBrowserForm::FolioBillingEvent(int32_t code, intptr_t, const std::string& text) {
   if (!fClient) return;
@@ -287,10 +291,9 @@ void TBrowserForm::FolioBillingEvent(int32_t code, intptr_t, const std::string& 
   }
 }
 
-void TBrowserForm::UserGuiEvent(int32_t code, intptr_t, const std::string&) {
+void TBrowserForm::UserGuiEvent(int32_t code, intptr_t data, const std::string&) {
   // Every browser tab takes the page font size of the user's GUI record.
-  if (fViewer && fClient && (MessageSubCode(code) == 0 || MessageSubCode(code) == 0x80)) fViewer->SetTextSize(fClient->GUIConfig.FontSize());
-  if (fViewerSide && fClient && MessageSubCode(code) == 0) fViewerSide->LoadSecuritySettings();
+  fEvents->UserGuiEvent(MessageSubCode(code), data);
 }
 
 void TBrowserForm::SearchSettingsEvent(int32_t, intptr_t, const std::string& text) {
@@ -343,18 +346,13 @@ void TBrowserForm::TaskOverdueEvent(int32_t code, intptr_t data, const std::stri
   fChrome->TaskOverdueEvent(code, data, text);
 }
 
-// Tabs, users and resources come with their own windows.
-void TBrowserForm::TabListEvent(int32_t, intptr_t, const std::string&) {}
-void TBrowserForm::ActiveTabEvent(int32_t, intptr_t, const std::string&) {}
-void TBrowserForm::TabCaptionEvent(int32_t, intptr_t, const std::string&) {}
-void TBrowserForm::ResourceEditEvent(int32_t, intptr_t, const std::string&) {}
-
 void TBrowserForm::UsersEvent(int32_t code, intptr_t data, const std::string&) {
   // An administrator may change the logged-on user's idle limit meanwhile.
   const int32_t change = code & 0xFF00;
   if (!fClient || data == 0 || (change != ccAdd && change != ccUpdate)) return;
   const auto* user = reinterpret_cast<const TEnumUser*>(data);
-  if (user->Id != 0 && user->Id == fClient->User.Id) fLogic->SetInactivityMinutes(user->IdleMinutes);
+  if (change == ccAdd && user->Id != 0 && user->Id == fClient->User.Id) fLogic->SetInactivityMinutes(user->IdleMinutes);
+  fEvents->UsersEvent(MessageSubCode(code), data, user->Id);
 }
 
 void TBrowserForm::AppMinimizeEvent(int32_t code, intptr_t, const std::string&) {

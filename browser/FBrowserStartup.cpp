@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "browser/ActivityFilter.h"
+#include "browser/BrowserCommands.h"
 #include "browser/FBrowser.h"
 #include "browser/FSplash.h"
 #include "browser/SleepInhibitor.h"
@@ -16,6 +17,7 @@
 #include "browser/WindowViewer.h"
 #include "core/FileUtils.h"
 #include "core/HookIds.h"
+#include "core/records/EnumURLs.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
 #include "core/SysReport.h"
@@ -67,14 +69,20 @@ void TBrowserForm::WMStartup() {
     Step("Startup", 11);
     seam::CreateStickyManager();
     Step("Startup", 12);
+    fPendingUrls = std::make_unique<TEnumURLs>();
     fChrome->ClientReady();  // the clip pad and the to-do reminders
-    for (int step = 13; step <= 16; ++step) Step("Startup", step);  // shortcuts of later windows
+    Step("Startup", 13);
+    BindControlBar();
+    Step("Startup", 14);  // the bookmark comments' length comes with their editor
+    Step("Startup", 15);  // Alt+Right, Alt+Left and Esc are the menu table's, attached when the bar was built
+    Step("Startup", 16);  // the panes' adapters report their counts to the pane captions (the panes' own binding)
     Step("Startup", 17);
     // Medium page fonts; every browser tab applies them on event 24 (0x80).
-    fClient->GUIConfig.SetFontSize(2);
-    fHooks->Fire(chUserGUI | 0x8000, 0);
-    Step("Startup", 18);  // the alarms of the reminders
+    SetPageFontSize(2);
+    Step("Startup", 18);
+    seam::CreateAlarmSettings();
     Step("Startup", 19);
+    seam::BindApplicationEvents();
     // The user's input is watched application-wide (the inactivity watcher
     // reads the stamp), and the computer is kept awake for remote users.
     fActivity = std::make_unique<TActivityFilter>();
@@ -88,9 +96,14 @@ void TBrowserForm::WMStartup() {
         });
     UpdateSleepInhibitor();
     fWallClock = std::make_unique<TWallClockWatch>([this] { WallClockChanged(); });
-    for (int step = 20; step <= 22; ++step) Step("Startup", step);  // drop targets, to-do blinking, rating mode
+    Step("Startup", 20);
+    seam::RegisterDropTargets();
+    Step("Startup", 21);  // the to-do blink timer is the reminders'
+    Step("Startup", 22);  // the bookmark panes rate by user relevance from when the session makes them
     Step("Startup", 23);
     if (fViewerSide) fViewerSide->Init();
+    BindFrameCallbacks();
+    BindSnapshots();
     Step("Startup", 24);
     if (fViewerSide) fViewerSide->SetHomeAddresses();
     Step("Startup", 25);

@@ -159,6 +159,7 @@ class THtmlViewerFrame final : public QWidget,
   void SetWebHomeURL(const std::string& url);
   void SetLocalStartPage(const std::string& path);
   const std::string& WebHomeURL() const { return fWebHomeURL; }
+  const std::string& LocalStartURL() const { return fLocalStartURL; }
   // The logoff step: the next GoHome asks for start-up information again.
   void ResetStartupRequestTime() { fLastStartupRequest = QDateTime(); }
 
@@ -278,7 +279,6 @@ class THtmlViewerFrame final : public QWidget,
   // Posts kMsgLoadNextUrl: the open tabs open their next page.
   void PostLoadNextUrl();
   void FrameMessage(uint32_t message);
-  const std::string& LocalStartURL() const { return fLocalStartURL; }
   TViewerKind KindAt(int index) const;
   // The tab a drag hovered over last, taken and forgotten.
   QWidget* TakeHoverTab();

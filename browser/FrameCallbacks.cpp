@@ -29,8 +29,9 @@ TFrameCallbacks::TFrameCallbacks(TMainMenu& menu, TBrowserCommands& commands, IM
                                  IMenuWindowPort& window, IFrameCallbackPort& port)
     : fMenu(menu), fCommands(commands), fFrame(frame), fWindow(window), fPort(port) {}
 
-bool TFrameCallbacks::LinkNavigationPrompt(const TURLFrame& frame) {
-  const TNavigationEntry& entry = frame.Entry();
+bool TFrameCallbacks::LinkNavigationPrompt(const TURLFrame& frame) { return LinkNavigationPrompt(frame.Entry()); }
+
+bool TFrameCallbacks::LinkNavigationPrompt(const TNavigationEntry& entry) {
   if (entry.Flags & kEntrySnippetPage) return false;
   if (!(fPort.UserOptionFlags() & (kOptionTightFocusEnforced | kOptionTightFocus))) return false;
   if (fPort.IsProjectBookmark(entry.URL)) return false;

@@ -38,6 +38,7 @@ class TFrameCallbacks {
                   IFrameCallbackPort& port);
 
   // Before a page is left: true cancels the navigation.
+  bool LinkNavigationPrompt(const TNavigationEntry& entry);
   bool LinkNavigationPrompt(const TURLFrame& frame);
   // The context and link menus' own commands; others go to the commands.
   void RunContextCommand(const std::string& handler, const std::string& contextUrl, int siteType);

@@ -19,8 +19,11 @@
 #include "browser/SessionClock.h"
 #include "browser/ToDoReminders.h"
 #include "browser/WindowIndicators.h"
+#include "browser/WindowViewer.h"
+#include "browser/OBrowserTab.h"
 #include "browser/WindowSeams.h"
 #include "browser/WindowTimers.h"
+#include "browser/WindowEventPorts.h"
 #include "browser/WindowsMenu.h"
 #include "core/HookIds.h"
 #include "core/debug.h"
@@ -43,9 +46,20 @@ TWindowChrome::TWindowChrome(TBrowserForm& window) : fWindow(window) {
   BuildStatusBar();
   BuildPanesDock();
   fWindowsMenuWidget = new QMenu("&Windows", &fWindow);
+  // Items hold their tab's address; a tab the view frame no longer has is
+  // shown as untitled and never activated.
   fWindowsMenu = std::make_unique<TWindowsMenu>(
-      *fWindowsMenuWidget, [](const QVariant& tab) { return TWindowItemText{tab.toString(), {}}; },
-      [](const QVariant&) {});
+      *fWindowsMenuWidget,
+      [this](const QVariant& key) {
+        const TActiveTab tab = ActiveTabOf(fWindow, reinterpret_cast<QWidget*>(key.value<quintptr>()));
+        const QString text = QString::fromStdString(WindowsItemTextFor({tab.Kind, false, tab.Title, tab.Url}));
+        return tab.Kind == TFrameTabKind::Browser ? BrowserTabItemText(text, QString::fromStdString(tab.Url))
+                                                  : TWindowItemText{text, {}};
+      },
+      [this](const QVariant& key) {
+        auto* tab = reinterpret_cast<QWidget*>(key.value<quintptr>());
+        if (ActiveTabOf(fWindow, tab).Kind != TFrameTabKind::None) fWindow.Viewer()->ActivateTab(tab);
+      });
 }
 
 TWindowChrome::~TWindowChrome() { FreeChromeWindows(); }
@@ -278,24 +292,31 @@ void TWindowChrome::ShowProjectTitle(const std::string& name, const std::string&
   fControlBar->SetProjectName(QString::fromStdString(name), QString::fromStdString(path), folderKind);
   fControlBar->SetProjectOpen(true);
   SetCaption(name);
+  // The view frame's label; with a project its page events reach the window.
+  if (fWindow.Viewer()) fWindow.Viewer()->SetProjectName(name);
 }
 
 void TWindowChrome::ResetProjectChrome() {
   fControlBar->SetProjectOpen(false);
   fControlBar->ProjectLabel()->clear();
   SetCaption({});
+  if (fWindow.Viewer()) fWindow.Viewer()->SetProjectName({});
 }
 
 void TWindowChrome::EnableProjectCommands(bool on) {
   fProjectOpen = on;
   fControlBar->TasksButton()->setEnabled(on);
   for (int which : {-1, 0, 1}) fControlBar->TrailButton(which)->setEnabled(on);
-  fWindowsMenu->SetProjectOpen(on);
+  fWindow.SnapshotsFollowProject(on);
   fBanner.SetProjectCommandsEnabled(on);
 }
 
 void TWindowChrome::SetStatusText(const std::string& text) {
   fPanels->SetApplicationHint(QString::fromStdString(text));
+}
+
+void TWindowChrome::SetStatusSecondaryText(const std::string& text) {
+  fStatusBar->Panels().Items(TBrowserStatusPanels::kStatusText).SetSecondaryText(QString::fromStdString(text));
 }
 
 void TWindowChrome::ActivityChanged(bool active) { fControlBar->SetClockActive(active); }
@@ -416,8 +437,20 @@ void TWindowChrome::CommentsSetExpanded(bool) { seam::Reached("CommentsSetExpand
 
 void TWindowChrome::ShowSnippetPage(intptr_t) { seam::Reached("ShowSnippetPage"); }
 
+std::optional<std::string> TWindowChrome::CurrentBrowserUrl() const {
+  const TBrowserTabSheet* tab = fWindow.Viewer() ? fWindow.Viewer()->CurrentBrowserTab() : nullptr;
+  if (!tab) return std::nullopt;
+  return tab->URL();
+}
+
 // ---- security settings host --------------------------------------------------------
+
+TSecuritySettings& TWindowChrome::SecurityManager() {
+  return fWindow.ViewerSide() ? fWindow.ViewerSide()->SecurityManager() : fSecurity;
+}
 
 TUserGUI& TWindowChrome::UserGui() { return fWindow.Client()->GUIConfig; }
 
-void TWindowChrome::ApplyEngineSettings(const TSecuritySettings&) { seam::Reached("ApplyEngineSecuritySettings"); }
+void TWindowChrome::ApplyEngineSettings(const TSecuritySettings& settings) {
+  if (fWindow.ViewerSide()) fWindow.ViewerSide()->ApplyEngineSettings(settings);
+}

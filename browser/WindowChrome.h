@@ -105,6 +105,8 @@ class TWindowChrome : public IStatusPanelsHost,
   void ResetProjectChrome();
   void EnableProjectCommands(bool on);
   void SetStatusText(const std::string& text);
+  // The current browser tab's status text under the application hint (panel 2).
+  void SetStatusSecondaryText(const std::string& text);
   void ActivityChanged(bool active);
   void SetSecondHandColour(uint32_t rgb);
   // What timer 1 uploads: this visit's active time and the paused time (days).
@@ -139,7 +141,7 @@ class TWindowChrome : public IStatusPanelsHost,
   int32_t OpenProjectId() const override;
   int32_t ScrapbookProjectId() const override { return 0; }
   TCommentsLookup FindBookmark(int32_t projectId, const std::string& url) override;
-  std::optional<std::string> CurrentBrowserUrl() const override { return std::nullopt; }
+  std::optional<std::string> CurrentBrowserUrl() const override;
   void ShowBannerArea(TBannerMode mode, bool controlBarVisible, bool focus) override;
   void DrawResearchStatus() override;
   void SetBannerRotation(bool rotate) override;
@@ -152,7 +154,9 @@ class TWindowChrome : public IStatusPanelsHost,
   void ShowSnippetPage(intptr_t snippet) override;
 
   // ---- ISecuritySettingsHost ----
-  TSecuritySettings& SecurityManager() override { return fSecurity; }
+  // The view frame's settings (the user's record); the chrome's own copy
+  // only while no view frame exists.
+  TSecuritySettings& SecurityManager() override;
   TUserGUI& UserGui() override;
   void ApplyEngineSettings(const TSecuritySettings& settings) override;
 

@@ -105,7 +105,7 @@ void TWindowProjects::CloseProjectTabs() {
   frame->CloseBrowsers();
   frame->CloseDocuments();
 }
-void TWindowProjects::FlushPendingUrls() { seam::Reached("FlushPendingUrls"); }
+void TWindowProjects::FlushPendingUrls() { fWindow.FlushPendingUrls(); }
 void TWindowProjects::ClearProjectViews() { seam::Reached("ClearProjectViews"); }
 void TWindowProjects::EnableProjectCommands(bool on) {
   seam::Reached(on ? "EnableProjectCommands" : "DisableProjectCommands");  // the menus' items

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+class QMenu;
+class TRVFindHelper;
 struct TStartupInfoEvents;
 class TBrowserTabSheet;
 
@@ -126,6 +128,40 @@ inline void ToggleExplorerBar(TBrowserTabSheet* tab) {
 }
 
 // ---- menus, options ------------------------------------------------------------
+// The Project menu's "Add to Tour" fills with the open project's tours.
+inline void FillToursMenu(QMenu* menu) {
+  Reached("FillToursMenu");
+  (void)menu;
+}
+// The Project Organizer's find dialog and the find helper of the pane showing.
+inline void ShowFindDialog() { Reached("ShowFindDialog"); }
+inline TRVFindHelper* PaneFindHelper() {
+  Reached("PaneFindHelper");
+  return nullptr;
+}
+// The Explorer bar's items (3: resources).
+inline void SetExplorerBarItemVisible(int item, bool visible) {
+  Reached("SetExplorerBarItemVisible");
+  (void)item, (void)visible;
+}
+// Domainsift's window.
+inline void ToggleSiteItemsWindow() { Reached("ToggleSiteItemsWindow"); }
+// The keyword window follows the current tab (codes 193 to 195).
+inline void KeywordWindowNotify(int code) {
+  Reached("KeywordWindowNotify");
+  (void)code;
+}
+// The keyword, history and site-items windows give way while no browser tab is current.
+inline void TempHideSecondaryWindows(bool hide) { Reached(hide ? "TempHideSecondaryWindows" : "TempShowSecondaryWindows"); }
+// The pane showing on the first page refreshes (its section).
+inline void RefreshPane(int section) {
+  Reached("RefreshPane");
+  (void)section;
+}
+// The main window's steps 18-20 of its deferred start-up.
+inline void CreateAlarmSettings() { Reached("CreateAlarmSettings"); }
+inline void BindApplicationEvents() { Reached("BindApplicationEvents"); }
+inline void RegisterDropTargets() { Reached("RegisterDropTargets"); }
 inline void ShowTipOfDay() { Reached("ShowTipOfDay"); }
 inline void ShowConfigSetupPage() { Reached("ShowConfigSetupPage"); }
 // Whether the resource manager still downloads (a job in state 1).

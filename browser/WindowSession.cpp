@@ -8,6 +8,7 @@
 #include "browser/ConnectionMachine.h"
 #include "browser/FBrowser.h"
 #include "browser/FStatusWindow.h"
+#include "browser/PaneKeys.h"
 #include "browser/WindowProjects.h"
 #include "browser/FHtmlViewer.h"
 #include "browser/OBrowserTab.h"
@@ -29,6 +30,13 @@
 #include "server/OBrowserServer.h"
 #include "ui/FBase.h"
 #include "ui/WindowHelpers.h"
+
+namespace {
+
+// The bookmark panes' rating mode that shows the user's own relevance.
+constexpr uint8_t kRatingUserRelevance = 255;
+
+}  // namespace
 
 TWindowSession::TWindowSession(TBrowserForm& window) : fWindow(window) {}
 
@@ -55,6 +63,10 @@ void TWindowSession::MakeMachine() {
   fMachine = std::make_unique<TConnectionMachine>(
       TConnectionPorts{*fConnectionPort, *fClientPort, *this, *fHubPorts, *fHubPorts}, fWindow.Settings(), CmdLine());
   fProjects = std::make_unique<TWindowProjects>(fWindow);
+  // The project bookmarks rate by the user's relevance (the Scrapbook's pane
+  // comes with its own window).
+  fProjects->Panes.Bookmarks().SetRatingMode(kRatingUserRelevance);
+  fPaneKeys = std::make_unique<TPaneKeys>(fProjects->Panes, *fWindow.Client(), [this] { return fWindow.CurrentProjectId(); });
 }
 
 int TWindowSession::ConnectionState() const { return fMachine ? fMachine->State() : TWindowLogic::ConnectionState(); }
@@ -87,6 +99,7 @@ void TWindowSession::LogoffCleanup() {
   if (fStatus) fStatus->Hide();
   if (fMachine && fMachine->State() != csClosing) fSessionSteps.AfterLogoff();
   // The project's lists go back while the client is still there.
+  fPaneKeys.reset();
   fProjects.reset();
 }
 
@@ -350,14 +363,16 @@ void TWindowSession::SetInactivityWatch(bool on) {
     fProjects->Activity.DisarmInactivityTimer();
 }
 
-void TWindowSession::AcquireCurrentProject(int32_t projectId) {
-  fWindow.Client()->CurrentProjectId = projectId;
-  seam::Reached("AcquireCurrentProject");  // the project's replicas, the panes
-}
+// The project's lists and the panes on them are the project switch's: it
+// acquires and attaches them when the project opens (the logon opens the
+// last project next) and releases them when it closes, so logon only names
+// the project to the client.
+void TWindowSession::AcquireCurrentProject(int32_t projectId) { fWindow.Client()->CurrentProjectId = projectId; }
 
+// SetProject(0) has released the lists and detached the panes already; the
+// scrapbook command's project goes with the session marks.
 void TWindowSession::ReleaseCurrentProject() {
   if (TBrowserClient* client = fWindow.Client()) client->CurrentProjectId = 0;
-  seam::Reached("ReleaseCurrentProject");
 }
 
 bool TWindowSession::ResetSearchSettings(std::string&) {
@@ -373,12 +388,19 @@ bool TWindowSession::ApplySearchSettingsToBar(std::string&) {
 // ---- placeholders of later windows ----------------------------------------------
 
 void TWindowSession::StartServerReplicas() {
+  TBrowserClient& client = *fWindow.Client();
+  // The rights every command checks before it asks the server.
+  client.Groups.SetActive(true);
+  client.Permissions.SetActive(true);
+  client.Memberships.SetActive(true);
   // Who is connected: the collaboration icon, the sleep inhibitor and the
   // inactivity pause (the own connection's flag) read it all session long.
-  fWindow.Client()->Connections.SetActive(true);
-  // The user's tasks feed the to-do counter and the reminders.
+  client.Connections.SetActive(true);
+  // The user's tasks feed the to-do counter and the reminders (with the
+  // folder tree and the users).
   fWindow.Chrome()->SessionStarted();
-  seam::Reached("StartServerReplicas");  // the other server-wide lists
+  // The blocked addresses are the server's, kept on project 1.
+  client.BannedURLs.SetProject(1, client.GetCacheFileName(1, "bu"));
 }
 void TWindowSession::CancelUserStatistics() { seam::Reached("CancelUserStatistics"); }
 void TWindowSession::ShowUserName(const std::string& fullName) { fWindow.Chrome()->SetUserName(fullName); }

@@ -26,6 +26,7 @@ class TRpcConnectionPort;
 class TBrowserClientPort;
 class THubConnectionPorts;
 class TStatusWindowHost;
+class TPaneKeys;
 class TWindowProjects;
 
 class TWindowSession : public TWindowLogic, public ISessionPort, public ISessionWindow {
@@ -155,6 +156,7 @@ class TWindowSession : public TWindowLogic, public ISessionPort, public ISession
   std::unique_ptr<TStatusWindowHost> fStatus;
   std::unique_ptr<TConnectionMachine> fMachine;
   std::unique_ptr<TWindowProjects> fProjects;
+  std::unique_ptr<TPaneKeys> fPaneKeys;  // the panes' Delete key; goes before the panes
   QPointer<TLogonForm> fLogonDialog;
   std::vector<std::string> fAddressHistory;
   std::vector<std::string> fWebSearchHistory;

@@ -65,7 +65,6 @@ void TWindowViewer::Init() {
     window.Timers().Kill(TBrowserForm::kTimerHoverTab);
     window.Timers().Set(TBrowserForm::kTimerHoverTab, ms);
   };
-  BindWindowsMenu();
   window.SetPageBookmarkPort(&frame);
   frame.OnUrlEntered = [&frame](const std::string& url) { frame.GoUrl(url, kGoCurrent); };
   frame.OpenProject = [this]() -> const TEnumProject* { return OpenProject(); };
@@ -105,11 +104,6 @@ void TWindowViewer::SetHomeAddresses() {
 }
 
 void TWindowViewer::Done() {
-  // The menu outlives the frame's tabs: its items name none from here on.
-  if (TWindowChrome* chrome = fWindow.Chrome()) {
-    chrome->WindowsMenu().SetSource([](const QVariant&) { return TWindowItemText{}; });
-    chrome->WindowsMenu().SetActivate([](const QVariant&) {});
-  }
   fWindow.SetPageBookmarkPort(nullptr);
   fSnapshots.reset();
   fFrame.DoneFrame();

@@ -64,10 +64,12 @@ class TWindowViewer final : public ISecuritySettingsHost {
   void ApplyEngineSettings(const TSecuritySettings& settings) override;
   void RepaintStatusBar() override;
 
+ // A frame notification: the chrome follows the current page
+  // (WindowViewerChrome.cpp).
+  void FrameNotified(int code, QWidget* tab);
+
  private:
   // WindowViewerChrome.cpp
-  void BindWindowsMenu();
-  void FrameNotified(int code, QWidget* tab);
   void CurrentPageChanged();
   void ShowMetaTagsHint();
 

@@ -1,6 +1,7 @@
-// The window's side of the frame, for the chrome: the Windows menu follows
-// the frame's tabs, the banner area, the META-tag hint and the site-items
-// glyph follow the current page, and the drag-hover tick switches tabs.
+// The window's side of the frame, for the chrome: the banner area, the
+// META-tag hint and the site-items glyph follow the current page, and the
+// drag-hover tick switches tabs. (The Windows menu follows the tabs through
+// the hub's tab-list events, browser/FBrowserMenus.cpp.)
 #include <QCursor>
 
 #include "browser/BannerArea.h"
@@ -17,36 +18,10 @@
 #include "browser/WindowsMenu.h"
 #include "core/OSettings.h"
 
-void TWindowViewer::BindWindowsMenu() {
-  TWindowChrome* chrome = fWindow.Chrome();
-  if (!chrome) return;
-  chrome->WindowsMenu().SetSource([this](const QVariant& key) {
-    for (int i = 0; i < fFrame.TabCount(); ++i) {
-      QWidget* tab = fFrame.TabAtIndex(i);
-      if (TabKey(tab) != key) continue;
-      const QString caption = fFrame.Strip().tabText(i);
-      if (fFrame.KindAt(i) == TViewerKind::Browser)
-        return BrowserTabItemText(caption, QString::fromStdString(static_cast<TBrowserTabSheet*>(tab)->URL()));
-      return TWindowItemText{caption, {}};
-    }
-    return TWindowItemText{};
-  });
-  chrome->WindowsMenu().SetActivate([this](const QVariant& key) {
-    for (int i = 0; i < fFrame.TabCount(); ++i)
-      if (TabKey(fFrame.TabAtIndex(i)) == key) fFrame.ActivateTab(fFrame.TabAtIndex(i));
-  });
-}
-
 void TWindowViewer::FrameNotified(int code, QWidget* tab) {
   TWindowChrome* chrome = fWindow.Chrome();
   if (!chrome) return;
   switch (code) {
-    case kNotifyAdded:
-      chrome->WindowsMenu().AddTab(TabKey(tab));
-      break;
-    case kNotifyRemoved:
-      chrome->WindowsMenu().RemoveTab(TabKey(tab));
-      break;
     case kNotifyActivated:
       CurrentPageChanged();
       break;

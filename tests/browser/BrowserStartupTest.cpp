@@ -82,8 +82,8 @@ TEST(BrowserStartup, StepsRunInOrderThenTheConnectionStarts) {
   EXPECT_EQ(steps, expected);
   EXPECT_EQ(seams.Names,
             (std::vector<std::string>{"CreateSnippetManager", "CreateBannerManager", "CreateStartupInfoCheck", "CreateLinkChecker",
-                                      "CreateStickyManager", "StartBannerManager",
-                                      "CreateSecondaryWindows"}));
+                                      "CreateStickyManager", "CreateAlarmSettings", "BindApplicationEvents",
+                                      "RegisterDropTargets", "StartBannerManager", "CreateSecondaryWindows"}));
   // The view frame is the central widget, made ready by step 23.
   ASSERT_NE(form.Viewer(), nullptr);
   EXPECT_EQ(form.centralWidget(), form.Viewer());

@@ -43,6 +43,7 @@ class TLoggedOnWindowTest : public testing::Test {
     });
     TBrowserForm::TOptions options;
     options.RemoteUsersWaitMs = 2000;
+    options.Engine = Engine;
     Window = std::make_unique<TBrowserForm>(std::move(options));
     if (made) made(*Window);
     ASSERT_TRUE(RunUntil([&] { return Window->StartupContinued(); }));
@@ -50,6 +51,7 @@ class TLoggedOnWindowTest : public testing::Test {
   }
 
   int Port = 0;
+  IBrowserEngine* Engine = nullptr;  // the tabs' pages (it outlives the window); null: no browser tab
   std::unique_ptr<TBrowserForm> Window;
 
  private:

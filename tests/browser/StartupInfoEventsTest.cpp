@@ -65,6 +65,7 @@ TEST(StartupInfoBoxes, TheWindowStoresAndRunsNothingASiteSends) {
   EXPECT_EQ(settings.NewsLastRead, 45000.5);
   events.BannerFeed("feed text");
   EXPECT_EQ(window.Form->BannerFeed(), "feed text");
+  seams.Names.clear();  // the pages opened above reached the tab events' placeholders
   events.BannerList("http://banners.example/list");
   events.BannerEnable(1);
   // Pages that open ask the site-items window for their URL too.

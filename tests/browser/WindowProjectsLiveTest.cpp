@@ -57,11 +57,13 @@ TEST_F(WindowProjectsLive, AnOpenProjectTakesItsAccessTimesAndShowsASecondClient
   Session().SetProject(project);
   EXPECT_EQ(Window->CurrentProjectId(), project) << "the window follows the switch";
   EXPECT_EQ(Window->Client()->CurrentProjectId, project);
-  const uint32_t request = projects.Access.RequestId();
-  ASSERT_NE(request, 0u);
+  ASSERT_NE(projects.Access.RequestId(), 0u);
   ASSERT_TRUE(RunUntil([&] { return projects.Access.AccessTimes().UserId == Window->Client()->User.Id; }));
-  EXPECT_NE(std::find(AccessAnswers.begin(), AccessAnswers.end(), request), AccessAnswers.end())
-      << "the answer came on the window's hub with the request id";
+  // The memberships arriving after logon ask again: the latest request's
+  // answer comes on the window's hub with its id.
+  EXPECT_TRUE(RunUntil([&] {
+    return std::find(AccessAnswers.begin(), AccessAnswers.end(), projects.Access.RequestId()) != AccessAnswers.end();
+  })) << "the answer came on the window's hub with the request id";
   EXPECT_FALSE(projects.Access.WarningRunning()) << "Administration is never limited";
   EXPECT_TRUE(Window->Timers().IsSet(TSessionActivity::kUploadTimer)) << "the project's time is reported";
   EXPECT_EQ(Window->Timers().Interval(TSessionActivity::kUploadTimer), projects.Activity.ActiveTimeInterval());
