@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QWebEngineFindTextResult>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
@@ -240,6 +241,11 @@ void TWebHost::Connect() {
   QObject::connect(fView, &QWidget::customContextMenuRequested, context,
                    [this](const QPoint& pos) { ContextRequested(pos); });
   QObject::connect(fContextTimer, &QTimer::timeout, context, [this] { DeliverContext(); });
+  QObject::connect(fView, &QWebEngineView::printFinished, context, [this](bool ok) {
+    std::function<void(bool)> done = std::move(fPrintDone);
+    fPrintDone = nullptr;
+    if (done) done(ok);
+  });
 }
 
 void TWebHost::WatchKeys(QWidget* widget) {
@@ -495,6 +501,28 @@ void TWebHost::CallFrame(int frameId, const std::string& command, TFrameAnswer a
 
 void TWebHost::SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) {
   GatherDocuments(*this, std::move(done));
+}
+
+void TWebHost::Print(QPrinter& printer, std::function<void(bool ok)> done) {
+  if (fPrintDone) {
+    DSA("TWebHost: print refused, another one is running");
+    QTimer::singleShot(0, fContext.get(), [done = std::move(done)] {
+      if (done) done(false);
+    });
+    return;
+  }
+  fPrintDone = done ? std::move(done) : [](bool) {};
+  fView->print(&printer);
+}
+
+void TWebHost::FindText(const std::string& text, uint32_t flags, TFindAnswer done) {
+  QWebEnginePage::FindFlags options;
+  if (flags & kFindBackward) options |= QWebEnginePage::FindBackward;
+  if (flags & kFindCaseSensitive) options |= QWebEnginePage::FindCaseSensitively;
+  std::weak_ptr<bool> alive = fAlive;
+  fPage->findText(QString::fromStdString(text), options, [alive, done](const QWebEngineFindTextResult& result) {
+    if (!alive.expired() && done) done(result.numberOfMatches(), result.activeMatch());
+  });
 }
 
 uint32_t TWebHost::CommandStatus(int command) const {

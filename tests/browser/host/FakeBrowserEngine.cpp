@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QLocale>
+#include <QPainter>
+#include <QPrinter>
 #include <QTimeZone>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -507,4 +509,64 @@ bool TFakeHost::ExecCommand(int command) {
     return true;
   }
   return CommandStatus(command) != 0;
+}
+
+void TFakeHost::Print(QPrinter& printer, std::function<void(bool ok)> done) {
+  std::weak_ptr<bool> alive = fAlive;
+  if (fPrinting) {
+    DSA("TFakeHost: print refused, another one is running");
+    QTimer::singleShot(0, fWidget, [alive, done = std::move(done)] {
+      if (!alive.expired() && done) done(false);
+    });
+    return;
+  }
+  // The pages are painted at once; the print ends, as the engine's, later.
+  fPrinting = true;
+  QPainter painter;
+  bool ok = painter.begin(&printer);
+  if (ok) {
+    QRect area = painter.viewport();
+    for (const TFrameSnapshot& frame : fTree.Frames()) {
+      auto document = fDocuments.find(fTree.KeyOf(frame.Id));
+      const std::string text = document == fDocuments.end() ? std::string() : document->second.Described.Text;
+      QRect used;
+      painter.drawText(area, Qt::TextWordWrap, Q(frame.Title + "\n" + text.substr(0, 4096)), &used);
+      area.setTop(used.bottom() + 1);
+    }
+    ok = painter.end();
+  }
+  QTimer::singleShot(0, fWidget, [this, alive, done = std::move(done), ok] {
+    if (alive.expired()) return;
+    fPrinting = false;
+    if (done) done(ok);
+  });
+}
+
+void TFakeHost::FindText(const std::string& text, uint32_t flags, TFindAnswer done) {
+  const bool matchCase = flags & kFindCaseSensitive;
+  int matches = 0;
+  if (!text.empty()) {
+    const QString needle = Q(text);
+    for (const TFrameSnapshot& frame : fTree.Frames()) {
+      auto document = fDocuments.find(fTree.KeyOf(frame.Id));
+      if (document == fDocuments.end()) continue;
+      const TFakeFrame& described = document->second.Described;
+      for (const std::string* shown : {&described.Text, &described.Selected, &described.LinkText})
+        matches += int(Q(*shown).count(needle, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive));
+    }
+  }
+  // The same search again moves the mark on, round the ends; a new one
+  // starts at the first match from the top, or the last going back.
+  const bool again = matches > 0 && fFindActive > 0 && text == fFindText && matchCase == fFindCase;
+  const bool backward = flags & kFindBackward;
+  if (matches == 0) fFindActive = 0;
+  else if (!again) fFindActive = backward ? matches : 1;
+  else fFindActive = backward ? (fFindActive + matches - 2) % matches + 1 : fFindActive % matches + 1;
+  fFindText = text;
+  fFindCase = matchCase;
+  const int active = fFindActive;
+  std::weak_ptr<bool> alive = fAlive;
+  QTimer::singleShot(0, fWidget, [alive, done = std::move(done), matches, active] {
+    if (!alive.expired() && done) done(matches, active);
+  });
 }
