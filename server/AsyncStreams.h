@@ -59,7 +59,7 @@ class TAsyncProject final : public TAsyncSingleAnswer {
  public:
   static constexpr TStreamKind Kind{29, chProjects, bkProjects, 0, {rtProject}, 0, scChanged, TStepKind::Single};
   TAsyncProject(TBrowserSClient* session, uint32_t handle, int32_t projectId)
-      : TAsyncSingleAnswer(session, Kind, handle, projectId), ProjectId(projectId) {}
+      : TAsyncSingleAnswer(session, Kind, handle, 0), ProjectId(projectId) {}
   const int32_t ProjectId;
 
  private:
