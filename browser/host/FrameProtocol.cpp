@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -25,8 +26,9 @@ bool IsKind(std::string_view kind) {
   return true;
 }
 
-// Splits "kind|id|payload".
-bool SplitBody(std::string_view body, TFrameLine& out) {
+// Splits "kind|id|payload": kind and id into `out`, and where the payload
+// starts.
+bool SplitHead(std::string_view body, TFrameLine& out, size_t& payloadAt) {
   const size_t kindEnd = body.find('|');
   if (kindEnd == std::string_view::npos) return false;
   const size_t idEnd = body.find('|', kindEnd + 1);
@@ -36,7 +38,14 @@ bool SplitBody(std::string_view body, TFrameLine& out) {
   if (!IsKind(kind) || !IsFrameKey(id)) return false;
   out.Kind.assign(kind);
   out.Id.assign(id);
-  out.Payload.assign(body.substr(idEnd + 1));
+  payloadAt = idEnd + 1;
+  return true;
+}
+
+bool SplitBody(std::string_view body, TFrameLine& out) {
+  size_t payloadAt = 0;
+  if (!SplitHead(body, out, payloadAt)) return false;
+  out.Payload.assign(body.substr(payloadAt));
   return true;
 }
 
@@ -90,6 +99,15 @@ TLineVerdict ParseFrameLine(std::string_view line, std::string_view token, TFram
 
 bool ParseFrameBody(std::string_view body, TFrameLine& out) { return SplitBody(body, out); }
 
+bool TakeFrameBody(std::string&& body, TFrameLine& out) {
+  size_t payloadAt = 0;
+  if (!SplitHead(body, out, payloadAt)) return false;
+  // The payload keeps the body's buffer: no second copy of a large message.
+  out.Payload = std::move(body);
+  out.Payload.erase(0, payloadAt);
+  return true;
+}
+
 bool ParseFrameReport(std::string_view payload, TFrameReport& report) {
   bool ok = false;
   const QJsonObject object = JsonObject(payload, ok);
@@ -137,6 +155,15 @@ bool SplitAnswer(std::string_view payload, std::string& frameKey, std::string& t
   return true;
 }
 
+bool TakeAnswer(std::string&& payload, std::string& frameKey, std::string& text) {
+  const size_t bar = payload.find('|');
+  if (bar == std::string::npos || !IsFrameKey(std::string_view(payload).substr(0, bar))) return false;
+  frameKey.assign(payload, 0, bar);
+  text = std::move(payload);
+  text.erase(0, bar + 1);
+  return true;
+}
+
 TChunkJoiner::TResult TChunkJoiner::Add(const TFrameLine& chunk, std::string& whole) {
   const size_t slash = chunk.Payload.find('/');
   const size_t bar = chunk.Payload.find('|');
@@ -160,6 +187,9 @@ TChunkJoiner::TResult TChunkJoiner::Add(const TFrameLine& chunk, std::string& wh
       fPending.erase(oldest);
     }
     it = fPending.emplace(chunk.Id, TPartial{0, count, std::string(), ++fClock}).first;
+    // Room for the whole message at once, judged by the first piece:
+    // growing a large message piece by piece copies it again and again.
+    it->second.Text.reserve(std::min(size_t(count) * (piece.size() + 16), kFrameMessageLimit));
   } else if (it == fPending.end()) {
     return TResult::Dropped;
   }

@@ -51,8 +51,10 @@ enum class TLineVerdict {
 
 // Reads one console line. `token` must not be empty.
 TLineVerdict ParseFrameLine(std::string_view line, std::string_view token, TFrameLine& out);
-// The same for a joined message, which carries no token.
+// The same for a joined message, which carries no token; Take... hands the
+// body's buffer on to the payload (no second copy of a large message).
 bool ParseFrameBody(std::string_view body, TFrameLine& out);
+bool TakeFrameBody(std::string&& body, TFrameLine& out);
 bool IsFrameKey(std::string_view key);
 // The frame key a request id names; empty when the id is not a request id.
 std::string_view RequestFrameKey(std::string_view requestId);
@@ -77,8 +79,10 @@ struct TContextReport {
 };
 bool ParseContextReport(std::string_view payload, TContextReport& report);
 
-// "<frame key>|<text>" of answers and failures.
+// "<frame key>|<text>" of answers and failures; Take... hands the payload's
+// buffer on to the text.
 bool SplitAnswer(std::string_view payload, std::string& frameKey, std::string& text);
+bool TakeAnswer(std::string&& payload, std::string& frameKey, std::string& text);
 
 // Joins chunked messages. Pieces must come in order; a message whose pieces
 // break the order, exceed the limit or crowd out older ones is dropped.
