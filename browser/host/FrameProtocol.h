@@ -49,8 +49,11 @@ enum class TLineVerdict {
   Malformed,  // our token, but not a report
 };
 
-// Reads one console line. `token` must not be empty.
+// Reads one console line. `token` must not be empty. The second form leaves
+// the payload in the line (`payload` views it) and fills Kind and Id only.
 TLineVerdict ParseFrameLine(std::string_view line, std::string_view token, TFrameLine& out);
+TLineVerdict ParseFrameLine(std::string_view line, std::string_view token, TFrameLine& out,
+                            std::string_view& payload);
 // The same for a joined message, which carries no token; Take... hands the
 // body's buffer on to the payload (no second copy of a large message).
 bool ParseFrameBody(std::string_view body, TFrameLine& out);
@@ -91,6 +94,8 @@ class TChunkJoiner {
   enum class TResult { Pending, Whole, Dropped };
   // `whole` receives the joined "kind|id|payload" on Whole.
   TResult Add(const TFrameLine& chunk, std::string& whole);
+  // The same from a chunk's id and payload as they stand in its line.
+  TResult Add(const std::string& id, std::string_view payload, std::string& whole);
   size_t PendingCount() const { return fPending.size(); }
 
  private:

@@ -24,7 +24,8 @@ const char* TFrameTree::Feed(std::string_view line, std::vector<TFrameEvent>& ev
   // One console line may at most carry a whole message of the limit.
   if (line.size() > kFrameMessageLimit + 1024) return "frame report above the size limit";
   TFrameLine parsed;
-  switch (ParseFrameLine(line, fToken, parsed)) {
+  std::string_view payload;  // left in the line: a chunk goes straight into its message
+  switch (ParseFrameLine(line, fToken, parsed, payload)) {
     case TLineVerdict::Foreign:
       return nullptr;
     case TLineVerdict::Forged:
@@ -34,9 +35,12 @@ const char* TFrameTree::Feed(std::string_view line, std::vector<TFrameEvent>& ev
     case TLineVerdict::Report:
       break;
   }
-  if (parsed.Kind != "chunk") return Apply(parsed, events);
+  if (parsed.Kind != "chunk") {
+    parsed.Payload.assign(payload);
+    return Apply(parsed, events);
+  }
   std::string whole;
-  switch (fJoiner.Add(parsed, whole)) {
+  switch (fJoiner.Add(parsed.Id, payload, whole)) {
     case TChunkJoiner::TResult::Pending:
       return nullptr;
     case TChunkJoiner::TResult::Dropped:

@@ -332,19 +332,32 @@ void TFakeHost::SetTitle(const std::string& key, const std::string& title) {
   fListener->TitleChanged(*this, title);
 }
 
-// As the frame script: one line, or pieces of at most 256 KiB.
+// As the frame script: one line, or pieces of at most 256 KiB. The pieces
+// are cut from the one body into one line buffer, as a large answer must not
+// cost the GUI thread a copy per piece.
 void TFakeHost::Send(const std::string& kind, const std::string& id, const std::string& payload) {
-  const std::string body = kind + "|" + id + "|" + payload;
-  if (body.size() <= kFrameChunkSize) {
-    Feed(fEngine.Token() + "|" + body);
+  const size_t bodySize = kind.size() + id.size() + 2 + payload.size();
+  if (bodySize <= kFrameChunkSize) {
+    Feed(fEngine.Token() + "|" + kind + "|" + id + "|" + payload);
     return;
   }
+  const std::string head = kind + "|" + id + "|";
   const std::string messageId = id + "-" + std::to_string(++fMessages);
-  const size_t count = (body.size() + kFrameChunkSize - 1) / kFrameChunkSize;
+  const size_t count = (bodySize + kFrameChunkSize - 1) / kFrameChunkSize;
   std::weak_ptr<bool> alive = fAlive;
-  for (size_t n = 0; n < count && !alive.expired(); ++n)
-    Feed(fEngine.Token() + "|chunk|" + messageId + "|" + std::to_string(n) + "/" + std::to_string(count) + "|" +
-         body.substr(n * kFrameChunkSize, kFrameChunkSize));
+  std::string line;
+  for (size_t n = 0; n < count && !alive.expired(); ++n) {
+    line.assign(fEngine.Token()).append("|chunk|").append(messageId).append("|");
+    line.append(std::to_string(n)).append("/").append(std::to_string(count)).append("|");
+    // Piece n of head + payload.
+    const size_t begin = n * kFrameChunkSize, end = std::min(begin + kFrameChunkSize, bodySize);
+    if (begin < head.size()) line.append(head, begin, std::min(end, head.size()) - begin);
+    if (end > head.size()) {
+      const size_t from = std::max(begin, head.size()) - head.size();
+      line.append(payload, from, end - head.size() - from);
+    }
+    Feed(line);
+  }
 }
 
 void TFakeHost::Feed(const std::string& line) {
