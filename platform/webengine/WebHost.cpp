@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineContextMenuRequest>
@@ -254,10 +255,17 @@ void TWebHost::WatchKeys(QWidget* widget) {
 }
 
 void TWebHost::ConsoleLine(const QString& line) {
+  // The pieces of a large message come one after the other: one buffer
+  // serves them all (a fresh one for each is memory the system hands out
+  // and takes back every time). The tree is done with it before Dispatch.
+  constexpr qsizetype kKeptBuffer = 4 * 1024 * 1024;
+  fLineBuffer.resize(line.size() * 3);
+  QStringEncoder encoder(QStringEncoder::Utf8);
+  const qsizetype size = encoder.appendToBuffer(fLineBuffer.data(), line) - fLineBuffer.data();
   std::vector<TFrameEvent> events;
-  const QByteArray bytes = line.toUtf8();
-  if (const char* dropped = fTree.Feed(std::string_view(bytes.constData(), bytes.size()), events))
-    DSA("TWebHost: %s dropped (%d bytes)", dropped, static_cast<int>(bytes.size()));
+  if (const char* dropped = fTree.Feed(std::string_view(fLineBuffer.constData(), size_t(size)), events))
+    DSA("TWebHost: %s dropped (%d bytes)", dropped, static_cast<int>(size));
+  if (fLineBuffer.capacity() > kKeptBuffer) fLineBuffer = QByteArray();
   Dispatch(events);
 }
 

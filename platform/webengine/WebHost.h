@@ -130,4 +130,5 @@ class TWebHost final : public IBrowserHost {
   QTimer* fContextTimer = nullptr;
   std::string fLastContextImage;
   std::function<void(bool ok)> fPrintDone;  // set while a print runs
+  QByteArray fLineBuffer;                    // a console line in UTF-8
 };
