@@ -42,6 +42,7 @@ class TEnumProject;
 class IOpenTabsPort;
 class TFirstPage;
 class TOpenTabs;
+class THostPrinting;
 class TPageContextMenu;
 class TPageIndexer;
 class TURLFrame;
@@ -219,6 +220,9 @@ class THtmlViewerFrame final : public QWidget,
   // The Encoding entries' command: "Auto Detect" goes back to the page's
   // own encoding; a character set reloads the page read in it.
   void SelectEncoding(int commandId);
+  // Print, preview, page setup and find on a browser tab's page, with the
+  // frame's dialogs; the layout page setup takes stays for later prints.
+  void PageDialogCommand(TBrowserTabSheet* tab, uint8_t command);
   // The page's properties box (title, URL, type, age).
   void ShowProperties(const std::string& url, const std::string& title);
   // A link to the URL on the desktop, and an Internet shortcut in the
@@ -429,6 +433,7 @@ class THtmlViewerFrame final : public QWidget,
   TBrowserTabSheet* fContextTab = nullptr;
   int fDocumentsCompleted = 0;
   TNavButtons fNavButtons;
+  std::shared_ptr<THostPrinting> fPrinting;  // made on the first print command
 
   friend class TPageContextMenu;
 };

@@ -13,6 +13,8 @@
 #include "browser/PageContextMenu.h"
 #include "browser/ViewerCommands.h"
 #include "browser/ZTWWebBrowser.h"
+#include "browser/host/FindPrompt.h"
+#include "browser/host/HostPrinting.h"
 #include "core/debug.h"
 #include "ui/FBase.h"
 
@@ -23,6 +25,9 @@ bool DocumentCommand(uint8_t command) {
   return command == fcCopy || command == fcSelectAll || command == fcPrint || command == fcPrintPreview ||
          command == fcPageSetup || command == fcFind;
 }
+
+// Whether the browser shows a document (the page dialogs need one).
+bool HasDocument(TZTWWebBrowser& browser) { return !browser.Host().Frames().empty(); }
 
 // The frame commands that go into the masks (paste is never asked).
 constexpr uint8_t kMaskedCommands[] = {fcCut, fcCopy, fcClearSelection, fcSelectAll, fcSaveAs, fcViewSource};
@@ -62,6 +67,10 @@ void THtmlViewerFrame::ExecuteCommand(TURLFrame* frame, uint8_t command, bool us
   if (!tab) tab = fCurrentBrowserTab;
   if (!tab && useLastBrowser) tab = fLastBrowserTab;
   if (!tab || !tab->Browser()) return;
+  if (IsPageDialogCommand(command)) {
+    PageDialogCommand(tab, command);
+    return;
+  }
   IBrowserHost& host = tab->Browser()->Host();
   const int hostCommand = HostCommandOfFrameCommand(command);
   if (hostCommand >= 0) host.ExecCommand(hostCommand);
@@ -72,7 +81,7 @@ uint16_t THtmlViewerFrame::GetSupportedCommands() const {
   if (fCurrentDocTab) return kDocumentSupportedMask;
   TZTWWebBrowser* browser = CurrentBrowser();
   if (!browser) return 0;
-  uint16_t mask = uint16_t(1u << fcProperties);
+  uint16_t mask = uint16_t(1u << fcProperties | 1u << fcPrint | 1u << fcPrintPreview | 1u << fcPageSetup | 1u << fcFind);
   for (uint8_t command : kMaskedCommands)
     if (browser->Host().CommandStatus(HostCommandOfFrameCommand(command)) & kCmdSupported) mask |= uint16_t(1u << command);
   return mask | GetEnabledCommands();
@@ -84,6 +93,7 @@ uint16_t THtmlViewerFrame::GetEnabledCommands() const {
   TZTWWebBrowser* browser = CurrentBrowser();
   if (!browser) return mask;
   mask |= uint16_t(1u << fcProperties);
+  if (HasDocument(*browser)) mask |= uint16_t(1u << fcPrint | 1u << fcPrintPreview | 1u << fcPageSetup | 1u << fcFind);
   for (uint8_t command : kMaskedCommands)
     if (browser->Host().CommandStatus(HostCommandOfFrameCommand(command)) & kCmdEnabled) mask |= uint16_t(1u << command);
   return mask;
@@ -124,6 +134,36 @@ void THtmlViewerFrame::SelectEncoding(int commandId) {
     browser->Host().SetEncoding(std::string());
   } else if (const TEncodingEntry* entry = EncodingOfCommand(commandId)) {
     browser->Host().SetEncoding(entry->Name);
+  }
+}
+
+void THtmlViewerFrame::PageDialogCommand(TBrowserTabSheet* tab, uint8_t command) {
+  if (!tab || IndexOfTab(tab) < 0 || !tab->Browser() || !HasDocument(*tab->Browser())) return;
+  // The tab may close while a dialog shows: its host is looked up anew.
+  const QPointer<TBrowserTabSheet> target(tab);
+  const THostGetter host = [this, target]() -> IBrowserHost* {
+    return target && IndexOfTab(target) >= 0 && target->Browser() ? &target->Browser()->Host() : nullptr;
+  };
+  if (!fPrinting) fPrinting = std::make_shared<THostPrinting>();
+  const std::shared_ptr<THostPrinting> printing = fPrinting;  // the frame's dialogs run nested loops
+  const std::string url = tab->Browser()->Host().URL();
+  switch (command) {
+    case fcPrint:
+      printing->Print(host, this, [url](bool ok) {
+        if (!ok) DSA("THtmlViewerFrame: printing %s failed", url);
+      });
+      break;
+    case fcPrintPreview:
+      printing->Preview(host, this);
+      break;
+    case fcPageSetup:
+      printing->PageSetup(this);
+      break;
+    case fcFind:
+      ShowFindPrompt(host, this);
+      break;
+    default:
+      break;
   }
 }
 

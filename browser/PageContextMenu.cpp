@@ -175,8 +175,10 @@ uint32_t TPageContextMenu::QueryCommandStatus(int id) const {
     case TOwnMenuCommand::Encoding:
       // Reading a page in another direction is not offered by the engine.
       return id == kMenuLeftToRight || id == kMenuRightToLeft ? 0 : kCmdSupported | kCmdEnabled;
+    case TOwnMenuCommand::Print:
+      return host->Frames().empty() ? uint32_t(kCmdSupported) : uint32_t(kCmdSupported | kCmdEnabled);
     default:
-      return 0;  // not supported (copy background, printing from the menu)
+      return 0;  // not supported (copy background)
   }
 }
 
@@ -255,6 +257,9 @@ void TPageContextMenu::ExecOwn(int id) {
       break;
     case TOwnMenuCommand::Encoding:
       fFrame.SelectEncoding(id);
+      break;
+    case TOwnMenuCommand::Print:
+      fFrame.PageDialogCommand(fFrame.fContextTab ? fFrame.fContextTab : fFrame.CurrentBrowserTab(), fcPrint);
       break;
     default:
       break;

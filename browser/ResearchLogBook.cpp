@@ -87,6 +87,14 @@ void TResearchLogBook::Edit() {
 
 void TResearchLogBook::Apply() {
   TEnumProject* project = Project ? Project() : nullptr;
+  // The client's record of a project just opened is empty until the
+  // server's answer fills it (every project the server holds carries a
+  // GUID): sending it now would blank the project's properties. The edit
+  // stays open; the record does not reload under it.
+  if (project && project->ProjectGuid == TGuid{}) {
+    DSA("TResearchLogBook.Apply: the record of project %d has not come yet", project->Id);
+    return;
+  }
   const QByteArray edited = fEditor->RichText();
   // An empty logbook showed the template: that is what an untouched editor holds.
   const std::string stored = project && !project->Text2.empty() ? project->Text2 : TResearchStats::NewLogbookTemplate();
@@ -111,5 +119,6 @@ void TResearchLogBook::EndEdit() {
   const int answer = MessageDlg("Research Logbook is in edit mode - save changes?", TMsgDlgType::Information,
                                 QMessageBox::Yes | QMessageBox::No);
   if (answer == QMessageBox::Yes) Apply();
-  else Cancel();
+  // Nothing to keep the text in (the project's record has not come): it goes.
+  if (fEditing) Cancel();
 }

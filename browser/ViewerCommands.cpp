@@ -28,8 +28,13 @@ int HostCommandOfMenuCommand(int id) {
   }
 }
 
+bool IsPageDialogCommand(int command) {
+  return command == fcPrint || command == fcPrintPreview || command == fcPageSetup || command == fcFind;
+}
+
 TOwnMenuCommand OwnMenuCommandOf(int id) {
   switch (id) {
+    case kMenuPrint: return TOwnMenuCommand::Print;
     case kMenuProperties: return TOwnMenuCommand::Properties;
     case kMenuCreateShortcut: return TOwnMenuCommand::CreateShortcut;
     case kMenuAddToFavorites: return TOwnMenuCommand::AddToFavorites;

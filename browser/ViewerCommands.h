@@ -64,8 +64,13 @@ enum : uint32_t { kCmdSupported = 1, kCmdEnabled = 2, kCmdLatched = 4 };
 int HostCommandOfFrameCommand(int command);
 int HostCommandOfMenuCommand(int id);
 
+// The frame commands the view frame does on a browser tab's page with its
+// own dialogs (print, preview, page setup, find): offered for every browser
+// tab, enabled while the tab shows a document.
+bool IsPageDialogCommand(int command);
+
 // What the frame does itself for a menu command id.
-enum class TOwnMenuCommand { None, Properties, CreateShortcut, AddToFavorites, Encoding };
+enum class TOwnMenuCommand { None, Properties, CreateShortcut, AddToFavorites, Encoding, Print };
 TOwnMenuCommand OwnMenuCommandOf(int id);
 
 // A safe file base name for a page title (shortcuts, saved pages): no path

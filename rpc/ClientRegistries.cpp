@@ -88,6 +88,8 @@ void TClientProjects::ProjectAnswer(TEnumProject& project, const std::string& s)
   TEnumProject read;
   const double now = NowUTC();
   if (!LoadBlockFromStr(s, TEnumProject::Tag, [&](TStream& p, uint16_t v) { read.ReadFromStream(p, v, now); })) return;
+  // Another project's record under this one's request is not this project.
+  if (read.Id != 0 && read.Id != project.Id) return;
   AnnounceChange(this, HookId, ccPreUpdate, reinterpret_cast<intptr_t>(&project));
   const std::string keywords = project.Keywords;
   const int32_t id = project.Id;

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+class QPrinter;
 class QWidget;
 
 // The program's own URL schemes, registered before the application object
@@ -85,6 +86,9 @@ enum class TReloadKind { Normal, Complete };
 
 // A request the host sends on navigation: POST body and extra header lines
 // ("Name: value").
+// How FindText looks: towards the start of the page, and telling case.
+enum : uint32_t { kFindBackward = 0x01, kFindCaseSensitive = 0x02 };
+
 struct TNavigateRequest {
   std::string URL;
   std::string PostData;  // empty: GET
@@ -181,6 +185,18 @@ class IBrowserHost {
   // Every frame's whole document, top page first, as (URL, HTML) pairs.
   using TSavedDocuments = std::vector<std::pair<std::string, std::string>>;
   virtual void SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) = 0;
+
+  // Lays the page out on the printer (its page layout, its output) and calls
+  // `done` once with the outcome, never after the host went. One print at a
+  // time: another one while it runs fails.
+  virtual void Print(QPrinter& printer, std::function<void(bool ok)> done) = 0;
+  // Looks for the text in every frame and marks the next match (with
+  // kFindBackward the one before it; the same text again moves on, past the
+  // last to the first). `done` gets the number of matches and the marked
+  // one's position from 1, both 0 when nothing matches. An empty text ends
+  // the search and takes the marks away.
+  using TFindAnswer = std::function<void(int matches, int active)>;
+  virtual void FindText(const std::string& text, uint32_t flags, TFindAnswer done) = 0;
 
   // The program's browser commands (cut, copy, back, view source, ...): bit 0
   // supported, bit 1 enabled, bit 2 latched; unknown ids 0.

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -25,8 +26,9 @@ bool IsKind(std::string_view kind) {
   return true;
 }
 
-// Splits "kind|id|payload".
-bool SplitBody(std::string_view body, TFrameLine& out) {
+// Splits "kind|id|payload": kind and id into `out`, and where the payload
+// starts.
+bool SplitHead(std::string_view body, TFrameLine& out, size_t& payloadAt) {
   const size_t kindEnd = body.find('|');
   if (kindEnd == std::string_view::npos) return false;
   const size_t idEnd = body.find('|', kindEnd + 1);
@@ -36,7 +38,14 @@ bool SplitBody(std::string_view body, TFrameLine& out) {
   if (!IsKind(kind) || !IsFrameKey(id)) return false;
   out.Kind.assign(kind);
   out.Id.assign(id);
-  out.Payload.assign(body.substr(idEnd + 1));
+  payloadAt = idEnd + 1;
+  return true;
+}
+
+bool SplitBody(std::string_view body, TFrameLine& out) {
+  size_t payloadAt = 0;
+  if (!SplitHead(body, out, payloadAt)) return false;
+  out.Payload.assign(body.substr(payloadAt));
   return true;
 }
 
@@ -75,20 +84,41 @@ std::string_view RequestFrameKey(std::string_view requestId) {
   return requestId.substr(0, dot);
 }
 
-TLineVerdict ParseFrameLine(std::string_view line, std::string_view token, TFrameLine& out) {
+TLineVerdict ParseFrameLine(std::string_view line, std::string_view token, TFrameLine& out,
+                            std::string_view& payload) {
   const size_t tokenEnd = line.find('|');
   if (tokenEnd == std::string_view::npos) return TLineVerdict::Foreign;
   const std::string_view given = line.substr(0, tokenEnd);
+  const std::string_view body = line.substr(tokenEnd + 1);
+  size_t payloadAt = 0;
   if (given != token) {
     // A line of our shape under another token is somebody imitating the
     // frame script; anything else is the page's own logging.
     TFrameLine ignored;
-    return SplitBody(line.substr(tokenEnd + 1), ignored) ? TLineVerdict::Forged : TLineVerdict::Foreign;
+    return SplitHead(body, ignored, payloadAt) ? TLineVerdict::Forged : TLineVerdict::Foreign;
   }
-  return SplitBody(line.substr(tokenEnd + 1), out) ? TLineVerdict::Report : TLineVerdict::Malformed;
+  if (!SplitHead(body, out, payloadAt)) return TLineVerdict::Malformed;
+  payload = body.substr(payloadAt);
+  return TLineVerdict::Report;
+}
+
+TLineVerdict ParseFrameLine(std::string_view line, std::string_view token, TFrameLine& out) {
+  std::string_view payload;
+  const TLineVerdict verdict = ParseFrameLine(line, token, out, payload);
+  if (verdict == TLineVerdict::Report) out.Payload.assign(payload);
+  return verdict;
 }
 
 bool ParseFrameBody(std::string_view body, TFrameLine& out) { return SplitBody(body, out); }
+
+bool TakeFrameBody(std::string&& body, TFrameLine& out) {
+  size_t payloadAt = 0;
+  if (!SplitHead(body, out, payloadAt)) return false;
+  // The payload keeps the body's buffer: no second copy of a large message.
+  out.Payload = std::move(body);
+  out.Payload.erase(0, payloadAt);
+  return true;
+}
 
 bool ParseFrameReport(std::string_view payload, TFrameReport& report) {
   bool ok = false;
@@ -137,19 +167,31 @@ bool SplitAnswer(std::string_view payload, std::string& frameKey, std::string& t
   return true;
 }
 
+bool TakeAnswer(std::string&& payload, std::string& frameKey, std::string& text) {
+  const size_t bar = payload.find('|');
+  if (bar == std::string::npos || !IsFrameKey(std::string_view(payload).substr(0, bar))) return false;
+  frameKey.assign(payload, 0, bar);
+  text = std::move(payload);
+  text.erase(0, bar + 1);
+  return true;
+}
+
 TChunkJoiner::TResult TChunkJoiner::Add(const TFrameLine& chunk, std::string& whole) {
-  const size_t slash = chunk.Payload.find('/');
-  const size_t bar = chunk.Payload.find('|');
+  return Add(chunk.Id, chunk.Payload, whole);
+}
+
+TChunkJoiner::TResult TChunkJoiner::Add(const std::string& id, std::string_view payload, std::string& whole) {
+  const size_t slash = payload.find('/');
+  const size_t bar = payload.find('|');
   uint32_t seq = 0, count = 0;
-  if (slash == std::string::npos || bar == std::string::npos || slash > bar ||
-      !ReadUint(std::string_view(chunk.Payload).substr(0, slash), seq) ||
-      !ReadUint(std::string_view(chunk.Payload).substr(slash + 1, bar - slash - 1), count) || count < 2 ||
-      seq >= count || count > kFrameMessageLimit / kFrameChunkSize + 1) {
-    fPending.erase(chunk.Id);
+  if (slash == std::string_view::npos || bar == std::string_view::npos || slash > bar ||
+      !ReadUint(payload.substr(0, slash), seq) || !ReadUint(payload.substr(slash + 1, bar - slash - 1), count) ||
+      count < 2 || seq >= count || count > kFrameMessageLimit / kFrameChunkSize + 1) {
+    fPending.erase(id);
     return TResult::Dropped;
   }
-  const std::string_view piece = std::string_view(chunk.Payload).substr(bar + 1);
-  auto it = fPending.find(chunk.Id);
+  const std::string_view piece = payload.substr(bar + 1);
+  auto it = fPending.find(id);
   if (seq == 0) {
     if (it != fPending.end()) fPending.erase(it);
     if (fPending.size() >= kFramePendingMessages) {
@@ -159,7 +201,10 @@ TChunkJoiner::TResult TChunkJoiner::Add(const TFrameLine& chunk, std::string& wh
         if (p->second.Age < oldest->second.Age) oldest = p;
       fPending.erase(oldest);
     }
-    it = fPending.emplace(chunk.Id, TPartial{0, count, std::string(), ++fClock}).first;
+    it = fPending.emplace(id, TPartial{0, count, std::string(), ++fClock}).first;
+    // Room for the whole message at once, judged by the first piece:
+    // growing a large message piece by piece copies it again and again.
+    it->second.Text.reserve(std::min(size_t(count) * (piece.size() + 16), kFrameMessageLimit));
   } else if (it == fPending.end()) {
     return TResult::Dropped;
   }

@@ -49,10 +49,15 @@ enum class TLineVerdict {
   Malformed,  // our token, but not a report
 };
 
-// Reads one console line. `token` must not be empty.
+// Reads one console line. `token` must not be empty. The second form leaves
+// the payload in the line (`payload` views it) and fills Kind and Id only.
 TLineVerdict ParseFrameLine(std::string_view line, std::string_view token, TFrameLine& out);
-// The same for a joined message, which carries no token.
+TLineVerdict ParseFrameLine(std::string_view line, std::string_view token, TFrameLine& out,
+                            std::string_view& payload);
+// The same for a joined message, which carries no token; Take... hands the
+// body's buffer on to the payload (no second copy of a large message).
 bool ParseFrameBody(std::string_view body, TFrameLine& out);
+bool TakeFrameBody(std::string&& body, TFrameLine& out);
 bool IsFrameKey(std::string_view key);
 // The frame key a request id names; empty when the id is not a request id.
 std::string_view RequestFrameKey(std::string_view requestId);
@@ -77,8 +82,10 @@ struct TContextReport {
 };
 bool ParseContextReport(std::string_view payload, TContextReport& report);
 
-// "<frame key>|<text>" of answers and failures.
+// "<frame key>|<text>" of answers and failures; Take... hands the payload's
+// buffer on to the text.
 bool SplitAnswer(std::string_view payload, std::string& frameKey, std::string& text);
+bool TakeAnswer(std::string&& payload, std::string& frameKey, std::string& text);
 
 // Joins chunked messages. Pieces must come in order; a message whose pieces
 // break the order, exceed the limit or crowd out older ones is dropped.
@@ -87,6 +94,8 @@ class TChunkJoiner {
   enum class TResult { Pending, Whole, Dropped };
   // `whole` receives the joined "kind|id|payload" on Whole.
   TResult Add(const TFrameLine& chunk, std::string& whole);
+  // The same from a chunk's id and payload as they stand in its line.
+  TResult Add(const std::string& id, std::string_view payload, std::string& whole);
   size_t PendingCount() const { return fPending.size(); }
 
  private:

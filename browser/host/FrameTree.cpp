@@ -24,7 +24,8 @@ const char* TFrameTree::Feed(std::string_view line, std::vector<TFrameEvent>& ev
   // One console line may at most carry a whole message of the limit.
   if (line.size() > kFrameMessageLimit + 1024) return "frame report above the size limit";
   TFrameLine parsed;
-  switch (ParseFrameLine(line, fToken, parsed)) {
+  std::string_view payload;  // left in the line: a chunk goes straight into its message
+  switch (ParseFrameLine(line, fToken, parsed, payload)) {
     case TLineVerdict::Foreign:
       return nullptr;
     case TLineVerdict::Forged:
@@ -34,9 +35,12 @@ const char* TFrameTree::Feed(std::string_view line, std::vector<TFrameEvent>& ev
     case TLineVerdict::Report:
       break;
   }
-  if (parsed.Kind != "chunk") return Apply(parsed, events);
+  if (parsed.Kind != "chunk") {
+    parsed.Payload.assign(payload);
+    return Apply(parsed, events);
+  }
   std::string whole;
-  switch (fJoiner.Add(parsed, whole)) {
+  switch (fJoiner.Add(parsed.Id, payload, whole)) {
     case TChunkJoiner::TResult::Pending:
       return nullptr;
     case TChunkJoiner::TResult::Dropped:
@@ -45,11 +49,11 @@ const char* TFrameTree::Feed(std::string_view line, std::vector<TFrameEvent>& ev
       break;
   }
   TFrameLine joined;
-  if (!ParseFrameBody(whole, joined) || joined.Kind == "chunk") return "malformed chunked frame report";
+  if (!TakeFrameBody(std::move(whole), joined) || joined.Kind == "chunk") return "malformed chunked frame report";
   return Apply(joined, events);
 }
 
-const char* TFrameTree::Apply(const TFrameLine& line, std::vector<TFrameEvent>& events) {
+const char* TFrameTree::Apply(TFrameLine& line, std::vector<TFrameEvent>& events) {
   if (line.Kind == "frame") return ApplyFrame(line, events);
   if (line.Kind == "answer") return ApplyAnswer(line, true, events);
   if (line.Kind == "fail") return ApplyAnswer(line, false, events);
@@ -151,9 +155,9 @@ const char* TFrameTree::ApplyFrame(const TFrameLine& line, std::vector<TFrameEve
   return nullptr;
 }
 
-const char* TFrameTree::ApplyAnswer(const TFrameLine& line, bool ok, std::vector<TFrameEvent>& events) {
+const char* TFrameTree::ApplyAnswer(TFrameLine& line, bool ok, std::vector<TFrameEvent>& events) {
   std::string key, text;
-  if (!SplitAnswer(line.Payload, key, text)) return "malformed frame answer";
+  if (!TakeAnswer(std::move(line.Payload), key, text)) return "malformed frame answer";
   auto call = fCalls.find(line.Id);
   if (call == fCalls.end()) return "frame answer to no waiting call";
   // A page can make a frame answer a call meant for another one; only the

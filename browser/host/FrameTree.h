@@ -76,9 +76,10 @@ class TFrameTree {
     IBrowserHost::TFrameAnswer Callback;
   };
 
-  const char* Apply(const TFrameLine& line, std::vector<TFrameEvent>& events);
+  // Apply and ApplyAnswer may take the line's payload.
+  const char* Apply(TFrameLine& line, std::vector<TFrameEvent>& events);
   const char* ApplyFrame(const TFrameLine& line, std::vector<TFrameEvent>& events);
-  const char* ApplyAnswer(const TFrameLine& line, bool ok, std::vector<TFrameEvent>& events);
+  const char* ApplyAnswer(TFrameLine& line, bool ok, std::vector<TFrameEvent>& events);
   TPlace* PlaceOfKey(const std::string& key);
   void RemovePlace(int id, std::vector<TFrameEvent>& events);  // with its children, deepest first
   void RemoveChildren(int id, std::vector<TFrameEvent>& events);

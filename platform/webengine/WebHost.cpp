@@ -3,7 +3,9 @@
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QStringEncoder>
 #include <QTimer>
+#include <QWebEngineFindTextResult>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
@@ -240,6 +242,11 @@ void TWebHost::Connect() {
   QObject::connect(fView, &QWidget::customContextMenuRequested, context,
                    [this](const QPoint& pos) { ContextRequested(pos); });
   QObject::connect(fContextTimer, &QTimer::timeout, context, [this] { DeliverContext(); });
+  QObject::connect(fView, &QWebEngineView::printFinished, context, [this](bool ok) {
+    std::function<void(bool)> done = std::move(fPrintDone);
+    fPrintDone = nullptr;
+    if (done) done(ok);
+  });
 }
 
 void TWebHost::WatchKeys(QWidget* widget) {
@@ -248,10 +255,17 @@ void TWebHost::WatchKeys(QWidget* widget) {
 }
 
 void TWebHost::ConsoleLine(const QString& line) {
+  // The pieces of a large message come one after the other: one buffer
+  // serves them all (a fresh one for each is memory the system hands out
+  // and takes back every time). The tree is done with it before Dispatch.
+  constexpr qsizetype kKeptBuffer = 4 * 1024 * 1024;
+  fLineBuffer.resize(line.size() * 3);
+  QStringEncoder encoder(QStringEncoder::Utf8);
+  const qsizetype size = encoder.appendToBuffer(fLineBuffer.data(), line) - fLineBuffer.data();
   std::vector<TFrameEvent> events;
-  const QByteArray bytes = line.toUtf8();
-  if (const char* dropped = fTree.Feed(std::string_view(bytes.constData(), bytes.size()), events))
-    DSA("TWebHost: %s dropped (%d bytes)", dropped, static_cast<int>(bytes.size()));
+  if (const char* dropped = fTree.Feed(std::string_view(fLineBuffer.constData(), size_t(size)), events))
+    DSA("TWebHost: %s dropped (%d bytes)", dropped, static_cast<int>(size));
+  if (fLineBuffer.capacity() > kKeptBuffer) fLineBuffer = QByteArray();
   Dispatch(events);
 }
 
@@ -495,6 +509,28 @@ void TWebHost::CallFrame(int frameId, const std::string& command, TFrameAnswer a
 
 void TWebHost::SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) {
   GatherDocuments(*this, std::move(done));
+}
+
+void TWebHost::Print(QPrinter& printer, std::function<void(bool ok)> done) {
+  if (fPrintDone) {
+    DSA("TWebHost: print refused, another one is running");
+    QTimer::singleShot(0, fContext.get(), [done = std::move(done)] {
+      if (done) done(false);
+    });
+    return;
+  }
+  fPrintDone = done ? std::move(done) : [](bool) {};
+  fView->print(&printer);
+}
+
+void TWebHost::FindText(const std::string& text, uint32_t flags, TFindAnswer done) {
+  QWebEnginePage::FindFlags options;
+  if (flags & kFindBackward) options |= QWebEnginePage::FindBackward;
+  if (flags & kFindCaseSensitive) options |= QWebEnginePage::FindCaseSensitively;
+  std::weak_ptr<bool> alive = fAlive;
+  fPage->findText(QString::fromStdString(text), options, [alive, done](const QWebEngineFindTextResult& result) {
+    if (!alive.expired() && done) done(result.numberOfMatches(), result.activeMatch());
+  });
 }
 
 uint32_t TWebHost::CommandStatus(int command) const {

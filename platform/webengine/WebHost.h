@@ -82,6 +82,8 @@ class TWebHost final : public IBrowserHost {
   bool OpenedByScript() const override { return fOpenedByScript; }
   void CallFrame(int frameId, const std::string& command, TFrameAnswer answer) override;
   void SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) override;
+  void Print(QPrinter& printer, std::function<void(bool ok)> done) override;
+  void FindText(const std::string& text, uint32_t flags, TFindAnswer done) override;
   uint32_t CommandStatus(int command) const override;
   bool ExecCommand(int command) override;
   void EnterBeforeNavigate() override { ++fBeforeNavigateDepth; }
@@ -127,4 +129,6 @@ class TWebHost final : public IBrowserHost {
   std::optional<TContextInfo> fContextRequest;
   QTimer* fContextTimer = nullptr;
   std::string fLastContextImage;
+  std::function<void(bool ok)> fPrintDone;  // set while a print runs
+  QByteArray fLineBuffer;                    // a console line in UTF-8
 };

@@ -5,17 +5,23 @@
 // marks the own connection, which a second client sees.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
+#include <sstream>
 
 #include "browser/ResearchLogBook.h"
 #include "core/HookIds.h"
 #include "core/OCmdLine.h"
 #include "core/AccessWeek.h"
 #include "core/ohooks.h"
+#include "core/VersionedRecord.h"
 #include "core/records/Permissions.h"
 #include "rpc/EnumBookmarks2.h"
 #include "server/RecordBlobs.h"
@@ -30,6 +36,8 @@ namespace {
 
 using testsupport::Pump;
 using testsupport::TLiveClient;
+
+constexpr const char* kLogBookPeerVariable = "CV_LOGBOOK_PEER";
 
 class ProjectLive : public testing::Test {
  protected:
@@ -250,10 +258,16 @@ TEST_F(ProjectLive, ALimitedUsersWarningIsArmedFromTheServersAnswer) {
 
 // The research logbook over the real client: applying an untouched logbook
 // sends nothing; a changed one goes to the server with the project record,
-// which takes it without an error.
+// which takes it without an error, and a second client process opening the
+// project reads the new text, and keeps it when another project changes.
 TEST_F(ProjectLive, TheLogbookSendsOnlyAChange) {
+  const int32_t other = A.NewProject("Gemini");
+  ASSERT_GT(other, 0);
   Window->Switch.SetProject(Project);
-  ASSERT_TRUE(Pump([&] { return Window->Switch.OpenProject() != nullptr; }));
+  // The open project's record is there at once, filled by the server's answer.
+  ASSERT_TRUE(Pump([&] {
+    return Window->Switch.OpenProject() && Window->Switch.OpenProject()->ProjectGuid != TGuid();
+  }));
   TResearchLogBook logBook;
   int sent = 0;
   logBook.Project = [&] { return Window->Switch.OpenProject(); };
@@ -274,4 +288,68 @@ TEST_F(ProjectLive, TheLogbookSendsOnlyAChange) {
   ASSERT_TRUE(A.Sync());
   EXPECT_TRUE(A.Errors().empty());
   Window->Switch.SetProject(0);
+
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(kLogBookPeerVariable,
+                     QString::fromStdString(Address() + " " + std::to_string(Project) + " " + std::to_string(other)));
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ProjectLiveChild.*"});
+  ASSERT_TRUE(child.waitForStarted(10000));
+  // The server answers from this process's threads; the test thread only waits.
+  ASSERT_TRUE(Pump([&] { return child.state() == QProcess::NotRunning; }));
+  const std::string output = child.readAll().toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
 }
+
+// The second process of the test above: opens the project as the window
+// does and reads the logbook text the first client applied, once the
+// server's answer has filled the record (the record is empty until then).
+// Then it changes another project: the broadcast of that record must not
+// land in the open project's. Skipped on its own.
+TEST(ProjectLiveChild, ReadsTheAppliedLogbook) {
+  const char* peer = std::getenv(kLogBookPeerVariable);
+  if (!peer) GTEST_SKIP() << "started by ProjectLive only";
+  std::istringstream words(peer);
+  std::string address;
+  int32_t project = 0, other = 0;
+  words >> address >> project >> other;
+
+  TLiveClient b;
+  ASSERT_TRUE(b.ConnectAndLogon(address, "admin", "secret"));
+  b.Api.User.Id = b.UserId;
+  SetMainHub(&b.Hub());
+  {
+    testsupport::TProjectWindowStandIn window(b.Api, b.Hub());
+    window.Switch.SetProject(project);
+    EXPECT_TRUE(Pump([&] { return window.LogBook.find("Gear ratios checked") != std::string::npos; }))
+        << "the logbook shown: " << window.LogBook;
+    ASSERT_TRUE(window.Switch.OpenProject());
+    EXPECT_NE(window.Switch.OpenProject()->Text2.find("Gear ratios checked"), std::string::npos);
+
+    TEnumProject* second = nullptr;
+    b.Api.Projects.Acquire(other, second);
+    ASSERT_TRUE(Pump([&] { return second->ProjectGuid != TGuid(); }));
+    TEnumProject changed;
+    changed.Assign(*second);
+    changed.Id = other;
+    changed.Text2 = "Docking plan";
+    std::string record;
+    ASSERT_TRUE(SaveBlockToStr(kRecordVersion, TEnumProject::Tag,
+                               [&changed](TStream& s, uint16_t v) { changed.WriteToStream(s, v); }, record));
+    b.Api.ProjectUpdate(other, record);
+    // Every stream of the session gets the broadcast in one turn.
+    ASSERT_TRUE(Pump([&] { return second->Text2 == "Docking plan"; }));
+    ASSERT_TRUE(b.Sync());
+    EXPECT_EQ(window.Switch.OpenProject()->Name, "Apollo");
+    EXPECT_NE(window.Switch.OpenProject()->Text2.find("Gear ratios checked"), std::string::npos);
+    EXPECT_NE(window.LogBook.find("Gear ratios checked"), std::string::npos) << window.LogBook;
+    b.Api.Projects.Release(second);
+    window.Switch.SetProject(0);
+  }
+  SetMainHub(nullptr);
+  b.Disconnect();
+}
+

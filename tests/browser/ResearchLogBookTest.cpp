@@ -24,6 +24,7 @@ struct LogBookWorld {
     ClearModalAnswers();
     Project.Id = 42;
     Project.Name = "Gears";
+    Project.ProjectGuid.D1 = 0x42;  // as the server stamps every project it holds
     LogBook.Project = [this] { return &Project; };
     LogBook.SendProjectUpdate = [this](int32_t id, const std::string& record) { Sent.emplace_back(id, record); };
   }
@@ -107,6 +108,41 @@ TEST(ResearchLogBook, CancelPutsTheTextBackAndEndEditAsksFirst) {
   EXPECT_EQ(asked, "Research Logbook is in edit mode - save changes?");
   ASSERT_EQ(world.Sent.size(), 1u) << "No cancelled, Yes applied";
   EXPECT_NE(LogBookWorld::SentText(world.Sent[0].second).find("Kept!"), std::string::npos);
+}
+
+// The client's record of a project just opened is empty until the server
+// answers: applying then would send a record without the project's name and
+// properties. Nothing is sent; the edit stays until the record came, and a
+// switch away gives it up.
+TEST(ResearchLogBook, ARecordNotComeYetIsNotSent) {
+  LogBookWorld world;
+  // What the client holds before the answer: the id alone.
+  world.Project.Name.clear();
+  world.Project.ProjectGuid = TGuid();
+  world.LogBook.Load(world.Project.Text2);
+  world.LogBook.Edit();
+  world.LogBook.Editor().moveCursor(QTextCursor::End);
+  QTest::keyClicks(&world.LogBook.Editor(), "Early note");
+  world.LogBook.Apply();
+  EXPECT_TRUE(world.Sent.empty());
+  EXPECT_TRUE(world.LogBook.Editing()) << "the text is not lost";
+
+  // The record comes; the same Apply sends it with the project's name.
+  world.Project.Name = "Gears";
+  world.Project.ProjectGuid.D1 = 0x42;
+  world.LogBook.Apply();
+  ASSERT_EQ(world.Sent.size(), 1u);
+  EXPECT_NE(LogBookWorld::SentText(world.Sent[0].second).find("Early note"), std::string::npos);
+  EXPECT_FALSE(world.LogBook.Editing());
+
+  // A switch away while the record has not come ends the edit unsent.
+  world.Project.ProjectGuid = TGuid();
+  world.LogBook.Edit();
+  QTest::keyClicks(&world.LogBook.Editor(), "!");
+  AnswerNextModal(int(QMessageBox::Yes));
+  world.LogBook.EndEdit();
+  EXPECT_FALSE(world.LogBook.Editing());
+  EXPECT_EQ(world.Sent.size(), 1u);
 }
 
 }  // namespace

@@ -100,6 +100,11 @@ TEST_F(ClientRegistries, ProjectRecordsAreFetchedOnceKeptAndFilledFromTheirAnswe
   // An answer under a value that is no record's handle is ignored.
   Client.SendMessage(0x0100 | chProjects, static_cast<int32_t>(handle + 1000), ProjectText(5, "Wrong", "x"));
   EXPECT_EQ(project->Name, "");
+  // The server's stream of one project also carries the changes of the
+  // others under its handle: another project's record is not this one's.
+  Client.SendMessage(0x0100 | chProjects, static_cast<int32_t>(handle), ProjectText(6, "Other project", "x"));
+  EXPECT_EQ(project->Name, "");
+  EXPECT_TRUE(log.Codes().empty());
   Client.SendMessage(0x0100 | chProjects, static_cast<int32_t>(handle), ProjectText(5, "Optics", "lens, prism"));
   EXPECT_EQ(project->Name, "Optics");
   // The new keywords are announced between the two (0x8690: the projects hook, high byte 0x86).

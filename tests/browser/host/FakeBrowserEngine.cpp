@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QLocale>
+#include <QPainter>
+#include <QPrinter>
 #include <QTimeZone>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -330,19 +332,32 @@ void TFakeHost::SetTitle(const std::string& key, const std::string& title) {
   fListener->TitleChanged(*this, title);
 }
 
-// As the frame script: one line, or pieces of at most 256 KiB.
+// As the frame script: one line, or pieces of at most 256 KiB. The pieces
+// are cut from the one body into one line buffer, as a large answer must not
+// cost the GUI thread a copy per piece.
 void TFakeHost::Send(const std::string& kind, const std::string& id, const std::string& payload) {
-  const std::string body = kind + "|" + id + "|" + payload;
-  if (body.size() <= kFrameChunkSize) {
-    Feed(fEngine.Token() + "|" + body);
+  const size_t bodySize = kind.size() + id.size() + 2 + payload.size();
+  if (bodySize <= kFrameChunkSize) {
+    Feed(fEngine.Token() + "|" + kind + "|" + id + "|" + payload);
     return;
   }
+  const std::string head = kind + "|" + id + "|";
   const std::string messageId = id + "-" + std::to_string(++fMessages);
-  const size_t count = (body.size() + kFrameChunkSize - 1) / kFrameChunkSize;
+  const size_t count = (bodySize + kFrameChunkSize - 1) / kFrameChunkSize;
   std::weak_ptr<bool> alive = fAlive;
-  for (size_t n = 0; n < count && !alive.expired(); ++n)
-    Feed(fEngine.Token() + "|chunk|" + messageId + "|" + std::to_string(n) + "/" + std::to_string(count) + "|" +
-         body.substr(n * kFrameChunkSize, kFrameChunkSize));
+  std::string line;
+  for (size_t n = 0; n < count && !alive.expired(); ++n) {
+    line.assign(fEngine.Token()).append("|chunk|").append(messageId).append("|");
+    line.append(std::to_string(n)).append("/").append(std::to_string(count)).append("|");
+    // Piece n of head + payload.
+    const size_t begin = n * kFrameChunkSize, end = std::min(begin + kFrameChunkSize, bodySize);
+    if (begin < head.size()) line.append(head, begin, std::min(end, head.size()) - begin);
+    if (end > head.size()) {
+      const size_t from = std::max(begin, head.size()) - head.size();
+      line.append(payload, from, end - head.size() - from);
+    }
+    Feed(line);
+  }
 }
 
 void TFakeHost::Feed(const std::string& line) {
@@ -507,4 +522,64 @@ bool TFakeHost::ExecCommand(int command) {
     return true;
   }
   return CommandStatus(command) != 0;
+}
+
+void TFakeHost::Print(QPrinter& printer, std::function<void(bool ok)> done) {
+  std::weak_ptr<bool> alive = fAlive;
+  if (fPrinting) {
+    DSA("TFakeHost: print refused, another one is running");
+    QTimer::singleShot(0, fWidget, [alive, done = std::move(done)] {
+      if (!alive.expired() && done) done(false);
+    });
+    return;
+  }
+  // The pages are painted at once; the print ends, as the engine's, later.
+  fPrinting = true;
+  QPainter painter;
+  bool ok = painter.begin(&printer);
+  if (ok) {
+    QRect area = painter.viewport();
+    for (const TFrameSnapshot& frame : fTree.Frames()) {
+      auto document = fDocuments.find(fTree.KeyOf(frame.Id));
+      const std::string text = document == fDocuments.end() ? std::string() : document->second.Described.Text;
+      QRect used;
+      painter.drawText(area, Qt::TextWordWrap, Q(frame.Title + "\n" + text.substr(0, 4096)), &used);
+      area.setTop(used.bottom() + 1);
+    }
+    ok = painter.end();
+  }
+  QTimer::singleShot(0, fWidget, [this, alive, done = std::move(done), ok] {
+    if (alive.expired()) return;
+    fPrinting = false;
+    if (done) done(ok);
+  });
+}
+
+void TFakeHost::FindText(const std::string& text, uint32_t flags, TFindAnswer done) {
+  const bool matchCase = flags & kFindCaseSensitive;
+  int matches = 0;
+  if (!text.empty()) {
+    const QString needle = Q(text);
+    for (const TFrameSnapshot& frame : fTree.Frames()) {
+      auto document = fDocuments.find(fTree.KeyOf(frame.Id));
+      if (document == fDocuments.end()) continue;
+      const TFakeFrame& described = document->second.Described;
+      for (const std::string* shown : {&described.Text, &described.Selected, &described.LinkText})
+        matches += int(Q(*shown).count(needle, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive));
+    }
+  }
+  // The same search again moves the mark on, round the ends; a new one
+  // starts at the first match from the top, or the last going back.
+  const bool again = matches > 0 && fFindActive > 0 && text == fFindText && matchCase == fFindCase;
+  const bool backward = flags & kFindBackward;
+  if (matches == 0) fFindActive = 0;
+  else if (!again) fFindActive = backward ? matches : 1;
+  else fFindActive = backward ? (fFindActive + matches - 2) % matches + 1 : fFindActive % matches + 1;
+  fFindText = text;
+  fFindCase = matchCase;
+  const int active = fFindActive;
+  std::weak_ptr<bool> alive = fAlive;
+  QTimer::singleShot(0, fWidget, [alive, done = std::move(done), matches, active] {
+    if (!alive.expired() && done) done(matches, active);
+  });
 }

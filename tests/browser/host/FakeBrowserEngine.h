@@ -137,6 +137,10 @@ class TFakeHost final : public IBrowserHost {
   bool OpenedByScript() const override { return fOpenedByScript; }
   void CallFrame(int frameId, const std::string& command, TFrameAnswer answer) override;
   void SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) override;
+  // Paints the frames' titles and texts on one page; finds in the frames'
+  // texts, as the engine marks matches.
+  void Print(QPrinter& printer, std::function<void(bool ok)> done) override;
+  void FindText(const std::string& text, uint32_t flags, TFindAnswer done) override;
   uint32_t CommandStatus(int command) const override;
   bool ExecCommand(int command) override;
   void EnterBeforeNavigate() override { ++fBeforeNavigateDepth; }
@@ -189,4 +193,8 @@ class TFakeHost final : public IBrowserHost {
   std::string fEncoding;
   int fMessages = 0;
   bool fDisplay = false;  // a display browser: page scripts always off
+  bool fPrinting = false;
+  std::string fFindText;  // the last search, its case rule and marked match
+  bool fFindCase = false;
+  int fFindActive = 0;
 };

@@ -171,3 +171,29 @@ TEST(ChunkJoiner, TheOldestMessageGivesWay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The forms that take over a large message's buffer read what the copying
+// forms read, and refuse what they refuse.
+TEST(FrameReport, TakingTheBufferReadsAsCopying) {
+  const std::string bodies[] = {"answer|k1.2|k1|some text", "frame|key|{}", "fail|k.1|k|", "answer|k1.2|",
+                                "nokind", "Answer|k|x", "answer|bad key|x", std::string("answer|k.1|k|") + std::string(300000, 'x')};
+  for (const std::string& body : bodies) {
+    TFrameLine copied, taken;
+    const bool ok = ParseFrameBody(body, copied);
+    EXPECT_EQ(TakeFrameBody(std::string(body), taken), ok) << body.substr(0, 40);
+    if (!ok) continue;
+    EXPECT_EQ(taken.Kind, copied.Kind);
+    EXPECT_EQ(taken.Id, copied.Id);
+    EXPECT_EQ(taken.Payload, copied.Payload);
+
+    std::string copiedKey, copiedText, takenKey, takenText;
+    const bool answer = SplitAnswer(copied.Payload, copiedKey, copiedText);
+    EXPECT_EQ(TakeAnswer(std::move(taken.Payload), takenKey, takenText), answer) << body.substr(0, 40);
+    EXPECT_EQ(takenKey, copiedKey);
+    EXPECT_EQ(takenText, copiedText);
+  }
+}
+
+}  // namespace

@@ -3,8 +3,19 @@
 // tab page and the main window later build on: the host delivers it here.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -13,6 +24,8 @@
 #include "../../TraceCapture.h"
 #include "HostWorld.h"
 #include "RecordingListener.h"
+#include "browser/host/FindPrompt.h"
+#include "browser/host/HostPrinting.h"
 
 namespace {
 
@@ -681,6 +694,171 @@ TEST_F(HostContract, RightClickOnAMapArea) {
   EXPECT_EQ(listener.Menus[0].LinkHref, "http://127.0.0.1:9/area");
   EXPECT_EQ(listener.Menus[0].LinkText, "Area text");
   EXPECT_EQ(listener.Menus[0].ImageSrc, kFakeImage);
+}
+
+}  // namespace
+
+namespace {
+
+// The page the find and print cases look at: one word three times, in
+// three cases.
+TFakeFrame Haystack() {
+  TFakeFrame page;
+  page.Title = "Haystack";
+  page.Text = "a needle here, a Needle there and a NEEDLE at the end";
+  return page;
+}
+
+// The pages of a PDF file, and whether the first is wider than high; -1
+// when it is no PDF.
+int PdfPages(const QString& path, bool* landscape = nullptr) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray bytes = file.readAll();
+  if (!bytes.startsWith("%PDF-")) return -1;
+  const QString text = QString::fromLatin1(bytes);
+  const QRegularExpression box("/MediaBox\\s*\\[\\s*0\\s+0\\s+([0-9.]+)\\s+([0-9.]+)\\s*\\]");
+  const QRegularExpressionMatch first = box.match(text);
+  if (landscape) *landscape = first.hasMatch() && first.captured(1).toDouble() > first.captured(2).toDouble();
+  return int(text.count(QRegularExpression("/Type\\s*/Page[^s]")));
+}
+
+TEST_F(HostContract, FindCountsAndMarksMatchesBothWays) {
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(Haystack())));
+  struct TStep {
+    const char* Text;
+    uint32_t Flags;
+    int Matches, Active;
+  };
+  const TStep steps[] = {
+      {"needle", 0, 3, 1},                   // found, the first from the top marked
+      {"needle", 0, 3, 2},                   // the same again: the next one
+      {"needle", kFindBackward, 3, 1},       // backwards
+      {"needle", kFindBackward, 3, 3},       // past the first round to the last
+      {"Needle", kFindCaseSensitive, 1, 1},  // telling case
+      {"thimble", 0, 0, 0},                  // not found
+  };
+  for (const TStep& step : steps) {
+    int matches = -1, active = -1;
+    host->FindText(step.Text, step.Flags, [&](int m, int a) {
+      matches = m;
+      active = a;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return matches >= 0; }, Patience())) << step.Text;
+    EXPECT_EQ(matches, step.Matches) << step.Text << " flags " << step.Flags;
+    EXPECT_EQ(active, step.Active) << step.Text << " flags " << step.Flags;
+  }
+  // An empty text ends the search; a new search starts from the top again.
+  host->FindText("", 0, nullptr);
+  int active = -1;
+  host->FindText("needle", 0, [&](int, int a) { active = a; });
+  ASSERT_TRUE(WaitUntil([&] { return active >= 0; }, Patience()));
+  EXPECT_EQ(active, 1);
+}
+
+TEST_F(HostContract, PrintWritesAPdfWithAPageAndOnePrintAtATime) {
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(Haystack())));
+  QTemporaryDir folder;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(folder.filePath("page.pdf"));
+  int first = 0, second = 0;  // 1 ok, -1 failed
+  host->Print(printer, [&](bool ok) { first = ok ? 1 : -1; });
+  QPrinter other(QPrinter::HighResolution);
+  other.setOutputFormat(QPrinter::PdfFormat);
+  other.setOutputFileName(folder.filePath("other.pdf"));
+  host->Print(other, [&](bool ok) { second = ok ? 1 : -1; });
+  ASSERT_TRUE(WaitUntil([&] { return first && second; }, Patience()));
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, -1) << "one print at a time";
+  EXPECT_GE(PdfPages(folder.filePath("page.pdf")), 1);
+}
+
+TEST_F(HostContract, PrintDialogsRunModalAndKeepThePageSetup) {
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(Haystack())));
+  const THostGetter getter = [&host] { return host.get(); };
+  THostPrinting printing;
+
+  // Page setup: the layout taken stays for the prints after it.
+  AnswerNextModal([](QDialog& form) {
+    auto* landscape = form.findChild<QRadioButton*>("landscape");
+    EXPECT_TRUE(landscape);
+    if (landscape) landscape->click();
+    return int(QDialog::Accepted);
+  });
+  ASSERT_TRUE(printing.PageSetup(fWindow.get()));
+  EXPECT_EQ(printing.Printer().pageLayout().orientation(), QPageLayout::Landscape);
+
+  // The preview's pages come from the host's print.
+  int pages = -1;
+  AnswerNextModal([&pages](QDialog& form) {
+    auto* preview = form.findChild<QPrintPreviewWidget*>();
+    pages = preview ? preview->pageCount() : -1;
+    return int(QDialog::Rejected);
+  });
+  printing.Preview(getter, fWindow.get());
+  EXPECT_GE(pages, 1);
+
+  // Print: the dialog chooses the output, then the host prints, landscape.
+  QTemporaryDir folder;
+  const QString pdf = folder.filePath("printed.pdf");
+  AnswerNextModal([&pdf](QDialog& form) {
+    QPrinter* chosen = static_cast<QPrintDialog&>(form).printer();
+    chosen->setOutputFormat(QPrinter::PdfFormat);
+    chosen->setOutputFileName(pdf);
+    return int(QDialog::Accepted);
+  });
+  int printed = 0;
+  ASSERT_TRUE(printing.Print(getter, fWindow.get(), [&printed](bool ok) { printed = ok ? 1 : -1; }));
+  ASSERT_TRUE(WaitUntil([&] { return printed != 0; }, Patience()));
+  EXPECT_EQ(printed, 1);
+  bool landscape = false;
+  EXPECT_GE(PdfPages(pdf, &landscape), 1);
+  EXPECT_TRUE(landscape);
+
+  // Cancelled: nothing printed.
+  AnswerNextModal(int(QDialog::Rejected));
+  EXPECT_FALSE(printing.Print(getter, fWindow.get(), [&printed](bool) { printed = 2; }));
+  Settle(100);
+  EXPECT_EQ(printed, 1);
+  EXPECT_EQ(ClearModalAnswers(), 0u);
+}
+
+TEST_F(HostContract, FindPromptShowsWhichMatchIsMarked) {
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(Haystack())));
+  std::vector<std::string> shown;
+  AnswerNextModal([&](QDialog& form) {
+    auto& prompt = static_cast<TFindPrompt&>(form);
+    EXPECT_FALSE(prompt.FindNextButton().isEnabled()) << "nothing to find yet";
+    auto press = [&] {
+      prompt.Result().clear();
+      prompt.FindNextButton().click();
+      if (WaitUntil([&] { return !prompt.Result().text().isEmpty(); }, Patience()))
+        shown.push_back(prompt.Result().text().toStdString());
+    };
+    prompt.TextBox().setText("needle");
+    press();
+    press();
+    prompt.Up().setChecked(true);
+    press();
+    prompt.MatchCase().setChecked(true);
+    prompt.TextBox().setText("NEEDLE");
+    press();
+    prompt.TextBox().setText("thimble");
+    press();
+    return int(QDialog::Rejected);
+  });
+  ShowFindPrompt([&host] { return host.get(); }, fWindow.get());
+  EXPECT_EQ(shown, (std::vector<std::string>{"Match 1 of 3", "Match 2 of 3", "Match 1 of 3", "Match 1 of 1",
+                                             "No match found"}));
 }
 
 }  // namespace
