@@ -450,6 +450,50 @@ TEST_F(BookmarkReplica, AClientKilledDuringADownloadReopensItsCache) {
   for (int32_t id = request.Low; id <= request.High; ++id) ASSERT_NE(r->FindById(id), nullptr) << id;
 }
 
+// The close of a cache runs on a worker, its flush unwaited for: a client
+// killed right after handing it over (the close cut short or never begun)
+// finds at its next start a table that opens with the rows its header
+// names, or one made again empty; either way the download brings every
+// record again and the cache holds them all after the next close.
+TEST_F(BookmarkReplica, AClientKilledWhileItsCacheClosesStartsCleanAndDownloadsAgain) {
+  FillCache(Range(1, 500));
+  for (int killAfterMs : {0, 1, 5}) {
+    SCOPED_TRACE(killAfterMs);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto r = NewReplica();
+      r->SetProject(kProject, CacheFile);
+      Window(*r, 1, 500);
+      Chunks(*r, Range(1, 3000, 46000), 250);
+      r->Unbind();
+      if (killAfterMs) usleep(static_cast<useconds_t>(killAfterMs) * 1000);
+      raise(SIGKILL);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto r = NewReplica();
+    r->SetProject(kProject, CacheFile);
+    ASSERT_NE(r->CacheTable, nullptr);
+    const TEnumRequest request = ReadEnum(Client.Last(opBookmarkEnum));
+    // The header of the last close that ended, or none.
+    EXPECT_TRUE((request.Low == 1 && (request.High == 500 || request.High == 3000)) ||
+                (request.Low == 0 && request.High == 0))
+        << request.Low << ".." << request.High;
+    Window(*r, 1, 30000);
+    while (!r->CacheLoaded) r->LoadStep();
+    for (int32_t id = request.Low; id >= 1 && id <= request.High; ++id) ASSERT_NE(r->FindById(id), nullptr) << id;
+    Chunks(*r, Range(1, 3000, 47000), 500);
+    EXPECT_TRUE(r->IsComplete());
+    EXPECT_EQ(r->Count(), 3000);
+    r->Unbind();
+    EXPECT_EQ(CacheRows(), 3000);
+  }
+}
+
 // A deleted list holds only marked bookmarks; a mark naming one it never
 // saw makes it fetch the bookmarks marked since, under a request id of its
 // own, and take nothing but that fetch's records.
