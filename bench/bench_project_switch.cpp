@@ -10,7 +10,8 @@
 // The first visit, which loads the list from the server and the cache file
 // at the replica's own pace, is reported beside it.
 //
-// "BENCH project_switch ours=<ms> peer=n/a ratio=n/a max_stall_ms=<ms> first_visit_ms=<ms> bookmarks=20000".
+// "BENCH project_switch ours=<ms> peer=n/a ratio=n/a max_stall_ms=<ms> first_visit_ms=<ms> bookmarks=20000",
+// then "BENCH project_first_visit ours=<ms> peer=n/a ratio=n/a bookmarks=20000".
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -130,5 +131,7 @@ int main(int argc, char** argv) {
   std::printf("BENCH project_switch ours=%.1f peer=n/a ratio=n/a max_stall_ms=%.1f first_visit_ms=%.0f "
               "bookmarks=%d\n",
               best, worstStall, firstVisit, kBookmarks);
+  // The first visit on its own line: the list downloads while the panes show it.
+  std::printf("BENCH project_first_visit ours=%.0f peer=n/a ratio=n/a bookmarks=%d\n", firstVisit, kBookmarks);
   return 0;
 }

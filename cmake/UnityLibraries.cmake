@@ -24,14 +24,26 @@ function(cv_unity_libraries)
       # g++ warns of every class in a unit that uses another file's
       # anonymous namespace; in a unit that is expected.
       target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-      # Files that include OpenSSL stay alone: its DSA type clashes with our
-      # trace call.
+      # Files that include OpenSSL, themselves or through one of our headers,
+      # stay alone: its DSA type clashes with our trace call.
       get_target_property(sources ${target} SOURCES)
       get_target_property(dir ${target} SOURCE_DIR)
       foreach(source ${sources})
         cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} OUTPUT_VARIABLE path)
         if(path MATCHES "\\.cpp$" AND EXISTS ${path})
           file(STRINGS ${path} openssl REGEX "#include <openssl/")
+          if(NOT openssl)
+            file(STRINGS ${path} ours REGEX "^#include \"[^\"]+\\.h\"")
+            foreach(line ${ours})
+              string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+              if(EXISTS ${PROJECT_SOURCE_DIR}/${header})
+                file(STRINGS ${PROJECT_SOURCE_DIR}/${header} openssl REGEX "#include <openssl/")
+                if(openssl)
+                  break()
+                endif()
+              endif()
+            endforeach()
+          endif()
           if(openssl)
             set_source_files_properties(${path} DIRECTORY ${dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
           endif()

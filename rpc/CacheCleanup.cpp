@@ -10,6 +10,7 @@
 #include "core/TextCase.h"
 #include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
+#include "rpc/CacheCloser.h"
 
 namespace fs = std::filesystem;
 
@@ -66,6 +67,7 @@ void TBrowserClient::DeletePendingCacheFiles() {
 }
 
 void TBrowserClient::ClearCache() {
+  WaitForCacheCloses();  // a file closing on the worker would come back
   const std::string folder = GetCacheFolder();
   std::vector<std::string> failed;
   std::error_code ec;

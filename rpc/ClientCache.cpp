@@ -13,6 +13,7 @@
 #include "core/OSettings.h"
 #include "core/Streams.h"
 #include "platform/Paths.h"
+#include "rpc/CacheCloser.h"
 
 // Cache tables are opened without the engine's eager flushing: every flush
 // of the engine rewrites the table's order arrays and syncs the file, so
@@ -37,6 +38,8 @@ bool OpenCacheTable(const std::string& fileName, std::unique_ptr<TDWTable>& tabl
                     int32_t schemaVersion) {
   table.reset();
   if (fileName.empty()) return false;
+  // A close of the file may still be running on the worker.
+  WaitForCacheClose(fileName);
   if (FileExists(fileName)) {
     auto opened = std::make_unique<TDWTable>();
     if (opened->Open(fileName)) {
@@ -148,6 +151,8 @@ int TrimCacheFolder(const std::string& folder, int64_t limit) {
 std::string ClientCacheFolder() { return JoinPath(DataDir(), "Cache"); }
 
 int TrimCacheFolder() {
+  // The closes handed over last still change their files' sizes and times.
+  WaitForCacheCloses();
   TSettings settings;
   settings.Load();
   return TrimCacheFolder(ClientCacheFolder(), settings.CacheLimit);

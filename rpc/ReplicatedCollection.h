@@ -33,7 +33,7 @@
 // Blob}, the header row Id -1 written only when the cache closes, after the
 // rows it describes; the engine's flushes are all-or-nothing, so a process
 // killed at any moment reopens a table whose header never claims rows it
-// lacks. The cache load starts only when the server has accepted the
+// lacks. The close itself runs on a worker (rpc/CacheCloser.h). The cache load starts only when the server has accepted the
 // enumeration (its keep-window message), so a refused enumeration shows
 // nothing from the cache.
 //
@@ -59,6 +59,7 @@
 #include "core/records/RecordCollection.h"
 #include "platform/Messages.h"
 #include "rpc/BrowserClientIntf.h"
+#include "rpc/CacheCloser.h"
 #include "rpc/ClientCache.h"
 
 // One process-wide counter: each call returns the next id (the first is 1).
@@ -342,9 +343,8 @@ class TReplicatedCollection : public Base {
     std::string blob;
     if (SaveBlockToStr(kRecordVersion, Options.HeaderTag, [this](TStream& s, uint16_t) { WriteCacheHeader(s); }, blob))
       WriteRow(-1, blob);
-    CacheTable->Close();
-    TouchCacheFile(CacheFileName);
-    CacheTable.reset();
+    // The close's flush waits for the disk: a worker does it (rpc/CacheCloser.h).
+    CloseCacheTableLater(std::move(CacheTable), CacheFileName);
   }
   // Writes the record's row and moves the marks; failures are swallowed and
   // leave the marks unchanged.

@@ -114,7 +114,11 @@ void TReportModel::BeginUpdate() { ++fDepth; }
 
 void TReportModel::EndUpdate() {
   if (fDepth == 0) return;
-  if (--fDepth == 0 && fDirty) ApplyLayout();
+  if (--fDepth == 0 && fDirty) {
+    fBatch = true;
+    ApplyLayout();
+    fBatch = false;
+  }
 }
 
 void TReportModel::Changed() {
@@ -338,12 +342,22 @@ void TReportModel::ApplyLayout() {
   }
   // A sliced layout under way places the pending changes when it is published.
   if (fRebuild) return;
-  if (!fFull && fActive >= 0 && fEntries.size() > static_cast<size_t>(SyncRows)) {
+  // A batch (a download's chunk, a slice of the cache) into a list that is
+  // already long waits too: the view lays every row out again for each
+  // layout change, so one per arriving batch would cost far more than the
+  // batches themselves.
+  const size_t gatherAbove = static_cast<size_t>(fBatch ? std::min(GatherRows, SyncRows) : SyncRows);
+  if (!fFull && fActive >= 0 && fEntries.size() > gatherAbove) {
     if (!fGathering) {
       fGathering = true;
       fGatherTimer.start(GatherMs);
     }
     return;
+  }
+  // Laid out now, the gathered changes with it.
+  if (fGathering) {
+    fGathering = false;
+    fGatherTimer.stop();
   }
   Relayout([this] {
     if (fFull || fActive < 0)

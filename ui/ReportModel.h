@@ -23,7 +23,9 @@
 // that arrive in between are noted and placed at that publication; another
 // full layout starts the work again. Other changes of a large list are
 // gathered for up to GatherMs and laid out together: a download's chunks
-// come faster than the view can lay all rows out for each one.
+// come faster than the view can lay all rows out for each one. A batch
+// closed by EndUpdate waits the same way once the list holds more than
+// GatherRows items: a first download's chunks grow a list the view shows.
 //
 // Filling: a large list replacing an empty one (a pane attached to a new
 // project) is taken in FillSlice records per turn of the event loop, then
@@ -149,6 +151,7 @@ class TReportModel : public QAbstractItemModel {
   int SyncRows = 20000;  // more items than this lay out in slices
   int SliceMs = 15;      // work per slice before the event loop's turn
   int GatherMs = 40;     // changes of a large list wait at most this long
+  int GatherRows = 2000;  // batches into a list longer than this wait as well
   int FillSlice = 4096;   // records taken per turn when a large list fills an empty one
   // A fill or sliced layout is under way, or gathered changes wait.
   bool Busy() const { return fFill != nullptr || fRebuild != nullptr || fGathering; }
@@ -274,6 +277,7 @@ class TReportModel : public QAbstractItemModel {
   int fDepth = 0;
   bool fDirty = false;
   bool fFull = false;  // the next layout keys and places everything
+  bool fBatch = false;  // the layout closes an update bracket
   uint64_t fNextSeq = 0;
   std::unordered_map<const void*, std::unique_ptr<TEntry>> fEntries;
   std::vector<std::unique_ptr<TEntry>> fGraveyard;

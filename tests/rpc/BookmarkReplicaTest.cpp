@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,25 @@ using namespace replicatest;
 namespace {
 
 constexpr int32_t kProject = 7;
+
+struct TEnumRequest {
+  uint32_t RequestId;
+  int32_t ProjectId;
+  double LatestModified;
+  uint8_t Deleted;
+  int32_t Low, High;
+};
+TEnumRequest ReadEnum(TRPCData* p) {
+  TEnumRequest r{};
+  if (!p) return r;
+  r.RequestId = p->GetU32();
+  r.ProjectId = p->GetI32();
+  r.LatestModified = p->GetF64();
+  r.Deleted = p->GetU8();
+  r.Low = p->GetI32();
+  r.High = p->GetI32();
+  return r;
+}
 
 class BookmarkReplica : public testing::Test {
  protected:
@@ -83,6 +103,31 @@ class BookmarkReplica : public testing::Test {
     return rows;
   }
 
+  // Runs `work` in a child process that is then killed.
+  static void RunKilled(const std::function<void()>& work) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      work();
+      raise(SIGKILL);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
+  // A new replica bound to the cache file with its rows loaded: every row
+  // the header's marks (into `request`) claim is held.
+  void ReopenCache(std::unique_ptr<TEnumBookmarks2>& r, TEnumRequest& request) {
+    r = NewReplica();
+    r->SetProject(kProject, CacheFile);
+    ASSERT_NE(r->CacheTable, nullptr);
+    request = ReadEnum(Client.Last(opBookmarkEnum));
+    Window(*r, 1, 30000);
+    while (!r->CacheLoaded) r->LoadStep();
+    for (int32_t id = request.Low; id >= 1 && id <= request.High; ++id) ASSERT_NE(r->FindById(id), nullptr) << id;
+  }
+
   THooks Hub{MainHubFirst, MainHubLast};
   TCapturingClient Client;
   TDownloadStatus Transfers;
@@ -91,25 +136,6 @@ class BookmarkReplica : public testing::Test {
   std::string CacheFile;
   TEventLog Log{Hub, hidBookmarks};
 };
-
-struct TEnumRequest {
-  uint32_t RequestId;
-  int32_t ProjectId;
-  double LatestModified;
-  uint8_t Deleted;
-  int32_t Low, High;
-};
-TEnumRequest ReadEnum(TRPCData* p) {
-  TEnumRequest r{};
-  if (!p) return r;
-  r.RequestId = p->GetU32();
-  r.ProjectId = p->GetI32();
-  r.LatestModified = p->GetF64();
-  r.Deleted = p->GetU8();
-  r.Low = p->GetI32();
-  r.High = p->GetI32();
-  return r;
-}
 
 TEST_F(BookmarkReplica, BindingRequestsWithTheCacheMarksAndRebindingCancels) {
   auto r = NewReplica();
@@ -421,33 +447,51 @@ TEST_F(BookmarkReplica, ADamagedCacheIsRebuiltAndNeverStopsTheDownload) {
 // opens again, and its header row never claims rows the table lacks.
 TEST_F(BookmarkReplica, AClientKilledDuringADownloadReopensItsCache) {
   FillCache(Range(1, 500));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  RunKilled([&] {
     auto r = NewReplica();
     r->SetProject(kProject, CacheFile);
     Window(*r, 1, 500);
     // Changes and new records, many table flushes on the way, then killed.
-    for (int32_t first = 501; first < 20000; first += 100) {
-      Chunks(*r, Range(first, first + 99, 46000), 100);
-      if (first > 9000) raise(SIGKILL);
-    }
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-
-  auto r = NewReplica();
-  r->SetProject(kProject, CacheFile);
-  ASSERT_NE(r->CacheTable, nullptr);
-  TEnumRequest request = ReadEnum(Client.Last(opBookmarkEnum));
+    for (int32_t first = 501; first <= 9100; first += 100) Chunks(*r, Range(first, first + 99, 46000), 100);
+  });
+  std::unique_ptr<TEnumBookmarks2> r;
+  TEnumRequest request{};
+  ReopenCache(r, request);
   // The header of the last close: rows 1..500 are all there.
   EXPECT_EQ(request.Low, 1);
   EXPECT_EQ(request.High, 500);
-  Window(*r, 1, 30000);
-  while (!r->CacheLoaded) r->LoadStep();
-  for (int32_t id = request.Low; id <= request.High; ++id) ASSERT_NE(r->FindById(id), nullptr) << id;
+}
+
+// The close of a cache runs on a worker, its flush unwaited for: a client
+// killed right after handing it over (the close cut short or never begun)
+// finds at its next start a table that opens with the rows its header
+// names, or one made again empty; either way the download brings every
+// record again and the cache holds them all after the next close.
+TEST_F(BookmarkReplica, AClientKilledWhileItsCacheClosesStartsCleanAndDownloadsAgain) {
+  FillCache(Range(1, 500));
+  for (int killAfterMs : {0, 1, 5}) {
+    SCOPED_TRACE(killAfterMs);
+    RunKilled([&] {
+      auto r = NewReplica();
+      r->SetProject(kProject, CacheFile);
+      Window(*r, 1, 500);
+      Chunks(*r, Range(1, 3000, 46000), 250);
+      r->Unbind();
+      if (killAfterMs) usleep(static_cast<useconds_t>(killAfterMs) * 1000);
+    });
+    std::unique_ptr<TEnumBookmarks2> r;
+    TEnumRequest request{};
+    ReopenCache(r, request);
+    // The header of the last close that ended, or none.
+    EXPECT_TRUE((request.Low == 1 && (request.High == 500 || request.High == 3000)) ||
+                (request.Low == 0 && request.High == 0))
+        << request.Low << ".." << request.High;
+    Chunks(*r, Range(1, 3000, 47000), 500);
+    EXPECT_TRUE(r->IsComplete());
+    EXPECT_EQ(r->Count(), 3000);
+    r->Unbind();
+    EXPECT_EQ(CacheRows(), 3000);
+  }
 }
 
 // A deleted list holds only marked bookmarks; a mark naming one it never

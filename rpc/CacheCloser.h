@@ -1,0 +1,28 @@
+// Closing the client's cache tables away from the GUI thread.
+//
+// A cache table's close flushes it and waits for the disk; a project switch
+// closes one per list, tens of milliseconds each on a busy disk. A cache is
+// only a copy of what the server can always send again, so nothing waits
+// for the close: the table goes to one worker thread, which closes the
+// tables in the order they came and marks each file as used (TouchCacheFile).
+// A close cut short by the end of the process leaves the table as its last
+// flush did (every flush is all-or-nothing, the header row is written only
+// at the close): the next open finds the rows the header names, or a table
+// that does not open and is made again empty.
+//
+// Whoever opens, deletes or trims a cache file waits for a close of it
+// still under way first (OpenCacheTable and the trims do). A fork waits for
+// every close: the child has no worker. Normal program end waits as well.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class TDWTable;
+
+// Hands the open table to the worker; the caller no longer touches it.
+void CloseCacheTableLater(std::unique_ptr<TDWTable> table, const std::string& fileName);
+// Returns once no close of the file is waiting or running.
+void WaitForCacheClose(const std::string& fileName);
+// Returns once every close handed over so far has ended.
+void WaitForCacheCloses();
