@@ -139,8 +139,11 @@ void TBrowserForm::BindFrameCallbacks() {
   frame.OnBeforeNavigate = [this, &frame](TBrowserTabSheet* tab, const std::string& url, uint8_t& allow) {
     if (!fFrameCallbacks->CheckBlockedUrl(tab && tab == frame.SnippetTab, url)) allow = 0;
   };
-  // Tabs the frame made before its notifications came here are listed too.
-  for (int i = 0; i < frame.TabCount(); ++i) TabListChanged(hkTabList, reinterpret_cast<intptr_t>(frame.TabAtIndex(i)));
+  // Tabs the frame made before its notifications came here are listed too;
+  // the first page never announces itself, so it is not.
+  for (int i = 0; i < frame.TabCount(); ++i)
+    if (frame.TabAtIndex(i) != frame.FirstPageTab())
+      TabListChanged(hkTabList, reinterpret_cast<intptr_t>(frame.TabAtIndex(i)));
 }
 
 void TBrowserForm::BindSnapshots() {

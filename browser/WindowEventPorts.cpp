@@ -137,8 +137,7 @@ void TWindowEventPorts::SiteItemsFrame(intptr_t tab) {
 }
 
 void TWindowEventPorts::FindSiteItems(const std::string& url) {
-  seam::Reached("FindSiteItems");
-  (void)url;
+  if (fWindow.ViewerSide()) fWindow.ViewerSide()->FindSiteItems(url);
 }
 
 // No document tab has a menu of its own yet: the bar stays the window's.

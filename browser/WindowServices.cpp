@@ -9,6 +9,8 @@
 #include "browser/FBrowser.h"
 #include "browser/FHtmlViewer.h"
 #include "browser/OBrowserTab.h"
+#include "browser/GoMenuUrlItems.h"
+#include "browser/MainMenu.h"
 #include "browser/SendEmail.h"
 #include "browser/ServiceSeams.h"
 #include "browser/WindowChrome.h"
@@ -71,8 +73,8 @@ bool TWindowServices::Command(const std::string& handler) {
   } else if (handler == "menuGo2Popup") {
     Go2MenuOpening();
   } else if (handler == "miGo2ClipboardURLClick") {
-    const QString clipboard = QGuiApplication::clipboard()->text();
-    if (ClipboardHasUrl(clipboard) && fWindow.Viewer()) fWindow.Viewer()->GoUrl(clipboard.trimmed().toStdString(), 0);
+    const std::string url = ClipboardUrlToOpen(QGuiApplication::clipboard()->text());
+    if (!url.empty() && fWindow.Viewer()) fWindow.Viewer()->GoUrl(url, 0);
   } else if (handler == "miEditDocumentEditorClick" || handler == "frmHtmlViewerbtnResourceNewClick") {
     if (TResourceServices* resources = Resources()) resources->NewDocument();
   } else {
@@ -82,14 +84,9 @@ bool TWindowServices::Command(const std::string& handler) {
 }
 
 void TWindowServices::Go2MenuOpening() {
-  auto* urlItem = fWindow.findChild<QAction*>("miGo2URL");
-  auto* clipboardItem = fWindow.findChild<QAction*>("miGo2ClipboardURL");
-  if (!urlItem || !clipboardItem) return;
-  const QString clipboard = QGuiApplication::clipboard()->text();
-  clipboardItem->setVisible(ClipboardHasUrl(clipboard));
-  clipboardItem->setText(GoMenuUrlCaption("Clipboard URL", clipboard.trimmed()));
   const QString address = fWindow.Viewer() ? fWindow.Viewer()->UrlBox().currentText().trimmed() : QString();
-  urlItem->setText(GoMenuUrlCaption("URL", address));
+  UpdateGoMenuUrlItems(fWindow.MainMenu().Item("miGo2URL"), fWindow.MainMenu().Item("miGo2ClipboardURL"), address,
+                       QGuiApplication::clipboard()->text());
 }
 
 bool TWindowServices::ContextCommand(const std::string& item, const std::string& url, const std::string& title) {

@@ -67,6 +67,9 @@ class TWindowViewer final : public ISecuritySettingsHost {
  // A frame notification: the chrome follows the current page
   // (WindowViewerChrome.cpp).
   void FrameNotified(int code, QWidget* tab);
+  // The site-items window is given the page's address; the glyph shows
+  // whether it holds items.
+  void FindSiteItems(const std::string& url);
 
  private:
   // WindowViewerChrome.cpp

@@ -39,9 +39,12 @@ void TWindowViewer::FrameNotified(int code, QWidget* tab) {
 void TWindowViewer::CurrentPageChanged() {
   fWindow.Chrome()->Banner().CurrentPageChanged();
   ShowMetaTagsHint();
-  // The site-items window is asked once per address shown.
   TBrowserTabSheet* tab = fFrame.CurrentBrowserTab();
-  const std::string url = tab ? tab->URL() : std::string();
+  FindSiteItems(tab ? tab->URL() : std::string());
+}
+
+void TWindowViewer::FindSiteItems(const std::string& url) {
+  // The site-items window is asked once per address shown.
   if (url == fSiteItemsUrl) return;
   fSiteItemsUrl = url;
   fSiteGlyph.Update(!url.empty() && seam::FindSiteItems(url));

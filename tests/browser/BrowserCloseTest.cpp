@@ -81,6 +81,7 @@ TEST(BrowserClose, QuestionsOfTheCloseRequest) {
     SCOPED_TRACE(c.Name);
     TTestBrowserWindow window;
     ASSERT_TRUE(window.Start());
+    window.Logic->RecordActivity = false;  // boxes closing move the focus
     window.Logic->State = c.State;
     window.Logic->Administrator = c.Administrator;
     window.Form->Settings().SMTPServer = c.Smtp;
@@ -120,6 +121,7 @@ TEST(BrowserClose, ARefusingComposerStopsTheClose) {
 TEST(BrowserClose, TheFinalStateClosesTheWindowAgain) {
   TTestBrowserWindow window;
   ASSERT_TRUE(window.Start());
+  window.Logic->RecordActivity = false;  // boxes closing move the focus
   window.Logic->State = kStateLoggedOn;
   window.Logic->FinishOnLogoff = true;
   window.Form->show();
@@ -142,6 +144,7 @@ TEST(BrowserClose, RemoteUsersAreAskedAboutEvenWithoutAProject) {
   TBrowserServer* server = form.Server();
   ASSERT_NE(server, nullptr);
   window.Logic->State = 3;  // connected, no project
+  window.Logic->RecordActivity = false;  // boxes closing move the focus
   std::vector<std::string> asked;
   EXPECT_FALSE(form.FormCloseQuery());  // nobody else there: no question
   EXPECT_TRUE(asked.empty());

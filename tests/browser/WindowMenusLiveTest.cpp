@@ -155,27 +155,27 @@ TEST_F(WindowMenusLive, TheWindowsMenuListsEveryTabWithStableShortcuts) {
     Click("miProjectNewWindow");
     ASSERT_TRUE(RunUntil([&] { return Frame().BrowserTabCount() == before + 1; }));
   }
+  // One item per browser tab; the first page is not listed.
   std::vector<QAction*> items = WindowItems();
-  ASSERT_EQ(static_cast<int>(items.size()), Frame().TabCount());
+  ASSERT_EQ(static_cast<int>(items.size()), Frame().BrowserTabCount());
   Q_EMIT Window->Chrome()->WindowsMenuWidget().aboutToShow();  // opening renumbers: nothing shifts
   items = WindowItems();
-  ASSERT_EQ(static_cast<int>(items.size()), Frame().TabCount());
+  ASSERT_EQ(static_cast<int>(items.size()), Frame().BrowserTabCount());
   for (size_t i = 0; i < items.size(); ++i) {
     EXPECT_EQ(items[i]->shortcut(), QKeySequence(QString("Ctrl+%1").arg(i + 1))) << i;
     EXPECT_TRUE(items[i]->text().startsWith(QString("&%1 ").arg(i + 1))) << items[i]->text().toStdString();
   }
-  EXPECT_EQ(items[0]->text().toStdString(), "&1 (Untitled)") << "the first page has no title of its own";
 
-  // Ctrl+1 brings the first page forward, Ctrl+2 the first browser tab.
+  // Ctrl+1 brings the first browser tab forward, Ctrl+2 the second.
   items[0]->trigger();
-  EXPECT_EQ(Frame().CurrentTab(), Frame().FirstPageTab());
-  items[1]->trigger();
   EXPECT_EQ(Frame().CurrentTab(), Frame().TabAtIndex(1));
+  items[1]->trigger();
+  EXPECT_EQ(Frame().CurrentTab(), Frame().TabAtIndex(2));
   EXPECT_TRUE(items[1]->isChecked()) << "the current tab's item is checked";
 
   // A closed tab leaves the menu; the others are numbered again.
   Click("miProjectCloseWindow");
-  ASSERT_TRUE(RunUntil([&] { return static_cast<int>(WindowItems().size()) == Frame().TabCount(); }));
+  ASSERT_TRUE(RunUntil([&] { return static_cast<int>(WindowItems().size()) == Frame().BrowserTabCount(); }));
   items = WindowItems();
   EXPECT_EQ(items.back()->shortcut(), QKeySequence(QString("Ctrl+%1").arg(items.size())));
 }

@@ -76,12 +76,11 @@ TEST(WindowServices, TheSecondGoMenuOffersTheClipboardOnlyForAUrl) {
   TTestBrowserWindow window;
   ASSERT_TRUE(window.Start());
   TBrowserForm& form = *window.Form;
-  // The menu bar's items as the main menu names them.
-  auto* menu = new QMenu(&form);
-  QAction* urlItem = menu->addAction("URL");
-  urlItem->setObjectName("miGo2URL");
-  QAction* clipboardItem = menu->addAction("Clipboard URL");
-  clipboardItem->setObjectName("miGo2ClipboardURL");
+  // The menu bar's own items.
+  QAction* urlItem = form.MainMenu().Item("miGo2URL");
+  QAction* clipboardItem = form.MainMenu().Item("miGo2ClipboardURL");
+  ASSERT_NE(urlItem, nullptr);
+  ASSERT_NE(clipboardItem, nullptr);
   form.Viewer()->UrlBox().setEditText("http://127.0.0.1/current");
 
   const struct {

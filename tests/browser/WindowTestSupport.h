@@ -62,7 +62,11 @@ class TRecordingLogic : public TWindowLogic {
   void UserBusyEvent(int32_t code, intptr_t, const std::string&) override {
     fCalls.push_back(fmt::format("UserBusyEvent {:#x}", code));
   }
-  void UpdateActivity() override { fCalls.push_back("UpdateActivity"); }
+  // The application's activation changing (a box closing hands the focus
+  // back) updates the activity: recorded unless switched off.
+  void UpdateActivity() override {
+    if (RecordActivity) fCalls.push_back("UpdateActivity");
+  }
   void InactivityCheck() override { fCalls.push_back("InactivityCheck"); }
   void ArmInactivityTimer() override { fCalls.push_back("ArmInactivityTimer"); }
   void AccessTimesEvent(int32_t code, intptr_t, const std::string&) override {
@@ -75,6 +79,7 @@ class TRecordingLogic : public TWindowLogic {
   void AccessTimeExpiry() override { fCalls.push_back("AccessTimeExpiry"); }
 
   int State = 1;
+  bool RecordActivity = true;
   bool FinishOnLogoff = false;
   bool LocalServer = true;
   bool Administrator = false;
