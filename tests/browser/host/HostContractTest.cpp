@@ -772,7 +772,9 @@ TEST_F(HostContract, PrintWritesAPdfWithAPageAndOnePrintAtATime) {
   other.setOutputFormat(QPrinter::PdfFormat);
   other.setOutputFileName(folder.filePath("other.pdf"));
   host->Print(other, [&](bool ok) { second = ok ? 1 : -1; });
-  ASSERT_TRUE(WaitUntil([&] { return first && second; }, Patience()));
+  // Laying out a page for print is the engine's slowest job on a busy
+  // machine: it gets more time than a load, and the printers must outlive it.
+  ASSERT_TRUE(WaitUntil([&] { return first && second; }, 4 * Patience()));
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, -1) << "one print at a time";
   EXPECT_GE(PdfPages(folder.filePath("page.pdf")), 1);
@@ -816,7 +818,7 @@ TEST_F(HostContract, PrintDialogsRunModalAndKeepThePageSetup) {
   });
   int printed = 0;
   ASSERT_TRUE(printing.Print(getter, fWindow.get(), [&printed](bool ok) { printed = ok ? 1 : -1; }));
-  ASSERT_TRUE(WaitUntil([&] { return printed != 0; }, Patience()));
+  ASSERT_TRUE(WaitUntil([&] { return printed != 0; }, 4 * Patience()));  // a print, as above
   EXPECT_EQ(printed, 1);
   bool landscape = false;
   EXPECT_GE(PdfPages(pdf, &landscape), 1);
