@@ -146,11 +146,12 @@ constexpr TMainMenuItem kItems[] = {
     {"miGo2ClipboardURL", "menuGo2", "Clipboard URL", nullptr, "miGo2ClipboardURLClick", 0},
     {"miGo2Sep1", "menuGo2", "-", nullptr, nullptr, 0},
     {"miGo2ProductWebsite", "menuGo2", "Product Website", nullptr, "miGoProductWebsiteClick", 0},
-    {"menuUrlGo", nullptr, "", nullptr, nullptr, kPopup},
+    {"menuUrlGo", nullptr, "", nullptr, "menuUrlGoPopup", kPopup},
     {"miUrlGoHomePage", "menuUrlGo", "Home Page", nullptr, "miUrlGoHomePageClick", 0},
     {"miUrlGoStartPage", "menuUrlGo", "Start Page", nullptr, "miUrlGoStartPageClick", 0},
     {"miUrlGoBlankPage", "menuUrlGo", "Blank Page", nullptr, "miUrlGoBlankPageClick", 0},
     {"miUrlGoURL", "menuUrlGo", "URL", nullptr, "miUrlGoURLClick", 0},
+    {"miUrlGoClipboardURL", "menuUrlGo", "Clipboard URL", nullptr, "miUrlGoClipboardURLClick", 0},
     {"miUrlGoProductWebsite", "menuUrlGo", "Product Website", nullptr, "miUrlGoProductWebsiteClick", 0},
 
     {"miDiv1", nullptr, "I", nullptr, nullptr, kCorner},

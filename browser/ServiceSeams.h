@@ -16,6 +16,11 @@ inline void ShowEmailComposer(const TSendFileParams& params) {
   Reached("ShowEmailComposer");
   (void)params;
 }
+// The keyword finder window, when it exists, shows the web search's text.
+inline void KeywordFinderSearchText(const std::string& text) {
+  Reached("KeywordFinderSearchText");
+  (void)text;
+}
 inline void ImportBookmarkFiles(const std::vector<std::string>& files, uint8_t pane, int32_t projectId) {
   Reached("ImportBookmarkFiles");
   (void)files, (void)pane, (void)projectId;

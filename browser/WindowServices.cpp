@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "browser/ApplicationEvents.h"
+#include "browser/BannerArea.h"
 #include "browser/FBrowser.h"
 #include "browser/FHtmlViewer.h"
 #include "browser/OBrowserTab.h"
@@ -71,10 +72,14 @@ bool TWindowServices::Command(const std::string& handler) {
     if (const TBrowserTabSheet* tab = fWindow.Viewer() ? fWindow.Viewer()->CurrentBrowserTab() : nullptr)
       SaveAsResource(tab->URL(), tab->Title(), true);
   } else if (handler == "menuGo2Popup") {
-    Go2MenuOpening();
-  } else if (handler == "miGo2ClipboardURLClick") {
+    GoMenuOpening("miGo2URL", "miGo2ClipboardURL");
+  } else if (handler == "menuUrlGoPopup") {
+    GoMenuOpening("miUrlGoURL", "miUrlGoClipboardURL");
+  } else if (handler == "miGo2ClipboardURLClick" || handler == "miUrlGoClipboardURLClick") {
+    // The address box's go-button menu opens it in a new tab, the second
+    // go-menu in the current one.
     const std::string url = ClipboardUrlToOpen(QGuiApplication::clipboard()->text());
-    if (!url.empty() && fWindow.Viewer()) fWindow.Viewer()->GoUrl(url, 0);
+    if (!url.empty() && fWindow.Viewer()) fWindow.Viewer()->GoUrl(url, handler == "miUrlGoClipboardURLClick" ? 1 : 0);
   } else if (handler == "miEditDocumentEditorClick" || handler == "frmHtmlViewerbtnResourceNewClick") {
     if (TResourceServices* resources = Resources()) resources->NewDocument();
   } else {
@@ -83,9 +88,9 @@ bool TWindowServices::Command(const std::string& handler) {
   return true;
 }
 
-void TWindowServices::Go2MenuOpening() {
+void TWindowServices::GoMenuOpening(const char* urlItem, const char* clipboardItem) {
   const QString address = fWindow.Viewer() ? fWindow.Viewer()->UrlBox().currentText().trimmed() : QString();
-  UpdateGoMenuUrlItems(fWindow.MainMenu().Item("miGo2URL"), fWindow.MainMenu().Item("miGo2ClipboardURL"), address,
+  UpdateGoMenuUrlItems(fWindow.MainMenu().Item(urlItem), fWindow.MainMenu().Item(clipboardItem), address,
                        QGuiApplication::clipboard()->text());
 }
 
@@ -135,6 +140,15 @@ void TWindowServices::SendEmailEvent(int32_t code, intptr_t data, const std::str
   if (!CompleteSender(code, data, fWindow.Client()->User, params)) return;
   DSA("TBrowserForm.SendEmailEvent: %s", text);
   seam::ShowEmailComposer(params);
+}
+
+void TWindowServices::WebSearchRequested(const std::string& searchText, const std::string& url, bool newTab,
+                                         const std::string& formData) {
+  seam::KeywordFinderSearchText(searchText);
+  if (fWindow.Viewer())
+    fWindow.Viewer()->GoUrl(url, newTab ? 1 : 0, 0, formData,
+                            formData.empty() ? std::string() : std::string("application/x-www-form-urlencoded"));
+  if (fWindow.Chrome()) fWindow.Chrome()->Banner().SetSearchBarShown(false);
 }
 
 void TWindowServices::ShowImportWizard(const std::string& file) {

@@ -36,6 +36,11 @@ class TWindowServices {
 
   // Message 0x0817: wParam a TDropTargetData the services now own.
   void DropDelivered(uintptr_t wParam);
+  // The web-search bar's search: the keyword finder takes the search text
+  // (when it exists), the engine's address opens in a new tab or the
+  // current one, its form data posted; the bar then closes.
+  void WebSearchRequested(const std::string& searchText, const std::string& url, bool newTab,
+                          const std::string& formData);
   // Hub 219: the sender completed, then the composer.
   void SendEmailEvent(int32_t code, intptr_t data, const std::string& text);
   // A main-window item of the page context menu for the link or page under
@@ -61,9 +66,9 @@ class TWindowServices {
   void SetResourcePorts(IResourceDialogs* dialogs, IResourceManager* manager);
 
  private:
-  // The second go-menu: "URL: ..." and "Clipboard URL: ..." (shown only
-  // for a URL on the clipboard).
-  void Go2MenuOpening();
+  // A go-menu opens: its "URL" and "Clipboard URL" items follow the address
+  // box and the clipboard.
+  void GoMenuOpening(const char* urlItem, const char* clipboardItem);
 
   TBrowserForm& fWindow;
   std::unique_ptr<IResourceDialogs> fOwnDialogs;

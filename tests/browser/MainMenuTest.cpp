@@ -51,7 +51,7 @@ TEST(MainMenu, GoAndUrlButtonMenus) {
   TMenuBench bench;
   EXPECT_FALSE(bench.Bar->actions().contains(bench.Menu.Menu("menuGo2")->menuAction()));
   EXPECT_EQ(ActionNames(bench.Menu.Menu("menuUrlGo")->actions()),
-            QStringList({"miUrlGoHomePage", "miUrlGoStartPage", "miUrlGoBlankPage", "miUrlGoURL",
+            QStringList({"miUrlGoHomePage", "miUrlGoStartPage", "miUrlGoBlankPage", "miUrlGoURL", "miUrlGoClipboardURL",
                          "miUrlGoProductWebsite"}));
   bench.Item("miGo2EmptyPage")->trigger();
   bench.Item("miUrlGoURL")->trigger();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <algorithm>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -11,6 +12,9 @@
 #include "WindowTestSupport.h"
 #include "browser/ApplicationEvents.h"
 #include "browser/FBrowser.h"
+#include "browser/WindowChrome.h"
+#include "browser/MainMenu.h"
+#include "browser/BannerArea.h"
 #include "browser/FHtmlViewer.h"
 #include "ui/CBrowserComboBox.h"
 #include "browser/ResourceServices.h"
@@ -102,6 +106,30 @@ TEST(WindowServices, TheSecondGoMenuOffersTheClipboardOnlyForAUrl) {
     EXPECT_EQ(urlItem->text().toStdString(), "URL: 127.0.0.1/current");
   }
   QGuiApplication::clipboard()->clear();
+
+  // The address box's go-button menu has the same two items.
+  QAction* urlGoItem = form.MainMenu().Item("miUrlGoURL");
+  QAction* urlGoClipboard = form.MainMenu().Item("miUrlGoClipboardURL");
+  ASSERT_NE(urlGoItem, nullptr);
+  ASSERT_NE(urlGoClipboard, nullptr);
+  QGuiApplication::clipboard()->setText("https://127.0.0.1/other");
+  EXPECT_TRUE(form.Services().Command("menuUrlGoPopup"));
+  EXPECT_TRUE(urlGoClipboard->isVisible());
+  EXPECT_EQ(urlGoClipboard->text().toStdString(), "Clipboard URL: 127.0.0.1/other");
+  EXPECT_EQ(urlGoItem->text().toStdString(), "URL: 127.0.0.1/current");
+  QGuiApplication::clipboard()->clear();
+}
+
+TEST(WindowServices, AWebSearchClosesTheSearchBarAndTellsTheKeywordFinder) {
+  TTestBrowserWindow window;
+  ASSERT_TRUE(window.Start());
+  TBrowserForm& form = *window.Form;
+  TSeamLog seams;
+  form.Chrome()->Banner().SetSearchBarShown(true);
+  ASSERT_TRUE(form.Chrome()->Banner().Flags().SearchBarShown);
+  form.Services().WebSearchRequested("laser optics", "http://127.0.0.1:9/search", true, "q=laser+optics");
+  EXPECT_FALSE(form.Chrome()->Banner().Flags().SearchBarShown);
+  EXPECT_NE(std::find(seams.Names.begin(), seams.Names.end(), "KeywordFinderSearchText"), seams.Names.end());
 }
 
 namespace {
