@@ -16,12 +16,25 @@
 #include "core/ohooks.h"
 #include "core/records/EnumSnippets.h"
 
-TEST(WindowPageCommands, RunTheMailAndExplorerBarCommandsOnTheViewFrame) {
-  TFakeEngine engine;
-  TBrowserForm::TOptions options;
-  options.Engine = &engine;
-  TTestBrowserWindow window(false, std::move(options));
-  ASSERT_TRUE(window.Start());
+namespace {
+
+// A started window without a server over the scripted engine.
+class WindowPageCommands : public testing::Test {
+ protected:
+  void SetUp() override {
+    TBrowserForm::TOptions options;
+    options.Engine = &engine;
+    Window = std::make_unique<TTestBrowserWindow>(false, std::move(options));
+    ASSERT_TRUE(Window->Start());
+  }
+  TFakeEngine engine;  // outlives the window
+  std::unique_ptr<TTestBrowserWindow> Window;
+};
+
+}  // namespace
+
+TEST_F(WindowPageCommands, RunTheMailAndExplorerBarCommandsOnTheViewFrame) {
+  TTestBrowserWindow& window = *Window;
   ASSERT_NE(window.Form->Viewer(), nullptr);
   std::vector<std::string> mails;
   window.Form->Hooks().AddHook(hkSendEmail, MakeHookFn(&mails, nullptr, [&mails](int32_t, intptr_t, const std::string& kind) {
@@ -53,12 +66,8 @@ TEST(WindowPageCommands, RunTheMailAndExplorerBarCommandsOnTheViewFrame) {
 // A snippet chosen in its pane (hub 225, the row as data) takes the banner
 // area while a project is open; each way of leaving it clears the panel and
 // gives the area back to the banner, and the "Hide" switch sees it as shown.
-TEST(WindowPageCommands, TheSnippetPreviewTakesTheBannerAreaUntilSomethingElseIsShown) {
-  TFakeEngine engine;
-  TBrowserForm::TOptions options;
-  options.Engine = &engine;
-  TTestBrowserWindow window(false, std::move(options));
-  ASSERT_TRUE(window.Start());
+TEST_F(WindowPageCommands, TheSnippetPreviewTakesTheBannerAreaUntilSomethingElseIsShown) {
+  TTestBrowserWindow& window = *Window;
   TBrowserForm& form = *window.Form;
   TWindowChrome& chrome = *form.Chrome();
   chrome.EnableProjectCommands(true);  // as an opened project does
