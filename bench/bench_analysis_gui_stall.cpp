@@ -24,6 +24,7 @@
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "platform/Messages.h"
+#include "tests/browser/tab/QuietViewerPort.h"
 
 namespace {
 
@@ -31,21 +32,10 @@ constexpr double kGoalMs = 16;
 constexpr int kFrames = 20;
 constexpr size_t kFrameBytes = 1024 * 1024;
 
-struct TBenchViewer final : IViewerFramePort, IPageAnalysisPort {
+struct TBenchViewer final : TQuietViewerPort, IPageAnalysisPort {
   TFakeEngine FakeEngine;
-  THooks Hooks{MainHubFirst, MainHubLast};
   TPageIndexer Indexer_;
   IBrowserEngine& Engine() override { return FakeEngine; }
-  THooks& Hub() override { return Hooks; }
-  IBrowserHostListener* TabEvents() override { return nullptr; }
-  void Notify(int, TBrowserTabSheet*, const std::string&) override {}
-  void PostCloseTab(TBrowserTabSheet*) override {}
-  void PostToMainWindow(uint32_t) override {}
-  void ShowContextMenu(TZTWWebBrowser&, const TContextInfo&) override {}
-  void KeyTaken(int, int) override {}
-  bool BlockPopups() const override { return true; }
-  void Beep() override {}
-  TZTWWebBrowser* NewWindow(TZTWWebBrowser&, const TNewWindowRequest&) override { return nullptr; }
   IPageAnalysisPort* PageAnalysis() override { return this; }
 
   bool Open = false;

@@ -17,6 +17,7 @@
 #include "browser/FTextPad.h"
 #include "browser/ProjectPanes.h"
 #include "browser/SessionClock.h"
+#include "browser/SnippetPreview.h"
 #include "browser/ToDoReminders.h"
 #include "browser/WindowIndicators.h"
 #include "browser/WindowViewer.h"
@@ -28,6 +29,7 @@
 #include "core/HookIds.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
+#include "core/records/EnumSnippets.h"
 #include "core/records/ToDoListItem.h"
 #include "rpc/BrowserClient.h"
 #include "ui/WindowHelpers.h"
@@ -415,8 +417,14 @@ void TWindowChrome::ShowBannerArea(TBannerMode mode, bool controlBarVisible, boo
   // Only the banner picture exists so far; the other pages come with their
   // windows (comments frame, analyzer and research graphs, search bar).
   QStackedWidget* area = fControlBar->BannerArea();
-  area->setCurrentWidget(fControlBar->BannerImage());
+  const bool snippet = mode == TBannerMode::Snippet && fSnippetPreview;
+  area->setCurrentWidget(snippet ? static_cast<QWidget*>(fSnippetPreview) : fControlBar->BannerImage());
   fControlBar->BannerImage()->setVisible(controlBarVisible && mode == TBannerMode::Banner);
+  if (fSnippetPreview) fSnippetPreview->setVisible(controlBarVisible && snippet);
+}
+
+bool TWindowChrome::SnippetPreviewVisible() const {
+  return fSnippetPreview && fBanner.Mode() == TBannerMode::Snippet;
 }
 
 void TWindowChrome::DrawResearchStatus() { seam::RefreshResearchStats(); }
@@ -435,7 +443,22 @@ void TWindowChrome::CommentsSetKeywords(const std::string&) { seam::Reached("Com
 
 void TWindowChrome::CommentsSetExpanded(bool) { seam::Reached("CommentsSetExpanded"); }
 
-void TWindowChrome::ShowSnippetPage(intptr_t) { seam::Reached("ShowSnippetPage"); }
+// The hub's data is the selected snippet (its pane's row), or 0 for none.
+void TWindowChrome::ShowSnippetPage(intptr_t snippet) {
+  IBrowserEngine* engine = fWindow.Viewer() ? fWindow.Viewer()->EngineOrNull() : nullptr;
+  if (!fSnippetPreview) {
+    if (!snippet || !engine) return;
+    fSnippetPreview = new TSnippetPreview(*engine, fWindow.Hooks(), fControlBar->BannerArea());
+    fSnippetPreview->CategoryName = [this](int32_t categoryId) {
+      TBrowserClient* client = fWindow.Client();
+      const TProjectCategories2* categories =
+          client ? client->Categories.Peek(fWindow.CurrentProjectId()) : nullptr;
+      return categories ? categories->NameOf(categoryId) : std::string();
+    };
+    fControlBar->BannerArea()->addWidget(fSnippetPreview);
+  }
+  fSnippetPreview->ShowSnippetPreview(reinterpret_cast<const TEnumSnippet*>(snippet));
+}
 
 std::optional<std::string> TWindowChrome::CurrentBrowserUrl() const {
   const TBrowserTabSheet* tab = fWindow.Viewer() ? fWindow.Viewer()->CurrentBrowserTab() : nullptr;

@@ -30,6 +30,7 @@ class QToolBar;
 class TBrowserForm;
 class TControlBarFrame;
 class TProjectPanes;
+class TSnippetPreview;
 class TTextPadForm;
 class TToDoReminders;
 class TWebStatusBar;
@@ -65,6 +66,12 @@ class TWindowChrome : public IStatusPanelsHost,
   TWindowsMenu& WindowsMenu() const { return *fWindowsMenu; }
   QMenu& WindowsMenuWidget() const { return *fWindowsMenuWidget; }
   const TAlarmSettingsDB& AlarmSettings() const { return fAlarms; }
+  // The snippet preview panel of the banner area; null until a snippet was
+  // shown on a window with a web engine.
+  TSnippetPreview* SnippetPreview() const { return fSnippetPreview; }
+  // The banner area has the preview panel up (also while the control bar,
+  // and so the panel, is hidden).
+  bool SnippetPreviewVisible() const;
 
   // ---- the window's calls ----
   void SetUserTitle(const std::string& title);
@@ -179,6 +186,7 @@ class TWindowChrome : public IStatusPanelsHost,
   bool fClipPadWasVisible = false;
   std::unique_ptr<TToDoReminders> fReminders;
   TBannerArea fBanner{*this};
+  TSnippetPreview* fSnippetPreview = nullptr;
   QMenu* fWindowsMenuWidget = nullptr;
   std::unique_ptr<TWindowsMenu> fWindowsMenu;
   TSecuritySettings fSecurity;

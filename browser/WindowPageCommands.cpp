@@ -36,9 +36,11 @@ class TWindowPageCommands : public IHideModePort {
     if (fWindow.Chrome()) fWindow.Chrome()->Banner().SetControlBarVisible(!hidden);
   }
   void RedrawMenuBar() override { fWindow.menuBar()->update(); }
-  // The window shows no snippet preview panel yet.
-  bool PreviewVisible() const override { return false; }
-  void SetPreviewVisible(bool) override {}
+  bool PreviewVisible() const override { return fWindow.Chrome() && fWindow.Chrome()->SnippetPreviewVisible(); }
+  // The switch only ever takes the panel away: the banner area forgets the snippet.
+  void SetPreviewVisible(bool visible) override {
+    if (!visible && fWindow.Chrome()) fWindow.Chrome()->Banner().SnippetSelected(0);
+  }
   bool BookmarkShown() const override {
     return fWindow.Chrome() && fWindow.Chrome()->Banner().CommentsBookmark() != nullptr;
   }

@@ -11,6 +11,7 @@
 #include "browser/OpenTabs.h"
 #include "browser/SnapshotCommands.h"
 #include "browser/ResearchLogBook.h"
+#include "browser/WhatsNewSince.h"
 #include "browser/WindowViewer.h"
 #include "ui/CBrowserComboBox.h"
 #include "browser/WindowChrome.h"
@@ -23,7 +24,10 @@
 TWindowProjects::TWindowProjects(TBrowserForm& window)
     : TProjectSide(*window.Client(), window.Hooks()),
       fWindow(window),
-      fAppState(std::make_unique<QObject>()) {
+      fAppState(std::make_unique<QObject>()),
+      fWhatsNewSince(std::make_unique<TWhatsNewSince>()) {
+  // The project switch keeps the user's last access of the open project.
+  fWhatsNewSince->LastAccessTime = [this] { return fWindow.Client()->UserProject.ForumLastView; };
   // Leaving or entering the application changes whether the user counts as working.
   QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, fAppState.get(),
                    [this](Qt::ApplicationState) { Activity.ActivationChanged(); });
@@ -119,7 +123,9 @@ void TWindowProjects::ShowProjectTitle(const std::string& name, const std::strin
 }
 void TWindowProjects::ClearWhatsNew() { seam::Reached("ClearWhatsNew"); }
 void TWindowProjects::ShowWhatsNew(const TProjectLists&) { seam::Reached("ShowWhatsNew"); }
-void TWindowProjects::SetNewSinceChoice(bool) { seam::Reached("SetNewSinceChoice"); }
+void TWindowProjects::SetNewSinceChoice(bool sinceLastAccessEnabled) {
+  fWhatsNewSince->SetNewSinceChoice(sinceLastAccessEnabled);
+}
 void TWindowProjects::CreateHistoryWindow(const TProjectLists&) { seam::Reached("CreateHistoryWindow"); }
 void TWindowProjects::UpdateToDoCounter() { fWindow.Chrome()->UpdateToDoCounter(); }
 void TWindowProjects::OpenProjectDocuments(const TEnumProject&) { seam::Reached("OpenProjectDocuments"); }
@@ -164,8 +170,16 @@ void TWindowProjects::OpenDocumentFile(const std::string& path) {
 void TWindowProjects::GoHome(int mode) {
   if (fWindow.Viewer()) fWindow.Viewer()->GoHome(static_cast<uint8_t>(mode));
 }
-void TWindowProjects::SetLastAccessCaption(const std::string&) { seam::Reached("SetLastAccessCaption"); }
-void TWindowProjects::RefreshWhatsNew() { seam::Reached("RefreshWhatsNew"); }
+void TWindowProjects::SetLastAccessCaption(const std::string& caption) {
+  fWhatsNewSince->SetLastAccessCaption(caption);
+}
+// Reloading goes through the pane, which is not built yet.
+void TWindowProjects::RefreshWhatsNew() {
+  if (fWhatsNewSince->Refill)
+    fWhatsNewSince->Refill();
+  else
+    seam::Reached("RefreshWhatsNew");
+}
 void TWindowProjects::StartAutosaveResume() {
   if (TSnapshotCommands* snapshots = fWindow.ViewerSide() ? fWindow.ViewerSide()->Snapshots() : nullptr)
     snapshots->StartAutoResume();

@@ -15,11 +15,17 @@
 #include "browser/ProjectSide.h"
 
 class TBrowserForm;
+class TWhatsNewSince;
 
 class TWindowProjects : public TProjectSide {
  public:
   explicit TWindowProjects(TBrowserForm& window);
   ~TWindowProjects() override;
+
+  // The what's-new pane's "New Since..." choice. The pane itself (its
+  // report view and adapter) is not built yet: the choice is kept here and
+  // nothing reloads until the pane takes the control and sets its Refill.
+  TWhatsNewSince& WhatsNewSince() const { return *fWhatsNewSince; }
 
   // --- timers of the window, shared by the three ports
   void SetTimer(int id, int intervalMs) override;
@@ -94,4 +100,5 @@ class TWindowProjects : public TProjectSide {
  private:
   TBrowserForm& fWindow;
   std::unique_ptr<QObject> fAppState;  // the application-activation connection's context
+  std::unique_ptr<TWhatsNewSince> fWhatsNewSince;
 };

@@ -8,6 +8,8 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMimeData>
+#include <QRadioButton>
+#include <QDateEdit>
 
 #include "ViewerFrameSupport.h"
 #include "WindowTestSupport.h"
@@ -23,11 +25,13 @@
 #include "browser/WindowChrome.h"
 #include "browser/WindowProjects.h"
 #include "browser/WindowTimers.h"
+#include "browser/WhatsNewSince.h"
 #include "browser/WindowViewer.h"
 #include "browser/ZTWWebBrowser.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"
 #include "core/ohooks.h"
+#include "core/records/EnumSnippets.h"
 #include "rpc/BrowserClient.h"
 #include "ui/CBrowserComboBox.h"
 
@@ -135,6 +139,37 @@ TEST_F(WindowViewerSide, TheProjectSwitchKeepsAndReopensTheOpenTabsAndRunsTheAut
     projects.StopAutosaveResume();
     EXPECT_FALSE(Form().ViewerSide()->Snapshots()->AutosaveRunning());
   }
+}
+
+// The project switch's what's-new calls reach the "New Since..." control:
+// the choice, the completed caption, and the filter against the user's last
+// access of the project as the client holds it.
+TEST_F(WindowViewerSide, TheProjectSwitchSetsTheWhatsNewChoiceCaptionAndLastAccess) {
+  TWindowProjects projects(Form());
+  TWhatsNewSince& since = projects.WhatsNewSince();
+  for (bool lastAccess : {false, true}) {
+    projects.SetNewSinceChoice(lastAccess);
+    EXPECT_EQ(since.LastAccessButton().isChecked(), lastAccess);
+    EXPECT_EQ(since.UserDateButton().isChecked(), !lastAccess);
+    EXPECT_EQ(since.DatePicker().isEnabled(), !lastAccess);
+  }
+  projects.SetLastAccessCaption("last project access (na)");
+  EXPECT_EQ(since.LastAccessButton().text(), "last project access (na)");
+
+  Form().Client()->UserProject.ForumLastView = 46000.5;
+  TEnumSnippet snippet;
+  for (const auto& [modified, kept] : {std::pair{46000.25, false}, std::pair{46000.75, true}}) {
+    snippet.Modified = modified;
+    bool keep = !kept;
+    since.IsNewItem(&snippet, keep);
+    EXPECT_EQ(keep, kept) << modified;
+  }
+
+  // A refresh reloads through the pane once it has set the reload.
+  int reloads = 0;
+  since.Refill = [&reloads] { ++reloads; };
+  projects.RefreshWhatsNew();
+  EXPECT_EQ(reloads, 1);
 }
 
 TEST_F(WindowViewerSide, TheChromeFollowsTheFramesTabsAndCurrentPage) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "../AnalysisTestSupport.h"
+#include "../QuietViewerPort.h"
 #include "HostWorld.h"
 #include "browser/OBrowserTab.h"
 #include "browser/ViewerFramePort.h"
@@ -17,8 +18,7 @@
 
 namespace {
 
-struct TWebViewer final : IViewerFramePort {
-  THooks Hooks{MainHubFirst, MainHubLast};
+struct TWebViewer final : TQuietViewerPort {
   TRecordingAnalysis Analysis;
   int Finished = 0;
   struct TLoads final : IBrowserHostListener {
@@ -28,16 +28,7 @@ struct TWebViewer final : IViewerFramePort {
 
   TWebViewer() { Loads.Count = &Finished; }
   IBrowserEngine& Engine() override { return HostWorld().Engine(); }
-  THooks& Hub() override { return Hooks; }
   IBrowserHostListener* TabEvents() override { return &Loads; }
-  void Notify(int, TBrowserTabSheet*, const std::string&) override {}
-  void PostCloseTab(TBrowserTabSheet*) override {}
-  void PostToMainWindow(uint32_t) override {}
-  void ShowContextMenu(TZTWWebBrowser&, const TContextInfo&) override {}
-  void KeyTaken(int, int) override {}
-  bool BlockPopups() const override { return true; }
-  void Beep() override {}
-  TZTWWebBrowser* NewWindow(TZTWWebBrowser&, const TNewWindowRequest&) override { return nullptr; }
   IPageAnalysisPort* PageAnalysis() override { return &Analysis; }
 };
 
