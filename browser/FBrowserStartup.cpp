@@ -63,7 +63,6 @@ void TBrowserForm::WMStartup() {
     fClient = std::make_unique<TBrowserClient>();
     Step("Startup", 9);
     SubscribeHubEvents();
-    Services().BindApplicationEvents();
     Step("Startup", 10);
     seam::CreateLinkChecker();
     Step("Startup", 11);
@@ -82,7 +81,7 @@ void TBrowserForm::WMStartup() {
     Step("Startup", 18);
     seam::CreateAlarmSettings();
     Step("Startup", 19);
-    seam::BindApplicationEvents();
+    Services().BindApplicationEvents();
     // The user's input is watched application-wide (the inactivity watcher
     // reads the stamp), and the computer is kept awake for remote users.
     fActivity = std::make_unique<TActivityFilter>();

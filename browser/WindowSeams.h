@@ -160,7 +160,6 @@ inline void RefreshPane(int section) {
 }
 // The main window's steps 18-20 of its deferred start-up.
 inline void CreateAlarmSettings() { Reached("CreateAlarmSettings"); }
-inline void BindApplicationEvents() { Reached("BindApplicationEvents"); }
 inline void RegisterDropTargets() { Reached("RegisterDropTargets"); }
 inline void ShowTipOfDay() { Reached("ShowTipOfDay"); }
 inline void ShowConfigSetupPage() { Reached("ShowConfigSetupPage"); }

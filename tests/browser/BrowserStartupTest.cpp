@@ -82,7 +82,7 @@ TEST(BrowserStartup, StepsRunInOrderThenTheConnectionStarts) {
   EXPECT_EQ(steps, expected);
   EXPECT_EQ(seams.Names,
             (std::vector<std::string>{"CreateSnippetManager", "CreateBannerManager", "CreateStartupInfoCheck", "CreateLinkChecker",
-                                      "CreateStickyManager", "CreateAlarmSettings", "BindApplicationEvents",
+                                      "CreateStickyManager", "CreateAlarmSettings",
                                       "RegisterDropTargets", "StartBannerManager", "CreateSecondaryWindows"}));
   // The view frame is the central widget, made ready by step 23.
   ASSERT_NE(form.Viewer(), nullptr);
