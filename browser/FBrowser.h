@@ -73,6 +73,7 @@ class TEnumURLs;
 class TFolderMenu;
 class TRemotePointerPanel;
 class TSnapshotCommands;
+enum class TCountedPane;
 struct TShellMacro;
 struct TNavigationEntry;
 
@@ -254,6 +255,8 @@ class TBrowserForm : public QMainWindow {
   void SnapshotsFollowProject(bool open);
   // The project side of the session (null before logon or with other logic).
   TWindowProjects* Projects() const;
+  // A pane's adapter reported a change: its label shows its name and rows.
+  void UpdatePaneCaption(TCountedPane pane, int rows);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
