@@ -238,6 +238,7 @@ class TBrowserForm : public QMainWindow {
   TMainMenu& MainMenu() const { return *fMainMenu; }
   TBrowserCommands& Commands() const { return *fCommands; }
   TFrameCallbacks& FrameCallbacks() const { return *fFrameCallbacks; }
+  TFrameCallbacks* FrameCallbacksIfMade() const { return fFrameCallbacks.get(); }
   TWindowEvents& Events() const { return *fEvents; }
   // A menu command the window's own commands do not carry out (the
   // services of later windows bind here).

@@ -12,6 +12,7 @@
 #include "browser/WindowChrome.h"
 #include "browser/FHtmlViewer.h"
 #include "browser/FirstPage.h"
+#include "browser/FrameCallbacks.h"
 #include "browser/OBrowserTab.h"
 #include "browser/OpenTabs.h"
 #include "browser/ResearchLogBook.h"
@@ -86,8 +87,12 @@ void TWindowViewer::Init() {
     window.Services().SaveAsResource(url, title, false);
   };
   frame.OnBookmarkProperties = [&window] { window.Services().EditCurrentPageBookmark(); };
+  // What the services leave goes to the window's context handlers (copy
+  // link, new tabs, bookmarking the page, the commands' table).
   frame.OnContextCommand = [&window](const std::string& item, const std::string& url, const std::string& title) {
-    if (!window.Services().ContextCommand(item, url, title)) seam::Reached("ContextCommand " + item);
+    if (window.Services().ContextCommand(item, url, title)) return;
+    if (TFrameCallbacks* callbacks = window.FrameCallbacksIfMade()) callbacks->RunContextCommand(item, url, 0);
+    else seam::Reached("ContextCommand " + item);
   };
   TResearchLogBook& logBook = frame.FirstPage().LogBook();
   logBook.Hub = &window.Hooks();
