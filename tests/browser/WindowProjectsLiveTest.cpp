@@ -53,6 +53,19 @@ class WindowProjectsLive : public TLoggedOnWindowTest {
     return tab < 0 ? std::string("(no tab)") : tabs.tabText(tab).toStdString();
   }
   int ShownRows(TCountedPane pane) { return Session().Projects()->Panes.RowCount(pane); }
+  // The window logged on, and a second client's new project (0 on failure).
+  int32_t OpenWindowAndSecondClientsProject(testsupport::TLiveClient& b, const char* name) {
+    OpenLoggedOnWindow();
+    if (::testing::Test::HasFatalFailure() || !b.ConnectAndLogon(Address(), "admin", "secret")) return 0;
+    return b.NewProject(name);
+  }
+  static TEnumBookmark PaneBookmark(const char* url, const char* description) {
+    TEnumBookmark bookmark;
+    bookmark.Url = url;
+    bookmark.Description = description;
+    bookmark.CategoryId = 1;
+    return bookmark;
+  }
 
   std::vector<uint32_t> AccessAnswers;
 };
@@ -60,10 +73,8 @@ class WindowProjectsLive : public TLoggedOnWindowTest {
 }  // namespace
 
 TEST_F(WindowProjectsLive, AnOpenProjectTakesItsAccessTimesAndShowsASecondClientsBookmark) {
-  OpenLoggedOnWindow();
   testsupport::TLiveClient b;
-  ASSERT_TRUE(b.ConnectAndLogon(Address(), "admin", "secret"));
-  const int32_t project = b.NewProject("Apollo");
+  const int32_t project = OpenWindowAndSecondClientsProject(b, "Apollo");
   ASSERT_GT(project, 0);
   TWindowProjects& projects = *Session().Projects();
 
@@ -83,11 +94,7 @@ TEST_F(WindowProjectsLive, AnOpenProjectTakesItsAccessTimesAndShowsASecondClient
 
   ASSERT_TRUE(RunUntil([&] { return PanesFilled(); }));
   const int before = BookmarkRows();
-  TEnumBookmark added;
-  added.Url = "http://127.0.0.1/launch";
-  added.Description = "launch window";
-  added.CategoryId = 1;
-  ASSERT_TRUE(b.AddBookmarks(project, {added}));
+  ASSERT_TRUE(b.AddBookmarks(project, {PaneBookmark("http://127.0.0.1/launch", "launch window")}));
   ASSERT_TRUE(RunUntil([&] { return BookmarkRows() == before + 1; }));
   bool shown = false;
   for (const void* rec : projects.Panes.Bookmarks().Model().Enumerate())
@@ -113,16 +120,10 @@ TEST_F(WindowProjectsLive, AnOpenProjectTakesItsAccessTimesAndShowsASecondClient
 }
 
 TEST_F(WindowProjectsLive, PaneLabelsCountTheirRowsAndFollowASecondClient) {
-  OpenLoggedOnWindow();
   testsupport::TLiveClient b;
-  ASSERT_TRUE(b.ConnectAndLogon(Address(), "admin", "secret"));
-  const int32_t project = b.NewProject("Gemini");
+  const int32_t project = OpenWindowAndSecondClientsProject(b, "Gemini");
   ASSERT_GT(project, 0);
-  TEnumBookmark first;
-  first.Url = "http://127.0.0.1/first";
-  first.Description = "first stage";
-  first.CategoryId = 1;
-  ASSERT_TRUE(b.AddBookmarks(project, {first}));
+  ASSERT_TRUE(b.AddBookmarks(project, {PaneBookmark("http://127.0.0.1/first", "first stage")}));
 
   Session().SetProject(project);
   ASSERT_TRUE(RunUntil([&] { return PanesFilled(); }));
@@ -142,11 +143,7 @@ TEST_F(WindowProjectsLive, PaneLabelsCountTheirRowsAndFollowASecondClient) {
   EXPECT_EQ(PaneLabel(TCountedPane::ProjectBookmarks), "Project Bookmarks [" + std::to_string(before) + "]");
   EXPECT_EQ(PaneLabel(TCountedPane::Resources), "Project Resources [0]");
 
-  TEnumBookmark added;
-  added.Url = "http://127.0.0.1/second";
-  added.Description = "second stage";
-  added.CategoryId = 1;
-  ASSERT_TRUE(b.AddBookmarks(project, {added}));
+  ASSERT_TRUE(b.AddBookmarks(project, {PaneBookmark("http://127.0.0.1/second", "second stage")}));
   const std::string expected = "Project Bookmarks [" + std::to_string(before + 1) + "]";
   EXPECT_TRUE(RunUntil([&] { return PaneLabel(TCountedPane::ProjectBookmarks) == expected; }))
       << PaneLabel(TCountedPane::ProjectBookmarks);
