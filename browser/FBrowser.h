@@ -73,6 +73,7 @@ class TEnumURLs;
 class TFolderMenu;
 class TRemotePointerPanel;
 class TSnapshotCommands;
+enum class TCountedPane;
 struct TShellMacro;
 struct TNavigationEntry;
 
@@ -237,6 +238,7 @@ class TBrowserForm : public QMainWindow {
   TMainMenu& MainMenu() const { return *fMainMenu; }
   TBrowserCommands& Commands() const { return *fCommands; }
   TFrameCallbacks& FrameCallbacks() const { return *fFrameCallbacks; }
+  TFrameCallbacks* FrameCallbacksIfMade() const { return fFrameCallbacks.get(); }
   TWindowEvents& Events() const { return *fEvents; }
   // A menu command the window's own commands do not carry out (the
   // services of later windows bind here).
@@ -254,6 +256,8 @@ class TBrowserForm : public QMainWindow {
   void SnapshotsFollowProject(bool open);
   // The project side of the session (null before logon or with other logic).
   TWindowProjects* Projects() const;
+  // A pane's adapter reported a change: its label shows its name and rows.
+  void UpdatePaneCaption(TCountedPane pane, int rows);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -22,6 +22,7 @@
 #include "browser/WindowChrome.h"
 #include "browser/WindowEventPorts.h"
 #include "browser/WindowEvents.h"
+#include "browser/WindowProjects.h"
 #include "browser/WindowMenuPorts.h"
 #include "browser/WindowSeams.h"
 #include "browser/WindowServices.h"
@@ -92,6 +93,11 @@ void TBrowserForm::SetPageFontSize(int step) {
 TWindowProjects* TBrowserForm::Projects() const {
   auto* session = dynamic_cast<TWindowSession*>(fLogic.get());
   return session ? session->Projects() : nullptr;
+}
+
+void TBrowserForm::UpdatePaneCaption(TCountedPane pane, int rows) {
+  TWindowProjects* projects = Projects();
+  if (projects && fChrome) fChrome->SetPaneCaption(projects->Panes.View(pane), PaneCaption(pane, rows));
 }
 
 // ---- visited URLs --------------------------------------------------------------

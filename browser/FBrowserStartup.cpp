@@ -74,7 +74,7 @@ void TBrowserForm::WMStartup() {
     BindControlBar();
     Step("Startup", 14);  // the bookmark comments' length comes with their editor
     Step("Startup", 15);  // Alt+Right, Alt+Left and Esc are the menu table's, attached when the bar was built
-    Step("Startup", 16);  // the panes' adapters report their counts to the pane captions (the panes' own binding)
+    Step("Startup", 16);  // the panes are the session's: it binds their counts to UpdatePaneCaption when it makes them
     Step("Startup", 17);
     // Medium page fonts; every browser tab applies them on event 24 (0x80).
     SetPageFontSize(2);

@@ -270,6 +270,8 @@ class THtmlViewerFrame final : public QWidget,
   // While the page context menu is open: its tab; else nullptr.
   TBrowserTabSheet* ContextTab() const { return fContextTab; }
   QMenu& ContextMenuWidget() const;
+  // The right click the page context menu shows for (empty while it is closed).
+  const TContextInfo& ContextMenuClick() const;
   // The browser event handler's deferred step ran for this many documents.
   int DocumentsCompleted() const { return fDocumentsCompleted; }
 

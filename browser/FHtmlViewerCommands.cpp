@@ -212,3 +212,4 @@ void THtmlViewerFrame::ShowContextMenu(TZTWWebBrowser& browser, const TContextIn
 }
 
 QMenu& THtmlViewerFrame::ContextMenuWidget() const { return fContextMenu->Menu(); }
+const TContextInfo& THtmlViewerFrame::ContextMenuClick() const { return fContextMenu->Context(); }

@@ -1,6 +1,8 @@
 // The open project's panes (browser/ProjectPanes.h).
 #include "browser/ProjectPanes.h"
 
+#include <algorithm>
+
 #include "rpc/EnumBookmarks2.h"
 #include "rpc/ReplicasCached.h"
 #include "rpc/ReplicasProject.h"
@@ -22,9 +24,13 @@ TProjectPanes::TProjectPanes(QWidget* parent, THooks* hub)
                             static_cast<TReportAdapter*>(fResources.get()), static_cast<TReportAdapter*>(fUrls.get()),
                             static_cast<TReportAdapter*>(fSnippets.get())})
     a->OpenProject = &fOpen;
+  for (TCountedPane pane : {TCountedPane::ProjectBookmarks, TCountedPane::LinkSummary, TCountedPane::Resources,
+                            TCountedPane::NavigationHistory, TCountedPane::Snippets})
+    Adapter(pane)->OnChange = [this, pane](THubAdapter&, const void*) { CountChanged(pane); };
 }
 
 TProjectPanes::~TProjectPanes() {
+  OnCountChange = nullptr;  // the listener may already be half gone
   fSteps.clear();
   TTurnQueue::Gui().Cancel(this);
   AttachPanes(nullptr);
@@ -91,4 +97,36 @@ std::vector<TProjectPanes::TPaneView> TProjectPanes::Views() const {
           {"Navigation History", fUrlsView.get()},
           {"Project Resources", fResourcesView.get()},
           {"Project Snippets", fSnippetsView.get()}};
+}
+
+TReportAdapter* TProjectPanes::Adapter(TCountedPane pane) const {
+  switch (pane) {
+    case TCountedPane::ProjectBookmarks: return fBookmarks.get();
+    case TCountedPane::LinkSummary: return fLinks.get();
+    case TCountedPane::Resources: return fResources.get();
+    case TCountedPane::NavigationHistory: return fUrls.get();
+    case TCountedPane::Snippets: return fSnippets.get();
+    case TCountedPane::Scrapbook: break;  // the scrapbook is not one of the project's panes
+  }
+  return nullptr;
+}
+
+QWidget* TProjectPanes::View(TCountedPane pane) const {
+  const TReportAdapter* adapter = Adapter(pane);
+  return adapter ? adapter->View() : nullptr;
+}
+
+int TProjectPanes::RowCount(TCountedPane pane) const {
+  const TReportAdapter* adapter = Adapter(pane);
+  return adapter ? static_cast<int>(adapter->Model().Enumerate().size()) : 0;
+}
+
+void TProjectPanes::CountChanged(TCountedPane pane) {
+  if (!OnCountChange) return;
+  if (std::find(fCountWaiting.begin(), fCountWaiting.end(), pane) != fCountWaiting.end()) return;
+  fCountWaiting.push_back(pane);
+  Adapter(pane)->Model().WhenSettled([this, pane] {
+    fCountWaiting.erase(std::remove(fCountWaiting.begin(), fCountWaiting.end(), pane), fCountWaiting.end());
+    if (OnCountChange) OnCountChange(pane, RowCount(pane));
+  });
 }

@@ -8,7 +8,12 @@
 // fills its pane over several turns (ui/TurnQueue.h): the GUI thread never
 // holds still for the whole project at once. Filled() tells when every pane
 // shows its whole list; a new attach or a detach drops the slices not run
-// yet, so nothing of the old project reaches the new one. GUI thread only.
+// yet, so nothing of the old project reaches the new one.
+//
+// OnCountChange hears a pane's row count after each change its adapter
+// reports, once the view has laid the change out (a large list's count is
+// told when its sliced layout is published, not for every slice). GUI
+// thread only.
 #pragma once
 
 #include <QObject>
@@ -16,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+#include "browser/CategoryMenu.h"
 #include "browser/ProjectSwitchPorts.h"
 #include "ui/BookmarkRVProxy.h"
 #include "ui/ReportAdapter.h"
@@ -41,6 +47,11 @@ class TProjectPanes : public IProjectPanes {
   TUrlsRVProxy& Navigation() { return *fUrls; }
   TSnippetRVProxy& Snippets() { return *fSnippets; }
 
+  // The pane's view and the rows it shows (group lines not counted).
+  QWidget* View(TCountedPane pane) const;
+  int RowCount(TCountedPane pane) const;
+  std::function<void(TCountedPane pane, int rows)> OnCountChange;
+
   // The views with their captions, in the order the window shows them.
   struct TPaneView {
     QString Caption;
@@ -53,6 +64,10 @@ class TProjectPanes : public IProjectPanes {
   void Slice(std::function<void()> step);
   void RunNextSlice();
   std::vector<const TReportAdapter*> Adapters() const;
+  TReportAdapter* Adapter(TCountedPane pane) const;
+  // Tells OnCountChange once the pane's model has settled; changes meanwhile
+  // are heard in that one count.
+  void CountChanged(TCountedPane pane);
 
   TOpenProjectLists fOpen;
   std::deque<std::function<void()>> fSteps;
@@ -61,4 +76,5 @@ class TProjectPanes : public IProjectPanes {
   std::unique_ptr<TResourceRVProxy> fResources;
   std::unique_ptr<TUrlsRVProxy> fUrls;
   std::unique_ptr<TSnippetRVProxy> fSnippets;
+  std::vector<TCountedPane> fCountWaiting;
 };

@@ -121,6 +121,11 @@ void TWindowChrome::AttachPanes(TProjectPanes* panes) {
   for (const TProjectPanes::TPaneView& pane : panes->Views()) fPaneTabs->addTab(pane.View, pane.Caption);
 }
 
+void TWindowChrome::SetPaneCaption(QWidget* view, const std::string& caption) {
+  const int tab = view ? fPaneTabs->indexOf(view) : -1;
+  if (tab >= 0) fPaneTabs->setTabText(tab, QString::fromStdString(caption));
+}
+
 void TWindowChrome::ClientReady() {
   TBrowserClient* client = fWindow.Client();
   if (!client) return;

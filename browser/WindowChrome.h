@@ -26,6 +26,7 @@
 class QDockWidget;
 class QMenu;
 class QTabWidget;
+class QWidget;
 class QToolBar;
 class TBrowserForm;
 class TControlBarFrame;
@@ -53,6 +54,8 @@ class TWindowChrome : public IStatusPanelsHost,
   void SessionStarted();
   // The panes of the project side go into the left dock; null takes them out.
   void AttachPanes(TProjectPanes* panes);
+  // The label of the tab that shows `view` (none: nothing happens).
+  void SetPaneCaption(QWidget* view, const std::string& caption);
 
   TControlBarFrame& ControlBar() const { return *fControlBar; }
   QToolBar& ControlBarArea() const { return *fControlBarArea; }

@@ -32,9 +32,11 @@ TWindowProjects::TWindowProjects(TBrowserForm& window)
   QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, fAppState.get(),
                    [this](Qt::ApplicationState) { Activity.ActivationChanged(); });
   fWindow.Chrome()->AttachPanes(&Panes);
+  Panes.OnCountChange = [this](TCountedPane pane, int rows) { fWindow.UpdatePaneCaption(pane, rows); };
 }
 
 TWindowProjects::~TWindowProjects() {
+  Panes.OnCountChange = nullptr;  // the window no longer shows these panes
   if (TWindowChrome* chrome = fWindow.Chrome()) chrome->AttachPanes(nullptr);
 }
 

@@ -6,13 +6,17 @@
 #include <QKeySequence>
 
 #include "browser/BannerArea.h"
+#include "browser/BookmarkServices.h"
 #include "browser/BrowserStatusPanels.h"
 #include "browser/CWebStatusBar.h"
 #include "browser/FBrowser.h"
 #include "browser/WindowChrome.h"
 #include "browser/FHtmlViewer.h"
 #include "browser/FirstPage.h"
+#include "browser/FrameCallbacks.h"
 #include "browser/OBrowserTab.h"
+#include "browser/OURLFrame.h"
+#include "browser/PagePopupItems.h"
 #include "browser/OpenTabs.h"
 #include "browser/ResearchLogBook.h"
 #include "browser/SecurityManager.h"
@@ -78,6 +82,7 @@ void TWindowViewer::Init() {
                               Qt::QueuedConnection);
   };
   frame.OnKeyTaken = [this](int key, int modifiers) { KeyTaken(key, modifiers); };
+  frame.OnContextMenu = [this](const TContextInfo* link) { PagePopup(link); };
   frame.OnBeep = [] { QApplication::beep(); };
   frame.ShowSecuritySettings = [this] { ::ShowSecuritySettings(*this, &fWindow); };
   frame.FavoritesFolder = JoinPath(DataDir(), "Favorites");
@@ -86,8 +91,12 @@ void TWindowViewer::Init() {
     window.Services().SaveAsResource(url, title, false);
   };
   frame.OnBookmarkProperties = [&window] { window.Services().EditCurrentPageBookmark(); };
+  // What the services leave goes to the window's context handlers (copy
+  // link, new tabs, bookmarking the page, the commands' table).
   frame.OnContextCommand = [&window](const std::string& item, const std::string& url, const std::string& title) {
-    if (!window.Services().ContextCommand(item, url, title)) seam::Reached("ContextCommand " + item);
+    if (window.Services().ContextCommand(item, url, title)) return;
+    if (TFrameCallbacks* callbacks = window.FrameCallbacksIfMade()) callbacks->RunContextCommand(item, url, 0);
+    else seam::Reached("ContextCommand " + item);
   };
   TResearchLogBook& logBook = frame.FirstPage().LogBook();
   logBook.Hub = &window.Hooks();
@@ -171,4 +180,26 @@ void TWindowViewer::ApplyEngineSettings(const TSecuritySettings&) {
 
 void TWindowViewer::RepaintStatusBar() {
   if (fWindow.Chrome()) fWindow.Chrome()->RepaintStatusBar();
+}
+
+void TWindowViewer::PagePopup(const TContextInfo* link) {
+  const TBrowserTabSheet* tab = fFrame.CurrentBrowserTab();
+  TPagePopupFacts facts;
+  facts.BrowserTabCurrent = tab != nullptr;
+  if (!tab) return;
+  const TContextInfo& click = fFrame.ContextMenuClick();
+  facts.ProjectCommandsEnabled = fWindow.CurrentProjectId() != 0;
+  facts.SnippetsTab = tab == fFrame.SnippetTab;
+  if (link) facts.ElementUrl = link->LinkHref;
+  for (const auto& frame : tab->Frames())
+    if ((frame->Entry().Flags & kEntrySnippetPage) && !facts.ElementUrl.empty() && frame->Entry().URL == facts.ElementUrl)
+      facts.ElementIsSnippetPage = true;
+  facts.HasSelection = !click.Selection.empty() || !click.ImageSrc.empty() || !click.LinkHref.empty();
+  facts.FrameOffersEditBookmark = true;  // the menu holds "Bookmark Properties..."
+  facts.PageUrl = tab->URL();
+  TBookmarkServices* bookmarks = fWindow.Services().Bookmarks();
+  facts.PageHasCommentedBookmark = bookmarks && bookmarks->CommentedBookmark(facts.PageUrl);
+  const TPagePopupState state = PagePopupState(facts);
+  if (bookmarks) bookmarks->SetPageBookmarkUrl(state.PageBookmarkUrl);
+  ApplyPagePopupState(fFrame.ContextMenuWidget(), state);
 }

@@ -17,6 +17,8 @@
 #include "browser/SecuritySettingsCommand.h"
 #include "browser/WindowIndicators.h"
 
+struct TContextInfo;
+
 class QWidget;
 class TBrowserForm;
 class THtmlViewerFrame;
@@ -44,6 +46,10 @@ class TWindowViewer final : public ISecuritySettingsHost {
   void ApplyTabFont();
   // A key the page did not keep: the window's action with that shortcut.
   void KeyTaken(int key, int modifiers);
+  // The page context menu opens (link: the link under the mouse, or null):
+  // its items follow the click, and the page's commented bookmark is noted
+  // for the bookmark properties item.
+  void PagePopup(const TContextInfo* link);
 
   // The user's GUI record arrived: its security settings go to the frame's
   // security manager and the engine; the decrypting namespaces follow.

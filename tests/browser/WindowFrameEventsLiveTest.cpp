@@ -21,7 +21,10 @@
 #include "browser/OBrowserTab.h"
 #include "browser/OURLFrame.h"
 #include "browser/RemotePointerPanel.h"
+#include "browser/BookmarkServices.h"
 #include "browser/WindowProjects.h"
+#include "browser/WindowServices.h"
+#include "browser/ZTWWebBrowser.h"
 #include "browser/WindowSession.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
@@ -201,4 +204,38 @@ TEST_F(WindowFrameEventsLive, AddBookmarkToProjectBookmarksTheCurrentPageThrough
     return projects.Switch.Lists().Bookmarks->IndexOfURL("http://127.0.0.1:9/worth-keeping.html") >= 0;
   }, 5000)) << "stored by the server and back in the project's list; " << Window->LastShownBox().Text << " / "
        << projects.Switch.Lists().Bookmarks->Count() << " " << (captions.empty() ? "" : captions[0]);
+}
+
+TEST_F(WindowFrameEventsLive, ThePageMenuOffersTheBookmarkPropertiesOnlyForTheProjectsCommentedBookmark) {
+  OpenWindowWithProject();
+  TWindowProjects& projects = *Session().Projects();
+  ASSERT_TRUE(RunUntil([&] { return projects.Switch.Lists().Bookmarks && projects.Switch.Lists().Bookmarks->IsComplete(); }));
+  const std::string url = "http://127.0.0.1:9/commented.html";
+  TBrowserTabSheet* tab = OpenPage(url);
+  ASSERT_NE(tab, nullptr);
+  bool linkItemsOn = false, propertiesShown = true;
+  Frame().PopupMenu = [&](QMenu& menu, const QPoint&) -> QAction* {
+    for (QAction* item : menu.actions()) {
+      if (item->objectName() == "miAddScrapbook") linkItemsOn = item->isEnabled();
+      if (item->objectName() == "miBookmarkProperties") propertiesShown = item->isVisible();
+    }
+    return nullptr;
+  };
+  auto& host = dynamic_cast<TFakeHost&>(tab->Browser()->Host());
+  host.SimulateRightClick(host.Frames()[0].Id);
+  EXPECT_TRUE(linkItemsOn) << "project commands are on with a project open";
+  EXPECT_FALSE(propertiesShown) << "the page is no bookmark of the project";
+
+  testsupport::TLiveClient b;
+  ASSERT_TRUE(b.ConnectAndLogon(Address(), "admin", "secret"));
+  TEnumBookmark commented;
+  commented.Url = url;
+  commented.Description = "commented page";
+  commented.CategoryId = 1;
+  commented.Status = kBookmarked;
+  ASSERT_TRUE(b.AddBookmarks(Project, {commented}));
+  ASSERT_TRUE(RunUntil([&] { return projects.Switch.Lists().Bookmarks->IndexOfURL(url) >= 0; }));
+  host.SimulateRightClick(host.Frames()[0].Id);
+  EXPECT_TRUE(propertiesShown) << "the page is the project's commented bookmark";
+  EXPECT_EQ(Window->Services().Bookmarks()->PageBookmarkUrl(), url) << "noted for the properties item";
 }

@@ -4,11 +4,16 @@
 // closing the project and ending the program hand the project's lists back.
 #include <gtest/gtest.h>
 
+#include <QTabWidget>
+
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "LoggedOnWindowTest.h"
+#include "browser/CategoryMenu.h"
 #include "browser/ConnectionPorts.h"
+#include "browser/WindowChrome.h"
 #include "browser/WindowProjects.h"
 #include "browser/WindowSession.h"
 #include "browser/WindowTimers.h"
@@ -41,16 +46,35 @@ class WindowProjectsLive : public TLoggedOnWindowTest {
            projects.Switch.Lists().Bookmarks->IsComplete();
   }
 
+  // The label of the dock tab that shows the pane's view.
+  std::string PaneLabel(TCountedPane pane) {
+    QTabWidget& tabs = Window->Chrome()->PaneTabs();
+    const int tab = tabs.indexOf(Session().Projects()->Panes.View(pane));
+    return tab < 0 ? std::string("(no tab)") : tabs.tabText(tab).toStdString();
+  }
+  int ShownRows(TCountedPane pane) { return Session().Projects()->Panes.RowCount(pane); }
+  // The window logged on, and a second client's new project (0 on failure).
+  int32_t OpenWindowAndSecondClientsProject(testsupport::TLiveClient& b, const char* name) {
+    OpenLoggedOnWindow();
+    if (::testing::Test::HasFatalFailure() || !b.ConnectAndLogon(Address(), "admin", "secret")) return 0;
+    return b.NewProject(name);
+  }
+  static TEnumBookmark PaneBookmark(const char* url, const char* description) {
+    TEnumBookmark bookmark;
+    bookmark.Url = url;
+    bookmark.Description = description;
+    bookmark.CategoryId = 1;
+    return bookmark;
+  }
+
   std::vector<uint32_t> AccessAnswers;
 };
 
 }  // namespace
 
 TEST_F(WindowProjectsLive, AnOpenProjectTakesItsAccessTimesAndShowsASecondClientsBookmark) {
-  OpenLoggedOnWindow();
   testsupport::TLiveClient b;
-  ASSERT_TRUE(b.ConnectAndLogon(Address(), "admin", "secret"));
-  const int32_t project = b.NewProject("Apollo");
+  const int32_t project = OpenWindowAndSecondClientsProject(b, "Apollo");
   ASSERT_GT(project, 0);
   TWindowProjects& projects = *Session().Projects();
 
@@ -70,11 +94,7 @@ TEST_F(WindowProjectsLive, AnOpenProjectTakesItsAccessTimesAndShowsASecondClient
 
   ASSERT_TRUE(RunUntil([&] { return PanesFilled(); }));
   const int before = BookmarkRows();
-  TEnumBookmark added;
-  added.Url = "http://127.0.0.1/launch";
-  added.Description = "launch window";
-  added.CategoryId = 1;
-  ASSERT_TRUE(b.AddBookmarks(project, {added}));
+  ASSERT_TRUE(b.AddBookmarks(project, {PaneBookmark("http://127.0.0.1/launch", "launch window")}));
   ASSERT_TRUE(RunUntil([&] { return BookmarkRows() == before + 1; }));
   bool shown = false;
   for (const void* rec : projects.Panes.Bookmarks().Model().Enumerate())
@@ -97,4 +117,37 @@ TEST_F(WindowProjectsLive, AnOpenProjectTakesItsAccessTimesAndShowsASecondClient
   EXPECT_EQ(Window->CurrentProjectId(), 0);
   EXPECT_EQ(Session().Projects()->Switch.PendingReleases(), 0u);
   EXPECT_FALSE(Window->Timers().IsSet(TSessionActivity::kInactivityTimer));
+}
+
+TEST_F(WindowProjectsLive, PaneLabelsCountTheirRowsAndFollowASecondClient) {
+  testsupport::TLiveClient b;
+  const int32_t project = OpenWindowAndSecondClientsProject(b, "Gemini");
+  ASSERT_GT(project, 0);
+  ASSERT_TRUE(b.AddBookmarks(project, {PaneBookmark("http://127.0.0.1/first", "first stage")}));
+
+  Session().SetProject(project);
+  ASSERT_TRUE(RunUntil([&] { return PanesFilled(); }));
+  const int before = ShownRows(TCountedPane::ProjectBookmarks);
+  ASSERT_GE(before, 1) << "the bookmark added before the opening is shown";
+  const struct {
+    TCountedPane Pane;
+    const char* Name;
+  } panes[] = {{TCountedPane::ProjectBookmarks, "Project Bookmarks"},
+               {TCountedPane::LinkSummary, "Link Summary"},
+               {TCountedPane::NavigationHistory, "Navigation History"},
+               {TCountedPane::Resources, "Project Resources"},
+               {TCountedPane::Snippets, "Project Snippets"}};
+  for (const auto& p : panes)
+    EXPECT_TRUE(RunUntil([&] { return PaneLabel(p.Pane) == p.Name + (" [" + std::to_string(ShownRows(p.Pane)) + "]"); }))
+        << p.Name << " shows " << PaneLabel(p.Pane);
+  EXPECT_EQ(PaneLabel(TCountedPane::ProjectBookmarks), "Project Bookmarks [" + std::to_string(before) + "]");
+  EXPECT_EQ(PaneLabel(TCountedPane::Resources), "Project Resources [0]");
+
+  ASSERT_TRUE(b.AddBookmarks(project, {PaneBookmark("http://127.0.0.1/second", "second stage")}));
+  const std::string expected = "Project Bookmarks [" + std::to_string(before + 1) + "]";
+  EXPECT_TRUE(RunUntil([&] { return PaneLabel(TCountedPane::ProjectBookmarks) == expected; }))
+      << PaneLabel(TCountedPane::ProjectBookmarks);
+
+  Session().SetProject(0);
+  EXPECT_EQ(PaneLabel(TCountedPane::ProjectBookmarks), "Project Bookmarks [0]") << "closing empties the panes";
 }

@@ -175,3 +175,16 @@ TEST(WindowServices, TheContextMenusProjectBookmarkItemOpensTheDialogForTheLink)
   EXPECT_EQ(caption, "Add bookmark to Current Project");
   EXPECT_EQ(ClearModalAnswers(), 0u);
 }
+
+TEST(WindowServices, TheFramesContextItemsTheServicesLeaveReachTheWindowsHandlers) {
+  TTestBrowserWindow window;
+  ASSERT_TRUE(window.Start());
+  THtmlViewerFrame* frame = window.Form->Viewer();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(frame->OnContextCommand);
+  TSeamLog seams;
+  QGuiApplication::clipboard()->setText("before");
+  frame->OnContextCommand("miBrowserCopyLinkClick", "http://127.0.0.1/linked", "Linked");
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "http://127.0.0.1/linked");
+  EXPECT_FALSE(seams.Has("ContextCommand miBrowserCopyLinkClick")) << "no placeholder once the handlers exist";
+}
