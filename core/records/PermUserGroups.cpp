@@ -105,8 +105,11 @@ void TPermUserGroups::Merge(const TPermUserGroupRec& rec) {
 void TPermUserGroups::Delete(int32_t user) {
   size_t index;
   if (!Search(user, index)) return;
+  // Listeners of the announcement may read the list: the record stays in
+  // it until they are done (a hole there would be followed by a search).
+  Announce(ccDelete, fItems[index].get());
+  if (!Search(user, index)) return;
   std::unique_ptr<TPermUserGroupRec> gone = std::move(fItems[index]);
-  Announce(ccDelete, gone.get());
   fItems.erase(fItems.begin() + static_cast<ptrdiff_t>(index));
   Modified = true;
   Announce(ccAfterDelete, gone.get());

@@ -80,8 +80,11 @@ int TPermissionGroups::Merge(const TGroupRec& rec) {
 void TPermissionGroups::Delete(int32_t id) {
   size_t index;
   if (!Search(id, index)) return;
+  // Listeners of the announcement may read the list: the record stays in
+  // it until they are done.
+  Announce(ccDelete, fItems[index].get());
+  if (!Search(id, index)) return;
   std::unique_ptr<TGroupRec> gone = std::move(fItems[index]);
-  Announce(ccDelete, gone.get());
   fItems.erase(fItems.begin() + static_cast<ptrdiff_t>(index));
   Announce(ccAfterDelete, gone.get());
   Modified = true;

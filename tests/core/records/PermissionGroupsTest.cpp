@@ -223,3 +223,31 @@ TEST(PermissionsMemberships, StreamsRoundTrip) {
 }
 
 }  // namespace
+
+// A listener told of a deletion may look the list up (the access-time guard
+// asks whether the user is still an administrator): the record is still
+// there, whole, and no search meets a hole.
+TEST(PermissionsMemberships, ListenersOfADeletionReadTheWholeList) {
+  THubTape tape({});
+  TPermUserGroups members;
+  members.HookId = hidMemberships;
+  TPermissionGroups groups;
+  groups.HookId = hidWorkgroups;
+  for (int32_t user : {3, 5, 9}) members.Merge(Member(user, {0x10000002}));
+  groups.Merge(Group(0x10000002, "Readers"));
+  groups.Merge(Group(0x10000003, "Writers"));
+  std::vector<std::string> seen;
+  static const char kTag = 0;
+  tape.Hub().AddHook(hidMemberships, MakeHookFn(&seen, &kTag, [&](int32_t code, intptr_t, const std::string&) {
+    if (HookChange(code) == ccDelete)
+      seen.push_back("member " + std::to_string(members.IsMember(5, 0x10000002)) + std::to_string(members.IsMember(9, 0x10000002)));
+  }));
+  tape.Hub().AddHook(hidWorkgroups, MakeHookFn(&seen, &kTag, [&](int32_t code, intptr_t, const std::string&) {
+    if (HookChange(code) == ccDelete) seen.push_back("group " + groups.GetGroupName(0x10000003));
+  }));
+  members.Delete(5);
+  groups.Delete(0x10000003);
+  EXPECT_EQ(seen, (std::vector<std::string>{"member 11", "group Writers"}));
+  EXPECT_FALSE(members.IsMember(5, 0x10000002));
+  EXPECT_EQ(groups.IndexOfGroup(0x10000003), -1);
+}
