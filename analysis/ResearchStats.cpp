@@ -1,6 +1,6 @@
 #include "analysis/ResearchStats.h"
 
-#include "ui/ORichText.h"
+#include "ui/controls/ORichText.h"
 
 #include <fmt/printf.h>
 

@@ -14,11 +14,11 @@
 #include <memory>
 
 #include "app/CommandLineUse.h"
-#include "browser/ApplicationEvents.h"
-#include "browser/FBrowser.h"
-#include "browser/FSplash.h"
-#include "browser/StartupChecks.h"
-#include "browser/ShellRequests.h"
+#include "browser/window/ApplicationEvents.h"
+#include "browser/window/FBrowser.h"
+#include "browser/chrome/FSplash.h"
+#include "browser/window/StartupChecks.h"
+#include "browser/window/ShellRequests.h"
 #include "browser/host/BrowserHost.h"
 #include "platform/webengine/WebEngine.h"
 #include "core/BookmarkPage.h"

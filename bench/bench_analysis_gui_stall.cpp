@@ -16,11 +16,11 @@
 #include <string>
 
 #include "FakeBrowserEngine.h"
-#include "browser/OBrowserTab.h"
-#include "browser/PageAnalysisPort.h"
-#include "browser/PageIndexer.h"
-#include "browser/ViewerFramePort.h"
-#include "browser/ZTWWebBrowser.h"
+#include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/viewer/tab/PageAnalysisPort.h"
+#include "browser/viewer/tab/PageIndexer.h"
+#include "browser/viewer/tab/ViewerFramePort.h"
+#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "platform/Messages.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "BenchBanner.h"
-#include "ui/CGIFImage.h"
+#include "ui/pictures/CGIFImage.h"
 
 int main() {
   auto picture = GifToBitmap(BannerGif(30));

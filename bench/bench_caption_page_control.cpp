@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "BenchTiming.h"
-#include "ui/CCaptionPageControl.h"
+#include "ui/controls/CCaptionPageControl.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

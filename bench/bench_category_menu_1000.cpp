@@ -10,8 +10,8 @@
 #include <string>
 
 #include "BenchTiming.h"
-#include "browser/CategoryMenu.h"
-#include "browser/MenuModelFill.h"
+#include "browser/chrome/CategoryMenu.h"
+#include "browser/chrome/MenuModelFill.h"
 #include "core/records/ProjectCategories.h"
 
 int main(int argc, char** argv) {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "BenchTiming.h"
-#include "ui/FolderMenu.h"
+#include "ui/controls/FolderMenu.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "BenchBanner.h"
-#include "ui/CGIFImage.h"
+#include "ui/pictures/CGIFImage.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/OListFind.h"
+#include "ui/adapters/OListFind.h"
 
 int main() {
   std::vector<std::string> captions(100000);

@@ -9,9 +9,9 @@
 #include <cstdlib>
 
 #include "BenchTiming.h"
-#include "browser/BrowserCommands.h"
-#include "browser/MainMenu.h"
-#include "browser/MenuModelFill.h"
+#include "browser/chrome/BrowserCommands.h"
+#include "browser/chrome/MainMenu.h"
+#include "browser/chrome/MenuModelFill.h"
 #include "core/records/EnumTours.h"
 #include "rpc/CollectionDisplay.h"
 

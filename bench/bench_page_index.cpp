@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "browser/PageIndexer.h"
+#include "browser/viewer/tab/PageIndexer.h"
 #include "platform/Messages.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "BenchTiming.h"
-#include "ui/CPaintPanel.h"
+#include "ui/controls/CPaintPanel.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "BenchTiming.h"
-#include "ui/CPanelBar.h"
+#include "ui/controls/CPanelBar.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -39,7 +39,7 @@
 #include "rpc/ReplicasProject.h"
 #include "rpc/SocketThread.h"
 #include "testsupport/LiveClient.h"
-#include "ui/BookmarkRVProxy.h"
+#include "ui/adapters/BookmarkRVProxy.h"
 
 namespace {
 

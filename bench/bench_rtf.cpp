@@ -18,8 +18,8 @@
 #include <cstdio>
 #include <string>
 
-#include "ui/CURLRichEdit.h"
-#include "ui/ORichText.h"
+#include "ui/controls/CURLRichEdit.h"
+#include "ui/controls/ORichText.h"
 #include "ui/rtf/RtfReader.h"
 #include "ui/rtf/RtfWriter.h"
 

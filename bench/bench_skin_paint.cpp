@@ -17,8 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/FBase.h"
-#include "ui/OSkin.h"
+#include "ui/forms/FBase.h"
+#include "ui/pictures/OSkin.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "BenchTiming.h"
-#include "browser/FHtmlViewer.h"
-#include "browser/OBrowserTab.h"
-#include "browser/ZTWWebBrowser.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "platform/webengine/WebEngine.h"

@@ -19,7 +19,7 @@
 #include "core/TextUtils.h"
 #include "core/records/EnumUser.h"
 #include "core/records/ServerConfig.h"
-#include "ui/CPassEdit.h"
+#include "ui/controls/CPassEdit.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/FBase.h"
+#include "ui/forms/FBase.h"
 
 class QCheckBox;
 class QLabel;

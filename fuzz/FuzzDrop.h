@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ui/ClipboardFormats.h"
+#include "ui/dragdrop/ClipboardFormats.h"
 
 inline void CheckUtf8(const std::string& text) {
   if (ValidUtf8(text) != text) abort();

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "browser/BackgroundImage.h"
+#include "browser/viewer/BackgroundImage.h"
 #include "core/UrlUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

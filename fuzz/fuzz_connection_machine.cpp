@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/ConnectionMachine.h"
+#include "browser/session/ConnectionMachine.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
 #include "core/VersionedRecord.h"

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "FuzzDrop.h"
-#include "ui/HDropData.h"
-#include "ui/HtmlClipFormat.h"
-#include "ui/MailSubjectFileName.h"
-#include "ui/MimeBridge.h"
+#include "ui/dragdrop/HDropData.h"
+#include "ui/dragdrop/HtmlClipFormat.h"
+#include "ui/dragdrop/MailSubjectFileName.h"
+#include "ui/dragdrop/MimeBridge.h"
 
 namespace {
 

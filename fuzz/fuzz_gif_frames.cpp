@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ui/CGIFImage.h"
+#include "ui/pictures/CGIFImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto picture = GifToBitmap(std::string(reinterpret_cast<const char*>(data), size));

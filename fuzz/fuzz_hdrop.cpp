@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FuzzDrop.h"
-#include "ui/HDropData.h"
+#include "ui/dragdrop/HDropData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> files;

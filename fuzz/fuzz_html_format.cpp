@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FuzzDrop.h"
-#include "ui/HtmlClipFormat.h"
+#include "ui/dragdrop/HtmlClipFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/OpenTabsRecord.h"
+#include "browser/viewer/OpenTabsRecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string record(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/Streams.h"
-#include "ui/OAniBitmap.h"
+#include "ui/pictures/OAniBitmap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

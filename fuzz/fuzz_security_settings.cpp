@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "browser/SecurityManager.h"
+#include "browser/viewer/SecurityManager.h"
 
 namespace {
 

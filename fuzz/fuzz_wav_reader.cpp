@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ui/WavReader.h"
+#include "ui/sound/WavReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TWave wave;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/ProjectSide.h"
+#include "browser/panes/ProjectSide.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "rpc/BrowserClient.h"

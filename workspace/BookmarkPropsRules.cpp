@@ -10,9 +10,9 @@
 #include "core/records/Permissions.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/CollectionDisplay.h"
-#include "ui/FolderAccess.h"
-#include "ui/ProjectCategoryProxies.h"
-#include "ui/SnippetRVProxy.h"
+#include "ui/adapters/FolderAccess.h"
+#include "ui/adapters/ProjectCategoryProxies.h"
+#include "ui/adapters/SnippetRVProxy.h"
 
 namespace {
 

@@ -33,7 +33,7 @@ constexpr uint16_t kBookmarkModifyAtOpenMissing = 6047;
 // advice to ask the administrator.
 std::string BookmarkPrivilegeText(const std::string& right, const std::string& project);
 
-// The state of a folder-tree node in the project box (ui/FolderAccess.h):
+// The state of a folder-tree node in the project box (ui/adapters/FolderAccess.h):
 // the two roots shown but not selectable; a project inside another user's
 // home folder only as a carrier; else selectable with the add right (new
 // bookmark) or the modify right (stored one), a carrier without it; every

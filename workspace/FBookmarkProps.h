@@ -24,7 +24,7 @@
 #include <string>
 
 #include "core/records/EnumBookmarks.h"
-#include "ui/FBase.h"
+#include "ui/forms/FBase.h"
 #include "workspace/LittleHorzTabs.h"
 
 class QCheckBox;
@@ -70,7 +70,7 @@ class TBookmarkPropertiesForm : public TBaseForm {
   int CommentIndex() const { return fCommentIndex; }
   bool AuthorLock() const { return fAuthorLock; }
 
-  // The project box's access filter (ui/FolderAccess.h).
+  // The project box's access filter (ui/adapters/FolderAccess.h).
   void ProjectFilter(const TEnumFolder& node, int32_t& state) const;
 
   // OK runs the checks and sends; the dialog stays open when a check fails.

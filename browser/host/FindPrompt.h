@@ -6,7 +6,7 @@
 #include <string>
 
 #include "browser/host/HostPrinting.h"
-#include "ui/FBase.h"
+#include "ui/forms/FBase.h"
 
 class QCheckBox;
 class QLabel;

@@ -10,7 +10,7 @@
 
 #include "browser/host/BrowserHost.h"
 #include "core/debug.h"
-#include "ui/FBase.h"
+#include "ui/forms/FBase.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/OpenTabsPort.h"
+#include "browser/viewer/OpenTabsPort.h"
 
 namespace opentabstest {
 

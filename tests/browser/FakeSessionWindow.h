@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/SessionPorts.h"
+#include "browser/session/SessionPorts.h"
 #include "core/OSettings.h"
 #include "core/records/EnumUser.h"
 #include "core/records/ServerConfig.h"

@@ -10,11 +10,11 @@
 
 #include "WindowFirstUser.h"
 #include "WindowTestSupport.h"
-#include "browser/ConnectionPorts.h"
-#include "browser/WindowSession.h"
+#include "browser/session/ConnectionPorts.h"
+#include "browser/window/WindowSession.h"
 #include "core/OCmdLine.h"
 #include "testsupport/InProcessServer.h"
-#include "ui/FBase.h"
+#include "ui/forms/FBase.h"
 
 class TLoggedOnWindowTest : public testing::Test {
  protected:

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "browser/BrowserCommands.h"
-#include "browser/MainMenu.h"
-#include "browser/MenuPorts.h"
+#include "browser/chrome/BrowserCommands.h"
+#include "browser/chrome/MainMenu.h"
+#include "browser/chrome/MenuPorts.h"
 
 struct TScriptedMenuFrame : IMenuFramePort {
   TMenuFrameState State;

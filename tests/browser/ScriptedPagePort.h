@@ -1,5 +1,5 @@
 // Page frames of the current tab as a test scripts them, for the commands
-// that bookmark the page (browser/PageBookmarkPort.h).
+// that bookmark the page (browser/viewer/PageBookmarkPort.h).
 #pragma once
 
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/PageBookmarkPort.h"
+#include "browser/viewer/PageBookmarkPort.h"
 
 namespace pagetest {
 

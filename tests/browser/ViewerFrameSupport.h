@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "FakeBrowserEngine.h"
-#include "browser/FHtmlViewer.h"
-#include "browser/OBrowserTab.h"
-#include "browser/ZTWWebBrowser.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
-#include "ui/FBase.h"
+#include "ui/forms/FBase.h"
 
 inline bool ViewerWaitUntil(const std::function<bool()>& condition, int ms = 3000) {
   QElapsedTimer clock;

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 
 #include "collab/FConfig.h"
-#include "ui/CPassEdit.h"
+#include "ui/controls/CPassEdit.h"
 
 // False (nothing filled) when the dialog is not the set-up.
 inline bool FillWindowFirstUser(QDialog& dialog) {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "browser/FBrowser.h"
-#include "browser/WindowLogic.h"
-#include "browser/WindowSeams.h"
+#include "browser/window/FBrowser.h"
+#include "browser/window/WindowLogic.h"
+#include "browser/window/WindowSeams.h"
 #include "fmt/format.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"

@@ -21,7 +21,7 @@
 #include "core/records/EnumUser.h"
 #include "core/records/ServerConfig.h"
 #include "platform/Registry.h"
-#include "ui/CPassEdit.h"
+#include "ui/controls/CPassEdit.h"
 
 namespace {
 

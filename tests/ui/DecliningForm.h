@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "ui/WindowHelpers.h"
+#include "ui/forms/WindowHelpers.h"
 
 class TDecliningForm : public QWidget {
  public:

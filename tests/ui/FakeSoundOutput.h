@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/SoundOutput.h"
+#include "ui/sound/SoundOutput.h"
 
 class TFakeSoundOutput : public TSoundOutput {
  public:

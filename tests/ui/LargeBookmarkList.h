@@ -13,7 +13,7 @@
 #include "core/ohooks.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/ProjectCategories.h"
-#include "ui/BookmarkRVProxy.h"
+#include "ui/adapters/BookmarkRVProxy.h"
 
 struct TLargeBookmarkListTest : ::testing::Test {
   THooks hub{MainHubFirst, MainHubLast};

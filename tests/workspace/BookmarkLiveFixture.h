@@ -30,7 +30,7 @@
 #include "server/RecordBlobs.h"
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
-#include "ui/FBase.h"
+#include "ui/forms/FBase.h"
 #include "workspace/BookmarkPropsRules.h"
 
 namespace bookmarklive {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/ConnectionsLBProxy.h"
-#include "ui/images.h"
-#include "ui/ProjectCategoryProxies.h"
+#include "ui/adapters/ConnectionsLBProxy.h"
+#include "ui/pictures/images.h"
+#include "ui/adapters/ProjectCategoryProxies.h"
 #include "ui/adapters/AdapterFixture.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "ui/adapters/AdapterFixture.h"
-#include "ui/FolderCBProxy.h"
-#include "ui/FolderLBProxy.h"
-#include "ui/FolderTVProxy.h"
-#include "ui/images.h"
+#include "ui/adapters/FolderCBProxy.h"
+#include "ui/adapters/FolderLBProxy.h"
+#include "ui/adapters/FolderTVProxy.h"
+#include "ui/pictures/images.h"
 #include "rpc/CollectionDisplay.h"
 
 namespace {

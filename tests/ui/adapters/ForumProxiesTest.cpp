@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "core/TimeUtils.h"
-#include "ui/CURLRichEdit.h"
-#include "ui/ForumTVProxy.h"
-#include "ui/ForumTopicMemoProxy.h"
-#include "ui/ForumView.h"
-#include "ui/ORichText.h"
+#include "ui/controls/CURLRichEdit.h"
+#include "ui/adapters/ForumTVProxy.h"
+#include "ui/adapters/ForumTopicMemoProxy.h"
+#include "ui/adapters/ForumView.h"
+#include "ui/controls/ORichText.h"
 #include "ui/adapters/AdapterFixture.h"
-#include "ui/images.h"
+#include "ui/pictures/images.h"
 
 namespace {
 

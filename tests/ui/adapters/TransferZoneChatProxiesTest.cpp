@@ -14,10 +14,10 @@
 #include "core/VersionedRecord.h"
 #include "core/records/UserCommand.h"
 #include "rpc/CollectionDisplay.h"
-#include "ui/CURLRichEdit.h"
-#include "ui/ChatMemoProxy.h"
-#include "ui/DownloadStatusLBProxy.h"
-#include "ui/TimeZoneCBProxy.h"
+#include "ui/controls/CURLRichEdit.h"
+#include "ui/adapters/ChatMemoProxy.h"
+#include "ui/adapters/DownloadStatusLBProxy.h"
+#include "ui/adapters/TimeZoneCBProxy.h"
 #include "ui/adapters/AdapterFixture.h"
 
 namespace {

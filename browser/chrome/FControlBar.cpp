@@ -1,0 +1,216 @@
+#include "browser/chrome/FControlBar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QStackedWidget>
+#include <QTime>
+#include <QToolButton>
+#include <QToolTip>
+
+#include "browser/chrome/ControlBarTexts.h"
+#include "browser/session/SessionClock.h"
+#include "core/LocalAddresses.h"
+#include "core/records/EnumProject.h"
+#include "ui/controls/CResMeter.h"
+#include "ui/controls/HintText.h"
+#include "ui/pictures/images.h"
+
+namespace {
+
+constexpr int kTickMs = 1000;
+// Images of the trail buttons in the project image list: up and down
+// triangles, and the magnifier of the trail window.
+constexpr int kUpTrailImage = 13, kDownTrailImage = 14, kRoamrecorderImage = 37;
+constexpr int kBannerWidth = 468, kBannerHeight = 40;
+constexpr double kDayMs = 86400000.0;
+
+QToolButton* FlatButton(QWidget* parent, const QString& caption, const QString& hint) {
+  auto* button = new QToolButton(parent);
+  button->setText(caption);
+  button->setAutoRaise(true);
+  button->setToolTip(ShortHint(hint));
+  button->setStatusTip(LongHint(hint));
+  return button;
+}
+
+QLabel* HintedLabel(QWidget* parent, const QString& text, const QString& hint) {
+  auto* label = new QLabel(text, parent);
+  label->setToolTip(ShortHint(hint));
+  label->setStatusTip(LongHint(hint));
+  return label;
+}
+
+// A hint stored whole ("short|long") beside the parts Qt shows.
+void SetHint(QWidget* widget, const QString& hint) {
+  widget->setProperty("hint", hint);
+  widget->setToolTip(ShortHint(hint));
+  widget->setStatusTip(LongHint(hint));
+}
+
+}  // namespace
+
+TControlBarFrame::TControlBarFrame(QWidget* parent, TProjectClock::TNowMs now, std::function<int()> meterReader)
+    : QFrame(parent), fClock(std::move(now)) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(2, 0, 2, 0);
+  fProjectTitle = FlatButton(this, "Project", {});
+  fProject = HintedLabel(this, {}, "The name of your current project");
+  fUserTitle = FlatButton(this, "User", "Click to review the Corehall Configuration dialog settings");
+  fUserTitle->setEnabled(false);  // until a user is logged on
+  fUser = HintedLabel(this, {}, "The name of the currently logged in user");
+  SetHint(fUser, "The name of the currently logged in user");
+  fUser->setMouseTracking(true);
+  fUser->installEventFilter(this);
+  fUpTrail = FlatButton(this, {}, "Download the previous Roamrecorder URL");
+  fDownTrail = FlatButton(this, {}, "Download the next Roamrecorder URL");
+  fRoamrecorder = FlatButton(this, {}, "Click to view Roamrecorder and select trail tab and parameters");
+  fRoamrecorder->setCheckable(true);
+  fUpTrail->setIcon(ProjectImages().Icon(kUpTrailImage));
+  fDownTrail->setIcon(ProjectImages().Icon(kDownTrailImage));
+  fRoamrecorder->setIcon(ProjectImages().Icon(kRoamrecorderImage));
+  fBannerArea = new QStackedWidget(this);
+  fBannerArea->setFixedSize(kBannerWidth, kBannerHeight);
+  fBanner = new QLabel(fBannerArea);
+  fBanner->setObjectName("giBanner");
+  fBanner->setFrameShape(QFrame::Box);
+  fBanner->setAlignment(Qt::AlignCenter);
+  fBanner->setCursor(Qt::PointingHandCursor);
+  fBanner->installEventFilter(this);
+  fBannerArea->addWidget(fBanner);
+  fSessionClock = new TSessionClock([this] { return static_cast<int64_t>(fClock.GetSessionTime() * kDayMs); }, this);
+  fSessionClock->installEventFilter(this);
+  fSessionClock->OnClick = [this] {
+    if (OnClockClick) OnClockClick();
+  };
+  for (QToolButton* trail : {fUpTrail, fDownTrail}) trail->installEventFilter(this);
+  fTasks = FlatButton(this, "To-Do:", "Click to view assigned to-do tasks");
+  fCostTitle = new QLabel("$", this);
+  fCostValue = HintedLabel(this, "0", "Displays your current billing charge for this project");
+  fCostValue->hide();
+  auto* timeTitle = new QLabel("HH:MM", this);
+  fTime = HintedLabel(this, "00:00", "Displays the total time you have had this project open and active since its creation");
+  fMeter = new TResourceMeter(this, std::move(meterReader));
+  fMeter->setFixedSize(40, 12);
+  // The project and user on the left, the banner area in the middle, the
+  // trail buttons after it and the clocks on the right.
+  for (QWidget* widget : std::initializer_list<QWidget*>{fProjectTitle, fProject, fUserTitle, fUser})
+    layout->addWidget(widget);
+  layout->addStretch(1);
+  layout->addWidget(fBannerArea);
+  for (QWidget* widget : std::initializer_list<QWidget*>{fUpTrail, fDownTrail, fRoamrecorder}) layout->addWidget(widget);
+  layout->addStretch(1);
+  for (QWidget* widget : std::initializer_list<QWidget*>{fTasks, fCostTitle, fCostValue, timeTitle, fTime,
+                                                         fSessionClock, fMeter})
+    layout->addWidget(widget);
+
+  connect(fTasks, &QToolButton::clicked, this, [this] {
+    if (OnTasksClick) OnTasksClick();
+  });
+  connect(fUpTrail, &QToolButton::clicked, this, [this] {
+    if (OnUpTrailClick) OnUpTrailClick();
+  });
+  connect(fDownTrail, &QToolButton::clicked, this, [this] {
+    if (OnDownTrailClick) OnDownTrailClick();
+  });
+  connect(fRoamrecorder, &QToolButton::clicked, this, [this] {
+    if (OnRoamrecorderClick) OnRoamrecorderClick();
+  });
+  fTicker.setInterval(kTickMs);
+  connect(&fTicker, &QTimer::timeout, this, &TControlBarFrame::TimeTick);
+  fTicker.start();
+}
+
+void TControlBarFrame::ResetClock() {
+  fTime->setText("00:00");
+  fCostValue->setText("0");
+  fClock.SetClockActive(false);
+}
+
+void TControlBarFrame::SetProjectName(const QString& name, const QString& folderPath, int kind) {
+  fProject->setText(LabelText(name));
+  fProjectTitle->setText(LabelText(QString::fromStdString(ProjectKindText(kind))));
+  SetHint(fProject, ProjectHint(folderPath));
+}
+
+void TControlBarFrame::SetUserName(const QString& name) { fUser->setText(LabelText(name)); }
+
+void TControlBarFrame::SetUserTitle(const QString& title) { fUserTitle->setText(LabelText(title)); }
+
+void TControlBarFrame::SetCost(const QString& currency, const QString& value) {
+  fCostTitle->setText(currency);
+  fCostValue->setText(value);
+}
+
+void TControlBarFrame::TimeTick() {
+  fTime->setText(QString::fromStdString(fClock.TimeText(fProjectOpen)));
+  fSessionClock->update();
+  if (OnTimeTick) OnTimeTick();
+}
+
+QString TControlBarFrame::ClockHint() const {
+  const int64_t minutes = static_cast<int64_t>(fClock.GetSessionTime() * 1440.0);
+  const QString hhnn = QString::asprintf("%02d:%02d", static_cast<int>(minutes / 60 % 24), static_cast<int>(minutes % 60));
+  return QString("Displays the time you have had this project active in the current session (%1)").arg(hhnn) +
+         "\r\nClick clock to pause active session time";
+}
+
+void TControlBarFrame::ShowBanner(const QString& name, const QString& title, const QString& url,
+                                  const QByteArray& bytes) {
+  if (bytes.isEmpty()) return;
+  QPixmap picture;
+  if (!picture.loadFromData(bytes)) return;  // a damaged picture leaves the banner as it was
+  fBanner->setPixmap(picture);
+  fBanner->setProperty("pictureName", name);
+  SetHint(fBanner, title + "|" + url);
+  fBannerUrl = url;
+}
+
+void TControlBarFrame::BannerClicked() {
+  if (!fBannerUrl.trimmed().isEmpty() && OnBannerClick) OnBannerClick(fBannerUrl);
+}
+
+void TControlBarFrame::SetTrailLatched(bool down) { fRoamrecorder->setChecked(down); }
+
+void TControlBarFrame::ReleaseTrailButton() {
+  if (!fRoamrecorder->isChecked()) return;
+  fRoamrecorder->click();
+  fRoamrecorder->setChecked(false);
+}
+
+QString TControlBarFrame::TrailHint(bool up) const {
+  const auto& source = up ? OnGetUpTrailHint : OnGetDownTrailHint;
+  QString text;
+  if (source) source(text);
+  return text + "|" + (up ? "Click to go back in Roamrecorder" : "Click to go forward in Roamrecorder");
+}
+
+void TControlBarFrame::RefreshUserHint() {
+  std::vector<std::string> addresses;
+  GetLocalAddresses(addresses);
+  SetHint(fUser, UserHint(fUser->property("hint").toString(), addresses));
+}
+
+bool TControlBarFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == fUser && event->type() == QEvent::MouseMove) RefreshUserHint();
+  if (watched == fBanner && event->type() == QEvent::MouseButtonRelease) BannerClicked();
+  if (watched == fSessionClock && event->type() == QEvent::ToolTip) {
+    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ClockHint(), fSessionClock);
+    return true;
+  }
+  // The trail buttons' hints are asked for as they are about to show.
+  if ((watched == fUpTrail || watched == fDownTrail) && event->type() == QEvent::ToolTip) {
+    const QString hint = TrailHint(watched == fUpTrail);
+    SetHint(static_cast<QWidget*>(watched), hint);
+    const QString text = ShortHint(hint);
+    auto* help = static_cast<QHelpEvent*>(event);
+    if (text.isEmpty())
+      QToolTip::hideText();
+    else
+      QToolTip::showText(help->globalPos() + QPoint(16, 0), text, static_cast<QWidget*>(watched));
+    return true;
+  }
+  return QFrame::eventFilter(watched, event);
+}

@@ -1,0 +1,120 @@
+#include "browser/chrome/SnippetPreview.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <fmt/format.h>
+
+#include "browser/viewer/CWebBrowser2.h"
+#include "core/HookIds.h"
+#include "core/TextUtils.h"
+#include "core/ohooks.h"
+#include "core/records/EnumSnippets.h"
+
+namespace {
+
+// The snippet box shows the snippet whose id is the data.
+constexpr int32_t kShowSnippetCode = (0x80 << 8) | hkSnippetBox;
+constexpr intptr_t kOpenInNewTab = 1;
+constexpr size_t kTitleChars = 50;
+
+// Links inside a snippet are other users' words: only web and mail
+// addresses leave the panel, never a local file or a script.
+bool OpensFromSnippet(const std::string& url) {
+  const QString scheme = QUrl(QString::fromStdString(url)).scheme().toLower();
+  return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto";
+}
+
+QLabel* NewLabel(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+}  // namespace
+
+std::string SnippetPreviewHtml(const std::string& snippetHtml) {
+  std::string html =
+      "<HTML><BODY bgcolor=\"#FFFFFF\" topmargin=\"0\" leftmargin=\"0\" rightmargin=\"0\" bottommargin=\"0\">";
+  if (!snippetHtml.empty())
+    html += "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"1\" border=\"0\"><tr bgcolor=\"#FFFFFF\"><td>" +
+            snippetHtml + "</td></tr></table>";
+  return html + "</body></html>";
+}
+
+std::string SnippetPreviewTitle(const std::string& title) {
+  const std::string cut = Utf8Left(title, kTitleChars);
+  return cut.size() < title.size() ? cut + " ..." : title;
+}
+
+TSnippetPreview::TSnippetPreview(IBrowserEngine& engine, THooks& hub, QWidget* parent) : QFrame(parent), fHub(hub) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  fLabels = new QWidget(this);
+  fCaption = NewLabel(fLabels);
+  fCaption->setText("Snippet:");
+  fTitle = NewLabel(fLabels);
+  fCategory = NewLabel(fLabels);
+  for (QLabel* clickable : {fCaption, fTitle}) {
+    clickable->setCursor(Qt::PointingHandCursor);
+    clickable->installEventFilter(this);
+  }
+  fBrowser = new TWebBrowser2(engine, this);
+  fBrowser->SetNoBorder(true);
+  // A link followed inside the panel opens in a tab of its own.
+  fBrowser->SetOnBeforeNavigate2(
+      [this](TWebBrowser2&, const std::string& url) {
+        if (OpensFromSnippet(url)) fHub.Fire(hkOpenURL, kOpenInNewTab, url);
+      });
+  layout->addWidget(fLabels);
+  layout->addWidget(fBrowser, 1);
+  PlaceLabels();
+}
+
+TSnippetPreview::~TSnippetPreview() = default;
+
+void TSnippetPreview::ShowSnippetPreview(const TEnumSnippet* snippet) {
+  if (snippet) {
+    fBrowser->LoadHTML(SnippetPreviewHtml(snippet->Content));
+    fTitle->setText(QString::fromStdString(SnippetPreviewTitle(snippet->Caption)));
+    const std::string category = CategoryName ? CategoryName(snippet->CategoryId) : std::string();
+    fCategory->setText(QString::fromStdString(fmt::format("(category \"{}\")", category)));
+    fSnippetId = snippet->Id;
+    fSnippetUrl = snippet->SourceUrl;
+  } else {
+    fTitle->clear();
+    fCategory->clear();
+    fSnippetId = 0;
+    fSnippetUrl.clear();
+  }
+  PlaceLabels();
+  if (OnLayoutChanged) OnLayoutChanged();
+}
+
+void TSnippetPreview::PlaceLabels() {
+  int x = 0, height = 0;
+  for (QLabel* label : {fCaption, fTitle, fCategory}) {
+    label->adjustSize();
+    label->move(x, 0);
+    x += label->width() + kLabelGap;
+    height = std::max(height, label->height());
+  }
+  fLabels->setFixedHeight(height);
+}
+
+bool TSnippetPreview::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && fSnippetId != 0) {
+    if (watched == fCaption) {
+      fHub.Fire(kShowSnippetCode, fSnippetId);
+      return true;
+    }
+    if (watched == fTitle) {
+      fHub.Fire(hkOpenURL, kOpenInNewTab, fSnippetUrl);
+      return true;
+    }
+  }
+  return QFrame::eventFilter(watched, event);
+}

@@ -1,0 +1,132 @@
+// The open project's panes (browser/panes/ProjectPanes.h).
+#include "browser/panes/ProjectPanes.h"
+
+#include <algorithm>
+
+#include "rpc/EnumBookmarks2.h"
+#include "rpc/ReplicasCached.h"
+#include "rpc/ReplicasProject.h"
+#include "ui/adapters/TurnQueue.h"
+
+TProjectPanes::TProjectPanes(QWidget* parent, THooks* hub)
+    : fBookmarksView(std::make_unique<TReportView>("rvBookmarks", parent)),
+      fLinksView(std::make_unique<TReportView>("rvLinkSummary", parent)),
+      fResourcesView(std::make_unique<TReportView>("rvResources", parent)),
+      fUrlsView(std::make_unique<TReportView>("rvNavHistory", parent)),
+      fSnippetsView(std::make_unique<TReportView>("rvSnippets", parent)),
+      fBookmarks(std::make_unique<TBookmarkRVProxy>(fBookmarksView.get(), hub)),
+      fLinks(std::make_unique<TBookmarkRVProxy>(fLinksView.get(), hub)),
+      fResources(std::make_unique<TResourceRVProxy>(fResourcesView.get(), hub)),
+      fUrls(std::make_unique<TUrlsRVProxy>(fUrlsView.get(), hub)),
+      fSnippets(std::make_unique<TSnippetRVProxy>(fSnippetsView.get(), hub)) {
+  fLinks->SetResearchColumns();
+  for (TReportAdapter* a : {static_cast<TReportAdapter*>(fBookmarks.get()), static_cast<TReportAdapter*>(fLinks.get()),
+                            static_cast<TReportAdapter*>(fResources.get()), static_cast<TReportAdapter*>(fUrls.get()),
+                            static_cast<TReportAdapter*>(fSnippets.get())})
+    a->OpenProject = &fOpen;
+  for (TCountedPane pane : {TCountedPane::ProjectBookmarks, TCountedPane::LinkSummary, TCountedPane::Resources,
+                            TCountedPane::NavigationHistory, TCountedPane::Snippets})
+    Adapter(pane)->OnChange = [this, pane](THubAdapter&, const void*) { CountChanged(pane); };
+}
+
+TProjectPanes::~TProjectPanes() {
+  OnCountChange = nullptr;  // the listener may already be half gone
+  fSteps.clear();
+  TTurnQueue::Gui().Cancel(this);
+  AttachPanes(nullptr);
+}
+
+void TProjectPanes::ResetPaneColumns() {
+  fBookmarks->ResetColumns();
+  fLinks->ResetColumns();
+  fResources->ResetColumns();
+  fUrls->ResetColumns();
+  fSnippets->ResetColumns();
+}
+
+bool TProjectPanes::Filled() const {
+  if (!fSteps.empty()) return false;
+  for (const TReportAdapter* a : Adapters())
+    if (a->Model().Busy()) return false;
+  return true;
+}
+
+std::vector<const TReportAdapter*> TProjectPanes::Adapters() const {
+  return {fBookmarks.get(), fLinks.get(), fResources.get(), fUrls.get(), fSnippets.get()};
+}
+
+void TProjectPanes::Slice(std::function<void()> step) {
+  fSteps.push_back(std::move(step));
+  TTurnQueue::Gui().Request(this, [this] { RunNextSlice(); });
+}
+
+void TProjectPanes::RunNextSlice() {
+  if (fSteps.empty()) return;
+  std::function<void()> step = std::move(fSteps.front());
+  fSteps.pop_front();
+  step();
+  // The next one waits for a later turn, behind the slices this one asked
+  // for (a large list's fill), so input and timers come between.
+  if (!fSteps.empty()) TTurnQueue::Gui().Request(this, [this] { RunNextSlice(); });
+}
+
+void TProjectPanes::AttachPanes(const TProjectLists* lists) {
+  fSteps.clear();  // an attach still queued is overtaken
+  TTurnQueue::Gui().Cancel(this);
+  if (!lists) {
+    fOpen = {};
+    fBookmarks->SetData(nullptr, nullptr);
+    fLinks->SetData(nullptr, nullptr);
+    fResources->SetData(nullptr, nullptr);
+    fUrls->SetData(nullptr);
+    fSnippets->SetData(nullptr, nullptr);
+    return;
+  }
+  const TProjectLists l = *lists;
+  fOpen = {l.Bookmarks, l.Snippets, l.Resources, l.Categories};
+  Slice([this, l] { fBookmarks->SetData(l.Bookmarks, l.Categories); });
+  Slice([this, l] { fLinks->SetData(l.Bookmarks, l.Categories); });
+  Slice([this, l] { fResources->SetData(l.Resources, l.Categories); });
+  Slice([this, l] { fUrls->SetData(l.URLs); });
+  Slice([this, l] { fSnippets->SetData(l.Snippets, l.Categories); });
+}
+
+std::vector<TProjectPanes::TPaneView> TProjectPanes::Views() const {
+  return {{"Research Summary", fLinksView.get()},
+          {"Project Bookmarks", fBookmarksView.get()},
+          {"Navigation History", fUrlsView.get()},
+          {"Project Resources", fResourcesView.get()},
+          {"Project Snippets", fSnippetsView.get()}};
+}
+
+TReportAdapter* TProjectPanes::Adapter(TCountedPane pane) const {
+  switch (pane) {
+    case TCountedPane::ProjectBookmarks: return fBookmarks.get();
+    case TCountedPane::LinkSummary: return fLinks.get();
+    case TCountedPane::Resources: return fResources.get();
+    case TCountedPane::NavigationHistory: return fUrls.get();
+    case TCountedPane::Snippets: return fSnippets.get();
+    case TCountedPane::Scrapbook: break;  // the scrapbook is not one of the project's panes
+  }
+  return nullptr;
+}
+
+QWidget* TProjectPanes::View(TCountedPane pane) const {
+  const TReportAdapter* adapter = Adapter(pane);
+  return adapter ? adapter->View() : nullptr;
+}
+
+int TProjectPanes::RowCount(TCountedPane pane) const {
+  const TReportAdapter* adapter = Adapter(pane);
+  return adapter ? static_cast<int>(adapter->Model().Enumerate().size()) : 0;
+}
+
+void TProjectPanes::CountChanged(TCountedPane pane) {
+  if (!OnCountChange) return;
+  if (std::find(fCountWaiting.begin(), fCountWaiting.end(), pane) != fCountWaiting.end()) return;
+  fCountWaiting.push_back(pane);
+  Adapter(pane)->Model().WhenSettled([this, pane] {
+    fCountWaiting.erase(std::remove(fCountWaiting.begin(), fCountWaiting.end(), pane), fCountWaiting.end());
+    if (OnCountChange) OnCountChange(pane, RowCount(pane));
+  });
+}

@@ -1,0 +1,499 @@
+#include "browser/session/ConnectionMachine.h"
+
+#include <fmt/printf.h>
+
+#include "core/OCmdLine.h"
+#include "core/OSettings.h"
+#include "core/ProductIds.h"
+#include "core/TextCase.h"
+#include "core/VersionedRecord.h"
+#include "core/records/RPCInfo.h"
+#include "rpc/orpc.h"
+
+namespace {
+
+constexpr const char* kStartingText = "%s starting";
+constexpr const char* kLoggingIntoText = "Logging into %s as %s";
+constexpr const char* kLoggingOffText = "Logging off from server (storing unsaved data...)";
+constexpr const char* kCreatingUserText = "Creating new user %s on %s";
+constexpr const char* kSupersededText =
+    "You are attempting to connect to a superceded server version (%s).\r\n"
+    "To connect, you need to upgrade your server or use an older client version";
+constexpr const char* kUnreadableErrorText = "The server sent an error record that cannot be read";
+constexpr const char* kLocalHost = "127.0.0.1";
+
+// The states in which the status window offers Cancel.
+bool StatusCancelOffered(int state) {
+  return state == csConnecting || state == csConnected || state == csLoggingOn ||
+         (state >= csRelogging && state <= csDisconnectingToLogon);
+}
+
+}  // namespace
+
+TConnectionMachine::TConnectionMachine(TConnectionPorts ports, const TSettingsValues& settings,
+                                       const TCmdLine& cmdLine)
+    : fPorts(ports), fSettings(settings), fCmdLine(cmdLine) {}
+
+// ---------------------------------------------------------------------------
+// Feeding
+
+void TConnectionMachine::ConnectionStep(int32_t code, intptr_t data, const std::string& text) {
+  const TEnd end = Step(code, data, text);
+  if (end == TEnd::Quiet) return;
+  fPorts.Hub.FireLogonState(fFields.State);
+  if (end == TEnd::FireAndStep) fPorts.Poster.PostConnectionEvent(ciStep);
+}
+
+void TConnectionMachine::ConnectionEvent(void* sender, int32_t code, intptr_t data, const std::string& text) {
+  if (sender == nullptr || sender != fPorts.Connection.Sender()) return;
+  ConnectionStep(code, data, text);
+}
+
+void TConnectionMachine::ServerEvent(int32_t code, intptr_t data, const std::string& text) {
+  ConnectionStep(code, data, text);
+}
+
+intptr_t TConnectionMachine::ConnectionMessage(uintptr_t wParam) {
+  ConnectionStep(static_cast<int32_t>(wParam));
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The transition table
+
+TConnectionMachine::TEnd TConnectionMachine::Step(int32_t code, intptr_t data, const std::string& text) {
+  TConnectionFields& f = fFields;
+  auto to = [&f](int state, TEnd end = TEnd::Fire) {
+    f.State = state;
+    return end;
+  };
+  auto disconnectTo = [this, &to](int state) {
+    fPorts.Connection.Disconnect();
+    return to(state);
+  };
+  auto status = [this, &text] {
+    ShowConnectionStatus(text);
+    return TEnd::Fire;
+  };
+
+  switch (f.State) {
+    case csStart:
+      if (code == ciStep) return StartStep();
+      if (code == ciProgress) return status();
+      break;
+    case csNeedLogon:
+      if (code == ciStep) return LogonDialogStep();
+      if (code == crLogoffAndClose) return to(csClosing, TEnd::FireAndStep);
+      break;
+    case csConnecting:
+      switch (code) {
+        case ciClosed: return Closed(text, csNeedLogon);
+        case ciProgress: return status();
+        case ciConnected:
+          ShowConnectionStatus(text);
+          fPorts.Session.AfterConnect();
+          return to(csConnected);
+        case crLogoffAndClose: return disconnectTo(csDisconnectingToClose);
+        case crCancel: return disconnectTo(csDisconnectingToLogon);
+      }
+      break;
+    case csConnected:
+      switch (code) {
+        case ciServerInfo: return ServerInfoStep(text);
+        case ciRefused:
+          StatusOff();
+          ReportAlways(text);
+          return disconnectTo(csDisconnectingToLogon);
+        case ciLogonPlease:
+          if (!f.UserName.empty() && !f.Password.empty()) {
+            Logon();
+            f.State = csLoggingOn;
+            LogonText();
+            return TEnd::Quiet;
+          }
+          StatusOff();
+          return Ask();
+        case ciCreateAdministrator: return First(kFirstUserAdministrator);
+        case ciClosed: return Closed(text, csNeedLogon);
+        case crLogoffAndClose: return disconnectTo(csDisconnectingToClose);
+        case crCancel: return disconnectTo(csDisconnectingToLogon);
+      }
+      break;
+    case csLoggingOn:
+      switch (code) {
+        case ciLoggedOn: return LoggedOnStep(data, text);
+        case ciLogonPlease:
+          StatusOff();
+          ReportAlways(text);
+          return Ask();
+        case ciCreateAdministrator:
+        case ciCreateGuest:
+          StatusOff();
+          ReportAlways(text);
+          return First(code == ciCreateGuest ? kFirstUserGuest : kFirstUserAdministrator);
+        case ciLogonBarred:
+          StatusOff();
+          ReportAlways(text);
+          return disconnectTo(csDisconnectingToClose);
+        case ciClosed: return Closed(text, csNeedLogon);
+        case crLogoffAndClose: return disconnectTo(csDisconnectingToClose);
+        case crCancel: return disconnectTo(csDisconnectingToLogon);
+      }
+      break;
+    case csLoggedOn:
+      switch (code) {
+        case crLogoffAndClose: return LogoffToCloseStep();
+        case crChangeLogon: return ChangeLogonStep();
+        case ciLoggedOff:
+          Report(text);
+          fPorts.Session.CloseSecondaryForms({});
+          fPorts.Session.EndProjectJobs();
+          fPorts.Session.AfterLogoff();
+          return disconnectTo(csDisconnectingToLogon);
+        case ciClosed:
+          Report(text);
+          fPorts.Session.FreeEmailWindows();
+          fPorts.Session.CloseSecondaryForms({});
+          return DisconnectedTo(csNeedLogon);
+        case crStatusClosed:
+          StatusOff();
+          return TEnd::Fire;
+      }
+      break;
+    case csRelogging:
+      switch (code) {
+        case ciLoggedOff:
+          Logon();
+          return to(csLoggingOn);
+        // Losing the connection here closes the window, as it always did.
+        case ciClosed: return Closed(text, csClosing);
+        case crCancel: return DisconnectedTo(csNeedLogon);
+      }
+      break;
+    case csSwitchingServer:
+      switch (code) {
+        case ciLoggedOff: return disconnectTo(csReconnecting);
+        case ciClosed:
+          StatusOff();
+          Report(text);
+          LeaveConnection();
+          return ConnectFrom(csNeedLogon);
+        case crCancel: return DisconnectedTo(csNeedLogon);
+      }
+      break;
+    case csLoggingOffToClose:
+      switch (code) {
+        case ciLoggedOff: return disconnectTo(csDisconnectingToClose);
+        case ciClosed: return Closed(text, csClosing);
+        case crCancel: return DisconnectedTo(csClosing);
+      }
+      break;
+    case csReconnecting:
+      switch (code) {
+        case ciClosed:
+          LeaveConnection();
+          return ConnectFrom(csNeedLogon);
+        case ciProgress: return status();
+        case crCancel: return DisconnectedTo(csNeedLogon);
+      }
+      break;
+    case csDisconnectingToClose:
+    case csDisconnectingToLogon: {
+      const int next = f.State == csDisconnectingToClose ? csClosing : csNeedLogon;
+      switch (code) {
+        case ciClosed:
+        case crCancel: return DisconnectedTo(next);
+        case ciProgress: return status();
+      }
+      break;
+    }
+    case csClosing:
+      StatusOff();
+      fPorts.Session.CloseWindow();
+      return TEnd::Fire;
+  }
+  return TEnd::Fire;  // any other input: only the state is announced
+}
+
+// The connection closed before the session was (fully) there: the cause is
+// reported and the machine goes on to `next`.
+TConnectionMachine::TEnd TConnectionMachine::Closed(const std::string& text, int next) {
+  StatusOff();
+  Report(text);
+  return DisconnectedTo(next);
+}
+
+TConnectionMachine::TEnd TConnectionMachine::DisconnectedTo(int next) {
+  LeaveConnection();
+  fFields.State = next;
+  return TEnd::FireAndStep;
+}
+
+void TConnectionMachine::LeaveConnection() {
+  // Dialogs opened for the connection that is gone answer nothing.
+  if (fDialogsOpen > 0) fPorts.Session.CancelSessionDialogs();
+  fPorts.Session.AfterDisconnect();
+}
+
+TConnectionMachine::TEnd TConnectionMachine::StartStep() {
+  TConnectionFields& f = fFields;
+  ShowConnectionStatus(fmt::sprintf(kStartingText, kProductName));
+  f.UseLocalServer = fSettings.UseLocalServer;
+  f.ServerName = fSettings.RemoteServer;
+  f.UserName = fSettings.Username;
+  // The settings keep a password only for the automatic logon.
+  f.Password = fSettings.AutoLogin ? fSettings.Password : std::string();
+  std::string server;
+  if (fCmdLine.FindParam("server", 1, server)) {
+    f.ServerName = server;
+    f.UseLocalServer = server.empty();
+  }
+  if (f.ServerName.empty() && !f.UseLocalServer && fPorts.Connection.LocalServerExists()) f.UseLocalServer = true;
+  f.ServerAddress = ServerConnectAddress();
+  if (f.ServerAddress.empty()) {
+    f.State = csNeedLogon;
+    return TEnd::FireAndStep;
+  }
+  const TEnd end = ConnectFrom(csStart);
+  // Connected: the connection's events announce what follows.
+  return fFields.State == csConnecting ? TEnd::Quiet : end;
+}
+
+TConnectionMachine::TEnd TConnectionMachine::ConnectFrom(int from) {
+  fFields.State = from;
+  if (!fPorts.Connection.Connect(fFields.ServerAddress)) {
+    // Refused at once: no event will come, so the logon dialog asks again.
+    fPorts.Session.ReportError(LastErr());
+    fFields.State = csNeedLogon;
+    return TEnd::FireAndStep;
+  }
+  fFields.State = csConnecting;
+  return TEnd::Fire;
+}
+
+TConnectionMachine::TEnd TConnectionMachine::ServerInfoStep(const std::string& text) {
+  TRPCServerInfo info;
+  const bool read =
+      LoadBlockFromStr(text, TRPCServerInfo::Tag, [&info](TStream& s, uint16_t v) { info.ReadFromStream(s, v); });
+  TDoErrorRec failure;
+  if (read) {
+    fPorts.Client.ServerInfo() = info;
+    if (info.Build >= kOldestServerProtocol) {
+      fPorts.Client.SetSessionHandle(info.Session);
+      fPorts.Hub.FireServerInfo();
+      return TEnd::Fire;
+    }
+    MakeErrorRec(failure, erSupersededServer, 0, fmt::sprintf(kSupersededText, info.VersionText));
+  } else {
+    failure = LastErr();
+  }
+  fPorts.Session.AfterDisconnect();
+  fFields.State = csNeedLogon;
+  fPorts.Session.ReportError(failure);
+  fPorts.Hub.FireServerInfo();
+  return TEnd::FireAndStep;
+}
+
+TConnectionMachine::TEnd TConnectionMachine::LoggedOnStep(intptr_t data, const std::string& text) {
+  TConnectionFields& f = fFields;
+  if (!f.NewPassword.empty()) {
+    f.Password = f.NewPassword;
+    f.NewPassword.clear();
+  }
+  // The session counts as open while AfterLogon asks its questions, so that
+  // what happens meanwhile is handled as in a session.
+  f.State = csLoggedOn;
+  const bool ready = fPorts.Session.AfterLogon(data, text);
+  if (f.State != csLoggedOn) return TEnd::Quiet;
+  StatusOff();
+  if (!ready) {
+    fPorts.Connection.Disconnect();
+    f.State = csDisconnectingToLogon;
+  }
+  return TEnd::Fire;
+}
+
+TConnectionMachine::TEnd TConnectionMachine::LogoffToCloseStep() {
+  TConnectionFields& f = fFields;
+  const bool allowCancel = !f.Closing;
+  const bool may = RunDialog([&] { return fPorts.Session.CanLogoff(allowCancel); });
+  if (f.State != csLoggedOn || !may) return TEnd::Quiet;
+  f.Closing = true;
+  return LogOffTo(csLoggingOffToClose);
+}
+
+TConnectionMachine::TEnd TConnectionMachine::LogOffTo(int next) {
+  fPorts.Session.AfterLogoff();
+  fPorts.Client.Logoff();
+  fFields.State = next;
+  OffText();
+  return TEnd::Fire;
+}
+
+TConnectionMachine::TEnd TConnectionMachine::ChangeLogonStep() {
+  TConnectionFields& f = fFields;
+  TLogonChoice choice;
+  const bool ok = RunLogonDialog(choice);
+  if (!ok || f.State != csLoggedOn) return TEnd::Quiet;
+  const bool may = RunDialog([&] { return fPorts.Session.CanLogoff(true); });
+  if (f.State != csLoggedOn || !may) return TEnd::Quiet;
+  TakeChoice(choice);
+  return LogOffTo(SameServerAddress(f.ServerAddress, fPorts.Connection.Address()) ? csRelogging
+                                                                                  : csSwitchingServer);
+}
+
+TConnectionMachine::TEnd TConnectionMachine::LogonDialogStep() {
+  TConnectionFields& f = fFields;
+  TLogonChoice choice;
+  const bool ok = RunLogonDialog(choice);
+  if (f.State != csNeedLogon) return TEnd::Quiet;
+  if (!ok) {
+    f.State = csClosing;
+    return TEnd::FireAndStep;
+  }
+  TakeChoice(choice);
+  return ConnectFrom(csNeedLogon);
+}
+
+TConnectionMachine::TEnd TConnectionMachine::Ask() {
+  TConnectionFields& f = fFields;
+  const int started = f.State;
+  TLogonChoice choice;
+  const bool ok = RunLogonDialog(choice);
+  if (f.State != started) return TEnd::Quiet;
+  if (!ok) {
+    fPorts.Connection.Disconnect();
+    f.State = csDisconnectingToClose;
+    return TEnd::Quiet;
+  }
+  TakeChoice(choice);
+  if (!SameServerAddress(f.ServerAddress, fPorts.Connection.Address())) {
+    fPorts.Connection.Disconnect();
+    f.State = csReconnecting;
+    return TEnd::Quiet;
+  }
+  Logon();
+  f.State = csLoggingOn;
+  LogonText();
+  return TEnd::Fire;
+}
+
+TConnectionMachine::TEnd TConnectionMachine::First(int mode) {
+  TConnectionFields& f = fFields;
+  const int started = f.State;
+  StatusOff();
+  TFirstUser user;
+  const bool ok = RunDialog([&] { return fPorts.Session.CreateFirstUser(mode, user); });
+  if (f.State != started) return TEnd::Quiet;
+  if (!ok) {
+    fPorts.Connection.Disconnect();
+    f.State = csDisconnectingToClose;
+    return TEnd::Quiet;
+  }
+  f.UserName = user.UserName;
+  f.Password = user.Password;
+  f.NewPassword.clear();
+  fPorts.Client.LogonNewUser(user.UserRecord, user.Password, static_cast<uint16_t>(mode));
+  ShowConnectionStatus(fmt::sprintf(kCreatingUserText, f.UserName, ServerDisplayName()));
+  f.State = csLoggingOn;
+  return TEnd::Fire;
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+
+void TConnectionMachine::Logon() {
+  fPorts.Client.Logon(fFields.UserName, fFields.Password, fFields.NewPassword);
+}
+
+void TConnectionMachine::LogonText() {
+  ShowConnectionStatus(fmt::sprintf(kLoggingIntoText, ServerDisplayName(), fFields.UserName));
+}
+
+void TConnectionMachine::OffText() { ShowConnectionStatus(kLoggingOffText); }
+
+void TConnectionMachine::Report(const std::string& text) { ReportText(text, false); }
+
+void TConnectionMachine::ReportAlways(const std::string& text) { ReportText(text, true); }
+
+void TConnectionMachine::ReportText(const std::string& text, bool always) {
+  if (text.empty()) return;
+  TDoErrorRec rec;
+  if (!StrToErrorRec(text, rec)) MakeErrorRec(rec, erUnreadableErrorRecord, 0, kUnreadableErrorText);
+  if (always || !rec.Text.empty()) fPorts.Session.ReportError(rec);
+}
+
+template <class F>
+bool TConnectionMachine::RunDialog(F&& call) {
+  ++fDialogsOpen;
+  const bool result = call();
+  --fDialogsOpen;
+  return result;
+}
+
+
+bool TConnectionMachine::RunLogonDialog(TLogonChoice& choice) {
+  StatusOff();
+  choice = {};
+  choice.UseLocalServer = fFields.UseLocalServer;
+  choice.ServerName = fFields.ServerName;
+  choice.UserName = fFields.UserName;
+  return RunDialog([&] { return fPorts.Session.ShowLogonDialog(choice); });
+}
+
+void TConnectionMachine::TakeChoice(const TLogonChoice& choice) {
+  TConnectionFields& f = fFields;
+  f.UseLocalServer = choice.UseLocalServer;
+  f.ServerName = choice.ServerName;
+  f.UserName = choice.UserName;
+  f.Password = choice.Password;
+  f.NewPassword = choice.NewPassword;
+  f.ServerAddress = ServerConnectAddress();
+}
+
+void TConnectionMachine::ShowConnectionStatus(const std::string& text) {
+  ISessionPort& session = fPorts.Session;
+  if (text.empty()) {
+    if (!fStatusShown) return;
+    fPorts.Hub.FireModalState(-1);
+    session.HideStatusWindow();
+    fStatusShown = false;
+    session.EndModal();
+    return;
+  }
+  if (!fStatusShown) {
+    // The modal state disables every visible window: the status window
+    // comes after it, or it would disable itself.
+    session.BeginModal();
+    fPorts.Hub.FireModalState(+1);
+    session.ShowStatusWindow();
+    fStatusShown = true;
+  }
+  // The status window shows plain text: "&" needs no doubling.
+  session.SetStatusWindow(text, StatusCancelOffered(fFields.State), fFields.State == csLoggedOn);
+}
+
+// ---------------------------------------------------------------------------
+// Addresses
+
+std::string TConnectionMachine::ServerConnectAddress() const {
+  if (!fFields.UseLocalServer) return fFields.ServerName;
+  std::string bound;
+  int port = 0;
+  if (fPorts.Connection.LocalServerExists() && fPorts.Connection.LocalServerListener(bound, port))
+    return fmt::sprintf("%s:%d", bound.empty() ? kLocalHost : bound, port);
+  return kLocalHost;
+}
+
+std::string TConnectionMachine::ServerDisplayName() const {
+  if (fFields.UseLocalServer) return "My computer";
+  return fmt::sprintf("%s server", fFields.ServerName);
+}
+
+bool TConnectionMachine::SameServerAddress(const std::string& a, const std::string& b) {
+  std::string hostA, hostB;
+  uint16_t portA = 0, portB = 0;
+  SplitRPCAddress(a, hostA, portA);
+  SplitRPCAddress(b, hostB, portB);
+  return portA == portB && SameText(hostA, hostB);
+}

@@ -1,0 +1,148 @@
+// The view frame's closing of tabs: one, with its successor; all of them;
+// the document tabs' own questions.
+#include <QDialog>
+#include <QMessageBox>
+#include <algorithm>
+
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/FirstPage.h"
+#include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/viewer/PageContextMenu.h"
+#include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "core/HookIds.h"
+#include "core/debug.h"
+#include "core/ohooks.h"
+#include "ui/controls/CBrowserComboBox.h"
+#include "ui/forms/FBase.h"
+
+// ---- closing -----------------------------------------------------------------------------
+
+bool THtmlViewerFrame::CanCloseTab(QWidget* tab) {
+  const TViewerTab* entry = EntryOf(tab);
+  if (!entry) return true;
+  if (entry->Browser) {
+    if (fBrowserTabCount <= 1) {
+      MessageDlg("One browser window must remain open", TMsgDlgType::Warning, QMessageBox::Ok);
+      return false;
+    }
+    return true;
+  }
+  if (entry->Document) return entry->Document->QueryClose(false, true);
+  return entry->Kind != TViewerKind::FirstPage;
+}
+
+void THtmlViewerFrame::CloseWindow2(QWidget* tab, bool always) {
+  if (fCloseGuard) return;
+  fCloseGuard = true;
+  DSA("THtmlViewerFrame.CloseWindow2(tab=$%p,always=%s)", static_cast<void*>(tab), always ? "True" : "False");
+  const int index = IndexOfTab(tab);
+  if (index > 0 && fContextTab == tab) fContextMenu->Close();
+  if (index > 0 && (always || CanCloseTab(tab))) {
+    if (tab == fCurrentTab) {
+      QWidget* successor = fPreviousTab != tab ? fPreviousTab : nullptr;
+      if (!EntryOf(successor)) successor = nullptr;
+      for (int i = index - 1; !successor && i > 0; --i) successor = fTabs[size_t(i)].Page;
+      for (size_t i = size_t(index) + 1; !successor && i < fTabs.size(); ++i) successor = fTabs[i].Page;
+      ActivateTab(successor ? successor : fFirstPage);
+    }
+    RemoveTab(tab);
+    if (fLastBrowserTab == tab) fLastBrowserTab = fCurrentBrowserTab;
+    if (fLastDocTab == tab) fLastDocTab = fCurrentDocTab;
+    if (fPreviousTab == tab) fPreviousTab = fCurrentTab;
+    if (SnippetTab == tab) SnippetTab = nullptr;
+    Notify(kNotifyRemoved, tab, std::string());
+    delete tab;
+  }
+  fCloseGuard = false;
+  DS("THtmlViewerFrame.CloseWindow2");
+}
+
+void THtmlViewerFrame::RemoveTab(QWidget* tab) {
+  const int index = IndexOfTab(tab);
+  if (index < 0) return;
+  const bool browser = fTabs[size_t(index)].Browser != nullptr;
+  if (QDialog* dialog = fTabs[size_t(index)].OpenDialog) dialog->reject();
+  fDocuments->ForgetPage(tab);
+  fTabs.erase(fTabs.begin() + index);
+  fSelecting = true;
+  fStrip->removeTab(index);
+  fSelecting = false;
+  fStrip->repaint();
+  if (browser) --fBrowserTabCount;
+}
+
+void THtmlViewerFrame::CloseWindow() {
+  if (fKind == TViewerKind::Browser) CloseWindow2(fCurrentBrowserTab, false);
+  else if (fKind == TViewerKind::Document) CloseWindow2(fCurrentDocTab, false);
+}
+
+void THtmlViewerFrame::PostCloseTab(TBrowserTabSheet* tab) {
+  QMetaObject::invokeMethod(this, [this, guard = QPointer<TBrowserTabSheet>(tab)] { UMCloseTab(guard); },
+                            Qt::QueuedConnection);
+}
+
+void THtmlViewerFrame::UMCloseTab(QPointer<TBrowserTabSheet> tab) {
+  if (tab) CloseWindow2(tab, false);
+}
+
+int THtmlViewerFrame::CloseEditTabs(bool& closed, bool allowCancel) {
+  DSA("THtmlViewerFrame.CloseEditTabs(allowCancel=%s)", allowCancel ? "True" : "False");
+  int agreed = 0;
+  closed = true;
+  for (size_t i = fTabs.size(); i-- > 0;) {
+    TDocTabSheet* document = fTabs[i].Document;
+    if (!document || document->ReadOnly) continue;
+    if (!document->QueryClose(true, allowCancel)) {
+      closed = false;
+      break;
+    }
+    ++agreed;
+  }
+  DSA("THtmlViewerFrame.CloseEditTabs close=%s", closed ? "True" : "False");
+  return agreed;
+}
+
+void THtmlViewerFrame::CloseBrowsers() {
+  DS("THtmlViewerFrame.CloseBrowsers()");
+  // Only closing tabs keeps the user waiting: with none the busy bracket
+  // (which pauses and resumes the project clock) stays out.
+  const bool anyTab = std::any_of(fTabs.begin(), fTabs.end(), [](const TViewerTab& entry) {
+    return entry.Kind == TViewerKind::Browser || entry.Kind == TViewerKind::Document;
+  });
+  if (anyTab) fHub.FireFrom(this, hkModalState, 1);
+  fClosingAll = true;
+  fPreviousTab = fCurrentTab = nullptr;
+  fLastBrowserTab = fCurrentBrowserTab = nullptr;
+  fCurrentDocTab = fLastDocTab = nullptr;
+  fFirstPageShown = false;
+  fKind = TViewerKind::None;
+  if (fDocuments) fDocuments->hide();
+  Repaint();
+  for (size_t i = fTabs.size(); i-- > 0;) {
+    QWidget* tab = fTabs[i].Page;
+    if (fTabs[i].Kind != TViewerKind::Browser && fTabs[i].Kind != TViewerKind::Document) continue;
+    Notify(kNotifyRemoved, tab, std::string());
+    RemoveTab(tab);
+    if (SnippetTab == tab) SnippetTab = nullptr;
+    delete tab;
+  }
+  fClosingAll = false;
+  fUrlBox->SetText(QString());
+  if (anyTab) fHub.FireFrom(this, hkModalState, -1);
+  DS("THtmlViewerFrame.CloseBrowsers");
+}
+
+void THtmlViewerFrame::CloseDocuments() {
+  DS("THtmlViewerFrame.CloseDocuments()");
+  fCurrentDocTab = fLastDocTab = nullptr;
+  Repaint();
+  for (size_t i = fTabs.size(); i-- > 0;) {
+    if (fTabs[i].Kind != TViewerKind::Document) continue;
+    QWidget* tab = fTabs[i].Page;
+    if (fCurrentTab == tab) fCurrentTab = nullptr;
+    if (fPreviousTab == tab) fPreviousTab = nullptr;
+    Notify(kNotifyRemoved, tab, std::string());
+    RemoveTab(tab);
+    delete tab;
+  }
+}

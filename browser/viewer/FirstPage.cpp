@@ -1,0 +1,77 @@
+#include "browser/viewer/FirstPage.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextEdit>
+
+#include "browser/viewer/ResearchLogBook.h"
+
+namespace {
+constexpr const char* kSectionNames[] = {"Research Summary",  "Project Bookmarks", "Navigation History",
+                                         "Project Resources", "Project Snippets",  "My Scrapbook Project"};
+}  // namespace
+
+TFirstPage::TFirstPage(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  fLookOut = new QListWidget(this);
+  fLookOut->setObjectName(QStringLiteral("obExtras"));
+  fLookOut->setMaximumWidth(160);
+  fPages = new QStackedWidget(this);
+  fPages->setObjectName(QStringLiteral("pagesextra"));
+  for (const char* name : kSectionNames) {
+    fLookOut->addItem(QString::fromUtf8(name));
+    auto* page = new QWidget(fPages);
+    page->setObjectName(QString::fromUtf8(name));
+    fPages->addWidget(page);
+  }
+  // The research section: the logbook and the statistics summary.
+  auto* research = new QHBoxLayout(fPages->widget(0));
+  research->setContentsMargins(0, 0, 0, 0);
+  fResearch = new QTabWidget(fPages->widget(0));
+  fResearch->setObjectName(QStringLiteral("pcResearchStats"));
+  fLogBook = new TResearchLogBook(fResearch);
+  fStats = new QTextEdit(fResearch);
+  fStats->setObjectName(QStringLiteral("richResearch"));
+  fStats->setReadOnly(true);
+  fStats->setFontFamily(QStringLiteral("Courier"));
+  fResearch->addTab(fLogBook, QStringLiteral("Research LogBook"));
+  fResearch->addTab(fStats, QStringLiteral("Statistics Summary"));
+  research->addWidget(fResearch);
+  // Leaving the logbook's page ends its edit first.
+  connect(fResearch, &QTabWidget::currentChanged, this, [this](int index) {
+    if (index != 0) EndLogBookEdit();
+  });
+  layout->addWidget(fLookOut);
+  layout->addWidget(fPages, 1);
+  connect(fLookOut, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { SectionClicked(fLookOut->row(item)); });
+}
+
+void TFirstPage::SectionClicked(int index) {
+  if (index < 0 || index >= fPages->count()) return;
+  EndLogBookEdit();
+  fSection = index + 1;
+  fPages->setCurrentIndex(index);
+  if (OnSectionChange) OnSectionChange(fSection);
+}
+
+void TFirstPage::SelectSection(int section) {
+  const int index = (section & 0x7F) - 1;
+  if (index < 0 || index >= fPages->count()) return;
+  fSection = section;
+  fLookOut->setCurrentRow(index);
+  fPages->setCurrentIndex(index);
+  if (OnSectionChange) OnSectionChange(section);
+}
+
+void TFirstPage::EnsureSection() {
+  if (fLookOut->currentRow() < 0) fLookOut->setCurrentRow(0);
+  if (fSection == 0) fSection = fLookOut->currentRow() + 1;
+}
+
+QWidget* TFirstPage::SectionPage(int section) const { return fPages->widget(section - 1); }
+
+void TFirstPage::EndLogBookEdit() { fLogBook->EndEdit(); }

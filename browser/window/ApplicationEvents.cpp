@@ -1,0 +1,93 @@
+#include "browser/window/ApplicationEvents.h"
+
+#include <fmt/printf.h>
+
+#include <QHelpEvent>
+#include <QStatusTipEvent>
+#include <QToolTip>
+#include <QWidget>
+#include <QWindowStateChangeEvent>
+
+#include "core/ErrorRec.h"
+#include "core/HookIds.h"
+#include "core/ohooks.h"
+
+TApplicationEvents::TApplicationEvents(TDeps deps, QWidget& mainWindow) : Deps(std::move(deps)), fWindow(mainWindow) {
+  if (qApp) qApp->installEventFilter(this);
+  fMinimized = mainWindow.isMinimized();
+}
+
+TApplicationEvents::~TApplicationEvents() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+void TApplicationEvents::Activated(bool active) {
+  if (active && Deps.RestartResourceCheck) Deps.RestartResourceCheck();
+  if (Deps.UpdateActivity) Deps.UpdateActivity();
+  Deps.Hub.Fire(hkAppActivate, active ? 1 : 0);
+}
+
+void TApplicationEvents::WindowMinimized(bool minimized) {
+  if (minimized) {
+    Deps.Hub.Fire(kAppMinimized);
+    fMinimized = true;
+  } else if (fMinimized) {
+    Deps.Hub.Fire(kAppRestored);
+    fMinimized = false;
+  }
+}
+
+bool TApplicationEvents::ShowToolTip(QWidget& widget, QEvent* event) {
+  auto* help = static_cast<QHelpEvent*>(event);
+  std::string hint;
+  for (QWidget* w = &widget; w; w = w->parentWidget()) {
+    auto* provider = dynamic_cast<IHintProvider*>(w);
+    if (provider && provider->ProvideHint(w->mapFromGlobal(help->globalPos()), hint)) break;
+    hint.clear();
+  }
+  const QString text = hint.empty() ? widget.toolTip() : QString::fromStdString(hint);
+  if (text.isEmpty()) return false;
+  QToolTip::showText(help->globalPos(), text, &widget, {}, kHintHidePauseMs);
+  return true;
+}
+
+bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ApplicationStateChange:
+      if (watched == qApp) Activated(qApp->applicationState() == Qt::ApplicationActive);
+      break;
+    case QEvent::WindowStateChange:
+      if (watched == &fWindow) {
+        const bool now = fWindow.windowState() & Qt::WindowMinimized;
+        if (now != fMinimized) WindowMinimized(now);
+      }
+      break;
+    case QEvent::StatusTip:
+      // The tip climbs the parents until the window takes it: once, there.
+      if (Deps.ShowHint && watched == &fWindow)
+        Deps.ShowHint(static_cast<QStatusTipEvent*>(event)->tip().toStdString());
+      break;
+    case QEvent::ToolTip:
+      if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == &fWindow)
+        return ShowToolTip(*static_cast<QWidget*>(watched), event);
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+void ReportUnhandledException(const std::string& message) {
+  DoError(kUnhandledExceptionError, 0, fmt::sprintf(kUnhandledExceptionText, message));
+}
+
+bool TGuardedApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    ReportUnhandledException(e.what());
+  } catch (...) {
+    ReportUnhandledException("unknown");
+  }
+  return false;
+}

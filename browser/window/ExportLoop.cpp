@@ -1,0 +1,37 @@
+#include "browser/window/ExportLoop.h"
+
+#include "core/ErrorRec.h"
+#include "core/debug.h"
+#include "platform/Paths.h"
+
+uint32_t ExportFlags(const TExportChoice& choice) {
+  uint32_t flags = 2;
+  if (choice.IncludeResources) flags |= 1;
+  if (choice.IncludeSnippets) flags |= 4;
+  if (choice.Encrypt) flags |= 8;
+  if (choice.ProtectWithLogon) flags |= 0x10;
+  if (choice.BriefcaseUpdatesOnly) flags |= 0x40;
+  return flags;
+}
+
+bool miProjectExportClick(bool mayExport, const std::string& projectName, IExportDialog& dialog,
+                          IProjectExporter& exporter, std::string& exportFolder) {
+  if (!mayExport) {
+    DoError(kExportRightMissing, 0, fmt::sprintf(kExportRightMissingText, "modify", projectName));
+    return false;
+  }
+  dialog.Prepare(exportFolder);
+  TExportChoice choice;
+  while (dialog.Run(choice)) {
+    const uint32_t flags = ExportFlags(choice);
+    bool started;
+    if (choice.ToEmail) {
+      started = exporter.ExportProjectToEmail(flags, choice.Password);
+    } else {
+      exportFolder = ExtractFileDir(choice.FileName);
+      started = exporter.ExportProjectToFile(flags, choice.Password, choice.FileName);
+    }
+    if (started) return true;
+  }
+  return false;
+}

@@ -1,0 +1,412 @@
+// The main window. While it exists it owns the main event hub (events 1 to
+// 225), the program's settings, the in-process project server, the client
+// and the route by which errors reported on any thread reach the user: the
+// global error handler serialises the record and fires it as event 157
+// (hkShowError); the hub runs the handler on the GUI thread, which shows the
+// record in a message box.
+//
+// Error boxes are opened non-modally, so an error never stops the event
+// loop, and belong to the window that is to own dialogs (DialogOwner); the
+// last one shown is recorded for tests and diagnostics. Texts are shown as
+// plain text: "&" needs no doubling and "<" starts no markup.
+//
+// Life: the constructor (FBrowser.cpp) builds what must exist before the
+// first message and posts 0x0801; its handler (FBrowserStartup.cpp) makes
+// the server, the client and the hub subscriptions and starts the
+// connection; messages, timers and hub events are FBrowserMessages.cpp;
+// closing takes two passes through the close request and the destructor
+// frees everything in a fixed order (FBrowserClose.cpp). The menu bar, its
+// commands, the view frame's callbacks and the tab events are bound in
+// FBrowserMenus.cpp. The session logic
+// (connection, logon, projects, inactivity, access times) lives in classes
+// of its own that the window reaches through TWindowLogic; the connection
+// and the session steps are TWindowSession (browser/window/WindowSession.h).
+#pragma once
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/window/StartupFiles.h"
+#include "browser/window/StartupInfoEvents.h"
+#include "browser/window/WindowLogic.h"
+#include "core/ErrorRec.h"
+#include "ui/forms/WindowHelpers.h"
+
+class THooks;
+class TMsgTarget;
+class TSettings;
+class TSplashForm;
+class TBrowserServer;
+class TBrowserClient;
+class TRPC;
+class TBeeper;
+class TWindowTimers;
+class TManualTimerClock;
+class TActivityFilter;
+class TSleepBus;
+class TSleepGuard;
+class TWallClockWatch;
+class IBrowserEngine;
+class THtmlViewerFrame;
+class TWindowViewer;
+class TWindowChrome;
+class IPageBookmarkPort;
+class TPageBookmarks;
+class TEnumBookmark;
+class TWindowShell;
+class TWindowServices;
+class TWindowPageCommands;
+class TWindowProjects;
+class TMainMenu;
+class TBrowserCommands;
+class TFrameCallbacks;
+class TWindowMenuPorts;
+class TWindowEvents;
+class TWindowEventPorts;
+class TEnumURLs;
+class TFolderMenu;
+class TRemotePointerPanel;
+class TSnapshotCommands;
+enum class TCountedPane;
+struct TShellMacro;
+struct TNavigationEntry;
+
+// Asks whether to wait again for a thread that did not end ("Thread
+// shutdown", Retry or Cancel); the window's answer while it exists.
+bool AskRetryThreadWait(const std::string& name, int seconds);
+
+class TBrowserForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // The window's own messages.
+  static constexpr uint32_t WM_STARTUP = 0x0801;
+  static constexpr uint32_t WM_FREE_SPLASH = 0x0802;
+  static constexpr uint32_t WM_CONNECTION_EVENT = 0x0803;
+  static constexpr uint32_t WM_WIZARD_AFTER_LOGON = 0x0804;
+  static constexpr uint32_t WM_REFRESH_STATUS = 0x0805;
+  static constexpr uint32_t WM_NEW_PROJECT_WIZARD = 0x0806;
+  static constexpr uint32_t WM_IMPORT_PROJECT = 0x0807;
+  static constexpr uint32_t WM_EXTRA_WINDOW = 0x0808;
+  static constexpr uint32_t WM_IMPORT_COMMAND_LINE_FILE = 0x080B;
+  static constexpr uint32_t WM_STATUS_PANEL_WIDTHS = 0x080E;
+  static constexpr uint32_t WM_DROP_DELIVERED = 0x0817;
+  static constexpr uint32_t WM_NEW_PROJECT_WIZARD_CREATE = 0x0821;
+  static constexpr uint32_t WM_REFRESH_COMMENTS = 0x0822;
+
+  // Timer ids.
+  static constexpr uintptr_t kTimerProjectTime = 1, kTimerAccessWarning = 4, kTimerAccessExpiry = 5,
+                             kTimerDefaultBrowser = 6, kTimerInactivity = 7, kTimerSiteItems = 8,
+                             kTimerHoverTab = 10;
+
+  enum class TBoxKind { None, Information, Question, Error };
+  struct TShownBox {
+    TBoxKind Kind = TBoxKind::None;
+    std::string Caption;
+    std::string Text;
+  };
+
+  // What a test or the program's entry may choose.
+  struct TOptions {
+    bool StartServer = true;             // the in-process project server
+    TManualTimerClock* Clock = nullptr;  // null: the window's timers run on Qt timers
+    TSleepBus* SleepBus = nullptr;       // null: logind on the system bus
+    int RemoteUsersWaitMs = 10000;       // the close request's wait for the server's answer
+    std::unique_ptr<TWindowLogic> Logic; // null: the window's own connection and session
+    // Tests only: runs on the in-process server before it starts.
+    std::function<void(TBrowserServer&)> BeforeServerStart;
+    // Called before each step of the constructor ("Create", 1..32) and of the
+    // deferred start-up ("Startup", 1..32); a step that throws ends the build.
+    std::function<void(const char* stage, int step)> StepProbe;
+    // The web engine the browser tabs run on (not owned; it outlives the
+    // window); null: no browser tab can be made.
+    IBrowserEngine* Engine = nullptr;
+  };
+
+  explicit TBrowserForm(QWidget* parent = nullptr);
+  explicit TBrowserForm(TOptions options, QWidget* parent = nullptr);
+  ~TBrowserForm() override;
+
+  THooks& Hooks() const { return *fHooks; }
+  TSettings& Settings() const { return *fSettings; }
+  TBrowserServer* Server() const { return fServer.get(); }
+  TBrowserClient* Client() const { return fClient.get(); }
+  TRPC* Connection() const { return fConnection.get(); }
+  TWindowLogic& Logic() const { return *fLogic; }
+  TWindowTimers& Timers() const { return *fTimers; }
+  TActivityFilter* Activity() const { return fActivity.get(); }
+  // The browser view frame (the central widget) and the window's side of it.
+  THtmlViewerFrame* Viewer() const { return fViewer; }
+  TWindowViewer* ViewerSide() const { return fViewerSide.get(); }
+  // The control bar, status bar, panes dock, clip pad and reminders.
+  TWindowChrome* Chrome() const { return fChrome.get(); }
+  TBeeper* Beeper() const { return fBeeper.get(); }
+  // The tests' manual clock of the window timers; null on Qt timers.
+  TManualTimerClock* TimerClock() const { return fOptions.Clock; }
+
+  // Building failed (the constructor or the deferred start-up): the text
+  // the user was shown; empty while all is well. A window whose constructor
+  // failed posts no start-up and must be freed at once.
+  const std::string& BuildFailure() const { return fBuildFailure; }
+  // Called when the deferred start-up failed (the program's entry ends).
+  std::function<void()> OnStartupFailed;
+
+  // Takes over the splash window; it closes when start-up continues.
+  void TakeSplash(TSplashForm* splash);
+  // Restores, raises and activates the window (another copy asked for it).
+  void ComeForward();
+  // SIGTERM: closes like the user would, but the log-off asks nothing.
+  void TerminateRequested();
+  // A request another start of the program forwarded (browser/window/ShellRequests.h).
+  void ShellRequest(const TShellMacro& macro);
+  // The shell requests and the default-browser check (made on first use).
+  TWindowShell& Shell();
+  // The services for pages, bookmarks, resources and categories (browser/window/WindowServices.h).
+  TWindowServices& Services();
+  bool Closing() const { return fClosing; }
+
+  const TShownBox& LastShownBox() const { return fLastBox; }
+  // The box last opened, while it is still open.
+  QMessageBox* LastBoxWidget() const { return fLastBoxWidget.data(); }
+  bool StartupContinued() const { return fStartupContinued; }
+
+  // Message handling as the window's message target delivers it.
+  void HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+  void TimerTick(uintptr_t id);
+  // 0x0809 and 0x080A are direct calls.
+  void CloseProject(int32_t nextProjectId);
+  void OpenProject(int32_t projectId);
+  void ConnectionStep(int32_t code, intptr_t data, const std::string& text);
+
+  // Session state the window keeps for the session logic.
+  int32_t CurrentProjectId() const { return fCurrentProjectId; }
+  void SetCurrentProjectId(int32_t id) { fCurrentProjectId = id; }
+  int ModalDepth() const { return fModalDepth; }
+  bool Suspended() const { return fSuspended; }
+  int StatusPanel5Width() const { return fStatusPanel5Width; }
+  int CollabIcon() const { return fCollabIcon; }
+  const std::string& UserTitle() const { return fUserTitle; }
+  const std::vector<QPointer<QWidget>>& ExtraWindows() const { return fExtraWindows; }
+  TCommandLineFiles& CommandLineFiles() { return fCommandLineFiles; }
+  bool JustInstalled() const { return fJustInstalled; }
+  // The hub events subscribed, in order (plain and sender kinds).
+  const std::vector<int32_t>& SubscriptionOrder() const { return fSubscriptionOrder; }
+
+  // The start-up check's events as the window answers them.
+  TStartupInfoEvents StartupInfoHandlers();
+  const std::string& BannerFeed() const { return fBannerFeed; }
+
+  // The wall clock jumped (the system time was changed).
+  void WallClockChanged();
+  // The window is hidden with its owner (minimised) or shown again.
+  void ParentShowing(bool opening);
+  // Recomputes whether remote users keep the computer awake.
+  void UpdateSleepInhibitor();
+  // The first pass asks and starts the log-off; true when the window may close.
+  bool FormCloseQuery();
+
+  // Bookmarking the current tab's page (browser/viewer/PageBookmarks.h, in
+  // FBrowserBookmarks.cpp). The view frame gives the port on its page
+  // frames; without one, or before the client exists, the commands do
+  // nothing.
+  void SetPageBookmarkPort(IPageBookmarkPort* port);
+  void AddBookmarkForPage(bool toCurrentProject);
+  // Made at the first command that can run; null before.
+  TPageBookmarks* PageBookmarks() const { return fPageBookmarks.get(); }
+  // The bookmark properties dialog: true on OK; with a selectable project
+  // the project finally chosen goes to `chosenProject`, also after Cancel.
+  bool EditBookmark(int32_t projectId, const TEnumBookmark& bookmark, bool lookup, bool projectSelectable,
+                    const std::string& captionName, int32_t* chosenProject = nullptr);
+  // Logoff forgets the scrapbook command's last project.
+  void ForgetOtherProject();
+
+  // The page and pane commands (WindowPageCommands.cpp): the project status
+  // block's "Hide" switch (browser/chrome/HideMode.h), and the commands run by
+  // their menu handler names ("miHideClick", "miViewExplorerBarClick",
+  // "miProjectEmailLinkClick", "miProjectEmailPageClick", the panes'
+  // "Copy Link"); false for another name.
+  void SetHideMode(bool hide);
+  bool HideMode() const;
+  bool PageCommand(const std::string& handler);
+  // The menu bar and its commands (FBrowserMenus.cpp).
+  TMainMenu& MainMenu() const { return *fMainMenu; }
+  TBrowserCommands& Commands() const { return *fCommands; }
+  TFrameCallbacks& FrameCallbacks() const { return *fFrameCallbacks; }
+  TFrameCallbacks* FrameCallbacksIfMade() const { return fFrameCallbacks.get(); }
+  TWindowEvents& Events() const { return *fEvents; }
+  // A menu command the window's own commands do not carry out (the
+  // services of later windows bind here).
+  void OtherCommand(const std::string& name);
+  // The page font size (0 smallest .. 4 largest) of the user's GUI record;
+  // event 24 (0x80) applies it to every browser tab.
+  void SetPageFontSize(int step);
+  // Visited URLs not yet reported: kept, then sent for the open project.
+  void AddPendingUrl(const TNavigationEntry& entry);
+  void FlushPendingUrls();
+  const TEnumURLs* PendingUrls() const { return fPendingUrls.get(); }
+  // The snapshots of the open tabs and the resume point (made by start-up).
+  TSnapshotCommands* SnapshotCommands() const;
+  // A project opened or closed: the snapshot items follow.
+  void SnapshotsFollowProject(bool open);
+  // The project side of the session (null before logon or with other logic).
+  TWindowProjects* Projects() const;
+  // A pane's adapter reported a change: its label shows its name and rows.
+  void UpdatePaneCaption(TCountedPane pane, int rows);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  // The window's connection and session steps act on the window itself.
+  friend class TWindowSession;
+  struct TErrorRoute;
+  static void RouteError(const std::shared_ptr<TErrorRoute>& route, const TDoErrorRec& rec);
+
+  // FBrowser.cpp
+  void FormCreate();
+  void Step(const char* stage, int step);
+  void ShowBox(TBoxKind kind, const std::string& text);
+  // From here on errors are only logged.
+  void CloseErrorRoute();
+  // FBrowserStartup.cpp
+  void WMStartup();
+  void StartServer();
+  void SubscribeHubEvents();
+  void WMWizardAfterLogon();
+  // FBrowserMenus.cpp
+  void CreateMenus();
+  void BindMenuChrome();
+  void BindFrameCallbacks();
+  void BindControlBar();
+  void BindSnapshots();
+  void TabListChanged(int32_t code, intptr_t tab);
+  // Nothing reaches the menus' classes any more (the window is going).
+  void UnbindMenus();
+  // FBrowserClose.cpp
+  void FormDestroy();
+  void UnsubscribeHubEvents(std::initializer_list<int32_t> numbers);
+  int RemoteUsers(std::vector<std::string>* lines, int timeoutMs);
+
+  // FBrowserMessages.cpp: message helpers.
+  void WMExtraWindow(bool add, QWidget* window);
+  void WMImportCommandLineFile();
+
+  // Hub handlers, in subscription order (FBrowserMessages.cpp).
+  void ShowErrorEvent(int32_t code, intptr_t data, const std::string& text);
+  void ServerErrorEvent(int32_t code, intptr_t data, const std::string& text);
+  void ModalStateEvent(int32_t code, intptr_t data, const std::string& text);
+  void UserBusyEvent(int32_t code, intptr_t data, const std::string& text);
+  void ConnectionEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
+  void ServerConfigEvent(int32_t code, intptr_t data, const std::string& text);
+  void ServerInfoEvent(int32_t code, intptr_t data, const std::string& text);
+  void LogonEvent(int32_t code, intptr_t data, const std::string& text);
+  void ProjectOpenEvent(int32_t code, intptr_t data, const std::string& text);
+  void UserProjectStateEvent(int32_t code, intptr_t data, const std::string& text);
+  void PointerEvent(int32_t code, intptr_t data, const std::string& text);
+  void FolioBillingEvent(int32_t code, intptr_t data, const std::string& text);
+  void UserGuiEvent(int32_t code, intptr_t data, const std::string& text);
+  void SearchSettingsEvent(int32_t code, intptr_t data, const std::string& text);
+  void AccessTimesEvent(int32_t code, intptr_t data, const std::string& text);
+  void BackupConfigEvent(int32_t code, intptr_t data, const std::string& text);
+  void ProjectStatsEvent(int32_t code, intptr_t data, const std::string& text);
+  void OpenUrlEvent(int32_t code, intptr_t data, const std::string& text);
+  void SnippetBoxEvent(int32_t code, intptr_t data, const std::string& text);
+  void ProjectKeywordsEvent(int32_t code, intptr_t data, const std::string& text);
+  void TaskOverdueEvent(int32_t code, intptr_t data, const std::string& text);
+  void ProjectsEvent(int32_t code, intptr_t data, const std::string& text);
+  void TabListEvent(int32_t code, intptr_t data, const std::string& text);
+  void ActiveTabEvent(int32_t code, intptr_t data, const std::string& text);
+  void TabCaptionEvent(int32_t code, intptr_t data, const std::string& text);
+  void UsersEvent(int32_t code, intptr_t data, const std::string& text);
+  void ResourceEditEvent(int32_t code, intptr_t data, const std::string& text);
+  void AppMinimizeEvent(int32_t code, intptr_t data, const std::string& text);
+  void FeaturesChangedEvent(int32_t code, intptr_t data, const std::string& text);
+  void DecryptPasswordEvent(int32_t code, intptr_t data, const std::string& text);
+  void ResourcesEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
+  void KeywordStatusEvent(int32_t code, intptr_t data, const std::string& text);
+  void BookmarksEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
+  void TasksEvent(int32_t code, intptr_t data, const std::string& text);
+  void MembershipsEvent(int32_t code, intptr_t data, const std::string& text);
+  void FoldersEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
+  void ListEndEvent(int32_t code, intptr_t data, const std::string& text);
+  void ResearchStatsEvent(int32_t code, intptr_t data, const std::string& text);
+  void ShowResourceEvent(int32_t code, intptr_t data, const std::string& text);
+  void MessageDlgEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
+  void BookmarkSelectedEvent(int32_t code, intptr_t data, const std::string& text);
+  void SnippetSelectedEvent(int32_t code, intptr_t data, const std::string& text);
+  void TipOfDayEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
+  void ConnectionsEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
+  void ServerInfoReceivedEvent(int32_t code, intptr_t data, const std::string& text);
+  void SendEmailEvent(int32_t code, intptr_t data, const std::string& text);
+
+  using TPlainHandler = void (TBrowserForm::*)(int32_t, intptr_t, const std::string&);
+  using TSenderHandler = void (TBrowserForm::*)(void*, int32_t, intptr_t, const std::string&);
+  void Subscribe(int32_t number, TPlainHandler method);
+  void Subscribe2(int32_t number, TSenderHandler method);
+
+  TOptions fOptions;
+  std::unique_ptr<THooks> fHooks;
+  std::unique_ptr<TSettings> fSettings;
+  std::unique_ptr<TMsgTarget> fMessages;  // the window's own messages
+  std::shared_ptr<TErrorRoute> fErrorRoute;
+  std::unique_ptr<TWindowLogic> fLogic;
+  std::unique_ptr<TWindowTimers> fTimers;
+  std::unique_ptr<TBeeper> fBeeper;
+  std::unique_ptr<TBrowserServer> fServer;
+  std::unique_ptr<TBrowserClient> fClient;
+  std::unique_ptr<TRPC> fConnection;
+  std::unique_ptr<TActivityFilter> fActivity;
+  std::unique_ptr<TSleepBus> fOwnSleepBus;
+  std::unique_ptr<TSleepGuard> fSleepGuard;
+  std::unique_ptr<TWallClockWatch> fWallClock;
+  THtmlViewerFrame* fViewer = nullptr;  // a child: freed with the window
+  std::unique_ptr<TWindowViewer> fViewerSide;
+  std::unique_ptr<TWindowChrome> fChrome;
+  IPageBookmarkPort* fPagePort = nullptr;
+  std::unique_ptr<TPageBookmarks> fPageBookmarks;
+  TPageBookmarks* PageCommands();
+  std::unique_ptr<TWindowShell> fShell;
+  std::shared_ptr<TWindowPageCommands> fPageCommands;  // made at first use
+  TWindowPageCommands& PageCommandSide();
+  std::unique_ptr<TWindowServices> fServices;
+  std::unique_ptr<TWindowMenuPorts> fMenuPorts;
+  std::unique_ptr<TMainMenu> fMainMenu;
+  std::unique_ptr<TBrowserCommands> fCommands;
+  std::unique_ptr<TFrameCallbacks> fFrameCallbacks;
+  std::unique_ptr<TWindowEventPorts> fEventPorts;
+  std::unique_ptr<TWindowEvents> fEvents;
+  std::unique_ptr<TEnumURLs> fPendingUrls;
+  std::vector<std::unique_ptr<TFolderMenu>> fFolderMenus;
+  TRemotePointerPanel* fPointer = nullptr;  // a child of the view frame
+  QPointer<TSplashForm> fSplash;
+  TShownBox fLastBox;
+  QPointer<QMessageBox> fLastBoxWidget;
+  QPointer<QMessageBox> fLimitBox;  // the project limit question while it shows
+  TModalState fModalState;
+  TStartupFolders fFolders;
+  TCommandLineFiles fCommandLineFiles;
+  std::vector<QPointer<QWidget>> fExtraWindows;
+  std::vector<int32_t> fSubscriptionOrder;
+  std::string fBuildFailure;
+  std::string fUserTitle;
+  std::string fBannerFeed;
+  int32_t fCurrentProjectId = 0;
+  int fModalDepth = 0;
+  int fStatusPanel5Width = 0;
+  int fCollabIcon = 28;
+  int fClipPadIcon = 34;
+  int fSiteItemsGlyph = -1;
+  bool fControlBarVisible = false;
+  bool fJustInstalled = false;
+  bool fSuspended = false;
+  bool fClosing = false;
+  bool fStartupContinued = false;
+  bool fFindDialogHidden = false;
+};

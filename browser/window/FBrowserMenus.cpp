@@ -1,0 +1,219 @@
+// The main window's menu bar and what it binds: the menu table's bar with
+// its commands, the chrome's Windows menu in its place, the folder menus,
+// the view frame's callbacks, the tab and user events, and the visited
+// URLs waiting to be reported.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+#include "browser/chrome/BrowserCommands.h"
+#include "browser/chrome/BrowserFolderMenus.h"
+#include "browser/window/FBrowser.h"
+#include "browser/chrome/FControlBar.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/window/FrameCallbacks.h"
+#include "browser/chrome/MainMenu.h"
+#include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/viewer/tab/OURLFrame.h"
+#include "browser/viewer/OpenTabs.h"
+#include "browser/viewer/SnapshotCommands.h"
+#include "browser/window/WindowChrome.h"
+#include "browser/window/WindowEventPorts.h"
+#include "browser/window/WindowEvents.h"
+#include "browser/window/WindowProjects.h"
+#include "browser/window/WindowMenuPorts.h"
+#include "browser/window/WindowSeams.h"
+#include "browser/window/WindowServices.h"
+#include "browser/window/WindowSession.h"
+#include "browser/chrome/WindowsMenu.h"
+#include "core/HookIds.h"
+#include "core/Streams.h"
+#include "core/ohooks.h"
+#include "core/records/EnumURLs.h"
+#include "rpc/BrowserClient.h"
+#include "ui/controls/FolderMenu.h"
+
+namespace {
+
+int32_t SubCodeOf(int32_t code) { return (code >> 8) & 0xFF; }
+
+QVariant TabKey(intptr_t tab) { return QVariant::fromValue<quintptr>(static_cast<quintptr>(tab)); }
+
+}  // namespace
+
+void TBrowserForm::CreateMenus() {
+  fMenuPorts = std::make_unique<TWindowMenuPorts>(*this);
+  fMainMenu = std::make_unique<TMainMenu>(menuBar());
+  fMainMenu->AttachShortcutsTo(this);
+  fCommands = std::make_unique<TBrowserCommands>(*fMainMenu, *fMenuPorts, *fMenuPorts);
+  fCommands->SetFallback([this](const std::string& name) { OtherCommand(name); });
+  fFrameCallbacks = std::make_unique<TFrameCallbacks>(*fMainMenu, *fCommands, *fMenuPorts, *fMenuPorts, *fMenuPorts);
+  fEventPorts = std::make_unique<TWindowEventPorts>(*this, *fMenuPorts);
+  fEvents = std::make_unique<TWindowEvents>(*fEventPorts);
+  // The Edit menu follows the focused control.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (fCommands) fCommands->FocusChanged(now);
+  });
+  BindMenuChrome();
+}
+
+void TBrowserForm::BindMenuChrome() {
+  // The chrome's Windows menu takes the table's place in the bar and its
+  // snapshot items; the tabs follow below them.
+  QAction* tableWindows = fMainMenu->Item("miWindows");
+  QMenu& windows = fChrome->WindowsMenuWidget();
+  windows.setObjectName("miWindows");
+  menuBar()->insertAction(tableWindows, windows.menuAction());
+  menuBar()->removeAction(tableWindows);
+  if (QMenu* table = fMainMenu->Menu("miWindows"))
+    for (QAction* item : table->actions()) windows.addAction(item);
+  fChrome->WindowsMenu().SetSnapshotItems(fMainMenu->Item("miWindowsSnapshots"), nullptr);
+  fChrome->WindowsMenu().SetProjectOpen(false);
+  // The folder menus list the data folder's folders below their own items.
+  const std::pair<const char*, TBrowserFolder> folders[] = {
+      {"miFavorites", TBrowserFolder::Favorites}, {"miLinks", TBrowserFolder::Links}, {"miOffice", TBrowserFolder::Office}};
+  for (const auto& [name, folder] : folders)
+    if (QMenu* menu = fMainMenu->Menu(name)) fFolderMenus.push_back(MakeBrowserFolderMenu(folder, menu, false));
+}
+
+void TBrowserForm::OtherCommand(const std::string& name) {
+  if (PageCommand(name) || Services().OtherCommand(name)) return;
+  seam::Reached("Command " + name);
+}
+
+
+void TBrowserForm::SetPageFontSize(int step) {
+  if (!fClient) return;
+  fClient->GUIConfig.SetFontSize(static_cast<uint8_t>(step));
+  fHooks->Fire(chUserGUI | 0x8000, 0);
+}
+
+TWindowProjects* TBrowserForm::Projects() const {
+  auto* session = dynamic_cast<TWindowSession*>(fLogic.get());
+  return session ? session->Projects() : nullptr;
+}
+
+void TBrowserForm::UpdatePaneCaption(TCountedPane pane, int rows) {
+  TWindowProjects* projects = Projects();
+  if (projects && fChrome) fChrome->SetPaneCaption(projects->Panes.View(pane), PaneCaption(pane, rows));
+}
+
+// ---- visited URLs --------------------------------------------------------------
+
+void TBrowserForm::AddPendingUrl(const TNavigationEntry& entry) {
+  if (!fPendingUrls) return;
+  fPendingUrls->AddNew()->Assign(entry.ToRecord());
+}
+
+void TBrowserForm::FlushPendingUrls() {
+  if (fPendingUrls && fPendingUrls->Count() > 0) {
+    TMemoryStream stream;
+    const bool written = fPendingUrls->SaveToStream(stream);
+    fPendingUrls->Clear();
+    if (written && fClient && fCurrentProjectId != 0) fClient->AddUrls(fCurrentProjectId, stream.TakeData());
+  }
+  if (fChrome) fChrome->SavePendingComment();
+}
+
+// ---- start-up bindings ---------------------------------------------------------
+
+void TBrowserForm::BindControlBar() {
+  TControlBarFrame& bar = fChrome->ControlBar();
+  // The project title opens the Project Manager; the user title logs on anew.
+  connect(bar.ProjectTitle(), &QToolButton::clicked, this, [this] { fCommands->Run("miProjectSelectProjectClick"); });
+  connect(bar.UserTitle(), &QToolButton::clicked, this, [this] { fCommands->Run("miProjectLogonClick"); });
+  bar.OnRoamrecorderClick = [this] { fCommands->Run("miViewHistoryClick"); };
+  bar.OnUpTrailClick = [this] { fCommands->Run("TrailBackClick"); };
+  bar.OnDownTrailClick = [this] { fCommands->Run("TrailForwardClick"); };
+}
+
+void TBrowserForm::BindFrameCallbacks() {
+  if (!fViewer) return;
+  THtmlViewerFrame& frame = *fViewer;
+  frame.OnNotify = [this](int code, QWidget* tab, const std::string& text) {
+    if (fViewerSide) fViewerSide->FrameNotified(code, tab);  // the chrome follows the current page
+    fFrameCallbacks->ViewFrameNotify(code, reinterpret_cast<intptr_t>(tab), text);
+  };
+  frame.OnLeavePage = [this](TBrowserTabSheet&, const TNavigationEntry& page, bool& cancel) {
+    cancel = fFrameCallbacks->LinkNavigationPrompt(page);
+  };
+  frame.OnFramesClosed = [this](TBrowserTabSheet&, const std::vector<const TURLFrame*>& frames) {
+    fFrameCallbacks->AddVisitedUrls(frames);
+  };
+  frame.OnBeforeNavigate = [this, &frame](TBrowserTabSheet* tab, const std::string& url, uint8_t& allow) {
+    if (!fFrameCallbacks->CheckBlockedUrl(tab && tab == frame.SnippetTab, url)) allow = 0;
+  };
+  // Tabs the frame made before its notifications came here are listed too;
+  // the first page never announces itself, so it is not.
+  for (int i = 0; i < frame.TabCount(); ++i)
+    if (frame.TabAtIndex(i) != frame.FirstPageTab())
+      TabListChanged(hkTabList, reinterpret_cast<intptr_t>(frame.TabAtIndex(i)));
+}
+
+void TBrowserForm::BindSnapshots() {
+  TSnapshotCommands* snapshots = SnapshotCommands();
+  if (!snapshots) return;
+  // Its "Spotkeeper Snapshots" takes the place of the table's in the
+  // Windows menu; the bar's snapshot icon pops up its copy.
+  QMenu& windows = fChrome->WindowsMenuWidget();
+  QAction* table = fMainMenu->Item("miWindowsSnapshots");
+  windows.insertAction(table, snapshots->SnapshotsMenu()->menuAction());
+  windows.removeAction(table);
+  fChrome->WindowsMenu().SetSnapshotItems(snapshots->SnapshotsMenu()->menuAction(), nullptr);
+  if (auto* icon = fMainMenu->CornerBar()->findChild<QToolButton*>("miSnapshotButton")) {
+    icon->setDefaultAction(snapshots->IconMenu()->menuAction());
+    icon->setPopupMode(QToolButton::InstantPopup);
+  }
+  SnapshotsFollowProject(fCurrentProjectId != 0);
+}
+
+TSnapshotCommands* TBrowserForm::SnapshotCommands() const {
+  return fViewerSide && fClient ? fViewerSide->Snapshots() : nullptr;
+}
+
+void TBrowserForm::SnapshotsFollowProject(bool open) {
+  if (TSnapshotCommands* snapshots = SnapshotCommands()) snapshots->SetProjectOpen(open);
+  if (fChrome) fChrome->WindowsMenu().SetProjectOpen(open);
+}
+
+void TBrowserForm::UnbindMenus() {
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+  if (!fViewer) return;
+  fViewer->OnNotify = nullptr;
+  fViewer->OnLeavePage = nullptr;
+  fViewer->OnFramesClosed = nullptr;
+  fViewer->OnBeforeNavigate = nullptr;
+}
+
+// ---- tab and user events ---------------------------------------------------------
+
+void TBrowserForm::TabListChanged(int32_t code, intptr_t tab) {
+  if (!tab || !fChrome) return;
+  TWindowsMenu& menu = fChrome->WindowsMenu();
+  const QVariant key = TabKey(tab);
+  if (SubCodeOf(code) == 0) {
+    for (QAction* item : fChrome->WindowsMenuWidget().actions())
+      if (item->data() == key) return;  // listed already
+    menu.AddTab(key);
+  } else if (SubCodeOf(code) == 2) {
+    menu.RemoveTab(key);
+  }
+}
+
+void TBrowserForm::TabListEvent(int32_t code, intptr_t data, const std::string&) { TabListChanged(code, data); }
+
+void TBrowserForm::ActiveTabEvent(int32_t, intptr_t data, const std::string&) {
+  fEvents->ActiveTabEvent(ActiveTabOf(*this, reinterpret_cast<QWidget*>(data)));
+}
+
+void TBrowserForm::TabCaptionEvent(int32_t, intptr_t data, const std::string&) {
+  const TActiveTab tab = ActiveTabOf(*this, reinterpret_cast<QWidget*>(data));
+  if (tab.Kind == TFrameTabKind::None) return;
+  fEvents->TabCaptionEvent(tab, fViewer && fViewer->CurrentTab() == reinterpret_cast<QWidget*>(data), false);
+}
+
+void TBrowserForm::ResourceEditEvent(int32_t code, intptr_t data, const std::string&) {
+  fEvents->ResourceEditEvent(SubCodeOf(code), data, 0);
+}

@@ -1,0 +1,438 @@
+// The main window's messages, timers and hub events. Handlers whose logic
+// belongs to the session classes forward to TWindowLogic; calls into windows
+// that come later go through the placeholders of WindowSeams.h.
+#include <QWindowStateChangeEvent>
+#include <algorithm>
+#include <iterator>
+
+#include "browser/window/FBrowser.h"
+#include "browser/chrome/FSplash.h"
+#include "browser/window/MessageDlgRequest.h"
+#include "browser/window/SleepInhibitor.h"
+#include "browser/chrome/BannerArea.h"
+#include "browser/window/WindowChrome.h"
+#include "browser/chrome/RemotePointerPanel.h"
+#include "browser/window/WindowEvents.h"
+#include "browser/window/WindowLogic.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/window/WindowViewer.h"
+#include "browser/viewer/FirstPage.h"
+#include "browser/window/WindowSeams.h"
+#include "browser/window/WindowServices.h"
+#include "browser/window/WindowShell.h"
+#include "browser/window/WindowTimers.h"
+#include "core/HookIds.h"
+#include "core/OSettings.h"
+#include "core/VersionedRecord.h"
+#include "core/debug.h"
+#include "core/ohooks.h"
+#include "rpc/BrowserClient.h"
+
+namespace {
+
+// Codes of the project limits: the user may delete old entries to go on.
+constexpr int32_t kProjectLimitCodes[] = {2202, 2257};
+
+int32_t MessageSubCode(int32_t code) { return (code >> 8) & 0xFF; }
+
+}  // namespace
+
+// ---- messages ---------------------------------------------------------------
+
+void TBrowserForm::HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  switch (msg) {
+    case WM_STARTUP:
+      WMStartup();
+      break;
+    case WM_FREE_SPLASH:
+      if (fSplash) {
+        fSplash->close();
+        fSplash->deleteLater();
+        fSplash = nullptr;
+      }
+      break;
+    case WM_CONNECTION_EVENT:
+      ConnectionStep(static_cast<int32_t>(wParam), 0, {});
+      break;
+    case WM_WIZARD_AFTER_LOGON:
+      WMWizardAfterLogon();
+      break;
+    case WM_REFRESH_STATUS:
+      fLogic->UpdateActivity();
+      break;
+    case WM_NEW_PROJECT_WIZARD:
+      seam::ShowNewProjectWizard(lParam, false);
+      break;
+    case WM_IMPORT_PROJECT:
+      Services().ShowImportWizard({});
+      break;
+    case WM_EXTRA_WINDOW:
+      WMExtraWindow(wParam == 1, reinterpret_cast<QWidget*>(lParam));
+      break;
+    case WM_IMPORT_COMMAND_LINE_FILE:
+      WMImportCommandLineFile();
+      break;
+    case WM_STATUS_PANEL_WIDTHS:
+      if (fChrome) fChrome->UpdateStatusPanelWidths();
+      break;
+    case WM_DROP_DELIVERED:
+      Services().DropDelivered(wParam);
+      break;
+    case WM_NEW_PROJECT_WIZARD_CREATE:
+      seam::ShowNewProjectWizard(lParam, true);
+      break;
+    case WM_REFRESH_COMMENTS:
+      if (fChrome) fChrome->Banner().RefreshComments();
+      break;
+    default:
+      break;
+  }
+}
+
+void TBrowserForm::CloseProject(int32_t nextProjectId) {
+  fLogic->CloseProject(nextProjectId);
+  if (nextProjectId != 0) OpenProject(nextProjectId);
+}
+
+void TBrowserForm::OpenProject(int32_t projectId) { fLogic->OpenProject(projectId); }
+
+void TBrowserForm::ConnectionStep(int32_t code, intptr_t data, const std::string& text) {
+  fLogic->ConnectionStep(code, data, text);
+}
+
+void TBrowserForm::TerminateRequested() {
+  DS("TBrowserForm.TerminateRequested");
+  fClosing = true;
+  ConnectionStep(kStepLogoffAndClose, 0, {});
+}
+
+void TBrowserForm::WMExtraWindow(bool add, QWidget* window) {
+  if (!window) return;
+  auto it = std::find(fExtraWindows.begin(), fExtraWindows.end(), window);
+  if (add) {
+    if (it == fExtraWindows.end()) fExtraWindows.emplace_back(window);
+  } else if (it != fExtraWindows.end()) {
+    fExtraWindows.erase(it);
+  }
+}
+
+void TBrowserForm::WMImportCommandLineFile() {
+  if (!fCommandLineFiles.Import.empty()) seam::ShowImportProjectWizard(fCommandLineFiles.Import.front());
+  fCommandLineFiles.Import.clear();
+}
+
+// ---- timers -----------------------------------------------------------------
+
+void TBrowserForm::TimerTick(uintptr_t id) {
+  switch (id) {
+    case kTimerProjectTime:
+      fLogic->ReportProjectTime();
+      break;
+    case kTimerAccessWarning:
+      fLogic->AccessTimeWarning();
+      break;
+    case kTimerAccessExpiry:
+      fLogic->AccessTimeExpiry();
+      break;
+    case kTimerDefaultBrowser:
+      Shell().DefaultBrowser.TimerTick();
+      break;
+    case kTimerInactivity:
+      fLogic->InactivityCheck();
+      break;
+    case kTimerSiteItems:
+      if (fViewerSide) fViewerSide->BlinkSiteItemsGlyph();
+      break;
+    case kTimerHoverTab:
+      if (fViewerSide) fViewerSide->HoverTabTick();
+      break;
+    default:
+      if (fChrome) fChrome->TimerTick(id);  // the banner area's timers
+      break;
+  }
+}
+
+// ---- platform events ----------------------------------------------------------
+
+void TBrowserForm::WallClockChanged() {
+  DS("TBrowserForm: the wall clock was changed");
+  if (fChrome) fChrome->StopClocks();
+}
+
+void TBrowserForm::ParentShowing(bool opening) {
+  seam::ShowStickyNotes(opening);
+  if (fChrome) fChrome->ShowClipPad(opening);
+}
+
+void TBrowserForm::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+  const bool was = change->oldState() & Qt::WindowMinimized, now = windowState() & Qt::WindowMinimized;
+  if (was != now) ParentShowing(!now);
+  // Maximised, the status bar has no corner panel.
+  HandleMessage(WM_STATUS_PANEL_WIDTHS, 0, 0);
+}
+
+void TBrowserForm::UpdateSleepInhibitor() {
+  if (fSleepGuard) fSleepGuard->Update();
+}
+
+// ---- hub events, in subscription order ----------------------------------------
+
+void TBrowserForm::ShowErrorEvent(int32_t, intptr_t, const std::string& text) {
+  TDoErrorRec rec;
+  if (!StrToErrorRec(text, rec)) {
+    DS("TBrowserForm.ShowErrorEvent: unreadable error record");
+    return;
+  }
+  const bool limit = std::find(std::begin(kProjectLimitCodes), std::end(kProjectLimitCodes), rec.Code) !=
+                     std::end(kProjectLimitCodes);
+  if (limit) {
+    // Only an open project has old entries to delete, and one question at a time.
+    if (fCurrentProjectId == 0 || fLimitBox) return;
+    ShowBox(TBoxKind::Question, fmt::sprintf("Error %d: %s", rec.Code, rec.Text));
+    fLimitBox = fLastBoxWidget;
+    const int32_t code = rec.Code;
+    connect(fLimitBox, &QMessageBox::finished, this, [code](int result) {
+      if (result == QMessageBox::Yes) seam::ShowDeleteOldEntries(code);
+    });
+    return;
+  }
+  if (rec.Flags & erfInformation)
+    ShowBox(TBoxKind::Information, rec.Text);
+  else
+    ShowBox(TBoxKind::Error, fmt::sprintf("Error %d: %s", rec.Code, rec.Text));
+}
+
+void TBrowserForm::ServerErrorEvent(int32_t, intptr_t, const std::string& text) {
+  TDoErrorRec rec;
+  if (!StrToErrorRec(text, rec)) {
+    DS("TBrowserForm.ServerErrorEvent: unreadable error record");
+    return;
+  }
+  ReportError(rec);
+}
+
+void TBrowserForm::ModalStateEvent(int32_t code, intptr_t data, const std::string& text) {
+  fLogic->ModalStateEvent(code, data, text);
+  if (data > 0) {
+    if (fModalDepth == 0) EnterModalState(fModalState);
+    fModalDepth += static_cast<int>(data);
+  } else if (data < 0 && fModalDepth > 0) {
+    fModalDepth = std::max(0, fModalDepth + static_cast<int>(data));
+    if (fModalDepth == 0) LeaveModalState(fModalState);
+  }
+}
+
+void TBrowserForm::UserBusyEvent(int32_t code, intptr_t data, const std::string& text) {
+  fLogic->UserBusyEvent(code, data, text);
+}
+
+void TBrowserForm::ConnectionEvent(void* sender, int32_t code, intptr_t data, const std::string& text) {
+  if (sender && sender == fConnection.get()) ConnectionStep(code, data, text);
+}
+
+void TBrowserForm::ServerConfigEvent(int32_t, intptr_t, const std::string& text) {
+  if (!fClient) return;
+  TServerConfig& config = fClient->ServerConfig;
+  if (!LoadBlockFromStr(text, TServerConfig::Tag,
+                        [&config](TStream& s, uint16_t version) { config.ReadFromStream(s, version); })) {
+    ReportError(LastErr());
+    return;
+  }
+  fChrome->SetCostTitle(config.CurrencySymbol);
+  // The server sends the interval unsigned; a value past the signed range reads as unset.
+  fLogic->SetActiveTimeInterval(static_cast<int32_t>(config.BillingUnitMinutes));
+  fUserTitle = fLogic->IsConnectedToLocalServer() ? std::string("User")
+                                                  : fmt::sprintf("User@%s", fLogic->ServerName());
+  fChrome->SetUserTitle(fUserTitle);
+  fHooks->FireFrom(&config, hkServerConfigChanged);
+}
+
+void TBrowserForm::ServerInfoEvent(int32_t code, intptr_t data, const std::string& text) {
+  ConnectionStep(code, data, text);
+}
+
+void TBrowserForm::LogonEvent(int32_t code, intptr_t data, const std::string& text) {
+  ConnectionStep(code, data, text);
+}
+
+void TBrowserForm::ProjectOpenEvent(int32_t code, intptr_t data, const std::string& text) {
+  fLogic->ProjectOpenEvent(code, data, text);
+}
+
+void TBrowserForm::UserProjectStateEvent(int32_t code, intptr_t data, const std::string& text) {
+  fLogic->UserProjectStateEvent(code, data, text);
+}
+
+void TBrowserForm::ProjectsEvent(int32_t code, intptr_t data, const std::string& text) {
+  fLogic->ProjectRecordEvent(code, data, text);
+}
+
+void TBrowserForm::PointerEvent(int32_t, intptr_t data, const std::string&) {
+  if (fPointer) fPointer->Place(static_cast<uint32_t>(data));
+}
+
+void TBrowserForm::FolioBillingEvent(int32_t code, intptr_t, const std::string& text) {
+  if (!fClient) return;
+  switch (MessageSubCode(code)) {
+    case 0x06:
+      if (!fClient->FolioBilling.LoadFromStr(text)) ReportError(LastErr());
+      break;
+    case 0x80:
+      fClient->FolioBilling.AddBillingCode(text);
+      break;
+    case 0x81:
+      fClient->FolioBilling.AddFolioCode(text);
+      break;
+    default:
+      break;
+  }
+}
+
+void TBrowserForm::UserGuiEvent(int32_t code, intptr_t data, const std::string&) {
+  // Every browser tab takes the page font size of the user's GUI record.
+  fEvents->UserGuiEvent(MessageSubCode(code), data);
+}
+
+void TBrowserForm::SearchSettingsEvent(int32_t, intptr_t, const std::string& text) {
+  if (!fClient) return;
+  try {
+    fClient->SearchSettings.Blob.clear();
+    fClient->SearchSettings.Blob = text;
+    seam::SearchSettingsChanged();
+  } catch (const std::exception& e) {
+    DSA("sp %s", e.what());
+  }
+}
+
+void TBrowserForm::AccessTimesEvent(int32_t code, intptr_t data, const std::string& text) {
+  fLogic->AccessTimesEvent(code, data, text);
+}
+
+void TBrowserForm::BackupConfigEvent(int32_t, intptr_t, const std::string& text) {
+  if (!fClient) return;
+  TServerBackupConfig& config = fClient->BackupConfig;
+  if (!LoadBlockFromStr(text, TServerBackupConfig::Tag,
+                        [&config](TStream& s, uint16_t version) { config.ReadFromStream(s, version); })) {
+    ReportError(LastErr());
+    return;
+  }
+  fHooks->FireFrom(&config, hkBackupConfigChanged);
+}
+
+void TBrowserForm::ProjectStatsEvent(int32_t code, intptr_t, const std::string&) {
+  if ((code & 0xFF00) == ccLoaded) seam::RefreshResearchStats();
+}
+
+void TBrowserForm::OpenUrlEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (!fViewer) return;
+  if (MessageSubCode(code) == 0)
+    fViewer->GoUrl(text, static_cast<uint8_t>(data), static_cast<uint8_t>((code >> 16) & 0xFF));
+  else if (MessageSubCode(code) == 0x80)
+    fViewer->GoUrl(fSettings->HomeSiteBase(), kGoCurrent);
+}
+
+void TBrowserForm::SnippetBoxEvent(int32_t code, intptr_t data, const std::string&) {
+  seam::SnippetBoxEvent(code, data);
+}
+
+void TBrowserForm::ProjectKeywordsEvent(int32_t, intptr_t, const std::string& text) {
+  if (fViewer) fViewer->ReindexTabs(text);
+}
+
+void TBrowserForm::TaskOverdueEvent(int32_t code, intptr_t data, const std::string& text) {
+  fChrome->TaskOverdueEvent(code, data, text);
+}
+
+void TBrowserForm::UsersEvent(int32_t code, intptr_t data, const std::string&) {
+  // An administrator may change the logged-on user's idle limit meanwhile.
+  const int32_t change = code & 0xFF00;
+  if (!fClient || data == 0 || (change != ccAdd && change != ccUpdate)) return;
+  const auto* user = reinterpret_cast<const TEnumUser*>(data);
+  if (change == ccAdd && user->Id != 0 && user->Id == fClient->User.Id) fLogic->SetInactivityMinutes(user->IdleMinutes);
+  fEvents->UsersEvent(MessageSubCode(code), data, user->Id);
+}
+
+void TBrowserForm::AppMinimizeEvent(int32_t code, intptr_t, const std::string&) {
+  // The find dialog comes with the menus; until then there is none to hide.
+  if (MessageSubCode(code) == 0x80) TempHideFindDialog(true, nullptr, fFindDialogHidden);
+  if (MessageSubCode(code) == 0x81) TempHideFindDialog(false, nullptr, fFindDialogHidden);
+}
+
+void TBrowserForm::FeaturesChangedEvent(int32_t, intptr_t, const std::string&) { Services().FeaturesChanged(); }
+void TBrowserForm::DecryptPasswordEvent(int32_t, intptr_t, const std::string&) {}
+void TBrowserForm::ResourcesEvent(void*, int32_t, intptr_t, const std::string&) {}
+void TBrowserForm::KeywordStatusEvent(int32_t, intptr_t, const std::string&) {}
+void TBrowserForm::BookmarksEvent(void* sender, int32_t code, intptr_t data, const std::string&) {
+  fChrome->BookmarksEvent(sender, code, data);
+}
+
+void TBrowserForm::TasksEvent(int32_t code, intptr_t data, const std::string& text) {
+  fChrome->TasksEvent(code, data, text);
+}
+
+void TBrowserForm::MembershipsEvent(int32_t code, intptr_t data, const std::string& text) {
+  fLogic->MembershipsEvent(code, data, text);
+}
+
+void TBrowserForm::FoldersEvent(void*, int32_t, intptr_t, const std::string&) {}
+void TBrowserForm::ListEndEvent(int32_t, intptr_t, const std::string&) {}
+void TBrowserForm::ResearchStatsEvent(int32_t, intptr_t, const std::string&) { fChrome->Banner().ResearchStatsChanged(); }
+
+void TBrowserForm::ShowResourceEvent(int32_t code, intptr_t data, const std::string&) {
+  if (MessageSubCode(code) != 0x80 || !fViewer) return;
+  fViewer->ShowCorehallSection(kSectionResources);
+  if (data > 0) seam::SelectResourceCategory(static_cast<int32_t>(data));
+}
+
+void TBrowserForm::MessageDlgEvent(void*, int32_t, intptr_t data, const std::string&) {
+  AnswerMessageDlgEvent(data);
+}
+
+void TBrowserForm::BookmarkSelectedEvent(int32_t, intptr_t data, const std::string&) {
+  fChrome->Banner().BookmarkSelected(reinterpret_cast<const TEnumBookmark*>(data));
+}
+
+void TBrowserForm::SnippetSelectedEvent(int32_t, intptr_t data, const std::string&) {
+  fChrome->Banner().SnippetSelected(data);
+}
+
+void TBrowserForm::TipOfDayEvent(void*, int32_t code, intptr_t, const std::string&) {
+  if ((code & 0xFFFF) < 0x100 || (MessageSubCode(code) == 0x80 && fSettings->ShowTipOfDayOnStartup)) seam::ShowTipOfDay();
+}
+
+void TBrowserForm::ConnectionsEvent(void* sender, int32_t code, intptr_t, const std::string&) {
+  if (!fClient || sender != &fClient->Connections) return;
+  const int before = fCollabIcon;
+  switch (MessageSubCode(code)) {
+    case 0x00:
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x06:
+      // Until the collaboration window counts its waiting items, other
+      // users' sessions are what waits.
+      fCollabIcon = seam::CollabWaitingItems() > 0 || fChrome->OtherUsersConnected() > 0 ? 33 : 28;
+      break;
+    case 0x81:
+      fCollabIcon = 28;
+      break;
+    default:
+      break;
+  }
+  if (fCollabIcon != before) fChrome->RepaintStatusBar();
+  // Who is connected changed: so may whether the computer must stay awake.
+  UpdateSleepInhibitor();
+}
+
+void TBrowserForm::ServerInfoReceivedEvent(int32_t, intptr_t, const std::string&) {
+  if (!fClient) return;
+  fStatusPanel5Width = fClient->ServerInfo.Build > 18 ? 19 : 0;
+  fChrome->RepaintStatusBar();
+}
+
+void TBrowserForm::SendEmailEvent(int32_t code, intptr_t data, const std::string& text) {
+  Services().SendEmailEvent(code, data, text);
+}

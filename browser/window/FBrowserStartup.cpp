@@ -1,0 +1,249 @@
+// The deferred start-up (message 0x0801): the server, the client, the hub
+// subscriptions, the command-line files, then the connection.
+#include <exception>
+
+#include "browser/session/ActivityFilter.h"
+#include "browser/chrome/BrowserCommands.h"
+#include "browser/window/FBrowser.h"
+#include "browser/chrome/FSplash.h"
+#include "browser/window/SleepInhibitor.h"
+#include "browser/window/StartupChecks.h"
+#include "browser/session/WallClockWatch.h"
+#include "browser/window/WindowChrome.h"
+#include "browser/window/WindowLogic.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/window/WindowSeams.h"
+#include "browser/window/WindowServices.h"
+#include "browser/window/WindowViewer.h"
+#include "core/FileUtils.h"
+#include "core/HookIds.h"
+#include "core/records/EnumURLs.h"
+#include "core/OCmdLine.h"
+#include "core/OSettings.h"
+#include "core/SysReport.h"
+#include "core/debug.h"
+#include "core/ohooks.h"
+#include "platform/Messages.h"
+#include "rpc/BrowserClient.h"
+#include "rpc/orpc.h"
+#include "server/OBrowserServer.h"
+#include "ui/forms/FBase.h"
+#include "ui/sound/obeeper.h"
+
+namespace {
+
+constexpr uint16_t kRemoteDriveCode = 5061;
+constexpr const char* kRemoteDriveText = "Cannot start server from remote drive - starting as client only";
+// What the sleep inhibitor may wait for the server's answer on the GUI thread.
+constexpr int kSleepCheckWaitMs = 100;
+
+}  // namespace
+
+void TBrowserForm::WMStartup() {
+  if (fStartupContinued) return;
+  fStartupContinued = true;
+  if (TraceOn) DS("TBrowserForm.WMStartup: start-up continues");
+  try {
+    Step("Startup", 1);
+    fJustInstalled = ReadJustInstalled();
+    Step("Startup", 2);
+    PostMsg(fMessages->Handle(), WM_FREE_SPLASH);
+    update();
+    Step("Startup", 3);
+    LogSystemReport();
+    Step("Startup", 4);
+    fBeeper = std::make_unique<TBeeper>();
+    Step("Startup", 5);
+    StartServer();
+    Step("Startup", 6);
+    seam::CreateBannerManager(fFolders.BannerCache, fFolders.Banners);
+    Step("Startup", 7);
+    seam::CreateStartupInfoCheck(StartupInfoHandlers());
+    Step("Startup", 8);
+    fClient = std::make_unique<TBrowserClient>();
+    Step("Startup", 9);
+    SubscribeHubEvents();
+    Step("Startup", 10);
+    seam::CreateLinkChecker();
+    Step("Startup", 11);
+    seam::CreateStickyManager();
+    Step("Startup", 12);
+    fPendingUrls = std::make_unique<TEnumURLs>();
+    fChrome->ClientReady();  // the clip pad and the to-do reminders
+    Step("Startup", 13);
+    BindControlBar();
+    Step("Startup", 14);  // the bookmark comments' length comes with their editor
+    Step("Startup", 15);  // Alt+Right, Alt+Left and Esc are the menu table's, attached when the bar was built
+    Step("Startup", 16);  // the panes are the session's: it binds their counts to UpdatePaneCaption when it makes them
+    Step("Startup", 17);
+    // Medium page fonts; every browser tab applies them on event 24 (0x80).
+    SetPageFontSize(2);
+    Step("Startup", 18);
+    seam::CreateAlarmSettings();
+    Step("Startup", 19);
+    Services().BindApplicationEvents();
+    // The user's input is watched application-wide (the inactivity watcher
+    // reads the stamp), and the computer is kept awake for remote users.
+    fActivity = std::make_unique<TActivityFilter>();
+    if (!fOptions.SleepBus) fOwnSleepBus = std::make_unique<TLogindSleepBus>();
+    fSleepGuard = std::make_unique<TSleepGuard>(
+        fOptions.SleepBus ? *fOptions.SleepBus : *fOwnSleepBus,
+        [this] { return RemoteUsers(nullptr, kSleepCheckWaitMs); },
+        [this](bool sleeping) {
+          fSuspended = sleeping;
+          fLogic->SetSystemSuspended(sleeping);
+        });
+    UpdateSleepInhibitor();
+    fWallClock = std::make_unique<TWallClockWatch>([this] { WallClockChanged(); });
+    Step("Startup", 20);
+    seam::RegisterDropTargets();
+    Step("Startup", 21);  // the to-do blink timer is the reminders'
+    Step("Startup", 22);  // the bookmark panes rate by user relevance from when the session makes them
+    Step("Startup", 23);
+    if (fViewerSide) fViewerSide->Init();
+    BindFrameCallbacks();
+    BindSnapshots();
+    Step("Startup", 24);
+    if (fViewerSide) fViewerSide->SetHomeAddresses();
+    Step("Startup", 25);
+    fConnection = std::make_unique<TRPC>();
+    fConnection->SetHookId(hkConnection);
+    Step("Startup", 26);
+    seam::StartBannerManager();
+    Step("Startup", 27);
+    ReadCommandLineFiles(CmdLine(), fCommandLineFiles);
+    Step("Startup", 28);
+    seam::CreateSecondaryWindows();
+    Step("Startup", 29);
+    if (fJustInstalled) {
+      fSettings->ShowTipOfDayOnStartup = true;
+      fClient->ClearCache();
+    }
+    Step("Startup", 30);
+    fHooks->Post(hkFeaturesChanged, 0);
+    Step("Startup", 31);
+    ConnectionStep(kStepStart, 0, {});
+    Step("Startup", 32);
+    if (fViewer) fViewer->GoHome(kGoNewTab);
+  } catch (const std::exception& e) {
+    fBuildFailure = e.what();
+  } catch (...) {
+    fBuildFailure = "unknown exception";
+  }
+  if (fBuildFailure.empty()) return;
+  // A start-up that stopped half way leaves nothing running for the user:
+  // the box says why, and the program ends.
+  DSA("TBrowserForm.WMStartup exception %s", fBuildFailure);
+  fBuildFailure = ExceptionMessageText("Start-up failed: " + fBuildFailure);
+  ShowStartupMessage(fBuildFailure);
+  if (OnStartupFailed) OnStartupFailed();
+}
+
+void TBrowserForm::StartServer() {
+  if (RunsFromNetworkDrive()) {
+    DoError(kRemoteDriveCode, 2, kRemoteDriveText);
+    return;
+  }
+  if (!fOptions.StartServer) return;
+  fServer = std::make_unique<TBrowserServer>();
+  if (fJustInstalled) fServer->DeleteProjectItemsFile();
+  if (fOptions.BeforeServerStart) fOptions.BeforeServerStart(*fServer);
+  // Whether other computers may connect is the server configuration's.
+  if (fServer->Start(true)) return;
+  // Another server holds the folder (or the database would not open): said
+  // once, and this program goes on as a client only.
+  const TDoErrorRec failure = LastErr();
+  fServer.reset();
+  ReportError(failure);
+}
+
+void TBrowserForm::SubscribeHubEvents() {
+  Subscribe2(hkConnection, &TBrowserForm::ConnectionEvent);
+  Subscribe(chServerConfig, &TBrowserForm::ServerConfigEvent);
+  Subscribe(chConnect, &TBrowserForm::ServerInfoEvent);
+  Subscribe(chLogon, &TBrowserForm::LogonEvent);
+  Subscribe(chProjectOpen, &TBrowserForm::ProjectOpenEvent);
+  Subscribe(27, &TBrowserForm::UserProjectStateEvent);
+  Subscribe(chPointer, &TBrowserForm::PointerEvent);
+  Subscribe(chFolioBilling, &TBrowserForm::FolioBillingEvent);
+  Subscribe(chUserGUI, &TBrowserForm::UserGuiEvent);
+  Subscribe(chSearchSettings, &TBrowserForm::SearchSettingsEvent);
+  Subscribe(chAccessTimes, &TBrowserForm::AccessTimesEvent);
+  Subscribe(chBackupConfig, &TBrowserForm::BackupConfigEvent);
+  Subscribe(29, &TBrowserForm::ProjectStatsEvent);
+  Subscribe(hkOpenURL, &TBrowserForm::OpenUrlEvent);
+  Subscribe(hkSnippetBox, &TBrowserForm::SnippetBoxEvent);
+  Subscribe(hkProjectKeywords, &TBrowserForm::ProjectKeywordsEvent);
+  Subscribe(hkTaskOverdue, &TBrowserForm::TaskOverdueEvent);
+  Subscribe(hidProjects, &TBrowserForm::ProjectsEvent);
+  Subscribe(hkTabList, &TBrowserForm::TabListEvent);
+  Subscribe(hkActiveTab, &TBrowserForm::ActiveTabEvent);
+  Subscribe(hkTabCaption, &TBrowserForm::TabCaptionEvent);
+  Subscribe(hidUsers, &TBrowserForm::UsersEvent);
+  Subscribe(hkResourceEdit, &TBrowserForm::ResourceEditEvent);
+  Subscribe(hkAppMinimize, &TBrowserForm::AppMinimizeEvent);
+  Subscribe(hkFeaturesChanged, &TBrowserForm::FeaturesChangedEvent);
+  Subscribe(hkDecryptPassword, &TBrowserForm::DecryptPasswordEvent);
+  Subscribe2(hidResources, &TBrowserForm::ResourcesEvent);
+  Subscribe(hkKeywordStatus, &TBrowserForm::KeywordStatusEvent);
+  Subscribe2(hidBookmarks, &TBrowserForm::BookmarksEvent);
+  Subscribe(hidTasks, &TBrowserForm::TasksEvent);
+  Subscribe(hidMemberships, &TBrowserForm::MembershipsEvent);
+  Subscribe2(hidFolders, &TBrowserForm::FoldersEvent);
+  Subscribe(hkListEnd, &TBrowserForm::ListEndEvent);
+  Subscribe(hkResearchStats, &TBrowserForm::ResearchStatsEvent);
+  Subscribe(hkShowResource, &TBrowserForm::ShowResourceEvent);
+  Subscribe2(hkMessageDlg, &TBrowserForm::MessageDlgEvent);
+  Subscribe(hkBookmarkSelected, &TBrowserForm::BookmarkSelectedEvent);
+  Subscribe(hkSnippetSelected, &TBrowserForm::SnippetSelectedEvent);
+  Subscribe2(hkTipOfDay, &TBrowserForm::TipOfDayEvent);
+  Subscribe2(hidConnections, &TBrowserForm::ConnectionsEvent);
+  Subscribe(hkServerInfo, &TBrowserForm::ServerInfoReceivedEvent);
+  Subscribe(hkSendEmail, &TBrowserForm::SendEmailEvent);
+}
+
+void TBrowserForm::WMWizardAfterLogon() {
+  const bool ok = seam::OfferWizardAfterLogon();
+  if (!ok && fLogic->ConnectionState() == kStateLoggedOn && fCurrentProjectId == 0 && fClient) {
+    // Open the user's last project (open flags 5).
+    const int32_t flags = 5;
+    std::string text(reinterpret_cast<const char*>(&flags), sizeof flags);
+    fHooks->PostFrom(this, chProjectOpen | 0x8200, fClient->User.RecentProjects[0], text);
+  }
+  if (TraceOn) DS("Wizard freed");
+  if (fLogic->ConnectionState() == kStateLoggedOn) fLogic->ArmInactivityTimer();
+}
+
+TStartupInfoEvents TBrowserForm::StartupInfoHandlers() {
+  TStartupInfoEvents events;
+  auto openNews = [this](const std::string& url, double newsLastRead) {
+    fSettings->NewsLastRead = newsLastRead;
+    if (fViewer) fViewer->GoUrl(url, kGoNewTab);
+  };
+  events.OpenNewsPage = openNews;
+  events.NewsPage = openNews;
+  events.BannerList = [](const std::string& url) { seam::BannerListUrl(url); };
+  // Addresses a web site sends are never taken as settings.
+  events.HomePageChanged = [](const std::string& url) { DSA("Home page address received (not used): %s", url); };
+  events.StatusAddress = [](const std::string& url) { DSA("Status address received (not used): %s", url); };
+  events.NewerVersion = [this](const std::string& latest, const std::string& current, const std::string& url) {
+    const std::string question = fmt::sprintf(
+        "Latest website version is %s (your current version is %s).  Download now?", latest, current);
+    if (MessageDlg(question, TMsgDlgType::Information, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+      if (fViewer) fViewer->GoUrl(url, kGoCurrent);
+  };
+  events.MessageBox = [](const std::string& text, int flags) { return StartupCheckMessageBox(text, flags); };
+  events.ShowDownloadProgress = [] { return seam::ShowDownloadProgress(); };
+  events.DownloadFinished = [] { seam::CloseDownloadProgress(); };
+  events.DownloadProgress = [](int64_t done, int64_t total) { seam::DownloadProgress(done, total); };
+  events.DownloadStatusText = [](const std::string& text) { seam::DownloadStatusText(text); };
+  // Nothing downloaded from a web site is saved or run.
+  events.ChooseUpdateFile = [](const std::string& suggested) {
+    DSA("Update file not chosen: %s", suggested);
+    return std::string();
+  };
+  events.CloseForUpdate = [] { DS("Close for an update ignored"); };
+  events.BannerFeed = [this](const std::string& text) { fBannerFeed = text; };
+  events.BannerEnable = [](int value) { seam::BannerEnable(value); };
+  return events;
+}

@@ -1,0 +1,132 @@
+#include "browser/window/FDownloadStatus.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/debug.h"
+#include "core/records/DownloadStatus.h"
+#include "ui/forms/BackgroundWork.h"
+#include "ui/adapters/DownloadStatusLBProxy.h"
+#include "ui/forms/WindowHelpers.h"
+
+TDownloadStatusForm::TDownloadStatusForm(TDownloadStatus* transfers) : TBaseForm(nullptr), fTransfers(transfers) {
+  setObjectName("DownloadStatusForm");
+  // Its own taskbar button, no owner window.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  setWindowTitle(QStringLiteral("Pending"));
+  setToolTip(QStringLiteral(
+      "Displays status when uploading or downloading project contents - click on item for details"));
+  fItems = new QListWidget(this);
+  fItems->setObjectName("lbItems");
+  fStop = new QPushButton(QStringLiteral("&Stop"), this);
+  fStop->setObjectName("btnStop");
+  fStop->setToolTip(QStringLiteral("Abort the selected transfer"));
+  fClose = new QPushButton(QStringLiteral("&Close"), this);
+  fClose->setObjectName("btnClose");
+  fClose->setDefault(true);
+  fCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  fCancel->setObjectName("btnCancel");
+  connect(fStop, &QPushButton::clicked, this, [this] { StopClicked(); });
+  connect(fClose, &QPushButton::clicked, this, [this] { done(QMessageBox::Yes); });
+  connect(fCancel, &QPushButton::clicked, this, [this] { done(QMessageBox::Yes); });
+  connect(fItems, &QListWidget::itemSelectionChanged, this, [this] { UpdateStopButton(); });
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(fStop);
+  buttons->addStretch();
+  buttons->addWidget(fClose);
+  buttons->addWidget(fCancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(fItems);
+  layout->addLayout(buttons);
+  resize(351, 181);
+  fAdapter = std::make_unique<TDownloadStatusLBProxy>(transfers, fItems);
+  fAdapter->OnChange = [this](THubAdapter&, const void*) { TransfersChanged(); };
+  UpdateStopButton();
+}
+
+TDownloadStatusForm::~TDownloadStatusForm() {
+  if (fAdapter) fAdapter->OnChange = nullptr;
+  if (fRaisedBackgroundWork) LowerBackgroundWork();
+}
+
+void TDownloadStatusForm::TransfersChanged() {
+  // Transfers listed: the program works in the background (busy pointer).
+  const bool listed = fItems->count() > 0;
+  if (listed != fRaisedBackgroundWork) {
+    fRaisedBackgroundWork = listed;
+    listed ? RaiseBackgroundWork() : LowerBackgroundWork();
+  }
+  if (fDoModal && fTransfers && !fTransfers->HasActiveTransfers()) {
+    // The project may close now: end the wait.
+    if (isVisible() && isModal()) done(QDialog::Accepted);
+  } else if (fItems->count() == 0) {
+    ShowAndHide();
+  } else if (!isVisible()) {
+    showMinimized();
+  }
+  UpdateStopButton();
+}
+
+void TDownloadStatusForm::UpdateStopButton() { fStop->setEnabled(fAdapter && fAdapter->CanStopSelected()); }
+
+void TDownloadStatusForm::ShowAndHide() {
+  show();
+  hide();
+}
+
+void TDownloadStatusForm::SetDoModal(bool on) {
+  if (TraceOn) DS("TDownloadStatusForm.SetDoModal(b=" + std::string(on ? "TRUE" : "FALSE") + ")");
+  fDoModal = on;
+  ShowAndHide();
+}
+
+void TDownloadStatusForm::showEvent(QShowEvent* event) {
+  UpdateStopButton();
+  fCancel->setVisible(fDoModal);
+  fClose->setVisible(!fDoModal);
+  setWindowTitle(fDoModal ? QStringLiteral("Pending - closing project") : QStringLiteral("Pending"));
+  TBaseForm::showEvent(event);
+  // A wait begun when nothing is active any more would never end.
+  if (fDoModal && fTransfers && !fTransfers->HasActiveTransfers())
+    QMetaObject::invokeMethod(this, [this] { if (isVisible() && isModal()) done(QDialog::Accepted); },
+                              Qt::QueuedConnection);
+}
+
+void TDownloadStatusForm::hideEvent(QHideEvent* event) {
+  if (fAdapter) fAdapter->HideHint();
+  TBaseForm::hideEvent(event);
+}
+
+void TDownloadStatusForm::closeEvent(QCloseEvent* event) {
+  // While transfers are listed the window only gets out of the way.
+  if (fTransfers && fTransfers->Count() > 0 && !isModal()) {
+    event->ignore();
+    showMinimized();
+    return;
+  }
+  TBaseForm::closeEvent(event);
+}
+
+void TDownloadStatusForm::StopClicked() {
+  std::string name;
+  fAdapter->GetSelectedName(name);
+  if (name.empty()) return;
+  // The list keeps "&" doubled for its drawing; the question is plain text.
+  for (size_t at = name.find("&&"); at != std::string::npos; at = name.find("&&", at + 1)) name.erase(at, 1);
+  if (MessageDlg("Stop " + name + "?", TMsgDlgType::Confirmation, QMessageBox::Yes | QMessageBox::No) ==
+      QMessageBox::Yes)
+    fAdapter->StopSelected();
+  UpdateStopButton();
+}
+
+bool TDownloadStatusForm::event(QEvent* event) {
+  if (event->type() == kDeclineDialogsEvent) {
+    event->accept();
+    return true;
+  }
+  return TBaseForm::event(event);
+}

@@ -1,0 +1,60 @@
+// The transfer window: the client's running uploads and downloads. It
+// follows the transfer list on its own: shown minimised while there are
+// transfers, hidden when there are none. Before a project closes it is run
+// modally in wait mode ("Pending - closing project"), and ends with OK by
+// itself once no transfer is active. It has its own taskbar button and never
+// owns dialogs.
+#pragma once
+
+#include <memory>
+
+#include "ui/forms/FBase.h"
+
+class QListWidget;
+class QPushButton;
+class TDownloadStatus;
+class TDownloadStatusLBProxy;
+
+class TDownloadStatusForm : public TBaseForm {
+  Q_OBJECT
+
+ public:
+  // The transfer list must outlive the window.
+  explicit TDownloadStatusForm(TDownloadStatus* transfers);
+  ~TDownloadStatusForm() override;
+
+  // Wait mode: the window is to wait until no transfer is active.
+  void SetDoModal(bool on);
+  bool DoModal() const { return fDoModal; }
+
+  QListWidget* Items() const { return fItems; }
+  QPushButton* StopButton() const { return fStop; }
+  QPushButton* CloseButton() const { return fClose; }
+  QPushButton* CancelButton() const { return fCancel; }
+  TDownloadStatusLBProxy* Adapter() const { return fAdapter.get(); }
+  // The window counts as background work (busy pointer) while it lists transfers.
+  bool RaisedBackgroundWork() const { return fRaisedBackgroundWork; }
+
+  // Asks "Stop %s?" about the selected transfer and stops it on Yes.
+  void StopClicked();
+
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void TransfersChanged();
+  void UpdateStopButton();
+  void ShowAndHide();
+
+  TDownloadStatus* fTransfers;
+  QListWidget* fItems = nullptr;
+  QPushButton* fStop = nullptr;
+  QPushButton* fClose = nullptr;
+  QPushButton* fCancel = nullptr;
+  std::unique_ptr<TDownloadStatusLBProxy> fAdapter;
+  bool fDoModal = false;
+  bool fRaisedBackgroundWork = false;
+};

@@ -1,0 +1,67 @@
+// The windows and services the main window's services call that come
+// later (the resource properties and new-document dialogs, the resource
+// manager's transfers and handler table, the e-mail composer, dropped-file
+// imports). Each is a named placeholder that says it was reached (see
+// browser/window/WindowSeams.h) and does nothing.
+#pragma once
+
+#include "browser/window/ResourceServices.h"
+#include "browser/viewer/SendEmail.h"
+#include "browser/window/WindowSeams.h"
+
+namespace seam {
+
+// The e-mail composer (or the system's mail program) takes the completed job.
+inline void ShowEmailComposer(const TSendFileParams& params) {
+  Reached("ShowEmailComposer");
+  (void)params;
+}
+// The keyword finder window, when it exists, shows the web search's text.
+inline void KeywordFinderSearchText(const std::string& text) {
+  Reached("KeywordFinderSearchText");
+  (void)text;
+}
+inline void ImportBookmarkFiles(const std::vector<std::string>& files, uint8_t pane, int32_t projectId) {
+  Reached("ImportBookmarkFiles");
+  (void)files, (void)pane, (void)projectId;
+}
+inline void UploadDroppedFiles(const std::vector<std::string>& files, int32_t projectId, int32_t categoryId) {
+  Reached("UploadDroppedFiles");
+  (void)files, (void)projectId, (void)categoryId;
+}
+
+class TPlaceholderResourceDialogs : public IResourceDialogs {
+ public:
+  bool EditNewResource(int32_t&, TEnumResource&, std::string&, int32_t&, std::string&, TArchiveOption&) override {
+    Reached("EditNewResource");
+    return false;
+  }
+  bool NewDocument(int32_t, TEnumResource&, TNewDocumentChoice&) override {
+    Reached("NewDocumentDialog");
+    return false;
+  }
+  void Information(const std::string& text) override;
+};
+
+class TPlaceholderResourceManager : public IResourceManager {
+ public:
+  bool UploadFile(int32_t, const std::string&, const std::string&, uint32_t, const TEnumResource&,
+                  const std::string&) override {
+    Reached("UploadFile");
+    return false;
+  }
+  bool GetURLFileType(const std::string&, TUrlFileType&) override {
+    Reached("GetURLFileType");
+    return false;
+  }
+  bool UploadURL(int32_t, const std::string&, const std::string&, const TEnumResource&, const std::string&) override {
+    Reached("UploadURL");
+    return false;
+  }
+  // The handler table comes with the resource manager; filling it reaches
+  // no window, so it says nothing.
+  void ClearExtHandlers() override {}
+  void RegisterExtHandler(const TExtHandlerRec&) override {}
+};
+
+}  // namespace seam

@@ -1,0 +1,484 @@
+#include "browser/window/WindowChrome.h"
+
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "analysis/ResearchStats.h"
+#include "browser/chrome/CWebStatusBar.h"
+#include "browser/chrome/ControlBarTexts.h"
+#include "browser/window/FBrowser.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/chrome/FControlBar.h"
+#include "browser/chrome/FTextPad.h"
+#include "browser/panes/ProjectPanes.h"
+#include "browser/session/SessionClock.h"
+#include "browser/chrome/SnippetPreview.h"
+#include "browser/window/ToDoReminders.h"
+#include "browser/chrome/WindowIndicators.h"
+#include "browser/window/WindowViewer.h"
+#include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/window/WindowSeams.h"
+#include "browser/window/WindowTimers.h"
+#include "browser/window/WindowEventPorts.h"
+#include "browser/chrome/WindowsMenu.h"
+#include "core/HookIds.h"
+#include "core/debug.h"
+#include "core/ohooks.h"
+#include "core/records/EnumSnippets.h"
+#include "core/records/ToDoListItem.h"
+#include "rpc/BrowserClient.h"
+#include "ui/forms/WindowHelpers.h"
+#include "ui/pictures/images.h"
+
+namespace {
+
+// The clip pad is offered only by servers of a build above this.
+constexpr uint32_t kClipPadServerBuild = 18;
+constexpr int kModalEnter = 1, kModalLeave = -1;
+
+}  // namespace
+
+TWindowChrome::TWindowChrome(TBrowserForm& window) : fWindow(window) {
+  BuildControlBar();
+  BuildStatusBar();
+  BuildPanesDock();
+  fWindowsMenuWidget = new QMenu("&Windows", &fWindow);
+  // Items hold their tab's address; a tab the view frame no longer has is
+  // shown as untitled and never activated.
+  fWindowsMenu = std::make_unique<TWindowsMenu>(
+      *fWindowsMenuWidget,
+      [this](const QVariant& key) {
+        const TActiveTab tab = ActiveTabOf(fWindow, reinterpret_cast<QWidget*>(key.value<quintptr>()));
+        const QString text = QString::fromStdString(WindowsItemTextFor({tab.Kind, false, tab.Title, tab.Url}));
+        return tab.Kind == TFrameTabKind::Browser ? BrowserTabItemText(text, QString::fromStdString(tab.Url))
+                                                  : TWindowItemText{text, {}};
+      },
+      [this](const QVariant& key) {
+        auto* tab = reinterpret_cast<QWidget*>(key.value<quintptr>());
+        if (ActiveTabOf(fWindow, tab).Kind != TFrameTabKind::None) fWindow.Viewer()->ActivateTab(tab);
+      });
+}
+
+TWindowChrome::~TWindowChrome() { FreeChromeWindows(); }
+
+void TWindowChrome::BuildControlBar() {
+  fControlBarArea = new QToolBar("Control Bar", &fWindow);
+  fControlBarArea->setObjectName("ControlBar");
+  fControlBarArea->setMovable(false);
+  fControlBarArea->setFloatable(false);
+  fControlBar = new TControlBarFrame(fControlBarArea);
+  fControlBarArea->addWidget(fControlBar);
+  fWindow.addToolBar(Qt::TopToolBarArea, fControlBarArea);
+  fControlBar->OnTasksClick = [this] {
+    if (fReminders) fReminders->ShowToDoList(-1);
+  };
+  fControlBar->OnTimeTick = [this] { UpdateCost(); };
+  fControlBar->OnBannerClick = [this](const QString& url) {
+    if (fWindow.Viewer()) fWindow.Viewer()->GoUrl(url.toStdString(), 1, 0);
+  };
+  // The trail buttons and hotspots open windows built later; the hints stay
+  // empty until the history window exists.
+  fControlBar->OnUpTrailClick = [] { seam::Reached("TrailBack"); };
+  fControlBar->OnDownTrailClick = [] { seam::Reached("TrailForward"); };
+  fControlBar->OnRoamrecorderClick = [] { seam::Reached("ToggleHistoryWindow"); };
+}
+
+void TWindowChrome::BuildStatusBar() {
+  fStatusBar = new TWebStatusBar(&fWindow);
+  fWindow.setStatusBar(fStatusBar);
+  fPanels = std::make_unique<TBrowserStatusPanels>(*fStatusBar, *this);
+  // The window's own status tips (menus, buttons) become the application hint.
+  QObject::connect(fStatusBar, &QStatusBar::messageChanged, fStatusBar,
+                   [this](const QString& message) { fPanels->SetApplicationHint(message); });
+  fStatusBar->OnResize = [this] { UpdateStatusPanelWidths(); };
+  fStatusBar->OnMouseDown = [this](Qt::MouseButton button, QPoint pos) { StatusBarClicked(button, pos); };
+}
+
+void TWindowChrome::BuildPanesDock() {
+  fPanesDock = new QDockWidget("Project Organizer", &fWindow);
+  fPanesDock->setObjectName("ProjectPanes");
+  fPanesDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+  fPaneTabs = new QTabWidget(fPanesDock);
+  fPaneTabs->setTabPosition(QTabWidget::South);
+  fPanesDock->setWidget(fPaneTabs);
+  fWindow.addDockWidget(Qt::LeftDockWidgetArea, fPanesDock);
+}
+
+void TWindowChrome::AttachPanes(TProjectPanes* panes) {
+  // The project side owns the views: a tab only shows them, and the views
+  // leave the tabs when they go.
+  while (fPaneTabs->count() > 0) {
+    QWidget* view = fPaneTabs->widget(0);
+    fPaneTabs->removeTab(0);
+    view->setParent(nullptr);
+  }
+  if (!panes) return;
+  for (const TProjectPanes::TPaneView& pane : panes->Views()) fPaneTabs->addTab(pane.View, pane.Caption);
+}
+
+void TWindowChrome::SetPaneCaption(QWidget* view, const std::string& caption) {
+  const int tab = view ? fPaneTabs->indexOf(view) : -1;
+  if (tab >= 0) fPaneTabs->setTabText(tab, QString::fromStdString(caption));
+}
+
+void TWindowChrome::ClientReady() {
+  TBrowserClient* client = fWindow.Client();
+  if (!client) return;
+  fClipPad = new TTextPadForm(&fWindow, fWindow.Hooks(), client);
+  fClipPad->OnChange = [this] { fPanels->SetClipPadHasText(fClipPad && fClipPad->HasText()); };
+  fReminders = std::make_unique<TToDoReminders>(*this, fWindow.TimerClock());
+}
+
+TTextPadForm* TWindowChrome::ClipPad() const { return fClipPad.data(); }
+
+void TWindowChrome::SessionStarted() {
+  TBrowserClient* client = fWindow.Client();
+  if (!client) return;
+  SetToDoCurrentUser(client->GetUserId(), &client->Memberships);
+  // The counter counts only tasks of projects that live in the folder tree,
+  // and the reminders name the users who assigned them.
+  if (!client->Folders.Active()) client->Folders.SetActive(true);
+  if (!client->Users.Active()) client->Users.SetActive(true);
+  client->Tasks.SetUser(client->GetUserId());
+}
+
+void TWindowChrome::StatusBarClicked(Qt::MouseButton button, QPoint pos) {
+  if (button != Qt::LeftButton || !fWindow.Client()) return;
+  if (fPanels->ClipPadPanelRect().contains(pos)) OpenClipPad();
+  if (fPanels->SecurityPanelRect().contains(pos)) ShowSecuritySettings(*this, DialogOwner());
+}
+
+void TWindowChrome::OpenClipPad() {
+  TBrowserClient* client = fWindow.Client();
+  if (!fClipPad || !client || client->ServerInfo.Build <= kClipPadServerBuild) return;
+  fClipPad->show();
+  fClipPad->raise();
+}
+
+// ---- the window's calls ------------------------------------------------------------
+
+void TWindowChrome::SetUserTitle(const std::string& title) { fControlBar->SetUserTitle(QString::fromStdString(title)); }
+
+void TWindowChrome::EnableUserTitle(bool enabled) { fControlBar->UserTitle()->setEnabled(enabled); }
+
+void TWindowChrome::SetUserName(const std::string& fullName) { fControlBar->SetUserName(QString::fromStdString(fullName)); }
+
+void TWindowChrome::SetCostTitle(const std::string& currency) {
+  fControlBar->CostTitle()->setText(CurrencyTitle(currency));
+}
+
+void TWindowChrome::StopClocks() { fControlBar->SetClockActive(false); }
+
+void TWindowChrome::ShowClipPad(bool show) {
+  if (!fClipPad) return;
+  if (!show) {
+    fClipPadWasVisible = fClipPad->isVisible();
+    fClipPad->hide();
+  } else if (fClipPadWasVisible) {
+    fClipPad->show();
+  }
+}
+
+void TWindowChrome::SaveClipPadIfChanged() {
+  if (fClipPad) fClipPad->SaveIfChanged();
+}
+
+void TWindowChrome::RepaintStatusBar() {
+  if (TBrowserClient* client = fWindow.Client())
+    fPanels->SetClipPadAvailable(client->ServerInfo.Build > kClipPadServerBuild);
+  fPanels->SetOtherUsersConnected(fWindow.CollabIcon() == TBrowserStatusPanels::kCollabOthersIcon);
+  fStatusBar->update();
+}
+
+void TWindowChrome::FreeChromeWindows() {
+  // The task rules must not keep the client's memberships past the client.
+  SetToDoCurrentUser(0, nullptr);
+  delete fClipPad.data();
+  fClipPad = nullptr;
+  fReminders.reset();
+}
+
+void TWindowChrome::ResetControlBar() {
+  fControlBar->SetProjectName({}, {}, -1);
+  fControlBar->ProjectLabel()->clear();
+  fControlBar->SetProjectOpen(false);
+  fControlBar->ResetClock();
+}
+
+void TWindowChrome::ClearSessionMarks() {
+  if (TBrowserClient* client = fWindow.Client()) client->Tasks.SetActive(false);
+  SetToDoCurrentUser(0, nullptr);
+  fPanels->SetClipPadHasText(false);
+  fPanels->SetOtherUsersConnected(false);
+  fPanels->SetUserGuiLoaded(false);
+}
+
+void TWindowChrome::RefreshTodoCounter() {
+  if (fReminders) fReminders->UpdateToDoCounter();
+}
+
+void TWindowChrome::LoadAlarmSettings(const TAlarmSettingsDB& alarms) { fAlarms = alarms; }
+
+void TWindowChrome::ResetAlarmSettings() { fAlarms = TAlarmSettingsDB{}; }
+
+int TWindowChrome::OtherUsersConnected() const {
+  TBrowserClient* client = fWindow.Client();
+  if (!client) return 0;
+  int others = 0;
+  const TEnumConnections2& connections = client->Connections;
+  connections.Lock();
+  for (int i = 0; i < connections.Count(); ++i) {
+    const TEnumConnection* connection = connections.GetItem(i);
+    if (connection->UserId != 0 && connection->UserId != client->GetUserId()) ++others;
+  }
+  connections.Unlock();
+  return others;
+}
+
+void TWindowChrome::UpdateStatusPanelWidths() {
+  std::vector<int> widths;
+  TWebStatusPanels& panels = fStatusBar->Panels();
+  for (int i = 0; i < panels.Count(); ++i) widths.push_back(panels.Items(i).Width());
+  const TStatusWidths fit = StatusPanelWidths(fStatusBar->contentsRect().width(), widths, fWindow.isMaximized());
+  if (panels.Count() <= TBrowserStatusPanels::kEnd) return;
+  panels.Items(TBrowserStatusPanels::kEnd).SetWidth(fit.Corner);
+  panels.Items(TBrowserStatusPanels::kStatusText).SetWidth(std::max(0, fit.Stretch));
+}
+
+bool TWindowChrome::TimerTick(uintptr_t id) {
+  if (id != TBannerArea::kHintTimer && id != TBannerArea::kStatusTimer) return false;
+  fBanner.TimerTick(id);
+  return true;
+}
+
+void TWindowChrome::TasksEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (!fReminders) return;
+  fReminders->TasksEvent(code, data, text);
+  // The whole list has arrived: the counter shows it from the start.
+  if ((code & 0xFF00) == ccDownloadComplete) fReminders->UpdateToDoCounter();
+}
+
+void TWindowChrome::TaskOverdueEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (fReminders) fReminders->TaskOverdueEvent(code, data, text);
+}
+
+void TWindowChrome::BookmarksEvent(void* sender, int32_t code, intptr_t data) {
+  TBrowserClient* client = fWindow.Client();
+  if (!client || code & 0x8000) return;
+  // Only the open project's list (the client's current bookmarks) counts.
+  const int32_t project = fWindow.CurrentProjectId();
+  const bool known = sender && project != 0 && sender == client->Bookmarks.Peek(project);
+  fBanner.BookmarksChanged(known, code, reinterpret_cast<const TEnumBookmark*>(data));
+}
+
+void TWindowChrome::SetCaption(const std::string& text) {
+  fWindow.setWindowTitle(MainWindowCaption(QString::fromStdString(text)));
+}
+
+// ---- the project switch's calls ----------------------------------------------------
+
+void TWindowChrome::ResetProjectClock() { fControlBar->ResetClock(); }
+
+void TWindowChrome::ClockTotals(double& totalActive, double& totalPaused, double& visitActive) const {
+  const TProjectClock& clock = fControlBar->Clock();
+  totalActive = clock.GetProjectTime();
+  totalPaused = clock.GetPausedTime();
+  visitActive = clock.GetSessionTime();
+}
+
+void TWindowChrome::SetClockCounters(double totalPaused, double totalActive) {
+  fControlBar->StartClock(totalPaused, totalActive);
+}
+
+void TWindowChrome::ShowProjectTitle(const std::string& name, const std::string& path, int folderKind) {
+  fControlBar->SetProjectName(QString::fromStdString(name), QString::fromStdString(path), folderKind);
+  fControlBar->SetProjectOpen(true);
+  SetCaption(name);
+  // The view frame's label; with a project its page events reach the window.
+  if (fWindow.Viewer()) fWindow.Viewer()->SetProjectName(name);
+}
+
+void TWindowChrome::ResetProjectChrome() {
+  fControlBar->SetProjectOpen(false);
+  fControlBar->ProjectLabel()->clear();
+  SetCaption({});
+  if (fWindow.Viewer()) fWindow.Viewer()->SetProjectName({});
+}
+
+void TWindowChrome::EnableProjectCommands(bool on) {
+  fProjectOpen = on;
+  fControlBar->TasksButton()->setEnabled(on);
+  for (int which : {-1, 0, 1}) fControlBar->TrailButton(which)->setEnabled(on);
+  fWindow.SnapshotsFollowProject(on);
+  fBanner.SetProjectCommandsEnabled(on);
+}
+
+void TWindowChrome::SetStatusText(const std::string& text) {
+  fPanels->SetApplicationHint(QString::fromStdString(text));
+}
+
+void TWindowChrome::SetStatusSecondaryText(const std::string& text) {
+  fStatusBar->Panels().Items(TBrowserStatusPanels::kStatusText).SetSecondaryText(QString::fromStdString(text));
+}
+
+void TWindowChrome::ActivityChanged(bool active) { fControlBar->SetClockActive(active); }
+
+void TWindowChrome::SetSecondHandColour(uint32_t rgb) { fControlBar->SessionClock()->SetSecondHandColour(QColor::fromRgb(rgb)); }
+
+double TWindowChrome::ClockActiveTime() const { return fControlBar->Clock().GetSessionTime(); }
+
+double TWindowChrome::ClockPausedTime() const { return fControlBar->Clock().GetPausedTime(); }
+
+void TWindowChrome::UpdateToDoCounter() { RefreshTodoCounter(); }
+
+void TWindowChrome::ShowPendingOutstandingTasks() {
+  if (fReminders) fReminders->ShowPendingOutstandingTasks();
+}
+
+void TWindowChrome::UpdateCost() {
+  TBrowserClient* client = fWindow.Client();
+  if (!client) return;
+  const TResearchStats billing(client->ServerConfig);
+  fControlBar->SetCost(CurrencyTitle(client->ServerConfig.CurrencySymbol),
+                       CostValueText(fProjectOpen, billing, fControlBar->Clock().ProjectSeconds(),
+                                     client->User.BillingUnitCost));
+}
+
+// ---- to-do port --------------------------------------------------------------------
+
+IBrowserClient* TWindowChrome::Client() { return fWindow.Client(); }
+
+TEnumUser* TWindowChrome::LoggedOnUser() {
+  TBrowserClient* client = fWindow.Client();
+  return client && client->User.Id != 0 ? &client->User : nullptr;
+}
+
+TEnumTasks2* TWindowChrome::Tasks() { return fWindow.Client() ? &fWindow.Client()->Tasks : nullptr; }
+
+const TEnumUsers* TWindowChrome::Users() { return fWindow.Client() ? &fWindow.Client()->Users : nullptr; }
+
+const TPermUserGroups* TWindowChrome::Memberships() {
+  return fWindow.Client() ? &fWindow.Client()->Memberships : nullptr;
+}
+
+int32_t TWindowChrome::OpenProjectId() { return fWindow.CurrentProjectId(); }
+
+int32_t TWindowChrome::OpenProjectId() const { return fWindow.CurrentProjectId(); }
+
+void TWindowChrome::BeginModalWait() { fWindow.Hooks().Fire(hkModalState, kModalEnter, {}); }
+
+void TWindowChrome::EndModalWait() { fWindow.Hooks().Fire(hkModalState, kModalLeave, {}); }
+
+void TWindowChrome::SetToDoCaption(const std::string& caption) {
+  fControlBar->TasksButton()->setText(QString::fromStdString(caption));
+}
+
+void TWindowChrome::SetToDoFontColor(const QColor& color) {
+  QPalette palette = fControlBar->TasksButton()->palette();
+  palette.setColor(QPalette::ButtonText, color);
+  fControlBar->TasksButton()->setPalette(palette);
+}
+
+void TWindowChrome::SetToDoGlyph(int image) {
+  fControlBar->TasksButton()->setIcon(MarkerImages().Icon(image));
+  fControlBar->TasksButton()->setProperty("glyph", image);
+  fControlBar->TasksButton()->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+}
+
+TBeeper* TWindowChrome::Beeper() { return fWindow.Beeper(); }
+
+// The to-do list and the outstanding-tasks window come with the to-do
+// windows; until then there is none to show.
+std::unique_ptr<IToDoListWindow> TWindowChrome::CreateToDoList(int32_t) {
+  seam::Reached("CreateToDoList");
+  return nullptr;
+}
+
+std::unique_ptr<ILateTasksWindow> TWindowChrome::CreateLateTasks() {
+  seam::Reached("CreateLateTasks");
+  return nullptr;
+}
+
+// ---- banner area port ---------------------------------------------------------------
+
+TCommentsLookup TWindowChrome::FindBookmark(int32_t projectId, const std::string& url) {
+  TBrowserClient* client = fWindow.Client();
+  TCommentsLookup found;
+  if (!client || projectId != fWindow.CurrentProjectId()) return found;
+  const TEnumBookmarks2* bookmarks = client->Bookmarks.Peek(projectId);
+  if (!bookmarks) return found;
+  const int index = bookmarks->IndexOfURL(url);
+  if (index >= 0) found.Bookmark = bookmarks->GetItem(index);
+  return found;
+}
+
+void TWindowChrome::ShowBannerArea(TBannerMode mode, bool controlBarVisible, bool) {
+  fControlBarArea->setVisible(controlBarVisible);
+  // Only the banner picture exists so far; the other pages come with their
+  // windows (comments frame, analyzer and research graphs, search bar).
+  QStackedWidget* area = fControlBar->BannerArea();
+  const bool snippet = mode == TBannerMode::Snippet && fSnippetPreview;
+  area->setCurrentWidget(snippet ? static_cast<QWidget*>(fSnippetPreview) : fControlBar->BannerImage());
+  fControlBar->BannerImage()->setVisible(controlBarVisible && mode == TBannerMode::Banner);
+  if (fSnippetPreview) fSnippetPreview->setVisible(controlBarVisible && snippet);
+}
+
+bool TWindowChrome::SnippetPreviewVisible() const {
+  return fSnippetPreview && fBanner.Mode() == TBannerMode::Snippet;
+}
+
+void TWindowChrome::DrawResearchStatus() { seam::RefreshResearchStats(); }
+
+void TWindowChrome::SetBannerRotation(bool rotate) { seam::SetBannerRotation(rotate); }
+
+void TWindowChrome::SetTimer(uintptr_t id, int intervalMs) { fWindow.Timers().Set(id, intervalMs); }
+
+void TWindowChrome::KillTimer(uintptr_t id) { fWindow.Timers().Kill(id); }
+
+void TWindowChrome::SavePendingComment() { seam::Reached("SavePendingComment"); }
+
+void TWindowChrome::CommentsSetBookmark(int32_t, const TEnumBookmark&, bool) { seam::Reached("CommentsSetBookmark"); }
+
+void TWindowChrome::CommentsSetKeywords(const std::string&) { seam::Reached("CommentsSetKeywords"); }
+
+void TWindowChrome::CommentsSetExpanded(bool) { seam::Reached("CommentsSetExpanded"); }
+
+// The hub's data is the selected snippet (its pane's row), or 0 for none.
+void TWindowChrome::ShowSnippetPage(intptr_t snippet) {
+  IBrowserEngine* engine = fWindow.Viewer() ? fWindow.Viewer()->EngineOrNull() : nullptr;
+  if (!fSnippetPreview) {
+    if (!snippet || !engine) return;
+    fSnippetPreview = new TSnippetPreview(*engine, fWindow.Hooks(), fControlBar->BannerArea());
+    fSnippetPreview->CategoryName = [this](int32_t categoryId) {
+      TBrowserClient* client = fWindow.Client();
+      const TProjectCategories2* categories =
+          client ? client->Categories.Peek(fWindow.CurrentProjectId()) : nullptr;
+      return categories ? categories->NameOf(categoryId) : std::string();
+    };
+    fControlBar->BannerArea()->addWidget(fSnippetPreview);
+  }
+  fSnippetPreview->ShowSnippetPreview(reinterpret_cast<const TEnumSnippet*>(snippet));
+}
+
+std::optional<std::string> TWindowChrome::CurrentBrowserUrl() const {
+  const TBrowserTabSheet* tab = fWindow.Viewer() ? fWindow.Viewer()->CurrentBrowserTab() : nullptr;
+  if (!tab) return std::nullopt;
+  return tab->URL();
+}
+
+// ---- security settings host --------------------------------------------------------
+
+TSecuritySettings& TWindowChrome::SecurityManager() {
+  return fWindow.ViewerSide() ? fWindow.ViewerSide()->SecurityManager() : fSecurity;
+}
+
+TUserGUI& TWindowChrome::UserGui() { return fWindow.Client()->GUIConfig; }
+
+void TWindowChrome::ApplyEngineSettings(const TSecuritySettings& settings) {
+  if (fWindow.ViewerSide()) fWindow.ViewerSide()->ApplyEngineSettings(settings);
+}

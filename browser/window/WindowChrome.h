@@ -1,0 +1,198 @@
+// The main window's chrome, bound into the window: the control bar along
+// the top (project, user, banner area, trail buttons, to-do button, clocks,
+// charge and meter), the project panes in a dock on the left, the status
+// bar with its seven panels at the bottom, the clip pad, the to-do counter
+// and reminders, and the Windows menu's numbering. The view frame owns the
+// central widget; nothing here touches it.
+//
+// The window owns one, made while the window is built; ClientReady binds
+// what needs the client (clip pad, task list, reminders) once start-up has
+// made it. Every later window the chrome would open goes through the
+// window's placeholders.
+//
+// GUI thread only.
+#pragma once
+
+#include <QPointer>
+#include <memory>
+#include <string>
+
+#include "browser/chrome/BannerArea.h"
+#include "browser/chrome/BrowserStatusPanels.h"
+#include "browser/viewer/SecuritySettingsCommand.h"
+#include "browser/window/ToDoPorts.h"
+#include "core/records/UserSettings.h"
+
+class QDockWidget;
+class QMenu;
+class QTabWidget;
+class QWidget;
+class QToolBar;
+class TBrowserForm;
+class TControlBarFrame;
+class TProjectPanes;
+class TSnippetPreview;
+class TTextPadForm;
+class TToDoReminders;
+class TWebStatusBar;
+class TWindowsMenu;
+
+class TWindowChrome : public IStatusPanelsHost,
+                      public IToDoPort,
+                      public IToDoWindowFactory,
+                      public IBannerAreaPort,
+                      public ISecuritySettingsHost {
+ public:
+  explicit TWindowChrome(TBrowserForm& window);
+  ~TWindowChrome() override;
+  TWindowChrome(const TWindowChrome&) = delete;
+  TWindowChrome& operator=(const TWindowChrome&) = delete;
+
+  // Start-up made the client: the clip pad, the task list and reminders.
+  void ClientReady();
+  // A user logged on: his tasks are followed (counter, reminders).
+  void SessionStarted();
+  // The panes of the project side go into the left dock; null takes them out.
+  void AttachPanes(TProjectPanes* panes);
+  // The label of the tab that shows `view` (none: nothing happens).
+  void SetPaneCaption(QWidget* view, const std::string& caption);
+
+  TControlBarFrame& ControlBar() const { return *fControlBar; }
+  QToolBar& ControlBarArea() const { return *fControlBarArea; }
+  TWebStatusBar& StatusBar() const { return *fStatusBar; }
+  TBrowserStatusPanels& Panels() const { return *fPanels; }
+  QDockWidget& PanesDock() const { return *fPanesDock; }
+  QTabWidget& PaneTabs() const { return *fPaneTabs; }
+  TTextPadForm* ClipPad() const;
+  TToDoReminders* Reminders() const { return fReminders.get(); }
+  TBannerArea& Banner() { return fBanner; }
+  TWindowsMenu& WindowsMenu() const { return *fWindowsMenu; }
+  QMenu& WindowsMenuWidget() const { return *fWindowsMenuWidget; }
+  const TAlarmSettingsDB& AlarmSettings() const { return fAlarms; }
+  // The snippet preview panel of the banner area; null until a snippet was
+  // shown on a window with a web engine.
+  TSnippetPreview* SnippetPreview() const { return fSnippetPreview; }
+  // The banner area has the preview panel up (also while the control bar,
+  // and so the panel, is hidden).
+  bool SnippetPreviewVisible() const;
+
+  // ---- the window's calls ----
+  void SetUserTitle(const std::string& title);
+  void EnableUserTitle(bool enabled);
+  void SetUserName(const std::string& fullName);
+  void SetCostTitle(const std::string& currency);
+  // The wall clock jumped: the clocks stop until the session is active again.
+  void StopClocks();
+  // The window is minimised (false) or shown again: the clip pad follows.
+  void ShowClipPad(bool show);
+  void SaveClipPadIfChanged();
+  // The collaboration icon and server build may have changed.
+  void RepaintStatusBar() override;
+  void FreeChromeWindows();
+  void ResetControlBar();
+  void ClearSessionMarks();
+  void RefreshTodoCounter();
+  void LoadAlarmSettings(const TAlarmSettingsDB& alarms);
+  void ResetAlarmSettings();
+  // Sessions of other logged-on users in the connection list.
+  int OtherUsersConnected() const;
+  // Message 0x080E: the corner and stretching panels' widths.
+  void UpdateStatusPanelWidths();
+  // Timers the chrome runs on the window timers (the banner area's).
+  bool TimerTick(uintptr_t id);
+  // Hub events the chrome answers.
+  void TasksEvent(int32_t code, intptr_t data, const std::string& text);
+  void TaskOverdueEvent(int32_t code, intptr_t data, const std::string& text);
+  void BookmarksEvent(void* sender, int32_t code, intptr_t data);
+  // The window's caption ("%s - %s", or the product alone).
+  void SetCaption(const std::string& text);
+
+  // ---- the project switch's calls ----
+  void ResetProjectClock();
+  void ClockTotals(double& totalActive, double& totalPaused, double& visitActive) const;
+  void SetClockCounters(double totalPaused, double totalActive);
+  void ShowProjectTitle(const std::string& name, const std::string& path, int folderKind);
+  void ResetProjectChrome();
+  void EnableProjectCommands(bool on);
+  void SetStatusText(const std::string& text);
+  // The current browser tab's status text under the application hint (panel 2).
+  void SetStatusSecondaryText(const std::string& text);
+  void ActivityChanged(bool active);
+  void SetSecondHandColour(uint32_t rgb);
+  // What timer 1 uploads: this visit's active time and the paused time (days).
+  double ClockActiveTime() const;
+  double ClockPausedTime() const;
+  void UpdateToDoCounter();
+  void ShowPendingOutstandingTasks();
+
+  // ---- IStatusPanelsHost ----
+  bool UsesEngineSecurityDefaults() const override { return fSecurity.UseIESettings; }
+  QString CurrentPageAge() const override { return {}; }
+
+  // ---- IToDoPort ----
+  IBrowserClient* Client() override;
+  TEnumUser* LoggedOnUser() override;
+  TEnumTasks2* Tasks() override;
+  const TEnumUsers* Users() override;
+  const TPermUserGroups* Memberships() override;
+  int32_t OpenProjectId() override;
+  int32_t ToDoListProjectId() override { return OpenProjectId(); }
+  void BeginModalWait() override;
+  void EndModalWait() override;
+  void SetToDoCaption(const std::string& caption) override;
+  void SetToDoFontColor(const QColor& color) override;
+  void SetToDoGlyph(int image) override;
+  TBeeper* Beeper() override;
+  IToDoWindowFactory& ToDoWindows() override { return *this; }
+  std::unique_ptr<IToDoListWindow> CreateToDoList(int32_t projectId) override;
+  std::unique_ptr<ILateTasksWindow> CreateLateTasks() override;
+
+  // ---- IBannerAreaPort ----
+  int32_t OpenProjectId() const override;
+  int32_t ScrapbookProjectId() const override { return 0; }
+  TCommentsLookup FindBookmark(int32_t projectId, const std::string& url) override;
+  std::optional<std::string> CurrentBrowserUrl() const override;
+  void ShowBannerArea(TBannerMode mode, bool controlBarVisible, bool focus) override;
+  void DrawResearchStatus() override;
+  void SetBannerRotation(bool rotate) override;
+  void SetTimer(uintptr_t id, int intervalMs) override;
+  void KillTimer(uintptr_t id) override;
+  void SavePendingComment() override;
+  void CommentsSetBookmark(int32_t projectId, const TEnumBookmark& bookmark, bool locked) override;
+  void CommentsSetKeywords(const std::string& keywords) override;
+  void CommentsSetExpanded(bool expanded) override;
+  void ShowSnippetPage(intptr_t snippet) override;
+
+  // ---- ISecuritySettingsHost ----
+  // The view frame's settings (the user's record); the chrome's own copy
+  // only while no view frame exists.
+  TSecuritySettings& SecurityManager() override;
+  TUserGUI& UserGui() override;
+  void ApplyEngineSettings(const TSecuritySettings& settings) override;
+
+ private:
+  void BuildControlBar();
+  void BuildStatusBar();
+  void BuildPanesDock();
+  void StatusBarClicked(Qt::MouseButton button, QPoint pos);
+  void UpdateCost();
+  void OpenClipPad();
+
+  TBrowserForm& fWindow;
+  QToolBar* fControlBarArea = nullptr;
+  TControlBarFrame* fControlBar = nullptr;
+  TWebStatusBar* fStatusBar = nullptr;
+  std::unique_ptr<TBrowserStatusPanels> fPanels;
+  QDockWidget* fPanesDock = nullptr;
+  QTabWidget* fPaneTabs = nullptr;
+  QPointer<TTextPadForm> fClipPad;
+  bool fClipPadWasVisible = false;
+  std::unique_ptr<TToDoReminders> fReminders;
+  TBannerArea fBanner{*this};
+  TSnippetPreview* fSnippetPreview = nullptr;
+  QMenu* fWindowsMenuWidget = nullptr;
+  std::unique_ptr<TWindowsMenu> fWindowsMenu;
+  TSecuritySettings fSecurity;
+  TAlarmSettingsDB fAlarms;
+  bool fProjectOpen = false;
+};

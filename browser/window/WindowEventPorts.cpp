@@ -1,0 +1,184 @@
+#include "browser/window/WindowEventPorts.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "browser/chrome/BrowserCommands.h"
+#include "browser/window/FBrowser.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/chrome/MainMenu.h"
+#include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/window/WindowChrome.h"
+#include "browser/window/WindowLogic.h"
+#include "browser/window/WindowMenuPorts.h"
+#include "browser/window/WindowSeams.h"
+#include "browser/window/WindowViewer.h"
+#include "browser/chrome/WindowsMenu.h"
+#include "core/ohooks.h"
+#include "core/records/EnumUser.h"
+#include "rpc/BrowserClient.h"
+
+TActiveTab ActiveTabOf(const TBrowserForm& window, QWidget* tab) {
+  TActiveTab active;
+  active.Tab = reinterpret_cast<intptr_t>(tab);
+  const THtmlViewerFrame* frame = window.Viewer();
+  if (!frame || !tab || frame->IndexOfTab(tab) < 0) return active;
+  if (auto* browser = dynamic_cast<TBrowserTabSheet*>(tab)) {
+    active.Kind = TFrameTabKind::Browser;
+    active.Title = browser->Title();
+    active.Url = browser->URL();
+    active.Busy = browser->CommandState() & kCmdBusy;
+    active.FrameCount = static_cast<int>(browser->Frames().size());
+  } else if (auto* document = dynamic_cast<TDocTabSheet*>(tab)) {
+    active.Kind = TFrameTabKind::Document;
+    active.Title = document->Caption();
+  } else if (tab == frame->FirstPageTab()) {
+    active.Kind = TFrameTabKind::FirstPage;
+  }
+  return active;
+}
+
+int32_t TWindowEventPorts::LoggedOnUserId() const { return fWindow.Client() ? fWindow.Client()->User.Id : 0; }
+
+int TWindowEventPorts::ProtocolVersion() const {
+  return fWindow.Client() ? static_cast<int>(fWindow.Client()->ServerInfo.Build) : 0;
+}
+
+void TWindowEventPorts::ShowLastModified() { seam::Reached("ShowLastModified"); }
+
+void TWindowEventPorts::AssignUserRecord(intptr_t user) {
+  TBrowserClient* client = fWindow.Client();
+  if (!client || !user) return;
+  // The server never sends the password; the one remembered for logon stays.
+  const std::string password = client->User.Password;
+  client->User = *reinterpret_cast<const TEnumUser*>(user);
+  client->User.Password = password;
+}
+
+void TWindowEventPorts::ShowUserName() {
+  if (fWindow.Client() && fWindow.Chrome()) fWindow.Chrome()->SetUserName(fWindow.Client()->User.FullName);
+}
+
+void TWindowEventPorts::ApplyInactivityTimeout() {
+  if (fWindow.Client()) fWindow.Logic().SetInactivityMinutes(fWindow.Client()->User.IdleMinutes);
+}
+
+void TWindowEventPorts::ApplyTabFont() {
+  if (fWindow.ViewerSide()) fWindow.ViewerSide()->ApplyTabFont();
+}
+
+void TWindowEventPorts::SetStickyNotesEnabled(bool on) { seam::ShowStickyNotes(on); }
+
+bool TWindowEventPorts::StickyOptionOn(intptr_t user) const {
+  return user && (reinterpret_cast<const TEnumUser*>(user)->Options & uoShowStickyNotes);
+}
+
+void TWindowEventPorts::FireHub(int code, intptr_t data) { fWindow.Hooks().Fire(code, data, {}); }
+
+// The client keeps the GUI record it received; the window reads it there.
+void TWindowEventPorts::AssignGuiRecord(intptr_t) {}
+
+void TWindowEventPorts::LoadColumnProps(int view, int text) {
+  seam::Reached("LoadColumnProps");
+  (void)view, (void)text;
+}
+
+void TWindowEventPorts::ApplyViewFlag(int flag) {
+  (void)flag;  // the panes' view flags come with the panes' menus
+}
+
+void TWindowEventPorts::LoadSecuritySettings() {
+  if (fWindow.ViewerSide() && fWindow.Client()) fWindow.ViewerSide()->LoadSecuritySettings();
+}
+void TWindowEventPorts::RepaintStatusBar() { fMenuPorts.RepaintStatusBar(); }
+
+void TWindowEventPorts::ApplyPageFontSizeToTabs() {
+  if (fWindow.Viewer() && fWindow.Client()) fWindow.Viewer()->SetTextSize(fWindow.Client()->GUIConfig.FontSize());
+}
+
+// Resource jobs belong to the resource manager, which comes later: no job
+// is alive, so a job event does nothing.
+bool TWindowEventPorts::JobAlive(intptr_t) const { return false; }
+bool TWindowEventPorts::JobForOutsideProgram(intptr_t) const { return false; }
+void TWindowEventPorts::EditDocPage(intptr_t) {}
+void TWindowEventPorts::ResourceJobOpened(intptr_t, int) {}
+void TWindowEventPorts::ActivateResourceTab(intptr_t) {}
+void TWindowEventPorts::ResourceJobReopen(intptr_t) {}
+
+void TWindowEventPorts::AttachSnippetBox(intptr_t browserTab) {
+  if (browserTab) seam::Reached("AttachSnippetBox");
+}
+
+void TWindowEventPorts::ArbitrateBannerArea(bool clearSearchBar) { fMenuPorts.ArbitrateBannerArea(clearSearchBar); }
+void TWindowEventPorts::CloseFindDialog() { seam::Reached("CloseFindDialog"); }
+
+void TWindowEventPorts::SetUrlButtonEnabled(bool enabled) { (void)enabled; }  // the toolbar's "&URL" button comes with the toolbar
+
+void TWindowEventPorts::SetTrailButtonDown(bool down) { (void)down; }  // the trail buttons need the history window
+
+void TWindowEventPorts::SetPageItemsEnabled(bool enabled) {
+  for (const char* name : {"miViewEncoding", "miViewSource", "miViewPageProperties"})
+    if (QAction* item = fWindow.MainMenu().Item(name)) item->setEnabled(enabled);
+}
+
+void TWindowEventPorts::ShowUrlImage(const std::string& url) {
+  seam::Reached("ShowUrlImage");
+  (void)url;
+}
+
+void TWindowEventPorts::SetStatusGraphShown(bool shown) {
+  if (fWindow.Chrome()) fWindow.Chrome()->Banner().SetStatusGraphShown(shown);
+}
+
+bool TWindowEventPorts::ClientAndProjectOpen() const { return fWindow.Client() && fWindow.CurrentProjectId() != 0; }
+
+void TWindowEventPorts::SiteItemsFrame(intptr_t tab) {
+  if (tab) seam::Reached("SiteItemsFrame");
+}
+
+void TWindowEventPorts::FindSiteItems(const std::string& url) {
+  if (fWindow.ViewerSide()) fWindow.ViewerSide()->FindSiteItems(url);
+}
+
+// No document tab has a menu of its own yet: the bar stays the window's.
+bool TWindowEventPorts::UseMainMenuOf(intptr_t) { return false; }
+
+void TWindowEventPorts::SetCaption(const std::string& title) {
+  if (fWindow.Chrome()) fWindow.Chrome()->SetCaption(title);
+}
+
+void TWindowEventPorts::ShowSecureIcon(int width) {
+  if (fWindow.Chrome()) fWindow.Chrome()->Panels().ShowSecureIcon(width > 0);
+}
+
+QAction* TWindowEventPorts::WindowsItemOf(intptr_t tab) const {
+  if (!fWindow.Chrome()) return nullptr;
+  for (QAction* item : fWindow.Chrome()->WindowsMenuWidget().actions())
+    if (item->data().isValid() && item->data().value<quintptr>() == static_cast<quintptr>(tab)) return item;
+  return nullptr;
+}
+
+void TWindowEventPorts::CheckWindowsItem(intptr_t tab) {
+  if (!fWindow.Chrome()) return;
+  for (QAction* item : fWindow.Chrome()->WindowsMenuWidget().actions()) {
+    if (!item->data().isValid()) continue;
+    item->setCheckable(true);
+    item->setChecked(item->data().value<quintptr>() == static_cast<quintptr>(tab));
+  }
+}
+
+// The item's text comes from its tab at each numbering.
+void TWindowEventPorts::SetWindowsItemText(intptr_t tab, const std::string&) {
+  if (WindowsItemOf(tab)) fWindow.Chrome()->WindowsMenu().Renumber();
+}
+
+void TWindowEventPorts::SetProjectPage(intptr_t, bool) {}
+
+int TWindowEventPorts::StartPageSetting() const { return fWindow.Client() ? fWindow.Client()->User.OpeningTab : 0; }
+
+void TWindowEventPorts::OpenProjectDocuments(int mode) {
+  seam::Reached("OpenProjectDocuments");
+  (void)mode;
+}
+
+void TWindowEventPorts::ShowResourcesPane(bool on) { fWindow.Commands().ShowResourcesPane(on); }

@@ -1,0 +1,196 @@
+#include "browser/window/WindowProjects.h"
+
+#include <QGuiApplication>
+#include <utility>
+
+#include "browser/session/ActivityFilter.h"
+#include "analysis/ResearchStats.h"
+#include "browser/window/FBrowser.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/FirstPage.h"
+#include "browser/viewer/OpenTabs.h"
+#include "browser/viewer/SnapshotCommands.h"
+#include "browser/viewer/ResearchLogBook.h"
+#include "browser/panes/WhatsNewSince.h"
+#include "browser/window/WindowViewer.h"
+#include "ui/controls/CBrowserComboBox.h"
+#include "browser/window/WindowChrome.h"
+#include "browser/window/WindowSeams.h"
+#include "browser/window/WindowSession.h"
+#include "browser/window/WindowTimers.h"
+#include "browser/session/ConnectionPorts.h"
+#include "rpc/BrowserClient.h"
+
+TWindowProjects::TWindowProjects(TBrowserForm& window)
+    : TProjectSide(*window.Client(), window.Hooks()),
+      fWindow(window),
+      fAppState(std::make_unique<QObject>()),
+      fWhatsNewSince(std::make_unique<TWhatsNewSince>()) {
+  // The project switch keeps the user's last access of the open project.
+  fWhatsNewSince->LastAccessTime = [this] { return fWindow.Client()->UserProject.ForumLastView; };
+  // Leaving or entering the application changes whether the user counts as working.
+  QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, fAppState.get(),
+                   [this](Qt::ApplicationState) { Activity.ActivationChanged(); });
+  fWindow.Chrome()->AttachPanes(&Panes);
+  Panes.OnCountChange = [this](TCountedPane pane, int rows) { fWindow.UpdatePaneCaption(pane, rows); };
+}
+
+TWindowProjects::~TWindowProjects() {
+  Panes.OnCountChange = nullptr;  // the window no longer shows these panes
+  if (TWindowChrome* chrome = fWindow.Chrome()) chrome->AttachPanes(nullptr);
+}
+
+void TWindowProjects::SetTimer(int id, int intervalMs) { fWindow.Timers().Set(id, intervalMs); }
+
+void TWindowProjects::KillTimer(int id) { fWindow.Timers().Kill(id); }
+
+// ---- the window's own answers ----------------------------------------------------
+
+bool TWindowProjects::LoggingOff() const { return fWindow.Logic().ConnectionState() != csLoggedOn; }
+
+bool TWindowProjects::ApplicationActive() const {
+  return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+bool TWindowProjects::LogonDialogActive() const {
+  auto* session = dynamic_cast<TWindowSession*>(&fWindow.Logic());
+  return session && session->LogonDialog();
+}
+
+int64_t TWindowProjects::LastInputStamp() const {
+  return fWindow.Activity() ? fWindow.Activity()->LastInputMs() : TActivityFilter::SteadyMs();
+}
+
+int64_t TWindowProjects::SteadyNow() const {
+  return fWindow.Activity() ? fWindow.Activity()->NowMs() : TActivityFilter::SteadyMs();
+}
+
+// ---- placeholders of later windows -------------------------------------------------
+
+bool TWindowProjects::CloseEditTabs(bool allowCancel) {
+  bool closed = true;
+  if (fWindow.Viewer()) fWindow.Viewer()->CloseEditTabs(closed, allowCancel);
+  return closed;
+}
+void TWindowProjects::CancelWaitingResourceJobs() { seam::Reached("CancelWaitingResourceJobs"); }
+int TWindowProjects::ExternalEditsWithChanges() { return 0; }
+bool TWindowProjects::EndResourceSessions() {
+  seam::Reached("EndResourceSessions");
+  return true;
+}
+bool TWindowProjects::WaitForTransfers(bool) { return true; }
+std::vector<QWidget*> TWindowProjects::KeepOpenWindows() { return {}; }
+void TWindowProjects::StopAllBrowsers() {
+  if (fWindow.Viewer()) fWindow.Viewer()->StopAllBrowsers();
+}
+void TWindowProjects::StopAutosaveResume() {
+  if (TSnapshotCommands* snapshots = fWindow.ViewerSide() ? fWindow.ViewerSide()->Snapshots() : nullptr)
+    snapshots->StopAutoResume();
+}
+void TWindowProjects::StoreViewSettings() { seam::Reached("StoreViewSettings"); }
+void TWindowProjects::EndLogBookEdit() {
+  if (fWindow.Viewer()) fWindow.Viewer()->FirstPage().EndLogBookEdit();
+}
+bool TWindowProjects::LogBookEditing() const {
+  return fWindow.Viewer() && fWindow.Viewer()->FirstPage().LogBook().Editing();
+}
+std::string TWindowProjects::DefaultLogBookText() const { return TResearchStats::NewLogbookTemplate(); }
+void TWindowProjects::ResetProjectClock() { fWindow.Chrome()->ResetProjectClock(); }
+void TWindowProjects::ClockTotals(double& totalActive, double& totalPaused, double& visitActive) {
+  fWindow.Chrome()->ClockTotals(totalActive, totalPaused, visitActive);
+}
+void TWindowProjects::ReleaseHistoryWindow() { seam::Reached("ReleaseHistoryWindow"); }
+void TWindowProjects::ResetProjectChrome() { fWindow.Chrome()->ResetProjectChrome(); }
+std::string TWindowProjects::SaveAutoResumeUrls() {
+  return fWindow.Viewer() ? fWindow.Viewer()->OpenTabs().SaveAutoResumeUrls() : std::string();
+}
+void TWindowProjects::CloseProjectTabs() {
+  THtmlViewerFrame* frame = fWindow.Viewer();
+  if (!frame) return;
+  frame->SnippetTab = nullptr;
+  frame->CloseBrowsers();
+  frame->CloseDocuments();
+}
+void TWindowProjects::FlushPendingUrls() { fWindow.FlushPendingUrls(); }
+void TWindowProjects::ClearProjectViews() { seam::Reached("ClearProjectViews"); }
+void TWindowProjects::EnableProjectCommands(bool on) {
+  seam::Reached(on ? "EnableProjectCommands" : "DisableProjectCommands");  // the menus' items
+  fWindow.Chrome()->EnableProjectCommands(on);
+}
+void TWindowProjects::ShowCorehallPage() {
+  if (fWindow.Viewer()) fWindow.Viewer()->ActivateTab(fWindow.Viewer()->FirstPageTab());
+}
+void TWindowProjects::ShowProjectTitle(const std::string& name, const std::string& path, int folderKind) {
+  fWindow.Chrome()->ShowProjectTitle(name, path, folderKind);
+}
+void TWindowProjects::ClearWhatsNew() { seam::Reached("ClearWhatsNew"); }
+void TWindowProjects::ShowWhatsNew(const TProjectLists&) { seam::Reached("ShowWhatsNew"); }
+void TWindowProjects::SetNewSinceChoice(bool sinceLastAccessEnabled) {
+  fWhatsNewSince->SetNewSinceChoice(sinceLastAccessEnabled);
+}
+void TWindowProjects::CreateHistoryWindow(const TProjectLists&) { seam::Reached("CreateHistoryWindow"); }
+void TWindowProjects::UpdateToDoCounter() { fWindow.Chrome()->UpdateToDoCounter(); }
+void TWindowProjects::OpenProjectDocuments(const TEnumProject&) { seam::Reached("OpenProjectDocuments"); }
+void TWindowProjects::ShowPendingOutstandingTasks() { fWindow.Chrome()->ShowPendingOutstandingTasks(); }
+void TWindowProjects::UpdateDownloadStatus() { seam::Reached("UpdateDownloadStatus"); }
+void TWindowProjects::LoadLogBook(const std::string& text) {
+  if (fWindow.Viewer()) fWindow.Viewer()->FirstPage().LogBook().Load(text);
+}
+void TWindowProjects::ShowLastModified(const std::string& user, const std::string& when) {
+  if (fWindow.Viewer()) fWindow.Viewer()->FirstPage().LogBook().ShowLastModified(user, when);
+}
+void TWindowProjects::SetStatusText(const std::string& text) { fWindow.Chrome()->SetStatusText(text); }
+void TWindowProjects::SetWaitCursor(bool) {}
+void TWindowProjects::ShowNewProjectWizard() { seam::ShowNewProjectWizard(0, false); }
+void TWindowProjects::SetFrameKeywords(const std::string& keywords) {
+  if (fWindow.Viewer()) fWindow.Viewer()->ReindexTabs(keywords);
+}
+void TWindowProjects::EditResource(const TEnumResource&, int, bool) { seam::Reached("EditResource"); }
+void TWindowProjects::ResourceCloneReply(const std::string&) { seam::Reached("ResourceCloneReply"); }
+void TWindowProjects::SetClockCounters(double totalPaused, double totalActive) {
+  fWindow.Chrome()->SetClockCounters(totalPaused, totalActive);
+}
+void TWindowProjects::CloseAllTabs() {
+  if (!fWindow.Viewer()) return;
+  fWindow.Viewer()->CloseBrowsers();
+  fWindow.Viewer()->CloseDocuments();
+}
+void TWindowProjects::OpenStartPage() {
+  if (fWindow.ViewerSide()) fWindow.ViewerSide()->OpenStartPage();
+}
+int TWindowProjects::BrowserTabCount() const { return fWindow.Viewer() ? fWindow.Viewer()->BrowserTabCount() : 0; }
+void TWindowProjects::ResumeLastVisit(const std::string& openTabs) {
+  if (fWindow.Viewer()) fWindow.Viewer()->OpenTabs().RestoreAutoResumeUrls(openTabs);
+}
+std::vector<std::string> TWindowProjects::TakeDocumentFiles() {
+  return std::exchange(fWindow.CommandLineFiles().Documents, {});
+}
+void TWindowProjects::OpenDocumentFile(const std::string& path) {
+  // A command-line file opens in a tab of its own, or the tab that shows it.
+  if (fWindow.Viewer()) fWindow.Viewer()->GoUrl(path, kGoNewTab | kGoReuse);
+}
+void TWindowProjects::GoHome(int mode) {
+  if (fWindow.Viewer()) fWindow.Viewer()->GoHome(static_cast<uint8_t>(mode));
+}
+void TWindowProjects::SetLastAccessCaption(const std::string& caption) {
+  fWhatsNewSince->SetLastAccessCaption(caption);
+}
+// Reloading goes through the pane, which is not built yet.
+void TWindowProjects::RefreshWhatsNew() {
+  if (fWhatsNewSince->Refill)
+    fWhatsNewSince->Refill();
+  else
+    seam::Reached("RefreshWhatsNew");
+}
+void TWindowProjects::StartAutosaveResume() {
+  if (TSnapshotCommands* snapshots = fWindow.ViewerSide() ? fWindow.ViewerSide()->Snapshots() : nullptr)
+    snapshots->StartAutoResume();
+}
+void TWindowProjects::CountInstallation() { seam::Reached("CountInstallation"); }
+void TWindowProjects::FocusAddressBox() {
+  if (fWindow.Viewer() && fWindow.isActiveWindow()) fWindow.Viewer()->UrlBox().setFocus();
+}
+void TWindowProjects::ActivityChanged(bool active) { fWindow.Chrome()->ActivityChanged(active); }
+void TWindowProjects::SetSecondHandColour(uint32_t rgb) { fWindow.Chrome()->SetSecondHandColour(rgb); }
+double TWindowProjects::ClockActiveTime() const { return fWindow.Chrome()->ClockActiveTime(); }
+double TWindowProjects::ClockPausedTime() const { return fWindow.Chrome()->ClockPausedTime(); }

@@ -1,0 +1,104 @@
+// The main window's project side: the one project switch, activity watcher
+// and access-time guard of the window over its client and hub, with the
+// project panes. This class is their ports: what the window itself has
+// (timers, hub, input stamp, application state) it answers; what belongs
+// to windows built later goes to the placeholders of WindowSeams.h.
+//
+// TWindowSession makes it once start-up has made the client and frees it
+// before the client goes; the window forwards the hub events and timers
+// through TWindowLogic to it. GUI thread only.
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "browser/panes/ProjectSide.h"
+
+class TBrowserForm;
+class TWhatsNewSince;
+
+class TWindowProjects : public TProjectSide {
+ public:
+  explicit TWindowProjects(TBrowserForm& window);
+  ~TWindowProjects() override;
+
+  // The what's-new pane's "New Since..." choice. The pane itself (its
+  // report view and adapter) is not built yet: the choice is kept here and
+  // nothing reloads until the pane takes the control and sets its Refill.
+  TWhatsNewSince& WhatsNewSince() const { return *fWhatsNewSince; }
+
+  // --- timers of the window, shared by the three ports
+  void SetTimer(int id, int intervalMs) override;
+  void KillTimer(int id) override;
+
+  // --- IProjectSwitchPort: the later windows
+  bool LoggingOff() const override;
+  bool CloseEditTabs(bool allowCancel) override;
+  void CancelWaitingResourceJobs() override;
+  int ExternalEditsWithChanges() override;
+  bool EndResourceSessions() override;
+  bool WaitForTransfers(bool allowCancel) override;
+  std::vector<QWidget*> KeepOpenWindows() override;
+  void StopAllBrowsers() override;
+  void StopAutosaveResume() override;
+  void StoreViewSettings() override;
+  void EndLogBookEdit() override;
+  void ResetProjectClock() override;
+  void ClockTotals(double& totalActive, double& totalPaused, double& visitActive) override;
+  void ReleaseHistoryWindow() override;
+  void ResetProjectChrome() override;
+  std::string SaveAutoResumeUrls() override;
+  void CloseProjectTabs() override;
+  void FlushPendingUrls() override;
+  void ClearProjectViews() override;
+  void EnableProjectCommands(bool on) override;
+  void ShowCorehallPage() override;
+  void ShowProjectTitle(const std::string& name, const std::string& path, int folderKind) override;
+  void ClearWhatsNew() override;
+  void ShowWhatsNew(const TProjectLists& lists) override;
+  void SetNewSinceChoice(bool sinceLastAccessEnabled) override;
+  void CreateHistoryWindow(const TProjectLists& lists) override;
+  void UpdateToDoCounter() override;
+  void OpenProjectDocuments(const TEnumProject& project) override;
+  void ShowPendingOutstandingTasks() override;
+  void UpdateDownloadStatus() override;
+  bool LogBookEditing() const override;
+  void LoadLogBook(const std::string& text) override;
+  std::string DefaultLogBookText() const override;
+  void ShowLastModified(const std::string& user, const std::string& when) override;
+  void SetStatusText(const std::string& text) override;
+  void SetWaitCursor(bool wait) override;
+  void ShowNewProjectWizard() override;
+  void SetFrameKeywords(const std::string& keywords) override;
+  void EditResource(const TEnumResource& resource, int flags, bool downloaded) override;
+  void ResourceCloneReply(const std::string& text) override;
+  void SetClockCounters(double totalPaused, double totalActive) override;
+  void CloseAllTabs() override;
+  void OpenStartPage() override;
+  void ResumeLastVisit(const std::string& openTabs) override;
+  int BrowserTabCount() const override;
+  std::vector<std::string> TakeDocumentFiles() override;
+  void OpenDocumentFile(const std::string& path) override;
+  void GoHome(int mode) override;
+  void SetLastAccessCaption(const std::string& caption) override;
+  void RefreshWhatsNew() override;
+  void StartAutosaveResume() override;
+  void CountInstallation() override;
+  void FocusAddressBox() override;
+
+  // --- ISessionActivityPort
+  bool CollaborationWindowActive() const override { return false; }
+  bool ApplicationActive() const override;
+  bool LogonDialogActive() const override;
+  int64_t LastInputStamp() const override;
+  int64_t SteadyNow() const override;
+  void ActivityChanged(bool active) override;
+  void SetSecondHandColour(uint32_t rgb) override;
+  double ClockActiveTime() const override;
+  double ClockPausedTime() const override;
+
+ private:
+  TBrowserForm& fWindow;
+  std::unique_ptr<QObject> fAppState;  // the application-activation connection's context
+  std::unique_ptr<TWhatsNewSince> fWhatsNewSince;
+};

@@ -1,0 +1,161 @@
+#include "browser/window/WindowServices.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "browser/window/ApplicationEvents.h"
+#include "browser/chrome/BannerArea.h"
+#include "browser/window/FBrowser.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/chrome/GoMenuUrlItems.h"
+#include "browser/chrome/MainMenu.h"
+#include "browser/viewer/SendEmail.h"
+#include "browser/window/ServiceSeams.h"
+#include "browser/window/WindowChrome.h"
+#include "browser/chrome/WindowIndicators.h"
+#include "core/debug.h"
+#include "core/ohooks.h"
+#include "rpc/BrowserClient.h"
+#include "ui/controls/CBrowserComboBox.h"
+#include "ui/dragdrop/DropTarget.h"
+#include "ui/forms/FBase.h"
+
+void seam::TPlaceholderResourceDialogs::Information(const std::string& text) {
+  MessageDlg(text, TMsgDlgType::Information, QMessageBox::Ok);
+}
+
+TWindowServices::TWindowServices(TBrowserForm& window)
+    : fWindow(window),
+      fOwnDialogs(std::make_unique<seam::TPlaceholderResourceDialogs>()),
+      fOwnManager(std::make_unique<seam::TPlaceholderResourceManager>()),
+      fDialogs(fOwnDialogs.get()),
+      fManager(fOwnManager.get()) {}
+
+TWindowServices::~TWindowServices() = default;
+
+void TWindowServices::SetResourcePorts(IResourceDialogs* dialogs, IResourceManager* manager) {
+  fDialogs = dialogs ? dialogs : fOwnDialogs.get();
+  fManager = manager ? manager : fOwnManager.get();
+  fResources.reset();
+}
+
+TBookmarkServices* TWindowServices::Bookmarks() {
+  if (fBookmarks || !fWindow.Client()) return fBookmarks.get();
+  TBookmarkServices::TDeps deps{*fWindow.Client(),
+                                [this](int32_t project, const TEnumBookmark& bookmark, bool lookup, bool selectable,
+                                       const std::string& caption, int32_t* chosen) {
+                                  return fWindow.EditBookmark(project, bookmark, lookup, selectable, caption, chosen);
+                                },
+                                seam::ImportBookmarkFiles, seam::UploadDroppedFiles};
+  fBookmarks = std::make_unique<TBookmarkServices>(std::move(deps));
+  return fBookmarks.get();
+}
+
+TResourceServices* TWindowServices::Resources() {
+  if (fResources || !fWindow.Client()) return fResources.get();
+  TResourceServices::TDeps deps{*fWindow.Client(), *fDialogs, *fManager,
+                                [this] { return fWindow.Viewer() && fWindow.Viewer()->DocumentEditorAvailable(); },
+                                [] { return -1; }, nullptr};
+  fResources = std::make_unique<TResourceServices>(std::move(deps));
+  return fResources.get();
+}
+
+bool TWindowServices::Command(const std::string& handler) {
+  if (handler == "miSendEmailClick") {
+    miSendEmailClick(fWindow.Hooks());
+  } else if (handler == "miProjectImportClick") {
+    ShowImportWizard({});
+  } else if (handler == "miProjectSaveAsResourceClick") {
+    if (const TBrowserTabSheet* tab = fWindow.Viewer() ? fWindow.Viewer()->CurrentBrowserTab() : nullptr)
+      SaveAsResource(tab->URL(), tab->Title(), true);
+  } else if (handler == "menuGo2Popup") {
+    GoMenuOpening("miGo2URL", "miGo2ClipboardURL");
+  } else if (handler == "menuUrlGoPopup") {
+    GoMenuOpening("miUrlGoURL", "miUrlGoClipboardURL");
+  } else if (handler == "miGo2ClipboardURLClick" || handler == "miUrlGoClipboardURLClick") {
+    // The address box's go-button menu opens it in a new tab, the second
+    // go-menu in the current one.
+    const std::string url = ClipboardUrlToOpen(QGuiApplication::clipboard()->text());
+    if (!url.empty() && fWindow.Viewer()) fWindow.Viewer()->GoUrl(url, handler == "miUrlGoClipboardURLClick" ? 1 : 0);
+  } else if (handler == "miEditDocumentEditorClick" || handler == "frmHtmlViewerbtnResourceNewClick") {
+    if (TResourceServices* resources = Resources()) resources->NewDocument();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TWindowServices::GoMenuOpening(const char* urlItem, const char* clipboardItem) {
+  const QString address = fWindow.Viewer() ? fWindow.Viewer()->UrlBox().currentText().trimmed() : QString();
+  UpdateGoMenuUrlItems(fWindow.MainMenu().Item(urlItem), fWindow.MainMenu().Item(clipboardItem), address,
+                       QGuiApplication::clipboard()->text());
+}
+
+bool TWindowServices::ContextCommand(const std::string& item, const std::string& url, const std::string& title) {
+  if (item != "miAddBookmark") return false;
+  TBookmarkServices* bookmarks = Bookmarks();
+  const int32_t project = fWindow.Client() ? fWindow.Client()->CurrentProjectId : 0;
+  if (bookmarks && project != 0 && !url.empty()) bookmarks->AddBookmarkFromFrame(project, url, title, 0);
+  return true;
+}
+
+void TWindowServices::SaveAsResource(const std::string& url, const std::string& title, bool fromSaveAsResourceItem) {
+  if (TResourceServices* resources = Resources())
+    resources->SaveUrlAsResource({url, std::string(), title, nullptr, fromSaveAsResourceItem});
+}
+
+void TWindowServices::EditCurrentPageBookmark() {
+  TBookmarkServices* bookmarks = Bookmarks();
+  const TBrowserTabSheet* tab = fWindow.Viewer() ? fWindow.Viewer()->CurrentBrowserTab() : nullptr;
+  if (!bookmarks || !tab) return;
+  bookmarks->SetPageBookmarkUrl(bookmarks->CommentedBookmark(tab->URL()) ? tab->URL() : std::string());
+  bookmarks->EditPageBookmark();
+}
+
+void TWindowServices::FeaturesChanged() {
+  if (TResourceServices* resources = Resources()) resources->RegisterExtHandlers();
+}
+
+void TWindowServices::BindApplicationEvents() {
+  if (fAppEvents) return;
+  // The resource-edit manager's check timer comes with resource editing.
+  TApplicationEvents::TDeps deps{fWindow.Hooks(), [this] { fWindow.Logic().UpdateActivity(); }, nullptr,
+                                 [this](const std::string& hint) {
+                                   if (fWindow.Chrome()) fWindow.Chrome()->SetStatusText(hint);
+                                 }};
+  fAppEvents = std::make_unique<TApplicationEvents>(std::move(deps), fWindow);
+}
+
+void TWindowServices::DropDelivered(uintptr_t wParam) {
+  std::unique_ptr<TDropTargetData> drop(reinterpret_cast<TDropTargetData*>(wParam));
+  if (TBookmarkServices* bookmarks = Bookmarks()) bookmarks->DropDelivered(std::move(drop));
+}
+
+void TWindowServices::SendEmailEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (!fWindow.Client()) return;
+  TSendFileParams params;
+  if (!CompleteSender(code, data, fWindow.Client()->User, params)) return;
+  DSA("TBrowserForm.SendEmailEvent: %s", text);
+  seam::ShowEmailComposer(params);
+}
+
+void TWindowServices::WebSearchRequested(const std::string& searchText, const std::string& url, bool newTab,
+                                         const std::string& formData) {
+  seam::KeywordFinderSearchText(searchText);
+  if (fWindow.Viewer())
+    fWindow.Viewer()->GoUrl(url, newTab ? 1 : 0, 0, formData,
+                            formData.empty() ? std::string() : std::string("application/x-www-form-urlencoded"));
+  if (fWindow.Chrome()) fWindow.Chrome()->Banner().SetSearchBarShown(false);
+}
+
+void TWindowServices::ShowImportWizard(const std::string& file) {
+  seam::ShowImportProjectWizard(file.empty() ? DefaultImportFolder() : file);
+}
+
+TWindowServices& TBrowserForm::Services() {
+  if (!fServices) fServices = std::make_unique<TWindowServices>(*this);
+  return *fServices;
+}

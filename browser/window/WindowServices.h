@@ -1,0 +1,81 @@
+// The main window's services for pages, bookmarks, resources and
+// categories, its e-mail command and the application's events, in one
+// place the window owns. The window forwards the menu handlers its own
+// commands do not carry out (Command), the drops the panes deliver
+// (message 0x0817), hub 219, and binds the application's events once the
+// client exists (BindApplicationEvents). GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "browser/window/BookmarkServices.h"
+#include "browser/chrome/CategoryMenu.h"
+#include "browser/window/ResourceServices.h"
+
+class TBrowserForm;
+class TApplicationEvents;
+class IResourceDialogs;
+class IResourceManager;
+
+class TWindowServices {
+ public:
+  explicit TWindowServices(TBrowserForm& window);
+  ~TWindowServices();
+
+  // A menu handler the window's commands leave to the services; false when
+  // none of them carries it out.
+  bool Command(const std::string& handler);
+  // The window's fallback for its commands (the same).
+  bool OtherCommand(const std::string& handler) { return Command(handler); }
+
+  // Installs the application events on the application and the window.
+  void BindApplicationEvents();
+  TApplicationEvents* ApplicationEvents() const { return fAppEvents.get(); }
+
+  // Message 0x0817: wParam a TDropTargetData the services now own.
+  void DropDelivered(uintptr_t wParam);
+  // The web-search bar's search: the keyword finder takes the search text
+  // (when it exists), the engine's address opens in a new tab or the
+  // current one, its form data posted; the bar then closes.
+  void WebSearchRequested(const std::string& searchText, const std::string& url, bool newTab,
+                          const std::string& formData);
+  // Hub 219: the sender completed, then the composer.
+  void SendEmailEvent(int32_t code, intptr_t data, const std::string& text);
+  // A main-window item of the page context menu for the link or page under
+  // the mouse; false when the services do not carry it out.
+  bool ContextCommand(const std::string& item, const std::string& url, const std::string& title);
+  // A page or link stored as a resource of the open project; the
+  // "Save Page as Project Resource..." item offers the web archive.
+  void SaveAsResource(const std::string& url, const std::string& title, bool fromSaveAsResourceItem);
+  // The current page's commented bookmark in its properties dialog.
+  void EditCurrentPageBookmark();
+  // Hub 165: the features or settings changed; the resource manager has
+  // emptied its handler table.
+  void FeaturesChanged();
+  // The import wizard, at the default folder when no file is given.
+  void ShowImportWizard(const std::string& file);
+
+  // Made once the client exists; null before.
+  TBookmarkServices* Bookmarks();
+  TResourceServices* Resources();
+
+  // The dialogs and the resource manager (tests put scripted ones in
+  // before the first use; null: the placeholders).
+  void SetResourcePorts(IResourceDialogs* dialogs, IResourceManager* manager);
+
+ private:
+  // A go-menu opens: its "URL" and "Clipboard URL" items follow the address
+  // box and the clipboard.
+  void GoMenuOpening(const char* urlItem, const char* clipboardItem);
+
+  TBrowserForm& fWindow;
+  std::unique_ptr<IResourceDialogs> fOwnDialogs;
+  std::unique_ptr<IResourceManager> fOwnManager;
+  IResourceDialogs* fDialogs = nullptr;
+  IResourceManager* fManager = nullptr;
+  std::unique_ptr<TBookmarkServices> fBookmarks;
+  std::unique_ptr<TResourceServices> fResources;
+  std::unique_ptr<TApplicationEvents> fAppEvents;
+};

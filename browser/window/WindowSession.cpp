@@ -1,0 +1,453 @@
+#include "browser/window/WindowSession.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <algorithm>
+
+#include "browser/session/ConnectionAdapters.h"
+#include "browser/session/ConnectionMachine.h"
+#include "browser/window/FBrowser.h"
+#include "browser/chrome/FStatusWindow.h"
+#include "browser/panes/PaneKeys.h"
+#include "browser/window/WindowProjects.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/window/WindowChrome.h"
+#include "browser/window/WindowSeams.h"
+#include "browser/window/WindowViewer.h"
+#include "browser/window/WindowShell.h"
+#include "browser/window/WindowTimers.h"
+#include "browser/session/flogonuser.h"
+#include "core/OCmdLine.h"
+#include "core/OSettings.h"
+#include "core/ProductIds.h"
+#include "core/debug.h"
+#include "core/ohooks.h"
+#include "platform/Messages.h"
+#include "rpc/BrowserClient.h"
+#include "rpc/RPCListener.h"
+#include "rpc/orpc.h"
+#include "server/OBrowserServer.h"
+#include "ui/forms/FBase.h"
+#include "ui/forms/WindowHelpers.h"
+
+namespace {
+
+// The bookmark panes' rating mode that shows the user's own relevance.
+constexpr uint8_t kRatingUserRelevance = 255;
+
+}  // namespace
+
+TWindowSession::TWindowSession(TBrowserForm& window) : fWindow(window) {}
+
+TWindowSession::~TWindowSession() = default;
+
+TLogonForm* TWindowSession::LogonDialog() const { return fLogonDialog.data(); }
+
+// ---- the connection part of the window's logic ---------------------------------
+
+void TWindowSession::MakeMachine() {
+  fConnectionPort = std::make_unique<TRpcConnectionPort>(*fWindow.Connection());
+  if (fWindow.Server()) {
+    fConnectionPort->SetLocalServer([this](std::string& bound, int& port) {
+      TBrowserServer* server = fWindow.Server();
+      if (!server) return false;
+      // The listener is made and freed on the server thread, under its lock.
+      std::lock_guard<std::recursive_mutex> guard(server->ServerLock());
+      return server->Listener && server->Listener->FirstListener(bound, port);
+    });
+  }
+  fClientPort = std::make_unique<TBrowserClientPort>(*fWindow.Client());
+  fHubPorts = std::make_unique<THubConnectionPorts>(fWindow.Hooks(), &fWindow, fWindow.fMessages->Handle());
+  fStatus = std::make_unique<TStatusWindowHost>(&fWindow, *fHubPorts);
+  fMachine = std::make_unique<TConnectionMachine>(
+      TConnectionPorts{*fConnectionPort, *fClientPort, *this, *fHubPorts, *fHubPorts}, fWindow.Settings(), CmdLine());
+  fProjects = std::make_unique<TWindowProjects>(fWindow);
+  // The project bookmarks rate by the user's relevance (the Scrapbook's pane
+  // comes with its own window).
+  fProjects->Panes.Bookmarks().SetRatingMode(kRatingUserRelevance);
+  fPaneKeys = std::make_unique<TPaneKeys>(fProjects->Panes, *fWindow.Client(), [this] { return fWindow.CurrentProjectId(); });
+}
+
+int TWindowSession::ConnectionState() const { return fMachine ? fMachine->State() : TWindowLogic::ConnectionState(); }
+
+void TWindowSession::ConnectionStep(int32_t code, intptr_t data, const std::string& text) {
+  if (!fMachine) {
+    // Before start-up has made the connection only closing is possible.
+    if (code != ciStep || !fWindow.Connection() || !fWindow.Client() || !fWindow.fMessages) {
+      TWindowLogic::ConnectionStep(code, data, text);
+      return;
+    }
+    MakeMachine();
+  }
+  const int before = fMachine->State();
+  fMachine->ConnectionStep(code, data, text);
+  if (TraceOn && fMachine && fMachine->State() != before) DSA("Logon state %d", fMachine->State());
+}
+
+bool TWindowSession::IsConnectedToLocalServer() const { return !fMachine || fMachine->Fields().UseLocalServer; }
+
+std::string TWindowSession::ServerName() const { return fMachine ? fMachine->Fields().ServerName : std::string(); }
+
+bool TWindowSession::IsAdministrator() const { return fWindow.Client() && fWindow.Client()->IsAdministrator(); }
+
+void TWindowSession::LogoffCleanup() {
+  // The window goes: nothing of the session may outlive it, whatever state
+  // the machine was left in.
+  CancelSessionDialogs();
+  if (fMachine && fMachine->StatusShown()) fMachine->ShowConnectionStatus({});
+  if (fStatus) fStatus->Hide();
+  if (fMachine && fMachine->State() != csClosing) fSessionSteps.AfterLogoff();
+  // The project's lists go back while the client is still there.
+  fPaneKeys.reset();
+  fProjects.reset();
+}
+
+// ---- projects, activity and access times --------------------------------------
+
+void TWindowSession::MirrorProjectId() {
+  if (fProjects) fWindow.SetCurrentProjectId(fProjects->Switch.CurrentProjectId());
+}
+
+void TWindowSession::CloseProject(int32_t) {
+  // The window opens the next project itself (OpenProject).
+  if (fProjects) fProjects->Switch.CloseProjectStep(0);
+  MirrorProjectId();
+}
+
+void TWindowSession::OpenProject(int32_t projectId) {
+  if (fProjects) fProjects->Switch.OpenProjectStep(projectId);
+  MirrorProjectId();
+}
+
+void TWindowSession::ProjectOpenEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (fProjects) fProjects->Switch.ProjectOpenEvent(code, data, text);
+  MirrorProjectId();
+}
+
+void TWindowSession::UserProjectStateEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (fProjects) fProjects->Switch.UserProjectStateEvent(code, data, text);
+}
+
+void TWindowSession::ProjectRecordEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (fProjects) fProjects->Switch.ProjectRecordEvent(code, data, text);
+  MirrorProjectId();
+}
+
+void TWindowSession::ReportProjectTime() {
+  if (fProjects) fProjects->Activity.SendActiveTime();
+}
+
+void TWindowSession::UserBusyEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (fProjects) fProjects->Activity.UserBusyEvent(code, data, text);
+}
+
+void TWindowSession::ModalStateEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (fProjects) fProjects->Activity.ModalStateEvent(code, data, text);
+}
+
+void TWindowSession::UpdateActivity() {
+  if (fProjects) fProjects->Activity.UpdateActivity();
+}
+
+void TWindowSession::InactivityCheck() {
+  if (fProjects) fProjects->Activity.CheckInactivity();
+}
+
+void TWindowSession::ArmInactivityTimer() {
+  if (fProjects) fProjects->Activity.ArmInactivityTimer(fWindow.Client()->User.IdleMinutes);
+}
+
+void TWindowSession::SetInactivityMinutes(int32_t minutes) {
+  if (fProjects) fProjects->Activity.SetInactivityMinutes(minutes);
+}
+
+void TWindowSession::SetActiveTimeInterval(int32_t reportMinutes) {
+  if (!fProjects) return;
+  fProjects->Activity.SetActiveTimeInterval(reportMinutes);
+  // A running upload timer takes the new interval at once.
+  if (fWindow.Client()->CurrentProjectId != 0) fProjects->Activity.StartUploadTimer();
+}
+
+void TWindowSession::SetSystemSuspended(bool suspended) {
+  if (fProjects) fProjects->Activity.SetSystemSuspended(suspended);
+}
+
+void TWindowSession::AccessTimesEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (fProjects) fProjects->Access.AccessTimesEvent(code, data, text);
+}
+
+void TWindowSession::MembershipsEvent(int32_t code, intptr_t data, const std::string& text) {
+  if (fProjects) fProjects->Access.MembershipsEvent(code, data, text);
+}
+
+void TWindowSession::AccessTimeWarning() {
+  if (fProjects) fProjects->Access.AccessWarning();
+}
+
+void TWindowSession::AccessTimeExpiry() {
+  if (fProjects) fProjects->Access.AccessExpired();
+  MirrorProjectId();  // access has ended: the project was closed
+}
+
+// ---- the session port ---------------------------------------------------------
+
+void TWindowSession::CancelSessionDialogs() {
+  if (fLogonDialog) fLogonDialog->reject();
+  fSessionSteps.CancelFirstUserDialog();
+}
+
+void TWindowSession::AfterConnect() {
+  TBrowserClient* client = fWindow.Client();
+  client->SetRPC(fWindow.Connection());
+  client->Connect();
+}
+
+void TWindowSession::AfterDisconnect() {
+  fInDisconnect = true;
+  fSessionSteps.AfterLogoff();
+  fInDisconnect = false;
+  // The closed project's lists go back before the client lets its lists go.
+  if (fProjects) fProjects->Switch.FlushReleases();
+  fWindow.Client()->SetRPC(nullptr);
+  fWindow.Connection()->Disconnect();
+}
+
+bool TWindowSession::CanLogoff(bool allowCancel) {
+  // The documents of later windows (notes, resources being edited) are
+  // asked here once they exist.
+  seam::Reached(allowCancel ? "CanLogoff" : "CanLogoff without questions");
+  return true;
+}
+
+void TWindowSession::CloseSecondaryForms(const std::vector<QWidget*>& keep) {
+  const QWidget* status = fStatus ? fStatus->Window() : nullptr;
+  for (QWidget* form : QApplication::topLevelWidgets()) {
+    if (form == &fWindow || form == status || !form->isVisible()) continue;
+    if (std::find(keep.begin(), keep.end(), form) != keep.end()) continue;
+    if (auto* dialog = qobject_cast<QDialog*>(form))
+      dialog->reject();
+    else
+      form->close();
+  }
+}
+
+void TWindowSession::FreeEmailWindows() {
+  // Unsent mail is discarded: the session it belonged to is over.
+  for (const QPointer<QWidget>& composer : fWindow.fExtraWindows)
+    if (composer) DSA("E-mail window discarded: %s", composer->windowTitle().toStdString());
+  std::vector<QPointer<QWidget>> composers;
+  composers.swap(fWindow.fExtraWindows);
+  for (const QPointer<QWidget>& composer : composers) delete composer.data();
+}
+
+void TWindowSession::EndProjectJobs() { seam::Reached("EndProjectJobs"); }
+
+void TWindowSession::ReportError(const TDoErrorRec& rec) { ::ReportError(rec); }
+
+// The machine's own modal steps hold the time upload as a dialog does.
+void TWindowSession::BeginModal() {
+  if (fProjects) fProjects->Activity.BeginModal();
+}
+
+void TWindowSession::EndModal() {
+  if (fProjects) fProjects->Activity.EndModal();
+}
+
+void TWindowSession::ShowStatusWindow() {
+  if (fStatus) fStatus->Show();
+}
+
+void TWindowSession::HideStatusWindow() {
+  if (fStatus) fStatus->Hide();
+}
+
+void TWindowSession::SetStatusWindow(const std::string& text, bool cancelVisible, bool systemClose) {
+  if (fStatus) fStatus->Set(text, cancelVisible, systemClose);
+}
+
+void TWindowSession::CloseWindow() {
+  // The final state: a session dialog still open (a logon dialog when the
+  // program is ended) would hold the closing window's loop.
+  CancelSessionDialogs();
+  if (OnFinalState) OnFinalState();
+}
+
+// ---- the session window -------------------------------------------------------
+
+TSessionFields TWindowSession::SessionFields() {
+  TSessionFields fields;
+  if (!fMachine) return fields;
+  const TConnectionFields& f = fMachine->Fields();
+  fields.UseLocalServer = f.UseLocalServer;
+  fields.ServerName = f.ServerName;
+  fields.UserName = f.UserName;
+  fields.Password = f.NewPassword.empty() ? f.Password : f.NewPassword;
+  return fields;
+}
+
+bool TWindowSession::RunLogonDialog(TLogonChoice& choice) {
+  TLogonForm form(DialogOwner());
+  form.SetLocal(choice.UseLocalServer);
+  form.SetServer(choice.ServerName);
+  form.SetUserName(choice.UserName);
+  fLogonDialog = &form;
+  const int result = RunModal(&form);
+  fLogonDialog = nullptr;
+  if (result != QDialog::Accepted) return false;
+  choice.UseLocalServer = form.IsLocal();
+  choice.ServerName = form.GetServer();
+  choice.UserName = form.GetUserName();
+  choice.Password = form.GetPassword();
+  choice.NewPassword = form.GetNewPassword();
+  return true;
+}
+
+QWidget* TWindowSession::DialogOwner() { return ::DialogOwner(); }
+
+bool TWindowSession::AskYesNo(const std::string& text) {
+  return MessageDlg(text, TMsgDlgType::Confirmation, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TWindowSession::PostWindowMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  if (fWindow.fMessages) PostMsg(fWindow.fMessages->Handle(), msg, wParam, lParam);
+}
+
+void TWindowSession::SendWindowMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+  fWindow.HandleMessage(msg, wParam, lParam);
+}
+
+void TWindowSession::PostHubEvent(int32_t code, intptr_t data) { fWindow.Hooks().PostFrom(&fWindow, code, data); }
+
+void TWindowSession::StartTimer(int id, int intervalMs) { fWindow.Timers().Set(id, intervalMs); }
+
+void TWindowSession::StopTimer(int id) { fWindow.Timers().Kill(id); }
+
+void TWindowSession::SetCaption(const std::string& projectName) {
+  const std::string caption =
+      projectName.empty() ? std::string(kProductName) : fmt::format("{} - {}", kProductName, projectName);
+  fWindow.setWindowTitle(QString::fromStdString(caption));
+}
+
+TSettings& TWindowSession::Settings() { return fWindow.Settings(); }
+
+TEnumUser& TWindowSession::CurrentUser() { return fWindow.Client()->User; }
+
+const TServerConfig& TWindowSession::ServerConfig() { return fWindow.Client()->ServerConfig; }
+
+bool TWindowSession::FirstRunSinceInstall() { return fWindow.JustInstalled(); }
+
+bool TWindowSession::HasWaitingCommandLineFiles() { return !fWindow.CommandLineFiles().Import.empty(); }
+
+void TWindowSession::SetProject(int32_t projectId) {
+  if (fProjects) fProjects->Switch.SetProject(projectId);
+  MirrorProjectId();
+}
+
+void TWindowSession::StopAccessTimeTimers() {
+  if (fProjects) {
+    fProjects->Access.Stop();
+    return;
+  }
+  fWindow.Timers().Kill(TBrowserForm::kTimerAccessWarning);
+  fWindow.Timers().Kill(TBrowserForm::kTimerAccessExpiry);
+}
+
+void TWindowSession::SetInactivityLimit(int minutes) { SetInactivityMinutes(minutes); }
+
+void TWindowSession::SetInactivityWatch(bool on) {
+  if (!fProjects) return;
+  if (on)
+    fProjects->Activity.ArmInactivityTimer(fWindow.Client()->User.IdleMinutes);
+  else
+    fProjects->Activity.DisarmInactivityTimer();
+}
+
+// The project's lists and the panes on them are the project switch's: it
+// acquires and attaches them when the project opens (the logon opens the
+// last project next) and releases them when it closes, so logon only names
+// the project to the client.
+void TWindowSession::AcquireCurrentProject(int32_t projectId) { fWindow.Client()->CurrentProjectId = projectId; }
+
+// SetProject(0) has released the lists and detached the panes already; the
+// scrapbook command's project goes with the session marks.
+void TWindowSession::ReleaseCurrentProject() {
+  if (TBrowserClient* client = fWindow.Client()) client->CurrentProjectId = 0;
+}
+
+bool TWindowSession::ResetSearchSettings(std::string&) {
+  seam::Reached("ResetSearchSettings");
+  return true;
+}
+
+bool TWindowSession::ApplySearchSettingsToBar(std::string&) {
+  seam::Reached("ApplySearchSettingsToBar");
+  return true;
+}
+
+// ---- placeholders of later windows ----------------------------------------------
+
+void TWindowSession::StartServerReplicas() {
+  TBrowserClient& client = *fWindow.Client();
+  // The rights every command checks before it asks the server.
+  client.Groups.SetActive(true);
+  client.Permissions.SetActive(true);
+  client.Memberships.SetActive(true);
+  // Who is connected: the collaboration icon, the sleep inhibitor and the
+  // inactivity pause (the own connection's flag) read it all session long.
+  client.Connections.SetActive(true);
+  // The user's tasks feed the to-do counter and the reminders (with the
+  // folder tree and the users).
+  fWindow.Chrome()->SessionStarted();
+  // The blocked addresses are the server's, kept on project 1.
+  client.BannedURLs.SetProject(1, client.GetCacheFileName(1, "bu"));
+}
+void TWindowSession::CancelUserStatistics() { seam::Reached("CancelUserStatistics"); }
+void TWindowSession::ShowUserName(const std::string& fullName) { fWindow.Chrome()->SetUserName(fullName); }
+void TWindowSession::EnableUserTitle(bool enabled) { fWindow.Chrome()->EnableUserTitle(enabled); }
+void TWindowSession::ApplyTabFont() {
+  if (fWindow.ViewerSide()) fWindow.ViewerSide()->ApplyTabFont();
+}
+void TWindowSession::ResetControlBar() { fWindow.Chrome()->ResetControlBar(); }
+void TWindowSession::ClearSessionMarks() {
+  fWindow.ForgetOtherProject();
+  fWindow.Chrome()->ClearSessionMarks();
+}
+void TWindowSession::CheckDefaultBrowser() { fWindow.Shell().DefaultBrowser.AfterLogon(); }
+void TWindowSession::LoadAlarmSettings(const TAlarmSettingsDB& alarms) { fWindow.Chrome()->LoadAlarmSettings(alarms); }
+void TWindowSession::ResetAlarmSettings() { fWindow.Chrome()->ResetAlarmSettings(); }
+void TWindowSession::ApplySnippetConfig(const TSnippetConfig&) { seam::Reached("ApplySnippetConfig"); }
+void TWindowSession::ResetSnippetBox() { seam::Reached("ResetSnippetBox"); }
+// The engine keeps no history across tabs: the tabs' travel logs together.
+int TWindowSession::BrowserHistoryCount() {
+  THtmlViewerFrame* frame = fWindow.Viewer();
+  int count = 0;
+  for (int i = 0; frame && i < frame->TabCount(); ++i)
+    if (auto* tab = dynamic_cast<TBrowserTabSheet*>(frame->TabAtIndex(i))) {
+      std::vector<std::string> urls, titles;
+      int current = -1;
+      if (tab->History().GetEntries(urls, titles, current)) count += static_cast<int>(urls.size());
+    }
+  return count;
+}
+
+// The address box's list while the frame exists; kept here before that.
+std::vector<std::string> TWindowSession::AddressHistory() {
+  return fWindow.Viewer() ? fWindow.Viewer()->UrlHistory() : fAddressHistory;
+}
+
+void TWindowSession::SetAddressHistory(const std::vector<std::string>& list) {
+  fAddressHistory = list;
+  if (fWindow.Viewer()) fWindow.Viewer()->SetUrlHistory(list);
+}
+void TWindowSession::SaveClipPadIfChanged() { fWindow.Chrome()->SaveClipPadIfChanged(); }
+void TWindowSession::ResetStickyNotePlacement() { seam::Reached("ResetStickyNotePlacement"); }
+void TWindowSession::CancelTodoList() { seam::Reached("CancelTodoList"); }
+void TWindowSession::HideCollaboration() { seam::Reached("HideCollaboration"); }
+void TWindowSession::ReleaseSessionWindows() { seam::Reached("ReleaseSessionWindows"); }
+void TWindowSession::RefreshTodoCounter() { fWindow.Chrome()->RefreshTodoCounter(); }
+void TWindowSession::ClearPendingResourceClones() { seam::Reached("ClearPendingResourceClones"); }
+void TWindowSession::ZeroViewFrameCounters() {
+  if (fWindow.Viewer()) fWindow.Viewer()->ResetStartupRequestTime();
+}
+void TWindowSession::SetBannersEnabled(bool enabled) { seam::BannerEnable(enabled ? 1 : 0); }

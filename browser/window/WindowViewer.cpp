@@ -1,0 +1,205 @@
+#include "browser/window/WindowViewer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QKeySequence>
+
+#include "browser/chrome/BannerArea.h"
+#include "browser/window/BookmarkServices.h"
+#include "browser/chrome/BrowserStatusPanels.h"
+#include "browser/chrome/CWebStatusBar.h"
+#include "browser/window/FBrowser.h"
+#include "browser/window/WindowChrome.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/FirstPage.h"
+#include "browser/window/FrameCallbacks.h"
+#include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/viewer/tab/OURLFrame.h"
+#include "browser/viewer/PagePopupItems.h"
+#include "browser/viewer/OpenTabs.h"
+#include "browser/viewer/ResearchLogBook.h"
+#include "browser/viewer/SecurityManager.h"
+#include "browser/viewer/SnapshotCommands.h"
+#include "browser/viewer/UrlNamespaces.h"
+#include "browser/window/WindowProjects.h"
+#include "browser/window/WindowSeams.h"
+#include "browser/window/WindowServices.h"
+#include "browser/window/WindowSession.h"
+#include "browser/window/WindowTimers.h"
+#include "browser/chrome/WindowsMenu.h"
+#include "core/BrowserVersion.h"
+#include "core/OSettings.h"
+#include "core/ohooks.h"
+#include "core/records/EnumProject.h"
+#include "core/records/EnumUser.h"
+#include "platform/Paths.h"
+#include "rpc/BrowserClient.h"
+#include "ui/controls/CBrowserComboBox.h"
+
+TWindowViewer::TWindowViewer(TBrowserForm& window, THtmlViewerFrame& frame)
+    : fWindow(window),
+      fFrame(frame),
+      fSiteGlyph([this](int glyph) { fFrame.UrlBox().SetImageIndex(glyph); },
+                 [this](bool on) {
+                   if (on) fWindow.Timers().Set(TBrowserForm::kTimerSiteItems, TSiteItemsGlyph::kBlinkMs);
+                   else fWindow.Timers().Kill(TBrowserForm::kTimerSiteItems);
+                 }) {}
+
+TWindowViewer::~TWindowViewer() = default;
+
+QVariant TWindowViewer::TabKey(const QWidget* tab) { return QVariant::fromValue(reinterpret_cast<quintptr>(tab)); }
+
+TEnumProject* TWindowViewer::OpenProject() const {
+  auto* session = dynamic_cast<TWindowSession*>(&fWindow.Logic());
+  TWindowProjects* projects = session ? session->Projects() : nullptr;
+  return projects ? projects->Switch.OpenProject() : nullptr;
+}
+
+void TWindowViewer::Init() {
+  THtmlViewerFrame& frame = fFrame;
+  TBrowserForm& window = fWindow;
+  // Every notification goes on to the hub under its own number; the chrome
+  // follows the tabs and the current page.
+  frame.OnNotify = [this, &window](int code, QWidget* tab, const std::string& text) {
+    FrameNotified(code, tab);
+    window.Hooks().Fire(code, reinterpret_cast<intptr_t>(tab), text);
+  };
+  frame.StartHoverTimer = [&window](int ms) {
+    window.Timers().Kill(TBrowserForm::kTimerHoverTab);
+    window.Timers().Set(TBrowserForm::kTimerHoverTab, ms);
+  };
+  window.SetPageBookmarkPort(&frame);
+  frame.OnUrlEntered = [&frame](const std::string& url) { frame.GoUrl(url, kGoCurrent); };
+  frame.OpenProject = [this]() -> const TEnumProject* { return OpenProject(); };
+  frame.StartupRequestAllowed = [&window] {
+    return window.Client() && window.Client()->User.Id != 0 && window.Settings().AutoUpdate;
+  };
+  frame.RequestStartupInfo = [&window] { seam::RequestStartupInfo(window.Settings().StatusURL()); };
+  frame.BuiltInMailto = [&window] { return window.Client() && (window.Client()->User.Flags & ufBuiltInMailto); };
+  frame.PostToMain = [&window](uint32_t message) {
+    QMetaObject::invokeMethod(&window, [&window, message] { window.HandleMessage(message, 0, 0); },
+                              Qt::QueuedConnection);
+  };
+  frame.OnKeyTaken = [this](int key, int modifiers) { KeyTaken(key, modifiers); };
+  frame.OnContextMenu = [this](const TContextInfo* link) { PagePopup(link); };
+  frame.OnBeep = [] { QApplication::beep(); };
+  frame.ShowSecuritySettings = [this] { ::ShowSecuritySettings(*this, &fWindow); };
+  frame.FavoritesFolder = JoinPath(DataDir(), "Favorites");
+  // The window's services for pages (browser/window/WindowServices.h).
+  frame.OnSaveAsResource = [&window](const std::string& url, const std::string& title) {
+    window.Services().SaveAsResource(url, title, false);
+  };
+  frame.OnBookmarkProperties = [&window] { window.Services().EditCurrentPageBookmark(); };
+  // What the services leave goes to the window's context handlers (copy
+  // link, new tabs, bookmarking the page, the commands' table).
+  frame.OnContextCommand = [&window](const std::string& item, const std::string& url, const std::string& title) {
+    if (window.Services().ContextCommand(item, url, title)) return;
+    if (TFrameCallbacks* callbacks = window.FrameCallbacksIfMade()) callbacks->RunContextCommand(item, url, 0);
+    else seam::Reached("ContextCommand " + item);
+  };
+  TResearchLogBook& logBook = frame.FirstPage().LogBook();
+  logBook.Hub = &window.Hooks();
+  logBook.Project = [this] { return OpenProject(); };
+  logBook.SendProjectUpdate = [&window](int32_t projectId, const std::string& record) {
+    if (window.Client()) window.Client()->ProjectUpdate(projectId, record);
+  };
+  frame.InitFrame();
+}
+
+void TWindowViewer::SetHomeAddresses() {
+  fFrame.SetWebHomeURL(fWindow.Settings().HomeSiteBase());
+  fFrame.SetLocalStartPage(JoinPath(ProgramDir(), "startkvr.htm"));
+}
+
+void TWindowViewer::Done() {
+  fWindow.SetPageBookmarkPort(nullptr);
+  fSnapshots.reset();
+  fFrame.DoneFrame();
+  fFrame.OnNotify = nullptr;
+}
+
+void TWindowViewer::LoadSecuritySettings() {
+  TSecurityManager& security = fFrame.Security();
+  // A refused record keeps what the manager held (the defaults at first).
+  security.Load(UserGui().SecuritySettings());
+  if (IBrowserEngine* engine = fFrame.EngineOrNull()) ApplySecurityToEngine(security, *engine);
+  if (TUrlNamespaces* namespaces = fFrame.Namespaces()) namespaces->UpdateDecryptProtocols(BrowserControlVersion());
+  RepaintStatusBar();
+}
+
+TSnapshotCommands* TWindowViewer::Snapshots() {
+  if (!fSnapshots && fWindow.Client())
+    fSnapshots = std::make_unique<TSnapshotCommands>(fFrame.OpenTabs(), fFrame.OpenTabsPort(), *fWindow.Client(),
+                                                     fWindow.Settings(), &fWindow);
+  return fSnapshots.get();
+}
+
+void TWindowViewer::OpenStartPage() {
+  const int setting = fWindow.Client() ? fWindow.Client()->User.OpeningTab : 0;
+  switch (setting) {
+    case 2:
+      fFrame.ShowCorehallSection(kSectionResearch);
+      break;
+    case 3:
+      fFrame.GoIEHome(kGoNewTab);
+      break;
+    case 0: case 1: case 4: case 5:
+      fFrame.GoHome(kGoNewTab);  // the home page is the project's own page when it has one
+      break;
+    default:
+      break;
+  }
+}
+
+void TWindowViewer::ApplyTabFont() {
+  const int size = fWindow.Client() ? fWindow.Client()->User.TabFontSize : 0;
+  fFrame.SetTabFontSize(size == 1 ? TTabFontSize::Small : size == 3 ? TTabFontSize::Large : TTabFontSize::Medium);
+}
+
+void TWindowViewer::KeyTaken(int key, int modifiers) {
+  const QKeySequence pressed{QKeyCombination(Qt::KeyboardModifiers(modifiers), Qt::Key(key))};
+  for (QAction* action : fWindow.findChildren<QAction*>())
+    if (action->isEnabled() && action->shortcuts().contains(pressed)) {
+      action->trigger();
+      return;
+    }
+}
+
+TUserGUI& TWindowViewer::UserGui() {
+  static TUserGUI none;
+  return fWindow.Client() ? fWindow.Client()->GUIConfig : none;
+}
+
+TSecuritySettings& TWindowViewer::SecurityManager() { return fFrame.Security().Settings(); }
+
+// The dialog edits the frame's manager's settings in place.
+void TWindowViewer::ApplyEngineSettings(const TSecuritySettings&) {
+  if (fFrame.Initialised() && fFrame.EngineOrNull()) ApplySecurityToEngine(fFrame.Security(), *fFrame.EngineOrNull());
+}
+
+void TWindowViewer::RepaintStatusBar() {
+  if (fWindow.Chrome()) fWindow.Chrome()->RepaintStatusBar();
+}
+
+void TWindowViewer::PagePopup(const TContextInfo* link) {
+  const TBrowserTabSheet* tab = fFrame.CurrentBrowserTab();
+  TPagePopupFacts facts;
+  facts.BrowserTabCurrent = tab != nullptr;
+  if (!tab) return;
+  const TContextInfo& click = fFrame.ContextMenuClick();
+  facts.ProjectCommandsEnabled = fWindow.CurrentProjectId() != 0;
+  facts.SnippetsTab = tab == fFrame.SnippetTab;
+  if (link) facts.ElementUrl = link->LinkHref;
+  for (const auto& frame : tab->Frames())
+    if ((frame->Entry().Flags & kEntrySnippetPage) && !facts.ElementUrl.empty() && frame->Entry().URL == facts.ElementUrl)
+      facts.ElementIsSnippetPage = true;
+  facts.HasSelection = !click.Selection.empty() || !click.ImageSrc.empty() || !click.LinkHref.empty();
+  facts.FrameOffersEditBookmark = true;  // the menu holds "Bookmark Properties..."
+  facts.PageUrl = tab->URL();
+  TBookmarkServices* bookmarks = fWindow.Services().Bookmarks();
+  facts.PageHasCommentedBookmark = bookmarks && bookmarks->CommentedBookmark(facts.PageUrl);
+  const TPagePopupState state = PagePopupState(facts);
+  if (bookmarks) bookmarks->SetPageBookmarkUrl(state.PageBookmarkUrl);
+  ApplyPagePopupState(fFrame.ContextMenuWidget(), state);
+}

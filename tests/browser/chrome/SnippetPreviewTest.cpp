@@ -1,0 +1,157 @@
+// The snippet preview panel on the scripted engine: the page it builds,
+// served from memory in the display browser; the labels' texts and places;
+// the hub events of its clicks and links; forgetting the snippet.
+#include "browser/chrome/SnippetPreview.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include "FakeBrowserEngine.h"
+#include "browser/viewer/CWebBrowser2.h"
+#include "core/HookIds.h"
+#include "core/ohooks.h"
+#include "core/records/EnumSnippets.h"
+
+namespace {
+
+struct PreviewWorld {
+  TFakeEngine Engine;
+  THooks Hub{MainHubFirst, MainHubLast};
+  std::vector<std::tuple<int32_t, intptr_t, std::string>> Fired;
+  TSnippetPreview Panel{Engine, Hub};
+  int Layouts = 0;
+
+  PreviewWorld() {
+    for (int32_t number : {hkOpenURL, hkSnippetBox})
+      Hub.AddHook(number, MakeHookFn(this, reinterpret_cast<void*>(intptr_t(number)),
+                                     [this](int32_t code, intptr_t data, const std::string& text) {
+                                       Fired.emplace_back(code, data, text);
+                                     }));
+    Panel.CategoryName = [](int32_t id) { return id == 7 ? std::string("Lasers") : std::string("Unknown"); };
+    Panel.OnLayoutChanged = [this] { ++Layouts; };
+    Panel.resize(600, 300);
+    Panel.show();
+  }
+  TFakeHost& Host() { return static_cast<TFakeHost&>(Panel.Browser().Host()); }
+  // The page the display browser shows (the fake keeps it as the frame's text).
+  std::string ShownHtml() {
+    for (int i = 0; i < 50 && (Host().Busy() || Host().Frames().empty()); ++i)
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::string html;
+    bool answered = false;
+    Host().CallFrame(Host().Frames().at(0).Id, "text", [&](bool, const std::string& text) {
+      html = text;
+      answered = true;
+    });
+    for (int i = 0; i < 50 && !answered; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return html;
+  }
+  void Click(QWidget& widget) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QApplication::sendEvent(&widget, &release);
+  }
+};
+
+TEnumSnippet PreviewSnippet() {
+  TEnumSnippet snippet;
+  snippet.Id = 42;
+  snippet.Caption = "Laser cutting";
+  snippet.CategoryId = 7;
+  snippet.SourceUrl = "http://127.0.0.1/source";
+  snippet.Content = "<b>cut</b>";
+  return snippet;
+}
+
+}  // namespace
+
+TEST(SnippetPreview, PageWrapsTheSnippetTextOrIsAnEmptyWhitePage) {
+  const std::string head =
+      "<HTML><BODY bgcolor=\"#FFFFFF\" topmargin=\"0\" leftmargin=\"0\" rightmargin=\"0\" bottommargin=\"0\">";
+  EXPECT_EQ(SnippetPreviewHtml("<i>x</i>"),
+            head + "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"1\" border=\"0\">"
+                   "<tr bgcolor=\"#FFFFFF\"><td><i>x</i></td></tr></table></body></html>");
+  EXPECT_EQ(SnippetPreviewHtml(""), head + "</body></html>");
+}
+
+TEST(SnippetPreview, TitleIsCutAtFiftyCharactersNotBytes) {
+  const std::string fifty(50, 'a');
+  const std::string umlauts = [] {
+    std::string text;
+    for (int i = 0; i < 51; ++i) text += "\xC3\xBC";  // ü
+    return text;
+  }();
+  struct TCase {
+    std::string Title, Shown;
+  };
+  for (const TCase& c : {TCase{"", ""}, TCase{fifty, fifty}, TCase{fifty + "b", fifty + " ..."},
+                         TCase{umlauts, umlauts.substr(0, 100) + " ..."}})
+    EXPECT_EQ(SnippetPreviewTitle(c.Title), c.Shown) << c.Title;
+}
+
+TEST(SnippetPreview, ShowsTheSnippetInTheDisplayBrowserWithItsLabels) {
+  PreviewWorld w;
+  const TEnumSnippet snippet = PreviewSnippet();
+  w.Panel.ShowSnippetPreview(&snippet);
+  EXPECT_EQ(w.ShownHtml(), SnippetPreviewHtml(snippet.Content));
+  EXPECT_EQ(w.Host().URL(), w.Panel.Browser().DisplayUrl()) << "served from memory, never a file";
+  EXPECT_EQ(w.Panel.CaptionLabel().text(), "Snippet:");
+  EXPECT_EQ(w.Panel.TitleLabel().text(), "Laser cutting");
+  EXPECT_EQ(w.Panel.CategoryLabel().text(), "(category \"Lasers\")");
+  EXPECT_EQ(w.Panel.TitleLabel().textFormat(), Qt::PlainText) << "a title is no markup";
+  // Each label as wide as its text, 4 pixels after the one before.
+  const QLabel& caption = w.Panel.CaptionLabel();
+  const QLabel& title = w.Panel.TitleLabel();
+  EXPECT_EQ(title.width(), title.sizeHint().width());
+  EXPECT_EQ(title.x(), caption.x() + caption.width() + TSnippetPreview::kLabelGap);
+  EXPECT_EQ(w.Panel.CategoryLabel().x(), title.x() + title.width() + TSnippetPreview::kLabelGap);
+  EXPECT_EQ(w.Panel.SnippetId(), 42);
+  EXPECT_EQ(w.Panel.SnippetUrl(), "http://127.0.0.1/source");
+  EXPECT_EQ(w.Layouts, 1);
+}
+
+TEST(SnippetPreview, ClicksAndLinksGoToTheSnippetBoxAndNewTabs) {
+  PreviewWorld w;
+  w.Click(w.Panel.CaptionLabel());
+  EXPECT_TRUE(w.Fired.empty()) << "nothing shown, nothing to open";
+
+  TEnumSnippet snippet = PreviewSnippet();
+  snippet.Content = "<a href=\"http://127.0.0.1/linked\">go</a>";
+  w.Panel.ShowSnippetPreview(&snippet);
+  w.ShownHtml();
+  w.Click(w.Panel.CaptionLabel());
+  w.Click(w.Panel.TitleLabel());
+  w.Host().SimulateLinkClick(w.Host().Frames().at(0).Id);
+  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  const std::vector<std::tuple<int32_t, intptr_t, std::string>> expected = {
+      {0x80C0, 42, ""}, {hkOpenURL, 1, "http://127.0.0.1/source"}, {hkOpenURL, 1, "http://127.0.0.1/linked"}};
+  EXPECT_EQ(w.Fired, expected);
+  EXPECT_EQ(w.Host().URL(), w.Panel.Browser().DisplayUrl()) << "the panel never leaves its page";
+
+  // Links to local files or other schemes go nowhere.
+  for (const std::string target : {"file:///etc/passwd", "corvallumen://display/other.htm", "qdlfile://x"}) {
+    w.Fired.clear();
+    snippet.Content = "<a href=\"" + target + "\">go</a>";
+    w.Panel.ShowSnippetPreview(&snippet);
+    w.ShownHtml();
+    w.Host().SimulateLinkClick(w.Host().Frames().at(0).Id);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(w.Fired.empty()) << target;
+    EXPECT_EQ(w.Host().URL(), w.Panel.Browser().DisplayUrl()) << target;
+  }
+
+  w.Panel.ShowSnippetPreview(nullptr);
+  EXPECT_EQ(w.Panel.SnippetId(), 0);
+  EXPECT_EQ(w.Panel.SnippetUrl(), "");
+  EXPECT_EQ(w.Panel.TitleLabel().text(), "");
+  EXPECT_EQ(w.Layouts, 5);
+  w.Fired.clear();
+  w.Click(w.Panel.TitleLabel());
+  EXPECT_TRUE(w.Fired.empty());
+}

@@ -1,0 +1,107 @@
+// The program's URL namespaces on the engine: registered once, served as an
+// error page until their protocols exist, and failing once withdrawn.
+#include "browser/viewer/UrlNamespaces.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "FakeBrowserEngine.h"
+
+namespace {
+
+// An engine that keeps its scheme handlers and counts how often each was set.
+class TSchemeRecordingEngine final : public IBrowserEngine {
+ public:
+  void SetSchemeHandler(const std::string& scheme, TSchemeHandler handler) override {
+    ++Sets[scheme];
+    Handlers[scheme] = std::move(handler);
+  }
+  void SetRequestFilter(TRequestFilter) override {}
+  void SetOffline(bool) override {}
+  bool Offline() const override { return false; }
+  void SetScriptsEnabled(bool) override {}
+  std::unique_ptr<IBrowserHost> CreateHost(QWidget*, IBrowserHostListener*, TDisplayMode) override { return nullptr; }
+
+  // The body served for a URL; false when the scheme has no handler.
+  bool Serve(const std::string& scheme, const std::string& url, std::string& mime, std::string& body) {
+    auto it = Handlers.find(scheme);
+    return it != Handlers.end() && it->second && it->second(url, mime, body);
+  }
+
+  std::map<std::string, int> Sets;
+  std::map<std::string, TSchemeHandler> Handlers;
+};
+
+}  // namespace
+
+TEST(UrlNamespaces, ShareFromStartDecryptFromLogonAllWithdrawnAtTheEnd) {
+  TSchemeRecordingEngine engine;
+  TUrlNamespaces spaces(engine);
+  spaces.RegisterShareProtocol();
+  spaces.RegisterShareProtocol();
+  EXPECT_TRUE(spaces.Registered("qdlshare"));
+  EXPECT_EQ(engine.Sets["qdlshare"], 1) << "registering twice changes nothing";
+  EXPECT_FALSE(spaces.Registered("qdlhttp"));
+
+  // An engine below level 5.0 never gets the decrypting namespaces.
+  spaces.UpdateDecryptProtocols(4.0);
+  EXPECT_FALSE(spaces.Registered("qdlhttp"));
+  EXPECT_FALSE(spaces.Registered("qdlfile"));
+  EXPECT_EQ(engine.Sets.count("qdlhttp"), 0u);
+
+  spaces.UpdateDecryptProtocols(5.0);
+  spaces.UpdateDecryptProtocols(5.0);  // the next logon
+  EXPECT_TRUE(spaces.Registered("qdlhttp"));
+  EXPECT_TRUE(spaces.Registered("qdlfile"));
+  EXPECT_EQ(engine.Sets["qdlhttp"], 1);
+  EXPECT_EQ(engine.Sets["qdlfile"], 1);
+
+  for (const char* scheme : {"qdlshare", "qdlhttp", "qdlfile"}) {
+    std::string mime, body;
+    ASSERT_TRUE(engine.Serve(scheme, std::string(scheme) + "://server/folder/", mime, body)) << scheme;
+    EXPECT_EQ(mime, "text/html");
+    EXPECT_EQ(body.rfind("<html><head><title>Error</title></head><body><br><br><h3>Error 5091: ", 0), 0u) << body;
+    EXPECT_NE(body.find(scheme), std::string::npos);
+    EXPECT_EQ(body.substr(body.size() - 19), "</h3></body></html>");
+  }
+
+  spaces.UnregisterAll();
+  for (const char* scheme : {"qdlshare", "qdlhttp", "qdlfile"}) {
+    std::string mime, body;
+    EXPECT_FALSE(spaces.Registered(scheme));
+    EXPECT_FALSE(engine.Serve(scheme, std::string(scheme) + "://x", mime, body)) << scheme;
+    EXPECT_EQ(engine.Sets[scheme], 2) << "set once, withdrawn once";
+  }
+  spaces.UnregisterAll();
+  EXPECT_EQ(engine.Sets["qdlshare"], 2) << "nothing left to withdraw";
+  // The program's own pages are not ours to touch.
+  EXPECT_EQ(engine.Sets.count("corvallumen"), 0u);
+}
+
+TEST(UrlNamespaces, ErrorPageText) {
+  EXPECT_EQ(NamespaceErrorPage(5091, "No shared file access"),
+            "<html><head><title>Error</title></head><body><br><br><h3>Error 5091: No shared file access</h3>"
+            "</body></html>");
+}
+
+// On the scripted engine: a namespace's request succeeds while it is
+// registered, fails before and after; the one going away with the frame
+// withdraws what is left.
+TEST(UrlNamespaces, TheEngineFailsRequestsOfWithdrawnNamespaces) {
+  TFakeEngine engine;
+  EXPECT_FALSE(engine.Admits("qdlshare://server/a.txt"));
+  {
+    TUrlNamespaces spaces(engine);
+    spaces.RegisterShareProtocol();
+    spaces.UpdateDecryptProtocols(5.0);
+    EXPECT_TRUE(engine.Admits("qdlshare://server/a.txt"));
+    EXPECT_TRUE(engine.Admits("qdlhttp://example.org/page"));
+    EXPECT_TRUE(engine.Admits("qdlfile://local/page"));
+    spaces.UnregisterDecryptProtocols();
+    EXPECT_FALSE(engine.Admits("qdlhttp://example.org/page"));
+    EXPECT_TRUE(engine.Admits("qdlshare://server/a.txt"));
+  }
+  EXPECT_FALSE(engine.Admits("qdlshare://server/a.txt"));
+}

@@ -1,0 +1,180 @@
+// The browser view frame on the web engine, end to end: pages from an HTTP
+// peer on 127.0.0.1 and from the program's own scheme, zoom and encoding.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QUrl>
+#include <memory>
+
+#include "TestHome.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/viewer/EncodingMenu.h"
+#include "browser/viewer/ViewerCommands.h"
+#include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "core/HookIds.h"
+#include "core/ohooks.h"
+#include "platform/webengine/WebEngine.h"
+#include "testsupport/PythonPeers.h"
+#include "ui/forms/FBase.h"
+
+namespace {
+
+std::unique_ptr<IBrowserEngine>& Engine() {
+  static std::unique_ptr<IBrowserEngine> engine;
+  return engine;
+}
+
+bool WebWaitUntil(const std::function<bool()>& condition, int ms = 20000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+// The program's scheme serves pages the tests put here, as bytes with
+// their MIME type (no charset unless the type says so).
+std::map<std::string, std::pair<std::string, std::string>>& ProgramPages() {
+  static std::map<std::string, std::pair<std::string, std::string>> pages;
+  return pages;
+}
+
+class ViewerWeb : public testing::Test {
+ protected:
+  THooks Hub{MainHubFirst, MainHubLast};
+  std::unique_ptr<THtmlViewerFrame> Frame;
+
+  void SetUp() override {
+    ClearModalAnswers();
+    Frame = std::make_unique<THtmlViewerFrame>(Engine().get(), Hub, "Corehall");
+    Frame->resize(800, 600);
+    Frame->show();
+    Frame->InitFrame();
+  }
+  void TearDown() override {
+    Frame.reset();
+    ClearModalAnswers();
+  }
+  // The text of the tab's top document.
+  std::string BodyText(TBrowserTabSheet& tab) {
+    IBrowserHost& host = tab.Browser()->Host();
+    if (!WebWaitUntil([&] { return !host.Frames().empty() && host.Frames()[0].Complete; })) return "<no frame>";
+    std::string text;
+    bool answered = false;
+    host.CallFrame(host.Frames()[0].Id, "text", [&](bool, const std::string& answer) {
+      text = answer;
+      answered = true;
+    });
+    WebWaitUntil([&] { return answered; });
+    return text;
+  }
+  bool Loaded(TBrowserTabSheet* tab, const std::string& title) {
+    return tab && WebWaitUntil([&] { return !tab->Browser()->Host().Busy() && tab->Title() == title; });
+  }
+};
+
+TEST_F(ViewerWeb, OpensReusesAndCaptionsPagesFromAPeer) {
+  testsupport::THttpPeer peer;
+  ASSERT_TRUE(peer.Started()) << peer.Error();
+  const std::string url = peer.URL("/html?b=" + QUrl::toPercentEncoding("<title>Web A</title><p>hello</p>").toStdString());
+  TBrowserTabSheet* tab = Frame->GoUrl(url, kGoNewTab);
+  ASSERT_TRUE(Loaded(tab, "Web A"));
+  EXPECT_EQ(Frame->Strip().tabText(1).toStdString(), "Web A");
+  EXPECT_EQ(Frame->CurrentBrowserTab(), tab);
+  EXPECT_EQ(BodyText(*tab), "hello");
+  EXPECT_EQ(Frame->GoUrl(url, kGoReuse | kGoNewTab), tab);
+  EXPECT_EQ(Frame->BrowserTabCount(), 1);
+  const uint16_t enabled = Frame->GetEnabledCommands();
+  EXPECT_TRUE(enabled & (1u << fcSelectAll));
+  EXPECT_EQ(enabled & 0x0C00, 0x0C00);
+}
+
+TEST_F(ViewerWeb, ZoomScalesThePage) {
+  // The page writes its CSS width into its title whenever it changes.
+  ProgramPages()["corvallumen://test/zoom.htm"] = {
+      "text/html", "<title>w</title><script>function t(){document.title='w'+innerWidth}"
+                   "onresize=t;onload=t;</script><p>zoom</p>"};
+  TBrowserTabSheet* tab = Frame->GoUrl("corvallumen://test/zoom.htm", kGoNewTab);
+  ASSERT_TRUE(tab);
+  ASSERT_TRUE(WebWaitUntil([&] { return tab->Title().size() > 1 && tab->Title()[0] == 'w'; }));
+  WebWaitUntil([&] { return !tab->Browser()->Host().Busy(); });
+  const int normal = std::stoi(tab->Title().substr(1));
+  Frame->SetTextSize(4);
+  ASSERT_TRUE(WebWaitUntil([&] { return std::stoi(tab->Title().substr(1)) < normal; })) << tab->Title();
+  const int large = std::stoi(tab->Title().substr(1));
+  EXPECT_NEAR(double(normal) / large, 1.3, 0.05);
+  Frame->SetTextSize(2);
+  EXPECT_TRUE(WebWaitUntil([&] { return std::stoi(tab->Title().substr(1)) == normal; }));
+}
+
+// The engine takes the chosen set for pages that name none (its own
+// detection of such pages may still decide); what is checked here is that
+// the choice reaches the page's browser and reloads the page.
+TEST_F(ViewerWeb, EncodingChoicesReloadThePage) {
+  ProgramPages()["corvallumen://test/loads.htm"] = {
+      "text/html", "<title>n</title><script>window.name=String((+window.name||0)+1);"
+                   "document.title='n'+window.name;</script>"};
+  TBrowserTabSheet* tab = Frame->GoUrl("corvallumen://test/loads.htm", kGoNewTab);
+  ASSERT_TRUE(Loaded(tab, "n1"));
+  int id = -1;
+  for (int i = 0; i < 100 && id < 0; ++i)
+    if (const TEncodingEntry* entry = EncodingOfCommand(kMenuFirstCodePage + i);
+        entry && std::string(entry->Name) == "windows-1251")
+      id = kMenuFirstCodePage + i;
+  ASSERT_GE(id, 0);
+  Frame->SelectEncoding(id);
+  EXPECT_TRUE(Loaded(tab, "n2")) << tab->Title();
+  Frame->SelectEncoding(kMenuAutoDetect);
+  EXPECT_TRUE(Loaded(tab, "n3")) << tab->Title();
+}
+
+TEST_F(ViewerWeb, TheOnlyTabStaysAndCloseBrowsersBalancesTheBusyBracket) {
+  std::vector<intptr_t> brackets;
+  Hub.AddHook(hkModalState, MakeHookFn(this, nullptr, [&](int32_t, intptr_t data, const std::string&) {
+                brackets.push_back(data);
+              }));
+  ProgramPages()["corvallumen://test/a.htm"] = {"text/html", "<title>A</title>"};
+  TBrowserTabSheet* tab = Frame->GoUrl("corvallumen://test/a.htm", kGoNewTab);
+  ASSERT_TRUE(Loaded(tab, "A"));
+  AnswerNextModal(QMessageBox::Ok);
+  Frame->CloseWindow2(tab, false);
+  EXPECT_EQ(Frame->BrowserTabCount(), 1);
+  Frame->GoUrl("corvallumen://test/a.htm", kGoBackground);
+  Frame->CloseBrowsers();
+  EXPECT_EQ(Frame->BrowserTabCount(), 0);
+  Frame.reset();  // the hook above records into this test's list
+  int balance = 0;
+  for (intptr_t delta : brackets) balance += int(delta);
+  EXPECT_EQ(balance, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string home = MakeTestHome();
+  if (home.empty()) return 2;
+  testing::InitGoogleTest(&argc, argv);
+  IBrowserEngine::RegisterSchemes();
+  int rc = 0;
+  {
+    QApplication app(argc, argv);
+    Engine() = CreateWebEngine();
+    Engine()->SetSchemeHandler("corvallumen", [](const std::string& url, std::string& mime, std::string& body) {
+      auto page = ProgramPages().find(url);
+      if (page == ProgramPages().end()) return false;
+      mime = page->second.first;
+      body = page->second.second;
+      return true;
+    });
+    rc = RUN_ALL_TESTS();
+    Engine().reset();
+  }
+  RemoveTestHome(home);
+  return rc;
+}

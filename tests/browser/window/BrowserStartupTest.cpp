@@ -1,0 +1,191 @@
+// The main window's creation and deferred start-up, step by step.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "TraceCapture.h"
+#include "WindowTestSupport.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/window/StartupChecks.h"
+#include "core/OCmdLine.h"
+#include "core/OSettings.h"
+#include "core/debug.h"
+#include "core/ohooks.h"
+#include "core/records/RecordCollection.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "rpc/BrowserClient.h"
+#include "server/OBrowserServer.h"
+#include "testsupport/InProcessServer.h"
+
+namespace {
+
+// Each text in the log, in the order given.
+bool TracedInOrder(const std::string& log, const std::vector<std::string>& texts) {
+  return FindTextsInOrder(log, 0, texts) != std::string::npos;
+}
+
+bool WaitForWindowStartup(TBrowserForm& form) {
+  return ProcessMessagesUntil([&] { return form.StartupContinued(); }, 10000);
+}
+
+// Start-up messages go to a list instead of a modal box.
+struct TStartupMessages {
+  TStartupMessages() {
+    SetStartupMessageSink([this](const std::string&, const std::string& text) { Texts.push_back(text); });
+  }
+  ~TStartupMessages() { SetStartupMessageSink(nullptr); }
+  std::vector<std::string> Texts;
+};
+
+}  // namespace
+
+TEST(BrowserStartup, CreationTracesItsStepsInOrderAndMakesTheFolders) {
+  TTraceCapture trace;
+  TraceOn = true;
+  {
+    TTestBrowserWindow window;
+    TraceOn = false;
+  }
+  TraceOn = false;
+  const std::string log = trace.Text();
+  std::vector<std::string> lines = {"TBrowserForm.FormCreate()\r\n"};
+  for (int n = 1; n <= 36; ++n) {
+    if (n == 20)
+      lines.push_back("Create 20 s=" + JoinPath(DataDir(), "Favorites") + "/\r\n");
+    else if (n == 23)
+      lines.push_back("Create 23 s=" + JoinPath(DataDir(), "Office") + "/\r\n");
+    else
+      lines.push_back("Create " + std::to_string(n) + "\r\n");
+  }
+  lines.push_back("TBrowserForm.FormCreate\r\n");
+  EXPECT_TRUE(TracedInOrder(log, lines)) << log;
+  for (const char* name : {"Favorites/links", "Office", "Banners", "Projects.QDL"})
+    EXPECT_TRUE(DirectoryExists(JoinPath(DataDir(), name))) << name;
+}
+
+TEST(BrowserStartup, StepsRunInOrderThenTheConnectionStarts) {
+  std::vector<std::string> steps;
+  TBrowserForm::TOptions options;
+  options.StepProbe = [&](const char* stage, int step) { steps.push_back(fmt::format("{} {}", stage, step)); };
+  TSeamLog seams;
+  TTestBrowserWindow window(false, std::move(options));
+  TBrowserForm& form = *window.Form;
+  EXPECT_EQ(steps.size(), 32u);
+  EXPECT_EQ(form.SubscriptionOrder(), (std::vector<int32_t>{157, 49, 185, 189}));
+  EXPECT_EQ(form.Client(), nullptr);  // made by the deferred start-up
+  ASSERT_TRUE(WaitForWindowStartup(form));
+  std::vector<std::string> expected;
+  for (const char* stage : {"Create", "Startup"})
+    for (int n = 1; n <= 32; ++n) expected.push_back(fmt::format("{} {}", stage, n));
+  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(seams.Names,
+            (std::vector<std::string>{"CreateSnippetManager", "CreateBannerManager", "CreateStartupInfoCheck", "CreateLinkChecker",
+                                      "CreateStickyManager", "CreateAlarmSettings",
+                                      "RegisterDropTargets", "StartBannerManager", "CreateSecondaryWindows"}));
+  // The view frame is the central widget, made ready by step 23.
+  ASSERT_NE(form.Viewer(), nullptr);
+  EXPECT_EQ(form.centralWidget(), form.Viewer());
+  EXPECT_TRUE(form.Viewer()->Initialised());
+  EXPECT_EQ(form.Viewer()->TabAtIndex(0), form.Viewer()->FirstPageTab());
+  EXPECT_EQ(window.Calls, (std::vector<std::string>{"Step 0x0 0 "}));
+  EXPECT_NE(form.Client(), nullptr);
+  ASSERT_NE(form.Connection(), nullptr);
+  EXPECT_EQ(form.SubscriptionOrder().size(), 46u);
+}
+
+TEST(BrowserStartup, CommandLineFilesWaitForTheLogon) {
+  CmdLine().SetArguments({"a.KwX", "a.kwx.txt", "a.KwX", "b.kwz"});
+  TTestBrowserWindow window;
+  TBrowserForm& form = *window.Form;
+  ASSERT_TRUE(WaitForWindowStartup(form));
+  CmdLine().UseProcessArguments();
+  EXPECT_EQ(form.CommandLineFiles().Import, (std::vector<std::string>{"a.KwX", "b.kwz"}));
+  EXPECT_EQ(form.CommandLineFiles().Documents, (std::vector<std::string>{"a.kwx.txt"}));
+  TSeamLog seams;
+  form.HandleMessage(TBrowserForm::WM_IMPORT_COMMAND_LINE_FILE, 0, 0);  // after the logon
+  form.HandleMessage(TBrowserForm::WM_IMPORT_COMMAND_LINE_FILE, 0, 0);
+  EXPECT_EQ(seams.Names, (std::vector<std::string>{"ShowImportProjectWizard"}));
+  EXPECT_TRUE(form.CommandLineFiles().Import.empty());
+}
+
+TEST(BrowserStartup, FirstStartAfterInstallingStartsClean) {
+  testsupport::ListenOnFreeLoopbackPort();
+  ASSERT_TRUE(WriteJustInstalledFlag("tRuE"));
+  const std::string items = JoinPath(DataDir(), "Projects.QDL/ProjectItems.dat");
+  ASSERT_TRUE(ForceDirectories(ExtractFileDir(items)));
+  std::ofstream(items) << "left over";
+  const std::string cached = JoinPath(DataDir(), "Cache/old.dat");
+  ASSERT_TRUE(ForceDirectories(ExtractFileDir(cached)));
+  std::ofstream(cached) << "stale";
+
+  TTestBrowserWindow window(true);
+  TBrowserForm& form = *window.Form;
+  form.Settings().ShowTipOfDayOnStartup = false;
+  ASSERT_TRUE(WaitForWindowStartup(form));
+  CmdLine().UseProcessArguments();
+  EXPECT_TRUE(form.JustInstalled());
+  ASSERT_NE(form.Server(), nullptr);
+  std::ifstream in(items);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content.find("left over"), std::string::npos);
+  EXPECT_TRUE(form.Settings().ShowTipOfDayOnStartup);
+  EXPECT_FALSE(FileExists(cached));
+  EXPECT_EQ(JustInstalledFlag(), "FALSE");
+}
+
+TEST(BrowserStartup, ASecondServerOnTheFolderIsReportedOnceAndTheWindowGoesOnAsAClient) {
+  testsupport::ListenOnFreeLoopbackPort();
+  TBrowserServer first;
+  ASSERT_TRUE(testsupport::StartServer(first));
+  TTestBrowserWindow window(true);
+  TBrowserForm& form = *window.Form;
+  int shown = 0;
+  ASSERT_TRUE(WaitForWindowStartup(form));
+  CmdLine().UseProcessArguments();
+  ProcessMessages(100);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text().startsWith("Error 2120"))
+      ++shown;
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(form.Server(), nullptr);
+  EXPECT_NE(form.Client(), nullptr);
+  EXPECT_NE(form.Connection(), nullptr);
+  window.Form.reset();
+  first.Stop();
+}
+
+TEST(BrowserStartup, AFailureWhileBuildingEndsStartUpWithABox) {
+  const struct {
+    const char* Stage;
+    int Step;
+  } cases[] = {{"Create", 1}, {"Create", 12}, {"Create", 32}, {"Startup", 1}, {"Startup", 9}, {"Startup", 31}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} {}", c.Stage, c.Step));
+    const bool creating = std::string(c.Stage) == "Create";
+    TStartupMessages messages;
+    TBrowserForm::TOptions options;
+    options.StepProbe = [&c](const char* stage, int step) {
+      if (std::string(stage) == c.Stage && step == c.Step) throw std::runtime_error("no memory for the picture");
+    };
+    int failed = 0;
+    TTestBrowserWindow window(false, std::move(options));
+    TBrowserForm& form = *window.Form;
+    form.OnStartupFailed = [&] { ++failed; };
+    ProcessMessages(200);
+    ASSERT_EQ(messages.Texts.size(), 1u);
+    EXPECT_EQ(form.BuildFailure(), messages.Texts[0]);
+    if (creating) {
+      EXPECT_EQ(messages.Texts[0], "The main window could not be built: no memory for the picture.");
+      EXPECT_FALSE(form.StartupContinued());  // nothing more runs on a half-built window
+      EXPECT_EQ(failed, 0);
+    } else {
+      EXPECT_EQ(messages.Texts[0], "Start-up failed: no memory for the picture.");
+      EXPECT_EQ(failed, 1);
+      EXPECT_EQ(window.Calls, std::vector<std::string>{});  // no connection started
+    }
+    window.Form.reset();
+    EXPECT_EQ(MainHub(), nullptr);
+  }
+}

@@ -1,0 +1,111 @@
+// The whole main window with its chrome against its own server, and a
+// second user on another client: his connecting shows on the collaboration
+// panel, a task he assigns that is already overdue turns the to-do counter
+// red and blinking and, when the server's monitor reports it, raises the
+// reminder; the user's alarm settings go to the server and come back.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QToolButton>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ToDoLiveSupport.h"
+#include "LoggedOnWindowTest.h"
+#include "browser/chrome/BrowserStatusPanels.h"
+#include "browser/chrome/CWebStatusBar.h"
+#include "browser/chrome/FControlBar.h"
+#include "browser/window/ToDoReminders.h"
+#include "browser/window/WindowChrome.h"
+#include "browser/window/WindowSession.h"
+#include "core/HookIds.h"
+#include "core/OCmdLine.h"
+#include "core/ohooks.h"
+#include "core/records/EnumUser.h"
+#include "core/records/Permissions.h"
+#include "core/records/RecordCollection.h"
+#include "core/records/ToDoListItem.h"
+#include "core/records/UserSettings.h"
+#include "rpc/BrowserClient.h"
+#include "testsupport/InProcessServer.h"
+#include "testsupport/LiveClient.h"
+#include "ui/forms/FBase.h"
+
+namespace {
+
+class WindowChromeLive : public TLoggedOnWindowTest {
+ protected:
+  WindowChromeLive() : TLoggedOnWindowTest("window-chrome") {}
+  TWindowChrome& Chrome() { return *Window->Chrome(); }
+};
+
+}  // namespace
+
+TEST_F(WindowChromeLive, AnotherUsersSessionAndOverdueTaskReachTheChrome) {
+  OpenLoggedOnWindow();
+  // The chrome is in its places around the view frame's central widget.
+  EXPECT_EQ(Window->statusBar(), static_cast<QStatusBar*>(&Chrome().StatusBar()));
+  EXPECT_EQ(Window->toolBarArea(&Chrome().ControlBarArea()), Qt::TopToolBarArea);
+  EXPECT_EQ(Window->dockWidgetArea(&Chrome().PanesDock()), Qt::LeftDockWidgetArea);
+  EXPECT_TRUE(Chrome().ControlBar().UserTitle()->isEnabled()) << "a user is logged on";
+  EXPECT_EQ(Chrome().Panels().CollabIcon(), TBrowserStatusPanels::kCollabIcon);
+
+  testsupport::TLiveClient admin;
+  ASSERT_TRUE(admin.ConnectAndLogon(Address(), "admin", "secret"));
+  ASSERT_TRUE(admin.NewAccount("bob", "pw"));
+  const int32_t project = admin.NewProject("Plans");
+  ASSERT_GT(project, 0);
+  Session().SetProject(project);
+  ASSERT_EQ(Window->CurrentProjectId(), project);
+  ASSERT_TRUE(RunUntil([&] { return Chrome().ControlBar().ProjectLabel()->text() == "Plans"; }))
+      << "the project's record arrives after the opening";
+  EXPECT_EQ(Window->windowTitle(), "Plans - Corvallumen Browser");
+  EXPECT_EQ(Chrome().PaneTabs().count(), 5) << "the project panes sit in the left dock";
+  // The project's state starts the control bar's clock; timer 1 uploads what it counts.
+  ASSERT_TRUE(RunUntil([&] { return Chrome().ControlBar().Clock().Running() && Chrome().ClockActiveTime() > 0; }));
+  EXPECT_EQ(Chrome().ControlBar().TasksButton()->text(), "To-Do: 0") << "the counter shows the downloaded list";
+  ProcessMessages();
+  EXPECT_EQ(Chrome().Panels().CollabIcon(), TBrowserStatusPanels::kCollabIcon) << "the same user elsewhere";
+
+  testsupport::TLiveClient bob;
+  ASSERT_TRUE(bob.ConnectAndLogon(Address(), "bob", "pw"));
+  ASSERT_TRUE(admin.Grant(bob.UserId, project, pcProjectAccess, prView | prAdd | prModify));
+  ASSERT_TRUE(RunUntil([&] { return Chrome().Panels().CollabIcon() == TBrowserStatusPanels::kCollabOthersIcon; }))
+      << "Bob's session turns panel 0's image to 33";
+
+  // The reminder's question, answered No; the overdue event seen on the hub.
+  std::vector<std::string> asked;
+  AnswerWindowBox(asked, QMessageBox::No);
+  int overdueEvents = 0;
+  static const char kOverdueTag = 0;
+  Window->Hooks().AddHook(hkTaskOverdue, MakeHookFn(this, &kOverdueTag, [&](int32_t, intptr_t, const std::string&) {
+                            ++overdueEvents;
+                          }));
+  ASSERT_TRUE(AssignOverdueTask(bob, Window->Client()->GetUserId(), project, "file the report", tsPending));
+  TToDoReminders& reminders = *Chrome().Reminders();
+  ASSERT_TRUE(RunUntil([&] { return reminders.Blinking(); }))
+      << "pushed live into the open list: " << Chrome().ControlBar().TasksButton()->text().toStdString();
+  EXPECT_EQ(Chrome().ControlBar().TasksButton()->text(), "To-Do: 1");
+  EXPECT_EQ(Chrome().ControlBar().TasksButton()->palette().color(QPalette::ButtonText), QColor(0xFF, 0, 0));
+
+  ASSERT_TRUE(RunUntil([&] { return overdueEvents > 0 && !asked.empty(); }))
+      << "the server's monitor reports the task (0x81): hub 129 and the reminder";
+  EXPECT_NE(asked[0].find("The following To-Do task expired"), std::string::npos) << asked[0];
+  EXPECT_NE(asked[0].find("\"file the report\" from bob"), std::string::npos) << asked[0];
+  Window->Hooks().RemoveHook(MakeHookFn(this, &kOverdueTag, {}).Key);
+
+  // The alarm settings go to the server (record type 35) and come back at
+  // the next logon.
+  TAlarmSettingsDB alarm;
+  alarm.ReminderText = "stretch";
+  alarm.PeriodicOn = 1;
+  alarm.PeriodMs = 900000;
+  reminders.AlarmSettingsChanged(alarm);
+  ProcessMessagesUntil([] { return false; }, 500);  // the window's client sends it
+  const TEnumUser stored = UserRecordAtNextLogon(Address(), "admin", "secret");
+  EXPECT_EQ(stored.AlarmSettings, alarm);
+}

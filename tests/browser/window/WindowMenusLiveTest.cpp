@@ -1,0 +1,200 @@
+// The whole main window, logged on against its own server, driven through
+// its real menu bar: commands reach the view frame, the Project menu's
+// rules follow the current tab, and the Windows menu lists the tabs with
+// stable Ctrl+digit shortcuts.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QToolButton>
+#include <string>
+#include <vector>
+
+#include "FakeBrowserEngine.h"
+#include "LoggedOnWindowTest.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/chrome/MainMenu.h"
+#include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/viewer/SnapshotCommands.h"
+#include "browser/window/WindowChrome.h"
+#include "browser/window/WindowProjects.h"
+#include "browser/window/WindowSession.h"
+#include "testsupport/LiveClient.h"
+#include "platform/Paths.h"
+
+namespace {
+
+class WindowMenusLive : public TLoggedOnWindowTest {
+ protected:
+  WindowMenusLive() : TLoggedOnWindowTest("window-menus") { Engine = &FakeEngine; }
+
+  THtmlViewerFrame& Frame() { return *Window->Viewer(); }
+  TMainMenu& Menu() { return Window->MainMenu(); }
+  // Runs a menu item as a click on it would.
+  void Click(const char* name) {
+    QAction* item = Menu().Item(name);
+    ASSERT_NE(item, nullptr) << name;
+    item->trigger();
+  }
+  // Opens a menu of the bar: its rules run as they do before it shows.
+  void Open(const char* name) { Q_EMIT Menu().Menu(name)->aboutToShow(); }
+  std::string CurrentUrl() {
+    TBrowserTabSheet* tab = Frame().CurrentBrowserTab();
+    return tab ? tab->URL() : std::string();
+  }
+  QAction* Snapshots() { return Window->SnapshotCommands()->SnapshotsMenu()->menuAction(); }
+  bool Shown(const char* name) { return Menu().Item(name)->isVisible(); }
+  std::vector<QAction*> WindowItems() {
+    std::vector<QAction*> items;
+    for (QAction* item : Window->Chrome()->WindowsMenuWidget().actions())
+      if (item->data().isValid()) items.push_back(item);
+    return items;
+  }
+  void OpenProject() {
+    testsupport::TLiveClient b;
+    ASSERT_TRUE(b.ConnectAndLogon(Address(), "admin", "secret"));
+    const int32_t project = b.NewProject("Menus");
+    ASSERT_GT(project, 0);
+    Session().SetProject(project);
+    ASSERT_EQ(Window->CurrentProjectId(), project);
+  }
+
+  TFakeEngine FakeEngine;  // TearDown frees the window before it
+};
+
+}  // namespace
+
+TEST_F(WindowMenusLive, TheBarShowsTheMenusInOrderWithTheCornerBar) {
+  OpenLoggedOnWindow();
+  std::vector<QString> titles;
+  for (QAction* item : Window->menuBar()->actions())
+    if (item->isVisible()) titles.push_back(item->text());
+  EXPECT_EQ(titles, (std::vector<QString>{"&Project", "&Edit", "&View", "&Go", "&Tools", "&Windows", "&Help"}));
+  QWidget* corner = Window->menuBar()->cornerWidget(Qt::TopRightCorner);
+  ASSERT_NE(corner, nullptr);
+  EXPECT_EQ(corner, Menu().CornerBar());
+  for (const char* button : {"miFavoritesButton", "miLinksButton", "miOfficeButton", "miCloseButton"})
+    EXPECT_NE(corner->findChild<QWidget*>(button), nullptr) << button;
+  // The chrome's Windows menu took the table's place, the snapshot
+  // commands' "Spotkeeper Snapshots" first; the snapshot icon pops up their copy.
+  QMenu& windows = Window->Chrome()->WindowsMenuWidget();
+  ASSERT_NE(Window->SnapshotCommands(), nullptr);
+  ASSERT_FALSE(windows.actions().isEmpty());
+  EXPECT_EQ(windows.actions().front(), Window->SnapshotCommands()->SnapshotsMenu()->menuAction());
+  EXPECT_FALSE(windows.actions().contains(Menu().Item("miWindowsSnapshots")));
+  EXPECT_FALSE(Snapshots()->isEnabled()) << "no project is open";
+  auto* icon = corner->findChild<QToolButton*>("miSnapshotButton");
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->defaultAction(), Window->SnapshotCommands()->IconMenu()->menuAction());
+}
+
+TEST_F(WindowMenusLive, MenuCommandsOpenBlankPagesNewTabsAndStepThroughTheTabs) {
+  OpenLoggedOnWindow();
+  const int tabsBefore = Frame().BrowserTabCount();
+  Click("miProjectNewWindow");  // Ctrl+N
+  ASSERT_TRUE(RunUntil([&] { return Frame().BrowserTabCount() == tabsBefore + 1; }));
+  ASSERT_EQ(Frame().CurrentKind(), TViewerKind::Browser);
+
+  Click("miGo2EmptyPage");
+  ASSERT_TRUE(RunUntil([&] { return CurrentUrl() == "about:blank"; })) << CurrentUrl();
+
+  // Ctrl+Tab (a hidden item: the window's own shortcut) steps to the next
+  // tab and wraps from the last to the first page; Ctrl+Shift+Tab back.
+  auto* next = Window->findChild<QShortcut*>("miGoNextTabShortcut");
+  auto* previous = Window->findChild<QShortcut*>("miGoPrevTabShortcut");
+  ASSERT_NE(next, nullptr);
+  ASSERT_NE(previous, nullptr);
+  EXPECT_EQ(next->key(), QKeySequence("Ctrl+Tab"));
+  const int last = Frame().TabCount() - 1;
+  ASSERT_EQ(Frame().IndexOfTab(Frame().CurrentTab()), last);
+  Q_EMIT next->activated();
+  EXPECT_EQ(Frame().CurrentTab(), Frame().FirstPageTab());
+  Q_EMIT previous->activated();
+  EXPECT_EQ(Frame().IndexOfTab(Frame().CurrentTab()), last);
+
+  // "&Close Window" closes the current browser tab.
+  Click("miProjectCloseWindow");
+  EXPECT_TRUE(RunUntil([&] { return Frame().BrowserTabCount() == tabsBefore; }));
+  // Full Screen switches the window's hide mode both ways.
+  Click("miViewFullscreen");
+  EXPECT_TRUE(Window->HideMode());
+  Click("miViewFullscreen");
+  EXPECT_FALSE(Window->HideMode());
+}
+
+TEST_F(WindowMenusLive, TheProjectMenusBookmarkGroupNeedsABrowserTabAndAProject) {
+  OpenLoggedOnWindow();
+  OpenProject();
+  const char* group[] = {"miProjectAddToProjectBookmarks", "miProjectAddToTemporaryOtherBookmarks",
+                         "miProjectBlockthisURL", "miProjectSaveAsResource"};
+  Frame().ActivateTab(Frame().FirstPageTab());
+  Open("miProject");
+  for (const char* name : group) EXPECT_FALSE(Shown(name)) << name << " on the first page";
+  Open("miView");
+  EXPECT_FALSE(Menu().Item("miViewFont")->isEnabled()) << "no text size without a browser tab";
+
+  Click("miProjectNewWindow");
+  ASSERT_TRUE(RunUntil([&] { return Frame().CurrentKind() == TViewerKind::Browser; }));
+  Open("miProject");
+  for (const char* name : group) EXPECT_TRUE(Shown(name)) << name << " with a browser tab";
+  Open("miView");
+  EXPECT_TRUE(Menu().Item("miViewFont")->isEnabled());
+  EXPECT_TRUE(Menu().Item("miViewFontMedium")->isChecked()) << "the start-up's medium page font";
+  // Snapshots are offered once a project is open.
+  EXPECT_TRUE(Snapshots()->isEnabled());
+  EXPECT_EQ(Session().Projects()->Panes.Bookmarks().RatingMode(), 255) << "the bookmarks rate by user relevance";
+}
+
+TEST_F(WindowMenusLive, TheWindowsMenuListsEveryTabWithStableShortcuts) {
+  OpenLoggedOnWindow();
+  for (int n = 0; n < 2; ++n) {
+    const int before = Frame().BrowserTabCount();
+    Click("miProjectNewWindow");
+    ASSERT_TRUE(RunUntil([&] { return Frame().BrowserTabCount() == before + 1; }));
+  }
+  // One item per browser tab; the first page is not listed.
+  std::vector<QAction*> items = WindowItems();
+  ASSERT_EQ(static_cast<int>(items.size()), Frame().BrowserTabCount());
+  Q_EMIT Window->Chrome()->WindowsMenuWidget().aboutToShow();  // opening renumbers: nothing shifts
+  items = WindowItems();
+  ASSERT_EQ(static_cast<int>(items.size()), Frame().BrowserTabCount());
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i]->shortcut(), QKeySequence(QString("Ctrl+%1").arg(i + 1))) << i;
+    EXPECT_TRUE(items[i]->text().startsWith(QString("&%1 ").arg(i + 1))) << items[i]->text().toStdString();
+  }
+
+  // Ctrl+1 brings the first browser tab forward, Ctrl+2 the second.
+  items[0]->trigger();
+  EXPECT_EQ(Frame().CurrentTab(), Frame().TabAtIndex(1));
+  items[1]->trigger();
+  EXPECT_EQ(Frame().CurrentTab(), Frame().TabAtIndex(2));
+  EXPECT_TRUE(items[1]->isChecked()) << "the current tab's item is checked";
+
+  // A closed tab leaves the menu; the others are numbered again.
+  Click("miProjectCloseWindow");
+  ASSERT_TRUE(RunUntil([&] { return static_cast<int>(WindowItems().size()) == Frame().BrowserTabCount(); }));
+  items = WindowItems();
+  EXPECT_EQ(items.back()->shortcut(), QKeySequence(QString("Ctrl+%1").arg(items.size())));
+}
+
+TEST_F(WindowMenusLive, TheFolderMenusListTheDataFoldersFoldersBelowTheirOwnItems) {
+  OpenLoggedOnWindow();
+  const std::pair<const char*, const char*> folders[] = {
+      {"miFavorites", "Favorites"}, {"miLinks", "Favorites/links"}, {"miOffice", "Office"}};
+  for (const auto& [menuName, folder] : folders) {
+    const std::string file = JoinPath(JoinPath(DataDir(), folder), std::string("Kept in ") + menuName + ".txt");
+    QFile written(QString::fromStdString(file));
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly) && written.write("x") == 1) << file;
+    written.close();
+    QMenu* menu = Menu().Menu(menuName);
+    ASSERT_NE(menu, nullptr);
+    Q_EMIT menu->aboutToShow();
+    QStringList texts;
+    for (QAction* item : menu->actions()) texts << item->text();
+    EXPECT_TRUE(texts.contains(QString("Kept in %1").arg(menuName))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.front().startsWith("&")) << "the menu's own items stay first: " << texts.front().toStdString();
+  }
+}

@@ -1,0 +1,87 @@
+// The turn queue: one slice per pass of the event loop across every owner,
+// in the order asked for; a repeated request replaces the waiting slice in
+// its place; a cancelled owner's slice never runs; spare work waits until
+// nothing else does.
+#include "ui/adapters/TurnQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct TurnQueueTest : ::testing::Test {
+  TTurnQueue& turns = TTurnQueue::Gui();
+  std::string ran;
+  const char ownerA = 0, ownerB = 0, ownerC = 0;
+
+  // One pass of the event loop at a time until the count of slices run
+  // changes; what ran in that pass.
+  std::string NextPass() {
+    const size_t before = ran.size();
+    for (int pass = 0; pass < 1000 && ran.size() == before; ++pass) QCoreApplication::processEvents();
+    return ran.substr(before);
+  }
+  // Asks for `times` slices of `owner`, one after the other, each marking `mark`.
+  void AskRepeatedly(const char* owner, char mark, int times, bool spare = false) {
+    auto left = std::make_shared<int>(times);
+    std::function<void()>& slice = repeating[owner];
+    slice = [this, owner, mark, left, spare] {
+      ran += mark;
+      if (--*left > 0) Ask(owner, repeating[owner], spare);
+    };
+    Ask(owner, slice, spare);
+  }
+  void Ask(const char* owner, std::function<void()> slice, bool spare) {
+    spare ? turns.RequestSpare(owner, std::move(slice)) : turns.Request(owner, std::move(slice));
+  }
+  std::map<const void*, std::function<void()>> repeating;
+
+  void TearDown() override {
+    turns.Cancel(&ownerA);
+    turns.Cancel(&ownerB);
+    turns.Cancel(&ownerC);
+  }
+};
+
+TEST_F(TurnQueueTest, OneSlicePerPassInTheOrderAskedFor) {
+  AskRepeatedly(&ownerA, 'a', 2);
+  turns.Request(&ownerB, [&] { ran += 'b'; });
+  turns.Request(&ownerC, [&] { ran += 'x'; });
+  turns.Request(&ownerC, [&] { ran += 'c'; });  // replaces, keeps the place
+  EXPECT_TRUE(turns.Waiting(&ownerC));
+  std::string passes;
+  for (int i = 0; i < 4; ++i) {
+    const std::string pass = NextPass();
+    EXPECT_EQ(pass.size(), 1u) << "pass " << i << " ran " << pass;
+    passes += pass;
+  }
+  EXPECT_EQ(passes, "abca");
+  EXPECT_FALSE(turns.Waiting(&ownerA) || turns.Waiting(&ownerB) || turns.Waiting(&ownerC));
+}
+
+TEST_F(TurnQueueTest, SpareWorkRunsOnlyWhenNothingElseWaits) {
+  AskRepeatedly(&ownerC, 's', 2, true);
+  AskRepeatedly(&ownerA, 'a', 2);
+  turns.Request(&ownerB, [&] { ran += 'b'; });
+  std::string passes;
+  for (int i = 0; i < 5; ++i) passes += NextPass();
+  EXPECT_EQ(passes, "abass");
+}
+
+TEST_F(TurnQueueTest, ACancelledOwnerNeverRuns) {
+  turns.Request(&ownerA, [&] { ran += 'a'; });
+  turns.Request(&ownerB, [&] { ran += 'b'; });
+  turns.Cancel(&ownerA);
+  EXPECT_FALSE(turns.Waiting(&ownerA));
+  EXPECT_EQ(NextPass(), "b");
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(ran, "b");
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// TFolderTVProxy: the client's folder and project tree in a tree widget.
+//
+// Each tree item stands for one folder node (its id and state); the adapter
+// finds an item by id through its own index. Siblings are ordered by the
+// sort mode (0 by kind; 1 projects and folders by name A to Z, placed in the
+// kind order where the lowest of their kinds stands; 2 the same Z to A; any
+// other mode keeps the order of arrival); changes inside an update bracket
+// are sorted once when the bracket ends.
+//
+// GUI thread only. The tree widget and the folder tree are not owned.
+#pragma once
+
+#include <QTreeWidget>
+#include <cstdint>
+#include <unordered_map>
+
+#include "ui/adapters/FolderAdapterBase.h"
+
+class TFolderTVProxy : public TFolderAdapterBase {
+ public:
+  TFolderTVProxy(QTreeWidget* tree, const TBrowserClient* client);
+  ~TFolderTVProxy() override;
+
+  void SetGrayed(bool grayed);
+  // The kind-1 top folder shows its own name instead of "Personal Projects".
+  void SetShowPersonalName(bool show) { fShowPersonalName = show; }
+  void SetSortMode(int32_t mode);
+  int32_t SortMode() const { return fSortMode; }
+
+  const TEnumFolder* GetSelected() const;
+  int32_t GetSelectedId() const;
+  bool IsSelectedEnabled() const;
+  void SelectFolder(int32_t id);
+
+  QTreeWidgetItem* FindNode(int32_t id) const;
+  // The state of the node's item; -1 when it has none.
+  int32_t StateOf(int32_t id) const;
+  QTreeWidgetItem* UpdateRow(const TEnumFolder& folder, bool forced);
+
+  // Orders two sibling nodes by the sort mode (negative: a first).
+  int Compare(const TEnumFolder* a, const TEnumFolder* b) const;
+
+ protected:
+  void PlaceRow(const TEnumFolder& folder, bool forced) override { UpdateRow(folder, forced); }
+  void RemoveNode(const TEnumFolder& folder) override;
+  void ClearControl() override;
+  void ControlUpdateBegins() override { fTree->setUpdatesEnabled(false); }
+  void ControlUpdateEnds() override;
+
+ private:
+  QTreeWidgetItem* Place(const TEnumFolder& folder, bool forced, int depth);
+  void Unplace(QTreeWidgetItem* item);
+  void Attach(QTreeWidgetItem* item, QTreeWidgetItem* parent);
+  void Refresh(QTreeWidgetItem* item, const TEnumFolder& folder, int32_t state);
+  const TEnumFolder* FolderOf(const QTreeWidgetItem* item) const;
+
+  QTreeWidget* fTree;
+  bool fGrayed = false;
+  bool fShowPersonalName = false;
+  int32_t fSortMode = 1;
+  std::unordered_map<int32_t, QTreeWidgetItem*> fNodes;
+};

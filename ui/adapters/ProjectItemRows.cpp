@@ -1,0 +1,81 @@
+#include "ui/adapters/ProjectItemRows.h"
+
+#include "core/records/BannedUrls.h"
+#include "core/records/EnumBookmarks.h"
+#include "core/records/EnumResources.h"
+#include "core/records/EnumSnippets.h"
+#include "core/records/EnumTours.h"
+#include "core/records/ForumPosts.h"
+#include "core/records/ToDoListItem.h"
+
+TProjectItemRows::TProjectItemRows(TReportView* view, THooks* hub, TClientCategories* categories,
+                                   const TEnumUsers* users)
+    : TReportAdapter(view, hub), fCursor(categories, users) {
+  Users = users;
+}
+
+TProjectRecord TProjectItemRows::RecordOf(TItemList list, const void* rec) {
+  switch (list) {
+    case ilSnippets: return static_cast<const TEnumSnippet*>(rec);
+    case ilResources: return static_cast<const TEnumResource*>(rec);
+    case ilBookmarks: return static_cast<const TEnumBookmark*>(rec);
+    case ilForumPosts: return static_cast<const TForumPost*>(rec);
+    case ilBanned: return static_cast<const TBannedURL*>(rec);
+    case ilTours: return static_cast<const TEnumTour*>(rec);
+    case ilTasks: return static_cast<const TToDoListItem*>(rec);
+    default: return {};
+  }
+}
+
+void TProjectItemRows::AddRow(TItemList list, const void* rec) {
+  fRows[rec] = {list, RecordOf(list, rec)};
+  Model().AddItem(rec);
+}
+
+void TProjectItemRows::RemoveRow(const void* rec) {
+  if (fRows.erase(rec)) Model().RemoveItem(rec);
+}
+
+void TProjectItemRows::RemoveList(TItemList list) {
+  for (auto it = fRows.begin(); it != fRows.end();) {
+    if (it->second.first == list) {
+      Model().RemoveItem(it->first);
+      it = fRows.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void TProjectItemRows::RemoveAllRows() {
+  Model().RemoveAll();
+  fRows.clear();
+}
+
+void TProjectItemRows::Cleared() {
+  TReportAdapter::Cleared();
+  fRows.clear();
+}
+
+bool TProjectItemRows::RowOf(const void* rec, TItemList& list, TProjectRecord& record) const {
+  auto it = fRows.find(rec);
+  if (it == fRows.end()) return false;
+  list = it->second.first;
+  record = it->second.second;
+  return true;
+}
+
+bool TProjectItemRows::Aim(const void* rec) const {
+  auto it = fRows.find(rec);
+  if (it == fRows.end()) return false;
+  fCursor.Record = it->second.second;
+  return true;
+}
+
+void TProjectItemRows::ForEachRecord(const std::function<void(const void*)>& fn) const {
+  for (const auto& [rec, row] : fRows) fn(rec);
+}
+
+void TProjectItemRows::DrawField(QPainter& painter, const QRect& rect, const void* rec, int field) const {
+  if (field == 0 && Aim(rec)) fCursor.DrawIcon(IconKindMode(), painter, rect.topLeft());
+}

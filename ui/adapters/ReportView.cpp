@@ -1,0 +1,174 @@
+#include "ui/adapters/ReportView.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace {
+// Paints owner-drawn cells through the model's source, others as usual.
+class TReportDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* model = qobject_cast<const TReportModel*>(index.model());
+    const TReportViewField* field = model ? model->ViewFieldOfColumn(index.column()) : nullptr;
+    const void* rec = model ? model->RecordAt(index) : nullptr;
+    if (!field || !field->OwnerDraw || !rec) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    QStyleOptionViewItem plain = option;
+    initStyleOption(&plain, index);
+    plain.text.clear();
+    plain.icon = QIcon();
+    option.widget->style()->drawControl(QStyle::CE_ItemViewItem, &plain, painter, option.widget);
+    painter->save();
+    painter->setClipRect(option.rect);
+    model->Source().DrawField(*painter, option.rect, rec, field->FieldIndex);
+    painter->restore();
+  }
+};
+}  // namespace
+
+TReportView::TReportView(const std::string& name, QWidget* parent) : QTreeView(parent) {
+  setObjectName(QString::fromStdString(name));
+  setUniformRowHeights(true);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  // A click on a group line already opens or closes it.
+  setExpandsOnDoubleClick(false);
+  setItemDelegate(new TReportDelegate(this));
+  header()->setSectionsClickable(true);
+  header()->setSortIndicatorShown(true);
+  connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
+    if (!fModel) return;
+    const Qt::SortOrder order = fModel->SortColumn() == column && fModel->SortOrder() == Qt::AscendingOrder
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
+    fModel->sort(column, order);
+    header()->setSortIndicator(column, order);
+  });
+  connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+    if (fModel && fModel->IsGroupRow(i)) fModel->SetExpanded(i.row(), true);
+  });
+  connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
+    if (fModel && fModel->IsGroupRow(i)) fModel->SetExpanded(i.row(), false);
+  });
+  // The first field of a group line opens and closes the group.
+  connect(this, &QTreeView::clicked, this, [this](const QModelIndex& i) {
+    if (fModel && fModel->IsGroupRow(i)) setExpanded(i, !isExpanded(i));
+  });
+}
+
+TReportView::~TReportView() = default;
+
+void TReportView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (!fModel || !fModel->IsGroupRow(index)) {
+    QTreeView::drawRow(painter, option, index);
+    return;
+  }
+  // A group line spans every column. It is painted here rather than marked
+  // spanned: the tree view asks about spanning for every line of every
+  // layout, which for a large list costs more than the layout itself.
+  QStyleOptionViewItem line = option;
+  style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &line, painter, this);
+  const int left = header()->sectionViewportPosition(header()->logicalIndex(0));
+  const QRect branch(left, option.rect.y(), indentation(), option.rect.height());
+  drawBranches(painter, branch, index);
+  const QRect text = option.rect.adjusted(branch.right() + 1 + 4, 0, 0, 0);
+  const QString caption = index.siblingAtColumn(0).data().toString();
+  painter->save();
+  painter->setFont(option.font);
+  painter->setPen(option.palette.color(QPalette::Text));
+  painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                    option.fontMetrics.elidedText(caption, Qt::ElideRight, text.width()));
+  painter->restore();
+}
+
+void TReportView::SetReportModel(TReportModel* model) {
+  if (fModel) disconnect(fModel, nullptr, this, nullptr);
+  fModel = model;
+  setModel(model);
+  if (!model) return;
+  connect(model, &TReportModel::Invalidated, this, [this] { viewport()->update(); });
+  connect(model, &TReportModel::LayoutApplied, this, [this] { ApplyGroups(); });
+  connect(model, &QAbstractItemModel::modelReset, this, [this] { ApplyWidths(); });
+  ApplyWidths();
+  ApplyGroups();
+}
+
+void TReportView::ApplyGroups() {
+  if (!fModel) return;
+  const int groups = fModel->GroupBy() >= 0 ? fModel->rowCount() : 0;
+  setRootIsDecorated(groups > 0);
+  // Expanding lays the whole tree out at once and looks the line up, so a
+  // group line whose state already holds is left alone: persistent indexes
+  // carry the expansion through a layout change.
+  for (int row = 0; row < groups; ++row) {
+    const QModelIndex group = fModel->index(row, 0);
+    if (isExpanded(group) != fModel->IsExpanded(row)) setExpanded(group, fModel->IsExpanded(row));
+  }
+}
+
+void TReportView::ApplyWidths() {
+  if (!fModel) return;
+  for (int c = 0; c < fModel->columnCount(); ++c) {
+    const TReportViewField* f = fModel->ViewFieldOfColumn(c);
+    if (!f) continue;
+    setColumnWidth(c, f->Width);
+    header()->setSectionResizeMode(c, f->AllowResize ? QHeaderView::Interactive : QHeaderView::Fixed);
+  }
+  const int sort = fModel->SortColumn();
+  header()->setSortIndicator(sort, fModel->SortOrder());
+}
+
+const void* TReportView::CurrentRecord() const { return fModel ? fModel->RecordAt(currentIndex()) : nullptr; }
+
+bool TReportView::ShowRecord(const void* rec) {
+  if (!fModel) return false;
+  const QModelIndex i = fModel->IndexOf(rec);
+  if (!i.isValid()) return false;
+  if (i.parent().isValid()) expand(i.parent());
+  setCurrentIndex(i);
+  scrollTo(i);
+  return true;
+}
+
+std::vector<const void*> TReportView::SelectedRecords() const {
+  std::vector<const void*> out;
+  if (!fModel || !selectionModel()) return out;
+  for (const QModelIndex& i : selectionModel()->selectedRows(0))
+    if (const void* rec = fModel->RecordAt(i)) out.push_back(rec);
+  return out;
+}
+
+void TReportView::SelectRecords(const std::vector<const void*>& records) {
+  if (!fModel || !selectionModel()) return;
+  QItemSelection selection;
+  for (const void* rec : records) {
+    const QModelIndex i = fModel->IndexOf(rec);
+    if (i.isValid()) selection.select(i, i.siblingAtColumn(std::max(0, fModel->columnCount() - 1)));
+  }
+  selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void TReportView::ClearSelection() {
+  if (selectionModel()) selectionModel()->clearSelection();
+}
+
+int TReportView::HeaderHeight() const { return header()->isHidden() ? 0 : header()->height(); }
+
+QModelIndex TReportView::LineIndex(int line) const {
+  const QModelIndex top = indexAt(QPoint(0, 0));
+  if (!top.isValid() || line < 0) return {};
+  // Rows are of one height: the first visible line's number follows from
+  // the scroll position, and every other line lies whole rows from it.
+  const QRect first = visualRect(top);
+  const int height = first.height();
+  if (height <= 0) return {};
+  const int value = verticalScrollBar()->value();
+  const int firstLine = verticalScrollMode() == ScrollPerItem ? value : value / height;
+  const QPoint at(0, first.top() + (line - firstLine) * height + height / 2);
+  return viewport()->rect().contains(at) ? indexAt(at) : QModelIndex();
+}

@@ -1,0 +1,64 @@
+#include "ui/adapters/TurnQueue.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+TTurnQueue& TTurnQueue::Gui() {
+  static TTurnQueue queue;
+  return queue;
+}
+
+void TTurnQueue::Put(TSlices& slices, const void* owner, std::function<void()> slice) {
+  auto it = std::find_if(slices.begin(), slices.end(), [owner](const auto& s) { return s.first == owner; });
+  if (it != slices.end())
+    it->second = std::move(slice);
+  else
+    slices.emplace_back(owner, std::move(slice));
+}
+
+void TTurnQueue::Request(const void* owner, std::function<void()> slice) {
+  Put(fSlices, owner, std::move(slice));
+  Arm();
+}
+
+void TTurnQueue::RequestSpare(const void* owner, std::function<void()> slice) {
+  Put(fSpare, owner, std::move(slice));
+  Arm();
+}
+
+void TTurnQueue::Cancel(const void* owner) {
+  for (TSlices* slices : {&fSlices, &fSpare})
+    slices->erase(std::remove_if(slices->begin(), slices->end(), [owner](const auto& s) { return s.first == owner; }),
+                  slices->end());
+}
+
+bool TTurnQueue::Waiting(const void* owner) const {
+  auto has = [owner](const TSlices& slices) {
+    return std::any_of(slices.begin(), slices.end(), [owner](const auto& s) { return s.first == owner; });
+  };
+  return has(fSlices) || has(fSpare);
+}
+
+void TTurnQueue::Arm() {
+  if (fSlices.empty() && fSpare.empty()) return;
+  if (!fTimer) {
+    fTimer = new QTimer(QCoreApplication::instance());
+    fTimer->setSingleShot(true);
+    // A timer of zero time, not a queued call: queued calls posted while
+    // the queue is being worked off would all run in that same pass.
+    fTimer->setInterval(0);
+    QObject::connect(fTimer, &QTimer::timeout, [this] { RunOne(); });
+  }
+  if (!fTimer->isActive()) fTimer->start();
+}
+
+void TTurnQueue::RunOne() {
+  TSlices& from = fSlices.empty() ? fSpare : fSlices;
+  if (from.empty()) return;
+  // Taken off first: the slice may ask again or cancel others.
+  std::function<void()> slice = std::move(from.front().second);
+  from.pop_front();
+  slice();
+  Arm();
+}

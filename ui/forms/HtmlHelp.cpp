@@ -1,0 +1,68 @@
+#include "ui/forms/HtmlHelp.h"
+
+#include <QFileInfo>
+#include <QDir>
+#include <QUrl>
+
+#include "platform/Paths.h"
+
+namespace {
+
+IHelpHost* gHelpHost = nullptr;
+
+}  // namespace
+
+int WinHelpToHtmlHelpCommand(int command) {
+  switch (command) {
+    case 1: return kHelpContext;
+    case 2: return kHelpCloseAll;
+    case 3:
+    case 11: return kHelpDisplayTopic;
+    case 8: return kHelpTextPopup;
+    case 0x101:
+    case 0x105:
+    case 0x201: return kHelpKeywordLookup;
+    default: return -1;
+  }
+}
+
+QString THtmlHelp::ExistingPage(const QString& name) const {
+  const QString path = fFolder + "/" + name;
+  return QFileInfo(path).isFile() ? path : QString();
+}
+
+int THtmlHelp::Call(int command, int32_t context, const QString& text) {
+  // Without help pages there is no help to show or close.
+  if (!fHost || !QFileInfo(fFolder).isDir()) return 0;
+  QString page;
+  switch (command) {
+    case kHelpCloseAll:
+      fHost->CloseHelpPages();
+      return 1;
+    case kHelpTextPopup:
+      if (text.isEmpty()) return 0;
+      fHost->ShowHelpPopup(text);
+      return 1;
+    case kHelpContext:
+      page = ExistingPage(QString::number(context) + ".html");
+      if (page.isEmpty()) page = ExistingPage("index.html");
+      break;
+    case kHelpDisplayTopic:
+    case kHelpKeywordLookup:
+      page = ExistingPage("index.html");
+      break;
+    default:
+      return 0;
+  }
+  if (page.isEmpty()) return 0;
+  fHost->OpenHelpPage(QUrl::fromLocalFile(page).toString());
+  return 1;
+}
+
+void SetHtmlHelpHost(IHelpHost* host) { gHelpHost = host; }
+
+int HtmlHelpCall(int command, int32_t context, const QString& text) {
+  return THtmlHelp(QString::fromStdString(JoinPath(ProgramDir(), "help")), gHelpHost).Call(command, context, text);
+}
+
+int HtmlHelpCloseAll() { return HtmlHelpCall(kHelpCloseAll); }

@@ -1,0 +1,101 @@
+#include "ui/forms/WindowHelpers.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDrag>
+#include <QUrl>
+
+namespace {
+
+QPointer<QWidget>& MainFormRef() {
+  static QPointer<QWidget> form;
+  return form;
+}
+
+std::function<void()>& BeepRef() {
+  static std::function<void()> beep;
+  return beep;
+}
+
+}  // namespace
+
+void SetMainForm(QWidget* form) { MainFormRef() = form; }
+
+QWidget* MainForm() { return MainFormRef().data(); }
+
+bool DeclinesDialogs(QWidget* form) {
+  if (!form) return false;
+  QEvent ask(kDeclineDialogsEvent);
+  ask.ignore();  // QObject takes every user event; only an accepted one declines
+  QCoreApplication::sendEvent(form, &ask);
+  return ask.isAccepted();
+}
+
+QWidget* DialogOwner() {
+  QWidget* const main = MainForm();
+  QWidget* form = QApplication::activeWindow();
+  if (!form) form = main;
+  while (form) {
+    if (form == main || form->isModal() || !DeclinesDialogs(form)) return form;
+    QWidget* owner = form->parentWidget();
+    if (!owner) break;
+    form = owner->window();
+  }
+  return main;
+}
+
+void TempHideForm(bool hide, QWidget* form, bool& wasVisible) {
+  if (!form) return;
+  if (hide) {
+    wasVisible = form->isVisible();
+    if (wasVisible) form->hide();
+  } else {
+    if (wasVisible) form->show();
+    wasVisible = false;
+  }
+}
+
+void TempHideFindDialog(bool hide, QWidget* dialog, bool& wasVisible) { TempHideForm(hide, dialog, wasVisible); }
+
+void EnterModalState(TModalState& state) {
+  QDrag::cancel();
+  if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+  state.Active = QApplication::activeWindow();
+  state.Cursor.reset();
+  if (const QCursor* cursor = QApplication::overrideCursor()) {
+    state.Cursor = cursor->shape();
+    QApplication::changeOverrideCursor(QCursor(Qt::ArrowCursor));
+  }
+  state.Disabled.clear();
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isWindow() || !window->isVisible() || !window->isEnabled()) continue;
+    window->setEnabled(false);
+    state.Disabled.emplace_back(window);
+  }
+}
+
+void LeaveModalState(TModalState& state) {
+  for (const QPointer<QWidget>& window : state.Disabled)
+    if (window) window->setEnabled(true);
+  state.Disabled.clear();
+}
+
+void SetAlertBeep(std::function<void()> beep) { BeepRef() = std::move(beep); }
+
+void AlertUser(bool always) {
+  if (always || !QApplication::activeWindow()) {
+    if (BeepRef())
+      BeepRef()();
+    else
+      QApplication::beep();
+  }
+  if (QWidget* main = MainForm()) {
+    main->raise();
+    main->activateWindow();
+  }
+}
+
+bool OpenMailto(const std::string& address) {
+  return QDesktopServices::openUrl(QUrl(QString::fromStdString("mailto:" + address)));
+}

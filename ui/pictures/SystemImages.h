@@ -1,0 +1,13 @@
+// The shared list of small (16 x 16) file icons of the desktop. An icon is
+// added the first time a kind of file asks for it; each kind (a folder, or a
+// file's type by its name) keeps its index for the rest of the run. GUI
+// thread only.
+#pragma once
+
+#include <QString>
+
+#include "ui/pictures/ImageList.h"
+
+TImageList& SystemSmallImages();
+// The index in SystemSmallImages() of the icon for the file or folder.
+int SystemIconIndex(const QString& path);
