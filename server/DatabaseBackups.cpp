@@ -7,6 +7,12 @@
 // compared in UTC, the time base the summaries keep: the local midnight of
 // today is turned into UTC before the retention is subtracted.
 //
+// Every table file is checked as it is taken (it opens and passes the
+// engine's integrity check, as a restore requires): a backup that holds a
+// table the restore would refuse fails, naming the table, instead of
+// completing. A table a crash left in the middle of a flush was already
+// rolled back when the server started (TableFileChecks.h).
+//
 // Restoring checks the backup file (header, summary, archive directory and
 // every entry name) and queues the restore itself (DatabaseRestore.cpp).
 #include <fmt/printf.h>
@@ -19,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "core/Compress.h"
 #include "core/FileHeader.h"
@@ -35,6 +42,7 @@
 #include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 #include "server/TableCache.h"
+#include "server/TableFileChecks.h"
 
 namespace fs = std::filesystem;
 
@@ -47,10 +55,6 @@ constexpr int32_t kBackupsPerStep = 20;
 constexpr int32_t kBackupConfigChanged = hkBackupConfigChanged | ccLoaded;  // 0x6D3
 constexpr const char* kPartSuffix = ".part";
 
-bool EndsWithDat(const std::string& name) {
-  return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".dat") == 0;
-}
-
 // Regular "*.dat" files directly in `folder`, sorted by name.
 std::vector<std::string> DatFiles(const std::string& folder) {
   std::vector<std::string> names;
@@ -58,7 +62,7 @@ std::vector<std::string> DatFiles(const std::string& folder) {
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     std::error_code statEc;
-    if (EndsWithDat(name) && it->is_regular_file(statEc)) names.push_back(name);
+    if (tablefiles::IsDatName(name) && it->is_regular_file(statEc)) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -85,10 +89,23 @@ bool SafeEntryName(const std::string& name) {
   return EntryNameToPath("/database/", name, ignored);
 }
 
-// The archive content of a backup; false only for a failure that must end
-// the backup (a file past the archive's 32-bit sizes).
-bool AddDatabaseFiles(TCompressFiles& archive, const std::string& databaseFolder) {
+// The archive content of a backup; false for a failure that must end the
+// backup: a file past the archive's 32-bit sizes, or a table that
+// `checkTable` (given its path, filling in what is wrong) finds unreadable,
+// which a restore would refuse.
+bool AddDatabaseFiles(TCompressFiles& archive, const std::string& databaseFolder, const std::string& backupName,
+                      const std::function<bool(const std::string&, std::string&)>& checkTable) {
   auto add = [&](const std::string& name, bool compress) {
+    std::string relative = name;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const std::string path = databaseFolder + relative;
+    std::string report;
+    if (tablefiles::IsTableFile(path) && !checkTable(path, report)) {
+      SetLastErr(srverr::kBackupTableUnreadable, 0,
+                 fmt::sprintf(srverr::kBackupTableUnreadableText, backupName, relative,
+                              report.substr(0, report.find('\n'))));
+      return false;
+    }
     if (archive.AddFile(name, compress)) return true;
     if (LastErr().Code == 2009) {
       SetLastErr(srverr::kBackupTooLarge, 0, fmt::sprintf(srverr::kBackupTooLargeText, name));
@@ -175,7 +192,10 @@ bool TBackupStore::BackupDatabase(const std::string& text, int32_t requester, ui
           TCompressFiles archive;
           archive.Open(file);
           archive.BaseFolder = fDatabaseFolder;
-          if (AddDatabaseFiles(archive, fDatabaseFolder)) {
+          auto checkTable = [&](const std::string& table, std::string& report) {
+            return Tables ? Tables->CheckTable(table, report) : tablefiles::CheckTableFile(table, report);
+          };
+          if (AddDatabaseFiles(archive, fDatabaseFolder, name, checkTable)) {
             archive.Close();
             const int64_t size = file.Size();
             if (size > static_cast<int64_t>(UINT32_MAX)) {

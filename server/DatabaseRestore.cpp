@@ -31,8 +31,7 @@
 #include "server/ServerControl.h"
 #include "server/ServerErrors.h"
 #include "server/TableCache.h"
-#include "storage/TableFormat.h"
-#include "storage/odwtable.h"
+#include "server/TableFileChecks.h"
 #include "server/BackupFolders.h"
 
 namespace fs = std::filesystem;
@@ -51,21 +50,6 @@ bool StagingError(const std::string& staging, const std::string& why) {
   return false;
 }
 
-// True when the file starts with the table engine's signature; other
-// "*.dat" files (journals, say) are data the engine does not check.
-bool IsTableFile(const std::string& path) {
-  uint8_t head[table::kHeaderOffset + sizeof table::kSignature] = {};
-  TFileStream file(path, TFileStream::OpenRead);
-  if (!file.IsOpen()) return false;
-  try {
-    if (file.Size() < static_cast<int64_t>(sizeof head)) return false;
-    ReadBuffer(file, head, sizeof head);
-  } catch (const std::exception&) {
-    return false;
-  }
-  return table::SignatureMatches(head + table::kHeaderOffset);
-}
-
 // Every table file below `folder` opens and passes the integrity check.
 bool CheckStagedTables(const std::string& folder) {
   std::error_code ec;
@@ -73,20 +57,9 @@ bool CheckStagedTables(const std::string& folder) {
     std::error_code statEc;
     if (!it->is_regular_file(statEc)) continue;
     const std::string path = it->path().string();
-    const std::string name = it->path().filename().string();
-    if (name.size() <= 4 || strcasecmp(name.c_str() + name.size() - 4, ".dat") != 0) continue;
-    if (!IsTableFile(path)) continue;
-    TDWTable table;
+    if (!tablefiles::IsDatName(it->path().filename().string()) || !tablefiles::IsTableFile(path)) continue;
     std::string report;
-    if (!table.Open(path)) {
-      report = LastErr().Text;
-    } else if (!table.CheckIntegrity(report, false)) {
-      if (report.empty()) report = "the integrity check failed";
-    } else {
-      if (table.Close()) continue;
-      report = LastErr().Text;
-    }
-    table.Close();
+    if (tablefiles::CheckTableFile(path, report)) continue;
     SetLastErr(srverr::kRestoreTableDamaged, 0,
                fmt::sprintf(srverr::kRestoreTableDamagedText, fs::relative(path, folder).string(), report));
     return false;

@@ -134,6 +134,11 @@ constexpr uint16_t kTableReplaced = 7105;
 inline constexpr const char* kTableReplacedText =
     "The table %s was damaged and has been replaced by an empty table; the damaged file was kept as %s. "
     "Restore the latest backup of the project database";
+// A table a crash left in the middle of a flush could not be rolled back at
+// start (file and reason); its first use sets it aside.
+constexpr uint16_t kTableNotRolledBack = 7108;
+inline constexpr const char* kTableNotRolledBackText =
+    "The table %s could not be taken back to its last flush after a crash - %s";
 
 // Per-user rows (logged only; the exception or write failure in place of %s).
 constexpr uint16_t kSaveGUIConfig = 2132;
@@ -565,6 +570,9 @@ inline constexpr const char* kBackupInvalidText = "Backup file \"%s\" is invalid
 constexpr uint16_t kBackupEntryUnsafe = 7923;  // file, entry name
 inline constexpr const char* kBackupEntryUnsafeText =
     "Backup file \"%s\" holds the entry \"%s\", whose name leads outside the database folder";
+constexpr uint16_t kBackupTableUnreadable = 7924;  // backup file name, table file, the check's report
+inline constexpr const char* kBackupTableUnreadableText =
+    "Database backup to %s failed: the table \"%s\" cannot be read - %s";
 constexpr uint16_t kRestoreStaging = 7925;  // staging folder, what failed
 inline constexpr const char* kRestoreStagingText = "Could not prepare the restored database in \"%s\"\r%s";
 constexpr uint16_t kRestoreTableDamaged = 7926;  // table file, the check's report

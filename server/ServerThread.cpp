@@ -26,6 +26,7 @@
 #include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 #include "server/ServerThreadState.h"
+#include "server/TableFileChecks.h"
 
 namespace {
 
@@ -122,6 +123,10 @@ bool TServerCore::ThreadStart() {
   Listener->SetKeyText(Settings.RPCKeyText);
   Listener->SetCommit([this] { return ChangesUnwritten(); }, [this] { WriteChanges(); });
   ServerControl().InstallStubs();
+  // Before anything reads a table, as a table or as a file (a backup).
+  for (const auto& [path, reason] : tablefiles::RollBackCrashedTables(fDatabaseFolder))
+    ReportError(
+        TDoErrorRec{srverr::kTableNotRolledBack, 0, fmt::sprintf(srverr::kTableNotRolledBackText, path, reason)});
   Tables = std::make_unique<TTableCache>(fLock, fDatabaseFolder);
   ForgetAccountHistory();
   PasswordChecks = std::make_unique<TPasswordChecks>(Settings, Settings.LogonCheckThreads, Settings.LogonQueueLimit);

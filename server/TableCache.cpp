@@ -10,6 +10,7 @@
 #include "core/debug.h"
 #include "platform/Paths.h"
 #include "server/ServerErrors.h"
+#include "server/TableFileChecks.h"
 
 namespace {
 
@@ -182,6 +183,19 @@ void TTableCache::FlushAllTables() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   for (TEntry& entry : fEntries)
     FlushTable(entry.Table.get());
+}
+
+bool TTableCache::CheckTable(const std::string& path, std::string& report) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  const int at = Find(path);
+  if (at < 0) return tablefiles::CheckTableFile(path, report);
+  // A table in use cannot be opened a second time (its lock), nor closed.
+  TDWDataSet* table = fEntries[static_cast<size_t>(at)].Table.get();
+  if (table->HasUnwritten()) {
+    report = "its last changes could not be written to the file";
+    return false;
+  }
+  return table->CheckIntegrity(report, false);
 }
 
 bool TTableCache::HasUnwritten() const {

@@ -111,6 +111,13 @@ class TTableCache {
   // when one of them is in use (that one stays open).
   bool CloseTables(const std::vector<std::string>& paths);
 
+  // Checks the table file at `path` as it is on disk, for a backup that
+  // takes it right after FlushAllTables: a cached table (flushed, the
+  // file holding what it holds) by its open instance, any other by opening
+  // it (see tablefiles::CheckTableFile). False with what is wrong in
+  // `report`.
+  bool CheckTable(const std::string& path, std::string& report);
+
   // The reports of damaged table files replaced by empty tables since the
   // cache was made, each handed out once (an administrator's first logon).
   std::vector<std::string> TakeUntoldReplacements();

@@ -6,25 +6,25 @@ using namespace servertest;
 
 namespace {
 
-struct TMail {
+struct TDiskAlertMail {
   std::string To, Subject, Body;
 };
-struct TCapturedMail : TMailQueue {
-  explicit TCapturedMail(std::vector<TMail>* out) : Out(out) {}
+struct TDiskAlertQueue : TMailQueue {
+  explicit TDiskAlertQueue(std::vector<TDiskAlertMail>* out) : Out(out) {}
   void AddMailItem(const std::string& to, const std::string& subject, const std::string& body) override {
     Out->push_back({to, subject, body});
   }
-  std::vector<TMail>* Out;
+  std::vector<TDiskAlertMail>* Out;
 };
 
 class DiskAlert : public ServerTest {};
 
 TEST_F(DiskAlert, OneMailPerDropBelowTheLimitAndNoneOnRecovery) {
   SetMachineInt("ServerLowDiskAlert", 5);
-  std::vector<TMail> mails;
+  std::vector<TDiskAlertMail> mails;
   StartServer([&](TBrowserServer& s) {
     EXPECT_EQ(s.Settings.LowDiskAlertMB, 5);  // read from the settings
-    s.MakeMailQueue = [&] { return std::make_unique<TCapturedMail>(&mails); };
+    s.MakeMailQueue = [&] { return std::make_unique<TDiskAlertQueue>(&mails); };
   });
   OnServer([&] {
     TEnumUser admin, plain;
