@@ -32,6 +32,10 @@
 #include "server/ServerErrors.h"
 #include "server/TableCache.h"
 #include "server/TableFileChecks.h"
+#include "storage/TableFormat.h"
+#include "storage/TableJournal.h"
+#include "storage/TableUndo.h"
+#include "storage/odwtable.h"
 #include "server/BackupFolders.h"
 
 namespace fs = std::filesystem;
@@ -68,6 +72,17 @@ bool CheckStagedTables(const std::string& folder) {
   return true;
 }
 
+// A table file the backup put in place of the copied one is another state
+// of that table: the journal and undo log a crash left beside the copied
+// one describe the state it replaced, and must not be applied to it.
+void DropCrashLogsOfReplacedTable(const std::string& staging, const std::string& entryName) {
+  std::string path;
+  if (!EntryNameToPath(staging, entryName, path)) return;
+  if (path.size() <= 4 || strcasecmp(path.c_str() + path.size() - 4, ".dat") != 0) return;
+  table::RemoveFile(table::JournalPath(path));
+  table::RemoveFile(table::UndoPath(path));
+}
+
 int LockFolder(const std::string& folder) {
   const std::string path = folder + "db.lck";
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -97,8 +112,10 @@ bool TBackupStore::StageRestore(const std::string& backupPath, const std::string
   if (!OpenBackupFile(file, backupPath, summary, archive)) return false;
   try {
     archive.BaseFolder = staging;
-    for (int i = 0; i < archive.Count(); ++i)
+    for (int i = 0; i < archive.Count(); ++i) {
       if (!archive.ExtractFile(i, archive.Items(i)->Name)) return false;
+      DropCrashLogsOfReplacedTable(staging, archive.Items(i)->Name);
+    }
   } catch (const std::exception& e) {
     return StagingError(staging, e.what());
   }

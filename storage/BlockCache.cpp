@@ -100,6 +100,7 @@ void TBlockCache::Attach(TTableFile* file, const std::string& name, int32_t bloc
   FreeAll();
   file_ = file;
   name_ = name;
+  tableId_ = 0;
   blocksOnDisk_ = blocksOnDisk;
   syncedBlocks_ = blocksOnDisk;
   undoLogged_.clear();
@@ -278,20 +279,22 @@ bool TBlockCache::FlushBlocks(bool durable) {
     for (TCacheEntry* e : dirty)
       if (e->Block < syncedBlocks_ && !undoLogged_[e->Block]) firstTime.push_back(e->Block);
     if ((!undoLog_.Pending() || !firstTime.empty()) &&
-        !undoLog_.Add(*file_, static_cast<int64_t>(syncedBlocks_) * kBlockSize, firstTime))
+        !undoLog_.Add(*file_, tableId_, static_cast<int64_t>(syncedBlocks_) * kBlockSize, firstTime))
       return false;
     for (int32_t b : firstTime) undoLogged_[b] = true;
     // A crash of the process: the journal undoes this flush if it is cut
     // short; the undo log covers a power loss, so it needs no fsync.
-    std::vector<int32_t> overwritten;
-    std::vector<const uint8_t*> images;
+    TJournalFlush flush;
     for (TCacheEntry* e : dirty)
       if (e->Block < blocksOnDisk_) {
-        overwritten.push_back(e->Block);
-        images.push_back(e->OnDisk);
+        flush.Blocks.push_back(e->Block);
+        flush.OldImages.push_back(e->OnDisk);
+        flush.NewImages.push_back(e->Image);
       }
-    int64_t oldLength = static_cast<int64_t>(blocksOnDisk_) * kBlockSize;
-    if (!journal_.Write(*file_, oldLength, overwritten, images, false)) return false;  // the table is untouched
+    flush.OldLength = static_cast<int64_t>(blocksOnDisk_) * kBlockSize;
+    flush.NewLength = static_cast<int64_t>(numBlocks_) * kBlockSize;
+    flush.TableId = tableId_;
+    if (!journal_.Write(*file_, flush, false)) return false;  // the table is untouched
     bool ok = true;
     std::vector<TCacheEntry*> run;
     for (size_t i = 0; ok && i < dirty.size(); ++i) {
@@ -339,7 +342,7 @@ bool TBlockCache::SyncFile() {
   syncedBlocks_ = blocksOnDisk_;
   undoLogged_.clear();
   const std::vector<int32_t> ahead = TakeBlocksAhead();
-  if (!undoLog_.Commit(*file_, static_cast<int64_t>(syncedBlocks_) * kBlockSize, ahead)) return false;
+  if (!undoLog_.Commit(*file_, tableId_, static_cast<int64_t>(syncedBlocks_) * kBlockSize, ahead)) return false;
   if (undoLog_.Started()) {
     undoLogged_.resize(static_cast<size_t>(syncedBlocks_), false);
     for (int32_t b : ahead) undoLogged_[b] = true;

@@ -67,6 +67,9 @@ class TBlockCache {
   TBlockCache& operator=(const TBlockCache&) = delete;
 
   void Attach(TTableFile* file, const std::string& name, int32_t blocksOnDisk);
+  // The identity the table's header holds (storage/TableFormat.h), which
+  // the journal and the undo log name.
+  void SetTableId(uint64_t id) { tableId_ = id; }
   void SetEagerRelease(bool eager) { eager_ = eager; }
   int32_t NumBlocks() const { return numBlocks_; }
   void SetNumBlocks(int32_t n);
@@ -155,6 +158,7 @@ class TBlockCache {
 
   TTableFile* file_ = nullptr;
   std::string name_;
+  uint64_t tableId_ = 0;
   std::vector<TCacheEntry*> entries_;  // by block number
   int32_t numBlocks_ = 0;
   int32_t blocksOnDisk_ = 0;

@@ -2,11 +2,20 @@
 
 #include <fmt/format.h>
 
+#include <random>
+
 namespace table {
 
 const char kSignature[39] = {38, 'H', 'a', 'l', 'v', 'o', 'r', 'q', 'u', 'i', 'n', 't', ' ',
                              'V', 'e', 'n', 'd', 'i', 'm', 'a', 'r', ' ', 'P', 'r', 'o', 'j',
                              'e', 'c', 't', ' ', 'D', 'a', 't', 'a', 'B', 'a', 's', 'e', 0x1A};
+
+uint64_t NewTableId() {
+  std::random_device random;
+  uint64_t id = 0;
+  while (id == 0) id = (static_cast<uint64_t>(random()) << 32) ^ random();
+  return id;
+}
 
 namespace {
 

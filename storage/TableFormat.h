@@ -12,6 +12,13 @@
 //   offset order, none reaching past byte 4095, and freespace is their sum.
 // - Block 0 holds the 309-byte table header at offset 32 (so its fields sit
 //   at file offset 32 + n), then the two definition blobs.
+// - The table's identity, a random nonzero u64, sits in bytes 39..46 of the
+//   header (left zero by older writers): made with the file, kept for its
+//   whole life, copied with it by any copy. The rollback journal and the undo
+//   log name it, so that they are matched to their table by what a copy of
+//   the folder keeps rather than by the file's inode. A table of an older
+//   writer gets one at its first flush that writes anything; a rebuilt file
+//   is a new table and gets a new one.
 // - All integers are little-endian.
 //
 // The routines here work on one block image in memory and never touch a
@@ -53,7 +60,7 @@ constexpr int Bn = 0, Next = 4, Prev = 8, FreeList = 12, FreeSpace = 14;
 
 // Offsets of the table header's fields, from the header's start.
 namespace hdr {
-constexpr int Signature = 0, Ver = 51, FieldDefsLen = 57, FieldDefsAddr = 61, IndexDefsLen = 65,
+constexpr int Signature = 0, TableId = 39, Ver = 51, FieldDefsLen = 57, FieldDefsAddr = 61, IndexDefsLen = 65,
               IndexDefsAddr = 69, NumRecords = 73, AutoInc = 77, RecSize = 81, NumBlocks = 85,
               FileSize = 89, Data = 93, Blob = 105, Index = 117, Spare = 129, MasterSize = 141,
               MasterAddr = 145, I2M = 149, M2I = 229;
@@ -121,5 +128,13 @@ bool CheckFreeList(const uint8_t* block, std::string* why);
 bool SignatureMatches(const uint8_t* header);
 // The signature as text: the characters its length byte covers (at most 38).
 std::string SignatureText(const uint8_t* header);
+
+// The table's identity in a header (0: none yet), and a fresh random one.
+inline uint64_t TableIdOf(const uint8_t* header) {
+  uint64_t id;
+  std::memcpy(&id, header + hdr::TableId, sizeof id);
+  return id;
+}
+uint64_t NewTableId();
 
 }  // namespace table

@@ -12,15 +12,19 @@
 #include "core/debug.h"
 #include "storage/RawBytes.h"
 #include "storage/TableFormat.h"
+#include "storage/TableUndo.h"
 
 namespace table {
 namespace {
 
-constexpr char kJournalMagic[8] = {'C', 'V', 'T', 'B', 'L', 'J', 'R', '1'};
-constexpr size_t kJournalHead = 48;
+constexpr char kJournalMagic[8] = {'C', 'V', 'T', 'B', 'L', 'J', 'R', '2'};
+constexpr char kOldJournalMagic[8] = {'C', 'V', 'T', 'B', 'L', 'J', 'R', '1'};
+constexpr size_t kJournalHead = 104;
+constexpr size_t kOldLengthAt = 16, kNewLengthAt = 24, kDeviceAt = 32, kInodeAt = 40, kTableIdAt = 48,
+                 kBootAt = 56, kBootBytes = 40, kCrcOffset = 96, kFlagsOffset = 100;
+// The earlier layout: old length at 16, device at 24, inode at 32.
+constexpr size_t kOldJournalHead = 48, kOldCrcOffset = 40, kOldFlagsOffset = 44;
 constexpr size_t kRunHead = 8;
-constexpr size_t kCrcOffset = 40;
-constexpr size_t kFlagsOffset = 44;
 constexpr uint32_t kUnsynced = 1;
 constexpr int32_t kJournalRunMax = 256;  // blocks read and written by one call
 constexpr size_t kKeptBuffer = 16 * table::kBlockSize;
@@ -64,16 +68,20 @@ std::unique_ptr<TTableFile> CreateBesideTable(const std::string& path) {
   return file;
 }
 
-bool TJournalWriter::Write(TTableFile& table, int64_t oldLength, const std::vector<int32_t>& blocks,
-                           const std::vector<const uint8_t*>& images, bool durable) {
+bool TJournalWriter::Write(TTableFile& table, const TJournalFlush& flush, bool durable) {
+  const std::vector<int32_t>& blocks = flush.Blocks;
   std::vector<std::pair<int32_t, int32_t>> runs = Runs(blocks);
   uint8_t head[kJournalHead] = {};
   std::memcpy(head, kJournalMagic, sizeof kJournalMagic);
   PutRaw<uint32_t>(head + 8, table::kBlockSize);
   PutRaw<uint32_t>(head + 12, static_cast<uint32_t>(runs.size()));
-  PutRaw<int64_t>(head + 16, oldLength);
-  PutRaw<uint64_t>(head + 24, static_cast<uint64_t>(table.Device()));
-  PutRaw<uint64_t>(head + 32, static_cast<uint64_t>(table.Inode()));
+  PutRaw<int64_t>(head + kOldLengthAt, flush.OldLength);
+  PutRaw<int64_t>(head + kNewLengthAt, flush.NewLength);
+  PutRaw<uint64_t>(head + kDeviceAt, static_cast<uint64_t>(table.Device()));
+  PutRaw<uint64_t>(head + kInodeAt, static_cast<uint64_t>(table.Inode()));
+  PutRaw<uint64_t>(head + kTableIdAt, flush.TableId);
+  const std::string boot = BootId();
+  std::memcpy(head + kBootAt, boot.data(), std::min(boot.size(), kBootBytes));
   PutRaw<uint32_t>(head + kFlagsOffset, durable ? 0 : kUnsynced);
   uint32_t crc = Crc32(head, sizeof head);
 
@@ -87,10 +95,12 @@ bool TJournalWriter::Write(TTableFile& table, int64_t oldLength, const std::vect
     committed_ = true;
     created = true;
   }
-  // The runs go through one buffer, each its head and then its old images
-  // (from memory when the caller kept them, else read from the table in
-  // one piece), written in as few calls as the buffer allows. The head in
-  // the file stays committed (not whole) meanwhile.
+  // The runs go through one buffer, each its head (with the checksums of
+  // the new images) and then its old images (from memory when the caller
+  // kept them, else read from the table in one piece), written in as few
+  // calls as the buffer allows. The head in the file stays committed (not
+  // whole) meanwhile.
+  const std::vector<const uint8_t*>& images = flush.OldImages;
   int64_t at = kJournalHead;
   size_t used = 0;
   auto writeOut = [&] {
@@ -106,19 +116,22 @@ bool TJournalWriter::Write(TTableFile& table, int64_t oldLength, const std::vect
   };
   size_t next = 0;  // the first block of the run in `blocks`
   for (const auto& [first, count] : runs) {
-    const size_t bytes = kRunHead + static_cast<size_t>(count) * table::kBlockSize;
+    const size_t runHead = kRunHead + 4 * static_cast<size_t>(count);
+    const size_t bytes = runHead + static_cast<size_t>(count) * table::kBlockSize;
     if (used + bytes > kBatchBytes && !writeOut()) return Fail();
     if (buffer_.size() < used + bytes) buffer_.resize(used + bytes);
     uint8_t* run = buffer_.data() + used;
     PutRaw<int32_t>(run, first);
     PutRaw<int32_t>(run + 4, count);
+    for (int32_t i = 0; i < count; ++i)
+      PutRaw<uint32_t>(run + kRunHead + 4 * static_cast<size_t>(i), Crc32(flush.NewImages[next + i], table::kBlockSize));
     const bool kept = !images.empty() && std::all_of(images.begin() + next, images.begin() + next + count,
                                                       [](const uint8_t* image) { return image != nullptr; });
     if (kept) {
       for (int32_t i = 0; i < count; ++i)
-        std::memcpy(run + kRunHead + static_cast<size_t>(i) * table::kBlockSize, images[next + i], table::kBlockSize);
+        std::memcpy(run + runHead + static_cast<size_t>(i) * table::kBlockSize, images[next + i], table::kBlockSize);
     } else if (int64_t position = static_cast<int64_t>(first) * table::kBlockSize;
-               !table.ReadAt(position, run + kRunHead, bytes - kRunHead)) {
+               !table.ReadAt(position, run + runHead, bytes - runHead)) {
       SetLastErr(6013, 0, fmt::sprintf("Cannot read block %d file position %d", first, position));
       return Fail();
     }
@@ -201,68 +214,132 @@ bool CommitJournal(const std::string& tablePath, bool durable) {
   return true;
 }
 
-TJournalResult RollbackJournal(TTableFile& table, bool trustUnsynced) {
-  std::string path = JournalPath(table.Path());
+namespace {
+
+// A whole journal as read from its file, either layout.
+struct TJournal {
+  bool Current = false;  // the current layout, else the earlier one
+  int64_t OldLength = 0, NewLength = 0;
+  uint64_t Device = 0, Inode = 0, TableId = 0;
+  std::string Boot;
+  bool Unsynced = false;
+  struct TRun {
+    int32_t First, Count;
+    size_t NewCrcs;  // where the run's checksums of the new images are (current layout)
+    size_t Images;   // where its old images are
+  };
+  std::vector<TRun> Runs;
+  std::vector<uint8_t> Bytes;
+};
+
+// Reads the journal beside the table. False with the thread's last error
+// when it cannot be read; `found` false when there is none; `whole` false
+// when it is torn, committed or of another block size (nothing to undo).
+bool ReadJournal(const std::string& path, bool& found, bool& whole, TJournal& j) {
+  found = whole = false;
   int err = 0;
-  auto journal = TTableFile::Open(path, TTableFile::OpenExisting, false, err);
-  if (!journal) {
-    if (err == ENOENT) return TJournalResult::None;
+  auto file = TTableFile::Open(path, TTableFile::OpenExisting, false, err);
+  if (!file) {
+    if (err == ENOENT) return true;
     SetLastErr(6003, 0, fmt::sprintf("Cannot open file %s (%s)", path, ErrnoText(err)));
-    return TJournalResult::Failed;
+    return false;
   }
+  found = true;
   // The whole journal is checked before a byte of the table is written.
-  int64_t size = journal->Size();
-  std::vector<uint8_t> image;
-  bool valid = size >= static_cast<int64_t>(kJournalHead) && size <= (int64_t{1} << 32);
-  if (valid) {
-    image.resize(static_cast<size_t>(size));
-    valid = journal->ReadAt(0, image.data(), image.size());
+  int64_t size = file->Size();
+  if (size < static_cast<int64_t>(kOldJournalHead) || size > (int64_t{1} << 32)) return true;
+  std::vector<uint8_t>& image = j.Bytes;
+  image.resize(static_cast<size_t>(size));
+  if (!file->ReadAt(0, image.data(), image.size())) return true;
+  j.Current = std::memcmp(image.data(), kJournalMagic, sizeof kJournalMagic) == 0;
+  if (!j.Current && std::memcmp(image.data(), kOldJournalMagic, sizeof kOldJournalMagic) != 0) return true;
+  const size_t headBytes = j.Current ? kJournalHead : kOldJournalHead;
+  const size_t crcAt = j.Current ? kCrcOffset : kOldCrcOffset;
+  if (image.size() < headBytes || GetRaw<uint32_t>(image.data() + 8) != table::kBlockSize) return true;
+  const uint32_t crc = GetRaw<uint32_t>(image.data() + crcAt);
+  PutRaw<uint32_t>(image.data() + crcAt, 0);
+  if (Crc32(image.data(), image.size()) != crc) return true;
+  const uint8_t* head = image.data();
+  if (j.Current) {
+    j.OldLength = GetRaw<int64_t>(head + kOldLengthAt);
+    j.NewLength = GetRaw<int64_t>(head + kNewLengthAt);
+    j.Device = GetRaw<uint64_t>(head + kDeviceAt);
+    j.Inode = GetRaw<uint64_t>(head + kInodeAt);
+    j.TableId = GetRaw<uint64_t>(head + kTableIdAt);
+    j.Boot.assign(reinterpret_cast<const char*>(head + kBootAt), kBootBytes);
+    j.Boot.resize(std::strlen(j.Boot.c_str()));
+    j.Unsynced = GetRaw<uint32_t>(head + kFlagsOffset) & kUnsynced;
+  } else {
+    j.OldLength = GetRaw<int64_t>(head + 16);
+    j.Device = GetRaw<uint64_t>(head + 24);
+    j.Inode = GetRaw<uint64_t>(head + 32);
+    j.Unsynced = GetRaw<uint32_t>(head + kOldFlagsOffset) & kUnsynced;
   }
-  std::vector<std::pair<size_t, int32_t>> runs;  // {offset of the images, first block}
-  if (valid) {
-    uint32_t crc = GetRaw<uint32_t>(image.data() + kCrcOffset);
-    PutRaw<uint32_t>(image.data() + kCrcOffset, 0);
-    valid = std::memcmp(image.data(), kJournalMagic, sizeof kJournalMagic) == 0 &&
-            GetRaw<uint32_t>(image.data() + 8) == table::kBlockSize && Crc32(image.data(), image.size()) == crc;
-    size_t at = kJournalHead;
-    for (uint32_t i = 0, count = GetRaw<uint32_t>(image.data() + 12); valid && i < count; ++i) {
-      valid = at + kRunHead <= image.size();
-      int32_t blocks = valid ? GetRaw<int32_t>(image.data() + at + 4) : 0;
-      valid = valid && blocks > 0 && blocks <= kJournalRunMax &&
-              at + kRunHead + static_cast<size_t>(blocks) * table::kBlockSize <= image.size();
-      if (valid) runs.push_back({at + kRunHead, GetRaw<int32_t>(image.data() + at)});
-      at += kRunHead + static_cast<size_t>(blocks) * table::kBlockSize;
+  size_t at = headBytes;
+  for (uint32_t i = 0, count = GetRaw<uint32_t>(head + 12); i < count; ++i) {
+    if (at + kRunHead > image.size()) return true;
+    const int32_t first = GetRaw<int32_t>(image.data() + at);
+    const int32_t blocks = GetRaw<int32_t>(image.data() + at + 4);
+    if (blocks <= 0 || blocks > kJournalRunMax) return true;
+    const size_t crcs = j.Current ? 4 * static_cast<size_t>(blocks) : 0;
+    const size_t images = at + kRunHead + crcs;
+    if (images + static_cast<size_t>(blocks) * table::kBlockSize > image.size()) return true;
+    j.Runs.push_back({first, blocks, at + kRunHead, images});
+    at = images + static_cast<size_t>(blocks) * table::kBlockSize;
+  }
+  whole = at == image.size();
+  return true;
+}
+
+// Empty when the journal is the table's, as the top of TableJournal.h says;
+// else why not.
+std::string NotTheTables(TTableFile& table, const TJournal& j) {
+  const bool sameFile = j.Device == static_cast<uint64_t>(table.Device()) &&
+                        j.Inode == static_cast<uint64_t>(table.Inode());
+  if (!j.Current) return sameFile ? std::string() : "left beside a file that has since been replaced";
+  const int64_t size = table.Size();
+  if (size < j.OldLength || size > j.NewLength)
+    return fmt::sprintf("the file is %d bytes long, the flush went from %d to %d", size, j.OldLength, j.NewLength);
+  const bool headerJournaled = !j.Runs.empty() && j.Runs.front().First == 0;
+  if (!headerJournaled) {
+    // The flush left block 0 alone: the file's header is the one the
+    // journal was written against.
+    uint8_t id[sizeof(uint64_t)];
+    if (!table.ReadAt(table::kHeaderOffset + table::hdr::TableId, id, sizeof id) || GetRaw<uint64_t>(id) != j.TableId)
+      return "the journal is another table's";
+  }
+  if (sameFile) return {};  // a block may be torn by a write cut short
+  std::vector<uint8_t> block(table::kBlockSize);
+  for (const TJournal::TRun& run : j.Runs) {
+    for (int32_t i = 0; i < run.Count; ++i) {
+      const int32_t n = run.First + i;
+      const uint8_t* old = j.Bytes.data() + run.Images + static_cast<size_t>(i) * table::kBlockSize;
+      if (n < 0 || !table.ReadAt(static_cast<int64_t>(n) * table::kBlockSize, block.data(), block.size()))
+        return fmt::sprintf("block %d cannot be read", n);
+      if (std::memcmp(block.data(), old, block.size()) != 0 &&
+          Crc32(block.data(), block.size()) != GetRaw<uint32_t>(j.Bytes.data() + run.NewCrcs + 4 * static_cast<size_t>(i)))
+        return fmt::sprintf("block %d holds neither its image before the flush nor after it", n);
     }
-    valid = valid && at == image.size();
   }
-  journal.reset();
-  bool sameFile = valid && GetRaw<uint64_t>(image.data() + 24) == static_cast<uint64_t>(table.Device()) &&
-                  GetRaw<uint64_t>(image.data() + 32) == static_cast<uint64_t>(table.Inode());
-  bool trusted = valid && (trustUnsynced || !(GetRaw<uint32_t>(image.data() + kFlagsOffset) & kUnsynced));
-  if (!valid || !sameFile || !trusted) {
-    // Torn while it was written (the table was not yet touched), left
-    // beside a file that has since been replaced, or written without fsync
-    // before the machine went down (the undo log restores the table then):
-    // nothing to undo.
-    if (TraceOn) DSA("Discarding journal %s", path);
-    if (!CommitJournal(table.Path())) return TJournalResult::Failed;
-    return TJournalResult::Discarded;
-  }
+  return {};
+}
+
+// Writes the old images back and cuts the file to its old length; the
+// journal goes once that is durable.
+TJournalResult Apply(TTableFile& table, const TJournal& j) {
   DSA("Rolling back table %s to its last flush", table.Path());
-  int64_t oldLength = GetRaw<int64_t>(image.data() + 16);
-  for (const auto& [offset, first] : runs) {
-    int32_t blocks = GetRaw<int32_t>(image.data() + offset - 4);
-    int64_t position = static_cast<int64_t>(first) * table::kBlockSize;
-    size_t bytes = static_cast<size_t>(blocks) * table::kBlockSize;
-    if (first < 0 || position + static_cast<int64_t>(bytes) > oldLength) continue;
-    if (!table.WriteAt(position, image.data() + offset, bytes)) {
-      SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", first, position));
+  for (const TJournal::TRun& run : j.Runs) {
+    int64_t position = static_cast<int64_t>(run.First) * table::kBlockSize;
+    size_t bytes = static_cast<size_t>(run.Count) * table::kBlockSize;
+    if (run.First < 0 || position + static_cast<int64_t>(bytes) > j.OldLength) continue;
+    if (!table.WriteAt(position, j.Bytes.data() + run.Images, bytes)) {
+      SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d", run.First, position));
       return TJournalResult::Failed;
     }
   }
-  if (!table.Truncate(oldLength)) {
+  if (!table.Truncate(j.OldLength)) {
     SetLastErr(6014, 0, fmt::sprintf("Cannot write block %d file position %d",
-                                     static_cast<int32_t>(oldLength / table::kBlockSize), oldLength));
+                                     static_cast<int32_t>(j.OldLength / table::kBlockSize), j.OldLength));
     return TJournalResult::Failed;
   }
   if (!table.Sync()) {
@@ -271,6 +348,39 @@ TJournalResult RollbackJournal(TTableFile& table, bool trustUnsynced) {
   }
   if (!CommitJournal(table.Path())) return TJournalResult::Failed;
   return TJournalResult::RolledBack;
+}
+
+TJournalResult Discard(TTableFile& table, const std::string& why) {
+  if (TraceOn) DSA("Discarding journal %s (%s)", JournalPath(table.Path()), why);
+  if (!CommitJournal(table.Path())) return TJournalResult::Failed;
+  return TJournalResult::Discarded;
+}
+
+}  // namespace
+
+TJournalResult RollbackJournal(TTableFile& table) {
+  bool found = false, whole = false;
+  TJournal j;
+  if (!ReadJournal(JournalPath(table.Path()), found, whole, j)) return TJournalResult::Failed;
+  if (!found) return TJournalResult::None;
+  // Torn while it was written: the table was not yet touched.
+  if (!whole) return Discard(table, "nothing to undo");
+  return Apply(table, j);
+}
+
+TJournalResult RecoverJournal(TTableFile& table, bool oldUnsyncedTrusted) {
+  bool found = false, whole = false;
+  TJournal j;
+  if (!ReadJournal(JournalPath(table.Path()), found, whole, j)) return TJournalResult::Failed;
+  if (!found) return TJournalResult::None;
+  // Torn or committed: the table was not yet touched, or the flush is done.
+  if (!whole) return Discard(table, "nothing to undo");
+  // Written without fsync before the machine went down: the undo log
+  // restores the table then.
+  if (j.Unsynced && !(j.Current ? j.Boot == BootId() : oldUnsyncedTrusted))
+    return Discard(table, "written before the machine went down");
+  if (std::string why = NotTheTables(table, j); !why.empty()) return Discard(table, why);
+  return Apply(table, j);
 }
 
 }  // namespace table

@@ -18,10 +18,12 @@
 namespace table {
 namespace {
 
-constexpr char kUndoMagic[8] = {'C', 'V', 'T', 'B', 'L', 'U', 'N', '1'};
+constexpr char kUndoMagic[8] = {'C', 'V', 'T', 'B', 'L', 'U', 'N', '2'};
+constexpr char kOldUndoMagic[8] = {'C', 'V', 'T', 'B', 'L', 'U', 'N', '1'};
 constexpr size_t kBootBytes = 40;
-constexpr size_t kHeadCrcAt = 84;
-constexpr size_t kHead = 88;
+constexpr size_t kTableIdAt = 40, kBootAt = 48, kHeadCrcAt = 88, kHead = 92;
+// The earlier layout: no identity, the boot id at 40.
+constexpr size_t kOldBootAt = 40, kOldHeadCrcAt = 84, kOldHead = 88;
 constexpr size_t kRecordHead = 8;
 constexpr int32_t kUndoRunMax = 256;  // blocks of one record
 
@@ -36,7 +38,7 @@ bool SyncFailed(int err) {
 // What an open finds in the log beside a table.
 struct TFound {
   bool Present = false;
-  bool Usable = false;  // whole head, same file
+  bool Usable = false;  // whole head, the table's
   bool SameBoot = false;
   int64_t SyncedLength = 0;
   std::vector<std::pair<int32_t, std::string>> Runs;  // first block, images
@@ -52,23 +54,33 @@ bool ReadLog(TTableFile& table, TFound& found) {
   }
   found.Present = true;
   int64_t size = log->Size();
-  if (size < static_cast<int64_t>(kHead) || size > (int64_t{1} << 32)) return true;
+  if (size < static_cast<int64_t>(kOldHead) || size > (int64_t{1} << 32)) return true;
   std::vector<uint8_t> image(static_cast<size_t>(size));
   if (!log->ReadAt(0, image.data(), image.size())) return true;
   const uint8_t* head = image.data();
-  if (std::memcmp(head, kUndoMagic, sizeof kUndoMagic) != 0 || GetRaw<uint32_t>(head + 8) != kBlockSize ||
-      GetRaw<uint32_t>(head + kHeadCrcAt) != Crc32(head, kHeadCrcAt))
+  const bool current = std::memcmp(head, kUndoMagic, sizeof kUndoMagic) == 0;
+  if (!current && std::memcmp(head, kOldUndoMagic, sizeof kOldUndoMagic) != 0) return true;
+  const size_t headBytes = current ? kHead : kOldHead, crcAt = current ? kHeadCrcAt : kOldHeadCrcAt;
+  if (image.size() < headBytes || GetRaw<uint32_t>(head + 8) != kBlockSize || GetRaw<uint32_t>(head + crcAt) != Crc32(head, crcAt))
     return true;
-  if (GetRaw<uint64_t>(head + 24) != static_cast<uint64_t>(table.Device()) ||
-      GetRaw<uint64_t>(head + 32) != static_cast<uint64_t>(table.Inode()))
-    return true;
-  found.Usable = true;
   found.SyncedLength = GetRaw<int64_t>(head + 16);
-  std::string boot(reinterpret_cast<const char*>(head + 40), kBootBytes);
+  const bool sameFile = GetRaw<uint64_t>(head + 24) == static_cast<uint64_t>(table.Device()) &&
+                        GetRaw<uint64_t>(head + 32) == static_cast<uint64_t>(table.Inode());
+  if (!sameFile) {
+    // A copy: the table it names, which still reaches the synced length.
+    const uint64_t id = current ? GetRaw<uint64_t>(head + kTableIdAt) : 0;
+    uint8_t fileId[sizeof id];
+    if (id == 0 || table.Size() < found.SyncedLength ||
+        !table.ReadAt(kHeaderOffset + hdr::TableId, fileId, sizeof fileId) || GetRaw<uint64_t>(fileId) != id)
+      return true;
+  }
+  found.Usable = true;
+  std::string boot(reinterpret_cast<const char*>(head + (current ? kBootAt : kOldBootAt)), kBootBytes);
   boot.resize(std::strlen(boot.c_str()));
   found.SameBoot = boot == BootId();
+  size_t at = headBytes;
   // Records up to the first that is torn.
-  for (size_t at = kHead; at + kRecordHead <= image.size();) {
+  while (at + kRecordHead <= image.size()) {
     int32_t first = GetRaw<int32_t>(image.data() + at);
     int32_t count = GetRaw<int32_t>(image.data() + at + 4);
     if (first < 0 || count <= 0 || count > kUndoRunMax) break;
@@ -114,7 +126,7 @@ void SetBootIdForTests(const std::string& id) {
   gBootOverride = id.substr(0, kBootBytes);
 }
 
-bool TUndoLog::Start(TTableFile& table, int64_t syncedLength) {
+bool TUndoLog::Start(TTableFile& table, uint64_t tableId, int64_t syncedLength) {
   std::string path = UndoPath(table.Path());
   if (file_ && path != path_) Forget();
   if (!file_) {
@@ -128,8 +140,9 @@ bool TUndoLog::Start(TTableFile& table, int64_t syncedLength) {
   PutRaw<int64_t>(head + 16, syncedLength);
   PutRaw<uint64_t>(head + 24, static_cast<uint64_t>(table.Device()));
   PutRaw<uint64_t>(head + 32, static_cast<uint64_t>(table.Inode()));
+  PutRaw<uint64_t>(head + kTableIdAt, tableId);
   std::string boot = BootId();
-  std::memcpy(head + 40, boot.data(), std::min(boot.size(), kBootBytes));
+  std::memcpy(head + kBootAt, boot.data(), std::min(boot.size(), kBootBytes));
   PutRaw<uint32_t>(head + kHeadCrcAt, Crc32(head, kHeadCrcAt));
   // The file is empty: nothing of an earlier period follows the new head.
   if (!file_->WriteAt(0, head, sizeof head)) {
@@ -183,9 +196,9 @@ bool TUndoLog::SyncLog() {
   return true;
 }
 
-bool TUndoLog::Add(TTableFile& table, int64_t syncedLength, const std::vector<int32_t>& blocks) {
+bool TUndoLog::Add(TTableFile& table, uint64_t tableId, int64_t syncedLength, const std::vector<int32_t>& blocks) {
   if (!started_) {
-    if (!Start(table, syncedLength)) return false;
+    if (!Start(table, tableId, syncedLength)) return false;
   } else if (blocks.empty()) {
     pending_ = true;  // all it overwrites is logged already: no fsync
     return true;
@@ -200,7 +213,7 @@ bool TUndoLog::Add(TTableFile& table, int64_t syncedLength, const std::vector<in
   return true;
 }
 
-bool TUndoLog::Commit(TTableFile& table, int64_t syncedLength, const std::vector<int32_t>& ahead) {
+bool TUndoLog::Commit(TTableFile& table, uint64_t tableId, int64_t syncedLength, const std::vector<int32_t>& ahead) {
   if (!pending_) return true;
   pending_ = false;
   started_ = false;
@@ -212,7 +225,7 @@ bool TUndoLog::Commit(TTableFile& table, int64_t syncedLength, const std::vector
     return DropLog(table.Path());
   }
   if (!ahead.empty()) {
-    if (Start(table, syncedLength) && AppendImages(table, ahead) && SyncLog()) {
+    if (Start(table, tableId, syncedLength) && AppendImages(table, ahead) && SyncLog()) {
       started_ = true;
       return true;
     }
@@ -242,7 +255,7 @@ bool RecoverAtOpen(TTableFile& table) {
   bool sameBoot = found.Usable && found.SameBoot;
   // A flush the process did not finish: undone when the machine stayed up;
   // after a power loss the undo log takes the table further back anyway.
-  if (RollbackJournal(table, sameBoot) == TJournalResult::Failed) return false;
+  if (RecoverJournal(table, sameBoot) == TJournalResult::Failed) return false;
   if (!found.Present) return true;
   if (found.Usable && !sameBoot) {
     DSA("Restoring table %s to its last sync", table.Path());

@@ -23,14 +23,23 @@
 // log of another boot puts every logged block back and cuts the file to the
 // synced length: the table is then exactly as the last sync left it.
 //
-// Layout (little-endian): "CVTBLUN1", u32 block size 4096, u32 zero, int64
-// synced length, u64 device and u64 inode of the table file (a log left
-// beside a file that has since been replaced is never applied), 40 bytes of
-// boot id text (zero-padded), u32 CRC-32 of the 84 bytes before it. Then
+// Layout (little-endian): "CVTBLUN2", u32 block size 4096, u32 zero, int64
+// synced length, u64 device and u64 inode of the table file, u64 identity
+// of the table (its header's, see storage/TableFormat.h), 40 bytes of boot
+// id text (zero-padded), u32 CRC-32 of the 88 bytes before it. Then
 // records, each appended and fsynced before the table is touched: int32
 // first block, int32 block count, the synced images, u32 CRC-32 of the
 // record before it. A torn last record is ignored: its blocks were never
 // overwritten.
+//
+// A log is the table's when it names the file's device and inode, or, in a
+// copy of the folder (other inodes), the identity the file's header holds
+// and a synced length the file still reaches; a log left beside another
+// table (or beside a file that has since been replaced by a rebuilt one,
+// which is a new table) is never applied. A log of the earlier layout
+// ("CVTBLUN1": no identity, the boot id at 40, at 84 the CRC-32 of the 84
+// bytes before it, a head of 88 bytes) is the table's only beside the file it names, and so is one
+// of a table that had no identity yet.
 #pragma once
 
 #include <cstdint>
@@ -63,20 +72,21 @@ class TUndoLog {
   // starting the log (its head) first when this period has not started it.
   // True once it is on disk (at once, with no fsync, when it has nothing to
   // add); false with the thread's last error, the table untouched.
-  bool Add(TTableFile& table, int64_t syncedLength, const std::vector<int32_t>& blocks);
+  // `tableId` is the identity the table's header holds.
+  bool Add(TTableFile& table, uint64_t tableId, int64_t syncedLength, const std::vector<int32_t>& blocks);
   // The table has been fsynced at `syncedLength`: the log starts the next
   // period, durably, holding the synced images of `ahead` (ascending, all
   // below `syncedLength`; the blocks likely to be overwritten next; Started
   // says so), or empty when there are none or they cannot be logged. False
   // with the thread's last error only when it could not even be emptied.
-  bool Commit(TTableFile& table, int64_t syncedLength, const std::vector<int32_t>& ahead);
+  bool Commit(TTableFile& table, uint64_t tableId, int64_t syncedLength, const std::vector<int32_t>& ahead);
   // Lets go of the log: one with nothing pending (empty, or only synced
   // images) is removed, one still pending is left on disk for the next
   // open (the table is being closed or replaced).
   void Forget();
 
  private:
-  bool Start(TTableFile& table, int64_t syncedLength);
+  bool Start(TTableFile& table, uint64_t tableId, int64_t syncedLength);
   // Appends the synced images of `blocks` as records (not yet fsynced).
   bool AppendImages(TTableFile& table, const std::vector<int32_t>& blocks);
   bool SyncLog();  // the log's fsync, and its folder's once after creation

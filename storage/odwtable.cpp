@@ -110,6 +110,9 @@ bool TDWTable::CreateTable(const std::string& fileName, int32_t schemaVersion) {
   if (AllocInBlock(image, kHeaderSize, nullptr) != kHeaderOffset) return fail("no room for the header");
   uint8_t* h = Header();
   std::memcpy(h + hdr::Signature, kSignature, sizeof kSignature);
+  const uint64_t id = NewTableId();
+  std::memcpy(h + hdr::TableId, &id, sizeof id);
+  cache_.SetTableId(id);
   St16(h + hdr::Ver, kFormatVersion);
   St32(h + hdr::NumBlocks, 1);
   St32(h + hdr::FileSize, kBlockSize);
@@ -166,6 +169,7 @@ bool TDWTable::OpenFile(const std::string& fileName, std::unique_ptr<TTableFile>
   block0_ = cache_.Lock(0);
   if (!block0_) return FailOpen(true);
   if (!ValidateHeader(length)) return FailOpen(true);
+  cache_.SetTableId(TableIdOf(Header()));
   cache_.SetNumBlocks(HGet(hdr::NumBlocks));
   if (!LoadDefinitions()) return FailOpen(true);
   if (!LoadArrays()) return FailOpen(true);
@@ -318,6 +322,14 @@ bool TDWTable::Sync() {
 
 bool TDWTable::FlushTo(bool durable) {
   if (!file_ || !block0_) return false;
+  // A table of an older writer gets its identity with the first flush that
+  // writes anything (storage/TableFormat.h).
+  if (TableIdOf(Header()) == 0 && HasUnwritten()) {
+    const uint64_t id = NewTableId();
+    cache_.TouchRange(block0_, kHeaderOffset + hdr::TableId, sizeof id);
+    std::memcpy(Header() + hdr::TableId, &id, sizeof id);
+    cache_.SetTableId(id);
+  }
   if (arraysChanged_) {
     auto stored = storedSize_;
     cache_.BeginSavepoint();

@@ -3,6 +3,8 @@
 // serving; a backup whose staged table is damaged leaves the old database
 // serving with its sessions.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,7 +16,11 @@
 #include "server/CanonicalDump.h"
 #include "server/OBrowserServer.h"
 #include "server/ServerErrors.h"
+#include "platform/Paths.h"
 #include "storage/TableFormat.h"
+#include "storage/TableJournal.h"
+#include "storage/TableUndo.h"
+#include "storage/odwtable.h"
 #include "TestFiles.h"
 
 namespace servertest {
@@ -160,6 +166,65 @@ TEST_F(BackupRestoreTest, ADamagedStagedTableLeavesTheOldDatabaseServing) {
   });
   EXPECT_FALSE(ok);
   EXPECT_EQ(Sessions(), sessions);
+}
+
+// A table the backup puts in place of the copied one takes nothing of the
+// crash logs beside the copied one: they describe a later state of the
+// same table (here an undo log of a server that died while writing
+// through, opened after a reboot), which would be written into the older
+// file.
+TEST(BackupRestoreStaging, ATableFromTheBackupTakesNoCrashLogOfTheTableItReplaced) {
+  const std::string root = JoinPath(TempDir(), "staging-crash-logs");
+  fs::remove_all(root);
+  const std::string database = root + "/db/", staging = root + "/db.restore/", table = database + "Users.dat";
+  fs::create_directories(database);
+  auto addRow = [](TDWTable& t, const char* name) {
+    t.Append();
+    t.SetFieldValue("Name", std::string(name));
+    return t.Post();
+  };
+  {
+    TDWTable t;
+    t.FieldDefs().Add("ID", ftAutoInc);
+    t.FieldDefs().Add("Name", ftString, 20);
+    t.IndexDefs().Add("ByName", "Name", ixCaseInsensitive);
+    ASSERT_TRUE(t.CreateTable(table, 1));
+    ASSERT_TRUE(addRow(t, "backed up one") && addRow(t, "backed up two"));
+    ASSERT_TRUE(t.Close());
+  }
+  const std::string backedUp = ReadFile(table);
+  TServerBackup summary;
+  summary.Id = 1;
+  ASSERT_TRUE(backuptest::WriteBackupFile(root + "/backup.dat", summary, {{"Users.dat", backedUp}}));
+  {
+    TDWTable t;
+    ASSERT_TRUE(t.Open(table));
+    ASSERT_TRUE(addRow(t, "synced later"));
+    ASSERT_TRUE(t.Close());
+  }
+  ASSERT_EQ(ReadFile(table).size(), backedUp.size()) << "the later state is meant to be as long";
+  // The server dies with a flush written through, not synced.
+  pid_t pid = fork();
+  if (pid == 0) {
+    TDWTable t;
+    if (!t.Open(table) || !addRow(t, "written through") || !t.WriteThrough()) _exit(3);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(FileExists(table::UndoPath(table)));
+
+  table::SetBootIdForTests("a later boot of the machine");
+  const bool staged = TBackupStore::StageRestore(root + "/backup.dat", database, staging);
+  table::SetBootIdForTests("");
+  ASSERT_TRUE(staged) << LastErr().Text;
+  TDWTable t;
+  ASSERT_TRUE(t.Open(staging + "Users.dat")) << LastErr().Text;
+  std::string report;
+  EXPECT_TRUE(t.CheckIntegrity(report)) << report;
+  EXPECT_EQ(t.RecordCount(), 2);
+  EXPECT_TRUE(t.Close());
 }
 
 }  // namespace

@@ -17,84 +17,13 @@
 #include "storage/TableIO.h"
 #include "storage/TableJournal.h"
 #include "storage/TableUndo.h"
+#include "tests/storage/CrashChildRun.h"
 #include "tests/storage/TableTestUtil.h"
 #include "tests/storage/helper/CrashWorkload.h"
 
 using namespace tabletest;
 
 namespace {
-
-struct TChild {
-  pid_t Pid = -1;
-  int Out = -1;  // read end of the child's stdout
-};
-
-TChild StartChild(const std::string& table, int32_t gen, const std::string& errFile, const char* mode = "") {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  std::string genText = std::to_string(gen);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], 1);
-    int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (err >= 0) dup2(err, 2);
-    close(fds[0]);
-    if (*mode)
-      execl(CV_TABLE_CRASH_CHILD, CV_TABLE_CRASH_CHILD, table.c_str(), genText.c_str(), mode, static_cast<char*>(nullptr));
-    else
-      execl(CV_TABLE_CRASH_CHILD, CV_TABLE_CRASH_CHILD, table.c_str(), genText.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  return {pid, fds[0]};
-}
-
-// Reads what is there (waiting up to `ms` for the first bytes); false at EOF.
-bool ReadSome(int fd, std::string& out, int ms) {
-  pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, ms) <= 0) return true;
-  char buf[4096];
-  ssize_t n = read(fd, buf, sizeof buf);
-  if (n <= 0) return false;
-  out.append(buf, static_cast<size_t>(n));
-  return true;
-}
-
-int32_t LastReported(const std::string& out, int32_t fallback) {
-  size_t end = out.rfind('\n');
-  if (end == std::string::npos) return fallback;
-  size_t start = out.rfind('\n', end - 1);
-  start = start == std::string::npos ? 0 : start + 1;
-  return std::stoi(out.substr(start, end - start));
-}
-
-// Opens the table and checks it holds `model` or, when that fails, the
-// generation after it; moves the model along in that case.
-void ExpectCompletedFlush(const std::string& path, crashload::TModel& model) {
-  TDWTable t;
-  ASSERT_TRUE(t.Open(path)) << LastErr().Text;
-  ASSERT_EQ(Integrity(t), "");
-  std::string diff = crashload::Compare(t, model);
-  if (!diff.empty()) {
-    crashload::TModel next = model;
-    next.Apply(model.Gen + 1);
-    std::string diffNext = crashload::Compare(t, next);
-    ASSERT_EQ(diffNext, "") << "neither generation " << model.Gen << " (" << diff << ") nor the next";
-    model = std::move(next);
-  }
-  ASSERT_TRUE(t.Close());
-}
-
-void MakeBase(const std::string& path, crashload::TModel& model, int32_t generations) {
-  TDWTable t;
-  crashload::Define(t);
-  ASSERT_TRUE(t.CreateTable(path, 1));
-  for (int32_t g = 1; g <= generations; ++g) {
-    ASSERT_TRUE(crashload::ApplyToTable(t, g, static_cast<int32_t>(model.Rows.size())));
-    model.Apply(g);
-  }
-  ASSERT_TRUE(t.Close());
-}
 
 // A table of `generations` kept in a copy `base`; `after` is one more.
 void MakeBaseCopy(const std::string& path, const std::string& base, crashload::TModel& model,
@@ -117,26 +46,13 @@ void KillAtRandomMoments(const char* mode) {
   std::mt19937 rng(20240611);
   int kills = 0;
   for (int round = 0; round < 80 && kills < 60; ++round) {
-    TChild child = StartChild(path, model.Gen, errFile, mode);
-    ASSERT_GT(child.Pid, 0);
-    std::string out;
     // Mostly kill while it works through its loop; now and then already
     // while it opens (and perhaps rolls back a journal).
-    if (round % 5 != 0) {
-      for (int waited = 0; out.empty() && waited < 10000; waited += 20)
-        if (!ReadSome(child.Out, out, 20)) break;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 25000));
-    kill(child.Pid, SIGKILL);
     int status = 0;
-    waitpid(child.Pid, &status, 0);
-    while (ReadSome(child.Out, out, 0)) {
-    }
-    close(child.Out);
+    int32_t reported = KillChildAtRandom(path, model.Gen, errFile, mode, round % 5 == 0, rng, status);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself, code " << WEXITSTATUS(status) << ": "
                                      << ReadFileBytes(errFile);
     ++kills;
-    int32_t reported = LastReported(out, model.Gen);
     while (model.Gen < reported) model.Apply(model.Gen + 1);
     ExpectCompletedFlush(path, model);
     if (::testing::Test::HasFatalFailure()) return;

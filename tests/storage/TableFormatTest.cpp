@@ -82,7 +82,61 @@ TEST(TableFormat, NewEmptyTableIsOneGoldenBlock) {
 
   std::string file = ReadFileBytes(path);
   ASSERT_EQ(file.size(), 4096u);
+  // The table's identity: random, never zero.
+  const size_t idAt = 32 + 39;
+  EXPECT_NE(file.substr(idAt, 8), std::string(8, '\0'));
+  std::memcpy(expected.data() + idAt, file.data() + idAt, 8);
   for (size_t i = 0; i < file.size(); ++i) ASSERT_EQ(uint8_t(file[i]), uint8_t(expected[i])) << "byte " << i;
+}
+
+// Every table gets an identity of its own; a table of an older writer
+// (none) keeps none while it is only read, and gets one with its first
+// flush that writes anything; a rebuilt table is a new one.
+TEST(TableFormat, EveryTableHasAnIdentityOfItsOwn) {
+  const std::string path = TablePath(), other = TablePath(".other.dat");
+  auto identity = [](const std::string& file) {
+    uint64_t id = 0;
+    std::memcpy(&id, ReadFileBytes(file).data() + kHeaderOffset + hdr::TableId, sizeof id);
+    return id;
+  };
+  for (const std::string& file : {path, other}) {
+    TDWTable t;
+    DefineSample(t);
+    ASSERT_TRUE(t.CreateTable(file, 1));
+    ASSERT_TRUE(AddRow(t, "row"));
+    ASSERT_TRUE(t.Close());
+  }
+  const uint64_t made = identity(path);
+  EXPECT_NE(made, 0u);
+  EXPECT_NE(identity(other), made);
+
+  const uint64_t none = 0;
+  PatchHeader(path, hdr::TableId, &none, sizeof none);
+  const std::string older = ReadFileBytes(path);
+  {
+    TDWTable t;
+    ASSERT_TRUE(t.Open(path));
+    EXPECT_EQ(t.RecordCount(), 1);
+    ASSERT_TRUE(t.Close());
+  }
+  EXPECT_EQ(ReadFileBytes(path), older) << "only read, the file is left as it is";
+  {
+    TDWTable t;
+    ASSERT_TRUE(t.Open(path));
+    ASSERT_TRUE(AddRow(t, "another"));
+    ASSERT_TRUE(t.Close());
+  }
+  const uint64_t given = identity(path);
+  EXPECT_NE(given, 0u);
+  {
+    TDWTable t;
+    ASSERT_TRUE(t.Open(path));
+    ASSERT_TRUE(t.Compact());
+    EXPECT_EQ(t.RecordCount(), 2);
+    ASSERT_TRUE(t.Close());
+  }
+  EXPECT_NE(identity(path), given);
+  EXPECT_NE(identity(path), 0u);
 }
 
 TEST(TableFormat, FreeingEveryChunkRestoresOneFreeChunk) {
