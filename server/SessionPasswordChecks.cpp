@@ -45,8 +45,11 @@ bool TBrowserSClient::CheckPasswordOffThread(TPasswordCheck check, TPasswordFini
   check.Ticket = NewPasswordTicket();
   const uint64_t ticket = check.Ticket;
   auto queued = std::make_shared<TQueuedCheck>(TQueuedCheck{std::move(check), std::move(finish), std::move(gone)});
+  fPasswordTicket = ticket;
+  fPasswordAddress = address;
   if (fServer.LogonLines.TakePlace(address)) {
     if (!SubmitPasswordCheck(address, *queued, false)) {
+      fPasswordTicket = 0;
       FreePasswordPlace(fServer, address);
       return false;
     }
@@ -63,8 +66,6 @@ bool TBrowserSClient::CheckPasswordOffThread(TPasswordCheck check, TPasswordFini
       FreePasswordPlace(*server, address);
     });
   }
-  fPasswordTicket = ticket;
-  fPasswordAddress = address;
   // The client's later requests wait until this one is answered.
   if (fRPC) fRPC->HoldDispatch();
   return true;
@@ -89,9 +90,11 @@ bool TBrowserSClient::SubmitPasswordCheck(const std::string& address, const TQue
         session->FinishPasswordCheck({{}, finish, gone}, verdict);
       else if (gone)
         gone(verdict);
-      --server->LogonsInFlight;
-      // Only now, with this answer counted, does the address's next attempt start.
+      // Only now, with this answer counted, does the address's next attempt
+      // start (counted in flight before this one leaves, so that the count
+      // never reads 0 while one waits).
       FreePasswordPlace(*server, address);
+      --server->LogonsInFlight;
       return 0;
     }, nullptr);
     if (LastErr().Code == srverr::kThreadCallNotProcessed) --server->LogonsInFlight;
@@ -114,8 +117,8 @@ void TBrowserSClient::DropPasswordCheck() {
   if (ticket == 0) return;
   if (fServer.LogonLines.Leave(fPasswordAddress, ticket)) return;  // waited in line: held no place
   if (fServer.PasswordChecks && fServer.PasswordChecks->Drop(ticket)) {
-    --fServer.LogonsInFlight;
     FreePasswordPlace(fServer, fPasswordAddress);
+    --fServer.LogonsInFlight;
   }
 }
 
