@@ -15,6 +15,14 @@
 //                 wrong-password logons in a loop: echo operations per
 //                 second under the flood against the rate without it
 //                 (goal: ratio 0.8 or more); every echo must be answered
+//   logon_hangup_flood  the same echo for 6 s while another process runs
+//                 four callers that connect, send one wrong logon and hang
+//                 up, about 180 a second, from 127.0.0.1: echo operations
+//                 per second against the rate just before (goal: ratio 0.8
+//                 or more), and logon_ms, the slowest logon of a user at
+//                 another address (127.0.0.2) meanwhile (goal: 1000)
+//   logon_held_flood  the same with 300 connections from 127.0.0.1 that
+//                 each hold one wrong logon open
 //   users_stream  one client enumerates a database of 10,000 users (appended
 //                 to its user table while the server is stopped): records per
 //                 second, chunk by chunk with AsyncStep (target 20,000)
@@ -24,13 +32,17 @@
 // exit code is then 1.
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QProcess>
+#include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchTiming.h"
@@ -49,6 +61,8 @@
 #include "server/ServerSettings.h"
 #include "server/ServerTables.h"
 #include "storage/odwtable.h"
+#include "core/records/ServerConfig.h"
+#include "server/RawLogon.h"
 #include "testsupport/LiveClient.h"
 #include "testsupport/ServerProcess.h"
 
@@ -95,6 +109,10 @@ class TRemoteClient {
     fHub.AddHook(kEchoCode & 0xFF, MakeHookFn(this, &echo, [this](int32_t code, intptr_t value, const std::string&) {
                    if (code == kEchoCode && static_cast<int32_t>(value) == fEchoSeq) EchoAnswered();
                  }));
+    static const char config = 0;
+    fHub.AddHook(chServerConfig, MakeHookFn(this, &config, [this](int32_t code, intptr_t, const std::string& text) {
+                   if (code == chServerConfig) ConfigText = text;
+                 }));
   }
   ~TRemoteClient() { Api.SetRPC(nullptr); }
 
@@ -117,6 +135,7 @@ class TRemoteClient {
   std::function<void()> OnAnswer;  // each logon answer after the question
   int32_t Question = 0;
   int32_t LogonAnswer = 0;
+  std::string ConfigText;  // the server configuration last sent
   bool Closed = false;
   TDoErrorRec CloseError;
 
@@ -237,6 +256,97 @@ void LogonFlood(const std::string& address, std::vector<std::unique_ptr<TRemoteC
   std::fflush(stdout);
 }
 
+// The program started again as a flooding caller (FloodCallerMain): the
+// flood's own work is not done by the process of the measured clients.
+class TFloodProcess {
+ public:
+  // "hangup-callers" or "hold-logons"; true once it floods.
+  bool Start(const std::string& mode, int port) {
+    fProcess.start(QCoreApplication::applicationFilePath(),
+                   {QString::fromStdString("--" + mode + "=" + std::to_string(port))});
+    if (!fProcess.waitForStarted(10000)) return false;
+    while (fOut.find('\n') == std::string::npos) {
+      if (!fProcess.waitForReadyRead(120000)) return false;
+      fOut += fProcess.readAllStandardOutput().toStdString();
+    }
+    return fOut.rfind("FLOODING", 0) == 0;
+  }
+  // Ends it; its last line ("CALLS n" or "HELD n").
+  std::string Stop() {
+    fProcess.closeWriteChannel();
+    fProcess.waitForFinished(60000);
+    fOut += fProcess.readAllStandardOutput().toStdString();
+    const size_t last = fOut.rfind('\n', fOut.size() - 2);
+    return fOut.substr(last == std::string::npos ? 0 : last + 1);
+  }
+
+ private:
+  QProcess fProcess;
+  std::string fOut;
+};
+
+// A user at another address (127.0.0.2) logs on again and again on a thread
+// of its own while the echo runs: the slowest logon and the refusals.
+class TOtherAddressLogons {
+ public:
+  explicit TOtherAddressLogons(int port)
+      : fThread([this, port] {
+          while (fRunning) {
+            const servertest::TTimedLogon logon = servertest::LogOn(port, "127.0.0.2", "admin", kPassword);
+            if (logon.Code == 0x8008) {
+              fWorstMs = std::max<int64_t>(fWorstMs, logon.Took.count());
+              ++fLogons;
+            } else {
+              ++fRefused;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+          }
+        }) {}
+  void Stop() {
+    fRunning = false;
+    if (fThread.joinable()) fThread.join();
+  }
+  ~TOtherAddressLogons() { Stop(); }
+  int64_t WorstMs() const { return fWorstMs; }
+  int Logons() const { return fLogons; }
+  int Refused() const { return fRefused; }
+
+ private:
+  std::atomic<bool> fRunning{true};
+  std::atomic<int64_t> fWorstMs{0};
+  std::atomic<int> fLogons{0}, fRefused{0};
+  std::thread fThread;
+};
+
+// A new server serves only its own computer: the administrator lets 127.0.0.2 in.
+bool AllowOtherComputers(TRemoteClient& admin) {
+  TServerConfig config;
+  if (!LoadRecordText(admin.ConfigText, config)) return false;
+  config.Flags &= ~scfLocalOnly;
+  admin.Api.ServerConfigUpdate(RecordText(config));
+  return PumpUntil([&] { return LoadRecordText(admin.ConfigText, config) && !(config.Flags & scfLocalOnly); }, 20);
+}
+
+// logon_hangup_flood and logon_held_flood on the clients of logon_storm.
+void LogonFloodFromOneAddress(const char* name, const char* mode, double seconds, int port,
+                              std::vector<std::unique_ptr<TRemoteClient>>& clients) {
+  std::vector<double> quiet, flooded;
+  const double peer = EchoFor(clients, 3.0, quiet);
+  TFloodProcess flood;
+  if (!flood.Start(mode, port)) return Unavailable(name, "n/a", "the flooding process did not start");
+  TOtherAddressLogons others(port);
+  const double ours = EchoFor(clients, seconds, flooded);
+  others.Stop();
+  const std::string flooders = flood.Stop();
+  if (peer <= 0 || ours <= 0) return Unavailable(name, "n/a", "an echo was not answered");
+  if (others.Logons() == 0) return Unavailable(name, "n/a", "the other address never logged on");
+  std::printf("BENCH %s ours=%.0f peer=%.0f ratio=%.3f logon_ms=%lld logon_target_ms=1000 other_logons=%d refused=%d "
+              "p99_ms=%.2f quiet_p99_ms=%.2f flood=\"%s\"\n",
+              name, ours, peer, ours / peer, static_cast<long long>(others.WorstMs()), others.Logons(), others.Refused(),
+              Percentile(flooded, 0.99), Percentile(quiet, 0.99), flooders.substr(0, flooders.find('\n')).c_str());
+  std::fflush(stdout);
+}
+
 // logon_storm, then echo_100 and logon_flood on the same 100 clients.
 void LogonStormAndEcho(const std::string& root) {
   testsupport::TServerProcess server(JoinPath(root, "storm"));
@@ -310,6 +420,13 @@ void LogonStormAndEcho(const std::string& root) {
               static_cast<long long>(loggedOn));
   std::fflush(stdout);
   LogonFlood(server.Address(), clients);
+  if (!AllowOtherComputers(admin)) {
+    Unavailable("logon_hangup_flood", "n/a", "the server does not let 127.0.0.2 in");
+    return Unavailable("logon_held_flood", "n/a", "the server does not let 127.0.0.2 in");
+  }
+  // Longer than the old check queue took to fill at this rate.
+  LogonFloodFromOneAddress("logon_hangup_flood", "hangup-callers", 6.0, server.Port(), clients);
+  LogonFloodFromOneAddress("logon_held_flood", "hold-logons", 3.0, server.Port(), clients);
 }
 
 // 10,000 users appended straight to the user table of a database folder
@@ -378,7 +495,43 @@ void UsersStream(const std::string& root) {
 
 }  // namespace
 
+// The flooding caller (TFloodProcess): "--hangup-callers=PORT" runs four
+// callers that connect, send one wrong logon and hang up, each about 45
+// times a second; "--hold-logons=PORT" holds 300 wrong logons open. It
+// says "FLOODING" once it does, and ends when its standard input does.
+int FloodCallerMain(const std::string& mode, int port) {
+  auto untilInputEnds = [] {
+    char sink[64];
+    while (::read(0, sink, sizeof sink) > 0) {
+    }
+  };
+  if (mode == "hangup-callers") {
+    int calls = 0;
+    const auto start = Clock::now();
+    {
+      servertest::THangupCallers callers(port, 4, std::chrono::milliseconds(22));
+      std::printf("FLOODING\n");
+      std::fflush(stdout);
+      untilInputEnds();
+      calls = callers.Calls();
+    }
+    std::printf("CALLS %d calls_per_s=%.0f\n", calls, calls / Seconds(start));
+  } else {
+    const auto held = servertest::HoldWrongLogons(port, 300);
+    std::printf("FLOODING\n");
+    std::fflush(stdout);
+    untilInputEnds();
+    std::printf("HELD %zu\n", held.size());
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  for (const char* mode : {"hangup-callers", "hold-logons"}) {
+    const std::string prefix = std::string("--") + mode + "=";
+    if (argc == 2 && std::string(argv[1]).rfind(prefix, 0) == 0) return FloodCallerMain(mode, std::atoi(argv[1] + prefix.size()));
+  }
   QCoreApplication app(argc, argv);
   std::string root = "/tmp/cvbench-remote-XXXXXX";
   if (!mkdtemp(root.data())) return 1;

@@ -19,6 +19,7 @@
 #include "server/ServerControl.h"
 #include "server/UserStore.h"
 #include "server/ServerCodes.h"
+#include "server/ServerErrors.h"
 #include "core/records/Permissions.h"
 #include "core/records/EnumProject.h"
 
@@ -55,8 +56,27 @@ void TServerControl::StartHousekeeping() {
   }
   EnsureCommunity();
   LoadTasksIntoMonitor();
+  NoteStartupWarnings();
   SetTimer(1, kHousekeepingMs);
   fStartupDone = true;
+}
+
+void TServerControl::NoteStartupWarnings() {
+  std::vector<TDoErrorRec> warnings;
+  // A server without accounts looks healthy until somebody tries to log on.
+  const bool lost = GetAdministrators().empty() && DatabaseHadUsers();
+  if (Tables)
+    for (const std::string& report : Tables->Replacements()) warnings.push_back({srverr::kTableReplaced, 0, report});
+  if (lost) {
+    warnings.push_back({srverr::kAccountsLost, 0, srverr::kAccountsLostText});
+    ReportError(warnings.back());
+  }
+  fStartupWarnings = std::move(warnings);
+}
+
+std::vector<TDoErrorRec> TServerCore::StartupWarnings() {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  return fStartupWarnings;
 }
 
 void TServerControl::EnsureDefaultGroups() {

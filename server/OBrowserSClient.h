@@ -139,18 +139,28 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   // then 0x8308 when the first administrator is missing, else 0x8108.
   void SendServerInfo();
   void LogoffWithReason(const TDoErrorRec& reason);
+  // ---- SessionPasswordChecks.cpp: password checks ---------------------------
   // Runs `check` on a password worker, then `finish` with its verdict on the
   // server thread, holding the client's later requests until it has run
   // (a replay, which runs its operations one after another, waits for the
-  // verdict instead). When the session has ended by then, `gone` runs in
-  // its place. False, with nothing queued, when the check queue is full.
+  // verdict instead). A check with a PacedName waits for that name's growing
+  // delay from this peer address; one that finds the address's places taken
+  // waits in its line first. When the caller has left by then, `gone` runs
+  // in place of `finish`. False, with nothing queued, when the check queue
+  // is full.
   using TPasswordFinish = std::function<void(TBrowserSClient&, const TPasswordVerdict&)>;
   bool CheckPasswordOffThread(TPasswordCheck check, TPasswordFinish finish,
                               std::function<void(const TPasswordVerdict&)> gone = {});
+  // The caller left: the check it waits for is taken back, from its
+  // address's line or from the workers' queue; one being compared already
+  // ends with `gone`.
+  void DropPasswordCheck();
   // The refusal of a password that found the check queue full, and of one
   // a worker gave back unhashed.
   static TDoErrorRec PasswordBusy();
   static TDoErrorRec UnhashedRefusal(const TPasswordVerdict& verdict);
+
+  // ---- SessionLogon.cpp: hello answer, logon, logoff (continued) ------------
   // The end of a logon whose password a worker compared (server thread):
   // the answers Logon would have sent.
   void CompleteLogon(const std::string& username, const TUserStore::TLogonStart& start, const TPasswordVerdict& verdict);
@@ -239,7 +249,16 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   void ResumeImportAfterCheck(std::shared_ptr<struct TPausedImport> paused, const TImportAnswer& answer);
 
  private:
+  struct TQueuedCheck;
+  bool SubmitPasswordCheck(const std::string& address, const TQueuedCheck& queued, bool inPlaceOfAnother);
+  void FinishPasswordCheck(const TQueuedCheck& queued, const TPasswordVerdict& verdict);
+  // Gives back a place of the address's password checks; the next attempt
+  // waiting in its line starts.
+  static void FreePasswordPlace(TServerCore& server, const std::string& address);
+
   TServerCore& fServer;
   TRPC* fRPC = nullptr;
   uint32_t fHandle = 0;
+  uint64_t fPasswordTicket = 0;   // the check this session waits for; 0: none
+  std::string fPasswordAddress;   // the peer address it counts against
 };

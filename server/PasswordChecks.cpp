@@ -1,5 +1,6 @@
 #include "server/PasswordChecks.h"
 
+#include <algorithm>
 #include <future>
 
 #include "core/ThreadBlock.h"
@@ -12,14 +13,29 @@ TPasswordChecks::TPasswordChecks(const TServerSettings& settings, size_t workers
 
 TPasswordChecks::~TPasswordChecks() { Stop(); }
 
-bool TPasswordChecks::Submit(TPasswordCheck check) {
+bool TPasswordChecks::Submit(TPasswordCheck check, bool inPlaceOfAnother) {
   {
     std::lock_guard<std::mutex> guard(fMutex);
-    if (fStopping || fQueue.size() >= fLimit) return false;
+    if (fStopping || (fQueue.size() >= fLimit && !inPlaceOfAnother)) return false;
     fQueue.push_back(std::move(check));
   }
   fWake.notify_one();
   return true;
+}
+
+bool TPasswordChecks::Drop(uint64_t ticket) {
+  if (ticket == 0) return false;
+  std::lock_guard<std::mutex> guard(fMutex);
+  auto it = std::find_if(fQueue.begin(), fQueue.end(), [ticket](const TPasswordCheck& c) { return c.Ticket == ticket; });
+  if (it == fQueue.end()) return false;
+  fQueue.erase(it);
+  // A worker waiting for this check's moment finds the next one by itself.
+  return true;
+}
+
+size_t TPasswordChecks::Queued() {
+  std::lock_guard<std::mutex> guard(fMutex);
+  return fQueue.size();
 }
 
 TPasswordVerdict TPasswordChecks::RunAndWait(TPasswordCheck check) {

@@ -109,6 +109,9 @@ void TServerControl::ConnectionLost(uint32_t connection) {
     TRPC& gone = *session->RPC();
     const std::string address = gone.Address();
     Unlist(gone, session->Handle());
+    // Nobody waits for its password check any more: the workers and the
+    // address's line let it go at once.
+    session->DropPasswordCheck();
     session->SetRPC(nullptr);
     if (session->User) {
       SetLastErr(srverr::kConnectionLost, 0, fmt::sprintf(srverr::kConnectionLostText, address, session->User->FullName));

@@ -21,6 +21,9 @@ class TServerControl : public virtual TServerCore {
   void RepairProjectFlags();
   void RepairUserGuids();
   void LoadTasksIntoMonitor();
+  // Opens the user table (a damaged one is found now, not at the first
+  // logon) and keeps what an administrator must repair as StartupWarnings.
+  void NoteStartupWarnings();
 
   // ---- Housekeeping.cpp: the two timers ---------------------------------
   void TimerEvent(uintptr_t id);

@@ -57,6 +57,7 @@
 #include "core/records/UserSession.h"
 #include "core/records/UserStats.h"
 #include "server/LogonDelays.h"
+#include "server/LogonLines.h"
 #include "server/OBriefcaseJournal.h"
 #include "server/ODatabaseBackup.h"
 #include "server/OMailQueue.h"
@@ -110,6 +111,11 @@ class TServerCore {
   bool Started() const { return fStarted; }
   // True once the database start-up (first-run content, timers) has run.
   bool StartupDone() const { return fStartupDone; }
+  // What the database start-up found that needs an administrator's hand:
+  // a damaged table replaced by an empty one (7105), the user accounts or
+  // the administrators lost (7104, naming the set-up that makes one). Each
+  // also went to the status log. Complete once StartupDone.
+  std::vector<TDoErrorRec> StartupWarnings();
 
   void Lock() { fLock.lock(); }
   void Unlock() { fLock.unlock(); }
@@ -334,6 +340,7 @@ class TServerCore {
   // ThreadStart, stopped first by ThreadStop).
   std::unique_ptr<TPasswordChecks> PasswordChecks;
   TLogonDelays LogonDelays;
+  TLogonLines LogonLines;  // each peer address's places with PasswordChecks
   // Logons handed to PasswordChecks whose answer has not been sent yet.
   std::atomic<int> LogonsInFlight{0};
 
@@ -373,6 +380,7 @@ class TServerCore {
   std::atomic<void*> fServerQThread{nullptr};
   std::vector<std::unique_ptr<IServerSession>> fSessions;
   bool fHadUsers = false;     // DatabaseHadUsers, once found
+  std::vector<TDoErrorRec> fStartupWarnings;
   int32_t fUserIdFloor = -1;  // NextUserId's floor; -1 until looked up
 
   TRecordCache<int32_t, TEnumUser> fUsers;

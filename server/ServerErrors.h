@@ -127,8 +127,8 @@ inline constexpr const char* kLogonBusyText = "The server is busy checking other
 constexpr uint16_t kAccountsLost = 7104;
 inline constexpr const char* kAccountsLostText =
     "The project database has lost its user accounts or its administrators: a new administrator cannot be made "
-    "from a client. Restore the latest backup of the project database, or run the automatic set-up on the server "
-    "computer (-u=FILE) to make an administrator";
+    "from a client. Restore the latest backup of the project database, or stop the server and run the automatic set-up on "
+    "the server computer (corvallumen -u=FILE, the file with an [admin] section) to make an administrator";
 // A table file that could not be read was replaced by an empty one (file, kept copy).
 constexpr uint16_t kTableReplaced = 7105;
 inline constexpr const char* kTableReplacedText =

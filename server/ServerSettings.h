@@ -9,7 +9,9 @@
 //   "LogonCheckThreads"    threads that check logon passwords (default 2,
 //                          1 to 16)
 //   "LogonQueueLimit"      logons that may wait for a check at once (default
-//                          256); one more is answered "server busy"
+//                          256); one more is answered "server busy". Each
+//                          peer address holds at most four of them; its
+//                          further logons wait in its own line, uncounted
 //   "GuestPassword"        the password of the guest template account made
 //                          when guest logins are on (default "tavne")
 //   "RPCKeyText"           the key text of the key packets the server sends

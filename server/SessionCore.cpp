@@ -50,6 +50,7 @@ TBrowserSClient::TBrowserSClient(TServerCore& server, TRPC* replayConnection)
 
 TBrowserSClient::~TBrowserSClient() {
   fServer.RemoveSession(this);
+  DropPasswordCheck();
   if (User) Logoff();
   fServer.Broadcast(bkConnections, 0, IdText(static_cast<int32_t>(fHandle)), ccDelete);
   fServer.Connections.DeleteId(fHandle);

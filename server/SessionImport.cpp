@@ -105,7 +105,7 @@ void TBrowserSClient::ResumeImportAfterCheck(std::shared_ptr<TPausedImport> paus
   const std::string address = RemoteAddress();
   TPasswordCheck check = step.Check;
   // A logon meets the same growing delay as a live one.
-  if (logon) check.NotBefore = fServer.LogonDelays.NotBefore(step.LogonName, address, TLogonDelays::TClock::now());
+  if (logon) check.PacedName = step.LogonName;
   TServerCore* server = &fServer;
   const std::string name = step.LogonName;
   const bool queued = CheckPasswordOffThread(

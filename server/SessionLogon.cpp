@@ -11,7 +11,9 @@
 // sees the same messages in the same order as if it had been answered at
 // once. Each failure makes the next attempt of that name from that peer
 // address wait longer (server/LogonDelays.h); the wait holds only that
-// answer. A full check queue is answered "busy" (7103) and counts nothing.
+// answer, and an address's attempts beyond its few places wait in its own
+// line (server/SessionPasswordChecks.cpp). A full check queue is answered
+// "busy" (7103) and counts nothing.
 #include <fmt/printf.h>
 
 #include "core/HookIds.h"
@@ -92,44 +94,6 @@ void TBrowserSClient::SendServerInfo() {
   SendMessage(fServer.UserStore().NeedsAdministrator() ? kNeedsFirstAdmin : kLogonMayStart, 0, {});
 }
 
-bool TBrowserSClient::CheckPasswordOffThread(TPasswordCheck check, TPasswordFinish finish,
-                                             std::function<void(const TPasswordVerdict&)> gone) {
-  if (Replay) {
-    finish(*this, fServer.UserStore().CheckAndWait(std::move(check)));
-    return true;
-  }
-  TServerCore* server = &fServer;
-  const uint32_t handle = fHandle;
-  check.Done = [server, handle, finish, gone](const TPasswordVerdict& verdict) {
-    ClearLastErr();
-    server->CallInThread(0, false, [server, handle, finish, gone, verdict](void*, int32_t) {
-      if (TBrowserSClient* session = server->Collaboration().SessionOfHandle(handle)) {
-        finish(*session, verdict);
-        if (session->fRPC) session->fRPC->ResumeDispatch();
-      } else if (gone) {
-        gone(verdict);
-      }
-      --server->LogonsInFlight;
-      return 0;
-    }, nullptr);
-    if (LastErr().Code == srverr::kThreadCallNotProcessed) --server->LogonsInFlight;
-  };
-  ++fServer.LogonsInFlight;
-  if (!fServer.PasswordChecks || !fServer.PasswordChecks->Submit(std::move(check))) {
-    --fServer.LogonsInFlight;
-    return false;
-  }
-  // The client's later requests wait until this one is answered.
-  if (fRPC) fRPC->HoldDispatch();
-  return true;
-}
-
-TDoErrorRec TBrowserSClient::PasswordBusy() { return {srverr::kLogonBusy, 0, srverr::kLogonBusyText}; }
-
-TDoErrorRec TBrowserSClient::UnhashedRefusal(const TPasswordVerdict& verdict) {
-  return verdict.Failure.Code != 0 ? verdict.Failure : PasswordBusy();  // the hash failed, or the workers stopped
-}
-
 void TBrowserSClient::Logon(const std::string& username, const std::string& password, const std::string& newpassword) {
   Logoff();
   if (Replay) {
@@ -142,7 +106,7 @@ void TBrowserSClient::Logon(const std::string& username, const std::string& pass
   TUserStore::TLogonStart start;
   fServer.UserStore().StartLogon(username, start);
   TPasswordCheck check = TUserStore::LogonCheck(start, password, newpassword);
-  check.NotBefore = fServer.LogonDelays.NotBefore(username, RemoteAddress(), TLogonDelays::TClock::now());
+  check.PacedName = username;
   TServerCore* server = &fServer;
   const std::string address = RemoteAddress();
   const bool queued = CheckPasswordOffThread(

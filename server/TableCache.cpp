@@ -121,6 +121,12 @@ void TTableCache::ReportReplaced(const std::string& path) {
   DSA("%s", report);
   ReportError(TDoErrorRec{srverr::kTableReplaced, 0, report});
   fUntoldReplacements.push_back(report);
+  fReplacements.push_back(report);
+}
+
+std::vector<std::string> TTableCache::Replacements() const {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  return fReplacements;
 }
 
 std::vector<std::string> TTableCache::TakeUntoldReplacements() {

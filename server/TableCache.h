@@ -121,6 +121,8 @@ class TTableCache {
   // The reports of damaged table files replaced by empty tables since the
   // cache was made, each handed out once (an administrator's first logon).
   std::vector<std::string> TakeUntoldReplacements();
+  // All of them, told or not.
+  std::vector<std::string> Replacements() const;
 
   const std::string& DatabaseFolder() const { return fFolder; }
   size_t Limit() const { return fLimit; }
@@ -153,4 +155,5 @@ class TTableCache {
   std::vector<std::string> fSyncRound;  // paths the running round has still to sync
   uint64_t fHits = 0, fMisses = 0;
   std::vector<std::string> fUntoldReplacements;
+  std::vector<std::string> fReplacements;
 };

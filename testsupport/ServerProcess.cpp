@@ -44,6 +44,7 @@ bool TServerProcess::Start(std::vector<std::string> args) {
       return fOut.find("READY") != std::string::npos;
     }
     fOut += fProcess->readAllStandardOutput().toStdString();
+    fErr += fProcess->readAllStandardError().toStdString();
   }
   return true;
 }
@@ -65,6 +66,7 @@ bool TServerProcess::WaitStopped(int timeoutMs) {
   if (!fProcess) return false;
   const bool done = fProcess->state() == QProcess::NotRunning || fProcess->waitForFinished(timeoutMs);
   fOut += fProcess->readAllStandardOutput().toStdString();
+  fErr += fProcess->readAllStandardError().toStdString();
   return done && fProcess->exitStatus() == QProcess::NormalExit && fProcess->exitCode() == 0 &&
          fOut.find("STOPPED") != std::string::npos;
 }

@@ -40,6 +40,7 @@ class TServerProcess {
   // Where it listens when the port was chosen here; "" and 0 otherwise.
   std::string Address() const;
   int Port() const { return fPort; }
+  // Its error output, read up to "READY" and after it stopped.
   const std::string& Err() const { return fErr; }
   const std::string& Home() const { return fHome; }
   std::string DbFolder() const;

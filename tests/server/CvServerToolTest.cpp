@@ -1,14 +1,18 @@
 // The cvserver program as a user meets it: a command line it cannot use is
-// refused with its usage text before the data folder is touched, and a port
-// it cannot listen on ends it with an error line instead of "READY".
+// refused with its usage text before the data folder is touched, a port
+// it cannot listen on ends it with an error line instead of "READY", and a
+// damaged user table is reported on standard error at the start, with the
+// set-up that makes a new administrator.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "ServerTestUtil.h"
 #include "ToolRun.h"
+#include "testsupport/LiveClient.h"
 #include "testsupport/Loopback.h"
 #include "testsupport/ServerProcess.h"
 #include "platform/Paths.h"
@@ -77,4 +81,37 @@ TEST_F(CvServerTool, APortItCannotListenOnIsAnErrorAndNeverReady) {
   testsupport::TServerProcess server(JoinPath(Home, "busy"));
   ASSERT_TRUE(server.Start({"-ports=" + freeAddress})) << server.Err();
   EXPECT_TRUE(server.Stop());
+}
+
+TEST_F(CvServerTool, ADamagedUserTableIsReportedAtTheStartWithTheSetUpThatRepairsIt) {
+  testsupport::TServerProcess server(JoinPath(Home, "damaged"));
+  ASSERT_TRUE(server.Start()) << server.Err();
+  {
+    testsupport::TLiveClient admin;
+    ASSERT_TRUE(admin.ConnectAndCreateAdministrator(server.Address(), "boss", "boss-pw"));
+  }
+  ASSERT_TRUE(server.Stop());
+  EXPECT_EQ(server.Err().find("WARNING"), std::string::npos) << server.Err();
+  const std::string users = server.DbFolder() + "Users.dat";
+  std::ofstream(users, std::ios::trunc);  // 0 bytes: no table at all
+
+  struct Case {
+    const char* Start;
+    bool Replaced;  // told that the damaged file was replaced (this start replaced it)
+  };
+  // The lost accounts are told at every start until an administrator exists again.
+  for (const Case& c : {Case{"the start that finds it", true}, Case{"the next start", false}}) {
+    SCOPED_TRACE(c.Start);
+    ASSERT_TRUE(server.Start()) << server.Err();
+    EXPECT_TRUE(server.Stop());
+    const std::string& err = server.Err();
+    const size_t replaced = err.find("WARNING 7105: The table " + users + " was damaged");
+    EXPECT_EQ(replaced != std::string::npos, c.Replaced) << err;
+    if (c.Replaced) EXPECT_NE(err.find(users + ".bak", replaced), std::string::npos) << err;
+    const size_t lost = err.find("WARNING 7104: The project database has lost its user accounts");
+    ASSERT_NE(lost, std::string::npos) << err;
+    const std::string line = err.substr(lost, err.find('\n', lost) - lost);
+    EXPECT_NE(line.find("Restore the latest backup"), std::string::npos) << line;
+    EXPECT_NE(line.find("corvallumen -u=FILE"), std::string::npos) << line;
+  }
 }

@@ -103,6 +103,60 @@ TEST_F(LogonPacing, AFullCheckQueueAnswersBusyAtOnceAndCountsNoFailure) {
   EXPECT_EQ(logB->All().front().Code, kLogonUser);
 }
 
+// One address's attempts beyond its places wait in its line, holding no
+// room in the workers' queue; a caller who leaves takes his check back at
+// once, from the queue or from the line, and nobody is answered for him.
+TEST_F(LogonPacing, AnAddressBeyondItsPlacesWaitsInLineAndALeavingCallersCheckIsDroppedAtOnce) {
+  NewUser("ann", "pw");
+  constexpr size_t kPlaces = TLogonLines::kPlacesPerAddress;
+  std::vector<std::shared_ptr<TMessageLog>> logs(kPlaces + 2);
+  std::vector<TRecordedSession*> callers;
+  for (auto& log : logs) callers.push_back(NewSession(&log));
+  // Without waiting for the answers, which do not come in this test.
+  auto onServer = [&](const std::function<void()>& work) {
+    Server->RunInThread([&] {
+      work();
+      return 1;
+    });
+  };
+  // A long wait for every attempt: the checks stay parked for the whole test.
+  onServer([&] {
+    for (int i = 0; i < 8; ++i) Server->LogonDelays.NoteFailure("ann", "", TLogonDelays::TClock::now());
+  });
+  for (TRecordedSession* caller : callers) StartLogon(caller, "ann", "wrong");
+  size_t queued = 0, waiting = 0;
+  auto look = [&] {
+    onServer([&] {
+      queued = Server->PasswordChecks->Queued();
+      waiting = Server->LogonLines.Waiting("");  // in-process sessions have no peer address
+    });
+  };
+  look();
+  EXPECT_EQ(queued, kPlaces);
+  EXPECT_EQ(waiting, 2u);
+  EXPECT_EQ(Server->LogonsInFlight.load(), static_cast<int>(kPlaces));
+
+  // A parked caller leaves: his check goes, the first in line takes its place.
+  onServer([&] { Server->FreeSession(callers.front()->Handle()); });
+  look();
+  EXPECT_EQ(queued, kPlaces);
+  EXPECT_EQ(waiting, 1u);
+  // A waiting caller leaves: the line shortens, the queue stays.
+  onServer([&] { Server->FreeSession(callers.back()->Handle()); });
+  look();
+  EXPECT_EQ(queued, kPlaces);
+  EXPECT_EQ(waiting, 0u);
+  EXPECT_EQ(Server->LogonsInFlight.load(), static_cast<int>(kPlaces));
+
+  onServer([&] {
+    for (size_t i = 1; i + 1 < callers.size(); ++i) Server->FreeSession(callers[i]->Handle());
+  });
+  look();
+  EXPECT_EQ(queued, 0u);
+  EXPECT_EQ(Server->LogonsInFlight.load(), 0);
+  for (auto& log : logs) EXPECT_TRUE(log->All().empty()) << "nobody is answered for a caller who left";
+}
+
 // Hashing a password to store it takes a worker as a comparison does: with
 // the only place of the queue taken, a new account and a password change
 // are answered busy at once and change nothing; once there is room, both

@@ -93,3 +93,38 @@ TEST(PasswordChecks, StoppingAnswersWhatIsStillQueuedAsNoMatch) {
   auto late = std::make_shared<std::promise<TPasswordVerdict>>();
   EXPECT_FALSE(checks->Submit(CheckOf(Stored("pw"), "pw", late)));
 }
+
+TEST(PasswordChecks, ADroppedCheckIsNeverAnsweredAndLeavesItsRoomAtOnce) {
+  TPasswordChecks checks(CheapHashes(), 1, 2);
+  const std::string stored = Stored("pw");
+  auto parked = std::make_shared<std::promise<TPasswordVerdict>>();
+  // Far enough ahead that no worker takes it during the test.
+  TPasswordCheck left = CheckOf(stored, "pw", parked, steady_clock::now() + seconds(60));
+  left.Ticket = 7;
+  ASSERT_TRUE(checks.Submit(left));
+  auto other = std::make_shared<std::promise<TPasswordVerdict>>();
+  ASSERT_TRUE(checks.Submit(CheckOf(stored, "pw", other, steady_clock::now() + milliseconds(300))));
+  EXPECT_FALSE(checks.Submit(CheckOf(stored, "pw", std::make_shared<std::promise<TPasswordVerdict>>())));
+
+  EXPECT_FALSE(checks.Drop(0)) << "a check without a ticket cannot be dropped";
+  EXPECT_FALSE(checks.Drop(8));
+  EXPECT_TRUE(checks.Drop(7));
+  EXPECT_FALSE(checks.Drop(7));
+  EXPECT_EQ(checks.Queued(), 1u);
+  auto room = std::make_shared<std::promise<TPasswordVerdict>>();
+  EXPECT_TRUE(checks.Submit(CheckOf(stored, "pw", room)));
+  EXPECT_EQ(room->get_future().wait_for(seconds(10)), std::future_status::ready);
+  EXPECT_EQ(other->get_future().wait_for(seconds(10)), std::future_status::ready);
+  // Everything else has been answered; the dropped check never is.
+  EXPECT_EQ(parked->get_future().wait_for(milliseconds(100)), std::future_status::timeout);
+}
+
+TEST(PasswordChecks, ACheckInPlaceOfAnotherIsTakenWhenNewerOnesFilledTheRoom) {
+  TPasswordChecks checks(CheapHashes(), 1, 1);
+  const auto later = steady_clock::now() + seconds(60);
+  ASSERT_TRUE(checks.Submit(CheckOf(Stored("pw"), "pw", std::make_shared<std::promise<TPasswordVerdict>>(), later)));
+  EXPECT_FALSE(checks.Submit(CheckOf(Stored("pw"), "pw", std::make_shared<std::promise<TPasswordVerdict>>())));
+  auto replacing = std::make_shared<std::promise<TPasswordVerdict>>();
+  EXPECT_TRUE(checks.Submit(CheckOf(Stored("pw"), "pw", replacing), true));
+  EXPECT_EQ(replacing->get_future().wait_for(seconds(10)), std::future_status::ready);
+}

@@ -45,7 +45,9 @@ inline TRPCClientInfo HelloInfo(uint16_t build = 29) {
 
 class TRawClient {
  public:
-  explicit TRawClient(int port) : fSocket(loopback::Connect(port)) {
+  // `from`: the loopback address the connection comes from (127.0.0.2 is
+  // another caller than 127.0.0.1 to the server); null: the system's choice.
+  explicit TRawClient(int port, const char* from = nullptr) : fSocket(loopback::Connect(port, from)) {
     if (fSocket < 0) return;
     fTls = std::make_unique<TBlockingTls>(fSocket, TTlsChannel::tsClient);
     if (!fTls->Ok() || !fTls->Handshake()) fTls.reset();

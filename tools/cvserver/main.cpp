@@ -11,7 +11,10 @@
 // Standard output, one line each: "READY <database folder>" once the
 // database start-up has run and every port listens, "STOPPED" after an
 // orderly stop. A server that cannot start, or cannot listen on one of its
-// ports, writes "ERROR <code>: <text>" to standard error and exits 2.
+// ports, writes "ERROR <code>: <text>" to standard error and exits 2. What
+// the start-up found for an administrator to repair (a damaged table
+// replaced, the accounts lost) goes to standard error before READY, one
+// "WARNING <code>: <text>" line each; the server serves all the same.
 // "--help", an unknown switch or a plain argument print the usage text and
 // exit 2 before anything touches the data folder.
 #include <QCoreApplication>
@@ -44,12 +47,13 @@ constexpr const char* kUsage =
     "Prints \"READY <database folder>\" when it serves and \"STOPPED\" after it stopped;\n"
     "\"ERROR <code>: <text>\" on standard error and exit status 2 when it cannot serve.\n";
 
-void PrintError(const TDoErrorRec& error) {
+// "<kind> <code>: <text>" on standard error, the text on one line.
+void PrintError(const TDoErrorRec& error, const char* kind = "ERROR") {
   std::string text = error.Text;
   for (char& ch : text)
     if (ch == '\r' || ch == '\n') ch = ' ';
   for (size_t p; (p = text.find("  ")) != std::string::npos;) text.erase(p, 1);
-  std::fprintf(stderr, "ERROR %d: %s\n", error.Code, text.c_str());
+  std::fprintf(stderr, "%s %d: %s\n", kind, error.Code, text.c_str());
 }
 
 }  // namespace
@@ -91,6 +95,8 @@ int main(int argc, char** argv) {
         app.exit(kExitFailed);
         return;
       }
+      for (const TDoErrorRec& warning : server.StartupWarnings()) PrintError(warning, "WARNING");
+      std::fflush(stderr);
       std::printf("READY %s\n", server.DatabaseFolder().c_str());
       std::fflush(stdout);
     });
