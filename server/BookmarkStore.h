@@ -23,6 +23,9 @@ class TBookmarkStore : public virtual TServerCore {
   bool GetBookmarkByUrl(int32_t projectId, const std::string& url, TEnumBookmark& bookmark);
   bool StoreBookmark(TDWDataSet* table, int32_t projectId, bool& appended, bool broadcast, TEnumBookmark& bookmark);
   bool SaveBookmark(int32_t projectId, TEnumBookmark& bookmark, bool broadcast);
+  // The one stamp of a change to these bookmarks (their bulk broadcast
+  // carries one time): the clock, but after the stamp of every row named.
+  double ChangeStamp(int32_t projectId, const std::vector<int32_t>& ids);
   // Writes `bookmark` at the table's current row (or appends it), then notes
   // and broadcasts it as StoreBookmark does; the lookup is the caller's
   // (StoreBookmark, TBookmarkRowEdit).
@@ -32,8 +35,10 @@ class TBookmarkStore : public virtual TServerCore {
   // Mode 0 restore, 1 mark, 2 remove from the bookmark list.
   void SetBookmarksDeletePending(int32_t userId, int32_t projectId, TUserSession* callerSession, int mode,
                                  const std::vector<int32_t>& ids);
-  // Takes a bookmark out of the bookmark list; the row stays as a navigation entry.
-  bool UnbookmarkRow(int32_t projectId, int32_t bookmarkId);
+  // Takes a bookmark out of the bookmark list; the row stays as a navigation
+  // entry. Its new stamp is no earlier than `notBefore`: the time of a mark
+  // broadcast after it, which replicas then leave aside.
+  bool UnbookmarkRow(int32_t projectId, int32_t bookmarkId, double notBefore = 0);
 
   // ---- BookmarkOps.cpp: bookmark operations ----
   // One step of a bookmark stream: BM.dat by id from the stream's cursor,

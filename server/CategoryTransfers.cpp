@@ -192,7 +192,7 @@ void TCategoryTransfers::ChangeBookmarkCategory(int32_t projectId, int32_t categ
                                             const std::vector<int32_t>& ids) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   THeldProject project(*this, projectId);
-  const double now = Clock.Utc();
+  const double now = BookmarkStore().ChangeStamp(projectId, ids);
   std::vector<int32_t> changed;
   {
     TCategoryCounts tally(*this, project ? &*project : nullptr, ckBookmark);

@@ -67,7 +67,7 @@ void TBookmarkStore::SetBookmarksDeletePending(int32_t userId, int32_t projectId
   THeldProject project(*this, projectId);
   if (!project) return;
   const bool shared = IsWorkProject(*project);
-  const double now = Clock.Utc();
+  const double now = ChangeStamp(projectId, ids);
   {
     TCategoryCounts tally(*this, &*project, ckBookmark);
     for (int32_t id : ids) {
@@ -87,7 +87,7 @@ void TBookmarkStore::SetBookmarksDeletePending(int32_t userId, int32_t projectId
       } else if (mode == 2) {
         // A row already out of the bookmark list is not counted out twice.
         counts = !wasMarked && (bookmark.Status & kBookmarked) != 0;
-        if (!UnbookmarkRow(projectId, id)) continue;
+        if (!UnbookmarkRow(projectId, id, now)) continue;
       } else {
         continue;
       }
@@ -170,12 +170,12 @@ bool TResourceStore::SetResourcesDeletePending(int32_t, int32_t projectId, int m
   return true;
 }
 
-bool TBookmarkStore::UnbookmarkRow(int32_t projectId, int32_t bookmarkId) {
+bool TBookmarkStore::UnbookmarkRow(int32_t projectId, int32_t bookmarkId, double notBefore) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TEnumBookmark bookmark;
   if (!GetBookmark(projectId, bookmarkId, bookmark)) return false;
   bookmark.Status &= static_cast<uint8_t>(~(kBookmarked | kBookmarkMarked));
   // Replicas take only a newer copy: an unstamped change would never reach them.
-  bookmark.LastModified = Clock.Utc();
+  bookmark.LastModified = std::max(notBefore, Clock.UtcAfter(bookmark.LastModified));
   return SaveBookmark(projectId, bookmark, true);
 }

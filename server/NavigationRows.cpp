@@ -10,6 +10,7 @@
 // The readers work on the row the caller's table stands on. The writers
 // report a failed post (thread's error set) by returning false; the record
 // then keeps the id it had, and nothing is noted in the journal or broadcast.
+#include <algorithm>
 #include <mutex>
 
 #include "core/HookIds.h"
@@ -119,4 +120,14 @@ bool TBookmarkStore::PostBookmarkRow(TDWDataSet* table, int32_t projectId, bool 
 bool TBookmarkStore::SaveBookmark(int32_t projectId, TEnumBookmark& bookmark, bool broadcast) {
   bool appended = false;
   return StoreBookmark(nullptr, projectId, appended, broadcast, bookmark);
+}
+
+double TBookmarkStore::ChangeStamp(int32_t projectId, const std::vector<int32_t>& ids) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  double stamp = Clock.Utc();
+  for (int32_t id : ids) {
+    TEnumBookmark bookmark;
+    if (GetBookmark(projectId, id, bookmark)) stamp = std::max(stamp, Clock.UtcAfter(bookmark.LastModified));
+  }
+  return stamp;
 }

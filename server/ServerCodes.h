@@ -47,6 +47,12 @@ struct TServerClock {
   uint32_t TickNow() const;
   double Local() const;
   double Utc() const;
+  // The stamp of a change to a record stamped `previous`: the UTC clock, but
+  // always after `previous`. Replicas take a change only when its stamp is
+  // newer than the copy they hold, and the clock counts whole milliseconds:
+  // two changes of one record within a millisecond would otherwise share a
+  // stamp, and the second would never reach them.
+  double UtcAfter(double previous) const;
 };
 
 // A process snapshot for the memory lines of the status log (bytes; the

@@ -8,6 +8,7 @@
 // hidden window, so a call still queued when the thread stops is released
 // with 2146 instead of waiting for ever.
 #include <QThread>
+#include <algorithm>
 #include <fmt/printf.h>
 
 #include <map>
@@ -44,6 +45,9 @@ uint32_t TServerClock::TickNow() const {
 }
 double TServerClock::Local() const { return LocalNow ? LocalNow() : UTCToLocal(NowUTC()); }
 double TServerClock::Utc() const { return UtcNow ? UtcNow() : NowUTC(); }
+double TServerClock::UtcAfter(double previous) const {
+  return std::max(Utc(), previous + 1.0 / static_cast<double>(kMsPerDay));
+}
 
 // ---------------------------------------------------------------------------
 // The thread

@@ -1,8 +1,12 @@
 // SetBookmarksDeletePending and UnbookmarkRow: marks, restores and removals
 // from the bookmark list, and the counters that follow them exactly once.
+#include <memory>
+
 #include "FilingTestUtil.h"
 #include "core/records/EnumBookmarks.h"
+#include "rpc/EnumBookmarks2.h"
 #include "server/PackedIds.h"
+#include "server/RecordBlobs.h"
 
 using namespace servertest;
 
@@ -99,6 +103,44 @@ TEST_F(BookmarkDeletePending, RemovingAMarkedBookmarkLeavesTheCountersAnUnmarked
     EXPECT_EQ(row.Status & (0x01 | 0x40), 0);
   }
   EXPECT_GE(Notices(bkBookmarks, ccUpdate).size(), 2u);
+}
+
+// A client's deleted list (as an open log of deleted items holds it) fed
+// what the server broadcasts: it follows every restore, mark and removal
+// although all of them fall within one tick of the server's clock. Replicas
+// take a change only when it is newer than their copy, so each change must
+// be stamped after the one before it.
+TEST_F(BookmarkDeletePending, AClientReplicaFollowsEveryChangeWithinOneClockTick) {
+  OnServer([&] { Server->Clock.UtcNow = [] { return 46500.0; }; });
+  const int32_t id = Ids[0];
+  Pending(1, {id});
+  TEnumBookmarks2 deleted;
+  deleted.DeletedList = 1;
+  deleted.Merge(std::make_unique<TEnumBookmark>(Bookmark(id)));  // as the log's fetch brings it
+  const auto marked = [&] {
+    const TEnumBookmark* held = deleted.ItemById(id);
+    return held && (held->Status & kBookmarkMarked) != 0;
+  };
+  ASSERT_TRUE(marked());
+
+  struct TStep {
+    int Mode;
+    bool Marked;
+  };
+  for (const TStep& step : {TStep{0, false}, TStep{1, true}, TStep{0, false}, TStep{1, true}, TStep{2, false}}) {
+    ClearHeard();
+    Pending(step.Mode, {id});
+    for (const TNotice& notice : Notices(bkBookmarks)) {  // in the order the session heard them
+      if (notice.Code == ccNote3) {
+        deleted.ApplyDeleteMark(notice.Data);
+      } else if (notice.Code == ccUpdate) {
+        auto copy = std::make_unique<TEnumBookmark>();
+        ASSERT_TRUE(LoadRecordText(notice.Data, *copy));
+        deleted.Merge(std::move(copy));
+      }
+    }
+    EXPECT_EQ(marked(), step.Marked) << "after mode " << step.Mode;
+  }
 }
 
 TEST_F(BookmarkDeletePending, UnknownIdsChangeNothing) {
