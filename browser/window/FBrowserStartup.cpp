@@ -149,7 +149,13 @@ void TBrowserForm::StartServer() {
   if (fJustInstalled) fServer->DeleteProjectItemsFile();
   if (fOptions.BeforeServerStart) fOptions.BeforeServerStart(*fServer);
   // Whether other computers may connect is the server configuration's.
-  if (fServer->Start(true)) return;
+  if (fServer->Start(true)) {
+    // What the start found for an administrator to repair (a damaged table
+    // replaced, the accounts lost) is told here once, its text naming the
+    // repair; the server serves all the same.
+    for (const TDoErrorRec& warning : fServer->StartupWarnings()) ReportError(warning);
+    return;
+  }
   // Another server holds the folder (or the database would not open): said
   // once, and this program goes on as a client only.
   const TDoErrorRec failure = LastErr();

@@ -1,6 +1,8 @@
 // The main window's creation and deferred start-up, step by step.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <algorithm>
 #include <fstream>
 
 #include "TraceCapture.h"
@@ -18,6 +20,7 @@
 #include "rpc/BrowserClient.h"
 #include "server/OBrowserServer.h"
 #include "testsupport/InProcessServer.h"
+#include "testsupport/LiveClient.h"
 
 namespace {
 
@@ -154,6 +157,41 @@ TEST(BrowserStartup, ASecondServerOnTheFolderIsReportedOnceAndTheWindowGoesOnAsA
   EXPECT_NE(form.Connection(), nullptr);
   window.Form.reset();
   first.Stop();
+}
+
+TEST(BrowserStartup, WhatTheServerStartFoundToRepairIsShownWithTheRepair) {
+  const std::string address = "127.0.0.1:" + std::to_string(testsupport::ListenOnFreeLoopbackPort());
+  std::string users;
+  {
+    TBrowserServer first;
+    ASSERT_TRUE(testsupport::StartServer(first));
+    users = first.DatabaseFolder() + "Users.dat";
+    testsupport::TLiveClient admin;
+    ASSERT_TRUE(admin.ConnectAndCreateAdministrator(address, "boss", "boss-pw"));
+    admin.Disconnect();
+    first.Stop();
+  }
+  std::ofstream(users, std::ios::trunc);  // 0 bytes: no table at all
+
+  TTestBrowserWindow window(true);
+  TBrowserForm& form = *window.Form;
+  ASSERT_TRUE(WaitForWindowStartup(form));
+  ASSERT_NE(form.Server(), nullptr);  // the server serves all the same
+  std::vector<std::string> shown;
+  ProcessMessagesUntil([&] {
+    shown.clear();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) shown.push_back(box->text().toStdString());
+    return shown.size() >= 2;
+  }, 10000);
+  auto count = [&](const std::string& start, const std::string& with) {
+    return std::count_if(shown.begin(), shown.end(), [&](const std::string& text) {
+      return text.rfind(start, 0) == 0 && text.find(with) != std::string::npos;
+    });
+  };
+  EXPECT_EQ(count("Error 7105", users + ".bak"), 1) << ::testing::PrintToString(shown);
+  EXPECT_EQ(count("Error 7104", "corvallumen -u=FILE"), 1) << ::testing::PrintToString(shown);
+  window.Form.reset();
 }
 
 TEST(BrowserStartup, AFailureWhileBuildingEndsStartUpWithABox) {
