@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
 #include <QUrl>
@@ -113,7 +112,11 @@ THtmlViewerFrame::THtmlViewerFrame(IBrowserEngine* engine, THooks& hub, const st
   });
 
   // Enter in the URL box, or a row chosen from its list, opens the address.
-  connect(fUrlBox->lineEdit(), &QLineEdit::returnPressed, this, [this] { UrlEntered(); });
+  // The box keeps Enter from its edit, so the key arrives here, not as the
+  // edit's returnPressed.
+  fUrlBox->OnKeyDown = [this](TBrowserComboBox&, int& key, Qt::KeyboardModifiers) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) UrlEntered();
+  };
   fUrlBox->OnSelectChange = [this](TBrowserComboBox&) { UrlEntered(); };
 
   fKeywordTimer.setInterval(500);

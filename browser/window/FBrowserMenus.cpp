@@ -23,6 +23,7 @@
 #include "browser/window/WindowEventPorts.h"
 #include "browser/window/WindowEvents.h"
 #include "browser/window/WindowProjects.h"
+#include "browser/window/WindowViewer.h"
 #include "browser/window/WindowMenuPorts.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowServices.h"
