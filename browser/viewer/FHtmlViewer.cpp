@@ -77,6 +77,8 @@ THtmlViewerFrame::THtmlViewerFrame(IBrowserEngine* engine, THooks& hub, const st
   fUrlBox = new TBrowserComboBox(fToolbar);
   fUrlBox->setObjectName(QStringLiteral("cboUrl"));
   fUrlBox->SetMaxLength(kUrlBoxMaxLength);
+  // The box takes a limit above 255 only once it exists for the user.
+  fUrlBox->installEventFilter(this);
   fUrlBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   fUrlBox->setInsertPolicy(QComboBox::NoInsert);
   fKeywordButton = new QToolButton(fToolbar);
@@ -624,6 +626,14 @@ void THtmlViewerFrame::Repaint() { fStrip->update(); }
 void THtmlViewerFrame::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   Repaint();
+}
+
+bool THtmlViewerFrame::eventFilter(QObject* watched, QEvent* event) {
+  // The box's first showing gives it its creation limit; the address's own
+  // limit follows right after.
+  if (watched == fUrlBox && event->type() == QEvent::Show)
+    QTimer::singleShot(0, fUrlBox, [box = fUrlBox] { box->SetMaxLength(kUrlBoxMaxLength); });
+  return QWidget::eventFilter(watched, event);
 }
 
 // ---- the URL box ------------------------------------------------------------------------------

@@ -19,14 +19,20 @@ def assert_not_blank(image, what, min_colours=8):
         raise WalkFailure(f"{what} is one colour over {top * 100 // total}% of it")
 
 
-def assert_colour_area(image, rgb, what, min_share=0.05, tolerance=24):
-    """At least `min_share` of the image is near the colour (a page's body)."""
+def colour_share(image, rgb, tolerance=24):
+    """The share of the image near the colour."""
     near = 0
     for count, colour in colours(image):
         if all(abs(c - r) <= tolerance for c, r in zip(colour, rgb)):
             near += count
-    if near < min_share * image.width * image.height:
-        raise WalkFailure(f"{what} is missing: {near} pixels near {rgb}")
+    return near / (image.width * image.height)
+
+
+def assert_colour_area(image, rgb, what, min_share=0.05):
+    """At least `min_share` of the image is near the colour (a page's body)."""
+    share = colour_share(image, rgb)
+    if share < min_share:
+        raise WalkFailure(f"{what} is missing: {share * 100:.1f}% of the window near {rgb}")
 
 
 def address_box(image, band=260):

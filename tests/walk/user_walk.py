@@ -41,8 +41,10 @@ def free_port():
 
 
 def page_path(title, description, colour):
-    html = (f'<html><head><title>{title}</title><meta name="description" content="{description}"></head>'
-            f'<body style="background:{colour};margin:0"><h1>{title}</h1><p>{description}</p></body></html>')
+    """A page of the HTTP peer with a title, a META description and a body
+    of one colour (short: an address a user could type)."""
+    html = (f'<title>{title}</title><meta name=description content="{description}">'
+            f'<body bgcolor={colour}>{title}</body>')
     return "/html?b=" + urllib.parse.quote(html, safe="")
 
 
@@ -88,6 +90,7 @@ class Walk:
                                              "--disable-sync --no-pings --disable-domain-reliability "
                                              "--no-default-browser-check --disable-gpu")
         self.runs += 1
+        self.log_mark = 0  # each run starts its own trace log
         self.stderr_path = os.path.join(self.work, f"stderr-{self.runs}.txt")
         self.program = subprocess.Popen([self.o.program, "-l", f"-ports=127.0.0.1:{self.port}", "-server="], env=env,
                                         cwd=self.home, stdout=subprocess.DEVNULL,
@@ -95,7 +98,8 @@ class Walk:
 
     def log(self):
         try:
-            with open(os.path.join(self.home, "corvallumendebug.txt"), encoding="utf-8", errors="replace") as f:
+            with open(os.path.join(self.home, "corvallumendebug.txt"), encoding="utf-8", errors="replace",
+                      newline="") as f:
                 return f.read()
         except FileNotFoundError:
             return ""
@@ -132,6 +136,27 @@ class Walk:
         """A visible window matching that is not one of `known`."""
         return wait_for(f"a new window /{pattern}/",
                         lambda: next((w for w in self.x.windows(pattern) if w not in known), None), timeout)
+
+    def find_main(self):
+        """The main window: the largest visible window whose caption ends in
+        the product's name (the engine and Qt have small helper windows)."""
+        def largest():
+            sizes = []
+            for w in self.x.windows(f"{PRODUCT}$"):
+                try:
+                    _, _, width, height = self.x.geometry(w)
+                except (WalkFailure, KeyError, ValueError):
+                    continue
+                if width >= 600 and height >= 400:
+                    sizes.append((width * height, w))
+            return max(sizes)[1] if sizes else None
+        self.main = wait_for("the main window", largest, 90)
+        return self.main
+
+    def wait_project_open(self, since=0):
+        """The last project opens: the server says so in the trace."""
+        at = self.wait_log("opening project My First Project", 120, since)
+        return at
 
     def main_caption(self):
         return self.x.name(self.main)
@@ -197,13 +222,15 @@ class Walk:
         self.x.type(a["password"])
         self.x.key("Return")
         self.x.wait_no_window("^Administration User Configuration$")
-        self.main = self.x.wait_window(f"{PRODUCT}$", 60)
-        self.wait_log("Logon state 6\r\n", 120)
-        # The last project (the new user's first) opens: its name in the caption.
-        self.wait_caption("My First Project")
-        self.wait_log("OfferWizardAfterLogon")
+        self.find_main()
+        at = self.wait_log("Logon state 6\r\n", 120)
+        # The offer is not taken (there is no wizard yet), so the last project,
+        # the new user's first, opens.
+        self.wait_log("OfferWizardAfterLogon", 60, at)
+        self.wait_project_open(at)
         image = self.shot("logged-on", self.main)
         pictures.assert_not_blank(image, "the main window")
+        pictures.address_box(image)  # white: the box takes input once logged on
         if os.geteuid() == 0:
             said = open(self.stderr_path).read().count("Running as root: the web engine runs without its sandbox")
             if said != 1:
@@ -214,19 +241,25 @@ class Walk:
     def type_address(self):
         """(b) An address typed into the box and Return: the page's title in
         the caption, the request at the peer."""
-        self.page1 = page_path("Walk One", "The first page of the walk", "#00c000")
-        self.page2 = page_path("Walk Two", "The second page of the walk", "#0000c0")
+        self.page1 = page_path("Walk One", "The first page of the walk", "00c000")
+        self.page2 = page_path("Walk Two", "The second page of the walk", "0000c0")
         self.open_address(self.page1)
         self.wait_caption("Walk One")
         self.wait_peer(self.page1)
+        self.wait_painted((0, 192, 0), "the first page's green body")
         image = self.shot("page-one", self.main)
-        pictures.assert_colour_area(image, (0, 192, 0), "the first page's green body")
+        pictures.assert_colour_area(image, (0, 192, 0), "the first page's green body", 0.3)
         self.open_address(self.page2)
         self.wait_caption("Walk Two")
         self.wait_peer(self.page2)
+        self.wait_painted((0, 0, 192), "the second page's blue body")
         image = self.shot("page-two", self.main)
-        pictures.assert_colour_area(image, (0, 0, 192), "the second page's blue body")
+        pictures.assert_colour_area(image, (0, 0, 192), "the second page's blue body", 0.3)
         return f"caption {self.main_caption()!r}"
+
+    def wait_painted(self, rgb, what):
+        """The page is painted: a third of the window shows its colour."""
+        wait_for(what, lambda: pictures.colour_share(self.x.grab(self.main), rgb) >= 0.3, 60, 0.5)
 
     def open_address(self, path):
         image = self.shot("before-typing", self.main)
@@ -248,20 +281,32 @@ class Walk:
         self.x.key("alt+p")
         menu = self.shot("project-menu")
         pictures.assert_not_blank(menu, "the Project menu")
-        self.x.key("b")  # "Add &bookmark" is not a mnemonic: walk to it by its letter
-        dialog = self.new_window(".", {self.main}, 60)
+        # "P" is the mnemonic of two items here: the first press moves to
+        # "Add bookmark to Project...", Return takes it.
+        self.x.key("p")
+        self.x.key("Return")
+        dialog = self.x.wait_window("^Add bookmark to ", 60)
         self.x.wait_active(dialog)
         title = self.x.name(dialog)
-        self.shot("bookmark-dialog", dialog)
+        image = self.shot("bookmark-dialog", dialog)
+        pictures.assert_not_blank(image, "the bookmark dialog")
+        # A new project has no category yet: the dialog asks for one and puts
+        # the cursor there.
+        self.mark()
         self.x.key("Return")
-        wait_for("the bookmark dialog to close", lambda: dialog not in self.x.windows("."), 60)
+        self.answer_box("Choose an existing category, or type a new category name", known={dialog})
+        self.x.wait_active(dialog)
+        self.x.type("Walk pages")
+        self.x.key("Return")
+        self.x.wait_no_window("^Add bookmark to ", 60)
+        project = int(re.findall(r"SetProject\(aProjectId=(\d+)\)", self.log())[-1])
         url = self.url(self.page2)
-        script = (f'Logon {ADMIN["login"]} {ADMIN["password"]} ""\nwait 0x8008\n'
-                  f'BookmarkGetByUrl 7 0 {url}\nwait 23\nquit\n')
-        out = wait_for("the bookmark at the server", lambda: (lambda o: o if "Walk Two" in o else None)(
+        script = (f'Logon {ADMIN["login"]} {ADMIN["password"]} ""\nwait 0x8008\nOpenProject {project} 2\nwait 14\n'
+                  f'BookmarkGetByUrl 7 {project} {url}\nwait 23\nquit\n')
+        self.bookmark_record = wait_for("the bookmark at the server", lambda: (lambda o: o if 'Title="Walk Two"' in o else None)(
             self.client(script)), 60)
-        if "The second page of the walk" not in out:
-            raise WalkFailure(f"the bookmark lacks the page's description: {out[-800:]}")
+        if 'Comment="The second page of the walk' not in self.bookmark_record:
+            raise WalkFailure(f"the bookmark lacks the page's description: {self.bookmark_record[-800:]}")
         return f"dialog {title!r}"
 
     def tab_limit(self):
@@ -300,13 +345,20 @@ class Walk:
                     self.log_mark = at + 1
                 self.shot("closing-question", box)
                 self.questions.append(text)
-                self.x.key("Return")
+                # No to the mail settings (the close goes on), Yes to closing.
+                self.x.key("Escape" if "edit settings?" in text else "Return")
             time.sleep(0.2)
         code = self.program.wait(60)
         if code != 0:
             raise WalkFailure(f"exit code {code}; questions {self.questions}")
         self.wait_log("Program closed exitCode=0")
-        return f"questions {self.questions}"
+        # An administrator without a mail server is asked about it first,
+        # then whether to close.
+        expected = ["Outgoing (SMTP) Mail Server not configured - edit settings?", f"Close {PRODUCT} ?"]
+        told = [q.replace("Message box: ", "") for q in self.questions]
+        if told != expected:
+            raise WalkFailure(f"the questions were {told}, expected {expected}")
+        return f"questions {told}"
 
     def restart(self):
         """(g) Started again: the logon dialog with the user name; the last
@@ -316,13 +368,15 @@ class Walk:
         self.x.wait_active(dialog)
         image = self.shot("logon-dialog", dialog)
         pictures.assert_not_blank(image, "the logon dialog")
+        # The user name is filled in and has the cursor: the password is next.
+        self.x.key("Tab")
         self.x.type(ADMIN["password"])
         self.x.key("Return")
-        self.main = self.x.wait_window(f"{PRODUCT}$", 60)
-        self.wait_caption("My First Project")
-        log = self.log()
-        if f"User {ADMIN['full']} logged in" not in log and ADMIN["login"] not in log:
-            raise WalkFailure("the trace shows no logon of the user")
+        self.find_main()
+        at = self.wait_log("Logon state 6\r\n", 120)
+        # The name the dialog offered is the one that logged on.
+        self.wait_log(f"User {ADMIN['full']} logged in", 30)
+        self.wait_project_open(at)
         image = self.shot("logged-on-again", self.main)
         pictures.assert_not_blank(image, "the main window after the restart")
         # Ended as the session manager would, so the folder is left clean.

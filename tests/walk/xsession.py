@@ -83,9 +83,10 @@ class XSession:
         return self.xdo("getwindowname", window, check=False).rstrip("\n")
 
     def geometry(self, window):
-        out = self.xdo("getwindowgeometry", "--shell", window)
-        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        """The window's absolute position and size (inside its frame)."""
+        out = self.run(["xwininfo", "-id", str(window)])
+        value = lambda label: int(re.search(label + r":\s+(-?\d+)", out).group(1))
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"))
 
     def wait_window(self, name_pattern, timeout=60.0):
         return wait_for(f"a window named /{name_pattern}/", lambda: (self.windows(name_pattern) or [None])[-1],
