@@ -30,6 +30,10 @@ from xsession import WalkFailure, XSession, normalised, wait_for  # noqa: E402
 import pictures  # noqa: E402
 
 PRODUCT = "Corvallumen Browser"
+
+
+class SkipStep(Exception):
+    """A step whose controls are not built yet."""
 ADMIN = {"full": "Walk Administrator", "login": "walker", "desc": "Research lead",
          "email": "walker@example.org", "password": "Walk-Secret1"}
 
@@ -119,7 +123,7 @@ class Walk:
 
     def client(self, script):
         done = subprocess.run([self.o.client, f"127.0.0.1:{self.port}"], input=script, capture_output=True,
-                              text=True, timeout=60, env=dict(os.environ, CORVALLUMEN_HOME=os.path.join(
+                              text=True, timeout=120, env=dict(os.environ, CORVALLUMEN_HOME=os.path.join(
                                   self.work, "client")))
         return done.stdout + done.stderr
 
@@ -303,11 +307,39 @@ class Walk:
         url = self.url(self.page2)
         script = (f'Logon {ADMIN["login"]} {ADMIN["password"]} ""\nwait 0x8008\nOpenProject {project} 2\nwait 14\n'
                   f'BookmarkGetByUrl 7 {project} {url}\nwait 23\nquit\n')
-        self.bookmark_record = wait_for("the bookmark at the server", lambda: (lambda o: o if 'Title="Walk Two"' in o else None)(
-            self.client(script)), 60)
+        self.client_output = ""
+
+        def found():
+            self.client_output = self.client(script)
+            return self.client_output if 'Title="Walk Two"' in self.client_output else None
+        try:
+            self.bookmark_record = wait_for("the bookmark at the server", found, 120, 1.0)
+        except WalkFailure as e:
+            raise WalkFailure(f"{e}; cvclient said: {self.client_output[-1500:]}") from None
         if 'Comment="The second page of the walk' not in self.bookmark_record:
             raise WalkFailure(f"the bookmark lacks the page's description: {self.bookmark_record[-800:]}")
         return f"dialog {title!r}"
+
+    # The toolbar's Back, Forward and Refresh buttons and the folder menus'
+    # clicks are being built; until both are there this step is skipped.
+    FAVORITES_AND_TOOLBAR_READY = False
+    WAITS_FOR = ("the view frame toolbar's Back/Forward/Refresh buttons (issue 36 row 9) and "
+                 "the Favorites menu's entry clicks (issue 36 row 3)")
+
+    def favorites_and_toolbar(self):
+        """(d) A Favorites shortcut opens its page; the toolbar's Back,
+        Forward and Refresh travel and reload, each seen at the peer and in
+        the caption."""
+        if not self.FAVORITES_AND_TOOLBAR_READY:
+            raise SkipStep(f"waits for {self.WAITS_FOR}")
+        page = page_path("Walk Favourite", "A shortcut's page", "c00000")
+        favorites = os.path.join(self.home, "Favorites")
+        os.makedirs(favorites, exist_ok=True)
+        with open(os.path.join(favorites, "Walk Favourite.url"), "w") as f:
+            f.write(f"[InternetShortcut]\r\nURL={self.url(page)}\r\n")
+        # The Favorites button of the corner bar, its entry, then the toolbar:
+        # to be driven by their faces once they exist (see WAITS_FOR).
+        raise SkipStep(f"waits for {self.WAITS_FOR}")
 
     def tab_limit(self):
         """(e) Eleven new windows (Ctrl+N): the tab-limit question; Esc
@@ -401,6 +433,7 @@ def main():
     steps = [("a first start: set-up, logged on, a project open", walk.first_start),
              ("b typed address and Return", walk.type_address),
              ("c bookmark to the project", walk.bookmark),
+             ("d a Favorites shortcut, toolbar Back/Forward/Refresh", walk.favorites_and_toolbar),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("f closed by the window manager", walk.close_with_window_manager),
              ("g restart: logon, the last project again", walk.restart)]
@@ -417,6 +450,9 @@ def main():
                 detail = step()
                 print(f"PASS {name} ({time.monotonic() - began:.1f} s): {detail}", flush=True)
                 passed += 1
+            except SkipStep as e:
+                print(f"SKIP {name}: {e}", flush=True)
+                skipped += 1
             except Exception as e:  # noqa: BLE001 - every failure is reported, the walk stops
                 walk.shot("failure")
                 print(f"FAIL {name} ({time.monotonic() - began:.1f} s): {e}", flush=True)

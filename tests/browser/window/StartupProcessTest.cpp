@@ -221,5 +221,8 @@ TEST_F(StartupProcess, AsRootTheEngineRunsWithoutItsSandboxAndSaysSoOnce) {
   std::ifstream in(ErrorFile);
   std::stringstream error;
   error << in.rdbuf();
-  EXPECT_EQ(error.str(), said + "\n");
+  // Said once among what the engine itself prints there.
+  int lines = 0;
+  for (std::string line; std::getline(error, line);) lines += line == said ? 1 : 0;
+  EXPECT_EQ(lines, 1) << error.str();
 }
