@@ -12,12 +12,12 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "core/debug.h"
 #include "platform/Paths.h"
 #include "platform/UrlSession.h"
 #include "platform/webengine/WebEngineImpl.h"
 #include "platform/webengine/WebHost.h"
 #include "platform/webengine/WebRequests.h"
-#include "core/debug.h"
 
 namespace {
 
