@@ -364,7 +364,9 @@ class Walk:
         deadline = time.monotonic() + 120
         asked = []
         while self.program.poll() is None and time.monotonic() < deadline:
-            boxes = [w for w in self.x.windows(".") if w != self.main and w not in asked]
+            # The questions are message boxes (the product's name as caption);
+            # other short-lived windows (tooltips, the engine's) are not asked.
+            boxes = [w for w in self.x.windows(f"^{PRODUCT}$") if w != self.main and w not in asked]
             if boxes:
                 box = boxes[-1]
                 asked.append(box)
