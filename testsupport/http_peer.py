@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """A small HTTP server for the download tests, on 127.0.0.1 at a free port.
 
-Prints the port on the first line of stdout; ends when stdin closes.
+Prints the port on the first line of stdout; ends when stdin closes. With
+--log FILE it appends one JSON line per request it answers (method, path,
+User-Agent), so a test that drives another process can see what it asked for.
   GET  /data?size=N  N bytes of a fixed pattern (byte i is i*7+3 mod 256)
   GET  /slow         announces 10 MB, sends 1 KB every 50 ms until the client goes
   GET  /missing      404
@@ -11,6 +13,7 @@ Prints the port on the first line of stdout; ends when stdin closes.
   POST /echo         JSON: the method, the Content-Type and Content-Length
                      headers as received (null when absent) and the body
 """
+import argparse
 import json
 import sys
 import threading
@@ -26,8 +29,18 @@ def pattern(n):
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
+    request_log = None  # the file named by --log
+
     def log_message(self, *args):
         pass
+
+    def log_request(self, code="-", size="-"):
+        if not self.request_log:
+            return
+        line = json.dumps({"method": self.command, "path": self.path, "code": int(code) if str(code).isdigit() else code,
+                           "agent": self.headers.get("User-Agent")})
+        with open(self.request_log, "a", encoding="utf-8") as out:
+            out.write(line + "\n")
 
     def send_bytes(self, code, body, content_type="application/octet-stream"):
         self.send_response(code)
@@ -89,6 +102,9 @@ class Handler(BaseHTTPRequestHandler):
 
 
 def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--log", help="append a JSON line per request to this file")
+    Handler.request_log = parser.parse_args().log
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     print(server.server_address[1], flush=True)

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
 #include <QUrl>
@@ -78,6 +77,8 @@ THtmlViewerFrame::THtmlViewerFrame(IBrowserEngine* engine, THooks& hub, const st
   fUrlBox = new TBrowserComboBox(fToolbar);
   fUrlBox->setObjectName(QStringLiteral("cboUrl"));
   fUrlBox->SetMaxLength(kUrlBoxMaxLength);
+  // The box takes a limit above 255 only once it exists for the user.
+  fUrlBox->installEventFilter(this);
   fUrlBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   fUrlBox->setInsertPolicy(QComboBox::NoInsert);
   fKeywordButton = new QToolButton(fToolbar);
@@ -113,7 +114,11 @@ THtmlViewerFrame::THtmlViewerFrame(IBrowserEngine* engine, THooks& hub, const st
   });
 
   // Enter in the URL box, or a row chosen from its list, opens the address.
-  connect(fUrlBox->lineEdit(), &QLineEdit::returnPressed, this, [this] { UrlEntered(); });
+  // The box keeps Enter from its edit, so the key arrives here, not as the
+  // edit's returnPressed.
+  fUrlBox->OnKeyDown = [this](TBrowserComboBox&, int& key, Qt::KeyboardModifiers) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) UrlEntered();
+  };
   fUrlBox->OnSelectChange = [this](TBrowserComboBox&) { UrlEntered(); };
 
   fKeywordTimer.setInterval(500);
@@ -621,6 +626,14 @@ void THtmlViewerFrame::Repaint() { fStrip->update(); }
 void THtmlViewerFrame::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   Repaint();
+}
+
+bool THtmlViewerFrame::eventFilter(QObject* watched, QEvent* event) {
+  // The box's first showing gives it its creation limit; the address's own
+  // limit follows right after.
+  if (watched == fUrlBox && event->type() == QEvent::Show)
+    QTimer::singleShot(0, fUrlBox, [box = fUrlBox] { box->SetMaxLength(kUrlBoxMaxLength); });
+  return QWidget::eventFilter(watched, event);
 }
 
 // ---- the URL box ------------------------------------------------------------------------------

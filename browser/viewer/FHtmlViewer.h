@@ -337,6 +337,7 @@ class THtmlViewerFrame final : public QWidget,
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct TViewerTab {

@@ -26,10 +26,12 @@ inline void ShowNewProjectWizard(intptr_t startItem, bool createMode) {
   Reached(createMode ? "ShowNewProjectWizard(create)" : "ShowNewProjectWizard");
   (void)startItem;
 }
-// The after-logon offer (0x0804); true when it ended with OK.
+// The after-logon offer (0x0804); true when it ended with OK. Until the
+// wizard exists the offer is one the user did not take, so the last project
+// opens as after a wizard closed without OK.
 inline bool OfferWizardAfterLogon() {
   Reached("OfferWizardAfterLogon");
-  return true;
+  return false;
 }
 inline void ShowImportProjectWizard(const std::string& file) {
   Reached("ShowImportProjectWizard");
@@ -79,10 +81,11 @@ inline void BannerEnable(int value) {
 inline void SetBannerRotation(bool rotate) { Reached(rotate ? "BannerRotationOn" : "BannerRotationOff"); }
 inline void CreateLinkChecker() { Reached("CreateLinkChecker"); }
 inline void SearchSettingsChanged() { Reached("SearchSettingsChanged"); }
-// The download progress window of the update; true when it ended with OK.
+// The download progress window of the update; true when it ended with OK
+// (never, until the window exists: the download stops).
 inline bool ShowDownloadProgress() {
   Reached("ShowDownloadProgress");
-  return true;
+  return false;
 }
 inline void CloseDownloadProgress() { Reached("CloseDownloadProgress"); }
 inline void DownloadProgress(int64_t done, int64_t total) {

@@ -8,7 +8,11 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
+#include "core/debug.h"
 #include "platform/Paths.h"
 #include "platform/UrlSession.h"
 #include "platform/webengine/WebEngineImpl.h"
@@ -47,7 +51,22 @@ void IBrowserEngine::RegisterSchemes() {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-std::unique_ptr<IBrowserEngine> CreateWebEngine() { return std::make_unique<TWebEngine>(); }
+bool WebEngineSandboxOffForRoot() {
+  if (geteuid() != 0) return false;
+  // The engine's sandbox refuses to run for root (containers, CI machines)
+  // and the engine would end the program without a word; it reads this
+  // before its first profile is made.
+  setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+  static const char* const kSaid = "Running as root: the web engine runs without its sandbox";
+  std::fprintf(stderr, "%s\n", kSaid);
+  DS(kSaid);
+  return true;
+}
+
+std::unique_ptr<IBrowserEngine> CreateWebEngine() {
+  WebEngineSandboxOffForRoot();
+  return std::make_unique<TWebEngine>();
+}
 
 TWebEngine::TWebEngine() : fToken(RandomToken()) {
   fProfile = std::make_unique<QWebEngineProfile>(QStringLiteral("corvallumen"));

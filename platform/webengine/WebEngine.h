@@ -8,4 +8,10 @@
 
 #include "browser/host/BrowserHost.h"
 
+// Made once per process; as root it first switches the engine's sandbox off
+// (WebEngineSandboxOffForRoot).
 std::unique_ptr<IBrowserEngine> CreateWebEngine();
+
+// As root the engine cannot run in its sandbox: switches it off and says so
+// on standard error and in the trace log. True when it did.
+bool WebEngineSandboxOffForRoot();

@@ -133,6 +133,8 @@ TMessageForm::TMessageForm(const std::string& text, TMsgDlgType type, QMessageBo
     : QMessageBox(IconOf(type), QString::fromUtf8(kProductName), QString::fromStdString(text), buttons,
                   DialogOwner()) {
   setTextFormat(Qt::PlainText);
+  // What the user was told, for whoever reads the trace afterwards.
+  if (TraceOn) DSA("Message box: %s", QString::fromStdString(text).simplified().toStdString());
 }
 
 int MessageDlg(const std::string& text, TMsgDlgType type, QMessageBox::StandardButtons buttons, int helpContext) {

@@ -38,11 +38,12 @@ class StartupProcess : public testing::Test {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("CORVALLUMEN_HOME", QString::fromStdString(home));
+    env.remove("QTWEBENGINE_DISABLE_SANDBOX");
     if (gui) {
       env.insert("QT_QPA_PLATFORM", "offscreen");
       // The browser tabs' engine runs without its sandbox (tests run as
       // root) and without background traffic.
-      env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+      if (!ProgramFindsItsOwnSandboxRule) env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
       env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-background-networking --disable-component-update --disable-sync --no-pings --disable-domain-reliability --no-default-browser-check --disable-gpu");
     } else {
       for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(name);
@@ -50,7 +51,7 @@ class StartupProcess : public testing::Test {
     p->setProcessEnvironment(env);
     p->setWorkingDirectory(QString::fromStdString(home));  // files a run writes stay in the test's folder
     p->setStandardOutputFile(QProcess::nullDevice());
-    p->setStandardErrorFile(QProcess::nullDevice());
+    p->setStandardErrorFile(ErrorFile.empty() ? QProcess::nullDevice() : QString::fromStdString(ErrorFile));
     // The program's own server listens on a free loopback port only.
     QStringList all = args;
     if (gui) all << QString::fromStdString(testsupport::FreePortsSwitch());
@@ -88,6 +89,8 @@ class StartupProcess : public testing::Test {
 
   std::string home;
   std::vector<std::unique_ptr<QProcess>> processes;
+  bool ProgramFindsItsOwnSandboxRule = false;  // no switch for the engine's sandbox
+  std::string ErrorFile;                       // where standard error goes (empty: nowhere)
 };
 
 }  // namespace
@@ -197,4 +200,29 @@ TEST_F(StartupProcess, AutoSetupRunsWithoutAnyWindowOrDisplay) {
   // The second run moved the first run's complete log aside.
   EXPECT_TRUE(LogHas("RunAutoSetup file=some.ini", "corvallumendebug2.txt"));
   EXPECT_TRUE(LogHas("Program closed exitCode=1 ", "corvallumendebug2.txt"));
+}
+
+// As root (containers, CI machines) the engine's sandbox cannot run: the
+// program starts the engine without it, says so once on standard error and
+// in the trace, and runs on to an orderly end.
+TEST_F(StartupProcess, AsRootTheEngineRunsWithoutItsSandboxAndSaysSoOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "runs as root only";
+  ProgramFindsItsOwnSandboxRule = true;
+  ErrorFile = JoinPath(home, "stderr.txt");
+  QProcess& p = Start({"-l"});
+  ASSERT_TRUE(WaitForLog("TBrowserForm.WMStartup"));
+  const std::string said = "Running as root: the web engine runs without its sandbox";
+  const std::string log = Log();
+  const size_t at = log.find(said);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(said, at + 1), std::string::npos);
+  EXPECT_LT(at, log.find("TBrowserForm.FormCreate"));
+  Terminate(p);
+  std::ifstream in(ErrorFile);
+  std::stringstream error;
+  error << in.rdbuf();
+  // Said once among what the engine itself prints there.
+  int lines = 0;
+  for (std::string line; std::getline(error, line);) lines += line == said ? 1 : 0;
+  EXPECT_EQ(lines, 1) << error.str();
 }

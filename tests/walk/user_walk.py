@@ -1,0 +1,475 @@
+#!/usr/bin/env python3
+"""The program in a user's hands: the real corvallumen process on a fresh data
+folder under Xvfb with a window manager, driven only by X input (xdotool,
+XTest), judged only from outside: window captions, the trace log, the HTTP
+peer's request log, the server's data through cvclient and pixels of
+screenshots (saved under the artefacts folder, one or more per step).
+
+  user_walk.py --program build/corvallumen --client build/cvclient \
+               --peer testsupport/http_peer.py --artefacts build/test-artefacts/walk
+
+Prints one line per step and closes with "walk: N passed, N failed"; exits
+non-zero when a step failed. Every wait is on something a user would see
+(a window, a caption, a log line) with a generous bound, never a fixed sleep.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xsession import WalkFailure, XSession, normalised, wait_for  # noqa: E402
+import pictures  # noqa: E402
+
+PRODUCT = "Corvallumen Browser"
+
+
+class SkipStep(Exception):
+    """A step whose controls are not built yet."""
+ADMIN = {"full": "Walk Administrator", "login": "walker", "desc": "Research lead",
+         "email": "walker@example.org", "password": "Walk-Secret1"}
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def page_path(title, description, colour):
+    """A page of the HTTP peer with a title, a META description and a body
+    of one colour (short: an address a user could type)."""
+    html = (f'<title>{title}</title><meta name=description content="{description}">'
+            f'<body bgcolor={colour}>{title}</body>')
+    return "/html?b=" + urllib.parse.quote(html, safe="")
+
+
+class Walk:
+    def __init__(self, options):
+        self.o = options
+        self.work = tempfile.mkdtemp(prefix="cv-walk-")
+        self.home = os.path.join(self.work, "home")
+        os.makedirs(self.home)
+        self.artefacts = options.artefacts
+        shutil.rmtree(self.artefacts, ignore_errors=True)
+        os.makedirs(self.artefacts)
+        self.shots = 0
+        self.port = free_port()
+        self.x = XSession(self.work)
+        self.peer_log = os.path.join(self.work, "peer.jsonl")
+        self.peer = subprocess.Popen(["/usr/bin/python3", options.peer, "--log", self.peer_log],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.peer_port = int(self.peer.stdout.readline())
+        self.program = None
+        self.main = None
+        self.runs = 0
+        self.log_mark = 0
+
+    def close(self):
+        if self.program and self.program.poll() is None:
+            self.program.kill()
+            self.program.wait()
+        if self.peer.poll() is None:
+            self.peer.stdin.close()
+            self.peer.wait(10)
+        self.x.close()
+
+    # ---- the program --------------------------------------------------------------------------
+
+    def start_program(self):
+        # "-server=" (empty): the program's own server, which listens on the
+        # free port given, not on the default port a fresh folder names.
+        env = dict(self.x.env, CORVALLUMEN_HOME=self.home, QT_QPA_PLATFORM="xcb")
+        # No sandbox switch here: as root the program must find its own way.
+        env.pop("QTWEBENGINE_DISABLE_SANDBOX", None)
+        env["QTWEBENGINE_CHROMIUM_FLAGS"] = ("--disable-background-networking --disable-component-update "
+                                             "--disable-sync --no-pings --disable-domain-reliability "
+                                             "--no-default-browser-check --disable-gpu")
+        self.runs += 1
+        self.log_mark = 0  # each run starts its own trace log
+        self.stderr_path = os.path.join(self.work, f"stderr-{self.runs}.txt")
+        self.program = subprocess.Popen([self.o.program, "-l", f"-ports=127.0.0.1:{self.port}", "-server="], env=env,
+                                        cwd=self.home, stdout=subprocess.DEVNULL,
+                                        stderr=open(self.stderr_path, "w"))
+
+    def log(self):
+        try:
+            with open(os.path.join(self.home, "corvallumendebug.txt"), encoding="utf-8", errors="replace",
+                      newline="") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def wait_log(self, text, timeout=90.0, start=0):
+        return wait_for(f"the trace line {text!r}", lambda: self.log().find(text, start) + 1, timeout) - 1
+
+    def requests(self):
+        try:
+            with open(self.peer_log, encoding="utf-8") as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.peer_port}{path}"
+
+    def client(self, script):
+        done = subprocess.run([self.o.client, f"127.0.0.1:{self.port}"], input=script, capture_output=True,
+                              text=True, timeout=120, env=dict(os.environ, CORVALLUMEN_HOME=os.path.join(
+                                  self.work, "client")))
+        return done.stdout + done.stderr
+
+    # ---- what a user sees ---------------------------------------------------------------------
+
+    def shot(self, name, window=None):
+        self.shots += 1
+        image = self.x.grab(window)
+        path = os.path.join(self.artefacts, f"{self.shots:02d}-{name}.png")
+        image.save(path)
+        return image
+
+    def new_window(self, pattern, known, timeout=60.0):
+        """A visible window matching that is not one of `known`."""
+        return wait_for(f"a new window /{pattern}/",
+                        lambda: next((w for w in self.x.windows(pattern) if w not in known), None), timeout)
+
+    def find_main(self):
+        """The main window: the largest visible window whose caption ends in
+        the product's name (the engine and Qt have small helper windows)."""
+        def largest():
+            sizes = []
+            for w in self.x.windows(f"{PRODUCT}$"):
+                try:
+                    _, _, width, height = self.x.geometry(w)
+                except (WalkFailure, KeyError, ValueError):
+                    continue
+                if width >= 600 and height >= 400:
+                    sizes.append((width * height, w))
+            return max(sizes)[1] if sizes else None
+        self.main = wait_for("the main window", largest, 90)
+        return self.main
+
+    def wait_project_open(self, since=0):
+        """The last project opens: the server says so in the trace."""
+        at = self.wait_log("opening project My First Project", 120, since)
+        return at
+
+    def main_caption(self):
+        return self.x.name(self.main)
+
+    def wait_caption(self, pattern, timeout=90.0):
+        return wait_for(f"the caption /{pattern}/ (now {self.main_caption()!r})",
+                        lambda: re.search(pattern, self.main_caption()), timeout)
+
+    def answer_box(self, expected, key="Return", known=(), since=None):
+        """Waits for a message box, checks that the trace says it told the
+        user `expected` (the box's text is traced as "Message box: ..."),
+        and answers it with `key`. The text told."""
+        box = self.new_window(f"^{PRODUCT}$", set(known) | {self.main})
+        self.x.wait_active(box)
+        start = self.log_mark if since is None else since
+        at = self.wait_log("Message box: " + expected, 30, start)
+        line = self.log()[at:].split("\r\n", 1)[0][len("Message box: "):]
+        self.log_mark = at + 1
+        self.shot("box-" + re.sub(r"[^a-z]+", "-", expected.lower())[:30].strip("-"), box)
+        self.x.key(key)
+        wait_for("the box to close", lambda: box not in self.x.windows(f"^{PRODUCT}$"), 30)
+        return line
+
+    def mark(self):
+        """From here on: where answer_box looks for the next box's text."""
+        self.log_mark = len(self.log())
+
+    # ---- the steps ------------------------------------------------------------------------------
+
+    def first_start(self):
+        """(a) A fresh data folder: the administrator set-up, its checks in
+        their order, then logged on with a project open."""
+        self.start_program()
+        dialog = self.x.wait_window("^Administration User Configuration$", 120)
+        self.x.wait_active(dialog)
+        image = self.shot("setup-dialog", dialog)
+        pictures.assert_not_blank(image, "the set-up dialog")
+        a = ADMIN
+        # Each OK names the first field still missing and puts the cursor there.
+        steps = [("Enter your full name", a["full"]),
+                 ("Enter your user login name", a["login"]),
+                 ("Enter your user description", a["desc"]),
+                 ("Enter your email address", "walker"),
+                 ('"walker" is an invalid email address', None),
+                 ("Type a login password", a["password"]),
+                 ("Retype your password to confirm", "Other-Secret2"),
+                 ("Specified password entries do not match", a["password"])]
+        for expected, typed in steps:
+            self.mark()
+            self.x.key("Return")
+            self.answer_box(expected, known={dialog})
+            self.x.wait_active(dialog)
+            if expected.startswith('"walker"'):
+                self.x.key("ctrl+a")
+                self.x.type(a["email"])
+                continue
+            if typed:
+                self.x.key("ctrl+a")
+                self.x.type(typed)
+        # The mismatch put the cursor in the password: both now match.
+        self.x.key("Tab")
+        self.x.key("ctrl+a")
+        self.x.type(a["password"])
+        self.x.key("Return")
+        self.x.wait_no_window("^Administration User Configuration$")
+        self.find_main()
+        at = self.wait_log("Logon state 6\r\n", 120)
+        # The offer is not taken (there is no wizard yet), so the last project,
+        # the new user's first, opens.
+        self.wait_log("OfferWizardAfterLogon", 60, at)
+        self.wait_project_open(at)
+        image = self.shot("logged-on", self.main)
+        pictures.assert_not_blank(image, "the main window")
+        pictures.address_box(image)  # white: the box takes input once logged on
+        if os.geteuid() == 0:
+            said = open(self.stderr_path).read().count("Running as root: the web engine runs without its sandbox")
+            if said != 1:
+                raise WalkFailure(f"as root the sandbox rule is said {said} times on standard error")
+            self.wait_log("Running as root: the web engine runs without its sandbox")
+        return f"caption {self.main_caption()!r}"
+
+    def type_address(self):
+        """(b) An address typed into the box and Return: the page's title in
+        the caption, the request at the peer."""
+        self.page1 = page_path("Walk One", "The first page of the walk", "00c000")
+        self.page2 = page_path("Walk Two", "The second page of the walk", "0000c0")
+        self.open_address(self.page1)
+        self.wait_caption("Walk One")
+        self.wait_peer(self.page1)
+        self.wait_painted((0, 192, 0), "the first page's green body")
+        image = self.shot("page-one", self.main)
+        pictures.assert_colour_area(image, (0, 192, 0), "the first page's green body", 0.3)
+        self.open_address(self.page2)
+        self.wait_caption("Walk Two")
+        self.wait_peer(self.page2)
+        self.wait_painted((0, 0, 192), "the second page's blue body")
+        image = self.shot("page-two", self.main)
+        pictures.assert_colour_area(image, (0, 0, 192), "the second page's blue body", 0.3)
+        return f"caption {self.main_caption()!r}"
+
+    def wait_painted(self, rgb, what):
+        """The page is painted: a third of the window shows its colour."""
+        wait_for(what, lambda: pictures.colour_share(self.x.grab(self.main), rgb) >= 0.3, 60, 0.5)
+
+    def open_address(self, path):
+        image = self.shot("before-typing", self.main)
+        x, y = pictures.address_box(image)
+        mx, my, _, _ = self.x.geometry(self.main)
+        self.x.click(mx + x, my + y)
+        self.x.key("ctrl+a")
+        self.x.type(self.url(path))
+        self.x.key("Return")
+
+    def wait_peer(self, path):
+        wait_for(f"the peer to be asked for {path[:40]}...",
+                 lambda: any(r["path"] == path and r["method"] == "GET" for r in self.requests()), 60)
+
+    def bookmark(self):
+        """(c) Project -> "Add bookmark to Project..." -> OK: the server keeps
+        the bookmark with the page's title and description."""
+        self.x.wait_active(self.main)
+        self.x.key("alt+p")
+        menu = self.shot("project-menu")
+        pictures.assert_not_blank(menu, "the Project menu")
+        # "P" is the mnemonic of two items here: the first press moves to
+        # "Add bookmark to Project...", Return takes it.
+        self.x.key("p")
+        self.x.key("Return")
+        dialog = self.x.wait_window("^Add bookmark to ", 60)
+        self.x.wait_active(dialog)
+        title = self.x.name(dialog)
+        image = self.shot("bookmark-dialog", dialog)
+        pictures.assert_not_blank(image, "the bookmark dialog")
+        # A new project has no category yet: the dialog asks for one and puts
+        # the cursor there.
+        self.mark()
+        self.x.key("Return")
+        self.answer_box("Choose an existing category, or type a new category name", known={dialog})
+        self.x.wait_active(dialog)
+        self.x.type("Walk pages")
+        self.x.key("Return")
+        self.x.wait_no_window("^Add bookmark to ", 60)
+        project = int(re.findall(r"SetProject\(aProjectId=(\d+)\)", self.log())[-1])
+        url = self.url(self.page2)
+        script = (f'Logon {ADMIN["login"]} {ADMIN["password"]} ""\nwait 0x8008\nOpenProject {project} 2\nwait 14\n'
+                  f'BookmarkGetByUrl 7 {project} {url}\nwait 23\nquit\n')
+        self.client_output = ""
+
+        def found():
+            self.client_output = self.client(script)
+            return self.client_output if 'Title="Walk Two"' in self.client_output else None
+        try:
+            self.bookmark_record = wait_for("the bookmark at the server", found, 120, 1.0)
+        except WalkFailure as e:
+            raise WalkFailure(f"{e}; cvclient said: {self.client_output[-1500:]}") from None
+        if 'Comment="The second page of the walk' not in self.bookmark_record:
+            raise WalkFailure(f"the bookmark lacks the page's description: {self.bookmark_record[-800:]}")
+        return f"dialog {title!r}"
+
+    # The toolbar's Back, Forward and Refresh buttons and the folder menus'
+    # clicks are being built; until both are there this step is skipped.
+    FAVORITES_AND_TOOLBAR_READY = False
+    WAITS_FOR = ("the view frame toolbar's Back/Forward/Refresh buttons (issue 36 row 9) and "
+                 "the Favorites menu's entry clicks (issue 36 row 3)")
+
+    def favorites_and_toolbar(self):
+        """(d) A Favorites shortcut opens its page; the toolbar's Back,
+        Forward and Refresh travel and reload, each seen at the peer and in
+        the caption."""
+        if not self.FAVORITES_AND_TOOLBAR_READY:
+            raise SkipStep(f"waits for {self.WAITS_FOR}")
+        page = page_path("Walk Favourite", "A shortcut's page", "c00000")
+        favorites = os.path.join(self.home, "Favorites")
+        os.makedirs(favorites, exist_ok=True)
+        with open(os.path.join(favorites, "Walk Favourite.url"), "w") as f:
+            f.write(f"[InternetShortcut]\r\nURL={self.url(page)}\r\n")
+        # The Favorites button of the corner bar, its entry, then the toolbar:
+        # to be driven by their faces once they exist (see WAITS_FOR).
+        raise SkipStep(f"waits for {self.WAITS_FOR}")
+
+    def tab_limit(self):
+        """(e) Eleven new windows (Ctrl+N): the tab-limit question; Esc
+        answers it and opens nothing."""
+        self.x.wait_active(self.main)
+        self.mark()
+        for _ in range(11):
+            if self.x.windows(f"^{PRODUCT}$") and [w for w in self.x.windows(f"^{PRODUCT}$") if w != self.main]:
+                break
+            self.x.key("ctrl+n")
+        text = self.answer_box("Maximum of 10 browser tabs already open", key="Escape")
+        image = self.shot("ten-tabs", self.main)
+        pictures.assert_not_blank(image, "the window with ten tabs")
+        return text[:60]
+
+    def close_with_window_manager(self):
+        """(f) Closed through the window manager (Alt+F4): the questions
+        answered, the program ends with 0."""
+        self.x.xdo("windowactivate", "--sync", self.main, check=False)
+        self.mark()
+        self.x.key("alt+F4")
+        deadline = time.monotonic() + 120
+        asked = []
+        while self.program.poll() is None and time.monotonic() < deadline:
+            # The questions are message boxes (the product's name as caption);
+            # other short-lived windows (tooltips, the engine's) are not asked.
+            boxes = [w for w in self.x.windows(f"^{PRODUCT}$") if w != self.main and w not in asked]
+            if boxes:
+                box = boxes[-1]
+                asked.append(box)
+                self.x.wait_active(box)
+                name = self.x.name(box)
+                text = name
+                if name == PRODUCT:
+                    at = self.wait_log("Message box: ", 30, self.log_mark)
+                    text = self.log()[at:].split("\r\n", 1)[0]
+                    self.log_mark = at + 1
+                self.shot("closing-question", box)
+                self.questions.append(text)
+                # No to the mail settings (the close goes on), Yes to closing.
+                self.x.key("Escape" if "edit settings?" in text else "Return")
+            time.sleep(0.2)
+        code = self.program.wait(60)
+        if code != 0:
+            raise WalkFailure(f"exit code {code}; questions {self.questions}")
+        self.wait_log("Program closed exitCode=0")
+        # An administrator without a mail server is asked about it first,
+        # then whether to close.
+        expected = ["Outgoing (SMTP) Mail Server not configured - edit settings?", f"Close {PRODUCT} ?"]
+        told = [q.replace("Message box: ", "") for q in self.questions]
+        if told != expected:
+            raise WalkFailure(f"the questions were {told}, expected {expected}")
+        return f"questions {told}"
+
+    def restart(self):
+        """(g) Started again: the logon dialog with the user name; the last
+        project opens again."""
+        self.start_program()
+        dialog = self.x.wait_window(f"^Login to {PRODUCT}$", 120)
+        self.x.wait_active(dialog)
+        image = self.shot("logon-dialog", dialog)
+        pictures.assert_not_blank(image, "the logon dialog")
+        # The user name is filled in and has the cursor: the password is next.
+        self.x.key("Tab")
+        self.x.type(ADMIN["password"])
+        self.x.key("Return")
+        self.find_main()
+        at = self.wait_log("Logon state 6\r\n", 120)
+        # The name the dialog offered is the one that logged on.
+        self.wait_log(f"User {ADMIN['full']} logged in", 30)
+        self.wait_project_open(at)
+        image = self.shot("logged-on-again", self.main)
+        pictures.assert_not_blank(image, "the main window after the restart")
+        # Ended as the session manager would, so the folder is left clean.
+        self.program.terminate()
+        code = self.program.wait(120)
+        if code != 0:
+            raise WalkFailure(f"exit code {code} after SIGTERM")
+        return f"caption {self.main_caption()!r}"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--client", required=True)
+    parser.add_argument("--peer", required=True)
+    parser.add_argument("--artefacts", required=True)
+    options = parser.parse_args()
+    for name in ("program", "client", "peer", "artefacts"):
+        setattr(options, name, os.path.abspath(getattr(options, name)))
+    walk = Walk(options)
+    walk.questions = []
+    steps = [("a first start: set-up, logged on, a project open", walk.first_start),
+             ("b typed address and Return", walk.type_address),
+             ("c bookmark to the project", walk.bookmark),
+             ("d a Favorites shortcut, toolbar Back/Forward/Refresh", walk.favorites_and_toolbar),
+             ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
+             ("f closed by the window manager", walk.close_with_window_manager),
+             ("g restart: logon, the last project again", walk.restart)]
+    passed = failed = skipped = 0
+    broken = False
+    try:
+        for name, step in steps:
+            if broken:
+                print(f"NOT RUN {name} (an earlier step failed)", flush=True)
+                failed += 1
+                continue
+            began = time.monotonic()
+            try:
+                detail = step()
+                print(f"PASS {name} ({time.monotonic() - began:.1f} s): {detail}", flush=True)
+                passed += 1
+            except SkipStep as e:
+                print(f"SKIP {name}: {e}", flush=True)
+                skipped += 1
+            except Exception as e:  # noqa: BLE001 - every failure is reported, the walk stops
+                walk.shot("failure")
+                print(f"FAIL {name} ({time.monotonic() - began:.1f} s): {e}", flush=True)
+                if not isinstance(e, WalkFailure):
+                    traceback.print_exc()
+                tail = walk.log()[-3000:]
+                print("---- trace log tail ----\n" + tail, flush=True)
+                failed += 1
+                broken = True
+    finally:
+        walk.close()
+    print(f"screenshots in {options.artefacts}")
+    print(f"walk: {passed} passed, {failed} failed, {skipped} skipped")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,130 @@
+"""An X display of the walk's own: Xvfb with the openbox window manager,
+driven through xdotool (XTest) and read through xdotool, xprop and screen
+captures. Nothing here reaches into the program: every call is what
+a user's keyboard, mouse and eyes would do.
+"""
+import os
+import re
+import subprocess
+import time
+
+from PIL import ImageGrab
+
+
+class WalkFailure(AssertionError):
+    """A step's outcome was not what a user must see."""
+
+
+def wait_for(what, condition, timeout=60.0, interval=0.1):
+    """Polls `condition` until it returns something true; that value. Fails
+    with `what` after `timeout` seconds (generous: only a hung program or a
+    missing outcome reaches it)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise WalkFailure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+class XSession:
+    WIDTH, HEIGHT = 1280, 1024
+
+    def __init__(self, workdir):
+        self.workdir = workdir
+        self.processes = []
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{self.WIDTH}x{self.HEIGHT}x24", "-nolisten", "tcp",
+             "-noreset"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise WalkFailure("Xvfb named no display")
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        wait_for("the window manager", lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False), timeout=30)
+
+    def close(self):
+        for process in (self.wm, self.xvfb):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+
+    # ---- commands on the display ----------------------------------------------------------
+
+    def run(self, args, check=True, timeout=30):
+        done = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=timeout)
+        if check and done.returncode != 0:
+            raise WalkFailure(f"{' '.join(args)} failed: {done.stderr.strip()}")
+        return done.stdout
+
+    def xdo(self, *args, check=True):
+        return self.run(["xdotool", *map(str, args)], check=check)
+
+    # ---- windows --------------------------------------------------------------------------
+
+    def windows(self, name_pattern):
+        """Visible windows whose name matches (a regular expression)."""
+        out = self.xdo("search", "--onlyvisible", "--name", name_pattern, check=False)
+        return [int(w) for w in out.split()]
+
+    def name(self, window):
+        return self.xdo("getwindowname", window, check=False).rstrip("\n")
+
+    def geometry(self, window):
+        """The window's absolute position and size (inside its frame)."""
+        out = self.run(["xwininfo", "-id", str(window)])
+        value = lambda label: int(re.search(label + r":\s+(-?\d+)", out).group(1))
+        return (value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height"))
+
+    def wait_window(self, name_pattern, timeout=60.0):
+        return wait_for(f"a window named /{name_pattern}/", lambda: (self.windows(name_pattern) or [None])[-1],
+                        timeout)
+
+    def wait_no_window(self, name_pattern, timeout=60.0):
+        wait_for(f"no window named /{name_pattern}/", lambda: not self.windows(name_pattern), timeout)
+
+    def active(self):
+        out = self.xdo("getactivewindow", check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def wait_active(self, window, timeout=30.0):
+        wait_for(f"window {window} to be active", lambda: self.active() == window, timeout)
+
+    # ---- input ----------------------------------------------------------------------------
+
+    def key(self, *keys):
+        self.xdo("key", "--clearmodifiers", "--delay", "40", *keys)
+
+    def type(self, text):
+        # A short delay between keys: a busy machine must not lose any.
+        self.xdo("type", "--clearmodifiers", "--delay", "15", text)
+
+    def click(self, x, y, button=1):
+        self.xdo("mousemove", "--sync", x, y)
+        self.xdo("click", button)
+
+    # ---- reading --------------------------------------------------------------------------
+
+    def grab(self, window=None):
+        """A capture of the screen, or of a window's area."""
+        shot = ImageGrab.grab(xdisplay=self.display)
+        if window is None:
+            return shot
+        x, y, w, h = self.geometry(window)
+        return shot.crop((max(0, x), max(0, y), min(self.WIDTH, x + w), min(self.HEIGHT, y + h)))
+
+
+def normalised(text):
+    return re.sub(r"\s+", " ", text).strip()
