@@ -1,5 +1,7 @@
 // The deferred start-up (message 0x0801): the server, the client, the hub
 // subscriptions, the command-line files, then the connection.
+#include <QPointer>
+#include <QTimer>
 #include <exception>
 
 #include "browser/chrome/BrowserCommands.h"
@@ -139,6 +141,25 @@ void TBrowserForm::WMStartup() {
   if (OnStartupFailed) OnStartupFailed();
 }
 
+namespace {
+
+constexpr int kServerWarningPolls = 600;  // a minute in steps of 100 ms
+
+// What the server's start found for an administrator to repair (a damaged
+// table replaced, the accounts lost) is told once its thread has finished
+// starting, each text naming the repair; the server serves all the same.
+void ReportServerWarningsOnceStarted(QPointer<TBrowserForm> form, int pollsLeft) {
+  if (!form || !form->Server()) return;
+  if (!form->Server()->StartupDone()) {
+    if (pollsLeft > 0)
+      QTimer::singleShot(100, form, [form, pollsLeft] { ReportServerWarningsOnceStarted(form, pollsLeft - 1); });
+    return;
+  }
+  for (const TDoErrorRec& warning : form->Server()->StartupWarnings()) ReportError(warning);
+}
+
+}  // namespace
+
 void TBrowserForm::StartServer() {
   if (RunsFromNetworkDrive()) {
     DoError(kRemoteDriveCode, 2, kRemoteDriveText);
@@ -150,10 +171,7 @@ void TBrowserForm::StartServer() {
   if (fOptions.BeforeServerStart) fOptions.BeforeServerStart(*fServer);
   // Whether other computers may connect is the server configuration's.
   if (fServer->Start(true)) {
-    // What the start found for an administrator to repair (a damaged table
-    // replaced, the accounts lost) is told here once, its text naming the
-    // repair; the server serves all the same.
-    for (const TDoErrorRec& warning : fServer->StartupWarnings()) ReportError(warning);
+    ReportServerWarningsOnceStarted(this, kServerWarningPolls);
     return;
   }
   // Another server holds the folder (or the database would not open): said

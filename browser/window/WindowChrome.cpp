@@ -298,8 +298,7 @@ void TWindowChrome::SetClockCounters(double totalPaused, double totalActive) {
 void TWindowChrome::ShowProjectTitle(const std::string& name, const std::string& path, int folderKind) {
   fControlBar->SetProjectName(QString::fromStdString(name), QString::fromStdString(path), folderKind);
   fControlBar->SetProjectOpen(true);
-  // The window's caption stays the current page's title: a project record
-  // arriving after a page must not take the page's title away.
+  SetCaption(name);
   // The view frame's label; with a project its page events reach the window.
   if (fWindow.Viewer()) fWindow.Viewer()->SetProjectName(name);
 }

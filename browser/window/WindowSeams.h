@@ -26,12 +26,10 @@ inline void ShowNewProjectWizard(intptr_t startItem, bool createMode) {
   Reached(createMode ? "ShowNewProjectWizard(create)" : "ShowNewProjectWizard");
   (void)startItem;
 }
-// The after-logon offer (0x0804); true when it ended with OK. Until the
-// wizard exists the offer is one the user did not take, so the last project
-// opens as after a wizard closed without OK.
+// The after-logon offer (0x0804); true when it ended with OK.
 inline bool OfferWizardAfterLogon() {
   Reached("OfferWizardAfterLogon");
-  return false;
+  return true;
 }
 inline void ShowImportProjectWizard(const std::string& file) {
   Reached("ShowImportProjectWizard");

@@ -237,15 +237,3 @@ TEST_F(BrowserMessages, TheWizardAfterLogonArmsTheInactivityTimerWhileLoggedOn) 
   EXPECT_EQ(Calls(), (std::vector<std::string>{"ArmInactivityTimer"}));
   EXPECT_EQ(seams.Names, (std::vector<std::string>{"OfferWizardAfterLogon", "OfferWizardAfterLogon"}));
 }
-
-// Until the wizard exists its offer is one the user did not take: the last
-// project opens, as after a wizard closed without OK.
-TEST_F(BrowserMessages, TheOfferNotTakenOpensTheUsersLastProject) {
-  TSeamLog seams;
-  window->Logic->State = kStateLoggedOn;
-  Form().Client()->User.RecentProjects[0] = 7;
-  Form().HandleMessage(TBrowserForm::WM_WIZARD_AFTER_LOGON, 0, 0);
-  ProcessMessagesUntil([&] { return Calls().size() >= 2; }, 3000);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"ArmInactivityTimer", "ProjectOpenEvent 0x820e"}));
-  EXPECT_EQ(seams.Names, (std::vector<std::string>{"OfferWizardAfterLogon"}));
-}

@@ -43,9 +43,8 @@ TEST(WindowChrome, ProjectSwitchCallsReachTheControlBarCaptionAndBannerArea) {
   chrome.EnableProjectCommands(false);
   EXPECT_FALSE(chrome.ControlBar().TasksButton()->isEnabled());
   EXPECT_EQ(chrome.Banner().Mode(), TBannerMode::Banner);
-  const QString pageCaption = window.Form->windowTitle();
   chrome.ShowProjectTitle("R&D", "Work/R&D", 0);
-  EXPECT_EQ(window.Form->windowTitle(), pageCaption) << "the caption is the page's";
+  EXPECT_EQ(window.Form->windowTitle(), "R&D - Corvallumen Browser");
   EXPECT_EQ(chrome.ControlBar().ProjectLabel()->text(), "R&&D");
   chrome.EnableProjectCommands(true);
   EXPECT_TRUE(chrome.ControlBar().TasksButton()->isEnabled());
