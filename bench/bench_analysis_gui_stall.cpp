@@ -24,7 +24,7 @@
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "platform/Messages.h"
-#include "tests/browser/tab/QuietViewerPort.h"
+#include "tests/browser/viewer/tab/QuietViewerPort.h"
 
 namespace {
 
