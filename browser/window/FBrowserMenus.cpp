@@ -27,6 +27,7 @@
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowServices.h"
 #include "browser/window/WindowSession.h"
+#include "browser/window/WindowViewer.h"
 #include "browser/chrome/WindowsMenu.h"
 #include "core/HookIds.h"
 #include "core/Streams.h"
