@@ -233,7 +233,7 @@ void TWebHost::Connect() {
   QObject::connect(fLoadTimer, &QTimer::timeout, context, [this] { LoadTimedOut(); });
   QObject::connect(fPage, &QWebEnginePage::titleChanged, context, [this](const QString& title) {
     // The error page's own title names the engine's page: it goes by the address tried.
-    fListener->TitleChanged(*this, IsEngineErrorPage(fPage->url()) ? URL() : title.toStdString());
+    fListener->TitleChanged(*this, ShowsErrorPage() ? URL() : title.toStdString());
   });
   QObject::connect(fPage, &QWebEnginePage::urlChanged, context, [this](const QUrl& url) {
     std::weak_ptr<bool> alive = fAlive;
@@ -273,6 +273,12 @@ void TWebHost::ConsoleLine(const QString& line) {
     DSA("TWebHost: %s dropped (%d bytes)", dropped, static_cast<int>(size));
   if (fLineBuffer.capacity() > kKeptBuffer) fLineBuffer = QByteArray();
   Dispatch(events);
+}
+
+bool TWebHost::ShowsErrorPage() const {
+  if (IsEngineErrorPage(fPage->url())) return true;
+  TFrameSnapshot top;
+  return fTree.Frame(fTree.TopId(), top) && IsEngineErrorPage(QUrl(QString::fromStdString(top.URL)));
 }
 
 void TWebHost::ShowTriedAddress(TFrameSnapshot& frame) const {

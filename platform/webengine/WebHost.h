@@ -93,6 +93,7 @@ class TWebHost final : public IBrowserHost {
   void Connect();
   void WatchKeys(QWidget* widget);
   // The engine's error page goes by the address that was tried.
+  bool ShowsErrorPage() const;
   void ShowTriedAddress(TFrameSnapshot& frame) const;
   void Dispatch(std::vector<TFrameEvent>& events);
   void BeginLoad();
