@@ -7,26 +7,17 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-<<<<<<< HEAD
-#include "browser/viewer/EncodingMenu.h"
-#include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/PageContextMenu.h"
-#include "browser/viewer/ViewerCommands.h"
-#include "browser/viewer/ViewerToolbar.h"
-#include "ui/controls/EzRgnBtn.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
-=======
->>>>>>> reorg
 #include "browser/host/FindPrompt.h"
 #include "browser/host/HostPrinting.h"
 #include "browser/viewer/EncodingMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/PageContextMenu.h"
 #include "browser/viewer/ViewerCommands.h"
+#include "browser/viewer/ViewerToolbar.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/debug.h"
+#include "ui/controls/EzRgnBtn.h"
 #include "ui/forms/FBase.h"
 
 namespace {

@@ -29,10 +29,6 @@
 #include "browser/window/WindowServices.h"
 #include "browser/window/WindowSession.h"
 #include "browser/window/WindowViewer.h"
-<<<<<<< HEAD
-#include "browser/chrome/WindowsMenu.h"
-=======
->>>>>>> reorg
 #include "core/HookIds.h"
 #include "core/Streams.h"
 #include "core/ohooks.h"
