@@ -36,7 +36,8 @@ class QAction;
 class QDialog;
 class QLabel;
 class QMenu;
-class QToolButton;
+class TEzRgnBtn;
+class TViewerToolbar;
 class TBrowserComboBox;
 class TEnumProject;
 class IOpenTabsPort;
@@ -243,6 +244,9 @@ class THtmlViewerFrame final : public QWidget,
   void SetUrlHistory(const std::vector<std::string>& list);
   void SetUrlText(const std::string& text);
   TBrowserComboBox& UrlBox() const { return *fUrlBox; }
+  // The browser toolbar with its buttons; the window binds the ones whose
+  // commands are its own.
+  TViewerToolbar& Toolbar() const { return *fToolbar; }
   THtmlTabStrip& Strip() const { return *fStrip; }
   TFirstPage& FirstPage() const { return *fFirstPage; }
   void SetTabFontSize(TTabFontSize size) { fStrip->SetTabFontSize(size); }
@@ -393,11 +397,11 @@ class THtmlViewerFrame final : public QWidget,
   THooks& fHub;
   std::vector<TViewerTab> fTabs;
   THtmlTabStrip* fStrip = nullptr;
-  QWidget* fToolbar = nullptr;  // pnlBrowserControls
+  TViewerToolbar* fToolbar = nullptr;  // pnlBrowserControls
   TBrowserComboBox* fUrlBox = nullptr;
   QLabel* fProjectLabel = nullptr;
   QLabel* fServerLabel = nullptr;
-  QToolButton* fKeywordButton = nullptr;
+  TEzRgnBtn* fKeywordButton = nullptr;
   QWidget* fArea = nullptr;  // the pages' area above the strip
   TFirstPage* fFirstPage = nullptr;
   TDocumentsSheet* fDocuments = nullptr;  // made by InitFrame

@@ -13,9 +13,11 @@
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/PageContextMenu.h"
 #include "browser/viewer/ViewerCommands.h"
+#include "browser/viewer/ViewerToolbar.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/debug.h"
+#include "ui/controls/EzRgnBtn.h"
 #include "ui/forms/FBase.h"
 
 namespace {
@@ -105,6 +107,12 @@ void THtmlViewerFrame::SetNavButtons(uint8_t flags) {
   fNavButtons.Stop = flags & kCmdBusy;
   fNavButtons.Refresh = flags & kCmdRefresh;
   fNavButtons.Go = flags & (kCmdHome | kCmdIdleSpare);
+  const std::pair<TViewerToolbar::TButton, bool> buttons[] = {{TViewerToolbar::btnBack, fNavButtons.Back},
+                                                              {TViewerToolbar::btnForward, fNavButtons.Forward},
+                                                              {TViewerToolbar::btnStop, fNavButtons.Stop},
+                                                              {TViewerToolbar::btnRefresh, fNavButtons.Refresh},
+                                                              {TViewerToolbar::btnGo, fNavButtons.Go}};
+  for (const auto& [button, enabled] : buttons) fToolbar->Button(button).SetEnabled(enabled);
 }
 
 void THtmlViewerFrame::SetTextSize(uint8_t size) {

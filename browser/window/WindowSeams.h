@@ -128,6 +128,12 @@ inline void ToggleExplorerBar(TBrowserTabSheet* tab) {
   (void)tab;
 }
 
+// ---- the toolbar's Keywords and project-search buttons ------------------------
+// The keyword finder window (shown and told the current tab changed).
+inline void ShowKeywordWindow() { Reached("ShowKeywordWindow"); }
+// The project manager opened on its search (or on the running search's results).
+inline void ProjectSearch() { Reached("ProjectSearch"); }
+
 // ---- menus, options ------------------------------------------------------------
 // The Project menu's "Add to Tour" fills with the open project's tours.
 inline void FillToursMenu(QMenu* menu) {
