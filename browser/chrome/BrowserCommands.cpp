@@ -120,6 +120,7 @@ void TBrowserCommands::Bind() {
     f.ExecuteCommand(kCmdOptions, true);
     w.EndModalWait();
   };
+  c["miViewSecuritySettingsClick"] = [&w] { w.ShowSecuritySettings(); };
   c["miProjectWorkOfflineClick"] = [this] {
     const bool offline = !fFrame.FrameState().Offline;
     fFrame.SetWorkOffline(offline);

@@ -16,6 +16,7 @@
 #include "browser/window/WindowEvents.h"
 #include "browser/window/WindowMenuPorts.h"
 #include "core/records/EnumURLs.h"
+#include "browser/window/SmallWindowCommands.h"
 #include "ui/controls/FolderMenu.h"
 #include "browser/window/FBrowser.h"
 #include "browser/chrome/FSplash.h"

@@ -60,6 +60,7 @@ TEST(BrowserCommands, EachCommandReachesItsCall) {
       {"miViewPagePropertiesClick", {"ExecuteCommand 28"}, {}},
       {"miFavoritesAddClick", {"ExecuteCommand 2261"}, {}},
       {"miViewOptionsClick", {"ExecuteCommand 12 window"}, {"BeginModalWait", "EndModalWait"}},
+      {"miViewSecuritySettingsClick", {}, {"ShowSecuritySettings"}},
       {"miProjectAddToProjectBookmarksClick", {}, {"AddBookmarkForPage project"}},
       {"miProjectAddToTemporaryOtherBookmarksClick", {}, {"AddBookmarkForPage other"}},
       {"miFavoritesOrganizeClick", {}, {"OpenFolder /home/u/data/Favorites"}},

@@ -13,6 +13,7 @@
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
+#include "fmt/format.h"
 
 namespace {
 
