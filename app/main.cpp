@@ -14,13 +14,12 @@
 #include <memory>
 
 #include "app/CommandLineUse.h"
+#include "browser/chrome/FSplash.h"
+#include "browser/host/BrowserHost.h"
 #include "browser/window/ApplicationEvents.h"
 #include "browser/window/FBrowser.h"
-#include "browser/chrome/FSplash.h"
-#include "browser/window/StartupChecks.h"
 #include "browser/window/ShellRequests.h"
-#include "browser/host/BrowserHost.h"
-#include "platform/webengine/WebEngine.h"
+#include "browser/window/StartupChecks.h"
 #include "core/BookmarkPage.h"
 #include "core/BrowserVersion.h"
 #include "core/LastChance.h"
@@ -30,6 +29,7 @@
 #include "core/TermSignal.h"
 #include "core/Threads.h"
 #include "core/debug.h"
+#include "platform/webengine/WebEngine.h"
 #include "server/OAutoSetup.h"
 
 namespace {

@@ -23,10 +23,10 @@
 #include "core/records/EnumFolders.h"
 #include "core/records/EnumProject.h"
 #include "rpc/BrowserClient.h"
-#include "ui/controls/CURLRichEdit.h"
 #include "ui/adapters/FolderCBProxy.h"
-#include "ui/forms/HtmlHelp.h"
 #include "ui/adapters/ProjectCategoryProxies.h"
+#include "ui/controls/CURLRichEdit.h"
+#include "ui/forms/HtmlHelp.h"
 #include "workspace/BookmarkPropsRules.h"
 #include "workspace/EditPopupMenu.h"
 

@@ -10,8 +10,8 @@
 
 #include "browser/chrome/MainMenu.h"
 #include "browser/chrome/MenuRules.h"
-#include "ui/forms/FBase.h"
 #include "ui/adapters/RVFindHelper.h"
+#include "ui/forms/FBase.h"
 #include "ui/forms/WindowHelpers.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <QFileInfo>
 
 #include "core/FileUtils.h"
-#include "core/debug.h"
 #include "core/ProductIds.h"
 #include "core/UrlUtils.h"
+#include "core/debug.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // derives from it and answers the rest of the three ports.
 #pragma once
 
-#include "browser/session/AccessTimeGuard.h"
 #include "browser/panes/ProjectPanes.h"
+#include "browser/session/AccessTimeGuard.h"
 #include "browser/session/ProjectSwitcher.h"
 #include "browser/session/SessionActivity.h"
 

@@ -17,8 +17,8 @@
 #include "rpc/BrowserClient.h"
 #include "server/AccessTimeCheck.h"
 #include "server/RecordBlobs.h"
-#include "ui/forms/FBase.h"
 #include "ui/adapters/TurnQueue.h"
+#include "ui/forms/FBase.h"
 #include "ui/forms/WindowHelpers.h"
 
 namespace {

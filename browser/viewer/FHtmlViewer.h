@@ -27,9 +27,9 @@
 
 #include "browser/viewer/DocTabSheet.h"
 #include "browser/viewer/HtmlTabStrip.h"
-#include "browser/viewer/tab/PageAnalysisPort.h"
 #include "browser/viewer/PageBookmarkPort.h"
 #include "browser/viewer/SecurityManager.h"
+#include "browser/viewer/tab/PageAnalysisPort.h"
 #include "browser/viewer/tab/ViewerFramePort.h"
 
 class QAction;

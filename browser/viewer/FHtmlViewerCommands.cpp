@@ -7,15 +7,15 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "browser/host/FindPrompt.h"
+#include "browser/host/HostPrinting.h"
 #include "browser/viewer/EncodingMenu.h"
 #include "browser/viewer/FFavoriteName.h"
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/PageContextMenu.h"
 #include "browser/viewer/ViewerCommands.h"
+#include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
-#include "browser/host/FindPrompt.h"
-#include "browser/host/HostPrinting.h"
 #include "core/UrlUtils.h"
 #include "core/debug.h"
 #include "ui/forms/FBase.h"

@@ -5,9 +5,9 @@
 
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
+#include "browser/viewer/PageContextMenu.h"
 #include "browser/viewer/SendEmail.h"
 #include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/PageContextMenu.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/HookIds.h"
 #include "core/UrlUtils.h"

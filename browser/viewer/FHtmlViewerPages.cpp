@@ -5,12 +5,12 @@
 #include <QMetaObject>
 
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/NavigationEntryMarks.h"
-#include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/OpenTabs.h"
 #include "browser/viewer/OpenTabsFrame.h"
-#include "browser/viewer/tab/PageIndexer.h"
 #include "browser/viewer/UrlNamespaces.h"
+#include "browser/viewer/tab/NavigationEntryMarks.h"
+#include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/viewer/tab/PageIndexer.h"
 #include "core/records/EnumProject.h"
 
 // ---- life of the frame's page services -----------------------------------------------------

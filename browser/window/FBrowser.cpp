@@ -1,14 +1,14 @@
 // The main window's creation: everything that must exist before the first
 // message is processed, the error route, and the error boxes.
-#include "browser/window/FBrowser.h"
 #include "browser/viewer/PageBookmarks.h"
+#include "browser/window/FBrowser.h"
 
 #include "browser/chrome/BrowserCommands.h"
-#include "browser/window/FrameCallbacks.h"
 #include "browser/chrome/MainMenu.h"
-#include "browser/viewer/OpenTabs.h"
 #include "browser/chrome/RemotePointerPanel.h"
+#include "browser/viewer/OpenTabs.h"
 #include "browser/viewer/SnapshotCommands.h"
+#include "browser/window/FrameCallbacks.h"
 #include "browser/window/WindowEventPorts.h"
 #include "browser/window/WindowEvents.h"
 #include "browser/window/WindowMenuPorts.h"
@@ -19,20 +19,20 @@
 #include <exception>
 #include <mutex>
 
-#include "browser/session/ActivityFilter.h"
 #include "browser/chrome/FSplash.h"
-#include "browser/window/SleepInhibitor.h"
+#include "browser/session/ActivityFilter.h"
 #include "browser/session/WallClockWatch.h"
-#include "browser/window/WindowChrome.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/window/SleepInhibitor.h"
 #include "browser/window/StartupChecks.h"
 #include "browser/window/StartupShow.h"
+#include "browser/window/WindowChrome.h"
 #include "browser/window/WindowLogic.h"
-#include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/WindowSeams.h"
-#include "browser/window/WindowViewer.h"
 #include "browser/window/WindowSession.h"
 #include "browser/window/WindowShell.h"
 #include "browser/window/WindowTimers.h"
+#include "browser/window/WindowViewer.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"
 #include "core/ProductIds.h"
@@ -45,8 +45,8 @@
 #include "rpc/BrowserClient.h"
 #include "rpc/orpc.h"
 #include "server/OBrowserServer.h"
-#include "ui/sound/obeeper.h"
 #include "ui/forms/FBase.h"
+#include "ui/sound/obeeper.h"
 
 // The global error handler may run on any thread, also while the window is
 // being destroyed; it reaches the hub only through this record, which the

@@ -1,9 +1,9 @@
 // The window's page bookmark commands: forwards to TPageBookmarks, made
 // once the view frame has handed over the port on its page frames and the
 // client exists.
-#include "browser/window/FBrowser.h"
-#include "browser/viewer/PageBookmarks.h"
 #include "browser/session/SessionPorts.h"
+#include "browser/viewer/PageBookmarks.h"
+#include "browser/window/FBrowser.h"
 #include "core/OSettings.h"
 #include "core/ohooks.h"
 #include "workspace/FBookmarkProps.h"

@@ -8,8 +8,8 @@
 
 #include "core/debug.h"
 #include "core/records/DownloadStatus.h"
-#include "ui/forms/BackgroundWork.h"
 #include "ui/adapters/DownloadStatusLBProxy.h"
+#include "ui/forms/BackgroundWork.h"
 #include "ui/forms/WindowHelpers.h"
 
 TDownloadStatusForm::TDownloadStatusForm(TDownloadStatus* transfers) : TBaseForm(nullptr), fTransfers(transfers) {

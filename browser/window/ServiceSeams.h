@@ -5,8 +5,8 @@
 // browser/window/WindowSeams.h) and does nothing.
 #pragma once
 
-#include "browser/window/ResourceServices.h"
 #include "browser/viewer/SendEmail.h"
+#include "browser/window/ResourceServices.h"
 #include "browser/window/WindowSeams.h"
 
 namespace seam {

@@ -5,8 +5,8 @@
 // GUI thread only.
 #pragma once
 
-#include "browser/window/FrameCallbacks.h"
 #include "browser/chrome/MenuPorts.h"
+#include "browser/window/FrameCallbacks.h"
 
 class TBrowserForm;
 class THtmlViewerFrame;

@@ -6,12 +6,12 @@
 // them by the menus' handler names.
 #include <QMenuBar>
 
+#include "browser/chrome/HideMode.h"
+#include "browser/panes/PaneCopyLink.h"
+#include "browser/viewer/PageEmail.h"
+#include "browser/viewer/ViewerPageEmailPort.h"
 #include "browser/window/ExplorerBarCommand.h"
 #include "browser/window/FBrowser.h"
-#include "browser/chrome/HideMode.h"
-#include "browser/viewer/PageEmail.h"
-#include "browser/panes/PaneCopyLink.h"
-#include "browser/viewer/ViewerPageEmailPort.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSession.h"

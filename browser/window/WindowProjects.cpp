@@ -3,24 +3,24 @@
 #include <QGuiApplication>
 #include <utility>
 
-#include "browser/session/ActivityFilter.h"
 #include "analysis/ResearchStats.h"
 #include "browser/chrome/MenuRules.h"
-#include "browser/window/FBrowser.h"
+#include "browser/panes/WhatsNewSince.h"
+#include "browser/session/ActivityFilter.h"
+#include "browser/session/ConnectionPorts.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/viewer/OpenTabs.h"
-#include "browser/viewer/SnapshotCommands.h"
 #include "browser/viewer/ResearchLogBook.h"
-#include "browser/panes/WhatsNewSince.h"
-#include "browser/window/WindowViewer.h"
-#include "ui/controls/CBrowserComboBox.h"
+#include "browser/viewer/SnapshotCommands.h"
+#include "browser/window/FBrowser.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowSession.h"
 #include "browser/window/WindowTimers.h"
-#include "browser/session/ConnectionPorts.h"
+#include "browser/window/WindowViewer.h"
 #include "rpc/BrowserClient.h"
+#include "ui/controls/CBrowserComboBox.h"
 
 TWindowProjects::TWindowProjects(TBrowserForm& window)
     : TProjectSide(*window.Client(), window.Hooks()),

@@ -5,17 +5,17 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
-#include "browser/window/ApplicationEvents.h"
 #include "browser/chrome/BannerArea.h"
-#include "browser/window/FBrowser.h"
-#include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/chrome/GoMenuUrlItems.h"
 #include "browser/chrome/MainMenu.h"
+#include "browser/chrome/WindowIndicators.h"
+#include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/SendEmail.h"
+#include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/window/ApplicationEvents.h"
+#include "browser/window/FBrowser.h"
 #include "browser/window/ServiceSeams.h"
 #include "browser/window/WindowChrome.h"
-#include "browser/chrome/WindowIndicators.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "rpc/BrowserClient.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "browser/window/BookmarkServices.h"
 #include "browser/chrome/CategoryMenu.h"
+#include "browser/window/BookmarkServices.h"
 #include "browser/window/ResourceServices.h"
 
 class TBrowserForm;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/viewer/SecuritySettingsCommand.h"
 #include "browser/chrome/WindowIndicators.h"
+#include "browser/viewer/SecuritySettingsCommand.h"
 
 struct TContextInfo;
 

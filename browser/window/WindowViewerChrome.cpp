@@ -7,15 +7,15 @@
 #include "browser/chrome/BannerArea.h"
 #include "browser/chrome/BrowserStatusPanels.h"
 #include "browser/chrome/CWebStatusBar.h"
-#include "browser/window/FBrowser.h"
+#include "browser/chrome/WindowsMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/window/FBrowser.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
-#include "browser/chrome/WindowsMenu.h"
 #include "core/OSettings.h"
 
 void TWindowViewer::FrameNotified(int code, QWidget* tab) {

@@ -18,8 +18,8 @@
 
 #include "rpc/ReplicasProject.h"
 #include "server/PackedIds.h"
-#include "ui/controls/CURLRichEdit.h"
 #include "ui/adapters/FolderCBProxy.h"
+#include "ui/controls/CURLRichEdit.h"
 #include "workspace/BookmarkLiveFixture.h"
 #include "workspace/EditPopupMenu.h"
 #include "workspace/FBookmarkProps.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "rpc/ReplicasCached.h"
-#include "ui/adapters/HubAdapter.h"
 #include "ui/adapters/FolderAccess.h"
+#include "ui/adapters/HubAdapter.h"
 
 class TFolderAdapterBase : public THubAdapter, public IFolderReevaluation {
  public:

@@ -3,8 +3,8 @@
 #include <fmt/printf.h>
 
 #include "rpc/BrowserClient.h"
-#include "ui/controls/CURLRichEdit.h"
 #include "ui/adapters/ForumView.h"
+#include "ui/controls/CURLRichEdit.h"
 #include "ui/controls/ORichText.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ui/forms/FBase.h"
 #include "ui/adapters/ReportView.h"
+#include "ui/forms/FBase.h"
 
 TRVFindHelper::TRVFindHelper() : Find(&Rows, this) {
   Find.OnFound = [this](TListFind&, int index) { ShowFound(index); };

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <vector>
 
+#include "core/ThreadBlock.h"
 #include "core/ThreadCall.h"
 #include "core/Threads.h"
-#include "core/ThreadBlock.h"
 #include "platform/HandleTable.h"
 #include "platform/Messages.h"
 

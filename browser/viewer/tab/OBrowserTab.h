@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "browser/host/BrowserHost.h"
 #include "browser/viewer/tab/ForwardingHostListener.h"
 #include "browser/viewer/tab/OURLFrame.h"
-#include "browser/host/BrowserHost.h"
 #include "core/TimeUtils.h"
 
 class IPageAnalysisPort;

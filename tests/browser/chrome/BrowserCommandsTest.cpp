@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "MenuTestFakes.h"
-#include "ui/forms/FBase.h"
 #include "ui/adapters/RVFindHelper.h"
+#include "ui/forms/FBase.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "browser/chrome/CategoryMenu.h"
 #include "browser/chrome/MenuModelFill.h"
 #include "core/records/ProjectCategories.h"
+#include "rpc/PacketCapturingClient.h"
 #include "rpc/ReplicasCommon.h"
 #include "rpc/ReplicasProject.h"
-#include "rpc/PacketCapturingClient.h"
 #include "workspace/BookmarkLiveFixture.h"
 
 namespace {

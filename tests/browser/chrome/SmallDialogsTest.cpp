@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <cstdlib>
 
-#include "browser/viewer/FNewSnapshot.h"
 #include "browser/chrome/TipOfTheDay.h"
+#include "browser/viewer/FNewSnapshot.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"
 #include "core/ohooks.h"

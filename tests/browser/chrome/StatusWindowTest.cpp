@@ -11,9 +11,9 @@
 #include "browser/session/ConnectionPorts.h"
 #include "core/HookIds.h"
 #include "core/OCmdLine.h"
+#include "core/OSettings.h"
 #include "core/ohooks.h"
 #include "ui/forms/WindowHelpers.h"
-#include "core/OSettings.h"
 
 namespace {
 

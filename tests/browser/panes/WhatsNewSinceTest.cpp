@@ -1,8 +1,8 @@
 // The what's-new filter: which items count as new since the last access or
 // since the picked date, which events reload the pane, and the filter on a
 // real project-search view.
-#include "browser/panes/WhatsNewSince.h"
 #include "browser/panes/WhatsNewClick.h"
+#include "browser/panes/WhatsNewSince.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include <QPushButton>
 
 #include "ViewerFrameSupport.h"
-#include "browser/viewer/PageBookmarks.h"
 #include "browser/ScriptedPagePort.h"
-#include "core/records/EnumProject.h"
+#include "browser/viewer/PageBookmarks.h"
 #include "core/OSettings.h"
+#include "core/records/EnumProject.h"
 #include "rpc/ReplicasProject.h"
 #include "workspace/BookmarkLiveFixture.h"
 #include "workspace/FBookmarkProps.h"

@@ -7,8 +7,8 @@
 #include <map>
 #include <vector>
 
-#include "browser/viewer/PageBookmarks.h"
 #include "browser/ScriptedPagePort.h"
+#include "browser/viewer/PageBookmarks.h"
 #include "core/ohooks.h"
 #include "platform/Messages.h"
 #include "rpc/BrowserClient.h"

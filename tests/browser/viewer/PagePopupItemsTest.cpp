@@ -7,9 +7,9 @@
 #include <QMenu>
 
 #include "WindowTestSupport.h"
-#include "browser/window/FBrowser.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/PagePopupItems.h"
+#include "browser/window/FBrowser.h"
 #include "browser/window/WindowViewer.h"
 
 namespace {

@@ -17,15 +17,15 @@
 #include <sstream>
 
 #include "browser/viewer/ResearchLogBook.h"
+#include "core/AccessWeek.h"
 #include "core/HookIds.h"
 #include "core/OCmdLine.h"
-#include "core/AccessWeek.h"
-#include "core/ohooks.h"
 #include "core/VersionedRecord.h"
+#include "core/ohooks.h"
 #include "core/records/Permissions.h"
 #include "rpc/EnumBookmarks2.h"
-#include "server/RecordBlobs.h"
 #include "server/OBrowserServer.h"
+#include "server/RecordBlobs.h"
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 #include "testsupport/ProjectWindowStandIn.h"

@@ -11,8 +11,8 @@
 #include "core/VersionedRecord.h"
 #include "core/records/EnumProject.h"
 #include "ui/controls/CURLRichEdit.h"
-#include "ui/forms/FBase.h"
 #include "ui/controls/ORichText.h"
+#include "ui/forms/FBase.h"
 
 namespace {
 

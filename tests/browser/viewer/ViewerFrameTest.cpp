@@ -9,8 +9,8 @@
 #include <QTabBar>
 
 #include "ViewerFrameSupport.h"
-#include "browser/viewer/SendEmail.h"
 #include "browser/viewer/FirstPage.h"
+#include "browser/viewer/SendEmail.h"
 #include "core/records/EnumProject.h"
 #include "ui/controls/CBrowserComboBox.h"
 

@@ -7,11 +7,11 @@
 #include <QMimeData>
 
 #include "ViewerFrameSupport.h"
-#include "browser/viewer/tab/NavigationEntryMarks.h"
 #include "browser/viewer/OpenTabs.h"
 #include "browser/viewer/OpenTabsRecord.h"
-#include "browser/viewer/tab/PageIndexer.h"
 #include "browser/viewer/UrlNamespaces.h"
+#include "browser/viewer/tab/NavigationEntryMarks.h"
+#include "browser/viewer/tab/PageIndexer.h"
 #include "core/records/EnumProject.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // (hub 204), minimise and restore (0x80A1, 0x81A1 only after a minimise),
 // the status tip and tooltips asked of hint providers first, and an
 // exception that escaped a handler reported as 5020.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <QHelpEvent>

@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "browser/chrome/FSplash.h"
+#include "browser/window/WindowLogic.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"
 #include "core/SingleInstance.h"
-#include "browser/window/WindowLogic.h"
 #include "core/ohooks.h"
 #include "platform/Messages.h"
 

@@ -9,8 +9,8 @@
 #include <QLabel>
 
 #include "MenuTestFakes.h"
-#include "browser/window/FrameCallbacks.h"
 #include "browser/viewer/tab/OURLFrame.h"
+#include "browser/window/FrameCallbacks.h"
 #include "core/records/BannedUrls.h"
 #include "ui/forms/FBase.h"
 

@@ -9,11 +9,11 @@
 #include <QWidget>
 
 #include "WindowTestSupport.h"
-#include "browser/session/ActivityFilter.h"
 #include "browser/chrome/FControlBar.h"
 #include "browser/chrome/FTextPad.h"
-#include "browser/window/SleepInhibitor.h"
+#include "browser/session/ActivityFilter.h"
 #include "browser/session/WallClockWatch.h"
+#include "browser/window/SleepInhibitor.h"
 #include "browser/window/WindowChrome.h"
 #include "platform/Messages.h"
 

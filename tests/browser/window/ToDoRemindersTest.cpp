@@ -25,14 +25,14 @@
 #include "core/records/RecordCollection.h"
 #include "core/records/ToDoListItem.h"
 #include "core/records/UserSettings.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/ORPCData.h"
 #include "rpc/ReplicasGlobal.h"
-#include "platform/Paths.h"
-#include "platform/Registry.h"
-#include "ui/forms/FBase.h"
 #include "ui/FakeSoundOutput.h"
 #include "ui/TestWave.h"
+#include "ui/forms/FBase.h"
 #include "ui/sound/obeeper.h"
 
 namespace {

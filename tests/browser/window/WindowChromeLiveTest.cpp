@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "ToDoLiveSupport.h"
 #include "LoggedOnWindowTest.h"
+#include "ToDoLiveSupport.h"
 #include "browser/chrome/BrowserStatusPanels.h"
 #include "browser/chrome/CWebStatusBar.h"
 #include "browser/chrome/FControlBar.h"

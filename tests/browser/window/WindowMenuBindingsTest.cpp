@@ -12,8 +12,8 @@
 
 #include "WindowTestSupport.h"
 #include "browser/chrome/FControlBar.h"
-#include "browser/viewer/FHtmlViewer.h"
 #include "browser/chrome/MainMenu.h"
+#include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/WindowChrome.h"
 #include "rpc/BrowserClient.h"
 #include "ui/controls/CBrowserComboBox.h"

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "browser/window/FBrowser.h"
-#include "browser/viewer/PageBookmarks.h"
 #include "browser/ScriptedPagePort.h"
+#include "browser/viewer/PageBookmarks.h"
+#include "browser/window/FBrowser.h"
 #include "browser/window/WindowLogic.h"
 #include "platform/Messages.h"
 #include "ui/forms/FBase.h"

@@ -7,10 +7,10 @@
 
 #include "FakeBrowserEngine.h"
 #include "WindowTestSupport.h"
-#include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/chrome/FControlBar.h"
 #include "browser/chrome/SnippetPreview.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/WindowChrome.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"

@@ -10,20 +10,20 @@
 #include <QMenu>
 
 #include "WindowTestSupport.h"
+#include "browser/chrome/BannerArea.h"
+#include "browser/chrome/MainMenu.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/SendEmail.h"
 #include "browser/window/ApplicationEvents.h"
 #include "browser/window/FBrowser.h"
-#include "browser/window/WindowChrome.h"
-#include "browser/chrome/MainMenu.h"
-#include "browser/chrome/BannerArea.h"
-#include "browser/viewer/FHtmlViewer.h"
-#include "ui/controls/CBrowserComboBox.h"
 #include "browser/window/ResourceServices.h"
-#include "browser/viewer/SendEmail.h"
 #include "browser/window/ServiceSeams.h"
+#include "browser/window/WindowChrome.h"
 #include "browser/window/WindowServices.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "rpc/BrowserClient.h"
+#include "ui/controls/CBrowserComboBox.h"
 #include "ui/dragdrop/DropTarget.h"
 
 TEST(WindowServices, TheWindowForwardsCommandsDropsMailAndApplicationEvents) {

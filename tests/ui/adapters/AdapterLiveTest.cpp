@@ -15,13 +15,13 @@
 #include "platform/Paths.h"
 #include "testsupport/LiveClient.h"
 #include "ui/adapters/AdapterFixture.h"
-#include "ui/controls/CURLRichEdit.h"
 #include "ui/adapters/ChatMemoProxy.h"
 #include "ui/adapters/ConnectionsLBProxy.h"
 #include "ui/adapters/FolderTVProxy.h"
 #include "ui/adapters/ForumTVProxy.h"
 #include "ui/adapters/ForumTopicMemoProxy.h"
 #include "ui/adapters/ForumView.h"
+#include "ui/controls/CURLRichEdit.h"
 
 using namespace testsupport;
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/adapters/ConnectionsLBProxy.h"
-#include "ui/pictures/images.h"
-#include "ui/adapters/ProjectCategoryProxies.h"
 #include "ui/adapters/AdapterFixture.h"
+#include "ui/adapters/ConnectionsLBProxy.h"
+#include "ui/adapters/ProjectCategoryProxies.h"
+#include "ui/pictures/images.h"
 
 namespace {
 

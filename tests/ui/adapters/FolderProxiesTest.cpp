@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "rpc/CollectionDisplay.h"
 #include "ui/adapters/AdapterFixture.h"
 #include "ui/adapters/FolderCBProxy.h"
 #include "ui/adapters/FolderLBProxy.h"
 #include "ui/adapters/FolderTVProxy.h"
 #include "ui/pictures/images.h"
-#include "rpc/CollectionDisplay.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "core/TimeUtils.h"
-#include "ui/controls/CURLRichEdit.h"
+#include "ui/adapters/AdapterFixture.h"
 #include "ui/adapters/ForumTVProxy.h"
 #include "ui/adapters/ForumTopicMemoProxy.h"
 #include "ui/adapters/ForumView.h"
+#include "ui/controls/CURLRichEdit.h"
 #include "ui/controls/ORichText.h"
-#include "ui/adapters/AdapterFixture.h"
 #include "ui/pictures/images.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include "core/records/ToDoListItem.h"
 #include "rpc/CatalogueCalls.h"
 #include "ui/adapters/BookmarkRVProxy.h"
-#include "ui/forms/FBase.h"
 #include "ui/adapters/ProjectItem.h"
 #include "ui/adapters/ProjectItems.h"
 #include "ui/adapters/ResourceRVProxy.h"
+#include "ui/forms/FBase.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "core/records/SearchBlob.h"
-#include "ui/controls/CheckOutline.h"
 #include "ui/adapters/SearchOutlineProxy.h"
+#include "ui/controls/CheckOutline.h"
 
 namespace {
 

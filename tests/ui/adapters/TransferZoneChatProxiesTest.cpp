@@ -14,11 +14,11 @@
 #include "core/VersionedRecord.h"
 #include "core/records/UserCommand.h"
 #include "rpc/CollectionDisplay.h"
-#include "ui/controls/CURLRichEdit.h"
+#include "ui/adapters/AdapterFixture.h"
 #include "ui/adapters/ChatMemoProxy.h"
 #include "ui/adapters/DownloadStatusLBProxy.h"
 #include "ui/adapters/TimeZoneCBProxy.h"
-#include "ui/adapters/AdapterFixture.h"
+#include "ui/controls/CURLRichEdit.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "DecliningForm.h"
+#include "TraceCapture.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/ProductIds.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "core/records/RecordCollection.h"
-#include "TraceCapture.h"
-#include "DecliningForm.h"
 #include "platform/Messages.h"
 #include "ui/forms/WindowHelpers.h"
 

@@ -9,8 +9,8 @@
 #include <QUrl>
 #include <memory>
 
-#include "platform/Messages.h"
 #include "DecliningForm.h"
+#include "platform/Messages.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <memory>
 
 #include "core/ErrorRec.h"
-#include "ui/forms/FBase.h"
 #include "ui/controls/OwnerDrawTabBar.h"
+#include "ui/forms/FBase.h"
 
 namespace {
 

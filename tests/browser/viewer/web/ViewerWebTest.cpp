@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "TestHome.h"
-#include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/EncodingMenu.h"
+#include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerCommands.h"
+#include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
