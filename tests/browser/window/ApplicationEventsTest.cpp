@@ -14,7 +14,6 @@
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
-#include "fmt/format.h"
 
 namespace {
 

@@ -183,6 +183,7 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
       edit->setText(kWalkPageB);
       edit->deselect();
       Window->activateWindow();
+      QApplication::setActiveWindow(Window.get());
       QTest::qWaitForWindowActive(Window.get(), 2000);
       edit->setFocus();
     }
@@ -350,13 +351,15 @@ class MenuWalkLive : public TMenuInputLiveTest {
     windows.sort();
     facts["windows"] = windows.join(", ").toStdString();
     facts["clipboard"] = QApplication::clipboard()->text().toStdString();
+    if (QWidget* focus = QApplication::focusWidget()) facts["focus"] = focus->metaObject()->className();
     if (QLineEdit* edit = frame.UrlBox().lineEdit())
       facts["address box"] = edit->text().toStdString() + " [" + edit->selectedText().toStdString() + "]";
     std::set<QAction*> checkable;
     for (QAction* action : Window->findChildren<QAction*>())
       if (action->isCheckable()) checkable.insert(action);
+    // (The encodings' menu is made anew as View opens; the page's encoding is a fact of its own.)
     for (QWidget* widget : QApplication::allWidgets())
-      if (auto* menu = qobject_cast<QMenu*>(widget))
+      if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu != Menu().Menu("miViewEncoding"))
         for (QAction* action : menu->actions())
           if (action->isCheckable()) checkable.insert(action);
     std::string checks;
@@ -864,6 +867,19 @@ TEST_F(MenuInputLive, SecuritySettingsOpensItsDialog) {
   EXPECT_EQ(caption, "My Security Settings for this project");
   EXPECT_NE(ticked, before);
   EXPECT_EQ(Window->ViewerSide()->SecurityManager().UseIESettings, ticked) << "OK stored the dialog's choice";
+}
+
+// The menu holds the focus while its item runs: the edit commands act on the
+// control that had it before.
+TEST_F(MenuInputLive, SelectAllSelectsTheAddressBoxText) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenProjectAndPages());
+  QLineEdit* edit = Frame().UrlBox().lineEdit();
+  ASSERT_NE(edit, nullptr);
+  ASSERT_FALSE(edit->hasSelectedText());
+  ASSERT_TRUE(Choose(Menu().Menu("miEdit")->menuAction(), {}, "miEditSelectAll"));
+  ProcessMessages();
+  EXPECT_EQ(edit->selectedText(), edit->text());
 }
 
 #include "MenuWalkLiveTest.moc"
