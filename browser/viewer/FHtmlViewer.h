@@ -228,6 +228,8 @@ class THtmlViewerFrame final : public QWidget,
   void ShowProperties(const std::string& url, const std::string& title);
   // A link to the URL on the desktop, and an Internet shortcut in the
   // Favorites folder; false (and the user told) when it cannot be written.
+  // The shortcut's name is asked first, offering the page's title (or the
+  // last part of its address): false when the user cancels.
   bool CreateDesktopLink(const std::string& url, const std::string& title);
   bool AddToFavorites(const std::string& url, const std::string& title);
   // "Internet options": the security settings; needs no current tab.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "analysis/ResearchStats.h"
+#include "browser/chrome/MenuRules.h"
 #include "browser/panes/WhatsNewSince.h"
 #include "browser/session/ActivityFilter.h"
 #include "browser/session/ConnectionPorts.h"
@@ -114,7 +115,7 @@ void TWindowProjects::CloseProjectTabs() {
 void TWindowProjects::FlushPendingUrls() { fWindow.FlushPendingUrls(); }
 void TWindowProjects::ClearProjectViews() { seam::Reached("ClearProjectViews"); }
 void TWindowProjects::EnableProjectCommands(bool on) {
-  seam::Reached(on ? "EnableProjectCommands" : "DisableProjectCommands");  // the menus' items
+  EnableProjectMenuItems(fWindow.MainMenu(), on);
   fWindow.Chrome()->EnableProjectCommands(on);
 }
 void TWindowProjects::ShowCorehallPage() {
