@@ -11,7 +11,6 @@
 #include <QWidget>
 
 #include "browser/window/ApplicationEvents.h"
-#include "fmt/format.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
