@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStyleOptionToolButton>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +34,7 @@
 #include "browser/window/WindowChrome.h"
 #include "collab/FConfig.h"
 #include "ui/controls/EzRgnBtn.h"
+#include "testsupport/LiveClient.h"
 #include "ui/forms/FormTextFit.h"
 
 namespace {
@@ -224,8 +226,15 @@ TEST_F(WindowLooksLive, TheWindowsMenuDrawsARealSeparator) {
 
 TEST_F(WindowLooksLive, AFolderButtonShowsItsIdleFaceAgainOnceItsMenuCloses) {
   OpenShownWindow();
+  // The folder buttons are greyed while no project is open.
+  testsupport::TLiveClient admin;
+  ASSERT_TRUE(admin.ConnectAndLogon(Address(), "admin", "secret"));
+  const int32_t project = admin.NewProject("Looks");
+  ASSERT_GT(project, 0);
+  Session().SetProject(project);
   auto* favorites = Window->menuBar()->findChild<QToolButton*>("miFavoritesButton");
   ASSERT_NE(favorites, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return favorites->isEnabled(); }));
   QMenu* menu = favorites->menu();
   ASSERT_NE(menu, nullptr);
   const QImage idle = favorites->grab().toImage();
@@ -349,7 +358,7 @@ TEST(WindowBoxes, TheConnectionErrorComesInFrontOfTheLogonDialogAndTakesAClick) 
   AnswerNextModal([&](QDialog& logon) {
     logonSeen = logon.metaObject()->className();
     // The box shows over this dialog, whichever came first.
-    QMessageBox* box = nullptr;
+    QPointer<QMessageBox> box;  // a closed box may be freed
     ProcessMessagesUntil(
         [&] {
           for (QWidget* window : QApplication::topLevelWidgets())
@@ -383,6 +392,7 @@ TEST(WindowBoxes, TheConnectionErrorComesInFrontOfTheLogonDialogAndTakesAClick) 
   EXPECT_TRUE(boxEnabled) << "the box takes input";
   EXPECT_TRUE(boxOverLogon) << "the box belongs to the logon dialog, which stays enabled";
   EXPECT_TRUE(boxAnswered) << "a click on OK closes it";
+  window->hide();
   window.reset();
   ClearModalAnswers();
   CmdLine().UseProcessArguments();
