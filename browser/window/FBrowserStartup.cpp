@@ -39,6 +39,21 @@ constexpr const char* kRemoteDriveText = "Cannot start server from remote drive 
 // What the sleep inhibitor may wait for the server's answer on the GUI thread.
 constexpr int kSleepCheckWaitMs = 100;
 
+constexpr int kServerWarningPolls = 600;  // a minute in steps of 100 ms
+
+// What the server's start found for an administrator to repair (a damaged
+// table replaced, the accounts lost) is told once its thread has finished
+// starting, each text naming the repair; the server serves all the same.
+void ReportServerWarningsOnceStarted(QPointer<TBrowserForm> form, int pollsLeft) {
+  if (!form || !form->Server()) return;
+  if (!form->Server()->StartupDone()) {
+    if (pollsLeft > 0)
+      QTimer::singleShot(100, form, [form, pollsLeft] { ReportServerWarningsOnceStarted(form, pollsLeft - 1); });
+    return;
+  }
+  for (const TDoErrorRec& warning : form->Server()->StartupWarnings()) ReportError(warning);
+}
+
 }  // namespace
 
 void TBrowserForm::WMStartup() {
@@ -140,25 +155,6 @@ void TBrowserForm::WMStartup() {
   ShowStartupMessage(fBuildFailure);
   if (OnStartupFailed) OnStartupFailed();
 }
-
-namespace {
-
-constexpr int kServerWarningPolls = 600;  // a minute in steps of 100 ms
-
-// What the server's start found for an administrator to repair (a damaged
-// table replaced, the accounts lost) is told once its thread has finished
-// starting, each text naming the repair; the server serves all the same.
-void ReportServerWarningsOnceStarted(QPointer<TBrowserForm> form, int pollsLeft) {
-  if (!form || !form->Server()) return;
-  if (!form->Server()->StartupDone()) {
-    if (pollsLeft > 0)
-      QTimer::singleShot(100, form, [form, pollsLeft] { ReportServerWarningsOnceStarted(form, pollsLeft - 1); });
-    return;
-  }
-  for (const TDoErrorRec& warning : form->Server()->StartupWarnings()) ReportError(warning);
-}
-
-}  // namespace
 
 void TBrowserForm::StartServer() {
   if (RunsFromNetworkDrive()) {
