@@ -80,7 +80,9 @@ bool TWindowProjects::EndResourceSessions() {
   return true;
 }
 bool TWindowProjects::WaitForTransfers(bool) { return true; }
-std::vector<QWidget*> TWindowProjects::KeepOpenWindows() { return {}; }
+// The switching window itself is never one of the others, even while it is
+// being freed and is no longer the application's main form.
+std::vector<QWidget*> TWindowProjects::KeepOpenWindows() { return {&fWindow}; }
 void TWindowProjects::StopAllBrowsers() {
   if (fWindow.Viewer()) fWindow.Viewer()->StopAllBrowsers();
 }
