@@ -184,6 +184,9 @@ class TBrowserForm : public QMainWindow {
   // 0x0809 and 0x080A are direct calls.
   void CloseProject(int32_t nextProjectId);
   void OpenProject(int32_t projectId);
+  // Asks the server to open a project (hub event 14, sub-code 0x82); its
+  // answer carries the project's record and switches the window to it.
+  void AskToOpenProject(int32_t projectId);
   void ConnectionStep(int32_t code, intptr_t data, const std::string& text);
 
   // Session state the window keeps for the session logic.

@@ -121,7 +121,7 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     ASSERT_TRUE(other.ConnectAndLogon(Address(), "admin", "secret"));
     Project = other.NewProject("Walked");
     ASSERT_GT(Project, 0);
-    Session().SetProject(Project);
+    ASSERT_TRUE(OpenProject(Project));
     ASSERT_EQ(Window->CurrentProjectId(), Project);
     // Every page load (and reload) ends with the frame's "loaded" notification.
     auto notify = Frame().OnNotify;
@@ -809,6 +809,7 @@ TEST_F(MenuInputLive, AddToFavoritesAsksForTheNameOfferingThePageTitle) {
 
 TEST_F(MenuInputLive, ProjectItemsWaitForAProjectAndItemsOfLaterWindowsStayGreyedWithAHint) {
   OpenLoggedOnWindow();
+  ASSERT_TRUE(CloseProject());
   ASSERT_NO_FATAL_FAILURE(ShowWindow());
   auto enabledItems = [&](const char* menu, const TMenuPath& path) {
     std::map<std::string, bool> enabled;

@@ -50,7 +50,7 @@ class WindowFrameEventsLive : public TLoggedOnWindowTest {
     ASSERT_TRUE(b.ConnectAndLogon(Address(), "admin", "secret"));
     Project = b.NewProject("Frames");
     ASSERT_GT(Project, 0);
-    Session().SetProject(Project);
+    ASSERT_TRUE(OpenProject(Project));
     ASSERT_EQ(Window->CurrentProjectId(), Project);
     // With the project's record its name shows, which lets the frame's page events through.
     ASSERT_TRUE(RunUntil([&] { return Frame().EventsEnabled(); }));

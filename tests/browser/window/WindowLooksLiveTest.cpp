@@ -34,7 +34,6 @@
 #include "browser/window/WindowChrome.h"
 #include "collab/FConfig.h"
 #include "ui/controls/EzRgnBtn.h"
-#include "testsupport/LiveClient.h"
 #include "ui/forms/FormTextFit.h"
 
 namespace {
@@ -226,12 +225,7 @@ TEST_F(WindowLooksLive, TheWindowsMenuDrawsARealSeparator) {
 
 TEST_F(WindowLooksLive, AFolderButtonShowsItsIdleFaceAgainOnceItsMenuCloses) {
   OpenShownWindow();
-  // The folder buttons are greyed while no project is open.
-  testsupport::TLiveClient admin;
-  ASSERT_TRUE(admin.ConnectAndLogon(Address(), "admin", "secret"));
-  const int32_t project = admin.NewProject("Looks");
-  ASSERT_GT(project, 0);
-  Session().SetProject(project);
+  // The folder buttons work once the last project is open.
   auto* favorites = Window->menuBar()->findChild<QToolButton*>("miFavoritesButton");
   ASSERT_NE(favorites, nullptr);
   ASSERT_TRUE(RunUntil([&] { return favorites->isEnabled(); }));
@@ -288,6 +282,8 @@ TEST_F(WindowLooksLive, TheFirstPagesSectionsShowTheirPictures) {
   ASSERT_EQ(sections->count(), 6);
   // The start page opened a tab; a click on the first tab shows the first page.
   THtmlTabStrip& strip = Frame().Strip();
+  ASSERT_TRUE(RunUntil([&] { return strip.count() == 2 && strip.currentIndex() == 1; }))
+      << "the start page's tab is in front once the last project has opened";
   QTest::mouseClick(&strip, Qt::LeftButton, {}, strip.tabRect(0).center());
   ASSERT_TRUE(RunUntil([&] { return sections->isVisible(); }));
   EXPECT_EQ(sections->iconSize(), QSize(30, 29));
