@@ -60,6 +60,7 @@ struct TBenchWindow : IMenuWindowPort {
   bool HideMode() const override { return false; }
   void AddBookmarkForPage(bool) override {}
   void ToggleSiteItemsWindow() override {}
+  void ShowSecuritySettings() override {}
   void SetExplorerBarItemVisible(int, bool) override {}
   void FillToursMenu(QMenu* menu) override {
     TMenuModelItem model;

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <filesystem>
@@ -120,6 +122,7 @@ void TBrowserCommands::Bind() {
     f.ExecuteCommand(kCmdOptions, true);
     w.EndModalWait();
   };
+  c["miViewSecuritySettingsClick"] = [&w] { w.ShowSecuritySettings(); };
   c["miProjectWorkOfflineClick"] = [this] {
     const bool offline = !fFrame.FrameState().Offline;
     fFrame.SetWorkOffline(offline);
@@ -188,7 +191,7 @@ void TBrowserCommands::MenuOpening(const std::string& handler) {
   } else if (handler == "miFavoritesClick") {
     FavoritesMenuOpening(fMenu, fFrame.FrameState());
   } else if (handler == "miEditClick") {
-    UpdateEditMenu(fMenu, QApplication::focusWidget(), fFrame, window);
+    UpdateEditMenu(fMenu, EditTarget(), fFrame, window);
   } else if (fFallback) {
     fFallback(handler);
   }
@@ -214,12 +217,18 @@ void TBrowserCommands::StatusBarPress(TStatusArea area) {
   }
 }
 
-void TBrowserCommands::FocusChanged(const QWidget* focus) {
-  UpdateEditMenu(fMenu, focus, fFrame, fWindow.WindowState());
+void TBrowserCommands::FocusChanged(QWidget* focus) {
+  if (focus && !qobject_cast<QMenu*>(focus) && !qobject_cast<QMenuBar*>(focus)) fLastFocus = focus;
+  UpdateEditMenu(fMenu, EditTarget(), fFrame, fWindow.WindowState());
+}
+
+QWidget* TBrowserCommands::EditTarget() const {
+  QWidget* focus = QApplication::focusWidget();
+  return focus && !qobject_cast<QMenu*>(focus) && !qobject_cast<QMenuBar*>(focus) ? focus : fLastFocus.data();
 }
 
 void TBrowserCommands::EditCommand(int browserCommand) {
-  QWidget* focus = QApplication::focusWidget();
+  QWidget* focus = EditTarget();
   if (focus && fFrame.IsBrowserControl(focus)) {
     fFrame.ExecuteCommand(browserCommand, false);
   } else if (focus && fFrame.IsDocumentControl(focus)) {

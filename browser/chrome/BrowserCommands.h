@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <QPointer>
 #include <map>
 #include <string>
 
@@ -35,7 +36,7 @@ class TBrowserCommands {
   void ShowResourcesPane(bool on);
 
   // The Edit menu follows the focused control (the screen's focus changes).
-  void FocusChanged(const QWidget* focus);
+  void FocusChanged(QWidget* focus);
 
  private:
   void Bind();
@@ -51,4 +52,8 @@ class TBrowserCommands {
   IMenuWindowPort& fWindow;
   TFallback fFallback;
   std::map<std::string, std::function<void()>> fCommands;
+  // The control the edit commands act on: the focused one, or the one that
+  // had the focus before a menu took it.
+  QWidget* EditTarget() const;
+  QPointer<QWidget> fLastFocus;
 };

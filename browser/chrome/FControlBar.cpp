@@ -26,6 +26,14 @@ constexpr int kTickMs = 1000;
 constexpr int kUpTrailImage = 13, kDownTrailImage = 14, kRoamrecorderImage = 37;
 constexpr int kBannerWidth = 468, kBannerHeight = 40;
 constexpr double kDayMs = 86400000.0;
+// The widest the project's and the user's names and the user title show:
+// longer ones are cut with "...", so that they never widen the window.
+constexpr int kNameMaxWidth = 120;
+constexpr int kTitleMaxWidth = 90;
+
+QString Cut(const QWidget* widget, const QString& text, int width) {
+  return widget->fontMetrics().elidedText(text, Qt::ElideRight, width);
+}
 
 QToolButton* FlatButton(QWidget* parent, const QString& caption, const QString& hint) {
   auto* button = new QToolButton(parent);
@@ -56,6 +64,7 @@ TControlBarFrame::TControlBarFrame(QWidget* parent, TProjectClock::TNowMs now, s
     : QFrame(parent), fClock(std::move(now)) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(2, 0, 2, 0);
+  layout->setSpacing(2);
   fProjectTitle = FlatButton(this, "Project", {});
   fProject = HintedLabel(this, {}, "The name of your current project");
   fUserTitle = FlatButton(this, "User", "Click to review the Corehall Configuration dialog settings");
@@ -96,8 +105,11 @@ TControlBarFrame::TControlBarFrame(QWidget* parent, TProjectClock::TNowMs now, s
   fMeter->setFixedSize(40, 12);
   // The project and user on the left, the banner area in the middle, the
   // trail buttons after it and the clocks on the right.
-  for (QWidget* widget : std::initializer_list<QWidget*>{fProjectTitle, fProject, fUserTitle, fUser})
+  for (QWidget* widget : std::initializer_list<QWidget*>{fProjectTitle, fProject, fUserTitle, fUser}) {
+    // Their texts never make the bar, and so the window, wider than it is.
+    widget->setMinimumWidth(16);
     layout->addWidget(widget);
+  }
   layout->addStretch(1);
   layout->addWidget(fBannerArea);
   for (QWidget* widget : std::initializer_list<QWidget*>{fUpTrail, fDownTrail, fRoamrecorder}) layout->addWidget(widget);
@@ -130,14 +142,16 @@ void TControlBarFrame::ResetClock() {
 }
 
 void TControlBarFrame::SetProjectName(const QString& name, const QString& folderPath, int kind) {
-  fProject->setText(LabelText(name));
+  fProject->setText(LabelText(Cut(fProject, name, kNameMaxWidth)));
   fProjectTitle->setText(LabelText(QString::fromStdString(ProjectKindText(kind))));
   SetHint(fProject, ProjectHint(folderPath));
 }
 
-void TControlBarFrame::SetUserName(const QString& name) { fUser->setText(LabelText(name)); }
+void TControlBarFrame::SetUserName(const QString& name) { fUser->setText(LabelText(Cut(fUser, name, kNameMaxWidth))); }
 
-void TControlBarFrame::SetUserTitle(const QString& title) { fUserTitle->setText(LabelText(title)); }
+void TControlBarFrame::SetUserTitle(const QString& title) {
+  fUserTitle->setText(LabelText(Cut(fUserTitle, title, kTitleMaxWidth)));
+}
 
 void TControlBarFrame::SetCost(const QString& currency, const QString& value) {
   fCostTitle->setText(currency);

@@ -1,10 +1,13 @@
 #include "browser/chrome/MainMenu.h"
 
 #include <QActionGroup>
+#include <QApplication>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <set>
 
@@ -24,6 +27,23 @@ std::set<std::string> MenuNames() {
   names.insert("miProjectAddToTour");
   names.insert("miViewEncoding");
   return names;
+}
+
+// A raised button whose menu took the mouse never hears the pointer leave:
+// once the menu is gone it is told, unless the pointer is over it, so that
+// it shows its idle face again.
+void RestFaceAfterMenu(QToolButton* button, QMenu* menu) {
+  QObject::connect(menu, &QMenu::aboutToHide, button, [button] {
+    QTimer::singleShot(0, button, [button] {
+      button->setDown(false);
+      if (!button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+        button->setAttribute(Qt::WA_UnderMouse, false);  // what the style draws the raised face by
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+      }
+      button->update();
+    });
+  });
 }
 
 }  // namespace
@@ -46,8 +66,10 @@ TMainMenu::TMainMenu(QMenuBar* bar) : fBar(bar) {
         });
       }
     } else {
-      action = new QAction(caption, fBar);
-      action->setSeparator(caption == "-");
+      // A separator carries no text: the style draws one with a text as a heading.
+      const bool separator = caption == "-";
+      action = new QAction(separator ? QString() : caption, fBar);
+      action->setSeparator(separator);
       if (entry.Handler) {
         const std::string handler = entry.Handler;
         QObject::connect(action, &QAction::triggered, action, [this, handler, action] { Run(handler, action); });
@@ -101,6 +123,7 @@ void TMainMenu::BuildCorner() {
         button->setText(action->text());
         button->setPopupMode(QToolButton::InstantPopup);
         button->setMenu(found->second);
+        RestFaceAfterMenu(button, found->second);
       } else {
         button->setDefaultAction(action);
       }

@@ -128,6 +128,8 @@ struct IMenuWindowPort {
   virtual bool HideMode() const = 0;
   virtual void AddBookmarkForPage(bool project) = 0;
   virtual void ToggleSiteItemsWindow() = 0;  // Domainsift
+  // The user's security settings for the page engine, in their dialog.
+  virtual void ShowSecuritySettings() = 0;
   virtual void SetExplorerBarItemVisible(int item, bool visible) = 0;
   virtual void FillToursMenu(QMenu* menu) = 0;  // the open project's tours
   virtual void ShowFindDialog() = 0;

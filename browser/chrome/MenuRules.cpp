@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include "browser/chrome/MainMenu.h"
 #include "browser/chrome/MenuModelFill.h"
@@ -136,9 +137,26 @@ void ViewMenuOpening(TMainMenu& menu, IMenuFramePort& framePort, const TMenuWind
   Caption(menu, "miViewStickyNotes", window.StickyNotesShown ? "Hide Sticky Notes" : "Show Sticky Notes");
 }
 
-void ToolsMenuOpening(TMainMenu& menu, const TMenuFrameState& frame, const TMenuWindowState& window) {
-  Enable(menu, "miViewAdministration", window.Administrator);
-  Enable(menu, "miViewOptions", frame.TabKind == TFrameTabKind::Browser);
+void ToolsMenuOpening(TMainMenu& menu, const TMenuFrameState&, const TMenuWindowState& window) {
+  Enable(menu, "miViewAdministration", window.Administrator && window.ProjectCommandsEnabled);
+  // The page engine has no options dialog of its own to stand in for
+  // "Internet Options": the item stays greyed (its hint says so).
+  Enable(menu, "miViewOptions", false);
+}
+
+void EnableProjectMenuItems(TMainMenu& menu, bool on) {
+  static const char* const kItems[] = {
+      "miProjectImport",     "miProjectExport",      "miEditFind",        "miEditFindNext",
+      "miViewStatus",        "miViewHistory",        "miViewExplorerBar", "miViewToDoList",
+      "miViewAlarmSettings", "miViewAdministration", "miViewCorehallOptions", "miEditDocumentEditor",
+      "miWebSearch",         "miFavorites",          "miLinks",           "miOffice"};
+  for (const char* name : kItems) {
+    Enable(menu, name, on);
+    // A corner button that pops a menu up does not follow its action.
+    if (auto* button = menu.CornerBar()->findChild<QToolButton*>(QString::fromUtf8(name) + "Button");
+        button && button->menu())
+      button->setEnabled(on);
+  }
 }
 
 void FavoritesMenuOpening(TMainMenu& menu, const TMenuFrameState& frame) {

@@ -13,6 +13,9 @@ void ProjectMenuOpening(TMainMenu& menu, const TMenuFrameState& frame, const TMe
 void ViewMenuOpening(TMainMenu& menu, IMenuFramePort& framePort, const TMenuWindowState& window);
 void ToolsMenuOpening(TMainMenu& menu, const TMenuFrameState& frame, const TMenuWindowState& window);
 void FavoritesMenuOpening(TMainMenu& menu, const TMenuFrameState& frame);
+// The items that need an open project, enabled as a project opens and
+// greyed as it closes (the corner bar's folder menus too).
+void EnableProjectMenuItems(TMainMenu& menu, bool on);
 // The Edit menu for the control that has the focus (null: none).
 void UpdateEditMenu(TMainMenu& menu, const QWidget* focus, const IMenuFramePort& framePort,
                     const TMenuWindowState& window);

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,13 +25,18 @@
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "core/records/EnumProject.h"
+#include "browser/viewer/ViewerToolbar.h"
 #include "ui/controls/CBrowserComboBox.h"
+#include "ui/controls/EzRgnBtn.h"
 #include "ui/forms/FBase.h"
 
 namespace {
 
 constexpr int kUrlBoxMaxLength = 2048;
 constexpr int kCaptionMax = 64;
+// The widest the toolbar's project and server names show (cut with "..."),
+// so that a long name never widens the window.
+constexpr int kLabelMaxWidth = 160;
 
 bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() &&
@@ -64,30 +68,27 @@ THtmlViewerFrame::THtmlViewerFrame(IBrowserEngine* engine, THooks& hub, const st
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  // The browser toolbar: project and server labels, the URL box and the
-  // keyword button; shown while a browser tab is current.
-  fToolbar = new QWidget(this);
-  fToolbar->setObjectName(QStringLiteral("pnlBrowserControls"));
-  auto* bar = new QHBoxLayout(fToolbar);
-  bar->setContentsMargins(2, 2, 2, 2);
-  fProjectLabel = new QLabel(fToolbar);
+  // The browser toolbar: the navigation buttons, the project and server
+  // labels, the URL box, Go, Keywords and the project search; shown while a
+  // browser tab is current.
+  fProjectLabel = new QLabel(this);
   fProjectLabel->setObjectName(QStringLiteral("lblProject"));
-  fServerLabel = new QLabel(fToolbar);
+  fServerLabel = new QLabel(this);
   fServerLabel->setObjectName(QStringLiteral("lblServer"));
-  fUrlBox = new TBrowserComboBox(fToolbar);
+  fUrlBox = new TBrowserComboBox(this);
   fUrlBox->setObjectName(QStringLiteral("cboUrl"));
   fUrlBox->SetMaxLength(kUrlBoxMaxLength);
   // The box takes a limit above 255 only once it exists for the user.
   fUrlBox->installEventFilter(this);
   fUrlBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   fUrlBox->setInsertPolicy(QComboBox::NoInsert);
-  fKeywordButton = new QToolButton(fToolbar);
-  fKeywordButton->setObjectName(QStringLiteral("btnKeyWords"));
-  fKeywordButton->setToolTip(QStringLiteral("Project keywords|Keywords found on this page"));
-  bar->addWidget(fProjectLabel);
-  bar->addWidget(fServerLabel);
-  bar->addWidget(fUrlBox, 1);
-  bar->addWidget(fKeywordButton);
+  fToolbar = new TViewerToolbar(this, fProjectLabel, fServerLabel, fUrlBox);
+  fKeywordButton = &fToolbar->Button(TViewerToolbar::btnKeyWords);
+  fToolbar->Button(TViewerToolbar::btnBack).OnClick = [this](TEzRgnBtn&) { GoBack(); };
+  fToolbar->Button(TViewerToolbar::btnForward).OnClick = [this](TEzRgnBtn&) { GoForward(); };
+  fToolbar->Button(TViewerToolbar::btnStop).OnClick = [this](TEzRgnBtn&) { Stop(); };
+  fToolbar->Button(TViewerToolbar::btnRefresh).OnClick = [this](TEzRgnBtn&) { Refresh(); };
+  SetNavButtons(0);
   fToolbar->hide();
   layout->addWidget(fToolbar);
 
@@ -329,7 +330,9 @@ TBrowserTabSheet* THtmlViewerFrame::MakeBrowserTab() {
   entry.Kind = TViewerKind::Browser;
   entry.Page = tab;
   entry.Browser = tab;
-  AppendTab(entry, QString());
+  // Until its page names it the tab shows its caption rule's text for an
+  // untitled page, so that it reads as a tab rather than an empty box.
+  AppendTab(entry, QString::fromStdString(tab->GetCaption()));
   tab->CreateBrowser();  // offline or not is the engine's, for every tab
   tab->Browser()->Host().SetZoomLevel(fTextSize);
   Notify(kNotifyAdded, tab, std::string());
@@ -564,13 +567,16 @@ void THtmlViewerFrame::StopAllBrowsers() {
 // ---- labels and notifications ------------------------------------------------------------
 
 void THtmlViewerFrame::SetProjectName(const std::string& name) {
-  QString shown = QString::fromStdString(name);
+  QString shown = fProjectLabel->fontMetrics().elidedText(QString::fromStdString(name), Qt::ElideRight, kLabelMaxWidth);
   shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
   fProjectLabel->setText(shown);
   fEventsEnabled = !name.empty();
 }
 
-void THtmlViewerFrame::SetServerName(const std::string& name) { fServerLabel->setText(QString::fromStdString(name)); }
+void THtmlViewerFrame::SetServerName(const std::string& name) {
+  fServerLabel->setText(fServerLabel->fontMetrics().elidedText(QString::fromStdString(name), Qt::ElideRight,
+                                                               kLabelMaxWidth));
+}
 
 void THtmlViewerFrame::Notify(int code, QWidget* tab, const std::string& text) {
   switch (code) {

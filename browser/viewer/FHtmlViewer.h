@@ -36,7 +36,8 @@ class QAction;
 class QDialog;
 class QLabel;
 class QMenu;
-class QToolButton;
+class TEzRgnBtn;
+class TViewerToolbar;
 class TBrowserComboBox;
 class TEnumProject;
 class IOpenTabsPort;
@@ -227,6 +228,8 @@ class THtmlViewerFrame final : public QWidget,
   void ShowProperties(const std::string& url, const std::string& title);
   // A link to the URL on the desktop, and an Internet shortcut in the
   // Favorites folder; false (and the user told) when it cannot be written.
+  // The shortcut's name is asked first, offering the page's title (or the
+  // last part of its address): false when the user cancels.
   bool CreateDesktopLink(const std::string& url, const std::string& title);
   bool AddToFavorites(const std::string& url, const std::string& title);
   // "Internet options": the security settings; needs no current tab.
@@ -243,6 +246,9 @@ class THtmlViewerFrame final : public QWidget,
   void SetUrlHistory(const std::vector<std::string>& list);
   void SetUrlText(const std::string& text);
   TBrowserComboBox& UrlBox() const { return *fUrlBox; }
+  // The browser toolbar with its buttons; the window binds the ones whose
+  // commands are its own.
+  TViewerToolbar& Toolbar() const { return *fToolbar; }
   THtmlTabStrip& Strip() const { return *fStrip; }
   TFirstPage& FirstPage() const { return *fFirstPage; }
   void SetTabFontSize(TTabFontSize size) { fStrip->SetTabFontSize(size); }
@@ -393,11 +399,11 @@ class THtmlViewerFrame final : public QWidget,
   THooks& fHub;
   std::vector<TViewerTab> fTabs;
   THtmlTabStrip* fStrip = nullptr;
-  QWidget* fToolbar = nullptr;  // pnlBrowserControls
+  TViewerToolbar* fToolbar = nullptr;  // pnlBrowserControls
   TBrowserComboBox* fUrlBox = nullptr;
   QLabel* fProjectLabel = nullptr;
   QLabel* fServerLabel = nullptr;
-  QToolButton* fKeywordButton = nullptr;
+  TEzRgnBtn* fKeywordButton = nullptr;
   QWidget* fArea = nullptr;  // the pages' area above the strip
   TFirstPage* fFirstPage = nullptr;
   TDocumentsSheet* fDocuments = nullptr;  // made by InitFrame

@@ -10,12 +10,16 @@
 #include "browser/host/FindPrompt.h"
 #include "browser/host/HostPrinting.h"
 #include "browser/viewer/EncodingMenu.h"
+#include "browser/viewer/FFavoriteName.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/PageContextMenu.h"
 #include "browser/viewer/ViewerCommands.h"
+#include "browser/viewer/ViewerToolbar.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "core/UrlUtils.h"
 #include "core/debug.h"
+#include "ui/controls/EzRgnBtn.h"
 #include "ui/forms/FBase.h"
 
 namespace {
@@ -105,6 +109,12 @@ void THtmlViewerFrame::SetNavButtons(uint8_t flags) {
   fNavButtons.Stop = flags & kCmdBusy;
   fNavButtons.Refresh = flags & kCmdRefresh;
   fNavButtons.Go = flags & (kCmdHome | kCmdIdleSpare);
+  const std::pair<TViewerToolbar::TButton, bool> buttons[] = {{TViewerToolbar::btnBack, fNavButtons.Back},
+                                                              {TViewerToolbar::btnForward, fNavButtons.Forward},
+                                                              {TViewerToolbar::btnStop, fNavButtons.Stop},
+                                                              {TViewerToolbar::btnRefresh, fNavButtons.Refresh},
+                                                              {TViewerToolbar::btnGo, fNavButtons.Go}};
+  for (const auto& [button, enabled] : buttons) fToolbar->Button(button).SetEnabled(enabled);
 }
 
 void THtmlViewerFrame::SetTextSize(uint8_t size) {
@@ -196,7 +206,10 @@ bool THtmlViewerFrame::AddToFavorites(const std::string& url, const std::string&
   if (url.empty() || FavoritesFolder.empty()) return false;
   const QString folder = QString::fromStdString(FavoritesFolder);
   QDir().mkpath(folder);
-  const QString path = FreeFileName(folder, SafeBaseName(title.empty() ? url : title), ".url");
+  std::string name;
+  if (!AskFavoriteName(title.empty() ? TitleFromURL(url, url) : title, name, this)) return false;
+  // The name the user confirmed, as a file name that stays in the folder.
+  const QString path = FreeFileName(folder, SafeBaseName(name), ".url");
   if (WriteNewFile(path, InternetShortcutText(url))) return true;
   MessageDlg("Could not create the shortcut " + path.toStdString(), TMsgDlgType::Error, QMessageBox::Ok);
   return false;

@@ -1,7 +1,7 @@
 // The view frame's handlers of its browser tabs' events, mailto links, the
 // leave-page and frames-closed steps and the keyword button.
 #include <QInputDialog>
-#include <QToolButton>
+#include "ui/controls/EzRgnBtn.h"
 
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
@@ -181,5 +181,5 @@ void THtmlViewerFrame::UpdateKeywordButton() {
     state = (KeywordsFound ? KeywordsFound(*tab) : !tab->AutoKeywords().empty()) ? 4 : 5;
   if (state == fKeywordState) return;
   fKeywordState = state;
-  fKeywordButton->setProperty("face", KeywordFace(state));
+  fKeywordButton->SetIdleIndex(KeywordFace(state));
 }

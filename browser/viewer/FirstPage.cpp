@@ -7,6 +7,7 @@
 #include <QTextEdit>
 
 #include "browser/viewer/ResearchLogBook.h"
+#include "ui/pictures/images.h"
 
 namespace {
 constexpr const char* kSectionNames[] = {"Research Summary",  "Project Bookmarks", "Navigation History",
@@ -19,10 +20,20 @@ TFirstPage::TFirstPage(QWidget* parent) : QWidget(parent) {
   fLookOut = new QListWidget(this);
   fLookOut->setObjectName(QStringLiteral("obExtras"));
   fLookOut->setMaximumWidth(160);
+  // An Outlook-style bar: each section's large picture above its name.
+  TImageList& pictures = LargeImages();
+  fLookOut->setViewMode(QListView::IconMode);
+  fLookOut->setFlow(QListView::TopToBottom);
+  fLookOut->setWrapping(false);
+  fLookOut->setMovement(QListView::Static);
+  fLookOut->setResizeMode(QListView::Adjust);
+  fLookOut->setIconSize(pictures.ImageSize());
+  fLookOut->setSpacing(6);
   fPages = new QStackedWidget(this);
   fPages->setObjectName(QStringLiteral("pagesextra"));
   for (const char* name : kSectionNames) {
-    fLookOut->addItem(QString::fromUtf8(name));
+    auto* item = new QListWidgetItem(pictures.Icon(fLookOut->count()), QString::fromUtf8(name), fLookOut);
+    item->setTextAlignment(Qt::AlignHCenter);
     auto* page = new QWidget(fPages);
     page->setObjectName(QString::fromUtf8(name));
     fPages->addWidget(page);

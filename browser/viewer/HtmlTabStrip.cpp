@@ -60,7 +60,7 @@ void THtmlTabStrip::DrawTab(QPainter& painter, int index, const QRect& rect, boo
   if (look.Icon >= 0) {
     const TImageList& icons = TabIconImages();
     icons.Draw(painter, rect.left() + 4, rect.top() + (rect.height() - icons.ImageSize().height()) / 2, look.Icon);
-    text.setLeft(rect.left() + 4 + 16);
+    text.setLeft(rect.left() + kTabIconRoom);
   }
   const QRect close = CloseRect(index), history = HistoryRect(index);
   if (!close.isNull() || !history.isNull()) text.setRight(text.right() - (kTabButtonWidth + 3));
@@ -79,6 +79,13 @@ void THtmlTabStrip::DrawTab(QPainter& painter, int index, const QRect& rect, boo
   const QString caption = QString::fromStdString(tab.Caption);
   painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine,
                    painter.fontMetrics().elidedText(caption, Qt::ElideRight, text.width()));
+}
+
+QSize THtmlTabStrip::tabSizeHint(int index) const {
+  QSize size = TOwnerDrawTabBar::tabSizeHint(index);
+  // Beside its caption a tab draws an icon and its close and history buttons.
+  size.rwidth() += kTabIconRoom + kTabButtonWidth + 3;
+  return size;
 }
 
 bool THtmlTabStrip::TabCloseButtonClick(const QPoint& point) {

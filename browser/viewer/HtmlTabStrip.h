@@ -61,6 +61,7 @@ class THtmlTabStrip : public TOwnerDrawTabBar {
   std::function<void(int index)> OnDragHover;
 
  protected:
+  QSize tabSizeHint(int index) const override;
   void mousePressEvent(QMouseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;

@@ -63,8 +63,9 @@ void TPageContextMenu::BuildEncodingMenu(QMenu& menu) {
     return item;
   };
   add(kMenuAutoDetect, QStringLiteral("Auto Detect"));
-  add(kMenuRightToLeft, QStringLiteral("Right To Left"));
-  add(kMenuLeftToRight, QStringLiteral("Left to Right"));
+  // The engine cannot show a page in another reading direction.
+  add(kMenuRightToLeft, QStringLiteral("Right To Left"))->setEnabled(false);
+  add(kMenuLeftToRight, QStringLiteral("Left to Right"))->setEnabled(false);
   auto* group = new QActionGroup(&menu);
   const char* family = nullptr;
   int position = 0;

@@ -36,6 +36,8 @@ TStripTabLook TabLook(const TStripTab& tab, bool current, bool lastBrowser, bool
 enum class TTabFontSize { None, Small, Medium, Large, Other };
 
 constexpr int kTabButtonWidth = 8;
+// The icon's room at the left of a tab: 4 pixels, then 16 for the icon.
+constexpr int kTabIconRoom = 4 + 16;
 constexpr int kTabButtonHeight = 7;
 
 QRect TabCloseRect(const QRect& tab, bool current);

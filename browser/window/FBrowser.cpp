@@ -261,7 +261,7 @@ void TBrowserForm::ShowBox(TBoxKind kind, const std::string& text) {
   box->setAttribute(Qt::WA_DeleteOnClose);
   fLastBox = {kind, kProductName, text};
   fLastBoxWidget = box;
-  box->open();
+  OpenMessageBox(box);
 }
 
 void TBrowserForm::TakeSplash(TSplashForm* splash) { fSplash = splash; }

@@ -62,6 +62,7 @@ class TEnumBookmark;
 class TWindowShell;
 class TWindowServices;
 class TWindowPageCommands;
+class TSmallWindowCommands;
 class TWindowProjects;
 class TMainMenu;
 class TBrowserCommands;
@@ -71,6 +72,7 @@ class TWindowEvents;
 class TWindowEventPorts;
 class TEnumURLs;
 class TFolderMenu;
+struct TFolderItemPorts;
 class TRemotePointerPanel;
 class TSnapshotCommands;
 enum class TCountedPane;
@@ -182,6 +184,9 @@ class TBrowserForm : public QMainWindow {
   // 0x0809 and 0x080A are direct calls.
   void CloseProject(int32_t nextProjectId);
   void OpenProject(int32_t projectId);
+  // Asks the server to open a project (hub event 14, sub-code 0x82); its
+  // answer carries the project's record and switches the window to it.
+  void AskToOpenProject(int32_t projectId);
   void ConnectionStep(int32_t code, intptr_t data, const std::string& text);
 
   // Session state the window keeps for the session logic.
@@ -283,6 +288,8 @@ class TBrowserForm : public QMainWindow {
   // FBrowserMenus.cpp
   void CreateMenus();
   void BindMenuChrome();
+  // What a chosen file of the folder menus reaches: the view frame and the desktop.
+  TFolderItemPorts FolderItemPorts();
   void BindFrameCallbacks();
   void BindControlBar();
   void BindSnapshots();
@@ -376,6 +383,7 @@ class TBrowserForm : public QMainWindow {
   std::shared_ptr<TWindowPageCommands> fPageCommands;  // made at first use
   TWindowPageCommands& PageCommandSide();
   std::unique_ptr<TWindowServices> fServices;
+  std::unique_ptr<TSmallWindowCommands> fSmallWindows;  // made at first use
   std::unique_ptr<TWindowMenuPorts> fMenuPorts;
   std::unique_ptr<TMainMenu> fMainMenu;
   std::unique_ptr<TBrowserCommands> fCommands;

@@ -17,6 +17,7 @@
 #include "browser/window/FBrowser.h"
 #include "browser/window/FrameCallbacks.h"
 #include "browser/window/SleepInhibitor.h"
+#include "browser/window/SmallWindowCommands.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowEventPorts.h"
 #include "browser/window/WindowEvents.h"

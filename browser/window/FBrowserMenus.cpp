@@ -4,14 +4,19 @@
 // URLs waiting to be reported.
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
+#include <QUrl>
 
 #include "browser/chrome/BrowserCommands.h"
 #include "browser/chrome/BrowserFolderMenus.h"
 #include "browser/chrome/FControlBar.h"
+#include "browser/chrome/FolderItemOpen.h"
+#include "browser/chrome/GreyedMenuItems.h"
 #include "browser/chrome/MainMenu.h"
+#include "browser/chrome/MenuRules.h"
 #include "browser/chrome/WindowsMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/OpenTabs.h"
@@ -20,6 +25,7 @@
 #include "browser/viewer/tab/OURLFrame.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/FrameCallbacks.h"
+#include "browser/window/SmallWindowCommands.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowEventPorts.h"
 #include "browser/window/WindowEvents.h"
@@ -53,6 +59,10 @@ void TBrowserForm::CreateMenus() {
   fFrameCallbacks = std::make_unique<TFrameCallbacks>(*fMainMenu, *fCommands, *fMenuPorts, *fMenuPorts, *fMenuPorts);
   fEventPorts = std::make_unique<TWindowEventPorts>(*this, *fMenuPorts);
   fEvents = std::make_unique<TWindowEvents>(*fEventPorts);
+  // Nothing needs a project before one is open; items whose windows are
+  // still to come stay greyed.
+  EnableProjectMenuItems(*fMainMenu, false);
+  HoldGreyedMenuItems(*fMainMenu);
   // The Edit menu follows the focused control.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     if (fCommands) fCommands->FocusChanged(now);
@@ -75,12 +85,30 @@ void TBrowserForm::BindMenuChrome() {
   // The folder menus list the data folder's folders below their own items.
   const std::pair<const char*, TBrowserFolder> folders[] = {
       {"miFavorites", TBrowserFolder::Favorites}, {"miLinks", TBrowserFolder::Links}, {"miOffice", TBrowserFolder::Office}};
-  for (const auto& [name, folder] : folders)
-    if (QMenu* menu = fMainMenu->Menu(name)) fFolderMenus.push_back(MakeBrowserFolderMenu(folder, menu, false));
+  for (const auto& [name, folder] : folders) {
+    QMenu* menu = fMainMenu->Menu(name);
+    if (!menu) continue;
+    fFolderMenus.push_back(MakeBrowserFolderMenu(folder, menu, false));
+    fFolderMenus.back()->OnFileClick = [this, folder = folder](const QString& path) {
+      OpenFolderItem(folder, path.toStdString(), FolderItemPorts());
+    };
+  }
+}
+
+TFolderItemPorts TBrowserForm::FolderItemPorts() {
+  TFolderItemPorts ports;
+  ports.OpenUrl = [this](const std::string& url) {
+    if (fViewer) fViewer->GoUrl(url, kGoCurrent);
+  };
+  ports.OpenDocument = [](const std::string& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+  };
+  return ports;
 }
 
 void TBrowserForm::OtherCommand(const std::string& name) {
-  if (PageCommand(name) || Services().OtherCommand(name)) return;
+  if (!fSmallWindows) fSmallWindows = std::make_unique<TSmallWindowCommands>(*this);
+  if (PageCommand(name) || fSmallWindows->Command(name) || Services().OtherCommand(name)) return;
   seam::Reached("Command " + name);
 }
 

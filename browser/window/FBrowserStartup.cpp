@@ -224,14 +224,16 @@ void TBrowserForm::SubscribeHubEvents() {
 
 void TBrowserForm::WMWizardAfterLogon() {
   const bool ok = seam::OfferWizardAfterLogon();
-  if (!ok && fLogic->ConnectionState() == kStateLoggedOn && fCurrentProjectId == 0 && fClient) {
-    // Open the user's last project (open flags 5).
-    const int32_t flags = 5;
-    std::string text(reinterpret_cast<const char*>(&flags), sizeof flags);
-    fHooks->PostFrom(this, chProjectOpen | 0x8200, fClient->User.RecentProjects[0], text);
-  }
+  if (!ok && fLogic->ConnectionState() == kStateLoggedOn && fCurrentProjectId == 0 && fClient)
+    AskToOpenProject(fClient->User.RecentProjects[0]);  // the user's last project
   if (TraceOn) DS("Wizard freed");
   if (fLogic->ConnectionState() == kStateLoggedOn) fLogic->ArmInactivityTimer();
+}
+
+void TBrowserForm::AskToOpenProject(int32_t projectId) {
+  const int32_t flags = 5;  // the open flags: with the project's record
+  std::string text(reinterpret_cast<const char*>(&flags), sizeof flags);
+  fHooks->PostFrom(this, chProjectOpen | 0x8200, projectId, text);
 }
 
 TStartupInfoEvents TBrowserForm::StartupInfoHandlers() {

@@ -298,7 +298,8 @@ void TWindowChrome::SetClockCounters(double totalPaused, double totalActive) {
 void TWindowChrome::ShowProjectTitle(const std::string& name, const std::string& path, int folderKind) {
   fControlBar->SetProjectName(QString::fromStdString(name), QString::fromStdString(path), folderKind);
   fControlBar->SetProjectOpen(true);
-  SetCaption(name);
+  // The window caption stays the current page's title: the project's name
+  // shows in the control bar and the view frame.
   // The view frame's label; with a project its page events reach the window.
   if (fWindow.Viewer()) fWindow.Viewer()->SetProjectName(name);
 }

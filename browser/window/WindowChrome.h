@@ -170,13 +170,15 @@ class TWindowChrome : public IStatusPanelsHost,
   TUserGUI& UserGui() override;
   void ApplyEngineSettings(const TSecuritySettings& settings) override;
 
+  // The clip pad, for servers that keep one ("ClipPad..." and its panel).
+  void OpenClipPad();
+
  private:
   void BuildControlBar();
   void BuildStatusBar();
   void BuildPanesDock();
   void StatusBarClicked(Qt::MouseButton button, QPoint pos);
   void UpdateCost();
-  void OpenClipPad();
 
   TBrowserForm& fWindow;
   QToolBar* fControlBarArea = nullptr;

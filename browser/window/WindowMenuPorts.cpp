@@ -26,7 +26,9 @@
 #include "rpc/BrowserClient.h"
 #include "rpc/ReplicasProject.h"
 #include "ui/controls/CBrowserComboBox.h"
+#include "ui/forms/FBase.h"
 #include "ui/forms/HtmlHelp.h"
+#include "ui/forms/WindowHelpers.h"
 
 namespace {
 
@@ -188,6 +190,9 @@ void TWindowMenuPorts::SetHideMode(bool hide) { fWindow.SetHideMode(hide); }
 bool TWindowMenuPorts::HideMode() const { return fWindow.HideMode(); }
 void TWindowMenuPorts::AddBookmarkForPage(bool project) { fWindow.AddBookmarkForPage(project); }
 void TWindowMenuPorts::ToggleSiteItemsWindow() { seam::ToggleSiteItemsWindow(); }
+void TWindowMenuPorts::ShowSecuritySettings() {
+  if (fWindow.ViewerSide()) ::ShowSecuritySettings(*fWindow.ViewerSide(), DialogOwner());
+}
 void TWindowMenuPorts::SetExplorerBarItemVisible(int item, bool visible) { seam::SetExplorerBarItemVisible(item, visible); }
 void TWindowMenuPorts::FillToursMenu(QMenu* menu) { seam::FillToursMenu(menu); }
 void TWindowMenuPorts::ShowFindDialog() { seam::ShowFindDialog(); }
@@ -205,8 +210,17 @@ void TWindowMenuPorts::OpenFolder(const std::string& path) {
 }
 
 void TWindowMenuPorts::RunMailClient(bool news) { RunMailOrNewsCommand(news ? "News" : "Mail"); }
-void TWindowMenuPorts::ShowHelpTopics() { HtmlHelpCall(kHelpDisplayTopic); }
-void TWindowMenuPorts::ShowHelpContext() { HtmlHelpCall(kHelpContext, kHelpContextMainWindow); }
+// Without the help pages the user is told where they were looked for.
+void TWindowMenuPorts::ShowHelpTopics() {
+  if (HtmlHelpCall(kHelpDisplayTopic) == 0) TellNoHelpPages();
+}
+void TWindowMenuPorts::ShowHelpContext() {
+  if (HtmlHelpCall(kHelpContext, kHelpContextMainWindow) == 0) TellNoHelpPages();
+}
+void TWindowMenuPorts::TellNoHelpPages() {
+  MessageDlg("The help pages are not installed (" + JoinPath(JoinPath(ProgramDir(), "help"), "index.html") + ").",
+             TMsgDlgType::Information, QMessageBox::Ok);
+}
 void TWindowMenuPorts::RequestLatestUpdates() { seam::RequestStartupInfo(fWindow.Settings().StatusURL()); }
 bool TWindowMenuPorts::AutoUpdate() const { return fWindow.Settings().AutoUpdate; }
 void TWindowMenuPorts::SetAutoUpdate(bool on) { fWindow.Settings().AutoUpdate = on; }

@@ -54,6 +54,7 @@ class TWindowMenuPorts final : public IMenuFramePort, public IMenuWindowPort, pu
   bool HideMode() const override;
   void AddBookmarkForPage(bool project) override;
   void ToggleSiteItemsWindow() override;
+  void ShowSecuritySettings() override;
   void SetExplorerBarItemVisible(int item, bool visible) override;
   void FillToursMenu(QMenu* menu) override;
   void ShowFindDialog() override;
@@ -92,6 +93,7 @@ class TWindowMenuPorts final : public IMenuFramePort, public IMenuWindowPort, pu
   THtmlViewerFrame* Frame() const;
   // Runs a command of the view frame; nothing before the frame exists.
   void OnFrame(void (THtmlViewerFrame::*command)());
+  static void TellNoHelpPages();
 
   TBrowserForm& fWindow;
 };

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "analysis/ResearchStats.h"
+#include "browser/chrome/MenuRules.h"
 #include "browser/panes/WhatsNewSince.h"
 #include "browser/session/ActivityFilter.h"
 #include "browser/session/ConnectionPorts.h"
@@ -79,7 +80,9 @@ bool TWindowProjects::EndResourceSessions() {
   return true;
 }
 bool TWindowProjects::WaitForTransfers(bool) { return true; }
-std::vector<QWidget*> TWindowProjects::KeepOpenWindows() { return {}; }
+// The switching window itself is never one of the others, even while it is
+// being freed and is no longer the application's main form.
+std::vector<QWidget*> TWindowProjects::KeepOpenWindows() { return {&fWindow}; }
 void TWindowProjects::StopAllBrowsers() {
   if (fWindow.Viewer()) fWindow.Viewer()->StopAllBrowsers();
 }
@@ -114,7 +117,7 @@ void TWindowProjects::CloseProjectTabs() {
 void TWindowProjects::FlushPendingUrls() { fWindow.FlushPendingUrls(); }
 void TWindowProjects::ClearProjectViews() { seam::Reached("ClearProjectViews"); }
 void TWindowProjects::EnableProjectCommands(bool on) {
-  seam::Reached(on ? "EnableProjectCommands" : "DisableProjectCommands");  // the menus' items
+  EnableProjectMenuItems(fWindow.MainMenu(), on);
   fWindow.Chrome()->EnableProjectCommands(on);
 }
 void TWindowProjects::ShowCorehallPage() {

@@ -26,10 +26,11 @@ inline void ShowNewProjectWizard(intptr_t startItem, bool createMode) {
   Reached(createMode ? "ShowNewProjectWizard(create)" : "ShowNewProjectWizard");
   (void)startItem;
 }
-// The after-logon offer (0x0804); true when it ended with OK.
+// The after-logon offer (0x0804); true when it ended with OK. Until the
+// wizard exists the offer is never taken, so the user's last project opens.
 inline bool OfferWizardAfterLogon() {
   Reached("OfferWizardAfterLogon");
-  return true;
+  return false;
 }
 inline void ShowImportProjectWizard(const std::string& file) {
   Reached("ShowImportProjectWizard");
@@ -127,6 +128,12 @@ inline void ToggleExplorerBar(TBrowserTabSheet* tab) {
   Reached("ToggleExplorerBar");
   (void)tab;
 }
+
+// ---- the toolbar's Keywords and project-search buttons ------------------------
+// The keyword finder window (shown and told the current tab changed).
+inline void ShowKeywordWindow() { Reached("ShowKeywordWindow"); }
+// The project manager opened on its search (or on the running search's results).
+inline void ProjectSearch() { Reached("ProjectSearch"); }
 
 // ---- menus, options ------------------------------------------------------------
 // The Project menu's "Add to Tour" fills with the open project's tours.

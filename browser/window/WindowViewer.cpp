@@ -27,6 +27,7 @@
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowServices.h"
 #include "browser/window/WindowSession.h"
+#include "browser/window/ToolbarCommands.h"
 #include "browser/window/WindowTimers.h"
 #include "core/BrowserVersion.h"
 #include "core/OSettings.h"
@@ -70,6 +71,7 @@ void TWindowViewer::Init() {
     window.Timers().Set(TBrowserForm::kTimerHoverTab, ms);
   };
   window.SetPageBookmarkPort(&frame);
+  BindToolbarCommands(window, frame);
   frame.OnUrlEntered = [&frame](const std::string& url) { frame.GoUrl(url, kGoCurrent); };
   frame.OpenProject = [this]() -> const TEnumProject* { return OpenProject(); };
   frame.StartupRequestAllowed = [&window] {

@@ -36,6 +36,10 @@ constexpr double kZoomFactors[] = {0.7, 0.85, 1.0, 1.15, 1.3};
 // location.href.
 std::string UrlText(const QUrl& url) { return url.toString(QUrl::FullyEncoded).toStdString(); }
 
+// The engine shows a page it could not load as its own error page, under an
+// address of its own; the user is shown the address that was tried.
+bool IsEngineErrorPage(const QUrl& url) { return url.scheme() == QLatin1String("chrome-error"); }
+
 IBrowserHostListener& NoListener() {
   static IBrowserHostListener none;
   return none;
@@ -227,11 +231,13 @@ void TWebHost::Connect() {
                    [this](int percent) { fListener->LoadProgress(*this, percent); });
   QObject::connect(fPage, &QWebEnginePage::loadFinished, context, [this](bool ok) { EndLoad(ok); });
   QObject::connect(fLoadTimer, &QTimer::timeout, context, [this] { LoadTimedOut(); });
-  QObject::connect(fPage, &QWebEnginePage::titleChanged, context,
-                   [this](const QString& title) { fListener->TitleChanged(*this, title.toStdString()); });
+  QObject::connect(fPage, &QWebEnginePage::titleChanged, context, [this](const QString& title) {
+    // The error page's own title names the engine's page: it goes by the address tried.
+    fListener->TitleChanged(*this, ShowsErrorPage() ? URL() : title.toStdString());
+  });
   QObject::connect(fPage, &QWebEnginePage::urlChanged, context, [this](const QUrl& url) {
     std::weak_ptr<bool> alive = fAlive;
-    fListener->UrlChanged(*this, UrlText(url));
+    fListener->UrlChanged(*this, IsEngineErrorPage(url) ? URL() : UrlText(url));
     if (!alive.expired()) UpdateCommandState();
   });
   QObject::connect(fPage, &QWebEnginePage::linkHovered, context,
@@ -269,7 +275,32 @@ void TWebHost::ConsoleLine(const QString& line) {
   Dispatch(events);
 }
 
+bool TWebHost::ShowsErrorPage() const {
+  if (IsEngineErrorPage(fPage->url())) return true;
+  TFrameSnapshot top;
+  return fTree.Frame(fTree.TopId(), top) && IsEngineErrorPage(QUrl(QString::fromStdString(top.URL)));
+}
+
+void TWebHost::ShowTriedAddress(TFrameSnapshot& frame) const {
+  if (frame.ParentId != 0 || !IsEngineErrorPage(QUrl(QString::fromStdString(frame.URL)))) return;
+  frame.URL = URL();
+  frame.Title = frame.URL;
+}
+
+std::vector<TFrameSnapshot> TWebHost::Frames() const {
+  std::vector<TFrameSnapshot> frames = fTree.Frames();
+  for (TFrameSnapshot& frame : frames) ShowTriedAddress(frame);
+  return frames;
+}
+
+bool TWebHost::Frame(int id, TFrameSnapshot& frame) const {
+  if (!fTree.Frame(id, frame)) return false;
+  ShowTriedAddress(frame);
+  return true;
+}
+
 void TWebHost::Dispatch(std::vector<TFrameEvent>& events) {
+  for (TFrameEvent& event : events) ShowTriedAddress(event.Frame);
   DispatchFrameEvents(*this, *fListener, events, fAlive, [this](const TFrameEvent& event) {
     if (event.Kind == TFrameEvent::Vacated) {
       const int id = event.FrameId;
@@ -462,12 +493,15 @@ void TWebHost::SetEncoding(const std::string& name) {
   fPage->triggerAction(QWebEnginePage::Reload);
 }
 
-std::string TWebHost::URL() const { return UrlText(fPage->url()); }
+std::string TWebHost::URL() const {
+  const QUrl url = fPage->url();
+  return UrlText(IsEngineErrorPage(url) ? fPage->requestedUrl() : url);
+}
 
 std::string TWebHost::Title() const {
   // The engine answers the URL while a page has no title; the cache knows better.
   TFrameSnapshot top;
-  if (fTree.Frame(fTree.TopId(), top)) return top.Title;
+  if (Frame(fTree.TopId(), top)) return top.Title;
   return std::string();
 }
 
@@ -481,7 +515,7 @@ bool TWebHost::GetEntries(std::vector<std::string>& urls, std::vector<std::strin
   for (int i = 0; i < items.size(); ++i) {
     const QWebEngineHistoryItem& item = items[i];
     if (!item.isValid()) continue;
-    urls.push_back(item.url().isEmpty() ? URL() : UrlText(item.url()));
+    urls.push_back(item.url().isEmpty() ? URL() : UrlText(IsEngineErrorPage(item.url()) ? item.originalUrl() : item.url()));
     titles.push_back(item.title().isEmpty() ? Title() : item.title().toStdString());
     if (i == currentIndex) current = static_cast<int>(urls.size()) - 1;
   }

@@ -73,8 +73,8 @@ class TWebHost final : public IBrowserHost {
   std::string Title() const override;
   bool Busy() const override { return fBusy; }
   uint8_t CommandState() const override;
-  std::vector<TFrameSnapshot> Frames() const override { return fTree.Frames(); }
-  bool Frame(int id, TFrameSnapshot& frame) const override { return fTree.Frame(id, frame); }
+  std::vector<TFrameSnapshot> Frames() const override;
+  bool Frame(int id, TFrameSnapshot& frame) const override;
   int ActiveFrame() const override { return fTree.ActiveFrame(); }
   std::string SelectedText() const override { return fTree.SelectedText(); }
   bool GetEntries(std::vector<std::string>& urls, std::vector<std::string>& titles, int& current) const override;
@@ -92,6 +92,9 @@ class TWebHost final : public IBrowserHost {
  private:
   void Connect();
   void WatchKeys(QWidget* widget);
+  // The engine's error page goes by the address that was tried.
+  bool ShowsErrorPage() const;
+  void ShowTriedAddress(TFrameSnapshot& frame) const;
   void Dispatch(std::vector<TFrameEvent>& events);
   void BeginLoad();
   void EndLoad(bool ok);

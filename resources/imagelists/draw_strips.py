@@ -519,6 +519,189 @@ MENU = [
     shape(clipboard),                                                  # 44 clip board
 ]
 
+# The first page's section pictures (30x29), in look-out order: research
+# summary, project bookmarks, navigation history, resources, snippets,
+# scrapbook.
+
+def big(draw, scale=2, dx=-1, dy=0):
+    """A 16x16 picture drawn at twice its size into a 30x29 cell."""
+    def paint(g):
+        small = Cell(16, 16)
+        draw(small)
+        for y in range(16):
+            for x in range(16):
+                c = small.px[y][x]
+                if c != MAGENTA:
+                    for sy in range(scale):
+                        for sx in range(scale):
+                            g.dot(x * scale + sx + dx, y * scale + sy + dy, c)
+    return paint
+
+
+LARGE = [
+    big(shape(page, lambda g: [g.line(x, 12 - h, x, 12, c) for x, h, c in ((5, 3, BLUE), (7, 6, RED), (9, 4, GREEN))])),  # 0 research summary: a chart
+    big(shape(lambda g: folder(g, BLUE), lambda g: g.polygon([(6, 5), (11, 5), (11, 12), (8, 10), (6, 12)], RED))),  # 1 bookmarks
+    big(shape(lambda g: g.ellipse(8, 8, 6.5, 6.5, WHITE, BLACK), lambda g: g.line(8, 8, 8, 4, BLACK),
+              lambda g: g.line(8, 8, 11, 9, BLACK), lambda g: g.polygon([(1, 3), (5, 3), (1, 7)], GREEN))),  # 2 history: a clock
+    big(shape(lambda g: folder(g, BROWN), lambda g: g.rect(5, 6, 11, 11, WHITE, BLACK), lambda g: lines(g, 6, 10, 8, 10, GREY))),  # 3 resources
+    big(shape(lambda g: page(g, 2, 1, 11, 14), lambda g: g.rect(7, 6, 14, 12, (255, 255, 160), BLACK), pen)),  # 4 snippets
+    big(shape(lambda g: g.rect(1, 3, 14, 14, (200, 170, 110), BLACK), lambda g: g.rect(3, 1, 9, 6, WHITE, BLACK),
+              lambda g: g.rect(7, 5, 13, 10, (200, 230, 255), BLACK))),  # 5 scrapbook
+]
+
+
+# ---------------------------------------------------------------------------
+# The view frame's toolbar strip. Its top band (28 rows) holds the three
+# panels the toolbar is painted with: left (0, 0, 175, 28), middle (195, 0,
+# 50, 28) and right (245, 0, 50, 28). Below it each button has a row of 26
+# pixels (row r at y = 28 + 26 r) holding its frames side by side from x 0
+# (idle, hover, pressed, disabled; the Keywords button: downloading, hover,
+# pressed, nothing found, keywords found, disabled) and its hit mask at x 200
+# (white where the button takes the mouse, black elsewhere).
+
+TOOLBAR_W = 300
+PANEL_H = 28
+ROW_H = 26
+MASK_X = 200
+PANEL_TOP = (226, 232, 242)
+PANEL_BOTTOM = (176, 188, 208)
+
+
+def panel(g, x0, x1):
+    for y in range(PANEL_H):
+        t = y / (PANEL_H - 1)
+        c = tuple(int(a + (b - a) * t) for a, b in zip(PANEL_TOP, PANEL_BOTTOM))
+        g.line(x0, y, x1, y, c)
+    g.line(x0, PANEL_H - 1, x1, PANEL_H - 1, (120, 130, 150))
+    g.line(x0, 0, x1, 0, WHITE)
+
+
+def arrow(g, left, c=GREEN):
+    pts = [(2, 10), (10, 2), (10, 6), (18, 6), (18, 14), (10, 14), (10, 18)]
+    if not left:
+        pts = [(20 - x, y) for x, y in pts]
+    g.polygon(pts, c, (0, 90, 0))
+
+
+def stop_sign(g):
+    g.polygon([(6, 1), (14, 1), (19, 6), (19, 14), (14, 19), (6, 19), (1, 14), (1, 6)], RED, (120, 0, 0))
+    cross(g, WHITE, 6, 6, 14, 14)
+
+
+def refresh(g):
+    g.ellipse(10, 10, 8, 8, None, GREEN)
+    g.ellipse(10, 10, 7, 7, None, GREEN)
+    g.rect(10, 0, 19, 9, MAGENTA)
+    g.polygon([(10, 0), (16, 4), (10, 8)], GREEN, (0, 90, 0))
+
+
+def explorer_bar(g):
+    g.rect(1, 2, 18, 17, WHITE, BLACK)
+    g.rect(1, 2, 18, 4, NAVY)
+    g.rect(2, 5, 7, 16, (255, 235, 120))
+    g.line(8, 5, 8, 16, BLACK)
+    lines(g, 10, 16, 7, 15, GREY)
+
+
+def go_arrow(g):
+    g.polygon([(2, 6), (11, 6), (11, 2), (18, 9), (11, 16), (11, 12), (2, 12)], BLUE, NAVY)
+    g.polygon([(13, 17), (19, 17), (16, 19)], BLACK)
+
+
+def keywords(g, c):
+    g.rect(1, 1, 12, 15, WHITE, BLACK)
+    lines(g, 3, 10, 4, 13, GREY, 3)
+    g.ellipse(13, 12, 4.5, 4.5, c, BLACK)
+    g.line(16, 15, 19, 19, BROWN)
+    g.line(17, 15, 19, 18, BROWN)
+
+
+def project_search(g):
+    g.rect(1, 5, 7, 7, BLUE, BLACK)
+    g.rect(1, 7, 16, 17, BLUE, BLACK)
+    g.ellipse(12, 9, 5, 5, (200, 230, 255), BLACK)
+    g.line(15, 13, 19, 18, BROWN)
+    g.line(16, 13, 19, 17, BROWN)
+
+
+def greyed(c):
+    if c == MAGENTA:
+        return c
+    v = (c[0] * 30 + c[1] * 59 + c[2] * 11) // 100
+    return (96, 96, 96) if v < 100 else (150, 150, 150) if v < 200 else (200, 200, 200)
+
+
+def faces(glyph, width, extra=()):
+    """The frames of one button: idle, hover, pressed, disabled (with extra
+    idle faces inserted after pressed)."""
+    def frame(kind, draw=glyph):
+        g = Cell(width, ROW_H)
+        pic = Cell(20, 20)
+        draw(pic)
+        shift = 1 if kind == "pressed" else 0
+        ox, oy = (width - 20) // 2 + shift, 3 + shift
+        if kind in ("hover", "pressed"):
+            g.rect(0, 0, width - 1, ROW_H - 1, (236, 240, 248))
+            light, dark = (WHITE, GREY) if kind == "hover" else (GREY, WHITE)
+            g.line(0, 0, width - 1, 0, light)
+            g.line(0, 0, 0, ROW_H - 1, light)
+            g.line(width - 1, 0, width - 1, ROW_H - 1, dark)
+            g.line(0, ROW_H - 1, width - 1, ROW_H - 1, dark)
+        for y in range(20):
+            for x in range(20):
+                c = pic.px[y][x]
+                if c != MAGENTA:
+                    g.dot(ox + x, oy + y, greyed(c) if kind == "disabled" else c)
+        return g
+    frames = [frame("idle"), frame("hover"), frame("pressed")]
+    frames += [frame("idle", d) for d in extra]
+    frames.append(frame("disabled"))
+    return frames
+
+
+def mask(width):
+    g = Cell(width, ROW_H)
+    g.rect(0, 0, width - 1, ROW_H - 1, BLACK)
+    g.rect(1, 1, width - 2, ROW_H - 2, WHITE)
+    for x, y in ((1, 1), (width - 2, 1), (1, ROW_H - 2), (width - 2, ROW_H - 2)):
+        g.dot(x, y, BLACK)
+    return g
+
+
+TOOLBAR_BUTTONS = [
+    # row: glyph, frame width, extra idle faces
+    (explorer_bar, 32, ()),                                            # 0 Explorer bar
+    (lambda g: arrow(g, True), 32, ()),                                # 1 Back
+    (lambda g: arrow(g, False), 32, ()),                               # 2 Forward
+    (stop_sign, 32, ()),                                               # 3 Stop
+    (refresh, 32, ()),                                                 # 4 Refresh
+    (go_arrow, 24, ()),                                                # 5 Go
+    (lambda g: keywords(g, YELLOW), 24,
+     (lambda g: keywords(g, LIGHT), lambda g: keywords(g, GREEN))),    # 6 Keywords
+    (project_search, 32, ()),                                          # 7 project search
+]
+
+
+def toolbar_rows():
+    height = PANEL_H + ROW_H * len(TOOLBAR_BUTTONS)
+    rows = [[MAGENTA] * TOOLBAR_W for _ in range(height)]
+    top = Cell(TOOLBAR_W, PANEL_H)
+    for x0, x1 in ((0, 174), (195, 244), (245, 294)):
+        panel(top, x0, x1)
+    for y in range(PANEL_H):
+        rows[y] = top.px[y][:]
+    for r, (glyph, width, extra) in enumerate(TOOLBAR_BUTTONS):
+        y0 = PANEL_H + r * ROW_H
+        cells = faces(glyph, width, extra) + [None] * 0
+        for i, cell in enumerate(cells):
+            for y in range(ROW_H):
+                rows[y0 + y][i * width:(i + 1) * width] = cell.px[y]
+        m = mask(width)
+        for y in range(ROW_H):
+            rows[y0 + y][MASK_X:MASK_X + width] = m.px[y]
+    return rows
+
+
 STRIPS = [
     # file, image width, height, strip height, pictures
     ("projectpics.bmp", 16, 16, 17, PROJECT),
@@ -528,6 +711,7 @@ STRIPS = [
     ("tabicons.bmp", 12, 12, 12, TABICONS),
     ("arrows.bmp", 11, 7, 7, ARROWS),
     ("menu.bmp", 16, 16, 16, MENU),
+    ("largepics.bmp", 30, 29, 29, LARGE),
 ]
 
 
@@ -558,6 +742,8 @@ def main():
                 rows[y][i * w:(i + 1) * w] = cell.px[y]
         write_bmp(os.path.join(here, name), rows)
         print(f"{name}: {len(pictures)} images of {w}x{h}")
+    write_bmp(os.path.join(here, "toolbarimagelist.bmp"), toolbar_rows())
+    print(f"toolbarimagelist.bmp: panels and {len(TOOLBAR_BUTTONS)} buttons")
 
 
 if __name__ == "__main__":

@@ -11,7 +11,9 @@
 #include "WindowFirstUser.h"
 #include "WindowTestSupport.h"
 #include "browser/session/ConnectionPorts.h"
+#include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSession.h"
+#include "rpc/BrowserClient.h"
 #include "core/OCmdLine.h"
 #include "testsupport/InProcessServer.h"
 #include "ui/forms/FBase.h"
@@ -48,6 +50,31 @@ class TLoggedOnWindowTest : public testing::Test {
     if (made) made(*Window);
     ASSERT_TRUE(RunUntil([&] { return Window->StartupContinued(); }));
     ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn; })) << Window->LastShownBox().Text;
+    // After the logon the user's last project (the first-run content's for a
+    // new user) opens; tests start from there.
+    ASSERT_TRUE(ShowsProject(Window->Client()->User.RecentProjects[0])) << "the last project opens after the logon";
+  }
+
+  // Opens a project as the project windows do, through the server, and waits
+  // until the window shows it with its record.
+  bool OpenProject(int32_t projectId) {
+    Window->AskToOpenProject(projectId);
+    return ShowsProject(projectId);
+  }
+  // The project is open with its record, and the user's state for it (the
+  // tabs it reopens) has arrived.
+  bool ShowsProject(int32_t projectId) {
+    return RunUntil([&] {
+      const TProjectSwitcher& switcher = Session().Projects()->Switch;
+      return Window->CurrentProjectId() == projectId && switcher.Lists().Project &&
+             !switcher.Lists().Project->Name.empty() && switcher.UserProjectStateLoaded();
+    });
+  }
+
+  // Closes the open project (the state before any project opened).
+  bool CloseProject() {
+    Session().SetProject(0);
+    return RunUntil([&] { return Window->CurrentProjectId() == 0; });
   }
 
   int Port = 0;

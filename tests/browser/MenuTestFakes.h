@@ -85,6 +85,7 @@ struct TScriptedMenuWindow : IMenuWindowPort {
     Call(project ? "AddBookmarkForPage project" : "AddBookmarkForPage other");
   }
   void ToggleSiteItemsWindow() override { Call("ToggleSiteItemsWindow"); }
+  void ShowSecuritySettings() override { Call("ShowSecuritySettings"); }
   void SetExplorerBarItemVisible(int item, bool visible) override {
     Call("ExplorerBarItem " + std::to_string(item) + (visible ? " on" : " off"));
   }

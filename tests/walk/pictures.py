@@ -54,3 +54,33 @@ def address_box(image, band=260):
                 return x - run + min(run // 2, 150), y
             run = 0
     raise WalkFailure("no white address box in the toolbar band")
+
+
+def white_fields(image, min_width=60, min_height=10):
+    """The white edit fields of a dialog, top to bottom: rectangles
+    (left, top, right, bottom) of white at least that wide and high (a
+    greyed field is not white, so it is not among them)."""
+    rgb = image.convert("RGB")
+    pixels = rgb.load()
+    open_fields = {}  # (left, right) -> top, for runs seen on the row above
+    fields = []
+    for y in range(rgb.height + 1):
+        runs = set()
+        if y < rgb.height:
+            run = 0
+            for x in range(rgb.width + 1):
+                white = x < rgb.width and all(c > 250 for c in pixels[x, y])
+                if white:
+                    run += 1
+                    continue
+                if run >= min_width:
+                    runs.add((x - run, x - 1))
+                run = 0
+        for span, top in list(open_fields.items()):
+            if span not in runs:
+                del open_fields[span]
+                if y - top >= min_height:
+                    fields.append((span[0], top, span[1], y - 1))
+        for span in runs:
+            open_fields.setdefault(span, y)
+    return sorted(fields, key=lambda f: (f[1], f[0]))

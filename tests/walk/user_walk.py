@@ -351,6 +351,11 @@ class Walk:
                 break
             self.x.key("ctrl+n")
         text = self.answer_box("Maximum of 10 browser tabs already open", key="Escape")
+        # Esc is "No": the oldest tab keeps its page and no eleventh opens.
+        self.x.wait_active(self.main)
+        opened = [line for line in self.log()[self.log_mark:].split("\r\n") if "GoUrl(" in line]
+        if opened:
+            raise WalkFailure(f"Esc on the tab-limit question opened {opened}")
         image = self.shot("ten-tabs", self.main)
         pictures.assert_not_blank(image, "the window with ten tabs")
         return text[:60]
@@ -361,27 +366,37 @@ class Walk:
         self.x.xdo("windowactivate", "--sync", self.main, check=False)
         self.mark()
         self.x.key("alt+F4")
-        deadline = time.monotonic() + 120
         asked = []
-        while self.program.poll() is None and time.monotonic() < deadline:
-            # The questions are message boxes (the product's name as caption);
-            # other short-lived windows (tooltips, the engine's) are not asked.
-            boxes = [w for w in self.x.windows(f"^{PRODUCT}$") if w != self.main and w not in asked]
-            if boxes:
-                box = boxes[-1]
-                asked.append(box)
-                self.x.wait_active(box)
-                name = self.x.name(box)
-                text = name
-                if name == PRODUCT:
-                    at = self.wait_log("Message box: ", 30, self.log_mark)
-                    text = self.log()[at:].split("\r\n", 1)[0]
-                    self.log_mark = at + 1
-                self.shot("closing-question", box)
-                self.questions.append(text)
-                # No to the mail settings (the close goes on), Yes to closing.
-                self.x.key("Escape" if "edit settings?" in text else "Return")
-            time.sleep(0.2)
+        ended = object()
+        # Each question is announced in the trace before its box shows; other
+        # windows that come and go while the program ends are not questions.
+        while True:
+            def next_question():
+                at = self.log().find("Message box: ", self.log_mark)
+                if at >= 0:
+                    return at + 1
+                return ended if self.program.poll() is not None else None
+            at = wait_for("the next closing question or the program's end", next_question, 120)
+            if at is ended:
+                break
+            at -= 1
+            text = self.log()[at:].split("\r\n", 1)[0]
+            self.log_mark = at + 1
+
+            def question_box():
+                if self.program.poll() is not None:
+                    return ended
+                active = self.x.active()
+                return active if active in self.x.windows(f"^{PRODUCT}$") and active != self.main \
+                    and active not in asked else None
+            box = wait_for(f"the box of {text!r} to be active", question_box, 30)
+            if box is ended:
+                raise WalkFailure(f"the program ended while asking {text!r}")
+            asked.append(box)
+            self.shot("closing-question", box)
+            self.questions.append(text)
+            # No to the mail settings (the close goes on), Yes to closing.
+            self.x.key("Escape" if "edit settings?" in text else "Return")
         code = self.program.wait(60)
         if code != 0:
             raise WalkFailure(f"exit code {code}; questions {self.questions}")
@@ -402,8 +417,14 @@ class Walk:
         self.x.wait_active(dialog)
         image = self.shot("logon-dialog", dialog)
         pictures.assert_not_blank(image, "the logon dialog")
-        # The user name is filled in and has the cursor: the password is next.
-        self.x.key("Tab")
+        # The user name is filled in; the password box is the empty white
+        # field below it: the user clicks into it and types.
+        fields = pictures.white_fields(image)
+        if not fields:
+            raise WalkFailure("the logon dialog shows no empty password box")
+        left, top, right, bottom = fields[-1]
+        dx, dy, _, _ = self.x.geometry(dialog)
+        self.x.click(dx + (left + right) // 2, dy + (top + bottom) // 2)
         self.x.type(ADMIN["password"])
         self.x.key("Return")
         self.find_main()
@@ -413,12 +434,13 @@ class Walk:
         self.wait_project_open(at)
         image = self.shot("logged-on-again", self.main)
         pictures.assert_not_blank(image, "the main window after the restart")
+        caption = self.main_caption()
         # Ended as the session manager would, so the folder is left clean.
         self.program.terminate()
         code = self.program.wait(120)
         if code != 0:
             raise WalkFailure(f"exit code {code} after SIGTERM")
-        return f"caption {self.main_caption()!r}"
+        return f"caption {caption!r}"
 
 
 def main():

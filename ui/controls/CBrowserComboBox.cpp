@@ -26,6 +26,10 @@ TBrowserComboBox::TBrowserComboBox(QWidget* parent) : QComboBox(parent) {
   setMouseTracking(true);
   lineEdit()->installEventFilter(this);
   ApplyCreationLimit();
+  // Qt's combo box picks the row matching the edit's text when the edit
+  // loses the focus and reports it as chosen: leaving the box after typing an
+  // address would open it again. A row is chosen from the list or by key only.
+  disconnect(lineEdit(), SIGNAL(editingFinished()), this, nullptr);
   connect(this, &QComboBox::activated, this, &TBrowserComboBox::SelectionChanged);
   // Moving through the open list (the list also reports the current row
   // while it is being opened: not a move).

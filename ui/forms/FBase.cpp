@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPointer>
+#include <algorithm>
 #include <deque>
+#include <vector>
 
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
@@ -11,6 +13,7 @@
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "core/records/RecordCollection.h"
+#include "ui/forms/FormTextFit.h"
 #include "ui/forms/WindowHelpers.h"
 
 namespace {
@@ -18,6 +21,44 @@ namespace {
 std::deque<TModalAnswer>& Answers() {
   static std::deque<TModalAnswer> answers;
   return answers;
+}
+
+// The boxes OpenMessageBox showed that are not answered yet.
+std::vector<QPointer<QMessageBox>>& OpenBoxes() {
+  static std::vector<QPointer<QMessageBox>> boxes;
+  return boxes;
+}
+
+// Whether `form` is `box` or a window it owns, at any depth.
+bool OwnedByBox(const QWidget* form, const QWidget* box) {
+  for (; form; form = form->parentWidget())
+    if (form == box) return true;
+  return false;
+}
+
+// A box parented to a disabled window would be disabled with it and could
+// sit behind the modal window; it goes to `owner` and in front of it.
+void PutBoxOver(QMessageBox* box, QWidget* owner) {
+  // A window the box itself owns cannot take it.
+  if (owner && box->parentWidget() != owner && !OwnedByBox(owner, box)) {
+    const bool visible = box->isVisible();
+    const Qt::WindowModality modality = box->windowModality();
+    box->setParent(owner, box->windowFlags());  // hides it
+    box->setWindowModality(modality);
+    if (visible) box->show();
+  }
+  box->setEnabled(true);
+  box->raise();
+  box->activateWindow();
+}
+
+// Every open box over `owner` (the top-most modal window now).
+void PutOpenBoxesOver(QWidget* owner) {
+  auto& boxes = OpenBoxes();
+  boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [](const QPointer<QMessageBox>& box) { return !box; }),
+              boxes.end());
+  for (const QPointer<QMessageBox>& box : std::vector<QPointer<QMessageBox>>(boxes))
+    if (box && box->isVisible() && box != owner) PutBoxOver(box, owner);
 }
 
 void FireModalState(QDialog* form, int delta) {
@@ -32,11 +73,20 @@ class TModalBracket {
     EnterModalState(fState);
     // Disabling its owner disabled the form too; a window may be enabled on its own.
     form->setEnabled(true);
+    PushModalWindow(form);
     FireModalState(form, +1);
+    // Boxes already showing stay answerable in front of the new form.
+    QPointer<QDialog> shown(form);
+    QMetaObject::invokeMethod(
+        form, [shown] { if (shown && shown->isVisible()) PutOpenBoxesOver(shown); }, Qt::QueuedConnection);
   }
   ~TModalBracket() {
     FireModalState(fForm, -1);
+    PopModalWindow(fForm);
     LeaveModalState(fState);
+    // The form's boxes would go with it: they move to the window below.
+    for (const QPointer<QMessageBox>& box : OpenBoxes())
+      if (box && box->parentWidget() == fForm) PutBoxOver(box, DialogOwner());
     if (fState.Cursor) QApplication::changeOverrideCursor(QCursor(*fState.Cursor));
     if (fState.Active) fState.Active->activateWindow();
   }
@@ -97,6 +147,7 @@ void TBaseForm::SetSizeable(bool sizeable) {
 }
 
 void TBaseForm::showEvent(QShowEvent* event) {
+  FitFormToTexts(*this);
   // The size the form comes up with is the one it keeps.
   if (!fSizeable) setFixedSize(size());
   QDialog::showEvent(event);
@@ -135,6 +186,14 @@ TMessageForm::TMessageForm(const std::string& text, TMsgDlgType type, QMessageBo
   setTextFormat(Qt::PlainText);
   // What the user was told, for whoever reads the trace afterwards.
   if (TraceOn) DSA("Message box: %s", QString::fromStdString(text).simplified().toStdString());
+}
+
+void OpenMessageBox(QMessageBox* box) {
+  QWidget* const owner = DialogOwner();
+  box->setProperty(kOpenBoxProperty, true);
+  OpenBoxes().emplace_back(box);
+  box->open();
+  PutBoxOver(box, owner);
 }
 
 int MessageDlg(const std::string& text, TMsgDlgType type, QMessageBox::StandardButtons buttons, int helpContext) {

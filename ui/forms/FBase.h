@@ -77,6 +77,12 @@ class TMessageForm : public QMessageBox {
   int fHelpContext = 0;
 };
 
+// Opens a message box without a loop of its own (its caller follows its
+// finished signal). It belongs to the top-most modal window and comes in
+// front of it, enabled; a modal window opened while it shows takes it over
+// in front of itself, and one that ends hands it back to the window below.
+void OpenMessageBox(QMessageBox* box);
+
 // Builds a TMessageForm and runs it through RunModal; the result is the
 // QMessageBox::StandardButton pressed.
 int MessageDlg(const std::string& text, TMsgDlgType type, QMessageBox::StandardButtons buttons, int helpContext = 0);

@@ -13,6 +13,13 @@ QPointer<QWidget>& MainFormRef() {
   return form;
 }
 
+std::vector<QPointer<QWidget>>& ModalWindows() {
+  static std::vector<QPointer<QWidget>> windows;
+  return windows;
+}
+
+bool IsOpenBox(const QWidget* form) { return form->property(kOpenBoxProperty).toBool(); }
+
 std::function<void()>& BeepRef() {
   static std::function<void()> beep;
   return beep;
@@ -33,9 +40,18 @@ bool DeclinesDialogs(QWidget* form) {
 }
 
 QWidget* DialogOwner() {
+  // Over a modal window a dialog belongs to it: owned by a window the modal
+  // loop disabled it would be disabled too, and hidden behind it.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && !IsOpenBox(modal)) return modal;
+  const auto& loops = ModalWindows();
+  for (auto it = loops.rbegin(); it != loops.rend(); ++it)
+    if (*it && (*it)->isVisible()) return *it;
   QWidget* const main = MainForm();
   QWidget* form = QApplication::activeWindow();
-  if (!form) form = main;
+  // An open box owns nothing: the window under it does.
+  while (form && IsOpenBox(form) && form->parentWidget()) form = form->parentWidget()->window();
+  if (!form || IsOpenBox(form)) form = main;
   while (form) {
     if (form == main || form->isModal() || !DeclinesDialogs(form)) return form;
     QWidget* owner = form->parentWidget();
@@ -43,6 +59,17 @@ QWidget* DialogOwner() {
     form = owner->window();
   }
   return main;
+}
+
+void PushModalWindow(QWidget* form) { ModalWindows().emplace_back(form); }
+
+void PopModalWindow(QWidget* form) {
+  auto& loops = ModalWindows();
+  for (auto it = loops.rbegin(); it != loops.rend(); ++it)
+    if (*it == form) {
+      loops.erase(std::next(it).base());
+      return;
+    }
 }
 
 void TempHideForm(bool hide, QWidget* form, bool& wasVisible) {

@@ -24,10 +24,17 @@ QWidget* MainForm();
 // Sends kDeclineDialogsEvent: true when the form accepts it (declines to own dialogs).
 bool DeclinesDialogs(QWidget* form);
 
-// The form that is to own a new dialog: from the active form (the main form
-// when none is active) up its owners until the main form, a modal form or a
-// form that does not decline; the main form when the owners run out.
+// The form that is to own a new dialog: the top-most modal window (other
+// than a message box open without a loop of its own); else from the active
+// form (the main form when none is active) up its owners until the main
+// form, a modal form or a form that does not decline; the main form when
+// the owners run out.
 QWidget* DialogOwner();
+// The modal loops running (RunModal keeps the list), innermost last.
+void PushModalWindow(QWidget* form);
+void PopModalWindow(QWidget* form);
+// Marks a message box open without a loop of its own: it owns no dialogs.
+inline constexpr const char* kOpenBoxProperty = "cvOpenBox";
 
 // hide: remember whether the form is visible and hide it; show: show it
 // again when it was visible, and clear the flag. Nothing without a form.

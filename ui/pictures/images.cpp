@@ -45,5 +45,26 @@ CV_SHARED_LIST(ServerImages, "server", "serverpics", QSize(16, 16), false, -1)
 CV_SHARED_LIST(TabIconImages, "tabicon", "tabicons", QSize(12, 12), false, -1)
 CV_SHARED_LIST(ArrowImages, "arrows", "arrows", QSize(11, 7), false, -1)
 CV_SHARED_LIST(MenuImages, "menupics", "menu", QSize(16, 16), false, -1)
+CV_SHARED_LIST(LargeImages, "largepics", "largepics", QSize(30, 29), true, -1)
 
 #undef CV_SHARED_LIST
+
+const QImage& ToolbarStrip() {
+  static const QImage strip = [] {
+    QImage read(QStringLiteral(":/bitmaps/toolbarimagelist.bmp"));
+    if (read.isNull()) {
+      SetLastErr(kInvalidImageList, 0, "Invalid ImageList toolbarimagelist");
+      ReportError(LastErr());
+      return QImage();
+    }
+    QImage strip = read.convertToFormat(QImage::Format_ARGB32);
+    const QRgb magenta = qRgb(255, 0, 255);
+    for (int y = 0; y < strip.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
+      for (int x = 0; x < strip.width(); ++x)
+        if (line[x] == magenta) line[x] = qRgba(0, 0, 0, 0);
+    }
+    return strip;
+  }();
+  return strip;
+}

@@ -15,6 +15,12 @@ TImageList& ServerImages();   // "server": 16x16, 7 images
 TImageList& TabIconImages();  // "tabicon": 12x12, 6 images
 TImageList& ArrowImages();    // "arrows": 11x7, 3 images
 TImageList& MenuImages();     // "menupics": 16x16, 45 images
+TImageList& LargeImages();    // "largepics": 30x29, 6 images, the first page's sections
+
+// The view frame's toolbar strip: its panels, the buttons' frames and their
+// hit masks (layout in resources/imagelists/draw_strips.py), magenta made
+// transparent. Built on the first call; empty (reported) when unreadable.
+const QImage& ToolbarStrip();
 
 // The overlay a project icon is drawn with to show it crossed out.
 constexpr int kCrossOverlay = 2;

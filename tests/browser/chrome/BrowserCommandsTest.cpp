@@ -60,6 +60,7 @@ TEST(BrowserCommands, EachCommandReachesItsCall) {
       {"miViewPagePropertiesClick", {"ExecuteCommand 28"}, {}},
       {"miFavoritesAddClick", {"ExecuteCommand 2261"}, {}},
       {"miViewOptionsClick", {"ExecuteCommand 12 window"}, {"BeginModalWait", "EndModalWait"}},
+      {"miViewSecuritySettingsClick", {}, {"ShowSecuritySettings"}},
       {"miProjectAddToProjectBookmarksClick", {}, {"AddBookmarkForPage project"}},
       {"miProjectAddToTemporaryOtherBookmarksClick", {}, {"AddBookmarkForPage other"}},
       {"miFavoritesOrganizeClick", {}, {"OpenFolder /home/u/data/Favorites"}},
@@ -244,17 +245,18 @@ TEST(BrowserCommands, StatusBarAreasClickTheirItems) {
   struct TCase {
     TArea area;
     int protocol;
-    TCallList handed;
+    TCallList handed, window;
   };
-  const TCase cases[] = {{TArea::Collaboration, 18, {"miProjectCollabClick"}},
-                         {TArea::Security, 18, {"miViewSecuritySettingsClick"}},
-                         {TArea::ClipPad, 18, {}},
-                         {TArea::ClipPad, 19, {"miViewTextPadClick"}}};
+  const TCase cases[] = {{TArea::Collaboration, 18, {"miProjectCollabClick"}, {}},
+                         {TArea::Security, 18, {}, {"ShowSecuritySettings"}},
+                         {TArea::ClipPad, 18, {}, {}},
+                         {TArea::ClipPad, 19, {"miViewTextPadClick"}, {}}};
   for (const TCase& c : cases) {
     TMenuBench bench;
     bench.Host.State.ProtocolVersion = c.protocol;
     bench.Commands.StatusBarPress(c.area);
     EXPECT_EQ(bench.Fallbacks, c.handed) << c.protocol;
+    EXPECT_EQ(bench.Host.Calls, c.window) << c.protocol;
   }
 }
 

@@ -207,18 +207,22 @@ TEST(MenuRules, ViewMenuRefillsEncodingsAndEnablesByTheQueries) {
 }
 
 TEST(MenuRules, ToolsAndFavorites) {
+  // "Internet Options" has nothing to stand for and stays greyed; the
+  // administration needs an administrator with a project open.
   struct TCase {
-    bool administrator;
+    bool administrator, project;
     TFrameTabKind kind;
     bool administration, options, addFavorite;
   };
-  const TCase cases[] = {{true, TFrameTabKind::Browser, true, true, true},
-                         {false, TFrameTabKind::Browser, false, true, true},
-                         {true, TFrameTabKind::Document, true, false, false},
-                         {false, TFrameTabKind::FirstPage, false, false, false}};
+  const TCase cases[] = {{true, true, TFrameTabKind::Browser, true, false, true},
+                         {true, false, TFrameTabKind::Browser, false, false, true},
+                         {false, true, TFrameTabKind::Browser, false, false, true},
+                         {true, true, TFrameTabKind::Document, true, false, false},
+                         {false, true, TFrameTabKind::FirstPage, false, false, false}};
   for (const TCase& c : cases) {
     TMenuBench bench;
     bench.Host.State.Administrator = c.administrator;
+    bench.Host.State.ProjectCommandsEnabled = c.project;
     bench.Frame.State.TabKind = c.kind;
     bench.Open("miTools");
     bench.Open("miFavorites");

@@ -515,6 +515,13 @@ uint32_t TFakeHost::CommandStatus(int command) const {
 }
 
 bool TFakeHost::ExecCommand(int command) {
+  if (command == 13 && !URL().empty()) {
+    // As the engine does: the page's source in a new window.
+    const std::string source = "view-source:" + URL();
+    if (auto* opened = dynamic_cast<TFakeHost*>(fListener->NewWindow(*this, TNewWindowRequest{source, false, false})))
+      opened->StartLoad(source, true);
+    return true;
+  }
   if (command == 2282) return TravelTo(-1);
   if (command == 2283) return TravelTo(1);
   if (command == 2300) {

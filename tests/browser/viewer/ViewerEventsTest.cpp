@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 
 #include "ViewerFrameSupport.h"
+#include "browser/viewer/FFavoriteName.h"
 #include "browser/viewer/PageContextMenu.h"
 #include "browser/viewer/ViewerCommands.h"
 
@@ -344,7 +347,10 @@ TEST(ViewerEvents, ShortcutAndFavoriteFilesGetSafeNames) {
   const std::string home = getenv("CORVALLUMEN_HOME");
   world.Frame->FavoritesFolder = home + "/Favorites";
   world.Frame->DesktopFolder = home + "/Desktop";
+  // The offered title is confirmed as it is.
+  AnswerNextModal(QDialog::Accepted);
   ASSERT_TRUE(world.Frame->AddToFavorites("http://fake.test/a\r\nIconFile=/etc/passwd", "../../A: page"));
+  AnswerNextModal(QDialog::Accepted);
   ASSERT_TRUE(world.Frame->AddToFavorites("http://fake.test/b", "../../A: page"));
   QFile first(QString::fromStdString(home + "/Favorites/A  page.url"));
   ASSERT_TRUE(first.open(QIODevice::ReadOnly)) << "no way out of the folder";
@@ -354,6 +360,43 @@ TEST(ViewerEvents, ShortcutAndFavoriteFilesGetSafeNames) {
   EXPECT_TRUE(QFile::exists(QString::fromStdString(home + "/Desktop/http   fake.test c.desktop")));
   EXPECT_EQ(SafeBaseName("..."), "Untitled");
   EXPECT_EQ(SafeBaseName(std::string(120, 'x')).size(), 100u);
+}
+
+TEST(ViewerEvents, AFavoriteIsNamedAsTheUserConfirmed) {
+  TViewerWorld world;
+  const QString folder = QString::fromStdString(std::string(getenv("CORVALLUMEN_HOME")) + "/Favorites named");
+  world.Frame->FavoritesFolder = folder.toStdString();
+  struct TCase {
+    const char* title;    // the page's
+    const char* offered;  // what the dialog shows first
+    const char* typed;    // null: OK on the offered name; "": cancel
+    const char* file;     // the file written, null: none
+  };
+  const TCase cases[] = {
+      {"Lens coatings", "Lens coatings", nullptr, "Lens coatings.url"},
+      {"Lens coatings", "Lens coatings", "Coatings: claims 1/4", "Coatings  claims 1 4.url"},
+      {"", "startkvr.htm", nullptr, "startkvr.htm.url"},
+      {"Kept out", "Kept out", "", nullptr},
+      {"Climbing out", "Climbing out", "../../../outside", "outside.url"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.offered);
+    QDir(folder).removeRecursively();
+    std::string offered;
+    AnswerNextModal([&](QDialog& form) {
+      auto& dialog = dynamic_cast<TFavoriteNameForm&>(form);
+      offered = dialog.Name();
+      if (c.typed && !*c.typed) return static_cast<int>(QDialog::Rejected);
+      if (c.typed) dialog.NameEdit()->setText(QString::fromUtf8(c.typed));
+      return static_cast<int>(QDialog::Accepted);
+    });
+    const bool added = world.Frame->AddToFavorites("http://fake.test/dir/startkvr.htm", c.title);
+    EXPECT_EQ(offered, c.offered);
+    EXPECT_EQ(added, c.file != nullptr);
+    const QStringList written = QDir(folder).entryList(QDir::Files);
+    EXPECT_EQ(written, c.file ? QStringList{QString::fromUtf8(c.file)} : QStringList{}) << written.join("|").toStdString();
+    EXPECT_EQ(ClearModalAnswers(), 0u);
+  }
 }
 
 }  // namespace

@@ -85,6 +85,46 @@ TEST_F(AddressBoxInput, ReturnOrKeypadEnterOpensTheAddressInTheCurrentTabAndKeep
   EXPECT_EQ(Visited().size(), 3u);
 }
 
+// After Return the user moves on: to the menu bar, to the next control, to
+// a dialog. The box losing the focus opens nothing again (it reloaded the
+// page once per focus change before, and a dialog opened meanwhile worked
+// on a page being replaced).
+TEST_F(AddressBoxInput, LeavingTheBoxAfterReturnOpensNothingAgain) {
+  // Two addresses typed: the second goes above the first in the history.
+  std::string url;
+  for (const char* name : {"first", "second"}) {
+    url = std::string("http://127.0.0.1:9/typed-then-left-") + name + ".html";
+    Engine.AddPage(url, TFakeFrame{});
+    TypeIntoBox(url);
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return Tab->URL() == url && !Tab->Browser()->Host().Busy(); }, 5000));
+  }
+  const size_t visited = Visited().size();
+  QWindow* window = Form().windowHandle();
+  const struct {
+    const char* Name;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> Keys;
+  } moves[] = {
+      {"the menu bar opened and closed", {{Qt::Key_P, Qt::AltModifier}, {Qt::Key_Escape, {}}, {Qt::Key_Escape, {}}}},
+      {"the next control", {{Qt::Key_Tab, {}}}},
+  };
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.Name);
+    QTest::mouseClick(Box().lineEdit(), Qt::LeftButton, Qt::NoModifier, Box().lineEdit()->rect().center());
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return Box().lineEdit()->hasFocus(); }, 3000));
+    for (const auto& [key, modifiers] : move.Keys) {
+      QWidget* target = QApplication::activePopupWidget();
+      if (target)
+        QTest::keyClick(target, key, modifiers);
+      else
+        QTest::keyClick(window, key, modifiers);
+      ProcessMessages();
+    }
+    ProcessMessages();
+    EXPECT_EQ(Visited().size(), visited);
+    EXPECT_EQ(Tab->URL(), url);
+  }
+}
+
 // What a user may type, and what follows: the address the page goes to, or
 // none, and the message shown (empty: none).
 TEST_F(AddressBoxInput, TypedTextsOfEveryKindGiveAClearResult) {

@@ -59,11 +59,11 @@ TEST_F(WindowChromeLive, AnotherUsersSessionAndOverdueTaskReachTheChrome) {
   ASSERT_TRUE(admin.NewAccount("bob", "pw"));
   const int32_t project = admin.NewProject("Plans");
   ASSERT_GT(project, 0);
-  Session().SetProject(project);
+  ASSERT_TRUE(OpenProject(project));
   ASSERT_EQ(Window->CurrentProjectId(), project);
   ASSERT_TRUE(RunUntil([&] { return Chrome().ControlBar().ProjectLabel()->text() == "Plans"; }))
       << "the project's record arrives after the opening";
-  EXPECT_EQ(Window->windowTitle(), "Plans - Corvallumen Browser");
+  EXPECT_EQ(Window->windowTitle(), "Corvallumen Browser") << "the caption is the page's title (no page is shown)";
   EXPECT_EQ(Chrome().PaneTabs().count(), 5) << "the project panes sit in the left dock";
   // The project's state starts the control bar's clock; timer 1 uploads what it counts.
   ASSERT_TRUE(RunUntil([&] { return Chrome().ControlBar().Clock().Running() && Chrome().ClockActiveTime() > 0; }));

@@ -43,8 +43,9 @@ TEST(WindowChrome, ProjectSwitchCallsReachTheControlBarCaptionAndBannerArea) {
   chrome.EnableProjectCommands(false);
   EXPECT_FALSE(chrome.ControlBar().TasksButton()->isEnabled());
   EXPECT_EQ(chrome.Banner().Mode(), TBannerMode::Banner);
+  const QString caption = window.Form->windowTitle();
   chrome.ShowProjectTitle("R&D", "Work/R&D", 0);
-  EXPECT_EQ(window.Form->windowTitle(), "R&D - Corvallumen Browser");
+  EXPECT_EQ(window.Form->windowTitle(), caption) << "the caption stays the page's title";
   EXPECT_EQ(chrome.ControlBar().ProjectLabel()->text(), "R&&D");
   chrome.EnableProjectCommands(true);
   EXPECT_TRUE(chrome.ControlBar().TasksButton()->isEnabled());

@@ -16,6 +16,7 @@
 
 #include "FakeBrowserEngine.h"
 #include "LoggedOnWindowTest.h"
+#include "browser/chrome/BrowserCommands.h"
 #include "browser/chrome/MainMenu.h"
 #include "browser/chrome/RemotePointerPanel.h"
 #include "browser/viewer/FHtmlViewer.h"
@@ -49,7 +50,7 @@ class WindowFrameEventsLive : public TLoggedOnWindowTest {
     ASSERT_TRUE(b.ConnectAndLogon(Address(), "admin", "secret"));
     Project = b.NewProject("Frames");
     ASSERT_GT(Project, 0);
-    Session().SetProject(Project);
+    ASSERT_TRUE(OpenProject(Project));
     ASSERT_EQ(Window->CurrentProjectId(), Project);
     // With the project's record its name shows, which lets the frame's page events through.
     ASSERT_TRUE(RunUntil([&] { return Frame().EventsEnabled(); }));
@@ -178,8 +179,11 @@ TEST_F(WindowFrameEventsLive, ThePointersPositionPlacesItsPanelAndOtherCommandsR
   QApplication::sendEvent(panel, &move);
   EXPECT_TRUE(RunUntil([&] { return panel->pos() == QPoint(0, 0); })) << panel->pos().x() << "," << panel->pos().y();
 
+  // Its menu item stays greyed until the Project Manager exists; the
+  // control bar's project title still hands the command on.
   TSeamLog seams;
-  Window->MainMenu().Item("miProjectSelectProject")->trigger();
+  EXPECT_FALSE(Window->MainMenu().Item("miProjectSelectProject")->isEnabled());
+  Window->Commands().Run("miProjectSelectProjectClick");
   EXPECT_TRUE(seams.Has("Command miProjectSelectProjectClick"));
 }
 

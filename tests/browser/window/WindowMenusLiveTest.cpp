@@ -53,12 +53,12 @@ class WindowMenusLive : public TLoggedOnWindowTest {
       if (item->data().isValid()) items.push_back(item);
     return items;
   }
-  void OpenProject() {
+  void OpenNewProject() {
     testsupport::TLiveClient b;
     ASSERT_TRUE(b.ConnectAndLogon(Address(), "admin", "secret"));
     const int32_t project = b.NewProject("Menus");
     ASSERT_GT(project, 0);
-    Session().SetProject(project);
+    ASSERT_TRUE(TLoggedOnWindowTest::OpenProject(project));
     ASSERT_EQ(Window->CurrentProjectId(), project);
   }
 
@@ -69,6 +69,7 @@ class WindowMenusLive : public TLoggedOnWindowTest {
 
 TEST_F(WindowMenusLive, TheBarShowsTheMenusInOrderWithTheCornerBar) {
   OpenLoggedOnWindow();
+  ASSERT_TRUE(CloseProject());
   std::vector<QString> titles;
   for (QAction* item : Window->menuBar()->actions())
     if (item->isVisible()) titles.push_back(item->text());
@@ -127,7 +128,7 @@ TEST_F(WindowMenusLive, MenuCommandsOpenBlankPagesNewTabsAndStepThroughTheTabs) 
 
 TEST_F(WindowMenusLive, TheProjectMenusBookmarkGroupNeedsABrowserTabAndAProject) {
   OpenLoggedOnWindow();
-  OpenProject();
+  OpenNewProject();
   const char* group[] = {"miProjectAddToProjectBookmarks", "miProjectAddToTemporaryOtherBookmarks",
                          "miProjectBlockthisURL", "miProjectSaveAsResource"};
   Frame().ActivateTab(Frame().FirstPageTab());

@@ -12,12 +12,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QThread>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -119,6 +121,35 @@ std::string FolderCertFingerprint(const std::string& folder) {
   const std::string fingerprint = CertFingerprint(cert);
   X509_free(cert);
   return fingerprint;
+}
+
+// How many pixels of the picture the test accepts.
+int CountPixels(const QImage& picture, const std::function<bool(QColor)>& accepted) {
+  int count = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if (accepted(picture.pixelColor(x, y))) ++count;
+  return count;
+}
+
+// What the logged-on window must show on the screen: the tab strip's green
+// first tab (the Project Organizer), the toolbar's picture panels (light
+// steel blue, drawn for the program) with their buttons, the first page's
+// section pictures or a page, and text: not a blank or a half-drawn window.
+void ExpectLoggedOnWindowPicture(const QImage& picture) {
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_GT(CountPixels(picture, [](QColor c) { return c == QColor(Qt::darkGreen); }), 300)
+      << "the first tab, green";
+  EXPECT_GT(CountPixels(picture,
+                        [](QColor c) {
+                          return c.red() >= 176 && c.red() <= 228 && c.green() > c.red() && c.blue() >= c.red() + 14 &&
+                                 c.blue() <= c.red() + 34;
+                        }),
+            2000)
+      << "the toolbar's panels";
+  EXPECT_GT(CountPixels(picture, [](QColor c) { return c == QColor(0, 170, 0) || c == QColor(220, 0, 0); }), 20)
+      << "green or red glyphs of the toolbar's buttons";
+  EXPECT_GT(CountPixels(picture, [](QColor c) { return c.lightness() < 60; }), 2000) << "text and outlines";
 }
 
 }  // namespace
@@ -242,6 +273,7 @@ TEST(WindowOnDisplay, LogsOnWithStoredCredentialsIsCapturedAndEndsLoggedOff) {
              {"--gtest_also_run_disabled_tests", "--gtest_filter=WindowOnDisplay.DISABLED_CaptureTheScreen"});
   ASSERT_TRUE(grab.waitForFinished(kDisplayWaitMs));
   EXPECT_EQ(grab.exitCode(), 0) << grab.readAll().toStdString();
+  ExpectLoggedOnWindowPicture(QImage(QString::fromUtf8(CV_TEST_ARTEFACTS_DIR "/main-window-logged-on.png")));
 
   program.terminate();
   ASSERT_TRUE(program.waitForFinished(kDisplayWaitMs));

@@ -119,6 +119,25 @@ TEST_F(WindowProjectsLive, AnOpenProjectTakesItsAccessTimesAndShowsASecondClient
   EXPECT_FALSE(Window->Timers().IsSet(TSessionActivity::kInactivityTimer));
 }
 
+TEST_F(WindowProjectsLive, AShownWindowFreedWithAProjectOpenClosesItWithoutClosingItself) {
+  testsupport::TLiveClient b;
+  const int32_t project = OpenWindowAndSecondClientsProject(b, "Hermes");
+  ASSERT_GT(project, 0);
+  Window->show();
+  Session().SetProject(project);
+  ASSERT_TRUE(RunUntil([&] { return PanesFilled(); }));
+  // Freeing the window closes the project; closing the project closes the
+  // other windows, never the one being freed (that asked whether to exit).
+  std::vector<std::string> asked;
+  AnswerNextModal([&](QDialog& form) {
+    asked.push_back(form.windowTitle().toStdString());
+    return static_cast<int>(QDialog::Rejected);
+  });
+  Window.reset();
+  EXPECT_TRUE(asked.empty()) << "a dialog showed while the window was freed: " << asked.front();
+  EXPECT_EQ(ClearModalAnswers(), 1u);
+}
+
 TEST_F(WindowProjectsLive, PaneLabelsCountTheirRowsAndFollowASecondClient) {
   testsupport::TLiveClient b;
   const int32_t project = OpenWindowAndSecondClientsProject(b, "Gemini");

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <QVBoxLayout>
 #include <string>
 
 #include "ui/pictures/ImageList.h"
@@ -242,6 +243,35 @@ TEST_F(AddressCombo, ArrowsInTheClosedBoxCommitARow) {
   Events.clear();
   QTest::keyClicks(&combo_, "x");
   EXPECT_EQ(Events, "change ") << "typing is an edit change";
+}
+
+// Typing a row's text and leaving the box by a real focus change (another
+// control takes the focus) chooses nothing: the row is chosen from the list
+// or by key only.
+TEST(AddressComboFocus, LeavingTheBoxWithARowsTextIsNoChoice) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* box = new TBrowserComboBox(&window);
+  auto* other = new QLineEdit(&window);
+  layout->addWidget(box);
+  layout->addWidget(other);
+  for (const char* row : {"alpha", "beta", "gamma"}) box->AddRow(row);
+  box->setCurrentIndex(0);
+  std::string events;
+  box->OnChange = [&](TBrowserComboBox&) { events += "change "; };
+  box->OnSelectChange = [&](TBrowserComboBox&) { events += "select "; };
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QTest::mouseClick(box->lineEdit(), Qt::LeftButton, Qt::NoModifier, box->lineEdit()->rect().center());
+  box->lineEdit()->selectAll();
+  QTest::keyClicks(box->lineEdit(), "gamma");
+  events.clear();
+  QTest::mouseClick(other, Qt::LeftButton, Qt::NoModifier, other->rect().center());
+  ASSERT_TRUE(other->hasFocus());
+  EXPECT_EQ(events, "");
+  EXPECT_EQ(box->ItemIndex(), 0) << "the row stays as it was";
+  EXPECT_EQ(box->Text(), "gamma");
 }
 
 TEST_F(AddressCombo, MovingThroughTheOpenListIsNoChoice) {

@@ -2,6 +2,11 @@
 // peer on 127.0.0.1 and from the program's own scheme, zoom and encoding.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -14,6 +19,7 @@
 #include "browser/viewer/ViewerCommands.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "ui/controls/CBrowserComboBox.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "platform/webengine/WebEngine.h"
@@ -43,6 +49,22 @@ bool WebWaitUntil(const std::function<bool()>& condition, int ms = 20000) {
 std::map<std::string, std::pair<std::string, std::string>>& ProgramPages() {
   static std::map<std::string, std::pair<std::string, std::string>> pages;
   return pages;
+}
+
+// A loopback port nothing listens on (bound once to find it, then closed).
+int ClosedLoopbackPort() {
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  if (sock < 0 || ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      ::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (sock >= 0) ::close(sock);
+    return 0;
+  }
+  ::close(sock);
+  return ntohs(address.sin_port);
 }
 
 class ViewerWeb : public testing::Test {
@@ -93,6 +115,35 @@ TEST_F(ViewerWeb, OpensReusesAndCaptionsPagesFromAPeer) {
   const uint16_t enabled = Frame->GetEnabledCommands();
   EXPECT_TRUE(enabled & (1u << fcSelectAll));
   EXPECT_EQ(enabled & 0x0C00, 0x0C00);
+}
+
+// The home page on an address nothing answers: the engine's error page
+// shows, and the address box, the tab and the caption name the address
+// that was tried, never the engine's own address for its error page.
+TEST_F(ViewerWeb, AnUnreachableHomePageKeepsTheAddressThatWasTried) {
+  const int port = ClosedLoopbackPort();
+  ASSERT_NE(port, 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/home.html";
+  std::vector<std::string> captions, urls;
+  Frame->OnNotify = [&](int code, QWidget*, const std::string& text) {
+    if (code == kNotifyCaption) captions.push_back(text);
+  };
+  Frame->SetWebHomeURL(url);
+  TBrowserTabSheet* tab = Frame->GoIEHome(1);
+  ASSERT_NE(tab, nullptr);
+  IBrowserHost& host = tab->Browser()->Host();
+  ASSERT_TRUE(WebWaitUntil([&] { return !host.Busy() && !host.Frames().empty() && host.Frames()[0].Complete; }));
+  EXPECT_EQ(host.URL(), url);
+  EXPECT_EQ(tab->URL(), url);
+  EXPECT_EQ(Frame->UrlBox().Text().toStdString(), url);
+  EXPECT_EQ(Frame->Strip().tabText(1).toStdString(), url);
+  EXPECT_EQ(host.Frames()[0].URL, url);
+  for (const std::string& caption : captions) EXPECT_EQ(caption.find("chrome-error"), std::string::npos) << caption;
+  std::vector<std::string> titles;
+  int current = -1;
+  ASSERT_TRUE(host.GetEntries(urls, titles, current));
+  EXPECT_EQ(urls.back(), url) << "the travel log too";
+  EXPECT_FALSE(BodyText(*tab).empty()) << "the engine's error page stays";
 }
 
 TEST_F(ViewerWeb, ZoomScalesThePage) {

@@ -1,0 +1,63 @@
+#include "browser/chrome/GreyedMenuItems.h"
+
+#include <QAction>
+
+#include "browser/chrome/MainMenu.h"
+
+namespace {
+
+// Each waits for the window or service named in its hint.
+constexpr TGreyedMenuItem kItems[] = {
+    {"miProjectNew", "Not available yet: the new-project dialog."},
+    {"miProjectNewProject", "Not available yet: the project wizard."},
+    {"miProjectSelectProject", "Not available yet: the Project Manager."},
+    {"miProjectProperties", "Not available yet: the project properties dialog."},
+    {"miProjectAddToDoItem", "Not available yet: the to-do task editor."},
+    {"miProjectAddToTour", "Not available yet: tours."},
+    {"miProjectBlockthisURL", "Not available yet: the blocked-URL dialog."},
+    {"miProjectSaveAsResource", "Not available yet: saving pages as project resources."},
+    {"miProjectSaveAs", "Not available yet: saving a page to a file."},
+    {"miProjectImport", "Not available yet: the project import wizard."},
+    {"miProjectExport", "Not available yet: project export."},
+    {"miProjectViewBriefcase", "Not available yet: the briefcase."},
+    {"miProjectEmailPage", "Not available yet: the e-mail composer."},
+    {"miProjectEmailLink", "Not available yet: the e-mail composer."},
+    {"miSendEmail", "Not available yet: the e-mail composer."},
+    {"miViewSnippets", "Not available yet: snippets."},
+    {"miViewDomainsift", "Not available yet: the Domainsift window."},
+    {"miViewHistory", "Not available yet: the Roamrecorder window."},
+    {"miViewExplorerBar", "Not available yet: the Explorer bar."},
+    {"miViewProjectPage", "Not available yet: project documents."},
+    {"miViewStickyNotes", "Not available yet: sticky notes."},
+    {"miHelpSkin", "Not available yet: choosing a skin picture needs the file dialogs."},
+    {"miViewAdministration", "Not available yet: the administration window."},
+    {"miViewAlarmSettings", "Not available yet: the alarm settings."},
+    {"miProjectCollab", "Not available yet: the collaboration window."},
+    {"miProjectEncryptFiles", "Not available yet: file encryption."},
+    {"miViewSnippetOptions", "Not available yet: the snippet options."},
+    {"miViewToDoList", "Not available yet: the to-do list."},
+    {"miToolsPathferret", "Not available yet: Pathferret."},
+    {"miViewCorehallOptions", "Not available yet: the configuration dialog."},
+    {"miWebSearch", "Not available yet: the web-search bar."},
+    {"miViewOptions",
+     "Internet Options are not available: this browser's page engine has no options dialog of its own. "
+     "Use Tools > Security Settings... for the settings it has."},
+};
+
+}  // namespace
+
+std::span<const TGreyedMenuItem> GreyedMenuItems() { return kItems; }
+
+void HoldGreyedMenuItems(TMainMenu& menu) {
+  for (const TGreyedMenuItem& entry : kItems) {
+    QAction* item = menu.Item(entry.Name);
+    if (!item) continue;
+    item->setStatusTip(QString::fromUtf8(entry.Hint));
+    item->setToolTip(QString::fromUtf8(entry.Hint));
+    item->setEnabled(false);
+    // The menus' rules enable and disable items as they open; these stay greyed.
+    QObject::connect(item, &QAction::changed, item, [item] {
+      if (item->isEnabled()) item->setEnabled(false);
+    });
+  }
+}

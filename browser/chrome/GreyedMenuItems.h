@@ -1,0 +1,20 @@
+// Menu items whose window or service is not in the program yet, and the
+// one item it has no stand-in for. Each stays greyed (shown, disabled) with
+// a hint that says why, whatever the menus' rules would enable, so that no
+// item looks usable and then does nothing. An item leaves the table when
+// its window arrives.
+#pragma once
+
+#include <span>
+
+class TMainMenu;
+
+struct TGreyedMenuItem {
+  const char* Name;  // the item's name in the menu table
+  const char* Hint;  // shown in the status bar and as its tool tip
+};
+
+std::span<const TGreyedMenuItem> GreyedMenuItems();
+
+// Greys the table's items of the menu and keeps them greyed.
+void HoldGreyedMenuItems(TMainMenu& menu);

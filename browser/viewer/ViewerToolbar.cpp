@@ -1,0 +1,106 @@
+#include "browser/viewer/ViewerToolbar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+#include "ui/controls/CBrowserComboBox.h"
+#include "ui/controls/EzRgnBtn.h"
+#include "ui/pictures/images.h"
+
+namespace {
+
+// The strip's geometry (see draw_strips.py).
+constexpr int kPanelHeight = 28;
+constexpr int kRowHeight = 26;
+constexpr int kMaskX = 200;
+const QRect kLeftPanel(0, 0, 175, kPanelHeight);
+const QRect kMiddlePanel(195, 0, 50, kPanelHeight);
+const QRect kRightPanel(245, 0, 50, kPanelHeight);
+// The column of the left panel the toolbar's own background is stretched from.
+const QRect kBackground(100, 0, 1, kPanelHeight);
+
+struct TButtonLook {
+  const char* Name;
+  const char* Hint;
+  int Width;     // of its frames and of the button
+  int Disabled;  // the disabled frame's index
+};
+
+// In the strip's row order (TViewerToolbar::TButton).
+constexpr TButtonLook kButtons[TViewerToolbar::kButtonCount] = {
+    {"btnExBar", "Show or hide the Explorer bar", 32, 3},
+    {"btnBack", "Back", 32, 3},
+    {"btnForward", "Forward", 32, 3},
+    {"btnStop", "Stop", 32, 3},
+    {"btnRefresh", "Refresh", 32, 3},
+    {"btnGo", "Go", 24, 3},
+    {"btnKeyWords", "Project keywords|Keywords found on this page", 24, TViewerToolbar::kKeywordDisabledFace},
+    {"btnProjectSearch", "Search the projects", 32, 3},
+};
+
+// A panel painted with its rectangle of the toolbar strip.
+class TStripPanel : public QWidget {
+ public:
+  TStripPanel(QWidget* parent, const QRect& part) : QWidget(parent), fPart(part) { setFixedSize(part.size()); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.drawImage(rect(), ToolbarStrip(), fPart);
+  }
+
+ private:
+  QRect fPart;
+};
+
+}  // namespace
+
+TViewerToolbar::TViewerToolbar(QWidget* parent, QLabel* project, QLabel* server, TBrowserComboBox* urlBox)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("pnlBrowserControls"));
+  setFixedHeight(kPanelHeight);
+  auto* left = new TStripPanel(this, kLeftPanel);
+  left->setObjectName(QStringLiteral("pnlBrowserLeft"));
+  auto* middle = new TStripPanel(this, kMiddlePanel);
+  middle->setObjectName(QStringLiteral("pnlBrowserMiddle"));
+  auto* right = new TStripPanel(this, kRightPanel);
+  right->setObjectName(QStringLiteral("pnlBrowserRight"));
+
+  const QImage& strip = ToolbarStrip();
+  for (int row = 0; row < kButtonCount; ++row) {
+    const TButtonLook& look = kButtons[row];
+    QWidget* panel = row <= btnRefresh ? left : row <= btnKeyWords ? middle : right;
+    auto* button = new TEzRgnBtn(panel);
+    button->setObjectName(QString::fromUtf8(look.Name));
+    button->setToolTip(QString::fromUtf8(look.Hint));
+    const int y = kPanelHeight + row * kRowHeight;
+    button->SetImageStrip(&strip, 0, y, look.Width, kRowHeight, 0, 1, 2, look.Disabled);
+    button->SetHitMask(&strip, kMaskX, y, look.Width, kRowHeight);
+    button->resize(look.Width, kRowHeight);
+    fButtons[row] = button;
+  }
+  // Five buttons side by side on the left panel, Go and Keywords on the
+  // middle one, the project search centred on the right one.
+  for (int i = btnExBar; i <= btnRefresh; ++i) fButtons[i]->move(3 + (i - btnExBar) * 34, 1);
+  fButtons[btnGo]->move(1, 1);
+  fButtons[btnKeyWords]->move(25, 1);
+  fButtons[btnProjectSearch]->move((kRightPanel.width() - kButtons[btnProjectSearch].Width) / 2, 1);
+  // Until a page has been analysed the Keywords button shows "nothing found".
+  fButtons[btnKeyWords]->SetIdleIndex(3);
+
+  auto* bar = new QHBoxLayout(this);
+  bar->setContentsMargins(0, 0, 0, 0);
+  bar->setSpacing(2);
+  bar->addWidget(left);
+  bar->addWidget(project);
+  bar->addWidget(server);
+  bar->addWidget(urlBox, 1);
+  bar->addWidget(middle);
+  bar->addWidget(right);
+}
+
+void TViewerToolbar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawImage(rect(), ToolbarStrip(), kBackground);
+}

@@ -1,0 +1,35 @@
+// The view frame's browser toolbar (pnlBrowserControls): the left, middle
+// and right picture panels cut from the toolbar strip with the image-strip
+// buttons on them, and the project and server labels and the URL box
+// between the left and the middle panel. The strip's layout is drawn by
+// resources/imagelists/draw_strips.py; the rows and widths here follow it.
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+class QLabel;
+class TBrowserComboBox;
+class TEzRgnBtn;
+
+class TViewerToolbar : public QWidget {
+  Q_OBJECT
+
+ public:
+  // In the strip's row order.
+  enum TButton { btnExBar, btnBack, btnForward, btnStop, btnRefresh, btnGo, btnKeyWords, btnProjectSearch };
+  static constexpr int kButtonCount = 8;
+  // The Keywords button's extra idle faces: downloading 0, nothing found 3,
+  // keywords found 4 (hover 1, pressed 2, disabled 5).
+  static constexpr int kKeywordDisabledFace = 5;
+
+  TViewerToolbar(QWidget* parent, QLabel* project, QLabel* server, TBrowserComboBox* urlBox);
+
+  TEzRgnBtn& Button(TButton which) const { return *fButtons[which]; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::array<TEzRgnBtn*, kButtonCount> fButtons{};
+};

@@ -1,0 +1,23 @@
+// The menu commands that open the browser's small windows: "About...",
+// "Tip of the day...", "ClipPad..." and "Internet Time Sync...". The window
+// forwards the handlers its other commands do not carry out.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class TBrowserForm;
+class TTimeSyncCommand;
+
+class TSmallWindowCommands {
+ public:
+  explicit TSmallWindowCommands(TBrowserForm& window);
+  ~TSmallWindowCommands();
+
+  // False for a handler that is not one of these.
+  bool Command(const std::string& handler);
+
+ private:
+  TBrowserForm& fWindow;
+  std::unique_ptr<TTimeSyncCommand> fTimeSync;  // one check at a time
+};

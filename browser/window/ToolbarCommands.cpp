@@ -1,0 +1,26 @@
+#include "browser/window/ToolbarCommands.h"
+
+#include <QCursor>
+#include <QMenu>
+
+#include "browser/chrome/MainMenu.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/ViewerToolbar.h"
+#include "browser/window/ExplorerBarCommand.h"
+#include "browser/window/FBrowser.h"
+#include "browser/window/WindowSeams.h"
+#include "ui/controls/EzRgnBtn.h"
+
+void BindToolbarCommands(TBrowserForm& window, THtmlViewerFrame& frame) {
+  TViewerToolbar& bar = frame.Toolbar();
+  bar.Button(TViewerToolbar::btnGo).OnClick = [&window](TEzRgnBtn&) {
+    if (QMenu* menu = window.MainMenu().Menu("menuGo2")) menu->popup(QCursor::pos());
+  };
+  bar.Button(TViewerToolbar::btnExBar).OnClick = [&frame](TEzRgnBtn&) { ToggleExplorerBar(frame); };
+  bar.Button(TViewerToolbar::btnKeyWords).OnClick = [](TEzRgnBtn&) { seam::ShowKeywordWindow(); };
+  bar.Button(TViewerToolbar::btnProjectSearch).OnClick = [](TEzRgnBtn&) { seam::ProjectSearch(); };
+  // Their windows are not built yet.
+  for (TViewerToolbar::TButton greyed :
+       {TViewerToolbar::btnExBar, TViewerToolbar::btnKeyWords, TViewerToolbar::btnProjectSearch})
+    bar.Button(greyed).SetEnabled(false);
+}
