@@ -28,9 +28,11 @@
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
 #include "core/records/EnumUser.h"
+#include "core/records/Permissions.h"
 #include "platform/Paths.h"
 #include "rpc/TlsIdentity.h"
 #include "server/OBrowserServer.h"
+#include "server/RecordBlobs.h"
 #include "testsupport/InProcessServer.h"
 
 namespace {
@@ -73,12 +75,15 @@ int PrepareWindowFolder(const std::string& folder, const std::vector<std::pair<s
   {
     TBrowserServer server;
     if (!testsupport::StartServer(server)) return 0;
+    // The first account administers the database, as on a server in use (a
+    // database with accounts but no administrator is reported at start).
     for (const auto& [name, password] : accounts) {
+      const bool first = &name == &accounts.front().first;
       const int32_t made = server.RunInThread([&] {
         TEnumUser user;
         user.UserName = name;
         user.FullName = name + " Example";
-        return server.UpdateUser(user, password, "", false) ? 1 : 0;
+        return server.UpdateUser(user, password, first ? IdText(kAdministrationGroup) : "", false) ? 1 : 0;
       });
       if (made != 1) return 0;
     }
