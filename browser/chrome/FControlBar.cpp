@@ -81,7 +81,12 @@ TControlBarFrame::TControlBarFrame(QWidget* parent, TProjectClock::TNowMs now, s
   fDownTrail->setIcon(ProjectImages().Icon(kDownTrailImage));
   fRoamrecorder->setIcon(ProjectImages().Icon(kRoamrecorderImage));
   fBannerArea = new QStackedWidget(this);
-  fBannerArea->setFixedSize(kBannerWidth, kBannerHeight);
+  // The banner gives up width before the project's and the user's names do:
+  // on a narrow window it shows the middle of its picture, and the names
+  // keep the room their cut texts need.
+  fBannerArea->setMinimumSize(0, kBannerHeight);
+  fBannerArea->setMaximumSize(kBannerWidth, kBannerHeight);
+  fBannerArea->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   fBanner = new QLabel(fBannerArea);
   fBanner->setObjectName("giBanner");
   fBanner->setFrameShape(QFrame::Box);

@@ -189,6 +189,16 @@ TEST_F(WindowLooksLive, TheWindowKeepsItsSizeThroughTheLogonAndTheTitlesAreCut) 
   EXPECT_LT(bar.UserTitle()->fontMetrics().horizontalAdvance(bar.UserTitle()->text()),
             bar.UserTitle()->fontMetrics().horizontalAdvance(title))
       << "the title is elided";
+  // Each cut text has the room it needs: none is clipped by its neighbours.
+  const std::pair<QWidget*, QString> names[] = {{bar.ProjectTitle(), bar.ProjectTitle()->text()},
+                                                {bar.ProjectLabel(), bar.ProjectLabel()->text()},
+                                                {bar.UserTitle(), bar.UserTitle()->text()},
+                                                {bar.UserLabel(), bar.UserLabel()->text()}};
+  for (const auto& [widget, text] : names) {
+    ASSERT_FALSE(text.isEmpty()) << widget->objectName().toStdString();
+    EXPECT_GE(widget->width(), widget->fontMetrics().horizontalAdvance(QString(text).remove('&')))
+        << text.toStdString() << " is clipped";
+  }
 }
 
 TEST_F(WindowLooksLive, TheWindowsMenuDrawsARealSeparator) {
