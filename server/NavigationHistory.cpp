@@ -67,7 +67,7 @@ void NoteVisit(TEnumBookmark& bookmark, TEnumUrl& entry, double now) {
   bookmark.AutoKeywords = entry.AutoKeywords;
   ++bookmark.Visits;
   AddToTotal(bookmark.Seconds, entry.Seconds);
-  bookmark.LastModified = now;
+  bookmark.LastModified = TServerClock::StampAfter(now, bookmark.LastModified);
   bookmark.ModifierId = entry.UserId;
 }
 

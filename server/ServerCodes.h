@@ -53,6 +53,8 @@ struct TServerClock {
   // two changes of one record within a millisecond would otherwise share a
   // stamp, and the second would never reach them.
   double UtcAfter(double previous) const;
+  // The same rule for a time `now` read once for a run of changes.
+  static double StampAfter(double now, double previous);
 };
 
 // A process snapshot for the memory lines of the status log (bytes; the

@@ -45,8 +45,9 @@ uint32_t TServerClock::TickNow() const {
 }
 double TServerClock::Local() const { return LocalNow ? LocalNow() : UTCToLocal(NowUTC()); }
 double TServerClock::Utc() const { return UtcNow ? UtcNow() : NowUTC(); }
-double TServerClock::UtcAfter(double previous) const {
-  return std::max(Utc(), previous + 1.0 / static_cast<double>(kMsPerDay));
+double TServerClock::UtcAfter(double previous) const { return StampAfter(Utc(), previous); }
+double TServerClock::StampAfter(double now, double previous) {
+  return std::max(now, previous + 1.0 / static_cast<double>(kMsPerDay));
 }
 
 // ---------------------------------------------------------------------------

@@ -202,7 +202,7 @@ void TBrowserSClient::BookmarkProps(int32_t projectid, const std::string& blob, 
   if (row.CreatorId == 0) row.CreatorId = userId;
   if (!wasActive || row.CreatedTime == 0) row.CreatedTime = now;
   if (!wasActive || row.BookmarkedBy == 0) row.BookmarkedBy = userId;
-  row.LastModified = now;
+  row.LastModified = found ? fServer.Clock.UtcAfter(row.LastModified) : now;
   if (wasActive && row.Description != submitted.Description && DescriptionLocked(*project, userId, row.CreatorId))
     SendError(srverr::kBookmarkPropsDescriptionLocked, 0, srverr::kBookmarkAuthorLockText);
   else
@@ -264,7 +264,7 @@ void TBrowserSClient::BookmarkAdd(int32_t projectid, const std::string& blob) {
   row.ModifierId = userId;
   if (row.CreatorId == 0) row.CreatorId = userId;
   if (row.BookmarkedBy == 0) row.BookmarkedBy = userId;
-  row.LastModified = now;
+  row.LastModified = found ? fServer.Clock.UtcAfter(row.LastModified) : now;
 
   bool appended = false;
   if (!edit.Store(row, true, appended)) return SendErrorRec(LastErr());
@@ -303,7 +303,7 @@ void TBrowserSClient::BookmarkUpdate(int32_t projectId, int32_t bookmarkId, cons
   }
   fServer.BookmarkStore().MergeBookmarkComments(*project, userId, row, submitted);  // a refused comment is left as it was
   row.ModifierId = userId;
-  row.LastModified = fServer.Clock.Utc();
+  row.LastModified = fServer.Clock.UtcAfter(row.LastModified);
   row.Status &= static_cast<uint8_t>(~kBookmarkMarked);
   bool appended = false;
   if (!edit.Store(row, true, appended)) return SendErrorRec(LastErr());
@@ -378,7 +378,7 @@ void TBrowserSClient::BookmarkAddBlock(int32_t projectId, const std::string& boo
     // A block of bookmarks: every row stored is one.
     row.Status = static_cast<uint8_t>((row.Status & ~kBookmarkMarked) | kBookmarked);
     row.ModifierId = userId;
-    row.LastModified = now;
+    row.LastModified = found ? fServer.Clock.UtcAfter(row.LastModified) : now;
     if (row.CreatedTime == 0 || !wasActive) row.CreatedTime = now;
     if (row.CreatorId == 0) row.CreatorId = userId;
     if (row.BookmarkedBy == 0 || !wasActive) row.BookmarkedBy = userId;

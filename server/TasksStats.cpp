@@ -60,7 +60,7 @@ void StoreBookmarkMarks(TServerCore& server, int32_t userId, int32_t projectId, 
       }
       bookmark.FlagUserId = userId;
       bookmark.ModifierId = userId;
-      bookmark.LastModified = now;
+      bookmark.LastModified = TServerClock::StampAfter(now, bookmark.LastModified);
       bool appended = false;
       if (!server.BookmarkStore().StoreBookmark(links.Get(), projectId, appended, false, bookmark)) return;
     }

@@ -11,6 +11,9 @@ namespace testsupport {
 namespace {
 // Long enough for a start on a machine busy with other builds.
 constexpr int kReadyWaitMs = 60000;
+constexpr int kPortAttempts = 5;
+// The server's error when it cannot listen on its port.
+constexpr const char* kPortTakenCode = "1040";
 }  // namespace
 
 TServerProcess::TServerProcess(std::string home) : fHome(std::move(home)) { ForceDirectories(fHome); }
@@ -18,17 +21,28 @@ TServerProcess::TServerProcess(std::string home) : fHome(std::move(home)) { Forc
 TServerProcess::~TServerProcess() { Kill(); }
 
 bool TServerProcess::Start(std::vector<std::string> args) {
-  QStringList list;
   bool hasPorts = false;
-  for (const std::string& a : args) {
-    list << QString::fromStdString(a);
-    hasPorts = hasPorts || a.rfind("-ports", 0) == 0;
+  for (const std::string& a : args) hasPorts = hasPorts || a.rfind("-ports", 0) == 0;
+  if (hasPorts) {
+    fPort = 0;
+    return StartOnce(args);
   }
-  fPort = 0;
-  if (!hasPorts) {
+  // A port found free can be taken by another process's connection before
+  // the server binds it (the tests run many at once): a server that could
+  // not listen gets another port.
+  for (int attempt = 0;; ++attempt) {
     fPort = loopback::FreePort();
-    list << QString::fromStdString("-ports=" + Address());
+    std::vector<std::string> withPort = args;
+    withPort.push_back("-ports=" + Address());
+    if (StartOnce(withPort)) return true;
+    if (attempt == kPortAttempts - 1 || fErr.find(kPortTakenCode) == std::string::npos) return false;
+    if (fProcess) fProcess->waitForFinished(10000);
   }
+}
+
+bool TServerProcess::StartOnce(const std::vector<std::string>& args) {
+  QStringList list;
+  for (const std::string& a : args) list << QString::fromStdString(a);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("CORVALLUMEN_HOME", QString::fromStdString(fHome));
   fOut.clear();

@@ -46,6 +46,8 @@ class TServerProcess {
   std::string DbFolder() const;
 
  private:
+  bool StartOnce(const std::vector<std::string>& args);
+
   std::string fHome;
   int fPort = 0;
   std::unique_ptr<QProcess> fProcess;

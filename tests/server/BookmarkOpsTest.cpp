@@ -3,6 +3,8 @@
 // transfers, single look-ups and the settings records, with the counters
 // and the broadcasts other sessions see.
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "BookmarkTestUtil.h"
 #include "core/records/ProjectRecords.h"
@@ -266,6 +268,34 @@ TEST_F(BookmarkOps, AddBlockKeepsActiveBookmarksWithFlagZeroAndStillAddsNewUrls)
   EXPECT_EQ(CategoryCount(imported), 3u);
   EXPECT_EQ(ProjectStatsCount(), 3);
   EXPECT_EQ(RowCount(TServerTable::Bookmarks, Project), 3);
+}
+
+// ---------------------------------------------------------------------------
+// Stamps
+
+// Replicas take a change only when it is stamped later than the copy they
+// hold: every save of one bookmark is, even within one tick of the clock.
+TEST_F(BookmarkOps, EverySaveOfABookmarkWithinOneClockTickIsStampedLater) {
+  const int32_t id = NewBookmark("https://t.example/", "first");
+  ASSERT_GT(id, 0);
+  OnServer([&] { Server->Clock.UtcNow = [] { return 46500.0; }; });
+  TEnumBookmark edit = Submitted("https://t.example/", "edited");
+  edit.Id = id;
+  const std::string comment = RecordText(Comment(0, "a remark", bcfNew));
+  const std::string block = BookmarkList({Submitted("https://t.example/", "in a block", -1)});
+  const std::pair<const char*, std::function<void()>> saves[] = {
+      {"properties", [&] { Props(A, edit); }},
+      {"add by address", [&] { OnServer([&] { A->BookmarkAdd(Project, RecordText(Submitted("https://t.example/", "again"))); }); }},
+      {"update", [&] { OnServer([&] { A->BookmarkUpdate(Project, id, "updated", comment, 3); }); }},
+      {"block", [&] { OnServer([&] { A->BookmarkAddBlock(Project, block, "Imported", 0); }); }},
+      {"properties again", [&] { Props(A, edit); }},
+  };
+  for (const auto& [what, save] : saves) {
+    const double before = Row(id).LastModified;
+    save();
+    EXPECT_TRUE(Errors(*ALog).empty()) << what;
+    EXPECT_GT(Row(id).LastModified, before) << what;
+  }
 }
 
 // ---------------------------------------------------------------------------
