@@ -125,17 +125,33 @@ void TBrowserTabSheet::SaveDocuments(
 IBrowserHostListener* TBrowserTabSheet::Forward() const { return fViewer.TabEvents(); }
 
 void TBrowserTabSheet::TitleChanged(IBrowserHost& host, const std::string& title) {
-  if (!fFrames.empty() && fFrames.front()->IsTop()) {
+  const std::string url = NormaliseURL(host.URL());
+  const bool hasTop = !fFrames.empty() && fFrames.front()->IsTop();
+  if (hasTop) {
     TURLFrame& top = *fFrames.front();
     // An untitled page goes by its URL, as when it arrived.
     const std::string shown = title.empty() ? top.Entry().URL : title;
     if (shown != fTitle) {
       fTitle = shown;
-      if (top.Entry().URL == NormaliseURL(host.URL())) top.Entry().Title = shown;
+      if (top.Entry().URL == url) top.Entry().Title = shown;
       AnnounceCaption();
     }
   }
+  if (!title.empty() && (!hasTop || fFrames.front()->Entry().URL != url)) KeepTitleAhead(url, title);
   TForwardingHostListener::TitleChanged(host, title);
+}
+
+void TBrowserTabSheet::KeepTitleAhead(const std::string& url, const std::string& title) {
+  constexpr size_t kKept = 4;
+  std::erase_if(fTitlesAhead, [&](const auto& held) { return held.first == url; });
+  fTitlesAhead.emplace_front(url, title);
+  if (fTitlesAhead.size() > kKept) fTitlesAhead.pop_back();
+}
+
+const std::string* TBrowserTabSheet::TitleAhead(const std::string& url) const {
+  for (const auto& [held, title] : fTitlesAhead)
+    if (held == url) return &title;
+  return nullptr;
 }
 
 void TBrowserTabSheet::UrlChanged(IBrowserHost& host, const std::string& url) {

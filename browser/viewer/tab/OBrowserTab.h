@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/host/BrowserHost.h"
@@ -155,6 +156,12 @@ class TBrowserTabSheet final : public QWidget, public TForwardingHostListener {
   int fTabNumber = 0;
   std::string fURL;
   std::string fTitle;
+  // Titles of top pages whose documents have not reached the tab yet, newest
+  // first: the engine names a page it travels to before its document
+  // arrives, and does not name it again when a reload keeps the title.
+  std::deque<std::pair<std::string, std::string>> fTitlesAhead;  // {URL, title}
+  void KeepTitleAhead(const std::string& url, const std::string& title);
+  const std::string* TitleAhead(const std::string& url) const;
   uint8_t fTopPageFlags = 0;
   std::vector<std::unique_ptr<TURLFrame>> fFrames;
   TTabResourceJob fResourceJob;

@@ -66,6 +66,8 @@ TURLFrame& TBrowserTabSheet::MakeFrame(const TFrameSnapshot& snapshot, const std
   entry.TabNumber = uint16_t(fTabNumber);
   entry.URL = url;
   entry.Title = snapshot.Title.empty() ? url : snapshot.Title;
+  if (const std::string* ahead = frame.IsTop() && snapshot.Title.empty() ? TitleAhead(url) : nullptr)
+    entry.Title = *ahead;
   entry.Depth = uint8_t(std::clamp(snapshot.Depth, 0, 255));
   entry.VisitTime = QDateTime::currentDateTimeUtc();
   frame.SetTiming(fTiming);
@@ -166,6 +168,9 @@ void TBrowserTabSheet::RemoveFrame(int hostFrameId) {
                             [hostFrameId](const auto& frame) { return frame->FrameId() == hostFrameId; });
   if (found == fFrames.end()) return;
   TURLFrame* frame = found->get();
+  // A reload makes the page's frame again under a title the engine does not repeat.
+  if (frame->IsTop() && frame->Entry().Title != frame->Entry().URL)
+    KeepTitleAhead(frame->Entry().URL, frame->Entry().Title);
   frame->SetTiming(false);
   for (const auto& other : fFrames)
     if (other->Parent() == frame) other->SetParent(nullptr);

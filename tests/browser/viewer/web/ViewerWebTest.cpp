@@ -117,6 +117,34 @@ TEST_F(ViewerWeb, OpensReusesAndCaptionsPagesFromAPeer) {
   EXPECT_EQ(enabled & 0x0C00, 0x0C00);
 }
 
+// Back, Forward and Refresh show a page that keeps its title: the tab is
+// captioned with it again, never left with the address.
+TEST_F(ViewerWeb, TravelAndReloadCaptionTheTabWithThePagesTitle) {
+  testsupport::THttpPeer peer;
+  ASSERT_TRUE(peer.Started()) << peer.Error();
+  auto page = [&](const char* title) {
+    return peer.URL("/html?b=" + QUrl::toPercentEncoding(QString("<title>%1</title><p>%1</p>").arg(title)).toStdString());
+  };
+  TBrowserTabSheet* tab = Frame->GoUrl(page("Travel One"), kGoNewTab);
+  ASSERT_TRUE(Loaded(tab, "Travel One"));
+  Frame->GoUrl(page("Travel Two"), kGoCurrent);
+  ASSERT_TRUE(Loaded(tab, "Travel Two"));
+  const struct {
+    const char* what;
+    std::function<void()> act;
+    const char* title;
+  } steps[] = {
+      {"back", [&] { tab->Browser()->Host().Back(); }, "Travel One"},
+      {"forward", [&] { tab->Browser()->Host().Forward(); }, "Travel Two"},
+      {"reload", [&] { tab->Browser()->Host().Reload(TReloadKind::Normal); }, "Travel Two"},
+  };
+  for (const auto& step : steps) {
+    step.act();
+    EXPECT_TRUE(Loaded(tab, step.title)) << step.what << ": the tab reads " << tab->Title();
+    EXPECT_EQ(tab->windowTitle().toStdString(), tab->GetCaption()) << step.what;
+  }
+}
+
 // The home page on an address nothing answers: the engine's error page
 // shows, and the address box, the tab and the caption name the address
 // that was tried, never the engine's own address for its error page.
