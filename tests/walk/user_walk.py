@@ -412,7 +412,9 @@ class Walk:
                    ("Refresh", self.favourite, "Walk Favourite", (192, 0, 0), {"Back": "enabled", "Forward": "greyed"})]
         faults = []
         for name, path, title, colour, faces in travels:
-            image = self.x.grab(self.main)
+            # A user clicks once the button is live (Refresh is greyed while
+            # the page still loads).
+            image = self.wait_button_enabled(name)
             x, y = pictures.centre(pictures.toolbar_button(image, name))
             asked = self.get_count(path)
             self.x.click(mx + x, my + y)
@@ -451,6 +453,13 @@ class Walk:
                 return False
             return True
         wait_for(f"{what} to be drawn", steady, 30, 0.2)
+
+    def wait_button_enabled(self, name):
+        """A capture of the main window once the toolbar button is enabled."""
+        def enabled():
+            image = self.x.grab(self.main)
+            return image if pictures.button_face(image, name) == "enabled" else None
+        return wait_for(f"the {name} button to be enabled", enabled, 60, 0.3)
 
     def get_count(self, path):
         return sum(1 for r in self.requests() if r["path"] == path and r["method"] == "GET")
