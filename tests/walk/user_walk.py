@@ -13,6 +13,7 @@ non-zero when a step failed. Every wait is on something a user would see
 (a window, a caption, a log line) with a generous bound, never a fixed sleep.
 """
 import argparse
+import importlib.util
 import json
 import os
 import re
@@ -31,9 +32,7 @@ import urllib.parse
 # installs them all.
 SKIPPED = 77
 MISSING = [tool for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop") if not shutil.which(tool)]
-try:
-    import PIL  # noqa: F401
-except ImportError:
+if importlib.util.find_spec("PIL") is None:
     MISSING.append("the Python module PIL (python3-pil)")
 if MISSING:
     print(f"SKIP the user walk: {', '.join(MISSING)} missing (scripts/install-deps.sh installs them)")
@@ -112,8 +111,12 @@ class Walk:
         env["QTWEBENGINE_CHROMIUM_FLAGS"] = ("--disable-background-networking --disable-component-update "
                                              "--disable-sync --no-pings --disable-domain-reliability "
                                              "--no-default-browser-check --disable-gpu")
+        # Each run starts its own trace log: the last run's is kept beside it.
+        trace = os.path.join(self.home, "corvallumendebug.txt")
+        if os.path.exists(trace):
+            shutil.copy(trace, os.path.join(self.work, f"trace-{self.runs}.txt"))
         self.runs += 1
-        self.log_mark = 0  # each run starts its own trace log
+        self.log_mark = 0
         self.stderr_path = os.path.join(self.work, f"stderr-{self.runs}.txt")
         self.program = subprocess.Popen([self.o.program, "-l", f"-ports=127.0.0.1:{self.port}", "-server="], env=env,
                                         cwd=self.home, stdout=subprocess.DEVNULL,
