@@ -1,10 +1,13 @@
 """What a screenshot must show: checks on pixels, each failing with what
 was missing."""
+from PIL import ImageChops
+
 from xsession import WalkFailure
 
 
 def colours(image):
-    return image.convert("RGB").getcolors(maxcolors=1 << 24) or []
+    # No more colours than pixels (a larger bound makes the count slow).
+    return image.convert("RGB").getcolors(maxcolors=max(1, image.width * image.height)) or []
 
 
 def assert_not_blank(image, what, min_colours=8):
@@ -21,11 +24,12 @@ def assert_not_blank(image, what, min_colours=8):
 
 def colour_share(image, rgb, tolerance=24):
     """The share of the image near the colour."""
-    near = 0
-    for count, colour in colours(image):
-        if all(abs(c - r) <= tolerance for c, r in zip(colour, rgb)):
-            near += count
-    return near / (image.width * image.height)
+    # Per channel: 255 where near, 0 elsewhere; their product marks the pixels
+    # near in all three.
+    bands = [band.point(lambda v, c=c: 255 if abs(v - c) <= tolerance else 0)
+             for band, c in zip(image.convert("RGB").split(), rgb)]
+    near = ImageChops.multiply(ImageChops.multiply(bands[0], bands[1]), bands[2])
+    return near.histogram()[255] / max(1, image.width * image.height)
 
 
 def assert_colour_area(image, rgb, what, min_share=0.05):
@@ -84,3 +88,118 @@ def white_fields(image, min_width=60, min_height=10):
         for span in runs:
             open_fields.setdefault(span, y)
     return sorted(fields, key=lambda f: (f[1], f[0]))
+
+
+# ---- the view frame's toolbar ---------------------------------------------------------------
+# The toolbar is painted from the program's own strip (resources/imagelists/
+# draw_strips.py): 28 rows whose last row is one line of TOOLBAR_LINE; the
+# picture buttons sit on its left panel, 32 wide and 26 high, at x 3 + 34 i.
+TOOLBAR_LINE = (120, 130, 150)
+TOOLBAR_HEIGHT = 28
+TOOLBAR_BUTTONS = ("explorer bar", "Back", "Forward", "Stop", "Refresh")
+GLYPH_GREEN = (0, 170, 0)   # the Back, Forward and Refresh glyphs when enabled
+GLYPH_GREYED = (150, 150, 150)  # the same glyphs greyed
+
+
+def toolbar(image, band=260):
+    """The toolbar's top-left corner in the image: the left end of the
+    topmost long run of its bottom line."""
+    rgb = image.convert("RGB")
+    pixels = rgb.load()
+    for y in range(TOOLBAR_HEIGHT - 1, min(band, rgb.height)):
+        run = 0
+        for x in range(rgb.width + 1):
+            if x < rgb.width and pixels[x, y] == TOOLBAR_LINE:
+                run += 1
+                continue
+            if run >= 150:
+                return x - run, y - (TOOLBAR_HEIGHT - 1)
+            run = 0
+    raise WalkFailure("no toolbar (its bottom line) in the top band of the window")
+
+
+def toolbar_button(image, name):
+    """The rectangle (left, top, right, bottom) of a picture button."""
+    x, y = toolbar(image)
+    left = x + 3 + 34 * TOOLBAR_BUTTONS.index(name)
+    return left, y + 1, left + 31, y + 26
+
+
+def button_face(image, name):
+    """"enabled", "greyed" or "blank": what the button's glyph shows."""
+    face = image.convert("RGB").crop(toolbar_button(image, name))
+    if colour_share(face, GLYPH_GREEN, 8) > 0.03:
+        return "enabled"
+    if colour_share(face, GLYPH_GREYED, 4) > 0.03:
+        return "greyed"
+    return "blank"
+
+
+def assert_faces(image, expected):
+    """Each named button shows the face expected ("enabled"/"greyed")."""
+    seen = {name: button_face(image, name) for name in expected}
+    if seen != expected:
+        raise WalkFailure(f"the toolbar's faces are {seen}, expected {expected}")
+
+
+def centre(rect):
+    left, top, right, bottom = rect
+    return (left + right) // 2, (top + bottom) // 2
+
+
+# ---- the menu bar's corner ------------------------------------------------------------------
+def menu_bar_marks(image, rows=(2, 19), gap=5):
+    """The column spans (left, right) of everything drawn on the menu bar's
+    row: menu titles, corner buttons, the corner's one-pixel dividers."""
+    rgb = image.convert("RGB")
+    pixels = rgb.load()
+    background = pixels[rgb.width // 2, rows[0]]
+    spans = []
+    for x in range(rgb.width):
+        if not any(sum(abs(a - b) for a, b in zip(pixels[x, y], background)) > 60 for y in range(*rows)):
+            continue
+        if spans and x - spans[-1][1] <= gap:
+            spans[-1][1] = x
+        else:
+            spans.append([x, x])
+    return [tuple(s) for s in spans]
+
+
+CORNER = ("WebSearch", "Favorites", "Links", "Office", "snapshot")
+
+
+def corner_button(image, name):
+    """The rectangle of a corner-bar button, found between the corner's two
+    dividers (the thin marks): WebSearch, Favorites, Links, Office and the
+    snapshot picture, in that order. Fails unless exactly that many marks lie
+    between them."""
+    marks = menu_bar_marks(image)
+    dividers = [i for i, (left, right) in enumerate(marks) if right - left <= 1 and left > image.width // 3]
+    if len(dividers) < 2:
+        raise WalkFailure(f"the corner bar's two dividers are not on the menu bar: marks {marks}")
+    between = marks[dividers[-2] + 1:dividers[-1]]
+    if len(between) != len(CORNER):
+        raise WalkFailure(f"the corner bar shows {len(between)} buttons between its dividers, expected "
+                          f"{len(CORNER)}: {between}")
+    left, right = between[CORNER.index(name)]
+    return left, 2, right, 18
+
+
+def corner_enabled(image, name):
+    """Whether a corner button's caption is drawn in the text colour (near
+    black) rather than greyed."""
+    darkest, _ = image.convert("L").crop(corner_button(image, name)).getextrema()
+    return darkest < 100
+
+
+# ---- popups ---------------------------------------------------------------------------------
+def changed_box(before, after, below=0):
+    """The bounding box (left, top, right, bottom) of what differs between
+    two captures of the same area, from row `below` down; None if nothing."""
+    a = before.convert("RGB").crop((0, below, before.width, before.height))
+    b = after.convert("RGB").crop((0, below, after.width, after.height))
+    box = ImageChops.difference(a, b).getbbox()
+    if not box:
+        return None
+    left, top, right, bottom = box
+    return left, top + below, right - 1, bottom + below - 1

@@ -13,6 +13,7 @@ non-zero when a step failed. Every wait is on something a user would see
 (a window, a caption, a log line) with a generous bound, never a fixed sleep.
 """
 import argparse
+import importlib.util
 import json
 import os
 import re
@@ -25,15 +26,25 @@ import time
 import traceback
 import urllib.parse
 
+# Without its display server, window manager, input tool or picture reader
+# the walk cannot run at all: it says what is missing and is counted as
+# skipped (CTest's SKIP_RETURN_CODE), not failed. scripts/install-deps.sh
+# installs them all.
+SKIPPED = 77
+MISSING = [tool for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop") if not shutil.which(tool)]
+if importlib.util.find_spec("PIL") is None:
+    MISSING.append("the Python module PIL (python3-pil)")
+if MISSING:
+    print(f"SKIP the user walk: {', '.join(MISSING)} missing (scripts/install-deps.sh installs them)")
+    sys.exit(SKIPPED)
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import WalkFailure, XSession, normalised, wait_for  # noqa: E402
+from xsession import SeenFaults, WalkFailure, XSession, wait_for  # noqa: E402
 import pictures  # noqa: E402
 
 PRODUCT = "Corvallumen Browser"
 
 
-class SkipStep(Exception):
-    """A step whose controls are not built yet."""
 ADMIN = {"full": "Walk Administrator", "login": "walker", "desc": "Research lead",
          "email": "walker@example.org", "password": "Walk-Secret1"}
 
@@ -62,6 +73,7 @@ class Walk:
         shutil.rmtree(self.artefacts, ignore_errors=True)
         os.makedirs(self.artefacts)
         self.shots = 0
+        self.began = time.monotonic()
         self.port = free_port()
         self.x = XSession(self.work)
         self.peer_log = os.path.join(self.work, "peer.jsonl")
@@ -73,7 +85,9 @@ class Walk:
         self.runs = 0
         self.log_mark = 0
 
-    def close(self):
+    def close(self, keep_work=False):
+        """Ends what the walk started; its work folder (data folder, trace
+        logs, peer log) is kept only when a step failed."""
         if self.program and self.program.poll() is None:
             self.program.kill()
             self.program.wait()
@@ -81,6 +95,10 @@ class Walk:
             self.peer.stdin.close()
             self.peer.wait(10)
         self.x.close()
+        if keep_work:
+            print(f"the walk's data folder and logs are kept in {self.work}")
+        else:
+            shutil.rmtree(self.work, ignore_errors=True)
 
     # ---- the program --------------------------------------------------------------------------
 
@@ -93,8 +111,12 @@ class Walk:
         env["QTWEBENGINE_CHROMIUM_FLAGS"] = ("--disable-background-networking --disable-component-update "
                                              "--disable-sync --no-pings --disable-domain-reliability "
                                              "--no-default-browser-check --disable-gpu")
+        # Each run starts its own trace log: the last run's is kept beside it.
+        trace = os.path.join(self.home, "corvallumendebug.txt")
+        if os.path.exists(trace):
+            shutil.copy(trace, os.path.join(self.work, f"trace-{self.runs}.txt"))
         self.runs += 1
-        self.log_mark = 0  # each run starts its own trace log
+        self.log_mark = 0
         self.stderr_path = os.path.join(self.work, f"stderr-{self.runs}.txt")
         self.program = subprocess.Popen([self.o.program, "-l", f"-ports=127.0.0.1:{self.port}", "-server="], env=env,
                                         cwd=self.home, stdout=subprocess.DEVNULL,
@@ -134,7 +156,13 @@ class Walk:
         image = self.x.grab(window)
         path = os.path.join(self.artefacts, f"{self.shots:02d}-{name}.png")
         image.save(path)
+        self.note(f"shot {path}")
         return image
+
+    def note(self, what):
+        """With WALK_DEBUG set: when each action happened (to find slow waits)."""
+        if os.environ.get("WALK_DEBUG"):
+            print(f"  {time.monotonic() - self.began:6.1f} s {what}", flush=True)
 
     def new_window(self, pattern, known, timeout=60.0):
         """A visible window matching that is not one of `known`."""
@@ -158,8 +186,17 @@ class Walk:
         return self.main
 
     def wait_project_open(self, since=0):
-        """The last project opens: the server says so in the trace."""
+        """The last project opens: the server says so in the trace, and the
+        user sees the corner bar's folder menus come alive (they are greyed
+        while no project is open)."""
         at = self.wait_log("opening project My First Project", 120, since)
+
+        def favorites_enabled():
+            try:
+                return pictures.corner_enabled(self.x.grab(self.main), "Favorites")
+            except WalkFailure:  # the menu bar is still being laid out
+                return False
+        wait_for("the Favorites button to be enabled (a project open)", favorites_enabled, 60, 0.3)
         return at
 
     def main_caption(self):
@@ -232,8 +269,12 @@ class Walk:
         # the new user's first, opens.
         self.wait_log("OfferWizardAfterLogon", 60, at)
         self.wait_project_open(at)
+        # The start page in the first tab: its title in the caption.
+        self.wait_caption(f"^{PRODUCT} - {PRODUCT}$", 60)
         image = self.shot("logged-on", self.main)
         pictures.assert_not_blank(image, "the main window")
+        if not pictures.corner_enabled(image, "Favorites"):
+            raise WalkFailure("the picture shows the Favorites button greyed: no project open")
         pictures.address_box(image)  # white: the box takes input once logged on
         if os.geteuid() == 0:
             said = open(self.stderr_path).read().count("Running as root: the web engine runs without its sandbox")
@@ -248,13 +289,13 @@ class Walk:
         self.page1 = page_path("Walk One", "The first page of the walk", "00c000")
         self.page2 = page_path("Walk Two", "The second page of the walk", "0000c0")
         self.open_address(self.page1)
-        self.wait_caption("Walk One")
+        self.wait_caption(f"^Walk One - {PRODUCT}$")
         self.wait_peer(self.page1)
         self.wait_painted((0, 192, 0), "the first page's green body")
         image = self.shot("page-one", self.main)
         pictures.assert_colour_area(image, (0, 192, 0), "the first page's green body", 0.3)
         self.open_address(self.page2)
-        self.wait_caption("Walk Two")
+        self.wait_caption(f"^Walk Two - {PRODUCT}$")
         self.wait_peer(self.page2)
         self.wait_painted((0, 0, 192), "the second page's blue body")
         image = self.shot("page-two", self.main)
@@ -271,8 +312,10 @@ class Walk:
         mx, my, _, _ = self.x.geometry(self.main)
         self.x.click(mx + x, my + y)
         self.x.key("ctrl+a")
+        self.note("typing")
         self.x.type(self.url(path))
         self.x.key("Return")
+        self.note("typed")
 
     def wait_peer(self, path):
         wait_for(f"the peer to be asked for {path[:40]}...",
@@ -282,9 +325,11 @@ class Walk:
         """(c) Project -> "Add bookmark to Project..." -> OK: the server keeps
         the bookmark with the page's title and description."""
         self.x.wait_active(self.main)
+        windows = self.x.visible()
         self.x.key("alt+p")
-        menu = self.shot("project-menu")
-        pictures.assert_not_blank(menu, "the Project menu")
+        left, top, right, bottom = self.x.wait_popup(windows)
+        self.wait_drawn((left, top, right + 1, bottom + 1), "the Project menu")
+        self.shot("project-menu")
         # "P" is the mnemonic of two items here: the first press moves to
         # "Add bookmark to Project...", Return takes it.
         self.x.key("p")
@@ -320,26 +365,111 @@ class Walk:
             raise WalkFailure(f"the bookmark lacks the page's description: {self.bookmark_record[-800:]}")
         return f"dialog {title!r}"
 
-    # The toolbar's Back, Forward and Refresh buttons and the folder menus'
-    # clicks are being built; until both are there this step is skipped.
-    FAVORITES_AND_TOOLBAR_READY = False
-    WAITS_FOR = ("the view frame toolbar's Back/Forward/Refresh buttons (issue 36 row 9) and "
-                 "the Favorites menu's entry clicks (issue 36 row 3)")
-
     def favorites_and_toolbar(self):
-        """(d) A Favorites shortcut opens its page; the toolbar's Back,
-        Forward and Refresh travel and reload, each seen at the peer and in
-        the caption."""
-        if not self.FAVORITES_AND_TOOLBAR_READY:
-            raise SkipStep(f"waits for {self.WAITS_FOR}")
-        page = page_path("Walk Favourite", "A shortcut's page", "c00000")
+        """(d) A shortcut dropped into the Favorites folder opens its page
+        from the corner bar's Favorites menu; the toolbar's Back, Forward and
+        Refresh travel and reload, each seen at the peer and in the caption."""
+        self.favourite = page_path("Walk Favourite", "A shortcut's page", "c00000")
         favorites = os.path.join(self.home, "Favorites")
         os.makedirs(favorites, exist_ok=True)
+        # Dropped while the program runs, as a user saves one from elsewhere;
+        # sorted after the folder's "links", so it is the menu's last item.
         with open(os.path.join(favorites, "Walk Favourite.url"), "w") as f:
-            f.write(f"[InternetShortcut]\r\nURL={self.url(page)}\r\n")
-        # The Favorites button of the corner bar, its entry, then the toolbar:
-        # to be driven by their faces once they exist (see WAITS_FOR).
-        raise SkipStep(f"waits for {self.WAITS_FOR}")
+            f.write(f"[InternetShortcut]\r\nURL={self.url(self.favourite)}\r\n")
+        self.x.wait_active(self.main)
+        mx, my, _, _ = self.x.geometry(self.main)
+        before = self.shot("before-favorites", self.main)
+        button = pictures.corner_button(before, "Favorites")
+        asked = self.get_count(self.favourite)
+        windows = self.x.visible()
+        self.x.click(mx + pictures.centre(button)[0], my + pictures.centre(button)[1])
+        left, top, right, bottom = self.x.wait_popup(windows)
+        if not (abs(left - (mx + button[0])) < 40 and top >= my + button[3]):
+            raise WalkFailure(f"the menu at {(left, top)} is not under the Favorites button at {button}")
+        menu = (left, top, right + 1, bottom + 1)
+        self.wait_drawn(menu, "the Favorites menu")
+        opened = self.shot("favorites-menu")
+        # The shortcut is its last item: the user points at it (it lights
+        # up) and clicks.
+        self.x.move((left + right) // 2, bottom - 6)
+        item = wait_for("the menu's last item to light up",
+                        lambda: pictures.changed_box(opened.crop(menu), self.x.grab().crop(menu)), 30)
+        if (bottom - top) - item[3] > 8 or item[3] - item[1] < 10:
+            raise WalkFailure(f"the lit row {item} is not the last row of the menu {menu}")
+        self.shot("favorites-entry")
+        self.x.click((left + right) // 2, top + (item[1] + item[3]) // 2)
+        self.wait_caption(f"^Walk Favourite - {PRODUCT}$")
+        self.wait_get(self.favourite, asked)
+        self.wait_painted((192, 0, 0), "the favourite's red body")
+        image = self.shot("favourite-page", self.main)
+        pictures.assert_colour_area(image, (192, 0, 0), "the favourite's red body", 0.3)
+        # The Favorites button is back to its idle face once its menu closed.
+        around = (button[0] - 6, 0, button[2] + 6, button[3] + 2)
+        face = pictures.changed_box(before.crop(around), image.crop(around))
+        if face:
+            raise WalkFailure(f"the Favorites button still looks pressed or lit after its menu closed ({face})")
+        pictures.assert_faces(image, {"Back": "enabled", "Forward": "greyed"})
+
+        travels = [("Back", self.page2, "Walk Two", (0, 0, 192), {"Back": "enabled", "Forward": "enabled"}),
+                   ("Forward", self.favourite, "Walk Favourite", (192, 0, 0), {"Back": "enabled", "Forward": "greyed"}),
+                   ("Refresh", self.favourite, "Walk Favourite", (192, 0, 0), {"Back": "enabled", "Forward": "greyed"})]
+        faults = []
+        for name, path, title, colour, faces in travels:
+            # A user clicks once the button is live (Refresh is greyed while
+            # the page still loads).
+            image = self.wait_button_enabled(name)
+            x, y = pictures.centre(pictures.toolbar_button(image, name))
+            asked = self.get_count(path)
+            self.x.click(mx + x, my + y)
+            self.note(f"clicked {name}")
+            self.wait_get(path, asked)
+            self.note("asked")
+            self.wait_painted(colour, f"{title}'s body after {name}")
+            image = self.shot(f"after-{name.lower()}", self.main)
+            pictures.assert_colour_area(image, colour, f"{title}'s body after {name}", 0.3)
+            pictures.assert_faces(image, faces)
+            # The title arrives before the page is painted; once painted, a
+            # caption without it is a fault (the page itself is there, so the
+            # walk goes on and tells every such caption).
+            try:
+                self.wait_caption(f"^{re.escape(title)} - {PRODUCT}$", 20)
+            except WalkFailure:
+                faults.append(f"after {name} the caption is {self.main_caption()!r}, not the page's title {title!r}")
+        if faults:
+            raise SeenFaults("; ".join(faults))
+        return f"caption {self.main_caption()!r}, {len(travels)} toolbar clicks"
+
+    def wait_drawn(self, area, what):
+        """The screen's area (left, top, right, bottom) shows something that
+        has stopped changing: a window drawn whole."""
+        last = [None]
+
+        def steady():
+            image = self.x.grab().crop(area)
+            same = last[0] is not None and not pictures.changed_box(last[0], image)
+            last[0] = image
+            if not same:
+                return False
+            try:
+                pictures.assert_not_blank(image, what)
+            except WalkFailure:
+                return False
+            return True
+        wait_for(f"{what} to be drawn", steady, 30, 0.2)
+
+    def wait_button_enabled(self, name):
+        """A capture of the main window once the toolbar button is enabled."""
+        def enabled():
+            image = self.x.grab(self.main)
+            return image if pictures.button_face(image, name) == "enabled" else None
+        return wait_for(f"the {name} button to be enabled", enabled, 60, 0.3)
+
+    def get_count(self, path):
+        return sum(1 for r in self.requests() if r["path"] == path and r["method"] == "GET")
+
+    def wait_get(self, path, seen):
+        """The peer is asked for the page once more than `seen` times."""
+        wait_for(f"the peer to be asked again for {path[:40]}...", lambda: self.get_count(path) > seen, 60)
 
     def tab_limit(self):
         """(e) Eleven new windows (Ctrl+N): the tab-limit question; Esc
@@ -432,8 +562,11 @@ class Walk:
         # The name the dialog offered is the one that logged on.
         self.wait_log(f"User {ADMIN['full']} logged in", 30)
         self.wait_project_open(at)
+        self.wait_caption(f"^{PRODUCT} - {PRODUCT}$", 60)
         image = self.shot("logged-on-again", self.main)
         pictures.assert_not_blank(image, "the main window after the restart")
+        if not pictures.corner_enabled(image, "Favorites"):
+            raise WalkFailure("the picture shows the Favorites button greyed: no project open")
         caption = self.main_caption()
         # Ended as the session manager would, so the folder is left clean.
         self.program.terminate()
@@ -461,7 +594,7 @@ def main():
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("f closed by the window manager", walk.close_with_window_manager),
              ("g restart: logon, the last project again", walk.restart)]
-    passed = failed = skipped = 0
+    passed = failed = 0
     broken = False
     try:
         for name, step in steps:
@@ -474,9 +607,9 @@ def main():
                 detail = step()
                 print(f"PASS {name} ({time.monotonic() - began:.1f} s): {detail}", flush=True)
                 passed += 1
-            except SkipStep as e:
-                print(f"SKIP {name}: {e}", flush=True)
-                skipped += 1
+            except SeenFaults as e:
+                print(f"FAIL {name} ({time.monotonic() - began:.1f} s): {e}", flush=True)
+                failed += 1
             except Exception as e:  # noqa: BLE001 - every failure is reported, the walk stops
                 walk.shot("failure")
                 print(f"FAIL {name} ({time.monotonic() - began:.1f} s): {e}", flush=True)
@@ -487,9 +620,9 @@ def main():
                 failed += 1
                 broken = True
     finally:
-        walk.close()
+        walk.close(keep_work=failed > 0)
     print(f"screenshots in {options.artefacts}")
-    print(f"walk: {passed} passed, {failed} failed, {skipped} skipped")
+    print(f"walk: {passed} passed, {failed} failed")
     return 1 if failed else 0
 
 

@@ -15,14 +15,22 @@ class WalkFailure(AssertionError):
     """A step's outcome was not what a user must see."""
 
 
+class SeenFaults(WalkFailure):
+    """A step saw faults that leave the program where the next step expects
+    it: the step fails, the walk goes on."""
+
+
 def wait_for(what, condition, timeout=60.0, interval=0.1):
     """Polls `condition` until it returns something true; that value. Fails
     with `what` after `timeout` seconds (generous: only a hung program or a
     missing outcome reaches it)."""
-    deadline = time.monotonic() + timeout
+    began = time.monotonic()
+    deadline = began + timeout
     while True:
         value = condition()
         if value:
+            if os.environ.get("WALK_DEBUG") and time.monotonic() - began > 3:
+                print(f"  waited {time.monotonic() - began:.1f} s for {what}", flush=True)
             return value
         if time.monotonic() > deadline:
             raise WalkFailure(f"timed out after {timeout:.0f} s waiting for {what}")
@@ -79,6 +87,24 @@ class XSession:
         out = self.xdo("search", "--onlyvisible", "--name", name_pattern, check=False)
         return [int(w) for w in out.split()]
 
+    def visible(self):
+        """Every visible window, named or not (popup menus have no caption)."""
+        return {int(w) for w in self.xdo("search", "--onlyvisible", "--class", ".", check=False).split()}
+
+    def wait_popup(self, known, timeout=30.0):
+        """A window that shows up beside the `known` ones (a popup menu): its
+        absolute (left, top, right, bottom)."""
+        def popup():
+            for window in self.visible() - set(known):
+                try:
+                    x, y, w, h = self.geometry(window)
+                except WalkFailure:  # gone again
+                    continue
+                if w > 20 and h > 20:
+                    return x, y, x + w - 1, y + h - 1
+            return None
+        return wait_for("a popup window", popup, timeout)
+
     def name(self, window):
         return self.xdo("getwindowname", window, check=False).rstrip("\n")
 
@@ -111,8 +137,19 @@ class XSession:
         # A short delay between keys: a busy machine must not lose any.
         self.xdo("type", "--clearmodifiers", "--delay", "15", text)
 
+    def pointer(self):
+        out = self.xdo("getmouselocation", "--shell")
+        where = dict(line.split("=", 1) for line in out.split())
+        return int(where["X"]), int(where["Y"])
+
+    def move(self, x, y):
+        # "--sync" waits for the pointer to move, so it would wait in vain
+        # when the pointer is already there.
+        if self.pointer() != (x, y):
+            self.xdo("mousemove", "--sync", x, y)
+
     def click(self, x, y, button=1):
-        self.xdo("mousemove", "--sync", x, y)
+        self.move(x, y)
         self.xdo("click", button)
 
     # ---- reading --------------------------------------------------------------------------
@@ -125,6 +162,3 @@ class XSession:
         x, y, w, h = self.geometry(window)
         return shot.crop((max(0, x), max(0, y), min(self.WIDTH, x + w), min(self.HEIGHT, y + h)))
 
-
-def normalised(text):
-    return re.sub(r"\s+", " ", text).strip()
