@@ -12,6 +12,7 @@
 
 #include "core/ErrorRec.h"
 #include "core/debug.h"
+#include "core/records/RecordCollection.h"
 #include "platform/Messages.h"
 
 // ---------------------------------------------------------------------------
@@ -182,6 +183,7 @@ THooks::THooks(int32_t first, int32_t last) : fImpl(std::make_shared<TImpl>()) {
 }
 
 THooks::~THooks() {
+  WithdrawMainHub(this);  // waits for another thread's announcement on it to end
   // The window goes first: its pending 0x800 messages are dropped, and no
   // post can reach it afterwards. Then the queue and the tables.
   fImpl->Window.reset();

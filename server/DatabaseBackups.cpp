@@ -256,7 +256,7 @@ void TBackupStore::UpdateBackupConfig(const TServerBackupConfig& schedule) {
   BackupConfigChanged = true;
   SaveConfig();
   SendToAllSessions(chBackupConfig, 0, RecordText(*BackupConfig));
-  if (THooks* hub = MainHub()) hub->PostFrom(BackupConfig.get(), kBackupConfigChanged);
+  PostToMainHub(BackupConfig.get(), kBackupConfigChanged);
   NextBackupTime = ServerControl().ComputeNextBackupTime(*BackupConfig, Clock.Local());
 }
 

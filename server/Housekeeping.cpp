@@ -109,7 +109,7 @@ void TServerControl::RebroadcastConnections() {
     rec->Traffic1 = low(received);
     rec->Traffic2 = low(sent);
     Broadcast(bkConnections, 0, RecordText(*rec), ccUpdate);
-    if (THooks* hub = MainHub()) hub->PostFrom(&Connections, hidConnections | ccUpdate, static_cast<intptr_t>(rec->Session));
+    PostToMainHub(&Connections, hidConnections | ccUpdate, static_cast<intptr_t>(rec->Session));
   }
 }
 

@@ -55,7 +55,7 @@ void TServerControl::UpdateServerConfig(const TServerConfig& config) {
   SendToAllSessions(chServerConfig, 0, ClientConfigText());  // never the HTTPS key
   EnsureGuestGroup();
   EnsureGuestUser();
-  if (THooks* hub = MainHub()) hub->PostFrom(Config.get(), hkServerConfigChanged | ccLoaded);
+  PostToMainHub(Config.get(), hkServerConfigChanged | ccLoaded);
 }
 
 int TServerControl::CollectRemoteUsers(std::vector<std::string>* list) {

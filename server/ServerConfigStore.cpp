@@ -22,12 +22,6 @@ constexpr int32_t kDefaultPort = 5423;
 constexpr int32_t kConfigLoaded = hkServerConfigChanged | ccLoaded;          // 0x6AB
 constexpr int32_t kBackupConfigLoaded = hkBackupConfigChanged | ccLoaded;    // 0x6D3
 
-// The main hub exists only in the program with windows; elsewhere the
-// announcement has no listener and is dropped.
-void PostToMainHub(void* sender, int32_t code) {
-  if (THooks* hub = MainHub()) hub->PostFrom(sender, code);
-}
-
 }  // namespace
 
 bool TServerCore::ReadConfigRow(TDWDataSet* table, int32_t blobId, std::string& blob) {

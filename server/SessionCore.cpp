@@ -128,7 +128,7 @@ void TBrowserSClient::BroadcastConnection() {
   if (TEnumConnection* rec = fServer.Connections.FindBySession(fHandle)) rec->Assign(Connection);
   const std::string text = RecordText(Connection);
   fServer.Broadcast(bkConnections, 0, text, ccUpdate);
-  if (THooks* hub = MainHub()) hub->Post(hidConnections | ccUpdate, 0, text);
+  PostToMainHub(nullptr, hidConnections | ccUpdate, 0, text);
 }
 
 // Operations that do nothing on the server.

@@ -1,6 +1,8 @@
 #include "core/records/RecordCollection.h"
 
 #include <exception>
+#include <mutex>
+#include <shared_mutex>
 
 #include <fmt/printf.h>
 
@@ -8,20 +10,46 @@
 
 namespace {
 std::atomic<THooks*> gMainHub{nullptr};
+// Held shared by a thread using the main hub, exclusively to replace it: the
+// hub's owner cannot free it under another thread's announcement.
+std::shared_mutex gMainHubUse;
 constexpr uint16_t kReaderFailed = 6509;  // the record's own reader raised; its envelope was sound
 }  // namespace
 
 THooks* MainHub() { return gMainHub.load(std::memory_order_acquire); }
-void SetMainHub(THooks* hub) { gMainHub.store(hub, std::memory_order_release); }
+
+void SetMainHub(THooks* hub) {
+  std::unique_lock<std::shared_mutex> replacing(gMainHubUse);
+  gMainHub.store(hub, std::memory_order_release);
+}
+
+void WithdrawMainHub(THooks* hub) {
+  std::unique_lock<std::shared_mutex> replacing(gMainHubUse);
+  THooks* expected = hub;
+  gMainHub.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+}
+
+void PostToMainHub(void* sender, int32_t code, intptr_t data, const std::string& text) {
+  std::shared_lock<std::shared_mutex> using_(gMainHubUse);
+  if (THooks* hub = MainHub()) hub->PostFrom(sender, code, data, text);
+}
 
 void AnnounceChange(const void* sender, uint32_t hookId, int32_t change, intptr_t data, const std::string& text,
                     intptr_t queuedData) {
   if (hookId == 0) return;
+  const int32_t code = static_cast<int32_t>(hookId) | change;
+  std::shared_lock<std::shared_mutex> using_(gMainHubUse);
   THooks* hub = MainHub();
   if (!hub) return;
-  int32_t code = static_cast<int32_t>(hookId) | change;
-  // A queued event outlives this call: it must not carry a record's address.
-  hub->FireFrom(const_cast<void*>(sender), code, hub->IsOwnerThread() ? data : queuedData, text);
+  if (!hub->IsOwnerThread()) {
+    // A queued event outlives this call: it must not carry a record's address.
+    hub->FireFrom(const_cast<void*>(sender), code, queuedData, text);
+    return;
+  }
+  // On the hub's own thread nobody else frees it, and a handler may replace
+  // the main hub: the hold ends before the handlers run.
+  using_.unlock();
+  hub->FireFrom(const_cast<void*>(sender), code, data, text);
 }
 
 namespace records_detail {

@@ -43,9 +43,17 @@
 class THooks;
 
 // The process-wide main hub: the main window sets it while the hub exists;
-// null (the default) makes every collection announce nothing.
+// null (the default) makes every collection announce nothing. Threads other
+// than the hub's (the built-in server's) reach it only through
+// AnnounceChange and PostToMainHub, which hold it while they use it:
+// SetMainHub returns once no thread still uses the hub it replaced, and a
+// hub that goes while it is the main hub stops being it first.
 THooks* MainHub();
 void SetMainHub(THooks* hub);
+// The hub's own withdrawal as it goes: clears the main hub if it is `hub`.
+void WithdrawMainHub(THooks* hub);
+// Queues code on the main hub from any thread; nothing without a main hub.
+void PostToMainHub(void* sender, int32_t code, intptr_t data = 0, const std::string& text = {});
 
 // The one announce path: fires hookId OR change on the main hub with the
 // sender. Nothing happens when hookId is 0 or there is no main hub. `data` is
