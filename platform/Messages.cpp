@@ -389,8 +389,13 @@ bool TMsgThread::Start() {
     if (dispatcher->IsValid()) fThread->setEventDispatcher(dispatcher.release());  // the thread owns it
   }
   fThread->start();
-  // The system refused a thread: nothing will ever signal the start.
-  if (!fThread->isRunning() && !fThread->isFinished()) return false;
+  // The system refused a thread: nothing will ever signal the start. Qt
+  // frees a thread's dispatcher as the thread ends, so one that never ran
+  // leaves ours to us.
+  if (!fThread->isRunning() && !fThread->isFinished()) {
+    delete fThread->eventDispatcher();
+    return false;
+  }
   fThread->WaitStarted();
   return true;
 }

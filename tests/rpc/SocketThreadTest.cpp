@@ -49,7 +49,7 @@ TEST(SocketThread, CallsBringTheirErrorBack) {
 }
 
 TEST(SocketThread, AStartThatFailsIsReportedNotWaitedFor) {
-  // A process without room for another thread's stack.
+  // A process not allowed another thread.
   peer::TPeerProcess process({"nothread"}, JoinPath(DataDir(), "nothread"));
   EXPECT_EQ(process.ReadLine(10000), "NOTSTARTED 1036 Error on API call pthread_create (11)");
   EXPECT_EQ(process.ReadLine(10000),

@@ -15,8 +15,9 @@
 //       A server that misbehaves towards a client: oversize, inject, silent,
 //       plain, hold. Prints "LISTENING", then what it saw.
 //   rpc_peer nothread
-//       With too little address space left for a thread's stack: starts the
-//       socket thread and connects, printing what each said.
+//       Not allowed another thread (run as root it first becomes "nobody",
+//       whose thread limit holds): starts the socket thread and connects,
+//       printing what each said.
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -265,19 +266,24 @@ int RawServe(const std::string& scenario, int port) {
 
 int NoThread(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  // Leave room for the heap but not for another thread's stack.
-  long pages = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
-    std::fclose(f);
-  }
-  const rlimit limit{static_cast<rlim_t>(pages) * 4096 + (4 << 20), static_cast<rlim_t>(pages) * 4096 + (4 << 20)};
-  if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) return Say("NOLIMIT"), 2;
+  // The limit on a user's threads refuses the next one: pthread_create
+  // fails as when the system has no room for another thread. A limit on
+  // the address space would do it too, but starves a process whose
+  // allocator reserves address space as it goes (AddressSanitizer's).
+  // Root is exempt from the limit, "nobody" is not.
+  constexpr uid_t kNobody = 65534;
+  if (::geteuid() == 0 && ::setuid(kNobody) != 0) return Say("NOLIMIT setuid"), 2;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NPROC, &limit) != 0) return Say("NOLIMIT getrlimit"), 2;
+  const rlimit none{0, limit.rlim_max};
+  if (::setrlimit(RLIMIT_NPROC, &none) != 0) return Say("NOLIMIT setrlimit"), 2;
   const bool started = NeedWinSockThread();
   Say(started ? "STARTED" : "NOTSTARTED " + std::to_string(LastErr().Code) + " " + LastErr().Text);
   TRPC rpc;
   const bool connecting = rpc.Connect("127.0.0.1:1");
   Say(std::string(connecting ? "CONNECTING" : "NOCONNECT ") + std::to_string(LastErr().Code) + " " + LastErr().Text);
+  // What runs at the exit (the leak check's helper thread) may start threads again.
+  ::setrlimit(RLIMIT_NPROC, &limit);
   return 0;
 }
 
