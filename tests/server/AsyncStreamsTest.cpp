@@ -237,7 +237,8 @@ TEST_F(StreamStart, EveryEnumerationNeedsALoggedOnUser) {
   log->Clear();
   for (const auto& [name, operation] : operations) {
     SCOPED_TRACE(name);
-    OnServer([&] { operation(*session); });
+    const auto& run = operation;  // a lambda captures a named reference, not a binding (clang)
+    OnServer([&] { run(*session); });
     EXPECT_TRUE(log->All().empty());
     OnServer([&] { EXPECT_TRUE(session->AsyncList.empty()); });
   }
