@@ -96,7 +96,10 @@ void TPasswordChecks::WorkerLoop() {
       continue;
     }
     if (next->NotBefore > std::chrono::steady_clock::now()) {
-      fWake.wait_until(lock, next->NotBefore);
+      // A copy: the wait reads its deadline again after waking, by when a
+      // Submit may have moved the queue's checks elsewhere.
+      const auto until = next->NotBefore;
+      fWake.wait_until(lock, until);
       continue;
     }
     TPasswordCheck check = std::move(*next);
