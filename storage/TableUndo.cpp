@@ -112,13 +112,16 @@ std::string BootId() {
     std::lock_guard<std::mutex> guard(gBootLock);
     if (!gBootOverride.empty()) return gBootOverride;
   }
-  static const std::string real = [] {
+  // Made once and never freed: a table closed by a background thread while
+  // the program ends (the cache closer's) may still ask after the static
+  // objects are gone.
+  static const std::string* const real = [] {
     std::ifstream in("/proc/sys/kernel/random/boot_id");
     std::string id;
     std::getline(in, id);
-    return id.substr(0, kBootBytes);
+    return new std::string(id.substr(0, kBootBytes));
   }();
-  return real;
+  return *real;
 }
 
 void SetBootIdForTests(const std::string& id) {
