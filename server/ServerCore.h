@@ -176,6 +176,7 @@ class TServerCore {
 
   // ---- ServerSessions.cpp: sessions, broadcasts, folio and billing ------
   void AddSession(std::unique_ptr<IServerSession> session);
+  // Unlists a session as it is destroyed (called by its destructor); frees nothing.
   void RemoveSession(IServerSession* session);
   // Frees a session that is still listed (hub code 0x8003).
   void FreeSession(uint32_t handle);

@@ -453,7 +453,7 @@ class PermissionMatrix : public SessionTest {
     EXPECT_TRUE(kept == now) << "operation " << row.Op << " as " << who << " changed the database:"
                              << DumpDifference(kept, now);
     std::vector<TMessage> heard = log->All();
-    OnServer([&] { Server->RemoveSession(session); });
+    OnServer([&] { Server->FreeSession(session->Handle()); });
     return heard;
   }
 };
