@@ -116,16 +116,24 @@ TEST_F(ServerThread, StatusTextIsSplitIntoLinesAndBroadcast) {
       {"", {}},
   };
   for (const Case& c : cases) {
-    int before = Server->StatusLines.Count();
-    size_t noticesBefore = NoticesOf(*Log, bkStatus).size();
-    OnServer([&] { Server->StatusLog(6, c.Text); });
-    std::vector<TStatusItemRec> lines = StatusLines(*Server);
+    // Counted, logged and read in one turn of the server thread: a line the
+    // start-up still tells meanwhile lands before or after, not between.
+    int before = 0;
+    size_t noticesBefore = 0;
+    std::vector<TStatusItemRec> lines;
+    std::vector<TNotice> notices;
+    OnServer([&] {
+      before = Server->StatusLines.Count();
+      noticesBefore = NoticesOf(*Log, bkStatus).size();
+      Server->StatusLog(6, c.Text);
+      lines = StatusLines(*Server);
+      notices = NoticesOf(*Log, bkStatus);
+    });
     ASSERT_EQ(lines.size(), before + c.Lines.size()) << c.Text;
     for (size_t i = 0; i < c.Lines.size(); ++i) {
       EXPECT_EQ(lines[before + i].Text, c.Lines[i]);
       EXPECT_EQ(lines[before + i].Kind, i == 0 ? 6u : 6u | 0x10u);
     }
-    std::vector<TNotice> notices = NoticesOf(*Log, bkStatus);
     ASSERT_EQ(notices.size(), noticesBefore + c.Lines.size());
     if (!c.Lines.empty()) {
       TStatusItemRec sent;

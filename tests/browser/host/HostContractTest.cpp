@@ -307,7 +307,8 @@ TEST_F(HostContract, SelectionComesFromTheCrossOriginFrame) {
   image.SelectImage = true;
   top.Children = {image};
   ASSERT_TRUE(Load(*host, listener, World().Publish(top), 2));
-  const TFrameSnapshot* frame = Find(host->Frames(), "Inner");
+  const auto frames = host->Frames();  // kept: Find points into it
+  const TFrameSnapshot* frame = Find(frames, "Inner");
   ASSERT_TRUE(frame);
   ASSERT_TRUE(Barrier(*host, frame->Id));
   EXPECT_EQ(host->SelectedText(), "");
@@ -567,7 +568,8 @@ TEST_F(HostContract, ForgedReportsAndRelaysAreDropped) {
   TRecordingListener listener;
   auto host = NewHost(listener);
   ASSERT_TRUE(Load(*host, listener, World().Publish(top), 2));
-  const TFrameSnapshot* frame = Find(host->Frames(), "Inner");
+  const auto frames = host->Frames();  // kept: Find points into it
+  const TFrameSnapshot* frame = Find(frames, "Inner");
   ASSERT_TRUE(frame);
 
   // The page sends the relayed call to its frame a second time: the frame
@@ -672,7 +674,8 @@ TEST_F(HostContract, RightClickOnALinkInAFrame) {
   TRecordingListener listener;
   auto host = NewHost(listener);
   ASSERT_TRUE(Load(*host, listener, World().Publish(top), 3));
-  const TFrameSnapshot* frame = Find(host->Frames(), "Right");
+  const auto frames = host->Frames();  // kept: Find points into it
+  const TFrameSnapshot* frame = Find(frames, "Right");
   ASSERT_TRUE(frame);
   ASSERT_TRUE(RightClick(*host, listener, frame->Id));
   EXPECT_EQ(listener.Menus[0].FrameId, frame->Id);

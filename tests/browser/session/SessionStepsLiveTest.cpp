@@ -65,6 +65,12 @@ class TLiveWindowClient {
   }
   void Connect(const std::string& address) { fRpc.Connect(address); }
 
+ private:
+  // Declared ahead of the client so it outlives it: the client's replicas
+  // unhook themselves from it as they are destroyed.
+  THooks fHub{MainHubFirst, MainHubLast};
+
+ public:
   TSetUpRecordingClient Api;
   std::vector<int32_t> Codes;
   std::string UserText;
@@ -72,7 +78,6 @@ class TLiveWindowClient {
 
  private:
   static inline const char kTag = 0;
-  THooks fHub{MainHubFirst, MainHubLast};
   TRPC fRpc;
   size_t fTaken = 0;
 };

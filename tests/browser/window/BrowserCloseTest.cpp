@@ -168,6 +168,9 @@ TEST(BrowserClose, RemoteUsersAreAskedAboutEvenWithoutAProject) {
   AnswerWindowBox(asked, QMessageBox::Yes);
   EXPECT_FALSE(form.FormCloseQuery());
   release = true;
+  // The blocked call has returned (the server thread runs one at a time)
+  // before `release` leaves scope.
+  server->RunInThread([] { return 1; });
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], std::string("Exit while remote clients are connected:\r") + srverr::kRemoteUsersUnknownText + "\r");
   EXPECT_EQ(window.Calls, (std::vector<std::string>{"Step 0x80a3 0 "}));
