@@ -9,6 +9,7 @@
 #include "core/TextCase.h"
 #include "core/records/EnumUser.h"
 #include "rpc/CollectionDisplay.h"
+#include "ui/adapters/TurnQueue.h"
 
 TReportAdapter::TReportAdapter(TReportView* view, THooks* hub)
     : THubAdapter(hub), fView(view), fModel(std::make_unique<TReportModel>(*this)) {
@@ -18,6 +19,7 @@ TReportAdapter::TReportAdapter(TReportView* view, THooks* hub)
 }
 
 TReportAdapter::~TReportAdapter() {
+  TTurnQueue::Gui().Cancel(&fRegroupTurn);
   Shutdown();
   if (fView && fView->ReportModel() == fModel.get()) fView->SetReportModel(nullptr);
 }
@@ -221,8 +223,10 @@ void TReportAdapter::Loaded() {
 }
 
 void TReportAdapter::CategoryRenamed(intptr_t) {
-  // Group order follows the names, so the groups are laid out again.
-  fModel->Refresh();
+  // Group order follows the names, so the groups are laid out again: once
+  // on the next turn for a burst of renames (a project's categories arrive
+  // one by one), not once for each over the whole list.
+  TTurnQueue::Gui().Request(&fRegroupTurn, [this] { fModel->Refresh(); });
 }
 
 void TReportAdapter::CategoryDeleted(int32_t id) {

@@ -136,6 +136,7 @@ class TReportAdapter : public THubAdapter, public IReportSource {
  private:
   TReportView* fView;
   std::unique_ptr<TReportModel> fModel;
+  char fRegroupTurn = 0;  // its address names the regroup waiting for its turn
 };
 
 // An adapter over a record collection C of records R.
