@@ -77,7 +77,10 @@ TEST_F(LogonHangupFlood, AnotherAddressLogsOnWithinASecondWhileOneAddressFloods)
   {
     THangupCallers callers(Port, 4, milliseconds(22));
     std::this_thread::sleep_for(seconds(2));
-    for (int i = 0; i < 5; ++i) {
+    // At least five looks, and on until the flood has made its calls: a
+    // busy machine makes them more slowly, not fewer.
+    const auto giveUp = std::chrono::steady_clock::now() + seconds(120);
+    for (int i = 0; i < 5 || (callers.Calls() <= 200 && std::chrono::steady_clock::now() < giveUp); ++i) {
       ExpectOtherAddressServed("hang-up loop");
       std::this_thread::sleep_for(milliseconds(700));
     }
