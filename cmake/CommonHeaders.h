@@ -1,7 +1,8 @@
 // The standard library, fmt and QtCore headers that most of the program's
 // files include, compiled once per clang build tree and read by every file
 // there (see PrecompiledHeaders.cmake). Files still include what they use;
-// the g++ tree, which does not use this list, shows a missing include.
+// a g++ tree (CC=gcc CXX=g++), which does not use this list, shows a
+// missing include.
 #pragma once
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-# Precompiled headers for a clang build tree (the fuzz tree). Parsing the same
+# Precompiled headers for a clang build tree (the main tree and the fuzz tree). Parsing the same
 # standard library, fmt and Qt headers again took about a third of each
 # file's compile time under clang; here they are compiled once and every
 # target of the tree reuses them. (g++ gains nothing from them: loading its
@@ -9,23 +9,42 @@ option(CORVALLUMEN_PCH "Precompile the common headers in a clang tree" ON)
 
 include(${CMAKE_CURRENT_LIST_DIR}/CollectTargets.cmake)
 
+# An object library NAME that compiles HEADER once for the targets reusing it.
+function(cv_pch_owner name header)
+  set(source ${CMAKE_BINARY_DIR}/${name}.cpp)
+  if(NOT EXISTS ${source})
+    file(WRITE ${source} "// Owner of precompiled common headers.\n")
+  endif()
+  add_library(${name} OBJECT ${source})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  target_precompile_headers(${name} PRIVATE ${header})
+endfunction()
+
 function(cv_precompile_headers)
   if(NOT CORVALLUMEN_PCH OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
   cv_collect_targets(${PROJECT_SOURCE_DIR} targets)
-  # A small object library owns the compiled headers; it links what they
-  # need, so its flags match the targets that reuse them.
-  set(source ${CMAKE_BINARY_DIR}/cv_pch.cpp)
-  if(NOT EXISTS ${source})
-    file(WRITE ${source} "// Owner of the precompiled common headers.\n")
+  # Small object libraries own the compiled headers; each links what its
+  # headers need, so its flags match the targets that reuse them. The test
+  # programs, compiled without optimisation, need headers compiled so too,
+  # and share gtest's as well.
+  cv_pch_owner(cv_pch ${PROJECT_SOURCE_DIR}/cmake/CommonHeaders.h Qt6::Core fmt::fmt)
+  # gtest's imported target is seen only in the folder that found it.
+  find_package(GTest QUIET)
+  if(TARGET GTest::gtest)
+    cv_pch_owner(cv_pch_tests ${PROJECT_SOURCE_DIR}/cmake/TestCommonHeaders.h Qt6::Core fmt::fmt GTest::gtest)
+    target_compile_options(cv_pch_tests PRIVATE -O0)
   endif()
-  add_library(cv_pch OBJECT ${source})
-  target_link_libraries(cv_pch PRIVATE Qt6::Core fmt::fmt)
-  target_precompile_headers(cv_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/CommonHeaders.h)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
-    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    if("-O0" IN_LIST options AND TARGET cv_pch_tests)
+      target_precompile_headers(${target} REUSE_FROM cv_pch_tests)
+    else()
       target_precompile_headers(${target} REUSE_FROM cv_pch)
     endif()
   endforeach()

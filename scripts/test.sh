@@ -10,6 +10,8 @@ phase install scripts/install-deps.sh || exit 1
 phase build scripts/build.sh tests_and_programs || exit 1
 status=0
 phase fuzz scripts/fuzz.sh || status=1
-phase ctest ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300 -LE long || status=1
+# Most tests wait on processes, sockets and timers more than they compute, so
+# four run per core.
+phase ctest ctest --test-dir build --output-on-failure -j"$(($(nproc) * 4))" --timeout 300 -LE long || status=1
 echo "phase total: $SECONDS s wall"
 exit $status

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cmath>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -32,7 +33,11 @@ class TTimeServer {
       while (QTcpSocket* socket = server.nextPendingConnection()) {
         ++connections;
         if (silent) continue;
-        const uint32_t seconds = static_cast<uint32_t>(std::time(nullptr) + offsetSeconds) + kSecondsFrom1900To1970;
+        // The nearest second, not the one begun: a truncated time is up to a
+        // second behind, which with a slow round trip on a busy machine would
+        // read as a clock that differs.
+        const auto unixSeconds = static_cast<int64_t>(std::llround(QDateTime::currentMSecsSinceEpoch() / 1000.0));
+        const uint32_t seconds = static_cast<uint32_t>(unixSeconds + offsetSeconds) + kSecondsFrom1900To1970;
         const char bytes[4] = {static_cast<char>(seconds >> 24), static_cast<char>(seconds >> 16),
                                static_cast<char>(seconds >> 8), static_cast<char>(seconds)};
         socket->write(bytes, 4);

@@ -77,8 +77,10 @@ int PrepareWindowFolder(const std::string& folder, const std::vector<std::pair<s
     if (!testsupport::StartServer(server)) return 0;
     // The first account administers the database, as on a server in use (a
     // database with accounts but no administrator is reported at start).
-    for (const auto& [name, password] : accounts) {
-      const bool first = &name == &accounts.front().first;
+    for (const auto& account : accounts) {
+      const std::string& name = account.first;
+      const std::string& password = account.second;
+      const bool first = &account == &accounts.front();
       const int32_t made = server.RunInThread([&] {
         TEnumUser user;
         user.UserName = name;
