@@ -18,6 +18,7 @@ constexpr int kMeasurementUnit = kUnitCentimetres;
 
 constexpr int kTwipsPerInch = 1440;
 constexpr int kTwipsPerCentimetre = 567;
+constexpr int kTwipsPerPoint = 20;  // frame lines and distances, paper in points
 
 // The twips in the unit with exactly two decimals, thousands separators and
 // the locale's decimal separator: 1440 gives "2.54". An unknown unit shows

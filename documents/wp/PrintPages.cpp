@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr double kTwipsPerPoint = 20.0;
 
 // The painter's user space becomes twips from the paper's top-left corner.
 void MapToTwips(QPainter& painter, const QPrinter& printer) {
@@ -29,8 +28,8 @@ void MapToTwips(QPainter& painter, const QPrinter& printer) {
 void MatchPrinterPaper(const TPageSource& source, QPrinter& printer) {
   const QSize paper = source.PaperSizeTwips();
   if (paper.width() <= 0 || paper.height() <= 0) return;
-  const QSizeF portrait(std::min(paper.width(), paper.height()) / kTwipsPerPoint,
-                        std::max(paper.width(), paper.height()) / kTwipsPerPoint);
+  const QSizeF portrait(std::min(paper.width(), paper.height()) / double(kTwipsPerPoint),
+                        std::max(paper.width(), paper.height()) / double(kTwipsPerPoint));
   printer.setPageSize(QPageSize(portrait, QPageSize::Point, QString(), QPageSize::FuzzyMatch));
   printer.setPageOrientation(paper.width() > paper.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
 }

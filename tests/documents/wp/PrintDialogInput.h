@@ -10,6 +10,8 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include "WpInput.h"
+
 struct TPrintDialogInput {
   int Copies = 1;
   int From = 0, To = 0;  // 0: every page
@@ -17,9 +19,7 @@ struct TPrintDialogInput {
 };
 
 inline void TypeIntoSpin(QSpinBox* spin, int value) {
-  spin->setFocus();
-  QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(spin, QString::number(value));
+  TypeOver(spin, QString::number(value));
   QTest::keyClick(spin, Qt::Key_Tab);
 }
 
