@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kFullGap = 5;     // around the whole page
 constexpr int kZoomGap = 100;   // scrolling a zoomed page stops this far inside
-constexpr int kLeastWidth = 200;
+constexpr int kLeastPageWidth = 200;
 
 int Scale(int64_t value, int64_t by, int64_t over) { return over == 0 ? 0 : int(value * by / over); }
 
@@ -19,7 +19,7 @@ int PreviewFitWidth(QSize client, QSize paper) {
                 ph = std::max(paper.height(), 1);
   // cw / pw > ch / ph, compared as fractions: the height limits the page.
   const int width = cw * ph > ch * pw ? Scale(pw, ch - 10, ph) : int(cw - 10);
-  return std::max(width, kLeastWidth);
+  return std::max(width, kLeastPageWidth);
 }
 
 TPageRect CalcPageRect(TPreviewMode mode, bool portrait, int zoomFactor, QSize client, QSize paper, QPoint origin) {
