@@ -192,7 +192,7 @@ void TPrintPreviewForm::done(int result) {
 }
 
 bool TPrintPreviewForm::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Enter && isActiveWindow())
+  if (event->type() == QEvent::Enter)
     panelHint->setText(static_cast<QWidget*>(watched)->toolTip());
   else if (event->type() == QEvent::Leave)
     panelHint->clear();
