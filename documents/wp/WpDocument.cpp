@@ -107,7 +107,14 @@ void TWpDocument::ApplyTo(QTextDocument* document, bool paged) {
   }
   format.setPadding(0);
   format.setBorder(0);
+  if (format == document->rootFrame()->frameFormat()) return;
+  // A page change starts a new undo history: undoing it would leave our
+  // page values and the layout apart, and undoing across it would re-flow
+  // old text on a page it was not typed on.
+  bool undo = document->isUndoRedoEnabled();
+  document->setUndoRedoEnabled(false);
   document->rootFrame()->setFrameFormat(format);
+  document->setUndoRedoEnabled(undo);
 }
 
 void TWpDocument::ApplyLayout() {
