@@ -78,7 +78,7 @@ void TPageRenderer::DrawFrames(QPainter& painter, const QRectF& slice) const {
   for (QTextBlock block = body->begin(); block.isValid(); block = block.next()) {
     QTextBlockFormat format = block.blockFormat();
     int style = format.intProperty(kFrameStyleProperty);
-    if (!(style & kFrameLineBits)) continue;
+    if (!(style & kWpFrameLineBits)) continue;
     QRectF rect = layout->blockBoundingRect(block);
     if (!rect.intersects(slice)) continue;
     qreal width = TwipsToPixels(format.hasProperty(kFrameLineWidthProperty) ? format.intProperty(kFrameLineWidthProperty)
@@ -87,12 +87,12 @@ void TPageRenderer::DrawFrames(QPainter& painter, const QRectF& slice) const {
     // The frame runs along the text column, widened by the distance.
     QRectF box(rect.left() + format.leftMargin() - distance, rect.top() - distance,
                rect.width() - format.leftMargin() - format.rightMargin() + 2 * distance, rect.height() + 2 * distance);
-    bool twice = style & kFrameDoubleLines;
-    if (style & kFrameLeft) FrameLine(painter, {box.topLeft(), box.bottomLeft()}, width, twice, {1, 0});
-    if (style & kFrameRight) FrameLine(painter, {box.topRight(), box.bottomRight()}, width, twice, {-1, 0});
-    if (style & kFrameTop) FrameLine(painter, {box.topLeft(), box.topRight()}, width, twice, {0, 1});
-    if (style & kFrameBottom) FrameLine(painter, {box.bottomLeft(), box.bottomRight()}, width, twice, {0, -1});
-    if (style & kFrameTabLines) {
+    bool twice = style & kWpFrameDoubleLines;
+    if (style & kWpFrameLeft) FrameLine(painter, {box.topLeft(), box.bottomLeft()}, width, twice, {1, 0});
+    if (style & kWpFrameRight) FrameLine(painter, {box.topRight(), box.bottomRight()}, width, twice, {-1, 0});
+    if (style & kWpFrameTop) FrameLine(painter, {box.topLeft(), box.topRight()}, width, twice, {0, 1});
+    if (style & kWpFrameBottom) FrameLine(painter, {box.bottomLeft(), box.bottomRight()}, width, twice, {0, -1});
+    if (style & kWpFrameTabLines) {
       for (const QTextOption::Tab& tab : format.tabPositions()) {
         qreal x = rect.left() + format.leftMargin() + tab.position;
         FrameLine(painter, {QPointF(x, box.top()), QPointF(x, box.bottom())}, width, twice, {1, 0});

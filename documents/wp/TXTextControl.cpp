@@ -206,6 +206,8 @@ void TTXTextControl::PrintPage(int page, QPainter& painter) {
   painter.restore();
 }
 
+void TTXTextControl::DrawPage(int page, QPainter& painter) { TPageRenderer(*document_).DrawPage(painter, page); }
+
 void TTXTextControl::SetControlChars(bool show) {
   controlChars_ = show;
   RebuildPages();

@@ -15,7 +15,9 @@
 #include <memory>
 #include <vector>
 
+#include "documents/wp/PageSource.h"
 #include "documents/wp/WpDocument.h"
+#include "ui/rtf/RtfExtras.h"
 
 class QGraphicsScene;
 class QGraphicsTextItem;
@@ -57,7 +59,7 @@ inline constexpr int kWpListNone = 0;
 inline constexpr int kWpListBullet = 2;
 inline constexpr int kWpListNumbered = 4;
 
-class TTXTextControl : public QWidget {
+class TTXTextControl : public QWidget, public TPageSource {
   Q_OBJECT
  public:
   explicit TTXTextControl(QWidget* parent = nullptr);
@@ -105,8 +107,14 @@ class TTXTextControl : public QWidget {
   // Printing: draws page p (from 1) onto a painter whose user space is
   // twips, scaled by PrintZoom percent.
   void PrintPage(int page, QPainter& painter);
-  int PrintZoom() const { return printZoom_; }
-  void SetPrintZoom(int percent) { printZoom_ = percent; }
+  int PrintZoom() const override { return printZoom_; }
+  void SetPrintZoom(int percent) override { printZoom_ = percent; }
+
+  // As a page source of the print routine and the preview: the pages at
+  // their natural size, the caller's painter mapping twips.
+  int PageCount() const override { return CurrentPages(); }
+  QSize PaperSizeTwips() const override { return QSize(PageWidth(), PageHeight()); }
+  void DrawPage(int page, QPainter& painter) override;
 
   // Selection, counted in characters from 0; a paragraph end counts one.
   int SelStart() const;
@@ -224,6 +232,7 @@ class TTXTextControl : public QWidget {
   int editMode_ = 0;
   int mousePointer_ = 0;
   int pageAttributes_[6] = {};
+  QList<TRtfStyle> styles_;  // the named paragraph styles, kept for the file
   int bulletAttributes_[6] = {0, 0, 0, 0, 0, 360};
   int numberingAttributes_[10] = {0, 3, 0, 0, 0, 0, 0, 0, 0, 360};
   // Kinds of the document's undo steps, newest last, beside Qt's own stack.

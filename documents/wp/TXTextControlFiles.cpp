@@ -7,6 +7,7 @@
 #include "documents/wp/TXTextControl.h"
 #include "documents/wp/WpFiles.h"
 #include "documents/wp/WpFragments.h"
+#include "ui/rtf/RtfExtras.h"
 #include "ui/rtf/RtfReader.h"
 #include "ui/rtf/RtfWriter.h"
 
@@ -90,15 +91,26 @@ bool TTXTextControl::Load(const QString& file, qint64 offset, int format, bool i
     return false;
   }
   TSafeTextDocument* body = document_->Body();
-  if (!ReadBytesAs(bytes, format, folder, *body)) return false;
+  document_->Header()->clear();
+  document_->Footer()->clear();
+  styles_.clear();
+  TRtfExtras extras;
+  if (format == kWpFormatOwn || format == kWpFormatRtf || format == kWpFormatWord) {
+    // RTF brings its page, header, footer and styles along.
+    extras.Header = document_->Header();
+    extras.Footer = document_->Footer();
+    ReadRtf(bytes, *body, &extras);
+    styles_ = extras.Styles;
+  } else if (!ReadBytesAs(bytes, format, folder, *body)) {
+    return false;
+  }
+  for (int i = 0; i < 6; ++i) pageAttributes_[i] = extras.Page.Attribute(i);
+  document_->SetHeaderFooter((document_->Header()->isEmpty() ? 0 : kHeaderBit) |
+                             (document_->Footer()->isEmpty() ? 0 : kFooterBit));
+  document_->ApplyLayout();
   QTextCursor cursor(body);
   body->clearUndoRedoStacks();
   ResetUndoKinds();
-  document_->Header()->clear();
-  document_->Footer()->clear();
-  document_->SetHeaderFooter(0);
-  std::fill(std::begin(pageAttributes_), std::end(pageAttributes_), 0);
-  document_->ApplyLayout();
   cursor.setPosition(0);
   SetTextCursor(cursor);
   Refresh();
@@ -112,8 +124,17 @@ QByteArray TTXTextControl::BytesOf(int format) const {
       return body->toPlainText().toUtf8();
     case kWpFormatHtml:
       return body->toHtml().toUtf8();
-    default:
-      return WriteRtf(*body);
+    default: {
+      // The page attributes set for this save, else the control's page; the
+      // header and footer while they are switched on.
+      TRtfExtras extras;
+      const int current[6] = {PageWidth(), PageHeight(), PageMarginL(), PageMarginT(), PageMarginR(), PageMarginB()};
+      for (int i = 0; i < 6; ++i) extras.Page.SetAttribute(i, pageAttributes_[i] > 0 ? pageAttributes_[i] : current[i]);
+      if (document_->HeaderFooter() & kHeaderBit) extras.Header = document_->Header();
+      if (document_->HeaderFooter() & kFooterBit) extras.Footer = document_->Footer();
+      extras.Styles = styles_;
+      return WriteRtf(*body, &extras);
+    }
   }
 }
 

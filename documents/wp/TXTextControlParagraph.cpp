@@ -76,9 +76,9 @@ int TTXTextControl::FrameStyle() const {
 void TTXTextControl::SetFrameStyle(int style) {
   MergeBlockFormat([style](QTextBlockFormat& format) {
     int bits = format.intProperty(kFrameStyleProperty);
-    bits |= style & (kFrameLineBits | kFrameDoubleLines | kFrameConnected);
-    bits &= ~((style >> 8) & kFrameLineBits);
-    if (style & kFrameSingleLines) bits &= ~kFrameDoubleLines;
+    bits |= style & (kWpFrameLineBits | kWpFrameDoubleLines | kWpFrameConnected);
+    bits &= ~((style >> 8) & kWpFrameLineBits);
+    if (style & kWpFrameSingleLines) bits &= ~kWpFrameDoubleLines;
     if (style == 0) bits = 0;
     format.setProperty(kFrameStyleProperty, bits);
   });

@@ -6,7 +6,9 @@
 #include <QtGlobal>
 #include <cstdint>
 
-inline constexpr int kTwipsPerPixel = 15;  // 1440 twips per inch / 96 pixels per inch
+#include "ui/rtf/RtfExtras.h"      // kMinPageTwips, kMaxPageTwips: the page values files carry
+#include "ui/rtf/RtfProperties.h"  // kTwipsPerPixel: the RTF reader lays out in the same pixels
+
 inline constexpr int kLayoutDpi = 96;
 
 // A4 with one-inch margins, what a new document starts with.
@@ -14,10 +16,8 @@ inline constexpr int kDefaultPageWidth = 11906;
 inline constexpr int kDefaultPageHeight = 16837;
 inline constexpr int kDefaultPageMargin = 1440;
 
-// Page values outside this range are ignored (1 cm up to the largest value
-// the file formats carry); margins always leave this much room for text.
-inline constexpr int kMinPageTwips = 567;
-inline constexpr int kMaxPageTwips = 32767;
+// Page values outside kMinPageTwips..kMaxPageTwips are ignored; margins
+// always leave this much room for text.
 inline constexpr int kMinTextTwips = 567;
 
 // Where the header and the footer sit: this far from the paper's edge.

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QTcpServer>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -287,4 +288,90 @@ TEST(WpLoadSave, LoadingResetsUndoAndPageAttributes) {
   ASSERT_TRUE(control.Load(path, 0, kWpFormatText));
   EXPECT_EQ(control.CanUndo(), 0);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(control.PageAttribute(i), 0) << i;
+}
+
+TEST(WpLoadSave, PageAttributesGiveTheFilesValuesAndGoIntoTheNextSave) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* what;
+    QByteArray rtf;
+    int expect[6];
+  } cases[] = {
+      {"all six", "{\\rtf1\\ansi\\paperw12240\\paperh15840\\margl1000\\margt1100\\margr1200\\margb1300 x}",
+       {12240, 15840, 1000, 1100, 1200, 1300}},
+      {"none", "{\\rtf1\\ansi x}", {0, 0, 0, 0, 0, 0}},
+      {"only the paper", "{\\rtf1\\ansi\\paperw16838\\paperh11906 x}", {16838, 11906, 0, 0, 0, 0}},
+      {"out of range ignored", "{\\rtf1\\ansi\\paperw-5\\paperh99999\\margl1000 x}", {0, 0, 1000, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QString path = dir.filePath(QStringLiteral("p.rtf"));
+    ASSERT_TRUE(WriteBytes(path, c.rtf));
+    TTXTextControl control;
+    ASSERT_TRUE(control.Load(path, 0, kWpFormatRtf));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(control.PageAttribute(i), c.expect[i]) << i;
+    // The control's own page stays until the caller adopts the values.
+    EXPECT_EQ(control.PageWidth(), 11906);
+  }
+  // Set before a save, read back after the next load.
+  TTXTextControl writer;
+  writer.SetSelText(QStringLiteral("landscape letter"));
+  const int values[6] = {15840, 12240, 720, 800, 900, 1000};
+  for (int i = 0; i < 6; ++i) writer.SetPageAttribute(i, values[i]);
+  QString path = dir.filePath(QStringLiteral("saved.rtf"));
+  ASSERT_TRUE(writer.Save(path, 0, kWpFormatRtf));
+  TTXTextControl reader;
+  ASSERT_TRUE(reader.Load(path, 0, kWpFormatRtf));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(reader.PageAttribute(i), values[i]) << i;
+  // Without attributes set, the control's page is written.
+  TTXTextControl plain;
+  plain.SetPageWidth(12240);
+  ASSERT_TRUE(plain.Save(path, 0, kWpFormatOwn));
+  ASSERT_TRUE(reader.Load(path, 0, kWpFormatOwn));
+  EXPECT_EQ(reader.PageAttribute(0), 12240);
+  EXPECT_EQ(reader.PageAttribute(2), 1440);
+}
+
+TEST(WpLoadSave, HeaderAndFooterTravelThroughRtf) {
+  QTemporaryDir dir;
+  QString path = dir.filePath(QStringLiteral("hf.rtf"));
+  ASSERT_TRUE(WriteBytes(path, "{\\rtf1\\ansi{\\header Draft}{\\footer Page foot}Body words}"));
+  TTXTextControl control;
+  ASSERT_TRUE(control.Load(path, 0, kWpFormatRtf));
+  EXPECT_EQ(BodyText(control), QStringLiteral("Body words"));
+  EXPECT_EQ(control.Document().HeaderFooter(), kHeaderBit | kFooterBit);
+  EXPECT_EQ(control.Document().Header()->toPlainText(), QStringLiteral("Draft"));
+  EXPECT_EQ(control.Document().Footer()->toPlainText(), QStringLiteral("Page foot"));
+
+  QString again = dir.filePath(QStringLiteral("again.rtf"));
+  ASSERT_TRUE(control.Save(again, 0, kWpFormatRtf));
+  TTXTextControl reader;
+  ASSERT_TRUE(reader.Load(again, 0, kWpFormatRtf));
+  EXPECT_EQ(reader.Document().Header()->toPlainText(), QStringLiteral("Draft"));
+  // Switched off, they are not written.
+  reader.Document().SetHeaderFooter(kFooterBit);
+  ASSERT_TRUE(reader.Save(again, 0, kWpFormatRtf));
+  TTXTextControl third;
+  ASSERT_TRUE(third.Load(again, 0, kWpFormatRtf));
+  EXPECT_EQ(third.Document().HeaderFooter(), kFooterBit);
+  EXPECT_TRUE(third.Document().Header()->isEmpty());
+}
+
+TEST(WpLoadSave, ControlIsAPageSourceAtNaturalSize) {
+  TTXTextControl control;
+  control.SetSelText(QStringLiteral("one\n\ftwo"));
+  TPageSource& source = control;
+  EXPECT_EQ(source.PageCount(), 2);
+  EXPECT_EQ(source.PaperSizeTwips(), QSize(11906, 16837));
+  source.SetPrintZoom(50);
+  EXPECT_EQ(control.PrintZoom(), 50);
+  // The source draws the whole paper whatever the print zoom.
+  QImage image(11906 / 20, 16837 / 20, QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  {
+    QPainter painter(&image);
+    painter.scale(1.0 / 20, 1.0 / 20);
+    source.DrawPage(2, painter);
+  }
+  EXPECT_EQ(image.pixel(image.width() - 2, image.height() - 2), qRgb(255, 255, 255));
 }
