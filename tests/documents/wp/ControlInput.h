@@ -18,6 +18,8 @@ inline std::unique_ptr<TTXTextControl> ShownControl() {
   return control;
 }
 
+inline QString BodyText(const TTXTextControl& control) { return control.Document().Body()->toPlainText(); }
+
 // The widget that takes the control's keys and mouse.
 inline QWidget* InputWidget(TTXTextControl& control) { return control.focusProxy(); }
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "WpTestSupport.h"
-#include "documents/wp/TXTextControl.h"
+#include "ControlInput.h"
 #include "documents/wp/WpFiles.h"
 
 namespace {
@@ -28,8 +28,6 @@ struct TErrorLog {
                      [this](int number, const QString&, int) { numbers.push_back(number); });
   }
 };
-
-QString BodyText(const TTXTextControl& control) { return control.Document().Body()->toPlainText(); }
 
 QByteArray PngBytes(QColor color) {
   QImage image(4, 4, QImage::Format_RGB32);

@@ -10,16 +10,12 @@
 
 #include "ControlInput.h"
 
-namespace {
-QString Text(const TTXTextControl& control) { return control.Document().Body()->toPlainText(); }
-}  // namespace
-
 TEST(WpTyping, TypedTextReachesTheBodyAndRaisesChange) {
   auto control = ShownControl();
   int changes = 0;
   QObject::connect(control.get(), &TTXTextControl::Change, [&] { ++changes; });
   Type(*control, QStringLiteral("Hello world"));
-  EXPECT_EQ(Text(*control), QStringLiteral("Hello world"));
+  EXPECT_EQ(BodyText(*control), QStringLiteral("Hello world"));
   EXPECT_GE(changes, 1);
   Press(*control, Qt::Key_Return);
   Type(*control, QStringLiteral("second"));
@@ -33,7 +29,7 @@ TEST(WpTyping, UndoAndRedoTellTheKindOfEachStep) {
   Type(*control, QStringLiteral("abcdef"));
   EXPECT_EQ(control->CanUndo(), kWpUndoInput);
   Press(*control, Qt::Key_Backspace);
-  EXPECT_EQ(Text(*control), QStringLiteral("abcde"));
+  EXPECT_EQ(BodyText(*control), QStringLiteral("abcde"));
   EXPECT_EQ(control->CanUndo(), kWpUndoDeletion);
   control->SetSelStart(0);
   control->SetSelLength(3);
@@ -54,7 +50,7 @@ TEST(WpTyping, UndoAndRedoTellTheKindOfEachStep) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.text);
     Press(*control, s.key, s.modifiers);
-    EXPECT_EQ(Text(*control), QString::fromLatin1(s.text));
+    EXPECT_EQ(BodyText(*control), QString::fromLatin1(s.text));
     EXPECT_EQ(control->CanUndo(), s.canUndo);
     EXPECT_EQ(control->CanRedo(), s.canRedo);
   }
@@ -82,7 +78,7 @@ TEST(WpTyping, KeyHandlersCanTakeKeysAway) {
   QObject::connect(control.get(), &TTXTextControl::KeyDown, [&](int& key, int) { down.push_back(key); });
   Type(*control, QStringLiteral("aqb"));
   Press(*control, Qt::Key_B, Qt::ControlModifier);
-  EXPECT_EQ(Text(*control), QStringLiteral("ab"));
+  EXPECT_EQ(BodyText(*control), QStringLiteral("ab"));
   EXPECT_EQ(control->FontBold(), 0);
   ASSERT_FALSE(down.empty());
   EXPECT_EQ(down.back(), 0);  // the later handler saw the key taken away
@@ -97,11 +93,11 @@ TEST(WpTyping, OverwriteReplacesTheNextCharacterOfTheParagraph) {
   control->SetInsertionMode(0);
   Type(*control, QStringLiteral("XYZW"));
   // The paragraph end is never overwritten.
-  EXPECT_EQ(Text(*control), QStringLiteral("aXYZW\ndef"));
+  EXPECT_EQ(BodyText(*control), QStringLiteral("aXYZW\ndef"));
   control->SetInsertionMode(1);
   control->SetSelStart(0);
   Type(*control, QStringLiteral("_"));
-  EXPECT_EQ(Text(*control), QStringLiteral("_aXYZW\ndef"));
+  EXPECT_EQ(BodyText(*control), QStringLiteral("_aXYZW\ndef"));
 }
 
 TEST(WpTyping, ReadOnlyTakesNoInputButSelects) {
@@ -112,7 +108,7 @@ TEST(WpTyping, ReadOnlyTakesNoInputButSelects) {
   control->SetSelStart(0);
   Type(*control, QStringLiteral("zz"));
   Press(*control, Qt::Key_Delete);
-  EXPECT_EQ(Text(*control), QStringLiteral("fixed text"));
+  EXPECT_EQ(BodyText(*control), QStringLiteral("fixed text"));
   Press(*control, Qt::Key_End, Qt::ShiftModifier);
   EXPECT_EQ(control->SelText(), QStringLiteral("fixed text"));
   EXPECT_FALSE(control->Undo());
