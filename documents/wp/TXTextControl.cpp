@@ -1,0 +1,293 @@
+#include "documents/wp/TXTextControl.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "documents/wp/PageRenderer.h"
+#include "documents/wp/WpPageItem.h"
+#include "documents/wp/WpUnits.h"
+
+namespace {
+constexpr qreal kDeskMargin = 20;  // pixels of desk around the pages in page layout
+constexpr int kMinZoom = 30;
+constexpr int kMaxZoom = 200;
+
+int ShiftState(Qt::KeyboardModifiers modifiers) {
+  int shift = 0;
+  if (modifiers & Qt::ShiftModifier) shift |= 1;
+  if (modifiers & Qt::ControlModifier) shift |= 2;
+  if (modifiers & Qt::AltModifier) shift |= 4;
+  return shift;
+}
+
+int ButtonNumber(Qt::MouseButtons buttons) {
+  int number = 0;
+  if (buttons & Qt::LeftButton) number |= 1;
+  if (buttons & Qt::RightButton) number |= 2;
+  if (buttons & Qt::MiddleButton) number |= 4;
+  return number;
+}
+}  // namespace
+
+// The view hands the control its keys and mouse first, so that handlers of
+// the key events can take a key away and so that our own clipboard, undo
+// and overwrite handling replace the text item's.
+class TWpView : public QGraphicsView {
+ public:
+  TWpView(QGraphicsScene* scene, TTXTextControl* control) : QGraphicsView(scene, control), control_(control) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (control_->HandleKey(event)) return;
+    QGraphicsView::keyPressEvent(event);
+    control_->pendingKind_ = 0;
+  }
+  void inputMethodEvent(QInputMethodEvent* event) override {
+    control_->pendingKind_ = kWpUndoInput;
+    QGraphicsView::inputMethodEvent(event);
+    control_->pendingKind_ = 0;
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    control_->HandleMouse(event);
+    QGraphicsView::mousePressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    control_->HandleMouse(event);
+    QGraphicsView::mouseReleaseEvent(event);
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    control_->HandleMouse(event);
+    QGraphicsView::mouseMoveEvent(event);
+  }
+
+ private:
+  TTXTextControl* control_;
+};
+
+TTXTextControl::TTXTextControl(QWidget* parent)
+    : QWidget(parent), document_(new TWpDocument(this)), scene_(new QGraphicsScene(this)) {
+  view_ = new TWpView(scene_, this);
+  view_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  view_->setFocusPolicy(Qt::StrongFocus);
+  setFocusProxy(view_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_);
+
+  bodyItem_ = new QGraphicsTextItem();
+  bodyItem_->setDocument(document_->Body());
+  bodyItem_->setZValue(1);
+  bodyItem_->setTextInteractionFlags(Qt::TextEditorInteraction);
+  scene_->addItem(bodyItem_);
+  scene_->setFocusItem(bodyItem_);
+  document_->ApplyLayout();  // the item may have touched the page width
+
+  QTextDocument* body = document_->Body();
+  connect(body, &QTextDocument::contentsChange, this, &TTXTextControl::NoteDocumentChange);
+  connect(body, &QTextDocument::undoCommandAdded, this, &TTXTextControl::NoteUndoCommand);
+  connect(body, &QTextDocument::contentsChanged, this, [this] {
+    RebuildPages();
+    Q_EMIT Change();
+  });
+  for (QTextDocument* part : {static_cast<QTextDocument*>(document_->Header()),
+                              static_cast<QTextDocument*>(document_->Footer())})
+    connect(part, &QTextDocument::contentsChanged, this, [this] {
+      scene_->update();
+      Q_EMIT Change();
+    });
+  connect(document_, &TWpDocument::LayoutChanged, this, [this] {
+    RebuildPages();
+    scene_->update();
+  });
+  SetViewMode(2);
+  RebuildPages();
+}
+
+TTXTextControl::~TTXTextControl() {
+  // The scene's items refer to the documents: they go first.
+  scene_->clear();
+}
+
+void TTXTextControl::RaiseError(int number, const QString& text, int code) { Q_EMIT Error(number, text, code); }
+
+void TTXTextControl::RebuildPages() {
+  int pages = document_->PageCount();
+  while (static_cast<int>(pageItems_.size()) > pages) {
+    delete pageItems_.back();
+    pageItems_.pop_back();
+  }
+  while (static_cast<int>(pageItems_.size()) < pages) {
+    auto* item = new TPageItem(*document_, static_cast<int>(pageItems_.size()) + 1);
+    item->setZValue(0);
+    scene_->addItem(item);
+    pageItems_.push_back(item);
+  }
+  for (size_t i = 0; i < pageItems_.size(); ++i) {
+    pageItems_[i]->SetPage(static_cast<int>(i) + 1);
+    pageItems_[i]->SetPaperShown(viewMode_ == 2);
+    pageItems_[i]->SetMarks(true, controlChars_);
+  }
+  UpdateSceneRect();
+}
+
+void TTXTextControl::UpdateSceneRect() {
+  QRectF pages(0, 0, document_->PageWidthPx(), document_->PageHeightPx() * document_->PageCount());
+  qreal desk = viewMode_ == 2 ? kDeskMargin : 0;
+  scene_->setSceneRect(pages.adjusted(-desk, -desk, desk, desk));
+}
+
+void TTXTextControl::UpdateZoom() {
+  view_->setTransform(QTransform::fromScale(zoom_ / 100.0, zoom_ / 100.0));
+}
+
+void TTXTextControl::SetPageMarginL(int twips) {
+  const TPageSetup& p = document_->Page();
+  document_->SetMargins(twips, p.MarginT, p.MarginR, p.MarginB);
+}
+void TTXTextControl::SetPageMarginT(int twips) {
+  const TPageSetup& p = document_->Page();
+  document_->SetMargins(p.MarginL, twips, p.MarginR, p.MarginB);
+}
+void TTXTextControl::SetPageMarginR(int twips) {
+  const TPageSetup& p = document_->Page();
+  document_->SetMargins(p.MarginL, p.MarginT, twips, p.MarginB);
+}
+void TTXTextControl::SetPageMarginB(int twips) {
+  const TPageSetup& p = document_->Page();
+  document_->SetMargins(p.MarginL, p.MarginT, p.MarginR, twips);
+}
+
+void TTXTextControl::SetViewMode(int mode) {
+  viewMode_ = mode == 0 ? 0 : 2;
+  view_->setBackgroundBrush(viewMode_ == 2 ? QColor(128, 128, 128) : QColor(Qt::white));
+  RebuildPages();
+  scene_->update();
+}
+
+void TTXTextControl::SetZoomFactor(int percent) {
+  zoom_ = qBound(kMinZoom, percent, kMaxZoom);
+  UpdateZoom();
+}
+
+int TTXTextControl::ScrollPosY() const {
+  QPointF top = view_->mapToScene(QPoint(0, 0));
+  return qMax(0, PixelsToTwips(top.y()));
+}
+
+void TTXTextControl::SetScrollPosY(int twips) {
+  // The scroll bar counts view pixels from the scene's top.
+  qreal sceneY = TwipsToPixels(qMax(0, twips)) - scene_->sceneRect().top();
+  view_->verticalScrollBar()->setValue(qRound(sceneY * zoom_ / 100.0));
+}
+
+void TTXTextControl::SetScrollBars(int bars) {
+  scrollBars_ = bars & 3;
+  view_->setHorizontalScrollBarPolicy((scrollBars_ & 1) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  view_->setVerticalScrollBarPolicy((scrollBars_ & 2) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+void TTXTextControl::Refresh() {
+  RebuildPages();
+  scene_->update();
+  view_->viewport()->update();
+}
+
+void TTXTextControl::PrintPage(int page, QPainter& painter) {
+  painter.save();
+  painter.scale(printZoom_ / 100.0, printZoom_ / 100.0);
+  TPageRenderer(*document_).DrawPage(painter, page);
+  painter.restore();
+}
+
+void TTXTextControl::DrawPage(int page, QPainter& painter) { TPageRenderer(*document_).DrawPage(painter, page); }
+
+void TTXTextControl::SetControlChars(bool show) {
+  controlChars_ = show;
+  RebuildPages();
+  scene_->update();
+}
+
+void TTXTextControl::SetEditMode(int mode) {
+  editMode_ = mode == 1 ? 1 : 0;
+  bodyItem_->setTextInteractionFlags(editMode_ == 1 ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                                    : Qt::TextEditorInteraction);
+}
+
+void TTXTextControl::SetMousePointer(int pointer) {
+  mousePointer_ = pointer;
+  // 11 is the hourglass of a long operation; 0 the control's own cursors.
+  if (pointer == 11)
+    view_->viewport()->setCursor(Qt::WaitCursor);
+  else
+    view_->viewport()->unsetCursor();
+}
+
+QTextCursor TTXTextControl::TextCursor() const { return bodyItem_->textCursor(); }
+
+void TTXTextControl::SetTextCursor(const QTextCursor& cursor) {
+  bodyItem_->setTextCursor(cursor);
+  bodyItem_->ensureVisible();
+}
+
+bool TTXTextControl::HandleKey(QKeyEvent* event) {
+  int key = event->key();
+  Q_EMIT KeyDown(key, ShiftState(event->modifiers()));
+  if (key == 0) return true;
+  if (event->matches(QKeySequence::Copy)) return Clip(kWpClipCopy), true;
+  if (event->matches(QKeySequence::Cut)) return Clip(kWpClipCut), true;
+  if (event->matches(QKeySequence::Paste)) return Clip(kWpClipPaste), true;
+  if (event->matches(QKeySequence::Undo)) return Undo(), true;
+  if (event->matches(QKeySequence::Redo)) return Redo(), true;
+  if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+    pendingKind_ = kWpUndoDeletion;
+    return false;
+  }
+  QString text = event->text();
+  if (text.isEmpty() || !text.at(0).isPrint()) return false;
+  int character = text.at(0).unicode();
+  Q_EMIT KeyPress(character);
+  if (character == 0) return true;
+  pendingKind_ = kWpUndoInput;
+  if (insertionMode_ == 0 && editMode_ == 0) {
+    // Overwriting: the typed character replaces the next one of the paragraph.
+    QTextCursor cursor = bodyItem_->textCursor();
+    if (!cursor.hasSelection() && !cursor.atBlockEnd()) {
+      cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+      bodyItem_->setTextCursor(cursor);
+    }
+  }
+  return false;
+}
+
+void TTXTextControl::HandleMouse(QMouseEvent* event) {
+  QPointF at = view_->mapToScene(event->position().toPoint());
+  int x = PixelsToTwips(at.x()), y = PixelsToTwips(at.y());
+  int shift = ShiftState(event->modifiers());
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+      Q_EMIT MouseDown(ButtonNumber(event->button()), shift, x, y);
+      break;
+    case QEvent::MouseButtonRelease:
+      Q_EMIT MouseUp(ButtonNumber(event->button()), shift, x, y);
+      break;
+    default:
+      Q_EMIT MouseMove(ButtonNumber(event->buttons()), shift, x, y);
+      break;
+  }
+}
+
+int TTXTextControl::PageAttribute(int index) const {
+  return index >= 0 && index < 6 ? pageAttributes_[index] : 0;
+}
+
+void TTXTextControl::SetPageAttribute(int index, int value) {
+  if (index >= 0 && index < 6) pageAttributes_[index] = value;
+}

@@ -1,0 +1,243 @@
+// The word-processing control: shows and edits a paged document (body,
+// header, footer) and loads, saves and prints it. Lengths are in twips.
+//
+// The body is edited in a QGraphicsTextItem inside a QGraphicsView, so
+// Qt's caret, selection, input methods and undo keep working at any zoom;
+// the paper, header, footer and frames around it are drawn by the same
+// TPageRenderer that prints. Zooming scales the page; lines never re-flow.
+#pragma once
+
+#include <QColor>
+#include <QPointer>
+#include <QTextCursor>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "documents/wp/PageSource.h"
+#include "documents/wp/WpDocument.h"
+#include "ui/rtf/RtfExtras.h"
+
+class QGraphicsScene;
+class QGraphicsTextItem;
+class QMimeData;
+class QPainter;
+class TPageItem;
+class TWpView;
+
+// Document formats of Load and Save.
+inline constexpr int kWpFormatText = 1;      // UTF-8 (read: UTF-8 or code page 1252)
+inline constexpr int kWpFormatOwn = 3;       // our RTF, the payload of the program's document file
+inline constexpr int kWpFormatHtml = 4;      // Qt's HTML subset
+inline constexpr int kWpFormatRtf = 5;
+inline constexpr int kWpFormatWord = 9;      // written as RTF; read only when the file holds RTF
+
+// Error numbers of the control's error event.
+inline constexpr int kWpErrClipboard = 20056;      // the clipboard cannot be reached
+inline constexpr int kWpErrBadClipboard = 30103;   // nothing usable on the clipboard
+inline constexpr int kWpErrFindEnd = 30104;        // the search reached the end
+inline constexpr int kWpErrRead = 30110;           // a file cannot be read
+inline constexpr int kWpErrWrite = 30111;          // a file cannot be written
+inline constexpr int kWpErrFormat = 30112;         // the file's format is not one we read
+inline constexpr int kWpErrArgument = 30113;       // an argument out of range
+
+// Undo and redo kinds.
+inline constexpr int kWpUndoInput = 1;
+inline constexpr int kWpUndoDeletion = 2;
+inline constexpr int kWpUndoFormatting = 3;
+inline constexpr int kWpRedoOffset = 9;  // redo kind = undo kind + 9
+
+// Clipboard actions.
+inline constexpr int kWpClipCut = 1;
+inline constexpr int kWpClipCopy = 2;
+inline constexpr int kWpClipPaste = 3;
+inline constexpr int kWpClipDelete = 4;
+
+// List types.
+inline constexpr int kWpListNone = 0;
+inline constexpr int kWpListBullet = 2;
+inline constexpr int kWpListNumbered = 4;
+
+class TTXTextControl : public QWidget, public TPageSource {
+  Q_OBJECT
+ public:
+  explicit TTXTextControl(QWidget* parent = nullptr);
+  ~TTXTextControl() override;
+
+  TWpDocument& Document() { return *document_; }
+  const TWpDocument& Document() const { return *document_; }
+
+  // Files. Load skips `offset` bytes and reads the rest in the format;
+  // with `insert` the file goes in at the selection instead of replacing
+  // the document. Save keeps the first `offset` bytes of the file there
+  // and replaces the file as a whole or not at all. Both raise the error
+  // event and return false on failure.
+  bool Load(const QString& file, qint64 offset, int format, bool insert = false);
+  bool Save(const QString& file, qint64 offset, int format);
+  // 0 width, 1 height, 2..5 margins left, top, right, bottom: the values of
+  // the last loaded file (0 where it had none); set, they go into the next save.
+  int PageAttribute(int index) const;
+  void SetPageAttribute(int index, int value);
+
+  // Page and view.
+  int PageWidth() const { return document_->Page().Width; }
+  int PageHeight() const { return document_->Page().Height; }
+  int PageMarginL() const { return document_->Page().MarginL; }
+  int PageMarginT() const { return document_->Page().MarginT; }
+  int PageMarginR() const { return document_->Page().MarginR; }
+  int PageMarginB() const { return document_->Page().MarginB; }
+  void SetPageWidth(int twips) { document_->SetPageWidth(twips); }
+  void SetPageHeight(int twips) { document_->SetPageHeight(twips); }
+  void SetPageMarginL(int twips);
+  void SetPageMarginT(int twips);
+  void SetPageMarginR(int twips);
+  void SetPageMarginB(int twips);
+  int ViewMode() const { return viewMode_; }  // 0 normal, 2 page layout
+  void SetViewMode(int mode);
+  int ZoomFactor() const { return zoom_; }  // 30..200
+  void SetZoomFactor(int percent);
+  int ScrollPosY() const;  // twips from the document's top
+  void SetScrollPosY(int twips);
+  int ScrollBars() const { return scrollBars_; }  // 0 none, 1 horizontal, 2 vertical, 3 both
+  void SetScrollBars(int bars);
+  int CurrentPages() const { return document_->PageCount(); }
+  void Refresh();
+
+  // Printing: draws page p (from 1) onto a painter whose user space is
+  // twips, scaled by PrintZoom percent.
+  void PrintPage(int page, QPainter& painter);
+  int PrintZoom() const override { return printZoom_; }
+  void SetPrintZoom(int percent) override { printZoom_ = percent; }
+
+  // As a page source of the print routine and the preview: the pages at
+  // their natural size, the caller's painter mapping twips.
+  int PageCount() const override { return CurrentPages(); }
+  QSize PaperSizeTwips() const override { return QSize(PageWidth(), PageHeight()); }
+  void DrawPage(int page, QPainter& painter) override;
+
+  // Selection, counted in characters from 0; a paragraph end counts one.
+  int SelStart() const;
+  void SetSelStart(int position);
+  int SelLength() const;
+  void SetSelLength(int length);  // -1: to the end
+  // Paragraph ends read as LF; a page break as LF FF. Writing replaces the
+  // selection, LF starting a paragraph and LF FF a new page.
+  QString SelText() const;
+  void SetSelText(const QString& text);
+
+  // Character formats of the selection (FormatSelection) or the whole text.
+  bool FormatSelection() const { return formatSelection_; }
+  void SetFormatSelection(bool selection) { formatSelection_ = selection; }
+  int FontBold() const;
+  void SetFontBold(int on);
+  int FontItalic() const;
+  void SetFontItalic(int on);
+  int FontUnderline() const;
+  void SetFontUnderline(int on);
+  int ForeColor() const;  // 0x00BBGGRR, -1 when mixed
+  void SetForeColor(int color);
+  int TextBkColor() const;
+  void SetTextBkColor(int color);
+
+  // Paragraph frames of the selected paragraphs (-1 when they differ).
+  // Writing FrameStyle sets the low bits and clears the bits shifted left
+  // by 8; 64 turns double lines on and 32 off.
+  int FrameStyle() const;
+  void SetFrameStyle(int style);
+  int FrameLineWidth() const;
+  void SetFrameLineWidth(int twips);
+  int FrameDistance() const;
+  void SetFrameDistance(int twips);
+
+  // Lists: 0 none, 2 bulleted, 4 numbered, -1 mixed. Assigning applies the
+  // attributes below to the selected paragraphs.
+  int ListType() const;
+  void SetListType(int type);
+  // Bullet attributes: 2 level, 3 bullet indent, 5 text position (twips).
+  int BulletAttribute(int index) const;
+  void SetBulletAttribute(int index, int value);
+  // Numbering attributes: 1 number format (3 "1.", 4 "a.", 5 "A.",
+  // 6 "i.", 7 "I."), 3 level, 4 number indent, 9 text position (twips).
+  int NumberingAttribute(int index) const;
+  void SetNumberingAttribute(int index, int value);
+
+  int InsertionMode() const { return insertionMode_; }  // non-zero insert, 0 overwrite
+  void SetInsertionMode(int mode) { insertionMode_ = mode; }
+  bool ControlChars() const { return controlChars_; }
+  void SetControlChars(bool show);
+  int EditMode() const { return editMode_; }  // 0 editable, 1 read-only
+  void SetEditMode(int mode);
+  int MousePointer() const { return mousePointer_; }
+  void SetMousePointer(int pointer);
+
+  // Undo and redo: 0 when nothing to do, else the kind.
+  int CanUndo() const;
+  int CanRedo() const;
+  bool Undo();
+  bool Redo();
+
+  // Clipboard.
+  bool Clip(int action);
+  bool CanCopy() const;
+  bool CanPaste() const;
+
+  // The text cursor of the part taking input.
+  QTextCursor TextCursor() const;
+  void SetTextCursor(const QTextCursor& cursor);
+
+ Q_SIGNALS:
+  void Change();
+  // A handler may set the key to 0 to take it away from the control.
+  void KeyDown(int& key, int shift);
+  void KeyPress(int& key);
+  void Error(int number, const QString& text, int code);
+  void MouseDown(int button, int shift, int x, int y);  // twips in the document
+  void MouseUp(int button, int shift, int x, int y);
+  void MouseMove(int button, int shift, int x, int y);
+
+ private:
+  friend class TWpView;
+  void RaiseError(int number, const QString& text, int code = 0);
+  void RebuildPages();
+  void UpdateSceneRect();
+  void UpdateZoom();
+  QTextCursor FormatCursor() const;
+  void MergeCharFormat(const QTextCharFormat& format);
+  int CharFormatState(const std::function<int(const QTextCharFormat&)>& value) const;
+  void MergeBlockFormat(const std::function<void(QTextBlockFormat&)>& change);
+  int BlockFormatState(const std::function<int(const QTextBlockFormat&)>& value) const;
+  void NoteDocumentChange(int position, int removed, int added);
+  void NoteUndoCommand();
+  void ResetUndoKinds();
+  bool HandleKey(QKeyEvent* event);
+  void HandleMouse(QMouseEvent* event);
+  QMimeData* MimeOfSelection() const;
+  bool InsertMime(const QMimeData* mime);
+  bool ReadBytesAs(const QByteArray& bytes, int format, const QString& folder, QTextDocument& into);
+  QByteArray BytesOf(int format) const;
+
+  TWpDocument* document_;
+  QGraphicsScene* scene_;
+  TWpView* view_;
+  QGraphicsTextItem* bodyItem_;
+  std::vector<TPageItem*> pageItems_;
+  int viewMode_ = 2;
+  int zoom_ = 100;
+  int scrollBars_ = 3;
+  int printZoom_ = 100;
+  bool formatSelection_ = true;
+  int insertionMode_ = 1;
+  bool controlChars_ = false;
+  int editMode_ = 0;
+  int mousePointer_ = 0;
+  int pageAttributes_[6] = {};
+  QList<TRtfStyle> styles_;  // the named paragraph styles, kept for the file
+  int bulletAttributes_[6] = {0, 0, 0, 0, 0, 360};
+  int numberingAttributes_[10] = {0, 3, 0, 0, 0, 0, 0, 0, 0, 360};
+  // Kinds of the document's undo steps, newest last, beside Qt's own stack.
+  std::vector<int> undoKinds_, redoKinds_;
+  int pendingKind_ = 0;   // set by our own operations before they change text
+  int lastChangeKind_ = kWpUndoInput;
+  bool undoing_ = false;
+};

@@ -1,0 +1,164 @@
+// Undo, redo and the clipboard of the text control.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
+#include "documents/wp/TXTextControl.h"
+#include "documents/wp/WpFragments.h"
+#include "ui/rtf/RtfReader.h"
+#include "ui/rtf/RtfWriter.h"
+
+namespace {
+const char* const kRtfMimeTypes[] = {"text/rtf", "application/rtf", "text/richtext"};
+}
+
+void TTXTextControl::NoteDocumentChange(int, int removed, int added) {
+  // What a change was, for the undo step it makes when no operation of ours said.
+  if (added == removed && added > 0)
+    lastChangeKind_ = kWpUndoFormatting;
+  else if (added > 0)
+    lastChangeKind_ = kWpUndoInput;
+  else if (removed > 0)
+    lastChangeKind_ = kWpUndoDeletion;
+}
+
+void TTXTextControl::NoteUndoCommand() {
+  if (undoing_) return;
+  undoKinds_.push_back(pendingKind_ ? pendingKind_ : lastChangeKind_);
+  redoKinds_.clear();
+}
+
+void TTXTextControl::ResetUndoKinds() {
+  undoKinds_.clear();
+  redoKinds_.clear();
+}
+
+int TTXTextControl::CanUndo() const {
+  if (!document_->Body()->isUndoAvailable()) return 0;
+  return undoKinds_.empty() ? kWpUndoInput : undoKinds_.back();
+}
+
+int TTXTextControl::CanRedo() const {
+  if (!document_->Body()->isRedoAvailable()) return 0;
+  return (redoKinds_.empty() ? kWpUndoInput : redoKinds_.back()) + kWpRedoOffset;
+}
+
+bool TTXTextControl::Undo() {
+  if (editMode_ == 1 || !document_->Body()->isUndoAvailable()) return false;
+  QTextCursor cursor = TextCursor();
+  undoing_ = true;
+  document_->Body()->undo(&cursor);
+  undoing_ = false;
+  redoKinds_.push_back(undoKinds_.empty() ? kWpUndoInput : undoKinds_.back());
+  if (!undoKinds_.empty()) undoKinds_.pop_back();
+  SetTextCursor(cursor);
+  return true;
+}
+
+bool TTXTextControl::Redo() {
+  if (editMode_ == 1 || !document_->Body()->isRedoAvailable()) return false;
+  QTextCursor cursor = TextCursor();
+  undoing_ = true;
+  document_->Body()->redo(&cursor);
+  undoing_ = false;
+  undoKinds_.push_back(redoKinds_.empty() ? kWpUndoInput : redoKinds_.back());
+  if (!redoKinds_.empty()) redoKinds_.pop_back();
+  SetTextCursor(cursor);
+  return true;
+}
+
+QMimeData* TTXTextControl::MimeOfSelection() const {
+  QTextCursor cursor = TextCursor();
+  auto* mime = new QMimeData;
+  mime->setText(SelText());
+  mime->setHtml(cursor.selection().toHtml());
+  QTextDocument part;
+  CopySelectionInto(cursor, part);
+  mime->setData(QStringLiteral("text/rtf"), WriteRtf(part));
+  return mime;
+}
+
+bool TTXTextControl::InsertMime(const QMimeData* mime) {
+  QTextCursor cursor = TextCursor();
+  // RTF first: our reader keeps the most of the formats; then HTML, then text.
+  for (const char* type : kRtfMimeTypes) {
+    if (!mime->hasFormat(QLatin1String(type))) continue;
+    QByteArray bytes = mime->data(QLatin1String(type));
+    if (!LooksLikeRtf(bytes)) break;
+    TSafeTextDocument part;
+    ReadRtf(bytes, part);
+    pendingKind_ = kWpUndoInput;
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    InsertDocument(cursor, part);
+    cursor.endEditBlock();
+    pendingKind_ = 0;
+    SetTextCursor(cursor);
+    return true;
+  }
+  if (mime->hasHtml()) {
+    // Images resolve through the body, which reads only "data:" addresses here.
+    pendingKind_ = kWpUndoInput;
+    cursor.insertFragment(QTextDocumentFragment::fromHtml(mime->html(), document_->Body()));
+    pendingKind_ = 0;
+    SetTextCursor(cursor);
+    return true;
+  }
+  if (mime->hasText()) {
+    SetSelText(mime->text());
+    return true;
+  }
+  return false;
+}
+
+bool TTXTextControl::CanCopy() const { return TextCursor().hasSelection(); }
+
+bool TTXTextControl::CanPaste() const {
+  if (editMode_ == 1) return false;
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  const QMimeData* mime = clipboard ? clipboard->mimeData() : nullptr;
+  if (!mime) return false;
+  for (const char* type : kRtfMimeTypes)
+    if (mime->hasFormat(QLatin1String(type))) return true;
+  return mime->hasHtml() || mime->hasText();
+}
+
+bool TTXTextControl::Clip(int action) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) {
+    RaiseError(kWpErrClipboard, QStringLiteral("The clipboard is not accessible"));
+    return false;
+  }
+  bool changes = action == kWpClipCut || action == kWpClipPaste || action == kWpClipDelete;
+  if (changes && editMode_ == 1) return false;
+  switch (action) {
+    case kWpClipCut:
+    case kWpClipCopy:
+      if (!CanCopy()) return false;
+      clipboard->setMimeData(MimeOfSelection());
+      if (action == kWpClipCopy) return true;
+      [[fallthrough]];
+    case kWpClipDelete: {
+      QTextCursor cursor = TextCursor();
+      if (!cursor.hasSelection()) return false;
+      pendingKind_ = kWpUndoDeletion;
+      cursor.removeSelectedText();
+      pendingKind_ = 0;
+      SetTextCursor(cursor);
+      return true;
+    }
+    case kWpClipPaste: {
+      const QMimeData* mime = clipboard->mimeData();
+      if (!mime || !InsertMime(mime)) {
+        RaiseError(kWpErrBadClipboard, QStringLiteral("The clipboard holds nothing the control can paste"));
+        return false;
+      }
+      return true;
+    }
+    default:
+      RaiseError(kWpErrArgument, QStringLiteral("Unknown clipboard action %1").arg(action));
+      return false;
+  }
+}
