@@ -15,6 +15,7 @@
 #include "documents/wp/PageSource.h"
 #include "documents/wp/PrintPages.h"
 #include "documents/wp/PrintPreviewer.h"
+#include "documents/wp/WpUnits.h"
 #include "ui/forms/HtmlHelp.h"
 
 namespace {
@@ -136,7 +137,7 @@ void TPrintPreviewForm::SetPageSource(TPageSource* source) {
 }
 
 int TPrintPreviewForm::ZoomPercent() const {
-  return MulDivRounded(ppPreviewer->PageRect().width(), 100, fPageWidth100);
+  return int(MulDivRounded(ppPreviewer->PageRect().width(), 100, fPageWidth100));
 }
 
 void TPrintPreviewForm::UpdatePrintZoom() {

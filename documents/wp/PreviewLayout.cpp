@@ -87,13 +87,3 @@ TBarSettings PreviewBars(TPreviewMode mode, int pageNum, int totalPages, QSize c
   bars.Vertical = {-limits.Top, std::max(-limits.Bottom, -limits.Top), std::max(client.height(), 1), -origin.y()};
   return bars;
 }
-
-int MulDivRounded(int a, int b, int c) {
-  if (c == 0) return 0;
-  const int64_t product = int64_t(a) * b;
-  const int64_t divisor = c;
-  // Half away from zero, on the magnitudes.
-  const int64_t magnitude = ((product < 0 ? -product : product) + (divisor < 0 ? -divisor : divisor) / 2) /
-                            (divisor < 0 ? -divisor : divisor);
-  return int((product < 0) != (divisor < 0) ? -magnitude : magnitude);
-}

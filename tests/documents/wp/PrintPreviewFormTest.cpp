@@ -17,6 +17,7 @@
 #include "WpInput.h"
 #include "documents/wp/BitBtn1.h"
 #include "documents/wp/PrintPreviewer.h"
+#include "documents/wp/WpUnits.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class PrintPreviewForm : public ::testing::Test {
 
   static int Expected(const TPrintPreviewForm& form) {
     const int width100 = kA4Twips.width() * form.logicalDpiX() / 1440;
-    return MulDivRounded(form.ppPreviewer->PageRect().width(), 100, width100);
+    return int(MulDivRounded(form.ppPreviewer->PageRect().width(), 100, width100));
   }
 };
 
