@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionGraphicsItem>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -35,6 +36,18 @@ int ButtonNumber(Qt::MouseButtons buttons) {
   return number;
 }
 }  // namespace
+
+// The body's text on the page: no focus frame around the whole text, the
+// page under it shows where the text goes.
+class TBodyTextItem : public QGraphicsTextItem {
+ public:
+  using QGraphicsTextItem::QGraphicsTextItem;
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override {
+    QStyleOptionGraphicsItem plain(*option);
+    plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    QGraphicsTextItem::paint(painter, &plain, widget);
+  }
+};
 
 // The view hands the control its keys and mouse first, so that handlers of
 // the key events can take a key away and so that our own clipboard, undo
@@ -81,7 +94,7 @@ TTXTextControl::TTXTextControl(QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
 
-  bodyItem_ = new QGraphicsTextItem();
+  bodyItem_ = new TBodyTextItem();
   bodyItem_->setDocument(document_->Body());
   bodyItem_->setZValue(1);
   bodyItem_->setTextInteractionFlags(Qt::TextEditorInteraction);
@@ -182,9 +195,8 @@ int TTXTextControl::ScrollPosY() const {
 }
 
 void TTXTextControl::SetScrollPosY(int twips) {
-  // The scroll bar counts view pixels from the scene's top.
-  qreal sceneY = TwipsToPixels(qMax(0, twips)) - scene_->sceneRect().top();
-  view_->verticalScrollBar()->setValue(qRound(sceneY * zoom_ / 100.0));
+  // The view's scroll bar counts scene pixels times the zoom.
+  view_->verticalScrollBar()->setValue(qRound(TwipsToPixels(qMax(0, twips)) * zoom_ / 100.0));
 }
 
 void TTXTextControl::SetScrollBars(int bars) {
