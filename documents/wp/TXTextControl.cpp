@@ -106,6 +106,10 @@ TTXTextControl::TTXTextControl(QWidget* parent)
   connect(body, &QTextDocument::contentsChange, this, &TTXTextControl::NoteDocumentChange);
   connect(body, &QTextDocument::undoCommandAdded, this, &TTXTextControl::NoteUndoCommand);
   connect(body, &QTextDocument::contentsChanged, this, [this] {
+    if (removedText_) {
+      removedText_ = false;
+      NoteFieldsAfterChange();
+    }
     RebuildPages();
     Q_EMIT Change();
   });
@@ -267,6 +271,9 @@ bool TTXTextControl::HandleKey(QKeyEvent* event) {
   Q_EMIT KeyPress(character);
   if (character == 0) return true;
   pendingKind_ = kWpUndoInput;
+  QTextCursor caret = bodyItem_->textCursor();
+  LeaveFieldAtCaret(caret);
+  bodyItem_->setTextCursor(caret);
   if (insertionMode_ == 0 && editMode_ == 0) {
     // Overwriting: the typed character replaces the next one of the paragraph.
     QTextCursor cursor = bodyItem_->textCursor();
@@ -282,16 +289,28 @@ void TTXTextControl::HandleMouse(QMouseEvent* event) {
   QPointF at = view_->mapToScene(event->position().toPoint());
   int x = PixelsToTwips(at.x()), y = PixelsToTwips(at.y());
   int shift = ShiftState(event->modifiers());
+  int field = FieldAtPoint(at);
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
       Q_EMIT MouseDown(ButtonNumber(event->button()), shift, x, y);
+      if (field && event->button() == Qt::LeftButton) Q_EMIT FieldClicked(field);
       break;
     case QEvent::MouseButtonRelease:
       Q_EMIT MouseUp(ButtonNumber(event->button()), shift, x, y);
       break;
     default:
       Q_EMIT MouseMove(ButtonNumber(event->buttons()), shift, x, y);
+      if (field != hoveredField_) {
+        hoveredField_ = field;
+        if (field) Q_EMIT FieldSetCursor(field);
+        if (enableHyperlinks_ && mousePointer_ == 0) {
+          if (field)
+            view_->viewport()->setCursor(Qt::PointingHandCursor);
+          else
+            view_->viewport()->unsetCursor();
+        }
+      }
       break;
   }
 }
