@@ -149,7 +149,7 @@ void TTXTextControl::RebuildPages() {
   for (size_t i = 0; i < pageItems_.size(); ++i) {
     pageItems_[i]->SetPage(static_cast<int>(i) + 1);
     pageItems_[i]->SetPaperShown(viewMode_ == 2);
-    pageItems_[i]->SetMarks(true, controlChars_);
+    pageItems_[i]->SetMarks(tableGridLines_, controlChars_);
   }
   UpdateSceneRect();
 }

@@ -25,6 +25,7 @@ class QGraphicsScene;
 class QGraphicsTextItem;
 class QMimeData;
 class QPainter;
+class QTextTable;
 class TPageItem;
 class TWpView;
 
@@ -205,6 +206,32 @@ class TTXTextControl : public QWidget, public TPageSource {
   bool EnableHyperlinks() const { return enableHyperlinks_; }
   void SetEnableHyperlinks(bool enable) { enableHyperlinks_ = enable; }
 
+  // Tables. Insert puts a table of empty cells at the text position (-1:
+  // the caret), named by `id` (0 or less: a new id); more than 32767 rows
+  // or 63 columns are refused with the error event. Lines go above (1) or
+  // below (2) the caret's row, a column left (1) or right (2) of its column.
+  bool TableInsert(int rows, int columns, int textPos, int id);
+  int TableAtInputPos() const;  // the table's id, 0 outside tables
+  int TableRowAtInputPos() const;
+  int TableColAtInputPos() const;
+  int TableRows(int id) const;
+  int TableColumns(int id) const;
+  int TableCellStart(int id, int row, int column) const;  // from 1
+  int TableCellLength(int id, int row, int column) const;
+  bool TableInsertLines(int where, int count);
+  bool TableInsertColumn(int where);
+  bool TableDeleteLines();  // the rows of the selection
+  bool TableDeleteColumn();
+  bool SelectTable();  // the whole table at the caret
+  bool TableCanInsert() const;
+  bool TableCanInsertLines() const;
+  bool TableCanDeleteLines() const;
+  bool TableCanInsertColumn() const;
+  bool TableCanDeleteColumn() const;
+  // Dotted lines where tables have no border; on screen only.
+  bool TableGridLines() const { return tableGridLines_; }
+  void SetTableGridLines(bool show);
+
   // The text cursor of the part taking input.
   QTextCursor TextCursor() const;
   void SetTextCursor(const QTextCursor& cursor);
@@ -235,6 +262,8 @@ class TTXTextControl : public QWidget, public TPageSource {
   int FieldAtPoint(const QPointF& scenePoint) const;
   QTextCharFormat FieldFormat(int id) const;
   void AssignFieldIds(QTextDocument& document);
+  void AssignTableIds(QTextDocument& document);
+  QTextTable* TableById(int id) const;
   void RememberFields();
   void NoteFieldsAfterChange();
   void ChangeFragments(int start, int end, const std::function<void(QTextCharFormat&)>& change);
@@ -286,6 +315,8 @@ class TTXTextControl : public QWidget, public TPageSource {
   bool undoing_ = false;
   bool removedText_ = false;  // since the fields were last looked at
   int nextFieldId_ = 1;
+  int nextTableId_ = 1000;  // ids of tables that came without one
+  bool tableGridLines_ = true;
   int fieldCurrent_ = 0;
   int hoveredField_ = 0;
   bool enableHyperlinks_ = false;

@@ -110,6 +110,7 @@ bool TTXTextControl::InsertMime(const QMimeData* mime) {
 
 void TTXTextControl::InsertPart(QTextDocument& part) {
   AssignFieldIds(part);
+  AssignTableIds(part);
   QTextCursor cursor = TextCursor();
   pendingKind_ = kWpUndoInput;
   cursor.beginEditBlock();

@@ -101,6 +101,7 @@ bool TTXTextControl::Load(const QString& file, qint64 offset, int format, bool i
                              (document_->Footer()->isEmpty() ? 0 : kFooterBit));
   document_->ApplyLayout();
   AssignFieldIds(*body);
+  AssignTableIds(*body);
   RememberFields();
   fieldCurrent_ = 0;
   QTextCursor cursor(body);
