@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionGraphicsItem>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -35,6 +36,18 @@ int ButtonNumber(Qt::MouseButtons buttons) {
   return number;
 }
 }  // namespace
+
+// The body's text on the page: no focus frame around the whole text, the
+// page under it shows where the text goes.
+class TBodyTextItem : public QGraphicsTextItem {
+ public:
+  using QGraphicsTextItem::QGraphicsTextItem;
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override {
+    QStyleOptionGraphicsItem plain(*option);
+    plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    QGraphicsTextItem::paint(painter, &plain, widget);
+  }
+};
 
 // The view hands the control its keys and mouse first, so that handlers of
 // the key events can take a key away and so that our own clipboard, undo
@@ -81,7 +94,7 @@ TTXTextControl::TTXTextControl(QWidget* parent)
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
 
-  bodyItem_ = new QGraphicsTextItem();
+  bodyItem_ = new TBodyTextItem();
   bodyItem_->setDocument(document_->Body());
   bodyItem_->setZValue(1);
   bodyItem_->setTextInteractionFlags(Qt::TextEditorInteraction);
@@ -93,6 +106,10 @@ TTXTextControl::TTXTextControl(QWidget* parent)
   connect(body, &QTextDocument::contentsChange, this, &TTXTextControl::NoteDocumentChange);
   connect(body, &QTextDocument::undoCommandAdded, this, &TTXTextControl::NoteUndoCommand);
   connect(body, &QTextDocument::contentsChanged, this, [this] {
+    if (removedText_) {
+      removedText_ = false;
+      NoteFieldsAfterChange();
+    }
     RebuildPages();
     Q_EMIT Change();
   });
@@ -132,7 +149,7 @@ void TTXTextControl::RebuildPages() {
   for (size_t i = 0; i < pageItems_.size(); ++i) {
     pageItems_[i]->SetPage(static_cast<int>(i) + 1);
     pageItems_[i]->SetPaperShown(viewMode_ == 2);
-    pageItems_[i]->SetMarks(true, controlChars_);
+    pageItems_[i]->SetMarks(tableGridLines_, controlChars_);
   }
   UpdateSceneRect();
 }
@@ -182,9 +199,8 @@ int TTXTextControl::ScrollPosY() const {
 }
 
 void TTXTextControl::SetScrollPosY(int twips) {
-  // The scroll bar counts view pixels from the scene's top.
-  qreal sceneY = TwipsToPixels(qMax(0, twips)) - scene_->sceneRect().top();
-  view_->verticalScrollBar()->setValue(qRound(sceneY * zoom_ / 100.0));
+  // The view's scroll bar counts scene pixels times the zoom.
+  view_->verticalScrollBar()->setValue(qRound(TwipsToPixels(qMax(0, twips)) * zoom_ / 100.0));
 }
 
 void TTXTextControl::SetScrollBars(int bars) {
@@ -255,6 +271,9 @@ bool TTXTextControl::HandleKey(QKeyEvent* event) {
   Q_EMIT KeyPress(character);
   if (character == 0) return true;
   pendingKind_ = kWpUndoInput;
+  QTextCursor caret = bodyItem_->textCursor();
+  LeaveFieldAtCaret(caret);
+  bodyItem_->setTextCursor(caret);
   if (insertionMode_ == 0 && editMode_ == 0) {
     // Overwriting: the typed character replaces the next one of the paragraph.
     QTextCursor cursor = bodyItem_->textCursor();
@@ -270,16 +289,28 @@ void TTXTextControl::HandleMouse(QMouseEvent* event) {
   QPointF at = view_->mapToScene(event->position().toPoint());
   int x = PixelsToTwips(at.x()), y = PixelsToTwips(at.y());
   int shift = ShiftState(event->modifiers());
+  int field = FieldAtPoint(at);
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
       Q_EMIT MouseDown(ButtonNumber(event->button()), shift, x, y);
+      if (field && event->button() == Qt::LeftButton) Q_EMIT FieldClicked(field);
       break;
     case QEvent::MouseButtonRelease:
       Q_EMIT MouseUp(ButtonNumber(event->button()), shift, x, y);
       break;
     default:
       Q_EMIT MouseMove(ButtonNumber(event->buttons()), shift, x, y);
+      if (field != hoveredField_) {
+        hoveredField_ = field;
+        if (field) Q_EMIT FieldSetCursor(field);
+        if (enableHyperlinks_ && mousePointer_ == 0) {
+          if (field)
+            view_->viewport()->setCursor(Qt::PointingHandCursor);
+          else
+            view_->viewport()->unsetCursor();
+        }
+      }
       break;
   }
 }

@@ -8,11 +8,13 @@
 #pragma once
 
 #include <QColor>
-#include <QPointer>
+#include <QPointF>
+#include <QTextFormat>
 #include <QTextCursor>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "documents/wp/PageSource.h"
@@ -23,6 +25,7 @@ class QGraphicsScene;
 class QGraphicsTextItem;
 class QMimeData;
 class QPainter;
+class QTextTable;
 class TPageItem;
 class TWpView;
 
@@ -182,6 +185,53 @@ class TTXTextControl : public QWidget, public TPageSource {
   bool CanCopy() const;
   bool CanPaste() const;
 
+  // Fields. Insert makes the text (or, for empty text, the selection) a
+  // new field and FieldCurrent. Positions count from 1: FieldStart is the
+  // first character, FieldEnd the last. FieldNext(0) gives the first field
+  // in document order, 0 after the last.
+  bool FieldInsert(const QString& text);
+  bool FieldDelete(bool keepText);
+  int FieldNext(int id) const;
+  int FieldCurrent() const { return fieldCurrent_; }
+  void SetFieldCurrent(int id);
+  int FieldStart() const;
+  int FieldEnd() const;
+  int FieldAtInputPos() const;
+  int FieldType(int id) const;  // 1 link, 2 project link, 0 no such field
+  void SetFieldType(int id, int type);
+  QString FieldData(int id) const;  // the address, or a project link's kind
+  void SetFieldData(int id, const QString& data);
+  QString FieldTarget(int id) const;  // a project link's target
+  void SetFieldTarget(int id, const QString& target);
+  bool EnableHyperlinks() const { return enableHyperlinks_; }
+  void SetEnableHyperlinks(bool enable) { enableHyperlinks_ = enable; }
+
+  // Tables. Insert puts a table of empty cells at the text position (-1:
+  // the caret), named by `id` (0 or less: a new id); more than 32767 rows
+  // or 63 columns are refused with the error event. Lines go above (1) or
+  // below (2) the caret's row, a column left (1) or right (2) of its column.
+  bool TableInsert(int rows, int columns, int textPos, int id);
+  int TableAtInputPos() const;  // the table's id, 0 outside tables
+  int TableRowAtInputPos() const;
+  int TableColAtInputPos() const;
+  int TableRows(int id) const;
+  int TableColumns(int id) const;
+  int TableCellStart(int id, int row, int column) const;  // from 1
+  int TableCellLength(int id, int row, int column) const;
+  bool TableInsertLines(int where, int count);
+  bool TableInsertColumn(int where);
+  bool TableDeleteLines();  // the rows of the selection
+  bool TableDeleteColumn();
+  bool SelectTable();  // the whole table at the caret
+  bool TableCanInsert() const;
+  bool TableCanInsertLines() const;
+  bool TableCanDeleteLines() const;
+  bool TableCanInsertColumn() const;
+  bool TableCanDeleteColumn() const;
+  // Dotted lines where tables have no border; on screen only.
+  bool TableGridLines() const { return tableGridLines_; }
+  void SetTableGridLines(bool show);
+
   // The text cursor of the part taking input.
   QTextCursor TextCursor() const;
   void SetTextCursor(const QTextCursor& cursor);
@@ -195,9 +245,30 @@ class TTXTextControl : public QWidget, public TPageSource {
   void MouseDown(int button, int shift, int x, int y);  // twips in the document
   void MouseUp(int button, int shift, int x, int y);
   void MouseMove(int button, int shift, int x, int y);
+  void FieldCreated(int id);
+  void FieldChanged(int id);
+  void FieldDeleted(int id);
+  void FieldClicked(int id);
+  void FieldSetCursor(int id);  // the mouse rests on the field
 
  private:
   friend class TWpView;
+  struct TFieldRun {
+    int Id, Start, End;  // from 0, End after the last character
+  };
+  std::vector<TFieldRun> FieldRuns() const;
+  bool FindField(int id, TFieldRun& run) const;
+  int FieldAtPosition(int position) const;
+  int FieldAtPoint(const QPointF& scenePoint) const;
+  QTextCharFormat FieldFormat(int id) const;
+  void AssignFieldIds(QTextDocument& document);
+  void AssignTableIds(QTextDocument& document);
+  QTextTable* TableById(int id) const;
+  void RememberFields();
+  void NoteFieldsAfterChange();
+  void ChangeFragments(int start, int end, const std::function<void(QTextCharFormat&)>& change);
+  void ChangeField(int id, const std::function<void(QTextCharFormat&)>& change);
+  void LeaveFieldAtCaret(QTextCursor& cursor) const;
   void RaiseError(int number, const QString& text, int code = 0);
   void RebuildPages();
   void UpdateSceneRect();
@@ -214,6 +285,8 @@ class TTXTextControl : public QWidget, public TPageSource {
   void HandleMouse(QMouseEvent* event);
   QMimeData* MimeOfSelection() const;
   bool InsertMime(const QMimeData* mime);
+  // Puts a document read aside in place of the selection, its links as new fields.
+  void InsertPart(QTextDocument& part);
   bool ReadBytesAs(const QByteArray& bytes, int format, const QString& folder, QTextDocument& into);
   QByteArray BytesOf(int format) const;
 
@@ -240,4 +313,12 @@ class TTXTextControl : public QWidget, public TPageSource {
   int pendingKind_ = 0;   // set by our own operations before they change text
   int lastChangeKind_ = kWpUndoInput;
   bool undoing_ = false;
+  bool removedText_ = false;  // since the fields were last looked at
+  int nextFieldId_ = 1;
+  int nextTableId_ = 1000;  // ids of tables that came without one
+  bool tableGridLines_ = true;
+  int fieldCurrent_ = 0;
+  int hoveredField_ = 0;
+  bool enableHyperlinks_ = false;
+  std::set<int> knownFields_;  // to tell when a field's last character goes
 };

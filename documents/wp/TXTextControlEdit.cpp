@@ -15,6 +15,7 @@ const char* const kRtfMimeTypes[] = {"text/rtf", "application/rtf", "text/richte
 }
 
 void TTXTextControl::NoteDocumentChange(int, int removed, int added) {
+  if (removed > 0) removedText_ = true;
   // What a change was, for the undo step it makes when no operation of ours said.
   if (added == removed && added > 0)
     lastChangeKind_ = kWpUndoFormatting;
@@ -89,21 +90,15 @@ bool TTXTextControl::InsertMime(const QMimeData* mime) {
     if (!LooksLikeRtf(bytes)) break;
     TSafeTextDocument part;
     ReadRtf(bytes, part);
-    pendingKind_ = kWpUndoInput;
-    cursor.beginEditBlock();
-    cursor.removeSelectedText();
-    InsertDocument(cursor, part);
-    cursor.endEditBlock();
-    pendingKind_ = 0;
-    SetTextCursor(cursor);
+    InsertPart(part);
     return true;
   }
   if (mime->hasHtml()) {
-    // Images resolve through the body, which reads only "data:" addresses here.
-    pendingKind_ = kWpUndoInput;
-    cursor.insertFragment(QTextDocumentFragment::fromHtml(mime->html(), document_->Body()));
-    pendingKind_ = 0;
-    SetTextCursor(cursor);
+    // Read aside with no folder: images come only from "data:" addresses.
+    TSafeTextDocument part;
+    part.setHtml(mime->html());
+    part.PinImageResources();
+    InsertPart(part);
     return true;
   }
   if (mime->hasText()) {
@@ -111,6 +106,20 @@ bool TTXTextControl::InsertMime(const QMimeData* mime) {
     return true;
   }
   return false;
+}
+
+void TTXTextControl::InsertPart(QTextDocument& part) {
+  AssignFieldIds(part);
+  AssignTableIds(part);
+  QTextCursor cursor = TextCursor();
+  pendingKind_ = kWpUndoInput;
+  cursor.beginEditBlock();
+  cursor.removeSelectedText();
+  InsertDocument(cursor, part);
+  cursor.endEditBlock();
+  pendingKind_ = 0;
+  SetTextCursor(cursor);
+  RememberFields();
 }
 
 bool TTXTextControl::CanCopy() const { return TextCursor().hasSelection(); }

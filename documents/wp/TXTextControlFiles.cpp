@@ -6,7 +6,6 @@
 
 #include "documents/wp/TXTextControl.h"
 #include "documents/wp/WpFiles.h"
-#include "documents/wp/WpFragments.h"
 #include "ui/rtf/RtfExtras.h"
 #include "ui/rtf/RtfReader.h"
 #include "ui/rtf/RtfWriter.h"
@@ -75,14 +74,7 @@ bool TTXTextControl::Load(const QString& file, qint64 offset, int format, bool i
   if (insert) {
     TSafeTextDocument part;
     if (!ReadBytesAs(bytes, format, folder, part)) return false;
-    QTextCursor cursor = TextCursor();
-    pendingKind_ = kWpUndoInput;
-    cursor.beginEditBlock();
-    cursor.removeSelectedText();
-    InsertDocument(cursor, part);
-    cursor.endEditBlock();
-    pendingKind_ = 0;
-    SetTextCursor(cursor);
+    InsertPart(part);
     return true;
   }
   // Refused bytes are refused before the document is touched.
@@ -108,6 +100,10 @@ bool TTXTextControl::Load(const QString& file, qint64 offset, int format, bool i
   document_->SetHeaderFooter((document_->Header()->isEmpty() ? 0 : kHeaderBit) |
                              (document_->Footer()->isEmpty() ? 0 : kFooterBit));
   document_->ApplyLayout();
+  AssignFieldIds(*body);
+  AssignTableIds(*body);
+  RememberFields();
+  fieldCurrent_ = 0;
   QTextCursor cursor(body);
   body->clearUndoRedoStacks();
   ResetUndoKinds();

@@ -67,6 +67,7 @@ void TTXTextControl::SetSelText(const QString& value) {
   pendingKind_ = kWpUndoInput;
   cursor.beginEditBlock();
   cursor.removeSelectedText();
+  LeaveFieldAtCaret(cursor);
   qsizetype from = 0;
   bool newPage = false;
   for (qsizetype i = 0; i <= text.size(); ++i) {
