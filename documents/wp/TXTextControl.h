@@ -232,6 +232,15 @@ class TTXTextControl : public QWidget, public TPageSource {
   bool TableGridLines() const { return tableGridLines_; }
   void SetTableGridLines(bool show);
 
+  // Header and footer: bits kHeaderBit (1) and kFooterBit (4). Select
+  // chooses the part that takes input and selection calls (1 header,
+  // 4 footer, 0 the body); Activate also puts the caret there.
+  int HeaderFooter() const { return document_->HeaderFooter(); }
+  void SetHeaderFooter(int bits);
+  bool HeaderFooterSelect(int part);
+  bool HeaderFooterActivate(int part);
+  int HeaderFooterInput() const { return inputPart_; }
+
   // The text cursor of the part taking input.
   QTextCursor TextCursor() const;
   void SetTextCursor(const QTextCursor& cursor);
@@ -272,6 +281,9 @@ class TTXTextControl : public QWidget, public TPageSource {
   void RaiseError(int number, const QString& text, int code = 0);
   void RebuildPages();
   void UpdateSceneRect();
+  void PlaceHeaderFooter();
+  QGraphicsTextItem* InputItem() const;
+  QTextDocument* InputDocument() const;
   void UpdateZoom();
   QTextCursor FormatCursor() const;
   void MergeCharFormat(const QTextCharFormat& format);
@@ -294,6 +306,9 @@ class TTXTextControl : public QWidget, public TPageSource {
   QGraphicsScene* scene_;
   TWpView* view_;
   QGraphicsTextItem* bodyItem_;
+  QGraphicsTextItem* headerItem_;
+  QGraphicsTextItem* footerItem_;
+  int inputPart_ = 0;  // 0 body, kHeaderBit, kFooterBit
   std::vector<TPageItem*> pageItems_;
   int viewMode_ = 2;
   int zoom_ = 100;
