@@ -185,6 +185,7 @@ class TParser {
   void Enter(TFlow& flow, int depth);
   void OpenLevel(TFlow& flow, int level);
   void CloseLevel(TFlow& flow);
+  void TrimRows(TTableLevel& level);
   void MoveInLevel(TFlow& flow, TTableLevel& level);
   void EndCell(int level);
   void EndRow(int level);

@@ -196,6 +196,7 @@ bool TParser::Run() {
   }
   for (size_t f = 0; f < Flows.size(); ++f) {
     if (!Flows[f].Doc) continue;
+    for (int level = 0; level < Flows[f].OpenDepth; ++level) TrimRows(Flows[f].Levels[level]);
     Flows[f].Cursor.endEditBlock();
     Flows[f].Doc->setUndoRedoEnabled(undo[f]);
   }

@@ -138,8 +138,14 @@ void TParser::OpenLevel(TFlow& flow, int level) {
   flow.OpenDepth = level;
 }
 
+void TParser::TrimRows(TTableLevel& state) {
+  const int unused = state.Table->rows() - state.Row - 1;
+  if (unused > 0) state.Table->removeRows(state.Row + 1, unused);
+}
+
 void TParser::CloseLevel(TFlow& flow) {
   TTableLevel& state = flow.Levels[flow.OpenDepth - 1];
+  TrimRows(state);
   // Qt keeps a block after every table: the next paragraph is that block.
   flow.Cursor.setPosition(state.Table->lastPosition() + 1);
   flow.NeedBlock = false;
@@ -152,15 +158,18 @@ void TParser::CloseLevel(TFlow& flow) {
 void TParser::MoveInLevel(TFlow& flow, TTableLevel& state) {
   QTextTable* table = state.Table;
   if (state.RowDone) {
-    if (table->rows() >= kMaxTableRows) {
+    if (state.Row + 1 >= kMaxTableRows) {
       TableTooLarge = true;
       Damaged = true;
       Done = true;
       state.RowDone = false;
       return;
     }
-    table->appendRows(1);
-    state.Row = table->rows() - 1;
+    // Rows are added in growing steps: each addition makes Qt rebuild the
+    // table's grid, so one at a time would take time square in the rows.
+    if (state.Row + 1 >= table->rows())
+      table->appendRows(std::min(std::max(16, table->rows()), kMaxTableRows - table->rows()));
+    ++state.Row;
     state.Col = 0;
   }
   // Cells past the bound join the last one as further paragraphs.
