@@ -12,6 +12,7 @@
 #include "ui/rtf/RtfReader.h"
 #include "ui/rtf/RtfTestSupport.h"
 #include "ui/rtf/RtfWriter.h"
+#include "ui/rtf/RtfWriterCases.h"
 
 namespace {
 
