@@ -368,4 +368,55 @@ TEST(RtfPictures, OtherImagesWrittenAsPng) {
   EXPECT_EQ(back.pixel(1, 1), gif.pixel(1, 1));
 }
 
+
+TEST(RtfExtrasGolden, PageHeaderFooterStylesFramesAndLinks) {
+  // CV_RTF_UPDATE_GOLDEN=1 rewrites the file after a deliberate change.
+  TExtrasHolder source;
+  source.Extras.Page = {16838, 11906, 1134, 1440, 1134, 1440};
+  QTextCursor(&source.Header).insertText("Draft");
+  QTextCursor(&source.Footer).insertText("Page foot");
+  TRtfStyle heading;
+  heading.Name = "Heading";
+  heading.Block.setAlignment(Qt::AlignHCenter);
+  heading.Char.setFontWeight(QFont::Bold);
+  heading.Char.setFontPointSize(16);
+  source.Extras.Styles = {heading};
+  auto doc = NewRtfTestDocument();
+  QTextCursor c(doc.get());
+  QTextBlockFormat title;
+  title.setAlignment(Qt::AlignHCenter);
+  title.setProperty(kRtfStyleName, QString("Heading"));
+  c.setBlockFormat(title);
+  c.insertText("Title", heading.Char);
+  QTextBlockFormat framed;
+  framed.setProperty(kRtfFrameStyle, kRtfFrameSides | kRtfFrameTabLines);
+  framed.setProperty(kRtfFrameLineWidth, 20);
+  framed.setProperty(kRtfFrameDistance, 40);
+  framed.setTabPositions({QTextOption::Tab(96, QTextOption::LeftTab)});
+  c.insertBlock(framed, QTextCharFormat());
+  c.insertText("In a frame\twith a tab line");
+  c.insertBlock(QTextBlockFormat());
+  QTextCharFormat link;
+  link.setProperty(kRtfFieldType, kRtfProjectLinkField);
+  link.setProperty(kRtfFieldData, "2");
+  link.setProperty(kRtfFieldTarget, "77");
+  c.insertText("See ");
+  c.insertText("the project", link);
+  c.insertText(".", QTextCharFormat());
+  const QByteArray written = WriteRtf(*doc, &source.Extras);
+  if (qEnvironmentVariableIsSet("CV_RTF_UPDATE_GOLDEN")) {
+    QFile out(RtfFixturePath("golden_extras.rtf"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(written);
+    return;
+  }
+  EXPECT_EQ(written.toStdString(), RtfFixture("golden_extras.rtf").toStdString());
+  TExtrasHolder read;
+  QTextDocument again;
+  again.setDefaultFont(doc->defaultFont());
+  ReadRtf(written, again, &read.Extras);
+  EXPECT_EQ(read.Extras.Page, source.Extras.Page);
+  EXPECT_EQ(WriteRtf(again, &read.Extras), written);
+}
+
 }  // namespace
