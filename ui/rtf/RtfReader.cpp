@@ -545,7 +545,7 @@ void TParser::ControlWord(const std::string& word, bool hasParam, int param) {
     }
     if (word == "par" || word == "sect") { EndParagraph(); return; }
     if (word == "page") { EndParagraph(true); return; }
-    if (TableWord(word, hasParam, param)) return;
+    if (group.Dest == TDest::Body && TableWord(word, hasParam, param)) return;
   }
 
   // Character formats.

@@ -134,6 +134,7 @@ void TParser::OpenLevel(TFlow& flow, int level) {
   state.RowDone = state.Moved = false;
   flow.Cursor = state.Table->cellAt(0, state.Col).firstCursorPosition();
   flow.NeedBlock = false;
+  flow.BlockFinished = false;
   flow.BreakBeforeNext = false;
   flow.OpenDepth = level;
 }
@@ -149,6 +150,7 @@ void TParser::CloseLevel(TFlow& flow) {
   // Qt keeps a block after every table: the next paragraph is that block.
   flow.Cursor.setPosition(state.Table->lastPosition() + 1);
   flow.NeedBlock = false;
+  flow.BlockFinished = false;
   state.Table = nullptr;
   state.Row = state.Col = 0;
   state.RowDone = state.Moved = false;
@@ -179,6 +181,7 @@ void TParser::MoveInLevel(TFlow& flow, TTableLevel& state) {
   const QTextTableCell cell = table->cellAt(state.Row, state.Col);
   flow.Cursor = overflow ? cell.lastCursorPosition() : cell.firstCursorPosition();
   flow.NeedBlock = overflow;
+  flow.BlockFinished = false;
   state.RowDone = state.Moved = false;
 }
 

@@ -79,6 +79,19 @@ std::vector<TTableCase> TableCases() {
       {"rows of unequal length", Rtf("\\trowd\\cellx1000\\intbl a\\cell\\row\\trowd\\cellx1000\\cellx2000\\intbl b\\cell c\\cell\\row"),
        {{"a|", "b|c"}}, nullptr},
       {"two tables apart", Rtf("\\intbl a\\cell\\row\\pard between\\par\\intbl b\\cell\\row"), {{"a"}, {"b"}}, nullptr},
+      {"a table at the end keeps its cells' paragraph formats",
+       Rtf("\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\qr a\\cell\\pard\\intbl\\qc{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec}b\\cell\\row"),
+       {{"a|b"}},
+       [](const QTextDocument& doc) {
+         const QTextTable* table = TablesOf(doc)[0];
+         const QTextBlock a = table->cellAt(0, 0).firstCursorPosition().block();
+         const QTextBlock b = table->cellAt(0, 1).firstCursorPosition().block();
+         EXPECT_EQ(a.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+         EXPECT_EQ(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+         ASSERT_NE(b.textList(), nullptr);
+         EXPECT_EQ(b.textList()->count(), 1);
+       }},
+      {"field instructions end no cell", Rtf("\\intbl a{\\field{\\*\\fldinst{X \\cell\\row}}{\\fldrslt r}}b\\cell\\row"), {{"arb"}}, nullptr},
       {"a row without cells", Rtf("\\trowd\\cellx1000\\row\\pard text\\par"), {},
        [](const QTextDocument& doc) { EXPECT_EQ(doc.toPlainText(), "text"); }},
       {"nesting deeper than four reads flat", SixDeep(), {},
