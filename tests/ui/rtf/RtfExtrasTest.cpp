@@ -19,7 +19,7 @@
 
 namespace {
 
-QByteArray Rtf(const QByteArray& body) { return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}" + body + "}"; }
+QByteArray ExtrasRtf(const QByteArray& body) { return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}" + body + "}"; }
 
 // A reader's extras with a header and a footer document of its own.
 struct TExtrasHolder {
@@ -51,7 +51,7 @@ TEST(RtfPage, ReadWriteAndBounds) {
     TExtrasHolder read;
     read.Extras.Page = {1, 2, 3, 4, 5, 6};  // overwritten by the read
     QTextDocument doc;
-    ReadRtf(Rtf(c.Words + "text\\par"), doc, &read.Extras);
+    ReadRtf(ExtrasRtf(c.Words + "text\\par"), doc, &read.Extras);
     EXPECT_EQ(read.Extras.Page, c.Expected);
     for (int i = 0; i < 6; ++i) {
       TRtfPage page;
@@ -84,11 +84,11 @@ TEST(RtfHeaderFooter, ReadIntoTheirOwnDocuments) {
     QString Body, Header, Footer;
   };
   const TCase cases[] = {
-      {"both", Rtf("{\\header \\pard\\qc Head\\par}{\\footer \\pard Foot\\par}\\pard Body\\par"), "Body", "Head", "Foot"},
+      {"both", ExtrasRtf("{\\header \\pard\\qc Head\\par}{\\footer \\pard Foot\\par}\\pard Body\\par"), "Body", "Head", "Foot"},
       {"left, right and first read as the header, the first wins",
-       Rtf("{\\headerl Left\\par}{\\headerr Right\\par}{\\footerf First\\par}Body"), "Body", "Left", "First"},
-      {"formats inside do not leak out", Rtf("\\b {\\header \\b0 plain\\par}bold"), "bold", "plain", ""},
-      {"none", Rtf("Body"), "Body", "", ""},
+       ExtrasRtf("{\\headerl Left\\par}{\\headerr Right\\par}{\\footerf First\\par}Body"), "Body", "Left", "First"},
+      {"formats inside do not leak out", ExtrasRtf("\\b {\\header \\b0 plain\\par}bold"), "bold", "plain", ""},
+      {"none", ExtrasRtf("Body"), "Body", "", ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -106,14 +106,14 @@ TEST(RtfHeaderFooter, ReadIntoTheirOwnDocuments) {
   }
   TExtrasHolder read;
   QTextDocument doc;
-  ReadRtf(Rtf("\\b {\\header \\b0 plain\\par}bold"), doc, &read.Extras);
+  ReadRtf(ExtrasRtf("\\b {\\header \\b0 plain\\par}bold"), doc, &read.Extras);
   EXPECT_EQ(FormatAt(doc, 0).fontWeight(), QFont::Bold);
   EXPECT_EQ(FormatAt(read.Header, 0).fontWeight(), QFont::Normal);
   // Only a footer wanted: the header is skipped.
   QTextDocument footer;
   TRtfExtras onlyFooter;
   onlyFooter.Footer = &footer;
-  ReadRtf(Rtf("{\\header H\\par}{\\footer F\\par}B"), doc, &onlyFooter);
+  ReadRtf(ExtrasRtf("{\\header H\\par}{\\footer F\\par}B"), doc, &onlyFooter);
   EXPECT_EQ(doc.toPlainText(), "B");
   EXPECT_EQ(footer.toPlainText(), "F");
 }
@@ -149,7 +149,7 @@ TEST(RtfHeaderFooter, WrittenAndReadBack) {
 
 TEST(RtfStyles, StyleSheetReadKeptAndWritten) {
   const QByteArray input =
-      Rtf("{\\stylesheet{\\s0\\snext0 Normal;}{\\s1\\sbasedon0\\qc\\sb240\\b\\fs32 Heading 1;}"
+      ExtrasRtf("{\\stylesheet{\\s0\\snext0 Normal;}{\\s1\\sbasedon0\\qc\\sb240\\b\\fs32 Heading 1;}"
           "{\\*\\cs10 Default Paragraph Font;}{\\s2\\li720\\i Quote\\'e9;}}"
           "\\pard\\s1\\qc\\b\\fs32 Title\\par\\pard\\s0\\plain Text\\par\\pard\\s2\\li720\\i Said\\par\\pard\\s7 Unknown\\par");
   TExtrasHolder read;
@@ -212,7 +212,7 @@ TEST(RtfFrames, ParagraphFramesAndTabLines) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     QTextDocument doc;
-    ReadRtf(Rtf("\\pard" + c.Words + " framed\\par\\pard next\\par"), doc);
+    ReadRtf(ExtrasRtf("\\pard" + c.Words + " framed\\par\\pard next\\par"), doc);
     const QTextBlockFormat format = doc.begin().blockFormat();
     EXPECT_EQ(format.intProperty(kRtfFrameStyle), c.Style);
     EXPECT_EQ(format.intProperty(kRtfFrameLineWidth), c.Width);
@@ -263,7 +263,7 @@ TEST(RtfFields, ProjectLinksAndOtherInstructions) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     QTextDocument doc;
-    ReadRtf(Rtf("see " + c.Field + " end"), doc);
+    ReadRtf(ExtrasRtf("see " + c.Field + " end"), doc);
     EXPECT_EQ(doc.toPlainText(), "see " + c.Text + " end");
     const QTextCharFormat inside = FormatOf(doc, c.Text);
     EXPECT_FALSE(inside.isAnchor());
@@ -417,6 +417,21 @@ TEST(RtfExtrasGolden, PageHeaderFooterStylesFramesAndLinks) {
   ReadRtf(written, again, &read.Extras);
   EXPECT_EQ(read.Extras.Page, source.Extras.Page);
   EXPECT_EQ(WriteRtf(again, &read.Extras), written);
+}
+
+
+TEST(RtfExtrasGolden, IdempotentWithExtrasOverEveryFixture) {
+  for (const QByteArray& fixture : AllFixtures()) {
+    TExtrasHolder first, second;
+    QTextDocument doc, again;
+    ReadRtf(fixture, doc, &first.Extras);
+    const QByteArray once = WriteRtf(doc, &first.Extras);
+    ReadRtf(once, again, &second.Extras);
+    EXPECT_EQ(again.toRawText(), doc.toRawText());
+    EXPECT_EQ(second.Header.toRawText(), first.Header.toRawText());
+    EXPECT_EQ(second.Extras.Page, first.Extras.Page);
+    EXPECT_EQ(WriteRtf(again, &second.Extras).toStdString(), once.toStdString()) << fixture.left(200).toStdString();
+  }
 }
 
 }  // namespace

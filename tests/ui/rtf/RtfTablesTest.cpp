@@ -23,7 +23,7 @@ struct TTableCase {
   std::function<void(const QTextDocument&)> Check;
 };
 
-QByteArray Rtf(const QByteArray& body) { return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}" + body + "}"; }
+QByteArray TableRtf(const QByteArray& body) { return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}" + body + "}"; }
 
 // Six tables each inside the previous one's cell: the fifth and sixth read
 // as paragraphs of the fourth.
@@ -35,7 +35,7 @@ QByteArray SixDeep() {
     const QByteArray itap = "\\pard\\intbl\\itap" + QByteArray::number(depth);
     body += itap + " end" + QByteArray::number(depth) + "\\nestcell{\\*\\nesttableprops\\trowd\\cellx900\\nestrow}";
   }
-  return Rtf(body + "\\pard\\intbl\\itap1 end1\\cell\\row\\pard after\\par");
+  return TableRtf(body + "\\pard\\intbl\\itap1 end1\\cell\\row\\pard after\\par");
 }
 
 QByteArray WideRow(int cells) {
@@ -43,7 +43,7 @@ QByteArray WideRow(int cells) {
   for (int c = 0; c < cells; ++c) body += "\\cellx" + QByteArray::number((c + 1) * 100);
   body += "\\pard\\intbl ";
   for (int c = 0; c < cells; ++c) body += "c" + QByteArray::number(c) + "\\cell ";
-  return Rtf(body + "\\row");
+  return TableRtf(body + "\\row");
 }
 
 QString CellRun(int from, int to) {
@@ -66,7 +66,7 @@ std::vector<TTableCase> TableCases() {
          EXPECT_EQ(doc.lastBlock().text(), "After");
        }},
       {"pandoc rows in groups",
-       Rtf("{\\trowd \\trgaph120\\cellx4320\\cellx8640\\trkeep\\intbl{{{\\pard\\intbl a1\\par}\\cell}"
+       TableRtf("{\\trowd \\trgaph120\\cellx4320\\cellx8640\\trkeep\\intbl{{{\\pard\\intbl a1\\par}\\cell}"
            "{{\\pard\\intbl 10\\par}\\cell}}\\intbl\\row}{\\trowd\\cellx4320\\cellx8640\\intbl{{{\\pard\\intbl b2\\par}"
            "\\cell}{{\\pard\\intbl 20\\par}\\cell}}\\intbl\\row}{\\pard after\\par}"),
        {{"a1|10", "b2|20"}},
@@ -74,13 +74,13 @@ std::vector<TTableCase> TableCases() {
          EXPECT_DOUBLE_EQ(TablesOf(doc)[0]->format().cellPadding(), 120 / 15.0);
          EXPECT_EQ(doc.lastBlock().text(), "after");
        }},
-      {"empty cells keep their places", Rtf("\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl\\cell\\cell x\\cell\\row"),
+      {"empty cells keep their places", TableRtf("\\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl\\cell\\cell x\\cell\\row"),
        {{"||x"}}, nullptr},
-      {"rows of unequal length", Rtf("\\trowd\\cellx1000\\intbl a\\cell\\row\\trowd\\cellx1000\\cellx2000\\intbl b\\cell c\\cell\\row"),
+      {"rows of unequal length", TableRtf("\\trowd\\cellx1000\\intbl a\\cell\\row\\trowd\\cellx1000\\cellx2000\\intbl b\\cell c\\cell\\row"),
        {{"a|", "b|c"}}, nullptr},
-      {"two tables apart", Rtf("\\intbl a\\cell\\row\\pard between\\par\\intbl b\\cell\\row"), {{"a"}, {"b"}}, nullptr},
+      {"two tables apart", TableRtf("\\intbl a\\cell\\row\\pard between\\par\\intbl b\\cell\\row"), {{"a"}, {"b"}}, nullptr},
       {"a table at the end keeps its cells' paragraph formats",
-       Rtf("\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\qr a\\cell\\pard\\intbl\\qc{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec}b\\cell\\row"),
+       TableRtf("\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\qr a\\cell\\pard\\intbl\\qc{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec}b\\cell\\row"),
        {{"a|b"}},
        [](const QTextDocument& doc) {
          const QTextTable* table = TablesOf(doc)[0];
@@ -91,8 +91,8 @@ std::vector<TTableCase> TableCases() {
          ASSERT_NE(b.textList(), nullptr);
          EXPECT_EQ(b.textList()->count(), 1);
        }},
-      {"field instructions end no cell", Rtf("\\intbl a{\\field{\\*\\fldinst{X \\cell\\row}}{\\fldrslt r}}b\\cell\\row"), {{"arb"}}, nullptr},
-      {"a row without cells", Rtf("\\trowd\\cellx1000\\row\\pard text\\par"), {},
+      {"field instructions end no cell", TableRtf("\\intbl a{\\field{\\*\\fldinst{X \\cell\\row}}{\\fldrslt r}}b\\cell\\row"), {{"arb"}}, nullptr},
+      {"a row without cells", TableRtf("\\trowd\\cellx1000\\row\\pard text\\par"), {},
        [](const QTextDocument& doc) { EXPECT_EQ(doc.toPlainText(), "text"); }},
       {"nesting deeper than four reads flat", SixDeep(), {},
        [](const QTextDocument& doc) {
@@ -112,7 +112,7 @@ std::vector<TTableCase> TableCases() {
          EXPECT_EQ(TablesOf(doc)[0]->format().columnWidthConstraints().size(), 63);
        }},
       {"cell borders and shading",
-       Rtf("{\\colortbl;\\red255\\green0\\blue0;\\red200\\green220\\blue240;}\\trowd\\clbrdrt\\brdrs\\brdrw30"
+       TableRtf("{\\colortbl;\\red255\\green0\\blue0;\\red200\\green220\\blue240;}\\trowd\\clbrdrt\\brdrs\\brdrw30"
            "\\clbrdrl\\brdrdb\\brdrw15\\brdrcf1\\clcbpat2\\cellx2000\\clshdng2500\\clbrdrb\\brdrs\\cellx4000"
            "\\intbl a\\cell b\\cell\\row"),
        {{"a|b"}},
@@ -158,7 +158,7 @@ TEST(RtfTables, MoreThan32767RowsStopTheReading) {
   body.reserve(32800 * 16);
   for (int row = 0; row < 32768; ++row) body += "\\intbl r\\cell\\row ";
   QTextDocument doc;
-  const TRtfReadResult result = ReadRtf(Rtf(body + "\\pard after\\par"), doc);
+  const TRtfReadResult result = ReadRtf(TableRtf(body + "\\pard after\\par"), doc);
   EXPECT_TRUE(result.TableTooLarge);
   EXPECT_TRUE(result.Damaged);
   ASSERT_EQ(TablesOf(doc).size(), 1u);
@@ -166,7 +166,7 @@ TEST(RtfTables, MoreThan32767RowsStopTheReading) {
   EXPECT_FALSE(doc.toPlainText().contains("after"));
 
   body.chop(static_cast<int>(strlen("\\intbl r\\cell\\row ")));
-  EXPECT_FALSE(ReadRtf(Rtf(body), doc).TableTooLarge);
+  EXPECT_FALSE(ReadRtf(TableRtf(body), doc).TableTooLarge);
   EXPECT_EQ(TablesOf(doc)[0]->rows(), 32767);
 }
 

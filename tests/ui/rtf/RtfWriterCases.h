@@ -2,6 +2,7 @@
 // oracle's inputs and seeds of the round-trip fuzz target.
 #pragma once
 
+#include <QDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "ui/rtf/RtfTestSupport.h"
+#include "ui/rtf/RtfWriter.h"
 
 struct TWriterCase {
   const char* Name;
@@ -176,3 +178,14 @@ inline std::vector<TWriterCase> WriterCases() {
        }},
   };
 }
+
+// Every fixture file and every writer case.
+inline std::vector<QByteArray> AllFixtures() {
+  std::vector<QByteArray> all;
+  const QDir dir(RtfFixturePath(""));
+  for (const QString& name : dir.entryList({"*.rtf"}, QDir::Files, QDir::Name))
+    all.push_back(RtfFixture(name.toStdString()));
+  for (const TWriterCase& c : WriterCases()) all.push_back(WriteRtf(*c.Build()));
+  return all;
+}
+
