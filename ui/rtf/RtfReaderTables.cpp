@@ -215,14 +215,6 @@ void TParser::ApplyRowFormat(TTableLevel& state) {
   QTextTable* table = state.Table;
   const int columns = table->columns();
   const int defined = std::min<int>(columns, static_cast<int>(state.Defs.size()));
-  static const QTextFormat::Property kWidth[4] = {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellTopBorder,
-                                                  QTextFormat::TableCellRightBorder, QTextFormat::TableCellBottomBorder};
-  static const QTextFormat::Property kStyle[4] = {
-      QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellTopBorderStyle,
-      QTextFormat::TableCellRightBorderStyle, QTextFormat::TableCellBottomBorderStyle};
-  static const QTextFormat::Property kBrush[4] = {
-      QTextFormat::TableCellLeftBorderBrush, QTextFormat::TableCellTopBorderBrush,
-      QTextFormat::TableCellRightBorderBrush, QTextFormat::TableCellBottomBorderBrush};
   for (int c = 0; c < defined; ++c) {
     const TCellDef& def = state.Defs[c];
     QTextTableCell cell = table->cellAt(state.Row, c);
@@ -231,11 +223,11 @@ void TParser::ApplyRowFormat(TTableLevel& state) {
     for (int side = 0; side < 4; ++side) {
       const TBorder& border = def.Sides[side];
       if (!border.Set) continue;
-      format.setProperty(kWidth[side], border.Width / kTwipsPerPixel);
-      format.setProperty(kStyle[side], border.Double ? QTextFrameFormat::BorderStyle_Double
+      format.setProperty(kRtfCellSides[side].Width, border.Width / kTwipsPerPixel);
+      format.setProperty(kRtfCellSides[side].Style, border.Double ? QTextFrameFormat::BorderStyle_Double
                                                      : QTextFrameFormat::BorderStyle_Solid);
       const QColor color = ColorAt(border.Color);
-      format.setProperty(kBrush[side], QBrush(color.isValid() ? color : QColor(Qt::black)));
+      format.setProperty(kRtfCellSides[side].Brush, QBrush(color.isValid() ? color : QColor(Qt::black)));
       changed = true;
     }
     QColor shade = ColorAt(def.Pattern);
