@@ -120,6 +120,7 @@ const QTextCharFormat& TParser::CachedFormat(const TCharState& state) {
 void TParser::EnsureBlock(int depth) {
   TFlow& flow = Flow();
   Enter(flow, depth);
+  flow.BlockFinished = false;
   if (flow.NeedBlock) {
     // A fresh format: the new block must not join the previous one's list.
     QTextBlockFormat format;
@@ -145,7 +146,8 @@ void TParser::FlushRun() {
 void TParser::FinishBlock(const TParaState& para) {
   // A paragraph takes the properties in force at its end.
   TFlow& flow = Flow();
-  if (flow.NeedBlock) return;
+  if (flow.NeedBlock || flow.BlockFinished) return;
+  flow.BlockFinished = true;
   QTextBlockFormat format = BlockFormat(para);
   format.setPageBreakPolicy(flow.Cursor.blockFormat().pageBreakPolicy());
   flow.Cursor.setBlockFormat(format);
