@@ -20,8 +20,8 @@ namespace {
 // single lines, and connected frames write nothing.
 int StyleOf(int checkedValue, bool checked) {
   if (checked) return checkedValue;
-  if (checkedValue == kFrameDoubleLines) return kFrameSingleLines;
-  if (checkedValue == kFrameConnected) return 0;
+  if (checkedValue == kWpFrameDoubleLines) return kWpFrameSingleLines;
+  if (checkedValue == kWpFrameConnected) return 0;
   return checkedValue << kFrameOffShift;
 }
 
@@ -78,13 +78,13 @@ TFramesForm::TFramesForm(QWidget* owner) : TBaseForm(owner) {
     connect(check, &QCheckBox::clicked, this, [this, value] { fClicked |= value; });
     return check;
   };
-  chkLeft = box(parts, partsLayout, "chkLeft", "&Left", kFrameLeft);
-  chkRight = box(parts, partsLayout, "chkRight", "&Right", kFrameRight);
-  chkTop = box(parts, partsLayout, "chkTop", "&Top", kFrameTop);
-  chkBottom = box(parts, partsLayout, "chkBottom", "&Bottom", kFrameBottom);
-  chkTabLines = box(parts, partsLayout, "chkTabLines", "Tab &Lines", kFrameTabLines);
-  chkConnected = box(styles, stylesLayout, "chkConnected", "&Connected Frames", kFrameConnected);
-  chkDoubleLines = box(styles, stylesLayout, "chkDoubleLines", "&Double Lines", kFrameDoubleLines);
+  chkLeft = box(parts, partsLayout, "chkLeft", "&Left", kWpFrameLeft);
+  chkRight = box(parts, partsLayout, "chkRight", "&Right", kWpFrameRight);
+  chkTop = box(parts, partsLayout, "chkTop", "&Top", kWpFrameTop);
+  chkBottom = box(parts, partsLayout, "chkBottom", "&Bottom", kWpFrameBottom);
+  chkTabLines = box(parts, partsLayout, "chkTabLines", "Tab &Lines", kWpFrameTabLines);
+  chkConnected = box(styles, stylesLayout, "chkConnected", "&Connected Frames", kWpFrameConnected);
+  chkDoubleLines = box(styles, stylesLayout, "chkDoubleLines", "&Double Lines", kWpFrameDoubleLines);
 
   cmdOK = new QPushButton(QStringLiteral("OK"), this);
   cmdOK->setObjectName("cmdOK");
@@ -113,13 +113,13 @@ TFramesForm::TFramesForm(QWidget* owner) : TBaseForm(owner) {
 }
 
 std::array<TFramesForm::TBox, 7> TFramesForm::Boxes() const {
-  return {{{chkLeft, kFrameLeft},
-           {chkRight, kFrameRight},
-           {chkTop, kFrameTop},
-           {chkBottom, kFrameBottom},
-           {chkTabLines, kFrameTabLines},
-           {chkDoubleLines, kFrameDoubleLines},
-           {chkConnected, kFrameConnected}}};
+  return {{{chkLeft, kWpFrameLeft},
+           {chkRight, kWpFrameRight},
+           {chkTop, kWpFrameTop},
+           {chkBottom, kWpFrameBottom},
+           {chkTabLines, kWpFrameTabLines},
+           {chkDoubleLines, kWpFrameDoubleLines},
+           {chkConnected, kWpFrameConnected}}};
 }
 
 void TFramesForm::showEvent(QShowEvent* event) {

@@ -7,22 +7,14 @@
 
 #include <array>
 
+#include "documents/wp/WpFormats.h"
 #include "ui/forms/FBase.h"
 
 class QCheckBox;
 class QComboBox;
 class QPushButton;
 
-// Frame style bits of the selected paragraphs.
-constexpr int kFrameLeft = 1;
-constexpr int kFrameRight = 2;
-constexpr int kFrameTop = 4;
-constexpr int kFrameBottom = 8;
-constexpr int kFrameTabLines = 16;
-constexpr int kFrameSingleLines = 32;
-constexpr int kFrameDoubleLines = 64;
-constexpr int kFrameConnected = 128;
-// A part switched off is its bit moved up by eight.
+// A frame part switched off is its style bit (WpFormats.h) moved up by eight.
 constexpr int kFrameOffShift = 8;
 
 struct TFrameValues {

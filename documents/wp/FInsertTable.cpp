@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <fmt/format.h>
 
+#include "documents/wp/DialogButtons.h"
+
 namespace {
 
 QComboBox* NumberList(QWidget* parent, const char* name, int last) {
@@ -43,13 +45,7 @@ TInsertTabForm::TInsertTabForm(QWidget* owner) : TBaseForm(owner) {
   auto* rowLabel = new QLabel(QStringLiteral("Rows"), this);
   rowLabel->setBuddy(cboRow);
 
-  auto* buttons = new QDialogButtonBox(this);
-  btnOK = buttons->addButton(QDialogButtonBox::Ok);
-  btnOK->setObjectName("btnOK");
-  btnCancel = buttons->addButton(QDialogButtonBox::Cancel);
-  btnCancel->setObjectName("btnCancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = NewOkCancelButtons(this, btnOK, btnCancel);
 
   auto* grid = new QGridLayout;
   grid->addWidget(colLabel, 0, 0);

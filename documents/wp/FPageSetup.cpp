@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <fmt/format.h>
 
+#include "documents/wp/DialogButtons.h"
 #include "documents/wp/Measurements.h"
 
 namespace {
@@ -114,13 +115,7 @@ TPageSetupForm::TPageSetupForm(QWidget* owner) : TBaseForm(owner) {
   orientationRow->addWidget(rdoPortrait);
   orientationRow->addWidget(rdoLandscape);
 
-  auto* buttons = new QDialogButtonBox(this);
-  btnOK = buttons->addButton(QDialogButtonBox::Ok);
-  btnOK->setObjectName("btnOK");
-  btnCancel = buttons->addButton(QDialogButtonBox::Cancel);
-  btnCancel->setObjectName("btnCancel");
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = NewOkCancelButtons(this, btnOK, btnCancel);
 
   auto* boxes = new QHBoxLayout;
   boxes->addWidget(paperBox);

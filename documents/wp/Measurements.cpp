@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "documents/wp/TXTextControl.h"
 #include "ui/forms/FBase.h"
 
 namespace {
@@ -59,10 +60,10 @@ int GetDocFileFormat(std::string_view fileName) {
   // A dot inside a folder name is no extension.
   if (dot < 0 || name.indexOf(u'/', dot) >= 0 || name.indexOf(u'\\', dot) >= 0) return -1;
   const QString extension = name.mid(dot).toLower();
-  if (extension == u".txt") return kFormatText;
-  if (extension == u".doc") return kFormatWord;
-  if (extension == u".rtf") return kFormatRtf;
-  if (extension == u".htm" || extension == u".html") return kFormatHtml;
-  if (extension == u".txw") return kFormatOwn;
+  if (extension == u".txt") return kWpFormatText;
+  if (extension == u".doc") return kWpFormatWord;
+  if (extension == u".rtf") return kWpFormatRtf;
+  if (extension == u".htm" || extension == u".html") return kWpFormatHtml;
+  if (extension == u".txw") return kWpFormatOwn;
   return -1;
 }

@@ -31,13 +31,7 @@ std::string Twips2DlgString(double twips, int unit = kMeasurementUnit);
 // shows "Internal Error in DlgString2Twips()" and gives 0.
 int DlgString2Twips(std::string_view text, int unit = kMeasurementUnit);
 
-// File formats of the text control's load and save.
-constexpr int kFormatText = 1;
-constexpr int kFormatOwn = 3;  // inside the program's document file
-constexpr int kFormatHtml = 4;
-constexpr int kFormatRtf = 5;
-constexpr int kFormatWord = 9;
-
-// The format of a file by its extension, case ignored: ".txt" 1, ".txw" 3,
-// ".htm" and ".html" 4, ".rtf" 5, ".doc" 9; anything else -1.
+// The text control's load and save format of a file by its extension, case
+// ignored: ".txt" 1, ".txw" 3, ".htm" and ".html" 4, ".rtf" 5, ".doc" 9;
+// anything else -1.
 int GetDocFileFormat(std::string_view fileName);

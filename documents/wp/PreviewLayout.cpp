@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kFullGap = 5;     // around the whole page
 constexpr int kZoomGap = 100;   // scrolling a zoomed page stops this far inside
-constexpr int kLeastWidth = 200;
+constexpr int kLeastPageWidth = 200;
 
 int Scale(int64_t value, int64_t by, int64_t over) { return over == 0 ? 0 : int(value * by / over); }
 
@@ -19,7 +19,7 @@ int PreviewFitWidth(QSize client, QSize paper) {
                 ph = std::max(paper.height(), 1);
   // cw / pw > ch / ph, compared as fractions: the height limits the page.
   const int width = cw * ph > ch * pw ? Scale(pw, ch - 10, ph) : int(cw - 10);
-  return std::max(width, kLeastWidth);
+  return std::max(width, kLeastPageWidth);
 }
 
 TPageRect CalcPageRect(TPreviewMode mode, bool portrait, int zoomFactor, QSize client, QSize paper, QPoint origin) {
@@ -86,14 +86,4 @@ TBarSettings PreviewBars(TPreviewMode mode, int pageNum, int totalPages, QSize c
   bars.Horizontal = {-limits.Left, std::max(-limits.Right, -limits.Left), std::max(client.width(), 1), -origin.x()};
   bars.Vertical = {-limits.Top, std::max(-limits.Bottom, -limits.Top), std::max(client.height(), 1), -origin.y()};
   return bars;
-}
-
-int MulDivRounded(int a, int b, int c) {
-  if (c == 0) return 0;
-  const int64_t product = int64_t(a) * b;
-  const int64_t divisor = c;
-  // Half away from zero, on the magnitudes.
-  const int64_t magnitude = ((product < 0 ? -product : product) + (divisor < 0 ? -divisor : divisor) / 2) /
-                            (divisor < 0 ? -divisor : divisor);
-  return int((product < 0) != (divisor < 0) ? -magnitude : magnitude);
 }

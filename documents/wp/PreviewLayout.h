@@ -52,6 +52,3 @@ struct TBarSettings {
 // The other modes: the origin's range, the client as the page.
 TBarSettings PreviewBars(TPreviewMode mode, int pageNum, int totalPages, QSize client, QPoint origin,
                          const TScrollLimits& limits);
-
-// a × b / c rounded to the nearest, in 64 bits (0 when c is 0).
-int MulDivRounded(int a, int b, int c);

@@ -2,6 +2,7 @@
 // that carry one id. Type 1 is an anchor whose address is the field's data;
 // type 2 a project link with a kind (data) and a target.
 #include <QAbstractTextDocumentLayout>
+#include <QGraphicsTextItem>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QSize>
 #include <vector>
@@ -22,6 +23,7 @@ class TFakePageSource : public TPageSource {
     Drawn.push_back(page);
     DeviceRects.push_back(painter.transform().mapRect(QRectF(QPointF(0, 0), QSizeF(fPaper))));
     ZoomsWhenDrawn.push_back(fZoom);
+    ToPrinter.push_back(painter.device() && painter.device()->devType() == QInternal::Printer);
     painter.setPen(QPen(Qt::black, 20));
     painter.drawRect(QRect(QPoint(720, 720), fPaper - QSize(1440, 1440)));
     QFont font("Liberation Sans");
@@ -36,10 +38,17 @@ class TFakePageSource : public TPageSource {
   }
 
   void SetPages(int pages) { fPages = pages; }
+  void ForgetDrawing() {
+    Drawn.clear();
+    DeviceRects.clear();
+    ZoomsWhenDrawn.clear();
+    ToPrinter.clear();
+  }
 
   std::vector<int> Drawn;           // pages in the order drawn
   std::vector<QRectF> DeviceRects;  // the paper in device pixels as each was drawn
   std::vector<int> ZoomsWhenDrawn;
+  std::vector<bool> ToPrinter;      // drawn onto a printer, not the screen
   std::vector<int> ZoomsSet;
 
  private:

@@ -2,6 +2,7 @@
 // the page rectangle and scroll limits of each mode, scrolling within the
 // limits, the origin after a zoom at a point, the scroll bars, and MulDiv.
 #include "documents/wp/PreviewLayout.h"
+#include "documents/wp/WpUnits.h"
 
 #include <gtest/gtest.h>
 
