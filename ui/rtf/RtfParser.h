@@ -133,7 +133,7 @@ struct TFlow {
   TList LastListKind = TList::None;
   int LastListLevel = 0;
   int LastListBlock = -1;
-  std::map<int, QTextList*> WordLists;  // by \ls and \ilvl
+  std::map<long long, QTextList*> WordLists;  // by \ls and \ilvl
   std::array<TTableLevel, kMaxTableDepth> Levels;
   int OpenDepth = 0;
 };
