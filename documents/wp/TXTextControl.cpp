@@ -100,6 +100,17 @@ TTXTextControl::TTXTextControl(QWidget* parent)
   bodyItem_->setTextInteractionFlags(Qt::TextEditorInteraction);
   scene_->addItem(bodyItem_);
   scene_->setFocusItem(bodyItem_);
+  // The header and footer are edited on the first page; the renderer draws
+  // them on the others.
+  headerItem_ = new TBodyTextItem();
+  headerItem_->setDocument(document_->Header());
+  footerItem_ = new TBodyTextItem();
+  footerItem_->setDocument(document_->Footer());
+  for (QGraphicsTextItem* part : {headerItem_, footerItem_}) {
+    part->setZValue(1);
+    part->setTextInteractionFlags(Qt::TextEditorInteraction);
+    scene_->addItem(part);
+  }
   document_->ApplyLayout();  // the item may have touched the page width
 
   QTextDocument* body = document_->Body();
@@ -116,6 +127,7 @@ TTXTextControl::TTXTextControl(QWidget* parent)
   for (QTextDocument* part : {static_cast<QTextDocument*>(document_->Header()),
                               static_cast<QTextDocument*>(document_->Footer())})
     connect(part, &QTextDocument::contentsChanged, this, [this] {
+      PlaceHeaderFooter();
       scene_->update();
       Q_EMIT Change();
     });
@@ -150,8 +162,46 @@ void TTXTextControl::RebuildPages() {
     pageItems_[i]->SetPage(static_cast<int>(i) + 1);
     pageItems_[i]->SetPaperShown(viewMode_ == 2);
     pageItems_[i]->SetMarks(tableGridLines_, controlChars_);
+    pageItems_[i]->SetPartsShownElsewhere(i == 0);
   }
+  PlaceHeaderFooter();
   UpdateSceneRect();
+}
+
+void TTXTextControl::PlaceHeaderFooter() {
+  int bits = document_->HeaderFooter();
+  headerItem_->setVisible(viewMode_ == 2 && (bits & kHeaderBit));
+  footerItem_->setVisible(viewMode_ == 2 && (bits & kFooterBit));
+  headerItem_->setPos(document_->HeaderRect().topLeft());
+  footerItem_->setPos(document_->FooterRect().topLeft());
+}
+
+QGraphicsTextItem* TTXTextControl::InputItem() const {
+  if (inputPart_ == kHeaderBit) return headerItem_;
+  if (inputPart_ == kFooterBit) return footerItem_;
+  return bodyItem_;
+}
+
+void TTXTextControl::SetHeaderFooter(int bits) {
+  document_->SetHeaderFooter(bits);
+  // A part switched off takes input no more.
+  if (inputPart_ && !(document_->HeaderFooter() & inputPart_)) HeaderFooterSelect(0);
+  PlaceHeaderFooter();
+}
+
+bool TTXTextControl::HeaderFooterSelect(int part) {
+  if (part != 0 && part != kHeaderBit && part != kFooterBit) return false;
+  if (part && !(document_->HeaderFooter() & part)) return false;
+  inputPart_ = part;
+  return true;
+}
+
+bool TTXTextControl::HeaderFooterActivate(int part) {
+  if (!HeaderFooterSelect(part)) return false;
+  QGraphicsTextItem* item = InputItem();
+  scene_->setFocusItem(item);
+  item->ensureVisible();
+  return true;
 }
 
 void TTXTextControl::UpdateSceneRect() {
@@ -232,8 +282,9 @@ void TTXTextControl::SetControlChars(bool show) {
 
 void TTXTextControl::SetEditMode(int mode) {
   editMode_ = mode == 1 ? 1 : 0;
-  bodyItem_->setTextInteractionFlags(editMode_ == 1 ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
-                                                    : Qt::TextEditorInteraction);
+  for (QGraphicsTextItem* item : {bodyItem_, headerItem_, footerItem_})
+    item->setTextInteractionFlags(editMode_ == 1 ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                                 : Qt::TextEditorInteraction);
 }
 
 void TTXTextControl::SetMousePointer(int pointer) {
@@ -245,11 +296,11 @@ void TTXTextControl::SetMousePointer(int pointer) {
     view_->viewport()->unsetCursor();
 }
 
-QTextCursor TTXTextControl::TextCursor() const { return bodyItem_->textCursor(); }
+QTextCursor TTXTextControl::TextCursor() const { return InputItem()->textCursor(); }
 
 void TTXTextControl::SetTextCursor(const QTextCursor& cursor) {
-  bodyItem_->setTextCursor(cursor);
-  bodyItem_->ensureVisible();
+  InputItem()->setTextCursor(cursor);
+  InputItem()->ensureVisible();
 }
 
 bool TTXTextControl::HandleKey(QKeyEvent* event) {
@@ -271,15 +322,15 @@ bool TTXTextControl::HandleKey(QKeyEvent* event) {
   Q_EMIT KeyPress(character);
   if (character == 0) return true;
   pendingKind_ = kWpUndoInput;
-  QTextCursor caret = bodyItem_->textCursor();
+  QTextCursor caret = TextCursor();
   LeaveFieldAtCaret(caret);
-  bodyItem_->setTextCursor(caret);
+  InputItem()->setTextCursor(caret);
   if (insertionMode_ == 0 && editMode_ == 0) {
     // Overwriting: the typed character replaces the next one of the paragraph.
-    QTextCursor cursor = bodyItem_->textCursor();
+    QTextCursor cursor = TextCursor();
     if (!cursor.hasSelection() && !cursor.atBlockEnd()) {
       cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-      bodyItem_->setTextCursor(cursor);
+      InputItem()->setTextCursor(cursor);
     }
   }
   return false;
@@ -294,6 +345,11 @@ void TTXTextControl::HandleMouse(QMouseEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
       Q_EMIT MouseDown(ButtonNumber(event->button()), shift, x, y);
+      // A click into the header or footer makes it the part taking input.
+      if (QGraphicsItem* item = scene_->itemAt(at, view_->transform())) {
+        if (item == headerItem_ || item == footerItem_ || item == bodyItem_)
+          inputPart_ = item == headerItem_ ? kHeaderBit : item == footerItem_ ? kFooterBit : 0;
+      }
       if (field && event->button() == Qt::LeftButton) Q_EMIT FieldClicked(field);
       break;
     case QEvent::MouseButtonRelease:

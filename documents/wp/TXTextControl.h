@@ -45,6 +45,10 @@ inline constexpr int kWpErrWrite = 30111;          // a file cannot be written
 inline constexpr int kWpErrFormat = 30112;         // the file's format is not one we read
 inline constexpr int kWpErrArgument = 30113;       // an argument out of range
 
+// Object kinds.
+inline constexpr int kWpObjectImage = 0;
+inline constexpr int kWpObjectEmbedded = 1;
+
 // Undo and redo kinds.
 inline constexpr int kWpUndoInput = 1;
 inline constexpr int kWpUndoDeletion = 2;
@@ -232,6 +236,22 @@ class TTXTextControl : public QWidget, public TPageSource {
   bool TableGridLines() const { return tableGridLines_; }
   void SetTableGridLines(bool show);
 
+  // Objects: an image file (kind 0) as one character at the text position
+  // (-1: the caret), scaled in percent; gives the object's id, 0 when it
+  // was not inserted. Embedded objects (kind 1) do not exist here: 0.
+  // A fixed position is not kept: the object goes in at the caret.
+  int ObjectInsertAsChar(int kind, const QString& file, int textPos, int scaleX, int scaleY);
+  int ObjectInsertFixed(int kind, const QString& file, int x, int y, int scaleX, int scaleY);
+
+  // Header and footer: bits kHeaderBit (1) and kFooterBit (4). Select
+  // chooses the part that takes input and selection calls (1 header,
+  // 4 footer, 0 the body); Activate also puts the caret there.
+  int HeaderFooter() const { return document_->HeaderFooter(); }
+  void SetHeaderFooter(int bits);
+  bool HeaderFooterSelect(int part);
+  bool HeaderFooterActivate(int part);
+  int HeaderFooterInput() const { return inputPart_; }
+
   // The text cursor of the part taking input.
   QTextCursor TextCursor() const;
   void SetTextCursor(const QTextCursor& cursor);
@@ -272,6 +292,9 @@ class TTXTextControl : public QWidget, public TPageSource {
   void RaiseError(int number, const QString& text, int code = 0);
   void RebuildPages();
   void UpdateSceneRect();
+  void PlaceHeaderFooter();
+  QGraphicsTextItem* InputItem() const;
+  QTextDocument* InputDocument() const;
   void UpdateZoom();
   QTextCursor FormatCursor() const;
   void MergeCharFormat(const QTextCharFormat& format);
@@ -294,6 +317,9 @@ class TTXTextControl : public QWidget, public TPageSource {
   QGraphicsScene* scene_;
   TWpView* view_;
   QGraphicsTextItem* bodyItem_;
+  QGraphicsTextItem* headerItem_;
+  QGraphicsTextItem* footerItem_;
+  int inputPart_ = 0;  // 0 body, kHeaderBit, kFooterBit
   std::vector<TPageItem*> pageItems_;
   int viewMode_ = 2;
   int zoom_ = 100;
@@ -315,6 +341,7 @@ class TTXTextControl : public QWidget, public TPageSource {
   bool undoing_ = false;
   bool removedText_ = false;  // since the fields were last looked at
   int nextFieldId_ = 1;
+  int nextObjectId_ = 1;
   int nextTableId_ = 1000;  // ids of tables that came without one
   bool tableGridLines_ = true;
   int fieldCurrent_ = 0;

@@ -36,19 +36,29 @@ void TTXTextControl::ResetUndoKinds() {
   redoKinds_.clear();
 }
 
+QTextDocument* TTXTextControl::InputDocument() const { return InputItem()->document(); }
+
+// The header and footer have their own undo; only the body's steps have kinds.
 int TTXTextControl::CanUndo() const {
-  if (!document_->Body()->isUndoAvailable()) return 0;
+  if (!InputDocument()->isUndoAvailable()) return 0;
+  if (inputPart_) return kWpUndoInput;
   return undoKinds_.empty() ? kWpUndoInput : undoKinds_.back();
 }
 
 int TTXTextControl::CanRedo() const {
-  if (!document_->Body()->isRedoAvailable()) return 0;
+  if (!InputDocument()->isRedoAvailable()) return 0;
+  if (inputPart_) return kWpUndoInput + kWpRedoOffset;
   return (redoKinds_.empty() ? kWpUndoInput : redoKinds_.back()) + kWpRedoOffset;
 }
 
 bool TTXTextControl::Undo() {
-  if (editMode_ == 1 || !document_->Body()->isUndoAvailable()) return false;
+  if (editMode_ == 1 || !InputDocument()->isUndoAvailable()) return false;
   QTextCursor cursor = TextCursor();
+  if (inputPart_) {
+    InputDocument()->undo(&cursor);
+    SetTextCursor(cursor);
+    return true;
+  }
   undoing_ = true;
   document_->Body()->undo(&cursor);
   undoing_ = false;
@@ -59,8 +69,13 @@ bool TTXTextControl::Undo() {
 }
 
 bool TTXTextControl::Redo() {
-  if (editMode_ == 1 || !document_->Body()->isRedoAvailable()) return false;
+  if (editMode_ == 1 || !InputDocument()->isRedoAvailable()) return false;
   QTextCursor cursor = TextCursor();
+  if (inputPart_) {
+    InputDocument()->redo(&cursor);
+    SetTextCursor(cursor);
+    return true;
+  }
   undoing_ = true;
   document_->Body()->redo(&cursor);
   undoing_ = false;

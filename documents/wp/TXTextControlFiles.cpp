@@ -97,8 +97,8 @@ bool TTXTextControl::Load(const QString& file, qint64 offset, int format, bool i
     return false;
   }
   for (int i = 0; i < 6; ++i) pageAttributes_[i] = extras.Page.Attribute(i);
-  document_->SetHeaderFooter((document_->Header()->isEmpty() ? 0 : kHeaderBit) |
-                             (document_->Footer()->isEmpty() ? 0 : kFooterBit));
+  inputPart_ = 0;
+  SetHeaderFooter((document_->Header()->isEmpty() ? 0 : kHeaderBit) | (document_->Footer()->isEmpty() ? 0 : kFooterBit));
   document_->ApplyLayout();
   AssignFieldIds(*body);
   AssignTableIds(*body);

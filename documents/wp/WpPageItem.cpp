@@ -31,6 +31,11 @@ void TPageItem::SetPaperShown(bool shown) {
   update();
 }
 
+void TPageItem::SetPartsShownElsewhere(bool elsewhere) {
+  partsElsewhere_ = elsewhere;
+  update();
+}
+
 QRectF TPageItem::boundingRect() const {
   return QRectF(0, 0, document_.PageWidthPx() + kShadow, document_.PageHeightPx() + kShadow);
 }
@@ -42,7 +47,8 @@ void TPageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
   painter->scale(1.0 / kTwipsPerPixel, 1.0 / kTwipsPerPixel);
   TPageRenderOptions options;
   options.Body = false;
-  options.Paper = options.Header = options.Footer = paper_;  // the text item above draws the body and its caret
+  options.Paper = paper_;
+  options.Header = options.Footer = paper_ && !partsElsewhere_;  // the text item above draws the body and its caret
   options.GridLines = gridLines_;
   options.ControlChars = controlChars_;
   renderer_.DrawPage(*painter, page_, options);

@@ -16,6 +16,8 @@ class TPageItem : public QGraphicsItem {
   void SetMarks(bool gridLines, bool controlChars);
   // Normal view shows the same lines without paper, header and footer.
   void SetPaperShown(bool shown);
+  // The first page leaves the header and footer to the items that edit them.
+  void SetPartsShownElsewhere(bool elsewhere);
 
   QRectF boundingRect() const override;
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -27,4 +29,5 @@ class TPageItem : public QGraphicsItem {
   bool gridLines_ = true;
   bool controlChars_ = false;
   bool paper_ = true;
+  bool partsElsewhere_ = false;
 };

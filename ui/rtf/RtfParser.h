@@ -123,6 +123,7 @@ struct TFlow {
   QTextDocument* Doc = nullptr;
   QTextCursor Cursor;
   bool NeedBlock = false;       // the last paragraph ended; the next content opens a block
+  bool BlockFinished = false;   // the cursor's block took its paragraph's format and nothing came since
   bool BreakBeforeNext = false;
   QString RunText;
   TCharState RunState;
@@ -132,7 +133,7 @@ struct TFlow {
   TList LastListKind = TList::None;
   int LastListLevel = 0;
   int LastListBlock = -1;
-  std::map<int, QTextList*> WordLists;  // by \ls and \ilvl
+  std::map<long long, QTextList*> WordLists;  // by \ls and \ilvl
   std::array<TTableLevel, kMaxTableDepth> Levels;
   int OpenDepth = 0;
 };
@@ -185,6 +186,7 @@ class TParser {
   void Enter(TFlow& flow, int depth);
   void OpenLevel(TFlow& flow, int level);
   void CloseLevel(TFlow& flow);
+  void TrimRows(TTableLevel& level);
   void MoveInLevel(TFlow& flow, TTableLevel& level);
   void EndCell(int level);
   void EndRow(int level);

@@ -33,6 +33,19 @@ enum TRtfFrameBits : int {
 };
 inline constexpr int kRtfFrameSides = kRtfFrameLeft | kRtfFrameRight | kRtfFrameTop | kRtfFrameBottom;
 
+// Qt's border properties of a table cell, by side as RTF's cell words
+// count them here: left, top, right, bottom.
+struct TRtfCellSide {
+  QTextFormat::Property Width, Style, Brush;
+};
+inline constexpr TRtfCellSide kRtfCellSides[4] = {
+    {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellLeftBorderBrush},
+    {QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle, QTextFormat::TableCellTopBorderBrush},
+    {QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle, QTextFormat::TableCellRightBorderBrush},
+    {QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+     QTextFormat::TableCellBottomBorderBrush},
+};
+
 // The field type of a project link, as the word-processing control numbers it.
 inline constexpr int kRtfProjectLinkField = 2;
 

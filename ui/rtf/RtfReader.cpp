@@ -196,6 +196,7 @@ bool TParser::Run() {
   }
   for (size_t f = 0; f < Flows.size(); ++f) {
     if (!Flows[f].Doc) continue;
+    for (int level = 0; level < Flows[f].OpenDepth; ++level) TrimRows(Flows[f].Levels[level]);
     Flows[f].Cursor.endEditBlock();
     Flows[f].Doc->setUndoRedoEnabled(undo[f]);
   }
@@ -544,7 +545,7 @@ void TParser::ControlWord(const std::string& word, bool hasParam, int param) {
     }
     if (word == "par" || word == "sect") { EndParagraph(); return; }
     if (word == "page") { EndParagraph(true); return; }
-    if (TableWord(word, hasParam, param)) return;
+    if (group.Dest == TDest::Body && TableWord(word, hasParam, param)) return;
   }
 
   // Character formats.

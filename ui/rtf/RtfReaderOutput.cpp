@@ -120,6 +120,7 @@ const QTextCharFormat& TParser::CachedFormat(const TCharState& state) {
 void TParser::EnsureBlock(int depth) {
   TFlow& flow = Flow();
   Enter(flow, depth);
+  flow.BlockFinished = false;
   if (flow.NeedBlock) {
     // A fresh format: the new block must not join the previous one's list.
     QTextBlockFormat format;
@@ -145,7 +146,8 @@ void TParser::FlushRun() {
 void TParser::FinishBlock(const TParaState& para) {
   // A paragraph takes the properties in force at its end.
   TFlow& flow = Flow();
-  if (flow.NeedBlock) return;
+  if (flow.NeedBlock || flow.BlockFinished) return;
+  flow.BlockFinished = true;
   QTextBlockFormat format = BlockFormat(para);
   format.setPageBreakPolicy(flow.Cursor.blockFormat().pageBreakPolicy());
   flow.Cursor.setBlockFormat(format);
@@ -177,7 +179,7 @@ void TParser::AddToList(const TParaState& para) {
   // Word's lists (\ls): a list goes on wherever its paragraphs are.
   const TList wordKind = para.WordList >= 0 ? WordListKind(para.WordList, para.ListLevel) : TList::None;
   if (wordKind != TList::None) {
-    const int key = para.WordList * 16 + para.ListLevel;
+    const long long key = static_cast<long long>(para.WordList) * 16 + para.ListLevel;
     auto found = flow.WordLists.find(key);
     if (found != flow.WordLists.end()) found->second->add(block);
     else if (flow.WordLists.size() < 1000) flow.WordLists[key] = newList(wordKind);

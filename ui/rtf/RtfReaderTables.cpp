@@ -134,15 +134,23 @@ void TParser::OpenLevel(TFlow& flow, int level) {
   state.RowDone = state.Moved = false;
   flow.Cursor = state.Table->cellAt(0, state.Col).firstCursorPosition();
   flow.NeedBlock = false;
+  flow.BlockFinished = false;
   flow.BreakBeforeNext = false;
   flow.OpenDepth = level;
 }
 
+void TParser::TrimRows(TTableLevel& state) {
+  const int unused = state.Table->rows() - state.Row - 1;
+  if (unused > 0) state.Table->removeRows(state.Row + 1, unused);
+}
+
 void TParser::CloseLevel(TFlow& flow) {
   TTableLevel& state = flow.Levels[flow.OpenDepth - 1];
+  TrimRows(state);
   // Qt keeps a block after every table: the next paragraph is that block.
   flow.Cursor.setPosition(state.Table->lastPosition() + 1);
   flow.NeedBlock = false;
+  flow.BlockFinished = false;
   state.Table = nullptr;
   state.Row = state.Col = 0;
   state.RowDone = state.Moved = false;
@@ -152,15 +160,18 @@ void TParser::CloseLevel(TFlow& flow) {
 void TParser::MoveInLevel(TFlow& flow, TTableLevel& state) {
   QTextTable* table = state.Table;
   if (state.RowDone) {
-    if (table->rows() >= kMaxTableRows) {
+    if (state.Row + 1 >= kMaxTableRows) {
       TableTooLarge = true;
       Damaged = true;
       Done = true;
       state.RowDone = false;
       return;
     }
-    table->appendRows(1);
-    state.Row = table->rows() - 1;
+    // Rows are added in growing steps: each addition makes Qt rebuild the
+    // table's grid, so one at a time would take time square in the rows.
+    if (state.Row + 1 >= table->rows())
+      table->appendRows(std::min(std::max(16, table->rows()), kMaxTableRows - table->rows()));
+    ++state.Row;
     state.Col = 0;
   }
   // Cells past the bound join the last one as further paragraphs.
@@ -170,6 +181,7 @@ void TParser::MoveInLevel(TFlow& flow, TTableLevel& state) {
   const QTextTableCell cell = table->cellAt(state.Row, state.Col);
   flow.Cursor = overflow ? cell.lastCursorPosition() : cell.firstCursorPosition();
   flow.NeedBlock = overflow;
+  flow.BlockFinished = false;
   state.RowDone = state.Moved = false;
 }
 
@@ -203,14 +215,6 @@ void TParser::ApplyRowFormat(TTableLevel& state) {
   QTextTable* table = state.Table;
   const int columns = table->columns();
   const int defined = std::min<int>(columns, static_cast<int>(state.Defs.size()));
-  static const QTextFormat::Property kWidth[4] = {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellTopBorder,
-                                                  QTextFormat::TableCellRightBorder, QTextFormat::TableCellBottomBorder};
-  static const QTextFormat::Property kStyle[4] = {
-      QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellTopBorderStyle,
-      QTextFormat::TableCellRightBorderStyle, QTextFormat::TableCellBottomBorderStyle};
-  static const QTextFormat::Property kBrush[4] = {
-      QTextFormat::TableCellLeftBorderBrush, QTextFormat::TableCellTopBorderBrush,
-      QTextFormat::TableCellRightBorderBrush, QTextFormat::TableCellBottomBorderBrush};
   for (int c = 0; c < defined; ++c) {
     const TCellDef& def = state.Defs[c];
     QTextTableCell cell = table->cellAt(state.Row, c);
@@ -219,11 +223,11 @@ void TParser::ApplyRowFormat(TTableLevel& state) {
     for (int side = 0; side < 4; ++side) {
       const TBorder& border = def.Sides[side];
       if (!border.Set) continue;
-      format.setProperty(kWidth[side], border.Width / kTwipsPerPixel);
-      format.setProperty(kStyle[side], border.Double ? QTextFrameFormat::BorderStyle_Double
+      format.setProperty(kRtfCellSides[side].Width, border.Width / kTwipsPerPixel);
+      format.setProperty(kRtfCellSides[side].Style, border.Double ? QTextFrameFormat::BorderStyle_Double
                                                      : QTextFrameFormat::BorderStyle_Solid);
       const QColor color = ColorAt(border.Color);
-      format.setProperty(kBrush[side], QBrush(color.isValid() ? color : QColor(Qt::black)));
+      format.setProperty(kRtfCellSides[side].Brush, QBrush(color.isValid() ? color : QColor(Qt::black)));
       changed = true;
     }
     QColor shade = ColorAt(def.Pattern);

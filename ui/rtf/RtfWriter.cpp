@@ -524,14 +524,6 @@ void TRtfWriter::RowDefinition(const QTextTable& table, int row, const std::vect
   if (const int gap = Twips(format.cellPadding()); gap > 0) Word("\\trgaph", gap);
   // A table border that its cells do not override frames every cell.
   const bool tableBorder = format.border() > 0 && format.borderStyle() != QTextFrameFormat::BorderStyle_None;
-  static const QTextFormat::Property kWidth[4] = {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellTopBorder,
-                                                  QTextFormat::TableCellRightBorder, QTextFormat::TableCellBottomBorder};
-  static const QTextFormat::Property kStyle[4] = {
-      QTextFormat::TableCellLeftBorderStyle, QTextFormat::TableCellTopBorderStyle,
-      QTextFormat::TableCellRightBorderStyle, QTextFormat::TableCellBottomBorderStyle};
-  static const QTextFormat::Property kBrush[4] = {
-      QTextFormat::TableCellLeftBorderBrush, QTextFormat::TableCellTopBorderBrush,
-      QTextFormat::TableCellRightBorderBrush, QTextFormat::TableCellBottomBorderBrush};
   static const char* const kSideWords[4] = {"\\clbrdrl", "\\clbrdrt", "\\clbrdrr", "\\clbrdrb"};
   for (int c = 0; c < table.columns(); ++c) {
     const QTextTableCellFormat cell = table.cellAt(row, c).format().toTableCellFormat();
@@ -539,10 +531,10 @@ void TRtfWriter::RowDefinition(const QTextTable& table, int row, const std::vect
       double width = tableBorder ? format.border() : 0;
       bool isDouble = false;
       QColor color = Qt::black;
-      if (cell.hasProperty(kWidth[side])) {
-        width = cell.doubleProperty(kWidth[side]);
-        isDouble = cell.intProperty(kStyle[side]) == QTextFrameFormat::BorderStyle_Double;
-        const QBrush brush = cell.brushProperty(kBrush[side]);
+      if (cell.hasProperty(kRtfCellSides[side].Width)) {
+        width = cell.doubleProperty(kRtfCellSides[side].Width);
+        isDouble = cell.intProperty(kRtfCellSides[side].Style) == QTextFrameFormat::BorderStyle_Double;
+        const QBrush brush = cell.brushProperty(kRtfCellSides[side].Brush);
         if (brush.style() != Qt::NoBrush) color = brush.color();
       }
       const int twips = Twips(width);

@@ -7,13 +7,13 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
 #include <algorithm>
 #include <ostream>
-#include <QTextDocumentFragment>
 #include <string>
 #include <vector>
 
@@ -85,16 +85,19 @@ inline std::vector<QTextTable*> TablesOf(const QTextDocument& doc) {
   return tables;
 }
 
-// A table's cell texts, row by row ("|" between cells, paragraphs joined by "/").
+// A table's cell texts, row by row ("|" between cells, paragraphs joined by
+// "/", those of tables nested in a cell included).
 inline QStringList TableRows(const QTextTable& table) {
   QStringList rows;
   for (int r = 0; r < table.rows(); ++r) {
     QStringList cells;
     for (int c = 0; c < table.columns(); ++c) {
       const QTextTableCell cell = table.cellAt(r, c);
-      QTextCursor cursor = cell.firstCursorPosition();
-      cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
-      cells << cursor.selection().toPlainText().replace(u'\n', u'/');
+      QStringList paragraphs;
+      for (QTextBlock block = cell.firstCursorPosition().block();
+           block.isValid() && block.position() <= cell.lastCursorPosition().position(); block = block.next())
+        paragraphs << block.text();
+      cells << paragraphs.join(u'/');
     }
     rows << cells.join(u'|');
   }
