@@ -58,9 +58,9 @@ class TWpView : public QGraphicsView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
-    if (control_->HandleKey(event)) return;
-    QGraphicsView::keyPressEvent(event);
+    if (!control_->HandleKey(event)) QGraphicsView::keyPressEvent(event);
     control_->pendingKind_ = 0;
+    Q_EMIT control_->StateChanged();
   }
   void inputMethodEvent(QInputMethodEvent* event) override {
     control_->pendingKind_ = kWpUndoInput;
@@ -74,6 +74,11 @@ class TWpView : public QGraphicsView {
   void mouseReleaseEvent(QMouseEvent* event) override {
     control_->HandleMouse(event);
     QGraphicsView::mouseReleaseEvent(event);
+    Q_EMIT control_->StateChanged();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QGraphicsView::resizeEvent(event);
+    Q_EMIT control_->ViewChanged();
   }
   void mouseMoveEvent(QMouseEvent* event) override {
     control_->HandleMouse(event);
@@ -135,6 +140,9 @@ TTXTextControl::TTXTextControl(QWidget* parent)
     RebuildPages();
     scene_->update();
   });
+  connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TTXTextControl::ViewChanged);
+  connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, &TTXTextControl::ViewChanged);
+  connect(document_, &TWpDocument::LayoutChanged, this, &TTXTextControl::ViewChanged);
   SetViewMode(2);
   RebuildPages();
 }
@@ -210,8 +218,13 @@ void TTXTextControl::UpdateSceneRect() {
   scene_->setSceneRect(pages.adjusted(-desk, -desk, desk, desk));
 }
 
+QPointF TTXTextControl::PageOriginInWidget() const {
+  return view_->viewport()->mapTo(this, view_->mapFromScene(QPointF(0, 0)));
+}
+
 void TTXTextControl::UpdateZoom() {
   view_->setTransform(QTransform::fromScale(zoom_ / 100.0, zoom_ / 100.0));
+  Q_EMIT ViewChanged();
 }
 
 void TTXTextControl::SetPageMarginL(int twips) {
@@ -301,6 +314,7 @@ QTextCursor TTXTextControl::TextCursor() const { return InputItem()->textCursor(
 void TTXTextControl::SetTextCursor(const QTextCursor& cursor) {
   InputItem()->setTextCursor(cursor);
   InputItem()->ensureVisible();
+  Q_EMIT StateChanged();
 }
 
 bool TTXTextControl::HandleKey(QKeyEvent* event) {

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QPointer>
 #include <QTextFormat>
 #include <QTextCursor>
 #include <QWidget>
@@ -26,6 +27,9 @@ class QGraphicsTextItem;
 class QMimeData;
 class QPainter;
 class QTextTable;
+class TTXButtonBar;
+class TTXRuler;
+class TTXStatusBar;
 class TPageItem;
 class TWpView;
 
@@ -109,6 +113,8 @@ class TTXTextControl : public QWidget, public TPageSource {
   int ScrollBars() const { return scrollBars_; }  // 0 none, 1 horizontal, 2 vertical, 3 both
   void SetScrollBars(int bars);
   int CurrentPages() const { return document_->PageCount(); }
+  // Where the first page's top left corner is shown, in this widget.
+  QPointF PageOriginInWidget() const;
   void Refresh();
 
   // Printing: draws page p (from 1) onto a painter whose user space is
@@ -147,6 +153,27 @@ class TTXTextControl : public QWidget, public TPageSource {
   int TextBkColor() const;
   void SetTextBkColor(int color);
 
+  // The font of the selection: its family ("" when mixed) and size in
+  // points (0 when mixed).
+  QString FontName() const;
+  void SetFontName(const QString& family);
+  int FontSize() const;
+  void SetFontSize(int points);
+
+  // Paragraphs of the selection: alignment (0 left, 1 right, 2 centre,
+  // 3 justified; -1 mixed), indents in twips (left, right, first line
+  // relative to the left) and tab stops in twips from the left indent.
+  int Alignment() const;
+  void SetAlignment(int alignment);
+  int IndentL() const;
+  void SetIndentL(int twips);
+  int IndentR() const;
+  void SetIndentR(int twips);
+  int IndentFL() const;
+  void SetIndentFL(int twips);
+  QList<int> TabStops() const;
+  void SetTabStops(const QList<int>& twips);
+
   // Paragraph frames of the selected paragraphs (-1 when they differ).
   // Writing FrameStyle sets the low bits and clears the bits shifted left
   // by 8; 64 turns double lines on and 32 off.
@@ -170,7 +197,7 @@ class TTXTextControl : public QWidget, public TPageSource {
   void SetNumberingAttribute(int index, int value);
 
   int InsertionMode() const { return insertionMode_; }  // non-zero insert, 0 overwrite
-  void SetInsertionMode(int mode) { insertionMode_ = mode; }
+  void SetInsertionMode(int mode);
   bool ControlChars() const { return controlChars_; }
   void SetControlChars(bool show);
   int EditMode() const { return editMode_; }  // 0 editable, 1 read-only
@@ -252,6 +279,19 @@ class TTXTextControl : public QWidget, public TPageSource {
   bool HeaderFooterActivate(int part);
   int HeaderFooterInput() const { return inputPart_; }
 
+  // The bars: attached, they follow the control; nullptr detaches.
+  void SetButtonBar(TTXButtonBar* bar);
+  void SetRuler(TTXRuler* ruler);
+  void SetStatusBar(TTXStatusBar* bar);
+  TTXButtonBar* ButtonBar() const;
+  TTXRuler* Ruler() const;
+  TTXStatusBar* StatusBar() const;
+  // Where the caret is: its page, its line in the document and its column,
+  // each from 1.
+  int CaretPage() const;
+  int CaretLine() const;
+  int CaretColumn() const;
+
   // The text cursor of the part taking input.
   QTextCursor TextCursor() const;
   void SetTextCursor(const QTextCursor& cursor);
@@ -270,6 +310,10 @@ class TTXTextControl : public QWidget, public TPageSource {
   void FieldDeleted(int id);
   void FieldClicked(int id);
   void FieldSetCursor(int id);  // the mouse rests on the field
+  // For the bars: the caret, the selection or the input mode changed; the
+  // page moved on screen.
+  void StateChanged();
+  void ViewChanged();
 
  private:
   friend class TWpView;
@@ -298,6 +342,7 @@ class TTXTextControl : public QWidget, public TPageSource {
   void UpdateZoom();
   QTextCursor FormatCursor() const;
   void MergeCharFormat(const QTextCharFormat& format);
+  std::vector<QTextCharFormat> SelectedCharFormats() const;
   int CharFormatState(const std::function<int(const QTextCharFormat&)>& value) const;
   void MergeBlockFormat(const std::function<void(QTextBlockFormat&)>& change);
   int BlockFormatState(const std::function<int(const QTextBlockFormat&)>& value) const;
@@ -320,6 +365,9 @@ class TTXTextControl : public QWidget, public TPageSource {
   QGraphicsTextItem* headerItem_;
   QGraphicsTextItem* footerItem_;
   int inputPart_ = 0;  // 0 body, kHeaderBit, kFooterBit
+  QPointer<TTXButtonBar> buttonBar_;
+  QPointer<TTXRuler> ruler_;
+  QPointer<TTXStatusBar> statusBar_;
   std::vector<TPageItem*> pageItems_;
   int viewMode_ = 2;
   int zoom_ = 100;

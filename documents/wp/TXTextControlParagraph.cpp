@@ -2,9 +2,11 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
+#include <algorithm>
 
 #include "documents/wp/TXTextControl.h"
 #include "documents/wp/WpFormats.h"
+#include "documents/wp/WpUnits.h"
 
 namespace {
 
@@ -173,4 +175,72 @@ int TTXTextControl::NumberingAttribute(int index) const {
 
 void TTXTextControl::SetNumberingAttribute(int index, int value) {
   if (index >= 0 && index < 10) numberingAttributes_[index] = value;
+}
+
+namespace {
+
+int AlignmentOf(Qt::Alignment alignment) {
+  if (alignment & Qt::AlignRight) return 1;
+  if (alignment & Qt::AlignHCenter) return 2;
+  if (alignment & Qt::AlignJustify) return 3;
+  return 0;
+}
+
+Qt::Alignment QtAlignment(int alignment) {
+  switch (alignment) {
+    case 1: return Qt::AlignRight | Qt::AlignAbsolute;
+    case 2: return Qt::AlignHCenter;
+    case 3: return Qt::AlignJustify;
+    default: return Qt::AlignLeft | Qt::AlignAbsolute;
+  }
+}
+
+}  // namespace
+
+int TTXTextControl::Alignment() const {
+  return BlockFormatState([](const QTextBlockFormat& f) { return AlignmentOf(f.alignment()); });
+}
+
+void TTXTextControl::SetAlignment(int alignment) {
+  if (alignment < 0 || alignment > 3) return;
+  MergeBlockFormat([alignment](QTextBlockFormat& f) { f.setAlignment(QtAlignment(alignment)); });
+}
+
+int TTXTextControl::IndentL() const {
+  return BlockFormatState([](const QTextBlockFormat& f) { return PixelsToTwips(f.leftMargin()); });
+}
+
+void TTXTextControl::SetIndentL(int twips) {
+  MergeBlockFormat([twips](QTextBlockFormat& f) { f.setLeftMargin(TwipsToPixels(qMax(0, twips))); });
+}
+
+int TTXTextControl::IndentR() const {
+  return BlockFormatState([](const QTextBlockFormat& f) { return PixelsToTwips(f.rightMargin()); });
+}
+
+void TTXTextControl::SetIndentR(int twips) {
+  MergeBlockFormat([twips](QTextBlockFormat& f) { f.setRightMargin(TwipsToPixels(qMax(0, twips))); });
+}
+
+int TTXTextControl::IndentFL() const {
+  return BlockFormatState([](const QTextBlockFormat& f) { return PixelsToTwips(f.textIndent()); });
+}
+
+void TTXTextControl::SetIndentFL(int twips) {
+  MergeBlockFormat([twips](QTextBlockFormat& f) { f.setTextIndent(TwipsToPixels(twips)); });
+}
+
+QList<int> TTXTextControl::TabStops() const {
+  QList<int> stops;
+  for (const QTextOption::Tab& tab : FormatCursor().blockFormat().tabPositions())
+    stops.append(PixelsToTwips(tab.position));
+  return stops;
+}
+
+void TTXTextControl::SetTabStops(const QList<int>& twips) {
+  QList<QTextOption::Tab> tabs;
+  for (int stop : twips)
+    if (stop > 0) tabs.append(QTextOption::Tab(TwipsToPixels(stop), QTextOption::LeftTab));
+  std::sort(tabs.begin(), tabs.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
+  MergeBlockFormat([&tabs](QTextBlockFormat& f) { f.setTabPositions(tabs); });
 }

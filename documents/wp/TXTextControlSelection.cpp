@@ -102,28 +102,31 @@ QTextCursor TTXTextControl::FormatCursor() const {
   return cursor;
 }
 
-int TTXTextControl::CharFormatState(const std::function<int(const QTextCharFormat&)>& value) const {
+std::vector<QTextCharFormat> TTXTextControl::SelectedCharFormats() const {
+  // The formats of the selected characters; without a selection the caret's.
   QTextCursor cursor = FormatCursor();
-  if (!cursor.hasSelection()) return value(cursor.charFormat());
+  if (!cursor.hasSelection()) return {cursor.charFormat()};
   int start = cursor.selectionStart(), end = cursor.selectionEnd();
-  int result = 0;
-  bool first = true;
+  std::vector<QTextCharFormat> formats;
   QTextDocument* document = cursor.document();
   for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() < end;
        block = block.next()) {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       QTextFragment fragment = it.fragment();
-      if (fragment.position() + fragment.length() <= start || fragment.position() >= end) continue;
-      int v = value(fragment.charFormat());
-      if (first) {
-        result = v;
-        first = false;
-      } else if (v != result) {
-        return -1;
-      }
+      if (fragment.position() + fragment.length() > start && fragment.position() < end)
+        formats.push_back(fragment.charFormat());
     }
   }
-  return first ? value(cursor.charFormat()) : result;
+  if (formats.empty()) formats.push_back(cursor.charFormat());
+  return formats;
+}
+
+int TTXTextControl::CharFormatState(const std::function<int(const QTextCharFormat&)>& value) const {
+  std::vector<QTextCharFormat> formats = SelectedCharFormats();
+  int result = value(formats.front());
+  for (const QTextCharFormat& format : formats)
+    if (value(format) != result) return -1;
+  return result;
 }
 
 void TTXTextControl::MergeCharFormat(const QTextCharFormat& format) {
@@ -182,5 +185,40 @@ void TTXTextControl::SetTextBkColor(int color) {
   if (color < 0) return;
   QTextCharFormat format;
   format.setBackground(FromColorRef(color));
+  MergeCharFormat(format);
+}
+
+QString TTXTextControl::FontName() const {
+  auto family = [this](const QTextCharFormat& format) {
+    QString name = format.fontFamilies().toStringList().value(0);
+    return name.isEmpty() ? document_->Body()->defaultFont().family() : name;
+  };
+  std::vector<QTextCharFormat> formats = SelectedCharFormats();
+  QString result = family(formats.front());
+  for (const QTextCharFormat& format : formats)
+    if (family(format) != result) return QString();
+  return result;
+}
+
+void TTXTextControl::SetFontName(const QString& family) {
+  if (family.isEmpty()) return;
+  QTextCharFormat format;
+  format.setFontFamilies({family});
+  MergeCharFormat(format);
+}
+
+int TTXTextControl::FontSize() const {
+  const qreal fallback = document_->Body()->defaultFont().pointSizeF();
+  int state = CharFormatState([fallback](const QTextCharFormat& f) {
+    qreal size = f.fontPointSize();
+    return qRound(size > 0 ? size : fallback);
+  });
+  return state < 0 ? 0 : state;
+}
+
+void TTXTextControl::SetFontSize(int points) {
+  if (points < 1 || points > 1638) return;
+  QTextCharFormat format;
+  format.setFontPointSize(points);
   MergeCharFormat(format);
 }

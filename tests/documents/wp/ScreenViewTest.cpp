@@ -49,9 +49,7 @@ TEST(WpScreen, PageLayoutShowsPaperOnTheDeskWithHeaderAndText) {
   QImage shot = control->grab().toImage();
   SaveShot(shot, "wp-control-page-layout.png");
 
-  auto* view = static_cast<QGraphicsView*>(InputWidget(*control));
-  QPoint paper = view->mapTo(control.get(), view->mapFromScene(QPointF(0, 0)));
-  QPoint scale(75, 75);
+  QPoint paper = control->PageOriginInWidget().toPoint();
   // The desk left of the paper, white paper inside the left margin.
   EXPECT_EQ(shot.pixel(paper.x() - 10, paper.y() + 50), qRgb(128, 128, 128));
   EXPECT_EQ(shot.pixel(paper.x() + 20, paper.y() + 200), qRgb(255, 255, 255));
