@@ -7,7 +7,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
 #include <QStyleOptionGraphicsItem>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -34,6 +37,19 @@ int ButtonNumber(Qt::MouseButtons buttons) {
   if (buttons & Qt::RightButton) number |= 2;
   if (buttons & Qt::MiddleButton) number |= 4;
   return number;
+}
+
+// The caret's line within the item: bringing the whole item into view would
+// scroll a document longer than the view to its end.
+QRectF CaretRect(const QGraphicsTextItem& item) {
+  const QTextCursor cursor = item.textCursor();
+  const QTextBlock block = cursor.block();
+  QRectF rect = item.document()->documentLayout()->blockBoundingRect(block);
+  const QTextLayout* layout = block.layout();
+  if (!layout || layout->lineCount() == 0) return QRectF(rect.topLeft(), QSizeF(1, qMin<qreal>(rect.height(), 20)));
+  const QTextLine line = layout->lineForTextPosition(cursor.positionInBlock());
+  if (!line.isValid()) return QRectF(rect.topLeft(), QSizeF(1, 1));
+  return QRectF(rect.left() + line.cursorToX(cursor.positionInBlock()), rect.top() + line.y(), 1, line.height());
 }
 }  // namespace
 
@@ -208,7 +224,7 @@ bool TTXTextControl::HeaderFooterActivate(int part) {
   if (!HeaderFooterSelect(part)) return false;
   QGraphicsTextItem* item = InputItem();
   scene_->setFocusItem(item);
-  item->ensureVisible();
+  item->ensureVisible(CaretRect(*item));
   return true;
 }
 
@@ -313,7 +329,7 @@ QTextCursor TTXTextControl::TextCursor() const { return InputItem()->textCursor(
 
 void TTXTextControl::SetTextCursor(const QTextCursor& cursor) {
   InputItem()->setTextCursor(cursor);
-  InputItem()->ensureVisible();
+  InputItem()->ensureVisible(CaretRect(*InputItem()));
   Q_EMIT StateChanged();
 }
 
