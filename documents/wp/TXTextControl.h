@@ -216,6 +216,16 @@ class TTXTextControl : public QWidget, public TPageSource {
   bool CanCopy() const;
   bool CanPaste() const;
 
+  // Find and replace. FindDialog opens the find (1) or replace (2) dialog.
+  // FindText selects the next match after the selection (before it when
+  // searching backwards); at the end it raises error 30104 and returns false.
+  bool FindDialog(int mode);
+  bool FindText(const QString& text, bool matchCase, bool wholeWord, bool backwards = false);
+  // Replaces the selection when it is the searched text.
+  bool ReplaceSelection(const QString& text, const QString& with, bool matchCase);
+  // Replaces every match in one undo step; gives how many.
+  int ReplaceAll(const QString& text, const QString& with, bool matchCase, bool wholeWord);
+
   // Fields. Insert makes the text (or, for empty text, the selection) a
   // new field and FieldCurrent. Positions count from 1: FieldStart is the
   // first character, FieldEnd the last. FieldNext(0) gives the first field
