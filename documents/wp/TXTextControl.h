@@ -173,6 +173,16 @@ class TTXTextControl : public QWidget, public TPageSource {
   void SetIndentFL(int twips);
   QList<int> TabStops() const;
   void SetTabStops(const QList<int>& twips);
+  int SpaceBefore() const;  // twips, -1 when the paragraphs differ
+  void SetSpaceBefore(int twips);
+  int SpaceAfter() const;
+  void SetSpaceAfter(int twips);
+
+  // The control's own dialogs for the selection: font, paragraph and tabs;
+  // true when closed with OK.
+  bool FontDialog();
+  bool ParagraphDialog();
+  bool TabDialog();
 
   // Paragraph frames of the selected paragraphs (-1 when they differ).
   // Writing FrameStyle sets the low bits and clears the bits shifted left
