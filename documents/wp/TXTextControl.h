@@ -27,6 +27,8 @@ class QGraphicsTextItem;
 class QMimeData;
 class QPainter;
 class QTextTable;
+class QTextBlock;
+struct TTableLook;
 class TTXButtonBar;
 class TTXRuler;
 class TTXStatusBar;
@@ -205,6 +207,19 @@ class TTXTextControl : public QWidget, public TPageSource {
   // 6 "i.", 7 "I."), 3 level, 4 number indent, 9 text position (twips).
   int NumberingAttribute(int index) const;
   void SetNumberingAttribute(int index, int value);
+  bool ListAttributesDialog();  // true when closed with OK
+
+  // Named paragraph styles, kept in the RTF style sheet. New takes the
+  // selection's look under a new name and gives it to the selection;
+  // Modify takes the selection's look for a style and its paragraphs;
+  // Delete leaves its paragraphs as they look, without a style.
+  QStringList StyleNames() const;
+  QString StyleOfSelection() const;
+  bool StyleNew(const QString& name);
+  bool StyleModify(const QString& name);
+  bool StyleDelete(const QString& name);
+  bool StyleApply(const QString& name);
+  bool StyleDialog();
 
   int InsertionMode() const { return insertionMode_; }  // non-zero insert, 0 overwrite
   void SetInsertionMode(int mode);
@@ -279,6 +294,11 @@ class TTXTextControl : public QWidget, public TPageSource {
   bool TableCanDeleteLines() const;
   bool TableCanInsertColumn() const;
   bool TableCanDeleteColumn() const;
+  // The look of the table at the caret (false outside tables), and its
+  // dialog.
+  bool TableLook(TTableLook& look) const;
+  bool SetTableLook(const TTableLook& look);
+  bool TableAttributesDialog();
   // Dotted lines where tables have no border; on screen only.
   bool TableGridLines() const { return tableGridLines_; }
   void SetTableGridLines(bool show);
@@ -353,6 +373,8 @@ class TTXTextControl : public QWidget, public TPageSource {
   void ChangeFragments(int start, int end, const std::function<void(QTextCharFormat&)>& change);
   void ChangeField(int id, const std::function<void(QTextCharFormat&)>& change);
   void LeaveFieldAtCaret(QTextCursor& cursor) const;
+  int StyleIndex(const QString& name) const;
+  void ApplyStyleTo(const QTextBlock& block, const TRtfStyle& style);
   void RaiseError(int number, const QString& text, int code = 0);
   void RebuildPages();
   void UpdateSceneRect();

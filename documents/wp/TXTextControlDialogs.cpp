@@ -1,5 +1,6 @@
 // The control's own format dialogs, run modally on the selection.
 #include "documents/wp/FFont.h"
+#include "documents/wp/FListAttributes.h"
 #include "documents/wp/FParagraph.h"
 #include "documents/wp/FTabs.h"
 #include "documents/wp/TXTextControl.h"
@@ -16,5 +17,10 @@ bool TTXTextControl::ParagraphDialog() {
 
 bool TTXTextControl::TabDialog() {
   TTabsForm form(*this, this);
+  return RunModal(&form) == QDialog::Accepted;
+}
+
+bool TTXTextControl::ListAttributesDialog() {
+  TListAttributesForm form(*this, this);
   return RunModal(&form) == QDialog::Accepted;
 }
