@@ -377,6 +377,8 @@ class TTXTextControl : public QWidget, public TPageSource {
   void ApplyStyleTo(const QTextBlock& block, const TRtfStyle& style);
   void RaiseError(int number, const QString& text, int code = 0);
   void RebuildPages();
+  void FollowPageCount();
+  void ConnectBody();
   void UpdateSceneRect();
   void PlaceHeaderFooter();
   QGraphicsTextItem* InputItem() const;
@@ -429,7 +431,8 @@ class TTXTextControl : public QWidget, public TPageSource {
   int pendingKind_ = 0;   // set by our own operations before they change text
   int lastChangeKind_ = kWpUndoInput;
   bool undoing_ = false;
-  bool removedText_ = false;  // since the fields were last looked at
+  bool removedText_ = false;
+  bool pagesPending_ = false;  // the page items follow the page count soon  // since the fields were last looked at
   int nextFieldId_ = 1;
   int nextObjectId_ = 1;
   int nextTableId_ = 1000;  // ids of tables that came without one
