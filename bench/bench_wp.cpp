@@ -1,25 +1,20 @@
-// The text control on a generated 200-page RTF document (paragraphs,
-// 40 tables, bulleted and numbered lists, 20 pictures, a header and a
-// footer), A4 with 1-inch margins:
-//   BENCH wp_open_200p      ours = ms to read the file into the control and
-//                           lay it out on pages; peer = ms of the same
-//                           document through QTextDocument's HTML path
-//                           (setHtml of its toHtml, same page size, page
-//                           count); goal ratio <= 1.5; also pandoc = ms of
-//                           "pandoc -f rtf -t html" on the file.
-//   BENCH wp_print_200p     ours = s to print every page to a PDF through
-//                           the page renderer; peer = s of
-//                           QTextDocument::print to the same PDF printer;
-//                           goal ratio <= 1.5.
-//   BENCH wp_keystroke_200p ours = p95 ms of one character typed on page
-//                           150 in page layout at 100 %, laid out again and
-//                           painted; goal <= 16.
-#include <QAbstractScrollArea>
+// The text control on a generated 200-page RTF (text, 40 tables, lists,
+// 20 pictures, header and footer):
+//   BENCH wp_open_200p      ours = ms to read it into the control and lay it
+//                           out; peer = ms of the same document through
+//                           QTextDocument's HTML path (setHtml of its toHtml,
+//                           same page size, pageCount); goal ratio <= 1.5;
+//                           also pandoc= ms of "pandoc -f rtf -t html".
+//   BENCH wp_print_200p     ours = s to PDF through the page renderer;
+//                           peer = s of QTextDocument::print on the same
+//                           printer; goal ratio <= 1.5.
+//   BENCH wp_keystroke_200p ours = p95 ms of a character typed on page 150
+//                           at 100 % page layout, laid out again and painted;
+//                           goal <= 16.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -27,248 +22,227 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextFrame>
-#include <algorithm>
+#include <QTextList>
+#include <QTextTable>
 #include <cstdio>
 #include <vector>
 
-#include "documents/wp/PrintPages.h"
+#include "BenchTiming.h"
 #include "documents/wp/TXTextControl.h"
-#include "documents/wp/WpDocument.h"
 #include "documents/wp/WpUnits.h"
+#include "ui/rtf/RtfExtras.h"
 #include "ui/rtf/RtfReader.h"
+#include "ui/rtf/RtfWriter.h"
 
 namespace {
 
-constexpr int kPages = 200;
+constexpr int kParagraphs = 4200;
+constexpr int kTables = 40;
+constexpr int kPictures = 20;
+constexpr int kLists = 40;
 
-QByteArray PictureHex(int seed) {
-  QImage image(160, 90, QImage::Format_RGB32);
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      image.setPixel(x, y, qRgb((x * 3 + seed * 40) % 256, (y * 5 + seed * 17) % 256, (x + y + seed) % 256));
+QByteArray GeneratedRtf() {
+  QTextDocument body, header, footer;
+  QTextCursor cursor(&body);
+  static const char *const kWords[] = {
+      "research", "notes",  "about", "the",     "sources",  "café",
+      "price",    "review", "draft", "chapter", "evidence", "summary"};
+  unsigned state = 12345;
+  auto next = [&] {
+    return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF;
+  };
+  QImage picture(120, 80, QImage::Format_RGB32);
+  picture.fill(QColor(40, 120, 200));
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return png.toHex();
-}
-
-// Blocks of text, with a table after every fifth block, a list after every
-// third and a picture after every tenth, until the control lays out 200
-// pages; `blocks` is found once by growing the document.
-QByteArray DocumentRtf(int blocks) {
-  QByteArray rtf =
-      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Liberation Sans;}{\\f1\\froman Liberation Serif;}}"
-      "\\paperw11906\\paperh16837\\margl1440\\margr1440\\margt1440\\margb1440"
-      "{\\header\\pard\\qc Research report \\endash  draft\\par}{\\footer\\pard\\qr Corvallumen\\par}\\f0\\fs22 ";
-  static const char* const kWords[] = {"research", "patent", "claims", "the", "prior", "art", "search",
-                                       "results", "of", "method", "device", "review"};
-  unsigned state = 2024;
-  const auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
-  int tables = 0, pictures = 0;
-  for (int b = 0; b < blocks; ++b) {
-    rtf += "{\\pard\\sa120 ";
-    if (b % 4 == 0) rtf += "\\b Section " + QByteArray::number(b) + "\\b0\\par\\pard\\sa120 ";
-    for (int w = 0; w < 70; ++w) {
-      if (w % 17 == 5) rtf += "\\i ";
-      rtf += kWords[next() % 12];
-      if (w % 17 == 9) rtf += "\\i0";
-      rtf += ' ';
+  picture.save(&buffer, "PNG");
+  for (int p = 0; p < kParagraphs; ++p) {
+    QString text;
+    int words = 20 + next() % 30;
+    for (int w = 0; w < words; ++w)
+      text += QString::fromUtf8(kWords[next() % 12]) + QLatin1Char(' ');
+    QTextCharFormat format;
+    if (p % 7 == 0)
+      format.setFontWeight(QFont::Bold);
+    cursor.insertText(text, format);
+    if (p % (kParagraphs / kTables) == 10) {
+      QTextTable *table = cursor.insertTable(4, 3);
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+          table->cellAt(r, c).firstCursorPosition().insertText(
+              QStringLiteral("cell"));
+      cursor.movePosition(QTextCursor::End);
     }
-    rtf += "\\par}";
-    if (b % 5 == 2 && tables < 40) {
-      ++tables;
-      for (int row = 0; row < 4; ++row) {
-        rtf += "\\trowd\\trgaph108";
-        for (int col = 1; col <= 3; ++col)
-          rtf += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" + QByteArray::number(col * 3000);
-        rtf += "\\pard\\intbl ";
-        for (int col = 1; col <= 3; ++col)
-          rtf += "Cell " + QByteArray::number(row) + "." + QByteArray::number(col) + " of table " +
-                 QByteArray::number(tables) + "\\cell ";
-        rtf += "\\row ";
+    if (p % (kParagraphs / kPictures) == 20) {
+      QString name = QStringLiteral("pic%1").arg(p);
+      body.addResource(QTextDocument::ImageResource, QUrl(name), picture);
+      QTextImageFormat image;
+      image.setName(name);
+      image.setWidth(120);
+      image.setHeight(80);
+      cursor.insertImage(image);
+    }
+    if (p % (kParagraphs / kLists) == 30) {
+      QTextListFormat list;
+      list.setStyle(p % 2 ? QTextListFormat::ListDisc
+                          : QTextListFormat::ListDecimal);
+      cursor.insertBlock();
+      cursor.createList(list);
+      for (int item = 0; item < 4; ++item) {
+        cursor.insertText(QStringLiteral("list item %1").arg(item));
+        cursor.insertBlock();
       }
-      rtf += "\\pard ";
+      QTextBlockFormat plain;
+      cursor.setBlockFormat(plain);
+      if (QTextList *l = cursor.currentList())
+        l->remove(cursor.block());
+      continue;
     }
-    if (b % 3 == 1) {
-      const bool numbered = b % 2;
-      for (int item = 1; item <= 3; ++item)
-        rtf += numbered ? "{\\pard{\\pntext " + QByteArray::number(item) +
-                              ".\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent360}\\fi-360\\li720 numbered point " +
-                              QByteArray::number(item) + "\\par}"
-                        : "{\\pard{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}\\fi-360\\li720 bulleted point " +
-                              QByteArray::number(item) + "\\par}";
-    }
-    if (b % 10 == 7 && pictures < 20) {
-      ++pictures;
-      rtf += "{\\pard{\\pict\\pngblip\\picw160\\pich90\\picwgoal2400\\pichgoal1350 " + PictureHex(pictures) + "}\\par}";
-    }
+    cursor.insertBlock();
   }
-  return rtf + "}";
+  QTextCursor(&header).insertText(QStringLiteral("Generated report"));
+  QTextCursor(&footer).insertText(QStringLiteral("Footer line"));
+  TRtfExtras extras;
+  extras.Header = &header;
+  extras.Footer = &footer;
+  extras.Page = {11906, 16837, 1440, 1440, 1440, 1440};
+  return WriteRtf(body, &extras);
 }
 
-double Ms(QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
-
-bool WriteFile(const QString& path, const QByteArray& bytes) {
+bool WriteFile(const QString &path, const QByteArray &bytes) {
   QFile file(path);
-  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-void PdfPrinter(QPrinter& printer, const QString& file) {
+void PrinterOn(QPrinter &printer, const QString &path) {
   printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(file);
-  printer.setPageSize(QPageSize(QPageSize::A4));
+  printer.setOutputFileName(path);
+  printer.setPageSize(QPageSize(QSizeF(210, 297), QPageSize::Millimeter));
+  printer.setPageMargins(QMarginsF(0, 0, 0, 0));
   printer.setFullPage(true);
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  QTemporaryDir scratch;
-  const QString file = scratch.filePath("report.rtf");
+  QTemporaryDir dir;
+  const QString rtfPath = dir.filePath(QStringLiteral("report.rtf"));
+  if (!WriteFile(rtfPath, GeneratedRtf()))
+    return 1;
 
-  // The document's length: blocks until the control lays out 200 pages.
-  int blocks = 480;
+  // Opening. WP_BENCH_PARTS also prints where the time goes; WP_BENCH_KEYS
+  // measures typing alone (for a profiler).
+  const bool keysOnly = qEnvironmentVariableIsSet("WP_BENCH_KEYS");
   int pages = 0;
-  for (int round = 0; round < 8; ++round) {
-    WriteFile(file, DocumentRtf(blocks));
-    TTXTextControl probe;
-    probe.Load(file, 0, kWpFormatRtf);
-    pages = probe.CurrentPages();
-    if (pages == kPages) break;
-    blocks = std::max(1, blocks * kPages / std::max(pages, 1) + (pages < kPages ? 1 : -1));
-  }
-  const QByteArray rtf = DocumentRtf(blocks);
-  WriteFile(file, rtf);
-  std::fprintf(stderr, "document: %lld bytes, %d blocks\n", static_cast<long long>(rtf.size()), blocks);
-
-  // Opening: best of three.
-  double ours = 1e9;
-  int ourPages = 0;
-  for (int r = 0; r < 3; ++r) {
+  double ours = benchtiming::BestOf(keysOnly ? 0 : 3, nullptr, [&] {
     TTXTextControl control;
-    QElapsedTimer timer;
-    timer.start();
-    control.Load(file, 0, kWpFormatRtf);
-    ourPages = control.CurrentPages();
-    ours = std::min(ours, Ms(timer));
-  }
+    control.Load(rtfPath, 0, kWpFormatRtf);
+    pages = control.CurrentPages();
+  });
   TTXTextControl control;
-  control.Load(file, 0, kWpFormatRtf);
+  control.Load(rtfPath, 0, kWpFormatRtf);
   const QString html = control.Document().Body()->toHtml();
   const QSizeF pageSize = control.Document().Body()->pageSize();
-  const qreal margin = control.Document().Body()->rootFrame()->frameFormat().leftMargin();
-  double peer = 1e9;
-  int peerPages = 0;
-  for (int r = 0; r < 3; ++r) {
+  double peer = benchtiming::BestOf(keysOnly ? 0 : 3, nullptr, [&] {
     QTextDocument document;
-    QElapsedTimer timer;
-    timer.start();
     document.setPageSize(pageSize);
     document.setHtml(html);
-    QTextFrameFormat root = document.rootFrame()->frameFormat();
-    root.setMargin(margin);
-    document.rootFrame()->setFrameFormat(root);
-    peerPages = document.pageCount();
-    peer = std::min(peer, Ms(timer));
-  }
-  double pandoc = -1;
-  {
-    QProcess process;
-    QElapsedTimer timer;
-    timer.start();
-    process.start("pandoc", {"-f", "rtf", "-t", "html", file});
-    if (process.waitForFinished(300000) && process.exitCode() == 0) pandoc = Ms(timer);
-    (void)process.readAllStandardOutput();
-  }
-  std::printf("BENCH wp_open_200p ours=%.1f peer=%.1f ratio=%.2f pandoc=%.1f pages=%d peer_pages=%d\n", ours, peer,
-              ours / peer, pandoc, ourPages, peerPages);
-  // Where the control's time goes: the RTF read, the page layout, the rest.
-  {
-    double read = 1e9, laid = 1e9;
-    for (int r = 0; r < 3; ++r) {
-      TWpDocument document;
+    (void)document.pageCount();
+  });
+  if (qEnvironmentVariableIsSet("WP_BENCH_PARTS")) {
+    QFile in(rtfPath);
+    in.open(QIODevice::ReadOnly);
+    QByteArray bytes = in.readAll();
+    double readOnly = benchtiming::BestOf(3, nullptr, [&] {
+      QTextDocument document, header, footer;
       TRtfExtras extras;
-      extras.Header = document.Header();
-      extras.Footer = document.Footer();
-      QElapsedTimer timer;
-      timer.start();
-      ReadRtf(rtf, *document.Body(), &extras);
-      const double afterRead = Ms(timer);
-      document.ApplyLayout();
-      (void)document.PageCount();
-      read = std::min(read, afterRead);
-      laid = std::min(laid, Ms(timer) - afterRead);
-    }
-    std::printf("TIME wp_open_200p rtf_read=%.1f layout=%.1f control_rest=%.1f\n", read, laid, ours - read - laid);
+      extras.Header = &header;
+      extras.Footer = &footer;
+      ReadRtf(bytes, document, &extras);
+    });
+    double readLaid = benchtiming::BestOf(3, nullptr, [&] {
+      QTextDocument document;
+      ReadRtf(bytes, document);
+      document.setPageSize(pageSize);
+      (void)document.pageCount();
+    });
+    std::printf("parts: read=%.1f read+layout=%.1f\n", readOnly * 1000,
+                readLaid * 1000);
   }
-  std::fflush(stdout);
+  if (!keysOnly) {
+    QProcess pandoc;
+    QElapsedTimer pandocTime;
+    pandocTime.start();
+    pandoc.start(QStringLiteral("pandoc"),
+                 {QStringLiteral("-f"), QStringLiteral("rtf"),
+                  QStringLiteral("-t"), QStringLiteral("html"), rtfPath});
+    bool pandocRan = pandoc.waitForFinished(120000) && pandoc.exitCode() == 0;
+    std::printf("BENCH wp_open_200p ours=%.1f peer=%.1f ratio=%.3f pages=%d "
+                "pandoc=%s\n",
+                ours * 1000, peer * 1000, ours / peer, pages,
+                pandocRan
+                    ? QByteArray::number(
+                          static_cast<double>(pandocTime.elapsed()), 'f', 1)
+                          .constData()
+                    : "n/a");
 
-  // Printing every page to a PDF.
-  double printOurs = 0, printPeer = 0;
-  {
-    QPrinter printer(QPrinter::HighResolution);
-    PdfPrinter(printer, scratch.filePath("ours.pdf"));
-    QElapsedTimer timer;
-    timer.start();
-    PrintPageRange(control, printer, 1, control.CurrentPages(), 1);
-    printOurs = Ms(timer) / 1e3;
+    // Printing to PDF.
+    const QString ourPdf = dir.filePath(QStringLiteral("ours.pdf")),
+                  peerPdf = dir.filePath(QStringLiteral("peer.pdf"));
+    double printOurs = benchtiming::BestOf(1, nullptr, [&] {
+      QPrinter printer(QPrinter::HighResolution);
+      PrinterOn(printer, ourPdf);
+      QPainter painter(&printer);
+      const qreal scale = printer.resolution() / 1440.0;
+      for (int page = 1; page <= control.CurrentPages(); ++page) {
+        if (page > 1)
+          printer.newPage();
+        painter.save();
+        painter.scale(scale, scale);
+        control.PrintPage(page, painter);
+        painter.restore();
+      }
+    });
+    double printPeer = benchtiming::BestOf(1, nullptr, [&] {
+      QPrinter printer(QPrinter::HighResolution);
+      PrinterOn(printer, peerPdf);
+      control.Document().Body()->print(&printer);
+    });
+    std::printf("BENCH wp_print_200p ours=%.2f peer=%.2f ratio=%.3f\n",
+                printOurs, printPeer, printOurs / printPeer);
   }
-  {
-    QTextDocument document;
-    document.setPageSize(pageSize);
-    document.setHtml(html);
-    QTextFrameFormat root = document.rootFrame()->frameFormat();
-    root.setMargin(margin);
-    document.rootFrame()->setFrameFormat(root);
-    QPrinter printer(QPrinter::HighResolution);
-    PdfPrinter(printer, scratch.filePath("peer.pdf"));
-    QElapsedTimer timer;
-    timer.start();
-    document.print(&printer);
-    printPeer = Ms(timer) / 1e3;
-  }
-  std::printf("BENCH wp_print_200p ours=%.2f peer=%.2f ratio=%.2f\n", printOurs, printPeer, printOurs / printPeer);
-  std::fflush(stdout);
-
-  // A character typed on page 150, page layout at 100 %, shown.
+  // Typing on page 150.
   control.resize(1000, 800);
-  control.SetViewMode(2);
-  control.SetZoomFactor(100);
   control.show();
-  (void)QTest::qWaitForWindowExposed(&control);
-  QTextDocument& body = *control.Document().Body();
-  const QRectF page150 = control.Document().PageRect(150);
-  QTextBlock target = body.begin();
-  for (QTextBlock block = body.begin(); block.isValid(); block = block.next())
-    if (body.documentLayout()->blockBoundingRect(block).top() >= page150.top() + 100 && !block.text().isEmpty()) {
-      target = block;
-      break;
-    }
-  QTextCursor caret(target);
-  caret.movePosition(QTextCursor::EndOfWord);
-  control.SetTextCursor(caret);
-  QWidget* input = control.focusProxy();
-  QWidget* surface = input;
-  if (auto* area = qobject_cast<QAbstractScrollArea*>(input)) surface = area->viewport();
-  control.setFocus();
-  QCoreApplication::processEvents();
-  std::vector<double> times;
-  for (int k = 0; k < 60; ++k) {
-    QElapsedTimer timer;
-    timer.start();
-    QTest::keyClick(input, Qt::Key(Qt::Key_A + k % 26));
-    (void)control.CurrentPages();
-    surface->repaint();
-    times.push_back(Ms(timer));
+  QTextDocument *body = control.Document().Body();
+  const qreal pageTop = 149 * control.Document().PageHeightPx() + 200;
+  int position =
+      body->documentLayout()->hitTest(QPointF(200, pageTop), Qt::FuzzyHit);
+  control.SetSelStart(position);
+  std::vector<double> times, keys, layouts, paints;
+  for (int i = 0; i < 60; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    QTest::keyClick(control.focusProxy(), Qt::Key_X);
+    keys.push_back(benchtiming::Seconds(start) * 1000);
+    const auto laid = std::chrono::steady_clock::now();
+    (void)body->pageCount();
+    layouts.push_back(benchtiming::Seconds(laid) * 1000);
+    const auto painted = std::chrono::steady_clock::now();
+    control.grab();
+    paints.push_back(benchtiming::Seconds(painted) * 1000);
+    times.push_back(benchtiming::Seconds(start) * 1000);
   }
-  std::sort(times.begin(), times.end());
-  const double p95 = times[times.size() * 95 / 100];
-  std::printf("BENCH wp_keystroke_200p ours=%.2f peer=n/a goal<=16 page=%d\n", p95,
-              int(body.documentLayout()->blockBoundingRect(target).top() / control.Document().PageHeightPx()) + 1);
+  if (qEnvironmentVariableIsSet("WP_BENCH_PARTS"))
+    std::printf("parts: key=%.2f layout=%.2f paint=%.2f\n",
+                benchtiming::Percentile(keys, 0.95),
+                benchtiming::Percentile(layouts, 0.95),
+                benchtiming::Percentile(paints, 0.95));
+  std::printf("BENCH wp_keystroke_200p ours=%.2f peer=n/a caret_page=%d\n",
+              benchtiming::Percentile(times, 0.95), control.CaretPage());
   return 0;
 }

@@ -34,6 +34,28 @@ void FrameLine(QPainter& painter, QLineF line, qreal width, bool twice, QPointF 
   painter.drawLine(line.translated(inward * width));
 }
 
+// The first block that may reach into the slice. Blocks go down the page
+// in their order (cells of a table row side by side), so a binary search
+// by block number finds it without walking the document; a few blocks
+// before it are taken too for the cells of a row that began higher up.
+QTextBlock FirstBlockIn(QTextDocument* document, const QRectF& slice) {
+  QAbstractTextDocumentLayout* layout = document->documentLayout();
+  int low = 0, high = document->blockCount() - 1;
+  while (low < high) {
+    int middle = (low + high) / 2;
+    if (layout->blockBoundingRect(document->findBlockByNumber(middle)).bottom() < slice.top())
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  constexpr int kBlocksBack = 64;
+  return document->findBlockByNumber(qMax(0, low - kBlocksBack));
+}
+
+bool PastSlice(QAbstractTextDocumentLayout* layout, const QTextBlock& block, const QRectF& slice) {
+  return layout->blockBoundingRect(block).top() > slice.bottom();
+}
+
 }  // namespace
 
 void TPageRenderer::DrawPage(QPainter& painter, int page, const TPageRenderOptions& options) const {
@@ -75,7 +97,8 @@ void TPageRenderer::DrawPage(QPainter& painter, int page, const TPageRenderOptio
 void TPageRenderer::DrawFrames(QPainter& painter, const QRectF& slice) const {
   QTextDocument* body = document_.Body();
   QAbstractTextDocumentLayout* layout = body->documentLayout();
-  for (QTextBlock block = body->begin(); block.isValid(); block = block.next()) {
+  for (QTextBlock block = FirstBlockIn(body, slice); block.isValid() && !PastSlice(layout, block, slice);
+       block = block.next()) {
     QTextBlockFormat format = block.blockFormat();
     int style = format.intProperty(kFrameStyleProperty);
     if (!(style & kWpFrameLineBits)) continue;
@@ -105,7 +128,8 @@ void TPageRenderer::DrawGridLines(QPainter& painter, const QRectF& slice) const 
   QTextDocument* body = document_.Body();
   QAbstractTextDocumentLayout* layout = body->documentLayout();
   painter.setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
-  for (QTextBlock block = body->begin(); block.isValid(); block = block.next()) {
+  for (QTextBlock block = FirstBlockIn(body, slice); block.isValid() && !PastSlice(layout, block, slice);
+       block = block.next()) {
     QTextCursor cursor(block);
     QTextTable* table = cursor.currentTable();
     if (!table || table->format().border() > 0) continue;
@@ -122,7 +146,8 @@ void TPageRenderer::DrawControlChars(QPainter& painter, const QRectF& slice) con
   QTextDocument* body = document_.Body();
   QAbstractTextDocumentLayout* layout = body->documentLayout();
   painter.setPen(QColor(90, 90, 200));
-  for (QTextBlock block = body->begin(); block.isValid(); block = block.next()) {
+  for (QTextBlock block = FirstBlockIn(body, slice); block.isValid() && !PastSlice(layout, block, slice);
+       block = block.next()) {
     QRectF rect = layout->blockBoundingRect(block);
     if (!rect.intersects(slice) || !block.layout() || block.layout()->lineCount() == 0) continue;
     QTextLine last = block.layout()->lineAt(block.layout()->lineCount() - 1);

@@ -134,17 +134,7 @@ TTXTextControl::TTXTextControl(QWidget* parent)
   }
   document_->ApplyLayout();  // the item may have touched the page width
 
-  QTextDocument* body = document_->Body();
-  connect(body, &QTextDocument::contentsChange, this, &TTXTextControl::NoteDocumentChange);
-  connect(body, &QTextDocument::undoCommandAdded, this, &TTXTextControl::NoteUndoCommand);
-  connect(body, &QTextDocument::contentsChanged, this, [this] {
-    if (removedText_) {
-      removedText_ = false;
-      NoteFieldsAfterChange();
-    }
-    RebuildPages();
-    Q_EMIT Change();
-  });
+  ConnectBody();
   for (QTextDocument* part : {static_cast<QTextDocument*>(document_->Header()),
                               static_cast<QTextDocument*>(document_->Footer())})
     connect(part, &QTextDocument::contentsChanged, this, [this] {
@@ -163,12 +153,31 @@ TTXTextControl::TTXTextControl(QWidget* parent)
   RebuildPages();
 }
 
+void TTXTextControl::ConnectBody() {
+  QTextDocument* body = document_->Body();
+  connect(body, &QTextDocument::contentsChange, this, &TTXTextControl::NoteDocumentChange);
+  connect(body, &QTextDocument::undoCommandAdded, this, &TTXTextControl::NoteUndoCommand);
+  connect(body, &QTextDocument::contentsChanged, this, [this] {
+    if (removedText_) {
+      removedText_ = false;
+      NoteFieldsAfterChange();
+    }
+    FollowPageCount();
+    Q_EMIT Change();
+  });
+}
+
 TTXTextControl::~TTXTextControl() {
   // The scene's items refer to the documents: they go first.
   scene_->clear();
 }
 
 void TTXTextControl::RaiseError(int number, const QString& text, int code) { Q_EMIT Error(number, text, code); }
+
+void TTXTextControl::FollowPageCount() {
+  // Typing changes the number of pages now and then, their places never.
+  if (static_cast<int>(pageItems_.size()) != document_->PageCount()) RebuildPages();
+}
 
 void TTXTextControl::RebuildPages() {
   int pages = document_->PageCount();

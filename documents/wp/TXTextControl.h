@@ -27,6 +27,8 @@ class QGraphicsTextItem;
 class QMimeData;
 class QPainter;
 class QTextTable;
+class QTextBlock;
+struct TTableLook;
 class TTXButtonBar;
 class TTXRuler;
 class TTXStatusBar;
@@ -173,6 +175,16 @@ class TTXTextControl : public QWidget, public TPageSource {
   void SetIndentFL(int twips);
   QList<int> TabStops() const;
   void SetTabStops(const QList<int>& twips);
+  int SpaceBefore() const;  // twips, -1 when the paragraphs differ
+  void SetSpaceBefore(int twips);
+  int SpaceAfter() const;
+  void SetSpaceAfter(int twips);
+
+  // The control's own dialogs for the selection: font, paragraph and tabs;
+  // true when closed with OK.
+  bool FontDialog();
+  bool ParagraphDialog();
+  bool TabDialog();
 
   // Paragraph frames of the selected paragraphs (-1 when they differ).
   // Writing FrameStyle sets the low bits and clears the bits shifted left
@@ -195,6 +207,19 @@ class TTXTextControl : public QWidget, public TPageSource {
   // 6 "i.", 7 "I."), 3 level, 4 number indent, 9 text position (twips).
   int NumberingAttribute(int index) const;
   void SetNumberingAttribute(int index, int value);
+  bool ListAttributesDialog();  // true when closed with OK
+
+  // Named paragraph styles, kept in the RTF style sheet. New takes the
+  // selection's look under a new name and gives it to the selection;
+  // Modify takes the selection's look for a style and its paragraphs;
+  // Delete leaves its paragraphs as they look, without a style.
+  QStringList StyleNames() const;
+  QString StyleOfSelection() const;
+  bool StyleNew(const QString& name);
+  bool StyleModify(const QString& name);
+  bool StyleDelete(const QString& name);
+  bool StyleApply(const QString& name);
+  bool StyleDialog();
 
   int InsertionMode() const { return insertionMode_; }  // non-zero insert, 0 overwrite
   void SetInsertionMode(int mode);
@@ -215,6 +240,16 @@ class TTXTextControl : public QWidget, public TPageSource {
   bool Clip(int action);
   bool CanCopy() const;
   bool CanPaste() const;
+
+  // Find and replace. FindDialog opens the find (1) or replace (2) dialog.
+  // FindText selects the next match after the selection (before it when
+  // searching backwards); at the end it raises error 30104 and returns false.
+  bool FindDialog(int mode);
+  bool FindText(const QString& text, bool matchCase, bool wholeWord, bool backwards = false);
+  // Replaces the selection when it is the searched text.
+  bool ReplaceSelection(const QString& text, const QString& with, bool matchCase);
+  // Replaces every match in one undo step; gives how many.
+  int ReplaceAll(const QString& text, const QString& with, bool matchCase, bool wholeWord);
 
   // Fields. Insert makes the text (or, for empty text, the selection) a
   // new field and FieldCurrent. Positions count from 1: FieldStart is the
@@ -259,6 +294,11 @@ class TTXTextControl : public QWidget, public TPageSource {
   bool TableCanDeleteLines() const;
   bool TableCanInsertColumn() const;
   bool TableCanDeleteColumn() const;
+  // The look of the table at the caret (false outside tables), and its
+  // dialog.
+  bool TableLook(TTableLook& look) const;
+  bool SetTableLook(const TTableLook& look);
+  bool TableAttributesDialog();
   // Dotted lines where tables have no border; on screen only.
   bool TableGridLines() const { return tableGridLines_; }
   void SetTableGridLines(bool show);
@@ -333,8 +373,12 @@ class TTXTextControl : public QWidget, public TPageSource {
   void ChangeFragments(int start, int end, const std::function<void(QTextCharFormat&)>& change);
   void ChangeField(int id, const std::function<void(QTextCharFormat&)>& change);
   void LeaveFieldAtCaret(QTextCursor& cursor) const;
+  int StyleIndex(const QString& name) const;
+  void ApplyStyleTo(const QTextBlock& block, const TRtfStyle& style);
   void RaiseError(int number, const QString& text, int code = 0);
   void RebuildPages();
+  void FollowPageCount();
+  void ConnectBody();
   void UpdateSceneRect();
   void PlaceHeaderFooter();
   QGraphicsTextItem* InputItem() const;
@@ -387,7 +431,8 @@ class TTXTextControl : public QWidget, public TPageSource {
   int pendingKind_ = 0;   // set by our own operations before they change text
   int lastChangeKind_ = kWpUndoInput;
   bool undoing_ = false;
-  bool removedText_ = false;  // since the fields were last looked at
+  bool removedText_ = false;
+  bool pagesPending_ = false;  // the page items follow the page count soon  // since the fields were last looked at
   int nextFieldId_ = 1;
   int nextObjectId_ = 1;
   int nextTableId_ = 1000;  // ids of tables that came without one

@@ -1,5 +1,6 @@
 // Undo, redo and the clipboard of the text control.
 #include <QClipboard>
+#include <QGraphicsTextItem>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTextDocument>

@@ -1,5 +1,6 @@
 // Loading and saving of the text control.
 #include <QFileInfo>
+#include <QGraphicsTextItem>
 #include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -82,26 +83,33 @@ bool TTXTextControl::Load(const QString& file, qint64 offset, int format, bool i
     RaiseError(kWpErrFormat, QStringLiteral("The file is not in a format the control reads"));
     return false;
   }
-  TSafeTextDocument* body = document_->Body();
-  document_->Header()->clear();
-  document_->Footer()->clear();
+  // The file is read into a new document, not laid out yet, which then
+  // becomes the body: laid out once instead of after each step of the reader.
+  auto* body = new TSafeTextDocument;
+  body->setDocumentMargin(0);
+  auto* header = document_->Header();
+  auto* footer = document_->Footer();
+  header->clear();
+  footer->clear();
   styles_.clear();
   TRtfExtras extras;
   if (format == kWpFormatOwn || format == kWpFormatRtf || format == kWpFormatWord) {
     // RTF brings its page, header, footer and styles along.
-    extras.Header = document_->Header();
-    extras.Footer = document_->Footer();
+    extras.Header = header;
+    extras.Footer = footer;
     ReadRtf(bytes, *body, &extras);
     styles_ = extras.Styles;
-  } else if (!ReadBytesAs(bytes, format, folder, *body)) {
-    return false;
+  } else {
+    ReadBytesAs(bytes, format, folder, *body);  // text and HTML are always read
   }
-  for (int i = 0; i < 6; ++i) pageAttributes_[i] = extras.Page.Attribute(i);
-  inputPart_ = 0;
-  SetHeaderFooter((document_->Header()->isEmpty() ? 0 : kHeaderBit) | (document_->Footer()->isEmpty() ? 0 : kFooterBit));
-  document_->ApplyLayout();
   AssignFieldIds(*body);
   AssignTableIds(*body);
+  bodyItem_->setDocument(body);
+  document_->ReplaceBody(body);  // laid out on the page after the text item set its width
+  ConnectBody();
+  for (int i = 0; i < 6; ++i) pageAttributes_[i] = extras.Page.Attribute(i);
+  inputPart_ = 0;
+  SetHeaderFooter((header->isEmpty() ? 0 : kHeaderBit) | (footer->isEmpty() ? 0 : kFooterBit));
   RememberFields();
   fieldCurrent_ = 0;
   QTextCursor cursor(body);

@@ -244,3 +244,19 @@ void TTXTextControl::SetTabStops(const QList<int>& twips) {
   std::sort(tabs.begin(), tabs.end(), [](const auto& a, const auto& b) { return a.position < b.position; });
   MergeBlockFormat([&tabs](QTextBlockFormat& f) { f.setTabPositions(tabs); });
 }
+
+int TTXTextControl::SpaceBefore() const {
+  return BlockFormatState([](const QTextBlockFormat& f) { return PixelsToTwips(f.topMargin()); });
+}
+
+void TTXTextControl::SetSpaceBefore(int twips) {
+  MergeBlockFormat([twips](QTextBlockFormat& f) { f.setTopMargin(TwipsToPixels(qMax(0, twips))); });
+}
+
+int TTXTextControl::SpaceAfter() const {
+  return BlockFormatState([](const QTextBlockFormat& f) { return PixelsToTwips(f.bottomMargin()); });
+}
+
+void TTXTextControl::SetSpaceAfter(int twips) {
+  MergeBlockFormat([twips](QTextBlockFormat& f) { f.setBottomMargin(TwipsToPixels(qMax(0, twips))); });
+}

@@ -5,7 +5,9 @@
 #include <QTextFrame>
 #include <QTextTable>
 
+#include "documents/wp/FTableAttributes.h"
 #include "documents/wp/TXTextControl.h"
+#include "documents/wp/WpUnits.h"
 
 namespace {
 
@@ -205,4 +207,58 @@ bool TTXTextControl::TableCanDeleteColumn() const { return editMode_ == 0 && Tex
 void TTXTextControl::SetTableGridLines(bool show) {
   tableGridLines_ = show;
   RebuildPages();
+}
+
+bool TTXTextControl::TableLook(TTableLook& look) const {
+  QTextCursor cursor = TextCursor();
+  QTextTable* table = cursor.currentTable();
+  if (!table) return false;
+  QTextTableFormat format = table->format();
+  look.BorderWidth = PixelsToTwips(format.border());
+  look.Padding = PixelsToTwips(format.cellPadding());
+  look.WidthPercent =
+      format.width().type() == QTextLength::PercentageLength ? qRound(format.width().rawValue()) : 0;
+  QBrush shade = table->cellAt(0, 0).format().background();
+  look.Shading = shade.style() == Qt::NoBrush
+                     ? -1
+                     : (shade.color().red() | (shade.color().green() << 8) | (shade.color().blue() << 16));
+  return true;
+}
+
+bool TTXTextControl::SetTableLook(const TTableLook& look) {
+  QTextCursor cursor = TextCursor();
+  QTextTable* table = cursor.currentTable();
+  if (!table || editMode_ == 1) return false;
+  pendingKind_ = kWpUndoFormatting;
+  cursor.beginEditBlock();
+  QTextTableFormat format = table->format();
+  format.setBorder(TwipsToPixels(qMax(0, look.BorderWidth)));
+  format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+  format.setCellPadding(TwipsToPixels(qMax(0, look.Padding)));
+  if (look.WidthPercent > 0)
+    format.setWidth(QTextLength(QTextLength::PercentageLength, qMin(100, look.WidthPercent)));
+  else
+    format.setWidth(QTextLength());
+  table->setFormat(format);
+  for (int row = 0; row < table->rows(); ++row)
+    for (int column = 0; column < table->columns(); ++column) {
+      QTextTableCell cell = table->cellAt(row, column);
+      QTextCharFormat cellFormat = cell.format();
+      if (look.Shading < 0)
+        cellFormat.clearBackground();
+      else
+        cellFormat.setBackground(
+            QColor(look.Shading & 0xFF, (look.Shading >> 8) & 0xFF, (look.Shading >> 16) & 0xFF));
+      cell.setFormat(cellFormat);
+    }
+  cursor.endEditBlock();
+  pendingKind_ = 0;
+  Refresh();
+  return true;
+}
+
+bool TTXTextControl::TableAttributesDialog() {
+  if (!TextCursor().currentTable()) return false;
+  TTableAttributesForm form(*this, this);
+  return RunModal(&form) == QDialog::Accepted;
 }

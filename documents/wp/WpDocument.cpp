@@ -31,10 +31,17 @@ TWpDocument::TWpDocument(QObject* parent)
       header_(new TSafeTextDocument(this)),
       footer_(new TSafeTextDocument(this)) {
   for (QTextDocument* document : {static_cast<QTextDocument*>(body_), static_cast<QTextDocument*>(header_),
-                                  static_cast<QTextDocument*>(footer_)}) {
-    document->setUndoRedoEnabled(true);
+                                  static_cast<QTextDocument*>(footer_)})
     document->setDocumentMargin(0);
-  }
+  ApplyLayout();
+}
+
+void TWpDocument::ReplaceBody(TSafeTextDocument* fresh) {
+  TSafeTextDocument* old = body_;
+  fresh->setParent(this);
+  fresh->setDocumentMargin(0);
+  body_ = fresh;
+  delete old;
   ApplyLayout();
 }
 
@@ -92,17 +99,21 @@ qreal TWpDocument::PageWidthPx() const { return TwipsToPixels(page_.Width); }
 qreal TWpDocument::PageHeightPx() const { return TwipsToPixels(page_.Height); }
 
 void TWpDocument::ApplyTo(QTextDocument* document, bool paged) {
-  document->documentLayout()->setPaintDevice(LayoutDevice());
+  // Each of these lays the whole document out again: only when they differ.
+  if (document->documentLayout()->paintDevice() != LayoutDevice())
+    document->documentLayout()->setPaintDevice(LayoutDevice());
   QTextFrameFormat format = document->rootFrame()->frameFormat();
   if (paged) {
-    document->setPageSize(QSizeF(PageWidthPx(), PageHeightPx()));
+    const QSizeF paper(PageWidthPx(), PageHeightPx());
+    if (document->pageSize() != paper) document->setPageSize(paper);
     format.setLeftMargin(TwipsToPixels(page_.MarginL));
     format.setRightMargin(TwipsToPixels(page_.MarginR));
     format.setTopMargin(TwipsToPixels(page_.MarginT));
     format.setBottomMargin(TwipsToPixels(page_.MarginB));
   } else {
     // Header and footer run over the width between the side margins.
-    document->setTextWidth(TwipsToPixels(page_.Width - page_.MarginL - page_.MarginR));
+    const qreal width = TwipsToPixels(page_.Width - page_.MarginL - page_.MarginR);
+    if (document->textWidth() != width) document->setTextWidth(width);
     format.setMargin(0);
   }
   format.setPadding(0);

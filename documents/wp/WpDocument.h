@@ -29,6 +29,11 @@ class TWpDocument : public QObject {
   TSafeTextDocument* Header() const { return header_; }
   TSafeTextDocument* Footer() const { return footer_; }
 
+  // Takes a document read aside as the body (the old one is deleted):
+  // reading into a document that is not laid out yet is many times faster.
+  // Whoever holds the old body's pointer must let go of it first.
+  void ReplaceBody(TSafeTextDocument* fresh);
+
   const TPageSetup& Page() const { return page_; }
   // Each setter ignores a value outside 567..32767 twips; margins are cut so
   // that 567 twips of text remain between them.
