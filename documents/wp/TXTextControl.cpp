@@ -168,6 +168,10 @@ void TTXTextControl::ConnectBody() {
 }
 
 TTXTextControl::~TTXTextControl() {
+  // The parts are freed after this destructor, when this is a text control
+  // no more: what they signal then (the scroll bars as the scene goes) must
+  // not reach it.
+  for (QObject* part : findChildren<QObject*>()) part->disconnect(this);
   // The scene's items refer to the documents: they go first.
   scene_->clear();
 }
