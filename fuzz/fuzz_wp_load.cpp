@@ -10,9 +10,15 @@
 #include "documents/wp/PageRenderer.h"
 #include "documents/wp/TXTextControl.h"
 
+// The font library keeps its configuration, read once when the first text
+// is laid out, until the process ends: not a leak of any input.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(*argc, *argv);
+  // Never freed: freeing it at exit drops Qt's hold on the font library's
+  // caches, which the leak check would then report although no input leaked.
+  new QApplication(*argc, *argv);
   return 0;
 }
 
