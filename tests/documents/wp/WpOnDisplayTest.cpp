@@ -12,11 +12,11 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextTable>
-#include <QVBoxLayout>
 #include <cstdlib>
 #include <functional>
 #include <set>
 
+#include "BarsWindow.h"
 #include "WpTestSupport.h"
 #include "documents/wp/FPrintPreview.h"
 #include "documents/wp/PrintPreviewer.h"
@@ -84,40 +84,14 @@ int Colours(const QImage& image, const QRect& area) {
   return int(seen.size());
 }
 
-// A text control with its button bar, ruler and status bar, as the editor
-// places them.
-struct TEditorWindow {
-  QWidget Window;
-  TTXButtonBar* Buttons;
-  TTXRuler* Ruler;
-  TTXTextControl* Control;
-  TTXStatusBar* Status;
-
-  TEditorWindow() {
-    auto* layout = new QVBoxLayout(&Window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    Buttons = new TTXButtonBar(&Window);
-    Ruler = new TTXRuler(&Window);
-    Control = new TTXTextControl(&Window);
-    Status = new TTXStatusBar(&Window);
-    layout->addWidget(Buttons);
-    layout->addWidget(Ruler);
-    layout->addWidget(Control, 1);
-    layout->addWidget(Status);
-    Control->SetButtonBar(Buttons);
-    Control->SetRuler(Ruler);
-    Control->SetStatusBar(Status);
-  }
-  // Where a point of the page (layout pixels at 100 %) shows in the window.
-  QPoint OnScreen(QPointF pagePoint) const {
-    auto* view = static_cast<QGraphicsView*>(Control->focusProxy());
-    return view->mapTo(&Window, view->mapFromScene(pagePoint));
-  }
-  QRect OnScreen(const QRectF& pageRect) const {
-    return QRect(OnScreen(pageRect.topLeft()), OnScreen(pageRect.bottomRight()));
-  }
-};
+// Where a point or box of the page (layout pixels at 100 %) shows in the window.
+QPoint OnScreen(const TBarsWindow& editor, QPointF pagePoint) {
+  auto* view = static_cast<QGraphicsView*>(editor.control->focusProxy());
+  return view->mapTo(&editor.window, view->mapFromScene(pagePoint));
+}
+QRect OnScreen(const TBarsWindow& editor, const QRectF& pageRect) {
+  return QRect(OnScreen(editor, pageRect.topLeft()), OnScreen(editor, pageRect.bottomRight()));
+}
 
 class WpOnDisplay : public ::testing::Test {
  protected:
@@ -129,35 +103,33 @@ class WpOnDisplay : public ::testing::Test {
 };
 
 TEST_F(WpOnDisplay, PageLayoutAtThreeQuartersShowsTableListFrameHeaderRulerAndButtons) {
-  TEditorWindow editor;
-  ASSERT_TRUE(editor.Control->Load(Dir.filePath("sample.rtf"), 0, kWpFormatRtf));
-  editor.Control->SetViewMode(2);
-  editor.Control->SetZoomFactor(75);
-  editor.Control->SetTableGridLines(true);
-  editor.Window.resize(900, 760);
-  editor.Window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor.Window));
-  const QImage shot = Capture(editor.Window);
+  TBarsWindow editor;
+  ASSERT_TRUE(editor.control->Load(Dir.filePath("sample.rtf"), 0, kWpFormatRtf));
+  editor.control->SetViewMode(2);
+  editor.control->SetZoomFactor(75);
+  editor.control->SetTableGridLines(true);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor.window));
+  const QImage shot = Capture(editor.window);
   SaveArtefact(shot, "wp-page-layout.png");
-  ASSERT_EQ(shot.width(), editor.Window.width());
+  ASSERT_EQ(shot.width(), editor.window.width());
 
-  const TWpDocument& document = editor.Control->Document();
+  const TWpDocument& document = editor.control->Document();
   QTextDocument& body = *document.Body();
   QAbstractTextDocumentLayout* layout = body.documentLayout();
-  const QPoint paper = editor.OnScreen(QPointF(0, 0));
-  const QPoint far = editor.OnScreen(QPointF(100, 0));
+  const QPoint paper = OnScreen(editor, QPointF(0, 0));
+  const QPoint far = OnScreen(editor, QPointF(100, 0));
   EXPECT_NEAR(far.x() - paper.x(), 75, 1) << "three quarters of the page's size";
   // The desk left of the paper, white paper in the left margin.
   EXPECT_EQ(shot.pixel(paper.x() - 8, paper.y() + 60), qRgb(128, 128, 128));
   EXPECT_EQ(shot.pixel(paper.x() + 20, paper.y() + 200), qRgb(255, 255, 255));
 
   // The header in the top margin.
-  const QRect header = editor.OnScreen(document.HeaderRect());
+  const QRect header = OnScreen(editor, document.HeaderRect());
   EXPECT_GT(CountPixels(shot, header, Dark), 20) << "the header's words";
 
   // The framed paragraph: its left line runs down the block.
   const QTextBlock framed = body.find("framed paragraph").block();
-  const QRect frame = editor.OnScreen(layout->blockBoundingRect(framed));
+  const QRect frame = OnScreen(editor, layout->blockBoundingRect(framed));
   EXPECT_GT(CountPixels(shot, QRect(frame.left() - 6, frame.top(), 8, frame.height()), Dark), frame.height() / 2)
       << "the frame's left line";
 
@@ -166,7 +138,7 @@ TEST_F(WpOnDisplay, PageLayoutAtThreeQuartersShowsTableListFrameHeaderRulerAndBu
   QTextTable* table = inTable.currentTable();
   ASSERT_NE(table, nullptr);
   const QRectF cell = layout->blockBoundingRect(table->cellAt(0, 0).firstCursorPosition().block());
-  const QRect cellOnScreen = editor.OnScreen(cell);
+  const QRect cellOnScreen = OnScreen(editor, cell);
   EXPECT_GT(CountPixels(shot, QRect(cellOnScreen.left(), cellOnScreen.top() - 1, cellOnScreen.width(), 3), Greyish),
             cellOnScreen.width() / 4)
       << "the cell's top grid line";
@@ -177,21 +149,21 @@ TEST_F(WpOnDisplay, PageLayoutAtThreeQuartersShowsTableListFrameHeaderRulerAndBu
   const QRectF itemRect = layout->blockBoundingRect(item);
   ASSERT_GT(item.layout()->lineCount(), 0);
   const qreal textLeft = itemRect.left() + item.layout()->lineAt(0).cursorToX(0);
-  const QRect number = editor.OnScreen(QRectF(textLeft - 30, itemRect.top(), 28, itemRect.height()));
-  const QRect text = editor.OnScreen(QRectF(textLeft, itemRect.top(), 60, itemRect.height()));
+  const QRect number = OnScreen(editor, QRectF(textLeft - 30, itemRect.top(), 28, itemRect.height()));
+  const QRect text = OnScreen(editor, QRectF(textLeft, itemRect.top(), 60, itemRect.height()));
   EXPECT_GT(CountPixels(shot, number, Dark), 5) << "the item's number";
   EXPECT_GT(CountPixels(shot, text, Dark), 10) << "the item's text";
 
   // The ruler and the button bar above the page: drawn, not empty bands.
-  const QRect ruler(editor.Ruler->mapTo(&editor.Window, QPoint(0, 0)), editor.Ruler->size());
-  const QRect buttons(editor.Buttons->mapTo(&editor.Window, QPoint(0, 0)), editor.Buttons->size());
+  const QRect ruler(editor.ruler->mapTo(&editor.window, QPoint(0, 0)), editor.ruler->size());
+  const QRect buttons(editor.buttons->mapTo(&editor.window, QPoint(0, 0)), editor.buttons->size());
   EXPECT_GT(ruler.height(), 10);
   EXPECT_GT(buttons.height(), 15);
   EXPECT_GT(Colours(shot, ruler), 3);
   EXPECT_GT(CountPixels(shot, buttons, Dark), 40) << "the buttons' captions and the font's name";
   // The ruler marks the left margin where the page shows it.
-  const int marginX = int(editor.Ruler->XOfTwips(editor.Control->PageMarginL()));
-  EXPECT_NEAR(marginX + ruler.left(), editor.OnScreen(QPointF(96, 0)).x(), 2);
+  const int marginX = int(editor.ruler->XOfTwips(editor.control->PageMarginL()));
+  EXPECT_NEAR(marginX + ruler.left(), OnScreen(editor, QPointF(96, 0)).x(), 2);
 }
 
 TEST_F(WpOnDisplay, PrintPreviewShowsTheFullPageWithItsShadow) {
