@@ -393,6 +393,7 @@ class TTXTextControl : public QWidget, public TPageSource {
   void NoteDocumentChange(int position, int removed, int added);
   void NoteUndoCommand();
   void ResetUndoKinds();
+  bool StepHistory(bool back);
   bool HandleKey(QKeyEvent* event);
   void HandleMouse(QMouseEvent* event);
   QMimeData* MimeOfSelection() const;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "WpTestSupport.h"
+#include "ui/rtf/RtfTestSupport.h"
 #include "ControlInput.h"
 #include "documents/wp/WpFiles.h"
 
@@ -29,15 +30,7 @@ struct TErrorLog {
   }
 };
 
-QByteArray PngBytes(QColor color) {
-  QImage image(4, 4, QImage::Format_RGB32);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
+QByteArray SmallPng(QColor color) { return PngBytes(4, 4, color.rgb()); }
 
 // The images the body shows: how many image characters have a loaded image.
 int ShownImages(const TTXTextControl& control) {
@@ -229,10 +222,10 @@ TEST(WpLoadSave, HtmlImagesComeOnlyFromDataAndTheFilesFolder) {
   ASSERT_TRUE(peer.listen(QHostAddress::LocalHost));
   QDir(dir.path()).mkpath(QStringLiteral("doc/pics"));
   QDir(dir.path()).mkpath(QStringLiteral("other"));
-  ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("doc/beside.png")), PngBytes(Qt::red)));
-  ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("doc/pics/below.png")), PngBytes(Qt::green)));
-  ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("other/outside.png")), PngBytes(Qt::blue)));
-  const QString data = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(PngBytes(Qt::yellow).toBase64());
+  ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("doc/beside.png")), SmallPng(Qt::red)));
+  ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("doc/pics/below.png")), SmallPng(Qt::green)));
+  ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("other/outside.png")), SmallPng(Qt::blue)));
+  const QString data = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(SmallPng(Qt::yellow).toBase64());
   const QString remote = QStringLiteral("http://127.0.0.1:%1/x.png").arg(peer.serverPort());
   struct Case {
     const char* what;
@@ -267,7 +260,7 @@ TEST(WpLoadSave, HtmlImagesComeOnlyFromDataAndTheFilesFolder) {
 TEST(WpLoadSave, HtmlImagesStayAfterTheFileIsGone) {
   QTemporaryDir dir;
   QString path = dir.filePath(QStringLiteral("page.html"));
-  ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("pic.png")), PngBytes(Qt::red)));
+  ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("pic.png")), SmallPng(Qt::red)));
   ASSERT_TRUE(WriteBytes(path, "<p><img src=\"pic.png\"> text</p>"));
   TTXTextControl control;
   ASSERT_TRUE(control.Load(path, 0, kWpFormatHtml));
@@ -364,12 +357,6 @@ TEST(WpLoadSave, ControlIsAPageSourceAtNaturalSize) {
   source.SetPrintZoom(50);
   EXPECT_EQ(control.PrintZoom(), 50);
   // The source draws the whole paper whatever the print zoom.
-  QImage image(11906 / 20, 16837 / 20, QImage::Format_RGB32);
-  image.fill(Qt::gray);
-  {
-    QPainter painter(&image);
-    painter.scale(1.0 / 20, 1.0 / 20);
-    source.DrawPage(2, painter);
-  }
+  QImage image = DrawnInTwips([&](QPainter& painter) { source.DrawPage(2, painter); }, 20, Qt::gray);
   EXPECT_EQ(image.pixel(image.width() - 2, image.height() - 2), qRgb(255, 255, 255));
 }

@@ -157,13 +157,8 @@ TEST(WpFormats, FramesAreDrawnAroundTheParagraph) {
   control.SetFrameStyle(1);  // a left line only
   control.SetFrameLineWidth(60);
   control.SetFrameDistance(120);
-  QImage image(11906 / 10, 4000 / 10, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  {
-    QPainter painter(&image);
-    painter.scale(0.1, 0.1);
-    TPageRenderer(control.Document()).DrawPage(painter, 1);
-  }
+  QImage image = DrawnInTwips([&](QPainter& painter) { TPageRenderer(control.Document()).DrawPage(painter, 1); }, 10,
+                               Qt::white, QSize(11906, 4000));
   // The line stands the distance left of the margin, beside the first line.
   int x = (1440 - 120) / 10;
   int y = (1440 + 100) / 10;

@@ -3,6 +3,7 @@
 
 #include "ControlInput.h"
 #include "WpTestSupport.h"
+#include "documents/wp/PageRenderer.h"
 
 namespace {
 struct TTableErrors {
@@ -143,4 +144,20 @@ TEST(WpTables, TypingMovesThroughCells) {
   Type(*control, QStringLiteral("b"));
   EXPECT_EQ(control->TableColAtInputPos(), 2);
   EXPECT_EQ(control->TableCellLength(10, 1, 2), 1);
+}
+
+TEST(WpTables, GridLinesAreForTheScreenOnly) {
+  TTXTextControl control;
+  ASSERT_TRUE(control.TableInsert(2, 2, -1, 10));
+  EXPECT_TRUE(control.TableGridLines());
+  QImage printed = DrawnInTwips([&](QPainter& p) { control.PrintPage(1, p); });
+  TPageRenderOptions screen;
+  screen.GridLines = true;
+  QImage shown = DrawnInTwips([&](QPainter& p) { TPageRenderer(control.Document()).DrawPage(p, 1, screen); });
+  QImage white(printed.size(), printed.format());
+  white.fill(Qt::white);
+  EXPECT_EQ(printed, white);  // an empty table without borders prints nothing
+  EXPECT_NE(shown, white);
+  control.SetTableGridLines(false);
+  EXPECT_FALSE(control.TableGridLines());
 }
