@@ -8,6 +8,7 @@
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "documents/wp/TXTextControl.h"
 
@@ -42,3 +43,11 @@ inline QImage DrawnInTwips(const std::function<void(QPainter&)>& draw, int twips
   draw(painter);
   return image;
 }
+
+// The numbers of the error events a control raises.
+struct TErrorEvents {
+  std::vector<int> numbers;
+  explicit TErrorEvents(TTXTextControl& control) {
+    QObject::connect(&control, &TTXTextControl::Error, [this](int n, const QString&, int) { numbers.push_back(n); });
+  }
+};

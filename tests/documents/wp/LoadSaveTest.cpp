@@ -22,14 +22,6 @@
 
 namespace {
 
-struct TErrorLog {
-  std::vector<int> numbers;
-  void Attach(TTXTextControl& control) {
-    QObject::connect(&control, &TTXTextControl::Error,
-                     [this](int number, const QString&, int) { numbers.push_back(number); });
-  }
-};
-
 QByteArray SmallPng(QColor color) { return PngBytes(4, 4, color.rgb()); }
 
 // The images the body shows: how many image characters have a loaded image.
@@ -65,8 +57,7 @@ TEST(WpLoadSave, EachFormatKeepsTheTextThroughASaveAndALoad) {
     QString path = dir.filePath(QString::fromLatin1(c.name));
     ASSERT_TRUE(writer.Save(path, 0, c.format));
     TTXTextControl reader;
-    TErrorLog errors;
-    errors.Attach(reader);
+    TErrorEvents errors(reader);
     ASSERT_TRUE(reader.Load(path, 0, c.format));
     EXPECT_EQ(BodyText(reader), text);
     EXPECT_TRUE(errors.numbers.empty());
@@ -121,8 +112,7 @@ TEST(WpLoadSave, OffsetBytesAreSkippedOnLoadAndKeptOnSave) {
   // A file shorter than the part to keep is not written.
   QString shortFile = dir.filePath(QStringLiteral("short.txw"));
   ASSERT_TRUE(WriteBytes(shortFile, "abc"));
-  TErrorLog errors;
-  errors.Attach(writer);
+  TErrorEvents errors(writer);
   EXPECT_FALSE(writer.Save(shortFile, 30, kWpFormatOwn));
   EXPECT_EQ(ReadBytes(shortFile), QByteArray("abc"));
   EXPECT_EQ(errors.numbers, std::vector<int>{kWpErrWrite});
@@ -154,8 +144,7 @@ TEST(WpLoadSave, WordFormatReadsRtfAndRefusesAnythingElse) {
   ASSERT_TRUE(WriteBytes(rtf, "{\\rtf1\\ansi Word wrote RTF}"));
   ASSERT_TRUE(WriteBytes(binary, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(512, '\0')));
   TTXTextControl control;
-  TErrorLog errors;
-  errors.Attach(control);
+  TErrorEvents errors(control);
   ASSERT_TRUE(control.Load(rtf, 0, kWpFormatWord));
   EXPECT_EQ(BodyText(control), QStringLiteral("Word wrote RTF"));
   EXPECT_FALSE(control.Load(binary, 0, kWpFormatWord));
@@ -180,8 +169,7 @@ TEST(WpLoadSave, FailuresRaiseTheErrorEvent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TTXTextControl control;
-    TErrorLog errors;
-    errors.Attach(control);
+    TErrorEvents errors(control);
     EXPECT_FALSE(c.run(control));
     EXPECT_EQ(errors.numbers, std::vector<int>{c.error});
   }
@@ -198,8 +186,7 @@ TEST(WpLoadSave, ASaveFailingAtAnyByteLeavesTheOldFileWhole) {
     SCOPED_TRACE(limit);
     for (qint64 offset : {0, 30}) {
       ASSERT_TRUE(WriteBytes(path, offset ? head + old : old));
-      TErrorLog errors;
-      errors.Attach(control);
+      TErrorEvents errors(control);
       SetWpSaveFaultLimit(limit);
       bool saved = control.Save(path, offset, kWpFormatRtf);
       SetWpSaveFaultLimit(-1);

@@ -21,13 +21,6 @@ void Select(TTXTextControl& control, int start, int length) {
   control.SetSelLength(length);
 }
 
-struct TErrors {
-  std::vector<int> numbers;
-  explicit TErrors(TTXTextControl& control) {
-    QObject::connect(&control, &TTXTextControl::Error, [this](int n, const QString&, int) { numbers.push_back(n); });
-  }
-};
-
 }  // namespace
 
 TEST(WpSelection, StartLengthAndTextFollowTheirRules) {
@@ -257,7 +250,7 @@ TEST(WpClipboard, PasteTakesRtfBeforeHtmlBeforeText) {
 
 TEST(WpClipboard, CutDeleteAndUnusableData) {
   TTXTextControl control;
-  TErrors errors(control);
+  TErrorEvents errors(control);
   control.SetSelText(QStringLiteral("cut this out"));
   Select(control, 3, 5);
   ASSERT_TRUE(control.Clip(kWpClipCut));

@@ -5,15 +5,6 @@
 #include "WpTestSupport.h"
 #include "documents/wp/PageRenderer.h"
 
-namespace {
-struct TTableErrors {
-  std::vector<int> numbers;
-  explicit TTableErrors(TTXTextControl& control) {
-    QObject::connect(&control, &TTXTextControl::Error, [this](int n, const QString&, int) { numbers.push_back(n); });
-  }
-};
-}  // namespace
-
 TEST(WpTables, InsertAtTheCaretAndFindCellsFromOne) {
   TTXTextControl control;
   control.SetSelText(QStringLiteral("before\nafter"));
@@ -96,7 +87,7 @@ TEST(WpTables, SizesBeyondTheLimitsAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rows << "x" << c.columns);
     TTXTextControl control;
-    TTableErrors errors(control);
+    TErrorEvents errors(control);
     EXPECT_EQ(control.TableInsert(c.rows, c.columns, -1, 10), c.ok);
     EXPECT_EQ(errors.numbers.empty(), c.ok);
     EXPECT_EQ(control.TableAtInputPos() == 10, c.ok);
@@ -106,7 +97,7 @@ TEST(WpTables, SizesBeyondTheLimitsAreRefused) {
   EXPECT_FALSE(control.TableCanInsertColumn());
   EXPECT_FALSE(control.TableInsertColumn(2));
   // Ids name one table each.
-  TTableErrors errors(control);
+  TErrorEvents errors(control);
   control.SetSelStart(0);
   EXPECT_FALSE(control.TableInsert(1, 1, 0, 10));
   EXPECT_EQ(errors.numbers, std::vector<int>{kWpErrArgument});
