@@ -133,7 +133,7 @@ struct TFlow {
   TList LastListKind = TList::None;
   int LastListLevel = 0;
   int LastListBlock = -1;
-  std::map<int, QTextList*> WordLists;  // by \ls and \ilvl
+  std::map<long long, QTextList*> WordLists;  // by \ls and \ilvl
   std::array<TTableLevel, kMaxTableDepth> Levels;
   int OpenDepth = 0;
 };
@@ -163,6 +163,7 @@ class TParser {
   void UnicodeChar(int value);
   void DecodeFontName();
   void EndFontEntry();
+  void DecodeStyleName();
   void EndStyleEntry();
 
   int CodePage() const;
@@ -219,7 +220,8 @@ class TParser {
   QList<TRtfStyle> Styles;
   int StyleEntry = 0;
   bool StyleIsParagraph = true;
-  std::string StyleNameBytes;
+  std::string StyleNameBytes;  // the entry's name bytes not yet decoded
+  QString StyleName;
 
   // Word's list tables.
   std::map<int, TWordList> WordLists;  // by \listid

@@ -242,6 +242,7 @@ void TParser::OpenGroup(int offset) {
     StyleEntry = 0;
     StyleIsParagraph = true;
     StyleNameBytes.clear();
+    StyleName.clear();
   }
   Groups.push_back(group);
 }
@@ -289,7 +290,7 @@ void TParser::CloseGroup(int offset) {
       if (Top().Dest != TDest::FontTable && (!FontNameBytes.empty() || !FontName.isEmpty())) EndFontEntry();
       break;
     case TDest::StyleEntry:
-      if (!StyleNameBytes.empty()) {
+      if (!StyleNameBytes.empty() || !StyleName.isEmpty()) {
         Groups.push_back(closing);
         EndStyleEntry();
         Groups.pop_back();
@@ -491,6 +492,16 @@ void TParser::ControlWord(const std::string& word, bool hasParam, int param) {
     case TDest::StyleEntry:
       if (word == "s") {
         StyleEntry = param;
+        return;
+      }
+      if (word == "u" && hasParam) {
+        DecodeStyleName();
+        if (StyleName.size() < 256) StyleName += QChar(static_cast<char16_t>(param < 0 ? param + 65536 : param));
+        SkipChars = group.UnicodeSkip;
+        return;
+      }
+      if (word == "uc") {
+        group.UnicodeSkip = std::clamp(param, 0, kMaxUnicodeSkip);
         return;
       }
       if (word == "cs" || word == "ds" || word == "ts" || word == "tsrowd") {
@@ -696,6 +707,10 @@ void TParser::TextByte(char c) {
       return;
     case TDest::StyleEntry:
       if (c == '\r' || c == '\n') return;
+      if (SkipChars > 0) {
+        --SkipChars;
+        return;
+      }
       if (c == ';') EndStyleEntry();
       else if (StyleNameBytes.size() < 256) StyleNameBytes += c;
       return;
@@ -740,10 +755,16 @@ void TParser::EndFontEntry() {
   FontName.clear();
 }
 
-void TParser::EndStyleEntry() {
-  QString name = DecodeCodePage(StyleNameBytes, DocumentCodePage);
+void TParser::DecodeStyleName() {
+  if (StyleNameBytes.empty()) return;
+  StyleName += DecodeCodePage(StyleNameBytes, DocumentCodePage);
   StyleNameBytes.clear();
-  name = CleanRtfName(name);
+}
+
+void TParser::EndStyleEntry() {
+  DecodeStyleName();
+  const QString name = CleanRtfName(StyleName);
+  StyleName.clear();
   if (!StyleIsParagraph || name.isEmpty() || Styles.size() >= kMaxStyles || StyleNames.count(StyleEntry)) return;
   StyleNames[StyleEntry] = name;
   TRtfStyle style;
@@ -762,7 +783,8 @@ void TParser::HexByte(int value) {
     return;
   }
   if (group.Dest == TDest::StyleEntry) {
-    if (StyleNameBytes.size() < 256) StyleNameBytes += static_cast<char>(value);
+    if (SkipChars > 0) --SkipChars;
+    else if (StyleNameBytes.size() < 256) StyleNameBytes += static_cast<char>(value);
     return;
   }
   if (group.Dest != TDest::Body && group.Dest != TDest::FieldInst) return;

@@ -179,7 +179,7 @@ void TParser::AddToList(const TParaState& para) {
   // Word's lists (\ls): a list goes on wherever its paragraphs are.
   const TList wordKind = para.WordList >= 0 ? WordListKind(para.WordList, para.ListLevel) : TList::None;
   if (wordKind != TList::None) {
-    const int key = para.WordList * 16 + para.ListLevel;
+    const long long key = static_cast<long long>(para.WordList) * 16 + para.ListLevel;
     auto found = flow.WordLists.find(key);
     if (found != flow.WordLists.end()) found->second->add(block);
     else if (flow.WordLists.size() < 1000) flow.WordLists[key] = newList(wordKind);

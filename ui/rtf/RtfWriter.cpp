@@ -487,7 +487,16 @@ void TRtfWriter::Content(const std::vector<TElement>& elements, int depth) {
     }
     const char* end = "\\par";
     if (depth > 0 && last) {
-      end = depth == 1 ? "\\cell" : "\\nestcell";
+      const char* cellEnd = depth == 1 ? "\\cell" : "\\nestcell";
+      // Our reader takes "\par\cell" as one paragraph (as pandoc writes
+      // cells): an empty last paragraph after another one ends with "\par"
+      // and the cell with an empty one of its own.
+      if (element.Block.text().isEmpty() && i > 0 && !elements[i - 1].Frame) {
+        Block(element.Block, depth, "\\par");
+        Block(QTextBlock(), depth, cellEnd);
+        continue;
+      }
+      end = cellEnd;
     } else if (depth == 0) {
       const QTextBlock next = element.Block.next();
       if (next.isValid() && (next.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) end = "\\page";

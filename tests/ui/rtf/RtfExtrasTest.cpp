@@ -188,6 +188,18 @@ TEST(RtfStyles, StyleSheetReadKeptAndWritten) {
     EXPECT_EQ(block.blockFormat().stringProperty(kRtfStyleName), names.value(i));
   EXPECT_EQ(WriteRtf(doc2, &again.Extras), rtf);
 
+  // Names in any code page and \uN, as font names are read.
+  TExtrasHolder named;
+  QTextDocument namedDoc, namedDoc2;
+  ReadRtf(ExtrasRtf("{\\stylesheet{\\s1\\uc2 A\\u8364??\\'e9 B\\u-3?;}}\\pard\\s1 x\\par"), namedDoc, &named.Extras);
+  ASSERT_EQ(named.Extras.Styles.size(), 1);
+  EXPECT_EQ(named.Extras.Styles[0].Name, QString::fromUtf8("A\xE2\x82\xAC\xC3\xA9 B\xEF\xBF\xBD"));
+  const QByteArray withName = WriteRtf(namedDoc, &named.Extras);
+  TExtrasHolder namedAgain;
+  ReadRtf(withName, namedDoc2, &namedAgain.Extras);
+  EXPECT_EQ(namedAgain.Extras.Styles.value(0).Name, named.Extras.Styles[0].Name);
+  EXPECT_EQ(WriteRtf(namedDoc2, &namedAgain.Extras), withName);
+
   // Without extras a paragraph's style still keeps its name.
   QTextDocument bare;
   ReadRtf(WriteRtf(doc), bare);

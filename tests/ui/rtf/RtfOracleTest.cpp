@@ -236,6 +236,13 @@ TEST(RtfOracles, PandocWritesRtfWeRead) {
     if (!c.Link.empty()) EXPECT_EQ(FormatOf(doc, "link").anchorHref(), c.Href);
     // pandoc's list items are "\bullet\tab" paragraphs: the marker is text.
     if (QByteArray(c.Markdown).startsWith("- ")) EXPECT_TRUE(doc.toPlainText().startsWith(QChar(0x2022)));
+    // pandoc's table rows are tables of ours.
+    if (QByteArray(c.Markdown).startsWith("| ")) {
+      ASSERT_EQ(TablesOf(doc).size(), 1u);
+      EXPECT_EQ(TableRows(*TablesOf(doc)[0]), QStringList({"Name|Size", "a1|10", "b2|20"}));
+    } else {
+      EXPECT_TRUE(TablesOf(doc).empty());
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
+#include <cstring>
 #include <functional>
 
 #include "ui/rtf/RtfReader.h"
@@ -92,6 +93,8 @@ std::vector<TTableCase> TableCases() {
          EXPECT_EQ(b.textList()->count(), 1);
        }},
       {"field instructions end no cell", TableRtf("\\intbl a{\\field{\\*\\fldinst{X \\cell\\row}}{\\fldrslt r}}b\\cell\\row"), {{"arb"}}, nullptr},
+      {"an empty last paragraph of a cell stays",
+       TableRtf("\\intbl a\\par\\par\\cell b\\par\\cell\\row"), {{"a/|b"}}, nullptr},
       {"a row without cells", TableRtf("\\trowd\\cellx1000\\row\\pard text\\par"), {},
        [](const QTextDocument& doc) { EXPECT_EQ(doc.toPlainText(), "text"); }},
       {"nesting deeper than four reads flat", SixDeep(), {},
