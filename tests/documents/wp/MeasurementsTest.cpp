@@ -8,21 +8,12 @@
 #include <QMessageBox>
 #include <string>
 
+#include "LocaleScope.h"
 #include "ui/forms/FBase.h"
 
 namespace {
 
-// Puts a default locale in place for one test and the old one back after.
-class LocaleScope {
- public:
-  explicit LocaleScope(const QLocale& locale) : fOld(QLocale()) { QLocale::setDefault(locale); }
-  ~LocaleScope() { QLocale::setDefault(fOld); }
-
- private:
-  QLocale fOld;
-};
-
-const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
+const QLocale kEnglish = EnglishLocale();
 
 TEST(Measurements, TwipsShowAsCentimetresWithTwoDecimals) {
   LocaleScope english(kEnglish);

@@ -11,20 +11,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "LocaleScope.h"
 #include "WpInput.h"
 
 namespace {
 
 class PageSetupForm : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fOldLocale = QLocale();
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  }
-  void TearDown() override {
-    QLocale::setDefault(fOldLocale);
-    EXPECT_EQ(ClearModalAnswers(), 0u) << "an answer was left unused";
-  }
+  void TearDown() override { EXPECT_EQ(ClearModalAnswers(), 0u) << "an answer was left unused"; }
 
   static TPageValues A4() { return {}; }
   static TPageValues A4Landscape() {
@@ -45,7 +39,7 @@ class PageSetupForm : public ::testing::Test {
   static QString Text(QLineEdit* edit) { return edit->text(); }
 
  private:
-  QLocale fOldLocale;
+  LocaleScope fEnglish{EnglishLocale()};
 };
 
 TEST_F(PageSetupForm, ShowsThePageInCentimetres) {

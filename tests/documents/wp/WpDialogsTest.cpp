@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "LocaleScope.h"
 #include "WpInput.h"
 #include "documents/wp/FFrames.h"
 #include "documents/wp/FInsertTable.h"
@@ -22,14 +23,7 @@ namespace {
 
 class WpDialogs : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fOldLocale = QLocale();
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  }
-  void TearDown() override {
-    QLocale::setDefault(fOldLocale);
-    EXPECT_EQ(ClearModalAnswers(), 0u) << "an answer was left unused";
-  }
+  void TearDown() override { EXPECT_EQ(ClearModalAnswers(), 0u) << "an answer was left unused"; }
 
   // Queues an answer that works on the shown form of type F and clicks
   // the button it returns.
@@ -46,7 +40,7 @@ class WpDialogs : public ::testing::Test {
   }
 
  private:
-  QLocale fOldLocale;
+  LocaleScope fEnglish{EnglishLocale()};
 };
 
 TEST_F(WpDialogs, PageSetupSetsTheControlsPage) {
