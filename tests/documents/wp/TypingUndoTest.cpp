@@ -139,3 +139,23 @@ TEST(WpTyping, MouseEventsGiveDocumentTwips) {
   EXPECT_NEAR(downs[0][2], 100 * 15, 15);
   EXPECT_NEAR(downs[0][3], 150 * 15, 15);
 }
+
+TEST(WpTyping, KeyPressReportsControlCharacters) {
+  auto control = ShownControl();
+  std::vector<int> pressed;
+  QObject::connect(control.get(), &TTXTextControl::KeyPress, [&](int& key) {
+    pressed.push_back(key);
+    if (key == 13) key = 0;  // Enter taken away: no new paragraph
+  });
+  Type(*control, QStringLiteral("a"));
+  Press(*control, Qt::Key_B, Qt::ControlModifier);
+  Press(*control, Qt::Key_I, Qt::ControlModifier);
+  Press(*control, Qt::Key_U, Qt::ControlModifier);
+  Press(*control, Qt::Key_Return);
+  Press(*control, Qt::Key_Tab);
+  Press(*control, Qt::Key_Backspace);
+  Press(*control, Qt::Key_Left);  // types nothing
+  EXPECT_EQ(pressed, (std::vector<int>{'a', 2, 9, 21, 13, 9, 8}));
+  EXPECT_EQ(BodyText(*control), QStringLiteral("a"));  // the tab typed, then taken back
+  EXPECT_EQ(control->CanUndo(), kWpUndoDeletion);
+}
