@@ -2,6 +2,7 @@
 // the control, as the editor's commands use them.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QTextList>
 
 #include "documents/wp/PageRenderer.h"
+#include "documents/wp/WpUnits.h"
 #include "ControlInput.h"
 #include "ui/rtf/RtfReader.h"
 
@@ -275,4 +277,29 @@ TEST(WpClipboard, CutDeleteAndUnusableData) {
   EXPECT_FALSE(control.Clip(kWpClipPaste));
   EXPECT_EQ(BodyText(control), QStringLiteral("out"));
   EXPECT_EQ(errors.numbers, (std::vector<int>{kWpErrBadClipboard, kWpErrBadClipboard}));
+}
+
+TEST(WpFormats, ListTextPositionAndTheEditorsLevelArithmetic) {
+  TTXTextControl control;
+  control.SetSelText(QStringLiteral("item"));
+  control.SetNumberingAttribute(9, 1440);
+  control.SetListType(kWpListNumbered);
+  EXPECT_EQ(control.NumberingAttribute(9), 1440);
+  QTextBlock block = control.Document().Body()->begin();
+  const qreal firstTextStart = block.blockFormat().leftMargin() + block.textList()->format().indent() * 40.0;
+  // One level deeper as the editor does it: the gap between number and text kept.
+  int gap = control.NumberingAttribute(9) - control.NumberingAttribute(4);
+  control.SetNumberingAttribute(3, control.NumberingAttribute(3) + 1);
+  control.SetNumberingAttribute(4, control.NumberingAttribute(4) + gap);
+  control.SetNumberingAttribute(9, control.NumberingAttribute(9) + gap);
+  control.SetListType(control.ListType());
+  EXPECT_EQ(control.NumberingAttribute(3), 2);
+  EXPECT_EQ(control.NumberingAttribute(9), 2880);
+  block = control.Document().Body()->begin();
+  EXPECT_NEAR(block.blockFormat().leftMargin() + block.textList()->format().indent() * 40.0, firstTextStart + 96, 0.5);
+  // Without a text position the level alone places the text.
+  TTXTextControl plain;
+  plain.SetSelText(QStringLiteral("item"));
+  plain.SetListType(kWpListBullet);
+  EXPECT_EQ(plain.BulletAttribute(5), PixelsToTwips(plain.Document().Body()->indentWidth()));
 }
