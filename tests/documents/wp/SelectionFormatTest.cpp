@@ -2,7 +2,6 @@
 // the control, as the editor's commands use them.
 #include <gtest/gtest.h>
 
-#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
