@@ -1,6 +1,7 @@
 #include "documents/wp/TXTextControl.h"
 
 #include <QGraphicsScene>
+#include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QKeyEvent>
@@ -65,6 +66,9 @@ class TBodyTextItem : public QGraphicsTextItem {
     plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
     QGraphicsTextItem::paint(painter, &plain, widget);
   }
+  // Qt's own edit menu would copy and paste past our formats: the menu is
+  // the control's owner's (its context menu policy decides).
+  void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override { event->ignore(); }
 };
 
 // The view hands the control its keys and mouse first, so that handlers of

@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QContextMenuEvent>
 #include <QGraphicsView>
 #include <QMimeData>
 #include <array>
@@ -158,4 +159,18 @@ TEST(WpTyping, KeyPressReportsControlCharacters) {
   EXPECT_EQ(pressed, (std::vector<int>{'a', 2, 9, 21, 13, 9, 8}));
   EXPECT_EQ(BodyText(*control), QStringLiteral("a"));  // the tab typed, then taken back
   EXPECT_EQ(control->CanUndo(), kWpUndoDeletion);
+}
+
+TEST(WpTyping, TheContextMenuIsTheOwnersNotQts) {
+  auto control = ShownControl();
+  control->SetSelText(QStringLiteral("some text"));
+  control->setContextMenuPolicy(Qt::CustomContextMenu);
+  int asked = 0;
+  QObject::connect(control.get(), &QWidget::customContextMenuRequested, [&](const QPoint&) { ++asked; });
+  auto* view = static_cast<QGraphicsView*>(InputWidget(*control));
+  QPoint at = view->mapFromScene(QPointF(100, 100));
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(view->viewport(), &event);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
