@@ -1,6 +1,7 @@
 #include "documents/wp/TXTextControl.h"
 
 #include <QGraphicsScene>
+#include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QKeyEvent>
@@ -29,6 +30,24 @@ int ShiftState(Qt::KeyboardModifiers modifiers) {
   if (modifiers & Qt::ControlModifier) shift |= 2;
   if (modifiers & Qt::AltModifier) shift |= 4;
   return shift;
+}
+
+// The character a key press types, as the key press event reports it:
+// the text, or for Ctrl with a letter its control character (Ctrl+B 2),
+// Enter 13, Tab 9, Backspace 8, Escape 27; 0 for keys that type nothing.
+int CharacterOf(const QKeyEvent* event) {
+  const int key = event->key();
+  if ((event->modifiers() & Qt::ControlModifier) && key >= Qt::Key_A && key <= Qt::Key_Z) return key - Qt::Key_A + 1;
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Escape: return 27;
+    default: break;
+  }
+  const QString text = event->text();
+  return !text.isEmpty() && text.at(0).isPrint() ? text.at(0).unicode() : 0;
 }
 
 int ButtonNumber(Qt::MouseButtons buttons) {
@@ -63,6 +82,9 @@ class TBodyTextItem : public QGraphicsTextItem {
     plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
     QGraphicsTextItem::paint(painter, &plain, widget);
   }
+  // Qt's own edit menu would copy and paste past our formats: the menu is
+  // the control's owner's (its context menu policy decides).
+  void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override { event->ignore(); }
 };
 
 // The view hands the control its keys and mouse first, so that handlers of
@@ -77,6 +99,15 @@ class TWpView : public QGraphicsView {
     if (!control_->HandleKey(event)) QGraphicsView::keyPressEvent(event);
     control_->pendingKind_ = 0;
     Q_EMIT control_->StateChanged();
+  }
+  // Tab goes from the view straight to the scene, past keyPressEvent.
+  bool event(QEvent* event) override {
+    auto* key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(event) : nullptr;
+    if (!key || (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)) return QGraphicsView::event(event);
+    bool handled = control_->HandleKey(key) || QGraphicsView::event(event);
+    control_->pendingKind_ = 0;
+    Q_EMIT control_->StateChanged();
+    return handled;
   }
   void inputMethodEvent(QInputMethodEvent* event) override {
     control_->pendingKind_ = kWpUndoInput;
@@ -355,15 +386,12 @@ bool TTXTextControl::HandleKey(QKeyEvent* event) {
   if (event->matches(QKeySequence::Paste)) return Clip(kWpClipPaste), true;
   if (event->matches(QKeySequence::Undo)) return Undo(), true;
   if (event->matches(QKeySequence::Redo)) return Redo(), true;
-  if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-    pendingKind_ = kWpUndoDeletion;
-    return false;
-  }
-  QString text = event->text();
-  if (text.isEmpty() || !text.at(0).isPrint()) return false;
-  int character = text.at(0).unicode();
+  if (key == Qt::Key_Delete || key == Qt::Key_Backspace) pendingKind_ = kWpUndoDeletion;
+  int character = CharacterOf(event);
+  if (character == 0) return false;
   Q_EMIT KeyPress(character);
   if (character == 0) return true;
+  if (!QChar(character).isPrint()) return false;  // Enter, Tab and Ctrl+letter go on as keys
   pendingKind_ = kWpUndoInput;
   QTextCursor caret = TextCursor();
   LeaveFieldAtCaret(caret);

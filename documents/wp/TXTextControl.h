@@ -200,11 +200,13 @@ class TTXTextControl : public QWidget, public TPageSource {
   // attributes below to the selected paragraphs.
   int ListType() const;
   void SetListType(int type);
-  // Bullet attributes: 2 level, 3 bullet indent, 5 text position (twips).
+  // Bullet attributes: 2 level, 3 bullet indent, 5 text position (twips
+  // from the margin; the bullet stands before the text).
   int BulletAttribute(int index) const;
   void SetBulletAttribute(int index, int value);
   // Numbering attributes: 1 number format (3 "1.", 4 "a.", 5 "A.",
-  // 6 "i.", 7 "I."), 3 level, 4 number indent, 9 text position (twips).
+  // 6 "i.", 7 "I."), 3 level, 4 number indent, 9 text position (twips,
+  // as for bullets).
   int NumberingAttribute(int index) const;
   void SetNumberingAttribute(int index, int value);
   bool ListAttributesDialog();  // true when closed with OK
@@ -374,6 +376,7 @@ class TTXTextControl : public QWidget, public TPageSource {
   void ChangeField(int id, const std::function<void(QTextCharFormat&)>& change);
   void LeaveFieldAtCaret(QTextCursor& cursor) const;
   int StyleIndex(const QString& name) const;
+  int ListTextPosition() const;
   void ApplyStyleTo(const QTextBlock& block, const TRtfStyle& style);
   void RaiseError(int number, const QString& text, int code = 0);
   void RebuildPages();
@@ -393,6 +396,7 @@ class TTXTextControl : public QWidget, public TPageSource {
   void NoteDocumentChange(int position, int removed, int added);
   void NoteUndoCommand();
   void ResetUndoKinds();
+  bool StepHistory(bool back);
   bool HandleKey(QKeyEvent* event);
   void HandleMouse(QMouseEvent* event);
   QMimeData* MimeOfSelection() const;
@@ -424,8 +428,10 @@ class TTXTextControl : public QWidget, public TPageSource {
   int mousePointer_ = 0;
   int pageAttributes_[6] = {};
   QList<TRtfStyle> styles_;  // the named paragraph styles, kept for the file
-  int bulletAttributes_[6] = {0, 0, 0, 0, 0, 360};
-  int numberingAttributes_[10] = {0, 3, 0, 0, 0, 0, 0, 0, 0, 360};
+  // As the list dialogs and level commands set them; a text position of 0
+  // leaves the items' text where the level puts it.
+  int bulletAttributes_[6] = {};
+  int numberingAttributes_[10] = {0, 3};
   // Kinds of the document's undo steps, newest last, beside Qt's own stack.
   std::vector<int> undoKinds_, redoKinds_;
   int pendingKind_ = 0;   // set by our own operations before they change text

@@ -52,39 +52,29 @@ int TTXTextControl::CanRedo() const {
   return (redoKinds_.empty() ? kWpUndoInput : redoKinds_.back()) + kWpRedoOffset;
 }
 
-bool TTXTextControl::Undo() {
-  if (editMode_ == 1 || !InputDocument()->isUndoAvailable()) return false;
+// One step back (undo) or forth (redo); the step's kind moves to the other stack.
+bool TTXTextControl::StepHistory(bool back) {
+  QTextDocument* document = InputDocument();
+  if (editMode_ == 1 || !(back ? document->isUndoAvailable() : document->isRedoAvailable())) return false;
   QTextCursor cursor = TextCursor();
-  if (inputPart_) {
-    InputDocument()->undo(&cursor);
-    SetTextCursor(cursor);
-    return true;
-  }
   undoing_ = true;
-  document_->Body()->undo(&cursor);
+  if (back)
+    document->undo(&cursor);
+  else
+    document->redo(&cursor);
   undoing_ = false;
-  redoKinds_.push_back(undoKinds_.empty() ? kWpUndoInput : undoKinds_.back());
-  if (!undoKinds_.empty()) undoKinds_.pop_back();
+  if (!inputPart_) {
+    std::vector<int>& from = back ? undoKinds_ : redoKinds_;
+    std::vector<int>& to = back ? redoKinds_ : undoKinds_;
+    to.push_back(from.empty() ? kWpUndoInput : from.back());
+    if (!from.empty()) from.pop_back();
+  }
   SetTextCursor(cursor);
   return true;
 }
 
-bool TTXTextControl::Redo() {
-  if (editMode_ == 1 || !InputDocument()->isRedoAvailable()) return false;
-  QTextCursor cursor = TextCursor();
-  if (inputPart_) {
-    InputDocument()->redo(&cursor);
-    SetTextCursor(cursor);
-    return true;
-  }
-  undoing_ = true;
-  document_->Body()->redo(&cursor);
-  undoing_ = false;
-  undoKinds_.push_back(redoKinds_.empty() ? kWpUndoInput : redoKinds_.back());
-  if (!redoKinds_.empty()) redoKinds_.pop_back();
-  SetTextCursor(cursor);
-  return true;
-}
+bool TTXTextControl::Undo() { return StepHistory(true); }
+bool TTXTextControl::Redo() { return StepHistory(false); }
 
 QMimeData* TTXTextControl::MimeOfSelection() const {
   QTextCursor cursor = TextCursor();

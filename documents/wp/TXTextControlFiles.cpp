@@ -104,8 +104,9 @@ bool TTXTextControl::Load(const QString& file, qint64 offset, int format, bool i
   }
   AssignFieldIds(*body);
   AssignTableIds(*body);
+  document_->PrepareBody(body);  // the text item lays it out at once: on the page
   bodyItem_->setDocument(body);
-  document_->ReplaceBody(body);  // laid out on the page after the text item set its width
+  document_->ReplaceBody(body);
   ConnectBody();
   for (int i = 0; i < 6; ++i) pageAttributes_[i] = extras.Page.Attribute(i);
   inputPart_ = 0;

@@ -135,6 +135,11 @@ void TTXTextControl::SetListType(int type) {
       format.setStyle(NumberStyle(numberingAttributes_[1]));
       format.setIndent(qMax(1, numberingAttributes_[3]));
     }
+    // The text position, when set, places the items' text; Qt puts the
+    // bullet or number before it.
+    const int textPosition = type == kWpListBullet ? bulletAttributes_[5] : numberingAttributes_[9];
+    const qreal margin =
+        qMax<qreal>(0, TwipsToPixels(textPosition) - format.indent() * document_->Body()->indentWidth());
     QTextList* list = nullptr;
     for (const QTextBlock& block : blocks) {
       if (QTextList* old = block.textList()) old->remove(block);
@@ -144,17 +149,31 @@ void TTXTextControl::SetListType(int type) {
       } else {
         list->add(block);
       }
+      if (textPosition > 0) {
+        QTextBlockFormat blockFormat = block.blockFormat();
+        blockFormat.setLeftMargin(margin);
+        QTextCursor(block).setBlockFormat(blockFormat);
+      }
     }
   }
   cursor.endEditBlock();
   pendingKind_ = 0;
 }
 
+// Where the text of the caret's list item starts, in twips from the margin.
+int TTXTextControl::ListTextPosition() const {
+  QTextBlock block = FormatCursor().block();
+  QTextList* list = block.textList();
+  return PixelsToTwips(block.blockFormat().leftMargin() +
+                       list->format().indent() * document_->Body()->indentWidth());
+}
+
 int TTXTextControl::BulletAttribute(int index) const {
   if (index < 0 || index >= 6) return 0;
-  if (index == 2) {
-    QTextList* list = FormatCursor().block().textList();
-    if (list && IsBulletStyle(list->format().style())) return list->format().indent();
+  QTextList* list = FormatCursor().block().textList();
+  if (list && IsBulletStyle(list->format().style())) {
+    if (index == 2) return list->format().indent();
+    if (index == 5) return ListTextPosition();
   }
   return bulletAttributes_[index];
 }
@@ -169,6 +188,7 @@ int TTXTextControl::NumberingAttribute(int index) const {
   if (list && !IsBulletStyle(list->format().style())) {
     if (index == 1) return NumberFormatOf(list->format().style());
     if (index == 3) return list->format().indent();
+    if (index == 9) return ListTextPosition();
   }
   return numberingAttributes_[index];
 }

@@ -36,6 +36,11 @@ TWpDocument::TWpDocument(QObject* parent)
   ApplyLayout();
 }
 
+void TWpDocument::PrepareBody(TSafeTextDocument* fresh) {
+  fresh->setDocumentMargin(0);
+  ApplyTo(fresh, true);
+}
+
 void TWpDocument::ReplaceBody(TSafeTextDocument* fresh) {
   TSafeTextDocument* old = body_;
   fresh->setParent(this);

@@ -33,6 +33,8 @@ class TWpDocument : public QObject {
   // reading into a document that is not laid out yet is many times faster.
   // Whoever holds the old body's pointer must let go of it first.
   void ReplaceBody(TSafeTextDocument* fresh);
+  // Puts a document on the page before anyone lays it out.
+  void PrepareBody(TSafeTextDocument* fresh);
 
   const TPageSetup& Page() const { return page_; }
   // Each setter ignores a value outside 567..32767 twips; margins are cut so

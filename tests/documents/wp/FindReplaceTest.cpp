@@ -10,22 +10,11 @@
 #include "WpInput.h"
 #include "documents/wp/FFindReplace.h"
 
-namespace {
-
-struct TFindErrors {
-  std::vector<int> numbers;
-  explicit TFindErrors(TTXTextControl& control) {
-    QObject::connect(&control, &TTXTextControl::Error, [this](int n, const QString&, int) { numbers.push_back(n); });
-  }
-};
-
-}  // namespace
-
 TEST(WpFind, FindNextWalksTheMatchesAndReportsTheEnd) {
   auto control = ShownControl();
   control->SetSelText(QStringLiteral("Cat cat concat CAT"));
   control->SetSelStart(0);
-  TFindErrors errors(*control);
+  TErrorEvents errors(*control);
   struct Case {
     bool matchCase, wholeWord;
     std::vector<int> starts;

@@ -13,13 +13,8 @@ namespace {
 
 // Dark rows of the page drawn at one pixel per 20 twips, between two twips lines.
 bool InkBetween(const TTXTextControl& control, int page, int fromTwips, int toTwips) {
-  QImage image(control.PageWidth() / 20, control.PageHeight() / 20, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  {
-    QPainter painter(&image);
-    painter.scale(1.0 / 20, 1.0 / 20);
-    TPageRenderer(control.Document()).DrawPage(painter, page);
-  }
+  QImage image = DrawnInTwips([&](QPainter& painter) { TPageRenderer(control.Document()).DrawPage(painter, page); },
+                               20, Qt::white, QSize(control.PageWidth(), control.PageHeight()));
   for (int y = fromTwips / 20; y < toTwips / 20 && y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
       if (qGray(image.pixel(x, y)) < 128) return true;

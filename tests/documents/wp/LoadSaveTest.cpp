@@ -16,28 +16,13 @@
 #include <vector>
 
 #include "WpTestSupport.h"
+#include "ui/rtf/RtfTestSupport.h"
 #include "ControlInput.h"
 #include "documents/wp/WpFiles.h"
 
 namespace {
 
-struct TErrorLog {
-  std::vector<int> numbers;
-  void Attach(TTXTextControl& control) {
-    QObject::connect(&control, &TTXTextControl::Error,
-                     [this](int number, const QString&, int) { numbers.push_back(number); });
-  }
-};
-
-QByteArray PngBytes(QColor color) {
-  QImage image(4, 4, QImage::Format_RGB32);
-  image.fill(color);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
+QByteArray SmallPng(QColor color) { return PngBytes(4, 4, color.rgb()); }
 
 // The images the body shows: how many image characters have a loaded image.
 int ShownImages(const TTXTextControl& control) {
@@ -72,8 +57,7 @@ TEST(WpLoadSave, EachFormatKeepsTheTextThroughASaveAndALoad) {
     QString path = dir.filePath(QString::fromLatin1(c.name));
     ASSERT_TRUE(writer.Save(path, 0, c.format));
     TTXTextControl reader;
-    TErrorLog errors;
-    errors.Attach(reader);
+    TErrorEvents errors(reader);
     ASSERT_TRUE(reader.Load(path, 0, c.format));
     EXPECT_EQ(BodyText(reader), text);
     EXPECT_TRUE(errors.numbers.empty());
@@ -128,8 +112,7 @@ TEST(WpLoadSave, OffsetBytesAreSkippedOnLoadAndKeptOnSave) {
   // A file shorter than the part to keep is not written.
   QString shortFile = dir.filePath(QStringLiteral("short.txw"));
   ASSERT_TRUE(WriteBytes(shortFile, "abc"));
-  TErrorLog errors;
-  errors.Attach(writer);
+  TErrorEvents errors(writer);
   EXPECT_FALSE(writer.Save(shortFile, 30, kWpFormatOwn));
   EXPECT_EQ(ReadBytes(shortFile), QByteArray("abc"));
   EXPECT_EQ(errors.numbers, std::vector<int>{kWpErrWrite});
@@ -161,8 +144,7 @@ TEST(WpLoadSave, WordFormatReadsRtfAndRefusesAnythingElse) {
   ASSERT_TRUE(WriteBytes(rtf, "{\\rtf1\\ansi Word wrote RTF}"));
   ASSERT_TRUE(WriteBytes(binary, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(512, '\0')));
   TTXTextControl control;
-  TErrorLog errors;
-  errors.Attach(control);
+  TErrorEvents errors(control);
   ASSERT_TRUE(control.Load(rtf, 0, kWpFormatWord));
   EXPECT_EQ(BodyText(control), QStringLiteral("Word wrote RTF"));
   EXPECT_FALSE(control.Load(binary, 0, kWpFormatWord));
@@ -187,8 +169,7 @@ TEST(WpLoadSave, FailuresRaiseTheErrorEvent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TTXTextControl control;
-    TErrorLog errors;
-    errors.Attach(control);
+    TErrorEvents errors(control);
     EXPECT_FALSE(c.run(control));
     EXPECT_EQ(errors.numbers, std::vector<int>{c.error});
   }
@@ -205,8 +186,7 @@ TEST(WpLoadSave, ASaveFailingAtAnyByteLeavesTheOldFileWhole) {
     SCOPED_TRACE(limit);
     for (qint64 offset : {0, 30}) {
       ASSERT_TRUE(WriteBytes(path, offset ? head + old : old));
-      TErrorLog errors;
-      errors.Attach(control);
+      TErrorEvents errors(control);
       SetWpSaveFaultLimit(limit);
       bool saved = control.Save(path, offset, kWpFormatRtf);
       SetWpSaveFaultLimit(-1);
@@ -229,10 +209,10 @@ TEST(WpLoadSave, HtmlImagesComeOnlyFromDataAndTheFilesFolder) {
   ASSERT_TRUE(peer.listen(QHostAddress::LocalHost));
   QDir(dir.path()).mkpath(QStringLiteral("doc/pics"));
   QDir(dir.path()).mkpath(QStringLiteral("other"));
-  ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("doc/beside.png")), PngBytes(Qt::red)));
-  ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("doc/pics/below.png")), PngBytes(Qt::green)));
-  ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("other/outside.png")), PngBytes(Qt::blue)));
-  const QString data = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(PngBytes(Qt::yellow).toBase64());
+  ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("doc/beside.png")), SmallPng(Qt::red)));
+  ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("doc/pics/below.png")), SmallPng(Qt::green)));
+  ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("other/outside.png")), SmallPng(Qt::blue)));
+  const QString data = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(SmallPng(Qt::yellow).toBase64());
   const QString remote = QStringLiteral("http://127.0.0.1:%1/x.png").arg(peer.serverPort());
   struct Case {
     const char* what;
@@ -267,7 +247,7 @@ TEST(WpLoadSave, HtmlImagesComeOnlyFromDataAndTheFilesFolder) {
 TEST(WpLoadSave, HtmlImagesStayAfterTheFileIsGone) {
   QTemporaryDir dir;
   QString path = dir.filePath(QStringLiteral("page.html"));
-  ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("pic.png")), PngBytes(Qt::red)));
+  ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("pic.png")), SmallPng(Qt::red)));
   ASSERT_TRUE(WriteBytes(path, "<p><img src=\"pic.png\"> text</p>"));
   TTXTextControl control;
   ASSERT_TRUE(control.Load(path, 0, kWpFormatHtml));
@@ -364,12 +344,6 @@ TEST(WpLoadSave, ControlIsAPageSourceAtNaturalSize) {
   source.SetPrintZoom(50);
   EXPECT_EQ(control.PrintZoom(), 50);
   // The source draws the whole paper whatever the print zoom.
-  QImage image(11906 / 20, 16837 / 20, QImage::Format_RGB32);
-  image.fill(Qt::gray);
-  {
-    QPainter painter(&image);
-    painter.scale(1.0 / 20, 1.0 / 20);
-    source.DrawPage(2, painter);
-  }
+  QImage image = DrawnInTwips([&](QPainter& painter) { source.DrawPage(2, painter); }, 20, Qt::gray);
   EXPECT_EQ(image.pixel(image.width() - 2, image.height() - 2), qRgb(255, 255, 255));
 }

@@ -110,8 +110,7 @@ TEST(WpObjects, EmbeddedObjectsAndFixedPositions) {
   QString path = dir.filePath(QStringLiteral("p.png"));
   ASSERT_TRUE(WriteBytes(path, Encoded(picture, "PNG")));
   TTXTextControl control;
-  std::vector<int> errors;
-  QObject::connect(&control, &TTXTextControl::Error, [&](int n, const QString&, int) { errors.push_back(n); });
+  TErrorEvents errors(control);
   control.SetSelText(QStringLiteral("xy"));
   control.SetSelStart(1);
   EXPECT_EQ(control.ObjectInsertAsChar(kWpObjectEmbedded, QStringLiteral("0"), -1, 100, 100), 0);
@@ -120,11 +119,11 @@ TEST(WpObjects, EmbeddedObjectsAndFixedPositions) {
   // A fixed position lands as a character at the caret.
   EXPECT_GT(control.ObjectInsertFixed(kWpObjectImage, path, 1000, 5000, 100, 100), 0);
   EXPECT_EQ(control.Document().Body()->toPlainText().at(1), QChar::ObjectReplacementCharacter);
-  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(errors.numbers.empty());
   // Files that are no image, or missing, raise the error event.
   QString text = dir.filePath(QStringLiteral("t.png"));
   ASSERT_TRUE(WriteBytes(text, "not an image"));
   EXPECT_EQ(control.ObjectInsertAsChar(kWpObjectImage, text, -1, 100, 100), 0);
   EXPECT_EQ(control.ObjectInsertAsChar(kWpObjectImage, dir.filePath(QStringLiteral("none.png")), -1, 100, 100), 0);
-  EXPECT_EQ(errors, (std::vector<int>{kWpErrFormat, kWpErrRead}));
+  EXPECT_EQ(errors.numbers, (std::vector<int>{kWpErrFormat, kWpErrRead}));
 }

@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "ControlInput.h"
 #include "documents/wp/PageRenderer.h"
 #include "documents/wp/TXTextControl.h"
 #include "documents/wp/WpUnits.h"
@@ -149,13 +150,8 @@ TEST(WpPageLayout, RendererDrawsPaperHeaderBodyAndFooterInTwips) {
   QTextCursor(control.Document().Footer()).insertText(QStringLiteral("FOOTER"));
 
   // One image pixel per 20 twips.
-  QImage image(11906 / 20, 16837 / 20, QImage::Format_RGB32);
-  image.fill(Qt::gray);
-  {
-    QPainter painter(&image);
-    painter.scale(1.0 / 20, 1.0 / 20);
-    TPageRenderer(control.Document()).DrawPage(painter, 1);
-  }
+  QImage image =
+      DrawnInTwips([&](QPainter& painter) { TPageRenderer(control.Document()).DrawPage(painter, 1); }, 20, Qt::gray);
   // Paper everywhere, text only where the parts go.
   EXPECT_EQ(image.pixel(5, 5), qRgb(255, 255, 255));
   int marginRows = 1440 / 20;
@@ -175,13 +171,8 @@ TEST(WpPageLayout, RendererDrawsEachPagesOwnSlice) {
   control.SetSelText(QStringLiteral("one\n\ftwo\n\fthree"));
   ASSERT_EQ(control.CurrentPages(), 3);
   QImage pages[4];
-  for (int p = 0; p <= 3; ++p) {
-    pages[p] = QImage(11906 / 20, 16837 / 20, QImage::Format_RGB32);
-    pages[p].fill(Qt::white);
-    QPainter painter(&pages[p]);
-    painter.scale(1.0 / 20, 1.0 / 20);
-    TPageRenderer(control.Document()).DrawPage(painter, p + 1);
-  }
+  for (int p = 0; p <= 3; ++p)
+    pages[p] = DrawnInTwips([&](QPainter& painter) { TPageRenderer(control.Document()).DrawPage(painter, p + 1); });
   for (int p = 0; p < 3; ++p) EXPECT_GT(DarkRows(pages[p], 0, pages[p].height()), 0) << p;
   EXPECT_NE(pages[0], pages[1]);
   EXPECT_NE(pages[1], pages[2]);
@@ -194,13 +185,7 @@ TEST(WpPageLayout, PrintPageScalesByPrintZoom) {
   EXPECT_EQ(control.PrintZoom(), 100);
   control.SetPrintZoom(50);
   EXPECT_EQ(control.PrintZoom(), 50);
-  QImage image(11906 / 20, 16837 / 20, QImage::Format_RGB32);
-  image.fill(Qt::gray);
-  {
-    QPainter painter(&image);
-    painter.scale(1.0 / 20, 1.0 / 20);
-    control.PrintPage(1, painter);
-  }
+  QImage image = DrawnInTwips([&](QPainter& painter) { control.PrintPage(1, painter); }, 20, Qt::gray);
   // Half the page: paper ends in the middle.
   EXPECT_EQ(image.pixel(image.width() / 2 - 3, image.height() / 2 - 3), qRgb(255, 255, 255));
   EXPECT_EQ(image.pixel(image.width() / 2 + 3, image.height() / 2 + 3), QColor(Qt::gray).rgb());

@@ -11,6 +11,7 @@
 #include <QTextList>
 
 #include "documents/wp/PageRenderer.h"
+#include "documents/wp/WpUnits.h"
 #include "ControlInput.h"
 #include "ui/rtf/RtfReader.h"
 
@@ -20,13 +21,6 @@ void Select(TTXTextControl& control, int start, int length) {
   control.SetSelStart(start);
   control.SetSelLength(length);
 }
-
-struct TErrors {
-  std::vector<int> numbers;
-  explicit TErrors(TTXTextControl& control) {
-    QObject::connect(&control, &TTXTextControl::Error, [this](int n, const QString&, int) { numbers.push_back(n); });
-  }
-};
 
 }  // namespace
 
@@ -157,13 +151,8 @@ TEST(WpFormats, FramesAreDrawnAroundTheParagraph) {
   control.SetFrameStyle(1);  // a left line only
   control.SetFrameLineWidth(60);
   control.SetFrameDistance(120);
-  QImage image(11906 / 10, 4000 / 10, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  {
-    QPainter painter(&image);
-    painter.scale(0.1, 0.1);
-    TPageRenderer(control.Document()).DrawPage(painter, 1);
-  }
+  QImage image = DrawnInTwips([&](QPainter& painter) { TPageRenderer(control.Document()).DrawPage(painter, 1); }, 10,
+                               Qt::white, QSize(11906, 4000));
   // The line stands the distance left of the margin, beside the first line.
   int x = (1440 - 120) / 10;
   int y = (1440 + 100) / 10;
@@ -262,7 +251,7 @@ TEST(WpClipboard, PasteTakesRtfBeforeHtmlBeforeText) {
 
 TEST(WpClipboard, CutDeleteAndUnusableData) {
   TTXTextControl control;
-  TErrors errors(control);
+  TErrorEvents errors(control);
   control.SetSelText(QStringLiteral("cut this out"));
   Select(control, 3, 5);
   ASSERT_TRUE(control.Clip(kWpClipCut));
@@ -287,4 +276,29 @@ TEST(WpClipboard, CutDeleteAndUnusableData) {
   EXPECT_FALSE(control.Clip(kWpClipPaste));
   EXPECT_EQ(BodyText(control), QStringLiteral("out"));
   EXPECT_EQ(errors.numbers, (std::vector<int>{kWpErrBadClipboard, kWpErrBadClipboard}));
+}
+
+TEST(WpFormats, ListTextPositionAndTheEditorsLevelArithmetic) {
+  TTXTextControl control;
+  control.SetSelText(QStringLiteral("item"));
+  control.SetNumberingAttribute(9, 1440);
+  control.SetListType(kWpListNumbered);
+  EXPECT_EQ(control.NumberingAttribute(9), 1440);
+  QTextBlock block = control.Document().Body()->begin();
+  const qreal firstTextStart = block.blockFormat().leftMargin() + block.textList()->format().indent() * 40.0;
+  // One level deeper as the editor does it: the gap between number and text kept.
+  int gap = control.NumberingAttribute(9) - control.NumberingAttribute(4);
+  control.SetNumberingAttribute(3, control.NumberingAttribute(3) + 1);
+  control.SetNumberingAttribute(4, control.NumberingAttribute(4) + gap);
+  control.SetNumberingAttribute(9, control.NumberingAttribute(9) + gap);
+  control.SetListType(control.ListType());
+  EXPECT_EQ(control.NumberingAttribute(3), 2);
+  EXPECT_EQ(control.NumberingAttribute(9), 2880);
+  block = control.Document().Body()->begin();
+  EXPECT_NEAR(block.blockFormat().leftMargin() + block.textList()->format().indent() * 40.0, firstTextStart + 96, 0.5);
+  // Without a text position the level alone places the text.
+  TTXTextControl plain;
+  plain.SetSelText(QStringLiteral("item"));
+  plain.SetListType(kWpListBullet);
+  EXPECT_EQ(plain.BulletAttribute(5), PixelsToTwips(plain.Document().Body()->indentWidth()));
 }

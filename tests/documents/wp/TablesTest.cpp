@@ -3,15 +3,7 @@
 
 #include "ControlInput.h"
 #include "WpTestSupport.h"
-
-namespace {
-struct TTableErrors {
-  std::vector<int> numbers;
-  explicit TTableErrors(TTXTextControl& control) {
-    QObject::connect(&control, &TTXTextControl::Error, [this](int n, const QString&, int) { numbers.push_back(n); });
-  }
-};
-}  // namespace
+#include "documents/wp/PageRenderer.h"
 
 TEST(WpTables, InsertAtTheCaretAndFindCellsFromOne) {
   TTXTextControl control;
@@ -95,7 +87,7 @@ TEST(WpTables, SizesBeyondTheLimitsAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.rows << "x" << c.columns);
     TTXTextControl control;
-    TTableErrors errors(control);
+    TErrorEvents errors(control);
     EXPECT_EQ(control.TableInsert(c.rows, c.columns, -1, 10), c.ok);
     EXPECT_EQ(errors.numbers.empty(), c.ok);
     EXPECT_EQ(control.TableAtInputPos() == 10, c.ok);
@@ -105,7 +97,7 @@ TEST(WpTables, SizesBeyondTheLimitsAreRefused) {
   EXPECT_FALSE(control.TableCanInsertColumn());
   EXPECT_FALSE(control.TableInsertColumn(2));
   // Ids name one table each.
-  TTableErrors errors(control);
+  TErrorEvents errors(control);
   control.SetSelStart(0);
   EXPECT_FALSE(control.TableInsert(1, 1, 0, 10));
   EXPECT_EQ(errors.numbers, std::vector<int>{kWpErrArgument});
@@ -143,4 +135,20 @@ TEST(WpTables, TypingMovesThroughCells) {
   Type(*control, QStringLiteral("b"));
   EXPECT_EQ(control->TableColAtInputPos(), 2);
   EXPECT_EQ(control->TableCellLength(10, 1, 2), 1);
+}
+
+TEST(WpTables, GridLinesAreForTheScreenOnly) {
+  TTXTextControl control;
+  ASSERT_TRUE(control.TableInsert(2, 2, -1, 10));
+  EXPECT_TRUE(control.TableGridLines());
+  QImage printed = DrawnInTwips([&](QPainter& p) { control.PrintPage(1, p); });
+  TPageRenderOptions screen;
+  screen.GridLines = true;
+  QImage shown = DrawnInTwips([&](QPainter& p) { TPageRenderer(control.Document()).DrawPage(p, 1, screen); });
+  QImage white(printed.size(), printed.format());
+  white.fill(Qt::white);
+  EXPECT_EQ(printed, white);  // an empty table without borders prints nothing
+  EXPECT_NE(shown, white);
+  control.SetTableGridLines(false);
+  EXPECT_FALSE(control.TableGridLines());
 }

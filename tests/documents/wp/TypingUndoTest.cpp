@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QContextMenuEvent>
 #include <QGraphicsView>
 #include <QMimeData>
 #include <array>
@@ -138,4 +139,38 @@ TEST(WpTyping, MouseEventsGiveDocumentTwips) {
   EXPECT_EQ(downs[0][1], 1);
   EXPECT_NEAR(downs[0][2], 100 * 15, 15);
   EXPECT_NEAR(downs[0][3], 150 * 15, 15);
+}
+
+TEST(WpTyping, KeyPressReportsControlCharacters) {
+  auto control = ShownControl();
+  std::vector<int> pressed;
+  QObject::connect(control.get(), &TTXTextControl::KeyPress, [&](int& key) {
+    pressed.push_back(key);
+    if (key == 13) key = 0;  // Enter taken away: no new paragraph
+  });
+  Type(*control, QStringLiteral("a"));
+  Press(*control, Qt::Key_B, Qt::ControlModifier);
+  Press(*control, Qt::Key_I, Qt::ControlModifier);
+  Press(*control, Qt::Key_U, Qt::ControlModifier);
+  Press(*control, Qt::Key_Return);
+  Press(*control, Qt::Key_Tab);
+  Press(*control, Qt::Key_Backspace);
+  Press(*control, Qt::Key_Left);  // types nothing
+  EXPECT_EQ(pressed, (std::vector<int>{'a', 2, 9, 21, 13, 9, 8}));
+  EXPECT_EQ(BodyText(*control), QStringLiteral("a"));  // the tab typed, then taken back
+  EXPECT_EQ(control->CanUndo(), kWpUndoDeletion);
+}
+
+TEST(WpTyping, TheContextMenuIsTheOwnersNotQts) {
+  auto control = ShownControl();
+  control->SetSelText(QStringLiteral("some text"));
+  control->setContextMenuPolicy(Qt::CustomContextMenu);
+  int asked = 0;
+  QObject::connect(control.get(), &QWidget::customContextMenuRequested, [&](const QPoint&) { ++asked; });
+  auto* view = static_cast<QGraphicsView*>(InputWidget(*control));
+  QPoint at = view->mapFromScene(QPointF(100, 100));
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(view->viewport(), &event);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
