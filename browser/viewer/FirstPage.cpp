@@ -2,12 +2,17 @@
 
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QPrinter>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include "browser/viewer/ResearchLogBook.h"
+#include "documents/wp/PrintRtfReport.h"
 #include "ui/pictures/images.h"
+#include "ui/rtf/RtfWriter.h"
 
 namespace {
 constexpr const char* kSectionNames[] = {"Research Summary",  "Project Bookmarks", "Navigation History",
@@ -44,12 +49,25 @@ TFirstPage::TFirstPage(QWidget* parent) : QWidget(parent) {
   fResearch = new QTabWidget(fPages->widget(0));
   fResearch->setObjectName(QStringLiteral("pcResearchStats"));
   fLogBook = new TResearchLogBook(fResearch);
-  fStats = new QTextEdit(fResearch);
+  // The statistics summary with its print command below it.
+  auto* statsPage = new QWidget(fResearch);
+  statsPage->setObjectName(QStringLiteral("tsStatsSummary"));
+  auto* statsLayout = new QVBoxLayout(statsPage);
+  statsLayout->setContentsMargins(0, 0, 0, 0);
+  fStats = new QTextEdit(statsPage);
   fStats->setObjectName(QStringLiteral("richResearch"));
   fStats->setReadOnly(true);
   fStats->setFontFamily(QStringLiteral("Courier"));
+  fStatsPrint = new QPushButton(QStringLiteral("&Print..."), statsPage);
+  fStatsPrint->setObjectName(QStringLiteral("btnStatsSummaryPrint"));
+  auto* statsButtons = new QHBoxLayout();
+  statsButtons->addStretch(1);
+  statsButtons->addWidget(fStatsPrint);
+  statsLayout->addWidget(fStats, 1);
+  statsLayout->addLayout(statsButtons);
+  connect(fStatsPrint, &QPushButton::clicked, this, [this] { PrintStatsSummary(); });
   fResearch->addTab(fLogBook, QStringLiteral("Research LogBook"));
-  fResearch->addTab(fStats, QStringLiteral("Statistics Summary"));
+  fResearch->addTab(statsPage, QStringLiteral("Statistics Summary"));
   research->addWidget(fResearch);
   // Leaving the logbook's page ends its edit first.
   connect(fResearch, &QTabWidget::currentChanged, this, [this](int index) {
@@ -86,3 +104,9 @@ void TFirstPage::EnsureSection() {
 QWidget* TFirstPage::SectionPage(int section) const { return fPages->widget(section - 1); }
 
 void TFirstPage::EndLogBookEdit() { fLogBook->EndEdit(); }
+
+void TFirstPage::PrintStatsSummary() {
+  // A report failure reaches the user through the error reporter.
+  QPrinter printer(QPrinter::HighResolution);
+  PrintRtfReport(WriteRtf(*fStats->document()).toStdString(), printer, window());
+}

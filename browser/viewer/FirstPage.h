@@ -8,6 +8,7 @@
 #include <functional>
 
 class QListWidget;
+class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 class QTextEdit;
@@ -40,6 +41,9 @@ class TFirstPage : public QWidget {
 
   TResearchLogBook& LogBook() const { return *fLogBook; }
   QTextEdit& StatsSummary() const { return *fStats; }
+  // Prints the statistics summary as a report, through a print dialog
+  // owned by the window holding this page.
+  void PrintStatsSummary();
   // Ends a logbook edit (asks first) before the page is left.
   void EndLogBookEdit();
 
@@ -49,5 +53,6 @@ class TFirstPage : public QWidget {
   QTabWidget* fResearch;
   TResearchLogBook* fLogBook;
   QTextEdit* fStats;
+  QPushButton* fStatsPrint;
   int fSection = 0;
 };

@@ -190,3 +190,9 @@ unsigned char Cp1252Byte(char16_t unit) {
   }
   return 0;
 }
+
+QString CleanRtfName(const QString& name) {
+  QString out = name;
+  out.removeIf([](QChar c) { return c == u';' || !IsFontNameChar(c); });
+  return out.trimmed().left(kMaxFontNameLength).trimmed();
+}

@@ -29,5 +29,10 @@ inline bool IsFontNameChar(QChar c) {
   return c.isPrint() && c != QChar::LineSeparator && c != QChar::ParagraphSeparator;
 }
 
+// A font or style name as the reader keeps it and the writer writes it:
+// characters IsFontNameChar keeps, no ";" (it ends a table entry), no blanks
+// around it, at most kMaxFontNameLength characters.
+QString CleanRtfName(const QString& name);
+
 // The code page 1252 byte for a character above 0x7F, or 0 when it has none.
 unsigned char Cp1252Byte(char16_t unit);

@@ -1,23 +1,16 @@
 #include "ui/rtf/RtfReader.h"
 
-#include <QBuffer>
-#include <QCryptographicHash>
-#include <QImageReader>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextList>
-#include <QUrl>
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
-#include <map>
-#include <vector>
 
 #include "core/debug.h"
 #include "ui/rtf/RtfCharsets.h"
+#include "ui/rtf/RtfParser.h"
 #include "ui/rtf/RtfProperties.h"
+
+namespace rtfread {
 
 namespace {
 
@@ -25,62 +18,8 @@ constexpr int kMaxDepth = 1000;
 constexpr int kMaxWordLetters = 32;
 constexpr int kMaxParamDigits = 10;
 constexpr int kMaxUnicodeSkip = 16;
-constexpr int kReaderDefaultHalfPoints = 24;
-constexpr qint64 kMaxPicturePixels = 16LL * 1024 * 1024;
-
-enum class TDest {
-  Body,        // text that shows
-  Skip,        // nothing in it shows
-  FontTable,
-  ColorTable,
-  FieldInst,   // the field's instruction
-  Picture,
-  Object,      // an OLE object, kept whole
-  ListMarker,  // \pn: the paragraph's bullet or numbering
-};
-
-enum class TList { None, Bullet, Decimal, LowerAlpha, UpperAlpha, LowerRoman, UpperRoman };
-
-struct TCharState {
-  bool Bold = false, Italic = false, Underline = false, Strike = false, Hidden = false;
-  int Font = -1;  // -1: the document's default font
-  int HalfPoints = kReaderDefaultHalfPoints;
-  int Foreground = -1, Background = -1;  // colour table indexes; -1: none
-  QString Link;
-  bool operator==(const TCharState&) const = default;
-};
-
-struct TParaState {
-  int Align = 0;  // 0 left, 1 right, 2 centre, 3 justified
-  int LeftIndent = 0, RightIndent = 0, FirstIndent = 0, SpaceBefore = 0, SpaceAfter = 0;  // twips
-  std::vector<int> Tabs;  // twips
-  TList List = TList::None;
-  bool InTable = false;  // \intbl: a \par ends a cell's line, not the row's paragraph
-};
-
-struct TGroup {
-  TCharState Char;
-  TParaState Para;
-  TDest Dest = TDest::Body;
-  int UnicodeSkip = 1;
-  int Start = 0;             // offset of the group's "{"
-  bool Starred = false;      // "{\*": an unknown word makes the group skipped
-  bool SeenWord = false;     // something came after the "{" (or "{\*"): a destination word must come first
-  bool OwnsField = false;    // the group is a \field
-};
-
-struct TFont {
-  QString Name;
-  int CodePage = 0;  // 0: the document's
-  QFont::StyleHint Hint = QFont::AnyStyle;
-};
-
-struct TPicture {
-  QString Kind;  // "png", "jpeg" or another blip that we keep as bytes
-  int PixelWidth = 0, PixelHeight = 0, GoalWidth = 0, GoalHeight = 0, ScaleX = 100, ScaleY = 100;
-  QByteArray Data;
-  int PendingNibble = -1;
-};
+constexpr int kMaxStyles = 1000;
+constexpr int kMaxListLevels = 9;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -92,127 +31,87 @@ int HexValue(char c) {
   return -1;
 }
 
-// The URL of a HYPERLINK field instruction; empty for other fields.
-QString HyperlinkTarget(const QString& instruction) {
+// The words of a field instruction after its name: quoted or up to a blank;
+// "\l" takes the next word as an anchor, other switches are dropped.
+struct TInstruction {
+  QString Name;
+  QStringList Words;
+  QString Anchor;
+};
+
+TInstruction ParseInstruction(const QString& instruction) {
+  TInstruction out;
   const QString text = instruction.trimmed();
-  if (!text.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive)) return {};
-  QString target, anchor;
-  const QString rest = text.mid(9);
   qsizetype i = 0;
   bool nextIsAnchor = false;
-  while (i < rest.size()) {
-    while (i < rest.size() && rest[i].isSpace()) ++i;
-    if (i >= rest.size()) break;
+  bool first = true;
+  while (i < text.size()) {
+    while (i < text.size() && text[i].isSpace()) ++i;
+    if (i >= text.size()) break;
     QString token;
-    if (rest[i] == u'"') {
-      const qsizetype end = rest.indexOf(u'"', i + 1);
-      token = rest.mid(i + 1, end < 0 ? -1 : end - i - 1);
-      i = end < 0 ? rest.size() : end + 1;
+    if (text[i] == u'"') {
+      const qsizetype end = text.indexOf(u'"', i + 1);
+      token = text.mid(i + 1, end < 0 ? -1 : end - i - 1);
+      i = end < 0 ? text.size() : end + 1;
     } else {
       qsizetype end = i;
-      while (end < rest.size() && !rest[end].isSpace()) ++end;
-      token = rest.mid(i, end - i);
+      while (end < text.size() && !text[end].isSpace()) ++end;
+      token = text.mid(i, end - i);
       i = end;
+      if (first) {
+        out.Name = token.toUpper();
+        first = false;
+        continue;
+      }
       if (token == QLatin1String("\\l")) {
         nextIsAnchor = true;
         continue;
       }
       if (token.startsWith(u'\\')) continue;  // other switches
     }
-    if (nextIsAnchor) anchor = token;
-    else if (target.isEmpty()) target = token;
+    first = false;
+    if (nextIsAnchor) out.Anchor = token;
+    else if (out.Words.size() < 8) out.Words.append(token);
     nextIsAnchor = false;
   }
-  if (!anchor.isEmpty()) target += u'#' + anchor;
-  return target;
+  return out;
 }
 
-// Characters a QTextDocument gives meanings of its own (block and frame
-// boundaries, objects, line ends) never come from the text.
-bool IsStructural(char16_t c) {
-  return (c < 0x20 && c != u'\t') || c == QChar::ParagraphSeparator || c == QChar::ObjectReplacementCharacter ||
-         c == 0xFDD0 || c == 0xFDD1;
+TList ListOfLevelNumbering(int nfc) {
+  switch (nfc) {
+    case 0: return TList::Decimal;
+    case 1: return TList::UpperRoman;
+    case 2: return TList::LowerRoman;
+    case 3: return TList::UpperAlpha;
+    case 4: return TList::LowerAlpha;
+    case 255: return TList::None;  // no number
+    case 23: return TList::Bullet;
+    default: return TList::Decimal;  // ordinals, words, other scripts: numbers
+  }
 }
 
-class TRtfParser {
- public:
-  TRtfParser(const QByteArray& input, QTextDocument& document)
-      : In(input.constData()), Size(static_cast<int>(input.size())), Doc(document), Cursor(&document) {}
+}  // namespace
 
-  bool Run();  // true when damaged
+TParser::TParser(const QByteArray& input, QTextDocument& document, TRtfExtras* extras)
+    : In(input.constData()), Size(static_cast<int>(input.size())), Extras(extras) {
+  Flows[0].Doc = &document;
+  if (extras) {
+    Flows[1].Doc = extras->Header;
+    Flows[2].Doc = extras->Footer;
+  }
+}
 
- private:
-  TGroup& Top() { return Groups.back(); }
-  void OpenGroup(int offset);
-  void CloseGroup(int offset);
-  void ControlWord(const std::string& word, bool hasParam, int param, int offset);
-  void ControlSymbol(char symbol);
-  bool Destination(const std::string& word);
-  void TextByte(char c);
-  void HexByte(int value);
-  void UnicodeChar(int value);
-  void DecodeFontName();
-  void EndFontEntry();
-  void Binary(int length);
-
-  int CodePage() const;
-  void FlushBytes();
-  void AppendText(const QString& text);
-  void FlushRun();
-  QTextCharFormat CharFormat(const TCharState& state) const;
-  const QTextCharFormat& CachedFormat(const TCharState& state);
-  void EnsureBlock();
-  void EndParagraph(bool pageBreakAfter = false);
-  void FinishBlock(const TParaState& para);
-  void InsertObject(const QTextCharFormat& format);
-  void InsertPicture(const TPicture& picture, int start, int end);
-  void InsertKept(int start, int end);
-
-  const char* In;
-  int Size;
-  QTextDocument& Doc;
-  QTextCursor Cursor;
-  std::vector<TGroup> Groups;
-  int FlatDepth = 0;  // braces deeper than kMaxDepth, read flat
-  bool Damaged = false;
-  bool Done = false;
-
-  int DocumentCodePage = kDefaultCodePage;
-  int DefaultFont = -1;
-  std::map<int, TFont> Fonts;
-  int FontTableEntry = -1;
-  std::string FontNameBytes;  // the entry's name bytes not yet decoded
-  QString FontName;
-  std::vector<QColor> Colors;
-  int Red = 0, Green = 0, Blue = 0;
-  bool ColorHasValue = false;
-
-  std::string PendingBytes;  // text bytes not yet decoded
-  int PendingCodePage = 0;
-  int SkipChars = 0;         // fallback characters after \uN still to skip
-  QString RunText;
-  TCharState RunState;
-  bool RunStateValid = false;
-
-  bool NeedBlock = false;       // the last paragraph ended; the next content opens a block
-  bool BlockStarted = false;    // the document's first block is in use
-  bool PendingCellTab = false;  // a table cell ended; a tab separates it from the next
-  bool PendingCellLine = false;  // a paragraph inside a cell ended; a line break follows if the cell goes on
-  bool BreakBeforeNext = false;
-  std::vector<QString> FieldInstructions;
-  std::vector<TPicture> Pictures;
-  std::vector<std::pair<TCharState, QTextCharFormat>> Formats;  // the few a document uses, built once
-  QTextList* LastList = nullptr;
-  TList LastListKind = TList::None;
-  int LastListBlock = -1;
-};
-
-bool TRtfParser::Run() {
-  const bool undo = Doc.isUndoRedoEnabled();
-  Doc.clear();
-  Doc.setUndoRedoEnabled(false);
-  Cursor = QTextCursor(&Doc);
-  Cursor.beginEditBlock();
+bool TParser::Run() {
+  std::array<bool, 3> undo{};
+  for (size_t f = 0; f < Flows.size(); ++f) {
+    QTextDocument* doc = Flows[f].Doc;
+    if (!doc) continue;
+    undo[f] = doc->isUndoRedoEnabled();
+    doc->clear();
+    doc->setUndoRedoEnabled(false);
+    Flows[f].Cursor = QTextCursor(doc);
+    Flows[f].Cursor.beginEditBlock();
+  }
   Groups.reserve(64);
   int i = 0;
   // The outer group.
@@ -231,7 +130,6 @@ bool TRtfParser::Run() {
       }
       const char next = In[i + 1];
       if (IsLetter(next)) {
-        const int start = i;
         int j = i + 1;
         std::string word;
         while (j < Size && IsLetter(In[j])) {
@@ -269,7 +167,7 @@ bool TRtfParser::Run() {
           i += taken;
           continue;
         }
-        if (!Groups.empty()) ControlWord(word, hasParam, static_cast<int>(param), start);
+        if (!Groups.empty()) ControlWord(word, hasParam, static_cast<int>(param));
       } else if (next == '\'') {
         int digits = 0;
         int value = 0;
@@ -296,12 +194,21 @@ bool TRtfParser::Run() {
     FlushRun();
     FinishBlock(Top().Para);
   }
-  Cursor.endEditBlock();
-  Doc.setUndoRedoEnabled(undo);
+  for (size_t f = 0; f < Flows.size(); ++f) {
+    if (!Flows[f].Doc) continue;
+    for (int level = 0; level < Flows[f].OpenDepth; ++level) TrimRows(Flows[f].Levels[level]);
+    Flows[f].Cursor.endEditBlock();
+    Flows[f].Doc->setUndoRedoEnabled(undo[f]);
+  }
+  if (Extras) {
+    if (Landscape && Page.Width && Page.Height && Page.Width < Page.Height) std::swap(Page.Width, Page.Height);
+    Extras->Page = Page;
+    Extras->Styles = Styles;
+  }
   return Damaged;
 }
 
-void TRtfParser::OpenGroup(int offset) {
+void TParser::OpenGroup(int offset) {
   if (Done) return;
   FlushBytes();
   if (Groups.empty()) {
@@ -322,14 +229,25 @@ void TRtfParser::OpenGroup(int offset) {
   group.SeenWord = false;
   group.OwnsField = false;
   // Groups inside a picture, an object or a list marker hold nothing we
-  // show ({\*\blipuid}, {\pntxtb}); inside the font and colour tables and a
-  // field instruction they continue them.
-  if (group.Dest == TDest::Picture || group.Dest == TDest::Object || group.Dest == TDest::ListMarker)
+  // show ({\*\blipuid}, {\pntxtb}); inside the font and colour tables, the
+  // list tables and a field instruction they continue them; in the style
+  // sheet each group is one entry.
+  if (group.Dest == TDest::Picture || group.Dest == TDest::Object || group.Dest == TDest::ListMarker ||
+      group.Dest == TDest::StyleEntry)
     group.Dest = TDest::Skip;
+  if (group.Dest == TDest::StyleSheet) {
+    group.Dest = TDest::StyleEntry;
+    group.Char = TCharState();
+    group.Para = TParaState();
+    StyleEntry = 0;
+    StyleIsParagraph = true;
+    StyleNameBytes.clear();
+    StyleName.clear();
+  }
   Groups.push_back(group);
 }
 
-void TRtfParser::CloseGroup(int offset) {
+void TParser::CloseGroup(int offset) {
   if (FlatDepth > 0) {
     --FlatDepth;
     return;
@@ -340,13 +258,17 @@ void TRtfParser::CloseGroup(int offset) {
   }
   FlushBytes();
   SkipChars = 0;
+  // Text of a header or footer goes to its document before the group ends.
+  if (Groups.size() >= 2 && Top().Flow != Groups[Groups.size() - 2].Flow) FlushRun();
   TGroup closing = Top();
   Groups.pop_back();
   if (closing.OwnsField && !FieldInstructions.empty()) FieldInstructions.pop_back();
   if (Groups.empty()) {
     // The document's outer group ended; what follows is not read.
+    Groups.push_back(closing);
     FlushRun();
     FinishBlock(closing.Para);
+    Groups.pop_back();
     Done = true;
     return;
   }
@@ -367,33 +289,74 @@ void TRtfParser::CloseGroup(int offset) {
       // A last entry without its ";".
       if (Top().Dest != TDest::FontTable && (!FontNameBytes.empty() || !FontName.isEmpty())) EndFontEntry();
       break;
+    case TDest::StyleEntry:
+      if (!StyleNameBytes.empty() || !StyleName.isEmpty()) {
+        Groups.push_back(closing);
+        EndStyleEntry();
+        Groups.pop_back();
+      }
+      break;
+    case TDest::ListTable:
+      if (InListDefinition && Top().Dest != TDest::ListTable) InListDefinition = false;
+      break;
     default:
       break;
   }
 }
 
-bool TRtfParser::Destination(const std::string& word) {
+bool TParser::Destination(const std::string& word) {
   TGroup& group = Top();
   static const char* const kSkipped[] = {
-      "stylesheet", "info", "listtable", "listoverridetable", "header", "headerl", "headerr", "headerf",
-      "footer", "footerl", "footerr", "footerf", "footnote", "pntext", "pntxtb", "pntxta", "nonshppict",
+      "info", "footnote", "pntext", "pntxtb", "pntxta", "nonshppict", "nonesttables",
       "xe", "tc", "annotation", "atnid", "atnauthor", "themedata", "colorschememapping", "latentstyles",
       "datastore", "xmlnstbl", "rsidtbl", "generator", "filetbl", "revtbl", "pgdsctbl", "private",
       "userprops", "docvar", "bkmkstart", "bkmkend", "comment", "txe", "fldtype", "datafield",
       "mmathPr", "wgrffmtfilter", "listpicture", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc",
       "aftncn", "field_", "shpinst", "sp", "sn", "sv", "objdata", "result", "falt", "fontemb", "fontfile", "panose"};
-  if (word == "fonttbl") {
+  const auto isHeader = word == "header" || word == "headerl" || word == "headerr" || word == "headerf";
+  const auto isFooter = word == "footer" || word == "footerl" || word == "footerr" || word == "footerf";
+  if (isHeader || isFooter) {
+    // The first header and the first footer, when the caller wants them.
+    const int flow = isHeader ? 1 : 2;
+    bool& taken = isHeader ? HeaderTaken : FooterTaken;
+    if (Flows[flow].Doc && !taken && group.Dest == TDest::Body && group.Flow == 0) {
+      FlushRun();
+      taken = true;
+      group.Flow = flow;
+      group.Para = TParaState();
+    } else {
+      group.Dest = TDest::Skip;
+    }
+  } else if (word == "fonttbl") {
     group.Dest = TDest::FontTable;
   } else if (word == "colortbl") {
     group.Dest = TDest::ColorTable;
     Colors.clear();
     ColorHasValue = false;
     Red = Green = Blue = 0;
+  } else if (word == "stylesheet") {
+    group.Dest = TDest::StyleSheet;
+  } else if (word == "listtable") {
+    group.Dest = TDest::ListTable;
+    ListTableSeen = true;
+  } else if (word == "listoverridetable") {
+    group.Dest = TDest::ListOverrides;
   } else if (word == "fldinst") {
     group.Dest = TDest::FieldInst;
   } else if (word == "fldrslt") {
     group.Dest = TDest::Body;
-    if (!FieldInstructions.empty()) group.Char.Link = HyperlinkTarget(FieldInstructions.back());
+    if (!FieldInstructions.empty()) {
+      const TInstruction instruction = ParseInstruction(FieldInstructions.back());
+      if (instruction.Name == QLatin1String("HYPERLINK")) {
+        QString target = instruction.Words.value(0);
+        if (!instruction.Anchor.isEmpty()) target += u'#' + instruction.Anchor;
+        group.Char.Link = target;
+      } else if (instruction.Name == QLatin1String("CVLINK") && !RtfLinkWord(instruction.Words.value(0)).isEmpty()) {
+        group.Char.LinkKind = RtfLinkWord(instruction.Words.value(0));
+        group.Char.LinkTarget = RtfLinkWord(instruction.Words.value(1));
+      }
+      // Any other field (INCLUDEPICTURE, INCLUDETEXT, PAGE, ...) shows its result as it stands.
+    }
   } else if (word == "field") {
     group.OwnsField = true;
     FieldInstructions.emplace_back();
@@ -405,8 +368,11 @@ bool TRtfParser::Destination(const std::string& word) {
   } else if (word == "pn") {
     group.Dest = TDest::ListMarker;
     group.Para.List = TList::Decimal;
-  } else if (word == "shppict" || word == "listtext") {
-    // shppict holds the picture Word shows; listtext the marker of a list we do not build.
+  } else if (word == "listtext") {
+    // The marker of a Word list: text only where we do not build the list.
+    if (ListTableSeen) group.Dest = TDest::Skip;
+  } else if (word == "shppict" || word == "nesttableprops") {
+    // shppict holds the picture Word shows; nesttableprops a nested row's definition.
   } else if (std::find_if(std::begin(kSkipped), std::end(kSkipped), [&](const char* s) { return word == s; }) !=
              std::end(kSkipped)) {
     group.Dest = TDest::Skip;
@@ -416,7 +382,33 @@ bool TRtfParser::Destination(const std::string& word) {
   return true;
 }
 
-void TRtfParser::ControlWord(const std::string& word, bool hasParam, int param, int offset) {
+bool TParser::ListWord(const std::string& word, int param) {
+  TGroup& group = Top();
+  if (group.Dest == TDest::ListTable) {
+    if (word == "list") {
+      InListDefinition = true;
+      CurrentList = TWordList();
+      CurrentListId = 0;
+    } else if (word == "listlevel") {
+      if (InListDefinition && CurrentList.Levels.size() < kMaxListLevels) CurrentList.Levels.push_back(TList::Decimal);
+    } else if ((word == "levelnfc" || word == "levelnfcn") && InListDefinition && !CurrentList.Levels.empty()) {
+      CurrentList.Levels.back() = ListOfLevelNumbering(param);
+    } else if (word == "listid" && InListDefinition) {
+      CurrentListId = param;
+      if (WordLists.size() < 1000) WordLists[CurrentListId] = CurrentList;
+    }
+    return true;
+  }
+  if (group.Dest == TDest::ListOverrides) {
+    if (word == "listoverride") OverrideListId = 0;
+    else if (word == "listid") OverrideListId = param;
+    else if (word == "ls" && Overrides.size() < 1000) Overrides[param] = OverrideListId;
+    return true;
+  }
+  return false;
+}
+
+void TParser::ControlWord(const std::string& word, bool hasParam, int param) {
   TGroup& group = Top();
   const bool firstWord = !group.SeenWord;
   group.SeenWord = true;
@@ -493,68 +485,89 @@ void TRtfParser::ControlWord(const std::string& word, bool hasParam, int param, 
       else if (word == "pnlcrm") para.List = TList::LowerRoman;
       else if (word == "pnucrm") para.List = TList::UpperRoman;
       return;
+    case TDest::ListTable:
+    case TDest::ListOverrides:
+      ListWord(word, param);
+      return;
+    case TDest::StyleEntry:
+      if (word == "s") {
+        StyleEntry = param;
+        return;
+      }
+      if (word == "u" && hasParam) {
+        DecodeStyleName();
+        if (StyleName.size() < 256) StyleName += QChar(static_cast<char16_t>(param < 0 ? param + 65536 : param));
+        SkipChars = group.UnicodeSkip;
+        return;
+      }
+      if (word == "uc") {
+        group.UnicodeSkip = std::clamp(param, 0, kMaxUnicodeSkip);
+        return;
+      }
+      if (word == "cs" || word == "ds" || word == "ts" || word == "tsrowd") {
+        StyleIsParagraph = false;
+        return;
+      }
+      break;
     case TDest::FieldInst:
     case TDest::Body:
       break;
     default:
       return;
   }
+  const bool body = group.Dest != TDest::StyleEntry;
 
   // Document settings.
-  if (word == "ansicpg") {
-    if (IsKnownCodePage(param)) DocumentCodePage = param;
-    else DSA("RTF: unknown code page %d read as 1252", param);
-    return;
-  }
-  if (word == "pc") { DocumentCodePage = 437; return; }
-  if (word == "pca") { DocumentCodePage = 850; return; }
-  if (word == "mac") { DocumentCodePage = 10000; return; }
-  if (word == "ansi") { DocumentCodePage = kDefaultCodePage; return; }
-  if (word == "deff") { DefaultFont = param; return; }
-  if (word == "uc") { group.UnicodeSkip = std::clamp(param, 0, kMaxUnicodeSkip); return; }
-  if (word == "u") {
-    if (hasParam) UnicodeChar(param);
-    return;
-  }
+  if (body) {
+    if (word == "ansicpg") {
+      if (IsKnownCodePage(param)) DocumentCodePage = param;
+      else DSA("RTF: unknown code page %d read as 1252", param);
+      return;
+    }
+    if (word == "pc") { DocumentCodePage = 437; return; }
+    if (word == "pca") { DocumentCodePage = 850; return; }
+    if (word == "mac") { DocumentCodePage = 10000; return; }
+    if (word == "ansi") { DocumentCodePage = kDefaultCodePage; return; }
+    if (word == "deff") { DefaultFont = param; return; }
+    if (word == "uc") { group.UnicodeSkip = std::clamp(param, 0, kMaxUnicodeSkip); return; }
+    if (word == "u") {
+      if (hasParam) UnicodeChar(param);
+      return;
+    }
+    // The page: values outside the bounds are not taken.
+    static const std::map<std::string, int TRtfPage::*> kPage = {
+        {"paperw", &TRtfPage::Width},       {"paperh", &TRtfPage::Height},   {"margl", &TRtfPage::MarginLeft},
+        {"margr", &TRtfPage::MarginRight}, {"margt", &TRtfPage::MarginTop}, {"margb", &TRtfPage::MarginBottom}};
+    if (auto found = kPage.find(word); found != kPage.end()) {
+      if (hasParam && param >= kMinPageTwips && param <= kMaxPageTwips) Page.*(found->second) = param;
+      return;
+    }
+    if (word == "landscape") { Landscape = true; return; }
 
-  // Characters.
-  static const std::map<std::string, char16_t> kChars = {
-      {"tab", u'\t'}, {"line", QChar::LineSeparator}, {"emdash", 0x2014}, {"endash", 0x2013},
-      {"bullet", 0x2022}, {"lquote", 0x2018}, {"rquote", 0x2019}, {"ldblquote", 0x201C},
-      {"rdblquote", 0x201D}, {"emspace", 0x2003}, {"enspace", 0x2002}, {"qmspace", 0x2005},
-      {"zwj", 0x200D}, {"zwnj", 0x200C}, {"ltrmark", 0x200E}, {"rtlmark", 0x200F}};
-  if (auto found = kChars.find(word); found != kChars.end()) {
-    AppendText(QString(QChar(found->second)));
-    return;
-  }
-  if (word == "par" && para.InTable) {
-    if (!PendingCellTab) PendingCellLine = true;
-    return;
-  }
-  if (word == "par" || word == "sect") { EndParagraph(); return; }
-  if (word == "page") { EndParagraph(true); return; }
-  if (word == "cell" || word == "nestcell") {
-    if (PendingCellTab) AppendText(QStringLiteral("\t"));
-    PendingCellLine = false;
-    PendingCellTab = true;
-    return;
-  }
-  if (word == "row" || word == "nestrow") {
-    PendingCellTab = PendingCellLine = false;
-    EndParagraph();
-    return;
-  }
-  if (word == "intbl") {
-    para.InTable = true;
-    return;
+    // Characters.
+    static const std::map<std::string, char16_t> kChars = {
+        {"tab", u'\t'}, {"line", QChar::LineSeparator}, {"emdash", 0x2014}, {"endash", 0x2013},
+        {"bullet", 0x2022}, {"lquote", 0x2018}, {"rquote", 0x2019}, {"ldblquote", 0x201C},
+        {"rdblquote", 0x201D}, {"emspace", 0x2003}, {"enspace", 0x2002}, {"qmspace", 0x2005},
+        {"zwj", 0x200D}, {"zwnj", 0x200C}, {"ltrmark", 0x200E}, {"rtlmark", 0x200F}};
+    if (auto found = kChars.find(word); found != kChars.end()) {
+      AppendText(QString(QChar(found->second)));
+      return;
+    }
+    if (word == "par" || word == "sect") { EndParagraph(); return; }
+    if (word == "page") { EndParagraph(true); return; }
+    if (group.Dest == TDest::Body && TableWord(word, hasParam, param)) return;
   }
 
   // Character formats.
   if (word == "plain") {
-    const QString link = chr.Link;
+    const QString link = chr.Link, kind = chr.LinkKind, target = chr.LinkTarget;
     chr = TCharState();
     chr.Font = DefaultFont;
-    chr.Link = link;  // \plain inside a field result keeps it a link
+    // \plain inside a field result keeps it a link.
+    chr.Link = link;
+    chr.LinkKind = kind;
+    chr.LinkTarget = target;
     return;
   }
   if (word == "b") { chr.Bold = on; return; }
@@ -568,15 +581,18 @@ void TRtfParser::ControlWord(const std::string& word, bool hasParam, int param, 
   if (word == "strike" || word == "striked") { chr.Strike = on; return; }
   if (word == "v") { chr.Hidden = on; return; }
   if (word == "f") { chr.Font = param; return; }
-  if (word == "fs") { chr.HalfPoints = hasParam && param > 0 ? std::min(param, 3276) : kReaderDefaultHalfPoints; return; }
+  if (word == "fs") { chr.HalfPoints = hasParam && param > 0 ? std::min(param, 3276) : 24; return; }
   if (word == "cf") { chr.Foreground = p; return; }
   if (word == "cb" || word == "highlight") { chr.Background = hasParam && param > 0 ? param : -1; return; }
 
   // Paragraph formats.
   if (word == "pard") {
+    FlushRun();  // the text so far belongs where the paragraph was
     para = TParaState();
+    BorderOwner = TBorderOwner::None;
     return;
   }
+  if (word == "s") { para.Style = param; return; }
   if (word == "ql") { para.Align = 0; return; }
   if (word == "qr") { para.Align = 1; return; }
   if (word == "qc") { para.Align = 2; return; }
@@ -586,15 +602,45 @@ void TRtfParser::ControlWord(const std::string& word, bool hasParam, int param, 
   if (word == "fi") { para.FirstIndent = param; return; }
   if (word == "sb") { para.SpaceBefore = param; return; }
   if (word == "sa") { para.SpaceAfter = param; return; }
-  if (word == "tx") {
-    if (para.Tabs.size() < 256) para.Tabs.push_back(param);
+  if (word == "tx" || word == "tb") {
+    // A bar tab draws the frame's tab line there; it is a tab stop as well.
+    if (word == "tb") para.Frame |= kRtfFrameTabLines;
+    if (para.Tabs.size() < 256 && std::find(para.Tabs.begin(), para.Tabs.end(), param) == para.Tabs.end())
+      para.Tabs.push_back(param);
     return;
   }
-  (void)offset;
+  if (word == "ls") { para.WordList = param; return; }
+  if (word == "ilvl") { para.ListLevel = std::clamp(param, 0, kMaxListLevels - 1); return; }
+
+  // Paragraph frames: a side word, then the words that describe its line.
+  static const std::map<std::string, int> kParagraphSides = {
+      {"brdrl", kRtfFrameLeft}, {"brdrr", kRtfFrameRight}, {"brdrt", kRtfFrameTop}, {"brdrb", kRtfFrameBottom},
+      {"box", kRtfFrameSides}};
+  if (auto found = kParagraphSides.find(word); found != kParagraphSides.end()) {
+    para.Frame |= found->second;
+    BorderOwner = TBorderOwner::Paragraph;
+    return;
+  }
+  if (word == "brdrs" || word == "brdrdb" || word == "brdrth" || word == "brdrsh" || word == "brdrdot" ||
+      word == "brdrdash" || word == "brdrhair" || word == "brdrw" || word == "brsp" || word == "brdrcf" ||
+      word == "brdrnone" || word == "brdrnil") {
+    if (BorderOwner == TBorderOwner::Paragraph) {
+      if (word == "brdrdb") para.Frame |= kRtfFrameDouble;
+      else if (word == "brdrw") para.FrameWidth = std::clamp(param, 0, 1440);
+      else if (word == "brsp") para.FrameDistance = std::clamp(param, 0, 1440);
+    } else if (BorderOwner == TBorderOwner::Cell && body) {
+      TBorder& side = DefinitionLevel().Next.Sides[BorderSide];
+      if (word == "brdrdb") side.Double = true;
+      else if (word == "brdrw") side.Width = std::clamp(param, 0, 1440);
+      else if (word == "brdrcf") side.Color = param;
+      else if (word == "brdrnone" || word == "brdrnil") side.Set = false;
+    }
+    return;
+  }
   // Any other word is ignored, its text kept (the RTF rule).
 }
 
-void TRtfParser::ControlSymbol(char symbol) {
+void TParser::ControlSymbol(char symbol) {
   TGroup& group = Top();
   if (symbol == '*') {
     group.Starred = true;
@@ -624,13 +670,13 @@ void TRtfParser::ControlSymbol(char symbol) {
   }
 }
 
-int TRtfParser::CodePage() const {
+int TParser::CodePage() const {
   const int font = Groups.back().Char.Font >= 0 ? Groups.back().Char.Font : DefaultFont;
   if (auto found = Fonts.find(font); found != Fonts.end() && found->second.CodePage) return found->second.CodePage;
   return DocumentCodePage;
 }
 
-void TRtfParser::TextByte(char c) {
+void TParser::TextByte(char c) {
   TGroup& group = Top();
   if (c != '\r' && c != '\n') group.SeenWord = true;
   switch (group.Dest) {
@@ -658,6 +704,15 @@ void TRtfParser::TextByte(char c) {
       } else if (FontNameBytes.size() < 256) {
         FontNameBytes += c;
       }
+      return;
+    case TDest::StyleEntry:
+      if (c == '\r' || c == '\n') return;
+      if (SkipChars > 0) {
+        --SkipChars;
+        return;
+      }
+      if (c == ';') EndStyleEntry();
+      else if (StyleNameBytes.size() < 256) StyleNameBytes += c;
       return;
     case TDest::ColorTable:
       if (c == ';') {
@@ -687,26 +742,49 @@ void TRtfParser::TextByte(char c) {
   PendingBytes += c;
 }
 
-void TRtfParser::DecodeFontName() {
+void TParser::DecodeFontName() {
   if (FontNameBytes.empty()) return;
   const int cp = FontTableEntry >= 0 ? Fonts[FontTableEntry].CodePage : 0;
   FontName += DecodeCodePage(FontNameBytes, cp ? cp : DocumentCodePage);
   FontNameBytes.clear();
 }
 
-void TRtfParser::EndFontEntry() {
+void TParser::EndFontEntry() {
   DecodeFontName();
-  FontName.removeIf([](QChar c) { return !IsFontNameChar(c); });
-  if (FontTableEntry >= 0) Fonts[FontTableEntry].Name = FontName.trimmed().left(kMaxFontNameLength).trimmed();
+  if (FontTableEntry >= 0) Fonts[FontTableEntry].Name = CleanRtfName(FontName);
   FontName.clear();
 }
 
-void TRtfParser::HexByte(int value) {
+void TParser::DecodeStyleName() {
+  if (StyleNameBytes.empty()) return;
+  StyleName += DecodeCodePage(StyleNameBytes, DocumentCodePage);
+  StyleNameBytes.clear();
+}
+
+void TParser::EndStyleEntry() {
+  DecodeStyleName();
+  const QString name = CleanRtfName(StyleName);
+  StyleName.clear();
+  if (!StyleIsParagraph || name.isEmpty() || Styles.size() >= kMaxStyles || StyleNames.count(StyleEntry)) return;
+  StyleNames[StyleEntry] = name;
+  TRtfStyle style;
+  style.Name = name;
+  style.Block = BlockFormat(Top().Para);
+  style.Char = CharFormat(Top().Char);
+  Styles.append(style);
+}
+
+void TParser::HexByte(int value) {
   TGroup& group = Top();
   group.SeenWord = true;
   if (group.Dest == TDest::FontTable) {
     if (SkipChars > 0) --SkipChars;
     else if (FontNameBytes.size() < 256) FontNameBytes += static_cast<char>(value);
+    return;
+  }
+  if (group.Dest == TDest::StyleEntry) {
+    if (SkipChars > 0) --SkipChars;
+    else if (StyleNameBytes.size() < 256) StyleNameBytes += static_cast<char>(value);
     return;
   }
   if (group.Dest != TDest::Body && group.Dest != TDest::FieldInst) return;
@@ -720,211 +798,39 @@ void TRtfParser::HexByte(int value) {
   PendingBytes += static_cast<char>(value);
 }
 
-void TRtfParser::UnicodeChar(int value) {
+void TParser::UnicodeChar(int value) {
   FlushBytes();
   const char16_t unit = static_cast<char16_t>(value < 0 ? value + 65536 : value);
   AppendText(QString(QChar(unit)));
   SkipChars = Top().UnicodeSkip;
 }
 
-void TRtfParser::FlushBytes() {
+void TParser::FlushBytes() {
   if (PendingBytes.empty()) return;
   const QString text = DecodeCodePage(PendingBytes, PendingCodePage);
   PendingBytes.clear();
   AppendText(text);
 }
 
-void TRtfParser::AppendText(const QString& input) {
-  QString text = input;
-  if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return IsStructural(c.unicode()); }))
-    text.removeIf([](QChar c) { return IsStructural(c.unicode()); });
-  if (text.isEmpty()) return;
-  TGroup& group = Top();
-  if (group.Dest == TDest::FieldInst) {
-    if (!FieldInstructions.empty() && FieldInstructions.back().size() < 4096) FieldInstructions.back() += text;
-    return;
-  }
-  if (group.Dest != TDest::Body || group.Char.Hidden) return;
-  if (RunStateValid && !(RunState == group.Char)) FlushRun();
-  if (!RunStateValid) {
-    RunState = group.Char;
-    RunStateValid = true;
-  }
-  if (PendingCellTab || PendingCellLine) {
-    RunText += PendingCellTab ? QChar(u'\t') : QChar(QChar::LineSeparator);
-    PendingCellTab = PendingCellLine = false;
-  }
-  RunText += text;
-}
-
-QTextCharFormat TRtfParser::CharFormat(const TCharState& state) const {
-  QTextCharFormat format;
-  const int fontIndex = state.Font >= 0 ? state.Font : DefaultFont;
-  if (auto found = Fonts.find(fontIndex); found != Fonts.end() && !found->second.Name.isEmpty()) {
-    format.setFontFamilies(QStringList{found->second.Name});
-    format.setFontStyleHint(found->second.Hint);
-  } else if (auto deflt = Fonts.find(DefaultFont); deflt != Fonts.end() && !deflt->second.Name.isEmpty()) {
-    format.setFontFamilies(QStringList{deflt->second.Name});
-    format.setFontStyleHint(deflt->second.Hint);
-  }
-  format.setFontPointSize(state.HalfPoints / 2.0);
-  format.setFontWeight(state.Bold ? QFont::Bold : QFont::Normal);
-  format.setFontItalic(state.Italic);
-  format.setFontUnderline(state.Underline);
-  format.setFontStrikeOut(state.Strike);
-  if (state.Foreground >= 0 && state.Foreground < static_cast<int>(Colors.size()) && Colors[state.Foreground].isValid())
-    format.setForeground(Colors[state.Foreground]);
-  if (state.Background >= 0 && state.Background < static_cast<int>(Colors.size()) && Colors[state.Background].isValid())
-    format.setBackground(Colors[state.Background]);
-  if (!state.Link.isEmpty()) {
-    format.setAnchor(true);
-    format.setAnchorHref(state.Link);
-  }
-  return format;
-}
-
-const QTextCharFormat& TRtfParser::CachedFormat(const TCharState& state) {
-  for (const auto& [known, format] : Formats) {
-    if (known == state) return format;
-  }
-  if (Formats.size() >= 64) Formats.clear();
-  Formats.emplace_back(state, CharFormat(state));
-  return Formats.back().second;
-}
-
-void TRtfParser::EnsureBlock() {
-  if (NeedBlock) {
-    // A fresh format: the new block must not join the previous one's list.
-    QTextBlockFormat format;
-    if (BreakBeforeNext) format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    Cursor.insertBlock(format);
-    NeedBlock = false;
-    BreakBeforeNext = false;
-  }
-  BlockStarted = true;
-}
-
-void TRtfParser::FlushRun() {
-  if (RunText.isEmpty()) {
-    RunStateValid = false;
-    return;
-  }
-  EnsureBlock();
-  Cursor.insertText(RunText, CachedFormat(RunState));
-  RunText.clear();
-  RunStateValid = false;
-}
-
-void TRtfParser::FinishBlock(const TParaState& para) {
-  // A paragraph takes the properties in force at its end.
-  if (NeedBlock) return;
-  QTextBlockFormat format;
-  format.setPageBreakPolicy(Cursor.blockFormat().pageBreakPolicy());
-  static const Qt::Alignment kAlign[4] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignJustify};
-  format.setAlignment(kAlign[para.Align]);
-  format.setLeftMargin(para.LeftIndent / kTwipsPerPixel);
-  format.setRightMargin(para.RightIndent / kTwipsPerPixel);
-  format.setTextIndent(para.FirstIndent / kTwipsPerPixel);
-  format.setTopMargin(para.SpaceBefore / kTwipsPerPixel);
-  format.setBottomMargin(para.SpaceAfter / kTwipsPerPixel);
-  if (!para.Tabs.empty()) {
-    QList<QTextOption::Tab> tabs;
-    for (const int tab : para.Tabs) tabs.append(QTextOption::Tab(tab / kTwipsPerPixel, QTextOption::LeftTab));
-    format.setTabPositions(tabs);
-  }
-  Cursor.setBlockFormat(format);
-  const QTextBlock block = Cursor.block();
-  if (para.List == TList::None) {
-    LastList = nullptr;
-    LastListKind = TList::None;
-    return;
-  }
-  if (LastList && LastListKind == para.List && LastListBlock == block.blockNumber() - 1) {
-    LastList->add(block);
-  } else {
-    static const std::map<TList, QTextListFormat::Style> kStyles = {
-        {TList::Bullet, QTextListFormat::ListDisc}, {TList::Decimal, QTextListFormat::ListDecimal},
-        {TList::LowerAlpha, QTextListFormat::ListLowerAlpha}, {TList::UpperAlpha, QTextListFormat::ListUpperAlpha},
-        {TList::LowerRoman, QTextListFormat::ListLowerRoman}, {TList::UpperRoman, QTextListFormat::ListUpperRoman}};
-    QTextListFormat listFormat;
-    listFormat.setStyle(kStyles.at(para.List));
-    LastList = Cursor.createList(listFormat);
-    LastListKind = para.List;
-  }
-  LastListBlock = block.blockNumber();
-}
-
-void TRtfParser::EndParagraph(bool pageBreakAfter) {
-  if (Top().Dest != TDest::Body || Top().Char.Hidden) return;
-  FlushBytes();
-  FlushRun();
-  PendingCellTab = PendingCellLine = false;
-  EnsureBlock();
-  FinishBlock(Top().Para);
-  NeedBlock = true;
-  BreakBeforeNext = pageBreakAfter;
-}
-
-void TRtfParser::InsertObject(const QTextCharFormat& format) {
-  FlushBytes();
-  FlushRun();
-  EnsureBlock();
-  Cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
-}
-
-void TRtfParser::InsertPicture(const TPicture& picture, int start, int end) {
-  if (picture.Kind != QLatin1String("png") && picture.Kind != QLatin1String("jpeg")) {
-    InsertKept(start, end);
-    return;
-  }
-  QBuffer buffer;
-  buffer.setData(picture.Data);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer, picture.Kind.toLatin1());
-  const QSize size = reader.size();
-  QImage image;
-  if (size.isValid() && static_cast<qint64>(size.width()) * size.height() <= kMaxPicturePixels) image = reader.read();
-  if (image.isNull()) {
-    InsertKept(start, end);
-    return;
-  }
-  const QString name = QStringLiteral("rtfimage:") +
-                       QString::fromLatin1(QCryptographicHash::hash(picture.Data, QCryptographicHash::Sha1).toHex());
-  Doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
-  QTextImageFormat format;
-  format.setName(name);
-  const double width = picture.GoalWidth > 0 ? picture.GoalWidth * (picture.ScaleX / 100.0) / kTwipsPerPixel
-                                             : image.width() * (picture.ScaleX / 100.0);
-  const double height = picture.GoalHeight > 0 ? picture.GoalHeight * (picture.ScaleY / 100.0) / kTwipsPerPixel
-                                                : image.height() * (picture.ScaleY / 100.0);
-  format.setWidth(width > 0 ? width : image.width());
-  format.setHeight(height > 0 ? height : image.height());
-  format.setProperty(kRtfImageBytes, picture.Data);
-  format.setProperty(kRtfImageKind, picture.Kind);
-  format.setProperty(kRtfImagePixelWidth, picture.PixelWidth > 0 ? picture.PixelWidth : image.width());
-  format.setProperty(kRtfImagePixelHeight, picture.PixelHeight > 0 ? picture.PixelHeight : image.height());
-  InsertObject(format);
-}
-
-void TRtfParser::InsertKept(int start, int end) {
-  QTextCharFormat format = CharFormat(Top().Char);
-  format.setObjectType(kRtfKeptObjectType);
-  format.setProperty(kRtfKeptGroup, QByteArray(In + start, end - start));
-  InsertObject(format);
-}
-
-}  // namespace
+}  // namespace rtfread
 
 bool LooksLikeRtf(const QByteArray& bytes) { return bytes.startsWith("{\\rtf"); }
 
-TRtfReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document) {
+TRtfReadResult ReadRtf(const QByteArray& bytes, QTextDocument& document, TRtfExtras* extras) {
   TRtfReadResult result;
   if (!LooksLikeRtf(bytes)) {
     result.IsRtf = false;
     document.setPlainText(QString::fromUtf8(bytes));
+    if (extras) {
+      extras->Page = TRtfPage();
+      extras->Styles.clear();
+      if (extras->Header) extras->Header->clear();
+      if (extras->Footer) extras->Footer->clear();
+    }
     return result;
   }
-  TRtfParser parser(bytes, document);
+  rtfread::TParser parser(bytes, document, extras);
   result.Damaged = parser.Run();
+  result.TableTooLarge = parser.TableTooLarge;
   return result;
 }

@@ -4,9 +4,12 @@
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +20,8 @@
 namespace {
 
 constexpr int kWriterDefaultHalfPoints = 24;
+constexpr int kDefaultTextWidthTwips = 11906 - 2 * 1440;  // A4 with 1-inch margins
+constexpr int kMinColumnTwips = 15;
 
 struct TFontEntry {
   QString Family;
@@ -44,21 +49,112 @@ const char* FamilyWord(QFont::StyleHint hint) {
 
 int Twips(double pixels) { return static_cast<int>(std::lround(pixels * kTwipsPerPixel)); }
 
+bool IsBullet(QTextListFormat::Style style) {
+  return style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+         style == QTextListFormat::ListSquare;
+}
+
+QString Roman(int n) {
+  static const std::pair<int, const char*> kDigits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                        {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                        {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"}, {1, "i"}};
+  if (n <= 0 || n >= 4000) return QString::number(n);
+  QString out;
+  for (const auto& [value, digits] : kDigits) {
+    while (n >= value) {
+      out += QLatin1String(digits);
+      n -= value;
+    }
+  }
+  return out;
+}
+
+QString Letters(int n) {
+  QString out;
+  while (n > 0) {
+    --n;
+    out.prepend(QChar(u'a' + n % 26));
+    n /= 26;
+  }
+  return out;
+}
+
+// The marker of item n as the numbering style shows it.
+QString ListNumberText(QTextListFormat::Style style, int n) {
+  switch (style) {
+    case QTextListFormat::ListLowerAlpha: return Letters(n) + u'.';
+    case QTextListFormat::ListUpperAlpha: return Letters(n).toUpper() + u'.';
+    case QTextListFormat::ListLowerRoman: return Roman(n) + u'.';
+    case QTextListFormat::ListUpperRoman: return Roman(n).toUpper() + u'.';
+    default: return QString::number(n) + u'.';
+  }
+}
+
+// A field a run belongs to: none, a link (HYPERLINK) or a project link (CVLINK).
+struct TField {
+  int Type = 0;  // 0 none, 1 link, 2 project link
+  QString Href, Kind, Target;
+  bool operator==(const TField&) const = default;
+};
+
+TField FieldOf(const QTextCharFormat& format) {
+  TField field;
+  if (format.isAnchor()) {
+    if (!format.anchorHref().isEmpty()) {
+      field.Type = 1;
+      field.Href = format.anchorHref();
+    }
+  } else if (format.intProperty(kRtfFieldType) == kRtfProjectLinkField) {
+    field.Kind = RtfLinkWord(format.stringProperty(kRtfFieldData));
+    field.Target = RtfLinkWord(format.stringProperty(kRtfFieldTarget));
+    if (!field.Kind.isEmpty()) field.Type = kRtfProjectLinkField;
+  }
+  return field;
+}
+
+// One piece of a frame's content: a block or a frame (a table).
+struct TElement {
+  QTextBlock Block;
+  QTextFrame* Frame = nullptr;
+};
+
+std::vector<TElement> Elements(QTextFrame::iterator it) {
+  std::vector<TElement> out;
+  for (; !it.atEnd(); ++it) {
+    if (QTextFrame* frame = it.currentFrame()) out.push_back({QTextBlock(), frame});
+    else if (it.currentBlock().isValid()) out.push_back({it.currentBlock(), nullptr});
+  }
+  return out;
+}
+
 class TRtfWriter {
  public:
-  explicit TRtfWriter(const QTextDocument& document) : Doc(document) {
+  TRtfWriter(const QTextDocument& document, const TRtfExtras* extras) : Doc(&document), Extras(extras) {
     const QFont font = document.defaultFont();
     Fonts.push_back({font.family(), font.styleHint()});
     DefaultHalfPoints = font.pointSizeF() > 0 ? static_cast<int>(std::lround(font.pointSizeF() * 2)) : kWriterDefaultHalfPoints;
+    if (extras) {
+      for (const TRtfStyle& style : extras->Styles) {
+        const QString name = CleanRtfName(style.Name);
+        if (!name.isEmpty()) StyleList.push_back({name, &style});
+      }
+    }
   }
 
   QByteArray Write();
 
  private:
-  void Block(const QTextBlock& block, bool last);
+  void Flow(const QTextDocument& doc);
+  void Content(const std::vector<TElement>& elements, int depth);
+  void Table(const QTextTable& table, int depth);
+  void RowDefinition(const QTextTable& table, int row, const std::vector<int>& rights);
+  std::vector<int> ColumnRights(const QTextTable& table) const;
+  void Block(const QTextBlock& block, int depth, const char* endWord);
+  void ParagraphWords(const QTextBlockFormat& format);
   void ListMarker(const QTextBlock& block);
   void Run(const QTextFragment& fragment);
   void Run(const QTextCharFormat& format, const TRunState& next, const QString& text);
+  void CharWords(const TRunState& next);
   TRunState RunStateOf(const QTextCharFormat& format);
   void Picture(const QTextImageFormat& format);
   void Text(const QString& text);
@@ -66,22 +162,33 @@ class TRtfWriter {
   void Word(const char* word);
   int FontIndex(const QTextCharFormat& format);
   int ColorIndex(const QBrush& brush);
-  void SetLink(const QString& href);
+  int StyleNumber(const QString& name);
+  QByteArray StyleSheet();
+  QByteArray PageWords() const;
+  void SetField(const TField& field);
 
-  const QTextDocument& Doc;
+  const QTextDocument* Doc;  // the document being written: the body, the header or the footer
+  const TRtfExtras* Extras;
   QByteArray Body;
   bool NeedDelimiter = false;  // a control word was written; text needs a blank first
   std::vector<TFontEntry> Fonts;
   std::vector<QColor> Colors;
+  struct TStyleEntry {
+    QString Name;
+    const TRtfStyle* Style;  // nullptr: a name only a paragraph gave
+  };
+  std::vector<TStyleEntry> StyleList;
   struct TKnownFormat {
     QTextCharFormat Format;
     TRunState State;
   };
-  std::unordered_map<int, TKnownFormat> States;
+  std::unordered_map<const QTextDocument*, std::unordered_map<int, TKnownFormat>> States;
   TRunState State;
-  TRunState StateOutsideLink;
-  QString Link;
-  const QTextList* LastList = nullptr;
+  TRunState StateOutsideField;
+  TField Field;
+  // The list the previous paragraph belonged to, as our reader groups \pn
+  // paragraphs: neighbours of one kind and level.
+  int PreviousListKey = -1;
   int ListItem = 0;
   int DefaultHalfPoints = kWriterDefaultHalfPoints;
 };
@@ -116,6 +223,14 @@ int TRtfWriter::ColorIndex(const QBrush& brush) {
   }
   Colors.push_back(color);
   return static_cast<int>(Colors.size());
+}
+
+int TRtfWriter::StyleNumber(const QString& name) {
+  for (size_t i = 0; i < StyleList.size(); ++i) {
+    if (StyleList[i].Name == name) return static_cast<int>(i + 1);
+  }
+  StyleList.push_back({name, nullptr});
+  return static_cast<int>(StyleList.size());
 }
 
 void TRtfWriter::Text(const QString& text) {
@@ -155,25 +270,31 @@ void TRtfWriter::Text(const QString& text) {
   }
 }
 
-void TRtfWriter::SetLink(const QString& href) {
-  if (href == Link) return;
-  if (!Link.isEmpty()) {
+void TRtfWriter::SetField(const TField& field) {
+  if (field == Field) return;
+  if (Field.Type) {
     Body += "}}}";
     NeedDelimiter = false;
-    State = StateOutsideLink;  // the field's groups end, so do their formats
+    State = StateOutsideField;  // the field's groups end, so do their formats
   }
-  Link = href;
-  if (!Link.isEmpty()) {
-    StateOutsideLink = State;
+  Field = field;
+  if (!Field.Type) return;
+  StateOutsideField = State;
+  Body += "{\\field{\\*\\fldinst{";
+  NeedDelimiter = false;
+  if (Field.Type == 1) {
     // The target as the reader gives it back: only a quote cannot stay.
-    QString target = Link;
+    QString target = Field.Href;
     target.replace(u'"', QLatin1String("%22"));
-    Body += "{\\field{\\*\\fldinst{HYPERLINK \"";
-    NeedDelimiter = false;
+    Body += "HYPERLINK \"";
     Text(target);
-    Body += "\"}}{\\fldrslt{";
-    NeedDelimiter = false;
+    Body += '"';
+  } else {
+    Body += "CVLINK ";
+    Text(Field.Kind + u' ' + Field.Target);
   }
+  Body += "}}{\\fldrslt{";
+  NeedDelimiter = false;
 }
 
 TRunState TRtfWriter::RunStateOf(const QTextCharFormat& format) {
@@ -193,28 +314,18 @@ TRunState TRtfWriter::RunStateOf(const QTextCharFormat& format) {
 void TRtfWriter::Run(const QTextFragment& fragment) {
   // Formats are shared by index: each is looked at once (fonts and colours
   // then also enter their tables in order of first use).
+  auto& known = States[Doc];
   const int index = fragment.charFormatIndex();
-  auto known = States.find(index);
-  if (known == States.end()) {
+  auto found = known.find(index);
+  if (found == known.end()) {
     const QTextCharFormat format = fragment.charFormat();
     const bool text = !format.isImageFormat() && format.objectType() != kRtfKeptObjectType;
-    known = States.emplace(index, TKnownFormat{format, text ? RunStateOf(format) : TRunState()}).first;
+    found = known.emplace(index, TKnownFormat{format, text ? RunStateOf(format) : TRunState()}).first;
   }
-  Run(known->second.Format, known->second.State, fragment.text());
+  Run(found->second.Format, found->second.State, fragment.text());
 }
 
-void TRtfWriter::Run(const QTextCharFormat& format, const TRunState& next, const QString& text) {
-  SetLink(format.isAnchor() ? format.anchorHref() : QString());
-  // Equal objects side by side share one fragment: one group per character.
-  if (format.isImageFormat()) {
-    for (qsizetype i = 0; i < text.size(); ++i) Picture(format.toImageFormat());
-    return;
-  }
-  if (format.objectType() == kRtfKeptObjectType) {
-    for (qsizetype i = 0; i < text.size(); ++i) Body += format.property(kRtfKeptGroup).toByteArray();
-    NeedDelimiter = false;
-    return;
-  }
+void TRtfWriter::CharWords(const TRunState& next) {
   // Toggles off first, then values, then toggles on: readers that keep
   // their markup as a stack (unrtf) close what ends before opening more.
   if (State.Bold && !next.Bold) Word("\\b0");
@@ -230,6 +341,21 @@ void TRtfWriter::Run(const QTextCharFormat& format, const TRunState& next, const
   if (!State.Underline && next.Underline) Word("\\ul");
   if (!State.Strike && next.Strike) Word("\\strike");
   State = next;
+}
+
+void TRtfWriter::Run(const QTextCharFormat& format, const TRunState& next, const QString& text) {
+  SetField(FieldOf(format));
+  // Equal objects side by side share one fragment: one group per character.
+  if (format.isImageFormat()) {
+    for (qsizetype i = 0; i < text.size(); ++i) Picture(format.toImageFormat());
+    return;
+  }
+  if (format.objectType() == kRtfKeptObjectType) {
+    for (qsizetype i = 0; i < text.size(); ++i) Body += format.property(kRtfKeptGroup).toByteArray();
+    NeedDelimiter = false;
+    return;
+  }
+  CharWords(next);
   Text(text);
 }
 
@@ -238,10 +364,11 @@ void TRtfWriter::Picture(const QTextImageFormat& format) {
   QString kind = format.property(kRtfImageKind).toString();
   int pixelWidth = format.property(kRtfImagePixelWidth).toInt();
   int pixelHeight = format.property(kRtfImagePixelHeight).toInt();
-  if (bytes.isEmpty()) {
-    // A picture that did not come from RTF: its image, as PNG.
-    const QImage image = Doc.resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
+  if (bytes.isEmpty() || (kind != QLatin1String("png") && kind != QLatin1String("jpeg"))) {
+    // A picture that did not come from RTF, or of a kind RTF readers may not know: its image, as PNG.
+    const QImage image = Doc->resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
     if (image.isNull()) return;
+    bytes.clear();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
@@ -264,10 +391,18 @@ void TRtfWriter::Picture(const QTextImageFormat& format) {
 
 void TRtfWriter::ListMarker(const QTextBlock& block) {
   const QTextList* list = block.textList();
-  if (!list) return;
+  if (!list) {
+    PreviousListKey = -1;
+    return;
+  }
   const QTextListFormat::Style style = list->format().style();
-  if (style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
-      style == QTextListFormat::ListSquare) {
+  const int level = std::clamp(list->format().indent() - 1, 0, 8);
+  // Counted as our reader will group the paragraphs, so that what it reads
+  // back is written the same way.
+  const int key = (IsBullet(style) ? 0 : static_cast<int>(-style)) * 16 + level;
+  ListItem = key == PreviousListKey ? ListItem + 1 : 1;
+  PreviousListKey = key;
+  if (IsBullet(style)) {
     Body += "{\\pntext\\bullet\\tab}{\\*\\pn\\pnlvlblt\\pnindent0{\\pntxtb\\bullet}}";
   } else {
     const char* numbering = "\\pndec";
@@ -275,24 +410,20 @@ void TRtfWriter::ListMarker(const QTextBlock& block) {
     else if (style == QTextListFormat::ListUpperAlpha) numbering = "\\pnucltr";
     else if (style == QTextListFormat::ListLowerRoman) numbering = "\\pnlcrm";
     else if (style == QTextListFormat::ListUpperRoman) numbering = "\\pnucrm";
-    // Counted here: QTextList::itemNumber searches the list for each item.
-    ListItem = list == LastList ? ListItem + 1 : 1;
-    LastList = list;
-    const QString marker =
-        style == QTextListFormat::ListDecimal ? QString::number(ListItem) + u'.' : list->itemText(block);
     Body += "{\\pntext ";
     NeedDelimiter = false;
-    Text(marker);
+    Text(ListNumberText(style, ListItem));
     Body += "\\tab}{\\*\\pn\\pnlvlbody";
     Body += numbering;
     Body += "\\pnstart1\\pnindent0{\\pntxta .}}";
   }
   NeedDelimiter = false;
+  if (level > 0) Word("\\ilvl", level);
 }
 
-void TRtfWriter::Block(const QTextBlock& block, bool last) {
-  const QTextBlockFormat format = block.blockFormat();
-  Word("\\pard");
+void TRtfWriter::ParagraphWords(const QTextBlockFormat& format) {
+  const QString style = CleanRtfName(format.stringProperty(kRtfStyleName));
+  if (!style.isEmpty()) Word("\\s", StyleNumber(style));
   const Qt::Alignment align = format.alignment() & Qt::AlignHorizontal_Mask;
   if (align & Qt::AlignRight) Word("\\qr");
   else if (align & Qt::AlignHCenter) Word("\\qc");
@@ -302,37 +433,226 @@ void TRtfWriter::Block(const QTextBlock& block, bool last) {
   if (const int v = Twips(format.textIndent())) Word("\\fi", v);
   if (const int v = Twips(format.topMargin())) Word("\\sb", v);
   if (const int v = Twips(format.bottomMargin())) Word("\\sa", v);
-  for (const QTextOption::Tab& tab : format.tabPositions()) Word("\\tx", Twips(tab.position));
+  const int frame = format.intProperty(kRtfFrameStyle);
+  for (const QTextOption::Tab& tab : format.tabPositions()) {
+    Word("\\tx", Twips(tab.position));
+    if (frame & kRtfFrameTabLines) Word("\\tb", Twips(tab.position));
+  }
+  const int sides = frame & kRtfFrameSides;
+  if (!sides) return;
+  const auto line = [&] {
+    Word(frame & kRtfFrameDouble ? "\\brdrdb" : "\\brdrs");
+    if (const int width = format.intProperty(kRtfFrameLineWidth); width > 0) Word("\\brdrw", width);
+    if (const int distance = format.intProperty(kRtfFrameDistance); distance > 0) Word("\\brsp", distance);
+  };
+  if (sides == kRtfFrameSides) {
+    Word("\\box");
+    line();
+    return;
+  }
+  static const std::pair<int, const char*> kSides[] = {
+      {kRtfFrameTop, "\\brdrt"}, {kRtfFrameLeft, "\\brdrl"}, {kRtfFrameBottom, "\\brdrb"}, {kRtfFrameRight, "\\brdrr"}};
+  for (const auto& [bit, word] : kSides) {
+    if (!(sides & bit)) continue;
+    Word(word);
+    line();
+  }
+}
+
+void TRtfWriter::Block(const QTextBlock& block, int depth, const char* endWord) {
+  Word("\\pard");
+  if (depth > 0) Word("\\intbl");
+  if (depth > 1) Word("\\itap", depth);
+  ParagraphWords(block.blockFormat());
   ListMarker(block);
   for (auto it = block.begin(); !it.atEnd(); ++it) {
     const QTextFragment fragment = it.fragment();
     if (fragment.isValid()) Run(fragment);
   }
-  SetLink(QString());
-  const QTextBlock next = block.next();
-  const bool breakNext =
-      !last && next.isValid() && (next.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
-  Word(breakNext ? "\\page" : "\\par");
+  SetField(TField());
+  Word(endWord);
   Body += "\r\n";
   NeedDelimiter = false;
 }
 
-QByteArray TRtfWriter::Write() {
-  const int blocks = Doc.blockCount();
-  int index = 0;
-  for (QTextBlock block = Doc.begin(); block.isValid(); block = block.next(), ++index) {
-    const bool last = index == blocks - 1;
-    Block(block, last);
+void TRtfWriter::Content(const std::vector<TElement>& elements, int depth) {
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const TElement& element = elements[i];
+    const bool last = i + 1 == elements.size();
+    if (element.Frame) {
+      if (const auto* table = qobject_cast<const QTextTable*>(element.Frame)) Table(*table, depth + 1);
+      else Content(Elements(element.Frame->begin()), depth);  // other frames: their content in line
+      if (last && depth > 0) Block(QTextBlock(), depth, depth == 1 ? "\\cell" : "\\nestcell");
+      continue;
+    }
+    const char* end = "\\par";
+    if (depth > 0 && last) {
+      const char* cellEnd = depth == 1 ? "\\cell" : "\\nestcell";
+      // Our reader takes "\par\cell" as one paragraph (as pandoc writes
+      // cells): an empty last paragraph after another one ends with "\par"
+      // and the cell with an empty one of its own.
+      if (element.Block.text().isEmpty() && i > 0 && !elements[i - 1].Frame) {
+        Block(element.Block, depth, "\\par");
+        Block(QTextBlock(), depth, cellEnd);
+        continue;
+      }
+      end = cellEnd;
+    } else if (depth == 0) {
+      const QTextBlock next = element.Block.next();
+      if (next.isValid() && (next.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) end = "\\page";
+    }
+    Block(element.Block, depth, end);
   }
+  if (elements.empty() && depth > 0) Block(QTextBlock(), depth, depth == 1 ? "\\cell" : "\\nestcell");
+}
+
+std::vector<int> TRtfWriter::ColumnRights(const QTextTable& table) const {
+  int textWidth = kDefaultTextWidthTwips;
+  if (Extras && Extras->Page.Width > 0) {
+    textWidth = std::max(Extras->Page.Width - Extras->Page.MarginLeft - Extras->Page.MarginRight, kMinPageTwips);
+  }
+  const int columns = table.columns();
+  const QList<QTextLength> widths = table.format().columnWidthConstraints();
+  std::vector<int> rights;
+  int right = 0;
+  for (int c = 0; c < columns; ++c) {
+    const QTextLength length = c < widths.size() ? widths[c] : QTextLength();
+    int width = textWidth / std::max(columns, 1);
+    if (length.type() == QTextLength::FixedLength) width = Twips(length.rawValue());
+    else if (length.type() == QTextLength::PercentageLength)
+      width = static_cast<int>(std::lround(textWidth * length.rawValue() / 100.0));
+    right += std::clamp(width, kMinColumnTwips, kMaxPageTwips);
+    rights.push_back(right);
+  }
+  return rights;
+}
+
+void TRtfWriter::RowDefinition(const QTextTable& table, int row, const std::vector<int>& rights) {
+  Word("\\trowd");
+  const QTextTableFormat format = table.format();
+  if (const int gap = Twips(format.cellPadding()); gap > 0) Word("\\trgaph", gap);
+  // A table border that its cells do not override frames every cell.
+  const bool tableBorder = format.border() > 0 && format.borderStyle() != QTextFrameFormat::BorderStyle_None;
+  static const char* const kSideWords[4] = {"\\clbrdrl", "\\clbrdrt", "\\clbrdrr", "\\clbrdrb"};
+  for (int c = 0; c < table.columns(); ++c) {
+    const QTextTableCellFormat cell = table.cellAt(row, c).format().toTableCellFormat();
+    for (int side = 0; side < 4; ++side) {
+      double width = tableBorder ? format.border() : 0;
+      bool isDouble = false;
+      QColor color = Qt::black;
+      if (cell.hasProperty(kRtfCellSides[side].Width)) {
+        width = cell.doubleProperty(kRtfCellSides[side].Width);
+        isDouble = cell.intProperty(kRtfCellSides[side].Style) == QTextFrameFormat::BorderStyle_Double;
+        const QBrush brush = cell.brushProperty(kRtfCellSides[side].Brush);
+        if (brush.style() != Qt::NoBrush) color = brush.color();
+      }
+      const int twips = Twips(width);
+      if (twips <= 0) continue;
+      Word(kSideWords[side]);
+      Word(isDouble ? "\\brdrdb" : "\\brdrs");
+      Word("\\brdrw", std::min(twips, 1440));
+      if (color.rgb() != QColor(Qt::black).rgb()) Word("\\brdrcf", ColorIndex(color));
+    }
+    if (cell.background().style() != Qt::NoBrush) Word("\\clcbpat", ColorIndex(cell.background()));
+    Word("\\cellx", rights[c]);
+  }
+}
+
+void TRtfWriter::Table(const QTextTable& table, int depth) {
+  const std::vector<int> rights = ColumnRights(table);
+  for (int row = 0; row < table.rows(); ++row) {
+    if (depth == 1) {
+      RowDefinition(table, row, rights);
+      Body += "\r\n";
+      NeedDelimiter = false;
+    }
+    for (int column = 0; column < table.columns(); ++column) {
+      const QTextTableCell cell = table.cellAt(row, column);
+      // A merged cell is written once, at its first row and column.
+      if (cell.row() == row && cell.column() == column) Content(Elements(cell.begin()), depth);
+      else Content({}, depth);
+    }
+    if (depth == 1) {
+      Word("\\row");
+    } else {
+      Body += "{\\*\\nesttableprops";
+      NeedDelimiter = true;
+      RowDefinition(table, row, rights);
+      Word("\\nestrow");
+      Body += "}{\\nonesttables\\par}";
+    }
+    Body += "\r\n";
+    NeedDelimiter = false;
+  }
+}
+
+void TRtfWriter::Flow(const QTextDocument& doc) {
+  Doc = &doc;
+  PreviousListKey = -1;
+  Content(Elements(doc.rootFrame()->begin()), 0);
+}
+
+QByteArray TRtfWriter::StyleSheet() {
+  if (StyleList.empty()) return {};
+  QByteArray sheet = "{\\stylesheet";
+  for (size_t i = 0; i < StyleList.size(); ++i) {
+    Body.clear();
+    State = TRunState();
+    Body += "{";
+    Word("\\s", static_cast<int>(i + 1));
+    if (const TRtfStyle* style = StyleList[i].Style) {
+      QTextBlockFormat block = style->Block;
+      block.clearProperty(kRtfStyleName);  // a style is not of a style
+      ParagraphWords(block);
+      CharWords(RunStateOf(style->Char));
+    }
+    Text(StyleList[i].Name);
+    Body += ";}";
+    sheet += Body;
+  }
+  Body.clear();
+  return sheet + "}\r\n";
+}
+
+QByteArray TRtfWriter::PageWords() const {
+  if (!Extras) return {};
+  const TRtfPage& page = Extras->Page;
+  const std::pair<const char*, int> kWords[] = {
+      {"\\paperw", page.Width},     {"\\paperh", page.Height},   {"\\margl", page.MarginLeft},
+      {"\\margr", page.MarginRight}, {"\\margt", page.MarginTop}, {"\\margb", page.MarginBottom}};
+  QByteArray out;
+  for (const auto& [word, value] : kWords) {
+    if (value >= kMinPageTwips && value <= kMaxPageTwips) out += word + QByteArray::number(value);
+  }
+  if (page.Width > page.Height && page.Height > 0) out += "\\landscape";
+  return out;
+}
+
+QByteArray TRtfWriter::Write() {
+  const QTextDocument& body = *Doc;
+  QByteArray parts;
+  for (QTextDocument* part : {Extras ? Extras->Header : nullptr, Extras ? Extras->Footer : nullptr}) {
+    if (!part || part->isEmpty()) continue;
+    Body = part == Extras->Header ? "{\\header" : "{\\footer";
+    NeedDelimiter = true;
+    Flow(*part);
+    Body += "}\r\n";
+    parts += Body;
+    State = TRunState();  // the group's formats end with it
+  }
+  Body.clear();
+  NeedDelimiter = false;
+  Flow(body);
+  const QByteArray text = Body;
+  const QByteArray sheet = StyleSheet();
+
   QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033{\\fonttbl";
   for (size_t i = 0; i < Fonts.size(); ++i) {
     out += "{\\f" + QByteArray::number(static_cast<int>(i)) + FamilyWord(Fonts[i].Hint) + "\\fcharset0 ";
-    TRtfWriter name(Doc);
-    QString family = Fonts[i].Family;
-    family.remove(u';');  // it would end the entry
-    family.removeIf([](QChar c) { return !IsFontNameChar(c); });  // as the reader keeps them
-    name.Text(family.trimmed().left(kMaxFontNameLength).trimmed());
-    out += name.Body + ";}";
+    Body.clear();
+    NeedDelimiter = false;
+    Text(CleanRtfName(Fonts[i].Family));  // as the reader keeps it
+    out += Body + ";}";
   }
   out += "}\r\n";
   if (!Colors.empty()) {
@@ -342,12 +662,17 @@ QByteArray TRtfWriter::Write() {
              QByteArray::number(c.blue()) + ';';
     out += "}\r\n";
   }
+  out += sheet;
+  out += PageWords();
   out += "\\viewkind4\\uc1";
-  out += Body;
+  out += parts;
+  out += text;
   out += "}\r\n";
   return out;
 }
 
 }  // namespace
 
-QByteArray WriteRtf(const QTextDocument& document) { return TRtfWriter(document).Write(); }
+QByteArray WriteRtf(const QTextDocument& document, const TRtfExtras* extras) {
+  return TRtfWriter(document, extras).Write();
+}

@@ -8,10 +8,14 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextCursor>
 #include <QTextList>
+#include <QTextTable>
 #include <set>
 
 #include "ui/rtf/RtfCharsets.h"
+#include "ui/rtf/RtfExtras.h"
+#include "ui/rtf/RtfProperties.h"
 #include "ui/rtf/RtfReader.h"
 #include "ui/rtf/RtfTestSupport.h"
 #include "ui/rtf/RtfWriter.h"
@@ -232,7 +236,101 @@ TEST(RtfOracles, PandocWritesRtfWeRead) {
     if (!c.Link.empty()) EXPECT_EQ(FormatOf(doc, "link").anchorHref(), c.Href);
     // pandoc's list items are "\bullet\tab" paragraphs: the marker is text.
     if (QByteArray(c.Markdown).startsWith("- ")) EXPECT_TRUE(doc.toPlainText().startsWith(QChar(0x2022)));
+    // pandoc's table rows are tables of ours.
+    if (QByteArray(c.Markdown).startsWith("| ")) {
+      ASSERT_EQ(TablesOf(doc).size(), 1u);
+      EXPECT_EQ(TableRows(*TablesOf(doc)[0]), QStringList({"Name|Size", "a1|10", "b2|20"}));
+    } else {
+      EXPECT_TRUE(TablesOf(doc).empty());
+    }
   }
+}
+
+
+// The cell texts of a table's rows, in order.
+QStringList CellTexts(const QTextTable& table) {
+  QStringList cells;
+  for (const QString& row : TableRows(table)) cells += row.split(u'|');
+  return cells;
+}
+
+TEST(RtfOracles, PandocAndUnrtfReadOurTables) {
+  for (const TWriterCase& c : WriterCases()) {
+    if (QByteArray(c.Name) != "table") continue;
+    const std::unique_ptr<QTextDocument> doc = c.Build();
+    const QByteArray rtf = WriteRtf(*doc);
+    const QStringList cells = CellTexts(*TablesOf(*doc).at(0));
+    // pandoc: one table, our cells in order, the text around it outside.
+    const QString html = QString::fromUtf8(RunTool("pandoc", {"-f", "rtf", "-t", "html"}, rtf));
+    EXPECT_EQ(html.count("<table"), 1) << html.toStdString();
+    const QString inside = html.mid(html.indexOf("<table"), html.indexOf("</table>") - html.indexOf("<table"));
+    static const QRegularExpression kCell("<td[^>]*>(.*?)</td>", QRegularExpression::DotMatchesEverythingOption);
+    QStringList theirs;
+    for (auto it = kCell.globalMatch(inside); it.hasNext();) {
+      QString cell = it.next().captured(1);
+      cell.remove(QRegularExpression("<[^>]*>"));
+      theirs << cell.simplified();
+    }
+    EXPECT_EQ(theirs, cells) << html.toStdString();
+    EXPECT_FALSE(inside.contains("Before the table"));
+    EXPECT_FALSE(inside.contains("After the table"));
+    // unrtf: the words of the cells in order, between the text around the table.
+    std::vector<QString> expected = Words("Before the table");
+    for (const QString& cell : cells)
+      for (const QString& word : Words(cell)) expected.push_back(word);
+    for (const QString& word : Words("After the table")) expected.push_back(word);
+    EXPECT_EQ(Words(UnrtfText(rtf)), expected);
+  }
+}
+
+// Our RTF with a header, a footer and project-link and other fields.
+QByteArray ExtrasDocument(QTextDocument& header, QTextDocument& footer) {
+  QTextDocument body;
+  QTextCursor cursor(&body);
+  cursor.insertText("Alpha beta ");
+  QTextCharFormat link;
+  link.setProperty(kRtfFieldType, kRtfProjectLinkField);
+  link.setProperty(kRtfFieldData, "3");
+  link.setProperty(kRtfFieldTarget, "1234");
+  cursor.insertText("Project page", link);
+  cursor.insertText(" gamma delta", QTextCharFormat());
+  QTextCursor(&header).insertText("Draft header");
+  QTextCursor(&footer).insertText("Footer words");
+  TRtfExtras extras;
+  extras.Header = &header;
+  extras.Footer = &footer;
+  extras.Page = {11906, 16838, 1440, 1440, 1440, 1440};
+  return WriteRtf(body, &extras);
+}
+
+TEST(RtfOracles, HeaderFooterAndFieldsLeaveTheBodyWords) {
+  QTextDocument header, footer;
+  const QByteArray rtf = ExtrasDocument(header, footer);
+  const std::vector<QString> body = Words("Alpha beta Project page gamma delta");
+  const auto containsRun = [](const std::vector<QString>& words, const std::vector<QString>& run) {
+    return std::search(words.begin(), words.end(), run.begin(), run.end()) != words.end();
+  };
+  // unrtf shows the field's result text and keeps the body's words together.
+  const std::vector<QString> unrtf = Words(UnrtfText(rtf));
+  EXPECT_TRUE(containsRun(unrtf, body)) << UnrtfText(rtf).toStdString();
+  // pandoc keeps the body words in order with the header and footer present;
+  // it shows the results of HYPERLINK fields only and drops any other field
+  // whole, so the project link's words are missing there, and nothing of
+  // the instruction may show.
+  const QString plain = QString::fromUtf8(RunTool("pandoc", {"-f", "rtf", "-t", "plain", "--wrap=none"}, rtf));
+  EXPECT_TRUE(containsRun(Words(plain), Words("Alpha beta"))) << plain.toStdString();
+  EXPECT_TRUE(containsRun(Words(plain), Words("gamma delta"))) << plain.toStdString();
+  EXPECT_FALSE(plain.contains("CVLINK"));
+  EXPECT_FALSE(plain.contains("1234"));
+  // Our reader gives all of it back.
+  QTextDocument doc, header2, footer2;
+  TRtfExtras extras;
+  extras.Header = &header2;
+  extras.Footer = &footer2;
+  ReadRtf(rtf, doc, &extras);
+  EXPECT_EQ(Words(doc.toPlainText()), body);
+  EXPECT_EQ(header2.toPlainText(), "Draft header");
+  EXPECT_EQ(footer2.toPlainText(), "Footer words");
 }
 
 }  // namespace

@@ -135,13 +135,29 @@ std::vector<TReadCase> ReadCases() {
        "{\\header head}{\\footer foot}body{\\footnote note}{\\*\\generator Riched20;}\\v hidden\\v0 !}",
        "body!", nullptr},
       {"unknown destinations and words", "{\\rtf1\\ansi a{\\*\\unknown x}b\\unknownword c}", "abc", nullptr},
-      {"table row as one paragraph", "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000 \\intbl a\\cell b\\cell\\row c\\par}",
-       "a\tb\nc", nullptr},
+      {"table row as a table", "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2500 \\intbl a\\cell b\\cell\\row c\\par}",
+       "\na\nb\nc",
+       [](const QTextDocument& doc) {
+         const auto tables = TablesOf(doc);
+         ASSERT_EQ(tables.size(), 1u);
+         EXPECT_EQ(TableRows(*tables[0]), QStringList{"a|b"});
+         const auto widths = tables[0]->format().columnWidthConstraints();
+         ASSERT_EQ(widths.size(), 2);
+         EXPECT_DOUBLE_EQ(widths[0].rawValue(), 1000 / 15.0);
+         EXPECT_DOUBLE_EQ(widths[1].rawValue(), 1500 / 15.0);
+         EXPECT_EQ(doc.lastBlock().text(), "c");
+         EXPECT_EQ(QTextCursor(doc.lastBlock()).currentTable(), nullptr);
+       }},
       {"table cells holding paragraphs",
        "{\\rtf1\\ansi{\\trowd\\cellx1000\\cellx2000\\intbl{{\\pard\\intbl A\\par}\\cell}{{\\pard\\intbl B\\par more\\par}"
        "\\cell}\\intbl\\row}{\\pard after\\par}}",
-       QString("A\tB\nmore\nafter"),
-       [](const QTextDocument& doc) { EXPECT_EQ(doc.blockCount(), 2); }},
+       "\nA\nB\nmore\nafter",
+       [](const QTextDocument& doc) {
+         const auto tables = TablesOf(doc);
+         ASSERT_EQ(tables.size(), 1u);
+         EXPECT_EQ(TableRows(*tables[0]), QStringList{"A|B/more"});
+         EXPECT_EQ(doc.lastBlock().text(), "after");
+       }},
       {"escapes and special characters",
        "{\\rtf1\\ansi a\\\\b\\{c\\}\\tab d\\line e\\~f\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote}",
        QString("a\\b{c}\td\ne f") + QString::fromUtf8("—–•‘’“”"),  // toPlainText shows \line and \~ so

@@ -7,10 +7,15 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Readable QString values in test failures.
 QT_BEGIN_NAMESPACE
@@ -63,4 +68,38 @@ inline QByteArray PngBytes(int width, int height, QRgb color) {
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return bytes;
+}
+
+// The tables of a document in document order, nested ones after their parent.
+inline std::vector<QTextTable*> TablesOf(const QTextDocument& doc) {
+  std::vector<QTextTable*> tables;
+  std::vector<QTextFrame*> frames{doc.rootFrame()};
+  for (size_t i = 0; i < frames.size(); ++i) {
+    for (QTextFrame* child : frames[i]->childFrames()) {
+      frames.push_back(child);
+      if (auto* table = qobject_cast<QTextTable*>(child)) tables.push_back(table);
+    }
+  }
+  std::stable_sort(tables.begin(), tables.end(),
+                   [](QTextTable* a, QTextTable* b) { return a->firstPosition() < b->firstPosition(); });
+  return tables;
+}
+
+// A table's cell texts, row by row ("|" between cells, paragraphs joined by
+// "/", those of tables nested in a cell included).
+inline QStringList TableRows(const QTextTable& table) {
+  QStringList rows;
+  for (int r = 0; r < table.rows(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < table.columns(); ++c) {
+      const QTextTableCell cell = table.cellAt(r, c);
+      QStringList paragraphs;
+      for (QTextBlock block = cell.firstCursorPosition().block();
+           block.isValid() && block.position() <= cell.lastCursorPosition().position(); block = block.next())
+        paragraphs << block.text();
+      cells << paragraphs.join(u'/');
+    }
+    rows << cells.join(u'|');
+  }
+  return rows;
 }

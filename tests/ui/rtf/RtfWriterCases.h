@@ -1,16 +1,19 @@
-// Six small documents built in code: the writer's golden files, the unrtf
+// Small documents built in code: the writer's golden files, the unrtf
 // oracle's inputs and seeds of the round-trip fuzz target.
 #pragma once
 
+#include <QDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "ui/rtf/RtfTestSupport.h"
+#include "ui/rtf/RtfWriter.h"
 
 struct TWriterCase {
   const char* Name;
@@ -147,5 +150,42 @@ inline std::vector<TWriterCase> WriterCases() {
          c.insertText(".");
          return doc;
        }},
+      {"table",
+       [] {
+         auto doc = NewRtfTestDocument();
+         QTextCursor c(doc.get());
+         c.insertText("Before the table");
+         QTextTableFormat format;
+         format.setBorder(1);
+         format.setCellPadding(4);
+         format.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 120),
+                                           QTextLength(QTextLength::FixedLength, 80),
+                                           QTextLength(QTextLength::FixedLength, 160)});
+         QTextTable* table = c.insertTable(3, 3, format);
+         const char* texts[3][3] = {{"Name", "Size", "Notes"}, {"alpha", "10", "first row"}, {"beta", "20", ""}};
+         for (int r = 0; r < 3; ++r)
+           for (int col = 0; col < 3; ++col) table->cellAt(r, col).firstCursorPosition().insertText(texts[r][col]);
+         table->cellAt(0, 0).firstCursorPosition().insertText("Bold ", RtfTestFormat([](auto& f) {
+           f.setFontWeight(QFont::Bold);
+         }));
+         QTextTableCellFormat shaded = table->cellAt(1, 1).format().toTableCellFormat();
+         shaded.setBackground(QColor(255, 255, 200));
+         table->cellAt(1, 1).setFormat(shaded);
+         QTextCursor end(doc.get());
+         end.movePosition(QTextCursor::End);
+         end.insertText("After the table");
+         return doc;
+       }},
   };
 }
+
+// Every fixture file and every writer case.
+inline std::vector<QByteArray> AllFixtures() {
+  std::vector<QByteArray> all;
+  const QDir dir(RtfFixturePath(""));
+  for (const QString& name : dir.entryList({"*.rtf"}, QDir::Files, QDir::Name))
+    all.push_back(RtfFixture(name.toStdString()));
+  for (const TWriterCase& c : WriterCases()) all.push_back(WriteRtf(*c.Build()));
+  return all;
+}
+

@@ -68,16 +68,6 @@ TEST(RtfWriter, DetectedLinksAreNotWrittenButFieldLinksAre) {
       << rtf.toStdString();
 }
 
-// Every fixture, every writer case and every reader-table input.
-std::vector<QByteArray> AllFixtures() {
-  std::vector<QByteArray> all;
-  const QDir dir(RtfFixturePath(""));
-  for (const QString& name : dir.entryList({"*.rtf"}, QDir::Files, QDir::Name))
-    all.push_back(RtfFixture(name.toStdString()));
-  for (const TWriterCase& c : WriterCases()) all.push_back(WriteRtf(*c.Build()));
-  return all;
-}
-
 TEST(RtfWriter, IdempotentOverEveryFixture) {
   for (const QByteArray& fixture : AllFixtures()) {
     const QByteArray once = RoundTrip(fixture);

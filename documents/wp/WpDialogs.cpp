@@ -1,0 +1,57 @@
+#include "documents/wp/WpDialogs.h"
+
+#include "documents/wp/FFrames.h"
+#include "documents/wp/FInsertTable.h"
+#include "documents/wp/FPageSetup.h"
+#include "documents/wp/TXTextControl.h"
+
+namespace {
+
+constexpr int kAtCaret = -1;
+constexpr int kNewTableId = 10;
+
+}  // namespace
+
+int ShowPageSetup(TTXTextControl& control, int& paperIndex, bool* changed, QWidget* owner) {
+  TPageSetupForm form(owner);
+  TPageValues values;
+  values.Width = control.PageWidth();
+  values.Height = control.PageHeight();
+  values.MarginL = control.PageMarginL();
+  values.MarginT = control.PageMarginT();
+  values.MarginR = control.PageMarginR();
+  values.MarginB = control.PageMarginB();
+  values.PaperIndex = paperIndex;
+  form.SetValues(values);
+  const int result = RunModal(&form);
+  if (changed) *changed = form.Changed();
+  if (result != QDialog::Accepted) return result;
+  const TPageValues& chosen = form.Values();
+  // The paper first: the control keeps margins within the paper it has.
+  control.SetPageWidth(chosen.Width);
+  control.SetPageHeight(chosen.Height);
+  control.SetPageMarginL(chosen.MarginL);
+  control.SetPageMarginT(chosen.MarginT);
+  control.SetPageMarginR(chosen.MarginR);
+  control.SetPageMarginB(chosen.MarginB);
+  paperIndex = chosen.PaperIndex;
+  return result;
+}
+
+void ShowParagraphFrames(TTXTextControl& control, QWidget* owner) {
+  TFramesForm form(owner);
+  form.SetValues({control.FrameStyle(), control.FrameLineWidth(), control.FrameDistance()});
+  if (RunModal(&form) != QDialog::Accepted) return;
+  const TFrameValues& chosen = form.Values();
+  control.SetFrameStyle(chosen.Style);
+  // -1: the paragraphs differed and the field was left empty.
+  if (chosen.LineWidth != -1) control.SetFrameLineWidth(chosen.LineWidth);
+  if (chosen.Distance != -1) control.SetFrameDistance(chosen.Distance);
+}
+
+void ShowInsertTable(TTXTextControl& control, QWidget* owner) {
+  TInsertTabForm form(owner);
+  RunModal(&form);
+  if (form.InsertWanted()) control.TableInsert(form.Values().Rows, form.Values().Columns, kAtCaret, kNewTableId);
+  control.Refresh();
+}

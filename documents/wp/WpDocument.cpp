@@ -1,0 +1,167 @@
+#include "documents/wp/WpDocument.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QTextFrame>
+#include <QTextFrameFormat>
+
+#include "documents/wp/WpUnits.h"
+
+namespace {
+
+bool InPageRange(int twips) { return twips >= kMinPageTwips && twips <= kMaxPageTwips; }
+
+// The layout measures fonts on this device, so lines break the same on any
+// screen and on the printer: 96 dpi whatever the screen says.
+QPaintDevice* LayoutDevice() {
+  static QImage device = [] {
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780);  // 96 dpi
+    image.setDotsPerMeterY(3780);
+    return image;
+  }();
+  return &device;
+}
+
+}  // namespace
+
+TWpDocument::TWpDocument(QObject* parent)
+    : QObject(parent),
+      body_(new TSafeTextDocument(this)),
+      header_(new TSafeTextDocument(this)),
+      footer_(new TSafeTextDocument(this)) {
+  for (QTextDocument* document : {static_cast<QTextDocument*>(body_), static_cast<QTextDocument*>(header_),
+                                  static_cast<QTextDocument*>(footer_)})
+    document->setDocumentMargin(0);
+  ApplyLayout();
+}
+
+void TWpDocument::PrepareBody(TSafeTextDocument* fresh) {
+  fresh->setDocumentMargin(0);
+  ApplyTo(fresh, true);
+}
+
+void TWpDocument::ReplaceBody(TSafeTextDocument* fresh) {
+  TSafeTextDocument* old = body_;
+  fresh->setParent(this);
+  fresh->setDocumentMargin(0);
+  body_ = fresh;
+  delete old;
+  ApplyLayout();
+}
+
+int TWpDocument::ClampedMargin(int value, int otherMargin, int extent) const {
+  if (value < 0) value = 0;
+  int room = extent - kMinTextTwips - otherMargin;
+  if (room < 0) room = 0;
+  return value > room ? room : value;
+}
+
+void TWpDocument::SetPageWidth(int twips) {
+  if (!InPageRange(twips) || twips == page_.Width) return;
+  TPageSetup page = page_;
+  page.Width = twips;
+  SetPage(page);
+}
+
+void TWpDocument::SetPageHeight(int twips) {
+  if (!InPageRange(twips) || twips == page_.Height) return;
+  TPageSetup page = page_;
+  page.Height = twips;
+  SetPage(page);
+}
+
+void TWpDocument::SetMargins(int left, int top, int right, int bottom) {
+  TPageSetup page = page_;
+  page.MarginL = left;
+  page.MarginT = top;
+  page.MarginR = right;
+  page.MarginB = bottom;
+  SetPage(page);
+}
+
+void TWpDocument::SetPage(const TPageSetup& wanted) {
+  TPageSetup page = page_;
+  if (InPageRange(wanted.Width)) page.Width = wanted.Width;
+  if (InPageRange(wanted.Height)) page.Height = wanted.Height;
+  page.MarginL = ClampedMargin(wanted.MarginL, 0, page.Width);
+  page.MarginR = ClampedMargin(wanted.MarginR, page.MarginL, page.Width);
+  page.MarginT = ClampedMargin(wanted.MarginT, 0, page.Height);
+  page.MarginB = ClampedMargin(wanted.MarginB, page.MarginT, page.Height);
+  if (page == page_) return;
+  page_ = page;
+  ApplyLayout();
+}
+
+void TWpDocument::SetHeaderFooter(int bits) {
+  bits &= kHeaderBit | kFooterBit;
+  if (bits == headerFooter_) return;
+  headerFooter_ = bits;
+  Q_EMIT LayoutChanged();
+}
+
+qreal TWpDocument::PageWidthPx() const { return TwipsToPixels(page_.Width); }
+qreal TWpDocument::PageHeightPx() const { return TwipsToPixels(page_.Height); }
+
+void TWpDocument::ApplyTo(QTextDocument* document, bool paged) {
+  // Each of these lays the whole document out again: only when they differ.
+  if (document->documentLayout()->paintDevice() != LayoutDevice())
+    document->documentLayout()->setPaintDevice(LayoutDevice());
+  QTextFrameFormat format = document->rootFrame()->frameFormat();
+  if (paged) {
+    const QSizeF paper(PageWidthPx(), PageHeightPx());
+    if (document->pageSize() != paper) document->setPageSize(paper);
+    format.setLeftMargin(TwipsToPixels(page_.MarginL));
+    format.setRightMargin(TwipsToPixels(page_.MarginR));
+    format.setTopMargin(TwipsToPixels(page_.MarginT));
+    format.setBottomMargin(TwipsToPixels(page_.MarginB));
+  } else {
+    // Header and footer run over the width between the side margins.
+    const qreal width = TwipsToPixels(page_.Width - page_.MarginL - page_.MarginR);
+    if (document->textWidth() != width) document->setTextWidth(width);
+    format.setMargin(0);
+  }
+  format.setPadding(0);
+  format.setBorder(0);
+  if (format == document->rootFrame()->frameFormat()) return;
+  // A page change starts a new undo history: undoing it would leave our
+  // page values and the layout apart, and undoing across it would re-flow
+  // old text on a page it was not typed on.
+  bool undo = document->isUndoRedoEnabled();
+  document->setUndoRedoEnabled(false);
+  document->rootFrame()->setFrameFormat(format);
+  document->setUndoRedoEnabled(undo);
+}
+
+void TWpDocument::ApplyLayout() {
+  ApplyTo(body_, true);
+  ApplyTo(header_, false);
+  ApplyTo(footer_, false);
+  Q_EMIT LayoutChanged();
+}
+
+int TWpDocument::PageCount() const {
+  int count = body_->pageCount();
+  return count < 1 ? 1 : count;
+}
+
+QRectF TWpDocument::PageRect(int page) const {
+  return QRectF(0, (page - 1) * PageHeightPx(), PageWidthPx(), PageHeightPx());
+}
+
+QRectF TWpDocument::HeaderRect() const {
+  qreal height = header_->size().height();
+  qreal top = TwipsToPixels(kHeaderFooterDistance);
+  qreal marginTop = TwipsToPixels(page_.MarginT);
+  if (top + height > marginTop) top = qMax<qreal>(0, marginTop - height);
+  return QRectF(TwipsToPixels(page_.MarginL), top, TwipsToPixels(page_.Width - page_.MarginL - page_.MarginR), height);
+}
+
+QRectF TWpDocument::FooterRect() const {
+  qreal height = footer_->size().height();
+  qreal bottom = PageHeightPx() - TwipsToPixels(kHeaderFooterDistance);
+  qreal marginBottomTop = PageHeightPx() - TwipsToPixels(page_.MarginB);
+  if (bottom - height < marginBottomTop) bottom = qMin(PageHeightPx(), marginBottomTop + height);
+  return QRectF(TwipsToPixels(page_.MarginL), bottom - height, TwipsToPixels(page_.Width - page_.MarginL - page_.MarginR),
+                height);
+}

@@ -1,0 +1,77 @@
+// The document of the text control: the body, the header and the footer as
+// three text documents, and the page they are laid out on. The body's page
+// size is the paper and its root frame margins are the page margins, so the
+// text layout breaks pages exactly where the print does.
+#pragma once
+
+#include <QObject>
+#include <QRectF>
+
+#include "documents/wp/SafeTextDocument.h"
+
+struct TPageSetup {
+  int Width = 11906;  // twips
+  int Height = 16837;
+  int MarginL = 1440, MarginT = 1440, MarginR = 1440, MarginB = 1440;
+  bool operator==(const TPageSetup&) const = default;
+};
+
+// Bits of the header and footer choice.
+inline constexpr int kHeaderBit = 1;
+inline constexpr int kFooterBit = 4;
+
+class TWpDocument : public QObject {
+  Q_OBJECT
+ public:
+  explicit TWpDocument(QObject* parent = nullptr);
+
+  TSafeTextDocument* Body() const { return body_; }
+  TSafeTextDocument* Header() const { return header_; }
+  TSafeTextDocument* Footer() const { return footer_; }
+
+  // Takes a document read aside as the body (the old one is deleted):
+  // reading into a document that is not laid out yet is many times faster.
+  // Whoever holds the old body's pointer must let go of it first.
+  void ReplaceBody(TSafeTextDocument* fresh);
+  // Puts a document on the page before anyone lays it out.
+  void PrepareBody(TSafeTextDocument* fresh);
+
+  const TPageSetup& Page() const { return page_; }
+  // Each setter ignores a value outside 567..32767 twips; margins are cut so
+  // that 567 twips of text remain between them.
+  void SetPageWidth(int twips);
+  void SetPageHeight(int twips);
+  void SetMargins(int left, int top, int right, int bottom);
+  void SetPage(const TPageSetup& page);
+
+  int HeaderFooter() const { return headerFooter_; }  // kHeaderBit | kFooterBit
+  void SetHeaderFooter(int bits);
+
+  // Pages of the body as laid out now; 1 for an empty document.
+  int PageCount() const;
+
+  // In layout pixels: page p (from 1) within the continuous body, and the
+  // header and footer boxes within a page.
+  QRectF PageRect(int page) const;
+  QRectF HeaderRect() const;
+  QRectF FooterRect() const;
+  qreal PageWidthPx() const;
+  qreal PageHeightPx() const;
+
+  // Lays the three documents out on the page again: after a page change and
+  // after a document's content was replaced (which resets its frame).
+  void ApplyLayout();
+
+ Q_SIGNALS:
+  void LayoutChanged();
+
+ private:
+  void ApplyTo(QTextDocument* document, bool paged);
+  int ClampedMargin(int value, int otherMargin, int extent) const;
+
+  TSafeTextDocument* body_;
+  TSafeTextDocument* header_;
+  TSafeTextDocument* footer_;
+  TPageSetup page_;
+  int headerFooter_ = 0;
+};

@@ -1,0 +1,140 @@
+#include "documents/wp/WpFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "core/Streams.h"
+#include "ui/rtf/RtfCharsets.h"
+
+namespace {
+
+int64_t gFaultLimit = -1;
+
+QString ErrnoText(const QString& what, const QString& path, int code) {
+  return QStringLiteral("%1 '%2': %3").arg(what, path, QString::fromLocal8Bit(std::strerror(code)));
+}
+
+void SyncFolder(const std::string& path) {
+  std::string folder = path.substr(0, path.find_last_of('/') + 1);
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// The old file's first bytes, which an offset save keeps.
+bool ReadPrefix(const std::string& path, qint64 count, std::string& prefix, int& code) {
+  prefix.clear();
+  if (count <= 0) return true;
+  TFileStream old(path, TFileStream::OpenRead);
+  if (!old.IsOpen()) {
+    code = old.Errno();
+    return false;
+  }
+  prefix.resize(static_cast<size_t>(count));
+  try {
+    ReadBuffer(old, prefix.data(), prefix.size());
+  } catch (const EStreamError&) {
+    code = EINVAL;  // shorter than the part to keep
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetWpSaveFaultLimit(int64_t bytes) { gFaultLimit = bytes; }
+
+bool ReadFileFrom(const QString& path, qint64 offset, QByteArray& bytes, QString& error, int& code) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    code = ENOENT;
+    error = QStringLiteral("Cannot open '%1': %2").arg(path, file.errorString());
+    return false;
+  }
+  if (offset < 0 || offset > file.size() || !file.seek(offset)) {
+    code = EINVAL;
+    error = QStringLiteral("Cannot read '%1' from offset %2").arg(path).arg(offset);
+    return false;
+  }
+  bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    code = EIO;
+    error = QStringLiteral("Cannot read '%1': %2").arg(path, file.errorString());
+    return false;
+  }
+  return true;
+}
+
+QString DecodePlainText(const QByteArray& bytes) {
+  QByteArray data = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(data);
+  if (utf8.hasError()) text = DecodeCodePage(data.toStdString(), kDefaultCodePage);
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+bool ReplaceFileWhole(const QString& path, qint64 keepPrefix, const QByteArray& data, QString& error, int& code) {
+  const std::string target = QFile::encodeName(path).toStdString();
+  std::string prefix;
+  if (!ReadPrefix(target, keepPrefix, prefix, code)) {
+    error = ErrnoText(QStringLiteral("Cannot keep the first bytes of"), path, code);
+    return false;
+  }
+  std::vector<char> name(target.begin(), target.end());
+  const char suffix[] = ".XXXXXX";
+  name.insert(name.end(), suffix, suffix + sizeof suffix);  // with the terminating zero
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    code = errno;
+    error = ErrnoText(QStringLiteral("Cannot create a file beside"), path, code);
+    return false;
+  }
+  ::close(fd);
+  const std::string temp = name.data();
+  // The new file gets the old one's permissions, or the usual ones.
+  struct stat old {};
+  mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  bool ok = ::chmod(temp.c_str(), mode) == 0;
+  code = ok ? 0 : errno;
+  if (ok) {
+    TFileStream file(temp, TFileStream::OpenReadWrite);
+    ok = file.IsOpen();
+    code = ok ? 0 : file.Errno();
+    try {
+      if (ok) {
+        TFaultStream limited(file, gFaultLimit >= 0 ? gFaultLimit : INT64_MAX);
+        WriteBuffer(limited, prefix.data(), prefix.size());
+        WriteBuffer(limited, data.constData(), static_cast<size_t>(data.size()));
+      }
+    } catch (const EStreamError&) {
+      ok = false;
+      code = ENOSPC;
+    }
+    if (ok && !file.Sync()) {
+      ok = false;
+      code = errno;
+    }
+  }
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    code = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    error = ErrnoText(QStringLiteral("Cannot write"), path, code ? code : EIO);
+    return false;
+  }
+  SyncFolder(target);
+  return true;
+}
