@@ -9,12 +9,7 @@
 #include "core/BinarySearch.h"
 #include "core/ErrorRec.h"
 #include "core/TextCase.h"
-#include "core/TextUtils.h"
 #include "ui/pictures/images.h"
-
-namespace {
-constexpr size_t kCaptionLimit = 255;
-}  // namespace
 
 // The tree's keys reach the adapter before the tree handles them.
 class TTreeEventFilter : public QObject {
@@ -32,12 +27,15 @@ class TTreeEventFilter : public QObject {
 
 THistoryTreeProxy::THistoryTreeProxy(QTreeWidget* tree, QTreeWidgetItem* root, int32_t viewMode, TTreeTexts texts,
                                      TChangeRules rules, THooks* hub)
-    : THistoryProxyBase(rules, nullptr, viewMode, hub),
+    : TCategoryAttach(rules, nullptr, viewMode, hub),
       fNodes(tree, root, static_cast<IProxyInfo*>(this)),
       fTexts(std::move(texts)) {
   fNodes.FolderOrder = [this](const TNodeFolder& a, const TNodeFolder& b) { return CompareFolders(a, b); };
   fNodes.ItemOrder = [this](const TProxyRecord& existing, const TProxyRecord& placed) {
     return CompareItems(existing, placed);
+  };
+  fNodes.NameFolder = [this](const TProxyRecord& record, std::string& name, int32_t& builtIn, int32_t& key) {
+    return NameFolder(record, name, builtIn, key);
   };
   if (!root) HookTree();
 }
@@ -117,46 +115,19 @@ int THistoryTreeProxy::CompareFolders(const TNodeFolder& a, const TNodeFolder& b
   }
 }
 
-TNodeFolder* THistoryTreeProxy::GetFolder(const TProxyRecord& record) {
-  std::string name;
-  int32_t builtIn = 0, key = 0;
-  if (!NameFolder(record, name, builtIn, key)) return nullptr;
-  if (Trim(name).empty()) return nullptr;
-  return fNodes.FindOrAddFolder(name, key, builtIn);
-}
+TNodeFolder* THistoryTreeProxy::GetFolder(const TProxyRecord& record) { return fNodes.FolderFor(record); }
 
-void THistoryTreeProxy::Refolder(TNodeFolder* folder) {
-  if (!folder) return;
-  fNodes.BeginUpdate();
-  TNodeFolder* target = nullptr;
-  if (!folder->Children.empty()) {
-    target = GetFolder(TItemTree::RecordOf(folder->Children.front()));
-    // No folder named: the items stay where they are, and so does the folder.
-    if (!target) {
-      fNodes.EndUpdate();
-      return;
-    }
-  }
-  if (target != folder) {
-    const std::vector<QTreeWidgetItem*> children = folder->Children;
-    for (QTreeWidgetItem* child : children) fNodes.MoveItem(child, target);
-    fNodes.DeleteFolder(folder);
-  }
-  fNodes.EndUpdate();
-}
+void THistoryTreeProxy::Refolder(TNodeFolder* folder) { fNodes.Regroup(folder); }
 
 void THistoryTreeProxy::RemoveRecord(const void* record, bool announce) {
   QTreeWidgetItem* node = fNodes.ItemNode(record);
   if (!node) return;
   if (announce && fNodes.Selected() == node) RaiseSelect(TProxyRecord());
   if (fFindCursor == node) fFindCursor = nullptr;
-  TNodeFolder* folder = fNodes.DeleteItem(node);
-  if (folder && folder->Children.empty()) Refolder(folder);
+  fNodes.RemoveRecord(record);
 }
 
-QString THistoryTreeProxy::NodeCaption(const std::string& text) {
-  return QString::fromStdString(text.size() > kCaptionLimit ? Utf8Left(text, kCaptionLimit) : text);
-}
+QString THistoryTreeProxy::NodeCaption(const std::string& text) { return TItemTree::Caption(text); }
 
 void THistoryTreeProxy::RenameCategoryFolder(int32_t id, const std::string& name) {
   TNodeFolder* folder = fNodes.FolderByKey(id);
@@ -229,8 +200,6 @@ bool THistoryTreeProxy::OpenSelected(void* param) {
   RaiseOpen(record, param);
   return true;
 }
-
-int32_t THistoryTreeProxy::GetSourceKey() { return Collection() && fItemsKey ? fItemsKey() : 0; }
 
 const void* THistoryTreeProxy::GetSelectedItem(int32_t& kind) {
   const TProxyRecord record = TItemTree::RecordOf(fNodes.Selected());

@@ -27,8 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "core/records/ProjectCategories.h"
-#include "workspace/HistoryProxyBase.h"
+#include "workspace/CategoryAttach.h"
 #include "workspace/ItemTree.h"
 
 class QObject;
@@ -42,7 +41,9 @@ struct TTreeTexts {
   std::string Progress;  // stage 1 of a rebuild
 };
 
-class THistoryTreeProxy : public THistoryProxyBase {
+// Items follow with their category list where a tree groups by category
+// (AttachItems, workspace/CategoryAttach.h).
+class THistoryTreeProxy : public TCategoryAttach<THistoryProxyBase> {
  public:
   using TFolderEvent = std::function<void(const TProxySender& sender, int32_t count)>;
   using TDeleteKeyEvent = std::function<void(const TProxySender& sender, const TProxyRecord& record)>;
@@ -78,24 +79,10 @@ class THistoryTreeProxy : public THistoryProxyBase {
   bool FindNext() override;
   bool FindPrevious() override;
   bool OpenSelected(void* param) override;
-  int32_t GetSourceKey() override;
   const void* GetSelectedItem(int32_t& kind) override;
   void GetItemTip(const QPoint& point, QRect& rect, std::string& text) override;
 
  protected:
-  // Follows the items and, beside them, their category list (null: none);
-  // null items detach both. The view is emptied first and rebuilt by the
-  // replayed 0x600.
-  template <class C>
-  void AttachItems(const C* items, int32_t defaultHookId, const TProjectCategories* categories) {
-    ClearView();
-    fItemsKey = SourceKeyOf(items);
-    const int32_t hookId = items && items->HookId ? static_cast<int32_t>(items->HookId) : defaultHookId;
-    const int32_t categoryHookId =
-        categories && categories->HookId ? static_cast<int32_t>(categories->HookId) : hidCategories;
-    Attach(items, hookId, items ? categories : nullptr, categoryHookId);
-  }
-
   // --- what each tree says
   // The window's folder for the record: false when it names none.
   virtual bool NameFolder(const TProxyRecord& record, std::string& name, int32_t& builtIn, int32_t& key) = 0;
@@ -155,7 +142,6 @@ class THistoryTreeProxy : public THistoryProxyBase {
 
   TItemTree fNodes;
   TTreeTexts fTexts;
-  TSourceKeyReader fItemsKey;
   QTreeWidgetItem* fFindCursor = nullptr;
   std::vector<QMetaObject::Connection> fConnections;
   std::unique_ptr<QObject> fKeyFilter;

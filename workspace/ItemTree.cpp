@@ -1,12 +1,14 @@
 #include "workspace/ItemTree.h"
 
 #include "core/BinarySearch.h"
+#include "core/TextUtils.h"
 #include "ui/pictures/images.h"
 
 namespace {
 
 constexpr int kKindRole = Qt::UserRole;
 constexpr int kPointerRole = Qt::UserRole + 1;
+constexpr size_t kCaptionLimit = 255;
 
 // Counts a scope in which the core moves the selection itself.
 class TQuietScope {
@@ -97,6 +99,10 @@ void TItemTree::SetImage(QTreeWidgetItem* node, int image, int overlay) const {
   node->setIcon(0, icon);
 }
 
+QString TItemTree::Caption(const std::string& text) {
+  return QString::fromStdString(text.size() > kCaptionLimit ? Utf8Left(text, kCaptionLimit) : text);
+}
+
 // ---- folders -----------------------------------------------------------------
 
 int TItemTree::FolderPlace(const TNodeFolder& probe, bool& found) const {
@@ -179,6 +185,30 @@ void TItemTree::DeleteFolder(TNodeFolder* folder) {
   delete node;
 }
 
+TNodeFolder* TItemTree::FolderFor(const TProxyRecord& record) {
+  std::string name;
+  int32_t builtIn = 0, key = 0;
+  if (!NameFolder || !NameFolder(record, name, builtIn, key)) return nullptr;
+  if (Trim(name).empty()) return nullptr;
+  return FindOrAddFolder(name, key, builtIn);
+}
+
+void TItemTree::Regroup(TNodeFolder* folder) {
+  if (!folder) return;
+  TNodeFolder* target = nullptr;
+  if (!folder->Children.empty()) {
+    target = FolderFor(RecordOf(folder->Children.front()));
+    // No folder named: the items stay where they are, and so does the folder.
+    if (!target) return;
+  }
+  if (target == folder) return;
+  BeginUpdate();
+  const std::vector<QTreeWidgetItem*> children = folder->Children;
+  for (QTreeWidgetItem* child : children) MoveItem(child, target);
+  DeleteFolder(folder);
+  EndUpdate();
+}
+
 // ---- items -------------------------------------------------------------------
 
 QTreeWidgetItem* TItemTree::ItemNode(const void* record) const {
@@ -231,6 +261,13 @@ TNodeFolder* TItemTree::DeleteItem(QTreeWidgetItem* node) {
   node->setData(0, kPointerRole, QVariant());
   delete node;
   return folder;
+}
+
+void TItemTree::RemoveRecord(const void* record) {
+  QTreeWidgetItem* node = ItemNode(record);
+  if (!node) return;
+  TNodeFolder* folder = DeleteItem(node);
+  if (folder && folder->Children.empty()) Regroup(folder);
 }
 
 void TItemTree::Clear() {

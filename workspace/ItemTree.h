@@ -53,8 +53,13 @@ class TItemTree {
   QTreeWidgetItem* Root() const { return fRoot; }
   bool OwnsTree() const { return fRoot == nullptr; }
 
+  // The window's folder for a record: false (or a blank name) for none.
+  using TFolderNamer =
+      std::function<bool(const TProxyRecord& record, std::string& name, int32_t& builtIn, int32_t& key)>;
+
   TFolderOrder FolderOrder;
   TItemOrder ItemOrder;
+  TFolderNamer NameFolder;
 
   // --- node data
   static TProxyRecord RecordOf(const QTreeWidgetItem* node);
@@ -65,6 +70,8 @@ class TItemTree {
   static int ImageOf(const QTreeWidgetItem* node);
   static int OverlayOf(const QTreeWidgetItem* node);
   void SetImage(QTreeWidgetItem* node, int image, int overlay = -1) const;
+  // A node caption: the text cut to 255 characters (never inside a UTF-8 letter).
+  static QString Caption(const std::string& text);
 
   // --- folders
   const std::vector<TNodeFolder*>& Folders() const { return fFolders; }
@@ -78,6 +85,14 @@ class TItemTree {
   // The folder and its node go; its items must have left it.
   void DeleteFolder(TNodeFolder* folder);
 
+  // The record's folder as NameFolder names it, created at its place when
+  // missing; null when none is named.
+  TNodeFolder* FolderFor(const TProxyRecord& record);
+  // The folder's items go to the folder now named for its first item; the
+  // folder goes when they moved or when it was empty. A namer that names no
+  // folder moves nothing and keeps the folder.
+  void Regroup(TNodeFolder* folder);
+
   // --- items
   QTreeWidgetItem* ItemNode(const void* record) const;
   int ItemCount() const { return static_cast<int>(fItems.size()); }
@@ -89,6 +104,8 @@ class TItemTree {
   // the folder it sat in (possibly empty now). A selected node leaves no
   // selection behind.
   TNodeFolder* DeleteItem(QTreeWidgetItem* node);
+  // Deletes the record's node (if any) and regroups a folder it emptied.
+  void RemoveRecord(const void* record);
 
   // Every folder object freed and every node of the adapter deleted.
   void Clear();

@@ -1,6 +1,6 @@
 // Text dumps of the history trees for golden comparisons: one line per
 // node in tree order, indented two blanks a level:
-//   caption [image/overlay] key=K (folders) +(expanded) *(selected)
+//   caption [image/overlay] key=K (folders) +(expanded, with children) *(selected)
 // and what the tree adapters' events reported, one line per event.
 #pragma once
 
@@ -24,7 +24,7 @@ inline void DumpNode(const QTreeWidgetItem* node, int depth, std::string& out) {
   if (overlay >= 0) out += "/" + std::to_string(overlay);
   out += "]";
   if (const TNodeFolder* folder = TItemTree::RecordOf(node).Folder()) out += " key=" + std::to_string(folder->Key);
-  if (node->isExpanded()) out += " +";
+  if (node->isExpanded() && node->childCount() > 0) out += " +";
   if (node->isSelected()) out += " *";
   out += "\n";
   for (int i = 0; i < node->childCount(); ++i) DumpNode(node->child(i), depth + 1, out);

@@ -8,6 +8,7 @@
 
 #include "HistoryTreeFixture.h"
 #include "core/records/EnumURLs.h"
+#include "workspace/ItemTips.h"
 #include "workspace/UrlTVProxy.h"
 
 namespace {

@@ -1,0 +1,221 @@
+#include "workspace/ItemTreeProxies.h"
+
+#include <fmt/printf.h>
+
+#include "core/TextCase.h"
+#include "core/TextUtils.h"
+#include "rpc/CollectionDisplay.h"
+#include "workspace/ItemIcons.h"
+
+namespace {
+constexpr int32_t kSnippetImage = 36;
+constexpr uint8_t kResourceRefused = 0x02 | 0x80;
+constexpr uint8_t kSnippetRefused = 0x80;
+}  // namespace
+
+// ---- TCategoryItemTreeProxy ----------------------------------------------------
+
+TCategoryItemTreeProxy::TCategoryItemTreeProxy(QTreeWidget* tree, QTreeWidgetItem* root, const char* folderTip,
+                                               THooks* hub)
+    : TCategoryAttach(TChangeRules::ItemTrees, hub),
+      fNodes(tree, root, static_cast<IProxyInfo*>(this)),
+      fFolderTip(folderTip) {
+  fNodes.FolderOrder = [](const TNodeFolder& a, const TNodeFolder& b) { return CompareText(a.Name, b.Name); };
+  fNodes.ItemOrder = [this](const TProxyRecord& existing, const TProxyRecord& placed) {
+    return Compare(placed, existing);
+  };
+  fNodes.NameFolder = [this](const TProxyRecord& record, std::string& name, int32_t&, int32_t& key) {
+    return NameFolder(record, name, key);
+  };
+}
+
+TCategoryItemTreeProxy::~TCategoryItemTreeProxy() = default;
+
+TProxyRecord TCategoryItemTreeProxy::SelectedRecord() {
+  const TProxyRecord record = TItemTree::RecordOf(fNodes.Selected());
+  return record.Folder() ? TProxyRecord() : record;
+}
+
+void TCategoryItemTreeProxy::GetItemTip(const QPoint& point, QRect& rect, std::string& text) {
+  text.clear();
+  QTreeWidget* tree = fNodes.Tree();
+  QTreeWidgetItem* node = tree->itemAt(point);
+  if (!node || node == fNodes.Root() || !fNodes.IsMine(node)) return;
+  const QRect row = tree->visualItemRect(node);
+  rect = QRect(0, row.top(), tree->viewport()->width(), row.height());
+  if (const TNodeFolder* folder = TItemTree::RecordOf(node).Folder())
+    text = fmt::sprintf(fFolderTip, folder->Name, static_cast<int>(folder->Children.size()));
+}
+
+void TCategoryItemTreeProxy::AddOrUpdate(const TProxyRecord& record) {
+  if (!Shown(record)) return;
+  if (!Accepted(record) || !Filter(record)) {
+    fNodes.RemoveRecord(record.Ptr);
+    return;
+  }
+  const QString caption = TItemTree::Caption(CaptionOf(record));
+  TNodeFolder* folder = fNodes.FolderFor(record);
+  if (!folder) return;
+  QTreeWidgetItem* node = fNodes.ItemNode(record.Ptr);
+  if (node) {
+    TNodeFolder* old = TItemTree::FolderOfItem(node);
+    if (old != folder) {
+      fNodes.MoveItem(node, folder);
+      if (old && old->Children.empty()) fNodes.Regroup(old);
+    }
+  } else {
+    node = fNodes.InsertItem(folder, record, caption);
+  }
+  if (node->text(0) != caption) node->setText(0, caption);
+  ShowImage(node, record);
+}
+
+void TCategoryItemTreeProxy::ItemAdded(intptr_t data) {
+  const TProxyRecord record = RecordOfData(data);
+  if (!record.Empty()) AddOrUpdate(record);
+}
+
+void TCategoryItemTreeProxy::ItemDeleted(intptr_t data) {
+  if (data) fNodes.RemoveRecord(reinterpret_cast<const void*>(data));
+}
+
+void TCategoryItemTreeProxy::Rebuild() {
+  ClearView();
+  fNodes.BeginUpdate();
+  const int32_t count = RecordCount();
+  for (int32_t i = 0; i < count; ++i) AddOrUpdate(RecordAt(i));
+  fNodes.EndUpdate();
+}
+
+void TCategoryItemTreeProxy::CategoryRenamed(intptr_t data) {
+  const auto* category = reinterpret_cast<const TProjectCategoryRec*>(data);
+  if (!category) return;
+  TNodeFolder* folder = fNodes.FolderByKey(category->Id);
+  if (folder && folder->Node->text(0).toStdString() != category->Name) fNodes.RenameFolder(folder, category->Name);
+}
+
+void TCategoryItemTreeProxy::CategoryDeleted(int32_t id) {
+  if (TNodeFolder* folder = fNodes.FolderByKey(id)) fNodes.Regroup(folder);
+}
+
+// ---- TResourceTVProxy ----------------------------------------------------------
+
+TResourceTVProxy::TResourceTVProxy(QTreeWidget* tree, QTreeWidgetItem* root, THooks* hub)
+    : TCategoryItemTreeProxy(tree, root, "Resources in category %s - %d resource(s)", hub) {}
+
+TResourceTVProxy::~TResourceTVProxy() {
+  Shutdown();
+  ClearView();
+}
+
+void TResourceTVProxy::SetOnGetFolder(TGetFolder handler) {
+  fOnGetFolder = std::move(handler);
+  Rebuild();
+}
+
+void TResourceTVProxy::SetResources(const TEnumResources* resources, const TProjectCategories* categories) {
+  fResources = resources;
+  AttachItems(resources, hidResources, categories);
+}
+
+bool TResourceTVProxy::Shown(const TProxyRecord& record) {
+  return record.Resource() && !Trim(ResourceFileName(*record.Resource())).empty();
+}
+
+bool TResourceTVProxy::Accepted(const TProxyRecord& record) {
+  return (record.Resource()->Flags & kResourceRefused) == 0;
+}
+
+bool TResourceTVProxy::Filter(const TProxyRecord& record) {
+  bool accept = true;
+  if (OnFilter) OnFilter(*record.Resource(), accept);
+  return accept;
+}
+
+std::string TResourceTVProxy::CaptionOf(const TProxyRecord& record) { return record.Resource()->Description; }
+
+void TResourceTVProxy::ShowImage(QTreeWidgetItem* node, const TProxyRecord& record) {
+  const TEnumResource& resource = *record.Resource();
+  const int32_t image = ResourceImageIndex(&resource);
+  Nodes().SetImage(node, image);
+  node->setIcon(0, ResourceNodeIcon(Editor, resource, image));
+}
+
+bool TResourceTVProxy::NameFolder(const TProxyRecord& record, std::string& name, int32_t& key) {
+  if (!fOnGetFolder || !record.Resource()) return false;
+  fOnGetFolder(*record.Resource(), name, key);
+  return true;
+}
+
+int32_t TResourceTVProxy::Compare(const TProxyRecord& placed, const TProxyRecord& existing) {
+  int32_t result = 0;
+  if (OnCompare && placed.Resource() && existing.Resource()) OnCompare(*placed.Resource(), *existing.Resource(), result);
+  return result;
+}
+
+int32_t TResourceTVProxy::RecordCount() { return fResources ? fResources->Count() : 0; }
+
+TProxyRecord TResourceTVProxy::RecordAt(int32_t index) {
+  return TProxyRecord(static_cast<const TEnumResource*>(fResources->GetItem(index)));
+}
+
+TProxyRecord TResourceTVProxy::RecordOfData(intptr_t data) {
+  return TProxyRecord(reinterpret_cast<const TEnumResource*>(data));
+}
+
+// ---- TSnippetTVProxy -----------------------------------------------------------
+
+TSnippetTVProxy::TSnippetTVProxy(QTreeWidget* tree, QTreeWidgetItem* root, THooks* hub)
+    : TCategoryItemTreeProxy(tree, root, "Snippets in category %s - %d snippet(s)", hub) {}
+
+TSnippetTVProxy::~TSnippetTVProxy() {
+  Shutdown();
+  ClearView();
+}
+
+void TSnippetTVProxy::SetOnGetFolder(TGetFolder handler) {
+  fOnGetFolder = std::move(handler);
+  Rebuild();
+}
+
+void TSnippetTVProxy::SetSnippets(const TEnumSnippets* snippets, const TProjectCategories* categories) {
+  fSnippets = snippets;
+  AttachItems(snippets, hidSnippets, categories);
+}
+
+bool TSnippetTVProxy::Accepted(const TProxyRecord& record) { return (record.Snippet()->Flags & kSnippetRefused) == 0; }
+
+bool TSnippetTVProxy::Filter(const TProxyRecord& record) {
+  bool accept = true;
+  if (OnFilter) OnFilter(*record.Snippet(), accept);
+  return accept;
+}
+
+std::string TSnippetTVProxy::CaptionOf(const TProxyRecord& record) {
+  const TEnumSnippet& snippet = *record.Snippet();
+  return snippet.Caption.empty() ? snippet.SourceUrl : snippet.Caption;
+}
+
+void TSnippetTVProxy::ShowImage(QTreeWidgetItem* node, const TProxyRecord&) { Nodes().SetImage(node, kSnippetImage); }
+
+bool TSnippetTVProxy::NameFolder(const TProxyRecord& record, std::string& name, int32_t& key) {
+  if (!fOnGetFolder || !record.Snippet()) return false;
+  fOnGetFolder(*record.Snippet(), name, key);
+  return true;
+}
+
+int32_t TSnippetTVProxy::Compare(const TProxyRecord& placed, const TProxyRecord& existing) {
+  int32_t result = 0;
+  if (OnCompare && placed.Snippet() && existing.Snippet()) OnCompare(*placed.Snippet(), *existing.Snippet(), result);
+  return result;
+}
+
+int32_t TSnippetTVProxy::RecordCount() { return fSnippets ? fSnippets->Count() : 0; }
+
+TProxyRecord TSnippetTVProxy::RecordAt(int32_t index) {
+  return TProxyRecord(static_cast<const TEnumSnippet*>(fSnippets->GetItem(index)));
+}
+
+TProxyRecord TSnippetTVProxy::RecordOfData(intptr_t data) {
+  return TProxyRecord(reinterpret_cast<const TEnumSnippet*>(data));
+}
