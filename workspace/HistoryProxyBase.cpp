@@ -69,7 +69,12 @@ void TProxyInfoBase::AttachTo(const void* collection, int32_t hookId, TSourceKey
 void TProxyInfoBase::Cleared() {
   // THubAdapter calls this for 0x300 and when attaching; only lists take
   // 0x300, trees clear on pre-clear instead.
-  if (fAttaching || fRules == TChangeRules::Lists) ClearView();
+  // Attaching empties only a view that showed a collection.
+  if (fAttaching) {
+    if (Collection()) ClearView();
+    return;
+  }
+  if (fRules == TChangeRules::Lists) ClearView();
 }
 
 void TProxyInfoBase::OtherChange(int32_t change, intptr_t data, const std::string& text) {

@@ -75,6 +75,8 @@ class TProxyInfoBase : public THubAdapter, public IProxyInfo {
   void OtherChange(int32_t change, intptr_t data, const std::string& text) override;
 
   TChangeRules Rules() const { return fRules; }
+  // True while another collection is being attached (the view empties).
+  bool Attaching() const { return fAttaching; }
 
  private:
   void Cleared() final;
@@ -130,6 +132,9 @@ class THistoryProxyBase : public TProxyInfoBase, public IHistoryProxy {
  protected:
   virtual void Rebuild() = 0;
   virtual void ApplyFontSize(int32_t size) = 0;
+
+  int32_t CurrentSortMode() const { return fSortMode; }
+  int32_t CurrentRatingMode() const { return fRatingMode; }
 
   // Ids of 0 and below never enter; the set only grows until EmptyUserSet.
   void AddUser(int32_t userId);
