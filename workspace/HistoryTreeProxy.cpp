@@ -53,7 +53,7 @@ void THistoryTreeProxy::HookTree() {
   tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tree->setToolTipDuration(0);
   fConnections.push_back(QObject::connect(tree, &QTreeWidget::currentItemChanged,
-                                          [this](QTreeWidgetItem*, QTreeWidgetItem*) { TreeSelectionChanged(); }));
+                                          [this](QTreeWidgetItem* current, QTreeWidgetItem*) { TreeSelectionChanged(current); }));
   fConnections.push_back(
       QObject::connect(tree, &QTreeWidget::itemExpanded, [this](QTreeWidgetItem* node) { fNodes.ShowExpansion(node); }));
   fConnections.push_back(QObject::connect(tree, &QTreeWidget::itemCollapsed,
@@ -64,6 +64,13 @@ void THistoryTreeProxy::HookTree() {
 
 // ---- tree events -------------------------------------------------------------
 
+void THistoryTreeProxy::FollowClicks() {
+  if (!fNodes.OwnsTree()) return;
+  fConnections.push_back(QObject::connect(Tree(), &QTreeWidget::itemClicked, [this](QTreeWidgetItem* node, int) {
+    if (!fNodes.Quiet() && fNodes.IsMine(node)) RaiseNodeSelected(node);
+  }));
+}
+
 void THistoryTreeProxy::RaiseNodeSelected(QTreeWidgetItem* node) {
   const TProxyRecord record = TItemTree::RecordOf(node);
   if (const TNodeFolder* folder = record.Folder()) {
@@ -73,9 +80,10 @@ void THistoryTreeProxy::RaiseNodeSelected(QTreeWidgetItem* node) {
   }
 }
 
-void THistoryTreeProxy::TreeSelectionChanged() {
-  if (fNodes.Quiet()) return;
-  if (QTreeWidgetItem* node = fNodes.Selected()) RaiseNodeSelected(node);
+// A mouse press makes the node current before it selects it: the current
+// node is the one the user chose.
+void THistoryTreeProxy::TreeSelectionChanged(QTreeWidgetItem* current) {
+  if (!fNodes.Quiet() && fNodes.IsMine(current)) RaiseNodeSelected(current);
 }
 
 bool THistoryTreeProxy::TreeKey(int key, Qt::KeyboardModifiers modifiers) {

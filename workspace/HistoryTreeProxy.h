@@ -97,6 +97,10 @@ class THistoryTreeProxy : public TCategoryAttach<THistoryProxyBase> {
   virtual std::string FolderTipOf(const TNodeFolder& folder) = 0;
   // The remembered selection as a node selected by the user sets it.
   virtual void RememberSelection(const TProxyRecord& record) = 0;
+  // Own-tree mode: a click on a node raises its selection events again.
+  void FollowClicks();
+  // Selects the node as the user would (own-tree mode: with its events).
+  void SelectByUser(QTreeWidgetItem* node);
   // Compare of folders by view mode, and of items (existing, placed).
   virtual int CompareFolders(const TNodeFolder& a, const TNodeFolder& b);
   virtual int CompareItems(const TProxyRecord& existing, const TProxyRecord& placed) = 0;
@@ -133,11 +137,10 @@ class THistoryTreeProxy : public TCategoryAttach<THistoryProxyBase> {
   QTreeWidgetItem* NextFromSelection();
   QTreeWidgetItem* PreviousFromSelection();
   void SelectAndOpen(QTreeWidgetItem* node);
-  void SelectByUser(QTreeWidgetItem* node);
   QTreeWidgetItem* FindStep(QTreeWidgetItem* cursor, bool forward) const;
   bool Find(bool forward);
   bool TreeKey(int key, Qt::KeyboardModifiers modifiers);
-  void TreeSelectionChanged();
+  void TreeSelectionChanged(QTreeWidgetItem* current);
   void HookTree();
 
   TItemTree fNodes;

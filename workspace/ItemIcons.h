@@ -17,6 +17,10 @@ class TEnumTours2;
 struct TEnumResource;
 struct TEnumTourSite;
 
+// Pictures of the project image list that item nodes show.
+constexpr int32_t kBookmarkNodeImage = 49;
+constexpr int32_t kSnippetNodeImage = 36;
+
 // The name a resource file shows: the name it was added under, else the
 // server's stored file name.
 const std::string& ResourceFileName(const TEnumResource& resource);

@@ -8,7 +8,6 @@
 #include "workspace/ItemIcons.h"
 
 namespace {
-constexpr int32_t kSnippetImage = 36;
 constexpr uint8_t kResourceRefused = 0x02 | 0x80;
 constexpr uint8_t kSnippetRefused = 0x80;
 }  // namespace
@@ -196,7 +195,7 @@ std::string TSnippetTVProxy::CaptionOf(const TProxyRecord& record) {
   return snippet.Caption.empty() ? snippet.SourceUrl : snippet.Caption;
 }
 
-void TSnippetTVProxy::ShowImage(QTreeWidgetItem* node, const TProxyRecord&) { Nodes().SetImage(node, kSnippetImage); }
+void TSnippetTVProxy::ShowImage(QTreeWidgetItem* node, const TProxyRecord&) { Nodes().SetImage(node, kSnippetNodeImage); }
 
 bool TSnippetTVProxy::NameFolder(const TProxyRecord& record, std::string& name, int32_t& key) {
   if (!fOnGetFolder || !record.Snippet()) return false;
