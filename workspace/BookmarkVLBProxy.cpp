@@ -106,13 +106,6 @@ bool TBookmarkVLBProxy::ListKey(QKeyEvent* event) {
   return true;
 }
 
-void TBookmarkVLBProxy::ItemAdded(intptr_t data) {
-  auto* rec = reinterpret_cast<TEnumBookmark*>(data);
-  if (!rec || !Accepted(rec)) return;
-  AddAccepted(rec);
-  if (!InBracket()) RaiseOnChange();
-}
-
 void TBookmarkVLBProxy::ItemUpdated(intptr_t data) {
   auto* rec = reinterpret_cast<TEnumBookmark*>(data);
   if (!rec) return;
@@ -128,14 +121,5 @@ void TBookmarkVLBProxy::ItemUpdated(intptr_t data) {
   }
   RowsChanged();
   ReportSelectedRow(rec);
-  RaiseOnChange();
-}
-
-void TBookmarkVLBProxy::ItemDeleted(intptr_t data) {
-  auto* rec = reinterpret_cast<TEnumBookmark*>(data);
-  if (!rec || !Tracks(rec)) return;
-  Untrack(rec);
-  RemoveRow(rec);
-  RowsChanged();
-  RaiseOnChange();
+  RowsChangedNotify(true);
 }

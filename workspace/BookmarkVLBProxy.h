@@ -59,10 +59,9 @@ class TBookmarkVLBProxy : public THistoryListProxy {
   int CollectionCount() const override { return fBookmarks ? fBookmarks->Count() : 0; }
   void* CollectionItem(int index) const override { return fBookmarks->GetItem(index); }
   bool ProgressCountsShown() const override { return false; }
+  bool ChangesInsideBrackets() const override { return true; }
 
-  void ItemAdded(intptr_t data) override;
   void ItemUpdated(intptr_t data) override;
-  void ItemDeleted(intptr_t data) override;
 
  private:
   static const TEnumBookmark& Mark(const void* rec) { return *static_cast<const TEnumBookmark*>(rec); }

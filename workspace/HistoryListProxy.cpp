@@ -168,13 +168,25 @@ void THistoryListProxy::SortAtOnce(std::vector<void*>& records) const {
                    [this](const void* a, const void* b) { return CompareRows(a, b) < 0; });
 }
 
-void THistoryListProxy::AddAccepted(void* rec) {
+void THistoryListProxy::ItemAdded(intptr_t data) {
+  auto* rec = reinterpret_cast<void*>(data);
+  if (!rec || !Accepted(rec)) return;
   AddUser(UserOf(rec));
   if (!Tracks(rec)) {
     Track(rec);
     if (UserShown(UserOf(rec))) InsertRow(rec);
   }
   RowsChanged();
+  RowsChangedNotify(false);
+}
+
+void THistoryListProxy::ItemDeleted(intptr_t data) {
+  auto* rec = reinterpret_cast<const void*>(data);
+  if (!rec || !Tracks(rec)) return;
+  Untrack(rec);
+  RemoveRow(rec);
+  RowsChanged();
+  RowsChangedNotify(ChangesInsideBrackets());
 }
 
 void THistoryListProxy::ReportSelectedRow(const void* rec) {

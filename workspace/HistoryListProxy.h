@@ -81,6 +81,8 @@ class THistoryListProxy : public THistoryProxyBase {
   // The attached collection's records, in collection order.
   virtual int CollectionCount() const = 0;
   virtual void* CollectionItem(int index) const = 0;
+  // Whether deletions (and updates) tell the window also inside a bracket.
+  virtual bool ChangesInsideBrackets() const { return false; }
   // Progress of a rebuild counts the records shown (true) or every record
   // of the collection (false).
   virtual bool ProgressCountsShown() const { return true; }
@@ -93,6 +95,9 @@ class THistoryListProxy : public THistoryProxyBase {
   void BeginUpdate() override;
   void EndUpdate() override;
   void ApplyFontSize(int32_t size) override;
+  // Add and delete as both lists do them; each list updates its own way.
+  void ItemAdded(intptr_t data) override;
+  void ItemDeleted(intptr_t data) override;
 
   bool Tracks(const void* rec) const { return fTracked.count(rec) != 0; }
   void Track(const void* rec) { fTracked.insert(rec); }
@@ -105,8 +110,10 @@ class THistoryListProxy : public THistoryProxyBase {
   void RowsChanged();
   // Inside the collection's update brackets.
   bool InBracket() const { return fNesting > 0; }
-  // The add step both lists share (after acceptance and the user).
-  void AddAccepted(void* rec);
+  // OnChange after a change of the rows: outside brackets, or always.
+  void RowsChangedNotify(bool always) {
+    if (always || !InBracket()) RaiseOnChange();
+  }
   // OnSelect when the row at the selected index now shows the record.
   void ReportSelectedRow(const void* rec);
   // Selects a row and remembers it (the finder's found step).

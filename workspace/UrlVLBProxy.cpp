@@ -83,13 +83,6 @@ THistoryRowLook TUrlVLBProxy::LookOf(int row) const {
   return look;
 }
 
-void TUrlVLBProxy::ItemAdded(intptr_t data) {
-  auto* rec = reinterpret_cast<TEnumUrl*>(data);
-  if (!rec || !Accepted(rec)) return;
-  AddAccepted(rec);
-  if (!InBracket()) RaiseOnChange();
-}
-
 void TUrlVLBProxy::ItemUpdated(intptr_t data) {
   auto* rec = reinterpret_cast<TEnumUrl*>(data);
   if (!rec || !Tracks(rec)) return;
@@ -98,14 +91,5 @@ void TUrlVLBProxy::ItemUpdated(intptr_t data) {
   if (UserShown(rec->UserId)) InsertRow(rec);
   RowsChanged();
   ReportSelectedRow(rec);
-  if (!InBracket()) RaiseOnChange();
-}
-
-void TUrlVLBProxy::ItemDeleted(intptr_t data) {
-  auto* rec = reinterpret_cast<TEnumUrl*>(data);
-  if (!rec || !Tracks(rec)) return;
-  Untrack(rec);
-  RemoveRow(rec);
-  RowsChanged();
-  if (!InBracket()) RaiseOnChange();
+  RowsChangedNotify(false);
 }

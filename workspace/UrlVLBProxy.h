@@ -60,9 +60,7 @@ class TUrlVLBProxy : public THistoryListProxy {
   int CollectionCount() const override { return fUrls ? fUrls->Count() : 0; }
   void* CollectionItem(int index) const override { return fUrls->GetItem(index); }
 
-  void ItemAdded(intptr_t data) override;
   void ItemUpdated(intptr_t data) override;
-  void ItemDeleted(intptr_t data) override;
 
  private:
   static const TEnumUrl& Entry(const void* rec) { return *static_cast<const TEnumUrl*>(rec); }

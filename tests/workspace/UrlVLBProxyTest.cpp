@@ -398,3 +398,66 @@ TEST_F(UrlVLBProxyTest, UpdatesMoveRowsAndKeepFilteredUsersHidden) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UrlVLBProxyTest, SettingsRebuildTheRealListOnlyWhenTheyShould) {
+  for (int32_t id = 1; id <= 3; ++id) Url(id, "Page " + std::to_string(id), "http://127.0.0.1/" + std::to_string(id), id);
+  TUrlVLBProxy proxy(&View);
+  Log.Follow(proxy);
+  proxy.SetUrls(&Urls);
+  const std::string started = "progress 1 'Refreshing folders...' 0";
+  struct Step {
+    const char* What;
+    std::function<void()> Do;
+    int Rebuilds;
+  };
+  const Step steps[] = {
+      {"sort 7", [&] { proxy.SetSortMode(7); }, 0},
+      {"sort 2", [&] { proxy.SetSortMode(2); }, 1},
+      {"same filter", [&] { proxy.SetUserFilter({}); }, 0},
+      {"font 1", [&] { proxy.SetFontSize(1); }, 0},
+      {"tab 1", [&] { proxy.SetTabFilter(1); }, 1},
+      {"tab 1 again", [&] { proxy.SetTabFilter(1); }, 0},
+      {"view mode", [&] { proxy.SetViewMode(vmByDate); }, 1},
+  };
+  for (const Step& step : steps) {
+    Log.Clear();
+    step.Do();
+    EXPECT_EQ(Log.Count(started), step.Rebuilds) << step.What;
+  }
+  // Medium: rows of 19 pixels in a 10-point font.
+  proxy.SetTabFilter(-1);
+  View.show();
+  QApplication::processEvents();
+  EXPECT_EQ(View.visualRect(View.model()->index(0, 0)).height(), 19);
+  EXPECT_EQ(View.font().pointSize(), 10);
+  proxy.SetFontSize(5);
+  QApplication::processEvents();
+  EXPECT_EQ(proxy.GetFontSize(), 0);
+  EXPECT_EQ(View.visualRect(View.model()->index(0, 0)).height(), 17);
+  EXPECT_EQ(View.font().pointSize(), 8);
+}
+
+TEST_F(UrlVLBProxyTest, DestroyingTheAdapterHandsTheViewBack) {
+  Url(1, "Page", "http://127.0.0.1/1", 1);
+  QAbstractItemModel* before = View.model();
+  {
+    TUrlVLBProxy proxy(&View);
+    proxy.SetUrls(&Urls);
+    EXPECT_NE(View.model(), before);
+  }
+  EXPECT_EQ(View.model(), before);
+  // The collection's later events reach no adapter.
+  Url(2, "Page 2", "http://127.0.0.1/2", 2);
+  Urls.Clear();
+  // A view that goes first leaves the adapter working.
+  auto view = std::make_unique<QListView>();
+  TUrlVLBProxy proxy(view.get());
+  proxy.SetUrls(&Urls);
+  view.reset();
+  Url(3, "Page 3", "http://127.0.0.1/3", 3);
+  EXPECT_EQ(proxy.GetCount(), 1);
+}
+
+}  // namespace
