@@ -100,9 +100,11 @@ bool THistoryTreeProxy::TreeKey(int key, Qt::KeyboardModifiers modifiers) {
       if (!record.Folder()) return false;
       fNodes.SetExpanded(node, !node->isExpanded());
       return true;
-    case Qt::Key_Delete:
-      if (item && OnDeleteKey) OnDeleteKey(Sender(), record);
-      return item;
+    case Qt::Key_Delete: {
+      const bool takes = item || (record.Folder() && DeletesFolders());
+      if (takes && OnDeleteKey) OnDeleteKey(Sender(), record);
+      return takes;
+    }
     default:
       return false;
   }

@@ -97,10 +97,15 @@ class THistoryTreeProxy : public TCategoryAttach<THistoryProxyBase> {
   virtual std::string FolderTipOf(const TNodeFolder& folder) = 0;
   // The remembered selection as a node selected by the user sets it.
   virtual void RememberSelection(const TProxyRecord& record) = 0;
+  // Whether Delete on a folder reaches OnDeleteKey too (the tours tree).
+  virtual bool DeletesFolders() const { return false; }
   // Own-tree mode: a click on a node raises its selection events again.
   void FollowClicks();
   // Selects the node as the user would (own-tree mode: with its events).
   void SelectByUser(QTreeWidgetItem* node);
+  // Selects the node when it is not selected yet (remembering it), then
+  // opens the selection when it is an item.
+  void SelectAndOpen(QTreeWidgetItem* node);
   // Compare of folders by view mode, and of items (existing, placed).
   virtual int CompareFolders(const TNodeFolder& a, const TNodeFolder& b);
   virtual int CompareItems(const TProxyRecord& existing, const TProxyRecord& placed) = 0;
@@ -136,7 +141,6 @@ class THistoryTreeProxy : public TCategoryAttach<THistoryProxyBase> {
   friend class TTreeEventFilter;
   QTreeWidgetItem* NextFromSelection();
   QTreeWidgetItem* PreviousFromSelection();
-  void SelectAndOpen(QTreeWidgetItem* node);
   QTreeWidgetItem* FindStep(QTreeWidgetItem* cursor, bool forward) const;
   bool Find(bool forward);
   bool TreeKey(int key, Qt::KeyboardModifiers modifiers);

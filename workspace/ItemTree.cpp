@@ -1,5 +1,7 @@
 #include "workspace/ItemTree.h"
 
+#include <algorithm>
+
 #include "core/BinarySearch.h"
 #include "core/TextUtils.h"
 #include "ui/pictures/images.h"
@@ -149,6 +151,32 @@ TNodeFolder* TItemTree::FindOrAddFolder(const std::string& name, int32_t key, in
   return folder;
 }
 
+TNodeFolder* TItemTree::AppendFolder(const std::string& name, int32_t key, int32_t builtIn) {
+  auto* folder = new TNodeFolder;
+  folder->Name = name;
+  folder->Key = key;
+  folder->BuiltIn = builtIn;
+  folder->Node = new QTreeWidgetItem(QStringList{QString::fromStdString(name)});
+  folder->ProxyInfo = fOwner;
+  SetRecord(folder->Node, TProxyRecord(static_cast<const TNodeFolder*>(folder)));
+  if (fRoot) {
+    fRoot->addChild(folder->Node);
+  } else {
+    fTree->addTopLevelItem(folder->Node);
+  }
+  bool found = false;
+  const int place = FolderPlace(*folder, found);
+  fFolders.insert(fFolders.begin() + place, folder);
+  SetImage(folder->Node, kClosedFolderImage);
+  return folder;
+}
+
+TNodeFolder* TItemTree::FindFolder(const TNodeFolder& probe) const {
+  bool found = false;
+  const int place = FolderPlace(probe, found);
+  return found ? fFolders[place] : nullptr;
+}
+
 TNodeFolder* TItemTree::FolderByKey(int32_t key) const {
   for (TNodeFolder* folder : fFolders)
     if (folder->Key == key) return folder;
@@ -232,6 +260,30 @@ QTreeWidgetItem* TItemTree::InsertItem(TNodeFolder* folder, const TProxyRecord& 
   folder->Children.insert(folder->Children.begin() + place, node);
   fItems[record.Ptr] = node;
   return node;
+}
+
+QTreeWidgetItem* TItemTree::AppendItem(TNodeFolder* folder, const TProxyRecord& record, const QString& caption) {
+  auto* node = new QTreeWidgetItem(QStringList{caption});
+  SetRecord(node, record);
+  folder->Node->addChild(node);
+  folder->Children.push_back(node);
+  fItems[record.Ptr] = node;
+  return node;
+}
+
+void TItemTree::PlaceItemAt(QTreeWidgetItem* node, int index) {
+  TNodeFolder* folder = FolderOfItem(node);
+  if (!folder) return;
+  auto it = std::find(folder->Children.begin(), folder->Children.end(), node);
+  if (it == folder->Children.end()) return;
+  const bool selected = Selected() == node;
+  TQuietScope quiet(fQuiet);
+  folder->Children.erase(it);
+  folder->Node->removeChild(node);
+  index = std::clamp(index, 0, static_cast<int>(folder->Children.size()));
+  folder->Node->insertChild(index, node);
+  folder->Children.insert(folder->Children.begin() + index, node);
+  if (selected) Select(node);
 }
 
 void TItemTree::MoveItem(QTreeWidgetItem* node, TNodeFolder* target) {

@@ -8,7 +8,9 @@
 //     carries the adapter's own TNodeFolder;
 //   - folder nodes are the adapter's top level (the root's children, or the
 //     tree's top-level items), kept in folder order: Folders() and the nodes
-//     are in the same order, positions found with BinarySearch;
+//     are in the same order, positions found with BinarySearch. A tree that
+//     shows its folders in order of arrival (AppendFolder) keeps Folders()
+//     in folder order all the same and never asks for a sorted place;
 //   - a folder's Children are exactly its node's children, in display
 //     order; an item's place is found with BinarySearch under ItemOrder, so
 //     a new item goes before the items it equals;
@@ -78,6 +80,11 @@ class TItemTree {
   // The folder equal to {name, key, builtIn} under FolderOrder, creating
   // it at its place when there is none.
   TNodeFolder* FindOrAddFolder(const std::string& name, int32_t key, int32_t builtIn);
+  // A new folder node after the adapter's last one, entered into Folders()
+  // at its place in folder order.
+  TNodeFolder* AppendFolder(const std::string& name, int32_t key, int32_t builtIn);
+  // The folder equal to the probe in folder order; null when none.
+  TNodeFolder* FindFolder(const TNodeFolder& probe) const;
   // The first folder with the key.
   TNodeFolder* FolderByKey(int32_t key) const;
   // New caption and Name, and the folder moved to its new place.
@@ -98,6 +105,10 @@ class TItemTree {
   int ItemCount() const { return static_cast<int>(fItems.size()); }
   // A new item node at its place in the folder.
   QTreeWidgetItem* InsertItem(TNodeFolder* folder, const TProxyRecord& record, const QString& caption);
+  // A new item node as the folder's last child.
+  QTreeWidgetItem* AppendItem(TNodeFolder* folder, const TProxyRecord& record, const QString& caption);
+  // The node moves within its folder to the index (clamped to the folder).
+  void PlaceItemAt(QTreeWidgetItem* node, int index);
   // The node moves, keeping its selection, to its place in the target.
   void MoveItem(QTreeWidgetItem* node, TNodeFolder* target);
   // Takes the node out of its folder and the index and deletes it; returns
