@@ -43,11 +43,7 @@ class TBookmarkTVProxy : public THistoryTreeProxy {
 
  protected:
   void ItemAdded(intptr_t data) override;
-  void ItemUpdated(intptr_t data) override { ItemAdded(data); }
   void ItemDeleted(intptr_t data) override;
-  void BeginUpdate() override { Nodes().BeginUpdate(); }
-  void EndUpdate() override { Nodes().EndUpdate(); }
-  void Loaded() override { Rebuild(); }
   void SelectRemembered() override { SetSelection(fSelection); }
   void CategoryRenamed(intptr_t data) override;
   void CategoryDeleted(int32_t id) override;

@@ -330,7 +330,7 @@ void THistoryTreeProxy::GetPreviousHint(std::string& text) {
 
 // ---- find --------------------------------------------------------------------
 
-QTreeWidgetItem* THistoryTreeProxy::FindStep(QTreeWidgetItem* cursor, bool forward) const {
+QTreeWidgetItem* THistoryTreeProxy::FindStep(QTreeWidgetItem* cursor, bool forward) {
   if (forward) {
     QTreeWidgetItem* next = cursor ? fNodes.NextNode(cursor) : fNodes.FirstNode();
     if (next && TItemTree::RecordOf(next).Folder()) next = next->childCount() > 0 ? next->child(0) : nullptr;
@@ -369,7 +369,7 @@ bool THistoryTreeProxy::Find(bool forward) {
   } else {
     DoError(0, erfInformation, fTexts.Finished);
   }
-  return false;
+  return AnswerAtEnd();
 }
 
 bool THistoryTreeProxy::FindNext() { return Find(true); }

@@ -129,6 +129,16 @@ class THistoryTreeProxy : public TCategoryAttach<THistoryProxyBase> {
   // Keys of expanded folders, clear, progress, every record, progress end,
   // expanded keys again.
   void Rebuild() override;
+  // Collection steps every tree takes alike: an update is placed as an add,
+  // brackets hold the tree's painting, loaded rebuilds.
+  void ItemUpdated(intptr_t data) override { ItemAdded(data); }
+  void BeginUpdate() override { fNodes.BeginUpdate(); }
+  void EndUpdate() override { fNodes.EndUpdate(); }
+  void Loaded() override { Rebuild(); }
+  // One find step from the cursor (null: from the start); null at the end.
+  virtual QTreeWidgetItem* FindStep(QTreeWidgetItem* cursor, bool forward);
+  // What a find answers when it reached the end without a match.
+  virtual bool AnswerAtEnd() const { return false; }
   void ClearView() override;
   void ApplyFontSize(int32_t size) override;
 
@@ -141,7 +151,6 @@ class THistoryTreeProxy : public TCategoryAttach<THistoryProxyBase> {
   friend class TTreeEventFilter;
   QTreeWidgetItem* NextFromSelection();
   QTreeWidgetItem* PreviousFromSelection();
-  QTreeWidgetItem* FindStep(QTreeWidgetItem* cursor, bool forward) const;
   bool Find(bool forward);
   bool TreeKey(int key, Qt::KeyboardModifiers modifiers);
   void TreeSelectionChanged(QTreeWidgetItem* current);

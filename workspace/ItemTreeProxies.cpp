@@ -100,121 +100,43 @@ void TCategoryItemTreeProxy::CategoryDeleted(int32_t id) {
 // ---- TResourceTVProxy ----------------------------------------------------------
 
 TResourceTVProxy::TResourceTVProxy(QTreeWidget* tree, QTreeWidgetItem* root, THooks* hub)
-    : TCategoryItemTreeProxy(tree, root, "Resources in category %s - %d resource(s)", hub) {}
+    : TCategoryItemTree(tree, root, "Resources in category %s - %d resource(s)", hub) {}
 
 TResourceTVProxy::~TResourceTVProxy() {
   Shutdown();
   ClearView();
 }
 
-void TResourceTVProxy::SetOnGetFolder(TGetFolder handler) {
-  fOnGetFolder = std::move(handler);
-  Rebuild();
-}
-
-void TResourceTVProxy::SetResources(const TEnumResources* resources, const TProjectCategories* categories) {
-  fResources = resources;
-  AttachItems(resources, hidResources, categories);
-}
-
 bool TResourceTVProxy::Shown(const TProxyRecord& record) {
   return record.Resource() && !Trim(ResourceFileName(*record.Resource())).empty();
 }
 
-bool TResourceTVProxy::Accepted(const TProxyRecord& record) {
-  return (record.Resource()->Flags & kResourceRefused) == 0;
-}
+bool TResourceTVProxy::Accepted(const TProxyRecord& record) { return (Item(record).Flags & kResourceRefused) == 0; }
 
-bool TResourceTVProxy::Filter(const TProxyRecord& record) {
-  bool accept = true;
-  if (OnFilter) OnFilter(*record.Resource(), accept);
-  return accept;
-}
-
-std::string TResourceTVProxy::CaptionOf(const TProxyRecord& record) { return record.Resource()->Description; }
+std::string TResourceTVProxy::CaptionOf(const TProxyRecord& record) { return Item(record).Description; }
 
 void TResourceTVProxy::ShowImage(QTreeWidgetItem* node, const TProxyRecord& record) {
-  const TEnumResource& resource = *record.Resource();
+  const TEnumResource& resource = Item(record);
   const int32_t image = ResourceImageIndex(&resource);
   Nodes().SetImage(node, image);
   node->setIcon(0, ResourceNodeIcon(Editor, resource, image));
 }
 
-bool TResourceTVProxy::NameFolder(const TProxyRecord& record, std::string& name, int32_t& key) {
-  if (!fOnGetFolder || !record.Resource()) return false;
-  fOnGetFolder(*record.Resource(), name, key);
-  return true;
-}
-
-int32_t TResourceTVProxy::Compare(const TProxyRecord& placed, const TProxyRecord& existing) {
-  int32_t result = 0;
-  if (OnCompare && placed.Resource() && existing.Resource()) OnCompare(*placed.Resource(), *existing.Resource(), result);
-  return result;
-}
-
-int32_t TResourceTVProxy::RecordCount() { return fResources ? fResources->Count() : 0; }
-
-TProxyRecord TResourceTVProxy::RecordAt(int32_t index) {
-  return TProxyRecord(static_cast<const TEnumResource*>(fResources->GetItem(index)));
-}
-
-TProxyRecord TResourceTVProxy::RecordOfData(intptr_t data) {
-  return TProxyRecord(reinterpret_cast<const TEnumResource*>(data));
-}
-
 // ---- TSnippetTVProxy -----------------------------------------------------------
 
 TSnippetTVProxy::TSnippetTVProxy(QTreeWidget* tree, QTreeWidgetItem* root, THooks* hub)
-    : TCategoryItemTreeProxy(tree, root, "Snippets in category %s - %d snippet(s)", hub) {}
+    : TCategoryItemTree(tree, root, "Snippets in category %s - %d snippet(s)", hub) {}
 
 TSnippetTVProxy::~TSnippetTVProxy() {
   Shutdown();
   ClearView();
 }
 
-void TSnippetTVProxy::SetOnGetFolder(TGetFolder handler) {
-  fOnGetFolder = std::move(handler);
-  Rebuild();
-}
-
-void TSnippetTVProxy::SetSnippets(const TEnumSnippets* snippets, const TProjectCategories* categories) {
-  fSnippets = snippets;
-  AttachItems(snippets, hidSnippets, categories);
-}
-
-bool TSnippetTVProxy::Accepted(const TProxyRecord& record) { return (record.Snippet()->Flags & kSnippetRefused) == 0; }
-
-bool TSnippetTVProxy::Filter(const TProxyRecord& record) {
-  bool accept = true;
-  if (OnFilter) OnFilter(*record.Snippet(), accept);
-  return accept;
-}
+bool TSnippetTVProxy::Accepted(const TProxyRecord& record) { return (Item(record).Flags & kSnippetRefused) == 0; }
 
 std::string TSnippetTVProxy::CaptionOf(const TProxyRecord& record) {
-  const TEnumSnippet& snippet = *record.Snippet();
+  const TEnumSnippet& snippet = Item(record);
   return snippet.Caption.empty() ? snippet.SourceUrl : snippet.Caption;
 }
 
 void TSnippetTVProxy::ShowImage(QTreeWidgetItem* node, const TProxyRecord&) { Nodes().SetImage(node, kSnippetNodeImage); }
-
-bool TSnippetTVProxy::NameFolder(const TProxyRecord& record, std::string& name, int32_t& key) {
-  if (!fOnGetFolder || !record.Snippet()) return false;
-  fOnGetFolder(*record.Snippet(), name, key);
-  return true;
-}
-
-int32_t TSnippetTVProxy::Compare(const TProxyRecord& placed, const TProxyRecord& existing) {
-  int32_t result = 0;
-  if (OnCompare && placed.Snippet() && existing.Snippet()) OnCompare(*placed.Snippet(), *existing.Snippet(), result);
-  return result;
-}
-
-int32_t TSnippetTVProxy::RecordCount() { return fSnippets ? fSnippets->Count() : 0; }
-
-TProxyRecord TSnippetTVProxy::RecordAt(int32_t index) {
-  return TProxyRecord(static_cast<const TEnumSnippet*>(fSnippets->GetItem(index)));
-}
-
-TProxyRecord TSnippetTVProxy::RecordOfData(intptr_t data) {
-  return TProxyRecord(reinterpret_cast<const TEnumSnippet*>(data));
-}

@@ -82,70 +82,90 @@ class TCategoryItemTreeProxy : public TCategoryAttach<TProxyInfoBase> {
   const char* fFolderTip;
 };
 
-class TResourceTVProxy : public TCategoryItemTreeProxy {
+// The steps both record types take alike: the host's callbacks typed for
+// the record, and the attached list.
+template <class T, class TList>
+class TCategoryItemTree : public TCategoryItemTreeProxy {
  public:
-  using TGetFolder = std::function<void(const TEnumResource& item, std::string& name, int32_t& key)>;
-  using TCompare = std::function<void(const TEnumResource& placed, const TEnumResource& existing, int32_t& result)>;
-  using TFilter = std::function<void(const TEnumResource& item, bool& accept)>;
-
-  TResourceTVProxy(QTreeWidget* tree, QTreeWidgetItem* root, THooks* hub = nullptr);
-  ~TResourceTVProxy() override;
+  using TGetFolder = std::function<void(const T& item, std::string& name, int32_t& key)>;
+  using TCompare = std::function<void(const T& placed, const T& existing, int32_t& result)>;
+  using TFilter = std::function<void(const T& item, bool& accept)>;
 
   TCompare OnCompare;
   TFilter OnFilter;
+
+  // Stores the host's folder callback and rebuilds.
+  void SetOnGetFolder(TGetFolder handler) {
+    fOnGetFolder = std::move(handler);
+    Rebuild();
+  }
+
+ protected:
+  using TCategoryItemTreeProxy::TCategoryItemTreeProxy;
+
+  void SetItems(const TList* items, int32_t defaultHookId, const TProjectCategories* categories) {
+    fItems = items;
+    AttachItems(items, defaultHookId, categories);
+  }
+  static const T& Item(const TProxyRecord& record) { return *static_cast<const T*>(record.Ptr); }
+
+  bool Filter(const TProxyRecord& record) override {
+    bool accept = true;
+    if (OnFilter) OnFilter(Item(record), accept);
+    return accept;
+  }
+  bool NameFolder(const TProxyRecord& record, std::string& name, int32_t& key) override {
+    if (!fOnGetFolder || record.Empty()) return false;
+    fOnGetFolder(Item(record), name, key);
+    return true;
+  }
+  int32_t Compare(const TProxyRecord& placed, const TProxyRecord& existing) override {
+    int32_t result = 0;
+    if (OnCompare && !placed.Empty() && !existing.Empty()) OnCompare(Item(placed), Item(existing), result);
+    return result;
+  }
+  int32_t RecordCount() override { return fItems ? fItems->Count() : 0; }
+  TProxyRecord RecordAt(int32_t index) override { return TProxyRecord(static_cast<const T*>(fItems->GetItem(index))); }
+  TProxyRecord RecordOfData(intptr_t data) override { return TProxyRecord(reinterpret_cast<const T*>(data)); }
+
+ private:
+  const TList* fItems = nullptr;
+  TGetFolder fOnGetFolder;
+};
+
+class TResourceTVProxy : public TCategoryItemTree<TEnumResource, TEnumResources> {
+ public:
+  TResourceTVProxy(QTreeWidget* tree, QTreeWidgetItem* root, THooks* hub = nullptr);
+  ~TResourceTVProxy() override;
+
   // Where a resource's own icon comes from (null: standard images only).
   const TEditResources* Editor = nullptr;
 
-  void SetOnGetFolder(TGetFolder handler);
-  void SetResources(const TEnumResources* resources, const TProjectCategories* categories);
+  void SetResources(const TEnumResources* resources, const TProjectCategories* categories) {
+    SetItems(resources, hidResources, categories);
+  }
   const TEnumResource* GetSelectedResource() { return SelectedRecord().Resource(); }
 
  protected:
   bool Shown(const TProxyRecord& record) override;
   bool Accepted(const TProxyRecord& record) override;
-  bool Filter(const TProxyRecord& record) override;
   std::string CaptionOf(const TProxyRecord& record) override;
   void ShowImage(QTreeWidgetItem* node, const TProxyRecord& record) override;
-  bool NameFolder(const TProxyRecord& record, std::string& name, int32_t& key) override;
-  int32_t Compare(const TProxyRecord& placed, const TProxyRecord& existing) override;
-  int32_t RecordCount() override;
-  TProxyRecord RecordAt(int32_t index) override;
-  TProxyRecord RecordOfData(intptr_t data) override;
-
- private:
-  const TEnumResources* fResources = nullptr;
-  TGetFolder fOnGetFolder;
 };
 
-class TSnippetTVProxy : public TCategoryItemTreeProxy {
+class TSnippetTVProxy : public TCategoryItemTree<TEnumSnippet, TEnumSnippets> {
  public:
-  using TGetFolder = std::function<void(const TEnumSnippet& item, std::string& name, int32_t& key)>;
-  using TCompare = std::function<void(const TEnumSnippet& placed, const TEnumSnippet& existing, int32_t& result)>;
-  using TFilter = std::function<void(const TEnumSnippet& item, bool& accept)>;
-
   TSnippetTVProxy(QTreeWidget* tree, QTreeWidgetItem* root, THooks* hub = nullptr);
   ~TSnippetTVProxy() override;
 
-  TCompare OnCompare;
-  TFilter OnFilter;
-
-  void SetOnGetFolder(TGetFolder handler);
-  void SetSnippets(const TEnumSnippets* snippets, const TProjectCategories* categories);
+  void SetSnippets(const TEnumSnippets* snippets, const TProjectCategories* categories) {
+    SetItems(snippets, hidSnippets, categories);
+  }
   const TEnumSnippet* GetSelectedSnippet() { return SelectedRecord().Snippet(); }
 
  protected:
   bool Shown(const TProxyRecord&) override { return true; }
   bool Accepted(const TProxyRecord& record) override;
-  bool Filter(const TProxyRecord& record) override;
   std::string CaptionOf(const TProxyRecord& record) override;
   void ShowImage(QTreeWidgetItem* node, const TProxyRecord& record) override;
-  bool NameFolder(const TProxyRecord& record, std::string& name, int32_t& key) override;
-  int32_t Compare(const TProxyRecord& placed, const TProxyRecord& existing) override;
-  int32_t RecordCount() override;
-  TProxyRecord RecordAt(int32_t index) override;
-  TProxyRecord RecordOfData(intptr_t data) override;
-
- private:
-  const TEnumSnippets* fSnippets = nullptr;
-  TGetFolder fOnGetFolder;
 };

@@ -69,10 +69,7 @@ class TItemsTVProxy : public THistoryTreeProxy {
 
  protected:
   void ItemAdded(intptr_t data) override;
-  void ItemUpdated(intptr_t data) override { ItemAdded(data); }
   void ItemDeleted(intptr_t data) override;
-  void BeginUpdate() override { Nodes().BeginUpdate(); }
-  void EndUpdate() override { Nodes().EndUpdate(); }
   void Loaded() override;
   void CategoryRenamed(intptr_t data) override;
   void CategoryDeleted(int32_t id) override;

@@ -406,77 +406,44 @@ std::string TToursTVProxy::EntryHint(QTreeWidgetItem* node, const std::string& t
   }
 }
 
-void TToursTVProxy::GetNextHint(std::string& text) {
+void TToursTVProxy::TourHint(std::string& text, bool next) {
   const TEnumTour* tour = GetSelectedTour();
   if (!tour) {
     text = "Select a tour to start";
     return;
   }
-  QTreeWidgetItem* next = NextEntryNode();
-  if (!next) {
-    text = fmt::sprintf("You have reached the end of tour '%s'", tour->Name);
+  QTreeWidgetItem* node = next ? NextEntryNode() : PreviousEntryNode();
+  if (!node) {
+    text = fmt::sprintf(next ? "You have reached the end of tour '%s'" : "You have reached the start of tour '%s'",
+                        tour->Name);
     return;
   }
-  const std::string hint = EntryHint(next, tour->Name);
+  const std::string hint = EntryHint(node, tour->Name);
   if (!hint.empty()) text = hint;
 }
 
-void TToursTVProxy::GetPreviousHint(std::string& text) {
-  const TEnumTour* tour = GetSelectedTour();
-  if (!tour) {
-    text = "Select a tour to start";
-    return;
-  }
-  QTreeWidgetItem* previous = PreviousEntryNode();
-  if (!previous) {
-    text = fmt::sprintf("You have reached the start of tour '%s'", tour->Name);
-    return;
-  }
-  const std::string hint = EntryHint(previous, tour->Name);
-  if (!hint.empty()) text = hint;
-}
+void TToursTVProxy::GetNextHint(std::string& text) { TourHint(text, true); }
+
+void TToursTVProxy::GetPreviousHint(std::string& text) { TourHint(text, false); }
 
 // ---- find --------------------------------------------------------------------
 
-bool TToursTVProxy::Find(bool forward) {
-  if (!OnFindMatch) return false;
+QTreeWidgetItem* TToursTVProxy::FindStep(QTreeWidgetItem* cursor, bool forward) {
   TItemTree& nodes = Nodes();
-  QTreeWidgetItem* cursor = nodes.Selected();
-  for (;;) {
-    if (forward) {
-      cursor = cursor ? nodes.NextNode(cursor) : nodes.FirstNode();
-      // A tour gives its first entry; an empty one is passed over.
-      while (cursor && TItemTree::RecordOf(cursor).Folder() && cursor->childCount() == 0) cursor = nodes.NextNode(cursor);
-      if (cursor && TItemTree::RecordOf(cursor).Folder()) cursor = cursor->child(0);
-    } else {
-      cursor = cursor ? nodes.PreviousNode(cursor) : nodes.LastNode();
-      // A tour gives the last entry of the tour before it (empty ones passed over).
-      while (cursor && TItemTree::RecordOf(cursor).Folder()) {
-        QTreeWidgetItem* before = Sibling(cursor, -1);
-        while (before && before->childCount() == 0) before = Sibling(before, -1);
-        cursor = before ? before->child(before->childCount() - 1) : nullptr;
-      }
-    }
-    if (!cursor) break;
-    bool found = false;
-    OnFindMatch(Sender(), TItemTree::RecordOf(cursor), found);
-    if (found) {
-      Tree()->scrollToItem(cursor);
-      SelectByUser(cursor);
-      return true;
-    }
+  if (forward) {
+    cursor = cursor ? nodes.NextNode(cursor) : nodes.FirstNode();
+    // A tour gives its first entry; an empty one is passed over.
+    while (cursor && TItemTree::RecordOf(cursor).Folder() && cursor->childCount() == 0) cursor = nodes.NextNode(cursor);
+    return cursor && TItemTree::RecordOf(cursor).Folder() ? cursor->child(0) : cursor;
   }
-  if (OnFindWrap) {
-    bool restart = false;
-    OnFindWrap(static_cast<IProxyInfo*>(this), restart);
-    if (restart && nodes.FirstNode()) {
-      Tree()->scrollToItem(nodes.FirstNode());
-      nodes.Select(nullptr);
-    }
-  } else {
-    DoError(0, erfInformation, "Finished searching tours");
+  cursor = cursor ? nodes.PreviousNode(cursor) : nodes.LastNode();
+  // A tour gives the last entry of the tour before it (empty ones passed over).
+  while (cursor && TItemTree::RecordOf(cursor).Folder()) {
+    QTreeWidgetItem* before = Sibling(cursor, -1);
+    while (before && before->childCount() == 0) before = Sibling(before, -1);
+    cursor = before ? before->child(before->childCount() - 1) : nullptr;
   }
-  return true;  // the window shows no "not found" for tours
+  return cursor;
 }
 
 // ---- texts -------------------------------------------------------------------

@@ -70,21 +70,17 @@ class TToursTVProxy : public THistoryTreeProxy {
   void GoPrevious() override;
   void GetNextHint(std::string& text) override;
   void GetPreviousHint(std::string& text) override;
-  bool FindNext() override { return Find(true); }
-  bool FindPrevious() override { return Find(false); }
   bool OpenSelected(void* param) override;
 
  protected:
   // Tour events (the main collection).
   void ItemAdded(intptr_t data) override;
-  void ItemUpdated(intptr_t data) override { ItemAdded(data); }
   void ItemDeleted(intptr_t data) override;
-  void BeginUpdate() override { Nodes().BeginUpdate(); }
-  void EndUpdate() override { Nodes().EndUpdate(); }
-  void Loaded() override { Rebuild(); }
   void Rebuild() override;
   void ClearView() override;
   bool DeletesFolders() const override { return true; }
+  QTreeWidgetItem* FindStep(QTreeWidgetItem* cursor, bool forward) override;
+  bool AnswerAtEnd() const override { return true; }  // the window shows no "not found" for tours
 
   bool NameFolder(const TProxyRecord&, std::string&, int32_t&, int32_t&) override { return false; }
   int32_t RecordTotal() override { return 0; }
@@ -128,7 +124,7 @@ class TToursTVProxy : public THistoryTreeProxy {
   void OpenFirstEntry(QTreeWidgetItem* tourNode);
   void ReportTourEnd(bool start);
   std::string EntryHint(QTreeWidgetItem* node, const std::string& tour);
-  bool Find(bool forward);
+  void TourHint(std::string& text, bool next);
 
   const TEnumTours2* fTours = nullptr;
   std::map<const TEnumTourSite*, std::unique_ptr<TEntry>> fEntries;

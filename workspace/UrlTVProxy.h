@@ -38,11 +38,7 @@ class TUrlTVProxy : public THistoryTreeProxy {
 
  protected:
   void ItemAdded(intptr_t data) override;
-  void ItemUpdated(intptr_t data) override { ItemAdded(data); }
   void ItemDeleted(intptr_t data) override;
-  void BeginUpdate() override { Nodes().BeginUpdate(); }
-  void EndUpdate() override { Nodes().EndUpdate(); }
-  void Loaded() override { Rebuild(); }
   void SelectRemembered() override { SetSelection(fSelection); }
 
   bool NameFolder(const TProxyRecord& record, std::string& name, int32_t& builtIn, int32_t& key) override;

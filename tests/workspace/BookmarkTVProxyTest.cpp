@@ -14,7 +14,6 @@
 namespace {
 
 using historytest::DumpTree;
-using historytest::RecordName;
 
 class BookmarkTree : public historytest::THistoryTreeFixture {
  protected:
@@ -43,13 +42,7 @@ class BookmarkTree : public historytest::THistoryTreeFixture {
     Proxy->OnCompare = [this](const TEnumBookmark& existing, const TEnumBookmark& placed, int32_t& result) {
       result = Constant ? 0 : existing.Description.compare(placed.Description);
     };
-    Proxy->OnSelect = [this](const TProxySender&, const TProxyRecord& r, void*) { Log.push_back("select " + RecordName(r)); };
-    Proxy->OnOpen = [this](const TProxySender&, const TProxyRecord& r, void*) { Log.push_back("open " + RecordName(r)); };
-    Proxy->OnFolderSelect = [this](const TProxySender&, int32_t count) { Log.push_back("folder " + std::to_string(count)); };
-    Proxy->OnDeleteKey = [this](const TProxySender&, const TProxyRecord& r) { Log.push_back("delete " + RecordName(r)); };
-    Proxy->OnProgress = [this](const TProxySender&, int32_t stage, const std::string& text, int32_t) {
-      if (stage == kProgressStart) Log.push_back("rebuild " + text);
-    };
+    LogEvents(*Proxy);
     Proxy->SetBookmarks(&Bookmarks, &Categories);
     EXPECT_EQ(TakeLog(), std::vector<std::string>{"rebuild Categorizing entries..."});
   }
@@ -184,21 +177,17 @@ TEST_F(BookmarkTree, ADeletedCategorysItemsMoveWhereTheCallbackNowNamesThem) {
   Make();
   Proxy->Nodes().Select(NodeOf(3));
   Categories.DeleteId(3);
-  EXPECT_EQ(Dump(),
-            "Lasers [0] key=2\n"
-            "  a [8]\n"
-            "Unknown [0] key=1\n"
-            "  b [8]\n"
-            "  c [8] *\n");
+  const std::string regrouped =
+      "Lasers [0] key=2\n"
+      "  a [8]\n"
+      "Unknown [0] key=1\n"
+      "  b [8]\n"
+      "  c [8] *\n";
+  EXPECT_EQ(Dump(), regrouped);
   // A callback that names no folder for them: nothing moves, the folder stays.
   Blank = true;
   Categories.DeleteId(2);
-  EXPECT_EQ(Dump(),
-            "Lasers [0] key=2\n"
-            "  a [8]\n"
-            "Unknown [0] key=1\n"
-            "  b [8]\n"
-            "  c [8] *\n");
+  EXPECT_EQ(Dump(), regrouped);
   // Nor does an update of such an item move or drop it.
   Change(1, [](TEnumBookmark& b) { b.Description = "a2"; });
   EXPECT_EQ(NodeOf(1)->text(0).toStdString(), "a");

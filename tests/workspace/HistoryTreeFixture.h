@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "ui/adapters/AdapterFixture.h"
+#include "workspace/HistoryTreeProxy.h"
 
 namespace historytest {
 
@@ -30,6 +32,19 @@ class THistoryTreeFixture : public adaptertest::TAdapterFixture {
   ~THistoryTreeFixture() override {
     Hub.RemoveHook2(MakeHookFn2(this, &kEndTag, nullptr).Key);
     SetGlobalErrorHandler(nullptr);
+  }
+
+  // A tree adapter's events into the log: "select X", "open X",
+  // "folder <count>", "delete X", "rebuild <text>" (a rebuild's start).
+  void LogEvents(THistoryTreeProxy& proxy,
+                 const std::function<std::string(const TProxyRecord&)>& name = RecordName) {
+    proxy.OnSelect = [this, name](const TProxySender&, const TProxyRecord& r, void*) { Log.push_back("select " + name(r)); };
+    proxy.OnOpen = [this, name](const TProxySender&, const TProxyRecord& r, void*) { Log.push_back("open " + name(r)); };
+    proxy.OnFolderSelect = [this](const TProxySender&, int32_t count) { Log.push_back("folder " + std::to_string(count)); };
+    proxy.OnDeleteKey = [this, name](const TProxySender&, const TProxyRecord& r) { Log.push_back("delete " + name(r)); };
+    proxy.OnProgress = [this](const TProxySender&, int32_t stage, const std::string& text, int32_t) {
+      if (stage == kProgressStart) Log.push_back("rebuild " + text);
+    };
   }
 
   // The log since the last call.

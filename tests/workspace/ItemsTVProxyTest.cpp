@@ -17,7 +17,6 @@
 namespace {
 
 using historytest::DumpTree;
-using historytest::RecordName;
 
 int32_t CategoryOfRecord(const TProxyRecord& r) {
   if (const TEnumBookmark* b = r.Bookmark()) return b->CategoryId;
@@ -58,13 +57,7 @@ class ContentsTree : public historytest::THistoryTreeFixture {
     Proxy->OnCompare = [](const TProxyRecord& existing, const TProxyRecord& placed, int32_t& result) {
       result = CompareKeys(Order(existing), Order(placed));
     };
-    Proxy->OnSelect = [this](const TProxySender&, const TProxyRecord& r, void*) { Log.push_back("select " + RecordName(r)); };
-    Proxy->OnOpen = [this](const TProxySender&, const TProxyRecord& r, void*) { Log.push_back("open " + RecordName(r)); };
-    Proxy->OnFolderSelect = [this](const TProxySender&, int32_t count) { Log.push_back("folder " + std::to_string(count)); };
-    Proxy->OnDeleteKey = [this](const TProxySender&, const TProxyRecord& r) { Log.push_back("delete " + RecordName(r)); };
-    Proxy->OnProgress = [this](const TProxySender&, int32_t stage, const std::string& text, int32_t) {
-      if (stage == kProgressStart) Log.push_back("rebuild " + text);
-    };
+    LogEvents(*Proxy);
     Proxy->SetData(&Bookmarks, &Snippets, &Categories, &Resources);
   }
   // Records order by kind, then id: bookmarks, snippets, resources.

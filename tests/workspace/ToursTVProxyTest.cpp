@@ -52,11 +52,10 @@ class ToursTree : public historytest::THistoryTreeFixture {
   }
   void Make() {
     Proxy = std::make_unique<TToursTVProxy>(&Tree, nullptr);
-    Proxy->OnSelect = [this](const TProxySender&, const TProxyRecord& r, void*) { Log.push_back("select " + TourEntryName(r)); };
+    LogEvents(*Proxy, TourEntryName);
     Proxy->OnOpen = [this](const TProxySender&, const TProxyRecord& r, void* mode) {
       Log.push_back("open " + TourEntryName(r) + " mode " + std::to_string(reinterpret_cast<intptr_t>(mode)));
     };
-    Proxy->OnFolderSelect = [this](const TProxySender&, int32_t count) { Log.push_back("tour " + std::to_string(count)); };
     Proxy->SetTours(&Client.Tours);
   }
   void AddBookmark(int32_t id, const std::string& description) {
@@ -196,7 +195,7 @@ TEST_F(ToursTree, WalkingATourAndItsEnds) {
   Proxy->GetNextHint(hint);
   EXPECT_EQ(hint, "Select a tour to start");
   Tree.setCurrentItem(TourNode(7));
-  EXPECT_EQ(TakeLog(), std::vector<std::string>{"tour 2"});
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{"folder 2"});
   Proxy->GoNext();  // a collapsed tour: expanded, its first entry opened
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"select entry 1", "open entry 1 mode 0"}));
   EXPECT_TRUE(TourNode(7)->isExpanded());

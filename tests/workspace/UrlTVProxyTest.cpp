@@ -14,7 +14,6 @@
 namespace {
 
 using historytest::DumpTree;
-using historytest::RecordName;
 
 class UrlTree : public historytest::THistoryTreeFixture {
  protected:
@@ -30,7 +29,7 @@ class UrlTree : public historytest::THistoryTreeFixture {
     Proxy->OnCompare = [](const TEnumUrl& existing, const TEnumUrl& placed, int32_t& result) {
       result = CompareKeys(existing.Id, placed.Id);
     };
-    Proxy->OnSelect = [this](const TProxySender&, const TProxyRecord& r, void*) { Log.push_back("select " + RecordName(r)); };
+    LogEvents(*Proxy);
     Proxy->SetOnGetFolder([](const TEnumUrl& e, std::string& name, int32_t& key) {
       name = QUrl(QString::fromStdString(e.Url)).host().toStdString();
       key = e.Spare;
