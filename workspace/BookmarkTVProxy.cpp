@@ -162,17 +162,3 @@ std::string TBookmarkTVProxy::FolderTipOf(const TNodeFolder& folder) {
   return fmt::sprintf("%s %s - %d bookmark(s)", label, folder.Name, static_cast<int>(folder.Children.size()));
 }
 
-// ---- categories ----------------------------------------------------------------
-
-void TBookmarkTVProxy::CategoryRenamed(intptr_t data) {
-  const auto* category = reinterpret_cast<const TProjectCategoryRec*>(data);
-  if (category && GetViewMode() == vmByCategory) RenameCategoryFolder(category->Id, category->Name);
-}
-
-void TBookmarkTVProxy::CategoryDeleted(int32_t id) {
-  if (GetViewMode() == vmByCategory) RegroupCategory(id);
-}
-
-void TBookmarkTVProxy::CategoriesLoaded() {
-  if (GetViewMode() == vmByCategory) Rebuild();
-}

@@ -45,9 +45,6 @@ class TBookmarkTVProxy : public THistoryTreeProxy {
   void ItemAdded(intptr_t data) override;
   void ItemDeleted(intptr_t data) override;
   void SelectRemembered() override { SetSelection(fSelection); }
-  void CategoryRenamed(intptr_t data) override;
-  void CategoryDeleted(int32_t id) override;
-  void CategoriesLoaded() override;
 
   bool NameFolder(const TProxyRecord& record, std::string& name, int32_t& builtIn, int32_t& key) override;
   int32_t RecordTotal() override;

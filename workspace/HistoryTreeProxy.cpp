@@ -139,14 +139,18 @@ void THistoryTreeProxy::RemoveRecord(const void* record, bool announce) {
 
 QString THistoryTreeProxy::NodeCaption(const std::string& text) { return TItemTree::Caption(text); }
 
-void THistoryTreeProxy::RenameCategoryFolder(int32_t id, const std::string& name) {
-  TNodeFolder* folder = fNodes.FolderByKey(id);
-  if (!folder || folder->Node->text(0).toStdString() == name) return;
-  fNodes.RenameFolder(folder, name);
+void THistoryTreeProxy::CategoryRenamed(intptr_t data) {
+  const auto* category = reinterpret_cast<const TProjectCategoryRec*>(data);
+  if (category && GetViewMode() == vmByCategory) fNodes.RenameKeyedFolder(category->Id, category->Name);
 }
 
-void THistoryTreeProxy::RegroupCategory(int32_t id) {
+void THistoryTreeProxy::CategoryDeleted(int32_t id) {
+  if (GetViewMode() != vmByCategory) return;
   if (TNodeFolder* folder = fNodes.FolderByKey(id)) Refolder(folder);
+}
+
+void THistoryTreeProxy::CategoriesLoaded() {
+  if (GetViewMode() == vmByCategory) Rebuild();
 }
 
 // ---- rebuild -----------------------------------------------------------------

@@ -142,10 +142,12 @@ class THistoryTreeProxy : public TCategoryAttach<THistoryProxyBase> {
   void ClearView() override;
   void ApplyFontSize(int32_t size) override;
 
-  // Category list steps shared by the trees that follow categories (only
-  // while `follow` says so).
-  void RenameCategoryFolder(int32_t id, const std::string& name);
-  void RegroupCategory(int32_t id);
+  // The category list's steps, for the trees that follow one: a rename
+  // renames and re-sorts the category's folder, a deletion regroups its
+  // items, a reload rebuilds; only while grouped by category.
+  void CategoryRenamed(intptr_t data) override;
+  void CategoryDeleted(int32_t id) override;
+  void CategoriesLoaded() override;
 
  private:
   friend class TTreeEventFilter;

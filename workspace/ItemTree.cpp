@@ -200,6 +200,11 @@ void TItemTree::RenameFolder(TNodeFolder* folder, const std::string& name) {
   if (selected) Select(node);
 }
 
+void TItemTree::RenameKeyedFolder(int32_t key, const std::string& name) {
+  TNodeFolder* folder = FolderByKey(key);
+  if (folder && folder->Node->text(0).toStdString() != name) RenameFolder(folder, name);
+}
+
 void TItemTree::DeleteFolder(TNodeFolder* folder) {
   auto it = std::find(fFolders.begin(), fFolders.end(), folder);
   if (it != fFolders.end()) fFolders.erase(it);

@@ -89,6 +89,9 @@ class TItemTree {
   TNodeFolder* FolderByKey(int32_t key) const;
   // New caption and Name, and the folder moved to its new place.
   void RenameFolder(TNodeFolder* folder, const std::string& name);
+  // The folder with the key takes the name when its caption differs (a
+  // renamed category), moving to its new place.
+  void RenameKeyedFolder(int32_t key, const std::string& name);
   // The folder and its node go; its items must have left it.
   void DeleteFolder(TNodeFolder* folder);
 

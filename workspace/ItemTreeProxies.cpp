@@ -88,9 +88,7 @@ void TCategoryItemTreeProxy::Rebuild() {
 
 void TCategoryItemTreeProxy::CategoryRenamed(intptr_t data) {
   const auto* category = reinterpret_cast<const TProjectCategoryRec*>(data);
-  if (!category) return;
-  TNodeFolder* folder = fNodes.FolderByKey(category->Id);
-  if (folder && folder->Node->text(0).toStdString() != category->Name) fNodes.RenameFolder(folder, category->Name);
+  if (category) fNodes.RenameKeyedFolder(category->Id, category->Name);
 }
 
 void TCategoryItemTreeProxy::CategoryDeleted(int32_t id) {

@@ -219,17 +219,8 @@ TProxyRecord TItemsTVProxy::GetSelectedRecord() {
 
 // ---- categories ----------------------------------------------------------------
 
-void TItemsTVProxy::CategoryRenamed(intptr_t data) {
-  const auto* category = reinterpret_cast<const TProjectCategoryRec*>(data);
-  if (category && GetViewMode() == vmByCategory) RenameCategoryFolder(category->Id, category->Name);
-}
-
-void TItemsTVProxy::CategoryDeleted(int32_t id) {
-  if (GetViewMode() == vmByCategory) RegroupCategory(id);
-}
-
 void TItemsTVProxy::CategoriesLoaded() {
-  if (GetViewMode() == vmByCategory && fAttaching == 0) Rebuild();
+  if (fAttaching == 0) THistoryTreeProxy::CategoriesLoaded();
 }
 
 // ---- texts -------------------------------------------------------------------

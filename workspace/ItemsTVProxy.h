@@ -71,8 +71,6 @@ class TItemsTVProxy : public THistoryTreeProxy {
   void ItemAdded(intptr_t data) override;
   void ItemDeleted(intptr_t data) override;
   void Loaded() override;
-  void CategoryRenamed(intptr_t data) override;
-  void CategoryDeleted(int32_t id) override;
   void CategoriesLoaded() override;
 
   bool NameFolder(const TProxyRecord& record, std::string& name, int32_t& builtIn, int32_t& key) override;

@@ -387,23 +387,31 @@ void TToursTVProxy::GoPrevious() {
   }
 }
 
-std::string TToursTVProxy::EntryHint(QTreeWidgetItem* node, const std::string& tour) {
-  const TTourSiteRef* ref = TItemTree::RecordOf(node).TourSite();
+TProxyRecord TToursTVProxy::ItemOfEntry(const TProxyRecord& record) const {
+  const TTourSiteRef* ref = record.TourSite();
   if (!ref || !fTours) return {};
   std::string caption;
   const void* item = fTours->GetSiteItem(*ref->Site, caption);
   if (!item) return {};
   switch (ref->Site->ItemKind) {
     case ekBookmark:
-      return fmt::sprintf("Visit %s (tour: '%s')", static_cast<const TEnumBookmark*>(item)->Description, tour);
+      return TProxyRecord(static_cast<const TEnumBookmark*>(item));
     case ekResource:
-      return fmt::sprintf("View resource %s (tour: '%s')", ResourceFileName(*static_cast<const TEnumResource*>(item)),
-                          tour);
+      return TProxyRecord(static_cast<const TEnumResource*>(item));
     case ekSnippet:
-      return fmt::sprintf("View snippet %s (tour: '%s')", static_cast<const TEnumSnippet*>(item)->Caption, tour);
+      return TProxyRecord(static_cast<const TEnumSnippet*>(item));
     default:
       return {};
   }
+}
+
+std::string TToursTVProxy::EntryHint(QTreeWidgetItem* node, const std::string& tour) {
+  const TProxyRecord item = ItemOfEntry(TItemTree::RecordOf(node));
+  if (const TEnumBookmark* b = item.Bookmark()) return fmt::sprintf("Visit %s (tour: '%s')", b->Description, tour);
+  if (const TEnumResource* r = item.Resource())
+    return fmt::sprintf("View resource %s (tour: '%s')", ResourceFileName(*r), tour);
+  if (const TEnumSnippet* sn = item.Snippet()) return fmt::sprintf("View snippet %s (tour: '%s')", sn->Caption, tour);
+  return {};
 }
 
 void TToursTVProxy::TourHint(std::string& text, bool next) {
@@ -449,33 +457,19 @@ QTreeWidgetItem* TToursTVProxy::FindStep(QTreeWidgetItem* cursor, bool forward) 
 // ---- texts -------------------------------------------------------------------
 
 std::string TToursTVProxy::UrlOf(const TProxyRecord& record) {
-  const TTourSiteRef* ref = record.TourSite();
-  if (!ref || !fTours) return {};
-  std::string caption;
-  const void* item = fTours->GetSiteItem(*ref->Site, caption);
-  if (!item) return {};
-  if (ref->Site->ItemKind == ekBookmark) return static_cast<const TEnumBookmark*>(item)->Url;
-  if (ref->Site->ItemKind == ekSnippet) return static_cast<const TEnumSnippet*>(item)->SourceUrl;
+  const TProxyRecord item = ItemOfEntry(record);
+  if (const TEnumBookmark* b = item.Bookmark()) return b->Url;
+  if (const TEnumSnippet* sn = item.Snippet()) return sn->SourceUrl;
   return {};
 }
 
 std::string TToursTVProxy::ItemTipOf(const TProxyRecord& record) {
-  const TTourSiteRef* ref = record.TourSite();
-  if (!ref || !fTours) return {};
-  std::string caption;
-  const void* item = fTours->GetSiteItem(*ref->Site, caption);
-  if (!item) return {};
-  switch (ref->Site->ItemKind) {
-    case ekBookmark:
-      return BookmarkTipText(*static_cast<const TEnumBookmark*>(item), kBookmarkTipTemplate, GetRatingMode(), Users,
-                             Categories);
-    case ekResource:
-      return ResourceTipText(*static_cast<const TEnumResource*>(item), kResourceTipTemplate, Users);
-    case ekSnippet:
-      return SnippetTipText(*static_cast<const TEnumSnippet*>(item), kSnippetTipTemplate, Users);
-    default:
-      return {};
-  }
+  const TProxyRecord item = ItemOfEntry(record);
+  if (const TEnumBookmark* b = item.Bookmark())
+    return BookmarkTipText(*b, kBookmarkTipTemplate, GetRatingMode(), Users, Categories);
+  if (const TEnumResource* r = item.Resource()) return ResourceTipText(*r, kResourceTipTemplate, Users);
+  if (const TEnumSnippet* sn = item.Snippet()) return SnippetTipText(*sn, kSnippetTipTemplate, Users);
+  return {};
 }
 
 std::string TToursTVProxy::FolderTipOf(const TNodeFolder& folder) {

@@ -123,6 +123,8 @@ class TToursTVProxy : public THistoryTreeProxy {
   QTreeWidgetItem* PreviousEntryNode();
   void OpenFirstEntry(QTreeWidgetItem* tourNode);
   void ReportTourEnd(bool start);
+  // The bookmark, resource or snippet an entry names; empty when missing.
+  TProxyRecord ItemOfEntry(const TProxyRecord& record) const;
   std::string EntryHint(QTreeWidgetItem* node, const std::string& tour);
   void TourHint(std::string& text, bool next);
 
