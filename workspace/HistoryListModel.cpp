@@ -115,7 +115,10 @@ THistoryListControl::~THistoryListControl() {
   fView->removeEventFilter(this);
   fView->viewport()->removeEventFilter(this);
   fView->setItemDelegate(fOldDelegate);
+  // The view made a selection model for ours and keeps it past setModel.
+  QItemSelectionModel* ours = fView->selectionModel();
   fView->setModel(fOldModel);
+  if (ours && ours != fView->selectionModel()) delete ours;
 }
 
 void THistoryListControl::RowsChanged() {

@@ -31,7 +31,7 @@ void THistoryListProxy::ShutdownList() {
   SetOnChange(nullptr);
   fFinder.OnMatch = nullptr;
   fFinder.OnWrap = nullptr;
-  Shutdown();
+  DetachCollection();
 }
 
 // ---- selection and navigation ---------------------------------------------

@@ -46,7 +46,8 @@ class THistoryListProxy : public THistoryProxyBase {
   const void* GetSelectedItem(int32_t& kind) override;
   void GetItemTip(const QPoint& point, QRect& rect, std::string& text) override;
 
-  // The window's match test and wrap question of the find cursor.
+  // The window's match test and wrap question of the find cursor; the
+  // question names the adapter by its IHistoryProxy pointer.
   void SetOnFindMatch(TListFind::TMatchFn handler) { fFinder.OnMatch = std::move(handler); }
   void SetOnFindWrap(TListFind::TWrapFn handler) { fFinder.OnWrap = std::move(handler); }
 

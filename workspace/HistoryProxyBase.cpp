@@ -66,6 +66,11 @@ void TProxyInfoBase::AttachTo(const void* collection, int32_t hookId, TSourceKey
   fAttaching = false;
 }
 
+void TProxyInfoBase::DetachCollection() {
+  THubAdapter::OnChange = nullptr;
+  AttachTo(nullptr, 0, {});
+}
+
 void TProxyInfoBase::Cleared() {
   // THubAdapter calls this for 0x300 and when attaching; only lists take
   // 0x300, trees clear on pre-clear instead.

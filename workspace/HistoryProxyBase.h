@@ -66,6 +66,10 @@ class TProxyInfoBase : public THubAdapter, public IProxyInfo {
     AttachTo(collection, hookId, SourceKeyOf(collection));
   }
   void AttachTo(const void* collection, int32_t hookId, TSourceKeyReader sourceKey);
+  // For destructors (while the adapter's own steps still exist): the view
+  // empties by the attach rule, whatever the family, and the hub's change
+  // event reaches nobody.
+  void DetachCollection();
 
   // --- the adapter's steps
   virtual void ClearView() = 0;

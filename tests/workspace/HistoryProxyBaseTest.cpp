@@ -33,6 +33,7 @@ class TProbeProxy : public THistoryProxyBase {
   int Reselects = 0;
   int AppliedFont = -1;
 
+  using THistoryProxyBase::DetachCollection;
   using THistoryProxyBase::ReportViewEnd;
   using THistoryProxyBase::UserShown;
 
@@ -288,6 +289,23 @@ TEST_F(HistoryProxyBase, ChangeCodesActByAdapterFamily) {
     Hub.FireFrom(&Urls, hidURLs | c.Code);
     EXPECT_EQ(proxy.Clears - clears, c.Clears) << static_cast<int>(c.Rules) << " code " << std::hex << c.Code;
     EXPECT_EQ(proxy.Reselects, c.Reselects) << static_cast<int>(c.Rules) << " code " << std::hex << c.Code;
+  }
+}
+
+TEST_F(HistoryProxyBase, AttachingEmptiesOnlyAViewThatShowedACollection) {
+  for (TChangeRules rules : {TChangeRules::Lists, TChangeRules::Trees, TChangeRules::ItemTrees}) {
+    TProbeProxy proxy(rules);
+    proxy.SetUrls(&Urls);
+    EXPECT_EQ(proxy.Clears, 0) << "nothing was shown before";
+    TEnumURLs other;
+    other.HookId = hidURLs;
+    proxy.SetUrls(&other);
+    EXPECT_EQ(proxy.Clears, 1) << static_cast<int>(rules);
+    proxy.DetachCollection();
+    EXPECT_EQ(proxy.Clears, 2) << static_cast<int>(rules);
+    const int rebuilds = proxy.Rebuilds;
+    Hub.FireFrom(&other, hidURLs | ccLoaded);
+    EXPECT_EQ(proxy.Rebuilds, rebuilds) << "detached";
   }
 }
 

@@ -461,3 +461,32 @@ TEST_F(UrlVLBProxyTest, DestroyingTheAdapterHandsTheViewBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UrlVLBProxyTest, FindWrapsOnTheWindowsAnswer) {
+  for (int32_t id = 1; id <= 3; ++id) Url(id, "Page " + std::to_string(id), "http://127.0.0.1/" + std::to_string(id), id);
+  TUrlVLBProxy proxy(&View);
+  Log.Follow(proxy);
+  proxy.SetUrls(&Urls);
+  proxy.SetOnFindMatch([](TListFind&, void* item, bool& found) { found = static_cast<TEnumUrl*>(item)->Id == 2; });
+  std::vector<void*> askedBy;
+  proxy.SetOnFindWrap([&](void* owner, bool& restart) {
+    askedBy.push_back(owner);
+    restart = true;
+  });
+  Log.Clear();
+  EXPECT_TRUE(proxy.FindNext());
+  EXPECT_EQ(proxy.SelectedIndex(), 1);
+  EXPECT_TRUE(Log.Lines.empty()) << "a found row is selected without an event";
+  EXPECT_FALSE(proxy.FindNext()) << "no further match";
+  EXPECT_EQ(askedBy, std::vector<void*>{static_cast<IHistoryProxy*>(&proxy)});
+  EXPECT_EQ(proxy.SelectedIndex(), 0) << "starting over shows the first row";
+  EXPECT_TRUE(proxy.FindNext());
+  EXPECT_EQ(proxy.SelectedIndex(), 1);
+  TProxySelection selection;
+  proxy.GetSelection(selection);
+  EXPECT_EQ(selection.Id, 2);
+}
+
+}  // namespace
