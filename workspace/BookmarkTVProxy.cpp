@@ -24,8 +24,7 @@ TBookmarkTVProxy::TBookmarkTVProxy(QTreeWidget* tree, QTreeWidgetItem* root, THo
     : THistoryTreeProxy(tree, root, vmByCategory, kBookmarkTreeTexts, TChangeRules::Trees, hub) {}
 
 TBookmarkTVProxy::~TBookmarkTVProxy() {
-  Shutdown();
-  ClearView();
+  DetachCollection();
 }
 
 void TBookmarkTVProxy::SetBookmarks(const TEnumBookmarks* bookmarks, const TProjectCategories* categories) {

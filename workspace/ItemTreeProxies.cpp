@@ -101,8 +101,7 @@ TResourceTVProxy::TResourceTVProxy(QTreeWidget* tree, QTreeWidgetItem* root, THo
     : TCategoryItemTree(tree, root, "Resources in category %s - %d resource(s)", hub) {}
 
 TResourceTVProxy::~TResourceTVProxy() {
-  Shutdown();
-  ClearView();
+  DetachCollection();
 }
 
 bool TResourceTVProxy::Shown(const TProxyRecord& record) {
@@ -126,8 +125,7 @@ TSnippetTVProxy::TSnippetTVProxy(QTreeWidget* tree, QTreeWidgetItem* root, THook
     : TCategoryItemTree(tree, root, "Snippets in category %s - %d snippet(s)", hub) {}
 
 TSnippetTVProxy::~TSnippetTVProxy() {
-  Shutdown();
-  ClearView();
+  DetachCollection();
 }
 
 bool TSnippetTVProxy::Accepted(const TProxyRecord& record) { return (Item(record).Flags & kSnippetRefused) == 0; }

@@ -76,8 +76,7 @@ TItemsTVProxy::TItemsTVProxy(QTreeWidget* tree, QTreeWidgetItem* root, THooks* h
 TItemsTVProxy::~TItemsTVProxy() {
   fSnippetFeed.reset();
   fResourceFeed.reset();
-  Shutdown();
-  ClearView();
+  DetachCollection();
 }
 
 // ---- lists -------------------------------------------------------------------

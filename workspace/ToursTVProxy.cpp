@@ -36,9 +36,8 @@ TToursTVProxy::TToursTVProxy(QTreeWidget* tree, QTreeWidgetItem* root, THooks* h
     : THistoryTreeProxy(tree, root, 0, kToursTreeTexts, TChangeRules::Trees, hub) {}
 
 TToursTVProxy::~TToursTVProxy() {
+  THubAdapter::OnChange = nullptr;
   SetTours(nullptr);
-  Shutdown();
-  ClearView();
 }
 
 int32_t TToursTVProxy::GetSourceKey() { return fTours ? fTours->ProjectId() : 0; }

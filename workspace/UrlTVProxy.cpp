@@ -25,8 +25,7 @@ TUrlTVProxy::TUrlTVProxy(QTreeWidget* tree, QTreeWidgetItem* root, THooks* hub)
     : THistoryTreeProxy(tree, root, vmByDate, kUrlTreeTexts, TChangeRules::Trees, hub) {}
 
 TUrlTVProxy::~TUrlTVProxy() {
-  Shutdown();
-  ClearView();
+  DetachCollection();
 }
 
 void TUrlTVProxy::SetOnGetFolder(TGetFolder handler) {

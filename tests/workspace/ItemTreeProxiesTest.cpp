@@ -8,6 +8,7 @@
 #include "core/records/EnumResources.h"
 #include "core/records/EnumSnippets.h"
 #include "core/records/ProjectCategories.h"
+#include "workspace/ItemIcons.h"
 #include "workspace/ItemTreeProxies.h"
 
 namespace {
