@@ -117,6 +117,7 @@ TEST_F(ContentsTree, EachKindShowsItsCaptionOrFallbackAndItsImage) {
   AddSnippet(2, "", 3, "http://a.example/s");
   AddResource(1, "Spectrum", 3, "spec.dat");
   AddResource(2, "", 2, "res2.dat");
+  AddResource(4, "", 2, "res4.dat")->Text3 = "report.doc";  // the name it was added under
   AddResource(3, "Nowhere", 99, "x.dat");  // a blank folder caption: no node
   Make();
   EXPECT_EQ(TakeLog(), std::vector<std::string>{"rebuild Categorizing entries..."});
@@ -125,11 +126,12 @@ TEST_F(ContentsTree, EachKindShowsItsCaptionOrFallbackAndItsImage) {
             "  Beam [49]\n"
             "  http://a.example/2 [49]\n"
             "  res2.dat [16]\n"
+            "  report.doc [16]\n"
             "Optics [0] key=3\n"
             "  Quote [36]\n"
             "  http://a.example/s [36]\n"
             "  Spectrum [16]\n");
-  EXPECT_EQ(Proxy->GetCount(), 6);
+  EXPECT_EQ(Proxy->GetCount(), 7);
   for (int32_t user : {4, 5, 6}) EXPECT_TRUE(Proxy->HasUser(user)) << user;
   // An update emptying both caption and fallback leaves the old node.
   ChangeBookmark(1, [](TEnumBookmark& b) {
@@ -142,6 +144,7 @@ TEST_F(ContentsTree, EachKindShowsItsCaptionOrFallbackAndItsImage) {
   // Each list's delete reaches its own node only.
   Snippets.DeleteId(1);
   Resources.DeleteId(TResourceKey{2, 0});
+  Resources.DeleteId(TResourceKey{4, 0});
   EXPECT_EQ(DumpTree(Tree),
             "Lasers [0] key=2\n"
             "  Beam [49]\n"
