@@ -5,6 +5,7 @@
 #include "rpc/CollectionDisplay.h"
 #include "ui/adapters/ResourceRVProxy.h"
 #include "workspace/ItemIcons.h"
+#include "workspace/ReplicaProject.h"
 #include "workspace/ItemTips.h"
 
 namespace {
@@ -115,9 +116,8 @@ void TItemsTVProxy::ListLoaded() {
 void TItemsTVProxy::Loaded() { ListLoaded(); }
 
 int32_t TItemsTVProxy::GetSourceKey() {
-  for (const TSourceKeyReader& key : {SourceKeyOf(fBookmarks), SourceKeyOf(fSnippets), SourceKeyOf(fResources)})
-    if (key)
-      if (const int32_t id = key()) return id;
+  for (const int32_t id : {ReplicaProjectId(fBookmarks), ReplicaProjectId(fSnippets), ReplicaProjectId(fResources)})
+    if (id) return id;
   return 0;
 }
 

@@ -1,0 +1,323 @@
+// The history trees of client A on the live replicas of a project while
+// client B (another user) spends an afternoon in it: the server in this
+// process on a free loopback port, both clients over loopback. B visits
+// pages, bookmarks two of them in two categories, keeps a snippet, makes a
+// tour of the bookmarks, renames a category, marks a bookmark deleted,
+// moves a tour entry and deletes the snippet; A's trees follow each step
+// without a reload.
+#include <gtest/gtest.h>
+
+#include <QTreeWidget>
+#include <QUrl>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HistoryTreeDump.h"
+#include "core/OCmdLine.h"
+#include "core/records/Permissions.h"
+#include "rpc/EnumBookmarks2.h"
+#include "rpc/ReplicasCached.h"
+#include "rpc/ReplicasProject.h"
+#include "testsupport/InProcessServer.h"
+#include "testsupport/LiveClient.h"
+#include "workspace/BookmarkTVProxy.h"
+#include "workspace/ItemTips.h"
+#include "workspace/ItemTreeProxies.h"
+#include "workspace/ItemsTVProxy.h"
+#include "workspace/ToursTVProxy.h"
+#include "workspace/UrlTVProxy.h"
+
+namespace {
+
+using historytest::DumpTree;
+using testsupport::Pump;
+using testsupport::TLiveClient;
+
+std::string PackedIds(const std::vector<int32_t>& ids) {
+  std::string out;
+  for (int32_t id : ids)
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((static_cast<uint32_t>(id) >> (8 * i)) & 0xFF));
+  return out;
+}
+
+std::string TourHeaderText(const TEnumTour& tour) {
+  std::string out;
+  SaveBlockToStr(kRecordVersion, TEnumTour::HeaderTag, [&](TStream& s, uint16_t v) { tour.WriteHeader(s, v); }, out);
+  return out;
+}
+
+std::string TourSitesText(const std::vector<int32_t>& bookmarkIds) {
+  TEnumTour holder;
+  for (int32_t id : bookmarkIds) {
+    auto site = std::make_unique<TEnumTourSite>();
+    site->ItemKind = 1;
+    site->ItemId = static_cast<uint32_t>(id);
+    holder.Sites.push_back(std::move(site));
+  }
+  std::string out;
+  SaveBlockToStr(kRecordVersion, TEnumTour::SitesTag, [&](TStream& s, uint16_t v) { holder.WriteSites(s, v); }, out);
+  return out;
+}
+
+class HistoryTreesLive : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string folder = testsupport::NewTempFolder("history-trees-live");
+    ASSERT_TRUE(!folder.empty() && testsupport::UseDataFolder(folder));
+    fPort = testsupport::ListenOnFreeLoopbackPort();
+    fServer = new TBrowserServer;
+    ASSERT_TRUE(testsupport::StartServer(*fServer)) << LastErr().Text;
+  }
+  static void TearDownTestSuite() {
+    delete fServer;
+    fServer = nullptr;
+    CmdLine().UseProcessArguments();
+  }
+  static std::string Address() { return "127.0.0.1:" + std::to_string(fPort); }
+
+  static TBrowserServer* fServer;
+  static int fPort;
+};
+
+TBrowserServer* HistoryTreesLive::fServer = nullptr;
+int HistoryTreesLive::fPort = 0;
+
+TEST_F(HistoryTreesLive, TreesFollowAnotherUsersAfternoon) {
+  TLiveClient a;
+  ASSERT_TRUE(a.ConnectAndCreateAdministrator(Address(), "admin", "secret"));
+  const int32_t project = a.NewProject("Research");
+  ASSERT_GT(project, 0);
+  ASSERT_TRUE(a.NewAccount("bob", "bobpw"));
+  TLiveClient b;
+  ASSERT_TRUE(b.ConnectAndLogon(Address(), "bob", "bobpw"));
+  for (uint8_t category :
+       {uint8_t{pcProjectAccess}, uint8_t{pcProjectProperties}, uint8_t{pcBookmarks}, uint8_t{pcSnippets}})
+    ASSERT_TRUE(a.Grant(b.UserId, project, category, prAll));
+
+  // A follows the project's lists as its windows would.
+  a.Api.User.Id = a.UserId;
+  SetMainHub(&a.Hub());
+  a.Api.Users.SetActive(true);
+  TEnumURLS2 urls(a.Api.ReplicaContext());
+  urls.HookId = hidURLs;
+  urls.SetProject(project, {});
+  TEnumBookmarks2 bookmarks(a.Api.ReplicaContext());
+  bookmarks.HookId = hidBookmarks;
+  bookmarks.SetProject(project, {});
+  TEnumSnippets2 snippets(a.Api.ReplicaContext());
+  snippets.HookId = hidSnippets;
+  snippets.SetProject(project, {});
+  TProjectCategories2 categories(a.Api.ReplicaContext());
+  categories.SetProject(project);
+  TEnumTours2 tours(a.Api.ReplicaContext());
+  tours.Bookmarks = &bookmarks;
+  tours.Snippets = &snippets;
+  tours.SetProject(project);
+  a.Api.CurrentProjectId = project;
+  ASSERT_TRUE(Pump([&] { return urls.IsComplete() && bookmarks.IsComplete() && snippets.IsComplete(); }));
+
+  auto byCategory = [&](int32_t id, std::string& name, int32_t& key) {
+    name = categories.NameOf(id);
+    key = id;
+  };
+  QTreeWidget bookmarkView, urlView, contentsView, tourView, explorer;
+  TBookmarkTVProxy bookmarkTree(&bookmarkView, nullptr);
+  // The window shows real bookmarks only (a visit adds unbookmarked links
+  // too), and with its user filter on only those of the users it names.
+  bookmarkTree.OnFilter = [&bookmarkTree](const TEnumBookmark& bm, bool& accept) {
+    const std::vector<std::string>& users = bookmarkTree.GetUserFilter();
+    accept = (bm.Status & kBookmarked) != 0 &&
+             (!bookmarkTree.GetUserFilterOn() ||
+              std::find(users.begin(), users.end(), std::to_string(bm.CreatorId)) != users.end());
+  };
+  bookmarkTree.OnGetFolder = [&](const TEnumBookmark& bm, std::string& name, int32_t&, int32_t& key) {
+    byCategory(bm.CategoryId, name, key);
+  };
+  bookmarkTree.SetBookmarks(&bookmarks, &categories);
+  TUrlTVProxy urlTree(&urlView, nullptr);
+  urlTree.SetViewMode(vmBySite);
+  urlTree.OnCompare = [](const TEnumUrl& existing, const TEnumUrl& placed, int32_t& result) {
+    result = CompareTimes(existing.Time, placed.Time);
+  };
+  urlTree.SetOnGetFolder([](const TEnumUrl& e, std::string& name, int32_t&) {
+    name = QUrl(QString::fromStdString(e.Url)).host().toStdString();
+  });
+  urlTree.SetUrls(&urls);
+  auto* snippetRoot = new QTreeWidgetItem(QStringList{"Snippets"});
+  explorer.addTopLevelItem(snippetRoot);
+  TSnippetTVProxy snippetTree(&explorer, snippetRoot);
+  snippetTree.SetOnGetFolder([&](const TEnumSnippet& s, std::string& name, int32_t& key) { byCategory(s.CategoryId, name, key); });
+  snippetTree.SetSnippets(&snippets, &categories);
+  TItemsTVProxy contents(&contentsView, nullptr);
+  // The window hides unbookmarked links and snippets marked deleted.
+  contents.OnFilter = [](const TProxyRecord& r, bool& accept) {
+    if (const TEnumBookmark* bm = r.Bookmark()) accept = (bm->Status & kBookmarked) != 0;
+    if (const TEnumSnippet* s = r.Snippet()) accept = (s->Flags & 0x80) == 0;
+  };
+  contents.OnGetFolder = [&](const TProxyRecord& r, std::string& name, int32_t&, int32_t& key) {
+    if (const TEnumBookmark* bm = r.Bookmark()) byCategory(bm->CategoryId, name, key);
+    if (const TEnumSnippet* s = r.Snippet()) byCategory(s->CategoryId, name, key);
+  };
+  contents.OnCompare = [](const TProxyRecord& existing, const TProxyRecord& placed, int32_t& result) {
+    auto caption = [](const TProxyRecord& r) { return r.Bookmark() ? r.Bookmark()->Description : r.Snippet()->Caption; };
+    result = caption(existing).compare(caption(placed));
+  };
+  contents.SetData(&bookmarks, &snippets, &categories, nullptr);
+  TToursTVProxy tourTree(&tourView, nullptr);
+  tourTree.SetTours(&tours);
+  EXPECT_EQ(bookmarkTree.GetSourceKey(), project);
+  EXPECT_EQ(contents.GetSourceKey(), project);
+
+  // B visits three pages on two sites.
+  b.Api.OpenProject(project, 0x02);
+  TEnumURLs visited;
+  const struct {
+    const char* Url;
+    const char* Title;
+  } pages[] = {{"http://127.0.0.1/lasers", "Lasers"},
+               {"http://127.0.0.1/lasers/pulsed", "Pulsed lasers"},
+               {"http://localhost/optics", "Optics"}};
+  double time = 46000.1;
+  for (const auto& page : pages) {
+    TEnumUrl* entry = visited.AddNew();
+    entry->Url = page.Url;
+    entry->Title = page.Title;
+    entry->Time = (time += 0.1);
+    entry->Seconds = 5;
+  }
+  b.Api.AddUrls(project, testsupport::ListText(visited));
+  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(Pump([&] { return urlTree.GetCount() == 3; })) << urlTree.GetCount();
+  EXPECT_EQ(DumpTree(urlView),
+            "127.0.0.1 [0] key=0\n"
+            "  Lasers [8]\n"
+            "  Pulsed lasers [8]\n"
+            "localhost [0] key=0\n"
+            "  Optics [8]\n");
+
+  // B bookmarks two pages, in "Lasers" and "Optics".
+  const struct {
+    const char* Url;
+    const char* Description;
+    const char* Category;
+  } marks[] = {{"http://127.0.0.1/lasers", "Laser patents", "Lasers"},
+               {"http://localhost/optics", "Optics overview", "Optics"}};
+  for (const auto& mark : marks) {
+    TEnumBookmark bm;
+    bm.Url = mark.Url;
+    bm.Description = mark.Description;
+    bm.Status = kBookmarked;
+    bm.CategoryId = -1;  // the category named beside it, made when new
+    b.Api.BookmarkProps(project, RecordText(bm), mark.Category, {});
+  }
+  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(Pump([&] { return bookmarkTree.GetCount() == 2 && categories.Count() >= 4; }))
+      << bookmarkTree.GetCount() << " " << categories.Count() << "\n" << DumpTree(bookmarkView);
+  ASSERT_TRUE(Pump([&] { return DumpTree(bookmarkView).find("Optics [0]") != std::string::npos; }))
+      << DumpTree(bookmarkView);
+  EXPECT_EQ(DumpTree(bookmarkView),
+            "Lasers [0] key=2\n"
+            "  Laser patents [8]\n"
+            "Optics [0] key=3\n"
+            "  Optics overview [8]\n");
+  EXPECT_TRUE(bookmarkTree.HasUser(b.UserId));
+  int32_t laserId = 0, opticsId = 0;
+  for (const auto& bm : bookmarks.Items()) {
+    if (bm->Description == "Laser patents") laserId = bm->Id;
+    if (bm->Description == "Optics overview") opticsId = bm->Id;
+  }
+  ASSERT_TRUE(laserId && opticsId);
+
+  // B keeps a snippet in "Optics".
+  TEnumSnippet snippet;
+  snippet.Caption = "Quote";
+  snippet.SourceUrl = "http://localhost/optics";
+  snippet.Content = "A quotation worth keeping.";
+  b.Api.SnippetUpdate(project, RecordText(snippet), "Optics");
+  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(Pump([&] { return contents.GetCount() == 3; })) << contents.GetCount();
+  EXPECT_EQ(DumpTree(explorer), "Snippets [0] key=0\n  Optics [0] key=3\n    Quote [36]\n");
+  EXPECT_EQ(DumpTree(contentsView),
+            "Lasers [0] key=2\n"
+            "  Laser patents [49]\n"
+            "Optics [0] key=3\n"
+            "  Optics overview [49]\n"
+            "  Quote [36]\n");
+
+  // B makes the tour "Patents" of both bookmarks.
+  TEnumTour tour;
+  tour.Name = "Patents";
+  b.Api.ToursUpdate(project, TourHeaderText(tour), TourSitesText({laserId, opticsId}));
+  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(Pump([&] { return tourTree.GetCount() == 2; })) << tourTree.GetCount();
+  EXPECT_EQ(DumpTree(tourView), "Tour : Patents [0] key=1\n  Laser patents [8]\n  Optics overview [8]\n");
+
+  // B renames "Optics" to "Photonics": the folders follow without a rebuild.
+  TProjectCategoryRec renamed;
+  renamed.Id = 3;
+  renamed.Name = "Photonics";
+  b.Api.CategoryUpdate(project, CategoryToStr(renamed));
+  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(Pump([&] { return bookmarkView.topLevelItemCount() == 2 && bookmarkView.topLevelItem(1)->text(0) == "Photonics"; }))
+      << DumpTree(bookmarkView);
+  EXPECT_EQ(DumpTree(contentsView),
+            "Lasers [0] key=2\n"
+            "  Laser patents [49]\n"
+            "Photonics [0] key=3\n"
+            "  Optics overview [49]\n"
+            "  Quote [36]\n");
+  EXPECT_EQ(DumpTree(explorer), "Snippets [0] key=0\n  Photonics [0] key=3\n    Quote [36]\n");
+
+  // B marks the optics bookmark deleted: its state picture shows.
+  b.Api.BookmarkDeletePend(project, PackedIds({opticsId}), 1);
+  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(Pump([&] { return DumpTree(bookmarkView).find("Optics overview [8/24]") != std::string::npos; }))
+      << DumpTree(bookmarkView);
+
+  // B moves the tour's second entry to the front: the same node, moved.
+  const int32_t tourId = tours.Count() ? tours.GetItem(0)->Id : 0;
+  QTreeWidgetItem* second = tourView.topLevelItem(0)->child(1);
+  b.Api.ToursMoveSite(project, tourId, PackedIds({2}), PackedIds({1}), 0);
+  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(Pump([&] { return tourView.topLevelItem(0)->child(0) == second; })) << DumpTree(tourView);
+  EXPECT_EQ(DumpTree(tourView), "Tour : Patents [0] key=1\n  Optics overview [8]\n  Laser patents [8]\n");
+
+  // B deletes the snippet (a user who is not an administrator marks it):
+  // its node goes, and in the snippet tree its emptied folder too.
+  const int32_t snippetId = snippets.Count() ? snippets.GetItem(0)->Id : 0;
+  b.Api.SnippetDelete(project, PackedIds({snippetId}), 1);
+  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(Pump([&] { return contents.GetCount() == 2; }, 8000)) << DumpTree(contentsView);
+  EXPECT_EQ(DumpTree(explorer), "Snippets [0] key=0\n");
+  EXPECT_EQ(DumpTree(contentsView),
+            "Lasers [0] key=2\n"
+            "  Laser patents [49]\n"
+            "Photonics [0] key=3\n"
+            "  Optics overview [49]\n");  // the contents tree draws no state pictures
+
+  // B's items count among the users A's window can filter by; A's user
+  // filter hides them and shows them again.
+  EXPECT_TRUE(contents.HasUser(b.UserId));
+  bookmarkTree.SetUserFilterOn(true);
+  bookmarkTree.SetUserFilter({std::to_string(a.UserId)});
+  EXPECT_EQ(DumpTree(bookmarkView), "");
+  EXPECT_TRUE(bookmarkTree.HasUser(b.UserId)) << "a hidden user still counts";
+  bookmarkTree.SetUserFilter({std::to_string(b.UserId)});
+  EXPECT_EQ(bookmarkTree.GetCount(), 2);
+
+  tourTree.SetTours(nullptr);
+  contents.SetData(nullptr, nullptr, nullptr, nullptr);
+  snippetTree.SetSnippets(nullptr, nullptr);
+  urlTree.SetUrls(nullptr);
+  bookmarkTree.SetBookmarks(nullptr, nullptr);
+  tours.SetProject(0);
+  categories.SetProject(0);
+  snippets.SetProject(0, {});
+  bookmarks.SetProject(0, {});
+  urls.SetProject(0, {});
+  SetMainHub(nullptr);
+}
+
+}  // namespace
