@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScrollBar>
 #include <QTest>
 #include <random>
 #include <string>
@@ -491,6 +492,32 @@ TEST_F(UrlVLBProxyTest, FindWrapsOnTheWindowsAnswer) {
   TProxySelection selection;
   proxy.GetSelection(selection);
   EXPECT_EQ(selection.Id, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UrlVLBProxyTest, ChangesKeepWhereTheUserScrolledTo) {
+  Pages(60);
+  TUrlVLBProxy proxy(&View);
+  proxy.SetUrls(&Urls);
+  proxy.SetSelection({2});
+  View.show();
+  QApplication::processEvents();
+  QScrollBar* bar = View.verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 10);
+  bar->setValue(bar->maximum() - 3);
+  const int scrolled = bar->value();
+  Url(100, "Page 100", "http://127.0.0.1/100", 100);  // at the end
+  Urls.DeleteId(40);
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), scrolled);
+  EXPECT_EQ(proxy.SelectedIndex(), 1);
+  // Walking scrolls the selected row into view.
+  proxy.GoNext();
+  QApplication::processEvents();
+  EXPECT_LT(bar->value(), scrolled);
 }
 
 }  // namespace
