@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QToolTip>
 
 #include "ui/pictures/images.h"
@@ -122,12 +123,18 @@ THistoryListControl::~THistoryListControl() {
 }
 
 void THistoryListControl::RowsChanged() {
+  // A change of the rows leaves the list where the user scrolled it.
   const int keep = fSelected;
+  const int scrolled = fView ? fView->verticalScrollBar()->value() : 0;
   fModel->RowsChanged();
-  SelectIndex(keep < fModel->rowCount() ? keep : -1);
+  SelectIndex(keep < fModel->rowCount() ? keep : -1, false);
+  if (fView) {
+    fView->doItemsLayout();  // the scroll range of the new count
+    fView->verticalScrollBar()->setValue(scrolled);
+  }
 }
 
-void THistoryListControl::SelectIndex(int row) {
+void THistoryListControl::SelectIndex(int row, bool scroll) {
   if (row < 0 || row >= fModel->rowCount()) row = -1;
   fSelected = row;
   if (!fView) return;
@@ -138,7 +145,7 @@ void THistoryListControl::SelectIndex(int row) {
   } else {
     const QModelIndex index = fModel->index(row);
     selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    fView->scrollTo(index);
+    if (scroll) fView->scrollTo(index);
   }
   fSelecting = false;
 }

@@ -83,8 +83,9 @@ class THistoryListControl : public QObject {
   // selected index kept while it is still a row.
   void RowsChanged();
   int SelectedIndex() const { return fSelected; }
-  // Selects a row (-1: none) without reporting it as the user's choice.
-  void SelectIndex(int row);
+  // Selects a row (-1: none) without reporting it as the user's choice,
+  // scrolled into view when asked.
+  void SelectIndex(int row, bool scroll = true);
   void SetRowHeight(int pixels);
   void SetFontPoints(int points);
   // The row at a point of the viewport, -1 past the last row; the rectangle

@@ -221,16 +221,13 @@ void THistoryListProxy::Rebuild() {
   RaiseSelect({});
   RaiseProgress(kProgressStart, kRefreshingText, 0);
   // The rows are gathered in collection order and sorted once; the end of
-  // the bracket and the last progress stage come also when a callback throws.
-  struct TFinish {
-    THistoryListProxy* Self;
-    ~TFinish() {
-      Self->fControl->RowsChanged();
-      Self->RaiseProgress(kProgressEnd, {}, 0);
-    }
+  // the bracket and the last progress stage come also when a callback
+  // throws, and the exception goes on to the caller.
+  const auto finish = [this] {
+    fControl->RowsChanged();
+    RaiseProgress(kProgressEnd, {}, 0);
   };
-  {
-    TFinish finish{this};
+  try {
     const int count = CollectionCount();
     std::vector<void*> shown;
     shown.reserve(count);
@@ -249,7 +246,11 @@ void THistoryListProxy::Rebuild() {
     }
     SortAtOnce(shown);
     fRows = std::move(shown);
+  } catch (...) {
+    finish();
+    throw;
   }
+  finish();
   fRowsDirty = false;
   RaiseOnChange();
 }

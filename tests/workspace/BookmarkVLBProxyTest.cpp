@@ -29,7 +29,7 @@ class BookmarkVLBProxyTest : public THistoryListFixture {
   BookmarkVLBProxyTest() : fSavedLocale(QLocale()) { QLocale::setDefault(QLocale::c()); }
   ~BookmarkVLBProxyTest() override { QLocale::setDefault(fSavedLocale); }
 
-  struct TMarkSpec {
+  struct TMarkFields {
     int32_t Id;
     const char* Description;
     double Date;
@@ -38,8 +38,8 @@ class BookmarkVLBProxyTest : public THistoryListFixture {
     int16_t Measure1;
     int32_t Visits;
   };
-  void AddMarks(const std::vector<TMarkSpec>& specs) {
-    for (const TMarkSpec& s : specs) {
+  void AddMarks(const std::vector<TMarkFields>& fields) {
+    for (const TMarkFields& s : fields) {
       auto rec = NewMark(s.Id, s.Description, s.Date);
       rec->Rating = s.Relevance;
       rec->RatingUnknown = s.Unknown;
@@ -54,7 +54,7 @@ class BookmarkVLBProxyTest : public THistoryListFixture {
 };
 
 TEST_F(BookmarkVLBProxyTest, OrdersOfTheSortModesOneByOneAndRebuilt) {
-  const std::vector<TMarkSpec> marks = {
+  const std::vector<TMarkFields> marks = {
       {1, "beta", 2, 10, false, 0, 5},
       {2, "Alpha", 1, 40, false, 0, 3},
       {3, "alpha", 0, 25, true, 50, 1},
@@ -115,7 +115,7 @@ TEST_F(BookmarkVLBProxyTest, RebuildSortsAtOnceIntoTheOrderOfOneByOneInsertion) 
 }
 
 TEST_F(BookmarkVLBProxyTest, RowsShowTheStateImageAsOverlay) {
-  struct Spec {
+  struct TStateRow {
     int32_t Id;
     const char* Description;
     uint8_t Status;
@@ -123,7 +123,7 @@ TEST_F(BookmarkVLBProxyTest, RowsShowTheStateImageAsOverlay) {
     uint8_t PageFlags;
     const char* Url;
   };
-  const Spec specs[] = {
+  const TStateRow stateRows[] = {
       {1, "Marked deleted", 0x40, 3, 0, "http://127.0.0.1/1"},
       {2, "Never visited", 0, 0, 0, "http://127.0.0.1/2"},
       {3, "Link failed", 0x08, 2, 0, "http://127.0.0.1/3"},
@@ -132,7 +132,7 @@ TEST_F(BookmarkVLBProxyTest, RowsShowTheStateImageAsOverlay) {
       {6, "----Dashes stay", 0x01, 2, 0, "ftp://127.0.0.1/6"},
       {7, "Plain web page", 0x01, 2, 0, "http://127.0.0.1/7"},
   };
-  for (const Spec& s : specs) {
+  for (const TStateRow& s : stateRows) {
     auto rec = NewMark(s.Id, s.Description, s.Id);
     rec->Status = s.Status;
     rec->Visits = s.Visits;

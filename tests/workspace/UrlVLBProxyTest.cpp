@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScrollBar>
 #include <QTest>
 #include <random>
 #include <string>
@@ -22,6 +23,10 @@ using historylisttest::THistoryListFixture;
 
 class UrlVLBProxyTest : public THistoryListFixture {
  protected:
+  // Entries "Page 1" ... "Page n" at times 1 ... n.
+  void Pages(int32_t n) {
+    for (int32_t id = 1; id <= n; ++id) Url(id, "Page " + std::to_string(id), "http://127.0.0.1/" + std::to_string(id), id);
+  }
   TEnumUrl* UrlWith(int32_t id, const std::string& title, const std::string& url, double time, uint8_t depth,
                     uint8_t flags = 0, uint16_t tab = 0, uint16_t user = 1) {
     auto rec = NewUrl(id, title, url, time, user);
@@ -196,7 +201,7 @@ TEST_F(UrlVLBProxyTest, HundredAddsInABracketChangeOnce) {
   proxy.SetUrls(&Urls);
   Log.Clear();
   Urls.BeginUpdate();
-  for (int32_t id = 1; id <= 100; ++id) Url(id, "Page " + std::to_string(id), "http://127.0.0.1/" + std::to_string(id), id);
+  Pages(100);
   EXPECT_EQ(View.model()->rowCount(), 0) << "the list shows the new rows at the bracket's end";
   Urls.EndUpdate();
   EXPECT_EQ(Log.Lines, std::vector<std::string>{"change"});
@@ -210,7 +215,7 @@ TEST_F(UrlVLBProxyTest, HundredAddsInABracketChangeOnce) {
 }
 
 TEST_F(UrlVLBProxyTest, SelectionByIdSurvivesAReload) {
-  for (int32_t id = 1; id <= 4; ++id) Url(id, "Page " + std::to_string(id), "http://127.0.0.1/" + std::to_string(id), id);
+  Pages(4);
   TUrlVLBProxy proxy(&View);
   Log.Follow(proxy);
   proxy.SetUrls(&Urls);
@@ -244,7 +249,7 @@ TEST_F(UrlVLBProxyTest, SelectionByIdSurvivesAReload) {
 }
 
 TEST_F(UrlVLBProxyTest, GoNextAndPreviousWalkTheRowsAndReportTheEnds) {
-  for (int32_t id = 1; id <= 3; ++id) Url(id, "Page " + std::to_string(id), "http://127.0.0.1/" + std::to_string(id), id);
+  Pages(3);
   TUrlVLBProxy proxy(&View);
   Log.Follow(proxy);
   proxy.SetUrls(&Urls);
@@ -402,7 +407,7 @@ TEST_F(UrlVLBProxyTest, UpdatesMoveRowsAndKeepFilteredUsersHidden) {
 namespace {
 
 TEST_F(UrlVLBProxyTest, SettingsRebuildTheRealListOnlyWhenTheyShould) {
-  for (int32_t id = 1; id <= 3; ++id) Url(id, "Page " + std::to_string(id), "http://127.0.0.1/" + std::to_string(id), id);
+  Pages(3);
   TUrlVLBProxy proxy(&View);
   Log.Follow(proxy);
   proxy.SetUrls(&Urls);
@@ -465,7 +470,7 @@ TEST_F(UrlVLBProxyTest, DestroyingTheAdapterHandsTheViewBack) {
 namespace {
 
 TEST_F(UrlVLBProxyTest, FindWrapsOnTheWindowsAnswer) {
-  for (int32_t id = 1; id <= 3; ++id) Url(id, "Page " + std::to_string(id), "http://127.0.0.1/" + std::to_string(id), id);
+  Pages(3);
   TUrlVLBProxy proxy(&View);
   Log.Follow(proxy);
   proxy.SetUrls(&Urls);
@@ -487,6 +492,32 @@ TEST_F(UrlVLBProxyTest, FindWrapsOnTheWindowsAnswer) {
   TProxySelection selection;
   proxy.GetSelection(selection);
   EXPECT_EQ(selection.Id, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UrlVLBProxyTest, ChangesKeepWhereTheUserScrolledTo) {
+  Pages(60);
+  TUrlVLBProxy proxy(&View);
+  proxy.SetUrls(&Urls);
+  proxy.SetSelection({2});
+  View.show();
+  QApplication::processEvents();
+  QScrollBar* bar = View.verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 10);
+  bar->setValue(bar->maximum() - 3);
+  const int scrolled = bar->value();
+  Url(100, "Page 100", "http://127.0.0.1/100", 100);  // at the end
+  Urls.DeleteId(40);
+  QApplication::processEvents();
+  EXPECT_EQ(bar->value(), scrolled);
+  EXPECT_EQ(proxy.SelectedIndex(), 1);
+  // Walking scrolls the selected row into view.
+  proxy.GoNext();
+  QApplication::processEvents();
+  EXPECT_LT(bar->value(), scrolled);
 }
 
 }  // namespace
