@@ -167,19 +167,29 @@ void THistoryTreeProxy::Rebuild() {
   ClearView();
   RaiseProgress(kProgressStart, fTexts.Progress, 0);
   fNodes.BeginUpdate();
-  const int32_t total = RecordTotal();
-  int32_t done = 0;
-  double reported = -1;
-  AddEvery([&] {
-    ++done;
-    const double percent = total > 0 ? done * 100.0 / total : 100.0;
-    if (percent != reported) {
-      reported = percent;
-      RaiseProgress(kProgressStep, {}, static_cast<int32_t>(std::lround(percent)));
-    }
-  });
-  RaiseProgress(kProgressEnd, {}, 0);
-  fNodes.EndUpdate();
+  // The last progress stage and the end of the bracket come also when a
+  // window's callback throws; the exception goes on to the caller.
+  const auto finish = [this] {
+    RaiseProgress(kProgressEnd, {}, 0);
+    fNodes.EndUpdate();
+  };
+  try {
+    const int32_t total = RecordTotal();
+    int32_t done = 0;
+    double reported = -1;
+    AddEvery([&] {
+      ++done;
+      const double percent = total > 0 ? done * 100.0 / total : 100.0;
+      if (percent != reported) {
+        reported = percent;
+        RaiseProgress(kProgressStep, {}, static_cast<int32_t>(std::lround(percent)));
+      }
+    });
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
   fNodes.ExpandKeys(expanded);
 }
 

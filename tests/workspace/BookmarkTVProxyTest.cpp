@@ -5,6 +5,7 @@
 
 #include <QTest>
 #include <memory>
+#include <stdexcept>
 
 #include "HistoryTreeFixture.h"
 #include "core/records/EnumBookmarks.h"
@@ -206,6 +207,26 @@ TEST_F(BookmarkTree, ARebuildReexpandsTheFoldersOfTheKeysThatWereExpanded) {
   Proxy->SetSortMode(7);
   EXPECT_EQ(Proxy->GetSortMode(), smDate);
   EXPECT_TRUE(TakeLog().empty());
+}
+
+TEST_F(BookmarkTree, ARebuildReportsProgressAndEndsItsBracketAlsoWhenTheWindowThrows) {
+  Add(1, "a", 2);
+  Add(2, "b", 3);
+  Make();
+  std::vector<std::string> stages;
+  Proxy->OnProgress = [&](const TProxySender&, int32_t stage, const std::string& text, int32_t percent) {
+    stages.push_back(std::to_string(stage) + " " + text + " " + std::to_string(percent));
+  };
+  Proxy->SetRatingMode(rmMatches);
+  EXPECT_EQ(stages, (std::vector<std::string>{"1 Categorizing entries... 0", "3  50", "3  100", "2  0"}));
+  stages.clear();
+  Proxy->OnFilter = [](const TEnumBookmark& b, bool&) {
+    if (b.Id == 2) throw std::runtime_error("window failed");
+  };
+  EXPECT_THROW(Proxy->SetRatingMode(rmDensity), std::runtime_error);
+  EXPECT_EQ(stages, (std::vector<std::string>{"1 Categorizing entries... 0", "3  50", "2  0"}));
+  EXPECT_TRUE(Tree.updatesEnabled());
+  EXPECT_EQ(Dump(), "Lasers [0] key=2\n  a [8]\n");
 }
 
 TEST_F(BookmarkTree, UpdatingTheSelectedBookmarkKeepsItSelected) {
