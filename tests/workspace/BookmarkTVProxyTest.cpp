@@ -417,29 +417,10 @@ TEST_F(BookmarkTree, TipsNameTheFolderOrTheBookmark) {
   Make();
   Tree.expandAll();
   Tree.show();
-  struct TCase {
-    QTreeWidgetItem* Node;
-    std::string Text;
-  };
-  const std::vector<TCase> cases = {
-      {Tree.topLevelItem(0), "Bookmarks in category Lasers - 2 bookmark(s)"},
-      {NodeOf(1),
-       "Description: a\x0A\x0DURL: http://127.0.0.1/1\x0A\x0DUser: Ann Example, Rating: 0, Visits: 1, Category: Lasers"},
-  };
-  for (const TCase& c : cases) {
-    QRect rect;
-    std::string text = "old";
-    const QRect row = Tree.visualItemRect(c.Node);
-    Proxy->GetItemTip(row.center(), rect, text);
-    EXPECT_EQ(text, c.Text);
-    EXPECT_EQ(rect.top(), row.top());
-    EXPECT_EQ(rect.height(), row.height());
-  }
-  QRect untouched(1, 2, 3, 4);
-  std::string text = "old";
-  Proxy->GetItemTip(QPoint(5, 390), untouched, text);
-  EXPECT_EQ(text, "");
-  EXPECT_EQ(untouched, QRect(1, 2, 3, 4));
+  EXPECT_EQ(TipOver(*Proxy, Tree.topLevelItem(0)), "Bookmarks in category Lasers - 2 bookmark(s)");
+  EXPECT_EQ(TipOver(*Proxy, NodeOf(1)),
+            "Description: a\x0A\x0DURL: http://127.0.0.1/1\x0A\x0DUser: Ann Example, Rating: 0, Visits: 1, Category: Lasers");
+  ExpectNoTipAt(*Proxy, QPoint(5, 390));
 }
 
 }  // namespace

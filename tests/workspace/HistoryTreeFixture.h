@@ -47,6 +47,28 @@ class THistoryTreeFixture : public adaptertest::TAdapterFixture {
     };
   }
 
+  // The tip over the middle of the node's row; fails the test unless the
+  // rectangle given back is that row (the whole width of the view).
+  template <class P>
+  std::string TipOver(P& proxy, QTreeWidgetItem* node) {
+    const QRect row = Tree.visualItemRect(node);
+    QRect rect;
+    std::string text = "old";
+    proxy.GetItemTip(row.center(), rect, text);
+    EXPECT_EQ(rect, QRect(0, row.top(), Tree.viewport()->width(), row.height())) << node->text(0).toStdString();
+    return text;
+  }
+  // The tip at a point where no node of the adapter is: empty, the
+  // rectangle left as it was.
+  template <class P>
+  void ExpectNoTipAt(P& proxy, const QPoint& point) {
+    QRect untouched(1, 2, 3, 4);
+    std::string text = "old";
+    proxy.GetItemTip(point, untouched, text);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(untouched, QRect(1, 2, 3, 4));
+  }
+
   // The log since the last call.
   std::vector<std::string> TakeLog() {
     std::vector<std::string> out;

@@ -214,28 +214,9 @@ TEST_F(ItemTrees, AFolderHasATipAndAnItemOnlyItsRow) {
   Tree.expandAll();
   Tree.show();
   QTreeWidgetItem* folder = ResourceRoot->child(0);
-  struct TCase {
-    QTreeWidgetItem* Node;
-    std::string Text;
-  };
-  const std::vector<TCase> cases = {
-      {folder, "Resources in category Lasers - 2 resource(s)"},
-      {folder->child(0), ""},
-  };
-  for (const TCase& c : cases) {
-    QRect rect;
-    std::string text = "old";
-    const QRect row = Tree.visualItemRect(c.Node);
-    ResourceTree->GetItemTip(row.center(), rect, text);
-    EXPECT_EQ(text, c.Text);
-    EXPECT_EQ(rect.top(), row.top());
-    EXPECT_EQ(rect.height(), row.height());
-  }
-  QRect untouched(1, 2, 3, 4);
-  std::string text = "old";
-  ResourceTree->GetItemTip(Tree.visualItemRect(ResourceRoot).center(), untouched, text);
-  EXPECT_EQ(text, "");
-  EXPECT_EQ(untouched, QRect(1, 2, 3, 4));
+  EXPECT_EQ(TipOver(*ResourceTree, folder), "Resources in category Lasers - 2 resource(s)");
+  EXPECT_EQ(TipOver(*ResourceTree, folder->child(0)), "");
+  ExpectNoTipAt(*ResourceTree, Tree.visualItemRect(ResourceRoot).center());
   // Selection: the record for an item, nothing for a folder.
   Tree.setCurrentItem(folder->child(1));
   EXPECT_EQ(ResourceTree->GetSelectedResource(), Resources.FindById(2, 0));

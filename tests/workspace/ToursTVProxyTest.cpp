@@ -254,21 +254,9 @@ TEST_F(ToursTree, OpeningHintsAndTipsByEntryKind) {
   EXPECT_EQ(text, "View resource spectrum.csv (tour: 'Patents')");
   EXPECT_EQ(Proxy->GetSelectedUrl(), "http://127.0.0.1/q");
   Tree.show();
-  struct TTip {
-    QTreeWidgetItem* Node;
-    std::string Text;
-  };
-  const std::vector<TTip> tips = {
-      {TourNode(7), "Tour: Patents (3 entries)"},
-      {TourNode(7)->child(0), "Description: Spectrum\x0A\x0DUser: ??"},
-      {TourNode(7)->child(1), "Title: Quote\x0A\x0DUser: ??"},
-  };
-  for (const TTip& t : tips) {
-    QRect rect;
-    std::string tip;
-    Proxy->GetItemTip(Tree.visualItemRect(t.Node).center(), rect, tip);
-    EXPECT_EQ(tip, t.Text);
-  }
+  EXPECT_EQ(TipOver(*Proxy, TourNode(7)), "Tour: Patents (3 entries)");
+  EXPECT_EQ(TipOver(*Proxy, TourNode(7)->child(0)), "Description: Spectrum\x0A\x0DUser: ??");
+  EXPECT_EQ(TipOver(*Proxy, TourNode(7)->child(1)), "Title: Quote\x0A\x0DUser: ??");
 }
 
 TEST_F(ToursTree, SearchingReportsSuccessAtTheEndAndPassesEmptyTours) {

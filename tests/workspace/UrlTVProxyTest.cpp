@@ -148,14 +148,8 @@ TEST_F(UrlTree, FolderTipsByViewModeAndEntryTips) {
     Proxy->Users = &Client.Users;
     Tree.show();
     Tree.expandAll();
-    QRect rect;
-    std::string text = "old";
-    const QRect row = Tree.visualItemRect(Tree.topLevelItem(0));
-    Proxy->GetItemTip(row.center(), rect, text);
-    EXPECT_EQ(text, c.FolderTip) << c.ViewMode;
-    EXPECT_EQ(rect.top(), row.top());
-    Proxy->GetItemTip(Tree.visualItemRect(NodeOf(1)).center(), rect, text);
-    EXPECT_EQ(text, "Title: Home\x0A\x0DURL: http://a.example/\x0A\x0DUser: Bo Example, Rating: 0");
+    EXPECT_EQ(TipOver(*Proxy, Tree.topLevelItem(0)), c.FolderTip) << c.ViewMode;
+    EXPECT_EQ(TipOver(*Proxy, NodeOf(1)), "Title: Home\x0A\x0DURL: http://a.example/\x0A\x0DUser: Bo Example, Rating: 0");
   }
 }
 
