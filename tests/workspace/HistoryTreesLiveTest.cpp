@@ -14,14 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "HistoryLiveServer.h"
 #include "HistoryTreeDump.h"
-#include "core/OCmdLine.h"
-#include "core/records/Permissions.h"
 #include "rpc/EnumBookmarks2.h"
 #include "rpc/ReplicasCached.h"
 #include "rpc/ReplicasProject.h"
-#include "testsupport/InProcessServer.h"
-#include "testsupport/LiveClient.h"
 #include "workspace/BookmarkTVProxy.h"
 #include "workspace/ItemTips.h"
 #include "workspace/ItemTreeProxies.h"
@@ -31,16 +28,10 @@
 
 namespace {
 
+using historylive::PackedIds;
 using historytest::DumpTree;
 using testsupport::Pump;
 using testsupport::TLiveClient;
-
-std::string PackedIds(const std::vector<int32_t>& ids) {
-  std::string out;
-  for (int32_t id : ids)
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((static_cast<uint32_t>(id) >> (8 * i)) & 0xFF));
-  return out;
-}
 
 std::string TourHeaderText(const TEnumTour& tour) {
   std::string out;
@@ -61,40 +52,13 @@ std::string TourSitesText(const std::vector<int32_t>& bookmarkIds) {
   return out;
 }
 
-class HistoryTreesLive : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    const std::string folder = testsupport::NewTempFolder("history-trees-live");
-    ASSERT_TRUE(!folder.empty() && testsupport::UseDataFolder(folder));
-    fPort = testsupport::ListenOnFreeLoopbackPort();
-    fServer = new TBrowserServer;
-    ASSERT_TRUE(testsupport::StartServer(*fServer)) << LastErr().Text;
-  }
-  static void TearDownTestSuite() {
-    delete fServer;
-    fServer = nullptr;
-    CmdLine().UseProcessArguments();
-  }
-  static std::string Address() { return "127.0.0.1:" + std::to_string(fPort); }
-
-  static TBrowserServer* fServer;
-  static int fPort;
-};
-
-TBrowserServer* HistoryTreesLive::fServer = nullptr;
-int HistoryTreesLive::fPort = 0;
+class HistoryTreesLive : public historylive::THistoryLiveServer {};
 
 TEST_F(HistoryTreesLive, TreesFollowAnotherUsersAfternoon) {
-  TLiveClient a;
-  ASSERT_TRUE(a.ConnectAndCreateAdministrator(Address(), "admin", "secret"));
-  const int32_t project = a.NewProject("Research");
+  TLiveClient a, b;
+  const int32_t project = AdminAndGuest(a, b, "Research",
+                                        {pcProjectAccess, pcProjectProperties, pcBookmarks, pcSnippets});
   ASSERT_GT(project, 0);
-  ASSERT_TRUE(a.NewAccount("bob", "bobpw"));
-  TLiveClient b;
-  ASSERT_TRUE(b.ConnectAndLogon(Address(), "bob", "bobpw"));
-  for (uint8_t category :
-       {uint8_t{pcProjectAccess}, uint8_t{pcProjectProperties}, uint8_t{pcBookmarks}, uint8_t{pcSnippets}})
-    ASSERT_TRUE(a.Grant(b.UserId, project, category, prAll));
 
   // A follows the project's lists as its windows would.
   a.Api.User.Id = a.UserId;
