@@ -163,6 +163,7 @@ void THistoryTreeProxy::ClearView() {
 }
 
 void THistoryTreeProxy::Rebuild() {
+  if (!HasLists()) return;
   const std::vector<int32_t> expanded = fNodes.ExpandedKeys();
   ClearView();
   RaiseProgress(kProgressStart, fTexts.Progress, 0);

@@ -127,8 +127,9 @@ class THistoryTreeProxy : public TCategoryAttach<THistoryProxyBase> {
   static QString NodeCaption(const std::string& text);
 
   // Keys of expanded folders, clear, progress, every record, progress end,
-  // expanded keys again.
+  // expanded keys again; nothing while no list is attached.
   void Rebuild() override;
+  virtual bool HasLists() { return Collection() != nullptr; }
   // Collection steps every tree takes alike: an update is placed as an add,
   // brackets hold the tree's painting, loaded rebuilds.
   void ItemUpdated(intptr_t data) override { ItemAdded(data); }

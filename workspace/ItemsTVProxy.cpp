@@ -124,7 +124,7 @@ int32_t TItemsTVProxy::GetSourceKey() {
 void TItemsTVProxy::SetViewMode(int32_t mode) {
   if (mode == GetViewMode()) return;
   THistoryTreeProxy::SetViewMode(mode);
-  if (!Collection()) Rebuild();  // the snippets or resources may be attached alone
+  if (!Collection()) Rebuild();  // the snippets or resources may be attached without bookmarks
 }
 
 // ---- records -----------------------------------------------------------------

@@ -71,6 +71,7 @@ class TItemsTVProxy : public THistoryTreeProxy {
   void ItemAdded(intptr_t data) override;
   void ItemDeleted(intptr_t data) override;
   void Loaded() override;
+  bool HasLists() override { return fBookmarks || fSnippets || fResources; }
   void CategoriesLoaded() override;
 
   bool NameFolder(const TProxyRecord& record, std::string& name, int32_t& builtIn, int32_t& key) override;

@@ -207,6 +207,11 @@ TEST_F(BookmarkTree, ARebuildReexpandsTheFoldersOfTheKeysThatWereExpanded) {
   Proxy->SetSortMode(7);
   EXPECT_EQ(Proxy->GetSortMode(), smDate);
   EXPECT_TRUE(TakeLog().empty());
+  // Without a list a setting change rebuilds nothing.
+  Proxy->SetBookmarks(nullptr, nullptr);
+  Proxy->SetRatingMode(rmAutoRank);
+  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_EQ(Dump(), "");
 }
 
 TEST_F(BookmarkTree, ARebuildReportsProgressAndEndsItsBracketAlsoWhenTheWindowThrows) {
