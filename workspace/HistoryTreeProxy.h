@@ -1,4 +1,4 @@
-// THistoryTreeProxy: what the bookmark, navigation and contents trees share
+// THistoryTreeProxy: what the bookmark, navigation, contents and tours trees share
 // on top of the common adapter settings: folders named by the window's
 // callback, regrouping of an emptied or orphaned folder, the rebuild that
 // keeps expanded folders, the tree's own events (own-tree mode only),
@@ -8,12 +8,13 @@
 // Walking and finding count the adapter's nodes in tree order over all
 // levels, expanded or not (index 0 is the first folder). A find step that
 // reaches the end without a match answers false, so the window can say
-// "not found"; a match answers true.
+// "not found" (a tree may answer otherwise, AnswerAtEnd); a match answers
+// true.
 //
 // Own-tree mode (no root node): the adapter gives the tree the project
 // images, a header-less read-only look and no tooltips of its own, and
-// follows its selection, clicks, expansion and keys (Enter, Space, Delete,
-// only without Shift, Ctrl or Alt). Root-node mode touches no tree event.
+// follows its selection, expansion, keys (Enter, Space, Delete, only
+// without Shift, Ctrl or Alt) and, where a tree asks (FollowClicks), clicks. Root-node mode touches no tree event.
 // Selections the adapter makes while re-placing nodes raise no event; a
 // step the user asks for (walking, finding) selects as a click would.
 //
