@@ -83,8 +83,11 @@ void THistoryListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   painter->restore();
 }
 
-QSize THistoryListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-  return {option.rect.width(), fRowHeight};
+// Only the height is the row's own: the view stretches a row to its width,
+// as a list box does, so a row measured once (uniform sizes) never keeps an
+// old width and the list never scrolls sideways.
+QSize THistoryListDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+  return {kListTextOffset, fRowHeight};
 }
 
 // ---- control --------------------------------------------------------------

@@ -51,6 +51,25 @@ struct TEventLog {
   void Clear() { Lines.clear(); }
 };
 
+// The rows as shown: "*" for the selected one, caption, image, overlay
+// (state image) and "same site" for a row painted in the disabled colour.
+inline std::string DumpList(const QListView& view) {
+  std::string out;
+  const QAbstractItemModel* model = view.model();
+  const QItemSelectionModel* selection = view.selectionModel();
+  for (int row = 0; model && row < model->rowCount(); ++row) {
+    const QModelIndex index = model->index(row, 0);
+    out += selection && selection->isSelected(index) ? "*" : " ";
+    out += index.data(Qt::DisplayRole).toString().toStdString();
+    out += " | " + std::to_string(index.data(THistoryListModel::ImageRole).toInt());
+    const int state = index.data(THistoryListModel::StateImageRole).toInt();
+    if (state >= 0) out += " ovl " + std::to_string(state);
+    if (index.data(THistoryListModel::SameSiteRole).toBool()) out += " same site";
+    out += "\n";
+  }
+  return out;
+}
+
 class THistoryListFixture : public adaptertest::TAdapterFixture {
  protected:
   THistoryListFixture() {
@@ -93,24 +112,7 @@ class THistoryListFixture : public adaptertest::TAdapterFixture {
     Hub.FireFrom(&collection, static_cast<int32_t>(collection.HookId) | change, reinterpret_cast<intptr_t>(rec));
   }
 
-  // The rows as shown: "*" for the selected one, caption, image, overlay
-  // (state image) and "grey" for a row painted in the disabled colour.
-  std::string Dump() const {
-    std::string out;
-    const QAbstractItemModel* model = View.model();
-    const QItemSelectionModel* selection = View.selectionModel();
-    for (int row = 0; model && row < model->rowCount(); ++row) {
-      const QModelIndex index = model->index(row, 0);
-      out += selection && selection->isSelected(index) ? "*" : " ";
-      out += index.data(Qt::DisplayRole).toString().toStdString();
-      out += " | " + std::to_string(index.data(THistoryListModel::ImageRole).toInt());
-      const int state = index.data(THistoryListModel::StateImageRole).toInt();
-      if (state >= 0) out += " ovl " + std::to_string(state);
-      if (index.data(THistoryListModel::SameSiteRole).toBool()) out += " same site";
-      out += "\n";
-    }
-    return out;
-  }
+  std::string Dump() const { return DumpList(View); }
   // The captions in display order.
   std::vector<std::string> Captions() const {
     std::vector<std::string> out;

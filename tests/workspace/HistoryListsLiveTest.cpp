@@ -10,26 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "core/OCmdLine.h"
-#include "core/records/Permissions.h"
-#include "rpc/EnumBookmarks2.h"
-#include "rpc/ReplicasCached.h"
-#include "testsupport/InProcessServer.h"
-#include "testsupport/LiveClient.h"
+#include "HistoryLiveServer.h"
 #include "workspace/BookmarkVLBProxy.h"
 #include "workspace/UrlVLBProxy.h"
 
 namespace {
 
+using historylive::PackedIds;
 using testsupport::Pump;
 using testsupport::TLiveClient;
-
-std::string PackedListIds(const std::vector<int32_t>& ids) {
-  std::string out;
-  for (int32_t id : ids)
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((static_cast<uint32_t>(id) >> (8 * i)) & 0xFF));
-  return out;
-}
 
 std::vector<std::string> ListCaptions(const QListView& view) {
   std::vector<std::string> out;
@@ -45,51 +34,18 @@ std::vector<int> ListOverlays(const QListView& view) {
   return out;
 }
 
-class HistoryListsLive : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    const std::string folder = testsupport::NewTempFolder("history-lists-live");
-    ASSERT_TRUE(!folder.empty() && testsupport::UseDataFolder(folder));
-    fPort = testsupport::ListenOnFreeLoopbackPort();
-    fServer = new TBrowserServer;
-    ASSERT_TRUE(testsupport::StartServer(*fServer)) << LastErr().Text;
-  }
-  static void TearDownTestSuite() {
-    delete fServer;
-    fServer = nullptr;
-    CmdLine().UseProcessArguments();
-  }
-  static std::string Address() { return "127.0.0.1:" + std::to_string(fPort); }
-
-  static TBrowserServer* fServer;
-  static int fPort;
-};
-
-TBrowserServer* HistoryListsLive::fServer = nullptr;
-int HistoryListsLive::fPort = 0;
+class HistoryListsLive : public historylive::THistoryLiveServer {};
 
 TEST_F(HistoryListsLive, ListsFollowAnotherUsersAfternoon) {
-  TLiveClient a;
-  ASSERT_TRUE(a.ConnectAndCreateAdministrator(Address(), "admin", "secret"));
-  const int32_t project = a.NewProject("Patents");
+  TLiveClient a, b;
+  const int32_t project = AdminAndGuest(a, b, "Patents", {pcProjectAccess, pcBookmarks});
   ASSERT_GT(project, 0);
-  ASSERT_TRUE(a.NewAccount("bob", "bobpw"));
-  TLiveClient b;
-  ASSERT_TRUE(b.ConnectAndLogon(Address(), "bob", "bobpw"));
-  for (uint8_t category : {uint8_t{pcProjectAccess}, uint8_t{pcBookmarks}})
-    ASSERT_TRUE(a.Grant(b.UserId, project, category, prAll));
 
   // A follows the project as its history window would.
-  a.Api.User.Id = a.UserId;
-  SetMainHub(&a.Hub());
-  a.Api.Users.SetActive(true);
-  TEnumURLS2 urls(a.Api.ReplicaContext());
-  urls.HookId = hidURLs;
-  urls.SetProject(project, {});
-  TEnumBookmarks2 bookmarks(a.Api.ReplicaContext());
-  bookmarks.HookId = hidBookmarks;
-  bookmarks.SetProject(project, {});
-  ASSERT_TRUE(Pump([&] { return urls.IsComplete() && bookmarks.IsComplete(); }));
+  historylive::TProjectReplicas replicas(a, project);
+  TEnumURLS2& urls = replicas.Urls;
+  TEnumBookmarks2& bookmarks = replicas.Bookmarks;
+  ASSERT_TRUE(Pump([&] { return replicas.Complete(); }));
   QListView urlView, bookmarkView;
   TUrlVLBProxy urlList(&urlView);
   urlList.SetUsers(&a.Api.Users);
@@ -151,7 +107,7 @@ TEST_F(HistoryListsLive, ListsFollowAnotherUsersAfternoon) {
   const int32_t opticsId = optics->Id;
   bookmarkList.SetSelection({opticsId, 0, optics->LastModified});
   EXPECT_EQ(bookmarkList.SelectedIndex(), 1);
-  b.Api.BookmarkDeletePend(project, PackedListIds({opticsId}), 1);
+  b.Api.BookmarkDeletePend(project, PackedIds({opticsId}), 1);
   ASSERT_TRUE(b.Sync());
   ASSERT_TRUE(Pump([&] { return ListOverlays(bookmarkView) == std::vector<int>{-1, 24}; }))
       << ListOverlays(bookmarkView)[0];
@@ -170,16 +126,13 @@ TEST_F(HistoryListsLive, ListsFollowAnotherUsersAfternoon) {
   EXPECT_EQ(bookmarkList.GetCount(), 2);
 
   // The administrator removes it for good: the row goes.
-  a.Api.BookmarkDeletePend(project, PackedListIds({opticsId}), 2);
+  a.Api.BookmarkDeletePend(project, PackedIds({opticsId}), 2);
   ASSERT_TRUE(a.Sync());
   ASSERT_TRUE(Pump([&] { return bookmarkList.GetCount() == 1; }));
   EXPECT_EQ(ListCaptions(bookmarkView), std::vector<std::string>{"Laser patents"});
 
   urlList.SetUrls(static_cast<const TEnumURLs*>(nullptr));
   bookmarkList.SetBookmarks(static_cast<const TEnumBookmarks*>(nullptr));
-  urls.SetProject(0, {});
-  bookmarks.SetProject(0, {});
-  SetMainHub(nullptr);
 }
 
 }  // namespace

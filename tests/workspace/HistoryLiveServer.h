@@ -1,18 +1,24 @@
 // The project server in the test process on a free loopback port, shared by
-// a suite of live history-view tests, and what those tests send: packed id
-// lists. Client A is the administrator the first logon creates; B an
-// account A makes and grants rights on A's project.
+// a suite of live history-view tests, and what those tests share: client A's
+// live copies of the project (as its history window keeps them), packed id
+// lists and tour texts. Client A is the administrator the first logon
+// creates; B an account A makes and grants rights on A's project.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/OCmdLine.h"
+#include "core/records/EnumTours.h"
 #include "core/records/Permissions.h"
+#include "rpc/EnumBookmarks2.h"
+#include "rpc/ReplicasCached.h"
+#include "rpc/ReplicasProject.h"
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 
@@ -25,6 +31,80 @@ inline std::string PackedIds(const std::vector<int32_t>& ids) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((static_cast<uint32_t>(id) >> (8 * i)) & 0xFF));
   return out;
 }
+
+// A tour's header and its entries (bookmarks by id) as ToursUpdate takes them.
+inline std::string TourHeaderText(const TEnumTour& tour) {
+  std::string out;
+  SaveBlockToStr(kRecordVersion, TEnumTour::HeaderTag, [&](TStream& s, uint16_t v) { tour.WriteHeader(s, v); }, out);
+  return out;
+}
+inline std::string TourSitesText(const std::vector<int32_t>& bookmarkIds) {
+  TEnumTour holder;
+  for (int32_t id : bookmarkIds) {
+    auto site = std::make_unique<TEnumTourSite>();
+    site->ItemKind = 1;
+    site->ItemId = static_cast<uint32_t>(id);
+    holder.Sites.push_back(std::move(site));
+  }
+  std::string out;
+  SaveBlockToStr(kRecordVersion, TEnumTour::SitesTag, [&](TStream& s, uint16_t v) { holder.WriteSites(s, v); }, out);
+  return out;
+}
+
+// Client A's live copies of one project, announcing on A's hub made the
+// main hub, as the history window's lists do. Let go in reverse order.
+struct TProjectReplicas {
+  explicit TProjectReplicas(testsupport::TLiveClient& a, int32_t project)
+      : Urls(a.Api.ReplicaContext()),
+        Bookmarks(a.Api.ReplicaContext()),
+        Snippets(a.Api.ReplicaContext()),
+        Resources(a.Api.ReplicaContext()),
+        Categories(a.Api.ReplicaContext()),
+        Tours(a.Api.ReplicaContext()) {
+    a.Api.User.Id = a.UserId;
+    SetMainHub(&a.Hub());
+    a.Api.Users.SetActive(true);
+    a.Api.CurrentProjectId = project;
+    Urls.HookId = hidURLs;
+    Bookmarks.HookId = hidBookmarks;
+    Snippets.HookId = hidSnippets;
+    Resources.HookId = hidResources;
+    Urls.SetProject(project, {});
+    Bookmarks.SetProject(project, {});
+    Snippets.SetProject(project, {});
+    Resources.SetProject(project, {});
+    Categories.SetProject(project);
+    Tours.Bookmarks = &Bookmarks;
+    Tours.Snippets = &Snippets;
+    Tours.Resources = &Resources;
+    Tours.SetProject(project);
+  }
+  ~TProjectReplicas() {
+    Tours.SetProject(0);
+    Categories.SetProject(0);
+    Resources.SetProject(0, {});
+    Snippets.SetProject(0, {});
+    Bookmarks.SetProject(0, {});
+    Urls.SetProject(0, {});
+    SetMainHub(nullptr);
+  }
+  bool Complete() {
+    return Urls.IsComplete() && Bookmarks.IsComplete() && Snippets.IsComplete() && Resources.IsComplete();
+  }
+  // The id of the bookmark with the description; 0 when A has none.
+  int32_t BookmarkId(const std::string& description) const {
+    for (const auto& bm : Bookmarks.Items())
+      if (bm->Description == description) return bm->Id;
+    return 0;
+  }
+
+  TEnumURLS2 Urls;
+  TEnumBookmarks2 Bookmarks;
+  TEnumSnippets2 Snippets;
+  TEnumResources2 Resources;
+  TProjectCategories2 Categories;
+  TEnumTours2 Tours;
+};
 
 class THistoryLiveServer : public testing::Test {
  protected:

@@ -29,28 +29,11 @@
 namespace {
 
 using historylive::PackedIds;
+using historylive::TourHeaderText;
+using historylive::TourSitesText;
 using historytest::DumpTree;
 using testsupport::Pump;
 using testsupport::TLiveClient;
-
-std::string TourHeaderText(const TEnumTour& tour) {
-  std::string out;
-  SaveBlockToStr(kRecordVersion, TEnumTour::HeaderTag, [&](TStream& s, uint16_t v) { tour.WriteHeader(s, v); }, out);
-  return out;
-}
-
-std::string TourSitesText(const std::vector<int32_t>& bookmarkIds) {
-  TEnumTour holder;
-  for (int32_t id : bookmarkIds) {
-    auto site = std::make_unique<TEnumTourSite>();
-    site->ItemKind = 1;
-    site->ItemId = static_cast<uint32_t>(id);
-    holder.Sites.push_back(std::move(site));
-  }
-  std::string out;
-  SaveBlockToStr(kRecordVersion, TEnumTour::SitesTag, [&](TStream& s, uint16_t v) { holder.WriteSites(s, v); }, out);
-  return out;
-}
 
 class HistoryTreesLive : public historylive::THistoryLiveServer {};
 
@@ -61,26 +44,13 @@ TEST_F(HistoryTreesLive, TreesFollowAnotherUsersAfternoon) {
   ASSERT_GT(project, 0);
 
   // A follows the project's lists as its windows would.
-  a.Api.User.Id = a.UserId;
-  SetMainHub(&a.Hub());
-  a.Api.Users.SetActive(true);
-  TEnumURLS2 urls(a.Api.ReplicaContext());
-  urls.HookId = hidURLs;
-  urls.SetProject(project, {});
-  TEnumBookmarks2 bookmarks(a.Api.ReplicaContext());
-  bookmarks.HookId = hidBookmarks;
-  bookmarks.SetProject(project, {});
-  TEnumSnippets2 snippets(a.Api.ReplicaContext());
-  snippets.HookId = hidSnippets;
-  snippets.SetProject(project, {});
-  TProjectCategories2 categories(a.Api.ReplicaContext());
-  categories.SetProject(project);
-  TEnumTours2 tours(a.Api.ReplicaContext());
-  tours.Bookmarks = &bookmarks;
-  tours.Snippets = &snippets;
-  tours.SetProject(project);
-  a.Api.CurrentProjectId = project;
-  ASSERT_TRUE(Pump([&] { return urls.IsComplete() && bookmarks.IsComplete() && snippets.IsComplete(); }));
+  historylive::TProjectReplicas replicas(a, project);
+  TEnumURLS2& urls = replicas.Urls;
+  TEnumBookmarks2& bookmarks = replicas.Bookmarks;
+  TEnumSnippets2& snippets = replicas.Snippets;
+  TProjectCategories2& categories = replicas.Categories;
+  TEnumTours2& tours = replicas.Tours;
+  ASSERT_TRUE(Pump([&] { return replicas.Complete(); }));
 
   auto byCategory = [&](int32_t id, std::string& name, int32_t& key) {
     name = categories.NameOf(id);
@@ -276,12 +246,6 @@ TEST_F(HistoryTreesLive, TreesFollowAnotherUsersAfternoon) {
   snippetTree.SetSnippets(nullptr, nullptr);
   urlTree.SetUrls(nullptr);
   bookmarkTree.SetBookmarks(nullptr, nullptr);
-  tours.SetProject(0);
-  categories.SetProject(0);
-  snippets.SetProject(0, {});
-  bookmarks.SetProject(0, {});
-  urls.SetProject(0, {});
-  SetMainHub(nullptr);
 }
 
 }  // namespace

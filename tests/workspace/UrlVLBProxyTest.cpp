@@ -195,6 +195,24 @@ TEST_F(UrlVLBProxyTest, ARowOnTheSiteAboveIsGreyUnlessSelected) {
   EXPECT_TRUE(Near(image.pixelColor(rowRect(3).right() - 2, rowRect(3).center().y()), highlight));
 }
 
+TEST_F(UrlVLBProxyTest, RowsSpanTheViewAsItIsNowAndNeverScrollSideways) {
+  // A list box's rows are as wide as the box: a view made narrower after
+  // its rows were first measured shows no horizontal scroll bar, and a long
+  // title ends elided at the view's edge.
+  View.resize(640, 200);
+  UrlWith(1, "Short", "http://127.0.0.1/1", 1, 0);
+  UrlWith(2, std::string(200, 'W'), "http://localhost/2", 2, 0);
+  TUrlVLBProxy proxy(&View);
+  proxy.SetUrls(&Urls);
+  View.show();
+  QApplication::processEvents();
+  View.resize(200, 200);
+  QApplication::processEvents();
+  EXPECT_EQ(View.horizontalScrollBar()->maximum(), 0);
+  for (int row = 0; row < 2; ++row)
+    EXPECT_EQ(View.visualRect(View.model()->index(row, 0)).width(), View.viewport()->width()) << row;
+}
+
 TEST_F(UrlVLBProxyTest, HundredAddsInABracketChangeOnce) {
   TUrlVLBProxy proxy(&View);
   Log.Follow(proxy);

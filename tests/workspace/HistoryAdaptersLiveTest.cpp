@@ -1,0 +1,326 @@
+// All eight history views of client A at once, on the live copies of a
+// project, while client B (another user) spends a researcher's afternoon in
+// it: the server in this process on a free loopback port, both clients over
+// loopback. After every step A's views, without a reload, must show what
+// one golden file says; A's user filter hides B's items and shows them
+// again. On a real display (CTest label "xvfb") the host is captured after
+// the afternoon and its picture checked for icons, an overlay, a grey row
+// and folder images.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "HistoryViewsHost.h"
+#include "core/FileHeader.h"
+#include "core/Streams.h"
+#include "server/ProjectProperties.h"
+#include "server/ResourceFiles.h"
+
+namespace {
+
+using historylive::PackedIds;
+using historylive::THistoryViewsHost;
+using historylive::TourHeaderText;
+using historylive::TourSitesText;
+using historylive::TProjectReplicas;
+using testsupport::Pump;
+using testsupport::TLiveClient;
+
+const char kGoldenFile[] = CV_TESTS_SOURCE_DIR "/workspace/golden/history-adapters-afternoon.txt";
+
+// The golden file's sections: "== step ==" lines, each followed by the dump.
+std::map<std::string, std::string> GoldenSections(std::vector<std::string>& order) {
+  std::map<std::string, std::string> out;
+  QFile file(QString::fromUtf8(kGoldenFile));
+  if (!file.open(QIODevice::ReadOnly)) return out;
+  std::string current;
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    const std::string text = line.toStdString();
+    if (text.rfind("== ", 0) == 0 && text.size() > 6) {
+      current = text.substr(3, text.size() - 6);
+      order.push_back(current);
+      out[current];
+    } else if (!current.empty() && !text.empty()) {
+      out[current] += text + "\n";
+    }
+  }
+  return out;
+}
+
+class THistoryAfternoon : public historylive::THistoryLiveServer {
+ protected:
+  // Runs the afternoon: each step, then waiting until A's views show the
+  // golden dump of that step (CV_HISTORY_UPDATE_GOLDEN=1: until the step's
+  // own condition holds, and the dumps are written as the new golden file).
+  void WalkTheAfternoon(TLiveClient& a, TLiveClient& b, int32_t project, TProjectReplicas& lists,
+                        THistoryViewsHost& host) {
+    const bool update = std::getenv("CV_HISTORY_UPDATE_GOLDEN") != nullptr;
+    std::vector<std::string> order;
+    const std::map<std::string, std::string> golden = GoldenSections(order);
+    ASSERT_TRUE(update || !golden.empty()) << kGoldenFile;
+    std::string written;
+    std::vector<std::string> walked;
+    auto settle = [&](const std::string& step, const std::function<bool()>& ready) {
+      walked.push_back(step);
+      if (update) {
+        EXPECT_TRUE(Pump(ready, 8000)) << step << "\n" << host.Dump();
+        written += "== " + step + " ==\n" + host.Dump();
+        return;
+      }
+      const auto expected = golden.find(step);
+      ASSERT_NE(expected, golden.end()) << step;
+      Pump([&] { return ready() && host.Dump() == expected->second; }, 8000);
+      EXPECT_EQ(host.Dump(), expected->second) << "after: " << step;
+    };
+
+    settle("A opens the project", [] { return true; });
+
+    // B visits three pages on two sites.
+    b.Api.OpenProject(project, 0x02);
+    TEnumURLs visited;
+    const std::pair<const char*, const char*> pages[] = {{"http://127.0.0.1/lasers", "Lasers"},
+                                                         {"http://127.0.0.1/lasers/pulsed", "Pulsed lasers"},
+                                                         {"http://localhost/optics", "Optics"}};
+    double time = 46000.1;
+    for (const auto& [url, title] : pages) {
+      TEnumUrl* entry = visited.AddNew();
+      entry->Url = url;
+      entry->Title = title;
+      entry->Time = (time += 0.1);
+      entry->Seconds = 5;
+    }
+    b.Api.AddUrls(project, testsupport::ListText(visited));
+    ASSERT_TRUE(b.Sync());
+    settle("B visits three pages", [&] { return host.UrlList.GetCount() == 3 && host.UrlTree.GetCount() == 3; });
+
+    // B bookmarks two of them, in the new categories "Lasers" and "Optics".
+    const std::tuple<const char*, const char*, const char*> marks[] = {
+        {"http://127.0.0.1/lasers", "Laser patents", "Lasers"}, {"http://localhost/optics", "Optics overview", "Optics"}};
+    for (const auto& [url, description, category] : marks) {
+      TEnumBookmark bm;
+      bm.Url = url;
+      bm.Description = description;
+      bm.Status = kBookmarked;
+      bm.CategoryId = -1;  // the category named beside it, made when new
+      b.Api.BookmarkProps(project, RecordText(bm), category, {});
+    }
+    ASSERT_TRUE(b.Sync());
+    auto folderShown = [&](const std::string& line) { return host.Dump().find(line) != std::string::npos; };
+    settle("B bookmarks two pages", [&] {
+      return host.BookmarkList.GetCount() == 2 && host.Contents.GetCount() == 2 && folderShown("Optics [0] key=");
+    });
+    const int32_t laserId = lists.BookmarkId("Laser patents"), opticsId = lists.BookmarkId("Optics overview");
+    ASSERT_TRUE(laserId && opticsId);
+
+    // B keeps a snippet in "Optics".
+    TEnumSnippet snippet;
+    snippet.Caption = "Quote";
+    snippet.SourceUrl = "http://localhost/optics";
+    snippet.Content = "A quotation worth keeping.";
+    b.Api.SnippetUpdate(project, RecordText(snippet), "Optics");
+    ASSERT_TRUE(b.Sync());
+    settle("B keeps a snippet", [&] { return host.Contents.GetCount() == 3 && folderShown("    Quote [36]"); });
+
+    // B's resource reaches the server (stored there, its row broadcast).
+    ASSERT_GT(StoreResource(project, b.UserId, "Spectra table", "spectra.csv", "Optics"), 0) << LastErr().Text;
+    settle("B adds a resource", [&] { return host.Contents.GetCount() == 4 && folderShown("    Spectra table ["); });
+
+    // B makes the tour "Patents" of both bookmarks.
+    TEnumTour tour;
+    tour.Name = "Patents";
+    b.Api.ToursUpdate(project, TourHeaderText(tour), TourSitesText({laserId, opticsId}));
+    ASSERT_TRUE(b.Sync());
+    settle("B makes a tour", [&] { return host.Tours.GetCount() == 2; });
+
+    // B renames "Optics" to "Photonics": the folders follow without a rebuild.
+    const int32_t opticsCategory = lists.Bookmarks.FindById(opticsId)->CategoryId;
+    TProjectCategoryRec renamed;
+    renamed.Id = opticsCategory;
+    renamed.Name = "Photonics";
+    b.Api.CategoryUpdate(project, CategoryToStr(renamed));
+    ASSERT_TRUE(b.Sync());
+    settle("B renames Optics to Photonics", [&] {
+      const std::string dump = host.Dump();
+      return dump.find("Optics [0] key=") == std::string::npos && dump.find("Photonics [0] key=") != std::string::npos;
+    });
+
+    // B marks the optics bookmark deleted: its state picture shows.
+    b.Api.BookmarkDeletePend(project, PackedIds({opticsId}), 1);
+    ASSERT_TRUE(b.Sync());
+    settle("B marks a bookmark deleted", [&] { return folderShown("Optics overview [8/24]"); });
+
+    // B moves the tour's second entry to the front.
+    const int32_t tourId = lists.Tours.Count() ? lists.Tours.GetItem(0)->Id : 0;
+    b.Api.ToursMoveSite(project, tourId, PackedIds({2}), PackedIds({1}), 0);
+    ASSERT_TRUE(b.Sync());
+    settle("B moves a tour entry", [&] {
+      const QTreeWidgetItem* tourNode = host.ToursView.topLevelItem(0);
+      return tourNode && tourNode->childCount() == 2 && tourNode->child(0)->text(0) == "Optics overview";
+    });
+
+    // B deletes the snippet (B is no administrator: it is marked).
+    const int32_t snippetId = lists.Snippets.Count() ? lists.Snippets.GetItem(0)->Id : 0;
+    b.Api.SnippetDelete(project, PackedIds({snippetId}), 1);
+    ASSERT_TRUE(b.Sync());
+    settle("B deletes the snippet", [&] { return host.Contents.GetCount() == 3 && !folderShown("Quote"); });
+
+    // A's user filter: A alone hides B's items; B shows them again.
+    EXPECT_TRUE(host.Contents.HasUser(b.UserId));
+    host.FilterUsers(true, {std::to_string(a.UserId)});
+    settle("A filters by A", [&] { return host.UrlList.GetCount() == 0; });
+    EXPECT_TRUE(host.UrlList.HasUser(b.UserId)) << "a hidden user still counts";
+    host.FilterUsers(true, {std::to_string(b.UserId)});
+    settle("A filters by B", [&] { return host.UrlList.GetCount() == 3; });
+
+    if (update) {
+      QFile out(QString::fromUtf8(kGoldenFile));
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(out).absolutePath()) && out.open(QIODevice::WriteOnly));
+      out.write(written.data(), static_cast<qint64>(written.size()));
+    } else {
+      EXPECT_EQ(walked, order) << "the golden file names every step, in order";
+    }
+  }
+
+  // A resource stored at the server as an upload stores it, its row
+  // broadcast; its id, 0 when it failed.
+  static int32_t StoreResource(int32_t project, int32_t creator, const std::string& description,
+                               const std::string& fileName, const std::string& category) {
+    return fServer->RunInThread([&]() -> int32_t {
+      THeldProject held(*fServer, project);
+      if (!held) return 0;
+      TEnumResource r;
+      r.Description = description;
+      r.CreatorId = creator;
+      SetAddedFileName(r, fileName);
+      TMemoryStream file;
+      WriteFileHeader(file, kFileTypeResource, 120, 0);
+      const std::string content = "wavelength,intensity\n";
+      WriteBuffer(file, content.data(), content.size());
+      if (!fServer->StoreResourceFile(*held, creator, file, 0, category, r)) return 0;
+      fServer->SaveProject(*held, false);
+      return r.Id;
+    });
+  }
+};
+
+class HistoryAdaptersLive : public THistoryAfternoon {};
+
+TEST_F(HistoryAdaptersLive, AllEightViewsFollowTheAfternoonWithoutAReload) {
+  TLiveClient a, b;
+  const int32_t project = AdminAndGuest(a, b, "Research", {pcProjectAccess, pcProjectProperties, pcBookmarks, pcSnippets});
+  ASSERT_GT(project, 0);
+  TProjectReplicas lists(a, project);
+  ASSERT_TRUE(Pump([&] { return lists.Complete(); }));
+  THistoryViewsHost host(lists, a);
+  EXPECT_EQ(host.BookmarkTree.GetSourceKey(), project);
+  EXPECT_EQ(host.Contents.GetSourceKey(), project);
+  EXPECT_EQ(host.Tours.GetSourceKey(), project);
+  WalkTheAfternoon(a, b, project, lists, host);
+}
+
+// ---- on a real display ------------------------------------------------------
+
+bool OnDisplay() { return std::getenv("CV_ON_DISPLAY") && std::getenv("DISPLAY"); }
+
+// The rectangle of a list row's icon, and of its text, in the window.
+QRect InWindow(const QWidget& window, const QAbstractItemView& view, const QRect& rect) {
+  return QRect(view.viewport()->mapTo(&window, rect.topLeft()), rect.size());
+}
+QRect ListIconRect(const QWidget& window, const QListView& view, int row) {
+  const QRect r = view.visualRect(view.model()->index(row, 0));
+  return InWindow(window, view, QRect(r.left(), r.top(), 16, r.height()));
+}
+QRect ListTextRect(const QWidget& window, const QListView& view, int row) {
+  const QRect r = view.visualRect(view.model()->index(row, 0));
+  return InWindow(window, view, QRect(r.left() + kListTextOffset, r.top(), 60, r.height()));
+}
+QRect TreeIconRect(const QWidget& window, const QTreeWidget& tree, const QTreeWidgetItem* node) {
+  // The item's rectangle starts after its branch indicator, with the icon.
+  const QRect r = tree.visualItemRect(node);
+  return InWindow(window, tree, QRect(r.left(), r.top(), 20, r.height()));
+}
+
+// The pixels of a rectangle differing from the window's background.
+int InkIn(const QImage& picture, const QRect& rect, QRgb background) {
+  int ink = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (picture.rect().contains(x, y) && picture.pixel(x, y) != background) ++ink;
+  return ink;
+}
+// The darkest grey level in a rectangle (text is drawn darkest).
+int DarkestIn(const QImage& picture, const QRect& rect) {
+  int darkest = 255;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (picture.rect().contains(x, y)) darkest = std::min(darkest, qGray(picture.pixel(x, y)));
+  return darkest;
+}
+bool SamePixels(const QImage& picture, const QRect& a, const QRect& b) {
+  return picture.copy(a) == picture.copy(b);
+}
+
+class HistoryAdaptersOnDisplay : public THistoryAfternoon {};
+
+TEST_F(HistoryAdaptersOnDisplay, PictureShowsIconsAnOverlayAGreyRowAndFolderImages) {
+  if (!OnDisplay()) GTEST_SKIP() << "runs under xvfb-run (CTest label xvfb)";
+  TLiveClient a, b;
+  const int32_t project = AdminAndGuest(a, b, "Research", {pcProjectAccess, pcProjectProperties, pcBookmarks, pcSnippets});
+  ASSERT_GT(project, 0);
+  TProjectReplicas lists(a, project);
+  ASSERT_TRUE(Pump([&] { return lists.Complete(); }));
+  THistoryViewsHost host(lists, a);
+  WalkTheAfternoon(a, b, project, lists, host);
+
+  // The first bookmark folder open, the second closed; the other trees
+  // open throughout.
+  host.BookmarkTreeView.topLevelItem(0)->setExpanded(true);
+  host.ResourceTreeView.expandAll();
+  host.Contents.FullExpand();
+  host.Tours.FullExpand();
+  host.UrlTree.FullExpand();
+  host.Window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.Window));
+  QCoreApplication::processEvents();
+  const QImage picture = host.Window.grab().toImage();
+  const QString file = QString::fromUtf8(CV_TEST_ARTEFACTS_DIR "/history-adapters.png");
+  ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(CV_TEST_ARTEFACTS_DIR)));
+  ASSERT_TRUE(picture.save(file, "PNG"));
+
+  const QRgb base = picture.pixel(InWindow(host.Window, host.UrlListView, QRect(0, 0, 1, 1)).topLeft() +
+                                  QPoint(host.UrlListView.viewport()->width() - 2,
+                                         host.UrlListView.viewport()->height() - 2));
+  // Icons drawn at the start of every list row.
+  for (int row = 0; row < 3; ++row)
+    EXPECT_GT(InkIn(picture, ListIconRect(host.Window, host.UrlListView, row), base), 20) << "navigation row " << row;
+  // The deleted bookmark's icon carries the state overlay: the same page
+  // picture as the other bookmark's, but not the same pixels.
+  ASSERT_EQ(host.BookmarkList.GetCount(), 2);
+  const QRect plainIcon = ListIconRect(host.Window, host.BookmarkListView, 0);
+  const QRect markedIcon = ListIconRect(host.Window, host.BookmarkListView, 1);
+  EXPECT_GT(InkIn(picture, plainIcon, base), 20);
+  EXPECT_FALSE(SamePixels(picture, plainIcon, markedIcon)) << "no overlay drawn";
+  // The second navigation row is on the site of the first: greyed text.
+  const int normal = DarkestIn(picture, ListTextRect(host.Window, host.UrlListView, 0));
+  const int grey = DarkestIn(picture, ListTextRect(host.Window, host.UrlListView, 1));
+  EXPECT_LT(normal, 100) << "the first row's text is dark";
+  EXPECT_GT(grey, normal + 40) << "the same-site row is drawn in the disabled colour";
+  // Folder images: an open and a closed folder differ, and both are drawn.
+  const QRect openFolder = TreeIconRect(host.Window, host.BookmarkTreeView, host.BookmarkTreeView.topLevelItem(0));
+  const QRect closedFolder = TreeIconRect(host.Window, host.BookmarkTreeView, host.BookmarkTreeView.topLevelItem(1));
+  EXPECT_GT(InkIn(picture, openFolder, base), 20);
+  EXPECT_GT(InkIn(picture, closedFolder, base), 20);
+  EXPECT_FALSE(SamePixels(picture, openFolder, closedFolder)) << "open and closed folders alike";
+}
+
+}  // namespace
