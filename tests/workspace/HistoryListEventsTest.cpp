@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "HistoryViewChecks.h"
 #include "workspace/BookmarkVLBProxy.h"
 #include "workspace/HistoryListFixture.h"
 #include "workspace/UrlVLBProxy.h"
@@ -19,15 +20,7 @@ namespace {
 
 using historylisttest::THistoryListFixture;
 
-class HistoryListEvents : public THistoryListFixture {
- protected:
-  template <class C>
-  static bool Holds(const C& collection, const void* rec) {
-    for (int i = 0; i < collection.Count(); ++i)
-      if (collection.GetItem(i) == rec) return true;
-    return false;
-  }
-};
+class HistoryListEvents : public THistoryListFixture {};
 
 TEST_F(HistoryListEvents, UrlListRowsStayTheShownEntriesInOrder) {
   std::mt19937 random(2025);
@@ -36,7 +29,6 @@ TEST_F(HistoryListEvents, UrlListRowsStayTheShownEntriesInOrder) {
   const char* urls[] = {"http://127.0.0.1/a", "  ", "file:///home/x", "http://localhost/b", ""};
   int depth = 0;
   int32_t nextId = 1;
-  int checked = 0;
   for (int step = 0; step < 3000; ++step) {
     const int what = static_cast<int>(random() % 100);
     if (what < 40) {
@@ -74,7 +66,10 @@ TEST_F(HistoryListEvents, UrlListRowsStayTheShownEntriesInOrder) {
       proxy.SetSortMode(random() % 2 ? smDate : smPopularity);
     }
     // Every row is a record the collection still holds, also inside a bracket.
-    for (const void* row : proxy.Rows()) ASSERT_TRUE(Holds(Urls, row)) << "step " << step;
+    ASSERT_EQ(historycheck::ListProblem(proxy, View, depth == 0,
+                                        [&](const void* row) { return historycheck::ListHolds(Urls, row); }),
+              "")
+        << "step " << step;
     if (depth > 0) continue;
 
     std::multiset<const void*> expected;
@@ -93,7 +88,6 @@ TEST_F(HistoryListEvents, UrlListRowsStayTheShownEntriesInOrder) {
         ASSERT_LE(static_cast<const TEnumUrl*>(proxy.Rows()[i - 1])->Time,
                   static_cast<const TEnumUrl*>(proxy.Rows()[i])->Time)
             << "step " << step;
-    ASSERT_EQ(View.model()->rowCount(), static_cast<int>(proxy.Rows().size())) << "step " << step;
   }
 }
 
@@ -149,13 +143,15 @@ TEST_F(HistoryListEvents, BookmarkListRowsStayTheAcceptedBookmarksInOrder) {
       proxy.SetUserFilter({std::to_string(random() % 4)});
       blankIn.clear();
     }
-    for (const void* row : proxy.Rows()) ASSERT_TRUE(Holds(Bookmarks, row)) << "step " << step;
+    ASSERT_EQ(historycheck::ListProblem(proxy, View, depth == 0,
+                                        [&](const void* row) { return historycheck::ListHolds(Bookmarks, row); }),
+              "")
+        << "step " << step;
     if (depth > 0) continue;
     for (size_t i = 1; i < proxy.Rows().size(); ++i)
       ASSERT_LE(static_cast<const TEnumBookmark*>(proxy.Rows()[i - 1])->Visits,
                 static_cast<const TEnumBookmark*>(proxy.Rows()[i])->Visits)
           << "step " << step;
-    ASSERT_EQ(View.model()->rowCount(), static_cast<int>(proxy.Rows().size())) << "step " << step;
     std::multiset<const void*> expected;
     for (int i = 0; i < Bookmarks.Count(); ++i) {
       const TEnumBookmark* b = Bookmarks.GetItem(i);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "HistoryTreeFixture.h"
+#include "HistoryViewChecks.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumResources.h"
 #include "core/records/EnumSnippets.h"
@@ -27,40 +28,14 @@
 
 namespace {
 
-template <class C>
-bool ListHolds(const C& list, const void* rec) {
-  for (int i = 0; i < list.Count(); ++i)
-    if (list.GetItem(i) == rec) return true;
-  return false;
-}
+using historycheck::ListHolds;
 
 // The folder structure of a tree's (or a root's) top level; the records of
 // its item nodes.
 std::vector<TProxyRecord> CheckFolders(const QTreeWidget& tree, const QTreeWidgetItem* root, TItemTree& nodes,
                                        const IProxyInfo* owner, const std::string& where) {
   std::vector<TProxyRecord> items;
-  const int count = root ? root->childCount() : tree.topLevelItemCount();
-  EXPECT_EQ(static_cast<size_t>(count), nodes.Folders().size()) << where;
-  for (int i = 0; i < count; ++i) {
-    const QTreeWidgetItem* node = root ? root->child(i) : tree.topLevelItem(i);
-    const TNodeFolder* folder = TItemTree::RecordOf(node).Folder();
-    if (!folder) {
-      ADD_FAILURE() << where << ": a top node without its folder";
-      continue;
-    }
-    EXPECT_EQ(folder->Node, node) << where;
-    EXPECT_EQ(folder->ProxyInfo, owner) << where;
-    EXPECT_GT(node->childCount(), 0) << where << ": an empty folder " << folder->Name;
-    EXPECT_EQ(static_cast<size_t>(node->childCount()), folder->Children.size()) << where;
-    for (int c = 0; c < node->childCount(); ++c) {
-      EXPECT_EQ(folder->Children[c], node->child(c)) << where;
-      const TProxyRecord record = TItemTree::RecordOf(node->child(c));
-      EXPECT_FALSE(record.Empty() || record.Folder()) << where;
-      EXPECT_EQ(nodes.ItemNode(record.Ptr), node->child(c)) << where;
-      items.push_back(record);
-    }
-  }
-  EXPECT_EQ(static_cast<size_t>(nodes.ItemCount()), items.size()) << where;
+  EXPECT_EQ(historycheck::FolderProblem(tree, root, nodes, owner, items), "") << where;
   return items;
 }
 
@@ -342,29 +317,8 @@ TEST_F(TreeEvents, TourNodesMirrorTheToursAndTheirEntries) {
     }
     // Tour nodes: the tours not flagged deleted; their entries: the tour's
     // sites in tour order, each a live entry of a live tour.
-    std::set<int32_t> shownTours, liveTours;
     int entries = 0;
-    for (int i = 0; i < Tree.topLevelItemCount(); ++i) {
-      const QTreeWidgetItem* node = Tree.topLevelItem(i);
-      const TNodeFolder* folder = TItemTree::RecordOf(node).Folder();
-      ASSERT_NE(folder, nullptr) << where;
-      shownTours.insert(folder->Key);
-      const TEnumTour* tour = Client.Tours.ItemById(folder->Key);
-      ASSERT_NE(tour, nullptr) << where;
-      ASSERT_EQ(static_cast<size_t>(node->childCount()), tour->Sites.size()) << where;
-      ASSERT_EQ(folder->Children.size(), tour->Sites.size()) << where;
-      for (int c = 0; c < node->childCount(); ++c) {
-        const TTourSiteRef* ref = TItemTree::RecordOf(node->child(c)).TourSite();
-        ASSERT_NE(ref, nullptr) << where;
-        ASSERT_EQ(ref->Site, tour->Sites[c].get()) << where;
-        ASSERT_EQ(proxy.EntryIndex(ref->Site), c) << where;
-        ++entries;
-      }
-    }
-    for (int i = 0; i < Client.Tours.Count(); ++i)
-      if (!(Client.Tours.GetItem(i)->Flags & tfDeleted)) liveTours.insert(Client.Tours.GetItem(i)->Id);
-    ASSERT_EQ(shownTours, liveTours) << where;
-    ASSERT_EQ(proxy.GetCount(), entries) << where;
+    ASSERT_EQ(historycheck::TourProblem(Tree, Client.Tours, proxy, entries), "") << where;
     most = std::max(most, entries);
   }
   EXPECT_GT(most, 10);
