@@ -148,6 +148,10 @@ void TToursTVProxy::RefreshTour(const TEnumTour& tour) {
 void TToursTVProxy::EntryEvent(void* sender, int32_t code, intptr_t data, const std::string& text) {
   if (!fTours || sender != static_cast<const void*>(static_cast<const TEnumTours*>(fTours))) return;
   const auto* ref = reinterpret_cast<const TTourSiteRef*>(data);
+  // An event may name a tour this list does not hold (another user's tour
+  // never sent here, or a copy): nodes keep pointers to their tour, so only
+  // the list's own tours may enter or refresh.
+  if (ref && ref->Tour && fTours->ItemById(ref->Tour->Id) != ref->Tour) return;
   switch (code & 0xFF00) {
     case ccAdd:
       if (ref) AddEntryNode(ref->Tour, ref->Site);

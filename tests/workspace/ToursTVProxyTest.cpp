@@ -169,6 +169,33 @@ TEST_F(ToursTree, EntryEventsAddMoveAndRefreshWithoutRebuildingOtherTours) {
   EXPECT_EQ(TourNode(7)->childCount(), 3);
 }
 
+TEST_F(ToursTree, EntryEventsOfATourTheListDoesNotHoldShowNothing) {
+  AddTour(7, "Patents", {{1, 11}});
+  Make();
+  const std::string before = DumpTree(Tree);
+  {
+    // Another user's events may name a tour this client never got, or a
+    // copy of one it holds: no node may keep pointing at it.
+    for (int32_t id : {9, 7}) {
+      TEnumTour stranger;
+      stranger.Id = id;
+      stranger.Name = "Stranger";
+      stranger.Sites.push_back(std::make_unique<TEnumTourSite>());
+      stranger.Sites[0]->ItemKind = 1;
+      stranger.Sites[0]->ItemId = 12;
+      TEnumTourSite* site = stranger.Sites[0].get();
+      FireEntries(ccAdd, &stranger, site);
+      FireEntries(ccUpdate, &stranger, site);
+      FireEntries(ccLoaded, &stranger, nullptr);
+      EXPECT_EQ(DumpTree(Tree), before) << id;
+      EXPECT_EQ(Proxy->EntryIndex(site), -1) << id;
+    }
+  }
+  AddBookmark(12, "Lens 2");  // the item the strangers' entries named
+  EXPECT_EQ(DumpTree(Tree), before);
+  EXPECT_EQ(Proxy->GetCount(), 1);
+}
+
 TEST_F(ToursTree, ItemChangesRecaptionOnlyTheirEntries) {
   AddTour(7, "Patents", {{1, 11}, {3, 31}, {1, 12}});
   Make();
