@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "HistoryViewsHost.h"
@@ -28,10 +28,7 @@
 
 namespace {
 
-using historylive::PackedIds;
 using historylive::THistoryViewsHost;
-using historylive::TourHeaderText;
-using historylive::TourSitesText;
 using historylive::TProjectReplicas;
 using testsupport::Pump;
 using testsupport::TLiveClient;
@@ -59,11 +56,25 @@ std::map<std::string, std::string> GoldenSections(std::vector<std::string>& orde
 
 class THistoryAfternoon : public historylive::THistoryLiveServer {
  protected:
+  // A makes the project and shows it in the host; B may work in it.
+  void SetUp() override {
+    project = AdminAndGuest(a, b, "Research", {pcProjectAccess, pcProjectProperties, pcBookmarks, pcSnippets});
+    ASSERT_GT(project, 0);
+    Lists = std::make_unique<TProjectReplicas>(a, project);
+    ASSERT_TRUE(Pump([&] { return Lists->Complete(); }));
+    Host = std::make_unique<THistoryViewsHost>(*Lists, a);
+  }
+  void TearDown() override {
+    Host.reset();
+    Lists.reset();
+  }
+
   // Runs the afternoon: each step, then waiting until A's views show the
   // golden dump of that step (CV_HISTORY_UPDATE_GOLDEN=1: until the step's
   // own condition holds, and the dumps are written as the new golden file).
-  void WalkTheAfternoon(TLiveClient& a, TLiveClient& b, int32_t project, TProjectReplicas& lists,
-                        THistoryViewsHost& host) {
+  void WalkTheAfternoon() {
+    THistoryViewsHost& host = *Host;
+    TProjectReplicas& lists = *Lists;
     const bool update = std::getenv("CV_HISTORY_UPDATE_GOLDEN") != nullptr;
     std::vector<std::string> order;
     const std::map<std::string, std::string> golden = GoldenSections(order);
@@ -85,94 +96,43 @@ class THistoryAfternoon : public historylive::THistoryLiveServer {
 
     settle("A opens the project", [] { return true; });
 
-    // B visits three pages on two sites.
-    b.Api.OpenProject(project, 0x02);
-    TEnumURLs visited;
-    const std::pair<const char*, const char*> pages[] = {{"http://127.0.0.1/lasers", "Lasers"},
-                                                         {"http://127.0.0.1/lasers/pulsed", "Pulsed lasers"},
-                                                         {"http://localhost/optics", "Optics"}};
-    double time = 46000.1;
-    for (const auto& [url, title] : pages) {
-      TEnumUrl* entry = visited.AddNew();
-      entry->Url = url;
-      entry->Title = title;
-      entry->Time = (time += 0.1);
-      entry->Seconds = 5;
-    }
-    b.Api.AddUrls(project, testsupport::ListText(visited));
-    ASSERT_TRUE(b.Sync());
+    auto shown = [&](const std::string& line) { return host.Dump().find(line) != std::string::npos; };
+    historylive::TResearcher researcher{b, project};
+    ASSERT_TRUE(researcher.VisitsThreePages());
     settle("B visits three pages", [&] { return host.UrlList.GetCount() == 3 && host.UrlTree.GetCount() == 3; });
 
-    // B bookmarks two of them, in the new categories "Lasers" and "Optics".
-    const std::tuple<const char*, const char*, const char*> marks[] = {
-        {"http://127.0.0.1/lasers", "Laser patents", "Lasers"}, {"http://localhost/optics", "Optics overview", "Optics"}};
-    for (const auto& [url, description, category] : marks) {
-      TEnumBookmark bm;
-      bm.Url = url;
-      bm.Description = description;
-      bm.Status = kBookmarked;
-      bm.CategoryId = -1;  // the category named beside it, made when new
-      b.Api.BookmarkProps(project, RecordText(bm), category, {});
-    }
-    ASSERT_TRUE(b.Sync());
-    auto folderShown = [&](const std::string& line) { return host.Dump().find(line) != std::string::npos; };
+    ASSERT_TRUE(researcher.BookmarksTwoPages());
     settle("B bookmarks two pages", [&] {
-      return host.BookmarkList.GetCount() == 2 && host.Contents.GetCount() == 2 && folderShown("Optics [0] key=");
+      return host.BookmarkList.GetCount() == 2 && host.Contents.GetCount() == 2 && shown("Optics [0] key=");
     });
     const int32_t laserId = lists.BookmarkId("Laser patents"), opticsId = lists.BookmarkId("Optics overview");
     ASSERT_TRUE(laserId && opticsId);
 
-    // B keeps a snippet in "Optics".
-    TEnumSnippet snippet;
-    snippet.Caption = "Quote";
-    snippet.SourceUrl = "http://localhost/optics";
-    snippet.Content = "A quotation worth keeping.";
-    b.Api.SnippetUpdate(project, RecordText(snippet), "Optics");
-    ASSERT_TRUE(b.Sync());
-    settle("B keeps a snippet", [&] { return host.Contents.GetCount() == 3 && folderShown("    Quote [36]"); });
+    ASSERT_TRUE(researcher.KeepsASnippet());
+    settle("B keeps a snippet", [&] { return host.Contents.GetCount() == 3 && shown("    Quote [36]"); });
 
     // B's resource reaches the server (stored there, its row broadcast).
     ASSERT_GT(StoreResource(project, b.UserId, "Spectra table", "spectra.csv", "Optics"), 0) << LastErr().Text;
-    settle("B adds a resource", [&] { return host.Contents.GetCount() == 4 && folderShown("    Spectra table ["); });
+    settle("B adds a resource", [&] { return host.Contents.GetCount() == 4 && shown("    Spectra table ["); });
 
-    // B makes the tour "Patents" of both bookmarks.
-    TEnumTour tour;
-    tour.Name = "Patents";
-    b.Api.ToursUpdate(project, TourHeaderText(tour), TourSitesText({laserId, opticsId}));
-    ASSERT_TRUE(b.Sync());
+    ASSERT_TRUE(researcher.MakesATour(laserId, opticsId));
     settle("B makes a tour", [&] { return host.Tours.GetCount() == 2; });
 
-    // B renames "Optics" to "Photonics": the folders follow without a rebuild.
-    const int32_t opticsCategory = lists.Bookmarks.FindById(opticsId)->CategoryId;
-    TProjectCategoryRec renamed;
-    renamed.Id = opticsCategory;
-    renamed.Name = "Photonics";
-    b.Api.CategoryUpdate(project, CategoryToStr(renamed));
-    ASSERT_TRUE(b.Sync());
-    settle("B renames Optics to Photonics", [&] {
-      const std::string dump = host.Dump();
-      return dump.find("Optics [0] key=") == std::string::npos && dump.find("Photonics [0] key=") != std::string::npos;
-    });
+    // The folders follow the rename without a rebuild.
+    ASSERT_TRUE(researcher.RenamesCategory(lists.Bookmarks.FindById(opticsId)->CategoryId, "Photonics"));
+    settle("B renames Optics to Photonics", [&] { return !shown("Optics [0] key=") && shown("Photonics [0] key="); });
 
-    // B marks the optics bookmark deleted: its state picture shows.
-    b.Api.BookmarkDeletePend(project, PackedIds({opticsId}), 1);
-    ASSERT_TRUE(b.Sync());
-    settle("B marks a bookmark deleted", [&] { return folderShown("Optics overview [8/24]"); });
+    ASSERT_TRUE(researcher.MarksBookmarkDeleted(opticsId));
+    settle("B marks a bookmark deleted", [&] { return shown("Optics overview [8/24]"); });
 
-    // B moves the tour's second entry to the front.
-    const int32_t tourId = lists.Tours.Count() ? lists.Tours.GetItem(0)->Id : 0;
-    b.Api.ToursMoveSite(project, tourId, PackedIds({2}), PackedIds({1}), 0);
-    ASSERT_TRUE(b.Sync());
+    ASSERT_TRUE(researcher.MovesSecondEntryFirst(lists.Tours.Count() ? lists.Tours.GetItem(0)->Id : 0));
     settle("B moves a tour entry", [&] {
       const QTreeWidgetItem* tourNode = host.ToursView.topLevelItem(0);
       return tourNode && tourNode->childCount() == 2 && tourNode->child(0)->text(0) == "Optics overview";
     });
 
-    // B deletes the snippet (B is no administrator: it is marked).
-    const int32_t snippetId = lists.Snippets.Count() ? lists.Snippets.GetItem(0)->Id : 0;
-    b.Api.SnippetDelete(project, PackedIds({snippetId}), 1);
-    ASSERT_TRUE(b.Sync());
-    settle("B deletes the snippet", [&] { return host.Contents.GetCount() == 3 && !folderShown("Quote"); });
+    ASSERT_TRUE(researcher.DeletesSnippet(lists.Snippets.Count() ? lists.Snippets.GetItem(0)->Id : 0));
+    settle("B deletes the snippet", [&] { return host.Contents.GetCount() == 3 && !shown("Quote"); });
 
     // A's user filter: A alone hides B's items; B shows them again.
     EXPECT_TRUE(host.Contents.HasUser(b.UserId));
@@ -211,21 +171,20 @@ class THistoryAfternoon : public historylive::THistoryLiveServer {
       return r.Id;
     });
   }
+
+  TLiveClient a, b;
+  int32_t project = 0;
+  std::unique_ptr<TProjectReplicas> Lists;
+  std::unique_ptr<THistoryViewsHost> Host;
 };
 
 class HistoryAdaptersLive : public THistoryAfternoon {};
 
 TEST_F(HistoryAdaptersLive, AllEightViewsFollowTheAfternoonWithoutAReload) {
-  TLiveClient a, b;
-  const int32_t project = AdminAndGuest(a, b, "Research", {pcProjectAccess, pcProjectProperties, pcBookmarks, pcSnippets});
-  ASSERT_GT(project, 0);
-  TProjectReplicas lists(a, project);
-  ASSERT_TRUE(Pump([&] { return lists.Complete(); }));
-  THistoryViewsHost host(lists, a);
-  EXPECT_EQ(host.BookmarkTree.GetSourceKey(), project);
-  EXPECT_EQ(host.Contents.GetSourceKey(), project);
-  EXPECT_EQ(host.Tours.GetSourceKey(), project);
-  WalkTheAfternoon(a, b, project, lists, host);
+  EXPECT_EQ(Host->BookmarkTree.GetSourceKey(), project);
+  EXPECT_EQ(Host->Contents.GetSourceKey(), project);
+  EXPECT_EQ(Host->Tours.GetSourceKey(), project);
+  WalkTheAfternoon();
 }
 
 // ---- on a real display ------------------------------------------------------
@@ -270,17 +229,17 @@ bool SamePixels(const QImage& picture, const QRect& a, const QRect& b) {
   return picture.copy(a) == picture.copy(b);
 }
 
-class HistoryAdaptersOnDisplay : public THistoryAfternoon {};
+class HistoryAdaptersOnDisplay : public THistoryAfternoon {
+ protected:
+  void SetUp() override {
+    if (!OnDisplay()) GTEST_SKIP() << "runs under xvfb-run (CTest label xvfb)";
+    THistoryAfternoon::SetUp();
+  }
+};
 
 TEST_F(HistoryAdaptersOnDisplay, PictureShowsIconsAnOverlayAGreyRowAndFolderImages) {
-  if (!OnDisplay()) GTEST_SKIP() << "runs under xvfb-run (CTest label xvfb)";
-  TLiveClient a, b;
-  const int32_t project = AdminAndGuest(a, b, "Research", {pcProjectAccess, pcProjectProperties, pcBookmarks, pcSnippets});
-  ASSERT_GT(project, 0);
-  TProjectReplicas lists(a, project);
-  ASSERT_TRUE(Pump([&] { return lists.Complete(); }));
-  THistoryViewsHost host(lists, a);
-  WalkTheAfternoon(a, b, project, lists, host);
+  WalkTheAfternoon();
+  THistoryViewsHost& host = *Host;
 
   // The first bookmark folder open, the second closed; the other trees
   // open throughout.

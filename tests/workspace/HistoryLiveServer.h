@@ -11,6 +11,8 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/OCmdLine.h"
@@ -104,6 +106,85 @@ struct TProjectReplicas {
   TEnumResources2 Resources;
   TProjectCategories2 Categories;
   TEnumTours2 Tours;
+};
+
+// Client B's researcher's afternoon in the project, one step a call. Each
+// step ends with B's echo, so the server has taken it; false when B's
+// connection failed.
+struct TResearcher {
+  testsupport::TLiveClient& B;
+  int32_t Project;
+
+  // Three pages on two sites: "Lasers" and "Pulsed lasers" on 127.0.0.1,
+  // "Optics" on localhost, visited in that order.
+  bool VisitsThreePages() {
+    B.Api.OpenProject(Project, 0x02);
+    TEnumURLs visited;
+    const std::pair<const char*, const char*> pages[] = {{"http://127.0.0.1/lasers", "Lasers"},
+                                                         {"http://127.0.0.1/lasers/pulsed", "Pulsed lasers"},
+                                                         {"http://localhost/optics", "Optics"}};
+    double time = 46000.1;
+    for (const auto& [url, title] : pages) {
+      TEnumUrl* entry = visited.AddNew();
+      entry->Url = url;
+      entry->Title = title;
+      entry->Time = (time += 0.1);
+      entry->Seconds = 5;
+    }
+    B.Api.AddUrls(Project, testsupport::ListText(visited));
+    return B.Sync();
+  }
+  // "Laser patents" in the new category "Lasers", "Optics overview" in "Optics".
+  bool BookmarksTwoPages() {
+    const std::tuple<const char*, const char*, const char*> marks[] = {
+        {"http://127.0.0.1/lasers", "Laser patents", "Lasers"}, {"http://localhost/optics", "Optics overview", "Optics"}};
+    for (const auto& [url, description, category] : marks) {
+      TEnumBookmark bm;
+      bm.Url = url;
+      bm.Description = description;
+      bm.Status = kBookmarked;
+      bm.CategoryId = -1;  // the category named beside it, made when new
+      B.Api.BookmarkProps(Project, RecordText(bm), category, {});
+    }
+    return B.Sync();
+  }
+  // The snippet "Quote" in "Optics".
+  bool KeepsASnippet() {
+    TEnumSnippet snippet;
+    snippet.Caption = "Quote";
+    snippet.SourceUrl = "http://localhost/optics";
+    snippet.Content = "A quotation worth keeping.";
+    B.Api.SnippetUpdate(Project, RecordText(snippet), "Optics");
+    return B.Sync();
+  }
+  // The tour "Patents" of the two bookmarks.
+  bool MakesATour(int32_t firstBookmark, int32_t secondBookmark) {
+    TEnumTour tour;
+    tour.Name = "Patents";
+    B.Api.ToursUpdate(Project, TourHeaderText(tour), TourSitesText({firstBookmark, secondBookmark}));
+    return B.Sync();
+  }
+  bool RenamesCategory(int32_t id, const std::string& name) {
+    TProjectCategoryRec renamed;
+    renamed.Id = id;
+    renamed.Name = name;
+    B.Api.CategoryUpdate(Project, CategoryToStr(renamed));
+    return B.Sync();
+  }
+  bool MarksBookmarkDeleted(int32_t id) {
+    B.Api.BookmarkDeletePend(Project, PackedIds({id}), 1);
+    return B.Sync();
+  }
+  // The tour's second entry to the front.
+  bool MovesSecondEntryFirst(int32_t tourId) {
+    B.Api.ToursMoveSite(Project, tourId, PackedIds({2}), PackedIds({1}), 0);
+    return B.Sync();
+  }
+  // B is no administrator: the snippet is marked deleted.
+  bool DeletesSnippet(int32_t id) {
+    B.Api.SnippetDelete(Project, PackedIds({id}), 1);
+    return B.Sync();
+  }
 };
 
 class THistoryLiveServer : public testing::Test {

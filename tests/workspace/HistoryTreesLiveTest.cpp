@@ -28,9 +28,6 @@
 
 namespace {
 
-using historylive::PackedIds;
-using historylive::TourHeaderText;
-using historylive::TourSitesText;
 using historytest::DumpTree;
 using testsupport::Pump;
 using testsupport::TLiveClient;
@@ -105,24 +102,8 @@ TEST_F(HistoryTreesLive, TreesFollowAnotherUsersAfternoon) {
   EXPECT_EQ(contents.GetSourceKey(), project);
 
   // B visits three pages on two sites.
-  b.Api.OpenProject(project, 0x02);
-  TEnumURLs visited;
-  const struct {
-    const char* Url;
-    const char* Title;
-  } pages[] = {{"http://127.0.0.1/lasers", "Lasers"},
-               {"http://127.0.0.1/lasers/pulsed", "Pulsed lasers"},
-               {"http://localhost/optics", "Optics"}};
-  double time = 46000.1;
-  for (const auto& page : pages) {
-    TEnumUrl* entry = visited.AddNew();
-    entry->Url = page.Url;
-    entry->Title = page.Title;
-    entry->Time = (time += 0.1);
-    entry->Seconds = 5;
-  }
-  b.Api.AddUrls(project, testsupport::ListText(visited));
-  ASSERT_TRUE(b.Sync());
+  historylive::TResearcher researcher{b, project};
+  ASSERT_TRUE(researcher.VisitsThreePages());
   ASSERT_TRUE(Pump([&] { return urlTree.GetCount() == 3; })) << urlTree.GetCount();
   EXPECT_EQ(DumpTree(urlView),
             "127.0.0.1 [0] key=0\n"
@@ -132,21 +113,7 @@ TEST_F(HistoryTreesLive, TreesFollowAnotherUsersAfternoon) {
             "  Optics [8]\n");
 
   // B bookmarks two pages, in "Lasers" and "Optics".
-  const struct {
-    const char* Url;
-    const char* Description;
-    const char* Category;
-  } marks[] = {{"http://127.0.0.1/lasers", "Laser patents", "Lasers"},
-               {"http://localhost/optics", "Optics overview", "Optics"}};
-  for (const auto& mark : marks) {
-    TEnumBookmark bm;
-    bm.Url = mark.Url;
-    bm.Description = mark.Description;
-    bm.Status = kBookmarked;
-    bm.CategoryId = -1;  // the category named beside it, made when new
-    b.Api.BookmarkProps(project, RecordText(bm), mark.Category, {});
-  }
-  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(researcher.BookmarksTwoPages());
   ASSERT_TRUE(Pump([&] { return bookmarkTree.GetCount() == 2 && categories.Count() >= 4; }))
       << bookmarkTree.GetCount() << " " << categories.Count() << "\n" << DumpTree(bookmarkView);
   ASSERT_TRUE(Pump([&] { return DumpTree(bookmarkView).find("Optics [0]") != std::string::npos; }))
@@ -157,20 +124,11 @@ TEST_F(HistoryTreesLive, TreesFollowAnotherUsersAfternoon) {
             "Optics [0] key=3\n"
             "  Optics overview [8]\n");
   EXPECT_TRUE(bookmarkTree.HasUser(b.UserId));
-  int32_t laserId = 0, opticsId = 0;
-  for (const auto& bm : bookmarks.Items()) {
-    if (bm->Description == "Laser patents") laserId = bm->Id;
-    if (bm->Description == "Optics overview") opticsId = bm->Id;
-  }
+  const int32_t laserId = replicas.BookmarkId("Laser patents"), opticsId = replicas.BookmarkId("Optics overview");
   ASSERT_TRUE(laserId && opticsId);
 
   // B keeps a snippet in "Optics".
-  TEnumSnippet snippet;
-  snippet.Caption = "Quote";
-  snippet.SourceUrl = "http://localhost/optics";
-  snippet.Content = "A quotation worth keeping.";
-  b.Api.SnippetUpdate(project, RecordText(snippet), "Optics");
-  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(researcher.KeepsASnippet());
   ASSERT_TRUE(Pump([&] { return contents.GetCount() == 3; })) << contents.GetCount();
   EXPECT_EQ(DumpTree(explorer), "Snippets [0] key=0\n  Optics [0] key=3\n    Quote [36]\n");
   EXPECT_EQ(DumpTree(contentsView),
@@ -181,19 +139,12 @@ TEST_F(HistoryTreesLive, TreesFollowAnotherUsersAfternoon) {
             "  Quote [36]\n");
 
   // B makes the tour "Patents" of both bookmarks.
-  TEnumTour tour;
-  tour.Name = "Patents";
-  b.Api.ToursUpdate(project, TourHeaderText(tour), TourSitesText({laserId, opticsId}));
-  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(researcher.MakesATour(laserId, opticsId));
   ASSERT_TRUE(Pump([&] { return tourTree.GetCount() == 2; })) << tourTree.GetCount();
   EXPECT_EQ(DumpTree(tourView), "Tour : Patents [0] key=1\n  Laser patents [8]\n  Optics overview [8]\n");
 
   // B renames "Optics" to "Photonics": the folders follow without a rebuild.
-  TProjectCategoryRec renamed;
-  renamed.Id = 3;
-  renamed.Name = "Photonics";
-  b.Api.CategoryUpdate(project, CategoryToStr(renamed));
-  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(researcher.RenamesCategory(3, "Photonics"));
   ASSERT_TRUE(Pump([&] { return bookmarkView.topLevelItemCount() == 2 && bookmarkView.topLevelItem(1)->text(0) == "Photonics"; }))
       << DumpTree(bookmarkView);
   EXPECT_EQ(DumpTree(contentsView),
@@ -205,24 +156,21 @@ TEST_F(HistoryTreesLive, TreesFollowAnotherUsersAfternoon) {
   EXPECT_EQ(DumpTree(explorer), "Snippets [0] key=0\n  Photonics [0] key=3\n    Quote [36]\n");
 
   // B marks the optics bookmark deleted: its state picture shows.
-  b.Api.BookmarkDeletePend(project, PackedIds({opticsId}), 1);
-  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(researcher.MarksBookmarkDeleted(opticsId));
   ASSERT_TRUE(Pump([&] { return DumpTree(bookmarkView).find("Optics overview [8/24]") != std::string::npos; }))
       << DumpTree(bookmarkView);
 
   // B moves the tour's second entry to the front: the same node, moved.
   const int32_t tourId = tours.Count() ? tours.GetItem(0)->Id : 0;
   QTreeWidgetItem* second = tourView.topLevelItem(0)->child(1);
-  b.Api.ToursMoveSite(project, tourId, PackedIds({2}), PackedIds({1}), 0);
-  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(researcher.MovesSecondEntryFirst(tourId));
   ASSERT_TRUE(Pump([&] { return tourView.topLevelItem(0)->child(0) == second; })) << DumpTree(tourView);
   EXPECT_EQ(DumpTree(tourView), "Tour : Patents [0] key=1\n  Optics overview [8]\n  Laser patents [8]\n");
 
   // B deletes the snippet (a user who is not an administrator marks it):
   // its node goes, and in the snippet tree its emptied folder too.
   const int32_t snippetId = snippets.Count() ? snippets.GetItem(0)->Id : 0;
-  b.Api.SnippetDelete(project, PackedIds({snippetId}), 1);
-  ASSERT_TRUE(b.Sync());
+  ASSERT_TRUE(researcher.DeletesSnippet(snippetId));
   ASSERT_TRUE(Pump([&] { return contents.GetCount() == 2; }, 8000)) << DumpTree(contentsView);
   EXPECT_EQ(DumpTree(explorer), "Snippets [0] key=0\n");
   EXPECT_EQ(DumpTree(contentsView),
