@@ -16,8 +16,11 @@
 // Input: one operation byte after another, each followed by the bytes it
 // reads (a byte past the end reads as 0).
 #include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
 #include <QListView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "core/records/EnumBookmarks.h"
@@ -45,9 +49,26 @@
 #include "workspace/UrlTVProxy.h"
 #include "workspace/UrlVLBProxy.h"
 
+// The font libraries and Qt's font database keep their caches for the
+// life of the process; what the adapters leak is still reported.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libfreetype.so\nleak:libharfbuzz.so\nleak:libQt6Gui.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static QApplication app(*argc, *argv);
+  // The ends of a view report through an information box: not here.
+  SetGlobalErrorHandler([](const TDoErrorRec&) {});
+  // The font caches fill once, here, so the leak check of each input does
+  // not count them: every size the views take.
+  for (int points : {0, 8, 10, 12}) {
+    QFont font;
+    if (points) font.setPointSize(points);
+    const QFontMetrics metrics(font);
+    (void)metrics.horizontalAdvance(QStringLiteral("Warm up the fonts"));
+    (void)metrics.elidedText(QString(300, QChar('W')), Qt::ElideRight, 40);
+  }
   return 0;
 }
 
@@ -72,6 +93,25 @@ struct TReader {
     return out;
   }
 };
+
+// Reads what an event's record holds, so a record freed before its event
+// is seen by the address checker.
+size_t Touch(const TProxyRecord& r) {
+  if (const TNodeFolder* f = r.Folder()) return f->Name.size() + f->Children.size();
+  if (const TEnumBookmark* b = r.Bookmark()) return b->Description.size();
+  if (const TEnumUrl* u = r.Url()) return u->Url.size();
+  if (const TEnumResource* res = r.Resource()) return res->Description.size();
+  if (const TEnumSnippet* s = r.Snippet()) return s->Caption.size();
+  if (const TTourSiteRef* ref = r.TourSite()) return ref->Tour->Name.size() + ref->Site->ItemId;
+  return 0;
+}
+volatile size_t gTouched = 0;
+
+template <class P>
+void FollowEvents(P& proxy) {
+  proxy.OnSelect = [](const TProxySender&, const TProxyRecord& r, void*) { gTouched = gTouched + Touch(r); };
+  proxy.OnOpen = [](const TProxySender&, const TProxyRecord& r, void*) { gTouched = gTouched + Touch(r); };
+}
 
 [[noreturn]] void Fail(const char* view, const std::string& problem, int step) {
   std::fprintf(stderr, "%s after step %d: %s\n", view, step, problem.c_str());
@@ -102,6 +142,8 @@ struct TWorld {
     UrlList = std::make_unique<TUrlVLBProxy>(&UrlListView);
     BookmarkList = std::make_unique<TBookmarkVLBProxy>(&BookmarkListView);
     BookmarkList->OnFilter = [](const TEnumBookmark& b, bool& accept) { accept = b.Visits != 3; };
+    FollowEvents(*UrlList);
+    FollowEvents(*BookmarkList);
     Attach();
   }
   ~TWorld() {
@@ -174,6 +216,10 @@ struct TWorld {
       if (const TEnumSnippet* s = r.Snippet()) accept = (s->Flags & 0x80) == 0;
     };
     Tours = std::make_unique<TToursTVProxy>(&ToursView, nullptr);
+    FollowEvents(*BookmarkTree);
+    FollowEvents(*UrlTree);
+    FollowEvents(*Contents);
+    FollowEvents(*Tours);
   }
   void Attach() {
     UrlList->SetUrls(&Urls);
@@ -413,6 +459,41 @@ void DeleteSome(C& list, TReader& in) {
   if (list.Count()) list.Remove(list.GetItem(in.Small(list.Count())));
 }
 
+// The user's side: a node or row selected, a step to the next or previous
+// item, a find step, opening the selection, a tip.
+void UserStep(TWorld& w, TReader& in) {
+  IHistoryProxy* proxies[] = {w.UrlList.get(), w.BookmarkList.get(), w.BookmarkTree.get(), w.UrlTree.get(),
+                              w.Contents.get(), w.Tours.get()};
+  IHistoryProxy* proxy = proxies[in.Small(6)];
+  switch (in.Small(8)) {
+    case 0: {
+      QTreeWidget* trees[] = {w.BookmarkTree->Tree(), w.UrlTree->Tree(), &w.Explorer, &w.ContentsView, &w.ToursView};
+      QTreeWidget* tree = trees[in.Small(5)];
+      std::vector<QTreeWidgetItem*> nodes;
+      for (QTreeWidgetItemIterator it(tree); *it; ++it) nodes.push_back(*it);
+      if (!nodes.empty()) tree->setCurrentItem(nodes[in.Small(static_cast<int32_t>(nodes.size()))]);
+      break;
+    }
+    case 1: proxy->SetSelection({SomeId(in), 0, static_cast<double>(in.Small(5))}); break;
+    case 2: proxy->GoNext(); break;
+    case 3: proxy->GoPrevious(); break;
+    case 4: proxy->FindNext(); break;
+    case 5: proxy->FindPrevious(); break;
+    case 6: proxy->OpenSelected(nullptr); break;
+    default: {
+      QRect rect;
+      std::string text;
+      proxy->GetItemTip(QPoint(in.Small(300), in.Small(300)), rect, text);
+      int32_t kind = 0;
+      proxy->GetSelectedItem(kind);
+      std::string hint;
+      proxy->GetNextHint(hint);
+      proxy->GetPreviousHint(hint);
+      break;
+    }
+  }
+}
+
 void SettingStep(TWorld& w, TReader& in) {
   IHistoryProxy* proxies[] = {w.UrlList.get(), w.BookmarkList.get(), w.BookmarkTree.get(), w.UrlTree.get(),
                               w.Contents.get(), w.Tours.get()};
@@ -478,7 +559,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         w.Attach();
         w.ToursAttached = true;
         break;
-      case 17: case 18: SettingStep(w, in); break;
+      case 17: SettingStep(w, in); break;
+      case 18: UserStep(w, in); break;
       default: {  // an update of an item a tour entry names
         if (w.Bookmarks.Count()) {
           TEnumBookmark* b = w.Bookmarks.GetItem(in.Small(w.Bookmarks.Count()));
