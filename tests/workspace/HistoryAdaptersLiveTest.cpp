@@ -134,10 +134,13 @@ class THistoryAfternoon : public historylive::THistoryLiveServer {
     ASSERT_TRUE(researcher.DeletesSnippet(lists.Snippets.Count() ? lists.Snippets.GetItem(0)->Id : 0));
     settle("B deletes the snippet", [&] { return host.Contents.GetCount() == 3 && !shown("Quote"); });
 
+    EXPECT_EQ(host.Rebuilds, 0) << "B's steps reach A's views one by one, never by a rebuild";
+
     // A's user filter: A alone hides B's items; B shows them again.
     EXPECT_TRUE(host.Contents.HasUser(b.UserId));
     host.FilterUsers(true, {std::to_string(a.UserId)});
     settle("A filters by A", [&] { return host.UrlList.GetCount() == 0; });
+    EXPECT_GT(host.Rebuilds, 0) << "a new filter rebuilds";
     EXPECT_TRUE(host.UrlList.HasUser(b.UserId)) << "a hidden user still counts";
     host.FilterUsers(true, {std::to_string(b.UserId)});
     settle("A filters by B", [&] { return host.UrlList.GetCount() == 3; });

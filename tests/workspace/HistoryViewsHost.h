@@ -107,6 +107,12 @@ class THistoryViewsHost {
 
     Tours.Categories = categories;
     Tours.SetTours(&lists.Tours);
+
+    for (THistoryProxyBase* proxy : std::initializer_list<THistoryProxyBase*>{&UrlList, &BookmarkList, &BookmarkTree,
+                                                                            &UrlTree, &Contents, &Tours})
+      proxy->OnProgress = [this](const TProxySender&, int32_t stage, const std::string&, int32_t) {
+        Rebuilds += stage == kProgressStart;
+      };
   }
   ~THistoryViewsHost() {
     Tours.SetTours(nullptr);
@@ -141,6 +147,9 @@ class THistoryViewsHost {
       proxy->SetUserFilterOn(on);
     }
   }
+
+  // Rebuilds the views with progress began since the host was made.
+  int Rebuilds = 0;
 
   QWidget Window;
   QListView UrlListView, BookmarkListView;
