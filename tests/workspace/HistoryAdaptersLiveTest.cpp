@@ -244,13 +244,13 @@ TEST_F(HistoryAdaptersOnDisplay, PictureShowsIconsAnOverlayAGreyRowAndFolderImag
   WalkTheAfternoon();
   THistoryViewsHost& host = *Host;
 
-  // The first bookmark folder open, the second closed; the other trees
-  // open throughout.
-  host.BookmarkTreeView.topLevelItem(0)->setExpanded(true);
+  // Every folder open but the navigation tree's second ("localhost").
+  host.BookmarkTree.FullExpand();
   host.ResourceTreeView.expandAll();
   host.Contents.FullExpand();
   host.Tours.FullExpand();
   host.UrlTree.FullExpand();
+  host.UrlTreeView.topLevelItem(1)->setExpanded(false);
   host.Window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&host.Window));
   QCoreApplication::processEvents();
@@ -277,9 +277,16 @@ TEST_F(HistoryAdaptersOnDisplay, PictureShowsIconsAnOverlayAGreyRowAndFolderImag
   const int grey = DarkestIn(picture, ListTextRect(host.Window, host.UrlListView, 1));
   EXPECT_LT(normal, 100) << "the first row's text is dark";
   EXPECT_GT(grey, normal + 40) << "the same-site row is drawn in the disabled colour";
+  // In the bookmark tree too: the same page picture, with the overlay on the
+  // deleted one.
+  const QTreeWidgetItem* laserNode = host.BookmarkTreeView.topLevelItem(0)->child(0);
+  const QTreeWidgetItem* opticsNode = host.BookmarkTreeView.topLevelItem(1)->child(0);
+  EXPECT_FALSE(SamePixels(picture, TreeIconRect(host.Window, host.BookmarkTreeView, laserNode),
+                          TreeIconRect(host.Window, host.BookmarkTreeView, opticsNode)))
+      << "no overlay drawn in the tree";
   // Folder images: an open and a closed folder differ, and both are drawn.
-  const QRect openFolder = TreeIconRect(host.Window, host.BookmarkTreeView, host.BookmarkTreeView.topLevelItem(0));
-  const QRect closedFolder = TreeIconRect(host.Window, host.BookmarkTreeView, host.BookmarkTreeView.topLevelItem(1));
+  const QRect openFolder = TreeIconRect(host.Window, host.UrlTreeView, host.UrlTreeView.topLevelItem(0));
+  const QRect closedFolder = TreeIconRect(host.Window, host.UrlTreeView, host.UrlTreeView.topLevelItem(1));
   EXPECT_GT(InkIn(picture, openFolder, base), 20);
   EXPECT_GT(InkIn(picture, closedFolder, base), 20);
   EXPECT_FALSE(SamePixels(picture, openFolder, closedFolder)) << "open and closed folders alike";
