@@ -80,8 +80,21 @@ struct TProjectReplicas {
     Tours.Snippets = &Snippets;
     Tours.Resources = &Resources;
     Tours.SetProject(project);
+    // The categories and tours have no completion flag: a view made before
+    // their lists arrive would rebuild when they load. Categories come in
+    // one block (loaded), tours in chunks (download complete).
+    for (THooks* hub = fHub = &a.Hub(); const void* tag : {&kCategoriesTag, &kToursTag})
+      hub->AddHook2(tag == &kCategoriesTag ? hidCategories : hidTours,
+                    MakeHookFn2(this, tag, [this, tag](void* sender, int32_t code, intptr_t, const std::string&) {
+                      const int32_t change = code & 0xFF00;
+                      if (change != ccDownloadComplete && change != ccLoaded) return;
+                      if (tag == &kCategoriesTag && sender == static_cast<TProjectCategories*>(&Categories))
+                        fCategoriesDone = true;
+                      if (tag == &kToursTag && sender == static_cast<TEnumTours*>(&Tours)) fToursDone = true;
+                    }));
   }
   ~TProjectReplicas() {
+    for (const void* tag : {&kCategoriesTag, &kToursTag}) fHub->RemoveHook2(MakeHookFn2(this, tag, nullptr).Key);
     Tours.SetProject(0);
     Categories.SetProject(0);
     Resources.SetProject(0, {});
@@ -91,7 +104,8 @@ struct TProjectReplicas {
     SetMainHub(nullptr);
   }
   bool Complete() {
-    return Urls.IsComplete() && Bookmarks.IsComplete() && Snippets.IsComplete() && Resources.IsComplete();
+    return Urls.IsComplete() && Bookmarks.IsComplete() && Snippets.IsComplete() && Resources.IsComplete() &&
+           fCategoriesDone && fToursDone;
   }
   // The id of the bookmark with the description; 0 when A has none.
   int32_t BookmarkId(const std::string& description) const {
@@ -106,6 +120,11 @@ struct TProjectReplicas {
   TEnumResources2 Resources;
   TProjectCategories2 Categories;
   TEnumTours2 Tours;
+
+ private:
+  static inline const char kCategoriesTag = 0, kToursTag = 0;
+  THooks* fHub;
+  bool fCategoriesDone = false, fToursDone = false;
 };
 
 // Client B's researcher's afternoon in the project, one step a call. Each
