@@ -1,0 +1,185 @@
+// The navigation tree driven by a real navigation list announcing on the
+// hub: captions by frame level, folders by site or week, moves between
+// folders, the folder order's tie-breaks, tips, find and font sizes.
+#include <gtest/gtest.h>
+
+#include <QUrl>
+#include <memory>
+
+#include "HistoryTreeFixture.h"
+#include "core/records/EnumURLs.h"
+#include "workspace/ItemTips.h"
+#include "workspace/UrlTVProxy.h"
+
+namespace {
+
+using historytest::DumpTree;
+
+class UrlTree : public historytest::THistoryTreeFixture {
+ protected:
+  UrlTree() { Urls.HookId = hidURLs; }
+  ~UrlTree() override { Proxy.reset(); }
+
+  // The history window's grouping by site (view mode 1): the host, the
+  // folder key the entry's Spare field (a stand-in for a site number).
+  void Make(int32_t viewMode = vmBySite) {
+    Proxy.reset();
+    Proxy = std::make_unique<TUrlTVProxy>(&Tree, nullptr);
+    Proxy->SetViewMode(viewMode);
+    Proxy->OnCompare = [](const TEnumUrl& existing, const TEnumUrl& placed, int32_t& result) {
+      result = CompareKeys(existing.Id, placed.Id);
+    };
+    LogEvents(*Proxy);
+    Proxy->SetOnGetFolder([](const TEnumUrl& e, std::string& name, int32_t& key) {
+      name = QUrl(QString::fromStdString(e.Url)).host().toStdString();
+      key = e.Spare;
+    });
+    Proxy->SetUrls(&Urls);
+    TakeLog();
+  }
+  TEnumUrl* Add(int32_t id, const std::string& title, const std::string& url, uint8_t depth = 0, uint16_t key = 0) {
+    auto e = std::make_unique<TEnumUrl>();
+    e->Id = id;
+    e->Title = title;
+    e->Url = url;
+    e->FrameLevel = depth;
+    e->Spare = key;
+    e->UserId = 3;
+    return Urls.Merge(std::move(e));
+  }
+  void Change(int32_t id, const std::function<void(TEnumUrl&)>& edit) {
+    TEnumUrl copy = *Urls.FindById(id);
+    edit(copy);
+    Urls.Merge(std::make_unique<TEnumUrl>(copy));
+  }
+  QTreeWidgetItem* NodeOf(int32_t id) { return Proxy->Nodes().ItemNode(Urls.FindById(id)); }
+
+  TEnumURLs Urls;
+  std::unique_ptr<TUrlTVProxy> Proxy;
+};
+
+TEST_F(UrlTree, EntriesShowTitleOrUrlAfterTwoDashesPerFrameLevel) {
+  Add(1, "Home", "http://a.example/");
+  Add(2, "Frame", "http://a.example/f", 2);
+  Add(3, "", "https://b.example/x", 1);
+  Add(4, "Mail", "mailto:x@b.example", 0);
+  Make();
+  EXPECT_EQ(DumpTree(Tree),
+            "a.example [0] key=0\n"
+            "  Home [8]\n"
+            "  ----Frame [8]\n"
+            "b.example [0] key=0\n"
+            "  --https://b.example/x [8]\n");
+  // The mail entry has no host: no folder, no node.
+  EXPECT_EQ(Proxy->GetCount(), 3);
+  EXPECT_TRUE(Proxy->HasUser(3));
+}
+
+TEST_F(UrlTree, ASiteChangeMovesTheNodeAndAnEmptiedSiteGoes) {
+  Add(1, "one", "http://a.example/1");
+  Add(2, "two", "http://b.example/2");
+  Add(3, "three", "http://b.example/3");
+  Make();
+  Proxy->Nodes().Select(NodeOf(1));
+  Change(1, [](TEnumUrl& e) { e.Url = "http://b.example/1"; });
+  EXPECT_EQ(DumpTree(Tree),
+            "b.example [0] key=0\n"
+            "  one [8] *\n"
+            "  two [8]\n"
+            "  three [8]\n");
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{"select url 1"});
+  // Same folder: the node keeps its place although its sort key changed.
+  Proxy->OnCompare = [](const TEnumUrl& existing, const TEnumUrl& placed, int32_t& result) {
+    result = existing.Title.compare(placed.Title);
+  };
+  Change(3, [](TEnumUrl& e) { e.Title = "a-three"; });
+  EXPECT_EQ(DumpTree(Tree),
+            "b.example [0] key=0\n"
+            "  one [8] *\n"
+            "  two [8]\n"
+            "  a-three [8]\n");
+  // Removing the selected entry says so.
+  Urls.DeleteId(1);
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{"select nil"});
+}
+
+TEST_F(UrlTree, FoldersOrderByNameOrKeyWithTheOtherBreakingTies) {
+  struct TCase {
+    int32_t ViewMode;
+    std::string Expected;
+  };
+  const std::vector<TCase> cases = {
+      {vmBySite, "a.example [0] key=2\nb.example [0] key=1\nb.example [0] key=3\n"},
+      {vmByDate, "b.example [0] key=1\na.example [0] key=2\nb.example [0] key=3\n"},
+      {vmByVisit, "b.example [0] key=1\na.example [0] key=2\nb.example [0] key=3\n"},
+  };
+  for (const TCase& c : cases) {
+    Urls.Clear();
+    Add(1, "x", "http://b.example/1", 0, 3);
+    Add(2, "y", "http://a.example/2", 0, 2);
+    Add(3, "z", "http://B.example/3", 0, 1);
+    Make(c.ViewMode);
+    Tree.collapseAll();
+    std::string folders;
+    for (int i = 0; i < Tree.topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* node = Tree.topLevelItem(i);
+      folders += node->text(0).toLower().toStdString() + " [0] key=" +
+                 std::to_string(TItemTree::RecordOf(node).Folder()->Key) + "\n";
+    }
+    EXPECT_EQ(folders, c.Expected) << c.ViewMode;
+  }
+}
+
+TEST_F(UrlTree, FolderTipsByViewModeAndEntryTips) {
+  Add(1, "Home", "http://a.example/", 0, 5);
+  AddUser(3, "bo", "Bo Example");
+  struct TCase {
+    int32_t ViewMode;
+    std::string FolderTip;
+  };
+  const std::vector<TCase> cases = {
+      {vmBySite, "URLs visited at site a.example - 1 url(s)"},
+      {vmByDate, "URLs visited starting week a.example - 1 url(s)"},
+      {vmByCategory, ""},
+      {vmByVisit, ""},
+  };
+  for (const TCase& c : cases) {
+    Make(c.ViewMode);
+    Proxy->Users = &Client.Users;
+    Tree.show();
+    Tree.expandAll();
+    EXPECT_EQ(TipOver(*Proxy, Tree.topLevelItem(0)), c.FolderTip) << c.ViewMode;
+    EXPECT_EQ(TipOver(*Proxy, NodeOf(1)), "Title: Home\x0A\x0DURL: http://a.example/\x0A\x0DUser: Bo Example, Rating: 0");
+  }
+}
+
+TEST_F(UrlTree, FindWithoutAWrapHandlerReportsTheEndOfTheTrail) {
+  Add(1, "one", "http://a.example/1");
+  Add(2, "two", "http://a.example/2");
+  Make();
+  Proxy->OnFindMatch = [](const TProxySender&, const TProxyRecord& r, bool& found) { found = r.Url()->Id == 2; };
+  EXPECT_TRUE(Proxy->FindPrevious());  // from the last node
+  EXPECT_TRUE(NodeOf(2)->isSelected());
+  EXPECT_FALSE(Proxy->FindPrevious());
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"select url 2", "info 0/1 Finished searching navigation trail"}));
+  Proxy->GoNext();
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"info 0/1 You have reached the end of project navigation history",
+                                                 "end 203 0 ''"}));
+}
+
+TEST_F(UrlTree, FontSizesOutsideTheThreeAreSmall) {
+  Make();
+  struct TCase {
+    int32_t Size;
+    int32_t Stored;
+    int Points;
+  };
+  const std::vector<TCase> cases = {{2, 2, 12}, {1, 1, 10}, {3, 0, 8}, {2, 2, 12}, {-1, 0, 8}};
+  for (const TCase& c : cases) {
+    Proxy->SetFontSize(c.Size);
+    EXPECT_EQ(Proxy->GetFontSize(), c.Stored) << c.Size;
+    EXPECT_EQ(Tree.font().pointSize(), c.Points) << c.Size;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// TItemsTVProxy: every bookmark, snippet and resource of the open project
+// in one tree (the history window's Contents view), under the folders the
+// window names: by category, by site or by week of creation.
+//
+// It follows four lists at once: the bookmarks (with the categories), the
+// snippets and the resources, each on its own hook id and only from its own
+// list. The window groups, orders and filters through OnGetFolder,
+// OnCompare (existing record, placed record) and OnFilter.
+//
+//   | record | caption, else | image | user |
+//   |---|---|---|---|
+//   | bookmark | description, URL | 49 | creator |
+//   | snippet | title, source URL | 36 | creator |
+//   | resource | description, file name | 16 (its own icon when it has one) | creator |
+//
+// A record whose caption and fallback are both empty is ignored (an old
+// node stays). An update re-creates the node at its place; a selected one
+// stays selected. Category events are followed in view mode 0 only. The
+// remembered selection is not used (GetSelection answers -1).
+//
+// GUI thread only. The tree, the root node and the lists are not owned.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "core/records/EnumBookmarks.h"
+#include "core/records/EnumResources.h"
+#include "core/records/EnumSnippets.h"
+#include "workspace/HistoryTreeProxy.h"
+
+class TEditResources;
+
+class TItemsTVProxy : public THistoryTreeProxy {
+ public:
+  using TGetFolder = std::function<void(const TProxyRecord& record, std::string& caption, int32_t& builtIn, int32_t& key)>;
+  // result < 0: `existing` before `placed`.
+  using TCompare = std::function<void(const TProxyRecord& existing, const TProxyRecord& placed, int32_t& result)>;
+  using TFilter = std::function<void(const TProxyRecord& record, bool& accept)>;
+
+  TItemsTVProxy(QTreeWidget* tree, QTreeWidgetItem* root, THooks* hub = nullptr);
+  ~TItemsTVProxy() override;
+
+  TGetFolder OnGetFolder;
+  TCompare OnCompare;
+  TFilter OnFilter;
+  // Where a resource's own icon comes from (null: standard images only).
+  const TEditResources* Editor = nullptr;
+
+  // Replaces all four lists and rebuilds once.
+  void SetData(const TEnumBookmarks* bookmarks, const TEnumSnippets* snippets, const TProjectCategories* categories,
+               const TEnumResources* resources);
+  // One list replaced, then one rebuild.
+  void SetBookmarks(const TEnumBookmarks* bookmarks);
+  void SetSnippets(const TEnumSnippets* snippets);
+  void SetResources(const TEnumResources* resources);
+  void SetCategories(const TProjectCategories* categories);
+
+  // The folder with the key made visible, expanded and selected.
+  void SelectFolderByKey(int32_t key);
+  TProxyRecord GetSelectedRecord();
+
+  int32_t GetSourceKey() override;
+  void SetViewMode(int32_t mode) override;
+  void GetSelection(TProxySelection& selection) override { selection.Id = -1; }
+  void SetSelection(const TProxySelection&) override {}
+  void GetNextHint(std::string& text) override;
+  void GetPreviousHint(std::string& text) override;
+
+ protected:
+  void ItemAdded(intptr_t data) override;
+  void ItemDeleted(intptr_t data) override;
+  void Loaded() override;
+  bool HasLists() override { return fBookmarks || fSnippets || fResources; }
+  void CategoriesLoaded() override;
+
+  bool NameFolder(const TProxyRecord& record, std::string& name, int32_t& builtIn, int32_t& key) override;
+  int32_t RecordTotal() override;
+  void AddEvery(const std::function<void()>& step) override;
+  std::string UrlOf(const TProxyRecord& record) override;
+  std::string HintOf(const TProxyRecord& record, bool next) override;
+  std::string ItemTipOf(const TProxyRecord& record) override;
+  std::string FolderTipOf(const TNodeFolder& folder) override;
+  void RememberSelection(const TProxyRecord&) override { fSelection.Id = -1; }
+  int CompareItems(const TProxyRecord& existing, const TProxyRecord& placed) override;
+
+ private:
+  class TFeed;
+  friend class TFeed;
+  void AddOrUpdate(const TProxyRecord& record);
+  void AttachAll();
+  void ListLoaded();
+
+  const TEnumBookmarks* fBookmarks = nullptr;
+  const TEnumSnippets* fSnippets = nullptr;
+  const TEnumResources* fResources = nullptr;
+  const TProjectCategories* fCategories = nullptr;
+  std::unique_ptr<TFeed> fSnippetFeed;
+  std::unique_ptr<TFeed> fResourceFeed;
+  int fAttaching = 0;  // the replayed 0x600 of an attach does not rebuild
+};
