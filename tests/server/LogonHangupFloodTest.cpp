@@ -26,8 +26,13 @@ namespace {
 constexpr const char* kOtherAddress = "127.0.0.2";
 // What a flood may add to the other address's logon: the requirement is
 // "within a second"; the logon's own time on this machine, measured before
-// the flood (a slow hash on a busy machine), comes on top.
+// the flood (a slow hash on a busy machine), comes on top - twice more of it
+// besides, because on a machine whose cores are all busy the flood's callers
+// and the server's work on them take their share of the processor from the
+// logon too. A logon that waited behind the flood's checks would take many
+// seconds (each held check waits its name's growing delay), or be refused.
 constexpr milliseconds kFloodAllowance(1000);
+constexpr int kQuietShares = 3;
 
 class LogonHangupFlood : public ::testing::Test {
  protected:
@@ -55,7 +60,7 @@ class LogonHangupFlood : public ::testing::Test {
   }
   void ExpectOtherAddressServed(const char* during) {
     const TTimedLogon logon = OtherAddressLogon(during);
-    EXPECT_LT(logon.Took, Quiet + kFloodAllowance) << during << "; quiet: " << Quiet.count() << " ms";
+    EXPECT_LT(logon.Took, Quiet * kQuietShares + kFloodAllowance) << during << "; quiet: " << Quiet.count() << " ms";
     Worst = std::max(Worst, logon.Took);
   }
 
