@@ -95,6 +95,12 @@ void TCategoryItemTreeProxy::CategoryDeleted(int32_t id) {
   if (TNodeFolder* folder = fNodes.FolderByKey(id)) fNodes.Regroup(folder);
 }
 
+void TCategoryItemTreeProxy::CategoryListChange(int32_t change) {
+  if (change == ccClear) ClearView();
+  else if (change == ccBeginUpdate) fNodes.BeginUpdate();
+  else if (change == ccEndUpdate) fNodes.EndUpdate();
+}
+
 // ---- TResourceTVProxy ----------------------------------------------------------
 
 TResourceTVProxy::TResourceTVProxy(QTreeWidget* tree, QTreeWidgetItem* root, THooks* hub)

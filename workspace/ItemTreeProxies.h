@@ -71,6 +71,9 @@ class TCategoryItemTreeProxy : public TCategoryAttach<TProxyInfoBase> {
   void Loaded() override { Rebuild(); }
   void CategoryRenamed(intptr_t data) override;
   void CategoryDeleted(int32_t id) override;
+  // The category list's clear empties the tree (no rebuild follows); its
+  // brackets hold the tree's painting.
+  void CategoryListChange(int32_t change) override;
 
   // The record behind an event's data.
   virtual TProxyRecord RecordOfData(intptr_t data) = 0;

@@ -222,6 +222,13 @@ void TItemsTVProxy::CategoriesLoaded() {
   if (fAttaching == 0) THistoryTreeProxy::CategoriesLoaded();
 }
 
+void TItemsTVProxy::CategoryListChange(int32_t change) {
+  if (GetViewMode() != vmByCategory) return;
+  if (change == ccClear) ClearView();
+  else if (change == ccBeginUpdate) Nodes().BeginUpdate();
+  else if (change == ccEndUpdate) Nodes().EndUpdate();
+}
+
 // ---- texts -------------------------------------------------------------------
 
 std::string TItemsTVProxy::UrlOf(const TProxyRecord& record) {

@@ -73,6 +73,9 @@ class TItemsTVProxy : public THistoryTreeProxy {
   void Loaded() override;
   bool HasLists() override { return fBookmarks || fSnippets || fResources; }
   void CategoriesLoaded() override;
+  // While grouped by category: the category list's clear empties the tree,
+  // its brackets hold the tree's painting.
+  void CategoryListChange(int32_t change) override;
 
   bool NameFolder(const TProxyRecord& record, std::string& name, int32_t& builtIn, int32_t& key) override;
   int32_t RecordTotal() override;

@@ -185,6 +185,27 @@ TEST_F(ItemTrees, FoldersFollowCategoryRenamesAndDeletionsAndMovesEmptyThem) {
   EXPECT_EQ(Resources_(), "");
 }
 
+TEST_F(ItemTrees, TheCategoryListsClearEmptiesTheTreeUntilItsNextLoad) {
+  AddResource(1, "a", 2);
+  AddResource(2, "b", 3);
+  MakeResources();
+  const std::string full = Resources_();
+  ASSERT_NE(full, "");
+  // Brackets of the category list hold nothing back for good.
+  Hub.FireFrom(&Categories, hidCategories | ccBeginUpdate, 0);
+  Hub.FireFrom(&Categories, hidCategories | ccEndUpdate, 0);
+  EXPECT_EQ(Resources_(), full);
+  // The list's clear empties the tree; no rebuild follows it.
+  Hub.FireFrom(&Categories, hidCategories | ccClear, 0);
+  EXPECT_EQ(Resources_(), "");
+  Hub.FireFrom(&Categories, hidCategories | ccLoaded, 0);
+  EXPECT_EQ(Resources_(), full);
+  // Another list's clear on the same hook id changes nothing.
+  TProjectCategories stranger;
+  Hub.FireFrom(&stranger, hidCategories | ccClear, 0);
+  EXPECT_EQ(Resources_(), full);
+}
+
 TEST_F(ItemTrees, SnippetsShowTitleElseUrlWithTheSnippetImage) {
   AddSnippet(1, "Quote", 2, "http://a.example/q");
   AddSnippet(2, "", 2, "http://a.example/untitled");

@@ -182,6 +182,25 @@ TEST_F(ContentsTree, SetDataRebuildsOnceAndEachListsLoadedRebuildsAgain) {
   EXPECT_TRUE(TakeLog().empty());
 }
 
+TEST_F(ContentsTree, TheCategoryListsClearEmptiesTheTreeOnlyWhileGroupedByCategory) {
+  AddBookmark(1, "Beam", 2, "u");
+  AddSnippet(1, "Quote", 3, "v");
+  Make();
+  Hub.FireFrom(&Categories, hidCategories | ccBeginUpdate, 0);
+  Hub.FireFrom(&Categories, hidCategories | ccEndUpdate, 0);
+  EXPECT_EQ(Proxy->GetCount(), 2);
+  Hub.FireFrom(&Categories, hidCategories | ccClear, 0);
+  EXPECT_EQ(Proxy->GetCount(), 0);
+  TakeLog();
+  Hub.FireFrom(&Categories, hidCategories | ccLoaded, 0);
+  EXPECT_EQ(TakeLog(), std::vector<std::string>{"rebuild Categorizing entries..."});
+  EXPECT_EQ(Proxy->GetCount(), 2);
+  // Grouped by site, the category list is not followed.
+  Proxy->SetViewMode(vmBySite);
+  Hub.FireFrom(&Categories, hidCategories | ccClear, 0);
+  EXPECT_EQ(Proxy->GetCount(), 2);
+}
+
 TEST_F(ContentsTree, CategoryChangesMoveItemsAndTheSelectionMovesWithThem) {
   AddBookmark(1, "a", 2, "u1");
   AddBookmark(2, "b", 3, "u2");

@@ -121,6 +121,7 @@ void THubAdapter::CategoryEvent(void* sender, int32_t code, intptr_t data, const
       RaiseChange();
       break;
     default:
+      CategoryListChange(code & 0xFF00);
       break;
   }
 }

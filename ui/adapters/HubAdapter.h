@@ -88,6 +88,9 @@ class THubAdapter {
   virtual void CategoryRenamed(intptr_t data) {}
   virtual void CategoryDeleted(int32_t id) {}
   virtual void CategoriesLoaded() { Loaded(); }
+  // The category list's other changes (0x300 cleared, 0x400 and 0x500
+  // brackets), for adapters whose views follow them; the code's change part.
+  virtual void CategoryListChange(int32_t change) {}
 
   // OnChange(this, collection) unless inside a bracket.
   void RaiseChange();
