@@ -14,6 +14,7 @@
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "core/records/EnumSnippets.h"
+#include "platform/Messages.h"
 
 namespace {
 
@@ -37,16 +38,23 @@ struct PreviewWorld {
   }
   TFakeHost& Host() { return static_cast<TFakeHost&>(Panel.Browser().Host()); }
   // The page the display browser shows (the fake keeps it as the frame's text).
-  std::string ShownHtml() {
-    for (int i = 0; i < 50 && (Host().Busy() || Host().Frames().empty()); ++i)
-      QApplication::processEvents(QEventLoop::AllEvents, 10);
+  // The page's text once the host has shown it; with `expected`, once it is
+  // that page (a busy machine may still show the one before). Waits by a
+  // deadline, not by a count of turns.
+  std::string ShownHtml(const std::string& expected = {}) {
     std::string html;
-    bool answered = false;
-    Host().CallFrame(Host().Frames().at(0).Id, "text", [&](bool, const std::string& text) {
-      html = text;
-      answered = true;
-    });
-    for (int i = 0; i < 50 && !answered; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ProcessMessagesUntil(
+        [&] {
+          if (Host().Busy() || Host().Frames().empty()) return false;
+          bool answered = false;
+          Host().CallFrame(Host().Frames().at(0).Id, "text", [&](bool, const std::string& text) {
+            html = text;
+            answered = true;
+          });
+          ProcessMessagesUntil([&] { return answered; }, 5000);
+          return expected.empty() || html == expected;
+        },
+        10000);
     return html;
   }
   void Click(QWidget& widget) {
@@ -124,11 +132,11 @@ TEST(SnippetPreview, ClicksAndLinksGoToTheSnippetBoxAndNewTabs) {
   TEnumSnippet snippet = PreviewSnippet();
   snippet.Content = "<a href=\"http://127.0.0.1/linked\">go</a>";
   w.Panel.ShowSnippetPreview(&snippet);
-  w.ShownHtml();
+  w.ShownHtml(SnippetPreviewHtml(snippet.Content));
   w.Click(w.Panel.CaptionLabel());
   w.Click(w.Panel.TitleLabel());
   w.Host().SimulateLinkClick(w.Host().Frames().at(0).Id);
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ProcessMessagesUntil([&] { return w.Fired.size() >= 3; }, 10000);
   const std::vector<std::tuple<int32_t, intptr_t, std::string>> expected = {
       {0x80C0, 42, ""}, {hkOpenURL, 1, "http://127.0.0.1/source"}, {hkOpenURL, 1, "http://127.0.0.1/linked"}};
   EXPECT_EQ(w.Fired, expected);
@@ -139,10 +147,10 @@ TEST(SnippetPreview, ClicksAndLinksGoToTheSnippetBoxAndNewTabs) {
     w.Fired.clear();
     snippet.Content = "<a href=\"" + target + "\">go</a>";
     w.Panel.ShowSnippetPreview(&snippet);
-    w.ShownHtml();
+    ASSERT_EQ(w.ShownHtml(SnippetPreviewHtml(snippet.Content)), SnippetPreviewHtml(snippet.Content)) << target;
     w.Host().SimulateLinkClick(w.Host().Frames().at(0).Id);
     for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_TRUE(w.Fired.empty()) << target;
+    EXPECT_TRUE(w.Fired.empty()) << target << ": " << (w.Fired.empty() ? "" : std::get<2>(w.Fired.front()));
     EXPECT_EQ(w.Host().URL(), w.Panel.Browser().DisplayUrl()) << target;
   }
 
