@@ -115,7 +115,7 @@ TEST_F(ContentsTree, EachKindShowsItsCaptionOrFallbackAndItsImage) {
   AddBookmark(3, "", 2, "");  // nothing to show: ignored
   AddSnippet(1, "Quote", 3, "http://a.example/q");
   AddSnippet(2, "", 3, "http://a.example/s");
-  AddResource(1, "Spectrum", 3, "spec.dat");
+  AddResource(1, "Spectrum", 3, "spectrum.dat");
   AddResource(2, "", 2, "res2.dat");
   AddResource(4, "", 2, "res4.dat")->Text3 = "report.doc";  // the name it was added under
   AddResource(3, "Nowhere", 99, "x.dat");  // a blank folder caption: no node
@@ -245,7 +245,7 @@ TEST_F(ContentsTree, ARebuildReexpandsOnlyFoldersWhoseKeysWereExpanded) {
 
 TEST_F(ContentsTree, WalkingHintsAndTheEnds) {
   AddBookmark(1, "Beam", 2, "u1");
-  AddResource(1, "Spectrum", 2, "spec.dat");
+  AddResource(1, "Spectrum", 2, "spectrum.dat");
   AddSnippet(1, "Quote", 3, "v");
   Make();
   TakeLog();
