@@ -25,7 +25,6 @@ constexpr TGreyedMenuItem kItems[] = {
     {"miSendEmail", "Not available yet: the e-mail composer."},
     {"miViewSnippets", "Not available yet: snippets."},
     {"miViewDomainsift", "Not available yet: the Domainsift window."},
-    {"miViewHistory", "Not available yet: the Roamrecorder window."},
     {"miViewExplorerBar", "Not available yet: the Explorer bar."},
     {"miViewProjectPage", "Not available yet: project documents."},
     {"miViewStickyNotes", "Not available yet: sticky notes."},

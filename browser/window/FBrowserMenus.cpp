@@ -25,6 +25,7 @@
 #include "browser/viewer/tab/OURLFrame.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/FrameCallbacks.h"
+#include "browser/window/HistoryWindowPort.h"
 #include "browser/window/SmallWindowCommands.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowEventPorts.h"
@@ -47,6 +48,27 @@ namespace {
 int32_t SubCodeOf(int32_t code) { return (code >> 8) & 0xFF; }
 
 QVariant TabKey(intptr_t tab) { return QVariant::fromValue<quintptr>(static_cast<quintptr>(tab)); }
+
+// The Roamrecorder's commands (the View menu's item, the control bar's
+// three trail buttons); they do nothing while no project, and so no
+// history window, is open. False for another name.
+bool HistoryCommand(TBrowserForm& window, const std::string& name) {
+  const std::pair<const char*, void (THistoryWindowPort::*)()> commands[] = {
+      {"miViewHistoryClick", &THistoryWindowPort::ToggleHistoryWindow},
+      {"TrailBackClick", &THistoryWindowPort::TrailBack},
+      {"TrailForwardClick", &THistoryWindowPort::TrailForward}};
+  TWindowProjects* projects = window.Projects();
+  for (const auto& [command, run] : commands) {
+    if (name != command) continue;
+    if (projects) (projects->History().*run)();
+    // The Roamrecorder button latches as it is clicked: it stays down only
+    // while the window shows, also when there is no window.
+    if (run == &THistoryWindowPort::ToggleHistoryWindow && window.Chrome())
+      window.Chrome()->ControlBar().SetTrailLatched(projects && projects->History().Visible());
+    return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -108,7 +130,9 @@ TFolderItemPorts TBrowserForm::FolderItemPorts() {
 
 void TBrowserForm::OtherCommand(const std::string& name) {
   if (!fSmallWindows) fSmallWindows = std::make_unique<TSmallWindowCommands>(*this);
-  if (PageCommand(name) || fSmallWindows->Command(name) || Services().OtherCommand(name)) return;
+  if (HistoryCommand(*this, name) || PageCommand(name) || fSmallWindows->Command(name) ||
+      Services().OtherCommand(name))
+    return;
   seam::Reached("Command " + name);
 }
 

@@ -11,11 +11,13 @@
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/HistoryWindowPort.h"
 #include "browser/window/MessageDlgRequest.h"
 #include "browser/window/SleepInhibitor.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowEvents.h"
 #include "browser/window/WindowLogic.h"
+#include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowServices.h"
 #include "browser/window/WindowShell.h"
@@ -26,7 +28,9 @@
 #include "core/VersionedRecord.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
+#include "core/records/UserGUI.h"
 #include "rpc/BrowserClient.h"
+#include "server/RecordBlobs.h"
 
 namespace {
 
@@ -291,7 +295,14 @@ void TBrowserForm::FolioBillingEvent(int32_t code, intptr_t, const std::string& 
   }
 }
 
-void TBrowserForm::UserGuiEvent(int32_t code, intptr_t data, const std::string&) {
+void TBrowserForm::UserGuiEvent(int32_t code, intptr_t data, const std::string& text) {
+  // The record of the project that opens becomes the client's; a record
+  // that does not read leaves it as it was.
+  if (MessageSubCode(code) == 0 && fClient) {
+    TUserGUI received;
+    if (!text.empty() && LoadRecordText(text, received)) fClient->GUIConfig.Assign(received);
+    if (TWindowProjects* projects = Projects()) projects->History().GuiRecordArrived(static_cast<int32_t>(data));
+  }
   // Every browser tab takes the page font size of the user's GUI record.
   fEvents->UserGuiEvent(MessageSubCode(code), data);
 }
@@ -378,7 +389,9 @@ void TBrowserForm::MembershipsEvent(int32_t code, intptr_t data, const std::stri
 }
 
 void TBrowserForm::FoldersEvent(void*, int32_t, intptr_t, const std::string&) {}
-void TBrowserForm::ListEndEvent(int32_t, intptr_t, const std::string&) {}
+void TBrowserForm::ListEndEvent(int32_t, intptr_t, const std::string&) {
+  if (TWindowProjects* projects = Projects()) projects->History().ListEnd();
+}
 void TBrowserForm::ResearchStatsEvent(int32_t, intptr_t, const std::string&) { fChrome->Banner().ResearchStatsChanged(); }
 
 void TBrowserForm::ShowResourceEvent(int32_t code, intptr_t data, const std::string&) {

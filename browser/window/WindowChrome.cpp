@@ -21,8 +21,10 @@
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/HistoryWindowPort.h"
 #include "browser/window/ToDoReminders.h"
 #include "browser/window/WindowEventPorts.h"
+#include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
@@ -81,11 +83,14 @@ void TWindowChrome::BuildControlBar() {
   fControlBar->OnBannerClick = [this](const QString& url) {
     if (fWindow.Viewer()) fWindow.Viewer()->GoUrl(url.toStdString(), 1, 0);
   };
-  // The trail buttons and hotspots open windows built later; the hints stay
-  // empty until the history window exists.
-  fControlBar->OnUpTrailClick = [] { seam::Reached("TrailBack"); };
-  fControlBar->OnDownTrailClick = [] { seam::Reached("TrailForward"); };
-  fControlBar->OnRoamrecorderClick = [] { seam::Reached("ToggleHistoryWindow"); };
+  // The trail buttons' hints are the history window's; empty while there is
+  // none. (Their clicks run the window's commands: FBrowserMenus.cpp.)
+  fControlBar->OnGetUpTrailHint = [this](QString& text) {
+    if (TWindowProjects* projects = fWindow.Projects()) text = projects->History().PreviousHint();
+  };
+  fControlBar->OnGetDownTrailHint = [this](QString& text) {
+    if (TWindowProjects* projects = fWindow.Projects()) text = projects->History().NextHint();
+  };
 }
 
 void TWindowChrome::BuildStatusBar() {
@@ -306,6 +311,7 @@ void TWindowChrome::ShowProjectTitle(const std::string& name, const std::string&
 
 void TWindowChrome::ResetProjectChrome() {
   fControlBar->SetProjectOpen(false);
+  fControlBar->SetTrailLatched(false);
   fControlBar->ProjectLabel()->clear();
   SetCaption({});
   if (fWindow.Viewer()) fWindow.Viewer()->SetProjectName({});

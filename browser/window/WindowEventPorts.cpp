@@ -4,14 +4,17 @@
 #include <QMenu>
 
 #include "browser/chrome/BrowserCommands.h"
+#include "browser/chrome/FControlBar.h"
 #include "browser/chrome/MainMenu.h"
 #include "browser/chrome/WindowsMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/HistoryWindowPort.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowLogic.h"
 #include "browser/window/WindowMenuPorts.h"
+#include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowViewer.h"
 #include "core/ohooks.h"
@@ -114,7 +117,14 @@ void TWindowEventPorts::CloseFindDialog() { seam::Reached("CloseFindDialog"); }
 
 void TWindowEventPorts::SetUrlButtonEnabled(bool enabled) { (void)enabled; }  // the toolbar's "&URL" button comes with the toolbar
 
-void TWindowEventPorts::SetTrailButtonDown(bool down) { (void)down; }  // the trail buttons need the history window
+void TWindowEventPorts::SetTrailButtonDown(bool down) {
+  if (fWindow.Chrome()) fWindow.Chrome()->ControlBar().SetTrailLatched(down);
+}
+
+bool TWindowEventPorts::HistoryWindowVisible() const {
+  const TWindowProjects* projects = fWindow.Projects();
+  return projects && projects->History().Visible();
+}
 
 void TWindowEventPorts::SetPageItemsEnabled(bool enabled) {
   for (const char* name : {"miViewEncoding", "miViewSource", "miViewPageProperties"})

@@ -49,7 +49,7 @@ class TWindowEventPorts final : public IWindowEventPort {
   void CloseFindDialog() override;
   void SetUrlButtonEnabled(bool enabled) override;
   void SetTrailButtonDown(bool down) override;
-  bool HistoryWindowVisible() const override { return false; }
+  bool HistoryWindowVisible() const override;
   void SetPageItemsEnabled(bool enabled) override;
   void ShowUrlImage(const std::string& url) override;
   void SetStatusGraphShown(bool shown) override;

@@ -12,6 +12,7 @@
 #include "browser/viewer/tab/OURLFrame.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/HistoryWindowPort.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowLogic.h"
 #include "browser/window/WindowProjects.h"
@@ -173,6 +174,8 @@ TMenuWindowState TWindowMenuPorts::WindowState() const {
   state.Administrator = loggedOn && fWindow.Logic().IsAdministrator();
   state.ClientApi = loggedOn;
   state.MainWindowActive = fWindow.isActiveWindow();
+  if (const TWindowProjects* projects = fWindow.Projects(); projects && projects->History().Form())
+    state.HistoryWindow = projects->History().Visible() ? TWindowPresence::Visible : TWindowPresence::Hidden;
   return state;
 }
 
@@ -246,7 +249,11 @@ void TWindowMenuPorts::ArbitrateBannerArea(bool clearSearchBar) {
 }
 
 void TWindowMenuPorts::KeywordWindowNotify(int code) { seam::KeywordWindowNotify(code); }
-void TWindowMenuPorts::TempHideSecondaryWindows(bool hide) { seam::TempHideSecondaryWindows(hide); }
+void TWindowMenuPorts::TempHideSecondaryWindows(bool hide) {
+  seam::TempHideKeywordWindow(hide);
+  if (TWindowProjects* projects = fWindow.Projects()) projects->History().TempHide(hide);
+  seam::TempHideSiteItemsWindow(hide);
+}
 void TWindowMenuPorts::FireHub(int code, intptr_t tab, const std::string& text) { fWindow.Hooks().Fire(code, tab, text); }
 
 // ---- IFrameCallbackPort ------------------------------------------------------

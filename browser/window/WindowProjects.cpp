@@ -14,6 +14,7 @@
 #include "browser/viewer/ResearchLogBook.h"
 #include "browser/viewer/SnapshotCommands.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/HistoryWindowPort.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowSession.h"
@@ -26,7 +27,8 @@ TWindowProjects::TWindowProjects(TBrowserForm& window)
     : TProjectSide(*window.Client(), window.Hooks()),
       fWindow(window),
       fAppState(std::make_unique<QObject>()),
-      fWhatsNewSince(std::make_unique<TWhatsNewSince>()) {
+      fWhatsNewSince(std::make_unique<TWhatsNewSince>()),
+      fHistory(std::make_unique<THistoryWindowPort>(window)) {
   // The project switch keeps the user's last access of the open project.
   fWhatsNewSince->LastAccessTime = [this] { return fWindow.Client()->UserProject.ForumLastView; };
   // Leaving or entering the application changes whether the user counts as working.
@@ -37,6 +39,7 @@ TWindowProjects::TWindowProjects(TBrowserForm& window)
 }
 
 TWindowProjects::~TWindowProjects() {
+  fHistory.reset();  // its window is on the client's collections
   Panes.OnCountChange = nullptr;  // the window no longer shows these panes
   if (TWindowChrome* chrome = fWindow.Chrome()) chrome->AttachPanes(nullptr);
 }
@@ -90,7 +93,10 @@ void TWindowProjects::StopAutosaveResume() {
   if (TSnapshotCommands* snapshots = fWindow.ViewerSide() ? fWindow.ViewerSide()->Snapshots() : nullptr)
     snapshots->StopAutoResume();
 }
-void TWindowProjects::StoreViewSettings() { seam::Reached("StoreViewSettings"); }
+void TWindowProjects::StoreViewSettings() {
+  fHistory->StoreConfig(fWindow.Client()->GUIConfig);
+  seam::Reached("StorePaneViewFlags");  // the panes' ten view flags come with their menus
+}
 void TWindowProjects::EndLogBookEdit() {
   if (fWindow.Viewer()) fWindow.Viewer()->FirstPage().EndLogBookEdit();
 }
@@ -102,7 +108,7 @@ void TWindowProjects::ResetProjectClock() { fWindow.Chrome()->ResetProjectClock(
 void TWindowProjects::ClockTotals(double& totalActive, double& totalPaused, double& visitActive) {
   fWindow.Chrome()->ClockTotals(totalActive, totalPaused, visitActive);
 }
-void TWindowProjects::ReleaseHistoryWindow() { seam::Reached("ReleaseHistoryWindow"); }
+void TWindowProjects::ReleaseHistoryWindow() { fHistory->Release(); }
 void TWindowProjects::ResetProjectChrome() { fWindow.Chrome()->ResetProjectChrome(); }
 std::string TWindowProjects::SaveAutoResumeUrls() {
   return fWindow.Viewer() ? fWindow.Viewer()->OpenTabs().SaveAutoResumeUrls() : std::string();
@@ -131,7 +137,9 @@ void TWindowProjects::ShowWhatsNew(const TProjectLists&) { seam::Reached("ShowWh
 void TWindowProjects::SetNewSinceChoice(bool sinceLastAccessEnabled) {
   fWhatsNewSince->SetNewSinceChoice(sinceLastAccessEnabled);
 }
-void TWindowProjects::CreateHistoryWindow(const TProjectLists&) { seam::Reached("CreateHistoryWindow"); }
+void TWindowProjects::CreateHistoryWindow(const TProjectLists& lists) {
+  fHistory->Create(lists, Panes.Bookmarks().RatingMode(), Panes.Navigation().RatingMode());
+}
 void TWindowProjects::UpdateToDoCounter() { fWindow.Chrome()->UpdateToDoCounter(); }
 void TWindowProjects::OpenProjectDocuments(const TEnumProject&) { seam::Reached("OpenProjectDocuments"); }
 void TWindowProjects::ShowPendingOutstandingTasks() { fWindow.Chrome()->ShowPendingOutstandingTasks(); }

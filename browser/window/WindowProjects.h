@@ -15,6 +15,7 @@
 #include "browser/panes/ProjectSide.h"
 
 class TBrowserForm;
+class THistoryWindowPort;
 class TWhatsNewSince;
 
 class TWindowProjects : public TProjectSide {
@@ -26,6 +27,8 @@ class TWindowProjects : public TProjectSide {
   // report view and adapter) is not built yet: the choice is kept here and
   // nothing reloads until the pane takes the control and sets its Refill.
   TWhatsNewSince& WhatsNewSince() const { return *fWhatsNewSince; }
+  // The history window of the open project and what the window asks of us.
+  THistoryWindowPort& History() const { return *fHistory; }
 
   // --- timers of the window, shared by the three ports
   void SetTimer(int id, int intervalMs) override;
@@ -101,4 +104,5 @@ class TWindowProjects : public TProjectSide {
   TBrowserForm& fWindow;
   std::unique_ptr<QObject> fAppState;  // the application-activation connection's context
   std::unique_ptr<TWhatsNewSince> fWhatsNewSince;
+  std::unique_ptr<THistoryWindowPort> fHistory;
 };

@@ -12,6 +12,7 @@ class QMenu;
 class TRVFindHelper;
 struct TStartupInfoEvents;
 class TBrowserTabSheet;
+struct TEnumSnippet;
 
 namespace seam {
 
@@ -21,7 +22,7 @@ using TSeamRecorder = std::function<void(const std::string& name)>;
 void SetSeamRecorder(TSeamRecorder recorder);
 void Reached(const std::string& name);
 
-// ---- wizards, history, projects, import, site items ------------------------
+// ---- wizards, projects, import, site items ---------------------------------
 inline void ShowNewProjectWizard(intptr_t startItem, bool createMode) {
   Reached(createMode ? "ShowNewProjectWizard(create)" : "ShowNewProjectWizard");
   (void)startItem;
@@ -36,7 +37,6 @@ inline void ShowImportProjectWizard(const std::string& file) {
   Reached("ShowImportProjectWizard");
   (void)file;
 }
-inline void ShowHistoryWindow() { Reached("ShowHistoryWindow"); }
 inline void CreateSecondaryWindows() { Reached("CreateSecondaryWindows"); }  // collab, download status, clip pad, site items
 // The site-items window is given the page's URL: true when it then holds items.
 inline bool FindSiteItems(const std::string& url) {
@@ -46,7 +46,13 @@ inline bool FindSiteItems(const std::string& url) {
 }
 inline void FreeProjectWindows() { Reached("FreeProjectWindows"); }  // projects manager, finds, to-do, site items
 
-// ---- snippet box, briefcase ----------------------------------------------
+// ---- snippet box, snippets, briefcase ---------------------------------------
+// The snippet properties dialog ("Snippets"): true on OK, never yet.
+inline bool EditSnippetProperties(const TEnumSnippet& snippet) {
+  Reached("EditSnippetProperties");
+  (void)snippet;
+  return false;
+}
 inline void CreateSnippetManager(const std::string& folder) {
   Reached("CreateSnippetManager");
   (void)folder;
@@ -159,8 +165,11 @@ inline void KeywordWindowNotify(int code) {
   Reached("KeywordWindowNotify");
   (void)code;
 }
-// The keyword, history and site-items windows give way while no browser tab is current.
-inline void TempHideSecondaryWindows(bool hide) { Reached(hide ? "TempHideSecondaryWindows" : "TempShowSecondaryWindows"); }
+// The site-items window ("Project wizards") and the keyword window ("Keyword
+// highlighting and find") give way while no browser tab is current, and come
+// back only when they were visible.
+inline void TempHideSiteItemsWindow(bool hide) { Reached(hide ? "TempHideSiteItemsWindow" : "TempShowSiteItemsWindow"); }
+inline void TempHideKeywordWindow(bool hide) { Reached(hide ? "TempHideKeywordWindow" : "TempShowKeywordWindow"); }
 // The pane showing on the first page refreshes (its section).
 inline void RefreshPane(int section) {
   Reached("RefreshPane");

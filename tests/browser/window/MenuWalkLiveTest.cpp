@@ -825,6 +825,7 @@ TEST_F(MenuInputLive, ProjectItemsWaitForAProjectAndItemsOfLaterWindowsStayGreye
   auto view = enabledItems("miView", {});
   auto tools = enabledItems("miTools", {});
   EXPECT_FALSE(view["miViewStatus"]) << "Project Organizer";
+  EXPECT_FALSE(view["miViewHistory"]) << "the Roamrecorder";
   for (const char* name : {"miViewToDoList", "miViewAlarmSettings", "miViewAdministration", "miViewCorehallOptions"})
     EXPECT_FALSE(tools[name]) << name;
   EXPECT_TRUE(tools["miViewSecuritySettings"]);
@@ -840,7 +841,7 @@ TEST_F(MenuInputLive, ProjectItemsWaitForAProjectAndItemsOfLaterWindowsStayGreye
     EXPECT_FALSE(tools[name]) << name;
     EXPECT_TRUE(Menu().Item(name)->statusTip().startsWith("Not available yet")) << name;
   }
-  EXPECT_FALSE(view["miViewHistory"]);
+  EXPECT_TRUE(view["miViewHistory"]) << "the Roamrecorder comes with the project";
   EXPECT_FALSE(cornerEnabled("miWebSearch"));
   // "Internet Options" has nothing to stand for: greyed, pointing at the security settings.
   EXPECT_FALSE(tools["miViewOptions"]);

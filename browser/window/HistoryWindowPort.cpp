@@ -1,0 +1,158 @@
+#include "browser/window/HistoryWindowPort.h"
+
+#include "browser/chrome/FControlBar.h"
+#include "browser/session/ProjectSwitchPorts.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/window/FBrowser.h"
+#include "browser/window/WindowChrome.h"
+#include "browser/window/WindowSeams.h"
+#include "core/records/UserGUI.h"
+#include "rpc/BrowserClient.h"
+#include "ui/forms/WindowHelpers.h"
+#include "workspace/FHistory.h"
+
+THistoryWindowPort::THistoryWindowPort(TBrowserForm& window) : fWindow(window) {}
+
+THistoryWindowPort::~THistoryWindowPort() { Release(); }
+
+// ---- the project switch ----------------------------------------------------------
+
+void THistoryWindowPort::Create(const TProjectLists& lists, int contentsRatingMode, int urlRatingMode) {
+  Release();
+  TBrowserClient* client = fWindow.Client();
+  if (!client) return;
+  auto* form = new THistoryForm(*client, this, &fWindow, &fWindow.Hooks());
+  fForm = form;
+  // The user closed the window: the Roamrecorder button comes up. (The
+  // window is hidden by then, so the button follows its visibility rather
+  // than being clicked once more, which would show it again.)
+  QObject::connect(form, &QDialog::finished, form, [this, form] {
+    if (fForm == form) LatchTrailButton();
+  });
+  form->SetUrls(lists.URLs);
+  form->SetTours(&client->Tours);
+  form->SetContents(lists.Bookmarks, lists.Snippets, lists.Categories, lists.Resources);
+  form->SetContentsRatingMode(contentsRatingMode);
+  form->SetUrlRatingMode(urlRatingMode);
+  // The user's GUI record of this project may have come before the window:
+  // the window would not hear it again.
+  if (fGuiRecordProject != 0 && fGuiRecordProject == lists.ProjectId) {
+    const THistoryConfig& stored = client->GUIConfig.HistoryConfig();
+    if (stored.Marker != 0) form->SetConfig(stored);
+  }
+}
+
+void THistoryWindowPort::GuiRecordArrived(int32_t projectId) { fGuiRecordProject = projectId; }
+
+void THistoryWindowPort::StoreConfig(TUserGUI& gui) const {
+  if (!fForm) return;
+  THistoryConfig config;
+  fForm->GetConfig(config);
+  gui.SetHistoryConfig(config);
+}
+
+void THistoryWindowPort::Release() {
+  THistoryForm* form = fForm.data();
+  fForm.clear();
+  fGuiRecordProject = 0;
+  ForgetTempHidden();
+  if (!form) return;
+  form->SetUrls(nullptr);
+  form->SetTours(nullptr);
+  form->SetContents(nullptr, nullptr, nullptr, nullptr);
+  form->hide();
+  // While the main window closes nothing runs the queue any more.
+  if (fWindow.Closing())
+    delete form;
+  else
+    form->deleteLater();
+}
+
+THistoryForm* THistoryWindowPort::Form() const { return fForm.data(); }
+
+bool THistoryWindowPort::Visible() const { return fForm && fForm->isVisible(); }
+
+// ---- the control bar ------------------------------------------------------------
+
+bool THistoryWindowPort::BrowserTabCurrent() const {
+  return fWindow.Viewer() && fWindow.Viewer()->CurrentBrowserTab() != nullptr;
+}
+
+void THistoryWindowPort::LatchTrailButton() {
+  if (fWindow.Chrome()) fWindow.Chrome()->ControlBar().SetTrailLatched(Visible());
+}
+
+void THistoryWindowPort::ShowWindow() {
+  fForm->show();
+  fForm->raise();
+}
+
+void THistoryWindowPort::TrailBack() {
+  if (!fForm) return;
+  if (BrowserTabCurrent()) fWindow.Viewer()->ShowBrowserTab();
+  fForm->GoPrevious();
+}
+
+void THistoryWindowPort::TrailForward() {
+  if (!fForm) return;
+  if (BrowserTabCurrent()) fWindow.Viewer()->ShowBrowserTab();
+  fForm->GoNext();
+}
+
+QString THistoryWindowPort::PreviousHint() const {
+  std::string text;
+  if (fForm) fForm->GetPreviousHint(text);
+  return QString::fromStdString(text);
+}
+
+QString THistoryWindowPort::NextHint() const {
+  std::string text;
+  if (fForm) fForm->GetNextHint(text);
+  return QString::fromStdString(text);
+}
+
+void THistoryWindowPort::ToggleHistoryWindow() {
+  if (!fForm) return;
+  if (BrowserTabCurrent()) {
+    if (fForm->isVisible())
+      fForm->hide();
+    else
+      ShowWindow();
+  } else {
+    if (fWindow.Viewer()) fWindow.Viewer()->ShowBrowserTab();
+    // The tab change may have brought back a window hidden for the tab.
+    if (fForm && !fForm->isVisible()) ShowWindow();
+  }
+  LatchTrailButton();
+}
+
+// ---- the main window's events ----------------------------------------------------
+
+void THistoryWindowPort::ListEnd() {
+  if (!fForm) return;
+  if (!BrowserTabCurrent() && fWindow.Viewer()) fWindow.Viewer()->ShowBrowserTab();
+  if (fForm && !fForm->isVisible()) ShowWindow();
+  LatchTrailButton();
+}
+
+void THistoryWindowPort::TempHide(bool hide) {
+  if (!fForm) return;
+  TempHideForm(hide, fForm, fHiddenForTab);
+  TempHideFindDialog(hide, fForm->FindDialogWidget(), fFindHiddenForTab);
+}
+
+void THistoryWindowPort::ForgetTempHidden() {
+  fHiddenForTab = false;
+  fFindHiddenForTab = false;
+}
+
+// ---- IHistoryWindowPort ---------------------------------------------------------
+
+bool THistoryWindowPort::EditBookmarkProperties(int32_t projectId, const TEnumBookmark& bookmark, bool isNew,
+                                                bool allowProjectChoice, const std::string& caption) {
+  return fWindow.EditBookmark(projectId, bookmark, isNew, allowProjectChoice, caption);
+}
+
+bool THistoryWindowPort::EditSnippetProperties(const TEnumSnippet& snippet) {
+  return seam::EditSnippetProperties(snippet);
+}
