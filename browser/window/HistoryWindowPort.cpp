@@ -1,5 +1,9 @@
 #include "browser/window/HistoryWindowPort.h"
 
+#include <QEvent>
+#include <functional>
+#include <utility>
+
 #include "browser/chrome/FControlBar.h"
 #include "browser/session/ProjectSwitchPorts.h"
 #include "browser/viewer/FHtmlViewer.h"
@@ -11,9 +15,36 @@
 #include "ui/forms/WindowHelpers.h"
 #include "workspace/FHistory.h"
 
+namespace {
+
+// Tells whether a window was shown or hidden by the program or the user (not
+// by the window system, which hides it with a minimised owner).
+class TVisibilityWatch : public QObject {
+ public:
+  TVisibilityWatch(QObject* parent, std::function<void(bool shown)> changed)
+      : QObject(parent), fChanged(std::move(changed)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) fChanged(true);
+    if (event->type() == QEvent::Hide && !event->spontaneous()) fChanged(false);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void(bool)> fChanged;
+};
+
+}  // namespace
+
 THistoryWindowPort::THistoryWindowPort(TBrowserForm& window) : fWindow(window) {}
 
-THistoryWindowPort::~THistoryWindowPort() { Release(); }
+// The window goes with us, at once: it is subscribed to the main window's
+// hub, which may go next.
+THistoryWindowPort::~THistoryWindowPort() {
+  Release(true);
+  for (const QPointer<THistoryForm>& released : fReleased) delete released.data();
+}
 
 // ---- the project switch ----------------------------------------------------------
 
@@ -23,12 +54,12 @@ void THistoryWindowPort::Create(const TProjectLists& lists, int contentsRatingMo
   if (!client) return;
   auto* form = new THistoryForm(*client, this, &fWindow, &fWindow.Hooks());
   fForm = form;
-  // The user closed the window: the Roamrecorder button comes up. (The
-  // window is hidden by then, so the button follows its visibility rather
-  // than being clicked once more, which would show it again.)
-  QObject::connect(form, &QDialog::finished, form, [this, form] {
-    if (fForm == form) LatchTrailButton();
-  });
+  // The Roamrecorder button is down exactly while the window shows, however
+  // it came or went (the button, the menu, its own close box, a list's end,
+  // the minimised application, a tab without a page).
+  form->installEventFilter(new TVisibilityWatch(form, [this](bool shown) {
+    if (fWindow.Chrome()) fWindow.Chrome()->ControlBar().SetTrailLatched(shown);
+  }));
   form->SetUrls(lists.URLs);
   form->SetTours(&client->Tours);
   form->SetContents(lists.Bookmarks, lists.Snippets, lists.Categories, lists.Resources);
@@ -36,10 +67,7 @@ void THistoryWindowPort::Create(const TProjectLists& lists, int contentsRatingMo
   form->SetUrlRatingMode(urlRatingMode);
   // The user's GUI record of this project may have come before the window:
   // the window would not hear it again.
-  if (fGuiRecordProject != 0 && fGuiRecordProject == lists.ProjectId) {
-    const THistoryConfig& stored = client->GUIConfig.HistoryConfig();
-    if (stored.Marker != 0) form->SetConfig(stored);
-  }
+  if (fGuiRecordProject != 0 && fGuiRecordProject == lists.ProjectId) form->ApplyClientConfig();
 }
 
 void THistoryWindowPort::GuiRecordArrived(int32_t projectId) { fGuiRecordProject = projectId; }
@@ -51,7 +79,7 @@ void THistoryWindowPort::StoreConfig(TUserGUI& gui) const {
   gui.SetHistoryConfig(config);
 }
 
-void THistoryWindowPort::Release() {
+void THistoryWindowPort::Release(bool now) {
   THistoryForm* form = fForm.data();
   fForm.clear();
   fGuiRecordProject = 0;
@@ -62,10 +90,13 @@ void THistoryWindowPort::Release() {
   form->SetContents(nullptr, nullptr, nullptr, nullptr);
   form->hide();
   // While the main window closes nothing runs the queue any more.
-  if (fWindow.Closing())
+  if (now || fWindow.Closing()) {
     delete form;
-  else
-    form->deleteLater();
+    return;
+  }
+  form->deleteLater();
+  std::erase_if(fReleased, [](const QPointer<THistoryForm>& released) { return released.isNull(); });
+  fReleased.emplace_back(form);
 }
 
 THistoryForm* THistoryWindowPort::Form() const { return fForm.data(); }
@@ -137,8 +168,11 @@ void THistoryWindowPort::ListEnd() {
 
 void THistoryWindowPort::TempHide(bool hide) {
   if (!fForm) return;
+  // Hiding the window closes its find dialog: the dialog is looked at first,
+  // and shown again after the window.
+  if (hide) TempHideFindDialog(true, fForm->FindDialogWidget(), fFindHiddenForTab);
   TempHideForm(hide, fForm, fHiddenForTab);
-  TempHideFindDialog(hide, fForm->FindDialogWidget(), fFindHiddenForTab);
+  if (!hide) TempHideFindDialog(false, fForm->FindDialogWidget(), fFindHiddenForTab);
 }
 
 void THistoryWindowPort::ForgetTempHidden() {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "workspace/HistoryWindowPort.h"
 
@@ -38,9 +39,9 @@ class THistoryWindowPort final : public IHistoryWindowPort {
   void GuiRecordArrived(int32_t projectId);
   // The window's settings into the user's GUI record.
   void StoreConfig(TUserGUI& gui) const;
-  // Detaches the views and frees the window (at once while the main window
-  // closes, else once the current event is done).
-  void Release();
+  // Detaches the views and frees the window (at once when asked or while
+  // the main window closes, else once the current event is done).
+  void Release(bool now = false);
 
   THistoryForm* Form() const;
   bool Visible() const;
@@ -74,6 +75,8 @@ class THistoryWindowPort final : public IHistoryWindowPort {
 
   TBrowserForm& fWindow;
   QPointer<THistoryForm> fForm;
+  // Windows released but not yet freed by the event loop.
+  std::vector<QPointer<THistoryForm>> fReleased;
   int32_t fGuiRecordProject = 0;
   bool fHiddenForTab = false;
   bool fFindHiddenForTab = false;

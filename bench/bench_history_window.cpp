@@ -1,0 +1,176 @@
+// The history window on the offscreen platform, over a project of 20,000
+// bookmarks in 50 categories and 100,000 visits.
+//
+// history_window_first_show: from the first show of a window made on the
+// project (its views still empty) until the view of the tab it shows holds
+// the project's rows. Target: at most 600 ms. The longest the event loop
+// stood still meanwhile is printed as history_window_first_show_stall (the
+// progress is repainted at least every 100 ms when it is at most 100).
+//
+// history_view_switch: one switch as the user makes it, the slowest of the
+// kinds: a tab change, the Contents view's mode (by category / by visit)
+// and the popup of the view's context menu (shown and closed). Best of
+// several rounds. Target: at most 50 ms.
+//
+// No peer: no other program shows these views. Prints "BENCH <name>
+// ours=<ms> peer=n/a".
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "BenchTiming.h"
+#include "core/HookIds.h"
+#include "core/ohooks.h"
+#include "rpc/BrowserClient.h"
+#include "rpc/EnumBookmarks2.h"
+#include "rpc/ReplicasCached.h"
+#include "rpc/ReplicasProject.h"
+#include "workspace/FHistory.h"
+
+namespace {
+
+constexpr int kBookmarks = 20000, kVisits = 100000, kCategories = 50;
+const char* const kWords[] = {"Laser", "optics", "Fibre", "photon", "Spectra", "guide", "Patent", "index", "beam", "Lens"};
+
+// The longest gap between two turns of the event loop while it is watched.
+class TStallWatch {
+ public:
+  TStallWatch() {
+    fTick.setInterval(5);
+    QObject::connect(&fTick, &QTimer::timeout, [this] {
+      Longest = std::max(Longest, fSince.restart());
+    });
+  }
+  void Start() {
+    Longest = 0;
+    fSince.start();
+    fTick.start();
+  }
+  void Stop() { fTick.stop(); }
+  qint64 Longest = 0;
+
+ private:
+  QTimer fTick;
+  QElapsedTimer fSince;
+};
+
+// Closes whatever popup a context menu opened.
+void ClosePopups() {
+  while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  THooks hub{MainHubFirst, MainHubLast};
+  SetMainHub(&hub);
+  TBrowserClient client;
+
+  std::mt19937 random(2026);
+  auto title = [&] {
+    return std::string(kWords[random() % 10]) + " " + kWords[random() % 10] + " " + std::to_string(random() % 5000);
+  };
+  TProjectCategories2 categories({});
+  categories.HookId = hidCategories;
+  for (int c = 0; c < kCategories; ++c) categories.AddWithId("Category " + std::to_string(c), c + 2);
+  TEnumBookmarks2 bookmarks;
+  bookmarks.HookId = hidBookmarks;
+  for (int id = 1; id <= kBookmarks; ++id) {
+    auto b = std::make_unique<TEnumBookmark>();
+    b->Id = id;
+    b->Status = kBookmarked;
+    b->CategoryId = 2 + static_cast<int32_t>(random() % kCategories);
+    b->CreatorId = 1 + static_cast<int32_t>(random() % 20);
+    b->CreatedTime = 45000 + id / 100.0;
+    b->Description = title();
+    b->Url = "http://127.0.0.1/bookmark/" + std::to_string(id);
+    bookmarks.Merge(std::move(b));
+  }
+  TEnumURLS2 urls;
+  urls.HookId = hidURLs;
+  for (int id = 1; id <= kVisits; ++id) {
+    auto u = std::make_unique<TEnumUrl>();
+    u->Id = id;
+    u->UserId = static_cast<uint16_t>(1 + random() % 20);
+    u->Time = 45000 + id / 1000.0;
+    u->Title = title();
+    u->Url = "http://127.0.0.1/" + std::to_string(id % 7000) + "/" + std::to_string(id);
+    urls.Merge(std::move(u));
+  }
+  TEnumSnippets2 snippets;
+  TEnumResources2 resources;
+
+  // ---- the first show
+  TStallWatch stall;
+  double firstShow = 1e30;
+  qint64 longestStall = 0;
+  std::unique_ptr<THistoryForm> form;
+  for (int run = 0; run < 3; ++run) {
+    form = std::make_unique<THistoryForm>(client, nullptr, nullptr, &hub);
+    form->resize(420, 640);
+    form->SetUrls(&urls);
+    form->SetTours(&client.Tours);
+    form->SetContents(&bookmarks, &snippets, &categories, &resources);
+    QCoreApplication::processEvents();
+    stall.Start();
+    const auto start = std::chrono::steady_clock::now();
+    form->show();
+    const bool filled = benchtiming::PumpUntil(
+        [&] { return form->CurrentView() && form->CurrentView()->GetCount() >= kCategories; }, 20);
+    const double ms = benchtiming::Seconds(start) * 1000;
+    stall.Stop();
+    if (!filled) {
+      std::fprintf(stderr, "the shown view was not filled\n");
+      return 1;
+    }
+    if (ms < firstShow) {
+      firstShow = ms;
+      longestStall = stall.Longest;
+    }
+    // What the other tabs fill later settles before the next round.
+    benchtiming::PumpUntil([] { return false; }, 0.5);
+    if (run < 2) form.reset();
+  }
+
+  // ---- switches
+  auto settle = [] { QCoreApplication::processEvents(); };
+  const double tabSwitch = benchtiming::BestMs(10, [&](int run) {
+    form->SelectTab((run + 1) % THistoryForm::kTabCount);
+    settle();
+  });
+  form->SelectTab(THistoryForm::tabContents);
+  const double viewMode = benchtiming::BestMs(10, [&](int run) {
+    form->SetHistoryView(run % 2 == 0 ? 2 : 0, THistoryForm::tabContents);
+    settle();
+  });
+  form->SetHistoryView(0, THistoryForm::tabContents);
+  const double popup = benchtiming::BestMs(10, [&](int) {
+    QWidget* viewport = form->tvBookmarks->viewport();
+    const QPoint at(20, 10);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QCoreApplication::sendEvent(viewport, &event);
+    settle();
+    ClosePopups();
+  });
+  const double slowest = std::max({tabSwitch, viewMode, popup});
+
+  std::printf("BENCH history_window_first_show ours=%.1f peer=n/a\n", firstShow);
+  std::printf("BENCH history_window_first_show_stall ours=%lld peer=n/a\n", static_cast<long long>(longestStall));
+  std::printf("BENCH history_view_switch ours=%.1f peer=n/a (tab %.1f, view mode %.1f, popup %.1f)\n", slowest,
+              tabSwitch, viewMode, popup);
+  form.reset();
+  SetMainHub(nullptr);
+  return 0;
+}

@@ -1,0 +1,161 @@
+// The assembled main window logged on as "admin" to its own server, with a
+// second client of admin's that makes "Laser survey" with three visits; the
+// window opens it with a page showing. Shared by the history window's live
+// and on-display tests, which drive it by real clicks and keys.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FakeBrowserEngine.h"
+#include "LoggedOnWindowTest.h"
+#include "browser/chrome/FControlBar.h"
+#include "browser/chrome/MainMenu.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/HtmlTabStrip.h"
+#include "browser/window/HistoryWindowPort.h"
+#include "browser/window/WindowChrome.h"
+#include "browser/window/WindowProjects.h"
+#include "core/HookIds.h"
+#include "core/ohooks.h"
+#include "core/records/UserGUI.h"
+#include "server/RecordBlobs.h"
+#include "workspace/FHistory.h"
+#include "workspace/HistoryLiveServer.h"
+#include "workspace/HistoryTabBar.h"
+
+inline constexpr const char* kHistoryPage = "http://fake.test/history-page";
+inline constexpr int kPopupWaitMs = 5000;
+// The three pages visited; the first and the last are bookmarked too.
+inline const std::vector<std::string> kSurveyUrls = {"http://127.0.0.1/lasers", "http://127.0.0.1/lasers/pulsed",
+                                                     "http://localhost/optics"};
+
+inline bool IsSurveyUrl(const std::string& url) {
+  return std::find(kSurveyUrls.begin(), kSurveyUrls.end(), url) != kSurveyUrls.end();
+}
+
+class THistoryWindowLive : public TLoggedOnWindowTest {
+ protected:
+  explicit THistoryWindowLive(std::string folder) : TLoggedOnWindowTest(std::move(folder)) { Engine = &FakeEngine; }
+
+  void SetUp() override {
+    TLoggedOnWindowTest::SetUp();
+    TFakeFrame page;
+    page.Title = "History page";
+    page.Text = "A page to look at while the history window works.";
+    FakeEngine.AddPage(kHistoryPage, page);
+  }
+  void TearDown() override {
+    if (Window) Window->hide();
+    TLoggedOnWindowTest::TearDown();
+  }
+
+  THtmlViewerFrame& Frame() { return *Window->Viewer(); }
+  TControlBarFrame& Bar() { return Window->Chrome()->ControlBar(); }
+  QToolButton* Roamrecorder() { return Bar().TrailButton(0); }
+  THistoryForm* History() {
+    TWindowProjects* projects = Window->Projects();
+    return projects ? projects->History().Form() : nullptr;
+  }
+  bool HistoryShows() { return History() && History()->isVisible(); }
+
+  // "Laser survey" with three visits, open in the shown window, a page current.
+  void OpenSurvey() {
+    ASSERT_TRUE(Other.ConnectAndLogon(Address(), "admin", "secret"));
+    Project = Other.NewProject("Laser survey");
+    ASSERT_GT(Project, 0);
+    historylive::TResearcher researcher{Other, Project};
+    ASSERT_TRUE(researcher.VisitsThreePages());
+    ASSERT_TRUE(researcher.BookmarksTwoPages());
+    ASSERT_TRUE(OpenProject(Project));
+    Window->resize(1000, 700);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    ASSERT_NE(Frame().GoUrl(kHistoryPage, kGoNewTab), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Frame().CurrentBrowserTab() != nullptr; }));
+    const TProjectLists& lists = Session().Projects()->Switch.Lists();
+    ASSERT_TRUE(RunUntil([&] { return lists.URLs && lists.URLs->IsComplete() && lists.URLs->Count() >= 3; }));
+    ASSERT_TRUE(RunUntil([&] { return lists.Bookmarks && lists.Bookmarks->IsComplete() && lists.Bookmarks->Count() >= 2; }));
+    ASSERT_NE(History(), nullptr) << "the project's history window is made with it";
+    // Every URL the window opens (hub 174) is recorded.
+    Window->Hooks().AddHook(hkOpenURL, MakeHookFn(this, &kOpenTag, [this](int32_t, intptr_t, const std::string& url) {
+                              Opened.push_back(url);
+                            }));
+  }
+
+  // ---- real input ------------------------------------------------------------------
+  void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  // A click on the tab of the view frame's strip (the first page is tab 0),
+  // away from its buttons.
+  void ClickStripTab(int index) {
+    THtmlTabStrip& strip = Frame().Strip();
+    const QRect tab = strip.tabRect(index);
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(tab.left() + 6, tab.center().y()));
+    ProcessMessages();
+  }
+  // Opens the View menu with a click on its title in the menu bar.
+  QMenu* OpenViewMenu() {
+    QMenu* view = Window->MainMenu().Menu("miView");
+    QMenuBar* bar = Window->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(view->menuAction()).center());
+    ProcessMessagesUntil([&] { return QApplication::activePopupWidget() == view; }, kPopupWaitMs);
+    return QApplication::activePopupWidget() == view ? view : nullptr;
+  }
+  // The Roamrecorder item's caption as the opened View menu shows it.
+  QString HistoryItemCaption() {
+    QMenu* view = OpenViewMenu();
+    if (!view) return "(the View menu did not open)";
+    const QString caption = Window->MainMenu().Item("miViewHistory")->text();
+    QTest::keyClick(view, Qt::Key_Escape);
+    ProcessMessages();
+    return caption;
+  }
+  void ChooseHistoryItem() {
+    QMenu* view = OpenViewMenu();
+    ASSERT_NE(view, nullptr);
+    QAction* item = Window->MainMenu().Item("miViewHistory");
+    ASSERT_TRUE(item->isEnabled());
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->actionGeometry(item).center());
+    ProcessMessages();
+  }
+  // The hint a trail button takes as the mouse rests on it (its part before "|").
+  QString TrailHintShown(int which) {
+    QToolButton* button = Bar().TrailButton(which);
+    QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), button->mapToGlobal(QPoint(4, 4)));
+    QCoreApplication::sendEvent(button, &help);
+    return button->property("hint").toString().section('|', 0, 0);
+  }
+  // Clicks the down-trail button until the list's end is told (at most `limit`).
+  bool StepToTheEnd(int limit) {
+    for (int i = 0; i < limit; ++i) {
+      Click(Bar().TrailButton(1));
+      ProcessMessages();
+      if (QMessageBox* box = Window->LastBoxWidget()) {
+        EndText = Window->LastShownBox().Text;
+        box->close();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  TFakeEngine FakeEngine;  // TearDown frees the window before it
+  testsupport::TLiveClient Other;
+  int32_t Project = 0;
+  std::vector<std::string> Opened;
+  std::string EndText;
+  static inline const char kOpenTag = 0;
+};
+

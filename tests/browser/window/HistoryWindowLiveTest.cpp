@@ -1,0 +1,187 @@
+// The history window in the assembled main window, logged on as "admin" to
+// the window's own server: a second client of admin's makes "Laser survey"
+// with three visits; the window opens it with a page showing. Everything is
+// driven by real clicks and keys on the control bar, the menu bar, the tab
+// strip and the history window itself.
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QTest>
+
+#include "HistoryWindowLive.h"
+#include "core/records/UserGUI.h"
+#include "server/RecordBlobs.h"
+
+namespace {
+
+class HistoryWindowLive : public THistoryWindowLive {
+ protected:
+  HistoryWindowLive() : THistoryWindowLive("history-window") {}
+};
+
+}  // namespace
+
+TEST_F(HistoryWindowLive, TheRoamrecorderButtonTheViewItemAndCtrlTToggleTheWindow) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+  EXPECT_FALSE(HistoryShows()) << "the window starts hidden";
+  EXPECT_FALSE(Roamrecorder()->isChecked());
+  EXPECT_EQ(HistoryItemCaption(), "Show &Roamrecorder...");
+
+  Click(Roamrecorder());
+  EXPECT_TRUE(HistoryShows());
+  EXPECT_TRUE(Roamrecorder()->isChecked()) << "latched while the window shows";
+  EXPECT_EQ(History()->windowTitle(), "Project Roamrecorder");
+  EXPECT_EQ(HistoryItemCaption(), "Hide &Roamrecorder");
+
+  ASSERT_NO_FATAL_FAILURE(ChooseHistoryItem());
+  EXPECT_FALSE(HistoryShows());
+  EXPECT_FALSE(Roamrecorder()->isChecked());
+  EXPECT_EQ(HistoryItemCaption(), "Show &Roamrecorder...");
+
+  // Ctrl+T is the item's shortcut.
+  Window->activateWindow();
+  QApplication::setActiveWindow(Window.get());
+  QTest::keyClick(Window.get(), Qt::Key_T, Qt::ControlModifier);
+  ProcessMessages();
+  EXPECT_TRUE(HistoryShows());
+  EXPECT_TRUE(Roamrecorder()->isChecked());
+
+  // The user closes the window itself: the button comes up.
+  QTest::keyClick(History(), Qt::Key_Escape);
+  ProcessMessages();
+  EXPECT_FALSE(HistoryShows());
+  EXPECT_FALSE(Roamrecorder()->isChecked());
+
+  // Without a project there is no window: nothing to show, greyed, no hints.
+  Click(Roamrecorder());
+  ASSERT_TRUE(HistoryShows());
+  ASSERT_TRUE(CloseProject());
+  ProcessMessages();
+  EXPECT_EQ(History(), nullptr);
+  EXPECT_FALSE(Roamrecorder()->isChecked()) << "the closed project's window took the latch with it";
+  EXPECT_FALSE(Roamrecorder()->isEnabled());
+  EXPECT_FALSE(Window->MainMenu().Item("miViewHistory")->isEnabled());
+  EXPECT_EQ(TrailHintShown(-1), "");
+  EXPECT_EQ(TrailHintShown(1), "");
+}
+
+TEST_F(HistoryWindowLive, TrailButtonsStepTheCurrentViewAndTheirHintsAreTheWindows) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+  // The window shows the Contents tab (the two bookmarks), never shown yet:
+  // asking for the hint fills its views.
+  EXPECT_FALSE(TrailHintShown(1).isEmpty()) << "the next item of the project's contents";
+
+  Click(Bar().TrailButton(1));
+  ASSERT_TRUE(RunUntil([&] { return Opened.size() == 1; }));
+  EXPECT_TRUE(IsSurveyUrl(Opened[0])) << Opened[0];
+  Click(Bar().TrailButton(1));
+  ASSERT_TRUE(RunUntil([&] { return Opened.size() == 2; }));
+  EXPECT_TRUE(IsSurveyUrl(Opened[1])) << Opened[1];
+  EXPECT_NE(Opened[1], Opened[0]) << "the next bookmark";
+  EXPECT_FALSE(TrailHintShown(-1).isEmpty()) << "the bookmark before";
+  Click(Bar().TrailButton(-1));
+  ASSERT_TRUE(RunUntil([&] { return Opened.size() == 3; }));
+  EXPECT_EQ(Opened[2], Opened[0]) << "back to the first";
+  EXPECT_FALSE(HistoryShows()) << "stepping leaves the window as it was";
+
+  // At the end the user is told, and the window shows with the button
+  // latched (hub 203).
+  ASSERT_TRUE(StepToTheEnd(4));
+  EXPECT_FALSE(EndText.empty());
+  EXPECT_TRUE(HistoryShows());
+  EXPECT_TRUE(Roamrecorder()->isChecked());
+
+  // The user picks the navigation history and hides the window: the trail
+  // buttons step through the visits.
+  THistoryTabBar* tabs = History()->tabHistory;
+  const QRect visits = tabs->tabRect(THistoryForm::tabNavHistory);
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(visits.left() + 8, visits.center().y()));
+  ProcessMessages();
+  ASSERT_EQ(History()->TabIndex(), THistoryForm::tabNavHistory);
+  Click(Roamrecorder());
+  ASSERT_FALSE(HistoryShows());
+  Opened.clear();
+  Click(Bar().TrailButton(1));
+  ASSERT_TRUE(RunUntil([&] { return Opened.size() == 1; }));
+  EXPECT_TRUE(IsSurveyUrl(Opened[0])) << Opened[0];
+
+  // From the first page: at the end a browser tab is current again.
+  ClickStripTab(0);
+  ASSERT_EQ(Frame().CurrentBrowserTab(), nullptr);
+  ASSERT_TRUE(StepToTheEnd(8));
+  EXPECT_NE(Frame().CurrentBrowserTab(), nullptr);
+  EXPECT_TRUE(HistoryShows());
+  EXPECT_TRUE(Roamrecorder()->isChecked());
+}
+
+TEST_F(HistoryWindowLive, ClosingTheProjectStoresTheSettingsAndReopeningRestoresThem) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+  Click(Roamrecorder());
+  ASSERT_TRUE(HistoryShows());
+  // The user picks the Tours tab (on its caption, away from its arrow).
+  THistoryTabBar* tabs = History()->tabHistory;
+  const QRect tours = tabs->tabRect(THistoryForm::tabTours);
+  QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(tours.left() + 8, tours.center().y()));
+  ProcessMessages();
+  ASSERT_EQ(History()->TabIndex(), THistoryForm::tabTours);
+
+  ASSERT_TRUE(CloseProject());
+  // The server keeps it: admin's other client gets it when it opens the project.
+  Other.Api.Messages.clear();
+  Other.Api.OpenProject(Project, 0x02);
+  ASSERT_TRUE(Other.Sync());
+  std::string stored;
+  for (const testsupport::TLiveMsg& message : Other.Api.Messages)
+    if (message.Code == chUserGUI && message.Value == Project) stored = message.Text;
+  TUserGUI gui;
+  ASSERT_TRUE(LoadRecordText(stored, gui)) << "the user's record of the project";
+  EXPECT_EQ(gui.HistoryConfig().Marker, 1);
+  EXPECT_EQ(gui.HistoryConfig().TabIndex, THistoryForm::tabTours);
+
+  // Reopened, the record comes after the window is made.
+  ASSERT_TRUE(OpenProject(Project));
+  ASSERT_TRUE(RunUntil([&] { return History() && History()->TabIndex() == THistoryForm::tabTours; }));
+
+  // The record may also come before the window: the window starts from it.
+  ASSERT_TRUE(CloseProject());
+  EXPECT_EQ(History(), nullptr);
+  THistoryConfig changed = gui.HistoryConfig();
+  changed.TabIndex = THistoryForm::tabNavTrail;
+  gui.SetHistoryConfig(changed);
+  Window->Hooks().FireFrom(Window->Client(), chUserGUI, Project, RecordText(gui));
+  Session().SetProject(Project);
+  ASSERT_NE(History(), nullptr);
+  EXPECT_EQ(History()->TabIndex(), THistoryForm::tabNavTrail) << "made after the record arrived";
+}
+
+TEST_F(HistoryWindowLive, TheWindowGivesWayToTheFirstPageAndToTheMinimisedApplication) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+  Click(Roamrecorder());
+  ASSERT_TRUE(HistoryShows());
+  const int pageTab = Frame().IndexOfTab(Frame().CurrentTab());
+
+  ClickStripTab(0);
+  EXPECT_FALSE(HistoryShows()) << "no page: the window gives way";
+  EXPECT_FALSE(Roamrecorder()->isChecked());
+  ClickStripTab(pageTab);
+  EXPECT_TRUE(HistoryShows()) << "back with the page";
+  EXPECT_TRUE(Roamrecorder()->isChecked());
+
+  Window->showMinimized();
+  ASSERT_TRUE(RunUntil([&] { return !HistoryShows(); }));
+  Window->showNormal();
+  ASSERT_TRUE(RunUntil([&] { return HistoryShows(); }));
+  EXPECT_TRUE(Roamrecorder()->isChecked());
+
+  // Hidden by the user, it stays hidden through both.
+  Click(Roamrecorder());
+  ASSERT_FALSE(HistoryShows());
+  ClickStripTab(0);
+  ClickStripTab(pageTab);
+  EXPECT_FALSE(HistoryShows());
+  EXPECT_FALSE(Roamrecorder()->isChecked());
+}
