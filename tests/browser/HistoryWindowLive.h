@@ -105,6 +105,14 @@ class THistoryWindowLive : public TLoggedOnWindowTest {
     QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(tab.left() + 6, tab.center().y()));
     ProcessMessages();
   }
+  // A click on a tab of the history window (on its caption, away from its arrow).
+  void ClickHistoryTab(int tab) {
+    THistoryTabBar* tabs = History()->tabHistory;
+    const QRect rect = tabs->tabRect(tab);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(rect.left() + 8, rect.center().y()));
+    ProcessMessages();
+    ASSERT_EQ(History()->TabIndex(), tab);
+  }
   // Opens the View menu with a click on its title in the menu bar.
   QMenu* OpenViewMenu() {
     QMenu* view = Window->MainMenu().Menu("miView");

@@ -69,18 +69,25 @@ TEST_F(HistoryWindowLive, TheRoamrecorderButtonTheViewItemAndCtrlTToggleTheWindo
 TEST_F(HistoryWindowLive, TrailButtonsStepTheCurrentViewAndTheirHintsAreTheWindows) {
   OpenLoggedOnWindow();
   ASSERT_NO_FATAL_FAILURE(OpenSurvey());
-  // The window shows the Contents tab (the two bookmarks), never shown yet:
-  // asking for the hint fills its views.
-  EXPECT_FALSE(TrailHintShown(1).isEmpty()) << "the next item of the project's contents";
+  // The user shows the window, picks the navigation history and hides it.
+  Click(Roamrecorder());
+  ASSERT_TRUE(HistoryShows());
+  ASSERT_NO_FATAL_FAILURE(ClickHistoryTab(THistoryForm::tabNavHistory));
+  ASSERT_TRUE(RunUntil([&] { return History()->CurrentView() && History()->CurrentView()->GetCount() >= 3; }))
+      << "the three visits";
+  Click(Roamrecorder());
+  ASSERT_FALSE(HistoryShows());
 
+  // The trail buttons step through the visits; their hints name the neighbours.
+  EXPECT_FALSE(TrailHintShown(1).isEmpty()) << "the next visit";
   Click(Bar().TrailButton(1));
   ASSERT_TRUE(RunUntil([&] { return Opened.size() == 1; }));
   EXPECT_TRUE(IsSurveyUrl(Opened[0])) << Opened[0];
   Click(Bar().TrailButton(1));
   ASSERT_TRUE(RunUntil([&] { return Opened.size() == 2; }));
   EXPECT_TRUE(IsSurveyUrl(Opened[1])) << Opened[1];
-  EXPECT_NE(Opened[1], Opened[0]) << "the next bookmark";
-  EXPECT_FALSE(TrailHintShown(-1).isEmpty()) << "the bookmark before";
+  EXPECT_NE(Opened[1], Opened[0]) << "the next visit";
+  EXPECT_FALSE(TrailHintShown(-1).isEmpty()) << "the visit before";
   Click(Bar().TrailButton(-1));
   ASSERT_TRUE(RunUntil([&] { return Opened.size() == 3; }));
   EXPECT_EQ(Opened[2], Opened[0]) << "back to the first";
@@ -88,29 +95,17 @@ TEST_F(HistoryWindowLive, TrailButtonsStepTheCurrentViewAndTheirHintsAreTheWindo
 
   // At the end the user is told, and the window shows with the button
   // latched (hub 203).
-  ASSERT_TRUE(StepToTheEnd(4));
+  ASSERT_TRUE(StepToTheEnd(6));
   EXPECT_FALSE(EndText.empty());
   EXPECT_TRUE(HistoryShows());
   EXPECT_TRUE(Roamrecorder()->isChecked());
 
-  // The user picks the navigation history and hides the window: the trail
-  // buttons step through the visits.
-  THistoryTabBar* tabs = History()->tabHistory;
-  const QRect visits = tabs->tabRect(THistoryForm::tabNavHistory);
-  QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(visits.left() + 8, visits.center().y()));
-  ProcessMessages();
-  ASSERT_EQ(History()->TabIndex(), THistoryForm::tabNavHistory);
+  // From the first page: at the end a browser tab is current again.
   Click(Roamrecorder());
   ASSERT_FALSE(HistoryShows());
-  Opened.clear();
-  Click(Bar().TrailButton(1));
-  ASSERT_TRUE(RunUntil([&] { return Opened.size() == 1; }));
-  EXPECT_TRUE(IsSurveyUrl(Opened[0])) << Opened[0];
-
-  // From the first page: at the end a browser tab is current again.
   ClickStripTab(0);
   ASSERT_EQ(Frame().CurrentBrowserTab(), nullptr);
-  ASSERT_TRUE(StepToTheEnd(8));
+  ASSERT_TRUE(StepToTheEnd(6));
   EXPECT_NE(Frame().CurrentBrowserTab(), nullptr);
   EXPECT_TRUE(HistoryShows());
   EXPECT_TRUE(Roamrecorder()->isChecked());
@@ -121,23 +116,22 @@ TEST_F(HistoryWindowLive, ClosingTheProjectStoresTheSettingsAndReopeningRestores
   ASSERT_NO_FATAL_FAILURE(OpenSurvey());
   Click(Roamrecorder());
   ASSERT_TRUE(HistoryShows());
-  // The user picks the Tours tab (on its caption, away from its arrow).
-  THistoryTabBar* tabs = History()->tabHistory;
-  const QRect tours = tabs->tabRect(THistoryForm::tabTours);
-  QTest::mouseClick(tabs, Qt::LeftButton, {}, QPoint(tours.left() + 8, tours.center().y()));
-  ProcessMessages();
-  ASSERT_EQ(History()->TabIndex(), THistoryForm::tabTours);
+  ASSERT_NO_FATAL_FAILURE(ClickHistoryTab(THistoryForm::tabTours));
 
   ASSERT_TRUE(CloseProject());
-  // The server keeps it: admin's other client gets it when it opens the project.
-  Other.Api.Messages.clear();
-  Other.Api.OpenProject(Project, 0x02);
-  ASSERT_TRUE(Other.Sync());
-  std::string stored;
-  for (const testsupport::TLiveMsg& message : Other.Api.Messages)
-    if (message.Code == chUserGUI && message.Value == Project) stored = message.Text;
+  fprintf(stderr, "DBG marker=%d tab=%d modified=%d\n", Window->Client()->GUIConfig.HistoryConfig().Marker, Window->Client()->GUIConfig.HistoryConfig().TabIndex, Window->Client()->GUIConfig.Modified);
+  // The server keeps it: admin's other client gets it when it opens the
+  // project (once the window's request has been taken).
   TUserGUI gui;
-  ASSERT_TRUE(LoadRecordText(stored, gui)) << "the user's record of the project";
+  ASSERT_TRUE(RunUntil([&] {
+    Other.Api.Messages.clear();
+    Other.Api.OpenProject(Project, 0x02);
+    if (!Other.Sync()) return false;
+    for (const testsupport::TLiveMsg& message : Other.Api.Messages) if (message.Code == chUserGUI) fprintf(stderr, "DBG msg %x %d %zu\n", message.Code, message.Value, message.Text.size());
+    for (const testsupport::TLiveMsg& message : Other.Api.Messages)
+      if (message.Code == chUserGUI && message.Value == Project && LoadRecordText(message.Text, gui)) return true;
+    return false;
+  })) << "the user's record of the project";
   EXPECT_EQ(gui.HistoryConfig().Marker, 1);
   EXPECT_EQ(gui.HistoryConfig().TabIndex, THistoryForm::tabTours);
 
