@@ -2,6 +2,7 @@
 
 #include <QMenu>
 
+#include "core/OKeywordStat.h"
 #include "workspace/FHistory.h"
 
 THistoryCommands::THistoryCommands(THistoryForm& form) : fForm(form) {
@@ -9,24 +10,16 @@ THistoryCommands::THistoryCommands(THistoryForm& form) : fForm(form) {
   menuBookmarks = new QMenu(&form);
   menuUrls = new QMenu(&form);
   menuHistory = new QMenu(&form);
+  BuildHistoryTabMenu();
+  BuildBookmarksMenu();
+  BuildUrlsMenu();
+  BuildHistoryMenu();
+  WireControls();
 }
 
 THistoryCommands::~THistoryCommands() = default;
 
-void THistoryCommands::OpenItem(const TProxySender&, const TProxyRecord&, void*) {}
-
-void THistoryCommands::DeleteItem(const TProxySender&, const TProxyRecord&) {}
-
-void THistoryCommands::DeleteBookmarkKey(const TProxySender&, const TEnumBookmark&) {}
-
-void THistoryCommands::MatchItem(const TProxySender&, const TProxyRecord&, bool& found) { found = false; }
-
-void THistoryCommands::ConfirmSearchRestart(IUnknown*, bool& restart) { restart = false; }
-
-void THistoryCommands::DropUrl(QObject*, const std::string&, const std::string&, int32_t, int32_t) {}
-
-void THistoryCommands::PopupHistoryTabMenu(const QPoint&) {}
-
+// The menus read the project and the view at each popup: nothing to keep.
 void THistoryCommands::UrlsProjectChanged(int32_t) {}
 
 void THistoryCommands::ViewChanged() {}

@@ -3,18 +3,32 @@
 // the window's view adapters call back. Made by the window after its
 // components, freed before them; it may wire the components it needs in
 // its constructor.
+//
+// The work is split by concern: HistoryMenus.cpp builds the four popups
+// and enables them at each popup; HistoryItemOpen.cpp opens items, shows
+// their properties and copies links; HistoryItemDelete.cpp deletes and
+// transfers; HistoryItemAdd.cpp adds bookmarks, tasks, blocked URLs and
+// resources; HistoryFind.cpp runs the find dialog.
+//
+// What the main window does for a command goes through the window's port;
+// a command the port says it cannot do now keeps its menu item greyed.
 // GUI thread only.
 #pragma once
 
 #include <QObject>
 #include <QPoint>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "workspace/HistoryProxy.h"
 
+class QAction;
 class QMenu;
+class QWidget;
 class THistoryForm;
+class TKeywordStats;
 
 class THistoryCommands : public QObject {
  public:
@@ -50,6 +64,134 @@ class THistoryCommands : public QObject {
   // The current view changed (tab, view mode, adapters replaced).
   void ViewChanged();
 
+  // ---- the properties operations (the tour commands use them too)
+  void EditBookmarkProperties(int32_t id);
+  void EditResourceProperties(int32_t id);
+  void EditSnippetProperties(int32_t id);
+
+  // The open mode an open request carries in its param (0: this browser
+  // tab, 1: a new tab shown, 2: a new tab in the background).
+  static void* OpenModeParam(int32_t mode) { return reinterpret_cast<void*>(static_cast<intptr_t>(mode)); }
+  static int32_t OpenModeOf(void* param) { return static_cast<int32_t>(reinterpret_cast<intptr_t>(param)); }
+
+  // Builds the tours submenu of an "Add to Tour..." item when the item is
+  // enabled at a popup (the tour commands set it).
+  std::function<void(QMenu& submenu)> OnBuildAddToTour;
+
+  // ---- the menu items (named as the window names them)
+  // menuHistoryTab
+  QMenu* miHistoryView = nullptr;
+  QAction* miHistoryViewByCategory = nullptr;
+  QAction* miHistoryViewBySite = nullptr;
+  QAction* miHistoryViewByVisit = nullptr;
+  QAction* miHistoryViewByDate = nullptr;
+  QMenu* miHistorySortBy = nullptr;
+  QAction* miHistorySortByDateTime = nullptr;
+  QAction* miHistorySortByDesc = nullptr;
+  QAction* miHistorySortByRating = nullptr;
+  QAction* miHistorySortByPopularity = nullptr;
+  QMenu* miHistoryViewUsers = nullptr;
+  QAction* miHistoryViewSearch = nullptr;
+  QMenu* miHistoryFonts = nullptr;
+  // menuBookmarks
+  QAction* miBookmarkGoTo = nullptr;
+  QAction* miBookmarkOpenNewWin = nullptr;
+  QAction* miBookmarkSendToWin = nullptr;
+  QAction* miBookmarksTransfer = nullptr;
+  QAction* miBookmarksAddToTour = nullptr;
+  QAction* miBookmarkDelete = nullptr;
+  QAction* miBookmarkSaveURLAsProjectResource = nullptr;
+  QAction* miBookmarkCopyLink = nullptr;
+  QAction* miBookmarkSearch = nullptr;
+  QMenu* miBookmarkFonts = nullptr;
+  QAction* miBookmarkHideStatus = nullptr;
+  QAction* miBookmarkDlbClickClose = nullptr;
+  QAction* miBookmarkProperties = nullptr;
+  // menuUrls
+  QAction* miUrlsGoTo = nullptr;
+  QAction* miUrlsOpenNewWin = nullptr;
+  QAction* miUrlsSendToNewWin = nullptr;
+  QAction* miUrlsSep1 = nullptr;
+  QAction* miUrlsAddToProjectBookmarks = nullptr;
+  QAction* miUrlsAddToTemporaryOtherBookmarks = nullptr;
+  QAction* miUrlsAddToDoItem = nullptr;
+  QAction* miUrlsAddTaskCurrentProject = nullptr;
+  QAction* miUrlsAddTaskAnyUserWorkgrp = nullptr;
+  QAction* miUrlsAddToTour = nullptr;
+  QAction* miUrlsBlockURL = nullptr;
+  QAction* miUrlsSaveAsResource = nullptr;
+  QAction* miUrlsCopyLink = nullptr;
+  QAction* miUrlsSearch = nullptr;
+  QMenu* miUrlsFonts = nullptr;
+  QAction* miUrlsHideStatus = nullptr;
+  QAction* miUrlsDlbClickClose = nullptr;
+  // menuHistory
+  QAction* miHistoryFind = nullptr;
+  QAction* miHistoryHideStatus = nullptr;
+
  private:
+  // ---- menus (HistoryMenus.cpp)
+  void BuildHistoryTabMenu();
+  void BuildBookmarksMenu();
+  void BuildUrlsMenu();
+  void BuildHistoryMenu();
+  QMenu* AddFontsMenu(QMenu* menu);
+  void WireControls();
+  void PopupAt(QMenu* menu, QWidget* control, const QPoint& pos);
+  void menuHistoryTabPopup();
+  void menuBookmarksPopup();
+  void menuUrlsPopup();
+  void menuHistoryPopup();
+  void FillUsersMenu(IHistoryProxy* view);
+  void CheckFontItems(QMenu* fonts, IHistoryProxy* view);
+  void StatusItemText(QAction* item);
+  void miViewUserClick(int32_t tag);
+  void miHistoryHideStatusClick();
+  void miDlbClickCloseClick();
+  void DoDblClick();
+
+  // ---- open, properties, links (HistoryItemOpen.cpp)
+  void OpenSelected(int32_t mode);
+  void miBookmarkPropertiesClick();
+  void CopyLinkClick();
+
+  // ---- delete and transfer (HistoryItemDelete.cpp)
+  void miBookmarkDeleteClick();
+  void miBookmarksTransferClick();
+
+  // ---- adding (HistoryItemAdd.cpp)
+  void AddToBookmarks(bool scrapbook);
+  void AddToDoTask(bool community);
+  void BlockUrlClick();
+  void SaveEntryAsResource();
+  void SaveItemAsResource();
+  void SaveUrlAsResource(const std::string& url, const std::string& title);
+
+  // ---- find (HistoryFind.cpp)
+  void OpenFindDialog();
+  void DlgFindOnFind(const std::string& text, uint32_t options);
+
+  // ---- what the commands ask of the client (HistoryItemOpen.cpp)
+  // The selected item row of the view as a record (empty: none, a folder).
+  static TProxyRecord SelectedRecord(IHistoryProxy* view);
+  static int32_t ViewKind(IHistoryProxy* view);
+  // What the commands need to know of the open project (from its record
+  // or, without one, from its folder node); false without an open project.
+  struct TProjectFacts {
+    int32_t Id = 0;
+    std::string Name;
+    int32_t Author = 0;  // who may delete anyone's items under the author lock
+    uint8_t Flags = 0;
+    bool Personal = false;
+  };
+  bool OpenProject(TProjectFacts& project) const;
+  std::string OpenProjectName() const;
+  bool HasRight(uint8_t category, uint8_t right) const;
+  // The logged-on user's flags as the server last echoed them.
+  uint16_t UserFlags() const;
+  bool CloseOnDoubleClick() const;
+
   THistoryForm& fForm;
+  // The running find step's statistics (null between finds).
+  std::unique_ptr<TKeywordStats> fFindStats;
 };

@@ -1,0 +1,221 @@
+// The history window's item commands that open or show an item: opening
+// by the item's class, the properties of bookmarks, resources and snippets,
+// copying a link; and what the commands ask of the client about the open
+// project and the user.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <fmt/printf.h>
+
+#include "core/AccessWeek.h"
+#include "core/ErrorRec.h"
+#include "core/HookIds.h"
+#include "core/VersionedRecord.h"
+#include "core/ohooks.h"
+#include "core/records/EnumBookmarks.h"
+#include "core/records/EnumProject.h"
+#include "core/records/EnumResources.h"
+#include "core/records/EnumSnippets.h"
+#include "core/records/EnumURLs.h"
+#include "core/records/Permissions.h"
+#include "rpc/BrowserClient.h"
+#include "rpc/EnumBookmarks2.h"
+#include "rpc/ReplicasCached.h"
+#include "ui/forms/FBase.h"
+#include "workspace/FHistory.h"
+#include "workspace/HistoryCommands.h"
+#include "workspace/HistoryWindowPort.h"
+#include "workspace/ItemsTVProxy.h"
+
+namespace {
+
+constexpr const char* kRightMissingText =
+    "%s [%s] privilege required for project '%s'\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kSnippetModifyMissing = 6017;
+constexpr uint16_t kResourceModifyMissing = 6018;
+constexpr uint16_t kBookmarkModifyMissing = 6019;
+constexpr uint16_t kResourceViewMissing = 6050;
+// The snippet box's sub-code that shows a snippet.
+constexpr int32_t kShowSnippet = 0x80;
+// A resource whose file name the user may not change.
+constexpr uint8_t kResourceFixedName = 0x40;
+
+void Information(const std::string& text) { DoError(0, erfInformation, text); }
+
+}  // namespace
+
+int32_t THistoryCommands::ViewKind(IHistoryProxy* view) {
+  void* info = nullptr;
+  if (!view || view->QueryInterface(IID_IProxyInfo, &info) != kS_OK || !info) return -1;
+  return static_cast<IProxyInfo*>(info)->GetKind();
+}
+
+TProxyRecord THistoryCommands::SelectedRecord(IHistoryProxy* view) {
+  if (!view) return {};
+  int32_t kind = kSelectedNone;
+  const void* item = view->GetSelectedItem(kind);
+  if (kind != kSelectedItem || !item) return {};
+  switch (ViewKind(view)) {
+    case pkContentsTree:
+      return static_cast<TItemsTVProxy*>(view)->GetSelectedRecord();
+    case pkBookmarkList:
+    case pkBookmarkTree:
+      return static_cast<const TEnumBookmark*>(item);
+    case pkUrlTree:
+    case pkTrailList:
+    case pkHistoryList:
+      return static_cast<const TEnumUrl*>(item);
+    default:
+      return {};
+  }
+}
+
+bool THistoryCommands::OpenProject(TProjectFacts& project) const {
+  const TBrowserClient& client = fForm.Client();
+  const int32_t id = client.CurrentProjectId;
+  if (id <= 0) return false;
+  project = TProjectFacts();
+  project.Id = id;
+  if (const TEnumProject* record = client.Projects.FindProject(id)) {
+    project.Name = record->Name;
+    project.Author = ProjectAuthor(*record);
+    project.Flags = record->Flags;
+    project.Personal = IsPersonalProject(*record);
+    return true;
+  }
+  // Without the project's record its folder node says what the commands need.
+  const TEnumFolder* folder = client.Folders.FindById(id);
+  if (!folder) return false;
+  TEnumProject standIn;
+  standIn.Kind = folder->Kind;
+  standIn.Flags = folder->Flags;
+  project.Name = folder->Name;
+  project.Author = folder->OwnerId;
+  project.Flags = folder->Flags;
+  project.Personal = IsPersonalProject(standIn);
+  return true;
+}
+
+std::string THistoryCommands::OpenProjectName() const {
+  TProjectFacts project;
+  return OpenProject(project) ? project.Name : std::string();
+}
+
+bool THistoryCommands::HasRight(uint8_t category, uint8_t right) const {
+  const TBrowserClient& client = fForm.Client();
+  return client.Permissions.HasRight(client.GetUserId(), client.CurrentProjectId, category, right);
+}
+
+// ---- open
+
+void THistoryCommands::OpenSelected(int32_t mode) {
+  if (IHistoryProxy* view = fForm.CurrentView()) view->OpenSelected(OpenModeParam(mode));
+}
+
+void THistoryCommands::OpenItem(const TProxySender&, const TProxyRecord& record, void* param) {
+  const int32_t mode = OpenModeOf(param);
+  THooks& hub = fForm.Hub();
+  if (const TEnumUrl* entry = record.Url()) {
+    // Navigation entries keep no site type of their own: they open as plain pages.
+    hub.Fire(hkOpenURL, mode, entry->Url);
+  } else if (const TEnumBookmark* bookmark = record.Bookmark()) {
+    hub.Fire(hkOpenURL + (static_cast<int32_t>(bookmark->PageFlags) << 16), mode, bookmark->Url);
+  } else if (const TEnumSnippet* snippet = record.Snippet()) {
+    hub.Fire(hkSnippetBox + (kShowSnippet << 8), snippet->Id, {});
+  } else if (const TEnumResource* resource = record.Resource()) {
+    if (!HasRight(pcResources, prView)) {
+      DoError(kResourceViewMissing, 0, fmt::sprintf(kRightMissingText, "Resource", "view", OpenProjectName()));
+      return;
+    }
+    if (IHistoryWindowPort* port = fForm.Port()) port->DownloadAndView(fForm.Client().CurrentProjectId, *resource);
+  }
+}
+
+// ---- properties
+
+void THistoryCommands::miBookmarkPropertiesClick() {
+  const TProxyRecord record = SelectedRecord(fForm.ContentsView());
+  if (const TEnumBookmark* bookmark = record.Bookmark())
+    EditBookmarkProperties(bookmark->Id);
+  else if (const TEnumResource* resource = record.Resource())
+    EditResourceProperties(resource->Id);
+  else if (const TEnumSnippet* snippet = record.Snippet())
+    EditSnippetProperties(snippet->Id);
+}
+
+void THistoryCommands::EditBookmarkProperties(int32_t id) {
+  IHistoryWindowPort* port = fForm.Port();
+  if (!port) return;
+  TBrowserClient& client = fForm.Client();
+  if (!HasRight(pcBookmarks, prModify)) {
+    DoError(kBookmarkModifyMissing, 0, fmt::sprintf(kRightMissingText, "Bookmark", "modify", OpenProjectName()));
+    return;
+  }
+  const TEnumBookmark* bookmark = fForm.Bookmarks() ? fForm.Bookmarks()->FindById(id) : nullptr;
+  if (!bookmark) {
+    Information("Bookmark properties are not available");
+    return;
+  }
+  // The dialog may outlive the list's record: it works on a copy.
+  const TEnumBookmark copy = *bookmark;
+  if ((copy.Status & kBookmarked) == 0 &&
+      MessageDlg("Tour site is not bookmarked - add to project bookmarks?", TMsgDlgType::Confirmation,
+                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
+    return;
+  port->EditBookmarkProperties(client.CurrentProjectId, copy, false, false, "Current Project");
+}
+
+void THistoryCommands::EditResourceProperties(int32_t id) {
+  TBrowserClient& client = fForm.Client();
+  if (!HasRight(pcResources, prModify)) {
+    DoError(kResourceModifyMissing, 0, fmt::sprintf(kRightMissingText, "Resource", "modify", OpenProjectName()));
+    return;
+  }
+  int index = 0;
+  const TEnumResource* found = fForm.Resources() ? fForm.Resources()->Find(id, index) : nullptr;
+  if (!found) {
+    Information("Resource properties are not available");
+    return;
+  }
+  IHistoryWindowPort* port = fForm.Port();
+  if (!port) return;
+  TEnumResource resource = *found;
+  std::string categoryText;
+  const int32_t project = client.CurrentProjectId;
+  if (!port->EditResourceProperties(project, resource, (resource.Flags & kResourceFixedName) == 0, categoryText))
+    return;
+  std::string record;
+  if (!SaveBlockToStr(kRecordVersion, TEnumResource::Tag,
+                      [&resource](TStream& s, uint16_t v) { resource.WriteToStream(s, v); }, record))
+    return;
+  client.ResourceUpdate(project, record, categoryText);
+}
+
+void THistoryCommands::EditSnippetProperties(int32_t id) {
+  IHistoryWindowPort* port = fForm.Port();
+  if (!port) return;
+  TBrowserClient& client = fForm.Client();
+  if (!HasRight(pcSnippets, prModify)) {
+    DoError(kSnippetModifyMissing, 0, fmt::sprintf(kRightMissingText, "Snippet", "modify", OpenProjectName()));
+    return;
+  }
+  int index = 0;
+  const TEnumSnippet* snippet = fForm.Snippets() ? fForm.Snippets()->Find(id, index) : nullptr;
+  if (!snippet) {
+    Information("Snippet properties are not available");
+    return;
+  }
+  const TEnumSnippet copy = *snippet;
+  port->EditSnippetProperties(copy);
+}
+
+// ---- copy link
+
+void THistoryCommands::CopyLinkClick() {
+  IHistoryProxy* view = fForm.CurrentView();
+  if (!view) return;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  // Emptied first: a row without a URL leaves nothing behind from before.
+  clipboard->clear();
+  const std::string url = view->GetSelectedUrl();
+  if (!url.empty()) clipboard->setText(QString::fromStdString(url));
+}
