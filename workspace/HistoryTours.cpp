@@ -213,7 +213,8 @@ void THistoryTours::PopupToursMenu(const QPoint& globalPos) { menuTours->popup(g
 
 // ---- the adapter ---------------------------------------------------------------
 
-void THistoryTours::ToursAdapterChanged(TToursTVProxy* proxy) {
+void THistoryTours::ToursAdapterChanged(TToursTVProxy* proxy, const TEnumTours2* tours) {
+  fOwnTours = proxy ? tours : nullptr;
   if (fOwnProxy == proxy) return;
   if (fOwnProxy) {
     fOwnProxy->OnOpen = nullptr;
@@ -241,7 +242,8 @@ TToursTVProxy* THistoryTours::ProxyOr(TToursTVProxy* proxy) const {
 }
 
 const TEnumTours2* THistoryTours::ToursList() const {
-  return fForm.ToursList() ? fForm.ToursList() : &fForm.Client().Tours;
+  if (fForm.ToursList()) return fForm.ToursList();
+  return fOwnTours ? fOwnTours : &fForm.Client().Tours;
 }
 
 TProxyRecord THistoryTours::SelectedRecord(TToursTVProxy* proxy, int32_t& kind) const {
@@ -344,7 +346,11 @@ void THistoryTours::ShowTourInfo(const TProxySender&, int32_t count) {
   fForm.pnlSiteInfo->hide();
   fForm.lblTourCreated->SetCaption({});
   fForm.lblTourDesc->SetCaption({});
-  if (const TEnumTour* tour = GetSelectedTour(nullptr)) {
+  // The tree's current node: the selection event comes before the node is marked selected.
+  const TEnumTours2* tours = ToursList();
+  QTreeWidget* tree = fForm.tvTours;
+  const int32_t tourId = tree ? TourIdOfNode(tree->currentItem()) : 0;
+  if (const TEnumTour* tour = tours && tourId ? tours->ItemById(tourId) : nullptr) {
     const std::string created = FormatLocalDateTime("ddMMMyyyy hh:nn:ss", tour->Created);
     const std::string creator = fForm.Client().Users.FullNameOf(tour->CreatorId);
     fForm.lblTourCreated->SetCaption(QString::fromStdString(fmt::sprintf("%s by %s", created, creator)));

@@ -92,8 +92,10 @@ class THistoryTours : public QObject {
   // A click on the drop-down arrow of the Tours tab.
   void PopupToursMenu(const QPoint& globalPos);
   // The window made (or, null, freed) its tours adapter: its open, select,
-  // tour-selected and delete-key events are wired here.
-  void ToursAdapterChanged(TToursTVProxy* proxy);
+  // tour-selected and delete-key events are wired here. `tours`: the list
+  // the adapter shows, when the window holds none (null: the window's, else
+  // the client's).
+  void ToursAdapterChanged(TToursTVProxy* proxy, const TEnumTours2* tours = nullptr);
 
   // ---- the tour operations (null proxy: the window's own)
   // The auto-cycle runs on the window's own tree; given the Explorer bar's
@@ -178,6 +180,7 @@ class THistoryTours : public QObject {
   THistoryForm& fForm;
   QPointer<QWidget> fTree;
   TToursTVProxy* fOwnProxy = nullptr;
+  const TEnumTours2* fOwnTours = nullptr;
   TDragState fDrag;
   bool fDragChosen = false;
   QPoint fPressPos;
