@@ -79,4 +79,12 @@ class IHistoryWindowPort {
                                int32_t& categoryId, std::string& categoryName) = 0;
   virtual int32_t UploadUrl(int32_t projectId, const std::string& url, const std::string& typeText,
                             const TEnumResource& resource, const std::string& categoryName) = 0;
+
+  // ---- added for the tour commands
+  // The tours auto-cycle's interval setting in seconds (values below 1 mean 15).
+  virtual int32_t ToursAutoCycleSeconds() = 0;
+  // The resource properties dialog for a resource of the open project. True on OK.
+  virtual bool EditResourceProperties(const TEnumResource& resource) = 0;
+  // Downloads the resource of the open project and opens it read-only.
+  virtual void DownloadAndView(const TEnumResource& resource) = 0;
 };

@@ -10,6 +10,7 @@
 #include "browser/window/FBrowser.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowSeams.h"
+#include "core/OSettings.h"
 #include "core/records/UserGUI.h"
 #include "rpc/BrowserClient.h"
 #include "ui/forms/WindowHelpers.h"
@@ -190,3 +191,49 @@ bool THistoryWindowPort::EditBookmarkProperties(int32_t projectId, const TEnumBo
 bool THistoryWindowPort::EditSnippetProperties(const TEnumSnippet& snippet) {
   return seam::EditSnippetProperties(snippet);
 }
+
+// ---- the later windows -----------------------------------------------------------
+
+bool THistoryWindowPort::Offers(TCommand) const { return false; }
+
+void THistoryWindowPort::DownloadAndView(int32_t, const TEnumResource&) { seam::Reached("DownloadAndView"); }
+void THistoryWindowPort::DownloadAndView(const TEnumResource&) { seam::Reached("DownloadAndView"); }
+
+bool THistoryWindowPort::EditResourceProperties(int32_t, TEnumResource&, bool, std::string&) {
+  seam::Reached("EditResourceProperties");
+  return false;
+}
+bool THistoryWindowPort::EditResourceProperties(const TEnumResource&) {
+  seam::Reached("EditResourceProperties");
+  return false;
+}
+
+bool THistoryWindowPort::ChooseTransfer(const std::string&, int32_t, int32_t, int32_t, TTransferChoice&) {
+  seam::Reached("ChooseTransfer");
+  return false;
+}
+
+void THistoryWindowPort::AddToDoTask(QWidget*, int32_t, const std::string&) { seam::Reached("AddToDoTask"); }
+
+bool THistoryWindowPort::ChooseBlockedUrl(std::string&, std::string&) {
+  seam::Reached("ChooseBlockedUrl");
+  return false;
+}
+
+bool THistoryWindowPort::UrlFileType(const std::string&, std::string&, std::string&) {
+  seam::Reached("UrlFileType");
+  return false;
+}
+
+bool THistoryWindowPort::EditNewResource(int32_t&, TEnumResource&, std::string&, int32_t&, std::string&) {
+  seam::Reached("EditNewResource");
+  return false;
+}
+
+int32_t THistoryWindowPort::UploadUrl(int32_t, const std::string&, const std::string&, const TEnumResource&,
+                                      const std::string&) {
+  seam::Reached("UploadUrl");
+  return -1;
+}
+
+int32_t THistoryWindowPort::ToursAutoCycleSeconds() { return fWindow.Settings().ToursAutoCycle; }

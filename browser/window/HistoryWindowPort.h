@@ -66,6 +66,25 @@ class THistoryWindowPort final : public IHistoryWindowPort {
   bool EditBookmarkProperties(int32_t projectId, const TEnumBookmark& bookmark, bool isNew, bool allowProjectChoice,
                               const std::string& caption) override;
   bool EditSnippetProperties(const TEnumSnippet& snippet) override;
+  // The windows the item and tour commands would open are built later: each
+  // is one named placeholder (WindowSeams.h) that reports no success, and
+  // Offers tells the window to keep their items greyed.
+  bool Offers(TCommand command) const override;
+  void DownloadAndView(int32_t projectId, const TEnumResource& resource) override;
+  bool EditResourceProperties(int32_t projectId, TEnumResource& resource, bool fileNameEditable,
+                              std::string& categoryText) override;
+  bool ChooseTransfer(const std::string& kindName, int32_t kindCode, int32_t categoryId, int32_t sourceProjectId,
+                      TTransferChoice& choice) override;
+  void AddToDoTask(QWidget* owner, int32_t projectId, const std::string& url) override;
+  bool ChooseBlockedUrl(std::string& url, std::string& content) override;
+  bool UrlFileType(const std::string& url, std::string& contentType, std::string& extension) override;
+  bool EditNewResource(int32_t& projectId, TEnumResource& resource, std::string& typeText, int32_t& categoryId,
+                       std::string& categoryName) override;
+  int32_t UploadUrl(int32_t projectId, const std::string& url, const std::string& typeText,
+                    const TEnumResource& resource, const std::string& categoryName) override;
+  int32_t ToursAutoCycleSeconds() override;
+  bool EditResourceProperties(const TEnumResource& resource) override;
+  void DownloadAndView(const TEnumResource& resource) override;
 
  private:
   bool BrowserTabCurrent() const;
