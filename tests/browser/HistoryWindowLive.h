@@ -138,13 +138,9 @@ class THistoryWindowLive : public TLoggedOnWindowTest {
     QTest::mouseClick(view, Qt::LeftButton, {}, view->actionGeometry(item).center());
     ProcessMessages();
   }
-  // The hint a trail button takes as the mouse rests on it (its part before "|").
-  QString TrailHintShown(int which) {
-    QToolButton* button = Bar().TrailButton(which);
-    QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), button->mapToGlobal(QPoint(4, 4)));
-    QCoreApplication::sendEvent(button, &help);
-    return button->property("hint").toString().section('|', 0, 0);
-  }
+  // The hint the control bar gives a trail button as the mouse rests on it
+  // (its part before "|").
+  QString TrailHintShown(int which) { return Bar().TrailHint(which < 0).section('|', 0, 0); }
   // Clicks the down-trail button until the list's end is told (at most `limit`).
   bool StepToTheEnd(int limit) {
     for (int i = 0; i < limit; ++i) {

@@ -119,15 +119,16 @@ TEST_F(HistoryWindowLive, ClosingTheProjectStoresTheSettingsAndReopeningRestores
   ASSERT_NO_FATAL_FAILURE(ClickHistoryTab(THistoryForm::tabTours));
 
   ASSERT_TRUE(CloseProject());
-  fprintf(stderr, "DBG marker=%d tab=%d modified=%d\n", Window->Client()->GUIConfig.HistoryConfig().Marker, Window->Client()->GUIConfig.HistoryConfig().TabIndex, Window->Client()->GUIConfig.Modified);
   // The server keeps it: admin's other client gets it when it opens the
   // project (once the window's request has been taken).
+  const int32_t elsewhere = Other.NewProject("Elsewhere");
+  ASSERT_GT(elsewhere, 0);
   TUserGUI gui;
   ASSERT_TRUE(RunUntil([&] {
+    Other.Api.OpenProject(elsewhere, 0x02);
     Other.Api.Messages.clear();
     Other.Api.OpenProject(Project, 0x02);
     if (!Other.Sync()) return false;
-    for (const testsupport::TLiveMsg& message : Other.Api.Messages) if (message.Code == chUserGUI) fprintf(stderr, "DBG msg %x %d %zu\n", message.Code, message.Value, message.Text.size());
     for (const testsupport::TLiveMsg& message : Other.Api.Messages)
       if (message.Code == chUserGUI && message.Value == Project && LoadRecordText(message.Text, gui)) return true;
     return false;
