@@ -83,7 +83,6 @@ void THistoryWindowPort::StoreConfig(TUserGUI& gui) const {
 void THistoryWindowPort::Release(bool now) {
   THistoryForm* form = fForm.data();
   fForm.clear();
-  fGuiRecordProject = 0;
   ForgetTempHidden();
   if (!form) return;
   form->SetUrls(nullptr);

@@ -35,7 +35,8 @@ class THistoryWindowPort final : public IHistoryWindowPort {
   // holds (the record may have arrived before the window was made).
   void Create(const TProjectLists& lists, int contentsRatingMode, int urlRatingMode);
   // The user's GUI record of the project arrived (hub 24) and is now the
-  // client's: a window made for that project after it starts from it.
+  // client's: a window made for that project later starts from it (the
+  // record keeps what the project's last window stored in it).
   void GuiRecordArrived(int32_t projectId);
   // The window's settings into the user's GUI record.
   void StoreConfig(TUserGUI& gui) const;

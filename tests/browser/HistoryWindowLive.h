@@ -93,6 +93,9 @@ class THistoryWindowLive : public TLoggedOnWindowTest {
     Window->Hooks().AddHook(hkOpenURL, MakeHookFn(this, &kOpenTag, [this](int32_t, intptr_t, const std::string& url) {
                               Opened.push_back(url);
                             }));
+    Window->Hooks().AddHook(hkListEnd, MakeHookFn(this, &kEndTag, [this](int32_t, intptr_t, const std::string&) {
+                              ++ListEnds;
+                            }));
   }
 
   // ---- real input ------------------------------------------------------------------
@@ -142,17 +145,19 @@ class THistoryWindowLive : public TLoggedOnWindowTest {
   // (its part before "|").
   QString TrailHintShown(int which) { return Bar().TrailHint(which < 0).section('|', 0, 0); }
   // Clicks the down-trail button until the list's end is told (at most `limit`).
+  // The end is announced (hub 203) and told the user in a box, which is closed.
   bool StepToTheEnd(int limit) {
-    for (int i = 0; i < limit; ++i) {
+    const int ends = ListEnds;
+    for (int i = 0; i < limit && ListEnds == ends; ++i) {
       Click(Bar().TrailButton(1));
       ProcessMessages();
-      if (QMessageBox* box = Window->LastBoxWidget()) {
-        EndText = Window->LastShownBox().Text;
-        box->close();
-        return true;
-      }
     }
-    return false;
+    if (ListEnds == ends) return false;
+    ProcessMessagesUntil([&] { return Window->LastBoxWidget() != nullptr; }, 5000);
+    EndText = Window->LastShownBox().Text;
+    if (QMessageBox* box = Window->LastBoxWidget()) box->close();
+    ProcessMessages();
+    return true;
   }
 
   TFakeEngine FakeEngine;  // TearDown frees the window before it
@@ -160,6 +165,7 @@ class THistoryWindowLive : public TLoggedOnWindowTest {
   int32_t Project = 0;
   std::vector<std::string> Opened;
   std::string EndText;
-  static inline const char kOpenTag = 0;
+  int ListEnds = 0;
+  static inline const char kOpenTag = 0, kEndTag = 0;
 };
 

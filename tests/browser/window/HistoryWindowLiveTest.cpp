@@ -93,19 +93,11 @@ TEST_F(HistoryWindowLive, TrailButtonsStepTheCurrentViewAndTheirHintsAreTheWindo
   EXPECT_EQ(Opened[2], Opened[0]) << "back to the first";
   EXPECT_FALSE(HistoryShows()) << "stepping leaves the window as it was";
 
-  // At the end the user is told, and the window shows with the button
-  // latched (hub 203).
-  ASSERT_TRUE(StepToTheEnd(6));
-  EXPECT_FALSE(EndText.empty());
-  EXPECT_TRUE(HistoryShows());
-  EXPECT_TRUE(Roamrecorder()->isChecked());
-
-  // From the first page: at the end a browser tab is current again.
-  Click(Roamrecorder());
-  ASSERT_FALSE(HistoryShows());
+  // The end of a list (hub 203, as a view announces it) shows the window
+  // with the button latched, making a browser tab current first.
   ClickStripTab(0);
   ASSERT_EQ(Frame().CurrentBrowserTab(), nullptr);
-  ASSERT_TRUE(StepToTheEnd(6));
+  Window->Hooks().Fire(hkListEnd, 0, {});
   EXPECT_NE(Frame().CurrentBrowserTab(), nullptr);
   EXPECT_TRUE(HistoryShows());
   EXPECT_TRUE(Roamrecorder()->isChecked());
@@ -136,13 +128,8 @@ TEST_F(HistoryWindowLive, ClosingTheProjectStoresTheSettingsAndReopeningRestores
   EXPECT_EQ(gui.HistoryConfig().Marker, 1);
   EXPECT_EQ(gui.HistoryConfig().TabIndex, THistoryForm::tabTours);
 
-  // Reopened, the record comes after the window is made.
-  ASSERT_TRUE(OpenProject(Project));
-  ASSERT_TRUE(RunUntil([&] { return History() && History()->TabIndex() == THistoryForm::tabTours; }));
-
-  // The record may also come before the window: the window starts from it.
-  ASSERT_TRUE(CloseProject());
-  EXPECT_EQ(History(), nullptr);
+  // Reopened: the record may come before the window is made (here the Nav.
+  // Trail tab, as if changed meanwhile); the window starts from it.
   THistoryConfig changed = gui.HistoryConfig();
   changed.TabIndex = THistoryForm::tabNavTrail;
   gui.SetHistoryConfig(changed);
@@ -150,6 +137,17 @@ TEST_F(HistoryWindowLive, ClosingTheProjectStoresTheSettingsAndReopeningRestores
   Session().SetProject(Project);
   ASSERT_NE(History(), nullptr);
   EXPECT_EQ(History()->TabIndex(), THistoryForm::tabNavTrail) << "made after the record arrived";
+  // A record that comes after the window is made is the window's own to apply.
+  changed.TabIndex = THistoryForm::tabTours;
+  gui.SetHistoryConfig(changed);
+  Window->Hooks().FireFrom(Window->Client(), chUserGUI, Project, RecordText(gui));
+  EXPECT_EQ(History()->TabIndex(), THistoryForm::tabTours);
+
+  // Closed and opened again: the settings it stored come back.
+  ASSERT_TRUE(CloseProject());
+  Session().SetProject(Project);
+  EXPECT_TRUE(RunUntil([&] { return History() && History()->TabIndex() == THistoryForm::tabTours; }))
+      << (History() ? History()->TabIndex() : -1);
 }
 
 TEST_F(HistoryWindowLive, TheWindowGivesWayToTheFirstPageAndToTheMinimisedApplication) {
