@@ -56,7 +56,10 @@ class TStallWatch {
     fSince.start();
     fTick.start();
   }
-  void Stop() { fTick.stop(); }
+  void Stop() {
+    fTick.stop();
+    Longest = std::max(Longest, fSince.elapsed());  // the stretch since the last turn counts too
+  }
   qint64 Longest = 0;
 
  private:
