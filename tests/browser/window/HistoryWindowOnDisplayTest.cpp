@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QListView>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 
 #include "HistoryWindowLive.h"
+#include "workspace/HistoryTours.h"
 
 namespace {
 
@@ -32,16 +35,37 @@ class THistoryShots : public THistoryWindowLive {
     if (Window) TearDown();  // also after a failed assertion, before the engine goes
   }
 
-  // The survey open, the window shown.
-  void Prepare() {
+  // The survey open (with the tours "Patents" and "Suppliers" when asked), the window shown.
+  void Prepare(bool tours = false) {
     OpenLoggedOnWindow();
     ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+    if (tours) ASSERT_NO_FATAL_FAILURE(MakeTours());
     Click(Roamrecorder());
     ASSERT_TRUE(HistoryShows());
     // Whole on the display's screen.
     History()->move(0, 0);
     History()->resize(420, 440);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(History()));
+  }
+
+  void MakeTours() {
+    std::vector<int32_t> marks;
+    for (const auto& bookmark : Session().Projects()->Switch.Lists().Bookmarks->Items())
+      if (bookmark->Status & kBookmarked) marks.push_back(bookmark->Id);
+    ASSERT_GE(marks.size(), 2u);
+    historylive::TResearcher researcher{Other, Project};
+    ASSERT_TRUE(researcher.MakesATour(marks[0], marks[1]));
+    TEnumTour suppliers;
+    suppliers.Name = "Suppliers";
+    Other.Api.ToursUpdate(Project, historylive::TourHeaderText(suppliers), historylive::TourSitesText({marks[1]}));
+    ASSERT_TRUE(Other.Sync());
+    // Opened anew, the window's copy of the tours holds both.
+    ASSERT_TRUE(CloseProject());
+    Session().SetProject(Project);
+    ASSERT_TRUE(RunUntil([&] { return Window->Client()->Tours.Count() == 2; })) << Window->Client()->Tours.Count();
+    ASSERT_TRUE(RunUntil([&] { return Frame().CurrentBrowserTab() != nullptr; }) ||
+                Frame().GoUrl(kHistoryPage, kGoNewTab) != nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Frame().CurrentBrowserTab() != nullptr; }));
   }
 
   // What the display shows of the history window, saved under the name.
@@ -107,4 +131,64 @@ TEST(WindowOnDisplay, HistoryWindowContentsAndNavHistory) {
                     form.vlbNavHistory->viewport()->width(), 20);
   EXPECT_EQ(InkInBand(visits, scene.InShot(form.vlbNavHistory->viewport(), below), form.vlbNavHistory), 0)
       << "nothing below the third";
+}
+
+TEST(WindowOnDisplay, HistoryWindowToursAndTheirMoveCopyMenu) {
+  if (!HistoryShotsOnDisplay()) GTEST_SKIP() << "runs under xvfb-run (CTest label xvfb)";
+  THistoryShots scene;
+  scene.SetUp();
+  ASSERT_NO_FATAL_FAILURE(scene.Prepare(true));
+  THistoryForm& form = *scene.History();
+
+  // Tours: "Patents" with two entries and "Suppliers" with one, unfolded.
+  ASSERT_NO_FATAL_FAILURE(scene.ClickHistoryTab(THistoryForm::tabTours));
+  ASSERT_TRUE(scene.RunUntil([&] { return form.tvTours->topLevelItemCount() == 2; }))
+      << form.tvTours->topLevelItemCount() << " tours";
+  form.tvTours->expandAll();
+  QImage tours = scene.Shot("history-window-tours.png");
+  QTreeWidgetItem* patents = nullptr;
+  QTreeWidgetItem* suppliers = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    QTreeWidgetItem* node = form.tvTours->topLevelItem(i);
+    (node->text(0).contains("Patents") ? patents : suppliers) = node;
+  }
+  ASSERT_NE(patents, nullptr);
+  ASSERT_NE(suppliers, nullptr);
+  ASSERT_EQ(patents->childCount(), 2);
+  for (QTreeWidgetItem* node : {patents, patents->child(0), patents->child(1), suppliers})
+    EXPECT_GT(InkInBand(tours, scene.InShot(form.tvTours->viewport(), form.tvTours->visualItemRect(node)), form.tvTours),
+              40)
+        << node->text(0).toStdString();
+
+  // An entry of "Patents" dragged onto "Suppliers" (Qt drag events on the
+  // tree): the move/copy menu.
+  QWidget* viewport = form.tvTours->viewport();
+  const QPoint start = form.tvTours->visualItemRect(patents->child(0)).center();
+  const QPoint target = form.tvTours->visualItemRect(suppliers).center();
+  form.Tours().RunDrag = [&](QDrag& drag) {
+    const Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction;
+    QDragEnterEvent enter(start, actions, drag.mimeData(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(target, actions, drag.mimeData(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(target), actions, drag.mimeData(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &drop);
+    return drop.dropAction();
+  };
+  const QPoint moved = start + QPoint(QApplication::startDragDistance() + 2, 0);
+  QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+  QTest::mouseMove(viewport, moved);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, moved);
+  form.Tours().RunDrag = nullptr;
+  QMenu* menu = form.Tours().menuTourMoveCopy;
+  ASSERT_TRUE(scene.RunUntil([&] { return menu->isVisible(); }));
+  QTest::qWait(300);
+  const QRect both = form.geometry().united(menu->geometry());
+  const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(both);
+  EXPECT_TRUE(shot.save(QString::fromUtf8(CV_TEST_ARTEFACTS_DIR "/history-window-move-copy-menu.png"), "PNG"));
+  for (QAction* item : {form.Tours().miDragSiteMove, form.Tours().miDragSiteCopy, form.Tours().miDragSiteCancel}) {
+    const QRect rect = menu->actionGeometry(item).translated(menu->geometry().topLeft() - both.topLeft());
+    EXPECT_GT(InkInBand(shot, rect, menu), 20) << item->text().toStdString();
+  }
+  QTest::keyClick(menu, Qt::Key_Escape);
 }
