@@ -63,8 +63,7 @@ class THistoryShots : public THistoryWindowLive {
     ASSERT_TRUE(CloseProject());
     Session().SetProject(Project);
     ASSERT_TRUE(RunUntil([&] { return Window->Client()->Tours.Count() == 2; })) << Window->Client()->Tours.Count();
-    ASSERT_TRUE(RunUntil([&] { return Frame().CurrentBrowserTab() != nullptr; }) ||
-                Frame().GoUrl(kHistoryPage, kGoNewTab) != nullptr);
+    if (!Frame().CurrentBrowserTab()) ASSERT_NE(Frame().GoUrl(kHistoryPage, kGoNewTab), nullptr);
     ASSERT_TRUE(RunUntil([&] { return Frame().CurrentBrowserTab() != nullptr; }));
   }
 
