@@ -250,6 +250,27 @@ TEST_F(MoveFolderDialog, OkChecksTheChoiceInOrderAndSendsNothingWhenOneFails) {
   }
 }
 
+TEST_F(MoveFolderDialog, AGreyNodeIsNoParentEvenWhereItsKindWouldDo) {
+  ASSERT_TRUE(LogOn("bob", "bobpw"));
+  TLiveClient& A = *fClient;
+  const int32_t research = HomeNode(A.Api, A.UserId, fkFolder, "Research");
+  const int32_t parentBefore = ServerParent(research);
+  TMoveFolderForm form(A.Api, A.Hub());
+  form.SetFolder(research);
+  std::vector<std::string> boxes;
+  AnswerNextModal([&](QDialog&) {
+    EXPECT_EQ(form.Tree().StateOf(kWork), fsGrey) << "bob may not add to the work root";
+    ClickNode(form, kWork);
+    KeepBox(boxes);
+    QTest::mouseClick(form.btnOk, Qt::LeftButton);
+    return int(QDialog::Rejected);
+  });
+  EXPECT_FALSE(form.Execute());
+  EXPECT_EQ(boxes, std::vector<std::string>{kNoParent});
+  ASSERT_TRUE(A.Sync());
+  EXPECT_EQ(ServerParent(research), parentBefore);
+}
+
 TEST_F(MoveFolderDialog, OkMovesTheNodeOnTheServer) {
   ASSERT_TRUE(LogOn());
   TLiveClient& A = *fClient;
