@@ -25,7 +25,7 @@
 // component. The "Object Descriptor" of other platforms has no counterpart
 // here: the source name and source-of-copy of a clip stay empty.
 //
-// GUI thread only. Widgets are not owned; a target or source must go before its widget.
+// GUI thread only. Widgets are not owned; a widget may go before its target or source.
 #pragma once
 
 #include <QObject>
@@ -43,13 +43,12 @@
 #include "platform/Messages.h"
 #include "ui/controls/HoverRect.h"
 #include "ui/dragdrop/DataObject.h"
+#include "ui/dragdrop/DropTarget.h"
 
 class QAbstractItemView;
 class QDrag;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TTargetDrop;
-class TTargetManager;
 struct TEnumResource;
 
 // ---- what a drag carries ------------------------------------------------------
@@ -76,6 +75,45 @@ TTreeDragData ReadTreeDrag(IDataObject& data);
 std::string ReadListDragUrl(IDataObject& data);
 // The target of the one href attribute in the HTML; empty when there is none or more than one.
 std::string SingleHref(const std::string& html);
+
+// Drops held until the message posted for each reaches the target's hidden
+// window, so handlers run after the drop event returned. Going away drops
+// what was not delivered.
+template <class TDrop>
+class TDeferredDrops {
+ public:
+  TDeferredDrops(std::function<void(TDrop& drop)> deliver, std::string windowName)
+      : fDeliver(std::move(deliver)),
+        fWindow([this](uint32_t msg, uintptr_t id, intptr_t) { Delivered(msg, id); }, std::move(windowName)) {}
+  // False (nothing kept) when the message could not be posted.
+  bool Post(TDrop drop) {
+    const uintptr_t id = fNext++;
+    fPending.emplace(id, std::move(drop));
+    if (PostMsg(fWindow.Handle(), WM_DELIVER_DROP_MSG, id)) return true;
+    fPending.erase(id);
+    return false;
+  }
+  void Close() {
+    fWindow.Close();
+    fPending.clear();
+  }
+
+ private:
+  void Delivered(uint32_t msg, uintptr_t id) {
+    auto pending = fPending.find(id);
+    if (msg != WM_DELIVER_DROP_MSG || pending == fPending.end()) return;
+    TDrop drop = std::move(pending->second);
+    fPending.erase(pending);
+    // The handler may free the owner, and this with it.
+    const std::function<void(TDrop&)> deliver = fDeliver;
+    deliver(drop);
+  }
+
+  std::function<void(TDrop& drop)> fDeliver;
+  std::map<uintptr_t, TDrop> fPending;
+  uintptr_t fNext = 1;
+  TMsgTarget fWindow;
+};
 
 // ---- the tree target ---------------------------------------------------------
 
@@ -130,7 +168,7 @@ class TExplorerTVTarget {
   bool Read(IDataObject* data);
   bool FindTarget(QPoint screenPoint, TFolderHit& hit) const;
   void HoverExpand(QPoint point);
-  void Deliver(uintptr_t id);
+  void Deliver(const TPendingDrop& drop);
 
   QPointer<QTreeWidget> fTree;
   std::unique_ptr<TTargetManager> fTargets;
@@ -138,9 +176,7 @@ class TExplorerTVTarget {
   THoverRect fHover;
   bool fAccepted = false;
   TTreeDragData fData;
-  std::map<uintptr_t, TPendingDrop> fPending;
-  uintptr_t fNextDrop = 1;
-  TMsgTarget fWindow;
+  TDeferredDrops<TPendingDrop> fDrops;
 };
 
 // ---- the list target ---------------------------------------------------------
@@ -162,16 +198,14 @@ class THistoryLBTarget {
       OnDropUrl;
 
  private:
-  void Deliver(uintptr_t id);
+  void Deliver(const std::string& url);
 
   QPointer<QAbstractItemView> fList;
   std::unique_ptr<TTargetManager> fTargets;
   TTargetDrop* fDrop = nullptr;
   int32_t fProjectId = 0;
   bool fAccepted = false;
-  std::map<uintptr_t, std::string> fPending;
-  uintptr_t fNextDrop = 1;
-  TMsgTarget fWindow;
+  TDeferredDrops<std::string> fDrops;
 };
 
 // ---- the tree source ---------------------------------------------------------

@@ -127,15 +127,17 @@ void TExplorerTVSource::StartDrag() {
   auto* mime = new QMimeData;
   TStgMedium medium;
   if (GetData(fFormat, medium) == S_OK) PutFormatIntoMime(fFormat.Format, medium.Global, *mime);
-  QDrag drag(fTree.data());
-  drag.setMimeData(mime);
+  // Qt frees a drag it ran itself later; one that ran elsewhere goes the same way.
+  QPointer<QDrag> drag = new QDrag(fTree.data());
+  drag->setMimeData(mime);
   fLastEffect = DROPEFFECT_NONE;
   fEscapePressed = false;
   fDragging = true;
   qApp->installEventFilter(this);
-  const Qt::DropAction action = RunDrag ? RunDrag(drag) : drag.exec(Qt::CopyAction);
+  const Qt::DropAction action = RunDrag ? RunDrag(*drag) : drag->exec(Qt::CopyAction);
   qApp->removeEventFilter(this);
   fDragging = false;
+  if (drag) drag->deleteLater();
   GiveFeedback(SourceEffectOf(action));
   fLastResult = QueryContinueDrag(fEscapePressed, Qt::NoButton);
 }

@@ -45,11 +45,7 @@ void BringToFront(QWidget* widget) {
 TExplorerTVTarget::TExplorerTVTarget(QTreeWidget* tree)
     : fTree(tree),
       fTargets(std::make_unique<TTargetManager>()),
-      fWindow(
-          [this](uint32_t msg, uintptr_t wParam, intptr_t) {
-            if (msg == WM_DELIVER_DROP_MSG) Deliver(wParam);
-          },
-          "TExplorerTVTarget") {
+      fDrops([this](TPendingDrop& drop) { Deliver(drop); }, "TExplorerTVTarget") {
   fHover.OnHover = [this](THoverRect&, QPoint point) { HoverExpand(point); };
   if (!tree) return;
   const TClipFormats& f = ClipFormats();
@@ -84,18 +80,13 @@ TExplorerTVTarget::TExplorerTVTarget(QTreeWidget* tree)
       effect = DROPEFFECT_NONE;
       return;
     }
-    const uintptr_t id = fNextDrop++;
-    fPending.emplace(id, TPendingDrop{fData, hit});
-    if (!PostMsg(fWindow.Handle(), WM_DELIVER_DROP_MSG, id)) {
-      fPending.erase(id);
-      effect = DROPEFFECT_NONE;
-    }
+    if (!fDrops.Post({fData, hit})) effect = DROPEFFECT_NONE;
   };
 }
 
 TExplorerTVTarget::~TExplorerTVTarget() {
   fTargets.reset();
-  fWindow.Close();
+  fDrops.Close();
 }
 
 bool TExplorerTVTarget::Read(IDataObject* data) {
@@ -122,11 +113,7 @@ void TExplorerTVTarget::HoverExpand(QPoint point) {
   if (folder && folder->Key == 0) node->setExpanded(true);
 }
 
-void TExplorerTVTarget::Deliver(uintptr_t id) {
-  auto pending = fPending.find(id);
-  if (pending == fPending.end()) return;
-  const TPendingDrop drop = std::move(pending->second);
-  fPending.erase(pending);
+void TExplorerTVTarget::Deliver(const TPendingDrop& drop) {
   BringToFront(fTree);
   const TTreeDragData& d = drop.Data;
   const int32_t project = drop.Folder.ProjectId;
@@ -164,11 +151,7 @@ void TExplorerTVTarget::Deliver(uintptr_t id) {
 THistoryLBTarget::THistoryLBTarget(QAbstractItemView* list)
     : fList(list),
       fTargets(std::make_unique<TTargetManager>()),
-      fWindow(
-          [this](uint32_t msg, uintptr_t wParam, intptr_t) {
-            if (msg == WM_DELIVER_DROP_MSG) Deliver(wParam);
-          },
-          "THistoryLBTarget") {
+      fDrops([this](std::string& url) { Deliver(url); }, "THistoryLBTarget") {
   if (!list) return;
   const TClipFormats& f = ClipFormats();
   fDrop = fTargets->RegisterTarget(list->viewport(), {MakeFormatEtc(f.Url), MakeFormatEtc(f.Html), MakeFormatEtc(CF_TEXT)},
@@ -185,29 +168,16 @@ THistoryLBTarget::THistoryLBTarget(QAbstractItemView* list)
   fDrop->OnDropData = [this](IDataObject& data, QPoint, uint32_t& effect) {
     fAccepted = false;
     std::string url = ReadListDragUrl(data);
-    if (url.empty()) {
-      effect = DROPEFFECT_NONE;
-      return;
-    }
-    const uintptr_t id = fNextDrop++;
-    fPending.emplace(id, std::move(url));
-    if (!PostMsg(fWindow.Handle(), WM_DELIVER_DROP_MSG, id)) {
-      fPending.erase(id);
-      effect = DROPEFFECT_NONE;
-    }
+    if (url.empty() || !fDrops.Post(std::move(url))) effect = DROPEFFECT_NONE;
   };
 }
 
 THistoryLBTarget::~THistoryLBTarget() {
   fTargets.reset();
-  fWindow.Close();
+  fDrops.Close();
 }
 
-void THistoryLBTarget::Deliver(uintptr_t id) {
-  auto pending = fPending.find(id);
-  if (pending == fPending.end()) return;
-  const std::string url = std::move(pending->second);
-  fPending.erase(pending);
+void THistoryLBTarget::Deliver(const std::string& url) {
   BringToFront(fList);
   if (OnDropUrl) OnDropUrl(*this, url, {}, fProjectId, 0);
 }

@@ -377,6 +377,15 @@ TEST_F(TreeDrops, TheDragIsReadAgainAtTheDrop) {
   EXPECT_TRUE(TakeDrops().empty());
 }
 
+TEST_F(TreeDrops, ATargetGoneBeforeDeliveryDeliversNothing) {
+  LogDrops();
+  EXPECT_EQ(Drag(*UrlListMime("https://b.example/late"), FolderNode(BookmarkRoot, 2)), "yyy");
+  Target.reset();
+  EXPECT_TRUE(TakeDrops().empty());
+  // The tree takes no drops any more.
+  EXPECT_EQ(Drag(*UrlListMime("https://b.example/late"), FolderNode(BookmarkRoot, 2)), "nnn");
+}
+
 TEST_F(TreeDrops, DragsFromTheSnippetPageAreRefused) {
   LogDrops();
   bool fromSnippetPage = true;
