@@ -74,8 +74,7 @@ bool SplitsAsUrl(const std::string& url) {
 // one safe component, and the message is handed on whole.
 void ReadAsTheTargets(IDataObject& object) {
   const TTreeDragData tree = ReadTreeDrag(object);
-  for (const std::string* text : {&tree.Url, &tree.Html, &tree.Text, &tree.Mail, &tree.MailName})
-    CheckUtf8(*text);
+  for (const std::string* text : {&tree.Url, &tree.Html, &tree.Text, &tree.MailName}) CheckUtf8(*text);
   if (!tree.Url.empty() && !SplitsAsUrl(tree.Url)) abort();
   if (tree.Mail.empty() != tree.MailName.empty()) abort();
   CheckMailFileName(tree.MailName);
@@ -83,7 +82,7 @@ void ReadAsTheTargets(IDataObject& object) {
     if (file.empty() || file.find('\0') != std::string::npos) abort();
   TStgMedium medium;
   if (object.GetData(MakeFormatEtc(ClipFormats().Rfc822), medium) == S_OK &&
-      tree.Mail != ValidUtf8(GlobalToStr(medium.Global)))
+      tree.Mail + '\0' != *medium.Global)
     abort();
   CheckUtf8(SingleHref(tree.Html));
 

@@ -20,6 +20,14 @@ TGlobalHandle DragBlock(IDataObject& data, uint16_t format) {
 // Text handed on is UTF-8 whatever the source sent.
 std::string DragText(const TGlobalHandle& block) { return ValidUtf8(GlobalToStr(block)); }
 
+// A message is saved as it came: every byte in any character set, only the
+// block's closing NUL left off.
+std::string WholeMessage(const TGlobalHandle& block) {
+  std::string bytes = *block;
+  if (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+  return bytes;
+}
+
 bool SplitsAsUrl(const std::string& url) {
   TURLParts parts;
   return !url.empty() && CrackURL(url, parts);
@@ -47,7 +55,7 @@ TTreeDragData ReadTreeDrag(IDataObject& data) {
   // Dragged files come as file URLs too: they are files, not an address to keep.
   if (!drag.Files.empty() && IsFileURL(drag.Url)) drag.Url.clear();
   if (TGlobalHandle mail = DragBlock(data, f.Rfc822)) {
-    drag.Mail = DragText(mail);
+    drag.Mail = WholeMessage(mail);
     if (!drag.Mail.empty()) {
       drag.MailName = MailSubjectFileName(mail);
       // A message without a subject line still needs a name to be saved under.

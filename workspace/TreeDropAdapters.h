@@ -54,14 +54,14 @@ struct TEnumResource;
 // ---- what a drag carries ------------------------------------------------------
 
 // Everything the tree target reads from a drag, each text as UTF-8 up to its
-// first NUL.
+// first NUL; the mail message as its bytes, whole.
 struct TTreeDragData {
   // The URL of "UniformResourceLocator", else the HTML's source URL, else
   // the text; only one that splits, and no file URL when files came along.
   std::string Url;
   std::string Html;  // the whole "HTML Format" block
   std::string Text;
-  std::string Mail;      // the message text
+  std::string Mail;      // the message
   std::string MailName;  // the message's file name (one safe path component)
   std::string SourceName, SourceOfCopy;  // always empty here (no object descriptor)
   std::vector<std::string> Files;

@@ -328,10 +328,13 @@ TEST_F(TreeDrops, EachKindsHandlerGetsTheDropAfterTheDropEvent) {
   EXPECT_EQ(safe.find(".."), std::string::npos);
   EXPECT_EQ(TakeDrops(),
             (std::vector<std::string>{"mail " + safe + " | From: a@b.example\r\nSubject: ../../x\r\n\r\nbody | 77 0"}));
-  // No subject line at all: still a name to save under, the message whole.
-  EXPECT_EQ(Drag(*MailMime("From: a@b.example\r\n\r\nno subject"), ResourceRoot), "yyy");
-  EXPECT_EQ(TakeDrops(),
-            (std::vector<std::string>{"mail unknown_subject.eml | From: a@b.example\r\n\r\nno subject | 77 0"}));
+  // No subject line at all: still a name to save under; the message whole,
+  // bytes of another character set and a stray NUL included.
+  const std::string odd("From: a@b.example\r\n\r\ncaf\xe9\0" "tail", 30);
+  auto noSubject = std::make_unique<QMimeData>();
+  noSubject->setData("message/rfc822", QByteArray::fromStdString(odd));
+  EXPECT_EQ(Drag(*noSubject, ResourceRoot), "yyy");
+  EXPECT_EQ(TakeDrops(), (std::vector<std::string>{"mail unknown_subject.eml | " + odd + " | 77 0"}));
 
   // A link from a page: the HTML block, its text and the page's address.
   QTreeWidgetItem* snippets = FolderNode(SnippetRoot, 3);
