@@ -48,12 +48,9 @@ TExplorerTVTarget::TExplorerTVTarget(QTreeWidget* tree)
       fDrops([this](TPendingDrop& drop) { Deliver(drop); }, "TExplorerTVTarget") {
   fHover.OnHover = [this](THoverRect&, QPoint point) { HoverExpand(point); };
   if (!tree) return;
-  const TClipFormats& f = ClipFormats();
-  fDrop = fTargets->RegisterTarget(tree->viewport(),
-                                   {MakeFormatEtc(f.Html), MakeFormatEtc(f.Url), MakeFormatEtc(CF_TEXT),
-                                    MakeFormatEtc(CF_HDROP), MakeFormatEtc(f.Rfc822)},
-                                   nullptr);
-  fDrop->OnDragEnter = [this](QPoint& point, uint32_t& effect) {
+  // Every format is read here at the enter and the drop: none is fetched again for each move.
+  fDrop = fTargets->RegisterTarget(tree->viewport(), {}, nullptr);
+  fDrop->OnDragEnter = [this](QPoint&, uint32_t& effect) {
     if (fTree) fHover.SetRect(fTree->viewport()->rect());
     fHover.StartTracking();
     fAccepted = Read(fDrop->DragData());
@@ -153,9 +150,7 @@ THistoryLBTarget::THistoryLBTarget(QAbstractItemView* list)
       fTargets(std::make_unique<TTargetManager>()),
       fDrops([this](std::string& url) { Deliver(url); }, "THistoryLBTarget") {
   if (!list) return;
-  const TClipFormats& f = ClipFormats();
-  fDrop = fTargets->RegisterTarget(list->viewport(), {MakeFormatEtc(f.Url), MakeFormatEtc(f.Html), MakeFormatEtc(CF_TEXT)},
-                                   nullptr);
+  fDrop = fTargets->RegisterTarget(list->viewport(), {}, nullptr);
   fDrop->OnDragEnter = [this](QPoint&, uint32_t& effect) {
     IDataObject* data = fDrop->DragData();
     fAccepted = data && !ReadListDragUrl(*data).empty();
