@@ -57,7 +57,8 @@ TTreeDragData ReadTreeDrag(IDataObject& data) {
   if (TGlobalHandle mail = DragBlock(data, f.Rfc822)) {
     drag.Mail = WholeMessage(mail);
     if (!drag.Mail.empty()) {
-      drag.MailName = MailSubjectFileName(mail);
+      // The name is text (a subject in another character set is not UTF-8).
+      drag.MailName = MailSubjectFileName(MakeGlobal(ValidUtf8(GlobalToStr(mail))));
       // A message without a subject line still needs a name to be saved under.
       if (drag.MailName.empty()) drag.MailName = "unknown_subject.eml";
     }

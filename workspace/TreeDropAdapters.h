@@ -153,7 +153,7 @@ class TExplorerTVTarget {
   // that carries something; true refuses it (not set: never).
   std::function<bool()> IsSnippetPageDrag;
 
-  QTreeWidget* View() const { return fTree; }
+  QTreeWidget* View() const;
   // The rest timer over the tree (its TimerFired ends a period at once).
   THoverRect& Hover() { return fHover; }
 
@@ -222,7 +222,7 @@ class TExplorerTVSource : public QObject, public IDataObject {
 
   // Watches the tree's mouse (the previous tree is let go).
   void AttachTree(QTreeWidget* tree);
-  QTreeWidget* Tree() const { return fTree; }
+  QTreeWidget* Tree() const;
 
   int32_t Project = 0;          // whose local resource copies are dragged
   bool AllowResources = true;   // resources may be dragged at all

@@ -40,6 +40,8 @@ TExplorerTVSource::TExplorerTVSource(QTreeWidget* tree) { AttachTree(tree); }
 
 TExplorerTVSource::~TExplorerTVSource() { AttachTree(nullptr); }
 
+QTreeWidget* TExplorerTVSource::Tree() const { return fTree; }
+
 void TExplorerTVSource::AttachTree(QTreeWidget* tree) {
   if (tree == fTree) return;
   if (fTree) fTree->viewport()->removeEventFilter(this);

@@ -86,6 +86,8 @@ TExplorerTVTarget::~TExplorerTVTarget() {
   fDrops.Close();
 }
 
+QTreeWidget* TExplorerTVTarget::View() const { return fTree; }
+
 bool TExplorerTVTarget::Read(IDataObject* data) {
   fData = data ? ReadTreeDrag(*data) : TTreeDragData{};
   if (!fData.Usable()) return false;

@@ -335,6 +335,9 @@ TEST_F(TreeDrops, EachKindsHandlerGetsTheDropAfterTheDropEvent) {
   noSubject->setData("message/rfc822", QByteArray::fromStdString(odd));
   EXPECT_EQ(Drag(*noSubject, ResourceRoot), "yyy");
   EXPECT_EQ(TakeDrops(), (std::vector<std::string>{"mail unknown_subject.eml | " + odd + " | 77 0"}));
+  // A subject in another character set still names the file in UTF-8.
+  EXPECT_EQ(Drag(*MailMime("Subject: caf\xe9\r\n\r\nx"), ResourceRoot), "yyy");
+  EXPECT_EQ(TakeDrops(), (std::vector<std::string>{"mail caf\xEF\xBF\xBD.eml | Subject: caf\xe9\r\n\r\nx | 77 0"}));
 
   // A link from a page: the HTML block, its text and the page's address.
   QTreeWidgetItem* snippets = FolderNode(SnippetRoot, 3);

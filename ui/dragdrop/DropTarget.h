@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QWidget>  // Window() converts the guarded pointer
 
 #include <array>
 #include <functional>
@@ -35,7 +36,6 @@
 #include "platform/Messages.h"
 #include "ui/dragdrop/DataObject.h"
 
-class QWidget;
 class QDropEvent;
 class TTargetManager;
 
