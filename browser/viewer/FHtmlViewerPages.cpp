@@ -8,10 +8,10 @@
 #include "browser/viewer/OpenTabs.h"
 #include "browser/viewer/OpenTabsFrame.h"
 #include "browser/viewer/UrlNamespaces.h"
-#include "browser/viewer/tab/NavigationEntryMarks.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/PageIndexer.h"
 #include "core/records/EnumProject.h"
+#include "core/records/EnumURLs.h"
 
 // ---- life of the frame's page services -----------------------------------------------------
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "browser/chrome/MenuPorts.h"
-#include "browser/viewer/tab/NavigationEntryMarks.h"
+#include "core/records/EnumURLs.h"
 
 class TBannedURL;
 class TBrowserCommands;

@@ -12,6 +12,14 @@
 #include "core/records/RecordCollection.h"
 #include "core/records/RecordTags.h"
 
+// The marks this program sets in an entry's Flags, shared by the page frames
+// that set them and the windows that read them.
+inline constexpr uint8_t kEntryResourcePage = 0x04;  // the tab's resource job's local file
+inline constexpr uint8_t kEntryLocalFile = 0x08;     // a file URL
+inline constexpr uint8_t kEntrySearchPage = 0x10;    // a web-search engine's result page
+inline constexpr uint8_t kEntrySnippetPage = 0x20;   // the snippets page of the snippet tab
+inline constexpr uint8_t kEntryHasSubFrames = 0x80;  // the document holds frames or inline frames
+
 struct TEnumUrl {
   static constexpr uint16_t Tag = rtUrl;
 

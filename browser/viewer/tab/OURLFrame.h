@@ -18,11 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "browser/viewer/tab/NavigationEntryMarks.h"
 #include "browser/viewer/tab/PageIndexer.h"
 #include "core/TimeUtils.h"
-
-struct TEnumUrl;
+#include "core/records/EnumURLs.h"
 
 // Download counts: a document begins, its DOM is loaded, its load event.
 enum TDownloadKind { kDownloadBegin = 1, kDownloadDone = 2, kDownloadComplete = 3 };
