@@ -179,6 +179,15 @@ class THistoryForm : public TBaseForm {
   TFindDialog* FindDialog() const { return dlgFind; }
   void SetFindDialog(TFindDialog* dialog, QWidget* widget);
 
+  // ---- how the Contents and Trail trees group, order and filter (the
+  // adapters call them; FHistoryCallbacks.cpp)
+  void ContentsGroupCaption(const TProxyRecord& record, std::string& caption, int32_t& weight, int32_t& key);
+  void TrailGroupCaption(const TEnumUrl& entry, std::string& caption, int32_t& key);
+  void ContentsCompare(const TProxyRecord& a, const TProxyRecord& b, int32_t& result);
+  void TrailCompare(const TEnumUrl& a, const TEnumUrl& b, int32_t& result);
+  void ContentsFilter(const TProxyRecord& record, bool& accept);
+  void TrailFilter(const TEnumUrl& entry, bool& accept);
+
   // ---- the components
   THistoryTabBar* tabHistory = nullptr;
   QWidget* panelBookmarks = nullptr;
@@ -252,14 +261,6 @@ class THistoryForm : public TBaseForm {
   void ShowFolderCount(int32_t count, bool focus);
   void Announce(const TProxyRecord& record);
   void FocusWhenVisible();
-
-  // ---- callbacks of the Contents and Trail views (FHistoryCallbacks.cpp)
-  void ContentsGroupCaption(const TProxyRecord& record, std::string& caption, int32_t& weight, int32_t& key);
-  void TrailGroupCaption(const TEnumUrl& entry, std::string& caption, int32_t& key);
-  void ContentsCompare(const TProxyRecord& a, const TProxyRecord& b, int32_t& result);
-  void TrailCompare(const TEnumUrl& a, const TEnumUrl& b, int32_t& result);
-  void ContentsFilter(const TProxyRecord& record, bool& accept);
-  void TrailFilter(const TEnumUrl& entry, bool& accept);
 
   // ---- configuration and hub (FHistoryConfig.cpp)
   void ApplyBounds(const THistoryConfig& config);
