@@ -23,6 +23,7 @@
 #include "server/ProjectProperties.h"
 #include "server/ResourceFiles.h"
 #include "workspace/FHistory.h"
+#include "workspace/HistoryTabBar.h"
 #include "workspace/HistoryWindowPort.h"
 #include "workspace/ItemTree.h"
 #include "workspace/ItemsTVProxy.h"
@@ -73,7 +74,7 @@ class THubRecorder {
 class THistoryWindowLive : public historylive::THistoryLiveServer {
  protected:
   void SetUp() override {
-    project = AdminAndGuest(a, b, "Research", {pcProjectAccess, pcProjectProperties, pcBookmarks, pcSnippets});
+    project = NewProjectWithGuest();
     ASSERT_GT(project, 0);
     Lists = std::make_unique<historylive::TProjectReplicas>(a, project);
     ASSERT_TRUE(Pump([&] { return Lists->Complete(); }));
@@ -83,9 +84,11 @@ class THistoryWindowLive : public historylive::THistoryLiveServer {
     ASSERT_TRUE(researcher.KeepsASnippet());
     ASSERT_GT(StoreResource(project, b.UserId, "Spectra table", "spectra.csv", "Optics"), 0);
     ASSERT_TRUE(Pump([&] {
-      return Lists->Urls.Count() == 3 && Lists->Bookmarks.Count() == 2 && Lists->Snippets.Count() == 1 &&
+      return Lists->Urls.Count() == 3 && Lists->BookmarkId("Laser patents") && Lists->BookmarkId("Optics overview") &&
+             Lists->Snippets.Count() == 1 &&
              Lists->Resources.Count() == 1;
-    }));
+    })) << Lists->Urls.Count() << " " << Lists->Bookmarks.Count() << " " << Lists->Snippets.Count() << " "
+        << Lists->Resources.Count();
     laserId = Lists->BookmarkId("Laser patents");
     opticsId = Lists->BookmarkId("Optics overview");
     ASSERT_TRUE(laserId && opticsId);
@@ -96,6 +99,20 @@ class THistoryWindowLive : public historylive::THistoryLiveServer {
   void TearDown() override {
     Form.reset();
     Lists.reset();
+  }
+
+  // The suite's server keeps its accounts: the first test makes "admin" and
+  // "bob", each test a project of its own that bob may work in.
+  int32_t NewProjectWithGuest() {
+    static int made = 0;
+    const std::string name = "Research " + std::to_string(++made);
+    if (made == 1) return AdminAndGuest(a, b, name, {pcProjectAccess, pcProjectProperties, pcBookmarks, pcSnippets});
+    if (!a.ConnectAndLogon(Address(), "admin", "secret")) return 0;
+    const int32_t id = a.NewProject(name);
+    if (id <= 0 || !b.ConnectAndLogon(Address(), "bob", "bobpw")) return 0;
+    for (uint8_t category : {pcProjectAccess, pcProjectProperties, pcBookmarks, pcSnippets})
+      if (!a.Grant(b.UserId, id, category, prAll)) return 0;
+    return id;
   }
 
   // A window given the project as the main window gives it.
