@@ -73,6 +73,11 @@ class THubRecorder {
 
 class THistoryWindowLive : public historylive::THistoryLiveServer {
  protected:
+  // Each suite has a server of its own, without accounts.
+  static void SetUpTestSuite() {
+    THistoryLiveServer::SetUpTestSuite();
+    fAccountsMade = false;
+  }
   void SetUp() override {
     project = NewProjectWithGuest();
     ASSERT_GT(project, 0);
@@ -106,7 +111,10 @@ class THistoryWindowLive : public historylive::THistoryLiveServer {
   int32_t NewProjectWithGuest() {
     static int made = 0;
     const std::string name = "Research " + std::to_string(++made);
-    if (made == 1) return AdminAndGuest(a, b, name, {pcProjectAccess, pcProjectProperties, pcBookmarks, pcSnippets});
+    if (!fAccountsMade) {
+      fAccountsMade = true;
+      return AdminAndGuest(a, b, name, {pcProjectAccess, pcProjectProperties, pcBookmarks, pcSnippets});
+    }
     if (!a.ConnectAndLogon(Address(), "admin", "secret")) return 0;
     const int32_t id = a.NewProject(name);
     if (id <= 0 || !b.ConnectAndLogon(Address(), "bob", "bobpw")) return 0;
@@ -167,6 +175,7 @@ class THistoryWindowLive : public historylive::THistoryLiveServer {
     });
   }
 
+  static inline bool fAccountsMade = false;
   TLiveClient a, b;
   int32_t project = 0;
   int32_t laserId = 0, opticsId = 0;

@@ -250,6 +250,29 @@ TEST_F(HistoryWindowLive, ArrowsWalkTheCurrentView) {
   EXPECT_TRUE(Pump([&] { return Form->HistoryList()->GetCount() == 3; }));
 }
 
+// A folder shows the open image while expanded, in each of the window's trees.
+TEST_F(HistoryWindowLive, FoldersShowTheirExpansion) {
+  Show(*Form);
+  ASSERT_TRUE(Pump([&] { return Form->ContentsTree()->GetCount() == 4 && Form->TrailTree()->GetCount() == 3; }));
+  const std::pair<int, QTreeWidget*> trees[] = {{0, Form->tvBookmarks}, {2, Form->tvNavTrail}, {3, Form->tvTours}};
+  for (const auto& [tab, tree] : trees) {
+    SCOPED_TRACE(tab);
+    ClickTab(*Form, tab);
+    ASSERT_TRUE(tree->isVisible());
+    QTreeWidgetItem* folder = tree->topLevelItem(0);
+    ASSERT_NE(folder, nullptr);
+    folder->setExpanded(false);
+    ClickNode(tree, folder);
+    const bool before = folder->isExpanded();
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_NE(folder->isExpanded(), before);
+    EXPECT_EQ(TItemTree::ImageOf(folder), folder->isExpanded() ? 1 : 0);
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_EQ(folder->isExpanded(), before);
+    EXPECT_EQ(TItemTree::ImageOf(folder), folder->isExpanded() ? 1 : 0);
+  }
+}
+
 // The views' hints are the adapters' tips for the row under the mouse.
 TEST_F(HistoryWindowLive, ViewHintsAreTheAdaptersTips) {
   Show(*Form);
