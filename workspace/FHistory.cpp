@@ -124,7 +124,10 @@ void THistoryForm::BuildInfoArea() {
   auto field = [](QWidget* parent, QGridLayout* grid, int row, const char* text, QLabel*& label,
                   TEllipsisLabel*& value) {
     label = new QLabel(text, parent);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     value = new TEllipsisLabel(parent);
+    // A long value shortens itself instead of pushing the captions aside.
+    value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     value->SetShowEndEllipsis(true);
     value->ShowAccelChar = false;
     // The values stand out in the active caption's colour.

@@ -5,6 +5,7 @@
 #include <fmt/printf.h>
 
 #include <QLabel>
+#include <QLayout>
 #include <QToolButton>
 
 #include "core/HookIds.h"
@@ -116,6 +117,8 @@ void THistoryForm::ShowItemInfo(const TProxyRecord& record) {
     lblKeywordsField->setText(info.KeywordsField);
     lblKeywords->SetCaption(QString::fromStdString(info.Keywords.empty() ? kNoneDetected : info.Keywords));
     lblDateField->setText(info.DateField);
+    // The captions' widths changed: the values move at once, not at the next layout pass.
+    pnlSiteInfo->layout()->activate();
     if (info.Time > 0)
       lblDate->SetCaption(QString::fromStdString(fmt::format("{}, {}", FormatLocalDateTime(kInfoDateFormat, info.Time),
                                                              fClient.Users.FullNameOf(info.UserId))));

@@ -4,6 +4,7 @@
 // arrows, the browser-tab filter, "show the history window" with an item,
 // and the configuration round trip, all through the real widgets.
 #include <QComboBox>
+#include <QDir>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
@@ -190,6 +191,16 @@ TEST_F(HistoryWindowLive, ItemInformationByClass) {
   EXPECT_EQ(Form->lblDateField->text(), "Date:");
   EXPECT_EQ(Form->lblURL->Caption().toStdString(), entry->Url);
   EXPECT_EQ(Form->lblDate->Caption(), dated(entry->Time));
+  // The whole window as the user sees it with an entry selected.
+  QDir().mkpath(CV_TEST_ARTEFACTS_DIR);
+  const QImage shot = Form->grab().toImage();
+  shot.save(CV_TEST_ARTEFACTS_DIR "/history-window-nav-history-info.png");
+  // The information area has text in it: some dark pixel in the URL's row.
+  const QRect url(Form->lblURL->mapTo(Form.get(), QPoint(0, 0)), Form->lblURL->size());
+  bool ink = false;
+  for (int x = url.left(); x <= url.right() && !ink; ++x)
+    for (int y = url.top(); y <= url.bottom() && !ink; ++y) ink = shot.pixelColor(x, y) != shot.pixelColor(url.right(), url.top());
+  EXPECT_TRUE(ink);
   // Another tab clears the area.
   ClickTab(*Form, 2);
   EXPECT_EQ(Form->lblURL->Caption(), QString());

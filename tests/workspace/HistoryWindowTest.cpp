@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -109,6 +110,8 @@ TEST_F(HistoryWindow, TabsDrawTheirIconCaptionAndArrow) {
   }
   // The strip is painted with the tab icons: some pixel of the first icon's place is not the background.
   const QImage shot = Form->tabHistory->grab().toImage();
+  QDir().mkpath(CV_TEST_ARTEFACTS_DIR);
+  shot.save(CV_TEST_ARTEFACTS_DIR "/history-window-tabs.png");
   const QRect icon(Form->tabHistory->tabRect(0).left() + 2, 2, 16, 16);
   const QColor background = shot.pixelColor(icon.left(), Form->tabHistory->height() - 1);
   bool drawn = false;
