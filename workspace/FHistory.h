@@ -22,6 +22,7 @@
 #include <QRect>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,10 @@ class THistoryForm : public TBaseForm {
   void EditTourItemProperties(TToursTVProxy* proxy = nullptr);
   void DeleteTourItem(TToursTVProxy* proxy = nullptr);
   void NewTour();
+
+  // Set by the owner: the window was closed (the main window then updates
+  // its control bar).
+  std::function<void()> OnClose;
 
   // ---- what the commands and tours use
   TBrowserClient& Client() const { return fClient; }
@@ -226,6 +231,7 @@ class THistoryForm : public TBaseForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -233,6 +233,19 @@ TEST_F(HistoryWindow, ShowHistoryEventsChooseTheirTab) {
   }
 }
 
+// Closing the window tells the owner; hiding it for a minimise does not.
+TEST_F(HistoryWindow, ClosingTellsTheOwner) {
+  int closed = 0;
+  Form->OnClose = [&closed] { ++closed; };
+  ShowForm();
+  Hub.Fire(hkAppMinimize | (0x80 << 8));
+  Hub.Fire(hkAppMinimize | (0x81 << 8));
+  EXPECT_EQ(closed, 0);
+  Form->close();
+  EXPECT_EQ(closed, 1);
+  EXPECT_FALSE(Form->isVisible());
+}
+
 // Without a port the window still shows itself.
 TEST(HistoryWindowAlone, ShowsWithoutAnOwner) {
   THooks hub(MainHubFirst, MainHubLast);
