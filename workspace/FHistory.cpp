@@ -189,6 +189,9 @@ void THistoryForm::Connect() {
   connect(btnArrowUp, &QToolButton::clicked, this, [this] { btnArrowUpClick(); });
   connect(btnArrowDn, &QToolButton::clicked, this, [this] { btnArrowDnClick(); });
   connect(cboTab, &QComboBox::currentIndexChanged, this, [this](int index) { cboTabChange(index); });
+  connect(this, &QDialog::finished, this, [this](int) {
+    if (OnClose) OnClose();
+  });
   // Hints: the tab strip and the trees answer through the window.
   for (QWidget* w : {static_cast<QWidget*>(tabHistory), tvBookmarks->viewport(), tvNavTrail->viewport(),
                      tvTours->viewport(), vlbBookmarks->viewport(), vlbNavTrail->viewport(), vlbNavHistory->viewport()})

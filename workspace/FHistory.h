@@ -115,8 +115,8 @@ class THistoryForm : public TBaseForm {
   void DeleteTourItem(TToursTVProxy* proxy = nullptr);
   void NewTour();
 
-  // Set by the owner: the window was closed (the main window then updates
-  // its control bar).
+  // Set by the owner: the user closed the window, by its close button or
+  // Escape (the main window then updates its control bar).
   std::function<void()> OnClose;
 
   // ---- what the commands and tours use
@@ -231,7 +231,6 @@ class THistoryForm : public TBaseForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

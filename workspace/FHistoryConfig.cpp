@@ -1,7 +1,6 @@
 // The history window's stored settings (GetConfig/SetConfig), the hub
 // events it follows (the user's window configuration, the application
 // minimised and restored, "show the history window") and its show and hide.
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
@@ -190,11 +189,6 @@ void THistoryForm::showEvent(QShowEvent* event) {
   LoadViews();
   ShowUserTrail();
   tabHistoryChange();
-}
-
-void THistoryForm::closeEvent(QCloseEvent* event) {
-  TBaseForm::closeEvent(event);
-  if (event->isAccepted() && OnClose) OnClose();
 }
 
 void THistoryForm::hideEvent(QHideEvent* event) {

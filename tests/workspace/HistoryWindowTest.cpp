@@ -244,6 +244,10 @@ TEST_F(HistoryWindow, ClosingTellsTheOwner) {
   Form->close();
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(Form->isVisible());
+  ShowForm();
+  QTest::keyClick(Form->tabHistory, Qt::Key_Escape);
+  EXPECT_EQ(closed, 2);
+  EXPECT_FALSE(Form->isVisible());
 }
 
 // Without a port the window still shows itself.
