@@ -13,6 +13,7 @@
 #include "rpc/BrowserClient.h"
 #include "ui/forms/WindowHelpers.h"
 #include "workspace/FHistory.h"
+#include "workspace/HistoryTabBar.h"
 #include "workspace/HistoryWindowPort.h"
 #include "workspace/ItemsTVProxy.h"
 #include "workspace/UrlVLBProxy.h"
