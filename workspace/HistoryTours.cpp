@@ -23,6 +23,7 @@
 #include "rpc/CollectionDisplay.h"
 #include "ui/controls/EllipsisLabel.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/WindowTimers.h"
 #include "workspace/FHistory.h"
 #include "workspace/FTourProps.h"
 #include "workspace/HistoryWindowPort.h"
@@ -53,7 +54,8 @@ QAction* AddTourMenuItem(QMenu* menu, const char* caption, const char* hint) {
 
 }  // namespace
 
-THistoryTours::THistoryTours(THistoryForm& form) : fForm(form), fCycle([this] { CycleTick(); }) {
+THistoryTours::THistoryTours(THistoryForm& form) : fForm(form) {
+  SetCycleClock(nullptr);
   BuildToursMenu();
   BuildMoveCopyMenu();
   if (QTreeWidget* tree = form.tvTours) {
@@ -72,10 +74,10 @@ THistoryTours::THistoryTours(THistoryForm& form) : fForm(form), fCycle([this] { 
 }
 
 THistoryTours::~THistoryTours() {
-  fCycle.Stop();
   ListenForCopies(false);
   if (fTree) static_cast<QTreeWidget*>(fTree.data())->viewport()->removeEventFilter(this);
   ToursAdapterChanged(nullptr);
+  fTimers.reset();  // the cycle ends with the window
 }
 
 // ---- menus -------------------------------------------------------------------
@@ -225,7 +227,7 @@ void THistoryTours::ToursAdapterChanged(TToursTVProxy* proxy, const TEnumTours2*
   }
   fOwnProxy = proxy;
   if (!proxy) {
-    fCycle.Stop();
+    if (fTimers) fTimers->KillAll();
     if (miToursAutoCycle) miToursAutoCycle->setChecked(false);
     return;
   }

@@ -184,7 +184,7 @@ class HistoryTourCycle : public THistoryToursTest {
     QMenu* menu = RightClick(Tree().Nodes().Selected());
     ClickItem(menu, Tours().miToursAutoCycle);
   }
-  TManualCycleClock clock;
+  TManualTimerClock clock;
 };
 
 TEST_F(HistoryTourCycle, IntervalComesFromTheSetting) {
