@@ -284,6 +284,24 @@ TEST_F(HistoryTourCycle, TheExplorerBarsTreeIsActedOnWhenGiven) {
   EXPECT_TRUE(ServerTour(suppliers, stored));
 }
 
+// A tour the window's list does not hold has no properties to show.
+TEST_F(HistoryTourCycle, ATourUnknownToTheWindowHasNoProperties) {
+  TEnumTours2 otherList(a.Api.ReplicaContext());
+  TEnumTour* ghost = otherList.AddNew();
+  ghost->Id = 999999;
+  ghost->Name = "Ghost";
+  QTreeWidget explorerTree;
+  TToursTVProxy explorer(&explorerTree, nullptr);
+  explorer.SetTours(&otherList);
+  ASSERT_TRUE(Pump([&] { return explorerTree.topLevelItemCount() == 1; }, 5000));
+  explorer.SelectTour(*ghost);
+  std::vector<std::string> texts;
+  AnswerBox(texts, QMessageBox::Ok);
+  form->EditTourItemProperties(&explorer);
+  EXPECT_EQ(texts, std::vector<std::string>{"Tour properties are not available"});
+  explorer.SetTours(nullptr);
+}
+
 // ---- add to tour ----------------------------------------------------------------------
 
 class AddToTourMenu : public THistoryToursTest {
