@@ -62,7 +62,10 @@ THistoryTours::THistoryTours(THistoryForm& form) : fForm(form) {
     fTree = tree;
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { TreeContextMenu(pos); });
-    connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelected(0); });
+    // Only an entry opens on a double click; the tree itself folds a tour.
+    connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node) {
+      if (TItemTree::RecordOf(node).TourSite()) OpenSelected(0);
+    });
     tree->viewport()->installEventFilter(this);
     tree->viewport()->setAcceptDrops(true);
     // The keys of the items that act on the tree (Delete comes through the adapter).

@@ -243,6 +243,15 @@ TEST_F(HistoryToursMenu, OpeningEntriesByKeyMenuAndDoubleClick) {
     EXPECT_EQ(opens.Opens[i].Text, expected[i].Text) << i;
   }
   EXPECT_TRUE(form->isVisible()) << "without the option the window stays";
+  // A tour node only folds on a double click: nothing opens, nothing is said.
+  TourNode(suppliers)->setExpanded(true);
+  std::vector<TDoErrorRec> errors;
+  SetThreadErrorHandler([&errors](const TDoErrorRec& rec) { errors.push_back(rec); });
+  QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {},
+                     Viewport()->mapTo(form.get(), PointOf(TourNode(suppliers))));
+  SetThreadErrorHandler(nullptr);
+  EXPECT_EQ(opens.Opens.size(), 4u);
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(HistoryToursMenu, CloseOnDoubleClickClosesForEveryOpenedEntry) {
