@@ -171,6 +171,23 @@ TEST_F(HistoryToursMenu, DeletingATourAsksAndSendsByTheUsersRights) {
   EXPECT_NE(TourNode(patents), nullptr);
 }
 
+// Without the client counting A as an administrator (its membership list
+// switched off) in a shared project, the tour is only marked deleted.
+TEST_F(HistoryToursMenu, DeletingATourAsNoAdministratorMarksItDeleted) {
+  a.Api.Memberships.SetActive(false);
+  ASSERT_FALSE(a.Api.IsAdministrator());
+  Click(TourNode(suppliers));
+  std::vector<std::string> texts;
+  AnswerBox(texts, QMessageBox::Yes);
+  QTest::keyClick(form->tvTours, Qt::Key_Delete);
+  EXPECT_EQ(texts, std::vector<std::string>{"Delete tour 'Suppliers'"});
+  ASSERT_TRUE(Pump([&] { return !TourNode(suppliers); }));
+  ASSERT_TRUE(Settle());
+  TEnumTour stored;
+  ASSERT_TRUE(ServerTour(suppliers, stored));
+  EXPECT_TRUE(stored.IsDeleted());
+}
+
 TEST_F(HistoryToursMenu, DeletingAnEntryRemovesItFromItsTourOnly) {
   Click(EntryNode(patents, 1));
   std::vector<std::string> texts;
