@@ -11,7 +11,7 @@
 
 #include "BenchTiming.h"
 #include "browser/chrome/CategoryMenu.h"
-#include "browser/chrome/MenuModelFill.h"
+#include "ui/adapters/MenuModelFill.h"
 #include "core/records/ProjectCategories.h"
 
 int main(int argc, char** argv) {

@@ -11,7 +11,7 @@
 #include "BenchTiming.h"
 #include "browser/chrome/BrowserCommands.h"
 #include "browser/chrome/MainMenu.h"
-#include "browser/chrome/MenuModelFill.h"
+#include "ui/adapters/MenuModelFill.h"
 #include "core/records/EnumTours.h"
 #include "rpc/CollectionDisplay.h"
 

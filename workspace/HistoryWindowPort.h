@@ -9,6 +9,7 @@
 #include <string>
 
 class TEnumBookmark;
+struct TEnumResource;
 struct TEnumSnippet;
 
 class IHistoryWindowPort {
@@ -28,4 +29,12 @@ class IHistoryWindowPort {
 
   // The snippet properties dialog for the snippet. True on OK.
   virtual bool EditSnippetProperties(const TEnumSnippet& snippet) = 0;
+
+  // ---- added for the tour commands
+  // The tours auto-cycle's interval setting in seconds (values below 1 mean 15).
+  virtual int32_t ToursAutoCycleSeconds() = 0;
+  // The resource properties dialog for a resource of the open project. True on OK.
+  virtual bool EditResourceProperties(const TEnumResource& resource) = 0;
+  // Downloads the resource of the open project and opens it read-only.
+  virtual void DownloadAndView(const TEnumResource& resource) = 0;
 };

@@ -13,7 +13,7 @@
 #include <QToolButton>
 
 #include "browser/chrome/MainMenu.h"
-#include "browser/chrome/MenuModelFill.h"
+#include "ui/adapters/MenuModelFill.h"
 
 namespace {
 

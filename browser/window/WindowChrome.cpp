@@ -24,7 +24,7 @@
 #include "browser/window/ToDoReminders.h"
 #include "browser/window/WindowEventPorts.h"
 #include "browser/window/WindowSeams.h"
-#include "browser/window/WindowTimers.h"
+#include "ui/forms/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
 #include "core/HookIds.h"
 #include "core/debug.h"

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "browser/chrome/CategoryMenu.h"
-#include "browser/chrome/MenuModelFill.h"
+#include "ui/adapters/MenuModelFill.h"
 #include "core/records/ProjectCategories.h"
 #include "rpc/PacketCapturingClient.h"
 #include "rpc/ReplicasCommon.h"

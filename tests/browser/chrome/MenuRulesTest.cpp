@@ -9,7 +9,7 @@
 #include <QListWidget>
 
 #include "MenuTestFakes.h"
-#include "browser/chrome/MenuModelFill.h"
+#include "ui/adapters/MenuModelFill.h"
 #include "browser/chrome/MenuRules.h"
 #include "rpc/CollectionDisplay.h"
 

@@ -1,4 +1,4 @@
-#include "browser/chrome/MenuModelFill.h"
+#include "ui/adapters/MenuModelFill.h"
 
 #include <QMenu>
 #include <memory>
