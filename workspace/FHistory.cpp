@@ -234,7 +234,7 @@ void THistoryForm::SetFindDialog(TFindDialog* dialog, QWidget* widget) {
 }
 
 // ---- tour operations: the tours helper does them
-void THistoryForm::SetToursAutoCycle(bool on, TToursTVProxy* proxy) { fTours->SetToursAutoCycle(on, proxy); }
+bool THistoryForm::SetToursAutoCycle(bool on, TToursTVProxy* proxy) { return fTours->SetToursAutoCycle(on, proxy); }
 bool THistoryForm::IsToursAutoCycle() const { return fTours->IsToursAutoCycle(); }
 void THistoryForm::SelectTour(const TEnumTour& tour, TToursTVProxy* proxy) { fTours->SelectTour(tour, proxy); }
 const TEnumTour* THistoryForm::GetSelectedTour(TToursTVProxy* proxy) { return fTours->GetSelectedTour(proxy); }

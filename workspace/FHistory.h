@@ -107,7 +107,7 @@ class THistoryForm : public TBaseForm {
   void ApplyClientConfig();
 
   // ---- tour operations (THistoryTours does them; null proxy: the window's own)
-  void SetToursAutoCycle(bool on, TToursTVProxy* proxy = nullptr);
+  bool SetToursAutoCycle(bool on, TToursTVProxy* proxy = nullptr);
   bool IsToursAutoCycle() const;
   void SelectTour(const TEnumTour& tour, TToursTVProxy* proxy = nullptr);
   const TEnumTour* GetSelectedTour(TToursTVProxy* proxy = nullptr);
