@@ -1,5 +1,6 @@
 // MIME data of any types and bytes, as a drop from another program brings
-// it, through the bridge to the program's formats, the decoders and back.
+// it, through the bridge to the program's formats, the decoders and back,
+// and as the workspace's tree and list targets read it.
 //
 // Input: entries of one selector byte (below 16: a type from the table,
 // else a type of that many following bytes, up to 63), a 16-bit length and
@@ -16,10 +17,12 @@
 #include <vector>
 
 #include "FuzzDrop.h"
+#include "core/UrlUtils.h"
 #include "ui/dragdrop/HDropData.h"
 #include "ui/dragdrop/HtmlClipFormat.h"
 #include "ui/dragdrop/MailSubjectFileName.h"
 #include "ui/dragdrop/MimeBridge.h"
+#include "workspace/TreeDropAdapters.h"
 
 namespace {
 
@@ -62,6 +65,32 @@ void Decode(uint16_t format, const TGlobalHandle& block) {
   (void)GlobalToStr(block);
 }
 
+bool SplitsAsUrl(const std::string& url) {
+  TURLParts parts;
+  return CrackURL(url, parts);
+}
+
+// What the targets read is UTF-8, a URL they keep splits, a mail's name is
+// one safe component, and the message is handed on whole.
+void ReadAsTheTargets(IDataObject& object) {
+  const TTreeDragData tree = ReadTreeDrag(object);
+  for (const std::string* text : {&tree.Url, &tree.Html, &tree.Text, &tree.MailName}) CheckUtf8(*text);
+  if (!tree.Url.empty() && !SplitsAsUrl(tree.Url)) abort();
+  if (tree.Mail.empty() != tree.MailName.empty()) abort();
+  CheckMailFileName(tree.MailName);
+  for (const std::string& file : tree.Files)
+    if (file.empty() || file.find('\0') != std::string::npos) abort();
+  TStgMedium medium;
+  if (object.GetData(MakeFormatEtc(ClipFormats().Rfc822), medium) == S_OK &&
+      tree.Mail + '\0' != *medium.Global)
+    abort();
+  CheckUtf8(SingleHref(tree.Html));
+
+  const std::string url = ReadListDragUrl(object);
+  CheckUtf8(url);
+  if (!url.empty() && !SplitsAsUrl(url)) abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -86,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   TMimeDataObject object(&mime);
+  ReadAsTheTargets(object);
   std::unique_ptr<TEnumFormatEtc> enumerator;
   if (object.EnumFormatEtc(DATADIR_GET, enumerator) != S_OK) abort();
   std::vector<TFormatEtc> offered;

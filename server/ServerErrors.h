@@ -323,6 +323,8 @@ inline constexpr const char* kBookmarkIdInvalidText = "The request was refused: 
 constexpr uint16_t kBookmarkTransferViewRefused = 7802;  // source project name
 inline constexpr const char* kBookmarkTransferViewRefusedText =
     "Bookmark [view] privilege required for project '%s' to copy or move its bookmarks.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kBookmarksDeleteAuthorLocked = 7803;  // count, "deleted" or "restored"
+inline constexpr const char* kBookmarksDeleteAuthorLockedText = "%d bookmark(s) could not be %s due to author lock";
 
 // ---- Resource operations (ours: 7820-7839) ----
 // The 2200s and 2300s are codes clients know.
@@ -395,6 +397,8 @@ inline constexpr const char* kResourceNeedsUserText = "The resource was not stor
 constexpr uint16_t kResourceModifyRefused = 7821;  // project name
 inline constexpr const char* kResourceModifyRefusedText =
     "Resources [modify] privilege required for project '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
+constexpr uint16_t kResourcesDeleteAuthorLocked = 7822;  // count, "deleted" or "restored"
+inline constexpr const char* kResourcesDeleteAuthorLockedText = "%d resource(s) could not be %s due to author lock";
 
 // ---- Snippets, tours, category changes and transfers (ours: 7840-7859) ----
 // 2155-2157, 2207, 2244, 2245, 2249, 2253 and 2325-2340 are codes clients know.
@@ -457,6 +461,8 @@ constexpr uint16_t kTransferTargetNotFound = 7844;  // target project id
 inline constexpr const char* kTransferTargetNotFoundText = "The target project (id %d) does not exist";
 constexpr uint16_t kTransferSourceNotFound = 7845;  // source project id
 inline constexpr const char* kTransferSourceNotFoundText = "The source project (id %d) does not exist";
+constexpr uint16_t kSnippetsDeleteAuthorLocked = 7846;  // count, "deleted" or "restored"
+inline constexpr const char* kSnippetsDeleteAuthorLockedText = "%d snippet(s) could not be %s due to author lock";
 
 // ---- Tasks, bookmark flags, statistics and billing (ours: 7860-7879) ----
 // 2215, 2331, 2333 and 2344 are codes clients know (2331 and 2344 name the

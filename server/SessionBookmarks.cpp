@@ -14,6 +14,10 @@
 // server's broadcasts; the category counters they move are told only to this
 // session's category streams (others see them with their next category
 // download).
+//
+// Deleting and restoring (BookmarkDeletePend) leave the bookmarks the
+// project's author lock keeps from the caller as they are and tell how many
+// (7803); the others are done.
 #include <fmt/printf.h>
 
 #include <mutex>
@@ -27,6 +31,7 @@
 #include "core/records/ProjectRecords.h"
 #include "core/records/UserSettings.h"
 #include "server/AsyncStreams.h"
+#include "server/AuthorLock.h"
 #include "server/BookmarkRowEdit.h"
 #include "server/BookmarkStore.h"
 #include "server/CategoryTransfers.h"
@@ -54,12 +59,6 @@ constexpr int32_t kTransferCopy = 1, kTransferMove = 2;
 // A bookmark list as a client submits it: its bookmarks have no id yet.
 
 bool IsActive(const TEnumBookmark& b) { return (b.Status & kBookmarked) && !(b.Status & kBookmarkMarked); }
-
-// Whether the author lock keeps `userId` from changing the description of a
-// bookmark created by `creatorId`.
-bool DescriptionLocked(const TEnumProject& project, int32_t userId, int32_t creatorId) {
-  return (project.Flags & pfAuthorLock) != 0 && userId != ProjectAuthor(project) && userId != creatorId;
-}
 
 // The right on the project's bookmarks, else `code` with the project's name.
 bool Allowed(TBrowserSClient& session, const TEnumProject& project, uint8_t right, uint16_t code, const char* text) {
@@ -203,7 +202,7 @@ void TBrowserSClient::BookmarkProps(int32_t projectid, const std::string& blob, 
   if (!wasActive || row.CreatedTime == 0) row.CreatedTime = now;
   if (!wasActive || row.BookmarkedBy == 0) row.BookmarkedBy = userId;
   row.LastModified = found ? fServer.Clock.UtcAfter(row.LastModified) : now;
-  if (wasActive && row.Description != submitted.Description && DescriptionLocked(*project, userId, row.CreatorId))
+  if (wasActive && row.Description != submitted.Description && AuthorLockKeeps(*project, userId, row.CreatorId))
     SendError(srverr::kBookmarkPropsDescriptionLocked, 0, srverr::kBookmarkAuthorLockText);
   else
     row.Description = submitted.Description;
@@ -252,7 +251,7 @@ void TBrowserSClient::BookmarkAdd(int32_t projectid, const std::string& blob) {
     row.RatingUnknown = submitted.RatingUnknown;
     row.Measures = submitted.Measures;
     row.CategoryId = submitted.CategoryId;
-    if (wasActive && row.Description != submitted.Description && DescriptionLocked(*project, userId, row.CreatorId))
+    if (wasActive && row.Description != submitted.Description && AuthorLockKeeps(*project, userId, row.CreatorId))
       SendError(srverr::kBookmarkAddDescriptionLocked, 0, srverr::kBookmarkAuthorLockText);
     else
       row.Description = submitted.Description;
@@ -296,7 +295,7 @@ void TBrowserSClient::BookmarkUpdate(int32_t projectId, int32_t bookmarkId, cons
   const int32_t userId = User->Id;
   const bool wasActive = IsActive(row);
   if (flags & kUpdateDescription) {
-    if (!DescriptionLocked(*project, userId, row.CreatorId))
+    if (!AuthorLockKeeps(*project, userId, row.CreatorId))
       row.Description = description;
     else if (row.Description != description)
       SendError(srverr::kBookmarkDescriptionLocked, 0, srverr::kBookmarkDescriptionLockedText);
@@ -456,7 +455,16 @@ void TBrowserSClient::BookmarkDeletePend(int32_t projectid, const std::string& b
   std::vector<int32_t> ids;
   if (!UnpackIds(bookmarkIds, ids)) return RefuseInvalidRecord("the id list is not made of whole ids");
   journal.MapIds(jkBookmark, ids);
-  fServer.BookmarkStore().SetBookmarksDeletePending(User->Id, projectid, UserSession, flags, ids);
+  const int locked = TakeOutAuthorLocked(*project, User->Id, ids, [&](int32_t id, int32_t& creatorId) {
+    TEnumBookmark bookmark;
+    if (!fServer.BookmarkStore().GetBookmark(projectid, id, bookmark)) return false;
+    creatorId = bookmark.CreatorId;
+    return true;
+  });
+  if (!ids.empty()) fServer.BookmarkStore().SetBookmarksDeletePending(User->Id, projectid, UserSession, flags, ids);
+  if (locked > 0)
+    SendErrorRec(AuthorLockedDeleteError(srverr::kBookmarksDeleteAuthorLocked,
+                                         srverr::kBookmarksDeleteAuthorLockedText, locked, flags));
 }
 
 // ---------------------------------------------------------------------------

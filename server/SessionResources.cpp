@@ -7,7 +7,9 @@
 // copies below and from journal replays, relies on its callers for that.
 // Rights are those of the Resources category. A download refuses on its
 // channel (0x0B07), an upload on its own (0x0B10); the other operations
-// answer a refusal on the error channel and change nothing.
+// answer a refusal on the error channel and change nothing. Deleting and
+// restoring (ResourceDeletePend) leave the resources the project's author
+// lock keeps from the caller as they are and tell how many (7822).
 //
 // The edit lock holds for uploads too: while another user holds a
 // resource's lock, its file is replaced only by an administrator. Locking
@@ -36,6 +38,7 @@
 #include "core/records/ProjectCategories.h"
 #include "rpc/ORPCData.h"
 #include "server/AsyncStreams.h"
+#include "server/AuthorLock.h"
 #include "server/BookmarkStore.h"
 #include "server/CategoryTransfers.h"
 #include "server/JournalEntry.h"
@@ -523,7 +526,17 @@ void TBrowserSClient::ResourceDeletePend(int32_t projectid, const std::string& i
       projectid == static_cast<int32_t>(fServer.Config->CommunityFolderId);
   if (!onlyQuickShare && !community && !HasResourceRight(projectid, prDelete))
     return SendError(srverr::kResourceDeleteRefused, 0, fmt::sprintf(srverr::kResourceDeleteRefusedText, project->Name));
-  if (!fServer.ResourceStore().SetResourcesDeletePending(User->Id, projectid, flags, list)) SendErrorRec(LastErr());
+  const int locked = TakeOutAuthorLocked(*project, User->Id, list, [&](int32_t id, int32_t& creatorId) {
+    TEnumResource resource;
+    if (!fServer.ResourceStore().FindResource(projectid, id, resource)) return false;
+    creatorId = resource.CreatorId;
+    return true;
+  });
+  if (!list.empty() && !fServer.ResourceStore().SetResourcesDeletePending(User->Id, projectid, flags, list))
+    SendErrorRec(LastErr());
+  if (locked > 0)
+    SendErrorRec(AuthorLockedDeleteError(srverr::kResourcesDeleteAuthorLocked,
+                                         srverr::kResourcesDeleteAuthorLockedText, locked, flags));
 }
 
 void TBrowserSClient::ResourceUpdate(int32_t projectId, const std::string& resource, const std::string& category) {

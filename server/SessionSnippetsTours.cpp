@@ -6,7 +6,9 @@
 // tours need Project Access [view] to be listed and [modify] to be changed.
 // Refusals go to the error channel and change nothing. Texts copied from
 // another project (a block's source texts, transfers) need Snippets [view]
-// there.
+// there. Deleting and restoring (SnippetDelete) leave the snippets the
+// project's author lock keeps from the caller as they are and tell how many
+// (7846).
 //
 // Snippet bytes: a new snippet must fit the project's snippet limit; an edit
 // is never refused for it, but its change of length is counted, so the
@@ -25,6 +27,7 @@
 #include "core/records/EnumTours.h"
 #include "core/records/Permissions.h"
 #include "server/AsyncStreams.h"
+#include "server/AuthorLock.h"
 #include "server/BookmarkStore.h"
 #include "server/CategoryTransfers.h"
 #include "server/ContentStore.h"
@@ -250,19 +253,22 @@ void TBrowserSClient::SnippetDelete(int32_t projectId, const std::string& snippe
                srverr::kSnippetDeleteRefusedText))
     return;
   if (flags > 2) return;
-  if (flags == 2) {
-    bool shared = false;
-    {
-      THeldProject project(fServer, projectId);
-      shared = project && IsWorkProject(*project);
-    }
-    if (shared && !fServer.IsAdministrator(User->Id))
-      return SendError(srverr::kSnippetPurgeRefused, 0, srverr::kSnippetPurgeRefusedText);
-  }
+  THeldProject project(fServer, projectId);
+  if (flags == 2 && project && IsWorkProject(*project) && !fServer.IsAdministrator(User->Id))
+    return SendError(srverr::kSnippetPurgeRefused, 0, srverr::kSnippetPurgeRefusedText);
   std::vector<int32_t> ids;
   if (!UnpackIds(snippetIds, ids)) return RefuseInvalidRecord("the ids are not made of whole u32 values");
   journal.MapIds(jkSnippet, ids);
-  fServer.CategoryTransfers().SetSnippetsDeleted(User->Id, projectId, flags, ids);
+  const int locked = !project ? 0 : TakeOutAuthorLocked(*project, User->Id, ids, [&](int32_t id, int32_t& creatorId) {
+    TEnumSnippet snippet;
+    if (!fServer.ContentStore().FindSnippet(projectId, id, snippet)) return false;
+    creatorId = snippet.CreatorId;
+    return true;
+  });
+  if (!ids.empty()) fServer.CategoryTransfers().SetSnippetsDeleted(User->Id, projectId, flags, ids);
+  if (locked > 0)
+    SendErrorRec(AuthorLockedDeleteError(srverr::kSnippetsDeleteAuthorLocked, srverr::kSnippetsDeleteAuthorLockedText,
+                                         locked, flags));
 }
 
 void TBrowserSClient::SnippetTransfer(int32_t sourceProjectId, int32_t destProjectId, int32_t mode,

@@ -197,12 +197,13 @@ class TLiveClient {
     return out;
   }
 
-  // A new project under `parent`; its id, 0 when refused.
-  int32_t NewProject(const std::string& name, int32_t parent = kWorkFolder) {
+  // A new project under `parent` with the project `flags`; its id, 0 when refused.
+  int32_t NewProject(const std::string& name, int32_t parent = kWorkFolder, uint8_t flags = 0) {
     TEnumProject project;
     project.ParentId = parent;
     project.Name = name;
     project.Kind = fkProject;
+    project.Flags = flags;
     const size_t before = Api.Messages.size();
     Api.ProjectCreate(RecordText(project), {}, {}, {}, {}, 0, 0, {});
     int32_t id = 0;

@@ -124,7 +124,10 @@ void THistoryForm::BuildInfoArea() {
   auto field = [](QWidget* parent, QGridLayout* grid, int row, const char* text, QLabel*& label,
                   TEllipsisLabel*& value) {
     label = new QLabel(text, parent);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     value = new TEllipsisLabel(parent);
+    // A long value shortens itself instead of pushing the captions aside.
+    value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     value->SetShowEndEllipsis(true);
     value->ShowAccelChar = false;
     // The values stand out in the active caption's colour.
@@ -186,6 +189,9 @@ void THistoryForm::Connect() {
   connect(btnArrowUp, &QToolButton::clicked, this, [this] { btnArrowUpClick(); });
   connect(btnArrowDn, &QToolButton::clicked, this, [this] { btnArrowDnClick(); });
   connect(cboTab, &QComboBox::currentIndexChanged, this, [this](int index) { cboTabChange(index); });
+  connect(this, &QDialog::finished, this, [this](int) {
+    if (OnClose) OnClose();
+  });
   // Hints: the tab strip and the trees answer through the window.
   for (QWidget* w : {static_cast<QWidget*>(tabHistory), tvBookmarks->viewport(), tvNavTrail->viewport(),
                      tvTours->viewport(), vlbBookmarks->viewport(), vlbNavTrail->viewport(), vlbNavHistory->viewport()})
@@ -228,7 +234,7 @@ void THistoryForm::SetFindDialog(TFindDialog* dialog, QWidget* widget) {
 }
 
 // ---- tour operations: the tours helper does them
-void THistoryForm::SetToursAutoCycle(bool on, TToursTVProxy* proxy) { fTours->SetToursAutoCycle(on, proxy); }
+bool THistoryForm::SetToursAutoCycle(bool on, TToursTVProxy* proxy) { return fTours->SetToursAutoCycle(on, proxy); }
 bool THistoryForm::IsToursAutoCycle() const { return fTours->IsToursAutoCycle(); }
 void THistoryForm::SelectTour(const TEnumTour& tour, TToursTVProxy* proxy) { fTours->SelectTour(tour, proxy); }
 const TEnumTour* THistoryForm::GetSelectedTour(TToursTVProxy* proxy) { return fTours->GetSelectedTour(proxy); }

@@ -22,6 +22,7 @@
 #include <QRect>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,13 +107,17 @@ class THistoryForm : public TBaseForm {
   void ApplyClientConfig();
 
   // ---- tour operations (THistoryTours does them; null proxy: the window's own)
-  void SetToursAutoCycle(bool on, TToursTVProxy* proxy = nullptr);
+  bool SetToursAutoCycle(bool on, TToursTVProxy* proxy = nullptr);
   bool IsToursAutoCycle() const;
   void SelectTour(const TEnumTour& tour, TToursTVProxy* proxy = nullptr);
   const TEnumTour* GetSelectedTour(TToursTVProxy* proxy = nullptr);
   void EditTourItemProperties(TToursTVProxy* proxy = nullptr);
   void DeleteTourItem(TToursTVProxy* proxy = nullptr);
   void NewTour();
+
+  // Set by the owner: the user closed the window, by its close button or
+  // Escape (the main window then updates its control bar).
+  std::function<void()> OnClose;
 
   // ---- what the commands and tours use
   TBrowserClient& Client() const { return fClient; }
@@ -178,6 +183,15 @@ class THistoryForm : public TBaseForm {
   // the form as its Qt child; `widget` is the same object as a widget.
   TFindDialog* FindDialog() const { return dlgFind; }
   void SetFindDialog(TFindDialog* dialog, QWidget* widget);
+
+  // ---- how the Contents and Trail trees group, order and filter (the
+  // adapters call them; FHistoryCallbacks.cpp)
+  void ContentsGroupCaption(const TProxyRecord& record, std::string& caption, int32_t& weight, int32_t& key);
+  void TrailGroupCaption(const TEnumUrl& entry, std::string& caption, int32_t& key);
+  void ContentsCompare(const TProxyRecord& a, const TProxyRecord& b, int32_t& result);
+  void TrailCompare(const TEnumUrl& a, const TEnumUrl& b, int32_t& result);
+  void ContentsFilter(const TProxyRecord& record, bool& accept);
+  void TrailFilter(const TEnumUrl& entry, bool& accept);
 
   // ---- the components
   THistoryTabBar* tabHistory = nullptr;
@@ -257,14 +271,6 @@ class THistoryForm : public TBaseForm {
   void ShowFolderCount(int32_t count, bool focus);
   void Announce(const TProxyRecord& record);
   void FocusWhenVisible();
-
-  // ---- callbacks of the Contents and Trail views (FHistoryCallbacks.cpp)
-  void ContentsGroupCaption(const TProxyRecord& record, std::string& caption, int32_t& weight, int32_t& key);
-  void TrailGroupCaption(const TEnumUrl& entry, std::string& caption, int32_t& key);
-  void ContentsCompare(const TProxyRecord& a, const TProxyRecord& b, int32_t& result);
-  void TrailCompare(const TEnumUrl& a, const TEnumUrl& b, int32_t& result);
-  void ContentsFilter(const TProxyRecord& record, bool& accept);
-  void TrailFilter(const TEnumUrl& entry, bool& accept);
 
   // ---- configuration and hub (FHistoryConfig.cpp)
   void ApplyBounds(const THistoryConfig& config);

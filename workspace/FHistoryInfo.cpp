@@ -5,6 +5,7 @@
 #include <fmt/printf.h>
 
 #include <QLabel>
+#include <QLayout>
 #include <QToolButton>
 
 #include "core/HookIds.h"
@@ -116,6 +117,8 @@ void THistoryForm::ShowItemInfo(const TProxyRecord& record) {
     lblKeywordsField->setText(info.KeywordsField);
     lblKeywords->SetCaption(QString::fromStdString(info.Keywords.empty() ? kNoneDetected : info.Keywords));
     lblDateField->setText(info.DateField);
+    // The captions' widths changed: the values move at once, not at the next layout pass.
+    pnlSiteInfo->layout()->activate();
     if (info.Time > 0)
       lblDate->SetCaption(QString::fromStdString(fmt::format("{}, {}", FormatLocalDateTime(kInfoDateFormat, info.Time),
                                                              fClient.Users.FullNameOf(info.UserId))));
@@ -180,17 +183,23 @@ void THistoryForm::ShowUserTrail() {
 
 // ---- announcements
 
+// A view raises its selection again when the selected row is clicked: the
+// same item once more is no news.
 void THistoryForm::Announce(const TProxyRecord& record) {
   if (const TEnumBookmark* bookmark = record.Bookmark()) {
-    fAnnouncedBookmark = bookmark->Id;
-    fHub->Fire(hkBookmarkSelected, reinterpret_cast<intptr_t>(bookmark));
+    if (bookmark->Id != fAnnouncedBookmark) {
+      fAnnouncedBookmark = bookmark->Id;
+      fHub->Fire(hkBookmarkSelected, reinterpret_cast<intptr_t>(bookmark));
+    }
   } else if (fAnnouncedBookmark != 0) {
     fAnnouncedBookmark = 0;
     fHub->Fire(hkBookmarkSelected, 0);
   }
   if (const TEnumSnippet* snippet = record.Snippet()) {
-    fAnnouncedSnippet = snippet->Id;
-    fHub->Fire(hkSnippetSelected, reinterpret_cast<intptr_t>(snippet));
+    if (snippet->Id != fAnnouncedSnippet) {
+      fAnnouncedSnippet = snippet->Id;
+      fHub->Fire(hkSnippetSelected, reinterpret_cast<intptr_t>(snippet));
+    }
   } else if (fAnnouncedSnippet != 0) {
     fAnnouncedSnippet = 0;
     fHub->Fire(hkSnippetSelected, 0);

@@ -32,7 +32,7 @@ bool ViewTip(IHistoryProxy* view, QAbstractScrollArea* control, QWidget* from, c
   view->GetItemTip(viewport->mapFrom(from, pos), tipRect, tip);
   if (tip.empty()) return false;
   // The rectangle comes back in the viewport's terms: the answer is given in the asker's.
-  rect = QRect(from->mapFrom(viewport, tipRect.topLeft()), tipRect.size());
+  rect = QRect(viewport->mapTo(from, tipRect.topLeft()), tipRect.size());
   text = tip;
   return true;
 }

@@ -94,6 +94,8 @@ void THistoryForm::SetContents(const TEnumBookmarks2* bookmarks, const TEnumSnip
   fSnippets = snippets;
   fCategories = categories;
   fResources = resources;
+  // The tours' tips name their bookmarks' categories, which come with the contents.
+  if (fToursTree) fToursTree->Categories = categories;
   if (bookmarks) {
     fContentsTree = std::make_unique<TItemsTVProxy>(tvBookmarks, nullptr);
     TItemsTVProxy& tree = *fContentsTree;

@@ -34,9 +34,11 @@ struct TTourSiteRef;
 
 // ---- interface identities -------------------------------------------------
 
-using THResult = uint32_t;
+// The same type as the drop machinery's (ui/dragdrop/ClipboardFormats.h), so
+// the drop adapters can include both.
+using THResult = int32_t;
 constexpr THResult kS_OK = 0;
-constexpr THResult kE_NOINTERFACE = 0x80004002;
+constexpr THResult kE_NOINTERFACE = static_cast<THResult>(0x80004002u);
 
 inline constexpr TGuid IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr TGuid IID_IHistoryProxy{0xB8D567C0, 0x43B6, 0x11D5, {0x8A, 0xD2, 0x00, 0x40, 0x05, 0x69, 0xA2, 0x70}};

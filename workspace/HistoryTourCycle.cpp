@@ -4,6 +4,7 @@
 // window goes, whatever the window shows or whether it is shown.
 #include <QAction>
 
+#include "ui/forms/WindowTimers.h"
 #include "workspace/FHistory.h"
 #include "workspace/HistoryTours.h"
 #include "workspace/HistoryWindowPort.h"
@@ -11,7 +12,20 @@
 
 namespace {
 constexpr int32_t kDefaultTourCycleSeconds = 15;
+constexpr uintptr_t kTourCycleTimer = 1;
+}  // namespace
+
+void THistoryTours::SetCycleClock(TManualTimerClock* clock) {
+  const int interval = fTimers ? fTimers->Interval(kTourCycleTimer) : 0;
+  fTimers = std::make_unique<TWindowTimers>(
+      [this](uintptr_t id) {
+        if (id == kTourCycleTimer) CycleTick();
+      },
+      clock);
+  if (interval > 0) fTimers->Set(kTourCycleTimer, interval);
 }
+
+int THistoryTours::CycleIntervalMs() const { return fTimers->Interval(kTourCycleTimer); }
 
 bool THistoryTours::SetToursAutoCycle(bool on, TToursTVProxy* proxy) {
   if (on == IsToursAutoCycle()) return on;
@@ -20,9 +34,9 @@ bool THistoryTours::SetToursAutoCycle(bool on, TToursTVProxy* proxy) {
     // the window's own tree.
     if (proxy && fOwnProxy && proxy != fOwnProxy)
       if (const TEnumTour* tour = proxy->GetSelectedTour()) fOwnProxy->SelectTour(*tour);
-    fCycle.Start(CycleIntervalSetting() * 1000);
+    fTimers->Set(kTourCycleTimer, CycleIntervalSetting() * 1000);
   } else {
-    fCycle.Stop();
+    fTimers->Kill(kTourCycleTimer);
   }
   const bool running = IsToursAutoCycle();
   miToursAutoCycle->setChecked(running);
@@ -30,7 +44,7 @@ bool THistoryTours::SetToursAutoCycle(bool on, TToursTVProxy* proxy) {
   return running;
 }
 
-bool THistoryTours::IsToursAutoCycle() const { return fCycle.Running(); }
+bool THistoryTours::IsToursAutoCycle() const { return fTimers->IsSet(kTourCycleTimer); }
 
 int THistoryTours::CycleIntervalSetting() const {
   const int32_t seconds = fForm.Port() ? fForm.Port()->ToursAutoCycleSeconds() : kDefaultTourCycleSeconds;

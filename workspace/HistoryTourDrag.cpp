@@ -130,18 +130,15 @@ bool THistoryTours::TreeDrag(QEvent* event) {
   auto* drag = static_cast<QDropEvent*>(event);
   QTreeWidget* tree = ToursTreeOf(fTree.data());
   const bool ours = fDrag.Active && drag->mimeData() && drag->mimeData()->hasFormat(kTourEntryFormat);
+  if (!ours) return false;  // other drags are for whoever else watches the tree
   QTreeWidgetItem* node = tree->itemAt(drag->position().toPoint());
   if (event->type() == QEvent::DragEnter) {
     // Entered: the moves say where a drop is taken.
-    if (ours) {
-      drag->setDropAction(Qt::MoveAction);
-      drag->accept();
-    } else {
-      drag->ignore();
-    }
+    drag->setDropAction(Qt::MoveAction);
+    drag->accept();
     return true;
   }
-  const bool accepted = ours && AcceptsDropOn(node);
+  const bool accepted = AcceptsDropOn(node);
   if (accepted) {
     drag->setDropAction(Qt::MoveAction);
     drag->accept();

@@ -23,6 +23,7 @@
 #include "rpc/CollectionDisplay.h"
 #include "ui/controls/EllipsisLabel.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/WindowTimers.h"
 #include "workspace/FHistory.h"
 #include "workspace/FTourProps.h"
 #include "workspace/HistoryWindowPort.h"
@@ -53,14 +54,18 @@ QAction* AddTourMenuItem(QMenu* menu, const char* caption, const char* hint) {
 
 }  // namespace
 
-THistoryTours::THistoryTours(THistoryForm& form) : fForm(form), fCycle([this] { CycleTick(); }) {
+THistoryTours::THistoryTours(THistoryForm& form) : fForm(form) {
+  SetCycleClock(nullptr);
   BuildToursMenu();
   BuildMoveCopyMenu();
   if (QTreeWidget* tree = form.tvTours) {
     fTree = tree;
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { TreeContextMenu(pos); });
-    connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelected(0); });
+    // Only an entry opens on a double click; the tree itself folds a tour.
+    connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* node) {
+      if (TItemTree::RecordOf(node).TourSite()) OpenSelected(0);
+    });
     tree->viewport()->installEventFilter(this);
     tree->viewport()->setAcceptDrops(true);
     // The keys of the items that act on the tree (Delete comes through the adapter).
@@ -72,10 +77,10 @@ THistoryTours::THistoryTours(THistoryForm& form) : fForm(form), fCycle([this] { 
 }
 
 THistoryTours::~THistoryTours() {
-  fCycle.Stop();
   ListenForCopies(false);
   if (fTree) static_cast<QTreeWidget*>(fTree.data())->viewport()->removeEventFilter(this);
   ToursAdapterChanged(nullptr);
+  fTimers.reset();  // the cycle ends with the window
 }
 
 // ---- menus -------------------------------------------------------------------
@@ -225,7 +230,7 @@ void THistoryTours::ToursAdapterChanged(TToursTVProxy* proxy, const TEnumTours2*
   }
   fOwnProxy = proxy;
   if (!proxy) {
-    fCycle.Stop();
+    if (fTimers) fTimers->KillAll();
     if (miToursAutoCycle) miToursAutoCycle->setChecked(false);
     return;
   }

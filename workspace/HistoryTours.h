@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "workspace/CycleTimer.h"
 #include "workspace/HistoryProxy.h"
 
 class QAction;
@@ -34,6 +33,8 @@ class QTreeWidgetItem;
 class TEnumTours2;
 class THistoryForm;
 class TToursTVProxy;
+class TManualTimerClock;
+class TWindowTimers;
 
 class THistoryTours : public QObject {
  public:
@@ -109,9 +110,11 @@ class THistoryTours : public QObject {
   void DeleteTourItem(TToursTVProxy* proxy);
   void NewTour();
 
-  // The auto-cycle's clock (tests; null: a Qt timer).
-  void SetCycleClock(TManualCycleClock* clock) { fCycle.UseClock(clock); }
-  int CycleIntervalMs() const { return fCycle.IntervalMs(); }
+  // The auto-cycle's clock (tests; null: Qt's). A running cycle goes on at
+  // its interval on the new clock.
+  void SetCycleClock(TManualTimerClock* clock);
+  // The running cycle's interval; 0 while it is off.
+  int CycleIntervalMs() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -187,5 +190,6 @@ class THistoryTours : public QObject {
   bool fPressOnEntry = false;
   std::vector<TPendingMove> fPendingMoves;
   bool fListening = false;
-  TCycleTimer fCycle;
+  // Timer 1 is the auto-cycle.
+  std::unique_ptr<TWindowTimers> fTimers;
 };

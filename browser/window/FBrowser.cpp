@@ -31,7 +31,7 @@
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowSession.h"
 #include "browser/window/WindowShell.h"
-#include "browser/window/WindowTimers.h"
+#include "ui/forms/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"

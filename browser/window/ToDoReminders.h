@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "browser/window/ToDoPorts.h"
-#include "browser/window/WindowTimers.h"
+#include "ui/forms/WindowTimers.h"
 #include "core/TimeUtils.h"
 
 struct TAlarmSettingsDB;

@@ -18,7 +18,7 @@
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowSession.h"
-#include "browser/window/WindowTimers.h"
+#include "ui/forms/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
 #include "rpc/BrowserClient.h"
 #include "ui/controls/CBrowserComboBox.h"

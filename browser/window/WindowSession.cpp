@@ -16,7 +16,7 @@
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowShell.h"
-#include "browser/window/WindowTimers.h"
+#include "ui/forms/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"

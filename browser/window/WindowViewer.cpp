@@ -28,7 +28,7 @@
 #include "browser/window/WindowServices.h"
 #include "browser/window/WindowSession.h"
 #include "browser/window/ToolbarCommands.h"
-#include "browser/window/WindowTimers.h"
+#include "ui/forms/WindowTimers.h"
 #include "core/BrowserVersion.h"
 #include "core/OSettings.h"
 #include "core/ohooks.h"

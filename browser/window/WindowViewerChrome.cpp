@@ -14,7 +14,7 @@
 #include "browser/window/FBrowser.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowSeams.h"
-#include "browser/window/WindowTimers.h"
+#include "ui/forms/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
 #include "core/OSettings.h"
 

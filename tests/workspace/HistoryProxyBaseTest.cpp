@@ -137,7 +137,7 @@ TEST_F(HistoryProxyBase, AnswersItsTwoInterfacesAndIUnknownOnlyAndCountsNoRefere
     EXPECT_EQ(static_cast<IProxyInfo&>(proxy).QueryInterface(c.Iid, &object), c.Result);
     EXPECT_EQ(object, c.Object);
   }
-  EXPECT_EQ(0x80004002u, kE_NOINTERFACE);
+  EXPECT_EQ(0x80004002u, static_cast<uint32_t>(kE_NOINTERFACE));
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(static_cast<IHistoryProxy&>(proxy)._Release(), 1);
     EXPECT_EQ(static_cast<IProxyInfo&>(proxy)._AddRef(), 1);

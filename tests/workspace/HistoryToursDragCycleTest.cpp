@@ -184,7 +184,7 @@ class HistoryTourCycle : public THistoryToursTest {
     QMenu* menu = RightClick(Tree().Nodes().Selected());
     ClickItem(menu, Tours().miToursAutoCycle);
   }
-  TManualCycleClock clock;
+  TManualTimerClock clock;
 };
 
 TEST_F(HistoryTourCycle, IntervalComesFromTheSetting) {
@@ -282,6 +282,24 @@ TEST_F(HistoryTourCycle, TheExplorerBarsTreeIsActedOnWhenGiven) {
   ASSERT_TRUE(Settle());
   TEnumTour stored;
   EXPECT_TRUE(ServerTour(suppliers, stored));
+}
+
+// A tour the window's list does not hold has no properties to show.
+TEST_F(HistoryTourCycle, ATourUnknownToTheWindowHasNoProperties) {
+  TEnumTours2 otherList(a.Api.ReplicaContext());
+  TEnumTour* ghost = otherList.AddNew();
+  ghost->Id = 999999;
+  ghost->Name = "Ghost";
+  QTreeWidget explorerTree;
+  TToursTVProxy explorer(&explorerTree, nullptr);
+  explorer.SetTours(&otherList);
+  ASSERT_TRUE(Pump([&] { return explorerTree.topLevelItemCount() == 1; }, 5000));
+  explorer.SelectTour(*ghost);
+  std::vector<std::string> texts;
+  AnswerBox(texts, QMessageBox::Ok);
+  form->EditTourItemProperties(&explorer);
+  EXPECT_EQ(texts, std::vector<std::string>{"Tour properties are not available"});
+  explorer.SetTours(nullptr);
 }
 
 // ---- add to tour ----------------------------------------------------------------------

@@ -30,7 +30,7 @@
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
 #include "ui/forms/FBase.h"
-#include "workspace/CycleTimer.h"
+#include "ui/forms/WindowTimers.h"
 #include "workspace/FHistory.h"
 #include "workspace/HistoryTours.h"
 #include "workspace/HistoryWindowPort.h"
@@ -127,12 +127,17 @@ inline void AnswerBox(std::vector<std::string>& texts, int button) {
 
 class THistoryToursTest : public historylive::THistoryLiveServer {
  protected:
+  // Each suite has a server of its own, without accounts at first.
+  static void SetUpTestSuite() {
+    THistoryLiveServer::SetUpTestSuite();
+    fAccountsMade = false;
+  }
   void SetUp() override {
     // The accounts are made by the suite's first test; later ones log on.
-    if (fAccountsOn != fServer) {
+    if (!fAccountsMade) {
       ASSERT_TRUE(a.ConnectAndCreateAdministrator(Address(), "admin", "secret"));
       ASSERT_TRUE(a.NewAccount("bob", "bobpw"));
-      fAccountsOn = fServer;
+      fAccountsMade = true;
     } else {
       ASSERT_TRUE(a.ConnectAndLogon(Address(), "admin", "secret"));
     }
@@ -290,7 +295,7 @@ class THistoryToursTest : public historylive::THistoryLiveServer {
 
  private:
   static inline int fRun = 0;
-  static inline TBrowserServer* fAccountsOn = nullptr;
+  static inline bool fAccountsMade = false;
 };
 
 }  // namespace tourstest

@@ -171,6 +171,23 @@ TEST_F(HistoryToursMenu, DeletingATourAsksAndSendsByTheUsersRights) {
   EXPECT_NE(TourNode(patents), nullptr);
 }
 
+// Without the client counting A as an administrator (its membership list
+// switched off) in a shared project, the tour is only marked deleted.
+TEST_F(HistoryToursMenu, DeletingATourAsNoAdministratorMarksItDeleted) {
+  a.Api.Memberships.SetActive(false);
+  ASSERT_FALSE(a.Api.IsAdministrator());
+  Click(TourNode(suppliers));
+  std::vector<std::string> texts;
+  AnswerBox(texts, QMessageBox::Yes);
+  QTest::keyClick(form->tvTours, Qt::Key_Delete);
+  EXPECT_EQ(texts, std::vector<std::string>{"Delete tour 'Suppliers'"});
+  ASSERT_TRUE(Pump([&] { return !TourNode(suppliers); }));
+  ASSERT_TRUE(Settle());
+  TEnumTour stored;
+  ASSERT_TRUE(ServerTour(suppliers, stored));
+  EXPECT_TRUE(stored.IsDeleted());
+}
+
 TEST_F(HistoryToursMenu, DeletingAnEntryRemovesItFromItsTourOnly) {
   Click(EntryNode(patents, 1));
   std::vector<std::string> texts;
@@ -243,6 +260,15 @@ TEST_F(HistoryToursMenu, OpeningEntriesByKeyMenuAndDoubleClick) {
     EXPECT_EQ(opens.Opens[i].Text, expected[i].Text) << i;
   }
   EXPECT_TRUE(form->isVisible()) << "without the option the window stays";
+  // A tour node only folds on a double click: nothing opens, nothing is said.
+  TourNode(suppliers)->setExpanded(true);
+  std::vector<TDoErrorRec> errors;
+  SetThreadErrorHandler([&errors](const TDoErrorRec& rec) { errors.push_back(rec); });
+  QTest::mouseDClick(form->windowHandle(), Qt::LeftButton, {},
+                     Viewport()->mapTo(form.get(), PointOf(TourNode(suppliers))));
+  SetThreadErrorHandler(nullptr);
+  EXPECT_EQ(opens.Opens.size(), 4u);
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(HistoryToursMenu, CloseOnDoubleClickClosesForEveryOpenedEntry) {

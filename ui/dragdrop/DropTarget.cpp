@@ -105,6 +105,12 @@ THResult TTargetDrop::Drop(std::shared_ptr<IDataObject> data, QPoint point, uint
   effect = DROPEFFECT_NONE;
   if (!fData) return E_UNEXPECTED;
   if (data) fData = std::move(data);
+  if (OnDropData) {
+    effect = DROPEFFECT_COPY;
+    OnDropData(*fData, point, effect);
+    fData.reset();
+    return S_OK;
+  }
   TTargetManager::TPendingDrop drop{this, {}, {}, point};
   if (FetchData(drop.Medium) && fManager) {
     drop.Format = fMatched;

@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QWidget>  // Window() converts the guarded pointer
 
 #include <array>
 #include <functional>
@@ -35,7 +36,6 @@
 #include "platform/Messages.h"
 #include "ui/dragdrop/DataObject.h"
 
-class QWidget;
 class QDropEvent;
 class TTargetManager;
 
@@ -58,10 +58,19 @@ class TTargetDrop : public QObject {
       std::function<void(QPoint& point, uint32_t& effect, const TGlobalHandle& data, const TFormatEtc& format)>;
   using TDragLeaveFn = std::function<void()>;
 
+  // A target that reads every offered format itself sets OnDropData: it
+  // gets the data read fresh at the drop and answers the effect (none
+  // refuses); the target then posts nothing of its own and OnDrop is not used.
+  using TDropDataFn = std::function<void(IDataObject& data, QPoint point, uint32_t& effect)>;
+
   TDropFn OnDrop;
+  TDropDataFn OnDropData;
   TDragEnterFn OnDragEnter;
   TDragOverFn OnDragOver;
   TDragLeaveFn OnDragLeave;
+
+  // The data of the drag in progress (from its enter to its leave or drop); null outside a drag.
+  IDataObject* DragData() const { return fData.get(); }
 
   QWidget* Window() const { return fWindow; }
   int ListIndex() const { return fListIndex; }

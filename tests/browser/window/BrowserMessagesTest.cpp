@@ -7,7 +7,7 @@
 
 #include "WindowTestSupport.h"
 #include "browser/window/MessageDlgRequest.h"
-#include "browser/window/WindowTimers.h"
+#include "ui/forms/WindowTimers.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/VersionedRecord.h"

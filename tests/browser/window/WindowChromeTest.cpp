@@ -11,7 +11,7 @@
 #include "browser/chrome/CWebStatusBar.h"
 #include "browser/chrome/FControlBar.h"
 #include "browser/window/WindowChrome.h"
-#include "browser/window/WindowTimers.h"
+#include "ui/forms/WindowTimers.h"
 
 TEST(WindowChrome, CornerPanelIsGoneWhileMaximisedAndPanelTwoTakesTheRest) {
   TTestBrowserWindow window;

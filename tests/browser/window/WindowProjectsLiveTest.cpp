@@ -16,7 +16,7 @@
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSession.h"
-#include "browser/window/WindowTimers.h"
+#include "ui/forms/WindowTimers.h"
 #include "core/HookIds.h"
 #include "core/OCmdLine.h"
 #include "core/ohooks.h"

@@ -26,7 +26,7 @@
 #include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowProjects.h"
-#include "browser/window/WindowTimers.h"
+#include "ui/forms/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"

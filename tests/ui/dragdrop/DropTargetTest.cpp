@@ -312,3 +312,34 @@ TEST_F(DropTargetTest, RegistrationKeepsTenFormatsAndTheListIndex) {
   EXPECT_EQ(fManager->Count(), 0u);
   EXPECT_FALSE(other.acceptDrops());
 }
+
+TEST_F(DropTargetTest, ATargetThatReadsTheDataItselfDecidesTheDrop) {
+  TTargetDrop* target = Register({});
+  std::vector<std::string> seen;
+  target->OnDragEnter = [&](QPoint&, uint32_t&) {
+    ASSERT_TRUE(target->DragData());
+    seen.push_back("enter " + GlobalToStr([&] {
+                     TStgMedium medium;
+                     target->DragData()->GetData(MakeFormatEtc(CF_TEXT), medium);
+                     return medium.Global;
+                   }()));
+  };
+  uint32_t answer = DROPEFFECT_NONE;
+  target->OnDropData = [&](IDataObject& data, QPoint point, uint32_t& effect) {
+    TStgMedium medium;
+    data.GetData(MakeFormatEtc(CF_TEXT), medium);
+    seen.push_back("drop " + GlobalToStr(medium.Global));
+    EXPECT_EQ(point, fWindow.mapToGlobal(QPoint(4, 4)));
+    EXPECT_EQ(effect, DROPEFFECT_COPY);
+    effect = answer;
+  };
+  QMimeData mime;
+  mime.setText("mine");
+  EXPECT_FALSE(DragAndDrop(&mime, {4, 4}));
+  answer = DROPEFFECT_COPY;
+  EXPECT_TRUE(DragAndDrop(&mime, {4, 4}));
+  EXPECT_EQ(target->DragData(), nullptr) << "no drag after the drop";
+  ProcessMessages(50);
+  EXPECT_TRUE(fDelivered.empty()) << "nothing posted of its own";
+  EXPECT_EQ(seen, (std::vector<std::string>{"enter mine", "drop mine", "enter mine", "drop mine"}));
+}

@@ -1,4 +1,4 @@
-#include "browser/window/WindowTimers.h"
+#include "ui/forms/WindowTimers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The main window's numbered timers: each id has one interval, setting an
+// A window's numbered timers (the main window's, the history window's): each id has one interval, setting an
 // id that runs kills it first, and a tick for an id that is not set (a
 // stale or foreign one) is ignored. Ticks come from Qt timers, or, when a
 // manual clock is given, only when that clock is advanced, so tests step
