@@ -135,7 +135,7 @@ class THistoryCommands : public QObject {
   void BuildBookmarksMenu();
   void BuildUrlsMenu();
   void BuildHistoryMenu();
-  QMenu* AddFontsMenu(QMenu* menu);
+  QMenu* AddFontsMenu(QMenu* menu, const char* name);
   void WireControls();
   void PopupAt(QMenu* menu, QWidget* control, const QPoint& pos);
   void menuHistoryTabPopup();

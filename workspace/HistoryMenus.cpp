@@ -65,8 +65,10 @@ std::string CaptionText(const std::string& name) {
 
 }  // namespace
 
-QMenu* THistoryCommands::AddFontsMenu(QMenu* menu) {
+QMenu* THistoryCommands::AddFontsMenu(QMenu* menu, const char* name) {
   QMenu* fonts = menu->addMenu("T&ext Size");
+  fonts->setObjectName(name);
+  fonts->menuAction()->setObjectName(name);
   fonts->menuAction()->setStatusTip("Choose the font size for this list");
   auto* group = new QActionGroup(fonts);
   for (auto [caption, tag] : {std::pair{"&Large", 2}, std::pair{"&Medium", 1}, std::pair{"&Small", 0}}) {
@@ -110,8 +112,7 @@ void THistoryCommands::BuildHistoryTabMenu() {
   miHistoryViewSearch = Item(menuHistoryTab, "miHistoryViewSearch", "&Find...", "Search the list for specified text");
   ShowShortcut(miHistoryViewSearch, QKeySequence(Qt::CTRL | Qt::Key_F));
   connect(miHistoryViewSearch, &QAction::triggered, this, [this] { OpenFindDialog(); });
-  miHistoryFonts = AddFontsMenu(menuHistoryTab);
-  miHistoryFonts->setObjectName("miHistoryFonts");
+  miHistoryFonts = AddFontsMenu(menuHistoryTab, "miHistoryFonts");
   connect(menuHistoryTab, &QMenu::aboutToShow, this, [this] { menuHistoryTabPopup(); });
 }
 
@@ -138,8 +139,7 @@ void THistoryCommands::BuildBookmarksMenu() {
   miBookmarkSearch = Item(m, "miBookmarkSearch", "&Find...", "Search the list for specified text");
   ShowShortcut(miBookmarkSearch, QKeySequence(Qt::CTRL | Qt::Key_F));
   m->addSeparator();
-  miBookmarkFonts = AddFontsMenu(m);
-  miBookmarkFonts->setObjectName("miBookmarkFonts");
+  miBookmarkFonts = AddFontsMenu(m, "miBookmarkFonts");
   miBookmarkHideStatus = Item(m, "miBookmarkHideStatus", "Hide &Status", "Show or hide the status window");
   miBookmarkDlbClickClose =
       Item(m, "miBookmarkDlbClickClose", "Close on Double-Click",
@@ -195,8 +195,7 @@ void THistoryCommands::BuildUrlsMenu() {
   miUrlsSearch = Item(m, "miUrlsSearch", "&Find...", "Search the list for specified text");
   ShowShortcut(miUrlsSearch, QKeySequence(Qt::CTRL | Qt::Key_F));
   m->addSeparator();
-  miUrlsFonts = AddFontsMenu(m);
-  miUrlsFonts->setObjectName("miUrlsFonts");
+  miUrlsFonts = AddFontsMenu(m, "miUrlsFonts");
   miUrlsHideStatus = Item(m, "miUrlsHideStatus", "Hide &Status Window", "Show or hide the status window");
   miUrlsDlbClickClose = Item(m, "miUrlsDlbClickClose", "Close on Double-Click",
                              "Check to have Roamrecorder auto-close when a link has been double clicked");
