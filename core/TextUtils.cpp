@@ -196,3 +196,12 @@ std::string OneLine(std::string text) {
 }
 
 int RoundedMB(int64_t bytes) { return static_cast<int>(std::lround(static_cast<double>(bytes) / 1048576.0)); }
+
+int32_t StrHash(std::string_view text) {
+  uint32_t h = 0;
+  for (const unsigned char c : text) {
+    h = (h << 4) + c;
+    h &= ~((h >> 24) & 15u);
+  }
+  return static_cast<int32_t>(h);
+}

@@ -57,3 +57,7 @@ std::string LocaleTimeSeparator();
 std::string OneLine(std::string text);
 // A size in whole megabytes, rounded, for messages.
 int RoundedMB(int64_t bytes);
+
+// A quick hash of a text's bytes, 0 for an empty text: a site name's folder
+// key. Its value is stored in nothing and only compared within one run.
+int32_t StrHash(std::string_view text);

@@ -22,6 +22,7 @@
 #include <QRect>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ class QProgressBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QVBoxLayout;
 class TBookmarkVLBProxy;
 class TBrowserClient;
 class TEllipsisLabel;
@@ -47,9 +49,11 @@ class TEnumTours2;
 class TEnumURLS2;
 class TFindDialog;
 class THistoryCommands;
+class THistoryListProxy;
 class THistoryStatusBar;
 class THistoryTabBar;
 class THistoryTours;
+class THistoryTreeProxy;
 class THooks;
 class TItemsTVProxy;
 class TProjectCategories2;
@@ -97,6 +101,10 @@ class THistoryForm : public TBaseForm {
   void SetConfig(const THistoryConfig& config);
   // Switches the view mode of the view on the tab.
   void SetHistoryView(int32_t viewMode, int32_t tabIndex);
+  // Applies the history settings of the client's copy of the user's window
+  // configuration: for a configuration that arrived before the window was
+  // made (the main window calls it once the window has its collections).
+  void ApplyClientConfig();
 
   // ---- tour operations (THistoryTours does them; null proxy: the window's own)
   void SetToursAutoCycle(bool on, TToursTVProxy* proxy = nullptr);
@@ -106,6 +114,10 @@ class THistoryForm : public TBaseForm {
   void EditTourItemProperties(TToursTVProxy* proxy = nullptr);
   void DeleteTourItem(TToursTVProxy* proxy = nullptr);
   void NewTour();
+
+  // Set by the owner: the user closed the window, by its close button or
+  // Escape (the main window then updates its control bar).
+  std::function<void()> OnClose;
 
   // ---- what the commands and tours use
   TBrowserClient& Client() const { return fClient; }
@@ -154,6 +166,12 @@ class THistoryForm : public TBaseForm {
   // Announces "no bookmark and no snippet selected" (216 and 225 with null
   // when one was announced).
   void AnnounceNoSelection();
+  // The item row the view has selected as a record (empty: none, a folder).
+  static TProxyRecord SelectedRecord(IHistoryProxy* view);
+  // The hint the window gives for a point of one of its controls (the
+  // control or the first of its parents that answers): true with the text
+  // and the rectangle it belongs to (in and out in the control's terms).
+  bool HintAt(QWidget* control, const QPoint& pos, QRect& rect, std::string& text);
   // pnlBase shown or hidden ("Hide Status").
   void SetStatusAreaVisible(bool visible);
   bool StatusAreaVisible() const;
@@ -165,6 +183,15 @@ class THistoryForm : public TBaseForm {
   // the form as its Qt child; `widget` is the same object as a widget.
   TFindDialog* FindDialog() const { return dlgFind; }
   void SetFindDialog(TFindDialog* dialog, QWidget* widget);
+
+  // ---- how the Contents and Trail trees group, order and filter (the
+  // adapters call them; FHistoryCallbacks.cpp)
+  void ContentsGroupCaption(const TProxyRecord& record, std::string& caption, int32_t& weight, int32_t& key);
+  void TrailGroupCaption(const TEnumUrl& entry, std::string& caption, int32_t& key);
+  void ContentsCompare(const TProxyRecord& a, const TProxyRecord& b, int32_t& result);
+  void TrailCompare(const TEnumUrl& a, const TEnumUrl& b, int32_t& result);
+  void ContentsFilter(const TProxyRecord& record, bool& accept);
+  void TrailFilter(const TEnumUrl& entry, bool& accept);
 
   // ---- the components
   THistoryTabBar* tabHistory = nullptr;
@@ -210,50 +237,45 @@ class THistoryForm : public TBaseForm {
 
  private:
   void BuildComponents();
+  void BuildViewPanels(QVBoxLayout* layout);
   void BuildInfoArea();
+  void Connect();
   void Subscribe();
   void Unsubscribe();
   void FreeContentsAdapters();
   void FreeUrlAdapters();
-  void ReleaseReferences();
+  void FreeToursAdapter();
 
   // ---- views (FHistoryViews.cpp)
   void LoadViews();
+  void FillContents();
+  void FillUrls();
   void ShowViewPanels(IHistoryProxy* view);
-  void WireTree(class THistoryTreeProxy& tree, bool folders);
-  template <class L>
-  void WireList(L& list);
+  void WireTree(THistoryTreeProxy& tree, bool folders);
+  void WireList(THistoryListProxy& list);
+  // Tab 0 or 2: the tree (modes 0, 1, 3) or the list (mode 2) takes the
+  // reference's settings and becomes the reference.
+  void SwitchTabView(int32_t tab, int32_t viewMode);
   void ShowProgress(int32_t stage, const std::string& text, int32_t value);
   void btnArrowUpClick();
   void btnArrowDnClick();
   void cboTabChange(int index);
-  void NodeExpansion(QTreeWidgetItem* node, bool expanded);
-  void PlaceResourceIcon(QTreeWidgetItem* node);
 
   // ---- status and information (FHistoryInfo.cpp)
   void UpdateStatus();
+  void ShowFolderCount(int32_t count, bool focus);
   void Announce(const TProxyRecord& record);
   void FocusWhenVisible();
 
-  // ---- callbacks of the Contents and Trail views (FHistoryCallbacks.cpp)
-  void ContentsGroupCaption(const TProxyRecord& record, std::string& caption, int32_t& weight, int32_t& key);
-  void TrailGroupCaption(const TEnumUrl& entry, std::string& caption, int32_t& key);
-  void ContentsCompare(const TProxyRecord& a, const TProxyRecord& b, int32_t& result);
-  void TrailCompare(const TEnumUrl& a, const TEnumUrl& b, int32_t& result);
-  void ContentsFilter(const TProxyRecord& record, bool& accept);
-  void TrailFilter(const TEnumUrl& entry, bool& accept);
-
   // ---- configuration and hub (FHistoryConfig.cpp)
-  void ApplyViewOptions(int32_t tab, IHistoryProxy*& reference, const THistoryViewOptions& options);
+  void ApplyBounds(const THistoryConfig& config);
+  void ApplyViewOptions(int32_t tab, IHistoryProxy* reference, const THistoryViewOptions& options);
   void UserGUIEvent(int32_t code, intptr_t data, const std::string& text);
   void AppMinimizeEvent(int32_t code, intptr_t data, const std::string& text);
   void ShowHistoryEvent(int32_t code, intptr_t data, const std::string& text);
-  void ApplyUserGUIText(const std::string& text);
 
   // ---- tabs and hints (FHistoryTabs.cpp)
   void TabPressed(const QPoint& pos);
-  // The hint a control of the window gives at a point: true with the text
-  // and the rectangle the hint belongs to.
   bool AnswerHint(QWidget* control, const QPoint& pos, QRect& rect, std::string& text);
   bool ShowHint(QWidget* widget, QEvent* event);
 
@@ -284,8 +306,8 @@ class THistoryForm : public TBaseForm {
   int32_t fContentsRating = 0;
   int32_t fUrlRating = 0;
 
-  // The progress report's saved cursor and status text.
-  bool fCursorSaved = false;
+  // The progress report's cursor and saved status text.
+  bool fCursorSet = false;
   std::string fSavedStatus;
   // Visible before the application was minimised.
   bool fWasVisible = false;

@@ -1,5 +1,5 @@
 // The history window's status bar: two text panels side by side, the first
-// as wide as the window gives it, the second the rest.
+// taking 30 % of the width, the second the rest.
 // GUI thread only.
 #pragma once
 
@@ -16,9 +16,9 @@ class THistoryStatusBar : public QStatusBar {
 
   void SetPanelText(int panel, const std::string& text);
   std::string PanelText(int panel) const;
-  void SetPanelWidth(int panel, int width);
-  int PanelWidth(int panel) const;
+  // The panel's label (null for a panel that does not exist).
   QLabel* Panel(int panel) const;
+  int PanelWidth(int panel) const;
 
  private:
   QLabel* fPanels[2];

@@ -164,3 +164,18 @@ TEST(TextUtils, DivModInt) {
     }
   }
 }
+
+TEST(TextUtils, StrHash) {
+  struct Case {
+    const char* text;
+    int32_t hash;
+  } cases[] = {
+      {"", 0},
+      {"a", 97},
+      {"ab", 1650},
+      {"www.example.com", -2031917351},  // long enough for the high nibble to fold back
+      {"\xff", 255},                     // bytes count unsigned
+  };
+  for (const Case& c : cases) EXPECT_EQ(StrHash(c.text), c.hash) << c.text;
+  EXPECT_NE(StrHash("www.example.com"), StrHash("example.com"));
+}

@@ -1,0 +1,438 @@
+// The history window's views: making and freeing the six adapters, filling
+// them, choosing the current view, switching view modes, progress, the
+// arrows and the browser-tab filter.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "core/debug.h"
+#include "rpc/BrowserClient.h"
+#include "workspace/BookmarkVLBProxy.h"
+#include "workspace/FHistory.h"
+#include "workspace/HistoryCommands.h"
+#include "workspace/HistoryStatusBar.h"
+#include "workspace/HistoryTours.h"
+#include "workspace/ItemsTVProxy.h"
+#include "workspace/ToursTVProxy.h"
+#include "workspace/UrlTVProxy.h"
+#include "workspace/UrlVLBProxy.h"
+
+// ---- adapters
+
+void THistoryForm::WireTree(THistoryTreeProxy& tree, bool folders) {
+  tree.Users = &fClient.Users;
+  tree.OnSelect = [this](const TProxySender&, const TProxyRecord& record, void*) { ShowItemInfo(record); };
+  if (folders) tree.OnFolderSelect = [this](const TProxySender&, int32_t count) { ShowFolderInfo(count); };
+  tree.OnOpen = [this](const TProxySender& sender, const TProxyRecord& record, void* param) {
+    fCommands->OpenItem(sender, record, param);
+  };
+  tree.OnProgress = [this](const TProxySender&, int32_t stage, const std::string& text, int32_t value) {
+    ShowProgress(stage, text, value);
+  };
+  tree.SetOnChange([this](const TProxySender&) { UpdateNavigation(); });
+  tree.OnFindMatch = [this](const TProxySender& sender, const TProxyRecord& record, bool& found) {
+    fCommands->MatchItem(sender, record, found);
+  };
+  tree.OnFindWrap = [this](IUnknown* adapter, bool& restart) { fCommands->ConfirmSearchRestart(adapter, restart); };
+}
+
+void THistoryForm::WireList(THistoryListProxy& list) {
+  list.OnSelect = [this](const TProxySender&, const TProxyRecord& record, void*) { ShowItemInfo(record); };
+  list.OnOpen = [this](const TProxySender& sender, const TProxyRecord& record, void* param) {
+    fCommands->OpenItem(sender, record, param);
+  };
+  list.OnProgress = [this](const TProxySender&, int32_t stage, const std::string& text, int32_t value) {
+    ShowProgress(stage, text, value);
+  };
+  list.SetOnChange([this](const TProxySender&) { UpdateNavigation(); });
+  // The find cursor hands over raw rows: the list's own kind says what they are.
+  const bool bookmarks = dynamic_cast<TBookmarkVLBProxy*>(&list) != nullptr;
+  list.SetOnFindMatch([this, &list, bookmarks](TListFind&, void* item, bool& found) {
+    const TProxyRecord record = bookmarks ? TProxyRecord(static_cast<const TEnumBookmark*>(item))
+                                          : TProxyRecord(static_cast<const TEnumUrl*>(item));
+    fCommands->MatchItem(list.Sender(), record, found);
+  });
+  list.SetOnFindWrap([this](void* owner, bool& restart) {
+    fCommands->ConfirmSearchRestart(static_cast<IHistoryProxy*>(owner), restart);
+  });
+}
+
+void THistoryForm::FreeContentsAdapters() {
+  if (fCurrent && (fCurrent == fContentsRef || fCurrent == static_cast<IHistoryProxy*>(fContentsTree.get()) ||
+                   fCurrent == static_cast<IHistoryProxy*>(fContentsList.get())))
+    fCurrent = nullptr;
+  fContentsRef = nullptr;
+  fContentsTree.reset();
+  fContentsList.reset();
+}
+
+void THistoryForm::FreeUrlAdapters() {
+  fTrailRef = nullptr;
+  fCurrent = nullptr;
+  fTrailTree.reset();
+  fTrailList.reset();
+  fHistoryList.reset();
+}
+
+void THistoryForm::FreeToursAdapter() {
+  if (!fToursTree) return;
+  if (fCurrent == static_cast<IHistoryProxy*>(fToursTree.get())) fCurrent = nullptr;
+  fTours->ToursAdapterChanged(nullptr);
+  fToursTree.reset();
+}
+
+void THistoryForm::SetContents(const TEnumBookmarks2* bookmarks, const TEnumSnippets2* snippets,
+                               const TProjectCategories2* categories, const TEnumResources2* resources) {
+  // Adapters made but never filled go as well: nothing is kept on an old list.
+  FreeContentsAdapters();
+  fContentsFilled = false;
+  fBookmarks = bookmarks;
+  fSnippets = snippets;
+  fCategories = categories;
+  fResources = resources;
+  // The tours' tips name their bookmarks' categories, which come with the contents.
+  if (fToursTree) fToursTree->Categories = categories;
+  if (bookmarks) {
+    fContentsTree = std::make_unique<TItemsTVProxy>(tvBookmarks, nullptr);
+    TItemsTVProxy& tree = *fContentsTree;
+    tree.SetKind(pkContentsTree);
+    WireTree(tree, true);
+    tree.OnDeleteKey = [this](const TProxySender& sender, const TProxyRecord& record) {
+      fCommands->DeleteItem(sender, record);
+    };
+    tree.Editor = &fClient.EditResources;
+    tree.SetViewMode(vmByCategory);
+    tree.OnGetFolder = [this](const TProxyRecord& record, std::string& caption, int32_t& weight, int32_t& key) {
+      ContentsGroupCaption(record, caption, weight, key);
+    };
+    tree.OnCompare = [this](const TProxyRecord& a, const TProxyRecord& b, int32_t& result) {
+      ContentsCompare(a, b, result);
+    };
+    tree.OnFilter = [this](const TProxyRecord& record, bool& accept) { ContentsFilter(record, accept); };
+
+    fContentsList = std::make_unique<TBookmarkVLBProxy>(vlbBookmarks);
+    TBookmarkVLBProxy& list = *fContentsList;
+    list.SetKind(pkBookmarkList);
+    list.SetUsers(&fClient.Users);
+    list.SetCategories(categories);
+    WireList(list);
+    list.OnDeleteKey = [this](const TProxySender& sender, const TEnumBookmark& bookmark) {
+      fCommands->DeleteBookmarkKey(sender, bookmark);
+    };
+    list.OnFilter = [this](const TEnumBookmark& bookmark, bool& accept) { ContentsFilter(&bookmark, accept); };
+
+    if (isVisible()) FillContents();
+    fContentsRef = fContentsTree.get();
+    ShowViewPanels(fContentsRef);
+  }
+  // The current view never stays on a freed adapter: choose it again.
+  tabHistoryChange();
+}
+
+void THistoryForm::SetUrls(const TEnumURLS2* urls) {
+  FreeUrlAdapters();
+  fUrls = urls;
+  fUrlsFilled = false;
+  fCommands->UrlsProjectChanged(UrlsProjectId());
+  if (!urls) {
+    tabHistoryChange();
+    return;
+  }
+  fTrailTree = std::make_unique<TUrlTVProxy>(tvNavTrail, nullptr);
+  TUrlTVProxy& tree = *fTrailTree;
+  tree.SetKind(pkUrlTree);
+  WireTree(tree, true);
+  tree.OnCompare = [this](const TEnumUrl& a, const TEnumUrl& b, int32_t& result) { TrailCompare(a, b, result); };
+  tree.OnFilter = [this](const TEnumUrl& entry, bool& accept) { TrailFilter(entry, accept); };
+  tree.SetOnGetFolder([this](const TEnumUrl& entry, std::string& caption, int32_t& key) {
+    TrailGroupCaption(entry, caption, key);
+  });
+  tree.SetViewMode(vmBySite);
+
+  fTrailList = std::make_unique<TUrlVLBProxy>(vlbNavTrail);
+  fTrailList->SetKind(pkTrailList);
+  fTrailList->SetUsers(&fClient.Users);
+  WireList(*fTrailList);
+
+  fHistoryList = std::make_unique<TUrlVLBProxy>(vlbNavHistory);
+  fHistoryList->SetKind(pkHistoryList);
+  fHistoryList->SetUsers(&fClient.Users);
+  fHistoryList->SetTabFilter(cboTab->currentIndex() > 0 ? cboTab->currentIndex() : -1);
+  WireList(*fHistoryList);
+
+  if (isVisible()) FillUrls();
+  fTrailRef = fTrailTree.get();
+  // Until the next tab change the arrows walk the navigation history.
+  fCurrent = fHistoryList.get();
+  UpdateNavigation();
+  fCommands->ViewChanged();
+}
+
+void THistoryForm::SetTours(const TEnumTours2* tours) {
+  FreeToursAdapter();
+  fToursList = tours;
+  if (tours) {
+    fToursTree = std::make_unique<TToursTVProxy>(tvTours, nullptr);
+    TToursTVProxy& tree = *fToursTree;
+    tree.SetKind(pkToursTree);
+    tree.Users = &fClient.Users;
+    tree.Editor = &fClient.EditResources;
+    tree.Categories = fCategories;
+    tree.SetTours(tours);
+    tree.OnOpen = [this](const TProxySender& sender, const TProxyRecord& record, void* param) {
+      fTours->OpenTourSite(sender, record, param);
+    };
+    tree.OnSelect = [this](const TProxySender& sender, const TProxyRecord& record, void*) {
+      fTours->SelectTourSite(sender, record);
+    };
+    tree.OnDeleteKey = [this](const TProxySender& sender, const TProxyRecord& record) {
+      fTours->DeleteKey(sender, record);
+    };
+    tree.OnFolderSelect = [this](const TProxySender& sender, int32_t count) { fTours->ShowTourInfo(sender, count); };
+    tree.OnFindMatch = [this](const TProxySender& sender, const TProxyRecord& record, bool& found) {
+      fCommands->MatchItem(sender, record, found);
+    };
+    tree.OnFindWrap = [this](IUnknown* adapter, bool& restart) { fCommands->ConfirmSearchRestart(adapter, restart); };
+    tree.SetOnChange([this](const TProxySender&) { UpdateNavigation(); });
+    fTours->ToursAdapterChanged(&tree);
+  }
+  tabHistoryChange();
+}
+
+// ---- filling
+
+void THistoryForm::FillContents() {
+  if (!fContentsTree) return;
+  fContentsTree->SetData(fBookmarks, fSnippets, fCategories, fResources);
+  fContentsList->SetBookmarks(fBookmarks);
+  fContentsFilled = true;
+}
+
+void THistoryForm::FillUrls() {
+  if (!fTrailTree) return;
+  fTrailTree->SetUrls(fUrls);
+  fTrailList->SetUrls(fUrls);
+  fHistoryList->SetUrls(fUrls);
+  fUrlsFilled = true;
+}
+
+// The Contents fill waits for the categories (its folders are named after
+// them), the navigation fill for the history itself.
+void THistoryForm::LoadViews() {
+  if (!fContentsFilled && fCategories) FillContents();
+  if (!fUrlsFilled && fUrls) FillUrls();
+}
+
+// ---- the current view
+
+void THistoryForm::ShowViewPanels(IHistoryProxy* view) {
+  const int32_t kind = KindOf(view);
+  if (kind < 0) return;
+  panelBookmarks->setVisible(kind == pkBookmarkList || kind == pkContentsTree);
+  panelNavHistory->setVisible(kind == pkHistoryList);
+  panelNavTrail->setVisible(kind == pkUrlTree || kind == pkTrailList);
+  pnlTours->setVisible(kind == pkToursTree);
+  if (kind == pkUrlTree || kind == pkTrailList) {
+    tvNavTrail->setVisible(kind == pkUrlTree);
+    vlbNavTrail->setVisible(kind == pkTrailList);
+  }
+  if (kind == pkContentsTree || kind == pkBookmarkList) {
+    tvBookmarks->setVisible(kind == pkContentsTree);
+    vlbBookmarks->setVisible(kind == pkBookmarkList);
+  }
+}
+
+void THistoryForm::tabHistoryChange() {
+  switch (TabIndex()) {
+    case tabContents:
+      fCurrent = fContentsRef;
+      break;
+    case tabNavHistory:
+      fCurrent = fHistoryList.get();
+      break;
+    case tabNavTrail:
+      fCurrent = fTrailRef;
+      break;
+    case tabTours:
+      fCurrent = fToursTree.get();
+      break;
+    default:
+      fCurrent = nullptr;
+  }
+  ShowViewPanels(fCurrent);
+  const bool history = TabIndex() == tabNavHistory;
+  lblTab->setVisible(history);
+  cboTab->setVisible(history);
+  ClearItemInfo();
+  UpdateNavigation();
+  if (fCurrent) {
+    const TProxyRecord record = SelectedRecord(fCurrent);
+    if (record.TourSite())
+      fTours->SelectTourSite(fToursTree->Sender(), record);
+    else if (!record.Empty())
+      ShowItemInfo(record);
+  }
+  fCommands->ViewChanged();
+}
+
+TProxyRecord THistoryForm::SelectedRecord(IHistoryProxy* view) {
+  if (!view) return {};
+  int32_t kind = kSelectedNone;
+  const void* item = view->GetSelectedItem(kind);
+  if (kind != kSelectedItem || !item) return {};
+  switch (KindOf(view)) {
+    case pkContentsTree:
+      return static_cast<TItemsTVProxy*>(view)->GetSelectedRecord();
+    case pkToursTree:
+      return TItemTree::RecordOf(static_cast<TToursTVProxy*>(view)->Nodes().Selected());
+    case pkBookmarkList:
+      return static_cast<const TEnumBookmark*>(item);
+    case pkUrlTree:
+    case pkTrailList:
+    case pkHistoryList:
+      return static_cast<const TEnumUrl*>(item);
+    default:
+      return {};
+  }
+}
+
+void THistoryForm::SwitchTabView(int32_t tab, int32_t viewMode) {
+  THistoryTreeProxy* tree = nullptr;
+  THistoryListProxy* list = nullptr;
+  IHistoryProxy** reference = nullptr;
+  if (tab == tabContents) {
+    tree = fContentsTree.get();
+    list = fContentsList.get();
+    reference = &fContentsRef;
+  } else if (tab == tabNavTrail) {
+    tree = fTrailTree.get();
+    list = fTrailList.get();
+    reference = &fTrailRef;
+  }
+  if (!reference || !tree || !list) return;
+  IHistoryProxy* taking = nullptr;
+  if (viewMode == vmByCategory || viewMode == vmBySite || viewMode == vmByDate)
+    taking = tree;
+  else if (viewMode == vmByVisit)
+    taking = list;
+  if (!taking) return;
+  // The settings travel with the switch, so tree and list look alike.
+  if (*reference && *reference != taking) taking->AssignSettings(*reference);
+  if (taking == static_cast<IHistoryProxy*>(tree)) tree->SetViewMode(viewMode);
+  *reference = taking;
+}
+
+void THistoryForm::SetHistoryView(int32_t viewMode, int32_t tabIndex) {
+  if (TraceOn) DSA("THistoryForm.SetHistoryView(aView=%d, aTabIndex=%d)", viewMode, tabIndex);
+  if (!fCurrent || viewMode == fCurrent->GetViewMode()) return;
+  ClearItemInfo();
+  switch (tabIndex) {
+    case tabContents:
+      SwitchTabView(tabContents, viewMode);
+      fCurrent = fContentsRef;
+      break;
+    case tabNavHistory:
+      fCurrent = fHistoryList.get();
+      break;
+    case tabNavTrail:
+      SwitchTabView(tabNavTrail, viewMode);
+      fCurrent = fTrailRef;
+      break;
+    case tabTours:
+      fCurrent = fToursTree.get();
+      break;
+    default:
+      break;
+  }
+  ShowViewPanels(fCurrent);
+  UpdateNavigation();
+  fCommands->ViewChanged();
+}
+
+void THistoryForm::SetContentsRatingMode(int32_t mode) {
+  if (mode == fContentsRating) return;
+  fContentsRating = mode;
+  if (fContentsRef) fContentsRef->SetRatingMode(mode);
+}
+
+void THistoryForm::SetUrlRatingMode(int32_t mode) {
+  if (mode == fUrlRating) return;
+  fUrlRating = mode;
+  if (fTrailRef) fTrailRef->SetRatingMode(mode);
+}
+
+// ---- navigation
+
+void THistoryForm::GoNext() {
+  LoadViews();
+  btnArrowDnClick();
+}
+
+void THistoryForm::GoPrevious() {
+  LoadViews();
+  btnArrowUpClick();
+}
+
+void THistoryForm::GetNextHint(std::string& text) {
+  LoadViews();
+  if (fCurrent) fCurrent->GetNextHint(text);
+}
+
+void THistoryForm::GetPreviousHint(std::string& text) {
+  LoadViews();
+  if (fCurrent) fCurrent->GetPreviousHint(text);
+}
+
+void THistoryForm::btnArrowUpClick() {
+  if (TraceOn) DS("THistoryForm.btnArrowUpClick");
+  if (fCurrent) fCurrent->GoPrevious();
+}
+
+void THistoryForm::btnArrowDnClick() {
+  if (TraceOn) DS("THistoryForm.btnArrowDnClick");
+  if (fCurrent) fCurrent->GoNext();
+}
+
+// "All" shows every browser tab; "1" to "10" the tab of that number.
+void THistoryForm::cboTabChange(int index) {
+  if (fHistoryList) fHistoryList->SetTabFilter(index > 0 ? index : -1);
+}
+
+// ---- progress of long fills
+
+void THistoryForm::ShowProgress(int32_t stage, const std::string& text, int32_t value) {
+  switch (stage) {
+    case kProgressStart:
+      if (!fCursorSet) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        fCursorSet = true;
+        fSavedStatus = StatusText(0);
+      }
+      SetStatusText(0, text);
+      pbFolderLoad->setGeometry(statusBarHistory->PanelWidth(0), 0,
+                                std::max(1, statusBarHistory->width() - statusBarHistory->PanelWidth(0)),
+                                statusBarHistory->contentsRect().height());
+      pbFolderLoad->setValue(0);
+      pbFolderLoad->show();
+      pbFolderLoad->raise();
+      break;
+    case kProgressStep:
+      pbFolderLoad->setValue(std::clamp(value, 0, 100));
+      if (isVisible()) repaint();
+      break;
+    case kProgressEnd:
+      if (fCursorSet) {
+        QApplication::restoreOverrideCursor();
+        fCursorSet = false;
+        SetStatusText(0, fSavedStatus);
+      }
+      pbFolderLoad->hide();
+      break;
+    default:
+      break;
+  }
+}
