@@ -38,7 +38,6 @@ void TTourPropsForm::BuildControls() {
   auto* grid = new QGridLayout(this);
   lblProject = new TEllipsisLabel(this);
   lblProject->setObjectName("lblProject");
-  lblProject->setToolTip(QStringLiteral("Project containing this tour"));
   lblProject->AutoTextHint = true;
   grid->addWidget(NewLabel(this, "lblProjectName", "Project"), 0, 0);
   grid->addWidget(lblProject, 0, 1);
