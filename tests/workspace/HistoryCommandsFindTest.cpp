@@ -72,6 +72,24 @@ TEST_F(HistoryCommandsFind, CtrlFOpensTheDialog) {
   EXPECT_TRUE(Pump([&] { return Form->FindDialog() && Form->FindDialog()->isVisible(); }, 5000));
 }
 
+// A tour search that ends asks about the tours and says nothing more.
+TEST_F(HistoryCommandsFind, ToursSearchEndsWithoutNotFound) {
+  OpenWindow("admin", "secret", Data().Survey);
+  ClickTab(THistoryForm::tabTours);
+  Form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  QTest::keyClick(Form->tvTours, Qt::Key_F, Qt::ControlModifier);
+  ASSERT_TRUE(Pump([&] { return Form->FindDialog() && Form->FindDialog()->isVisible(); }, 5000));
+  std::vector<std::string> boxes;
+  AnswerBox(boxes, QMessageBox::No);
+  TErrorCatcher errors;
+  QTest::keyClicks(Form->FindDialog()->editFind, "zzzqx");
+  QTest::mouseClick(Form->FindDialog()->btnFindNext, Qt::LeftButton);
+  ClearModalAnswers();
+  EXPECT_EQ(boxes, std::vector<std::string>{"Finished searching tours - reset?"});
+  EXPECT_TRUE(errors.Reported.empty());
+}
+
 TEST_F(HistoryCommandsFind, FindSelectsTheMatchingItem) {
   OpenWindow("admin", "secret", Data().Survey);
   struct TCase {

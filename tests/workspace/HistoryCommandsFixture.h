@@ -147,7 +147,7 @@ class THubEvents {
 };
 
 struct TSuiteData {
-  int32_t Survey = 0, Locked = 0, Archive = 0;
+  int32_t Survey = 0, Locked = 0, Archive = 0, Readonly = 0;
   int32_t BobId = 0, AdminId = 0;
   bool Ready = false;
 };
@@ -165,6 +165,11 @@ class THistoryCommandsLive : public historylive::THistoryLiveServer {
     historylive::TResearcher researcher{b, d.Survey};
     if (!researcher.VisitsThreePages() || !researcher.BookmarksTwoPages() || !researcher.KeepsASnippet()) return;
     if (StoreResource(d.Survey, b.UserId, "Spectra table", "spectra.csv", "Optics") <= 0) return;
+    TEnumBookmark laser, optics;
+    if (!bookmarklive::StoredBookmark(b, d.Survey, "http://127.0.0.1/lasers", laser) ||
+        !bookmarklive::StoredBookmark(b, d.Survey, "http://localhost/optics", optics) ||
+        !researcher.MakesATour(laser.Id, optics.Id))
+      return;
     // Bob's further visits: the snippet page, a file whose title is its
     // URL, a title with dots.
     TEnumURLs visited;
@@ -190,6 +195,16 @@ class THistoryCommandsLive : public historylive::THistoryLiveServer {
     if (!AddBookmark(a, d.Locked, "http://127.0.0.1/admin-note", "Admin note", "Notes") ||
         !AddBookmark(b, d.Locked, "http://127.0.0.1/bob-note", "Bob note", "Notes"))
       return;
+    // "Readonly": bob may only look at its bookmarks, snippets and resources.
+    d.Readonly = a.NewProject("Readonly");
+    if (d.Readonly <= 0 || !AddBookmark(a, d.Readonly, "http://127.0.0.1/fixed", "Fixed page", "Notes")) return;
+    TEnumSnippet snippet;
+    snippet.Caption = "Fixed quote";
+    snippet.SourceUrl = "http://127.0.0.1/fixed";
+    a.Api.SnippetUpdate(d.Readonly, RecordText(snippet), "Notes");
+    if (!a.Sync() || StoreResource(d.Readonly, a.UserId, "Fixed table", "fixed.csv", "Notes") <= 0) return;
+    for (uint8_t category : {pcProjectAccess, pcBookmarks, pcSnippets, pcResources})
+      if (!a.Grant(b.UserId, d.Readonly, category, prView)) return;
     d.Ready = true;
   }
 
@@ -251,7 +266,7 @@ class THistoryCommandsLive : public historylive::THistoryLiveServer {
     A.Api.Projects.Acquire(project, record);
     Lists = std::make_unique<historylive::TProjectReplicas>(A, project);
     ASSERT_TRUE(Pump([&] {
-      return Lists->Complete() && (project != Data().Survey || Lists->Urls.Count() == 6) && A.Api.Projects.FindProject(project) && A.Api.Users.FindById(A.UserId) &&
+      return Lists->Complete() && (project != Data().Survey || (Lists->Urls.Count() == 6 && Lists->Tours.Count() == 1)) && A.Api.Projects.FindProject(project) && A.Api.Users.FindById(A.UserId) &&
              (A.Api.IsAdministrator() || A.Api.Permissions.HasRight(A.UserId, project, pcBookmarks, prView));
     }));
     ASSERT_TRUE(A.Sync());

@@ -102,6 +102,31 @@ TEST_F(HistoryCommandsItems, PropertiesByKind) {
   EXPECT_TRUE(Pump([&] { return Lists->Resources.Count() && Lists->Resources.GetItem(0)->Description == "Spectra table"; }));
 }
 
+// Without the modify right the properties say which right is missing.
+TEST_F(HistoryCommandsItems, PropertiesNeedTheModifyRight) {
+  OpenWindow("bob", "bobpw", Data().Readonly);
+  THistoryCommands& c = Commands();
+  Port.OffersAll = false;
+  struct TCase {
+    const char* Select;
+    uint16_t Code;
+    const char* Kind;
+  };
+  const TCase cases[] = {{"Fixed page", 6019, "Bookmark"}, {"Fixed quote", 6017, "Snippet"}, {"Fixed table", 6018, "Resource"}};
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Select);
+    TErrorCatcher errors;
+    ClickNode(Form->tvBookmarks, k.Select);
+    Run(Form->tvBookmarks, c.menuBookmarks, c.miBookmarkProperties);
+    ASSERT_EQ(errors.Reported.size(), 1u);
+    EXPECT_EQ(errors.Reported[0].Code, k.Code);
+    EXPECT_EQ(errors.Reported[0].Text, std::string(k.Kind) +
+                                           " [modify] privilege required for project 'Readonly'\r\n\r\nIf "
+                                           "required, contact your Administrator with above details.");
+  }
+  EXPECT_TRUE(Port.Calls.empty()) << "no dialog opened";
+}
+
 // The administrator deletes for good, after the permanent question.
 TEST_F(HistoryCommandsItems, DeleteAsAdministratorIsPermanent) {
   OpenWindow("admin", "secret", Data().Survey);
@@ -132,6 +157,9 @@ TEST_F(HistoryCommandsItems, DeleteAsGuestMarksAndTheAuthorLockHolds) {
   TEnumBookmark stored;
   {
     TErrorCatcher errors;
+    // No question may come: one asked would be answered No and show here.
+    std::vector<std::string> asked;
+    for (int i = 0; i < 3; ++i) AnswerBox(asked, QMessageBox::No);
     ClickNode(Form->tvBookmarks, "Admin note");
     Run(Form->tvBookmarks, c.menuBookmarks, c.miBookmarkDelete);
     QTest::keyClick(Form->tvBookmarks, Qt::Key_Delete);
@@ -140,6 +168,8 @@ TEST_F(HistoryCommandsItems, DeleteAsGuestMarksAndTheAuthorLockHolds) {
     ASSERT_TRUE(Form->vlbBookmarks->isVisible());
     ClickRow(Form->vlbBookmarks, "Admin note");
     QTest::keyClick(Form->vlbBookmarks, Qt::Key_Delete);
+    ClearModalAnswers();
+    EXPECT_TRUE(asked.empty());
     ASSERT_EQ(errors.Reported.size(), 3u);
     for (const TDoErrorRec& e : errors.Reported) {
       EXPECT_EQ(e.Text, lockText);
