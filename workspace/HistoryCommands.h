@@ -172,9 +172,6 @@ class THistoryCommands : public QObject {
   void DlgFindOnFind(const std::string& text, uint32_t options);
 
   // ---- what the commands ask of the client (HistoryItemOpen.cpp)
-  // The selected item row of the view as a record (empty: none, a folder).
-  static TProxyRecord SelectedRecord(IHistoryProxy* view);
-  static int32_t ViewKind(IHistoryProxy* view);
   // What the commands need to know of the open project (from its record
   // or, without one, from its folder node); false without an open project.
   struct TProjectFacts {

@@ -1,13 +1,14 @@
 // The history window's four popups: building them, wiring them to the
 // views, and their enabling at each popup; the view, sort, size, user
 // filter, status area and "close on double-click" items.
+#include <fmt/format.h>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QListView>
 #include <QMenu>
 #include <QTreeWidget>
 #include <algorithm>
-#include <fmt/format.h>
 
 #include "core/TextUtils.h"
 #include "core/records/EnumBookmarks.h"
@@ -141,9 +142,8 @@ void THistoryCommands::BuildBookmarksMenu() {
   m->addSeparator();
   miBookmarkFonts = AddFontsMenu(m, "miBookmarkFonts");
   miBookmarkHideStatus = Item(m, "miBookmarkHideStatus", "Hide &Status", "Show or hide the status window");
-  miBookmarkDlbClickClose =
-      Item(m, "miBookmarkDlbClickClose", "Close on Double-Click",
-           "Check to have Roamrecorder auto-close when a link has been double clicked");
+  miBookmarkDlbClickClose = Item(m, "miBookmarkDlbClickClose", "Close on Double-Click",
+                                 "Check to have Roamrecorder auto-close when a link has been double clicked");
   miBookmarkDlbClickClose->setCheckable(true);
   m->addSeparator();
   miBookmarkProperties = Item(m, "miBookmarkProperties", "&Properties...", "Edit selected item properties");
@@ -188,8 +188,8 @@ void THistoryCommands::BuildUrlsMenu() {
   miUrlsAddToTour->setMenu(new QMenu(m));
   miUrlsBlockURL =
       Item(m, "miUrlsBlockURL", "&Block this URL...", "Do not access content at sites starting with this URL");
-  miUrlsSaveAsResource = Item(m, "miUrlsSaveAsResource", "Save Page as Project Resource...",
-                              "Save selected URL as a project resource");
+  miUrlsSaveAsResource =
+      Item(m, "miUrlsSaveAsResource", "Save Page as Project Resource...", "Save selected URL as a project resource");
   m->addSeparator();
   miUrlsCopyLink = Item(m, "miUrlsCopyLink", "Copy Lin&k", "Copy this URL to the Windows clipboard");
   miUrlsSearch = Item(m, "miUrlsSearch", "&Find...", "Search the list for specified text");
@@ -339,7 +339,7 @@ void THistoryCommands::menuHistoryTabPopup() {
 void THistoryCommands::menuBookmarksPopup() {
   IHistoryProxy* view = fForm.CurrentView();
   if (!view) return;
-  const TProxyRecord record = SelectedRecord(view);
+  const TProxyRecord record = THistoryForm::SelectedRecord(view);
   const bool row = !record.Empty();
   IHistoryWindowPort* port = fForm.Port();
   auto offers = [port](IHistoryWindowPort::TCommand command) { return port && port->Offers(command); };
@@ -374,21 +374,22 @@ void THistoryCommands::menuBookmarksPopup() {
 void THistoryCommands::menuUrlsPopup() {
   IHistoryProxy* view = fForm.CurrentView();
   if (!view) return;
-  const TProxyRecord record = SelectedRecord(view);
+  const TProxyRecord record = THistoryForm::SelectedRecord(view);
   const bool row = !record.Empty();
-  for (QAction* item : {miUrlsGoTo, miUrlsOpenNewWin, miUrlsSendToNewWin, miUrlsCopyLink, miUrlsAddToTour,
-                        miUrlsSaveAsResource})
+  for (QAction* item :
+       {miUrlsGoTo, miUrlsOpenNewWin, miUrlsSendToNewWin, miUrlsCopyLink, miUrlsAddToTour, miUrlsSaveAsResource})
     item->setEnabled(row);
   miUrlsSaveAsResource->setVisible(true);
   miUrlsAddToTour->menu()->clear();
   if (row && OnBuildAddToTour) OnBuildAddToTour(*miUrlsAddToTour->menu());
 
   bool snippetLink = false;
-  if (const TEnumBookmark* bookmark = record.Bookmark()) snippetLink = (bookmark->PageFlags & kSnippetCategoryLink) != 0;
+  if (const TEnumBookmark* bookmark = record.Bookmark())
+    snippetLink = (bookmark->PageFlags & kSnippetCategoryLink) != 0;
   // Navigation entries carry no site type: the snippet page mark stands for it.
   if (const TEnumUrl* entry = record.Url()) snippetLink = (entry->Flags & kEntrySnippetPage) != 0;
-  for (QAction* item : {miUrlsSep1, miUrlsAddToProjectBookmarks, miUrlsAddToTemporaryOtherBookmarks, miUrlsAddToDoItem,
-                        miUrlsBlockURL})
+  for (QAction* item :
+       {miUrlsSep1, miUrlsAddToProjectBookmarks, miUrlsAddToTemporaryOtherBookmarks, miUrlsAddToDoItem, miUrlsBlockURL})
     item->setVisible(!snippetLink);
   IHistoryWindowPort* port = fForm.Port();
   miUrlsAddToProjectBookmarks->setEnabled(row);
@@ -450,8 +451,8 @@ void THistoryCommands::miDlbClickCloseClick() {
   TEnumUser user = client.User;
   user.Flags = UserFlags() ^ kCloseOnDoubleClick;
   std::string record, groups;
-  if (!SaveBlockToStr(kRecordVersion, TEnumUser::Tag, [&user](TStream& s, uint16_t v) { user.WriteToStream(s, v); },
-                      record))
+  if (!SaveBlockToStr(
+          kRecordVersion, TEnumUser::Tag, [&user](TStream& s, uint16_t v) { user.WriteToStream(s, v); }, record))
     return;
   if (const TPermUserGroupRec* memberships = client.Memberships.FindUser(user.Id)) groups = memberships->Groups;
   // No password travels with an option change: the server keeps the stored one.
@@ -462,5 +463,6 @@ void THistoryCommands::DoDblClick() {
   IHistoryProxy* view = fForm.CurrentView();
   if (!view) return;
   if (view->OpenSelected(OpenModeParam(0)) && CloseOnDoubleClick())
-    QMetaObject::invokeMethod(&fForm, [form = &fForm] { form->close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &fForm, [form = &fForm] { form->close(); }, Qt::QueuedConnection);
 }

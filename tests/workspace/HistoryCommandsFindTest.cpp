@@ -1,10 +1,9 @@
 // The history window's find over filled views: the dialog from Ctrl+F,
 // the match, the question at the end of each kind of view and "not found".
-#include "HistoryCommandsFixture.h"
-
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "HistoryCommandsFixture.h"
 #include "ui/forms/FindDialog.h"
 
 namespace historycommands {
@@ -20,9 +19,9 @@ class HistoryCommandsFind : public THistoryCommandsLive {
     THistoryCommands& c = Commands();
     const bool contents = Form->TabIndex() == THistoryForm::tabContents;
     QAbstractScrollArea* view = contents ? static_cast<QAbstractScrollArea*>(Form->tvBookmarks)
-                                         : Form->TabIndex() == THistoryForm::tabNavHistory
-                                               ? static_cast<QAbstractScrollArea*>(Form->vlbNavHistory)
-                                               : Form->tvNavTrail;
+                                : Form->TabIndex() == THistoryForm::tabNavHistory
+                                    ? static_cast<QAbstractScrollArea*>(Form->vlbNavHistory)
+                                    : Form->tvNavTrail;
     QMenu* menu = contents ? c.menuBookmarks : c.menuUrls;
     RightClick(view, menu);
     ClickItem(menu, contents ? c.miBookmarkSearch : c.miUrlsSearch);
@@ -57,8 +56,8 @@ TEST_F(HistoryCommandsFind, FindsAndSaysWhenNothingMatches) {
     ClearModalAnswers();
     std::vector<std::string> infos;
     for (const TDoErrorRec& e : errors.Reported) infos.push_back(e.Text);
-    EXPECT_EQ(infos, k.NotFound ? std::vector<std::string>{"Search string 'zzzqx' not found"}
-                                : std::vector<std::string>{});
+    EXPECT_EQ(infos,
+              k.NotFound ? std::vector<std::string>{"Search string 'zzzqx' not found"} : std::vector<std::string>{});
     Form->FindDialog()->Close();
   }
 }

@@ -266,7 +266,9 @@ class THistoryCommandsLive : public historylive::THistoryLiveServer {
     A.Api.Projects.Acquire(project, record);
     Lists = std::make_unique<historylive::TProjectReplicas>(A, project);
     ASSERT_TRUE(Pump([&] {
-      return Lists->Complete() && (project != Data().Survey || (Lists->Urls.Count() == 6 && Lists->Tours.Count() == 1)) && A.Api.Projects.FindProject(project) && A.Api.Users.FindById(A.UserId) &&
+      return Lists->Complete() &&
+             (project != Data().Survey || (Lists->Urls.Count() == 6 && Lists->Tours.Count() == 1)) &&
+             A.Api.Projects.FindProject(project) && A.Api.Users.FindById(A.UserId) &&
              (A.Api.IsAdministrator() || A.Api.Permissions.HasRight(A.UserId, project, pcBookmarks, prView));
     }));
     ASSERT_TRUE(A.Sync());

@@ -1,10 +1,9 @@
 // The history window's item commands through their menus: what reaches
 // the hub, the main window's port and, above all, the server.
-#include "HistoryCommandsFixture.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "HistoryCommandsFixture.h"
 #include "core/records/EnumURLs.h"
 #include "rpc/ReplicasProject.h"
 
@@ -99,7 +98,8 @@ TEST_F(HistoryCommandsItems, PropertiesByKind) {
   Port.ResourceDescription = "Spectra table";
   ClickNode(Form->tvBookmarks, "Spectra (edited)");
   Run(Form->tvBookmarks, c.menuBookmarks, c.miBookmarkProperties);
-  EXPECT_TRUE(Pump([&] { return Lists->Resources.Count() && Lists->Resources.GetItem(0)->Description == "Spectra table"; }));
+  EXPECT_TRUE(
+      Pump([&] { return Lists->Resources.Count() && Lists->Resources.GetItem(0)->Description == "Spectra table"; }));
 }
 
 // Without the modify right the properties say which right is missing.
@@ -112,7 +112,8 @@ TEST_F(HistoryCommandsItems, PropertiesNeedTheModifyRight) {
     uint16_t Code;
     const char* Kind;
   };
-  const TCase cases[] = {{"Fixed page", 6019, "Bookmark"}, {"Fixed quote", 6017, "Snippet"}, {"Fixed table", 6018, "Resource"}};
+  const TCase cases[] = {
+      {"Fixed page", 6019, "Bookmark"}, {"Fixed quote", 6017, "Snippet"}, {"Fixed table", 6018, "Resource"}};
   for (const TCase& k : cases) {
     SCOPED_TRACE(k.Select);
     TErrorCatcher errors;
@@ -290,7 +291,8 @@ TEST_F(HistoryCommandsItems, AddBookmarkTaskAndBlockFromTheNavigationHistory) {
   banned.SetProject(Data().Survey, {});
   EXPECT_TRUE(Pump([&] {
     for (int i = 0; i < banned.Count(); ++i)
-      if (banned.GetItem(i)->UrlPattern == "http://127.0.0.1/lasers/pulsed" && banned.GetItem(i)->ContentPattern == "*.exe")
+      if (banned.GetItem(i)->UrlPattern == "http://127.0.0.1/lasers/pulsed" &&
+          banned.GetItem(i)->ContentPattern == "*.exe")
         return true;
     return false;
   }));

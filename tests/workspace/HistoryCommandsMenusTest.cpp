@@ -1,10 +1,9 @@
 // The history window's popups as the user opens them: which items are
 // enabled, visible, checked and how they read, by tab, selected item,
 // server protocol, the main window's offers and the user's options.
-#include "HistoryCommandsFixture.h"
-
 #include <QLabel>
 
+#include "HistoryCommandsFixture.h"
 #include "core/records/EnumURLs.h"
 #include "workspace/HistoryStatusBar.h"
 #include "workspace/HistoryTabBar.h"
@@ -72,7 +71,8 @@ TEST_F(HistoryCommandsMenus, ContentsPopupFollowsItemProtocolAndOffers) {
     const std::string expected = k.Enabled;
     // The items enabled whatever is selected are taken out first.
     std::string enabled = EnabledItems(menu);
-    for (const char* fixed : {"miBookmarkSearch ", "miBookmarkFonts ", "miBookmarkHideStatus ", "miBookmarkDlbClickClose "}) {
+    for (const char* fixed :
+         {"miBookmarkSearch ", "miBookmarkFonts ", "miBookmarkHideStatus ", "miBookmarkDlbClickClose "}) {
       const size_t at = enabled.find(fixed);
       EXPECT_NE(at, std::string::npos) << fixed;
       if (at != std::string::npos) enabled.erase(at, std::string(fixed).size());
@@ -188,8 +188,8 @@ TEST_F(HistoryCommandsMenus, HistoryTabMenuByTabAndUserFilter) {
     EXPECT_EQ(bob->isChecked(), !on);
     QTest::mouseClick(users, Qt::LeftButton, {}, users->actionGeometry(bob).center());
     EXPECT_EQ(trail->GetUserFilterOn(), on);
-    EXPECT_EQ(trail->GetUserFilter(), on ? std::vector<std::string>{std::to_string(Data().BobId)}
-                                         : std::vector<std::string>{});
+    EXPECT_EQ(trail->GetUserFilter(),
+              on ? std::vector<std::string>{std::to_string(Data().BobId)} : std::vector<std::string>{});
     EXPECT_EQ(Form->StatusText(1), on ? "User trail: bob (by site)" : "User trail: All (by site)");
     CloseMenu(c.menuHistoryTab);
   }
@@ -205,7 +205,8 @@ TEST_F(HistoryCommandsMenus, UserNamesShownAsTheListHasThem) {
   bob->FullName = "R&D bob";
   bob->Flags |= 0x04;
   ClickTab(THistoryForm::tabNavTrail);
-  QTest::mouseClick(Form->tabHistory, Qt::LeftButton, {}, Form->tabHistory->ArrowRect(THistoryForm::tabNavTrail).center());
+  QTest::mouseClick(Form->tabHistory, Qt::LeftButton, {},
+                    Form->tabHistory->ArrowRect(THistoryForm::tabNavTrail).center());
   ASSERT_TRUE(Pump([&] { return c.menuHistoryTab->isVisible(); }));
   EXPECT_EQ(c.miHistoryViewUsers->actions().last()->text().toStdString(), "R&&D bob [external user]");
   CloseMenu(c.menuHistoryTab);
