@@ -23,15 +23,12 @@
 
 #include "BookmarkLiveFixture.h"
 #include "HistoryLiveServer.h"
-#include "core/FileHeader.h"
+#include "HistoryWindowFixture.h"
 #include "core/HookIds.h"
-#include "core/Streams.h"
 #include "core/records/EnumProject.h"
 #include "core/records/EnumResources.h"
 #include "core/records/EnumSnippets.h"
 #include "core/records/EnumURLs.h"
-#include "server/ProjectProperties.h"
-#include "server/ResourceFiles.h"
 #include "ui/forms/FBase.h"
 #include "workspace/FHistory.h"
 #include "workspace/HistoryCommands.h"
@@ -226,23 +223,13 @@ class THistoryCommandsLive : public historylive::THistoryLiveServer {
     return client.Sync();
   }
 
+  // A resource stored by the server itself, as the window's tests store one.
   static int32_t StoreResource(int32_t project, int32_t creator, const std::string& description,
                                const std::string& fileName, const std::string& category) {
-    return fServer->RunInThread([&]() -> int32_t {
-      THeldProject held(*fServer, project);
-      if (!held) return 0;
-      TEnumResource r;
-      r.Description = description;
-      r.CreatorId = creator;
-      SetAddedFileName(r, fileName);
-      TMemoryStream file;
-      WriteFileHeader(file, kFileTypeResource, 120, 0);
-      const std::string content = "wavelength,intensity\n";
-      WriteBuffer(file, content.data(), content.size());
-      if (!fServer->StoreResourceFile(*held, creator, file, 0, category, r)) return 0;
-      fServer->SaveProject(*held, false);
-      return r.Id;
-    });
+    struct TStorer : historywindow::THistoryWindowLive {
+      using THistoryWindowLive::StoreResource;
+    };
+    return TStorer::StoreResource(project, creator, description, fileName, category);
   }
 
   void TearDown() override {
