@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -136,6 +137,8 @@ class THistoryCommands : public QObject {
   void BuildUrlsMenu();
   void BuildHistoryMenu();
   QMenu* AddFontsMenu(QMenu* menu, const char* name);
+  void AddOpenItems(QMenu* menu, const std::array<QAction**, 3>& items, const std::array<const char*, 3>& names,
+                    const char* openHint);
   void WireControls();
   void PopupAt(QMenu* menu, QWidget* control, const QPoint& pos);
   void menuHistoryTabPopup();

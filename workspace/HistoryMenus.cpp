@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTreeWidget>
 #include <algorithm>
+#include <array>
 
 #include "core/TextUtils.h"
 #include "core/records/EnumBookmarks.h"
@@ -117,15 +118,24 @@ void THistoryCommands::BuildHistoryTabMenu() {
   connect(menuHistoryTab, &QMenu::aboutToShow, this, [this] { menuHistoryTabPopup(); });
 }
 
+// The three open items both item menus start with: modes 0, 1 and 2.
+void THistoryCommands::AddOpenItems(QMenu* menu, const std::array<QAction**, 3>& items,
+                                    const std::array<const char*, 3>& names, const char* openHint) {
+  const char* const captions[3] = {"&Open", "Open in &New Window", "&Send to New Window"};
+  const char* const hints[3] = {openHint, "Open this link in a new browser window and switch to that window",
+                                "Send this link to a new browser window and remain at the current window"};
+  for (int mode = 0; mode < 3; ++mode) {
+    QAction* item = *items[mode] = Item(menu, names[mode], captions[mode], hints[mode]);
+    connect(item, &QAction::triggered, this, [this, mode] { OpenSelected(mode); });
+  }
+  menu->setDefaultAction(*items[0]);
+}
+
 void THistoryCommands::BuildBookmarksMenu() {
   QMenu* m = menuBookmarks;
   m->setObjectName("menuBookmarks");
-  miBookmarkGoTo = Item(m, "miBookmarkGoTo", "&Open", "Open selected item");
-  m->setDefaultAction(miBookmarkGoTo);
-  miBookmarkOpenNewWin = Item(m, "miBookmarkOpenNewWin", "Open in &New Window",
-                              "Open this link in a new browser window and switch to that window");
-  miBookmarkSendToWin = Item(m, "miBookmarkSendToWin", "&Send to New Window",
-                             "Send this link to a new browser window and remain at the current window");
+  AddOpenItems(m, {&miBookmarkGoTo, &miBookmarkOpenNewWin, &miBookmarkSendToWin},
+               {"miBookmarkGoTo", "miBookmarkOpenNewWin", "miBookmarkSendToWin"}, "Open selected item");
   m->addSeparator();
   miBookmarksTransfer =
       Item(m, "miBookmarksTransfer", "Transfer to Project...", "Move/copy the selected item to another project");
@@ -148,9 +158,6 @@ void THistoryCommands::BuildBookmarksMenu() {
   m->addSeparator();
   miBookmarkProperties = Item(m, "miBookmarkProperties", "&Properties...", "Edit selected item properties");
 
-  connect(miBookmarkGoTo, &QAction::triggered, this, [this] { OpenSelected(0); });
-  connect(miBookmarkOpenNewWin, &QAction::triggered, this, [this] { OpenSelected(1); });
-  connect(miBookmarkSendToWin, &QAction::triggered, this, [this] { OpenSelected(2); });
   connect(miBookmarksTransfer, &QAction::triggered, this, [this] { miBookmarksTransferClick(); });
   connect(miBookmarkDelete, &QAction::triggered, this, [this] { miBookmarkDeleteClick(); });
   connect(miBookmarkSaveURLAsProjectResource, &QAction::triggered, this, [this] { SaveItemAsResource(); });
@@ -165,12 +172,9 @@ void THistoryCommands::BuildBookmarksMenu() {
 void THistoryCommands::BuildUrlsMenu() {
   QMenu* m = menuUrls;
   m->setObjectName("menuUrls");
-  miUrlsGoTo = Item(m, "miUrlsGoTo", "&Open", "Open this link in the current browser window");
-  m->setDefaultAction(miUrlsGoTo);
-  miUrlsOpenNewWin = Item(m, "miUrlsOpenNewWin", "Open in &New Window",
-                          "Open this link in a new browser window and switch to that window");
-  miUrlsSendToNewWin = Item(m, "miUrlsSendToNewWin", "&Send to New Window",
-                            "Send this link to a new browser window and remain at the current window");
+  AddOpenItems(m, {&miUrlsGoTo, &miUrlsOpenNewWin, &miUrlsSendToNewWin},
+               {"miUrlsGoTo", "miUrlsOpenNewWin", "miUrlsSendToNewWin"},
+               "Open this link in the current browser window");
   miUrlsSep1 = m->addSeparator();
   miUrlsAddToProjectBookmarks = Item(m, "miUrlsAddToProjectBookmarks", "Add to &Project Bookmarks...",
                                      "Add a bookmark for this page to the Project Bookmarks");
@@ -201,9 +205,6 @@ void THistoryCommands::BuildUrlsMenu() {
                              "Check to have Roamrecorder auto-close when a link has been double clicked");
   miUrlsDlbClickClose->setCheckable(true);
 
-  connect(miUrlsGoTo, &QAction::triggered, this, [this] { OpenSelected(0); });
-  connect(miUrlsOpenNewWin, &QAction::triggered, this, [this] { OpenSelected(1); });
-  connect(miUrlsSendToNewWin, &QAction::triggered, this, [this] { OpenSelected(2); });
   connect(miUrlsAddToProjectBookmarks, &QAction::triggered, this, [this] { AddToBookmarks(false); });
   connect(miUrlsAddToTemporaryOtherBookmarks, &QAction::triggered, this, [this] { AddToBookmarks(true); });
   connect(miUrlsAddTaskCurrentProject, &QAction::triggered, this, [this] { AddToDoTask(false); });
