@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -135,7 +136,9 @@ class THistoryCommands : public QObject {
   void BuildBookmarksMenu();
   void BuildUrlsMenu();
   void BuildHistoryMenu();
-  QMenu* AddFontsMenu(QMenu* menu);
+  QMenu* AddFontsMenu(QMenu* menu, const char* name);
+  void AddOpenItems(QMenu* menu, const std::array<QAction**, 3>& items, const std::array<const char*, 3>& names,
+                    const char* openHint);
   void WireControls();
   void PopupAt(QMenu* menu, QWidget* control, const QPoint& pos);
   void menuHistoryTabPopup();
@@ -172,9 +175,6 @@ class THistoryCommands : public QObject {
   void DlgFindOnFind(const std::string& text, uint32_t options);
 
   // ---- what the commands ask of the client (HistoryItemOpen.cpp)
-  // The selected item row of the view as a record (empty: none, a folder).
-  static TProxyRecord SelectedRecord(IHistoryProxy* view);
-  static int32_t ViewKind(IHistoryProxy* view);
   // What the commands need to know of the open project (from its record
   // or, without one, from its folder node); false without an open project.
   struct TProjectFacts {

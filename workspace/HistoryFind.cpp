@@ -57,7 +57,7 @@ void THistoryCommands::DlgFindOnFind(const std::string& text, uint32_t options) 
   const bool found = (options & foDown) ? view->FindNext() : view->FindPrevious();
   fFindStats.reset();
   // A tours step that ends says so itself.
-  if (!found && ViewKind(view) != pkToursTree)
+  if (!found && THistoryForm::KindOf(view) != pkToursTree)
     DoError(0, erfInformation, fmt::sprintf("Search string '%s' not found", text));
 }
 

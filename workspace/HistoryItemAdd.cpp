@@ -10,8 +10,8 @@
 #include "core/records/BannedUrls.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumResources.h"
-#include "core/records/EnumURLs.h"
 #include "core/records/EnumSnippets.h"
+#include "core/records/EnumURLs.h"
 #include "rpc/BrowserClient.h"
 #include "ui/adapters/ProjectItem.h"
 #include "workspace/FHistory.h"
@@ -61,7 +61,7 @@ std::string ResourceFileName(const std::string& title, const std::string& url, c
 
 void THistoryCommands::AddToBookmarks(bool scrapbook) {
   IHistoryWindowPort* port = fForm.Port();
-  const TEnumUrl* entry = SelectedRecord(fForm.CurrentView()).Url();
+  const TEnumUrl* entry = THistoryForm::SelectedRecord(fForm.CurrentView()).Url();
   if (!port || !entry) return;
   TBrowserClient& client = fForm.Client();
   TEnumBookmark bookmark;
@@ -79,7 +79,7 @@ void THistoryCommands::AddToBookmarks(bool scrapbook) {
 
 void THistoryCommands::AddToDoTask(bool community) {
   IHistoryWindowPort* port = fForm.Port();
-  const TEnumUrl* entry = SelectedRecord(fForm.CurrentView()).Url();
+  const TEnumUrl* entry = THistoryForm::SelectedRecord(fForm.CurrentView()).Url();
   if (!port || !entry) return;
   const TBrowserClient& client = fForm.Client();
   const int32_t project =
@@ -89,7 +89,7 @@ void THistoryCommands::AddToDoTask(bool community) {
 
 void THistoryCommands::BlockUrlClick() {
   IHistoryWindowPort* port = fForm.Port();
-  const TEnumUrl* entry = SelectedRecord(fForm.CurrentView()).Url();
+  const TEnumUrl* entry = THistoryForm::SelectedRecord(fForm.CurrentView()).Url();
   if (!port || !entry) return;
   std::string url = entry->Url, content;
   if (!port->ChooseBlockedUrl(url, content)) return;
@@ -97,19 +97,20 @@ void THistoryCommands::BlockUrlClick() {
   banned.UrlPattern = url;
   banned.ContentPattern = content;
   std::string record;
-  if (!SaveBlockToStr(kRecordVersion, TBannedURL::Tag, [&banned](TStream& s, uint16_t v) { banned.WriteToStream(s, v); },
-                      record))
+  if (!SaveBlockToStr(
+          kRecordVersion, TBannedURL::Tag, [&banned](TStream& s, uint16_t v) { banned.WriteToStream(s, v); }, record))
     return;
   TBrowserClient& client = fForm.Client();
   client.BanUrlUpdate(client.CurrentProjectId, record);
 }
 
 void THistoryCommands::SaveEntryAsResource() {
-  if (const TEnumUrl* entry = SelectedRecord(fForm.CurrentView()).Url()) SaveUrlAsResource(entry->Url, entry->Title);
+  if (const TEnumUrl* entry = THistoryForm::SelectedRecord(fForm.CurrentView()).Url())
+    SaveUrlAsResource(entry->Url, entry->Title);
 }
 
 void THistoryCommands::SaveItemAsResource() {
-  const TProxyRecord record = SelectedRecord(fForm.ContentsView());
+  const TProxyRecord record = THistoryForm::SelectedRecord(fForm.ContentsView());
   TProjectItem item(nullptr, &fForm.Client().Users);
   if (const TEnumBookmark* bookmark = record.Bookmark())
     item.Record = bookmark;

@@ -52,7 +52,8 @@ bool FactsOf(const TProxyRecord& record, TItemFacts& facts) {
 // The author lock keeps an item from everyone but its creator and the project's author.
 bool AuthorLockRefuses(uint8_t projectFlags, int32_t author, int32_t user, int32_t creator, const char* noun) {
   if ((projectFlags & pfAuthorLock) == 0 || user == creator || user == author) return false;
-  DoError(0, erfInformation, std::string("Project is author locked - only the creator of this ") + noun + " can delete it");
+  DoError(0, erfInformation,
+          std::string("Project is author locked - only the creator of this ") + noun + " can delete it");
   return true;
 }
 
@@ -63,7 +64,7 @@ bool Confirmed(const std::string& question) {
 }  // namespace
 
 void THistoryCommands::miBookmarkDeleteClick() {
-  const TProxyRecord record = SelectedRecord(fForm.ContentsView());
+  const TProxyRecord record = THistoryForm::SelectedRecord(fForm.ContentsView());
   if (!record.Empty()) DeleteItem({}, record);
 }
 
@@ -76,7 +77,8 @@ void THistoryCommands::DeleteItem(const TProxySender&, const TProxyRecord& recor
   // Told here before the question; the server refuses such a delete too.
   if (AuthorLockRefuses(project.Flags, project.Author, user, item.CreatorId, item.Noun)) return;
   const bool permanent = client.IsAdministrator() || project.Personal;
-  const std::string question = std::string(permanent ? "Permanently delete selected " : "Delete selected ") + item.Noun + "?";
+  const std::string question =
+      std::string(permanent ? "Permanently delete selected " : "Delete selected ") + item.Noun + "?";
   if (!Confirmed(question)) return;
   const uint8_t mode = permanent ? kDeletePermanently : kMarkDeleted;
   const std::string ids = PackedId(item.Id);
@@ -93,13 +95,14 @@ void THistoryCommands::DeleteItem(const TProxySender&, const TProxyRecord& recor
 void THistoryCommands::DeleteBookmarkKey(const TProxySender&, const TEnumBookmark& bookmark) {
   TProjectFacts project;
   if (!OpenProject(project)) return;
-  if (AuthorLockRefuses(project.Flags, project.Author, fForm.Client().GetUserId(), bookmark.CreatorId, "bookmark")) return;
+  if (AuthorLockRefuses(project.Flags, project.Author, fForm.Client().GetUserId(), bookmark.CreatorId, "bookmark"))
+    return;
   if (!Confirmed("Delete selected bookmark?")) return;
   fForm.Client().BookmarkDeletePend(project.Id, PackedId(bookmark.Id), kMarkDeleted);
 }
 
 void THistoryCommands::miBookmarksTransferClick() {
-  const TProxyRecord record = SelectedRecord(fForm.ContentsView());
+  const TProxyRecord record = THistoryForm::SelectedRecord(fForm.ContentsView());
   TItemFacts item;
   IHistoryWindowPort* port = fForm.Port();
   TBrowserClient& client = fForm.Client();

@@ -2,9 +2,10 @@
 // by the item's class, the properties of bookmarks, resources and snippets,
 // copying a link; and what the commands ask of the client about the open
 // project and the user.
+#include <fmt/printf.h>
+
 #include <QClipboard>
 #include <QGuiApplication>
-#include <fmt/printf.h>
 
 #include "core/AccessWeek.h"
 #include "core/ErrorRec.h"
@@ -24,7 +25,6 @@
 #include "workspace/FHistory.h"
 #include "workspace/HistoryCommands.h"
 #include "workspace/HistoryWindowPort.h"
-#include "workspace/ItemsTVProxy.h"
 
 namespace {
 
@@ -42,32 +42,6 @@ constexpr uint8_t kResourceFixedName = 0x40;
 void Information(const std::string& text) { DoError(0, erfInformation, text); }
 
 }  // namespace
-
-int32_t THistoryCommands::ViewKind(IHistoryProxy* view) {
-  void* info = nullptr;
-  if (!view || view->QueryInterface(IID_IProxyInfo, &info) != kS_OK || !info) return -1;
-  return static_cast<IProxyInfo*>(info)->GetKind();
-}
-
-TProxyRecord THistoryCommands::SelectedRecord(IHistoryProxy* view) {
-  if (!view) return {};
-  int32_t kind = kSelectedNone;
-  const void* item = view->GetSelectedItem(kind);
-  if (kind != kSelectedItem || !item) return {};
-  switch (ViewKind(view)) {
-    case pkContentsTree:
-      return static_cast<TItemsTVProxy*>(view)->GetSelectedRecord();
-    case pkBookmarkList:
-    case pkBookmarkTree:
-      return static_cast<const TEnumBookmark*>(item);
-    case pkUrlTree:
-    case pkTrailList:
-    case pkHistoryList:
-      return static_cast<const TEnumUrl*>(item);
-    default:
-      return {};
-  }
-}
 
 bool THistoryCommands::OpenProject(TProjectFacts& project) const {
   const TBrowserClient& client = fForm.Client();
@@ -133,7 +107,7 @@ void THistoryCommands::OpenItem(const TProxySender&, const TProxyRecord& record,
 // ---- properties
 
 void THistoryCommands::miBookmarkPropertiesClick() {
-  const TProxyRecord record = SelectedRecord(fForm.ContentsView());
+  const TProxyRecord record = THistoryForm::SelectedRecord(fForm.ContentsView());
   if (const TEnumBookmark* bookmark = record.Bookmark())
     EditBookmarkProperties(bookmark->Id);
   else if (const TEnumResource* resource = record.Resource())
@@ -184,8 +158,9 @@ void THistoryCommands::EditResourceProperties(int32_t id) {
   if (!port->EditResourceProperties(project, resource, (resource.Flags & kResourceFixedName) == 0, categoryText))
     return;
   std::string record;
-  if (!SaveBlockToStr(kRecordVersion, TEnumResource::Tag,
-                      [&resource](TStream& s, uint16_t v) { resource.WriteToStream(s, v); }, record))
+  if (!SaveBlockToStr(
+          kRecordVersion, TEnumResource::Tag, [&resource](TStream& s, uint16_t v) { resource.WriteToStream(s, v); },
+          record))
     return;
   client.ResourceUpdate(project, record, categoryText);
 }

@@ -1,13 +1,15 @@
 // The history window's four popups: building them, wiring them to the
 // views, and their enabling at each popup; the view, sort, size, user
 // filter, status area and "close on double-click" items.
+#include <fmt/format.h>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QListView>
 #include <QMenu>
 #include <QTreeWidget>
 #include <algorithm>
-#include <fmt/format.h>
+#include <array>
 
 #include "core/TextUtils.h"
 #include "core/records/EnumBookmarks.h"
@@ -65,8 +67,10 @@ std::string CaptionText(const std::string& name) {
 
 }  // namespace
 
-QMenu* THistoryCommands::AddFontsMenu(QMenu* menu) {
+QMenu* THistoryCommands::AddFontsMenu(QMenu* menu, const char* name) {
   QMenu* fonts = menu->addMenu("T&ext Size");
+  fonts->setObjectName(name);
+  fonts->menuAction()->setObjectName(name);
   fonts->menuAction()->setStatusTip("Choose the font size for this list");
   auto* group = new QActionGroup(fonts);
   for (auto [caption, tag] : {std::pair{"&Large", 2}, std::pair{"&Medium", 1}, std::pair{"&Small", 0}}) {
@@ -110,20 +114,28 @@ void THistoryCommands::BuildHistoryTabMenu() {
   miHistoryViewSearch = Item(menuHistoryTab, "miHistoryViewSearch", "&Find...", "Search the list for specified text");
   ShowShortcut(miHistoryViewSearch, QKeySequence(Qt::CTRL | Qt::Key_F));
   connect(miHistoryViewSearch, &QAction::triggered, this, [this] { OpenFindDialog(); });
-  miHistoryFonts = AddFontsMenu(menuHistoryTab);
-  miHistoryFonts->setObjectName("miHistoryFonts");
+  miHistoryFonts = AddFontsMenu(menuHistoryTab, "miHistoryFonts");
   connect(menuHistoryTab, &QMenu::aboutToShow, this, [this] { menuHistoryTabPopup(); });
+}
+
+// The three open items both item menus start with: modes 0, 1 and 2.
+void THistoryCommands::AddOpenItems(QMenu* menu, const std::array<QAction**, 3>& items,
+                                    const std::array<const char*, 3>& names, const char* openHint) {
+  const char* const captions[3] = {"&Open", "Open in &New Window", "&Send to New Window"};
+  const char* const hints[3] = {openHint, "Open this link in a new browser window and switch to that window",
+                                "Send this link to a new browser window and remain at the current window"};
+  for (int mode = 0; mode < 3; ++mode) {
+    QAction* item = *items[mode] = Item(menu, names[mode], captions[mode], hints[mode]);
+    connect(item, &QAction::triggered, this, [this, mode] { OpenSelected(mode); });
+  }
+  menu->setDefaultAction(*items[0]);
 }
 
 void THistoryCommands::BuildBookmarksMenu() {
   QMenu* m = menuBookmarks;
   m->setObjectName("menuBookmarks");
-  miBookmarkGoTo = Item(m, "miBookmarkGoTo", "&Open", "Open selected item");
-  m->setDefaultAction(miBookmarkGoTo);
-  miBookmarkOpenNewWin = Item(m, "miBookmarkOpenNewWin", "Open in &New Window",
-                              "Open this link in a new browser window and switch to that window");
-  miBookmarkSendToWin = Item(m, "miBookmarkSendToWin", "&Send to New Window",
-                             "Send this link to a new browser window and remain at the current window");
+  AddOpenItems(m, {&miBookmarkGoTo, &miBookmarkOpenNewWin, &miBookmarkSendToWin},
+               {"miBookmarkGoTo", "miBookmarkOpenNewWin", "miBookmarkSendToWin"}, "Open selected item");
   m->addSeparator();
   miBookmarksTransfer =
       Item(m, "miBookmarksTransfer", "Transfer to Project...", "Move/copy the selected item to another project");
@@ -138,19 +150,14 @@ void THistoryCommands::BuildBookmarksMenu() {
   miBookmarkSearch = Item(m, "miBookmarkSearch", "&Find...", "Search the list for specified text");
   ShowShortcut(miBookmarkSearch, QKeySequence(Qt::CTRL | Qt::Key_F));
   m->addSeparator();
-  miBookmarkFonts = AddFontsMenu(m);
-  miBookmarkFonts->setObjectName("miBookmarkFonts");
+  miBookmarkFonts = AddFontsMenu(m, "miBookmarkFonts");
   miBookmarkHideStatus = Item(m, "miBookmarkHideStatus", "Hide &Status", "Show or hide the status window");
-  miBookmarkDlbClickClose =
-      Item(m, "miBookmarkDlbClickClose", "Close on Double-Click",
-           "Check to have Roamrecorder auto-close when a link has been double clicked");
+  miBookmarkDlbClickClose = Item(m, "miBookmarkDlbClickClose", "Close on Double-Click",
+                                 "Check to have Roamrecorder auto-close when a link has been double clicked");
   miBookmarkDlbClickClose->setCheckable(true);
   m->addSeparator();
   miBookmarkProperties = Item(m, "miBookmarkProperties", "&Properties...", "Edit selected item properties");
 
-  connect(miBookmarkGoTo, &QAction::triggered, this, [this] { OpenSelected(0); });
-  connect(miBookmarkOpenNewWin, &QAction::triggered, this, [this] { OpenSelected(1); });
-  connect(miBookmarkSendToWin, &QAction::triggered, this, [this] { OpenSelected(2); });
   connect(miBookmarksTransfer, &QAction::triggered, this, [this] { miBookmarksTransferClick(); });
   connect(miBookmarkDelete, &QAction::triggered, this, [this] { miBookmarkDeleteClick(); });
   connect(miBookmarkSaveURLAsProjectResource, &QAction::triggered, this, [this] { SaveItemAsResource(); });
@@ -165,12 +172,9 @@ void THistoryCommands::BuildBookmarksMenu() {
 void THistoryCommands::BuildUrlsMenu() {
   QMenu* m = menuUrls;
   m->setObjectName("menuUrls");
-  miUrlsGoTo = Item(m, "miUrlsGoTo", "&Open", "Open this link in the current browser window");
-  m->setDefaultAction(miUrlsGoTo);
-  miUrlsOpenNewWin = Item(m, "miUrlsOpenNewWin", "Open in &New Window",
-                          "Open this link in a new browser window and switch to that window");
-  miUrlsSendToNewWin = Item(m, "miUrlsSendToNewWin", "&Send to New Window",
-                            "Send this link to a new browser window and remain at the current window");
+  AddOpenItems(m, {&miUrlsGoTo, &miUrlsOpenNewWin, &miUrlsSendToNewWin},
+               {"miUrlsGoTo", "miUrlsOpenNewWin", "miUrlsSendToNewWin"},
+               "Open this link in the current browser window");
   miUrlsSep1 = m->addSeparator();
   miUrlsAddToProjectBookmarks = Item(m, "miUrlsAddToProjectBookmarks", "Add to &Project Bookmarks...",
                                      "Add a bookmark for this page to the Project Bookmarks");
@@ -188,23 +192,19 @@ void THistoryCommands::BuildUrlsMenu() {
   miUrlsAddToTour->setMenu(new QMenu(m));
   miUrlsBlockURL =
       Item(m, "miUrlsBlockURL", "&Block this URL...", "Do not access content at sites starting with this URL");
-  miUrlsSaveAsResource = Item(m, "miUrlsSaveAsResource", "Save Page as Project Resource...",
-                              "Save selected URL as a project resource");
+  miUrlsSaveAsResource =
+      Item(m, "miUrlsSaveAsResource", "Save Page as Project Resource...", "Save selected URL as a project resource");
   m->addSeparator();
   miUrlsCopyLink = Item(m, "miUrlsCopyLink", "Copy Lin&k", "Copy this URL to the Windows clipboard");
   miUrlsSearch = Item(m, "miUrlsSearch", "&Find...", "Search the list for specified text");
   ShowShortcut(miUrlsSearch, QKeySequence(Qt::CTRL | Qt::Key_F));
   m->addSeparator();
-  miUrlsFonts = AddFontsMenu(m);
-  miUrlsFonts->setObjectName("miUrlsFonts");
+  miUrlsFonts = AddFontsMenu(m, "miUrlsFonts");
   miUrlsHideStatus = Item(m, "miUrlsHideStatus", "Hide &Status Window", "Show or hide the status window");
   miUrlsDlbClickClose = Item(m, "miUrlsDlbClickClose", "Close on Double-Click",
                              "Check to have Roamrecorder auto-close when a link has been double clicked");
   miUrlsDlbClickClose->setCheckable(true);
 
-  connect(miUrlsGoTo, &QAction::triggered, this, [this] { OpenSelected(0); });
-  connect(miUrlsOpenNewWin, &QAction::triggered, this, [this] { OpenSelected(1); });
-  connect(miUrlsSendToNewWin, &QAction::triggered, this, [this] { OpenSelected(2); });
   connect(miUrlsAddToProjectBookmarks, &QAction::triggered, this, [this] { AddToBookmarks(false); });
   connect(miUrlsAddToTemporaryOtherBookmarks, &QAction::triggered, this, [this] { AddToBookmarks(true); });
   connect(miUrlsAddTaskCurrentProject, &QAction::triggered, this, [this] { AddToDoTask(false); });
@@ -340,7 +340,7 @@ void THistoryCommands::menuHistoryTabPopup() {
 void THistoryCommands::menuBookmarksPopup() {
   IHistoryProxy* view = fForm.CurrentView();
   if (!view) return;
-  const TProxyRecord record = SelectedRecord(view);
+  const TProxyRecord record = THistoryForm::SelectedRecord(view);
   const bool row = !record.Empty();
   IHistoryWindowPort* port = fForm.Port();
   auto offers = [port](IHistoryWindowPort::TCommand command) { return port && port->Offers(command); };
@@ -375,21 +375,22 @@ void THistoryCommands::menuBookmarksPopup() {
 void THistoryCommands::menuUrlsPopup() {
   IHistoryProxy* view = fForm.CurrentView();
   if (!view) return;
-  const TProxyRecord record = SelectedRecord(view);
+  const TProxyRecord record = THistoryForm::SelectedRecord(view);
   const bool row = !record.Empty();
-  for (QAction* item : {miUrlsGoTo, miUrlsOpenNewWin, miUrlsSendToNewWin, miUrlsCopyLink, miUrlsAddToTour,
-                        miUrlsSaveAsResource})
+  for (QAction* item :
+       {miUrlsGoTo, miUrlsOpenNewWin, miUrlsSendToNewWin, miUrlsCopyLink, miUrlsAddToTour, miUrlsSaveAsResource})
     item->setEnabled(row);
   miUrlsSaveAsResource->setVisible(true);
   miUrlsAddToTour->menu()->clear();
   if (row && OnBuildAddToTour) OnBuildAddToTour(*miUrlsAddToTour->menu());
 
   bool snippetLink = false;
-  if (const TEnumBookmark* bookmark = record.Bookmark()) snippetLink = (bookmark->PageFlags & kSnippetCategoryLink) != 0;
+  if (const TEnumBookmark* bookmark = record.Bookmark())
+    snippetLink = (bookmark->PageFlags & kSnippetCategoryLink) != 0;
   // Navigation entries carry no site type: the snippet page mark stands for it.
   if (const TEnumUrl* entry = record.Url()) snippetLink = (entry->Flags & kEntrySnippetPage) != 0;
-  for (QAction* item : {miUrlsSep1, miUrlsAddToProjectBookmarks, miUrlsAddToTemporaryOtherBookmarks, miUrlsAddToDoItem,
-                        miUrlsBlockURL})
+  for (QAction* item :
+       {miUrlsSep1, miUrlsAddToProjectBookmarks, miUrlsAddToTemporaryOtherBookmarks, miUrlsAddToDoItem, miUrlsBlockURL})
     item->setVisible(!snippetLink);
   IHistoryWindowPort* port = fForm.Port();
   miUrlsAddToProjectBookmarks->setEnabled(row);
@@ -451,8 +452,8 @@ void THistoryCommands::miDlbClickCloseClick() {
   TEnumUser user = client.User;
   user.Flags = UserFlags() ^ kCloseOnDoubleClick;
   std::string record, groups;
-  if (!SaveBlockToStr(kRecordVersion, TEnumUser::Tag, [&user](TStream& s, uint16_t v) { user.WriteToStream(s, v); },
-                      record))
+  if (!SaveBlockToStr(
+          kRecordVersion, TEnumUser::Tag, [&user](TStream& s, uint16_t v) { user.WriteToStream(s, v); }, record))
     return;
   if (const TPermUserGroupRec* memberships = client.Memberships.FindUser(user.Id)) groups = memberships->Groups;
   // No password travels with an option change: the server keeps the stored one.
@@ -463,5 +464,6 @@ void THistoryCommands::DoDblClick() {
   IHistoryProxy* view = fForm.CurrentView();
   if (!view) return;
   if (view->OpenSelected(OpenModeParam(0)) && CloseOnDoubleClick())
-    QMetaObject::invokeMethod(&fForm, [form = &fForm] { form->close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &fForm, [form = &fForm] { form->close(); }, Qt::QueuedConnection);
 }

@@ -26,6 +26,7 @@
 #include "ui/forms/WindowTimers.h"
 #include "workspace/FHistory.h"
 #include "workspace/FTourProps.h"
+#include "workspace/HistoryCommands.h"
 #include "workspace/HistoryWindowPort.h"
 #include "workspace/ItemTree.h"
 #include "workspace/ToursMenu.h"
@@ -304,7 +305,7 @@ void THistoryTours::OpenTourSite(const TProxySender&, const TProxyRecord& record
     }
     case tiResource:
       if (client.Permissions.CanView(client.GetUserId(), project, pcResources)) {
-        if (IHistoryWindowPort* port = fForm.Port()) port->DownloadAndView(*static_cast<const TEnumResource*>(item));
+        if (IHistoryWindowPort* port = fForm.Port()) port->DownloadAndView(ProjectId(), *static_cast<const TEnumResource*>(item));
       } else {
         DoError(6015, 0, fmt::sprintf(kTourRightRequired, "Resource", "view", projectName));
       }
@@ -440,22 +441,20 @@ void THistoryTours::EditTourItemProperties(TToursTVProxy* proxy) {
     if (dialog.Execute()) fForm.Client().ToursUpdate(ProjectId(), TourHeaderRecord(dialog.Tour()), {});
     return;
   }
+  // An entry: its item's own properties, by the item's id, as the item
+  // commands give them everywhere else in the window.
   const TTourSiteRef* ref = record.TourSite();
-  const TEnumTours2* tours = ToursList();
-  IHistoryWindowPort* port = fForm.Port();
-  if (!ref || !ref->Site || !tours || !port || !ProjectOpen()) return;
-  std::string caption;
-  const void* item = tours->GetSiteItem(*ref->Site, caption);
-  if (!item) return;
+  if (!ref || !ref->Site || !ProjectOpen()) return;
+  THistoryCommands& commands = fForm.Commands();
   switch (ref->Site->ItemKind) {
     case tiBookmark:
-      port->EditBookmarkProperties(ProjectId(), *static_cast<const TEnumBookmark*>(item), false, false, "Project");
+      commands.EditBookmarkProperties(static_cast<int32_t>(ref->Site->ItemId));
       break;
     case tiResource:
-      port->EditResourceProperties(*static_cast<const TEnumResource*>(item));
+      commands.EditResourceProperties(static_cast<int32_t>(ref->Site->ItemId));
       break;
     case tiSnippet:
-      port->EditSnippetProperties(*static_cast<const TEnumSnippet*>(item));
+      commands.EditSnippetProperties(static_cast<int32_t>(ref->Site->ItemId));
       break;
     default:
       break;

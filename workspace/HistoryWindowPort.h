@@ -35,17 +35,21 @@ class IHistoryWindowPort {
   // The commands below that open windows other parts of the program build;
   // the main window answers whether it can carry each out now, and the
   // history window keeps the menu items that need one it cannot greyed.
+  // Until the main window overrides one, it does nothing and reports no
+  // success.
   enum class TCommand { ViewResource, ResourceProperties, SnippetProperties, TransferItem, AddToDoTask, BlockUrl };
-  virtual bool Offers(TCommand command) const = 0;
+  virtual bool Offers(TCommand) const { return false; }
 
   // Downloads the resource of the project and opens it read-only.
-  virtual void DownloadAndView(int32_t projectId, const TEnumResource& resource) = 0;
+  virtual void DownloadAndView(int32_t /*projectId*/, const TEnumResource& /*resource*/) {}
 
   // The resource properties dialog for a resource of the project, its file
   // name editable or not. True on OK with the dialog's resource and the
   // text of its category box.
-  virtual bool EditResourceProperties(int32_t projectId, TEnumResource& resource, bool fileNameEditable,
-                                      std::string& categoryText) = 0;
+  virtual bool EditResourceProperties(int32_t /*projectId*/, TEnumResource& /*resource*/, bool /*fileNameEditable*/,
+                                      std::string& /*categoryText*/) {
+    return false;
+  }
 
   // The copy-or-move dialog for an item: its kind's name ("bookmark",
   // "snippet", "resource file") and code (2, 4, 3), its category and
@@ -56,16 +60,18 @@ class IHistoryWindowPort {
     std::string CategoryText;  // the category box's text
     bool Copy = false;         // "Copy", else "Move"
   };
-  virtual bool ChooseTransfer(const std::string& kindName, int32_t kindCode, int32_t categoryId,
-                              int32_t sourceProjectId, TTransferChoice& choice) = 0;
+  virtual bool ChooseTransfer(const std::string& /*kindName*/, int32_t /*kindCode*/, int32_t /*categoryId*/,
+                              int32_t /*sourceProjectId*/, TTransferChoice& /*choice*/) {
+    return false;
+  }
 
   // The new-task dialog owned by `owner` for the project, linked to the
   // URL, with its sticky-note option on.
-  virtual void AddToDoTask(QWidget* owner, int32_t projectId, const std::string& url) = 0;
+  virtual void AddToDoTask(QWidget* /*owner*/, int32_t /*projectId*/, const std::string& /*url*/) {}
 
   // The block dialog for the URL. True on OK with the URL and content
   // suffix it ends with.
-  virtual bool ChooseBlockedUrl(std::string& url, std::string& content) = 0;
+  virtual bool ChooseBlockedUrl(std::string& /*url*/, std::string& /*content*/) { return false; }
 
   // Saving a URL as a resource, by the main window's resource manager and
   // dialogs: the URL's content type and file extension ("." and the
@@ -74,17 +80,20 @@ class IHistoryWindowPort {
   // resource, its type text and category: negative for a new one named
   // categoryName); and the upload of the URL's document (0 when it started,
   // else a failure code).
-  virtual bool UrlFileType(const std::string& url, std::string& contentType, std::string& extension) = 0;
-  virtual bool EditNewResource(int32_t& projectId, TEnumResource& resource, std::string& typeText,
-                               int32_t& categoryId, std::string& categoryName) = 0;
-  virtual int32_t UploadUrl(int32_t projectId, const std::string& url, const std::string& typeText,
-                            const TEnumResource& resource, const std::string& categoryName) = 0;
+  // Until the main window overrides them no type is known.
+  virtual bool UrlFileType(const std::string& /*url*/, std::string& /*contentType*/, std::string& /*extension*/) {
+    return false;
+  }
+  virtual bool EditNewResource(int32_t& /*projectId*/, TEnumResource& /*resource*/, std::string& /*typeText*/,
+                               int32_t& /*categoryId*/, std::string& /*categoryName*/) {
+    return false;
+  }
+  virtual int32_t UploadUrl(int32_t /*projectId*/, const std::string& /*url*/, const std::string& /*typeText*/,
+                            const TEnumResource& /*resource*/, const std::string& /*categoryName*/) {
+    return 1;
+  }
 
   // ---- added for the tour commands
   // The tours auto-cycle's interval setting in seconds (values below 1 mean 15).
   virtual int32_t ToursAutoCycleSeconds() = 0;
-  // The resource properties dialog for a resource of the open project. True on OK.
-  virtual bool EditResourceProperties(const TEnumResource& resource) = 0;
-  // Downloads the resource of the open project and opens it read-only.
-  virtual void DownloadAndView(const TEnumResource& resource) = 0;
 };

@@ -196,13 +196,8 @@ bool THistoryWindowPort::EditSnippetProperties(const TEnumSnippet& snippet) {
 bool THistoryWindowPort::Offers(TCommand) const { return false; }
 
 void THistoryWindowPort::DownloadAndView(int32_t, const TEnumResource&) { seam::Reached("DownloadAndView"); }
-void THistoryWindowPort::DownloadAndView(const TEnumResource&) { seam::Reached("DownloadAndView"); }
 
 bool THistoryWindowPort::EditResourceProperties(int32_t, TEnumResource&, bool, std::string&) {
-  seam::Reached("EditResourceProperties");
-  return false;
-}
-bool THistoryWindowPort::EditResourceProperties(const TEnumResource&) {
   seam::Reached("EditResourceProperties");
   return false;
 }

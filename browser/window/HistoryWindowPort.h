@@ -84,8 +84,6 @@ class THistoryWindowPort final : public IHistoryWindowPort {
   int32_t UploadUrl(int32_t projectId, const std::string& url, const std::string& typeText,
                     const TEnumResource& resource, const std::string& categoryName) override;
   int32_t ToursAutoCycleSeconds() override;
-  bool EditResourceProperties(const TEnumResource& resource) override;
-  void DownloadAndView(const TEnumResource& resource) override;
 
  private:
   bool BrowserTabCurrent() const;

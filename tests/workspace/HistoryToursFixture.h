@@ -57,11 +57,13 @@ class TRecordingPort : public IHistoryWindowPort {
     return false;
   }
   int32_t ToursAutoCycleSeconds() override { return CycleSeconds; }
-  bool EditResourceProperties(const TEnumResource& resource) override {
+  bool EditResourceProperties(int32_t, TEnumResource& resource, bool, std::string&) override {
     Calls.push_back("resource " + resource.Description);
     return false;
   }
-  void DownloadAndView(const TEnumResource& resource) override { Calls.push_back("view " + resource.Description); }
+  void DownloadAndView(int32_t, const TEnumResource& resource) override {
+    Calls.push_back("view " + resource.Description);
+  }
 
   int32_t CycleSeconds = 15;
   std::vector<std::string> Calls;
