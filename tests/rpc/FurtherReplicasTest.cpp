@@ -22,7 +22,7 @@ using namespace replicatest;
 
 namespace {
 
-constexpr int32_t kProject = 7;
+constexpr int32_t kTasksProject = 7;
 
 template <class R>
 std::string ItemText(const R& rec, uint16_t tag) {
@@ -107,7 +107,7 @@ TProjectCategoryRec Category(int32_t id) {
   c.Name = "category " + std::to_string(id);
   return c;
 }
-TToDoListItem Task(int32_t id, int32_t assignee = 3, int32_t project = kProject, double created = 45000) {
+TToDoListItem Task(int32_t id, int32_t assignee = 3, int32_t project = kTasksProject, double created = 45000) {
   TToDoListItem t;
   t.Id = id;
   t.ProjectId = project;
@@ -225,14 +225,14 @@ std::vector<TReplicaCase> Cases() {
                    [](int32_t id) { return ListText<TEnumUsers>([&](TEnumUsers& l) { l.AddNew()->Assign(User(id)); }); }});
   cases.push_back({"navigation", opUrlEnum, chURLs, hidURLs, 0x8100, true, false, 9, "Downloading navigation history",
                    [](TReplicaContext c) {
-                     return Drive<TEnumURLS2>(std::make_shared<TEnumURLS2>(c), Bind<TEnumURLS2>(kProject),
+                     return Drive<TEnumURLS2>(std::make_shared<TEnumURLS2>(c), Bind<TEnumURLS2>(kTasksProject),
                                               Bind<TEnumURLS2>(0), FieldId<TEnumURLS2>());
                    },
                    [](int32_t id) { return ItemText(Url(id), rtUrl); },
                    [](int32_t id) { return ListText<TEnumURLs>([&](TEnumURLs& l) { l.AddNew()->Assign(Url(id)); }); }});
   cases.push_back({"resources", opResourceEnum, chResources, hidResources, 0x8200, true, true, 6, "Downloading resource list",
                    [](TReplicaContext c) {
-                     return Drive<TEnumResources2>(std::make_shared<TEnumResources2>(c), Bind<TEnumResources2>(kProject),
+                     return Drive<TEnumResources2>(std::make_shared<TEnumResources2>(c), Bind<TEnumResources2>(kTasksProject),
                                                    Bind<TEnumResources2>(0), FieldId<TEnumResources2>());
                    },
                    [](int32_t id) { return ItemText(Resource(id), rtResource); },
@@ -241,7 +241,7 @@ std::vector<TReplicaCase> Cases() {
                    }});
   cases.push_back({"snippets", opSnippetEnum, chSnippets, hidSnippets, 0x8200, true, true, 5, "Downloading snippets",
                    [](TReplicaContext c) {
-                     return Drive<TEnumSnippets2>(std::make_shared<TEnumSnippets2>(c), Bind<TEnumSnippets2>(kProject),
+                     return Drive<TEnumSnippets2>(std::make_shared<TEnumSnippets2>(c), Bind<TEnumSnippets2>(kTasksProject),
                                                   Bind<TEnumSnippets2>(0), FieldId<TEnumSnippets2>());
                    },
                    [](int32_t id) { return ItemText(Snippet(id), rtSnippet); },
@@ -250,7 +250,7 @@ std::vector<TReplicaCase> Cases() {
                    }});
   cases.push_back({"forum posts", opForumPostEnum, chForumPosts, hidForumPosts, 0x8100, true, true, 14, "Downloading forum posts",
                    [](TReplicaContext c) {
-                     return Drive<TForumPosts2>(std::make_shared<TForumPosts2>(c), Bind<TForumPosts2>(kProject),
+                     return Drive<TForumPosts2>(std::make_shared<TForumPosts2>(c), Bind<TForumPosts2>(kTasksProject),
                                                 Bind<TForumPosts2>(0), FieldId<TForumPosts2>());
                    },
                    [](int32_t id) { return ItemText(Post(id), rtForumPost); },
@@ -258,7 +258,7 @@ std::vector<TReplicaCase> Cases() {
   cases.push_back({"chat", opChatEnum, chChats, hidChats, 0, true, true, 11, "Downloading project chat",
                    [](TReplicaContext c) {
                      return Drive<TUserCommandChats2>(std::make_shared<TUserCommandChats2>(c),
-                                                      Bind<TUserCommandChats2>(kProject), Bind<TUserCommandChats2>(0),
+                                                      Bind<TUserCommandChats2>(kTasksProject), Bind<TUserCommandChats2>(0),
                                                       MethodId<TUserCommandChats2>());
                    },
                    [](int32_t id) { return ItemText(Chat(id), rtChatLine); },
@@ -275,7 +275,7 @@ std::vector<TReplicaCase> Cases() {
   cases.push_back({"categories", opCategoryEnum, chCategories, hidCategories, 0, true, true, 0, "",
                    [](TReplicaContext c) {
                      return Drive<TProjectCategories2>(std::make_shared<TProjectCategories2>(c),
-                                                       [](TProjectCategories2& r) { r.SetProject(kProject); },
+                                                       [](TProjectCategories2& r) { r.SetProject(kTasksProject); },
                                                        [](TProjectCategories2& r) { r.SetProject(0); },
                                                        MethodId<TProjectCategories2>());
                    },
@@ -284,7 +284,7 @@ std::vector<TReplicaCase> Cases() {
   cases.push_back({"tours", opToursEnum, chTours, hidTours, 0, true, true, 10, "Downloading tours",
                    [](TReplicaContext c) {
                      return Drive<TEnumTours2>(std::make_shared<TEnumTours2>(c),
-                                               [](TEnumTours2& r) { r.SetProject(kProject); },
+                                               [](TEnumTours2& r) { r.SetProject(kTasksProject); },
                                                [](TEnumTours2& r) { r.SetProject(0); }, MethodId<TEnumTours2>());
                    },
                    [](int32_t id) { return TourHeaderText(id); }, [](int32_t id) { return ToursText({id}); }});
@@ -444,7 +444,7 @@ TEST_F(FurtherReplicas, NavigationCacheHeaderHoldsFourIntegersAndSingleEntriesFo
   const std::string file = CacheFile("navhist");
   {
     TEnumURLS2 urls(Context());
-    urls.SetProject(kProject, file);
+    urls.SetProject(kTasksProject, file);
     Fire(0x8100 | chURLs, urls.RequestId, Ints({1, 1000}));
     Fire(0x0700 | chURLs, urls.RequestId,
          ListText<TEnumURLs>([](TEnumURLs& l) {
@@ -457,11 +457,11 @@ TEST_F(FurtherReplicas, NavigationCacheHeaderHoldsFourIntegersAndSingleEntriesFo
     EXPECT_EQ(urls.WindowHigh, 5);
   }
   TEnumURLS2 again(Context());
-  again.SetProject(kProject, file);
+  again.SetProject(kTasksProject, file);
   TRPCData* request = Client.Last(opUrlEnum);
   ASSERT_NE(request, nullptr);
   EXPECT_EQ(request->GetU32(), again.RequestId);
-  EXPECT_EQ(request->GetI32(), kProject);
+  EXPECT_EQ(request->GetI32(), kTasksProject);
   EXPECT_EQ(request->GetF64(), 0.0);
   EXPECT_EQ(request->GetU8(), 0);
   EXPECT_EQ(request->GetI32(), 3);
@@ -500,7 +500,7 @@ TEST_F(FurtherReplicas, NavigationCacheHeaderHoldsFourIntegersAndSingleEntriesFo
 TEST_F(FurtherReplicas, ResourcesCompleteWithEnumEndAndNotifyOnlyHeldIds) {
   TEventLog log(Hub, hidResources);
   TEnumResources2 res(Context());
-  res.SetProject(kProject, {});
+  res.SetProject(kTasksProject, {});
   Fire(0x8200 | chResources, res.RequestId, Ints({1, 1000}));
   Fire(0x0700 | chResources, res.RequestId, ListText<TEnumResources>([](TEnumResources& l) {
          l.AddNew()->Assign(Resource(4));
@@ -510,7 +510,7 @@ TEST_F(FurtherReplicas, ResourcesCompleteWithEnumEndAndNotifyOnlyHeldIds) {
   for (const TEvent& e : log.Events)
     if (e.Code == ccDownloadComplete) {
       EXPECT_EQ(e.Text, "EnumEnd");
-      EXPECT_EQ(e.Data, kProject);
+      EXPECT_EQ(e.Data, kTasksProject);
     }
 
   const size_t before = log.Events.size();
@@ -538,7 +538,7 @@ TEST_F(FurtherReplicas, ResourcesCompleteWithEnumEndAndNotifyOnlyHeldIds) {
 TEST_F(FurtherReplicas, SnippetDeletionMarkAndCategoryTexts) {
   TEventLog log(Hub, hidSnippets);
   TEnumSnippets2 snip(Context());
-  snip.SetProject(kProject, {});
+  snip.SetProject(kTasksProject, {});
   Fire(0x0700 | chSnippets, snip.RequestId, ListText<TEnumSnippets>([](TEnumSnippets& l) {
          l.AddNew()->Assign(Snippet(1, 5));
          l.AddNew()->Assign(Snippet(2, 5));
@@ -582,7 +582,7 @@ TEST_F(FurtherReplicas, ForumPostsAreRequestedOnlyFromServerVersion23) {
     Client.Sent.clear();
     Client.ServerInfo.Build = c.Build;
     TForumPosts2 posts(Context(), true);
-    posts.SetProject(kProject, {});
+    posts.SetProject(kTasksProject, {});
     EXPECT_EQ(Client.Count(opForumPostEnum), c.Requests);
     if (c.Requests) {
       TRPCData* request = Client.Last(opForumPostEnum);
@@ -601,7 +601,7 @@ TEST_F(FurtherReplicas, ChatCacheAsksOnlyForNewerLinesAndShowsCachedOnesInTheWin
   const std::string file = CacheFile("chat");
   {
     TUserCommandChats2 chat(Context());
-    chat.SetProject(kProject, file);
+    chat.SetProject(kTasksProject, file);
     EXPECT_EQ(Client.Last(opChatEnum)->GetU32(), chat.RequestId());
     Client.Last(opChatEnum)->GetI32();
     EXPECT_EQ(Client.Last(opChatEnum)->GetF64(), 0.0);
@@ -623,10 +623,10 @@ TEST_F(FurtherReplicas, ChatCacheAsksOnlyForNewerLinesAndShowsCachedOnesInTheWin
   EXPECT_EQ(stored, std::vector<int32_t>({1, 2, 3}));
 
   TUserCommandChats2 chat(Context());
-  chat.SetProject(kProject, file);
+  chat.SetProject(kTasksProject, file);
   TRPCData* request = Client.Last(opChatEnum);
   request->GetU32();
-  EXPECT_EQ(request->GetI32(), kProject);
+  EXPECT_EQ(request->GetI32(), kTasksProject);
   EXPECT_EQ(request->GetF64(), 3.0);
   EXPECT_EQ(chat.Count(), 0);  // nothing before the server accepted
   Fire(0x8100 | chChats, chat.RequestId(), Ints({2, 3}));
@@ -641,7 +641,7 @@ TEST_F(FurtherReplicas, ChatCacheAsksOnlyForNewerLinesAndShowsCachedOnesInTheWin
   // A damaged file: dropped, and every line asked for.
   { std::ofstream(file, std::ios::binary | std::ios::trunc) << "not a cache file at all"; }
   TUserCommandChats2 fresh(Context());
-  fresh.SetProject(kProject, file);
+  fresh.SetProject(kTasksProject, file);
   request = Client.Last(opChatEnum);
   request->GetU32();
   request->GetI32();
@@ -703,7 +703,7 @@ TEST_F(FurtherReplicas, BlockedUrlsWriteAndReadTheirCacheFile) {
 TEST_F(FurtherReplicas, TourSitesMergeMoveAndDelete) {
   TEventLog sites(Hub, hidTourSites);
   TEnumTours2 tours(Context());
-  tours.SetProject(kProject);
+  tours.SetProject(kTasksProject);
   Fire(0x0700 | chTours, tours.RequestId(), ToursText({4}));
   auto siteBlocks = [](std::initializer_list<uint16_t> ids, const std::string& url) {
     TBytes b;
@@ -740,7 +740,7 @@ TEST_F(FurtherReplicas, TourSitesMergeMoveAndDelete) {
 // A task for everyone (assignee 0x20000001) reaches the replica of every
 // user and is pending for each member.
 TEST_F(FurtherReplicas, TaskForEveryoneReachesEveryUser) {
-  Folders.AddNew()->Assign(Folder(kProject, 0, "Project", fkProject));
+  Folders.AddNew()->Assign(Folder(kTasksProject, 0, "Project", fkProject));
   TPermUserGroups members;
   for (int32_t user : {3, 4}) {
     TPermUserGroupRec rec;
@@ -763,7 +763,7 @@ TEST_F(FurtherReplicas, TaskForEveryoneReachesEveryUser) {
   SetToDoCurrentUser(3, &members);
   EXPECT_EQ(alice.FindLatest(3), alice.FindById(21));
   EXPECT_EQ(bob.FindLatest(4), bob.FindById(21));
-  Client.CurrentProjectId = kProject;
+  Client.CurrentProjectId = kTasksProject;
   int current = 0, other = 0;
   alice.CountDue(3, current, other);
   EXPECT_EQ(current, 1);
@@ -784,28 +784,28 @@ TEST_F(FurtherReplicas, TaskForEveryoneReachesEveryUser) {
 // another project leaves.
 TEST_F(FurtherReplicas, ProjectBoundTasksKeepOnlyTheirProject) {
   TEnumTasks2 log(Context());
-  log.SetProject(kProject);
+  log.SetProject(kTasksProject);
   TRPCData* request = Client.Last(opTodoEnum);
   ASSERT_NE(request, nullptr);
   EXPECT_EQ(request->GetU32(), log.RequestId());
-  EXPECT_EQ(request->GetI32(), kProject);
-  log.SetProject(kProject);
+  EXPECT_EQ(request->GetI32(), kTasksProject);
+  log.SetProject(kTasksProject);
   EXPECT_EQ(Client.Count(opTodoEnum), 1);
 
   TToDoListItem deleted = Task(31);
   deleted.Status = tsDeleted;
   Fire(0x0700 | chTasks, log.RequestId(), ListText<TToDoItemList>([&](TToDoItemList& l) {
          l.AddNew()->Assign(deleted);
-         l.AddNew()->Assign(Task(32, 3, kProject + 1));
+         l.AddNew()->Assign(Task(32, 3, kTasksProject + 1));
          l.AddNew()->Assign(Task(33));
        }));
   ASSERT_EQ(log.Count(), 2);
   EXPECT_TRUE(log.FindById(31)->IsDeleted());
   EXPECT_EQ(log.FindById(32), nullptr);
 
-  Fire(0x0000 | chTasks, log.RequestId(), ItemText(Task(34, 3, kProject + 1), rtToDoItem));
+  Fire(0x0000 | chTasks, log.RequestId(), ItemText(Task(34, 3, kTasksProject + 1), rtToDoItem));
   EXPECT_EQ(log.FindById(34), nullptr);
-  Fire(0x0100 | chTasks, log.RequestId(), ItemText(Task(33, 3, kProject + 1), rtToDoItem));
+  Fire(0x0100 | chTasks, log.RequestId(), ItemText(Task(33, 3, kTasksProject + 1), rtToDoItem));
   EXPECT_EQ(log.FindById(33), nullptr);
   EXPECT_EQ(log.Count(), 1);
 
@@ -836,7 +836,7 @@ TEST_F(FurtherReplicas, TourSitesNameTheirTargetsInTheCurrentProject) {
     const char* Caption;
     int32_t Image;
   } cases[] = {{1, 5, "A page", 8}, {2, 6, "resource 6", 16}, {3, 7, "snippet 7", 36}, {1, 99, "", 2}, {4, 5, "", 2}};
-  Client.CurrentProjectId = kProject;
+  Client.CurrentProjectId = kTasksProject;
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.Kind));
     TEnumTourSite site;

@@ -13,7 +13,7 @@ using namespace servertest;
 
 namespace {
 
-bool Exists(const std::string& path) {
+bool FileExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
 }
@@ -76,7 +76,7 @@ TEST_F(FileTransferStream, ADownloadSendsTheFileInChunksOf4096Bytes) {
   EXPECT_EQ(chunks[2].Text.size(), 10000u - 2 * 4096u);
   EXPECT_EQ(joined, Contents(path));
   OnServer([&] { session->AsyncCancel(8); });
-  EXPECT_TRUE(Exists(path));  // only the export's file goes with its stream
+  EXPECT_TRUE(FileExists(path));  // only the export's file goes with its stream
 }
 
 TEST_F(FileTransferStream, TheExportSendsItsSizeFirstAndDeletesItsFile) {
@@ -90,9 +90,9 @@ TEST_F(FileTransferStream, TheExportSendsItsSizeFirstAndDeletesItsFile) {
   TMemoryStream size(messages[0].Text);
   EXPECT_EQ(ReadI32(size), 5000);
   EXPECT_EQ(Chunks(messages, chExportJob).size(), 2u);
-  EXPECT_TRUE(Exists(path));
+  EXPECT_TRUE(FileExists(path));
   OnServer([&] { session->AsyncStep(9, 0); });
-  EXPECT_FALSE(Exists(path));
+  EXPECT_FALSE(FileExists(path));
 }
 
 TEST_F(FileTransferStream, AFileThatCannotBeOpenedIsReportedOnce) {
@@ -153,7 +153,7 @@ TEST_F(FileTransferStream, AnUploadNeverLeavesItsTemporaryFileBehind) {
       EXPECT_EQ(ReadI32(id), 0);
     }
     OnServer([&] { session->AsyncCancel(12); });
-    EXPECT_FALSE(Exists(temp));
+    EXPECT_FALSE(FileExists(temp));
   }
 }
 
