@@ -37,6 +37,7 @@ THistoryForm::THistoryForm(TBrowserClient& client, IHistoryWindowPort* port, QWi
   BuildComponents();
   fCommands = std::make_unique<THistoryCommands>(*this);
   fTours = std::make_unique<THistoryTours>(*this);
+  fCommands->WireTours(*fTours);
   Connect();
   Subscribe();
 }

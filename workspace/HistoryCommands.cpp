@@ -4,6 +4,7 @@
 
 #include "core/OKeywordStat.h"
 #include "workspace/FHistory.h"
+#include "workspace/TreeDropAdapters.h"
 
 THistoryCommands::THistoryCommands(THistoryForm& form) : fForm(form) {
   menuHistoryTab = new QMenu(&form);
@@ -15,11 +16,15 @@ THistoryCommands::THistoryCommands(THistoryForm& form) : fForm(form) {
   BuildUrlsMenu();
   BuildHistoryMenu();
   WireControls();
+  MakeDropTargets();
 }
 
 THistoryCommands::~THistoryCommands() = default;
 
 // The menus read the project and the view at each popup: nothing to keep.
-void THistoryCommands::UrlsProjectChanged(int32_t) {}
+// The list's drops create bookmarks in the project of the navigation history.
+void THistoryCommands::UrlsProjectChanged(int32_t projectId) {
+  if (fListDrops) fListDrops->SetProjectId(projectId);
+}
 
 void THistoryCommands::ViewChanged() {}

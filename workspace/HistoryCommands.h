@@ -28,13 +28,21 @@
 class QAction;
 class QMenu;
 class QWidget;
+class TExplorerTVTarget;
 class THistoryForm;
+class THistoryLBTarget;
+class THistoryTours;
 class TKeywordStats;
 
 class THistoryCommands : public QObject {
  public:
   explicit THistoryCommands(THistoryForm& form);
   ~THistoryCommands() override;
+
+  // Gives the tour commands the find dialog, the "Close on Double-Click"
+  // switch, and fills both "Add to Tour" submenus from the tours; the form
+  // calls it once both helpers exist (HistoryWiring.cpp).
+  void WireTours(THistoryTours& tours);
 
   // The window's popup menus.
   QMenu* menuHistoryTab = nullptr;
@@ -192,6 +200,11 @@ class THistoryCommands : public QObject {
   bool CloseOnDoubleClick() const;
 
   THistoryForm& fForm;
+  // Links and text dropped on the Contents tree and list (HistoryWiring.cpp).
+  void MakeDropTargets();
+  std::unique_ptr<TExplorerTVTarget> fTreeDrops;
+  std::unique_ptr<THistoryLBTarget> fListDrops;
+
   // The running find step's statistics (null between finds).
   std::unique_ptr<TKeywordStats> fFindStats;
 };
