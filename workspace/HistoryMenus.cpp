@@ -73,7 +73,8 @@ QMenu* THistoryCommands::AddFontsMenu(QMenu* menu, const char* name) {
   fonts->menuAction()->setObjectName(name);
   fonts->menuAction()->setStatusTip("Choose the font size for this list");
   auto* group = new QActionGroup(fonts);
-  for (auto [caption, tag] : {std::pair{"&Large", 2}, std::pair{"&Medium", 1}, std::pair{"&Small", 0}}) {
+  for (auto [caption, size] : {std::pair{"&Large", 2}, std::pair{"&Medium", 1}, std::pair{"&Small", 0}}) {
+    const int tag = size;  // clang 14 cannot capture a structured binding
     QAction* item = TaggedRadio(fonts, group, tag == 2 ? "Large" : tag == 1 ? "Medium" : "Small", caption, tag);
     connect(item, &QAction::triggered, this, [this, tag] {
       if (IHistoryProxy* view = fForm.CurrentView()) view->SetFontSize(tag);

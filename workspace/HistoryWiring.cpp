@@ -1,6 +1,8 @@
 // What ties the history window's item commands to its tour commands and to
 // the drop targets of its Contents view.
+#include <QListView>
 #include <QMenu>
+#include <QTreeWidget>
 
 #include "rpc/BrowserClient.h"
 #include "workspace/FHistory.h"
