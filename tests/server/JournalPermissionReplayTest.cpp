@@ -47,7 +47,7 @@ TEST_F(JournalPermissionReplay, RefusedRequestsAreRefusedAlikeWhenReplayedFromAC
                                   "ProjectUsers.dat"};
   int compared = 0;
   uint8_t tag = 0;
-  for (const TRow& row : Rows()) {
+  for (const TPermissionRow& row : Rows()) {
     if (!row.Call || !IsJournaledOperation(row.Op)) continue;
     SCOPED_TRACE(fmt::format("operation {}", row.Op));
     // Live, with the project open.

@@ -107,7 +107,7 @@ TExpect SaidRefusal(int32_t code, uint16_t refusal) { return {TExpect::Message, 
 
 using TCall = std::function<void(IBrowserClient&, const TSeed&)>;
 
-struct TRow {
+struct TPermissionRow {
   int Op;
   TCall Call;          // empty: the operation has no session method (why: Note)
   TExpect NoRights;    // for the user without rights
@@ -131,7 +131,7 @@ std::string EntryText(const TPermissionRec& e) {
 
 const std::set<std::string> kOwnRows = {"UserProjects.dat", "Users.dat", "UserGUI.dat", "UserSettings.dat"};
 
-std::vector<TRow> Rows() {
+std::vector<TPermissionRow> Rows() {
   const TExpect admin = Refused(srverr::kAdministratorRequired);
   return {
       {0, {}, Anything(), Anything(), true, {}, "no such operation: the stub table drops it"},
@@ -441,7 +441,7 @@ class PermissionMatrix : public SessionTest {
 
   // Runs a row on a fresh session of `userId` (0: nobody logged on) and
   // returns what the session heard; the dump must stay as it was.
-  std::vector<TMessage> Run(const TRow& row, const TSeed& seed, int32_t userId, const char* who) {
+  std::vector<TMessage> Run(const TPermissionRow& row, const TSeed& seed, int32_t userId, const char* who) {
     std::shared_ptr<TMessageLog> log;
     TRecordedSession* session = NewSession(&log);
     if (userId != 0) SetSessionUser(session, userId);

@@ -11,10 +11,10 @@ namespace {
 
 TEST_F(PermissionMatrix, NoCallerChangesWhatHeMayNot) {
   const TSeed seed = Seed();
-  const std::vector<TRow> rows = Rows();
+  const std::vector<TPermissionRow> rows = Rows();
   ASSERT_EQ(rows.size(), 140u);
   for (size_t i = 0; i < rows.size(); ++i) {
-    const TRow& row = rows[i];
+    const TPermissionRow& row = rows[i];
     ASSERT_EQ(row.Op, static_cast<int>(i));
     if (!row.Call) {
       EXPECT_TRUE(row.NoLogon && *row.Note) << "operation " << row.Op << " needs a call or a reason";

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BookmarkLiveFixture.h"
 #include "HistoryLiveServer.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
@@ -120,12 +121,7 @@ inline std::string SitesText(const std::vector<std::pair<uint8_t, int32_t>>& ent
 }
 
 // Answers the next message box with `button`, keeping its text.
-inline void AnswerBox(std::vector<std::string>& texts, int button) {
-  AnswerNextModal([&texts, button](QDialog& box) {
-    texts.push_back(static_cast<QMessageBox&>(box).text().toStdString());
-    return button;
-  });
-}
+using bookmarklive::AnswerBox;
 
 class THistoryToursTest : public historylive::THistoryLiveServer {
  protected:
