@@ -172,6 +172,8 @@ class THistoryToursTest : public historylive::THistoryLiveServer {
     form = std::make_unique<THistoryForm>(a.Api, &port);
     form->resize(400, 500);
     form->SetTours(&Lists->Tours);
+    // Entries open their items' dialogs through the window's own collections.
+    form->SetContents(&Lists->Bookmarks, &Lists->Snippets, &Lists->Categories, &Lists->Resources);
     form->SelectTab(THistoryForm::tabTours);
     if (!form->ToursTree()) {
       // Until the window makes its own adapter: the one it would make.
