@@ -160,6 +160,9 @@ TEST(BrowserStartup, ASecondServerOnTheFolderIsReportedOnceAndTheWindowGoesOnAsA
 }
 
 TEST(BrowserStartup, WhatTheServerStartFoundToRepairIsShownWithTheRepair) {
+  // A data folder of its own: the administrator it creates must be the first
+  // user, whatever ran before it in this process.
+  ASSERT_TRUE(testsupport::PrepareServer("startup-repair"));
   const std::string address = "127.0.0.1:" + std::to_string(testsupport::ListenOnFreeLoopbackPort());
   std::string users;
   {
