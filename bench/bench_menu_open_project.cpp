@@ -68,7 +68,7 @@ struct TBenchWindow : IMenuWindowPort {
     FillMenuFromModel(menu, model);
   }
   void ShowFindDialog() override {}
-  TFindOptions FindDialogOptions() const override { return {}; }
+  TFindRequest FindDialogOptions() const override { return {}; }
   TRVFindHelper* PaneFindHelper() override { return nullptr; }
   std::string AddressText() const override { return {}; }
   std::string HomeSiteBase() const override { return {}; }

@@ -229,11 +229,6 @@ class THistoryForm : public TBaseForm {
   QProgressBar* pbFolderLoad = nullptr;
   TFindDialog* dlgFind = nullptr;
 
-  // ---- added for the main window's side
-  // The find dialog as a window (null before it is made): the main window
-  // hides it with the history window while no browser tab is current.
-  QWidget* FindDialogWidget() const { return fFindWidget.data(); }
-
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;

@@ -247,11 +247,11 @@ void TBrowserCommands::FindNext() {
   if (fFrame.FrameState().TabKind != TFrameTabKind::FirstPage) return;
   TRVFindHelper* helper = fWindow.PaneFindHelper();
   if (!helper) return;
-  const TFindOptions options = fWindow.FindDialogOptions();
-  helper->FindText = options.Text;
-  helper->MatchCase = options.MatchCase;
-  helper->WholeWord = options.WholeWord;
-  if (options.Down)
+  const TFindRequest find = fWindow.FindDialogOptions();
+  helper->FindText = find.Text;
+  helper->MatchCase = (find.Options & foMatchCase) != 0;
+  helper->WholeWord = (find.Options & foWholeWord) != 0;
+  if (find.Options & foDown)
     helper->FindNext();
   else
     helper->FindPrevious();

@@ -2,13 +2,11 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QStackedWidget>
 #include <QTime>
 #include <QToolButton>
-#include <QToolTip>
 
 #include "browser/chrome/ControlBarTexts.h"
 #include "browser/session/SessionClock.h"
@@ -95,11 +93,9 @@ TControlBarFrame::TControlBarFrame(QWidget* parent, TProjectClock::TNowMs now, s
   fBanner->installEventFilter(this);
   fBannerArea->addWidget(fBanner);
   fSessionClock = new TSessionClock([this] { return static_cast<int64_t>(fClock.GetSessionTime() * kDayMs); }, this);
-  fSessionClock->installEventFilter(this);
   fSessionClock->OnClick = [this] {
     if (OnClockClick) OnClockClick();
   };
-  for (QToolButton* trail : {fUpTrail, fDownTrail}) trail->installEventFilter(this);
   fTasks = FlatButton(this, "To-Do:", "Click to view assigned to-do tasks");
   fCostTitle = new QLabel("$", this);
   fCostValue = HintedLabel(this, "0", "Displays your current billing charge for this project");
@@ -212,24 +208,27 @@ void TControlBarFrame::RefreshUserHint() {
   SetHint(fUser, UserHint(fUser->property("hint").toString(), addresses));
 }
 
+bool TControlBarFrame::ProvideHint(const QPoint& localPos, std::string& hint, QPoint& showAt) {
+  QWidget* under = childAt(localPos);
+  const auto on = [under](QWidget* control) { return under && (under == control || control->isAncestorOf(under)); };
+  if (on(fSessionClock)) {
+    hint = ClockHint().toStdString();
+    return true;
+  }
+  for (QToolButton* trail : {fUpTrail, fDownTrail}) {
+    const bool up = trail == fUpTrail;
+    if (!on(trail) || !(up ? OnGetUpTrailHint : OnGetDownTrailHint)) continue;
+    const QString whole = TrailHint(up);
+    SetHint(trail, whole);
+    hint = ShortHint(whole).toStdString();
+    showAt += QPoint(16, 0);
+    return true;
+  }
+  return false;
+}
+
 bool TControlBarFrame::eventFilter(QObject* watched, QEvent* event) {
   if (watched == fUser && event->type() == QEvent::MouseMove) RefreshUserHint();
   if (watched == fBanner && event->type() == QEvent::MouseButtonRelease) BannerClicked();
-  if (watched == fSessionClock && event->type() == QEvent::ToolTip) {
-    QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ClockHint(), fSessionClock);
-    return true;
-  }
-  // The trail buttons' hints are asked for as they are about to show.
-  if ((watched == fUpTrail || watched == fDownTrail) && event->type() == QEvent::ToolTip) {
-    const QString hint = TrailHint(watched == fUpTrail);
-    SetHint(static_cast<QWidget*>(watched), hint);
-    const QString text = ShortHint(hint);
-    auto* help = static_cast<QHelpEvent*>(event);
-    if (text.isEmpty())
-      QToolTip::hideText();
-    else
-      QToolTip::showText(help->globalPos() + QPoint(16, 0), text, static_cast<QWidget*>(watched));
-    return true;
-  }
   return QFrame::eventFilter(watched, event);
 }

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "browser/session/ProjectClock.h"
+#include "ui/controls/HintProvider.h"
 
 class QLabel;
 class QStackedWidget;
@@ -23,7 +24,9 @@ class QToolButton;
 class TResourceMeter;
 class TSessionClock;
 
-class TControlBarFrame : public QFrame {
+// Answers the tooltips of its trail buttons (while their hint events are
+// bound) and of its clock as the main window asks for them.
+class TControlBarFrame : public QFrame, public IHintProvider {
   Q_OBJECT
 
  public:
@@ -54,6 +57,11 @@ class TControlBarFrame : public QFrame {
   void RefreshUserHint();
   // The clock's hint: the session's active time ("hh:nn") and how to pause.
   QString ClockHint() const;
+  // The tooltip of the trail button or clock at a point of the bar: the
+  // trail button's hint text (stored whole as the button's hint), shown
+  // 16 pixels right of the mouse; false elsewhere and for a trail button
+  // whose hint event is not bound.
+  bool ProvideHint(const QPoint& localPos, std::string& hint, QPoint& showAt) override;
 
   // The banner picture (GIF or any image Qt reads) with its hint "title|URL";
   // empty bytes change nothing.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/forms/FindOptions.h"
+
 class QMenu;
 class QWidget;
 class TRVFindHelper;
@@ -54,9 +56,9 @@ struct TMenuFrameState {
 };
 
 // The find dialog's text and options.
-struct TFindOptions {
+struct TFindRequest {
   std::string Text;
-  bool MatchCase = false, WholeWord = false, Down = true;
+  TFindOptions Options = foDown;
 };
 
 // A secondary window that may not exist yet.
@@ -133,7 +135,7 @@ struct IMenuWindowPort {
   virtual void SetExplorerBarItemVisible(int item, bool visible) = 0;
   virtual void FillToursMenu(QMenu* menu) = 0;  // the open project's tours
   virtual void ShowFindDialog() = 0;
-  virtual TFindOptions FindDialogOptions() const = 0;
+  virtual TFindRequest FindDialogOptions() const = 0;
   // The find helper of the pane showing, null when there is none.
   virtual TRVFindHelper* PaneFindHelper() = 0;
   virtual std::string AddressText() const = 0;

@@ -39,15 +39,23 @@ void TApplicationEvents::WindowMinimized(bool minimized) {
 
 bool TApplicationEvents::ShowToolTip(QWidget& widget, QEvent* event) {
   auto* help = static_cast<QHelpEvent*>(event);
+  // The control under the mouse and then its parents are asked; the first
+  // that answers decides, even with no text. Without an answer the
+  // control's own tooltip shows.
   std::string hint;
-  for (QWidget* w = &widget; w; w = w->parentWidget()) {
+  QPoint showAt = help->globalPos();
+  bool answered = false;
+  for (QWidget* w = &widget; w && !answered; w = w->parentWidget()) {
     auto* provider = dynamic_cast<IHintProvider*>(w);
-    if (provider && provider->ProvideHint(w->mapFromGlobal(help->globalPos()), hint)) break;
-    hint.clear();
+    answered = provider && provider->ProvideHint(w->mapFromGlobal(help->globalPos()), hint, showAt);
   }
-  const QString text = hint.empty() ? widget.toolTip() : QString::fromStdString(hint);
-  if (text.isEmpty()) return false;
-  QToolTip::showText(help->globalPos(), text, &widget, {}, kHintHidePauseMs);
+  const QString text = answered ? QString::fromStdString(hint) : widget.toolTip();
+  if (text.isEmpty()) {
+    if (!answered) return false;
+    QToolTip::hideText();
+    return true;
+  }
+  QToolTip::showText(showAt, text, &widget, {}, kHintHidePauseMs);
   return true;
 }
 

@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "ui/controls/HintProvider.h"
+
 class THooks;
 class QWidget;
 
@@ -22,14 +24,6 @@ constexpr int32_t kAppRestored = 0x81A1;
 constexpr int kHintHidePauseMs = 5500;
 constexpr uint16_t kUnhandledExceptionError = 5020;
 constexpr const char* kUnhandledExceptionText = "Unhandled Exception (%s)";
-
-// A control that supplies its own hint for a point (the control bar's
-// trail buttons and clock); true when it did.
-class IHintProvider {
- public:
-  virtual ~IHintProvider() = default;
-  virtual bool ProvideHint(const QPoint& localPos, std::string& hint) = 0;
-};
 
 class TApplicationEvents : public QObject {
  public:

@@ -13,6 +13,7 @@
 #include "core/OSettings.h"
 #include "core/records/UserGUI.h"
 #include "rpc/BrowserClient.h"
+#include "ui/forms/FindDialog.h"
 #include "ui/forms/WindowHelpers.h"
 #include "workspace/FHistory.h"
 
@@ -170,9 +171,9 @@ void THistoryWindowPort::TempHide(bool hide) {
   if (!fForm) return;
   // Hiding the window closes its find dialog: the dialog is looked at first,
   // and shown again after the window.
-  if (hide) TempHideFindDialog(true, fForm->FindDialogWidget(), fFindHiddenForTab);
+  if (hide) TempHideFindDialog(true, fForm->FindDialog(), fFindHiddenForTab);
   TempHideForm(hide, fForm, fHiddenForTab);
-  if (!hide) TempHideFindDialog(false, fForm->FindDialogWidget(), fFindHiddenForTab);
+  if (!hide) TempHideFindDialog(false, fForm->FindDialog(), fFindHiddenForTab);
 }
 
 void THistoryWindowPort::ForgetTempHidden() {

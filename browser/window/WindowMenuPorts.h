@@ -58,7 +58,7 @@ class TWindowMenuPorts final : public IMenuFramePort, public IMenuWindowPort, pu
   void SetExplorerBarItemVisible(int item, bool visible) override;
   void FillToursMenu(QMenu* menu) override;
   void ShowFindDialog() override;
-  TFindOptions FindDialogOptions() const override { return {}; }
+  TFindRequest FindDialogOptions() const override { return {}; }
   TRVFindHelper* PaneFindHelper() override;
   std::string AddressText() const override;
   std::string HomeSiteBase() const override;

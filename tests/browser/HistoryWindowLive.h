@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -45,6 +46,24 @@ inline const std::vector<std::string> kSurveyUrls = {"http://127.0.0.1/lasers", 
 inline bool IsSurveyUrl(const std::string& url) {
   return std::find(kSurveyUrls.begin(), kSurveyUrls.end(), url) != kSurveyUrls.end();
 }
+
+// Notes when the application asks for a control's tooltip. Installed after
+// the window's own application filter, it sees the request first.
+class TToolTipAsked : public QObject {
+ public:
+  explicit TToolTipAsked(QObject* control) : fControl(control) { qApp->installEventFilter(this); }
+  ~TToolTipAsked() override { qApp->removeEventFilter(this); }
+  bool Asked = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == fControl && event->type() == QEvent::ToolTip) Asked = true;
+    return false;
+  }
+
+ private:
+  QObject* fControl;
+};
 
 class THistoryWindowLive : public TLoggedOnWindowTest {
  protected:
@@ -141,9 +160,21 @@ class THistoryWindowLive : public TLoggedOnWindowTest {
     QTest::mouseClick(view, Qt::LeftButton, {}, view->actionGeometry(item).center());
     ProcessMessages();
   }
-  // The hint the control bar gives a trail button as the mouse rests on it
-  // (its part before "|").
-  QString TrailHintShown(int which) { return Bar().TrailHint(which < 0).section('|', 0, 0); }
+  // The tooltip shown once the mouse rests on a control of the window ("" for
+  // none). Tooltips wake only over the active window; the mouse comes from
+  // elsewhere and stays until the application asks for the tooltip.
+  std::string TipShownOver(QWidget* control) {
+    QToolTip::hideText();
+    ProcessMessagesUntil([] { return !QToolTip::isVisible(); }, kPopupWaitMs);
+    Window->activateWindow();
+    QApplication::setActiveWindow(Window.get());
+    QTest::mouseMove(Window->centralWidget());
+    TToolTipAsked asked(control);
+    QTest::mouseMove(control, control->rect().center());
+    if (!ProcessMessagesUntil([&] { return asked.Asked; }, kPopupWaitMs)) return "(the tooltip was never asked for)";
+    return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+  }
+  std::string TrailTipShown(int which) { return TipShownOver(Bar().TrailButton(which)); }
   // Clicks the down-trail button until the list's end is told (at most `limit`).
   // The end is announced (hub 203) and told the user in a box, which is closed.
   bool StepToTheEnd(int limit) {

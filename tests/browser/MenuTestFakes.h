@@ -65,7 +65,7 @@ struct TScriptedMenuWindow : IMenuWindowPort {
   std::vector<std::string> Calls;
   bool Hidden = false;
   bool AutoUpdateValue = false;
-  TFindOptions Find;
+  TFindRequest Find;
   TRVFindHelper* FindHelper = nullptr;
   std::string Address = "http://127.0.0.1/typed";
 
@@ -94,7 +94,7 @@ struct TScriptedMenuWindow : IMenuWindowPort {
     menu->addAction("Tour one");
   }
   void ShowFindDialog() override { Call("ShowFindDialog"); }
-  TFindOptions FindDialogOptions() const override { return Find; }
+  TFindRequest FindDialogOptions() const override { return Find; }
   TRVFindHelper* PaneFindHelper() override { return FindHelper; }
   std::string AddressText() const override { return Address; }
   std::string HomeSiteBase() const override { return "http://127.0.0.1/product/"; }

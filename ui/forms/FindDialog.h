@@ -13,25 +13,16 @@
 #pragma once
 
 #include <QString>
-#include <cstdint>
 #include <functional>
 
 #include "ui/forms/FBase.h"
+#include "ui/forms/FindOptions.h"
 
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-
-// The options a find carries; the owner gives the starting ones.
-enum TFindOption : uint32_t {
-  foDown = 0x01,       // search towards the end ("Down"); without it, "Up"
-  foFindNext = 0x02,   // set on every request Find Next makes
-  foMatchCase = 0x04,  // "Match case"
-  foWholeWord = 0x08,  // "Match whole word only"
-};
-using TFindOptions = uint32_t;
 
 class TFindDialog : public TBaseForm {
   Q_OBJECT

@@ -174,7 +174,7 @@ TEST(BrowserCommands, FindNextOnlyOverTheOrganizerWithAHelper) {
   bench.Commands.Run("miEditFindNextClick");  // no helper: nothing
   TRVFindHelper helper;
   bench.Host.FindHelper = &helper;
-  bench.Host.Find = {"needle", true, true, false};
+  bench.Host.Find = {"needle", foMatchCase | foWholeWord};  // searching up
   bench.Frame.State.TabKind = TFrameTabKind::Browser;
   bench.Commands.Run("miEditFindNextClick");
   EXPECT_EQ(helper.FindText, "");

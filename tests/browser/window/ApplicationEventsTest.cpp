@@ -14,6 +14,7 @@
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
+#include "platform/Messages.h"
 
 namespace {
 
@@ -40,8 +41,9 @@ class THintingPanel : public QWidget, public IHintProvider {
  public:
   using QWidget::QWidget;
   bool Answer = true;
-  bool ProvideHint(const QPoint&, std::string& hint) override {
-    if (Answer) hint = "Trail: page two";
+  std::string Text = "Trail: page two";
+  bool ProvideHint(const QPoint&, std::string& hint, QPoint&) override {
+    if (Answer) hint = Text;
     return Answer;
   }
 };
@@ -116,6 +118,13 @@ TEST(ApplicationEvents, HintsComeFromStatusTipsAndProvidersFirst) {
   QCoreApplication::sendEvent(button, &again);
   EXPECT_EQ(QToolTip::text().toStdString(), "Own tooltip");
   QToolTip::hideText();
+  // An answer without text shows no tooltip at all.
+  ProcessMessagesUntil([] { return !QToolTip::isVisible(); }, 5000);
+  panel->Answer = true;
+  panel->Text.clear();
+  QHelpEvent empty(QEvent::ToolTip, QPoint(5, 5), at);
+  EXPECT_TRUE(QCoreApplication::sendEvent(button, &empty)) << "answered";
+  EXPECT_FALSE(QToolTip::isVisible());
 }
 
 TEST(ApplicationEvents, AnEscapedExceptionIsReportedAs5020) {

@@ -7,8 +7,10 @@
 
 #include <QMessageBox>
 #include <QTest>
+#include <map>
 
 #include "HistoryWindowLive.h"
+#include "browser/session/SessionClock.h"
 #include "core/records/UserGUI.h"
 #include "server/RecordBlobs.h"
 
@@ -17,6 +19,15 @@ namespace {
 class HistoryWindowLive : public THistoryWindowLive {
  protected:
   HistoryWindowLive() : THistoryWindowLive("history-window") {}
+
+  // The trail hint of a visit: its title, as the second client recorded it.
+  static std::string VisitHint(const std::string& url) {
+    const std::map<std::string, std::string> titles = {{kSurveyUrls[0], "Lasers"},
+                                                   {kSurveyUrls[1], "Pulsed lasers"},
+                                                   {kSurveyUrls[2], "Optics"}};
+    const auto found = titles.find(url);
+    return found == titles.end() ? "(not a visit: " + url + ")" : "Visit " + found->second;
+  }
 };
 
 }  // namespace
@@ -62,8 +73,9 @@ TEST_F(HistoryWindowLive, TheRoamrecorderButtonTheViewItemAndCtrlTToggleTheWindo
   EXPECT_FALSE(Roamrecorder()->isChecked()) << "the closed project's window took the latch with it";
   EXPECT_FALSE(Roamrecorder()->isEnabled());
   EXPECT_FALSE(Window->MainMenu().Item("miViewHistory")->isEnabled());
-  EXPECT_EQ(TrailHintShown(-1), "");
-  EXPECT_EQ(TrailHintShown(1), "");
+  // The hints are asked for and are empty: no tooltip, not even the buttons' own.
+  EXPECT_EQ(TrailTipShown(-1), "");
+  EXPECT_EQ(TrailTipShown(1), "");
 }
 
 TEST_F(HistoryWindowLive, TrailButtonsStepTheCurrentViewAndTheirHintsAreTheWindows) {
@@ -78,20 +90,32 @@ TEST_F(HistoryWindowLive, TrailButtonsStepTheCurrentViewAndTheirHintsAreTheWindo
   Click(Roamrecorder());
   ASSERT_FALSE(HistoryShows());
 
-  // The trail buttons step through the visits; their hints name the neighbours.
-  EXPECT_FALSE(TrailHintShown(1).isEmpty()) << "the next visit";
+  // The trail buttons step through the visits; the tooltips that show as
+  // the mouse rests on them name the visit each would open.
+  const std::string firstNext = TrailTipShown(1);
   Click(Bar().TrailButton(1));
   ASSERT_TRUE(RunUntil([&] { return Opened.size() == 1; }));
   EXPECT_TRUE(IsSurveyUrl(Opened[0])) << Opened[0];
+  EXPECT_EQ(firstNext, VisitHint(Opened[0]));
+  EXPECT_EQ(TrailTipShown(-1), "[no URL available]") << "nothing before the first";
+  const std::string secondNext = TrailTipShown(1);
   Click(Bar().TrailButton(1));
   ASSERT_TRUE(RunUntil([&] { return Opened.size() == 2; }));
   EXPECT_TRUE(IsSurveyUrl(Opened[1])) << Opened[1];
   EXPECT_NE(Opened[1], Opened[0]) << "the next visit";
-  EXPECT_FALSE(TrailHintShown(-1).isEmpty()) << "the visit before";
+  EXPECT_EQ(secondNext, VisitHint(Opened[1]));
+  EXPECT_EQ(TrailTipShown(-1), VisitHint(Opened[0])) << "the visit before";
   Click(Bar().TrailButton(-1));
   ASSERT_TRUE(RunUntil([&] { return Opened.size() == 3; }));
   EXPECT_EQ(Opened[2], Opened[0]) << "back to the first";
   EXPECT_FALSE(HistoryShows()) << "stepping leaves the window as it was";
+
+  // The rest of the bar keeps its tooltips: the clock's is worked out as it
+  // shows, the to-do button's is its own.
+  const std::string clockTip = TipShownOver(Bar().SessionClock());
+  const std::string clockLead = "Displays the time you have had this project active in the current session (";
+  EXPECT_EQ(clockTip.substr(0, clockLead.size()), clockLead) << clockTip;
+  EXPECT_EQ(TipShownOver(Bar().TasksButton()), "Click to view assigned to-do tasks");
 
   // The end of a list (hub 203, as a view announces it) shows the window
   // with the button latched, making a browser tab current first.
