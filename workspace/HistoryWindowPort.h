@@ -95,5 +95,5 @@ class IHistoryWindowPort {
 
   // ---- added for the tour commands
   // The tours auto-cycle's interval setting in seconds (values below 1 mean 15).
-  virtual int32_t ToursAutoCycleSeconds() = 0;
+  virtual int32_t ToursAutoCycleSeconds() { return 0; }
 };
