@@ -15,6 +15,7 @@
 #include "core/records/RecordCollection.h"
 #include "rpc/BrowserClient.h"
 #include "ui/controls/EllipsisLabel.h"
+#include "ui/adapters/TurnQueue.h"
 #include "ui/pictures/images.h"
 #include "workspace/BookmarkVLBProxy.h"
 #include "workspace/HistoryCommands.h"
@@ -44,6 +45,7 @@ THistoryForm::THistoryForm(TBrowserClient& client, IHistoryWindowPort* port, QWi
 
 THistoryForm::~THistoryForm() {
   Unsubscribe();
+  TTurnQueue::Gui().Cancel(&fWaiting);
   // The references go before the adapters they point at; the helpers
   // (which may hold the adapters' menus and timers) before the adapters.
   fCurrent = fContentsRef = fTrailRef = nullptr;

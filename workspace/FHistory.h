@@ -9,7 +9,10 @@
 //
 // The adapters exist from SetContents/SetUrls/SetTours on but get their
 // collections only at the first show or navigation request (LoadViews), so
-// a project with a long history opens fast.
+// a project with a long history opens fast. Even then only the views the
+// request needs (the current tab's and the current view) fill at once; the
+// hidden tabs' fill one adapter per turn of the event loop after, unless a
+// tab change or a view switch needs one of them first.
 //
 // The menus and item commands are THistoryCommands', the tour commands
 // THistoryTours' (both held and befriended by the form). What the window
@@ -90,7 +93,8 @@ class THistoryForm : public TBaseForm {
   // Passed on to the Contents (Trail) view when it differs from the last one given.
   void SetContentsRatingMode(int32_t mode);
   void SetUrlRatingMode(int32_t mode);
-  // Fill the views when they were never filled, then step the current view.
+  // Fill the current view (and tab) when it was never filled, the other
+  // views on later turns, then step the current view.
   void GoNext();
   void GoPrevious();
   // The current view's hint; the text stays as it is without a current view.
@@ -247,9 +251,26 @@ class THistoryForm : public TBaseForm {
   void FreeToursAdapter();
 
   // ---- views (FHistoryViews.cpp)
+  // The five adapters LoadViews fills, as bits; hidden ones fill on later
+  // turns in this order. The tours tree has its list from SetTours on.
+  enum TFill : uint8_t {
+    fillContentsTree = 1,
+    fillContentsList = 2,
+    fillHistoryList = 4,
+    fillTrailTree = 8,
+    fillTrailList = 16,
+  };
   void LoadViews();
-  void FillContents();
-  void FillUrls();
+  // The adapters of the tab, of the view.
+  uint8_t FillsOfTab(int32_t tab) const;
+  uint8_t FillOf(IHistoryProxy* view) const;
+  // Made and with their collections there (the Contents views wait for the categories).
+  uint8_t Fillable() const;
+  // Gives each of the adapters not filled yet its collections.
+  void Fill(uint8_t fills);
+  // The current tab's and the current view's adapters that still wait for a turn fill now.
+  void FillCurrent();
+  void FillNextWaiting();
   void ShowViewPanels(IHistoryProxy* view);
   void WireTree(THistoryTreeProxy& tree, bool folders);
   void WireList(THistoryListProxy& list);
@@ -301,8 +322,9 @@ class THistoryForm : public TBaseForm {
   const TEnumURLS2* fUrls = nullptr;
   const TEnumTours2* fToursList = nullptr;
 
-  bool fContentsFilled = false;
-  bool fUrlsFilled = false;
+  // TFill bits: given their collections; waiting for a turn of their own.
+  uint8_t fFilled = 0;
+  uint8_t fWaiting = 0;
   int32_t fContentsRating = 0;
   int32_t fUrlRating = 0;
 

@@ -11,6 +11,7 @@
 
 #include "core/debug.h"
 #include "rpc/BrowserClient.h"
+#include "ui/adapters/TurnQueue.h"
 #include "workspace/BookmarkVLBProxy.h"
 #include "workspace/FHistory.h"
 #include "workspace/HistoryCommands.h"
@@ -66,6 +67,8 @@ void THistoryForm::FreeContentsAdapters() {
                    fCurrent == static_cast<IHistoryProxy*>(fContentsList.get())))
     fCurrent = nullptr;
   fContentsRef = nullptr;
+  fFilled &= ~(fillContentsTree | fillContentsList);
+  fWaiting &= ~(fillContentsTree | fillContentsList);
   fContentsTree.reset();
   fContentsList.reset();
 }
@@ -73,6 +76,8 @@ void THistoryForm::FreeContentsAdapters() {
 void THistoryForm::FreeUrlAdapters() {
   fTrailRef = nullptr;
   fCurrent = nullptr;
+  fFilled &= ~(fillHistoryList | fillTrailTree | fillTrailList);
+  fWaiting &= ~(fillHistoryList | fillTrailTree | fillTrailList);
   fTrailTree.reset();
   fTrailList.reset();
   fHistoryList.reset();
@@ -89,7 +94,6 @@ void THistoryForm::SetContents(const TEnumBookmarks2* bookmarks, const TEnumSnip
                                const TProjectCategories2* categories, const TEnumResources2* resources) {
   // Adapters made but never filled go as well: nothing is kept on an old list.
   FreeContentsAdapters();
-  fContentsFilled = false;
   fBookmarks = bookmarks;
   fSnippets = snippets;
   fCategories = categories;
@@ -125,9 +129,9 @@ void THistoryForm::SetContents(const TEnumBookmarks2* bookmarks, const TEnumSnip
     };
     list.OnFilter = [this](const TEnumBookmark& bookmark, bool& accept) { ContentsFilter(&bookmark, accept); };
 
-    if (isVisible()) FillContents();
     fContentsRef = fContentsTree.get();
     ShowViewPanels(fContentsRef);
+    if (isVisible()) LoadViews();
   }
   // The current view never stays on a freed adapter: choose it again.
   tabHistoryChange();
@@ -136,7 +140,6 @@ void THistoryForm::SetContents(const TEnumBookmarks2* bookmarks, const TEnumSnip
 void THistoryForm::SetUrls(const TEnumURLS2* urls) {
   FreeUrlAdapters();
   fUrls = urls;
-  fUrlsFilled = false;
   fCommands->UrlsProjectChanged(UrlsProjectId());
   if (!urls) {
     tabHistoryChange();
@@ -164,10 +167,10 @@ void THistoryForm::SetUrls(const TEnumURLS2* urls) {
   fHistoryList->SetTabFilter(cboTab->currentIndex() > 0 ? cboTab->currentIndex() : -1);
   WireList(*fHistoryList);
 
-  if (isVisible()) FillUrls();
   fTrailRef = fTrailTree.get();
   // Until the next tab change the arrows walk the navigation history.
   fCurrent = fHistoryList.get();
+  if (isVisible()) LoadViews();
   UpdateNavigation();
   fCommands->ViewChanged();
 }
@@ -205,26 +208,66 @@ void THistoryForm::SetTours(const TEnumTours2* tours) {
 
 // ---- filling
 
-void THistoryForm::FillContents() {
-  if (!fContentsTree) return;
-  fContentsTree->SetData(fBookmarks, fSnippets, fCategories, fResources);
-  fContentsList->SetBookmarks(fBookmarks);
-  fContentsFilled = true;
+uint8_t THistoryForm::FillsOfTab(int32_t tab) const {
+  switch (tab) {
+    case tabContents:
+      return fillContentsTree | fillContentsList;
+    case tabNavHistory:
+      return fillHistoryList;
+    case tabNavTrail:
+      return fillTrailTree | fillTrailList;
+    default:
+      return 0;
+  }
 }
 
-void THistoryForm::FillUrls() {
-  if (!fTrailTree) return;
-  fTrailTree->SetUrls(fUrls);
-  fTrailList->SetUrls(fUrls);
-  fHistoryList->SetUrls(fUrls);
-  fUrlsFilled = true;
+uint8_t THistoryForm::FillOf(IHistoryProxy* view) const {
+  if (!view) return 0;
+  if (view == static_cast<IHistoryProxy*>(fContentsTree.get())) return fillContentsTree;
+  if (view == static_cast<IHistoryProxy*>(fContentsList.get())) return fillContentsList;
+  if (view == static_cast<IHistoryProxy*>(fHistoryList.get())) return fillHistoryList;
+  if (view == static_cast<IHistoryProxy*>(fTrailTree.get())) return fillTrailTree;
+  if (view == static_cast<IHistoryProxy*>(fTrailList.get())) return fillTrailList;
+  return 0;
 }
 
-// The Contents fill waits for the categories (its folders are named after
-// them), the navigation fill for the history itself.
+// The Contents views wait for the categories (the tree's folders are named
+// after them), the navigation views for the history itself.
+uint8_t THistoryForm::Fillable() const {
+  uint8_t fills = 0;
+  if (fContentsTree && fCategories) fills |= fillContentsTree | fillContentsList;
+  if (fTrailTree) fills |= fillHistoryList | fillTrailTree | fillTrailList;
+  return fills;
+}
+
+void THistoryForm::Fill(uint8_t fills) {
+  fills &= Fillable() & ~fFilled;
+  fWaiting &= ~fills;
+  // Marked before the fill: what the fill reports never starts it again.
+  fFilled |= fills;
+  if (fills & fillContentsTree) fContentsTree->SetData(fBookmarks, fSnippets, fCategories, fResources);
+  if (fills & fillContentsList) fContentsList->SetBookmarks(fBookmarks);
+  if (fills & fillHistoryList) fHistoryList->SetUrls(fUrls);
+  if (fills & fillTrailTree) fTrailTree->SetUrls(fUrls);
+  if (fills & fillTrailList) fTrailList->SetUrls(fUrls);
+}
+
+void THistoryForm::FillCurrent() { Fill(fWaiting & (FillsOfTab(TabIndex()) | FillOf(fCurrent))); }
+
+// The shown tab and the view the request acts on fill now; the hidden tabs'
+// adapters each on a turn of their own, so a long history never holds the
+// event loop for all of them at once.
 void THistoryForm::LoadViews() {
-  if (!fContentsFilled && fCategories) FillContents();
-  if (!fUrlsFilled && fUrls) FillUrls();
+  fWaiting |= Fillable() & ~fFilled;
+  FillCurrent();
+  if (fWaiting) TTurnQueue::Gui().Request(&fWaiting, [this] { FillNextWaiting(); });
+}
+
+void THistoryForm::FillNextWaiting() {
+  const uint8_t next = fWaiting & static_cast<uint8_t>(-fWaiting);  // the first in fill order
+  fWaiting &= ~next;
+  Fill(next);
+  if (fWaiting) TTurnQueue::Gui().Request(&fWaiting, [this] { FillNextWaiting(); });
 }
 
 // ---- the current view
@@ -263,6 +306,7 @@ void THistoryForm::tabHistoryChange() {
     default:
       fCurrent = nullptr;
   }
+  FillCurrent();
   ShowViewPanels(fCurrent);
   const bool history = TabIndex() == tabNavHistory;
   lblTab->setVisible(history);
@@ -348,6 +392,7 @@ void THistoryForm::SetHistoryView(int32_t viewMode, int32_t tabIndex) {
     default:
       break;
   }
+  FillCurrent();
   ShowViewPanels(fCurrent);
   UpdateNavigation();
   fCommands->ViewChanged();
@@ -421,8 +466,13 @@ void THistoryForm::ShowProgress(int32_t stage, const std::string& text, int32_t 
       pbFolderLoad->raise();
       break;
     case kProgressStep:
+      // Lists report every few rows: only a step the bar shows repaints.
+      if (std::clamp(value, 0, 100) == pbFolderLoad->value()) break;
       pbFolderLoad->setValue(std::clamp(value, 0, 100));
-      if (isVisible()) repaint();
+      // Only the status bar shows the step (the views wait in their update
+      // bracket): the whole window repainted at every step would cost more
+      // than the fill.
+      if (isVisible()) statusBarHistory->repaint();
       break;
     case kProgressEnd:
       if (fCursorSet) {

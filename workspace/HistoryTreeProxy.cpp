@@ -177,13 +177,15 @@ void THistoryTreeProxy::Rebuild() {
   try {
     const int32_t total = RecordTotal();
     int32_t done = 0;
-    double reported = -1;
+    int32_t reported = -1;
+    // A step when the whole percent changes: at most a hundred per rebuild,
+    // each of which may repaint the window.
     AddEvery([&] {
       ++done;
-      const double percent = total > 0 ? done * 100.0 / total : 100.0;
+      const int32_t percent = total > 0 ? static_cast<int32_t>(std::lround(done * 100.0 / total)) : 100;
       if (percent != reported) {
         reported = percent;
-        RaiseProgress(kProgressStep, {}, static_cast<int32_t>(std::lround(percent)));
+        RaiseProgress(kProgressStep, {}, percent);
       }
     });
   } catch (...) {

@@ -27,7 +27,9 @@ namespace {
 
 class HistoryWindowLive : public THistoryWindowLive {};
 
-// A window never shown keeps its views empty until one of these asks.
+// A window never shown keeps its views empty until one of these asks. The
+// view it acts on (the Contents tree of the shown tab) fills at once, the
+// hidden tabs' views on later turns of the event loop.
 TEST_F(HistoryWindowLive, ViewsFillOnFirstUse) {
   const std::pair<const char*, std::function<void(THistoryForm&)>> triggers[] = {
       {"show", [](THistoryForm& f) { f.show(); }},
@@ -45,11 +47,27 @@ TEST_F(HistoryWindowLive, ViewsFillOnFirstUse) {
     EXPECT_EQ(form->HistoryList()->GetCount(), 0);
     EXPECT_EQ(form->TrailTree()->GetCount(), 0);
     trigger(*form);
-    EXPECT_TRUE(Pump([&] { return form->ContentsTree()->GetCount() == 4 && form->HistoryList()->GetCount() == 3; }));
-    EXPECT_EQ(form->ContentsList()->GetCount(), 2);
-    EXPECT_EQ(form->TrailTree()->GetCount(), 3);
-    EXPECT_EQ(form->TrailList()->GetCount(), 3);
+    EXPECT_EQ(form->ContentsTree()->GetCount(), 4) << "filled before the request acts";
+    EXPECT_EQ(form->ContentsList()->GetCount(), 2) << "the same tab's other view";
+    EXPECT_EQ(form->HistoryList()->GetCount(), 0) << "a hidden tab waits for a turn";
+    EXPECT_EQ(form->TrailTree()->GetCount(), 0);
+    EXPECT_TRUE(Pump([&] {
+      return form->HistoryList()->GetCount() == 3 && form->TrailTree()->GetCount() == 3 &&
+             form->TrailList()->GetCount() == 3;
+    }));
   }
+  // A tab whose views still wait fills when it is chosen, before the next turn.
+  auto waiting = NewWindow();
+  waiting->GoNext();
+  ASSERT_EQ(waiting->TrailTree()->GetCount(), 0);
+  waiting->SelectTab(THistoryForm::tabNavTrail);
+  EXPECT_EQ(waiting->TrailTree()->GetCount(), 3);
+  EXPECT_EQ(waiting->TrailList()->GetCount(), 3);
+  // Without a request, choosing a tab fills nothing.
+  auto idle = NewWindow();
+  idle->SelectTab(THistoryForm::tabNavTrail);
+  Pump([] { return false; }, 100);
+  EXPECT_EQ(idle->TrailTree()->GetCount(), 0);
   // Without categories the Contents views wait; the history fills.
   auto bare = NewWindow(false);
   Show(*bare);

@@ -127,6 +127,20 @@ TEST_F(HistoryWindowLive, TrailButtonsStepTheCurrentViewAndTheirHintsAreTheWindo
   EXPECT_TRUE(Roamrecorder()->isChecked());
 }
 
+// The window was never shown: its views are still empty when the first
+// trail click comes, and that click already opens the first item.
+TEST_F(HistoryWindowLive, TheFirstTrailClickStepsAWindowNeverShown) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+  ASSERT_FALSE(HistoryShows());
+  ASSERT_NE(History()->CurrentView(), nullptr);
+  ASSERT_EQ(History()->CurrentView()->GetCount(), 0) << "nothing filled yet";
+  Click(Bar().TrailButton(1));
+  ASSERT_EQ(Opened.size(), 1u) << "the click's own step, no turn of the event loop between";
+  EXPECT_TRUE(IsSurveyUrl(Opened[0])) << Opened[0];
+  EXPECT_FALSE(HistoryShows());
+}
+
 TEST_F(HistoryWindowLive, ClosingTheProjectStoresTheSettingsAndReopeningRestoresThem) {
   OpenLoggedOnWindow();
   ASSERT_NO_FATAL_FAILURE(OpenSurvey());
