@@ -258,7 +258,7 @@ TEST_F(HistoryTourCycle, TheExplorerBarsTreeIsActedOnWhenGiven) {
   Click(TourNode(patents));
 
   std::vector<std::string> texts;
-  AnswerBox(texts, QMessageBox::No);
+  tourstest::AnswerBox(texts, QMessageBox::No);
   form->DeleteTourItem(&explorer);
   EXPECT_EQ(texts, std::vector<std::string>{"Permanently delete tour 'Suppliers'"});
   std::string shownName;
@@ -296,7 +296,7 @@ TEST_F(HistoryTourCycle, ATourUnknownToTheWindowHasNoProperties) {
   ASSERT_TRUE(Pump([&] { return explorerTree.topLevelItemCount() == 1; }, 5000));
   explorer.SelectTour(*ghost);
   std::vector<std::string> texts;
-  AnswerBox(texts, QMessageBox::Ok);
+  tourstest::AnswerBox(texts, QMessageBox::Ok);
   form->EditTourItemProperties(&explorer);
   EXPECT_EQ(texts, std::vector<std::string>{"Tour properties are not available"});
   explorer.SetTours(nullptr);

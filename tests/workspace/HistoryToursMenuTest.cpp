@@ -153,7 +153,7 @@ TEST_F(HistoryToursMenu, DeletingATourAsksAndSendsByTheUsersRights) {
   // The administrator deletes for good; the server keeps no record.
   Click(TourNode(suppliers));
   std::vector<std::string> texts;
-  AnswerBox(texts, QMessageBox::No);
+  tourstest::AnswerBox(texts, QMessageBox::No);
   QTest::keyClick(form->tvTours, Qt::Key_Delete);
   EXPECT_EQ(texts, std::vector<std::string>{"Permanently delete tour 'Suppliers'"});
   ASSERT_TRUE(Settle());
@@ -161,7 +161,7 @@ TEST_F(HistoryToursMenu, DeletingATourAsksAndSendsByTheUsersRights) {
   EXPECT_TRUE(ServerTour(suppliers, stored)) << "No keeps the tour";
 
   texts.clear();
-  AnswerBox(texts, QMessageBox::Yes);
+  tourstest::AnswerBox(texts, QMessageBox::Yes);
   QMenu* menu = RightClick(TourNode(suppliers));
   ClickItem(menu, Tours().miToursDelete);
   EXPECT_EQ(texts, std::vector<std::string>{"Permanently delete tour 'Suppliers'"});
@@ -178,7 +178,7 @@ TEST_F(HistoryToursMenu, DeletingATourAsNoAdministratorMarksItDeleted) {
   ASSERT_FALSE(a.Api.IsAdministrator());
   Click(TourNode(suppliers));
   std::vector<std::string> texts;
-  AnswerBox(texts, QMessageBox::Yes);
+  tourstest::AnswerBox(texts, QMessageBox::Yes);
   QTest::keyClick(form->tvTours, Qt::Key_Delete);
   EXPECT_EQ(texts, std::vector<std::string>{"Delete tour 'Suppliers'"});
   ASSERT_TRUE(Pump([&] { return !TourNode(suppliers); }));
@@ -191,7 +191,7 @@ TEST_F(HistoryToursMenu, DeletingATourAsNoAdministratorMarksItDeleted) {
 TEST_F(HistoryToursMenu, DeletingAnEntryRemovesItFromItsTourOnly) {
   Click(EntryNode(patents, 1));
   std::vector<std::string> texts;
-  AnswerBox(texts, QMessageBox::Yes);
+  tourstest::AnswerBox(texts, QMessageBox::Yes);
   QTest::keyClick(form->tvTours, Qt::Key_Delete);
   EXPECT_EQ(texts, std::vector<std::string>{"Delete selected entry from tour 'Patents'"});
   ASSERT_TRUE(Pump([&] { return EntryCaptions(patents).size() == 2; }));
