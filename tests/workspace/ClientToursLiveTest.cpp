@@ -41,6 +41,7 @@ TEST_F(ClientToursLive, AnotherUsersTourReachesTheClientsOwnTourList) {
   THooks windowHub{MainHubFirst, MainHubLast};  // outlives the replicas
   historylive::TProjectReplicas replicas(a, project);
   ASSERT_TRUE(Pump([&] { return replicas.Complete(); }));
+  ASSERT_TRUE(researcher.VisitsThreePages());
   ASSERT_TRUE(researcher.BookmarksTwoPages());
   ASSERT_TRUE(Pump([&] { return replicas.Bookmarks.Count() >= 2; }))
       << replicas.Bookmarks.Count() << " bookmarks, complete " << replicas.Bookmarks.IsComplete();
