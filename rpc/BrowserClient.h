@@ -65,6 +65,7 @@ class TBrowserClient : public IBrowserClient {
   virtual bool Send(std::unique_ptr<TRPCData>& packet);
   // The hub server messages are fired on; null means the main hub.
   void SetHub(THooks* hub) { fHub = hub; }
+  THooks* OwnHub() const { return fHub; }
 
   int32_t GetUserId() const { return User.Id; }
   // The logged-on user belongs to Administration (asked of Permissions).

@@ -17,9 +17,17 @@ int32_t CurrentProjectOf(const IBrowserClient* client) {
   return api ? api->CurrentProjectId : 0;
 }
 
+THooks* ServerMessageHubOf(const TReplicaContext& env, bool* mainHub) {
+  THooks* hub = env.Hub;
+  if (!hub)
+    if (auto* api = dynamic_cast<const TBrowserClient*>(env.Client)) hub = api->OwnHub();
+  if (mainHub) *mainHub = !hub;
+  return hub ? hub : MainHub();
+}
+
 uint32_t TReplicaLink::Begin(const std::function<void(THooks&)>& subscribe) {
   fRequestId = NextRequestId();
-  fHub = fEnv.Hub ? fEnv.Hub : MainHub();
+  fHub = ServerMessageHubOf(fEnv, &fHubIsMain);
   if (fHub) subscribe(*fHub);
   return fRequestId;
 }
@@ -27,9 +35,10 @@ uint32_t TReplicaLink::Begin(const std::function<void(THooks&)>& subscribe) {
 void TReplicaLink::Stop() {
   if (fRequestId == 0) return;
   if (fEnv.Client) fEnv.Client->AsyncCancel(fRequestId);
-  // The hub may have been replaced since (tests, shutdown): unsubscribe only
-  // from the one still in place.
-  if (fHub && fHub == (fEnv.Hub ? fEnv.Hub : MainHub())) {
+  // The main hub may have been replaced since (tests, shutdown): unsubscribe
+  // only from the one still in place. A hub of the context's or the client's
+  // own outlives the client's replicas.
+  if (fHub && (!fHubIsMain || fHub == MainHub())) {
     if (fPlain)
       fHub->RemoveHook(fKey);
     else

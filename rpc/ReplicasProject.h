@@ -58,7 +58,7 @@ class TEnumTours2 : public TEnumTours {
   void ServerEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
 
   // The current project's lists the tour entries point into (set by the
-  // client API with its current-project references; null: none held).
+  // main window's project switch with the lists it holds; null: none held).
   const TEnumBookmarks* Bookmarks = nullptr;
   const TEnumResources* Resources = nullptr;
   const TEnumSnippets* Snippets = nullptr;

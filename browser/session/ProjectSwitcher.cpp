@@ -59,6 +59,7 @@ TProjectSwitcher::TProjectSwitcher(IProjectSwitchPort& port, TBrowserClient& cli
 TProjectSwitcher::~TProjectSwitcher() {
   if (fCurrentProjectId != 0) {
     fPort.AttachPanes(nullptr);
+    UnbindTours();
     ReleaseLists();
   }
   FlushReleases();
@@ -155,7 +156,7 @@ void TProjectSwitcher::CloseProjectStep(int32_t nextId) {
     fPort.CloseProjectTabs();
     fPort.FlushPendingUrls();
     fPort.AttachPanes(nullptr);
-    fClient.Tours.SetProject(0);
+    UnbindTours();
     ReleaseLists();
   }
   fPort.ClearProjectViews();
@@ -165,6 +166,14 @@ void TProjectSwitcher::CloseProjectStep(int32_t nextId) {
   fActivity.UpdateActivity();
   fHub.FireFrom(nullptr, hkProjectChanged, 0, {});
   if (nextId != 0) OpenProjectStep(nextId);
+}
+
+void TProjectSwitcher::UnbindTours() {
+  fClient.Tours.SetProject(0);
+  // The lists go back to the client next, and may be freed.
+  fClient.Tours.Bookmarks = nullptr;
+  fClient.Tours.Resources = nullptr;
+  fClient.Tours.Snippets = nullptr;
 }
 
 void TProjectSwitcher::ReleaseLists() {
@@ -207,6 +216,11 @@ void TProjectSwitcher::AcquireLists(int32_t projectId, bool& recordHeld) {
   fClient.Snippets.Acquire(projectId, 0, fLists.Snippets);
   fClient.URLs.Acquire(projectId, fLists.URLs);
   fClient.ForumPosts.Acquire(projectId, fLists.ForumPosts);
+  // Tour entries name items of these lists: without them every entry of
+  // every tour reads as missing.
+  fClient.Tours.Bookmarks = fLists.Bookmarks;
+  fClient.Tours.Resources = fLists.Resources;
+  fClient.Tours.Snippets = fLists.Snippets;
   fClient.Tours.SetProject(projectId);
 }
 

@@ -86,7 +86,10 @@ class TProjectSwitcher {
 
  private:
   const TEnumResource* FindResource(int32_t id) const;
+  // Binds the client's tours to the project and to the lists their entries
+  // name; UnbindTours undoes both before the lists are handed back.
   void AcquireLists(int32_t projectId, bool& recordHeld);
+  void UnbindTours();
   // Hands the lists back to the client one per turn of the event loop, in
   // the order categories, bookmarks, resources, snippets, forum posts,
   // project record, navigation: freeing a list closes its cache file, and

@@ -43,6 +43,7 @@ using testsupport::TLiveClient;
 // The main window's side: every call recorded; the dialogs answer as set.
 class TCommandsPort : public IHistoryWindowPort {
  public:
+  int32_t ToursAutoCycleSeconds() override { return 0; }  // the default interval
   struct TBookmarkCall {
     int32_t ProjectId = 0;
     TEnumBookmark Bookmark;

@@ -36,6 +36,7 @@ using testsupport::TLiveClient;
 // The main window's side as the tests see it: every call recorded.
 class TRecordingPort : public IHistoryWindowPort {
  public:
+  int32_t ToursAutoCycleSeconds() override { return 0; }  // the default interval
   std::vector<std::string> Calls;
   // What the window looked like when the owner's toggle ran.
   int TabAtToggle = -1;

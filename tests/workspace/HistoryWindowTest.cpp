@@ -29,6 +29,7 @@ namespace {
 
 class TTogglePort : public IHistoryWindowPort {
  public:
+  int32_t ToursAutoCycleSeconds() override { return 0; }  // the default interval
   std::vector<int> TabsAtToggle;
   THistoryForm* Form = nullptr;
   void ToggleHistoryWindow() override { TabsAtToggle.push_back(Form ? Form->TabIndex() : -2); }
