@@ -54,7 +54,6 @@ class TRecordingPort : public IHistoryWindowPort {
     Calls.push_back("snippet");
     return false;
   }
-  int32_t ToursAutoCycleSeconds() override { return 15; }
 };
 
 // The data of hub events fired with one number, in order.
