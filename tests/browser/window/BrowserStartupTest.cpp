@@ -160,6 +160,9 @@ TEST(BrowserStartup, ASecondServerOnTheFolderIsReportedOnceAndTheWindowGoesOnAsA
 }
 
 TEST(BrowserStartup, WhatTheServerStartFoundToRepairIsShownWithTheRepair) {
+  // A folder of its own: the first logon below must be the set-up of a new
+  // administrator, whichever test ran before.
+  ASSERT_TRUE(testsupport::UseDataFolder(testsupport::NewTempFolder("startup-repair")));
   const std::string address = "127.0.0.1:" + std::to_string(testsupport::ListenOnFreeLoopbackPort());
   std::string users;
   {
