@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTreeWidget>
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -36,6 +39,7 @@
 #include "workspace/FHistory.h"
 #include "workspace/HistoryLiveServer.h"
 #include "workspace/HistoryTabBar.h"
+#include "workspace/HistoryTours.h"
 
 inline constexpr const char* kHistoryPage = "http://fake.test/history-page";
 inline constexpr int kPopupWaitMs = 5000;
@@ -108,13 +112,38 @@ class THistoryWindowLive : public TLoggedOnWindowTest {
     ASSERT_TRUE(RunUntil([&] { return lists.URLs && lists.URLs->IsComplete() && lists.URLs->Count() >= 3; }));
     ASSERT_TRUE(RunUntil([&] { return lists.Bookmarks && lists.Bookmarks->IsComplete() && lists.Bookmarks->Count() >= 2; }));
     ASSERT_NE(History(), nullptr) << "the project's history window is made with it";
-    // Every URL the window opens (hub 174) is recorded.
+    RecordOpensAndEnds();
+  }
+  // Every URL the window opens (hub 174) and every list end (hub 203) is recorded.
+  void RecordOpensAndEnds() {
     Window->Hooks().AddHook(hkOpenURL, MakeHookFn(this, &kOpenTag, [this](int32_t, intptr_t, const std::string& url) {
                               Opened.push_back(url);
                             }));
     Window->Hooks().AddHook(hkListEnd, MakeHookFn(this, &kEndTag, [this](int32_t, intptr_t, const std::string&) {
                               ++ListEnds;
                             }));
+  }
+  // A drag on the Tours tree from `start` to `target` (viewport points):
+  // the mouse starts it; the drag's own loop is the platform's, so its
+  // events are played on the tree.
+  void DragOnTours(const QPoint& start, const QPoint& target) {
+    THistoryForm& form = *History();
+    QWidget* viewport = form.tvTours->viewport();
+    form.Tours().RunDrag = [&](QDrag& drag) {
+      const Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction;
+      QDragEnterEvent enter(start, actions, drag.mimeData(), Qt::LeftButton, {});
+      QApplication::sendEvent(viewport, &enter);
+      QDragMoveEvent move(target, actions, drag.mimeData(), Qt::LeftButton, {});
+      QApplication::sendEvent(viewport, &move);
+      QDropEvent drop(QPointF(target), actions, drag.mimeData(), Qt::LeftButton, {});
+      QApplication::sendEvent(viewport, &drop);
+      return drop.dropAction();
+    };
+    const QPoint moved = start + QPoint(QApplication::startDragDistance() + 2, 0);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    QTest::mouseMove(viewport, moved);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, moved);
+    form.Tours().RunDrag = nullptr;
   }
 
   // ---- real input ------------------------------------------------------------------

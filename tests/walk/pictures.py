@@ -1,6 +1,8 @@
 """What a screenshot must show: checks on pixels, each failing with what
 was missing."""
-from PIL import ImageChops
+import os
+
+from PIL import Image, ImageChops
 
 from xsession import WalkFailure
 
@@ -203,3 +205,70 @@ def changed_box(before, after, below=0):
         return None
     left, top, right, bottom = box
     return left, top + below, right - 1, bottom + below - 1
+
+
+# ---- the program's own pictures -------------------------------------------------------------
+# The project image strip (resources/imagelists/projectpics.bmp): 16 x 16
+# images side by side on magenta, the colour that is left transparent.
+PROJECT_STRIP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "imagelists",
+                             "projectpics.bmp")
+TRANSPARENT = (255, 0, 255)
+ROAMRECORDER_IMAGE = 37  # the control bar's Roamrecorder button
+
+
+def project_icon(index):
+    """The drawn pixels of a project image: (dx, dy, (r, g, b)) for each
+    pixel that is not transparent."""
+    strip = Image.open(PROJECT_STRIP).convert("RGB").crop((16 * index, 0, 16 * index + 16, 16))
+    pixels = strip.load()
+    return [(x, y, pixels[x, y]) for y in range(16) for x in range(16) if pixels[x, y] != TRANSPARENT]
+
+
+def find_icon(image, icon):
+    """The rectangle (left, top, right, bottom) where the image shows the
+    icon's pixels exactly (a button's picture drawn as it is); None when
+    nowhere."""
+    rgb = image.convert("RGB")
+    width, height = rgb.size
+    pixels = rgb.load()
+    # The icon's rarest colour leads the search.
+    counts = {}
+    for _, _, c in icon:
+        counts[c] = counts.get(c, 0) + 1
+    lead = min(counts, key=counts.get)
+    ax, ay, _ = next(p for p in icon if p[2] == lead)
+    data = rgb.tobytes()
+    needle = bytes(lead)
+    for y in range(ay, height - 16 + ay + 1):
+        row = data[3 * width * y:3 * width * (y + 1)]
+        at = row.find(needle)
+        while at >= 0:
+            if at % 3 == 0:
+                left, top = at // 3 - ax, y - ay
+                if 0 <= left <= width - 16 and all(pixels[left + dx, top + dy] == c for dx, dy, c in icon):
+                    return left, top, left + 15, top + 15
+            at = row.find(needle, at + 1)
+    return None
+
+
+def ink_rows(image, darkest=110):
+    """The row bands (top, bottom) of an image that hold dark pixels (text)."""
+    grey = image.convert("L")
+    width, height = grey.size
+    data = grey.tobytes()
+    bands = []
+    for y in range(height):
+        if min(data[width * y:width * (y + 1)]) < darkest:
+            if bands and bands[-1][1] == y - 1:
+                bands[-1][1] = y
+            else:
+                bands.append([y, y])
+    return [tuple(b) for b in bands]
+
+
+def ink_box(image, darkest=110):
+    """The bounding box (left, top, right, bottom) of the dark pixels (text)."""
+    box = image.convert("L").point(lambda v: 255 if v < darkest else 0).getbbox()
+    if not box:
+        raise WalkFailure("no text where a row was expected")
+    return box[0], box[1], box[2] - 1, box[3] - 1

@@ -439,6 +439,61 @@ class Walk:
             raise SeenFaults("; ".join(faults))
         return f"caption {self.main_caption()!r}, {len(travels)} toolbar clicks"
 
+    def roamrecorder(self):
+        """(d2) The Roamrecorder button on the control bar shows the
+        project's history window; its Contents show the bookmark of step c
+        under its category once the user unfolds it; Escape closes it."""
+        self.x.wait_active(self.main)
+        mx, my, _, _ = self.x.geometry(self.main)
+        image = self.shot("before-roamrecorder", self.main)
+        button = pictures.find_icon(image, pictures.project_icon(pictures.ROAMRECORDER_IMAGE))
+        if not button:
+            raise WalkFailure("the window shows no Roamrecorder button (its picture)")
+        since = len(self.log())
+        x, y = pictures.centre(button)
+        self.x.click(mx + x, my + y)
+        window = self.x.wait_window("^Project Roamrecorder$", 60)
+        self.wait_log("History form displayed", 30, since)
+        self.x.wait_active(window)
+        wx, wy, ww, wh = self.x.geometry(window)
+        self.wait_drawn((wx, wy, wx + ww, wy + wh), "the history window")
+        before = self.shot("roamrecorder", window)
+        pictures.assert_not_blank(before, "the history window")
+        # The Contents tab lists the project's categories, folded. Its first
+        # row (the first line of text under the tabs) is the bookmark's
+        # category: the user clicks it and unfolds it with Right; the
+        # bookmark shows as a new line of text right under it.
+        bands = pictures.ink_rows(before)
+        if len(bands) < 2:
+            raise WalkFailure(f"the history window shows no row under its tabs: text bands {bands}")
+        top, bottom = bands[1]
+        left, _, right, _ = pictures.ink_box(before.crop((0, top, before.width, bottom + 1)))
+        self.x.click(wx + (left + right) // 2, wy + (top + bottom) // 2)
+        area = (wx, wy, wx + ww, wy + wh)
+        self.wait_drawn(area, "the history window with the category selected")
+        selected = self.shot("roamrecorder-category", window)
+        self.x.key("Right")
+        wait_for("the bookmark's row to appear",
+                 lambda: pictures.changed_box(selected, self.x.grab().crop(area), bottom + 1), 30, 0.2)
+        self.wait_drawn(area, "the unfolded category")
+        after = self.shot("roamrecorder-bookmark", window)
+
+        def gap_under_category(image):
+            below = [band for band in pictures.ink_rows(image) if band[0] > bottom]
+            return below[0][0] - bottom if below else image.height
+        if gap_under_category(selected) <= 12:
+            raise WalkFailure("a line of text already sat right under the folded category")
+        if gap_under_category(after) > 12:
+            raise WalkFailure("no line of text (the bookmark) right under the unfolded category")
+        if pictures.changed_box(selected.crop((0, 0, selected.width, top)), after.crop((0, 0, after.width, top))):
+            raise WalkFailure("the tabs changed: Right switched the tab instead of unfolding the category")
+        # Escape closes the window; the button comes up again.
+        since = len(self.log())
+        self.x.key("Escape")
+        self.x.wait_no_window("^Project Roamrecorder$", 30)
+        self.wait_log("History form hidden", 30, since)
+        return f"button at {button[:2]}, the bookmark's row under its category"
+
     def wait_drawn(self, area, what):
         """The screen's area (left, top, right, bottom) shows something that
         has stopped changing: a window drawn whole."""
@@ -591,6 +646,7 @@ def main():
              ("b typed address and Return", walk.type_address),
              ("c bookmark to the project", walk.bookmark),
              ("d a Favorites shortcut, toolbar Back/Forward/Refresh", walk.favorites_and_toolbar),
+             ("d2 the Roamrecorder button shows the history window", walk.roamrecorder),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("f closed by the window manager", walk.close_with_window_manager),
              ("g restart: logon, the last project again", walk.restart)]

@@ -27,6 +27,7 @@ class THistoryShots : public THistoryWindowLive {
   THistoryShots() : THistoryWindowLive("history-shots") {}
   void TestBody() override {}
   using THistoryWindowLive::ClickHistoryTab;
+  using THistoryWindowLive::DragOnTours;
   using THistoryWindowLive::History;
   using THistoryWindowLive::RunUntil;
   using THistoryWindowLive::SetUp;
@@ -161,24 +162,9 @@ TEST(WindowOnDisplay, HistoryWindowToursAndTheirMoveCopyMenu) {
 
   // An entry of "Patents" dragged onto "Suppliers" (Qt drag events on the
   // tree): the move/copy menu.
-  QWidget* viewport = form.tvTours->viewport();
   const QPoint start = form.tvTours->visualItemRect(patents->child(0)).center();
   const QPoint target = form.tvTours->visualItemRect(suppliers).center();
-  form.Tours().RunDrag = [&](QDrag& drag) {
-    const Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction;
-    QDragEnterEvent enter(start, actions, drag.mimeData(), Qt::LeftButton, {});
-    QApplication::sendEvent(viewport, &enter);
-    QDragMoveEvent move(target, actions, drag.mimeData(), Qt::LeftButton, {});
-    QApplication::sendEvent(viewport, &move);
-    QDropEvent drop(QPointF(target), actions, drag.mimeData(), Qt::LeftButton, {});
-    QApplication::sendEvent(viewport, &drop);
-    return drop.dropAction();
-  };
-  const QPoint moved = start + QPoint(QApplication::startDragDistance() + 2, 0);
-  QTest::mousePress(viewport, Qt::LeftButton, {}, start);
-  QTest::mouseMove(viewport, moved);
-  QTest::mouseRelease(viewport, Qt::LeftButton, {}, moved);
-  form.Tours().RunDrag = nullptr;
+  scene.DragOnTours(start, target);
   QMenu* menu = form.Tours().menuTourMoveCopy;
   ASSERT_TRUE(scene.RunUntil([&] { return menu->isVisible(); }));
   QTest::qWait(300);
