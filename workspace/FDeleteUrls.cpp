@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "ui/forms/DialogButtons.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumURLs.h"
 
@@ -46,17 +47,7 @@ void TDeleteUrlsForm::BuildControls() {
   grid->addWidget(editDaysOld, 1, 1);
   grid->addWidget(lblDaysOld, 1, 2);
 
-  btnOk = new QPushButton(QStringLiteral("OK"), this);
-  btnOk->setObjectName("btnOk");
-  btnOk->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName("btnCancel");
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCancel);
+  QHBoxLayout* buttons = NewOkCancelRow(this, btnOk, btnCancel);
   grid->addLayout(buttons, 2, 0, 1, 3);
   resize(298, 115);
 }

@@ -17,6 +17,7 @@
 #include "rpc/BrowserClient.h"
 #include "ui/adapters/FolderTVProxy.h"
 #include "ui/controls/EllipsisLabel.h"
+#include "ui/forms/DialogButtons.h"
 
 namespace {
 
@@ -97,17 +98,7 @@ void TMoveFolderForm::BuildControls() {
   grid->addWidget(tvFolders, 3, 0, 1, 2);
   grid->setRowStretch(3, 1);
 
-  btnOk = new QPushButton(QStringLiteral("OK"), this);
-  btnOk->setObjectName("btnOk");
-  btnOk->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName("btnCancel");
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCancel);
+  QHBoxLayout* buttons = NewOkCancelRow(this, btnOk, btnCancel);
   grid->addLayout(buttons, 4, 0, 1, 2);
   resize(334, 284);
 }

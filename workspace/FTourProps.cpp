@@ -11,6 +11,7 @@
 #include "core/TextUtils.h"
 #include "rpc/ReplicasCached.h"
 #include "ui/controls/EllipsisLabel.h"
+#include "ui/forms/DialogButtons.h"
 
 namespace {
 
@@ -64,17 +65,7 @@ void TTourPropsForm::BuildControls() {
   grid->addWidget(memoDesc, 2, 1);
   grid->setRowStretch(2, 1);
 
-  btnOk = new QPushButton(QStringLiteral("OK"), this);
-  btnOk->setObjectName("btnOk");
-  btnOk->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName("btnCancel");
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCancel);
+  QHBoxLayout* buttons = NewOkCancelRow(this, btnOk, btnCancel);
   grid->addLayout(buttons, 3, 0, 1, 2);
   resize(308, 168);
 }

@@ -40,17 +40,23 @@ inline std::string TourHeaderText(const TEnumTour& tour) {
   SaveBlockToStr(kRecordVersion, TEnumTour::HeaderTag, [&](TStream& s, uint16_t v) { tour.WriteHeader(s, v); }, out);
   return out;
 }
-inline std::string TourSitesText(const std::vector<int32_t>& bookmarkIds) {
+// Entries given as (item kind, item id): 1 bookmark, 2 resource, 3 snippet.
+inline std::string TourSitesText(const std::vector<std::pair<uint8_t, int32_t>>& entries) {
   TEnumTour holder;
-  for (int32_t id : bookmarkIds) {
+  for (const auto& [kind, id] : entries) {
     auto site = std::make_unique<TEnumTourSite>();
-    site->ItemKind = 1;
+    site->ItemKind = kind;
     site->ItemId = static_cast<uint32_t>(id);
     holder.Sites.push_back(std::move(site));
   }
   std::string out;
   SaveBlockToStr(kRecordVersion, TEnumTour::SitesTag, [&](TStream& s, uint16_t v) { holder.WriteSites(s, v); }, out);
   return out;
+}
+inline std::string TourSitesText(const std::vector<int32_t>& bookmarkIds) {
+  std::vector<std::pair<uint8_t, int32_t>> entries;
+  for (int32_t id : bookmarkIds) entries.emplace_back(1, id);
+  return TourSitesText(entries);
 }
 
 // Client A's live copies of one project, announcing on A's hub made the

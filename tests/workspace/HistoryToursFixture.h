@@ -107,18 +107,6 @@ class TCloseCounter : public QObject {
   int Closes = 0;
 };
 
-inline std::string SitesText(const std::vector<std::pair<uint8_t, int32_t>>& entries) {
-  TEnumTour holder;
-  for (const auto& [kind, id] : entries) {
-    auto site = std::make_unique<TEnumTourSite>();
-    site->ItemKind = kind;
-    site->ItemId = static_cast<uint32_t>(id);
-    holder.Sites.push_back(std::move(site));
-  }
-  std::string out;
-  SaveBlockToStr(kRecordVersion, TEnumTour::SitesTag, [&](TStream& s, uint16_t v) { holder.WriteSites(s, v); }, out);
-  return out;
-}
 
 // Answers the next message box with `button`, keeping its text.
 using bookmarklive::AnswerBox;
@@ -214,7 +202,7 @@ class THistoryToursTest : public historylive::THistoryLiveServer {
     TEnumTour tour;
     tour.Name = name;
     tour.Description = name + " to see";
-    who.Api.ToursUpdate(project, historylive::TourHeaderText(tour), SitesText(entries));
+    who.Api.ToursUpdate(project, historylive::TourHeaderText(tour), historylive::TourSitesText(entries));
     ASSERT_TRUE(who.Sync());
   }
   int32_t TourId(const std::string& name) const {

@@ -15,19 +15,6 @@
 
 namespace {
 
-// A tour's entries as ToursUpdate takes them: (item kind, item id) each.
-std::string TourEntriesOfKinds(const std::vector<std::pair<uint8_t, int32_t>>& items) {
-  TEnumTour holder;
-  for (const auto& [kind, id] : items) {
-    auto site = std::make_unique<TEnumTourSite>();
-    site->ItemKind = kind;
-    site->ItemId = static_cast<uint32_t>(id);
-    holder.Sites.push_back(std::move(site));
-  }
-  std::string out;
-  SaveBlockToStr(kRecordVersion, TEnumTour::SitesTag, [&](TStream& s, uint16_t v) { holder.WriteSites(s, v); }, out);
-  return out;
-}
 
 struct TEntryCase {
   uint8_t Kind;
@@ -92,7 +79,7 @@ class HistoryToursLiveArrival : public THistoryWindowLive {
     }
     TEnumTour tour;
     tour.Name = "Walkthrough";
-    Other.Api.ToursUpdate(Project, historylive::TourHeaderText(tour), TourEntriesOfKinds(items));
+    Other.Api.ToursUpdate(Project, historylive::TourHeaderText(tour), historylive::TourSitesText(items));
     EXPECT_TRUE(Other.Sync());
     return expected;
   }
