@@ -141,11 +141,17 @@ void THistoryForm::BuildInfoArea() {
     grid->addWidget(value, row, 1);
   };
 
-  pnlSiteInfo = new QWidget(pnlBase);
-  pnlSiteInfo->setObjectName("pnlSiteInfo");
-  auto* site = new QGridLayout(pnlSiteInfo);
-  site->setContentsMargins(0, 0, 0, 0);
-  site->setColumnStretch(1, 1);
+  // An information panel: captions on the left, values taking the rest.
+  auto infoPanel = [this](const char* name, QWidget*& panel) {
+    panel = new QWidget(pnlBase);
+    panel->setObjectName(name);
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setColumnStretch(1, 1);
+    return grid;
+  };
+
+  QGridLayout* site = infoPanel("pnlSiteInfo", pnlSiteInfo);
   field(pnlSiteInfo, site, 0, "URL:", lblURLField, lblURL);
   field(pnlSiteInfo, site, 1, "Keywords:", lblKeywordsField, lblKeywords);
   field(pnlSiteInfo, site, 2, "Created:", lblDateField, lblDate);
@@ -159,11 +165,7 @@ void THistoryForm::BuildInfoArea() {
   lblTab->hide();
   cboTab->hide();
 
-  pnlTourInfo = new QWidget(pnlBase);
-  pnlTourInfo->setObjectName("pnlTourInfo");
-  auto* tour = new QGridLayout(pnlTourInfo);
-  tour->setContentsMargins(0, 0, 0, 0);
-  tour->setColumnStretch(1, 1);
+  QGridLayout* tour = infoPanel("pnlTourInfo", pnlTourInfo);
   field(pnlTourInfo, tour, 0, "Name:", lblTournameField, lblTourname);
   field(pnlTourInfo, tour, 1, "Created:", lblTourCreatedField, lblTourCreated);
   field(pnlTourInfo, tour, 2, "Description:", lblTourDescField, lblTourDesc);

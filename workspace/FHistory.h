@@ -251,6 +251,8 @@ class THistoryForm : public TBaseForm {
   void FreeToursAdapter();
 
   // ---- views (FHistoryViews.cpp)
+  // The active adapter of a tab (null for none).
+  IHistoryProxy* ViewOfTab(int32_t tab) const;
   // The five adapters LoadViews fills, as bits; hidden ones fill on later
   // turns in this order. The tours tree has its list from SetTours on.
   enum TFill : uint8_t {

@@ -289,23 +289,23 @@ void THistoryForm::ShowViewPanels(IHistoryProxy* view) {
   }
 }
 
-void THistoryForm::tabHistoryChange() {
-  switch (TabIndex()) {
+IHistoryProxy* THistoryForm::ViewOfTab(int32_t tab) const {
+  switch (tab) {
     case tabContents:
-      fCurrent = fContentsRef;
-      break;
+      return fContentsRef;
     case tabNavHistory:
-      fCurrent = fHistoryList.get();
-      break;
+      return fHistoryList.get();
     case tabNavTrail:
-      fCurrent = fTrailRef;
-      break;
+      return fTrailRef;
     case tabTours:
-      fCurrent = fToursTree.get();
-      break;
+      return fToursTree.get();
     default:
-      fCurrent = nullptr;
+      return nullptr;
   }
+}
+
+void THistoryForm::tabHistoryChange() {
+  fCurrent = ViewOfTab(TabIndex());
   FillCurrent();
   ShowViewPanels(fCurrent);
   const bool history = TabIndex() == tabNavHistory;
@@ -374,24 +374,9 @@ void THistoryForm::SetHistoryView(int32_t viewMode, int32_t tabIndex) {
   if (TraceOn) DSA("THistoryForm.SetHistoryView(aView=%d, aTabIndex=%d)", viewMode, tabIndex);
   if (!fCurrent || viewMode == fCurrent->GetViewMode()) return;
   ClearItemInfo();
-  switch (tabIndex) {
-    case tabContents:
-      SwitchTabView(tabContents, viewMode);
-      fCurrent = fContentsRef;
-      break;
-    case tabNavHistory:
-      fCurrent = fHistoryList.get();
-      break;
-    case tabNavTrail:
-      SwitchTabView(tabNavTrail, viewMode);
-      fCurrent = fTrailRef;
-      break;
-    case tabTours:
-      fCurrent = fToursTree.get();
-      break;
-    default:
-      break;
-  }
+  // Only the Contents and Trail tabs hold a tree and a list to switch between.
+  if (tabIndex == tabContents || tabIndex == tabNavTrail) SwitchTabView(tabIndex, viewMode);
+  if (tabIndex >= 0 && tabIndex < kTabCount) fCurrent = ViewOfTab(tabIndex);
   FillCurrent();
   ShowViewPanels(fCurrent);
   UpdateNavigation();

@@ -115,13 +115,13 @@ void THistoryTours::BuildToursMenu() {
   const std::pair<QAction**, std::pair<const char*, int32_t>> sizeItems[] = {
       {&miToursTextLarge, {"&Large", fsLarge}}, {&miToursTextMedium, {"&Medium", fsMedium}},
       {&miToursTextSmall, {"&Small", fsSmall}}};
-  for (const auto& [item, spec] : sizeItems) {
-    *item = sizes->addAction(QString::fromUtf8(spec.first));
+  for (const auto& [item, size] : sizeItems) {
+    *item = sizes->addAction(QString::fromUtf8(size.first));
     (*item)->setCheckable(true);
-    (*item)->setData(spec.second);
+    (*item)->setData(size.second);
     sizeGroup->addAction(*item);
-    const int32_t size = spec.second;
-    connect(*item, &QAction::triggered, this, [this, size] { SetTextSize(size); });
+    const int32_t fontSize = size.second;
+    connect(*item, &QAction::triggered, this, [this, fontSize] { SetTextSize(fontSize); });
   }
   miToursHideStatus = AddTourMenuItem(m, "Hide &Status", "Show or hide the status window");
   miToursDlbClickClose = AddTourMenuItem(m, "Close on Double-Click",

@@ -154,27 +154,6 @@ class THistoryAfternoon : public historylive::THistoryLiveServer {
     }
   }
 
-  // A resource stored at the server as an upload stores it, its row
-  // broadcast; its id, 0 when it failed.
-  static int32_t StoreResource(int32_t project, int32_t creator, const std::string& description,
-                               const std::string& fileName, const std::string& category) {
-    return fServer->RunInThread([&]() -> int32_t {
-      THeldProject held(*fServer, project);
-      if (!held) return 0;
-      TEnumResource r;
-      r.Description = description;
-      r.CreatorId = creator;
-      SetAddedFileName(r, fileName);
-      TMemoryStream file;
-      WriteFileHeader(file, kFileTypeResource, 120, 0);
-      const std::string content = "wavelength,intensity\n";
-      WriteBuffer(file, content.data(), content.size());
-      if (!fServer->StoreResourceFile(*held, creator, file, 0, category, r)) return 0;
-      fServer->SaveProject(*held, false);
-      return r.Id;
-    });
-  }
-
   TLiveClient a, b;
   int32_t project = 0;
   std::unique_ptr<TProjectReplicas> Lists;

@@ -15,12 +15,16 @@
 #include <utility>
 #include <vector>
 
+#include "core/FileHeader.h"
 #include "core/OCmdLine.h"
+#include "core/Streams.h"
 #include "core/records/EnumTours.h"
 #include "core/records/Permissions.h"
 #include "rpc/EnumBookmarks2.h"
 #include "rpc/ReplicasCached.h"
 #include "rpc/ReplicasProject.h"
+#include "server/ProjectProperties.h"
+#include "server/ResourceFiles.h"
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 
@@ -239,6 +243,27 @@ class THistoryLiveServer : public testing::Test {
     for (uint8_t category : categories)
       if (!a.Grant(b.UserId, id, category, prAll)) return 0;
     return id;
+  }
+
+  // A resource stored at the server as an upload stores it, its row
+  // broadcast; its id, 0 when it failed.
+  static int32_t StoreResource(int32_t project, int32_t creator, const std::string& description,
+                               const std::string& fileName, const std::string& category) {
+    return fServer->RunInThread([&]() -> int32_t {
+      THeldProject held(*fServer, project);
+      if (!held) return 0;
+      TEnumResource r;
+      r.Description = description;
+      r.CreatorId = creator;
+      SetAddedFileName(r, fileName);
+      TMemoryStream file;
+      WriteFileHeader(file, kFileTypeResource, 120, 0);
+      const std::string content = "wavelength,intensity\n";
+      WriteBuffer(file, content.data(), content.size());
+      if (!fServer->StoreResourceFile(*held, creator, file, 0, category, r)) return 0;
+      fServer->SaveProject(*held, false);
+      return r.Id;
+    });
   }
 
   static inline TBrowserServer* fServer = nullptr;

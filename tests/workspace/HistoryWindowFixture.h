@@ -157,24 +157,6 @@ class THistoryWindowLive : public historylive::THistoryLiveServer {
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, r.center());
   }
 
-  static int32_t StoreResource(int32_t project, int32_t creator, const std::string& description,
-                               const std::string& fileName, const std::string& category) {
-    return fServer->RunInThread([&]() -> int32_t {
-      THeldProject held(*fServer, project);
-      if (!held) return 0;
-      TEnumResource r;
-      r.Description = description;
-      r.CreatorId = creator;
-      SetAddedFileName(r, fileName);
-      TMemoryStream file;
-      WriteFileHeader(file, kFileTypeResource, 120, 0);
-      const std::string content = "wavelength,intensity\n";
-      WriteBuffer(file, content.data(), content.size());
-      if (!fServer->StoreResourceFile(*held, creator, file, 0, category, r)) return 0;
-      fServer->SaveProject(*held, false);
-      return r.Id;
-    });
-  }
 
   static inline bool fAccountsMade = false;
   TLiveClient a, b;
