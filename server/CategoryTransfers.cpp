@@ -28,6 +28,7 @@
 #include "core/records/EnumTours.h"
 #include "core/records/StatsInputs.h"
 #include "server/AsyncStreamSteps.h"
+#include "server/AuthorLock.h"
 #include "server/BookmarkStore.h"
 #include "server/CategoryCounts.h"
 #include "server/CategoryTransfers.h"
@@ -248,8 +249,6 @@ bool TCategoryTransfers::TransferResources(int32_t userId, int32_t sourceId, boo
   THeldProject target(*this, targetId);
   if (!TransferEndsKnown(bool(source), bool(target), sourceId, targetId)) return false;
   const bool between = sourceId != targetId;
-  const bool authorLocked = (source->Flags & pfAuthorLock) != 0;
-  const int32_t author = ProjectAuthor(*source);
   const uint32_t limit = Config ? Config->ResourcesLimit() : TServerConfig::DefaultResourcesLimit;
   const double now = Clock.Utc();
   int lockBlocked = 0, authorBlocked = 0;
@@ -269,7 +268,7 @@ bool TCategoryTransfers::TransferResources(int32_t userId, int32_t sourceId, boo
           ++lockBlocked;
           continue;
         }
-        if (authorLocked && userId != author && userId != resource.CreatorId) {
+        if (AuthorLockKeeps(*source, userId, resource.CreatorId)) {
           ++authorBlocked;
           continue;
         }
@@ -348,8 +347,6 @@ bool TCategoryTransfers::TransferBookmarks(TBrowserSClient& session, int32_t use
   const bool targetKnown = bool(THeldProject(*this, targetId));
   if (!TransferEndsKnown(bool(source), targetKnown, sourceId, targetId)) return false;
   const bool between = sourceId != targetId;
-  const bool authorLocked = (source->Flags & pfAuthorLock) != 0;
-  const int32_t author = ProjectAuthor(*source);
   const double now = Clock.Utc();
   int blocked = 0;
   TEnumBookmarks copies;
@@ -358,7 +355,7 @@ bool TCategoryTransfers::TransferBookmarks(TBrowserSClient& session, int32_t use
     TEnumBookmark bookmark;
     if (!BookmarkStore().GetBookmark(sourceId, id, bookmark)) continue;
     const int32_t owner = bookmark.BookmarkedBy != 0 ? bookmark.BookmarkedBy : bookmark.CreatorId;
-    if (move && between && authorLocked && userId != author && userId != owner) {
+    if (move && between && AuthorLockKeeps(*source, userId, owner)) {
       ++blocked;
       continue;
     }
@@ -413,8 +410,6 @@ bool TCategoryTransfers::TransferSnippets(int32_t userId, int32_t sourceId, bool
   THeldProject target(*this, targetId);
   if (!TransferEndsKnown(bool(source), bool(target), sourceId, targetId)) return false;
   const bool between = sourceId != targetId;
-  const bool authorLocked = (source->Flags & pfAuthorLock) != 0;
-  const int32_t author = ProjectAuthor(*source);
   const double now = Clock.Utc();
   int blocked = 0;
   TEnumSnippets copies;
@@ -422,7 +417,7 @@ bool TCategoryTransfers::TransferSnippets(int32_t userId, int32_t sourceId, bool
   for (int32_t id : ids) {
     TEnumSnippet snippet;
     if (!ContentStore().FindSnippet(sourceId, id, snippet)) continue;
-    if (move && between && authorLocked && userId != author && userId != snippet.CreatorId) {
+    if (move && between && AuthorLockKeeps(*source, userId, snippet.CreatorId)) {
       ++blocked;
       continue;
     }

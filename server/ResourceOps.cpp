@@ -12,6 +12,7 @@
 
 #include "core/ErrorRec.h"
 #include "core/records/EnumResources.h"
+#include "server/AuthorLock.h"
 #include "server/AsyncStreams.h"
 #include "server/ProjectProperties.h"
 #include "server/RecordRows.h"
@@ -93,7 +94,7 @@ bool TResourceStore::SetResourceLock(int32_t projectId, int32_t resourceId, int3
     return true;  // already as asked
   }
   if (lock) {
-    if ((project->Flags & pfAuthorLock) != 0 && userId != resource.CreatorId && userId != ProjectAuthor(*project)) {
+    if (AuthorLockKeeps(*project, userId, resource.CreatorId)) {
       SetLastErr(srverr::kResourceLockAuthorOnly, 0,
                  fmt::sprintf(srverr::kResourceLockAuthorOnlyText, resource.Description));
       return false;
