@@ -15,6 +15,7 @@
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumURLs.h"
 #include "rpc/BrowserClient.h"
+#include "rpc/UserRecordUpdate.h"
 #include "ui/forms/FindDialog.h"
 #include "workspace/FHistory.h"
 #include "workspace/HistoryCommands.h"
@@ -452,13 +453,7 @@ void THistoryCommands::miDlbClickCloseClick() {
   TBrowserClient& client = fForm.Client();
   TEnumUser user = client.User;
   user.Flags = UserFlags() ^ kCloseOnDoubleClick;
-  std::string record, groups;
-  if (!SaveBlockToStr(
-          kRecordVersion, TEnumUser::Tag, [&user](TStream& s, uint16_t v) { user.WriteToStream(s, v); }, record))
-    return;
-  if (const TPermUserGroupRec* memberships = client.Memberships.FindUser(user.Id)) groups = memberships->Groups;
-  // No password travels with an option change: the server keeps the stored one.
-  client.UserUpdate(record, std::string(), groups);
+  SendUserRecord(client, user);
 }
 
 void THistoryCommands::DoDblClick() {

@@ -9,6 +9,7 @@
 #include "core/ohooks.h"
 #include "core/records/EnumUser.h"
 #include "rpc/BrowserClient.h"
+#include "rpc/UserRecordUpdate.h"
 
 TWindowShell::TWindowShell(TBrowserForm& window)
     : Requests(static_cast<IShellRequestPort&>(*this)),
@@ -35,11 +36,3 @@ void TWindowShell::SendUserUpdate(const TEnumUser& user) {
   if (fWindow.Client()) SendUserRecord(*fWindow.Client(), user);
 }
 
-void SendUserRecord(TBrowserClient& client, const TEnumUser& user) {
-  std::string record, groups;
-  if (!SaveBlockToStr(kRecordVersion, TEnumUser::Tag, [&user](TStream& s, uint16_t v) { user.WriteToStream(s, v); },
-                      record))
-    return;
-  if (const TPermUserGroupRec* memberships = client.Memberships.FindUser(user.Id)) groups = memberships->Groups;
-  client.UserUpdate(record, std::string(), groups);
-}

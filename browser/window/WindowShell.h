@@ -10,11 +10,6 @@
 class TBrowserClient;
 class TBrowserForm;
 
-// Sends the user's record to the server (UserUpdate) with the user's
-// workgroup memberships and an empty password, so the server keeps the
-// account's password as it is: a record change never carries a password.
-void SendUserRecord(TBrowserClient& client, const TEnumUser& user);
-
 class TWindowShell : private IShellRequestPort, private IDefaultBrowserPort {
  public:
   explicit TWindowShell(TBrowserForm& window);
