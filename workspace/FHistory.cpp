@@ -35,6 +35,8 @@ THistoryForm::THistoryForm(TBrowserClient& client, IHistoryWindowPort* port, QWi
   setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);
   setMinimumSize(160, 31);
+  // A first size that shows the four tabs whole; stored settings replace it.
+  resize(400, 420);
   BuildComponents();
   fCommands = std::make_unique<THistoryCommands>(*this);
   fTours = std::make_unique<THistoryTours>(*this);
