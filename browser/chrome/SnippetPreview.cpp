@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <fmt/format.h>
 
-#include "browser/viewer/CWebBrowser2.h"
+#include "browser/viewer/tab/CWebBrowser2.h"
 #include "core/HookIds.h"
 #include "core/TextUtils.h"
 #include "core/ohooks.h"

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "ui/forms/SeamRecorder.h"
+
 class QMenu;
 class TRVFindHelper;
 struct TStartupInfoEvents;
@@ -15,12 +17,6 @@ class TBrowserTabSheet;
 struct TEnumSnippet;
 
 namespace seam {
-
-// Tests install a recorder to see which placeholders the window reached, in
-// order; an empty function removes it.
-using TSeamRecorder = std::function<void(const std::string& name)>;
-void SetSeamRecorder(TSeamRecorder recorder);
-void Reached(const std::string& name);
 
 // ---- wizards, projects, import, site items ---------------------------------
 inline void ShowNewProjectWizard(intptr_t startItem, bool createMode) {

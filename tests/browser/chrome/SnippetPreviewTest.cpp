@@ -10,7 +10,7 @@
 #include <QMouseEvent>
 
 #include "FakeBrowserEngine.h"
-#include "browser/viewer/CWebBrowser2.h"
+#include "browser/viewer/tab/CWebBrowser2.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "core/records/EnumSnippets.h"

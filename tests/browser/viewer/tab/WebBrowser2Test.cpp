@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "FakeBrowserEngine.h"
-#include "browser/viewer/CWebBrowser2.h"
+#include "browser/viewer/tab/CWebBrowser2.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "browser/viewer/CWebBrowser2.h"
+#include "browser/viewer/tab/CWebBrowser2.h"
 
 #include <QChildEvent>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "browser/window/WindowSeams.h"
+#include "ui/forms/SeamRecorder.h"
 
 #include "core/debug.h"
 
