@@ -179,7 +179,7 @@ void TBookmarkPropertiesForm::BuildControls() {
   btnComment->setArrowType(Qt::DownArrow);
   btnComment->setLayoutDirection(Qt::RightToLeft);  // the arrow on the right
   connect(btnComment, &QToolButton::clicked, this, &TBookmarkPropertiesForm::ToggleComments);
-  tabsComments = std::make_unique<TTabBarLittleTabs>(this);
+  tabsComments = std::make_unique<TLittleHorzTabs>(this);
   tabsComments->OnCursor = [this] { CommentCursorMoved(); };
   memoComments = new TURLRichEdit(this);
   memoComments->setObjectName("memoComments");
