@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include "rpc/ReplicasProject.h"
@@ -452,6 +453,41 @@ TEST_F(BookmarkPropsDialog, TheControlsFollowTheBookmark) {
   ASSERT_TRUE(form.menuDesc->Paste->isEnabled());
   form.menuDesc->Paste->trigger();
   EXPECT_EQ(form.editName->text().toStdString(), "two lines");
+}
+
+TEST_F(BookmarkPropsDialog, TheCommentTabsAreChosenWithTheMouseAndTheKeys) {
+  ASSERT_TRUE(LogOn());
+  TEnumBookmark stored;
+  ASSERT_TRUE(StoredBookmark(A, S.Current, kStoredUrl, stored));
+  stored.EditComment(1, "second", static_cast<uint32_t>(S.AnnId));
+  std::vector<std::string> shown;
+  bool plusEditable = false, allInView = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto& form = static_cast<TBookmarkPropertiesForm&>(dialog);
+    auto* strip = dynamic_cast<TLittleHorzTabs*>(form.tabsComments->Widget());
+    if (!strip) return int(QDialog::Rejected);
+    const auto text = [&] { shown.push_back(form.memoComments->toPlainText().toStdString()); };
+    allInView = !strip->ItemRect(2).isEmpty();
+    text();
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->ItemRect(1).center());
+    text();
+    QTest::keyClick(strip, Qt::Key_End);
+    text();
+    plusEditable = !form.memoComments->isReadOnly();
+    QTest::keyClick(strip, Qt::Key_Left);
+    text();
+    return int(QDialog::Rejected);
+  });
+  TBookmarkPropertiesForm form(A.Api, A.Hub());
+  form.Prepare(S.Current, stored, false, false, "Project");
+  EXPECT_EQ(RunModal(&form), QDialog::Rejected);
+  EXPECT_TRUE(allInView) << "the dialog leaves room for three tabs";
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_NE(shown[0], "second");
+  EXPECT_EQ(shown[1], "second");
+  EXPECT_EQ(shown[2], "");
+  EXPECT_TRUE(plusEditable);
+  EXPECT_EQ(shown[3], "second");
 }
 
 TEST_F(BookmarkPropsDialog, AnAuthorLockKeepsOtherUsersTextsReadOnlyButThePlusTabOpen) {

@@ -17,6 +17,7 @@
 #include "ui/pictures/OSkin.h"
 #include "workspace/LittleHorzTabs.h"
 
+namespace littletabslook {
 namespace {
 
 using TSide = TLittleHorzTabs::TSide;
@@ -242,3 +243,5 @@ TEST(LittleHorzTabsLook, AGrabIsKeptForALook) {
   EXPECT_TRUE(Near(sheet.pixel(4 + 27 * kScale, 4 + 7 * kScale), kWindowColour));
   EXPECT_TRUE(Near(sheet.pixel(4 + 20 * kScale, 4 + 16 * kScale + 8 + 14 * kScale), kPieceLeft));
 }
+
+}  // namespace littletabslook

@@ -11,6 +11,7 @@
 #include "LittleTabsOnScreen.h"
 #include "workspace/LittleHorzTabs.h"
 
+namespace littletabsmouse {
 namespace {
 
 using TSide = TLittleHorzTabs::TSide;
@@ -190,3 +191,5 @@ TEST(LittleHorzTabsMouse, AnItemsHintShowsAtItsBottomLeftCorner) {
   RestPointerAt(tabs, screen.Slot(4));
   EXPECT_EQ(ShownTipWindow(), nullptr) << "no hint where there is no item";
 }
+
+}  // namespace littletabsmouse

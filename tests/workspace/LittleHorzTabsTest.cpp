@@ -10,7 +10,12 @@
 
 #include "LittleTabsOnScreen.h"
 
+namespace littletabs {
+namespace {
+
 using TSide = TLittleHorzTabs::TSide;
+
+}  // namespace
 
 TEST(LittleHorzTabs, TheCursorIsClampedToTheItemsAndEachMoveIsToldOnce) {
   TLittleTabsOnScreen screen(0);
@@ -173,3 +178,5 @@ TEST(LittleHorzTabs, HomeEndAndTheArrowKeysMoveTheCursor) {
   }
   EXPECT_EQ(told, moves) << "told once per move, never for a key that moves nothing";
 }
+
+}  // namespace littletabs
