@@ -29,6 +29,7 @@
 #include "ui/forms/HtmlHelp.h"
 #include "workspace/BookmarkPropsRules.h"
 #include "workspace/EditPopupMenu.h"
+#include "workspace/RecordBoxText.h"
 
 namespace {
 
@@ -36,19 +37,6 @@ namespace {
 uint32_t NextLookupBlock() {
   static uint32_t dialogs = 0;
   return kBookmarkLookupIdBase + (dialogs++ % 0x4000) * kBookmarkLookupIdBlock;
-}
-
-// Record texts break lines with CR LF, the boxes with LF.
-QString ToBox(const std::string& text) {
-  QString box = QString::fromStdString(text);
-  box.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  return box;
-}
-
-std::string FromBox(const QString& text) {
-  QString record = text;
-  record.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-  return record.toStdString();
 }
 
 QPlainTextEdit* NewMemo(QWidget* parent, const char* name, const char* hint) {
@@ -343,7 +331,7 @@ void TBookmarkPropertiesForm::RecountCommentTabs() {
 void TBookmarkPropertiesForm::StoreComment() {
   // Read-only boxes show another user's comment: nothing of theirs changes.
   if (fCommentIndex < 0 || memoComments->isReadOnly()) return;
-  fBookmark.EditComment(fCommentIndex, FromBox(memoComments->toPlainText()),
+  fBookmark.EditComment(fCommentIndex, BoxTextToRecord(memoComments->toPlainText()),
                         static_cast<uint32_t>(fClient.GetUserId()));
   if (fCommentIndex == tabsComments->NumItems() - 1) RecountCommentTabs();
 }
@@ -359,7 +347,7 @@ void TBookmarkPropertiesForm::CommentCursorMoved() {
   fCommentIndex = tabsComments->CursorItem();
   const TBookmarkCommentRec* comment = fBookmark.GetComment(fCommentIndex);
   const bool readOnly = comment && CommentReadOnly(*comment);
-  memoComments->setPlainText(comment ? ToBox(comment->Text) : QString());
+  memoComments->setPlainText(comment ? RecordTextToBox(comment->Text) : QString());
   memoComments->setReadOnly(readOnly);
   SetReadOnlyLook(memoComments, readOnly);
 }
@@ -580,8 +568,8 @@ void TBookmarkPropertiesForm::StoreFields() {
   fBookmark.CategoryId = fCategoryProxy->GetSelectedId();
   fBookmark.Rating = static_cast<uint8_t>(trackBarUserRating->value());
   fBookmark.RatingUnknown = chkUserRatingUnknown->isChecked() ? 1 : 0;
-  fBookmark.Keywords = TidyKeywords(FromBox(memoAddKeywords->toPlainText()));
-  fBookmark.AutoKeywords = Trim(FromBox(memoAutoKeywords->toPlainText()));
+  fBookmark.Keywords = TidyKeywords(BoxTextToRecord(memoAddKeywords->toPlainText()));
+  fBookmark.AutoKeywords = Trim(BoxTextToRecord(memoAutoKeywords->toPlainText()));
 }
 
 void TBookmarkPropertiesForm::SendBookmark() {
@@ -592,7 +580,7 @@ void TBookmarkPropertiesForm::SendBookmark() {
     return;
   }
   fClient.BookmarkProps(fDestProject, record, cbCategory->currentText().toStdString(),
-                        FromBox(memoAddLibraryKeywords->toPlainText()));
+                        BoxTextToRecord(memoAddLibraryKeywords->toPlainText()));
 }
 
 // ---- the caller's side ------------------------------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QMouseEvent>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <fmt/format.h>
 
@@ -11,6 +10,7 @@
 #include "core/TextUtils.h"
 #include "core/ohooks.h"
 #include "core/records/EnumSnippets.h"
+#include "ui/forms/OutsideLinks.h"
 
 namespace {
 
@@ -18,13 +18,6 @@ namespace {
 constexpr int32_t kShowSnippetCode = (0x80 << 8) | hkSnippetBox;
 constexpr intptr_t kOpenInNewTab = 1;
 constexpr size_t kTitleChars = 50;
-
-// Links inside a snippet are other users' words: only web and mail
-// addresses leave the panel, never a local file or a script.
-bool OpensFromSnippet(const std::string& url) {
-  const QString scheme = QUrl(QString::fromStdString(url)).scheme().toLower();
-  return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "mailto";
-}
 
 QLabel* NewLabel(QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -63,11 +56,10 @@ TSnippetPreview::TSnippetPreview(IBrowserEngine& engine, THooks& hub, QWidget* p
   }
   fBrowser = new TWebBrowser2(engine, this);
   fBrowser->SetNoBorder(true);
-  // A link followed inside the panel opens in a tab of its own.
+  // A link followed inside the panel opens in a tab of its own; a snippet
+  // is other users' words.
   fBrowser->SetOnBeforeNavigate2(
-      [this](TWebBrowser2&, const std::string& url) {
-        if (OpensFromSnippet(url)) fHub.Fire(hkOpenURL, kOpenInNewTab, url);
-      });
+      [this](TWebBrowser2&, const std::string& url) { OpenOutsideLink(fHub, url, kOpenInNewTab); });
   layout->addWidget(fLabels);
   layout->addWidget(fBrowser, 1);
   PlaceLabels();

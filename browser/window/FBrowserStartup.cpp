@@ -31,6 +31,8 @@
 #include "server/OBrowserServer.h"
 #include "ui/forms/FBase.h"
 #include "ui/sound/obeeper.h"
+#include "workspace/BookmarkPropsRules.h"
+#include "workspace/FBmComments.h"
 
 namespace {
 
@@ -89,7 +91,9 @@ void TBrowserForm::WMStartup() {
     fChrome->ClientReady();  // the clip pad and the to-do reminders
     Step("Startup", 13);
     BindControlBar();
-    Step("Startup", 14);  // the bookmark comments' length comes with their editor
+    Step("Startup", 14);
+    if (TBookmarkComments* comments = fChrome->Comments())
+      comments->SetLimits(kBookmarkDescriptionMax, kBookmarkCommentsMax);
     Step("Startup", 15);  // Alt+Right, Alt+Left and Esc are the menu table's, attached when the bar was built
     Step("Startup", 16);  // the panes are the session's: it binds their counts to UpdatePaneCaption when it makes them
     Step("Startup", 17);

@@ -1,12 +1,14 @@
 #include "browser/window/WindowChrome.h"
 
 #include <QDockWidget>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 
 #include "analysis/ResearchStats.h"
 #include "browser/chrome/CWebStatusBar.h"
@@ -31,17 +33,37 @@
 #include "core/HookIds.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
+#include "core/records/EnumProject.h"
 #include "core/records/EnumSnippets.h"
 #include "core/records/ToDoListItem.h"
 #include "rpc/BrowserClient.h"
 #include "ui/forms/WindowHelpers.h"
+#include "ui/controls/CURLRichEdit.h"
 #include "ui/pictures/images.h"
+#include "workspace/BookmarkPropsRules.h"
+#include "workspace/FBmComments.h"
 
 namespace {
 
 // The clip pad is offered only by servers of a build above this.
 constexpr uint32_t kClipPadServerBuild = 18;
 constexpr int kModalEnter = 1, kModalLeave = -1;
+
+// Runs `place` whenever one of the watched widgets moves or changes size.
+class TPlacementWatch : public QObject {
+ public:
+  explicit TPlacementWatch(std::function<void()> place) : fPlace(std::move(place)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)
+      fPlace();
+    return false;
+  }
+
+ private:
+  std::function<void()> fPlace;
+};
 
 }  // namespace
 
@@ -137,6 +159,29 @@ void TWindowChrome::ClientReady() {
   fClipPad = new TTextPadForm(&fWindow, fWindow.Hooks(), client);
   fClipPad->OnChange = [this] { fPanels->SetClipPadHasText(fClipPad && fClipPad->HasText()); };
   fReminders = std::make_unique<TToDoReminders>(*this, fWindow.TimerClock());
+  BuildComments(*client);
+}
+
+void TWindowChrome::BuildComments(TBrowserClient& client) {
+  if (fComments) return;
+  fComments = new TBookmarkComments(client, fWindow.Hooks(), &fWindow);
+  fComments->hide();
+  fComments->RegisterDropTargets(true);
+  fComments->OnHeightChanged = [this] { PlaceComments(); };
+  fCommentsPlacer = std::make_unique<TPlacementWatch>([this] { PlaceComments(); });
+  for (QWidget* watched : {static_cast<QWidget*>(fControlBar), static_cast<QWidget*>(fControlBarArea),
+                           static_cast<QWidget*>(fControlBar->BannerArea())})
+    watched->installEventFilter(fCommentsPlacer.get());
+}
+
+void TWindowChrome::PlaceComments() {
+  if (!fComments) return;
+  QWidget* banner = fControlBar->BannerArea();
+  const int left = banner->mapTo(&fWindow, QPoint(0, 0)).x();
+  const int top = fControlBar->mapTo(&fWindow, QPoint(0, 0)).y();
+  const int width = banner->width() > 0 ? banner->width() : TBookmarkComments::kDesignWidth;
+  fComments->setGeometry(left, top, width, fComments->height());
+  fComments->raise();
 }
 
 TTextPadForm* TWindowChrome::ClipPad() const { return fClipPad.data(); }
@@ -203,6 +248,10 @@ void TWindowChrome::RepaintStatusBar() {
 void TWindowChrome::FreeChromeWindows() {
   // The task rules must not keep the client's memberships past the client.
   SetToDoCurrentUser(0, nullptr);
+  // The comments frame holds the client's category list: it goes first.
+  fCommentsPlacer.reset();
+  delete fComments;
+  fComments = nullptr;
   delete fClipPad.data();
   fClipPad = nullptr;
   fReminders.reset();
@@ -421,18 +470,45 @@ TCommentsLookup TWindowChrome::FindBookmark(int32_t projectId, const std::string
   if (!bookmarks) return found;
   const int index = bookmarks->IndexOfURL(url);
   if (index >= 0) found.Bookmark = bookmarks->GetItem(index);
+  const TEnumProject* project = client->Projects.FindProject(projectId);
+  found.ProjectLocked = project && (project->Flags & pfAuthorLock) != 0;
   return found;
 }
 
-void TWindowChrome::ShowBannerArea(TBannerMode mode, bool controlBarVisible, bool) {
+void TWindowChrome::ShowBannerArea(TBannerMode mode, bool controlBarVisible, bool focus) {
   fControlBarArea->setVisible(controlBarVisible);
-  // Only the banner picture exists so far; the other pages come with their
-  // windows (comments frame, analyzer and research graphs, search bar).
   QStackedWidget* area = fControlBar->BannerArea();
-  const bool snippet = mode == TBannerMode::Snippet && fSnippetPreview;
-  area->setCurrentWidget(snippet ? static_cast<QWidget*>(fSnippetPreview) : fControlBar->BannerImage());
+  QWidget* page = fControlBar->BannerImage();
+  switch (mode) {
+    case TBannerMode::Snippet:
+      if (fSnippetPreview) page = fSnippetPreview;
+      break;
+    case TBannerMode::Comments:
+      // The frame lies over the banner's place (PlaceComments); the area
+      // keeps its empty banner page under it.
+      break;
+    case TBannerMode::Analyzer:
+      if (controlBarVisible) seam::ShowAnalyzerPanel(true);
+      break;
+    case TBannerMode::SearchBar:
+      if (controlBarVisible) seam::ShowSearchBarPanel(true);
+      break;
+    case TBannerMode::ResearchGraph:
+      // Drawn by DrawResearchStatus, which the banner area calls in this mode.
+      break;
+    case TBannerMode::Banner:
+      break;
+  }
+  area->setCurrentWidget(page);
   fControlBar->BannerImage()->setVisible(controlBarVisible && mode == TBannerMode::Banner);
-  if (fSnippetPreview) fSnippetPreview->setVisible(controlBarVisible && snippet);
+  if (fSnippetPreview) fSnippetPreview->setVisible(controlBarVisible && page == fSnippetPreview);
+  if (fComments) {
+    const bool comments = controlBarVisible && mode == TBannerMode::Comments;
+    if (comments) PlaceComments();
+    fComments->setVisible(comments);
+    if (comments && focus && fComments->edtComments->isEnabled()) fComments->edtComments->setFocus();
+  }
+  if (controlBarVisible && mode == TBannerMode::Snippet && focus && fSnippetPreview) fSnippetPreview->setFocus();
 }
 
 bool TWindowChrome::SnippetPreviewVisible() const {
@@ -447,13 +523,23 @@ void TWindowChrome::SetTimer(uintptr_t id, int intervalMs) { fWindow.Timers().Se
 
 void TWindowChrome::KillTimer(uintptr_t id) { fWindow.Timers().Kill(id); }
 
-void TWindowChrome::SavePendingComment() { seam::Reached("SavePendingComment"); }
+void TWindowChrome::SavePendingComment() {
+  if (fComments && fComments->HasBookmark() && fComments->ProjectId() != 0) fComments->SaveChanges();
+}
 
-void TWindowChrome::CommentsSetBookmark(int32_t, const TEnumBookmark&, bool) { seam::Reached("CommentsSetBookmark"); }
+void TWindowChrome::CommentsSetBookmark(int32_t projectId, const TEnumBookmark& bookmark, bool locked) {
+  TBrowserClient* client = fWindow.Client();
+  if (!fComments || !client) return;
+  fComments->SetBookmark(projectId, &bookmark, locked, client->Categories.Peek(projectId));
+}
 
-void TWindowChrome::CommentsSetKeywords(const std::string&) { seam::Reached("CommentsSetKeywords"); }
+void TWindowChrome::CommentsSetKeywords(const std::string& keywords) {
+  if (fComments) fComments->SetKeywords(keywords);
+}
 
-void TWindowChrome::CommentsSetExpanded(bool) { seam::Reached("CommentsSetExpanded"); }
+void TWindowChrome::CommentsSetExpanded(bool expanded) {
+  if (fComments) fComments->SetExpanded(expanded);
+}
 
 // The hub's data is the selected snippet (its pane's row), or 0 for none.
 void TWindowChrome::ShowSnippetPage(intptr_t snippet) {

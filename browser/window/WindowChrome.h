@@ -28,7 +28,9 @@ class QMenu;
 class QTabWidget;
 class QWidget;
 class QToolBar;
+class TBookmarkComments;
 class TBrowserForm;
+class TBrowserClient;
 class TControlBarFrame;
 class TProjectPanes;
 class TSnippetPreview;
@@ -75,6 +77,9 @@ class TWindowChrome : public IStatusPanelsHost,
   // The banner area has the preview panel up (also while the control bar,
   // and so the panel, is hidden).
   bool SnippetPreviewVisible() const;
+  // The bookmark comments frame over the banner's place; null until the
+  // client exists.
+  TBookmarkComments* Comments() const { return fComments; }
 
   // ---- the window's calls ----
   void SetUserTitle(const std::string& title);
@@ -179,6 +184,11 @@ class TWindowChrome : public IStatusPanelsHost,
   void BuildPanesDock();
   void StatusBarClicked(Qt::MouseButton button, QPoint pos);
   void UpdateCost();
+  void BuildComments(TBrowserClient& client);
+  // The comments frame lies over the banner's place, at the control bar's
+  // top, as wide as the banner; its height is its own (it expands downwards
+  // over the page).
+  void PlaceComments();
 
   TBrowserForm& fWindow;
   QToolBar* fControlBarArea = nullptr;
@@ -192,6 +202,8 @@ class TWindowChrome : public IStatusPanelsHost,
   std::unique_ptr<TToDoReminders> fReminders;
   TBannerArea fBanner{*this};
   TSnippetPreview* fSnippetPreview = nullptr;
+  TBookmarkComments* fComments = nullptr;
+  std::unique_ptr<QObject> fCommentsPlacer;
   QMenu* fWindowsMenuWidget = nullptr;
   std::unique_ptr<TWindowsMenu> fWindowsMenu;
   TSecuritySettings fSecurity;

@@ -125,6 +125,12 @@ inline void SelectResourceCategory(int32_t categoryId) {
   (void)categoryId;
 }
 
+// ---- the banner area's panels that come with later windows ------------------------
+// The keyword-analyzer picture and the web-search bar ("Keyword highlighting
+// and find"); the banner image stays in their place until then.
+inline void ShowAnalyzerPanel(bool shown) { Reached(shown ? "ShowAnalyzerPanel" : "HideAnalyzerPanel"); }
+inline void ShowSearchBarPanel(bool shown) { Reached(shown ? "ShowSearchBarPanel" : "HideSearchBarPanel"); }
+
 // ---- the Explorer bar of a browser tab -------------------------------------------
 inline void ToggleExplorerBar(TBrowserTabSheet* tab) {
   Reached("ToggleExplorerBar");
