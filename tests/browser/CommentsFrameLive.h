@@ -58,8 +58,8 @@ class TCommentsFrameLive : public TLoggedOnWindowTest {
     ASSERT_GT(Project, 0);
     ASSERT_TRUE(Admin.NewAccount("bea", "beapw"));
     ASSERT_TRUE(Bea.ConnectAndLogon(Address(), "bea", "beapw"));
-    ASSERT_TRUE(Admin.Grant(Bea.UserId, Project, pcProjectAccess, prView));
-    ASSERT_TRUE(Admin.Grant(Bea.UserId, Project, pcBookmarks, prView | prAdd | prModify));
+    for (uint8_t category : {pcProjectAccess, pcBookmarks})
+      ASSERT_TRUE(Admin.Grant(Bea.UserId, Project, category, prAll));
     Bea.Api.OpenProject(Project, 0x02);
     TEnumBookmark mark;
     mark.Url = kBeamPage;
@@ -74,7 +74,7 @@ class TCommentsFrameLive : public TLoggedOnWindowTest {
     mark.Comments.push_back(comment);
     Bea.Api.BookmarkProps(Project, RecordText(mark), "Prior art", {});
     ASSERT_TRUE(Bea.Sync());
-    ASSERT_TRUE(Bea.Errors().empty());
+    ASSERT_TRUE(Bea.Errors().empty()) << Bea.Errors().front();
     BReplica = std::make_unique<TEnumBookmarks2>(TReplicaContext{&Bea.Api, &Bea.Hub(), nullptr, nullptr});
     BReplica->SetProject(Project, {});
   }

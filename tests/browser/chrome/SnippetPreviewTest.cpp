@@ -2,8 +2,11 @@
 // served from memory in the display browser; the labels' texts and places;
 // the hub events of its clicks and links; forgetting the snippet.
 #include "browser/chrome/SnippetPreview.h"
+#include "ui/forms/FBase.h"
 
 #include <gtest/gtest.h>
+
+#include <QMessageBox>
 
 #include <QApplication>
 #include <QLabel>
@@ -142,9 +145,16 @@ TEST(SnippetPreview, ClicksAndLinksGoToTheSnippetBoxAndNewTabs) {
   EXPECT_EQ(w.Fired, expected);
   EXPECT_EQ(w.Host().URL(), w.Panel.Browser().DisplayUrl()) << "the panel never leaves its page";
 
-  // Links to local files or other schemes go nowhere.
+  // A link to a local file goes nowhere; one of another scheme only after
+  // the question, answered No here.
   for (const std::string target : {"file:///etc/passwd", "corvallumen://display/other.htm", "qdlfile://x"}) {
     w.Fired.clear();
+    int asked = 0;
+    if (target.rfind("file:", 0) != 0)
+      AnswerNextModal([&asked](QDialog&) {
+        ++asked;
+        return int(QMessageBox::No);
+      });
     snippet.Content = "<a href=\"" + target + "\">go</a>";
     w.Panel.ShowSnippetPreview(&snippet);
     ASSERT_EQ(w.ShownHtml(SnippetPreviewHtml(snippet.Content)), SnippetPreviewHtml(snippet.Content)) << target;
@@ -152,6 +162,8 @@ TEST(SnippetPreview, ClicksAndLinksGoToTheSnippetBoxAndNewTabs) {
     for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(w.Fired.empty()) << target << ": " << (w.Fired.empty() ? "" : std::get<2>(w.Fired.front()));
     EXPECT_EQ(w.Host().URL(), w.Panel.Browser().DisplayUrl()) << target;
+    EXPECT_EQ(asked, target.rfind("file:", 0) == 0 ? 0 : 1) << target;
+    EXPECT_EQ(ClearModalAnswers(), 0u) << target;
   }
 
   w.Panel.ShowSnippetPreview(nullptr);

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
-#include <QScreen>
 #include <QToolButton>
 #include <cstdlib>
 
@@ -70,8 +68,9 @@ TEST(ProjectsOnDisplay, CommentsFrame) {
   ASSERT_TRUE(frame.Expanded());
 
   QTest::qWait(300);  // painted
-  const QRect onScreen(frame.mapToGlobal(QPoint(0, 0)), frame.size());
-  const QImage picture = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(onScreen);
+  // The frame as the display paints it (the display may be narrower than
+  // the window, so the frame is taken itself, not the screen).
+  const QImage picture = frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
   ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(CV_TEST_ARTEFACTS_DIR)));
   EXPECT_TRUE(picture.save(QString::fromUtf8(CV_TEST_ARTEFACTS_DIR "/comments-frame.png"), "PNG"));
 
@@ -84,6 +83,13 @@ TEST(ProjectsOnDisplay, CommentsFrame) {
   EXPECT_GT(InkOn(picture, field.adjusted(4, 2, -20, -field.height() + 16),
                   frame.edtComments->palette().color(QPalette::Base)),
             20);
+  // The top strip in the caption colour, with its title.
+  const QColor caption = frame.pnlTopStatus->palette().color(QPalette::Window);
+  EXPECT_GT(PixelsOf(picture, QRect(0, 0, picture.width(), 13), caption), 1000);
+  EXPECT_GT(InkOn(picture, QRect(2, 0, 200, 13), caption), 50);
+  // The tab strip shows its items.
+  QWidget* strip = frame.tabsComments->Widget();
+  EXPECT_GT(InkOn(picture, QRect(strip->mapTo(&frame, QPoint(0, 0)), strip->size()), blue), 20);
   // The keywords and the status lines carry text (white on blue).
   for (QWidget* line : {static_cast<QWidget*>(frame.lblKeywordsValue), static_cast<QWidget*>(frame.lblStatusValue)}) {
     const QRect r(line->mapTo(&frame, QPoint(0, 0)), line->size());
