@@ -367,16 +367,21 @@ void TBookmarkComments::SaveChanges() {
   std::string description, record;
   if (!edtName->isReadOnly()) {
     const std::string text = Utf8Left(edtName->text().toStdString(), static_cast<size_t>(fDescriptionMax));
-    if (text != fBookmark.Description) {
+    // A stored description longer than the field shows cut: unchanged, it
+    // is not sent back cut.
+    if (text != Utf8Left(fBookmark.Description, static_cast<size_t>(fDescriptionMax))) {
       fBookmark.Description = text;
       description = text;
       flags |= 2;
     }
   }
   if (!edtComments->isReadOnly() && fCommentIndex >= 0) {
-    const std::string text =
-        Utf8Left(BoxTextToRecord(edtComments->toPlainText()), static_cast<size_t>(fCommentsMax));
-    if (fBookmark.EditComment(fCommentIndex, text, static_cast<uint32_t>(fClient.GetUserId()))) {
+    const std::string typed = BoxTextToRecord(edtComments->toPlainText());
+    const TBookmarkCommentRec* shown = fBookmark.GetComment(fCommentIndex);
+    // An over-long stored comment is cut only once the user changed it.
+    const bool unchanged = shown && shown->Text == typed;
+    const std::string text = Utf8Left(typed, static_cast<size_t>(fCommentsMax));
+    if (!unchanged && fBookmark.EditComment(fCommentIndex, text, static_cast<uint32_t>(fClient.GetUserId()))) {
       const TBookmarkCommentRec* comment = fBookmark.GetComment(fCommentIndex);
       SaveBlockToStr(kRecordVersion, TBookmarkCommentRec::Tag,
                      [comment](TStream& s, uint16_t v) { comment->WriteToStream(s, v); }, record);
@@ -535,7 +540,8 @@ void TBookmarkComments::DropOn(QWidget* field, IDataObject& data, uint32_t& effe
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const TTreeDragData drag = ReadTreeDrag(data);
   std::string text = kind == TDropKind::Text ? drag.Text : HtmlToPlainText(HtmlFormatToHtml(MakeGlobal(drag.Html)));
-  text = CrLfToBlanks(text);
+  // More than the field holds is never inserted (the save cuts the rest).
+  text = Utf8Left(CrLfToBlanks(text), static_cast<size_t>(field == edtName ? fDescriptionMax : fCommentsMax));
   if (!text.empty()) {
     if (field == edtName) {
       const std::string joined = Utf8Left(edtName->text().toStdString() + text, static_cast<size_t>(fDescriptionMax));

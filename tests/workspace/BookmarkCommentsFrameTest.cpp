@@ -421,3 +421,39 @@ TEST_F(BookmarkCommentsFrame, CommentLinksOpenThroughTheOneRoutine) {
   EXPECT_EQ(opened, std::vector<std::string>{"1 http://127.0.0.1/ok"});
   A.Hub().RemoveHook(MakeHookFn(this, &kTag, {}).Key);
 }
+
+TEST_F(BookmarkCommentsFrame, OverlongStoredTextsShowCutAndAreSentOnlyOnceChanged) {
+  const std::string url = "http://127.0.0.1/overlong-stored";
+  const std::string longComment(12000, 'c');
+  ASSERT_GT(Store(S.Current, url, {CommentBy(S.AdminId, longComment)}), 0);
+  {
+    TLiveClient admin;
+    ASSERT_TRUE(admin.ConnectAndLogon(S.Address(), "admin", "secret"));
+    TEnumBookmark stored;
+    ASSERT_TRUE(StoredBookmark(admin, S.Current, url, stored));
+    admin.Api.OpenProject(S.Current, 0x02);
+    admin.Api.BookmarkUpdate(S.Current, stored.Id, std::string(100, 'd'), {}, 2);
+    ASSERT_TRUE(admin.Sync());
+  }
+  const TEnumBookmark before = OnServer(S.Current, url);
+  ASSERT_EQ(before.Description.size(), 100u);
+  ASSERT_TRUE(LogOn());
+  ASSERT_TRUE(Show(S.Current, url));
+  EXPECT_EQ(Frame->edtName->text().size(), kBookmarkDescriptionMax);
+  // Focus passing through both fields sends nothing.
+  Frame->edtName->setFocus();
+  QTest::keyClick(Frame->edtName, Qt::Key_Tab);
+  QTest::keyClick(Frame->edtComments, Qt::Key_Tab);
+  ASSERT_TRUE(A.Sync());
+  EXPECT_EQ(OnServer(S.Current, url).LastModified, before.LastModified);
+  // A letter typed into the comment saves it cut to the limit.
+  Frame->edtComments->setFocus();
+  QTest::keyClick(Frame->edtComments, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(Frame->edtComments, Qt::Key_Backspace);
+  QTest::keyClick(Frame->edtComments, Qt::Key_Tab);
+  ASSERT_TRUE(A.Sync());
+  const TEnumBookmark after = OnServer(S.Current, url);
+  ASSERT_EQ(after.Comments.size(), 1u);
+  EXPECT_EQ(after.Comments[0].Text, std::string(kBookmarkCommentsMax, 'c'));
+  EXPECT_EQ(after.Description.size(), 100u) << "the description was not sent";
+}
