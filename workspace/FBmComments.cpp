@@ -10,12 +10,10 @@
 #include <fmt/format.h>
 
 #include "core/HookIds.h"
-#include "core/HtmlScan.h"
 #include "core/TextUtils.h"
 #include "core/VersionedRecord.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
-#include "core/records/EnumFolders.h"
 #include "core/records/EnumProject.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/CollectionDisplay.h"
@@ -24,13 +22,11 @@
 #include "ui/controls/CURLRichEdit.h"
 #include "ui/controls/EllipsisLabel.h"
 #include "ui/dragdrop/DropTarget.h"
-#include "ui/dragdrop/HtmlClipFormat.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/OutsideLinks.h"
 #include "workspace/BookmarkPropsRules.h"
 #include "workspace/EditPopupMenu.h"
 #include "workspace/RecordBoxText.h"
-#include "workspace/TreeDropAdapters.h"
 
 namespace bmcomments {
 
@@ -44,12 +40,6 @@ constexpr int kTitleWidth = 225, kCountsWidth = 222, kLockSize = 14;
 const QColor kFrameColour(0, 68, 153);
 
 constexpr intptr_t kOpenInNewTab = 1;
-constexpr int32_t kShowHistoryCategory = (0x81 << 8) | hkShowHistory;
-constexpr int32_t kShowSnippetsCategory = (0x81 << 8) | hkSnippetBox;
-constexpr int32_t kShowResourcesCategory = (0x80 << 8) | hkShowResource;
-constexpr int32_t kCategoryUpdated = 0x01;
-
-const char* const kNoCategoryTitle = "Edit bookmark comments below";
 
 QLabel* NewLabel(QWidget* parent, const char* name, const char* text) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -57,13 +47,6 @@ QLabel* NewLabel(QWidget* parent, const char* name, const char* text) {
   label->setTextFormat(Qt::PlainText);
   return label;
 }
-
-// One of the three count titles: its item kind and texts.
-struct TCountTitle {
-  int Kind;
-  int32_t Event;
-  const char* Items;  // "bookmarks", "snippets", "resources"
-};
 
 }  // namespace bmcomments
 
@@ -400,84 +383,6 @@ void TBookmarkComments::SaveChanges() {
   fClient.BookmarkUpdate(fProjectId, fBookmark.Id, description, record, flags);
 }
 
-// ---- categories ---------------------------------------------------------------------
-
-void TBookmarkComments::ReleaseCategories() {
-  if (!fCategories) return;
-  fHub.RemoveHook2(this, &TBookmarkComments::CategoriesEvent);
-  fClient.Categories.Release(fCategories);
-}
-
-void TBookmarkComments::AttachCategories(TProjectCategories2* categories) {
-  ReleaseCategories();
-  if (categories) {
-    TProjectCategories2* acquired = nullptr;
-    fClient.Categories.Acquire(categories->ProjectId(), acquired);
-    fCategories = acquired;
-    fHub.AddHook2(fCategories->HookId ? static_cast<int32_t>(fCategories->HookId) : hidCategories, this,
-                  &TBookmarkComments::CategoriesEvent);
-  }
-  ShowCounts();
-}
-
-void TBookmarkComments::ShowCounts() {
-  const TProjectCategoryRec* category = fCategories ? fCategories->ItemOrDefault(fCategoryId) : nullptr;
-  const auto count = [&](int kind) {
-    return QString::number(category ? fCategories->ItemCount(kind, category->Id) : 0);
-  };
-  lblBookmarkCount->setText(count(ckBookmark));
-  lblSnippetCount->setText(count(ckSnippet));
-  lblResourceCount->setText(count(ckResource));
-  if (category) {
-    lblTitle->setText(QString::fromStdString(fmt::format("Edit \"{}\" category bookmark", category->Name)));
-    lblBookmarkCountTitle->setToolTip(
-        QString::fromStdString(fmt::format("Click to view bookmarks in category \"{}\"", category->Name)));
-    lblSnippetCountTitle->setToolTip(
-        QString::fromStdString(fmt::format("Click to view snippets in category \"{}\"", category->Name)));
-    lblResourceCountTitle->setToolTip(
-        QString::fromStdString(fmt::format("Click to view resources in category \"{}\"", category->Name)));
-  } else {
-    lblTitle->setText(QString::fromUtf8(kNoCategoryTitle));
-    for (QLabel* title : {lblBookmarkCountTitle, lblSnippetCountTitle, lblResourceCountTitle}) title->setToolTip({});
-  }
-  // The counts' widths changed.
-  QResizeEvent again(size(), size());
-  resizeEvent(&again);
-}
-
-void TBookmarkComments::CategoriesEvent(void* sender, int32_t code, intptr_t data, const std::string&) {
-  if (sender != fCategories || ((code >> 8) & 0xFF) != kCategoryUpdated) return;
-  const auto* entry = reinterpret_cast<const TProjectCategoryRec*>(data);
-  const TProjectCategoryRec* shown = fCategories->ItemOrDefault(fCategoryId);
-  if (!entry || (shown && entry->Id == shown->Id)) ShowCounts();
-}
-
-void TBookmarkComments::CountTitleClicked(QLabel* title) {
-  if (!fCategories) return;
-  static const TCountTitle kTitles[] = {{ckBookmark, kShowHistoryCategory, "bookmarks"},
-                                        {ckSnippet, kShowSnippetsCategory, "snippets"},
-                                        {ckResource, kShowResourcesCategory, "resources"}};
-  const TCountTitle& t = title == lblBookmarkCountTitle ? kTitles[0]
-                         : title == lblSnippetCountTitle ? kTitles[1]
-                                                         : kTitles[2];
-  const TProjectCategoryRec* category = fCategories->ItemOrDefault(fCategoryId);
-  const int32_t listProject = fCategories->ProjectId();
-  const TEnumFolder* folder = fClient.Folders.FindById(listProject);
-  if (listProject != fClient.CurrentProjectId) {
-    if (category && folder)
-      MessageDlg(fmt::format("You must open project \"{}\" to view {} in category \"{}\"", folder->Name, t.Items,
-                             category->Name),
-                 TMsgDlgType::Information, QMessageBox::Ok);
-    return;
-  }
-  if (category && fCategories->ItemCount(t.Kind, category->Id) == 0) {
-    MessageDlg(fmt::format("Category \"{}\" contains no {}", category->Name, t.Items), TMsgDlgType::Information,
-               QMessageBox::Ok);
-    return;
-  }
-  fHub.Fire(t.Event, category ? category->Id : fCategoryId);
-}
-
 // ---- events ---------------------------------------------------------------------
 
 void TBookmarkComments::LinkClicked(const QString& link) {
@@ -496,65 +401,3 @@ bool TBookmarkComments::eventFilter(QObject* watched, QEvent* event) {
   return QFrame::eventFilter(watched, event);
 }
 
-// ---- drops ------------------------------------------------------------------------
-
-void TBookmarkComments::RegisterDropTargets(bool on) {
-  fDropTargets.reset();
-  fDropKind = TDropKind::None;
-  if (!on) return;
-  fDropTargets = std::make_unique<TTargetManager>();
-  // The comments field's own drops give way to the frame's.
-  for (QWidget* field : {static_cast<QWidget*>(edtComments->viewport()), static_cast<QWidget*>(edtName)}) {
-    QWidget* owner = field == edtName ? static_cast<QWidget*>(edtName) : static_cast<QWidget*>(edtComments);
-    TTargetDrop* drop = fDropTargets->RegisterTarget(field, {}, nullptr);
-    drop->OnDragEnter = [this, drop, owner](QPoint&, uint32_t& effect) {
-      fDropKind = DropKindOf(drop->DragData(), owner);
-      if (fDropKind == TDropKind::None) effect = DROPEFFECT_NONE;
-      else effect = DROPEFFECT_COPY;
-    };
-    drop->OnDragOver = [this](QPoint&, uint32_t& effect, const TGlobalHandle&, const TFormatEtc&) {
-      effect = fDropKind == TDropKind::None ? DROPEFFECT_NONE : DROPEFFECT_COPY;
-    };
-    drop->OnDragLeave = [this] { fDropKind = TDropKind::None; };
-    drop->OnDropData = [this, owner](IDataObject& data, QPoint, uint32_t& effect) { DropOn(owner, data, effect); };
-  }
-}
-
-TBookmarkComments::TDropKind TBookmarkComments::DropKindOf(IDataObject* data, QWidget* field) const {
-  if (!data || !fHasBookmark) return TDropKind::None;
-  // A read-only field takes nothing: its text is not the user's to change.
-  if (field == edtName ? edtName->isReadOnly() : edtComments->isReadOnly()) return TDropKind::None;
-  const TTreeDragData drag = ReadTreeDrag(*data);
-  if (!drag.Files.empty()) return TDropKind::None;
-  if (!drag.Text.empty()) return TDropKind::Text;
-  if (!drag.Html.empty() && field != edtName) return TDropKind::Html;
-  return TDropKind::None;
-}
-
-void TBookmarkComments::DropOn(QWidget* field, IDataObject& data, uint32_t& effect) {
-  // The source may have changed its data since the drag entered.
-  const TDropKind kind = DropKindOf(&data, field);
-  fDropKind = TDropKind::None;
-  effect = DROPEFFECT_NONE;
-  if (kind == TDropKind::None) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const TTreeDragData drag = ReadTreeDrag(data);
-  std::string text = kind == TDropKind::Text ? drag.Text : HtmlToPlainText(HtmlFormatToHtml(MakeGlobal(drag.Html)));
-  // More than the field holds is never inserted (the save cuts the rest).
-  text = Utf8Left(CrLfToBlanks(text), static_cast<size_t>(field == edtName ? fDescriptionMax : fCommentsMax));
-  if (!text.empty()) {
-    if (field == edtName) {
-      const std::string joined = Utf8Left(edtName->text().toStdString() + text, static_cast<size_t>(fDescriptionMax));
-      edtName->setText(QString::fromStdString(joined));
-    } else {
-      QString box = edtComments->toPlainText();
-      if (!box.isEmpty() && !box.endsWith('\n')) box += '\n';
-      box += RecordTextToBox(text);
-      edtComments->setPlainText(box);
-      edtComments->moveCursor(QTextCursor::End);
-    }
-    SaveChanges();
-    effect = DROPEFFECT_COPY;
-  }
-  QApplication::restoreOverrideCursor();
-}

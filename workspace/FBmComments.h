@@ -57,6 +57,7 @@ class TBookmarkComments : public QFrame {
   static constexpr int kDesignWidth = 470, kDesignHeight = 64;
   static constexpr int kTopStripHeight = 13;
   static constexpr int kCollapsedCommentsHeight = 36;
+  static constexpr const char* kNoCategoryTitle = "Edit bookmark comments below";
 
   TBookmarkComments(TBrowserClient& client, THooks& hub, QWidget* parent = nullptr);
   ~TBookmarkComments() override;
