@@ -34,7 +34,9 @@ namespace bmcomments {
 constexpr int kFieldLeft = 72, kFieldWidth = 396, kNameHeight = 16;
 constexpr int kCommentsTop = 18;
 constexpr int kKeywordsTop = 158, kStatusTop = 174, kLineHeight = 13;
-constexpr int kTabsTop = 34, kTabsWidth = 69, kTabsHeight = 12, kTabsRoom = 17;
+constexpr int kTabsTop = 34, kTabsWidth = 69, kTabsHeight = 12;
+// The piece of the control bar's skin picture behind the tab strip.
+constexpr int kSkinPieceLeft = 310, kSkinPieceTop = 45, kSkinPieceSize = 8;
 constexpr int kEdgeGap = 2;
 constexpr int kTitleWidth = 225, kCountsWidth = 222, kLockSize = 14;
 const QColor kFrameColour(0, 68, 153);
@@ -132,7 +134,11 @@ void TBookmarkComments::BuildBody() {
   btnComment->setIconSize(QSize(7, 7));
   btnComment->setGeometry(2, kCommentsTop, 67, 15);
   connect(btnComment, &QToolButton::clicked, this, [this] { SetExpanded(!fExpanded); });
-  tabsComments = std::make_unique<TTabBarLittleTabs>(ppBG);
+  auto tabs = std::make_unique<TLittleHorzTabs>(ppBG);
+  tabs->setObjectName("tabsComments");
+  // The strip stands on the control bar's skin, as the frame does.
+  tabs->SetSkinBackground(QRect(kSkinPieceLeft, kSkinPieceTop, kSkinPieceSize, kSkinPieceSize));
+  tabsComments = std::move(tabs);
   tabsComments->OnCursor = [this] { CursorMoved(); };
   edtComments = new TURLRichEdit(ppBG);
   edtComments->setObjectName("edtComments");
@@ -183,9 +189,7 @@ void TBookmarkComments::resizeEvent(QResizeEvent* event) {
   const int commentsHeight =
       fExpanded ? kKeywordsTop - kEdgeGap - kCommentsTop : kCollapsedCommentsHeight;
   edtComments->setGeometry(kFieldLeft, kCommentsTop, stretched, commentsHeight);
-  QWidget* tabs = tabsComments->Widget();
-  const int tabsHeight = std::max(kTabsHeight, std::min(tabs->sizeHint().height(), kTabsRoom));
-  tabs->setGeometry(kEdgeGap, kTabsTop, kTabsWidth, tabsHeight);
+  tabsComments->Widget()->setGeometry(kEdgeGap, kTabsTop, kTabsWidth, kTabsHeight);
   lblKeywords->setGeometry(7, kKeywordsTop, kFieldLeft - 7, kLineHeight);
   lblKeywordsValue->setGeometry(kFieldLeft, kKeywordsTop, stretched, kLineHeight);
   lblStatus->setGeometry(7, kStatusTop, kFieldLeft - 7, kLineHeight);

@@ -2,12 +2,14 @@
 
 #include <QDockWidget>
 #include <QEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 
 #include "analysis/ResearchStats.h"
@@ -174,13 +176,45 @@ void TWindowChrome::BuildComments(TBrowserClient& client) {
     watched->installEventFilter(fCommentsPlacer.get());
 }
 
+void TWindowChrome::ReserveBannerRoom(bool comments) {
+  QWidget* banner = fControlBar->BannerArea();
+  // Measured once for each width of the bar: the measuring itself moves
+  // the bar's controls, which must not start it again.
+  const int forWidth = comments ? fControlBar->width() : -1;
+  if (fReservingRoom || forWidth == fRoomForBarWidth) return;
+  fReservingRoom = true;
+  // The banner's place holds no picture of its own yet: while the comments
+  // show there, it takes the room the bar can spare beside the names,
+  // trail buttons and clocks, up to the banner's own width.
+  // The place gives way first, so that the bar's stretches show what is
+  // free at the bar's present width.
+  banner->setMinimumWidth(0);
+  banner->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  QLayout* layout = fControlBar->layout();
+  if (comments && layout) {
+    layout->activate();
+    int room = banner->width();
+    for (int i = 0; i < layout->count(); ++i)
+      if (QSpacerItem* gap = layout->itemAt(i)->spacerItem()) room += gap->geometry().width();
+    // A fixed width while the frame needs it (the bar's layout disregards
+    // any size of a place whose size it ignores).
+    banner->setMinimumWidth(std::clamp(room, 0, banner->maximumWidth()));
+    banner->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
+  // The collapsed frame sits within the bar, above the address box; only
+  // the expanded one reaches over the page.
+  fControlBar->setMinimumHeight(comments ? TBookmarkComments::kDesignHeight : 0);
+  fRoomForBarWidth = forWidth;
+  fReservingRoom = false;
+}
+
 void TWindowChrome::PlaceComments() {
   if (!fComments) return;
+  if (fComments->isVisible()) ReserveBannerRoom(true);
   QWidget* banner = fControlBar->BannerArea();
   const int left = banner->mapTo(&fWindow, QPoint(0, 0)).x();
   const int top = fControlBar->mapTo(&fWindow, QPoint(0, 0)).y();
-  const int width = banner->width() > 0 ? banner->width() : TBookmarkComments::kDesignWidth;
-  fComments->setGeometry(left, top, width, fComments->height());
+  fComments->setGeometry(left, top, banner->width(), fComments->height());
   fComments->raise();
 }
 
@@ -504,8 +538,9 @@ void TWindowChrome::ShowBannerArea(TBannerMode mode, bool controlBarVisible, boo
   if (fSnippetPreview) fSnippetPreview->setVisible(controlBarVisible && page == fSnippetPreview);
   if (fComments) {
     const bool comments = controlBarVisible && mode == TBannerMode::Comments;
-    if (comments) PlaceComments();
+    ReserveBannerRoom(comments);
     fComments->setVisible(comments);
+    if (comments) PlaceComments();
     if (comments && focus && fComments->edtComments->isEnabled()) fComments->edtComments->setFocus();
   }
   if (controlBarVisible && mode == TBannerMode::Snippet && focus && fSnippetPreview) fSnippetPreview->setFocus();

@@ -189,6 +189,7 @@ class TWindowChrome : public IStatusPanelsHost,
   // top, as wide as the banner; its height is its own (it expands downwards
   // over the page).
   void PlaceComments();
+  void ReserveBannerRoom(bool comments);
 
   TBrowserForm& fWindow;
   QToolBar* fControlBarArea = nullptr;
@@ -204,6 +205,8 @@ class TWindowChrome : public IStatusPanelsHost,
   TSnippetPreview* fSnippetPreview = nullptr;
   TBookmarkComments* fComments = nullptr;
   std::unique_ptr<QObject> fCommentsPlacer;
+  bool fReservingRoom = false;
+  int fRoomForBarWidth = -1;  // the bar's width the banner's room was measured for; -1 none
   QMenu* fWindowsMenuWidget = nullptr;
   std::unique_ptr<TWindowsMenu> fWindowsMenu;
   TSecuritySettings fSecurity;

@@ -56,6 +56,16 @@ TEST_F(CommentsFrameLive, TheStartUpLimitsTheFieldsAndTheFrameFollowsTheBannerAr
   EXPECT_FALSE(Comments()->isVisible()) << "no bookmark for the page yet";
   ASSERT_NO_FATAL_FAILURE(BeaBookmarksThePage());
   ASSERT_NO_FATAL_FAILURE(OpenThePage());
+  // The banner's place makes room for the frame: it covers neither the
+  // names, the trail buttons nor the address box below the bar.
+  TControlBarFrame& bar = Window->Chrome()->ControlBar();
+  const auto inWindow = [&](QWidget* w) { return QRect(w->mapTo(Window.get(), QPoint(0, 0)), w->size()); };
+  ASSERT_TRUE(RunUntil([&] {
+    const QRect frameRect = Comments()->geometry();
+    return frameRect.width() > 200 && !frameRect.intersects(inWindow(bar.TrailButton(-1))) &&
+           !frameRect.intersects(inWindow(bar.ProjectLabel()));
+  })) << Comments()->x() << "+" << Comments()->width() << ", trail at " << inWindow(bar.TrailButton(-1)).x();
+  EXPECT_LE(Comments()->geometry().bottom(), bar.mapTo(Window.get(), QPoint(0, bar.height() - 1)).y());
   // A click on "Comments" expands the frame over the page; the frame stays in place.
   const QPoint at = Comments()->pos();
   QTest::mouseClick(Comments()->btnComment, Qt::LeftButton);
