@@ -63,6 +63,9 @@ TEST(ProjectsOnDisplay, CommentsFrame) {
   ASSERT_NO_FATAL_FAILURE(scene.TypeOnPlus("admin agrees"));
   ASSERT_TRUE(scene.RunUntil([&] { return scene.Captions() == std::vector<std::string>{"1", "2", "+"}; }));
   TBookmarkComments& frame = *scene.Comments();
+  // Wide enough for the banner's whole width.
+  scene.Window->resize(1260, 700);
+  ASSERT_TRUE(scene.RunUntil([&] { return frame.width() >= 460; })) << frame.width();
   frame.SetKeywords("laser, optics+beam profile");
   QTest::mouseClick(frame.btnComment, Qt::LeftButton);
   ASSERT_TRUE(frame.Expanded());
