@@ -444,7 +444,10 @@ void TWindowSession::SaveClipPadIfChanged() { fWindow.Chrome()->SaveClipPadIfCha
 void TWindowSession::ResetStickyNotePlacement() { seam::Reached("ResetStickyNotePlacement"); }
 void TWindowSession::CancelTodoList() { seam::Reached("CancelTodoList"); }
 void TWindowSession::HideCollaboration() { seam::Reached("HideCollaboration"); }
-void TWindowSession::ReleaseSessionWindows() { seam::Reached("ReleaseSessionWindows"); }
+void TWindowSession::ReleaseSessionWindows() {
+  fWindow.ProjectsWindow().Release();
+  seam::Reached("ReleaseSessionWindows");  // the session's other windows, built later
+}
 void TWindowSession::RefreshTodoCounter() { fWindow.Chrome()->RefreshTodoCounter(); }
 void TWindowSession::ClearPendingResourceClones() { seam::Reached("ClearPendingResourceClones"); }
 void TWindowSession::ZeroViewFrameCounters() {
