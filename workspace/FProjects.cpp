@@ -174,7 +174,11 @@ void TProjectsForm::BuildUpperPane() {
   btnSend = projects_form::NewButton("&Export...", pnlUpper, "btnSend");
   btnSearch = projects_form::NewButton("&Search...", pnlUpper, "btnSearch");
   btnSearchStop = projects_form::NewButton("&Stop", pnlUpper, "btnSearchStop");
-  for (QPushButton* b : {btnOpen, btnSend, btnSearch, btnSearchStop}) buttons->addWidget(b);
+  // The buttons share the tree's width.
+  for (QPushButton* b : {btnOpen, btnSend, btnSearch, btnSearchStop}) {
+    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    buttons->addWidget(b);
+  }
   grid->addLayout(buttons, 2, 0);
   grid->setRowStretch(1, 1);
 }

@@ -6,6 +6,7 @@
 
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/WindowLogic.h"
 #include "core/debug.h"
 #include "rpc/BrowserClient.h"
 #include "workspace/FProjects.h"
@@ -35,6 +36,8 @@ TProjectsWindowPort::TProjectsWindowPort(TBrowserForm& window) : fWindow(window)
 
 TProjectsWindowPort::~TProjectsWindowPort() { Release(); }
 
+TProjectsForm* TProjectsWindowPort::Form() const { return fForm.data(); }
+
 bool TProjectsWindowPort::Command(const std::string& handler) {
   if (handler != kShowCommand) return false;
   if (TraceOn) DS("Viewing project manager");
@@ -44,8 +47,9 @@ bool TProjectsWindowPort::Command(const std::string& handler) {
 
 TProjectsForm* TProjectsWindowPort::Show() {
   if (!fForm) {
+    // The tree and lists are the logon's: nothing to show before one.
     TBrowserClient* client = fWindow.Client();
-    if (!client || fWindow.Closing()) return nullptr;
+    if (!client || fWindow.Closing() || fWindow.Logic().ConnectionState() != kStateLoggedOn) return nullptr;
     TProjectsFormDeps deps;
     deps.Client = client;
     deps.Engine = fWindow.Viewer() ? fWindow.Viewer()->EngineOrNull() : nullptr;

@@ -20,14 +20,14 @@ class TProjectsWindowPort {
 
   // "miProjectSelectProjectClick" shows the window; false for another name.
   bool Command(const std::string& handler);
-  // Makes the window when there is none (and a client to show), shows it
+  // Makes the window when there is none (and a logon to show), shows it
   // and brings it to the front. Null when it cannot be made.
   TProjectsForm* Show();
   // The toolbar's project search: the running search's results, else a new search.
   void ProjectSearch();
   // Empties the window's lists and frees it (log-off, closing).
   void Release();
-  TProjectsForm* Form() const { return fForm.data(); }
+  TProjectsForm* Form() const;
 
  private:
   void Closed();

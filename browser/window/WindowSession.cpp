@@ -12,6 +12,7 @@
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/ProjectsWindowPort.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSeams.h"

@@ -44,16 +44,15 @@ class TProjectsWindowLive : public TLoggedOnWindowTest {
     for (uint8_t category = 0; category < pcCategoryCount; ++category)
       ASSERT_TRUE(Other.Grant(Bob.UserId, Project, category, prAll));
   }
-  // Bob bookmarks a page of "Beam" with a comment.
+  // Bob bookmarks a page of "Beam" (in the project, open
+  // for him: the server keeps a bookmark's editor from the open visit).
   void BobBookmarks(const std::string& title, const std::string& url) {
+    Bob.Api.OpenProject(Project, 0x02);
     TEnumBookmark bm;
     bm.Url = url;
     bm.Description = title;
     bm.Status = kBookmarked;
     bm.CategoryId = -1;
-    TBookmarkCommentRec comment;
-    comment.Text = "worth a look";
-    bm.Comments.push_back(comment);
     Bob.Api.BookmarkProps(Project, RecordText(bm), "Lasers", {});
     ASSERT_TRUE(Bob.Sync());
   }
@@ -63,6 +62,7 @@ class TProjectsWindowLive : public TLoggedOnWindowTest {
     Window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
     Window->activateWindow();
+    QApplication::setActiveWindow(Window.get());
     QTest::keyClick(Window.get(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_TRUE(RunUntil([&] { return Manager() && Manager()->isVisible(); }));
   }

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -590,12 +591,23 @@ TEST_F(TProjectsWindowTest, PreviewExpandsCollapsesAndTabLeavesIt) {
   EXPECT_FALSE(f.PreviewExpanded());
   EXPECT_TRUE(f.rvOpenProject->isVisible());
   EXPECT_EQ(f.WebBrowser1->width(), narrow);
+  // A right click in the preview opens no menu.
+  QWidget* page = f.WebBrowser1->Host().Widget();
+  QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(5, 5), page->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(page, &menuAsked);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
   // Tab in the preview moves the focus out of it.
   QWidget* inner = f.WebBrowser1->Host().Widget();
+  inner->setFocusPolicy(Qt::StrongFocus);
+  QApplication::setActiveWindow(&f);
   inner->setFocus();
+  ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == inner; }));
   QTest::keyClick(inner, Qt::Key_Tab);
   QWidget* focused = QApplication::focusWidget();
-  EXPECT_TRUE(focused == nullptr || !f.WebBrowser1->isAncestorOf(focused));
+  ASSERT_NE(focused, nullptr);
+  EXPECT_FALSE(f.WebBrowser1->isAncestorOf(focused)) << focused->objectName().toStdString();
+  EXPECT_EQ(focused->window(), &f);
 }
 
 }  // namespace

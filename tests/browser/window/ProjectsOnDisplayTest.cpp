@@ -12,6 +12,7 @@
 
 #include "ProjectsWindowLive.h"
 #include "ui/adapters/ProjectSearchRVProxy.h"
+#include "ui/controls/EllipsisLabel.h"
 
 namespace {
 

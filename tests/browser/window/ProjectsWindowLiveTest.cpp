@@ -55,13 +55,16 @@ TEST_F(ProjectsWindowLive, CtrlOOpensTheManagerWhereNodesShowTheirStatus) {
       for (const auto& bm : list->Items())
         if (bm->Description == "<b>x</b>") mark = bm.get();
     return mark && f.rvProjects->ShowRecord(mark);
-  }));
+  })) << (f.NodeBookmarks() ? std::to_string(f.NodeBookmarks()->Count()) + " bookmarks, complete " +
+                                 std::to_string(f.NodeBookmarks()->IsComplete())
+                           : std::string("no bookmark list"))
+      << ", found " << (mark != nullptr);
   // Clicked, its row shows the bookmark's page, the title as text.
   const QRect row = f.rvProjects->visualRect(f.rvProjects->currentIndex());
   QTest::mouseClick(f.rvProjects->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
   ASSERT_TRUE(PageShows("Bookmark Status"));
   EXPECT_NE(f.ShownPage().find("&lt;b&gt;x&lt;/b&gt;"), std::string::npos);
-  EXPECT_NE(f.ShownPage().find("worth a look"), std::string::npos);
+  EXPECT_NE(f.ShownPage().find("http://127.0.0.1/beam/x"), std::string::npos);
   EXPECT_NE(f.ShownPage().find(">Pioneer<"), std::string::npos);
 
   // Open: the main window switches to "Beam"; the lower list follows it.
