@@ -30,6 +30,7 @@
 #include "server/OBrowserServer.h"
 #include "server/ProjectProperties.h"
 #include "ui/adapters/FolderTVProxy.h"
+#include "ui/controls/EllipsisLabel.h"
 #include "workspace/FCreateFolder.h"
 #include "workspace/FNewProject.h"
 
