@@ -1,6 +1,5 @@
 #include "workspace/FMoveFolder.h"
 
-#include <QAbstractItemModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,9 +7,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "core/ErrorRec.h"
 #include "core/HookIds.h"
-#include "core/VersionedRecord.h"
 #include "core/ohooks.h"
 #include "core/records/EnumFolders.h"
 #include "core/records/Permissions.h"

@@ -60,7 +60,8 @@ class TMoveFolderForm : public TBaseForm {
   void NodeFilter(const TEnumFolder& node, int32_t& state) const;
 
   // The create-folder dialog: the name of a new folder under the parent;
-  // false when the user cancelled.
+  // false when the user cancelled. TCreateFolderForm (owned by this dialog)
+  // until another is given.
   using TCreateFolderDialog = std::function<bool(int32_t parentId, std::string& name)>;
   void SetCreateFolderDialog(TCreateFolderDialog dialog);
 
