@@ -6,6 +6,7 @@
 
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/NewProjectCommand.h"
 #include "browser/window/WindowLogic.h"
 #include "core/debug.h"
 #include "rpc/BrowserClient.h"
@@ -65,12 +66,8 @@ TProjectsForm* TProjectsWindowPort::Show() {
 }
 
 void TProjectsWindowPort::Closed() {
-  if (!fForm || fForm->NewProjectFolder == 0) return;
-  // Posted: the window finishes closing before the new project starts.
-  const intptr_t folder = fForm->NewProjectFolder;
-  QMetaObject::invokeMethod(
-      &fWindow, [window = &fWindow, folder] { window->HandleMessage(TBrowserForm::WM_NEW_PROJECT_WIZARD, 0, folder); },
-      Qt::QueuedConnection);
+  // Posted inside: the window finishes closing before the new project starts.
+  if (fForm) StartNewProjectInFolder(fWindow, fForm->NewProjectFolder);
 }
 
 void TProjectsWindowPort::ProjectSearch() {
