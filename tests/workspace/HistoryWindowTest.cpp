@@ -4,6 +4,7 @@
 // settings a configuration may carry without views.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -329,6 +330,22 @@ TEST(HistoryWindowAlone, AClickOnTheTrailTreeWhileItFillsKeepsTheSelection) {
     EXPECT_EQ(form.lblURLField->text(), shown);
     EXPECT_FALSE(form.pbFolderLoad->isVisible()) << "the fill's progress ended";
   }
+  // A window that goes while its trail still fills gives the busy cursor
+  // back, and its fill's next turn never comes.
+  {
+    THistoryForm form(client, nullptr, nullptr, &hub);
+    form.SetUrls(&urls);
+    form.SelectTab(THistoryForm::tabNavTrail);
+    auto* trail = dynamic_cast<THistoryTreeProxy*>(form.CurrentView());
+    ASSERT_NE(trail, nullptr);
+    trail->Slicing = {100, 0};
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(trail->Filling());
+    EXPECT_NE(QApplication::overrideCursor(), nullptr) << "busy while the tree fills";
+  }
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  QCoreApplication::processEvents();
   SetMainHub(nullptr);
 }
 
