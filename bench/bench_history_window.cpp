@@ -7,6 +7,12 @@
 // stood still meanwhile is printed as history_window_first_show_stall (the
 // progress is repainted at least every 100 ms when it is at most 100).
 //
+// history_trail_tree_fill: a window shown on its Nav. Trail tab (the tree
+// of the 100,000 visits, the project's contents empty) until the tree holds
+// every visit; stall= the longest the event loop stood still meanwhile (the
+// tree fills in slices of about 20 ms; the Nav. History and trail lists,
+// filled meanwhile in a turn each, now bound the stall).
+//
 // history_view_switch: one switch as the user makes it, the slowest of the
 // kinds: a tab change, the Contents view's mode (by category / by visit)
 // and the popup of the view's context menu (shown and closed). Best of
@@ -147,6 +153,32 @@ int main(int argc, char** argv) {
     if (run < 2) form.reset();
   }
 
+  // ---- the trail tree over every visit
+  double trailFill = 0;
+  qint64 trailStall = 0;
+  {
+    TProjectCategories2 noCategories({});
+    TEnumBookmarks2 noBookmarks;
+    auto trail = std::make_unique<THistoryForm>(client, nullptr, nullptr, &hub);
+    trail->resize(420, 640);
+    trail->SetUrls(&urls);
+    trail->SetContents(&noBookmarks, &snippets, &noCategories, &resources);
+    trail->SelectTab(THistoryForm::tabNavTrail);
+    QCoreApplication::processEvents();
+    stall.Start();
+    const auto start = std::chrono::steady_clock::now();
+    trail->show();
+    const bool filled = benchtiming::PumpUntil(
+        [&] { return trail->CurrentView() && trail->CurrentView()->GetCount() >= kVisits; }, 120);
+    trailFill = benchtiming::Seconds(start) * 1000;
+    stall.Stop();
+    trailStall = stall.Longest;
+    if (!filled) {
+      std::fprintf(stderr, "the trail tree was not filled\n");
+      return 1;
+    }
+  }
+
   // ---- switches
   auto settle = [] { QCoreApplication::processEvents(); };
   const double tabSwitch = benchtiming::BestMs(10, [&](int run) {
@@ -171,6 +203,8 @@ int main(int argc, char** argv) {
 
   std::printf("BENCH history_window_first_show ours=%.1f peer=n/a\n", firstShow);
   std::printf("BENCH history_window_first_show_stall ours=%lld peer=n/a\n", static_cast<long long>(longestStall));
+  std::printf("BENCH history_trail_tree_fill ours=%.1f stall=%lld peer=n/a\n", trailFill,
+              static_cast<long long>(trailStall));
   std::printf("BENCH history_view_switch ours=%.1f peer=n/a (tab %.1f, view mode %.1f, popup %.1f)\n", slowest,
               tabSwitch, viewMode, popup);
   form.reset();

@@ -5,9 +5,9 @@
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "core/records/RecordCollection.h"
-#include "platform/HandleTable.h"
 #include "rpc/BrowserClientIntf.h"
 #include "rpc/ReplicasCommon.h"
+#include "rpc/ReplicatedCollection.h"
 
 namespace {
 
@@ -34,14 +34,13 @@ std::vector<TPermissionRec> PackedEntries(const std::string& text) {
 template <class Base>
 TClientPermissionList<Base>::TClientPermissionList(IBrowserClient& client, int32_t channel, THubSource hub)
     : fClient(client), fChannel(channel), fHub(std::move(hub)) {
-  // The handle stands for the list on the wire; the table does not own it.
-  fRequestId = HandleAdd(std::shared_ptr<TClientPermissionList>(this, [](TClientPermissionList*) {}));
+  // The list's one request id, from the counter of every stream id.
+  fRequestId = NextRequestId();
 }
 
 template <class Base>
 TClientPermissionList<Base>::~TClientPermissionList() {
   if (THooks* hub = Hub()) hub->RemoveHook(this, &TClientPermissionList::HookEvent);
-  HandleRemove(fRequestId);
 }
 
 template <class Base>

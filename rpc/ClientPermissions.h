@@ -2,10 +2,11 @@
 // the workgroups and the users' workgroup memberships.
 //
 // Each list, once switched on, subscribes to its channel on the client's
-// hub, asks the server for the whole list (its request id is its own handle
-// from the process handle table, never an address) and follows what the
-// server pushes afterwards. A list acts only on messages whose data equals
-// its handle, so two lists active at once never take each other's messages.
+// hub, asks the server for the whole list (its request id comes from
+// NextRequestId, the counter of every stream id of the client, never an
+// address) and follows what the server pushes afterwards. A list acts only
+// on messages whose data equals its id, so two lists active at once never
+// take each other's messages, nor the server's answers to other streams.
 // Changes are announced by the shared list classes under the hook id the
 // client sets (178, 180, 130); the download's end (0x0FB3) and the server's
 // text notices (0x0AB3) go out under event 179 with the list as data.

@@ -15,11 +15,16 @@ TClientProjects::TClientProjects(TReplicaContext context, int32_t hookId)
   Subscribe();
 }
 
-// Channel 1 for the registry's whole life; a registry made before the hub
-// existed subscribes at its first fetch.
+// Channel 1 for the registry's whole life, on the hub the client's server
+// messages arrive on. A registry made before that hub existed subscribes at
+// its first fetch; one whose client got a hub of its own since moves there.
 void TClientProjects::Subscribe() {
-  if (fSubscribed) return;
-  fSubscribed = Hub();
+  bool main = false;
+  THooks* hub = ServerMessageHubOf(Context, &main);
+  if (hub == fSubscribed) return;
+  Unsubscribe();
+  fSubscribed = hub;
+  fSubscribedIsMain = main;
   if (fSubscribed)
     fSubscribed->AddHook2(chProjects, MakeHookFn2(this, &kProjectsTag,
                                                    [this](void* sender, int32_t code, intptr_t data, const std::string& s) {
@@ -27,9 +32,14 @@ void TClientProjects::Subscribe() {
                                                    }));
 }
 
-TClientProjects::~TClientProjects() {
-  if (fSubscribed) fSubscribed->RemoveHook2(MakeHookFn2(this, &kProjectsTag, {}).Key);
+// A main hub replaced since (tests, shutdown) is not touched any more.
+void TClientProjects::Unsubscribe() {
+  if (fSubscribed && (!fSubscribedIsMain || fSubscribed == MainHub()))
+    fSubscribed->RemoveHook2(MakeHookFn2(this, &kProjectsTag, {}).Key);
+  fSubscribed = nullptr;
 }
+
+TClientProjects::~TClientProjects() { Unsubscribe(); }
 
 std::unique_ptr<TEnumProject> TClientProjects::Fetch(int32_t projectId) {
   Subscribe();

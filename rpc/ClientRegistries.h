@@ -196,8 +196,9 @@ class TClientProjects : public TClientRegistry<TEnumProject, int32_t> {
   void ServerEvent(void* sender, int32_t code, intptr_t data, const std::string& s);
 
  private:
-  THooks* Hub() const { return Context.Hub ? Context.Hub : MainHub(); }
+  THooks* Hub() const { return ServerMessageHubOf(Context); }
   void Subscribe();
+  void Unsubscribe();
   std::unique_ptr<TEnumProject> Fetch(int32_t projectId);
   TEnumProject* ByHandle(intptr_t data) const;
   void ProjectAnswer(TEnumProject& project, const std::string& s);
@@ -207,6 +208,7 @@ class TClientProjects : public TClientRegistry<TEnumProject, int32_t> {
 
   std::map<uint32_t, int32_t> fHandles;  // request id -> project id
   THooks* fSubscribed = nullptr;
+  bool fSubscribedIsMain = false;
 };
 
 // The keyword announcement's code: the projects hook with the high byte 0x86.

@@ -5,22 +5,19 @@
 #include "core/ohooks.h"
 #include "core/records/BriefcaseList.h"
 #include "core/records/ServerStatus.h"
-#include "platform/HandleTable.h"
 #include "rpc/BrowserClientIntf.h"
+#include "rpc/ReplicatedCollection.h"
 
 template <class List>
 TFollowedList<List>::TFollowedList(IBrowserClient& client, std::function<THooks*()> hub, int32_t channel,
                                    uint32_t hookId)
     : fClient(client), fHub(std::move(hub)), fChannel(channel) {
   this->HookId = hookId;
-  // The handle stands for the list on the wire; the table does not own it.
-  fHandle = HandleAdd(std::shared_ptr<TFollowedList>(this, [](TFollowedList*) {}));
 }
 
 template <class List>
 TFollowedList<List>::~TFollowedList() {
   SetActive(false);
-  HandleRemove(fHandle);
 }
 
 template <class List>
@@ -36,7 +33,7 @@ void TFollowedList<List>::SetActive(bool active) {
     RequestId = 0;
     this->Clear();
   } else if (active && RequestId == 0) {
-    RequestId = fHandle;
+    RequestId = NextRequestId();
     if (THooks* hub = Hub()) hub->AddHook(fChannel, this, &TFollowedList::HookEvent);
     SendEnum(fClient, RequestId);
   }

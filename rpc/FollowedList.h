@@ -2,9 +2,9 @@
 // log share: a whole server list followed with one request.
 //
 // Switched on, the copy subscribes to its channel on the client's hub and
-// asks the server for the list; its request id is its own handle from the
-// process handle table, so an answer names the copy without its address.
-// It acts only on messages whose data is that id (HookEvent of the list).
+// asks the server for the list under a fresh request id (NextRequestId,
+// shared by every stream of the client). It acts only on messages whose
+// data is that id (HookEvent of the list).
 // Switched off, it cancels the request, unsubscribes and clears. GUI thread
 // only.
 #pragma once
@@ -50,5 +50,4 @@ class TFollowedList : public List {
 
   std::function<THooks*()> fHub;
   int32_t fChannel;
-  uint32_t fHandle = 0;
 };

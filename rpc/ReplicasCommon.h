@@ -44,11 +44,6 @@ std::unique_ptr<R> EnvelopedRecord(const std::string& text, uint16_t tag) {
 uint16_t ServerBuildOf(const IBrowserClient* client);
 // The client API's current project; 0 for any other client.
 int32_t CurrentProjectOf(const IBrowserClient* client);
-// Where a replica hears its server messages: the context's hub, else the
-// hub its client fires them on (the client API's own one when it has one),
-// else the main hub (`mainHub` tells which). The client's own replicas are
-// made before it is given a hub, so their context names none.
-THooks* ServerMessageHubOf(const TReplicaContext& env, bool* mainHub = nullptr);
 
 // A replica's entry in the client's transfer list.
 struct TTransferEntry {

@@ -63,6 +63,9 @@
 #include "rpc/ClientCache.h"
 
 // One process-wide counter: each call returns the next id (the first is 1).
+// Every request id that names a stream on the server comes from here: the
+// server refuses a stream whose id another stream of the session still
+// holds, so ids from two counters would sooner or later meet.
 uint32_t NextRequestId();
 
 // What a replica needs of the client around it.
@@ -72,6 +75,12 @@ struct TReplicaContext {
   TDownloadStatus* Transfers = nullptr;   // the transfer list; null = none
   const TEnumFolders* Folders = nullptr;  // project names for the progress text; null = none
 };
+
+// Where a replica hears its server messages: the context's hub, else the
+// hub its client fires them on (the client API's own one when it has one),
+// else the main hub (`mainHub` tells which). The client's own replicas are
+// made before it is given a hub, so their context names none.
+THooks* ServerMessageHubOf(const TReplicaContext& env, bool* mainHub = nullptr);
 
 // What differs between replicas beside their hooks.
 struct TReplicaOptions {
@@ -142,7 +151,8 @@ class TReplicatedCollection : public Base {
     if (projectId == 0) return;
     OpenCache();
     RequestId = NextRequestId();
-    if (THooks* hub = Hub()) hub->AddHook2(Options.Channel, MakeHookFn2(this, &kServerEventTag, MakeServerEventProc()));
+    fServerHub = ServerMessageHubOf(Context, &fServerHubIsMain);
+    if (fServerHub) fServerHub->AddHook2(Options.Channel, MakeHookFn2(this, &kServerEventTag, MakeServerEventProc()));
     SendEnum();
     if (Context.Transfers) {
       Context.Transfers->Add(this, Options.TransferKind, [this](const void* owner) { RefreshTransferText(owner); },
@@ -499,7 +509,7 @@ class TReplicatedCollection : public Base {
   }
 
   // --- helpers for subclasses ---
-  THooks* Hub() const { return Context.Hub ? Context.Hub : MainHub(); }
+  THooks* Hub() const { return ServerMessageHubOf(Context); }
   void ResetMarks() {
     LatestModified = 0;
     WindowLow = WindowHigh = CacheLow = CacheHigh = 0;
@@ -543,6 +553,8 @@ class TReplicatedCollection : public Base {
 
  private:
   static inline const char kServerEventTag = 0;
+  THooks* fServerHub = nullptr;  // where ServerEvent is subscribed while bound
+  bool fServerHubIsMain = false;
 
   THookProc2 MakeServerEventProc() {
     return [this](void* sender, int32_t code, intptr_t data, const std::string& s) { ServerEvent(sender, code, data, s); };
@@ -551,7 +563,12 @@ class TReplicatedCollection : public Base {
   void StopBinding() {
     if (ProjectId == 0) return;
     if (Context.Client && RequestId) Context.Client->AsyncCancel(RequestId);
-    if (THooks* hub = Hub()) hub->RemoveHook2(MakeHookFn2(this, &kServerEventTag, {}).Key);
+    // The main hub may have been replaced since (tests, shutdown): only the
+    // one still in place is left; a context's or client's own hub outlives
+    // the replica.
+    if (fServerHub && (!fServerHubIsMain || fServerHub == MainHub()))
+      fServerHub->RemoveHook2(MakeHookFn2(this, &kServerEventTag, {}).Key);
+    fServerHub = nullptr;
     if (Context.Transfers) Context.Transfers->Remove(this);
     RequestId = 0;
     CloseCache();

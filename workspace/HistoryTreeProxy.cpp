@@ -1,14 +1,17 @@
 #include "workspace/HistoryTreeProxy.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFont>
 #include <QKeyEvent>
 #include <QObject>
+#include <algorithm>
 #include <cmath>
 
 #include "core/BinarySearch.h"
 #include "core/ErrorRec.h"
 #include "core/TextCase.h"
+#include "ui/adapters/TurnQueue.h"
 #include "ui/pictures/images.h"
 
 // The tree's keys reach the adapter before the tree handles them.
@@ -40,7 +43,17 @@ THistoryTreeProxy::THistoryTreeProxy(QTreeWidget* tree, QTreeWidgetItem* root, i
   if (!root) HookTree();
 }
 
+// A rebuild running over several turns.
+struct THistoryTreeProxy::TFill {
+  std::vector<int32_t> Expanded;  // folders open before it began
+  int32_t Total = 0, Done = 0, Reported = -1;
+  TFillCursor Cursor;
+  bool Sliced = false;  // went on in a later turn
+};
+
 THistoryTreeProxy::~THistoryTreeProxy() {
+  // The subclass's detach stopped a running rebuild; its turn must not come.
+  TTurnQueue::Gui().Cancel(this);
   for (const QMetaObject::Connection& connection : fConnections) QObject::disconnect(connection);
   if (fKeyFilter) Tree()->removeEventFilter(fKeyFilter.get());
 }
@@ -156,6 +169,8 @@ void THistoryTreeProxy::CategoriesLoaded() {
 // ---- rebuild -----------------------------------------------------------------
 
 void THistoryTreeProxy::ClearView() {
+  // The records a running rebuild would go on with may be freed next.
+  StopFill();
   EmptyUserSet();
   fSelection.Id = -1;
   fFindCursor = nullptr;
@@ -164,36 +179,68 @@ void THistoryTreeProxy::ClearView() {
 
 void THistoryTreeProxy::Rebuild() {
   if (!HasLists()) return;
-  const std::vector<int32_t> expanded = fNodes.ExpandedKeys();
+  // A rebuild that had not ended keeps the folders that were open before it.
+  const std::vector<int32_t> expanded = fFill ? fFill->Expanded : fNodes.ExpandedKeys();
   ClearView();
   RaiseProgress(kProgressStart, fTexts.Progress, 0);
+  fFill = std::make_unique<TFill>();
+  fFill->Expanded = expanded;
+  fFill->Total = RecordTotal();
+  FillSlice();
+}
+
+bool THistoryTreeProxy::AddFrom(TFillCursor&, const std::function<bool()>& step) {
+  AddEvery([&step] { step(); });
+  return true;
+}
+
+void THistoryTreeProxy::FillSlice() {
+  TFill& fill = *fFill;
+  QElapsedTimer clock;
+  clock.start();
+  int32_t taken = 0;
+  bool complete = false;
   fNodes.BeginUpdate();
   // The last progress stage and the end of the bracket come also when a
   // window's callback throws; the exception goes on to the caller.
-  const auto finish = [this] {
-    RaiseProgress(kProgressEnd, {}, 0);
-    fNodes.EndUpdate();
-  };
   try {
-    const int32_t total = RecordTotal();
-    int32_t done = 0;
-    int32_t reported = -1;
-    // A step when the whole percent changes: at most a hundred per rebuild,
-    // each of which may repaint the window.
-    AddEvery([&] {
-      ++done;
-      const int32_t percent = total > 0 ? static_cast<int32_t>(std::lround(done * 100.0 / total)) : 100;
-      if (percent != reported) {
-        reported = percent;
+    complete = AddFrom(fill.Cursor, [&] {
+      ++fill.Done;
+      ++taken;
+      // A step when the whole percent changes: at most a hundred per
+      // rebuild, each of which may repaint the window.
+      const int32_t percent =
+          fill.Total > 0 ? static_cast<int32_t>(std::lround(std::min(fill.Done, fill.Total) * 100.0 / fill.Total)) : 100;
+      if (percent != fill.Reported) {
+        fill.Reported = percent;
         RaiseProgress(kProgressStep, {}, percent);
       }
+      return taken < Slicing.MinRecords || clock.elapsed() < Slicing.BudgetMs;
     });
   } catch (...) {
-    finish();
+    fNodes.EndUpdate();
+    StopFill();
     throw;
   }
-  finish();
-  fNodes.ExpandKeys(expanded);
+  fNodes.EndUpdate();
+  if (!complete) {
+    fill.Sliced = true;
+    TTurnQueue::Gui().Request(this, [this] { FillSlice(); });
+    return;
+  }
+  const std::unique_ptr<TFill> done = std::move(fFill);
+  RaiseProgress(kProgressEnd, {}, 0);
+  fNodes.ExpandKeys(done->Expanded);
+  // A selection asked for while the tree was filling; one the user made
+  // meanwhile stays.
+  if (done->Sliced && !fNodes.Selected()) SelectRemembered();
+}
+
+void THistoryTreeProxy::StopFill() {
+  if (!fFill) return;
+  TTurnQueue::Gui().Cancel(this);
+  fFill.reset();
+  RaiseProgress(kProgressEnd, {}, 0);
 }
 
 void THistoryTreeProxy::ApplyFontSize(int32_t size) {

@@ -42,6 +42,23 @@ struct TTreeTexts {
   std::string Progress;  // stage 1 of a rebuild
 };
 
+// Where a rebuild that fills in slices goes on: the position after the
+// last record fed, that record and its id. A list that changed between two
+// slices is found again by the id.
+struct TFillCursor {
+  int32_t Next = 0;
+  const void* Last = nullptr;
+  int64_t LastId = 0;
+};
+
+// How much of a rebuild one turn of the event loop takes: at least
+// MinRecords records, then more until BudgetMs have passed. A list of up to
+// MinRecords records fills at once.
+struct TFillSlicing {
+  int32_t MinRecords = 500;
+  int32_t BudgetMs = 20;
+};
+
 // Items follow with their category list where a tree groups by category
 // (AttachItems, workspace/CategoryAttach.h).
 class THistoryTreeProxy : public TCategoryAttach<THistoryProxyBase> {
@@ -65,6 +82,11 @@ class THistoryTreeProxy : public TCategoryAttach<THistoryProxyBase> {
 
   TItemTree& Nodes() { return fNodes; }
   QTreeWidget* Tree() const { return fNodes.Tree(); }
+
+  // How a long rebuild is cut into turns (tests make the slices small).
+  TFillSlicing Slicing;
+  // Whether a rebuild is still filling in turns to come.
+  bool Filling() const { return fFill != nullptr; }
 
   // Every folder expanded (collapsed) with its children.
   void FullExpand();
@@ -91,6 +113,12 @@ class THistoryTreeProxy : public TCategoryAttach<THistoryProxyBase> {
   // calling `step` after each; `total` is their number.
   virtual int32_t RecordTotal() = 0;
   virtual void AddEvery(const std::function<void()>& step) = 0;
+  // Feeds the records from the cursor on, calling `step` after each, until
+  // `step` answers false or none is left; the cursor then says where the
+  // next call goes on. True when the last record was fed. The default feeds
+  // every record at once (AddEvery); a tree over a long list answers in
+  // slices, so its rebuild goes on in later turns of the event loop.
+  virtual bool AddFrom(TFillCursor& cursor, const std::function<bool()>& step);
   virtual std::string UrlOf(const TProxyRecord& record) = 0;
   // The hint for the neighbouring record; empty leaves the text alone.
   virtual std::string HintOf(const TProxyRecord& record, bool next) = 0;
@@ -128,7 +156,12 @@ class THistoryTreeProxy : public TCategoryAttach<THistoryProxyBase> {
   static QString NodeCaption(const std::string& text);
 
   // Keys of expanded folders, clear, progress, every record, progress end,
-  // expanded keys again; nothing while no list is attached.
+  // expanded keys again; nothing while no list is attached. The records
+  // come in slices (Slicing), the first at once and each further one on a
+  // turn of its own (TTurnQueue), so a long list never holds the event loop:
+  // the user may click, walk or find in the part already there. Changes of
+  // the list meanwhile are placed as they come; a selection asked for
+  // before its node was there is made at the end.
   void Rebuild() override;
   virtual bool HasLists() { return Collection() != nullptr; }
   // Collection steps every tree takes alike: an update is placed as an add,
@@ -159,6 +192,13 @@ class THistoryTreeProxy : public TCategoryAttach<THistoryProxyBase> {
   bool TreeKey(int key, Qt::KeyboardModifiers modifiers);
   void TreeSelectionChanged(QTreeWidgetItem* current);
   void HookTree();
+  // One slice of the running rebuild; the next is asked for, or the rebuild ends.
+  void FillSlice();
+  // A running rebuild stops (its progress ends); nothing when none runs.
+  void StopFill();
+
+  struct TFill;
+  std::unique_ptr<TFill> fFill;
 
   TItemTree fNodes;
   TTreeTexts fTexts;

@@ -88,6 +88,24 @@ void TUrlTVProxy::AddEvery(const std::function<void()>& step) {
   }
 }
 
+bool TUrlTVProxy::AddFrom(TFillCursor& cursor, const std::function<bool()>& step) {
+  if (!fUrls) return true;
+  int32_t next = cursor.Next;
+  // Entries came or went before the cursor since the last slice: go on
+  // after the last entry fed, found by its id (the list is kept by id).
+  if (cursor.Last && fUrls->GetItem(next - 1) != cursor.Last) {
+    int at = 0;
+    next = fUrls->FindById(static_cast<int32_t>(cursor.LastId), &at) ? at + 1 : at;
+  }
+  while (next < fUrls->Count()) {
+    const TEnumUrl* entry = fUrls->GetItem(next++);
+    AddOrUpdate(*entry);
+    cursor = {next, entry, entry->Id};
+    if (!step()) break;
+  }
+  return next >= fUrls->Count();
+}
+
 // ---- the window's callbacks ----------------------------------------------------
 
 bool TUrlTVProxy::NameFolder(const TProxyRecord& record, std::string& name, int32_t&, int32_t& key) {

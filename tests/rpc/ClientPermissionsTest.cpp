@@ -2,6 +2,8 @@
 // following pushed changes, each taking only its own messages.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/Streams.h"
 #include "rpc/ClientPermissions.h"
 #include "tests/rpc/ClientListsTestUtil.h"
@@ -279,4 +281,32 @@ TEST(ClientPermissionCategories, NamesAndCodesByPosition) {
     EXPECT_EQ(name, c.Name);
     EXPECT_EQ(TPermissions2::GetCategory(c.Position), c.Code);
   }
+}
+
+// The server refuses a stream under an id another stream of the session
+// still holds. The lists that follow the server for the client's whole
+// session take their ids from the counter every replica takes its from, so
+// no later request (a project's tours, bound again and again) meets them.
+TEST_F(ClientPermissions, NoLaterStreamOfTheClientMeetsTheFollowedListsIds) {
+  client.Permissions.SetActive(true);
+  client.Groups.SetActive(true);
+  client.Memberships.SetActive(true);
+  client.Briefcase.SetActive(true);
+  client.ServerStatus.SetActive(true);
+  const std::set<uint32_t> held = {client.Permissions.RequestId(), client.Groups.RequestId(),
+                                   client.Memberships.RequestId(), client.Briefcase.RequestId,
+                                   client.ServerStatus.RequestId};
+  ASSERT_EQ(held.size(), 5u);
+  const uint32_t highest = *held.rbegin();
+  // Bound to one project after another, the tours ask under fresh ids;
+  // they climb one by one, so they would pass every id a list holds above
+  // where they start.
+  for (int32_t project = 1; project <= 200000; ++project) {
+    client.Tours.SetProject(project);
+    client.Sent.clear();
+    const uint32_t id = client.Tours.RequestId();
+    ASSERT_EQ(held.count(id), 0u) << "project " << project << " asked under a list's id " << id;
+    if (id > highest) break;
+  }
+  client.Tours.SetProject(0);
 }

@@ -32,7 +32,9 @@ class LiveFurtherReplicas : public testing::Test {
     text << pins.rdbuf();
     fPins = text.str();
     SetMainHub(&Hub);
-    Server = std::make_unique<TServerProcess>(JoinPath(DataDir(), "live-further-replicas"));
+    // A data folder per test: each makes the server's administrator.
+    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    Server = std::make_unique<TServerProcess>(JoinPath(DataDir(), "live-further-replicas-" + test));
     ASSERT_TRUE(Server->Start()) << Server->Err();
     ASSERT_TRUE(Admin.ConnectAndCreateAdministrator(Server->Address(), "admin", "secret"));
   }
@@ -87,6 +89,23 @@ TEST_F(LiveFurtherReplicas, DownloadThenFollowTheServersChanges) {
   EXPECT_EQ(users.Count(), 0);
   ASSERT_TRUE(Admin.NewAccount("carol", "pw"));
   EXPECT_EQ(users.FindByName("carol"), nullptr);
+}
+
+// A client with a hub of its own (the main hub is another): the project
+// lists and the project record it holds hear the server on that hub.
+TEST_F(LiveFurtherReplicas, TheClientsOwnProjectListsHearTheServerOnItsOwnHub) {
+  ASSERT_NE(&Admin.Hub(), MainHub());
+  const int32_t project = Admin.NewProject("Own hub");
+  ASSERT_GT(project, 0);
+  TEnumBookmarks2* bookmarks = nullptr;
+  TEnumProject* record = nullptr;
+  Admin.Api.Bookmarks.Acquire(project, bookmarks);
+  Admin.Api.Projects.Acquire(project, record);
+  ASSERT_TRUE(bookmarks && record);
+  EXPECT_TRUE(Pump([&] { return bookmarks->IsComplete(); })) << "the bookmark download ends";
+  EXPECT_TRUE(Pump([&] { return record->Name == "Own hub"; })) << "the project record arrives";
+  Admin.Api.Bookmarks.Release(bookmarks);
+  Admin.Api.Projects.Release(record);
 }
 
 #endif

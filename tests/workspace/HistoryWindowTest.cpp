@@ -4,6 +4,7 @@
 // settings a configuration may carry without views.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QTimer>
 #include <QTest>
 #include <QToolTip>
+#include <QTreeWidget>
+#include <memory>
 
 #include "core/HookIds.h"
 #include "core/ohooks.h"
@@ -20,7 +23,10 @@
 #include "rpc/BrowserClient.h"
 #include "server/RecordBlobs.h"
 #include "ui/pictures/images.h"
+#include "platform/Messages.h"
+#include "rpc/ReplicasCached.h"
 #include "workspace/FHistory.h"
+#include "workspace/HistoryTreeProxy.h"
 #include "workspace/HistoryStatusBar.h"
 #include "workspace/HistoryTabBar.h"
 #include "workspace/HistoryWindowPort.h"
@@ -270,6 +276,77 @@ TEST(HistoryWindowAlone, ShowsWithoutAnOwner) {
   form.GetConfig(config);  // references missing: skipped, not followed
   EXPECT_EQ(config.Marker, 1);
   EXPECT_EQ(config.Views[0].ViewMode, 0);
+}
+
+// A long trail fills its tree over many turns; the user clicks a visit
+// meanwhile: the window shows it, and the turns after keep it selected and
+// shown until the tree holds every visit.
+TEST(HistoryWindowAlone, AClickOnTheTrailTreeWhileItFillsKeepsTheSelection) {
+  THooks hub(MainHubFirst, MainHubLast);
+  SetMainHub(&hub);
+  constexpr int kVisits = 3000;
+  TEnumURLS2 urls;
+  urls.HookId = hidURLs;
+  for (int id = 1; id <= kVisits; ++id) {
+    auto visit = std::make_unique<TEnumUrl>();
+    visit->Id = id;
+    visit->UserId = 1;
+    visit->Time = 45000 + id / 100.0;  // a month: five weeks of folders
+    visit->Title = "Visit " + std::to_string(id);
+    visit->Url = "http://127.0.0.1/" + std::to_string(id % 7) + "/" + std::to_string(id);
+    urls.Merge(std::move(visit));
+  }
+  TBrowserClient client;
+  {
+    THistoryForm form(client, nullptr, nullptr, &hub);
+    form.SetUrls(&urls);
+    form.SelectTab(THistoryForm::tabNavTrail);
+    auto* trail = dynamic_cast<THistoryTreeProxy*>(form.CurrentView());
+    ASSERT_NE(trail, nullptr);
+    trail->Slicing = {100, 0};  // thirty turns, whatever the machine's speed
+    form.resize(420, 480);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(trail->Filling());
+
+    QTreeWidget* tree = form.tvNavTrail;
+    QTreeWidgetItem* folder = tree->topLevelItem(0);
+    ASSERT_NE(folder, nullptr);
+    folder->setExpanded(true);
+    QTreeWidgetItem* node = folder->child(0);
+    ASSERT_NE(node, nullptr);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+    ASSERT_EQ(tree->currentItem(), node);
+    const std::string url = trail->GetSelectedUrl();
+    const QString shown = form.lblURLField->text();
+    EXPECT_FALSE(url.empty());
+    EXPECT_FALSE(shown.isEmpty()) << "the window shows the clicked visit";
+    ASSERT_TRUE(trail->Filling()) << "clicked while the tree fills";
+
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return !trail->Filling(); }, 60000));
+    EXPECT_EQ(trail->GetCount(), kVisits);
+    EXPECT_EQ(tree->currentItem(), node);
+    EXPECT_EQ(trail->GetSelectedUrl(), url);
+    EXPECT_EQ(form.lblURLField->text(), shown);
+    EXPECT_FALSE(form.pbFolderLoad->isVisible()) << "the fill's progress ended";
+  }
+  // A window that goes while its trail still fills gives the busy cursor
+  // back, and its fill's next turn never comes.
+  {
+    THistoryForm form(client, nullptr, nullptr, &hub);
+    form.SetUrls(&urls);
+    form.SelectTab(THistoryForm::tabNavTrail);
+    auto* trail = dynamic_cast<THistoryTreeProxy*>(form.CurrentView());
+    ASSERT_NE(trail, nullptr);
+    trail->Slicing = {100, 0};
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(trail->Filling());
+    EXPECT_NE(QApplication::overrideCursor(), nullptr) << "busy while the tree fills";
+  }
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  QCoreApplication::processEvents();
+  SetMainHub(nullptr);
 }
 
 }  // namespace

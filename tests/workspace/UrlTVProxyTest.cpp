@@ -3,11 +3,15 @@
 // folders, the folder order's tie-breaks, tips, find and font sizes.
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QUrl>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "HistoryTreeFixture.h"
 #include "core/records/EnumURLs.h"
+#include "platform/Messages.h"
 #include "workspace/ItemTips.h"
 #include "workspace/UrlTVProxy.h"
 
@@ -22,20 +26,42 @@ class UrlTree : public historytest::THistoryTreeFixture {
 
   // The history window's grouping by site (view mode 1): the host, the
   // folder key the entry's Spare field (a stand-in for a site number).
-  void Make(int32_t viewMode = vmBySite) {
+  void Make(int32_t viewMode = vmBySite, TFillSlicing slicing = {}) {
     Proxy.reset();
-    Proxy = std::make_unique<TUrlTVProxy>(&Tree, nullptr);
-    Proxy->SetViewMode(viewMode);
-    Proxy->OnCompare = [](const TEnumUrl& existing, const TEnumUrl& placed, int32_t& result) {
+    Proxy = NewProxy(Tree, viewMode, slicing);
+    LogEvents(*Proxy);
+    Proxy->SetUrls(&Urls);
+    TakeLog();
+  }
+  std::unique_ptr<TUrlTVProxy> NewProxy(QTreeWidget& tree, int32_t viewMode, TFillSlicing slicing) {
+    auto proxy = std::make_unique<TUrlTVProxy>(&tree, nullptr);
+    proxy->Slicing = slicing;
+    proxy->SetViewMode(viewMode);
+    proxy->OnCompare = [](const TEnumUrl& existing, const TEnumUrl& placed, int32_t& result) {
       result = CompareKeys(existing.Id, placed.Id);
     };
-    LogEvents(*Proxy);
-    Proxy->SetOnGetFolder([](const TEnumUrl& e, std::string& name, int32_t& key) {
+    proxy->SetOnGetFolder([](const TEnumUrl& e, std::string& name, int32_t& key) {
       name = QUrl(QString::fromStdString(e.Url)).host().toStdString();
       key = e.Spare;
     });
-    Proxy->SetUrls(&Urls);
-    TakeLog();
+    return proxy;
+  }
+  // `count` visits on six sites, ids 10, 20, ...
+  void AddVisits(int count) {
+    for (int i = 1; i <= count; ++i)
+      Add(i * 10, "visit " + std::to_string(i), "http://s" + std::to_string(i % 6) + ".example/" + std::to_string(i));
+  }
+  // What a tree filled in one go over the list as it now stands shows.
+  std::string WholeFill(int32_t viewMode = vmBySite) {
+    QTreeWidget tree;
+    auto proxy = NewProxy(tree, viewMode, {1 << 30, 1 << 30});
+    proxy->SetUrls(&Urls);
+    EXPECT_FALSE(proxy->Filling());
+    return DumpTree(tree);
+  }
+  // Turns of the event loop until the tree's rebuild ended.
+  bool FillEnds() {
+    return ProcessMessagesUntil([&] { return !Proxy->Filling(); }, 60000);
   }
   TEnumUrl* Add(int32_t id, const std::string& title, const std::string& url, uint8_t depth = 0, uint16_t key = 0) {
     auto e = std::make_unique<TEnumUrl>();
@@ -165,6 +191,95 @@ TEST_F(UrlTree, FindWithoutAWrapHandlerReportsTheEndOfTheTrail) {
   Proxy->GoNext();
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"info 0/1 You have reached the end of project navigation history",
                                                  "end 203 0 ''"}));
+}
+
+// A long history fills in slices, one per turn of the event loop; entries
+// that come, go or move meanwhile (before and after the slice reached them)
+// end where a fill in one go puts them.
+TEST_F(UrlTree, ALongHistoryFillsInTurnsAndEndsAsAWholeFillWould) {
+  AddVisits(2400);
+  Make(vmBySite, {200, 0});
+  ASSERT_TRUE(Proxy->Filling());
+  EXPECT_EQ(Proxy->GetCount(), 200) << "the first slice at once";
+  struct TChange {
+    const char* Name;
+    std::function<void()> Apply;
+  };
+  const std::vector<TChange> changes = {
+      {"a visit below the slices", [&] { Add(5, "early", "http://s9.example/early"); }},
+      {"a visit above them", [&] { Add(99999, "late", "http://s1.example/late"); }},
+      {"a visit already placed goes", [&] { Urls.DeleteId(10); }},
+      {"a visit not reached yet goes", [&] { Urls.DeleteId(20000); }},
+      {"a placed visit moves site", [&] { Change(30, [](TEnumUrl& e) { e.Url = "http://s5.example/moved"; }); }},
+      {"a visit not reached yet moves site",
+       [&] { Change(15000, [](TEnumUrl& e) { e.Url = "http://s7.example/moved"; }); }},
+  };
+  for (const TChange& change : changes) {
+    SCOPED_TRACE(change.Name);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Proxy->Filling()) << "the change comes while the tree fills";
+    change.Apply();
+  }
+  ASSERT_TRUE(FillEnds());
+  EXPECT_EQ(Proxy->GetCount(), Urls.Count());
+  EXPECT_EQ(DumpTree(Tree), WholeFill());
+}
+
+// A new rebuild (another view mode) or an emptied list while the tree fills
+// starts the fill again or ends it; the rebuild's progress ends each time.
+TEST_F(UrlTree, ARebuildOrAClearWhileFillingStartsAgainOrStops) {
+  AddVisits(1000);
+  int started = 0, ended = 0;
+  Make(vmBySite, {100, 0});
+  Proxy->OnProgress = [&](const TProxySender&, int32_t stage, const std::string&, int32_t) {
+    started += stage == kProgressStart;
+    ended += stage == kProgressEnd;
+  };
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(Proxy->Filling());
+  Proxy->SetViewMode(vmByDate);
+  ASSERT_TRUE(FillEnds());
+  EXPECT_EQ(DumpTree(Tree), WholeFill(vmByDate));
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(ended, 2) << "the stopped fill's and the new one's";
+
+  Proxy->SetViewMode(vmBySite);
+  ASSERT_TRUE(Proxy->Filling());
+  Urls.Clear();  // frees every entry the fill would go on with
+  EXPECT_FALSE(Proxy->Filling());
+  EXPECT_EQ(Proxy->GetCount(), 0);
+  EXPECT_EQ(ended, started + 1) << "every fill ended, the one begun before the count too";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Tree.topLevelItemCount(), 0);
+}
+
+// The user clicks a visit while the tree fills: the slices after keep it
+// selected, and the click announced it once.
+TEST_F(UrlTree, AClickWhileTheTreeFillsKeepsTheSelection) {
+  AddVisits(1200);
+  Make(vmBySite, {100, 0});
+  Tree.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Tree));
+  ASSERT_TRUE(Proxy->Filling());
+  QTreeWidgetItem* folder = Tree.topLevelItem(0);
+  ASSERT_NE(folder, nullptr);
+  folder->setExpanded(true);
+  QTreeWidgetItem* node = folder->child(0);
+  ASSERT_NE(node, nullptr);
+  const std::string url = TItemTree::RecordOf(node).Url()->Url;
+  TakeLog();
+  QTest::mouseClick(Tree.viewport(), Qt::LeftButton, {}, Tree.visualItemRect(node).center());
+  ASSERT_EQ(Tree.currentItem(), node);
+  ASSERT_TRUE(Proxy->Filling()) << "clicked while the tree fills";
+  ASSERT_TRUE(FillEnds());
+  EXPECT_EQ(Proxy->GetCount(), Urls.Count());
+  EXPECT_EQ(Tree.currentItem(), node);
+  EXPECT_TRUE(node->isSelected());
+  EXPECT_EQ(Proxy->GetSelectedUrl(), url);
+  std::vector<std::string> selects;
+  for (const std::string& line : TakeLog())
+    if (line.rfind("select", 0) == 0) selects.push_back(line);
+  EXPECT_EQ(selects, std::vector<std::string>{"select " + historytest::RecordName(TItemTree::RecordOf(node))});
 }
 
 TEST_F(UrlTree, FontSizesOutsideTheThreeAreSmall) {

@@ -88,10 +88,11 @@ class HistoryToursLiveArrival : public THistoryWindowLive {
 
 }  // namespace
 
-// Disabled: another session's new tour does not reach the open project's
-// tour list live yet (the server's tour broadcast never arrives on this
-// session); the test shows the fault until it is mended.
-TEST_F(HistoryToursLiveArrival, DISABLED_AnotherSessionsTourArrivesLiveWithItsEntriesCaptioned) {
+// The window's tour list asks for the tours long after the client's
+// permission lists asked for theirs: the two request ids must never meet
+// (the server refuses a stream under an id still in use, and the list then
+// never hears of the tour).
+TEST_F(HistoryToursLiveArrival, AnotherSessionsTourArrivesLiveWithItsEntriesCaptioned) {
   ASSERT_NO_FATAL_FAILURE(OpenSurveyOnTours());
   TBrowserClient& client = *Window->Client();
   ASSERT_EQ(client.Tours.Count(), 0);

@@ -92,6 +92,18 @@ class HistoryWalk : public THistoryWindowLive {
     return 0;
   }
   const TEnumTour* Tour(const std::string& name) { return Window->Client()->Tours.FindByName(name); }
+  // The entries of the tour as the window's client holds them.
+  TEntries TourEntries(const std::string& name) {
+    TEntries out;
+    if (const TEnumTour* tour = Tour(name))
+      for (const auto& site : tour->Sites) out.push_back(static_cast<int32_t>(site->ItemId));
+    return out;
+  }
+  // The main window's last box while it is still shown.
+  QMessageBox* OpenBox() {
+    QMessageBox* box = Window->LastBoxWidget();
+    return box && box->isVisible() ? box : nullptr;
+  }
   // The server's own entries of the tour.
   TEntries ServerEntries(const std::string& name) {
     const TEnumTour* tour = Tour(name);
@@ -306,6 +318,33 @@ TEST_F(HistoryWalk, BookmarksFindAndTours) {
   ASSERT_NO_FATAL_FAILURE(ClickItem(menu, Tours().miToursShiftDown));
   ASSERT_TRUE(RunUntil([&] { return ServerEntries("Patents") == TEntries{pulsed, laser}; }))
       << "Shift Down moves the entry one down on the server";
+
+  // The down-trail button walks the tour: its entries open in the tour's
+  // order (hub 174), then the end is told. The server's order is not yet
+  // the window's: the move arrives on its own, and stepping before it came
+  // would walk the old order (or a tree re-placing the node under the walk).
+  ASSERT_TRUE(RunUntil([&] {
+    patents = TopNode(form.tvTours, "Patents");
+    return patents && patents->childCount() == 2 && TourEntries("Patents") == TEntries{pulsed, laser} &&
+           patents->child(0)->text(0).contains("Pulsed");
+  })) << "the window's tour follows the move";
+  ASSERT_EQ(OpenBox(), nullptr) << "no box of an earlier step is left";
+  ASSERT_NO_FATAL_FAILURE(ClickNode(form.tvTours, patents));
+  Opened.clear();
+  const int ends = ListEnds;
+  for (const char* url : {kPulsedUrl, kLaserUrl}) {
+    SCOPED_TRACE(url);
+    const size_t opened = Opened.size();
+    Click(Bar().TrailButton(1));
+    ASSERT_TRUE(RunUntil([&] { return Opened.size() == opened + 1; }));
+    EXPECT_EQ(Opened.back(), url);
+  }
+  Click(Bar().TrailButton(1));
+  ASSERT_TRUE(RunUntil([&] { return ListEnds == ends + 1 && OpenBox() != nullptr; })) << "the end of the tour";
+  EXPECT_EQ(Window->LastShownBox().Text, "You have reached the end of tour 'Patents'");
+  EXPECT_EQ(Opened.size(), 2u) << "nothing opens at the end";
+  OpenBox()->close();
+  ASSERT_TRUE(RunUntil([&] { return OpenBox() == nullptr; }));
 
   // An entry dragged onto a second tour and moved there arrives once.
   ASSERT_NO_FATAL_FAILURE(AddTour("Suppliers"));

@@ -146,6 +146,15 @@ TEST(WindowOnDisplay, HistoryWindowToursAndTheirMoveCopyMenu) {
   ASSERT_TRUE(scene.RunUntil([&] { return form.tvTours->topLevelItemCount() == 2; }))
       << form.tvTours->topLevelItemCount() << " tours";
   form.tvTours->expandAll();
+  // A reopened project's bookmarks come from its cache in timed steps: until
+  // they are there, the entries naming them read "(unavailable)".
+  ASSERT_TRUE(scene.RunUntil([&] {
+    int named = 0;
+    for (int i = 0; i < form.tvTours->topLevelItemCount(); ++i)
+      for (int c = 0; c < form.tvTours->topLevelItem(i)->childCount(); ++c)
+        named += form.tvTours->topLevelItem(i)->child(c)->text(0) != "(unavailable)";
+    return named == 3;
+  })) << "the three entries show their bookmarks";
   QImage tours = scene.Shot("history-window-tours.png");
   QTreeWidgetItem* patents = nullptr;
   QTreeWidgetItem* suppliers = nullptr;
