@@ -26,6 +26,7 @@
 #include "browser/window/FBrowser.h"
 #include "browser/window/FrameCallbacks.h"
 #include "browser/window/HistoryWindowPort.h"
+#include "browser/window/ProjectPropertiesCommand.h"
 #include "browser/window/SmallWindowCommands.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowEventPorts.h"
@@ -131,7 +132,7 @@ TFolderItemPorts TBrowserForm::FolderItemPorts() {
 void TBrowserForm::OtherCommand(const std::string& name) {
   if (!fSmallWindows) fSmallWindows = std::make_unique<TSmallWindowCommands>(*this);
   if (HistoryCommand(*this, name) || PageCommand(name) || fSmallWindows->Command(name) ||
-      Services().OtherCommand(name))
+      ProjectPropertiesCommand(*this, name) || Services().OtherCommand(name))
     return;
   seam::Reached("Command " + name);
 }
