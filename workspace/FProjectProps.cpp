@@ -376,10 +376,12 @@ void TProjectPropertiesForm::showEvent(QShowEvent* event) {
 void TProjectPropertiesForm::ShrinkWithoutAccessList() {
   if (fShrunk) return;
   fShrunk = true;
+  // Laid out at the size the dialog has now, before it first shows.
   layout()->activate();
-  const int shrink = chkAuthorLock->parentWidget() == this
-                         ? chkAuthorLock->geometry().top() - lblGroups->geometry().top()
-                         : 0;
+  layout()->setGeometry(rect());
+  // The check boxes' row moves up to where the list's label was (the lock
+  // box may be hidden; the other box shares its row).
+  const int shrink = chkLoadProjectDocument->geometry().top() - lblGroups->geometry().top();
   lblGroups->hide();
   clbGroups->hide();
   if (shrink > 0) resize(width(), height() - shrink);

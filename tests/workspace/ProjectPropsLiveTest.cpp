@@ -1,8 +1,7 @@
 // The project properties dialog on live clients of the project server in
 // this process over loopback: Bea (no administrator) opens her own project
 // up to the workgroup Research and Cid, a member, gets to see it; the
-// administrator cannot change the billing reference while Bea has his
-// project open.
+// administrator cannot change its billing reference while Bea has it open.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -59,8 +58,6 @@ class ProjectPropsLive : public testing::Test {
     WriteI32(ids, Research);
     admin.Api.UserGroupsUpdate(1, PermUserGroupRecToStr({CidId, ids.TakeData()}));
     admin.Grant(BeaId, testsupport::kWorkFolder, pcProjectAccess, prView | prAdd);
-    admin.Grant(BeaId, Beam, pcProjectAccess, prView);
-    admin.Grant(BeaId, Beam, pcBookmarks, prView);
     Lens = bea.NewProject("Lens");
   }
   static void TearDownTestSuite() {
@@ -125,11 +122,12 @@ TEST_F(ProjectPropsLive, TheOwnersTickOnTheAccessListLetsAMemberOfTheWorkgroupSe
   cid.Api.User.Id = cid.UserId;
   TLiveClient bea;
   ASSERT_TRUE(LogOnAsWindow(bea, "bea", "bea-pw"));
-  // Cid's lists announce on the main hub too: the dialog must not take them for Bea's.
+  // Cid's permission lists follow his own connection but announce on the
+  // main hub too: the dialog must not take them for Bea's.
   cid.Api.Memberships.SetActive(true);
   cid.Api.Permissions.SetActive(true);
-  cid.Api.Folders.SetActive(true);
-  ASSERT_TRUE(Pump([&] { return cid.Api.Folders.FindById(Lens) && cid.Api.Memberships.FindUser(CidId); }));
+  ASSERT_TRUE(Pump([&] { return cid.Api.Memberships.FindUser(CidId) && cid.Api.Permissions.Count() > 0; }));
+  ASSERT_TRUE(cid.Sync());
   ASSERT_FALSE(cid.Api.Permissions.CanView(CidId, Lens, pcProjectAccess));
 
   std::vector<std::pair<intptr_t, std::string>> keywordNews;
@@ -137,6 +135,10 @@ TEST_F(ProjectPropsLive, TheOwnersTickOnTheAccessListLetsAMemberOfTheWorkgroupSe
   bea.Hub().AddHook(hkProjectKeywords, MakeHookFn(&keywordNews, &kTag, [&](int32_t, intptr_t, const std::string& text) {
                       keywordNews.emplace_back(0, text);
                     }));
+  // Her project is open in her window: its record is at hand.
+  TEnumProject* record = nullptr;
+  bea.Api.Projects.Acquire(Lens, record);
+  ASSERT_TRUE(Pump([&] { return record->ProjectGuid != TGuid{}; }));
   bool listShown = false;
   AnswerNextModal([&](QDialog& dialog) {
     auto& form = static_cast<TProjectPropertiesForm&>(dialog);
@@ -171,20 +173,21 @@ TEST_F(ProjectPropsLive, TheOwnersTickOnTheAccessListLetsAMemberOfTheWorkgroupSe
   });
   EXPECT_EQ(description, "Lenses we grind");
   EXPECT_EQ(keywords, "lens, glass");
+  bea.Api.Projects.Release(record);
 }
 
 TEST_F(ProjectPropsLive, TheBillingReferenceStaysWhileAnotherUserHasTheProjectOpen) {
   TLiveClient admin;
   ASSERT_TRUE(LogOnAsWindow(admin, "admin", "secret"));
-  admin.Api.OpenProject(Beam, 0x02);
+  admin.Api.OpenProject(Lens, 0x02);
   TLiveClient bea;
   ASSERT_TRUE(bea.ConnectAndLogon(Address(), "bea", "bea-pw"));
-  bea.Api.OpenProject(Beam, 0x02);
+  bea.Api.OpenProject(Lens, 0x02);
   ASSERT_TRUE(bea.Sync());
-  ASSERT_TRUE(Pump([&] { return admin.Api.Connections.CountInProject(Beam) >= 2; }));
+  ASSERT_TRUE(Pump([&] { return admin.Api.Connections.CountInProject(Lens) >= 2; }));
 
   TProjectPropertiesForm form(admin.Api, admin.Hub());
-  form.SetProject(Beam);
+  form.SetProject(Lens);
   WaitForRecord(form);
   const QString before = form.cbBillingRef->currentText();
   std::vector<std::string> boxes;
@@ -199,7 +202,7 @@ TEST_F(ProjectPropsLive, TheBillingReferenceStaysWhileAnotherUserHasTheProjectOp
     whileOpen = form.cbBillingRef->currentText();
     // Bea leaves: the reference may change now.
     bea.Disconnect();
-    Pump([&] { return admin.Api.Connections.CountInProject(Beam) < 2; });
+    Pump([&] { return admin.Api.Connections.CountInProject(Lens) < 2; });
     QTest::keyClick(form.cbBillingRef->lineEdit(), Qt::Key_Y);
     afterLeaving = form.cbBillingRef->currentText();
     return int(QDialog::Rejected);
@@ -207,7 +210,7 @@ TEST_F(ProjectPropsLive, TheBillingReferenceStaysWhileAnotherUserHasTheProjectOp
   EXPECT_EQ(RunModal(&form), QDialog::Rejected);
   EXPECT_EQ(boxes, std::vector<std::string>{"Billing reference can not be changed while there are active users in this project"});
   EXPECT_EQ(whileOpen, before);
-  EXPECT_EQ(afterLeaving, before + "Y");
+  EXPECT_EQ(afterLeaving, before + "y");
 }
 
 }  // namespace

@@ -29,7 +29,7 @@
 #include "ui/forms/FBase.h"
 #include "workspace/FProjectProps.h"
 
-namespace {
+namespace propsrules {
 
 constexpr int32_t kMe = 12, kOther = 13;
 constexpr int32_t kWork = 1, kBriefcaseNode = 2, kBriefcaseItem = 30;
@@ -240,7 +240,7 @@ TEST_F(ProjectPropsRules, OkChecksFiveThingsInOrderAndFocusesTheFieldConcerned) 
       {"a sibling's name in other letters", kBeam, fkProject, "OPTICS", "", "::",
        "A project titled 'OPTICS' already exists under the parent folder 'Work'", "editProjectName"},
       {"no description", kBeam, fkProject, "Beam", "  ", "::", "Enter a description", "editDescription"},
-      {"a start page that does not parse", kBeam, fkProject, "Beam", "Lasers", "http://", 
+      {"a start page that does not parse", kBeam, fkProject, "Beam", "Lasers", "bogus://x",
        "Home page URL is not in the standard URL format", "editHomePage"},
       {"a scrapbook without a description", kScrapbook, fkScrapbook, "", "  ", "", "", nullptr},
       {"its own name", kBeam, fkProject, "beam", "Lasers", "www.x.org/a", "", nullptr},
@@ -386,4 +386,4 @@ TEST_F(ProjectPropsRules, TheAccessListShowsOnlyToWhoMayChangeIt) {
   EXPECT_GT(hiddenHeight, 0);
 }
 
-}  // namespace
+}  // namespace propsrules

@@ -99,6 +99,9 @@ TEST_F(UserGroupAccessLive, TickedPrincipalsGetTheirTemplateOrFullRightsAndUntic
     expectedResearch.push_back(e);
   }
   ASSERT_FALSE(expectedResearch.empty()) << "a new workgroup gets the template's rights";
+  // Bob loses the template entries every new account gets: his grant is the seven full entries.
+  for (const TPermissionRec& e : EntriesOf(bob, kTemplateProject)) ASSERT_TRUE(A.Grant(bob, kTemplateProject, e.Category, 255));
+  ASSERT_TRUE(Pump([&] { return EntriesOf(bob, kTemplateProject).empty(); }));
   std::vector<TPermissionRec> expectedBob;
   for (uint8_t category = 0; category < pcCategoryCount; ++category) expectedBob.push_back({bob, Project, category, 15});
 
@@ -110,7 +113,8 @@ TEST_F(UserGroupAccessLive, TickedPrincipalsGetTheirTemplateOrFullRightsAndUntic
   const int groupedBefore = GroupedUpdates();
   proxy.Apply();
   ASSERT_TRUE(A.Sync());
-  ASSERT_TRUE(Pump([&] { return EntriesOf(bob, Project).size() == 7 && !EntriesOf(research, Project).empty(); }));
+  ASSERT_TRUE(Pump([&] { return EntriesOf(bob, Project).size() == 7 && !EntriesOf(research, Project).empty(); }))
+      << "bob " << EntriesOf(bob, Project).size() << ", research " << EntriesOf(research, Project).size();
   EXPECT_EQ(EntriesOf(bob, Project), expectedBob);
   EXPECT_EQ(EntriesOf(research, Project), expectedResearch);
   // One request a principal (Research's template holds more than one entry).

@@ -17,6 +17,8 @@ using TTexts = std::vector<std::string>;
 
 class UserGroupCheckLists : public adaptertest::TAdapterFixture {
  protected:
+  // The server's lists always hold Administration, the first workgroup id.
+  UserGroupCheckLists() { Client.Groups.Merge({kAdministrationGroup, "Administration", 0, ""}); }
   int32_t NewGroup(const std::string& name) {
     const int index = Client.Groups.Merge({0, name, 0, ""});
     return Client.Groups.GetItem(index)->Id;
@@ -61,7 +63,6 @@ class UserGroupCheckLists : public adaptertest::TAdapterFixture {
 };
 
 TEST_F(UserGroupCheckLists, GroupListShowsAdministrationOnlyWhenAskedAndChecksTheUsersMemberships) {
-  Client.Groups.Merge({kAdministrationGroup, "Administration", 0, ""});
   const int32_t research = NewGroup("research");
   NewGroup("Beta");
   Client.Memberships.Merge({12, Packed({research, kAdministrationGroup})});
