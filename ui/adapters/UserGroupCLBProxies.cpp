@@ -52,12 +52,12 @@ std::string TPrincipalCheckList::GetCheckedIds() const {
   return s.TakeData();
 }
 
-int TPrincipalCheckList::RowOf(int32_t principal) const { return IdRow(*fList->model(), principal); }
+int TPrincipalCheckList::ItemRow(int32_t principal) const { return IdRow(*fList->model(), principal); }
 
 int TPrincipalCheckList::PlaceItem(int32_t principal, const std::string& text) {
   const QString name = QString::fromStdString(text);
   QListWidgetItem* item = nullptr;
-  if (const int row = RowOf(principal); row >= 0) item = fList->takeItem(row);
+  if (const int row = ItemRow(principal); row >= 0) item = fList->takeItem(row);
   if (!item) {
     item = new QListWidgetItem;
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -80,7 +80,7 @@ int TPrincipalCheckList::PlaceItem(int32_t principal, const std::string& text) {
 }
 
 void TPrincipalCheckList::RemoveItem(int32_t principal) {
-  if (const int row = RowOf(principal); row >= 0) delete fList->takeItem(row);
+  if (const int row = ItemRow(principal); row >= 0) delete fList->takeItem(row);
 }
 
 template <class Match>
@@ -265,7 +265,7 @@ bool TUserGroupAccessCLBProxy::Counts(const TPermissionRec& entry) const {
 }
 
 void TUserGroupAccessCLBProxy::SetCheck(int32_t principal, bool checked) {
-  if (const int row = TPrincipalCheckList::RowOf(principal); row >= 0)
+  if (const int row = ItemRow(principal); row >= 0)
     fList->item(row)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 

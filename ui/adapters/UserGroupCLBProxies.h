@@ -41,7 +41,7 @@ class TPrincipalCheckList : public THubAdapter {
   // 32-bit values ("" when none is checked).
   std::string GetCheckedIds() const;
   // The row of the principal's item; -1 when it has none.
-  int RowOf(int32_t principal) const;
+  int ItemRow(int32_t principal) const;
 
  protected:
   // Inserts the principal's item at its sorted place, or renames it and
@@ -104,7 +104,6 @@ class TUserGroupAccessCLBProxy : public TUserGroupCLBProxy {
   void SetObject(int32_t object);
   // The row of a principal holding entries; null when none.
   const TPermissionInfo* RowOf(int32_t principal) const;
-  using TPrincipalCheckList::RowOf;
   // Grants each checked principal without entries access to the object and
   // revokes it from each unchecked one that holds entries.
   void Apply();
