@@ -205,8 +205,10 @@ std::vector<TPermissionRow> Rows() {
       {52, [](IBrowserClient& c, const TSeed& s) { c.UserUpdate(s.OwnerRecord, "new-pw", ""); }, admin, admin},
       {53, [](IBrowserClient& c, const TSeed& s) { c.UserDelete(s.Owner, 1); }, Refused(srverr::kDeleteUserRefused),
        Refused(srverr::kDeleteUserRefused)},
+      // The rights new projects get: only administrators change them (a
+      // project's own access list is also its owner's, ProjectAccessChangeTest).
       {54, [](IBrowserClient& c, const TSeed& s) {
-         c.PermissionsUpdate(1, EntryText({s.NoRights, s.Shared, pcProjectAccess, 15}));
+         c.PermissionsUpdate(1, EntryText({s.NoRights, kTemplateProject, pcProjectAccess, 15}));
        }, admin, admin},
       {55, [](IBrowserClient& c, const TSeed&) { c.UserEnum(7, 0, 0, 0, 0); }, Anything(), Anything()},
       {56, [](IBrowserClient& c, const TSeed& s) { c.BookmarkGetByUrl(7, s.Shared, "http://127.0.0.1/"); }, Refused(srverr::kBookmarkViewRefused), Anything()},
