@@ -6,11 +6,16 @@
 #include "core/ohooks.h"
 #include "core/records/EnumProject.h"
 #include "rpc/BrowserClient.h"
+#include "workspace/FProjectCategories.h"
 
 bool EditProjectProperties(TBrowserClient& client, THooks& hub, int32_t projectId,
                            const TProjectPropertiesOptions& options, QWidget* owner) {
   TProjectPropertiesForm form(client, hub, owner);
-  if (options.CategoriesDialog) form.SetCategoriesDialog(options.CategoriesDialog);
+  if (options.CategoriesDialog) {
+    form.SetCategoriesDialog(options.CategoriesDialog);
+  } else {
+    form.SetCategoriesDialog([&client](int32_t id, QWidget* parent) { TProjectCategoriesForm::ShowForProject(client, parent, id); });
+  }
   form.SetProject(projectId);
   if (RunModal(&form) != QDialog::Accepted) return false;
   const TEnumProject& project = form.Project();

@@ -15,6 +15,7 @@ class THooks;
 
 struct TProjectPropertiesOptions {
   bool AnnounceKeywords = true;  // the Scrapbook's properties do not
+  // Empty: the project categories dialog.
   TProjectPropertiesForm::TCategoriesDialog CategoriesDialog;
 };
 
