@@ -6,6 +6,7 @@
 // bytes through the window's own client, so what arrives is the server's.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -142,7 +143,7 @@ TEST_F(HistoryResourceLive, AVisitSavedAsAResourceIsFiledByTheDialogAndStored) {
   EXPECT_EQ(stored.Description, "Pulse notes");
   EXPECT_EQ(ResourceSourceUrl(stored), kPulsedPage);
   EXPECT_NE(StoredFileName(stored), "Pulsed lasers.html") << "the server names its file itself";
-  EXPECT_EQ(stored.Size, static_cast<int32_t>(kPageBytes.size())) << "the page's bytes arrived";
+  EXPECT_EQ(ContentSize(stored), static_cast<int64_t>(kPageBytes.size())) << "the page's bytes arrived";
   const TProjectCategoryRec* category = nullptr;
   ASSERT_TRUE(RunUntil([&] {
     category = Session().Projects()->Switch.Lists().Categories->FindByName("Saved pages");

@@ -24,7 +24,7 @@ TEnumResource ReadBack(const TEnumResource& r, uint16_t version) {
 
 TEST(ResourceFields, EachReadingNamesItsOwnField) {
   TEnumResource r;
-  Fill(r);
+  samples::Fill(r);
   EXPECT_EQ(StoredFileName(r), "report1.doc");
   EXPECT_EQ(AddedFileName(r), "t3");
   EXPECT_EQ(ResourceFileName(r), "t3") << "users see the name it was added under";
@@ -76,7 +76,7 @@ TEST(ResourceFields, TheShownNameFallsBackToTheStoredOne) {
 
 TEST(ResourceFields, ReadingsSurviveTheRecordsVersions) {
   TEnumResource r;
-  Fill(r);
+  samples::Fill(r);
   SetResourceSourceUrl(r, "http://127.0.0.1/source");
   SetResourceThumbnail(r, std::string("\xFF\xD8\x00\x01", 4));
   for (uint16_t version : {uint16_t(114), uint16_t(120)}) {
