@@ -43,7 +43,8 @@ bool CanModifyBookmarks(const TBrowserClient& client, int32_t projectId) {
   return HasBookmarkRight(client, projectId, prModify);
 }
 
-int32_t BookmarkProjectState(const TBrowserClient& client, const TEnumFolder& node, bool storedBookmark) {
+int32_t ItemProjectState(const TBrowserClient& client, const TEnumFolder& node, uint8_t category, uint8_t right,
+                         bool communityTakes) {
   switch (node.Kind) {
     case fkTop0:
     case fkTop1:
@@ -52,13 +53,17 @@ int32_t BookmarkProjectState(const TBrowserClient& client, const TEnumFolder& no
     case fkScrapbook: {
       const int32_t home = client.Folders.GetHomeUserId(node.Id);
       if (home != 0 && home != client.GetUserId()) return fsCarrier;
-      const bool allowed =
-          storedBookmark ? CanModifyBookmarks(client, node.Id) : CanAddBookmarks(client, node.Id);
-      return allowed ? fsSelectable : fsCarrier;
+      return client.Permissions.HasRight(client.GetUserId(), node.Id, category, right) ? fsSelectable : fsCarrier;
     }
+    case fkCommunity:
+      return communityTakes ? fsSelectable : fsCarrier;
     default:
       return fsCarrier;
   }
+}
+
+int32_t BookmarkProjectState(const TBrowserClient& client, const TEnumFolder& node, bool storedBookmark) {
+  return ItemProjectState(client, node, pcBookmarks, storedBookmark ? prModify : prAdd);
 }
 
 TBookmarkFieldCheck CheckBookmarkFields(const TEnumFolder* project, bool selectable, const std::string& description,

@@ -83,21 +83,7 @@ bool CanAddResources(const TBrowserClient& client, int32_t projectId) {
 
 int32_t ResourceProjectState(const TBrowserClient& client, const TEnumFolder& node, bool storedResource,
                              bool quickShare) {
-  switch (node.Kind) {
-    case fkTop0:
-    case fkTop1:
-      return fsGrey;
-    case fkProject:
-    case fkScrapbook: {
-      const int32_t home = client.Folders.GetHomeUserId(node.Id);
-      if (home != 0 && home != client.GetUserId()) return fsCarrier;
-      return HasResourceRight(client, node.Id, storedResource ? prModify : prAdd) ? fsSelectable : fsCarrier;
-    }
-    case fkCommunity:
-      return quickShare ? fsSelectable : fsCarrier;
-    default:
-      return fsCarrier;
-  }
+  return ItemProjectState(client, node, pcResources, storedResource ? prModify : prAdd, quickShare);
 }
 
 TResourceFieldCheck CheckResourceFields(const TResourceFieldValues& v) {

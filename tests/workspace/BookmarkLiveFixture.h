@@ -103,15 +103,23 @@ inline TEnumUser LoggedOnUser(const TLiveClient& client) {
   return user;
 }
 
+// A server started in this process in a fresh data folder on a free
+// loopback port, its first user "admin" / "secret" made and logged on as
+// `admin`; false when a step failed (what was made is kept).
+inline bool StartServerWithAdministrator(const std::string& name, TBrowserServer*& server, int& port,
+                                         TLiveClient& admin) {
+  const std::string folder = testsupport::NewTempFolder(name);
+  if (folder.empty() || !testsupport::UseDataFolder(folder)) return false;
+  port = testsupport::ListenOnFreeLoopbackPort();
+  server = new TBrowserServer;
+  return testsupport::StartServer(*server) &&
+         admin.ConnectAndCreateAdministrator("127.0.0.1:" + std::to_string(port), "admin", "secret");
+}
+
 inline TServerSetUp SetUpServer(const std::string& name) {
   TServerSetUp s;
-  const std::string folder = testsupport::NewTempFolder(name);
-  if (folder.empty() || !testsupport::UseDataFolder(folder)) return s;
-  s.Port = testsupport::ListenOnFreeLoopbackPort();
-  s.Server = new TBrowserServer;
-  if (!testsupport::StartServer(*s.Server)) return s;
   TLiveClient admin;
-  if (!admin.ConnectAndCreateAdministrator(s.Address(), "admin", "secret")) return s;
+  if (!StartServerWithAdministrator(name, s.Server, s.Port, admin)) return s;
   s.AdminId = admin.UserId;
   s.AdminScrapbook = LoggedOnUser(admin).ScrapbookFolderId;
   s.Current = admin.NewProject("Current");

@@ -4,7 +4,9 @@
 // the server keeps is read from its own rows.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -468,4 +470,36 @@ TEST_F(ResourcePropsDialog, TheResourceFieldsTravelThroughTheServer) {
   EXPECT_EQ(ResourceThumbnail(*read), std::string("\xFF\xD8\xFF\x00thumb", 9));
   other.Api.Resources.Release(list);
   other.Disconnect();
+}
+
+// The dialog as it shows a new file: its fields top to bottom, captured into
+// the test artefacts.
+TEST_F(ResourcePropsDialog, TheFieldsShowTopToBottom) {
+  ASSERT_TRUE(LogOn());
+  THeldResources held(A.Api, S.Papers);
+  ASSERT_TRUE(held.Holds(S.NotesId));
+  TResourcePropertiesForm form(A.Api);
+  TEnumResource r = NewResource("report.pdf", "Quarterly report");
+  QImage shot;
+  std::vector<int> rows;
+  ASSERT_FALSE(Run(form, S.Papers, r, [&](TResourcePropertiesForm& f) {
+    QApplication::processEvents();
+    for (QWidget* field : std::initializer_list<QWidget*>{f.editDescription, f.cbProjects, f.cbCategory, f.txtFileName,
+                                                          f.editPassword, f.btnOk})
+      rows.push_back(field->mapTo(&f, QPoint(0, 0)).y());
+    shot = f.grab().toImage();
+    QTest::mouseClick(f.btnCancel, Qt::LeftButton);
+  }));
+  ASSERT_EQ(rows.size(), 6u);
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_LT(rows[i - 1], rows[i]) << "field " << i;
+  ASSERT_FALSE(shot.isNull());
+  QDir().mkpath(CV_TEST_ARTEFACTS_DIR);
+  EXPECT_TRUE(shot.save(QString(CV_TEST_ARTEFACTS_DIR) + "/resource-properties.png"));
+  // The description's text is drawn: dark pixels in its row.
+  const QRect box(form.editDescription->mapTo(&form, QPoint(0, 0)), form.editDescription->size());
+  int dark = 0;
+  for (int y = box.top(); y < box.bottom(); ++y)
+    for (int x = box.left(); x < box.right(); ++x)
+      if (qGray(shot.pixel(x * shot.width() / form.width(), y * shot.height() / form.height())) < 96) ++dark;
+  EXPECT_GT(dark, 20);
 }

@@ -78,13 +78,8 @@ struct TResourceServer {
 
 inline TResourceServer SetUpResourceServer(const std::string& name) {
   TResourceServer s;
-  const std::string folder = testsupport::NewTempFolder(name);
-  if (folder.empty() || !testsupport::UseDataFolder(folder)) return s;
-  s.Port = testsupport::ListenOnFreeLoopbackPort();
-  s.Server = new TBrowserServer;
-  if (!testsupport::StartServer(*s.Server)) return s;
   TLiveClient admin;
-  if (!admin.ConnectAndCreateAdministrator(s.Address(), "admin", "secret")) return s;
+  if (!bookmarklive::StartServerWithAdministrator(name, s.Server, s.Port, admin)) return s;
   s.AdminId = admin.UserId;
   s.Papers = admin.NewProject("Papers");
   s.Archive = admin.NewProject("Archive");
