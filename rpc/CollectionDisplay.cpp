@@ -13,6 +13,7 @@
 #include "core/records/EnumFolders.h"
 #include "core/records/EnumResources.h"
 #include "core/records/EnumTours.h"
+#include "core/records/ResourceFields.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ int32_t FolderStateImageIndex(const TEnumFolder& node) { return node.IsDeleted()
 int32_t ResourceImageIndex(const TEnumResource* resource) {
   if (!resource) return 38;
   if (resource->Flags & 0x20) return 21;
-  const std::string& name = resource->FileName;
+  const std::string& name = ResourceFileName(*resource);
   if (name.size() >= 4 && SameText(std::string_view(name).substr(name.size() - 4), ".txw")) return 38;
   return kResourceIconImage;
 }

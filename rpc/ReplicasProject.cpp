@@ -6,6 +6,7 @@
 
 #include "core/HookIds.h"
 #include "core/VersionedRecord.h"
+#include "core/records/ResourceFields.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/CollectionDisplay.h"
 
@@ -163,7 +164,7 @@ const void* TEnumTours2::GetSiteItem(const TEnumTourSite& site, std::string& cap
       break;
     case 2:
       if (const TEnumResource* r = Resources ? Resources->FindById(id, 0) : nullptr) {
-        caption = r->Description.empty() ? r->FileName : r->Description;
+        caption = r->Description.empty() ? ResourceFileName(*r) : r->Description;
         return r;
       }
       break;

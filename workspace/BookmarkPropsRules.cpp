@@ -22,11 +22,15 @@ bool HasBookmarkRight(const TBrowserClient& client, int32_t projectId, uint8_t r
 
 }  // namespace
 
-std::string BookmarkPrivilegeText(const std::string& right, const std::string& project) {
+std::string ItemPrivilegeText(const std::string& kind, const std::string& right, const std::string& project) {
   return fmt::format(
-      "Bookmark [{}] privilege required for project '{}'\r\n\r\nIf required, contact your Administrator with above "
+      "{} [{}] privilege required for project '{}'\r\n\r\nIf required, contact your Administrator with above "
       "details.",
-      right, project);
+      kind, right, project);
+}
+
+std::string BookmarkPrivilegeText(const std::string& right, const std::string& project) {
+  return ItemPrivilegeText("Bookmark", right, project);
 }
 
 bool CanViewBookmarks(const TBrowserClient& client, int32_t projectId) {
@@ -39,7 +43,8 @@ bool CanModifyBookmarks(const TBrowserClient& client, int32_t projectId) {
   return HasBookmarkRight(client, projectId, prModify);
 }
 
-int32_t BookmarkProjectState(const TBrowserClient& client, const TEnumFolder& node, bool storedBookmark) {
+int32_t ItemProjectState(const TBrowserClient& client, const TEnumFolder& node, uint8_t category, uint8_t right,
+                         bool communityTakes) {
   switch (node.Kind) {
     case fkTop0:
     case fkTop1:
@@ -48,13 +53,17 @@ int32_t BookmarkProjectState(const TBrowserClient& client, const TEnumFolder& no
     case fkScrapbook: {
       const int32_t home = client.Folders.GetHomeUserId(node.Id);
       if (home != 0 && home != client.GetUserId()) return fsCarrier;
-      const bool allowed =
-          storedBookmark ? CanModifyBookmarks(client, node.Id) : CanAddBookmarks(client, node.Id);
-      return allowed ? fsSelectable : fsCarrier;
+      return client.Permissions.HasRight(client.GetUserId(), node.Id, category, right) ? fsSelectable : fsCarrier;
     }
+    case fkCommunity:
+      return communityTakes ? fsSelectable : fsCarrier;
     default:
       return fsCarrier;
   }
+}
+
+int32_t BookmarkProjectState(const TBrowserClient& client, const TEnumFolder& node, bool storedBookmark) {
+  return ItemProjectState(client, node, pcBookmarks, storedBookmark ? prModify : prAdd);
 }
 
 TBookmarkFieldCheck CheckBookmarkFields(const TEnumFolder* project, bool selectable, const std::string& description,

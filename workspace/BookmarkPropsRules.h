@@ -29,11 +29,20 @@ constexpr uint16_t kBookmarkViewRightMissing = 6035;
 constexpr uint16_t kBookmarkModifyRightMissing = 6036;
 constexpr uint16_t kBookmarkModifyAtOpenMissing = 6047;
 
-// "Bookmark [<right>] privilege required for project '<project>'" and the
+// "<kind> [<right>] privilege required for project '<project>'" and the
 // advice to ask the administrator.
+std::string ItemPrivilegeText(const std::string& kind, const std::string& right, const std::string& project);
+// The same for bookmarks.
 std::string BookmarkPrivilegeText(const std::string& right, const std::string& project);
 
-// The state of a folder-tree node in the project box (ui/adapters/FolderAccess.h):
+// The state of a folder-tree node in a project box for an item of the
+// permission category (ui/adapters/FolderAccess.h): the two roots grey; a
+// project inside another user's home folder a carrier; else selectable with
+// `right`, a carrier without it; the community folder selectable only when
+// it takes the item; every other node a carrier.
+int32_t ItemProjectState(const TBrowserClient& client, const TEnumFolder& node, uint8_t category, uint8_t right,
+                         bool communityTakes = false);
+// The same for bookmarks:
 // the two roots shown but not selectable; a project inside another user's
 // home folder only as a carrier; else selectable with the add right (new
 // bookmark) or the modify right (stored one), a carrier without it; every

@@ -14,6 +14,7 @@
 #include "core/records/EnumResources.h"
 #include "core/records/EnumSnippets.h"
 #include "core/records/EnumURLs.h"
+#include "core/records/ResourceFields.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/CollectionDisplay.h"
 #include "ui/controls/EllipsisLabel.h"
@@ -51,7 +52,7 @@ TItemInfo InfoOf(const TProxyRecord& record) {
     info.UserId = bookmark->CreatorId;
   } else if (const TEnumResource* resource = record.Resource()) {
     info.UrlField = "Filename:";
-    info.Url = resource->FileName;
+    info.Url = ResourceFileName(*resource);
     info.KeywordsField = "Description:";
     info.Keywords = resource->Description;
     info.Time = resource->Modified;

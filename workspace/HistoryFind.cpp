@@ -10,6 +10,7 @@
 #include "core/records/EnumSnippets.h"
 #include "core/records/EnumTours.h"
 #include "core/records/EnumURLs.h"
+#include "core/records/ResourceFields.h"
 #include "rpc/ReplicasProject.h"
 #include "ui/adapters/OListFind.h"
 #include "ui/forms/FBase.h"
@@ -26,7 +27,7 @@ constexpr int kPlainTextKind = 2;
 std::vector<const std::string*> FindTexts(const TProxyRecord& record) {
   if (const TEnumBookmark* b = record.Bookmark()) return {&b->Description, &b->Url, &b->AutoKeywords};
   if (const TEnumUrl* u = record.Url()) return {&u->Url, &u->Title, &u->AutoKeywords};
-  if (const TEnumResource* r = record.Resource()) return {&r->Description, &r->FileName};
+  if (const TEnumResource* r = record.Resource()) return {&r->Description, &ResourceFileName(*r)};
   if (const TEnumSnippet* s = record.Snippet()) return {&s->NoteText, &s->Caption, &s->SourceUrl};
   return {};
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,15 +103,23 @@ inline TEnumUser LoggedOnUser(const TLiveClient& client) {
   return user;
 }
 
+// A server started in this process in a fresh data folder on a free
+// loopback port, its first user "admin" / "secret" made and logged on as
+// `admin`; false when a step failed (what was made is kept).
+inline bool StartServerWithAdministrator(const std::string& name, TBrowserServer*& server, int& port,
+                                         TLiveClient& admin) {
+  const std::string folder = testsupport::NewTempFolder(name);
+  if (folder.empty() || !testsupport::UseDataFolder(folder)) return false;
+  port = testsupport::ListenOnFreeLoopbackPort();
+  server = new TBrowserServer;
+  return testsupport::StartServer(*server) &&
+         admin.ConnectAndCreateAdministrator("127.0.0.1:" + std::to_string(port), "admin", "secret");
+}
+
 inline TServerSetUp SetUpServer(const std::string& name) {
   TServerSetUp s;
-  const std::string folder = testsupport::NewTempFolder(name);
-  if (folder.empty() || !testsupport::UseDataFolder(folder)) return s;
-  s.Port = testsupport::ListenOnFreeLoopbackPort();
-  s.Server = new TBrowserServer;
-  if (!testsupport::StartServer(*s.Server)) return s;
   TLiveClient admin;
-  if (!admin.ConnectAndCreateAdministrator(s.Address(), "admin", "secret")) return s;
+  if (!StartServerWithAdministrator(name, s.Server, s.Port, admin)) return s;
   s.AdminId = admin.UserId;
   s.AdminScrapbook = LoggedOnUser(admin).ScrapbookFolderId;
   s.Current = admin.NewProject("Current");
@@ -153,11 +162,12 @@ inline void TearDownServer(TServerSetUp& s) {
   CmdLine().UseProcessArguments();
 }
 
-// Logs the client on and loads what the dialog reads, as the main window
-// has it after logon with `project` open.
-inline bool LogOnAsWindow(TLiveClient& client, const TServerSetUp& s, const std::string& user,
-                          const std::string& password, int32_t project) {
-  if (!client.ConnectAndLogon(s.Address(), user, password)) return false;
+// Logs the client on as the main window has it after logon with `project`
+// open: folders, users, memberships and permissions followed, the project's
+// record asked for; true once `loaded` holds and the server has caught up.
+inline bool LogOnClientAsWindow(TLiveClient& client, const std::string& address, const std::string& user,
+                                const std::string& password, int32_t project, const std::function<bool()>& loaded) {
+  if (!client.ConnectAndLogon(address, user, password)) return false;
   client.Api.User.Id = client.UserId;
   SetMainHub(&client.Hub());
   client.Api.Folders.SetActive(true);
@@ -169,10 +179,19 @@ inline bool LogOnAsWindow(TLiveClient& client, const TServerSetUp& s, const std:
   TEnumProject* record = nullptr;
   client.Api.Projects.Acquire(project, record);
   return Pump([&] {
-    return client.Api.Folders.FindById(s.Current) && client.Api.Folders.FindById(s.Library) &&
-           client.Api.Users.FindById(s.AnnId) && CanAddBookmarks(client.Api, s.Current) &&
-           client.Api.Projects.FindProject(project) && client.Api.Projects.FindProject(project)->Name.size() > 0;
+    return loaded() && client.Api.Projects.FindProject(project) &&
+           !client.Api.Projects.FindProject(project)->Name.empty();
   }) && client.Sync();
+}
+
+// Logs the client on and loads what the dialog reads, as the main window
+// has it after logon with `project` open.
+inline bool LogOnAsWindow(TLiveClient& client, const TServerSetUp& s, const std::string& user,
+                          const std::string& password, int32_t project) {
+  return LogOnClientAsWindow(client, s.Address(), user, password, project, [&] {
+    return client.Api.Folders.FindById(s.Current) && client.Api.Folders.FindById(s.Library) &&
+           client.Api.Users.FindById(s.AnnId) && CanAddBookmarks(client.Api, s.Current);
+  });
 }
 
 // Errors reported on this thread while it lives.

@@ -185,7 +185,8 @@ TEST_F(HistoryWindowLive, ItemInformationByClass) {
     double Time;
   } cases[] = {
       {"Laser patents", "URL:", laser->Url, "Keywords:", "[none detected]", "Created:", laser->CreatedTime},
-      {"Spectra table", "Filename:", resource->FileName, "Description:", "Spectra table", "Created:", resource->Modified},
+      // The file name users know, not the server's stored one.
+      {"Spectra table", "Filename:", "spectra.csv", "Description:", "Spectra table", "Created:", resource->Modified},
       {"Quote", "URL:", snippet->SourceUrl, "Title:", "Quote", "Created:", snippet->Created},
   };
   for (const Case& c : cases) {
