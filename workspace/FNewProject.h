@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "core/records/EnumProject.h"
 #include "ui/forms/FBase.h"
 #include "workspace/FCreateFolder.h"
 
@@ -31,7 +32,6 @@ class THooks;
 class TTipBox;
 
 constexpr int kNewProjectHelp = 10000;
-constexpr int kProjectTitleMax = 25;
 // The dialog's result when the user asked for the wizard instead.
 constexpr int kNewProjectUseWizard = 6;
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "core/records/EnumProject.h"
 #include "ui/forms/FBase.h"
 
 class QCheckBox;
@@ -30,17 +31,10 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class TBrowserClient;
-class TEnumProject;
 class THooks;
 class TUserGroupAccessCLBProxy;
 
 constexpr int kProjectPropsHelp = 3000;
-
-// Field limits, in characters.
-constexpr int kProjectTitleMax = 25;
-constexpr int kProjectDescriptionMax = 64;
-constexpr int kProjectKeywordsMax = 255;
-constexpr int kProjectReferenceMax = 20;
 
 // Servers above this protocol keep a start page per project.
 constexpr int kStartPageProtocol = 27;

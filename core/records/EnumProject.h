@@ -20,6 +20,12 @@
 #include "core/records/RecordCollection.h"
 #include "core/records/RecordTags.h"
 
+// What the project dialogs let a user type, in letters.
+constexpr int kProjectTitleMax = 25;
+constexpr int kProjectDescriptionMax = 64;
+constexpr int kProjectKeywordsMax = 255;
+constexpr int kProjectReferenceMax = 20;
+
 struct TProjectLimitsStatus {
   static constexpr uint16_t Tag = rtProjectLimits;
 
