@@ -131,7 +131,9 @@ TEST_F(ProjectAccessChange, TheOwnerNeedsNoEntryOfHisOwnAndBrokenRequestsGetTheA
   const std::string before = AllEntries();
   const std::string one = AccessEntriesText({{ReaderId, Own, pcBookmarks, prView}});
   const std::pair<int32_t, std::string> broken[] = {{2, one}, {1, one + "x"}, {-1, {}}, {0, {}}};
-  for (const auto& [count, recs] : broken) {
+  for (const auto& request : broken) {
+    const int32_t count = request.first;
+    const std::string& recs = request.second;
     Messages->Clear();
     OnServer([&] { Session->PermissionsUpdate(count, recs); });
     const std::vector<TMessage> errors = Messages->WithCode(chError);

@@ -207,8 +207,9 @@ TEST_F(ProjectPropsRules, LockKindAndBriefcaseDecideWhatMayBeChanged) {
 }
 
 TEST_F(ProjectPropsRules, OnlyTheAuthorChangesTheLock) {
-  for (const auto& [author, sticks] : {std::pair{kMe, true}, std::pair{kOther, false}}) {
+  for (const auto& [author, authorSticks] : {std::pair{kMe, true}, std::pair{kOther, false}}) {
     SCOPED_TRACE(author);
+    const bool sticks = authorSticks;
     std::unique_ptr<TEnumProject> record(Record(kBeam, fkProject, author));
     auto form = Open(*record);
     std::vector<std::string> boxes;

@@ -10,6 +10,7 @@
 
 #include "ProjectsWindowLive.h"
 #include "WindowTestSupport.h"
+#include "browser/chrome/BrowserCommands.h"
 #include "browser/chrome/MainMenu.h"
 #include "ui/adapters/ProjectSearchRVProxy.h"
 #include "ui/controls/EllipsisLabel.h"
