@@ -34,7 +34,7 @@ namespace {
 
 // The last component of a name from outside, with either kind of slash;
 // empty when nothing usable is left.
-std::string SafeBaseName(std::string_view name) {
+std::string LastNameComponent(std::string_view name) {
   const size_t sep = name.find_last_of("/\\");
   std::string base(sep == std::string_view::npos ? name : name.substr(sep + 1));
   if (base == "." || base == "..") base.clear();
@@ -85,7 +85,7 @@ std::string NewTempFileName(std::string_view prefix) {
 }
 
 std::string CreateUniqueTempFile(std::string_view name) {
-  const std::string base = SafeBaseName(name);
+  const std::string base = LastNameComponent(name);
   return base.empty() ? std::string() : CreateNumbered(TempDir(), base, false);
 }
 
@@ -96,7 +96,7 @@ std::string CreateUniqueFile(std::string_view path) {
 }
 
 std::string CreateUniqueTempDir(std::string_view name) {
-  const std::string base = SafeBaseName(name);
+  const std::string base = LastNameComponent(name);
   return base.empty() ? std::string() : CreateNumbered(TempDir(), base, true);
 }
 
@@ -205,4 +205,25 @@ std::string ProgramVersionText() {
   const std::string sep = LocaleDecimalSeparator();
   const uint16_t* v = info.FileVersion;
   return fmt::sprintf("v%d%s%d%s%d b%d", v[0], sep, v[1], sep, v[2], v[3]);
+}
+
+std::string SafeBaseName(const std::string& title) {
+  std::string name;
+  for (unsigned char c : title) {
+    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+        c == '>' || c == '|')
+      name += ' ';
+    else
+      name += char(c);
+  }
+  const size_t first = name.find_first_not_of(" .");
+  name = first == std::string::npos ? std::string() : name.substr(first);
+  // Cut at 100 bytes without splitting a UTF-8 sequence.
+  if (name.size() > 100) {
+    size_t cut = 100;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+  return name.empty() ? std::string("Untitled") : name;
 }

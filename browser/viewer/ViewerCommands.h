@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/FileUtils.h"  // SafeBaseName, for the pages' file names
+
 class IBrowserHost;
 
 // The frame's commands (bit n of the masks is command n).
@@ -73,10 +75,6 @@ bool IsPageDialogCommand(int command);
 enum class TOwnMenuCommand { None, Properties, CreateShortcut, AddToFavorites, Encoding, Print };
 TOwnMenuCommand OwnMenuCommandOf(int id);
 
-// A safe file base name for a page title (shortcuts, saved pages): no path
-// separators or control characters, no leading dots, at most 100 bytes;
-// "Untitled" when nothing is left.
-std::string SafeBaseName(const std::string& title);
 // The text of an Internet shortcut (".url", an INI file) and of a desktop
 // link (".desktop") to the URL.
 std::string InternetShortcutText(const std::string& url);
