@@ -34,6 +34,7 @@ TProjectsForm::TProjectsForm(const TProjectsFormDeps& deps)
   fTimers = std::make_unique<TWindowTimers>([this](uintptr_t id) { StatusTimerTick(id); }, deps.Clock);
   BuildComponents();
   BuildMenus();
+  InitCommands();
 }
 
 TProjectsForm::~TProjectsForm() = default;

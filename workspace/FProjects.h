@@ -19,6 +19,7 @@
 #include <string>
 
 #include "ui/forms/FBase.h"
+#include "workspace/ProjectsDialogs.h"
 
 class QAction;
 class QLabel;
@@ -235,12 +236,12 @@ class TProjectsForm : public TBaseForm {
   QAction* miProjectDelete = nullptr;
   QAction* miProjectProperties = nullptr;
 
-  // ---- the search state (ProjectsCommands.cpp)
-  // The drive search (owned by the commands; null: none running).
-  void* fDriveSearch = nullptr;
-  int32_t fSearchRequestId = 0;
-  std::string fSearchCaption;
-  bool fSearchStopped = false;
+  // ---- the commands' state: the search, the dialogs they open, the
+  // new-folder request (ProjectsCommands.cpp)
+  struct TCommandsState;
+  TCommandsState& CommandsState() const { return *fCommands; }
+  // The dialogs the commands open (tests may replace them).
+  TProjectsDialogs& Dialogs();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -249,6 +250,9 @@ class TProjectsForm : public TBaseForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Makes the commands' state and greys the commands whose services are
+  // not there (ProjectsCommands.cpp).
+  void InitCommands();
   void BuildComponents();
   void BuildMenus();
   void Connect();
@@ -265,6 +269,7 @@ class TProjectsForm : public TBaseForm {
   IBrowserEngine* fEngine;
   THooks* fHub;
   std::unique_ptr<TWindowTimers> fTimers;
+  std::unique_ptr<TCommandsState, void (*)(TCommandsState*)> fCommands{nullptr, nullptr};
   std::unique_ptr<TFolderTVProxy> fTreeProxy;
   std::unique_ptr<TProjectSearchRVProxy> fNodeList;
   std::unique_ptr<TProjectSearchRVProxy> fOpenList;

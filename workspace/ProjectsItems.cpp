@@ -91,7 +91,7 @@ bool OpenProjectFacts(const TBrowserClient& client, TOpenProjectFacts& project) 
   project.Id = id;
   TEnumProject record;
   if (const TEnumProject* known = client.Projects.FindProject(id)) {
-    record = *known;
+    record.Assign(*known);
   } else if (const TEnumFolder* folder = client.Folders.FindById(id)) {
     // Without the project's record its folder node says what the commands need.
     record.Name = folder->Name;

@@ -115,8 +115,5 @@ void TProjectsSearchRun::Abandon() {
 }
 
 void TProjectsSearchRun::SearchEnded() {
-  if (Running()) return;
-  if (fOutlet.Status)
-    fOutlet.Status(fmt::sprintf(fStopped ? "Search for %s stopped" : "Search for %s complete", fCaption));
-  if (fOutlet.Ended) fOutlet.Ended(fStopped);
+  if (!Running() && fOutlet.Ended) fOutlet.Ended();
 }

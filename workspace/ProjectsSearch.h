@@ -22,7 +22,7 @@ class TProjectsSearchRun {
  public:
   struct TOutlet {
     std::function<void(const std::string& text)> Status;  // the status bar's first panel
-    std::function<void(bool stopped)> Ended;              // both searches are over
+    std::function<void()> Ended;                          // both searches are over
   };
   TProjectsSearchRun(TBrowserClient& client, TOutlet outlet);
   ~TProjectsSearchRun();
@@ -34,6 +34,9 @@ class TProjectsSearchRun {
   const IDriveSearch* DriveSearch() const { return fDrive.get(); }
   // The search words in double quotes and the match mode in parentheses.
   const std::string& Caption() const { return fCaption; }
+  // The user stopped the last search.
+  bool Stopped() const { return fStopped; }
+  int32_t ResultsFolderId() const { return fResultsFolderId; }
 
   // Starts both searches with the settings record; the finds go to the
   // results folder. `drive` may be null (no drive search).
@@ -42,7 +45,7 @@ class TProjectsSearchRun {
   void ServerMessage(int32_t code, intptr_t data, const std::string& text);
   // Event 176 of the hub; only the run's own drive search is heard.
   void DriveMessage(void* sender, int32_t code, const std::string& text);
-  // The user's stop: both searches end, the status says so.
+  // The user's stop: both searches end.
   void Stop();
   // The window goes: the server search is cancelled and released, the
   // drive search freed, nobody told.
