@@ -132,9 +132,12 @@ std::string MenuCaption(const std::string& name) {
 std::string FormatLocalDateTime(const std::string& format, double value) {
   if (value == 0) return {};
   // A value outside the calendar has no local time and shows nothing.
-  const double local = UTCToLocal(value);
-  if (local == 0) return {};
-  const TDateFields fields = DecodeDateTime(local);
+  return FormatDateTimeAsStored(format, UTCToLocal(value));
+}
+
+std::string FormatDateTimeAsStored(const std::string& format, double value) {
+  if (value == 0) return {};
+  const TDateFields fields = DecodeDateTime(value);
   if (fields.Month < 1 || fields.Month > 12 || fields.DayOfWeek < 0 || fields.DayOfWeek > 6) return {};
   std::string out;
   AppendFormatted(out, format.empty() ? std::string(kDefaultDateTimeFormat) : format, fields, 0);

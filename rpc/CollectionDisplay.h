@@ -29,6 +29,8 @@ constexpr int32_t kNewTourImage = 18;       // in the menu's image list
 // format); text in single or double quotes is copied; ":" is the locale's
 // time separator; anything else is copied as it is.
 std::string FormatLocalDateTime(const std::string& format, double value);
+// The same for a date-time taken as it is stored, without conversion.
+std::string FormatDateTimeAsStored(const std::string& format, double value);
 
 // By URL scheme: 29 for flags bit 0x80; FTP and Gopher 27, HTTP(S) 8,
 // FILE 26, NEWS 31, MAILTO 30, anything else 23.

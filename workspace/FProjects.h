@@ -6,8 +6,8 @@
 //
 // The window never opens a project itself: it fires hub event 14 (0x82)
 // and the main window does the rest. Its search and commands live in
-// ProjectsCommands.cpp; the tree, lists, preview and hub traffic here
-// (FProjects.cpp, FProjectsPreview.cpp, FProjectsHooks.cpp).
+// ProjectsCommands.cpp; its making and layout in FProjects.cpp; the tree,
+// lists, preview and hub traffic in FProjectsView.cpp.
 //
 // GUI thread only. The client, the hub and the engine outlive the window.
 #pragma once
@@ -22,6 +22,7 @@
 #include "workspace/ProjectsDialogs.h"
 
 class QAction;
+class QGridLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -38,6 +39,7 @@ class TEnumResources2;
 class TEnumSnippets2;
 class THooks;
 class TManualTimerClock;
+class TMsgTarget;
 class TProjectCategories2;
 class TProjectSearchRVProxy;
 class TFolderTVProxy;
@@ -50,7 +52,7 @@ constexpr int kProjectsFormHelp = 12000;
 // What the window is built with. Tests give their own hub, engine and clock.
 struct TProjectsFormDeps {
   TBrowserClient* Client = nullptr;  // required
-  // The engine the preview's HTML control runs on (required).
+  // The engine the preview's HTML control runs on (null: pages are kept, not shown).
   IBrowserEngine* Engine = nullptr;
   THooks* Hub = nullptr;                 // null: the main hub
   QWidget* Owner = nullptr;              // the main window
@@ -96,7 +98,7 @@ class TProjectsForm : public TBaseForm {
   THooks& Hub() const { return *fHub; }
   int32_t SelectedId() const { return fSelectedId; }
   int32_t SelectedType() const { return fSelectedType; }
-  int32_t StatusRequestId() const { return fStatusRequestId; }
+  uint32_t StatusRequestId() const { return fStatusRequestId; }
   TFolderTVProxy* TreeProxy() const { return fTreeProxy.get(); }
   TProjectSearchRVProxy* NodeList() const { return fNodeList.get(); }
   TProjectSearchRVProxy* OpenProjectList() const { return fOpenList.get(); }
@@ -120,6 +122,8 @@ class TProjectsForm : public TBaseForm {
   // Whether the preview spans both columns.
   bool PreviewExpanded() const { return fPreviewExpanded; }
   TWindowTimers& Timers() const { return *fTimers; }
+  // The zoom step last given to the preview.
+  int ZoomLevel() const { return fZoomLevel; }
 
   // ---- event handlers
   void btnCloseClick();
@@ -185,7 +189,7 @@ class TProjectsForm : public TBaseForm {
   QPushButton* btnSearchStop = nullptr;
   QLabel* lblOpenProject = nullptr;
   TEllipsisLabel* txtOpenProject = nullptr;
-  TWebBrowser2* WebBrowser1 = nullptr;
+  TWebBrowser2* WebBrowser1 = nullptr;  // null without an engine
   TReportView* rvOpenProject = nullptr;
   QPushButton* btnAdd = nullptr;
   QPushButton* btnDelete = nullptr;
@@ -261,15 +265,27 @@ class TProjectsForm : public TBaseForm {
   void StatusTimerTick(uintptr_t id);
   void RequestStatus();
   void WriteWaitingPage();
-  void ItemClick(TProjectSearchRVProxy& list, bool byUser);
+  void ItemClick(TProjectSearchRVProxy& list, const TProjectCategories2* categories, bool byUser);
   void SelectScrapbook();
+  // The node's path with every "&" doubled (the labels show accelerators).
   std::string NodePath(int32_t id) const;
+  void BuildUpperPane();
+  void BuildLowerPane();
+  QMenu* BuildDisplayModes(QMenu* menu, bool openProjectList);
+  void PopupAt(QMenu* menu, QWidget* control, const QPoint& pos);
+  void RequestStatusNow();
+  bool IsSelected(intptr_t data) const;
+  void PlacePreview();
+  const TProjectCategories2* OpenCategories() const;
 
   TBrowserClient* fClient;
   IBrowserEngine* fEngine;
   THooks* fHub;
   std::unique_ptr<TWindowTimers> fTimers;
   std::unique_ptr<TCommandsState, void (*)(TCommandsState*)> fCommands{nullptr, nullptr};
+  std::unique_ptr<TMsgTarget> fMessages;  // the posted page show
+  QGridLayout* fLowerGrid = nullptr;
+  QWidget* fPreviewPlace = nullptr;  // the preview, or its empty place without an engine
   std::unique_ptr<TFolderTVProxy> fTreeProxy;
   std::unique_ptr<TProjectSearchRVProxy> fNodeList;
   std::unique_ptr<TProjectSearchRVProxy> fOpenList;
@@ -281,12 +297,12 @@ class TProjectsForm : public TBaseForm {
   TEnumSnippets2* fNodeSnippets = nullptr;
   TEnumResources2* fNodeResources = nullptr;
 
-  int32_t fStatusRequestId = 0;
+  uint32_t fStatusRequestId = 0;
   std::string fWaitingPage;
   std::string fShownPage;
-  // The item the preview shows (its id and class; 0: a project or folder).
-  int32_t fRememberedId = 0;
-  int32_t fRememberedClass = 0;
+  // The record whose page the preview shows (null: a project or folder).
+  const void* fRemembered = nullptr;
   bool fPreviewExpanded = false;
   bool fVisibleAtMinimize = false;
+  int fZoomLevel = -1;
 };

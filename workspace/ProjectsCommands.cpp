@@ -86,10 +86,8 @@ const void* CurrentOrGroupFirst(const TReportView& view) {
 
 void TProjectsForm::InitCommands() {
   fCommands = {new TCommandsState(*this), [](TCommandsState* state) { delete state; }};
-  // Commands whose dialogs or jobs are not there yet stay greyed.
-  const IProjectsServices& services = ProjectsServices();
-  if (btnSearch) btnSearch->setEnabled(services.Offers(IProjectsServices::TService::SearchDialog));
-  if (btnSend) btnSend->setEnabled(services.Offers(IProjectsServices::TService::Export));
+  // The search stays greyed until its dialog is there.
+  btnSearch->setEnabled(ProjectsServices().Offers(IProjectsServices::TService::SearchDialog));
 }
 
 TProjectsDialogs& TProjectsForm::Dialogs() { return fCommands->Dialogs; }

@@ -43,6 +43,8 @@ class TProjectSearchRVProxy : public TProjectItemRows {
   void SetUserMode(uint8_t mode);
   void SetKeywordMode(uint8_t mode);
   void SetRatingMode(uint8_t mode);
+  uint8_t UserMode() const { return fUserMode; }
+  uint8_t KeywordMode() const { return fKeywordMode; }
   void SetAltKeywords(uint8_t flag);  // repaints even when unchanged
   void SetCategoryCaption(const std::string& caption);
   // The category of the record on the line (counted from the top of the
