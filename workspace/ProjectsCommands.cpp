@@ -48,7 +48,7 @@ struct TProjectsForm::TCommandsState {
   bool CheckerCallbackSet = false;
 };
 
-namespace {
+namespace projects_commands {
 
 // Sub-codes of the hub events the commands send or hear.
 constexpr int32_t kOpenProjectChange = 0x82;
@@ -82,7 +82,9 @@ const void* CurrentOrGroupFirst(const TReportView& view) {
   return model && line.isValid() && model->IsGroupRow(line) ? model->GroupFirst(line) : nullptr;
 }
 
-}  // namespace
+}  // namespace projects_commands
+
+using namespace projects_commands;
 
 void TProjectsForm::InitCommands() {
   fCommands = {new TCommandsState(*this), [](TCommandsState* state) { delete state; }};

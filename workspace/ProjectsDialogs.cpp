@@ -4,7 +4,7 @@
 
 #include "ui/forms/FBase.h"
 
-namespace {
+namespace projects_dialogs {
 
 // The save dialog: the program's own (not the desktop's), so that it runs
 // through the one modal loop and tests can answer it.
@@ -21,7 +21,9 @@ bool AskSaveFileName(QWidget* owner, const std::string& title, const std::string
   return true;
 }
 
-}  // namespace
+}  // namespace projects_dialogs
+
+using namespace projects_dialogs;
 
 TProjectsDialogs DefaultProjectsDialogs(TBrowserClient&, THooks&) {
   TProjectsDialogs dialogs;

@@ -17,7 +17,7 @@
 #include "workspace/ProjectsRules.h"
 #include "workspace/ProjectsSeams.h"
 
-namespace {
+namespace projects_items {
 
 // Error codes of the missing rights.
 constexpr uint16_t kResourceViewRight = 6014;
@@ -82,7 +82,9 @@ std::string KeptIds(const std::vector<const Item*>& items, const TOpenProjectFac
   return packed;
 }
 
-}  // namespace
+}  // namespace projects_items
+
+using namespace projects_items;
 
 bool OpenProjectFacts(const TBrowserClient& client, TOpenProjectFacts& project) {
   const int32_t id = client.CurrentProjectId;

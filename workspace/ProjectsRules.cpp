@@ -6,12 +6,12 @@
 #include "core/records/EnumProject.h"
 #include "workspace/ProjectsSeams.h"
 
-namespace {
+namespace projects_rules {
 
 // Error codes of the refusals of a tree delete.
 constexpr uint16_t kFolderDeleteRight = 6037;
 
-constexpr uint8_t kMarkDeleted = 1, kDeleteForGood = 2;
+constexpr uint8_t kNodeMarkDeleted = 1, kNodeDeleteForGood = 2;
 
 // Export flags.
 constexpr uint32_t kExportAlways = 0x02, kExportResources = 0x01, kExportSnippets = 0x04, kExportEncrypted = 0x08,
@@ -32,7 +32,9 @@ TTreeDeleteVerdict Question(std::string text, uint8_t mode) {
   return verdict;
 }
 
-}  // namespace
+}  // namespace projects_rules
+
+using namespace projects_rules;
 
 TTreeMenuState TreeMenuState(bool hasNode, uint8_t nodeType, bool inBriefcase, bool openEnabled) {
   TTreeMenuState state;
@@ -61,13 +63,13 @@ TTreeDeleteVerdict TreeDeleteVerdict(const TTreeDeleteFacts& node) {
   if (node.BranchKind == 1 || node.BranchKind == 2)
     return Question(fmt::sprintf(folder ? "Permanently delete folder \"%s\" ?" : "Permanently delete project \"%s\" ?",
                                  name),
-                    kDeleteForGood);
+                    kNodeDeleteForGood);
   if (!node.MayDelete)
     return Refusal(kFolderDeleteRight,
                    fmt::sprintf("Project Access [delete] privilege required for '%s'.\r\n\r\n"
                                 "If required, contact your Administrator with above details.",
                                 name));
-  return Question(fmt::sprintf(folder ? "Delete folder \"%s\"?" : "Delete project \"%s\"?", name), kMarkDeleted);
+  return Question(fmt::sprintf(folder ? "Delete folder \"%s\"?" : "Delete project \"%s\"?", name), kNodeMarkDeleted);
 }
 
 TEnumBookmark BookmarkCopyForAdd(const TEnumBookmark& source, int32_t categoryId) {

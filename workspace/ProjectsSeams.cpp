@@ -38,11 +38,13 @@ ILinkChecker* IProjectsServices::LinkChecker() {
   return nullptr;
 }
 
-namespace {
+namespace projects_seams {
 
 IProjectsServices* gInstalledProjectsServices = nullptr;
 
-}  // namespace
+}  // namespace projects_seams
+
+using namespace projects_seams;
 
 IProjectsServices& ProjectsServices() {
   static IProjectsServices placeholders;

@@ -8,7 +8,7 @@
 #include "rpc/BrowserClient.h"
 #include "rpc/ReplicatedCollection.h"
 
-namespace {
+namespace projects_search {
 
 // Sub-codes of the server's search messages (event 4).
 constexpr int32_t kSearchChunk = 0x07, kSnippetChunk = 0x80, kResourceChunk = 0x81, kSearchProgress = 0x0A;
@@ -25,7 +25,9 @@ std::string SearchCaption(const std::string& settings) {
   return "\"" + blob.SearchText + "\" (" + blob.MatchModeText() + ")";
 }
 
-}  // namespace
+}  // namespace projects_search
+
+using namespace projects_search;
 
 TProjectsSearchRun::TProjectsSearchRun(TBrowserClient& client, TOutlet outlet)
     : fClient(client), fOutlet(std::move(outlet)) {}

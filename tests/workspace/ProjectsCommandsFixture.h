@@ -371,7 +371,10 @@ class TProjectsCommandsLive : public historylive::THistoryLiveServer {
       std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
         for (int row = 0; row < model->rowCount(parent) && !found.isValid(); ++row) {
           const QModelIndex index = model->index(row, 0, parent);
-          if (model->data(index).toString().startsWith(QString::fromStdString(name))) found = index;
+          for (int column = 0; column < model->columnCount(parent) && !found.isValid(); ++column) {
+            const QModelIndex cell = model->index(row, column, parent);
+            if (model->data(cell).toString().startsWith(QString::fromStdString(name))) found = cell;
+          }
           walk(index);
         }
       };
@@ -384,22 +387,40 @@ class TProjectsCommandsLive : public historylive::THistoryLiveServer {
     }
     Settle();
   }
-  // Right-clicks the view and clicks the menu's item with that text.
-  void MenuItem(QWidget* view, QMenu* menu, QAction* item, QPoint at = QPoint(5, 5)) {
-    ASSERT_NE(item, nullptr);
-    if (auto* items = qobject_cast<QAbstractItemView*>(view); items && items->currentIndex().isValid())
-      at = items->visualRect(items->currentIndex()).center();
-    QWidget* target = qobject_cast<QAbstractScrollArea*>(view) ? qobject_cast<QAbstractScrollArea*>(view)->viewport()
-                                                               : view;
-    QTest::mouseClick(target, Qt::RightButton, {}, at);
+  // Right-clicks the view (on its current line) until its menu shows.
+  void OpenMenu(QAbstractItemView* view, QMenu* menu) {
+    QPoint at(5, 5);
+    if (view->currentIndex().isValid()) at = view->visualRect(view->currentIndex()).center();
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
     if (!menu->isVisible()) {
-      QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
-      QApplication::sendEvent(target, &event);
+      QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+      QApplication::sendEvent(view->viewport(), &event);
     }
     ASSERT_TRUE(Pump([menu] { return menu->isVisible(); }));
+  }
+  // Right-clicks the view and clicks the menu's item.
+  void MenuItem(QAbstractItemView* view, QMenu* menu, QAction* item) {
+    ASSERT_NE(item, nullptr);
+    OpenMenu(view, menu);
     ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
     const QRect r = menu->actionGeometry(item);
     QTest::mouseClick(menu, Qt::LeftButton, {}, r.center());
+    Settle();
+  }
+  // Right-clicks the tree's selected node and clicks the item of its menu
+  // (through "&New" for the items of that sub-menu).
+  void TreeMenuItem(QAction* item) {
+    ASSERT_NE(item, nullptr);
+    OpenMenu(Form->tvProjects, Form->menuProjectTreeview);
+    QMenu* menu = Form->menuProjectTreeview;
+    if (!menu->actions().contains(item)) {
+      QMenu* sub = Form->miProjectNew;
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(sub->menuAction()).center());
+      ASSERT_TRUE(Pump([sub] { return sub->isVisible(); }));
+      menu = sub;
+    }
+    ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     Settle();
   }
   std::string StatusText() const { return Form->statusBar->currentMessage().toStdString(); }

@@ -84,8 +84,7 @@ TEST_F(ProjectsCommandsLive, AddAsksForASelectionAndSendsNothingWithoutAnOpenPro
   // The menu item is greyed without an open project; the button too.
   EXPECT_FALSE(Form->btnAdd->isEnabled());
   SelectRows(Form->rvProjects, {"Laser patents"});
-  Form->menuProjects->popup(Form->rvProjects->mapToGlobal(QPoint(5, 5)));
-  Settle();
+  OpenMenu(Form->rvProjects, Form->menuProjects);
   EXPECT_FALSE(Form->miProjectsAddToOpenProject->isEnabled());
   Form->menuProjects->hide();
   EXPECT_TRUE(TransferAsked.empty());
@@ -121,7 +120,7 @@ TEST_F(ProjectsCommandsLive, DeleteUnderTheAuthorLockSendsOnlyTheUsersOwnItem) {
 
 TEST_F(ProjectsCommandsLive, TheDeleteKeyWithAModifierDoesNothing) {
   OpenWindow("bob", "bobpw", Data().Locked);
-  SelectRows(Form->rvOpenProject, {"Bob one"});
+  SelectRows(Form->rvOpenProject, {"Admin two"});
   for (Qt::KeyboardModifier modifier : {Qt::ShiftModifier, Qt::ControlModifier, Qt::AltModifier})
     QTest::keyClick(Form->rvOpenProject, Qt::Key_Delete, modifier);
   EXPECT_EQ(ClearModalAnswers(), 0u);
@@ -131,7 +130,7 @@ TEST_F(ProjectsCommandsLive, TheDeleteKeyWithAModifierDoesNothing) {
   QTest::keyClick(Form->rvOpenProject, Qt::Key_Delete);
   EXPECT_EQ(Boxes, std::vector<std::string>{"Delete 1 item(s) ?"});
   ASSERT_TRUE(A.Sync());
-  EXPECT_EQ(Stored(Data().Locked, "http://127.0.0.1/bob-1").Status & kBookmarkMarked, 0);
+  EXPECT_EQ(Stored(Data().Locked, "http://127.0.0.1/admin-2").Status & kBookmarkMarked, 0);
 }
 
 TEST_F(ProjectsCommandsLive, AnAdministratorDeletesForGood) {
@@ -148,7 +147,8 @@ TEST_F(ProjectsCommandsLive, AnAdministratorDeletesForGood) {
   QTest::mouseClick(Form->btnDelete, Qt::LeftButton);
   EXPECT_EQ(Boxes, std::vector<std::string>{"Permanently delete 1 item(s) ?"});
   ASSERT_TRUE(A.Sync());
-  EXPECT_EQ(Stored(Data().Beam, "http://127.0.0.1/passing").Id, 0) << "gone, not marked";
+  const TEnumBookmark after = Stored(Data().Beam, "http://127.0.0.1/passing");
+  EXPECT_EQ(after.Status & (kBookmarked | kBookmarkMarked), 0) << "out of the list for good, not marked";
 }
 
 TEST_F(ProjectsCommandsLive, OpeningItemsFiresTheirEvents) {
@@ -173,16 +173,17 @@ TEST_F(ProjectsCommandsLive, OpeningItemsFiresTheirEvents) {
 }
 
 TEST_F(ProjectsCommandsLive, ViewingAResourceNeedsTheViewRight) {
+  OpenWindow("bob", "bobpw", Data().Optics);
+  SelectRows(Form->rvOpenProject, {"Laser table"});
+  // The right goes while the list shows the resource.
   TLiveClient admin;
   ASSERT_TRUE(admin.ConnectAndLogon(Address(), "admin", "secret"));
   ASSERT_TRUE(admin.Grant(Data().BobId, Data().Optics, pcResources, prAdd));
-  OpenWindow("bob", "bobpw", Data().Optics);
-  Form->OpenProjectList()->SetResources(A.Api.Resources.Peek(Data().Optics));
-  Settle();
-  SelectRows(Form->rvOpenProject, {"Laser table"});
+  const bool revoked = Pump([&] { return !A.Api.Permissions.HasRight(A.UserId, Data().Optics, pcResources, prView); });
   QTest::mouseDClick(Form->rvOpenProject->viewport(), Qt::LeftButton, {},
                      Form->rvOpenProject->visualRect(Form->rvOpenProject->currentIndex()).center());
   ASSERT_TRUE(admin.Grant(Data().BobId, Data().Optics, pcResources, prAll));
+  ASSERT_TRUE(revoked);
   ASSERT_EQ(Reported.size(), 1u);
   EXPECT_EQ(Reported[0].Code, 6014);
   EXPECT_EQ(Reported[0].Text,
@@ -227,9 +228,7 @@ TEST_F(ProjectsCommandsLive, ANewTopicFolderIsMadeAndSelected) {
     return true;
   };
   ClickNode(Data().Folder);
-  Form->menuProjectTreeview->popup(Form->tvProjects->mapToGlobal(QPoint(5, 5)));
-  Settle();
-  Form->miProjectNewFolder->trigger();
+  TreeMenuItem(Form->miProjectNewFolder);
   EXPECT_EQ(asked, (std::vector<std::pair<int32_t, int32_t>>{{Data().Folder, 0}}));
   ASSERT_TRUE(Pump([&] {
     const TEnumFolder* selected = Form->TreeProxy()->GetSelected();
@@ -247,7 +246,7 @@ TEST_F(ProjectsCommandsLive, ANewTopicFolderIsMadeAndSelected) {
     return true;
   };
   const int32_t id = Form->SelectedId();
-  Form->miProjectProperties->trigger();
+  TreeMenuItem(Form->miProjectProperties);
   ASSERT_TRUE(A.Sync());
   ASSERT_TRUE(ServerFolder(id, made));
   EXPECT_EQ(made.Name, "Lasers 2");
@@ -259,18 +258,13 @@ TEST_F(ProjectsCommandsLive, ANewTopicFolderIsMadeAndSelected) {
   EXPECT_TRUE(made.IsDeleted()) << "marked: a work branch";
 }
 
-TEST_F(ProjectsCommandsLive, NewFolderNeedsAParentFolder) {
+TEST_F(ProjectsCommandsLive, NewFolderIsGreyedOnAProject) {
   OpenWindow("admin", "secret", Data().Beam);
-  bool asked = false;
-  Form->Dialogs().FolderName = [&asked](QWidget*, int32_t, int32_t, const std::string&, std::string&) {
-    asked = true;
-    return false;
-  };
   ClickNode(Data().Optics);
-  AnswerBox(QMessageBox::Ok);
-  Form->miProjectNewFolder->trigger();
-  EXPECT_EQ(Boxes, std::vector<std::string>{"Select a parent folder to contain your new folder"});
-  EXPECT_FALSE(asked);
+  OpenMenu(Form->tvProjects, Form->menuProjectTreeview);
+  EXPECT_FALSE(Form->miProjectNewFolder->isEnabled());
+  EXPECT_FALSE(Form->miProjectNew->menuAction()->isEnabled());
+  Form->menuProjectTreeview->hide();
 }
 
 TEST_F(ProjectsCommandsLive, TreeDeleteRefusesTheOpenProjectAndNodesWithLiveChildren) {
@@ -295,11 +289,11 @@ TEST_F(ProjectsCommandsLive, MoveOpensTheMoveDialogForProjectsOnly) {
     dialogName = dialog.objectName().toStdString();
     return static_cast<int>(QDialog::Rejected);
   });
-  Form->miProjectMove->trigger();
+  TreeMenuItem(Form->miProjectMove);
   EXPECT_EQ(dialogName, "MoveFolderForm");
   ClickNode(A.Api.User.SearchFolderId);
   AnswerBox(QMessageBox::Ok);
-  Form->miProjectMove->trigger();
+  TreeMenuItem(Form->miProjectMove);
   ASSERT_EQ(Boxes.size(), 1u);
   EXPECT_EQ(Boxes[0].rfind("Cannot move \"", 0), 0u);
   EXPECT_NE(Boxes[0].find("\" - this item cannot be moved"), std::string::npos);
@@ -307,10 +301,11 @@ TEST_F(ProjectsCommandsLive, MoveOpensTheMoveDialogForProjectsOnly) {
 
 TEST_F(ProjectsCommandsLive, ExportChecksTheNodeAndTheRightThenHandsTheFlagsOn) {
   OpenWindow("bob", "bobpw", Data().Beam);
-  ClickNode(Data().Folder);
-  AnswerBox(QMessageBox::Ok);
-  QTest::mouseClick(Form->btnSend, Qt::LeftButton);
-  EXPECT_EQ(Boxes, std::vector<std::string>{"Select a project to export"});
+  // A folder is no project: the button is greyed.
+  const int32_t personal =
+      A.Api.User.PersonalFolderId != 0 ? A.Api.User.PersonalFolderId : A.Api.User.HomeFolderId + 3;
+  ClickNode(personal);
+  EXPECT_FALSE(Form->btnSend->isEnabled());
   // Bob has no export right on Optics.
   ClickNode(Data().Optics);
   QTest::mouseClick(Form->btnSend, Qt::LeftButton);

@@ -195,6 +195,7 @@ TEST_F(ProjectsSearchLive, TheDriveSearchsFindsJoinTheResultsAndItsEndEndsTheSea
   found->Url = "file:///home/user/laser-notes.txt";
   found->Description = "laser notes";
   found->Status = kBookmarked;
+  found->CategoryId = -1;  // filed under the category the block names
   drive->Results = testsupport::ListText(finds);
   A.Hub().FireFrom(drive, hkNetworkSearch, 0, {});
   // Messages of another drive search are not heard.
