@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "browser/viewer/tab/CWebBrowser2.h"
 #include "core/HookIds.h"
@@ -36,6 +37,8 @@ constexpr int kSplitterPosition = 205;
 QPushButton* NewButton(const char* caption, QWidget* parent, const char* name, const char* hint = nullptr) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(name);
+  // The window's smallest width holds every button, narrower than its text would like.
+  button->setMinimumWidth(40);
   if (hint) button->setToolTip(hint);
   return button;
 }
@@ -70,7 +73,6 @@ TProjectsForm::TProjectsForm(const TProjectsFormDeps& deps)
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setMinimumSize(600, 375);
-  resize(600, 423);
   fTimers = std::make_unique<TWindowTimers>([this](uintptr_t id) { StatusTimerTick(id); }, deps.Clock);
   fMessages = std::make_unique<TMsgTarget>(
       [this](uint32_t msg, uintptr_t, intptr_t) {
@@ -92,6 +94,15 @@ TProjectsForm::TProjectsForm(const TProjectsFormDeps& deps)
   btnSearchStop->hide();
   ProjectChangedHook(hkProjectChanged, 0, {});
   FontSizeHook(chUserGUI, 0, {});
+  resize(600, 423);
+}
+
+void TProjectsForm::PlaceSplitter() {
+  if (fSplitterPlaced) return;
+  fSplitterPlaced = true;
+  layout()->activate();
+  const int rest = PTSplitter1->height() - PTSplitter1->handleWidth() - projects_form::kSplitterPosition;
+  PTSplitter1->setSizes({projects_form::kSplitterPosition, std::max(rest, 1)});
 }
 
 TProjectsForm::~TProjectsForm() {
@@ -122,6 +133,9 @@ void TProjectsForm::BuildComponents() {
   layout->addWidget(PTSplitter1, 1);
   BuildUpperPane();
   BuildLowerPane();
+  // The upper pane keeps its height when the window grows.
+  PTSplitter1->setStretchFactor(0, 0);
+  PTSplitter1->setStretchFactor(1, 1);
   PTSplitter1->setSizes({projects_form::kSplitterPosition, 423 - projects_form::kSplitterPosition});
   statusBar = new QStatusBar(this);
   statusBar->setObjectName("statusBar");
@@ -161,7 +175,11 @@ void TProjectsForm::BuildUpperPane() {
   btnSend = projects_form::NewButton("&Export...", pnlUpper, "btnSend");
   btnSearch = projects_form::NewButton("&Search...", pnlUpper, "btnSearch");
   btnSearchStop = projects_form::NewButton("&Stop", pnlUpper, "btnSearchStop");
-  for (QPushButton* b : {btnOpen, btnSend, btnSearch, btnSearchStop}) buttons->addWidget(b);
+  // The buttons share the tree's width.
+  for (QPushButton* b : {btnOpen, btnSend, btnSearch, btnSearchStop}) {
+    b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    buttons->addWidget(b);
+  }
   grid->addLayout(buttons, 2, 0);
   grid->setRowStretch(1, 1);
 }

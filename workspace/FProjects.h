@@ -276,6 +276,8 @@ class TProjectsForm : public TBaseForm {
   void RequestStatusNow();
   bool IsSelected(intptr_t data) const;
   void PlacePreview();
+  // The first show puts the splitter bar at its designed height.
+  void PlaceSplitter();
   const TProjectCategories2* OpenCategories() const;
 
   TBrowserClient* fClient;
@@ -305,4 +307,5 @@ class TProjectsForm : public TBaseForm {
   bool fPreviewExpanded = false;
   bool fVisibleAtMinimize = false;
   int fZoomLevel = -1;
+  bool fSplitterPlaced = false;
 };

@@ -171,6 +171,7 @@ void TProjectsForm::Unsubscribe() {
 void TProjectsForm::showEvent(QShowEvent* event) {
   NewProjectFolder = 0;
   TBaseForm::showEvent(event);
+  PlaceSplitter();
 }
 
 void TProjectsForm::closeEvent(QCloseEvent* event) { TBaseForm::closeEvent(event); }

@@ -10,7 +10,6 @@ namespace {
 constexpr TGreyedMenuItem kItems[] = {
     {"miProjectNew", "Not available yet: the new-project dialog."},
     {"miProjectNewProject", "Not available yet: the project wizard."},
-    {"miProjectSelectProject", "Not available yet: the Project Manager."},
     {"miProjectProperties", "Not available yet: the project properties dialog."},
     {"miProjectAddToDoItem", "Not available yet: the to-do task editor."},
     {"miProjectAddToTour", "Not available yet: tours."},

@@ -39,6 +39,7 @@
 #include "ui/forms/WindowHelpers.h"
 
 class THooks;
+class TProjectsWindowPort;
 class TMsgTarget;
 class TSettings;
 class TSplashForm;
@@ -171,6 +172,8 @@ class TBrowserForm : public QMainWindow {
   TWindowShell& Shell();
   // The services for pages, bookmarks, resources and categories (browser/window/WindowServices.h).
   TWindowServices& Services();
+  // The Project Manager of the logon (browser/window/ProjectsWindowPort.h).
+  TProjectsWindowPort& ProjectsWindow();
   bool Closing() const { return fClosing; }
 
   const TShownBox& LastShownBox() const { return fLastBox; }
@@ -383,6 +386,7 @@ class TBrowserForm : public QMainWindow {
   std::shared_ptr<TWindowPageCommands> fPageCommands;  // made at first use
   TWindowPageCommands& PageCommandSide();
   std::unique_ptr<TWindowServices> fServices;
+  std::unique_ptr<TProjectsWindowPort> fProjectsWindow;
   std::unique_ptr<TSmallWindowCommands> fSmallWindows;  // made at first use
   std::unique_ptr<TWindowMenuPorts> fMenuPorts;
   std::unique_ptr<TMainMenu> fMainMenu;

@@ -23,6 +23,7 @@
 #include "browser/window/WindowEvents.h"
 #include "browser/window/WindowLogic.h"
 #include "browser/window/WindowMenuPorts.h"
+#include "browser/window/ProjectsWindowPort.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowServices.h"
 #include "browser/window/WindowShell.h"
@@ -217,7 +218,10 @@ void TBrowserForm::FormDestroy() {
   Mark(6);
   Mark(7);
   if (fStartupContinued) {
-    seam::FreeProjectWindows();
+    if (fProjectsWindow) fProjectsWindow->Release();
+    seam::FreeFindWindows();
+    seam::FreeTodoWindow();
+    seam::FreeSiteItemsWindow();
     seam::FreeBriefcaseWindow();
   }
   // The clip pad leaves the hub (and saves a change) while both are there.

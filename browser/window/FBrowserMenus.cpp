@@ -26,6 +26,7 @@
 #include "browser/window/FBrowser.h"
 #include "browser/window/FrameCallbacks.h"
 #include "browser/window/HistoryWindowPort.h"
+#include "browser/window/ProjectsWindowPort.h"
 #include "browser/window/SmallWindowCommands.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowEventPorts.h"
@@ -130,7 +131,7 @@ TFolderItemPorts TBrowserForm::FolderItemPorts() {
 
 void TBrowserForm::OtherCommand(const std::string& name) {
   if (!fSmallWindows) fSmallWindows = std::make_unique<TSmallWindowCommands>(*this);
-  if (HistoryCommand(*this, name) || PageCommand(name) || fSmallWindows->Command(name) ||
+  if (HistoryCommand(*this, name) || ProjectsWindow().Command(name) || PageCommand(name) || fSmallWindows->Command(name) ||
       Services().OtherCommand(name))
     return;
   seam::Reached("Command " + name);
@@ -141,6 +142,11 @@ void TBrowserForm::SetPageFontSize(int step) {
   if (!fClient) return;
   fClient->GUIConfig.SetFontSize(static_cast<uint8_t>(step));
   fHooks->Fire(chUserGUI | 0x8000, 0);
+}
+
+TProjectsWindowPort& TBrowserForm::ProjectsWindow() {
+  if (!fProjectsWindow) fProjectsWindow = std::make_unique<TProjectsWindowPort>(*this);
+  return *fProjectsWindow;
 }
 
 TWindowProjects* TBrowserForm::Projects() const {

@@ -8,6 +8,7 @@
 #include "browser/viewer/ViewerToolbar.h"
 #include "browser/window/ExplorerBarCommand.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/ProjectsWindowPort.h"
 #include "browser/window/WindowSeams.h"
 #include "ui/controls/EzRgnBtn.h"
 
@@ -18,7 +19,7 @@ void BindToolbarCommands(TBrowserForm& window, THtmlViewerFrame& frame) {
   };
   bar.Button(TViewerToolbar::btnExBar).OnClick = [&frame](TEzRgnBtn&) { ToggleExplorerBar(frame); };
   bar.Button(TViewerToolbar::btnKeyWords).OnClick = [](TEzRgnBtn&) { seam::ShowKeywordWindow(); };
-  bar.Button(TViewerToolbar::btnProjectSearch).OnClick = [](TEzRgnBtn&) { seam::ProjectSearch(); };
+  bar.Button(TViewerToolbar::btnProjectSearch).OnClick = [&window](TEzRgnBtn&) { window.ProjectsWindow().ProjectSearch(); };
   // Their windows are not built yet.
   for (TViewerToolbar::TButton greyed :
        {TViewerToolbar::btnExBar, TViewerToolbar::btnKeyWords, TViewerToolbar::btnProjectSearch})

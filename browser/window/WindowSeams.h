@@ -40,7 +40,10 @@ inline bool FindSiteItems(const std::string& url) {
   (void)url;
   return false;
 }
-inline void FreeProjectWindows() { Reached("FreeProjectWindows"); }  // projects manager, finds, to-do, site items
+// The windows of a logon that later issues build, each freed at close.
+inline void FreeFindWindows() { Reached("FreeFindWindows"); }
+inline void FreeTodoWindow() { Reached("FreeTodoWindow"); }
+inline void FreeSiteItemsWindow() { Reached("FreeSiteItemsWindow"); }
 
 // ---- snippet box, snippets, briefcase ---------------------------------------
 // The snippet properties dialog ("Snippets"): true on OK, never yet.
@@ -134,8 +137,6 @@ inline void ToggleExplorerBar(TBrowserTabSheet* tab) {
 // ---- the toolbar's Keywords and project-search buttons ------------------------
 // The keyword finder window (shown and told the current tab changed).
 inline void ShowKeywordWindow() { Reached("ShowKeywordWindow"); }
-// The project manager opened on its search (or on the running search's results).
-inline void ProjectSearch() { Reached("ProjectSearch"); }
 
 // ---- menus, options ------------------------------------------------------------
 // The Project menu's "Add to Tour" fills with the open project's tours.

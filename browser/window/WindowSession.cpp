@@ -12,6 +12,7 @@
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/ProjectsWindowPort.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSeams.h"
@@ -444,7 +445,10 @@ void TWindowSession::SaveClipPadIfChanged() { fWindow.Chrome()->SaveClipPadIfCha
 void TWindowSession::ResetStickyNotePlacement() { seam::Reached("ResetStickyNotePlacement"); }
 void TWindowSession::CancelTodoList() { seam::Reached("CancelTodoList"); }
 void TWindowSession::HideCollaboration() { seam::Reached("HideCollaboration"); }
-void TWindowSession::ReleaseSessionWindows() { seam::Reached("ReleaseSessionWindows"); }
+void TWindowSession::ReleaseSessionWindows() {
+  fWindow.ProjectsWindow().Release();
+  seam::Reached("ReleaseSessionWindows");  // the session's other windows, built later
+}
 void TWindowSession::RefreshTodoCounter() { fWindow.Chrome()->RefreshTodoCounter(); }
 void TWindowSession::ClearPendingResourceClones() { seam::Reached("ClearPendingResourceClones"); }
 void TWindowSession::ZeroViewFrameCounters() {

@@ -8,7 +8,8 @@
 #include <QFile>
 #include <cstdlib>
 #include <functional>
-#include <map>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "core/records/EnumBookmarks.h"
@@ -30,7 +31,8 @@ const char kGoldenFolder[] = CV_TESTS_SOURCE_DIR "/workspace/golden/preview-page
 constexpr double kCreated = 46000.25;   // 8 December 2025 06:00
 constexpr double kModified = 46001.5;   // 9 December 2025 12:00
 
-std::map<std::string, std::string> TimeTexts() {
+// Longest first: the folder's form is the start of the item's.
+std::vector<std::pair<std::string, std::string>> TimeTexts() {
   return {{"{time:created}", FormatLocalDateTime("ddMMMyyyy hh:nn:ss", kCreated)},
           {"{time:modified}", FormatLocalDateTime("ddMMMyyyy hh:nn:ss", kModified)},
           {"{folder:modified}", FormatDateTimeAsStored("ddMMMyyyy hh:nn", kModified)}};

@@ -8,9 +8,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -178,7 +181,9 @@ class TProjectsWindowTest : public testing::Test {
     bm->Description = title;
     bm->Url = "http://127.0.0.1/" + std::to_string(bm->Id);
     bm->CreatorId = kBob;
-    return list->Merge(std::move(bm));
+    TEnumBookmark* kept = nullptr;
+    list->Merge(std::move(bm), &kept);
+    return kept;
   }
 
   THooks Hub{MainHubFirst, MainHubLast};
@@ -220,11 +225,12 @@ TEST_F(TProjectsWindowTest, AccessFilterFollowsTheBranchAndTheRights) {
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(f.AccessFilter(*node), state);
   }
-  // The tree shows what the filter says.
-  EXPECT_EQ(f.TreeProxy()->StateOf(12), 0);
+  // The tree shows what the filter says: a carrier without a shown child not at all.
+  EXPECT_EQ(f.TreeProxy()->StateOf(12), -1);
   EXPECT_EQ(f.TreeProxy()->StateOf(11), 1);
+  EXPECT_EQ(f.TreeProxy()->StateOf(22), 2);
   // Open follows a selectable project or scrapbook only.
-  const std::pair<int32_t, bool> opens[] = {{11, true}, {23, true}, {12, false}, {10, false}, {22, false}};
+  const std::pair<int32_t, bool> opens[] = {{11, true}, {23, true}, {10, false}, {25, true}, {21, false}};
   for (const auto& [id, enabled] : opens) {
     SCOPED_TRACE(id);
     ClickNode(id);
@@ -356,10 +362,11 @@ TEST_F(TProjectsWindowTest, TheItemPageFollowsItsRecord) {
   auto changed = std::make_unique<TEnumBookmark>();
   changed->Assign(*bm);
   changed->Description = "Laser patents, 2026";
+  changed->LastModified = bm->LastModified + 1;
   f.NodeBookmarks()->Merge(std::move(changed));
   EXPECT_TRUE(PageShows("Laser patents, 2026"));
   const int32_t id = bm->Id;
-  f.NodeBookmarks()->DeleteIds(std::vector<int32_t>{id});
+  f.NodeBookmarks()->DeleteId(id);
   EXPECT_TRUE(f.Timers().IsSet(TProjectsForm::kStatusTimer)) << "the selection is made again";
 }
 
@@ -399,7 +406,8 @@ TEST_F(TProjectsWindowTest, TheOpenProjectListFollowsTheOpenProject) {
   bm->Status = 1;
   bm->CategoryId = 1;
   bm->Description = "Open one";
-  const TEnumBookmark* added = bookmarks->Merge(std::move(bm));
+  TEnumBookmark* added = nullptr;
+  bookmarks->Merge(std::move(bm), &added);
   EXPECT_TRUE(PumpUntil([&] { return f.rvOpenProject->ShowRecord(added); })) << "rebound to the open project's list";
   // "R&D" shows its ampersand in both labels.
   EXPECT_EQ(f.txtOpenProject->Caption().toStdString(), "Work\\R&&D");
@@ -429,9 +437,20 @@ TEST_F(TProjectsWindowTest, AmpersandsInPathsAreShownAsTyped) {
   Hub.Fire(hkProjectChanged, 15);
   ClickNode(15);
   StatusDelayPasses();
-  f.grab();
-  EXPECT_EQ(f.txtProject->DrawnText().toStdString(), "Work\\R&D\\Q&A");
-  EXPECT_EQ(f.txtOpenProject->DrawnText().toStdString(), "Work\\R&D\\Q&A");
+  // The labels show accelerators, so each "&" is doubled: they paint as a
+  // label showing the typed path as it is.
+  for (TEllipsisLabel* label : {f.txtProject, f.txtOpenProject}) {
+    EXPECT_EQ(label->Caption().toStdString(), "Work\\R&&D\\Q&&A");
+    EXPECT_TRUE(label->ShowAccelChar);
+    TEllipsisLabel typed(label->parentWidget());
+    typed.ShowAccelChar = false;
+    typed.setPalette(label->palette());
+    typed.setGeometry(label->geometry());
+    typed.SetCaption("Work\\R&D\\Q&A");
+    typed.show();
+    EXPECT_EQ(label->grab().toImage().convertToFormat(QImage::Format_RGB32),
+              typed.grab().toImage().convertToFormat(QImage::Format_RGB32));
+  }
 }
 
 // Open on a project or scrapbook posts hub 14 (0x82) with its id; on other nodes nothing.
@@ -461,7 +480,9 @@ TEST_F(TProjectsWindowTest, OpenAsksTheMainWindowThroughTheHub) {
   // A double click on the node does the same.
   posted.clear();
   QTreeWidgetItem* beam = f.TreeProxy()->FindNode(11);
-  QTest::mouseDClick(f.tvProjects->viewport(), Qt::LeftButton, Qt::NoModifier, f.tvProjects->visualItemRect(beam).center());
+  const QPoint at = f.tvProjects->visualItemRect(beam).center();
+  QTest::mouseClick(f.tvProjects->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseDClick(f.tvProjects->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   Pump();
   ASSERT_FALSE(posted.empty());
   EXPECT_EQ(posted.back().second, 11);
@@ -570,12 +591,23 @@ TEST_F(TProjectsWindowTest, PreviewExpandsCollapsesAndTabLeavesIt) {
   EXPECT_FALSE(f.PreviewExpanded());
   EXPECT_TRUE(f.rvOpenProject->isVisible());
   EXPECT_EQ(f.WebBrowser1->width(), narrow);
+  // A right click in the preview opens no menu.
+  QWidget* page = f.WebBrowser1->Host().Widget();
+  QContextMenuEvent menuAsked(QContextMenuEvent::Mouse, QPoint(5, 5), page->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(page, &menuAsked);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
   // Tab in the preview moves the focus out of it.
   QWidget* inner = f.WebBrowser1->Host().Widget();
+  inner->setFocusPolicy(Qt::StrongFocus);
+  QApplication::setActiveWindow(&f);
   inner->setFocus();
+  ASSERT_TRUE(PumpUntil([&] { return QApplication::focusWidget() == inner; }));
   QTest::keyClick(inner, Qt::Key_Tab);
   QWidget* focused = QApplication::focusWidget();
-  EXPECT_TRUE(focused == nullptr || !f.WebBrowser1->isAncestorOf(focused));
+  ASSERT_NE(focused, nullptr);
+  EXPECT_FALSE(f.WebBrowser1->isAncestorOf(focused)) << focused->objectName().toStdString();
+  EXPECT_EQ(focused->window(), &f);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ class THistoryShots : public THistoryWindowLive {
     ASSERT_TRUE(researcher.MakesATour(marks[0], marks[1]));
     TEnumTour suppliers;
     suppliers.Name = "Suppliers";
-    Other.Api.ToursUpdate(Project, historylive::TourHeaderText(suppliers), historylive::TourSitesText({marks[1]}));
+    Other.Api.ToursUpdate(Project, historylive::TourHeaderText(suppliers), historylive::TourSitesText(std::vector<int32_t>{marks[1]}));
     ASSERT_TRUE(Other.Sync());
     // Opened anew, the window's copy of the tours holds both.
     ASSERT_TRUE(CloseProject());

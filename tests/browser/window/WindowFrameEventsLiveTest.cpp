@@ -11,12 +11,15 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QMenu>
+#include <QTest>
+#include <QToolButton>
 #include <string>
 #include <vector>
 
 #include "FakeBrowserEngine.h"
 #include "LoggedOnWindowTest.h"
 #include "browser/chrome/BrowserCommands.h"
+#include "browser/chrome/FControlBar.h"
 #include "browser/chrome/MainMenu.h"
 #include "browser/chrome/RemotePointerPanel.h"
 #include "browser/viewer/FHtmlViewer.h"
@@ -24,6 +27,8 @@
 #include "browser/viewer/tab/OURLFrame.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "browser/window/BookmarkServices.h"
+#include "browser/window/ProjectsWindowPort.h"
+#include "browser/window/WindowChrome.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowServices.h"
 #include "browser/window/WindowSession.h"
@@ -37,6 +42,7 @@
 #include "server/RecordBlobs.h"
 #include "testsupport/LiveClient.h"
 #include "workspace/FBookmarkProps.h"
+#include "workspace/FProjects.h"
 
 namespace {
 
@@ -179,12 +185,14 @@ TEST_F(WindowFrameEventsLive, ThePointersPositionPlacesItsPanelAndOtherCommandsR
   QApplication::sendEvent(panel, &move);
   EXPECT_TRUE(RunUntil([&] { return panel->pos() == QPoint(0, 0); })) << panel->pos().x() << "," << panel->pos().y();
 
-  // Its menu item stays greyed until the Project Manager exists; the
-  // control bar's project title still hands the command on.
+  // The control bar's project title opens the Project Manager.
   TSeamLog seams;
-  EXPECT_FALSE(Window->MainMenu().Item("miProjectSelectProject")->isEnabled());
-  Window->Commands().Run("miProjectSelectProjectClick");
-  EXPECT_TRUE(seams.Has("Command miProjectSelectProjectClick"));
+  EXPECT_TRUE(Window->MainMenu().Item("miProjectSelectProject")->isEnabled());
+  QTest::mouseClick(Window->Chrome()->ControlBar().ProjectTitle(), Qt::LeftButton);
+  EXPECT_FALSE(seams.Has("Command miProjectSelectProjectClick"));
+  ASSERT_NE(Window->ProjectsWindow().Form(), nullptr);
+  EXPECT_TRUE(Window->ProjectsWindow().Form()->isVisible());
+  Window->ProjectsWindow().Form()->close();
 }
 
 TEST_F(WindowFrameEventsLive, AddBookmarkToProjectBookmarksTheCurrentPageThroughTheDialog) {

@@ -14,6 +14,7 @@
 #include "browser/chrome/FControlBar.h"
 #include "browser/chrome/MainMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
+#include "browser/window/ProjectsWindowPort.h"
 #include "browser/window/WindowChrome.h"
 #include "rpc/BrowserClient.h"
 #include "ui/controls/CBrowserComboBox.h"
@@ -24,7 +25,8 @@ TEST(WindowMenuBindings, TheControlBarsTitlesAndButtonsRunTheWindowsCommands) {
   TSeamLog seams;
   TControlBarFrame& bar = window.Form->Chrome()->ControlBar();
   bar.ProjectTitle()->click();
-  EXPECT_TRUE(seams.Has("Command miProjectSelectProjectClick")) << "the Project Manager";
+  EXPECT_FALSE(seams.Has("Command miProjectSelectProjectClick")) << "the Project Manager's own command";
+  EXPECT_EQ(window.Form->ProjectsWindow().Form(), nullptr) << "no logon, no Project Manager";
   // Without a project there is no history window: the Roamrecorder command
   // runs and finds nothing to show.
   bar.TrailButton(0)->click();

@@ -1,0 +1,171 @@
+// The project manager window on the offscreen platform.
+//
+// projects_node_list: a project of 100,000 bookmarks (in 50 categories),
+// already held by the client, selected in the window's tree: from the
+// status delay's end (the node list is given the lists) until the list
+// holds every row. Target: at most 1,000 ms. The longest the event loop
+// stood still meanwhile is printed as stall= (target: at most 50 ms).
+//
+// preview_page: one "Bookmark Status" page of a bookmark with 50 comments,
+// built and escaped. Best of several rounds, microseconds a page. Target:
+// at most 2,000.
+//
+// No peer: no other program shows these views. Prints "BENCH <name>
+// ours=<value> ... peer=n/a".
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "BenchTiming.h"
+#include "core/HookIds.h"
+#include "core/ohooks.h"
+#include "core/records/Permissions.h"
+#include "rpc/BrowserClient.h"
+#include "ui/adapters/ProjectSearchRVProxy.h"
+#include "ui/forms/WindowTimers.h"
+#include "workspace/FProjects.h"
+#include "workspace/ProjectPreviewPages.h"
+
+namespace {
+
+constexpr int kBookmarks = 100000, kCategories = 50, kComments = 50;
+constexpr int32_t kUser = 5, kProject = 11;
+const char* const kWords[] = {"Laser", "optics", "Fibre", "photon", "Spectra", "guide", "Patent", "index", "beam", "Lens"};
+
+// The longest gap between two turns of the event loop while it is watched.
+class TLoopStall {
+ public:
+  TLoopStall() {
+    fTick.setInterval(5);
+    QObject::connect(&fTick, &QTimer::timeout, [this] { Longest = std::max(Longest, fSince.restart()); });
+  }
+  void Start() {
+    Longest = 0;
+    fSince.start();
+    fTick.start();
+  }
+  void Stop() {
+    fTick.stop();
+    Longest = std::max(Longest, fSince.elapsed());
+  }
+  qint64 Longest = 0;
+
+ private:
+  QTimer fTick;
+  QElapsedTimer fSince;
+};
+
+void AddFolder(TBrowserClient& client, int32_t id, uint8_t kind, int32_t parent, const char* name) {
+  auto node = std::make_unique<TEnumFolder>();
+  node->Id = id;
+  node->Kind = kind;
+  node->ParentId = parent;
+  node->Name = name;
+  client.Folders.Merge(std::move(node));
+  if (TEnumFolder* up = client.Folders.FindById(parent)) up->AddChild(id);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  THooks hub{MainHubFirst, MainHubLast};
+  SetMainHub(&hub);
+  TBrowserClient client;
+  client.SetHub(&hub);
+  client.User.Id = kUser;
+  client.User.ScrapbookFolderId = kProject;
+  client.ServerInfo.Build = 29;
+  AddFolder(client, 1, fkTop0, 0, "Work");
+  AddFolder(client, kProject, fkProject, 1, "Beam");
+  for (uint8_t category : {pcProjectAccess, pcBookmarks}) client.Permissions.Merge({kUser, kProject, category, prAll});
+
+  // The project's lists, held by the client before the window asks for them.
+  std::mt19937 random(2026);
+  TProjectCategories2* categories = nullptr;
+  client.Categories.Acquire(kProject, categories);
+  for (int c = 0; c < kCategories; ++c) categories->AddWithId("Category " + std::to_string(c), c + 2);
+  TEnumBookmarks2* bookmarks = nullptr;
+  client.Bookmarks.Acquire(kProject, bookmarks);
+  for (int id = 1; id <= kBookmarks; ++id) {
+    auto b = std::make_unique<TEnumBookmark>();
+    b->Id = id;
+    b->Status = kBookmarked;
+    b->CategoryId = 2 + static_cast<int32_t>(random() % kCategories);
+    b->CreatorId = kUser;
+    b->CreatedTime = 45000 + id / 100.0;
+    b->Description = std::string(kWords[random() % 10]) + " " + kWords[random() % 10] + " " + std::to_string(id);
+    b->Url = "http://127.0.0.1/bookmark/" + std::to_string(id);
+    bookmarks->Merge(std::move(b));
+  }
+
+  // ---- the node list
+  TManualTimerClock clock;
+  TProjectsFormDeps deps;
+  deps.Client = &client;
+  deps.Hub = &hub;
+  deps.Clock = &clock;
+  TLoopStall stall;
+  double fillMs = 1e30;
+  qint64 fillStall = 0;
+  for (int run = 0; run < 3; ++run) {
+    auto form = std::make_unique<TProjectsForm>(deps);
+    form->show();
+    form->SelectFolder(kProject);
+    QCoreApplication::processEvents();
+    stall.Start();
+    const auto start = std::chrono::steady_clock::now();
+    clock.Advance(TProjectsForm::kStatusDelayMs);
+    const bool filled = benchtiming::PumpUntil(
+        [&] { return form->NodeList()->Model().ItemCount() >= kBookmarks && !form->NodeList()->Model().Busy(); }, 30);
+    const double ms = benchtiming::Seconds(start) * 1000;
+    stall.Stop();
+    if (!filled) {
+      std::fprintf(stderr, "the node list was not filled (%d rows)\n", form->NodeList()->Model().ItemCount());
+      return 1;
+    }
+    if (ms < fillMs) {
+      fillMs = ms;
+      fillStall = stall.Longest;
+    }
+    form.reset();
+    benchtiming::PumpUntil([] { return false; }, 0.3);
+  }
+
+  // ---- the preview page
+  TEnumBookmark commented;
+  commented.Status = kBookmarked;
+  commented.Description = "Laser <patents> & \"optics\"";
+  commented.Url = "http://127.0.0.1/a?b=1&c=2";
+  commented.AutoKeywords = "laser, optics, beam";
+  commented.CreatorId = kUser;
+  commented.CreatedTime = 46000.5;
+  commented.LastModified = 46001.5;
+  for (int i = 0; i < kComments; ++i) {
+    TBookmarkCommentRec comment;
+    comment.Id = static_cast<uint16_t>(i + 1);
+    comment.Text = "Comment " + std::to_string(i) + ": <b>worth</b> a look at the \"pulse\" data & the figures.";
+    comment.UserId = kUser;
+    commented.Comments.push_back(comment);
+  }
+  constexpr int kPages = 1000;
+  size_t bytes = 0;
+  const double pageMs = benchtiming::BestMs(5, [&](int) {
+    for (int i = 0; i < kPages; ++i) bytes += BookmarkStatusPage(commented, &client.Users).size();
+  });
+
+  std::printf("BENCH projects_node_list ours=%.1f stall=%lld peer=n/a\n", fillMs, static_cast<long long>(fillStall));
+  std::printf("BENCH preview_page ours=%.1f peer=n/a (%zu bytes)\n", pageMs * 1000 / kPages, bytes / (5 * kPages));
+  client.Bookmarks.Release(bookmarks);
+  client.Categories.Release(categories);
+  SetMainHub(nullptr);
+  return 0;
+}

@@ -1,0 +1,92 @@
+#include "browser/window/ProjectsWindowPort.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaObject>
+
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/window/FBrowser.h"
+#include "browser/window/WindowLogic.h"
+#include "core/debug.h"
+#include "rpc/BrowserClient.h"
+#include "workspace/FProjects.h"
+
+namespace {
+
+constexpr const char* kShowCommand = "miProjectSelectProjectClick";
+
+// Calls back when the watched window has closed.
+class TCloseWatch : public QObject {
+ public:
+  TCloseWatch(QObject* parent, std::function<void()> closed) : QObject(parent), fClosed(std::move(closed)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && event->isAccepted()) fClosed();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> fClosed;
+};
+
+}  // namespace
+
+TProjectsWindowPort::TProjectsWindowPort(TBrowserForm& window) : fWindow(window) {}
+
+TProjectsWindowPort::~TProjectsWindowPort() { Release(); }
+
+TProjectsForm* TProjectsWindowPort::Form() const { return fForm.data(); }
+
+bool TProjectsWindowPort::Command(const std::string& handler) {
+  if (handler != kShowCommand) return false;
+  if (TraceOn) DS("Viewing project manager");
+  Show();
+  return true;
+}
+
+TProjectsForm* TProjectsWindowPort::Show() {
+  if (!fForm) {
+    // The tree and lists are the logon's: nothing to show before one.
+    TBrowserClient* client = fWindow.Client();
+    if (!client || fWindow.Closing() || fWindow.Logic().ConnectionState() != kStateLoggedOn) return nullptr;
+    TProjectsFormDeps deps;
+    deps.Client = client;
+    deps.Engine = fWindow.Viewer() ? fWindow.Viewer()->EngineOrNull() : nullptr;
+    deps.Hub = &fWindow.Hooks();
+    deps.Owner = &fWindow;
+    fForm = new TProjectsForm(deps);
+    fForm->installEventFilter(new TCloseWatch(fForm, [this] { Closed(); }));
+  }
+  fForm->show();
+  fForm->raise();
+  fForm->activateWindow();
+  return fForm;
+}
+
+void TProjectsWindowPort::Closed() {
+  if (!fForm || fForm->NewProjectFolder == 0) return;
+  // Posted: the window finishes closing before the new project starts.
+  const intptr_t folder = fForm->NewProjectFolder;
+  QMetaObject::invokeMethod(
+      &fWindow, [window = &fWindow, folder] { window->HandleMessage(TBrowserForm::WM_NEW_PROJECT_WIZARD, 0, folder); },
+      Qt::QueuedConnection);
+}
+
+void TProjectsWindowPort::ProjectSearch() {
+  const bool running = fForm && (fForm->fSearchRequestId != 0 || fForm->fDriveSearch != nullptr);
+  TProjectsForm* form = Show();
+  if (!form) return;
+  if (running)
+    form->SelectFolder(fWindow.Client()->User.SearchFolderId);
+  else
+    form->btnSearchClick();
+}
+
+void TProjectsWindowPort::Release() {
+  TProjectsForm* form = fForm.data();
+  fForm.clear();
+  if (!form) return;
+  form->ReleaseContents();
+  delete form;
+}

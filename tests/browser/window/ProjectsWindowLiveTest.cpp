@@ -1,0 +1,101 @@
+// The Project Manager in the assembled main window over its own server:
+// Ctrl+O opens it, a clicked node shows the server's status of it, another
+// user's bookmarks arrive unasked, a clicked row shows them escaped, Open
+// switches the main window's project, and the window goes at log-off.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QStatusBar>
+
+#include "ProjectsWindowLive.h"
+#include "WindowTestSupport.h"
+#include "browser/chrome/MainMenu.h"
+#include "ui/adapters/ProjectSearchRVProxy.h"
+#include "ui/controls/EllipsisLabel.h"
+
+namespace {
+
+class ProjectsWindowLive : public TProjectsWindowLive {
+ protected:
+  ProjectsWindowLive() : TProjectsWindowLive("projects-window-live") {}
+};
+
+TEST_F(ProjectsWindowLive, CtrlOOpensTheManagerWhereNodesShowTheirStatus) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(MakeBeam());
+  EXPECT_TRUE(Window->MainMenu().Item("miProjectSelectProject")->isEnabled());
+  ASSERT_NO_FATAL_FAILURE(OpenManagerByKey());
+  TProjectsForm& f = *Manager();
+  EXPECT_EQ(f.windowTitle().toStdString(), "Project Manager");
+  EXPECT_EQ(f.parentWidget(), Window.get()) << "owned by the main window";
+  // One window per logon: the command shows the same one again.
+  f.hide();
+  Window->Commands().Run("miProjectSelectProjectClick");
+  EXPECT_EQ(Manager(), &f);
+  EXPECT_TRUE(f.isVisible());
+
+  // A node clicked: after the delay the server's status of "Beam".
+  ASSERT_NO_FATAL_FAILURE(ClickNode(Project));
+  const uint32_t request = f.StatusRequestId();
+  EXPECT_NE(request, 0u);
+  ASSERT_TRUE(PageShows("Project Status")) << f.ShownPage();
+  EXPECT_NE(f.ShownPage().find(">Beam<"), std::string::npos);
+  EXPECT_NE(f.ShownPage().find(">Author<"), std::string::npos);
+  EXPECT_EQ(f.StatusRequestId(), 0u) << "the shown page ended the request";
+  EXPECT_EQ(f.txtProject->Caption().toStdString(), "Work\\Beam");
+
+  // Bob's bookmark arrives in the node list without being asked for.
+  ASSERT_NO_FATAL_FAILURE(BobBookmarks("<b>x</b>", "http://127.0.0.1/beam/x"));
+  const TEnumBookmark* mark = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    TEnumBookmarks2* list = f.NodeBookmarks();
+    mark = nullptr;
+    if (list)
+      for (const auto& bm : list->Items())
+        if (bm->Description == "<b>x</b>") mark = bm.get();
+    return mark && f.rvProjects->ShowRecord(mark);
+  })) << (f.NodeBookmarks() ? std::to_string(f.NodeBookmarks()->Count()) + " bookmarks, complete " +
+                                 std::to_string(f.NodeBookmarks()->IsComplete())
+                           : std::string("no bookmark list"))
+      << ", found " << (mark != nullptr);
+  // Clicked, its row shows the bookmark's page, the title as text.
+  const QRect row = f.rvProjects->visualRect(f.rvProjects->currentIndex());
+  QTest::mouseClick(f.rvProjects->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+  ASSERT_TRUE(PageShows("Bookmark Status"));
+  EXPECT_NE(f.ShownPage().find("&lt;b&gt;x&lt;/b&gt;"), std::string::npos);
+  EXPECT_NE(f.ShownPage().find("http://127.0.0.1/beam/x"), std::string::npos);
+  EXPECT_NE(f.ShownPage().find(">Pioneer<"), std::string::npos);
+
+  // Open: the main window switches to "Beam"; the lower list follows it.
+  EXPECT_TRUE(f.btnOpen->isEnabled());
+  QTest::mouseClick(f.btnOpen, Qt::LeftButton);
+  ASSERT_TRUE(ShowsProject(Project));
+  EXPECT_TRUE(RunUntil([&] { return f.btnAdd->isEnabled() && f.rvOpenProject->isEnabled(); }));
+  EXPECT_EQ(f.txtOpenProject->Caption().toStdString(), "Work\\Beam");
+  EXPECT_TRUE(RunUntil([&] { return f.rvOpenProject->ShowRecord(mark); })) << "the open project's list holds it";
+}
+
+// The window closed with a folder for a new project asks the main window
+// (0x0806, posted) to start one there; the log-off frees the window.
+TEST_F(ProjectsWindowLive, NewProjectFolderOnCloseAndTheWindowGoesAtLogoff) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenManagerByKey());
+  TProjectsForm* f = Manager();
+  TSeamLog seams;
+  f->NewProjectFolder = 1;
+  f->close();
+  EXPECT_TRUE(RunUntil([&] { return seams.Has("ShowNewProjectWizard"); }));
+  // Shown again, the folder is forgotten.
+  Window->Commands().Run("miProjectSelectProjectClick");
+  EXPECT_EQ(Manager()->NewProjectFolder, 0);
+  QTest::mouseClick(Manager()->btnClose, Qt::LeftButton);
+  EXPECT_FALSE(Manager()->isVisible());
+  // Log-off: the window goes with the session.
+  QPointer<TProjectsForm> held(Manager());
+  Session().ReleaseSessionWindows();
+  EXPECT_TRUE(held.isNull());
+  EXPECT_EQ(Manager(), nullptr);
+}
+
+}  // namespace
