@@ -21,42 +21,23 @@
 
 namespace {
 
-// The creation reply's change part: event 40 with sub-code 0x80.
-constexpr int32_t kFolderCreatedChange = 0x8000;
-
-// Each dialog's new folders take ids from a block of their own.
-uint32_t NextRequestBlock() {
-  static uint32_t dialogs = 0;
-  return kNewFolderIdBase + (dialogs++ % 0x4000) * kNewFolderIdBlock;
-}
-
-bool SendFolder(TBrowserClient& client, const TEnumFolder& folder, uint32_t requestId) {
-  std::string record;
-  if (!SaveBlockToStr(kRecordVersion, TEnumFolder::Tag, [&folder](TStream& s, uint16_t v) { folder.WriteToStream(s, v); },
-                      record)) {
-    ReportError(LastErr());
-    return false;
-  }
-  client.FolderUpdate(record, 0, requestId);
-  return true;
-}
-
 void ShowError(const std::string& text) { MessageDlg(text, TMsgDlgType::Error, QMessageBox::Ok); }
 
 }  // namespace
 
 TMoveFolderForm::TMoveFolderForm(TBrowserClient& client, THooks& hub, QWidget* owner)
-    : TBaseForm(owner), fClient(client), fHub(hub), fIdBlock(NextRequestBlock()) {
+    : TBaseForm(owner), fClient(client), fHub(hub) {
   setObjectName("MoveFolderForm");
   setWindowTitle(QStringLiteral("Move Folder/Project"));
   SetHelpContext(kMoveFolderHelp);
   BuildControls();
   fProxy = std::make_unique<TFolderTVProxy>(tvFolders, &fClient);
   fProxy->SetFolderFilter([this](const TEnumFolder& node, int32_t& state) { NodeFilter(node, state); });
+  fSelectNew = new TFolderSelectWhenPlaced(*fProxy, tvFolders);
   fHub.AddHook(chFolders, this, &TMoveFolderForm::FolderEvent);
-  // A new folder reported before the tree held it is selected once it is placed.
-  connect(tvFolders->model(), &QAbstractItemModel::rowsInserted, this, &TMoveFolderForm::SelectWhenPlaced,
-          Qt::QueuedConnection);
+  SetCreateFolderDialog([this](int32_t parentId, std::string& name) {
+    return TCreateFolderForm::AskNewFolderName(fClient, this, parentId, name);
+  });
 }
 
 TMoveFolderForm::~TMoveFolderForm() {
@@ -208,7 +189,7 @@ void TMoveFolderForm::SendMove() {
   TEnumFolder moved;
   moved.Assign(*fClient.Folders.FindById(fFolderId));
   moved.ParentId = fNewParentId;
-  SendFolder(fClient, moved, 0);
+  SendFolderRecord(fClient, moved, 0);
 }
 
 // ---- a new folder on the way ----------------------------------------------------------
@@ -216,48 +197,25 @@ void TMoveFolderForm::SendMove() {
 void TMoveFolderForm::NewFolderClicked() {
   if (!fCreateFolderDialog) return;
   const TEnumFolder* parent = fProxy->GetSelected();
-  const bool project = parent && (parent->Kind == fkProject || parent->Kind == fkSearchResults ||
-                                  parent->Kind == fkScrapbook || parent->Kind == fkCommunity);
-  if (!parent || project) {
-    ShowError("Select a parent project folder to contain your new folder");
-    tvFolders->setFocus();
-    return;
-  }
-  if (!fClient.Permissions.CanAdd(fClient.GetUserId(), parent->Id, pcProjectAccess)) {
-    ShowError(
-        "Use of the selected parent folder requires additional access rights\n\nIf required, contact your "
-        "Administrator with above details.");
-    tvFolders->setFocus();
-    return;
+  switch (CheckNewFolderParent(fClient, parent)) {
+    case TNewFolderParent::NotAFolder:
+      ShowError("Select a parent project folder to contain your new folder");
+      tvFolders->setFocus();
+      return;
+    case TNewFolderParent::NoAddRight:
+      ShowError(std::string("Use of the selected parent folder requires additional access rights") +
+                kAskYourAdministrator);
+      tvFolders->setFocus();
+      return;
+    case TNewFolderParent::Fits:
+      break;
   }
   const int32_t parentId = parent->Id;
   std::string name;
   if (!fCreateFolderDialog(parentId, name)) return;
-  TEnumFolder folder;
-  folder.Name = name;
-  folder.ParentId = parentId;
-  folder.Kind = fkFolder;
-  folder.OwnerId = fClient.GetUserId();
-  // Every request of this dialog has an id of its own: a late reply to an
-  // earlier one selects that earlier folder, never a stranger's.
-  fRequestId = fRequestId == 0 ? fIdBlock : fRequestId + 1;
-  if (fRequestId >= fIdBlock + kNewFolderIdBlock) fRequestId = fIdBlock;
-  SendFolder(fClient, folder, fRequestId);
+  SendNewTopicFolder(fClient, parentId, name, fRequests.Next());
 }
 
 void TMoveFolderForm::FolderEvent(int32_t code, intptr_t data, const std::string& text) {
-  if (HookChange(code) != kFolderCreatedChange || fRequestId == 0) return;
-  const uint32_t request = static_cast<uint32_t>(data);
-  if (request < fIdBlock || request > fRequestId || text.size() < 4) return;
-  // The new node's id, 32 bits little-endian.
-  uint32_t id = 0;
-  for (int i = 3; i >= 0; --i) id = (id << 8) | static_cast<uint8_t>(text[i]);
-  fPendingSelect = static_cast<int32_t>(id);
-  SelectWhenPlaced();
-}
-
-void TMoveFolderForm::SelectWhenPlaced() {
-  if (fPendingSelect == 0 || !fProxy->FindNode(fPendingSelect)) return;
-  fProxy->SelectFolder(fPendingSelect);
-  fPendingSelect = 0;
+  if (const int32_t made = fRequests.CreatedFolder(code, data, text)) fSelectNew->Select(made);
 }

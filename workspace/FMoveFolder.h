@@ -5,11 +5,11 @@
 // other close sends nothing.
 //
 // "New folder" makes a topic folder under the selected one on the way: the
-// name comes from the create-folder dialog the caller gives (CreateFolderDialog;
-// the button stays greyed without one), the record goes with FolderUpdate
-// under a request id of the dialog's own range, and when the server's
-// creation reply (hub event 0x8028) brings that id, the new folder is
-// selected, at once or as soon as it arrives in the tree.
+// name comes from the create-folder dialog (TCreateFolderForm unless the
+// caller gives another; none greys the button), the record goes with
+// FolderUpdate under a request id of the dialog's own range, and when the
+// server's creation reply (hub event 0x8028) brings that id, the new folder
+// is selected, at once or as soon as it arrives in the tree.
 //
 // GUI thread only. The client and the hub outlive the dialog.
 #pragma once
@@ -21,6 +21,7 @@
 #include <string>
 
 #include "ui/forms/FBase.h"
+#include "workspace/FCreateFolder.h"
 
 class QLabel;
 class QPushButton;
@@ -33,11 +34,6 @@ class TFolderTVProxy;
 class THooks;
 
 constexpr int kMoveFolderHelp = 31100;
-
-// The first request id of the dialogs' new folders: far above the client's
-// own request ids, which count up from 1, and apart from the other dialogs'.
-constexpr uint32_t kNewFolderIdBase = 0x5C000000;
-constexpr uint32_t kNewFolderIdBlock = 0x1000;
 
 class TMoveFolderForm : public TBaseForm {
   Q_OBJECT
@@ -56,7 +52,7 @@ class TMoveFolderForm : public TBaseForm {
   // The new parent chosen (after OK).
   int32_t NewParentId() const { return fNewParentId; }
   // The id of the last new-folder request (0: none yet).
-  uint32_t RequestId() const { return fRequestId; }
+  uint32_t RequestId() const { return fRequests.Last(); }
   TFolderTVProxy& Tree() const { return *fProxy; }
 
   // The state of a node in the tree (ui/adapters/FolderAccess.h), by its
@@ -85,7 +81,6 @@ class TMoveFolderForm : public TBaseForm {
   void SendMove();
   void NewFolderClicked();
   void FolderEvent(int32_t code, intptr_t data, const std::string& text);
-  void SelectWhenPlaced();
 
   TBrowserClient& fClient;
   THooks& fHub;
@@ -94,7 +89,6 @@ class TMoveFolderForm : public TBaseForm {
   int32_t fFolderId = 0;
   bool fMovingTopic = false;
   int32_t fNewParentId = 0;
-  uint32_t fIdBlock;
-  uint32_t fRequestId = 0;
-  int32_t fPendingSelect = 0;  // a new folder reported before it was in the tree
+  TNewFolderRequests fRequests;
+  TFolderSelectWhenPlaced* fSelectNew = nullptr;
 };

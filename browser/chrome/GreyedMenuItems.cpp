@@ -8,7 +8,6 @@ namespace {
 
 // Each waits for the window or service named in its hint.
 constexpr TGreyedMenuItem kItems[] = {
-    {"miProjectNew", "Not available yet: the new-project dialog."},
     {"miProjectNewProject", "Not available yet: the project wizard."},
     {"miProjectProperties", "Not available yet: the project properties dialog."},
     {"miProjectAddToDoItem", "Not available yet: the to-do task editor."},

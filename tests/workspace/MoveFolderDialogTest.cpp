@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -17,22 +18,19 @@
 #include <string>
 #include <vector>
 
-#include "HistoryLiveServer.h"
+#include "FolderDialogsLive.h"
 #include "core/ohooks.h"
 #include "rpc/BrowserClient.h"
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
 #include "ui/adapters/FolderTVProxy.h"
 #include "ui/controls/EllipsisLabel.h"
+#include "workspace/FCreateFolder.h"
 
 namespace {
 
-using testsupport::Pump;
-using testsupport::TLiveClient;
+using namespace folderdialogs;
 
-constexpr int32_t kWork = testsupport::kWorkFolder;
-constexpr int32_t kUsers = 2;
-constexpr int32_t kNotHere = -1;  // no item in the tree
 const std::string kNoParent = "Select a folder to use as the new parent folder";
 const std::string kSameParent = "Selected folder is already the folders/projects parent";
 const std::string kGone = "Folder/project being moved no longer exists";
@@ -42,38 +40,7 @@ const std::string kNoAddRight =
     "Use of the selected parent folder requires additional access rights\n\nIf required, contact your "
     "Administrator with above details.";
 
-// A topic folder made through the client API; its id from the server's reply.
-int32_t NewTopicFolder(TLiveClient& client, int32_t parent, const std::string& name) {
-  static uint32_t request = 0x700;
-  const uint32_t id = ++request;
-  TEnumFolder folder;
-  folder.ParentId = parent;
-  folder.Name = name;
-  folder.Kind = fkFolder;
-  const size_t before = client.Api.Messages.size();
-  client.Api.FolderUpdate(RecordText(folder), 0, id);
-  int32_t made = 0;
-  Pump([&] {
-    for (size_t i = before; i < client.Api.Messages.size(); ++i) {
-      const testsupport::TLiveMsg& m = client.Api.Messages[i];
-      if (m.Code == 0x8028 && static_cast<uint32_t>(m.Value) == id && m.Text.size() == 4)
-        made = static_cast<int32_t>(uint8_t(m.Text[0]) | uint8_t(m.Text[1]) << 8 | uint8_t(m.Text[2]) << 16 |
-                                    uint32_t(uint8_t(m.Text[3])) << 24);
-    }
-    return made != 0 || client.Closed;
-  });
-  return made;
-}
-
-// The first node of the kind in the user's home branch.
-int32_t HomeNode(const TBrowserClient& api, int32_t user, uint8_t kind, const std::string& name = {}) {
-  for (const auto& node : api.Folders.Items())
-    if (node->Kind == kind && api.Folders.GetHomeUserId(node->Id) == user && (name.empty() || node->Name == name))
-      return node->Id;
-  return 0;
-}
-
-class MoveFolderDialog : public historylive::THistoryLiveServer {
+class MoveFolderDialog : public TFolderDialogLive {
  protected:
   static void SetUpTestSuite() {
     THistoryLiveServer::SetUpTestSuite();
@@ -90,61 +57,13 @@ class MoveFolderDialog : public historylive::THistoryLiveServer {
     Survey = admin.NewProject("Laser survey");
     Inside = admin.NewProject("Inside", Drafts);
     ASSERT_TRUE(PriorArt && Drafts && Claims && Loose && Alpha && Beta && Gamma && Survey > 0 && Inside > 0);
+    LastMade = Inside;
   }
 
-  void TearDown() override {
-    EXPECT_EQ(ClearModalAnswers(), 0u) << "every scripted answer was used";
-    if (fClient) fClient->Disconnect();
-    SetMainHub(nullptr);
-  }
-
-  // Logs A on with the folder tree and the rights loaded, as the main window has them.
-  bool LogOn(const std::string& user = "admin", const std::string& password = "secret") {
-    // A client connects once: each logon has one of its own.
-    fClient = std::make_unique<TLiveClient>();
-    TLiveClient& A = *fClient;
-    if (!A.ConnectAndLogon(Address(), user, password)) return false;
-    A.Api.User.Id = A.UserId;
-    SetMainHub(&A.Hub());
-    A.Api.Folders.SetActive(true);
-    A.Api.Memberships.SetActive(true);
-    A.Api.Permissions.SetActive(true);
-    return Pump([&] {
-      return A.Api.Folders.FindById(Inside) &&
-             A.Api.Permissions.CanAdd(A.UserId, HomeNode(A.Api, A.UserId, fkPersonal), pcProjectAccess);
-    }) && A.Sync();
-  }
-
-  // The node's parent as the server holds it.
-  static int32_t ServerParent(int32_t id) {
-    std::lock_guard guard(fServer->ServerLock());
-    TEnumFolder* folder = nullptr;
-    if (!fServer->GetFolder(id, folder)) return 0;
-    const int32_t parent = folder->ParentId;
-    fServer->ReleaseFolder(folder);
-    return parent;
-  }
-
-  static void ClickNode(TMoveFolderForm& form, int32_t id) {
-    QTreeWidgetItem* item = form.Tree().FindNode(id);
-    ASSERT_NE(item, nullptr) << "node " << id << " is in the tree";
-    form.tvFolders->expandAll();
-    form.tvFolders->scrollToItem(item);
-    QTest::mouseClick(form.tvFolders->viewport(), Qt::LeftButton, {}, form.tvFolders->visualItemRect(item).center());
-    ASSERT_EQ(form.Tree().GetSelectedId(), id);
-  }
-
-  // Answers the next box, keeping its text.
-  static void KeepBox(std::vector<std::string>& boxes) {
-    AnswerNextModal([&boxes](QDialog& box) {
-      boxes.push_back(static_cast<QMessageBox&>(box).text().toStdString());
-      return int(QMessageBox::Ok);
-    });
-  }
+  static void ClickNode(TMoveFolderForm& form, int32_t id) { ClickTreeNode(form.tvFolders, form.Tree(), id); }
 
   static inline int32_t PriorArt = 0, Drafts = 0, Claims = 0, Loose = 0, Alpha = 0, Beta = 0, Gamma = 0;
   static inline int32_t Survey = 0, Inside = 0;
-  std::unique_ptr<TLiveClient> fClient;
 };
 
 TEST_F(MoveFolderDialog, TheTreeOffersWhatTheUserMayUse) {
@@ -370,7 +289,6 @@ TEST_F(MoveFolderDialog, AFolderMadeHereIsSelectedWhenItsOwnReplyArrives) {
   ASSERT_TRUE(LogOn());
   TLiveClient& A = *fClient;
   TMoveFolderForm form(A.Api, A.Hub());
-  EXPECT_FALSE(form.btnNewFolder->isEnabled()) << "greyed until the create-folder dialog is given";
   form.SetFolder(Drafts);
   int32_t askedParent = 0;
   form.SetCreateFolderDialog([&](int32_t parent, std::string& name) {
@@ -406,6 +324,43 @@ TEST_F(MoveFolderDialog, AFolderMadeHereIsSelectedWhenItsOwnReplyArrives) {
   EXPECT_EQ(selectedAfterReply, made);
   EXPECT_EQ(ServerParent(made), PriorArt);
   EXPECT_EQ(form.Tree().StateOf(made), fsSelectable);
+}
+
+TEST_F(MoveFolderDialog, NewFolderAsksTheCreateFolderDialogForTheName) {
+  ASSERT_TRUE(LogOn());
+  TLiveClient& A = *fClient;
+  TMoveFolderForm form(A.Api, A.Hub());
+  EXPECT_TRUE(form.btnNewFolder->isEnabled()) << "the create-folder dialog is there from the start";
+  form.SetFolder(Drafts);
+  std::string asked;
+  int32_t made = 0;
+  AnswerNextModal([&](QDialog&) {
+    ClickNode(form, Alpha);
+    // The create-folder dialog, owned by this one, under the selected folder.
+    AnswerNextModal([&](QDialog& dialog) {
+      auto& create = dynamic_cast<TCreateFolderForm&>(dialog);
+      EXPECT_EQ(create.parentWidget(), &form);
+      asked = create.lblParentPath->Caption().toStdString();
+      QTest::keyClicks(create.editName, "Made by hand");
+      QTest::mouseClick(create.btnOk, Qt::LeftButton);
+      return int(QDialog::Rejected);  // only when a check kept it open
+    });
+    QTest::mouseClick(form.btnNewFolder, Qt::LeftButton);
+    Pump([&] {
+      const TEnumFolder* node = A.Api.Folders.FindChildByName(Alpha, "Made by hand");
+      made = node ? node->Id : 0;
+      return made != 0 && form.Tree().GetSelectedId() == made;
+    });
+    return int(QDialog::Rejected);
+  });
+  EXPECT_FALSE(form.Execute());
+  EXPECT_EQ(asked, A.Api.Folders.GetPath(Alpha));
+  ASSERT_GT(made, 0);
+  EXPECT_EQ(form.Tree().GetSelectedId(), made);
+  const TEnumFolder stored = ServerFolder(made);
+  EXPECT_EQ(stored.ParentId, Alpha);
+  EXPECT_EQ(stored.Kind, fkFolder);
+  EXPECT_EQ(stored.OwnerId, A.UserId);
 }
 
 TEST_F(MoveFolderDialog, LayoutAndCancel) {
