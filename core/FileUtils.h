@@ -30,6 +30,10 @@ std::string CreateUniqueTempDir(std::string_view name);
 // Copies the whole file (the target created or replaced). False when either
 // file cannot be opened, a read or write fails, or both name the same file.
 bool CopyFileStreamed(const std::string& source, const std::string& target);
+// A safe file base name made of a title (shortcuts, saved pages, proposed
+// names): no path separators or control characters, no leading dots, at
+// most 100 bytes; "Untitled" when nothing is left.
+std::string SafeBaseName(const std::string& title);
 // Not empty after trimming and free of / \ | < > * ? " : [ ].
 bool IsValidFileName(std::string_view text);
 // A safe file base name for a title or a name from outside (shortcuts,

@@ -6,11 +6,8 @@
 // a record is trusted only as a base name: anything with a folder part, "."
 // or ".." is refused, so no record can point the server outside the folder.
 //
-// Resource record fields as the server uses them: FileName is the stored
-// file name (what the resource readers open), Text3 the name the file had
-// when it was added, Value5 the id of the resource it was copied from,
-// Value6 that resource's project, Size the stored file's size with its
-// 107-byte header (the content size follows from it).
+// The record's fields (stored name, added name, copy source, size) are read
+// through core/records/ResourceFields.h.
 #pragma once
 
 #include <cstdint>
@@ -19,26 +16,12 @@
 #include "core/FileHeader.h"
 #include "core/Streams.h"
 #include "core/records/EnumResources.h"
+#include "core/records/ResourceFields.h"
 
 class TServerCore;
 
 // The version written into the common header of every stored resource file.
 constexpr uint16_t kResourceFileVersion = 120;
-
-inline const std::string& StoredFileName(const TEnumResource& r) { return r.FileName; }
-inline void SetStoredFileName(TEnumResource& r, const std::string& name) { r.FileName = name; }
-inline const std::string& AddedFileName(const TEnumResource& r) { return r.Text3; }
-inline void SetAddedFileName(TEnumResource& r, const std::string& name) { r.Text3 = name; }
-inline int32_t SourceResourceId(const TEnumResource& r) { return static_cast<int32_t>(r.Value5); }
-inline int32_t SourceProjectId(const TEnumResource& r) { return static_cast<int32_t>(r.Value6); }
-inline void SetSource(TEnumResource& r, int32_t projectId, int32_t resourceId) {
-  r.Value6 = static_cast<uint32_t>(projectId);
-  r.Value5 = static_cast<uint32_t>(resourceId);
-}
-// Bytes after the file header; 0 for an empty (or header-only) file.
-inline int64_t ContentSize(const TEnumResource& r) {
-  return r.Size > static_cast<int32_t>(kFileHeaderSize) ? r.Size - static_cast<int64_t>(kFileHeaderSize) : 0;
-}
 
 // The path of a stored name inside the project's resource folder; false for
 // a name that is empty or is not a plain base name.

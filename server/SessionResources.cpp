@@ -571,7 +571,9 @@ void TBrowserSClient::ResourceUpdate(int32_t projectId, const std::string& resou
   stored.Description = submitted.Description;
   stored.CategoryId = categoryId;
   SetAddedFileName(stored, AddedFileName(submitted));
-  stored.Text4 = submitted.Text4;
+  SetResourceIconBytes(stored, ResourceIconBytes(submitted));
+  // A renamed file may be of another type.
+  if (!submitted.TypeText.empty()) stored.TypeText = submitted.TypeText;
   stored.ModifierId = User->Id;
   stored.Modified = fServer.Clock.Utc();
   if (!fServer.ResourceStore().SaveResource(nullptr, projectId, true, stored)) SendErrorRec(LastErr());

@@ -22,11 +22,15 @@ bool HasBookmarkRight(const TBrowserClient& client, int32_t projectId, uint8_t r
 
 }  // namespace
 
-std::string BookmarkPrivilegeText(const std::string& right, const std::string& project) {
+std::string ItemPrivilegeText(const std::string& kind, const std::string& right, const std::string& project) {
   return fmt::format(
-      "Bookmark [{}] privilege required for project '{}'\r\n\r\nIf required, contact your Administrator with above "
+      "{} [{}] privilege required for project '{}'\r\n\r\nIf required, contact your Administrator with above "
       "details.",
-      right, project);
+      kind, right, project);
+}
+
+std::string BookmarkPrivilegeText(const std::string& right, const std::string& project) {
+  return ItemPrivilegeText("Bookmark", right, project);
 }
 
 bool CanViewBookmarks(const TBrowserClient& client, int32_t projectId) {

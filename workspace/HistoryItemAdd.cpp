@@ -10,6 +10,7 @@
 #include "core/records/BannedUrls.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumResources.h"
+#include "core/records/ResourceFields.h"
 #include "core/records/EnumSnippets.h"
 #include "core/records/EnumURLs.h"
 #include "rpc/BrowserClient.h"
@@ -135,6 +136,7 @@ void THistoryCommands::SaveUrlAsResource(const std::string& url, const std::stri
   resource.FileName = ResourceFileName(description, url, extension);
   if (description.empty()) description = resource.FileName;
   resource.Description = description;
+  SetResourceSourceUrl(resource, url);
   int32_t project = fForm.Client().CurrentProjectId, category = 0;
   std::string typeText, categoryName;
   if (!port->EditNewResource(project, resource, typeText, category, categoryName)) return;

@@ -28,10 +28,6 @@ QImage OwnIcon(const TEditResources* editor, const TEnumResource& resource) {
 
 }  // namespace
 
-const std::string& ResourceFileName(const TEnumResource& resource) {
-  return resource.Text3.empty() ? resource.FileName : resource.Text3;
-}
-
 QIcon ResourceNodeIcon(const TEditResources* editor, const TEnumResource& resource, int32_t imageIndex) {
   if (imageIndex == kResourceIconImage) {
     const QImage own = OwnIcon(editor, resource);

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/records/ResourceFields.h"
+
 class TEditResources;
 class TEnumTours2;
 struct TEnumResource;
@@ -20,10 +22,6 @@ struct TEnumTourSite;
 // Pictures of the project image list that item nodes show.
 constexpr int32_t kBookmarkNodeImage = 49;
 constexpr int32_t kSnippetNodeImage = 36;
-
-// The name a resource file shows: the name it was added under, else the
-// server's stored file name.
-const std::string& ResourceFileName(const TEnumResource& resource);
 
 // The icon for a resource node drawn with `imageIndex` (its standard
 // picture): the resource's own icon when `imageIndex` is the resource

@@ -17,6 +17,7 @@
 #include "browser/viewer/ViewerToolbar.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "core/FileUtils.h"
 #include "core/UrlUtils.h"
 #include "core/debug.h"
 #include "ui/controls/EzRgnBtn.h"

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "browser/viewer/ViewerCommands.h"
+#include "core/FileUtils.h"
 #include "collab/SendFileParams.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"

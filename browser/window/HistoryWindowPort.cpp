@@ -8,8 +8,10 @@
 #include "browser/session/ProjectSwitchPorts.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/ResourceServices.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowSeams.h"
+#include "browser/window/WindowServices.h"
 #include "core/OSettings.h"
 #include "core/records/UserGUI.h"
 #include "rpc/BrowserClient.h"
@@ -194,13 +196,14 @@ bool THistoryWindowPort::EditSnippetProperties(const TEnumSnippet& snippet) {
 
 // ---- the later windows -----------------------------------------------------------
 
-bool THistoryWindowPort::Offers(TCommand) const { return false; }
+bool THistoryWindowPort::Offers(TCommand command) const { return command == TCommand::ResourceProperties; }
 
 void THistoryWindowPort::DownloadAndView(int32_t, const TEnumResource&) { seam::Reached("DownloadAndView"); }
 
-bool THistoryWindowPort::EditResourceProperties(int32_t, TEnumResource&, bool, std::string&) {
-  seam::Reached("EditResourceProperties");
-  return false;
+bool THistoryWindowPort::EditResourceProperties(int32_t projectId, TEnumResource& resource, bool fileNameEditable,
+                                                std::string& categoryText) {
+  return fWindow.Services().ResourceDialogs().EditResourceProperties(projectId, resource, fileNameEditable,
+                                                                     categoryText);
 }
 
 bool THistoryWindowPort::ChooseTransfer(const std::string&, int32_t, int32_t, int32_t, TTransferChoice&) {
@@ -215,20 +218,29 @@ bool THistoryWindowPort::ChooseBlockedUrl(std::string&, std::string&) {
   return false;
 }
 
-bool THistoryWindowPort::UrlFileType(const std::string&, std::string&, std::string&) {
-  seam::Reached("UrlFileType");
-  return false;
+// ---- saving a URL as a resource: the main window's dialogs and resource manager
+
+bool THistoryWindowPort::UrlFileType(const std::string& url, std::string& contentType, std::string& extension) {
+  TUrlFileType type;
+  if (!fWindow.Services().ResourceManager().GetURLFileType(url, type)) return false;
+  contentType = type.ContentType;
+  extension = type.Extension;
+  return true;
 }
 
-bool THistoryWindowPort::EditNewResource(int32_t&, TEnumResource&, std::string&, int32_t&, std::string&) {
-  seam::Reached("EditNewResource");
-  return false;
+bool THistoryWindowPort::EditNewResource(int32_t& projectId, TEnumResource& resource, std::string& typeText,
+                                         int32_t& categoryId, std::string& categoryName) {
+  TArchiveOption noArchive;
+  std::string noFile;
+  return fWindow.Services().ResourceDialogs().EditNewResource(projectId, resource, typeText, categoryId,
+                                                              categoryName, noArchive, noFile);
 }
 
-int32_t THistoryWindowPort::UploadUrl(int32_t, const std::string&, const std::string&, const TEnumResource&,
-                                      const std::string&) {
-  seam::Reached("UploadUrl");
-  return -1;
+int32_t THistoryWindowPort::UploadUrl(int32_t projectId, const std::string& url, const std::string& typeText,
+                                      const TEnumResource& resource, const std::string& categoryName) {
+  return fWindow.Services().ResourceManager().UploadURL(projectId, url, typeText, resource, categoryName)
+             ? 0
+             : kUploadUrlNotStarted;
 }
 
 int32_t THistoryWindowPort::ToursAutoCycleSeconds() { return fWindow.Settings().ToursAutoCycle; }

@@ -67,9 +67,10 @@ class THistoryWindowPort final : public IHistoryWindowPort {
   bool EditBookmarkProperties(int32_t projectId, const TEnumBookmark& bookmark, bool isNew, bool allowProjectChoice,
                               const std::string& caption) override;
   bool EditSnippetProperties(const TEnumSnippet& snippet) override;
-  // The windows the item and tour commands would open are built later: each
-  // is one named placeholder (WindowSeams.h) that reports no success, and
-  // Offers tells the window to keep their items greyed.
+  // The resource properties dialog is the main window's; the other windows
+  // the item and tour commands would open are built later: each is one
+  // named placeholder (WindowSeams.h) that reports no success, and Offers
+  // tells the window to keep their items greyed.
   bool Offers(TCommand command) const override;
   void DownloadAndView(int32_t projectId, const TEnumResource& resource) override;
   bool EditResourceProperties(int32_t projectId, TEnumResource& resource, bool fileNameEditable,
@@ -78,6 +79,10 @@ class THistoryWindowPort final : public IHistoryWindowPort {
                       TTransferChoice& choice) override;
   void AddToDoTask(QWidget* owner, int32_t projectId, const std::string& url) override;
   bool ChooseBlockedUrl(std::string& url, std::string& content) override;
+  // Saving a URL as a resource goes through the main window's resource
+  // dialogs and manager (TWindowServices); an upload that cannot start
+  // reports kUploadUrlNotStarted.
+  static constexpr int32_t kUploadUrlNotStarted = 1;
   bool UrlFileType(const std::string& url, std::string& contentType, std::string& extension) override;
   bool EditNewResource(int32_t& projectId, TEnumResource& resource, std::string& typeText, int32_t& categoryId,
                        std::string& categoryName) override;

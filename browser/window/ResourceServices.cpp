@@ -16,6 +16,7 @@
 #include "core/TimeUtils.h"
 #include "core/UrlUtils.h"
 #include "core/records/Permissions.h"
+#include "core/records/ResourceFields.h"
 #include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/ReplicatedCollection.h"
@@ -114,7 +115,9 @@ bool TResourceServices::UploadFileAsResource(int32_t projectId, const std::strin
   std::string typeText, categoryName;
   int32_t category = categoryId;
   TArchiveOption noArchive;
-  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, noArchive)) return false;
+  std::string source = file;
+  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, noArchive, source))
+    return false;
   // A known category goes by its id; only a new one needs its name.
   if (category >= 0) categoryName.clear();
   resource.CategoryId = category;
@@ -142,12 +145,15 @@ bool TResourceServices::SaveUrlAsResource(const TUrlToSave& source) {
   TEnumResource resource;
   resource.FileName = SavedResourceFileName(name, source.Url, type.Extension);
   resource.Description = name.empty() ? resource.FileName : name;
+  SetResourceSourceUrl(resource, source.Url);
   TArchiveOption archive;
   // Offered where the host can save the page as a web archive.
   if (source.FromSaveAsResourceItem && IsHtml(type.ContentType) && fDeps.SavePageArchive) archive = {true, true};
   int32_t projectId = current, category = resource.CategoryId;
   std::string typeText, categoryName;
-  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, archive)) return false;
+  std::string noFile;
+  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, archive, noFile))
+    return false;
   if (category >= 0) categoryName.clear();
   resource.CategoryId = category;
 
@@ -173,6 +179,7 @@ int TResourceServices::SavePageAsArchive(int32_t projectId, const std::string& t
                                          const std::string& categoryName) {
   if (!fDeps.SavePageArchive) return 1;
   resource.FileName = WithExtension(resource.FileName, ".mht");
+  if (!AddedFileName(resource).empty()) SetAddedFileName(resource, WithExtension(AddedFileName(resource), ".mht"));
   const std::string file = NewTempFileFor(resource.FileName, "");
   if (file.empty()) return 1;
   if (!fDeps.SavePageArchive(file)) {
@@ -210,7 +217,7 @@ bool TResourceServices::CloneTemplate(TEnumResource resource, const TNewDocument
     if (const TEnumResource* source = listed->FindById(choice.TemplateId, 0)) resource = *source;
   // The server names the copy by the name the resource was added under.
   resource.FileName = choice.Name;
-  resource.Text3 = choice.Name;
+  SetAddedFileName(resource, choice.Name);
   resource.Description = choice.Title;
   resource.Flags = 0;
   TEnumResources list;

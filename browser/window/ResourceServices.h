@@ -81,10 +81,20 @@ class IResourceDialogs {
   virtual ~IResourceDialogs() = default;
   // The resource properties dialog for a new resource; on OK the project,
   // type text and category (a negative id: a new category by its name).
+  // `sourceFile` is the file the caller uploads; empty, the user may choose
+  // one in the dialog, and it comes back there.
   virtual bool EditNewResource(int32_t& projectId, TEnumResource& resource, std::string& typeText,
-                               int32_t& categoryId, std::string& categoryName, TArchiveOption& archive) = 0;
+                               int32_t& categoryId, std::string& categoryName, TArchiveOption& archive,
+                               std::string& sourceFile) = 0;
   virtual bool NewDocument(int32_t projectId, TEnumResource& resource, TNewDocumentChoice& choice) = 0;
   virtual void Information(const std::string& text) = 0;
+  // A stored resource's properties, its file name editable or not. True on
+  // OK with the dialog's record and its category box's text. A port
+  // without the dialog reports no change.
+  virtual bool EditResourceProperties(int32_t /*projectId*/, TEnumResource& /*resource*/, bool /*fileNameEditable*/,
+                                      std::string& /*categoryText*/) {
+    return false;
+  }
 };
 
 class IResourceManager {

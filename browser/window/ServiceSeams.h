@@ -1,7 +1,7 @@
 // The windows and services the main window's services call that come
-// later (the resource properties and new-document dialogs, the resource
-// manager's transfers and handler table, the e-mail composer, dropped-file
-// imports). Each is a named placeholder that says it was reached (see
+// later (the resource manager's transfers and handler table, the e-mail
+// composer, dropped-file imports; the new-document dialog is one of
+// browser/window/ResourceDialogs.h). Each is a named placeholder that says it was reached (see
 // browser/window/WindowSeams.h) and does nothing.
 #pragma once
 
@@ -29,19 +29,6 @@ inline void UploadDroppedFiles(const std::vector<std::string>& files, int32_t pr
   Reached("UploadDroppedFiles");
   (void)files, (void)projectId, (void)categoryId;
 }
-
-class TPlaceholderResourceDialogs : public IResourceDialogs {
- public:
-  bool EditNewResource(int32_t&, TEnumResource&, std::string&, int32_t&, std::string&, TArchiveOption&) override {
-    Reached("EditNewResource");
-    return false;
-  }
-  bool NewDocument(int32_t, TEnumResource&, TNewDocumentChoice&) override {
-    Reached("NewDocumentDialog");
-    return false;
-  }
-  void Information(const std::string& text) override;
-};
 
 class TPlaceholderResourceManager : public IResourceManager {
  public:

@@ -14,6 +14,7 @@
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/ApplicationEvents.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/ResourceDialogs.h"
 #include "browser/window/ServiceSeams.h"
 #include "browser/window/WindowChrome.h"
 #include "core/debug.h"
@@ -23,13 +24,9 @@
 #include "ui/dragdrop/DropTarget.h"
 #include "ui/forms/FBase.h"
 
-void seam::TPlaceholderResourceDialogs::Information(const std::string& text) {
-  MessageDlg(text, TMsgDlgType::Information, QMessageBox::Ok);
-}
-
 TWindowServices::TWindowServices(TBrowserForm& window)
     : fWindow(window),
-      fOwnDialogs(std::make_unique<seam::TPlaceholderResourceDialogs>()),
+      fOwnDialogs(std::make_unique<TResourceDialogs>(window)),
       fOwnManager(std::make_unique<seam::TPlaceholderResourceManager>()),
       fDialogs(fOwnDialogs.get()),
       fManager(fOwnManager.get()) {}
@@ -41,6 +38,10 @@ void TWindowServices::SetResourcePorts(IResourceDialogs* dialogs, IResourceManag
   fManager = manager ? manager : fOwnManager.get();
   fResources.reset();
 }
+
+IResourceDialogs& TWindowServices::ResourceDialogs() { return *fDialogs; }
+
+IResourceManager& TWindowServices::ResourceManager() { return *fManager; }
 
 TBookmarkServices* TWindowServices::Bookmarks() {
   if (fBookmarks || !fWindow.Client()) return fBookmarks.get();

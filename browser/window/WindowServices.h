@@ -18,6 +18,7 @@ class TBrowserForm;
 class TApplicationEvents;
 class IResourceDialogs;
 class IResourceManager;
+class TResourceDialogs;
 
 class TWindowServices {
  public:
@@ -62,8 +63,12 @@ class TWindowServices {
   TResourceServices* Resources();
 
   // The dialogs and the resource manager (tests put scripted ones in
-  // before the first use; null: the placeholders).
+  // before the first use; null: the window's own dialogs, the manager's
+  // placeholder).
   void SetResourcePorts(IResourceDialogs* dialogs, IResourceManager* manager);
+  // The ones in use (the history window's commands reach them too).
+  IResourceDialogs& ResourceDialogs();
+  IResourceManager& ResourceManager();
 
  private:
   // A go-menu opens: its "URL" and "Clipboard URL" items follow the address
@@ -71,7 +76,7 @@ class TWindowServices {
   void GoMenuOpening(const char* urlItem, const char* clipboardItem);
 
   TBrowserForm& fWindow;
-  std::unique_ptr<IResourceDialogs> fOwnDialogs;
+  std::unique_ptr<TResourceDialogs> fOwnDialogs;
   std::unique_ptr<IResourceManager> fOwnManager;
   IResourceDialogs* fDialogs = nullptr;
   IResourceManager* fManager = nullptr;

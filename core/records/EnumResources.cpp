@@ -2,6 +2,7 @@
 
 #include "core/TextCase.h"
 #include "core/records/RecordIO.h"
+#include "core/records/ResourceFields.h"
 #include "platform/Paths.h"
 
 using namespace recio;
@@ -66,7 +67,7 @@ void TEnumResource::ReadTableBlob(TStream& s, uint16_t version) { ReadFields(s, 
 TEnumResource* TEnumResources::FindByFileName(const std::string& path) const {
   std::string name = ExtractFileName(path);
   for (const auto& item : fItems)
-    if (item->IsLive() && SameText(ExtractFileName(item->FileName), name)) return item.get();
+    if (item->IsLive() && SameText(ExtractFileName(ResourceFileName(*item)), name)) return item.get();
   return nullptr;
 }
 

@@ -87,8 +87,9 @@ class TEnumResources : public TRecordCollection<TEnumResource, TResourceByIdRevi
   TEnumResource* FindById(int32_t id, int32_t revision, int* index = nullptr) const {
     return FindById(TResourceKey{id, revision}, index);
   }
-  // The first live resource whose file name (name part only) equals the
-  // name part of the path, without regard to case.
+  // The first live resource whose file name as users see it (the added
+  // name, else the stored one; name part only) equals the name part of the
+  // path, without regard to case.
   TEnumResource* FindByFileName(const std::string& path) const;
 };
 

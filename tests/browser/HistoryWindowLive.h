@@ -9,8 +9,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDrag>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QHelpEvent>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -37,6 +39,7 @@
 #include "core/records/UserGUI.h"
 #include "server/RecordBlobs.h"
 #include "workspace/FHistory.h"
+#include "workspace/HistoryCommands.h"
 #include "workspace/HistoryLiveServer.h"
 #include "workspace/HistoryTabBar.h"
 #include "workspace/HistoryTours.h"
@@ -147,6 +150,68 @@ class THistoryWindowLive : public TLoggedOnWindowTest {
   }
 
   // ---- real input ------------------------------------------------------------------
+  THistoryCommands& Commands() { return History()->Commands(); }
+  // On the history window:
+  static void Settle() {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+  }
+  void ClickRow(QListView* list, const QString& text) {
+    Settle();
+    QAbstractItemModel* model = list->model();
+    ASSERT_NE(model, nullptr);
+    for (int row = 0; row < model->rowCount(); ++row) {
+      const QModelIndex index = model->index(row, 0);
+      if (model->data(index).toString().contains(text)) {
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        return;
+      }
+    }
+    FAIL() << "no row " << text.toStdString();
+  }
+  // Clicks the tree's node; its folders are unfolded by clicks on their expanders first.
+  void ClickNode(QTreeWidget* tree, QTreeWidgetItem* node) {
+    ASSERT_NE(node, nullptr);
+    // The history window is the one the user works in: its trees' keys
+    // reach them only while it is active.
+    History()->activateWindow();
+    QApplication::setActiveWindow(History());
+    Settle();
+    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) p->setExpanded(true);
+    tree->scrollToItem(node);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+    ASSERT_EQ(tree->currentItem(), node);
+  }
+  static QTreeWidgetItem* Node(QTreeWidget* tree, const QString& text) {
+    const auto found = tree->findItems(text, Qt::MatchStartsWith | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+  }
+  static QTreeWidgetItem* TopNode(QTreeWidget* tree, const QString& text) {
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+      if (tree->topLevelItem(i)->text(0).contains(text)) return tree->topLevelItem(i);
+    return nullptr;
+  }
+  // A right click on the view (on its current item, else near its bottom); the popup.
+  QMenu* RightClick(QAbstractScrollArea* view, QMenu* menu, bool onItem = true) {
+    QPoint at(5, view->viewport()->height() - 5);
+    if (auto* items = qobject_cast<QAbstractItemView*>(view); onItem && items && items->currentIndex().isValid())
+      at = items->visualRect(items->currentIndex()).center();
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
+    if (!menu->isVisible()) {
+      // What the platform sends after a right click (QTest's clicks go to the widget straight).
+      QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+      QApplication::sendEvent(view->viewport(), &event);
+    }
+    ProcessMessagesUntil([menu] { return menu->isVisible(); }, kPopupWaitMs);
+    return menu;
+  }
+  static void ClickItem(QMenu* menu, QAction* item) {
+    ASSERT_TRUE(menu->isVisible());
+    ASSERT_TRUE(item->isVisible() && item->isEnabled()) << item->text().toStdString();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  }
   void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
   // A click on the tab of the view frame's strip (the first page is tab 0),
   // away from its buttons.

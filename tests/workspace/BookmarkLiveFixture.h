@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,11 +154,12 @@ inline void TearDownServer(TServerSetUp& s) {
   CmdLine().UseProcessArguments();
 }
 
-// Logs the client on and loads what the dialog reads, as the main window
-// has it after logon with `project` open.
-inline bool LogOnAsWindow(TLiveClient& client, const TServerSetUp& s, const std::string& user,
-                          const std::string& password, int32_t project) {
-  if (!client.ConnectAndLogon(s.Address(), user, password)) return false;
+// Logs the client on as the main window has it after logon with `project`
+// open: folders, users, memberships and permissions followed, the project's
+// record asked for; true once `loaded` holds and the server has caught up.
+inline bool LogOnClientAsWindow(TLiveClient& client, const std::string& address, const std::string& user,
+                                const std::string& password, int32_t project, const std::function<bool()>& loaded) {
+  if (!client.ConnectAndLogon(address, user, password)) return false;
   client.Api.User.Id = client.UserId;
   SetMainHub(&client.Hub());
   client.Api.Folders.SetActive(true);
@@ -169,10 +171,19 @@ inline bool LogOnAsWindow(TLiveClient& client, const TServerSetUp& s, const std:
   TEnumProject* record = nullptr;
   client.Api.Projects.Acquire(project, record);
   return Pump([&] {
-    return client.Api.Folders.FindById(s.Current) && client.Api.Folders.FindById(s.Library) &&
-           client.Api.Users.FindById(s.AnnId) && CanAddBookmarks(client.Api, s.Current) &&
-           client.Api.Projects.FindProject(project) && client.Api.Projects.FindProject(project)->Name.size() > 0;
+    return loaded() && client.Api.Projects.FindProject(project) &&
+           !client.Api.Projects.FindProject(project)->Name.empty();
   }) && client.Sync();
+}
+
+// Logs the client on and loads what the dialog reads, as the main window
+// has it after logon with `project` open.
+inline bool LogOnAsWindow(TLiveClient& client, const TServerSetUp& s, const std::string& user,
+                          const std::string& password, int32_t project) {
+  return LogOnClientAsWindow(client, s.Address(), user, password, project, [&] {
+    return client.Api.Folders.FindById(s.Current) && client.Api.Folders.FindById(s.Library) &&
+           client.Api.Users.FindById(s.AnnId) && CanAddBookmarks(client.Api, s.Current);
+  });
 }
 
 // Errors reported on this thread while it lives.

@@ -53,12 +53,11 @@ TEST_F(HistoryCommandsMenus, ContentsPopupFollowsItemProtocolAndOffers) {
        "miBookmarkSaveURLAsProjectResource miBookmarkCopyLink miBookmarkProperties "},
       {"Quote", false, 29,
        "miBookmarkGoTo miBookmarksAddToTour miBookmarkDelete miBookmarkSaveURLAsProjectResource miBookmarkCopyLink "},
+      // A file uploaded from disk has no source address: nothing to save or copy.
       {"Spectra table", true, 29,
-       "miBookmarkGoTo miBookmarksTransfer miBookmarksAddToTour miBookmarkDelete "
-       "miBookmarkSaveURLAsProjectResource miBookmarkCopyLink miBookmarkProperties "},
+       "miBookmarkGoTo miBookmarksTransfer miBookmarksAddToTour miBookmarkDelete miBookmarkProperties "},
       // Viewing and editing a resource need windows not there yet.
-      {"Spectra table", false, 29,
-       "miBookmarksAddToTour miBookmarkDelete miBookmarkSaveURLAsProjectResource miBookmarkCopyLink "},
+      {"Spectra table", false, 29, "miBookmarksAddToTour miBookmarkDelete "},
   };
   for (const TCase& k : cases) {
     SCOPED_TRACE(std::string(k.Select ? k.Select : "(none)") + " offers " + std::to_string(k.Offers) + " protocol " +

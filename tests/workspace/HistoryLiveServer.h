@@ -216,6 +216,22 @@ struct TResearcher {
   }
 };
 
+// A resource stored at the server as an upload stores it (a file header,
+// then `content`), its row broadcast; its id, 0 when it failed.
+inline int32_t StoreResourceAt(TBrowserServer& server, int32_t project, TEnumResource r, const std::string& content,
+                               const std::string& category) {
+  return server.RunInThread([&]() -> int32_t {
+    THeldProject held(server, project);
+    if (!held) return 0;
+    TMemoryStream file;
+    WriteFileHeader(file, kFileTypeResource, 120, 0);
+    WriteBuffer(file, content.data(), content.size());
+    if (!server.StoreResourceFile(*held, r.CreatorId, file, 0, category, r)) return 0;
+    server.SaveProject(*held, false);
+    return r.Id;
+  });
+}
+
 class THistoryLiveServer : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -249,21 +265,11 @@ class THistoryLiveServer : public testing::Test {
   // broadcast; its id, 0 when it failed.
   static int32_t StoreResource(int32_t project, int32_t creator, const std::string& description,
                                const std::string& fileName, const std::string& category) {
-    return fServer->RunInThread([&]() -> int32_t {
-      THeldProject held(*fServer, project);
-      if (!held) return 0;
-      TEnumResource r;
-      r.Description = description;
-      r.CreatorId = creator;
-      SetAddedFileName(r, fileName);
-      TMemoryStream file;
-      WriteFileHeader(file, kFileTypeResource, 120, 0);
-      const std::string content = "wavelength,intensity\n";
-      WriteBuffer(file, content.data(), content.size());
-      if (!fServer->StoreResourceFile(*held, creator, file, 0, category, r)) return 0;
-      fServer->SaveProject(*held, false);
-      return r.Id;
-    });
+    TEnumResource r;
+    r.Description = description;
+    r.CreatorId = creator;
+    SetAddedFileName(r, fileName);
+    return StoreResourceAt(*fServer, project, r, "wavelength,intensity\n", category);
   }
 
   static inline TBrowserServer* fServer = nullptr;

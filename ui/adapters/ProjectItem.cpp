@@ -205,7 +205,7 @@ std::string TProjectItem::GetURL() const {
   return std::visit(TOverloaded{
                         [](std::monostate) { return std::string("-"); },
                         [](const TEnumResource* r) {
-                          return OrDash(ResourceSourceUrl(*r).empty() ? r->FileName : ResourceSourceUrl(*r));
+                          return OrDash(ResourceSourceUrl(*r).empty() ? ResourceFileName(*r) : ResourceSourceUrl(*r));
                         },
                         [](const TEnumSnippet* s) { return OrDash(s->SourceUrl); },
                         [](const TEnumBookmark* b) { return OrDash(b->Url); },

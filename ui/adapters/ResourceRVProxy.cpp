@@ -15,9 +15,6 @@ constexpr uint8_t kPendingDeletion = 0x02;
 constexpr uint8_t kDrawnFlagged = 0x20;
 }  // namespace
 
-const std::string& ResourceSourceUrl(const TEnumResource& resource) { return resource.Text3; }
-const std::string& ResourceIconBytes(const TEnumResource& resource) { return resource.Text4; }
-
 TResourceRVProxy::TResourceRVProxy(TReportView* view, THooks* hub) : TCollectionReportAdapter(view, hub) { Construct(); }
 
 TResourceRVProxy::~TResourceRVProxy() { Shutdown(); }
@@ -51,7 +48,7 @@ std::string TResourceRVProxy::FieldText(const void* rec, int field) const {
   switch (field) {
     case 1: return CategoryName(r.CategoryId);
     case 2: return r.Description;
-    case 3: return r.FileName;
+    case 3: return ResourceFileName(r);
     case 4: return std::to_string(r.Size);
     case 5: return r.TypeText;
     case 6: return UserName(fUserMode == 0 ? r.CreatorId : r.ModifierId);
@@ -71,7 +68,7 @@ TReportSortKey TResourceRVProxy::SortKey(const void* rec, int field) const {
     case 6:
     case 8: return TextKey(FieldText(rec, field));
     case 2: return TextKey(r.Description);
-    case 3: return TextKey(r.FileName);
+    case 3: return TextKey(ResourceFileName(r));
     case 5: return TextKey(r.TypeText);
     case 9: return TextKey(r.Application);
     case 11: return TextKey(ResourceSourceUrl(r));
@@ -106,5 +103,5 @@ void TResourceRVProxy::DrawField(QPainter& painter, const QRect& rect, const voi
 
 bool TResourceRVProxy::Matches(const void* rec) const {
   const TEnumResource& r = Rec(rec);
-  return KeywordsFoundIn(FindHelper, {&r.Description, &r.FileName, &r.Application, &r.TypeText});
+  return KeywordsFoundIn(FindHelper, {&r.Description, &ResourceFileName(r), &r.Application, &r.TypeText});
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/records/EnumResources.h"
+#include "core/records/ResourceFields.h"
 #include "ui/adapters/ReportAdapter.h"
 
 class TResourceRVProxy : public TCollectionReportAdapter<TEnumResources> {
@@ -42,7 +43,3 @@ class TResourceRVProxy : public TCollectionReportAdapter<TEnumResources> {
   uint8_t fUserMode = 0;
 };
 
-// Where a resource record keeps its source URL and its icon (the bytes of
-// an icon file): two of its text fields.
-const std::string& ResourceSourceUrl(const TEnumResource& resource);
-const std::string& ResourceIconBytes(const TEnumResource& resource);

@@ -39,7 +39,7 @@ struct CopyLinkPanes : testing::Test {
       auto r = std::make_unique<TEnumResource>();
       r->Id = id;
       r->CategoryId = 1;
-      r->Text3 = id == 3 ? "" : "http://127.0.0.1/resource" + std::to_string(id);
+      SetResourceSourceUrl(*r, id == 3 ? "" : "http://127.0.0.1/resource" + std::to_string(id));
       Resources.Merge(std::move(r));
     }
     SnippetPane = std::make_unique<TSnippetRVProxy>(&SnippetView);

@@ -14,6 +14,7 @@
 #include "browser/viewer/FFavoriteName.h"
 #include "browser/viewer/PageContextMenu.h"
 #include "browser/viewer/ViewerCommands.h"
+#include "core/FileUtils.h"
 
 namespace {
 

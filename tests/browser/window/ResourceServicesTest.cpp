@@ -33,10 +33,11 @@ struct TScriptedResourceSide : IResourceDialogs, IResourceManager {
   std::vector<std::string> Calls;
   std::vector<std::string> Informations;
   TEnumResource DialogResource, UploadedResource;
-  std::string UploadedFile, UploadedBytes;
+  std::string UploadedFile, UploadedBytes, SourceFile;
 
   bool EditNewResource(int32_t& projectId, TEnumResource& resource, std::string& typeText, int32_t& categoryId,
-                       std::string& categoryName, TArchiveOption& archive) override {
+                       std::string& categoryName, TArchiveOption& archive, std::string& sourceFile) override {
+    SourceFile = sourceFile;
     Calls.push_back(fmt::format("properties {} {} {}", projectId, resource.FileName, categoryId));
     DialogResource = resource;
     Archive = archive;

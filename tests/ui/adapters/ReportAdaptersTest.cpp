@@ -132,8 +132,8 @@ TEST_F(ResourceRVProxyTest, FiltersLockUserUrlAndIcons) {
     r->Id = c.Id;
     r->Flags = c.Flags;
     r->LockedBy = c.LockedBy;
-    r->Text3 = c.Url;
-    r->Text4 = c.Icon;
+    SetResourceSourceUrl(*r, c.Url);
+    SetResourceIconBytes(*r, c.Icon);
     r->CategoryId = 2;
     resources.Merge(std::move(r));
   }
