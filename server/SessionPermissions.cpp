@@ -1,7 +1,11 @@
 // TBrowserSClient: the administrators' changes to the permission entries,
 // the workgroups and the workgroup memberships.
 //
-// Only members of Administration may change these lists. A request is read
+// Only members of Administration may change these lists, with one
+// exception: a user who may change a work project's access list
+// (core/records/ProjectAccessRule.h) may send entries that all name that
+// project and each a user or a workgroup. Anything else from a
+// non-administrator gets the administrators' refusal. A request is read
 // whole before anything changes: `recs` must hold exactly `count` records
 // in the list's stream form, each one valid, or the request is refused on
 // the error channel and the lists stay as they were. `count` is checked
@@ -14,7 +18,9 @@
 
 #include "core/Streams.h"
 #include "core/debug.h"
+#include "core/records/ProjectAccessRule.h"
 #include "server/OBrowserSClient.h"
+#include "server/ProjectProperties.h"
 #include "server/ServerCore.h"
 #include "server/ServerErrors.h"
 #include "server/UserStore.h"
@@ -53,13 +59,30 @@ void RefuseRequest(TBrowserSClient& session, uint16_t code, const std::string& t
   session.SendError(code, 0, text);
 }
 
+// The non-administrator's exception: well-formed entries that all name one
+// work project whose access list the user may change.
+bool MayChangeProjectAccess(TBrowserSClient& session, int32_t count, const std::string& recs) {
+  std::vector<TPermissionRec> entries;
+  std::string why;
+  auto read = [](TStream& s, TPermissionRec& entry) { entry = ReadPermissionRec(s); };
+  int32_t object = 0;
+  if (!ReadRequestRecords(count, recs, kPermissionRecSize, "permission entries", read, entries, why) ||
+      !EntriesOnOneObject(entries, object) || object <= 0)
+    return false;
+  TServerCore& server = session.Server();
+  THeldProject project(server, object);
+  return project && server.Permissions && project->Id == object &&
+         MayEditProjectAccess(*project, session.User->Id, *server.Permissions);
+}
+
 }  // namespace
 
 void TBrowserSClient::PermissionsUpdate(int32_t count, const std::string& recs) {
   if (!User) return;
   if (TraceOn) DSA("TBrowserSClient.PermissionsUpdate(count=%d,recs=%s)", count, SizeText(recs));
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
-  if (!RequireAdministrator(*this, "permissions")) return;
+  const bool allowed = fServer.IsAdministrator(User->Id) || MayChangeProjectAccess(*this, count, recs);
+  if (!allowed && !RequireAdministrator(*this, "permissions")) return;
   std::vector<TPermissionRec> entries;
   std::string why;
   auto read = [](TStream& s, TPermissionRec& entry) { entry = ReadPermissionRec(s); };

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace ezrgnbtntest {
 
 // Frames of 10 x 10 at (2, 1) of the strip: idle red, hover green, pressed
 // blue, disabled grey; the button is 20 x 20, so each frame is stretched.
@@ -256,4 +256,4 @@ TEST_F(ImageStripButton, AutoRepeatRunsWhileHoveredAndLatched) {
   EXPECT_FALSE(button_->RepeatTimer().isActive());
 }
 
-}  // namespace
+}  // namespace ezrgnbtntest

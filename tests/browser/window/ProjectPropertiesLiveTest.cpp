@@ -1,0 +1,101 @@
+// "Project Properties..." of the whole main window, logged on against its
+// own server and chosen from the Project menu with the mouse and the keys:
+// the dialog shows the open project, and its OK reaches the server as the
+// project's update, the keywords announced on the window's hub.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <set>
+#include <string>
+
+#include "FakeBrowserEngine.h"
+#include "LoggedOnWindowTest.h"
+#include "browser/chrome/MainMenu.h"
+#include "core/HookIds.h"
+#include "core/ohooks.h"
+#include "server/OBrowserServer.h"
+#include "server/ProjectProperties.h"
+#include "workspace/FProjectProps.h"
+
+namespace {
+
+class ProjectPropertiesLive : public TLoggedOnWindowTest {
+ protected:
+  ProjectPropertiesLive() : TLoggedOnWindowTest("project-properties") { Engine = &FakeEngine; }
+
+  static QMenu* ActiveMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+  // Clicks the menu's title on the bar, then arrows down to the item and presses Return.
+  bool ChooseFromBar(const char* menuName, const char* itemName) {
+    QAction* root = Window->MainMenu().Menu(menuName)->menuAction();
+    QAction* item = Window->MainMenu().Item(itemName);
+    QMenuBar* bar = Window->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(root).center());
+    if (!ProcessMessagesUntil([&] { return ActiveMenu() == root->menu(); }, 5000)) return false;
+    QMenu* menu = ActiveMenu();
+    std::set<QAction*> passed;
+    while (menu->activeAction() != item) {
+      if (menu->activeAction() && !passed.insert(menu->activeAction()).second) return false;
+      QTest::keyClick(menu, Qt::Key_Down);
+    }
+    QTest::keyClick(menu, Qt::Key_Return);
+    return true;
+  }
+
+  TFakeEngine FakeEngine;  // TearDown frees the window before it
+};
+
+TEST_F(ProjectPropertiesLive, TheProjectMenuEditsTheOpenProjectAndTheServerTakesIt) {
+  OpenLoggedOnWindow();
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  const int32_t project = Window->CurrentProjectId();
+  ASSERT_GT(project, 0);
+  ASSERT_TRUE(Window->MainMenu().Item("miProjectProperties")->isEnabled());
+
+  std::string keywordsHeard;
+  static const char kTag = 0;
+  Window->Hooks().AddHook(hkProjectKeywords, MakeHookFn(this, &kTag, [&](int32_t, intptr_t, const std::string& text) {
+                            keywordsHeard = text;
+                          }));
+  std::string shownTitle;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto& form = dynamic_cast<TProjectPropertiesForm&>(dialog);
+    ProcessMessagesUntil([&] { return form.btnOk->isEnabled(); }, kLoggedOnWaitMs);
+    shownTitle = form.editProjectName->text().toStdString();
+    form.editDescription->setFocus();
+    form.editDescription->selectAll();
+    QTest::keyClicks(form.editDescription, "Edited from the menu");
+    form.memoKeywords->setFocus();
+    form.memoKeywords->selectAll();
+    QTest::keyClicks(form.memoKeywords, "prism,mirror");
+    QTest::mouseClick(form.btnOk, Qt::LeftButton);
+    return form.result();
+  });
+  ASSERT_TRUE(ChooseFromBar("miProject", "miProjectProperties"));
+  ASSERT_TRUE(RunUntil([&] { return !keywordsHeard.empty(); }));
+  Window->Hooks().RemoveHook(MakeHookFn(this, &kTag, nullptr).Key);
+  EXPECT_EQ(keywordsHeard, "prism, mirror");
+
+  std::string name, description;
+  ASSERT_TRUE(RunUntil([&] {
+    Window->Server()->RunInThread([&] {
+      THeldProject held(*Window->Server(), project);
+      if (held) {
+        name = held->Name;
+        description = held->Description;
+      }
+      return 0;
+    });
+    return description == "Edited from the menu";
+  })) << description;
+  EXPECT_EQ(shownTitle, name);
+}
+
+}  // namespace

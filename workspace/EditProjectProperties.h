@@ -1,0 +1,23 @@
+// Editing a project's properties from a command (the main window's
+// "Project Properties...", the Scrapbook's properties, the projects
+// window's "Properties..."): the dialog on the project, and on OK the
+// edited record sent as the project's update and, when asked, its keywords
+// announced on the hub (hkProjectKeywords, the record as data).
+#pragma once
+
+#include <cstdint>
+
+#include "workspace/FProjectProps.h"
+
+class QWidget;
+class TBrowserClient;
+class THooks;
+
+struct TProjectPropertiesOptions {
+  bool AnnounceKeywords = true;  // the Scrapbook's properties do not
+  TProjectPropertiesForm::TCategoriesDialog CategoriesDialog;
+};
+
+// True on OK (the update is sent).
+bool EditProjectProperties(TBrowserClient& client, THooks& hub, int32_t projectId,
+                           const TProjectPropertiesOptions& options = {}, QWidget* owner = nullptr);
