@@ -227,24 +227,3 @@ std::string ProgramVersionText() {
   const uint16_t* v = info.FileVersion;
   return fmt::sprintf("v%d%s%d%s%d b%d", v[0], sep, v[1], sep, v[2], v[3]);
 }
-
-std::string SafeBaseName(const std::string& title) {
-  std::string name;
-  for (unsigned char c : title) {
-    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
-        c == '>' || c == '|')
-      name += ' ';
-    else
-      name += char(c);
-  }
-  const size_t first = name.find_first_not_of(" .");
-  name = first == std::string::npos ? std::string() : name.substr(first);
-  // Cut at 100 bytes without splitting a UTF-8 sequence.
-  if (name.size() > 100) {
-    size_t cut = 100;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    name.resize(cut);
-  }
-  while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
-  return name.empty() ? std::string("Untitled") : name;
-}

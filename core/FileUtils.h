@@ -36,10 +36,6 @@ bool CopyFileStreamed(const std::string& source, const std::string& target);
 std::string SafeBaseName(const std::string& title);
 // Not empty after trimming and free of / \ | < > * ? " : [ ].
 bool IsValidFileName(std::string_view text);
-// A safe file base name for a title or a name from outside (shortcuts,
-// saved pages, saved resources): no path separators or control characters,
-// no leading dots, at most 100 bytes; "Untitled" when nothing is left.
-std::string SafeBaseName(const std::string& title);
 
 // A shortcut here is a symbolic link: its target, relative targets taken
 // from the link's folder; empty when the path is not a link.

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "ui/forms/FBase.h"
+#include "workspace/FProjectProps.h"
 #include "workspace/FCreateFolder.h"
 
 class QLineEdit;
@@ -31,7 +32,7 @@ class THooks;
 class TTipBox;
 
 constexpr int kNewProjectHelp = 10000;
-constexpr int kProjectTitleMax = 25;
+// kProjectTitleMax: the title's limit of the project properties dialog.
 // The dialog's result when the user asked for the wizard instead.
 constexpr int kNewProjectUseWizard = 6;
 

@@ -246,6 +246,8 @@ class TProjectsForm : public TBaseForm {
   TCommandsState& CommandsState() const { return *fCommands; }
   // The dialogs the commands open (tests may replace them).
   TProjectsDialogs& Dialogs();
+  // A search of the server or of the drives runs.
+  bool SearchRunning() const;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -3,7 +3,6 @@
 // commands of the two lists (ProjectsItems.h).
 #include <QMenu>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTreeWidget>
 #include <fmt/printf.h>
 
@@ -14,6 +13,7 @@
 #include "core/ohooks.h"
 #include "core/records/EnumFolders.h"
 #include "core/records/EnumProject.h"
+#include "core/records/ResourceFields.h"
 #include "core/records/Permissions.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/ReplicatedCollection.h"
@@ -21,6 +21,7 @@
 #include "ui/adapters/FolderTVProxy.h"
 #include "ui/adapters/ProjectSearchRVProxy.h"
 #include "ui/adapters/ReportView.h"
+#include "ui/forms/FileDialogs.h"
 #include "ui/forms/WindowHelpers.h"
 #include "workspace/FMoveFolder.h"
 #include "workspace/FProjects.h"
@@ -93,6 +94,8 @@ void TProjectsForm::InitCommands() {
 }
 
 TProjectsDialogs& TProjectsForm::Dialogs() { return fCommands->Dialogs; }
+
+bool TProjectsForm::SearchRunning() const { return fCommands->Search.Running(); }
 
 // ---- searching
 
@@ -242,12 +245,8 @@ void TProjectsForm::miProjectPropertiesClick() {
   if (!node) return;
   TBrowserClient& client = Client();
   if (node->Kind == fkProject || node->Kind == fkScrapbook) {
-    TEnumProject edited;
-    if (!Dialogs().ProjectProperties || !Dialogs().ProjectProperties(this, node->Id, edited)) return;
-    std::string block;
-    if (!SendableBlock(edited, block)) return;
-    client.ProjectUpdate(edited.Id, block);
-    Hub().Fire(hkProjectKeywords, reinterpret_cast<intptr_t>(&edited), edited.Keywords);
+    // The dialog sends the edited record and announces its keywords on OK.
+    if (Dialogs().ProjectProperties) Dialogs().ProjectProperties(this, node->Id);
   } else if (node->Kind == fkFolder) {
     const int32_t id = node->Id;
     std::string name;
@@ -396,8 +395,8 @@ void TProjectsForm::miOpenProjectsSaveAsClick() {
   const TEnumResource saved = **resource;
   // The user's documents, not the program's folder; and a name from the
   // server only as a plain base name.
-  const std::string folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
-  const std::string proposed = SafeBaseName(saved.Text3.empty() ? saved.FileName : saved.Text3);
+  const std::string folder = DocumentsFolder();
+  const std::string proposed = SafeBaseName(AddedFileName(saved).empty() ? saved.FileName : AddedFileName(saved));
   std::string path;
   if (!chooseFile(this, "Save Resource As...", folder, proposed, path)) return;
   ProjectsServices().DownloadToFile(Client().CurrentProjectId, saved, path);

@@ -14,7 +14,6 @@
 class QWidget;
 class TBrowserClient;
 class THooks;
-class TEnumProject;
 
 struct TProjectsDialogs {
   // A folder name: a new folder under `parentId` (`folderId` 0) or the new
@@ -22,8 +21,9 @@ struct TProjectsDialogs {
   std::function<bool(QWidget* owner, int32_t parentId, int32_t folderId, const std::string& caption,
                      std::string& name)>
       FolderName;
-  // The properties of the project; true on OK with the edited record.
-  std::function<bool(QWidget* owner, int32_t projectId, TEnumProject& edited)> ProjectProperties;
+  // The properties dialog of the project; on OK the edited record is sent
+  // and its keywords announced. True on OK.
+  std::function<bool(QWidget* owner, int32_t projectId)> ProjectProperties;
   // The category of the project that added items go into: the chosen id,
   // or -1 with the typed name of a new one. True on OK.
   std::function<bool(QWidget* owner, int32_t projectId, int32_t& categoryId, std::string& categoryName)>

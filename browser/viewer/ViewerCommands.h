@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/FileUtils.h"  // SafeBaseName, for the pages' file names
-
 class IBrowserHost;
 
 // The frame's commands (bit n of the masks is command n).

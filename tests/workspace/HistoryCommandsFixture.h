@@ -23,6 +23,7 @@
 
 #include "BookmarkLiveFixture.h"
 #include "HistoryLiveServer.h"
+#include "HubEventLog.h"
 #include "HistoryWindowFixture.h"
 #include "core/HookIds.h"
 #include "core/records/EnumProject.h"
@@ -120,28 +121,6 @@ class TCommandsPort : public IHistoryWindowPort {
     UploadedUrl = url;
     return UploadResult;
   }
-};
-
-// Hub events of some numbers, in order.
-class THubEvents {
- public:
-  struct TEvent {
-    int32_t Code;
-    intptr_t Data;
-    std::string Text;
-  };
-  THubEvents(THooks& hub, std::initializer_list<int32_t> numbers) : fHub(hub) {
-    for (int32_t number : numbers)
-      fHub.AddHook(number, MakeHookFn(this, &fTag, [this](int32_t code, intptr_t data, const std::string& text) {
-                     Events.push_back({code, data, text});
-                   }));
-  }
-  ~THubEvents() { fHub.RemoveHook(MakeHookFn(this, &fTag, nullptr).Key); }
-  std::vector<TEvent> Events;
-
- private:
-  static inline const char fTag = 0;
-  THooks& fHub;
 };
 
 struct TSuiteData {

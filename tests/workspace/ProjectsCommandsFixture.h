@@ -24,6 +24,7 @@
 
 #include "BookmarkLiveFixture.h"
 #include "HistoryLiveServer.h"
+#include "HubEventLog.h"
 #include "core/HookIds.h"
 #include "core/VersionedRecord.h"
 #include "core/ohooks.h"
@@ -102,28 +103,6 @@ class TScriptedServices : public IProjectsServices {
   TScriptedDriveSearch* Drive = nullptr;  // the last one made (owned by the window)
   TExportAnswers Export;
   bool ExportOk = true;
-};
-
-// Hub events of some numbers, in order.
-class THubEvents {
- public:
-  struct TEvent {
-    int32_t Code;
-    intptr_t Data;
-    std::string Text;
-  };
-  THubEvents(THooks& hub, std::initializer_list<int32_t> numbers) : fHub(hub) {
-    for (int32_t number : numbers)
-      fHub.AddHook(number, MakeHookFn(this, &fTag, [this](int32_t code, intptr_t data, const std::string& text) {
-                     Events.push_back({code, data, text});
-                   }));
-  }
-  ~THubEvents() { fHub.RemoveHook(MakeHookFn(this, &fTag, nullptr).Key); }
-  std::vector<TEvent> Events;
-
- private:
-  static inline const char fTag = 0;
-  THooks& fHub;
 };
 
 struct TSuiteData {

@@ -9,7 +9,9 @@
 
 #include "ProjectsCommandsFixture.h"
 #include "core/ErrorRec.h"
+#include "ui/forms/FileDialogs.h"
 #include "ui/forms/SeamRecorder.h"
+#include "workspace/FCreateFolder.h"
 #include "workspace/FMoveFolder.h"
 
 namespace projectscommands {
@@ -345,9 +347,33 @@ TEST_F(ProjectsCommandsLive, SaveAsProposesASafeNameInTheDocumentsFolder) {
   SelectRows(Form->rvOpenProject, {"Laser table"});
   MenuItem(Form->rvOpenProject, Form->menuOpenProjects, Form->miOpenProjectsSaveAs);
   EXPECT_EQ(title, "Save Resource As...");
-  EXPECT_EQ(folder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
+  EXPECT_EQ(folder, DocumentsFolder());
   EXPECT_EQ(proposed, "laser.csv");
   EXPECT_EQ(Services.Calls, std::vector<std::string>{"save " + std::to_string(Data().Optics) + " Laser table /tmp/saved.csv"});
+}
+
+}  // namespace
+}  // namespace projectscommands
+
+namespace projectscommands {
+namespace {
+
+// The program's own create-folder dialog behind the tree's new-folder command.
+TEST_F(ProjectsCommandsLive, TheNewFolderDialogIsTheProgramsOwn) {
+  OpenWindow("admin", "secret", Data().Beam);
+  ClickNode(Data().Folder);
+  AnswerNextModal([](QDialog& dialog) {
+    auto* form = dynamic_cast<TCreateFolderForm*>(&dialog);
+    if (!form) return static_cast<int>(QDialog::Rejected);
+    form->editName->setText("Optics notes");
+    return static_cast<int>(QDialog::Accepted);
+  });
+  TreeMenuItem(Form->miProjectNewFolder);
+  ASSERT_TRUE(Pump([&] {
+    const TEnumFolder* selected = Form->TreeProxy()->GetSelected();
+    return selected && selected->Name == "Optics notes";
+  }));
+  EXPECT_GT(FolderNamed("Optics notes"), 0);
 }
 
 }  // namespace

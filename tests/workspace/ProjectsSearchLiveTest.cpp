@@ -32,6 +32,17 @@ class ProjectsSearchLive : public TProjectsCommandsLive {
     });
     return copy;
   }
+  // Searches with the acknowledgements held back: the server's first
+  // step's finds (fewer than all) are in the results folder.
+  void SearchFirstStep(const std::string& words, uint32_t& finds) {
+    A.Api.HoldSteps = true;
+    ClickSearch(words);
+    ASSERT_TRUE(Pump([&] { return !A.Api.Held.empty(); }));
+    ASSERT_TRUE(A.Sync());
+    finds = ServerBookmarkCount(A.Api.User.SearchFolderId);
+    ASSERT_GT(finds, 0u);
+    ASSERT_LT(finds, 60u);
+  }
   // The request id of the running search, from the first chunk the server sent.
   uint32_t SearchRequestId() const {
     for (const testsupport::TLiveMsg& m : A.Api.Messages)
@@ -134,14 +145,8 @@ TEST_F(ProjectsSearchLive, ProgressIsWordedWithTheServersNameAndShare) {
 TEST_F(ProjectsSearchLive, StoppingEndsTheServersSearchWithoutAQuestion) {
   OpenWindow("admin", "secret", Data().Beam);
   const int32_t results = A.Api.User.SearchFolderId;
-  A.Api.HoldSteps = true;
-  ClickSearch("maser");
-  // The first step's finds are in; its acknowledgement is held back.
-  ASSERT_TRUE(Pump([&] { return !A.Api.Held.empty(); }));
-  ASSERT_TRUE(A.Sync());
-  const uint32_t first = ServerBookmarkCount(results);
-  ASSERT_GT(first, 0u);
-  ASSERT_LT(first, 60u);
+  uint32_t first = 0;
+  ASSERT_NO_FATAL_FAILURE(SearchFirstStep("maser", first));
   ASSERT_TRUE(Form->btnSearchStop->isVisible());
   QTest::mouseClick(Form->btnSearchStop, Qt::LeftButton);
   EXPECT_EQ(StatusText(), "Search for " + CaptionFor("maser") + " stopped");
@@ -157,11 +162,8 @@ TEST_F(ProjectsSearchLive, StoppingEndsTheServersSearchWithoutAQuestion) {
 TEST_F(ProjectsSearchLive, ClosingTheWindowMidSearchCancelsQuietly) {
   OpenWindow("admin", "secret", Data().Beam);
   const int32_t results = A.Api.User.SearchFolderId;
-  A.Api.HoldSteps = true;
-  ClickSearch("maser");
-  ASSERT_TRUE(Pump([&] { return !A.Api.Held.empty(); }));
-  ASSERT_TRUE(A.Sync());
-  const uint32_t first = ServerBookmarkCount(results);
+  uint32_t first = 0;
+  ASSERT_NO_FATAL_FAILURE(SearchFirstStep("maser", first));
   const int steps = A.Api.Steps;
   Form.reset();
   EXPECT_EQ(A.Api.Steps, steps + 1) << "the cancel is followed by a final acknowledgement";
