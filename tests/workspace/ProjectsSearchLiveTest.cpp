@@ -86,6 +86,21 @@ TEST_F(ProjectsSearchLive, ASearchStoresChangedSettingsFillsTheResultsFolderAndS
     EXPECT_TRUE(bookmarklive::StoredBookmark(A, results, url, found)) << url;
     EXPECT_EQ(static_cast<int32_t>(found.FlagValue), Data().Optics) << "where it was found";
   }
+
+  // A find opens the project it was found in, after a question.
+  ShowNode(results, 3);
+  SelectRows(Form->rvProjects, {"Laser patents"});
+  THubEvents opened(A.Hub(), {chProjectOpen});
+  std::string question;
+  AnswerNextModal([&question](QDialog& box) {
+    question = static_cast<QMessageBox&>(box).text().toStdString();
+    return static_cast<int>(QMessageBox::Yes);
+  });
+  MenuItem(Form->rvProjects, Form->menuProjects, Form->miOpenSourceProject);
+  EXPECT_EQ(question, "Open project 'Optics'");
+  ASSERT_TRUE(Pump([&] { return !opened.Events.empty(); }));
+  EXPECT_EQ(opened.Events[0].Code, 0x820E);
+  EXPECT_EQ(opened.Events[0].Data, Data().Optics);
 }
 
 TEST_F(ProjectsSearchLive, UnchangedSettingsAreNotSentAgainAndACancelledDialogStartsNothing) {
