@@ -190,19 +190,6 @@ class THistoryCommandsLive : public historylive::THistoryLiveServer {
     return data;
   }
 
-  static bool AddBookmark(TLiveClient& client, int32_t project, const std::string& url, const std::string& name,
-                          const std::string& category) {
-    TEnumBookmark bm;
-    bm.Url = url;
-    bm.Description = name;
-    bm.Status = kBookmarked;
-    bm.CategoryId = -1;
-    // Bookmarks are added in the project the client has open.
-    client.Api.OpenProject(project, 0x02);
-    client.Api.BookmarkProps(project, RecordText(bm), category, {});
-    return client.Sync();
-  }
-
   // A resource stored by the server itself, as the window's tests store one.
   static int32_t StoreResource(int32_t project, int32_t creator, const std::string& description,
                                const std::string& fileName, const std::string& category) {

@@ -183,18 +183,6 @@ class TProjectsCommandsLive : public historylive::THistoryLiveServer {
     return data;
   }
 
-  static bool AddBookmark(TLiveClient& client, int32_t project, const std::string& url, const std::string& name,
-                          const std::string& category) {
-    TEnumBookmark bm;
-    bm.Url = url;
-    bm.Description = name;
-    bm.Status = kBookmarked;
-    bm.CategoryId = -1;
-    client.Api.OpenProject(project, 0x02);
-    client.Api.BookmarkProps(project, RecordText(bm), category, {});
-    return client.Sync();
-  }
-
   // The id of the live folder of that name, read at the server (0: none).
   static int32_t FolderNamed(const std::string& name) {
     return fServer->RunInThread([&]() -> int32_t {
