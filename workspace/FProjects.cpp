@@ -81,6 +81,7 @@ TProjectsForm::TProjectsForm(const TProjectsFormDeps& deps)
       "TProjectsForm");
   BuildComponents();
   BuildMenus();
+  InitCommands();
   Connect();
   Subscribe();
   // The lists and the tree, then the user's scrapbook selected.

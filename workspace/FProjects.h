@@ -19,6 +19,7 @@
 #include <string>
 
 #include "ui/forms/FBase.h"
+#include "workspace/ProjectsDialogs.h"
 
 class QAction;
 class QGridLayout;
@@ -239,12 +240,14 @@ class TProjectsForm : public TBaseForm {
   QAction* miProjectDelete = nullptr;
   QAction* miProjectProperties = nullptr;
 
-  // ---- the search state (ProjectsCommands.cpp)
-  // The drive search (owned by the commands; null: none running).
-  void* fDriveSearch = nullptr;
-  int32_t fSearchRequestId = 0;
-  std::string fSearchCaption;
-  bool fSearchStopped = false;
+  // ---- the commands' state: the search, the dialogs they open, the
+  // new-folder request (ProjectsCommands.cpp)
+  struct TCommandsState;
+  TCommandsState& CommandsState() const { return *fCommands; }
+  // The dialogs the commands open (tests may replace them).
+  TProjectsDialogs& Dialogs();
+  // A search of the server or of the drives runs.
+  bool SearchRunning() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -253,6 +256,9 @@ class TProjectsForm : public TBaseForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Makes the commands' state and greys the commands whose services are
+  // not there (ProjectsCommands.cpp).
+  void InitCommands();
   void BuildComponents();
   void BuildMenus();
   void Connect();
@@ -280,6 +286,7 @@ class TProjectsForm : public TBaseForm {
   IBrowserEngine* fEngine;
   THooks* fHub;
   std::unique_ptr<TWindowTimers> fTimers;
+  std::unique_ptr<TCommandsState, void (*)(TCommandsState*)> fCommands{nullptr, nullptr};
   std::unique_ptr<TMsgTarget> fMessages;  // the posted page show
   QGridLayout* fLowerGrid = nullptr;
   QWidget* fPreviewPlace = nullptr;  // the preview, or its empty place without an engine

@@ -71,7 +71,7 @@ void TProjectsWindowPort::Closed() {
 }
 
 void TProjectsWindowPort::ProjectSearch() {
-  const bool running = fForm && (fForm->fSearchRequestId != 0 || fForm->fDriveSearch != nullptr);
+  const bool running = fForm && fForm->SearchRunning();
   TProjectsForm* form = Show();
   if (!form) return;
   if (running)

@@ -23,6 +23,7 @@
 
 #include "BookmarkLiveFixture.h"
 #include "HistoryLiveServer.h"
+#include "HubEventLog.h"
 #include "HistoryWindowFixture.h"
 #include "core/HookIds.h"
 #include "core/records/EnumProject.h"
@@ -122,28 +123,6 @@ class TCommandsPort : public IHistoryWindowPort {
   }
 };
 
-// Hub events of some numbers, in order.
-class THubEvents {
- public:
-  struct TEvent {
-    int32_t Code;
-    intptr_t Data;
-    std::string Text;
-  };
-  THubEvents(THooks& hub, std::initializer_list<int32_t> numbers) : fHub(hub) {
-    for (int32_t number : numbers)
-      fHub.AddHook(number, MakeHookFn(this, &fTag, [this](int32_t code, intptr_t data, const std::string& text) {
-                     Events.push_back({code, data, text});
-                   }));
-  }
-  ~THubEvents() { fHub.RemoveHook(MakeHookFn(this, &fTag, nullptr).Key); }
-  std::vector<TEvent> Events;
-
- private:
-  static inline const char fTag = 0;
-  THooks& fHub;
-};
-
 struct TSuiteData {
   int32_t Survey = 0, Locked = 0, Archive = 0, Readonly = 0;
   int32_t BobId = 0, AdminId = 0;
@@ -209,19 +188,6 @@ class THistoryCommandsLive : public historylive::THistoryLiveServer {
   static TSuiteData& Data() {
     static TSuiteData data;
     return data;
-  }
-
-  static bool AddBookmark(TLiveClient& client, int32_t project, const std::string& url, const std::string& name,
-                          const std::string& category) {
-    TEnumBookmark bm;
-    bm.Url = url;
-    bm.Description = name;
-    bm.Status = kBookmarked;
-    bm.CategoryId = -1;
-    // Bookmarks are added in the project the client has open.
-    client.Api.OpenProject(project, 0x02);
-    client.Api.BookmarkProps(project, RecordText(bm), category, {});
-    return client.Sync();
   }
 
   // A resource stored by the server itself, as the window's tests store one.

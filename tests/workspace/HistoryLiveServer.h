@@ -261,6 +261,21 @@ class THistoryLiveServer : public testing::Test {
     return id;
   }
 
+  // A bookmark the client adds to the project in a category of that name
+  // (made when new); false when the client's connection failed.
+  static bool AddBookmark(testsupport::TLiveClient& client, int32_t project, const std::string& url,
+                          const std::string& name, const std::string& category) {
+    TEnumBookmark bm;
+    bm.Url = url;
+    bm.Description = name;
+    bm.Status = kBookmarked;
+    bm.CategoryId = -1;
+    // Bookmarks are added in the project the client has open.
+    client.Api.OpenProject(project, 0x02);
+    client.Api.BookmarkProps(project, RecordText(bm), category, {});
+    return client.Sync();
+  }
+
   // A resource stored at the server as an upload stores it, its row
   // broadcast; its id, 0 when it failed.
   static int32_t StoreResource(int32_t project, int32_t creator, const std::string& description,

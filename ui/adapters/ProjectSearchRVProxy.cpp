@@ -153,6 +153,12 @@ TProjectRecord TProjectSearchRVProxy::GetSelected() const {
   return record;
 }
 
+TProjectRecord TProjectSearchRVProxy::RowRecord(const void* rec) const {
+  TItemList list;
+  TProjectRecord record;
+  return RowOf(rec, list, record) ? record : TProjectRecord();
+}
+
 std::vector<TProjectRecord> TProjectSearchRVProxy::GetSelectedList() const {
   std::vector<TProjectRecord> out;
   for (const void* rec : GetSelectedRecords()) {

@@ -34,6 +34,9 @@ class TProjectSearchRVProxy : public TProjectItemRows {
   void SelectAll();
   // The focused record; nothing inside an update bracket or on a group line.
   TProjectRecord GetSelected() const;
+  // The record of a row as the view gives it (TReportView's pointers);
+  // nothing for a pointer that is no row.
+  TProjectRecord RowRecord(const void* rec) const;
   // The selected snippets, bookmarks and resources (forum posts left out).
   std::vector<TProjectRecord> GetSelectedList() const;
 

@@ -1,0 +1,228 @@
+#include "workspace/ProjectsItems.h"
+
+#include <fmt/printf.h>
+
+#include "core/AccessWeek.h"
+#include "core/ErrorRec.h"
+#include "core/HookIds.h"
+#include "core/TextUtils.h"
+#include "core/ohooks.h"
+#include "core/records/EnumBookmarks.h"
+#include "core/records/EnumProject.h"
+#include "core/records/EnumResources.h"
+#include "core/records/EnumSnippets.h"
+#include "core/records/Permissions.h"
+#include "rpc/BrowserClient.h"
+#include "ui/forms/FBase.h"
+#include "workspace/ProjectsRules.h"
+#include "workspace/ProjectsSeams.h"
+
+namespace projects_items {
+
+// Error codes of the missing rights.
+constexpr uint16_t kResourceViewRight = 6014;
+constexpr uint16_t kBookmarkAddRight = 6038, kResourceAddRight = 6039, kSnippetAddRight = 6040;
+constexpr uint16_t kResourceDeleteRight = 6044, kBookmarkDeleteRight = 6045, kSnippetDeleteRight = 6046;
+// Sub-code of the snippet box's "show this snippet".
+constexpr int32_t kSnippetBoxShow = 0x80;
+// What viewing a resource asks of the resource job.
+constexpr int32_t kViewMode = 1, kViewFlags = 128;
+constexpr uint8_t kMarkDeleted = 1, kDeleteForGood = 2;
+
+void OpenUrl(THooks& hub, const std::string& url, TItemOpen how, uint8_t pageFlags) {
+  hub.Fire(hkOpenURL + (static_cast<int32_t>(pageFlags) << 16), how == TItemOpen::NewWindow ? 1 : 0, url);
+}
+
+bool HasOpenProjectRight(const TBrowserClient& client, uint8_t category, uint8_t right) {
+  return client.Permissions.HasRight(client.GetUserId(), client.CurrentProjectId, category, right);
+}
+
+// The records split by kind, in the order the commands send them.
+struct TRecordsByKind {
+  std::vector<const TEnumBookmark*> Bookmarks;
+  std::vector<const TEnumSnippet*> Snippets;
+  std::vector<const TEnumResource*> Resources;
+};
+
+TRecordsByKind SplitByKind(const std::vector<TProjectRecord>& records) {
+  TRecordsByKind split;
+  for (const TProjectRecord& record : records) {
+    if (auto* const* bookmark = std::get_if<const TEnumBookmark*>(&record))
+      split.Bookmarks.push_back(*bookmark);
+    else if (auto* const* snippet = std::get_if<const TEnumSnippet*>(&record))
+      split.Snippets.push_back(*snippet);
+    else if (auto* const* resource = std::get_if<const TEnumResource*>(&record))
+      split.Resources.push_back(*resource);
+  }
+  return split;
+}
+
+void AppendId(std::string& packed, int32_t id) {
+  for (int i = 0; i < 4; ++i) packed.push_back(static_cast<char>((static_cast<uint32_t>(id) >> (8 * i)) & 0xFF));
+}
+
+template <class List>
+std::string ListBlock(const List& list) {
+  TMemoryStream s;
+  list.SaveToStream(s);
+  return s.TakeData();
+}
+
+// Packs the ids of the items the author lock lets go; counts the others.
+template <class Item, class Creator>
+std::string KeptIds(const std::vector<const Item*>& items, const TOpenProjectFacts& project, int32_t user,
+                    Creator creatorOf, int& skipped) {
+  std::string packed;
+  for (const Item* item : items) {
+    if (AuthorLockKeeps(project.Flags, project.Author, user, creatorOf(*item)))
+      AppendId(packed, item->Id);
+    else
+      ++skipped;
+  }
+  return packed;
+}
+
+}  // namespace projects_items
+
+using namespace projects_items;
+
+bool OpenProjectFacts(const TBrowserClient& client, TOpenProjectFacts& project) {
+  const int32_t id = client.CurrentProjectId;
+  if (id <= 0) return false;
+  project = TOpenProjectFacts();
+  project.Id = id;
+  TEnumProject record;
+  if (const TEnumProject* known = client.Projects.FindProject(id)) {
+    record.Assign(*known);
+  } else if (const TEnumFolder* folder = client.Folders.FindById(id)) {
+    // Without the project's record its folder node says what the commands need.
+    record.Name = folder->Name;
+    record.Kind = folder->Kind;
+    record.Flags = folder->Flags;
+    record.OwnerId = folder->OwnerId;
+  } else {
+    return false;
+  }
+  project.Name = record.Name;
+  project.Author = ProjectAuthor(record);
+  project.Flags = record.Flags;
+  project.Personal = IsPersonalProject(record);
+  return true;
+}
+
+void OpenNodeListItem(THooks& hub, const TProjectRecord& record, TItemOpen how) {
+  if (auto* const* bookmark = std::get_if<const TEnumBookmark*>(&record))
+    OpenUrl(hub, (*bookmark)->Url, how, (*bookmark)->PageFlags);
+  else if (auto* const* snippet = std::get_if<const TEnumSnippet*>(&record))
+    OpenUrl(hub, (*snippet)->SourceUrl, TItemOpen::NewWindow, 0);
+}
+
+void OpenOpenProjectItem(THooks& hub, TBrowserClient& client, const TProjectRecord& record, TItemOpen how) {
+  if (auto* const* bookmark = std::get_if<const TEnumBookmark*>(&record)) {
+    OpenUrl(hub, (*bookmark)->Url, how, (*bookmark)->PageFlags);
+  } else if (auto* const* snippet = std::get_if<const TEnumSnippet*>(&record)) {
+    hub.Fire(hkSnippetBox + (kSnippetBoxShow << 8), (*snippet)->Id, {});
+  } else if (auto* const* resource = std::get_if<const TEnumResource*>(&record)) {
+    TOpenProjectFacts project;
+    if (!OpenProjectFacts(client, project)) return;
+    if (!HasOpenProjectRight(client, pcResources, prView)) {
+      DoError(kResourceViewRight, 0, PrivilegeText("Resource", "view", project.Name));
+      return;
+    }
+    ProjectsServices().DownloadAndView(project.Id, **resource, kViewMode, kViewFlags);
+  }
+}
+
+void AddItemsToOpenProject(TBrowserClient& client, const std::vector<TProjectRecord>& records,
+                           int32_t listProjectId, const TTransferCategoryChooser& chooseCategory) {
+  const TRecordsByKind split = SplitByKind(records);
+  if (split.Bookmarks.empty() && split.Snippets.empty() && split.Resources.empty()) {
+    MessageDlg("Select item(s) to add", TMsgDlgType::Information, QMessageBox::Ok);
+    return;
+  }
+  TOpenProjectFacts project;
+  if (!OpenProjectFacts(client, project) || !chooseCategory) return;
+  int32_t category = 0;
+  std::string categoryName;
+  if (!chooseCategory(project.Id, category, categoryName)) return;
+  // Only a new category travels by name.
+  categoryName = category < 0 ? Trim(categoryName) : std::string();
+  if (!split.Bookmarks.empty()) {
+    if (!HasOpenProjectRight(client, pcBookmarks, prAdd)) {
+      DoError(kBookmarkAddRight, 0, PrivilegeText("Bookmark", "add", project.Name));
+    } else {
+      TEnumBookmarks copies;
+      for (const TEnumBookmark* bookmark : split.Bookmarks) copies.AddCopy(BookmarkCopyForAdd(*bookmark, category));
+      client.BookmarkAddBlock(project.Id, ListBlock(copies), categoryName, 0);
+    }
+  }
+  if (!split.Snippets.empty()) {
+    if (!HasOpenProjectRight(client, pcSnippets, prAdd)) {
+      DoError(kSnippetAddRight, 0, PrivilegeText("Snippet", "add", project.Name));
+    } else {
+      TEnumSnippets copies;
+      for (const TEnumSnippet* snippet : split.Snippets) copies.AddCopy(SnippetCopyForAdd(*snippet, category));
+      client.SnippetAddBlock(project.Id, ListBlock(copies), categoryName);
+    }
+  }
+  if (!split.Resources.empty()) {
+    if (!HasOpenProjectRight(client, pcResources, prAdd)) {
+      DoError(kResourceAddRight, 0, PrivilegeText("Resource", "add", project.Name));
+    } else {
+      TEnumResources copies;
+      for (const TEnumResource* resource : split.Resources)
+        copies.AddCopy(ResourceCopyForAdd(*resource, category, listProjectId));
+      client.ResourceAddBlock(project.Id, ListBlock(copies), categoryName);
+    }
+  }
+}
+
+void DeleteOpenProjectItems(TBrowserClient& client, const std::vector<TProjectRecord>& records,
+                            const TListProjects& lists) {
+  const TRecordsByKind split = SplitByKind(records);
+  const size_t count = split.Bookmarks.size() + split.Snippets.size() + split.Resources.size();
+  if (count == 0) {
+    MessageDlg("Select item(s) to delete", TMsgDlgType::Information, QMessageBox::Ok);
+    return;
+  }
+  TOpenProjectFacts project;
+  if (!OpenProjectFacts(client, project)) return;
+  const bool permanent = client.IsAdministrator() || project.Personal;
+  const std::string question =
+      fmt::sprintf(permanent ? "Permanently delete %d item(s) ?" : "Delete %d item(s) ?", static_cast<int>(count));
+  if (MessageDlg(question, TMsgDlgType::Confirmation, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    return;
+  const uint8_t mode = permanent ? kDeleteForGood : kMarkDeleted;
+  const int32_t user = client.GetUserId();
+  int skipped = 0;
+  if (!split.Bookmarks.empty()) {
+    if (!HasOpenProjectRight(client, pcBookmarks, prDelete)) {
+      DoError(kBookmarkDeleteRight, 0, PrivilegeText("Bookmark", "delete", project.Name));
+    } else {
+      const std::string ids = KeptIds(
+          split.Bookmarks, project, user, [](const TEnumBookmark& b) { return b.CreatorId; }, skipped);
+      if (!ids.empty()) client.BookmarkDeletePend(lists.Bookmarks > 0 ? lists.Bookmarks : project.Id, ids, mode);
+    }
+  }
+  if (!split.Snippets.empty()) {
+    if (!HasOpenProjectRight(client, pcSnippets, prDelete)) {
+      DoError(kSnippetDeleteRight, 0, PrivilegeText("Snippet", "delete", project.Name));
+    } else {
+      const std::string ids =
+          KeptIds(split.Snippets, project, user, [](const TEnumSnippet& s) { return s.CreatorId; }, skipped);
+      if (!ids.empty()) client.SnippetDelete(lists.Snippets > 0 ? lists.Snippets : project.Id, ids, mode);
+    }
+  }
+  if (!split.Resources.empty()) {
+    if (!HasOpenProjectRight(client, pcResources, prDelete)) {
+      DoError(kResourceDeleteRight, 0, PrivilegeText("Resource", "delete", project.Name));
+    } else {
+      const std::string ids =
+          KeptIds(split.Resources, project, user, [](const TEnumResource& r) { return r.CreatorId; }, skipped);
+      if (!ids.empty()) client.ResourceDeletePend(project.Id, ids, mode);
+    }
+  }
+  if (skipped > 0)
+    MessageDlg(fmt::sprintf("%d items could not be deleted due to author lock", skipped), TMsgDlgType::Information,
+               QMessageBox::Ok);
+}

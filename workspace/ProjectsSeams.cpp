@@ -1,0 +1,54 @@
+#include "workspace/ProjectsSeams.h"
+
+#include "ui/forms/SeamRecorder.h"
+
+bool IProjectsServices::EditSearchSettings(QWidget*, std::string&) {
+  seam::Reached("ProjectSearchDialog");
+  return false;
+}
+
+std::unique_ptr<IDriveSearch> IProjectsServices::NewDriveSearch(THooks&, int) {
+  seam::Reached("DriveSearch");
+  return nullptr;
+}
+
+bool IProjectsServices::EditExport(QWidget*, int32_t, TExportAnswers&) {
+  seam::Reached("ExportForm");
+  return false;
+}
+
+void IProjectsServices::ExportProjectToEmail(int32_t, uint32_t, double, const std::string&) {
+  seam::Reached("ExportProjectToEmail");
+}
+
+void IProjectsServices::ExportProjectToFile(int32_t, uint32_t, const std::string&, double, const std::string&) {
+  seam::Reached("ExportProjectToFile");
+}
+
+void IProjectsServices::DownloadAndView(int32_t, const TEnumResource&, int32_t, int32_t) {
+  seam::Reached("DownloadAndView");
+}
+
+void IProjectsServices::DownloadToFile(int32_t, const TEnumResource&, const std::string&) {
+  seam::Reached("DownloadToFile");
+}
+
+ILinkChecker* IProjectsServices::LinkChecker() {
+  seam::Reached("CheckLinks");
+  return nullptr;
+}
+
+namespace projects_seams {
+
+IProjectsServices* gInstalledProjectsServices = nullptr;
+
+}  // namespace projects_seams
+
+using namespace projects_seams;
+
+IProjectsServices& ProjectsServices() {
+  static IProjectsServices placeholders;
+  return gInstalledProjectsServices ? *gInstalledProjectsServices : placeholders;
+}
+
+void SetProjectsServices(IProjectsServices* services) { gInstalledProjectsServices = services; }

@@ -1,0 +1,93 @@
+// What the projects window calls of dialogs and jobs that other parts of
+// the program build: the search settings dialog and the search of the
+// user's drives, the export dialog and the export and resource download
+// jobs, and the link checker. Until those parts land, each call goes to a
+// placeholder that only says it was reached (ui/forms/SeamRecorder.h) and
+// never reports success; the window keeps the commands that need one
+// greyed while Offers says no. Tests install scripted services.
+// GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+class THooks;
+class TEnumBookmark;
+struct TEnumResource;
+
+// A search of the user's drives. It runs on a thread of its own and reaches
+// the window only through hub event 176, with itself as the sender.
+class IDriveSearch {
+ public:
+  virtual ~IDriveSearch() = default;
+  // Starts the search with the search settings record; false when it could not.
+  virtual bool Start(const std::string& settings) = 0;
+  // The bookmarks found since the last call, as a bookmark list block.
+  virtual std::string TakeResults() = 0;
+};
+
+// The link checker of the open project's bookmarks.
+class ILinkChecker {
+ public:
+  virtual ~ILinkChecker() = default;
+  virtual bool Busy() const = 0;
+  virtual void Stop() = 0;
+  // Checks the bookmarks of the project; false when it did not take them.
+  virtual bool CheckBookmarks(int32_t projectId, const std::vector<TEnumBookmark>& bookmarks) = 0;
+  // Called when a check ends; an empty function removes it.
+  virtual void SetOnDone(std::function<void()> done) = 0;
+};
+
+// The export dialog's answers.
+struct TExportAnswers {
+  bool ToEmail = false;      // else to the file below
+  std::string FileName;
+  bool Resources = false;    // resource files go with the project
+  bool Snippets = false;
+  bool Encrypted = false;    // the file is encrypted with Password
+  std::string Password;
+  bool LogonProtected = false;  // only the user's current name and password open it
+  bool BriefcaseOnly = false;   // recipients may import it into their briefcase only
+};
+
+class IProjectsServices {
+ public:
+  virtual ~IProjectsServices() = default;
+
+  enum class TService { SearchDialog, Export, ViewResource, SaveResource, LinkCheck };
+  // Whether the service is there; the window greys the commands that need
+  // one that is not.
+  virtual bool Offers(TService) const { return false; }
+
+  // ---- searches (project wizards)
+  // The search settings dialog owned by `owner` on the settings record;
+  // true on OK with the dialog's settings.
+  virtual bool EditSearchSettings(QWidget* owner, std::string& settings);
+  // A new drive search reporting on the hub, stopping after `maxItems`
+  // finds; null when there is none.
+  virtual std::unique_ptr<IDriveSearch> NewDriveSearch(THooks& hub, int maxItems);
+
+  // ---- export and resource jobs
+  // The export dialog for the project; true on OK with its answers.
+  virtual bool EditExport(QWidget* owner, int32_t projectId, TExportAnswers& answers);
+  virtual void ExportProjectToEmail(int32_t projectId, uint32_t flags, double lastModified,
+                                    const std::string& password);
+  virtual void ExportProjectToFile(int32_t projectId, uint32_t flags, const std::string& fileName,
+                                   double lastModified, const std::string& password);
+  // Downloads the resource of the project and opens it (mode and flags as
+  // the resource job takes them).
+  virtual void DownloadAndView(int32_t projectId, const TEnumResource& resource, int32_t mode, int32_t flags);
+  virtual void DownloadToFile(int32_t projectId, const TEnumResource& resource, const std::string& fileName);
+
+  // ---- the link checker (start-up information check); null when none
+  virtual ILinkChecker* LinkChecker();
+};
+
+// The services the window uses: the installed ones, else the placeholders.
+IProjectsServices& ProjectsServices();
+// Installs services (not owned); null brings the placeholders back.
+void SetProjectsServices(IProjectsServices* services);
