@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -279,7 +280,7 @@ class THistoryForm : public TBaseForm {
   // Tab 0 or 2: the tree (modes 0, 1, 3) or the list (mode 2) takes the
   // reference's settings and becomes the reference.
   void SwitchTabView(int32_t tab, int32_t viewMode);
-  void ShowProgress(int32_t stage, const std::string& text, int32_t value);
+  void ShowProgress(const void* view, int32_t stage, const std::string& text, int32_t value);
   void btnArrowUpClick();
   void btnArrowDnClick();
   void cboTabChange(int index);
@@ -330,8 +331,9 @@ class THistoryForm : public TBaseForm {
   int32_t fContentsRating = 0;
   int32_t fUrlRating = 0;
 
-  // The progress report's cursor and saved status text.
-  bool fCursorSet = false;
+  // The views whose fill is under way (hidden tabs fill too): the busy
+  // cursor and the saved status text stay until the last of them ends.
+  std::set<const void*> fFilling;
   std::string fSavedStatus;
   // Visible before the application was minimised.
   bool fWasVisible = false;

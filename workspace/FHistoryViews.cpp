@@ -31,8 +31,8 @@ void THistoryForm::WireTree(THistoryTreeProxy& tree, bool folders) {
   tree.OnOpen = [this](const TProxySender& sender, const TProxyRecord& record, void* param) {
     fCommands->OpenItem(sender, record, param);
   };
-  tree.OnProgress = [this](const TProxySender&, int32_t stage, const std::string& text, int32_t value) {
-    ShowProgress(stage, text, value);
+  tree.OnProgress = [this, &tree](const TProxySender&, int32_t stage, const std::string& text, int32_t value) {
+    ShowProgress(&tree, stage, text, value);
   };
   tree.SetOnChange([this](const TProxySender&) { UpdateNavigation(); });
   tree.OnFindMatch = [this](const TProxySender& sender, const TProxyRecord& record, bool& found) {
@@ -46,8 +46,8 @@ void THistoryForm::WireList(THistoryListProxy& list) {
   list.OnOpen = [this](const TProxySender& sender, const TProxyRecord& record, void* param) {
     fCommands->OpenItem(sender, record, param);
   };
-  list.OnProgress = [this](const TProxySender&, int32_t stage, const std::string& text, int32_t value) {
-    ShowProgress(stage, text, value);
+  list.OnProgress = [this, &list](const TProxySender&, int32_t stage, const std::string& text, int32_t value) {
+    ShowProgress(&list, stage, text, value);
   };
   list.SetOnChange([this](const TProxySender&) { UpdateNavigation(); });
   // The find cursor hands over raw rows: the list's own kind says what they are.
@@ -434,14 +434,14 @@ void THistoryForm::cboTabChange(int index) {
 
 // ---- progress of long fills
 
-void THistoryForm::ShowProgress(int32_t stage, const std::string& text, int32_t value) {
+void THistoryForm::ShowProgress(const void* view, int32_t stage, const std::string& text, int32_t value) {
   switch (stage) {
     case kProgressStart:
-      if (!fCursorSet) {
+      if (fFilling.empty()) {
         QApplication::setOverrideCursor(Qt::BusyCursor);
-        fCursorSet = true;
         fSavedStatus = StatusText(0);
       }
+      fFilling.insert(view);
       SetStatusText(0, text);
       pbFolderLoad->setGeometry(statusBarHistory->PanelWidth(0), 0,
                                 std::max(1, statusBarHistory->width() - statusBarHistory->PanelWidth(0)),
@@ -460,11 +460,11 @@ void THistoryForm::ShowProgress(int32_t stage, const std::string& text, int32_t 
       if (isVisible()) statusBarHistory->repaint();
       break;
     case kProgressEnd:
-      if (fCursorSet) {
-        QApplication::restoreOverrideCursor();
-        fCursorSet = false;
-        SetStatusText(0, fSavedStatus);
-      }
+      // Ends without a start (a stop of a view that was not filling) change nothing.
+      if (fFilling.erase(view) == 0) break;
+      if (!fFilling.empty()) break;
+      QApplication::restoreOverrideCursor();
+      SetStatusText(0, fSavedStatus);
       pbFolderLoad->hide();
       break;
     default:
