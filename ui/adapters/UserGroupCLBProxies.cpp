@@ -98,6 +98,25 @@ void TPrincipalCheckList::FillWorkgroups() {
   }
 }
 
+void TPrincipalCheckList::ListChanged(int32_t code) {
+  switch (HookChange(code) & 0xFF00) {
+    case ccClear:
+      fList->clear();
+      break;
+    case ccBeginUpdate:
+      fList->setUpdatesEnabled(false);
+      break;
+    case ccEndUpdate:
+      fList->setUpdatesEnabled(true);
+      break;
+    case 0xE00:
+      fList->viewport()->update();
+      break;
+    default:
+      break;
+  }
+}
+
 void TPrincipalCheckList::GroupsEvent(void* sender, int32_t code, intptr_t data) {
   if (!IsOwnList(sender, SenderOf<TPermissionListBase>(fClient.Groups))) return;
   const auto* group = reinterpret_cast<const TGroupRec*>(data);
@@ -109,23 +128,12 @@ void TPrincipalCheckList::GroupsEvent(void* sender, int32_t code, intptr_t data)
     case ccDelete:
       if (group) RemoveItem(group->Id);
       break;
-    case ccClear:
-      fList->clear();
-      break;
-    case ccBeginUpdate:
-      fList->setUpdatesEnabled(false);
-      break;
-    case ccEndUpdate:
-      fList->setUpdatesEnabled(true);
-      break;
     case ccLoaded:
       RemoveItems([](int32_t id) { return IsWorkgroupId(id); });
       FillWorkgroups();
       break;
-    case 0xE00:
-      fList->viewport()->update();
-      break;
     default:
+      ListChanged(code);
       break;
   }
 }
@@ -212,23 +220,12 @@ void TUserGroupCLBProxy::UsersEvent(void* sender, int32_t code, intptr_t data) {
     case ccDelete:
       if (user) RemoveItem(user->Id);
       break;
-    case ccClear:
-      fList->clear();
-      break;
-    case ccBeginUpdate:
-      fList->setUpdatesEnabled(false);
-      break;
-    case ccEndUpdate:
-      fList->setUpdatesEnabled(true);
-      break;
     case ccLoaded:
       RemoveItems([](int32_t id) { return id < kNoGroupAssigned; });
       FillUsers();
       break;
-    case 0xE00:
-      fList->viewport()->update();
-      break;
     default:
+      ListChanged(code);
       break;
   }
 }

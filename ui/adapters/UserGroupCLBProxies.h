@@ -57,6 +57,9 @@ class TPrincipalCheckList : public THubAdapter {
   // A placed item (new or renamed); the access list sets its check mark.
   virtual void ItemPlaced(int32_t principal, QListWidgetItem& item) {}
   virtual void GroupsEvent(void* sender, int32_t code, intptr_t data);
+  // What every principal list's change does alike: cleared, update
+  // brackets, repaint.
+  void ListChanged(int32_t code);
 
   QListWidget* fList;
   TBrowserClient& fClient;
