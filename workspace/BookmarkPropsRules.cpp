@@ -13,6 +13,7 @@
 #include "ui/adapters/FolderAccess.h"
 #include "ui/adapters/ProjectCategoryProxies.h"
 #include "ui/adapters/SnippetRVProxy.h"
+#include "workspace/PrivilegeText.h"
 
 namespace {
 
@@ -22,15 +23,8 @@ bool HasBookmarkRight(const TBrowserClient& client, int32_t projectId, uint8_t r
 
 }  // namespace
 
-std::string ItemPrivilegeText(const std::string& kind, const std::string& right, const std::string& project) {
-  return fmt::format(
-      "{} [{}] privilege required for project '{}'\r\n\r\nIf required, contact your Administrator with above "
-      "details.",
-      kind, right, project);
-}
-
 std::string BookmarkPrivilegeText(const std::string& right, const std::string& project) {
-  return ItemPrivilegeText("Bookmark", right, project);
+  return PrivilegeText("Bookmark", right, project);
 }
 
 bool CanViewBookmarks(const TBrowserClient& client, int32_t projectId) {

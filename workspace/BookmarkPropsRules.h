@@ -29,10 +29,7 @@ constexpr uint16_t kBookmarkViewRightMissing = 6035;
 constexpr uint16_t kBookmarkModifyRightMissing = 6036;
 constexpr uint16_t kBookmarkModifyAtOpenMissing = 6047;
 
-// "<kind> [<right>] privilege required for project '<project>'" and the
-// advice to ask the administrator.
-std::string ItemPrivilegeText(const std::string& kind, const std::string& right, const std::string& project);
-// The same for bookmarks.
+// The missing right's text for bookmarks (workspace/PrivilegeText.h).
 std::string BookmarkPrivilegeText(const std::string& right, const std::string& project);
 
 // The state of a folder-tree node in a project box for an item of the

@@ -38,8 +38,13 @@
 #include "ui/forms/WindowTimers.h"
 #include "workspace/FProjects.h"
 #include "workspace/ProjectPreviewPages.h"
+#include "workspace/ProjectsSeams.h"
 
 namespace projects_view {
+
+// Whether the service a command hands its work to is there; the command
+// stays greyed while not.
+bool Offered(IProjectsServices::TService service) { return ProjectsServices().Offers(service); }
 
 // Rights categories of a project the window asks about.
 constexpr uint8_t kProjectAccess = 0;
@@ -250,7 +255,7 @@ void TProjectsForm::tvProjectsChange() {
   fTimers->Set(kStatusTimer, kStatusDelayMs);
   const bool opens = (fSelectedType == ntProject || fSelectedType == ntScrapbook) && fTreeProxy->IsSelectedEnabled();
   btnOpen->setEnabled(opens);
-  btnSend->setEnabled(opens);
+  btnSend->setEnabled(opens && projects_view::Offered(IProjectsServices::TService::Export));
   miProjectOpen->setEnabled(opens);
 }
 
@@ -418,8 +423,11 @@ void TProjectsForm::menuOpenProjectsPopup() {
   const TProjectRecord record = fOpenList->GetSelected();
   miOpenProjectsOpenNewWindow->setVisible(std::holds_alternative<const TEnumBookmark*>(record));
   const auto* resource = std::get_if<const TEnumResource*>(&record);
-  miOpenProjectsSaveAs->setVisible(resource && *resource);
-  miOpenProjectsSaveAs->setEnabled(resource && *resource && ((*resource)->Flags & 0x40) == 0);
+  const bool isResource = resource && *resource;
+  miOpenProjectsOpen->setEnabled(!isResource || projects_view::Offered(IProjectsServices::TService::ViewResource));
+  miOpenProjectsSaveAs->setVisible(isResource);
+  miOpenProjectsSaveAs->setEnabled(isResource && ((*resource)->Flags & 0x40) == 0 &&
+                                   projects_view::Offered(IProjectsServices::TService::SaveResource));
   const TEnumBookmarks2* bookmarks =
       fClient->CurrentProjectId != 0 ? fClient->Bookmarks.Peek(fClient->CurrentProjectId) : nullptr;
   miOpenProjectsSelectAll->setEnabled(bookmarks && bookmarks->Count() > 0);
@@ -552,8 +560,9 @@ void TProjectsForm::ProjectChangedHook(int32_t, intptr_t, const std::string&) {
   fOpenList->SetResources(open ? c.Resources.Peek(open) : nullptr);
   const bool has = open != 0;
   for (QWidget* w : {static_cast<QWidget*>(btnAdd), static_cast<QWidget*>(btnDelete),
-                     static_cast<QWidget*>(btnVerify), static_cast<QWidget*>(rvOpenProject)})
+                     static_cast<QWidget*>(rvOpenProject)})
     w->setEnabled(has);
+  btnVerify->setEnabled(has && projects_view::Offered(IProjectsServices::TService::LinkCheck));
   projects_view::SetPathCaption(txtOpenProject, has ? NodePath(open) : std::string());
 }
 

@@ -2,7 +2,6 @@
 // by the item's class, the properties of bookmarks, resources and snippets,
 // copying a link; and what the commands ask of the client about the open
 // project and the user.
-#include <fmt/printf.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -25,11 +24,10 @@
 #include "workspace/FHistory.h"
 #include "workspace/HistoryCommands.h"
 #include "workspace/HistoryWindowPort.h"
+#include "workspace/PrivilegeText.h"
 
 namespace {
 
-constexpr const char* kRightMissingText =
-    "%s [%s] privilege required for project '%s'\r\n\r\nIf required, contact your Administrator with above details.";
 constexpr uint16_t kSnippetModifyMissing = 6017;
 constexpr uint16_t kResourceModifyMissing = 6018;
 constexpr uint16_t kBookmarkModifyMissing = 6019;
@@ -97,7 +95,7 @@ void THistoryCommands::OpenItem(const TProxySender&, const TProxyRecord& record,
     hub.Fire(hkSnippetBox + (kShowSnippet << 8), snippet->Id, {});
   } else if (const TEnumResource* resource = record.Resource()) {
     if (!HasRight(pcResources, prView)) {
-      DoError(kResourceViewMissing, 0, fmt::sprintf(kRightMissingText, "Resource", "view", OpenProjectName()));
+      DoError(kResourceViewMissing, 0, PrivilegeText("Resource", "view", OpenProjectName()));
       return;
     }
     if (IHistoryWindowPort* port = fForm.Port()) port->DownloadAndView(fForm.Client().CurrentProjectId, *resource);
@@ -121,7 +119,7 @@ void THistoryCommands::EditBookmarkProperties(int32_t id) {
   if (!port) return;
   TBrowserClient& client = fForm.Client();
   if (!HasRight(pcBookmarks, prModify)) {
-    DoError(kBookmarkModifyMissing, 0, fmt::sprintf(kRightMissingText, "Bookmark", "modify", OpenProjectName()));
+    DoError(kBookmarkModifyMissing, 0, PrivilegeText("Bookmark", "modify", OpenProjectName()));
     return;
   }
   const TEnumBookmark* bookmark = fForm.Bookmarks() ? fForm.Bookmarks()->FindById(id) : nullptr;
@@ -141,7 +139,7 @@ void THistoryCommands::EditBookmarkProperties(int32_t id) {
 void THistoryCommands::EditResourceProperties(int32_t id) {
   TBrowserClient& client = fForm.Client();
   if (!HasRight(pcResources, prModify)) {
-    DoError(kResourceModifyMissing, 0, fmt::sprintf(kRightMissingText, "Resource", "modify", OpenProjectName()));
+    DoError(kResourceModifyMissing, 0, PrivilegeText("Resource", "modify", OpenProjectName()));
     return;
   }
   int index = 0;
@@ -170,7 +168,7 @@ void THistoryCommands::EditSnippetProperties(int32_t id) {
   if (!port) return;
   TBrowserClient& client = fForm.Client();
   if (!HasRight(pcSnippets, prModify)) {
-    DoError(kSnippetModifyMissing, 0, fmt::sprintf(kRightMissingText, "Snippet", "modify", OpenProjectName()));
+    DoError(kSnippetModifyMissing, 0, PrivilegeText("Snippet", "modify", OpenProjectName()));
     return;
   }
   int index = 0;

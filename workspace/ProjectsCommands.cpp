@@ -27,6 +27,7 @@
 #include "workspace/FProjects.h"
 #include "workspace/ProjectsItems.h"
 #include "workspace/ProjectsRules.h"
+#include "workspace/PrivilegeText.h"
 #include "workspace/ProjectsSearch.h"
 #include "workspace/ProjectsSeams.h"
 

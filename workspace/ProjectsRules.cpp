@@ -126,8 +126,3 @@ uint32_t ExportFlags(const TExportAnswers& answers) {
   return flags;
 }
 
-std::string PrivilegeText(const char* what, const char* right, const std::string& projectName) {
-  return fmt::sprintf("%s [%s] privilege required for project '%s'\r\n\r\n"
-                      "If required, contact your Administrator with above details.",
-                      what, right, projectName);
-}

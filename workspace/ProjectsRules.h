@@ -57,6 +57,3 @@ bool AuthorLockKeeps(uint8_t projectFlags, int32_t author, int32_t user, int32_t
 
 // ---- export
 uint32_t ExportFlags(const TExportAnswers& answers);
-// The privilege texts of the items and of export, each with the right's
-// name and the project's name.
-std::string PrivilegeText(const char* what, const char* right, const std::string& projectName);

@@ -16,6 +16,7 @@
 #include "core/records/Permissions.h"
 #include "core/records/ResourceFields.h"
 #include "rpc/BrowserClient.h"
+#include "workspace/PrivilegeText.h"
 #include "ui/adapters/FolderAccess.h"
 #include "ui/adapters/ProjectCategoryProxies.h"
 #include "workspace/BookmarkPropsRules.h"
@@ -74,7 +75,7 @@ std::string WithDefaultExtension(const std::string& name, const std::string& sta
 }
 
 std::string ResourcePrivilegeText(const std::string& right, const std::string& project) {
-  return ItemPrivilegeText("Resource", right, project);
+  return PrivilegeText("Resource", right, project);
 }
 
 bool CanAddResources(const TBrowserClient& client, int32_t projectId) {

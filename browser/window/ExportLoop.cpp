@@ -3,6 +3,7 @@
 #include "core/ErrorRec.h"
 #include "core/debug.h"
 #include "platform/Paths.h"
+#include "workspace/PrivilegeText.h"
 
 uint32_t ExportFlags(const TExportChoice& choice) {
   uint32_t flags = 2;
@@ -17,7 +18,7 @@ uint32_t ExportFlags(const TExportChoice& choice) {
 bool miProjectExportClick(bool mayExport, const std::string& projectName, IExportDialog& dialog,
                           IProjectExporter& exporter, std::string& exportFolder) {
   if (!mayExport) {
-    DoError(kExportRightMissing, 0, fmt::sprintf(kExportRightMissingText, "modify", projectName));
+    DoError(kExportRightMissing, 0, PrivilegeText("Export", "modify", projectName));
     return false;
   }
   dialog.Prepare(exportFolder);

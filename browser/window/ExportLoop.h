@@ -11,9 +11,6 @@
 #include <string>
 
 constexpr uint16_t kExportRightMissing = 6027;
-inline constexpr const char* kExportRightMissingText =
-    "Export [%s] privilege required for project '%s'\r\n\r\nIf required, contact your Administrator with above "
-    "details.";
 
 // What the dialog hands back on OK.
 struct TExportChoice {

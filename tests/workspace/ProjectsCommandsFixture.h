@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include "BookmarkLiveFixture.h"
 #include "HistoryLiveServer.h"
 #include "HubEventLog.h"
+#include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/VersionedRecord.h"
 #include "core/ohooks.h"
@@ -60,7 +62,7 @@ class TScriptedDriveSearch : public IDriveSearch {
 // The services the window calls, recorded, answering as set.
 class TScriptedServices : public IProjectsServices {
  public:
-  bool Offers(TService) const override { return true; }
+  bool Offers(TService) const override { return Offered; }
   bool EditSearchSettings(QWidget*, std::string& settings) override {
     Calls.push_back("search dialog");
     if (!SearchOk) return false;
@@ -96,6 +98,7 @@ class TScriptedServices : public IProjectsServices {
   }
 
   std::vector<std::string> Calls;
+  bool Offered = true;  // false: every service says it is not there
   std::string SearchSettings;
   bool SearchOk = true;
   bool WithDriveSearch = false;
@@ -402,6 +405,45 @@ class TProjectsCommandsLive : public historylive::THistoryLiveServer {
   TEnumBookmarks2* fOpenBookmarks = nullptr;
   TEnumSnippets2* fOpenSnippets = nullptr;
   TEnumResources2* fOpenResources = nullptr;
+};
+
+// The fixture of the command tests: refusals and message boxes recorded.
+class ProjectsCommandsLive : public TProjectsCommandsLive {
+ protected:
+  void SetUp() override {
+    TProjectsCommandsLive::SetUp();
+    SetThreadErrorHandler([this](const TDoErrorRec& rec) { Reported.push_back(rec); });
+  }
+  void TearDown() override {
+    SetThreadErrorHandler(nullptr);
+    TProjectsCommandsLive::TearDown();
+  }
+  // The next message box: its text kept, answered with the button.
+  void AnswerBox(int button) {
+    AnswerNextModal([this, button](QDialog& box) {
+      Boxes.push_back(static_cast<QMessageBox&>(box).text().toStdString());
+      return button;
+    });
+  }
+  // Categories chosen in the transfer dialog: a new one named so.
+  void ChooseNewCategory(const std::string& name) {
+    Form->Dialogs().TransferCategory = [this, name](QWidget*, int32_t project, int32_t& id, std::string& text) {
+      TransferAsked.push_back(project);
+      id = -1;
+      text = "  " + name + " ";
+      return true;
+    };
+  }
+  // The bookmarks of the project at the server, by URL.
+  TEnumBookmark Stored(int32_t project, const std::string& url) {
+    TEnumBookmark found;
+    bookmarklive::StoredBookmark(A, project, url, found);
+    return found;
+  }
+
+  std::vector<TDoErrorRec> Reported;
+  std::vector<std::string> Boxes;
+  std::vector<int32_t> TransferAsked;
 };
 
 }  // namespace projectscommands

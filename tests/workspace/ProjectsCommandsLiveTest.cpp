@@ -17,44 +17,6 @@
 namespace projectscommands {
 namespace {
 
-class ProjectsCommandsLive : public TProjectsCommandsLive {
- protected:
-  void SetUp() override {
-    TProjectsCommandsLive::SetUp();
-    SetThreadErrorHandler([this](const TDoErrorRec& rec) { Reported.push_back(rec); });
-  }
-  void TearDown() override {
-    SetThreadErrorHandler(nullptr);
-    TProjectsCommandsLive::TearDown();
-  }
-  // The next message box: its text kept, answered with the button.
-  void AnswerBox(int button) {
-    AnswerNextModal([this, button](QDialog& box) {
-      Boxes.push_back(static_cast<QMessageBox&>(box).text().toStdString());
-      return button;
-    });
-  }
-  // Categories chosen in the transfer dialog: a new one named so.
-  void ChooseNewCategory(const std::string& name) {
-    Form->Dialogs().TransferCategory = [this, name](QWidget*, int32_t project, int32_t& id, std::string& text) {
-      TransferAsked.push_back(project);
-      id = -1;
-      text = "  " + name + " ";
-      return true;
-    };
-  }
-  // The bookmarks of the project at the server, by URL.
-  TEnumBookmark Stored(int32_t project, const std::string& url) {
-    TEnumBookmark found;
-    bookmarklive::StoredBookmark(A, project, url, found);
-    return found;
-  }
-
-  std::vector<TDoErrorRec> Reported;
-  std::vector<std::string> Boxes;
-  std::vector<int32_t> TransferAsked;
-};
-
 TEST_F(ProjectsCommandsLive, AddCopiesTheSelectedItemsIntoTheOpenProjectInANewCategory) {
   OpenWindow("admin", "secret", Data().Beam);
   ShowNode(Data().Optics, 5);

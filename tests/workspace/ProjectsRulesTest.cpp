@@ -4,6 +4,7 @@
 #include "core/records/EnumFolders.h"
 #include "core/records/EnumProject.h"
 #include "workspace/ProjectsRules.h"
+#include "workspace/PrivilegeText.h"
 #include "workspace/ProjectsSeams.h"
 
 namespace {

@@ -44,6 +44,7 @@
 #include "ui/forms/FColumnEditor.h"
 #include "ui/forms/WindowTimers.h"
 #include "workspace/FProjects.h"
+#include "workspace/ProjectsSeams.h"
 
 namespace projectswindow {
 namespace {
@@ -79,9 +80,17 @@ const TNode kTree[] = {
     {33, fkPersonal, 30, kBob, "Personal"},
 };
 
+// Every service there, so that the buttons follow only the window's own
+// rules here (the greying while one is missing is tested with the commands).
+class TOfferedServices : public IProjectsServices {
+ public:
+  bool Offers(TService) const override { return true; }
+};
+
 class TProjectsWindowTest : public testing::Test {
  protected:
   void SetUp() override {
+    SetProjectsServices(&Services);
     SetMainHub(&Hub);
     Client.SetHub(&Hub);
     Client.User.Id = kMe;
@@ -125,7 +134,9 @@ class TProjectsWindowTest : public testing::Test {
     Form.reset();
     ClearModalAnswers();
     SetMainHub(nullptr);
+    SetProjectsServices(nullptr);
   }
+  TOfferedServices Services;
 
   TProjectsForm& NewForm() {
     TProjectsFormDeps deps;
