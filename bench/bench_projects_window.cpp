@@ -6,6 +6,10 @@
 // holds every row. Target: at most 1,000 ms. The longest the event loop
 // stood still meanwhile is printed as stall= (target: at most 50 ms).
 //
+// projects_tree: a folder tree of 10,000 topic folders the user may see:
+// from the window's creation until its tree shows every folder, with the
+// longest stand-still of the event loop as stall= (target: at most 50 ms).
+//
 // preview_page: one "Bookmark Status" page of a bookmark with 50 comments,
 // built and escaped. Best of several rounds, microseconds a page. Target:
 // at most 2,000.
@@ -15,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,7 +40,7 @@
 
 namespace {
 
-constexpr int kBookmarks = 100000, kCategories = 50, kComments = 50;
+constexpr int kBookmarks = 100000, kCategories = 50, kComments = 50, kTopicFolders = 10000;
 constexpr int32_t kUser = 5, kProject = 11;
 const char* const kWords[] = {"Laser", "optics", "Fibre", "photon", "Spectra", "guide", "Patent", "index", "beam", "Lens"};
 
@@ -140,6 +145,43 @@ int main(int argc, char** argv) {
     benchtiming::PumpUntil([] { return false; }, 0.3);
   }
 
+  // ---- the tree of 10,000 folders
+  constexpr int32_t kFirstTopic = 100000;
+  for (int i = 0; i < kTopicFolders; ++i) {
+    const int32_t id = kFirstTopic + i;
+    // A hundred folders of a hundred each: a tree as deep as users make them.
+    const int32_t parent = i < 100 ? 1 : kFirstTopic + i / 100 - 1;
+    AddFolder(client, id, fkFolder, parent, ("Topic " + std::to_string(i)).c_str());
+    client.Permissions.Merge({kUser, id, pcProjectAccess, prView});
+  }
+  double treeMs = 1e30;
+  qint64 treeStall = 0;
+  for (int run = 0; run < 3; ++run) {
+    stall.Start();
+    const auto start = std::chrono::steady_clock::now();
+    auto form = std::make_unique<TProjectsForm>(deps);
+    form->show();
+    QTreeWidget* tree = form->tvProjects;
+    const auto shown = [tree] {
+      int count = 0;
+      for (QTreeWidgetItemIterator it(tree); *it; ++it) ++count;
+      return count;
+    };
+    const bool filled = benchtiming::PumpUntil([&] { return shown() >= kTopicFolders; }, 30);
+    const double ms = benchtiming::Seconds(start) * 1000;
+    stall.Stop();
+    if (!filled) {
+      std::fprintf(stderr, "the tree was not filled (%d nodes)\n", shown());
+      return 1;
+    }
+    if (ms < treeMs) {
+      treeMs = ms;
+      treeStall = stall.Longest;
+    }
+    form.reset();
+    benchtiming::PumpUntil([] { return false; }, 0.3);
+  }
+
   // ---- the preview page
   TEnumBookmark commented;
   commented.Status = kBookmarked;
@@ -163,6 +205,7 @@ int main(int argc, char** argv) {
   });
 
   std::printf("BENCH projects_node_list ours=%.1f stall=%lld peer=n/a\n", fillMs, static_cast<long long>(fillStall));
+  std::printf("BENCH projects_tree ours=%.1f stall=%lld peer=n/a\n", treeMs, static_cast<long long>(treeStall));
   std::printf("BENCH preview_page ours=%.1f peer=n/a (%zu bytes)\n", pageMs * 1000 / kPages, bytes / (5 * kPages));
   client.Bookmarks.Release(bookmarks);
   client.Categories.Release(categories);
