@@ -180,17 +180,24 @@ void TFolderTVProxy::Refresh(QTreeWidgetItem* item, const TEnumFolder& folder, i
   item->setText(0, QString::fromStdString(text));
   item->setData(0, kTreeIdRole, folder.Id);
   item->setData(0, kTreeStateRole, state);
-  const int overlay = folder.IsDeleted() ? 2 : 0;
-  QIcon icon;
-  icon.addPixmap(ProjectImages().Icon(FolderImageIndex(folder, false), overlay).pixmap(16), QIcon::Normal);
-  icon.addPixmap(ProjectImages().Icon(FolderImageIndex(folder, true), overlay).pixmap(16), QIcon::Selected);
-  item->setIcon(0, icon);
+  item->setIcon(0, NodeIcon(folder));
   // Only unselected lines take the foreground; a selected one keeps the highlight.
   if (state == fsSelectable) {
     item->setData(0, Qt::ForegroundRole, QVariant());
   } else {
     item->setForeground(0, fTree->palette().color(QPalette::Disabled, QPalette::Text));
   }
+}
+
+const QIcon& TFolderTVProxy::NodeIcon(const TEnumFolder& folder) {
+  const int closed = FolderImageIndex(folder, false), open = FolderImageIndex(folder, true);
+  const int overlay = folder.IsDeleted() ? 2 : 0;
+  QIcon& icon = fIcons[{closed, open, overlay}];
+  if (icon.isNull()) {
+    icon.addPixmap(ProjectImages().Icon(closed, overlay).pixmap(16), QIcon::Normal);
+    icon.addPixmap(ProjectImages().Icon(open, overlay).pixmap(16), QIcon::Selected);
+  }
+  return icon;
 }
 
 void TFolderTVProxy::Unplace(QTreeWidgetItem* item) {

@@ -10,8 +10,11 @@
 // GUI thread only. The tree widget and the folder tree are not owned.
 #pragma once
 
+#include <QIcon>
 #include <QTreeWidget>
 #include <cstdint>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "ui/adapters/FolderAdapterBase.h"
@@ -52,6 +55,7 @@ class TFolderTVProxy : public TFolderAdapterBase {
   void Unplace(QTreeWidgetItem* item);
   void Attach(QTreeWidgetItem* item, QTreeWidgetItem* parent);
   void Refresh(QTreeWidgetItem* item, const TEnumFolder& folder, int32_t state);
+  const QIcon& NodeIcon(const TEnumFolder& folder);
   const TEnumFolder* FolderOf(const QTreeWidgetItem* item) const;
 
   QTreeWidget* fTree;
@@ -59,4 +63,7 @@ class TFolderTVProxy : public TFolderAdapterBase {
   bool fShowPersonalName = false;
   int32_t fSortMode = 1;
   std::unordered_map<int32_t, QTreeWidgetItem*> fNodes;
+  // Node icons by (closed image, open image, overlay): a tree of thousands
+  // of folders draws each of its few pictures once, not once a node.
+  std::map<std::tuple<int, int, int>, QIcon> fIcons;
 };
