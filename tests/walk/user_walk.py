@@ -45,6 +45,8 @@ import pictures  # noqa: E402
 PRODUCT = "Corvallumen Browser"
 
 
+# The server's channel of project records (cvclient waits for it).
+CHANNEL_PROJECTS = 1
 # The background of the Project Manager's status pages.
 STATUS_PAGE = (255, 255, 194)
 
@@ -592,8 +594,8 @@ class Walk:
         opened = wait_for("the new project to open",
                           lambda: re.findall(r"SetProject\(aProjectId=(\d+)\)", self.log()[since:]), 60)
         project = int(opened[-1])
-        script = (f'Logon {ADMIN["login"]} {ADMIN["password"]} ""\nwait 0x8008\nOpenProject {project} 2\nwait 14\n'
-                  f'quit\n')
+        script = (f'Logon {ADMIN["login"]} {ADMIN["password"]} ""\nwait 0x8008\nProjectEnum 7 {project} 0\n'
+                  f'wait {CHANNEL_PROJECTS}\nquit\n')
         self.client_output = ""
 
         def made():

@@ -148,19 +148,37 @@ class ProjectsLive : public TProjectsWindowLive {
     ASSERT_TRUE(item->isEnabled()) << item->text().toStdString();
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
   }
-  // The bookmark of the Manager's node list with the URL, shown and clicked.
-  void ClickRow(const std::string& url, Qt::KeyboardModifiers modifiers = {}) {
-    TProjectsForm& f = *Manager();
+  // The bookmark of the Manager's node list with the URL, once it is there.
+  const TEnumBookmark* NodeMark(const std::string& url) {
     const TEnumBookmark* mark = nullptr;
-    ASSERT_TRUE(RunUntil([&] {
-      mark = nullptr;
-      if (TEnumBookmarks2* list = f.NodeBookmarks())
+    RunUntil([&] {
+      if (TEnumBookmarks2* list = Manager()->NodeBookmarks())
         for (const auto& bm : list->Items())
           if (bm->Url == url) mark = bm.get();
-      return mark && f.rvProjects->ShowRecord(mark);
-    })) << url;
-    const QRect row = f.rvProjects->visualRect(f.rvProjects->currentIndex());
-    QTest::mouseClick(f.rvProjects->viewport(), Qt::LeftButton, modifiers, row.center());
+      return mark != nullptr;
+    });
+    return mark;
+  }
+  // Clicks the rows of the Manager's node list showing the bookmarks (Ctrl
+  // held after the first).
+  void ClickRows(const std::vector<std::string>& urls) {
+    TReportView& view = *Manager()->rvProjects;
+    std::vector<QModelIndex> rows;
+    for (const std::string& url : urls) {
+      const TEnumBookmark* mark = NodeMark(url);
+      ASSERT_NE(mark, nullptr) << url;
+      ASSERT_TRUE(RunUntil([&] { return view.ShowRecord(mark); })) << url;
+      rows.push_back(view.currentIndex());
+    }
+    view.clearSelection();
+    bool first = true;
+    for (const QModelIndex& row : rows) {
+      view.scrollTo(row);
+      QTest::mouseClick(view.viewport(), Qt::LeftButton, first ? Qt::KeyboardModifiers() : Qt::ControlModifier,
+                        view.visualRect(row).center());
+      first = false;
+    }
+    ASSERT_EQ(view.SelectedRecords().size(), urls.size());
   }
   // The server's child of the folder with the name (0: none).
   int32_t ServerChild(int32_t parent, const std::string& name) {
@@ -329,8 +347,8 @@ TEST_F(ProjectsLive, AnAfternoonWithProjectsReachesTheServerAndAnotherUsersRepli
   ASSERT_TRUE(Bob.Sync());
   ASSERT_TRUE(Bob.Errors().empty()) << Bob.Errors().front();
   // Admin's node list shows them without being asked; a click shows the title as text.
-  ASSERT_NO_FATAL_FAILURE(ClickRow(kPlainUrl));
-  ASSERT_NO_FATAL_FAILURE(ClickRow(kMarkedUrl));
+  ASSERT_NE(NodeMark(kPlainUrl), nullptr) << "bob's bookmarks arrive in the node list";
+  ASSERT_NO_FATAL_FAILURE(ClickRows({kMarkedUrl}));
   ASSERT_TRUE(PageShows("Bookmark Status")) << f.ShownPage();
   EXPECT_NE(f.ShownPage().find("&lt;b&gt;x&lt;/b&gt;"), std::string::npos) << f.ShownPage();
 
@@ -342,8 +360,7 @@ TEST_F(ProjectsLive, AnAfternoonWithProjectsReachesTheServerAndAnotherUsersRepli
 
   // Two rows of "Optics" added to the open project in a category typed anew.
   ASSERT_NO_FATAL_FAILURE(ClickNode(Optics));
-  ASSERT_NO_FATAL_FAILURE(ClickRow("http://127.0.0.1/optics/lens"));
-  ASSERT_NO_FATAL_FAILURE(ClickRow("http://127.0.0.1/optics/prism", Qt::ControlModifier));
+  ASSERT_NO_FATAL_FAILURE(ClickRows({"http://127.0.0.1/optics/lens", "http://127.0.0.1/optics/prism"}));
   AnswerNextModal([&](QDialog& dialog) {
     auto& form = dynamic_cast<TTransferToCategoryForm&>(dialog);
     QLineEdit* edit = form.cbCategory->lineEdit();
