@@ -89,6 +89,8 @@ class Walk:
         self.main = None
         self.runs = 0
         self.log_mark = 0
+        # The project the program opens at a logon: the user's last one.
+        self.last_project = "My First Project"
 
     def close(self, keep_work=False):
         """Ends what the walk started; its work folder (data folder, trace
@@ -194,7 +196,7 @@ class Walk:
         """The last project opens: the server says so in the trace, and the
         user sees the corner bar's folder menus come alive (they are greyed
         while no project is open)."""
-        at = self.wait_log("opening project My First Project", 120, since)
+        at = self.wait_log(f"opening project {self.last_project}", 120, since)
 
         def favorites_enabled():
             try:
@@ -594,6 +596,7 @@ class Walk:
         opened = wait_for("the new project to open",
                           lambda: re.findall(r"SetProject\(aProjectId=(\d+)\)", self.log()[since:]), 60)
         project = int(opened[-1])
+        self.last_project = "Walk Lasers"
         script = (f'Logon {ADMIN["login"]} {ADMIN["password"]} ""\nwait 0x8008\nProjectEnum 7 {project} 0\n'
                   f'wait {CHANNEL_PROJECTS}\nquit\n')
         self.client_output = ""

@@ -252,16 +252,15 @@ TEST_F(ProjectsLive, AnAfternoonWithProjectsReachesTheServerAndAnotherUsersRepli
   ASSERT_GT(lasers, 0) << "the folder is on the server";
   EXPECT_EQ(lasersSelected, lasers) << "selected on the server's answer";
   ASSERT_TRUE(RunUntil([&] { return (Project = ServerChild(lasers, "Beam")) != 0; })) << "the project is on the server";
-  Server().RunInThread([&] {
+  TEnumProject made;
+  ASSERT_TRUE(Server().RunInThread([&] {
     THeldProject held(Server(), Project);
-    EXPECT_TRUE(held);
-    if (held) {
-      EXPECT_EQ(held->Kind, fkProject);
-      EXPECT_EQ(held->OwnerId, client.GetUserId());
-      EXPECT_EQ(held->TemplateId, 0) << "the project's own block alone, no template";
-    }
-    return 0;
-  });
+    if (held) made.Assign(*held);
+    return held ? 1 : 0;
+  }));
+  EXPECT_EQ(made.Kind, fkProject);
+  EXPECT_EQ(made.OwnerId, client.GetUserId());
+  EXPECT_EQ(made.TemplateId, 0) << "the project's own block alone, no template";
 
   // Ctrl+O: the Project Manager; "Beam" clicked shows the server's status of it.
   ASSERT_NO_FATAL_FAILURE(OpenManagerByKey());
