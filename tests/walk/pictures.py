@@ -214,6 +214,8 @@ PROJECT_STRIP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "
                              "projectpics.bmp")
 TRANSPARENT = (255, 0, 255)
 ROAMRECORDER_IMAGE = 37  # the control bar's Roamrecorder button
+PROJECT_NODE_IMAGE = 43  # a project's node in the project trees
+FOLDER_IMAGE = 0  # a closed topic folder in the project trees
 
 
 def project_icon(index):
@@ -264,6 +266,22 @@ def ink_rows(image, darkest=110):
             else:
                 bands.append([y, y])
     return [tuple(b) for b in bands]
+
+
+def ink_columns(image, darkest=110, gap=12):
+    """The column spans (left, right) of dark pixels, those closer than
+    `gap` joined: the words of one row of buttons."""
+    grey = image.convert("L")
+    width, height = grey.size
+    pixels = grey.load()
+    spans = []
+    for x in range(width):
+        if any(pixels[x, y] < darkest for y in range(height)):
+            if spans and x - spans[-1][1] <= gap:
+                spans[-1][1] = x
+            else:
+                spans.append([x, x])
+    return [tuple(s) for s in spans]
 
 
 def ink_box(image, darkest=110):

@@ -45,6 +45,11 @@ import pictures  # noqa: E402
 PRODUCT = "Corvallumen Browser"
 
 
+# The server's channel of project records (cvclient waits for it).
+CHANNEL_PROJECTS = 1
+# The background of the Project Manager's status pages.
+STATUS_PAGE = (255, 255, 194)
+
 ADMIN = {"full": "Walk Administrator", "login": "walker", "desc": "Research lead",
          "email": "walker@example.org", "password": "Walk-Secret1"}
 
@@ -84,6 +89,8 @@ class Walk:
         self.main = None
         self.runs = 0
         self.log_mark = 0
+        # The project the program opens at a logon: the user's last one.
+        self.last_project = "My First Project"
 
     def close(self, keep_work=False):
         """Ends what the walk started; its work folder (data folder, trace
@@ -189,7 +196,7 @@ class Walk:
         """The last project opens: the server says so in the trace, and the
         user sees the corner bar's folder menus come alive (they are greyed
         while no project is open)."""
-        at = self.wait_log("opening project My First Project", 120, since)
+        at = self.wait_log(f"opening project {self.last_project}", 120, since)
 
         def favorites_enabled():
             try:
@@ -494,6 +501,115 @@ class Walk:
         self.wait_log("History form hidden", 30, since)
         return f"button at {button[:2]}, the bookmark's row under its category"
 
+    def projects_window(self):
+        """(d3) Ctrl+O shows the Project Manager; a project's node clicked
+        shows its status (asked of the server, painted in the preview);
+        Close hides the window. Project -> "New..." makes a project whose
+        record the server then holds."""
+        self.x.wait_active(self.main)
+        self.x.key("ctrl+o")
+        window = self.x.wait_window("^Project Manager$", 60)
+        self.x.wait_active(window)
+        wx, wy, ww, wh = self.x.geometry(window)
+        area = (wx, wy, wx + ww, wy + wh)
+        self.wait_drawn(area, "the Project Manager")
+        before = self.shot("projects-window", window)
+        pictures.assert_not_blank(before, "the Project Manager")
+        # The tree (left of the splitter) shows the projects with their
+        # picture; the user unfolds it until one shows and clicks it.
+        tree = before.crop((0, 0, min(ww, 260), wh))
+        node = pictures.find_icon(tree, pictures.project_icon(pictures.PROJECT_NODE_IMAGE))
+        for _ in range(6):
+            if node:
+                break
+            bands = pictures.ink_rows(tree)
+            if not bands:
+                raise WalkFailure("the Project Manager's tree shows no node")
+            # The first node: clicked, every branch under it unfolded ("*").
+            top, bottom = bands[0]
+            left, _, right, _ = pictures.ink_box(tree.crop((0, top, tree.width, bottom + 1)))
+            self.x.click(wx + (left + right) // 2, wy + (top + bottom) // 2)
+            self.x.key("Home", "KP_Multiply")
+            self.wait_drawn(area, "the unfolded tree")
+            tree = self.x.grab(window).crop((0, 0, min(ww, 260), wh))
+            node = pictures.find_icon(tree, pictures.project_icon(pictures.PROJECT_NODE_IMAGE))
+        if not node:
+            raise WalkFailure("the tree shows no project node")
+        unfolded = self.shot("projects-tree", window)
+        since = len(self.log())
+        self.x.click(wx + node[2] + 24, wy + (node[1] + node[3]) // 2)
+        # After the window's delay the node's status is asked of the server
+        # and shown as a page on pale yellow under the tree.
+        asked = self.wait_log("TBrowserClient.ProjectGetStatus(", 30, since)
+        chosen = int(re.search(r"projectid=(\d+)", self.log()[asked:].split("\r\n", 1)[0]).group(1))
+        preview = (0, wh // 2, min(ww, 260), wh)
+        wait_for("the node's status page under the tree",
+                 lambda: pictures.colour_share(self.x.grab(window).crop(preview), STATUS_PAGE, 4) >= 0.3, 30, 0.3)
+        self.wait_drawn(area, "the node's status")
+        status = self.shot("projects-status", window)
+        shown = status.crop(preview)
+        pictures.assert_colour_area(shown, STATUS_PAGE, "the status page's pale yellow", 0.3)
+        if len(pictures.ink_rows(shown)) < 4:
+            raise WalkFailure(f"the status page shows no lines of text: bands {pictures.ink_rows(shown)}")
+        # Close: the bottom row's buttons end with Close and Help.
+        row = pictures.ink_rows(status.crop((ww // 2, wh - 60, ww, wh)))
+        if not row:
+            raise WalkFailure("no row of buttons at the window's bottom")
+        top, bottom = row[-1][0] + wh - 60, row[-1][1] + wh - 60
+        words = pictures.ink_columns(status.crop((0, top, ww, bottom + 1)))
+        if len(words) < 2:
+            raise WalkFailure(f"the bottom row shows no Close and Help: {words}")
+        self.x.click(wx + (words[-2][0] + words[-2][1]) // 2, wy + (top + bottom) // 2)
+        self.x.wait_no_window("^Project Manager$", 30)
+
+        # Project -> "New...": the title typed, OK; the server holds the project.
+        self.x.wait_active(self.main)
+        windows = self.x.visible()
+        self.x.key("alt+p")
+        left, top, right, bottom = self.x.wait_popup(windows)
+        self.wait_drawn((left, top, right + 1, bottom + 1), "the Project menu")
+        self.x.key("Down")
+        self.shot("project-menu-new")
+        self.x.key("Return")
+        dialog = self.x.wait_window("^Create New Project$", 60)
+        self.x.wait_active(dialog)
+        dx, dy, dw, dh = self.x.geometry(dialog)
+        self.wait_drawn((dx, dy, dx + dw, dy + dh), "the new project dialog")
+        self.x.type("Walk Lasers")
+        typed = self.shot("new-project", dialog)
+        pictures.assert_not_blank(typed, "the new project dialog")
+        # The project goes into a topic folder: the user clicks the first
+        # folder of the dialog's tree (its closed-folder picture).
+        folder = pictures.find_icon(typed, pictures.project_icon(pictures.FOLDER_IMAGE))
+        if not folder:
+            raise WalkFailure("the new project dialog shows no topic folder")
+        self.x.click(dx + folder[2] + 24, dy + (folder[1] + folder[3]) // 2)
+        wait_for("the folder to be selected",
+                 lambda: pictures.changed_box(typed, self.x.grab(dialog), folder[1]), 30, 0.2)
+        self.shot("new-project-folder", dialog)
+        since = len(self.log())
+        self.x.key("Return")
+        self.x.wait_no_window("^Create New Project$", 60)
+        # The new project opens in the window; the server's record of it is
+        # read with a client of its own.
+        self.wait_log("TBrowserClient.ProjectCreate(", 30, since)
+        opened = wait_for("the new project to open",
+                          lambda: re.findall(r"SetProject\(aProjectId=(\d+)\)", self.log()[since:]), 60)
+        project = int(opened[-1])
+        self.last_project = "Walk Lasers"
+        script = (f'Logon {ADMIN["login"]} {ADMIN["password"]} ""\nwait 0x8008\nProjectEnum 7 {project} 0\n'
+                  f'wait {CHANNEL_PROJECTS}\nquit\n')
+        self.client_output = ""
+
+        def made():
+            self.client_output = self.client(script)
+            return re.search(rf'RECORD project Id={project} Name="Walk Lasers"[^\n]*', self.client_output)
+        try:
+            record = wait_for("the new project at the server", made, 120, 1.0)
+        except WalkFailure as e:
+            raise WalkFailure(f"{e}; cvclient said: {self.client_output[-1500:]}") from None
+        return f"status of node {chosen}, new project {record.group(0)!r}"
+
     def wait_drawn(self, area, what):
         """The screen's area (left, top, right, bottom) shows something that
         has stopped changing: a window drawn whole."""
@@ -647,6 +763,7 @@ def main():
              ("c bookmark to the project", walk.bookmark),
              ("d a Favorites shortcut, toolbar Back/Forward/Refresh", walk.favorites_and_toolbar),
              ("d2 the Roamrecorder button shows the history window", walk.roamrecorder),
+             ("d3 the Project Manager and a new project", walk.projects_window),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("f closed by the window manager", walk.close_with_window_manager),
              ("g restart: logon, the last project again", walk.restart)]
