@@ -1,5 +1,6 @@
 #include "workspace/LittleHorzTabs.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -161,6 +162,10 @@ void TLittleHorzTabs::PaintButton(QPainter& painter, TSide side) const {
   QStyleOption option;
   option.initFrom(this);
   option.rect = ButtonRect(side);
+  // The buttons look like the desktop's buttons whatever colours the strip
+  // takes from its parent: white text on a dark frame would draw white
+  // arrows on a light button face.
+  option.palette = QApplication::palette(this);
   // One look per button, in this order: disabled, pressed, hot, normal.
   option.state &= ~(QStyle::State_Enabled | QStyle::State_MouseOver | QStyle::State_HasFocus);
   if (button.Enabled && isEnabled()) {

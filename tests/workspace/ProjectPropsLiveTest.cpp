@@ -24,6 +24,7 @@
 #include "testsupport/LiveClient.h"
 #include "ui/forms/FBase.h"
 #include "workspace/EditProjectProperties.h"
+#include "workspace/FProjectCategories.h"
 #include "workspace/FProjectProps.h"
 
 using testsupport::Pump;
@@ -211,6 +212,31 @@ TEST_F(ProjectPropsLive, TheBillingReferenceStaysWhileAnotherUserHasTheProjectOp
   EXPECT_EQ(boxes, std::vector<std::string>{"Billing reference can not be changed while there are active users in this project"});
   EXPECT_EQ(whileOpen, before);
   EXPECT_EQ(afterLeaving, before + "y");
+}
+
+// The Categories button of the dialog the commands run opens the project's
+// categories dialog on the same project.
+TEST_F(ProjectPropsLive, TheCategoriesButtonOpensTheProjectsCategories) {
+  TLiveClient bea;
+  ASSERT_TRUE(LogOnAsWindow(bea, "bea", "bea-pw"));
+  TEnumProject* record = nullptr;
+  bea.Api.Projects.Acquire(Lens, record);
+  ASSERT_TRUE(Pump([&] { return record->ProjectGuid != TGuid{}; }));
+  std::string opened;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto& form = static_cast<TProjectPropertiesForm&>(dialog);
+    WaitForRecord(form);
+    AnswerNextModal([&](QDialog& categories) {
+      if (dynamic_cast<TProjectCategoriesForm*>(&categories)) opened = categories.windowTitle().toStdString();
+      return int(QDialog::Rejected);
+    });
+    EXPECT_TRUE(form.btnCategories->isEnabled());
+    QTest::mouseClick(form.btnCategories, Qt::LeftButton);
+    return int(QDialog::Rejected);
+  });
+  EXPECT_FALSE(EditProjectProperties(bea.Api, bea.Hub(), Lens));
+  EXPECT_FALSE(opened.empty()) << "the categories dialog was shown";
+  bea.Api.Projects.Release(record);
 }
 
 }  // namespace
