@@ -65,8 +65,9 @@ TNewProjectForm::~TNewProjectForm() {
   fPersonalProxy.reset();
 }
 
-int TNewProjectForm::Execute(TBrowserClient& client, THooks& hub, QWidget* owner) {
+int TNewProjectForm::Execute(TBrowserClient& client, THooks& hub, QWidget* owner, bool wizardOffered) {
   TNewProjectForm form(client, hub, owner);
+  form.btnUseWizard->setEnabled(wizardOffered);
   return RunModal(&form);
 }
 

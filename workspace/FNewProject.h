@@ -44,7 +44,8 @@ class TNewProjectForm : public TBaseForm {
 
   // Runs the dialog: QDialog::Accepted when a project was asked of the
   // server, kNewProjectUseWizard for the wizard, else QDialog::Rejected.
-  static int Execute(TBrowserClient& client, THooks& hub, QWidget* owner);
+  // "Use Wizard" stays greyed unless the wizard is there to take over.
+  static int Execute(TBrowserClient& client, THooks& hub, QWidget* owner, bool wizardOffered = false);
 
   // The trees' access filters (ui/adapters/FolderAccess.h).
   void WorkFolderFilter(const TEnumFolder& node, int32_t& state) const;

@@ -169,7 +169,7 @@ void TProjectsForm::menuProjectTreeviewPopup() {
       {miProjectOpen, state.Open},
       {miProjectNew ? miProjectNew->menuAction() : nullptr, state.New},
       {miProjectNewFolder, state.Folder},
-      {miProjectNewProject, state.Project},
+      {miProjectNewProject, state.Project && ProjectsServices().Offers(IProjectsServices::TService::NewProjectWizard)},
       {miProjectMove, state.Move},
       {miProjectDelete, state.Delete},
       {miProjectProperties, state.Properties},

@@ -58,7 +58,9 @@ class IProjectsServices {
  public:
   virtual ~IProjectsServices() = default;
 
-  enum class TService { SearchDialog, Export, ViewResource, SaveResource, LinkCheck };
+  // NewProjectWizard: the wizard the main window starts for a new project
+  // in a folder (the tree's "&Project...").
+  enum class TService { SearchDialog, Export, ViewResource, SaveResource, LinkCheck, NewProjectWizard };
   // Whether the service is there; the window greys the commands that need
   // one that is not.
   virtual bool Offers(TService) const { return false; }

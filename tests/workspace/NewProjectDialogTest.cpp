@@ -280,7 +280,7 @@ TEST_F(NewProjectDialog, UseWizardEndsWithTheWizardsResultAndSendsNothing) {
     QTest::mouseClick(form.btnUseWizard, Qt::LeftButton);
     return int(QDialog::Accepted);  // not used: the button closed it
   });
-  EXPECT_EQ(TNewProjectForm::Execute(A.Api, A.Hub(), nullptr), kNewProjectUseWizard);
+  EXPECT_EQ(TNewProjectForm::Execute(A.Api, A.Hub(), nullptr, true), kNewProjectUseWizard);
   ASSERT_TRUE(A.Sync());
   EXPECT_EQ(ServerChildren(PriorArt), before);
 }

@@ -2,7 +2,10 @@
 // does (export, the link check, viewing and saving a resource) stay greyed
 // while their service is missing, and work once it is there: checked on
 // the real buttons and by popping the real menus.
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QTreeWidget>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,22 @@ TEST_P(ProjectsGreying, CommandsFollowWhetherTheirServiceIsThere) {
   } else {
     EXPECT_TRUE(Services.Calls.empty()) << Services.Calls.front();
   }
+
+  // The tree's "&Project..." on a topic folder hands over to the new-project
+  // wizard: greyed while the wizard is missing.
+  ClickNode(Data().Folder);
+  QTreeWidgetItem* folder = NodeItem(Data().Folder);
+  ASSERT_NE(folder, nullptr);
+  const QPoint at = Form->tvProjects->visualItemRect(folder).center();
+  QTest::mouseClick(Form->tvProjects->viewport(), Qt::RightButton, {}, at);
+  if (!Form->menuProjectTreeview->isVisible()) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, Form->tvProjects->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(Form->tvProjects->viewport(), &event);
+  }
+  ASSERT_TRUE(Pump([&] { return Form->menuProjectTreeview->isVisible(); }));
+  EXPECT_TRUE(Form->miProjectNewFolder->isEnabled());
+  EXPECT_EQ(Form->miProjectNewProject->isEnabled(), c.Enabled);
+  Form->menuProjectTreeview->hide();
 }
 
 const TGreyCase kGreyCases[] = {

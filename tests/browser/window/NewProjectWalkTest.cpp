@@ -157,17 +157,22 @@ TEST_F(NewProjectWalk, NewFromTheProjectMenuMakesAFolderAndTheProjectInIt) {
   EXPECT_EQ(Reached("Command miProjectNewClick"), 0);
 }
 
-TEST_F(NewProjectWalk, UseWizardStartsTheWizardInItsCreateModeAndAFolderStartsItThere) {
+TEST_F(NewProjectWalk, UseWizardIsGreyedUntilTheWizardExistsAndAFolderStartsItThere) {
   OpenLoggedOnWindow();
   ShowWindow();
+  bool wizardGreyed = false;
   AnswerNextModal([&](QDialog& dialog) {
-    if (auto* form = dynamic_cast<TNewProjectForm*>(&dialog)) QTest::mouseClick(form->btnUseWizard, Qt::LeftButton);
+    if (auto* form = dynamic_cast<TNewProjectForm*>(&dialog)) {
+      wizardGreyed = !form->btnUseWizard->isEnabled();
+      QTest::mouseClick(form->btnUseWizard, Qt::LeftButton);
+    }
     return int(QDialog::Rejected);
   });
   ASSERT_TRUE(ChooseFromProjectMenu("miProjectNew"));
   EXPECT_EQ(ClearModalAnswers(), 0u);
-  // Posted: the wizard starts once the menu's event is done.
-  EXPECT_TRUE(RunUntil([&] { return Reached("ShowNewProjectWizard(create)") == 1; }));
+  EXPECT_TRUE(wizardGreyed);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Reached("ShowNewProjectWizard(create)"), 0) << "a greyed button starts nothing";
   EXPECT_EQ(Reached("ShowNewProjectWizard"), 0);
 
   StartNewProjectInFolder(*Window, 0);
