@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
@@ -12,6 +13,30 @@
 #include <vector>
 
 namespace benchtiming {
+
+// The longest gap between two turns of the event loop while it is watched
+// (a GUI's worst stand-still), in milliseconds.
+class TStallWatch {
+ public:
+  TStallWatch() {
+    fTick.setInterval(5);
+    QObject::connect(&fTick, &QTimer::timeout, [this] { Longest = std::max(Longest, fSince.restart()); });
+  }
+  void Start() {
+    Longest = 0;
+    fSince.start();
+    fTick.start();
+  }
+  void Stop() {
+    fTick.stop();
+    Longest = std::max(Longest, fSince.elapsed());  // the stretch since the last turn counts too
+  }
+  qint64 Longest = 0;
+
+ private:
+  QTimer fTick;
+  QElapsedTimer fSince;
+};
 
 inline double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();

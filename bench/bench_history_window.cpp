@@ -48,31 +48,6 @@ namespace {
 constexpr int kBookmarks = 20000, kVisits = 100000, kCategories = 50;
 const char* const kWords[] = {"Laser", "optics", "Fibre", "photon", "Spectra", "guide", "Patent", "index", "beam", "Lens"};
 
-// The longest gap between two turns of the event loop while it is watched.
-class TStallWatch {
- public:
-  TStallWatch() {
-    fTick.setInterval(5);
-    QObject::connect(&fTick, &QTimer::timeout, [this] {
-      Longest = std::max(Longest, fSince.restart());
-    });
-  }
-  void Start() {
-    Longest = 0;
-    fSince.start();
-    fTick.start();
-  }
-  void Stop() {
-    fTick.stop();
-    Longest = std::max(Longest, fSince.elapsed());  // the stretch since the last turn counts too
-  }
-  qint64 Longest = 0;
-
- private:
-  QTimer fTick;
-  QElapsedTimer fSince;
-};
-
 // Closes whatever popup a context menu opened.
 void ClosePopups() {
   while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
@@ -122,7 +97,7 @@ int main(int argc, char** argv) {
   TEnumResources2 resources;
 
   // ---- the first show
-  TStallWatch stall;
+  benchtiming::TStallWatch stall;
   double firstShow = 1e30;
   qint64 longestStall = 0;
   std::unique_ptr<THistoryForm> form;

@@ -44,29 +44,6 @@ constexpr int kBookmarks = 100000, kCategories = 50, kComments = 50, kTopicFolde
 constexpr int32_t kUser = 5, kProject = 11;
 const char* const kWords[] = {"Laser", "optics", "Fibre", "photon", "Spectra", "guide", "Patent", "index", "beam", "Lens"};
 
-// The longest gap between two turns of the event loop while it is watched.
-class TLoopStall {
- public:
-  TLoopStall() {
-    fTick.setInterval(5);
-    QObject::connect(&fTick, &QTimer::timeout, [this] { Longest = std::max(Longest, fSince.restart()); });
-  }
-  void Start() {
-    Longest = 0;
-    fSince.start();
-    fTick.start();
-  }
-  void Stop() {
-    fTick.stop();
-    Longest = std::max(Longest, fSince.elapsed());
-  }
-  qint64 Longest = 0;
-
- private:
-  QTimer fTick;
-  QElapsedTimer fSince;
-};
-
 void AddFolder(TBrowserClient& client, int32_t id, uint8_t kind, int32_t parent, const char* name) {
   auto node = std::make_unique<TEnumFolder>();
   node->Id = id;
@@ -118,7 +95,7 @@ int main(int argc, char** argv) {
   deps.Client = &client;
   deps.Hub = &hub;
   deps.Clock = &clock;
-  TLoopStall stall;
+  benchtiming::TStallWatch stall;
   double fillMs = 1e30;
   qint64 fillStall = 0;
   for (int run = 0; run < 3; ++run) {
