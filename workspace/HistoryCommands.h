@@ -24,6 +24,7 @@
 #include <string>
 
 #include "workspace/HistoryProxy.h"
+#include "workspace/ProjectItemCommands.h"
 
 class QAction;
 class QMenu;
@@ -185,13 +186,7 @@ class THistoryCommands : public QObject {
   // ---- what the commands ask of the client (HistoryItemOpen.cpp)
   // What the commands need to know of the open project (from its record
   // or, without one, from its folder node); false without an open project.
-  struct TProjectFacts {
-    int32_t Id = 0;
-    std::string Name;
-    int32_t Author = 0;  // who may delete anyone's items under the author lock
-    uint8_t Flags = 0;
-    bool Personal = false;
-  };
+  using TProjectFacts = TItemProjectFacts;
   bool OpenProject(TProjectFacts& project) const;
   std::string OpenProjectName() const;
   bool HasRight(uint8_t category, uint8_t right) const;

@@ -12,19 +12,9 @@
 #include "workspace/FHistory.h"
 #include "workspace/HistoryCommands.h"
 #include "workspace/HistoryWindowPort.h"
+#include "workspace/ProjectItemCommands.h"
 
 namespace {
-
-// Delete modes: mark for deletion, or delete for good.
-constexpr uint8_t kMarkDeleted = 1;
-constexpr uint8_t kDeletePermanently = 2;
-
-// One id as the remote operations take id lists: 4 bytes, little-endian.
-std::string PackedId(int32_t id) {
-  std::string out(4, '\0');
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((static_cast<uint32_t>(id) >> (8 * i)) & 0xFF);
-  return out;
-}
 
 // What a delete or transfer says and sends for one kind of item.
 struct TItemFacts {
@@ -49,14 +39,6 @@ bool FactsOf(const TProxyRecord& record, TItemFacts& facts) {
   return true;
 }
 
-// The author lock keeps an item from everyone but its creator and the project's author.
-bool AuthorLockRefuses(uint8_t projectFlags, int32_t author, int32_t user, int32_t creator, const char* noun) {
-  if ((projectFlags & pfAuthorLock) == 0 || user == creator || user == author) return false;
-  DoError(0, erfInformation,
-          std::string("Project is author locked - only the creator of this ") + noun + " can delete it");
-  return true;
-}
-
 bool Confirmed(const std::string& question) {
   return MessageDlg(question, TMsgDlgType::Confirmation, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
@@ -69,25 +51,8 @@ void THistoryCommands::miBookmarkDeleteClick() {
 }
 
 void THistoryCommands::DeleteItem(const TProxySender&, const TProxyRecord& record) {
-  TItemFacts item;
   TProjectFacts project;
-  if (!FactsOf(record, item) || !OpenProject(project)) return;
-  TBrowserClient& client = fForm.Client();
-  const int32_t user = client.GetUserId();
-  // Told here before the question; the server refuses such a delete too.
-  if (AuthorLockRefuses(project.Flags, project.Author, user, item.CreatorId, item.Noun)) return;
-  const bool permanent = client.IsAdministrator() || project.Personal;
-  const std::string question =
-      std::string(permanent ? "Permanently delete selected " : "Delete selected ") + item.Noun + "?";
-  if (!Confirmed(question)) return;
-  const uint8_t mode = permanent ? kDeletePermanently : kMarkDeleted;
-  const std::string ids = PackedId(item.Id);
-  if (record.Bookmark())
-    client.BookmarkDeletePend(project.Id, ids, mode);
-  else if (record.Snippet())
-    client.SnippetDelete(project.Id, ids, mode);
-  else
-    client.ResourceDeletePend(project.Id, ids, mode);
+  if (OpenProject(project)) DeleteProjectItem(fForm.Client(), project, record);
 }
 
 // The list's key always marks for deletion, but it honours the author lock
@@ -95,10 +60,10 @@ void THistoryCommands::DeleteItem(const TProxySender&, const TProxyRecord& recor
 void THistoryCommands::DeleteBookmarkKey(const TProxySender&, const TEnumBookmark& bookmark) {
   TProjectFacts project;
   if (!OpenProject(project)) return;
-  if (AuthorLockRefuses(project.Flags, project.Author, fForm.Client().GetUserId(), bookmark.CreatorId, "bookmark"))
+  if (AuthorLockRefuses(project, fForm.Client().GetUserId(), bookmark.CreatorId, "bookmark"))
     return;
   if (!Confirmed("Delete selected bookmark?")) return;
-  fForm.Client().BookmarkDeletePend(project.Id, PackedId(bookmark.Id), kMarkDeleted);
+  fForm.Client().BookmarkDeletePend(project.Id, PackedId(bookmark.Id), kItemMarkDeleted);
 }
 
 void THistoryCommands::miBookmarksTransferClick() {

@@ -25,46 +25,19 @@
 #include "workspace/HistoryCommands.h"
 #include "workspace/HistoryWindowPort.h"
 #include "workspace/PrivilegeText.h"
+#include "workspace/ProjectItemCommands.h"
 
 namespace {
 
 constexpr uint16_t kSnippetModifyMissing = 6017;
-constexpr uint16_t kResourceModifyMissing = 6018;
 constexpr uint16_t kBookmarkModifyMissing = 6019;
-constexpr uint16_t kResourceViewMissing = 6050;
-// The snippet box's sub-code that shows a snippet.
-constexpr int32_t kShowSnippet = 0x80;
-// A resource whose file name the user may not change.
-constexpr uint8_t kResourceFixedName = 0x40;
 
 void Information(const std::string& text) { DoError(0, erfInformation, text); }
 
 }  // namespace
 
 bool THistoryCommands::OpenProject(TProjectFacts& project) const {
-  const TBrowserClient& client = fForm.Client();
-  const int32_t id = client.CurrentProjectId;
-  if (id <= 0) return false;
-  project = TProjectFacts();
-  project.Id = id;
-  if (const TEnumProject* record = client.Projects.FindProject(id)) {
-    project.Name = record->Name;
-    project.Author = ProjectAuthor(*record);
-    project.Flags = record->Flags;
-    project.Personal = IsPersonalProject(*record);
-    return true;
-  }
-  // Without the project's record its folder node says what the commands need.
-  const TEnumFolder* folder = client.Folders.FindById(id);
-  if (!folder) return false;
-  TEnumProject standIn;
-  standIn.Kind = folder->Kind;
-  standIn.Flags = folder->Flags;
-  project.Name = folder->Name;
-  project.Author = folder->OwnerId;
-  project.Flags = folder->Flags;
-  project.Personal = IsPersonalProject(standIn);
-  return true;
+  return ProjectFactsOf(fForm.Client(), fForm.Client().CurrentProjectId, project);
 }
 
 std::string THistoryCommands::OpenProjectName() const {

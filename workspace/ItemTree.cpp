@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kKindRole = Qt::UserRole;
-constexpr int kPointerRole = Qt::UserRole + 1;
 constexpr size_t kCaptionLimit = 255;
 
 // Counts a scope in which the core moves the selection itself.

@@ -40,6 +40,9 @@ class TItemTree {
   // placed one goes after it).
   using TItemOrder = std::function<int(const TProxyRecord& existing, const TProxyRecord& placed)>;
 
+  // What a node carries: its record's kind and address (RecordOf).
+  static constexpr int kKindRole = Qt::UserRole;
+  static constexpr int kPointerRole = Qt::UserRole + 1;
   // The image numbers a node shows (the dumps read them too).
   static constexpr int kImageRole = Qt::UserRole + 2;
   static constexpr int kOverlayRole = Qt::UserRole + 3;

@@ -21,7 +21,6 @@ constexpr TGreyedMenuItem kItems[] = {
     {"miProjectEmailLink", "Not available yet: the e-mail composer."},
     {"miSendEmail", "Not available yet: the e-mail composer."},
     {"miViewSnippets", "Not available yet: snippets."},
-    {"miViewDomainsift", "Not available yet: the Domainsift window."},
     {"miViewExplorerBar", "Not available yet: the Explorer bar."},
     {"miViewProjectPage", "Not available yet: project documents."},
     {"miViewStickyNotes", "Not available yet: sticky notes."},

@@ -40,6 +40,7 @@
 
 class THooks;
 class TProjectsWindowPort;
+class TSiteItemsWindowPort;
 class TMsgTarget;
 class TSettings;
 class TSplashForm;
@@ -174,6 +175,8 @@ class TBrowserForm : public QMainWindow {
   TWindowServices& Services();
   // The Project Manager of the logon (browser/window/ProjectsWindowPort.h).
   TProjectsWindowPort& ProjectsWindow();
+  // Domainsift's window (made hidden during start-up).
+  TSiteItemsWindowPort& SiteItemsWindow();
   bool Closing() const { return fClosing; }
 
   const TShownBox& LastShownBox() const { return fLastBox; }
@@ -387,6 +390,7 @@ class TBrowserForm : public QMainWindow {
   TWindowPageCommands& PageCommandSide();
   std::unique_ptr<TWindowServices> fServices;
   std::unique_ptr<TProjectsWindowPort> fProjectsWindow;
+  std::unique_ptr<TSiteItemsWindowPort> fSiteItemsWindow;
   std::unique_ptr<TSmallWindowCommands> fSmallWindows;  // made at first use
   std::unique_ptr<TWindowMenuPorts> fMenuPorts;
   std::unique_ptr<TMainMenu> fMainMenu;

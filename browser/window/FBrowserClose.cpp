@@ -15,6 +15,7 @@
 #include "browser/viewer/PageBookmarks.h"
 #include "browser/viewer/SnapshotCommands.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/FrameCallbacks.h"
 #include "browser/window/SleepInhibitor.h"
 #include "browser/window/SmallWindowCommands.h"
@@ -221,7 +222,7 @@ void TBrowserForm::FormDestroy() {
     if (fProjectsWindow) fProjectsWindow->Release();
     seam::FreeFindWindows();
     seam::FreeTodoWindow();
-    seam::FreeSiteItemsWindow();
+    if (fSiteItemsWindow) fSiteItemsWindow->Release();
     seam::FreeBriefcaseWindow();
   }
   // The clip pad leaves the hub (and saves a change) while both are there.

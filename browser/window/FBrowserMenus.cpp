@@ -24,6 +24,7 @@
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/OURLFrame.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/FrameCallbacks.h"
 #include "browser/window/HistoryWindowPort.h"
 #include "browser/window/NewProjectCommand.h"
@@ -145,6 +146,11 @@ void TBrowserForm::SetPageFontSize(int step) {
   if (!fClient) return;
   fClient->GUIConfig.SetFontSize(static_cast<uint8_t>(step));
   fHooks->Fire(chUserGUI | 0x8000, 0);
+}
+
+TSiteItemsWindowPort& TBrowserForm::SiteItemsWindow() {
+  if (!fSiteItemsWindow) fSiteItemsWindow = std::make_unique<TSiteItemsWindowPort>(*this);
+  return *fSiteItemsWindow;
 }
 
 TProjectsWindowPort& TBrowserForm::ProjectsWindow() {

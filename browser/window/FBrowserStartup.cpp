@@ -10,6 +10,7 @@
 #include "browser/session/WallClockWatch.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/SleepInhibitor.h"
 #include "browser/window/StartupChecks.h"
 #include "browser/window/WindowChrome.h"
@@ -135,6 +136,7 @@ void TBrowserForm::WMStartup() {
     ReadCommandLineFiles(CmdLine(), fCommandLineFiles);
     Step("Startup", 28);
     seam::CreateSecondaryWindows();
+    SiteItemsWindow().Create();
     Step("Startup", 29);
     if (fJustInstalled) {
       fSettings->ShowTipOfDayOnStartup = true;

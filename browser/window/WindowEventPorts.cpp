@@ -142,8 +142,10 @@ void TWindowEventPorts::SetStatusGraphShown(bool shown) {
 
 bool TWindowEventPorts::ClientAndProjectOpen() const { return fWindow.Client() && fWindow.CurrentProjectId() != 0; }
 
+// The site-items window works from the page's address alone: a page's
+// frames add nothing it would show.
 void TWindowEventPorts::SiteItemsFrame(intptr_t tab) {
-  if (tab) seam::Reached("SiteItemsFrame");
+  (void)tab;
 }
 
 void TWindowEventPorts::FindSiteItems(const std::string& url) {

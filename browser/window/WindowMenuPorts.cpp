@@ -12,6 +12,7 @@
 #include "browser/viewer/tab/OURLFrame.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/HistoryWindowPort.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowLogic.h"
@@ -176,6 +177,7 @@ TMenuWindowState TWindowMenuPorts::WindowState() const {
   state.MainWindowActive = fWindow.isActiveWindow();
   if (const TWindowProjects* projects = fWindow.Projects(); projects && projects->History().Form())
     state.HistoryWindow = projects->History().Visible() ? TWindowPresence::Visible : TWindowPresence::Hidden;
+  state.SiteItemsWindow = fWindow.SiteItemsWindow().Presence();
   return state;
 }
 
@@ -192,7 +194,7 @@ void TWindowMenuPorts::SetPageFontSize(int step) { fWindow.SetPageFontSize(step)
 void TWindowMenuPorts::SetHideMode(bool hide) { fWindow.SetHideMode(hide); }
 bool TWindowMenuPorts::HideMode() const { return fWindow.HideMode(); }
 void TWindowMenuPorts::AddBookmarkForPage(bool project) { fWindow.AddBookmarkForPage(project); }
-void TWindowMenuPorts::ToggleSiteItemsWindow() { seam::ToggleSiteItemsWindow(); }
+void TWindowMenuPorts::ToggleSiteItemsWindow() { fWindow.SiteItemsWindow().Toggle(); }
 void TWindowMenuPorts::ShowSecuritySettings() {
   if (fWindow.ViewerSide()) ::ShowSecuritySettings(*fWindow.ViewerSide(), DialogOwner());
 }
@@ -252,7 +254,7 @@ void TWindowMenuPorts::KeywordWindowNotify(int code) { seam::KeywordWindowNotify
 void TWindowMenuPorts::TempHideSecondaryWindows(bool hide) {
   seam::TempHideKeywordWindow(hide);
   if (TWindowProjects* projects = fWindow.Projects()) projects->History().TempHide(hide);
-  seam::TempHideSiteItemsWindow(hide);
+  fWindow.SiteItemsWindow().TempHide(hide);
 }
 void TWindowMenuPorts::FireHub(int code, intptr_t tab, const std::string& text) { fWindow.Hooks().Fire(code, tab, text); }
 

@@ -14,6 +14,7 @@
 #include "browser/viewer/ResearchLogBook.h"
 #include "browser/viewer/SnapshotCommands.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/HistoryWindowPort.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowSeams.h"
@@ -108,7 +109,10 @@ void TWindowProjects::ResetProjectClock() { fWindow.Chrome()->ResetProjectClock(
 void TWindowProjects::ClockTotals(double& totalActive, double& totalPaused, double& visitActive) {
   fWindow.Chrome()->ClockTotals(totalActive, totalPaused, visitActive);
 }
-void TWindowProjects::ReleaseHistoryWindow() { fHistory->Release(); }
+void TWindowProjects::ReleaseHistoryWindow() {
+  fHistory->Release();
+  fWindow.SiteItemsWindow().SetItems(nullptr);
+}
 void TWindowProjects::ResetProjectChrome() { fWindow.Chrome()->ResetProjectChrome(); }
 std::string TWindowProjects::SaveAutoResumeUrls() {
   return fWindow.Viewer() ? fWindow.Viewer()->OpenTabs().SaveAutoResumeUrls() : std::string();
@@ -139,6 +143,7 @@ void TWindowProjects::SetNewSinceChoice(bool sinceLastAccessEnabled) {
 }
 void TWindowProjects::CreateHistoryWindow(const TProjectLists& lists) {
   fHistory->Create(lists, Panes.Bookmarks().RatingMode(), Panes.Navigation().RatingMode());
+  fWindow.SiteItemsWindow().SetItems(&lists);
 }
 void TWindowProjects::UpdateToDoCounter() { fWindow.Chrome()->UpdateToDoCounter(); }
 void TWindowProjects::OpenProjectDocuments(const TEnumProject&) { seam::Reached("OpenProjectDocuments"); }

@@ -33,17 +33,10 @@ inline void ShowImportProjectWizard(const std::string& file) {
   Reached("ShowImportProjectWizard");
   (void)file;
 }
-inline void CreateSecondaryWindows() { Reached("CreateSecondaryWindows"); }  // collab, download status, clip pad, site items
-// The site-items window is given the page's URL: true when it then holds items.
-inline bool FindSiteItems(const std::string& url) {
-  Reached("FindSiteItems");
-  (void)url;
-  return false;
-}
+inline void CreateSecondaryWindows() { Reached("CreateSecondaryWindows"); }  // collab, download status, clip pad
 // The windows of a logon that later issues build, each freed at close.
 inline void FreeFindWindows() { Reached("FreeFindWindows"); }
 inline void FreeTodoWindow() { Reached("FreeTodoWindow"); }
-inline void FreeSiteItemsWindow() { Reached("FreeSiteItemsWindow"); }
 
 // ---- snippet box, snippets, briefcase ---------------------------------------
 // The snippet properties dialog ("Snippets"): true on OK, never yet.
@@ -161,17 +154,13 @@ inline void SetExplorerBarItemVisible(int item, bool visible) {
   Reached("SetExplorerBarItemVisible");
   (void)item, (void)visible;
 }
-// Domainsift's window.
-inline void ToggleSiteItemsWindow() { Reached("ToggleSiteItemsWindow"); }
 // The keyword window follows the current tab (codes 193 to 195).
 inline void KeywordWindowNotify(int code) {
   Reached("KeywordWindowNotify");
   (void)code;
 }
-// The site-items window ("Project wizards") and the keyword window ("Keyword
-// highlighting and find") give way while no browser tab is current, and come
-// back only when they were visible.
-inline void TempHideSiteItemsWindow(bool hide) { Reached(hide ? "TempHideSiteItemsWindow" : "TempShowSiteItemsWindow"); }
+// The keyword window ("Keyword highlighting and find") gives way while no
+// browser tab is current, and comes back only when it was visible.
 inline void TempHideKeywordWindow(bool hide) { Reached(hide ? "TempHideKeywordWindow" : "TempShowKeywordWindow"); }
 // The pane showing on the first page refreshes (its section).
 inline void RefreshPane(int section) {

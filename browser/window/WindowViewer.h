@@ -76,6 +76,8 @@ class TWindowViewer final : public ISecuritySettingsHost {
   // The site-items window is given the page's address; the glyph shows
   // whether it holds items.
   void FindSiteItems(const std::string& url);
+  // The site-items window changed: the current page is asked for again.
+  void RefreshSiteItems();
 
  private:
   // WindowViewerChrome.cpp
@@ -87,4 +89,5 @@ class TWindowViewer final : public ISecuritySettingsHost {
   std::unique_ptr<TSnapshotCommands> fSnapshots;
   TSiteItemsGlyph fSiteGlyph;
   std::string fSiteItemsUrl;  // the address the site-items window was given last
+  bool fRefreshingSiteItems = false;
 };

@@ -12,6 +12,7 @@
 #include "browser/viewer/FirstPage.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowSeams.h"
 #include "ui/forms/WindowTimers.h"
@@ -47,7 +48,17 @@ void TWindowViewer::FindSiteItems(const std::string& url) {
   // The site-items window is asked once per address shown.
   if (url == fSiteItemsUrl) return;
   fSiteItemsUrl = url;
-  fSiteGlyph.Update(!url.empty() && seam::FindSiteItems(url));
+  fSiteGlyph.Update(!url.empty() && fWindow.SiteItemsWindow().FindSiteItems(url));
+}
+
+void TWindowViewer::RefreshSiteItems() {
+  // Asked again however often: the window's change may be the items'.
+  if (fRefreshingSiteItems) return;
+  fRefreshingSiteItems = true;
+  TBrowserTabSheet* tab = fFrame.CurrentBrowserTab();
+  fSiteItemsUrl = tab ? tab->URL() : std::string();
+  fSiteGlyph.Update(!fSiteItemsUrl.empty() && fWindow.SiteItemsWindow().FindSiteItems(fSiteItemsUrl));
+  fRefreshingSiteItems = false;
 }
 
 void TWindowViewer::ShowMetaTagsHint() {
