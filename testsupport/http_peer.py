@@ -7,6 +7,7 @@ User-Agent), so a test that drives another process can see what it asked for.
   GET  /data?size=N  N bytes of a fixed pattern (byte i is i*7+3 mod 256)
   GET  /slow         announces 10 MB, sends 1 KB every 50 ms until the client goes
   GET  /missing      404
+  GET  /docs/PATH    a small page titled "Page PATH" (a site of pages)
   GET  /html?b=HTML  the page HTML as text/html (UTF-8); lm=TEXT adds a
                      Last-Modified header; hold=1 announces more than it
                      sends and keeps sending blanks, so the page never ends
@@ -68,6 +69,10 @@ class Handler(BaseHTTPRequestHandler):
                 pass
         elif url.path == "/html":
             self.send_page(parse_qs(url.query, keep_blank_values=True))
+        elif url.path.startswith("/docs/"):
+            name = url.path[len("/docs/"):]
+            page = "<html><head><title>Page %s</title></head><body><p>%s</p></body></html>" % (name, name)
+            self.send_page({"b": [page]})
         else:
             self.send_bytes(404, b"not here", "text/plain")
 

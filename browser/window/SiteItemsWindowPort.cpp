@@ -75,3 +75,5 @@ void TSiteItemsWindowPort::Changed() {
   if (fWindow.Closing()) return;
   if (TWindowViewer* viewer = fWindow.ViewerSide()) viewer->RefreshSiteItems();
 }
+
+TSiteItemsForm* TSiteItemsWindowPort::Form() const { return fForm.data(); }

@@ -35,7 +35,7 @@ class TSiteItemsWindowPort {
   // and comes back only when it was visible.
   void TempHide(bool hide);
   TWindowPresence Presence() const;
-  TSiteItemsForm* Form() const { return fForm.data(); }
+  TSiteItemsForm* Form() const;
 
  private:
   // The window changed (shown, hidden, items came or went): the current

@@ -11,6 +11,8 @@
 #include <QRadioButton>
 #include <QDateEdit>
 
+#include "browser/window/SiteItemsWindowPort.h"
+#include "workspace/FSiteItems.h"
 #include "ViewerFrameSupport.h"
 #include "WindowTestSupport.h"
 #include "browser/chrome/BrowserStatusPanels.h"
@@ -206,9 +208,10 @@ TEST_F(WindowViewerSide, TheChromeFollowsTheFramesTabsAndCurrentPage) {
             0u)
       << hint();
 
-  // The site-items window is asked each time the address shown changes
+  // The site-items window is given the address shown each time it changes
   // (plain, tagged, plain, tagged); none has items here.
-  EXPECT_EQ(std::count(seams.Names.begin(), seams.Names.end(), "FindSiteItems"), 4);
+  ASSERT_NE(Form().SiteItemsWindow().Form(), nullptr);
+  EXPECT_EQ(Form().SiteItemsWindow().Form()->PageUrl(), "http://fake.test/tagged");
   EXPECT_EQ(Frame().UrlBox().ImageIndex(), TSiteItemsGlyph::kNoItems);
   EXPECT_FALSE(Form().Timers().IsSet(TBrowserForm::kTimerSiteItems));
 

@@ -1,0 +1,159 @@
+// Domainsift in the assembled main window, logged on as "admin" to the
+// window's own server: admin's project "Site survey" holds bookmarks of two
+// pages of a real HTTP server on 127.0.0.1 (/docs/a/p1.html, /docs/b/p2.html);
+// a tab shows p1 as that server serves it. A second client of admin's (B)
+// works in the same project. Shared by the live and the on-display tests,
+// which drive the window by real clicks and keys.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTreeWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeBrowserEngine.h"
+#include "LoggedOnWindowTest.h"
+#include "browser/chrome/MainMenu.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/window/SiteItemsWindowPort.h"
+#include "browser/window/WindowViewer.h"
+#include "core/Streams.h"
+#include "core/ogeturl.h"
+#include "core/records/EnumBookmarks.h"
+#include "rpc/EnumBookmarks2.h"
+#include "testsupport/LiveClient.h"
+#include "testsupport/PythonPeers.h"
+#include "workspace/FSiteItems.h"
+
+class TSiteItemsLive : public TLoggedOnWindowTest {
+ protected:
+  static constexpr int kPopupWaitMs = 5000;
+
+  explicit TSiteItemsLive(std::string folder) : TLoggedOnWindowTest(std::move(folder)) { Engine = &FakeEngine; }
+
+  void TearDown() override {
+    BReplica.reset();
+    if (Window) Window->hide();
+    TLoggedOnWindowTest::TearDown();
+  }
+
+  std::string PageUrl(const std::string& path) const { return Pages.URL("/docs/" + path); }
+
+  // The page as the HTTP server serves it, shown by the fake engine's tab.
+  void ServePage(const std::string& path) {
+    const std::string url = PageUrl(path);
+    auto get = TGetURL::Create();
+    auto body = std::make_shared<TMemoryStream>();
+    get->Stream = body;
+    bool done = false;
+    get->OnDone = [&done](TGetURL&) { done = true; };
+    ASSERT_EQ(get->Get(url), 0) << url;
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return done; }, 20000)) << url;
+    const QString html = QString::fromStdString(body->Data());
+    const QRegularExpressionMatch title = QRegularExpression("<title>(.*)</title>").match(html);
+    ASSERT_TRUE(title.hasMatch()) << html.toStdString();
+    TFakeFrame page;
+    page.Title = title.captured(1).toStdString();
+    page.Text = "Served by the HTTP peer.";
+    FakeEngine.AddPage(url, page);
+  }
+
+  static TEnumBookmark SiteBookmark(const std::string& url, const std::string& title) {
+    TEnumBookmark b;
+    b.Url = url;
+    b.Description = title;
+    b.Status = kBookmarked;
+    return b;
+  }
+
+  // Admin's project with the two bookmarks, open in the shown window, p1 in a tab.
+  void OpenSurvey() {
+    ASSERT_TRUE(Pages.Started()) << Pages.Error();
+    ASSERT_NO_FATAL_FAILURE(ServePage("a/p1.html"));
+    ASSERT_NO_FATAL_FAILURE(ServePage("b/p2.html"));
+    OpenLoggedOnWindow();
+    ASSERT_TRUE(B.ConnectAndLogon(Address(), "admin", "secret"));
+    Project = B.NewProject("Site survey");
+    ASSERT_GT(Project, 0);
+    ASSERT_TRUE(B.AddBookmarks(Project, {SiteBookmark(PageUrl("a/p1.html"), "First page"),
+                                         SiteBookmark(PageUrl("b/p2.html"), "Second page")}));
+    BReplica = std::make_unique<TEnumBookmarks2>(TReplicaContext{&B.Api, &B.Hub(), nullptr, nullptr});
+    BReplica->SetProject(Project, {});
+    ASSERT_TRUE(OpenProject(Project));
+    Window->resize(1000, 700);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    ASSERT_NE(Frame().GoUrl(PageUrl("a/p1.html"), kGoNewTab), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Frame().CurrentBrowserTab() != nullptr; }));
+    const TProjectLists& lists = Session().Projects()->Switch.Lists();
+    ASSERT_TRUE(RunUntil([&] { return lists.Bookmarks && lists.Bookmarks->IsComplete() && lists.Bookmarks->Count() >= 2; }));
+  }
+
+  THtmlViewerFrame& Frame() { return *Window->Viewer(); }
+  TSiteItemsForm* SiteItems() { return Window->SiteItemsWindow().Form(); }
+  bool SiteItemsShow() { return SiteItems() && SiteItems()->isVisible(); }
+
+  // Opens the View menu with a click on its title in the menu bar.
+  QMenu* OpenViewMenu() {
+    Window->activateWindow();
+    QApplication::setActiveWindow(Window.get());
+    QMenu* view = Window->MainMenu().Menu("miView");
+    QMenuBar* bar = Window->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(view->menuAction()).center());
+    ProcessMessagesUntil([&] { return QApplication::activePopupWidget() == view; }, kPopupWaitMs);
+    return QApplication::activePopupWidget() == view ? view : nullptr;
+  }
+  // Chooses the Domainsift item of the View menu; its caption as the menu showed it.
+  QString ChooseDomainsift() {
+    QMenu* view = OpenViewMenu();
+    if (!view) return "(the View menu did not open)";
+    QAction* item = Window->MainMenu().Item("miViewDomainsift");
+    const QString caption = item->text();
+    if (!item->isEnabled()) return caption + " (greyed)";
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->actionGeometry(item).center());
+    ProcessMessages();
+    return caption;
+  }
+
+  static QTreeWidgetItem* Node(QTreeWidget* tree, const QString& text) {
+    const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+  }
+  // A click on the node (its folders unfolded first), the site-items window active.
+  void ClickNode(QTreeWidget* tree, QTreeWidgetItem* node) {
+    ASSERT_NE(node, nullptr);
+    SiteItems()->activateWindow();
+    QApplication::setActiveWindow(SiteItems());
+    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) p->setExpanded(true);
+    tree->scrollToItem(node);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+    ASSERT_EQ(tree->currentItem(), node);
+  }
+  // A right click on the current node; the pop-up menu once shown.
+  QMenu* RightClick(QTreeWidget* tree) {
+    const QPoint at = tree->visualItemRect(tree->currentItem()).center();
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, at);
+    QMenu* menu = SiteItems()->menuItems;
+    if (!menu->isVisible()) {
+      QContextMenuEvent event(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+      QApplication::sendEvent(tree->viewport(), &event);
+    }
+    ProcessMessagesUntil([menu] { return menu->isVisible(); }, kPopupWaitMs);
+    return menu;
+  }
+
+  TFakeEngine FakeEngine;  // TearDown frees the window before it
+  testsupport::THttpPeer Pages;
+  testsupport::TLiveClient B;
+  std::unique_ptr<TEnumBookmarks2> BReplica;
+  int32_t Project = 0;
+};

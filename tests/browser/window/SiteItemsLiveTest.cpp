@@ -1,0 +1,107 @@
+// Domainsift in the assembled main window (see SiteItemsLive.h): opened on
+// a page of a real HTTP server through the View menu, its site map follows
+// another client's new bookmark unasked, the hidden window makes the URL
+// button blink, and the administrator's delete goes for good on the server
+// and in the other client's replica.
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+
+#include "SiteItemsLive.h"
+#include "browser/chrome/WindowIndicators.h"
+#include "browser/window/FBrowser.h"
+#include "ui/controls/CBrowserComboBox.h"
+#include "ui/forms/WindowTimers.h"
+#include "workspace/BookmarkLiveFixture.h"
+
+namespace {
+
+class SiteItemsLive : public TSiteItemsLive {
+ protected:
+  SiteItemsLive() : TSiteItemsLive("site-items-live") {}
+
+  // The site map under its root as "folder/folder/title" lines, in tree order.
+  std::vector<std::string> MapLines() {
+    std::vector<std::string> out;
+    std::function<void(QTreeWidgetItem*, const std::string&)> walk = [&](QTreeWidgetItem* node, const std::string& at) {
+      for (int i = 0; i < node->childCount(); ++i) {
+        QTreeWidgetItem* child = node->child(i);
+        if (TSiteItemsTVProxy::FolderOf(child))
+          walk(child, at + child->text(0).toStdString() + "/");
+        else
+          out.push_back(at + child->text(0).toStdString());
+      }
+    };
+    QTreeWidget* tree = SiteItems()->tvItems;
+    if (tree->topLevelItemCount() == 1) walk(tree->topLevelItem(0), tree->topLevelItem(0)->text(0).toStdString() + ":");
+    return out;
+  }
+  int UrlGlyph() { return Frame().UrlBox().ImageIndex(); }
+  // B's replica holds the URL as a bookmark.
+  bool BHolds(const std::string& url) {
+    const int index = BReplica->IndexOfURL(url);
+    const TEnumBookmark* b = index >= 0 ? BReplica->GetItem(index) : nullptr;
+    return b && (b->Status & kBookmarked) != 0 && (b->Status & kBookmarkMarked) == 0;
+  }
+};
+
+TEST_F(SiteItemsLive, OpenedOnAPageItFollowsTheProjectAndDeletesForGood) {
+  ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+  ASSERT_NE(SiteItems(), nullptr) << "made hidden during start-up";
+  EXPECT_FALSE(SiteItemsShow());
+
+  // The View menu's item shows it, for p1's site.
+  EXPECT_EQ(ChooseDomainsift(), "Show Domain&sift...");
+  ASSERT_TRUE(SiteItemsShow());
+  TSiteItemsForm& form = *SiteItems();
+  EXPECT_EQ(form.windowTitle(), "Domainsift (127.0.0.1) - 'Site survey' Project");
+  QTreeWidget* tree = form.tvItems;
+  ASSERT_TRUE(RunUntil([&] { return tree->topLevelItemCount() == 1 && MapLines().size() == 2; }));
+  EXPECT_EQ(tree->topLevelItem(0)->text(0), "127.0.0.1");
+  EXPECT_EQ(MapLines(), (std::vector<std::string>{"127.0.0.1:docs/a/First page", "127.0.0.1:docs/b/Second page"}));
+  EXPECT_NE(UrlGlyph(), TSiteItemsGlyph::kNoItems) << "the page's site holds items: 61 or 62";
+  EXPECT_TRUE(Window->ViewerSide()->SiteItemsGlyph().Blinking());
+
+  // B's new bookmark on the site shows without anyone asking.
+  const std::string third = PageUrl("b/p3.html");
+  ASSERT_TRUE(B.AddBookmarks(Project, {SiteBookmark(third, "Third page")}));
+  ASSERT_TRUE(RunUntil([&] { return Node(tree, "Third page") != nullptr; })) << "B's bookmark arrives";
+  EXPECT_EQ(Node(tree, "Third page")->parent()->text(0), "b");
+
+  // Hidden (the item again, now "Hide"), the URL button blinks on timer 8.
+  EXPECT_EQ(ChooseDomainsift(), "Hide Domain&sift");
+  ASSERT_FALSE(SiteItemsShow());
+  EXPECT_TRUE(Window->Timers().IsSet(TBrowserForm::kTimerSiteItems));
+  EXPECT_TRUE(Window->ViewerSide()->SiteItemsGlyph().Blinking());
+  ASSERT_TRUE(RunUntil([&] { return UrlGlyph() == TSiteItemsGlyph::kBlink; })) << "62 shows";
+  ASSERT_TRUE(RunUntil([&] { return UrlGlyph() == TSiteItemsGlyph::kItems; })) << "then 61 again";
+
+  // Admin, an administrator, deletes B's bookmark from the site map: asked
+  // to delete for good, and so it goes (mode 2) on the server.
+  EXPECT_EQ(ChooseDomainsift(), "Show Domain&sift...");
+  ASSERT_TRUE(SiteItemsShow());
+  ASSERT_TRUE(RunUntil([&] { return BHolds(third); }));
+  ASSERT_NO_FATAL_FAILURE(ClickNode(tree, Node(tree, "Third page")));
+  QMenu* menu = RightClick(tree);
+  ASSERT_TRUE(menu->isVisible());
+  ASSERT_TRUE(form.miItemsDelete->isEnabled());
+  std::string question;
+  AnswerNextModal([&question](QDialog& box) {
+    question = static_cast<QMessageBox&>(box).text().toStdString();
+    return static_cast<int>(QMessageBox::Yes);
+  });
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(form.miItemsDelete).center());
+  ProcessMessages();
+  EXPECT_EQ(question, "Permanently delete selected bookmark?");
+  ASSERT_TRUE(RunUntil([&] { return !BHolds(third); })) << "B's replica loses it";
+  TEnumBookmark stored;
+  bookmarklive::StoredBookmark(B, Project, third, stored);
+  EXPECT_EQ(stored.Status & (kBookmarked | kBookmarkMarked), 0) << "deleted for good on the server, not marked";
+  ASSERT_TRUE(RunUntil([&] {
+    QTreeWidgetItem* node = Node(tree, "Third page");
+    return !node || TSiteItemsProxy::ImageOf(TSiteItemsProxy::NodeRecord(node)) == TSiteItemsProxy::kPageImage;
+  })) << "the site map follows: no longer a bookmark";
+  EXPECT_NE(Node(tree, "Second page"), nullptr);
+}
+
+}  // namespace
