@@ -23,7 +23,6 @@
 #include "core/records/Permissions.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/ReplicasCached.h"
-#include "ui/adapters/ProjectItem.h"
 #include "workspace/ItemTips.h"
 
 namespace {
@@ -358,47 +357,53 @@ std::string TSiteItemsForm::HintAt(QTreeWidget* view, const QPoint& point) const
 
 // ---- details order --------------------------------------------------------------------------
 
-int TSiteItemsForm::CompareRows(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const {
-  const TProxyRecord ra = TSiteItemsProxy::NodeRecord(&a), rb = TSiteItemsProxy::NodeRecord(&b);
-  auto recordOf = [](const TProxyRecord& r) -> TProjectRecord {
-    if (r.Bookmark()) return r.Bookmark();
-    if (r.Snippet()) return r.Snippet();
-    if (r.Resource()) return r.Resource();
-    return {};
-  };
-  TProjectItem ia, ib;
-  ia.Record = recordOf(ra);
-  ib.Record = recordOf(rb);
-  int result = 0;
+double TSiteItemsForm::SortNumber(const QTreeWidgetItem& row) const {
+  const TProxyRecord record = TSiteItemsProxy::NodeRecord(&row);
+  const TEnumBookmark* bookmark = record.Bookmark();
   switch (fSortColumn) {
-    case 0:
-      result = CompareText(a.text(0).toStdString(), b.text(0).toStdString());
-      break;
     case 2:
-      result = CompareKeys(TSiteItemsProxy::RatingOf(ra), TSiteItemsProxy::RatingOf(rb));
-      break;
+      return TSiteItemsProxy::RatingOf(record);
     case 3:
-      result = CompareTimes(ia.GetCreatedTime(), ib.GetCreatedTime());
-      break;
+      if (bookmark) return bookmark->CreatedTime;
+      if (const TEnumSnippet* snippet = record.Snippet()) return snippet->Created;
+      if (const TEnumResource* resource = record.Resource()) return resource->Created;
+      return 0;
     case 4:
-      result = CompareKeys(ia.GetVisits(), ib.GetVisits());
-      break;
+      return bookmark ? bookmark->Visits : 0;
     case 5:
-      result = CompareKeys(ia.GetDuration(), ib.GetDuration());
-      break;
+      return bookmark ? bookmark->Seconds : 0;
     default:
-      result = CompareText(a.text(fSortColumn).toStdString(), b.text(fSortColumn).toStdString());
-      break;
+      return 0;
   }
-  return fSortAscending ? result : -result;
 }
 
 void TSiteItemsForm::SortRows() {
   QTreeWidgetItem* current = lvItems->currentItem();
   const QSignalBlocker quiet(lvItems);
   QList<QTreeWidgetItem*> rows = lvItems->invisibleRootItem()->takeChildren();
-  std::stable_sort(rows.begin(), rows.end(),
-                   [this](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return CompareRows(*a, *b) < 0; });
+  // Each row's key is worked out once: thousands of rows sort in one go.
+  struct TKeyed {
+    std::string Text;
+    double Number = 0;
+    QTreeWidgetItem* Row = nullptr;
+  };
+  std::vector<TKeyed> keyed;
+  keyed.reserve(rows.size());
+  const bool byText = fSortColumn == 0 || fSortColumn == 1 || fSortColumn > 5;
+  for (QTreeWidgetItem* row : rows) {
+    TKeyed key;
+    key.Row = row;
+    if (byText)
+      key.Text = UpperCase(row->text(fSortColumn).toStdString());
+    else
+      key.Number = SortNumber(*row);
+    keyed.push_back(std::move(key));
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [this, byText](const TKeyed& a, const TKeyed& b) {
+    const int result = byText ? a.Text.compare(b.Text) : (a.Number < b.Number ? -1 : a.Number > b.Number ? 1 : 0);
+    return (fSortAscending ? result : -result) < 0;
+  });
+  for (int i = 0; i < static_cast<int>(keyed.size()); ++i) rows[i] = keyed[i].Row;
   lvItems->addTopLevelItems(rows);
   if (current) lvItems->setCurrentItem(current);
 }

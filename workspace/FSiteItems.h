@@ -104,7 +104,8 @@ class TSiteItemsForm : public TBaseForm {
   void EditResource(const TEnumResource& resource);
   void DeleteSelected();
   void SortRows();
-  int CompareRows(const QTreeWidgetItem& a, const QTreeWidgetItem& b) const;
+  // A row's number in the numeric columns (rating, created, visits, time).
+  double SortNumber(const QTreeWidgetItem& row) const;
   void ColumnClicked(int column);
   std::string ProjectName() const;
   bool HasRight(uint8_t category, uint8_t right) const;

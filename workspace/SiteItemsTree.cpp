@@ -87,6 +87,9 @@ QTreeWidgetItem* TSiteItemsTVProxy::NewFolder(QTreeWidgetItem* parent, TSiteMapF
   node->setData(0, kSiteFolderRole, QVariant::fromValue(reinterpret_cast<quintptr>(folder.get())));
   SetNodeImage(node, kClosedFolderImage);
   fFolders.push_back(std::move(folder));
+  // Open from the start: expanding thousands of rows at the fill's end
+  // would hold the event loop in one go.
+  node->setExpanded(true);
   return node;
 }
 
@@ -156,10 +159,7 @@ void TSiteItemsTVProxy::LayOut(TSiteItems& list, int end) {
 
 void TSiteItemsTVProxy::LayOutDone() {
   RaiseChange();
-  if (fRoot) {
-    fTree->expandAll();
-    fTree->scrollToItem(fRoot);
-  }
+  if (fRoot) fTree->scrollToItem(fRoot);
 }
 
 void TSiteItemsTVProxy::ViewInsert(TSiteItems& list, const TProxyRecord& record, int index) {
