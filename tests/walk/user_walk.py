@@ -501,6 +501,40 @@ class Walk:
         self.wait_log("History form hidden", 30, since)
         return f"button at {button[:2]}, the bookmark's row under its category"
 
+    def domainsift(self):
+        """(d2b) View -> "Domain&sift..." on the bookmarked page: the
+        Domainsift window opens for the page's site, its site map shows the
+        site with the bookmark of step c under it; Escape hides it."""
+        self.x.wait_active(self.main)
+        windows = self.x.visible()
+        self.x.key("alt+v")
+        left, top, right, bottom = self.x.wait_popup(windows)
+        self.wait_drawn((left, top, right + 1, bottom + 1), "the View menu")
+        self.shot("view-menu")
+        pattern = r"^Domainsift \(127\.0\.0\.1\) - '.*' Project$"
+        # "S" is also the mnemonic of "&Stop", greyed while no page loads, and
+        # the menu's cycling of a shared mnemonic stops at a greyed item: the
+        # user goes up from the first item instead, past the Roamrecorder
+        # (the last item not greyed) to Domainsift.
+        self.x.key("Up")
+        self.x.key("Up")
+        self.x.key("Return")
+        window = self.x.wait_window(pattern, 60)
+        self.x.wait_active(window)
+        wx, wy, ww, wh = self.x.geometry(window)
+        self.wait_drawn((wx, wy, wx + ww, wy + wh), "the Domainsift window")
+        image = self.shot("domainsift", window)
+        pictures.assert_not_blank(image, "the Domainsift window")
+        # The site map: the site's root and, under its folders, the bookmark
+        # (at least two lines of text above the view switches).
+        bands = pictures.ink_rows(image)
+        if len(bands) < 3:
+            raise WalkFailure(f"the Domainsift window shows no site map: text bands {bands}")
+        title = self.x.name(window)
+        self.x.key("Escape")
+        self.x.wait_no_window(pattern, 30)
+        return f"window {title!r}, {len(bands)} lines of text"
+
     def projects_window(self):
         """(d3) Ctrl+O shows the Project Manager; a project's node clicked
         shows its status (asked of the server, painted in the preview);
@@ -763,6 +797,7 @@ def main():
              ("c bookmark to the project", walk.bookmark),
              ("d a Favorites shortcut, toolbar Back/Forward/Refresh", walk.favorites_and_toolbar),
              ("d2 the Roamrecorder button shows the history window", walk.roamrecorder),
+             ("d2b Domainsift on the bookmarked page", walk.domainsift),
              ("d3 the Project Manager and a new project", walk.projects_window),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("f closed by the window manager", walk.close_with_window_manager),
