@@ -63,6 +63,13 @@ class SiteItemsModel : public adaptertest::TAdapterFixture {
     r->Flags = flags;
     return Resources.Merge(std::move(r));
   }
+  // The views on the three collections, given the page.
+  void ShowSite(std::initializer_list<TSiteItemsProxy*> views, const std::string& url, bool shown) {
+    for (TSiteItemsProxy* view : views) {
+      view->SetData(&Bookmarks, &Snippets, &Resources);
+      view->SetSite(url, shown);
+    }
+  }
   // Changes a bookmark as the replica does (pre-update, merge, update).
   void ChangeBookmark(int32_t id, const std::function<void(TEnumBookmark&)>& change) {
     auto b = std::make_unique<TEnumBookmark>(*Bookmarks.FindById(id));
@@ -195,10 +202,7 @@ TEST_F(SiteItemsModel, WwwAndBareHostShareOneSiteAndTheRootKeepsThePagesWww) {
 TEST_F(SiteItemsModel, HiddenViewFillsNoRowButHasItems) {
   TSiteItemsLBProxy list(&ListView);
   TSiteItemsTVProxy tree(&TreeView);
-  for (TSiteItemsProxy* p : std::initializer_list<TSiteItemsProxy*>{&list, &tree}) {
-    p->SetData(&Bookmarks, &Snippets, &Resources);
-    p->SetSite("http://x.com/p", false);
-  }
+  ShowSite({&list, &tree}, "http://x.com/p", false);
   EXPECT_FALSE(list.HasItems());
   Bookmark(1, "http://x.com/a", "one");
   EXPECT_TRUE(list.HasItems());
@@ -215,10 +219,7 @@ TEST_F(SiteItemsModel, HiddenViewFillsNoRowButHasItems) {
 TEST_F(SiteItemsModel, AnItemWhoseUrlMovesToAnotherSiteMovesAndItsDeleteFindsIt) {
   TSiteItemsLBProxy list(&ListView);
   TSiteItemsTVProxy tree(&TreeView);
-  list.SetData(&Bookmarks, &Snippets, &Resources);
-  tree.SetData(&Bookmarks, &Snippets, &Resources);
-  list.SetSite("http://x.com/", true);
-  tree.SetSite("http://x.com/", true);
+  ShowSite({&list, &tree}, "http://x.com/", true);
   Bookmark(1, "http://x.com/a/b", "bookmark");
   TEnumSnippet* snippet = Snippet(2, "http://x.com/a/s", "snippet");
   TEnumResource* resource = Resource(3, "http://x.com/a/r", "resource");
@@ -251,10 +252,7 @@ TEST_F(SiteItemsModel, AnItemWhoseUrlMovesToAnotherSiteMovesAndItsDeleteFindsIt)
 TEST_F(SiteItemsModel, AClearTakesOnlyItsCollectionsItems) {
   TSiteItemsLBProxy list(&ListView);
   TSiteItemsTVProxy tree(&TreeView);
-  list.SetData(&Bookmarks, &Snippets, &Resources);
-  tree.SetData(&Bookmarks, &Snippets, &Resources);
-  list.SetSite("http://x.com/", true);
-  tree.SetSite("http://x.com/", true);
+  ShowSite({&list, &tree}, "http://x.com/", true);
   Bookmark(1, "http://x.com/a/b", "bookmark");
   Snippet(2, "http://x.com/a/s", "snippet");
   Resource(3, "http://x.com/r", "resource");
@@ -269,10 +267,7 @@ TEST_F(SiteItemsModel, AClearTakesOnlyItsCollectionsItems) {
 TEST_F(SiteItemsModel, SearchModeFollowsAddsAndChangesWithTheHostsFirst) {
   TSiteItemsLBProxy list(&ListView);
   TSiteItemsTVProxy tree(&TreeView);
-  list.SetData(&Bookmarks, &Snippets, &Resources);
-  tree.SetData(&Bookmarks, &Snippets, &Resources);
-  list.SetSite("http://x.com/", true);
-  tree.SetSite("http://x.com/", true);
+  ShowSite({&list, &tree}, "http://x.com/", true);
   Bookmark(1, "http://www.x.com/laser/a", "x laser");
   Bookmark(2, "http://y.com/docs/laser", "y laser");
   Bookmark(3, "http://y.com/optics", "y optics");

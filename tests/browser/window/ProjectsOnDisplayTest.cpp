@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <cstdlib>
 
+#include "ScreenInk.h"
+
 #include "ProjectsWindowLive.h"
 #include "ui/adapters/ProjectSearchRVProxy.h"
 #include "ui/controls/EllipsisLabel.h"
@@ -38,15 +40,6 @@ class TProjectsShots : public TProjectsWindowLive {
   void Open() { OpenLoggedOnWindow(); }
 };
 
-// Pixels of a band that differ from the given colour.
-int InkInProjectsBand(const QImage& picture, const QRect& band, QRgb background) {
-  const QRect r = band.intersected(picture.rect());
-  int ink = 0;
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x)
-      if (picture.pixel(x, y) != background) ++ink;
-  return ink;
-}
 
 }  // namespace
 
@@ -77,11 +70,11 @@ TEST(ProjectsOnDisplay, ManagerWithATreeNodeAndItsContents) {
   const QRgb base = f.tvProjects->palette().color(QPalette::Base).rgb();
   // The selected node's line is drawn, the node list's bookmark row is drawn.
   QTreeWidgetItem* beam = f.TreeProxy()->FindNode(scene.Project);
-  EXPECT_GT(InkInProjectsBand(picture, inShot(f.tvProjects->viewport(), f.tvProjects->visualItemRect(beam)), base), 40);
+  EXPECT_GT(InkOnScreenBand(picture, inShot(f.tvProjects->viewport(), f.tvProjects->visualItemRect(beam)), base), 40);
   const QRect row = f.rvProjects->visualRect(f.rvProjects->currentIndex());
-  EXPECT_GT(InkInProjectsBand(picture, inShot(f.rvProjects->viewport(), row), base), 40) << "the bookmark row";
+  EXPECT_GT(InkOnScreenBand(picture, inShot(f.rvProjects->viewport(), row), base), 40) << "the bookmark row";
   // The path label beside "Treeview Project:" holds text.
-  EXPECT_GT(InkInProjectsBand(picture, inShot(f.txtProject, f.txtProject->rect()),
+  EXPECT_GT(InkOnScreenBand(picture, inShot(f.txtProject, f.txtProject->rect()),
                               f.palette().color(QPalette::Window).rgb()),
             20);
 }

@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <cstdlib>
 
+#include "ScreenInk.h"
+
 #include "SiteItemsLive.h"
 
 namespace {
@@ -31,16 +33,6 @@ class TSiteItemsShots : public TSiteItemsLive {
     if (Window) TearDown();
   }
 };
-
-// Pixels of a band that differ from the given colour.
-int InkInSiteBand(const QImage& picture, const QRect& band, QRgb background) {
-  const QRect r = band.intersected(picture.rect());
-  int ink = 0;
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x)
-      if (picture.pixel(x, y) != background) ++ink;
-  return ink;
-}
 
 }  // namespace
 
@@ -70,9 +62,9 @@ TEST(SiteItemsOnDisplay, SiteMapOfThePagesSite) {
   for (const QString& text : {QString("127.0.0.1"), QString("docs"), QString("First page"), QString("Second page")}) {
     QTreeWidgetItem* node = TSiteItemsShots::Node(tree, text);
     ASSERT_NE(node, nullptr) << text.toStdString();
-    EXPECT_GT(InkInSiteBand(picture, inShot(tree->viewport(), tree->visualItemRect(node)), base), 20) << text.toStdString();
+    EXPECT_GT(InkOnScreenBand(picture, inShot(tree->viewport(), tree->visualItemRect(node)), base), 20) << text.toStdString();
   }
   QTreeWidgetItem* last = TSiteItemsShots::Node(tree, "Second page");
   const QRect below(0, tree->visualItemRect(last).bottom() + 30, tree->viewport()->width(), 40);
-  EXPECT_EQ(InkInSiteBand(picture, inShot(tree->viewport(), below), base), 0);
+  EXPECT_EQ(InkOnScreenBand(picture, inShot(tree->viewport(), below), base), 0);
 }
