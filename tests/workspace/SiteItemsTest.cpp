@@ -23,7 +23,9 @@
 #include "ui/adapters/AdapterFixture.h"
 #include "ui/forms/FBase.h"
 #include "platform/Messages.h"
+#include "core/records/Permissions.h"
 #include "workspace/FSiteItems.h"
+#include "workspace/HistoryWindowPort.h"
 #include "workspace/ItemTree.h"
 #include "workspace/SiteItems.h"
 
@@ -489,6 +491,49 @@ TEST_F(SiteItemsWindow, TheTitleColumnSortsAToZFirstAndEveryClickFlips) {
   clickColumn(4);
   EXPECT_TRUE(Form->SortAscending());
   EXPECT_EQ(order().back(), "Alpha") << "the visits, ascending now";
+}
+
+// The main window's dialogs as the window asks for them, and the right a
+// resource's properties need.
+class TSiteItemsDialogs : public IHistoryWindowPort {
+ public:
+  std::vector<std::string> Calls;
+  void ToggleHistoryWindow() override {}
+  bool EditBookmarkProperties(int32_t project, const TEnumBookmark& b, bool isNew, bool choice,
+                              const std::string& caption) override {
+    Calls.push_back("bookmark " + std::to_string(project) + " " + b.Description + " " + std::to_string(isNew) +
+                    std::to_string(choice) + " " + caption);
+    return false;
+  }
+  bool EditSnippetProperties(const TEnumSnippet& s) override {
+    Calls.push_back("snippet " + s.Caption);
+    return false;
+  }
+  bool EditResourceProperties(int32_t, TEnumResource& r, bool, std::string&) override {
+    Calls.push_back("resource " + r.Description);
+    return false;
+  }
+};
+
+TEST_F(SiteItemsWindow, PropertiesGoToTheMainWindowsDialogsAndResourcesNeedTheModifyRight) {
+  TSiteItemsDialogs dialogs;
+  Form->Port = [&dialogs]() -> IHistoryWindowPort* { return &dialogs; };
+  std::vector<std::string> told;
+  SetGlobalErrorHandler([&](const TDoErrorRec& rec) { told.push_back(std::to_string(rec.Code) + " " + rec.Text); });
+  Resource(4, "http://x.com/docs/r.pdf", "Spectra");
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return Find(Form->tvItems, "Spectra") != nullptr; }, 5000));
+  for (const char* item : {"Alpha", "Gamma", "Spectra"}) {
+    ClickOn(Form->tvItems, item);
+    Form->miItemsProperties->trigger();
+  }
+  EXPECT_EQ(dialogs.Calls, (std::vector<std::string>{"bookmark 7 Alpha 00 Current Project", "snippet Gamma"}));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].rfind("6018 Resource [modify] privilege required for project 'Optics'", 0), 0u) << told[0];
+  // With the right the resource's dialog opens.
+  Client.Permissions.Merge({Client.User.Id, kProject, pcResources, prAll});
+  Form->miItemsProperties->trigger();
+  EXPECT_EQ(dialogs.Calls.back(), "resource Spectra");
+  SetGlobalErrorHandler(nullptr);
 }
 
 }  // namespace
