@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMenu>
 #include <QTest>
 #include <QTreeWidget>
@@ -534,6 +536,21 @@ TEST_F(SiteItemsWindow, PropertiesGoToTheMainWindowsDialogsAndResourcesNeedTheMo
   Form->miItemsProperties->trigger();
   EXPECT_EQ(dialogs.Calls.back(), "resource Spectra");
   SetGlobalErrorHandler(nullptr);
+}
+
+// The hint the platform asks for over a view: the URL under the pointer, or
+// what Domainsift is for over an empty part.
+TEST_F(SiteItemsWindow, HintsNameTheUrlUnderThePointer) {
+  QTreeWidget* tree = Form->tvItems;
+  auto hintAt = [&](const QPoint& at) {
+    QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string("(none)");
+  };
+  QTreeWidgetItem* alpha = Find(tree, "Alpha");
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_EQ(hintAt(tree->visualItemRect(alpha).center()), "http://www.x.com/docs/a/p1.html");
+  EXPECT_EQ(hintAt(QPoint(5, tree->viewport()->height() - 5)), TSiteItemsForm::kViewHint);
 }
 
 }  // namespace
