@@ -299,6 +299,23 @@ TEST_F(SiteItemsModel, SearchModeFollowsAddsAndChangesWithTheHostsFirst) {
   EXPECT_EQ(Rows(ListView), (std::vector<std::string>{"y laser", "y optics"}));
 }
 
+// A collection attached again (its loaded replay) while the view shows it:
+// the model is rebuilt quietly and the view filled again, each item once.
+TEST_F(SiteItemsModel, AReloadWhileShownFillsTheViewAgain) {
+  TSiteItemsLBProxy list(&ListView);
+  TSiteItemsTVProxy tree(&TreeView);
+  ShowSite({&list, &tree}, "http://x.com/", true);
+  Bookmark(1, "http://x.com/a/1", "one");
+  Bookmark(2, "http://x.com/b/2", "two");
+  Snippet(3, "http://x.com/s", "snippet");
+  list.SetBookmarks(&Bookmarks);
+  tree.SetBookmarks(&Bookmarks);
+  EXPECT_EQ(Rows(ListView), (std::vector<std::string>{"one", "snippet", "two"}));
+  EXPECT_EQ(MapLines(TreeView), (std::vector<std::string>{"x.com:a/one", "x.com:b/two", "x.com:snippet"}));
+  list.SetBookmarks(nullptr);
+  EXPECT_EQ(Rows(ListView), (std::vector<std::string>{"snippet"}));
+}
+
 // A big site is laid out over several turns of the event loop; changes
 // during the fill land once each.
 TEST_F(SiteItemsModel, ALargeSiteFillsInSlicesAndChangesDuringTheFillLandOnce) {
@@ -434,6 +451,12 @@ TEST_F(SiteItemsWindow, EnterOpensAndTheMenuFollowsTheItem) {
   QTest::keyClick(Form->tvItems, Qt::Key_Return);
   ProcessMessagesUntil([&] { return !opened.empty(); }, 5000);
   EXPECT_EQ(opened, (std::vector<std::string>{"0 http://www.x.com/docs/a/p1.html"}));
+  // Elsewhere: a new window (1), or sent there while staying here (2).
+  Form->miItemsOpeninNewWindow->trigger();
+  Form->miItemsSendtoNewWindow->trigger();
+  ProcessMessagesUntil([&] { return opened.size() == 3; }, 5000);
+  EXPECT_EQ(opened, (std::vector<std::string>{"0 http://www.x.com/docs/a/p1.html", "1 http://www.x.com/docs/a/p1.html",
+                                              "2 http://www.x.com/docs/a/p1.html"}));
   ClickOn(Form->tvItems, "Gamma");
   QTest::keyClick(Form->tvItems, Qt::Key_Return);
   EXPECT_EQ(codes, (std::vector<int32_t>{hkSnippetBox | (0x80 << 8), 3}));
