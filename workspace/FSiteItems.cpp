@@ -45,6 +45,7 @@ TSiteItemsForm::TSiteItemsForm(TBrowserClient& client, THooks* hub, QWidget* own
   fList->SortRows = [this] { SortRows(); };
   fTree = std::make_unique<TSiteItemsTVProxy>(tvItems, hub);
   fTree->Users = &client.Users;
+  fList->Editor = fTree->Editor = &client.EditResources;
   fTree->OnBeginFill = [this] { ShowBlank(); };
   fTree->OnEndFill = [this] { ShowView(); };
   fTree->OnActivate = [this] { ItemActivated(*fTree); };

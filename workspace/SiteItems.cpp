@@ -19,6 +19,8 @@
 #include "ui/adapters/HubAdapter.h"
 #include "ui/adapters/TurnQueue.h"
 #include "ui/adapters/ProjectItem.h"
+#include "ui/pictures/images.h"
+#include "workspace/ItemIcons.h"
 #include "workspace/ItemTips.h"
 #include "workspace/ItemTree.h"
 
@@ -440,6 +442,11 @@ int TSiteItemsProxy::ImageOf(const TProxyRecord& record) {
   if (record.Snippet()) return kSnippetImage;
   if (record.Resource()) return kResourceImage;
   return -1;
+}
+
+QIcon TSiteItemsProxy::IconOf(const TProxyRecord& record) const {
+  if (const TEnumResource* resource = record.Resource()) return ResourceNodeIcon(Editor, *resource, kResourceImage);
+  return ProjectImages().Icon(ImageOf(record));
 }
 
 int TSiteItemsProxy::RatingOf(const TProxyRecord& record) {

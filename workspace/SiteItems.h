@@ -24,6 +24,7 @@
 // and the widgets are not owned.
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QTreeWidget>
 #include <cstdint>
@@ -40,6 +41,7 @@ class TEnumBookmarks;
 class TEnumSnippets;
 class TEnumResources;
 class TEnumUsers;
+class TEditResources;
 class THooks;
 class THubAdapter;
 class TExplorerTVSource;
@@ -109,6 +111,8 @@ class TSiteItemsProxy {
 
   // The full names of the User column (null: "??").
   const TEnumUsers* Users = nullptr;
+  // A resource's own icon in place of the resource picture (null: the picture).
+  const TEditResources* Editor = nullptr;
   TSiteFillSlicing Slicing;
 
   // Around a search's fill (the window shows a blank panel meanwhile).
@@ -152,6 +156,7 @@ class TSiteItemsProxy {
   // Caption and image of an item in the views.
   static QString TitleOf(const TProxyRecord& record);
   static int ImageOf(const TProxyRecord& record);
+  QIcon IconOf(const TProxyRecord& record) const;
   // The row's column texts after the title (keywords to user).
   std::vector<QString> ColumnsOf(const TProxyRecord& record) const;
   // The keyword measure a row shows (-1 for none; resources 0).

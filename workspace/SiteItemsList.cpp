@@ -54,7 +54,7 @@ QTreeWidgetItem* TSiteItemsLBProxy::NewRow(const TProxyRecord& record) const {
 
 void TSiteItemsLBProxy::WriteRow(QTreeWidgetItem* row, const TProxyRecord& record) const {
   row->setText(0, TitleOf(record));
-  row->setIcon(0, ProjectImages().Icon(ImageOf(record)));
+  row->setIcon(0, IconOf(record));
   const std::vector<QString> columns = ColumnsOf(record);
   for (size_t i = 0; i < columns.size(); ++i) row->setText(static_cast<int>(i) + 1, columns[i]);
 }

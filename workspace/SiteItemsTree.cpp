@@ -118,7 +118,8 @@ QTreeWidgetItem* TSiteItemsTVProxy::AddPathNode(const std::vector<std::string>& 
   }
   auto* item = new QTreeWidgetItem(QStringList(TitleOf(record)));
   SetNodeRecord(item, record);
-  SetNodeImage(item, ImageOf(record));
+  item->setData(0, TItemTree::kImageRole, ImageOf(record));
+  item->setIcon(0, IconOf(record));
   if (record.Resource()) {
     QFont bold = item->font(0);
     bold.setBold(true);
@@ -174,7 +175,8 @@ void TSiteItemsTVProxy::ViewUpdate(TSiteItems& list, const TProxyRecord& record,
   QTreeWidgetItem* node = list.Nodes[index];
   const QString caption = TitleOf(record);
   if (node->text(0) != caption) node->setText(0, caption);
-  SetNodeImage(node, ImageOf(record));
+  node->setData(0, TItemTree::kImageRole, ImageOf(record));
+  node->setIcon(0, IconOf(record));
 }
 
 void TSiteItemsTVProxy::ViewDelete(TSiteItems& list, const TProxyRecord&, int index) {
