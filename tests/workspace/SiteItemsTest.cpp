@@ -219,7 +219,7 @@ TEST_F(SiteItemsModel, HiddenViewFillsNoRowButHasItems) {
   EXPECT_EQ(MapLines(TreeView), (std::vector<std::string>{"x.com:one"}));
 }
 
-// F9: every kind moves with its URL, and a later delete finds it where it is.
+// Every kind moves with its URL, and a later delete finds it where it is.
 TEST_F(SiteItemsModel, AnItemWhoseUrlMovesToAnotherSiteMovesAndItsDeleteFindsIt) {
   TSiteItemsLBProxy list(&ListView);
   TSiteItemsTVProxy tree(&TreeView);
@@ -252,7 +252,7 @@ TEST_F(SiteItemsModel, AnItemWhoseUrlMovesToAnotherSiteMovesAndItsDeleteFindsIt)
   for (const auto& site : list.Sites()) EXPECT_TRUE(site->Items.empty()) << site->Name;
 }
 
-// F19: a clear event takes only its own collection's items.
+// A clear event takes only its own collection's items.
 TEST_F(SiteItemsModel, AClearTakesOnlyItsCollectionsItems) {
   TSiteItemsLBProxy list(&ListView);
   TSiteItemsTVProxy tree(&TreeView);
