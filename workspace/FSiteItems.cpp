@@ -291,7 +291,10 @@ void TSiteItemsForm::ItemActivated(TSiteItemsProxy& adapter) {
   const TProxyRecord record = adapter.GetSelected();
   AnnounceBookmark(record);
   AnnounceSnippet(record);
-  if (isVisible() && isEnabled() && !isActiveWindow()) activateWindow();
+  // A click takes the focus; a selection the views lose as they empty (the
+  // page changed, an item went) must not take it from the page.
+  const bool clicked = tvItems->viewport()->underMouse() || lvItems->viewport()->underMouse();
+  if (clicked && isVisible() && isEnabled() && !isActiveWindow()) activateWindow();
 }
 
 void TSiteItemsForm::AnnounceBookmark(const TProxyRecord& record) {

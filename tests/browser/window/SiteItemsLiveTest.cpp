@@ -102,6 +102,31 @@ TEST_F(SiteItemsLive, OpenedOnAPageItFollowsTheProjectAndDeletesForGood) {
     return !node || TSiteItemsProxy::ImageOf(TSiteItemsProxy::NodeRecord(node)) == TSiteItemsProxy::kPageImage;
   })) << "the site map follows: no longer a bookmark";
   EXPECT_NE(Node(tree, "Second page"), nullptr);
+
+  // While the user works in the main window, B marks the selected bookmark
+  // deleted: it leaves the site map, and the focus stays with the page.
+  ASSERT_NO_FATAL_FAILURE(ClickNode(tree, Node(tree, "Second page")));
+  Window->activateWindow();
+  QApplication::setActiveWindow(Window.get());
+  ASSERT_TRUE(RunUntil([&] { return QApplication::activeWindow() == Window.get(); }));
+  const int second = BReplica->IndexOfURL(PageUrl("b/p2.html"));
+  ASSERT_GE(second, 0);
+  std::string id(4, '\0');
+  for (int i = 0; i < 4; ++i) id[i] = static_cast<char>((BReplica->GetItem(second)->Id >> (8 * i)) & 0xFF);
+  B.Api.BookmarkDeletePend(Project, id, 1);
+  ASSERT_TRUE(RunUntil([&] { return Node(tree, "Second page") == nullptr; })) << "marked deleted: no longer listed";
+  ProcessMessages();
+  EXPECT_EQ(QApplication::activeWindow(), Window.get()) << "the page keeps the focus";
+
+  // Browsing on to a site without items: the window follows the page.
+  TFakeFrame elsewhere;
+  elsewhere.Title = "Elsewhere";
+  FakeEngine.AddPage("http://fake.test/elsewhere", elsewhere);
+  ASSERT_NE(Frame().GoUrl("http://fake.test/elsewhere", kGoNewTab), nullptr);
+  ASSERT_TRUE(RunUntil([&] { return form.PageUrl() == "http://fake.test/elsewhere"; }));
+  EXPECT_EQ(tree->topLevelItemCount(), 0);
+  EXPECT_EQ(UrlGlyph(), TSiteItemsGlyph::kNoItems);
+  EXPECT_EQ(QApplication::activeWindow(), Window.get());
 }
 
 }  // namespace
