@@ -88,27 +88,7 @@ std::string KeptIds(const std::vector<const Item*>& items, const TOpenProjectFac
 using namespace projects_items;
 
 bool OpenProjectFacts(const TBrowserClient& client, TOpenProjectFacts& project) {
-  const int32_t id = client.CurrentProjectId;
-  if (id <= 0) return false;
-  project = TOpenProjectFacts();
-  project.Id = id;
-  TEnumProject record;
-  if (const TEnumProject* known = client.Projects.FindProject(id)) {
-    record.Assign(*known);
-  } else if (const TEnumFolder* folder = client.Folders.FindById(id)) {
-    // Without the project's record its folder node says what the commands need.
-    record.Name = folder->Name;
-    record.Kind = folder->Kind;
-    record.Flags = folder->Flags;
-    record.OwnerId = folder->OwnerId;
-  } else {
-    return false;
-  }
-  project.Name = record.Name;
-  project.Author = ProjectAuthor(record);
-  project.Flags = record.Flags;
-  project.Personal = IsPersonalProject(record);
-  return true;
+  return ProjectFactsOf(client, client.CurrentProjectId, project);
 }
 
 void OpenNodeListItem(THooks& hub, const TProjectRecord& record, TItemOpen how) {

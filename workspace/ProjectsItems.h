@@ -11,19 +11,14 @@
 #include <vector>
 
 #include "ui/adapters/ProjectItem.h"
+#include "workspace/ProjectItemCommands.h"
 
 class QWidget;
 class TBrowserClient;
 class THooks;
 
 // What the item commands need of the project open in the main window.
-struct TOpenProjectFacts {
-  int32_t Id = 0;
-  std::string Name;
-  int32_t Author = 0;  // who may delete anyone's items under the author lock
-  uint8_t Flags = 0;
-  bool Personal = false;
-};
+using TOpenProjectFacts = TItemProjectFacts;
 // False without an open project.
 bool OpenProjectFacts(const TBrowserClient& client, TOpenProjectFacts& project);
 
