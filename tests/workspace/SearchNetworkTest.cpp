@@ -259,6 +259,7 @@ TEST_F(SearchNetworkTest, ARunSearchesEveryDriveAndHandsOverTheFinds) {
   ASSERT_TRUE(search.Start(Settings("laser")));
   EXPECT_TRUE(search.Running());
   EXPECT_NE(search.Sender(), nullptr);
+  EXPECT_EQ(DriveSearchSender(&search), search.Sender());  // what the projects window compares
   ASSERT_TRUE(Ended(search));
   EXPECT_FALSE(search.Running());
 
