@@ -114,9 +114,11 @@ class TSearchNetwork : public IDriveSearch {
   // worker could be started.
   bool Start(const std::string& settings) override;
   bool Start(const TSearchBlob& request);
-  // Ends the run: the worker is asked to stop and waited for (StopThread's
-  // bounded wait with its retry question); a worker still running when the
-  // wait is given up is left on its own and posts nothing more.
+  // Ends the run: from here on it posts nothing (no end event either; the
+  // events queued before stay queued, with the run's sender). The worker is
+  // asked to stop and waited for (StopThread's bounded wait with its retry
+  // question); one still running when the wait is given up is left on its
+  // own share of the run.
   void Stop();
 
   // Moves the waiting finds into the project's bookmarks under category 2;
