@@ -1,10 +1,12 @@
 #include "workspace/ProjectsSeams.h"
 
 #include "ui/forms/SeamRecorder.h"
+#include "workspace/FSearchBookmark.h"
 
-bool IProjectsServices::EditSearchSettings(QWidget*, std::string&) {
-  seam::Reached("ProjectSearchDialog");
-  return false;
+bool IProjectsServices::Offers(TService service) const { return service == TService::SearchDialog; }
+
+bool IProjectsServices::EditSearchSettings(QWidget* owner, TBrowserClient& client, std::string& settings) {
+  return TSearchBookmarkForm::Edit(client, owner, settings);
 }
 
 std::unique_ptr<IDriveSearch> IProjectsServices::NewDriveSearch(THooks&, int) {

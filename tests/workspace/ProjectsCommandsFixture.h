@@ -63,7 +63,7 @@ class TScriptedDriveSearch : public IDriveSearch {
 class TScriptedServices : public IProjectsServices {
  public:
   bool Offers(TService) const override { return Offered; }
-  bool EditSearchSettings(QWidget*, std::string& settings) override {
+  bool EditSearchSettings(QWidget*, TBrowserClient&, std::string& settings) override {
     Calls.push_back("search dialog");
     if (!SearchOk) return false;
     settings = SearchSettings;
