@@ -2,6 +2,7 @@
 
 #include "ui/forms/SeamRecorder.h"
 #include "workspace/FSearchBookmark.h"
+#include "workspace/SearchNetwork.h"
 
 bool IProjectsServices::Offers(TService service) const { return service == TService::SearchDialog; }
 
@@ -9,9 +10,10 @@ bool IProjectsServices::EditSearchSettings(QWidget* owner, TBrowserClient& clien
   return TSearchBookmarkForm::Edit(client, owner, settings);
 }
 
-std::unique_ptr<IDriveSearch> IProjectsServices::NewDriveSearch(THooks&, int) {
-  seam::Reached("DriveSearch");
-  return nullptr;
+std::unique_ptr<IDriveSearch> IProjectsServices::NewDriveSearch(THooks& hub, int maxItems) {
+  auto search = std::make_unique<TSearchNetwork>(hub);
+  search->MaxItems = maxItems;
+  return search;
 }
 
 bool IProjectsServices::EditExport(QWidget*, int32_t, TExportAnswers&) {

@@ -1,8 +1,9 @@
 // What the projects window calls of dialogs and jobs that other parts of
 // the program build: the search settings dialog and the search of the
 // user's drives, the export dialog and the export and resource download
-// jobs, and the link checker. The search settings dialog is the program's
-// own (workspace/FSearchBookmark.h). Until the other parts land, each call
+// jobs, and the link checker. The search settings dialog and the drive
+// search are the program's own (workspace/FSearchBookmark.h,
+// workspace/SearchNetwork.h). Until the other parts land, each call
 // goes to a placeholder that only says it was reached
 // (ui/forms/SeamRecorder.h) and never reports success; the window keeps the
 // commands that need one greyed while Offers says no. Tests may install
@@ -23,7 +24,8 @@ class TEnumBookmark;
 struct TEnumResource;
 
 // A search of the user's drives. It runs on a thread of its own and reaches
-// the window only through hub event 176, with itself as the sender.
+// the window only through hub event 176, with DriveSearchSender(search)
+// (workspace/SearchNetwork.h) as the sender.
 class IDriveSearch {
  public:
   virtual ~IDriveSearch() = default;
