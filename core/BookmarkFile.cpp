@@ -154,5 +154,8 @@ void TBookmarks::ReadLine(const std::string& text, bool& classic) {
   item->BookmarkId = IntOr(AttributeValue(line, "BOOKMARK_ID"), -1);
   item->ContentLength = IntOr(AttributeValue(line, "CONTENT_LENGTH"), 0);
   item->Title = TitleOf(line);
-  fItems.push_back(std::move(item));
+  if (OnItem)
+    OnItem(*item);
+  else
+    fItems.push_back(std::move(item));
 }

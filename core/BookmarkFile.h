@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ class TBookmarks {
   double LastCheck = 0;         // META "Last Check"
   int32_t LastCheckIndex = -1;  // META "Last Check Index" (0 when not a number)
   std::atomic<bool> Cancel{false};
+  // When set, each entry is handed to it as it is read and not kept, so a
+  // file of any size is read in bounded memory.
+  std::function<void(const TBookmark&)> OnItem;
 
   // Clears the list and reads FileName. The entries read before a failure
   // stay. False (with the reason in LastErr) when the file could not be

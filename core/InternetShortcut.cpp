@@ -73,7 +73,17 @@ bool TInternetShortcut::LoadFromFile(const std::string& path) {
   Url.clear();
   BaseUrl.clear();
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return false;
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;  // not there: nothing to read
+    ReadErrno = errno;
+  }
+  if (ReadErrno != 0 || S_ISDIR(info.st_mode)) {
+    if (ReadErrno == 0) ReadErrno = EISDIR;
+    std::string reason;
+    SysErrorText(ReadErrno, reason);
+    SetLastErr(0, 0, "Unable to read file '" + path + "' (" + reason + ")");
+    return false;
+  }
   TFileStream file(path, TFileStream::OpenRead);
   if (!file.IsOpen()) {
     ReadErrno = file.Errno();
