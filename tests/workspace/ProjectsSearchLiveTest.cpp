@@ -5,12 +5,11 @@
 // Each test runs with the settings scripted and again through the
 // program's own search dialog (words typed, "&Start Search" clicked); one
 // runs the program's own drive search over a folder of shortcut files.
-#include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
-#include <QTemporaryDir>
+#include <algorithm>
 
+#include "OwnSearchServices.h"
 #include "ProjectsCommandsFixture.h"
 #include "core/ErrorRec.h"
 #include "core/RegistryLists.h"
@@ -24,15 +23,7 @@
 namespace projectscommands {
 namespace {
 
-// Types the words into the search dialog that shows and clicks "&Start Search".
-int StartSearchInDialog(QDialog& shown, const std::string& words) {
-  auto& dialog = static_cast<TSearchBookmarkForm&>(shown);
-  QLineEdit* edit = dialog.cboSearchWords->lineEdit();
-  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClicks(edit, QString::fromStdString(words));
-  QTest::mouseClick(dialog.btnSearch, Qt::LeftButton);
-  return QDialog::Rejected;  // not used: the click closed it
-}
+using ownsearch::StartSearchInDialog;
 
 // Whether the search ran through the program's own dialog.
 class ProjectsSearchLive : public TProjectsCommandsLive, public testing::WithParamInterface<bool> {
@@ -291,64 +282,37 @@ INSTANTIATE_TEST_SUITE_P(Dialog, ProjectsSearchLive, testing::Bool(),
                            return std::string(info.param ? "OwnDialog" : "ScriptedSettings");
                          });
 
-// The program's own services, the drives read from the test's mounts file.
-class TOwnServicesOnMounts : public IProjectsServices {
- public:
-  std::unique_ptr<IDriveSearch> NewDriveSearch(THooks& hub, int maxItems) override {
-    std::unique_ptr<IDriveSearch> search = IProjectsServices::NewDriveSearch(hub, maxItems);
-    auto* network = dynamic_cast<TSearchNetwork*>(search.get());
-    EXPECT_NE(network, nullptr);
-    if (network) {
-      network->MountsFile = MountsFile;
-      MaxItems = network->MaxItems;
-    }
-    return search;
-  }
-  std::string MountsFile;
-  int32_t MaxItems = 0;
-};
-
 class ProjectsOwnSearchLive : public TProjectsCommandsLive {
  protected:
   void SetUp() override {
     TProjectsCommandsLive::SetUp();
-    ASSERT_TRUE(Drive.isValid());
-    Own.MountsFile = Drive.filePath("mounts").toStdString();
+    ASSERT_TRUE(Own.MountDrive());
     SetProjectsServices(&Own);
   }
-  void WriteFile(const QString& name, const std::string& bytes) {
-    QFile file(Drive.filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-  }
   // The text of every cell the node list shows.
-  std::vector<std::string> ShownTitles() {
+  std::vector<std::string> ShownTexts() {
     Form->rvProjects->expandAll();
     Settle();
-    std::vector<std::string> titles;
+    std::vector<std::string> texts;
     QAbstractItemModel* model = Form->rvProjects->model();
     std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
       for (int row = 0; row < model->rowCount(parent); ++row) {
-        const QModelIndex index = model->index(row, 0, parent);
         for (int column = 0; column < model->columnCount(parent); ++column)
-          titles.push_back(model->index(row, column, parent).data().toString().toStdString());
-        walk(index);
+          texts.push_back(model->index(row, column, parent).data().toString().toStdString());
+        walk(model->index(row, 0, parent));
       }
     };
     walk({});
-    std::sort(titles.begin(), titles.end());
-    return titles;
+    return texts;
   }
 
-  QTemporaryDir Drive;
-  TOwnServicesOnMounts Own;
+  ownsearch::TOwnServicesOnDrive Own;
 };
 
 TEST_F(ProjectsOwnSearchLive, TheSearchCommandRunsTheDialogTheServersSearchAndTheDriveSearch) {
   // A local drive holding two shortcuts, one about lasers.
-  WriteFile("mounts", "/dev/testdisk " + Drive.path().toStdString() + " ext4 rw 0 0\n");
-  WriteFile("Laser notes.url", "[InternetShortcut]\r\nURL=http://127.0.0.1/drive/laser-notes.html\r\n");
-  WriteFile("Cooking.url", "[InternetShortcut]\r\nURL=http://127.0.0.1/drive/cooking.html\r\n");
+  ASSERT_TRUE(Own.WriteShortcut("Laser notes.url", "http://127.0.0.1/drive/laser-notes.html"));
+  ASSERT_TRUE(Own.WriteShortcut("Cooking.url", "http://127.0.0.1/drive/cooking.html"));
   OpenWindow("admin", "secret", Data().Beam);
   const int32_t results = A.Api.User.SearchFolderId;
   ASSERT_TRUE(Form->btnSearch->isEnabled()) << "the program's own dialog is there";
@@ -386,7 +350,7 @@ TEST_F(ProjectsOwnSearchLive, TheSearchCommandRunsTheDialogTheServersSearchAndTh
 
   // The window shows them.
   ShowNode(results, 4);
-  const std::vector<std::string> shown = ShownTitles();
+  const std::vector<std::string> shown = ShownTexts();
   for (const char* title : {"Laser patents", "Laser safety", "Pulsed laser", "Laser notes"})
     EXPECT_NE(std::find_if(shown.begin(), shown.end(),
                            [title](const std::string& row) { return row.rfind(title, 0) == 0; }),
