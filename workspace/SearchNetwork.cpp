@@ -34,7 +34,7 @@
 namespace search_network {
 
 constexpr int kMaxFolderDepth = 512;         // deeper folders are skipped
-constexpr size_t kMaxKeywordsText = 1000;    // GetFoundSummary cuts there as well
+constexpr size_t kMaxKeywordsText = 1000;    // the matched words are cut once this is reached
 constexpr int32_t kDriveFindsCategory = 2;   // "Network favorites"
 constexpr uintptr_t kBatchTimerId = 1;
 constexpr uint32_t kRunMessage = WM_USER_MSG;
@@ -100,8 +100,20 @@ bool MatchText(TKeywordStats& stats, uint8_t mode, const std::string& text, std:
   stats.ClearResults();
   stats.ScanText(text, 2);
   const bool match = mode == mmAllWords ? stats.AllKeywordsFound() : stats.FoundCount > 0;
-  if (match) words = stats.GetFoundSummary(false).substr(0, kMaxKeywordsText + 2);
-  return match;
+  if (!match) return false;
+  // The search words that were found, as the user typed them (the found
+  // texts would give the letter case of the file).
+  words.clear();
+  std::vector<bool> named(stats.Keywords.size(), false);
+  for (const auto& found : stats.Found) {
+    const size_t keyword = static_cast<size_t>(found->KeywordIndex);
+    if (keyword >= named.size() || named[keyword]) continue;
+    named[keyword] = true;
+    if (!words.empty()) words += ", ";
+    words += stats.Keywords[keyword]->Text;
+    if (words.size() >= kMaxKeywordsText) break;
+  }
+  return true;
 }
 
 }  // namespace search_network
