@@ -13,7 +13,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include "core/ErrorRec.h"
 #include "core/debug.h"
