@@ -30,8 +30,11 @@
 #include <vector>
 
 #include "FolderDialogsLive.h"
+#include "HubEventLog.h"
+#include "core/HookIds.h"
 #include "core/ErrorRec.h"
 #include "core/FileUtils.h"
+#include "rpc/CollectionDisplay.h"
 #include "server/ProjectExport.h"
 #include "ui/adapters/FolderTVProxy.h"
 #include "ui/controls/CPassEdit.h"
@@ -43,11 +46,15 @@ using namespace folderdialogs;
 
 // A file as the writer makes it, with its header's version rewritten.
 struct TImportFileSpec {
-  uint16_t Version = kExportFormatVersion;
-  uint32_t Flags = 0;
-  std::string UserName;      // the protected file's or change file's name
-  bool OtherServer = false;  // the description names another server
-  std::string Password;      // enciphered with it when set
+  TImportFileSpec(uint16_t version = kExportFormatVersion, uint32_t flags = 0, std::string userName = {},
+                  bool otherServer = false, std::string password = {})
+      : Version(version), Flags(flags), UserName(std::move(userName)), OtherServer(otherServer),
+        Password(std::move(password)) {}
+  uint16_t Version;
+  uint32_t Flags;
+  std::string UserName;  // the protected file's or change file's name
+  bool OtherServer;      // the description names another server
+  std::string Password;  // enciphered with it when set
 };
 
 class ImportWizard : public TFolderDialogLive {
@@ -139,8 +146,11 @@ TEST_F(ImportWizard, PageOneShowsWhatTheFileSaysAndOffersWhatItAllows) {
     EXPECT_EQ(form->editProjectTitle->text().toStdString(), c.Readable ? "Optics import" : "(unknown)");
     EXPECT_EQ(form->editProjectDesc->text().toStdString(), c.Readable ? "Lenses and lasers" : "(unknown)");
     EXPECT_EQ(form->lblCreated->isVisible(), c.Readable);
-    if (c.Readable)
-      EXPECT_EQ(form->lblCreated->text().toStdString().rfind("Ann Exporter on ", 0), 0u) << form->lblCreated->text().toStdString();
+    if (c.Readable) {
+      // The export time in local time.
+      EXPECT_EQ(form->lblCreated->text().toStdString(),
+                "Ann Exporter on " + FormatLocalDateTime("ddmmmyyyy hh:nn:ss", 46000.5));
+    }
     EXPECT_EQ(form->rdoDatabase->isVisible(), c.Radios);
     EXPECT_EQ(form->rdoBriefcase->isVisible(), c.Radios);
     if (c.Radios) {
@@ -405,6 +415,12 @@ TEST_F(ImportWizard, TheTreeMenuOffersWhatTheNodeAllows) {
   for (QAction* action : menu->actions())
     if (action->isEnabled() && !action->text().isEmpty()) enabled.push_back(action->text().toStdString());
   EXPECT_EQ(enabled, (std::vector<std::string>{"&Open", "&New", "&Delete...", "P&roperties..."}));
+  // Open asks the main window to open the node (posted on the hub).
+  THubEvents heard(fClient->Hub(), {chProjectOpen});
+  menu->findChild<QAction*>("miOpen")->trigger();
+  ASSERT_TRUE(Pump([&] { return !heard.Events.empty(); }));
+  EXPECT_EQ(heard.Events[0].Code, 0x820E);
+  EXPECT_EQ(heard.Events[0].Data, Imports);
   // Delete of a folder with a live child is refused with its reason.
   std::vector<std::string> boxes;
   KeepBox(boxes);
