@@ -418,7 +418,7 @@ bool TImportProjectForm::ValidatePage1() {
     if (AsksImportUser()) {
       fImportUser = Trim(editImportUser->text().toStdString());
       fImportPassword = Trim(editImportPassword->Text().toStdString());
-      fNewUser = chkNewUser->isVisible() && chkNewUser->isChecked();
+      fNewUser = fClient.IsAdministrator() && chkNewUser->isChecked();
       if (fImportUser.empty()) return refuse(editImportUser, "Import User Name missing");
       if (fImportPassword.empty() && !fNewUser) return refuse(editImportPassword, "Import User Password missing");
     }
