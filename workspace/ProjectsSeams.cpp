@@ -56,3 +56,17 @@ IProjectsServices& ProjectsServices() {
 }
 
 void SetProjectsServices(IProjectsServices* services) { gInstalledProjectsServices = services; }
+
+namespace seam {
+
+std::vector<TImportFileRequest>& RecordedImportFiles() {
+  static std::vector<TImportFileRequest> recorded;
+  return recorded;
+}
+
+void ImportProjectFile(const TImportFileRequest& request) {
+  RecordedImportFiles().push_back(request);
+  Reached("ImportProjectFile");
+}
+
+}  // namespace seam

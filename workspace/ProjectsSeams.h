@@ -94,6 +94,25 @@ class IProjectsServices {
   virtual ILinkChecker* LinkChecker();
 };
 
+// An import handed to the export and import jobs (the import wizard's
+// last step): the arguments as the jobs take them.
+struct TImportFileRequest {
+  int32_t ParentId = 0;  // the destination folder; 0 for a briefcase or change file
+  std::string Title, Description, Path;
+  std::vector<int32_t> Groups;  // workgroups given access
+  std::string Password;         // the file's deciphering password
+  uint16_t Flags = 0;           // 1 briefcase; 2 change file, + 4 the user below, + 8 a new external user
+  std::string ImportUserName, ImportUserPassword;  // the login a protected file or change file asks for
+  friend bool operator==(const TImportFileRequest&, const TImportFileRequest&) = default;
+};
+
+namespace seam {
+// Until the export and import jobs exist: records the request (tests read
+// it back) and reports nothing done.
+void ImportProjectFile(const TImportFileRequest& request);
+std::vector<TImportFileRequest>& RecordedImportFiles();
+}  // namespace seam
+
 // The services the window uses: the installed ones, else the placeholders.
 IProjectsServices& ProjectsServices();
 // Installs services (not owned); null brings the placeholders back.

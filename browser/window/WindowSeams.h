@@ -29,10 +29,6 @@ inline bool OfferWizardAfterLogon() {
   Reached("OfferWizardAfterLogon");
   return false;
 }
-inline void ShowImportProjectWizard(const std::string& file) {
-  Reached("ShowImportProjectWizard");
-  (void)file;
-}
 inline void CreateSecondaryWindows() { Reached("CreateSecondaryWindows"); }  // collab, download status, clip pad, site items
 // The site-items window is given the page's URL: true when it then holds items.
 inline bool FindSiteItems(const std::string& url) {
