@@ -1,14 +1,16 @@
-// The export file's container over arbitrary bytes: header, description,
-// check blocks, enciphered and compressed payload. Every refusal carries an
-// error, and the expanded body never passes its limit.
+// The export file's container over arbitrary bytes: the head (header,
+// description, check blocks) through the one reader the import wizard uses
+// too, then the enciphered and compressed payload. Every refusal carries an
+// error, no read goes past the end, and the expanded body never passes its
+// limit.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "core/ErrorRec.h"
+#include "core/ExportHead.h"
 #include "core/Streams.h"
 #include "server/ProjectImport.h"
-#include "server/ServerSettings.h"
 
 namespace {
 constexpr uint64_t kMaxBody = 1 << 20;
@@ -30,6 +32,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       TImportSections sections;
       ClearLastErr();
       if (!ReadImportSections(body, container.Header.Version, sections) && LastErr().Code == 0) __builtin_trap();
+    }
+  }
+  {
+    // The wizard's view of the same bytes: either kind of file, then the
+    // password check of an enciphered one.
+    TMemoryStream in(std::string(reinterpret_cast<const char*>(data), size));
+    TExportHead head;
+    ClearLastErr();
+    if (!ReadExportHead(in, TExportKind::Either, head)) {
+      if (LastErr().Code == 0) __builtin_trap();
+    } else {
+      if (in.Position() > static_cast<int64_t>(size)) __builtin_trap();
+      if (head.Info.ExportFlags & edEnciphered) {
+        ClearLastErr();
+        if (!CheckExportPassword(head, kDefaultExportKeyText, "abc") && LastErr().Code == 0) __builtin_trap();
+      }
     }
   }
   return 0;

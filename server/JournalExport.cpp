@@ -9,9 +9,6 @@
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
 
-// Description flag of a journal export made with request flag 0x80.
-constexpr uint32_t edJournalMark = 0x10;
-
 bool TProjectExchange::WriteJournalBody(TStream& s, TExportProjectInfo& info, const TExportRequest& request) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!Journal) {

@@ -35,7 +35,11 @@ class TProjectExchange : public virtual TServerCore {
   // `paused` it is refused as busy (7103).
   bool ImportProject(const struct TImportProjectRequest& request, int32_t& newProjectId,
                      std::unique_ptr<struct TPausedImport>* paused = nullptr);
-  // The second run of a stopped journal import, its Password answered.
+  // A project file protected by its exporter's login (description flag
+  // 0x02) stops the same way, for the worker's comparison of the request's
+  // password with that account's; a refusal is 7965 and stores nothing.
+  // The second run of a stopped import, its Password answered: a journal is
+  // replayed again, a protected project file's body is read.
   bool ResumeImport(struct TPausedImport& paused, int32_t& newProjectId);
   // (ImportSections.cpp) The body of a project file (the stream at its
   // start, `version` from the file header) read into a new project; its id
@@ -56,4 +60,10 @@ class TProjectExchange : public virtual TServerCore {
   // One run of a journal import's replay over its expanded body; `mayStop`:
   // at a password step it stops for the workers instead of refusing.
   bool ReplayImport(struct TPausedImport& import, int32_t& newProjectId, bool mayStop);
+  // A protected file's login: false (7965) for a name that is not the
+  // file's, else the worker's check is set up in import.Password.
+  bool StartProtectionCheck(struct TPausedImport& import);
+  // The worker's answer to it; false with 7965 unless the password matched.
+  bool ProtectionAnswered(struct TPausedImport& paused);
+  static bool ProtectionRefused();
 };

@@ -32,14 +32,6 @@
 // ---------------------------------------------------------------------------
 // Container
 
-std::string ExportPasswordKey(const std::string& password) {
-  if (password.empty()) return {};
-  std::string key;
-  while (key.size() <= 7) key += password;
-  if (key.size() > TBlowFish::kMaxKeyLength) key.resize(TBlowFish::kMaxKeyLength);
-  return key;
-}
-
 std::string ExportCheckBlock(uint32_t payloadLength) {
   TMemoryStream s;
   WriteU32(s, payloadLength);

@@ -22,15 +22,13 @@
 #include <cstdint>
 #include <string>
 
+#include "core/ExportHead.h"
 #include "core/Guid.h"
 #include "core/Streams.h"
 #include "core/records/ProjectRecords.h"
 
 constexpr uint16_t kExportFormatVersion = 120;
 constexpr uint16_t kExportSectionTableSize = 38;
-constexpr size_t kExportCheckBlockSize = 24;
-// Proves that a check block was deciphered with the right key.
-inline constexpr char kExportCheckTag[] = "CvXchkOK";
 
 // Request flags.
 constexpr uint16_t efAllResources = 0x01;
@@ -42,11 +40,7 @@ constexpr uint16_t efJournal = 0x20;
 constexpr uint16_t efNoReExport = 0x40;
 constexpr uint16_t efJournalMark = 0x80;
 
-// Description flags (TExportProjectInfo::ExportFlags).
-constexpr uint32_t edEnciphered = 0x01;
-constexpr uint32_t edLogin = 0x02;
-constexpr uint32_t edJournal = 0x04;
-constexpr uint32_t edNoReExport = 0x08;
+// Description flags: core/ExportHead.h.
 
 // Project flag marking a copy that may not be exported again.
 constexpr uint8_t pfNoExport = 0x40;
@@ -69,9 +63,6 @@ struct TExportRequest {
   int32_t UserId = 0;           // the exporting user
 };
 
-// The password repeated until longer than 7 characters, cut to 65; empty
-// for an empty password (which makes no valid key).
-std::string ExportPasswordKey(const std::string& password);
 // The 24 plain bytes of a check block.
 std::string ExportCheckBlock(uint32_t payloadLength);
 // Writes the table at the stream's position.

@@ -12,9 +12,11 @@
 
 #include "core/Compress.h"
 #include "core/ErrorRec.h"
+#include "core/ExportHead.h"
 #include "core/FileUtils.h"
 #include "core/OBlowFish.h"
 #include "core/VersionedRecord.h"
+#include "core/records/EnumUser.h"
 #include "core/records/Permissions.h"
 #include "server/OBriefcaseJournal.h"
 #include "server/ProjectExchange.h"
@@ -26,50 +28,30 @@ bool ImportFileDamaged(const std::string& what) {
   return false;
 }
 
-namespace {
-
-bool BadPassword() {
-  SetLastErr(srverr::kImportBadPassword, 0, srverr::kImportBadPasswordText);
-  return false;
-}
-
-}  // namespace
+// The head's reader sets the same errors the import reports.
+static_assert(srverr::kImportFileDamaged == kExportHeadDamaged && srverr::kImportBadPassword == kExportHeadBadPassword);
 
 bool ReadExportContainer(TStream& in, bool journal, const std::string& exportKey, const std::string& password,
                          TStream& scratch, TStream& body, TImportContainer& container, uint64_t maxBody) {
   container = TImportContainer{};
   try {
-    if (!CheckFileHeader(in, journal ? kJournalSignature : kExportSignature, journal ? kFileTypeJournal : kFileTypeExport,
-                         kExportFormatVersion, container.Header))
-      return false;
+    TExportHead head;
+    if (!ReadExportHead(in, journal ? TExportKind::Journal : TExportKind::Export, head)) return false;
+    container.Header = head.Header;
+    container.Info = head.Info;
     TStream* payload = &in;
-    if (container.Header.Version > kImportDescriptionAboveVersion) {
-      const std::string description = ReadStr(in);
-      if (!LoadBlockFromStr(description, rtExportProjectInfo,
-                            [&container](TStream& p, uint16_t v) { container.Info.ReadFromStream(p, v); }))
-        return ImportFileDamaged("description");
-      if (container.Info.ExportFlags & edEnciphered) {
-        if (in.Remaining() < static_cast<int64_t>(2 * kExportCheckBlockSize)) return BadPassword();
-        std::string first(kExportCheckBlockSize, '\0'), second(kExportCheckBlockSize, '\0');
-        ReadBuffer(in, first.data(), first.size());
-        ReadBuffer(in, second.data(), second.size());
-        const std::string passwordKey = ExportPasswordKey(password);
-        TBlowFish byPassword, byExport;
-        if (passwordKey.empty() || !byPassword.SetKey(passwordKey) || !byExport.SetKey(exportKey)) return BadPassword();
-        if (!byPassword.DecryptECB(second.data(), second.size()) || !byExport.DecryptECB(first.data(), first.size()))
-          return BadPassword();
-        if (first != second || first.compare(4, 8, kExportCheckTag, 8) != 0) return BadPassword();
-        uint32_t length = 0;
-        std::memcpy(&length, first.data(), 4);
-        const int64_t rounded = (static_cast<int64_t>(length) + 7) / 8 * 8;
-        if (rounded > in.Remaining()) return ImportFileDamaged("the payload is shorter than its check blocks say");
-        const int64_t at = scratch.Position();
-        // A fresh key starts the payload's chain at zero.
-        if (!byExport.SetKey(exportKey) || !byExport.DecryptStream(in, &scratch, length))
-          return ImportFileDamaged("the payload cannot be deciphered");
-        scratch.SetPosition(at);
-        payload = &scratch;
-      }
+    if (head.HasDescription && (head.Info.ExportFlags & edEnciphered)) {
+      uint32_t length = 0;
+      if (!CheckExportPassword(head, exportKey, password, &length)) return false;
+      const int64_t rounded = (static_cast<int64_t>(length) + 7) / 8 * 8;
+      if (rounded > in.Remaining()) return ImportFileDamaged("the payload is shorter than its check blocks say");
+      const int64_t at = scratch.Position();
+      TBlowFish byExport;
+      // A fresh key starts the payload's chain at zero.
+      if (!byExport.SetKey(exportKey) || !byExport.DecryptStream(in, &scratch, length))
+        return ImportFileDamaged("the payload cannot be deciphered");
+      scratch.SetPosition(at);
+      payload = &scratch;
     }
     container.CompressedSize = payload->Remaining();
     ClearLastErr();
@@ -187,6 +169,18 @@ bool TProjectExchange::ImportProject(const TImportProjectRequest& request, int32
       }
       return false;
     }
+    if (container.Info.ExportFlags & edLogin) {
+      // A protected file: only its exporter, proved by the password of that
+      // account here, brings it in. The comparison is a worker's.
+      if (!StartProtectionCheck(*import)) return prefixed();
+      if (!paused) {
+        SetLastErr(srverr::kLogonBusy, 0, srverr::kLogonBusyText);
+        return prefixed();
+      }
+      ClearLastErr();
+      *paused = std::move(import);
+      return false;
+    }
     if (!ReadProjectBody(*body.Stream, container.Header.Version, container.Info, newProjectId, request))
       return prefixed();
     return true;
@@ -212,9 +206,53 @@ bool TProjectExchange::ReplayImport(TPausedImport& import, int32_t& newProjectId
   return true;
 }
 
+bool TProjectExchange::StartProtectionCheck(TPausedImport& import) {
+  const TImportProjectRequest& request = import.Request;
+  // The name is in the file for anyone to read: a wrong one needs no worker.
+  if (request.ImportUserName.empty() || request.ImportUserName != import.Container.Info.ImportUserName)
+    return ProtectionRefused();
+  TReplayPassword& step = import.Password;
+  UserStore().StartLogon(request.ImportUserName, step.Start);
+  step.Wanted = TReplayPassword::TStep::Logon;
+  step.LogonName = request.ImportUserName;
+  // An unknown or guest name is still compared against nothing, so that it
+  // takes as long as a known one.
+  step.Check = TUserStore::LogonCheck(step.Start, request.ImportPassword, {});
+  return true;
+}
+
+bool TProjectExchange::ProtectionAnswered(TPausedImport& paused) {
+  TReplayPassword& step = paused.Password;
+  bool matches = false;
+  if (step.Start.UserId != 0 && !step.Start.Guest && step.Verdict.Matches) {
+    TEnumUser* user = nullptr;
+    if (GetUser(step.Start.UserId, user)) {
+      // A password changed while the check ran was not the one compared.
+      matches = user->Password == step.Start.Stored && user->UserName == step.LogonName;
+      ReleaseUser(user);
+    }
+  }
+  step.Logon = matches ? TReplayPassword::TOutcome::Accepted : TReplayPassword::TOutcome::Refused;
+  return matches || ProtectionRefused();
+}
+
+bool TProjectExchange::ProtectionRefused() {
+  SetLastErr(srverr::kImportProtected, 0, srverr::kImportProtectedText);
+  return false;
+}
+
 bool TProjectExchange::ResumeImport(TPausedImport& paused, int32_t& newProjectId) {
+  newProjectId = 0;
   try {
-    return Journal && paused.Body.Stream && ReplayImport(paused, newProjectId, true);
+    if (!paused.Body.Stream) return false;
+    if (paused.Request.Flags & ifJournal) return Journal && ReplayImport(paused, newProjectId, true);
+    if (!ProtectionAnswered(paused) ||
+        !ReadProjectBody(*paused.Body.Stream, paused.Container.Header.Version, paused.Container.Info, newProjectId,
+                         paused.Request)) {
+      LastErr().Text = srverr::kImportFailedPrefix + LastErr().Text;
+      return false;
+    }
+    return true;
   } catch (const std::exception& e) {
     SetLastErr(srverr::kImportException, 0, fmt::sprintf(srverr::kImportExceptionText, e.what()));
     return false;

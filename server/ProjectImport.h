@@ -29,7 +29,7 @@ constexpr uint16_t kImportTableSinceVersion = 36;     // the full section table
 constexpr uint16_t kImportSnippetsAboveVersion = 24;  // 24 and below: no snippets
 constexpr uint16_t kImportToursAboveVersion = 61;
 constexpr uint16_t kImportForumAboveVersion = 114;
-constexpr uint16_t kImportDescriptionAboveVersion = 48;
+constexpr uint16_t kImportDescriptionAboveVersion = kExportDescriptionAboveVersion;
 
 struct TImportProjectRequest {
   int32_t FolderId = 0;  // the target folder
@@ -38,7 +38,9 @@ struct TImportProjectRequest {
   std::vector<int32_t> Groups;     // workgroups that receive the template rights
   std::string Password;            // the enciphering password
   uint16_t Flags = 0;              // if*
-  std::string ImportUserName, ImportPassword;  // journal files
+  // Journal files: the login the replay acts as. Protected project files
+  // (description flag 0x02): the exporting user's name and password.
+  std::string ImportUserName, ImportPassword;
   std::string FileName;
 };
 

@@ -636,6 +636,8 @@ constexpr uint16_t kImportExternalRefused = 7963;
 inline constexpr const char* kImportExternalRefusedText = "Only administrators may replay a journal as an external user";
 constexpr uint16_t kImportFolderUnknown = 7964;  // folder id
 inline constexpr const char* kImportFolderUnknownText = "The import's target folder %d does not exist";
+constexpr uint16_t kImportProtected = 7965;
+inline constexpr const char* kImportProtectedText = "This project is protected by a different username or password";
 
 // ---- Briefcase journal (ours: 7980-7999) ----
 constexpr uint16_t kJournalOtherServer = 2400;

@@ -17,16 +17,16 @@
 //   "RPCKeyText"           the key text of the key packets the server sends
 //                          its clients (default: the program's built-in text)
 //   "ExportKeyText"        the 40-character key of enciphered export files
-//                          (default kDefaultExportKeyText; every copy that
+//                          (default kDefaultExportKeyText of
+//                          core/ExportHead.h; every copy that
 //                          exchanges files with this one needs the same)
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "core/ExportHead.h"
 #include "rpc/RPCListener.h"
-
-inline constexpr char kDefaultExportKeyText[] = "Corvallumen-Exchange/7q2Vd9Lx4RkTm8HwZp3";
 
 struct TServerSettings {
   int32_t LowDiskAlertMB = 0;

@@ -129,7 +129,7 @@ void TBrowserSClient::ResumeImportAfterCheck(std::shared_ptr<TPausedImport> paus
   if (queued) return;
   // A full queue is nobody's failure: nothing is counted and no delay grows.
   const TDoErrorRec busy = PasswordBusy();
-  if (fServer.Journal) fServer.Journal->LogReplayEnd(false, busy);
+  if (fServer.Journal && (paused->Request.Flags & ifJournal)) fServer.Journal->LogReplayEnd(false, busy);
   answer(*this, false, 0, busy);
 }
 

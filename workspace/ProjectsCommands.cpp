@@ -24,6 +24,7 @@
 #include "ui/forms/FileDialogs.h"
 #include "ui/forms/WindowHelpers.h"
 #include "workspace/FMoveFolder.h"
+#include "workspace/FolderNodeCommands.h"
 #include "workspace/FProjects.h"
 #include "workspace/ProjectsItems.h"
 #include "workspace/ProjectsRules.h"
@@ -103,7 +104,7 @@ bool TProjectsForm::SearchRunning() const { return fCommands->Search.Running(); 
 void TProjectsForm::btnSearchClick() {
   TBrowserClient& client = Client();
   std::string settings = client.User.SearchSettings;
-  if (!ProjectsServices().EditSearchSettings(this, settings)) return;
+  if (!ProjectsServices().EditSearchSettings(this, client, settings)) return;
   if (settings != client.User.SearchSettings) {
     client.User.SearchSettings = settings;
     SendUserRecord(client, client.User);
@@ -242,50 +243,11 @@ void TProjectsForm::miProjectMoveClick() {
 }
 
 void TProjectsForm::miProjectPropertiesClick() {
-  const TEnumFolder* node = TreeProxy()->GetSelected();
-  if (!node) return;
-  TBrowserClient& client = Client();
-  if (node->Kind == fkProject || node->Kind == fkScrapbook) {
-    // The dialog sends the edited record and announces its keywords on OK.
-    if (Dialogs().ProjectProperties) Dialogs().ProjectProperties(this, node->Id);
-  } else if (node->Kind == fkFolder) {
-    const int32_t id = node->Id;
-    std::string name;
-    if (!Dialogs().FolderName || !Dialogs().FolderName(this, node->ParentId, id, "Topic Folder Properties", name))
-      return;
-    // The dialog may have let the tree change: the node is looked up again.
-    TEnumFolder* renamed = client.Folders.FindById(id);
-    if (!renamed) return;
-    renamed->Name = name;
-    std::string block;
-    if (SendableBlock(*renamed, block)) client.FolderUpdate(block, 0, 0);
-  } else {
-    ErrorBox(fmt::sprintf("Cannot change properties for \"%s\"", node->Name));
-  }
+  if (const TEnumFolder* node = TreeProxy()->GetSelected()) EditFolderNodeProperties(this, Client(), Dialogs(), *node);
 }
 
 void TProjectsForm::miProjectDeleteClick() {
-  const TEnumFolder* node = TreeProxy()->GetSelected();
-  if (!node) return;
-  TBrowserClient& client = Client();
-  TTreeDeleteFacts facts;
-  facts.Name = node->Name;
-  facts.Type = node->Kind;
-  facts.LiveChildren = client.Folders.CountChildren(node->Id);
-  facts.IsOpenProject = node->Id == client.CurrentProjectId;
-  facts.BranchKind = client.Folders.FolderKind(node->Id);
-  facts.MayDelete = NodeRight(client, node->Id, prDelete);
-  const int32_t id = node->Id;
-  const TTreeDeleteVerdict verdict = TreeDeleteVerdict(facts);
-  if (verdict.Kind == TTreeDeleteVerdict::Refused) {
-    if (verdict.ErrorCode != 0)
-      DoError(verdict.ErrorCode, 0, verdict.Text);
-    else
-      ErrorBox(verdict.Text);
-    return;
-  }
-  if (MessageDlg(verdict.Text, TMsgDlgType::Confirmation, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok)
-    client.FolderDelete(id, verdict.Mode);
+  if (const TEnumFolder* node = TreeProxy()->GetSelected()) DeleteFolderNode(Client(), *node);
 }
 
 void TProjectsForm::btnSendClick() {

@@ -1,15 +1,19 @@
 #include "workspace/ProjectsSeams.h"
 
 #include "ui/forms/SeamRecorder.h"
+#include "workspace/FSearchBookmark.h"
+#include "workspace/SearchNetwork.h"
 
-bool IProjectsServices::EditSearchSettings(QWidget*, std::string&) {
-  seam::Reached("ProjectSearchDialog");
-  return false;
+bool IProjectsServices::Offers(TService service) const { return service == TService::SearchDialog; }
+
+bool IProjectsServices::EditSearchSettings(QWidget* owner, TBrowserClient& client, std::string& settings) {
+  return TSearchBookmarkForm::Edit(client, owner, settings);
 }
 
-std::unique_ptr<IDriveSearch> IProjectsServices::NewDriveSearch(THooks&, int) {
-  seam::Reached("DriveSearch");
-  return nullptr;
+std::unique_ptr<IDriveSearch> IProjectsServices::NewDriveSearch(THooks& hub, int maxItems) {
+  auto search = std::make_unique<TSearchNetwork>(hub);
+  search->MaxItems = maxItems;
+  return search;
 }
 
 bool IProjectsServices::EditExport(QWidget*, int32_t, TExportAnswers&) {
@@ -52,3 +56,17 @@ IProjectsServices& ProjectsServices() {
 }
 
 void SetProjectsServices(IProjectsServices* services) { gInstalledProjectsServices = services; }
+
+namespace seam {
+
+std::vector<TImportFileRequest>& RecordedImportFiles() {
+  static std::vector<TImportFileRequest> recorded;
+  return recorded;
+}
+
+void ImportProjectFile(const TImportFileRequest& request) {
+  RecordedImportFiles().push_back(request);
+  Reached("ImportProjectFile");
+}
+
+}  // namespace seam

@@ -1,10 +1,13 @@
 // What the projects window calls of dialogs and jobs that other parts of
 // the program build: the search settings dialog and the search of the
 // user's drives, the export dialog and the export and resource download
-// jobs, and the link checker. Until those parts land, each call goes to a
-// placeholder that only says it was reached (ui/forms/SeamRecorder.h) and
-// never reports success; the window keeps the commands that need one
-// greyed while Offers says no. Tests install scripted services.
+// jobs, and the link checker. The search settings dialog and the drive
+// search are the program's own (workspace/FSearchBookmark.h,
+// workspace/SearchNetwork.h). Until the other parts land, each call
+// goes to a placeholder that only says it was reached
+// (ui/forms/SeamRecorder.h) and never reports success; the window keeps the
+// commands that need one greyed while Offers says no. Tests may install
+// scripted services.
 // GUI thread only.
 #pragma once
 
@@ -15,12 +18,14 @@
 #include <vector>
 
 class QWidget;
+class TBrowserClient;
 class THooks;
 class TEnumBookmark;
 struct TEnumResource;
 
 // A search of the user's drives. It runs on a thread of its own and reaches
-// the window only through hub event 176, with itself as the sender.
+// the window only through hub event 176, with DriveSearchSender(search)
+// (workspace/SearchNetwork.h) as the sender.
 class IDriveSearch {
  public:
   virtual ~IDriveSearch() = default;
@@ -63,12 +68,12 @@ class IProjectsServices {
   enum class TService { SearchDialog, Export, ViewResource, SaveResource, LinkCheck, NewProjectWizard };
   // Whether the service is there; the window greys the commands that need
   // one that is not.
-  virtual bool Offers(TService) const { return false; }
+  virtual bool Offers(TService service) const;
 
   // ---- searches (project wizards)
-  // The search settings dialog owned by `owner` on the settings record;
-  // true on OK with the dialog's settings.
-  virtual bool EditSearchSettings(QWidget* owner, std::string& settings);
+  // The search settings dialog of the client's user owned by `owner` on the
+  // settings record; true on OK with the dialog's settings.
+  virtual bool EditSearchSettings(QWidget* owner, TBrowserClient& client, std::string& settings);
   // A new drive search reporting on the hub, stopping after `maxItems`
   // finds; null when there is none.
   virtual std::unique_ptr<IDriveSearch> NewDriveSearch(THooks& hub, int maxItems);
@@ -88,6 +93,25 @@ class IProjectsServices {
   // ---- the link checker (start-up information check); null when none
   virtual ILinkChecker* LinkChecker();
 };
+
+// An import handed to the export and import jobs (the import wizard's
+// last step): the arguments as the jobs take them.
+struct TImportFileRequest {
+  int32_t ParentId = 0;  // the destination folder; 0 for a briefcase or change file
+  std::string Title, Description, Path;
+  std::vector<int32_t> Groups;  // workgroups given access
+  std::string Password;         // the file's deciphering password
+  uint16_t Flags = 0;           // 1 briefcase; 2 change file, + 4 the user below, + 8 a new external user
+  std::string ImportUserName, ImportUserPassword;  // the login a protected file or change file asks for
+  friend bool operator==(const TImportFileRequest&, const TImportFileRequest&) = default;
+};
+
+namespace seam {
+// Until the export and import jobs exist: records the request (tests read
+// it back) and reports nothing done.
+void ImportProjectFile(const TImportFileRequest& request);
+std::vector<TImportFileRequest>& RecordedImportFiles();
+}  // namespace seam
 
 // The services the window uses: the installed ones, else the placeholders.
 IProjectsServices& ProjectsServices();

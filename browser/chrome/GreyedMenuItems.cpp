@@ -14,7 +14,6 @@ constexpr TGreyedMenuItem kItems[] = {
     {"miProjectBlockthisURL", "Not available yet: the blocked-URL dialog."},
     {"miProjectSaveAsResource", "Not available yet: saving pages as project resources."},
     {"miProjectSaveAs", "Not available yet: saving a page to a file."},
-    {"miProjectImport", "Not available yet: the project import wizard."},
     {"miProjectExport", "Not available yet: project export."},
     {"miProjectViewBriefcase", "Not available yet: the briefcase."},
     {"miProjectEmailPage", "Not available yet: the e-mail composer."},

@@ -121,8 +121,12 @@ void TBrowserForm::WMExtraWindow(bool add, QWidget* window) {
 }
 
 void TBrowserForm::WMImportCommandLineFile() {
-  if (!fCommandLineFiles.Import.empty()) seam::ShowImportProjectWizard(fCommandLineFiles.Import.front());
+  if (fCommandLineFiles.Import.empty()) return;
+  // The wizard runs modally: the list is emptied first, so that a repeat of
+  // the message meanwhile finds nothing to import.
+  const std::string file = fCommandLineFiles.Import.front();
   fCommandLineFiles.Import.clear();
+  Services().ShowImportWizard(file);
 }
 
 // ---- timers -----------------------------------------------------------------

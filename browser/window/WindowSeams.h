@@ -29,10 +29,6 @@ inline bool OfferWizardAfterLogon() {
   Reached("OfferWizardAfterLogon");
   return false;
 }
-inline void ShowImportProjectWizard(const std::string& file) {
-  Reached("ShowImportProjectWizard");
-  (void)file;
-}
 inline void CreateSecondaryWindows() { Reached("CreateSecondaryWindows"); }  // collab, download status, clip pad
 // The windows of a logon that later issues build, each freed at close.
 inline void FreeFindWindows() { Reached("FreeFindWindows"); }

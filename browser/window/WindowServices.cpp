@@ -23,6 +23,7 @@
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/dragdrop/DropTarget.h"
 #include "ui/forms/FBase.h"
+#include "workspace/FImportProject.h"
 
 TWindowServices::TWindowServices(TBrowserForm& window)
     : fWindow(window),
@@ -153,7 +154,16 @@ void TWindowServices::WebSearchRequested(const std::string& searchText, const st
 }
 
 void TWindowServices::ShowImportWizard(const std::string& file) {
-  seam::ShowImportProjectWizard(file.empty() ? DefaultImportFolder() : file);
+  TBrowserClient* client = fWindow.Client();
+  if (!client) return;
+  TImportProjectForm wizard(*client, fWindow.Hooks(), &fWindow);
+  wizard.SetImportFile(file.empty() ? DefaultImportFolder() : file);
+  wizard.InitialFolder = fImportFolder;
+  RunModal(&wizard);
+  // A folder given is remembered as it is; a file by its folder.
+  const std::string& chosen = wizard.ImportFile();
+  const size_t slash = chosen.rfind('/');
+  if (slash != std::string::npos) fImportFolder = chosen.substr(0, slash + 1);
 }
 
 TWindowServices& TBrowserForm::Services() {

@@ -55,8 +55,11 @@ class TWindowServices {
   // Hub 165: the features or settings changed; the resource manager has
   // emptied its handler table.
   void FeaturesChanged();
-  // The import wizard, at the default folder when no file is given.
+  // The import wizard (nothing while no client exists), at the default
+  // folder when no file is given; its file dialog starts in the folder of
+  // the last file imported.
   void ShowImportWizard(const std::string& file);
+  const std::string& ImportFolder() const { return fImportFolder; }
 
   // Made once the client exists; null before.
   TBookmarkServices* Bookmarks();
@@ -83,4 +86,5 @@ class TWindowServices {
   std::unique_ptr<TBookmarkServices> fBookmarks;
   std::unique_ptr<TResourceServices> fResources;
   std::unique_ptr<TApplicationEvents> fAppEvents;
+  std::string fImportFolder;  // of the file last chosen in the import wizard
 };

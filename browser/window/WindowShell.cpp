@@ -4,6 +4,7 @@
 #include "browser/window/FBrowser.h"
 #include "browser/window/StartupFiles.h"
 #include "browser/window/WindowSeams.h"
+#include "browser/window/WindowServices.h"
 #include "core/HookIds.h"
 #include "core/VersionedRecord.h"
 #include "core/ohooks.h"
@@ -22,7 +23,7 @@ bool TWindowShell::LoggedOn() const { return fWindow.Logic().ConnectionState() =
 
 void TWindowShell::OpenInNewTab(const std::string& document) { fWindow.Hooks().Post(hkOpenURL, 1, document); }
 
-void TWindowShell::ShowImportWizard(const std::string& file) { seam::ShowImportProjectWizard(file); }
+void TWindowShell::ShowImportWizard(const std::string& file) { fWindow.Services().ShowImportWizard(file); }
 
 void TWindowShell::ImportWaitingFiles() {
   fWindow.HandleMessage(TBrowserForm::WM_IMPORT_COMMAND_LINE_FILE, 0, 0);

@@ -72,6 +72,60 @@ class ExportImportRemote : public ServerTest {
     EXPECT_TRUE(answer && answer->Code == 0x8008) << client->Transcript();
     return client;
   }
+
+  // Exports the project through the client with the request flags: the
+  // size first, then the chunks, each asked for.
+  std::string ExportThrough(TClientProcess& client, int32_t project, int flags) {
+    client.Send("ExportProject 7 " + std::to_string(project) + " 0 " + std::to_string(flags) + " \"\" \"\" \"\" \"\"");
+    std::optional<TClientMsg> size = client.WaitCode(scDownloadSize | chExportJob);
+    EXPECT_TRUE(size) << client.Transcript();
+    if (!size) return {};
+    TMemoryStream sizeText(size->Text);
+    const int32_t expected = ReadI32(sizeText);
+    std::string file;
+    while (true) {
+      std::optional<TClientMsg> m =
+          client.WaitMsg([](const TClientMsg& c) { return (c.Code & 0xFFFF) == (scChunk | chExportJob); });
+      EXPECT_TRUE(m) << client.Transcript();
+      if (!m) return {};
+      EXPECT_LE(m->Text.size(), 4096u);
+      file += m->Text;
+      if (!(m->Code & mcMoreChunks)) break;
+      client.Send("AsyncStep 7 1");
+    }
+    EXPECT_EQ(static_cast<int32_t>(file.size()), expected);
+    client.Send("AsyncStep 7 0");
+    return file;
+  }
+
+  // Imports the file through the client as `title` with the user fields:
+  // ready, each chunk acknowledged, the new id (0 when refused, the
+  // refusal's code in `failure`) at the end.
+  int32_t ImportThrough(TClientProcess& client, uint32_t handle, const std::string& file, const std::string& title,
+                        const std::string& name = "", const std::string& password = "", uint16_t* failure = nullptr) {
+    const std::string h = std::to_string(handle);
+    client.Send("ImportProject " + h + " 1 \"\" \"\" \"" + title + "\" \"\" 0 \"" + name + "\" \"" + password + "\"");
+    EXPECT_TRUE(client.WaitCode(0x8013)) << client.Transcript();
+    for (size_t at = 0; at < file.size(); at += 4096) {
+      client.Send("AsyncData " + h + " " + Hex(file.substr(at, 4096)));
+      EXPECT_TRUE(client.WaitCode(scUploadAck | chImportJob)) << client.Transcript();
+    }
+    client.Send("AsyncData " + h + " \"\"");
+    std::optional<TClientMsg> done = client.WaitCode(scUploadProcessed | chImportJob);
+    EXPECT_TRUE(done) << client.Transcript();
+    if (!done) return 0;
+    if (failure) {
+      *failure = 0;
+      for (const TClientMsg& m : client.Messages())
+        if ((m.Code & 0xFFFF) == (0x8100 | chImportJob) && m.Value == static_cast<int32_t>(handle)) {
+          TDoErrorRec rec;
+          if (StrToErrorRec(m.Text, rec)) *failure = rec.Code;
+        }
+    }
+    client.Send("AsyncStep " + h + " 0");
+    TMemoryStream idText(done->Text);
+    return ReadI32(idText);
+  }
 };
 
 TEST_F(ExportImportRemote, AProjectExportedFromOneServerIsImportedIntoAnother) {
@@ -88,40 +142,13 @@ TEST_F(ExportImportRemote, AProjectExportedFromOneServerIsImportedIntoAnother) {
   ASSERT_TRUE(serverA.Start({"-ports=" + addressA})) << serverA.Err();
   ASSERT_TRUE(serverB.Start({"-ports=" + addressB})) << serverB.Err();
 
-  // Export from A: the size first, then the chunks, each asked for.
   auto clientA = Logon("clientA", addressA);
-  clientA->Send("ExportProject 7 " + std::to_string(project) + " 0 1 \"\" \"\" \"\" \"\"");
-  std::optional<TClientMsg> size = clientA->WaitCode(scDownloadSize | chExportJob);
-  ASSERT_TRUE(size) << clientA->Transcript();
-  TMemoryStream sizeText(size->Text);
-  const int32_t expected = ReadI32(sizeText);
-  std::string file;
-  while (true) {
-    std::optional<TClientMsg> m =
-        clientA->WaitMsg([](const TClientMsg& c) { return (c.Code & 0xFFFF) == (scChunk | chExportJob); });
-    ASSERT_TRUE(m) << clientA->Transcript();
-    EXPECT_LE(m->Text.size(), 4096u);
-    file += m->Text;
-    if (!(m->Code & mcMoreChunks)) break;
-    clientA->Send("AsyncStep 7 1");
-  }
-  ASSERT_EQ(static_cast<int32_t>(file.size()), expected);
-  clientA->Send("AsyncStep 7 0");
+  const std::string file = ExportThrough(*clientA, project, 1);
+  ASSERT_FALSE(file.empty());
   clientA->Quit();
 
-  // Import into B: ready, each chunk acknowledged, the new id at the end.
   auto clientB = Logon("clientB", addressB);
-  clientB->Send("ImportProject 9 1 \"\" \"\" \"From A\" \"\" 0 \"\" \"\"");
-  ASSERT_TRUE(clientB->WaitCode(0x8013)) << clientB->Transcript();
-  for (size_t at = 0; at < file.size(); at += 4096) {
-    clientB->Send("AsyncData 9 " + Hex(file.substr(at, 4096)));
-    ASSERT_TRUE(clientB->WaitCode(scUploadAck | chImportJob)) << clientB->Transcript();
-  }
-  clientB->Send("AsyncData 9 \"\"");
-  std::optional<TClientMsg> done = clientB->WaitCode(scUploadProcessed | chImportJob);
-  ASSERT_TRUE(done) << clientB->Transcript();
-  TMemoryStream idText(done->Text);
-  const int32_t imported = ReadI32(idText);
+  const int32_t imported = ImportThrough(*clientB, 9, file, "From A");
   ASSERT_NE(imported, 0) << clientB->Transcript();
   clientB->Quit();
   ASSERT_TRUE(serverB.Stop());
@@ -162,6 +189,63 @@ TEST_F(ExportImportRemote, AProjectExportedFromOneServerIsImportedIntoAnother) {
     }
     EXPECT_EQ(admins, 2);
     EXPECT_EQ(nameOnly, 1);
+  });
+}
+
+// A file protected by the exporter's login imports on another server only
+// with that name and the password of the same account there.
+TEST_F(ExportImportRemote, AProtectedFileImportsElsewhereOnlyWithTheExportersLoginThere) {
+  const std::string homeA = Home;
+  const int32_t project = PrepareDatabase(true);
+  ASSERT_GT(project, 0);
+  const std::string homeB = FreshDataFolder();
+  Home = homeB;
+  PrepareDatabase(false);
+  const std::string addressA = loopback::FreeAddress();
+  const std::string addressB = loopback::FreeAddress();
+  testsupport::TServerProcess serverA(homeA), serverB(homeB);
+  ASSERT_TRUE(serverA.Start({"-ports=" + addressA})) << serverA.Err();
+  ASSERT_TRUE(serverB.Start({"-ports=" + addressB})) << serverB.Err();
+
+  auto clientA = Logon("clientA", addressA);
+  const std::string file = ExportThrough(*clientA, project, efAllResources | efLoginInDescription);
+  ASSERT_FALSE(file.empty());
+  clientA->Quit();
+
+  auto clientB = Logon("clientB", addressB);
+  struct TCase {
+    const char* Name;
+    const char* Password;
+    bool Imports;
+  } cases[] = {{"", "", false}, {"olga", "secret", false}, {"admin", "wrong", false}, {"admin", "secret", true}};
+  uint32_t handle = 20;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + "/" + c.Password);
+    uint16_t failure = 0;
+    const int32_t id = ImportThrough(*clientB, ++handle, file, "Guarded", c.Name, c.Password, &failure);
+    if (c.Imports) {
+      EXPECT_NE(id, 0) << clientB->Transcript();
+      EXPECT_EQ(failure, 0);
+    } else {
+      EXPECT_EQ(id, 0);
+      EXPECT_EQ(failure, srverr::kImportProtected) << clientB->Transcript();
+    }
+  }
+  clientB->Quit();
+  ASSERT_TRUE(serverB.Stop());
+  serverA.Stop();
+
+  // Only the accepted import left a project behind.
+  StartServer();
+  OnServer([&] {
+    int guarded = 0;
+    for (int32_t id = 1; id < 200; ++id) {
+      TEnumProject* p = nullptr;
+      if (!Server->GetProject(id, p)) continue;
+      if (p->Name == "Guarded") ++guarded;
+      Server->ReleaseProject(p);
+    }
+    EXPECT_EQ(guarded, 1);
   });
 }
 

@@ -734,3 +734,91 @@ TEST_F(ImportTest, ImportedEntriesAreLinkedToTheirBookmarkAndCountedPerUser) {
     EXPECT_EQ(project->LimitsStatus.NavEntryCount, 5u);
   });
 }
+
+// A file protected by its exporter's login comes in only with that account's
+// name and its password here; the password goes to a worker, and every
+// refusal leaves the database as it was.
+TEST_F(ImportTest, AProtectedFileNeedsItsExportersNameAndPassword) {
+  Fill();
+  const std::string file = Export(efLoginInDescription);
+  {
+    TMemoryStream in(file);
+    TExportHead head;
+    ASSERT_TRUE(ReadExportHead(in, TExportKind::Export, head));
+    EXPECT_EQ(head.Info.ExportFlags & edLogin, edLogin);
+    EXPECT_EQ(head.Info.ImportUserName, "olga");
+    EXPECT_TRUE(head.Info.ImportPassword.empty()) << "no file carries a password";
+  }
+  struct TCase {
+    const char* Name;
+    const char* Password;
+    uint16_t Failure;
+  } cases[] = {
+      {"", "", srverr::kImportProtected},
+      {"pete", "pw", srverr::kImportProtected},
+      {"olga", "wrong", srverr::kImportProtected},
+      {"Olga", "pw", srverr::kImportProtected},  // the name as the file has it
+      {"olga", "pw", 0},
+  };
+  uint32_t handle = 40;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + "/" + c.Password);
+    const std::string before = Dump(1);
+    OlgaLog->Clear();
+    ++handle;
+    OnServer([&] {
+      Olga->ImportProject(handle, 1, "", "", "Guarded", "", 0, c.Name, c.Password);
+      Olga->AsyncData(handle, file);
+      Olga->AsyncData(handle, "");
+    });
+    const uint32_t doneCode = scUploadProcessed | chImportJob;
+    ASSERT_TRUE(WaitFor([&] {
+      for (const TMessage& m : OlgaLog->All())
+        if (m.Code == static_cast<int32_t>(doneCode) && m.Value == static_cast<int32_t>(handle)) return true;
+      return false;
+    }, 30000));
+    int32_t id = 0;
+    uint16_t failure = 0;
+    for (const TMessage& m : OlgaLog->All()) {
+      if (m.Value != static_cast<int32_t>(handle)) continue;
+      if (m.Code == static_cast<int32_t>(doneCode) && m.Text.size() == 4) std::memcpy(&id, m.Text.data(), 4);
+      TDoErrorRec rec;
+      if (m.Code == (0x8100 | chImportJob) && StrToErrorRec(m.Text, rec)) failure = rec.Code;
+    }
+    OnServer([&] { Olga->AsyncStep(handle, 0); });
+    EXPECT_EQ(failure, c.Failure);
+    if (c.Failure != 0) {
+      EXPECT_EQ(id, 0);
+      EXPECT_EQ(Dump(1), before);
+    } else {
+      ASSERT_NE(id, 0);
+      EXPECT_EQ(Rows(TServerTable::Bookmarks, id), 2);
+    }
+  }
+  // Without the name nothing is compared, with or without a session.
+  TDoErrorRec error;
+  EXPECT_EQ(Import(file, OlgaId, 1, 0, "", {}, &error), 0);
+  EXPECT_EQ(error.Code, srverr::kImportProtected);
+
+  // With CV_WRITE_IMPORT_SEEDS set, seeds of the container fuzzer: this
+  // file (0x02), and change files with 0x04 and 0x04 + 0x10, one enciphered.
+  if (std::getenv("CV_WRITE_IMPORT_SEEDS")) {
+    const std::string folder = std::string(CV_TESTS_SOURCE_DIR) + "/../fuzz/corpus/export_container/";
+    std::ofstream(folder + "seed-login-02", std::ios::binary) << file;
+    struct TSeed {
+      const char* Name;
+      uint32_t Flags;
+    } seeds[] = {{"seed-journal-04", edJournal},
+                 {"seed-journal-14", edJournal | edJournalMark},
+                 {"seed-journal-15-abc", edJournal | edJournalMark | edEnciphered}};
+    for (const TSeed& seed : seeds) {
+      TExportProjectInfo info;
+      info.Title = "seed";
+      info.ExportFlags = seed.Flags;
+      info.ImportUserName = "ann";
+      TMemoryStream body(std::string(64, 'j')), out;
+      ASSERT_TRUE(WriteExportContainer(out, 46000, info, body, kDefaultExportKeyText, "abc"));
+      std::ofstream(folder + seed.Name, std::ios::binary) << out.TakeData();
+    }
+  }
+}

@@ -139,6 +139,10 @@ void TFolderTVProxy::Attach(QTreeWidgetItem* item, QTreeWidgetItem* parent) {
 
 QTreeWidgetItem* TFolderTVProxy::Place(const TEnumFolder& folder, bool forced, int depth) {
   QTreeWidgetItem* item = FindNode(folder.Id);
+  // Within one fill, an ancestor placed already stands where it belongs:
+  // placing it again for each of its children would refresh every parent
+  // once a child, and a tree of thousands of folders would hold the loop.
+  if (item && depth > 0 && InUpdate() && fPlacedInFill.count(folder.Id)) return item;
   int32_t state;
   if (!ShowsNode(folder, forced, item && item->childCount() > 0, state)) {
     if (item) Unplace(item);
@@ -147,9 +151,13 @@ QTreeWidgetItem* TFolderTVProxy::Place(const TEnumFolder& folder, bool forced, i
   const TEnumFolder* parentFolder = ParentToPlace(folder, depth);
   QTreeWidgetItem* parent = parentFolder ? Place(*parentFolder, true, depth + 1) : nullptr;
   item = FindNode(folder.Id);  // placing the parent may have moved it
-  if (!item) {
+  const bool fresh = !item;
+  if (fresh) {
+    // Filled before it joins the tree: a detached item's changes signal
+    // no view, which a fill of thousands of nodes would otherwise pay for.
     item = new TFolderItem(this);
     fNodes[folder.Id] = item;
+    Refresh(item, folder, state);
     Attach(item, parent);
   } else if (item->parent() != parent) {
     QTreeWidgetItem* former = item->parent();
@@ -162,7 +170,8 @@ QTreeWidgetItem* TFolderTVProxy::Place(const TEnumFolder& folder, bool forced, i
     // A parent shown only to carry this node goes with it.
     if (const TEnumFolder* formerFolder = FolderOf(former)) Place(*formerFolder, false, depth + 1);
   }
-  Refresh(item, folder, state);
+  if (!fresh) Refresh(item, folder, state);
+  if (InUpdate()) fPlacedInFill.insert(folder.Id);
   if (!Reevaluating() && !InUpdate()) {
     if (parent) {
       parent->sortChildren(0, Qt::AscendingOrder);
@@ -205,7 +214,9 @@ void TFolderTVProxy::Unplace(QTreeWidgetItem* item) {
   const TEnumFolder* formerFolder = FolderOf(former);
   const QList<QTreeWidgetItem*> children = item->takeChildren();
   fTree->addTopLevelItems(children);
-  fNodes.erase(item->data(0, kTreeIdRole).toInt());
+  const int32_t id = item->data(0, kTreeIdRole).toInt();
+  fNodes.erase(id);
+  fPlacedInFill.erase(id);
   delete item;
   if (formerFolder) UpdateRow(*formerFolder, false);
 }
@@ -216,10 +227,17 @@ void TFolderTVProxy::RemoveNode(const TEnumFolder& folder) {
 
 void TFolderTVProxy::ClearControl() {
   fNodes.clear();
+  fPlacedInFill.clear();
   fTree->clear();
 }
 
+void TFolderTVProxy::ControlUpdateBegins() {
+  fPlacedInFill.clear();
+  fTree->setUpdatesEnabled(false);
+}
+
 void TFolderTVProxy::ControlUpdateEnds() {
+  fPlacedInFill.clear();
   fTree->sortItems(0, Qt::AscendingOrder);
   fTree->setUpdatesEnabled(true);
 }

@@ -16,6 +16,7 @@
 #include <map>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "ui/adapters/FolderAdapterBase.h"
 
@@ -47,7 +48,7 @@ class TFolderTVProxy : public TFolderAdapterBase {
   void PlaceRow(const TEnumFolder& folder, bool forced) override { UpdateRow(folder, forced); }
   void RemoveNode(const TEnumFolder& folder) override;
   void ClearControl() override;
-  void ControlUpdateBegins() override { fTree->setUpdatesEnabled(false); }
+  void ControlUpdateBegins() override;
   void ControlUpdateEnds() override;
 
  private:
@@ -66,4 +67,6 @@ class TFolderTVProxy : public TFolderAdapterBase {
   // Node icons by (closed image, open image, overlay): a tree of thousands
   // of folders draws each of its few pictures once, not once a node.
   std::map<std::tuple<int, int, int>, QIcon> fIcons;
+  // Nodes placed since the current update bracket began.
+  std::unordered_set<int32_t> fPlacedInFill;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "workspace/FImportProject.h"
 #include "TraceCapture.h"
 #include "WindowTestSupport.h"
 #include "browser/viewer/FHtmlViewer.h"
@@ -106,10 +107,17 @@ TEST(BrowserStartup, CommandLineFilesWaitForTheLogon) {
   CmdLine().UseProcessArguments();
   EXPECT_EQ(form.CommandLineFiles().Import, (std::vector<std::string>{"a.KwX", "b.kwz"}));
   EXPECT_EQ(form.CommandLineFiles().Documents, (std::vector<std::string>{"a.kwx.txt"}));
-  TSeamLog seams;
+  std::vector<std::string> shown;
+  auto record = [&shown](QDialog& dialog) {
+    if (auto* wizard = qobject_cast<TImportProjectForm*>(&dialog)) shown.push_back(wizard->ImportFile());
+    return int(QDialog::Rejected);
+  };
+  AnswerNextModal(record);
+  AnswerNextModal(record);
   form.HandleMessage(TBrowserForm::WM_IMPORT_COMMAND_LINE_FILE, 0, 0);  // after the logon
   form.HandleMessage(TBrowserForm::WM_IMPORT_COMMAND_LINE_FILE, 0, 0);
-  EXPECT_EQ(seams.Names, (std::vector<std::string>{"ShowImportProjectWizard"}));
+  ClearModalAnswers();
+  EXPECT_EQ(shown, (std::vector<std::string>{"a.KwX"}));
   EXPECT_TRUE(form.CommandLineFiles().Import.empty());
 }
 

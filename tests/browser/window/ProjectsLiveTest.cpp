@@ -45,6 +45,16 @@
 #include "ui/controls/CURLRichEdit.h"
 #include "workspace/FBmComments.h"
 #include "workspace/FCreateFolder.h"
+#include "workspace/FImportProject.h"
+#include "workspace/ProjectsSeams.h"
+#include "server/ProjectExport.h"
+#include "browser/window/ResourceServices.h"
+#include "browser/window/WindowServices.h"
+#include "core/FileUtils.h"
+#include "ui/forms/FileDialogs.h"
+#include <sys/stat.h>
+#include <unistd.h>
+#include <fstream>
 #include "workspace/FNewProject.h"
 #include "workspace/FProjectCategories.h"
 #include "workspace/FProjectProps.h"
@@ -418,6 +428,58 @@ TEST_F(ProjectsLive, AnAfternoonWithProjectsReachesTheServerAndAnotherUsersRepli
   EXPECT_EQ(held.Comments[1].Text, "admin agrees");
   EXPECT_EQ(held.Comments[1].UserId, static_cast<uint32_t>(client.GetUserId()));
   EXPECT_EQ(held.Description, "<b>x</b>") << "only the comment was sent";
+}
+
+// Project > Import Project... in the assembled window: the wizard opens at
+// the default import folder; a file chosen with Browse is read, and the
+// next wizard's file dialog starts in that file's folder.
+TEST_F(ProjectsLive, TheProjectMenuOpensTheImportWizardWhichRemembersTheFolder) {
+  OpenLoggedOnWindow();
+  ShowWindow();
+  const std::string folder = NewTempFileName("impwin");
+  ::unlink(folder.c_str());
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string path = folder + "/carried.kwx";
+  {
+    TExportProjectInfo info;
+    info.Title = "Carried";
+    TMemoryStream body(std::string(50, 'b')), out;
+    ASSERT_TRUE(WriteExportContainer(out, 46000, info, body, kDefaultExportKeyText, ""));
+    std::ofstream(path, std::ios::binary) << out.TakeData();
+  }
+  struct TSeen {
+    bool Shown = false;
+    std::string File, InitialFolder, Title;
+  };
+  auto answer = [&path](TSeen& seen, bool browse) {
+    AnswerNextModal([&seen, &path, browse](QDialog& dialog) {
+      auto* wizard = qobject_cast<TImportProjectForm*>(&dialog);
+      if (!wizard) return int(QDialog::Rejected);
+      seen.Shown = true;
+      seen.File = wizard->ImportFile();
+      seen.InitialFolder = wizard->InitialFolder;
+      if (browse) {
+        AnswerNextFileDialog(path);
+        QTest::mouseClick(wizard->btnBrowse, Qt::LeftButton);
+      }
+      seen.Title = wizard->editProjectTitle->text().toStdString();
+      return int(QDialog::Rejected);
+    });
+  };
+  TSeen first;
+  answer(first, true);
+  ASSERT_TRUE(ChooseFromProjectMenu("miProjectImport"));
+  ASSERT_TRUE(RunUntil([&] { return first.Shown; }));
+  EXPECT_EQ(first.File, DefaultImportFolder());
+  EXPECT_EQ(first.Title, "Carried") << "the chosen file was read";
+  EXPECT_EQ(Window->Services().ImportFolder(), folder + "/");
+
+  TSeen second;
+  answer(second, false);
+  ASSERT_TRUE(ChooseFromProjectMenu("miProjectImport"));
+  ASSERT_TRUE(RunUntil([&] { return second.Shown; }));
+  EXPECT_EQ(second.InitialFolder, folder + "/");
+  EXPECT_TRUE(seam::RecordedImportFiles().empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 
+#include "workspace/FImportProject.h"
 #include "WindowTestSupport.h"
 #include "browser/chrome/BannerArea.h"
 #include "browser/chrome/MainMenu.h"
@@ -39,8 +40,14 @@ TEST(WindowServices, TheWindowForwardsCommandsDropsMailAndApplicationEvents) {
   // The commands the services carry out, and one they do not.
   EXPECT_TRUE(services.OtherCommand("miSendEmailClick"));
   EXPECT_TRUE(seams.Has("ShowEmailComposer"));
+  std::string importShown;
+  AnswerNextModal([&importShown](QDialog& dialog) {
+    if (auto* wizard = qobject_cast<TImportProjectForm*>(&dialog)) importShown = wizard->ImportFile();
+    return int(QDialog::Rejected);
+  });
   EXPECT_TRUE(services.Command("miProjectImportClick"));
-  EXPECT_TRUE(seams.Has("ShowImportProjectWizard"));
+  EXPECT_EQ(importShown, DefaultImportFolder()) << "the wizard at the default folder";
+  EXPECT_EQ(services.ImportFolder(), DefaultImportFolder());
   EXPECT_FALSE(services.Command("miNoSuchThingClick"));
 
   // Files dropped on the resources pane go to the upload; the window frees

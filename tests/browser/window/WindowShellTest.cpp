@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "workspace/FImportProject.h"
 #include "FakeBrowserEngine.h"
 #include "WindowFirstUser.h"
 #include "WindowTestSupport.h"
@@ -46,11 +47,16 @@ TEST(WindowShell, ForwardedRequestsWaitWithoutAProjectAndOpenWithOne) {
 
   form.SetCurrentProjectId(7);
   form.ShellRequest({kTopicOpenFile, "http:http://127.0.0.1:9/shell.html"});
+  std::string importShown;
+  AnswerNextModal([&importShown](QDialog& dialog) {
+    if (auto* wizard = qobject_cast<TImportProjectForm*>(&dialog)) importShown = wizard->ImportFile();
+    return int(QDialog::Rejected);
+  });
   form.ShellRequest({kTopicImportFile, "file:/home/ana/p.kwx"});
   // The tab opens through the hub (event 174, data 1), after this call returns.
   EXPECT_TRUE(ProcessMessagesUntil([&] { return opened("http://127.0.0.1:9/shell.html"); }, 5000))
       << frame.BrowserTabCount() << " browser tabs";
-  EXPECT_TRUE(seams.Has("ShowImportProjectWizard"));
+  EXPECT_EQ(importShown, "/home/ana/p.kwx");
   EXPECT_EQ(form.CommandLineFiles().Documents.size(), 1u);
   EXPECT_TRUE(form.CommandLineFiles().Import.empty());
 }
