@@ -16,7 +16,7 @@ constexpr int32_t kSearchChunk = 0x07, kSnippetChunk = 0x80, kResourceChunk = 0x
 // Sub-codes of the drive search's messages (event 176).
 constexpr int32_t kDriveResults = 0x00, kDriveProgress = 0x0A, kDriveError = 0x0B, kDriveEnded = 0x0F;
 // The category the drive search's finds are filed under.
-constexpr const char* kDriveFindsCategory = "Network favorites";
+constexpr const char* kDriveFindsCategoryName = "Network favorites";
 
 int32_t SubCodeOf(int32_t code) { return (code >> 8) & 0xFF; }
 
@@ -74,7 +74,7 @@ void TProjectsSearchRun::DriveMessage(void* sender, int32_t code, const std::str
   switch (SubCodeOf(code)) {
     case kDriveResults: {
       const std::string finds = fDrive->TakeResults();
-      if (!finds.empty()) fClient.BookmarkAddBlock(fResultsFolderId, finds, kDriveFindsCategory, 1);
+      if (!finds.empty()) fClient.BookmarkAddBlock(fResultsFolderId, finds, kDriveFindsCategoryName, 1);
       break;
     }
     case kDriveProgress: {

@@ -35,7 +35,7 @@ namespace search_network {
 
 constexpr int kMaxFolderDepth = 512;         // deeper folders are skipped
 constexpr size_t kMaxKeywordsText = 1000;    // the matched words are cut once this is reached
-constexpr int32_t kDriveFindsCategory = 2;   // "Network favorites"
+constexpr int32_t kDriveFindsCategoryId = 2;   // "Network favorites"
 constexpr uintptr_t kBatchTimerId = 1;
 constexpr uint32_t kRunMessage = WM_USER_MSG;
 constexpr const char* kTooManyText =
@@ -407,7 +407,7 @@ bool TSearchNetwork::TakeResults(TEnumBookmarks2& target, TProjectCategories* ca
     std::lock_guard guard(fRun->Lock);
     for (const auto& hit : fRun->Hits.Items()) {
       auto copy = std::make_unique<TEnumBookmark>(*hit);
-      copy->CategoryId = kDriveFindsCategory;
+      copy->CategoryId = kDriveFindsCategoryId;
       taken.push_back(std::move(copy));
     }
     fRun->Hits.Clear();
@@ -415,7 +415,7 @@ bool TSearchNetwork::TakeResults(TEnumBookmarks2& target, TProjectCategories* ca
   // Merged outside the lock: the target's announcements may call back here.
   for (auto& hit : taken) {
     if (!target.Merge(std::move(hit)) || !categories) continue;
-    if (const TProjectCategoryRec* category = categories->ItemOrDefault(kDriveFindsCategory)) {
+    if (const TProjectCategoryRec* category = categories->ItemOrDefault(kDriveFindsCategoryId)) {
       TProjectCategoryRec counted = *category;
       ++counted.BookmarkCount;
       categories->Merge(counted);  // announces the new count
