@@ -62,8 +62,8 @@ class IProjectsServices {
   // in a folder (the tree's "&Project...").
   enum class TService { SearchDialog, Export, ViewResource, SaveResource, LinkCheck, NewProjectWizard };
   // Whether the service is there; the window greys the commands that need
-  // one that is not.
-  virtual bool Offers(TService) const { return false; }
+  // one that is not. The wizard is the program's own and always there.
+  virtual bool Offers(TService service) const { return service == TService::NewProjectWizard; }
 
   // ---- searches (project wizards)
   // The search settings dialog owned by `owner` on the settings record;
