@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -33,6 +34,9 @@
 #include "ui/controls/EllipsisLabel.h"
 #include "workspace/FCreateFolder.h"
 #include "workspace/FNewProject.h"
+#include "workspace/FNewProjectWiz.h"
+#include "ui/adapters/FolderCBProxy.h"
+#include "testsupport/LiveClient.h"
 
 namespace {
 
@@ -157,31 +161,68 @@ TEST_F(NewProjectWalk, NewFromTheProjectMenuMakesAFolderAndTheProjectInIt) {
   EXPECT_EQ(Reached("Command miProjectNewClick"), 0);
 }
 
-TEST_F(NewProjectWalk, UseWizardIsGreyedUntilTheWizardExistsAndAFolderStartsItThere) {
+TEST_F(NewProjectWalk, UseWizardStartsTheWizardInItsCreateModeAndAFolderStartsItThere) {
   OpenLoggedOnWindow();
   ShowWindow();
-  bool wizardGreyed = false;
+  bool wizardOffered = false;
   AnswerNextModal([&](QDialog& dialog) {
     if (auto* form = dynamic_cast<TNewProjectForm*>(&dialog)) {
-      wizardGreyed = !form->btnUseWizard->isEnabled();
+      wizardOffered = form->btnUseWizard->isEnabled();
       QTest::mouseClick(form->btnUseWizard, Qt::LeftButton);
     }
     return int(QDialog::Rejected);
   });
+  // Posted: the wizard starts once the menu's event is done, on its first
+  // creation page; cancelled, the open project stays.
+  int wizardPage = 0;
+  AnswerNextModal([&](QDialog& dialog) {
+    if (auto* wizard = dynamic_cast<TNewProjectWizForm*>(&dialog)) wizardPage = wizard->Page();
+    return int(QDialog::Rejected);
+  });
+  const int32_t open = Window->CurrentProjectId();
   ASSERT_TRUE(ChooseFromProjectMenu("miProjectNew"));
+  EXPECT_TRUE(wizardOffered);
+  EXPECT_TRUE(RunUntil([&] { return wizardPage != 0; }));
+  EXPECT_EQ(wizardPage, 1);
   EXPECT_EQ(ClearModalAnswers(), 0u);
-  EXPECT_TRUE(wizardGreyed);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(Reached("ShowNewProjectWizard(create)"), 0) << "a greyed button starts nothing";
-  EXPECT_EQ(Reached("ShowNewProjectWizard"), 0);
+  EXPECT_EQ(Window->CurrentProjectId(), open);
 
+  // A folder from the Project Manager starts it there; folder 0 is none.
+  int32_t preselected = 0;
+  AnswerNextModal([&](QDialog& dialog) {
+    if (auto* wizard = dynamic_cast<TNewProjectWizForm*>(&dialog)) {
+      wizardPage = wizard->Page();
+      // A radio button takes clicks on its mark.
+      QTest::mouseClick(wizard->rdo1New, Qt::LeftButton, {}, QPoint(8, wizard->rdo1New->height() / 2));
+      QTest::mouseClick(wizard->btnNext, Qt::LeftButton);
+      if (wizard->TopicFolders() && wizard->TopicFolders()->GetSelected())
+        preselected = wizard->TopicFolders()->GetSelected()->Id;
+    }
+    return int(QDialog::Rejected);
+  });
+  wizardPage = 0;
+  const int32_t work = testsupport::kWorkFolder;
   StartNewProjectInFolder(*Window, 0);
-  StartNewProjectInFolder(*Window, 1);
-  // A call queued after both runs after what they posted.
+  StartNewProjectInFolder(*Window, work);
+  EXPECT_TRUE(RunUntil([&] { return wizardPage != 0; }));
+  EXPECT_EQ(wizardPage, 1);
+  EXPECT_EQ(preselected, work);
+  // A call queued after both runs after what they posted: no second wizard.
   bool after = false;
   QMetaObject::invokeMethod(Window.get(), [&after] { after = true; }, Qt::QueuedConnection);
   ASSERT_TRUE(RunUntil([&] { return after; }));
-  EXPECT_EQ(Reached("ShowNewProjectWizard"), 1) << "once: folder 0 is none";
+  EXPECT_EQ(ClearModalAnswers(), 0u);
+
+  // "Project &Wizard..." starts it on its start page.
+  wizardPage = 0;
+  AnswerNextModal([&](QDialog& dialog) {
+    if (auto* wizard = dynamic_cast<TNewProjectWizForm*>(&dialog)) wizardPage = wizard->Page();
+    return int(QDialog::Rejected);
+  });
+  ASSERT_TRUE(ChooseFromProjectMenu("miProjectNewProject"));
+  EXPECT_TRUE(RunUntil([&] { return wizardPage != 0; }));
+  EXPECT_EQ(wizardPage, 6);
+  EXPECT_EQ(Reached("Command miProjectNewProjectClick"), 0) << "the command is the window's own now";
 }
 
 }  // namespace
