@@ -11,6 +11,7 @@
 #include <fmt/printf.h>
 #include <vector>
 
+#include "core/LineScanner.h"
 #include "core/Streams.h"
 #include "core/TextCase.h"
 #include "core/TextUtils.h"
@@ -157,10 +158,10 @@ std::string ResolveShellLink(const std::string& path) {
 bool InternetShortcutURL(std::string_view text, std::string& url) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   bool inSection = false;
-  while (!text.empty()) {
-    const size_t eol = text.find('\n');
-    const std::string line = Trim(text.substr(0, eol));
-    text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+  TLineScanner lines(text);
+  std::string raw;
+  while (lines.Next(raw)) {
+    const std::string line = Trim(raw);
     if (!line.empty() && line.front() == '[') {
       inSection = SameText(line, "[InternetShortcut]");
       continue;

@@ -14,7 +14,6 @@
 #include <QTreeWidget>
 
 #include "core/HookIds.h"
-#include "core/RegistryLists.h"
 #include "core/TextUtils.h"
 #include "core/ohooks.h"
 #include "core/records/EnumFolders.h"
@@ -31,6 +30,7 @@
 #include "ui/adapters/SearchOutlineProxy.h"
 #include "ui/adapters/UserGroupCLBProxies.h"
 #include "workspace/ProjectsSeams.h"
+#include "workspace/SearchTextHistory.h"
 
 namespace {
 
@@ -109,8 +109,9 @@ TNewProjectWizForm::TNewProjectWizForm(TBrowserClient& client, THooks& hub, QWid
   fOutline->AllWords = rdoAllWords;
   fOutline->ExactPhrase = rdoExactPhrase;
   fOutline->SetSearchData({});
-  LoadMRUList(HKEY_CURRENT_USER, HistoryKey(), fSearchHistory);
-  for (const std::string& text : fSearchHistory) cbo3Keywords->addItem(QString::fromStdString(text));
+  fSearchHistory = std::make_unique<TSearchTextHistory>(fClient.ServerConfig.ServerId, fClient.GetUserId());
+  fSearchHistory->Load();
+  fSearchHistory->ShowIn(cbo3Keywords);
   cbo3Keywords->setCurrentIndex(-1);
   cbo3Keywords->setEditText({});
 

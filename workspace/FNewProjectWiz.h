@@ -57,6 +57,7 @@ class TProjectCategoryLBProxy;
 class TProjectSearchRVProxy;
 class TReportView;
 class TSearchOutlineProxy;
+class TSearchTextHistory;
 
 constexpr int kNewProjectWizardHelp = 10000;
 // The main window's message that opens the project import dialog.
@@ -201,7 +202,6 @@ class TNewProjectWizForm : public TBaseForm {
   void ResetFoundCategories();
   void GroupFound(TProjectCategories& categories, void* list, int32_t code, intptr_t data);
   void AddClicked();
-  std::string HistoryKey() const;
 
   // FNewProjectWizItems.cpp
   void TemplateEvent(int32_t code, intptr_t data, const std::string& text);
@@ -252,7 +252,7 @@ class TNewProjectWizForm : public TBaseForm {
   // the running searches
   uint32_t fSearchRequestId = 0;
   std::unique_ptr<IDriveSearch> fDriveSearch;
-  std::vector<std::string> fSearchHistory;
+  std::unique_ptr<TSearchTextHistory> fSearchHistory;
 
   // the template
   uint32_t fTemplateRequestId = 0;

@@ -14,7 +14,6 @@
 #include "core/ErrorRec.h"
 #include "core/Guid.h"
 #include "core/HookIds.h"
-#include "core/RegistryLists.h"
 #include "core/Streams.h"
 #include "core/VersionedRecord.h"
 #include "core/records/SearchBlob.h"
@@ -29,6 +28,8 @@
 #include "workspace/FProjectCategories.h"
 #include "workspace/ProjectsSearch.h"
 #include "workspace/ProjectsSeams.h"
+#include "workspace/SearchNetwork.h"
+#include "workspace/SearchTextHistory.h"
 
 namespace wizard_search {
 
@@ -65,10 +66,6 @@ using namespace wizard_search;
 
 bool TNewProjectWizForm::Searching() const { return fSearchRequestId != 0 || fDriveSearch; }
 
-std::string TNewProjectWizForm::HistoryKey() const {
-  return WizardSearchHistoryKey(GuidToString(fClient.ServerConfig.ServerId), fClient.GetUserId());
-}
-
 void TNewProjectWizForm::ResetFoundCategories() {
   TProjectCategories& categories = *fFoundCategories;
   categories.Clear();
@@ -95,15 +92,7 @@ void TNewProjectWizForm::SearchStartClicked() {
   const std::string settings = fOutline->GetSearchData();
   fDriveSearch = ProjectsServices().NewDriveSearch(fHub, kDriveSearchMaxItems);
   if (fDriveSearch && !fDriveSearch->Start(settings)) fDriveSearch.reset();
-  const std::string words = fOutline->Request().SearchText;
-  if (AddToMRU(words, fSearchHistory, 16) == 0) {
-    SaveMRUList(HKEY_CURRENT_USER, HistoryKey(), fSearchHistory);
-    cbo3Keywords->blockSignals(true);
-    cbo3Keywords->clear();
-    for (const std::string& text : fSearchHistory) cbo3Keywords->addItem(QString::fromStdString(text));
-    cbo3Keywords->setEditText(QString::fromStdString(words));
-    cbo3Keywords->blockSignals(false);
-  }
+  fSearchHistory->Remember(cbo3Keywords);
   fSearchRequestId = NextRequestId();
   fClient.Search(fSearchRequestId, 0, settings);
 }
@@ -197,7 +186,7 @@ void TNewProjectWizForm::ServerSearchEvent(int32_t code, intptr_t data, const st
 }
 
 void TNewProjectWizForm::DriveSearchEvent(void* sender, int32_t code, intptr_t, const std::string& text) {
-  if (!fDriveSearch || sender != fDriveSearch.get()) return;
+  if (!fDriveSearch || sender != DriveSearchSender(fDriveSearch.get())) return;
   switch (SubCode(code)) {
     case kDriveFinds: {
       const std::string block = fDriveSearch->TakeResults();

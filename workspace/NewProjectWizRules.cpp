@@ -8,7 +8,6 @@
 #include "core/records/EnumFolders.h"
 #include "core/records/EnumResources.h"
 #include "core/records/EnumSnippets.h"
-#include "core/OSettings.h"
 #include "ui/adapters/FolderAccess.h"
 
 namespace wizard_rules {
@@ -167,8 +166,4 @@ std::string CategoriesExistText(const std::vector<std::string>& names) {
   std::string joined;
   for (const std::string& name : names) joined += (joined.empty() ? "" : ",") + name;
   return fmt::sprintf("Categories %s already exists in project", joined);
-}
-
-std::string WizardSearchHistoryKey(const std::string& serverGuidText, int32_t userId) {
-  return fmt::sprintf("%s\\MRU\\%s%d\\SearchText", kSettingsKey, serverGuidText, userId);
 }

@@ -62,5 +62,3 @@ std::vector<std::string> DefaultCategoryNames(const std::string& text);
 std::string BookmarksAddedText(int merged, int selected, int included);
 // The names of categories a project already has, as the message says them.
 std::string CategoriesExistText(const std::vector<std::string>& names);
-// The registry key of the search-word history of a user on a server.
-std::string WizardSearchHistoryKey(const std::string& serverGuidText, int32_t userId);

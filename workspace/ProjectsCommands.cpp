@@ -103,7 +103,7 @@ bool TProjectsForm::SearchRunning() const { return fCommands->Search.Running(); 
 void TProjectsForm::btnSearchClick() {
   TBrowserClient& client = Client();
   std::string settings = client.User.SearchSettings;
-  if (!ProjectsServices().EditSearchSettings(this, settings)) return;
+  if (!ProjectsServices().EditSearchSettings(this, client, settings)) return;
   if (settings != client.User.SearchSettings) {
     client.User.SearchSettings = settings;
     SendUserRecord(client, client.User);

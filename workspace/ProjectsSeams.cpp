@@ -1,15 +1,21 @@
 #include "workspace/ProjectsSeams.h"
 
 #include "ui/forms/SeamRecorder.h"
+#include "workspace/FSearchBookmark.h"
+#include "workspace/SearchNetwork.h"
 
-bool IProjectsServices::EditSearchSettings(QWidget*, std::string&) {
-  seam::Reached("ProjectSearchDialog");
-  return false;
+bool IProjectsServices::Offers(TService service) const {
+  return service == TService::SearchDialog || service == TService::NewProjectWizard;
 }
 
-std::unique_ptr<IDriveSearch> IProjectsServices::NewDriveSearch(THooks&, int) {
-  seam::Reached("DriveSearch");
-  return nullptr;
+bool IProjectsServices::EditSearchSettings(QWidget* owner, TBrowserClient& client, std::string& settings) {
+  return TSearchBookmarkForm::Edit(client, owner, settings);
+}
+
+std::unique_ptr<IDriveSearch> IProjectsServices::NewDriveSearch(THooks& hub, int maxItems) {
+  auto search = std::make_unique<TSearchNetwork>(hub);
+  search->MaxItems = maxItems;
+  return search;
 }
 
 bool IProjectsServices::EditExport(QWidget*, int32_t, TExportAnswers&) {

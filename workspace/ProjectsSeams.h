@@ -1,10 +1,13 @@
 // What the projects window calls of dialogs and jobs that other parts of
 // the program build: the search settings dialog and the search of the
 // user's drives, the export dialog and the export and resource download
-// jobs, and the link checker. Until those parts land, each call goes to a
-// placeholder that only says it was reached (ui/forms/SeamRecorder.h) and
-// never reports success; the window keeps the commands that need one
-// greyed while Offers says no. Tests install scripted services.
+// jobs, and the link checker. The search settings dialog and the drive
+// search are the program's own (workspace/FSearchBookmark.h,
+// workspace/SearchNetwork.h). Until the other parts land, each call
+// goes to a placeholder that only says it was reached
+// (ui/forms/SeamRecorder.h) and never reports success; the window keeps the
+// commands that need one greyed while Offers says no. Tests may install
+// scripted services.
 // GUI thread only.
 #pragma once
 
@@ -15,12 +18,14 @@
 #include <vector>
 
 class QWidget;
+class TBrowserClient;
 class THooks;
 class TEnumBookmark;
 struct TEnumResource;
 
 // A search of the user's drives. It runs on a thread of its own and reaches
-// the window only through hub event 176, with itself as the sender.
+// the window only through hub event 176, with DriveSearchSender(search)
+// (workspace/SearchNetwork.h) as the sender.
 class IDriveSearch {
  public:
   virtual ~IDriveSearch() = default;
@@ -62,13 +67,14 @@ class IProjectsServices {
   // in a folder (the tree's "&Project...").
   enum class TService { SearchDialog, Export, ViewResource, SaveResource, LinkCheck, NewProjectWizard };
   // Whether the service is there; the window greys the commands that need
-  // one that is not. The wizard is the program's own and always there.
-  virtual bool Offers(TService service) const { return service == TService::NewProjectWizard; }
+  // one that is not. The search dialog and the project wizard are the
+  // program's own.
+  virtual bool Offers(TService service) const;
 
   // ---- searches (project wizards)
-  // The search settings dialog owned by `owner` on the settings record;
-  // true on OK with the dialog's settings.
-  virtual bool EditSearchSettings(QWidget* owner, std::string& settings);
+  // The search settings dialog of the client's user owned by `owner` on the
+  // settings record; true on OK with the dialog's settings.
+  virtual bool EditSearchSettings(QWidget* owner, TBrowserClient& client, std::string& settings);
   // A new drive search reporting on the hub, stopping after `maxItems`
   // finds; null when there is none.
   virtual std::unique_ptr<IDriveSearch> NewDriveSearch(THooks& hub, int maxItems);

@@ -7,6 +7,7 @@
 #include "core/records/SearchBlob.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/ReplicatedCollection.h"
+#include "workspace/SearchNetwork.h"
 
 namespace projects_search {
 
@@ -69,7 +70,7 @@ void TProjectsSearchRun::ServerMessage(int32_t code, intptr_t data, const std::s
 }
 
 void TProjectsSearchRun::DriveMessage(void* sender, int32_t code, const std::string& text) {
-  if (!fDrive || sender != fDrive.get()) return;
+  if (!fDrive || sender != DriveSearchSender(fDrive.get())) return;
   switch (SubCodeOf(code)) {
     case kDriveResults: {
       const std::string finds = fDrive->TakeResults();

@@ -11,6 +11,7 @@
 #include "browser/window/ProjectsWindowPort.h"
 #include "browser/window/WindowSeams.h"
 #include "ui/controls/EzRgnBtn.h"
+#include "workspace/ProjectsSeams.h"
 
 void BindToolbarCommands(TBrowserForm& window, THtmlViewerFrame& frame) {
   TViewerToolbar& bar = frame.Toolbar();
@@ -21,7 +22,9 @@ void BindToolbarCommands(TBrowserForm& window, THtmlViewerFrame& frame) {
   bar.Button(TViewerToolbar::btnKeyWords).OnClick = [](TEzRgnBtn&) { seam::ShowKeywordWindow(); };
   bar.Button(TViewerToolbar::btnProjectSearch).OnClick = [&window](TEzRgnBtn&) { window.ProjectsWindow().ProjectSearch(); };
   // Their windows are not built yet.
-  for (TViewerToolbar::TButton greyed :
-       {TViewerToolbar::btnExBar, TViewerToolbar::btnKeyWords, TViewerToolbar::btnProjectSearch})
+  for (TViewerToolbar::TButton greyed : {TViewerToolbar::btnExBar, TViewerToolbar::btnKeyWords})
     bar.Button(greyed).SetEnabled(false);
+  // The project search starts in its dialog.
+  bar.Button(TViewerToolbar::btnProjectSearch)
+      .SetEnabled(ProjectsServices().Offers(IProjectsServices::TService::SearchDialog));
 }

@@ -168,8 +168,6 @@ TEST(NewProjectWizardRules, SizesCountsAndTexts) {
             "0 of 3 bookmarks added to your new project (remaining 3 bookmarks already included in project)");
   EXPECT_EQ(CategoriesExistText({"Products"}), "Category \"Products\" already exists in project");
   EXPECT_EQ(CategoriesExistText({"Products", "Unknown"}), "Categories Products,Unknown already exists in project");
-  EXPECT_EQ(WizardSearchHistoryKey("{0A}", 12),
-            "Software\\Orbelle.Hub\\Corvallumen Browser\\1.0\\MRU\\{0A}12\\SearchText");
 }
 
 TEST(NewProjectWizardRules, LiveItemsPerKind) {

@@ -40,6 +40,7 @@
 #include "ui/adapters/ReportView.h"
 #include "workspace/FProjectCategories.h"
 #include "workspace/ProjectsSeams.h"
+#include "workspace/SearchTextHistory.h"
 #include "core/Streams.h"
 #include "core/VersionedRecord.h"
 
@@ -354,6 +355,12 @@ TEST_F(NewProjectWizard, SearchHitsAreGroupedAddedOnceAndCounted) {
   ASSERT_NE(drives.Last, nullptr);
   EXPECT_EQ(drives.MaxItems, 500);
   EXPECT_NE(form->SearchRequestId(), 0u);
+  {
+    TSearchTextHistory history(fClient->Api.ServerConfig.ServerId, fClient->UserId);
+    ASSERT_TRUE(history.Load());
+    ASSERT_FALSE(history.Entries().empty());
+    EXPECT_EQ(history.Entries().front(), "laser") << "the search words are remembered";
+  }
   EXPECT_TRUE(form->Searching());
   EXPECT_TRUE(form->btn3SearchStop->isVisible());
   // Leaving while it runs is refused, either way (clicked before the

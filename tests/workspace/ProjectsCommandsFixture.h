@@ -63,10 +63,15 @@ class TScriptedDriveSearch : public IDriveSearch {
 class TScriptedServices : public IProjectsServices {
  public:
   bool Offers(TService) const override { return Offered; }
-  bool EditSearchSettings(QWidget*, std::string& settings) override {
+  bool EditSearchSettings(QWidget* owner, TBrowserClient& client, std::string& settings) override {
     Calls.push_back("search dialog");
-    if (!SearchOk) return false;
-    settings = SearchSettings;
+    if (RealSearchDialog) {
+      if (!IProjectsServices::EditSearchSettings(owner, client, settings)) return false;
+    } else {
+      if (!SearchOk) return false;
+      settings = SearchSettings;
+    }
+    Given = settings;
     return true;
   }
   std::unique_ptr<IDriveSearch> NewDriveSearch(THooks&, int maxItems) override {
@@ -101,6 +106,10 @@ class TScriptedServices : public IProjectsServices {
   bool Offered = true;  // false: every service says it is not there
   std::string SearchSettings;
   bool SearchOk = true;
+  // The program's own search dialog, driven by the test, instead of the
+  // settings above.
+  bool RealSearchDialog = false;
+  std::string Given;  // the settings of the last OK
   bool WithDriveSearch = false;
   int DriveMaxItems = 0;
   TScriptedDriveSearch* Drive = nullptr;  // the last one made (owned by the window)

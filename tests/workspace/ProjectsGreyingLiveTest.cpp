@@ -1,7 +1,8 @@
 // The projects window's commands whose work another part of the program
 // does (export, the link check, viewing and saving a resource) stay greyed
 // while their service is missing, and work once it is there: checked on
-// the real buttons and by popping the real menus.
+// the real buttons and by popping the real menus. The search is there with
+// the program's own services.
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -55,6 +56,8 @@ TEST_P(ProjectsGreying, CommandsFollowWhetherTheirServiceIsThere) {
   EXPECT_EQ(Form->btnSend->isEnabled(), c.Enabled);
   EXPECT_EQ(Form->btnVerify->isEnabled(), c.Enabled);
   EXPECT_TRUE(Form->btnAdd->isEnabled());
+  // The search dialog is the program's own: there unless services say otherwise.
+  EXPECT_EQ(Form->btnSearch->isEnabled(), c.Placeholders || c.Offered);
   // A click on a greyed button reaches nothing.
   if (!c.Enabled) {
     QTest::mouseClick(Form->btnSend, Qt::LeftButton);

@@ -2,22 +2,46 @@
 // user's changed settings stored with the account's password kept, the
 // finds filed in the search results folder, the drive search's finds beside
 // them, and the ends: complete, stopped, the window closed mid-search.
+// Each test runs with the settings scripted and again through the
+// program's own search dialog (words typed, "&Start Search" clicked); one
+// runs the program's own drive search over a folder of shortcut files.
+#include <QComboBox>
+#include <QLineEdit>
+#include <algorithm>
+
+#include "OwnSearchServices.h"
 #include "ProjectsCommandsFixture.h"
 #include "core/ErrorRec.h"
+#include "core/RegistryLists.h"
 #include "ui/forms/WindowHelpers.h"
 #include "core/records/EnumBookmarks.h"
 #include "testsupport/LiveClient.h"
+#include "workspace/FSearchBookmark.h"
+#include "workspace/SearchNetwork.h"
+#include "workspace/SearchTextHistory.h"
 
 namespace projectscommands {
 namespace {
 
-class ProjectsSearchLive : public TProjectsCommandsLive {
+using ownsearch::StartSearchInDialog;
+
+// Whether the search ran through the program's own dialog.
+class ProjectsSearchLive : public TProjectsCommandsLive, public testing::WithParamInterface<bool> {
  protected:
-  // Clicks "&Search..." with a search for the words.
+  void SetUp() override {
+    TProjectsCommandsLive::SetUp();
+    Services.RealSearchDialog = GetParam();
+  }
+  // Clicks "&Search..." and asks for a search for the words.
   void ClickSearch(const std::string& words) {
     Services.SearchSettings = SearchSettingsFor(words);
+    if (Services.RealSearchDialog)
+      AnswerNextModal([words](QDialog& shown) { return StartSearchInDialog(shown, words); });
     ASSERT_TRUE(Form->btnSearch->isVisible() && Form->btnSearch->isEnabled());
     QTest::mouseClick(Form->btnSearch, Qt::LeftButton);
+    TSearchBlob given;
+    ASSERT_TRUE(given.LoadFromStr(Services.Given));
+    EXPECT_EQ(given.SearchText, words);
   }
   // The server's user record of the logged-on user.
   TEnumUser ServerUser() {
@@ -51,17 +75,18 @@ class ProjectsSearchLive : public TProjectsCommandsLive {
   }
 };
 
-TEST_F(ProjectsSearchLive, ASearchStoresChangedSettingsFillsTheResultsFolderAndSaysSoWhenDone) {
+TEST_P(ProjectsSearchLive, ASearchStoresChangedSettingsFillsTheResultsFolderAndSaysSoWhenDone) {
   OpenWindow("admin", "secret", Data().Beam);
   const int32_t results = A.Api.User.SearchFolderId;
+  int beeps = 0;
+  SetAlertBeep([&beeps] { ++beeps; });
+  ClickSearch("laser");
+  // The completion box comes once the search has run (after the dialog).
   std::string boxText;
   AnswerNextModal([&boxText](QDialog& box) {
     boxText = static_cast<QMessageBox&>(box).text().toStdString();
     return static_cast<int>(QMessageBox::Ok);
   });
-  int beeps = 0;
-  SetAlertBeep([&beeps] { ++beeps; });
-  ClickSearch("laser");
   EXPECT_EQ(Services.DriveMaxItems, 500);
   EXPECT_EQ(Form->TreeProxy()->GetSelectedId(), results) << "the results folder is shown at once";
   EXPECT_FALSE(Form->btnSearch->isVisible());
@@ -77,7 +102,7 @@ TEST_F(ProjectsSearchLive, ASearchStoresChangedSettingsFillsTheResultsFolderAndS
   EXPECT_FALSE(Form->btnSearchStop->isVisible());
 
   // The server took the settings and kept the password (none was sent).
-  EXPECT_EQ(ServerUser().SearchSettings, SearchSettingsFor("laser"));
+  EXPECT_EQ(ServerUser().SearchSettings, Services.Given);
   TLiveClient again;
   EXPECT_TRUE(again.ConnectAndLogon(Address(), "admin", "secret")) << "the account's password stays";
   // Every find is in the results folder.
@@ -103,16 +128,23 @@ TEST_F(ProjectsSearchLive, ASearchStoresChangedSettingsFillsTheResultsFolderAndS
   EXPECT_EQ(opened.Events[0].Data, Data().Optics);
 }
 
-TEST_F(ProjectsSearchLive, UnchangedSettingsAreNotSentAgainAndACancelledDialogStartsNothing) {
+TEST_P(ProjectsSearchLive, UnchangedSettingsAreNotSentAgainAndACancelledDialogStartsNothing) {
   OpenWindow("admin", "secret", Data().Beam);
   Services.SearchOk = false;
+  if (Services.RealSearchDialog)
+    AnswerNextModal([](QDialog& shown) {
+      auto& dialog = static_cast<TSearchBookmarkForm&>(shown);
+      QTest::keyClicks(dialog.cboSearchWords->lineEdit(), "laser");
+      QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+      return static_cast<int>(QDialog::Accepted);  // not used: the click closed it
+    });
   QTest::mouseClick(Form->btnSearch, Qt::LeftButton);
   EXPECT_TRUE(Form->btnSearch->isVisible());
   EXPECT_TRUE(StatusText().empty());
   EXPECT_EQ(Services.Calls, std::vector<std::string>{"search dialog"});
 }
 
-TEST_F(ProjectsSearchLive, TheReviewQuestionShowsTheResultsOnYes) {
+TEST_P(ProjectsSearchLive, TheReviewQuestionShowsTheResultsOnYes) {
   OpenWindow("admin", "secret", Data().Beam);
   const int32_t results = A.Api.User.SearchFolderId;
   ClickSearch("laser");
@@ -130,7 +162,7 @@ TEST_F(ProjectsSearchLive, TheReviewQuestionShowsTheResultsOnYes) {
   EXPECT_EQ(Form->TreeProxy()->GetSelectedId(), results);
 }
 
-TEST_F(ProjectsSearchLive, ProgressIsWordedWithTheServersNameAndShare) {
+TEST_P(ProjectsSearchLive, ProgressIsWordedWithTheServersNameAndShare) {
   OpenWindow("admin", "secret", Data().Beam);
   A.Api.HoldSteps = true;
   ClickSearch("maser");
@@ -157,7 +189,7 @@ TEST_F(ProjectsSearchLive, ProgressIsWordedWithTheServersNameAndShare) {
   QTest::mouseClick(Form->btnSearchStop, Qt::LeftButton);
 }
 
-TEST_F(ProjectsSearchLive, StoppingEndsTheServersSearchWithoutAQuestion) {
+TEST_P(ProjectsSearchLive, StoppingEndsTheServersSearchWithoutAQuestion) {
   OpenWindow("admin", "secret", Data().Beam);
   const int32_t results = A.Api.User.SearchFolderId;
   uint32_t first = 0;
@@ -174,7 +206,7 @@ TEST_F(ProjectsSearchLive, StoppingEndsTheServersSearchWithoutAQuestion) {
   EXPECT_EQ(ClearModalAnswers(), 0u);
 }
 
-TEST_F(ProjectsSearchLive, ClosingTheWindowMidSearchCancelsQuietly) {
+TEST_P(ProjectsSearchLive, ClosingTheWindowMidSearchCancelsQuietly) {
   OpenWindow("admin", "secret", Data().Beam);
   const int32_t results = A.Api.User.SearchFolderId;
   uint32_t first = 0;
@@ -187,7 +219,7 @@ TEST_F(ProjectsSearchLive, ClosingTheWindowMidSearchCancelsQuietly) {
   EXPECT_EQ(ServerBookmarkCount(results), first);
 }
 
-TEST_F(ProjectsSearchLive, TheDriveSearchsFindsJoinTheResultsAndItsEndEndsTheSearch) {
+TEST_P(ProjectsSearchLive, TheDriveSearchsFindsJoinTheResultsAndItsEndEndsTheSearch) {
   OpenWindow("admin", "secret", Data().Beam);
   const int32_t results = A.Api.User.SearchFolderId;
   Services.WithDriveSearch = true;
@@ -196,7 +228,7 @@ TEST_F(ProjectsSearchLive, TheDriveSearchsFindsJoinTheResultsAndItsEndEndsTheSea
   ClickSearch("laser");
   TScriptedDriveSearch* drive = Services.Drive;
   ASSERT_NE(drive, nullptr);
-  EXPECT_EQ(drive->StartedWith, SearchSettingsFor("laser"));
+  EXPECT_EQ(drive->StartedWith, Services.Given);
   // The server's search ends first: the drive search still runs.
   ASSERT_TRUE(Pump([&] {
     for (const testsupport::TLiveMsg& m : A.Api.Messages)
@@ -243,6 +275,92 @@ TEST_F(ProjectsSearchLive, TheDriveSearchsFindsJoinTheResultsAndItsEndEndsTheSea
   SetAlertBeep({});
   EXPECT_EQ(boxText, "Project search complete");
   EXPECT_TRUE(Form->btnSearch->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, ProjectsSearchLive, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "OwnDialog" : "ScriptedSettings");
+                         });
+
+class ProjectsOwnSearchLive : public TProjectsCommandsLive {
+ protected:
+  void SetUp() override {
+    TProjectsCommandsLive::SetUp();
+    ASSERT_TRUE(Own.MountDrive());
+    SetProjectsServices(&Own);
+  }
+  // The text of every cell the node list shows.
+  std::vector<std::string> ShownTexts() {
+    Form->rvProjects->expandAll();
+    Settle();
+    std::vector<std::string> texts;
+    QAbstractItemModel* model = Form->rvProjects->model();
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+      for (int row = 0; row < model->rowCount(parent); ++row) {
+        for (int column = 0; column < model->columnCount(parent); ++column)
+          texts.push_back(model->index(row, column, parent).data().toString().toStdString());
+        walk(model->index(row, 0, parent));
+      }
+    };
+    walk({});
+    return texts;
+  }
+
+  ownsearch::TOwnServicesOnDrive Own;
+};
+
+TEST_F(ProjectsOwnSearchLive, TheSearchCommandRunsTheDialogTheServersSearchAndTheDriveSearch) {
+  // A local drive holding two shortcuts, one about lasers.
+  ASSERT_TRUE(Own.WriteShortcut("Laser notes.url", "http://127.0.0.1/drive/laser-notes.html"));
+  ASSERT_TRUE(Own.WriteShortcut("Cooking.url", "http://127.0.0.1/drive/cooking.html"));
+  OpenWindow("admin", "secret", Data().Beam);
+  const int32_t results = A.Api.User.SearchFolderId;
+  ASSERT_TRUE(Form->btnSearch->isEnabled()) << "the program's own dialog is there";
+
+  bool drivesTicked = false;
+  AnswerNextModal([&drivesTicked](QDialog& shown) {
+    auto& dialog = static_cast<TSearchBookmarkForm&>(shown);
+    drivesTicked = dialog.GetSearchBlob().LocalDrives != 0;
+    return StartSearchInDialog(shown, "laser");
+  });
+  SetAlertBeep([] {});
+  QTest::mouseClick(Form->btnSearch, Qt::LeftButton);
+  EXPECT_TRUE(drivesTicked) << "the defaults search the local drives";
+  EXPECT_EQ(Own.MaxItems, 500);
+  std::string boxText;
+  AnswerNextModal([&boxText](QDialog& box) {
+    boxText = static_cast<QMessageBox&>(box).text().toStdString();
+    return static_cast<int>(QMessageBox::Ok);
+  });
+  ASSERT_TRUE(Pump([&] { return !boxText.empty(); })) << StatusText();
+  SetAlertBeep({});
+  EXPECT_EQ(boxText, "Project search complete");
+  EXPECT_TRUE(Form->btnSearch->isVisible());
+
+  // The server's finds and the drive's one are in the results folder, the
+  // drive's under its own category; the shortcut about cooking is not.
+  ASSERT_TRUE(A.Sync());
+  TEnumBookmark fromDrive;
+  ASSERT_TRUE(bookmarklive::StoredBookmark(A, results, "http://127.0.0.1/drive/laser-notes.html", fromDrive));
+  const TProjectCategoryRec* network = CategoryNamed(ServerCategories(results), "Network favorites");
+  ASSERT_NE(network, nullptr);
+  EXPECT_EQ(fromDrive.CategoryId, network->Id);
+  TEnumBookmark none;
+  EXPECT_FALSE(bookmarklive::StoredBookmark(A, results, "http://127.0.0.1/drive/cooking.html", none));
+
+  // The window shows them.
+  ShowNode(results, 4);
+  const std::vector<std::string> shown = ShownTexts();
+  for (const char* title : {"Laser patents", "Laser safety", "Pulsed laser", "Laser notes"})
+    EXPECT_NE(std::find_if(shown.begin(), shown.end(),
+                           [title](const std::string& row) { return row.rfind(title, 0) == 0; }),
+              shown.end())
+        << title;
+
+  // The words top the user's search history on this server.
+  std::vector<std::string> history;
+  ASSERT_TRUE(LoadMRUList(HKEY_CURRENT_USER, SearchTextHistoryKey(A.Api.ServerConfig.ServerId, A.UserId), history));
+  EXPECT_EQ(history.front(), "laser");
 }
 
 }  // namespace

@@ -148,8 +148,7 @@ TEST_F(WindowLooksLive, ToolbarButtonsShowTheirFacesAndRunTheirCommandsWhenClick
 
   // The buttons whose windows come later are greyed: a click reaches nothing.
   const int tabs = Frame().BrowserTabCount();
-  for (TViewerToolbar::TButton greyed :
-       {TViewerToolbar::btnExBar, TViewerToolbar::btnKeyWords, TViewerToolbar::btnProjectSearch}) {
+  for (TViewerToolbar::TButton greyed : {TViewerToolbar::btnExBar, TViewerToolbar::btnKeyWords}) {
     TEzRgnBtn& button = Button(greyed);
     EXPECT_FALSE(button.Enabled()) << button.objectName().toStdString();
     EXPECT_EQ(button.FaceIndex(), greyed == TViewerToolbar::btnKeyWords ? TViewerToolbar::kKeywordDisabledFace : 3);
@@ -160,6 +159,9 @@ TEST_F(WindowLooksLive, ToolbarButtonsShowTheirFacesAndRunTheirCommandsWhenClick
   EXPECT_FALSE(seams.Has("ShowKeywordWindow"));
   EXPECT_FALSE(seams.Has("ProjectSearch"));
   EXPECT_EQ(Frame().BrowserTabCount(), tabs);
+  // The project search's dialog is there: its button is not greyed (its
+  // search is tested with the Project Manager).
+  EXPECT_TRUE(Button(TViewerToolbar::btnProjectSearch).Enabled());
 }
 
 TEST_F(WindowLooksLive, AClickOnAButtonsCornerOutsideItsMaskDoesNothing) {
