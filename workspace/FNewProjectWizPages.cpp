@@ -94,7 +94,7 @@ void TNewProjectWizForm::BuildControls() {
   connect(btnNext, &QPushButton::clicked, this, &TNewProjectWizForm::GoNext);
   connect(btnFinish, &QPushButton::clicked, this, &TNewProjectWizForm::FinishClicked);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  resize(640, 470);
+  resize(680, 520);
 }
 
 QWidget* TNewProjectWizForm::BuildPage(int page, const char* title, const char* help) {
@@ -252,6 +252,7 @@ void TNewProjectWizForm::BuildPage3(QWidget* page) {
   cbo3Keywords->installEventFilter(this);
   cbo3Keywords->lineEdit()->installEventFilter(this);
   ol3Options = NewTree(page, "ol3Options");
+  ol3Options->setMaximumHeight(120);  // the finds get the room
   cbx3SearchAll = Named(new QCheckBox(QStringLiteral("Searc&h All"), page), "cbx3SearchAll");
   rdoAnyWord = NewRadio(page, "Any word", "rdoAnyWord");
   rdoAllWords = NewRadio(page, "All words", "rdoAllWords");

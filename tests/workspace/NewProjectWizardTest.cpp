@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -349,6 +351,9 @@ TEST_F(NewProjectWizard, SearchHitsAreGroupedAddedOnceAndCounted) {
   ASSERT_EQ(form->Page(), 3);
   EXPECT_EQ(form->cbo3Keywords->currentText(), kSearchWordsPrompt);
   Type(form->cbo3Keywords->lineEdit(), "laser");
+  // The server searches for a session with a project open, as the main window has one.
+  fClient->Api.OpenProject(Inside, 0x02);
+  ASSERT_TRUE(fClient->Sync());
   TDriveSearchServices drives;
   SetProjectsServices(&drives);
   Click(form->btn3SearchStart);
@@ -387,7 +392,7 @@ TEST_F(NewProjectWizard, SearchHitsAreGroupedAddedOnceAndCounted) {
   // Every hit is filed under where it came from: the drive's under
   // "Network favorites", the server's under their project and category.
   const int hits = form->FoundBookmarks().Count();
-  ASSERT_GE(hits, 1);
+  ASSERT_EQ(hits, 4) << "three of the server's, one of the drive's";
   const TProjectCategories& found = form->FoundCategories();
   for (const auto& hit : form->FoundBookmarks().Items()) {
     if (hit->Description == "laser favourite") {
@@ -396,6 +401,9 @@ TEST_F(NewProjectWizard, SearchHitsAreGroupedAddedOnceAndCounted) {
       EXPECT_EQ(found.NameOf(hit->CategoryId), hit->Text1) << hit->Description;
     }
   }
+  const TProjectCategoryRec* group = found.FindByName("Project: Optics, Category: Lasers");
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->BookmarkCount, 3u);
   ASSERT_NE(found.FindById(2), nullptr);
   EXPECT_EQ(found.NameOf(2), "Network favorites");
   EXPECT_EQ(found.FindById(2)->BookmarkCount, 1u);
@@ -574,6 +582,74 @@ TEST_F(NewProjectWizard, TemplateItemsArriveAndTheResourceQuestionShowsTheSize) 
     EXPECT_EQ(project->TemplateId, Optics);
     EXPECT_EQ(project->FolioRef, "F-12");
   }
+}
+
+}  // namespace
+
+// ---- on a real display --------------------------------------------------------
+
+namespace {
+
+bool WizardOnADisplay() { return std::getenv("CV_ON_DISPLAY") && std::getenv("DISPLAY"); }
+
+// The pixels of a rectangle of the picture that differ from `background`.
+int WizardInk(const QImage& picture, const QRect& rect, QRgb background) {
+  int ink = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (picture.rect().contains(x, y) && picture.pixel(x, y) != background) ++ink;
+  return ink;
+}
+
+class WizardOnDisplay : public NewProjectWizard {
+ protected:
+  void SetUp() override {
+    if (!WizardOnADisplay()) GTEST_SKIP() << "runs under xvfb-run (CTest label xvfb)";
+    NewProjectWizard::SetUp();
+  }
+};
+
+// Page 3 after a search: the watermark panel, the title, the search words,
+// and the finds of the drive grouped under "Network favorites".
+TEST_F(WizardOnDisplay, SearchPageShowsTheWatermarkAndTheFinds) {
+  auto form = NewWizard();
+  form->StartInFolder(HomeNode(fClient->Api, fClient->UserId, fkFolder, "News"));
+  Click(form->rdo1User);
+  Click(form->btnNext);
+  FillDetails(*form, "Beam", "Lasers");
+  Click(form->btnNext);
+  ASSERT_EQ(form->Page(), 3);
+  Type(form->cbo3Keywords->lineEdit(), "laser");
+  fClient->Api.OpenProject(Inside, 0x02);
+  ASSERT_TRUE(fClient->Sync());
+  TDriveSearchServices drives;
+  SetProjectsServices(&drives);
+  Click(form->btn3SearchStart);
+  ASSERT_NE(drives.Last, nullptr);
+  ASSERT_TRUE(Pump([&] { return form->SearchRequestId() == 0; }));
+  void* drive = drives.Last;
+  fClient->Hub().FireFrom(drive, hkNetworkSearch | 0x0000, 0, {});
+  fClient->Hub().FireFrom(drive, hkNetworkSearch | 0x0F00, 0, {});
+  SetProjectsServices(nullptr);
+  ASSERT_GE(form->FoundBookmarks().Count(), 1);
+  Settle();
+  const QImage picture = form->grab().toImage();
+  const QString file = QString::fromUtf8(CV_TEST_ARTEFACTS_DIR "/wizard-page3.png");
+  ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(CV_TEST_ARTEFACTS_DIR)));
+  ASSERT_TRUE(picture.save(file, "PNG"));
+
+  // The watermark panel is drawn: its picture is not one flat colour.
+  QWidget* side = form->findChild<QWidget*>("img3");
+  ASSERT_NE(side, nullptr);
+  const QRect panel(side->mapTo(form.get(), QPoint(0, 0)), QSize(side->width(), std::min(side->height(), 360)));
+  const QRgb panelCorner = picture.pixel(panel.topLeft() + QPoint(60, 200));
+  EXPECT_GT(WizardInk(picture, panel, panelCorner), 500) << "the watermark";
+  // The result view shows at least a group line and a find.
+  TReportView* view = form->rv3Search;
+  const QRect rows(view->viewport()->mapTo(form.get(), QPoint(0, 0)), QSize(view->viewport()->width(), 60));
+  const QRgb base = picture.pixel(view->viewport()->mapTo(form.get(), QPoint(view->viewport()->width() - 3,
+                                                                              view->viewport()->height() - 3)));
+  EXPECT_GT(WizardInk(picture, rows, base), 100) << "rows drawn in the result view";
 }
 
 }  // namespace
