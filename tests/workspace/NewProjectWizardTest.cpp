@@ -586,6 +586,70 @@ TEST_F(NewProjectWizard, TemplateItemsArriveAndTheResourceQuestionShowsTheSize) 
 
 }  // namespace
 
+// Bob's author-locked template, used by the administrator who is not its
+// author: the lock is told, the resources come unasked, the title and
+// description are the template's, and the template's bookmark cannot be
+// removed.
+TEST_F(NewProjectWizard, AnAuthorLockedTemplateKeepsItsItems) {
+  TLiveClient admin;
+  ASSERT_TRUE(admin.ConnectAndLogon(Address(), "admin", "secret"));
+  static int made = 0;
+  const std::string bobName = "bob" + std::to_string(++made);
+  ASSERT_TRUE(admin.NewAccount(bobName, "bobpw"));
+  TLiveClient bob;
+  ASSERT_TRUE(bob.ConnectAndLogon(Address(), bobName, "bobpw"));
+  ASSERT_TRUE(admin.Grant(bob.UserId, Drafts, pcProjectAccess, prAll));
+  const int32_t locked = bob.NewProject("Locked " + std::to_string(made), Drafts, 0x01);
+  ASSERT_GT(locked, 0);
+  ASSERT_TRUE(AddBookmark(bob, locked, "http://127.0.0.1:9/locked.html", "locked laser", "Lasers"));
+  for (uint8_t category : {pcProjectAccess, pcBookmarks})
+    ASSERT_TRUE(admin.Grant(fClient->UserId, locked, category, prAll));
+  {
+    std::lock_guard guard(fServer->ServerLock());
+    THeldProject project(*fServer, locked);
+    ASSERT_TRUE(project);
+    project->LimitsStatus.ResourceBytes = 4096;
+    project->Description = "Locked lasers";  // a locked template's description cannot be typed
+  }
+  ASSERT_TRUE(Pump([&] { return fClient->Api.Folders.FindById(locked) != nullptr; }));
+  ASSERT_TRUE(Pump([&] {
+    return fClient->Api.Permissions.CanModify(fClient->UserId, locked, pcProjectAccess);
+  }));
+
+  auto form = NewWizard();
+  form->StartInFolder(PriorArt);
+  Click(form->rdo1NewTemplate);
+  Settle();
+  ClickTreeNode(form->tv1Projects, form->TemplateTree(), locked);
+  std::vector<TBox> boxes;
+  KeepBox(boxes);
+  KeepBox(boxes);  // one more shows as a difference instead of waiting
+  Click(form->btnNext);
+  ASSERT_EQ(form->Page(), 2);
+  ASSERT_TRUE(Pump([&] { return !boxes.empty(); }));
+  EXPECT_EQ(boxes, (std::vector<TBox>{{"The selected template project is author locked - the new project can only be "
+                                       "unlocked by the template project author",
+                                       QMessageBox::Warning}}))
+      << "the resources are included without a question";
+  ClearModalAnswers();
+  EXPECT_FALSE(form->edit2ProjectName->isEnabled());
+  EXPECT_FALSE(form->edit2Description->isEnabled());
+  ASSERT_TRUE(Pump([&] { return form->NewBookmarks().IsComplete() && form->NewBookmarks().Count() == 1; }));
+
+  // On the review page the template's bookmark stays.
+  std::vector<TBox> warning;
+  KeepBox(warning);
+  Click(form->btnNext);
+  ASSERT_EQ(form->Page(), 3);
+  Click(form->btnNext);
+  ASSERT_EQ(form->Page(), 4);
+  SelectAllRows(form->rv4Bookmarks);
+  Click(form->btn4Delete);
+  EXPECT_EQ(warning, (std::vector<TBox>{{"Bookmark \"locked laser\" is author locked by the template author",
+                                         QMessageBox::Warning}}));
+  EXPECT_EQ(form->NewBookmarks().Count(), 1);
+}
+
 // ---- on a real display --------------------------------------------------------
 
 namespace {
