@@ -189,6 +189,12 @@ void TNewProjectWizForm::DriveSearchEvent(void* sender, int32_t code, intptr_t, 
   if (!fDriveSearch || sender != DriveSearchSender(fDriveSearch.get())) return;
   switch (SubCode(code)) {
     case kDriveFinds: {
+      // The program's drive search files its finds itself (the counters
+      // follow the list's events); another hands them over as a block.
+      if (auto* network = dynamic_cast<TSearchNetwork*>(fDriveSearch.get())) {
+        network->TakeResults(*fFoundBookmarks, nullptr);
+        break;
+      }
       const std::string block = fDriveSearch->TakeResults();
       if (block.empty()) break;
       if (auto list = ReadList<TEnumBookmarks>(block)) {
