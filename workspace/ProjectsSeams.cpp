@@ -4,7 +4,9 @@
 #include "workspace/FSearchBookmark.h"
 #include "workspace/SearchNetwork.h"
 
-bool IProjectsServices::Offers(TService service) const { return service == TService::SearchDialog; }
+bool IProjectsServices::Offers(TService service) const {
+  return service == TService::SearchDialog || service == TService::NewProjectWizard;
+}
 
 bool IProjectsServices::EditSearchSettings(QWidget* owner, TBrowserClient& client, std::string& settings) {
   return TSearchBookmarkForm::Edit(client, owner, settings);

@@ -67,7 +67,8 @@ class IProjectsServices {
   // in a folder (the tree's "&Project...").
   enum class TService { SearchDialog, Export, ViewResource, SaveResource, LinkCheck, NewProjectWizard };
   // Whether the service is there; the window greys the commands that need
-  // one that is not.
+  // one that is not. The search dialog and the project wizard are the
+  // program's own.
   virtual bool Offers(TService service) const;
 
   // ---- searches (project wizards)

@@ -8,7 +8,6 @@ namespace {
 
 // Each waits for the window or service named in its hint.
 constexpr TGreyedMenuItem kItems[] = {
-    {"miProjectNewProject", "Not available yet: the project wizard."},
     {"miProjectAddToDoItem", "Not available yet: the to-do task editor."},
     {"miProjectAddToTour", "Not available yet: tours."},
     {"miProjectBlockthisURL", "Not available yet: the blocked-URL dialog."},

@@ -28,6 +28,7 @@
 #include "browser/window/FrameCallbacks.h"
 #include "browser/window/HistoryWindowPort.h"
 #include "browser/window/NewProjectCommand.h"
+#include "browser/window/NewProjectWizardPort.h"
 #include "browser/window/ProjectPropertiesCommand.h"
 #include "browser/window/ProjectsWindowPort.h"
 #include "browser/window/SmallWindowCommands.h"
@@ -135,6 +136,7 @@ TFolderItemPorts TBrowserForm::FolderItemPorts() {
 void TBrowserForm::OtherCommand(const std::string& name) {
   if (!fSmallWindows) fSmallWindows = std::make_unique<TSmallWindowCommands>(*this);
   if (HistoryCommand(*this, name) || ProjectsWindow().Command(name) || NewProjectCommand(*this, name) ||
+      NewProjectWizardCommand(*this, name) ||
       ProjectPropertiesCommand(*this, name) || PageCommand(name) || fSmallWindows->Command(name) ||
       Services().OtherCommand(name))
     return;

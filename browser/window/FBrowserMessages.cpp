@@ -11,6 +11,7 @@
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/NewProjectWizardPort.h"
 #include "browser/window/HistoryWindowPort.h"
 #include "browser/window/MessageDlgRequest.h"
 #include "browser/window/SleepInhibitor.h"
@@ -65,7 +66,7 @@ void TBrowserForm::HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam
       fLogic->UpdateActivity();
       break;
     case WM_NEW_PROJECT_WIZARD:
-      seam::ShowNewProjectWizard(lParam, false);
+      RunNewProjectWizard(*this, static_cast<int32_t>(lParam), TWizardStart::Plain);
       break;
     case WM_IMPORT_PROJECT:
       Services().ShowImportWizard({});
@@ -83,7 +84,7 @@ void TBrowserForm::HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam
       Services().DropDelivered(wParam);
       break;
     case WM_NEW_PROJECT_WIZARD_CREATE:
-      seam::ShowNewProjectWizard(lParam, true);
+      RunNewProjectWizard(*this, static_cast<int32_t>(lParam), TWizardStart::Create);
       break;
     case WM_REFRESH_COMMENTS:
       if (fChrome) fChrome->Banner().RefreshComments();

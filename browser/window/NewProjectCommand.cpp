@@ -6,6 +6,7 @@
 #include "browser/window/FBrowser.h"
 #include "browser/window/WindowLogic.h"
 #include "workspace/FNewProject.h"
+#include "workspace/ProjectsSeams.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ void PostToWindow(TBrowserForm& window, uint32_t message, intptr_t lParam) {
 bool NewProjectCommand(TBrowserForm& window, const std::string& handler) {
   if (handler != "miProjectNewClick") return false;
   if (!LoggedOn(window)) return true;
-  if (TNewProjectForm::Execute(*window.Client(), window.Hooks(), &window) == kNewProjectUseWizard)
+  if (TNewProjectForm::Execute(*window.Client(), window.Hooks(), &window,
+                              ProjectsServices().Offers(IProjectsServices::TService::NewProjectWizard)) == kNewProjectUseWizard)
     PostToWindow(window, TBrowserForm::WM_NEW_PROJECT_WIZARD_CREATE, 0);
   return true;
 }

@@ -15,6 +15,7 @@
 #include "browser/viewer/SnapshotCommands.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/SiteItemsWindowPort.h"
+#include "browser/window/NewProjectWizardPort.h"
 #include "browser/window/HistoryWindowPort.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowSeams.h"
@@ -157,7 +158,7 @@ void TWindowProjects::ShowLastModified(const std::string& user, const std::strin
 }
 void TWindowProjects::SetStatusText(const std::string& text) { fWindow.Chrome()->SetStatusText(text); }
 void TWindowProjects::SetWaitCursor(bool) {}
-void TWindowProjects::ShowNewProjectWizard() { seam::ShowNewProjectWizard(0, false); }
+void TWindowProjects::ShowNewProjectWizard() { RunNewProjectWizard(fWindow, 0, TWizardStart::Plain); }
 void TWindowProjects::SetFrameKeywords(const std::string& keywords) {
   if (fWindow.Viewer()) fWindow.Viewer()->ReindexTabs(keywords);
 }

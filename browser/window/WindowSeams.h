@@ -19,10 +19,6 @@ struct TEnumSnippet;
 namespace seam {
 
 // ---- wizards, projects, import, site items ---------------------------------
-inline void ShowNewProjectWizard(intptr_t startItem, bool createMode) {
-  Reached(createMode ? "ShowNewProjectWizard(create)" : "ShowNewProjectWizard");
-  (void)startItem;
-}
 // The after-logon offer (0x0804); true when it ended with OK. Until the
 // wizard exists the offer is never taken, so the user's last project opens.
 inline bool OfferWizardAfterLogon() {

@@ -81,7 +81,7 @@ TEST_P(ProjectsGreying, CommandsFollowWhetherTheirServiceIsThere) {
   }
 
   // The tree's "&Project..." on a topic folder hands over to the new-project
-  // wizard: greyed while the wizard is missing.
+  // wizard: the program's own, always there unless services say otherwise.
   ClickNode(Data().Folder);
   QTreeWidgetItem* folder = NodeItem(Data().Folder);
   ASSERT_NE(folder, nullptr);
@@ -93,7 +93,7 @@ TEST_P(ProjectsGreying, CommandsFollowWhetherTheirServiceIsThere) {
   }
   ASSERT_TRUE(Pump([&] { return Form->menuProjectTreeview->isVisible(); }));
   EXPECT_TRUE(Form->miProjectNewFolder->isEnabled());
-  EXPECT_EQ(Form->miProjectNewProject->isEnabled(), c.Enabled);
+  EXPECT_EQ(Form->miProjectNewProject->isEnabled(), c.Placeholders || c.Offered);
   Form->menuProjectTreeview->hide();
 }
 

@@ -14,6 +14,7 @@
 #include "browser/chrome/MainMenu.h"
 #include "ui/adapters/ProjectSearchRVProxy.h"
 #include "ui/controls/EllipsisLabel.h"
+#include "workspace/FNewProjectWiz.h"
 
 namespace {
 
@@ -83,10 +84,14 @@ TEST_F(ProjectsWindowLive, NewProjectFolderOnCloseAndTheWindowGoesAtLogoff) {
   OpenLoggedOnWindow();
   ASSERT_NO_FATAL_FAILURE(OpenManagerByKey());
   TProjectsForm* f = Manager();
-  TSeamLog seams;
+  int wizardPage = 0;
+  AnswerNextModal([&](QDialog& dialog) {
+    if (auto* wizard = dynamic_cast<TNewProjectWizForm*>(&dialog)) wizardPage = wizard->Page();
+    return int(QDialog::Rejected);
+  });
   f->NewProjectFolder = 1;
   f->close();
-  EXPECT_TRUE(RunUntil([&] { return seams.Has("ShowNewProjectWizard"); }));
+  EXPECT_TRUE(RunUntil([&] { return wizardPage == 1; })) << "the wizard starts in the folder";
   // Shown again, the folder is forgotten.
   Window->Commands().Run("miProjectSelectProjectClick");
   EXPECT_EQ(Manager()->NewProjectFolder, 0);
