@@ -1,9 +1,10 @@
 // Domainsift in the assembled main window, logged on as "admin" to the
 // window's own server: admin's project "Site survey" holds bookmarks of two
 // pages of a real HTTP server on 127.0.0.1 (/docs/a/p1.html, /docs/b/p2.html);
-// a tab shows p1 as that server serves it. A second client of admin's (B)
-// works in the same project. Shared by the live and the on-display tests,
-// which drive the window by real clicks and keys.
+// a tab shows p1 as that server serves it. A second client (B) works in the
+// same project: admin's again, or another user's ("bea", no administrator)
+// given the rights to open the project and see and add bookmarks in it. Shared by the
+// live and the on-display tests, which drive the window by real clicks and keys.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@
 #include "core/Streams.h"
 #include "core/ogeturl.h"
 #include "core/records/EnumBookmarks.h"
+#include "core/records/Permissions.h"
 #include "rpc/EnumBookmarks2.h"
 #include "testsupport/LiveClient.h"
 #include "testsupport/PythonPeers.h"
@@ -42,6 +44,8 @@ class TSiteItemsLive : public TLoggedOnWindowTest {
 
   void TearDown() override {
     BReplica.reset();
+    B.Disconnect();
+    AdminClient.Disconnect();
     if (Window) Window->hide();
     TLoggedOnWindowTest::TearDown();
   }
@@ -75,17 +79,34 @@ class TSiteItemsLive : public TLoggedOnWindowTest {
     return b;
   }
 
+  enum class TBAccount { Admin, AnotherUser };
+
   // Admin's project with the two bookmarks, open in the shown window, p1 in a tab.
-  void OpenSurvey() {
+  void OpenSurvey(TBAccount account = TBAccount::Admin) {
     ASSERT_TRUE(Pages.Started()) << Pages.Error();
     ASSERT_NO_FATAL_FAILURE(ServePage("a/p1.html"));
     ASSERT_NO_FATAL_FAILURE(ServePage("b/p2.html"));
     OpenLoggedOnWindow();
-    ASSERT_TRUE(B.ConnectAndLogon(Address(), "admin", "secret"));
-    Project = B.NewProject("Site survey");
+    ASSERT_TRUE(AdminClient.ConnectAndLogon(Address(), "admin", "secret"));
+    Project = AdminClient.NewProject("Site survey");
     ASSERT_GT(Project, 0);
-    ASSERT_TRUE(B.AddBookmarks(Project, {SiteBookmark(PageUrl("a/p1.html"), "First page"),
-                                         SiteBookmark(PageUrl("b/p2.html"), "Second page")}));
+    ASSERT_TRUE(AdminClient.AddBookmarks(Project, {SiteBookmark(PageUrl("a/p1.html"), "First page"),
+                                                   SiteBookmark(PageUrl("b/p2.html"), "Second page")}));
+    if (account == TBAccount::Admin) {
+      ASSERT_TRUE(B.ConnectAndLogon(Address(), "admin", "secret"));
+    } else {
+      ASSERT_TRUE(AdminClient.NewAccount("bea", "bea-pw"));
+      ASSERT_TRUE(B.ConnectAndLogon(Address(), "bea", "bea-pw"));
+      ASSERT_NE(B.UserId, AdminClient.UserId);
+      // The administrator's grants: Bea may open the project (the server
+      // asks project access [modify] for that) and see and add bookmarks.
+      ASSERT_TRUE(AdminClient.Grant(B.UserId, Project, pcProjectAccess, prView | prModify));
+      ASSERT_TRUE(AdminClient.Grant(B.UserId, Project, pcBookmarks, prView | prAdd));
+      ASSERT_TRUE(AdminClient.Errors().empty());
+    }
+    B.Api.OpenProject(Project, 0x02);
+    ASSERT_TRUE(B.Sync());
+    ASSERT_TRUE(B.Errors().empty()) << "B opens the project";
     BReplica = std::make_unique<TEnumBookmarks2>(TReplicaContext{&B.Api, &B.Hub(), nullptr, nullptr});
     BReplica->SetProject(Project, {});
     ASSERT_TRUE(OpenProject(Project));
@@ -153,6 +174,7 @@ class TSiteItemsLive : public TLoggedOnWindowTest {
 
   TFakeEngine FakeEngine;  // TearDown frees the window before it
   testsupport::THttpPeer Pages;
+  testsupport::TLiveClient AdminClient;  // sets the survey up and asks the server what it keeps
   testsupport::TLiveClient B;
   std::unique_ptr<TEnumBookmarks2> BReplica;
   int32_t Project = 0;

@@ -10,9 +10,11 @@
 #include "SiteItemsLive.h"
 #include "browser/chrome/WindowIndicators.h"
 #include "browser/window/FBrowser.h"
+#include "server/ServerErrors.h"
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/forms/WindowTimers.h"
 #include "workspace/BookmarkLiveFixture.h"
+#include "workspace/ProjectItemCommands.h"
 
 namespace {
 
@@ -37,6 +39,21 @@ class SiteItemsLive : public TSiteItemsLive {
     return out;
   }
   int UrlGlyph() { return Frame().UrlBox().ImageIndex(); }
+  // Deletes the selected node's bookmark through the pop-up menu, "Yes" to
+  // the question; the question asked.
+  std::string DeleteThroughMenu(QTreeWidget* tree) {
+    QMenu* menu = RightClick(tree);
+    if (!menu->isVisible()) return "(the pop-up menu did not show)";
+    if (!SiteItems()->miItemsDelete->isEnabled()) return "(Delete greyed)";
+    std::string question;
+    AnswerNextModal([&question](QDialog& box) {
+      question = static_cast<QMessageBox&>(box).text().toStdString();
+      return static_cast<int>(QMessageBox::Yes);
+    });
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(SiteItems()->miItemsDelete).center());
+    ProcessMessages();
+    return question;
+  }
   // B's replica holds the URL as a bookmark.
   bool BHolds(const std::string& url) {
     const int index = BReplica->IndexOfURL(url);
@@ -82,17 +99,7 @@ TEST_F(SiteItemsLive, OpenedOnAPageItFollowsTheProjectAndDeletesForGood) {
   ASSERT_TRUE(SiteItemsShow());
   ASSERT_TRUE(RunUntil([&] { return BHolds(third); }));
   ASSERT_NO_FATAL_FAILURE(ClickNode(tree, Node(tree, "Third page")));
-  QMenu* menu = RightClick(tree);
-  ASSERT_TRUE(menu->isVisible());
-  ASSERT_TRUE(form.miItemsDelete->isEnabled());
-  std::string question;
-  AnswerNextModal([&question](QDialog& box) {
-    question = static_cast<QMessageBox&>(box).text().toStdString();
-    return static_cast<int>(QMessageBox::Yes);
-  });
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(form.miItemsDelete).center());
-  ProcessMessages();
-  EXPECT_EQ(question, "Permanently delete selected bookmark?");
+  EXPECT_EQ(DeleteThroughMenu(tree), "Permanently delete selected bookmark?");
   ASSERT_TRUE(RunUntil([&] { return !BHolds(third); })) << "B's replica loses it";
   TEnumBookmark stored;
   bookmarklive::StoredBookmark(B, Project, third, stored);
@@ -127,6 +134,55 @@ TEST_F(SiteItemsLive, OpenedOnAPageItFollowsTheProjectAndDeletesForGood) {
   EXPECT_EQ(tree->topLevelItemCount(), 0);
   EXPECT_EQ(UrlGlyph(), TSiteItemsGlyph::kNoItems);
   EXPECT_EQ(QApplication::activeWindow(), Window.get());
+}
+
+// B is another user than A: Bea, no administrator, given by the
+// administrator the rights to open admin's project and see and add
+// bookmarks in it (not to delete them). Her bookmark reaches A's site map unasked, the hidden window blinks,
+// and A's delete as administrator goes for good on the server and in Bea's replica.
+TEST_F(SiteItemsLive, AnotherUsersBookmarkArrivesAndTheAdministratorDeletesItForGood) {
+  ASSERT_NO_FATAL_FAILURE(OpenSurvey(TBAccount::AnotherUser));
+  ASSERT_TRUE(RunUntil([&] { return BReplica->IsComplete() && BReplica->Count() == 2; })) << "Bea sees the project";
+  EXPECT_EQ(ChooseDomainsift(), "Show Domain&sift...");
+  ASSERT_TRUE(SiteItemsShow());
+  QTreeWidget* tree = SiteItems()->tvItems;
+  ASSERT_TRUE(RunUntil([&] { return MapLines().size() == 2; }));
+
+  const std::string third = PageUrl("b/p3.html");
+  ASSERT_TRUE(B.AddBookmarks(Project, {SiteBookmark(third, "Third page")})) << "Bea's right to add is honoured: " << ::testing::PrintToString(B.Errors());
+  TEnumBookmark stored;
+  ASSERT_TRUE(bookmarklive::StoredBookmark(AdminClient, Project, third, stored));
+  EXPECT_EQ(stored.BookmarkedBy, B.UserId) << "filed as Bea's";
+  ASSERT_TRUE(RunUntil([&] { return Node(tree, "Third page") != nullptr; })) << "Bea's bookmark arrives";
+  EXPECT_EQ(MapLines(), (std::vector<std::string>{"127.0.0.1:docs/a/First page", "127.0.0.1:docs/b/Second page",
+                                                  "127.0.0.1:docs/b/Third page"}));
+
+  // Hidden, the URL button blinks: 62, then 61 again.
+  EXPECT_EQ(ChooseDomainsift(), "Hide Domain&sift");
+  ASSERT_FALSE(SiteItemsShow());
+  EXPECT_TRUE(Window->Timers().IsSet(TBrowserForm::kTimerSiteItems));
+  ASSERT_TRUE(RunUntil([&] { return UrlGlyph() == TSiteItemsGlyph::kBlink; }));
+  ASSERT_TRUE(RunUntil([&] { return UrlGlyph() == TSiteItemsGlyph::kItems; }));
+
+  // A, the administrator, deletes Bea's bookmark: for good (mode 2), so the
+  // server no longer holds it as a bookmark, marked or not, and Bea's replica loses it.
+  EXPECT_EQ(ChooseDomainsift(), "Show Domain&sift...");
+  ASSERT_TRUE(SiteItemsShow());
+  ASSERT_TRUE(RunUntil([&] { return BHolds(third); }));
+  // Bea was not given the right to delete: her own delete is refused.
+  B.Api.BookmarkDeletePend(Project, PackedId(BReplica->GetItem(BReplica->IndexOfURL(third))->Id), 1);
+  ASSERT_TRUE(B.Sync());
+  EXPECT_EQ(B.Errors(), (std::vector<int32_t>{srverr::kBookmarkDeleteRefused}));
+  ASSERT_TRUE(bookmarklive::StoredBookmark(AdminClient, Project, third, stored));
+  EXPECT_EQ(stored.Status & (kBookmarked | kBookmarkMarked), kBookmarked) << "kept as it was";
+  ASSERT_NO_FATAL_FAILURE(ClickNode(tree, Node(tree, "Third page")));
+  EXPECT_EQ(DeleteThroughMenu(tree), "Permanently delete selected bookmark?");
+  ASSERT_TRUE(RunUntil([&] { return !BHolds(third); })) << "Bea's replica loses it";
+  ASSERT_TRUE(AdminClient.Sync());
+  bookmarklive::StoredBookmark(AdminClient, Project, third, stored);
+  EXPECT_EQ(stored.Status & (kBookmarked | kBookmarkMarked), 0) << "deleted for good on the server, not marked";
+  EXPECT_NE(Node(tree, "Second page"), nullptr);
+  EXPECT_NE(Node(tree, "First page"), nullptr);
 }
 
 }  // namespace
