@@ -337,6 +337,7 @@ TEST_F(WindowLooksLive, TheSetUpDialogIsWideEnoughForItsCaptionAndPrompts) {
               5);
     return FillWindowFirstUser(dialog) ? int(QDialog::Accepted) : int(QDialog::Rejected);
   });
+  AnswerAfterLogonWizard();
   TBrowserForm::TOptions options;
   options.RemoteUsersWaitMs = 2000;
   options.Engine = Engine;

@@ -98,6 +98,7 @@ TEST_F(WindowShellLive, TheTickedBoxReachesTheServerWhichKeepsThePassword) {
   AnswerNextModal([](QDialog& dialog) {
     return static_cast<int>(FillWindowFirstUser(dialog) ? QDialog::Accepted : QDialog::Rejected);
   });
+  AnswerAfterLogonWizard();
   TBrowserForm::TOptions options;
   options.RemoteUsersWaitMs = 2000;
   Window = std::make_unique<TBrowserForm>(std::move(options));
