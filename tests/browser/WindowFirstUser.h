@@ -11,6 +11,8 @@
 
 #include "collab/FConfig.h"
 #include "ui/controls/CPassEdit.h"
+#include "browser/window/FBrowser.h"
+#include "platform/Messages.h"
 #include "ui/forms/FBase.h"
 #include "workspace/FNewProjectWiz.h"
 
@@ -39,4 +41,11 @@ inline void AnswerAfterLogonWizard() {
     QTest::keyClick(&dialog, Qt::Key_Escape);
     return static_cast<int>(QDialog::Rejected);
   });
+}
+
+// The offer was answered (turned down): the user's last project is open.
+// Tests wait for it before they show boxes of their own, which would
+// otherwise take the wizard's answer.
+inline bool WaitUntilLogonOfferAnswered(TBrowserForm& window) {
+  return ProcessMessagesUntil([&window] { return window.CurrentProjectId() != 0; }, 60000);
 }

@@ -98,11 +98,7 @@ class WindowLive : public testing::Test {
     ASSERT_TRUE(RunUntil([&] { return Window->StartupContinued(); }));
     ASSERT_NE(Window->Server(), nullptr) << LastErr().Text << " / " << Window->LastShownBox().Text;
     ASSERT_TRUE(RunUntilState(csLoggedOn)) << FirstUserTitle << " / " << Window->LastShownBox().Text;
-    ASSERT_TRUE(RunUntilOfferAnswered());
-  }
-  // The after-logon wizard was turned down: the user's last project opens.
-  bool RunUntilOfferAnswered() {
-    return RunUntil([&] { return Window->CurrentProjectId() != 0; });
+    ASSERT_TRUE(WaitUntilLogonOfferAnswered(*Window));
   }
   // Ends the program as the session manager would, and waits for the close.
   void Terminate() {
@@ -144,7 +140,7 @@ TEST_F(WindowLive, FreshFolderSetsUpTheAdministratorThenStoredCredentialsLogOnAl
   });
   OpenWindow();
   ASSERT_TRUE(RunUntilState(csLoggedOn));
-  ASSERT_TRUE(RunUntilOfferAnswered());
+  ASSERT_TRUE(WaitUntilLogonOfferAnswered(*Window));
   EXPECT_EQ(Events, (std::vector<int>{3, 218, 3, 6}));
   EXPECT_EQ(ClearModalAnswers(), 1u);
   Events.clear();

@@ -344,6 +344,7 @@ TEST_F(WindowLooksLive, TheSetUpDialogIsWideEnoughForItsCaptionAndPrompts) {
   Window = std::make_unique<TBrowserForm>(std::move(options));
   ASSERT_TRUE(RunUntil([&] { return Window->StartupContinued(); }));
   ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn; }));
+  ASSERT_TRUE(WaitUntilLogonOfferAnswered(*Window));
   EXPECT_TRUE(looked);
 }
 
