@@ -10,6 +10,7 @@
 #include "browser/session/WallClockWatch.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/NewProjectWizardPort.h"
 #include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/SleepInhibitor.h"
 #include "browser/window/StartupChecks.h"
@@ -229,7 +230,7 @@ void TBrowserForm::SubscribeHubEvents() {
 }
 
 void TBrowserForm::WMWizardAfterLogon() {
-  const bool ok = seam::OfferWizardAfterLogon();
+  const bool ok = RunNewProjectWizard(*this, 0, TWizardStart::AfterLogon);
   if (!ok && fLogic->ConnectionState() == kStateLoggedOn && fCurrentProjectId == 0 && fClient)
     AskToOpenProject(fClient->User.RecentProjects[0]);  // the user's last project
   if (TraceOn) DS("Wizard freed");

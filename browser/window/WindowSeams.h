@@ -19,12 +19,6 @@ struct TEnumSnippet;
 namespace seam {
 
 // ---- wizards, projects, import, site items ---------------------------------
-// The after-logon offer (0x0804); true when it ended with OK. Until the
-// wizard exists the offer is never taken, so the user's last project opens.
-inline bool OfferWizardAfterLogon() {
-  Reached("OfferWizardAfterLogon");
-  return false;
-}
 inline void CreateSecondaryWindows() { Reached("CreateSecondaryWindows"); }  // collab, download status, clip pad
 // The windows of a logon that later issues build, each freed at close.
 inline void FreeFindWindows() { Reached("FreeFindWindows"); }

@@ -43,6 +43,7 @@ class TLoggedOnWindowTest : public testing::Test {
     AnswerNextModal([](QDialog& dialog) {
       return static_cast<int>(FillWindowFirstUser(dialog) ? QDialog::Accepted : QDialog::Rejected);
     });
+    AnswerAfterLogonWizard();
     TBrowserForm::TOptions options;
     options.RemoteUsersWaitMs = 2000;
     options.Engine = Engine;

@@ -228,6 +228,18 @@ class Walk:
         wait_for("the box to close", lambda: box not in self.x.windows(f"^{PRODUCT}$"), 30)
         return line
 
+    def decline_logon_wizard(self):
+        """Each logon offers the project wizard on its start page; Esc turns
+        it down as a user would."""
+        wizard = self.x.wait_window("^Project Wizard$", 120)
+        self.x.wait_active(wizard)
+        wx, wy, ww, wh = self.x.geometry(wizard)
+        self.wait_drawn((wx, wy, wx + ww, wy + wh), "the after-logon wizard")
+        image = self.shot("logon-wizard", wizard)
+        pictures.assert_not_blank(image, "the after-logon wizard")
+        self.x.key("Escape")
+        self.x.wait_no_window("^Project Wizard$", 30)
+
     def mark(self):
         """From here on: where answer_box looks for the next box's text."""
         self.log_mark = len(self.log())
@@ -272,9 +284,9 @@ class Walk:
         self.x.wait_no_window("^Administration User Configuration$")
         self.find_main()
         at = self.wait_log("Logon state 6\r\n", 120)
-        # The offer is not taken (there is no wizard yet), so the last project,
-        # the new user's first, opens.
-        self.wait_log("OfferWizardAfterLogon", 60, at)
+        # The offer is turned down, so the last project, the new user's
+        # first, opens.
+        self.decline_logon_wizard()
         self.wait_project_open(at)
         # The start page in the first tab: its title in the caption.
         self.wait_caption(f"^{PRODUCT} - {PRODUCT}$", 60)
@@ -631,18 +643,90 @@ class Walk:
                           lambda: re.findall(r"SetProject\(aProjectId=(\d+)\)", self.log()[since:]), 60)
         project = int(opened[-1])
         self.last_project = "Walk Lasers"
+        record = self.server_project(project, "Walk Lasers")
+        return f"status of node {chosen}, new project {record!r}"
+
+    def server_project(self, project, name):
+        """The server's record of the project, read with a client of its own."""
         script = (f'Logon {ADMIN["login"]} {ADMIN["password"]} ""\nwait 0x8008\nProjectEnum 7 {project} 0\n'
                   f'wait {CHANNEL_PROJECTS}\nquit\n')
         self.client_output = ""
 
         def made():
             self.client_output = self.client(script)
-            return re.search(rf'RECORD project Id={project} Name="Walk Lasers"[^\n]*', self.client_output)
+            return re.search(rf'RECORD project Id={project} Name="{re.escape(name)}"[^\n]*', self.client_output)
         try:
-            record = wait_for("the new project at the server", made, 120, 1.0)
+            return wait_for(f"the project {name!r} at the server", made, 120, 1.0).group(0)
         except WalkFailure as e:
             raise WalkFailure(f"{e}; cvclient said: {self.client_output[-1500:]}") from None
-        return f"status of node {chosen}, new project {record.group(0)!r}"
+
+    def project_wizard(self):
+        """(d4) Project -> "Project Wizard...": on its start page the user
+        chooses a new project, from start, in the first topic folder, with a
+        title and a description; Finish makes it at the server and opens it."""
+        self.x.wait_active(self.main)
+        windows = self.x.visible()
+        self.x.key("alt+p")
+        left, top, right, bottom = self.x.wait_popup(windows)
+        self.wait_drawn((left, top, right + 1, bottom + 1), "the Project menu")
+        self.x.key("Down", "Down")
+        self.shot("project-menu-wizard")
+        self.x.key("Return")
+        wizard = self.x.wait_window("^Project Wizard$", 60)
+        self.x.wait_active(wizard)
+        wx, wy, ww, wh = self.x.geometry(wizard)
+        area = (wx, wy, wx + ww, wy + wh)
+        self.wait_drawn(area, "the wizard's start page")
+        self.shot("wizard-start", wizard)
+        # The start page: "open recent" is marked; the arrow key marks "Create
+        # a new ... project" and Next (Alt+N) goes on.
+        self.x.key("Down")
+        self.wait_drawn(area, "the new project marked")
+        self.shot("wizard-create-marked", wizard)
+        self.x.key("alt+n")
+        self.wait_drawn(area, "the kind of project")
+        # The first kind, "from start", has the focus: Space marks it.
+        self.x.key("space")
+        self.wait_drawn(area, "the kind marked")
+        self.shot("wizard-kind", wizard)
+        self.x.key("alt+n")
+        self.wait_drawn(area, "the project's details")
+        self.shot("wizard-details", wizard)
+        # The topic folder's box has the focus: the arrow keys pass the top
+        # "Work" to its first topic folder; Tab goes past "New Folder..." to
+        # the title, then to the description.
+        self.x.key("Down", "Down")
+        self.wait_drawn(area, "the folder picked")
+        self.x.key("Tab", "Tab")
+        self.x.type("Walk Optics")
+        self.x.key("Tab")
+        self.x.type("Lenses for the walk")
+        self.wait_drawn(area, "the details typed")
+        typed = self.shot("wizard-details-typed", wizard)
+        pictures.assert_not_blank(typed, "the project's details")
+        # No workgroup is ticked: the wizard asks whether to go on; Yes.
+        self.mark()
+        self.x.key("alt+n")
+        self.answer_box("No workgroups selected for access to this project", known={wizard})
+        self.x.wait_active(wizard)
+        self.wait_drawn(area, "the search page")
+        self.shot("wizard-search", wizard)
+        # Nothing searched: Next goes to the categories page, where Finish
+        # (Alt+F) makes the project.
+        self.x.key("alt+n")
+        self.wait_drawn(area, "the categories page")
+        self.shot("wizard-categories", wizard)
+        since = len(self.log())
+        self.x.key("alt+f")
+        self.x.wait_no_window("^Project Wizard", 60)
+        self.wait_log("TBrowserClient.ProjectCreate(", 30, since)
+        opened = wait_for("the wizard's project to open",
+                          lambda: re.findall(r"SetProject\(aProjectId=(\d+)\)", self.log()[since:]), 60)
+        self.last_project = "Walk Optics"
+        record = self.server_project(int(opened[-1]), "Walk Optics")
+        if 'Description="Lenses for the walk"' not in record:
+            raise WalkFailure(f"the server's record has not the description typed: {record}")
+        return f"made {record!r}"
 
     def wait_drawn(self, area, what):
         """The screen's area (left, top, right, bottom) shows something that
@@ -766,6 +850,7 @@ class Walk:
         at = self.wait_log("Logon state 6\r\n", 120)
         # The name the dialog offered is the one that logged on.
         self.wait_log(f"User {ADMIN['full']} logged in", 30)
+        self.decline_logon_wizard()
         self.wait_project_open(at)
         self.wait_caption(f"^{PRODUCT} - {PRODUCT}$", 60)
         image = self.shot("logged-on-again", self.main)
@@ -799,6 +884,7 @@ def main():
              ("d2 the Roamrecorder button shows the history window", walk.roamrecorder),
              ("d2b Domainsift on the bookmarked page", walk.domainsift),
              ("d3 the Project Manager and a new project", walk.projects_window),
+             ("d4 the Project Wizard makes a project", walk.project_wizard),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("f closed by the window manager", walk.close_with_window_manager),
              ("g restart: logon, the last project again", walk.restart)]

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <thread>
 
+#include "WindowFirstUser.h"
 #include "WindowTestSupport.h"
 #include "browser/window/MessageDlgRequest.h"
 #include "ui/forms/WindowTimers.h"
@@ -229,11 +230,15 @@ TEST_F(BrowserMessages, SessionEventsAreForwardedToTheirOwners) {
 }
 
 TEST_F(BrowserMessages, TheWizardAfterLogonArmsTheInactivityTimerWhileLoggedOn) {
-  TSeamLog seams;
+  // Turned down while logged on with no project open: the last project is
+  // asked for (it arrives during the next offer's loop) and the timer armed.
+  AnswerAfterLogonWizard();
+  AnswerAfterLogonWizard();
+  window->Logic->RecordActivity = false;
   window->Logic->State = kStateLoggedOn;
   Form().HandleMessage(TBrowserForm::WM_WIZARD_AFTER_LOGON, 0, 0);
   window->Logic->State = 9;
   Form().HandleMessage(TBrowserForm::WM_WIZARD_AFTER_LOGON, 0, 0);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"ArmInactivityTimer"}));
-  EXPECT_EQ(seams.Names, (std::vector<std::string>{"OfferWizardAfterLogon", "OfferWizardAfterLogon"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"ArmInactivityTimer", "ProjectOpenEvent 0x820e"}));
+  EXPECT_EQ(ClearModalAnswers(), 0u) << "both offers were shown";
 }

@@ -24,12 +24,15 @@
 #include <vector>
 
 #include "LoggedOnWindowTest.h"
+#include "browser/session/ConnectionMachine.h"
+#include "browser/session/flogonuser.h"
 #include "browser/chrome/MainMenu.h"
 #include "browser/window/NewProjectCommand.h"
 #include "browser/window/WindowSeams.h"
 #include "core/records/EnumFolders.h"
 #include "server/OBrowserServer.h"
 #include "server/ProjectProperties.h"
+#include "ui/adapters/FolderLBProxy.h"
 #include "ui/adapters/FolderTVProxy.h"
 #include "ui/controls/EllipsisLabel.h"
 #include "workspace/FCreateFolder.h"
@@ -238,6 +241,70 @@ TEST_F(NewProjectWalk, UseWizardStartsTheWizardInItsCreateModeAndAFolderStartsIt
   EXPECT_EQ(Reached("Command miProjectNewProjectClick"), 0) << "the command is the window's own now";
 }
 
+
+// Each logon offers the wizard on its start page with "open recent" marked.
+// After "Beam" was open last, logged on again, the user clicks the earlier
+// project in the recent list and Finish: that one opens, not the last one.
+TEST_F(NewProjectWalk, TheWizardAfterALogonOpensTheRecentProjectChosen) {
+  OpenLoggedOnWindow();
+  ShowWindow();
+  const int32_t first = Window->CurrentProjectId();
+  const std::string firstName = Session().Projects()->Switch.Lists().Project->Name;
+  testsupport::TLiveClient admin;
+  ASSERT_TRUE(admin.ConnectAndLogon(Address(), "admin", "secret"));
+  const int32_t beam = admin.NewProject("Beam");
+  ASSERT_GT(beam, 0);
+  ASSERT_TRUE(OpenProject(beam));
+
+  AnswerNextModal([](QDialog& dialog) {
+    auto* logon = qobject_cast<TLogonForm*>(&dialog);
+    if (!logon) return int(QDialog::Rejected);
+    logon->SetLocal(true);
+    logon->SetUserName("admin");
+    QTest::keyClicks(logon->editPassword, "secret");
+    return int(QDialog::Accepted);
+  });
+  int page = 0;
+  int32_t lastAtOffer = 0, clicked = 0, openAtOffer = -1;
+  bool recentMarked = false, finishShown = false;
+  std::vector<std::string> listed;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto* wizard = qobject_cast<TNewProjectWizForm*>(&dialog);
+    if (!wizard) return int(QDialog::Rejected);
+    page = wizard->Page();
+    lastAtOffer = Window->Client()->User.RecentProjects[0];
+    recentMarked = wizard->rdo6OpenRecent->isChecked();
+    finishShown = wizard->btnFinish->isVisible();
+    QListWidget* list = wizard->lb6RecentProjects;
+    QListWidgetItem* wanted = nullptr;
+    RunUntil([&] {
+      // Each entry shows the project's path, ending with its name.
+      const auto found = list->findItems("\\" + QString::fromStdString(firstName), Qt::MatchEndsWith);
+      wanted = found.isEmpty() ? nullptr : found.front();
+      return wanted != nullptr;
+    });
+    for (int row = 0; row < list->count(); ++row) listed.push_back(list->item(row)->text().toStdString());
+    if (!wanted) return int(QDialog::Rejected);
+    list->scrollToItem(wanted);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(wanted).center());
+    clicked = wizard->RecentList().GetSelectedId();
+    openAtOffer = Window->CurrentProjectId();
+    QTest::mouseClick(wizard->btnFinish, Qt::LeftButton);
+    return int(QDialog::Rejected);  // only when a check kept it open
+  });
+  Window->ConnectionStep(crChangeLogon, 0, {});
+  ASSERT_TRUE(RunUntil([&] { return page != 0 && State() == csLoggedOn; }));
+  EXPECT_EQ(page, 6);
+  EXPECT_TRUE(recentMarked);
+  EXPECT_TRUE(finishShown);
+  EXPECT_GE(listed.size(), 2u) << "both projects are recent";
+  EXPECT_EQ(lastAtOffer, beam) << "Beam was open last";
+  EXPECT_EQ(clicked, first);
+  EXPECT_EQ(openAtOffer, 0);
+  EXPECT_TRUE(ShowsProject(first)) << "the project clicked opens; open: " << Window->CurrentProjectId() << " first " << first
+                                   << " beam " << beam;
+  EXPECT_EQ(ClearModalAnswers(), 0u);
+}
 
 // The wizard seeded by a search, end to end. B owns "Optics", author
 // locked, with three "laser" bookmarks. A's drives (a mounts file naming a

@@ -93,10 +93,12 @@ class WindowLive : public testing::Test {
       FirstUserTitle = dialog.windowTitle().toStdString();
       return static_cast<int>(FillWindowFirstUser(dialog) ? QDialog::Accepted : QDialog::Rejected);
     });
+    AnswerAfterLogonWizard();
     OpenWindow();
     ASSERT_TRUE(RunUntil([&] { return Window->StartupContinued(); }));
     ASSERT_NE(Window->Server(), nullptr) << LastErr().Text << " / " << Window->LastShownBox().Text;
     ASSERT_TRUE(RunUntilState(csLoggedOn)) << FirstUserTitle << " / " << Window->LastShownBox().Text;
+    ASSERT_TRUE(WaitUntilLogonOfferAnswered(*Window));
   }
   // Ends the program as the session manager would, and waits for the close.
   void Terminate() {
@@ -129,14 +131,16 @@ TEST_F(WindowLive, FreshFolderSetsUpTheAdministratorThenStoredCredentialsLogOnAl
   Terminate();
   Window.reset();
 
-  // Restarted with the logon stored: no dialog at all.
+  // Restarted with the logon stored: no dialog but the after-logon wizard.
   StoreLogon("admin", "secret", true);
+  AnswerAfterLogonWizard();
   AnswerNextModal([](QDialog& dialog) {
     ADD_FAILURE() << "a dialog opened: " << dialog.windowTitle().toStdString();
     return static_cast<int>(QDialog::Rejected);
   });
   OpenWindow();
   ASSERT_TRUE(RunUntilState(csLoggedOn));
+  ASSERT_TRUE(WaitUntilLogonOfferAnswered(*Window));
   EXPECT_EQ(Events, (std::vector<int>{3, 218, 3, 6}));
   EXPECT_EQ(ClearModalAnswers(), 1u);
   Events.clear();
@@ -198,6 +202,7 @@ TEST_F(WindowLive, ServerOfProtocolSixteenIsAccepted) {
   AnswerNextModal([](QDialog& dialog) {
     return static_cast<int>(FillWindowFirstUser(dialog) ? QDialog::Accepted : QDialog::Rejected);
   });
+  AnswerAfterLogonWizard();
   OpenWindow(16);
   ASSERT_TRUE(RunUntilState(csLoggedOn));
 }
@@ -207,6 +212,7 @@ TEST_F(WindowLive, LogonAgainToTheSameServerKeepsTheConnection) {
   Events.clear();
   std::vector<std::string> dialogs;
   AnswerWindowLogon(dialogs, "admin", "secret");
+  AnswerAfterLogonWizard();
   Window->ConnectionStep(crChangeLogon, 0, {});
   ASSERT_TRUE(RunUntil([&] { return !dialogs.empty() && State() == csLoggedOn; }));
   EXPECT_EQ(dialogs, std::vector<std::string>{"logon"});
@@ -247,6 +253,7 @@ TEST_F(WindowLive, LogonToAnotherServerSwitchesTheConnection) {
   AnswerNextModal([](QDialog& dialog) {
     return static_cast<int>(FillWindowFirstUser(dialog) ? QDialog::Accepted : QDialog::Rejected);
   });
+  AnswerAfterLogonWizard();
   Window->ConnectionStep(crChangeLogon, 0, {});
   ASSERT_TRUE(RunUntil([&] { return !dialogs.empty() && State() == csLoggedOn; }));
   ASSERT_GE(Events.size(), 3u);

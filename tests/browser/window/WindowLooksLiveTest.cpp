@@ -337,12 +337,14 @@ TEST_F(WindowLooksLive, TheSetUpDialogIsWideEnoughForItsCaptionAndPrompts) {
               5);
     return FillWindowFirstUser(dialog) ? int(QDialog::Accepted) : int(QDialog::Rejected);
   });
+  AnswerAfterLogonWizard();
   TBrowserForm::TOptions options;
   options.RemoteUsersWaitMs = 2000;
   options.Engine = Engine;
   Window = std::make_unique<TBrowserForm>(std::move(options));
   ASSERT_TRUE(RunUntil([&] { return Window->StartupContinued(); }));
   ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn; }));
+  ASSERT_TRUE(WaitUntilLogonOfferAnswered(*Window));
   EXPECT_TRUE(looked);
 }
 

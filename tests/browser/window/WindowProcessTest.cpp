@@ -139,6 +139,18 @@ int CountPixels(const QImage& picture, const std::function<bool(QColor)>& accept
   return count;
 }
 
+// The program offers the project wizard after its logon; the user turns it
+// down with Esc (typed through the X server, as a keyboard would) and the
+// last project opens.
+bool DeclineLogonWizardOnDisplay(const std::string& folder) {
+  if (!WaitForDisplayLog(folder, "Viewing project wizard")) return false;
+  QProcess key;
+  key.start("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Project Wizard$", "windowfocus", "--sync",
+                        "%1", "key", "--clearmodifiers", "Escape"});
+  if (!key.waitForFinished(kDisplayWaitMs) || key.exitCode() != 0) return false;
+  return WaitForDisplayLog(folder, "Wizard freed");
+}
+
 // What the logged-on window must show on the screen: the tab strip's green
 // first tab (the Project Organizer), the toolbar's picture panels (light
 // steel blue, drawn for the program) with their buttons, the first page's
@@ -268,6 +280,7 @@ TEST(WindowOnDisplay, LogsOnWithStoredCredentialsIsCapturedAndEndsLoggedOff) {
   StartWindowProgram(program, folder, port, "xcb");
   ASSERT_TRUE(program.waitForStarted(kDisplayWaitMs));
   ASSERT_TRUE(WaitForDisplayLog(folder, "Logon state 6\r\n")) << DisplayLog(folder);
+  ASSERT_TRUE(DeclineLogonWizardOnDisplay(folder)) << DisplayLog(folder);
   QThread::msleep(500);  // the window paints
 
   // The capture runs in a process of its own on the display.

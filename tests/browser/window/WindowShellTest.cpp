@@ -98,11 +98,13 @@ TEST_F(WindowShellLive, TheTickedBoxReachesTheServerWhichKeepsThePassword) {
   AnswerNextModal([](QDialog& dialog) {
     return static_cast<int>(FillWindowFirstUser(dialog) ? QDialog::Accepted : QDialog::Rejected);
   });
+  AnswerAfterLogonWizard();
   TBrowserForm::TOptions options;
   options.RemoteUsersWaitMs = 2000;
   Window = std::make_unique<TBrowserForm>(std::move(options));
   ASSERT_TRUE(ProcessMessagesUntil([&] { return Window->Logic().ConnectionState() == csLoggedOn; }, 60000))
       << Window->LastShownBox().Text;
+  ASSERT_TRUE(WaitUntilLogonOfferAnswered(*Window));
   TBrowserServer& server = *Window->Server();
   const int32_t id = Window->Client()->User.Id;
   uint16_t flags = 0;
