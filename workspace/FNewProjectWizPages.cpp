@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "core/VersionedRecord.h"
+#include "ui/adapters/FolderTVProxy.h"
 #include "ui/adapters/ProjectSearchRVProxy.h"
 #include "ui/adapters/ReportView.h"
 #include "ui/forms/FColumnEditor.h"
