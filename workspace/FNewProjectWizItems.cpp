@@ -300,11 +300,11 @@ void TNewProjectWizForm::NewFolderClicked() {
   if (!parent || parent->Kind == fkSearchResults || parent->Kind == fkCommunity) parent = nullptr;
   switch (CheckNewFolderParent(fClient, parent)) {
     case TNewFolderParent::NotAFolder:
-      Fail("Select a topic folder to contain your new folder", cb2ProjectFolder, true);
+      Fail("Select a topic folder to contain your new folder", cb2ProjectFolder);
       return;
     case TNewFolderParent::NoAddRight:
       Fail(std::string("Use of the selected topic folder requires additional access rights") + kAskYourAdministrator,
-           cb2ProjectFolder, true);
+           cb2ProjectFolder);
       return;
     case TNewFolderParent::Fits:
       break;

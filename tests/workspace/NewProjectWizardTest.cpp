@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "FolderDialogsLive.h"
+#include "NewProjectWizardLive.h"
 #include "core/HookIds.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/ProjectCategories.h"
@@ -91,7 +91,7 @@ struct TPosted {
   std::string Text;
 };
 
-class NewProjectWizard : public TFolderDialogLive {
+class NewProjectWizard : public wizardlive::TWizardLive {
  protected:
   static void SetUpTestSuite() {
     TFolderDialogLive::SetUpTestSuite();
@@ -122,55 +122,9 @@ class NewProjectWizard : public TFolderDialogLive {
     TFolderDialogLive::TearDown();
   }
 
-  std::unique_ptr<TNewProjectWizForm> NewWizard() {
-    auto form = std::make_unique<TNewProjectWizForm>(fClient->Api, fClient->Hub());
-    form->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    return form;
-  }
-  // A page shown a moment ago lays its controls out once its posted layout
-  // requests are handled: input waits for that.
-  static void Settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  }
-  // A radio button takes clicks on its mark and text only: it is clicked
-  // on its mark.
-  static void Click(QWidget* widget) {
-    Settle();
-    if (qobject_cast<QRadioButton*>(widget))
-      QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(8, widget->height() / 2));
-    else
-      QTest::mouseClick(widget, Qt::LeftButton);
-  }
-  static void Type(QLineEdit* edit, const std::string& text) {
-    Settle();
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, QString::fromStdString(text));
-  }
   // The events the wizard posted, once they are delivered.
   bool WaitPosted(size_t count) {
     return Pump([&] { return Posted.size() >= count; });
-  }
-  // From the start page through the kind of project to the details page.
-  static void ToDetails(TNewProjectWizForm& form, QRadioButton* kind) {
-    Click(form.rdo6CreateNew);
-    Click(form.btnNext);
-    ASSERT_EQ(form.Page(), 1);
-    Click(kind);
-    Click(form.btnNext);
-    ASSERT_EQ(form.Page(), 2);
-  }
-  static void FillDetails(TNewProjectWizForm& form, const std::string& title, const std::string& description) {
-    Type(form.edit2ProjectName, title);
-    Type(form.edit2Description, description);
-  }
-  // A click on the line of a record in a report view.
-  static void SelectAllRows(TReportView* view) {
-    Settle();
-    view->setFocus();
-    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
   }
   std::vector<TPosted> Posted;
   static inline const char kPostedTag = 0;
