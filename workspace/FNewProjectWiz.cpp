@@ -101,6 +101,11 @@ TNewProjectWizForm::TNewProjectWizForm(TBrowserClient& client, THooks& hub, QWid
     result = RecentPosition(a.Id, fClient.User.RecentProjects) - RecentPosition(b.Id, fClient.User.RecentProjects);
   });
   fRecentProxy->SetData(&fClient.Folders);
+  // Right after a logon the folder tree may arrive after the start page
+  // shows: the most recent project is selected once its row is there.
+  connect(lb6RecentProjects->model(), &QAbstractItemModel::rowsInserted, this, [this] {
+    if (fPage == 6 && fRecentProxy->GetSelectedId() == 0) SelectLatestRecentProject();
+  });
   fGroupsProxy = std::make_unique<TGroupCLBProxy>(lb2Groups, fClient, false);
   fGroupsProxy->SetUser(fClient.GetUserId());
 
@@ -229,15 +234,18 @@ void TNewProjectWizForm::EnterPage(bool forwards, int page) {
     case 6:
       fShowAllProjects = false;
       ShowPage6Buttons();
-      if (lb6RecentProjects->count() > 0) {
-        const int32_t latest = fClient.User.RecentProjects[0];
-        if (fRecentProxy->RowOf(latest) >= 0) fRecentProxy->SelectFolder(latest);
-      }
+      SelectLatestRecentProject();
       break;
     default:
       break;
   }
   (btnNext->isVisible() ? btnNext : btnFinish)->setDefault(true);
+}
+
+void TNewProjectWizForm::SelectLatestRecentProject() {
+  if (lb6RecentProjects->count() == 0) return;
+  const int32_t latest = fClient.User.RecentProjects[0];
+  if (fRecentProxy->RowOf(latest) >= 0) fRecentProxy->SelectFolder(latest);
 }
 
 void TNewProjectWizForm::ResetNewProject() {

@@ -176,6 +176,8 @@ class TNewProjectWizForm : public TBaseForm {
   void EnterPage1Forwards();
   void EnterPage2(bool forwards);
   void ResetNewProject();
+  // Selects the user's most recent project when its row is listed.
+  void SelectLatestRecentProject();
   void EnsureTopicCombo();
   TWizardFolderFacts FolderFacts() const;
   void Subscribe();

@@ -294,6 +294,25 @@ TEST_F(NewProjectWizard, OpenChoicesPostWhatTheMainWindowOpens) {
   fClient->Api.User.RecentProjects = {};
 }
 
+// Right after a logon the folder tree can be loaded after the start page
+// shows: the most recent project is selected once the loaded tree lists it.
+TEST_F(NewProjectWizard, TheMostRecentProjectIsSelectedWhenTheTreeLoadsLate) {
+  fClient->Api.User.RecentProjects = {};
+  auto form = NewWizard();
+  ASSERT_EQ(form->Page(), 6);
+  ASSERT_EQ(form->lb6RecentProjects->count(), 0);
+  fClient->Api.User.RecentProjects[0] = Optics;
+  fClient->Api.User.RecentProjects[1] = Inside;
+  // The replica announces a loaded tree as it does after a logon.
+  fClient->Hub().FireFrom(&fClient->Api.Folders, hidFolders | ccLoaded);
+  ASSERT_TRUE(Pump([&] { return form->lb6RecentProjects->count() == 2; }));
+  EXPECT_EQ(form->RecentList().GetSelectedId(), Optics);
+  Click(form->btnFinish);
+  ASSERT_TRUE(WaitPosted(1));
+  EXPECT_EQ(Posted[0].Data, Optics);
+  fClient->Api.User.RecentProjects = {};
+}
+
 TEST_F(NewProjectWizard, SearchHitsAreGroupedAddedOnceAndCounted) {
   auto form = NewWizard();
   // A personal project in a topic folder of the user's own.
