@@ -18,6 +18,8 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstring>
 
 #include "core/VersionedRecord.h"
 #include "ui/adapters/FolderTVProxy.h"
@@ -217,10 +219,13 @@ void TNewProjectWizForm::BuildPage2(QWidget* page) {
   cb2FolioRef = Named(new QComboBox(page), "cb2FolioRef");
   cb2BillingRef = Named(new QComboBox(page), "cb2BillingRef");
   // The references hold 20 characters; the field takes its longer prompt
-  // too, and Finish sends no more than 20.
+  // whole (a cut prompt would no longer read as the prompt and be sent as
+  // a reference), and Finish sends no more than 20.
+  const int promptLength = static_cast<int>(
+      std::max(std::strlen(kWizardFolioPrompt), std::strlen(kWizardBillingPrompt)));
   for (QComboBox* combo : {cb2FolioRef, cb2BillingRef}) {
     combo->setEditable(true);
-    combo->lineEdit()->setMaxLength(30);
+    combo->lineEdit()->setMaxLength(promptLength);
   }
   lb2Groups = Named(new QListWidget(page), "lb2Groups");
   lbl2Groups = NewLabel(page, "Workgroups", lb2Groups);

@@ -492,6 +492,7 @@ TEST_F(NewProjectWizard, FinishSendsTheProjectWithItsItemsAndSavesTheDefaultCate
   EXPECT_EQ(project->Description, "Lasers and lenses");
   EXPECT_EQ(project->Keywords, "laser, optics");
   EXPECT_TRUE(project->FolioRef.empty()) << "the prompt is no reference: " << project->FolioRef;
+  EXPECT_TRUE(project->BillingRef.empty()) << "the prompt is no reference: " << project->BillingRef;
   EXPECT_NE(project->Categories.FindByName("Reference Sites"), nullptr);
   std::string saved;
   ASSERT_TRUE(fServer->RecordRows().LoadDefCategories(fClient->UserId, saved));
