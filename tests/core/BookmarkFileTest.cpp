@@ -14,51 +14,22 @@
 #include "core/Streams.h"
 #include "core/TimeUtils.h"
 #include "platform/Paths.h"
+#include "tests/TempFolderTest.h"
+#include "tests/TimeZoneScope.h"
 
 namespace bookmark_file_test {
 
 constexpr const char* kClassicHead = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n";
 constexpr const char* kEntry = "<DT><A HREF=\"x\" ADD_DATE=\"1000000000\" LAST_VISIT=\"0\">Example</A>\n";
 
-// Runs a test in one time zone, restoring the one before.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) fOld = old, fHad = true;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (fHad)
-      setenv("TZ", fOld.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
 
- private:
-  std::string fOld;
-  bool fHad = false;
-};
-
-class BookmarkFileTest : public testing::Test {
+class BookmarkFileTest : public TTempFolderTest {
  protected:
-  void SetUp() override {
-    fDir = std::filesystem::path(TempDir()) / testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(fDir);
-    std::filesystem::create_directories(fDir);
-  }
-  std::string Write(const std::string& name, const std::string& bytes) {
-    const std::string path = (fDir / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
   // The file's entries as read from disk.
   void Read(TBookmarks& list, const std::string& bytes) {
     list.FileName = Write("bookmarks.htm", bytes);
     ASSERT_TRUE(list.Load());
   }
-  std::filesystem::path fDir;
 };
 
 double Encoded(int year, int month, int day, int hour, int minute, int second) {
@@ -77,7 +48,7 @@ TEST_F(BookmarkFileTest, ClassicSecondsAreUtcShownInLocalTime) {
   };
   for (const Case& c : {Case{"UTC", Encoded(2001, 9, 9, 1, 46, 40)}, Case{"Europe/Berlin", Encoded(2001, 9, 9, 3, 46, 40)}}) {
     SCOPED_TRACE(c.Zone);
-    ScopedTimeZone zone(c.Zone);
+    TTimeZoneScope zone(c.Zone);
     TBookmarks list;
     Read(list, std::string(kClassicHead) + kEntry);
     ASSERT_EQ(list.Count(), 1);
@@ -88,12 +59,12 @@ TEST_F(BookmarkFileTest, ClassicSecondsAreUtcShownInLocalTime) {
     EXPECT_NEAR(item.AddDate, c.AddDate, 2e-8);
     EXPECT_NEAR(item.LastVisit, UTCToLocal(kUnixEpochDays), 2e-8);
   }
-  ScopedTimeZone utc("UTC");
+  TTimeZoneScope utc("UTC");
   EXPECT_NEAR(BookmarkFileDate("1000000000", true), 37143.0741, 1e-4);
 }
 
 TEST_F(BookmarkFileTest, WithoutTheClassicDoctypeDatesAreDayNumbersOrFixedPlaces) {
-  ScopedTimeZone zone("Europe/Berlin");  // such dates are taken as written
+  TTimeZoneScope zone("Europe/Berlin");  // such dates are taken as written
   struct Case {
     const char* Value;
     double Expected;

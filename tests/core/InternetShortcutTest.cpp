@@ -11,23 +11,11 @@
 #include "core/FileUtils.h"
 #include "core/InternetShortcut.h"
 #include "platform/Paths.h"
+#include "tests/TempFolderTest.h"
 
 namespace internet_shortcut_test {
 
-class InternetShortcutTest : public testing::Test {
- protected:
-  void SetUp() override {
-    fDir = std::filesystem::path(TempDir()) / testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::filesystem::remove_all(fDir);
-    std::filesystem::create_directories(fDir);
-  }
-  std::string Write(const std::string& name, const std::string& bytes) {
-    const std::string path = (fDir / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-  std::filesystem::path fDir;
-};
+class InternetShortcutTest : public TTempFolderTest {};
 
 TEST_F(InternetShortcutTest, SectionsAreReadByTheCursorRules) {
   struct Case {

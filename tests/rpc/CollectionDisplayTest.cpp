@@ -14,29 +14,10 @@
 #include "core/records/EnumResources.h"
 #include "core/records/EnumTours.h"
 #include "rpc/CollectionDisplay.h"
+#include "tests/TimeZoneScope.h"
 
 namespace {
 
-// Runs the body with the process's time zone set to `zone`.
-class TZoneScope {
- public:
-  explicit TZoneScope(const char* zone) {
-    if (const char* old = getenv("TZ")) fOld = old, fHad = true;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TZoneScope() {
-    if (fHad)
-      setenv("TZ", fOld.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string fOld;
-  bool fHad = false;
-};
 
 double DateTime(int year, int month, int day, int hour, int minute, int second, int millis = 0) {
   TDateFields fields{year, month, day, hour, minute, second, millis};
@@ -134,7 +115,7 @@ TEST(CollectionDisplay, ResourceImageIndex) {
 }
 
 TEST(CollectionDisplay, LocalDateTextIsEmptyForZeroAndInTheLocalZone) {
-  TZoneScope zone("EST5EDT,M3.2.0,M11.1.0");
+  TTimeZoneScope zone("EST5EDT,M3.2.0,M11.1.0");
   EXPECT_EQ(FormatLocalDateTime("yyyy-mm-dd hh:nn:ss", 0), "");
   EXPECT_EQ(FormatLocalDateTime("", 0), "");
   for (double outside : {std::nan(""), 1e300, -1e300}) EXPECT_EQ(FormatLocalDateTime("yyyy", outside), "");
