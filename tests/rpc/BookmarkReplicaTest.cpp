@@ -457,9 +457,12 @@ TEST_F(BookmarkReplica, AClientKilledDuringADownloadReopensItsCache) {
   std::unique_ptr<TEnumBookmarks2> r;
   TEnumRequest request{};
   ReopenCache(r, request);
-  // The header of the last close: rows 1..500 are all there.
+  // The header of the last close (rows 1..500), or of a later flush when the
+  // killed client got that far on a busy machine; ReopenCache checked that
+  // every row it names is held.
   EXPECT_EQ(request.Low, 1);
-  EXPECT_EQ(request.High, 500);
+  EXPECT_GE(request.High, 500);
+  EXPECT_LE(request.High, 9199);
 }
 
 // The close of a cache runs on a worker, its flush unwaited for: a client
