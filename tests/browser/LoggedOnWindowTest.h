@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "WindowFirstUser.h"
 #include "WindowTestSupport.h"
+#include "browser/chrome/MainMenu.h"
 #include "browser/session/ConnectionPorts.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSession.h"
@@ -34,6 +40,27 @@ class TLoggedOnWindowTest : public testing::Test {
     CmdLine().UseProcessArguments();
   }
   bool RunUntil(const std::function<bool()>& done) { return ProcessMessagesUntil(done, kLoggedOnWaitMs); }
+  // Opens a menu of the bar with a click on its title and chooses the item
+  // with the arrow keys and Return; false when it could not be reached
+  // (greyed items are passed over: once round the menu and it is not there).
+  bool ChooseFromMenuBar(const char* menuName, const char* itemName) {
+    QMenuBar* bar = Window->menuBar();
+    QMenu* menu = Window->MainMenu().Menu(menuName);
+    QAction* target = Window->MainMenu().Item(itemName);
+    if (!menu || !target) return false;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    if (!RunUntil([&] { return QApplication::activePopupWidget() == menu; })) return false;
+    std::set<QAction*> passed;
+    while (menu->activeAction() != target) {
+      if (menu->activeAction() && !passed.insert(menu->activeAction()).second) {
+        menu->close();
+        return false;
+      }
+      QTest::keyClick(menu, Qt::Key_Down);
+    }
+    QTest::keyClick(menu, Qt::Key_Return);
+    return true;
+  }
   TWindowSession& Session() { return static_cast<TWindowSession&>(Window->Logic()); }
   int State() { return Window->Logic().ConnectionState(); }
   std::string Address() const { return "127.0.0.1:" + std::to_string(Port); }

@@ -45,8 +45,8 @@ namespace {
 using namespace folderdialogs;
 
 // A file as the writer makes it, with its header's version rewritten.
-struct TImportFileSpec {
-  TImportFileSpec(uint16_t version = kExportFormatVersion, uint32_t flags = 0, std::string userName = {},
+struct TImportFileTraits {
+  TImportFileTraits(uint16_t version = kExportFormatVersion, uint32_t flags = 0, std::string userName = {},
                   bool otherServer = false, std::string password = {})
       : Version(version), Flags(flags), UserName(std::move(userName)), OtherServer(otherServer),
         Password(std::move(password)) {}
@@ -82,21 +82,21 @@ class ImportWizard : public TFolderDialogLive {
     TFolderDialogLive::TearDown();
   }
 
-  std::string WriteFile(const TImportFileSpec& spec, const std::string& name = "p.kwx") {
+  std::string WriteFile(const TImportFileTraits& traits, const std::string& name = "p.kwx") {
     TExportProjectInfo info;
     info.Title = "Optics import";
     info.Description = "Lenses and lasers";
     info.CreatedBy = "Ann Exporter";
     info.Created = 46000.5;
-    info.ExportFlags = spec.Flags | (spec.Password.empty() ? 0 : edEnciphered);
-    info.ImportUserName = spec.UserName;
+    info.ExportFlags = traits.Flags | (traits.Password.empty() ? 0 : edEnciphered);
+    info.ImportUserName = traits.UserName;
     info.HomeServerId = fClient->Api.ServerConfig.ServerId;
-    if (spec.OtherServer) info.HomeServerId.D4[7] ^= 1;
+    if (traits.OtherServer) info.HomeServerId.D4[7] ^= 1;
     TMemoryStream body(std::string(100, 'b')), out;
-    EXPECT_TRUE(WriteExportContainer(out, 46000.5, info, body, kDefaultExportKeyText, spec.Password));
+    EXPECT_TRUE(WriteExportContainer(out, 46000.5, info, body, kDefaultExportKeyText, traits.Password));
     std::string bytes = out.TakeData();
-    bytes[95] = static_cast<char>(spec.Version & 0xFF);
-    bytes[96] = static_cast<char>(spec.Version >> 8);
+    bytes[95] = static_cast<char>(traits.Version & 0xFF);
+    bytes[96] = static_cast<char>(traits.Version >> 8);
     return WriteBytes(bytes, name);
   }
   std::string WriteBytes(const std::string& bytes, const std::string& name) {
@@ -127,7 +127,7 @@ class ImportWizard : public TFolderDialogLive {
 TEST_F(ImportWizard, PageOneShowsWhatTheFileSaysAndOffersWhatItAllows) {
   struct TCase {
     const char* Name;
-    TImportFileSpec Spec;
+    TImportFileTraits Spec;
     bool Readable;     // title and description as the file has them
     bool Radios, DatabaseEnabled, BriefcaseChecked;
     bool PasswordAsked, ProtectionAsked;
@@ -247,7 +247,7 @@ TEST_F(ImportWizard, AnUnreadableFileIsReportedAndLeavesNothingRead) {
 TEST_F(ImportWizard, ChangeFilesAndBriefcaseImportsFinishOnPageOne) {
   struct TCase {
     const char* Name;
-    TImportFileSpec Spec;
+    TImportFileTraits Spec;
     bool TickNewUser;
     std::string ImportPassword;
     std::string Box;  // empty: the import starts

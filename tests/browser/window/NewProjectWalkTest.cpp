@@ -77,27 +77,6 @@ class NewProjectWalk : public TLoggedOnWindowTest {
     QApplication::setActiveWindow(Window.get());
   }
 
-  // Opens the Project menu with a click on the bar and chooses the item
-  // with the arrow keys and Return; false when it could not be reached.
-  bool ChooseFromProjectMenu(const char* item) {
-    QMenuBar* bar = Window->menuBar();
-    QMenu* menu = Window->MainMenu().Menu("miProject");
-    QAction* target = Window->MainMenu().Item(item);
-    if (!menu || !target) return false;
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    if (!RunUntil([&] { return QApplication::activePopupWidget() == menu; })) return false;
-    std::set<QAction*> passed;
-    while (menu->activeAction() != target) {
-      // Greyed items are passed over: once round the menu and it is not there.
-      if (menu->activeAction() && !passed.insert(menu->activeAction()).second) {
-        menu->close();
-        return false;
-      }
-      QTest::keyClick(menu, Qt::Key_Down);
-    }
-    QTest::keyClick(menu, Qt::Key_Return);
-    return true;
-  }
 
   static void ClickNode(QTreeWidget* tree, TFolderTVProxy& proxy, int32_t id) {
     QTreeWidgetItem* item = proxy.FindNode(id);
@@ -159,7 +138,7 @@ TEST_F(NewProjectWalk, NewFromTheProjectMenuMakesAFolderAndTheProjectInIt) {
     QTest::mouseClick(form->btnOk, Qt::LeftButton);
     return int(QDialog::Rejected);  // only when a check kept it open
   });
-  ASSERT_TRUE(ChooseFromProjectMenu("miProjectNew")) << "New... is there and enabled";
+  ASSERT_TRUE(ChooseFromMenuBar("miProject", "miProjectNew")) << "New... is there and enabled";
   EXPECT_EQ(ClearModalAnswers(), 0u) << "the dialog came";
   EXPECT_EQ(pathShown, client.Folders.GetPath(kWork));
   const int32_t lasers = ServerChild(kWork, "Lasers");
@@ -196,7 +175,7 @@ TEST_F(NewProjectWalk, UseWizardStartsTheWizardInItsCreateModeAndAFolderStartsIt
     return int(QDialog::Rejected);
   });
   const int32_t open = Window->CurrentProjectId();
-  ASSERT_TRUE(ChooseFromProjectMenu("miProjectNew"));
+  ASSERT_TRUE(ChooseFromMenuBar("miProject", "miProjectNew"));
   EXPECT_TRUE(wizardOffered);
   EXPECT_TRUE(RunUntil([&] { return wizardPage != 0; }));
   EXPECT_EQ(wizardPage, 1);
@@ -235,7 +214,7 @@ TEST_F(NewProjectWalk, UseWizardStartsTheWizardInItsCreateModeAndAFolderStartsIt
     if (auto* wizard = dynamic_cast<TNewProjectWizForm*>(&dialog)) wizardPage = wizard->Page();
     return int(QDialog::Rejected);
   });
-  ASSERT_TRUE(ChooseFromProjectMenu("miProjectNewProject"));
+  ASSERT_TRUE(ChooseFromMenuBar("miProject", "miProjectNewProject"));
   EXPECT_TRUE(RunUntil([&] { return wizardPage != 0; }));
   EXPECT_EQ(wizardPage, 6);
   EXPECT_EQ(Reached("Command miProjectNewProjectClick"), 0) << "the command is the window's own now";
@@ -463,7 +442,7 @@ TEST_F(WizardLive, WizardSeededByASearch) {
     finished = true;
     return dialog.result();
   });
-  ASSERT_TRUE(ChooseFromProjectMenu("miProjectNewProject"));
+  ASSERT_TRUE(ChooseFromMenuBar("miProject", "miProjectNewProject"));
   ASSERT_TRUE(RunUntil([&] { return finished; }));
   SetProjectsServices(nullptr);
   ASSERT_GE(boxes.size(), 1u);

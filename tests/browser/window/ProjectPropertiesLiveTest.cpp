@@ -31,22 +31,6 @@ class ProjectPropertiesLive : public TLoggedOnWindowTest {
   ProjectPropertiesLive() : TLoggedOnWindowTest("project-properties") { Engine = &FakeEngine; }
 
   static QMenu* ActiveMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
-  // Clicks the menu's title on the bar, then arrows down to the item and presses Return.
-  bool ChooseFromBar(const char* menuName, const char* itemName) {
-    QAction* root = Window->MainMenu().Menu(menuName)->menuAction();
-    QAction* item = Window->MainMenu().Item(itemName);
-    QMenuBar* bar = Window->menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(root).center());
-    if (!ProcessMessagesUntil([&] { return ActiveMenu() == root->menu(); }, 5000)) return false;
-    QMenu* menu = ActiveMenu();
-    std::set<QAction*> passed;
-    while (menu->activeAction() != item) {
-      if (menu->activeAction() && !passed.insert(menu->activeAction()).second) return false;
-      QTest::keyClick(menu, Qt::Key_Down);
-    }
-    QTest::keyClick(menu, Qt::Key_Return);
-    return true;
-  }
 
   TFakeEngine FakeEngine;  // TearDown frees the window before it
 };
@@ -78,7 +62,7 @@ TEST_F(ProjectPropertiesLive, TheProjectMenuEditsTheOpenProjectAndTheServerTakes
     QTest::mouseClick(form.btnOk, Qt::LeftButton);
     return form.result();
   });
-  ASSERT_TRUE(ChooseFromBar("miProject", "miProjectProperties"));
+  ASSERT_TRUE(ChooseFromMenuBar("miProject", "miProjectProperties"));
   ASSERT_TRUE(RunUntil([&] { return !keywordsHeard.empty(); }));
   Window->Hooks().RemoveHook(MakeHookFn(this, &kTag, nullptr).Key);
   EXPECT_EQ(keywordsHeard, "prism, mirror");

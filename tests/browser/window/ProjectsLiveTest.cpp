@@ -126,26 +126,6 @@ class ProjectsLive : public TProjectsWindowLive {
     Window->activateWindow();
     QApplication::setActiveWindow(Window.get());
   }
-  // Opens the Project menu with a click on the bar and chooses the item
-  // with the arrow keys and Return; false when it could not be reached.
-  bool ChooseFromProjectMenu(const char* item) {
-    QMenuBar* bar = Window->menuBar();
-    QMenu* menu = Window->MainMenu().Menu("miProject");
-    QAction* target = Window->MainMenu().Item(item);
-    if (!menu || !target) return false;
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    if (!RunUntil([&] { return QApplication::activePopupWidget() == menu; })) return false;
-    std::set<QAction*> passed;
-    while (menu->activeAction() != target) {
-      if (menu->activeAction() && !passed.insert(menu->activeAction()).second) {
-        menu->close();
-        return false;
-      }
-      QTest::keyClick(menu, Qt::Key_Down);
-    }
-    QTest::keyClick(menu, Qt::Key_Return);
-    return true;
-  }
   // Right-clicks the view's current line and clicks the item of its menu.
   void ContextItem(QAbstractItemView* view, QMenu* menu, QAction* item) {
     const QPoint at = view->currentIndex().isValid() ? view->visualRect(view->currentIndex()).center() : QPoint(5, 5);
@@ -256,7 +236,7 @@ TEST_F(ProjectsLive, AnAfternoonWithProjectsReachesTheServerAndAnotherUsersRepli
     QTest::mouseClick(form->btnOk, Qt::LeftButton);
     return int(QDialog::Rejected);
   });
-  ASSERT_TRUE(ChooseFromProjectMenu("miProjectNew"));
+  ASSERT_TRUE(ChooseFromMenuBar("miProject", "miProjectNew"));
   EXPECT_EQ(ClearModalAnswers(), 0u) << "the dialog came";
   const int32_t lasers = ServerChild(kWork, "Lasers");
   ASSERT_GT(lasers, 0) << "the folder is on the server";
@@ -468,7 +448,7 @@ TEST_F(ProjectsLive, TheProjectMenuOpensTheImportWizardWhichRemembersTheFolder) 
   };
   TSeen first;
   answer(first, true);
-  ASSERT_TRUE(ChooseFromProjectMenu("miProjectImport"));
+  ASSERT_TRUE(ChooseFromMenuBar("miProject", "miProjectImport"));
   ASSERT_TRUE(RunUntil([&] { return first.Shown; }));
   EXPECT_EQ(first.File, DefaultImportFolder());
   EXPECT_EQ(first.Title, "Carried") << "the chosen file was read";
@@ -476,7 +456,7 @@ TEST_F(ProjectsLive, TheProjectMenuOpensTheImportWizardWhichRemembersTheFolder) 
 
   TSeen second;
   answer(second, false);
-  ASSERT_TRUE(ChooseFromProjectMenu("miProjectImport"));
+  ASSERT_TRUE(ChooseFromMenuBar("miProject", "miProjectImport"));
   ASSERT_TRUE(RunUntil([&] { return second.Shown; }));
   EXPECT_EQ(second.InitialFolder, folder + "/");
   EXPECT_TRUE(seam::RecordedImportFiles().empty());
