@@ -402,6 +402,17 @@ class TProjectsCommandsLive : public historylive::THistoryLiveServer {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     Settle();
   }
+  // Presses the key in the tree as its user would: the window active and the
+  // tree holding the focus. Its Delete is a shortcut of the tree, and a menu
+  // just closed may still have the activation on its way.
+  void PressInTree(Qt::Key key) {
+    Settle();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Form->tvProjects->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(Pump([&] { return QApplication::focusWidget() == Form->tvProjects; }));
+    QTest::keyClick(Form->tvProjects, key);
+  }
   std::string StatusText() const { return Form->statusBar->currentMessage().toStdString(); }
 
   TScriptedServices Services;

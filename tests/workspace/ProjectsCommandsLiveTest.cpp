@@ -215,7 +215,7 @@ TEST_F(ProjectsCommandsLive, ANewTopicFolderIsMadeAndSelected) {
   ASSERT_TRUE(ServerFolder(id, made));
   EXPECT_EQ(made.Name, "Lasers 2");
   AnswerBox(QMessageBox::Ok);
-  QTest::keyClick(Form->tvProjects, Qt::Key_Delete);
+  PressInTree(Qt::Key_Delete);
   EXPECT_EQ(Boxes, std::vector<std::string>{"Delete folder \"Lasers 2\"?"});
   ASSERT_TRUE(A.Sync());
   ASSERT_TRUE(ServerFolder(id, made));
@@ -235,10 +235,10 @@ TEST_F(ProjectsCommandsLive, TreeDeleteRefusesTheOpenProjectAndNodesWithLiveChil
   OpenWindow("admin", "secret", Data().Beam);
   ClickNode(Data().Beam);
   AnswerBox(QMessageBox::Ok);
-  QTest::keyClick(Form->tvProjects, Qt::Key_Delete);
+  PressInTree(Qt::Key_Delete);
   ClickNode(testsupport::kWorkFolder);
   AnswerBox(QMessageBox::Ok);
-  QTest::keyClick(Form->tvProjects, Qt::Key_Delete);
+  PressInTree(Qt::Key_Delete);
   ASSERT_EQ(Boxes.size(), 2u);
   EXPECT_EQ(Boxes[0], "Cannot delete project \"Beam\", it is the currently opened project");
   EXPECT_EQ(Boxes[1].find("Cannot delete \""), 0u);

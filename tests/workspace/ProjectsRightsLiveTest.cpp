@@ -166,7 +166,7 @@ TEST_F(ProjectsRightsLive, TreeDeleteInThePersonalBranchIsForGood) {
   ASSERT_TRUE(Pump([&] { return Form->TreeProxy()->FindNode(diary) != nullptr; }));
   ClickNode(diary);
   AnswerBox(QMessageBox::Ok);
-  QTest::keyClick(Form->tvProjects, Qt::Key_Delete);
+  PressInTree(Qt::Key_Delete);
   EXPECT_EQ(Boxes, std::vector<std::string>{"Permanently delete project \"Diary\" ?"});
   ASSERT_TRUE(A.Sync());
   TEnumFolder gone;
@@ -178,7 +178,7 @@ TEST_F(ProjectsRightsLive, TreeDeleteOfAWorkProjectNeedsTheDeleteRight) {
   OpenAsCarol(Data().Beam);
   ClickNode(Data().Optics);
   Boxes.clear();
-  QTest::keyClick(Form->tvProjects, Qt::Key_Delete);
+  PressInTree(Qt::Key_Delete);
   EXPECT_TRUE(Boxes.empty()) << "refused without asking";
   ASSERT_EQ(Reported.size(), 1u);
   EXPECT_EQ(Reported[0].Code, 6037);
