@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kEncryptDestFolderHelp = 17100;
 constexpr int kEncryptPasswordMin = 4;
 constexpr char kEncryptSameNameReason[] = "a file of this name was already written in this run";
 
