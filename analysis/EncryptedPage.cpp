@@ -18,7 +18,7 @@ constexpr size_t kPageFirstBlockAt = 4;
 constexpr size_t kPageSecondBlockAt = kPageFirstBlockAt + kExportCheckBlockSize;
 
 // Overwrites a text's bytes before it is let go.
-void WipeText(std::string& text) {
+void WipePageText(std::string& text) {
   if (!text.empty()) explicit_bzero(text.data(), text.size());
   text.clear();
 }
@@ -67,7 +67,7 @@ size_t TDecryptPasswords::Count() const {
 
 void TDecryptPasswords::Clear() {
   std::lock_guard guard(fLock);
-  for (std::string& kept : fItems) WipeText(kept);
+  for (std::string& kept : fItems) WipePageText(kept);
   fItems.clear();
 }
 
@@ -125,8 +125,8 @@ bool EncryptPage(std::string_view source, uint16_t mode, const std::string& fixe
 TEncryptedPageReader::TEncryptedPageReader(TPageKeys keys) : fKeys(std::move(keys)) {}
 
 TEncryptedPageReader::~TEncryptedPageReader() {
-  WipeText(fHeld);
-  WipeText(fPlainBlock);
+  WipePageText(fHeld);
+  WipePageText(fPlainBlock);
 }
 
 void TEncryptedPageReader::Feed(std::string_view data, std::string& out) {
@@ -174,7 +174,7 @@ void TEncryptedPageReader::DecideHead(std::string& out) {
   fPlainBlock = fHeld.substr(kPageFirstBlockAt, kExportCheckBlockSize);
   fFixed.DecryptECB(fPlainBlock.data(), fPlainBlock.size());
   if (fPlainBlock.compare(4, 8, kExportCheckTag, 8) != 0) {  // markers but not ours: shown as it is
-    WipeText(fPlainBlock);
+    WipePageText(fPlainBlock);
     fState = TState::Plain;
     out += fHeld;
     fHeld.clear();
@@ -202,7 +202,7 @@ bool TEncryptedPageReader::TryKey(const std::string& keyText) {
   std::string second = fHeld.substr(kPageSecondBlockAt, kExportCheckBlockSize);
   byKey.DecryptECB(second.data(), second.size());
   const bool right = second == fPlainBlock;
-  WipeText(second);
+  WipePageText(second);
   if (!right) return false;
   fHeld.erase(0, kEncryptedPageHeadSize);
   fState = TState::Body;
@@ -213,7 +213,7 @@ bool TEncryptedPageReader::TryPassword(const std::string& password, std::string&
   if (fMode != kPageKeyPassword) return false;
   std::string key = PasswordToKey(password);
   const bool right = TryKey(key);
-  WipeText(key);
+  WipePageText(key);
   if (right) DeliverBody(out);
   return right;
 }
@@ -223,7 +223,7 @@ bool TEncryptedPageReader::TryPasswords(const TDecryptPasswords& list, std::stri
   bool right = false;
   for (const std::string& password : items)
     if (!right && TryPassword(password, out)) right = true;
-  for (std::string& password : items) WipeText(password);
+  for (std::string& password : items) WipePageText(password);
   return right;
 }
 
@@ -233,8 +233,8 @@ void TEncryptedPageReader::Refuse(std::string& out) {
 
 void TEncryptedPageReader::RefuseNow(std::string& out) {
   fState = TState::Refused;
-  WipeText(fHeld);
-  WipeText(fPlainBlock);
+  WipePageText(fHeld);
+  WipePageText(fPlainBlock);
   out += kEncryptedPageRefused;
 }
 
@@ -251,5 +251,5 @@ void TEncryptedPageReader::DeliverBody(std::string& out) {
     explicit_bzero(fHeld.data(), whole);
     fHeld.erase(0, whole);
   }
-  if (fDelivered >= fLength) WipeText(fHeld);  // nothing more belongs to the page
+  if (fDelivered >= fLength) WipePageText(fHeld);  // nothing more belongs to the page
 }

@@ -32,12 +32,12 @@ QString EncryptQt(const std::string& text) { return QString::fromStdString(text)
 
 void EncryptErrorBox(const std::string& text) { MessageDlg(text, TMsgDlgType::Error, QMessageBox::Ok); }
 
-bool IsFolder(const std::string& path) {
+bool EncryptDestIsFolder(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool PathExists(const std::string& path) {
+bool EncryptDestExists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
 }
@@ -207,8 +207,8 @@ void TEncryptFilesForm::EncryptClick() {
   if (lbSourceFiles->count() == 0) return EncryptErrorBox("Select one or more source files to encrypt");
   const std::string folder = DestFolder();
   if (folder.empty()) return EncryptErrorBox("Select a Destination Folder for your encrypted files");
-  if (!IsFolder(folder)) ForceDirectories(folder, 0755);
-  if (!IsFolder(folder)) return EncryptErrorBox("Destination Folder does not exist");
+  if (!EncryptDestIsFolder(folder)) ForceDirectories(folder, 0755);
+  if (!EncryptDestIsFolder(folder)) return EncryptErrorBox("Destination Folder does not exist");
   if (rdoPassword->isChecked() && editPassword->text().size() < kEncryptPasswordMin)
     return EncryptErrorBox("Password must be 4 characters or more");
   if (ChosenMode() == 0) return EncryptErrorBox("Select who is allowed to decrypt these files");
@@ -241,7 +241,7 @@ void TEncryptFilesForm::TakeNextFile() {
     MakeErrorRec(error, kEncryptOpenFailed, 0, fmt::sprintf(kEncryptDestOpenText, fJob->DestFile, kEncryptSameNameReason));
     return fJob->PostSkipped(error);
   }
-  if (chkOverwritePrompt->isChecked() && PathExists(fJob->DestFile) &&
+  if (chkOverwritePrompt->isChecked() && EncryptDestExists(fJob->DestFile) &&
       MessageDlg(fmt::sprintf("Destination file \"%s\" already exists - Overwrite?", fJob->DestFile),
                  TMsgDlgType::Confirmation, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return fJob->PostSkipped(TDoErrorRec{});
