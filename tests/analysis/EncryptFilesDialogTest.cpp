@@ -25,6 +25,7 @@
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
+#include "platform/HandleTable.h"
 #include "platform/Paths.h"
 #include "ui/forms/FileDialogs.h"
 
@@ -161,6 +162,12 @@ TEST_F(EncryptFilesDialogTest, EncryptRefusesInTheOrderOfItsChecks) {
 }
 
 TEST_F(EncryptFilesDialogTest, AFourCharacterPasswordWritesIntoAFolderMadeForIt) {
+  // Heard before the dialog hears them: each event carries the live handle of its job.
+  std::vector<std::pair<int32_t, bool>> heard;
+  const char tag = 0;
+  fHub.AddHook(hkEncryptProgress, MakeHookFn(&heard, &tag, [&heard](int32_t code, intptr_t data, const std::string&) {
+                 heard.push_back({(code >> 8) & 0xFF, THandleTable::Global().Contains(static_cast<uint32_t>(data))});
+               }));
   auto form = Open();
   const std::string bytes = DialogSource(20000, 'a');
   const std::string source = Source("page.htm", bytes);
@@ -183,6 +190,8 @@ TEST_F(EncryptFilesDialogTest, AFourCharacterPasswordWritesIntoAFolderMadeForIt)
   EXPECT_TRUE(DisabledWhileShown);
   EXPECT_TRUE(form->isEnabled());
   EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(heard, (std::vector<std::pair<int32_t, bool>>{{kEncryptStarted, true}, {kEncryptDone, true}}));
+  fHub.RemoveHook(MakeHookFn(&heard, &tag, nullptr));
 }
 
 TEST_F(EncryptFilesDialogTest, FailedAndDeclinedFilesStayListedAndTheRunGoesOn) {
