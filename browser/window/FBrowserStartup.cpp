@@ -17,6 +17,7 @@
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowLogic.h"
 #include "browser/window/WindowSeams.h"
+#include "browser/window/WindowDropTargets.h"
 #include "browser/window/WindowServices.h"
 #include "browser/window/WindowViewer.h"
 #include "core/FileUtils.h"
@@ -119,7 +120,7 @@ void TBrowserForm::WMStartup() {
     UpdateSleepInhibitor();
     fWallClock = std::make_unique<TWallClockWatch>([this] { WallClockChanged(); });
     Step("Startup", 20);
-    seam::RegisterDropTargets();
+    Services().DropTargets().RegisterDropTargets();
     Step("Startup", 21);  // the to-do blink timer is the reminders'
     Step("Startup", 22);  // the bookmark panes rate by user relevance from when the session makes them
     Step("Startup", 23);

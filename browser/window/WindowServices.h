@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/chrome/CategoryMenu.h"
 #include "browser/window/BookmarkServices.h"
@@ -19,6 +20,7 @@ class TApplicationEvents;
 class IResourceDialogs;
 class IResourceManager;
 class TResourceDialogs;
+class TWindowDropTargets;
 
 class TWindowServices {
  public:
@@ -61,6 +63,10 @@ class TWindowServices {
   void ShowImportWizard(const std::string& file);
   const std::string& ImportFolder() const { return fImportFolder; }
 
+  // The window's drop targets (registered at start-up, the panes' with
+  // the session).
+  TWindowDropTargets& DropTargets();
+
   // Made once the client exists; null before.
   TBookmarkServices* Bookmarks();
   TResourceServices* Resources();
@@ -74,6 +80,11 @@ class TWindowServices {
   IResourceManager& ResourceManager();
 
  private:
+  // Files dropped on a bookmark pane, and on the Resources pane.
+  void ImportDroppedBookmarkFiles(const std::vector<std::string>& files, int32_t projectId, int32_t categoryId);
+  void UploadDroppedResourceFiles(const std::vector<std::string>& files, int32_t projectId, int32_t categoryId);
+  // The category dialog over the project's categories.
+  bool ChooseDropCategory(int32_t projectId, int32_t& categoryId, std::string& newCategory);
   // A go-menu opens: its "URL" and "Clipboard URL" items follow the address
   // box and the clipboard.
   void GoMenuOpening(const char* urlItem, const char* clipboardItem);
@@ -86,5 +97,6 @@ class TWindowServices {
   std::unique_ptr<TBookmarkServices> fBookmarks;
   std::unique_ptr<TResourceServices> fResources;
   std::unique_ptr<TApplicationEvents> fAppEvents;
+  std::unique_ptr<TWindowDropTargets> fDropTargets;
   std::string fImportFolder;  // of the file last chosen in the import wizard
 };
