@@ -138,7 +138,8 @@ void TWindowDropTargets::OpenOnTabStrip(int index, const std::vector<std::string
   size_t next = 0;
   if (index >= 0) {
     QWidget* tab = viewer->TabAtIndex(index);
-    if (!tab || !viewer->ActivateTab(tab) || !viewer->GoUrl(items[next++], kGoCurrent)) return;
+    if (!tab || !viewer->ActivateTab(tab)) return;
+    viewer->GoUrl(items[next++], kGoCurrent);  // opening in the current tab gives no new tab back
   }
   while (next < items.size())
     if (!viewer->GoUrl(items[next++], kGoBackground)) return;  // the rest are not tried

@@ -19,14 +19,14 @@ inline std::string Write(const std::string& folder, const std::string& name, con
 // The address of entry i of a bookmark file.
 inline std::string EntryUrl(int i) { return "http://127.0.0.1:9/entry-" + std::to_string(i) + ".html"; }
 
-// A bookmark file in the classic layout with `count` entries ("Entry i"),
-// and a folder line and an entry without address between them.
-inline std::string WriteBookmarkFile(const std::string& folder, const std::string& name, int count) {
+// A bookmark file in the classic layout with `count` entries ("Entry i",
+// i from `first` on), and a folder line and an entry without address before them.
+inline std::string WriteBookmarkFile(const std::string& folder, const std::string& name, int count, int first = 0) {
   std::string text =
       "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n"
       "<DT><H3 ADD_DATE=\"1000000000\">A folder</H3>\n<DL><p>\n<DT><A HREF=\"  \">no address</A>\n";
   text.reserve(text.size() + static_cast<size_t>(count) * 90);
-  for (int i = 0; i < count; ++i)
+  for (int i = first; i < first + count; ++i)
     text += "<DT><A HREF=\"" + EntryUrl(i) + "\" ADD_DATE=\"1000000000\">Entry " + std::to_string(i) + "</A>\n";
   text += "</DL><p>\n</DL><p>\n";
   return Write(folder, name, text);
