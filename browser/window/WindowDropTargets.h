@@ -4,7 +4,7 @@
 // upload; the first page's look-out bar shows the pane a drag rests over;
 // the status bar's clip pad panel takes text for the clip pad.
 //
-// Made at start-up; the panes come and go with the session (AttachPanes),
+// Made at start-up; the panes join when the session has made them (AttachPanes),
 // wherever the window shows them. A drop is carried out after the drop
 // event has returned, so no dialog runs inside it. GUI thread only.
 #pragma once

@@ -153,7 +153,7 @@ inline void RefreshPane(int section) {
   Reached("RefreshPane");
   (void)section;
 }
-// The main window's steps 18-19 of its deferred start-up.
+// The main window's steps 18-20 of its deferred start-up.
 inline void CreateAlarmSettings() { Reached("CreateAlarmSettings"); }
 inline void ShowTipOfDay() { Reached("ShowTipOfDay"); }
 inline void ShowConfigSetupPage() { Reached("ShowConfigSetupPage"); }

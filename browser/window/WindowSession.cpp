@@ -14,10 +14,8 @@
 #include "browser/window/FBrowser.h"
 #include "browser/window/ProjectsWindowPort.h"
 #include "browser/window/WindowChrome.h"
-#include "browser/window/WindowDropTargets.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSeams.h"
-#include "browser/window/WindowServices.h"
 #include "browser/window/WindowShell.h"
 #include "ui/forms/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
@@ -70,7 +68,6 @@ void TWindowSession::MakeMachine() {
   // comes with its own window).
   fProjects->Panes.Bookmarks().SetRatingMode(kRatingUserRelevance);
   fPaneKeys = std::make_unique<TPaneKeys>(fProjects->Panes, *fWindow.Client(), [this] { return fWindow.CurrentProjectId(); });
-  fWindow.Services().DropTargets().AttachPanes(&fProjects->Panes);
 }
 
 int TWindowSession::ConnectionState() const { return fMachine ? fMachine->State() : TWindowLogic::ConnectionState(); }
@@ -104,7 +101,6 @@ void TWindowSession::LogoffCleanup() {
   if (fMachine && fMachine->State() != csClosing) fSessionSteps.AfterLogoff();
   // The project's lists go back while the client is still there.
   fPaneKeys.reset();
-  fWindow.Services().DropTargets().AttachPanes(nullptr);
   fProjects.reset();
 }
 
