@@ -58,7 +58,7 @@ TBookmarkServices* TWindowServices::Bookmarks() {
                                 [this](const std::vector<std::string>& files, uint8_t, int32_t project,
                                        int32_t category) { ImportDroppedBookmarkFiles(files, project, category); },
                                 [this](const std::vector<std::string>& files, int32_t project, int32_t category) {
-                                  UploadDroppedResourceFiles(files, project, category);
+                                  UploadDroppedFiles(files, project, category);
                                 }};
   fBookmarks = std::make_unique<TBookmarkServices>(std::move(deps));
   return fBookmarks.get();
@@ -92,8 +92,8 @@ void TWindowServices::ImportDroppedBookmarkFiles(const std::vector<std::string>&
   ImportBookmarkFiles(ports, categoryId, files, projectId);
 }
 
-void TWindowServices::UploadDroppedResourceFiles(const std::vector<std::string>& files, int32_t projectId,
-                                                 int32_t categoryId) {
+void TWindowServices::UploadDroppedFiles(const std::vector<std::string>& files, int32_t projectId,
+                                         int32_t categoryId) {
   TResourceServices* resources = Resources();
   if (!resources) return;
   TDroppedUploadPorts ports{
@@ -106,7 +106,7 @@ void TWindowServices::UploadDroppedResourceFiles(const std::vector<std::string>&
         return ChooseDropCategory(fWindow.CurrentProjectId(), category, name);
       },
       [](const std::string& text) { MessageDlg(text, TMsgDlgType::Information, QMessageBox::Ok); }};
-  UploadDroppedFiles(ports, projectId, categoryId, files);
+  ::UploadDroppedFiles(ports, projectId, categoryId, files);
 }
 
 TResourceServices* TWindowServices::Resources() {

@@ -39,6 +39,9 @@ class TWindowServices {
 
   // Message 0x0817: wParam a TDropTargetData the services now own.
   void DropDelivered(uintptr_t wParam);
+  // The window's drop targets (registered at start-up, the panes' once the
+  // session has made them).
+  TWindowDropTargets& DropTargets();
   // The web-search bar's search: the keyword finder takes the search text
   // (when it exists), the engine's address opens in a new tab or the
   // current one, its form data posted; the bar then closes.
@@ -63,10 +66,8 @@ class TWindowServices {
   void ShowImportWizard(const std::string& file);
   const std::string& ImportFolder() const { return fImportFolder; }
 
-  // The window's drop targets (registered at start-up, the panes' with
-  // the session).
-  TWindowDropTargets& DropTargets();
-
+  // Files dropped for a project's category are uploaded as its resources.
+  void UploadDroppedFiles(const std::vector<std::string>& files, int32_t projectId, int32_t categoryId);
   // Made once the client exists; null before.
   TBookmarkServices* Bookmarks();
   TResourceServices* Resources();
@@ -80,9 +81,8 @@ class TWindowServices {
   IResourceManager& ResourceManager();
 
  private:
-  // Files dropped on a bookmark pane, and on the Resources pane.
+  // Files dropped on a bookmark pane.
   void ImportDroppedBookmarkFiles(const std::vector<std::string>& files, int32_t projectId, int32_t categoryId);
-  void UploadDroppedResourceFiles(const std::vector<std::string>& files, int32_t projectId, int32_t categoryId);
   // The category dialog over the project's categories.
   bool ChooseDropCategory(int32_t projectId, int32_t& categoryId, std::string& newCategory);
   // A go-menu opens: its "URL" and "Clipboard URL" items follow the address
