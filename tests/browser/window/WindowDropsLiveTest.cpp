@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -117,12 +118,27 @@ class WindowDropsLive : public TLoggedOnWindowTest {
   QAbstractItemView& ShowPane(TCountedPane pane) {
     auto* view = qobject_cast<QAbstractItemView*>(Session().Projects()->Panes.View(pane));
     EXPECT_NE(view, nullptr);
+    THtmlViewerFrame& frame = *Window->Viewer();
+    if (frame.FirstPage().isAncestorOf(view)) frame.ActivateTab(frame.FirstPageTab());
     windowdrops::BringForward(*view);
     ProcessMessages();
     return *view;
   }
   QPoint FirstRow(QAbstractItemView& view) { return view.visualRect(view.model()->index(0, 0)).center(); }
-  QPoint BelowTheRows(QAbstractItemView& view) { return {20, view.viewport()->height() - 6}; }
+  // A point below the last line shown (the view must have room there).
+  QPoint BelowTheRows(QAbstractItemView& view) {
+    QAbstractItemModel& model = *view.model();
+    QModelIndex last;
+    for (QModelIndex at = model.index(model.rowCount() - 1, 0); at.isValid();
+         at = model.rowCount(at) > 0 && static_cast<QTreeView&>(view).isExpanded(at)
+                  ? model.index(model.rowCount(at) - 1, 0, at)
+                  : QModelIndex())
+      last = at;
+    const QPoint below(20, last.isValid() ? view.visualRect(last).bottom() + 6 : 6);
+    EXPECT_LT(below.y(), view.viewport()->height()) << "room below the rows";
+    EXPECT_FALSE(view.indexAt(below).isValid());
+    return below;
+  }
 
   TBrowserServer& Server() { return *Window->Server(); }
   // The server's category of the project by name: id and bookmark count
@@ -443,4 +459,40 @@ TEST_F(WindowDropsLive, TheStatusBarTakesTextOnlyOnTheClipPadPanel) {
   }
   EXPECT_TRUE(RunUntil([&] { return chrome.ClipPad()->Editor()->toPlainText().contains("dropped note"); }));
   EXPECT_FALSE(chrome.ClipPad()->Editor()->toPlainText().contains("outside note"));
+}
+
+TEST_F(WindowDropsLive, OnTheScrapbookPaneAShortcutAndAnAddressGoToTheScrapbooksBookmarkDialog) {
+  ASSERT_NO_FATAL_FAILURE(OpenLasers());
+  if (!Session().Projects()->Panes.View(TCountedPane::Scrapbook))
+    GTEST_SKIP() << "the Scrapbook pane comes with the first page's panes";
+  const int32_t scrapbook = Window->Client()->User.ScrapbookFolderId;
+  ASSERT_GT(scrapbook, 0);
+  QAbstractItemView& pane = ShowPane(TCountedPane::Scrapbook);
+  const std::string shortcut = dropfiles::WriteShortcut(Folder, "Optics.url", "http://127.0.0.1:9/optics");
+  const struct {
+    const char* Name;
+    std::unique_ptr<QMimeData> Data;
+    const char* Url;
+  } cases[] = {
+      {"one shortcut", windowdrops::FileData({shortcut}), "http://127.0.0.1:9/optics"},
+      {"an address", windowdrops::TextData("http://127.0.0.1:9/lens"), "http://127.0.0.1:9/lens"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string title, url;
+    int32_t project = 0;
+    AnswerNextModal([&](QDialog& dialog) {
+      if (auto* form = qobject_cast<TBookmarkPropertiesForm*>(&dialog)) {
+        title = form->windowTitle().toStdString();
+        url = form->txtURL->text().toStdString();
+        project = form->DestProject();
+      }
+      return int(QDialog::Rejected);
+    });
+    EXPECT_TRUE(Drag(*pane.viewport(), BelowTheRows(pane), *c.Data).Dropped);
+    ASSERT_TRUE(RunUntil([&] { return !title.empty(); }));
+    EXPECT_EQ(title, "Add bookmark to Scrapbook/Other Project");
+    EXPECT_EQ(url, c.Url);
+    EXPECT_EQ(project, scrapbook);
+  }
 }
