@@ -153,10 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (files.size() < 8 && in.Take(1, selector)) {
     size_t n = 0;
     if (!in.Length(n) || !in.Take(std::min({n, size - in.At, size_t{4096}}), bytes)) break;
-    const std::string name = std::to_string(files.size()) + kNames[static_cast<uint8_t>(selector[0]) % std::size(kNames)];
+    const uint8_t pick = static_cast<uint8_t>(selector[0]);
+    const std::string name = std::to_string(files.size()) + kNames[pick % std::size(kNames)];
     // The name's number keeps every file apart; the shortcuts and bookmark
     // files the import looks for need their names as they are.
-    const std::string path = JoinPath(folder, static_cast<uint8_t>(selector[0]) & 0x80 ? name : name.substr(1));
+    const std::string path = JoinPath(folder, pick & 0x80 ? name : name.substr(1));
     std::ofstream(path, std::ios::binary) << bytes;
     files.push_back(path);
   }

@@ -16,7 +16,7 @@ std::string LowerExtension(const std::string& file) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos) return {};
   std::string ext = name.substr(dot);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext;
 }
 
@@ -59,7 +59,8 @@ TDropContent ReadDropContent(IDataObject& data, const std::vector<TFormatEtc>& f
 
 std::string AddressBoxItem(const TDropContent& content) {
   if (content.Format == CF_HDROP) return content.Files.empty() ? std::string() : content.Files.front();
-  if (content.Format == CF_TEXT || content.Format == ClipFormats().Url) return content.IsUrl() ? content.Text : std::string();
+  if (content.Format == CF_TEXT || content.Format == ClipFormats().Url)
+    return content.IsUrl() ? content.Text : std::string();
   return {};  // HTML: a source that offers it before its text is not taken
 }
 

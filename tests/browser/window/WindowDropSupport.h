@@ -79,7 +79,8 @@ inline std::unique_ptr<QMimeData> HtmlFirstData(const std::string& url) {
 // Every stack the widget lies in shows it (a tab widget's page, a section
 // of the first page), wherever the window keeps it.
 inline void BringForward(QWidget& widget) {
-  for (QWidget *child = &widget, *parent = widget.parentWidget(); parent; child = parent, parent = parent->parentWidget())
+  QWidget* child = &widget;
+  for (QWidget* parent = widget.parentWidget(); parent; child = parent, parent = parent->parentWidget())
     if (auto* stack = qobject_cast<QStackedWidget*>(parent)) stack->setCurrentWidget(child);
 }
 

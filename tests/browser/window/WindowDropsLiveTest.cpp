@@ -46,9 +46,7 @@
 
 namespace {
 
-using windowdrops::Drag;
-
-constexpr const char* kStartPage = "http://127.0.0.1:9/start.html";
+constexpr const char* kDropsStartPage = "http://127.0.0.1:9/start.html";
 
 // Uploads a dropped file's bytes through the window's own client, as the
 // resource manager will.
@@ -111,7 +109,8 @@ class WindowDropsLive : public TLoggedOnWindowTest {
     ASSERT_TRUE(OpenProject(Project));
     Window->resize(1600, 1000);
     Window->show();
-    ASSERT_TRUE(RunUntil([&] { return Session().Projects()->Panes.Filled() && Rows(TCountedPane::ProjectBookmarks) == 2; }));
+    ASSERT_TRUE(RunUntil(
+        [&] { return Session().Projects()->Panes.Filled() && Rows(TCountedPane::ProjectBookmarks) == 2; }));
   }
   int Rows(TCountedPane pane) { return Session().Projects()->Panes.RowCount(pane); }
   // The pane's view, shown where the window keeps it, and where drags land.
@@ -230,7 +229,7 @@ TEST_F(WindowDropsLive, TheAddressBoxAndTheTabStripOpenWhatIsDroppedAndRefuseThe
   };
   for (const auto& c : boxCases) {
     SCOPED_TRACE(c.Name);
-    const windowdrops::TDragAnswer answer = Drag(box, box.rect().center(), *c.Data);
+    const windowdrops::TDragAnswer answer = windowdrops::Drag(box, box.rect().center(), *c.Data);
     EXPECT_TRUE(answer.Target);
     EXPECT_EQ(answer.Moved, c.Taken);
     EXPECT_EQ(answer.Dropped, c.Taken);
@@ -240,25 +239,26 @@ TEST_F(WindowDropsLive, TheAddressBoxAndTheTabStripOpenWhatIsDroppedAndRefuseThe
 
   // The strip refuses a text that is no address and the organizer's tab.
   const QPoint onOrganizer = strip.tabRect(0).center();
-  EXPECT_FALSE(Drag(strip, strip.tabRect(2).center(), *windowdrops::TextData("hello")).Moved);
-  EXPECT_FALSE(Drag(strip, onOrganizer, *windowdrops::TextData(dropped)).Moved);
+  EXPECT_FALSE(windowdrops::Drag(strip, strip.tabRect(2).center(), *windowdrops::TextData("hello")).Moved);
+  EXPECT_FALSE(windowdrops::Drag(strip, onOrganizer, *windowdrops::TextData(dropped)).Moved);
   // A drag resting over tab 2 makes it current (the pointer stays there).
   QCursor::setPos(strip.mapToGlobal(strip.tabRect(2).center()));
-  EXPECT_TRUE(Drag(strip, strip.tabRect(2).center(), *windowdrops::TextData(dropped), false).Moved);
+  EXPECT_TRUE(windowdrops::Drag(strip, strip.tabRect(2).center(), *windowdrops::TextData(dropped), false).Moved);
   EXPECT_TRUE(RunUntil([&] { return frame.CurrentTab() == tabs[1]; })) << "the hover timer chose tab 2";
 
   // Two files on tab 3: it becomes current with the first, the second opens behind.
   const std::string one = dropfiles::Write(Folder, "one.html", "<p>one</p>");
   const std::string two = dropfiles::Write(Folder, "two.html", "<p>two</p>");
   const int before = frame.BrowserTabCount();
-  const windowdrops::TDragAnswer onTab3 = Drag(strip, strip.tabRect(3).center(), *windowdrops::FileData({one, two}));
+  const windowdrops::TDragAnswer onTab3 =
+      windowdrops::Drag(strip, strip.tabRect(3).center(), *windowdrops::FileData({one, two}));
   EXPECT_TRUE(onTab3.Dropped);
   EXPECT_TRUE(RunUntil([&] { return tabs[2]->URL() == NormaliseURL(one) && frame.BrowserTabCount() == before + 1; }));
   EXPECT_EQ(frame.CurrentTab(), tabs[2]) << "the second item opened in the background";
 
   // Beside the tabs with nine browser tabs open: the first of three files
   // takes the tenth tab; Cancel at the limit's question stops the rest.
-  while (frame.BrowserTabCount() < 9) ASSERT_NE(frame.GoUrl(kStartPage, kGoBackground), nullptr);
+  while (frame.BrowserTabCount() < 9) ASSERT_NE(frame.GoUrl(kDropsStartPage, kGoBackground), nullptr);
   ASSERT_TRUE(frame.ActivateTab(tabs[0]));
   const QRect last = strip.tabRect(strip.count() - 1);
   const QPoint beside(last.right() + 20, last.center().y());
@@ -272,7 +272,7 @@ TEST_F(WindowDropsLive, TheAddressBoxAndTheTabStripOpenWhatIsDroppedAndRefuseThe
       boxes.push_back(message ? message->text().toStdString() : "(not a box)");
       return int(QMessageBox::Cancel);
     });
-  EXPECT_TRUE(Drag(strip, beside, *windowdrops::FileData({one, two, three})).Dropped);
+  EXPECT_TRUE(windowdrops::Drag(strip, beside, *windowdrops::FileData({one, two, three})).Dropped);
   EXPECT_TRUE(RunUntil([&] { return !boxes.empty(); }));
   ProcessMessages();
   EXPECT_EQ(frame.BrowserTabCount(), 10);
@@ -307,7 +307,7 @@ TEST_F(WindowDropsLive, TheBookmarkPaneTakesShortcutsAndBookmarkFilesIntoTheProj
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.Name);
-    const windowdrops::TDragAnswer answer = Drag(*c.Over, c.At, *windowdrops::FileData(c.Files));
+    const windowdrops::TDragAnswer answer = windowdrops::Drag(*c.Over, c.At, *windowdrops::FileData(c.Files));
     EXPECT_FALSE(answer.Moved);
     EXPECT_FALSE(answer.Dropped);
   }
@@ -321,13 +321,13 @@ TEST_F(WindowDropsLive, TheBookmarkPaneTakesShortcutsAndBookmarkFilesIntoTheProj
     }
     return int(QDialog::Rejected);
   });
-  EXPECT_TRUE(Drag(rows, FirstRow(pane), *windowdrops::FileData({notes, shortcut, html})).Dropped);
+  EXPECT_TRUE(windowdrops::Drag(rows, FirstRow(pane), *windowdrops::FileData({notes, shortcut, html})).Dropped);
   ASSERT_TRUE(RunUntil([&] { return !dialogTitle.empty(); }));
   EXPECT_EQ(dialogTitle, "Add bookmark to Scrapbook/Other Project");
   EXPECT_EQ(dialogUrl, "http://127.0.0.1:9/safety");
 
   // Three entries on a category row go into that category.
-  EXPECT_TRUE(Drag(rows, FirstRow(pane), *windowdrops::FileData({three})).Dropped);
+  EXPECT_TRUE(windowdrops::Drag(rows, FirstRow(pane), *windowdrops::FileData({three})).Dropped);
   ASSERT_TRUE(RunUntil([&] { return Rows(TCountedPane::ProjectBookmarks) == 5; }));
   for (int i = 0; i < 3; ++i) {
     const TEnumBookmark stored = BookmarkAtServer(dropfiles::EntryUrl(i));
@@ -342,7 +342,7 @@ TEST_F(WindowDropsLive, TheBookmarkPaneTakesShortcutsAndBookmarkFilesIntoTheProj
   int asked = 0;
   AnswerCategoryDialog("Imported", &asked);
   std::ofstream(again, std::ios::app) << "<DT><A HREF=\"http://127.0.0.1:9/below\">below</A>\n";
-  EXPECT_TRUE(Drag(rows, BelowTheRows(pane), *windowdrops::FileData({again})).Dropped);
+  EXPECT_TRUE(windowdrops::Drag(rows, BelowTheRows(pane), *windowdrops::FileData({again})).Dropped);
   ASSERT_TRUE(RunUntil([&] { return CategoryAtServer("Imported").Bookmarks == 4; }));
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(BookmarkAtServer("http://127.0.0.1:9/below").CategoryId, CategoryAtServer("Imported").Id);
@@ -350,7 +350,7 @@ TEST_F(WindowDropsLive, TheBookmarkPaneTakesShortcutsAndBookmarkFilesIntoTheProj
   // A bookmark file without entries says so.
   std::vector<std::string> texts;
   AnswerBox(texts);
-  EXPECT_TRUE(Drag(rows, FirstRow(pane), *windowdrops::FileData({none})).Dropped);
+  EXPECT_TRUE(windowdrops::Drag(rows, FirstRow(pane), *windowdrops::FileData({none})).Dropped);
   ASSERT_TRUE(RunUntil([&] { return !texts.empty(); }));
   EXPECT_EQ(texts[0], "File \"" + none + "\" contains no bookmarks to add");
 }
@@ -361,7 +361,7 @@ TEST_F(WindowDropsLive, TwentyThousandEntriesBelowTheRowsArriveInOneNewCategory)
   const std::string big = dropfiles::WriteBookmarkFile(Folder, "bookmarks-20k.htm", 20000);
   int asked = 0;
   AnswerCategoryDialog("Imported 20k", &asked);
-  EXPECT_TRUE(Drag(*pane.viewport(), BelowTheRows(pane), *windowdrops::FileData({big})).Dropped);
+  EXPECT_TRUE(windowdrops::Drag(*pane.viewport(), BelowTheRows(pane), *windowdrops::FileData({big})).Dropped);
   ASSERT_TRUE(RunUntil([&] { return CategoryAtServer("Imported 20k").Bookmarks == 20000; }))
       << CategoryAtServer("Imported 20k").Bookmarks;
   EXPECT_EQ(asked, 1);
@@ -377,13 +377,14 @@ TEST_F(WindowDropsLive, AHundredAndFiftyFilesOnTheResourcesPaneUploadAHundred) {
   std::vector<std::string> files;
   for (int i = 0; i < 150; ++i) files.push_back(dropfiles::Write(Folder, "shot-" + std::to_string(i) + ".txt", "shot"));
   // A shortcut is no upload's business: a text is refused.
-  EXPECT_FALSE(Drag(*pane.viewport(), BelowTheRows(pane), *windowdrops::TextData("http://127.0.0.1:9/x")).Moved);
+  const auto address = windowdrops::TextData("http://127.0.0.1:9/x");
+  EXPECT_FALSE(windowdrops::Drag(*pane.viewport(), BelowTheRows(pane), *address).Moved);
 
   int asked = 0;
   AnswerCategoryDialog("Dropped", &asked);
   std::vector<std::string> texts;
   AnswerBox(texts);
-  EXPECT_TRUE(Drag(*pane.viewport(), BelowTheRows(pane), *windowdrops::FileData(files)).Dropped);
+  EXPECT_TRUE(windowdrops::Drag(*pane.viewport(), BelowTheRows(pane), *windowdrops::FileData(files)).Dropped);
   ASSERT_TRUE(RunUntil([&] { return !texts.empty(); }));
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(uploads.Started, 100);
@@ -418,7 +419,7 @@ TEST_F(WindowDropsLive, TheLookOutBarShowsThePaneADragRestsOverAndTakesNothing) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    const windowdrops::TDragAnswer answer = Drag(*bar->viewport(), item(c.Item), *url, c.Drop);
+    const windowdrops::TDragAnswer answer = windowdrops::Drag(*bar->viewport(), item(c.Item), *url, c.Drop);
     EXPECT_TRUE(answer.Target);
     EXPECT_FALSE(answer.Moved);
     EXPECT_FALSE(answer.Dropped);
@@ -453,7 +454,7 @@ TEST_F(WindowDropsLive, TheStatusBarTakesTextOnlyOnTheClipPadPanel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    const windowdrops::TDragAnswer answer = Drag(bar, c.At, *c.Data);
+    const windowdrops::TDragAnswer answer = windowdrops::Drag(bar, c.At, *c.Data);
     EXPECT_EQ(answer.Moved, c.Taken);
     EXPECT_EQ(answer.Dropped, c.Taken);
   }
@@ -489,7 +490,7 @@ TEST_F(WindowDropsLive, OnTheScrapbookPaneAShortcutAndAnAddressGoToTheScrapbooks
       }
       return int(QDialog::Rejected);
     });
-    EXPECT_TRUE(Drag(*pane.viewport(), BelowTheRows(pane), *c.Data).Dropped);
+    EXPECT_TRUE(windowdrops::Drag(*pane.viewport(), BelowTheRows(pane), *c.Data).Dropped);
     ASSERT_TRUE(RunUntil([&] { return !title.empty(); }));
     EXPECT_EQ(title, "Add bookmark to Scrapbook/Other Project");
     EXPECT_EQ(url, c.Url);
