@@ -61,7 +61,7 @@ void TBookmarkServices::DropDelivered(std::unique_ptr<TDropTargetData> drop) {
                  scrapbook ? &chosen : nullptr);
   } else if (!drop->Files.empty()) {
     if (onBookmarks && fDeps.ImportBookmarkFiles)
-      fDeps.ImportBookmarkFiles(drop->Files, pane, drop->TargetId);
+      fDeps.ImportBookmarkFiles(drop->Files, pane, drop->TargetId, drop->CategoryId);
     else if (pane == kDropOnResources && fDeps.UploadDroppedFiles)
       fDeps.UploadDroppedFiles(drop->Files, drop->TargetId, drop->CategoryId);
   }

@@ -29,9 +29,10 @@ class TBookmarkServices {
     TBrowserClient& Client;
     // The bookmark properties dialog (as TPageBookmarks::TEditor).
     TPageBookmarks::TEditor Editor;
-    // Dropped files: imported as bookmarks into a pane's project, or
-    // uploaded as resources of the project.
-    std::function<void(const std::vector<std::string>& files, uint8_t pane, int32_t projectId)> ImportBookmarkFiles;
+    // Dropped files: imported as bookmarks into a pane's project (into the
+    // category dropped on, -1: none), or uploaded as resources of the project.
+    std::function<void(const std::vector<std::string>& files, uint8_t pane, int32_t projectId, int32_t categoryId)>
+        ImportBookmarkFiles;
     std::function<void(const std::vector<std::string>& files, int32_t projectId, int32_t categoryId)>
         UploadDroppedFiles;
   };

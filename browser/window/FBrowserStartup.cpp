@@ -16,8 +16,11 @@
 #include "browser/window/StartupChecks.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowLogic.h"
+#include "browser/window/WindowDropTargets.h"
+#include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowServices.h"
+#include "browser/window/WindowSession.h"
 #include "browser/window/WindowViewer.h"
 #include "core/FileUtils.h"
 #include "core/HookIds.h"
@@ -119,7 +122,7 @@ void TBrowserForm::WMStartup() {
     UpdateSleepInhibitor();
     fWallClock = std::make_unique<TWallClockWatch>([this] { WallClockChanged(); });
     Step("Startup", 20);
-    seam::RegisterDropTargets();
+    Services().DropTargets().RegisterDropTargets();
     Step("Startup", 21);  // the to-do blink timer is the reminders'
     Step("Startup", 22);  // the bookmark panes rate by user relevance from when the session makes them
     Step("Startup", 23);
@@ -147,6 +150,9 @@ void TBrowserForm::WMStartup() {
     fHooks->Post(hkFeaturesChanged, 0);
     Step("Startup", 31);
     ConnectionStep(kStepStart, 0, {});
+    // The session made the project panes with its connection: they take drops too.
+    if (auto* session = dynamic_cast<TWindowSession*>(fLogic.get()); session && session->Projects())
+      Services().DropTargets().AttachPanes(&session->Projects()->Panes);
     Step("Startup", 32);
     if (fViewer) fViewer->GoHome(kGoNewTab);
   } catch (const std::exception& e) {

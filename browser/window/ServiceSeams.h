@@ -1,6 +1,6 @@
 // The windows and services the main window's services call that come
 // later (the resource manager's transfers and handler table, the e-mail
-// composer, dropped-file imports; the new-document dialog is one of
+// composer; the new-document dialog is one of
 // browser/window/ResourceDialogs.h). Each is a named placeholder that says it was reached (see
 // browser/window/WindowSeams.h) and does nothing.
 #pragma once
@@ -20,14 +20,6 @@ inline void ShowEmailComposer(const TSendFileParams& params) {
 inline void KeywordFinderSearchText(const std::string& text) {
   Reached("KeywordFinderSearchText");
   (void)text;
-}
-inline void ImportBookmarkFiles(const std::vector<std::string>& files, uint8_t pane, int32_t projectId) {
-  Reached("ImportBookmarkFiles");
-  (void)files, (void)pane, (void)projectId;
-}
-inline void UploadDroppedFiles(const std::vector<std::string>& files, int32_t projectId, int32_t categoryId) {
-  Reached("UploadDroppedFiles");
-  (void)files, (void)projectId, (void)categoryId;
 }
 
 class TPlaceholderResourceManager : public IResourceManager {

@@ -155,7 +155,6 @@ inline void RefreshPane(int section) {
 }
 // The main window's steps 18-20 of its deferred start-up.
 inline void CreateAlarmSettings() { Reached("CreateAlarmSettings"); }
-inline void RegisterDropTargets() { Reached("RegisterDropTargets"); }
 inline void ShowTipOfDay() { Reached("ShowTipOfDay"); }
 inline void ShowConfigSetupPage() { Reached("ShowConfigSetupPage"); }
 // Whether the resource manager still downloads (a job in state 1).

@@ -13,10 +13,13 @@
 #include "browser/viewer/SendEmail.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/ApplicationEvents.h"
+#include "browser/window/BookmarkFileImport.h"
+#include "browser/window/DroppedFileUploads.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/ResourceDialogs.h"
 #include "browser/window/ServiceSeams.h"
 #include "browser/window/WindowChrome.h"
+#include "browser/window/WindowDropTargets.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "rpc/BrowserClient.h"
@@ -24,6 +27,7 @@
 #include "ui/dragdrop/DropTarget.h"
 #include "ui/forms/FBase.h"
 #include "workspace/FImportProject.h"
+#include "workspace/FProjectCategories.h"
 
 TWindowServices::TWindowServices(TBrowserForm& window)
     : fWindow(window),
@@ -51,9 +55,58 @@ TBookmarkServices* TWindowServices::Bookmarks() {
                                        const std::string& caption, int32_t* chosen) {
                                   return fWindow.EditBookmark(project, bookmark, lookup, selectable, caption, chosen);
                                 },
-                                seam::ImportBookmarkFiles, seam::UploadDroppedFiles};
+                                [this](const std::vector<std::string>& files, uint8_t, int32_t project,
+                                       int32_t category) { ImportDroppedBookmarkFiles(files, project, category); },
+                                [this](const std::vector<std::string>& files, int32_t project, int32_t category) {
+                                  UploadDroppedFiles(files, project, category);
+                                }};
   fBookmarks = std::make_unique<TBookmarkServices>(std::move(deps));
   return fBookmarks.get();
+}
+
+TWindowDropTargets& TWindowServices::DropTargets() {
+  if (!fDropTargets) fDropTargets = std::make_unique<TWindowDropTargets>(fWindow);
+  return *fDropTargets;
+}
+
+bool TWindowServices::ChooseDropCategory(int32_t projectId, int32_t& categoryId, std::string& newCategory) {
+  TBrowserClient* client = fWindow.Client();
+  return client && SelectTransferCategory(&fWindow, client->Categories.Peek(projectId), categoryId, newCategory);
+}
+
+void TWindowServices::ImportDroppedBookmarkFiles(const std::vector<std::string>& files, int32_t projectId,
+                                                 int32_t categoryId) {
+  TBrowserClient* client = fWindow.Client();
+  if (!client) return;
+  TBookmarkImportPorts ports{
+      *client,
+      [this](int32_t project, const TEnumBookmark& bookmark) {
+        // The dialog may move the bookmark to another project.
+        int32_t chosen = project;
+        fWindow.EditBookmark(project, bookmark, true, true, kScrapbookCaption, &chosen);
+      },
+      [this](int32_t project, int32_t& category, std::string& name) {
+        return ChooseDropCategory(project, category, name);
+      },
+      [](const std::string& text) { MessageDlg(text, TMsgDlgType::Information, QMessageBox::Ok); }};
+  ImportBookmarkFiles(ports, categoryId, files, projectId);
+}
+
+void TWindowServices::UploadDroppedFiles(const std::vector<std::string>& files, int32_t projectId,
+                                         int32_t categoryId) {
+  TResourceServices* resources = Resources();
+  if (!resources) return;
+  TDroppedUploadPorts ports{
+      ResourceManager(),
+      [resources](int32_t project, const std::string& file, int32_t category) {
+        resources->UploadFileAsResource(project, file, category);
+      },
+      [this](int32_t, int32_t& category, std::string& name) {
+        // The files go to the open project: its categories are offered.
+        return ChooseDropCategory(fWindow.CurrentProjectId(), category, name);
+      },
+      [](const std::string& text) { MessageDlg(text, TMsgDlgType::Information, QMessageBox::Ok); }};
+  ::UploadDroppedFiles(ports, projectId, categoryId, files);
 }
 
 TResourceServices* TWindowServices::Resources() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/chrome/CategoryMenu.h"
 #include "browser/window/BookmarkServices.h"
@@ -19,6 +20,7 @@ class TApplicationEvents;
 class IResourceDialogs;
 class IResourceManager;
 class TResourceDialogs;
+class TWindowDropTargets;
 
 class TWindowServices {
  public:
@@ -37,6 +39,9 @@ class TWindowServices {
 
   // Message 0x0817: wParam a TDropTargetData the services now own.
   void DropDelivered(uintptr_t wParam);
+  // The window's drop targets (registered at start-up, the panes' once the
+  // session has made them).
+  TWindowDropTargets& DropTargets();
   // The web-search bar's search: the keyword finder takes the search text
   // (when it exists), the engine's address opens in a new tab or the
   // current one, its form data posted; the bar then closes.
@@ -61,6 +66,8 @@ class TWindowServices {
   void ShowImportWizard(const std::string& file);
   const std::string& ImportFolder() const { return fImportFolder; }
 
+  // Files dropped for a project's category are uploaded as its resources.
+  void UploadDroppedFiles(const std::vector<std::string>& files, int32_t projectId, int32_t categoryId);
   // Made once the client exists; null before.
   TBookmarkServices* Bookmarks();
   TResourceServices* Resources();
@@ -74,6 +81,10 @@ class TWindowServices {
   IResourceManager& ResourceManager();
 
  private:
+  // Files dropped on a bookmark pane.
+  void ImportDroppedBookmarkFiles(const std::vector<std::string>& files, int32_t projectId, int32_t categoryId);
+  // The category dialog over the project's categories.
+  bool ChooseDropCategory(int32_t projectId, int32_t& categoryId, std::string& newCategory);
   // A go-menu opens: its "URL" and "Clipboard URL" items follow the address
   // box and the clipboard.
   void GoMenuOpening(const char* urlItem, const char* clipboardItem);
@@ -86,5 +97,6 @@ class TWindowServices {
   std::unique_ptr<TBookmarkServices> fBookmarks;
   std::unique_ptr<TResourceServices> fResources;
   std::unique_ptr<TApplicationEvents> fAppEvents;
+  std::unique_ptr<TWindowDropTargets> fDropTargets;
   std::string fImportFolder;  // of the file last chosen in the import wizard
 };

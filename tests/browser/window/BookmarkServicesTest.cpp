@@ -33,8 +33,9 @@ struct TDropRecorder {
               Edits.push_back({project, bookmark, lookup, selectable, caption, chosen != nullptr});
               return true;
             },
-            [this](const std::vector<std::string>& files, uint8_t pane, int32_t project) {
-              Imports.push_back(fmt::format("{} files to pane {} of {}", files.size(), pane, project));
+            [this](const std::vector<std::string>& files, uint8_t pane, int32_t project, int32_t category) {
+              Imports.push_back(fmt::format("{} files to pane {} of {} category {}", files.size(), pane, project,
+                                            category));
             },
             [this](const std::vector<std::string>& files, int32_t project, int32_t category) {
               Uploads.push_back(fmt::format("{} files to {} category {}", files.size(), project, category));
@@ -70,8 +71,8 @@ TEST(BookmarkDrops, EachPaneTakesWhatWasDroppedOnIt) {
       {"a URL on the scrapbook", url, {}, kDropOnScrapbook, kScrapbookCaption, "", ""},
       {"a URL with files on the scrapbook", url, {"/tmp/a.htm"}, kDropOnScrapbook, kScrapbookCaption, "", ""},
       {"files on the project bookmarks", "", {"/tmp/a.htm", "/tmp/b.url"}, kDropOnProjectBookmarks, "",
-       "2 files to pane 2 of 30", ""},
-      {"files on the scrapbook", "", {"/tmp/a.htm"}, kDropOnScrapbook, "", "1 files to pane 6 of 30", ""},
+       "2 files to pane 2 of 30 category 4", ""},
+      {"files on the scrapbook", "", {"/tmp/a.htm"}, kDropOnScrapbook, "", "1 files to pane 6 of 30 category 4", ""},
       {"files on the resources", "", {"/tmp/a.pdf"}, kDropOnResources, "", "", "1 files to 30 category 4"},
       {"a URL on the resources", url, {}, kDropOnResources, "", "", ""},
       {"nothing on the bookmarks", "", {}, kDropOnProjectBookmarks, "", "", ""},

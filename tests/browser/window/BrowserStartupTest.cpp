@@ -10,6 +10,8 @@
 #include "WindowTestSupport.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/StartupChecks.h"
+#include "browser/window/WindowDropTargets.h"
+#include "browser/window/WindowServices.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
 #include "core/debug.h"
@@ -87,7 +89,10 @@ TEST(BrowserStartup, StepsRunInOrderThenTheConnectionStarts) {
   EXPECT_EQ(seams.Names,
             (std::vector<std::string>{"CreateSnippetManager", "CreateBannerManager", "CreateStartupInfoCheck", "CreateLinkChecker",
                                       "CreateStickyManager", "CreateAlarmSettings",
-                                      "RegisterDropTargets", "StartBannerManager", "CreateSecondaryWindows"}));
+                                      "StartBannerManager", "CreateSecondaryWindows"}));
+  // Step 20's drop targets: the address box and its edit, the tab strip, the
+  // first page's look-out bar and the status bar (the panes' come with the session).
+  EXPECT_EQ(form.Services().DropTargets().Count(), 5u);
   // The view frame is the central widget, made ready by step 23.
   ASSERT_NE(form.Viewer(), nullptr);
   EXPECT_EQ(form.centralWidget(), form.Viewer());

@@ -50,14 +50,20 @@ TEST(WindowServices, TheWindowForwardsCommandsDropsMailAndApplicationEvents) {
   EXPECT_EQ(services.ImportFolder(), DefaultImportFolder());
   EXPECT_FALSE(services.Command("miNoSuchThingClick"));
 
-  // Files dropped on the resources pane go to the upload; the window frees
-  // the record.
+  // A file dropped on the resources pane goes to the upload, through its
+  // properties dialog; the window frees the record.
   seams.Names.clear();
+  std::string uploadShown;
+  AnswerNextModal([&uploadShown](QDialog& dialog) {
+    uploadShown = dialog.metaObject()->className();
+    return int(QDialog::Rejected);
+  });
   auto* drop = new TDropTargetData;
   drop->Files = {"/tmp/a.pdf"};
   drop->TargetKind = kDropOnResources;
   form.HandleMessage(TBrowserForm::WM_DROP_DELIVERED, reinterpret_cast<uintptr_t>(drop), 0);
-  EXPECT_EQ(seams.Names, std::vector<std::string>{"UploadDroppedFiles"});
+  EXPECT_EQ(uploadShown, "TResourcePropertiesForm");
+  EXPECT_TRUE(seams.Names.empty());
 
   // A mail from anywhere reaches the composer only for sub-code 0.
   seams.Names.clear();
