@@ -53,7 +53,9 @@ void TPaneOperations::DeleteOldBookmarks() {
   TDeleteUrlsForm form(DialogOwner(), fClock);
   form.ShowOldEntries(*lists.Bookmarks);
   if (!form.Execute()) return;
-  client->BookmarkDeleteDateRange(OpenProjectId(), form.CutOffDate(), LocalUtcOffset());
+  // The server reads the local - UTC offset first, then the local cut-off
+  // date, and compares their sum with the entries' UTC times.
+  client->BookmarkDeleteDateRange(OpenProjectId(), LocalUtcOffset(), form.CutOffDate());
 }
 
 void TPaneOperations::EditBookmarkProperties(int32_t& projectId, const std::string& caption,
