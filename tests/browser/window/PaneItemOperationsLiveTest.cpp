@@ -3,9 +3,12 @@
 // asked and told, and what the server stored afterwards.
 #include <QPushButton>
 #include <algorithm>
+#include <functional>
 #include <QTest>
 
 #include "PaneOperationsLive.h"
+#include "platform/Paths.h"
+#include "ui/forms/FileDialogs.h"
 #include "workspace/FProjectCategories.h"
 #include "workspace/FResourceProps.h"
 
@@ -227,4 +230,51 @@ TEST_F(PaneItemOperationsLive, TransfersToAnotherProjectAreSetUpByKind) {
   AnswerBox(QMessageBox::Ok);
   Ops().TransferSnippetsToProject(Ops().CurrentProject(), {});
   EXPECT_EQ(Boxes, std::vector<std::string>{"Select snippets to transfer"});
+}
+
+// Viewing, editing, saving and mailing a resource: rights and the author
+// lock are checked here; what passes reaches the resource jobs and mail,
+// which later windows bring.
+TEST_F(PaneItemOperationsLive, ResourceOpensAreCheckedBeforeTheJobsTakeThem) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(MakeProjects());
+  ASSERT_TRUE(OpenLoaded(Lasers));
+  const TEnumResource* own = ResourceRecords({"Ann's spectrum"}).front();
+  const TEnumResource* bobs = ResourceRecords({"Bob's beam"}).front();
+  const std::string saved = JoinPath(DataDir(), "spectrum.csv");
+  const struct {
+    const char* What;
+    std::function<void()> Call;
+    std::vector<std::string> Told;
+    std::vector<std::string> Reached;
+  } cases[] = {
+      {"view", [&] { Ops().ViewResource(own); }, {}, {"DownloadAndView"}},
+      {"edit own", [&] { Ops().EditResource(own); }, {}, {"DownloadAndEdit"}},
+      {"edit bob's", [&] { Ops().EditResource(bobs); }, {"You must be the author of this resource to edit"}, {}},
+      {"save", [&] { Ops().SaveResourceAs(own); }, {}, {"DownloadToFile"}},
+      {"mail", [&] { Ops().EmailResource(own); }, {}, {"DownloadAndEmail"}},
+      {"view none", [&] { Ops().ViewResource(nullptr); }, {"A resource must be selected first"}, {}},
+      {"save none", [&] { Ops().SaveResourceAs(nullptr); }, {"Select a resource to save"}, {}},
+      {"mail none", [&] { Ops().EmailResource(nullptr); }, {"Select a resource to email"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Boxes.clear();
+    Seams.clear();
+    for (size_t i = 0; i < c.Told.size(); ++i) AnswerBox(QMessageBox::Ok);
+    if (std::string(c.What) == "save") AnswerNextFileDialog(saved);
+    c.Call();
+    EXPECT_EQ(Boxes, c.Told);
+    EXPECT_EQ(Seams, c.Reached);
+  }
+
+  // Where ann holds no right on resources: 6006 and 6007, nothing reached.
+  ASSERT_TRUE(OpenLoaded(Closed, false));
+  const TEnumResource sealed = ServerResource(Closed, ClosedResource);
+  Seams.clear();
+  Ops().ViewResource(&sealed);
+  EXPECT_NE(ReportedError(6006).find("Resource [view] privilege required for project 'Closed'"), std::string::npos);
+  Ops().EditResource(&sealed);
+  EXPECT_NE(ReportedError(6007).find("Resource [modify] privilege required for project 'Closed'"), std::string::npos);
+  EXPECT_TRUE(Seams.empty());
 }

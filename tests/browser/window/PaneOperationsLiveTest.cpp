@@ -327,3 +327,41 @@ TEST_F(PaneOperationsLive, NewSinceLinesOpenByKindAndStatisticsRecalculate) {
   for (const void* tag : {&kOpenTag, &kBoxTag, &kStatsTag})
     Window->Hooks().RemoveHook(MakeHookFn(&fired, tag, nullptr).Key);
 }
+
+// The Link Summary's commands without a current line (a group line) do
+// nothing, but sending one to a new window says a link is needed; with a
+// line the Scrapbook/Other Project dialog starts at the Scrapbook and the
+// project chosen there is remembered for next time.
+TEST_F(PaneOperationsLive, LinkSummaryCommandsNeedALine) {
+  OpenLoggedOnWindow();
+  ASSERT_TRUE(Admin.ConnectAndLogon(Address(), "admin", "secret"));
+  const int32_t survey = Admin.NewProject("Survey");
+  ASSERT_GT(survey, 0);
+  ASSERT_TRUE(AddBookmark(Admin, survey, "Ruby", "Lasers"));
+  ASSERT_TRUE(OpenLoaded(survey));
+  Seams.clear();
+  Ops().AddLinkToProject(nullptr);
+  Ops().AddLinkToOtherProject(nullptr);
+  Ops().AddLinkTask(survey, nullptr);
+  Ops().BlockLink(nullptr);
+  EXPECT_TRUE(Seams.empty());
+  AnswerBox(QMessageBox::Ok);
+  Ops().SendLinkToNewWindow(nullptr);
+  EXPECT_EQ(Boxes, std::vector<std::string>{"A link must be selected first"});
+
+  const TEnumBookmark* ruby = BookmarkRecords({"Ruby"}).front();
+  Ops().AddLinkTask(Ops().CommunityProjectId(), ruby);
+  Ops().BlockLink(ruby);
+  EXPECT_EQ(Seams, (std::vector<std::string>{"AddToDoTask", "BlockUrl"}));
+
+  Window->SetOtherProject(0);
+  int32_t offered = 0;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto* form = qobject_cast<TBookmarkPropertiesForm*>(&dialog);
+    if (form) offered = form->DestProject();
+    return static_cast<int>(QDialog::Rejected);
+  });
+  Ops().AddLinkToOtherProject(ruby);
+  EXPECT_EQ(offered, Window->Client()->User.ScrapbookFolderId);
+  EXPECT_EQ(Ops().OtherProject(), Window->Client()->User.ScrapbookFolderId) << "the project last shown is kept";
+}
