@@ -54,6 +54,7 @@ class TPageBookmarks {
   bool CancelNavigation() const { return fCancelNavigation; }
   void SetCancelNavigation(bool cancel) { fCancelNavigation = cancel; }
   int32_t OtherProject() const { return fOtherProject; }
+  void SetOtherProject(int32_t projectId) { fOtherProject = projectId; }
   // Logoff forgets the project last chosen.
   void Logoff() { fOtherProject = 0; }
 

@@ -236,6 +236,10 @@ class TBrowserForm : public QMainWindow {
                     const std::string& captionName, int32_t* chosenProject = nullptr);
   // Logoff forgets the scrapbook command's last project.
   void ForgetOtherProject();
+  // The project last chosen for "Scrapbook/Other Project" bookmarks, shared
+  // by the page and the pane commands (0 until first used).
+  int32_t OtherProject();
+  void SetOtherProject(int32_t projectId);
 
   // The page and pane commands (WindowPageCommands.cpp): the project status
   // block's "Hide" switch (browser/chrome/HideMode.h), and the commands run by

@@ -45,3 +45,12 @@ bool TBrowserForm::EditBookmark(int32_t projectId, const TEnumBookmark& bookmark
 void TBrowserForm::ForgetOtherProject() {
   if (fPageBookmarks) fPageBookmarks->Logoff();
 }
+
+int32_t TBrowserForm::OtherProject() {
+  TPageBookmarks* commands = PageCommands();
+  return commands ? commands->OtherProject() : 0;
+}
+
+void TBrowserForm::SetOtherProject(int32_t projectId) {
+  if (TPageBookmarks* commands = PageCommands()) commands->SetOtherProject(projectId);
+}

@@ -18,6 +18,7 @@
 #include "browser/window/NewProjectWizardPort.h"
 #include "browser/window/HistoryWindowPort.h"
 #include "browser/window/WindowChrome.h"
+#include "browser/window/WindowPaneOperations.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowSession.h"
 #include "ui/forms/WindowTimers.h"
@@ -30,7 +31,8 @@ TWindowProjects::TWindowProjects(TBrowserForm& window)
       fWindow(window),
       fAppState(std::make_unique<QObject>()),
       fWhatsNewSince(std::make_unique<TWhatsNewSince>()),
-      fHistory(std::make_unique<THistoryWindowPort>(window)) {
+      fHistory(std::make_unique<THistoryWindowPort>(window)),
+      fOperations(std::make_unique<TPaneOperations>(window, *this)) {
   // The project switch keeps the user's last access of the open project.
   fWhatsNewSince->LastAccessTime = [this] { return fWindow.Client()->UserProject.ForumLastView; };
   // Leaving or entering the application changes whether the user counts as working.

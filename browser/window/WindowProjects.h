@@ -16,6 +16,7 @@
 
 class TBrowserForm;
 class THistoryWindowPort;
+class TPaneOperations;
 class TWhatsNewSince;
 
 class TWindowProjects : public TProjectSide {
@@ -29,6 +30,8 @@ class TWindowProjects : public TProjectSide {
   TWhatsNewSince& WhatsNewSince() const { return *fWhatsNewSince; }
   // The history window of the open project and what the window asks of us.
   THistoryWindowPort& History() const { return *fHistory; }
+  // What the panes' (and the Explorer bar's) commands do to selected items.
+  TPaneOperations& Operations() const { return *fOperations; }
 
   // --- timers of the window, shared by the three ports
   void SetTimer(int id, int intervalMs) override;
@@ -105,4 +108,5 @@ class TWindowProjects : public TProjectSide {
   std::unique_ptr<QObject> fAppState;  // the application-activation connection's context
   std::unique_ptr<TWhatsNewSince> fWhatsNewSince;
   std::unique_ptr<THistoryWindowPort> fHistory;
+  std::unique_ptr<TPaneOperations> fOperations;
 };

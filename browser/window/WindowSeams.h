@@ -15,6 +15,7 @@ class TRVFindHelper;
 struct TStartupInfoEvents;
 class TBrowserTabSheet;
 struct TEnumSnippet;
+struct TEnumResource;
 
 namespace seam {
 
@@ -40,6 +41,66 @@ inline void SnippetBoxEvent(int32_t code, intptr_t data) {
   (void)code, (void)data;
 }
 inline void FreeBriefcaseWindow() { Reached("FreeBriefcaseWindow"); }
+
+// The snippet box ("Snippets"): shows a snippet; a new note snippet.
+inline void ShowSnippet(const TEnumSnippet& snippet) {
+  Reached("ShowSnippet");
+  (void)snippet;
+}
+inline void AddNoteSnippet() { Reached("AddNoteSnippet"); }
+// The copy/move dialog of items to another project ("Snippets"): set up
+// with the item name, the rights category the destination needs (add), the
+// kind of category counts shown and the source category and project; true
+// on OK with the choice, never yet.
+struct TItemTransferSetup {
+  std::string ItemName;       // "Bookmarks", "Resources", "Snippets"
+  uint8_t RightsCategory = 0;  // 2, 3, 4
+  int CountKind = 0;           // 2 bookmarks, 0 resources, 1 snippets
+  int32_t SourceCategoryId = 0;
+  int32_t SourceProjectId = 0;
+};
+struct TItemTransferChoice {
+  int32_t DestProjectId = 0;
+  int32_t CategoryId = 0;    // negative: a new category named CategoryName
+  std::string CategoryName;
+  bool Copy = false;         // else move
+};
+inline bool ChooseItemTransfer(const TItemTransferSetup& setup, TItemTransferChoice& choice) {
+  Reached("ChooseItemTransfer");
+  (void)setup, (void)choice;
+  return false;
+}
+
+// ---- the resource jobs ("Project export and import jobs") and mail ("Collaboration")
+// A resource fetched and opened read-only or for editing (mode and flags as
+// the job manager takes them), saved into a file, or mailed.
+inline void DownloadAndView(int32_t projectId, const TEnumResource& resource, int mode, int flags) {
+  Reached("DownloadAndView");
+  (void)projectId, (void)resource, (void)mode, (void)flags;
+}
+inline void DownloadAndEdit(int32_t projectId, const TEnumResource& resource, int mode, int flags) {
+  Reached("DownloadAndEdit");
+  (void)projectId, (void)resource, (void)mode, (void)flags;
+}
+inline void DownloadToFile(int32_t projectId, const TEnumResource& resource, const std::string& path) {
+  Reached("DownloadToFile");
+  (void)projectId, (void)resource, (void)path;
+}
+inline void DownloadAndEmail(int32_t projectId, const TEnumResource& resource) {
+  Reached("DownloadAndEmail");
+  (void)projectId, (void)resource;
+}
+
+// ---- to-do tasks ("To-do tasks") and blocked URLs ("Administration and options")
+// A new task in the project linked to the URL (linked flag, linked item id).
+inline void AddToDoTask(int32_t projectId, const std::string& url, int linkedFlag, int32_t linkedItem) {
+  Reached("AddToDoTask");
+  (void)projectId, (void)url, (void)linkedFlag, (void)linkedItem;
+}
+inline void BlockUrl(const std::string& url) {
+  Reached("BlockUrl");
+  (void)url;
+}
 
 // ---- start-up check, banners, link checker, search proxy -------------------
 // The check gets the window's answers to its events.
