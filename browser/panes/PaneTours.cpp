@@ -26,10 +26,14 @@ void AddSites(std::vector<TEnumTourSite>& sites, uint8_t kind, const TList& list
 
 }  // namespace
 
+// A visited page has a record of its own in the list too: only a real
+// bookmark (not marked for deletion) makes a site.
 std::vector<TEnumTourSite> PageSites(const std::string& url, const TEnumBookmarks* projectBookmarks) {
   const int index = projectBookmarks && !url.empty() ? projectBookmarks->IndexOfURL(url) : -1;
   if (index < 0) return {};
-  return {TourSite(kTourSiteBookmark, projectBookmarks->GetItem(index)->Id)};
+  const TEnumBookmark* bookmark = projectBookmarks->GetItem(index);
+  if (!(bookmark->Status & kBookmarked) || (bookmark->Status & kBookmarkMarked)) return {};
+  return {TourSite(kTourSiteBookmark, bookmark->Id)};
 }
 
 std::vector<TEnumTourSite> PaneSelectionSites(TProjectPanes& panes, TPaneKind pane,

@@ -30,7 +30,8 @@ enum : uint8_t { kTourSiteBookmark = 1, kTourSiteResource = 2, kTourSiteSnippet 
 // The sites of the pane's selection, in selection order.
 std::vector<TEnumTourSite> PaneSelectionSites(TProjectPanes& panes, TPaneKind pane,
                                               const TEnumBookmarks* projectBookmarks);
-// A page's site: the project bookmark of exactly its URL; none when it is not one.
+// A page's site: the project bookmark of exactly its URL; none when it is
+// not one (a page only visited is no bookmark).
 std::vector<TEnumTourSite> PageSites(const std::string& url, const TEnumBookmarks* projectBookmarks);
 
 struct TPaneTours {

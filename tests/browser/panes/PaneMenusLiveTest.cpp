@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
 #include <map>
@@ -22,6 +23,9 @@
 #include "browser/panes/PaneMenus.h"
 #include "browser/panes/PaneViewSettings.h"
 #include "browser/panes/ProjectPanes.h"
+#include "browser/panes/WhatsNewSince.h"
+#include <QDateEdit>
+#include <QRadioButton>
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/window/ResourceServices.h"
@@ -92,6 +96,8 @@ class PaneMenusLive : public TLoggedOnWindowTest {
   void OpenWithProject() {
     OpenLoggedOnWindow();
     if (HasFatalFailure()) return;
+    Window->resize(1000, 700);
+    Window->show();
     Menus().SetOperations(&Ops);
     Menus().Deps().ShiftHeld = [this] { return Shift; };
     ASSERT_TRUE(Other.ConnectAndLogon(Address(), "admin", "secret"));
@@ -216,7 +222,7 @@ class PaneMenusLive : public TLoggedOnWindowTest {
   // The key with the pane focused in the active window.
   void PressInPane(TPaneKind pane, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
     ShowPane(pane);
-    Window->activateWindow();
+    QApplication::setActiveWindow(Window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
     View(pane)->setFocus();
     QTest::keyClick(View(pane), key, modifiers);
@@ -258,15 +264,20 @@ TEST_F(PaneMenusLive, MenusOpenWithTheItemsThePaneStateAllows) {
   }
 
   // Selection: the project bookmarks without one; the tours are not rebuilt.
+  QMenu* tours = Menus().Item("miProjectBookmarksAddToTour")->menu();
+  tours->clear();
+  tours->addAction("stale");
   QMenu* menu = RightClick(pkBookmarks, {});
   for (const char* item : {"miProjectBookmarksCopy", "miProjectBookmarksDelete", "miProjectBookmarksAddToTour"})
     EXPECT_FALSE(Enabled(item)) << item << " without a selection";
-  EXPECT_TRUE(Menus().Item("miProjectBookmarksAddToTour")->menu()->isEmpty()) << "the tours are not rebuilt";
+  ASSERT_EQ(tours->actions().size(), 1) << "the tours are not rebuilt";
+  EXPECT_EQ(tours->actions().front()->text(), "stale");
   EXPECT_TRUE(Enabled("miProjectBookmarksSelectAll")) << "the list has bookmarks";
   CloseMenu(menu);
   menu = RightClick(pkBookmarks, {bookmarks[0], bookmarks[2]});
   EXPECT_TRUE(Enabled("miProjectBookmarksAddToTour"));
-  EXPECT_FALSE(Menus().Item("miProjectBookmarksAddToTour")->menu()->isEmpty()) << "\"New Tour...\" at least";
+  ASSERT_FALSE(tours->actions().isEmpty());
+  EXPECT_EQ(tours->actions().back()->text(), "New Tour...") << "rebuilt with a selection";
   CloseMenu(menu);
   // The Scrapbook: Copy wants a selection, Delete and Select All a list.
   menu = RightClick(pkScrapbook, {});
@@ -459,7 +470,7 @@ TEST_F(PaneMenusLive, ItemsReachTheOperationsAndTheDeleteKeyGoesToTheMenuFirst) 
       {pkResources, {lockedRow}, {"miProjectResourcesUnlock"}, "UnlockResource " + locked},
       {pkResources, {lockedRow}, {"miProjectResourcesView"}, "ViewResource " + locked},
       {pkNavigation, {}, {"miNavHistDeleteUrls"}, "DeleteOldUrls"},
-      {pkResearch, {alpha}, {"miResearchOpenInNewWindow"}, "OpenUrlInMode 1 http://127.0.0.1/a 0"},
+      {pkResearch, {alpha}, {"miResearchOpenInNewWindow"}, "OpenUrlInMode 1 http://127.0.0.1/a " + std::to_string(Bookmark(alpha).PageFlags)},
   };
   Ops.Current = Session().Projects()->Switch.Lists().Project;
   for (const auto& c : cases) {
@@ -495,7 +506,7 @@ TEST_F(PaneMenusLive, ItemsReachTheOperationsAndTheDeleteKeyGoesToTheMenuFirst) 
   });
   ASSERT_NO_FATAL_FAILURE(PressInPane(pkNavigation, Qt::Key_Delete));
   EXPECT_TRUE(Ops.Calls.empty());
-  EXPECT_EQ(asked, "Mark 1 url(s) for deletion ?");
+  EXPECT_EQ(asked, "Permanently delete 1 url(s) ?") << "the administrator's question";
 }
 
 TEST_F(PaneMenusLive, ToursGetTheSelectionsSitesAtTheServer) {
@@ -508,6 +519,7 @@ TEST_F(PaneMenusLive, ToursGetTheSelectionsSitesAtTheServer) {
     auto* props = dynamic_cast<TTourPropsForm*>(&dialog);
     if (!props) return static_cast<int>(QDialog::Rejected);
     props->editName->setText("Reading");
+    props->memoDesc->setPlainText("Papers to read");
     return static_cast<int>(QDialog::Accepted);
   });
   QMenu* menu = RightClick(pkBookmarks, {gamma, alpha});
