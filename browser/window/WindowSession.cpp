@@ -8,6 +8,8 @@
 #include "browser/panes/PaneKeys.h"
 #include "browser/panes/PaneMenus.h"
 #include "browser/panes/ResourceImport.h"
+#include "browser/panes/PaneViewSettings.h"
+#include "browser/window/WindowPanes.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/window/ResourceServices.h"
 #include "browser/window/WindowServices.h"
@@ -100,6 +102,20 @@ void TWindowSession::MakePaneMenus() {
   if (fWindow.Viewer()) deps.Stats = &fWindow.Viewer()->FirstPage().StatsSummary();
   fPaneMenus = std::make_unique<TPaneMenus>(std::move(deps));
   BindResourceButtons();
+  // A row click shows the comments of the line it made current, while no
+  // browser tab is (a tab's comments follow its page).
+  const struct {
+    TPaneKind Pane;
+    int Section;
+  } commented[] = {{pkBookmarks, kSectionBookmarks}, {pkScrapbook, kSectionScrapbook}, {pkWhatsNew, kSectionResearch}};
+  for (const auto& c : commented) {
+    const int section = c.Section;
+    QObject::connect(PaneAdapter(fProjects->Panes, c.Pane)->View(), &QAbstractItemView::clicked, fPaneMenus.get(),
+                     [this, section] {
+                       if (fWindow.Viewer() && !fWindow.Viewer()->CurrentBrowserTab())
+                         RefreshPaneComments(fWindow, section);
+                     });
+  }
 }
 
 // The buttons below the resources: Import a file, Edit and View the current

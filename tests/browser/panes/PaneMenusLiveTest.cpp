@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTest>
 #include <map>
 #include <mutex>
@@ -31,6 +32,8 @@
 #include "browser/window/ResourceServices.h"
 #include "browser/window/WindowServices.h"
 #include "core/FileHeader.h"
+#include "core/HookIds.h"
+#include "core/ohooks.h"
 #include "core/VersionedRecord.h"
 #include "core/records/EnumTours.h"
 #include "core/records/ResourceFields.h"
@@ -483,6 +486,44 @@ TEST_F(PaneMenusLive, ItemsReachTheOperationsAndTheDeleteKeyGoesToTheMenuFirst) 
     EXPECT_EQ(Ops.Calls, std::vector<std::string>{c.Expected});
   }
 
+  // A double click on a row opens it in the current tab.
+  Ops.Calls.clear();
+  ShowPane(pkBookmarks);
+  TReportView* view = View(pkBookmarks);
+  // What a widget gets of a double click: press, release, double click, release.
+  const QPoint onGamma = view->visualRect(view->ReportModel()->IndexOf(gamma)).center();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onGamma);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, onGamma);
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, onGamma);
+  ProcessMessages();
+  EXPECT_EQ(Ops.Calls, std::vector<std::string>{"OpenBookmark 0 " + gammaId});
+
+  // The statistics summary's "Re&calculate..." shows only with Shift held.
+  Frame().ShowCorehallSection(kSectionResearch);
+  QTextEdit& stats = Page().StatsSummary();
+  Page().ResearchTabs().setCurrentWidget(stats.parentWidget());
+  ProcessMessages();
+  for (const bool shift : {false, true}) {
+    Shift = shift;
+    Ops.Calls.clear();
+    QMenu* menu = Menus().Menu(pkStats);
+    const QPoint at(10, 10);
+    QTest::mouseClick(stats.viewport(), Qt::RightButton, {}, at);
+    if (!menu->isVisible()) {
+      QContextMenuEvent event(QContextMenuEvent::Mouse, at, stats.viewport()->mapToGlobal(at));
+      QApplication::sendEvent(stats.viewport(), &event);
+    }
+    ASSERT_TRUE(ProcessMessagesUntil([menu] { return menu->isVisible(); }, kMenuWaitMs));
+    EXPECT_EQ(Shown("miResearchStatsRecalc"), shift);
+    if (!shift) {
+      CloseMenu(menu);
+      continue;
+    }
+    ASSERT_NO_FATAL_FAILURE(Choose(menu, {"miResearchStatsRecalc"}));
+    EXPECT_EQ(Ops.Calls, std::vector<std::string>{"RecalculateStatistics"});
+  }
+  Shift = false;
+
   // Del: the menu's enabled item wins over the pane keys.
   Ops.Calls.clear();
   ShowPane(pkBookmarks);
@@ -598,4 +639,18 @@ TEST_F(PaneMenusLive, ImportAsksForTheRightAndShowsTheDialogAgainUntilTheUploadS
   EXPECT_EQ(uploads.Tries[1], std::to_string(Project) + " " + file + " Lab notes");
   EXPECT_EQ(ClearModalAnswers(), 0u);
   Window->Services().SetResourcePorts(nullptr, nullptr);
+}
+
+TEST_F(PaneMenusLive, AResourceCategoryEventShowsItsFirstResource) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithProject());
+  Frame().ShowCorehallSection(kSectionBookmarks);
+  View(pkResources)->ClearSelection();
+  // Hub 207 with sub-code 0x80 names the category.
+  Window->Hooks().Fire(hkShowResource | (0x80 << 8), 1, {});
+  ProcessMessages();
+  EXPECT_EQ(Page().Section(), kSectionResources);
+  const auto* current = static_cast<const TEnumResource*>(Panes().Resources().GetSelectedRecord());
+  ASSERT_NE(current, nullptr) << "a resource of the category is current";
+  EXPECT_EQ(current, Rows(pkResources).front()) << "the category's first";
+  EXPECT_EQ(current->CategoryId, 1);
 }
