@@ -36,6 +36,7 @@
 #include "core/ohooks.h"
 #include "core/VersionedRecord.h"
 #include "core/records/EnumTours.h"
+#include "core/records/Permissions.h"
 #include "core/records/ResourceFields.h"
 #include "server/CategoryTransfers.h"
 #include "server/OBrowserServer.h"
@@ -653,4 +654,31 @@ TEST_F(PaneMenusLive, AResourceCategoryEventShowsItsFirstResource) {
   ASSERT_NE(current, nullptr) << "a resource of the category is current";
   EXPECT_EQ(current, Rows(pkResources).front()) << "the category's first";
   EXPECT_EQ(current->CategoryId, 1);
+}
+
+TEST_F(PaneMenusLive, ImportWithoutTheAddRightShowsNoDialog) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithProject());
+  TScriptedUploads uploads;
+  Window->Services().SetResourcePorts(nullptr, &uploads);
+  // The project's resources only viewable for the user, and the right scripted
+  // away: the client no longer knows the user as an administrator.
+  const int32_t user = Window->Client()->User.Id;
+  ASSERT_TRUE(Other.Grant(user, Project, pcResources, prView));
+  TPermissions& permissions = Window->Client()->Permissions;
+  TPermUserGroups* groups = permissions.Groups;
+  permissions.Groups = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return !permissions.CanAdd(user, Project, pcResources); }))
+      << "the narrowed grant arrives";
+  ShowPane(pkResources);
+  AnswerNextModal(QDialog::Rejected);  // a dialog shown would take it
+  QTest::mouseClick(Page().ResourceButton("Import"), Qt::LeftButton);
+  ProcessMessages();
+  permissions.Groups = groups;
+  EXPECT_EQ(ClearModalAnswers(), 1u) << "neither the file dialog nor the resource dialog showed";
+  EXPECT_TRUE(uploads.Tries.empty());
+  EXPECT_NE(Window->LastShownBox().Text.find("6000"), std::string::npos) << Window->LastShownBox().Text;
+  EXPECT_NE(Window->LastShownBox().Text.find("Resource [add] privilege required for project 'Lasers'"),
+            std::string::npos)
+      << Window->LastShownBox().Text;
+  Window->Services().SetResourcePorts(nullptr, nullptr);
 }
