@@ -8,6 +8,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QScreen>
+#include <cstdlib>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -21,6 +25,7 @@
 
 #include "../LoggedOnWindowTest.h"
 #include "RecordingPaneOperations.h"
+#include "../ScreenInk.h"
 #include "browser/panes/PaneMenus.h"
 #include "browser/panes/PaneViewSettings.h"
 #include "browser/panes/ProjectPanes.h"
@@ -681,4 +686,38 @@ TEST_F(PaneMenusLive, ImportWithoutTheAddRightShowsNoDialog) {
             std::string::npos)
       << Window->LastShownBox().Text;
   Window->Services().SetResourcePorts(nullptr, nullptr);
+}
+
+namespace {
+
+// The same window on a real X display (xvfb-run, label "xvfb").
+class OrganizerOnDisplay : public PaneMenusLive {};
+
+bool OrganizerShotsOnDisplay() { return std::getenv("CV_ON_DISPLAY") && std::getenv("DISPLAY"); }
+
+}  // namespace
+
+TEST_F(OrganizerOnDisplay, TheBookmarksSectionWithItsMenuOpen) {
+  if (!OrganizerShotsOnDisplay()) GTEST_SKIP() << "runs under xvfb-run (CTest label xvfb)";
+  ASSERT_NO_FATAL_FAILURE(OpenWithProject());
+  Window->move(0, 0);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  QMenu* menu = RightClick(pkBookmarks, {Rows(pkBookmarks).front()});
+  ASSERT_TRUE(menu->isVisible());
+  QTest::qWait(500);  // painted
+  const QImage picture = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+  ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(CV_TEST_ARTEFACTS_DIR)));
+  EXPECT_TRUE(picture.save(QString::fromUtf8(CV_TEST_ARTEFACTS_DIR "/organizer-bookmarks-menu.png"), "PNG"));
+  // The menu's items, the bookmark row and the look-out bar are drawn.
+  const QRect menuRect = menu->geometry();
+  EXPECT_GT(InkOnScreenBand(picture, menuRect.adjusted(4, 4, -4, -4), menu->palette().color(QPalette::Window).rgb()), 200)
+      << "the menu's captions";
+  TReportView* view = View(pkBookmarks);
+  const QRect row = view->visualRect(view->ReportModel()->IndexOf(Rows(pkBookmarks).front()));
+  const QRect rowOnScreen(view->viewport()->mapToGlobal(row.topLeft()), row.size());
+  EXPECT_GT(InkOnScreenBand(picture, rowOnScreen.intersected(QRect(0, 0, menuRect.left(), picture.height())),
+                            view->palette().color(QPalette::Base).rgb()),
+            40)
+      << "the bookmark row left of the menu";
+  CloseMenu(menu);
 }
