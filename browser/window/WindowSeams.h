@@ -10,8 +10,6 @@
 
 #include "ui/forms/SeamRecorder.h"
 
-class QMenu;
-class TRVFindHelper;
 struct TStartupInfoEvents;
 class TBrowserTabSheet;
 struct TEnumSnippet;

@@ -431,10 +431,8 @@ TEST_F(PaneMenusLive, ModesColumnsAndCopyActOnThePane) {
       asked = dynamic_cast<TColumnEditorForm*>(&dialog) != nullptr;
       return static_cast<int>(QDialog::Accepted);
     });
-    const std::string menuName = PaneMenuPrefix(c.Pane);
     menu = RightClick(c.Pane, {});
-    const std::string modes = c.Pane == pkWhatsNew ? menuName + "DisplayModes" : menuName + "DisplayModes";
-    Choose(menu, {modes, c.Item});
+    Choose(menu, {std::string(PaneMenuPrefix(c.Pane)) + "DisplayModes", c.Item});
     EXPECT_TRUE(asked) << c.Item;
     TColumnListProps stored;
     ASSERT_FALSE(gui.GetText(c.Text).empty()) << c.Item;
