@@ -22,6 +22,7 @@
 #include "browser/panes/ProjectPanes.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
+#include "browser/chrome/BannerArea.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowPanes.h"
 #include "ui/forms/FColumnEditor.h"
@@ -218,4 +219,21 @@ TEST_F(FirstPagePanesLive, FindGoesOverThePaneShowing) {
   EXPECT_EQ(PaneFindHelper(*Window), nullptr);
   Page().ShowLinkSummary();
   EXPECT_EQ(PaneFindHelper(*Window), &Panes().LinkSummary().FindHelper);
+}
+
+TEST_F(FirstPagePanesLive, ARowClickShowsItsBookmarksComments) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithProject());
+  Frame().ActivateTab(Frame().FirstPageTab());
+  Frame().ShowCorehallSection(kSectionBookmarks);
+  ProcessMessages();
+  TBannerArea& banner = Window->Chrome()->Banner();
+  TReportView* view = Panes().Bookmarks().View();
+  const std::vector<const void*> rows = Panes().Bookmarks().Model().Enumerate();
+  ASSERT_EQ(rows.size(), 2u);
+  for (const void* rec : rows) {
+    view->ShowRecord(rec);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->ReportModel()->IndexOf(rec)).center());
+    ProcessMessages();
+    EXPECT_EQ(banner.CommentsUrl(), static_cast<const TEnumBookmark*>(rec)->Url) << "the clicked row's comments";
+  }
 }
