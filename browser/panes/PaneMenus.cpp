@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "browser/chrome/CategoryMenu.h"
+#include "browser/panes/PaneCopyLink.h"
 #include "browser/panes/PaneOperations.h"
 #include "browser/panes/PaneTours.h"
 #include "browser/panes/PaneViewSettings.h"
