@@ -48,9 +48,11 @@ bool TourEntryFor(const TProxyRecord& item, const TEnumBookmarks* bookmarks, TEn
   return true;
 }
 
-std::string TourEntriesText(const TEnumTourSite& entry) {
+std::string TourEntriesText(const TEnumTourSite& entry) { return TourEntriesText(std::vector<TEnumTourSite>{entry}); }
+
+std::string TourEntriesText(const std::vector<TEnumTourSite>& entries) {
   TEnumTour holder;
-  holder.Sites.push_back(std::make_unique<TEnumTourSite>(entry));
+  for (const TEnumTourSite& entry : entries) holder.Sites.push_back(std::make_unique<TEnumTourSite>(entry));
   std::string out;
   SaveBlockToStr(kRecordVersion, TEnumTour::SitesTag, [&](TStream& s, uint16_t v) { holder.WriteSites(s, v); }, out);
   return out;

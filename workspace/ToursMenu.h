@@ -32,8 +32,9 @@ std::string PackInt32s(const std::vector<int32_t>& values);
 // exactly its URL in `bookmarks`. False when the item stands for nothing.
 bool TourEntryFor(const TProxyRecord& item, const TEnumBookmarks* bookmarks, TEnumTourSite& entry);
 
-// One entry as the entries record of the tour operations.
+// One entry, or several in order, as the entries record of the tour operations.
 std::string TourEntriesText(const TEnumTourSite& entry);
+std::string TourEntriesText(const std::vector<TEnumTourSite>& entries);
 // A tour's header as the tour operations take it.
 std::string TourHeaderRecord(const TEnumTour& tour);
 

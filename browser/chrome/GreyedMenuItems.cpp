@@ -9,7 +9,6 @@ namespace {
 // Each waits for the window or service named in its hint.
 constexpr TGreyedMenuItem kItems[] = {
     {"miProjectAddToDoItem", "Not available yet: the to-do task editor."},
-    {"miProjectAddToTour", "Not available yet: tours."},
     {"miProjectBlockthisURL", "Not available yet: the blocked-URL dialog."},
     {"miProjectSaveAsResource", "Not available yet: saving pages as project resources."},
     {"miProjectSaveAs", "Not available yet: saving a page to a file."},

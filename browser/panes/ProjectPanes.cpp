@@ -14,18 +14,22 @@ TProjectPanes::TProjectPanes(QWidget* parent, THooks* hub)
       fResourcesView(std::make_unique<TReportView>("rvResources", parent)),
       fUrlsView(std::make_unique<TReportView>("rvNavHistory", parent)),
       fSnippetsView(std::make_unique<TReportView>("rvSnippets", parent)),
+      fScrapbookView(std::make_unique<TReportView>("rvTempBookmarks", parent)),
+      fWhatsNewView(std::make_unique<TReportView>("rvWhatsNew", parent)),
       fBookmarks(std::make_unique<TBookmarkRVProxy>(fBookmarksView.get(), hub)),
       fLinks(std::make_unique<TBookmarkRVProxy>(fLinksView.get(), hub)),
       fResources(std::make_unique<TResourceRVProxy>(fResourcesView.get(), hub)),
       fUrls(std::make_unique<TUrlsRVProxy>(fUrlsView.get(), hub)),
-      fSnippets(std::make_unique<TSnippetRVProxy>(fSnippetsView.get(), hub)) {
+      fSnippets(std::make_unique<TSnippetRVProxy>(fSnippetsView.get(), hub)),
+      fScrapbook(std::make_unique<TBookmarkRVProxy>(fScrapbookView.get(), hub)),
+      fWhatsNew(std::make_unique<TProjectSearchRVProxy>(fWhatsNewView.get(), nullptr, hub)) {
   fLinks->SetResearchColumns();
   for (TReportAdapter* a : {static_cast<TReportAdapter*>(fBookmarks.get()), static_cast<TReportAdapter*>(fLinks.get()),
                             static_cast<TReportAdapter*>(fResources.get()), static_cast<TReportAdapter*>(fUrls.get()),
                             static_cast<TReportAdapter*>(fSnippets.get())})
     a->OpenProject = &fOpen;
   for (TCountedPane pane : {TCountedPane::ProjectBookmarks, TCountedPane::LinkSummary, TCountedPane::Resources,
-                            TCountedPane::NavigationHistory, TCountedPane::Snippets})
+                            TCountedPane::NavigationHistory, TCountedPane::Snippets, TCountedPane::Scrapbook})
     Adapter(pane)->OnChange = [this, pane](THubAdapter&, const void*) { CountChanged(pane); };
 }
 
@@ -34,6 +38,7 @@ TProjectPanes::~TProjectPanes() {
   fSteps.clear();
   TTurnQueue::Gui().Cancel(this);
   AttachPanes(nullptr);
+  AttachScrapbook(nullptr, nullptr);
 }
 
 void TProjectPanes::ResetPaneColumns() {
@@ -42,6 +47,8 @@ void TProjectPanes::ResetPaneColumns() {
   fResources->ResetColumns();
   fUrls->ResetColumns();
   fSnippets->ResetColumns();
+  fScrapbook->ResetColumns();
+  fWhatsNew->ResetColumns();
 }
 
 bool TProjectPanes::Filled() const {
@@ -52,7 +59,7 @@ bool TProjectPanes::Filled() const {
 }
 
 std::vector<const TReportAdapter*> TProjectPanes::Adapters() const {
-  return {fBookmarks.get(), fLinks.get(), fResources.get(), fUrls.get(), fSnippets.get()};
+  return {fBookmarks.get(), fLinks.get(), fResources.get(), fUrls.get(), fSnippets.get(), fScrapbook.get()};
 }
 
 void TProjectPanes::Slice(std::function<void()> step) {
@@ -91,12 +98,15 @@ void TProjectPanes::AttachPanes(const TProjectLists* lists) {
   Slice([this, l] { fSnippets->SetData(l.Snippets, l.Categories); });
 }
 
-std::vector<TProjectPanes::TPaneView> TProjectPanes::Views() const {
-  return {{"Research Summary", fLinksView.get()},
-          {"Project Bookmarks", fBookmarksView.get()},
-          {"Navigation History", fUrlsView.get()},
-          {"Project Resources", fResourcesView.get()},
-          {"Project Snippets", fSnippetsView.get()}};
+void TProjectPanes::AttachScrapbook(const TEnumBookmarks* bookmarks, const TProjectCategories* categories) {
+  fScrapbook->SetData(bookmarks, categories);
+}
+
+void TProjectPanes::AttachWhatsNew(const TProjectLists* lists) {
+  fWhatsNew->SetCategories(lists ? lists->Categories : nullptr);
+  fWhatsNew->SetSnippets(lists ? lists->Snippets : nullptr);
+  fWhatsNew->SetResources(lists ? lists->Resources : nullptr);
+  fWhatsNew->SetBookmarks(lists ? lists->Bookmarks : nullptr);
 }
 
 TReportAdapter* TProjectPanes::Adapter(TCountedPane pane) const {
@@ -106,7 +116,7 @@ TReportAdapter* TProjectPanes::Adapter(TCountedPane pane) const {
     case TCountedPane::Resources: return fResources.get();
     case TCountedPane::NavigationHistory: return fUrls.get();
     case TCountedPane::Snippets: return fSnippets.get();
-    case TCountedPane::Scrapbook: break;  // the scrapbook is not one of the project's panes
+    case TCountedPane::Scrapbook: return fScrapbook.get();
   }
   return nullptr;
 }

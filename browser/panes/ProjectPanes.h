@@ -1,6 +1,8 @@
 // TProjectPanes: the main window's panes of the open project, each a report
 // view with its adapter: project bookmarks, link summary (every visited
-// page), resources, navigation history and snippets. The adapters follow
+// page), resources, navigation history, snippets, the items new since a
+// date, and the user's Scrapbook (its bookmarks, from logon to logoff, on
+// lists of its own: no project switch touches them). The adapters follow
 // their collections on the hub, so what another client changes shows
 // without a reload.
 //
@@ -24,6 +26,7 @@
 #include "browser/chrome/CategoryMenu.h"
 #include "browser/session/ProjectSwitchPorts.h"
 #include "ui/adapters/BookmarkRVProxy.h"
+#include "ui/adapters/ProjectSearchRVProxy.h"
 #include "ui/adapters/ReportAdapter.h"
 #include "ui/adapters/ReportView.h"
 #include "ui/adapters/ResourceRVProxy.h"
@@ -46,18 +49,19 @@ class TProjectPanes : public IProjectPanes {
   TResourceRVProxy& Resources() { return *fResources; }
   TUrlsRVProxy& Navigation() { return *fUrls; }
   TSnippetRVProxy& Snippets() { return *fSnippets; }
+  TBookmarkRVProxy& Scrapbook() { return *fScrapbook; }
+  TProjectSearchRVProxy& WhatsNew() { return *fWhatsNew; }
+
+  // The Scrapbook's lists (null: none, at logoff).
+  void AttachScrapbook(const TEnumBookmarks* bookmarks, const TProjectCategories* categories);
+  // The new items' pane shows the open project's lists (null: none).
+  void AttachWhatsNew(const TProjectLists* lists);
 
   // The pane's view and the rows it shows (group lines not counted).
   QWidget* View(TCountedPane pane) const;
   int RowCount(TCountedPane pane) const;
   std::function<void(TCountedPane pane, int rows)> OnCountChange;
 
-  // The views with their captions, in the order the window shows them.
-  struct TPaneView {
-    QString Caption;
-    QWidget* View;
-  };
-  std::vector<TPaneView> Views() const;
 
  private:
   // Queues the step; the steps run one per turn of the event loop.
@@ -71,10 +75,13 @@ class TProjectPanes : public IProjectPanes {
 
   TOpenProjectLists fOpen;
   std::deque<std::function<void()>> fSteps;
-  std::unique_ptr<TReportView> fBookmarksView, fLinksView, fResourcesView, fUrlsView, fSnippetsView;
+  std::unique_ptr<TReportView> fBookmarksView, fLinksView, fResourcesView, fUrlsView, fSnippetsView, fScrapbookView,
+      fWhatsNewView;
   std::unique_ptr<TBookmarkRVProxy> fBookmarks, fLinks;
   std::unique_ptr<TResourceRVProxy> fResources;
   std::unique_ptr<TUrlsRVProxy> fUrls;
   std::unique_ptr<TSnippetRVProxy> fSnippets;
+  std::unique_ptr<TBookmarkRVProxy> fScrapbook;
+  std::unique_ptr<TProjectSearchRVProxy> fWhatsNew;
   std::vector<TCountedPane> fCountWaiting;
 };

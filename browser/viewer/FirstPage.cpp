@@ -68,11 +68,36 @@ TFirstPage::TFirstPage(QWidget* parent) : QWidget(parent) {
   connect(fStatsPrint, &QPushButton::clicked, this, [this] { PrintStatsSummary(); });
   fResearch->addTab(fLogBook, QStringLiteral("Research LogBook"));
   fResearch->addTab(statsPage, QStringLiteral("Statistics Summary"));
+  // The link summary and the new items: pages the window fills with its views.
+  fLinkSummaryPage = new QWidget(fResearch);
+  fLinkSummaryPage->setObjectName(QStringLiteral("tsLinkSummary"));
+  new QVBoxLayout(fLinkSummaryPage);
+  fLinkSummaryPage->layout()->setContentsMargins(0, 0, 0, 0);
+  fResearch->addTab(fLinkSummaryPage, QStringLiteral("Link Summary"));
+  fNewSincePage = new QWidget(fResearch);
+  fNewSincePage->setObjectName(QStringLiteral("tsWhatsNew"));
+  new QVBoxLayout(fNewSincePage);
+  fNewSincePage->layout()->setContentsMargins(0, 0, 0, 0);
+  fResearch->addTab(fNewSincePage, QStringLiteral("New Since..."));
   research->addWidget(fResearch);
   // Leaving the logbook's page ends its edit first.
   connect(fResearch, &QTabWidget::currentChanged, this, [this](int index) {
     if (index != 0) EndLogBookEdit();
   });
+  // The other sections: a view each, the resources' buttons below theirs.
+  for (int index = 1; index < fPages->count(); ++index) {
+    auto* column = new QVBoxLayout(fPages->widget(index));
+    column->setContentsMargins(0, 0, 0, 0);
+  }
+  auto* buttons = new QHBoxLayout();
+  for (const char* caption : {"Import", "Edit", "View", "New"}) {
+    auto* button = new QPushButton(QString::fromUtf8(caption), fPages->widget(kSectionResources - 1));
+    button->setObjectName(QStringLiteral("btnResource") + QString::fromUtf8(caption));
+    buttons->addWidget(button);
+    fResourceButtons.push_back(button);
+  }
+  buttons->addStretch(1);
+  static_cast<QVBoxLayout*>(fPages->widget(kSectionResources - 1)->layout())->addLayout(buttons);
   layout->addWidget(fLookOut);
   layout->addWidget(fPages, 1);
   connect(fLookOut, &QListWidget::itemClicked, this,
@@ -102,6 +127,36 @@ void TFirstPage::EnsureSection() {
 }
 
 QWidget* TFirstPage::SectionPage(int section) const { return fPages->widget(section - 1); }
+
+void TFirstPage::PlaceView(int section, QWidget* view) {
+  QWidget* page = SectionPage(section);
+  if (!page || !view || section == kSectionResearch) return;
+  view->setParent(page);
+  static_cast<QVBoxLayout*>(page->layout())->insertWidget(0, view, 1);
+}
+
+bool TFirstPage::ShowingLinkSummary() const { return fResearch->currentWidget() == fLinkSummaryPage; }
+
+void TFirstPage::ShowLinkSummary() { fResearch->setCurrentWidget(fLinkSummaryPage); }
+
+void TFirstPage::SetSectionCaption(int section, const QString& caption) {
+  if (QListWidgetItem* item = fLookOut->item(section - 1)) item->setText(caption);
+}
+
+QString TFirstPage::SectionCaption(int section) const {
+  const QListWidgetItem* item = fLookOut->item(section - 1);
+  return item ? item->text() : QString();
+}
+
+void TFirstPage::SetLinkSummaryCaption(const QString& caption) {
+  fResearch->setTabText(fResearch->indexOf(fLinkSummaryPage), caption);
+}
+
+QAbstractButton* TFirstPage::ResourceButton(const QString& caption) const {
+  for (QPushButton* button : fResourceButtons)
+    if (button->text() == caption) return button;
+  return nullptr;
+}
 
 void TFirstPage::EndLogBookEdit() { fLogBook->EndEdit(); }
 

@@ -1,12 +1,15 @@
 // The view frame's first page: a look-out bar of six sections and one page
-// per section. The first section holds the research logbook and the
-// statistics summary; the other sections' report views are placed by the
-// windows that fill them.
+// per section. The first section holds the research logbook, the
+// statistics summary and the pages of the link summary and of what is new
+// since a date; the project's panes are placed by the window that owns
+// them (PlaceView), the resources section with its buttons below.
 #pragma once
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
+class QAbstractButton;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
@@ -39,6 +42,24 @@ class TFirstPage : public QWidget {
   // The page of a section (1-6), for the windows that fill it.
   QWidget* SectionPage(int section) const;
 
+  // Puts `view` into the section's page (1-6), above the resources'
+  // buttons; `view` is taken by the page.
+  void PlaceView(int section, QWidget* view);
+  // The research section's pages of the link summary and of the new items
+  // ("New Since..."): the window puts their views in.
+  QWidget& LinkSummaryPage() const { return *fLinkSummaryPage; }
+  QWidget& NewSincePage() const { return *fNewSincePage; }
+  QTabWidget& ResearchTabs() const { return *fResearch; }
+  // The research section shows its link summary page.
+  bool ShowingLinkSummary() const;
+  void ShowLinkSummary();
+  // A look-out item's label (1-6), and the link summary page's.
+  void SetSectionCaption(int section, const QString& caption);
+  QString SectionCaption(int section) const;
+  void SetLinkSummaryCaption(const QString& caption);
+  // The resources section's buttons: "Import", "Edit", "View", "New".
+  QAbstractButton* ResourceButton(const QString& caption) const;
+
   TResearchLogBook& LogBook() const { return *fLogBook; }
   QTextEdit& StatsSummary() const { return *fStats; }
   // Prints the statistics summary as a report, through a print dialog
@@ -54,5 +75,8 @@ class TFirstPage : public QWidget {
   TResearchLogBook* fLogBook;
   QTextEdit* fStats;
   QPushButton* fStatsPrint;
+  QWidget* fLinkSummaryPage;
+  QWidget* fNewSincePage;
+  std::vector<QPushButton*> fResourceButtons;
   int fSection = 0;
 };

@@ -99,13 +99,17 @@ void TPageContextMenu::Build() {
   own(QStringLiteral("Add bookmark to &Scrapbook/Other Projects..."), kOwnAlways)
       ->setObjectName(QStringLiteral("miAddScrapbook"));
   own(QStringLiteral("Block this URL..."), kOwnAlways)->setObjectName(QStringLiteral("miBlockUrl"));
+  // The open project's tours, filled by the window each time the menu opens.
+  QMenu* tours = fMenu.addMenu(QStringLiteral("Add to Tour"));
+  tours->menuAction()->setObjectName(QStringLiteral("miAddToTour"));
+  tours->menuAction()->setData(QVariant::fromValue<uint32_t>(kOwnAlways));
   fMenu.addSeparator();
 
   AddCommandMenuItem(fMenu, kMenuBack, QStringLiteral("Back"), Hint("Return to the previous page"), kContextDefault,
-                     QKeySequence(Qt::ALT | Qt::Key_Left), 9);
+                     QKeySequence(Qt::ALT | Qt::Key_Left), 10);
   AddCommandMenuItem(fMenu, kMenuForward, QStringLiteral("Forward"), Hint("Go forward to the next page"),
-                     kContextDefault, QKeySequence(Qt::ALT | Qt::Key_Right), 10);
-  fMenu.insertSeparator(fMenu.actions().value(11));
+                     kContextDefault, QKeySequence(Qt::ALT | Qt::Key_Right), 11);
+  fMenu.insertSeparator(fMenu.actions().value(12));
   AddCommandMenuItem(fMenu, kMenuCopyBackground, QStringLiteral("Copy Background"), {}, kContextDefault);
   AddCommandMenuItem(fMenu, kMenuShowPicture, QStringLiteral("Show Picture"), {}, kContextImage);
   AddCommandMenuItem(fMenu, kMenuSavePictureAs, QStringLiteral("Save Picture As..."), {}, kContextImage);

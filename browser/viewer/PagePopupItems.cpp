@@ -5,8 +5,8 @@
 
 void ApplyPagePopupState(QMenu& menu, const TPagePopupState& state) {
   if (!state.Applies) return;
-  static const char* const kLinkItems[] = {"miOpenNewWindow", "miSendNewWindow", "miCopyLink",
-                                           "miAddBookmark",   "miAddScrapbook",  "miBlockUrl"};
+  static const char* const kLinkItems[] = {"miOpenNewWindow", "miSendNewWindow", "miCopyLink", "miAddBookmark",
+                                           "miAddScrapbook",  "miBlockUrl",      "miAddToTour"};
   for (QAction* item : menu.actions()) {
     const QString name = item->objectName();
     for (const char* link : kLinkItems)

@@ -19,6 +19,7 @@
 #include "browser/chrome/MenuRules.h"
 #include "browser/chrome/WindowsMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/FirstPage.h"
 #include "browser/viewer/OpenTabs.h"
 #include "browser/viewer/SnapshotCommands.h"
 #include "browser/viewer/tab/OBrowserTab.h"
@@ -165,9 +166,19 @@ TWindowProjects* TBrowserForm::Projects() const {
   return session ? session->Projects() : nullptr;
 }
 
+// The link summary's count labels its page, the others their look-out items.
 void TBrowserForm::UpdatePaneCaption(TCountedPane pane, int rows) {
-  TWindowProjects* projects = Projects();
-  if (projects && fChrome) fChrome->SetPaneCaption(projects->Panes.View(pane), PaneCaption(pane, rows));
+  if (!fViewer) return;
+  TFirstPage& page = fViewer->FirstPage();
+  const QString caption = QString::fromStdString(PaneCaption(pane, rows));
+  switch (pane) {
+    case TCountedPane::LinkSummary: page.SetLinkSummaryCaption(caption); break;
+    case TCountedPane::ProjectBookmarks: page.SetSectionCaption(kSectionBookmarks, caption); break;
+    case TCountedPane::NavigationHistory: page.SetSectionCaption(kSectionHistory, caption); break;
+    case TCountedPane::Resources: page.SetSectionCaption(kSectionResources, caption); break;
+    case TCountedPane::Snippets: page.SetSectionCaption(kSectionSnippets, caption); break;
+    case TCountedPane::Scrapbook: page.SetSectionCaption(kSectionScrapbook, caption); break;
+  }
 }
 
 // ---- visited URLs --------------------------------------------------------------

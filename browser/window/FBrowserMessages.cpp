@@ -18,6 +18,7 @@
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowEvents.h"
 #include "browser/window/WindowLogic.h"
+#include "browser/window/WindowPanes.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowServices.h"
@@ -203,8 +204,8 @@ void TBrowserForm::ShowErrorEvent(int32_t, intptr_t, const std::string& text) {
     ShowBox(TBoxKind::Question, fmt::sprintf("Error %d: %s", rec.Code, rec.Text));
     fLimitBox = fLastBoxWidget;
     const int32_t code = rec.Code;
-    connect(fLimitBox, &QMessageBox::finished, this, [code](int result) {
-      if (result == QMessageBox::Yes) seam::ShowDeleteOldEntries(code);
+    connect(fLimitBox, &QMessageBox::finished, this, [this, code](int result) {
+      if (result == QMessageBox::Yes) ShowDeleteOldEntries(*this, code);
     });
     return;
   }
@@ -305,8 +306,12 @@ void TBrowserForm::UserGuiEvent(int32_t code, intptr_t data, const std::string& 
   // that does not read leaves it as it was.
   if (MessageSubCode(code) == 0 && fClient) {
     TUserGUI received;
-    if (!text.empty() && LoadRecordText(text, received)) fClient->GUIConfig.Assign(received);
-    if (TWindowProjects* projects = Projects()) projects->History().GuiRecordArrived(static_cast<int32_t>(data));
+    const bool stored = !text.empty() && LoadRecordText(text, received);
+    if (stored) fClient->GUIConfig.Assign(received);
+    if (TWindowProjects* projects = Projects()) {
+      projects->SetGuiRecordStored(stored);
+      projects->History().GuiRecordArrived(static_cast<int32_t>(data));
+    }
   }
   // Every browser tab takes the page font size of the user's GUI record.
   fEvents->UserGuiEvent(MessageSubCode(code), data);
@@ -402,7 +407,7 @@ void TBrowserForm::ResearchStatsEvent(int32_t, intptr_t, const std::string&) { f
 void TBrowserForm::ShowResourceEvent(int32_t code, intptr_t data, const std::string&) {
   if (MessageSubCode(code) != 0x80 || !fViewer) return;
   fViewer->ShowCorehallSection(kSectionResources);
-  if (data > 0) seam::SelectResourceCategory(static_cast<int32_t>(data));
+  if (data > 0) SelectResourceCategory(*this, static_cast<int32_t>(data));
 }
 
 void TBrowserForm::MessageDlgEvent(void*, int32_t, intptr_t data, const std::string&) {

@@ -1,6 +1,5 @@
 #include "browser/window/WindowChrome.h"
 
-#include <QDockWidget>
 #include <QEvent>
 #include <QLayout>
 #include <QLabel>
@@ -23,6 +22,8 @@
 #include "browser/panes/ProjectPanes.h"
 #include "browser/session/SessionClock.h"
 #include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/FirstPage.h"
+#include "browser/session/ConnectionPorts.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/HistoryWindowPort.h"
@@ -72,7 +73,6 @@ class TPlacementWatch : public QObject {
 TWindowChrome::TWindowChrome(TBrowserForm& window) : fWindow(window) {
   BuildControlBar();
   BuildStatusBar();
-  BuildPanesDock();
   fWindowsMenuWidget = new QMenu("&Windows", &fWindow);
   // Items hold their tab's address; a tab the view frame no longer has is
   // shown as untitled and never activated.
@@ -126,33 +126,6 @@ void TWindowChrome::BuildStatusBar() {
                    [this](const QString& message) { fPanels->SetApplicationHint(message); });
   fStatusBar->OnResize = [this] { UpdateStatusPanelWidths(); };
   fStatusBar->OnMouseDown = [this](Qt::MouseButton button, QPoint pos) { StatusBarClicked(button, pos); };
-}
-
-void TWindowChrome::BuildPanesDock() {
-  fPanesDock = new QDockWidget("Project Organizer", &fWindow);
-  fPanesDock->setObjectName("ProjectPanes");
-  fPanesDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-  fPaneTabs = new QTabWidget(fPanesDock);
-  fPaneTabs->setTabPosition(QTabWidget::South);
-  fPanesDock->setWidget(fPaneTabs);
-  fWindow.addDockWidget(Qt::LeftDockWidgetArea, fPanesDock);
-}
-
-void TWindowChrome::AttachPanes(TProjectPanes* panes) {
-  // The project side owns the views: a tab only shows them, and the views
-  // leave the tabs when they go.
-  while (fPaneTabs->count() > 0) {
-    QWidget* view = fPaneTabs->widget(0);
-    fPaneTabs->removeTab(0);
-    view->setParent(nullptr);
-  }
-  if (!panes) return;
-  for (const TProjectPanes::TPaneView& pane : panes->Views()) fPaneTabs->addTab(pane.View, pane.Caption);
-}
-
-void TWindowChrome::SetPaneCaption(QWidget* view, const std::string& caption) {
-  const int tab = view ? fPaneTabs->indexOf(view) : -1;
-  if (tab >= 0) fPaneTabs->setTabText(tab, QString::fromStdString(caption));
 }
 
 void TWindowChrome::ClientReady() {
@@ -459,6 +432,19 @@ const TPermUserGroups* TWindowChrome::Memberships() {
 int32_t TWindowChrome::OpenProjectId() { return fWindow.CurrentProjectId(); }
 
 int32_t TWindowChrome::OpenProjectId() const { return fWindow.CurrentProjectId(); }
+
+int32_t TWindowChrome::ScrapbookProjectId() const {
+  return fWindow.Client() && fWindow.Logic().ConnectionState() == csLoggedOn ? fWindow.Client()->User.ScrapbookFolderId
+                                                                              : 0;
+}
+
+// The list follows the pane showing: the Scrapbook's to-dos while its
+// section is up on the first page.
+int32_t TWindowChrome::ToDoListProjectId() {
+  const bool scrapbookShown = fWindow.Viewer() && fWindow.Viewer()->CurrentTab() == fWindow.Viewer()->FirstPageTab() &&
+                              fWindow.Viewer()->FirstPage().Section() == kSectionScrapbook;
+  return scrapbookShown && ScrapbookProjectId() != 0 ? ScrapbookProjectId() : OpenProjectId();
+}
 
 void TWindowChrome::BeginModalWait() { fWindow.Hooks().Fire(hkModalState, kModalEnter, {}); }
 

@@ -23,7 +23,6 @@
 #include "browser/window/ToDoPorts.h"
 #include "core/records/UserSettings.h"
 
-class QDockWidget;
 class QMenu;
 class QTabWidget;
 class QWidget;
@@ -32,7 +31,6 @@ class TBookmarkComments;
 class TBrowserForm;
 class TBrowserClient;
 class TControlBarFrame;
-class TProjectPanes;
 class TSnippetPreview;
 class TTextPadForm;
 class TToDoReminders;
@@ -54,17 +52,11 @@ class TWindowChrome : public IStatusPanelsHost,
   void ClientReady();
   // A user logged on: his tasks are followed (counter, reminders).
   void SessionStarted();
-  // The panes of the project side go into the left dock; null takes them out.
-  void AttachPanes(TProjectPanes* panes);
-  // The label of the tab that shows `view` (none: nothing happens).
-  void SetPaneCaption(QWidget* view, const std::string& caption);
 
   TControlBarFrame& ControlBar() const { return *fControlBar; }
   QToolBar& ControlBarArea() const { return *fControlBarArea; }
   TWebStatusBar& StatusBar() const { return *fStatusBar; }
   TBrowserStatusPanels& Panels() const { return *fPanels; }
-  QDockWidget& PanesDock() const { return *fPanesDock; }
-  QTabWidget& PaneTabs() const { return *fPaneTabs; }
   TTextPadForm* ClipPad() const;
   TToDoReminders* Reminders() const { return fReminders.get(); }
   TBannerArea& Banner() { return fBanner; }
@@ -141,7 +133,7 @@ class TWindowChrome : public IStatusPanelsHost,
   const TEnumUsers* Users() override;
   const TPermUserGroups* Memberships() override;
   int32_t OpenProjectId() override;
-  int32_t ToDoListProjectId() override { return OpenProjectId(); }
+  int32_t ToDoListProjectId() override;
   void BeginModalWait() override;
   void EndModalWait() override;
   void SetToDoCaption(const std::string& caption) override;
@@ -154,7 +146,8 @@ class TWindowChrome : public IStatusPanelsHost,
 
   // ---- IBannerAreaPort ----
   int32_t OpenProjectId() const override;
-  int32_t ScrapbookProjectId() const override { return 0; }
+  // The logged-on user's Scrapbook project; 0 logged off.
+  int32_t ScrapbookProjectId() const override;
   TCommentsLookup FindBookmark(int32_t projectId, const std::string& url) override;
   std::optional<std::string> CurrentBrowserUrl() const override;
   void ShowBannerArea(TBannerMode mode, bool controlBarVisible, bool focus) override;
@@ -181,7 +174,6 @@ class TWindowChrome : public IStatusPanelsHost,
  private:
   void BuildControlBar();
   void BuildStatusBar();
-  void BuildPanesDock();
   void StatusBarClicked(Qt::MouseButton button, QPoint pos);
   void UpdateCost();
   void BuildComments(TBrowserClient& client);
@@ -196,8 +188,6 @@ class TWindowChrome : public IStatusPanelsHost,
   TControlBarFrame* fControlBar = nullptr;
   TWebStatusBar* fStatusBar = nullptr;
   std::unique_ptr<TBrowserStatusPanels> fPanels;
-  QDockWidget* fPanesDock = nullptr;
-  QTabWidget* fPaneTabs = nullptr;
   QPointer<TTextPadForm> fClipPad;
   bool fClipPadWasVisible = false;
   std::unique_ptr<TToDoReminders> fReminders;

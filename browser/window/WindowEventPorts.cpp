@@ -7,6 +7,7 @@
 #include "browser/chrome/FControlBar.h"
 #include "browser/chrome/MainMenu.h"
 #include "browser/chrome/WindowsMenu.h"
+#include "browser/panes/PaneViewSettings.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/FBrowser.h"
@@ -81,13 +82,18 @@ void TWindowEventPorts::FireHub(int code, intptr_t data) { fWindow.Hooks().Fire(
 // The client keeps the GUI record it received; the window reads it there.
 void TWindowEventPorts::AssignGuiRecord(intptr_t) {}
 
-void TWindowEventPorts::LoadColumnProps(int view, int text) {
-  seam::Reached("LoadColumnProps");
-  (void)view, (void)text;
+// The view is the one the slot belongs to: the slot alone names the pane.
+void TWindowEventPorts::LoadColumnProps(int, int text) {
+  TWindowProjects* projects = fWindow.Projects();
+  if (projects && fWindow.Client()) LoadPaneColumns(projects->Panes, fWindow.Client()->GUIConfig, text);
 }
 
+// Without a stored record the flags are the empty record's zeros, and the
+// panes keep the modes they had (the bookmark panes' user relevance).
 void TWindowEventPorts::ApplyViewFlag(int flag) {
-  (void)flag;  // the panes' view flags come with the panes' menus
+  TWindowProjects* projects = fWindow.Projects();
+  if (projects && fWindow.Client() && projects->GuiRecordStored())
+    ApplyPaneViewFlag(projects->Panes, fWindow.Client()->GUIConfig, flag);
 }
 
 void TWindowEventPorts::LoadSecuritySettings() {
@@ -113,7 +119,7 @@ void TWindowEventPorts::AttachSnippetBox(intptr_t browserTab) {
 }
 
 void TWindowEventPorts::ArbitrateBannerArea(bool clearSearchBar) { fMenuPorts.ArbitrateBannerArea(clearSearchBar); }
-void TWindowEventPorts::CloseFindDialog() { seam::Reached("CloseFindDialog"); }
+void TWindowEventPorts::CloseFindDialog() { fMenuPorts.CloseFindDialog(); }
 
 void TWindowEventPorts::SetUrlButtonEnabled(bool enabled) { (void)enabled; }  // the toolbar's "&URL" button comes with the toolbar
 

@@ -16,6 +16,8 @@
 #include "browser/window/HistoryWindowPort.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowLogic.h"
+#include "browser/window/WindowPanes.h"
+#include "browser/chrome/BrowserCommands.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowSession.h"
@@ -199,9 +201,26 @@ void TWindowMenuPorts::ShowSecuritySettings() {
   if (fWindow.ViewerSide()) ::ShowSecuritySettings(*fWindow.ViewerSide(), DialogOwner());
 }
 void TWindowMenuPorts::SetExplorerBarItemVisible(int item, bool visible) { seam::SetExplorerBarItemVisible(item, visible); }
-void TWindowMenuPorts::FillToursMenu(QMenu* menu) { seam::FillToursMenu(menu); }
-void TWindowMenuPorts::ShowFindDialog() { seam::ShowFindDialog(); }
-TRVFindHelper* TWindowMenuPorts::PaneFindHelper() { return seam::PaneFindHelper(); }
+void TWindowMenuPorts::FillToursMenu(QMenu* menu) {
+  if (menu) FillWindowToursMenu(fWindow, *menu);
+}
+// The dialog stays the window's; each find runs "Find Next" over the pane showing.
+void TWindowMenuPorts::ShowFindDialog() {
+  if (!fFindDialog) {
+    fFindDialog = new TFindDialog(&fWindow);
+    fFindDialog->OnFind = [this](const QString&, TFindOptions) { fWindow.Commands().Run("miEditFindNextClick"); };
+  }
+  fFindDialog->Execute();
+  fWindow.activateWindow();
+}
+TFindRequest TWindowMenuPorts::FindDialogOptions() const {
+  if (!fFindDialog) return {};
+  return {fFindDialog->FindText().toStdString(), fFindDialog->Options()};
+}
+void TWindowMenuPorts::CloseFindDialog() {
+  if (fFindDialog) fFindDialog->Close();
+}
+TRVFindHelper* TWindowMenuPorts::PaneFindHelper() { return ::PaneFindHelper(fWindow); }
 
 std::string TWindowMenuPorts::AddressText() const {
   return Frame() ? Frame()->UrlBox().currentText().trimmed().toStdString() : std::string();
@@ -241,7 +260,9 @@ void TWindowMenuPorts::ShowCommentsFor(const std::string& url, bool project) {
   if (fWindow.Chrome()) fWindow.Chrome()->Banner().ShowCommentsFor(url, project ? fWindow.CurrentProjectId() : 0);
 }
 
-void TWindowMenuPorts::RefreshPane() { seam::RefreshPane(Frame() ? Frame()->FirstPage().Section() : 0); }
+void TWindowMenuPorts::RefreshPane() {
+  if (Frame()) RefreshPaneComments(fWindow, Frame()->FirstPage().Section());
+}
 
 void TWindowMenuPorts::ArbitrateBannerArea(bool clearSearchBar) {
   if (!fWindow.Chrome()) return;

@@ -5,7 +5,10 @@
 // GUI thread only.
 #pragma once
 
+#include <QPointer>
+
 #include "browser/chrome/MenuPorts.h"
+#include "ui/forms/FindDialog.h"
 #include "browser/window/FrameCallbacks.h"
 
 class TBrowserForm;
@@ -58,7 +61,7 @@ class TWindowMenuPorts final : public IMenuFramePort, public IMenuWindowPort, pu
   void SetExplorerBarItemVisible(int item, bool visible) override;
   void FillToursMenu(QMenu* menu) override;
   void ShowFindDialog() override;
-  TFindRequest FindDialogOptions() const override { return {}; }
+  TFindRequest FindDialogOptions() const override;
   TRVFindHelper* PaneFindHelper() override;
   std::string AddressText() const override;
   std::string HomeSiteBase() const override;
@@ -89,6 +92,10 @@ class TWindowMenuPorts final : public IMenuFramePort, public IMenuWindowPort, pu
   const TBannedURL* FindBlockedUrl(const std::string& url) const override;
   bool ShowsBlockedMessages() const override;
 
+  // The first page's find dialog hides (another tab became current).
+  void CloseFindDialog();
+  TFindDialog* FindDialog() const { return fFindDialog.data(); }
+
  private:
   THtmlViewerFrame* Frame() const;
   // Runs a command of the view frame; nothing before the frame exists.
@@ -96,4 +103,5 @@ class TWindowMenuPorts final : public IMenuFramePort, public IMenuWindowPort, pu
   static void TellNoHelpPages();
 
   TBrowserForm& fWindow;
+  QPointer<TFindDialog> fFindDialog;  // the first page's, made when first asked for
 };

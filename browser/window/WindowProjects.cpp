@@ -1,10 +1,12 @@
 #include "browser/window/WindowProjects.h"
 
+#include <QBoxLayout>
 #include <QGuiApplication>
 #include <utility>
 
 #include "analysis/ResearchStats.h"
 #include "browser/chrome/MenuRules.h"
+#include "browser/panes/PaneViewSettings.h"
 #include "browser/panes/WhatsNewSince.h"
 #include "browser/session/ActivityFilter.h"
 #include "browser/session/ConnectionPorts.h"
@@ -24,6 +26,8 @@
 #include "ui/forms/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
 #include "rpc/BrowserClient.h"
+#include "rpc/EnumBookmarks2.h"
+#include "rpc/ReplicasProject.h"
 #include "ui/controls/CBrowserComboBox.h"
 
 TWindowProjects::TWindowProjects(TBrowserForm& window)
@@ -38,14 +42,50 @@ TWindowProjects::TWindowProjects(TBrowserForm& window)
   // Leaving or entering the application changes whether the user counts as working.
   QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, fAppState.get(),
                    [this](Qt::ApplicationState) { Activity.ActivationChanged(); });
-  fWindow.Chrome()->AttachPanes(&Panes);
   Panes.OnCountChange = [this](TCountedPane pane, int rows) { fWindow.UpdatePaneCaption(pane, rows); };
+  // The new items' pane reloads through the choice's filter.
+  fWhatsNewSince->Refill = [this] { Panes.WhatsNew().Fill(); };
+  Panes.WhatsNew().OnFilterItem = [this](const TProjectRecord& item, bool& keep) {
+    fWhatsNewSince->IsNewItem(item, keep);
+  };
+  PlacePanes();
 }
 
 TWindowProjects::~TWindowProjects() {
   fHistory.reset();  // its window is on the client's collections
   Panes.OnCountChange = nullptr;  // the window no longer shows these panes
-  if (TWindowChrome* chrome = fWindow.Chrome()) chrome->AttachPanes(nullptr);
+  SetScrapbookProject(0);
+}
+
+// Each pane on its section of the first page; the new items below their choice.
+void TWindowProjects::PlacePanes() {
+  THtmlViewerFrame* frame = fWindow.Viewer();
+  if (!frame) return;
+  TFirstPage& page = frame->FirstPage();
+  page.LinkSummaryPage().layout()->addWidget(Panes.LinkSummary().View());
+  page.NewSincePage().layout()->addWidget(fWhatsNewSince.get());
+  page.NewSincePage().layout()->addWidget(Panes.WhatsNew().View());
+  static_cast<QBoxLayout*>(page.NewSincePage().layout())->setStretch(1, 1);
+  page.PlaceView(kSectionBookmarks, Panes.Bookmarks().View());
+  page.PlaceView(kSectionHistory, Panes.Navigation().View());
+  page.PlaceView(kSectionResources, Panes.Resources().View());
+  page.PlaceView(kSectionSnippets, Panes.Snippets().View());
+  page.PlaceView(kSectionScrapbook, Panes.Scrapbook().View());
+}
+
+const TProjectCategories* TWindowProjects::ScrapbookCategories() const { return fScrapbookCategories; }
+
+void TWindowProjects::SetScrapbookProject(int32_t projectId) {
+  if (projectId == fScrapbookId) return;
+  TBrowserClient& client = *fWindow.Client();
+  Panes.AttachScrapbook(nullptr, nullptr);
+  if (fScrapbookBookmarks) client.Bookmarks.Release(fScrapbookBookmarks);
+  if (fScrapbookCategories) client.Categories.Release(fScrapbookCategories);
+  fScrapbookId = projectId;
+  if (projectId == 0) return;
+  client.Categories.Acquire(projectId, fScrapbookCategories);
+  client.Bookmarks.Acquire(projectId, fScrapbookBookmarks);
+  Panes.AttachScrapbook(fScrapbookBookmarks, fScrapbookCategories);
 }
 
 void TWindowProjects::SetTimer(int id, int intervalMs) { fWindow.Timers().Set(id, intervalMs); }
@@ -99,7 +139,7 @@ void TWindowProjects::StopAutosaveResume() {
 }
 void TWindowProjects::StoreViewSettings() {
   fHistory->StoreConfig(fWindow.Client()->GUIConfig);
-  seam::Reached("StorePaneViewFlags");  // the panes' ten view flags come with their menus
+  StorePaneViewFlags(Panes, fWindow.Client()->GUIConfig);
 }
 void TWindowProjects::EndLogBookEdit() {
   if (fWindow.Viewer()) fWindow.Viewer()->FirstPage().EndLogBookEdit();
@@ -139,8 +179,8 @@ void TWindowProjects::ShowCorehallPage() {
 void TWindowProjects::ShowProjectTitle(const std::string& name, const std::string& path, int folderKind) {
   fWindow.Chrome()->ShowProjectTitle(name, path, folderKind);
 }
-void TWindowProjects::ClearWhatsNew() { seam::Reached("ClearWhatsNew"); }
-void TWindowProjects::ShowWhatsNew(const TProjectLists&) { seam::Reached("ShowWhatsNew"); }
+void TWindowProjects::ClearWhatsNew() { Panes.AttachWhatsNew(nullptr); }
+void TWindowProjects::ShowWhatsNew(const TProjectLists& lists) { Panes.AttachWhatsNew(&lists); }
 void TWindowProjects::SetNewSinceChoice(bool sinceLastAccessEnabled) {
   fWhatsNewSince->SetNewSinceChoice(sinceLastAccessEnabled);
 }
@@ -194,13 +234,7 @@ void TWindowProjects::GoHome(int mode) {
 void TWindowProjects::SetLastAccessCaption(const std::string& caption) {
   fWhatsNewSince->SetLastAccessCaption(caption);
 }
-// Reloading goes through the pane, which is not built yet.
-void TWindowProjects::RefreshWhatsNew() {
-  if (fWhatsNewSince->Refill)
-    fWhatsNewSince->Refill();
-  else
-    seam::Reached("RefreshWhatsNew");
-}
+void TWindowProjects::RefreshWhatsNew() { fWhatsNewSince->Refill(); }
 void TWindowProjects::StartAutosaveResume() {
   if (TSnapshotCommands* snapshots = fWindow.ViewerSide() ? fWindow.ViewerSide()->Snapshots() : nullptr)
     snapshots->StartAutoResume();

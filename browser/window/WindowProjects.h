@@ -18,16 +18,27 @@ class TBrowserForm;
 class THistoryWindowPort;
 class TPaneOperations;
 class TWhatsNewSince;
+class TEnumBookmarks2;
+class TProjectCategories;
+class TProjectCategories2;
 
 class TWindowProjects : public TProjectSide {
  public:
   explicit TWindowProjects(TBrowserForm& window);
   ~TWindowProjects() override;
 
-  // The what's-new pane's "New Since..." choice. The pane itself (its
-  // report view and adapter) is not built yet: the choice is kept here and
-  // nothing reloads until the pane takes the control and sets its Refill.
+  // The what's-new pane's "New Since..." choice, above the pane on the
+  // research section's "New Since..." page; choosing reloads the pane.
   TWhatsNewSince& WhatsNewSince() const { return *fWhatsNewSince; }
+  // The user's Scrapbook pane follows the Scrapbook project's lists from
+  // logon (the user record names it) to logoff (0).
+  void SetScrapbookProject(int32_t projectId);
+  int32_t ScrapbookProjectId() const { return fScrapbookId; }
+  const TProjectCategories* ScrapbookCategories() const;
+  // The GUI record that arrived with the project was the user's stored one
+  // (its view flags apply) or none was stored (the panes keep their modes).
+  void SetGuiRecordStored(bool stored) { fGuiRecordStored = stored; }
+  bool GuiRecordStored() const { return fGuiRecordStored; }
   // The history window of the open project and what the window asks of us.
   THistoryWindowPort& History() const { return *fHistory; }
   // What the panes' (and the Explorer bar's) commands do to selected items.
@@ -104,9 +115,15 @@ class TWindowProjects : public TProjectSide {
   double ClockPausedTime() const override;
 
  private:
+  void PlacePanes();
+
   TBrowserForm& fWindow;
   std::unique_ptr<QObject> fAppState;  // the application-activation connection's context
   std::unique_ptr<TWhatsNewSince> fWhatsNewSince;
   std::unique_ptr<THistoryWindowPort> fHistory;
   std::unique_ptr<TPaneOperations> fOperations;
+  int32_t fScrapbookId = 0;
+  TEnumBookmarks2* fScrapbookBookmarks = nullptr;
+  TProjectCategories2* fScrapbookCategories = nullptr;
+  bool fGuiRecordStored = false;
 };

@@ -10,8 +10,6 @@
 
 #include "ui/forms/SeamRecorder.h"
 
-class QMenu;
-class TRVFindHelper;
 struct TStartupInfoEvents;
 class TBrowserTabSheet;
 struct TEnumSnippet;
@@ -157,16 +155,7 @@ inline void RequestStartupInfo(const std::string& statusUrl) {
 }
 
 // ---- the project panes ---------------------------------------------------------
-// Yes to a project limit question: the pane whose old entries may go.
-inline void ShowDeleteOldEntries(int32_t code) {
-  Reached(code == 2202 ? "ShowNavHistoryDeleteUrls" : "ShowResearchDeleteOldEntries");
-}
 inline void RefreshResearchStats() { Reached("RefreshResearchStats"); }
-// The resources view selects the first resource of a category.
-inline void SelectResourceCategory(int32_t categoryId) {
-  Reached("SelectResourceCategory");
-  (void)categoryId;
-}
 
 // ---- the banner area's panels that come with later windows ------------------------
 // The keyword-analyzer picture and the web-search bar ("Keyword highlighting
@@ -185,17 +174,6 @@ inline void ToggleExplorerBar(TBrowserTabSheet* tab) {
 inline void ShowKeywordWindow() { Reached("ShowKeywordWindow"); }
 
 // ---- menus, options ------------------------------------------------------------
-// The Project menu's "Add to Tour" fills with the open project's tours.
-inline void FillToursMenu(QMenu* menu) {
-  Reached("FillToursMenu");
-  (void)menu;
-}
-// The Project Organizer's find dialog and the find helper of the pane showing.
-inline void ShowFindDialog() { Reached("ShowFindDialog"); }
-inline TRVFindHelper* PaneFindHelper() {
-  Reached("PaneFindHelper");
-  return nullptr;
-}
 // The Explorer bar's items (3: resources).
 inline void SetExplorerBarItemVisible(int item, bool visible) {
   Reached("SetExplorerBarItemVisible");
@@ -209,11 +187,6 @@ inline void KeywordWindowNotify(int code) {
 // The keyword window ("Keyword highlighting and find") gives way while no
 // browser tab is current, and comes back only when it was visible.
 inline void TempHideKeywordWindow(bool hide) { Reached(hide ? "TempHideKeywordWindow" : "TempShowKeywordWindow"); }
-// The pane showing on the first page refreshes (its section).
-inline void RefreshPane(int section) {
-  Reached("RefreshPane");
-  (void)section;
-}
 // The main window's steps 18-20 of its deferred start-up.
 inline void CreateAlarmSettings() { Reached("CreateAlarmSettings"); }
 inline void ShowTipOfDay() { Reached("ShowTipOfDay"); }

@@ -6,6 +6,18 @@
 
 #include "browser/chrome/FStatusWindow.h"
 #include "browser/panes/PaneKeys.h"
+#include "browser/panes/PaneMenus.h"
+#include "browser/panes/ResourceImport.h"
+#include "browser/panes/PaneViewSettings.h"
+#include "browser/window/WindowPanes.h"
+#include "browser/viewer/FirstPage.h"
+#include "browser/window/ResourceServices.h"
+#include "browser/window/WindowServices.h"
+#include "workspace/FHistory.h"
+#include "browser/window/HistoryWindowPort.h"
+#include <QTextEdit>
+#include <QAbstractButton>
+#include <QAction>
 #include "browser/session/ConnectionAdapters.h"
 #include "browser/session/ConnectionMachine.h"
 #include "browser/session/flogonuser.h"
@@ -32,13 +44,6 @@
 #include "ui/forms/FBase.h"
 #include "ui/forms/WindowHelpers.h"
 
-namespace {
-
-// The bookmark panes' rating mode that shows the user's own relevance.
-constexpr uint8_t kRatingUserRelevance = 255;
-
-}  // namespace
-
 TWindowSession::TWindowSession(TBrowserForm& window) : fWindow(window) {}
 
 TWindowSession::~TWindowSession() = default;
@@ -64,10 +69,77 @@ void TWindowSession::MakeMachine() {
   fMachine = std::make_unique<TConnectionMachine>(
       TConnectionPorts{*fConnectionPort, *fClientPort, *this, *fHubPorts, *fHubPorts}, fWindow.Settings(), CmdLine());
   fProjects = std::make_unique<TWindowProjects>(fWindow);
-  // The project bookmarks rate by the user's relevance (the Scrapbook's pane
-  // comes with its own window).
+  // The bookmark panes rate by the user's relevance.
   fProjects->Panes.Bookmarks().SetRatingMode(kRatingUserRelevance);
+  fProjects->Panes.Scrapbook().SetRatingMode(kRatingUserRelevance);
   fPaneKeys = std::make_unique<TPaneKeys>(fProjects->Panes, *fWindow.Client(), [this] { return fWindow.CurrentProjectId(); });
+  MakePaneMenus();
+}
+
+void TWindowSession::MakePaneMenus() {
+  TBrowserClient& client = *fWindow.Client();
+  TPaneMenuDeps deps;
+  deps.Panes = &fProjects->Panes;
+  deps.Client = &client;
+  deps.OpenProject = [this] { return fWindow.CurrentProjectId(); };
+  deps.ScrapbookProject = [this] { return fProjects ? fProjects->ScrapbookProjectId() : 0; };
+  deps.ScrapbookCategories = [this]() -> const TProjectCategories* {
+    return fProjects ? fProjects->ScrapbookCategories() : nullptr;
+  };
+  deps.Tours = [&client]() -> const TEnumTours* { return &client.Tours; };
+  deps.ProjectBookmarks = [this]() -> const TEnumBookmarks* {
+    return fProjects ? fProjects->Switch.Lists().Bookmarks : nullptr;
+  };
+  deps.DialogOwner = [this]() -> QWidget* { return DialogOwner(); };
+  deps.RatingModeChosen = [this](TPaneKind pane, uint8_t mode) {
+    THistoryForm* history = fProjects ? fProjects->History().Form() : nullptr;
+    if (!history) return;
+    if (pane == pkBookmarks)
+      history->SetContentsRatingMode(mode);
+    else
+      history->SetUrlRatingMode(mode);
+  };
+  if (fWindow.Viewer()) deps.Stats = &fWindow.Viewer()->FirstPage().StatsSummary();
+  fPaneMenus = std::make_unique<TPaneMenus>(std::move(deps));
+  BindResourceButtons();
+  // A row click shows the comments of the line it made current, while no
+  // browser tab is (a tab's comments follow its page).
+  const struct {
+    TPaneKind Pane;
+    int Section;
+  } commented[] = {{pkBookmarks, kSectionBookmarks}, {pkScrapbook, kSectionScrapbook}, {pkWhatsNew, kSectionResearch}};
+  for (const auto& c : commented) {
+    const int section = c.Section;
+    QObject::connect(PaneAdapter(fProjects->Panes, c.Pane)->View(), &QAbstractItemView::clicked, fPaneMenus.get(),
+                     [this, section] {
+                       if (fWindow.Viewer() && !fWindow.Viewer()->CurrentBrowserTab())
+                         RefreshPaneComments(fWindow, section);
+                     });
+  }
+}
+
+// The buttons below the resources: Import a file, Edit and View the current
+// resource as the menu's items do, New as the window's "New Document".
+void TWindowSession::BindResourceButtons() {
+  if (!fWindow.Viewer()) return;
+  TFirstPage& page = fWindow.Viewer()->FirstPage();
+  QObject* context = fPaneMenus.get();
+  QObject::connect(page.ResourceButton("Import"), &QAbstractButton::clicked, context, [this] {
+    ImportResource(*fWindow.Client(), fWindow.CurrentProjectId(),
+                   [this](int32_t project, const std::string& file, const std::string& typeText,
+                          const TEnumResource& resource, const std::string& category) {
+                     return fWindow.Services().ResourceManager().UploadFile(project, file, typeText, 0, resource,
+                                                                            category);
+                   },
+                   DialogOwner());
+  });
+  for (const char* button : {"Edit", "View"})
+    QObject::connect(page.ResourceButton(button), &QAbstractButton::clicked, context, [this, button] {
+      if (QAction* item = fPaneMenus->Item(std::string("miProjectResources") + button)) item->trigger();
+    });
+  QObject::connect(page.ResourceButton("New"), &QAbstractButton::clicked, context, [this] {
+    if (TResourceServices* resources = fWindow.Services().Resources()) resources->NewDocument();
+  });
 }
 
 int TWindowSession::ConnectionState() const { return fMachine ? fMachine->State() : TWindowLogic::ConnectionState(); }
@@ -100,6 +172,7 @@ void TWindowSession::LogoffCleanup() {
   if (fStatus) fStatus->Hide();
   if (fMachine && fMachine->State() != csClosing) fSessionSteps.AfterLogoff();
   // The project's lists go back while the client is still there.
+  fPaneMenus.reset();
   fPaneKeys.reset();
   fProjects.reset();
 }
@@ -374,6 +447,7 @@ void TWindowSession::AcquireCurrentProject(int32_t projectId) { fWindow.Client()
 // scrapbook command's project goes with the session marks.
 void TWindowSession::ReleaseCurrentProject() {
   if (TBrowserClient* client = fWindow.Client()) client->CurrentProjectId = 0;
+  if (fProjects) fProjects->SetScrapbookProject(0);
 }
 
 bool TWindowSession::ResetSearchSettings(std::string&) {
@@ -402,6 +476,8 @@ void TWindowSession::StartServerReplicas() {
   fWindow.Chrome()->SessionStarted();
   // The blocked addresses are the server's, kept on project 1.
   client.BannedURLs.SetProject(1, client.GetCacheFileName(1, "bu"));
+  // The Scrapbook pane shows the user's Scrapbook until the logoff.
+  if (fProjects) fProjects->SetScrapbookProject(client.User.ScrapbookFolderId);
 }
 void TWindowSession::CancelUserStatistics() { seam::Reached("CancelUserStatistics"); }
 void TWindowSession::ShowUserName(const std::string& fullName) { fWindow.Chrome()->SetUserName(fullName); }

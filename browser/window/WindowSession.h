@@ -27,6 +27,7 @@ class TBrowserClientPort;
 class THubConnectionPorts;
 class TStatusWindowHost;
 class TPaneKeys;
+class TPaneMenus;
 class TWindowProjects;
 
 class TWindowSession : public TWindowLogic, public ISessionPort, public ISessionWindow {
@@ -67,6 +68,8 @@ class TWindowSession : public TWindowLogic, public ISessionPort, public ISession
   TSessionSteps& Steps() { return fSessionSteps; }
   // Null until the first step, and again once the window goes.
   TWindowProjects* Projects() const { return fProjects.get(); }
+  // The panes' right-click menus (null before the connection is made).
+  TPaneMenus* PaneMenus() const { return fPaneMenus.get(); }
   // The logon dialog while it runs.
   TLogonForm* LogonDialog() const;
 
@@ -157,6 +160,9 @@ class TWindowSession : public TWindowLogic, public ISessionPort, public ISession
   std::unique_ptr<TConnectionMachine> fMachine;
   std::unique_ptr<TWindowProjects> fProjects;
   std::unique_ptr<TPaneKeys> fPaneKeys;  // the panes' Delete key; goes before the panes
+  std::unique_ptr<TPaneMenus> fPaneMenus;  // the panes' menus and their keys; go before the panes
+  void MakePaneMenus();
+  void BindResourceButtons();
   QPointer<TLogonForm> fLogonDialog;
   std::vector<std::string> fAddressHistory;
   std::vector<std::string> fWebSearchHistory;

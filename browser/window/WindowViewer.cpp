@@ -1,6 +1,7 @@
 #include "browser/window/WindowViewer.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QCursor>
 #include <QKeySequence>
@@ -23,6 +24,7 @@
 #include "browser/window/FBrowser.h"
 #include "browser/window/FrameCallbacks.h"
 #include "browser/window/WindowChrome.h"
+#include "browser/window/WindowPanes.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowServices.h"
@@ -204,4 +206,7 @@ void TWindowViewer::PagePopup(const TContextInfo* link) {
   const TPagePopupState state = PagePopupState(facts);
   if (bookmarks) bookmarks->SetPageBookmarkUrl(state.PageBookmarkUrl);
   ApplyPagePopupState(fFrame.ContextMenuWidget(), state);
+  for (QAction* item : fFrame.ContextMenuWidget().actions())
+    if (item->objectName() == QLatin1String("miAddToTour") && item->menu() && item->isEnabled())
+      FillWindowToursMenu(fWindow, *item->menu());
 }

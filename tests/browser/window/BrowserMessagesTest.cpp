@@ -7,6 +7,8 @@
 
 #include "WindowFirstUser.h"
 #include "WindowTestSupport.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/FirstPage.h"
 #include "browser/window/MessageDlgRequest.h"
 #include "ui/forms/WindowTimers.h"
 #include "core/ErrorRec.h"
@@ -62,7 +64,6 @@ TEST_F(BrowserMessages, FortySixSubscriptionsInOrder) {
 }
 
 TEST_F(BrowserMessages, ErrorEventsByCodeAndProject) {
-  TSeamLog seams;
   DoError(2202, 0, "Too many entries");  // no project open: nothing
   EXPECT_EQ(Form().LastShownBox().Kind, TBrowserForm::TBoxKind::None);
   Form().SetCurrentProjectId(3);
@@ -74,13 +75,14 @@ TEST_F(BrowserMessages, ErrorEventsByCodeAndProject) {
   EXPECT_EQ(Form().LastBoxWidget(), question);
   question->button(QMessageBox::Yes)->click();
   ProcessMessages();
-  EXPECT_EQ(seams.Names, (std::vector<std::string>{"ShowNavHistoryDeleteUrls"}));
+  ASSERT_NE(Form().Viewer(), nullptr);
+  EXPECT_EQ(Form().Viewer()->FirstPage().Section(), kSectionHistory) << "Yes leads to the navigation history";
   DoError(2257, 0, "Old entries");  // the first question has gone
   ASSERT_NE(Form().LastBoxWidget(), nullptr);
   EXPECT_EQ(Form().LastShownBox().Text, "Error 2257: Old entries");
   Form().LastBoxWidget()->button(QMessageBox::No)->click();
   ProcessMessages();
-  EXPECT_EQ(seams.Names.size(), 1u);
+  EXPECT_EQ(Form().Viewer()->FirstPage().Section(), kSectionHistory) << "No leads nowhere";
   DoError(5010, erfInformation, "Bare text");
   EXPECT_EQ(Form().LastShownBox().Kind, TBrowserForm::TBoxKind::Information);
   EXPECT_EQ(Form().LastShownBox().Text, "Bare text");

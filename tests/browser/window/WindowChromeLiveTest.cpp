@@ -31,6 +31,10 @@
 #include "core/records/ToDoListItem.h"
 #include "core/records/UserSettings.h"
 #include "rpc/BrowserClient.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/FirstPage.h"
+#include "browser/window/WindowProjects.h"
+#include <QDockWidget>
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 #include "ui/forms/FBase.h"
@@ -50,7 +54,7 @@ TEST_F(WindowChromeLive, AnotherUsersSessionAndOverdueTaskReachTheChrome) {
   // The chrome is in its places around the view frame's central widget.
   EXPECT_EQ(Window->statusBar(), static_cast<QStatusBar*>(&Chrome().StatusBar()));
   EXPECT_EQ(Window->toolBarArea(&Chrome().ControlBarArea()), Qt::TopToolBarArea);
-  EXPECT_EQ(Window->dockWidgetArea(&Chrome().PanesDock()), Qt::LeftDockWidgetArea);
+  EXPECT_TRUE(Window->findChildren<QDockWidget*>().isEmpty()) << "no dock beside the view frame";
   EXPECT_TRUE(Chrome().ControlBar().UserTitle()->isEnabled()) << "a user is logged on";
   EXPECT_EQ(Chrome().Panels().CollabIcon(), TBrowserStatusPanels::kCollabIcon);
 
@@ -64,7 +68,20 @@ TEST_F(WindowChromeLive, AnotherUsersSessionAndOverdueTaskReachTheChrome) {
   ASSERT_TRUE(RunUntil([&] { return Chrome().ControlBar().ProjectLabel()->text() == "Plans"; }))
       << "the project's record arrives after the opening";
   EXPECT_EQ(Window->windowTitle(), "Corvallumen Browser") << "the caption is the page's title (no page is shown)";
-  EXPECT_EQ(Chrome().PaneTabs().count(), 5) << "the project panes sit in the left dock";
+  {
+    // The project panes sit on the first page, one per look-out section.
+    TFirstPage& page = Window->Viewer()->FirstPage();
+    TProjectPanes& panes = Session().Projects()->Panes;
+    EXPECT_EQ(panes.LinkSummary().View()->parentWidget(), &page.LinkSummaryPage());
+    EXPECT_EQ(panes.Bookmarks().View()->parentWidget(), page.SectionPage(kSectionBookmarks));
+    EXPECT_EQ(panes.Navigation().View()->parentWidget(), page.SectionPage(kSectionHistory));
+    EXPECT_EQ(panes.Resources().View()->parentWidget(), page.SectionPage(kSectionResources));
+    EXPECT_EQ(panes.Snippets().View()->parentWidget(), page.SectionPage(kSectionSnippets));
+    EXPECT_EQ(panes.Scrapbook().View()->parentWidget(), page.SectionPage(kSectionScrapbook));
+    EXPECT_EQ(panes.WhatsNew().View()->parentWidget(), &page.NewSincePage());
+    for (const char* button : {"Import", "Edit", "View", "New"})
+      EXPECT_NE(page.ResourceButton(button), nullptr) << button << " below the resources";
+  }
   // The project's state starts the control bar's clock; timer 1 uploads what it counts.
   ASSERT_TRUE(RunUntil([&] { return Chrome().ControlBar().Clock().Running() && Chrome().ClockActiveTime() > 0; }));
   EXPECT_EQ(Chrome().ControlBar().TasksButton()->text(), "To-Do: 0") << "the counter shows the downloaded list";

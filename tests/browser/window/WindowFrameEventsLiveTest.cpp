@@ -171,6 +171,8 @@ TEST_F(WindowFrameEventsLive, ThePointersPositionPlacesItsPanelAndOtherCommandsR
   auto* panel = Frame().findChild<TRemotePointerPanel*>("RemotePointer");
   ASSERT_NE(panel, nullptr);
   EXPECT_FALSE(panel->isVisible());
+  // Narrower than the screen: the screen's right edge lies beyond the pages.
+  Window->resize(700, 500);
   Window->show();
   Window->Hooks().Fire(chPointer, 16384, {});  // the right edge, the top
   EXPECT_TRUE(panel->isVisible());

@@ -13,6 +13,8 @@
 #include "LoggedOnWindowTest.h"
 #include "browser/chrome/CategoryMenu.h"
 #include "browser/session/ConnectionPorts.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/FirstPage.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSession.h"
@@ -46,11 +48,16 @@ class WindowProjectsLive : public TLoggedOnWindowTest {
            projects.Switch.Lists().Bookmarks->IsComplete();
   }
 
-  // The label of the dock tab that shows the pane's view.
+  // The label of the first page's look-out item that shows the pane (the
+  // link summary's: its page's tab).
   std::string PaneLabel(TCountedPane pane) {
-    QTabWidget& tabs = Window->Chrome()->PaneTabs();
-    const int tab = tabs.indexOf(Session().Projects()->Panes.View(pane));
-    return tab < 0 ? std::string("(no tab)") : tabs.tabText(tab).toStdString();
+    TFirstPage& page = Window->Viewer()->FirstPage();
+    if (pane == TCountedPane::LinkSummary)
+      return page.ResearchTabs().tabText(page.ResearchTabs().indexOf(&page.LinkSummaryPage())).toStdString();
+    QWidget* view = Session().Projects()->Panes.View(pane);
+    for (int section = kSectionBookmarks; section <= kSectionScrapbook; ++section)
+      if (view && view->parentWidget() == page.SectionPage(section)) return page.SectionCaption(section).toStdString();
+    return "(not on the first page)";
   }
   int ShownRows(TCountedPane pane) { return Session().Projects()->Panes.RowCount(pane); }
   // The window logged on, and a second client's new project (0 on failure).
@@ -155,7 +162,8 @@ TEST_F(WindowProjectsLive, PaneLabelsCountTheirRowsAndFollowASecondClient) {
                {TCountedPane::LinkSummary, "Link Summary"},
                {TCountedPane::NavigationHistory, "Navigation History"},
                {TCountedPane::Resources, "Project Resources"},
-               {TCountedPane::Snippets, "Project Snippets"}};
+               {TCountedPane::Snippets, "Project Snippets"},
+               {TCountedPane::Scrapbook, "My Scrapbook"}};
   for (const auto& p : panes)
     EXPECT_TRUE(RunUntil([&] { return PaneLabel(p.Pane) == p.Name + (" [" + std::to_string(ShownRows(p.Pane)) + "]"); }))
         << p.Name << " shows " << PaneLabel(p.Pane);
