@@ -7,6 +7,7 @@
 #include "browser/chrome/FStatusWindow.h"
 #include "browser/panes/PaneKeys.h"
 #include "browser/panes/PaneMenus.h"
+#include "browser/window/WindowPaneOperations.h"
 #include "browser/panes/ResourceImport.h"
 #include "browser/panes/PaneViewSettings.h"
 #include "browser/window/WindowPanes.h"
@@ -80,6 +81,7 @@ void TWindowSession::MakePaneMenus() {
   TBrowserClient& client = *fWindow.Client();
   TPaneMenuDeps deps;
   deps.Panes = &fProjects->Panes;
+  deps.Ops = &fProjects->Operations();
   deps.Client = &client;
   deps.OpenProject = [this] { return fWindow.CurrentProjectId(); };
   deps.ScrapbookProject = [this] { return fProjects ? fProjects->ScrapbookProjectId() : 0; };
