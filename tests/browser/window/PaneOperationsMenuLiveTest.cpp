@@ -1,0 +1,101 @@
+// The pane operations reached the way a user reaches them: a right click on
+// the selected rows of a pane on the first page, then a click on the menu's
+// item; what the user is asked and told, and what the server stored.
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTest>
+
+#include "PaneOperationsLive.h"
+#include "browser/panes/PaneKinds.h"
+#include "browser/panes/PaneMenus.h"
+#include "browser/panes/PaneViewSettings.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "ui/adapters/ReportView.h"
+
+namespace {
+
+constexpr int kPaneMenuWaitMs = 10000;
+
+class PaneOperationsMenuLive : public TPaneOperationsLive {
+ protected:
+  TPaneMenus& Menus() { return *Session().PaneMenus(); }
+  TReportView* PaneView(TPaneKind pane) { return PaneAdapter(Session().Projects()->Panes, pane)->View(); }
+  // The pane's section on the first page, the rows selected, a right click
+  // on the first; then a click on the item.
+  void ChooseOnRows(TPaneKind pane, const std::vector<const void*>& rows, const std::string& item) {
+    THtmlViewerFrame& frame = *Window->Viewer();
+    frame.ActivateTab(frame.FirstPageTab());
+    frame.ShowCorehallSection(pane);
+    ProcessMessages();
+    TReportView* view = PaneView(pane);
+    ASSERT_FALSE(rows.empty());
+    view->ClearSelection();
+    view->ShowRecord(rows.front());
+    view->SelectRecords(rows);
+    const QPoint at = view->visualRect(view->ReportModel()->IndexOf(rows.front())).center();
+    QMenu* menu = Menus().Menu(pane);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, at);
+    if (!menu->isVisible()) {
+      // What the platform sends after a right click (QTest's clicks go to the widget straight).
+      QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+      QApplication::sendEvent(view->viewport(), &event);
+    }
+    ASSERT_TRUE(ProcessMessagesUntil([menu] { return menu->isVisible(); }, kPaneMenuWaitMs));
+    QAction* action = Menus().Item(item);
+    ASSERT_TRUE(action && action->isVisible() && action->isEnabled()) << item;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    ProcessMessages();
+  }
+};
+
+}  // namespace
+
+// Ann, in bob's author-locked project, deletes three bookmarks from the
+// Bookmarks pane's menu and locks and unlocks her resource from the
+// Resources pane's.
+TEST_F(PaneOperationsMenuLive, DeleteAndLockFromThePaneMenus) {
+  OpenLoggedOnWindow();
+  Window->resize(1000, 700);
+  Window->show();
+  ASSERT_NO_FATAL_FAILURE(MakePeople());
+  const int32_t lasers = NewProject(Bob, "Lasers", Ann, prAll);
+  ASSERT_GT(lasers, 0);
+  ASSERT_TRUE(AddBookmark(Ann, lasers, "Ann's laser", "Lasers"));
+  for (const char* name : {"Bob's laser", "Bob's maser"}) ASSERT_TRUE(AddBookmark(Bob, lasers, name, "Lasers"));
+  const int32_t spectrum = AddResource(lasers, Ann.UserId, "Ann's spectrum");
+  ASSERT_GT(spectrum, 0);
+  ASSERT_TRUE(LockProject(lasers));
+  ASSERT_NO_FATAL_FAILURE(LogOnAs("ann", "annpw", Ann.UserId));
+  ASSERT_TRUE(OpenLoaded(lasers));
+  ASSERT_TRUE(RunUntil([&] { return PaneAdapter(Session().Projects()->Panes, pkBookmarks)->Model().Enumerate().size() == 3; }));
+
+  std::vector<const void*> rows;
+  for (const TEnumBookmark* bookmark : BookmarkRecords({"Ann's laser", "Bob's laser", "Bob's maser"}))
+    rows.push_back(bookmark);
+  AnswerBox(QMessageBox::Ok);
+  AnswerBox(QMessageBox::Ok);
+  ASSERT_NO_FATAL_FAILURE(ChooseOnRows(pkBookmarks, rows, "miProjectBookmarksDelete"));
+  ASSERT_TRUE(SyncWindow());
+  EXPECT_EQ(Boxes, (std::vector<std::string>{
+                       "Delete 3 bookmark(s) ?",
+                       "2 bookmarks are author locked - you must be the creator of these bookmarks to delete"}));
+  for (const auto& [id, row] : ServerBookmarks(lasers))
+    if (row.Status & kBookmarked)
+      EXPECT_EQ((row.Status & kBookmarkMarked) != 0, row.Description == "Ann's laser") << row.Description;
+
+  ASSERT_TRUE(RunUntil([&] { return PaneAdapter(Session().Projects()->Panes, pkResources)->Model().Enumerate().size() == 1; }));
+  const void* resourceRow = ResourceRecords({"Ann's spectrum"}).front();
+  ASSERT_NO_FATAL_FAILURE(ChooseOnRows(pkResources, {resourceRow}, "miProjectResourcesLock"));
+  ASSERT_TRUE(SyncWindow());
+  EXPECT_NE(ServerResource(lasers, spectrum).Flags & rfLocked, 0);
+  // The pane shows the lock once it arrives; then "&Unlock..." asks first.
+  ASSERT_TRUE(RunUntil([&] { return ResourceRecords({"Ann's spectrum"}).front()->Flags & rfLocked; }));
+  Boxes.clear();
+  AnswerBox(QMessageBox::Yes);
+  ASSERT_NO_FATAL_FAILURE(
+      ChooseOnRows(pkResources, {ResourceRecords({"Ann's spectrum"}).front()}, "miProjectResourcesUnlock"));
+  ASSERT_TRUE(SyncWindow());
+  EXPECT_EQ(Boxes, std::vector<std::string>{"Unlock 'Ann's spectrum'?"});
+  EXPECT_EQ(ServerResource(lasers, spectrum).Flags & rfLocked, 0);
+}
