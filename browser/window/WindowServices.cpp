@@ -56,6 +56,11 @@ TBookmarkServices* TWindowServices::Bookmarks() {
   return fBookmarks.get();
 }
 
+void TWindowServices::UploadDroppedFiles(const std::vector<std::string>& files, int32_t projectId,
+                                         int32_t categoryId) {
+  seam::UploadDroppedFiles(files, projectId, categoryId);
+}
+
 TResourceServices* TWindowServices::Resources() {
   if (fResources || !fWindow.Client()) return fResources.get();
   TResourceServices::TDeps deps{*fWindow.Client(), *fDialogs, *fManager,

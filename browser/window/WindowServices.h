@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/chrome/CategoryMenu.h"
 #include "browser/window/BookmarkServices.h"
@@ -61,6 +62,8 @@ class TWindowServices {
   void ShowImportWizard(const std::string& file);
   const std::string& ImportFolder() const { return fImportFolder; }
 
+  // Files dropped for a project's category are uploaded as its resources.
+  void UploadDroppedFiles(const std::vector<std::string>& files, int32_t projectId, int32_t categoryId);
   // Made once the client exists; null before.
   TBookmarkServices* Bookmarks();
   TResourceServices* Resources();
