@@ -35,6 +35,9 @@
 namespace explorerbar {
 
 constexpr int32_t kUnknownCategory = 1;
+// The bar fills its trees beside a page the user may be reading: in short
+// turns, so that showing it never holds the window.
+constexpr TFillSlicing kBarSlicing{100, 8};
 constexpr uint8_t kBookmarkShownFlag = 0x01, kBookmarkHiddenFlag = 0x40;
 
 // A category folder: its name, else "Unknown" (category 1).
@@ -197,6 +200,7 @@ void TExplorerBar::BuildProjectTree() {
 
   fProjectBookmarks = std::make_unique<TBookmarkTVProxy>(&tree, AddBranch(tree, "Bookmarks", pkBookmarkTree), hub);
   fProjectBookmarks->SetKind(pkBookmarkTree);
+  fProjectBookmarks->Slicing = kBarSlicing;
   const TProjectCategories* categories = fProject.Categories;
   fProjectBookmarks->OnFilter = [](const TEnumBookmark& bookmark, bool& accept) {
     accept = (bookmark.Status & kBookmarkShownFlag) && !(bookmark.Status & kBookmarkHiddenFlag);
@@ -207,6 +211,7 @@ void TExplorerBar::BuildProjectTree() {
 
   fNavHistory = std::make_unique<TUrlTVProxy>(&tree, AddBranch(tree, "Nav. History", pkUrlTree), hub);
   fNavHistory->SetKind(pkUrlTree);
+  fNavHistory->Slicing = kBarSlicing;
   TUrlTVProxy* nav = fNavHistory.get();
   fNavHistory->OnCompare = [nav](const TEnumUrl& existing, const TEnumUrl& placed, int32_t& result) {
     switch (nav->GetSortMode()) {
@@ -280,6 +285,7 @@ void TExplorerBar::BuildScrapbookTree() {
 
   fScrapbookBookmarks = std::make_unique<TBookmarkTVProxy>(&tree, AddBranch(tree, "Bookmarks", pkBookmarkTree), &fHub);
   fScrapbookBookmarks->SetKind(pkBookmarkTree);
+  fScrapbookBookmarks->Slicing = kBarSlicing;
   fScrapbookBookmarks->OnFilter = [](const TEnumBookmark& bookmark, bool& accept) {
     accept = (bookmark.Status & kBookmarkShownFlag) && !(bookmark.Status & kBookmarkHiddenFlag);
   };

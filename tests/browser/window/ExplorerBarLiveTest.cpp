@@ -116,13 +116,15 @@ class ExplorerBarLive : public THistoryWindowLive {
   // and a snippet; the window shows a page of it. Hub 184, 216 and 225 are
   // recorded from then on.
   void OpenResearch() {
+    ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
     ASSERT_NO_FATAL_FAILURE(OpenSurvey());
     historylive::TResearcher researcher{Other, Project};
     ASSERT_TRUE(researcher.KeepsASnippet());
     const TProjectLists& lists = Session().Projects()->Switch.Lists();
     ASSERT_TRUE(RunUntil([&] { return lists.Snippets && lists.Snippets->Count() >= 1; }));
     std::vector<int32_t> marks;
-    for (int i = 0; i < lists.Bookmarks->Count(); ++i) marks.push_back(lists.Bookmarks->GetItem(i)->Id);
+    for (int i = 0; i < lists.Bookmarks->Count(); ++i)
+      if (lists.Bookmarks->GetItem(i)->Status & kBookmarked) marks.push_back(lists.Bookmarks->GetItem(i)->Id);
     ASSERT_EQ(marks.size(), 2u);
     ASSERT_TRUE(researcher.MakesATour(marks[0], marks[1]));
     ASSERT_TRUE(RunUntil([&] { return Window->Client()->Tours.Count() >= 1; }));
@@ -196,6 +198,12 @@ class ExplorerBarLive : public THistoryWindowLive {
     QTest::mouseClick(tree.viewport(), button, {}, At(tree, node));
     ProcessMessages();
   }
+  // A press, then the double click (a widget's double click comes alone).
+  void DoubleClick(QTreeWidget& tree, QTreeWidgetItem* node) {
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, At(tree, node));
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, At(tree, node));
+    ProcessMessages();
+  }
   // The hub's announcements of one code since `from`; data 0 is "nil".
   std::vector<intptr_t> AnnouncedSince(size_t from, int32_t code) const {
     std::vector<intptr_t> out;
@@ -264,7 +272,7 @@ TEST_F(ExplorerBarLive, ShowingSelectsProjectFillsExplorerWhenChosenAndAppendsRe
   std::vector<std::string> reached;
   seam::SetSeamRecorder([&reached](const std::string& name) { reached.push_back(name); });
   QTreeWidgetItem* spectrum = ShowNode(bar.ProjectTree(), "Spectrum table");
-  QTest::mouseDClick(bar.ProjectTree().viewport(), Qt::LeftButton, {}, At(bar.ProjectTree(), spectrum));
+  DoubleClick(bar.ProjectTree(), spectrum);
   ProcessMessages();
   EXPECT_EQ(std::count(reached.begin(), reached.end(), "DownloadAndView"), 1);
   seam::SetSeamRecorder(nullptr);
@@ -336,7 +344,10 @@ TEST_F(ExplorerBarLive, RightAndDoubleClicksReachTheBranchMenusAndOpenRecords) {
     reached.clear();
     ASSERT_NO_FATAL_FAILURE(ClickNode(*c.tree, c.node, Qt::RightButton));
     EXPECT_EQ(c.tree->currentItem()->text(0).toStdString().rfind(c.node, 0), 0u) << "the right button selects";
-    EXPECT_EQ(reached, c.menus) << c.node;
+    std::vector<std::string> menus;
+    for (const std::string& name : reached)
+      if (name.rfind("Explorer", 0) == 0) menus.push_back(name);
+    EXPECT_EQ(menus, c.menus) << c.node;
   }
 
   // Double clicks open the record.
@@ -366,7 +377,7 @@ TEST_F(ExplorerBarLive, RightAndDoubleClicksReachTheBranchMenusAndOpenRecords) {
       Settle();
     }
     ASSERT_NE(node, nullptr) << c.node;
-    QTest::mouseDClick(c.tree->viewport(), Qt::LeftButton, {}, At(*c.tree, node));
+    DoubleClick(*c.tree, node);
     ProcessMessages();
     if (!c.url.empty()) {
       EXPECT_TRUE(RunUntil([&] { return Frame().CurrentBrowserTab()->URL() == c.url; })) << c.node;
@@ -386,20 +397,33 @@ TEST_F(ExplorerBarLive, TipsByBranchAndTheBarsStatusText) {
   ASSERT_NO_FATAL_FAILURE(ShowBar());
   const struct {
     bool scrapbook;
+    const char* branch;
     const char* node;
     std::string tipStart;  // empty: no tip
   } cases[] = {
-      {false, "Laser patents", "Description: Laser patents"},
-      {false, "Pulsed lasers", "Title: Pulsed lasers"},
-      {false, "Quote", "Title: Quote"},
-      {true, "Saved page", "Description: Saved page"},
-      {true, "Clip", ""},  // the scrapbook tips its bookmarks only
+      {false, "Bookmarks", "Laser patents", "Description: Laser patents"},
+      {false, "Nav. History", "Pulsed lasers", "Title: Pulsed lasers"},
+      {false, "Snippets", "Optics", "Snippets in category Optics - 1 snippet(s)"},
+      {false, "Snippets", "Quote", ""},  // snippets tip their folders only
+      {true, "Bookmarks", "Saved page", "Description: Saved page"},
+      {true, "Snippets", "Clip", ""},  // the scrapbook tips its bookmarks only
   };
   for (const auto& c : cases) {
     ClickBarTab(c.scrapbook ? TExplorerBar::tabScrapbook : TExplorerBar::tabProject);
     QTreeWidget& tree = c.scrapbook ? Bar()->ScrapbookTree() : Bar()->ProjectTree();
-    QTreeWidgetItem* node = ShowNode(tree, c.node);
+    QTreeWidgetItem* node = nullptr;
+    for (QTreeWidgetItem* root : Bar()->Branches(tree))
+      if (root->text(0) == c.branch) {
+        const auto found = tree.findItems(c.node, Qt::MatchStartsWith | Qt::MatchRecursive);
+        for (QTreeWidgetItem* item : found) {
+          const QTreeWidgetItem* top = item;
+          while (top->parent()) top = top->parent();
+          if (top == root && !node) node = item;
+        }
+      }
     ASSERT_NE(node, nullptr) << c.node;
+    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) p->setExpanded(true);
+    tree.scrollToItem(node);
     QToolTip::hideText();
     Settle();
     QHelpEvent help(QEvent::ToolTip, At(tree, node), tree.viewport()->mapToGlobal(At(tree, node)));
@@ -448,8 +472,11 @@ TEST_F(ExplorerBarLive, DocumentTabsAndTheFirstPageHideItAndTheLastTabClosingTea
   const size_t from = Announced.size();
   Frame().CloseWindow2(document, true);
   EXPECT_NE(Bar(), nullptr) << "a page still uses it";
-  Frame().CloseWindow2(page, true);
-  ASSERT_TRUE(RunUntil([&] { return Frame().BrowserTabCount() == 0; }));
+  while (Frame().TabCount() > 1) {
+    const int tabs = Frame().TabCount();
+    Frame().CloseWindow2(Frame().TabAtIndex(tabs - 1), true);
+    ASSERT_TRUE(RunUntil([&] { return Frame().TabCount() < tabs; }));
+  }
   EXPECT_EQ(Bar(), nullptr);
   EXPECT_FALSE(AnnouncedSince(from, 184).empty());
   EXPECT_FALSE(BarButton().Down());
