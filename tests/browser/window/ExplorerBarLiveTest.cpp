@@ -13,6 +13,8 @@
 #include <QHelpEvent>
 #include <QComboBox>
 #include <QMessageBox>
+#include <QKeySequence>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QToolTip>
@@ -374,6 +376,7 @@ TEST_F(ExplorerBarLive, RightAndDoubleClicksReachTheBranchMenusAndOpenRecords) {
       ASSERT_NE(tour, nullptr);
       tour->setExpanded(true);
       node = tour->child(1);
+      c.tree->scrollToItem(node);
       Settle();
     }
     ASSERT_NE(node, nullptr) << c.node;
@@ -606,4 +609,58 @@ TEST_F(ExplorerBarLive, DropsGoToTheNodesFolderAsBookmarksUploadsResourcesAndSni
   ASSERT_TRUE(DropOnto(tree.viewport(), clip, At(tree, snippets)));
   EXPECT_TRUE(RunUntil([&] { return std::count(reached.begin(), reached.end(), "AddSnippetContent") == 1; }));
   Window->Services().SetResourcePorts(nullptr, nullptr);
+}
+
+// The branch menus themselves come with the trees' menus; a menu given for
+// a branch pops up at the right click, its shortcut keys act in the tree
+// while the selection is in that branch, and a tour entry's double click
+// runs the tours menu's first item.
+TEST_F(ExplorerBarLive, ABranchMenuPopsUpAtTheClickAndItsShortcutsWorkInTheTree) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  QMenu bookmarkMenu, toursMenu;
+  int copied = 0, opened = 0;
+  QAction* copy = bookmarkMenu.addAction("&Copy", [&copied] { ++copied; });
+  copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+  toursMenu.addSeparator();
+  toursMenu.addAction("&Open", [&opened] { ++opened; });
+  toursMenu.addAction("Open in &New Window");
+  std::vector<int> asked;
+  Frame().OnGetExplorerMenu = [&](int kind, QMenu*& menu) {
+    asked.push_back(kind);
+    menu = kind == emkProjectBookmarks ? &bookmarkMenu : kind == emkTours ? &toursMenu : nullptr;
+  };
+  std::vector<QPoint> poppedAt;
+  Frame().PopupMenu = [&](QMenu& menu, const QPoint& at) -> QAction* {
+    EXPECT_EQ(&menu, &bookmarkMenu);
+    poppedAt.push_back(at);
+    return nullptr;
+  };
+  ASSERT_NO_FATAL_FAILURE(ShowBar());
+  QTreeWidget& tree = Bar()->ProjectTree();
+
+  ASSERT_NO_FATAL_FAILURE(ClickNode(tree, "Laser patents", Qt::RightButton));
+  ASSERT_EQ(poppedAt.size(), 1u);
+  EXPECT_EQ(poppedAt[0], tree.viewport()->mapToGlobal(At(tree, tree.currentItem())));
+
+  const struct {
+    const char* select;
+    int copies;  // Ctrl+C reaches the bookmarks menu only from its branch
+  } keys[] = {{"Laser patents", 1}, {"Lasers", 1}, {"Pulsed lasers", 0}, {"Quote", 0}};
+  for (const auto& c : keys) {
+    ASSERT_NO_FATAL_FAILURE(ClickNode(tree, c.select));
+    copied = 0;
+    tree.setFocus();
+    QTest::keyClick(&tree, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(copied, c.copies) << c.select;
+  }
+
+  QTreeWidgetItem* tour = Node(&tree, "Tour : Patents");
+  ASSERT_NE(tour, nullptr);
+  tour->setExpanded(true);
+  ASSERT_GE(tour->childCount(), 1);
+  tree.scrollToItem(tour->child(0));
+  Settle();
+  DoubleClick(tree, tour->child(0));
+  EXPECT_EQ(opened, 1) << "the first item of the tours menu";
+  EXPECT_NE(std::find(asked.begin(), asked.end(), int(emkTours)), asked.end());
 }
