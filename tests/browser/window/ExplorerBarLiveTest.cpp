@@ -664,3 +664,51 @@ TEST_F(ExplorerBarLive, ABranchMenuPopsUpAtTheClickAndItsShortcutsWorkInTheTree)
   EXPECT_EQ(opened, 1) << "the first item of the tours menu";
   EXPECT_NE(std::find(asked.begin(), asked.end(), int(emkTours)), asked.end());
 }
+
+// The View menu's item shows the bar beside the current page and hides it
+// again; the menu names what the item will do.
+TEST_F(ExplorerBarLive, TheViewMenuItemTogglesTheBarAndSaysWhatItWillDo) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  QAction* item = Window->MainMenu().Item("miViewExplorerBar");
+  ASSERT_NE(item, nullptr);
+  const struct {
+    bool shownAfter;
+    const char* captionAfter;
+  } steps[] = {{true, "Hide &Explorer Bar"}, {false, "Show &Explorer Bar"}};
+  for (const auto& step : steps) {
+    ASSERT_TRUE(ChooseFromMenuBar("miView", "miViewExplorerBar"));
+    ASSERT_TRUE(RunUntil([&] { return Frame().ExplorerBarVisible() == step.shownAfter; }));
+    EXPECT_EQ(BarButton().Down(), step.shownAfter);
+    // The caption follows when the menu opens next.
+    QMenu* view = Window->MainMenu().Menu("miView");
+    QMenuBar* bar = Window->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(view->menuAction()).center());
+    ASSERT_TRUE(RunUntil([&] { return QApplication::activePopupWidget() == view; }));
+    EXPECT_EQ(item->text().toStdString(), step.captionAfter);
+    QTest::keyClick(view, Qt::Key_Escape);
+    ProcessMessages();
+  }
+}
+
+// What another user changes arrives in the shown trees as it happens.
+TEST_F(ExplorerBarLive, AnotherUsersChangesArriveInTheTreesLive) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  ASSERT_NO_FATAL_FAILURE(ShowBar());
+  QTreeWidget& tree = Bar()->ProjectTree();
+  historylive::TResearcher researcher{Other, Project};
+  TEnumBookmark found;
+  found.Url = "http://127.0.0.1/fibre";
+  found.Description = "Fibre notes";
+  found.Status = kBookmarked;
+  found.CategoryId = -1;
+  Other.Api.BookmarkProps(Project, RecordText(found), "Lasers", {});
+  ASSERT_TRUE(Other.Sync());
+  ASSERT_TRUE(RunUntil([&] { return Node(&tree, "Fibre notes") != nullptr; }));
+  EXPECT_EQ(Node(&tree, "Fibre notes")->parent()->text(0).toStdString(), "Lasers");
+
+  const TProjectLists& lists = Session().Projects()->Switch.Lists();
+  const int32_t lasers = lists.Categories->FindByName("Lasers")->Id;
+  ASSERT_TRUE(researcher.RenamesCategory(lasers, "Photonics"));
+  ASSERT_TRUE(RunUntil([&] { return Node(&tree, "Photonics") != nullptr; }));
+  EXPECT_EQ(Node(&tree, "Fibre notes")->parent()->text(0).toStdString(), "Photonics");
+}
