@@ -38,6 +38,7 @@
 #include "core/records/EnumTours.h"
 #include "ui/controls/CPanelBar.h"
 #include "ui/controls/EzRgnBtn.h"
+#include "ui/controls/HoverRect.h"
 #include "ui/controls/ShellTreeModel.h"
 #include "ui/forms/SeamRecorder.h"
 
@@ -246,6 +247,26 @@ TEST_F(ExplorerBarLive, ShowingSelectsProjectFillsExplorerWhenChosenAndAppendsRe
   for (int row = 0; row < bar.ShellModel().rowCount(); ++row)
     roots.push_back(bar.ShellModel().index(row, 0).data().toString().toStdString());
   EXPECT_EQ(roots, (std::vector<std::string>{"Computer", "Network", "Favorites"}));
+  // A drag resting over a folder of the Explorer tree opens it; nothing is dropped there.
+  {
+    QTreeView& shell = bar.ShellTree();
+    Settle();
+    const QModelIndex favorites = bar.ShellModel().index(2, 0);
+    const QPoint at = shell.visualRect(favorites).center();
+    QMimeData dragged;
+    dragged.setUrls({QUrl::fromLocalFile("/tmp/dragged.txt")});
+    EXPECT_FALSE(DropOnto(shell.viewport(), dragged, at)) << "the drop is refused";
+    QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(shell.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(shell.viewport(), &move);
+    EXPECT_FALSE(shell.isExpanded(favorites));
+    ASSERT_TRUE(bar.ShellHover().Tracking());
+    bar.ShellHover().TimerFired();  // the rest period ends
+    EXPECT_TRUE(shell.isExpanded(favorites));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(shell.viewport(), &leave);
+  }
   ClickBarTab(TExplorerBar::tabScrapbook);
   EXPECT_TRUE(bar.ScrapbookTree().isVisibleTo(&bar.Panel()));
   ClickBarTab(TExplorerBar::tabExplorer);
@@ -557,6 +578,8 @@ TEST_F(ExplorerBarLive, DropsGoToTheNodesFolderAsBookmarksUploadsResourcesAndSni
   ASSERT_TRUE(RunUntil([&] { return !ports.UrlUploads.empty(); }));
   EXPECT_EQ(ports.UrlUploads[0].second, "http://127.0.0.1/lasers/data.html");
   EXPECT_EQ(ports.Shown.back().Description, "http://127.0.0.1/lasers/data.html");
+  EXPECT_EQ(ports.Shown.back().FileName.find('/'), std::string::npos) << ports.Shown.back().FileName;
+  EXPECT_LE(ports.Shown.back().FileName.size(), 100u);
   EXPECT_EQ(ports.ShownCategory, lasers);
 
   // Mail messages dropped: the names their subjects give become one safe
