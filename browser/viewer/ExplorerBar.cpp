@@ -54,8 +54,9 @@ void CategoryFolder(const TProjectCategories* categories, int32_t categoryId, st
 
 int Sign(double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }
 
-void ConfigureTree(QTreeWidget& tree, const char* name) {
-  tree.setObjectName(QString::fromUtf8(name));
+// A tree of records: read-only, single selection, drawn by the bar's delegate, hidden until its tab shows.
+void ConfigureTree(QTreeWidget& tree) {
+  tree.setObjectName(QString::asprintf("TVShell%p", static_cast<void*>(&tree)));
   tree.setHeaderHidden(true);
   tree.setRootIsDecorated(true);
   tree.setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -68,8 +69,6 @@ void ConfigureTree(QTreeWidget& tree, const char* name) {
 }
 
 }  // namespace explorerbar
-
-using namespace explorerbar;
 
 TExplorerBar::TExplorerBar(TDocumentsSheet& sheet, TExplorerBarPorts& ports, THooks& hub)
     : fSheet(sheet), fPorts(ports), fHub(hub) {
@@ -110,11 +109,9 @@ TExplorerBar::TExplorerBar(TDocumentsSheet& sheet, TExplorerBarPorts& ports, THo
 
   // The project and scrapbook trees.
   fProjectTree = new QTreeWidget(fBar);
-  ConfigureTree(*fProjectTree, "");
-  fProjectTree->setObjectName(QString::asprintf("TVShell%p", static_cast<void*>(fProjectTree)));
+  explorerbar::ConfigureTree(*fProjectTree);
   fScrapbookTree = new QTreeWidget(fBar);
-  ConfigureTree(*fScrapbookTree, "");
-  fScrapbookTree->setObjectName(QString::asprintf("TVShell%p", static_cast<void*>(fScrapbookTree)));
+  explorerbar::ConfigureTree(*fScrapbookTree);
   for (QTreeWidget* tree : {fProjectTree, fScrapbookTree}) {
     tree->viewport()->installEventFilter(this);
     tree->installEventFilter(this);
@@ -188,6 +185,82 @@ void TExplorerBar::WireDropTarget(TExplorerTVTarget& target) {
   };
 }
 
+// ---- the branches, alike in both trees ----------------------------------------------
+
+std::unique_ptr<TBookmarkTVProxy> TExplorerBar::BookmarkBranch(QTreeWidget& tree, const TExplorerLists& lists) {
+  auto proxy = std::make_unique<TBookmarkTVProxy>(&tree, AddBranch(tree, "Bookmarks", pkBookmarkTree), &fHub);
+  proxy->SetKind(pkBookmarkTree);
+  proxy->Slicing = explorerbar::kBarSlicing;
+  // Bookmarks proper, not those marked for deletion.
+  proxy->OnFilter = [](const TEnumBookmark& bookmark, bool& accept) {
+    accept = (bookmark.Status & explorerbar::kBookmarkShownFlag) && !(bookmark.Status & explorerbar::kBookmarkHiddenFlag);
+  };
+  const TProjectCategories* categories = lists.Categories;
+  proxy->OnGetFolder = [categories](const TEnumBookmark& bookmark, std::string& name, int32_t&, int32_t& key) {
+    explorerbar::CategoryFolder(categories, bookmark.CategoryId, name, key);
+  };
+  proxy->SetBookmarks(lists.Bookmarks, categories);
+  return proxy;
+}
+
+std::unique_ptr<TSnippetTVProxy> TExplorerBar::SnippetBranch(QTreeWidget& tree, const TExplorerLists& lists) {
+  auto proxy = std::make_unique<TSnippetTVProxy>(&tree, AddBranch(tree, "Snippets", pkSnippetTree), &fHub);
+  proxy->SetKind(pkSnippetTree);
+  proxy->OnCompare = [](const TEnumSnippet& placed, const TEnumSnippet& existing, int32_t& result) {
+    // Oldest first, ties by descending id: a negative answer places after.
+    const int byTime = explorerbar::Sign(existing.Created, placed.Created);
+    result = byTime != 0 ? byTime : (placed.Id < existing.Id ? -1 : 1);
+  };
+  const TProjectCategories* categories = lists.Categories;
+  proxy->SetOnGetFolder([categories](const TEnumSnippet& snippet, std::string& name, int32_t& key) {
+    explorerbar::CategoryFolder(categories, snippet.CategoryId, name, key);
+  });
+  proxy->SetSnippets(lists.Snippets, categories);
+  return proxy;
+}
+
+// Appended after the branches already there.
+std::unique_ptr<TResourceTVProxy> TExplorerBar::ResourceBranch(QTreeWidget& tree, const TExplorerLists& lists) {
+  auto proxy = std::make_unique<TResourceTVProxy>(&tree, AddBranch(tree, "Resource Files", pkResourceTree), &fHub);
+  proxy->SetKind(pkResourceTree);
+  proxy->Editor = fPorts.ResourceEditor ? fPorts.ResourceEditor() : nullptr;
+  proxy->OnCompare = [](const TEnumResource& placed, const TEnumResource& existing, int32_t& result) {
+    // Newest first, ties by ascending id.
+    const int byTime = explorerbar::Sign(placed.Modified, existing.Modified);
+    result = byTime != 0 ? byTime : (placed.Id > existing.Id ? -1 : 1);
+  };
+  const TProjectCategories* categories = lists.Categories;
+  proxy->SetOnGetFolder([categories](const TEnumResource& resource, std::string& name, int32_t& key) {
+    explorerbar::CategoryFolder(categories, resource.CategoryId, name, key);
+  });
+  proxy->SetResources(lists.Resources, categories);
+  return proxy;
+}
+
+std::unique_ptr<TUrlTVProxy> TExplorerBar::NavigationBranch(QTreeWidget& tree, const TExplorerLists& lists) {
+  auto proxy = std::make_unique<TUrlTVProxy>(&tree, AddBranch(tree, "Nav. History", pkUrlTree), &fHub);
+  proxy->SetKind(pkUrlTree);
+  proxy->Slicing = explorerbar::kBarSlicing;
+  TUrlTVProxy* nav = proxy.get();
+  proxy->OnCompare = [nav](const TEnumUrl& existing, const TEnumUrl& placed, int32_t& result) {
+    switch (nav->GetSortMode()) {
+      case smDate: result = explorerbar::Sign(placed.Time, existing.Time); break;
+      case smName:
+        result = QString::fromStdString(existing.Title).compare(QString::fromStdString(placed.Title), Qt::CaseInsensitive);
+        break;
+      case smRating: {
+        const int32_t mode = nav->GetRatingMode();
+        result = explorerbar::Sign(UrlRating(existing, mode), UrlRating(placed, mode));
+        break;
+      }
+      default: result = 0; break;
+    }
+  };
+  proxy->SetOnGetFolder([](const TEnumUrl& entry, std::string& name, int32_t& key) { WeekFolderName(entry.Time, key, name); });
+  proxy->SetUrls(lists.Urls);
+  return proxy;
+}
+
 void TExplorerBar::BuildProjectTree() {
   QTreeWidget& tree = *fProjectTree;
   tree.setUpdatesEnabled(false);
@@ -196,81 +269,20 @@ void TExplorerBar::BuildProjectTree() {
   fProject = fPorts.ProjectLists ? fPorts.ProjectLists() : TExplorerLists{};
   fProjectSource = std::make_unique<TExplorerTVSource>(&tree);
   fProjectSource->Project = fProject.ProjectId;
-  THooks* hub = &fHub;
-
-  fProjectBookmarks = std::make_unique<TBookmarkTVProxy>(&tree, AddBranch(tree, "Bookmarks", pkBookmarkTree), hub);
-  fProjectBookmarks->SetKind(pkBookmarkTree);
-  fProjectBookmarks->Slicing = kBarSlicing;
-  const TProjectCategories* categories = fProject.Categories;
-  fProjectBookmarks->OnFilter = [](const TEnumBookmark& bookmark, bool& accept) {
-    accept = (bookmark.Status & kBookmarkShownFlag) && !(bookmark.Status & kBookmarkHiddenFlag);
-  };
-  fProjectBookmarks->OnGetFolder = [categories](const TEnumBookmark& bookmark, std::string& name, int32_t&,
-                                                int32_t& key) { CategoryFolder(categories, bookmark.CategoryId, name, key); };
-  fProjectBookmarks->SetBookmarks(fProject.Bookmarks, categories);
-
-  fNavHistory = std::make_unique<TUrlTVProxy>(&tree, AddBranch(tree, "Nav. History", pkUrlTree), hub);
-  fNavHistory->SetKind(pkUrlTree);
-  fNavHistory->Slicing = kBarSlicing;
-  TUrlTVProxy* nav = fNavHistory.get();
-  fNavHistory->OnCompare = [nav](const TEnumUrl& existing, const TEnumUrl& placed, int32_t& result) {
-    switch (nav->GetSortMode()) {
-      case smDate: result = Sign(placed.Time, existing.Time); break;
-      case smName:
-        result = QString::fromStdString(existing.Title).compare(QString::fromStdString(placed.Title), Qt::CaseInsensitive);
-        break;
-      case smRating: {
-        const int32_t mode = nav->GetRatingMode();
-        result = Sign(UrlRating(existing, mode), UrlRating(placed, mode));
-        break;
-      }
-      default: result = 0; break;
-    }
-  };
-  fNavHistory->SetOnGetFolder([](const TEnumUrl& entry, std::string& name, int32_t& key) {
-    WeekFolderName(entry.Time, key, name);
-  });
-  fNavHistory->SetUrls(fProject.Urls);
-
+  fProjectBookmarks = BookmarkBranch(tree, fProject);
+  fNavHistory = NavigationBranch(tree, fProject);
   if (fPorts.HasVisibleResources && fPorts.HasVisibleResources()) AddProjectResources();
-
-  fProjectSnippets = std::make_unique<TSnippetTVProxy>(&tree, AddBranch(tree, "Snippets", pkSnippetTree), hub);
-  fProjectSnippets->SetKind(pkSnippetTree);
-  fProjectSnippets->OnCompare = [](const TEnumSnippet& placed, const TEnumSnippet& existing, int32_t& result) {
-    // Oldest first, ties by descending id: a negative answer places after.
-    const int byTime = Sign(existing.Created, placed.Created);
-    result = byTime != 0 ? byTime : (placed.Id < existing.Id ? -1 : 1);
-  };
-  fProjectSnippets->SetOnGetFolder([categories](const TEnumSnippet& snippet, std::string& name, int32_t& key) {
-    CategoryFolder(categories, snippet.CategoryId, name, key);
-  });
-  fProjectSnippets->SetSnippets(fProject.Snippets, categories);
-
-  fTours = std::make_unique<TToursTVProxy>(&tree, AddBranch(tree, "Tours", pkToursTree), hub);
+  fProjectSnippets = SnippetBranch(tree, fProject);
+  fTours = std::make_unique<TToursTVProxy>(&tree, AddBranch(tree, "Tours", pkToursTree), &fHub);
   fTours->SetKind(pkToursTree);
   fTours->Editor = fPorts.ResourceEditor ? fPorts.ResourceEditor() : nullptr;
-  fTours->Categories = categories;
+  fTours->Categories = fProject.Categories;
   fTours->SetTours(fProject.Tours);
   tree.setUpdatesEnabled(true);
 }
 
 void TExplorerBar::AddProjectResources() {
-  if (fProjectResources) return;
-  QTreeWidget& tree = *fProjectTree;
-  // After the branches already there: the new root goes last.
-  fProjectResources = std::make_unique<TResourceTVProxy>(&tree, AddBranch(tree, "Resource Files", pkResourceTree), &fHub);
-  fProjectResources->SetKind(pkResourceTree);
-  fProjectResources->Editor = fPorts.ResourceEditor ? fPorts.ResourceEditor() : nullptr;
-  const TProjectCategories* categories = fProject.Categories;
-  fProjectResources->OnCompare = [](const TEnumResource& placed, const TEnumResource& existing, int32_t& result) {
-    // Newest first, ties by ascending id.
-    const int byTime = Sign(placed.Modified, existing.Modified);
-    result = byTime != 0 ? byTime : (placed.Id > existing.Id ? -1 : 1);
-  };
-  fProjectResources->SetOnGetFolder([categories](const TEnumResource& resource, std::string& name, int32_t& key) {
-    CategoryFolder(categories, resource.CategoryId, name, key);
-  });
-  fProjectResources->SetResources(fProject.Resources, categories);
+  if (!fProjectResources) fProjectResources = ResourceBranch(*fProjectTree, fProject);
 }
 
 void TExplorerBar::BuildScrapbookTree() {
@@ -281,41 +293,14 @@ void TExplorerBar::BuildScrapbookTree() {
   fScrapbook = fPorts.ScrapbookLists ? fPorts.ScrapbookLists() : TExplorerLists{};
   fScrapbookSource = std::make_unique<TExplorerTVSource>(&tree);
   fScrapbookSource->Project = fScrapbook.ProjectId;
-  const TProjectCategories* categories = fScrapbook.Categories;
-
-  fScrapbookBookmarks = std::make_unique<TBookmarkTVProxy>(&tree, AddBranch(tree, "Bookmarks", pkBookmarkTree), &fHub);
-  fScrapbookBookmarks->SetKind(pkBookmarkTree);
-  fScrapbookBookmarks->Slicing = kBarSlicing;
-  fScrapbookBookmarks->OnFilter = [](const TEnumBookmark& bookmark, bool& accept) {
-    accept = (bookmark.Status & kBookmarkShownFlag) && !(bookmark.Status & kBookmarkHiddenFlag);
-  };
-  fScrapbookBookmarks->OnGetFolder = [categories](const TEnumBookmark& bookmark, std::string& name, int32_t&,
-                                                  int32_t& key) { CategoryFolder(categories, bookmark.CategoryId, name, key); };
-  fScrapbookBookmarks->SetBookmarks(fScrapbook.Bookmarks, categories);
-
-  fScrapbookSnippets = std::make_unique<TSnippetTVProxy>(&tree, AddBranch(tree, "Snippets", pkSnippetTree), &fHub);
-  fScrapbookSnippets->SetKind(pkSnippetTree);
-  fScrapbookSnippets->SetOnGetFolder([categories](const TEnumSnippet& snippet, std::string& name, int32_t& key) {
-    CategoryFolder(categories, snippet.CategoryId, name, key);
-  });
-  fScrapbookSnippets->SetSnippets(fScrapbook.Snippets, categories);
-
+  fScrapbookBookmarks = BookmarkBranch(tree, fScrapbook);
+  fScrapbookSnippets = SnippetBranch(tree, fScrapbook);
   if (fPorts.HasVisibleResources && fPorts.HasVisibleResources()) AddScrapbookResources();
   tree.setUpdatesEnabled(true);
 }
 
 void TExplorerBar::AddScrapbookResources() {
-  if (fScrapbookResources) return;
-  QTreeWidget& tree = *fScrapbookTree;
-  fScrapbookResources =
-      std::make_unique<TResourceTVProxy>(&tree, AddBranch(tree, "Resource Files", pkResourceTree), &fHub);
-  fScrapbookResources->SetKind(pkResourceTree);
-  fScrapbookResources->Editor = fPorts.ResourceEditor ? fPorts.ResourceEditor() : nullptr;
-  const TProjectCategories* categories = fScrapbook.Categories;
-  fScrapbookResources->SetOnGetFolder([categories](const TEnumResource& resource, std::string& name, int32_t& key) {
-    CategoryFolder(categories, resource.CategoryId, name, key);
-  });
-  fScrapbookResources->SetResources(fScrapbook.Resources, categories);
+  if (!fScrapbookResources) fScrapbookResources = ResourceBranch(*fScrapbookTree, fScrapbook);
 }
 
 void TExplorerBar::FeaturesChanged() {

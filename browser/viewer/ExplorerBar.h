@@ -159,6 +159,10 @@ class TExplorerBar : public QObject {
   void AddProjectResources();
   void AddScrapbookResources();
   QTreeWidgetItem* AddBranch(QTreeWidget& tree, const char* caption, int kind);
+  std::unique_ptr<TBookmarkTVProxy> BookmarkBranch(QTreeWidget& tree, const TExplorerLists& lists);
+  std::unique_ptr<TUrlTVProxy> NavigationBranch(QTreeWidget& tree, const TExplorerLists& lists);
+  std::unique_ptr<TSnippetTVProxy> SnippetBranch(QTreeWidget& tree, const TExplorerLists& lists);
+  std::unique_ptr<TResourceTVProxy> ResourceBranch(QTreeWidget& tree, const TExplorerLists& lists);
   void WireDropTarget(TExplorerTVTarget& target);
   void TabChanged();
   void FillShellTree();
