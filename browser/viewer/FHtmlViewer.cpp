@@ -1,5 +1,6 @@
 #include "browser/viewer/FHtmlViewer.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>

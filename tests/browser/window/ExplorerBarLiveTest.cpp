@@ -32,6 +32,7 @@
 #include "browser/viewer/DocTabSheet.h"
 #include "browser/viewer/ExplorerBar.h"
 #include "browser/viewer/ViewerToolbar.h"
+#include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/ResourceServices.h"
 #include "browser/window/WindowServices.h"
 #include "core/records/EnumSnippets.h"

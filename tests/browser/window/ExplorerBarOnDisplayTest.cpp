@@ -17,6 +17,7 @@
 #include "browser/viewer/DocTabSheet.h"
 #include "browser/viewer/ExplorerBar.h"
 #include "browser/viewer/ViewerToolbar.h"
+#include "browser/viewer/tab/OBrowserTab.h"
 #include "ui/controls/CPanelBar.h"
 #include "ui/controls/EzRgnBtn.h"
 
