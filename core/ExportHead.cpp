@@ -8,7 +8,9 @@
 
 #include "core/ErrorRec.h"
 #include "core/OBlowFish.h"
+#include "core/OSettings.h"
 #include "core/VersionedRecord.h"
+#include "platform/Registry.h"
 
 namespace {
 
@@ -28,6 +30,25 @@ bool ReadHeaderOfKind(TStream& in, bool journal, TFileHeader& header) {
 }
 
 }  // namespace
+
+std::string ReadExportKeyText() {
+  TRegistry reg(HKEY_LOCAL_MACHINE);
+  std::string text;
+  if (reg.OpenKeyReadOnly(kSettingsKey) && reg.ReadString("ExportKeyText", text) &&
+      text.size() >= TBlowFish::kMinKeyLength && text.size() <= TBlowFish::kMaxKeyLength)
+    return text;
+  return kDefaultExportKeyText;
+}
+
+std::string ExportCheckBlock(uint32_t length, uint16_t keyMode) {
+  TMemoryStream s;
+  WriteU32(s, length);
+  WriteBuffer(s, kExportCheckTag, 8);
+  WriteU16(s, keyMode);
+  const char zeros[10] = {};
+  WriteBuffer(s, zeros, sizeof zeros);
+  return s.TakeData();
+}
 
 bool ReadExportHead(TStream& in, TExportKind kind, TExportHead& head) {
   head = TExportHead{};

@@ -15,13 +15,24 @@
 #include "core/Streams.h"
 #include "core/records/ProjectRecords.h"
 
-// The built-in key of enciphered export files; a server may be set to
-// another one ("ExportKeyText", server/ServerSettings.h).
-inline constexpr char kDefaultExportKeyText[] = "Corvallumen-Exchange/7q2Vd9Lx4RkTm8HwZp3";
+// The built-in key of enciphered export files, encrypted pages and
+// encrypted resources. The machine setting "ExportKeyText" replaces it for
+// server and client alike; copies that exchange such files need the same.
+inline constexpr char kDefaultExportKeyText[] = "Duvedivadu Dizav Irizozedever, copr 1994";
+// The machine setting, or the default when it is missing or no valid key
+// (Blowfish takes 8 to 65 bytes).
+std::string ReadExportKeyText();
 
 constexpr size_t kExportCheckBlockSize = 24;
 // Proves that a check block was deciphered with the right key.
 inline constexpr char kExportCheckTag[] = "CvXchkOK";
+// Check blocks of export files and encrypted resources are always of the
+// password mode.
+constexpr uint16_t kCheckBlockPasswordMode = 4;
+
+// The 24 plain bytes of a check block: u32 length (little-endian), the
+// tag, u16 key mode, ten zero bytes.
+std::string ExportCheckBlock(uint32_t length, uint16_t keyMode = kCheckBlockPasswordMode);
 
 // The highest version an older (signature) header may carry.
 constexpr uint16_t kExportHeaderHighestLegacy = 120;

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libfmt-dev libjpeg62-turbo-dev libsodium-dev libssl-dev libcurl4-openssl-dev
   googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev lld
   zlib1g-dev libsqlite3-dev xvfb xauth python3 python3-aiosmtpd netbase tzdata rsync
-  xdotool openbox x11-utils python3-pil
+  xdotool openbox x11-utils python3-pil openssl
   unrtf pandoc fonts-liberation2 poppler-utils qt6-image-formats-plugins
   libgif-dev qt6-multimedia-dev qt6-webengine-dev xdg-utils
 )

@@ -32,16 +32,6 @@
 // ---------------------------------------------------------------------------
 // Container
 
-std::string ExportCheckBlock(uint32_t payloadLength) {
-  TMemoryStream s;
-  WriteU32(s, payloadLength);
-  WriteBuffer(s, kExportCheckTag, 8);
-  WriteU16(s, 4);
-  const char zeros[10] = {};
-  WriteBuffer(s, zeros, sizeof zeros);
-  return s.TakeData();
-}
-
 void WriteExportSectionTable(TStream& s, const TExportOffsets& offsets) {
   WriteU16(s, kExportSectionTableSize);
   for (int32_t offset : offsets) WriteI32(s, offset);

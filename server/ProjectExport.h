@@ -63,8 +63,7 @@ struct TExportRequest {
   int32_t UserId = 0;           // the exporting user
 };
 
-// The 24 plain bytes of a check block.
-std::string ExportCheckBlock(uint32_t payloadLength);
+// The check block: core/ExportHead.h.
 // Writes the table at the stream's position.
 void WriteExportSectionTable(TStream& s, const TExportOffsets& offsets);
 // Writes the container into `out` from its position: header stamped

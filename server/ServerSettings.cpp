@@ -25,8 +25,7 @@ void TServerSettings::Load() {
   std::string text;
   if (reg.ReadString("GuestPassword", text)) GuestPassword = text;
   if (reg.ReadString("RPCKeyText", text) && !text.empty()) RPCKeyText = text;
-  // Blowfish takes 8 to 65 key bytes; another length keeps the default.
-  if (reg.ReadString("ExportKeyText", text) && text.size() >= 8 && text.size() <= 65) ExportKeyText = text;
+  ExportKeyText = ReadExportKeyText();
 }
 
 bool HashPassword(const std::string& password, const TServerSettings& settings, std::string& stored) {

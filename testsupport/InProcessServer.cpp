@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "core/ErrorRec.h"
 #include "core/OCmdLine.h"
@@ -16,9 +18,38 @@
 
 namespace testsupport {
 
+namespace {
+
+// The folders a test process made for its servers go when it ends, as its
+// data folder does (kept with CV_KEEP_TEST_HOME). A forked child ending
+// leaves them to the process that made them.
+class TFoldersMade {
+ public:
+  void Add(const std::string& folder) { fFolders.push_back(folder); }
+  ~TFoldersMade() {
+    if (getpid() != fMaker || getenv("CV_KEEP_TEST_HOME")) return;
+    std::error_code ignored;
+    for (const std::string& folder : fFolders) std::filesystem::remove_all(folder, ignored);
+  }
+
+ private:
+  const pid_t fMaker = getpid();
+  std::vector<std::string> fFolders;
+};
+
+TFoldersMade& FoldersMade() {
+  static TFoldersMade made;
+  return made;
+}
+
+}  // namespace
+
 std::string NewTempFolder(const std::string& name) {
-  std::string folder = "/tmp/cv-" + name + "-XXXXXX";
-  return mkdtemp(folder.data()) ? folder : std::string();
+  const char* tmp = getenv("TMPDIR");
+  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/cv-" + name + "-XXXXXX";
+  if (!mkdtemp(folder.data())) return std::string();
+  FoldersMade().Add(folder);
+  return folder;
 }
 
 bool UseDataFolder(const std::string& folder) {

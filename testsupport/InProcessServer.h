@@ -20,7 +20,8 @@
 
 namespace testsupport {
 
-// A new empty folder "/tmp/cv-<name>-XXXXXX"; "" when it cannot be made.
+// A new empty folder "cv-<name>-XXXXXX" in $TMPDIR (else /tmp), removed when
+// the process ends; "" when it cannot be made.
 std::string NewTempFolder(const std::string& name);
 
 // Makes `folder` the process's data folder (created when missing): the

@@ -404,7 +404,7 @@ bool TImportProjectForm::ValidatePage1() {
   if (fHead.HasDescription && (flags & edEnciphered)) {
     fPassword = Trim(editPassword->Text().toStdString());
     if (fPassword.size() < 4) return refuse(editPassword, "Password must be 4 to 16 characters");
-    if (!CheckExportPassword(fHead, kDefaultExportKeyText, fPassword))
+    if (!CheckExportPassword(fHead, ReadExportKeyText(), fPassword))
       return refuse(editPassword, "Password invalid, contact person who exported this project");
   }
   fImportUser.clear();

@@ -25,7 +25,6 @@ constexpr TGreyedMenuItem kItems[] = {
     {"miViewAdministration", "Not available yet: the administration window."},
     {"miViewAlarmSettings", "Not available yet: the alarm settings."},
     {"miProjectCollab", "Not available yet: the collaboration window."},
-    {"miProjectEncryptFiles", "Not available yet: file encryption."},
     {"miViewSnippetOptions", "Not available yet: the snippet options."},
     {"miViewToDoList", "Not available yet: the to-do list."},
     {"miToolsPathferret", "Not available yet: Pathferret."},

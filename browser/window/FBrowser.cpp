@@ -25,6 +25,8 @@
 #include "browser/session/ActivityFilter.h"
 #include "browser/session/WallClockWatch.h"
 #include "browser/viewer/FHtmlViewer.h"
+#include "browser/window/ProjectsWindowPort.h"
+#include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/SleepInhibitor.h"
 #include "browser/window/SmallWindowCommands.h"
 #include "browser/window/StartupChecks.h"

@@ -4,6 +4,7 @@
 #include "browser/chrome/FTextPad.h"
 #include "browser/chrome/TimeSyncCommand.h"
 #include "browser/chrome/TipOfTheDay.h"
+#include "browser/window/EncryptFilesCommand.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/WindowChrome.h"
 #include "ui/forms/WindowHelpers.h"
@@ -25,6 +26,8 @@ bool TSmallWindowCommands::Command(const std::string& handler) {
     if (fWindow.Chrome()) fWindow.Chrome()->OpenClipPad();
   } else if (handler == "miViewTimeCheckClick") {
     fTimeSync->Run(DialogOwner());
+  } else if (handler == "miProjectEncryptFilesClick") {
+    OpenEncryptFilesDialog(fWindow);
   } else {
     return false;
   }

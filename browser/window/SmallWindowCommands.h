@@ -1,6 +1,7 @@
 // The menu commands that open the browser's small windows: "About...",
-// "Tip of the day...", "ClipPad..." and "Internet Time Sync...". The window
-// forwards the handlers its other commands do not carry out.
+// "Tip of the day...", "ClipPad...", "Internet Time Sync..." and "Encrypt
+// Files...". The window forwards the handlers its other commands do not
+// carry out.
 #pragma once
 
 #include <memory>

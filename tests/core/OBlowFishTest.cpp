@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "BlowFishReference.h"
 #include "core/ErrorRec.h"
-#include "core/OBlowFishTables.h"
 
 namespace {
 
@@ -23,71 +23,6 @@ std::string ToHex(const std::string& bytes) {
   for (unsigned char c : bytes) out += {digits[c >> 4], digits[c & 15]};
   return out;
 }
-
-// Gives tests the tables: a standard key schedule, to check the block
-// function against published vectors, and the program's schedule written
-// out step by step, to check the fast one against it.
-class TestBlowFish : public TBlowFish {
- public:
-  void SetStandardKey(const std::string& key) {
-    std::memcpy(p_, kBlowFishInitP, sizeof p_);
-    std::memcpy(s_, kBlowFishInitS, sizeof s_);
-    size_t j = 0;
-    for (auto& word : p_) {
-      uint32_t w = 0;
-      for (int k = 0; k < 4; ++k) w = w << 8 | static_cast<uint8_t>(key[j++ % key.size()]);
-      word ^= w;
-    }
-    uint32_t l = 0, r = 0;
-    std::vector<uint32_t*> slots;
-    for (auto& w : p_) slots.push_back(&w);
-    for (auto& box : s_)
-      for (auto& w : box) slots.push_back(&w);
-    for (size_t i = 0; i < slots.size(); i += 2) {
-      EncryptWords(l, r);
-      *slots[i] = l;
-      *slots[i + 1] = r;
-    }
-  }
-
-  // Fills `p` and `s` by the program's schedule, literally: 1-based working
-  // key, cursor wrapping by the key length, 521 steps of G yielding (A, A).
-  static void ReferenceSchedule(const std::string& k, uint32_t p[18], uint32_t s[4][256]) {
-    std::memcpy(p, kBlowFishInitP, 18 * 4);
-    std::memcpy(s, kBlowFishInitS, 4 * 256 * 4);
-    const size_t L = k.size();
-    std::vector<uint8_t> E(L + 4);
-    for (size_t i = 1; i <= L - 1; ++i) E[i] = k[i - 1];
-    for (size_t i = 0; i < 4; ++i) E[L + i] = k[i];
-    size_t c = 1;
-    for (int i = 0; i < 18; ++i) {
-      p[i] ^= uint32_t(E[c]) << 24 | uint32_t(E[c + 1]) << 16 | uint32_t(E[c + 2]) << 8 | E[c + 3];
-      c += 4;
-      if (c > L) c -= L;
-    }
-    auto f = [&](uint32_t x) {
-      return ((s[0][x >> 24] + s[1][(x >> 16) & 255]) ^ s[2][(x >> 8) & 255]) + s[3][x & 255];
-    };
-    uint32_t A = 0, B = 0;
-    for (int step = 0; step < 521; ++step) {
-      A ^= p[0];
-      for (int n = 1; n <= 16; ++n) {
-        if (n % 2) B ^= f(A) ^ p[n];
-        else A ^= f(B) ^ p[n];
-      }
-      B = A;
-      int w = step * 2;
-      uint32_t* out0 = w < 18 ? &p[w] : &s[(w - 18) / 256][(w - 18) % 256];
-      uint32_t* out1 = w + 1 < 18 ? &p[w + 1] : &s[(w + 1 - 18) / 256][(w + 1 - 18) % 256];
-      *out0 = A;
-      *out1 = B;
-    }
-  }
-
-  bool SameTables(const uint32_t p[18], const uint32_t s[4][256]) const {
-    return std::memcmp(p, p_, sizeof p_) == 0 && std::memcmp(s, s_, sizeof s_) == 0;
-  }
-};
 
 std::string Encrypt(TBlowFish& bf, std::string data, bool cbc = true) {
   EXPECT_TRUE(cbc ? bf.EncryptCBC(data.data(), data.size()) : bf.EncryptECB(data.data(), data.size()));

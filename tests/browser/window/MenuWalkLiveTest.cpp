@@ -21,9 +21,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -35,11 +37,13 @@
 
 #include "FakeBrowserEngine.h"
 #include "LoggedOnWindowTest.h"
+#include "analysis/FEncryptFiles.h"
 #include "browser/chrome/MainMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "browser/window/EncryptFilesCommand.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowSession.h"
@@ -50,6 +54,7 @@
 #include "platform/Paths.h"
 #include "testsupport/LiveClient.h"
 #include "ui/controls/CBrowserComboBox.h"
+#include "ui/forms/FileDialogs.h"
 
 // What the desktop was asked to open (files, folders, web and mail addresses).
 class TMenuWalkDesktop : public QObject {
@@ -870,6 +875,56 @@ TEST_F(MenuInputLive, SecuritySettingsOpensItsDialog) {
   EXPECT_EQ(caption, "My Security Settings for this project");
   EXPECT_NE(ticked, before);
   EXPECT_EQ(Window->ViewerSide()->SecurityManager().UseIESettings, ticked) << "OK stored the dialog's choice";
+}
+
+TEST_F(MenuInputLive, EncryptFilesWritesAPageForTheOpenProjectsUsers) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenProjectAndPages());
+  const std::string source = DataDir() + "/walk-secret.htm";
+  const std::string folder = DataDir() + "/encrypted";
+  WriteFile(QString::fromStdString(source), "<p>for the project</p>");
+  std::string caption, status;
+  bool projectCircle = false, serverCircle = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    caption = dialog.windowTitle().toStdString();
+    auto* form = qobject_cast<TEncryptFilesForm*>(&dialog);
+    if (!form) return int(QDialog::Rejected);
+    projectCircle = form->rdoProjectUsers->isEnabled();
+    serverCircle = form->rdoServerUsers->isEnabled();
+    AnswerNextFileDialog(source);
+    QTest::mouseClick(form->lbSourceAdd, Qt::LeftButton);
+    QTest::keyClicks(form->editDest, QString::fromStdString(folder));
+    QTest::mouseClick(form->rdoProjectUsers, Qt::LeftButton, {}, QPoint(6, form->rdoProjectUsers->height() / 2));
+    AnswerNextModal([&status](QDialog& box) {
+      status = static_cast<QMessageBox&>(box).text().toStdString();
+      return int(QMessageBox::Ok);
+    });
+    QTest::mouseClick(form->btnEcrypt, Qt::LeftButton);
+    QTest::qWaitFor([form] { return !form->Running(); }, kLoggedOnWaitMs);
+    return int(QDialog::Rejected);
+  });
+  ASSERT_TRUE(Choose(Menu().Menu("miTools")->menuAction(), {}, "miProjectEncryptFiles"));
+  ProcessMessages();
+  EXPECT_EQ(ClearModalAnswers(), 0u);
+  EXPECT_EQ(caption, "Select Files to Encrypt");
+  EXPECT_TRUE(projectCircle) << "a project is open";
+  EXPECT_TRUE(serverCircle) << "logged on";
+  EXPECT_EQ(status.rfind("File encryption completed...", 0), 0u) << status;
+  // The page opens with this project's key and with no other.
+  const TPageKeys keys = WindowPageKeys(*Window);
+  ASSERT_TRUE(keys.Project.has_value());
+  QFile written(QString::fromStdString(folder + "/walk-secret.htm"));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const std::string bytes = written.readAll().toStdString();
+  for (const bool sameProject : {true, false}) {
+    TPageKeys readerKeys = keys;
+    if (!sameProject) readerKeys.Project = keys.Server;
+    TEncryptedPageReader reader(readerKeys);
+    std::string out;
+    reader.Feed(bytes, out);
+    reader.Finish(out);
+    EXPECT_EQ(out, sameProject ? "<p>for the project</p>" : kEncryptedPageRefused);
+  }
 }
 
 // The menu holds the focus while its item runs: the edit commands act on the
