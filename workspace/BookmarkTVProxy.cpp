@@ -86,6 +86,10 @@ void TBookmarkTVProxy::AddEvery(const std::function<void()>& step) {
   }
 }
 
+bool TBookmarkTVProxy::AddFrom(TFillCursor& cursor, const std::function<bool()>& step) {
+  return FeedFrom(fBookmarks, cursor, step, [this](const TEnumBookmark& bookmark) { AddOrUpdate(bookmark); });
+}
+
 // ---- the window's callbacks ----------------------------------------------------
 
 bool TBookmarkTVProxy::NameFolder(const TProxyRecord& record, std::string& name, int32_t& builtIn, int32_t& key) {

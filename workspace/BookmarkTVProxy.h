@@ -49,6 +49,8 @@ class TBookmarkTVProxy : public THistoryTreeProxy {
   bool NameFolder(const TProxyRecord& record, std::string& name, int32_t& builtIn, int32_t& key) override;
   int32_t RecordTotal() override;
   void AddEvery(const std::function<void()>& step) override;
+  // A project may hold tens of thousands of bookmarks: the tree fills in slices.
+  bool AddFrom(TFillCursor& cursor, const std::function<bool()>& step) override;
   std::string UrlOf(const TProxyRecord& record) override;
   std::string HintOf(const TProxyRecord& record, bool next) override;
   std::string ItemTipOf(const TProxyRecord& record) override;

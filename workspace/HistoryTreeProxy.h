@@ -119,6 +119,25 @@ class THistoryTreeProxy : public TCategoryAttach<THistoryProxyBase> {
   // every record at once (AddEvery); a tree over a long list answers in
   // slices, so its rebuild goes on in later turns of the event loop.
   virtual bool AddFrom(TFillCursor& cursor, const std::function<bool()>& step);
+  // AddFrom over a list kept by id: records from the cursor on go to `add`,
+  // `step` after each; a list changed before the cursor since the last
+  // slice is found again by the last record's id.
+  template <class TList, class TAdd>
+  static bool FeedFrom(const TList* list, TFillCursor& cursor, const std::function<bool()>& step, TAdd add) {
+    if (!list) return true;
+    int32_t next = cursor.Next;
+    if (cursor.Last && list->GetItem(next - 1) != cursor.Last) {
+      int at = 0;
+      next = list->FindById(static_cast<int32_t>(cursor.LastId), &at) ? at + 1 : at;
+    }
+    while (next < list->Count()) {
+      const auto* record = list->GetItem(next++);
+      add(*record);
+      cursor = {next, record, record->Id};
+      if (!step()) break;
+    }
+    return next >= list->Count();
+  }
   virtual std::string UrlOf(const TProxyRecord& record) = 0;
   // The hint for the neighbouring record; empty leaves the text alone.
   virtual std::string HintOf(const TProxyRecord& record, bool next) = 0;

@@ -89,21 +89,7 @@ void TUrlTVProxy::AddEvery(const std::function<void()>& step) {
 }
 
 bool TUrlTVProxy::AddFrom(TFillCursor& cursor, const std::function<bool()>& step) {
-  if (!fUrls) return true;
-  int32_t next = cursor.Next;
-  // Entries came or went before the cursor since the last slice: go on
-  // after the last entry fed, found by its id (the list is kept by id).
-  if (cursor.Last && fUrls->GetItem(next - 1) != cursor.Last) {
-    int at = 0;
-    next = fUrls->FindById(static_cast<int32_t>(cursor.LastId), &at) ? at + 1 : at;
-  }
-  while (next < fUrls->Count()) {
-    const TEnumUrl* entry = fUrls->GetItem(next++);
-    AddOrUpdate(*entry);
-    cursor = {next, entry, entry->Id};
-    if (!step()) break;
-  }
-  return next >= fUrls->Count();
+  return FeedFrom(fUrls, cursor, step, [this](const TEnumUrl& entry) { AddOrUpdate(entry); });
 }
 
 // ---- the window's callbacks ----------------------------------------------------

@@ -18,7 +18,6 @@ constexpr TGreyedMenuItem kItems[] = {
     {"miProjectEmailLink", "Not available yet: the e-mail composer."},
     {"miSendEmail", "Not available yet: the e-mail composer."},
     {"miViewSnippets", "Not available yet: snippets."},
-    {"miViewExplorerBar", "Not available yet: the Explorer bar."},
     {"miViewProjectPage", "Not available yet: project documents."},
     {"miViewStickyNotes", "Not available yet: sticky notes."},
     {"miHelpSkin", "Not available yet: choosing a skin picture needs the file dialogs."},

@@ -6,8 +6,21 @@
 
 #include <QStackedWidget>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+class QPoint;
+class THooks;
+class TBrowserTabSheet;
+class TExplorerBar;
+struct TExplorerBarPorts;
+class TEnumBookmark;
+struct TEnumResource;
+struct TEnumSnippet;
+struct TEnumUrl;
 
 class TDocTabSheet : public QWidget {
  public:
@@ -39,14 +52,70 @@ class TDocTabSheet : public QWidget {
 using TDocTabFactory = std::function<TDocTabSheet*(QWidget* parent)>;
 
 // The container of the browser and document tab pages: it shows one page
-// at a time and is hidden while the first page shows. The Explorer bar
-// that later stands beside the pages belongs here too.
-class TDocumentsSheet : public QStackedWidget {
+// at a time beside the Explorer bar (browser/viewer/ExplorerBar.h), which
+// it builds on demand and tears down when closed or when no page uses it
+// any more. The bar shows only beside a browser tab. Implemented in
+// DocumentsSheet.cpp.
+class TDocumentsSheet : public QWidget {
  public:
-  using QStackedWidget::QStackedWidget;
-  void AddPage(QWidget* page) { addWidget(page); }
-  void ForgetPage(QWidget* page) { removeWidget(page); }
-  void ShowPage(QWidget* page) {
-    if (page) setCurrentWidget(page);
-  }
+  static constexpr const char* kStatusText = "Select View menu to toggle Explorer Bar on/off";
+
+  TDocumentsSheet(QWidget* parent, THooks& hub, TExplorerBarPorts& ports);
+  ~TDocumentsSheet() override;
+
+  // The pages that use the bar; the last one leaving tears the bar down.
+  void AddPage(QWidget* page);
+  void RemovePage(QWidget* page);
+  // The page shown (null: none); the bar is visible only beside a browser tab.
+  void SetPage(QWidget* page);
+  QWidget* AttachedPage() const { return fAttached; }
+  // The attached page when it is a browser tab, else null.
+  TBrowserTabSheet* GetBrowserTab() const;
+
+  // Builds (and shows) or tears down the bar; notification 184 either way.
+  void SetShellTree(bool show);
+  // The bar exists and is visible.
+  bool IsShown() const;
+  // The bar while it exists, else null.
+  TExplorerBar* Bar() const { return fBar.get(); }
+  // 0 Explorer, 1 Project, 2 My Scrapbook.
+  void SetActiveTab(int index);
+
+  // The selected record of that branch; null when the selection is
+  // elsewhere, on a folder, or the bar does not exist.
+  const TEnumBookmark* SelectedProjectBookmark() const;
+  const TEnumUrl* SelectedUrl() const;
+  const TEnumResource* SelectedResource() const;
+  const TEnumSnippet* SelectedSnippet() const;
+  const TEnumBookmark* SelectedScrapbookBookmark() const;
+
+  // The status-bar text for a global point: the bar's hint over the bar
+  // while it is shown, else empty.
+  std::string StatusTextAt(const QPoint& globalPos) const;
+
+  // Hub 216 and 225: the last record announced, 0 for none.
+  int32_t SelectedBookmarkId() const { return fSelectedBookmarkId; }
+  int32_t SelectedSnippetId() const { return fSelectedSnippetId; }
+  // A node's record chosen in a tree: announced when it changes what is selected.
+  void SelectBookmark(const TEnumBookmark* bookmark);
+  void SelectSnippet(const TEnumSnippet* snippet);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FreePanelBar();
+  void FeaturesChanged(int32_t code, intptr_t data, const std::string& text);
+  void Arrange();
+  void Notify184();
+
+  THooks& fHub;
+  TExplorerBarPorts& fPorts;
+  QStackedWidget* fPages;
+  std::vector<QWidget*> fPageList;
+  QWidget* fAttached = nullptr;
+  std::unique_ptr<TExplorerBar> fBar;
+  int32_t fSelectedBookmarkId = 0;
+  int32_t fSelectedSnippetId = 0;
 };

@@ -1,5 +1,6 @@
 #include "browser/viewer/FHtmlViewer.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,6 +127,7 @@ THtmlViewerFrame::THtmlViewerFrame(IBrowserEngine* engine, THooks& hub, const st
   connect(&fKeywordTimer, &QTimer::timeout, this, [this] { UpdateKeywordButton(); });
   fContextMenu = std::make_unique<TPageContextMenu>(*this);
   MakePageServices();
+  BindExplorerPorts();
 }
 
 THtmlViewerFrame::~THtmlViewerFrame() {
@@ -144,7 +146,7 @@ void THtmlViewerFrame::InitFrame() {
   fStrip->addTab(fFirstPage->windowTitle());
   fSelecting = false;
   fKeywordTimer.start();
-  fDocuments = new TDocumentsSheet(fArea);
+  fDocuments = new TDocumentsSheet(fArea, fHub, ExplorerPorts);
   fDocuments->setObjectName(QStringLiteral("DocumentsSheet"));
   fArea->layout()->addWidget(fDocuments);
   fDocuments->hide();
@@ -453,7 +455,7 @@ void THtmlViewerFrame::PlaceDocuments(const TViewerTab* entry) {
   const bool pages = entry && entry->Kind != TViewerKind::FirstPage;
   fFirstPage->setVisible(!pages);
   fDocuments->setVisible(pages);
-  if (pages) fDocuments->ShowPage(entry->Page);
+  fDocuments->SetPage(pages ? entry->Page : nullptr);
 }
 
 void THtmlViewerFrame::EnterTab(TViewerTab& entry) {
@@ -580,7 +582,11 @@ void THtmlViewerFrame::SetServerName(const std::string& name) {
 
 void THtmlViewerFrame::Notify(int code, QWidget* tab, const std::string& text) {
   switch (code) {
+    case kNotifyExplorerBar:
+      LatchExplorerButton();
+      break;
     case kNotifyActivated:
+      LatchExplorerButton();
       UpdateKeywordHint(fCurrentBrowserTab);
       if (fCurrentBrowserTab) fUrlBox->SetText(QString::fromStdString(fCurrentBrowserTab->URL()));
       break;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "browser/viewer/DocTabSheet.h"
+#include "browser/viewer/ExplorerBar.h"
 #include "browser/viewer/HtmlTabStrip.h"
 #include "browser/viewer/PageBookmarkPort.h"
 #include "browser/viewer/SecurityManager.h"
@@ -120,6 +121,25 @@ class THtmlViewerFrame final : public QWidget,
   std::function<void(const std::string& item, const std::string& url, const std::string& title)> OnContextCommand;
   // Just before the page context menu shows; the link, when the click was on one.
   std::function<void(const TContextInfo* link)> OnContextMenu;
+  // The Explorer bar needs the popup menu of one of its tree branches
+  // (TExplorerMenuKind); null: none.
+  std::function<void(int kind, QMenu*& menu)> OnGetExplorerMenu;
+  // A link dropped on a bookmark folder of the Explorer bar (URL as title too).
+  std::function<void(const std::string& url, const std::string& title, int32_t projectId, int32_t categoryId)>
+      OnExplorerAddBookmark;
+  // Files dropped on a resource folder of the Explorer bar.
+  std::function<void(const std::vector<std::string>& files, int32_t projectId, int32_t categoryId)>
+      OnExplorerUploadFiles;
+  // The frame's snippet box adds a snippet (content kind 1 HTML, 2 text).
+  struct TSnippetContent {
+    int32_t ProjectId = 0, CategoryId = 0;
+    int ContentKind = 2;
+    std::string Html, Text, SourceUrl, Title, Note;
+  };
+  std::function<void(const TSnippetContent& content)> AddSnippetContent;
+  // What the Explorer bar asks of the window besides the events above (its
+  // lists, opening records, resource drops); the frame fills in the rest.
+  TExplorerBarPorts ExplorerPorts;
 
   // ---- what the frame asks of the main window (each optional)
   // The open project (its start page, keywords, logbook), nullptr for none.
@@ -252,6 +272,17 @@ class THtmlViewerFrame final : public QWidget,
   THtmlTabStrip& Strip() const { return *fStrip; }
   TFirstPage& FirstPage() const { return *fFirstPage; }
   void SetTabFontSize(TTabFontSize size) { fStrip->SetTabFontSize(size); }
+
+  // ---- the Explorer bar
+  // A browser tab is current and its Explorer bar is shown.
+  bool ExplorerBarVisible() const;
+  void ShowExplorerBar(bool on);
+  // Text dropped on a snippet folder of the Explorer bar becomes a snippet
+  // of that project and category through the snippet box.
+  void ExplorerSnippetDrop(int32_t projectId, int32_t categoryId, const std::string& note, const std::string& title,
+                           const std::string& html, const std::string& sourceUrl, const std::string& text);
+  // The container of the pages and the bar; null before InitFrame.
+  TDocumentsSheet* Documents() const { return fDocuments; }
 
   // ---- state
   QWidget* CurrentTab() const { return fCurrentTab; }
@@ -392,6 +423,8 @@ class THtmlViewerFrame final : public QWidget,
   const TURLFrame* FrameAt(int frame) const;
   void DragHover(int index);
   void MakePageServices();
+  void BindExplorerPorts();
+  void LatchExplorerButton();
   void StartPageServices();
   void StopPageServices();
 

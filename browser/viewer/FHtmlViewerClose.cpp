@@ -62,7 +62,7 @@ void THtmlViewerFrame::RemoveTab(QWidget* tab) {
   if (index < 0) return;
   const bool browser = fTabs[size_t(index)].Browser != nullptr;
   if (QDialog* dialog = fTabs[size_t(index)].OpenDialog) dialog->reject();
-  fDocuments->ForgetPage(tab);
+  fDocuments->RemovePage(tab);
   fTabs.erase(fTabs.begin() + index);
   fSelecting = true;
   fStrip->removeTab(index);
@@ -116,7 +116,10 @@ void THtmlViewerFrame::CloseBrowsers() {
   fCurrentDocTab = fLastDocTab = nullptr;
   fFirstPageShown = false;
   fKind = TViewerKind::None;
-  if (fDocuments) fDocuments->hide();
+  if (fDocuments) {
+    fDocuments->SetPage(nullptr);
+    fDocuments->hide();
+  }
   Repaint();
   for (size_t i = fTabs.size(); i-- > 0;) {
     QWidget* tab = fTabs[i].Page;

@@ -1,5 +1,5 @@
 // "Explorer Bar" of the View menu: makes sure a browser tab is current
-// (a new blank one when none is), then toggles that tab's Explorer bar.
+// (a new blank one when none is), then shows the Explorer bar beside it, or hides the bar shown.
 //
 // GUI thread only.
 #pragma once

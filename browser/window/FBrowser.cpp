@@ -9,6 +9,8 @@
 #include "browser/viewer/OpenTabs.h"
 #include "browser/viewer/SnapshotCommands.h"
 #include "browser/window/FrameCallbacks.h"
+#include "browser/window/ProjectsWindowPort.h"
+#include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/WindowEventPorts.h"
 #include "browser/window/WindowEvents.h"
 #include "browser/window/WindowMenuPorts.h"

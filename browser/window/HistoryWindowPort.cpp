@@ -198,7 +198,9 @@ bool THistoryWindowPort::EditSnippetProperties(const TEnumSnippet& snippet) {
 
 bool THistoryWindowPort::Offers(TCommand command) const { return command == TCommand::ResourceProperties; }
 
-void THistoryWindowPort::DownloadAndView(int32_t, const TEnumResource&) { seam::Reached("DownloadAndView"); }
+void THistoryWindowPort::DownloadAndView(int32_t projectId, const TEnumResource& resource) {
+  seam::DownloadAndView(projectId, resource, 1, 0);
+}
 
 bool THistoryWindowPort::EditResourceProperties(int32_t projectId, TEnumResource& resource, bool fileNameEditable,
                                                 std::string& categoryText) {

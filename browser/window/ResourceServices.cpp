@@ -48,12 +48,12 @@ std::string WithExtension(const std::string& file, const std::string& extension)
 
 bool IsHtml(const std::string& contentType) { return SameText(Trim(contentType), "text/html"); }
 
+}  // namespace
+
 bool WriteWholeFile(const std::string& file, const std::string& bytes) {
   TFileStream out(file, TFileStream::Create);
   return out.IsOpen() && out.Write(bytes.data(), bytes.size()) == bytes.size();
 }
-
-}  // namespace
 
 std::string SavedResourceFileName(const std::string& name, const std::string& url, const std::string& extension) {
   const std::string trimmed = Trim(name);

@@ -175,3 +175,5 @@ std::string DefaultImportFolder();
 // A new empty file in the private temporary folder named after `name`
 // (one safe file name, at most 100 bytes) with `extension`; empty on failure.
 std::string NewTempFileFor(const std::string& name, const std::string& extension);
+// The bytes as the whole file (created or replaced); false when not all were written.
+bool WriteWholeFile(const std::string& file, const std::string& bytes);

@@ -6,7 +6,6 @@
 #include "browser/chrome/MainMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerToolbar.h"
-#include "browser/window/ExplorerBarCommand.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/ProjectsWindowPort.h"
 #include "browser/window/WindowSeams.h"
@@ -18,12 +17,10 @@ void BindToolbarCommands(TBrowserForm& window, THtmlViewerFrame& frame) {
   bar.Button(TViewerToolbar::btnGo).OnClick = [&window](TEzRgnBtn&) {
     if (QMenu* menu = window.MainMenu().Menu("menuGo2")) menu->popup(QCursor::pos());
   };
-  bar.Button(TViewerToolbar::btnExBar).OnClick = [&frame](TEzRgnBtn&) { ToggleExplorerBar(frame); };
   bar.Button(TViewerToolbar::btnKeyWords).OnClick = [](TEzRgnBtn&) { seam::ShowKeywordWindow(); };
   bar.Button(TViewerToolbar::btnProjectSearch).OnClick = [&window](TEzRgnBtn&) { window.ProjectsWindow().ProjectSearch(); };
-  // Their windows are not built yet.
-  for (TViewerToolbar::TButton greyed : {TViewerToolbar::btnExBar, TViewerToolbar::btnKeyWords})
-    bar.Button(greyed).SetEnabled(false);
+  // Its window is not built yet.
+  bar.Button(TViewerToolbar::btnKeyWords).SetEnabled(false);
   // The project search starts in its dialog.
   bar.Button(TViewerToolbar::btnProjectSearch)
       .SetEnabled(ProjectsServices().Offers(IProjectsServices::TService::SearchDialog));

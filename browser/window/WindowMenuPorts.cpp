@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "browser/chrome/MailNewsCommands.h"
+#include "browser/viewer/ExplorerBar.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/viewer/LinkMenu.h"
@@ -70,6 +71,7 @@ TMenuFrameState TWindowMenuPorts::FrameState() const {
   const TBrowserTabSheet* browserTab = state.TabKind == TFrameTabKind::Browser ? frame->CurrentBrowserTab() : nullptr;
   state.SnippetsTabCurrent = browserTab && browserTab == frame->SnippetTab;
   state.Offline = frame->IsOffline();
+  state.ExplorerBarVisible = frame->ExplorerBarVisible();
   state.FontStep = frame->TextSize();
   state.CurrentTab = reinterpret_cast<intptr_t>(frame->CurrentTab());
   if (browserTab) {
@@ -200,7 +202,13 @@ void TWindowMenuPorts::ToggleSiteItemsWindow() { fWindow.SiteItemsWindow().Toggl
 void TWindowMenuPorts::ShowSecuritySettings() {
   if (fWindow.ViewerSide()) ::ShowSecuritySettings(*fWindow.ViewerSide(), DialogOwner());
 }
-void TWindowMenuPorts::SetExplorerBarItemVisible(int item, bool visible) { seam::SetExplorerBarItemVisible(item, visible); }
+// Item 3 is the Explorer bar's resources part.
+void TWindowMenuPorts::SetExplorerBarItemVisible(int item, bool visible) {
+  constexpr int kResourcesItem = 3;
+  const THtmlViewerFrame* frame = Frame();
+  TExplorerBar* bar = frame && frame->Documents() ? frame->Documents()->Bar() : nullptr;
+  if (item == kResourcesItem && bar) bar->SetResourcesVisible(visible);
+}
 void TWindowMenuPorts::FillToursMenu(QMenu* menu) {
   if (menu) FillWindowToursMenu(fWindow, *menu);
 }

@@ -34,6 +34,16 @@ inline void CreateSnippetManager(const std::string& folder) {
   Reached("CreateSnippetManager");
   (void)folder;
 }
+// The snippet box shows a snippet, and adds one from text dropped on the
+// Explorer bar ("Snippets").
+inline void ShowSnippetInBox(const TEnumSnippet& snippet) {
+  Reached("ShowSnippetInBox");
+  (void)snippet;
+}
+inline void AddSnippetContent(int32_t projectId, int32_t categoryId) {
+  Reached("AddSnippetContent");
+  (void)projectId, (void)categoryId;
+}
 inline void SnippetBoxEvent(int32_t code, intptr_t data) {
   Reached("SnippetBoxEvent");
   (void)code, (void)data;
@@ -163,10 +173,22 @@ inline void RefreshResearchStats() { Reached("RefreshResearchStats"); }
 inline void ShowAnalyzerPanel(bool shown) { Reached(shown ? "ShowAnalyzerPanel" : "HideAnalyzerPanel"); }
 inline void ShowSearchBarPanel(bool shown) { Reached(shown ? "ShowSearchBarPanel" : "HideSearchBarPanel"); }
 
-// ---- the Explorer bar of a browser tab -------------------------------------------
-inline void ToggleExplorerBar(TBrowserTabSheet* tab) {
-  Reached("ToggleExplorerBar");
-  (void)tab;
+// ---- the resource manager ("Project export and import jobs") ------------------------
+// A resource downloaded and opened (mode 1: read-only).
+inline void DownloadAndView(int32_t projectId, const TEnumResource& resource, int mode, int flags) {
+  Reached("DownloadAndView");
+  (void)projectId, (void)resource, (void)mode, (void)flags;
+}
+
+// ---- the Explorer bar's tree menus ------------------------------------------------
+// The menu of a branch of the Explorer bar's trees (0 project bookmarks,
+// 1 project snippets, 2 project resources, 3 tours, 4 navigation history,
+// 5 scrapbook bookmarks): copies of the pane menus, which come next. No menu yet.
+inline QMenu* ExplorerTreeMenu(int kind) {
+  static const char* const kNames[] = {"ExplorerBookmarksMenu", "ExplorerSnippetsMenu", "ExplorerResourcesMenu",
+                                       "ExplorerToursMenu",     "ExplorerNavigationMenu", "ExplorerScrapbookMenu"};
+  if (kind >= 0 && kind < 6) Reached(kNames[kind]);
+  return nullptr;
 }
 
 // ---- the toolbar's Keywords and project-search buttons ------------------------
@@ -174,11 +196,6 @@ inline void ToggleExplorerBar(TBrowserTabSheet* tab) {
 inline void ShowKeywordWindow() { Reached("ShowKeywordWindow"); }
 
 // ---- menus, options ------------------------------------------------------------
-// The Explorer bar's items (3: resources).
-inline void SetExplorerBarItemVisible(int item, bool visible) {
-  Reached("SetExplorerBarItemVisible");
-  (void)item, (void)visible;
-}
 // The keyword window follows the current tab (codes 193 to 195).
 inline void KeywordWindowNotify(int code) {
   Reached("KeywordWindowNotify");

@@ -21,6 +21,7 @@
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/OURLFrame.h"
 #include "browser/window/BookmarkServices.h"
+#include "browser/window/ExplorerBarPort.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/FrameCallbacks.h"
 #include "browser/window/WindowChrome.h"
@@ -108,6 +109,8 @@ void TWindowViewer::Init() {
   logBook.SendProjectUpdate = [&window](int32_t projectId, const std::string& record) {
     if (window.Client()) window.Client()->ProjectUpdate(projectId, record);
   };
+  fExplorerBar = std::make_unique<TExplorerBarPort>(window, frame);
+  fExplorerBar->Bind();
   frame.InitFrame();
 }
 
@@ -120,6 +123,7 @@ void TWindowViewer::Done() {
   fWindow.SetPageBookmarkPort(nullptr);
   fSnapshots.reset();
   fFrame.DoneFrame();
+  fExplorerBar.reset();
   fFrame.OnNotify = nullptr;
 }
 

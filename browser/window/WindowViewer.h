@@ -24,6 +24,7 @@ class TBrowserForm;
 class THtmlViewerFrame;
 class TEnumProject;
 class TSnapshotCommands;
+class TExplorerBarPort;
 
 class TWindowViewer final : public ISecuritySettingsHost {
  public:
@@ -87,6 +88,7 @@ class TWindowViewer final : public ISecuritySettingsHost {
   TBrowserForm& fWindow;
   THtmlViewerFrame& fFrame;
   std::unique_ptr<TSnapshotCommands> fSnapshots;
+  std::unique_ptr<TExplorerBarPort> fExplorerBar;
   TSiteItemsGlyph fSiteGlyph;
   std::string fSiteItemsUrl;  // the address the site-items window was given last
   bool fRefreshingSiteItems = false;

@@ -1,24 +1,35 @@
-// "Explorer Bar": a browser tab is made current when none is, then its bar
-// is toggled (a placeholder until the Explorer bar itself is built).
+// "Explorer Bar": a browser tab is made current when none is, then the bar
+// beside it is shown, and hidden by the next use; each change is announced
+// (notification 184) and latches the toolbar button.
 #include "browser/window/ExplorerBarCommand.h"
 
 #include <gtest/gtest.h>
 
-#include "ViewerFrameSupport.h"
-#include "browser/window/WindowSeams.h"
+#include <algorithm>
 
-TEST(ExplorerBarCommand, MakesABrowserTabCurrentOnlyWhenNoneIs) {
+#include "ViewerFrameSupport.h"
+#include "browser/viewer/ViewerToolbar.h"
+#include "ui/controls/EzRgnBtn.h"
+
+TEST(ExplorerBarCommand, MakesABrowserTabCurrentOnlyWhenNoneIsAndTogglesItsBar) {
   TViewerWorld world;
-  std::vector<std::string> reached;
-  seam::SetSeamRecorder([&reached](const std::string& name) { reached.push_back(name); });
+  const auto barNotes = [&world] {
+    return std::count_if(world.Notes.begin(), world.Notes.end(),
+                         [](const auto& note) { return std::get<0>(note) == kNotifyExplorerBar; });
+  };
+  TEzRgnBtn& button = world.Frame->Toolbar().Button(TViewerToolbar::btnExBar);
   ASSERT_EQ(world.Frame->CurrentBrowserTab(), nullptr);
   EXPECT_TRUE(ToggleExplorerBar(*world.Frame));
   TBrowserTabSheet* made = world.Frame->CurrentBrowserTab();
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(world.Frame->BrowserTabCount(), 1);
+  EXPECT_TRUE(world.Frame->ExplorerBarVisible());
+  EXPECT_TRUE(button.Down());
+  EXPECT_EQ(barNotes(), 1);
   EXPECT_TRUE(ToggleExplorerBar(*world.Frame));
   EXPECT_EQ(world.Frame->BrowserTabCount(), 1) << "the current tab is used";
   EXPECT_EQ(world.Frame->CurrentBrowserTab(), made);
-  seam::SetSeamRecorder(nullptr);
-  EXPECT_EQ(reached, (std::vector<std::string>{"ToggleExplorerBar", "ToggleExplorerBar"}));
+  EXPECT_FALSE(world.Frame->ExplorerBarVisible());
+  EXPECT_FALSE(button.Down());
+  EXPECT_GE(barNotes(), 2);
 }

@@ -344,6 +344,7 @@ class MenuWalkLive : public TMenuInputLiveTest {
     facts["section"] = std::to_string(frame.FirstPage().Section());
     facts["text size"] = std::to_string(frame.TextSize());
     facts["offline"] = frame.IsOffline() ? "on" : "off";
+    facts["explorer bar"] = frame.ExplorerBarVisible() ? "shown" : "hidden";
     facts["hide"] = Window->HideMode() ? "on" : "off";
     facts["full screen"] = Window->isFullScreen() ? "on" : "off";
     facts["caption"] = Window->windowTitle().toStdString();

@@ -146,16 +146,21 @@ TEST_F(WindowLooksLive, ToolbarButtonsShowTheirFacesAndRunTheirCommandsWhenClick
   EXPECT_TRUE(RunUntil([&] { return go->isVisible(); }));
   go->hide();
 
-  // The buttons whose windows come later are greyed: a click reaches nothing.
+  // The Explorer bar button shows the bar and stays down while it shows.
+  TEzRgnBtn& exBar = Button(TViewerToolbar::btnExBar);
+  ASSERT_TRUE(exBar.Enabled());
+  Click(exBar);
+  EXPECT_TRUE(RunUntil([&] { return Frame().ExplorerBarVisible() && exBar.Down(); }));
+  Click(exBar);
+  EXPECT_TRUE(RunUntil([&] { return !Frame().ExplorerBarVisible() && !exBar.Down(); }));
+
+  // The button whose window comes later is greyed: a click reaches nothing.
   const int tabs = Frame().BrowserTabCount();
-  for (TViewerToolbar::TButton greyed : {TViewerToolbar::btnExBar, TViewerToolbar::btnKeyWords}) {
-    TEzRgnBtn& button = Button(greyed);
-    EXPECT_FALSE(button.Enabled()) << button.objectName().toStdString();
-    EXPECT_EQ(button.FaceIndex(), greyed == TViewerToolbar::btnKeyWords ? TViewerToolbar::kKeywordDisabledFace : 3);
-    Click(button);
-  }
+  TEzRgnBtn& keyWords = Button(TViewerToolbar::btnKeyWords);
+  EXPECT_FALSE(keyWords.Enabled());
+  EXPECT_EQ(keyWords.FaceIndex(), TViewerToolbar::kKeywordDisabledFace);
+  Click(keyWords);
   QApplication::processEvents();
-  EXPECT_FALSE(seams.Has("ToggleExplorerBar"));
   EXPECT_FALSE(seams.Has("ShowKeywordWindow"));
   EXPECT_FALSE(seams.Has("ProjectSearch"));
   EXPECT_EQ(Frame().BrowserTabCount(), tabs);

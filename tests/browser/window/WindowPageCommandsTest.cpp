@@ -40,14 +40,11 @@ TEST_F(WindowPageCommands, RunTheMailAndExplorerBarCommandsOnTheViewFrame) {
   window.Form->Hooks().AddHook(hkSendEmail, MakeHookFn(&mails, nullptr, [&mails](int32_t, intptr_t, const std::string& kind) {
                                  mails.push_back(kind);
                                }));
-  std::vector<std::string> reached;
-  seam::SetSeamRecorder([&reached](const std::string& name) {
-    if (name == "ToggleExplorerBar") reached.push_back(name);
-  });
   EXPECT_TRUE(window.Form->PageCommand("miViewExplorerBarClick"));
-  seam::SetSeamRecorder(nullptr);
-  EXPECT_EQ(reached.size(), 1u);
   ASSERT_NE(window.Form->Viewer()->CurrentBrowserTab(), nullptr) << "the bar belongs to a browser tab";
+  EXPECT_TRUE(window.Form->Viewer()->ExplorerBarVisible());
+  EXPECT_TRUE(window.Form->PageCommand("miViewExplorerBarClick"));
+  EXPECT_FALSE(window.Form->Viewer()->ExplorerBarVisible());
   TFakeFrame page;
   page.Title = "Mailed";
   engine.AddPage("http://fake.test/mailed", page);

@@ -1,0 +1,177 @@
+#include "browser/window/ExplorerBarPort.h"
+
+#include <cstdio>
+#include <fmt/printf.h>
+#include <iterator>
+
+#include "browser/session/ProjectSwitcher.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/window/FBrowser.h"
+#include "browser/window/ResourceServices.h"
+#include "browser/window/WindowProjects.h"
+#include "browser/window/WindowSeams.h"
+#include "browser/window/WindowServices.h"
+#include "browser/window/WindowSession.h"
+#include "core/ErrorRec.h"
+#include "core/FileUtils.h"
+#include "core/records/ResourceFields.h"
+#include "rpc/BrowserClient.h"
+#include "ui/forms/FBase.h"
+
+namespace {
+constexpr const char* kErrorRetrieving = "Error retrieving \"%s\"";
+}  // namespace
+
+std::string DroppedResourceName(const std::string& name) { return SafeBaseName(name); }
+
+TExplorerBarPort::TExplorerBarPort(TBrowserForm& window, THtmlViewerFrame& frame) : fWindow(window), fFrame(frame) {}
+
+// The frame stays; what it would call here goes with us.
+TExplorerBarPort::~TExplorerBarPort() {
+  ReleaseScrapbook();
+  TExplorerBarPorts& ports = fFrame.ExplorerPorts;
+  ports.ProjectLists = nullptr;
+  ports.ScrapbookLists = nullptr;
+  ports.ReleaseScrapbook = nullptr;
+  ports.HasVisibleResources = nullptr;
+  ports.DropUrl = nullptr;
+  ports.DropStream = nullptr;
+}
+
+void TExplorerBarPort::Bind() {
+  THtmlViewerFrame& frame = fFrame;
+  TBrowserForm& window = fWindow;
+  TExplorerBarPorts& ports = frame.ExplorerPorts;
+  ports.ProjectLists = [this] { return ProjectLists(); };
+  ports.ScrapbookLists = [this] { return ScrapbookLists(); };
+  ports.ReleaseScrapbook = [this] { ReleaseScrapbook(); };
+  ports.HasVisibleResources = [this] { return HasVisibleResources(); };
+  ports.ResourceEditor = [&window]() -> const TEditResources* {
+    return window.Client() ? &window.Client()->EditResources : nullptr;
+  };
+  ports.ShowSnippet = [](const TEnumSnippet& snippet) { seam::ShowSnippetInBox(snippet); };
+  ports.ViewResource = [](int32_t projectId, const TEnumResource& resource) {
+    seam::DownloadAndView(projectId, resource, 1, 0);
+  };
+  ports.DropUrl = [this](const std::string& url, int32_t categoryId, int32_t projectId) {
+    DropUrl(url, categoryId, projectId);
+  };
+  ports.DropStream = [this](const std::string& name, int32_t categoryId, int32_t projectId, std::istream& stream) {
+    DropStream(name, categoryId, projectId, stream);
+  };
+  frame.OnGetExplorerMenu = [](int kind, QMenu*& menu) { menu = seam::ExplorerTreeMenu(kind); };
+  frame.OnExplorerAddBookmark = [&window](const std::string& url, const std::string& title, int32_t projectId,
+                                          int32_t categoryId) {
+    if (TBookmarkServices* bookmarks = window.Services().Bookmarks())
+      bookmarks->AddBookmarkFromFrame(projectId, url, title, categoryId);
+  };
+  frame.OnExplorerUploadFiles = [&window](const std::vector<std::string>& files, int32_t projectId,
+                                          int32_t categoryId) {
+    window.Services().UploadDroppedFiles(files, projectId, categoryId);
+  };
+  frame.AddSnippetContent = [](const THtmlViewerFrame::TSnippetContent& content) {
+    seam::AddSnippetContent(content.ProjectId, content.CategoryId);
+  };
+}
+
+// ---- lists ---------------------------------------------------------------------------
+
+TExplorerLists TExplorerBarPort::ProjectLists() const {
+  TExplorerLists lists;
+  auto* session = dynamic_cast<TWindowSession*>(&fWindow.Logic());
+  TWindowProjects* projects = session ? session->Projects() : nullptr;
+  TBrowserClient* client = fWindow.Client();
+  if (!projects || !client) return lists;
+  const TProjectLists& open = projects->Switch.Lists();
+  lists.ProjectId = open.ProjectId;
+  lists.Bookmarks = open.Bookmarks;
+  lists.Categories = open.Categories;
+  lists.Urls = open.URLs;
+  lists.Resources = open.Resources;
+  lists.Snippets = open.Snippets;
+  lists.Tours = &client->Tours;
+  return lists;
+}
+
+TExplorerLists TExplorerBarPort::ScrapbookLists() {
+  TExplorerLists lists;
+  TBrowserClient* client = fWindow.Client();
+  const int32_t scrapbook = client ? client->User.ScrapbookFolderId : 0;
+  if (scrapbook == 0) return lists;
+  if (fScrapbookId != scrapbook) {
+    ReleaseScrapbook();
+    fScrapbookId = scrapbook;
+    client->Categories.Acquire(scrapbook, fScrapCategories);
+    client->Bookmarks.Acquire(scrapbook, fScrapBookmarks);
+    client->Snippets.Acquire(scrapbook, 0, fScrapSnippets);
+    client->Resources.Acquire(scrapbook, fScrapResources);
+  }
+  lists.ProjectId = scrapbook;
+  lists.Categories = fScrapCategories;
+  lists.Bookmarks = fScrapBookmarks;
+  lists.Snippets = fScrapSnippets;
+  lists.Resources = fScrapResources;
+  return lists;
+}
+
+void TExplorerBarPort::ReleaseScrapbook() {
+  TBrowserClient* client = fWindow.Client();
+  if (fScrapbookId == 0 || !client) return;
+  client->Categories.Release(fScrapCategories);
+  client->Bookmarks.Release(fScrapBookmarks);
+  client->Snippets.Release(fScrapSnippets);
+  client->Resources.Release(fScrapResources);
+  fScrapbookId = 0;
+}
+
+bool TExplorerBarPort::HasVisibleResources() const { return ::HasVisibleResources(ProjectLists().Resources); }
+
+// ---- resource drops ----------------------------------------------------------------
+
+void TExplorerBarPort::DropUrl(const std::string& url, int32_t categoryId, int32_t) {
+  TBrowserClient* client = fWindow.Client();
+  if (!client) return;
+  IResourceManager& manager = fWindow.Services().ResourceManager();
+  TUrlFileType type;
+  if (!manager.GetURLFileType(url, type)) return;
+  TEnumResource resource;
+  resource.FileName = DroppedResourceName(SavedResourceFileName(std::string(), url, type.Extension));
+  resource.Description = url;
+  resource.CategoryId = categoryId;
+  SetResourceSourceUrl(resource, url);
+  int32_t project = client->CurrentProjectId, category = categoryId;
+  std::string typeText, categoryName, noFile;
+  TArchiveOption noArchive;
+  if (!fWindow.Services().ResourceDialogs().EditNewResource(project, resource, typeText, category, categoryName,
+                                                            noArchive, noFile))
+    return;
+  if (category >= 0) categoryName.clear();
+  resource.CategoryId = category;
+  if (!manager.UploadURL(project, url, typeText, resource, categoryName)) ReportError(LastErr());
+}
+
+void TExplorerBarPort::DropStream(const std::string& name, int32_t categoryId, int32_t, std::istream& stream) {
+  TBrowserClient* client = fWindow.Client();
+  if (!client) return;
+  TEnumResource resource;
+  resource.FileName = DroppedResourceName(name);
+  resource.Description = name;
+  resource.CategoryId = categoryId;
+  int32_t project = client->CurrentProjectId, category = categoryId;
+  std::string typeText, categoryName, noFile;
+  TArchiveOption noArchive;
+  if (!fWindow.Services().ResourceDialogs().EditNewResource(project, resource, typeText, category, categoryName,
+                                                            noArchive, noFile))
+    return;
+  if (category >= 0) categoryName.clear();
+  resource.CategoryId = category;
+  // The data goes up as a file of its own in the private temporary folder.
+  const std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+  const std::string file = NewTempFileFor(resource.FileName, "");
+  const bool stored = !file.empty() && WriteWholeFile(file, bytes) &&
+                      fWindow.Services().ResourceManager().UploadFile(project, file, typeText, 0, resource, categoryName);
+  if (stored) return;
+  // A file no upload took is nobody's.
+  if (!file.empty()) std::remove(file.c_str());
+  MessageDlg(fmt::sprintf(kErrorRetrieving, name), TMsgDlgType::Error, QMessageBox::Ok);
+}

@@ -1,0 +1,738 @@
+// The Explorer bar beside a browser tab of the assembled main window,
+// logged on to its own server: a second client of the same user makes
+// "Laser survey" (three visits, two bookmarks in "Lasers" and "Optics", a
+// snippet, a tour) and fills the scrapbook; the window opens it with a page
+// showing. Driven by real clicks on the toolbar button, the bar's tabs and
+// the trees' nodes; the announcements are read on the hub, the traces in
+// the trace log, what reaches windows still to come at their seams.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHelpEvent>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QToolTip>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QUrl>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HistoryWindowLive.h"
+#include "TraceCapture.h"
+#include "browser/viewer/DocTabSheet.h"
+#include "browser/viewer/ExplorerBar.h"
+#include "browser/viewer/ViewerToolbar.h"
+#include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/window/ResourceServices.h"
+#include "browser/window/WindowServices.h"
+#include "core/records/EnumSnippets.h"
+#include "core/records/EnumTours.h"
+#include "ui/controls/CPanelBar.h"
+#include "ui/controls/EzRgnBtn.h"
+#include "ui/controls/HoverRect.h"
+#include "ui/controls/ShellTreeModel.h"
+#include "ui/forms/SeamRecorder.h"
+
+namespace {
+
+constexpr const char* kSavedUrl = "http://127.0.0.1/saved";
+
+// A document tab without an editor behind it: enough for the frame to show it.
+class TPlainDocTab : public TDocTabSheet {
+ public:
+  using TDocTabSheet::TDocTabSheet;
+  std::string Caption() const override { return "Notes"; }
+  bool LoadFile(const std::string&) override { return true; }
+  bool QueryClose(bool, bool) override { return true; }
+};
+
+// The resource properties dialog and the resource manager, scripted: the
+// dialog says OK with what it was given, the manager notes what it is asked
+// and fails the uploads the test says.
+class TScriptedResourcePorts : public IResourceDialogs, public IResourceManager {
+ public:
+  bool EditNewResource(int32_t& projectId, TEnumResource& resource, std::string& typeText, int32_t& categoryId,
+                       std::string& categoryName, TArchiveOption&, std::string&) override {
+    Shown.push_back(resource);
+    ShownProject = projectId;
+    ShownCategory = categoryId;
+    typeText = "Text";
+    categoryName.clear();
+    return true;
+  }
+  bool NewDocument(int32_t, TEnumResource&, TNewDocumentChoice&) override { return false; }
+  void Information(const std::string&) override {}
+  bool UploadFile(int32_t, const std::string& file, const std::string&, uint32_t, const TEnumResource&,
+                  const std::string&) override {
+    Uploads.push_back(file);
+    return UploadsSucceed;
+  }
+  bool GetURLFileType(const std::string&, TUrlFileType& type) override {
+    type = {"text/html", ".htm"};
+    return true;
+  }
+  bool UploadURL(int32_t projectId, const std::string& url, const std::string&, const TEnumResource&,
+                 const std::string&) override {
+    UrlUploads.push_back({projectId, url});
+    return true;
+  }
+  void ClearExtHandlers() override {}
+  void RegisterExtHandler(const TExtHandlerRec&) override {}
+
+  std::vector<TEnumResource> Shown;
+  int32_t ShownProject = 0, ShownCategory = 0;
+  std::vector<std::string> Uploads;
+  std::vector<std::pair<int32_t, std::string>> UrlUploads;
+  bool UploadsSucceed = true;
+};
+
+// Enter, move and drop at a viewport point; true when the drop was taken.
+bool DropOnto(QWidget* viewport, const QMimeData& mime, QPoint pos) {
+  const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+  QDragEnterEvent enter(pos, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &enter);
+  QDragMoveEvent move(pos, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &move);
+  QDropEvent drop(QPointF(pos), actions, &mime, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(viewport, &drop);
+  return drop.isAccepted();
+}
+
+class ExplorerBarLive : public THistoryWindowLive {
+ protected:
+  ExplorerBarLive() : THistoryWindowLive("explorer-bar") {}
+  void TearDown() override {
+    seam::SetSeamRecorder(nullptr);
+    THistoryWindowLive::TearDown();
+  }
+
+  // "Laser survey" with its snippet and tour, the scrapbook with a bookmark
+  // and a snippet; the window shows a page of it. Hub 184, 216 and 225 are
+  // recorded from then on.
+  void OpenResearch() {
+    ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
+    ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+    historylive::TResearcher researcher{Other, Project};
+    ASSERT_TRUE(researcher.KeepsASnippet());
+    const TProjectLists& lists = Session().Projects()->Switch.Lists();
+    ASSERT_TRUE(RunUntil([&] { return lists.Snippets && lists.Snippets->Count() >= 1; }));
+    std::vector<int32_t> marks;
+    for (int i = 0; i < lists.Bookmarks->Count(); ++i)
+      if (lists.Bookmarks->GetItem(i)->Status & kBookmarked) marks.push_back(lists.Bookmarks->GetItem(i)->Id);
+    ASSERT_EQ(marks.size(), 2u);
+    ASSERT_TRUE(researcher.MakesATour(marks[0], marks[1]));
+    ASSERT_TRUE(RunUntil([&] { return Window->Client()->Tours.Count() >= 1; }));
+
+    Scrapbook = Window->Client()->User.ScrapbookFolderId;
+    ASSERT_GT(Scrapbook, 0);
+    Other.Api.OpenProject(Scrapbook, 0x02);
+    TEnumBookmark saved;
+    saved.Url = kSavedUrl;
+    saved.Description = "Saved page";
+    saved.Status = kBookmarked;
+    saved.CategoryId = -1;
+    Other.Api.BookmarkProps(Scrapbook, RecordText(saved), "Keep", {});
+    TEnumSnippet clip;
+    clip.Caption = "Clip";
+    clip.Content = "Kept words.";
+    Other.Api.SnippetUpdate(Scrapbook, RecordText(clip), "Clips");
+    ASSERT_TRUE(Other.Sync());
+    Other.Api.OpenProject(Project, 0x02);
+    ASSERT_TRUE(Other.Sync());
+
+    for (int32_t code : {hkBookmarkSelected, hkSnippetSelected, 184})
+      Window->Hooks().AddHook(code, MakeHookFn(this, &kHubTags[code % 8], [this, code](int32_t, intptr_t data,
+                                                                                        const std::string&) {
+                                Announced.push_back({code, data});
+                              }));
+  }
+  TEzRgnBtn& BarButton() { return Frame().Toolbar().Button(TViewerToolbar::btnExBar); }
+  void ClickBarButton() {
+    TEzRgnBtn& button = BarButton();
+    QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
+    ProcessMessages();
+  }
+  TExplorerBar* Bar() { return Frame().Documents() ? Frame().Documents()->Bar() : nullptr; }
+  // Shows the bar with a click on its button, the scrapbook's lists loaded.
+  void ShowBar() {
+    ClickBarButton();
+    ASSERT_TRUE(RunUntil([&] { return Frame().ExplorerBarVisible(); }));
+    ASSERT_NE(Bar(), nullptr);
+    ASSERT_TRUE(RunUntil([&] {
+      return Node(&Bar()->ScrapbookTree(), "Saved page") && Node(&Bar()->ScrapbookTree(), "Clip") &&
+             Node(&Bar()->ProjectTree(), "Laser patents") && Node(&Bar()->ProjectTree(), "Quote");
+    }));
+    Bar()->Panel().resize(260, Bar()->Panel().height());
+    Settle();
+  }
+  void ClickBarTab(int tab) {
+    TPanelBar& panel = Bar()->Panel();
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.TabRects()[size_t(tab)].center());
+    ProcessMessages();
+  }
+  static std::vector<std::string> BranchNames(const QTreeWidget& tree) {
+    std::vector<std::string> names;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+      if (!tree.topLevelItem(i)->isHidden()) names.push_back(tree.topLevelItem(i)->text(0).toStdString());
+    return names;
+  }
+  // The node shown and clicked in a tree of the bar (its folders opened first).
+  QTreeWidgetItem* ShowNode(QTreeWidget& tree, const QString& text) {
+    QTreeWidgetItem* node = Node(&tree, text);
+    if (!node) return nullptr;
+    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) p->setExpanded(true);
+    tree.scrollToItem(node);
+    Settle();
+    return node;
+  }
+  QPoint At(QTreeWidget& tree, QTreeWidgetItem* node) { return tree.visualItemRect(node).center(); }
+  void ClickNode(QTreeWidget& tree, const QString& text, Qt::MouseButton button = Qt::LeftButton) {
+    QTreeWidgetItem* node = ShowNode(tree, text);
+    ASSERT_NE(node, nullptr) << text.toStdString();
+    QTest::mouseClick(tree.viewport(), button, {}, At(tree, node));
+    ProcessMessages();
+  }
+  // A press, then the double click (a widget's double click comes alone).
+  void DoubleClick(QTreeWidget& tree, QTreeWidgetItem* node) {
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, At(tree, node));
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, At(tree, node));
+    ProcessMessages();
+  }
+  // The hub's announcements of one code since `from`; data 0 is "nil".
+  std::vector<intptr_t> AnnouncedSince(size_t from, int32_t code) const {
+    std::vector<intptr_t> out;
+    for (size_t i = from; i < Announced.size(); ++i)
+      if (Announced[i].first == code) out.push_back(Announced[i].second);
+    return out;
+  }
+
+  int32_t Scrapbook = 0;
+  std::vector<std::pair<int32_t, intptr_t>> Announced;
+  static inline const char kHubTags[8] = {};
+};
+
+}  // namespace
+
+TEST_F(ExplorerBarLive, ShowingSelectsProjectFillsExplorerWhenChosenAndAppendsResourcesOnFeatures) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  auto traces = std::make_unique<TTraceCapture>();
+  const size_t before = Announced.size();
+  ASSERT_NO_FATAL_FAILURE(ShowBar());
+  TExplorerBar& bar = *Bar();
+  EXPECT_TRUE(BarButton().Down()) << "notification 184 latches the button";
+  EXPECT_EQ(AnnouncedSince(before, 184).size(), 1u);
+  EXPECT_EQ(bar.Panel().ActiveTabIndex(), TExplorerBar::tabProject);
+  EXPECT_TRUE(bar.ProjectTree().isVisibleTo(&bar.Panel()));
+  EXPECT_FALSE(bar.ShellTree().isVisibleTo(&bar.Panel()));
+  // Without visible resources: four branches, and two in the scrapbook.
+  EXPECT_EQ(BranchNames(bar.ProjectTree()), (std::vector<std::string>{"Bookmarks", "Nav. History", "Snippets", "Tours"}));
+  EXPECT_EQ(BranchNames(bar.ScrapbookTree()), (std::vector<std::string>{"Bookmarks", "Snippets"}));
+  EXPECT_FALSE(bar.ShellFilled());
+  EXPECT_EQ(bar.ShellModel().rowCount(), 0) << "the Explorer tree waits until its tab is chosen";
+
+  ClickBarTab(TExplorerBar::tabExplorer);
+  EXPECT_TRUE(bar.ShellFilled());
+  EXPECT_TRUE(bar.ShellTree().isVisibleTo(&bar.Panel()));
+  EXPECT_FALSE(bar.ProjectTree().isVisibleTo(&bar.Panel()));
+  std::vector<std::string> roots;
+  for (int row = 0; row < bar.ShellModel().rowCount(); ++row)
+    roots.push_back(bar.ShellModel().index(row, 0).data().toString().toStdString());
+  EXPECT_EQ(roots, (std::vector<std::string>{"Computer", "Network", "Favorites"}));
+  // A drag resting over a folder of the Explorer tree opens it; nothing is dropped there.
+  {
+    QTreeView& shell = bar.ShellTree();
+    Settle();
+    const QModelIndex favorites = bar.ShellModel().index(2, 0);
+    const QPoint at = shell.visualRect(favorites).center();
+    QMimeData dragged;
+    dragged.setUrls({QUrl::fromLocalFile("/tmp/dragged.txt")});
+    EXPECT_FALSE(DropOnto(shell.viewport(), dragged, at)) << "the drop is refused";
+    QDragEnterEvent enter(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(shell.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(shell.viewport(), &move);
+    EXPECT_FALSE(shell.isExpanded(favorites));
+    ASSERT_TRUE(bar.ShellHover().Tracking());
+    bar.ShellHover().TimerFired();  // the rest period ends
+    EXPECT_TRUE(shell.isExpanded(favorites));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(shell.viewport(), &leave);
+  }
+  ClickBarTab(TExplorerBar::tabScrapbook);
+  EXPECT_TRUE(bar.ScrapbookTree().isVisibleTo(&bar.Panel()));
+  ClickBarTab(TExplorerBar::tabExplorer);
+  EXPECT_EQ(bar.ShellModel().rowCount(), 3) << "filled once";
+  ClickBarTab(TExplorerBar::tabProject);
+
+  // A resource arrives; once the features change the branches are appended
+  // to the trees as they stand.
+  std::vector<QTreeWidgetItem*> kept;
+  for (int i = 0; i < bar.ProjectTree().topLevelItemCount(); ++i) kept.push_back(bar.ProjectTree().topLevelItem(i));
+  TEnumResource resource;
+  resource.Description = "Spectrum table";
+  resource.CreatorId = Window->Client()->User.Id;
+  resource.FileName = "spectrum.csv";
+  ASSERT_GT(historylive::StoreResourceAt(*Window->Server(), Project, resource, "nm,intensity\n", "Lasers"), 0);
+  const TProjectLists& lists = Session().Projects()->Switch.Lists();
+  ASSERT_TRUE(RunUntil([&] { return HasVisibleResources(lists.Resources); }));
+  Window->Hooks().Fire(hkFeaturesChanged);
+  EXPECT_EQ(BranchNames(bar.ProjectTree()),
+            (std::vector<std::string>{"Bookmarks", "Nav. History", "Snippets", "Tours", "Resource Files"}));
+  EXPECT_EQ(BranchNames(bar.ScrapbookTree()), (std::vector<std::string>{"Bookmarks", "Snippets", "Resource Files"}));
+  for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(bar.ProjectTree().topLevelItem(int(i)), kept[i]) << "not rebuilt";
+  ASSERT_TRUE(RunUntil([&] { return Node(&bar.ProjectTree(), "Spectrum table") != nullptr; }));
+
+  // A double click on the resource downloads and views it (a later window).
+  std::vector<std::string> reached;
+  seam::SetSeamRecorder([&reached](const std::string& name) { reached.push_back(name); });
+  QTreeWidgetItem* spectrum = ShowNode(bar.ProjectTree(), "Spectrum table");
+  DoubleClick(bar.ProjectTree(), spectrum);
+  ProcessMessages();
+  EXPECT_EQ(std::count(reached.begin(), reached.end(), "DownloadAndView"), 1);
+  seam::SetSeamRecorder(nullptr);
+
+  const std::string log = traces->Text();
+  for (const char* line : {"TBrowserTabSheet.ShellTree(value=True)", "TBrowserTabSheet.SetShellTree",
+                           "Filling with local drives", "Filling with network drives", "Filling with favourites"})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  EXPECT_EQ(log.find("Filling with local drives"), log.rfind("Filling with local drives")) << "filled once";
+}
+
+TEST_F(ExplorerBarLive, SelectingAnnouncesBookmarksAndSnippetsOnlyWhenTheSelectionChanges) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  ASSERT_NO_FATAL_FAILURE(ShowBar());
+  QTreeWidget& tree = Bar()->ProjectTree();
+  const struct {
+    const char* click;
+    int32_t code;
+    std::vector<bool> announced;  // true: a record, false: nil
+  } cases[] = {
+      {"Laser patents", hkBookmarkSelected, {true}},
+      {"Lasers", hkBookmarkSelected, {false}},  // a folder after a bookmark: nil once
+      {"Optics", hkBookmarkSelected, {}},       // a second folder: nothing
+      {"Quote", hkSnippetSelected, {true}},
+      {"Snippets", hkSnippetSelected, {false}},
+      {"Tours", hkSnippetSelected, {}},
+  };
+  for (const auto& c : cases) {
+    const size_t from = Announced.size();
+    ASSERT_NO_FATAL_FAILURE(ClickNode(tree, c.click));
+    ASSERT_EQ(tree.currentItem()->text(0).toStdString().rfind(c.click, 0), 0u) << c.click;
+    std::vector<bool> seen;
+    for (intptr_t data : AnnouncedSince(from, c.code)) seen.push_back(data != 0);
+    EXPECT_EQ(seen, c.announced) << c.click;
+  }
+  // The bar's selected records follow.
+  ASSERT_NO_FATAL_FAILURE(ClickNode(tree, "Laser patents"));
+  ASSERT_NE(Frame().Documents()->SelectedProjectBookmark(), nullptr);
+  EXPECT_EQ(Frame().Documents()->SelectedProjectBookmark()->Description, "Laser patents");
+  EXPECT_EQ(Frame().Documents()->SelectedSnippet(), nullptr);
+}
+
+TEST_F(ExplorerBarLive, RightAndDoubleClicksReachTheBranchMenusAndOpenRecords) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  FakeEngine.AddPage("http://127.0.0.1/lasers", TFakeFrame{});
+  FakeEngine.AddPage(kSavedUrl, TFakeFrame{});
+  ASSERT_NO_FATAL_FAILURE(ShowBar());
+  QTreeWidget& project = Bar()->ProjectTree();
+  QTreeWidget& scrapbook = Bar()->ScrapbookTree();
+  std::vector<std::string> reached;
+  seam::SetSeamRecorder([&reached](const std::string& name) { reached.push_back(name); });
+
+  // Right clicks: the branch's menu (a seam until the tree menus come); the
+  // scrapbook's snippets have none.
+  const struct {
+    QTreeWidget* tree;
+    const char* node;
+    std::vector<std::string> menus;
+  } rights[] = {
+      {&project, "Laser patents", {"ExplorerBookmarksMenu"}},
+      {&project, "Pulsed lasers", {"ExplorerNavigationMenu"}},
+      {&project, "Quote", {"ExplorerSnippetsMenu"}},
+      {&project, "Tour : Patents", {"ExplorerToursMenu"}},
+      {&scrapbook, "Saved page", {"ExplorerScrapbookMenu"}},
+      {&scrapbook, "Clip", {}},
+  };
+  for (const auto& c : rights) {
+    ClickBarTab(c.tree == &project ? TExplorerBar::tabProject : TExplorerBar::tabScrapbook);
+    reached.clear();
+    ASSERT_NO_FATAL_FAILURE(ClickNode(*c.tree, c.node, Qt::RightButton));
+    EXPECT_EQ(c.tree->currentItem()->text(0).toStdString().rfind(c.node, 0), 0u) << "the right button selects";
+    std::vector<std::string> menus;
+    for (const std::string& name : reached)
+      if (name.rfind("Explorer", 0) == 0) menus.push_back(name);
+    EXPECT_EQ(menus, c.menus) << c.node;
+  }
+
+  // Double clicks open the record.
+  const struct {
+    QTreeWidget* tree;
+    const char* node;
+    std::string url;       // the page the current tab goes to
+    std::string reaching;  // or the seam reached
+  } doubles[] = {
+      {&project, "Laser patents", "http://127.0.0.1/lasers", ""},
+      {&scrapbook, "Saved page", kSavedUrl, ""},
+      {&project, "Quote", "", "ShowSnippetInBox"},
+      // A tour entry opens through the tours menu's first item.
+      {&project, "Optics overview", "", "ExplorerToursMenu"},
+      {&scrapbook, "Clip", "", ""},  // the scrapbook opens no snippet
+  };
+  for (const auto& c : doubles) {
+    reached.clear();
+    ClickBarTab(c.tree == &project ? TExplorerBar::tabProject : TExplorerBar::tabScrapbook);
+    QTreeWidgetItem* node = ShowNode(*c.tree, c.node);
+    if (c.reaching == "ExplorerToursMenu") {
+      // The entry under the tour, not the bookmark of the same name.
+      QTreeWidgetItem* tour = Node(c.tree, "Tour : Patents");
+      ASSERT_NE(tour, nullptr);
+      tour->setExpanded(true);
+      node = tour->child(1);
+      c.tree->scrollToItem(node);
+      Settle();
+    }
+    ASSERT_NE(node, nullptr) << c.node;
+    DoubleClick(*c.tree, node);
+    ProcessMessages();
+    if (!c.url.empty()) {
+      EXPECT_TRUE(RunUntil([&] { return Frame().CurrentBrowserTab()->URL() == c.url; })) << c.node;
+    }
+    const std::vector<std::string> expected = c.reaching.empty() ? std::vector<std::string>{}
+                                                                 : std::vector<std::string>{c.reaching};
+    std::vector<std::string> relevant;
+    for (const std::string& name : reached)
+      if (name.rfind("Explorer", 0) == 0 || name == "ShowSnippetInBox" || name == "DownloadAndView")
+        relevant.push_back(name);
+    EXPECT_EQ(relevant, expected) << c.node;
+  }
+}
+
+TEST_F(ExplorerBarLive, TipsByBranchAndTheBarsStatusText) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  ASSERT_NO_FATAL_FAILURE(ShowBar());
+  const struct {
+    bool scrapbook;
+    const char* branch;
+    const char* node;
+    std::string tipStart;  // empty: no tip
+  } cases[] = {
+      {false, "Bookmarks", "Laser patents", "Description: Laser patents"},
+      {false, "Nav. History", "Pulsed lasers", "Title: Pulsed lasers"},
+      {false, "Snippets", "Optics", "Snippets in category Optics - 1 snippet(s)"},
+      {false, "Snippets", "Quote", ""},  // snippets tip their folders only
+      {true, "Bookmarks", "Saved page", "Description: Saved page"},
+      {true, "Snippets", "Clip", ""},  // the scrapbook tips its bookmarks only
+  };
+  for (const auto& c : cases) {
+    ClickBarTab(c.scrapbook ? TExplorerBar::tabScrapbook : TExplorerBar::tabProject);
+    QTreeWidget& tree = c.scrapbook ? Bar()->ScrapbookTree() : Bar()->ProjectTree();
+    QTreeWidgetItem* node = nullptr;
+    for (QTreeWidgetItem* root : Bar()->Branches(tree))
+      if (root->text(0) == c.branch) {
+        const auto found = tree.findItems(c.node, Qt::MatchStartsWith | Qt::MatchRecursive);
+        for (QTreeWidgetItem* item : found) {
+          const QTreeWidgetItem* top = item;
+          while (top->parent()) top = top->parent();
+          if (top == root && !node) node = item;
+        }
+      }
+    ASSERT_NE(node, nullptr) << c.node;
+    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) p->setExpanded(true);
+    tree.scrollToItem(node);
+    QToolTip::hideText();
+    Settle();
+    QHelpEvent help(QEvent::ToolTip, At(tree, node), tree.viewport()->mapToGlobal(At(tree, node)));
+    QApplication::sendEvent(tree.viewport(), &help);
+    Settle();
+    const std::string tip = QToolTip::isVisible() ? QToolTip::text().toStdString() : std::string();
+    if (c.tipStart.empty())
+      EXPECT_EQ(tip, "") << c.node;
+    else
+      EXPECT_EQ(tip.rfind(c.tipStart, 0), 0u) << c.node << ": " << tip;
+  }
+  TPanelBar& panel = Bar()->Panel();
+  TDocumentsSheet& sheet = *Frame().Documents();
+  EXPECT_EQ(sheet.StatusTextAt(panel.mapToGlobal(panel.rect().center())),
+            "Select View menu to toggle Explorer Bar on/off");
+  EXPECT_EQ(sheet.StatusTextAt(panel.mapToGlobal(QPoint(panel.width() + 50, 20))), "") << "beside the bar";
+  EXPECT_EQ(panel.statusTip().toStdString(), "Select View menu to toggle Explorer Bar on/off");
+}
+
+TEST_F(ExplorerBarLive, DocumentTabsAndTheFirstPageHideItAndTheLastTabClosingTearsItDown) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  Frame().DocumentTabFactory = [](QWidget* parent) -> TDocTabSheet* { return new TPlainDocTab(parent); };
+  ASSERT_NO_FATAL_FAILURE(ShowBar());
+  TBrowserTabSheet* page = Frame().CurrentBrowserTab();
+  TPanelBar* panel = &Bar()->Panel();
+
+  // The first page (strip tab 0) hides the bar and raises the button.
+  ClickStripTab(0);
+  EXPECT_TRUE(panel->isHidden());
+  EXPECT_FALSE(Frame().ExplorerBarVisible());
+  EXPECT_FALSE(BarButton().Down());
+  ClickStripTab(Frame().IndexOfTab(page));
+  EXPECT_FALSE(panel->isHidden());
+  EXPECT_TRUE(BarButton().Down());
+
+  // A document tab hides it too; the bar stays built.
+  TDocTabSheet* document = Frame().EditDocPage("/tmp/notes.txw", 1, true, nullptr, nullptr);
+  ASSERT_NE(document, nullptr);
+  ASSERT_EQ(Frame().CurrentDocTab(), document);
+  EXPECT_TRUE(panel->isHidden());
+  ASSERT_NE(Bar(), nullptr);
+  ClickStripTab(Frame().IndexOfTab(page));
+  EXPECT_TRUE(Frame().ExplorerBarVisible());
+
+  // The last page using it closing tears it down, announced (184).
+  const size_t from = Announced.size();
+  Frame().CloseWindow2(document, true);
+  EXPECT_NE(Bar(), nullptr) << "a page still uses it";
+  while (Frame().TabCount() > 1) {
+    const int tabs = Frame().TabCount();
+    Frame().CloseWindow2(Frame().TabAtIndex(tabs - 1), true);
+    ASSERT_TRUE(RunUntil([&] { return Frame().TabCount() < tabs; }));
+  }
+  EXPECT_EQ(Bar(), nullptr);
+  EXPECT_FALSE(AnnouncedSince(from, 184).empty());
+  EXPECT_FALSE(BarButton().Down());
+}
+
+TEST_F(ExplorerBarLive, DropsGoToTheNodesFolderAsBookmarksUploadsResourcesAndSnippets) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  TScriptedResourcePorts ports;
+  Window->Services().SetResourcePorts(&ports, &ports);
+  // What reaches the files' upload, seen on the way (the uploads themselves
+  // come with the drops onto the main window).
+  std::vector<std::tuple<std::vector<std::string>, int32_t, int32_t>> uploads;
+  auto upload = Frame().OnExplorerUploadFiles;
+  Frame().OnExplorerUploadFiles = [&uploads, upload](const std::vector<std::string>& files, int32_t project,
+                                                     int32_t category) {
+    uploads.emplace_back(files, project, category);
+    upload(files, project, category);
+  };
+  // A resource makes the "Resource Files" branch.
+  TEnumResource resource;
+  resource.Description = "Spectrum table";
+  resource.CreatorId = Window->Client()->User.Id;
+  resource.FileName = "spectrum.csv";
+  ASSERT_GT(historylive::StoreResourceAt(*Window->Server(), Project, resource, "nm\n", "Lasers"), 0);
+  const TProjectLists& lists = Session().Projects()->Switch.Lists();
+  ASSERT_TRUE(RunUntil([&] { return HasVisibleResources(lists.Resources); }));
+  ASSERT_NO_FATAL_FAILURE(ShowBar());
+  QTreeWidget& tree = Bar()->ProjectTree();
+  ASSERT_TRUE(RunUntil([&] { return Node(&tree, "Spectrum table") != nullptr; }));
+  const int32_t lasers = lists.Categories->FindByName("Lasers")->Id;
+  // The "Lasers" folders of the bookmarks, resources and snippets branches.
+  auto folderOf = [&](const char* branch) -> QTreeWidgetItem* {
+    for (QTreeWidgetItem* root : Bar()->Branches(tree))
+      if (root->text(0) == branch)
+        for (int i = 0; i < root->childCount(); ++i)
+          if (root->child(i)->text(0) == "Lasers") return root->child(i);
+    return nullptr;
+  };
+  std::vector<std::string> reached;
+  seam::SetSeamRecorder([&reached](const std::string& name) { reached.push_back(name); });
+
+  // A link on a bookmark folder: the bookmark dialog in that category.
+  QTreeWidgetItem* bookmarks = folderOf("Bookmarks");
+  ASSERT_NE(bookmarks, nullptr);
+  tree.scrollToItem(bookmarks);
+  Settle();
+  std::string dialogCategory;
+  AnswerNextModal([&](QDialog& dialog) {
+    if (auto* combo = dialog.findChild<QComboBox*>("cbCategory")) dialogCategory = combo->currentText().toStdString();
+    return int(QDialog::Rejected);
+  });
+  QMimeData link;
+  link.setUrls({QUrl("http://127.0.0.1/new-find")});
+  ASSERT_TRUE(DropOnto(tree.viewport(), link, At(tree, bookmarks)));
+  ASSERT_TRUE(RunUntil([&] { return !dialogCategory.empty(); }));
+  EXPECT_EQ(dialogCategory, "Lasers");
+
+  // Three files on a resource folder: all of them, with the node's ids.
+  QTreeWidgetItem* resources = folderOf("Resource Files");
+  ASSERT_NE(resources, nullptr);
+  tree.scrollToItem(resources);
+  Settle();
+  QMimeData files;
+  files.setUrls({QUrl::fromLocalFile("/tmp/a.txt"), QUrl::fromLocalFile("/tmp/b.txt"), QUrl::fromLocalFile("/tmp/c.txt")});
+  ASSERT_TRUE(DropOnto(tree.viewport(), files, At(tree, resources)));
+  ASSERT_TRUE(RunUntil([&] { return !uploads.empty(); }));
+  EXPECT_EQ(std::get<0>(uploads[0]), (std::vector<std::string>{"/tmp/a.txt", "/tmp/b.txt", "/tmp/c.txt"}));
+  EXPECT_EQ(std::get<1>(uploads[0]), Project);
+  EXPECT_EQ(std::get<2>(uploads[0]), lasers);
+
+  // A page address on a resource folder: its properties, then the manager fetches it.
+  QMimeData address;
+  address.setText("http://127.0.0.1/lasers/data.html");
+  ASSERT_TRUE(DropOnto(tree.viewport(), address, At(tree, resources)));
+  ASSERT_TRUE(RunUntil([&] { return !ports.UrlUploads.empty(); }));
+  EXPECT_EQ(ports.UrlUploads[0].second, "http://127.0.0.1/lasers/data.html");
+  EXPECT_EQ(ports.Shown.back().Description, "http://127.0.0.1/lasers/data.html");
+  EXPECT_EQ(ports.Shown.back().FileName.find('/'), std::string::npos) << ports.Shown.back().FileName;
+  EXPECT_LE(ports.Shown.back().FileName.size(), 100u);
+  EXPECT_EQ(ports.ShownCategory, lasers);
+
+  // Mail messages dropped: the names their subjects give become one safe
+  // file name; a failed store says so with the name.
+  const std::string longSubject(1000, 'n');
+  const struct {
+    std::string subject;
+    bool succeeds;
+  } mails[] = {
+      {"../../x", true},
+      {longSubject, false},
+  };
+  for (const auto& c : mails) {
+    ports.UploadsSucceed = c.succeeds;
+    const size_t shown = ports.Shown.size(), stored = ports.Uploads.size();
+    std::string message;
+    if (!c.succeeds)
+      AnswerNextModal([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) message = box->text().toStdString();
+        return int(QMessageBox::Ok);
+      });
+    QMimeData mail;
+    mail.setData("message/rfc822", QByteArray::fromStdString("Subject: " + c.subject + "\r\n\r\nbody"));
+    ASSERT_TRUE(DropOnto(tree.viewport(), mail, At(tree, resources))) << c.subject.size();
+    ASSERT_TRUE(RunUntil([&] { return ports.Shown.size() == shown + 1; })) << c.subject.size();
+    const std::string name = ports.Shown.back().FileName;
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(name.find('/'), std::string::npos) << name;
+    EXPECT_NE(name.rfind("..", 0), 0u) << name;
+    EXPECT_LE(name.size(), 100u) << name;
+    ASSERT_EQ(ports.Uploads.size(), stored + 1);
+    // The file uploaded lies in the private temporary folder under that name.
+    EXPECT_EQ(ports.Uploads.back().find("/.."), std::string::npos);
+    if (!c.succeeds) {
+      ASSERT_TRUE(RunUntil([&] { return !message.empty(); }));
+      EXPECT_EQ(message.rfind("Error retrieving \"nnnn", 0), 0u) << message;
+    }
+  }
+
+  // A clip on a snippet folder goes to the snippet box.
+  QTreeWidgetItem* snippets = nullptr;
+  for (QTreeWidgetItem* root : Bar()->Branches(tree))
+    if (root->text(0) == "Snippets") snippets = root->child(0);
+  ASSERT_NE(snippets, nullptr);
+  tree.scrollToItem(snippets);
+  Settle();
+  reached.clear();
+  QMimeData clip;
+  clip.setText("Words worth keeping.");
+  ASSERT_TRUE(DropOnto(tree.viewport(), clip, At(tree, snippets)));
+  EXPECT_TRUE(RunUntil([&] { return std::count(reached.begin(), reached.end(), "AddSnippetContent") == 1; }));
+  Window->Services().SetResourcePorts(nullptr, nullptr);
+}
+
+// The branch menus themselves come with the trees' menus; a menu given for
+// a branch pops up at the right click, its shortcut keys act in the tree
+// while the selection is in that branch, and a tour entry's double click
+// runs the tours menu's first item.
+TEST_F(ExplorerBarLive, ABranchMenuPopsUpAtTheClickAndItsShortcutsWorkInTheTree) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  QMenu bookmarkMenu, toursMenu;
+  int copied = 0, opened = 0;
+  QAction* copy = bookmarkMenu.addAction("&Copy", [&copied] { ++copied; });
+  copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+  toursMenu.addSeparator();
+  toursMenu.addAction("&Open", [&opened] { ++opened; });
+  toursMenu.addAction("Open in &New Window");
+  std::vector<int> asked;
+  Frame().OnGetExplorerMenu = [&](int kind, QMenu*& menu) {
+    asked.push_back(kind);
+    menu = kind == emkProjectBookmarks ? &bookmarkMenu : kind == emkTours ? &toursMenu : nullptr;
+  };
+  std::vector<QPoint> poppedAt;
+  Frame().PopupMenu = [&](QMenu& menu, const QPoint& at) -> QAction* {
+    EXPECT_EQ(&menu, &bookmarkMenu);
+    poppedAt.push_back(at);
+    return nullptr;
+  };
+  ASSERT_NO_FATAL_FAILURE(ShowBar());
+  QTreeWidget& tree = Bar()->ProjectTree();
+
+  ASSERT_NO_FATAL_FAILURE(ClickNode(tree, "Laser patents", Qt::RightButton));
+  ASSERT_EQ(poppedAt.size(), 1u);
+  EXPECT_EQ(poppedAt[0], tree.viewport()->mapToGlobal(At(tree, tree.currentItem())));
+
+  const struct {
+    const char* select;
+    int copies;  // Ctrl+C reaches the bookmarks menu only from its branch
+  } keys[] = {{"Laser patents", 1}, {"Lasers", 1}, {"Pulsed lasers", 0}, {"Quote", 0}};
+  for (const auto& c : keys) {
+    ASSERT_NO_FATAL_FAILURE(ClickNode(tree, c.select));
+    copied = 0;
+    tree.setFocus();
+    QTest::keyClick(&tree, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(copied, c.copies) << c.select;
+  }
+
+  QTreeWidgetItem* tour = Node(&tree, "Tour : Patents");
+  ASSERT_NE(tour, nullptr);
+  tour->setExpanded(true);
+  ASSERT_GE(tour->childCount(), 1);
+  tree.scrollToItem(tour->child(0));
+  Settle();
+  DoubleClick(tree, tour->child(0));
+  EXPECT_EQ(opened, 1) << "the first item of the tours menu";
+  EXPECT_NE(std::find(asked.begin(), asked.end(), int(emkTours)), asked.end());
+}
+
+// The View menu's item shows the bar beside the current page and hides it
+// again; the menu names what the item will do.
+TEST_F(ExplorerBarLive, TheViewMenuItemTogglesTheBarAndSaysWhatItWillDo) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  QAction* item = Window->MainMenu().Item("miViewExplorerBar");
+  ASSERT_NE(item, nullptr);
+  const struct {
+    bool shownAfter;
+    const char* captionAfter;
+  } steps[] = {{true, "Hide &Explorer Bar"}, {false, "Show &Explorer Bar"}};
+  for (const auto& step : steps) {
+    ASSERT_TRUE(ChooseFromMenuBar("miView", "miViewExplorerBar"));
+    ASSERT_TRUE(RunUntil([&] { return Frame().ExplorerBarVisible() == step.shownAfter; }));
+    EXPECT_EQ(BarButton().Down(), step.shownAfter);
+    // The caption follows when the menu opens next.
+    QMenu* view = Window->MainMenu().Menu("miView");
+    QMenuBar* bar = Window->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(view->menuAction()).center());
+    ASSERT_TRUE(RunUntil([&] { return QApplication::activePopupWidget() == view; }));
+    EXPECT_EQ(item->text().toStdString(), step.captionAfter);
+    QTest::keyClick(view, Qt::Key_Escape);
+    ProcessMessages();
+  }
+}
+
+// What another user changes arrives in the shown trees as it happens.
+TEST_F(ExplorerBarLive, AnotherUsersChangesArriveInTheTreesLive) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  ASSERT_NO_FATAL_FAILURE(ShowBar());
+  QTreeWidget& tree = Bar()->ProjectTree();
+  historylive::TResearcher researcher{Other, Project};
+  TEnumBookmark found;
+  found.Url = "http://127.0.0.1/fibre";
+  found.Description = "Fibre notes";
+  found.Status = kBookmarked;
+  found.CategoryId = -1;
+  Other.Api.BookmarkProps(Project, RecordText(found), "Lasers", {});
+  ASSERT_TRUE(Other.Sync());
+  ASSERT_TRUE(RunUntil([&] { return Node(&tree, "Fibre notes") != nullptr; }));
+  EXPECT_EQ(Node(&tree, "Fibre notes")->parent()->text(0).toStdString(), "Lasers");
+
+  const TProjectLists& lists = Session().Projects()->Switch.Lists();
+  const int32_t lasers = lists.Categories->FindByName("Lasers")->Id;
+  ASSERT_TRUE(researcher.RenamesCategory(lasers, "Photonics"));
+  ASSERT_TRUE(RunUntil([&] { return Node(&tree, "Photonics") != nullptr; }));
+  EXPECT_EQ(Node(&tree, "Fibre notes")->parent()->text(0).toStdString(), "Photonics");
+}
