@@ -10,6 +10,7 @@
 
 #include "ui/forms/SeamRecorder.h"
 
+class QMenu;
 struct TStartupInfoEvents;
 class TBrowserTabSheet;
 struct TEnumSnippet;
@@ -172,13 +173,6 @@ inline void RefreshResearchStats() { Reached("RefreshResearchStats"); }
 // and find"); the banner image stays in their place until then.
 inline void ShowAnalyzerPanel(bool shown) { Reached(shown ? "ShowAnalyzerPanel" : "HideAnalyzerPanel"); }
 inline void ShowSearchBarPanel(bool shown) { Reached(shown ? "ShowSearchBarPanel" : "HideSearchBarPanel"); }
-
-// ---- the resource manager ("Project export and import jobs") ------------------------
-// A resource downloaded and opened (mode 1: read-only).
-inline void DownloadAndView(int32_t projectId, const TEnumResource& resource, int mode, int flags) {
-  Reached("DownloadAndView");
-  (void)projectId, (void)resource, (void)mode, (void)flags;
-}
 
 // ---- the Explorer bar's tree menus ------------------------------------------------
 // The menu of a branch of the Explorer bar's trees (0 project bookmarks,
