@@ -526,10 +526,10 @@ class Walk:
         pattern = r"^Domainsift \(127\.0\.0\.1\) - '.*' Project$"
         # "S" is also the mnemonic of "&Stop", greyed while no page loads, and
         # the menu's cycling of a shared mnemonic stops at a greyed item: the
-        # user goes up from the first item instead, past the Roamrecorder
-        # (the last item not greyed) to Domainsift.
-        self.x.key("Up")
-        self.x.key("Up")
+        # user goes up from the first item instead, past the Explorer Bar
+        # (the last item not greyed) and the Roamrecorder to Domainsift.
+        for _ in range(3):
+            self.x.key("Up")
         self.x.key("Return")
         window = self.x.wait_window(pattern, 60)
         self.x.wait_active(window)
