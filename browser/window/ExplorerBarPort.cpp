@@ -128,6 +128,22 @@ bool TExplorerBarPort::HasVisibleResources() const { return ::HasVisibleResource
 
 // ---- resource drops ----------------------------------------------------------------
 
+// The new resource's properties dialog, set up with the dropped item's
+// category: false when the user cancels. A category the user typed anew
+// comes back by name, a chosen one in the record.
+bool TExplorerBarPort::AskNewResource(TEnumResource& resource, int32_t& project, std::string& typeText,
+                                      std::string& categoryName) {
+  int32_t category = resource.CategoryId;
+  std::string noFile;
+  TArchiveOption noArchive;
+  if (!fWindow.Services().ResourceDialogs().EditNewResource(project, resource, typeText, category, categoryName,
+                                                            noArchive, noFile))
+    return false;
+  if (category >= 0) categoryName.clear();
+  resource.CategoryId = category;
+  return true;
+}
+
 void TExplorerBarPort::DropUrl(const std::string& url, int32_t categoryId, int32_t) {
   TBrowserClient* client = fWindow.Client();
   if (!client) return;
@@ -139,14 +155,9 @@ void TExplorerBarPort::DropUrl(const std::string& url, int32_t categoryId, int32
   resource.Description = url;
   resource.CategoryId = categoryId;
   SetResourceSourceUrl(resource, url);
-  int32_t project = client->CurrentProjectId, category = categoryId;
-  std::string typeText, categoryName, noFile;
-  TArchiveOption noArchive;
-  if (!fWindow.Services().ResourceDialogs().EditNewResource(project, resource, typeText, category, categoryName,
-                                                            noArchive, noFile))
-    return;
-  if (category >= 0) categoryName.clear();
-  resource.CategoryId = category;
+  int32_t project = client->CurrentProjectId;
+  std::string typeText, categoryName;
+  if (!AskNewResource(resource, project, typeText, categoryName)) return;
   if (!manager.UploadURL(project, url, typeText, resource, categoryName)) ReportError(LastErr());
 }
 
@@ -157,14 +168,9 @@ void TExplorerBarPort::DropStream(const std::string& name, int32_t categoryId, i
   resource.FileName = DroppedResourceName(name);
   resource.Description = name;
   resource.CategoryId = categoryId;
-  int32_t project = client->CurrentProjectId, category = categoryId;
-  std::string typeText, categoryName, noFile;
-  TArchiveOption noArchive;
-  if (!fWindow.Services().ResourceDialogs().EditNewResource(project, resource, typeText, category, categoryName,
-                                                            noArchive, noFile))
-    return;
-  if (category >= 0) categoryName.clear();
-  resource.CategoryId = category;
+  int32_t project = client->CurrentProjectId;
+  std::string typeText, categoryName;
+  if (!AskNewResource(resource, project, typeText, categoryName)) return;
   // The data goes up as a file of its own in the private temporary folder.
   const std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
   const std::string file = NewTempFileFor(resource.FileName, "");

@@ -18,6 +18,7 @@ class THtmlViewerFrame;
 class TEnumBookmarks2;
 class TEnumResources2;
 class TEnumSnippets2;
+struct TEnumResource;
 class TProjectCategories2;
 struct TExplorerLists;
 
@@ -42,6 +43,7 @@ class TExplorerBarPort {
   TExplorerLists ScrapbookLists();
   void ReleaseScrapbook();
   bool HasVisibleResources() const;
+  bool AskNewResource(TEnumResource& resource, int32_t& project, std::string& typeText, std::string& categoryName);
 
   TBrowserForm& fWindow;
   THtmlViewerFrame& fFrame;
