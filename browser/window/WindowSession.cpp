@@ -1,36 +1,34 @@
 #include "browser/window/WindowSession.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QTextEdit>
 #include <algorithm>
 
 #include "browser/chrome/FStatusWindow.h"
 #include "browser/panes/PaneKeys.h"
 #include "browser/panes/PaneMenus.h"
-#include "browser/window/WindowPaneOperations.h"
-#include "browser/panes/ResourceImport.h"
 #include "browser/panes/PaneViewSettings.h"
-#include "browser/window/WindowPanes.h"
-#include "browser/viewer/FirstPage.h"
-#include "browser/window/ResourceServices.h"
-#include "browser/window/WindowServices.h"
-#include "workspace/FHistory.h"
-#include "browser/window/HistoryWindowPort.h"
-#include <QTextEdit>
-#include <QAbstractButton>
-#include <QAction>
+#include "browser/panes/ResourceImport.h"
 #include "browser/session/ConnectionAdapters.h"
 #include "browser/session/ConnectionMachine.h"
 #include "browser/session/flogonuser.h"
 #include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/FirstPage.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/HistoryWindowPort.h"
 #include "browser/window/ProjectsWindowPort.h"
+#include "browser/window/ResourceServices.h"
 #include "browser/window/WindowChrome.h"
+#include "browser/window/WindowPaneOperations.h"
+#include "browser/window/WindowPanes.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSeams.h"
+#include "browser/window/WindowServices.h"
 #include "browser/window/WindowShell.h"
-#include "ui/forms/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
@@ -44,6 +42,8 @@
 #include "server/OBrowserServer.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/WindowHelpers.h"
+#include "ui/forms/WindowTimers.h"
+#include "workspace/FHistory.h"
 
 TWindowSession::TWindowSession(TBrowserForm& window) : fWindow(window) {}
 
