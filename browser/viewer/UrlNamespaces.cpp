@@ -2,16 +2,19 @@
 
 #include <fmt/printf.h>
 
+#include "analysis/OShareProtocol.h"
 #include "browser/host/BrowserHost.h"
+#include "rpc/SharedFiles.h"
 
-std::string NamespaceErrorPage(int code, const std::string& message) {
-  return "<html><head><title>Error</title></head><body>" + fmt::sprintf("<br><br><h3>Error %d: %s</h3>", code, message) +
-         "</body></html>";
-}
+std::string NamespaceErrorPage(int code, const std::string& message) { return ShareErrorPage(code, message); }
 
 void TUrlNamespaces::Register(const char* name) {
   if (!fRegistered.insert(name).second) return;
   const std::string scheme = name;
+  if (scheme == kShareNamespace) {
+    fEngine.SetSchemeStarter(scheme, StartShareRequest);
+    return;
+  }
   fEngine.SetSchemeHandler(scheme, [scheme](const std::string&, std::string& mimeType, std::string& body) {
     mimeType = "text/html";
     body = NamespaceErrorPage(kNamespaceUnavailable,
@@ -22,6 +25,7 @@ void TUrlNamespaces::Register(const char* name) {
 
 void TUrlNamespaces::Unregister(const char* name) {
   if (fRegistered.erase(name) == 0) return;
+  fEngine.SetSchemeStarter(name, {});
   fEngine.SetSchemeHandler(name, {});
 }
 

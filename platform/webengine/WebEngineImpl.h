@@ -21,6 +21,7 @@ class TWebEngine final : public IBrowserEngine {
   ~TWebEngine() override;
 
   void SetSchemeHandler(const std::string& scheme, TSchemeHandler handler) override;
+  void SetSchemeStarter(const std::string& scheme, TSchemeStarter starter) override;
   void SetRequestFilter(TRequestFilter filter) override;
   void SetOffline(bool offline) override;
   bool Offline() const override;

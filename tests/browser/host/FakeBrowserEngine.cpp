@@ -108,6 +108,20 @@ void TFakeEngine::SetSchemeHandler(const std::string& scheme, TSchemeHandler han
   fHandlers[scheme] = std::move(handler);
 }
 
+void TFakeEngine::SetSchemeStarter(const std::string& scheme, TSchemeStarter starter) {
+  fStarters[scheme] = std::move(starter);
+}
+
+std::shared_ptr<TFakeSchemeRequest> TFakeEngine::StartSchemeRequest(const std::string& url,
+                                                                    const std::string& initiator) {
+  const std::string scheme = QUrl(Q(url)).scheme().toLower().toStdString();
+  auto starter = fStarters.find(scheme);
+  if (starter == fStarters.end() || !starter->second) return nullptr;
+  auto request = std::make_shared<TFakeSchemeRequest>(url, initiator);
+  starter->second(request);
+  return request;
+}
+
 bool TFakeEngine::Admits(const std::string& url) const {
   const std::string scheme = QUrl(Q(url)).scheme().toLower().toStdString();
   if (fOffline && (scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "ws" || scheme == "wss"))
@@ -116,6 +130,8 @@ bool TFakeEngine::Admits(const std::string& url) const {
   for (const char* own : kProgramSchemes) {
     if (scheme != own) continue;
     if (fDisplayPages.count(url)) return true;
+    // A starter answers later; the request reaches it.
+    if (auto starter = fStarters.find(scheme); starter != fStarters.end() && starter->second) return true;
     auto handler = fHandlers.find(scheme);
     std::string mime, body;
     return handler != fHandlers.end() && handler->second && handler->second(url, mime, body);
