@@ -15,6 +15,7 @@
 #include "core/HookIds.h"
 #include "core/Streams.h"
 #include "core/VersionedRecord.h"
+#include "core/records/SharedEntries.h"
 #include "rpc/BrowserClientIntf.h"
 #include "rpc/ReplicatedCollection.h"
 

@@ -22,8 +22,11 @@
 #include <memory>
 #include <string>
 
-#include "core/records/SharedEntries.h"
 #include "rpc/ClientServices.h"
+
+// Kept out of this header: the client's header includes it, and the
+// listing's names would meet others' in every file that includes that.
+class TServerSharedEntries;
 
 class ISharedFileSink {
  public:

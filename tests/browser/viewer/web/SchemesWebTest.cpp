@@ -1,0 +1,197 @@
+// The program's URL namespaces on the web engine: how each scheme is
+// declared, and the share namespace's pages from the server in this
+// process (relative links and pictures resolve, a tab closed in the middle
+// of a file stops the server, no connection fails the load at once).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWebEngineUrlScheme>
+#include <QWidget>
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+#include "RecordingListener.h"
+#include "TestHome.h"
+#include "analysis/OShareProtocol.h"
+#include "browser/LiveServerTest.h"
+#include "browser/viewer/UrlNamespaces.h"
+#include "platform/Paths.h"
+#include "platform/webengine/WebEngine.h"
+#include "rpc/SharedFiles.h"
+#include "testsupport/LiveClient.h"
+
+using testsupport::TLiveClient;
+
+namespace {
+
+std::unique_ptr<IBrowserEngine>& SchemesEngine() {
+  static std::unique_ptr<IBrowserEngine> engine;
+  return engine;
+}
+
+bool SchemesWaitUntil(const std::function<bool()>& condition, int ms = 30000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+void SchemesWriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The text of a frame's command ("text", "html"), or "" when it never came.
+std::string FrameText(IBrowserHost& host, const std::string& command) {
+  std::string text;
+  bool done = false;
+  host.CallFrame(host.Frames().empty() ? 0 : host.Frames()[0].Id, command, [&](bool ok, const std::string& answer) {
+    text = ok ? answer : std::string();
+    done = true;
+  });
+  SchemesWaitUntil([&] { return done; });
+  return text;
+}
+
+}  // namespace
+
+TEST(SchemeDeclarations, EachSchemeHasItsSyntaxAndFlags) {
+  struct TCase {
+    const char* Name;
+    QWebEngineUrlScheme::Syntax Syntax;
+    int Port;
+    QWebEngineUrlScheme::Flags Flags;
+  };
+  const TCase cases[] = {
+      {"qdlhttp", QWebEngineUrlScheme::Syntax::HostAndPort, 80, {}},
+      {"qdlfile", QWebEngineUrlScheme::Syntax::Path, QWebEngineUrlScheme::PortUnspecified,
+       QWebEngineUrlScheme::LocalScheme},
+      {"qdlshare", QWebEngineUrlScheme::Syntax::Path, QWebEngineUrlScheme::PortUnspecified,
+       QWebEngineUrlScheme::SecureScheme},
+      {"corvallumen", QWebEngineUrlScheme::Syntax::Host, QWebEngineUrlScheme::PortUnspecified,
+       QWebEngineUrlScheme::SecureScheme},
+  };
+  for (const TCase& c : cases) {
+    const QWebEngineUrlScheme scheme = QWebEngineUrlScheme::schemeByName(c.Name);
+    EXPECT_EQ(scheme.name(), QByteArray(c.Name));
+    EXPECT_EQ(scheme.syntax(), c.Syntax) << c.Name;
+    EXPECT_EQ(scheme.defaultPort(), c.Port) << c.Name;
+    EXPECT_EQ(scheme.flags(), c.Flags) << c.Name;
+  }
+}
+
+class ShareSchemeWeb : public TLiveServerTest {
+ protected:
+  ShareSchemeWeb() : TLiveServerTest("share-web") {}
+  void SetUp() override {
+    TLiveServerTest::SetUp();
+    Share = JoinPath(Folder, "Projects.QDL/Share");
+    ForceDirectories(Share + "/docs/sub");
+    SchemesWriteFile(Share + "/docs/readme.txt", "Read me first\n");
+    SchemesWriteFile(Share + "/docs/a&b <x>.txt", "hostile name\n");
+    SchemesWriteFile(Share + "/docs/big.bin", std::string(64 * 1024, 'b'));
+    Spaces = std::make_unique<TUrlNamespaces>(*SchemesEngine());
+    Spaces->RegisterShareProtocol();
+    // Every request the engine makes of the namespace, then the protocol.
+    SchemesEngine()->SetSchemeStarter("qdlshare", [this](std::shared_ptr<ISchemeRequest> request) {
+      Asked.push_back(request->URL());
+      StartShareRequest(std::move(request));
+    });
+  }
+  void TearDown() override {
+    Spaces.reset();
+    TLiveServerTest::TearDown();
+  }
+  bool Load(IBrowserHost& host, TRecordingListener& listener, const std::string& url) {
+    const int before = listener.Finished;
+    host.Navigate(TNavigateRequest{url, {}, {}});
+    return SchemesWaitUntil([&] { return listener.Finished > before; });
+  }
+  std::string Share;
+  std::unique_ptr<TUrlNamespaces> Spaces;
+  std::vector<std::string> Asked;
+};
+
+TEST_F(ShareSchemeWeb, FolderPageLinksAndPicturesResolve) {
+  TLiveClient admin;
+  ASSERT_TRUE(admin.ConnectAndCreateAdministrator(Address, "admin", "secret"));
+  TRecordingListener listener;
+  auto host = SchemesEngine()->CreateHost(nullptr, &listener, TDisplayMode::Tab);
+  host->Widget()->resize(800, 600);
+  host->Widget()->show();
+
+  ASSERT_TRUE(Load(*host, listener, "qdlshare:/docs/"));
+  EXPECT_TRUE(listener.LastLoadOk);
+  EXPECT_EQ(host->Title(), "Vendimar Server Share Folder: /docs/");
+  const std::string text = FrameText(*host, "text");
+  EXPECT_NE(text.find("a&b <x>.txt"), std::string::npos) << text;
+  EXPECT_NE(text.find("Up one level"), std::string::npos) << text;
+  // The page's pictures are asked for relative to the page, one per row
+  // (".."'s resolves to the parent, which names the same listing entry).
+  ASSERT_TRUE(SchemesWaitUntil([&] {
+    return std::count_if(Asked.begin(), Asked.end(),
+                         [](const std::string& url) { return url.find("?pic:") != std::string::npos; }) == 5;
+  })) << testing::PrintToString(Asked);
+  std::vector<std::string> pictures;
+  for (const std::string& url : Asked)
+    if (url.find("?pic:") != std::string::npos) pictures.push_back(url.substr(0, url.find("?pic:")));
+  std::sort(pictures.begin(), pictures.end());
+  EXPECT_EQ(pictures, (std::vector<std::string>{"qdlshare:/", "qdlshare:/docs/a%26b%20%3Cx%3E.txt",
+                                                "qdlshare:/docs/big.bin", "qdlshare:/docs/readme.txt",
+                                                "qdlshare:/docs/sub"}));
+  EXPECT_TRUE(SchemesWaitUntil([] { return RunningShareRequests() == 0; }));
+
+  // A link as the page writes it opens its own file.
+  ASSERT_TRUE(Load(*host, listener, "qdlshare:/docs/a%26b%20%3Cx%3E.txt"));
+  EXPECT_EQ(FrameText(*host, "text"), "hostile name\n");
+  ASSERT_TRUE(Load(*host, listener, "qdlshare:/docs/../docs/readme.txt"));
+  EXPECT_EQ(FrameText(*host, "text"), "Read me first\n");
+}
+
+TEST_F(ShareSchemeWeb, ATabClosedInTheMiddleOfAFileStopsTheServer) {
+  TLiveClient admin;
+  ASSERT_TRUE(admin.ConnectAndCreateAdministrator(Address, "admin", "secret"));
+  admin.Api.HoldSteps = true;
+  TRecordingListener listener;
+  auto host = SchemesEngine()->CreateHost(nullptr, &listener, TDisplayMode::Tab);
+  host->Navigate(TNavigateRequest{"qdlshare:/docs/big.bin", {}, {}});
+  ASSERT_TRUE(SchemesWaitUntil([&] { return admin.Api.Steps >= 1; }));
+  EXPECT_EQ(RunningShareRequests(), 1u);
+  host.reset();
+  ASSERT_TRUE(SchemesWaitUntil([] { return RunningShareRequests() == 0; }));
+  admin.Api.ReleaseSteps();
+  ASSERT_TRUE(admin.Sync());
+  int chunks = 0;
+  for (const auto& m : admin.Api.Messages) chunks += (m.Code & 0xFFFF) == (scChunk | chSharedFiles);
+  EXPECT_EQ(chunks, 1);
+}
+
+TEST_F(ShareSchemeWeb, WithoutAConnectionTheLoadFailsAtOnce) {
+  TRecordingListener listener;
+  auto host = SchemesEngine()->CreateHost(nullptr, &listener, TDisplayMode::Tab);
+  ASSERT_TRUE(Load(*host, listener, "qdlshare:/"));
+  EXPECT_FALSE(listener.LastLoadOk);
+  EXPECT_EQ(RunningShareRequests(), 0u);
+}
+
+int main(int argc, char** argv) {
+  const std::string home = MakeTestHome();
+  if (home.empty()) return 2;
+  testing::InitGoogleTest(&argc, argv);
+  IBrowserEngine::RegisterSchemes();
+  int rc = 0;
+  {
+    QApplication app(argc, argv);
+    SchemesEngine() = CreateWebEngine();
+    rc = RUN_ALL_TESTS();
+    SchemesEngine().reset();
+  }
+  RemoveTestHome(home);
+  return rc;
+}
