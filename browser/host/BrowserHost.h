@@ -264,6 +264,9 @@ class IBrowserEngine {
   // Offline: requests of http, https, ftp, ws and wss are refused.
   virtual void SetOffline(bool offline) = 0;
   virtual bool Offline() const = 0;
+  // Whether the filter or the offline switch refuses the URL: the program's
+  // own fetches for a page ask it too.
+  virtual bool Refuses(const std::string& url) const = 0;
   // Page scripts of every host (the frame script runs regardless).
   virtual void SetScriptsEnabled(bool enabled) = 0;
 

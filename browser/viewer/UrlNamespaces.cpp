@@ -1,7 +1,6 @@
 #include "browser/viewer/UrlNamespaces.h"
 
-#include <fmt/printf.h>
-
+#include "analysis/ODecryptProtocol.h"
 #include "analysis/OShareProtocol.h"
 #include "browser/host/BrowserHost.h"
 #include "rpc/SharedFiles.h"
@@ -15,12 +14,11 @@ void TUrlNamespaces::Register(const char* name) {
     fEngine.SetSchemeStarter(scheme, StartShareRequest);
     return;
   }
-  fEngine.SetSchemeHandler(scheme, [scheme](const std::string&, std::string& mimeType, std::string& body) {
-    mimeType = "text/html";
-    body = NamespaceErrorPage(kNamespaceUnavailable,
-                              fmt::sprintf("The \"%s\" protocol is not available in this version", scheme));
-    return true;
-  });
+  // The inner fetch is refused as the engine would refuse the inner URL.
+  IBrowserEngine* engine = &fEngine;
+  SetDecryptContext({nullptr, [engine](const std::string& url) { return engine->Refuses(url); }});
+  fEngine.SetSchemeStarter(scheme, scheme == kDecryptHttpNamespace ? TSchemeStarter(StartDecryptHttpRequest)
+                                                                   : TSchemeStarter(StartDecryptFileRequest));
 }
 
 void TUrlNamespaces::Unregister(const char* name) {

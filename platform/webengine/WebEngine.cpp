@@ -8,6 +8,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -127,6 +128,8 @@ void TWebEngine::SetRequestFilter(TRequestFilter filter) { fGate->Filter = std::
 void TWebEngine::SetOffline(bool offline) { fGate->Offline = offline; }
 
 bool TWebEngine::Offline() const { return fGate->Offline; }
+
+bool TWebEngine::Refuses(const std::string& url) const { return fGate->Refuses(QUrl(QString::fromStdString(url))); }
 
 void TWebEngine::SetScriptsEnabled(bool enabled) {
   fProfile->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, enabled);

@@ -25,6 +25,7 @@ class TWebEngine final : public IBrowserEngine {
   void SetRequestFilter(TRequestFilter filter) override;
   void SetOffline(bool offline) override;
   bool Offline() const override;
+  bool Refuses(const std::string& url) const override;
   void SetScriptsEnabled(bool enabled) override;
   std::unique_ptr<IBrowserHost> CreateHost(QWidget* parent, IBrowserHostListener* listener,
                                            TDisplayMode mode) override;

@@ -26,12 +26,12 @@ class TSchemePipe final : public QIODevice {
       fAt = 0;
     }
     fData.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (!bytes.empty()) emit readyRead();
+    if (!bytes.empty()) Q_EMIT readyRead();
   }
   void Finish() {
     fEnded = true;
-    emit readyRead();
-    emit readChannelFinished();
+    Q_EMIT readyRead();
+    Q_EMIT readChannelFinished();
   }
 
  protected:
@@ -135,13 +135,14 @@ bool IsNetworkScheme(const std::string& scheme) {
   return scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "ws" || scheme == "wss";
 }
 
+bool TRequestGate::Refuses(const QUrl& url) const {
+  if (Offline && IsNetworkScheme(url.scheme().toLower().toStdString())) return true;
+  return Filter && Filter(url.toString(QUrl::FullyEncoded).toStdString());
+}
+
 void TRequestGate::interceptRequest(QWebEngineUrlRequestInfo& info) {
   const QUrl url = info.requestUrl();
-  if (Offline && IsNetworkScheme(url.scheme().toLower().toStdString())) {
-    info.block(true);
-    return;
-  }
-  if (Filter && Filter(url.toString(QUrl::FullyEncoded).toStdString())) {
+  if (Refuses(url)) {
     if (TraceOn) DSA("Blocked request %s", url.toString(QUrl::FullyEncoded).toStdString());
     info.block(true);
   }

@@ -13,6 +13,7 @@ class TRequestGate : public QWebEngineUrlRequestInterceptor {
  public:
   using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
   void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+  bool Refuses(const QUrl& url) const;
 
   TRequestFilter Filter;
   bool Offline = false;

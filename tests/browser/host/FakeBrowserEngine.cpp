@@ -122,11 +122,16 @@ std::shared_ptr<TFakeSchemeRequest> TFakeEngine::StartSchemeRequest(const std::s
   return request;
 }
 
-bool TFakeEngine::Admits(const std::string& url) const {
+bool TFakeEngine::Refuses(const std::string& url) const {
   const std::string scheme = QUrl(Q(url)).scheme().toLower().toStdString();
   if (fOffline && (scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "ws" || scheme == "wss"))
-    return false;
-  if (fFilter && fFilter(url)) return false;
+    return true;
+  return fFilter && fFilter(url);
+}
+
+bool TFakeEngine::Admits(const std::string& url) const {
+  const std::string scheme = QUrl(Q(url)).scheme().toLower().toStdString();
+  if (Refuses(url)) return false;
   for (const char* own : kProgramSchemes) {
     if (scheme != own) continue;
     if (fDisplayPages.count(url)) return true;

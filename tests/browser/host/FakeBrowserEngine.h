@@ -135,6 +135,7 @@ class TFakeEngine final : public IBrowserEngine {
   void SetRequestFilter(TRequestFilter filter) override { fFilter = std::move(filter); }
   void SetOffline(bool offline) override { fOffline = offline; }
   bool Offline() const override { return fOffline; }
+  bool Refuses(const std::string& url) const override;
   void SetScriptsEnabled(bool enabled) override { fScripts = enabled; }
   std::unique_ptr<IBrowserHost> CreateHost(QWidget* parent, IBrowserHostListener* listener,
                                            TDisplayMode mode) override;

@@ -1,6 +1,5 @@
-// The program's URL namespaces on the engine: registered once, the share
-// namespace answered by its protocol, the decrypting ones served as an error
-// page until their protocols exist, and failing once withdrawn.
+// The program's URL namespaces on the engine: registered once, answered by
+// their protocols, and failing once withdrawn.
 #include "browser/viewer/UrlNamespaces.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +25,7 @@ class TSchemeRecordingEngine final : public IBrowserEngine {
   void SetRequestFilter(TRequestFilter) override {}
   void SetOffline(bool) override {}
   bool Offline() const override { return false; }
+  bool Refuses(const std::string&) const override { return false; }
   void SetScriptsEnabled(bool) override {}
   std::unique_ptr<IBrowserHost> CreateHost(QWidget*, IBrowserHostListener*, TDisplayMode) override { return nullptr; }
 
@@ -64,14 +64,11 @@ TEST(UrlNamespaces, ShareFromStartDecryptFromLogonAllWithdrawnAtTheEnd) {
   EXPECT_EQ(engine.Sets["qdlhttp"], 1);
   EXPECT_EQ(engine.Sets["qdlfile"], 1);
 
-  ASSERT_TRUE(engine.Starters["qdlshare"]) << "the share protocol answers as its data arrives";
-  for (const char* scheme : {"qdlhttp", "qdlfile"}) {
+  // Each protocol answers as its data arrives; none serves a whole body at once.
+  for (const char* scheme : {"qdlshare", "qdlhttp", "qdlfile"}) {
     std::string mime, body;
-    ASSERT_TRUE(engine.Serve(scheme, std::string(scheme) + "://server/folder/", mime, body)) << scheme;
-    EXPECT_EQ(mime, "text/html");
-    EXPECT_EQ(body.rfind("<html><head><title>Error</title></head><body><br><br><h3>Error 5091: ", 0), 0u) << body;
-    EXPECT_NE(body.find(scheme), std::string::npos);
-    EXPECT_EQ(body.substr(body.size() - 19), "</h3></body></html>");
+    EXPECT_TRUE(engine.Starters[scheme]) << scheme;
+    EXPECT_FALSE(engine.Serve(scheme, std::string(scheme) + "://server/folder/", mime, body)) << scheme;
   }
 
   spaces.UnregisterAll();
