@@ -6,7 +6,6 @@
 #include <iterator>
 
 #include "analysis/EncryptedPage.h"
-#include "documents/crypt/FDecryptURLPassword.h"
 #include "browser/chrome/BannerArea.h"
 #include "browser/chrome/FSplash.h"
 #include "browser/chrome/RemotePointerPanel.h"
@@ -32,6 +31,7 @@
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "core/records/UserGUI.h"
+#include "documents/crypt/FDecryptURLPassword.h"
 #include "rpc/BrowserClient.h"
 #include "server/RecordBlobs.h"
 

@@ -1,7 +1,8 @@
 // The program's URL namespaces on the web engine: how each scheme is
-// declared, and the share namespace's pages from the server in this
-// process (relative links and pictures resolve, a tab closed in the middle
-// of a file stops the server, no connection fails the load at once).
+// declared; the share namespace's pages from the server in this process
+// (relative links and pictures resolve, a tab closed in the middle of a file
+// stops the server, no connection fails the load at once); the decrypting
+// namespaces with pages of the HTTP peer and local files.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,13 +16,18 @@
 
 #include "RecordingListener.h"
 #include "TestHome.h"
+#include "analysis/EncryptedPage.h"
+#include "analysis/ODecryptProtocol.h"
 #include "analysis/OShareProtocol.h"
 #include "browser/LiveServerTest.h"
 #include "browser/viewer/UrlNamespaces.h"
+#include "core/ExportHead.h"
+#include "core/records/RecordCollection.h"
 #include "platform/Paths.h"
 #include "platform/webengine/WebEngine.h"
 #include "rpc/SharedFiles.h"
 #include "testsupport/LiveClient.h"
+#include "testsupport/PythonPeers.h"
 
 using testsupport::TLiveClient;
 
@@ -178,6 +184,89 @@ TEST_F(ShareSchemeWeb, WithoutAConnectionTheLoadFailsAtOnce) {
   ASSERT_TRUE(Load(*host, listener, "qdlshare:/"));
   EXPECT_FALSE(listener.LastLoadOk);
   EXPECT_EQ(RunningShareRequests(), 0u);
+}
+
+// The decrypting namespaces in the engine: a password page over "qdlhttp"
+// asked once through the hub, a local file typed as "qdlfile", and a web
+// page that embeds a local file refused.
+class DecryptSchemeWeb : public testing::Test {
+ protected:
+  void SetUp() override {
+    DecryptPasswords().Clear();
+    Site = testsupport::NewTempFolder("decrypt-web");
+    std::string file;
+    ASSERT_TRUE(EncryptPage(kSource, kPageKeyPassword, ReadExportKeyText(), PasswordToKey("s3cret"), file));
+    SchemesWriteFile(JoinPath(Site, "p.htm"), file);
+    SchemesWriteFile(JoinPath(Site, "local.htm"), "<html><body>local 5X</body></html>");
+    SchemesWriteFile(JoinPath(Site, "embed.htm"), "<html><body>web<iframe src=\"qdlfile://" + JoinPath(Site, "local.htm") +
+                                                      "\"></iframe></body></html>");
+    Peer = std::make_unique<testsupport::THttpPeer>(Site);
+    ASSERT_TRUE(Peer->Started()) << Peer->Error();
+    Spaces = std::make_unique<TUrlNamespaces>(*SchemesEngine());
+    Spaces->UpdateDecryptProtocols(5.0);
+    SchemesEngine()->SetSchemeStarter("qdlfile", [this](std::shared_ptr<ISchemeRequest> request) {
+      Initiators.push_back(request->Initiator());
+      StartDecryptFileRequest(std::move(request));
+    });
+    Hub.AddHook(hkDecryptPassword, MakeHookFn(this, &kTag, [this](int32_t, intptr_t data, const std::string& url) {
+                  Asked.push_back(url);
+                  DecryptPasswords().Add("s3cret");
+                  *reinterpret_cast<int*>(data) = 1;
+                }));
+    SetMainHub(&Hub);
+  }
+  void TearDown() override {
+    SetMainHub(nullptr);
+    Spaces.reset();
+    DecryptPasswords().Clear();
+  }
+  bool Load(IBrowserHost& host, TRecordingListener& listener, const std::string& url) {
+    const int before = listener.Finished;
+    host.Navigate(TNavigateRequest{url, {}, {}});
+    return SchemesWaitUntil([&] { return listener.Finished > before; });
+  }
+
+  static constexpr const char* kSource = "<html><head><title>Secret</title></head><body>The marker text 7Q</body></html>";
+  static inline const char kTag = 0;
+  THooks Hub{MainHubFirst, MainHubLast};
+  std::string Site;
+  std::unique_ptr<testsupport::THttpPeer> Peer;
+  std::unique_ptr<TUrlNamespaces> Spaces;
+  std::vector<std::string> Asked, Initiators;
+};
+
+TEST_F(DecryptSchemeWeb, PasswordPagesLocalFilesAndEmbeddedLocalFilesRefused) {
+  TRecordingListener listener;
+  auto host = SchemesEngine()->CreateHost(nullptr, &listener, TDisplayMode::Tab);
+  const std::string url = "qdl" + Peer->URL("/p.htm");
+  ASSERT_TRUE(Load(*host, listener, url));
+  EXPECT_TRUE(listener.LastLoadOk);
+  EXPECT_EQ(host->Title(), "Secret");
+  EXPECT_EQ(FrameText(*host, "text"), "The marker text 7Q");
+  EXPECT_EQ(Asked, (std::vector<std::string>{url}));
+
+  ASSERT_TRUE(Load(*host, listener, "qdlfile://" + JoinPath(Site, "local.htm")));
+  EXPECT_EQ(FrameText(*host, "text"), "local 5X");
+  EXPECT_EQ(Initiators, (std::vector<std::string>{""})) << "typed: no page asked";
+
+  // A web page's frame of a local file: refused before anything is read
+  // (the engine keeps local schemes from web pages; the starter would refuse
+  // a web initiator too).
+  ASSERT_TRUE(Load(*host, listener, Peer->URL("/embed.htm")));
+  SchemesWaitUntil([] { return false; }, 2000);
+  EXPECT_EQ(Initiators.size(), 1u) << testing::PrintToString(Initiators);
+  for (const TFrameSnapshot& frame : host->Frames()) {
+    std::string text;
+    bool done = false;
+    host->CallFrame(frame.Id, "text", [&](bool ok, const std::string& answer) {
+      text = ok ? answer : std::string();
+      done = true;
+    });
+    SchemesWaitUntil([&] { return done; }, 5000);
+    EXPECT_EQ(text.find("local 5X"), std::string::npos) << frame.URL;
+  }
+  EXPECT_EQ(RunningDecryptLoads(), 0u);
+  EXPECT_EQ(Asked.size(), 1u);
 }
 
 int main(int argc, char** argv) {
