@@ -216,6 +216,12 @@ std::string DecryptHeaderValue(const std::vector<std::string>& headers, const ch
 
 void SetDecryptContext(TDecryptContext context) { DecryptContext() = std::move(context); }
 
+void SetDecryptKeys(std::function<TPageKeys()> keys) { DecryptContext().Keys = std::move(keys); }
+
+void SetDecryptRefusal(std::function<bool(const std::string& url)> refuses) {
+  DecryptContext().Refuses = std::move(refuses);
+}
+
 std::string DecryptInnerUrl(const std::string& url) {
   for (const char* scheme : {kDecryptHttpScheme, kDecryptFileScheme}) {
     const std::string prefix = std::string(scheme) + ":";

@@ -35,6 +35,10 @@ struct TDecryptContext {
   std::function<bool(const std::string& url)> Refuses;
 };
 void SetDecryptContext(TDecryptContext context);
+// Each part alone: the main window gives the keys, the namespaces' owner
+// the engine's refusal.
+void SetDecryptKeys(std::function<TPageKeys()> keys);
+void SetDecryptRefusal(std::function<bool(const std::string& url)> refuses);
 
 void StartDecryptHttpRequest(std::shared_ptr<ISchemeRequest> request);
 void StartDecryptFileRequest(std::shared_ptr<ISchemeRequest> request);

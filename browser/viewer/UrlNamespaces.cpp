@@ -16,7 +16,7 @@ void TUrlNamespaces::Register(const char* name) {
   }
   // The inner fetch is refused as the engine would refuse the inner URL.
   IBrowserEngine* engine = &fEngine;
-  SetDecryptContext({nullptr, [engine](const std::string& url) { return engine->Refuses(url); }});
+  SetDecryptRefusal([engine](const std::string& url) { return engine->Refuses(url); });
   fEngine.SetSchemeStarter(scheme, scheme == kDecryptHttpNamespace ? TSchemeStarter(StartDecryptHttpRequest)
                                                                    : TSchemeStarter(StartDecryptFileRequest));
 }

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QKeySequence>
 
+#include "analysis/ODecryptProtocol.h"
 #include "browser/chrome/BannerArea.h"
 #include "browser/chrome/BrowserStatusPanels.h"
 #include "browser/chrome/CWebStatusBar.h"
@@ -19,6 +20,7 @@
 #include "browser/viewer/UrlNamespaces.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/OURLFrame.h"
+#include "browser/window/EncryptFilesCommand.h"
 #include "browser/window/BookmarkServices.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/FrameCallbacks.h"
@@ -115,6 +117,7 @@ void TWindowViewer::SetHomeAddresses() {
 }
 
 void TWindowViewer::Done() {
+  SetDecryptKeys(nullptr);
   fWindow.SetPageBookmarkPort(nullptr);
   fSnapshots.reset();
   fFrame.DoneFrame();
@@ -127,6 +130,9 @@ void TWindowViewer::LoadSecuritySettings() {
   security.Load(UserGui().SecuritySettings());
   if (IBrowserEngine* engine = fFrame.EngineOrNull()) ApplySecurityToEngine(security, *engine);
   if (TUrlNamespaces* namespaces = fFrame.Namespaces()) namespaces->UpdateDecryptProtocols(BrowserControlVersion());
+  // Encrypted pages open with the keys of the project and server of the
+  // moment of each load.
+  SetDecryptKeys([window = &fWindow] { return WindowPageKeys(*window); });
   RepaintStatusBar();
 }
 
