@@ -84,14 +84,18 @@ class TFakeSchemeRequest final : public ISchemeRequest {
     if (Over()) return;
     Replied = true;
     Ended = true;
+    TellOver();
   }
   void Fail(TFailure why) override {
     if (Over()) return;
     Failed = true;
     Failure = why;
+    TellOver();
   }
   void Redirect(const std::string& url) override {
-    if (!Over() && !Replied) RedirectedTo = url;
+    if (Over() || Replied) return;
+    RedirectedTo = url;
+    TellOver();
   }
   bool Dropped() const override { return fDropped; }
   void OnDropped(std::function<void()> dropped) override { fOnDropped = std::move(dropped); }
@@ -102,6 +106,8 @@ class TFakeSchemeRequest final : public ISchemeRequest {
     if (auto dropped = std::move(fOnDropped)) dropped();
   }
   bool Over() const { return Ended || Failed || !RedirectedTo.empty() || fDropped; }
+  // Called once the answer ended, failed or redirected (a host's load).
+  std::function<void()> OnOver;
 
   std::string MimeType, Body, RedirectedTo;
   bool Replied = false, Ended = false, Failed = false;
@@ -109,6 +115,9 @@ class TFakeSchemeRequest final : public ISchemeRequest {
   TFailure Failure = TFailure::Failed;
 
  private:
+  void TellOver() {
+    if (auto over = std::move(OnOver)) over();
+  }
   std::string fUrl, fInitiator;
   bool fDropped = false;
   std::function<void()> fOnDropped;
@@ -132,6 +141,7 @@ class TFakeEngine final : public IBrowserEngine {
   // Hands a request of a program scheme to its starter; null when the
   // scheme has none (the engine fails such a request).
   std::shared_ptr<TFakeSchemeRequest> StartSchemeRequest(const std::string& url, const std::string& initiator = {});
+  bool HasStarter(const std::string& url) const;
   void SetRequestFilter(TRequestFilter filter) override { fFilter = std::move(filter); }
   void SetOffline(bool offline) override { fOffline = offline; }
   bool Offline() const override { return fOffline; }
@@ -236,6 +246,8 @@ class TFakeHost final : public IBrowserHost {
   QPointer<QWidget> fWidget;
   TFrameTree fTree;
   std::shared_ptr<bool> fAlive;
+  // The program scheme's request of the running load, answered later.
+  std::shared_ptr<TFakeSchemeRequest> fSchemeRequest;
   std::map<std::string, TDocument> fDocuments;  // by frame key
   std::string fTopKey;
   std::vector<std::pair<std::string, std::string>> fEntries;  // URL, title
