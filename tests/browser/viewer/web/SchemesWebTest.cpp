@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QWebEngineUrlScheme>
@@ -36,6 +39,12 @@ namespace {
 std::unique_ptr<IBrowserEngine>& SchemesEngine() {
   static std::unique_ptr<IBrowserEngine> engine;
   return engine;
+}
+
+// The test home the engine's profile lives in (made before the engine).
+std::string& SchemesHome() {
+  static std::string home;
+  return home;
 }
 
 bool SchemesWaitUntil(const std::function<bool()>& condition, int ms = 30000) {
@@ -267,11 +276,25 @@ TEST_F(DecryptSchemeWeb, PasswordPagesLocalFilesAndEmbeddedLocalFilesRefused) {
   }
   EXPECT_EQ(RunningDecryptLoads(), 0u);
   EXPECT_EQ(Asked.size(), 1u);
+
+  // Nothing deciphered was written anywhere in the profile's home.
+  host.reset();
+  SchemesWaitUntil([] { return false; }, 1000);
+  int files = 0;
+  QDirIterator walk(QString::fromStdString(SchemesHome()), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (walk.hasNext()) {
+    QFile file(walk.next());
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    ++files;
+    EXPECT_FALSE(file.readAll().contains("The marker text 7Q")) << file.fileName().toStdString();
+  }
+  EXPECT_GT(files, 0) << "the engine's profile is there";
 }
 
 int main(int argc, char** argv) {
   const std::string home = MakeTestHome();
   if (home.empty()) return 2;
+  SchemesHome() = home;
   testing::InitGoogleTest(&argc, argv);
   IBrowserEngine::RegisterSchemes();
   int rc = 0;
