@@ -160,8 +160,10 @@ void AskNextDecryptPassword() {
       continue;
     }
     gDecryptAsking = true;
+    HoldLoadTimeouts(1);
     int answer = 2;
     if (THooks* hub = MainHub()) hub->FireFrom(load.get(), hkDecryptPassword, reinterpret_cast<intptr_t>(&answer), load->URL());
+    HoldLoadTimeouts(-1);
     gDecryptAsking = false;
     if (load->Over()) continue;  // the tab went meanwhile; popped next round
     if (answer == 1) {

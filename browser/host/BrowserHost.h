@@ -240,6 +240,12 @@ class ISchemeRequest {
   virtual void OnDropped(std::function<void()> dropped) = 0;
 };
 
+// While the program asks the user something a load waits for (the password
+// of an encrypted page), no host ends a load for taking too long; each
+// asking raises the count and lowers it afterwards.
+void HoldLoadTimeouts(int delta);
+bool LoadTimeoutsHeld();
+
 // Takes a request of one of the program's schemes to answer later.
 using TSchemeStarter = std::function<void(std::shared_ptr<ISchemeRequest> request)>;
 

@@ -212,10 +212,7 @@ void TFakeHost::StartLoad(const std::string& url, bool addEntry, const TNavigate
   if (alive.expired()) return;
   UpdateCommandState();
   if (alive.expired()) return;
-  if (fLoadTimeoutMs > 0)
-    QTimer::singleShot(fLoadTimeoutMs, fWidget, [this, load, alive] {
-      if (!alive.expired() && load == fLoad && fBusy) Finish(load, false);
-    });
+  if (fLoadTimeoutMs > 0) ArmLoadTimeout(load);
   QTimer::singleShot(0, fWidget, [this, url, load, addEntry, alive] {
     if (alive.expired() || load != fLoad) return;
     if (!fEngine.Admits(url)) {
@@ -258,6 +255,16 @@ void TFakeHost::StartLoad(const std::string& url, bool addEntry, const TNavigate
     };
     if (fSchemeRequest->Over()) QTimer::singleShot(0, fWidget, over);
     else fSchemeRequest->OnOver = [this, over] { QTimer::singleShot(0, fWidget, over); };
+  });
+}
+
+void TFakeHost::ArmLoadTimeout(int load) {
+  std::weak_ptr<bool> alive = fAlive;
+  QTimer::singleShot(fLoadTimeoutMs, fWidget, [this, load, alive] {
+    if (alive.expired() || load != fLoad || !fBusy) return;
+    // The user is being asked for what the load waits for: wait on.
+    if (LoadTimeoutsHeld()) ArmLoadTimeout(load);
+    else Finish(load, false);
   });
 }
 

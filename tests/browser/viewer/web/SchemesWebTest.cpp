@@ -219,6 +219,7 @@ class DecryptSchemeWeb : public testing::Test {
     });
     Hub.AddHook(hkDecryptPassword, MakeHookFn(this, &kTag, [this](int32_t, intptr_t data, const std::string& url) {
                   Asked.push_back(url);
+                  if (AnswerDelayMs > 0) SchemesWaitUntil([] { return false; }, AnswerDelayMs);
                   DecryptPasswords().Add("s3cret");
                   *reinterpret_cast<int*>(data) = 1;
                 }));
@@ -242,7 +243,19 @@ class DecryptSchemeWeb : public testing::Test {
   std::unique_ptr<testsupport::THttpPeer> Peer;
   std::unique_ptr<TUrlNamespaces> Spaces;
   std::vector<std::string> Asked, Initiators;
+  int AnswerDelayMs = 0;  // how long the user takes to answer
 };
+
+TEST_F(DecryptSchemeWeb, AQuestionOpenPastTheLoadTimeoutStillGetsThePage) {
+  TRecordingListener listener;
+  auto host = SchemesEngine()->CreateHost(nullptr, &listener, TDisplayMode::Tab);
+  host->SetLoadTimeout(300);
+  AnswerDelayMs = 1500;
+  ASSERT_TRUE(Load(*host, listener, "qdl" + Peer->URL("/p.htm")));
+  EXPECT_TRUE(listener.LastLoadOk);
+  EXPECT_EQ(listener.Finished, 1);
+  EXPECT_EQ(FrameText(*host, "text"), "The marker text 7Q");
+}
 
 TEST_F(DecryptSchemeWeb, PasswordPagesLocalFilesAndEmbeddedLocalFilesRefused) {
   TRecordingListener listener;
