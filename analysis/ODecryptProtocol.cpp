@@ -64,6 +64,7 @@ class TDecryptLoad final : public std::enable_shared_from_this<TDecryptLoad> {
     fReader.Feed(bytes, out);
     Deliver(out);
     if (fReader.State() == TEncryptedPageReader::TState::NeedPassword) NeedPassword();
+    else EndWhenWhole();
   }
   void InputEnded() {
     if (fOver) return;
@@ -90,6 +91,7 @@ class TDecryptLoad final : public std::enable_shared_from_this<TDecryptLoad> {
     if (!fReader.TryPasswords(DecryptPasswords(), out)) return false;
     Deliver(out);
     if (fInputEnded) InputEnded();
+    else EndWhenWhole();
     return true;
   }
   void Refuse() {
@@ -105,8 +107,16 @@ class TDecryptLoad final : public std::enable_shared_from_this<TDecryptLoad> {
 
  private:
   void NeedPassword();
+  // A deciphered page ends with its announced length: what the server may
+  // still send is padding, and the page need not wait for it.
+  void EndWhenWhole() {
+    if (fOver || fReader.State() != TEncryptedPageReader::TState::Body || fBodyOut < fReader.Length()) return;
+    if (Inner) Inner->Abort();
+    EndReply();
+  }
   void Deliver(const std::string& out) {
     if (out.empty() || fOver) return;
+    if (fReader.State() == TEncryptedPageReader::TState::Body) fBodyOut += out.size();
     if (!fReplied) {
       // The failure page is HTML whatever the file's type.
       if (fReader.State() == TEncryptedPageReader::TState::Refused) fMimeType = "text/html";
@@ -136,6 +146,7 @@ class TDecryptLoad final : public std::enable_shared_from_this<TDecryptLoad> {
   std::string fMimeType;
   TEncryptedPageReader fReader;
   bool fReplied = false, fInputEnded = false, fOver = false, fQueued = false;
+  uint64_t fBodyOut = 0;  // deciphered bytes delivered
 };
 
 // The loads waiting for the password question, oldest first.

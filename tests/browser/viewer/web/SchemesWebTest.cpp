@@ -246,13 +246,34 @@ class DecryptSchemeWeb : public testing::Test {
   int AnswerDelayMs = 0;  // how long the user takes to answer
 };
 
+// Offline or blocked, the inner URL is refused as a plain http page would be.
+TEST_F(DecryptSchemeWeb, OfflineAndBlockedInnerUrlsAreRefused) {
+  TRecordingListener listener;
+  auto host = SchemesEngine()->CreateHost(nullptr, &listener, TDisplayMode::Tab);
+  const std::string url = "qdl" + Peer->URL("/p.htm");
+  SchemesEngine()->SetOffline(true);
+  ASSERT_TRUE(Load(*host, listener, url));
+  EXPECT_FALSE(listener.LastLoadOk);
+  SchemesEngine()->SetOffline(false);
+  SchemesEngine()->SetRequestFilter([](const std::string& requested) {
+    return requested.rfind("http:", 0) == 0 && requested.find("/p.htm") != std::string::npos;
+  });
+  ASSERT_TRUE(Load(*host, listener, url));
+  EXPECT_FALSE(listener.LastLoadOk);
+  SchemesEngine()->SetRequestFilter({});
+  EXPECT_TRUE(Asked.empty());
+  EXPECT_EQ(RunningDecryptLoads(), 0u);
+}
+
 TEST_F(DecryptSchemeWeb, AQuestionOpenPastTheLoadTimeoutStillGetsThePage) {
   TRecordingListener listener;
   auto host = SchemesEngine()->CreateHost(nullptr, &listener, TDisplayMode::Tab);
-  host->SetLoadTimeout(300);
-  AnswerDelayMs = 1500;
+  // The fetch itself comes well within the timeout; the answer twice as
+  // late as it.
+  host->SetLoadTimeout(3000);
+  AnswerDelayMs = 6000;
   ASSERT_TRUE(Load(*host, listener, "qdl" + Peer->URL("/p.htm")));
-  EXPECT_TRUE(listener.LastLoadOk);
+  EXPECT_TRUE(listener.LastLoadOk) << testing::PrintToString(Asked);
   EXPECT_EQ(listener.Finished, 1);
   EXPECT_EQ(FrameText(*host, "text"), "The marker text 7Q");
 }
