@@ -35,6 +35,7 @@
 #include "rpc/ClientPermissions.h"
 #include "rpc/ClientRegistries.h"
 #include "rpc/ClientServices.h"
+#include "rpc/SharedFiles.h"
 #include "rpc/ReplicasCached.h"
 #include "rpc/ReplicasGlobal.h"
 #include "rpc/ReplicasProject.h"
@@ -99,7 +100,7 @@ class TBrowserClient : public IBrowserClient {
   // The services beside the protocol (rpc/ClientServices.h).
   TEditResources EditResources;
   TExportProjects ExportProjects;
-  TSharedFiles SharedFiles{*this};
+  TSharedFiles SharedFiles{*this, [this] { return fConnection != nullptr && SessionHandle != 0; }};
   TSearchSettings SearchSettings;
 
  private:

@@ -3,9 +3,9 @@
 //
 // Each service is created and freed with the client (rpc/BrowserClient.h)
 // and takes the server messages of its channels before they are fired on
-// the client's hub. The work behind them (transfers, exports, shared-file
-// listings, searches) comes with those features; until then a service only
-// claims its channels, and the shared-files service sends its request.
+// the client's hub. The work behind them (transfers, exports, searches)
+// comes with those features; until then a service only claims its channels.
+// The shared-files service is rpc/SharedFiles.h.
 #pragma once
 
 #include <cstdint>
@@ -54,22 +54,6 @@ class TExportProjects : public TClientService {
  public:
   TExportProjects();
 };
-
-// The server's shared folder: requests go out as SharedFileRequest, the
-// answers come on the shared-files channel. The client publishes its instance
-// process-wide (SharedFiles()) while it lives.
-class TSharedFiles : public TClientService {
- public:
-  explicit TSharedFiles(IBrowserClient& client);
-  void Request(uint32_t requestId, const std::string& path, int32_t flags);
-
- private:
-  IBrowserClient& fClient;
-};
-
-// The process's shared-files service; null while no client lives.
-TSharedFiles* SharedFiles();
-void PublishSharedFiles(TSharedFiles* files);
 
 // The user's search settings (the search record as the server stores it).
 class TSearchSettings {

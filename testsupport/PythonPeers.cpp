@@ -75,6 +75,10 @@ std::vector<QJsonObject> TSmtpPeer::WaitEvents(const char* kind, size_t count) c
 
 THttpPeer::THttpPeer() { fStarted = fPeer.Start("http_peer.py", {}); }
 
+THttpPeer::THttpPeer(const std::string& siteFolder) {
+  fStarted = fPeer.Start("http_peer.py", {QStringLiteral("--site"), QString::fromStdString(siteFolder)});
+}
+
 std::vector<std::string> Strings(const QJsonArray& array) {
   std::vector<std::string> out;
   for (const auto& v : array) out.push_back(v.toString().toStdString());

@@ -64,6 +64,8 @@ class TSmtpPeer {
 class THttpPeer {
  public:
   THttpPeer();
+  // Also serves the files of the folder (--site).
+  explicit THttpPeer(const std::string& siteFolder);
   bool Started() const { return fStarted; }
   std::string Error() const { return fPeer.Error(); }
   std::string URL(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(fPeer.Port()) + path; }

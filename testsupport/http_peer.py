@@ -11,11 +11,16 @@ User-Agent), so a test that drives another process can see what it asked for.
   GET  /html?b=HTML  the page HTML as text/html (UTF-8); lm=TEXT adds a
                      Last-Modified header; hold=1 announces more than it
                      sends and keeps sending blanks, so the page never ends
+  GET  /redirect?to=URL  302 to URL
+  GET  /PATH         with --site DIR: the file DIR/PATH, its Content-Type by
+                     its extension (404 when missing or outside DIR)
   POST /echo         JSON: the method, the Content-Type and Content-Length
                      headers as received (null when absent) and the body
 """
 import argparse
 import json
+import mimetypes
+import os
 import sys
 import threading
 import time
@@ -31,6 +36,7 @@ class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
     request_log = None  # the file named by --log
+    site = None  # the folder named by --site
 
     def log_message(self, *args):
         pass
@@ -73,8 +79,29 @@ class Handler(BaseHTTPRequestHandler):
             name = url.path[len("/docs/"):]
             page = "<html><head><title>Page %s</title></head><body><p>%s</p></body></html>" % (name, name)
             self.send_page({"b": [page]})
+        elif url.path == "/redirect":
+            self.send_response(302)
+            self.send_header("Location", parse_qs(url.query).get("to", [""])[0])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif self.site_file(url.path):
+            path = self.site_file(url.path)
+            with open(path, "rb") as f:
+                body = f.read()
+            kind = mimetypes.guess_type(path)[0] or "application/octet-stream"
+            self.send_bytes(200, body, kind)
         else:
             self.send_bytes(404, b"not here", "text/plain")
+
+    def site_file(self, path):
+        """The file of the site folder that the path names, or None."""
+        if not self.site:
+            return None
+        root = os.path.realpath(self.site)
+        found = os.path.realpath(os.path.join(root, path.lstrip("/")))
+        if not found.startswith(root + os.sep) or not os.path.isfile(found):
+            return None
+        return found
 
     def send_page(self, query):
         body = query.get("b", [""])[0].encode("utf-8")
@@ -109,7 +136,10 @@ class Handler(BaseHTTPRequestHandler):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--log", help="append a JSON line per request to this file")
-    Handler.request_log = parser.parse_args().log
+    parser.add_argument("--site", help="serve the files of this folder")
+    args = parser.parse_args()
+    Handler.request_log = args.log
+    Handler.site = args.site
     server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     print(server.server_address[1], flush=True)

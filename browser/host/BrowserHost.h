@@ -217,6 +217,38 @@ enum class TDisplayMode { Tab, Display };
 // false fails the request.
 using TSchemeHandler = std::function<bool(const std::string& url, std::string& mimeType, std::string& body)>;
 
+// A request of one of the program's schemes that is answered as its data
+// arrives (a server's chunks, an inner download). The handler keeps it and
+// calls Reply once, then Write any number of times and End; or Fail, or
+// Redirect, instead of Reply. Once the engine dropped the request (the tab
+// closed, the load stopped) the callback given to OnDropped runs once and
+// every further call does nothing. All on the GUI thread.
+class ISchemeRequest {
+ public:
+  enum class TFailure { NotFound, Failed, Denied };
+  virtual ~ISchemeRequest() = default;
+  virtual const std::string& URL() const = 0;  // fully encoded
+  // The origin of the page that asked ("http://127.0.0.1:8080"); empty when
+  // the user typed or chose the URL.
+  virtual const std::string& Initiator() const = 0;
+  virtual void Reply(const std::string& mimeType) = 0;
+  virtual void Write(const std::string& bytes) = 0;
+  virtual void End() = 0;
+  virtual void Fail(TFailure why) = 0;
+  virtual void Redirect(const std::string& url) = 0;
+  virtual bool Dropped() const = 0;
+  virtual void OnDropped(std::function<void()> dropped) = 0;
+};
+
+// While the program asks the user something a load waits for (the password
+// of an encrypted page), no host ends a load for taking too long; each
+// asking raises the count and lowers it afterwards.
+void HoldLoadTimeouts(int delta);
+bool LoadTimeoutsHeld();
+
+// Takes a request of one of the program's schemes to answer later.
+using TSchemeStarter = std::function<void(std::shared_ptr<ISchemeRequest> request)>;
+
 // Decides on every request: true blocks it.
 using TRequestFilter = std::function<bool(const std::string& url)>;
 
@@ -231,10 +263,16 @@ class IBrowserEngine {
 
   // A handler for one of kProgramSchemes; an empty one makes its requests fail.
   virtual void SetSchemeHandler(const std::string& scheme, TSchemeHandler handler) = 0;
+  // The asynchronous form; it takes the place of a handler set for the
+  // scheme, and an empty one makes its requests fail.
+  virtual void SetSchemeStarter(const std::string& scheme, TSchemeStarter starter) = 0;
   virtual void SetRequestFilter(TRequestFilter filter) = 0;
   // Offline: requests of http, https, ftp, ws and wss are refused.
   virtual void SetOffline(bool offline) = 0;
   virtual bool Offline() const = 0;
+  // Whether the filter or the offline switch refuses the URL: the program's
+  // own fetches for a page ask it too.
+  virtual bool Refuses(const std::string& url) const = 0;
   // Page scripts of every host (the frame script runs regardless).
   virtual void SetScriptsEnabled(bool enabled) = 0;
 

@@ -59,3 +59,11 @@ void DispatchFrameEvents(IBrowserHost& host, IBrowserHostListener& listener, std
     }
   }
 }
+
+namespace {
+int gLoadTimeoutHolds = 0;  // GUI thread only
+}  // namespace
+
+void HoldLoadTimeouts(int delta) { gLoadTimeoutHolds = std::max(0, gLoadTimeoutHolds + delta); }
+
+bool LoadTimeoutsHeld() { return gLoadTimeoutHolds > 0; }

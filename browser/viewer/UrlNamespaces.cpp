@@ -1,27 +1,29 @@
 #include "browser/viewer/UrlNamespaces.h"
 
-#include <fmt/printf.h>
-
+#include "analysis/ODecryptProtocol.h"
+#include "analysis/OShareProtocol.h"
 #include "browser/host/BrowserHost.h"
+#include "rpc/SharedFiles.h"
 
-std::string NamespaceErrorPage(int code, const std::string& message) {
-  return "<html><head><title>Error</title></head><body>" + fmt::sprintf("<br><br><h3>Error %d: %s</h3>", code, message) +
-         "</body></html>";
-}
+std::string NamespaceErrorPage(int code, const std::string& message) { return ShareErrorPage(code, message); }
 
 void TUrlNamespaces::Register(const char* name) {
   if (!fRegistered.insert(name).second) return;
   const std::string scheme = name;
-  fEngine.SetSchemeHandler(scheme, [scheme](const std::string&, std::string& mimeType, std::string& body) {
-    mimeType = "text/html";
-    body = NamespaceErrorPage(kNamespaceUnavailable,
-                              fmt::sprintf("The \"%s\" protocol is not available in this version", scheme));
-    return true;
-  });
+  if (scheme == kShareNamespace) {
+    fEngine.SetSchemeStarter(scheme, StartShareRequest);
+    return;
+  }
+  // The inner fetch is refused as the engine would refuse the inner URL.
+  IBrowserEngine* engine = &fEngine;
+  SetDecryptRefusal([engine](const std::string& url) { return engine->Refuses(url); });
+  fEngine.SetSchemeStarter(scheme, scheme == kDecryptHttpNamespace ? TSchemeStarter(StartDecryptHttpRequest)
+                                                                   : TSchemeStarter(StartDecryptFileRequest));
 }
 
 void TUrlNamespaces::Unregister(const char* name) {
   if (fRegistered.erase(name) == 0) return;
+  fEngine.SetSchemeStarter(name, {});
   fEngine.SetSchemeHandler(name, {});
 }
 

@@ -1,9 +1,9 @@
 // The program's pluggable URL namespaces on the page engine: "qdlshare"
-// (files the server shares) from the view frame's start to its end, and
-// "qdlhttp" and "qdlfile" (decrypted pages) from logon, on engines of level
-// 5.0 and later. Until the protocols behind them exist, each serves an error
-// page. A namespace that is not registered has no handler, so the engine
-// fails its requests. The schemes themselves are declared before the
+// (files the server shares, analysis/OShareProtocol.h) from the view
+// frame's start to its end, and "qdlhttp" and "qdlfile" (decrypted pages)
+// from logon, on engines of level 5.0 and later (analysis/ODecryptProtocol.h).
+// Each answers as its data arrives. A namespace that is not registered has
+// no handler, so the engine fails its requests. The schemes themselves are declared before the
 // application object exists (IBrowserEngine::RegisterSchemes).
 #pragma once
 
@@ -16,11 +16,8 @@ inline constexpr const char* kShareNamespace = "qdlshare";
 inline constexpr const char* kDecryptHttpNamespace = "qdlhttp";
 inline constexpr const char* kDecryptFileNamespace = "qdlfile";
 
-// The code on the error page of a namespace whose protocol is not there yet.
-constexpr int kNamespaceUnavailable = 5091;
-
 // "<html>...<h3>Error %d: %s</h3>...</html>": the page a protocol delivers
-// for a failed request.
+// for a failed request (the message HTML-escaped).
 std::string NamespaceErrorPage(int code, const std::string& message);
 
 class TUrlNamespaces {

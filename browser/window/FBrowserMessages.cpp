@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "analysis/EncryptedPage.h"
 #include "browser/chrome/BannerArea.h"
 #include "browser/chrome/FSplash.h"
 #include "browser/chrome/RemotePointerPanel.h"
@@ -31,6 +32,7 @@
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "core/records/UserGUI.h"
+#include "documents/crypt/FDecryptURLPassword.h"
 #include "rpc/BrowserClient.h"
 #include "server/RecordBlobs.h"
 
@@ -383,7 +385,16 @@ void TBrowserForm::AppMinimizeEvent(int32_t code, intptr_t, const std::string&) 
 }
 
 void TBrowserForm::FeaturesChangedEvent(int32_t, intptr_t, const std::string&) { Services().FeaturesChanged(); }
-void TBrowserForm::DecryptPasswordEvent(int32_t, intptr_t, const std::string&) {}
+void TBrowserForm::DecryptPasswordEvent(int32_t, intptr_t data, const std::string& text) {
+  // A page load asks for the password of an encrypted page (text: its URL;
+  // data: the answer, preset to 2). The password is kept for the run only.
+  auto* answer = reinterpret_cast<int*>(data);
+  std::string password;
+  const bool ok = AskDecryptPassword(this, text, password);
+  if (ok) DecryptPasswords().Add(password);
+  std::fill(password.begin(), password.end(), '\0');
+  if (answer) *answer = ok ? 1 : 2;
+}
 void TBrowserForm::ResourcesEvent(void*, int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::KeywordStatusEvent(int32_t, intptr_t, const std::string&) {}
 void TBrowserForm::BookmarksEvent(void* sender, int32_t code, intptr_t data, const std::string&) {

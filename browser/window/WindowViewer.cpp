@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QKeySequence>
 
+#include "analysis/ODecryptProtocol.h"
 #include "browser/chrome/BannerArea.h"
 #include "browser/chrome/BrowserStatusPanels.h"
 #include "browser/chrome/CWebStatusBar.h"
@@ -20,6 +21,7 @@
 #include "browser/viewer/UrlNamespaces.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/OURLFrame.h"
+#include "browser/window/EncryptFilesCommand.h"
 #include "browser/window/BookmarkServices.h"
 #include "browser/window/ExplorerBarPort.h"
 #include "browser/window/FBrowser.h"
@@ -120,6 +122,7 @@ void TWindowViewer::SetHomeAddresses() {
 }
 
 void TWindowViewer::Done() {
+  SetDecryptKeys(nullptr);
   fWindow.SetPageBookmarkPort(nullptr);
   fSnapshots.reset();
   fFrame.DoneFrame();
@@ -133,6 +136,9 @@ void TWindowViewer::LoadSecuritySettings() {
   security.Load(UserGui().SecuritySettings());
   if (IBrowserEngine* engine = fFrame.EngineOrNull()) ApplySecurityToEngine(security, *engine);
   if (TUrlNamespaces* namespaces = fFrame.Namespaces()) namespaces->UpdateDecryptProtocols(BrowserControlVersion());
+  // Encrypted pages open with the keys of the project and server of the
+  // moment of each load.
+  SetDecryptKeys([window = &fWindow] { return WindowPageKeys(*window); });
   RepaintStatusBar();
 }
 

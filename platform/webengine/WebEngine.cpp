@@ -8,8 +8,10 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 #include "core/debug.h"
@@ -43,9 +45,24 @@ QString FrameScriptSource(const std::string& token) {
 
 void IBrowserEngine::RegisterSchemes() {
   for (const char* name : kProgramSchemes) {
+    const std::string named = name;
     QWebEngineUrlScheme scheme(name);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    if (named == "qdlhttp") {
+      // Its content comes over plain http: it must not count as secure.
+      scheme.setSyntax(QWebEngineUrlScheme::Syntax::HostAndPort);
+      scheme.setDefaultPort(80);
+    } else if (named == "qdlfile") {
+      scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+      scheme.setFlags(QWebEngineUrlScheme::LocalScheme);
+    } else if (named == "qdlshare") {
+      // "qdlshare:/docs/" names a place without a host; a path beginning
+      // with "/" still resolves a folder page's relative links.
+      scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+      scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    } else {
+      scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+      scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+    }
     QWebEngineUrlScheme::registerScheme(scheme);
   }
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -102,11 +119,17 @@ void TWebEngine::SetSchemeHandler(const std::string& scheme, TSchemeHandler hand
   fServer->Handlers[scheme] = std::move(handler);
 }
 
+void TWebEngine::SetSchemeStarter(const std::string& scheme, TSchemeStarter starter) {
+  fServer->Starters[scheme] = std::move(starter);
+}
+
 void TWebEngine::SetRequestFilter(TRequestFilter filter) { fGate->Filter = std::move(filter); }
 
 void TWebEngine::SetOffline(bool offline) { fGate->Offline = offline; }
 
 bool TWebEngine::Offline() const { return fGate->Offline; }
+
+bool TWebEngine::Refuses(const std::string& url) const { return fGate->Refuses(QUrl(QString::fromStdString(url))); }
 
 void TWebEngine::SetScriptsEnabled(bool enabled) {
   fProfile->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, enabled);

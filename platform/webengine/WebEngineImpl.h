@@ -21,9 +21,11 @@ class TWebEngine final : public IBrowserEngine {
   ~TWebEngine() override;
 
   void SetSchemeHandler(const std::string& scheme, TSchemeHandler handler) override;
+  void SetSchemeStarter(const std::string& scheme, TSchemeStarter starter) override;
   void SetRequestFilter(TRequestFilter filter) override;
   void SetOffline(bool offline) override;
   bool Offline() const override;
+  bool Refuses(const std::string& url) const override;
   void SetScriptsEnabled(bool enabled) override;
   std::unique_ptr<IBrowserHost> CreateHost(QWidget* parent, IBrowserHostListener* listener,
                                            TDisplayMode mode) override;

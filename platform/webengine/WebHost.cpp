@@ -353,6 +353,11 @@ void TWebHost::UpdateCommandState() {
 
 void TWebHost::LoadTimedOut() {
   if (!fBusy) return;
+  // The user is being asked for what the load waits for: wait on.
+  if (LoadTimeoutsHeld()) {
+    fLoadTimer->start(fLoadTimeoutMs);
+    return;
+  }
   DSA("TWebHost: load of %s timed out after %d ms", URL(), fLoadTimeoutMs);
   // The engine stops too; the end it may report then finds the host idle.
   EndLoad(false);

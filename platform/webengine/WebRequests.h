@@ -13,20 +13,23 @@ class TRequestGate : public QWebEngineUrlRequestInterceptor {
  public:
   using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
   void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+  bool Refuses(const QUrl& url) const;
 
   TRequestFilter Filter;
   bool Offline = false;
 };
 
 // Serves program pages shown from memory under "corvallumen://display/...",
-// then whatever handler the program set for the scheme; without one the
-// request fails.
+// then whatever starter or handler the program set for the scheme; without
+// one the request fails. A starter's request replies with a pipe the engine
+// reads while the starter still writes it.
 class TSchemeServer : public QWebEngineUrlSchemeHandler {
  public:
   using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 
   std::map<std::string, TSchemeHandler> Handlers;
+  std::map<std::string, TSchemeStarter> Starters;
   std::map<std::string, std::string> DisplayPages;  // URL -> HTML
 };
 

@@ -107,7 +107,7 @@ TEST(BrowserClient, OwnsItsServicesAndPublishesTheSharedFiles) {
     TPacketCapturingClient client;
     ASSERT_EQ(SharedFiles(), &client.SharedFiles);
     client.SessionHandle = 12;
-    SharedFiles()->Request(5, "manuals/a.pdf", 1);
+    SharedFiles()->SendRequest(5, "manuals/a.pdf", 1);
     ASSERT_EQ(client.Sent.size(), 1u);
     EXPECT_EQ(client.Sent[0]->Function(), opSharedFileRequest);
     EXPECT_TRUE(client.SharedFiles.Takes(0x0739));

@@ -108,14 +108,41 @@ void TFakeEngine::SetSchemeHandler(const std::string& scheme, TSchemeHandler han
   fHandlers[scheme] = std::move(handler);
 }
 
-bool TFakeEngine::Admits(const std::string& url) const {
+void TFakeEngine::SetSchemeStarter(const std::string& scheme, TSchemeStarter starter) {
+  fStarters[scheme] = std::move(starter);
+}
+
+std::shared_ptr<TFakeSchemeRequest> TFakeEngine::StartSchemeRequest(const std::string& url,
+                                                                    const std::string& initiator) {
+  const std::string scheme = QUrl(Q(url)).scheme().toLower().toStdString();
+  auto starter = fStarters.find(scheme);
+  if (starter == fStarters.end() || !starter->second) return nullptr;
+  auto request = std::make_shared<TFakeSchemeRequest>(url, initiator);
+  starter->second(request);
+  return request;
+}
+
+bool TFakeEngine::Refuses(const std::string& url) const {
   const std::string scheme = QUrl(Q(url)).scheme().toLower().toStdString();
   if (fOffline && (scheme == "http" || scheme == "https" || scheme == "ftp" || scheme == "ws" || scheme == "wss"))
-    return false;
-  if (fFilter && fFilter(url)) return false;
+    return true;
+  return fFilter && fFilter(url);
+}
+
+bool TFakeEngine::HasStarter(const std::string& url) const {
+  const std::string scheme = QUrl(Q(url)).scheme().toLower().toStdString();
+  auto starter = fStarters.find(scheme);
+  return starter != fStarters.end() && starter->second && !fDisplayPages.count(url);
+}
+
+bool TFakeEngine::Admits(const std::string& url) const {
+  const std::string scheme = QUrl(Q(url)).scheme().toLower().toStdString();
+  if (Refuses(url)) return false;
   for (const char* own : kProgramSchemes) {
     if (scheme != own) continue;
     if (fDisplayPages.count(url)) return true;
+    // A starter answers later; the request reaches it.
+    if (auto starter = fStarters.find(scheme); starter != fStarters.end() && starter->second) return true;
     auto handler = fHandlers.find(scheme);
     std::string mime, body;
     return handler != fHandlers.end() && handler->second && handler->second(url, mime, body);
@@ -143,6 +170,7 @@ TFakeHost::TFakeHost(TFakeEngine& engine, QWidget* parent, IBrowserHostListener*
 
 TFakeHost::~TFakeHost() {
   fAlive.reset();
+  if (auto request = std::move(fSchemeRequest)) request->Drop();
   if (fModal.Count() > 0) fListener->ModalState(*this, fModal.Change(-fModal.Count()));
   delete fWidget.data();
 }
@@ -171,6 +199,8 @@ void TFakeHost::ShowHtml(const std::string& html, const std::string& url) {
 
 void TFakeHost::StartLoad(const std::string& url, bool addEntry, const TNavigateRequest* request) {
   const int load = ++fLoad;
+  // A new load lets the previous one's scheme request go.
+  if (auto previous = std::move(fSchemeRequest)) previous->Drop();
   if (fEngine.IsEchoPage(url)) {
     // Travelling back shows what the first request showed.
     if (request || !fEchoes.count(url)) fEchoes[url].Text = EchoText(request ? *request : TNavigateRequest{url, {}, {}});
@@ -182,22 +212,59 @@ void TFakeHost::StartLoad(const std::string& url, bool addEntry, const TNavigate
   if (alive.expired()) return;
   UpdateCommandState();
   if (alive.expired()) return;
-  if (fLoadTimeoutMs > 0)
-    QTimer::singleShot(fLoadTimeoutMs, fWidget, [this, load, alive] {
-      if (!alive.expired() && load == fLoad && fBusy) Finish(load, false);
-    });
+  if (fLoadTimeoutMs > 0) ArmLoadTimeout(load);
   QTimer::singleShot(0, fWidget, [this, url, load, addEntry, alive] {
     if (alive.expired() || load != fLoad) return;
     if (!fEngine.Admits(url)) {
       Finish(load, false);
       return;
     }
-    if (addEntry) {
-      fEntries.resize(static_cast<size_t>(fCurrent + 1));
-      fEntries.emplace_back(url, std::string());
-      fCurrent = static_cast<int>(fEntries.size()) - 1;
+    auto commit = [this, url, load, addEntry] {
+      if (addEntry) {
+        fEntries.resize(static_cast<size_t>(fCurrent + 1));
+        fEntries.emplace_back(url, std::string());
+        fCurrent = static_cast<int>(fEntries.size()) - 1;
+      }
+      Commit(url, load);
+    };
+    if (!fEngine.HasStarter(url)) {
+      commit();
+      return;
     }
-    Commit(url, load);
+    // A program scheme answered later: the page is what the answer holds
+    // (the fake reads its title), once it has ended.
+    fSchemeRequest = fEngine.StartSchemeRequest(url);
+    if (!fSchemeRequest) return;
+    std::weak_ptr<TFakeSchemeRequest> weak = fSchemeRequest;
+    auto over = [this, url, load, alive, weak, commit] {
+      auto answer = weak.lock();
+      if (alive.expired() || load != fLoad || !answer) return;
+      fSchemeRequest.reset();
+      if (!answer->Ended) {
+        Finish(load, false);
+        return;
+      }
+      TFakeFrame page;
+      const size_t open = answer->Body.find("<title>");
+      const size_t close = answer->Body.find("</title>");
+      if (open != std::string::npos && close != std::string::npos && close > open)
+        page.Title = answer->Body.substr(open + 7, close - open - 7);
+      page.Text = answer->Body;
+      fEngine.AddPage(url, page);
+      commit();
+    };
+    if (fSchemeRequest->Over()) QTimer::singleShot(0, fWidget, over);
+    else fSchemeRequest->OnOver = [this, over] { QTimer::singleShot(0, fWidget, over); };
+  });
+}
+
+void TFakeHost::ArmLoadTimeout(int load) {
+  std::weak_ptr<bool> alive = fAlive;
+  QTimer::singleShot(fLoadTimeoutMs, fWidget, [this, load, alive] {
+    if (alive.expired() || load != fLoad || !fBusy) return;
+    // The user is being asked for what the load waits for: wait on.
+    if (LoadTimeoutsHeld()) ArmLoadTimeout(load);
+    else Finish(load, false);
   });
 }
 

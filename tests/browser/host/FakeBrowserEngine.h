@@ -60,6 +60,69 @@ inline constexpr const char* kFakeImage =
 
 class TFakeHost;
 
+// A scheme request as the fake engine hands it to a starter: it records
+// the answer, and a test drops it as the engine would when the tab closes.
+class TFakeSchemeRequest final : public ISchemeRequest {
+ public:
+  TFakeSchemeRequest(std::string url, std::string initiator)
+      : fUrl(std::move(url)), fInitiator(std::move(initiator)) {}
+  const std::string& URL() const override { return fUrl; }
+  const std::string& Initiator() const override { return fInitiator; }
+  void Reply(const std::string& mimeType) override {
+    if (!Over() && !Replied) {
+      Replied = true;
+      MimeType = mimeType;
+    }
+  }
+  void Write(const std::string& bytes) override {
+    if (!Over() && Replied) {
+      Body += bytes;
+      ++Writes;
+    }
+  }
+  void End() override {
+    if (Over()) return;
+    Replied = true;
+    Ended = true;
+    TellOver();
+  }
+  void Fail(TFailure why) override {
+    if (Over()) return;
+    Failed = true;
+    Failure = why;
+    TellOver();
+  }
+  void Redirect(const std::string& url) override {
+    if (Over() || Replied) return;
+    RedirectedTo = url;
+    TellOver();
+  }
+  bool Dropped() const override { return fDropped; }
+  void OnDropped(std::function<void()> dropped) override { fOnDropped = std::move(dropped); }
+  // The engine lets the request go before its answer ended.
+  void Drop() {
+    if (Over() || fDropped) return;
+    fDropped = true;
+    if (auto dropped = std::move(fOnDropped)) dropped();
+  }
+  bool Over() const { return Ended || Failed || !RedirectedTo.empty() || fDropped; }
+  // Called once the answer ended, failed or redirected (a host's load).
+  std::function<void()> OnOver;
+
+  std::string MimeType, Body, RedirectedTo;
+  bool Replied = false, Ended = false, Failed = false;
+  int Writes = 0;
+  TFailure Failure = TFailure::Failed;
+
+ private:
+  void TellOver() {
+    if (auto over = std::move(OnOver)) over();
+  }
+  std::string fUrl, fInitiator;
+  bool fDropped = false;
+  std::function<void()> fOnDropped;
+};
+
 class TFakeEngine final : public IBrowserEngine {
  public:
   TFakeEngine();
@@ -74,9 +137,15 @@ class TFakeEngine final : public IBrowserEngine {
   bool IsEchoPage(const std::string& url) const { return fEchoPages.count(url) > 0; }
 
   void SetSchemeHandler(const std::string& scheme, TSchemeHandler handler) override;
+  void SetSchemeStarter(const std::string& scheme, TSchemeStarter starter) override;
+  // Hands a request of a program scheme to its starter; null when the
+  // scheme has none (the engine fails such a request).
+  std::shared_ptr<TFakeSchemeRequest> StartSchemeRequest(const std::string& url, const std::string& initiator = {});
+  bool HasStarter(const std::string& url) const;
   void SetRequestFilter(TRequestFilter filter) override { fFilter = std::move(filter); }
   void SetOffline(bool offline) override { fOffline = offline; }
   bool Offline() const override { return fOffline; }
+  bool Refuses(const std::string& url) const override;
   void SetScriptsEnabled(bool enabled) override { fScripts = enabled; }
   std::unique_ptr<IBrowserHost> CreateHost(QWidget* parent, IBrowserHostListener* listener,
                                            TDisplayMode mode) override;
@@ -93,6 +162,7 @@ class TFakeEngine final : public IBrowserEngine {
   std::map<std::string, TFakeFrame> fPages;
   std::set<std::string> fEchoPages;
   std::map<std::string, TSchemeHandler> fHandlers;
+  std::map<std::string, TSchemeStarter> fStarters;
   std::map<std::string, std::string> fDisplayPages;
   TRequestFilter fFilter;
   bool fOffline = false;
@@ -176,6 +246,9 @@ class TFakeHost final : public IBrowserHost {
   QPointer<QWidget> fWidget;
   TFrameTree fTree;
   std::shared_ptr<bool> fAlive;
+  // The program scheme's request of the running load, answered later.
+  std::shared_ptr<TFakeSchemeRequest> fSchemeRequest;
+  void ArmLoadTimeout(int load);
   std::map<std::string, TDocument> fDocuments;  // by frame key
   std::string fTopKey;
   std::vector<std::pair<std::string, std::string>> fEntries;  // URL, title

@@ -521,6 +521,47 @@ TEST_F(HostContract, ProgramSchemeWithoutHandlerFails) {
   EXPECT_FALSE(listener.LastLoadOk);
 }
 
+// A program scheme answered as its data arrives: the load waits for the
+// answer, shows it once it ended, fails when it failed, and the handler
+// learns when the engine lets a request go.
+TEST_F(HostContract, ProgramSchemeAnsweredLater) {
+  std::vector<std::shared_ptr<ISchemeRequest>> kept;
+  Engine().SetSchemeStarter("qdlshare", [&](std::shared_ptr<ISchemeRequest> request) { kept.push_back(request); });
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+
+  host->Navigate(TNavigateRequest{"qdlshare:/later", {}, {}});
+  ASSERT_TRUE(WaitUntil([&] { return kept.size() == 1; }, Patience()));
+  EXPECT_EQ(kept[0]->URL(), "qdlshare:/later");
+  EXPECT_TRUE(kept[0]->Initiator().empty()) << "the program asked, no page";
+  Settle(100);
+  EXPECT_EQ(listener.Finished, 0) << "the load waits for the answer";
+  kept[0]->Reply("text/html");
+  kept[0]->Write("<html><head><title>Answered ");
+  Settle(50);
+  kept[0]->Write("later</title></head><body>x</body></html>");
+  kept[0]->End();
+  ASSERT_TRUE(WaitUntil([&] { return listener.Finished == 1; }, Patience()));
+  EXPECT_TRUE(listener.LastLoadOk);
+  EXPECT_EQ(host->Title(), "Answered later");
+
+  host->Navigate(TNavigateRequest{"qdlshare:/failing", {}, {}});
+  ASSERT_TRUE(WaitUntil([&] { return kept.size() == 2; }, Patience()));
+  kept[1]->Fail(ISchemeRequest::TFailure::NotFound);
+  ASSERT_TRUE(WaitUntil([&] { return listener.Finished == 2; }, Patience()));
+  EXPECT_FALSE(listener.LastLoadOk);
+
+  // The host goes while an answer is still awaited.
+  bool dropped = false;
+  host->Navigate(TNavigateRequest{"qdlshare:/never", {}, {}});
+  ASSERT_TRUE(WaitUntil([&] { return kept.size() == 3; }, Patience()));
+  kept[2]->OnDropped([&dropped] { dropped = true; });
+  host.reset();
+  EXPECT_TRUE(WaitUntil([&] { return dropped; }, Patience()));
+  EXPECT_TRUE(kept[2]->Dropped());
+  Engine().SetSchemeStarter("qdlshare", {});
+}
+
 TEST_F(HostContract, OfflineAndTheFilterRefuseRequests) {
   TFakeFrame page;
   page.Title = "Reachable";

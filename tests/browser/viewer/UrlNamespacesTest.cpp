@@ -1,5 +1,5 @@
-// The program's URL namespaces on the engine: registered once, served as an
-// error page until their protocols exist, and failing once withdrawn.
+// The program's URL namespaces on the engine: registered once, answered by
+// their protocols, and failing once withdrawn.
 #include "browser/viewer/UrlNamespaces.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +18,14 @@ class TSchemeRecordingEngine final : public IBrowserEngine {
     ++Sets[scheme];
     Handlers[scheme] = std::move(handler);
   }
+  void SetSchemeStarter(const std::string& scheme, TSchemeStarter starter) override {
+    ++Sets[scheme];
+    Starters[scheme] = std::move(starter);
+  }
   void SetRequestFilter(TRequestFilter) override {}
   void SetOffline(bool) override {}
   bool Offline() const override { return false; }
+  bool Refuses(const std::string&) const override { return false; }
   void SetScriptsEnabled(bool) override {}
   std::unique_ptr<IBrowserHost> CreateHost(QWidget*, IBrowserHostListener*, TDisplayMode) override { return nullptr; }
 
@@ -32,6 +37,7 @@ class TSchemeRecordingEngine final : public IBrowserEngine {
 
   std::map<std::string, int> Sets;
   std::map<std::string, TSchemeHandler> Handlers;
+  std::map<std::string, TSchemeStarter> Starters;
 };
 
 }  // namespace
@@ -58,13 +64,11 @@ TEST(UrlNamespaces, ShareFromStartDecryptFromLogonAllWithdrawnAtTheEnd) {
   EXPECT_EQ(engine.Sets["qdlhttp"], 1);
   EXPECT_EQ(engine.Sets["qdlfile"], 1);
 
+  // Each protocol answers as its data arrives; none serves a whole body at once.
   for (const char* scheme : {"qdlshare", "qdlhttp", "qdlfile"}) {
     std::string mime, body;
-    ASSERT_TRUE(engine.Serve(scheme, std::string(scheme) + "://server/folder/", mime, body)) << scheme;
-    EXPECT_EQ(mime, "text/html");
-    EXPECT_EQ(body.rfind("<html><head><title>Error</title></head><body><br><br><h3>Error 5091: ", 0), 0u) << body;
-    EXPECT_NE(body.find(scheme), std::string::npos);
-    EXPECT_EQ(body.substr(body.size() - 19), "</h3></body></html>");
+    EXPECT_TRUE(engine.Starters[scheme]) << scheme;
+    EXPECT_FALSE(engine.Serve(scheme, std::string(scheme) + "://server/folder/", mime, body)) << scheme;
   }
 
   spaces.UnregisterAll();
@@ -72,10 +76,11 @@ TEST(UrlNamespaces, ShareFromStartDecryptFromLogonAllWithdrawnAtTheEnd) {
     std::string mime, body;
     EXPECT_FALSE(spaces.Registered(scheme));
     EXPECT_FALSE(engine.Serve(scheme, std::string(scheme) + "://x", mime, body)) << scheme;
-    EXPECT_EQ(engine.Sets[scheme], 2) << "set once, withdrawn once";
+    EXPECT_FALSE(engine.Starters[scheme]) << scheme;
+    EXPECT_EQ(engine.Sets[scheme], 3) << "set once, starter and handler withdrawn once";
   }
   spaces.UnregisterAll();
-  EXPECT_EQ(engine.Sets["qdlshare"], 2) << "nothing left to withdraw";
+  EXPECT_EQ(engine.Sets["qdlshare"], 3) << "nothing left to withdraw";
   // The program's own pages are not ours to touch.
   EXPECT_EQ(engine.Sets.count("corvallumen"), 0u);
 }

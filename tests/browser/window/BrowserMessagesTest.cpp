@@ -3,10 +3,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <thread>
 
 #include "WindowFirstUser.h"
 #include "WindowTestSupport.h"
+#include "analysis/EncryptedPage.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/window/MessageDlgRequest.h"
@@ -15,9 +18,11 @@
 #include "core/HookIds.h"
 #include "core/VersionedRecord.h"
 #include "core/ohooks.h"
+#include "documents/crypt/FDecryptURLPassword.h"
 #include "platform/Messages.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/orpc.h"
+#include "ui/controls/EllipsisLabel.h"
 
 namespace {
 
@@ -243,4 +248,34 @@ TEST_F(BrowserMessages, TheWizardAfterLogonArmsTheInactivityTimerWhileLoggedOn) 
   Form().HandleMessage(TBrowserForm::WM_WIZARD_AFTER_LOGON, 0, 0);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"ArmInactivityTimer", "ProjectOpenEvent 0x820e"}));
   EXPECT_EQ(ClearModalAnswers(), 0u) << "both offers were shown";
+}
+
+// A page load's password question (hub 166) is asked by the window's
+// dialog: OK keeps the typed password for the run and answers 1, Cancel
+// answers 2 and keeps nothing.
+TEST_F(BrowserMessages, ThePasswordQuestionOfAnEncryptedPage) {
+  DecryptPasswords().Clear();
+  const struct {
+    const char* Typed;
+    Qt::Key Closing;
+    int Answer;
+  } cases[] = {{"s3cret", Qt::Key_Return, 1}, {"other", Qt::Key_Escape, 2}};
+  const std::string url = "qdlhttp://127.0.0.1:8080/p.htm";
+  for (const auto& c : cases) {
+    std::string file;
+    AnswerNextModal([&](QDialog& dialog) {
+      auto& form = static_cast<TDecryptURLPasswordForm&>(dialog);
+      file = form.lblFileName->Caption().toStdString();
+      QTest::keyClicks(form.editPassword, c.Typed);
+      QTest::keyClick(form.editPassword, c.Closing);
+      return form.result();
+    });
+    int answer = 2;
+    Hub().FireFrom(nullptr, hkDecryptPassword, reinterpret_cast<intptr_t>(&answer), url);
+    EXPECT_EQ(answer, c.Answer) << c.Typed;
+    EXPECT_EQ(file, url);
+  }
+  EXPECT_EQ(DecryptPasswords().Items(), (std::vector<std::string>{"s3cret"}));
+  EXPECT_EQ(ClearModalAnswers(), 0u);
+  DecryptPasswords().Clear();
 }

@@ -1,0 +1,343 @@
+// The program's URL namespaces on the web engine: how each scheme is
+// declared; the share namespace's pages from the server in this process
+// (relative links and pictures resolve, a tab closed in the middle of a file
+// stops the server, no connection fails the load at once); the decrypting
+// namespaces with pages of the HTTP peer and local files.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWebEngineUrlScheme>
+#include <QWidget>
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+#include "RecordingListener.h"
+#include "TestHome.h"
+#include "analysis/EncryptedPage.h"
+#include "analysis/ODecryptProtocol.h"
+#include "analysis/OShareProtocol.h"
+#include "browser/LiveServerTest.h"
+#include "browser/viewer/UrlNamespaces.h"
+#include "core/ExportHead.h"
+#include "core/records/RecordCollection.h"
+#include "platform/Paths.h"
+#include "platform/webengine/WebEngine.h"
+#include "rpc/SharedFiles.h"
+#include "testsupport/LiveClient.h"
+#include "testsupport/PythonPeers.h"
+
+using testsupport::TLiveClient;
+
+namespace {
+
+std::unique_ptr<IBrowserEngine>& SchemesEngine() {
+  static std::unique_ptr<IBrowserEngine> engine;
+  return engine;
+}
+
+// The test home the engine's profile lives in (made before the engine).
+std::string& SchemesHome() {
+  static std::string home;
+  return home;
+}
+
+bool SchemesWaitUntil(const std::function<bool()>& condition, int ms = 30000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+void SchemesWriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The text of a frame's command ("text", "html"), or "" when it never came.
+std::string FrameText(IBrowserHost& host, const std::string& command) {
+  std::string text;
+  bool done = false;
+  host.CallFrame(host.Frames().empty() ? 0 : host.Frames()[0].Id, command, [&](bool ok, const std::string& answer) {
+    text = ok ? answer : std::string();
+    done = true;
+  });
+  SchemesWaitUntil([&] { return done; });
+  return text;
+}
+
+}  // namespace
+
+TEST(SchemeDeclarations, EachSchemeHasItsSyntaxAndFlags) {
+  struct TCase {
+    const char* Name;
+    QWebEngineUrlScheme::Syntax Syntax;
+    int Port;
+    QWebEngineUrlScheme::Flags Flags;
+  };
+  const TCase cases[] = {
+      {"qdlhttp", QWebEngineUrlScheme::Syntax::HostAndPort, 80, {}},
+      {"qdlfile", QWebEngineUrlScheme::Syntax::Path, QWebEngineUrlScheme::PortUnspecified,
+       QWebEngineUrlScheme::LocalScheme},
+      {"qdlshare", QWebEngineUrlScheme::Syntax::Path, QWebEngineUrlScheme::PortUnspecified,
+       QWebEngineUrlScheme::SecureScheme},
+      {"corvallumen", QWebEngineUrlScheme::Syntax::Host, QWebEngineUrlScheme::PortUnspecified,
+       QWebEngineUrlScheme::SecureScheme},
+  };
+  for (const TCase& c : cases) {
+    const QWebEngineUrlScheme scheme = QWebEngineUrlScheme::schemeByName(c.Name);
+    EXPECT_EQ(scheme.name(), QByteArray(c.Name));
+    EXPECT_EQ(scheme.syntax(), c.Syntax) << c.Name;
+    EXPECT_EQ(scheme.defaultPort(), c.Port) << c.Name;
+    EXPECT_EQ(scheme.flags(), c.Flags) << c.Name;
+  }
+}
+
+class ShareSchemeWeb : public TLiveServerTest {
+ protected:
+  ShareSchemeWeb() : TLiveServerTest("share-web") {}
+  void SetUp() override {
+    TLiveServerTest::SetUp();
+    Share = JoinPath(Folder, "Projects.QDL/Share");
+    ForceDirectories(Share + "/docs/sub");
+    SchemesWriteFile(Share + "/docs/readme.txt", "Read me first\n");
+    SchemesWriteFile(Share + "/docs/a&b <x>.txt", "hostile name\n");
+    SchemesWriteFile(Share + "/docs/big.bin", std::string(64 * 1024, 'b'));
+    Spaces = std::make_unique<TUrlNamespaces>(*SchemesEngine());
+    Spaces->RegisterShareProtocol();
+    // Every request the engine makes of the namespace, then the protocol.
+    SchemesEngine()->SetSchemeStarter("qdlshare", [this](std::shared_ptr<ISchemeRequest> request) {
+      Asked.push_back(request->URL());
+      StartShareRequest(std::move(request));
+    });
+  }
+  void TearDown() override {
+    Spaces.reset();
+    TLiveServerTest::TearDown();
+  }
+  bool Load(IBrowserHost& host, TRecordingListener& listener, const std::string& url) {
+    const int before = listener.Finished;
+    host.Navigate(TNavigateRequest{url, {}, {}});
+    return SchemesWaitUntil([&] { return listener.Finished > before; });
+  }
+  std::string Share;
+  std::unique_ptr<TUrlNamespaces> Spaces;
+  std::vector<std::string> Asked;
+};
+
+TEST_F(ShareSchemeWeb, FolderPageLinksAndPicturesResolve) {
+  TLiveClient admin;
+  ASSERT_TRUE(admin.ConnectAndCreateAdministrator(Address, "admin", "secret"));
+  TRecordingListener listener;
+  auto host = SchemesEngine()->CreateHost(nullptr, &listener, TDisplayMode::Tab);
+  host->Widget()->resize(800, 600);
+  host->Widget()->show();
+
+  ASSERT_TRUE(Load(*host, listener, "qdlshare:/docs/"));
+  EXPECT_TRUE(listener.LastLoadOk);
+  EXPECT_EQ(host->Title(), "Vendimar Server Share Folder: /docs/");
+  const std::string text = FrameText(*host, "text");
+  EXPECT_NE(text.find("a&b <x>.txt"), std::string::npos) << text;
+  EXPECT_NE(text.find("Up one level"), std::string::npos) << text;
+  // The page's pictures are asked for relative to the page, one per row
+  // (".."'s resolves to the parent, which names the same listing entry).
+  ASSERT_TRUE(SchemesWaitUntil([&] {
+    return std::count_if(Asked.begin(), Asked.end(),
+                         [](const std::string& url) { return url.find("?pic:") != std::string::npos; }) == 5;
+  })) << testing::PrintToString(Asked);
+  std::vector<std::string> pictures;
+  for (const std::string& url : Asked)
+    if (url.find("?pic:") != std::string::npos) pictures.push_back(url.substr(0, url.find("?pic:")));
+  std::sort(pictures.begin(), pictures.end());
+  EXPECT_EQ(pictures, (std::vector<std::string>{"qdlshare:/", "qdlshare:/docs/a%26b%20%3Cx%3E.txt",
+                                                "qdlshare:/docs/big.bin", "qdlshare:/docs/readme.txt",
+                                                "qdlshare:/docs/sub"}));
+  EXPECT_TRUE(SchemesWaitUntil([] { return RunningShareRequests() == 0; }));
+
+  // A link as the page writes it opens its own file.
+  ASSERT_TRUE(Load(*host, listener, "qdlshare:/docs/a%26b%20%3Cx%3E.txt"));
+  EXPECT_EQ(FrameText(*host, "text"), "hostile name\n");
+  ASSERT_TRUE(Load(*host, listener, "qdlshare:/docs/../docs/readme.txt"));
+  EXPECT_EQ(FrameText(*host, "text"), "Read me first\n");
+}
+
+TEST_F(ShareSchemeWeb, ATabClosedInTheMiddleOfAFileStopsTheServer) {
+  TLiveClient admin;
+  ASSERT_TRUE(admin.ConnectAndCreateAdministrator(Address, "admin", "secret"));
+  admin.Api.HoldSteps = true;
+  TRecordingListener listener;
+  auto host = SchemesEngine()->CreateHost(nullptr, &listener, TDisplayMode::Tab);
+  host->Navigate(TNavigateRequest{"qdlshare:/docs/big.bin", {}, {}});
+  ASSERT_TRUE(SchemesWaitUntil([&] { return admin.Api.Steps >= 1; }));
+  EXPECT_EQ(RunningShareRequests(), 1u);
+  host.reset();
+  ASSERT_TRUE(SchemesWaitUntil([] { return RunningShareRequests() == 0; }));
+  admin.Api.ReleaseSteps();
+  ASSERT_TRUE(admin.Sync());
+  int chunks = 0;
+  for (const auto& m : admin.Api.Messages) chunks += (m.Code & 0xFFFF) == (scChunk | chSharedFiles);
+  EXPECT_EQ(chunks, 1);
+}
+
+TEST_F(ShareSchemeWeb, WithoutAConnectionTheLoadFailsAtOnce) {
+  TRecordingListener listener;
+  auto host = SchemesEngine()->CreateHost(nullptr, &listener, TDisplayMode::Tab);
+  ASSERT_TRUE(Load(*host, listener, "qdlshare:/"));
+  EXPECT_FALSE(listener.LastLoadOk);
+  EXPECT_EQ(RunningShareRequests(), 0u);
+}
+
+// The decrypting namespaces in the engine: a password page over "qdlhttp"
+// asked once through the hub, a local file typed as "qdlfile", and a web
+// page that embeds a local file refused.
+class DecryptSchemeWeb : public testing::Test {
+ protected:
+  void SetUp() override {
+    DecryptPasswords().Clear();
+    Site = testsupport::NewTempFolder("decrypt-web");
+    std::string file;
+    ASSERT_TRUE(EncryptPage(kSource, kPageKeyPassword, ReadExportKeyText(), PasswordToKey("s3cret"), file));
+    SchemesWriteFile(JoinPath(Site, "p.htm"), file);
+    SchemesWriteFile(JoinPath(Site, "local.htm"), "<html><body>local 5X</body></html>");
+    SchemesWriteFile(JoinPath(Site, "embed.htm"), "<html><body>web<iframe src=\"qdlfile://" + JoinPath(Site, "local.htm") +
+                                                      "\"></iframe></body></html>");
+    Peer = std::make_unique<testsupport::THttpPeer>(Site);
+    ASSERT_TRUE(Peer->Started()) << Peer->Error();
+    Spaces = std::make_unique<TUrlNamespaces>(*SchemesEngine());
+    Spaces->UpdateDecryptProtocols(5.0);
+    SchemesEngine()->SetSchemeStarter("qdlfile", [this](std::shared_ptr<ISchemeRequest> request) {
+      Initiators.push_back(request->Initiator());
+      StartDecryptFileRequest(std::move(request));
+    });
+    Hub.AddHook(hkDecryptPassword, MakeHookFn(this, &kTag, [this](int32_t, intptr_t data, const std::string& url) {
+                  Asked.push_back(url);
+                  if (AnswerDelayMs > 0) SchemesWaitUntil([] { return false; }, AnswerDelayMs);
+                  DecryptPasswords().Add("s3cret");
+                  *reinterpret_cast<int*>(data) = 1;
+                }));
+    SetMainHub(&Hub);
+  }
+  void TearDown() override {
+    SetMainHub(nullptr);
+    Spaces.reset();
+    DecryptPasswords().Clear();
+  }
+  bool Load(IBrowserHost& host, TRecordingListener& listener, const std::string& url) {
+    const int before = listener.Finished;
+    host.Navigate(TNavigateRequest{url, {}, {}});
+    return SchemesWaitUntil([&] { return listener.Finished > before; });
+  }
+
+  static constexpr const char* kSource = "<html><head><title>Secret</title></head><body>The marker text 7Q</body></html>";
+  static inline const char kTag = 0;
+  THooks Hub{MainHubFirst, MainHubLast};
+  std::string Site;
+  std::unique_ptr<testsupport::THttpPeer> Peer;
+  std::unique_ptr<TUrlNamespaces> Spaces;
+  std::vector<std::string> Asked, Initiators;
+  int AnswerDelayMs = 0;  // how long the user takes to answer
+};
+
+// Offline or blocked, the inner URL is refused as a plain http page would be.
+TEST_F(DecryptSchemeWeb, OfflineAndBlockedInnerUrlsAreRefused) {
+  TRecordingListener listener;
+  auto host = SchemesEngine()->CreateHost(nullptr, &listener, TDisplayMode::Tab);
+  const std::string url = "qdl" + Peer->URL("/p.htm");
+  SchemesEngine()->SetOffline(true);
+  ASSERT_TRUE(Load(*host, listener, url));
+  EXPECT_FALSE(listener.LastLoadOk);
+  SchemesEngine()->SetOffline(false);
+  SchemesEngine()->SetRequestFilter([](const std::string& requested) {
+    return requested.rfind("http:", 0) == 0 && requested.find("/p.htm") != std::string::npos;
+  });
+  ASSERT_TRUE(Load(*host, listener, url));
+  EXPECT_FALSE(listener.LastLoadOk);
+  SchemesEngine()->SetRequestFilter({});
+  EXPECT_TRUE(Asked.empty());
+  EXPECT_EQ(RunningDecryptLoads(), 0u);
+}
+
+TEST_F(DecryptSchemeWeb, AQuestionOpenPastTheLoadTimeoutStillGetsThePage) {
+  TRecordingListener listener;
+  auto host = SchemesEngine()->CreateHost(nullptr, &listener, TDisplayMode::Tab);
+  // The fetch itself comes well within the timeout; the answer twice as
+  // late as it.
+  host->SetLoadTimeout(3000);
+  AnswerDelayMs = 6000;
+  ASSERT_TRUE(Load(*host, listener, "qdl" + Peer->URL("/p.htm")));
+  EXPECT_TRUE(listener.LastLoadOk) << testing::PrintToString(Asked);
+  EXPECT_EQ(listener.Finished, 1);
+  EXPECT_EQ(FrameText(*host, "text"), "The marker text 7Q");
+}
+
+TEST_F(DecryptSchemeWeb, PasswordPagesLocalFilesAndEmbeddedLocalFilesRefused) {
+  TRecordingListener listener;
+  auto host = SchemesEngine()->CreateHost(nullptr, &listener, TDisplayMode::Tab);
+  const std::string url = "qdl" + Peer->URL("/p.htm");
+  ASSERT_TRUE(Load(*host, listener, url));
+  EXPECT_TRUE(listener.LastLoadOk);
+  EXPECT_EQ(host->Title(), "Secret");
+  EXPECT_EQ(FrameText(*host, "text"), "The marker text 7Q");
+  EXPECT_EQ(Asked, (std::vector<std::string>{url}));
+
+  ASSERT_TRUE(Load(*host, listener, "qdlfile://" + JoinPath(Site, "local.htm")));
+  EXPECT_EQ(FrameText(*host, "text"), "local 5X");
+  EXPECT_EQ(Initiators, (std::vector<std::string>{""})) << "typed: no page asked";
+
+  // A web page's frame of a local file: refused before anything is read
+  // (the engine keeps local schemes from web pages; the starter would refuse
+  // a web initiator too).
+  ASSERT_TRUE(Load(*host, listener, Peer->URL("/embed.htm")));
+  SchemesWaitUntil([] { return false; }, 2000);
+  EXPECT_EQ(Initiators.size(), 1u) << testing::PrintToString(Initiators);
+  for (const TFrameSnapshot& frame : host->Frames()) {
+    std::string text;
+    bool done = false;
+    host->CallFrame(frame.Id, "text", [&](bool ok, const std::string& answer) {
+      text = ok ? answer : std::string();
+      done = true;
+    });
+    SchemesWaitUntil([&] { return done; }, 5000);
+    EXPECT_EQ(text.find("local 5X"), std::string::npos) << frame.URL;
+  }
+  EXPECT_EQ(RunningDecryptLoads(), 0u);
+  EXPECT_EQ(Asked.size(), 1u);
+
+  // Nothing deciphered was written anywhere in the profile's home.
+  host.reset();
+  SchemesWaitUntil([] { return false; }, 1000);
+  int files = 0;
+  QDirIterator walk(QString::fromStdString(SchemesHome()), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (walk.hasNext()) {
+    QFile file(walk.next());
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    ++files;
+    EXPECT_FALSE(file.readAll().contains("The marker text 7Q")) << file.fileName().toStdString();
+  }
+  EXPECT_GT(files, 0) << "the engine's profile is there";
+}
+
+int main(int argc, char** argv) {
+  const std::string home = MakeTestHome();
+  if (home.empty()) return 2;
+  SchemesHome() = home;
+  testing::InitGoogleTest(&argc, argv);
+  IBrowserEngine::RegisterSchemes();
+  int rc = 0;
+  {
+    QApplication app(argc, argv);
+    SchemesEngine() = CreateWebEngine();
+    rc = RUN_ALL_TESTS();
+    SchemesEngine().reset();
+  }
+  RemoveTestHome(home);
+  return rc;
+}
