@@ -48,7 +48,7 @@ class TProjectCategories2;
 class TTargetDrop;
 class TTargetManager;
 class TURLRichEdit;
-struct IDataObject;
+class IDataObject;
 
 class TBookmarkComments : public QFrame {
   Q_OBJECT

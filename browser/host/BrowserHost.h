@@ -245,6 +245,12 @@ class ISchemeRequest {
 // asking raises the count and lowers it afterwards.
 void HoldLoadTimeouts(int delta);
 bool LoadTimeoutsHeld();
+// The time the user took to answer does not count against a load either: a
+// host takes a mark when it starts counting, and when its time is up the
+// load ends only if no question was open meanwhile (else the mark moves on
+// and the host counts again, a whole timeout from then).
+uint64_t LoadTimeoutMark();
+bool LoadTimeoutExpires(uint64_t& mark);
 
 // Takes a request of one of the program's schemes to answer later.
 using TSchemeStarter = std::function<void(std::shared_ptr<ISchemeRequest> request)>;

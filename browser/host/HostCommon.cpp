@@ -61,9 +61,21 @@ void DispatchFrameEvents(IBrowserHost& host, IBrowserHostListener& listener, std
 }
 
 namespace {
-int gLoadTimeoutHolds = 0;  // GUI thread only
+int gLoadTimeoutHolds = 0;      // GUI thread only
+uint64_t gLoadTimeoutChanges = 0;  // every hold and release, so a mark sees a question came and went
 }  // namespace
 
-void HoldLoadTimeouts(int delta) { gLoadTimeoutHolds = std::max(0, gLoadTimeoutHolds + delta); }
+void HoldLoadTimeouts(int delta) {
+  gLoadTimeoutHolds = std::max(0, gLoadTimeoutHolds + delta);
+  ++gLoadTimeoutChanges;
+}
 
 bool LoadTimeoutsHeld() { return gLoadTimeoutHolds > 0; }
+
+uint64_t LoadTimeoutMark() { return gLoadTimeoutChanges; }
+
+bool LoadTimeoutExpires(uint64_t& mark) {
+  if (!LoadTimeoutsHeld() && mark == gLoadTimeoutChanges) return true;
+  mark = gLoadTimeoutChanges;
+  return false;
+}

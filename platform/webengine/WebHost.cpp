@@ -323,7 +323,10 @@ void TWebHost::Dispatch(std::vector<TFrameEvent>& events) {
 // timeout or Stop, whichever comes first: the engine does not always report
 // a second start while it still counts a load as running.
 void TWebHost::BeginLoad() {
-  if (fLoadTimeoutMs > 0) fLoadTimer->start(fLoadTimeoutMs);
+  if (fLoadTimeoutMs > 0) {
+    fLoadTimeoutMark = LoadTimeoutMark();
+    fLoadTimer->start(fLoadTimeoutMs);
+  }
   if (fBusy) return;
   fBusy = true;
   std::weak_ptr<bool> alive = fAlive;
@@ -353,8 +356,8 @@ void TWebHost::UpdateCommandState() {
 
 void TWebHost::LoadTimedOut() {
   if (!fBusy) return;
-  // The user is being asked for what the load waits for: wait on.
-  if (LoadTimeoutsHeld()) {
+  // The user is or was being asked for what the load waits for: wait on.
+  if (!LoadTimeoutExpires(fLoadTimeoutMark)) {
     fLoadTimer->start(fLoadTimeoutMs);
     return;
   }

@@ -120,6 +120,7 @@ class TWebHost final : public IBrowserHost {
   std::shared_ptr<bool> fAlive;
   QTimer* fLoadTimer = nullptr;
   int fLoadTimeoutMs = 60000;
+  uint64_t fLoadTimeoutMark = 0;  // see LoadTimeoutExpires
   bool fBusy = false;
   uint8_t fState = 0;
   TModalCount fModal;

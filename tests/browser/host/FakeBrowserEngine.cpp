@@ -212,7 +212,7 @@ void TFakeHost::StartLoad(const std::string& url, bool addEntry, const TNavigate
   if (alive.expired()) return;
   UpdateCommandState();
   if (alive.expired()) return;
-  if (fLoadTimeoutMs > 0) ArmLoadTimeout(load);
+  if (fLoadTimeoutMs > 0) ArmLoadTimeout(load, LoadTimeoutMark());
   QTimer::singleShot(0, fWidget, [this, url, load, addEntry, alive] {
     if (alive.expired() || load != fLoad) return;
     if (!fEngine.Admits(url)) {
@@ -258,12 +258,12 @@ void TFakeHost::StartLoad(const std::string& url, bool addEntry, const TNavigate
   });
 }
 
-void TFakeHost::ArmLoadTimeout(int load) {
+void TFakeHost::ArmLoadTimeout(int load, uint64_t mark) {
   std::weak_ptr<bool> alive = fAlive;
-  QTimer::singleShot(fLoadTimeoutMs, fWidget, [this, load, alive] {
+  QTimer::singleShot(fLoadTimeoutMs, fWidget, [this, load, alive, mark]() mutable {
     if (alive.expired() || load != fLoad || !fBusy) return;
-    // The user is being asked for what the load waits for: wait on.
-    if (LoadTimeoutsHeld()) ArmLoadTimeout(load);
+    // The user is or was being asked for what the load waits for: wait on.
+    if (!LoadTimeoutExpires(mark)) ArmLoadTimeout(load, mark);
     else Finish(load, false);
   });
 }

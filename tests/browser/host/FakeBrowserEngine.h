@@ -248,7 +248,7 @@ class TFakeHost final : public IBrowserHost {
   std::shared_ptr<bool> fAlive;
   // The program scheme's request of the running load, answered later.
   std::shared_ptr<TFakeSchemeRequest> fSchemeRequest;
-  void ArmLoadTimeout(int load);
+  void ArmLoadTimeout(int load, uint64_t mark);
   std::map<std::string, TDocument> fDocuments;  // by frame key
   std::string fTopKey;
   std::vector<std::pair<std::string, std::string>> fEntries;  // URL, title

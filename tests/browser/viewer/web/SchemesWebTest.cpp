@@ -270,8 +270,8 @@ TEST_F(DecryptSchemeWeb, AQuestionOpenPastTheLoadTimeoutStillGetsThePage) {
   auto host = SchemesEngine()->CreateHost(nullptr, &listener, TDisplayMode::Tab);
   // The fetch itself comes well within the timeout; the answer twice as
   // late as it.
-  host->SetLoadTimeout(3000);
-  AnswerDelayMs = 6000;
+  host->SetLoadTimeout(4000);
+  AnswerDelayMs = 8000;
   ASSERT_TRUE(Load(*host, listener, "qdl" + Peer->URL("/p.htm")));
   EXPECT_TRUE(listener.LastLoadOk) << testing::PrintToString(Asked);
   EXPECT_EQ(listener.Finished, 1);
