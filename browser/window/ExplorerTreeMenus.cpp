@@ -19,6 +19,7 @@
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowSession.h"
 #include "core/records/EnumResources.h"
+#include "core/records/EnumSnippets.h"
 #include "core/records/EnumURLs.h"
 #include "rpc/BrowserClient.h"
 #include "ui/adapters/MenuModelFill.h"
@@ -27,9 +28,12 @@
 
 namespace {
 
-// The pane each kind copies (kinds 1 and 3 come from windows still to come).
+// The pane each kind copies (kind 3 copies the history window's tours
+// menu, which comes with a later window).
 constexpr TPaneKind kTreeMenuSource[] = {pkBookmarks, pkSnippets, pkResources, pkBookmarks, pkNavigation, pkScrapbook};
-constexpr bool kTreeMenuBuilt[] = {true, false, true, false, true, true};
+constexpr bool kTreeMenuBuilt[] = {true, true, true, false, true, true};
+// The snippet box's own popup items, appended to the snippet menu.
+constexpr const char* kSnippetBoxItems[] = {"&View Snippets", "&Add Note...", "&Snippets Options..."};
 
 // A resource's flag that keeps its target from being saved elsewhere.
 constexpr uint8_t kResourceNoSave = 0x40;
@@ -82,21 +86,25 @@ QMenu* TExplorerTreeMenus::Menu(int kind) {
 
 QMenu* TExplorerTreeMenus::Build(int kind) {
   if (!kTreeMenuBuilt[kind]) {
-    // The snippet box and the history window's tours menu are later windows.
+    // The history window's tours menu is a later window's.
     seam::ExplorerTreeMenu(kind);
     return nullptr;
   }
   TPaneMenus* panes = PaneMenus();
   const QMenu* source = panes ? panes->Menu(kTreeMenuSource[kind]) : nullptr;
   if (!source) return nullptr;
-  // Handlers are not copied: an item acts only where it is given a command here.
+  // Only the snippet menu keeps the pane's handlers: elsewhere an item acts
+  // only where it is given a command here.
+  const int handlers = kind == 1 ? cmfHandler : 0;
   auto* menu = new QMenu();
-  ClonePopupMenu(nullptr, source, menu, cmfFillTarget | cmfTag | cmfEnabled | cmfChecked | cmfImage | cmfDefault);
+  ClonePopupMenu(nullptr, source, menu,
+                 cmfFillTarget | cmfTag | cmfEnabled | cmfChecked | cmfImage | cmfDefault | handlers);
   menu->setObjectName(QStringLiteral("ExplorerTreeMenu%1").arg(kind));
   fMenus[kind].reset(menu);  // Item() finds the copies through it while they are wired
   switch (kind) {
     case 0:
     case 5: BuildBookmarks(*menu, kind); break;
+    case 1: BuildSnippets(*menu); break;
     case 2: BuildResources(*menu); break;
     case 4: BuildNavigation(*menu); break;
     default: break;
@@ -118,6 +126,7 @@ QAction* TExplorerTreeMenus::Item(int kind, const std::string& name) const {
 void TExplorerTreeMenus::Command(int kind, const std::string& name, std::function<void()> run) {
   QAction* item = Item(kind, name);
   if (!item) return;
+  QObject::disconnect(item, &QAction::triggered, nullptr, nullptr);
   QObject::connect(item, &QAction::triggered, fMenus[kind].get(), [this, run = std::move(run)] {
     if (BrowserTabCurrent()) run();
   });
@@ -164,6 +173,9 @@ void TExplorerTreeMenus::FillTours(QMenu& menu, int kind) {
     if (kind == 0 && sheet->SelectedProjectBookmark()) {
       site.ItemKind = kTourSiteBookmark;
       site.ItemId = static_cast<uint32_t>(sheet->SelectedProjectBookmark()->Id);
+    } else if (kind == 1 && sheet->SelectedSnippet()) {
+      site.ItemKind = kTourSiteSnippet;
+      site.ItemId = static_cast<uint32_t>(sheet->SelectedSnippet()->Id);
     } else if (kind == 2 && sheet->SelectedResource()) {
       site.ItemKind = kTourSiteResource;
       site.ItemId = static_cast<uint32_t>(sheet->SelectedResource()->Id);
@@ -260,6 +272,79 @@ void TExplorerTreeMenus::PrepareBookmarks(QMenu&, int kind) {
       tours->setEnabled(selected != nullptr);
       if (selected && tours->menu()) FillTours(*tours->menu(), kind);
     }
+}
+
+// ---- snippets ----------------------------------------------------------------------
+
+void TExplorerTreeMenus::BuildSnippets(QMenu& menu) {
+  constexpr int kind = 1;
+  const std::string p = "miProjectSnippets";
+  THtmlViewerFrame* frame = &fFrame;
+  auto selected = [frame]() -> const TEnumSnippet* {
+    return frame->Documents() ? frame->Documents()->SelectedSnippet() : nullptr;
+  };
+  auto projectId = [this]() -> int32_t { return Client() ? Client()->CurrentProjectId : 0; };
+  Command(kind, p + "Open", [selected] {
+    if (const TEnumSnippet* snippet = selected())
+      seam::ShowSnippetInBox(*snippet);
+    else
+      MessageDlg("A snippet must be selected first", TMsgDlgType::Error, QMessageBox::Ok);
+  });
+  // Opening shows the snippet in the snippet box, a later window.
+  if (QAction* open = Item(kind, p + "Open")) open->setEnabled(false);
+  Command(kind, p + "Copy", [] {});
+  Command(kind, p + "Move", [this, selected] {
+    if (IPaneOperations* ops = Ops()) ops->TransferSnippetsToProject(ops->CurrentProject(), TreeMenuList(selected()));
+  });
+  Command(kind, p + "Delete", [this, selected] {
+    if (IPaneOperations* ops = Ops()) ops->DeleteSnippets(ops->CurrentProject(), TreeMenuList(selected()));
+  });
+  Command(kind, p + "TaskCurrentProject", [this, selected, projectId] {
+    if (IPaneOperations* ops = Ops()) ops->AddSnippetTask(projectId(), selected());
+  });
+  Command(kind, p + "TaskAnyUserWorkgrp", [this, selected] {
+    if (IPaneOperations* ops = Ops()) ops->AddSnippetTask(ops->CommunityProjectId(), selected());
+  });
+  Command(kind, p + "Properties", [this, selected] {
+    if (IPaneOperations* ops = Ops()) ops->EditSnippetProperties(ops->CurrentProject(), selected());
+  });
+  Hide(kind, {p + "Print", p + "SelectAll", p + "DisplayModes", p + "AddNote", p + "ExpandAll", p + "CollapseAll"});
+  // The snippet box's items, greyed until the snippet box comes.
+  menu.addSeparator();
+  for (int index = 0; index < 3; ++index) {
+    QAction* item = menu.addAction(QString::fromUtf8(kSnippetBoxItems[index]));
+    QObject::connect(item, &QAction::triggered, &menu, [index] { seam::SnippetBoxMenuItem(index); });
+    item->setEnabled(false);
+  }
+  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this, &menu] { PrepareSnippets(menu); });
+}
+
+void TExplorerTreeMenus::PrepareSnippets(QMenu&) {
+  if (!BrowserTabCurrent()) return;
+  constexpr int kind = 1;
+  const std::string p = "miProjectSnippets";
+  const TEnumSnippet* selected = fFrame.Documents() ? fFrame.Documents()->SelectedSnippet() : nullptr;
+  IPaneOperations* ops = Ops();
+  if (QAction* transfer = Item(kind, p + "Transfer"); transfer && transfer->menu()) {
+    ClearMenu(transfer->menu());
+    if (const TProjectCategories* categories = ops ? ops->CurrentCategories() : nullptr) {
+      const int32_t projectId = Client() ? Client()->CurrentProjectId : 0;
+      TMenuModelItem model;
+      BuildCategoryMenu(model, *categories, [this, selected, projectId, categories](const TMenuModelItem& item) {
+        if (!BrowserTabCurrent()) return;
+        if (IPaneOperations* ops = Ops())
+          ops->TransferSnippetsToCategory(static_cast<int32_t>(item.Tag), projectId, TreeMenuList(selected),
+                                          categories);
+      });
+      FillMenuFromModel(transfer->menu(), model);
+    }
+  }
+  for (const char* name : {"Copy", "Delete"})
+    if (QAction* item = Item(kind, p + name)) item->setEnabled(selected != nullptr);
+  if (QAction* tours = Item(kind, p + "AddToTour")) {
+    tours->setEnabled(selected != nullptr);
+    if (selected && tours->menu()) FillTours(*tours->menu(), kind);
+  }
 }
 
 // ---- resources ----------------------------------------------------------------------

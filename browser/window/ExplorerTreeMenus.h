@@ -47,9 +47,11 @@ class TExplorerTreeMenus {
  private:
   QMenu* Build(int kind);
   void BuildBookmarks(QMenu& menu, int kind);
+  void BuildSnippets(QMenu& menu);
   void BuildResources(QMenu& menu);
   void BuildNavigation(QMenu& menu);
   void PrepareBookmarks(QMenu& menu, int kind);
+  void PrepareSnippets(QMenu& menu);
   void PrepareResources(QMenu& menu);
   void PrepareNavigation(QMenu& menu);
   void FillTours(QMenu& menu, int kind);
@@ -58,6 +60,7 @@ class TExplorerTreeMenus {
   // The copy of the pane item named so (null: none).
   QAction* Item(int kind, const std::string& name) const;
   // Runs the command only while a browser tab is current.
+  // A copied handler (kind 1) gives way to the command.
   void Command(int kind, const std::string& name, std::function<void()> run);
   void Hide(int kind, std::initializer_list<std::string> names);
   bool BrowserTabCurrent() const;

@@ -359,9 +359,9 @@ TEST_F(ExplorerBarLive, RightAndDoubleClicksReachTheBranchMenusAndOpenRecords) {
   std::vector<std::string> reached;
   seam::SetSeamRecorder([&reached](const std::string& name) { reached.push_back(name); });
 
-  // Right clicks: the branch's menu, copied from its pane menu, or (snippets
-  // and tours, whose menus come with later windows) a seam; the scrapbook's
-  // snippets have none.
+  // Right clicks: the branch's menu, copied from its pane menu, or (tours,
+  // whose menu comes with a later window) a seam; the scrapbook's snippets
+  // have none.
   std::vector<std::string> shown;
   Frame().PopupMenu = [&shown](QMenu& menu, const QPoint&) -> QAction* {
     shown.push_back(menu.objectName().toStdString());
@@ -375,7 +375,7 @@ TEST_F(ExplorerBarLive, RightAndDoubleClicksReachTheBranchMenusAndOpenRecords) {
   } rights[] = {
       {&project, "Laser patents", {}, {"ExplorerTreeMenu0"}},
       {&project, "Pulsed lasers", {}, {"ExplorerTreeMenu4"}},
-      {&project, "Quote", {"ExplorerSnippetsMenu"}, {}},
+      {&project, "Quote", {}, {"ExplorerTreeMenu1"}},
       {&project, "Tour : Patents", {"ExplorerToursMenu"}, {}},
       {&scrapbook, "Saved page", {}, {"ExplorerTreeMenu5"}},
       {&scrapbook, "Clip", {}, {}},
@@ -848,6 +848,12 @@ TEST_F(ExplorerBarLive, TreeMenusCopyThePaneMenusAndActOnTheTreesSelection) {
       {&project, "Pulsed lasers", true, "Delete Selected URLs...", true, true},
       {&project, "Pulsed lasers", false, "Save Page as Project &Resource...", true, true},
       {&project, "Pulsed lasers", false, "Select &All", false, true},
+      {&project, "Quote", false, "Copy", true, true},
+      {&project, "Quote", false, "Delete...", true, true},
+      {&project, "Quote", false, "Add to Tour", true, true},
+      {&project, "Quote", false, "Add Note...", false, true},
+      {&project, "Quote", false, "&View Snippets", true, false},  // the snippet box is a later window
+      {&project, "Snippets", false, "Delete...", true, false},
       {&scrapbook, "Saved page", false, "&Delete...", true, true},
       {&scrapbook, "Saved page", false, "Expand All", true, true},
       {&scrapbook, "Saved page", false, "Select &All", false, true},
