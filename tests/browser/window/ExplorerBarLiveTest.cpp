@@ -967,4 +967,45 @@ TEST_F(ExplorerBarLive, TreeMenusCopyThePaneMenusAndActOnTheTreesSelection) {
     };
     EXPECT_TRUE(RunUntil([&] { return !stillBookmarked(); }));
   }
+
+  // With a document tab current the bar is hidden; should a menu's item be
+  // chosen (its shortcut) or the menu open then, nothing acts and nothing in
+  // the menu changes.
+  {
+    ASSERT_NO_FATAL_FAILURE(ClickNode(project, "Spectrum table"));
+    Frame().DocumentTabFactory = [](QWidget* parent) -> TDocTabSheet* { return new TPlainDocTab(parent); };
+    ASSERT_NE(Frame().EditDocPage("/tmp/notes.txw", 1, true, nullptr, nullptr), nullptr);
+    ASSERT_EQ(Frame().CurrentBrowserTab(), nullptr);
+    std::vector<std::string> asked;
+    // One answer for each item, so an item that wrongly asks fails here.
+    for (int i = 0; i < 5; ++i)
+      AnswerNextModal([&asked](QDialog& dialog) {
+        asked.push_back(dialog.windowTitle().toStdString());
+        return int(QDialog::Rejected);
+      });
+    const struct {
+      int kind;
+      const char* item;
+    } guarded[] = {
+        {emkProjectResources, "&Unlock..."},
+        {emkProjectResources, "&Delete..."},
+        {emkProjectBookmarks, "&Delete..."},
+        {emkNavigation, "Delete Selected URLs..."},
+        {emkScrapbookBookmarks, "&Delete..."},
+    };
+    for (const auto& g : guarded) {
+      QMenu* menu = Frame().ExplorerPorts.GetMenu(g.kind);
+      ASSERT_NE(menu, nullptr) << g.kind;
+      QAction* item = TreeMenuEntry(*menu, g.item);
+      ASSERT_NE(item, nullptr) << g.item;
+      const bool enabled = item->isEnabled(), visible = item->isVisible();
+      Q_EMIT menu->aboutToShow();
+      EXPECT_EQ(item->isEnabled(), enabled) << g.item;
+      EXPECT_EQ(item->isVisible(), visible) << g.item;
+      item->trigger();
+      ProcessMessages();
+    }
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    ClearModalAnswers();
+  }
 }
