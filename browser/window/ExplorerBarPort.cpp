@@ -6,6 +6,7 @@
 
 #include "browser/session/ProjectSwitcher.h"
 #include "browser/viewer/FHtmlViewer.h"
+#include "browser/window/ExplorerTreeMenus.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/ResourceServices.h"
 #include "browser/window/WindowProjects.h"
@@ -24,11 +25,15 @@ constexpr const char* kErrorRetrieving = "Error retrieving \"%s\"";
 
 std::string DroppedResourceName(const std::string& name) { return SafeBaseName(name); }
 
-TExplorerBarPort::TExplorerBarPort(TBrowserForm& window, THtmlViewerFrame& frame) : fWindow(window), fFrame(frame) {}
+TExplorerBarPort::TExplorerBarPort(TBrowserForm& window, THtmlViewerFrame& frame)
+    : fWindow(window), fFrame(frame), fTreeMenus(std::make_unique<TExplorerTreeMenus>(window, frame)) {
+  fTreeMenus->ScrapbookCategories = [this]() -> const TProjectCategories* { return ScrapbookLists().Categories; };
+}
 
 // The frame stays; what it would call here goes with us.
 TExplorerBarPort::~TExplorerBarPort() {
   ReleaseScrapbook();
+  fFrame.OnGetExplorerMenu = nullptr;
   TExplorerBarPorts& ports = fFrame.ExplorerPorts;
   ports.ProjectLists = nullptr;
   ports.ScrapbookLists = nullptr;
@@ -59,7 +64,7 @@ void TExplorerBarPort::Bind() {
   ports.DropStream = [this](const std::string& name, int32_t categoryId, int32_t projectId, std::istream& stream) {
     DropStream(name, categoryId, projectId, stream);
   };
-  frame.OnGetExplorerMenu = [](int kind, QMenu*& menu) { menu = seam::ExplorerTreeMenu(kind); };
+  frame.OnGetExplorerMenu = [this](int kind, QMenu*& menu) { menu = fTreeMenus->Menu(kind); };
   frame.OnExplorerAddBookmark = [&window](const std::string& url, const std::string& title, int32_t projectId,
                                           int32_t categoryId) {
     if (TBookmarkServices* bookmarks = window.Services().Bookmarks())

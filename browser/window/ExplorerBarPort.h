@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <string>
 
 class QMenu;
@@ -21,6 +22,7 @@ class TEnumSnippets2;
 struct TEnumResource;
 class TProjectCategories2;
 struct TExplorerLists;
+class TExplorerTreeMenus;
 
 class TExplorerBarPort {
  public:
@@ -37,6 +39,7 @@ class TExplorerBarPort {
   void DropUrl(const std::string& url, int32_t categoryId, int32_t projectId);
   // Dropped data (a mail message) stored as a resource under its name.
   void DropStream(const std::string& name, int32_t categoryId, int32_t projectId, std::istream& stream);
+  TExplorerTreeMenus& TreeMenus() const { return *fTreeMenus; }
 
  private:
   TExplorerLists ProjectLists() const;
@@ -47,6 +50,8 @@ class TExplorerBarPort {
 
   TBrowserForm& fWindow;
   THtmlViewerFrame& fFrame;
+  // The trees' menus, copied from the pane menus when first asked for.
+  std::unique_ptr<TExplorerTreeMenus> fTreeMenus;
   // The scrapbook's lists while the bar holds them.
   int32_t fScrapbookId = 0;
   TProjectCategories2* fScrapCategories = nullptr;

@@ -57,6 +57,12 @@ inline void ShowSnippet(const TEnumSnippet& snippet) {
   (void)snippet;
 }
 inline void AddNoteSnippet() { Reached("AddNoteSnippet"); }
+// The snippet box's own popup items ("&View Snippets", "&Add Note...",
+// "&Snippets Options..."), appended to the Explorer bar's snippet menu.
+inline void SnippetBoxMenuItem(int index) {
+  static const char* const kNames[] = {"SnippetBoxView", "SnippetBoxAddNote", "SnippetBoxOptions"};
+  if (index >= 0 && index < 3) Reached(kNames[index]);
+}
 // The copy/move dialog of items to another project ("Snippets"): set up
 // with the item name, the rights category the destination needs (add), the
 // kind of category counts shown and the source category and project; true

@@ -62,6 +62,8 @@ class TWindowViewer final : public ISecuritySettingsHost {
   // Timer 8: the site-items glyph blinks.
   void BlinkSiteItemsGlyph() { fSiteGlyph.Blink(); }
   const TSiteItemsGlyph& SiteItemsGlyph() const { return fSiteGlyph; }
+  // The main window's side of the frame's Explorer bar.
+  TExplorerBarPort& ExplorerBar() const { return *fExplorerBar; }
   // The Windows menu's item data for a tab of the frame.
   static QVariant TabKey(const QWidget* tab);
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHelpEvent>
@@ -33,7 +34,16 @@
 #include "browser/viewer/ExplorerBar.h"
 #include "browser/viewer/ViewerToolbar.h"
 #include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/panes/PaneTours.h"
+#include "browser/window/ExplorerBarPort.h"
+#include "browser/window/ExplorerTreeMenus.h"
 #include "browser/window/ResourceServices.h"
+#include "browser/window/WindowViewer.h"
+#include "core/records/EnumResources.h"
+#include "server/BookmarkStore.h"
+#include "server/OBrowserServer.h"
+#include "server/ResourceStore.h"
+#include "server/TableCache.h"
 #include "browser/window/WindowServices.h"
 #include "core/records/EnumSnippets.h"
 #include "core/records/EnumTours.h"
@@ -349,30 +359,40 @@ TEST_F(ExplorerBarLive, RightAndDoubleClicksReachTheBranchMenusAndOpenRecords) {
   std::vector<std::string> reached;
   seam::SetSeamRecorder([&reached](const std::string& name) { reached.push_back(name); });
 
-  // Right clicks: the branch's menu (a seam until the tree menus come); the
-  // scrapbook's snippets have none.
+  // Right clicks: the branch's menu, copied from its pane menu, or (tours,
+  // whose menu comes with a later window) a seam; the scrapbook's snippets
+  // have none.
+  std::vector<std::string> shown;
+  Frame().PopupMenu = [&shown](QMenu& menu, const QPoint&) -> QAction* {
+    shown.push_back(menu.objectName().toStdString());
+    return nullptr;
+  };
   const struct {
     QTreeWidget* tree;
     const char* node;
     std::vector<std::string> menus;
+    std::vector<std::string> shown;
   } rights[] = {
-      {&project, "Laser patents", {"ExplorerBookmarksMenu"}},
-      {&project, "Pulsed lasers", {"ExplorerNavigationMenu"}},
-      {&project, "Quote", {"ExplorerSnippetsMenu"}},
-      {&project, "Tour : Patents", {"ExplorerToursMenu"}},
-      {&scrapbook, "Saved page", {"ExplorerScrapbookMenu"}},
-      {&scrapbook, "Clip", {}},
+      {&project, "Laser patents", {}, {"ExplorerTreeMenu0"}},
+      {&project, "Pulsed lasers", {}, {"ExplorerTreeMenu4"}},
+      {&project, "Quote", {}, {"ExplorerTreeMenu1"}},
+      {&project, "Tour : Patents", {"ExplorerToursMenu"}, {}},
+      {&scrapbook, "Saved page", {}, {"ExplorerTreeMenu5"}},
+      {&scrapbook, "Clip", {}, {}},
   };
   for (const auto& c : rights) {
     ClickBarTab(c.tree == &project ? TExplorerBar::tabProject : TExplorerBar::tabScrapbook);
     reached.clear();
+    shown.clear();
     ASSERT_NO_FATAL_FAILURE(ClickNode(*c.tree, c.node, Qt::RightButton));
     EXPECT_EQ(c.tree->currentItem()->text(0).toStdString().rfind(c.node, 0), 0u) << "the right button selects";
     std::vector<std::string> menus;
     for (const std::string& name : reached)
       if (name.rfind("Explorer", 0) == 0) menus.push_back(name);
     EXPECT_EQ(menus, c.menus) << c.node;
+    EXPECT_EQ(shown, c.shown) << c.node;
   }
+  Frame().PopupMenu = nullptr;
 
   // Double clicks open the record.
   const struct {
@@ -735,4 +755,257 @@ TEST_F(ExplorerBarLive, AnotherUsersChangesArriveInTheTreesLive) {
   ASSERT_TRUE(researcher.RenamesCategory(lasers, "Photonics"));
   ASSERT_TRUE(RunUntil([&] { return Node(&tree, "Photonics") != nullptr; }));
   EXPECT_EQ(Node(&tree, "Fibre notes")->parent()->text(0).toStdString(), "Photonics");
+}
+
+// The trees' menus are the pane menus' copies acting on the tree's
+// selection: right clicks on nodes open them (their rules applied as they
+// open), clicks and the tree's shortcut keys choose items, and what the
+// commands change is read back from the server.
+namespace {
+
+// The shown menu's item with this caption (top level or one submenu down).
+QAction* TreeMenuEntry(QMenu& menu, const QString& caption) {
+  for (QAction* item : menu.actions()) {
+    if (item->text() == caption) return item;
+    if (item->menu())
+      for (QAction* inner : item->menu()->actions())
+        if (inner->text() == caption) return inner;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(ExplorerBarLive, TreeMenusCopyThePaneMenusAndActOnTheTreesSelection) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  TEnumResource resource;
+  resource.Description = "Spectrum table";
+  resource.CreatorId = Window->Client()->User.Id;
+  resource.FileName = "spectrum.csv";
+  const int32_t spectrum = historylive::StoreResourceAt(*Window->Server(), Project, resource, "nm,intensity\n", "Lasers");
+  ASSERT_GT(spectrum, 0);
+  const TProjectLists& lists = Session().Projects()->Switch.Lists();
+  ASSERT_TRUE(RunUntil([&] { return HasVisibleResources(lists.Resources); }));
+  Window->Hooks().Fire(hkFeaturesChanged);
+  ASSERT_NO_FATAL_FAILURE(ShowBar());
+  QTreeWidget& project = Bar()->ProjectTree();
+  QTreeWidget& scrapbook = Bar()->ScrapbookTree();
+  ASSERT_TRUE(RunUntil([&] { return Node(&project, "Spectrum table") != nullptr; }));
+  bool shift = false;
+  Window->ViewerSide()->ExplorerBar().TreeMenus().ShiftHeld = [&shift] { return shift; };
+
+  // A right click on a node: the menu that popped up, its rules applied.
+  auto rightClick = [&](QTreeWidget& tree, const char* node) -> QMenu* {
+    ClickBarTab(&tree == &project ? TExplorerBar::tabProject : TExplorerBar::tabScrapbook);
+    ClickNode(tree, node, Qt::RightButton);
+    RunUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; });
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  };
+  auto choose = [&](QMenu& menu, const QString& caption) {
+    QAction* item = TreeMenuEntry(menu, caption);
+    ASSERT_NE(item, nullptr) << caption.toStdString();
+    QMenu* holder = &menu;
+    if (!menu.actions().contains(item))
+      for (QAction* top : menu.actions())
+        if (top->menu() && top->menu()->actions().contains(item)) {
+          QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(top).center());
+          ASSERT_TRUE(RunUntil([&] { return top->menu()->isVisible(); }));
+          holder = top->menu();
+        }
+    QTest::mouseClick(holder, Qt::LeftButton, {}, holder->actionGeometry(item).center());
+    ProcessMessages();
+  };
+  auto closeMenus = [&] {
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    ProcessMessages();
+  };
+
+  // The rules, as each menu opens over the node.
+  const struct {
+    QTreeWidget* tree;
+    const char* node;
+    bool withShift;
+    const char* item;
+    bool visible, enabled;
+  } rules[] = {
+      {&project, "Laser patents", false, "&Copy", true, true},
+      {&project, "Laser patents", false, "&Delete...", true, true},
+      {&project, "Laser patents", false, "Add to Tour", true, true},
+      {&project, "Laser patents", false, "Display Modes", false, true},
+      {&project, "Laser patents", false, "Select &All", false, true},
+      {&project, "Laser patents", false, "Expand All", false, true},
+      {&project, "Laser patents", false, "Properties...", true, true},
+      {&project, "Lasers", false, "&Copy", true, false},
+      {&project, "Lasers", false, "&Delete...", true, false},
+      {&project, "Lasers", false, "Add to Tour", true, false},
+      {&project, "Spectrum table", false, "&Lock", true, true},
+      {&project, "Spectrum table", false, "&Unlock...", true, false},
+      {&project, "Spectrum table", false, "Copy Link", true, true},
+      {&project, "Spectrum table", false, "Select All", false, true},
+      {&project, "Pulsed lasers", false, "Delete old URLs...", true, true},
+      {&project, "Pulsed lasers", false, "Delete Selected URLs...", false, true},
+      {&project, "Pulsed lasers", true, "Delete old URLs...", false, true},
+      {&project, "Pulsed lasers", true, "Delete Selected URLs...", true, true},
+      {&project, "Pulsed lasers", false, "Save Page as Project &Resource...", true, true},
+      {&project, "Pulsed lasers", false, "Select &All", false, true},
+      {&project, "Quote", false, "Copy", true, true},
+      {&project, "Quote", false, "Delete...", true, true},
+      {&project, "Quote", false, "Add to Tour", true, true},
+      {&project, "Quote", false, "Add Note...", false, true},
+      {&project, "Quote", false, "&View Snippets", true, false},  // the snippet box is a later window
+      {&project, "Snippets", false, "Delete...", true, false},
+      {&scrapbook, "Saved page", false, "&Delete...", true, true},
+      {&scrapbook, "Saved page", false, "Expand All", true, true},
+      {&scrapbook, "Saved page", false, "Select &All", false, true},
+  };
+  for (const auto& r : rules) {
+    shift = r.withShift;
+    QMenu* menu = rightClick(*r.tree, r.node);
+    ASSERT_NE(menu, nullptr) << r.node;
+    QAction* item = TreeMenuEntry(*menu, r.item);
+    ASSERT_NE(item, nullptr) << r.node << " " << r.item;
+    EXPECT_EQ(item->isVisible(), r.visible) << r.node << " " << r.item;
+    if (r.visible) EXPECT_EQ(item->isEnabled(), r.enabled) << r.node << " " << r.item;
+    closeMenus();
+  }
+  shift = false;
+
+  // "&Copy" of the bookmarks is there with a selection but does nothing.
+  QApplication::clipboard()->setText("kept");
+  {
+    QMenu* menu = rightClick(project, "Laser patents");
+    ASSERT_NE(menu, nullptr);
+    choose(*menu, "&Copy");
+    EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+  }
+
+  // "&Lock" on the resource locks it at the server.
+  {
+    QMenu* menu = rightClick(project, "Spectrum table");
+    ASSERT_NE(menu, nullptr);
+    choose(*menu, "&Lock");
+    TBrowserServer& server = *Window->Server();
+    auto locked = [&] {
+      TEnumResource row;
+      server.RunInThread([&]() -> int32_t { return server.ResourceStore().FindResource(Project, spectrum, row); });
+      return (row.Flags & rfLocked) != 0;
+    };
+    EXPECT_TRUE(RunUntil(locked));
+  }
+
+  // "Add to Tour" > the tour, from the resource's copy: the tour gets the resource.
+  {
+    const TEnumTour* tour = Window->Client()->Tours.FindByName("Patents");
+    ASSERT_NE(tour, nullptr);
+    const int32_t tourId = tour->Id;
+    const size_t before = tour->Sites.size();
+    QMenu* menu = rightClick(project, "Spectrum table");
+    ASSERT_NE(menu, nullptr);
+    choose(*menu, "Patents");
+    EXPECT_TRUE(RunUntil([&] {
+      const TEnumTour* now = Window->Client()->Tours.FindByName("Patents");
+      return now && now->Id == tourId && now->Sites.size() == before + 1 &&
+             now->Sites.back()->ItemKind == kTourSiteResource && int32_t(now->Sites.back()->ItemId) == spectrum;
+    }));
+  }
+
+  // With Shift, "Delete Selected URLs..." deletes the entry at the server after a Yes.
+  {
+    TBrowserServer& server = *Window->Server();
+    auto visits = [&] {
+      return server.RunInThread([&]() -> int32_t {
+        TTableHold table = server.Table(TServerTable::Nav, Project);
+        return table ? table->RecordCount() : -1;
+      });
+    };
+    const int32_t before = visits();
+    shift = true;
+    QMenu* menu = rightClick(project, "Pulsed lasers");
+    ASSERT_NE(menu, nullptr);
+    std::string asked;
+    AnswerNextModal([&asked](QDialog& dialog) {
+      if (auto* box = qobject_cast<QMessageBox*>(&dialog)) asked = box->text().toStdString();
+      return int(QMessageBox::Yes);
+    });
+    choose(*menu, "Delete Selected URLs...");
+    shift = false;
+    EXPECT_EQ(asked, "Delete selected URL?");
+    EXPECT_TRUE(RunUntil([&] { return visits() == before - 1; })) << before;
+  }
+
+  // The Delete key in the focused tree is the bookmarks menu's "&Delete...":
+  // after the question the bookmark is gone from the server.
+  {
+    QMenu* menu = rightClick(project, "Laser patents");
+    ASSERT_NE(menu, nullptr);
+    closeMenus();
+    const TEnumBookmark* chosen = Frame().Documents()->SelectedProjectBookmark();
+    ASSERT_NE(chosen, nullptr);
+    const int32_t id = chosen->Id;
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    project.setFocus();
+    std::vector<std::string> asked;
+    AnswerNextModal([&asked](QDialog& dialog) {
+      if (auto* box = qobject_cast<QMessageBox*>(&dialog)) asked.push_back(box->text().toStdString());
+      return int(QMessageBox::Ok);
+    });
+    QTest::keyClick(&project, Qt::Key_Delete);
+    ProcessMessages();
+    EXPECT_EQ(asked, std::vector<std::string>{"Permanently delete 1 bookmark(s) ?"});
+    TBrowserServer& server = *Window->Server();
+    auto stillBookmarked = [&] {
+      return server.RunInThread([&]() -> int32_t {
+               TTableHold table = server.Table(TServerTable::Bookmarks, Project);
+               for (table->First(); table && !table->Eof(); table->Next()) {
+                 TEnumBookmark row;
+                 if (server.BookmarkStore().ReadBookmarkRow(table.Get(), row) && row.Id == id)
+                   return (row.Status & kBookmarked) && !(row.Status & kBookmarkMarked) ? 1 : 0;
+               }
+               return 0;
+             }) != 0;
+    };
+    EXPECT_TRUE(RunUntil([&] { return !stillBookmarked(); }));
+  }
+
+  // With a document tab current the bar is hidden; should a menu's item be
+  // chosen (its shortcut) or the menu open then, nothing acts and nothing in
+  // the menu changes.
+  {
+    ASSERT_NO_FATAL_FAILURE(ClickNode(project, "Spectrum table"));
+    Frame().DocumentTabFactory = [](QWidget* parent) -> TDocTabSheet* { return new TPlainDocTab(parent); };
+    ASSERT_NE(Frame().EditDocPage("/tmp/notes.txw", 1, true, nullptr, nullptr), nullptr);
+    ASSERT_EQ(Frame().CurrentBrowserTab(), nullptr);
+    std::vector<std::string> asked;
+    // One answer for each item, so an item that wrongly asks fails here.
+    for (int i = 0; i < 5; ++i)
+      AnswerNextModal([&asked](QDialog& dialog) {
+        asked.push_back(dialog.windowTitle().toStdString());
+        return int(QDialog::Rejected);
+      });
+    const struct {
+      int kind;
+      const char* item;
+    } guarded[] = {
+        {emkProjectResources, "&Unlock..."},
+        {emkProjectResources, "&Delete..."},
+        {emkProjectBookmarks, "&Delete..."},
+        {emkNavigation, "Delete Selected URLs..."},
+        {emkScrapbookBookmarks, "&Delete..."},
+    };
+    for (const auto& g : guarded) {
+      QMenu* menu = Frame().ExplorerPorts.GetMenu(g.kind);
+      ASSERT_NE(menu, nullptr) << g.kind;
+      QAction* item = TreeMenuEntry(*menu, g.item);
+      ASSERT_NE(item, nullptr) << g.item;
+      const bool enabled = item->isEnabled(), visible = item->isVisible();
+      Q_EMIT menu->aboutToShow();
+      EXPECT_EQ(item->isEnabled(), enabled) << g.item;
+      EXPECT_EQ(item->isVisible(), visible) << g.item;
+      item->trigger();
+      ProcessMessages();
+    }
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    ClearModalAnswers();
+  }
 }

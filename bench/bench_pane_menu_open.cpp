@@ -1,0 +1,95 @@
+// A pane menu opened over a project of 1,000 categories and 200 tours, on
+// the offscreen platform: as the menu opens its "Transfer to Category" and
+// "Add to Tour" submenus are rebuilt, then both are opened; the event loop
+// is watched from the right click to the last submenu shown. Target: the
+// GUI thread never stands still longer than 50 ms.
+//
+// Prints "BENCH pane_menu_open ours=<longest stall ms> peer=n/a".
+#include <QApplication>
+#include <QMenu>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "BenchTiming.h"
+#include "browser/chrome/CategoryMenu.h"
+#include "browser/panes/PaneTours.h"
+#include "core/records/EnumTours.h"
+#include "core/records/ProjectCategories.h"
+#include "ui/adapters/MenuModelFill.h"
+
+namespace {
+
+// The items of a menu and of its submenus (long menus are split into parts).
+int CountItems(const QMenu& menu) {
+  int count = 0;
+  for (const QAction* item : menu.actions()) count += item->menu() ? CountItems(*item->menu()) : 1;
+  return count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+
+  constexpr int kCategories = 1000, kTours = 200, kOpenings = 5;
+  TProjectCategories categories;
+  for (int c = 0; c < kCategories; ++c) categories.AddWithId("Category " + std::to_string(c), c + 2);
+  TEnumTours tours;
+  for (int t = 1; t <= kTours; ++t) {
+    auto tour = std::make_unique<TEnumTour>();
+    tour->Id = t;
+    tour->Name = "Tour " + std::to_string(t);
+    tours.Merge(std::move(tour));
+  }
+
+  QMenu menu;
+  for (const char* item : {"Open", "Open in New Window", "&Copy", "&Delete..."}) menu.addAction(item);
+  QMenu* transfer = menu.addMenu("Transfer to Category");
+  QMenu* toTour = menu.addMenu("Add to Tour");
+  QObject::connect(&menu, &QMenu::aboutToShow, [&] {
+    ClearMenu(transfer);
+    TMenuModelItem model;
+    BuildCategoryMenu(model, categories, [](const TMenuModelItem&) {});
+    FillMenuFromModel(transfer, model);
+    TPaneTours context;
+    context.Tours = &tours;
+    FillPaneToursMenu(*toTour, context);
+  });
+
+  // The main window has menus of its own already: their style and fonts
+  // are warm before a pane menu first opens.
+  {
+    QMenu warm;
+    warm.addAction("Category Tour 0123456789");
+    warm.addMenu("warm")->addAction("warm");
+    warm.popup(QPoint(10, 10));
+    benchtiming::PumpUntil([&] { return warm.isVisible(); }, 10);
+    warm.close();
+    QApplication::processEvents();
+  }
+
+  benchtiming::TStallWatch watch;
+  watch.Start();
+  bool shown = true;
+  for (int round = 0; round < kOpenings && shown; ++round) {
+    menu.popup(QPoint(10, 10));
+    shown = benchtiming::PumpUntil([&] { return menu.isVisible(); }, 10);
+    for (QMenu* sub : {transfer, toTour}) {
+      sub->popup(QPoint(200, 10));
+      shown = shown && benchtiming::PumpUntil([&] { return sub->isVisible(); }, 10);
+      sub->close();
+    }
+    menu.close();
+    QApplication::processEvents();
+  }
+  watch.Stop();
+  if (!shown || CountItems(*transfer) < kCategories || CountItems(*toTour) < kTours) {
+    std::fprintf(stderr, "the menu did not open filled\n");
+    return 1;
+  }
+  std::printf("BENCH pane_menu_open ours=%lld peer=n/a\n", static_cast<long long>(watch.Longest));
+  return watch.Longest <= 50 ? 0 : 2;
+}
