@@ -4,6 +4,7 @@
 // stops the server, no connection fails the load at once); the decrypting
 // namespaces with pages of the HTTP peer and local files.
 #include <gtest/gtest.h>
+#include "platform/Messages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,14 +49,7 @@ std::string& SchemesHome() {
 }
 
 bool SchemesWaitUntil(const std::function<bool()>& condition, int ms = 30000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
+  return ProcessMessagesUntil(condition, ms);
 }
 
 void SchemesWriteFile(const std::string& path, const std::string& bytes) {

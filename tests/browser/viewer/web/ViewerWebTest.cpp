@@ -1,6 +1,7 @@
 // The browser view frame on the web engine, end to end: pages from an HTTP
 // peer on 127.0.0.1 and from the program's own scheme, zoom and encoding.
 #include <gtest/gtest.h>
+#include "platform/Messages.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -34,14 +35,7 @@ std::unique_ptr<IBrowserEngine>& Engine() {
 }
 
 bool WebWaitUntil(const std::function<bool()>& condition, int ms = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!condition()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
+  return ProcessMessagesUntil(condition, ms);
 }
 
 // The program's scheme serves pages the tests put here, as bytes with
