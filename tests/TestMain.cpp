@@ -1,11 +1,13 @@
 // Entry point of every test program: a fresh data folder per process, so
 // parallel test runs never share a trace log, registry or temporary folder,
-// and a Qt application object on the offscreen platform.
+// a Qt application object on the offscreen platform, and a watchdog that
+// fails a test which leaves a modal window unanswered instead of hanging.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <string>
 
+#include "ModalWatchdog.h"
 #include "TestHome.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +15,7 @@ int main(int argc, char** argv) {
   if (home.empty()) return 2;
   testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
+  TModalWatchdog watchdog;
   int rc = RUN_ALL_TESTS();
   RemoveTestHome(home);
   return rc;

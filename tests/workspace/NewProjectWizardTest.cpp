@@ -530,7 +530,12 @@ TEST_F(NewProjectWizard, TemplateItemsArriveAndTheResourceQuestionShowsTheSize) 
     ASSERT_TRUE(Pump([&] { return !boxes.empty(); }));
     EXPECT_EQ(boxes, (std::vector<TBox>{{c.Question, QMessageBox::Question}}));
     EXPECT_EQ(form->cb2FolioRef->currentText(), "F-12");
-    ASSERT_TRUE(Pump([&] { return form->NewBookmarks().IsComplete() && form->NewBookmarks().Count() == 3; }));
+    // Leaving the review page waits for every list the template sends,
+    // the resources too when they were asked for.
+    ASSERT_TRUE(Pump([&] {
+      return form->NewBookmarks().IsComplete() && form->NewBookmarks().Count() == 3 &&
+             form->NewSnippets().IsComplete() && form->NewResources().IsComplete();
+    }));
     EXPECT_FALSE(form->pbTemplateItems->isVisible());
     FillDetails(*form, "Beam " + std::to_string(++made), "From the template");
     Click(form->btnNext);
