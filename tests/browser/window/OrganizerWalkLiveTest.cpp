@@ -402,7 +402,8 @@ TEST_F(OrganizerWalkLive, AnnOrganizesBobsProjectAndBobSeesEachChangeWhileHisLoc
   QMenu* tours = ClickItem(RightClickRow(pkBookmarks, moved[0]), "miProjectBookmarksAddToTour");
   ASSERT_NO_FATAL_FAILURE(ClickCaption(tours, "New Tour..."));
   std::vector<uint32_t> readingSites;
-  for (const void* row : moved) readingSites.push_back(static_cast<uint32_t>(static_cast<const TEnumBookmark*>(row)->Id));
+  for (const void* row : moved)
+    readingSites.push_back(static_cast<uint32_t>(static_cast<const TEnumBookmark*>(row)->Id));
   ASSERT_TRUE(RunUntil([&] {
     const TEnumTour* reading = BobsView->Tours.FindByName("Reading");
     if (!reading) return false;
