@@ -111,11 +111,18 @@ TEST_F(UploadsLive, WhatIsNoRegularFileIsRefusedBeforeAnyJob) {
   const std::string missing = folder + "/gone.pdf";
   struct TCase {
     std::string File, Text;
-  } cases[] = {
+  };
+  std::vector<TCase> cases = {
       {missing, fmt::format("Unable to locate file \"{}\" (2)", missing)},
       {folder, fmt::format("\"{}\" is not a valid file", folder)},
       {fifo, fmt::format("\"{}\" is not a valid file", fifo)},
   };
+  // A regular file nobody may read, not even the owner of every file (the
+  // tests may run as root, whom file modes do not stop).
+  const std::string unreadable = "/proc/sys/vm/drop_caches";
+  struct stat info {};
+  if (::stat(unreadable.c_str(), &info) == 0 && S_ISREG(info.st_mode) && !TFileStream(unreadable, TFileStream::OpenRead).IsOpen())
+    cases.push_back({unreadable, fmt::format("Unable to upload file \"{}\" (Permission denied)", unreadable)});
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
     const size_t before = Failures.Errors.size();
@@ -419,6 +426,50 @@ TEST_F(UploadsLive, DeletingAsksByWhoDeletesAndSendsTheMatchingMode) {
   EXPECT_EQ(questions.size(), 3u);
   ASSERT_TRUE(row(rows[0].Id, r));
   EXPECT_NE(r.Flags & rfMarked, 0);
+}
+
+}  // namespace uploadslive
+
+namespace uploadslive {
+
+TEST_F(UploadsLive, InAPersonalProjectEveryoneDeletesForGood) {
+  const int32_t personal = Writer.NewProject("Lens personal", testsupport::kWorkFolder, pfPersonal);
+  ASSERT_GT(personal, 0);
+  Project = personal;
+  LetAnnAdd();
+  Writer.Grant(AnnId, Project, pcResources, prView | prAdd | prDelete);
+  TEnumResource pattern;
+  SetStoredFileName(pattern, "mine.txt");
+  ASSERT_TRUE(Uploads.UploadFile(Project, NewFileWith("mine.txt", "mine"), "", 0, pattern, ""));
+  const std::vector<TEnumResource> rows = ReadByAnotherClient();
+  ASSERT_EQ(rows.size(), 1u);
+
+  TLiveClient ann;
+  ASSERT_TRUE(ann.ConnectAndLogon(Address(), "ann", "annpw"));
+  ann.Api.User.Id = ann.UserId;
+  // Ann's own project records listen where her messages arrive.
+  SetMainHub(&ann.Hub());
+  TEnumProject* record = nullptr;
+  ann.Api.Projects.Acquire(Project, record);
+  ASSERT_TRUE(Pump([&] {
+    const TEnumProject* p = ann.Api.Projects.Peek(Project);
+    return p && !p->Name.empty();
+  }));
+  ASSERT_FALSE(ann.Api.IsAdministrator());
+  TPlainUploadSteps steps(ann.Api);
+  TResourceUploads uploads({ann.Api, steps, &ann.Hub()});
+  std::string question;
+  AnswerNextModal([&](QDialog& form) {
+    question = static_cast<QMessageBox&>(form).text().toStdString();
+    return int(QMessageBox::Ok);
+  });
+  uploads.DeleteResources(Project, {rows[0].Id}, true);
+  ASSERT_TRUE(ann.Sync());
+  ann.Api.Projects.Release(record);
+  SetMainHub(&Writer.Hub());
+  EXPECT_EQ(question, "Permanently delete 1 resource(s) from project?");
+  TEnumResource r;
+  EXPECT_EQ(Server->RunInThread([&]() -> int32_t { return Server->ResourceStore().FindResource(Project, rows[0].Id, r); }), 0);
 }
 
 }  // namespace uploadslive
