@@ -17,6 +17,7 @@
 #include "core/HookIds.h"
 #include "core/ogeturl.h"
 #include "core/ohooks.h"
+#include "core/records/DownloadStatus.h"
 #include "core/records/EnumProject.h"
 #include "core/records/ProjectCategories.h"
 #include "core/records/RecordCollection.h"
@@ -38,15 +39,6 @@ std::string HttpStatusText(int status) {
   if (status == 401 || status == 403 || status == 407) return "authentication required";
   if (status >= 300 && status < 400) return "redirect failed";
   return "download failure";
-}
-
-std::string DoubledAmpersands(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    out += c;
-    if (c == '&') out += '&';
-  }
-  return out;
 }
 
 // The extension the MIME database gives a content type ("" when unknown).
@@ -314,7 +306,7 @@ bool TResourceUploads::GetURLFileType(const std::string& url, std::string& exten
   const int32_t result = getter->Get(url);
   if (result == 0 && !ended) {
     std::string host;
-    const std::string place = DoubledAmpersands(ShortUrlPlace(url, &host));
+    const std::string place = DoubleAmpersands(ShortUrlPlace(url, &host));
     TMessageForm form(std::string("Getting File Information:\r\n") +
                           fmt::sprintf("%s from %s", place, host.empty() ? std::string("location") : host),
                       TMsgDlgType::Information, QMessageBox::Cancel);

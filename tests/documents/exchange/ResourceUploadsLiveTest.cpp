@@ -144,8 +144,6 @@ TEST_F(UploadsLive, AFetchedBitmapKeepsItsNameIconSourceAndThumbnailForOtherClie
     TFileStream out(site + "/lens.bmp", TFileStream::Create);
     out.Write(bitmap.data(), bitmap.size());
   }
-  // A record naming an outside file: the job deletes only what it made.
-  const std::string outside = NewFileWith("keep.txt", "mine");
   testsupport::THttpPeer peer(site);
   ASSERT_TRUE(peer.Started()) << peer.Error();
   TEnumResource pattern;
@@ -161,7 +159,6 @@ TEST_F(UploadsLive, AFetchedBitmapKeepsItsNameIconSourceAndThumbnailForOtherClie
   EXPECT_EQ(job.LocalFile, job.MadeFile);
   EXPECT_EQ(job.MadeFile.rfind(TempDir(), 0), 0u) << job.MadeFile;
   EXPECT_FALSE(Exists(job.MadeFile));
-  EXPECT_TRUE(Exists(outside));
   EXPECT_EQ(Uploads.FetchCount(), 0u);
   EXPECT_EQ(Writer.Api.Transfers.Count(), 0);
 
@@ -260,6 +257,16 @@ TEST_F(UploadsLive, AStreamIsUploadedFromItsStartThroughAFileOfItsOwn) {
   EXPECT_EQ(ExtractFileDir(job.MadeFile), TempDir()) << "one safe name inside the private folder";
   EXPECT_EQ(ExtractFileName(job.MadeFile), "stream.dat");
   EXPECT_FALSE(Exists(job.MadeFile));
+
+  // A record whose added name is a path elsewhere: the job ends deleting
+  // only the copy it made.
+  const std::string outside = NewFileWith("keep.txt", "not the job's");
+  SetAddedFileName(pattern, outside);
+  ASSERT_EQ(Uploads.UploadStream(Project, source, "", pattern, ""), 0);
+  ASSERT_EQ(Steps.Started.size(), 2u);
+  EXPECT_EQ(ExtractFileDir(Steps.Started[1].MadeFile), TempDir());
+  EXPECT_FALSE(Exists(Steps.Started[1].MadeFile));
+  EXPECT_TRUE(Exists(outside));
 }
 
 TEST_F(UploadsLive, AStreamWithNowhereToGoIsReported) {

@@ -106,7 +106,6 @@ class UploadsLive : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(testsupport::PrepareServer("uploads"));
-    Port = 0;
     Port = testsupport::ListenOnFreeLoopbackPort();
     Server = new TBrowserServer;
     ASSERT_TRUE(testsupport::StartServer(*Server)) << LastErr().Text;
