@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "core/ErrorRec.h"
@@ -69,11 +70,18 @@ struct TResourceUploads::TFetch {
   uint64_t Serial = 0;    // names the fetch to its posted end
 };
 
-std::string WriteUploadCopy(const std::string& name, const std::string& bytes) {
+std::string WriteUploadCopy(const std::string& name, TStream& source) {
   const std::string file = CreateUniqueTempFile(SafeBaseName(name));
   if (file.empty()) return {};
   TFileStream out(file, TFileStream::Create);
-  if (!out.IsOpen() || out.Write(bytes.data(), bytes.size()) != bytes.size()) {
+  bool written = out.IsOpen() && source.SetPosition(0);
+  char buffer[64 * 1024];
+  while (written) {
+    const size_t n = source.Read(buffer, sizeof buffer);
+    if (n == 0) break;
+    written = out.Write(buffer, n) == n;
+  }
+  if (!written) {
     const int error = out.IsOpen() ? (errno ? errno : EIO) : out.Errno();
     std::remove(file.c_str());
     errno = error;
@@ -162,7 +170,8 @@ int TResourceUploads::UploadURL(int32_t projectId, const std::string& url, const
   };
   TBrowserClient& client = fDeps.Client;
   fetch->Getter->OnProgress = [&client, fetch](TGetURL&, const std::string&, int, int64_t done, int64_t total) {
-    client.Transfers.SetProgress(fetch, static_cast<int32_t>(done), static_cast<int32_t>(total));
+    auto clamped = [](int64_t n) { return static_cast<int32_t>(std::clamp<int64_t>(n, 0, INT32_MAX)); };
+    client.Transfers.SetProgress(fetch, clamped(done), clamped(total));
   };
   fFetches.push_back(std::move(owned));
   client.Transfers.Add(
@@ -193,7 +202,7 @@ void TResourceUploads::FetchDone(uint64_t serial) {
     PostFailure(kUrlEmpty, fmt::sprintf(kUrlEmptyText, place, host) + "\r\n\r\n" + kUrlNotAvailableText);
   } else {
     const std::string name = ResourceFileName(fetch->Resource);
-    const std::string file = WriteUploadCopy(name, fetch->Data->TakeData());
+    const std::string file = WriteUploadCopy(name, *fetch->Data);
     if (file.empty())
       PostFailure(kSaveContentFailed, fmt::sprintf(kSaveContentFailedText, name, std::strerror(errno)));
     else
@@ -221,14 +230,7 @@ void TResourceUploads::EndFetch(TFetch* fetch) {
 
 int TResourceUploads::UploadStream(int32_t projectId, TStream& source, const std::string& password,
                                    const TEnumResource& resource, const std::string& category) {
-  std::string bytes;
-  source.SetPosition(0);
-  const int64_t size = source.Size();
-  if (size > 0) {
-    bytes.resize(static_cast<size_t>(size));
-    bytes.resize(source.Read(bytes.data(), bytes.size()));
-  }
-  const std::string file = WriteUploadCopy(ResourceFileName(resource), bytes);
+  const std::string file = WriteUploadCopy(ResourceFileName(resource), source);
   if (file.empty()) {
     PostFailure(kStreamFileFailed, fmt::sprintf(kStreamFileFailedText, errno));
     return 1;

@@ -165,6 +165,6 @@ class TResourceUploads {
 };
 
 // A new file in the private temporary folder named like `name` (one safe
-// file name) holding the bytes; empty with errno kept when it cannot be
-// made or written.
-std::string WriteUploadCopy(const std::string& name, const std::string& bytes);
+// file name) holding the whole stream, read from its start; empty with
+// errno kept when it cannot be made or written.
+std::string WriteUploadCopy(const std::string& name, TStream& source);

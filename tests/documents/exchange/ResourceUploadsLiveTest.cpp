@@ -55,6 +55,23 @@ const TEnumResource* Named(const std::vector<TEnumResource>& rows, const std::st
   return nullptr;
 }
 
+// The private temporary folder made unusable while it lives: a file stands
+// in its place.
+class TBlockedTempFolder {
+ public:
+  TBlockedTempFolder() : fTemp(TempDir()), fAside(fTemp + "-aside") {
+    EXPECT_EQ(std::rename(fTemp.c_str(), fAside.c_str()), 0);
+    TFileStream blocker(fTemp, TFileStream::Create);
+  }
+  ~TBlockedTempFolder() {
+    std::remove(fTemp.c_str());
+    EXPECT_EQ(std::rename(fAside.c_str(), fTemp.c_str()), 0);
+  }
+
+ private:
+  std::string fTemp, fAside;
+};
+
 // A loopback port that takes connections and never answers.
 class TSilentServer {
  public:
@@ -202,6 +219,19 @@ TEST_F(UploadsLive, AFetchThatBringsNothingUsableStoresNothingAndSaysWhy) {
     EXPECT_EQ(Failures.Errors.back().Text, c.Text + "\r\n\r\n" + kUrlNotAvailableText);
     EXPECT_EQ(Uploads.FetchCount(), 0u);
   }
+  // Data that cannot be kept: the private temporary folder is blocked by a
+  // file once the fetch has started.
+  TEnumResource pattern;
+  SetStoredFileName(pattern, "ten.bin");
+  ASSERT_EQ(Uploads.UploadURL(Project, peer.URL("/data?size=10"), "", pattern, ""), 0);
+  {
+    TBlockedTempFolder blocked;
+    ASSERT_TRUE(Failures.Arrived(std::size(cases) + 1));
+  }
+  EXPECT_EQ(Failures.Errors.back().Code, kSaveContentFailed);
+  EXPECT_EQ(Failures.Errors.back().Text, "Unable to save content to file 'ten.bin' (Not a directory)");
+  EXPECT_EQ(Uploads.FetchCount(), 0u);
+
   EXPECT_TRUE(Steps.Started.empty());
   EXPECT_TRUE(ReadByAnotherClient().empty());
 }
@@ -270,18 +300,15 @@ TEST_F(UploadsLive, AStreamIsUploadedFromItsStartThroughAFileOfItsOwn) {
 }
 
 TEST_F(UploadsLive, AStreamWithNowhereToGoIsReported) {
-  // The private temporary folder made unusable: a file stands in its place.
-  const std::string temp = TempDir();
-  const std::string aside = temp + "-aside";
-  ASSERT_EQ(std::rename(temp.c_str(), aside.c_str()), 0);
-  { TFileStream blocker(temp, TFileStream::Create); }
   TMemoryStream source;
   source.Write("abc", 3);
   TEnumResource pattern;
   SetStoredFileName(pattern, "blocked.txt");
-  const int result = Uploads.UploadStream(Project, source, "", pattern, "");
-  std::remove(temp.c_str());
-  ASSERT_EQ(std::rename(aside.c_str(), temp.c_str()), 0);
+  int result = 0;
+  {
+    TBlockedTempFolder blocked;
+    result = Uploads.UploadStream(Project, source, "", pattern, "");
+  }
   EXPECT_EQ(result, 1);
   ASSERT_TRUE(Failures.Arrived());
   EXPECT_EQ(Failures.Errors[0].Code, kStreamFileFailed);
