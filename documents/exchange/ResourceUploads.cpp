@@ -26,6 +26,7 @@
 #include "core/UrlUtils.h"
 #include "documents/exchange/UploadRecord.h"
 #include "documents/exchange/UrlFileInfo.h"
+#include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
 #include "ui/forms/FBase.h"
 
@@ -103,7 +104,10 @@ void TResourceUploads::PostFailure(uint16_t code, const std::string& text) const
 
 bool TResourceUploads::UploadFile(int32_t projectId, const std::string& file, const std::string& password,
                                   uint32_t flags, const TEnumResource& resource, const std::string& category) {
-  return StartUpload(projectId, file, {}, password, flags, resource, category);
+  // A copy made for the upload in the private temporary folder is handed
+  // over with it; a file anywhere else stays its owner's.
+  const bool handedOver = (flags & kUploadMadeCopy) != 0 && ExtractFileDir(file) == TempDir();
+  return StartUpload(projectId, file, handedOver ? file : std::string(), password, flags, resource, category);
 }
 
 bool TResourceUploads::StartUpload(int32_t projectId, const std::string& file, const std::string& madeFile,

@@ -119,7 +119,9 @@ class TResourceUploads {
 
   // The file as a new resource of the project (`resource` is the record's
   // template, `category` a category to file it under, added when new).
-  // True when the upload job started.
+  // With kUploadMadeCopy a file directly in the private temporary folder
+  // is the job's to delete; no other file ever is. True when the upload
+  // job started.
   bool UploadFile(int32_t projectId, const std::string& file, const std::string& password, uint32_t flags,
                   const TEnumResource& resource, const std::string& category);
   // The document at the URL, fetched, then uploaded with the URL as its

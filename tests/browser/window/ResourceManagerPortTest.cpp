@@ -16,7 +16,7 @@
 
 namespace {
 
-struct TRecordedSteps : IUploadSteps {
+struct TPortUploadSteps : IUploadSteps {
   std::vector<std::unique_ptr<TUploadJob>> Jobs;
   void StartUpload(std::unique_ptr<TUploadJob> job) override { Jobs.push_back(std::move(job)); }
   void EndUploadsOf(int32_t, int32_t) override {}
@@ -38,7 +38,7 @@ TEST(ResourceManagerPort, WithoutAManagerNothingStarts) {
 
 TEST(ResourceManagerPort, CallsReachTheManagersUploadsAndHandlerTable) {
   TPacketCapturingClient client;
-  TRecordedSteps steps;
+  TPortUploadSteps steps;
   TResourceUploads uploads({client, steps, nullptr});
   std::vector<std::string> table = {"left over"};
   TResourceManagerPort port({[&] { return &uploads; }, [&] { table.clear(); },

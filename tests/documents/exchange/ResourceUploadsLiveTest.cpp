@@ -119,6 +119,16 @@ TEST_F(UploadsLive, AFileIsStoredUnderItsCompletedRecordInTheNamedCategory) {
   EXPECT_EQ(stored->Description, "the report");
   EXPECT_GT(stored->CategoryId, 0) << "the category was added before the upload";
   EXPECT_EQ(StoredContent(*stored), "document body");
+
+  // A copy made for the upload in the private temporary folder goes with
+  // the job; the same flags on the user's own file leave it alone.
+  const std::string copy = CreateUniqueTempFile("page.html");
+  ASSERT_TRUE(Uploads.UploadFile(Project, copy, "", kUploadFetchedFlags, {}, ""));
+  ASSERT_TRUE(Uploads.UploadFile(Project, file, "", kUploadFetchedFlags, {}, ""));
+  ASSERT_EQ(Steps.Started.size(), 3u);
+  EXPECT_EQ(Steps.Started[1].MadeFile, copy);
+  EXPECT_TRUE(Steps.Started[2].MadeFile.empty());
+  EXPECT_TRUE(Exists(file));
 }
 
 TEST_F(UploadsLive, WhatIsNoRegularFileIsRefusedBeforeAnyJob) {
