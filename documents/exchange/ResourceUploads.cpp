@@ -327,9 +327,12 @@ bool TResourceUploads::GetURLFileType(const std::string& url, std::string& exten
   getter->OnDone = nullptr;
   if (getter->Running()) getter->Abort();
   if (!answered) {
-    if (ended && !getter->ResultText().empty())
+    // Only a failed download has something to say: an answer other than
+    // 200 or a Cancel is no error of the downloader's.
+    if (!ended || getter->ResultCode() == 0) return false;
+    if (!getter->ResultText().empty()) {
       DoError(kUrlInfoFailed, 0, fmt::sprintf("%s (%d)", getter->ResultText(), getter->ResultCode()));
-    else if (ended && getter->ResultCode() != 0) {
+    } else {
       std::string host;
       const std::string place = ShortUrlPlace(url, &host);
       DoError(kUrlInfoFailed, 0,

@@ -2,6 +2,7 @@
 // URL fetched from a loopback HTTP server, a stream and an edited copy; the
 // refusals posted before a job exists; deleting resources after the
 // question. A second client reads what was stored.
+#include <curl/curl.h>
 #include <fmt/format.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -87,6 +88,7 @@ class TSilentServer {
   }
   ~TSilentServer() { ::close(fSocket); }
   std::string URL() const { return fmt::format("http://127.0.0.1:{}/quiet.pdf", fPort); }
+  int Port() const { return fPort; }
 
  private:
   int fSocket = -1;
@@ -374,6 +376,37 @@ TEST_F(UploadsLive, AUrlsTypeComesFromItsAnswerOrItsName) {
   ASSERT_TRUE(Uploads.GetURLFileType("file:///a/b.pdf", extension, type));
   EXPECT_EQ(extension, ".pdf");
   EXPECT_EQ(type, "application/pdf");
+  EXPECT_EQ(ClearModalAnswers(), 0u);
+}
+
+// Errors reported on this thread while it lives.
+class TReportedErrors {
+ public:
+  TReportedErrors() {
+    SetThreadErrorHandler([this](const TDoErrorRec& error) { Errors.push_back(error); });
+  }
+  ~TReportedErrors() { SetThreadErrorHandler(nullptr); }
+  std::vector<TDoErrorRec> Errors;
+};
+
+TEST_F(UploadsLive, OnlyAFailedDownloadOfTheTypeIsReported) {
+  testsupport::THttpPeer peer;
+  ASSERT_TRUE(peer.Started()) << peer.Error();
+  // A port nobody listens on any more.
+  int closedPort = 0;
+  {
+    TSilentServer gone;
+    closedPort = gone.Port();
+  }
+  TReportedErrors reported;
+  std::string extension, type;
+  EXPECT_FALSE(Uploads.GetURLFileType(peer.URL("/missing"), extension, type));
+  EXPECT_TRUE(reported.Errors.empty()) << "a 404 is an answer, not a failure: " << reported.Errors[0].Text;
+  EXPECT_FALSE(Uploads.GetURLFileType(fmt::format("http://127.0.0.1:{}/a.pdf", closedPort), extension, type));
+  ASSERT_EQ(reported.Errors.size(), 1u);
+  EXPECT_EQ(reported.Errors[0].Code, kUrlInfoFailed);
+  EXPECT_EQ(reported.Errors[0].Text, fmt::format("{} ({})", curl_easy_strerror(CURLE_COULDNT_CONNECT),
+                                                 int(CURLE_COULDNT_CONNECT)));
   EXPECT_EQ(ClearModalAnswers(), 0u);
 }
 
