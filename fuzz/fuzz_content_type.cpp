@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string type = ContentTypeOfHeaders(lines);
   if (type.find(';') != std::string::npos) abort();
-  if (!type.empty() && (static_cast<unsigned char>(type.front()) <= 0x20 ||
-                        static_cast<unsigned char>(type.back()) <= 0x20))
+  if (!type.empty() &&
+      (static_cast<unsigned char>(type.front()) <= 0x20 || static_cast<unsigned char>(type.back()) <= 0x20))
     abort();
   const std::string name = "Content-Type:";
   const std::string* first = nullptr;
@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string host;
   const std::string place = ShortUrlPlace(text, &host);
   if (place.size() > 43) abort();
-  if (place.size() > 40 && (place.compare(0, 3, "...") != 0 ||
-                            (place.size() > 3 && (static_cast<unsigned char>(place[3]) & 0xC0) == 0x80)))
+  if (place.size() > 40 &&
+      (place.compare(0, 3, "...") != 0 || (place.size() > 3 && (static_cast<unsigned char>(place[3]) & 0xC0) == 0x80)))
     abort();
   const std::string extension = UrlPathExtension(text);
   if (!extension.empty() && (extension[0] != '.' || extension.size() < 2 || extension.find('/') != std::string::npos))

@@ -29,8 +29,8 @@ class TResourceManagerPort : public IResourceManager {
                   const TEnumResource& resource, const std::string& categoryName) override;
   bool GetURLFileType(const std::string& url, TUrlFileType& type) override;
   // True when the fetch started; its failure otherwise stays the thread's last error.
-  bool UploadURL(int32_t projectId, const std::string& url, const std::string& typeText,
-                 const TEnumResource& resource, const std::string& categoryName) override;
+  bool UploadURL(int32_t projectId, const std::string& url, const std::string& typeText, const TEnumResource& resource,
+                 const std::string& categoryName) override;
   void ClearExtHandlers() override;
   void RegisterExtHandler(const TExtHandlerRec& handler) override;
 

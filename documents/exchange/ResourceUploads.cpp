@@ -16,6 +16,7 @@
 #include "core/ErrorRec.h"
 #include "core/FileUtils.h"
 #include "core/HookIds.h"
+#include "core/UrlUtils.h"
 #include "core/ogeturl.h"
 #include "core/ohooks.h"
 #include "core/records/DownloadStatus.h"
@@ -23,7 +24,6 @@
 #include "core/records/ProjectCategories.h"
 #include "core/records/RecordCollection.h"
 #include "core/records/ResourceFields.h"
-#include "core/UrlUtils.h"
 #include "documents/exchange/UploadRecord.h"
 #include "documents/exchange/UrlFileInfo.h"
 #include "platform/Paths.h"
@@ -52,8 +52,8 @@ std::string ExtensionOfContentType(const std::string& contentType) {
 
 std::string ContentTypeOfExtension(const std::string& extension) {
   if (extension.empty()) return {};
-  const QMimeType type =
-      QMimeDatabase().mimeTypeForFile(QStringLiteral("name") + QString::fromStdString(extension), QMimeDatabase::MatchExtension);
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("name") + QString::fromStdString(extension),
+                                                         QMimeDatabase::MatchExtension);
   return type.isValid() && !type.isDefault() ? type.name().toStdString() : std::string();
 }
 
@@ -121,8 +121,7 @@ bool TResourceUploads::StartUpload(int32_t projectId, const std::string& file, c
     return false;
   };
   struct stat info {};
-  if (::stat(file.c_str(), &info) != 0)
-    return failed(kUploadFileFailed, fmt::sprintf(kFileNotFoundText, file, errno));
+  if (::stat(file.c_str(), &info) != 0) return failed(kUploadFileFailed, fmt::sprintf(kFileNotFoundText, file, errno));
   // Folders, pipes, devices and sockets are no content to store (a pipe
   // would also block the read).
   if (!S_ISREG(info.st_mode)) return failed(kUploadFileFailed, fmt::sprintf(kNotAValidFileText, file));
@@ -170,7 +169,8 @@ int TResourceUploads::UploadURL(int32_t projectId, const std::string& url, const
   const uint64_t serial = fetch->Serial = ++fLastSerial;
   fetch->Getter->OnDone = [this, serial](TGetURL&) {
     // Ended on the next turn of the loop: the downloader is still inside its own call.
-    QMetaObject::invokeMethod(&fContext, [this, serial] { FetchDone(serial); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &fContext, [this, serial] { FetchDone(serial); }, Qt::QueuedConnection);
   };
   TBrowserClient& client = fDeps.Client;
   fetch->Getter->OnProgress = [&client, fetch](TGetURL&, const std::string&, int, int64_t done, int64_t total) {
@@ -210,8 +210,7 @@ void TResourceUploads::FetchDone(uint64_t serial) {
     if (file.empty())
       PostFailure(kSaveContentFailed, fmt::sprintf(kSaveContentFailedText, name, std::strerror(errno)));
     else
-      StartUpload(fetch->ProjectId, file, file, fetch->Password, kUploadFetchedFlags, fetch->Resource,
-                  fetch->Category);
+      StartUpload(fetch->ProjectId, file, file, fetch->Password, kUploadFetchedFlags, fetch->Resource, fetch->Category);
   }
   EndFetch(fetch);
 }
@@ -335,10 +334,10 @@ bool TResourceUploads::GetURLFileType(const std::string& url, std::string& exten
     } else {
       std::string host;
       const std::string place = ShortUrlPlace(url, &host);
-      DoError(kUrlInfoFailed, 0,
-              fmt::sprintf(kUrlInfoFailedText, place, host.empty() ? std::string("location") : host,
-                           getter->ResultCode()) +
-                  "\r\n\r\n" + kUrlNoConnectionText);
+      DoError(
+          kUrlInfoFailed, 0,
+          fmt::sprintf(kUrlInfoFailedText, place, host.empty() ? std::string("location") : host, getter->ResultCode()) +
+              "\r\n\r\n" + kUrlNoConnectionText);
     }
     return false;
   }
@@ -354,7 +353,8 @@ void TResourceUploads::DeleteResources(int32_t projectId, const std::vector<int3
   if (ask) {
     const TEnumProject* project = fDeps.Client.Projects.Peek(projectId);
     const bool permanent = fDeps.Client.IsAdministrator() || (project && (project->Flags & pfPersonal) != 0);
-    const std::string text = fmt::sprintf(permanent ? kDeletePermanentlyText : kDeleteText, static_cast<int>(ids.size()));
+    const std::string text =
+        fmt::sprintf(permanent ? kDeletePermanentlyText : kDeleteText, static_cast<int>(ids.size()));
     if (MessageDlg(text, TMsgDlgType::Confirmation, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) return;
     flags = permanent ? 2 : 1;
   }

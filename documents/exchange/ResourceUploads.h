@@ -78,8 +78,8 @@ struct TUploadJob {
   std::string Category;    // the project category to file it under; empty: the record's
   std::string Password;    // empty: stored as it is
   uint32_t Flags = 0;
-  std::string LocalFile;   // what is uploaded
-  std::string MadeFile;    // the temporary file this job made: the only file it deletes when it ends
+  std::string LocalFile;            // what is uploaded
+  std::string MadeFile;             // the temporary file this job made: the only file it deletes when it ends
   std::unique_ptr<TStream> Source;  // LocalFile open for reading
   std::string TransferFile;         // a new "KVR" temporary file the compressed bytes go to
 };
@@ -127,8 +127,8 @@ class TResourceUploads {
   // The document at the URL, fetched, then uploaded with the URL as its
   // source. 0 when the fetch started; else a failure left as the thread's
   // last error (5125, 5124).
-  int UploadURL(int32_t projectId, const std::string& url, const std::string& password,
-                const TEnumResource& resource, const std::string& category);
+  int UploadURL(int32_t projectId, const std::string& url, const std::string& password, const TEnumResource& resource,
+                const std::string& category);
   // The whole stream (from its start) uploaded; 0 when the upload started, 1 after a failure.
   int UploadStream(int32_t projectId, TStream& source, const std::string& password, const TEnumResource& resource,
                    const std::string& category);
@@ -149,9 +149,8 @@ class TResourceUploads {
 
  private:
   struct TFetch;
-  bool StartUpload(int32_t projectId, const std::string& file, const std::string& madeFile,
-                   const std::string& password, uint32_t flags, const TEnumResource& resource,
-                   const std::string& category);
+  bool StartUpload(int32_t projectId, const std::string& file, const std::string& madeFile, const std::string& password,
+                   uint32_t flags, const TEnumResource& resource, const std::string& category);
   // The fetch's downloader is done (a posted call).
   void FetchDone(uint64_t serial);
   // Stopped from the transfer list.

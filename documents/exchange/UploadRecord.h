@@ -25,6 +25,6 @@ std::string UploadNameExtension(const std::string& name);
 // name for the extension, else "<EXT> File", else "File".
 std::string UploadTypeText(const std::string& name);
 
-// The copy of `record` that uploads `file` (a regular file): the name (the record's, else the file's own), size, creation time (UTC),
-// icon, type and application texts, and a bitmap's thumbnail.
+// The copy of `record` that uploads `file` (a regular file): the name (the record's, else the file's own), size,
+// creation time (UTC), icon, type and application texts, and a bitmap's thumbnail.
 TEnumResource CompleteUploadRecord(const TEnumResource& record, const std::string& file);

@@ -150,7 +150,8 @@ TEST_F(UploadsLive, WhatIsNoRegularFileIsRefusedBeforeAnyJob) {
   // tests may run as root, whom file modes do not stop).
   const std::string unreadable = "/proc/sys/vm/drop_caches";
   struct stat info {};
-  if (::stat(unreadable.c_str(), &info) == 0 && S_ISREG(info.st_mode) && !TFileStream(unreadable, TFileStream::OpenRead).IsOpen())
+  if (::stat(unreadable.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      !TFileStream(unreadable, TFileStream::OpenRead).IsOpen())
     cases.push_back({unreadable, fmt::format("Unable to upload file \"{}\" (Permission denied)", unreadable)});
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
@@ -255,7 +256,8 @@ TEST_F(UploadsLive, AFetchThatCannotStartIsLeftAsTheCallersError) {
     std::string Text;
   } cases[] = {
       {"no address at all", kUrlInvalid, "Unable to retrieve URL 'no address at all' (invalid format)"},
-      {"res://module/picture.png", kUrlFetchFailed, "Unable to retrieve URL 'res://module/picture.png' (protocol unknown)"},
+      {"res://module/picture.png", kUrlFetchFailed,
+       "Unable to retrieve URL 'res://module/picture.png' (protocol unknown)"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Url);
@@ -324,7 +326,8 @@ TEST_F(UploadsLive, AStreamWithNowhereToGoIsReported) {
   EXPECT_EQ(result, 1);
   ASSERT_TRUE(Failures.Arrived());
   EXPECT_EQ(Failures.Errors[0].Code, kStreamFileFailed);
-  EXPECT_EQ(Failures.Errors[0].Text.rfind("Unable to create file for retrieving data (", 0), 0u) << Failures.Errors[0].Text;
+  EXPECT_EQ(Failures.Errors[0].Text.rfind("Unable to create file for retrieving data (", 0), 0u)
+      << Failures.Errors[0].Text;
   EXPECT_TRUE(Steps.Started.empty());
 }
 
@@ -357,7 +360,8 @@ TEST_F(UploadsLive, AnEditedCopyIsUploadedWhileTheEditKeepsItsLock) {
   EXPECT_FALSE(Uploads.UploadEditedCopy(edit));
   ASSERT_TRUE(Failures.Arrived());
   EXPECT_EQ(Failures.Errors[0].Code, kEditedCopyFailed);
-  EXPECT_EQ(Failures.Errors[0].Text, fmt::format("Unable to upload file \"{}\" (No such file or directory)", edit.LocalFile));
+  EXPECT_EQ(Failures.Errors[0].Text,
+            fmt::format("Unable to upload file \"{}\" (No such file or directory)", edit.LocalFile));
   EXPECT_EQ(Steps.Started.size(), 1u);
 }
 
@@ -405,8 +409,8 @@ TEST_F(UploadsLive, OnlyAFailedDownloadOfTheTypeIsReported) {
   EXPECT_FALSE(Uploads.GetURLFileType(fmt::format("http://127.0.0.1:{}/a.pdf", closedPort), extension, type));
   ASSERT_EQ(reported.Errors.size(), 1u);
   EXPECT_EQ(reported.Errors[0].Code, kUrlInfoFailed);
-  EXPECT_EQ(reported.Errors[0].Text, fmt::format("{} ({})", curl_easy_strerror(CURLE_COULDNT_CONNECT),
-                                                 int(CURLE_COULDNT_CONNECT)));
+  EXPECT_EQ(reported.Errors[0].Text,
+            fmt::format("{} ({})", curl_easy_strerror(CURLE_COULDNT_CONNECT), int(CURLE_COULDNT_CONNECT)));
   EXPECT_EQ(ClearModalAnswers(), 0u);
 }
 
@@ -546,7 +550,9 @@ TEST_F(UploadsLive, InAPersonalProjectEveryoneDeletesForGood) {
   SetMainHub(&Writer.Hub());
   EXPECT_EQ(question, "Permanently delete 1 resource(s) from project?");
   TEnumResource r;
-  EXPECT_EQ(Server->RunInThread([&]() -> int32_t { return Server->ResourceStore().FindResource(Project, rows[0].Id, r); }), 0);
+  EXPECT_EQ(
+      Server->RunInThread([&]() -> int32_t { return Server->ResourceStore().FindResource(Project, rows[0].Id, r); }),
+      0);
 }
 
 }  // namespace uploadslive

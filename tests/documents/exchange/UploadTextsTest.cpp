@@ -2,9 +2,8 @@
 // result codes, the content type a response names, the URL's place in
 // messages, a new record completed from its file, and local file names made
 // of outside names.
-#include <gtest/gtest.h>
-
 #include <curl/curl.h>
+#include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -81,12 +80,8 @@ TEST(UploadRecord, TheTypeTextComesFromTheCallerTheDesktopOrTheExtension) {
   const struct {
     std::string Name, Type;
   } cases[] = {
-      {"scan.pdf", "PDF document"},
-      {"notes.xyzq", "XYZQ File"},
-      {"dir.v2\\noext", "File"},
-      {"c:file", "File"},
-      {"plain", "File"},
-      {"trailing.", "File"},
+      {"scan.pdf", "PDF document"}, {"notes.xyzq", "XYZQ File"}, {"dir.v2\\noext", "File"},
+      {"c:file", "File"},           {"plain", "File"},           {"trailing.", "File"},
   };
   for (const auto& c : cases) EXPECT_EQ(UploadTypeText(c.Name), c.Type) << c.Name;
   EXPECT_EQ(UploadNameExtension("a.tar.gz"), ".gz");

@@ -50,8 +50,9 @@ class TPlainUploadSteps : public IUploadSteps {
  public:
   explicit TPlainUploadSteps(TBrowserClient& client) : fClient(client) {}
   void StartUpload(std::unique_ptr<TUploadJob> job) override {
-    TStartedUpload started{job->ProjectId, job->Resource, job->Category, job->Password, job->LocalFile,
-                           job->MadeFile,  job->TransferFile, {},         job->Flags};
+    TStartedUpload started{job->ProjectId, job->Resource, job->Category,     job->Password,
+                           job->LocalFile, job->MadeFile, job->TransferFile, {},
+                           job->Flags};
     char buffer[4096];
     while (size_t n = job->Source->Read(buffer, sizeof buffer)) started.Bytes.append(buffer, n);
     TEnumResource sent = job->Resource;
@@ -91,7 +92,9 @@ class TPostedFailures {
   }
   ~TPostedFailures() { fHub.RemoveHook(fHandler); }
   // Waits for the next failure; false when none came.
-  bool Arrived(size_t count = 1) { return Pump([&] { return Errors.size() >= count; }); }
+  bool Arrived(size_t count = 1) {
+    return Pump([&] { return Errors.size() >= count; });
+  }
 
   std::vector<TDoErrorRec> Errors;
   std::vector<intptr_t> Jobs;
