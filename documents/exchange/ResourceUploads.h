@@ -12,9 +12,10 @@
 //
 // Local files the uploads make lie in the private temporary folder under the
 // resource's name made one safe file name (SafeBaseName), created
-// exclusively. A job deletes only the file it made itself, never a file its
-// record or caller names. GUI thread only: the downloader's events arrive on
-// this thread, and the steps that end a fetch run as posted calls.
+// exclusively. A job deletes only a file made for it there (TUploadJob::
+// MadeFile), never a file its record or caller names elsewhere. GUI thread
+// only: the downloader's events arrive on this thread, and the steps that
+// end a fetch run as posted calls.
 #pragma once
 
 #include <QObject>
