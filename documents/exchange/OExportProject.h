@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,7 @@ struct TImportProject {
   std::string Title;
   std::string Description;
   uint32_t Flags = 0;
+  bool Hourglass = false;  // the wait cursor is up for it
 
   ~TImportProject();
 };
@@ -132,23 +134,34 @@ class TExportProjectJobs {
   std::string ExportHint(const TExportProject& job) const;
   std::string ImportHint(const TImportProject& job) const;
 
+ 
+  // The site base of the web home address the mail's text links to; unset:
+  // the one of the stored settings.
+  std::function<std::string()> HomeSiteBase;
+
  private:
   TExportProject* FindExport(uint32_t requestId) const;
   TImportProject* FindImport(uint32_t requestId) const;
+  bool ExportRunning(int32_t projectId) const;
+  void AddTransfer(const TExportProject& job, const std::string& caption);
   void StepExport(TExportProject& job, int32_t code, const std::string& text);
-  bool StepOnce(TExportProject& job, int32_t code, const std::string& text);
-  bool ReceiveChunk(TExportProject& job, int32_t code, const std::string& text);
+  void StepOnce(TExportProject& job, int32_t code, const std::string& text);
+  void ReceiveMessage(TExportProject& job, int32_t code, const std::string& text);
+  void ReceiveChunk(TExportProject& job, int32_t code, const std::string& text);
   void FailExport(TExportProject& job, const std::string& reason);
   void FinishFileExport(TExportProject& job);
   void HandOverMail(TExportProject& job);
+  std::string SiteBase() const;
   void RemoveExport(TExportProject& job);
   void ImportReply(TImportProject& job, int32_t code, const std::string& text);
   void SendNextChunk(TImportProject& job);
+  void NormalCursor(TImportProject& job);
   void RemoveImport(TImportProject& job);
   void ShowProgress(const TExportProject& job);
   void ShowProgress(const TImportProject& job);
   void OnHubEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
   THooks* Hub() const;
+  static std::string JoinLines(const std::vector<std::string>& lines);
 
   TBrowserClient& fClient;
   THooks* fHub = nullptr;  // the hub the stop commands come back through
