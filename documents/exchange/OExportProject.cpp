@@ -197,7 +197,7 @@ bool TExportProjectJobs::ExportProjectToFile(int32_t projectId, uint32_t flags, 
   job->ProjectId = projectId;
   job->LastModified = lastModified;
   job->TargetFileName = fileName;
-  job->Kind = TExportKind::File;
+  job->Kind = TExportJobKind::File;
   job->ProjectPath = fClient.Folders.FindById(projectId) ? fClient.Folders.GetPath(projectId) : std::string();
   job->Flags = flags;
   job->EncryptPassword = encryptPassword;
@@ -230,7 +230,7 @@ bool TExportProjectJobs::ExportProjectToEmail(int32_t projectId, uint32_t flags,
   job->RequestId = NextRequestId();
   job->ProjectId = projectId;
   job->LastModified = lastModified;
-  job->Kind = TExportKind::Email;
+  job->Kind = TExportJobKind::Email;
   job->ProjectPath = fClient.Folders.FindById(projectId) ? fClient.Folders.GetName(projectId) : std::string();
   job->Flags = flags;
   job->EncryptPassword = encryptPassword;
@@ -314,7 +314,7 @@ void TExportProjectJobs::StepOnce(TExportProject& job, int32_t code, const std::
                                           : TExportProjectAuth();
       fClient.ExportProject(job.RequestId, job.ProjectId, job.LastModified, static_cast<uint16_t>(job.Flags & 0xFFFF),
                             auth.ToStr(), job.EncryptPassword, job.ImportUserName, job.ImportPassword);
-      if (job.Kind == TExportKind::Email) AddTransfer(job, fmt::sprintf(kExportingToEmail, job.ProjectPath));
+      if (job.Kind == TExportJobKind::Email) AddTransfer(job, fmt::sprintf(kExportingToEmail, job.ProjectPath));
       job.State = esReceiving;
       return;
     }
@@ -322,7 +322,7 @@ void TExportProjectJobs::StepOnce(TExportProject& job, int32_t code, const std::
       return ReceiveMessage(job, code, text);
     case esReceived:
       job.State = esDone;
-      if (job.Kind == TExportKind::File) return FinishFileExport(job);
+      if (job.Kind == TExportJobKind::File) return FinishFileExport(job);
       return HandOverMail(job);
     case esFailed:
       fClient.AsyncStep(job.RequestId, 0);
@@ -355,7 +355,7 @@ void TExportProjectJobs::ReceiveMessage(TExportProject& job, int32_t code, const
 
 void TExportProjectJobs::ReceiveChunk(TExportProject& job, int32_t code, const std::string& text) {
   if (!job.Output) {
-    if (job.Kind != TExportKind::Email || job.Complete) return;
+    if (job.Kind != TExportJobKind::Email || job.Complete) return;
     job.TempFileName = NewTempFileName("KVR");
     job.Output = job.TempFileName.empty() ? nullptr : std::fopen(job.TempFileName.c_str(), "wb");
     if (!job.Output) {
@@ -385,7 +385,7 @@ void TExportProjectJobs::ReceiveChunk(TExportProject& job, int32_t code, const s
 }
 
 void TExportProjectJobs::FailExport(TExportProject& job, const std::string& reason) {
-  if (job.Kind == TExportKind::File)
+  if (job.Kind == TExportJobKind::File)
     DoError(erExportFailed, 0, fmt::sprintf(kExportFailedText, job.ProjectPath, reason));
   else
     DoError(erEmailExportFailed, 0, fmt::sprintf(kEmailFailedText, job.ProjectPath, reason));

@@ -55,10 +55,10 @@ constexpr uint16_t erExportFailed = 5017;        // "Error exporting project %s 
 constexpr uint16_t erEmailExportFailed = 5018;   // "Error emailing project %s\r\n%s"
 
 // Kind of an export job.
-enum class TExportKind : uint8_t { File = 1, Email = 2 };
+enum class TExportJobKind : uint8_t { File = 1, Email = 2 };
 
 // Export job states (3 and 5 are not used).
-enum TExportState : uint8_t { esNew = 0, esReceiving = 1, esReceived = 2, esDone = 4, esFailed = 6 };
+enum TExportJobState : uint8_t { esNew = 0, esReceiving = 1, esReceived = 2, esDone = 4, esFailed = 6 };
 
 struct TExportProject {
   uint32_t RequestId = 0;
@@ -68,7 +68,7 @@ struct TExportProject {
   std::string TargetFileName;  // file exports: the user's file
   std::string PartFileName;    // file exports: written here, renamed onto the target at the end
   std::FILE* Output = nullptr;
-  TExportKind Kind = TExportKind::File;
+  TExportJobKind Kind = TExportJobKind::File;
   uint8_t State = esNew;
   std::string ProjectPath;  // file: the folder path; e-mail: the project's name
   uint32_t Flags = 0;
