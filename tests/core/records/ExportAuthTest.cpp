@@ -47,7 +47,9 @@ TEST(ExportAuth, GoldenBytesOfAKnownProject) {
 
   TExportProjectAuth back;
   ASSERT_TRUE(back.FromStr(bytes));
-  EXPECT_EQ(back.User, auth.User);
+  EXPECT_EQ(back.User.Id, 7);
+  EXPECT_EQ(back.User.UserName, "ann");
+  EXPECT_EQ(back.User.FullName, "Ann Lee");
   EXPECT_EQ(back.Created, 46000.5);
   EXPECT_EQ(back.MultiUser, 1);
   EXPECT_EQ(back.ProjectPath, "Work\\Lens");
