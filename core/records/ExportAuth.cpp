@@ -40,7 +40,8 @@ void TExportProjectAuth::ReadFromStream(TStream& s, uint16_t version) {
 
 std::string TExportProjectAuth::ToStr() const {
   std::string out;
-  SaveBlockToStr(kRecordVersion, Tag, [this](TStream& s, uint16_t v) { WriteToStream(s, v); }, out);
+  SaveBlockToStr(
+      kRecordVersion, Tag, [this](TStream& s, uint16_t v) { WriteToStream(s, v); }, out);
   return out;
 }
 

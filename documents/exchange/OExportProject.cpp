@@ -80,7 +80,8 @@ int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::min<int64_t>(v, IN
 std::string PackGroupIds(const std::vector<int32_t>& ids) {
   std::string bytes;
   for (int32_t id : ids)
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((static_cast<uint32_t>(id) >> shift) & 0xFF));
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes.push_back(static_cast<char>((static_cast<uint32_t>(id) >> shift) & 0xFF));
   return bytes;
 }
 
@@ -215,7 +216,8 @@ bool TExportProjectJobs::ExportProjectToFile(int32_t projectId, uint32_t flags, 
   fExports.push_back(std::move(job));
   const uint32_t id = started.RequestId;
   StepExport(started, 0, {});
-  if (TExportProject* running = FindExport(id)) AddTransfer(*running, fmt::sprintf(kExportingToFile, running->ProjectPath));
+  if (TExportProject* running = FindExport(id))
+    AddTransfer(running, id, fmt::sprintf(kExportingToFile, running->ProjectPath));
   return true;
 }
 
@@ -242,17 +244,20 @@ bool TExportProjectJobs::ExportProjectToEmail(int32_t projectId, uint32_t flags,
   return true;
 }
 
-void TExportProjectJobs::AddTransfer(const TExportProject& job, const std::string& caption) {
-  const uint32_t id = job.RequestId;
+void TExportProjectJobs::AddTransfer(const void* owner, uint32_t requestId, const std::string& caption) {
   fClient.Transfers.Add(
-      &job, kTransferKind,
-      [this, id](const void* owner) {
-        if (const TExportProject* running = FindExport(id)) {
-          fClient.Transfers.SetText(owner, ExportHint(*running), 0);
-          ShowProgress(*running);
-        }
-      },
-      [this, id](const void*) { Stop(id); }, caption);
+      owner, kTransferKind, [this, requestId](const void* entry) { RefreshHint(entry, requestId); },
+      [this, requestId](const void*) { Stop(requestId); }, caption);
+}
+
+void TExportProjectJobs::RefreshHint(const void* owner, uint32_t requestId) {
+  if (const TExportProject* job = FindExport(requestId)) {
+    fClient.Transfers.SetText(owner, ExportHint(*job), 0);
+    ShowProgress(*job);
+  } else if (const TImportProject* job = FindImport(requestId)) {
+    fClient.Transfers.SetText(owner, ImportHint(*job), 0);
+    ShowProgress(*job);
+  }
 }
 
 void TExportProjectJobs::Stop(uint32_t requestId) {
@@ -309,12 +314,14 @@ void TExportProjectJobs::StepExport(TExportProject& job, int32_t code, const std
 void TExportProjectJobs::StepOnce(TExportProject& job, int32_t code, const std::string& text) {
   switch (job.State) {
     case esNew: {
-      const TExportProjectAuth auth = fClient.Folders.FindById(job.ProjectId)
-                                          ? TExportProjectAuth::For(fClient.User, fClient.Folders.GetPath(job.ProjectId))
-                                          : TExportProjectAuth();
+      const TExportProjectAuth auth =
+          fClient.Folders.FindById(job.ProjectId)
+              ? TExportProjectAuth::For(fClient.User, fClient.Folders.GetPath(job.ProjectId))
+              : TExportProjectAuth();
       fClient.ExportProject(job.RequestId, job.ProjectId, job.LastModified, static_cast<uint16_t>(job.Flags & 0xFFFF),
                             auth.ToStr(), job.EncryptPassword, job.ImportUserName, job.ImportPassword);
-      if (job.Kind == TExportJobKind::Email) AddTransfer(job, fmt::sprintf(kExportingToEmail, job.ProjectPath));
+      if (job.Kind == TExportJobKind::Email)
+        AddTransfer(&job, job.RequestId, fmt::sprintf(kExportingToEmail, job.ProjectPath));
       job.State = esReceiving;
       return;
     }
@@ -420,6 +427,7 @@ void TExportProjectJobs::HandOverMail(TExportProject& job) {
 std::string TExportProjectJobs::SiteBase() const {
   if (HomeSiteBase) return HomeSiteBase();
   TSettings settings;
+  settings.Load();
   return settings.HomeSiteBase();
 }
 
@@ -437,8 +445,8 @@ std::string TExportProjectJobs::ExportHint(const TExportProject& job) const {
   std::vector<std::string> lines;
   if (!job.TargetFileName.empty()) lines.push_back(fmt::sprintf("Export filename: %s", job.TargetFileName));
   if (job.Output)
-    lines.push_back(fmt::sprintf("%d of %d bytes saved (%d%%)", job.Written, job.TotalSize,
-                                 Percent(job.Written, job.TotalSize)));
+    lines.push_back(
+        fmt::sprintf("%d of %d bytes saved (%d%%)", job.Written, job.TotalSize, Percent(job.Written, job.TotalSize)));
   return JoinLines(lines);
 }
 
@@ -483,15 +491,7 @@ bool TExportProjectJobs::ImportFile(int32_t parentProjectId, const std::string& 
   TImportProject& started = *job;
   fImports.push_back(std::move(job));
   const uint32_t id = started.RequestId;
-  fClient.Transfers.Add(
-      &started, kTransferKind,
-      [this, id](const void* owner) {
-        if (const TImportProject* running = FindImport(id)) {
-          fClient.Transfers.SetText(owner, ImportHint(*running), 0);
-          ShowProgress(*running);
-        }
-      },
-      [this, id](const void*) { Stop(id); }, fmt::sprintf(kImporting, title));
+  AddTransfer(&started, id, fmt::sprintf(kImporting, title));
   fClient.ImportProject(id, parentProjectId, PackGroupIds(groups), password, title, description,
                         static_cast<uint16_t>(flags & 0xFFFF), userName, userPassword);
   return true;

@@ -111,9 +111,8 @@ class TExportProjectJobs {
                            const std::string& encryptPassword, const std::string& importUserName = {},
                            const std::string& importPassword = {});
   // Starts an export that ends as an e-mail attachment (hub 219 "projectemail").
-  bool ExportProjectToEmail(int32_t projectId, uint32_t flags, double lastModified,
-                            const std::string& encryptPassword, const std::string& importUserName = {},
-                            const std::string& importPassword = {});
+  bool ExportProjectToEmail(int32_t projectId, uint32_t flags, double lastModified, const std::string& encryptPassword,
+                            const std::string& importUserName = {}, const std::string& importPassword = {});
   // Starts an import; parent 0 with flag 0x01 imports into the briefcase.
   // The password opens an encrypted file; the user name and password
   // authenticate a protected file or a change file at this server.
@@ -134,16 +133,17 @@ class TExportProjectJobs {
   std::string ExportHint(const TExportProject& job) const;
   std::string ImportHint(const TImportProject& job) const;
 
- 
   // The site base of the web home address the mail's text links to; unset:
-  // the one of the stored settings.
+  // the one of the settings as stored.
   std::function<std::string()> HomeSiteBase;
 
  private:
   TExportProject* FindExport(uint32_t requestId) const;
   TImportProject* FindImport(uint32_t requestId) const;
   bool ExportRunning(int32_t projectId) const;
-  void AddTransfer(const TExportProject& job, const std::string& caption);
+  // The job's transfer entry: its hint on demand, its stop command.
+  void AddTransfer(const void* owner, uint32_t requestId, const std::string& caption);
+  void RefreshHint(const void* owner, uint32_t requestId);
   void StepExport(TExportProject& job, int32_t code, const std::string& text);
   void StepOnce(TExportProject& job, int32_t code, const std::string& text);
   void ReceiveMessage(TExportProject& job, int32_t code, const std::string& text);
@@ -174,4 +174,3 @@ TExportProjectJobs* ExportProjectJobs(TBrowserClient& client);
 // Makes every client's export service run these jobs (the program and the
 // tests call it once; a client makes its jobs when first asked for them).
 void InstallExportProjectJobs();
-

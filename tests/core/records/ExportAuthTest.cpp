@@ -15,7 +15,8 @@ namespace exportauth {
 // The user's own record as its writer nests it (its layout has tests of its own).
 std::string NestedUser(const TEnumUser& user) {
   std::string bytes;
-  EXPECT_TRUE(SaveBlockToStr(120, 12, [&](TStream& s, uint16_t v) { user.WriteToStream(s, v); }, bytes));
+  EXPECT_TRUE(SaveBlockToStr(
+      120, 12, [&](TStream& s, uint16_t v) { user.WriteToStream(s, v); }, bytes));
   return bytes;
 }
 
@@ -76,8 +77,7 @@ TEST(ExportAuth, ForAUserDropsThePasswordAndTheBillingCost) {
 }
 
 TEST(ExportAuth, AnUnknownProjectSendsADefaultUserTimeZeroAndEmptyTexts) {
-  const std::string payload =
-      TBytes().Raw(NestedUser(TEnumUser())).F64(0).U8(1).Str("").Str("").Str("").Data;
+  const std::string payload = TBytes().Raw(NestedUser(TEnumUser())).F64(0).U8(1).Str("").Str("").Str("").Data;
   EXPECT_EQ(TExportProjectAuth().ToStr(), Envelope(120, 59, payload));
 }
 

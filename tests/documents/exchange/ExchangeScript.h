@@ -23,7 +23,7 @@ struct TSentOp {
   uint32_t RequestId = 0;
   int32_t Number = 0;  // project id, parent id or the continue byte
   uint16_t Flags = 0;
-  std::string Data;    // authorisation record, groups or the chunk
+  std::string Data;  // authorisation record, groups or the chunk
   std::vector<std::string> Texts;
 };
 
@@ -32,14 +32,17 @@ class TScriptedClient : public TBrowserClient {
   void ExportProject(uint32_t data, int32_t projectid, double, uint16_t flags, const std::string& authblob,
                      const std::string& encryptpassword, const std::string& importusername,
                      const std::string& importpassword) override {
-    Sent.push_back({"ExportProject", data, projectid, flags, authblob, {encryptpassword, importusername, importpassword}});
+    Sent.push_back(
+        {"ExportProject", data, projectid, flags, authblob, {encryptpassword, importusername, importpassword}});
   }
   void ImportProject(uint32_t data, int32_t parent, const std::string& groups, const std::string& password,
                      const std::string& title, const std::string& desc, uint16_t flags, const std::string& user,
                      const std::string& userPassword) override {
     Sent.push_back({"ImportProject", data, parent, flags, groups, {password, title, desc, user, userPassword}});
   }
-  void AsyncStep(uint32_t requestId, uint8_t more) override { Sent.push_back({"AsyncStep", requestId, more, 0, {}, {}}); }
+  void AsyncStep(uint32_t requestId, uint8_t more) override {
+    Sent.push_back({"AsyncStep", requestId, more, 0, {}, {}});
+  }
   void AsyncData(uint32_t requestId, const std::string& data) override {
     Sent.push_back({"AsyncData", requestId, 0, 0, data, {}});
   }

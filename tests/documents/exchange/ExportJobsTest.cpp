@@ -158,8 +158,9 @@ TEST_F(ExportJobs, FilesInUseMissingOrUnwritableAreRefused) {
       {"export onto a file being imported",
        [&] { return S.Jobs->ExportProjectToFile(TScriptedJobs::kLens, 6, Path("IN.kwx"), 0, ""); }, 5055,
        "File \"" + Path("IN.kwx") + "\" in use by project import"},
-      {"import of a file being exported", [&] { return S.Jobs->ImportFile(1, "T", "", Path("Out.KWX"), {}, "", 0, "", ""); },
-       5058, "File \"" + Path("Out.KWX") + "\" already in use by project export. Please wait..."},
+      {"import of a file being exported",
+       [&] { return S.Jobs->ImportFile(1, "T", "", Path("Out.KWX"), {}, "", 0, "", ""); }, 5058,
+       "File \"" + Path("Out.KWX") + "\" already in use by project export. Please wait..."},
       {"same import twice", [&] { return S.Jobs->ImportFile(1, "T", "", importing, {}, "", 0, "", ""); }, 5057,
        "Import of file \"" + importing + "\" already in progress. Please wait..."},
       {"missing import file", [&] { return S.Jobs->ImportFile(1, "T", "", Path("none.KWX"), {}, "", 0, "", ""); }, 5060,
@@ -346,17 +347,24 @@ TEST_F(ExportJobs, ImportEndingsByMessageAndByStop) {
     std::vector<uint16_t> Errors;
   };
   const std::vector<TCase> cases = {
-      {"failure with a record", [&](uint32_t id) { S.Server(kImportFailed, id, ErrorRecToStr({5100, 0, "bad file"})); },
-       true, {5100}},
+      {"failure with a record",
+       [&](uint32_t id) {
+         S.Server(kImportFailed, id, ErrorRecToStr({5100, 0, "bad file"}));
+       },
+       true,
+       {5100}},
       {"failure without a text", [&](uint32_t id) { S.Server(kImportFailed, id, {}); }, true, {}},
-      {"completion without a project", [&](uint32_t id) { S.Server(kImported, id, TScriptedJobs::Int32Text(0)); },
-       false, {}},
+      {"completion without a project",
+       [&](uint32_t id) { S.Server(kImported, id, TScriptedJobs::Int32Text(0)); },
+       false,
+       {}},
       {"stop from the transfer list",
        [&](uint32_t) {
          S.Client.Transfers.Cancel(S.Client.Transfers.GetItem(0)->Owner);
          Pump([&] { return S.Jobs->JobCount() == 0; });
        },
-       true, {}},
+       true,
+       {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
