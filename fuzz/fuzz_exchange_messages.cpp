@@ -67,12 +67,25 @@ void Check(bool ok) {
 
 }  // namespace
 
+// The font libraries and Qt's font database keep their caches for the
+// life of the process; what the jobs leak is still reported.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libfreetype.so\nleak:libharfbuzz.so\nleak:libQt6Gui.so\n";
+}
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static QApplication app(*argc, *argv);
   // Reports would go to a window: none here.
   SetGlobalErrorHandler([](const TDoErrorRec&) {});
   InstallExportProjectJobs();
+  // The font and style caches fill once, here, so the leak check of each
+  // input does not count them: both kinds of box the jobs show.
+  AnswerNextModal(QMessageBox::Ok);
+  MessageDlg("Project 'Work\\Lens' exported successfully", TMsgDlgType::Information, QMessageBox::Ok);
+  AnswerNextModal(QMessageBox::No);
+  MessageDlg("Project successfully imported - open imported project now?", TMsgDlgType::Confirmation,
+             QMessageBox::Yes | QMessageBox::No);
   gTargets = DataDir() + "/targets";
   gSources = DataDir() + "/sources";
   ::mkdir(gTargets.c_str(), 0700);

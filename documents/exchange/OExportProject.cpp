@@ -131,8 +131,6 @@ class TJobsSlot final : public IExportProjectJobs {
 
 }  // namespace export_jobs
 
-using namespace export_jobs;
-
 // ---- the jobs -----------------------------------------------------------
 
 TExportProject::~TExportProject() {
@@ -181,35 +179,48 @@ bool TExportProjectJobs::ExportRunning(int32_t projectId) const {
   return std::any_of(fExports.begin(), fExports.end(), [&](const auto& job) { return job->ProjectId == projectId; });
 }
 
-bool TExportProjectJobs::ExportProjectToFile(int32_t projectId, uint32_t flags, const std::string& fileName,
-                                             double lastModified, const std::string& encryptPassword,
-                                             const std::string& importUserName, const std::string& importPassword) {
-  if (ExportRunning(projectId)) {
-    DoError(erExportRunning, erfInformation, kAlreadyExporting);
-    return false;
-  }
-  for (const auto& import : fImports)
-    if (SameText(import->FileName, fileName)) {
-      DoError(erExportFileImported, erfInformation, fmt::sprintf(kFileInImport, fileName));
-      return false;
-    }
+std::unique_ptr<TExportProject> TExportProjectJobs::NewExport(TExportJobKind kind, int32_t projectId, uint32_t flags,
+                                                              double lastModified, const std::string& encryptPassword,
+                                                              const std::string& importUserName,
+                                                              const std::string& importPassword) const {
   auto job = std::make_unique<TExportProject>();
   job->RequestId = NextRequestId();
   job->ProjectId = projectId;
   job->LastModified = lastModified;
-  job->TargetFileName = fileName;
-  job->Kind = TExportJobKind::File;
-  job->ProjectPath = fClient.Folders.FindById(projectId) ? fClient.Folders.GetPath(projectId) : std::string();
+  job->Kind = kind;
+  // A file export names the project by its folder path, a mail by its name.
+  if (fClient.Folders.FindById(projectId))
+    job->ProjectPath =
+        kind == TExportJobKind::File ? fClient.Folders.GetPath(projectId) : fClient.Folders.GetName(projectId);
   job->Flags = flags;
   job->EncryptPassword = encryptPassword;
   job->ImportUserName = importUserName;
   job->ImportPassword = importPassword;
+  return job;
+}
+
+bool TExportProjectJobs::ExportProjectToFile(int32_t projectId, uint32_t flags, const std::string& fileName,
+                                             double lastModified, const std::string& encryptPassword,
+                                             const std::string& importUserName, const std::string& importPassword) {
+  if (ExportRunning(projectId)) {
+    DoError(erExportRunning, erfInformation, export_jobs::kAlreadyExporting);
+    return false;
+  }
+  for (const auto& import : fImports)
+    if (SameText(import->FileName, fileName)) {
+      DoError(erExportFileImported, erfInformation, fmt::sprintf(export_jobs::kFileInImport, fileName));
+      return false;
+    }
+  auto job =
+      NewExport(TExportJobKind::File, projectId, flags, lastModified, encryptPassword, importUserName, importPassword);
+  job->TargetFileName = fileName;
   // The export goes into a file beside the target, renamed onto it once
   // complete: a failed export must not leave half a file or spoil an old one.
   int error = 0;
-  if (!TargetRefusal(fileName, error)) job->Output = CreatePartFile(fileName, job->PartFileName, error);
+  if (!export_jobs::TargetRefusal(fileName, error))
+    job->Output = export_jobs::CreatePartFile(fileName, job->PartFileName, error);
   if (!job->Output) {
-    DoError(erExportCreate, 0, fmt::sprintf(kCreateExportText, fileName, ErrnoText(error)));
+    DoError(erExportCreate, 0, fmt::sprintf(export_jobs::kCreateExportText, fileName, export_jobs::ErrnoText(error)));
     return false;
   }
   TExportProject& started = *job;
@@ -217,7 +228,7 @@ bool TExportProjectJobs::ExportProjectToFile(int32_t projectId, uint32_t flags, 
   const uint32_t id = started.RequestId;
   StepExport(started, 0, {});
   if (TExportProject* running = FindExport(id))
-    AddTransfer(running, id, fmt::sprintf(kExportingToFile, running->ProjectPath));
+    AddTransfer(running, id, fmt::sprintf(export_jobs::kExportingToFile, running->ProjectPath));
   return true;
 }
 
@@ -225,19 +236,11 @@ bool TExportProjectJobs::ExportProjectToEmail(int32_t projectId, uint32_t flags,
                                               const std::string& encryptPassword, const std::string& importUserName,
                                               const std::string& importPassword) {
   if (ExportRunning(projectId)) {
-    DoError(erEmailExportRunning, erfInformation, kAlreadyExporting);
+    DoError(erEmailExportRunning, erfInformation, export_jobs::kAlreadyExporting);
     return false;
   }
-  auto job = std::make_unique<TExportProject>();
-  job->RequestId = NextRequestId();
-  job->ProjectId = projectId;
-  job->LastModified = lastModified;
-  job->Kind = TExportJobKind::Email;
-  job->ProjectPath = fClient.Folders.FindById(projectId) ? fClient.Folders.GetName(projectId) : std::string();
-  job->Flags = flags;
-  job->EncryptPassword = encryptPassword;
-  job->ImportUserName = importUserName;
-  job->ImportPassword = importPassword;
+  auto job =
+      NewExport(TExportJobKind::Email, projectId, flags, lastModified, encryptPassword, importUserName, importPassword);
   TExportProject& started = *job;
   fExports.push_back(std::move(job));
   StepExport(started, 0, {});
@@ -246,7 +249,7 @@ bool TExportProjectJobs::ExportProjectToEmail(int32_t projectId, uint32_t flags,
 
 void TExportProjectJobs::AddTransfer(const void* owner, uint32_t requestId, const std::string& caption) {
   fClient.Transfers.Add(
-      owner, kTransferKind, [this, requestId](const void* entry) { RefreshHint(entry, requestId); },
+      owner, export_jobs::kTransferKind, [this, requestId](const void* entry) { RefreshHint(entry, requestId); },
       [this, requestId](const void*) { Stop(requestId); }, caption);
 }
 
@@ -265,7 +268,7 @@ void TExportProjectJobs::Stop(uint32_t requestId) {
     job->State = esFailed;
     fHub->PostFrom(this, chExportJob, static_cast<intptr_t>(requestId));
   } else if (FindImport(requestId)) {
-    fHub->PostFrom(this, (kFailed << 8) | chImportJob, static_cast<intptr_t>(requestId));
+    fHub->PostFrom(this, (export_jobs::kFailed << 8) | chImportJob, static_cast<intptr_t>(requestId));
   }
 }
 
@@ -321,7 +324,7 @@ void TExportProjectJobs::StepOnce(TExportProject& job, int32_t code, const std::
       fClient.ExportProject(job.RequestId, job.ProjectId, job.LastModified, static_cast<uint16_t>(job.Flags & 0xFFFF),
                             auth.ToStr(), job.EncryptPassword, job.ImportUserName, job.ImportPassword);
       if (job.Kind == TExportJobKind::Email)
-        AddTransfer(&job, job.RequestId, fmt::sprintf(kExportingToEmail, job.ProjectPath));
+        AddTransfer(&job, job.RequestId, fmt::sprintf(export_jobs::kExportingToEmail, job.ProjectPath));
       job.State = esReceiving;
       return;
     }
@@ -341,13 +344,13 @@ void TExportProjectJobs::StepOnce(TExportProject& job, int32_t code, const std::
 
 void TExportProjectJobs::ReceiveMessage(TExportProject& job, int32_t code, const std::string& text) {
   const int kind = (code >> 8) & 0xFF;
-  if (kind == kTotalSize) {
+  if (kind == export_jobs::kTotalSize) {
     int32_t total = 0;
-    if (ReadInt32(text, total)) job.TotalSize = total;
+    if (export_jobs::ReadInt32(text, total)) job.TotalSize = total;
     ShowProgress(job);
-  } else if (kind == kChunk) {
+  } else if (kind == export_jobs::kChunk) {
     ReceiveChunk(job, code, text);
-  } else if (kind == kFailed) {
+  } else if (kind == export_jobs::kFailed) {
     // Whatever the server says, the export has ended on its side: the job
     // ends too, even when no reason came with the message.
     TDoErrorRec rec;
@@ -355,7 +358,7 @@ void TExportProjectJobs::ReceiveMessage(TExportProject& job, int32_t code, const
       ReportError(rec);
       job.State = esFailed;
     } else {
-      FailExport(job, text.empty() ? std::string(kServerEnded) : text);
+      FailExport(job, text.empty() ? std::string(export_jobs::kServerEnded) : text);
     }
   }
 }
@@ -366,13 +369,14 @@ void TExportProjectJobs::ReceiveChunk(TExportProject& job, int32_t code, const s
     job.TempFileName = NewTempFileName("KVR");
     job.Output = job.TempFileName.empty() ? nullptr : std::fopen(job.TempFileName.c_str(), "wb");
     if (!job.Output) {
-      DoError(erExportTempFile, 0, fmt::sprintf(kTempFileText, job.TempFileName, ErrnoText(errno)));
+      DoError(erExportTempFile, 0,
+              fmt::sprintf(export_jobs::kTempFileText, job.TempFileName, export_jobs::ErrnoText(errno)));
       job.State = esFailed;
       return;
     }
   }
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), job.Output) != text.size()) {
-    FailExport(job, ErrnoText(errno));
+    FailExport(job, export_jobs::ErrnoText(errno));
     return;
   }
   job.Written += static_cast<int64_t>(text.size());
@@ -384,7 +388,7 @@ void TExportProjectJobs::ReceiveChunk(TExportProject& job, int32_t code, const s
   const int error = errno;
   job.Output = nullptr;
   if (!closed) {
-    FailExport(job, ErrnoText(error));
+    FailExport(job, export_jobs::ErrnoText(error));
     return;
   }
   job.Complete = true;
@@ -393,20 +397,21 @@ void TExportProjectJobs::ReceiveChunk(TExportProject& job, int32_t code, const s
 
 void TExportProjectJobs::FailExport(TExportProject& job, const std::string& reason) {
   if (job.Kind == TExportJobKind::File)
-    DoError(erExportFailed, 0, fmt::sprintf(kExportFailedText, job.ProjectPath, reason));
+    DoError(erExportFailed, 0, fmt::sprintf(export_jobs::kExportFailedText, job.ProjectPath, reason));
   else
-    DoError(erEmailExportFailed, 0, fmt::sprintf(kEmailFailedText, job.ProjectPath, reason));
+    DoError(erEmailExportFailed, 0, fmt::sprintf(export_jobs::kEmailFailedText, job.ProjectPath, reason));
   job.State = esFailed;
 }
 
 void TExportProjectJobs::FinishFileExport(TExportProject& job) {
   if (std::rename(job.PartFileName.c_str(), job.TargetFileName.c_str()) != 0) {
-    FailExport(job, ErrnoText(errno));
+    FailExport(job, export_jobs::ErrnoText(errno));
     return;
   }
   job.PartFileName.clear();
   const bool known = fClient.Folders.FindById(job.ProjectId) != nullptr;
-  const std::string message = known ? fmt::sprintf(kExportedText, job.ProjectPath) : std::string(kExportedNoName);
+  const std::string message =
+      known ? fmt::sprintf(export_jobs::kExportedText, job.ProjectPath) : std::string(export_jobs::kExportedNoName);
   RemoveExport(job);
   AlertUser(true);
   MessageDlg(message, TMsgDlgType::Information, QMessageBox::Ok);
@@ -414,8 +419,8 @@ void TExportProjectJobs::FinishFileExport(TExportProject& job) {
 
 void TExportProjectJobs::HandOverMail(TExportProject& job) {
   TSendFileParams mail;
-  mail.Subject = fmt::sprintf(kMailSubject, kProductName, job.ProjectPath);
-  mail.Text = fmt::sprintf(kMailText, kProductName, job.ProjectPath, SiteBase());
+  mail.Subject = fmt::sprintf(export_jobs::kMailSubject, kProductName, job.ProjectPath);
+  mail.Text = fmt::sprintf(export_jobs::kMailText, kProductName, job.ProjectPath, SiteBase());
   // The mail now owns the file: it deletes it once sent, or when nobody
   // takes the mail.
   mail.AddAttachment(job.TempFileName, job.ProjectPath + ".KWX", true);
@@ -438,15 +443,15 @@ void TExportProjectJobs::RemoveExport(TExportProject& job) {
 }
 
 void TExportProjectJobs::ShowProgress(const TExportProject& job) {
-  fClient.Transfers.SetProgress(&job, Clamp32(job.Written), job.TotalSize);
+  fClient.Transfers.SetProgress(&job, export_jobs::Clamp32(job.Written), job.TotalSize);
 }
 
 std::string TExportProjectJobs::ExportHint(const TExportProject& job) const {
   std::vector<std::string> lines;
   if (!job.TargetFileName.empty()) lines.push_back(fmt::sprintf("Export filename: %s", job.TargetFileName));
   if (job.Output)
-    lines.push_back(
-        fmt::sprintf("%d of %d bytes saved (%d%%)", job.Written, job.TotalSize, Percent(job.Written, job.TotalSize)));
+    lines.push_back(fmt::sprintf("%d of %d bytes saved (%d%%)", job.Written, job.TotalSize,
+                                 export_jobs::Percent(job.Written, job.TotalSize)));
   return JoinLines(lines);
 }
 
@@ -458,12 +463,12 @@ bool TExportProjectJobs::ImportFile(int32_t parentProjectId, const std::string& 
                                     const std::string& userPassword) {
   for (const auto& import : fImports)
     if (SameText(import->FileName, fileName)) {
-      DoError(erImportRunning, erfInformation, fmt::sprintf(kImportRunningText, fileName));
+      DoError(erImportRunning, erfInformation, fmt::sprintf(export_jobs::kImportRunningText, fileName));
       return false;
     }
   for (const auto& exportJob : fExports)
     if (!exportJob->TargetFileName.empty() && SameText(exportJob->TargetFileName, fileName)) {
-      DoError(erImportFileExported, erfInformation, fmt::sprintf(kFileInExport, fileName));
+      DoError(erImportFileExported, erfInformation, fmt::sprintf(export_jobs::kFileInExport, fileName));
       return false;
     }
   auto job = std::make_unique<TImportProject>();
@@ -482,7 +487,7 @@ bool TExportProjectJobs::ImportFile(int32_t parentProjectId, const std::string& 
   else if (!(job->Source = std::fopen(fileName.c_str(), "rb")))
     error = errno;
   if (!job->Source) {
-    DoError(erImportOpen, 0, fmt::sprintf(kOpenImportText, fileName, ErrnoText(error)));
+    DoError(erImportOpen, 0, fmt::sprintf(export_jobs::kOpenImportText, fileName, export_jobs::ErrnoText(error)));
     return false;
   }
   job->SourceSize = st.st_size;
@@ -491,8 +496,8 @@ bool TExportProjectJobs::ImportFile(int32_t parentProjectId, const std::string& 
   TImportProject& started = *job;
   fImports.push_back(std::move(job));
   const uint32_t id = started.RequestId;
-  AddTransfer(&started, id, fmt::sprintf(kImporting, title));
-  fClient.ImportProject(id, parentProjectId, PackGroupIds(groups), password, title, description,
+  AddTransfer(&started, id, fmt::sprintf(export_jobs::kImporting, title));
+  fClient.ImportProject(id, parentProjectId, export_jobs::PackGroupIds(groups), password, title, description,
                         static_cast<uint16_t>(flags & 0xFFFF), userName, userPassword);
   return true;
 }
@@ -507,29 +512,29 @@ void TExportProjectJobs::ImportReply(TImportProject& job, int32_t code, const st
   const int kind = (code >> 8) & 0xFF;
   TDoErrorRec rec;
   switch (kind) {
-    case kSendNext:
+    case export_jobs::kSendNext:
       return SendNextChunk(job);
-    case kReport:
+    case export_jobs::kReport:
       NormalCursor(job);
       if (StrToErrorRec(text, rec) && rec.Code != 0) ReportError(rec);
       return;
-    case kFailed:
+    case export_jobs::kFailed:
       NormalCursor(job);
       if (!text.empty() && StrToErrorRec(text, rec) && rec.Code != 0) ReportError(rec);
       fClient.AsyncCancel(job.RequestId);
       return RemoveImport(job);
-    case kCompleted: {
+    case export_jobs::kCompleted: {
       int32_t newId = 0;
-      ReadInt32(text, newId);
+      export_jobs::ReadInt32(text, newId);
       job.NewProjectId = newId;
       NormalCursor(job);
       // The job ends before the question: a reply while it is asked finds nothing.
       RemoveImport(job);
       if (newId == 0) return;
       AlertUser(true);
-      if (MessageDlg(kOpenImportedQuestion, TMsgDlgType::Confirmation, QMessageBox::Yes | QMessageBox::No) ==
-          QMessageBox::Yes)
-        fHub->PostFrom(this, kOpenImportedProject, newId, {});
+      if (MessageDlg(export_jobs::kOpenImportedQuestion, TMsgDlgType::Confirmation,
+                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        fHub->PostFrom(this, export_jobs::kOpenImportedProject, newId, {});
       return;
     }
     default:
@@ -538,7 +543,7 @@ void TExportProjectJobs::ImportReply(TImportProject& job, int32_t code, const st
 }
 
 void TExportProjectJobs::SendNextChunk(TImportProject& job) {
-  std::string chunk(kImportChunk, '\0');
+  std::string chunk(export_jobs::kImportChunk, '\0');
   const size_t n = job.Source ? std::fread(chunk.data(), 1, chunk.size(), job.Source) : 0;
   chunk.resize(n);
   job.SourceRead += static_cast<int64_t>(n);
@@ -553,7 +558,7 @@ void TExportProjectJobs::RemoveImport(TImportProject& job) {
 }
 
 void TExportProjectJobs::ShowProgress(const TImportProject& job) {
-  fClient.Transfers.SetProgress(&job, Clamp32(job.SourceRead), Clamp32(job.SourceSize));
+  fClient.Transfers.SetProgress(&job, export_jobs::Clamp32(job.SourceRead), export_jobs::Clamp32(job.SourceSize));
 }
 
 std::string TExportProjectJobs::ImportHint(const TImportProject& job) const {
@@ -563,7 +568,7 @@ std::string TExportProjectJobs::ImportHint(const TImportProject& job) const {
   if (job.Flags & kImportIntoBriefcase) lines.push_back("Importing into Briefcase");
   lines.push_back(fmt::sprintf("Import filename: %s", job.FileName));
   lines.push_back(fmt::sprintf("%d of %d bytes received (%d%%)", job.SourceRead, job.SourceSize,
-                               Percent(job.SourceRead, job.SourceSize)));
+                               export_jobs::Percent(job.SourceRead, job.SourceSize)));
   return JoinLines(lines);
 }
 
@@ -576,10 +581,10 @@ std::string TExportProjectJobs::JoinLines(const std::vector<std::string>& lines)
 // ---- the client's slot ------------------------------------------------------
 
 TExportProjectJobs* ExportProjectJobs(TBrowserClient& client) {
-  auto* slot = dynamic_cast<TJobsSlot*>(client.ExportProjects.Jobs());
+  auto* slot = dynamic_cast<export_jobs::TJobsSlot*>(client.ExportProjects.Jobs());
   return slot ? &slot->Jobs : nullptr;
 }
 
 void InstallExportProjectJobs() {
-  TExportProjects::SetFactory([](TBrowserClient& client) { return std::make_unique<TJobsSlot>(client); });
+  TExportProjects::SetFactory([](TBrowserClient& client) { return std::make_unique<export_jobs::TJobsSlot>(client); });
 }

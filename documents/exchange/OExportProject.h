@@ -141,6 +141,9 @@ class TExportProjectJobs {
   TExportProject* FindExport(uint32_t requestId) const;
   TImportProject* FindImport(uint32_t requestId) const;
   bool ExportRunning(int32_t projectId) const;
+  std::unique_ptr<TExportProject> NewExport(TExportJobKind kind, int32_t projectId, uint32_t flags, double lastModified,
+                                            const std::string& encryptPassword, const std::string& importUserName,
+                                            const std::string& importPassword) const;
   // The job's transfer entry: its hint on demand, its stop command.
   void AddTransfer(const void* owner, uint32_t requestId, const std::string& caption);
   void RefreshHint(const void* owner, uint32_t requestId);
