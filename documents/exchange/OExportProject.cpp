@@ -19,6 +19,7 @@
 #include "core/TextCase.h"
 #include "core/ohooks.h"
 #include "core/records/ExportAuth.h"
+#include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/ReplicasCommon.h"
 #include "rpc/ReplicatedCollection.h"
@@ -369,8 +370,10 @@ void TExportProjectJobs::ReceiveChunk(TExportProject& job, int32_t code, const s
     job.TempFileName = NewTempFileName("KVR");
     job.Output = job.TempFileName.empty() ? nullptr : std::fopen(job.TempFileName.c_str(), "wb");
     if (!job.Output) {
-      DoError(erExportTempFile, 0,
-              fmt::sprintf(export_jobs::kTempFileText, job.TempFileName, export_jobs::ErrnoText(errno)));
+      const int error = errno;
+      // Without a name the message names the folder it was to be made in.
+      const std::string shown = job.TempFileName.empty() ? JoinPath(TempDir(), "KVR") : job.TempFileName;
+      DoError(erExportTempFile, 0, fmt::sprintf(export_jobs::kTempFileText, shown, export_jobs::ErrnoText(error)));
       job.State = esFailed;
       return;
     }

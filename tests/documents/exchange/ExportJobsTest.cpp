@@ -13,6 +13,7 @@
 #include "collab/SendFileParams.h"
 #include "core/records/ExportAuth.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
 #include "testsupport/InProcessServer.h"
 
 namespace exportjobs {
@@ -170,6 +171,9 @@ TEST_F(ExportJobs, FilesInUseMissingOrUnwritableAreRefused) {
       {"target in a missing folder",
        [&] { return S.Jobs->ExportProjectToFile(TScriptedJobs::kLens, 6, Path("no/Lens.KWX"), 0, ""); }, 5059,
        "Unable to create export file '" + Path("no/Lens.KWX") + "' (No such file or directory)"},
+      {"a folder as the target",
+       [&] { return S.Jobs->ExportProjectToFile(TScriptedJobs::kLens, 6, Path("adir"), 0, ""); }, 5059,
+       "Unable to create export file '" + Path("adir") + "' (Is a directory)"},
       {"read-only target",
        [&] { return S.Jobs->ExportProjectToFile(TScriptedJobs::kLens, 6, Path("readonly.KWX"), 0, ""); }, 5059,
        "Unable to create export file '" + Path("readonly.KWX") + "' (Permission denied)"},
@@ -385,6 +389,42 @@ TEST_F(ExportJobs, ImportEndingsByMessageAndByStop) {
     EXPECT_EQ(S.Client.Sent.size(), sent);
   }
   EXPECT_EQ(ClearModalAnswers(), 0u);
+}
+
+TEST_F(ExportJobs, AnUnknownProjectGoesWithAnEmptyRecordAndFlagsAreSentAsSixteenBits) {
+  ASSERT_TRUE(S.Jobs->ExportProjectToFile(7, 0x10007, Path("seven.KWX"), 0, ""));
+  const TSentOp sent = S.Client.Of("ExportProject").back();
+  EXPECT_EQ(sent.Flags, 0x0007);
+  EXPECT_EQ(sent.Data, TExportProjectAuth().ToStr());
+  EXPECT_EQ(S.Client.Transfers.GetItem(0)->Text, "Exporting project  to file");
+  // Each job has a request id of its own.
+  ASSERT_TRUE(S.Jobs->ExportProjectToEmail(8, 6, 0, ""));
+  EXPECT_NE(S.Client.Of("ExportProject").back().RequestId, sent.RequestId);
+}
+
+TEST_F(ExportJobs, AnImportIntoAFolderNamesItsPathInTheHint) {
+  const std::string file = Path("Lens.KWX");
+  WriteFile(file, std::string(100, 'x'));
+  ASSERT_TRUE(S.Jobs->ImportFile(TScriptedJobs::kLens, "Lens", "", file, {}, "", 0, "", ""));
+  EXPECT_EQ(S.Jobs->ImportHint(*S.Jobs->Imports().front()),
+            "Import path: Work\\Lens\r\nImport filename: " + file + "\r\n0 of 100 bytes received (0%)");
+}
+
+TEST_F(ExportJobs, AnAttachmentThatCannotBeMadeEndsTheMailExport) {
+  // The temporary folder is a plain file for a moment: nothing can be made in it.
+  const std::string temp = TempDir();
+  ASSERT_EQ(::rename(temp.c_str(), (temp + ".away").c_str()), 0);
+  WriteFile(temp, "not a folder");
+  ASSERT_TRUE(S.Jobs->ExportProjectToEmail(TScriptedJobs::kLens, 6, 0, ""));
+  S.Server(kChunk | kFirst | kMore, S.Client.Of("ExportProject").back().RequestId, "data");
+  std::remove(temp.c_str());
+  ASSERT_EQ(::rename((temp + ".away").c_str(), temp.c_str()), 0);
+  ASSERT_EQ(S.Errors.size(), 1u);
+  EXPECT_EQ(S.Errors[0].Code, 5064);
+  EXPECT_EQ(S.Errors[0].Text, "Unable to create temporary file \"" + temp + "/KVR\" (Not a directory)");
+  EXPECT_EQ(S.Jobs->JobCount(), 0);
+  EXPECT_EQ(S.Client.Transfers.Count(), 0);
+  EXPECT_EQ(S.Client.Of("AsyncStep").back().Number, 0);
 }
 
 }  // namespace exportjobs
