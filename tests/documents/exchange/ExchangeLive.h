@@ -1,0 +1,100 @@
+// What the export and briefcase dialog tests share: the project server in
+// the test process on a free loopback port, its administrator "admin" with
+// the work project "Lens", a second account "bob" without rights on it, and
+// a client logged on as the main window has it (folder tree, memberships
+// and rights loaded, its hub the main hub). Message boxes are answered by
+// script and their texts kept.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ErrorRec.h"
+#include "core/OCmdLine.h"
+#include "core/ohooks.h"
+#include "core/records/Permissions.h"
+#include "server/OBrowserServer.h"
+#include "testsupport/InProcessServer.h"
+#include "testsupport/LiveClient.h"
+#include "ui/forms/FBase.h"
+
+namespace exchangelive {
+
+using testsupport::Pump;
+using testsupport::TLiveClient;
+
+class TExchangeLive : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string folder = testsupport::NewTempFolder("exchange-live");
+    ASSERT_TRUE(!folder.empty() && testsupport::UseDataFolder(folder));
+    fPort = testsupport::ListenOnFreeLoopbackPort();
+    fServer = new TBrowserServer;
+    ASSERT_TRUE(testsupport::StartServer(*fServer)) << LastErr().Text;
+    TLiveClient admin;
+    ASSERT_TRUE(admin.ConnectAndCreateAdministrator(Address(), "admin", "secret"));
+    Lens = admin.NewProject("Lens");
+    ASSERT_GT(Lens, 0);
+    ASSERT_TRUE(admin.NewAccount("bob", "bobpw"));
+    TLiveClient bob;
+    ASSERT_TRUE(bob.ConnectAndLogon(Address(), "bob", "bobpw"));
+    BobId = bob.UserId;
+    // Bob sees the project, and nothing of what is in it.
+    ASSERT_TRUE(admin.Grant(BobId, Lens, pcProjectAccess, prView));
+  }
+  static void TearDownTestSuite() {
+    delete fServer;
+    fServer = nullptr;
+    CmdLine().UseProcessArguments();
+  }
+  static std::string Address() { return "127.0.0.1:" + std::to_string(fPort); }
+
+  void TearDown() override {
+    EXPECT_EQ(ClearModalAnswers(), 0u) << "every scripted answer was used";
+    LogOff();
+  }
+
+  // Logs the user on with the folder tree (Lens in it) and the rights loaded.
+  bool LogOn(const std::string& user = "admin", const std::string& password = "secret") {
+    LogOff();
+    Client = std::make_unique<TLiveClient>();
+    TLiveClient& A = *Client;
+    if (!A.ConnectAndLogon(Address(), user, password)) return false;
+    A.Api.User.Id = A.UserId;
+    SetMainHub(&A.Hub());
+    SetThreadErrorHandler([this](const TDoErrorRec& error) { Reported.push_back(error.Text); });
+    A.Api.Folders.SetActive(true);
+    A.Api.Memberships.SetActive(true);
+    A.Api.Permissions.SetActive(true);
+    return Pump([&] { return A.Api.Folders.FindById(Lens) && A.Api.Permissions.Count() > 0; }) && A.Sync();
+  }
+  void LogOff() {
+    if (Client) Client->Disconnect();
+    Client.reset();
+    SetThreadErrorHandler(nullptr);
+    SetMainHub(nullptr);
+  }
+  TBrowserClient& Api() { return Client->Api; }
+
+  // Answers the next box with `answer`, keeping its text.
+  void KeepBox(int answer = QMessageBox::Ok) {
+    AnswerNextModal([this, answer](QDialog& box) {
+      Boxes.push_back(static_cast<QMessageBox&>(box).text().toStdString());
+      return answer;
+    });
+  }
+
+  static inline TBrowserServer* fServer = nullptr;
+  static inline int fPort = 0;
+  static inline int32_t Lens = 0;
+  static inline int32_t BobId = 0;
+  std::unique_ptr<TLiveClient> Client;
+  std::vector<std::string> Boxes;     // the texts of the boxes answered
+  std::vector<std::string> Reported;  // the errors reported
+};
+
+}  // namespace exchangelive
