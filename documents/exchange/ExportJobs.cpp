@@ -2,6 +2,54 @@
 
 #include "documents/exchange/FExportProject.h"
 
+// The client's export and import jobs live beside the dialogs; where they
+// are not part of the build yet, an export has nobody to run it.
+#if __has_include("documents/exchange/OExportProject.h")
+#include "documents/exchange/OExportProject.h"
+#define CV_CLIENT_EXPORT_JOBS 1
+#endif
+
+namespace {
+
+TExportJobsSource& InstalledSource() {
+  static TExportJobsSource source;
+  return source;
+}
+
+#ifdef CV_CLIENT_EXPORT_JOBS
+// The dialogs' starts handed to the client's jobs.
+class TClientExportJobs : public IExportJobs {
+ public:
+  explicit TClientExportJobs(TExportProjectJobs& jobs) : fJobs(jobs) {}
+  bool ExportProjectToFile(int32_t projectId, uint32_t flags, const std::string& fileName, double lastModified,
+                           const std::string& password, const std::string& importUser,
+                           const std::string& importPassword) override {
+    return fJobs.ExportProjectToFile(projectId, flags, fileName, lastModified, password, importUser, importPassword);
+  }
+  bool ExportProjectToEmail(int32_t projectId, uint32_t flags, double lastModified, const std::string& password,
+                            const std::string& importUser, const std::string& importPassword) override {
+    return fJobs.ExportProjectToEmail(projectId, flags, lastModified, password, importUser, importPassword);
+  }
+
+ private:
+  TExportProjectJobs& fJobs;
+};
+#endif
+
+}  // namespace
+
+void SetExportJobsSource(TExportJobsSource source) { InstalledSource() = std::move(source); }
+
+std::unique_ptr<IExportJobs> NewExportJobs(TBrowserClient& client) {
+  if (InstalledSource()) return InstalledSource()(client);
+#ifdef CV_CLIENT_EXPORT_JOBS
+  if (TExportProjectJobs* jobs = ExportProjectJobs(client)) return std::make_unique<TClientExportJobs>(*jobs);
+#else
+  (void)client;
+#endif
+  return nullptr;
+}
+
 uint32_t ProjectExportFlags(const TExportForm& form) {
   uint32_t flags = 0x02;
   if (form.IncludeResources) flags |= 0x01;

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
+class TBrowserClient;
 class TExportForm;
 
 class IExportJobs {
@@ -30,3 +33,10 @@ uint32_t BriefcaseJournalFlags(const TExportForm& form);
 // Starts what the dialog chose for its project or briefcase item (the
 // last-modified time is always 0); true when the export started.
 bool StartExport(const TExportForm& form, IExportJobs& jobs);
+
+// Who runs the exports of a client. The program's default is the client's
+// export and import jobs; a test may install its own (an empty function
+// brings the default back). Null when the client has none.
+using TExportJobsSource = std::function<std::unique_ptr<IExportJobs>(TBrowserClient&)>;
+void SetExportJobsSource(TExportJobsSource source);
+std::unique_ptr<IExportJobs> NewExportJobs(TBrowserClient& client);

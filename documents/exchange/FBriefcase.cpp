@@ -24,7 +24,7 @@ namespace {
 THooks& HubOf(TBrowserClient& client) { return client.OwnHub() ? *client.OwnHub() : *MainHub(); }
 }  // namespace
 
-TBriefcaseForm::TBriefcaseForm(TBrowserClient& client, IExportJobs& jobs, QWidget* owner)
+TBriefcaseForm::TBriefcaseForm(TBrowserClient& client, IExportJobs* jobs, QWidget* owner)
     : TBaseForm(owner), fClient(client), fJobs(jobs), fHub(HubOf(client)) {
   setObjectName("BriefcaseForm");
   setWindowTitle(QStringLiteral("My Briefcase"));
@@ -73,6 +73,7 @@ TBriefcaseForm::TBriefcaseForm(TBrowserClient& client, IExportJobs& jobs, QWidge
   btnClose->setObjectName("btnClose");
   btnHelp = new QPushButton(QStringLiteral("Help"), this);
   btnHelp->setObjectName("btnHelp");
+  btnExport->setEnabled(jobs != nullptr);
   buttons->addWidget(btnExport);
   buttons->addStretch();
   buttons->addWidget(btnClose);
@@ -116,7 +117,7 @@ const TBriefcaseItem* TBriefcaseForm::SelectedOrSay() const {
 }
 
 void TBriefcaseForm::OpenSelected() {
-  if (const TBriefcaseItem* item = SelectedOrSay()) fHub.PostFrom(this, kOpenProjectRequest, item->Id);
+  if (const TBriefcaseItem* item = SelectedOrSay()) fHub.PostFrom(this, kOpenBriefcaseProject, item->Id);
 }
 
 void TBriefcaseForm::DeleteSelected() {
@@ -129,12 +130,12 @@ void TBriefcaseForm::DeleteSelected() {
 }
 
 void TBriefcaseForm::ExportSelected() {
-  const TBriefcaseItem* selected = SelectedOrSay();
+  const TBriefcaseItem* selected = fJobs ? SelectedOrSay() : nullptr;
   if (!selected) return;
   // The list may change while the dialog is open: the dialog works on a copy.
   const TBriefcaseItem item(*selected);
   TExportForm form(fClient, this);
   if (SmtpServer) form.SmtpServer = SmtpServer();
   form.SetBriefcase(item);
-  if (RunModal(&form) == QDialog::Accepted) StartExport(form, fJobs);
+  if (RunModal(&form) == QDialog::Accepted) StartExport(form, *fJobs);
 }

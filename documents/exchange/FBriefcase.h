@@ -29,13 +29,15 @@ class TTipBox;
 class IExportJobs;
 
 // The code that asks the main window to open a project (data: its id).
-constexpr int32_t kOpenProjectRequest = 0x820E;
+constexpr int32_t kOpenBriefcaseProject = 0x820E;
 
 class TBriefcaseForm : public TBaseForm {
   Q_OBJECT
 
  public:
-  TBriefcaseForm(TBrowserClient& client, IExportJobs& jobs, QWidget* owner = nullptr);
+  // `jobs` runs the journal exports; without it "&Export Project
+  // Changes..." stays greyed.
+  TBriefcaseForm(TBrowserClient& client, IExportJobs* jobs, QWidget* owner = nullptr);
   ~TBriefcaseForm() override;
 
   // The outgoing mail server setting, read when an export is chosen.
@@ -68,7 +70,7 @@ class TBriefcaseForm : public TBaseForm {
   const TBriefcaseItem* SelectedOrSay() const;
 
   TBrowserClient& fClient;
-  IExportJobs& fJobs;
+  IExportJobs* fJobs;
   THooks& fHub;
   std::unique_ptr<TBriefcaseRVProxy> fAdapter;
 };

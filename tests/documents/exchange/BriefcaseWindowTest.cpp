@@ -137,7 +137,7 @@ class BriefcaseWindow : public TExchangeLive {
 
 TEST_F(BriefcaseWindow, CopiesShowLiveAndOpenOrDeleteTheClickedOne) {
   TJournalJobs jobs;
-  TBriefcaseForm form(Api(), jobs);
+  TBriefcaseForm form(Api(), &jobs);
   OpenWindow(form);
   EXPECT_EQ(form.windowTitle().toStdString(), "My Briefcase");
   EXPECT_FALSE(form.miProperties->isEnabled());
@@ -181,7 +181,7 @@ TEST_F(BriefcaseWindow, CopiesShowLiveAndOpenOrDeleteTheClickedOne) {
   QTest::mouseDClick(form.rvBriefcases->viewport(), Qt::LeftButton, {}, RowPoint(form, lens.Id));
   MenuClick(form, form.miOpen, RowPoint(form, lens.Id));
   ASSERT_TRUE(Pump([&] { return opened.size() == 2; }));
-  EXPECT_EQ(opened[0], std::make_pair(kOpenProjectRequest, static_cast<intptr_t>(lens.Id)));
+  EXPECT_EQ(opened[0], std::make_pair(kOpenBriefcaseProject, static_cast<intptr_t>(lens.Id)));
   EXPECT_EQ(opened[1], opened[0]);
   Client->Hub().RemoveHook2(MakeHookFn2(&opened, &kTag, nullptr).Key);
 
@@ -205,7 +205,7 @@ TEST_F(BriefcaseWindow, CopiesShowLiveAndOpenOrDeleteTheClickedOne) {
 
 TEST_F(BriefcaseWindow, ExportProjectChangesStartsTheJournalOfTheSelectedCopy) {
   TJournalJobs jobs;
-  TBriefcaseForm form(Api(), jobs);
+  TBriefcaseForm form(Api(), &jobs);
   form.SmtpServer = [] { return std::string("127.0.0.1"); };
   OpenWindow(form);
   const TBriefcaseItem lens = NewCopy("Lens journal");
