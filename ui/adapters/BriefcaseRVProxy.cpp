@@ -31,6 +31,15 @@ std::vector<TReportAdapter::TFieldSpec> TBriefcaseRVProxy::FieldTable() const {
           {"Exported from Server", 120}};
 }
 
+void TBriefcaseRVProxy::SetupView(TReportViewDef& view) const {
+  view.FilterIndex = 0;
+  view.DefaultSortColumn = 0;
+  // Every row sits under its server's group line, indented twice (the
+  // group lines have their branches): the picture's column makes room.
+  for (TReportViewField& field : view.ViewFields)
+    if (field.FieldIndex == 0) field.Width = IconFieldWidth() + 2 * View()->indentation();
+}
+
 bool TBriefcaseRVProxy::Filter(const void* rec, int) const {
   const TBriefcaseItem& item = Rec(rec);
   return !item.IsFolderEntry() && item.OwnerUserId == fUserId;

@@ -51,10 +51,7 @@ class TBriefcaseRVProxy : public TCollectionReportAdapter<TBriefcaseList> {
   std::vector<int> DefaultColumns() const override { return {2, 4, 5}; }  // Size stays hidden
   int GroupField() const override { return 1; }
   int IconFieldWidth() const override { return 20; }
-  void SetupView(TReportViewDef& view) const override {
-    view.FilterIndex = 0;
-    view.DefaultSortColumn = 0;
-  }
+  void SetupView(TReportViewDef& view) const override;
   bool Matches(const void* rec) const override { return false; }
   void ItemUpdated(intptr_t data) override;
 

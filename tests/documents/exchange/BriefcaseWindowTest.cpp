@@ -55,13 +55,6 @@ class TJournalJobs : public IExportJobs {
   std::vector<TStartedJournal> Started;
 };
 
-TGuid HomeServer() {
-  TGuid g;
-  g.D1 = 0x5EED;
-  g.D4[0] = 7;
-  return g;
-}
-
 class BriefcaseWindow : public TExchangeLive {
  protected:
   void SetUp() override {
@@ -70,38 +63,6 @@ class BriefcaseWindow : public TExchangeLive {
     ASSERT_FALSE(Target.empty());
   }
 
-  // Puts an item into the server's briefcase list and tells the clients,
-  // as an import into the briefcase does.
-  static void PutOnServer(const TBriefcaseItem& item) {
-    fServer->RunInThread([&] {
-      std::lock_guard guard(fServer->ServerLock());
-      fServer->Journal->Merge(item);
-      fServer->Broadcast(bkBriefcase, 0, RecordText(item), ccUpdate);
-      return 1;
-    });
-  }
-  static bool OnServer(int32_t id) {
-    bool there = false;
-    fServer->RunInThread([&] {
-      std::lock_guard guard(fServer->ServerLock());
-      there = fServer->Journal->ItemById(id) != nullptr;
-      return 1;
-    });
-    return there;
-  }
-  // A project of this user's briefcase: a real project of the server, so
-  // that deleting it deletes something.
-  TBriefcaseItem NewCopy(const std::string& name) {
-    TBriefcaseItem item;
-    item.Id = Client->NewProject(name);
-    item.OwnerUserId = Client->UserId;
-    item.SourceProjectId = 4711;
-    item.SourceProjectName = name;
-    item.SourceServerName = "home.example";
-    item.SourceServerGUID = HomeServer();
-    item.SourceExportTime = 46000;
-    return item;
-  }
   static std::vector<std::string> Rows(const TBriefcaseForm& form) {
     std::vector<std::string> out;
     for (const void* rec : form.Adapter().Model().Enumerate())

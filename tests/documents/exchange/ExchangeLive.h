@@ -16,8 +16,10 @@
 #include "core/ErrorRec.h"
 #include "core/OCmdLine.h"
 #include "core/ohooks.h"
+#include "core/records/BriefcaseList.h"
 #include "core/records/Permissions.h"
 #include "server/OBrowserServer.h"
+#include "server/RecordBlobs.h"
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 #include "ui/forms/FBase.h"
@@ -86,6 +88,45 @@ class TExchangeLive : public testing::Test {
       Boxes.push_back(static_cast<QMessageBox&>(box).text().toStdString());
       return answer;
     });
+  }
+
+  // Puts an item into the server's briefcase list and tells the clients,
+  // as an import into the briefcase does.
+  static void PutOnServer(const TBriefcaseItem& item) {
+    fServer->RunInThread([&] {
+      std::lock_guard guard(fServer->ServerLock());
+      fServer->Journal->Merge(item);
+      fServer->Broadcast(bkBriefcase, 0, RecordText(item), ccUpdate);
+      return 1;
+    });
+  }
+  static bool OnServer(int32_t id) {
+    bool there = false;
+    fServer->RunInThread([&] {
+      std::lock_guard guard(fServer->ServerLock());
+      there = fServer->Journal->ItemById(id) != nullptr;
+      return 1;
+    });
+    return there;
+  }
+  // A project of this user's briefcase: a real project of the server, so
+  // that deleting it deletes something.
+  TBriefcaseItem NewCopy(const std::string& name) {
+    TBriefcaseItem item;
+    item.Id = Client->NewProject(name);
+    item.OwnerUserId = Client->UserId;
+    item.SourceProjectId = 4711;
+    item.SourceProjectName = name;
+    item.SourceServerName = "home.example";
+    item.SourceServerGUID = HomeServer();
+    item.SourceExportTime = 46000;
+    return item;
+  }
+  static TGuid HomeServer() {
+    TGuid g;
+    g.D1 = 0x5EED;
+    g.D4[0] = 7;
+    return g;
   }
 
   static inline TBrowserServer* fServer = nullptr;
