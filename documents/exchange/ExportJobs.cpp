@@ -50,14 +50,19 @@ std::unique_ptr<IExportJobs> NewExportJobs(TBrowserClient& client) {
   return nullptr;
 }
 
-uint32_t ProjectExportFlags(const TExportForm& form) {
+uint32_t ProjectExportFlags(bool resources, bool snippets, bool encrypted, bool logonProtected, bool briefcaseOnly) {
   uint32_t flags = 0x02;
-  if (form.IncludeResources) flags |= 0x01;
-  if (form.IncludeSnippets) flags |= 0x04;
-  if (form.Encrypt) flags |= 0x08;
-  if (form.Protect) flags |= 0x10;
-  if (form.BriefcaseUpdatesOnly) flags |= 0x40;
+  if (resources) flags |= 0x01;
+  if (snippets) flags |= 0x04;
+  if (encrypted) flags |= 0x08;
+  if (logonProtected) flags |= 0x10;
+  if (briefcaseOnly) flags |= 0x40;
   return flags;
+}
+
+uint32_t ProjectExportFlags(const TExportForm& form) {
+  return ProjectExportFlags(form.IncludeResources, form.IncludeSnippets, form.Encrypt, form.Protect,
+                            form.BriefcaseUpdatesOnly);
 }
 
 uint32_t BriefcaseJournalFlags(const TExportForm& form) {

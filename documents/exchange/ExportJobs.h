@@ -23,9 +23,11 @@ class IExportJobs {
                                     const std::string& importPassword) = 0;
 };
 
-// Export flags of the choices a dialog closed with OK.
-// A project export: 0x02, +0x01 resource files, +0x04 snippets, +0x08
-// encrypted, +0x10 protected with the user's logon, +0x40 briefcase only.
+// Export flags of a project export: 0x02, +0x01 resource files, +0x04
+// snippets, +0x08 encrypted, +0x10 protected with the user's logon, +0x40
+// briefcase only.
+uint32_t ProjectExportFlags(bool resources, bool snippets, bool encrypted, bool logonProtected, bool briefcaseOnly);
+// The same of the choices a dialog closed with OK.
 uint32_t ProjectExportFlags(const TExportForm& form);
 // A briefcase journal: 0x20, +0x08 encrypted, +0x40 briefcase only, +0x80
 // when the changes are not to be credited to the import user's account.

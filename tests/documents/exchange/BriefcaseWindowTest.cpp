@@ -32,29 +32,6 @@ namespace briefcasewindowtest {
 
 using namespace exchangelive;
 
-struct TStartedJournal {
-  bool Email = false;
-  int32_t Project = 0;
-  uint32_t Flags = 0;
-  std::string File, Password, User, UserPassword;
-};
-
-class TJournalJobs : public IExportJobs {
- public:
-  bool ExportProjectToFile(int32_t projectId, uint32_t flags, const std::string& fileName, double,
-                           const std::string& password, const std::string& user,
-                           const std::string& userPassword) override {
-    Started.push_back({false, projectId, flags, fileName, password, user, userPassword});
-    return true;
-  }
-  bool ExportProjectToEmail(int32_t projectId, uint32_t flags, double, const std::string& password,
-                            const std::string& user, const std::string& userPassword) override {
-    Started.push_back({true, projectId, flags, {}, password, user, userPassword});
-    return true;
-  }
-  std::vector<TStartedJournal> Started;
-};
-
 class BriefcaseWindow : public TExchangeLive {
  protected:
   void SetUp() override {
@@ -97,7 +74,7 @@ class BriefcaseWindow : public TExchangeLive {
 };
 
 TEST_F(BriefcaseWindow, CopiesShowLiveAndOpenOrDeleteTheClickedOne) {
-  TJournalJobs jobs;
+  TRecordingExportJobs jobs;
   TBriefcaseForm form(Api(), &jobs);
   OpenWindow(form);
   EXPECT_EQ(form.windowTitle().toStdString(), "My Briefcase");
@@ -165,7 +142,7 @@ TEST_F(BriefcaseWindow, CopiesShowLiveAndOpenOrDeleteTheClickedOne) {
 }
 
 TEST_F(BriefcaseWindow, ExportProjectChangesStartsTheJournalOfTheSelectedCopy) {
-  TJournalJobs jobs;
+  TRecordingExportJobs jobs;
   TBriefcaseForm form(Api(), &jobs);
   form.SmtpServer = [] { return std::string("127.0.0.1"); };
   OpenWindow(form);
@@ -214,7 +191,7 @@ TEST_F(BriefcaseWindow, ExportProjectChangesStartsTheJournalOfTheSelectedCopy) {
       continue;
     }
     ASSERT_EQ(jobs.Started.size(), ++expected);
-    const TStartedJournal& started = jobs.Started.back();
+    const TStartedExport& started = jobs.Started.back();
     EXPECT_EQ(started.Project, lens.Id);
     EXPECT_EQ(started.Flags, c.Flags);
     EXPECT_EQ(started.Email, c.Email);

@@ -22,12 +22,38 @@
 #include "server/RecordBlobs.h"
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
+#include "documents/exchange/ExportJobs.h"
 #include "ui/forms/FBase.h"
 
 namespace exchangelive {
 
 using testsupport::Pump;
 using testsupport::TLiveClient;
+
+// What an export was started with, as the dialogs hand it on.
+struct TStartedExport {
+  bool Email = false;
+  int32_t Project = 0;
+  uint32_t Flags = 0;
+  std::string File, Password, User, UserPassword;
+  double LastModified = -1;
+};
+
+class TRecordingExportJobs : public IExportJobs {
+ public:
+  bool ExportProjectToFile(int32_t projectId, uint32_t flags, const std::string& fileName, double lastModified,
+                           const std::string& password, const std::string& user,
+                           const std::string& userPassword) override {
+    Started.push_back({false, projectId, flags, fileName, password, user, userPassword, lastModified});
+    return true;
+  }
+  bool ExportProjectToEmail(int32_t projectId, uint32_t flags, double lastModified, const std::string& password,
+                            const std::string& user, const std::string& userPassword) override {
+    Started.push_back({true, projectId, flags, {}, password, user, userPassword, lastModified});
+    return true;
+  }
+  std::vector<TStartedExport> Started;
+};
 
 class TExchangeLive : public testing::Test {
  protected:

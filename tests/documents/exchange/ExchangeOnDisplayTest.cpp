@@ -20,6 +20,7 @@
 #include <string>
 
 #include "ExchangeLive.h"
+#include "OnDisplayShots.h"
 #include "documents/exchange/ExportJobs.h"
 #include "documents/exchange/FBriefcase.h"
 #include "documents/exchange/FExportProject.h"
@@ -31,34 +32,11 @@ namespace exchangeondisplay {
 
 using namespace exchangelive;
 
-bool OnDisplay() { return std::getenv("CV_ON_DISPLAY") && std::getenv("DISPLAY"); }
-
-QImage Capture(QWidget& window) {
-  QCoreApplication::processEvents();
-  QTest::qWait(300);  // the display paints
-  return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-void SaveArtefact(const QImage& image, const char* name) {
-  QDir().mkpath(QStringLiteral(CV_TEST_ARTEFACTS_DIR));
-  EXPECT_TRUE(image.save(QStringLiteral(CV_TEST_ARTEFACTS_DIR "/") + QLatin1String(name), "PNG")) << name;
-}
-
-int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& wanted) {
-  int count = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if (image.valid(x, y) && wanted(image.pixel(x, y))) ++count;
-  return count;
-}
-
-int Colours(const QImage& image, const QRect& area) {
-  std::set<QRgb> seen;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if (image.valid(x, y)) seen.insert(image.pixel(x, y));
-  return int(seen.size());
-}
+using ondisplay::Capture;
+using ondisplay::Colours;
+using ondisplay::CountPixels;
+using ondisplay::OnDisplay;
+using ondisplay::SaveArtefact;
 
 bool Dark(QRgb c) { return qGray(c) < 110; }
 

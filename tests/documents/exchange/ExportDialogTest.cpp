@@ -59,31 +59,6 @@ TBriefcaseItem BriefcaseItem(int32_t id, const std::string& name) {
   return item;
 }
 
-// What an export started with.
-struct TStarted {
-  bool Email = false;
-  int32_t Project = 0;
-  uint32_t Flags = 0;
-  std::string File, Password, User, UserPassword;
-  double LastModified = -1;
-};
-
-class TRecordingJobs : public IExportJobs {
- public:
-  bool ExportProjectToFile(int32_t projectId, uint32_t flags, const std::string& fileName, double lastModified,
-                           const std::string& password, const std::string& user,
-                           const std::string& userPassword) override {
-    Started.push_back({false, projectId, flags, fileName, password, user, userPassword, lastModified});
-    return true;
-  }
-  bool ExportProjectToEmail(int32_t projectId, uint32_t flags, double lastModified, const std::string& password,
-                            const std::string& user, const std::string& userPassword) override {
-    Started.push_back({true, projectId, flags, {}, password, user, userPassword, lastModified});
-    return true;
-  }
-  std::vector<TStarted> Started;
-};
-
 class ExportDialog : public TExchangeLive {
  protected:
   void SetUp() override {
@@ -411,7 +386,7 @@ TEST_F(ExportDialog, WithoutViewRightsEachMissingRightIsAskedInTurn) {
 
 TEST_F(ExportDialog, TheChoicesStartTheExportWithTheirFlags) {
   Api().ServerInfo.Build = 21;
-  TRecordingJobs jobs;
+  TRecordingExportJobs jobs;
   {
     TExportForm form(Api());
     form.SetProject(Lens);
@@ -456,7 +431,7 @@ TEST_F(ExportDialog, TheChoicesStartTheExportWithTheirFlags) {
     ASSERT_TRUE(StartExport(form, jobs));
   }
   ASSERT_EQ(jobs.Started.size(), 4u);
-  const TStarted& all = jobs.Started[0];
+  const TStartedExport& all = jobs.Started[0];
   EXPECT_FALSE(all.Email);
   EXPECT_EQ(all.Project, Lens);
   EXPECT_EQ(all.Flags, 0x02u | 0x01 | 0x04 | 0x08 | 0x10 | 0x40);
@@ -465,12 +440,12 @@ TEST_F(ExportDialog, TheChoicesStartTheExportWithTheirFlags) {
   EXPECT_EQ(all.LastModified, 0);
   EXPECT_EQ(jobs.Started[1].Flags, 0x02u);
   EXPECT_EQ(jobs.Started[1].Password, "");
-  const TStarted& journal = jobs.Started[2];
+  const TStartedExport& journal = jobs.Started[2];
   EXPECT_EQ(journal.Flags, 0x20u | 0x08);
   EXPECT_EQ(journal.File, Target + "/j.KWZ");
   EXPECT_EQ(journal.User, "ann");
   EXPECT_EQ(journal.UserPassword, "annpw");
-  const TStarted& mailed = jobs.Started[3];
+  const TStartedExport& mailed = jobs.Started[3];
   EXPECT_TRUE(mailed.Email);
   EXPECT_EQ(mailed.Flags, 0x20u | 0x80) << "not credited to an import account";
 }
