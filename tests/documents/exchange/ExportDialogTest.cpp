@@ -105,6 +105,26 @@ TEST_F(ExportDialog, SetProjectProposesTheFileAndShowsTheServersSizes) {
   EXPECT_EQ(proposed.editExportFile->text().toStdString(), Target + "/Lens.KWX");
 }
 
+TEST_F(ExportDialog, AProposedFileStaysInTheExportFolderWhateverTheName) {
+  // Names come from the server: a project's and a briefcase copy's source project's.
+  for (const std::string name : {"../../etc/passwd", "a/b\\c", "..", "line\nbreak"}) {
+    Api().Folders.FindById(Lens)->Name = name;
+    TExportForm project(Api());
+    project.ExportFolder = Target;
+    project.SetProject(Lens);
+    TBriefcaseItem item = BriefcaseItem(Lens, name);
+    TExportForm journal(Api());
+    journal.SetBriefcase(item);
+    for (const auto& [form, folder] : {std::pair{&project, Target}, std::pair{&journal, DefaultExportFolder()}}) {
+      const std::string proposed = form->editExportFile->text().toStdString();
+      EXPECT_EQ(ExtractFileDir(proposed), folder) << name;
+      const std::string file = ExtractFileName(proposed);
+      EXPECT_EQ(file.find('/'), std::string::npos) << name;
+      EXPECT_NE(file.substr(0, 1), ".") << name;
+    }
+  }
+}
+
 TEST_F(ExportDialog, SizeLabelsFollowTheLimitsReplyAndTheProjectsUpdates) {
   const struct {
     uint32_t Bytes;
