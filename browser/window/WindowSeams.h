@@ -49,7 +49,6 @@ inline void SnippetBoxEvent(int32_t code, intptr_t data) {
   Reached("SnippetBoxEvent");
   (void)code, (void)data;
 }
-inline void FreeBriefcaseWindow() { Reached("FreeBriefcaseWindow"); }
 
 // The snippet box ("Snippets"): shows a snippet; a new note snippet.
 inline void ShowSnippet(const TEnumSnippet& snippet) {
