@@ -12,8 +12,11 @@
 #include "browser/panes/PaneOperations.h"
 #include "browser/panes/PaneTours.h"
 #include "browser/viewer/DocTabSheet.h"
+#include "browser/viewer/ExplorerBar.h"
 #include "browser/viewer/FHtmlViewer.h"
+#include "browser/window/ExplorerToursMenu.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/HistoryWindowPort.h"
 #include "browser/window/WindowPaneOperations.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSeams.h"
@@ -25,13 +28,15 @@
 #include "ui/adapters/MenuModelFill.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/WindowHelpers.h"
+#include "workspace/FHistory.h"
+#include "workspace/HistoryTours.h"
 
 namespace {
 
 // The pane each kind copies (kind 3 copies the history window's tours
-// menu, which comes with a later window).
+// menu instead: TExplorerToursMenu).
+constexpr int kToursKind = 3;
 constexpr TPaneKind kTreeMenuSource[] = {pkBookmarks, pkSnippets, pkResources, pkBookmarks, pkNavigation, pkScrapbook};
-constexpr bool kTreeMenuBuilt[] = {true, true, true, false, true, true};
 // The snippet box's own popup items, appended to the snippet menu.
 constexpr const char* kSnippetBoxItems[] = {"&View Snippets", "&Add Note...", "&Snippets Options..."};
 
@@ -73,6 +78,12 @@ std::vector<const T*> TreeMenuList(const T* selected) {
 
 }  // namespace
 
+QAction* CopiedMenuItem(const QMenu& source, const QMenu& copy, const QAction* original) {
+  std::vector<int> path;
+  if (!original || !TreeMenuPathTo(source, original, path)) return nullptr;
+  return TreeMenuItemAt(copy, path);
+}
+
 TExplorerTreeMenus::TExplorerTreeMenus(TBrowserForm& window, THtmlViewerFrame& frame)
     : fWindow(window), fFrame(frame) {}
 
@@ -80,16 +91,41 @@ TExplorerTreeMenus::~TExplorerTreeMenus() = default;
 
 QMenu* TExplorerTreeMenus::Menu(int kind) {
   if (kind < 0 || kind >= static_cast<int>(fMenus.size())) return nullptr;
+  if (kind == kToursKind) return ToursMenu();
   if (!fMenus[kind]) fMenus[kind].reset(Build(kind));
   return fMenus[kind].get();
 }
 
-QMenu* TExplorerTreeMenus::Build(int kind) {
-  if (!kTreeMenuBuilt[kind]) {
-    // The history window's tours menu is a later window's.
-    seam::ExplorerTreeMenu(kind);
-    return nullptr;
+// Copied from the history window that exists when first asked for (none
+// while no project is open: asked again later). Each ask brings its items
+// in line with the tree, as a double click runs its first item and the
+// tree's keys reach its shortcuts without the menu opening.
+QMenu* TExplorerTreeMenus::ToursMenu() {
+  if (!fTours) {
+    THistoryTours* history = HistoryTours();
+    if (!history || !history->menuTours) return nullptr;
+    TExplorerToursPorts ports;
+    ports.History = [this] { return HistoryTours(); };
+    THtmlViewerFrame* frame = &fFrame;
+    ports.BarTours = [frame]() -> TToursTVProxy* {
+      TExplorerBar* bar = frame->Documents() ? frame->Documents()->Bar() : nullptr;
+      return bar ? bar->Tours() : nullptr;
+    };
+    ports.Active = [this] { return BrowserTabCurrent(); };
+    fTours = std::make_unique<TExplorerToursMenu>(*history, std::move(ports));
   }
+  fTours->Update();
+  return &fTours->Menu();
+}
+
+THistoryTours* TExplorerTreeMenus::HistoryTours() const {
+  auto* session = dynamic_cast<TWindowSession*>(&fWindow.Logic());
+  TWindowProjects* projects = session ? session->Projects() : nullptr;
+  THistoryForm* form = projects ? projects->History().Form() : nullptr;
+  return form ? &form->Tours() : nullptr;
+}
+
+QMenu* TExplorerTreeMenus::Build(int kind) {
   TPaneMenus* panes = PaneMenus();
   const QMenu* source = panes ? panes->Menu(kTreeMenuSource[kind]) : nullptr;
   if (!source) return nullptr;
@@ -118,9 +154,8 @@ QAction* TExplorerTreeMenus::Item(int kind, const std::string& name) const {
   TPaneMenus* panes = PaneMenus();
   const QMenu* source = panes ? panes->Menu(kTreeMenuSource[kind]) : nullptr;
   const QAction* original = panes ? panes->Item(name) : nullptr;
-  std::vector<int> path;
-  if (!source || !original || !fMenus[kind] || !TreeMenuPathTo(*source, original, path)) return nullptr;
-  return TreeMenuItemAt(*fMenus[kind], path);
+  if (!source || !fMenus[kind]) return nullptr;
+  return CopiedMenuItem(*source, *fMenus[kind], original);
 }
 
 void TExplorerTreeMenus::Command(int kind, const std::string& name, std::function<void()> run) {

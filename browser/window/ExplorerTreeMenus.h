@@ -4,7 +4,8 @@
 // items get commands that act on the tree's selected record instead of the
 // pane's selection. Kinds (TExplorerMenuKind): 0 project bookmarks,
 // 1 project snippets, 2 project resources, 3 tours, 4 navigation history,
-// 5 scrapbook bookmarks; no menu for any other kind.
+// 5 scrapbook bookmarks; no menu for any other kind. The tours menu is
+// copied from the history window's (TExplorerToursMenu).
 //
 // The Explorer bar shows only beside a browser tab: while another page is
 // current no command acts and opening a menu changes nothing in it.
@@ -28,6 +29,13 @@ class TBrowserForm;
 class THtmlViewerFrame;
 class TPaneMenus;
 class TProjectCategories;
+class THistoryTours;
+class TExplorerToursMenu;
+
+// The copy of `original` (an item of `source`, at any depth) in `copy`,
+// a menu cloned from `source`: found by its place, as no item is ever
+// removed from a copy. Null when the item is not in `source`.
+QAction* CopiedMenuItem(const QMenu& source, const QMenu& copy, const QAction* original);
 
 class TExplorerTreeMenus {
  public:
@@ -46,6 +54,8 @@ class TExplorerTreeMenus {
 
  private:
   QMenu* Build(int kind);
+  QMenu* ToursMenu();
+  THistoryTours* HistoryTours() const;
   void BuildBookmarks(QMenu& menu, int kind);
   void BuildSnippets(QMenu& menu);
   void BuildResources(QMenu& menu);
@@ -71,5 +81,6 @@ class TExplorerTreeMenus {
 
   TBrowserForm& fWindow;
   THtmlViewerFrame& fFrame;
-  std::array<std::unique_ptr<QMenu>, 6> fMenus;
+  std::array<std::unique_ptr<QMenu>, 6> fMenus;  // kind 3 stays empty: fTours
+  std::unique_ptr<TExplorerToursMenu> fTours;
 };
