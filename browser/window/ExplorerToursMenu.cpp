@@ -58,7 +58,11 @@ TExplorerToursMenu::TExplorerToursMenu(const THistoryTours& history, TExplorerTo
   QObject::connect(fMenu.get(), &QMenu::aboutToShow, fMenu.get(), [this] { Update(); });
 }
 
-TExplorerToursMenu::~TExplorerToursMenu() = default;
+// The bar may outlive the menu: its adapter lets go of the handler, which
+// reaches the window through us.
+TExplorerToursMenu::~TExplorerToursMenu() {
+  if (TToursTVProxy* proxy = fPorts.BarTours ? fPorts.BarTours() : nullptr) proxy->OnOpen = nullptr;
+}
 
 // Every tour command needs both the window and the bar's tree; without
 // either, or beside another page than a browser tab, the item does nothing.

@@ -107,12 +107,7 @@ class ExplorerBarLive : public THistoryWindowLive {
     Scrapbook = Window->Client()->User.ScrapbookFolderId;
     ASSERT_GT(Scrapbook, 0);
     Other.Api.OpenProject(Scrapbook, 0x02);
-    TEnumBookmark saved;
-    saved.Url = kSavedUrl;
-    saved.Description = "Saved page";
-    saved.Status = kBookmarked;
-    saved.CategoryId = -1;
-    Other.Api.BookmarkProps(Scrapbook, RecordText(saved), "Keep", {});
+    Other.Api.BookmarkProps(Scrapbook, RecordText(NewBookmark(kSavedUrl, "Saved page")), "Keep", {});
     TEnumSnippet clip;
     clip.Caption = "Clip";
     clip.Content = "Kept words.";
@@ -134,6 +129,20 @@ class ExplorerBarLive : public THistoryWindowLive {
     ProcessMessages();
   }
   TExplorerBar* Bar() { return Frame().Documents() ? Frame().Documents()->Bar() : nullptr; }
+  // A bookmark the second client stores in the project under the category
+  // name; true once the server has it.
+  bool OtherBookmarks(int32_t project, const char* url, const char* description, const char* category) {
+    Other.Api.BookmarkProps(project, RecordText(NewBookmark(url, description)), category, {});
+    return Other.Sync();
+  }
+  static TEnumBookmark NewBookmark(const char* url, const char* description) {
+    TEnumBookmark bookmark;
+    bookmark.Url = url;
+    bookmark.Description = description;
+    bookmark.Status = kBookmarked;
+    bookmark.CategoryId = -1;  // the category named with it
+    return bookmark;
+  }
   // Shows the bar with a click on its button, the scrapbook's lists loaded.
   void ShowBar() {
     ClickBarButton();

@@ -563,13 +563,7 @@ TEST_F(ExplorerBarLive, AnotherUsersChangesArriveInTheTreesLive) {
   ASSERT_NO_FATAL_FAILURE(ShowBar());
   QTreeWidget& tree = Bar()->ProjectTree();
   historylive::TResearcher researcher{Other, Project};
-  TEnumBookmark found;
-  found.Url = "http://127.0.0.1/fibre";
-  found.Description = "Fibre notes";
-  found.Status = kBookmarked;
-  found.CategoryId = -1;
-  Other.Api.BookmarkProps(Project, RecordText(found), "Lasers", {});
-  ASSERT_TRUE(Other.Sync());
+  ASSERT_TRUE(OtherBookmarks(Project, "http://127.0.0.1/fibre", "Fibre notes", "Lasers"));
   ASSERT_TRUE(RunUntil([&] { return Node(&tree, "Fibre notes") != nullptr; }));
   EXPECT_EQ(Node(&tree, "Fibre notes")->parent()->text(0).toStdString(), "Lasers");
 

@@ -397,13 +397,7 @@ TEST_F(ExplorerToursLive, TheScrapbookTreeFollowsASecondClientAndItsMenuActsOnWh
   QTreeWidget& scrapbook = Bar()->ScrapbookTree();
   ClickBarTab(TExplorerBar::tabScrapbook);
   Other.Api.OpenProject(Scrapbook, 0x02);
-  TEnumBookmark kept;
-  kept.Url = "http://127.0.0.1/kept-later";
-  kept.Description = "Kept later";
-  kept.Status = kBookmarked;
-  kept.CategoryId = -1;
-  Other.Api.BookmarkProps(Scrapbook, RecordText(kept), "Later", {});
-  ASSERT_TRUE(Other.Sync());
+  ASSERT_TRUE(OtherBookmarks(Scrapbook, "http://127.0.0.1/kept-later", "Kept later", "Later"));
   ASSERT_TRUE(RunUntil([&] { return Node(&scrapbook, "Kept later") != nullptr; }));
   EXPECT_EQ(Node(&scrapbook, "Kept later")->parent()->text(0).toStdString(), "Later");
 
