@@ -205,6 +205,40 @@ TEST_F(ExplorerToursLive, TheCommandsActOnTheBarsSelection) {
   EXPECT_EQ(shownName, "Patents");
 }
 
+// The tree's keys reach the menu's shortcuts for what is selected now,
+// though the menu never opened over it: Delete on an entry asks, then the
+// entry leaves its tour at the server.
+TEST_F(ExplorerToursLive, TheDeleteKeyInTheTreeDeletesTheSelectedEntry) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithTwoTours());
+  // The menu last opened over the branch itself, with nothing to delete.
+  QTreeWidgetItem* branch = nullptr;
+  for (QTreeWidgetItem* root : Bar()->Branches(Tree()))
+    if (root->text(0) == "Tours") branch = root;
+  QMenu* menu = RightClickOn(branch);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_FALSE(TreeMenuEntry(*menu, "Delete...")->isEnabled());
+  CloseMenus();
+  QTreeWidgetItem* entry = EntryNode("Optics", 1);
+  ASSERT_NE(entry, nullptr);
+  TourNode("Optics")->setExpanded(true);
+  Tree().scrollToItem(entry);
+  Settle();
+  QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {}, At(Tree(), entry));
+  ASSERT_EQ(Tree().currentItem(), entry);
+  Window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+  Tree().setFocus();
+  std::vector<std::string> asked;
+  AnswerNextModal([&asked](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) asked.push_back(box->text().toStdString());
+    return int(QMessageBox::Yes);
+  });
+  QTest::keyClick(&Tree(), Qt::Key_Delete);
+  ProcessMessages();
+  EXPECT_EQ(asked, std::vector<std::string>{"Delete selected entry from tour 'Optics'"});
+  EXPECT_TRUE(RunUntil([&] { return ServerEntries("Optics").size() == 1; }));
+}
+
 // "Auto &Cycle" is checked while the history window cycles the tour selected
 // in the bar; chosen unchecked it walks the bar's tour, chosen checked it stops.
 TEST_F(ExplorerToursLive, AutoCycleIsCheckedWhileTheSelectedTourCycles) {
