@@ -93,7 +93,23 @@ QMenu* TExplorerTreeMenus::Menu(int kind) {
   if (kind < 0 || kind >= static_cast<int>(fMenus.size())) return nullptr;
   if (kind == kToursKind) return ToursMenu();
   if (!fMenus[kind]) fMenus[kind].reset(Build(kind));
+  if (fMenus[kind]) Prepare(kind, false);
   return fMenus[kind].get();
+}
+
+// As the menu opens (fill: its data submenus rebuilt too), and each time
+// it is asked for: the tree's keys reach its shortcuts, and a double click
+// its first item, for what is selected now, though the menu may last have
+// opened over another node.
+void TExplorerTreeMenus::Prepare(int kind, bool fill) {
+  switch (kind) {
+    case 0:
+    case 5: PrepareBookmarks(kind, fill); break;
+    case 1: PrepareSnippets(fill); break;
+    case 2: PrepareResources(fill); break;
+    case 4: PrepareNavigation(fill); break;
+    default: break;
+  }
 }
 
 // Copied from the history window that exists when first asked for (none
@@ -271,17 +287,17 @@ void TExplorerTreeMenus::BuildBookmarks(QMenu& menu, int kind) {
   });
   Hide(kind, {p + "Sep4", p + "DisplayModes", p + "SelectAll"});
   if (!scrapbook) Hide(kind, {p + "ExpandAll", p + "CollapseAll"});
-  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this, &menu, kind] { PrepareBookmarks(menu, kind); });
+  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this, kind] { PrepareBookmarks(kind, true); });
 }
 
-void TExplorerTreeMenus::PrepareBookmarks(QMenu&, int kind) {
+void TExplorerTreeMenus::PrepareBookmarks(int kind, bool fill) {
   if (!BrowserTabCurrent()) return;
   const bool scrapbook = kind == 5;
   const std::string p = scrapbook ? "miTempBookmarks" : "miProjectBookmarks";
   TDocumentsSheet* sheet = fFrame.Documents();
   const TEnumBookmark* selected =
       !sheet ? nullptr : scrapbook ? sheet->SelectedScrapbookBookmark() : sheet->SelectedProjectBookmark();
-  if (QAction* transfer = Item(kind, p + "Transfer"); transfer && transfer->menu()) {
+  if (QAction* transfer = Item(kind, p + "Transfer"); fill && transfer && transfer->menu()) {
     QMenu& submenu = *transfer->menu();
     ClearMenu(&submenu);
     IPaneOperations* ops = Ops();
@@ -305,7 +321,7 @@ void TExplorerTreeMenus::PrepareBookmarks(QMenu&, int kind) {
   if (!scrapbook)
     if (QAction* tours = Item(kind, p + "AddToTour")) {
       tours->setEnabled(selected != nullptr);
-      if (selected && tours->menu()) FillTours(*tours->menu(), kind);
+      if (fill && selected && tours->menu()) FillTours(*tours->menu(), kind);
     }
 }
 
@@ -351,16 +367,16 @@ void TExplorerTreeMenus::BuildSnippets(QMenu& menu) {
     QObject::connect(item, &QAction::triggered, &menu, [index] { seam::SnippetBoxMenuItem(index); });
     item->setEnabled(false);
   }
-  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this, &menu] { PrepareSnippets(menu); });
+  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this] { PrepareSnippets(true); });
 }
 
-void TExplorerTreeMenus::PrepareSnippets(QMenu&) {
+void TExplorerTreeMenus::PrepareSnippets(bool fill) {
   if (!BrowserTabCurrent()) return;
   constexpr int kind = 1;
   const std::string p = "miProjectSnippets";
   const TEnumSnippet* selected = fFrame.Documents() ? fFrame.Documents()->SelectedSnippet() : nullptr;
   IPaneOperations* ops = Ops();
-  if (QAction* transfer = Item(kind, p + "Transfer"); transfer && transfer->menu()) {
+  if (QAction* transfer = Item(kind, p + "Transfer"); fill && transfer && transfer->menu()) {
     ClearMenu(transfer->menu());
     if (const TProjectCategories* categories = ops ? ops->CurrentCategories() : nullptr) {
       const int32_t projectId = Client() ? Client()->CurrentProjectId : 0;
@@ -378,7 +394,7 @@ void TExplorerTreeMenus::PrepareSnippets(QMenu&) {
     if (QAction* item = Item(kind, p + name)) item->setEnabled(selected != nullptr);
   if (QAction* tours = Item(kind, p + "AddToTour")) {
     tours->setEnabled(selected != nullptr);
-    if (selected && tours->menu()) FillTours(*tours->menu(), kind);
+    if (fill && selected && tours->menu()) FillTours(*tours->menu(), kind);
   }
 }
 
@@ -416,16 +432,16 @@ void TExplorerTreeMenus::BuildResources(QMenu& menu) {
     if (IPaneOperations* ops = Ops()) ops->TransferResourcesToProject(ops->CurrentProject(), TreeMenuList(selected()));
   });
   Hide(kind, {p + "DisplayModes", p + "SelectAll", p + "ExpandAll", p + "CollapseAll"});
-  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this, &menu] { PrepareResources(menu); });
+  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this] { PrepareResources(true); });
 }
 
-void TExplorerTreeMenus::PrepareResources(QMenu&) {
+void TExplorerTreeMenus::PrepareResources(bool fill) {
   if (!BrowserTabCurrent()) return;
   constexpr int kind = 2;
   const std::string p = "miProjectResources";
   const TEnumResource* selected = fFrame.Documents() ? fFrame.Documents()->SelectedResource() : nullptr;
   IPaneOperations* ops = Ops();
-  if (QAction* transfer = Item(kind, p + "Transfer"); transfer && transfer->menu()) {
+  if (QAction* transfer = Item(kind, p + "Transfer"); fill && transfer && transfer->menu()) {
     ClearMenu(transfer->menu());
     if (const TProjectCategories* categories = ops ? ops->CurrentCategories() : nullptr) {
       TMenuModelItem model;
@@ -448,7 +464,8 @@ void TExplorerTreeMenus::PrepareResources(QMenu&) {
   };
   for (const auto& state : states)
     if (QAction* item = Item(kind, p + state.first)) item->setEnabled(state.second);
-  if (QAction* tours = Item(kind, p + "AddToTour"); selected && tours && tours->menu()) FillTours(*tours->menu(), kind);
+  if (QAction* tours = Item(kind, p + "AddToTour"); fill && selected && tours && tours->menu())
+    FillTours(*tours->menu(), kind);
 }
 
 // ---- navigation history ---------------------------------------------------------------
@@ -492,7 +509,7 @@ void TExplorerTreeMenus::BuildNavigation(QMenu& menu) {
   });
   Command(kind, p + "DeleteSelectedUrls", [this] { DeleteSelectedUrl(); });
   Hide(kind, {p + "DisplayModes", p + "Sep5", p + "SelectAll"});
-  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this, &menu] { PrepareNavigation(menu); });
+  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this] { PrepareNavigation(true); });
 }
 
 void TExplorerTreeMenus::DeleteSelectedUrl() {
@@ -512,7 +529,7 @@ void TExplorerTreeMenus::DeleteSelectedUrl() {
   client->DeleteUrls(client->CurrentProjectId, 0, 0, ids);
 }
 
-void TExplorerTreeMenus::PrepareNavigation(QMenu&) {
+void TExplorerTreeMenus::PrepareNavigation(bool fill) {
   if (!BrowserTabCurrent()) return;
   constexpr int kind = 4;
   const std::string p = "miNavHist";
@@ -529,7 +546,7 @@ void TExplorerTreeMenus::PrepareNavigation(QMenu&) {
   if (QAction* copy = Item(kind, p + "Copy")) copy->setEnabled(selected != nullptr);
   if (QAction* tours = Item(kind, p + "AddToTour")) {
     tours->setEnabled(selected != nullptr);
-    if (selected && tours->menu()) FillTours(*tours->menu(), kind);
+    if (fill && selected && tours->menu()) FillTours(*tours->menu(), kind);
   }
   set(p + "SaveAsResource", selected != nullptr, selected != nullptr);
   if (QAction* separator = Item(kind, p + "Sep2")) separator->setVisible(!snippetsPage);

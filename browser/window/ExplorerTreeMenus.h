@@ -60,10 +60,13 @@ class TExplorerTreeMenus {
   void BuildSnippets(QMenu& menu);
   void BuildResources(QMenu& menu);
   void BuildNavigation(QMenu& menu);
-  void PrepareBookmarks(QMenu& menu, int kind);
-  void PrepareSnippets(QMenu& menu);
-  void PrepareResources(QMenu& menu);
-  void PrepareNavigation(QMenu& menu);
+  // The items' states for the tree's selection; fill: the category and
+  // tour submenus rebuilt as well.
+  void Prepare(int kind, bool fill);
+  void PrepareBookmarks(int kind, bool fill);
+  void PrepareSnippets(bool fill);
+  void PrepareResources(bool fill);
+  void PrepareNavigation(bool fill);
   void FillTours(QMenu& menu, int kind);
   void DeleteSelectedUrl();
 

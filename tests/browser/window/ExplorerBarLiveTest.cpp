@@ -789,3 +789,38 @@ TEST_F(ExplorerBarLive, TreeMenusCopyThePaneMenusAndActOnTheTreesSelection) {
     ClearModalAnswers();
   }
 }
+
+// The tree's keys reach its branch menu's shortcuts for the node selected
+// now, though the menu last opened over a folder, where they were greyed.
+TEST_F(ExplorerBarLive, TheTreesKeysActOnTheNodeSelectedNow) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  ASSERT_NO_FATAL_FAILURE(ShowBar());
+  const struct {
+    bool scrapbook;
+    const char* folder;
+    const char* node;
+    std::string asked;  // by the Delete key
+  } cases[] = {
+      {false, "Lasers", "Laser patents", "Permanently delete 1 bookmark(s) ?"},
+      {true, "Keep", "Saved page", "Permanently delete 1 bookmark(s) ?"},
+  };
+  for (const auto& c : cases) {
+    QTreeWidget& tree = c.scrapbook ? Bar()->ScrapbookTree() : Bar()->ProjectTree();
+    QMenu* menu = RightClickMenu(tree, c.folder);
+    ASSERT_NE(menu, nullptr) << c.folder;
+    EXPECT_FALSE(TreeMenuEntry(*menu, "&Delete...")->isEnabled()) << c.folder;
+    CloseMenus();
+    ASSERT_NO_FATAL_FAILURE(ClickNode(tree, c.node));
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    tree.setFocus();
+    std::vector<std::string> asked;
+    AnswerNextModal([&asked](QDialog& dialog) {
+      if (auto* box = qobject_cast<QMessageBox*>(&dialog)) asked.push_back(box->text().toStdString());
+      return int(QMessageBox::Cancel);
+    });
+    QTest::keyClick(&tree, Qt::Key_Delete);
+    ProcessMessages();
+    EXPECT_EQ(asked, std::vector<std::string>{c.asked}) << c.node;
+  }
+}
