@@ -211,6 +211,21 @@ class ExplorerBarLive : public THistoryWindowLive {
     QTest::mouseClick(holder, Qt::LeftButton, {}, holder->actionGeometry(item).center());
     ProcessMessages();
   }
+  // The Delete key pressed in the focused tree of the active window: the
+  // questions it asked, each given the answer.
+  std::vector<std::string> PressDeleteIn(QTreeWidget& tree, int answer) {
+    Window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    tree.setFocus();
+    std::vector<std::string> asked;
+    AnswerNextModal([&asked, answer](QDialog& dialog) {
+      if (auto* box = qobject_cast<QMessageBox*>(&dialog)) asked.push_back(box->text().toStdString());
+      return answer;
+    });
+    QTest::keyClick(&tree, Qt::Key_Delete);
+    ProcessMessages();
+    return asked;
+  }
   static void CloseMenus() {
     while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     ProcessMessages();

@@ -722,17 +722,7 @@ TEST_F(ExplorerBarLive, TreeMenusCopyThePaneMenusAndActOnTheTreesSelection) {
     const TEnumBookmark* chosen = Frame().Documents()->SelectedProjectBookmark();
     ASSERT_NE(chosen, nullptr);
     const int32_t id = chosen->Id;
-    Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-    project.setFocus();
-    std::vector<std::string> asked;
-    AnswerNextModal([&asked](QDialog& dialog) {
-      if (auto* box = qobject_cast<QMessageBox*>(&dialog)) asked.push_back(box->text().toStdString());
-      return int(QMessageBox::Ok);
-    });
-    QTest::keyClick(&project, Qt::Key_Delete);
-    ProcessMessages();
-    EXPECT_EQ(asked, std::vector<std::string>{"Permanently delete 1 bookmark(s) ?"});
+    EXPECT_EQ(PressDeleteIn(project, QMessageBox::Ok), std::vector<std::string>{"Permanently delete 1 bookmark(s) ?"});
     TBrowserServer& server = *Window->Server();
     auto stillBookmarked = [&] {
       return server.RunInThread([&]() -> int32_t {
@@ -811,16 +801,6 @@ TEST_F(ExplorerBarLive, TheTreesKeysActOnTheNodeSelectedNow) {
     EXPECT_FALSE(TreeMenuEntry(*menu, "&Delete...")->isEnabled()) << c.folder;
     CloseMenus();
     ASSERT_NO_FATAL_FAILURE(ClickNode(tree, c.node));
-    Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-    tree.setFocus();
-    std::vector<std::string> asked;
-    AnswerNextModal([&asked](QDialog& dialog) {
-      if (auto* box = qobject_cast<QMessageBox*>(&dialog)) asked.push_back(box->text().toStdString());
-      return int(QMessageBox::Cancel);
-    });
-    QTest::keyClick(&tree, Qt::Key_Delete);
-    ProcessMessages();
-    EXPECT_EQ(asked, std::vector<std::string>{c.asked}) << c.node;
+    EXPECT_EQ(PressDeleteIn(tree, QMessageBox::Cancel), std::vector<std::string>{c.asked}) << c.node;
   }
 }

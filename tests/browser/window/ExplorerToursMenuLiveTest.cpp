@@ -225,17 +225,8 @@ TEST_F(ExplorerToursLive, TheDeleteKeyInTheTreeDeletesTheSelectedEntry) {
   Settle();
   QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {}, At(Tree(), entry));
   ASSERT_EQ(Tree().currentItem(), entry);
-  Window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-  Tree().setFocus();
-  std::vector<std::string> asked;
-  AnswerNextModal([&asked](QDialog& dialog) {
-    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) asked.push_back(box->text().toStdString());
-    return int(QMessageBox::Yes);
-  });
-  QTest::keyClick(&Tree(), Qt::Key_Delete);
-  ProcessMessages();
-  EXPECT_EQ(asked, std::vector<std::string>{"Delete selected entry from tour 'Optics'"});
+  EXPECT_EQ(PressDeleteIn(Tree(), QMessageBox::Yes),
+            std::vector<std::string>{"Delete selected entry from tour 'Optics'"});
   EXPECT_TRUE(RunUntil([&] { return ServerEntries("Optics").size() == 1; }));
 }
 
