@@ -176,6 +176,11 @@ class Walk(OrganizerSteps, EncryptedPageSteps):
         if os.environ.get("WALK_DEBUG"):
             print(f"  {time.monotonic() - self.began:6.1f} s {what}", flush=True)
 
+    def new_window(self, pattern, known, timeout=60.0):
+        """A visible window matching that is not one of `known`."""
+        return wait_for(f"a new window /{pattern}/",
+                        lambda: next((w for w in self.x.windows(pattern) if w not in known), None), timeout)
+
     def find_main(self):
         """The main window: the largest visible window whose caption ends in
         the product's name (the engine and Qt have small helper windows)."""
