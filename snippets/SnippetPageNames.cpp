@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/Paths.h"
+
 namespace snippet_names {
 namespace {
 
@@ -20,6 +22,8 @@ int HexValue(char c) {
 }
 
 }  // namespace
+
+std::string SnippetsFolder() { return JoinPath(TempDir(), "snippets") + "/"; }
 
 std::string EncodeCategoryName(const std::string& name) {
   std::string out;

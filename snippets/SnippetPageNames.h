@@ -22,6 +22,9 @@ inline constexpr const char* kListFile = "sniplist.htm";
 inline constexpr const char* kListTempFile = "categorytemp.$$$";
 inline constexpr const char* kPageTempFile = "temp.$$$";
 
+// The snippet view folder: "snippets" in the program's temporary folder,
+// ending in "/".
+std::string SnippetsFolder();
 // The name as it enters a file name (see above).
 std::string EncodeCategoryName(const std::string& name);
 // "!snip%s[%d].htm" with the encoded name.
