@@ -2,6 +2,11 @@
 // what A's manager sends, B's replica of the project reads.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <set>
+
 #include "core/OCmdLine.h"
 #include "core/records/EnumProject.h"
 #include "core/records/Permissions.h"
@@ -9,6 +14,7 @@
 #include "server/RecordBlobs.h"
 #include "snippets/SnippetFields.h"
 #include "snippets/SnippetManager.h"
+#include "snippets/SnippetOptionsForm.h"
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 
@@ -29,6 +35,27 @@ class SnippetManagerLive : public testing::Test {
     CmdLine().UseProcessArguments();
   }
   static std::string Address() { return "127.0.0.1:" + std::to_string(fPort); }
+
+  // A logs on as the administrator (made by the suite's first logon); B as
+  // an account of its own, made by A.
+  static bool AdminAndAccount(testsupport::TLiveClient& a, testsupport::TLiveClient& b, const std::string& name) {
+    if (!a.Connect(Address())) return false;
+    if (a.Question == 0x8308) {
+      TEnumUser user;
+      user.UserName = user.FullName = "admin";
+      a.Api.LogonNewUser(RecordText(user), "secret", 0);
+    } else {
+      a.Api.Logon("admin", "secret", "");
+    }
+    if (!testsupport::Pump([&] { return a.LogonAnswer != 0 || a.Closed; }) || a.LogonAnswer != 0x8008) return false;
+    a.Api.User.Id = a.UserId;
+    return a.NewAccount(name, "pw") && b.ConnectAndLogon(Address(), name, "pw");
+  }
+  // The replica of a project a client keeps, its download complete.
+  static bool Replica(testsupport::TLiveClient& client, TEnumSnippets2& replica, int32_t project) {
+    replica.SetProject(project, {});
+    return testsupport::Pump([&] { return replica.IsComplete(); });
+  }
 
   // A project with keywords made by the client; its id, 0 when refused.
   static int32_t NewProject(testsupport::TLiveClient& client, const std::string& name, const std::string& keywords) {
@@ -54,13 +81,10 @@ class SnippetManagerLive : public testing::Test {
 
 TEST_F(SnippetManagerLive, AnAddedSnippetReachesAnotherUserWithItsNewCategoryAndRating) {
   testsupport::TLiveClient a, b;
-  ASSERT_TRUE(a.ConnectAndCreateAdministrator(Address(), "admin", "secret"));
+  ASSERT_TRUE(AdminAndAccount(a, b, "bob"));
   const int32_t project = NewProject(a, "Lasers", "laser, optics");
   ASSERT_GT(project, 0);
-  ASSERT_TRUE(a.NewAccount("bob", "bobpw"));
-  ASSERT_TRUE(b.ConnectAndLogon(Address(), "bob", "bobpw"));
   ASSERT_TRUE(a.Grant(b.UserId, project, pcSnippets, prAll));
-  a.Api.User.Id = a.UserId;
   SetMainHub(&a.Hub());
   // A's client learns that A is the administrator as the window's does.
   a.Api.Memberships.SetActive(true);
@@ -107,6 +131,88 @@ TEST_F(SnippetManagerLive, AnAddedSnippetReachesAnotherUserWithItsNewCategoryAnd
   theirs.SetProject(0, {});
   mine.SetProject(0, {});
   a.Api.Projects.Release(record);
+  SetMainHub(nullptr);
+}
+
+TEST_F(SnippetManagerLive, AnotherUsersDeleteMoveAndCopyReachTheProjects) {
+  testsupport::TLiveClient a, b;
+  ASSERT_TRUE(AdminAndAccount(a, b, "carol"));
+  const int32_t lasers = NewProject(a, "Optics lab", "");
+  const int32_t archive = NewProject(a, "Archive", "");
+  ASSERT_TRUE(lasers > 0 && archive > 0);
+  for (int32_t project : {lasers, archive})
+    for (uint8_t category : {pcProjectAccess, pcSnippets}) ASSERT_TRUE(a.Grant(b.UserId, project, category, prAll));
+  SetMainHub(&a.Hub());
+  b.Api.User.Id = b.UserId;
+  b.Api.OpenProject(lasers, 0x02);
+  ASSERT_TRUE(b.Sync());
+
+  TEnumSnippets2 bLab(b.Api.ReplicaContext()), aLab(a.Api.ReplicaContext()), aArchive(a.Api.ReplicaContext());
+  aLab.Flags = kSnippetsDeleted;
+  ASSERT_TRUE(Replica(b, bLab, lasers) && Replica(a, aLab, lasers) && Replica(a, aArchive, archive));
+  {
+    TSnippetManager manager(testsupport::NewTempFolder("snippet-pages"), &b.Api, {});
+    TEnumProject* record = nullptr;
+    b.Api.Projects.Acquire(lasers, record);
+    ASSERT_TRUE(testsupport::Pump([&] { return record->Name == "Optics lab"; }));
+    manager.SetData(&bLab, nullptr);
+    for (const char* title : {"kept", "moved", "copied", "deleted"})
+      manager.AddSnippet(lasers, -1, "Inbox", title, "", std::string("<P>") + title + "</P>", "", kSnippetWhite, 5);
+    ASSERT_TRUE(b.Sync());
+    ASSERT_TRUE(testsupport::Pump([&] { return aLab.Count() == 4 && bLab.Count() == 4; }))
+        << testing::PrintToString(b.Errors());
+    const auto idOf = [&](const char* title) {
+      for (const auto& s : aLab.Items())
+        if (s->Caption == title) return s->Id;
+      return 0;
+    };
+    const int32_t inbox = aLab.FindById(idOf("kept"))->CategoryId;
+
+    manager.MoveSnippet(idOf("kept"), lasers, -1, "Shelf");         // a category change
+    manager.MoveSnippet(idOf("moved"), archive, -1, "Boxes");       // to the other project
+    manager.CopySnippet(idOf("copied"), archive, -1, "Boxes");      // a copy there
+    manager.DeleteSnippet(idOf("deleted"));                         // not the administrator: marked
+    ASSERT_TRUE(b.Sync());
+    ASSERT_TRUE(testsupport::Pump([&] {
+      return aArchive.Count() == 2 && aLab.FindById(idOf("kept"))->CategoryId != inbox &&
+             (aLab.FindById(idOf("deleted"))->Flags & sfDeletedPending);
+    }));
+    std::set<std::string> archived;
+    for (const auto& s : aArchive.Items()) archived.insert(s->Caption);
+    EXPECT_EQ((std::set<std::string>{"moved", "copied"}), archived);
+    EXPECT_NE(nullptr, aLab.FindById(idOf("copied")));
+    const TEnumSnippet* moved = aLab.FindById(idOf("moved"));
+    EXPECT_TRUE(moved == nullptr || (moved->Flags & sfDeletedPending));
+    EXPECT_TRUE(b.Errors().empty());
+    b.Api.Projects.Release(record);
+  }
+  aArchive.SetProject(0, {});
+  aLab.SetProject(0, {});
+  bLab.SetProject(0, {});
+  SetMainHub(nullptr);
+}
+
+TEST_F(SnippetManagerLive, ChangedSnippetOptionsComeBackInTheUsersRecord) {
+  testsupport::TLiveClient a, b;
+  ASSERT_TRUE(AdminAndAccount(a, b, "dave"));
+  SetMainHub(&b.Hub());
+  b.Api.User.Id = b.UserId;
+  b.Api.Users.SetActive(true);
+  ASSERT_TRUE(testsupport::Pump([&] { return b.Api.Users.FindById(b.UserId) != nullptr; }));
+  b.Api.User.SnippetConfig = b.Api.Users.FindById(b.UserId)->SnippetConfig;
+  AnswerNextModal([](QDialog& form) {
+    auto* edit = form.findChild<QLineEdit*>("editWarningSize");
+    form.activateWindow();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "42");
+    QTest::mouseClick(form.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    return form.result();
+  });
+  ASSERT_TRUE(EditSnippetOptions(b.Api, nullptr));
+  ASSERT_TRUE(b.Sync());
+  EXPECT_TRUE(testsupport::Pump([&] { return b.Api.Users.FindById(b.UserId)->SnippetConfig.WarningSize == 42; }));
+  b.Api.Users.SetActive(false);
   SetMainHub(nullptr);
 }
 
