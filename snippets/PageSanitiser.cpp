@@ -15,6 +15,9 @@ constexpr std::array<std::string_view, 62> kKeptElements = {
     "SAMP",    "SMALL", "SPAN",    "STRIKE",     "STRONG",   "SUB",   "SUP",   "TABLE",      "TBODY", "TD",      "TFOOT",
     "TH",      "THEAD", "TR",      "TT",         "U",        "UL",    "VAR"};
 
+// Elements without an end tag.
+constexpr std::array<std::string_view, 5> kVoidElements = {"BR", "COL", "HR", "IMG", "WBR"};
+
 // Elements whose content goes with them.
 constexpr std::array<std::string_view, 10> kDroppedWhole = {"SCRIPT",   "STYLE",    "TITLE", "TEXTAREA", "XMP",
                                                             "TEMPLATE", "NOSCRIPT", "SVG",   "MATH",     "PLAINTEXT"};
@@ -172,6 +175,7 @@ std::string SanitiseSnippetHtml(std::string_view html) {
   const size_t n = html.size();
   size_t pos = 0;
   std::vector<TAttr> attrs;
+  std::vector<std::string> openElements;
   while (pos < n) {
     const size_t lt = html.find('<', pos);
     const size_t textEnd = lt == std::string_view::npos ? n : lt;
@@ -211,6 +215,17 @@ std::string SanitiseSnippetHtml(std::string_view html) {
       continue;
     }
     if (!Among(kKeptElements, name)) continue;
+    if (closing) {
+      // Only what the fragment opened is closed, so it cannot end the
+      // page's own cells and tables around it.
+      auto open = std::find(openElements.rbegin(), openElements.rend(), name);
+      if (open == openElements.rend()) continue;
+      const size_t keep = static_cast<size_t>(openElements.rend() - open) - 1;
+      for (size_t i = openElements.size(); i-- > keep + 1;) out += "</" + openElements[i] + ">";
+      openElements.resize(keep);
+    } else if (!Among(kVoidElements, name)) {
+      openElements.push_back(name);
+    }
     out += closing ? "</" : "<";
     out += name;
     if (!closing)
@@ -224,5 +239,6 @@ std::string SanitiseSnippetHtml(std::string_view html) {
       }
     out += '>';
   }
+  for (size_t i = openElements.size(); i-- > 0;) out += "</" + openElements[i] + ">";
   return out;
 }

@@ -10,7 +10,10 @@
 // quotes; NAME, ID and STYLE never pass (a page's own command pictures are
 // told by NAME and ID), nor any "on..." handler. A link keeps HREF only for
 // http, https and mailto; a picture keeps SRC only for http and https. A
-// "<" that opens no tag is written as "&lt;".
+// "<" that opens no tag is written as "&lt;". Elements are balanced: an end
+// tag closes only an element the fragment opened (and those opened inside
+// it), and what is still open at the end is closed there, so a fragment
+// cannot end or swallow the page's own elements around it.
 //
 // The output is at most a bounded multiple of the input's length.
 #pragma once

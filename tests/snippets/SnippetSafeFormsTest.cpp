@@ -84,6 +84,10 @@ TEST(SnippetSanitiser, ActiveContentStaysInert) {
       {"1 < 2 and 3 > 2", "1 &lt; 2 and 3 &gt; 2"},
       {"<p title=\"a\"b\">q</p>", "<P TITLE=\"a\">q</P>"},
       {"<base href=\"http://h/\"><svg onload=alert(1)><script>x</script></svg>z", "z"},
+      {"a</TD></TR></TABLE></SPAN>b", "ab"},
+      {"<div><table><tr><td>x", "<DIV><TABLE><TR><TD>x</TD></TR></TABLE></DIV>"},
+      {"<b><i>x</b>y</i>", "<B><I>x</I></B>y"},
+      {"<p>one<br>two<hr><img src=\"http://h/a.gif\"></p>", "<P>one<BR>two<HR><IMG SRC=\"http://h/a.gif\"></P>"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(out, SanitiseSnippetHtml(in)) << in;
 }
