@@ -10,7 +10,6 @@
 #include "browser/viewer/UrlNamespaces.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/PageIndexer.h"
-#include "snippets/SnippetPageNames.h"
 #include "core/records/EnumProject.h"
 #include "core/records/EnumURLs.h"
 
@@ -29,10 +28,7 @@ void THtmlViewerFrame::StartPageServices() {
   // Scanned jobs come back to their frames (the job's own delivery).
   fIndexer = std::make_unique<TPageIndexer>();
   fIndexer->Start();
-  if (fNamespaces) {
-    fNamespaces->RegisterShareProtocol();
-    fNamespaces->RegisterProgramPages(snippet_names::SnippetsFolder());
-  }
+  if (fNamespaces) fNamespaces->RegisterShareProtocol();
 }
 
 // After the tabs are gone: their frames cancelled their jobs, so the

@@ -2,10 +2,11 @@
 // (files the server shares, analysis/OShareProtocol.h) from the view
 // frame's start to its end, and "qdlhttp" and "qdlfile" (decrypted pages)
 // from logon, on engines of level 5.0 and later (analysis/ODecryptProtocol.h),
-// and the program's own pages, "corvallumen", from the view frame's start:
-// pages shown from memory ("corvallumen://display/...") are the engine's;
-// of the rest the host says who answers ("snippets": the snippet view
-// folder, snippets/SnippetScheme.h), and any other host fails.
+// and the program's own pages, "corvallumen", from the snippet box's start
+// (snippet_names::SnippetsFolder()): pages shown from memory
+// ("corvallumen://display/...") are the engine's; of the rest the host says
+// who answers ("snippets": the snippet view folder, snippets/SnippetScheme.h),
+// and any other host fails.
 // Each answers as its data arrives. A namespace that is not registered has
 // no handler, so the engine fails its requests. The schemes themselves are declared before the
 // application object exists (IBrowserEngine::RegisterSchemes).
