@@ -53,6 +53,10 @@ bool DivModInt(int a, int b, int& quotient, int& remainder);
 std::string LocaleDecimalSeparator();
 std::string LocaleTimeSeparator();
 
+// Plain text as HTML text or an attribute value: "&", "<", ">", '"' and "'"
+// as entities, everything else as it is.
+std::string HtmlEscaped(std::string_view text);
+
 // The text with every line break (CR, LF) made a blank, for one-line logs.
 std::string OneLine(std::string text);
 // A size in whole megabytes, rounded, for messages.

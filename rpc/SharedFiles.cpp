@@ -14,6 +14,7 @@
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/Streams.h"
+#include "core/TextUtils.h"
 #include "core/VersionedRecord.h"
 #include "core/records/SharedEntries.h"
 #include "rpc/BrowserClientIntf.h"
@@ -28,22 +29,6 @@ constexpr size_t kKeptListings = 16;
 constexpr int kShareIconSize = 16;
 constexpr int32_t kShareListingKind = 0x8100;
 constexpr int32_t kSharePropsKind = 0x8200;
-
-std::string ShareHtmlText(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 // Every byte but letters, digits, "-._~" and (when kept) "/" as %XX, so a
 // name can never end the path, start a query or fragment, or name a scheme.
@@ -105,7 +90,7 @@ int GifToString(GifFileType* gif, const GifByteType* data, int count) {
 std::string ShareFolderPage(const TServerSharedEntries& listing, uint32_t requestId) {
   std::string folder = listing.FolderPath;
   if (folder.empty() || folder.back() != '/') folder += '/';
-  const std::string shown = ShareHtmlText(folder);
+  const std::string shown = HtmlEscaped(folder);
   std::string page = "<html><head><title>Vendimar Server Share Folder: " + shown + "</title></head><body>\r\n" +
                      "<h3>Vendimar Server Share Folder: " + shown + "</h3>\r\n";
   if (listing.Count() == 0) {
@@ -119,10 +104,10 @@ std::string ShareFolderPage(const TServerSharedEntries& listing, uint32_t reques
       const std::string name = SharePercentEncoded(entry.Name, false);
       const std::string link = folderLink + name;
       const std::string picture = fmt::format("{}?pic:{},{}", name, requestId, i);
-      const std::string label = entry.Name == ".." ? std::string("Up one level") : ShareHtmlText(entry.Name);
+      const std::string label = entry.Name == ".." ? std::string("Up one level") : HtmlEscaped(entry.Name);
       const bool isFolder = entry.IsFolder();
       const std::string size = isFolder ? std::string() : std::to_string(entry.Size());
-      const std::string type = isFolder ? std::string("File Folder") : ShareHtmlText(entry.TypeName);
+      const std::string type = isFolder ? std::string("File Folder") : HtmlEscaped(entry.TypeName);
       page += fmt::format(
           "<tr><td align=\"left\"><a href=\"{0}\"><img border=\"0\" src=\"{1}\" width=\"16\" height=\"16\"></a></td>"
           "<td><a href=\"{0}\">{2}</a>&nbsp;&nbsp;</td><td>{3}&nbsp;&nbsp;</td><td>{4}</td></tr>\r\n",
@@ -135,7 +120,7 @@ std::string ShareFolderPage(const TServerSharedEntries& listing, uint32_t reques
 
 std::string ShareErrorPage(int32_t code, const std::string& message) {
   return "<html><head><title>Error</title></head><body>" +
-         fmt::sprintf("<br><br><h3>Error %d: %s</h3>", code, ShareHtmlText(message)) + "</body></html>";
+         fmt::sprintf("<br><br><h3>Error %d: %s</h3>", code, HtmlEscaped(message)) + "</body></html>";
 }
 
 std::string ShareIconGif(const std::string& iconFile) {

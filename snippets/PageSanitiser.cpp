@@ -148,21 +148,6 @@ void AppendAttributeValue(std::string_view value, std::string& out) {
 
 }  // namespace
 
-std::string EscapeHtmlText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 bool IsAllowedLink(std::string_view url) {
   const std::string scheme = SchemeOf(url);

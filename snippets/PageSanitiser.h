@@ -22,8 +22,6 @@
 #include <string_view>
 
 std::string SanitiseSnippetHtml(std::string_view html);
-// Plain text as HTML text or an attribute value: & < > " ' as entities.
-std::string EscapeHtmlText(std::string_view text);
 // Whether the address is one a page may link to (http, https, mailto;
 // blanks and controls inside the scheme ignored, case ignored).
 bool IsAllowedLink(std::string_view url);

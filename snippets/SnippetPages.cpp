@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "core/TextUtils.h"
 #include "rpc/CollectionDisplay.h"
 #include "snippets/PageSanitiser.h"
 #include "snippets/SnippetFields.h"
@@ -18,7 +19,7 @@ constexpr const char* kDateFormat = "ddmmmyyyy hh:nn";
 std::string Head(const std::string& title) { return "<HTML><HEAD>" + std::string(kCsp) + "<TITLE>" + title + "</TITLE>"; }
 
 std::string UserNameOf(const TPageContext& context, int32_t id) {
-  return EscapeHtmlText(context.UserName ? context.UserName(id) : std::string("??"));
+  return HtmlEscaped(context.UserName ? context.UserName(id) : std::string("??"));
 }
 
 std::string Command(const char* verb, int32_t categoryId, int32_t snippetId) {
@@ -26,9 +27,9 @@ std::string Command(const char* verb, int32_t categoryId, int32_t snippetId) {
 }
 
 std::string TitleWithLink(const TEnumSnippet& snippet) {
-  const std::string title = EscapeHtmlText(snippet.Caption);
+  const std::string title = HtmlEscaped(snippet.Caption);
   if (snippet.SourceUrl.empty() || !IsAllowedLink(snippet.SourceUrl)) return title;
-  return "<A HREF=\"" + EscapeHtmlText(snippet.SourceUrl) + "\">" + title + "</A>";
+  return "<A HREF=\"" + HtmlEscaped(snippet.SourceUrl) + "\">" + title + "</A>";
 }
 
 void AppendSnippet(std::string& page, const TPageContext& context, const TEnumSnippet& snippet, bool withActions) {
@@ -105,7 +106,7 @@ std::string MetaBlock(const TPageContext& context) {
   const std::string domain = QUrl(QString::fromStdString(context.HomeSiteBase)).host().toStdString();
   return "<META name=\"Vor Adevadez\" content=\"1.3\"><META name=\"Company\" content=\"Barrowmede Optics "
          "Collaborative (" +
-         EscapeHtmlText(domain) + ")\">";
+         HtmlEscaped(domain) + ")\">";
 }
 
 std::string FramesetPage() {
@@ -131,7 +132,7 @@ std::string WelcomePage(const TPageContext& context) {
 std::string ListPage(const TPageContext& context, const std::vector<TListRow>& rows, bool anyCategory) {
   std::string logo = std::string("<IMG BORDER=\"0\" SRC=\"") + kLogoFile + "\">";
   if (IsAllowedLink(context.HomeSiteBase))
-    logo = "<A HREF=\"" + EscapeHtmlText(context.HomeSiteBase) + "\" target=\"_top\">" + logo + "</A>";
+    logo = "<A HREF=\"" + HtmlEscaped(context.HomeSiteBase) + "\" target=\"_top\">" + logo + "</A>";
   std::string page = Head("Snippets Category Page") + "<BASE TARGET=\"contents\"></HEAD><BODY " + kBodyColours + ">" +
                      logo + "<BR>" + CommandImage(4, "snippet:edit") +
                      "<B>Snippet <BR>Categories</B><HR COLOR=red>" + kCrLf;
@@ -142,7 +143,7 @@ std::string ListPage(const TPageContext& context, const std::vector<TListRow>& r
       const std::string id = std::to_string(row.Id);
       page += "<TR><TD ID=\"C" + id + "\"><A ID=\"" + id + "\" HREF=\"" +
               snippet_names::LinkTarget(snippet_names::CategoryPageFile(row.Name, row.Id)) + "\">" +
-              EscapeHtmlText(row.Name) + "</A> [" + std::to_string(row.Count) + "]</TD></TR>" + kCrLf;
+              HtmlEscaped(row.Name) + "</A> [" + std::to_string(row.Count) + "]</TD></TR>" + kCrLf;
     }
     page += std::string("</TABLE>") + kCrLf;
   } else {
@@ -154,7 +155,7 @@ std::string ListPage(const TPageContext& context, const std::vector<TListRow>& r
 
 std::string CategoryPage(const TPageContext& context, int32_t categoryId, const std::string& categoryName,
                          const std::vector<const TEnumSnippet*>& snippets, bool withActions) {
-  const std::string name = EscapeHtmlText(categoryName);
+  const std::string name = HtmlEscaped(categoryName);
   const std::string mail =
       withActions ? CommandImage(5, "snippet:email?" + std::to_string(categoryId)) : std::string();
   std::string page = Head(std::string(kPageTitle) + " - " + name) + MetaBlock(context) +

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/TextUtils.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumFolders.h"
 #include "core/records/EnumResources.h"
@@ -100,21 +101,6 @@ std::string SnippetContentTable(const std::string& content) {
 }  // namespace preview_pages
 
 
-std::string HtmlEscaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 std::string BookmarkStatusPage(const TEnumBookmark& bookmark, const TEnumUsers* users) {
   const bool bookmarked = (bookmark.Status & 0x01) != 0;

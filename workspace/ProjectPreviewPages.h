@@ -28,9 +28,6 @@ struct TProjectCategoryRec;
 constexpr uint32_t kProjectImportedFlag = 8;
 constexpr uint32_t kProjectFromTemplateFlag = 16;
 
-// "&", "<", ">", '"' and "'" as entities; everything else as it is.
-std::string HtmlEscaped(std::string_view text);
-
 // Users are named through the collection ("??" for an unknown id); a null
 // collection knows nobody.
 std::string BookmarkStatusPage(const TEnumBookmark& bookmark, const TEnumUsers* users);
