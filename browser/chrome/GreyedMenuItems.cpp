@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "browser/chrome/MainMenu.h"
+#include "ui/forms/WindowHelpers.h"
 
 namespace {
 
@@ -38,14 +39,7 @@ std::span<const TGreyedMenuItem> GreyedMenuItems() { return kItems; }
 
 void HoldGreyedMenuItems(TMainMenu& menu) {
   for (const TGreyedMenuItem& entry : kItems) {
-    QAction* item = menu.Item(entry.Name);
-    if (!item) continue;
-    item->setStatusTip(QString::fromUtf8(entry.Hint));
-    item->setToolTip(QString::fromUtf8(entry.Hint));
-    item->setEnabled(false);
     // The menus' rules enable and disable items as they open; these stay greyed.
-    QObject::connect(item, &QAction::changed, item, [item] {
-      if (item->isEnabled()) item->setEnabled(false);
-    });
+    HoldMenuItemGreyed(menu.Item(entry.Name), QString::fromUtf8(entry.Hint));
   }
 }

@@ -11,6 +11,7 @@
 #include "browser/panes/PaneCopyLink.h"
 #include "browser/panes/PaneOperations.h"
 #include "browser/panes/PaneTours.h"
+#include "browser/panes/PaneUnbuiltItems.h"
 #include "browser/panes/PaneViewSettings.h"
 #include "browser/panes/ProjectPanes.h"
 #include "rpc/BrowserClient.h"
@@ -73,6 +74,7 @@ void TPaneMenus::Build() {
     const TPaneKind kind = pane;
     connect(menu.get(), &QMenu::aboutToShow, this, [this, kind] { PrepareMenu(kind); });
   }
+  HoldUnbuiltPaneItems([this](const std::string& name) { return Item(name); });
 }
 
 void TPaneMenus::AttachTo(TPaneKind pane, QWidget* widget) {
@@ -158,7 +160,12 @@ TPaneMenuState TPaneMenus::StateOf(TPaneKind pane) const {
 }
 
 void TPaneMenus::PrepareMenu(TPaneKind pane) {
-  ApplyPaneMenuRules(pane, StateOf(pane), [this](const std::string& name) { return Item(name); });
+  const TPaneMenuState state = StateOf(pane);
+  ApplyPaneMenuRules(pane, state, [this](const std::string& name) { return Item(name); });
+  // A snippet's own properties are edited in the snippet box, which the
+  // program does not have yet; without a line the item opens the categories.
+  if (QAction* properties = Item("miProjectSnippetsProperties"); pane == pkSnippets && properties && state.HasCurrent)
+    properties->setEnabled(false);
   // The category submenu is rebuilt each time, the tours one only when it can be used.
   const std::string prefix = PaneMenuPrefix(pane);
   if (QAction* transfer = Item(prefix + "Transfer"); transfer && transfer->menu())

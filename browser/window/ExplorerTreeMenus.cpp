@@ -11,6 +11,7 @@
 #include "browser/panes/PaneMenus.h"
 #include "browser/panes/PaneOperations.h"
 #include "browser/panes/PaneTours.h"
+#include "browser/panes/PaneUnbuiltItems.h"
 #include "browser/viewer/DocTabSheet.h"
 #include "browser/viewer/ExplorerBar.h"
 #include "browser/viewer/FHtmlViewer.h"
@@ -161,6 +162,7 @@ QMenu* TExplorerTreeMenus::Build(int kind) {
     case 4: BuildNavigation(*menu); break;
     default: break;
   }
+  HoldUnbuiltPaneItems([this, kind](const std::string& name) { return Item(kind, name); });
   return fMenus[kind].release();
 }
 
@@ -392,6 +394,9 @@ void TExplorerTreeMenus::PrepareSnippets(bool fill) {
   }
   for (const char* name : {"Copy", "Delete"})
     if (QAction* item = Item(kind, p + name)) item->setEnabled(selected != nullptr);
+  // A snippet's own properties are edited in the snippet box, which the
+  // program does not have yet; without a snippet the item opens the categories.
+  if (QAction* properties = Item(kind, p + "Properties")) properties->setEnabled(selected == nullptr);
   if (QAction* tours = Item(kind, p + "AddToTour")) {
     tours->setEnabled(selected != nullptr);
     if (fill && selected && tours->menu()) FillTours(*tours->menu(), kind);

@@ -1,5 +1,6 @@
 #include "ui/forms/WindowHelpers.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
@@ -125,4 +126,14 @@ void AlertUser(bool always) {
 
 bool OpenMailto(const std::string& address) {
   return QDesktopServices::openUrl(QUrl(QString::fromStdString("mailto:" + address)));
+}
+
+void HoldMenuItemGreyed(QAction* item, const QString& hint) {
+  if (!item) return;
+  item->setStatusTip(hint);
+  item->setToolTip(hint);
+  item->setEnabled(false);
+  QObject::connect(item, &QAction::changed, item, [item] {
+    if (item->isEnabled()) item->setEnabled(false);
+  });
 }

@@ -117,6 +117,11 @@ void CloneMenuItems(const QMenu* source, QMenu* target, QObject* owner, int flag
 // items are cloned into it. Returns the target.
 QMenu* ClonePopupMenu(QWidget* ownerForm, const QMenu* source, QMenu* target, int flags);
 
+// Greys a menu item with a hint (status bar, tool tip) saying why, and keeps
+// it greyed whatever a menu's rules enable later: for items whose window is
+// not in the program yet. Null: nothing.
+void HoldMenuItemGreyed(QAction* item, const QString& hint);
+
 // The caption of the n-th button (0-based, left to right) of a message dialog.
 void SetDialogButtonCaption(QMessageBox* dialog, int n, const std::string& caption);
 // The first control of the class in the dialog, or null.

@@ -27,6 +27,7 @@
 #include "RecordingPaneOperations.h"
 #include "../ScreenInk.h"
 #include "browser/panes/PaneMenus.h"
+#include "browser/panes/PaneUnbuiltItems.h"
 #include "browser/panes/PaneViewSettings.h"
 #include "browser/panes/ProjectPanes.h"
 #include "browser/panes/WhatsNewSince.h"
@@ -238,6 +239,14 @@ class PaneMenusLive : public TLoggedOnWindowTest {
     ProcessMessages();
   }
   bool Enabled(const char* name) { return Menus().Item(name)->isEnabled(); }
+  // What the user sees of an item the rules allow: an item whose window the
+  // program does not have yet stays greyed.
+  static bool Unbuilt(const std::string& name) {
+    for (const TGreyedMenuItem& item : PaneUnbuiltItems())
+      if (name == item.Name) return true;
+    return false;
+  }
+  static bool Usable(bool allowed, const char* name) { return allowed && !Unbuilt(name); }
   bool Shown(const char* name) { return Menus().Item(name)->isVisible(); }
 
   TRecordingPaneOperations Ops;
@@ -264,7 +273,8 @@ TEST_F(PaneMenusLive, MenusOpenWithTheItemsThePaneStateAllows) {
     Protocol(v.Protocol);
     QMenu* menu = RightClick(pkBookmarks, {bookmarks[0]});
     ASSERT_TRUE(menu->isVisible());
-    EXPECT_EQ(Enabled("miProjectBookmarksTransfertoProject"), v.TransferEnabled) << v.Protocol;
+    EXPECT_EQ(Enabled("miProjectBookmarksTransfertoProject"), Usable(v.TransferEnabled, "miProjectBookmarksTransfertoProject"))
+        << v.Protocol;
     EXPECT_EQ(Shown("miProjectBookmarksDeleteOld"), v.DeleteOldShown) << v.Protocol;
     CloseMenu(menu);
     menu = RightClick(pkResearch, {Rows(pkResearch).front()});
@@ -324,7 +334,7 @@ TEST_F(PaneMenusLive, MenusOpenWithTheItemsThePaneStateAllows) {
   for (const char* item : group) EXPECT_FALSE(Shown(item)) << item;
   CloseMenu(menu);
   menu = RightClick(pkResearch, {plainLink});
-  for (const char* item : group) EXPECT_TRUE(Shown(item) && Enabled(item)) << item << " with a current line";
+  for (const char* item : group) EXPECT_TRUE(Shown(item) && Enabled(item) == Usable(true, item)) << item << " with a current line";
   CloseMenu(menu);
 
   // Resources: Lock, Unlock, Save Target As, Copy Link.
@@ -345,7 +355,7 @@ TEST_F(PaneMenusLive, MenusOpenWithTheItemsThePaneStateAllows) {
     menu = RightClick(pkResources, r.Selected);
     EXPECT_EQ(Enabled("miProjectResourcesLock"), r.Lock) << r.Case;
     EXPECT_EQ(Enabled("miProjectResourcesUnlock"), r.Unlock) << r.Case;
-    EXPECT_EQ(Enabled("miProjectResourcesSaveAs"), r.SaveAs) << r.Case;
+    EXPECT_EQ(Enabled("miProjectResourcesSaveAs"), Usable(r.SaveAs, "miProjectResourcesSaveAs")) << r.Case;
     EXPECT_EQ(Enabled("miProjectResourcesCopyLink"), r.CopyLink) << r.Case;
     CloseMenu(menu);
   }
@@ -469,13 +479,8 @@ TEST_F(PaneMenusLive, ItemsReachTheOperationsAndTheDeleteKeyGoesToTheMenuFirst) 
       {pkBookmarks, {alpha, gamma}, {"miProjectBookmarksDelete"}, "DeleteBookmarks Lasers " + alphaId + " " + gammaId},
       {pkBookmarks, {gamma}, {"miProjectBookmarksSendToNewWindow"}, "OpenBookmark 2 " + gammaId},
       {pkBookmarks, {alpha}, {"miProjectBookmarksDeleteOld"}, "DeleteOldBookmarks"},
-      {pkBookmarks,
-       {alpha},
-       {"miProjectBookmarksAddToDoItem", "miProjectBookmarksTaskAnyUserWorkgrp"},
-       "AddBookmarkTask 77 " + alphaId},
       {pkBookmarks, {alpha}, {"miProjectBookmarksProperties"}, "EditBookmarkProperties " + std::to_string(Project) + " Current Project " + alphaId},
       {pkResources, {lockedRow}, {"miProjectResourcesUnlock"}, "UnlockResource " + locked},
-      {pkResources, {lockedRow}, {"miProjectResourcesView"}, "ViewResource " + locked},
       {pkNavigation, {}, {"miNavHistDeleteUrls"}, "DeleteOldUrls"},
       {pkResearch, {alpha}, {"miResearchOpenInNewWindow"}, "OpenUrlInMode 1 http://127.0.0.1/a " + std::to_string(Bookmark(alpha).PageFlags)},
   };
@@ -488,6 +493,13 @@ TEST_F(PaneMenusLive, ItemsReachTheOperationsAndTheDeleteKeyGoesToTheMenuFirst) 
     QMenu* menu = RightClick(c.Pane, selected);
     ASSERT_NO_FATAL_FAILURE(Choose(menu, c.Path)) << c.Expected;
     EXPECT_EQ(Ops.Calls, std::vector<std::string>{c.Expected});
+  }
+  // Items whose window the program does not have yet are greyed and say why.
+  for (const TGreyedMenuItem& unbuilt : PaneUnbuiltItems()) {
+    QAction* item = Menus().Item(unbuilt.Name);
+    ASSERT_NE(item, nullptr) << unbuilt.Name;
+    EXPECT_FALSE(item->isEnabled()) << unbuilt.Name;
+    EXPECT_EQ(item->statusTip().toStdString(), unbuilt.Hint);
   }
 
   // A double click on a row opens it in the current tab.

@@ -1,0 +1,43 @@
+#include "browser/panes/PaneUnbuiltItems.h"
+
+#include <QAction>
+#include <QString>
+
+#include "ui/forms/WindowHelpers.h"
+
+namespace {
+
+constexpr const char* kToDo = "Not available yet: the to-do task editor.";
+constexpr const char* kBlock = "Not available yet: the blocked-URL dialog.";
+constexpr const char* kTransfer = "Not available yet: copying or moving items to another project.";
+constexpr const char* kSnippets = "Not available yet: the snippet box.";
+constexpr const char* kMail = "Not available yet: the e-mail composer.";
+constexpr const char* kResource = "Not available yet: viewing and editing project resources.";
+
+constexpr TGreyedMenuItem kItems[] = {
+    {"miResearchAddToDoItem", kToDo},
+    {"miProjectBookmarksAddToDoItem", kToDo},
+    {"miTempBookmarksAddToDoItem", kToDo},
+    {"miNavHistAddToDoItem", kToDo},
+    {"miProjectSnippetsAddToDoItem", kToDo},
+    {"miResearchBlockthisURL", kBlock},
+    {"miNavHistBlockthisURL", kBlock},
+    {"miProjectBookmarksTransfertoProject", kTransfer},
+    {"miTempBookmarksTransfertoProject", kTransfer},
+    {"miProjectResourcesTransfertoProject", kTransfer},
+    {"miProjectSnippetsMove", kTransfer},
+    {"miProjectSnippetsOpen", kSnippets},
+    {"miProjectSnippetsAddNote", kSnippets},
+    {"miProjectResourcesEmail", kMail},
+    {"miProjectResourcesView", kResource},
+    {"miProjectResourcesEdit", kResource},
+    {"miProjectResourcesSaveAs", kResource},
+};
+
+}  // namespace
+
+std::span<const TGreyedMenuItem> PaneUnbuiltItems() { return kItems; }
+
+void HoldUnbuiltPaneItems(const std::function<QAction*(const std::string& name)>& item) {
+  for (const TGreyedMenuItem& entry : kItems) HoldMenuItemGreyed(item(entry.Name), QString::fromUtf8(entry.Hint));
+}
