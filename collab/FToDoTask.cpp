@@ -33,6 +33,8 @@ const char kConnectionsTag = 0;
 constexpr int32_t kLoggingOff = 0x8100;
 // A project node flagged personal gets no Administration entry.
 constexpr uint8_t kPersonalNode = 0x04;
+// The late action list's first row.
+constexpr int kNoLateAction = 0;
 constexpr const char* kNotLinked = "[not linked]";
 constexpr const char* kExpired = "Finish date/time has expired - must be greater than now";
 // The note stops naming members past this length.
@@ -62,7 +64,7 @@ TToDoTaskForm::TToDoTaskForm(TBrowserClient& client, bool editMode, QWidget* own
   SetHelpContext(kHelpContext);
   setToolTip("Specify To-Do task details and set a completion date/time if required");
   BuildControls();
-  cbLateAction->setCurrentIndex(laNone);
+  cbLateAction->setCurrentIndex(kNoLateAction);
   cboRepeat->setCurrentIndex(trNone);
   cbPriority->setCurrentIndex(1);
   LateActionChanged();
@@ -298,7 +300,7 @@ void TToDoTaskForm::SetEditable(bool editable) {
 
 void TToDoTaskForm::LateActionChanged() {
   // The finish time and the repeat mean something only with a late action.
-  const bool on = !fReadOnly && cbLateAction->currentIndex() != laNone;
+  const bool on = !fReadOnly && cbLateAction->currentIndex() != kNoLateAction;
   for (QWidget* control : std::initializer_list<QWidget*>{datePickCompletion, timePickCompletion, fFinishLabel,
                                                           fTimeLabel, cboRepeat, fRepeatLabel})
     control->setEnabled(on);
@@ -347,7 +349,7 @@ void TToDoTaskForm::done(int result) {
 bool TToDoTaskForm::ValidateFinishTime(TToDoListItem& task, int32_t& loadedStatus) {
   const double picked = PickedFinish(), now = fNow();
   const bool pickable = datePickCompletion->isEnabled();
-  const bool lateAction = task.LateAction != laNone;
+  const bool lateAction = task.LateAction != kNoLateAction;
   // With no late action there is no finish time, so nothing repeats.
   if (!lateAction) task.Repeat = trNone;
   if (fEditMode && chkbDone->isChecked()) {
@@ -380,7 +382,7 @@ void TToDoTaskForm::ApplyStatus(TToDoListItem& task, int32_t loadedStatus) const
     status = tsDeleted;
   else if (done)
     status = tsCompleted;
-  else if (fLoaded.IsCompleted({UserId(), &fClient.Memberships, fNow()}) || task.LateAction == laNone)
+  else if (fLoaded.IsCompleted({UserId(), &fClient.Memberships, fNow()}) || task.LateAction == kNoLateAction)
     status = tsPending;
   task.SetStatus(status, UserId());
 }

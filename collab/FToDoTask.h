@@ -31,9 +31,6 @@ class TBrowserClient;
 class TPermissionUsersCBProxy;
 class TURLRichEdit;
 
-// The late actions and repeats as the lists show them.
-enum : int32_t { laNone = 0, laFlagOverdue, laEmailAdministration, laEmailAssignee, laEmailAssignor };
-
 class TToDoTaskForm : public TBaseForm {
   Q_OBJECT
 
