@@ -33,6 +33,9 @@
 #include "browser/window/WindowSeams.h"
 #include "ui/forms/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
+#include "collab/AlarmSettings.h"
+#include "collab/FAlarmSettings.h"
+#include "core/OSettings.h"
 #include "core/HookIds.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
@@ -40,6 +43,7 @@
 #include "core/records/EnumSnippets.h"
 #include "core/records/ToDoListItem.h"
 #include "rpc/BrowserClient.h"
+#include "ui/forms/WindowHelpers.h"
 #include "ui/forms/WindowHelpers.h"
 #include "ui/controls/CURLRichEdit.h"
 #include "ui/pictures/images.h"
@@ -283,9 +287,42 @@ void TWindowChrome::RefreshTodoCounter() {
   if (fReminders) fReminders->UpdateToDoCounter();
 }
 
-void TWindowChrome::LoadAlarmSettings(const TAlarmSettingsDB& alarms) { fAlarms = alarms; }
+// The task sound repeats this often while the alarm's prompt shows.
+constexpr int32_t kAlarmRepeatMs = 120000;
 
-void TWindowChrome::ResetAlarmSettings() { fAlarms = TAlarmSettingsDB{}; }
+void TWindowChrome::CreateAlarmSettings() {
+  fAlarmSettings = std::make_unique<TAlarmSettings>(fWindow.TimerClock());
+  fAlarmSettings->RepeatInterval = kAlarmRepeatMs;
+  fAlarmSettings->SnoozeMinutes = fWindow.Settings().AlarmSnooze;
+  fAlarmSettings->OnReminder = [this](const std::string& text) {
+    return fReminders && fReminders->AlarmReminder(text, fAlarmSettings->SnoozeMinutes);
+  };
+  fAlarmSettings->OnChanged = [this](TAlarmSettings&, const TAlarmSettingsDB& stored) {
+    fAlarms = stored;
+    if (fReminders) fReminders->AlarmSettingsChanged(stored);
+  };
+}
+
+void TWindowChrome::LoadAlarmSettings(const TAlarmSettingsDB& alarms) {
+  fAlarms = alarms;
+  if (fAlarmSettings) fAlarmSettings->LoadFrom(alarms);
+}
+
+void TWindowChrome::ResetAlarmSettings() {
+  fAlarms = TAlarmSettingsDB{};
+  if (fAlarmSettings) fAlarmSettings->Clear();
+}
+
+void TWindowChrome::EditAlarmSettings() {
+  TEnumUser* user = LoggedOnUser();
+  if (!fAlarmSettings || !user) return;
+  TAlarmSettingsForm form(DialogOwner());
+  form.SetUserName(user->FullName);
+  form.SetSettings(fAlarmSettings.get());
+  if (RunModal(&form) != QDialog::Accepted || !form.Changed()) return;
+  fAlarms = form.Result();
+  if (fReminders) fReminders->AlarmSettingsChanged(form.Result());
+}
 
 int TWindowChrome::OtherUsersConnected() const {
   TBrowserClient* client = fWindow.Client();
