@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimeEdit>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +33,7 @@ constexpr int32_t kProject = 500, kPersonalProject = 501;
 constexpr int32_t kAnn = 2, kBob = 3, kCarol = 4, kDan = 5, kGuest = 6;
 // A fixed now: 14 December 2026 12:00 UTC.
 constexpr double kNow = 46370.5;
+constexpr double kHour = 1.0 / 24;
 
 class TToDoEditorFixture : public testing::Test {
  protected:

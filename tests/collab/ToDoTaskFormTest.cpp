@@ -16,11 +16,11 @@ using todotest::kAnn;
 using todotest::kBob;
 using todotest::kCarol;
 using todotest::kDan;
+using todotest::kHour;
 using todotest::kNow;
 using todotest::kProject;
 
 constexpr const char* kExpiredText = "Finish date/time has expired - must be greater than now";
-constexpr double kHour = 1.0 / 24;
 
 class ToDoTaskEditor : public todotest::TToDoEditorFixture {};
 
