@@ -293,6 +293,7 @@ constexpr int32_t kAlarmRepeatMs = 120000;
 void TWindowChrome::CreateAlarmSettings() {
   fAlarmSettings = std::make_unique<TAlarmSettings>(fWindow.TimerClock());
   fAlarmSettings->RepeatInterval = kAlarmRepeatMs;
+  fAlarmSettings->Beeper = fWindow.Beeper();
   fAlarmSettings->SnoozeMinutes = fWindow.Settings().AlarmSnooze;
   fAlarmSettings->OnReminder = [this](const std::string& text) {
     return fReminders && fReminders->AlarmReminder(text, fAlarmSettings->SnoozeMinutes);

@@ -48,11 +48,7 @@ TEST_F(AlarmSettingsLive, MenuAndClockOpenTheDialogAndTheSettingsComeBackAtTheNe
     closed = !dialog.isVisible();
     return static_cast<int>(QDialog::Rejected);
   });
-  Window->resize(1000, 700);
-  Window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
-  Window->activateWindow();
-  QApplication::setActiveWindow(Window.get());
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
   ASSERT_TRUE(ChooseFromMenuBar("miTools", "miViewAlarmSettings"));
   ASSERT_TRUE(RunUntil([&] { return !title.empty(); }));
   EXPECT_EQ(title, "Alarm Settings for " + fullName);

@@ -52,13 +52,6 @@ class ToDoTaskLive : public TLoggedOnWindowTest {
     return menu->activeAction() == item;
   }
 
-  void ShowWindow() {
-    Window->resize(1000, 700);
-    Window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
-    Window->activateWindow();
-    QApplication::setActiveWindow(Window.get());
-  }
   // The task page in a tab of its own, its selection made.
   void ShowTaskPage() {
     THtmlViewerFrame& frame = *Window->Viewer();
@@ -98,7 +91,7 @@ void AddTaskPage(TFakeEngine& engine) {
 TEST_F(ToDoTaskLive, TheProjectMenuGivesATaskOfThePageAndTheServerKeepsIt) {
   AddTaskPage(FakeEngine);
   OpenLoggedOnWindow();
-  ASSERT_NO_FATAL_FAILURE(ShowWindow());
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
   const int32_t project = Window->CurrentProjectId();
   ASSERT_GT(project, 0);
   ASSERT_NO_FATAL_FAILURE(ShowTaskPage());
@@ -168,7 +161,7 @@ TEST_F(ToDoTaskLive, AWorkgroupTaskTellsTheAssignorItsMembers) {
   ASSERT_TRUE(admin.Errors().empty());
   ASSERT_TRUE(OpenProject(project));
   ASSERT_TRUE(RunUntil([&] { return client.Memberships.CountMembers(lab) == 2 && client.Users.Count() >= 3; }));
-  ASSERT_NO_FATAL_FAILURE(ShowWindow());
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
   ASSERT_NO_FATAL_FAILURE(ShowTaskPage());
 
   const double due = std::floor(UTCToLocal(NowUTC())) + 1 + 10.0 / 24;  // tomorrow 10:00 local
