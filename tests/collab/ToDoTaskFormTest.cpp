@@ -275,4 +275,30 @@ TEST_F(ToDoTaskEditor, LinkFieldEnablesGoOnlyForAddresses) {
   }
 }
 
+// "&Go" opens the task's link in a new tab (hub event 174, data 1), also a
+// file link of the task's own.
+TEST_F(ToDoTaskEditor, GoOpensTheLinkInANewTab) {
+  struct Opened {
+    intptr_t Mode;
+    std::string Url;
+  };
+  std::vector<Opened> opened;
+  static const char kOpenTag = 0;
+  Hub.AddHook(hkOpenURL, MakeHookFn(this, &kOpenTag, [&](int32_t, intptr_t data, const std::string& text) {
+                opened.push_back({data, text});
+              }));
+  for (const char* link : {"http://127.0.0.1/page", "file:///tmp/notes.txt"}) {
+    AnswerNextModal([](QDialog& dialog) {
+      QTest::mouseClick(static_cast<TToDoTaskForm&>(dialog).btnGoToLink, Qt::LeftButton);
+      return static_cast<int>(QDialog::Rejected);
+    });
+    AddToDoTask(Client, kProject, link, true, "", 0, [] { return kNow; });
+  }
+  Hub.RemoveHook(MakeHookFn(this, &kOpenTag, nullptr).Key);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].Mode, 1);
+  EXPECT_EQ(opened[0].Url, "http://127.0.0.1/page");
+  EXPECT_EQ(opened[1].Url, "file:///tmp/notes.txt");
+}
+
 }  // namespace
