@@ -12,13 +12,7 @@
 
 namespace {
 
-using todotest::kAnn;
-using todotest::kBob;
-using todotest::kCarol;
-using todotest::kDan;
-using todotest::kHour;
-using todotest::kNow;
-using todotest::kProject;
+using namespace todotest;
 
 constexpr const char* kExpiredText = "Finish date/time has expired - must be greater than now";
 
