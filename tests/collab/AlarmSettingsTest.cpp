@@ -5,9 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "ui/FakeSoundOutput.h"
+#include "ui/sound/SoundOutput.h"
 #include "ui/sound/obeeper.h"
 
 namespace {
@@ -171,6 +179,32 @@ TEST_F(AlarmSettings, NothingToRemindOfArmsNothingAndClearKeepsTheEvents) {
   EXPECT_EQ(Settings.Period, 0);
   EXPECT_TRUE(Settings.OnChanged);
   EXPECT_TRUE(Settings.PlaySound);
+}
+
+// Without a sound of the user's scheme the reminders play the beeper's
+// tone sequence.
+TEST(AlarmSettingsSound, NoWaveOfTheSchemePlaysTheToneSequence) {
+  const std::string folder = JoinPath(DataDir(), "reg-alarm-sound");
+  std::filesystem::remove_all(folder);  // no sound assigned
+  RegistrySetFolder(folder);
+  auto output = std::make_shared<TFakeSoundOutput>();
+  SetSoundOutput(output);
+  {
+    TBeeper beeper;
+    TManualTimerClock clock;
+    TAlarmSettings settings(&clock, [] { return kDay; });
+    settings.Beeper = &beeper;
+    settings.Period = kMinuteMs;
+    settings.SetPeriodic(true);
+    clock.Advance(kMinuteMs);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (output->Log().empty() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(output->Log().empty());
+    EXPECT_EQ(output->Log().front(), "tone 2016");
+  }
+  SetSoundOutput(nullptr);
+  RegistrySetFolder("");
 }
 
 }  // namespace
