@@ -35,6 +35,7 @@
 #include "browser/window/WindowViewer.h"
 #include "collab/AlarmSettings.h"
 #include "collab/FAlarmSettings.h"
+#include "collab/FLateTasks.h"
 #include "core/OSettings.h"
 #include "core/HookIds.h"
 #include "core/debug.h"
@@ -506,17 +507,28 @@ void TWindowChrome::SetToDoGlyph(int image) {
 
 TBeeper* TWindowChrome::Beeper() { return fWindow.Beeper(); }
 
-// The to-do list and the outstanding-tasks window come with the to-do
-// windows; until then there is none to show.
+// The to-do list comes with the to-do list window; until then there is
+// none to show.
 std::unique_ptr<IToDoListWindow> TWindowChrome::CreateToDoList(int32_t) {
   seam::Reached("CreateToDoList");
   return nullptr;
 }
 
-std::unique_ptr<ILateTasksWindow> TWindowChrome::CreateLateTasks() {
-  seam::Reached("CreateLateTasks");
-  return nullptr;
-}
+namespace {
+
+// The outstanding-tasks notice as the reminders open it.
+class TLateTasksWindow : public ILateTasksWindow {
+ public:
+  void SetCounts(int currentProject, int otherProjects) override { fForm.SetCounts(currentProject, otherProjects); }
+  int ShowModal() override { return RunModal(&fForm); }
+
+ private:
+  TLateTasksForm fForm{DialogOwner()};
+};
+
+}  // namespace
+
+std::unique_ptr<ILateTasksWindow> TWindowChrome::CreateLateTasks() { return std::make_unique<TLateTasksWindow>(); }
 
 // ---- banner area port ---------------------------------------------------------------
 
