@@ -9,7 +9,6 @@ namespace {
 
 // Each waits for the window or service named in its hint.
 constexpr TGreyedMenuItem kItems[] = {
-    {"miProjectAddToDoItem", "Not available yet: the to-do task editor."},
     {"miProjectBlockthisURL", "Not available yet: the blocked-URL dialog."},
     {"miProjectSaveAsResource", "Not available yet: saving pages as project resources."},
     {"miProjectSaveAs", "Not available yet: saving a page to a file."},
@@ -21,7 +20,6 @@ constexpr TGreyedMenuItem kItems[] = {
     {"miViewStickyNotes", "Not available yet: sticky notes."},
     {"miHelpSkin", "Not available yet: choosing a skin picture needs the file dialogs."},
     {"miViewAdministration", "Not available yet: the administration window."},
-    {"miViewAlarmSettings", "Not available yet: the alarm settings."},
     {"miProjectCollab", "Not available yet: the collaboration window."},
     {"miViewSnippetOptions", "Not available yet: the snippet options."},
     {"miViewToDoList", "Not available yet: the to-do list."},

@@ -99,6 +99,16 @@ void TPageContextMenu::Build() {
   own(QStringLiteral("Add bookmark to &Scrapbook/Other Projects..."), kOwnAlways)
       ->setObjectName(QStringLiteral("miAddScrapbook"));
   own(QStringLiteral("Block this URL..."), kOwnAlways)->setObjectName(QStringLiteral("miBlockUrl"));
+  // A task linked to the link or page, for the current or the community project.
+  QMenu* task = fMenu.addMenu(QStringLiteral("Add To-Do Task"));
+  task->menuAction()->setObjectName(QStringLiteral("miContextAddToDoItem"));
+  task->menuAction()->setData(QVariant::fromValue<uint32_t>(kOwnAlways));
+  for (const auto& [name, caption] : {std::pair{"miContextTaskCurrentProject", "&Current Project..."},
+                                      std::pair{"miContextTaskAnyUserWorkgrp", "&Any User/Workgroup..."}}) {
+    QAction* item = task->addAction(QString::fromUtf8(caption));
+    item->setObjectName(QString::fromUtf8(name));
+    item->setData(QVariant::fromValue<uint32_t>(kOwnAlways));
+  }
   // The open project's tours, filled by the window each time the menu opens.
   QMenu* tours = fMenu.addMenu(QStringLiteral("Add to Tour"));
   tours->menuAction()->setObjectName(QStringLiteral("miAddToTour"));
@@ -106,10 +116,10 @@ void TPageContextMenu::Build() {
   fMenu.addSeparator();
 
   AddCommandMenuItem(fMenu, kMenuBack, QStringLiteral("Back"), Hint("Return to the previous page"), kContextDefault,
-                     QKeySequence(Qt::ALT | Qt::Key_Left), 10);
+                     QKeySequence(Qt::ALT | Qt::Key_Left), 11);
   AddCommandMenuItem(fMenu, kMenuForward, QStringLiteral("Forward"), Hint("Go forward to the next page"),
-                     kContextDefault, QKeySequence(Qt::ALT | Qt::Key_Right), 11);
-  fMenu.insertSeparator(fMenu.actions().value(12));
+                     kContextDefault, QKeySequence(Qt::ALT | Qt::Key_Right), 12);
+  fMenu.insertSeparator(fMenu.actions().value(13));
   AddCommandMenuItem(fMenu, kMenuCopyBackground, QStringLiteral("Copy Background"), {}, kContextDefault);
   AddCommandMenuItem(fMenu, kMenuShowPicture, QStringLiteral("Show Picture"), {}, kContextImage);
   AddCommandMenuItem(fMenu, kMenuSavePictureAs, QStringLiteral("Save Picture As..."), {}, kContextImage);

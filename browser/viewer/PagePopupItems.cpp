@@ -6,7 +6,8 @@
 void ApplyPagePopupState(QMenu& menu, const TPagePopupState& state) {
   if (!state.Applies) return;
   static const char* const kLinkItems[] = {"miOpenNewWindow", "miSendNewWindow", "miCopyLink", "miAddBookmark",
-                                           "miAddScrapbook",  "miBlockUrl",      "miAddToTour"};
+                                           "miAddScrapbook",  "miBlockUrl",      "miAddToTour",
+                                           "miContextAddToDoItem"};
   for (QAction* item : menu.actions()) {
     const QString name = item->objectName();
     for (const char* link : kLinkItems)

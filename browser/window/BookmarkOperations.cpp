@@ -75,7 +75,7 @@ void TPaneOperations::EditBookmarkProperties(int32_t& projectId, const std::stri
 
 void TPaneOperations::AddBookmarkTask(int32_t projectId, const TEnumBookmark* bookmark) {
   if (!bookmark) return ErrorBox(kSelectBookmarkFirst);
-  seam::AddToDoTask(projectId, bookmark->Url, 1, bookmark->Id);
+  AddUrlTask(projectId, bookmark->Url);
 }
 
 void TPaneOperations::TransferBookmarksToCategory(int32_t categoryId, int32_t projectId, const TBookmarkList& list,
@@ -121,7 +121,7 @@ void TPaneOperations::SendLinkToNewWindow(const TEnumBookmark* entry) {
 }
 
 void TPaneOperations::AddLinkTask(int32_t projectId, const TEnumBookmark* entry) {
-  if (entry) seam::AddToDoTask(projectId, entry->Url, 1, 0);
+  if (entry) AddUrlTask(projectId, entry->Url);
 }
 
 void TPaneOperations::BlockLink(const TEnumBookmark* entry) {

@@ -248,10 +248,13 @@ class TBrowserForm : public QMainWindow {
   // block's "Hide" switch (browser/chrome/HideMode.h), and the commands run by
   // their menu handler names ("miHideClick", "miViewExplorerBarClick",
   // "miProjectEmailLinkClick", "miProjectEmailPageClick", the panes'
-  // "Copy Link"); false for another name.
+  // "Copy Link", the two "Add To-Do Task" items); false for another name.
   void SetHideMode(bool hide);
   bool HideMode() const;
   bool PageCommand(const std::string& handler);
+  // The task editor for a new task linked to the URL with the description,
+  // for the current project or the community project (when above 0).
+  void AddUrlTask(const std::string& url, const std::string& description, bool community);
   // The menu bar and its commands (FBrowserMenus.cpp).
   TMainMenu& MainMenu() const { return *fMainMenu; }
   TBrowserCommands& Commands() const { return *fCommands; }

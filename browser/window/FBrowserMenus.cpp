@@ -137,6 +137,7 @@ TFolderItemPorts TBrowserForm::FolderItemPorts() {
 
 void TBrowserForm::OtherCommand(const std::string& name) {
   if (!fSmallWindows) fSmallWindows = std::make_unique<TSmallWindowCommands>(*this);
+  if (name == "miViewAlarmSettingsClick") return fChrome->EditAlarmSettings();
   if (HistoryCommand(*this, name) || ProjectsWindow().Command(name) || NewProjectCommand(*this, name) ||
       NewProjectWizardCommand(*this, name) ||
       ProjectPropertiesCommand(*this, name) || ExchangeWindows().Command(name) || PageCommand(name) ||
@@ -215,6 +216,7 @@ void TBrowserForm::BindControlBar() {
   bar.OnRoamrecorderClick = [this] { fCommands->Run("miViewHistoryClick"); };
   bar.OnUpTrailClick = [this] { fCommands->Run("TrailBackClick"); };
   bar.OnDownTrailClick = [this] { fCommands->Run("TrailForwardClick"); };
+  bar.OnClockClick = [this] { fCommands->Run("miViewAlarmSettingsClick"); };
 }
 
 void TBrowserForm::BindFrameCallbacks() {

@@ -105,7 +105,7 @@ void TBrowserForm::WMStartup() {
     // Medium page fonts; every browser tab applies them on event 24 (0x80).
     SetPageFontSize(2);
     Step("Startup", 18);
-    seam::CreateAlarmSettings();
+    fChrome->CreateAlarmSettings();
     Step("Startup", 19);
     Services().BindApplicationEvents();
     // The user's input is watched application-wide (the inactivity watcher

@@ -14,6 +14,7 @@
 #include "browser/window/WindowServices.h"
 #include "core/OSettings.h"
 #include "core/records/UserGUI.h"
+#include "collab/FToDoTask.h"
 #include "rpc/BrowserClient.h"
 #include "ui/forms/FindDialog.h"
 #include "ui/forms/WindowHelpers.h"
@@ -196,7 +197,9 @@ bool THistoryWindowPort::EditSnippetProperties(const TEnumSnippet& snippet) {
 
 // ---- the later windows -----------------------------------------------------------
 
-bool THistoryWindowPort::Offers(TCommand command) const { return command == TCommand::ResourceProperties; }
+bool THistoryWindowPort::Offers(TCommand command) const {
+  return command == TCommand::ResourceProperties || command == TCommand::AddToDoTask;
+}
 
 void THistoryWindowPort::DownloadAndView(int32_t projectId, const TEnumResource& resource) {
   seam::DownloadAndView(projectId, resource, 1, 0);
@@ -213,7 +216,9 @@ bool THistoryWindowPort::ChooseTransfer(const std::string&, int32_t, int32_t, in
   return false;
 }
 
-void THistoryWindowPort::AddToDoTask(QWidget*, int32_t, const std::string&) { seam::Reached("AddToDoTask"); }
+void THistoryWindowPort::AddToDoTask(QWidget*, int32_t projectId, const std::string& url) {
+  if (TBrowserClient* client = fWindow.Client()) ::AddToDoTask(*client, projectId, url, true, {}, 0);
+}
 
 bool THistoryWindowPort::ChooseBlockedUrl(std::string&, std::string&) {
   seam::Reached("ChooseBlockedUrl");

@@ -63,7 +63,7 @@ void TPaneOperations::OpenNavigationEntry(int mode, const TEnumUrl* entry) {
 }
 
 void TPaneOperations::AddNavigationTask(int32_t projectId, const TEnumUrl* entry) {
-  if (entry) seam::AddToDoTask(projectId, entry->Url, 1, 0);
+  if (entry) AddUrlTask(projectId, entry->Url);
 }
 
 void TPaneOperations::BlockNavigationUrl(const TEnumUrl* entry) {

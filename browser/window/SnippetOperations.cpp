@@ -29,7 +29,7 @@ void TPaneOperations::TransferSnippetsToCategory(int32_t categoryId, int32_t pro
 
 void TPaneOperations::AddSnippetTask(int32_t projectId, const TEnumSnippet* snippet) {
   if (!snippet) return Information(kSelectSnippetFirst);
-  seam::AddToDoTask(projectId, snippet->SourceUrl, 1, 0);
+  AddUrlTask(projectId, snippet->SourceUrl);
 }
 
 void TPaneOperations::EditSnippetProperties(const TEnumProject* project, const TEnumSnippet* snippet) {

@@ -33,6 +33,10 @@
 #include "browser/window/WindowSeams.h"
 #include "ui/forms/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
+#include "collab/AlarmSettings.h"
+#include "collab/FAlarmSettings.h"
+#include "collab/FLateTasks.h"
+#include "core/OSettings.h"
 #include "core/HookIds.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
@@ -40,6 +44,7 @@
 #include "core/records/EnumSnippets.h"
 #include "core/records/ToDoListItem.h"
 #include "rpc/BrowserClient.h"
+#include "ui/forms/WindowHelpers.h"
 #include "ui/forms/WindowHelpers.h"
 #include "ui/controls/CURLRichEdit.h"
 #include "ui/pictures/images.h"
@@ -283,9 +288,43 @@ void TWindowChrome::RefreshTodoCounter() {
   if (fReminders) fReminders->UpdateToDoCounter();
 }
 
-void TWindowChrome::LoadAlarmSettings(const TAlarmSettingsDB& alarms) { fAlarms = alarms; }
+// The task sound repeats this often while the alarm's prompt shows.
+constexpr int32_t kAlarmRepeatMs = 120000;
 
-void TWindowChrome::ResetAlarmSettings() { fAlarms = TAlarmSettingsDB{}; }
+void TWindowChrome::CreateAlarmSettings() {
+  fAlarmSettings = std::make_unique<TAlarmSettings>(fWindow.TimerClock());
+  fAlarmSettings->RepeatInterval = kAlarmRepeatMs;
+  fAlarmSettings->Beeper = fWindow.Beeper();
+  fAlarmSettings->SnoozeMinutes = fWindow.Settings().AlarmSnooze;
+  fAlarmSettings->OnReminder = [this](const std::string& text) {
+    return fReminders && fReminders->AlarmReminder(text, fAlarmSettings->SnoozeMinutes);
+  };
+  fAlarmSettings->OnChanged = [this](TAlarmSettings&, const TAlarmSettingsDB& stored) {
+    fAlarms = stored;
+    if (fReminders) fReminders->AlarmSettingsChanged(stored);
+  };
+}
+
+void TWindowChrome::LoadAlarmSettings(const TAlarmSettingsDB& alarms) {
+  fAlarms = alarms;
+  if (fAlarmSettings) fAlarmSettings->LoadFrom(alarms);
+}
+
+void TWindowChrome::ResetAlarmSettings() {
+  fAlarms = TAlarmSettingsDB{};
+  if (fAlarmSettings) fAlarmSettings->Clear();
+}
+
+void TWindowChrome::EditAlarmSettings() {
+  TEnumUser* user = LoggedOnUser();
+  if (!fAlarmSettings || !user) return;
+  TAlarmSettingsForm form(DialogOwner());
+  form.SetUserName(user->FullName);
+  form.SetSettings(fAlarmSettings.get());
+  if (RunModal(&form) != QDialog::Accepted || !form.Changed()) return;
+  fAlarms = form.Result();
+  if (fReminders) fReminders->AlarmSettingsChanged(form.Result());
+}
 
 int TWindowChrome::OtherUsersConnected() const {
   TBrowserClient* client = fWindow.Client();
@@ -468,17 +507,28 @@ void TWindowChrome::SetToDoGlyph(int image) {
 
 TBeeper* TWindowChrome::Beeper() { return fWindow.Beeper(); }
 
-// The to-do list and the outstanding-tasks window come with the to-do
-// windows; until then there is none to show.
+// The to-do list comes with the to-do list window; until then there is
+// none to show.
 std::unique_ptr<IToDoListWindow> TWindowChrome::CreateToDoList(int32_t) {
   seam::Reached("CreateToDoList");
   return nullptr;
 }
 
-std::unique_ptr<ILateTasksWindow> TWindowChrome::CreateLateTasks() {
-  seam::Reached("CreateLateTasks");
-  return nullptr;
-}
+namespace {
+
+// The outstanding-tasks notice as the reminders open it.
+class TLateTasksWindow : public ILateTasksWindow {
+ public:
+  void SetCounts(int currentProject, int otherProjects) override { fForm.SetCounts(currentProject, otherProjects); }
+  int ShowModal() override { return RunModal(&fForm); }
+
+ private:
+  TLateTasksForm fForm{DialogOwner()};
+};
+
+}  // namespace
+
+std::unique_ptr<ILateTasksWindow> TWindowChrome::CreateLateTasks() { return std::make_unique<TLateTasksWindow>(); }
 
 // ---- banner area port ---------------------------------------------------------------
 

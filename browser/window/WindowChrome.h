@@ -27,6 +27,7 @@ class QMenu;
 class QTabWidget;
 class QWidget;
 class QToolBar;
+class TAlarmSettings;
 class TBookmarkComments;
 class TBrowserForm;
 class TBrowserClient;
@@ -89,8 +90,15 @@ class TWindowChrome : public IStatusPanelsHost,
   void ResetControlBar();
   void ClearSessionMarks();
   void RefreshTodoCounter();
+  // The user's alarm settings live on the window timers (start-up step
+  // 18); logon loads them, log-off clears them.
+  void CreateAlarmSettings();
+  TAlarmSettings* Alarms() const { return fAlarmSettings.get(); }
   void LoadAlarmSettings(const TAlarmSettingsDB& alarms);
   void ResetAlarmSettings();
+  // "Alarm Settings for %s" (the control bar's clock, "&Alarm Settings..."):
+  // a change is stored on the server.
+  void EditAlarmSettings();
   // Sessions of other logged-on users in the connection list.
   int OtherUsersConnected() const;
   // Message 0x080E: the corner and stretching panels' widths.
@@ -191,6 +199,7 @@ class TWindowChrome : public IStatusPanelsHost,
   QPointer<TTextPadForm> fClipPad;
   bool fClipPadWasVisible = false;
   std::unique_ptr<TToDoReminders> fReminders;
+  std::unique_ptr<TAlarmSettings> fAlarmSettings;
   TBannerArea fBanner{*this};
   TSnippetPreview* fSnippetPreview = nullptr;
   TBookmarkComments* fComments = nullptr;

@@ -15,6 +15,9 @@
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSession.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/tab/OBrowserTab.h"
+#include "collab/FToDoTask.h"
 #include "rpc/BrowserClient.h"
 
 class TWindowPageCommands : public IHideModePort {
@@ -57,6 +60,13 @@ TWindowPageCommands& TBrowserForm::PageCommandSide() {
   return *fPageCommands;
 }
 
+void TBrowserForm::AddUrlTask(const std::string& url, const std::string& description, bool community) {
+  if (!fClient) return;
+  const int32_t project =
+      community ? static_cast<int32_t>(fClient->ServerConfig.CommunityFolderId) : fClient->CurrentProjectId;
+  if (project > 0) AddToDoTask(*fClient, project, url, true, description, 0);
+}
+
 void TBrowserForm::SetHideMode(bool hide) { PageCommandSide().Hide.SetHideMode(hide); }
 
 bool TBrowserForm::HideMode() const { return fPageCommands && fPageCommands->Hide.HideMode(); }
@@ -77,6 +87,9 @@ bool TBrowserForm::PageCommand(const std::string& handler) {
     if (panes) CopySnippetLink(panes->Snippets());
   } else if (handler == "miProjectResourcesCopyLinkClick") {
     if (panes) CopyResourceLink(panes->Resources());
+  } else if (handler == "miProjectAddTaskToProjectClick" || handler == "miProjectAddTaskToUserWorkgrpClick") {
+    const TBrowserTabSheet* tab = fViewer ? fViewer->CurrentBrowserTab() : nullptr;
+    if (tab) AddUrlTask(tab->URL(), fViewer->SelectedText(), handler == "miProjectAddTaskToUserWorkgrpClick");
   } else {
     return false;
   }

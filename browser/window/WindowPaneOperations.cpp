@@ -15,6 +15,7 @@
 #include "core/ErrorRec.h"
 #include "core/TextUtils.h"
 #include "core/records/Permissions.h"
+#include "collab/FToDoTask.h"
 #include "rpc/BrowserClient.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/WindowHelpers.h"
@@ -66,6 +67,10 @@ void TPaneOperations::OpenUrlInMode(int mode, const std::string& url, uint8_t si
 // ---- shared checks ------------------------------------------------------------------
 
 TBrowserClient* TPaneOperations::Client() const { return fWindow.Client(); }
+
+void TPaneOperations::AddUrlTask(int32_t projectId, const std::string& url) const {
+  if (TBrowserClient* client = Client(); client && projectId > 0) AddToDoTask(*client, projectId, url, true, {}, 0);
+}
 
 int32_t TPaneOperations::UserId() const { return Client() ? Client()->GetUserId() : 0; }
 

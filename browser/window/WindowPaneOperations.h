@@ -107,6 +107,8 @@ class TPaneOperations final : public IPaneOperations {
  private:
   // What the kinds share (WindowPaneOperations.cpp).
   TBrowserClient* Client() const;
+  // The task editor for a new task of the project linked to the URL.
+  void AddUrlTask(int32_t projectId, const std::string& url) const;
   int32_t UserId() const;
   int32_t OpenProjectId() const;
   std::string OpenProjectName() const;

@@ -104,12 +104,7 @@ inline void DownloadAndEmail(int32_t projectId, const TEnumResource& resource) {
   (void)projectId, (void)resource;
 }
 
-// ---- to-do tasks ("To-do tasks") and blocked URLs ("Administration and options")
-// A new task in the project linked to the URL (linked flag, linked item id).
-inline void AddToDoTask(int32_t projectId, const std::string& url, int linkedFlag, int32_t linkedItem) {
-  Reached("AddToDoTask");
-  (void)projectId, (void)url, (void)linkedFlag, (void)linkedItem;
-}
+// ---- blocked URLs ("Administration and options")
 inline void BlockUrl(const std::string& url) {
   Reached("BlockUrl");
   (void)url;
@@ -192,7 +187,6 @@ inline void KeywordWindowNotify(int code) {
 // browser tab is current, and comes back only when it was visible.
 inline void TempHideKeywordWindow(bool hide) { Reached(hide ? "TempHideKeywordWindow" : "TempShowKeywordWindow"); }
 // The main window's steps 18-20 of its deferred start-up.
-inline void CreateAlarmSettings() { Reached("CreateAlarmSettings"); }
 inline void ShowTipOfDay() { Reached("ShowTipOfDay"); }
 inline void ShowConfigSetupPage() { Reached("ShowConfigSetupPage"); }
 // Whether the resource manager still downloads (a job in state 1).

@@ -151,6 +151,11 @@ void TWindowServices::GoMenuOpening(const char* urlItem, const char* clipboardIt
 }
 
 bool TWindowServices::ContextCommand(const std::string& item, const std::string& url, const std::string& title) {
+  if (item == "miContextTaskCurrentProject" || item == "miContextTaskAnyUserWorkgrp") {
+    const std::string selected = fWindow.Viewer() ? fWindow.Viewer()->SelectedText() : std::string();
+    fWindow.AddUrlTask(url, selected, item == "miContextTaskAnyUserWorkgrp");
+    return true;
+  }
   if (item != "miAddBookmark") return false;
   TBookmarkServices* bookmarks = Bookmarks();
   const int32_t project = fWindow.Client() ? fWindow.Client()->CurrentProjectId : 0;

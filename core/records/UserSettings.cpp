@@ -5,21 +5,26 @@
 using namespace recio;
 
 void TAlarmSettingsDB::WriteToStream(TStream& s, uint16_t version) const {
-  Put(s, ReminderText);
-  Put(s, SecondReminderText);
+  Put(s, WaveFile);
+  Put(s, Message);
   Put(s, AlarmTime);
-  Put(s, PeriodicOn);
-  Put(s, PeriodMs);
-  Put(s, AlarmSetDate);
+  Put(s, Periodic);
+  Put(s, Period);
+  Put(s, AlarmDate);
 }
 
 void TAlarmSettingsDB::ReadFromStream(TStream& s, uint16_t version) {
-  Get(s, ReminderText);
-  Get(s, SecondReminderText);
+  Get(s, WaveFile);
+  Get(s, Message);
   Get(s, AlarmTime);
-  Get(s, PeriodicOn);
-  Get(s, PeriodMs);
-  Get(s, AlarmSetDate);
+  Get(s, Periodic);
+  Get(s, Period);
+  Get(s, AlarmDate);
+}
+
+bool TAlarmSettingsDB::Equals(const TAlarmSettingsDB& other) const {
+  return WaveFile == other.WaveFile && Message == other.Message && AlarmTime == other.AlarmTime &&
+         Periodic == other.Periodic && Period == other.Period;
 }
 
 void TSnippetConfig::SaveToStream(TStream& s, uint16_t version) const {

@@ -13,16 +13,18 @@ struct TAlarmSettingsDB {
   static constexpr uint16_t Tag = rtAlarmSettings;
   static constexpr int32_t DefaultPeriodMs = 3600000;
 
-  std::string ReminderText;
-  std::string SecondReminderText;
-  double AlarmTime = 0;
-  uint8_t PeriodicOn = 0;                // periodic reminder on
-  int32_t PeriodMs = DefaultPeriodMs;    // periodic reminder period, milliseconds
-  double AlarmSetDate = 0;               // when the alarm was set
+  std::string WaveFile;              // the task reminder's wave file path
+  std::string Message;               // the task reminder's text
+  double AlarmTime = 0;              // the task reminder's time of day; 0 = none
+  uint8_t Periodic = 0;              // the time reminder is on
+  int32_t Period = DefaultPeriodMs;  // the time reminder's interval, milliseconds
+  double AlarmDate = 0;              // the day the alarm was set
 
   void WriteToStream(TStream& s, uint16_t version) const;
   void ReadFromStream(TStream& s, uint16_t version);
   void Assign(const TAlarmSettingsDB& source) { *this = source; }
+  // The same settings, whatever day the alarm was set on.
+  bool Equals(const TAlarmSettingsDB& other) const;
   friend bool operator==(const TAlarmSettingsDB&, const TAlarmSettingsDB&) = default;
 };
 

@@ -83,6 +83,16 @@ class TLoggedOnWindowTest : public testing::Test {
     ASSERT_TRUE(ShowsProject(Window->Client()->User.RecentProjects[0])) << "the last project opens after the logon";
   }
 
+  // Shows the window at a size that holds its menus and makes it the active
+  // window, for tests that type and click into it.
+  void ShowActiveWindow() {
+    Window->resize(1000, 700);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    Window->activateWindow();
+    QApplication::setActiveWindow(Window.get());
+  }
+
   // Opens a project as the project windows do, through the server, and waits
   // until the window shows it with its record.
   bool OpenProject(int32_t projectId) {

@@ -546,9 +546,9 @@ TEST_F(BookmarkOps, EnumPassesWhatTheClientHoldsAndReportsGaps) {
 
 TEST_F(BookmarkOps, AlarmAndSnippetSettingsAreStoredWithTheUser) {
   TAlarmSettingsDB alarm;
-  alarm.ReminderText = "stand up";
-  alarm.PeriodicOn = 1;
-  alarm.PeriodMs = 60000;
+  alarm.Message = "stand up";
+  alarm.Periodic = 1;
+  alarm.Period = 60000;
   TSnippetConfig snippets;
   snippets.WarningSize = 42;
   snippets.AnnotatePrompt = 1;

@@ -313,6 +313,34 @@ TEST(ViewerEvents, RightClickOnALinkInAFrameOffersTheLinkItems) {
   EXPECT_FALSE(targetVisible);
 }
 
+// Over a link the task items take the link, for the window's handler.
+TEST(ViewerEvents, RightClickOnALinkOffersATaskForTheLink) {
+  MenuWorld world;
+  TFakeFrame page;
+  page.Title = "Links";
+  page.LinkHref = "http://fake.test/target";
+  page.LinkText = "The target";
+  world.Engine.AddPage("http://fake.test/links", page);
+  TBrowserTabSheet* tab = world.Open("http://fake.test/links");
+  ASSERT_NE(tab, nullptr);
+  std::vector<std::string> commands;
+  world.Frame->OnContextCommand = [&](const std::string& item, const std::string& url, const std::string&) {
+    commands.push_back(item + " " + url);
+  };
+  bool taskEnabled = false;
+  world.Choose = [&](QMenu& menu) -> QAction* {
+    QAction* task = MenuWorld::Item(menu, "Add To-Do Task");
+    if (!task || !task->menu()) return nullptr;
+    taskEnabled = task->isEnabled();
+    return MenuWorld::Item(*task->menu(), "&Any User/Workgroup...");
+  };
+  auto& host = dynamic_cast<TFakeHost&>(tab->Browser()->Host());
+  host.SimulateRightClick(host.Frames()[0].Id);
+  ASSERT_TRUE(ViewerWaitUntil([&] { return !commands.empty(); }));
+  EXPECT_TRUE(taskEnabled);
+  EXPECT_EQ(commands, std::vector<std::string>{"miContextTaskAnyUserWorkgrp http://fake.test/target"});
+}
+
 TEST(ViewerEvents, RightClickOnAMapAreaTakesItsHrefAndAlt) {
   MenuWorld world;
   TFakeFrame page;

@@ -10,6 +10,7 @@
 #include "WindowTestSupport.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/StartupChecks.h"
+#include "browser/window/WindowChrome.h"
 #include "browser/window/WindowDropTargets.h"
 #include "browser/window/WindowServices.h"
 #include "core/OCmdLine.h"
@@ -88,8 +89,9 @@ TEST(BrowserStartup, StepsRunInOrderThenTheConnectionStarts) {
   EXPECT_EQ(steps, expected);
   EXPECT_EQ(seams.Names,
             (std::vector<std::string>{"CreateSnippetManager", "CreateBannerManager", "CreateStartupInfoCheck", "CreateLinkChecker",
-                                      "CreateStickyManager", "CreateAlarmSettings",
-                                      "StartBannerManager", "CreateSecondaryWindows"}));
+                                      "CreateStickyManager", "StartBannerManager", "CreateSecondaryWindows"}));
+  // Step 18 made the user's alarm settings on the window timers.
+  EXPECT_NE(form.Chrome()->Alarms(), nullptr);
   // Step 20's drop targets: the address box and its edit, the tab strip, the
   // first page's look-out bar and the status bar (the panes' come with the session).
   EXPECT_EQ(form.Services().DropTargets().Count(), 5u);

@@ -2,9 +2,11 @@
 // statistics, against the whole window's own server: what the user is
 // asked and told, and what the server stored afterwards.
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include "collab/FToDoTask.h"
 #include "PaneOperationsLive.h"
 #include "workspace/FBookmarkProps.h"
 #include "workspace/FDeleteUrls.h"
@@ -350,9 +352,19 @@ TEST_F(PaneOperationsLive, LinkSummaryCommandsNeedALine) {
   EXPECT_EQ(Boxes, std::vector<std::string>{"A link must be selected first"});
 
   const TEnumBookmark* ruby = BookmarkRecords({"Ruby"}).front();
-  Ops().AddLinkTask(Ops().CommunityProjectId(), ruby);
+  // A task of the line's link opens the task editor for the project.
+  std::string title, linked;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto& editor = static_cast<TToDoTaskForm&>(dialog);
+    title = editor.windowTitle().toStdString();
+    linked = editor.editLinkedTo->text().toStdString();
+    return static_cast<int>(QDialog::Rejected);
+  });
+  Ops().AddLinkTask(survey, ruby);
+  EXPECT_EQ(title, "Add To-Do Task - Survey");
+  EXPECT_EQ(linked, ruby->Url);
   Ops().BlockLink(ruby);
-  EXPECT_EQ(Seams, (std::vector<std::string>{"AddToDoTask", "BlockUrl"}));
+  EXPECT_EQ(Seams, (std::vector<std::string>{"BlockUrl"}));
 
   Window->SetOtherProject(0);
   int32_t offered = 0;

@@ -118,9 +118,9 @@ TEST_F(ToDoLive, AnOverdueTaskFromAnotherUserTurnsTheCounterRedAndBlinking) {
 
   // The alarm settings go to the server and come back with the next logon.
   TAlarmSettingsDB alarm;
-  alarm.ReminderText = "stand up";
-  alarm.PeriodicOn = 1;
-  alarm.PeriodMs = 600000;
+  alarm.Message = "stand up";
+  alarm.Periodic = 1;
+  alarm.Period = 600000;
   todo.AlarmSettingsChanged(alarm);
   ASSERT_TRUE(ann.Sync());
   EXPECT_TRUE(ann.Errors().empty());

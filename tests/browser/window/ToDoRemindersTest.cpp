@@ -420,8 +420,8 @@ TEST_F(ToDoReminders, AlarmReminderAndSettingsSave) {
   EXPECT_FALSE(Todo.AlarmReminder("Call the printer", 15));
 
   TAlarmSettingsDB live;
-  live.ReminderText = "stand up";
-  live.PeriodicOn = 1;
+  live.Message = "stand up";
+  live.Periodic = 1;
   Todo.AlarmSettingsChanged(live);
   EXPECT_EQ(Port.Me.AlarmSettings, live);
   EXPECT_EQ(Port.Api.Count(opUserAlarmSettings), 1);

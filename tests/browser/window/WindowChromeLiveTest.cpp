@@ -118,9 +118,9 @@ TEST_F(WindowChromeLive, AnotherUsersSessionAndOverdueTaskReachTheChrome) {
   // The alarm settings go to the server (record type 35) and come back at
   // the next logon.
   TAlarmSettingsDB alarm;
-  alarm.ReminderText = "stretch";
-  alarm.PeriodicOn = 1;
-  alarm.PeriodMs = 900000;
+  alarm.Message = "stretch";
+  alarm.Periodic = 1;
+  alarm.Period = 900000;
   reminders.AlarmSettingsChanged(alarm);
   ProcessMessagesUntil([] { return false; }, 500);  // the window's client sends it
   const TEnumUser stored = UserRecordAtNextLogon(Address(), "admin", "secret");

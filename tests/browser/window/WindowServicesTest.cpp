@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 
 #include "workspace/FImportProject.h"
@@ -22,6 +23,8 @@
 #include "browser/window/ServiceSeams.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowServices.h"
+#include "collab/FToDoTask.h"
+#include "core/records/EnumFolders.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "rpc/BrowserClient.h"
@@ -187,6 +190,32 @@ TEST(WindowServices, TheContextMenusProjectBookmarkItemOpensTheDialogForTheLink)
   });
   EXPECT_TRUE(services.ContextCommand("miAddBookmark", "http://127.0.0.1/link", "Link"));
   EXPECT_EQ(caption, "Add bookmark to Current Project");
+  EXPECT_EQ(ClearModalAnswers(), 0u);
+}
+
+TEST(WindowServices, TheContextMenusTaskItemsOpenTheTaskEditorForTheLink) {
+  TTestBrowserWindow window;
+  ASSERT_TRUE(window.Start());
+  TBrowserForm& form = *window.Form;
+  TBrowserClient& client = *form.Client();
+  // No project open and no community project: the items are taken but nothing opens.
+  EXPECT_TRUE(form.Services().ContextCommand("miContextTaskCurrentProject", "http://127.0.0.1/link", "Link"));
+  EXPECT_TRUE(form.Services().ContextCommand("miContextTaskAnyUserWorkgrp", "http://127.0.0.1/link", "Link"));
+  auto community = std::make_unique<TEnumFolder>();
+  community->Id = 7;
+  community->Kind = fkCommunity;
+  community->Name = "Community";
+  client.Folders.Merge(std::move(community));
+  client.ServerConfig.CommunityFolderId = 7;
+  std::string caption, link;
+  AnswerNextModal([&](QDialog& dialog) {
+    caption = dialog.windowTitle().toStdString();
+    link = static_cast<TToDoTaskForm&>(dialog).editLinkedTo->text().toStdString();
+    return int(QDialog::Rejected);
+  });
+  EXPECT_TRUE(form.Services().ContextCommand("miContextTaskAnyUserWorkgrp", "http://127.0.0.1/link", "Link"));
+  EXPECT_EQ(caption, "Add To-Do Task - Community");
+  EXPECT_EQ(link, "http://127.0.0.1/link");
   EXPECT_EQ(ClearModalAnswers(), 0u);
 }
 

@@ -242,12 +242,12 @@ inline void Fill(TEnumTour& r, int seed = 1) {
 }
 
 inline void Fill(TAlarmSettingsDB& r, int seed = 1) {
-  r.ReminderText = "remind";
-  r.SecondReminderText = "again";
+  r.WaveFile = "remind";
+  r.Message = "again";
   r.AlarmTime = 45009.5;
-  r.PeriodicOn = 1;
-  r.PeriodMs = 600000;
-  r.AlarmSetDate = 45009.25;
+  r.Periodic = 1;
+  r.Period = 600000;
+  r.AlarmDate = 45009.25;
 }
 
 inline void Fill(TSnippetConfig& r, int seed = 1) {

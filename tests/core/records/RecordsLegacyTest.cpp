@@ -97,7 +97,7 @@ TEST(UsersLegacy, OlderLayoutsConvert) {
     EXPECT_EQ(user.Flags, 25);               // whatever the stored flags were
     EXPECT_EQ(user.BillingUnitCost, row.Cost);
     EXPECT_EQ(user.SnippetConfig.WarningSize, 10);  // a stored 0 reads as the default
-    EXPECT_EQ(user.AlarmSettings.PeriodMs, 1000);
+    EXPECT_EQ(user.AlarmSettings.Period, 1000);
     EXPECT_EQ(user.Email, "old@example.invalid");
   }
 }

@@ -1,0 +1,218 @@
+// "Add To-Do Task" > "Current Project..." of the whole main window, chosen
+// from the Project menu with the mouse and the keys over a page with a
+// selection: the editor opens linked to the page with the selection as its
+// description, and its OK reaches the server, whose task comes back into the
+// window's own task list.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "FakeBrowserEngine.h"
+#include "LoggedOnWindowTest.h"
+#include "browser/chrome/MainMenu.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "collab/FToDoTask.h"
+#include "core/TimeUtils.h"
+#include "core/records/EnumUser.h"
+#include "core/records/PermissionGroups.h"
+#include "core/records/Permissions.h"
+#include "core/records/ToDoListItem.h"
+#include "server/RecordBlobs.h"
+#include "testsupport/LiveClient.h"
+#include "ui/controls/CURLRichEdit.h"
+
+namespace {
+
+constexpr const char* kTaskPage = "http://127.0.0.1/task-page";
+
+class ToDoTaskLive : public TLoggedOnWindowTest {
+ protected:
+  ToDoTaskLive() : TLoggedOnWindowTest("todo-task-live") { Engine = &FakeEngine; }
+
+  static QMenu* ActiveMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+  // Moves the open menu's highlight to the item with the arrow keys.
+  bool Highlight(QMenu* menu, QAction* item) {
+    for (int i = 0; i < 40 && menu->activeAction() != item; ++i) QTest::keyClick(menu, Qt::Key_Down);
+    return menu->activeAction() == item;
+  }
+
+  // The task page in a tab of its own, its selection made.
+  void ShowTaskPage() {
+    THtmlViewerFrame& frame = *Window->Viewer();
+    frame.GoUrl(kTaskPage, kGoNewTab);
+    ASSERT_TRUE(RunUntil([&] {
+      TBrowserTabSheet* tab = frame.CurrentBrowserTab();
+      return tab && tab->URL() == kTaskPage && tab->Browser() && !tab->Browser()->Host().Busy() &&
+             !frame.SelectedText().empty();
+    }));
+  }
+  // Project > Add To-Do Task > Current Project... with the mouse and the keys.
+  void ChooseAddTaskToProject() {
+    QMenuBar* bar = Window->menuBar();
+    QMenu* projectMenu = Window->MainMenu().Menu("miProject");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(projectMenu->menuAction()).center());
+    ASSERT_TRUE(RunUntil([&] { return ActiveMenu() == projectMenu; }));
+    QAction* taskItem = Window->MainMenu().Item("miProjectAddToDoItem");
+    ASSERT_TRUE(taskItem->isEnabled());
+    ASSERT_TRUE(Highlight(projectMenu, taskItem));
+    QTest::keyClick(projectMenu, Qt::Key_Right);
+    ASSERT_TRUE(RunUntil([&] { return ActiveMenu() == taskItem->menu(); }));
+    ASSERT_TRUE(Highlight(taskItem->menu(), Window->MainMenu().Item("miProjectAddTaskToProject")));
+    QTest::keyClick(taskItem->menu(), Qt::Key_Return);
+  }
+
+  TFakeEngine FakeEngine;  // TearDown frees the window before it
+};
+
+void AddTaskPage(TFakeEngine& engine) {
+  TFakeFrame page;
+  page.Title = "Figures";
+  page.Text = "Check these figures before Friday.";
+  page.Selected = "Check these figures";
+  engine.AddPage(kTaskPage, page);
+}
+
+TEST_F(ToDoTaskLive, TheProjectMenuGivesATaskOfThePageAndTheServerKeepsIt) {
+  AddTaskPage(FakeEngine);
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  const int32_t project = Window->CurrentProjectId();
+  ASSERT_GT(project, 0);
+  ASSERT_NO_FATAL_FAILURE(ShowTaskPage());
+
+  std::string title, link, description, assignee;
+  bool closed = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto& form = static_cast<TToDoTaskForm&>(dialog);
+    title = form.windowTitle().toStdString();
+    link = form.editLinkedTo->text().toStdString();
+    description = form.memoTaskDesc->toPlainText().toStdString();
+    assignee = form.cbAssignTo->currentText().toStdString();
+    form.cbPriority->setFocus();
+    QTest::keyClick(form.cbPriority, Qt::Key_Down);  // High
+    QTest::mouseClick(form.btnOk, Qt::LeftButton);
+    closed = !dialog.isVisible();
+    return static_cast<int>(QDialog::Rejected);
+  });
+  ASSERT_NO_FATAL_FAILURE(ChooseAddTaskToProject());
+  ASSERT_TRUE(RunUntil([&] { return !title.empty(); }));
+
+  EXPECT_EQ(title.rfind("Add To-Do Task - ", 0), 0u) << title;
+  EXPECT_EQ(link, kTaskPage);
+  EXPECT_EQ(description, "Check these figures");
+  EXPECT_EQ(assignee, Window->Client()->User.FullName) << "the user is offered first";
+  EXPECT_TRUE(closed);
+
+  // The server's task comes back into the window's own list.
+  TEnumTasks2& tasks = Window->Client()->Tasks;
+  ASSERT_TRUE(RunUntil([&] { return tasks.Count() == 1; }));
+  const TToDoListItem& task = *tasks.GetItem(0);
+  EXPECT_GT(task.Id, 0);
+  EXPECT_EQ(task.ProjectId, project);
+  EXPECT_EQ(task.Description, "Check these figures");
+  EXPECT_EQ(task.LinkedUrl, kTaskPage);
+  EXPECT_EQ(task.Priority, 2);
+  EXPECT_EQ(task.Assignor, Window->Client()->GetUserId());
+  EXPECT_EQ(task.Assignee, Window->Client()->GetUserId());
+  EXPECT_EQ(task.Status, tsPending);
+  EXPECT_EQ(task.Flags, tfSticky | tfCreated);
+  EXPECT_EQ(task.Due, 0);
+}
+
+// A task given to a workgroup: its members are offered, the assignor is
+// told who has not completed it, and the server keeps it pending and new.
+TEST_F(ToDoTaskLive, AWorkgroupTaskTellsTheAssignorItsMembers) {
+  AddTaskPage(FakeEngine);
+  OpenLoggedOnWindow();
+  TBrowserClient& client = *Window->Client();
+  testsupport::TLiveClient admin;
+  ASSERT_TRUE(admin.ConnectAndLogon(Address(), "admin", "secret"));
+  admin.Api.GroupsUpdate(1, GroupRecToStr({0, "Lab", 0, "the lab"}));
+  ASSERT_TRUE(admin.Sync());
+  ASSERT_TRUE(RunUntil([&] { return client.Groups.IndexOfName("Lab") >= 0; }));
+  const int32_t lab = client.Groups.GetItem(client.Groups.IndexOfName("Lab"))->Id;
+  TMemoryStream member;
+  WriteI32(member, lab);
+  for (const char* name : {"Bea Bell", "Carl Cole"}) {
+    TEnumUser user;
+    user.UserName = std::string(name).substr(0, 3);
+    user.FullName = name;
+    admin.Api.UserUpdate(RecordText(user), "pw", member.Data());
+  }
+  const int32_t project = admin.NewProject("Optics");
+  ASSERT_GT(project, 0);
+  ASSERT_TRUE(admin.Grant(lab, project, pcProjectAccess, prView));
+  ASSERT_TRUE(admin.Errors().empty());
+  ASSERT_TRUE(OpenProject(project));
+  ASSERT_TRUE(RunUntil([&] { return client.Memberships.CountMembers(lab) == 2 && client.Users.Count() >= 3; }));
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  ASSERT_NO_FATAL_FAILURE(ShowTaskPage());
+
+  const double due = std::floor(UTCToLocal(NowUTC())) + 1 + 10.0 / 24;  // tomorrow 10:00 local
+  std::vector<std::string> offered, boxes;
+  bool closed = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto& form = static_cast<TToDoTaskForm&>(dialog);
+    for (int i = 0; i < form.cbAssignTo->count(); ++i) offered.push_back(form.cbAssignTo->itemText(i).toStdString());
+    form.cbAssignTo->setFocus();
+    while (form.cbAssignTo->currentText() != "Lab" && form.cbAssignTo->currentIndex() > 0)
+      QTest::keyClick(form.cbAssignTo, Qt::Key_Up);
+    form.cbLateAction->setFocus();
+    QTest::keyClick(form.cbLateAction, Qt::Key_Down);  // "Flag as overdue"
+    const TDateFields local = DecodeDateTime(due);
+    form.datePickCompletion->setDate(QDate(local.Year, local.Month, local.Day));
+    form.timePickCompletion->setTime(QTime(local.Hour, local.Minute));
+    AnswerNextModal([&](QDialog& box) {
+      boxes.push_back(static_cast<QMessageBox&>(box).text().toStdString());
+      return static_cast<int>(QMessageBox::Ok);
+    });
+    QTest::mouseClick(form.btnOk, Qt::LeftButton);
+    closed = !dialog.isVisible();
+    return static_cast<int>(QDialog::Rejected);
+  });
+  ASSERT_NO_FATAL_FAILURE(ChooseAddTaskToProject());
+  ASSERT_TRUE(RunUntil([&] { return !offered.empty(); }));
+  // Administration and its member first (a work project), Lab and its members; users by name.
+  std::vector<std::string> users{client.User.FullName, "Bea Bell", "Carl Cole"};
+  std::sort(users.begin(), users.end(), [](const std::string& a, const std::string& b) {
+    return QString::compare(QString::fromStdString(a), QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+  });
+  users.insert(users.begin(), {"Administration", "Lab"});
+  EXPECT_EQ(offered, users);
+  EXPECT_TRUE(closed);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("Not completed by 'Lab' workgroup members below:\r\nBea Bell, Carl Cole"), std::string::npos)
+      << boxes[0];
+
+  TEnumTasks2& tasks = client.Tasks;
+  const TToDoListItem* task = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    for (int i = 0; i < tasks.Count(); ++i)
+      if (tasks.GetItem(i)->Assignee == lab) task = tasks.GetItem(i);
+    return task != nullptr;
+  }));
+  EXPECT_EQ(task->ProjectId, project);
+  EXPECT_EQ(task->Assignor, client.GetUserId());
+  EXPECT_EQ(task->Flags, tfSticky | tfCreated);
+  EXPECT_EQ(task->Status, tsPending);
+  EXPECT_EQ(task->LateAction, 1);
+  EXPECT_NEAR(task->Due, LocalToUTC(due), 1e-6);
+}
+
+}  // namespace
