@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr const char* kToDo = "Not available yet: the to-do task editor.";
 constexpr const char* kBlock = "Not available yet: the blocked-URL dialog.";
 constexpr const char* kTransfer = "Not available yet: copying or moving items to another project.";
 constexpr const char* kSnippets = "Not available yet: the snippet box.";
@@ -15,11 +14,6 @@ constexpr const char* kMail = "Not available yet: the e-mail composer.";
 constexpr const char* kResource = "Not available yet: viewing and editing project resources.";
 
 constexpr TGreyedMenuItem kItems[] = {
-    {"miResearchAddToDoItem", kToDo},
-    {"miProjectBookmarksAddToDoItem", kToDo},
-    {"miTempBookmarksAddToDoItem", kToDo},
-    {"miNavHistAddToDoItem", kToDo},
-    {"miProjectSnippetsAddToDoItem", kToDo},
     {"miResearchBlockthisURL", kBlock},
     {"miNavHistBlockthisURL", kBlock},
     {"miProjectBookmarksTransfertoProject", kTransfer},

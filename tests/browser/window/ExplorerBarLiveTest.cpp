@@ -635,7 +635,6 @@ TEST_F(ExplorerBarLive, TreeMenusCopyThePaneMenusAndActOnTheTreesSelection) {
       {&project, "Quote", false, "&View Snippets", true, false},  // the snippet box is a later window
       // Items whose window the program does not have yet stay greyed.
       {&project, "Laser patents", false, "Transfer to Project...", true, false},
-      {&project, "Laser patents", false, "Add To-Do Task", true, false},
       {&project, "Quote", false, "Properties...", true, false},
       {&project, "Snippets", false, "Properties...", true, true},
       {&project, "Spectrum table", false, "E&mail Resource File...", true, false},
