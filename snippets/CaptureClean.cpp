@@ -77,6 +77,7 @@ std::string QualifyLinks(const std::string& source, std::string_view upperTag, s
       const THtmlTagView::TAttribute& a = tag.Attributes[i];
       if (!SameHtmlName(a.Name, upperAttribute)) continue;
       const std::string link = Trim(a.Value);
+      if (link.empty()) break;  // nothing to resolve
       if (!ResolveSnippetLink(link, pageUrl, resolved) || resolved == link) break;
       const size_t spanBegin = static_cast<size_t>(a.Name.data() - base);
       size_t spanEnd = static_cast<size_t>(a.Value.data() - base) + a.Value.size();

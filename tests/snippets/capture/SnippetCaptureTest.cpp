@@ -2,10 +2,14 @@
 // call replaced by recorders.
 #include <gtest/gtest.h>
 
+#include <QObject>
+#include <thread>
 #include <vector>
 
 #include "HtmlFormatText.h"
+#include "snippets/CaptureWorker.h"
 #include "snippets/SnippetCapture.h"
+#include "testsupport/LiveClient.h"
 
 namespace {
 
@@ -266,4 +270,29 @@ TEST(SnippetPageNote, DatesAndSamePages) {
   EXPECT_TRUE(SameSnippetUrl("file:///tmp/A.htm", "FILE:///tmp/a.htm"));
   EXPECT_FALSE(SameSnippetUrl("http://h/d/p.htm", "http://h/d/q.htm"));
   EXPECT_FALSE(SameSnippetUrl("", ""));
+}
+
+TEST(SnippetCaptureWorker, CleansOffTheGuiThreadAndStoresOnIt) {
+  TCaptureRecorder recorder;
+  std::thread::id storedOn;
+  TCapturePorts ports = recorder.Ports();
+  ports.AddSnippet = [&](const TSnippetToAdd& add) {
+    storedOn = std::this_thread::get_id();
+    recorder.Added.push_back(add);
+  };
+  QObject box;
+  ports.Worker = PoolCaptureWorker(&box);
+  TSnippetCapture capture(ports);
+  capture.BindProject({7, "Lasers"});
+  std::string big;
+  while (big.size() < 1024 * 1024) big += "<p>Lasers <a href=x.htm>x</a><script>bad()</script></p>";
+  TCapturePageFacts page;
+  page.Url = "http://h/d/p.htm";
+  page.BodyTextLength = 10 * 1000 * 1000;
+  capture.AddSelection(3, big, "Lasers", page);
+  EXPECT_TRUE(recorder.Added.empty()) << "stored only once the worker is done";
+  ASSERT_TRUE(testsupport::Pump([&] { return !recorder.Added.empty(); }));
+  EXPECT_EQ(storedOn, std::this_thread::get_id());
+  EXPECT_EQ(recorder.Added[0].Content.find("<script"), std::string::npos);
+  EXPECT_NE(recorder.Added[0].Content.find("href=\"http://h/d/x.htm\""), std::string::npos);
 }
