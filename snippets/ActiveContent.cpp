@@ -1,6 +1,7 @@
 #include "snippets/ActiveContent.h"
 
 #include "core/HtmlScan.h"
+#include "snippets/ScriptSkip.h"
 
 namespace {
 
@@ -52,6 +53,10 @@ std::string StripActiveContent(const std::string& source) {
   THtmlTagView tag;
   std::string comment;
   bool closed = false;
+  TScriptSkipper scripts(base);
+  // Names whose closing tag is known to be missing from some point on: later
+  // searches would fail the same way.
+  bool noClosing[3] = {false, false, false};
   while (*p) {
     const char* textEnd = p;
     while (*textEnd && *textEnd != '<') ++textEnd;
@@ -73,13 +78,13 @@ std::string StripActiveContent(const std::string& source) {
     if (SameHtmlName(tag.Name, "SCRIPT")) {
       const char* q = p;
       // A script without its end tag goes up to where its reading stopped.
-      SkipScriptBlock(q, closed);
+      scripts.Skip(q, closed);
       cutEnd = static_cast<size_t>(q - base);
     } else if (IsFrameLike(tag.Name)) {
-      std::string upper(tag.Name);
-      for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      cutEnd = ClosingTagEnd(html, upper, tagEnd);
+      const int kind = SameHtmlName(tag.Name, "IFRAME") ? 0 : SameHtmlName(tag.Name, "OBJECT") ? 1 : 2;
+      static const char* const kUpper[3] = {"IFRAME", "OBJECT", "APPLET"};
+      if (!noClosing[kind]) cutEnd = ClosingTagEnd(html, kUpper[kind], tagEnd);
+      if (cutEnd == std::string::npos) noClosing[kind] = true;
     }
     if (cutEnd == std::string::npos) continue;
     out.append(html, copied, tagBegin - copied);

@@ -7,6 +7,7 @@
 #include "core/TextUtils.h"
 #include "core/UrlUtils.h"
 #include "snippets/ActiveContent.h"
+#include "snippets/ScriptSkip.h"
 
 namespace {
 
@@ -105,13 +106,14 @@ std::string BalanceTags(const std::string& source) {
   THtmlTagView tag;
   std::string comment;
   bool closed = false;
+  TScriptSkipper scripts(base);
   while (*p) {
     ReadHtmlTagView(p, tag, false);
     if (tag.Name == "!--") {
       ReadHtmlComment(p, comment, closed);
       if (!closed) break;  // an unclosed comment hides the rest
     } else if (!tag.Closing && SameHtmlName(tag.Name, "SCRIPT")) {
-      SkipScriptBlock(p, closed);
+      scripts.Skip(p, closed);
       if (!closed) {
         const size_t stop = static_cast<size_t>(p - base);
         out.append(html, copied, stop - copied).append("</script>");

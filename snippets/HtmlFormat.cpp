@@ -6,6 +6,7 @@
 
 #include "core/HtmlScan.h"
 #include "core/TextUtils.h"
+#include "snippets/ScriptSkip.h"
 
 namespace {
 
@@ -68,12 +69,13 @@ size_t BodyStart(const std::string& html, size_t from) {
   THtmlTagView tag;
   std::string comment;
   bool closed = false;
+  TScriptSkipper scripts(html.c_str());
   while (*p) {
     ReadHtmlTagView(p, tag, false);
     if (tag.Name == "!--") {
       ReadHtmlComment(p, comment, closed);
     } else if (!tag.Closing && SameHtmlName(tag.Name, "SCRIPT")) {
-      SkipScriptBlock(p, closed);
+      scripts.Skip(p, closed);
     } else if (!tag.Closing && SameHtmlName(tag.Name, "BODY")) {
       return static_cast<size_t>(p - html.c_str());
     }
@@ -90,6 +92,7 @@ size_t BodyEnd(const std::string& html, size_t from) {
   THtmlTagView tag;
   std::string comment;
   bool closed = false;
+  TScriptSkipper scripts(base);
   while (*p) {
     const char* before = p;
     ReadHtmlTagView(p, tag, false);
@@ -97,7 +100,7 @@ size_t BodyEnd(const std::string& html, size_t from) {
     if (std::find(before, p, '<') == p) break;
     if (tag.Closing && SameHtmlName(tag.Name, "BODY")) break;
     if (tag.Name == "!--") ReadHtmlComment(p, comment, closed);
-    else if (!tag.Closing && SameHtmlName(tag.Name, "SCRIPT")) SkipScriptBlock(p, closed);
+    else if (!tag.Closing && SameHtmlName(tag.Name, "SCRIPT")) scripts.Skip(p, closed);
     end = static_cast<size_t>(p - base);
   }
   return end;

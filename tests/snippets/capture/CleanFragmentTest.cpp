@@ -2,6 +2,7 @@
 
 #include "snippets/ActiveContent.h"
 #include "snippets/CaptureClean.h"
+#include "snippets/HtmlFormat.h"
 
 namespace {
 constexpr const char* kCleanPage = "http://h/d/p.htm";
@@ -86,4 +87,17 @@ TEST(CleanFragment, BlanksPositionStyles) {
       {"<span style='left:1px'>position</span>", "<span style='left:1px'>position</span>"},
   };
   for (const TCase& c : cases) EXPECT_EQ(CleanFragment(c.Html, "", true), c.Expected) << c.Html;
+}
+
+TEST(CleanFragment, RepeatedUnclosedElementsStayLinear) {
+  // Each of these once made every element search the rest of the text.
+  for (const char* unit : {"<script>", "<iframe>", "<object>", "<script><b>", "<!--", "<a href=x>", "<div "}) {
+    std::string html;
+    while (html.size() < 2 * 1024 * 1024) html += unit;
+    const std::string clean = CleanFragment(html, kCleanPage, true);
+    EXPECT_LE(clean.size(), 8 * html.size()) << unit;
+    const THtmlFormatParse parse =
+        ParseHtmlFormat("StartHTML:0\r\nEndHTML:9\r\nStartFragment:0\r\nEndFragment:9\r\n" + html);
+    EXPECT_TRUE(parse.HeaderComplete) << unit;
+  }
 }
