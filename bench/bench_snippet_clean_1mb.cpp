@@ -14,6 +14,7 @@
 #include <string>
 
 #include "BenchTiming.h"
+#include "PythonPeer.h"
 #include "core/FileUtils.h"
 #include "platform/Paths.h"
 #include "snippets/CaptureClean.h"
@@ -69,13 +70,7 @@ double PeerMs(const std::string& file) {
       "  ms = (time.perf_counter() - t) * 1000\n"
       "  best = ms if best is None or ms < best else best\n"
       "print('%.3f' % best)\n";
-  const std::string scriptFile = JoinPath(TempDir(), "bench-snippet-parser.py");
-  std::ofstream(scriptFile) << script;
-  FILE* pipe = popen(("python3 '" + scriptFile + "' '" + file + "'").c_str(), "r");
-  if (!pipe) return -1;
-  char line[64] = {};
-  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-  return pclose(pipe) == 0 && read ? std::atof(line) : -1;
+  return PythonPeerMs(script, "bench-snippet-parser.py", file);
 }
 
 }  // namespace

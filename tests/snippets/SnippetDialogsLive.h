@@ -79,4 +79,28 @@ inline bool LogOnForSnippets(TLiveClient& client, const TSnippetServer& s, const
   });
 }
 
+// The dialogs' fixture: one server for the suite, ann logged on with Lasers
+// open and her user record kept as the window keeps it.
+class TSnippetDialogTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { S = SetUpSnippetServer("snippet-dialogs"); }
+  static void TearDownTestSuite() {
+    delete S.Server;
+    S.Server = nullptr;
+  }
+  void SetUp() override {
+    if (!S.Ready()) GTEST_SKIP() << "no in-process server";
+    ASSERT_TRUE(LogOnForSnippets(A, S, "ann", "annpw", S.Lasers));
+    A.Api.User = bookmarklive::LoggedOnUser(A);
+  }
+  void TearDown() override {
+    EXPECT_EQ(ClearModalAnswers(), 0u) << "every scripted answer was used";
+    A.Disconnect();
+    SetMainHub(nullptr);
+  }
+
+  static inline TSnippetServer S;
+  TLiveClient A;
+};
+
 }  // namespace snippetlive

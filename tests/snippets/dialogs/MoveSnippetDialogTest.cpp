@@ -61,29 +61,16 @@ std::vector<int32_t> ListedProjects(const TMoveSnippetForm& form) {
   return ids;
 }
 
-class MoveSnippetDialog : public testing::Test {
+class MoveSnippetDialog : public TSnippetDialogTest {
  protected:
-  static void SetUpTestSuite() { S = SetUpSnippetServer("move-snippet"); }
-  static void TearDownTestSuite() {
-    delete S.Server;
-    S.Server = nullptr;
-  }
   void SetUp() override {
-    if (!S.Ready()) GTEST_SKIP() << "no in-process server";
-    ASSERT_TRUE(LogOnForSnippets(A, S, "ann", "annpw", S.Lasers));
+    TSnippetDialogTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     TProjectCategories2* categories = nullptr;
     A.Api.Categories.Acquire(S.Lasers, categories);
     ASSERT_TRUE(Pump([&] { return categories->FindByName("Claims") != nullptr; }));
     A.Api.Categories.Release(categories);
   }
-  void TearDown() override {
-    EXPECT_EQ(ClearModalAnswers(), 0u) << "every scripted answer was used";
-    A.Disconnect();
-    SetMainHub(nullptr);
-  }
-
-  static inline TSnippetServer S;
-  TLiveClient A;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTextCursor>
 
+#include "RichEditPress.h"
 #include "SnippetDialogsLive.h"
 #include "core/HookIds.h"
 #include "snippets/FSnippetNote.h"
@@ -14,43 +15,14 @@ using namespace snippetlive;
 
 namespace {
 
-void PressOnNoteText(TURLRichEdit& edit, int position) {
-  QTextCursor cursor(edit.document());
-  cursor.setPosition(position);
-  const QRect left = edit.cursorRect(cursor);
-  cursor.setPosition(position + 1);
-  const QRect right = edit.cursorRect(cursor);
-  const QPoint point((left.left() + right.left()) / 2, left.center().y());
-  QTest::mousePress(edit.viewport(), Qt::LeftButton, Qt::NoModifier, point);
-  QTest::mouseRelease(edit.viewport(), Qt::LeftButton, Qt::NoModifier, point);
-}
-
-class SnippetNoteDialog : public testing::Test {
+class SnippetNoteDialog : public TSnippetDialogTest {
  protected:
-  static void SetUpTestSuite() { S = SetUpSnippetServer("snippet-note"); }
-  static void TearDownTestSuite() {
-    delete S.Server;
-    S.Server = nullptr;
-  }
-  void SetUp() override {
-    if (!S.Ready()) GTEST_SKIP() << "no in-process server";
-    ASSERT_TRUE(LogOnForSnippets(A, S, "ann", "annpw", S.Lasers));
-    A.Api.User = bookmarklive::LoggedOnUser(A);  // as the window keeps it
-  }
-  void TearDown() override {
-    EXPECT_EQ(ClearModalAnswers(), 0u) << "every scripted answer was used";
-    A.Disconnect();
-    SetMainHub(nullptr);
-  }
   // ann's prompt setting as the server hands it to a new logon.
   static int StoredPrompt() {
     TLiveClient again;
     if (!again.ConnectAndLogon(S.Address(), "ann", "annpw")) return -1;
     return bookmarklive::LoggedOnUser(again).SnippetConfig.AnnotatePrompt;
   }
-
-  static inline TSnippetServer S;
-  TLiveClient A;
 };
 
 }  // namespace
@@ -108,7 +80,7 @@ TEST_F(SnippetNoteDialog, ANoteLinkOpensThroughTheHub) {
   TSnippetNoteForm form(A.Api, A.Hub(), nullptr);
   AnswerNextModal([&](QDialog&) {
     QTest::keyClicks(form.edtNote, "see http://127.0.0.1/n now");
-    PressOnNoteText(*form.edtNote, 8);
+    PressOnCharacter(*form.edtNote, 8);
     QTest::mouseClick(form.btnCancel, Qt::LeftButton);
     return int(QDialog::Rejected);
   });
