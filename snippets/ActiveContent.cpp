@@ -5,7 +5,7 @@
 
 namespace {
 
-size_t FindNoCase(const std::string& text, std::string_view upperWord, size_t from, size_t limit) {
+size_t FindUpperWordNoCase(const std::string& text, std::string_view upperWord, size_t from, size_t limit) {
   for (size_t i = from; i + upperWord.size() <= limit; ++i)
     if (SameHtmlName(std::string_view(text).substr(i, upperWord.size()), upperWord)) return i;
   return std::string::npos;
@@ -32,7 +32,7 @@ bool IsFrameLike(std::string_view name) {
 
 void BlankPositionStyle(std::string& html, size_t valueBegin, size_t valueEnd) {
   size_t at = valueBegin;
-  while ((at = FindNoCase(html, "POSITION", at, valueEnd)) != std::string::npos) {
+  while ((at = FindUpperWordNoCase(html, "POSITION", at, valueEnd)) != std::string::npos) {
     size_t stop = at;
     while (stop < valueEnd && html[stop] != ';') html[stop++] = ' ';
     if (stop < valueEnd) html[stop++] = ' ';

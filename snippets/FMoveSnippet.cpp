@@ -22,7 +22,7 @@ namespace {
 
 QString MoveFormText(const std::string& text) { return QString::fromStdString(text); }
 
-std::string LowerText(const std::string& text) { return QString::fromStdString(text).toLower().toStdString(); }
+std::string LowerCaseName(const std::string& text) { return QString::fromStdString(text).toLower().toStdString(); }
 
 // Items go to projects and scrapbooks only.
 bool IsDestinationKind(int32_t kind) { return kind == fkProject || kind == fkScrapbook; }
@@ -186,7 +186,7 @@ void TMoveSnippetForm::SetSelectMode() {
 
 void TMoveSnippetForm::SetItemName(const std::string& name) {
   fItemName = name;
-  const std::string lower = LowerText(name);
+  const std::string lower = LowerCaseName(name);
   setWindowTitle(MoveFormText(fmt::format("Copy or Move {}", name)));
   lblMessage->setText(MoveFormText(fmt::format(
       "Select destination project and category for {} (or you can create a new category by typing its name)",
@@ -262,7 +262,7 @@ std::string TMoveSnippetForm::CloseProblem(bool& projectField) const {
            "If required, contact your Administrator with above details.";
   projectField = false;
   const std::string name = GetCategoryName();
-  const std::string lower = LowerText(name);
+  const std::string lower = LowerCaseName(name);
   if (lower == "unknown" || lower == "unbookmarked navigation list")
     return fmt::format("Category name '{}' is reserved - choose another", name);
   if (name.empty() || name == kCategoryPrompt) return "Select an existing category, or type a new category name";

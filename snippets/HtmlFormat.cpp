@@ -14,7 +14,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view upperWord) {
   return text.size() >= upperWord.size() && SameHtmlName(text.substr(0, upperWord.size()), upperWord);
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
+std::vector<std::string_view> SplitClipboardLines(std::string_view text) {
   std::vector<std::string_view> lines;
   size_t start = 0;
   while (start < text.size()) {
@@ -115,7 +115,7 @@ bool THtmlFormatOffsets::Complete() const {
 
 THtmlFormatParse ParseHtmlFormat(std::string_view raw) {
   THtmlFormatParse result;
-  const std::vector<std::string_view> lines = SplitLines(raw);
+  const std::vector<std::string_view> lines = SplitClipboardLines(raw);
   if (lines.empty()) {
     result.Content.assign(raw);
     return result;

@@ -12,13 +12,13 @@
 
 namespace {
 
-std::string RemoveAllOf(std::string text, std::string_view what) {
+std::string RemoveEveryMark(std::string text, std::string_view what) {
   size_t at = 0;
   while ((at = text.find(what, at)) != std::string::npos) text.erase(at, what.size());
   return text;
 }
 
-std::string WithoutFragment(std::string_view url) {
+std::string UrlWithoutFragment(std::string_view url) {
   const size_t hash = url.find('#');
   return std::string(url.substr(0, hash));
 }
@@ -84,12 +84,12 @@ std::string BuildPageInfoNote(const TCapturePageFacts& page, std::string_view me
     if (!note.empty()) note += "<BR>";
     note += item;
   }
-  return RemoveAllOf(RemoveAllOf(RemoveAllOf(note, "<I>"), "</I>"), "\r\n");
+  return RemoveEveryMark(RemoveEveryMark(RemoveEveryMark(note, "<I>"), "</I>"), "\r\n");
 }
 
 bool SameSnippetUrl(std::string_view a, std::string_view b) {
-  const std::string left = UpperAsciiCopy(NormaliseURL(WithoutFragment(a)));
-  const std::string right = UpperAsciiCopy(NormaliseURL(WithoutFragment(b)));
+  const std::string left = UpperAsciiCopy(NormaliseURL(UrlWithoutFragment(a)));
+  const std::string right = UpperAsciiCopy(NormaliseURL(UrlWithoutFragment(b)));
   if (left.empty() || right.empty()) return false;
   if (IsFileURL(left) && IsFileURL(right)) {
     auto path = [](const std::string& url) {

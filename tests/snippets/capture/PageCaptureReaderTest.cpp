@@ -46,7 +46,7 @@ class PageCaptureReader : public testing::Test {
   int Pages = 0;
 };
 
-TFakeFrame OpticsPage() {
+TFakeFrame FakeOpticsPage() {
   TFakeFrame page;
   page.Title = "Optics";
   page.Text = std::string(980, 'w');
@@ -59,7 +59,7 @@ TFakeFrame OpticsPage() {
 }  // namespace
 
 TEST_F(PageCaptureReader, SelectionComesWithItsPageFactsAndMakesTheSnippet) {
-  auto host = Show(OpticsPage(), 1);
+  auto host = Show(FakeOpticsPage(), 1);
   bool read = false, ok = false;
   TPageSelection selection;
   ReadPageSelection(*host, [&](bool answered, const TPageSelection& got) {
@@ -93,7 +93,7 @@ TEST_F(PageCaptureReader, SelectionComesWithItsPageFactsAndMakesTheSnippet) {
 }
 
 TEST_F(PageCaptureReader, NothingSelectedReadsAsNoSelection) {
-  TFakeFrame page = OpticsPage();
+  TFakeFrame page = FakeOpticsPage();
   page.Selected.clear();
   auto host = Show(page, 1);
   bool read = false, ok = true;
@@ -109,7 +109,7 @@ TEST_F(PageCaptureReader, PageFactsAreFoundInTheFramesOneLevelDown) {
   TFakeFrame list, contents, top;
   list.Title = "List";
   list.Text = "abc";
-  contents = OpticsPage();
+  contents = FakeOpticsPage();
   top.Title = "Top";
   top.Frameset = true;
   top.Children = {list, contents};
