@@ -20,7 +20,7 @@
 #include "snippets/CaptureClean.h"
 #include "snippets/CaptureWorker.h"
 #include "snippets/HtmlFormat.h"
-#include "snippets/SnippetSanitiser.h"
+#include "snippets/PageSanitiser.h"
 
 namespace {
 

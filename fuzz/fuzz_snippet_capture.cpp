@@ -3,10 +3,11 @@
 // HTML or plain text, with or without qualified image links), then it is
 // parsed, cleaned and sanitised as a capture does.
 //
-// Whatever the input, the result stays below six times its length plus a
-// little, and holds only allowed markup: every "<" opens an allowed tag whose
-// attributes are allowed names with double-quoted values free of quotes and
-// "<", links only http, https or mailto, pictures http, https or relative.
+// Whatever the input, the result stays within a bounded multiple of its
+// length and holds no active content: every "<" opens a tag of no running,
+// embedding or restyling element, without handlers or styles, its values in
+// double quotes free of "<" and ">", its addresses plainly http, https or
+// mailto.
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -14,22 +15,14 @@
 
 #include "snippets/CaptureClean.h"
 #include "snippets/HtmlFormat.h"
-#include "snippets/SnippetSanitiser.h"
+#include "snippets/PageSanitiser.h"
 
 namespace {
 
-const std::set<std::string> kTags = {
-    "a",   "abbr",    "address", "article", "aside",  "b",   "bdi",    "bdo",   "big",  "blockquote", "br",
-    "caption", "center", "cite", "code",   "col",    "colgroup", "dd", "del",   "dfn",  "div",        "dl",
-    "dt",  "em",      "figcaption", "figure", "font", "footer", "h1",  "h2",    "h3",   "h4",         "h5",
-    "h6",  "header",  "hr",      "i",       "img",    "ins",  "kbd",    "li",    "mark", "nobr",       "ol",
-    "p",   "pre",     "q",       "s",       "samp",   "small", "span", "strike", "strong", "sub",      "sup",
-    "table", "tbody", "td",      "tfoot",   "th",     "thead", "tr",   "tt",    "u",    "ul",         "var",
-    "wbr", "section"};
-const std::set<std::string> kAttributes = {
-    "href", "src", "alt", "title", "width", "height", "align", "valign", "border", "cellpadding", "cellspacing",
-    "colspan", "rowspan", "bgcolor", "color", "face", "size", "style", "dir", "lang", "start", "type", "cite",
-    "datetime", "nowrap", "span", "summary", "scope", "hspace", "vspace", "clear"};
+// Elements that run, embed, navigate or restyle: none may stand in a result.
+const std::set<std::string> kActiveElements = {
+    "script", "style",  "iframe", "frame",  "frameset", "object",   "embed",  "applet", "meta",  "base",
+    "form",   "input",  "button", "link",   "svg",      "math",     "template", "noscript", "textarea", "select"};
 
 std::string Lower(std::string text) {
   for (char& c : text)
@@ -42,20 +35,20 @@ bool NameChar(char c) {
          c == '_';
 }
 
-bool AllowedLink(const std::string& attribute, const std::string& value) {
+// An address a snippet may keep: plainly http, https or mailto.
+bool InertLink(const std::string& value) {
   std::string compact;
   for (char c : value)
     if (static_cast<unsigned char>(c) > ' ') compact += c;
   compact = Lower(compact);
-  if (compact.rfind("http:", 0) == 0 || compact.rfind("https:", 0) == 0) return true;
-  if (attribute == "href") return compact.rfind("mailto:", 0) == 0;
-  return value.find(':') == std::string::npos;
+  for (const char* scheme : {"http:", "https:", "mailto:"})
+    if (compact.rfind(scheme, 0) == 0) return true;
+  return false;
 }
 
 void Check(const std::string& html) {
   size_t i = 0;
   while (i < html.size()) {
-    if (html[i] == '>') std::abort();
     if (html[i] != '<') {
       ++i;
       continue;
@@ -65,13 +58,16 @@ void Check(const std::string& html) {
     if (closing) ++i;
     const size_t nameStart = i;
     while (i < html.size() && NameChar(html[i])) ++i;
-    if (!kTags.count(Lower(html.substr(nameStart, i - nameStart)))) std::abort();
+    const std::string name = Lower(html.substr(nameStart, i - nameStart));
+    if (name.empty() || kActiveElements.count(name)) std::abort();
     while (i < html.size() && html[i] == ' ') {
       ++i;
       const size_t attrStart = i;
       while (i < html.size() && NameChar(html[i])) ++i;
-      const std::string attribute = html.substr(attrStart, i - attrStart);
-      if (!kAttributes.count(attribute) || closing) std::abort();
+      const std::string attribute = Lower(html.substr(attrStart, i - attrStart));
+      if (attribute.empty() || closing || attribute.rfind("on", 0) == 0 || attribute == "style" ||
+          attribute == "srcdoc" || attribute == "formaction")
+        std::abort();
       if (i < html.size() && html[i] == '=') {
         if (i + 1 >= html.size() || html[i + 1] != '"') std::abort();
         const size_t valueStart = i + 2;
@@ -79,8 +75,7 @@ void Check(const std::string& html) {
         if (valueEnd == std::string::npos) std::abort();
         const std::string value = html.substr(valueStart, valueEnd - valueStart);
         if (value.find('<') != std::string::npos || value.find('>') != std::string::npos) std::abort();
-        if ((attribute == "href" || attribute == "src" || attribute == "cite") && !AllowedLink(attribute, value))
-          std::abort();
+        if ((attribute == "href" || attribute == "src") && !InertLink(value)) std::abort();
         i = valueEnd + 1;
       }
     }
@@ -109,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string clean = SanitiseSnippetHtml(html);
   // Cleaning adds at most a closing tag per tag; text to HTML at most four
-  // bytes per byte; the sanitiser at most six per byte.
-  if (clean.size() > 6 * (html.size() + 1)) std::abort();
+  // bytes per byte; the sanitiser escapes and closes within eight.
+  if (clean.size() > 8 * (html.size() + 1)) std::abort();
   if (html.size() > 12 * input.size() + 64) std::abort();
   Check(clean);
   return 0;

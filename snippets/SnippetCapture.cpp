@@ -8,7 +8,7 @@
 #include "core/UrlUtils.h"
 #include "snippets/CaptureClean.h"
 #include "snippets/HtmlFormat.h"
-#include "snippets/SnippetSanitiser.h"
+#include "snippets/PageSanitiser.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "analysis/OShareProtocol.h"
 #include "browser/host/BrowserHost.h"
 #include "rpc/SharedFiles.h"
+#include "snippets/SnippetScheme.h"
 
 std::string NamespaceErrorPage(int code, const std::string& message) { return ShareErrorPage(code, message); }
 
@@ -45,7 +46,17 @@ void TUrlNamespaces::UpdateDecryptProtocols(double controlVersion) {
   if (controlVersion >= 5.0) RegisterDecryptProtocols();
 }
 
+void TUrlNamespaces::RegisterProgramPages(const std::string& snippetsFolder) {
+  if (!fRegistered.insert(kProgramNamespace).second) return;
+  fEngine.SetSchemeHandler(kProgramNamespace, [snippetsFolder](const std::string& url, std::string& mime,
+                                                               std::string& body) {
+    const std::string prefix = std::string(kProgramNamespace) + "://" + kSnippetsHost + "/";
+    return url.compare(0, prefix.size(), prefix) == 0 && ServeSnippetFile(snippetsFolder, url, mime, body);
+  });
+}
+
 void TUrlNamespaces::UnregisterAll() {
+  Unregister(kProgramNamespace);
   UnregisterShareProtocol();
   UnregisterDecryptProtocols();
 }

@@ -37,9 +37,9 @@ void OpenEncryptFilesDialog(TBrowserForm& window) {
   form.Status.SetText = [&status](const std::string& text) {
     if (status) status->SetText(text);
   };
-  form.Status.Close = [&status] {
-    if (status) status->close();
-  };
+  // The status window refuses a close it does not offer: the run's end
+  // frees it, so it neither stays over the dialog nor takes its focus.
+  form.Status.Close = [&status] { delete status.data(); };
   RunModal(&form);
   form.Status = {};
   if (status) delete status.data();

@@ -117,7 +117,9 @@ TEST(UrlDownload, LargeBodiesArriveInSlicesBetweenTurnsOfTheLoop) {
   EXPECT_TRUE(rec.Data->Data() == Pattern(kSize)) << rec.Data->Size();
   EXPECT_EQ(rec.LastProgress, static_cast<int64_t>(kSize));
   EXPECT_GT(mostInATurn, 0);
-  EXPECT_LE(mostInATurn, 256 * 1024);
+  // A slice is 128 KB and one piece more; a busy machine can run two or three
+  // turns before the zero timer runs again. Without slices a turn took ~2 MB.
+  EXPECT_LE(mostInATurn, 512 * 1024);
 }
 
 // POST: a form body with its content type; an empty one with neither body

@@ -12,6 +12,7 @@
 
 #include "core/Streams.h"
 #include "core/records/ProjectCategories.h"
+#include "rpc/ReplicasProject.h"
 #include "workspace/BookmarkLiveFixture.h"
 
 namespace snippetlive {
@@ -92,6 +93,11 @@ class TSnippetDialogTest : public testing::Test {
     if (!S.Ready()) GTEST_SKIP() << "no in-process server";
     ASSERT_TRUE(LogOnForSnippets(A, S, "ann", "annpw", S.Lasers));
     A.Api.User = bookmarklive::LoggedOnUser(A);
+    // Lasers' categories are held, as the window holds its open project's.
+    TProjectCategories2* categories = nullptr;
+    A.Api.Categories.Acquire(S.Lasers, categories);
+    ASSERT_TRUE(Pump([&] { return categories->FindByName("Claims") != nullptr; }));
+    A.Api.Categories.Release(categories);
   }
   void TearDown() override {
     EXPECT_EQ(ClearModalAnswers(), 0u) << "every scripted answer was used";

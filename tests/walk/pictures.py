@@ -41,6 +41,36 @@ def assert_colour_area(image, rgb, what, min_share=0.05):
         raise WalkFailure(f"{what} is missing: {share * 100:.1f}% of the window near {rgb}")
 
 
+# The colour of a marked row (Qt's Fusion style).
+HIGHLIGHT = (48, 140, 198)
+
+
+def colour_rows(image, rgb, min_width, tolerance=24):
+    """The bands of rows (left, top, right, bottom) whose pixels hold a run
+    near the colour at least `min_width` long (marked rows of a list, drawn
+    flat or with a slight gradient), top to bottom."""
+    pixels = image.convert("RGB").load()
+    near = lambda c: all(abs(a - b) <= tolerance for a, b in zip(c, rgb))
+    bands = []
+    for y in range(image.height):
+        run, span = 0, None
+        for x in range(image.width + 1):
+            if x < image.width and near(pixels[x, y]):
+                run += 1
+                continue
+            if run >= min_width and (span is None or run > span[1] - span[0] + 1):
+                span = (x - run, x - 1)
+            run = 0
+        if span is None:
+            continue
+        if bands and bands[-1][3] == y - 1:
+            left, top, right, _ = bands[-1]
+            bands[-1] = (min(left, span[0]), top, max(right, span[1]), y)
+        else:
+            bands.append((span[0], y, span[1], y))
+    return bands
+
+
 def address_box(image, band=260):
     """Where to click into the address box: the topmost white run of the
     toolbar band near the top of the window that is at least 250 pixels long
@@ -208,28 +238,49 @@ def changed_box(before, after, below=0):
 
 
 # ---- the program's own pictures -------------------------------------------------------------
-# The project image strip (resources/imagelists/projectpics.bmp): 16 x 16
-# images side by side on magenta, the colour that is left transparent.
-PROJECT_STRIP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "imagelists",
-                             "projectpics.bmp")
+# The image strips (resources/imagelists/): images side by side on magenta,
+# the colour that is left transparent. The project strip holds 16 x 16
+# images; the large strip the first page's look-out pictures, 30 x 29.
+STRIPS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "imagelists")
+PROJECT_STRIP = os.path.join(STRIPS, "projectpics.bmp")
+LARGE_STRIP = os.path.join(STRIPS, "largepics.bmp")
 TRANSPARENT = (255, 0, 255)
 ROAMRECORDER_IMAGE = 37  # the control bar's Roamrecorder button
 PROJECT_NODE_IMAGE = 43  # a project's node in the project trees
 FOLDER_IMAGE = 0  # a closed topic folder in the project trees
+LOOKOUT_SECTIONS = 6  # the look-out bar's pictures, one per section of the first page
+
+
+class Icon(list):
+    """The drawn pixels of an image, (dx, dy, (r, g, b)) for each pixel that
+    is not transparent, and the image's size."""
+
+    def __init__(self, pixels, width, height):
+        super().__init__(pixels)
+        self.width, self.height = width, height
+
+
+def strip_icon(strip, index, width=16, height=16):
+    """A strip's image as an Icon."""
+    image = Image.open(strip).convert("RGB").crop((width * index, 0, width * index + width, height))
+    pixels = image.load()
+    return Icon([(x, y, pixels[x, y]) for y in range(height) for x in range(width) if pixels[x, y] != TRANSPARENT],
+                width, height)
 
 
 def project_icon(index):
-    """The drawn pixels of a project image: (dx, dy, (r, g, b)) for each
-    pixel that is not transparent."""
-    strip = Image.open(PROJECT_STRIP).convert("RGB").crop((16 * index, 0, 16 * index + 16, 16))
-    pixels = strip.load()
-    return [(x, y, pixels[x, y]) for y in range(16) for x in range(16) if pixels[x, y] != TRANSPARENT]
+    """A project image (a tree node's or a button's picture)."""
+    return strip_icon(PROJECT_STRIP, index)
+
+
+def lookout_icon(section):
+    """The look-out bar's picture of a section (1-6)."""
+    return strip_icon(LARGE_STRIP, section - 1, 30, 29)
 
 
 def find_icon(image, icon):
     """The rectangle (left, top, right, bottom) where the image shows the
-    icon's pixels exactly (a button's picture drawn as it is); None when
-    nowhere."""
+    icon's pixels exactly (a picture drawn as it is); None when nowhere."""
     rgb = image.convert("RGB")
     width, height = rgb.size
     pixels = rgb.load()
@@ -241,14 +292,14 @@ def find_icon(image, icon):
     ax, ay, _ = next(p for p in icon if p[2] == lead)
     data = rgb.tobytes()
     needle = bytes(lead)
-    for y in range(ay, height - 16 + ay + 1):
+    for y in range(ay, height - icon.height + ay + 1):
         row = data[3 * width * y:3 * width * (y + 1)]
         at = row.find(needle)
         while at >= 0:
             if at % 3 == 0:
                 left, top = at // 3 - ax, y - ay
-                if 0 <= left <= width - 16 and all(pixels[left + dx, top + dy] == c for dx, dy, c in icon):
-                    return left, top, left + 15, top + 15
+                if 0 <= left <= width - icon.width and all(pixels[left + dx, top + dy] == c for dx, dy, c in icon):
+                    return left, top, left + icon.width - 1, top + icon.height - 1
             at = row.find(needle, at + 1)
     return None
 
@@ -266,6 +317,21 @@ def ink_rows(image, darkest=110):
             else:
                 bands.append([y, y])
     return [tuple(b) for b in bands]
+
+
+def menu_rows(menu):
+    """The item rows (top, bottom) of a popup menu's image, greyed items
+    and the lit one included: bands of text darker than the menu's face,
+    those closer than 5 pixels joined (a mnemonic's underline), without
+    the frame's lines at the edges."""
+    inner = menu.crop((2, 2, menu.width - 2, menu.height - 2))
+    rows = []
+    for top, bottom in ink_rows(inner, 200):
+        if rows and top - rows[-1][1] < 5:
+            rows[-1][1] = bottom
+        else:
+            rows.append([top, bottom])
+    return [(top + 2, bottom + 2) for top, bottom in rows if bottom - top >= 5]
 
 
 def ink_columns(image, darkest=110, gap=12):

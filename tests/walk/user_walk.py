@@ -41,6 +41,8 @@ if MISSING:
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import SeenFaults, WalkFailure, XSession, wait_for  # noqa: E402
 import pictures  # noqa: E402
+from encrypted_page_steps import EncryptedPageSteps  # noqa: E402
+from organizer_steps import OrganizerSteps  # noqa: E402
 
 PRODUCT = "Corvallumen Browser"
 
@@ -68,7 +70,7 @@ def page_path(title, description, colour):
     return "/html?b=" + urllib.parse.quote(html, safe="")
 
 
-class Walk:
+class Walk(OrganizerSteps, EncryptedPageSteps):
     def __init__(self, options):
         self.o = options
         self.work = tempfile.mkdtemp(prefix="cv-walk-")
@@ -82,7 +84,9 @@ class Walk:
         self.port = free_port()
         self.x = XSession(self.work)
         self.peer_log = os.path.join(self.work, "peer.jsonl")
-        self.peer = subprocess.Popen(["/usr/bin/python3", options.peer, "--log", self.peer_log],
+        # The peer's web site: the folder encrypted pages are written to.
+        self.site = os.path.join(self.work, "site")
+        self.peer = subprocess.Popen(["/usr/bin/python3", options.peer, "--log", self.peer_log, "--site", self.site],
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.peer_port = int(self.peer.stdout.readline())
         self.program = None
@@ -91,6 +95,7 @@ class Walk:
         self.log_mark = 0
         # The project the program opens at a logon: the user's last one.
         self.last_project = "My First Project"
+        self.admin = ADMIN
 
     def close(self, keep_work=False):
         """Ends what the walk started; its work folder (data folder, trace
@@ -171,6 +176,11 @@ class Walk:
         if os.environ.get("WALK_DEBUG"):
             print(f"  {time.monotonic() - self.began:6.1f} s {what}", flush=True)
 
+    def new_window(self, pattern, known, timeout=60.0):
+        """A visible window matching that is not one of `known`."""
+        return wait_for(f"a new window /{pattern}/",
+                        lambda: next((w for w in self.x.windows(pattern) if w not in known), None), timeout)
+
     def find_main(self):
         """The main window: the largest visible window whose caption ends in
         the product's name (the engine and Qt have small helper windows)."""
@@ -212,16 +222,23 @@ class Walk:
         """Waits for a message box, checks that the trace says it told the
         user `expected` (the box's text is traced as "Message box: ..."),
         and answers it with `key`. The text told."""
-        # The box is the window that comes up active: the main window can be
-        # named as plainly while its first page loads.
+        # The program traces the text as it shows the box.
+        start = self.log_mark if since is None else since
+        at = self.wait_log("Message box: " + expected, 60, start)
+        # The box is the active window of its caption, the same at two looks
+        # in a row: other windows of that caption (the splash, a job's status
+        # window) may still be mapped, and active, while they close.
         known = set(known) | {self.main}
+        last = [None]
 
         def active_box():
-            window = self.x.active()
-            return window if window not in known and window in self.x.windows(f"^{PRODUCT}$") else None
-        box = wait_for("a message box to be active", active_box, 30)
-        start = self.log_mark if since is None else since
-        at = self.wait_log("Message box: " + expected, 30, start)
+            active = self.x.active()
+            if active in known or active not in self.x.windows(f"^{PRODUCT}$"):
+                active = None
+            same = active is not None and active == last[0]
+            last[0] = active
+            return active if same else None
+        box = wait_for("a message box to be the active window", active_box, 60)
         line = self.log()[at:].split("\r\n", 1)[0][len("Message box: "):]
         self.log_mark = at + 1
         self.shot("box-" + re.sub(r"[^a-z]+", "-", expected.lower())[:30].strip("-"), box)
@@ -327,13 +344,17 @@ class Walk:
         wait_for(what, lambda: pictures.colour_share(self.x.grab(self.main), rgb) >= 0.3, 60, 0.5)
 
     def open_address(self, path):
+        """A page of the HTTP peer, typed into the address box."""
+        self.enter_address(self.url(path))
+
+    def enter_address(self, address):
         image = self.shot("before-typing", self.main)
         x, y = pictures.address_box(image)
         mx, my, _, _ = self.x.geometry(self.main)
         self.x.click(mx + x, my + y)
         self.x.key("ctrl+a")
         self.note("typing")
-        self.x.type(self.url(path))
+        self.x.type(address)
         self.x.key("Return")
         self.note("typed")
 
@@ -369,6 +390,8 @@ class Walk:
         self.x.key("Return")
         self.x.wait_no_window("^Add bookmark to ", 60)
         project = int(re.findall(r"SetProject\(aProjectId=(\d+)\)", self.log())[-1])
+        self.bookmark_project = project
+        self.bookmark_project_name = self.last_project
         url = self.url(self.page2)
         script = (f'Logon {ADMIN["login"]} {ADMIN["password"]} ""\nwait 0x8008\nOpenProject {project} 2\nwait 14\n'
                   f'BookmarkGetByUrl 7 {project} {url}\nwait 23\nquit\n')
@@ -556,12 +579,9 @@ class Walk:
         self.x.wait_active(self.main)
         self.x.key("ctrl+o")
         window = self.x.wait_window("^Project Manager$", 60)
-        self.x.wait_active(window)
+        before = self.drawn_window(window, "the Project Manager", "projects-window")
         wx, wy, ww, wh = self.x.geometry(window)
-        area = (wx, wy, wx + ww, wy + wh)
-        self.wait_drawn(area, "the Project Manager")
-        before = self.shot("projects-window", window)
-        pictures.assert_not_blank(before, "the Project Manager")
+        area = self.window_area(window)
         # The tree (left of the splitter) shows the projects with their
         # picture; the user unfolds it until one shows and clicks it.
         tree = before.crop((0, 0, min(ww, 260), wh))
@@ -729,6 +749,52 @@ class Walk:
             raise WalkFailure(f"the server's record has not the description typed: {record}")
         return f"made {record!r}"
 
+    def pop_menu(self, keys, what):
+        """Opens a menu with the keys: its rectangle once drawn."""
+        windows = self.x.visible()
+        self.x.key(*keys)
+        return self.drawn_popup(windows, what)
+
+    def drawn_popup(self, known, what):
+        """The rectangle of a popup window that shows up beside the `known`
+        ones, once drawn."""
+        left, top, right, bottom = self.x.wait_popup(known)
+        self.wait_drawn((left, top, right + 1, bottom + 1), what)
+        return left, top, right, bottom
+
+    def click_menu_row(self, menu, index, count, what):
+        """Clicks an open menu's item by its place: the menu (its rectangle)
+        must show `count` items, greyed ones included."""
+        rows = pictures.menu_rows(self.x.grab().crop((menu[0], menu[1], menu[2] + 1, menu[3] + 1)))
+        if len(rows) != count:
+            raise WalkFailure(f"{what} shows {len(rows)} items, expected {count}: rows {rows}")
+        top, bottom = rows[index]
+        self.x.click((menu[0] + menu[2]) // 2, menu[1] + (top + bottom) // 2)
+
+    def menu_keys(self, menu, *keys):
+        """Moves through an open menu (its rectangle) key by key, each once
+        the lit item has moved for the one before."""
+        area = (menu[0], menu[1], menu[2] + 1, menu[3] + 1)
+        for key in keys:
+            before = self.x.grab().crop(area)
+            self.x.key(key)
+            wait_for(f"the menu's lit item to move ({key})",
+                     lambda: pictures.changed_box(before, self.x.grab().crop(area)), 30, 0.1)
+
+    def window_area(self, window):
+        """The window's area on the screen (left, top, right, bottom)."""
+        x, y, w, h = self.x.geometry(window)
+        return x, y, x + w, y + h
+
+    def drawn_window(self, window, what, name):
+        """The window active and drawn whole: its capture (saved as the shot
+        `name`), which must not be blank."""
+        self.x.wait_active(window)
+        self.wait_drawn(self.window_area(window), what)
+        image = self.shot(name, window)
+        pictures.assert_not_blank(image, what)
+        return image
+
     def wait_drawn(self, area, what):
         """The screen's area (left, top, right, bottom) shows something that
         has stopped changing: a window drawn whole."""
@@ -886,6 +952,8 @@ def main():
              ("d2b Domainsift on the bookmarked page", walk.domainsift),
              ("d3 the Project Manager and a new project", walk.projects_window),
              ("d4 the Project Wizard makes a project", walk.project_wizard),
+             ("d5 the Project Organizer: a pane menu, the Explorer bar", walk.project_organizer),
+             ("d6 an encrypted page: Encrypt Files, then its qdlhttp address", walk.encrypted_page),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("f closed by the window manager", walk.close_with_window_manager),
              ("g restart: logon, the last project again", walk.restart)]

@@ -126,7 +126,12 @@ class XSession:
         return int(out) if out.isdigit() else None
 
     def wait_active(self, window, timeout=30.0):
-        wait_for(f"window {window} to be active", lambda: self.active() == window, timeout)
+        try:
+            wait_for(f"window {window} to be active", lambda: self.active() == window, timeout)
+        except WalkFailure as e:
+            active = self.active()
+            raise WalkFailure(f"{e} ({self.name(window)!r}); the active window is {active} "
+                              f"({self.name(active) if active else None!r})") from None
 
     # ---- input ----------------------------------------------------------------------------
 

@@ -33,10 +33,12 @@ class ProjectsSearchLive : public TProjectsCommandsLive, public testing::WithPar
     Services.RealSearchDialog = GetParam();
   }
   // Clicks "&Search..." and asks for a search for the words.
-  void ClickSearch(const std::string& words) {
+  // `next` answers the box that follows the search dialog.
+  void ClickSearch(const std::string& words, TModalAnswer next = {}) {
     Services.SearchSettings = SearchSettingsFor(words);
     if (Services.RealSearchDialog)
       AnswerNextModal([words](QDialog& shown) { return StartSearchInDialog(shown, words); });
+    if (next) AnswerNextModal(std::move(next));
     ASSERT_TRUE(Form->btnSearch->isVisible() && Form->btnSearch->isEnabled());
     QTest::mouseClick(Form->btnSearch, Qt::LeftButton);
     TSearchBlob given;
@@ -147,15 +149,19 @@ TEST_P(ProjectsSearchLive, UnchangedSettingsAreNotSentAgainAndACancelledDialogSt
 TEST_P(ProjectsSearchLive, TheReviewQuestionShowsTheResultsOnYes) {
   OpenWindow("admin", "secret", Data().Beam);
   const int32_t results = A.Api.User.SearchFolderId;
-  ClickSearch("laser");
-  // The user looks elsewhere while the search runs.
-  ClickNode(Data().Optics);
   std::string boxText;
-  AnswerNextModal([&boxText](QDialog& box) {
+  SetAlertBeep([] {});
+  ClickSearch("laser", [&boxText](QDialog& box) {
     boxText = static_cast<QMessageBox&>(box).text().toStdString();
     return static_cast<int>(QMessageBox::Yes);
   });
-  SetAlertBeep([] {});
+  // The user looks elsewhere while the search runs: clicked before any of
+  // the server's answers is handled, since a small search ends at once.
+  QTreeWidgetItem* optics = NodeItem(Data().Optics);
+  ASSERT_NE(optics, nullptr);
+  Form->tvProjects->scrollToItem(optics);
+  QTest::mouseClick(Form->tvProjects->viewport(), Qt::LeftButton, {}, Form->tvProjects->visualItemRect(optics).center());
+  ASSERT_EQ(Form->SelectedId(), Data().Optics);
   ASSERT_TRUE(Pump([&] { return !boxText.empty(); }));
   SetAlertBeep({});
   EXPECT_EQ(boxText, "Project search complete.\r\n\r\nReview your Search Results now?");

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
 #include "FakeBrowserEngine.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -109,4 +112,29 @@ TEST(UrlNamespaces, TheEngineFailsRequestsOfWithdrawnNamespaces) {
     EXPECT_TRUE(engine.Admits("qdlshare://server/a.txt"));
   }
   EXPECT_FALSE(engine.Admits("qdlshare://server/a.txt"));
+}
+
+// The program's own pages: host "snippets" answers with the files of the
+// snippet folder, any other host and any name leaving the folder fail, and
+// the handler goes with the frame.
+TEST(UrlNamespaces, ProgramPagesServeTheSnippetFolderByHost) {
+  const std::filesystem::path folder = std::filesystem::path(TempDir()) / "namespaces-snippets";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "!snipR%26D 50%25[7].htm", std::ios::binary) << "<HTML>R&amp;D</HTML>";
+  std::ofstream(folder.parent_path() / "secret.htm") << "secret";
+  TSchemeRecordingEngine engine;
+  std::string mime, body;
+  {
+    TUrlNamespaces spaces(engine);
+    spaces.RegisterProgramPages(folder.string());
+    spaces.RegisterProgramPages(folder.string());
+    EXPECT_EQ(1, engine.Sets["corvallumen"]);
+    ASSERT_TRUE(engine.Serve("corvallumen", "corvallumen://snippets/!snipR%2526D%2050%2525%5B7%5D.htm", mime, body));
+    EXPECT_EQ("<HTML>R&amp;D</HTML>", body);
+    EXPECT_EQ("text/html; charset=utf-8", mime);
+    for (const char* url : {"corvallumen://other/!snipR%2526D%2050%2525%5B7%5D.htm",
+                            "corvallumen://snippets/..%2Fsecret.htm", "corvallumen://snippets/%2E%2E"})
+      EXPECT_FALSE(engine.Serve("corvallumen", url, mime, body)) << url;
+  }
+  EXPECT_FALSE(engine.Serve("corvallumen", "corvallumen://snippets/!snipR%2526D%2050%2525%5B7%5D.htm", mime, body));
 }

@@ -39,6 +39,7 @@
 #include "FakeBrowserEngine.h"
 #include "LoggedOnWindowTest.h"
 #include "analysis/FEncryptFiles.h"
+#include "browser/chrome/FStatusWindow.h"
 #include "browser/chrome/MainMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
@@ -886,6 +887,7 @@ TEST_F(MenuInputLive, EncryptFilesWritesAPageForTheOpenProjectsUsers) {
   WriteFile(QString::fromStdString(source), "<p>for the project</p>");
   std::string caption, status;
   bool projectCircle = false, serverCircle = false;
+  int statusLeft = 0;
   AnswerNextModal([&](QDialog& dialog) {
     caption = dialog.windowTitle().toStdString();
     auto* form = qobject_cast<TEncryptFilesForm*>(&dialog);
@@ -902,6 +904,7 @@ TEST_F(MenuInputLive, EncryptFilesWritesAPageForTheOpenProjectsUsers) {
     });
     QTest::mouseClick(form->btnEcrypt, Qt::LeftButton);
     QTest::qWaitFor([form] { return !form->Running(); }, kLoggedOnWaitMs);
+    for (const TStatusWindow* window : form->findChildren<TStatusWindow*>()) statusLeft += window->isVisible();
     return int(QDialog::Rejected);
   });
   ASSERT_TRUE(Choose(Menu().Menu("miTools")->menuAction(), {}, "miProjectEncryptFiles"));
@@ -911,6 +914,7 @@ TEST_F(MenuInputLive, EncryptFilesWritesAPageForTheOpenProjectsUsers) {
   EXPECT_TRUE(projectCircle) << "a project is open";
   EXPECT_TRUE(serverCircle) << "logged on";
   EXPECT_EQ(status.rfind("File encryption completed...", 0), 0u) << status;
+  EXPECT_EQ(statusLeft, 0) << "the run's status window is gone once the run has ended";
   // The page opens with this project's key and with no other.
   const TPageKeys keys = WindowPageKeys(*Window);
   ASSERT_TRUE(keys.Project.has_value());

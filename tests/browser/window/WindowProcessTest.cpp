@@ -147,7 +147,9 @@ bool DeclineLogonWizardOnDisplay(const std::string& folder) {
   QProcess key;
   key.start("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Project Wizard$", "windowfocus", "--sync",
                         "%1", "key", "--clearmodifiers", "Escape"});
-  if (!key.waitForFinished(kDisplayWaitMs) || key.exitCode() != 0) return false;
+  // What counts is that the wizard went: xdotool can end with an error once
+  // the window it focused has gone under its hands.
+  if (!key.waitForFinished(kDisplayWaitMs)) return false;
   return WaitForDisplayLog(folder, "Wizard freed");
 }
 

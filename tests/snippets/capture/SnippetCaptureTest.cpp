@@ -83,7 +83,7 @@ TEST_F(SnippetCaptureTest, SelectionOfAProgramPageIsCleanedMeasuredAndNoted) {
   EXPECT_EQ(add.Share, 12);
   EXPECT_EQ(add.Title, "Optics page");
   EXPECT_EQ(add.SourceUrl, "http://h/d/p.htm");
-  EXPECT_NE(add.Content.find("href=\"http://h/d/x.htm\""), std::string::npos) << add.Content;
+  EXPECT_NE(add.Content.find("HREF=\"http://h/d/x.htm\""), std::string::npos) << add.Content;
   EXPECT_EQ(add.Content.find("script"), std::string::npos) << add.Content;
   EXPECT_EQ(add.Note,
             "Page Date: 13Dec2024 09:05<BR>Description: About &lt;lasers&gt;<BR>Keywords: optics, beams<BR>"
@@ -152,7 +152,7 @@ TEST_F(SnippetCaptureTest, DropFromAnotherProgramIsUnknownAndAlwaysAnnotated) {
   EXPECT_EQ(Recorder.NoteDialogTitles, std::vector<std::string>{"[Unknown Source]"});
   // The block's SourceURL stands for the descriptor's source of copy.
   EXPECT_EQ(add.SourceUrl, "http://h/d/p.htm");
-  EXPECT_EQ(add.Content, "\r\n<p>dropped <img src=\"http://h/d/i.gif\"></p>");
+  EXPECT_EQ(add.Content, "\r\n<P>dropped <IMG SRC=\"http://h/d/i.gif\"></P>");
   EXPECT_EQ(Capture.LastCategory, 4);
 }
 
@@ -220,7 +220,7 @@ TEST_F(SnippetCaptureTest, HandedOverDataHasAnUnknownShareNeverAnEarlierOne) {
   ASSERT_EQ(Recorder.Added.size(), 2u);
   EXPECT_EQ(Recorder.Added[1].Share, 255);
   EXPECT_EQ(Recorder.Added[1].Title, "Own");
-  EXPECT_EQ(Recorder.Added[1].Content, "<img src=\"http://h/p.gif\">");
+  EXPECT_EQ(Recorder.Added[1].Content, "<IMG SRC=\"http://h/p.gif\">");
   EXPECT_EQ(Recorder.Questions.size(), 0u);
 }
 
@@ -294,5 +294,5 @@ TEST(SnippetCaptureWorker, CleansOffTheGuiThreadAndStoresOnIt) {
   ASSERT_TRUE(testsupport::Pump([&] { return !recorder.Added.empty(); }));
   EXPECT_EQ(storedOn, std::this_thread::get_id());
   EXPECT_EQ(recorder.Added[0].Content.find("<script"), std::string::npos);
-  EXPECT_NE(recorder.Added[0].Content.find("href=\"http://h/d/x.htm\""), std::string::npos);
+  EXPECT_NE(recorder.Added[0].Content.find("HREF=\"http://h/d/x.htm\""), std::string::npos);
 }

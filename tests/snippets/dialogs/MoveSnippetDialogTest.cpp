@@ -61,17 +61,7 @@ std::vector<int32_t> ListedProjects(const TMoveSnippetForm& form) {
   return ids;
 }
 
-class MoveSnippetDialog : public TSnippetDialogTest {
- protected:
-  void SetUp() override {
-    TSnippetDialogTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    TProjectCategories2* categories = nullptr;
-    A.Api.Categories.Acquire(S.Lasers, categories);
-    ASSERT_TRUE(Pump([&] { return categories->FindByName("Claims") != nullptr; }));
-    A.Api.Categories.Release(categories);
-  }
-};
+class MoveSnippetDialog : public TSnippetDialogTest {};
 
 }  // namespace
 

@@ -31,6 +31,10 @@
 #include "platform/Paths.h"
 #include "platform/webengine/WebEngine.h"
 #include "rpc/SharedFiles.h"
+#include "snippets/SnippetManager.h"
+#include "snippets/SnippetPageNames.h"
+#include "core/records/EnumSnippets.h"
+#include "core/records/ProjectCategories.h"
 #include "testsupport/LiveClient.h"
 #include "testsupport/PythonPeers.h"
 
@@ -414,6 +418,75 @@ TEST_F(DecryptSchemeWeb, ErrorBodiesPassOnAndOnlyHttpRedirectsAreFollowed) {
   }
   EXPECT_TRUE(Initiators.empty()) << "no local file was asked for";
   EXPECT_TRUE(Asked.empty());
+}
+
+// The snippet pages under "corvallumen://snippets/": the frameset finds its
+// two frames, a category whose name needs encoding opens by the address its
+// list link writes, and a page's scripts stay off under the policy its HEAD
+// opens with while the frame script still answers.
+class SnippetSchemeWeb : public testing::Test {
+ protected:
+  void SetUp() override {
+    Folder = JoinPath(SchemesHome(), "snippet-pages");
+    Spaces = std::make_unique<TUrlNamespaces>(*SchemesEngine());
+    Spaces->RegisterProgramPages(Folder);
+  }
+  void TearDown() override { Spaces.reset(); }
+  bool Load(IBrowserHost& host, TRecordingListener& listener, const std::string& url) {
+    const int before = listener.Finished;
+    host.Navigate(TNavigateRequest{url, {}, {}});
+    return SchemesWaitUntil([&] { return listener.Finished > before; });
+  }
+  std::string Folder;
+  std::unique_ptr<TUrlNamespaces> Spaces;
+};
+
+TEST_F(SnippetSchemeWeb, FramesetCategoryPagesAndThePolicy) {
+  TProjectCategories categories;
+  categories.AddWithId("Unknown", 1);
+  categories.AddWithId("R&D 50%", 7);
+  TEnumSnippets snippets;
+  TEnumSnippet* s = snippets.AddNew();
+  s->Id = 3;
+  s->CategoryId = 7;
+  s->Caption = "Budget";
+  s->Content = "<P>figures</P>";
+  TSnippetManager manager(Folder, nullptr, {});
+  manager.SetData(&snippets, &categories);
+  manager.Rebuild();
+  manager.SwapListPage();
+
+  TRecordingListener listener;
+  auto host = SchemesEngine()->CreateHost(nullptr, &listener, TDisplayMode::Tab);
+  host->Widget()->resize(800, 600);
+  host->Widget()->show();
+  ASSERT_TRUE(Load(*host, listener, snippet_names::FileUrl("snippets.htm")));
+  EXPECT_TRUE(listener.LastLoadOk);
+  ASSERT_TRUE(SchemesWaitUntil([&] { return host->Frames().size() == 3; }));
+  std::vector<std::string> urls;
+  for (const TFrameSnapshot& frame : host->Frames()) urls.push_back(frame.URL);
+  EXPECT_EQ(urls, (std::vector<std::string>{"corvallumen://snippets/snippets.htm", "corvallumen://snippets/sniplist.htm",
+                                            "corvallumen://snippets/snipinfo.htm"}));
+
+  ASSERT_TRUE(Load(*host, listener, snippet_names::FileUrl(snippet_names::CategoryPageFile("R&D 50%", 7))));
+  EXPECT_TRUE(listener.LastLoadOk);
+  EXPECT_EQ("Rudi'd'Idod Edazarev - R&D 50%", host->Title());
+  EXPECT_NE(FrameText(*host, "text").find("figures"), std::string::npos);
+
+  // A page written past the sanitiser: the policy alone keeps it inert.
+  SchemesWriteFile(JoinPath(Folder, "raw.htm"),
+                   std::string("<HTML><HEAD>") + snippet_pages::kCsp +
+                       "<TITLE>inert</TITLE></HEAD><BODY>text<script>document.title='ran'</script>"
+                       "<img src=\"missing.gif\" onerror=\"document.title='ran'\"></BODY></HTML>");
+  ASSERT_TRUE(Load(*host, listener, snippet_names::FileUrl("raw.htm")));
+  EXPECT_EQ("text", FrameText(*host, "text"));
+  EXPECT_EQ("inert", host->Title());
+
+  // Addresses that leave the folder or name another host fail.
+  for (const char* url : {"corvallumen://snippets/..%2Fsnippet-pages%2Fraw.htm", "corvallumen://elsewhere/raw.htm"}) {
+    ASSERT_TRUE(Load(*host, listener, url));
+    EXPECT_FALSE(listener.LastLoadOk) << url;
+  }
 }
 
 int main(int argc, char** argv) { return RunWebEngineTests(argc, argv, SchemesEngine(), {}, &SchemesHome()); }
