@@ -3,6 +3,7 @@
 #include "snippets/ActiveContent.h"
 #include "snippets/CaptureClean.h"
 #include "snippets/HtmlFormat.h"
+#include "snippets/PageSanitiser.h"
 
 namespace {
 constexpr const char* kCleanPage = "http://h/d/p.htm";
@@ -100,4 +101,18 @@ TEST(CleanFragment, RepeatedUnclosedElementsStayLinear) {
         ParseHtmlFormat("StartHTML:0\r\nEndHTML:9\r\nStartFragment:0\r\nEndFragment:9\r\n" + html);
     EXPECT_TRUE(parse.HeaderComplete) << unit;
   }
+}
+
+TEST(CleanFragment, StrayEndTagsUnderDeepNestingPassTheSanitiser) {
+  // Each stray end tag once searched every open element.
+  std::string html;
+  for (int i = 0; i < 150000; ++i) html += "<b>";
+  for (int i = 0; i < 150000; ++i) html += "</i>";
+  html += "</b>x";
+  const std::string clean = SanitiseSnippetHtml(CleanFragment(html, kCleanPage, true));
+  // The stray ends go; every B is closed once: the last end tag closes the
+  // innermost, the end of the text the rest.
+  EXPECT_EQ(clean.find("</I>"), std::string::npos);
+  EXPECT_EQ(clean.size(), 150000u * 3 + 1 + 150000u * 4);
+  EXPECT_EQ(clean.substr(150000u * 3, 5), "</B>x");
 }
