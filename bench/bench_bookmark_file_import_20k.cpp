@@ -16,6 +16,7 @@
 #include <string>
 
 #include "BenchTiming.h"
+#include "PythonPeer.h"
 #include "browser/window/BookmarkFileImport.h"
 #include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
@@ -75,13 +76,7 @@ double PeerMs(const std::string& file) {
       std::to_string(kEntries) +
       "\n"
       "print('%.3f' % best)\n";
-  const std::string scriptFile = JoinPath(TempDir(), "bench-html-parser.py");
-  std::ofstream(scriptFile) << script;
-  FILE* pipe = popen(("python3 '" + scriptFile + "' '" + file + "'").c_str(), "r");
-  if (!pipe) return -1;
-  char line[64] = {};
-  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-  return pclose(pipe) == 0 && read ? std::atof(line) : -1;
+  return PythonPeerMs(script, "bench-html-parser.py", file);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -161,6 +162,9 @@ std::string SanitiseSnippetHtml(std::string_view html) {
   size_t pos = 0;
   std::vector<TAttr> attrs;
   std::vector<std::string> openElements;
+  // How many of each name are open: an end tag of a name not open is passed
+  // over without a search through every open element.
+  std::unordered_map<std::string, int> openCount;
   while (pos < n) {
     const size_t lt = html.find('<', pos);
     const size_t textEnd = lt == std::string_view::npos ? n : lt;
@@ -203,13 +207,15 @@ std::string SanitiseSnippetHtml(std::string_view html) {
     if (closing) {
       // Only what the fragment opened is closed, so it cannot end the
       // page's own cells and tables around it.
+      if (openCount[name] == 0) continue;
       auto open = std::find(openElements.rbegin(), openElements.rend(), name);
-      if (open == openElements.rend()) continue;
       const size_t keep = static_cast<size_t>(openElements.rend() - open) - 1;
       for (size_t i = openElements.size(); i-- > keep + 1;) out += "</" + openElements[i] + ">";
+      for (size_t i = keep; i < openElements.size(); ++i) --openCount[openElements[i]];
       openElements.resize(keep);
     } else if (!Among(kVoidElements, name)) {
       openElements.push_back(name);
+      ++openCount[name];
     }
     out += closing ? "</" : "<";
     out += name;

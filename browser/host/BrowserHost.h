@@ -57,6 +57,8 @@ struct TFrameSnapshot {
   int FramesetId = 0;
   std::vector<std::pair<std::string, std::string>> Meta;  // META name (or http-equiv), content
   std::string LastModified;  // document.lastModified as the engine gives it
+  std::string Referrer;      // document.referrer
+  std::string Name;          // window.name: the FRAME's or IFRAME's name, "" for the top page
   uint32_t DocumentSerial = 0;
   bool Ready = false;     // the document is parsed (DOMContentLoaded has fired)
   bool Complete = false;  // the document has finished loading
@@ -179,7 +181,8 @@ class IBrowserHost {
   // Asynchronous calls into a frame's document. The callback runs once with
   // ok and the text, or never when the frame's document changed first.
   // Commands: "body" (the BODY's or FRAMESET's HTML), "html" (the whole
-  // document), "text" (the body's text).
+  // document), "text" (the body's text), "selection" (the selected range's
+  // HTML and text, read with ParseSelectionAnswer; both empty without one).
   using TFrameAnswer = std::function<void(bool ok, const std::string& text)>;
   virtual void CallFrame(int frameId, const std::string& command, TFrameAnswer answer) = 0;
   // Every frame's whole document, top page first, as (URL, HTML) pairs.

@@ -137,6 +137,8 @@ bool ParseFrameReport(std::string_view payload, TFrameReport& report) {
   report.Frameset = object.value(QLatin1String("fs")).toInt() == 1;
   report.Holder = Text(object, "h");
   report.LastModified = Text(object, "lm");
+  report.Referrer = Text(object, "r");
+  report.Name = Text(object, "n");
   report.Complete = object.value(QLatin1String("c")).toInt() == 1;
   report.Ready = report.Complete || object.value(QLatin1String("d")).toInt() == 1;
   for (const QJsonValue& pair : object.value(QLatin1String("m")).toArray()) {
@@ -144,6 +146,16 @@ bool ParseFrameReport(std::string_view payload, TFrameReport& report) {
     if (items.size() != 2) continue;
     report.Meta.emplace_back(items[0].toString().toStdString(), items[1].toString().toStdString());
   }
+  return true;
+}
+
+bool ParseSelectionAnswer(std::string_view answer, TSelectionAnswer& selection) {
+  bool ok = false;
+  const QJsonObject object = JsonObject(answer, ok);
+  selection = TSelectionAnswer();
+  if (!ok) return false;
+  selection.Html = Text(object, "h");
+  selection.Text = Text(object, "t");
   return true;
 }
 

@@ -71,10 +71,18 @@ struct TFrameReport {
   std::string Holder;
   std::vector<std::pair<std::string, std::string>> Meta;
   std::string LastModified;
+  std::string Referrer;
+  std::string Name;
   bool Ready = false;
   bool Complete = false;
 };
 bool ParseFrameReport(std::string_view payload, TFrameReport& report);
+
+// The answer of the "selection" command: {"h": range HTML, "t": its text}.
+struct TSelectionAnswer {
+  std::string Html, Text;
+};
+bool ParseSelectionAnswer(std::string_view answer, TSelectionAnswer& selection);
 
 struct TContextReport {
   std::string Href, Text, Image, Alt;

@@ -15,7 +15,8 @@ std::string TrimBlanks(std::string_view text) {
 
 bool SameDocumentFacts(const TFrameSnapshot& a, const TFrameSnapshot& b) {
   return a.URL == b.URL && a.Title == b.Title && a.Frameset == b.Frameset && a.FramesetId == b.FramesetId &&
-         a.Meta == b.Meta && a.LastModified == b.LastModified && a.Ready == b.Ready && a.Complete == b.Complete;
+         a.Meta == b.Meta && a.LastModified == b.LastModified && a.Referrer == b.Referrer && a.Name == b.Name &&
+         a.Ready == b.Ready && a.Complete == b.Complete;
 }
 
 }  // namespace
@@ -96,6 +97,8 @@ const char* TFrameTree::ApplyFrame(const TFrameLine& line, std::vector<TFrameEve
     snap.FramesetId = report.Holder == "FRAME" ? parentId : 0;
     snap.Meta = report.Meta;
     snap.LastModified = report.LastModified;
+    snap.Referrer = report.Referrer;
+    snap.Name = report.Name;
     snap.Ready = report.Ready;
     snap.Complete = report.Complete;
   };

@@ -68,7 +68,8 @@
     var facts = JSON.stringify({
       p: parentKey, i: index, u: location.href, t: document.title,
       fs: root && root.tagName === 'FRAMESET' ? 1 : 0, h: holder, m: metaPairs(),
-      lm: document.lastModified, d: document.readyState !== 'loading' ? 1 : 0,
+      lm: document.lastModified, r: document.referrer, n: isTop ? '' : window.name,
+      d: document.readyState !== 'loading' ? 1 : 0,
       c: document.readyState === 'complete' ? 1 : 0
     });
     if (facts === lastReport) return;
@@ -85,6 +86,15 @@
     send('sel', key, text);
   }
 
+  // The selection's ranges as HTML and as text; both empty without one.
+  function selectedRange() {
+    var selection = document.getSelection();
+    if (!selection || selection.type !== 'Range' || selection.rangeCount === 0) return {h: '', t: ''};
+    var box = document.createElement('div');
+    for (var r = 0; r < selection.rangeCount; r++) box.appendChild(selection.getRangeAt(r).cloneContents());
+    return {h: box.innerHTML, t: selection.toString()};
+  }
+
   function answer(command, requestId) {
     var text;
     if (command === 'body') {
@@ -94,6 +104,8 @@
       text = doctype + document.documentElement.outerHTML;
     } else if (command === 'text') {
       text = document.body ? document.body.innerText : '';
+    } else if (command === 'selection') {
+      text = JSON.stringify(selectedRange());
     } else {
       send('fail', requestId, key + '|unknown command');
       return;

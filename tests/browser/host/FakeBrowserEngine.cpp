@@ -58,6 +58,12 @@ bool Answer(const TFakeFrame& described, const std::string& command, std::string
   if (command == "body") text = BodyHtml(described);
   else if (command == "html") text = "<html><head><title>" + described.Title + "</title></head>" + BodyHtml(described) + "</html>";
   else if (command == "text") text = described.Text;
+  else if (command == "selection") {
+    // A selected paragraph's contents, as the frame script clones them.
+    QString html = Q(described.Selected).toHtmlEscaped();
+    html.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    text = Json(QJsonObject{{"h", html}, {"t", Q(described.Selected)}});
+  }
   else return false;
   return true;
 }
@@ -321,6 +327,18 @@ std::string TFakeHost::ShowDocument(const TFakeFrame& described, const std::stri
   return key;
 }
 
+// document.referrer: a frame's is its parent's address (only the origin when
+// the frame comes from another origin); a top page's is empty.
+std::string TFakeHost::DocumentReferrer(const TDocument& document) const {
+  if (document.ParentKey.empty()) return {};
+  auto parent = fDocuments.find(document.ParentKey);
+  if (parent == fDocuments.end()) return {};
+  if (!document.Described.OtherOrigin) return parent->second.URL;
+  const QUrl origin = QUrl(Q(parent->second.URL))
+                          .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+  return origin.toString().toStdString() + "/";
+}
+
 void TFakeHost::ReportFacts(const std::string& key, bool complete) {
   auto it = fDocuments.find(key);
   if (it == fDocuments.end()) return;
@@ -335,6 +353,8 @@ void TFakeHost::ReportFacts(const std::string& key, bool complete) {
                     {"h", Q(document.Holder)},
                     {"m", meta},
                     {"lm", Q(DocumentLastModified(document.Described.LastModified))},
+                    {"r", Q(DocumentReferrer(document))},
+                    {"n", Q(document.ParentKey.empty() ? std::string() : document.Described.Name)},
                     {"d", complete ? 1 : 0},
                     {"c", complete ? 1 : 0}};
   Send("frame", key, Json(facts));

@@ -33,6 +33,7 @@ struct TFakeFrame {
   std::string LastModified;  // the Last-Modified header, as sent
   bool Frameset = false;     // children as FRAMEs of a FRAMESET, else IFRAMEs
   bool OtherOrigin = false;  // served from the second origin
+  std::string Name;          // a child's FRAME or IFRAME name (window.name)
   std::string LinkHref, LinkText;  // a link at the frame's top left
   std::string AreaHref, AreaAlt;   // or an image map's area there
   std::vector<TFakeFrame> Children;
@@ -237,6 +238,7 @@ class TFakeHost final : public IBrowserHost {
   void Feed(const std::string& line);
   void Dispatch(std::vector<TFrameEvent>& events);
   void ReportFacts(const std::string& key, bool complete);
+  std::string DocumentReferrer(const TDocument& document) const;
   void SetTitle(const std::string& key, const std::string& title);
   void UpdateCommandState();
   void ModalDelta(int delta);

@@ -58,7 +58,8 @@ TEST(FrameReport, ReadsTheFactsOfADocument) {
   TFrameReport report;
   ASSERT_TRUE(ParseFrameReport(
       R"({"p":"top1","i":2,"u":"http://127.0.0.1/x","t":"T\u00e9","fs":1,"h":"FRAME",)"
-      R"("m":[["keywords","a, b"],["bad"],"worse",["description",""]],"lm":"01/02/2025 10:00:00","c":1})",
+      R"("m":[["keywords","a, b"],["bad"],"worse",["description",""]],"lm":"01/02/2025 10:00:00",)"
+      R"("r":"http://127.0.0.1/top","n":"contents","c":1})",
       report));
   EXPECT_EQ(report.ParentKey, "top1");
   EXPECT_EQ(report.Index, 2);
@@ -68,7 +69,18 @@ TEST(FrameReport, ReadsTheFactsOfADocument) {
   EXPECT_EQ(report.Holder, "FRAME");
   EXPECT_EQ(report.Meta, (std::vector<std::pair<std::string, std::string>>{{"keywords", "a, b"}, {"description", ""}}));
   EXPECT_EQ(report.LastModified, "01/02/2025 10:00:00");
+  EXPECT_EQ(report.Referrer, "http://127.0.0.1/top");
+  EXPECT_EQ(report.Name, "contents");
   EXPECT_TRUE(report.Complete);
+}
+
+TEST(FrameReport, ReadsTheSelectionAnswer) {
+  TSelectionAnswer selection;
+  ASSERT_TRUE(ParseSelectionAnswer(R"({"h":"<b>Lasers</b> &amp; more","t":"Lasers & more"})", selection));
+  EXPECT_EQ(selection.Html, "<b>Lasers</b> &amp; more");
+  EXPECT_EQ(selection.Text, "Lasers & more");
+  EXPECT_FALSE(ParseSelectionAnswer("not json", selection));
+  EXPECT_TRUE(selection.Html.empty() && selection.Text.empty());
 }
 
 TEST(FrameReport, RefusesWhatNoFrameScriptWrites) {

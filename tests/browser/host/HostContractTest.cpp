@@ -25,6 +25,7 @@
 #include "HostWorld.h"
 #include "RecordingListener.h"
 #include "browser/host/FindPrompt.h"
+#include "browser/host/FrameProtocol.h"
 #include "browser/host/HostPrinting.h"
 
 namespace {
@@ -241,6 +242,55 @@ TEST_F(HostContract, FramesetWithCrossOriginFrameMakesATree) {
   ASSERT_TRUE(Load(*host, listener, World().Publish(plain), 1));
   EXPECT_EQ(host->Frames()[0].Id, topFrame->Id);
   EXPECT_EQ(listener.Removed.size(), 3u);
+}
+
+TEST_F(HostContract, FramesTellTheirNameAndReferrerAndTheSelection) {
+  TFakeFrame list, contents, top;
+  list.Title = "List";
+  list.Name = "list";
+  contents.Title = "Contents";
+  contents.Name = "contents";
+  contents.Selected = "Lasers & optics";
+  top.Title = "Top";
+  top.Frameset = true;
+  top.Children = {list, contents};
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  const std::string topUrl = World().Publish(top);
+  ASSERT_TRUE(Load(*host, listener, topUrl, 3));
+  ASSERT_TRUE(WaitFrames(*host, 3));
+  const auto frames = host->Frames();
+  const TFrameSnapshot* topFrame = Find(frames, "Top");
+  const TFrameSnapshot* listFrame = Find(frames, "List");
+  const TFrameSnapshot* contentsFrame = Find(frames, "Contents");
+  ASSERT_TRUE(topFrame && listFrame && contentsFrame);
+  EXPECT_EQ(topFrame->Name, "");
+  EXPECT_EQ(topFrame->Referrer, "");
+  EXPECT_EQ(listFrame->Name, "list");
+  EXPECT_EQ(contentsFrame->Name, "contents");
+  EXPECT_EQ(listFrame->Referrer, topFrame->URL);
+
+  std::string answer;
+  bool answered = false;
+  host->CallFrame(contentsFrame->Id, "selection", [&](bool ok, const std::string& text) {
+    answered = ok;
+    answer = text;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return answered; }, Patience()));
+  TSelectionAnswer selection;
+  ASSERT_TRUE(ParseSelectionAnswer(answer, selection)) << answer;
+  EXPECT_EQ(selection.Text, "Lasers & optics");
+  EXPECT_EQ(selection.Html, "Lasers &amp; optics");
+
+  answered = false;
+  host->CallFrame(listFrame->Id, "selection", [&](bool ok, const std::string& text) {
+    answered = ok;
+    answer = text;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return answered; }, Patience()));
+  ASSERT_TRUE(ParseSelectionAnswer(answer, selection));
+  EXPECT_EQ(selection.Html, "");
+  EXPECT_EQ(selection.Text, "");
 }
 
 TEST_F(HostContract, NavigationCarriesPostDataAndHeaders) {

@@ -75,7 +75,8 @@ std::string PageHtml(const TFakeFrame& page) {
     for (size_t i = 0; i + 1 < page.Children.size(); ++i) cols += std::to_string(kFrameWidth) + ",";
     cols += "*";
     html += "<frameset cols='" + cols + "' border='0' frameborder='0'>";
-    for (const TFakeFrame& child : page.Children) html += "<frame src='" + Escape(child.URL) + "'>";
+    for (const TFakeFrame& child : page.Children)
+      html += "<frame src='" + Escape(child.URL) + "' name='" + Escape(child.Name) + "'>";
     return html + "</frameset></html>";
   }
   html += "<body style='margin:0'>";
@@ -93,7 +94,8 @@ std::string PageHtml(const TFakeFrame& page) {
   if (page.SelectImage)
     html += "<img id='cvimg' src='" + std::string(kFakeImage) + "' style='position:absolute;top:110px' width=20 height=20>";
   for (size_t i = 0; i < page.Children.size(); ++i)
-    html += "<iframe src='" + Escape(page.Children[i].URL) + "' style='position:absolute;left:" +
+    html += "<iframe src='" + Escape(page.Children[i].URL) + "' name='" + Escape(page.Children[i].Name) +
+            "' style='position:absolute;left:" +
             std::to_string(kFrameWidth * static_cast<int>(i)) + "px;top:" + std::to_string(kInlineFrameTop) +
             "px;width:390px;height:190px;border:0'></iframe>";
   return html + "</body></html>";

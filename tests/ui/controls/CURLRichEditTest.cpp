@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <memory>
+#include "RichEditPress.h"
 
 namespace {
 
@@ -40,16 +41,7 @@ std::unique_ptr<TTestEdit> ShownEdit() {
 }
 
 // Presses the left button on the middle of the character at a position.
-void PressOn(TURLRichEdit& edit, int position) {
-  QTextCursor cursor(edit.document());
-  cursor.setPosition(position);
-  const QRect left = edit.cursorRect(cursor);
-  cursor.setPosition(position + 1);
-  const QRect right = edit.cursorRect(cursor);
-  const QPoint point((left.left() + right.left()) / 2, left.center().y());
-  QTest::mousePress(edit.viewport(), Qt::LeftButton, Qt::NoModifier, point);
-  QTest::mouseRelease(edit.viewport(), Qt::LeftButton, Qt::NoModifier, point);
-}
+void PressOn(TURLRichEdit& edit, int position) { PressOnCharacter(edit, position); }
 
 TEST(URLRichEdit, FindsUrlsAsTheRichEditDoes) {
   struct TCase {
