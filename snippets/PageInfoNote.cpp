@@ -64,10 +64,10 @@ std::string BuildPageInfoNote(const TCapturePageFacts& page, std::string_view me
   std::vector<std::string> items;
   const std::string date = FormatPageDate(page.LastModified);
   if (!date.empty()) items.push_back("Page Date: " + date);
-  if (!Trim(page.Referrer).empty()) items.push_back("Referring Page: " + EscapeHtmlText(Trim(page.Referrer)));
+  if (!Trim(page.Referrer).empty()) items.push_back("Referring Page: " + HtmlEscaped(Trim(page.Referrer)));
   auto addMeta = [&](std::string_view label, std::string_view name) {
     const std::string values = MetaValues(page, name);
-    if (!values.empty()) items.push_back(fmt::format("{}: {}", label, EscapeHtmlText(values)));
+    if (!values.empty()) items.push_back(fmt::format("{}: {}", label, HtmlEscaped(values)));
   };
   addMeta("Description", "description");
   addMeta("Keywords", "keywords");
@@ -76,7 +76,7 @@ std::string BuildPageInfoNote(const TCapturePageFacts& page, std::string_view me
     size_t comma = metaTagList.find(',', start);
     if (comma == std::string_view::npos) comma = metaTagList.size();
     const std::string metaName = Trim(metaTagList.substr(start, comma - start));
-    if (!metaName.empty()) addMeta(EscapeHtmlText(metaName), metaName);
+    if (!metaName.empty()) addMeta(HtmlEscaped(metaName), metaName);
     start = comma + 1;
   }
   std::string note;
