@@ -64,7 +64,7 @@ QAction* NewItem(QMenu* menu, const char* caption, const char* name) {
 
 
 TProjectsForm::TProjectsForm(const TProjectsFormDeps& deps)
-    : TBaseForm(deps.Owner), fClient(deps.Client), fEngine(deps.Engine), fHub(deps.Hub ? deps.Hub : MainHub()) {
+    : TBaseForm(deps.Owner), fClient(deps.Client), fEngine(deps.Engine), fSmtpServer(deps.SmtpServer), fHub(deps.Hub ? deps.Hub : MainHub()) {
   setObjectName("frmProjects");
   setWindowTitle("Project Manager");
   SetHelpContext(kProjectsFormHelp);

@@ -57,6 +57,8 @@ struct TProjectsFormDeps {
   THooks* Hub = nullptr;                 // null: the main hub
   QWidget* Owner = nullptr;              // the main window
   TManualTimerClock* Clock = nullptr;    // null: real timers
+  // The user's outgoing mail server, which an e-mail export needs (null: none).
+  std::function<std::string()> SmtpServer;
 };
 
 class TProjectsForm : public TBaseForm {
@@ -284,6 +286,7 @@ class TProjectsForm : public TBaseForm {
 
   TBrowserClient* fClient;
   IBrowserEngine* fEngine;
+  std::function<std::string()> fSmtpServer;
   THooks* fHub;
   std::unique_ptr<TWindowTimers> fTimers;
   std::unique_ptr<TCommandsState, void (*)(TCommandsState*)> fCommands{nullptr, nullptr};

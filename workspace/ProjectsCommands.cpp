@@ -268,7 +268,7 @@ void TProjectsForm::btnSendClick() {
   }
   IProjectsServices& services = ProjectsServices();
   TExportAnswers answers;
-  if (!services.EditExport(this, id, answers)) return;
+  if (!services.EditExport(this, client, id, fSmtpServer ? fSmtpServer() : std::string(), answers)) return;
   const uint32_t flags = ExportFlags(answers);
   const std::string password = answers.Encrypted ? answers.Password : std::string();
   if (answers.ToEmail)

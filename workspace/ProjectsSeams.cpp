@@ -1,12 +1,13 @@
 #include "workspace/ProjectsSeams.h"
 
 #include "documents/exchange/OExportProject.h"
+#include "workspace/ExportAnswersDialog.h"
 #include "ui/forms/SeamRecorder.h"
 #include "workspace/FSearchBookmark.h"
 #include "workspace/SearchNetwork.h"
 
 bool IProjectsServices::Offers(TService service) const {
-  return service == TService::SearchDialog || service == TService::NewProjectWizard;
+  return service == TService::SearchDialog || service == TService::NewProjectWizard || service == TService::Export;
 }
 
 bool IProjectsServices::EditSearchSettings(QWidget* owner, TBrowserClient& client, std::string& settings) {
@@ -19,9 +20,9 @@ std::unique_ptr<IDriveSearch> IProjectsServices::NewDriveSearch(THooks& hub, int
   return search;
 }
 
-bool IProjectsServices::EditExport(QWidget*, int32_t, TExportAnswers&) {
-  seam::Reached("ExportForm");
-  return false;
+bool IProjectsServices::EditExport(QWidget* owner, TBrowserClient& client, int32_t projectId,
+                                   const std::string& smtpServer, TExportAnswers& answers) {
+  return AskExportAnswers(owner, client, projectId, smtpServer, answers);
 }
 
 bool IProjectsServices::ExportProjectToEmail(TBrowserClient& client, int32_t projectId, uint32_t flags,

@@ -94,7 +94,8 @@ class IProjectsServices {
 
   // ---- export, import and resource jobs
   // The export dialog for the project; true on OK with its answers.
-  virtual bool EditExport(QWidget* owner, int32_t projectId, TExportAnswers& answers);
+  virtual bool EditExport(QWidget* owner, TBrowserClient& client, int32_t projectId, const std::string& smtpServer,
+                          TExportAnswers& answers);
   // The client's export and import jobs; true when the job started (a
   // refusal has been shown).
   virtual bool ExportProjectToEmail(TBrowserClient& client, int32_t projectId, uint32_t flags, double lastModified,

@@ -8,6 +8,7 @@
 #include "browser/window/FBrowser.h"
 #include "browser/window/NewProjectCommand.h"
 #include "browser/window/WindowLogic.h"
+#include "core/OSettings.h"
 #include "core/debug.h"
 #include "rpc/BrowserClient.h"
 #include "workspace/FProjects.h"
@@ -56,6 +57,7 @@ TProjectsForm* TProjectsWindowPort::Show() {
     deps.Engine = fWindow.Viewer() ? fWindow.Viewer()->EngineOrNull() : nullptr;
     deps.Hub = &fWindow.Hooks();
     deps.Owner = &fWindow;
+    deps.SmtpServer = [this] { return fWindow.Settings().SMTPServer; };
     fForm = new TProjectsForm(deps);
     fForm->installEventFilter(new TCloseWatch(fForm, [this] { Closed(); }));
   }

@@ -81,7 +81,7 @@ class TScriptedServices : public IProjectsServices {
     Drive = drive.get();
     return drive;
   }
-  bool EditExport(QWidget*, int32_t projectId, TExportAnswers& answers) override {
+  bool EditExport(QWidget*, TBrowserClient&, int32_t projectId, const std::string&, TExportAnswers& answers) override {
     Calls.push_back("export dialog " + std::to_string(projectId));
     answers = Export;
     return ExportOk;

@@ -53,15 +53,24 @@ TEST_P(ProjectsGreying, CommandsFollowWhetherTheirServiceIsThere) {
 
   ClickNode(Data().Optics);
   EXPECT_TRUE(Form->btnOpen->isEnabled()) << "the window's own command is never greyed by a service";
-  EXPECT_EQ(Form->btnSend->isEnabled(), c.Enabled);
   EXPECT_EQ(Form->btnVerify->isEnabled(), c.Enabled);
   EXPECT_TRUE(Form->btnAdd->isEnabled());
-  // The search dialog is the program's own: there unless services say otherwise.
+  // The search and export dialogs are the program's own: there unless
+  // services say otherwise.
   EXPECT_EQ(Form->btnSearch->isEnabled(), c.Placeholders || c.Offered);
+  EXPECT_EQ(Form->btnSend->isEnabled(), c.Placeholders || c.Offered);
   // A click on a greyed button reaches nothing.
-  if (!c.Enabled) {
+  if (!c.Enabled) QTest::mouseClick(Form->btnVerify, Qt::LeftButton);
+  if (!Form->btnSend->isEnabled()) QTest::mouseClick(Form->btnSend, Qt::LeftButton);
+  if (c.Placeholders) {
+    // The program's export dialog for the project; Cancel exports nothing.
+    std::string shown;
+    AnswerNextModal([&shown](QDialog& dialog) {
+      shown = dialog.windowTitle().toStdString();
+      return static_cast<int>(QDialog::Rejected);
+    });
     QTest::mouseClick(Form->btnSend, Qt::LeftButton);
-    QTest::mouseClick(Form->btnVerify, Qt::LeftButton);
+    EXPECT_EQ(shown, "Export Project as file");
   }
 
   SelectRows(Form->rvOpenProject, {"Laser table"});
