@@ -197,7 +197,7 @@ const TExtHandlerRec* TEditResourcesManager::FindHandler(const std::string& file
 void TEditResourcesManager::FireOwnHandler(int32_t subCode, const TExtHandlerRec& handler, TEditResource& job) {
   TExtHandlerRec call = handler;
   call.Job = job.Id;
-  if (THooks* hub = MainHub()) hub->FireFrom(this, hkResourceEdit | subCode, reinterpret_cast<intptr_t>(&call), job.LocalCopy);
+  if (THooks* hub = MainHub()) hub->FireFrom(this, hkResourceEdit | (subCode << 8), reinterpret_cast<intptr_t>(&call), job.LocalCopy);
 }
 
 // ---- lookups ------------------------------------------------------------------

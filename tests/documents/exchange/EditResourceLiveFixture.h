@@ -92,6 +92,7 @@ class TTestLauncher {
   void HandingOver() { Install("exit 0"); }
   // The script keeps running until the marker file exists (at most a minute).
   void Waiting() {
+    std::remove(Marker().c_str());
     Install("i=0; while [ ! -e '" + Marker() + "' ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done");
   }
   std::string Marker() const { return JoinPath(fRoot, "release"); }
@@ -225,8 +226,17 @@ class EditResourceLive : public testing::Test {
   TEnumResource Listed(TLiveClient& c, int32_t id) {
     TEnumResources2*& list = &c == &A ? ListA : ListB;
     if (!list) c.Api.Resources.Acquire(Project, list);
-    const TEnumResource* found = nullptr;
-    EXPECT_TRUE(Pump([&] { return (found = list->FindById(id, 0)) != nullptr; })) << "resource " << id << " listed";
+    // The list keeps every revision of a resource: the latest counts.
+    auto latest = [&]() -> const TEnumResource* {
+      const TEnumResource* found = nullptr;
+      for (int i = 0; i < list->Count(); ++i) {
+        const TEnumResource* r = list->GetItem(i);
+        if (r->Id == id && (!found || r->Revision >= found->Revision)) found = r;
+      }
+      return found;
+    };
+    EXPECT_TRUE(Pump([&] { return latest() != nullptr; })) << "resource " << id << " listed";
+    const TEnumResource* found = latest();
     return found ? *found : TEnumResource{};
   }
   // The content the server keeps, as a plain download.
