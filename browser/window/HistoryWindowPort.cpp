@@ -18,6 +18,8 @@
 #include "ui/forms/FindDialog.h"
 #include "ui/forms/WindowHelpers.h"
 #include "workspace/FHistory.h"
+#include "browser/window/ResourceJobs.h"
+#include "documents/exchange/OEditResource.h"
 
 namespace {
 
@@ -199,7 +201,7 @@ bool THistoryWindowPort::EditSnippetProperties(const TEnumSnippet& snippet) {
 bool THistoryWindowPort::Offers(TCommand command) const { return command == TCommand::ResourceProperties; }
 
 void THistoryWindowPort::DownloadAndView(int32_t projectId, const TEnumResource& resource) {
-  seam::DownloadAndView(projectId, resource, 1, 0);
+  if (TEditResourcesManager* jobs = ResourceJobs(fWindow.Client())) jobs->DownloadAndView(projectId, &resource, 1, 0);
 }
 
 bool THistoryWindowPort::EditResourceProperties(int32_t projectId, TEnumResource& resource, bool fileNameEditable,

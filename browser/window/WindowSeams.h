@@ -86,26 +86,6 @@ inline bool ChooseItemTransfer(const TItemTransferSetup& setup, TItemTransferCho
   return false;
 }
 
-// ---- the resource jobs ("Project export and import jobs") and mail ("Collaboration")
-// A resource fetched and opened read-only or for editing (mode and flags as
-// the job manager takes them), saved into a file, or mailed.
-inline void DownloadAndView(int32_t projectId, const TEnumResource& resource, int mode, int flags) {
-  Reached("DownloadAndView");
-  (void)projectId, (void)resource, (void)mode, (void)flags;
-}
-inline void DownloadAndEdit(int32_t projectId, const TEnumResource& resource, int mode, int flags) {
-  Reached("DownloadAndEdit");
-  (void)projectId, (void)resource, (void)mode, (void)flags;
-}
-inline void DownloadToFile(int32_t projectId, const TEnumResource& resource, const std::string& path) {
-  Reached("DownloadToFile");
-  (void)projectId, (void)resource, (void)path;
-}
-inline void DownloadAndEmail(int32_t projectId, const TEnumResource& resource) {
-  Reached("DownloadAndEmail");
-  (void)projectId, (void)resource;
-}
-
 // ---- to-do tasks ("To-do tasks") and blocked URLs ("Administration and options")
 // A new task in the project linked to the URL (linked flag, linked item id).
 inline void AddToDoTask(int32_t projectId, const std::string& url, int linkedFlag, int32_t linkedItem) {
@@ -208,7 +188,5 @@ inline void TempHideKeywordWindow(bool hide) { Reached(hide ? "TempHideKeywordWi
 inline void CreateAlarmSettings() { Reached("CreateAlarmSettings"); }
 inline void ShowTipOfDay() { Reached("ShowTipOfDay"); }
 inline void ShowConfigSetupPage() { Reached("ShowConfigSetupPage"); }
-// Whether the resource manager still downloads (a job in state 1).
-inline bool ResourceDownloadInProgress() { return false; }
 
 }  // namespace seam

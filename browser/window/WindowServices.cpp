@@ -28,6 +28,8 @@
 #include "ui/forms/FBase.h"
 #include "workspace/FImportProject.h"
 #include "workspace/FProjectCategories.h"
+#include "browser/window/ResourceJobs.h"
+#include "documents/exchange/OEditResource.h"
 
 TWindowServices::TWindowServices(TBrowserForm& window)
     : fWindow(window),
@@ -176,8 +178,12 @@ void TWindowServices::FeaturesChanged() {
 
 void TWindowServices::BindApplicationEvents() {
   if (fAppEvents) return;
-  // The resource-edit manager's check timer comes with resource editing.
-  TApplicationEvents::TDeps deps{fWindow.Hooks(), [this] { fWindow.Logic().UpdateActivity(); }, nullptr,
+  // Coming back to the program checks the local copies being edited.
+  TApplicationEvents::TDeps deps{fWindow.Hooks(), [this] { fWindow.Logic().UpdateActivity(); },
+                                 [this] {
+                                   if (TEditResourcesManager* jobs = ResourceJobs(fWindow.Client()))
+                                     jobs->StartChangeCheck();
+                                 },
                                  [this](const std::string& hint) {
                                    if (fWindow.Chrome()) fWindow.Chrome()->SetStatusText(hint);
                                  }};
