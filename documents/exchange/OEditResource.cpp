@@ -865,12 +865,7 @@ void TEditResourcesManager::Encipher(TEditResource& job) {
 void TEditResourcesManager::StartUpload(TEditResource& job) {
   const TFileStamp local = StampOf(job.LocalCopy);
   if (!local.Exists) return JobFailed(job.Id, {kLocalCopyMissing, 0, fmt::sprintf(kLocalCopyMissingText, job.LocalCopy)});
-  for (size_t i = fJobs.size(); i-- > 0;) {
-    TEditResource* other = fJobs[i].get();
-    if (other != &job && other->ProjectId == job.ProjectId && other->Resource.Id == job.Resource.Id &&
-        (other->State == esCompressing || other->State == esUploading))
-      EndJob(other);
-  }
+  EndUploadsOf(job.ProjectId, job.Resource.Id, &job);
   job.State = esUploading;
   job.Resource.Size = static_cast<int32_t>(std::min<int64_t>(local.Size, INT32_MAX));
   const int32_t flags = job.Kind == ejUpload ? (job.Flags >> ejfUploadFlagsShift) & 3 : 0;
@@ -907,28 +902,41 @@ void TEditResourcesManager::UploadStored(TEditResource& job) {
   EndJob(&job);
 }
 
-bool TEditResourcesManager::UploadEditedCopy(TEditResource* editJob) {
-  if (!editJob) return false;
+void TEditResourcesManager::EndUploadsOf(int32_t projectId, int32_t resourceId, const TEditResource* except) {
   for (size_t i = fJobs.size(); i-- > 0;) {
+    if (i >= fJobs.size()) continue;
     TEditResource* other = fJobs[i].get();
-    if (other != editJob && other->ProjectId == editJob->ProjectId && other->Resource.Id == editJob->Resource.Id &&
+    if (other != except && other->ProjectId == projectId && other->Resource.Id == resourceId &&
         (other->State == esCompressing || other->State == esUploading))
       EndJob(other);
   }
+}
+
+void TEditResourcesManager::StartUploadJob(int32_t projectId, const TEnumResource& resource, const std::string& file,
+                                           const std::string& category, const std::string& password, int32_t flags,
+                                           bool deleteFile) {
+  TEditResource* job = AddJob(projectId, resource, ejUpload, flags & ~(ejfLock | ejfSaveWithoutAsking | ejfDeleteLocalCopy), 0);
+  if (deleteFile) job->Flags |= ejfDeleteLocalCopy;
+  job->LocalCopy = file;
+  job->CategoryOrName = category;
+  job->Password = password;
+  job->Resource.Size = static_cast<int32_t>(std::min<int64_t>(StampOf(file).Size, INT32_MAX));
+  AddEntry(*job, fmt::sprintf(kEntryCompress, job->ShownName()));
+  Compress(*job);
+}
+
+bool TEditResourcesManager::UploadEditedCopy(TEditResource* editJob) {
+  if (!editJob) return false;
+  EndUploadsOf(editJob->ProjectId, editJob->Resource.Id, editJob);
   const std::string copy = NewLocalCopyFor(ResourceShownFileName(editJob->Resource));
   if (copy.empty() || !CopyFileStreamed(editJob->LocalCopy, copy)) {
     DeleteJobFile(copy);
     Report({kCopyUploadFailed, 0, fmt::sprintf(kCopyUploadFailedText, editJob->LocalCopy, "the copy cannot be made")});
     return false;
   }
-  TEditResource* job = AddJob(editJob->ProjectId, editJob->Resource, ejUpload,
-                              (editJob->Flags & ~(ejfLock | ejfSaveWithoutAsking)) | ejfDeleteLocalCopy, 0);
-  job->LocalCopy = copy;
-  job->CategoryOrName = editJob->CategoryOrName;
-  job->Password = editJob->Password;
-  job->Resource.Size = static_cast<int32_t>(std::min<int64_t>(StampOf(copy).Size, INT32_MAX));
-  AddEntry(*job, fmt::sprintf(kEntryCompress, job->ShownName()));
-  Compress(*job);
+  // The lock stays with the edit job; the copy is the upload's own.
+  StartUploadJob(editJob->ProjectId, editJob->Resource, copy, editJob->CategoryOrName, editJob->Password,
+                 editJob->Flags, true);
   return true;
 }
 
@@ -972,7 +980,6 @@ void TEditResourcesManager::FreeJob(std::unique_ptr<TEditResource> job) {
   files->push_back(job->TransferFile);
   files->push_back(job->TargetFile);
   if ((job->Flags & ejfDeleteLocalCopy) != 0) files->push_back(job->LocalCopy);
-  if ((job->Flags & ejfDeleteSource) != 0 && job->Kind == ejUpload) files->push_back(job->LocalCopy);
   auto remove = [files] {
     for (const std::string& file : *files) DeleteJobFile(file);
   };

@@ -171,6 +171,14 @@ class TEditResourcesManager : public QObject, public TServiceWork {
   void CheckEditedFiles();
   // Uploads a copy of an edit job's local copy; the session and its lock go on.
   bool UploadEditedCopy(TEditResource* job);
+  // The upload steps new content takes (compress, encipher with the
+  // password, upload): a new upload job of the file as the resource's
+  // content, listed as "Compressing resource %s". The job deletes the file
+  // when it ends only with `deleteFile` (a copy it was given to make).
+  void StartUploadJob(int32_t projectId, const TEnumResource& resource, const std::string& file,
+                      const std::string& category, const std::string& password, int32_t flags, bool deleteFile);
+  // Ends every job of the resource that is compressing or uploading.
+  void EndUploadsOf(int32_t projectId, int32_t resourceId, const TEditResource* except = nullptr);
   // Hub event 175 from outside the manager (0x89: an own editor closed; 0x0B).
   void JobEvent(int32_t subCode, uint32_t jobId, const std::string& text);
 
