@@ -373,3 +373,72 @@ TEST_F(EditResourceSessions, JpegPictureIsEditedAsBitmapAndSavedAsJpeg) {
 }
 
 #endif
+
+#ifdef CV_SERVER_PATH
+
+// A new edit or view of a resource that already has a job: downloading,
+// being edited (resume, or save back and start afresh), open in the
+// program's own editor.
+TEST_F(EditResourceSessions, AnExistingJobAnswersANewEditOrView) {
+  StartManagers(A);
+  LoadFolderTree();
+  Launcher.Waiting();
+  std::string big;
+  for (int i = 0; i < 3000; ++i) big += "line " + std::to_string(i) + "\n";
+  const TEnumResource notes = Store(A, "Notes", "notes.txt", Compressed(big));
+
+  // Downloading: the chunks are held back after the first.
+  A.Api.HoldSteps = true;
+  Answers.Next(QMessageBox::Ok);
+  MA().DownloadAndEdit(Project, &notes, nullptr, 1, ejfDeleteLocalCopy | ejfLock);
+  ASSERT_TRUE(Pump([&] { return A.Api.Steps > 0; }));
+  EXPECT_TRUE(MA().HasDownloads());
+  MA().DownloadAndEdit(Project, &notes, nullptr, 1, ejfDeleteLocalCopy | ejfLock);
+  EXPECT_TRUE(Told("Resource 'Notes' is being downloaded. Please wait..."));
+  A.Api.ReleaseSteps();
+  A.Api.HoldSteps = false;
+  ASSERT_TRUE(Pump([&] { return MA().CountExternalSessions() == 1; }));
+  EXPECT_FALSE(MA().HasDownloads());
+
+  Errors.clear();
+  MA().DownloadAndView(Project, &notes, 1, 0);
+  MA().DownloadAndMsg(Project, &notes, 0);
+  ASSERT_EQ(Errors.size(), 2u);
+  EXPECT_EQ(Errors[0].Text, "Resource 'Notes' is being edited");
+  EXPECT_EQ(Errors[1].Text, "Resource 'Notes' is being edited");
+
+  // Resume: the application again on the same copy.
+  const uint32_t first = MA().FindJob(notes.Id, Project)->Id;
+  Answers.Next(QMessageBox::Yes);
+  MA().DownloadAndEdit(Project, &notes, nullptr, 1, ejfDeleteLocalCopy | ejfLock);
+  EXPECT_EQ(Answers.Asked.back(), "You already have resource 'Notes' locked for editing - resume edit session");
+  EXPECT_EQ(MA().Jobs().size(), 1u);
+  EXPECT_EQ(MA().Jobs()[0]->Id, first);
+
+  // No: the old session is offered for saving (No), ended, and a new one starts.
+  Answers.Next(QMessageBox::No);
+  Answers.Next(QMessageBox::No);
+  Answers.Next(QMessageBox::Ok);
+  MA().DownloadAndEdit(Project, &notes, nullptr, 1, ejfDeleteLocalCopy | ejfLock);
+  const size_t n = Answers.Asked.size();
+  EXPECT_EQ(Answers.Asked[n - 2], "Save 'Notes' back to project?");
+  EXPECT_EQ(Answers.Asked[n - 1].rfind("Edit 'Notes' with your", 0), 0u);
+  ASSERT_TRUE(Pump([&] {
+    const TEditResource* job = MA().FindJob(notes.Id, Project);
+    return job && job->Id != first && job->State == esEditing;
+  }));
+
+  // The program's own viewer cannot show what is being edited.
+  Errors.clear();
+  MA().RegisterExtHandler({"txt", 2, 2});
+  MA().DownloadAndView(Project, &notes, 1, 0);
+  EXPECT_TRUE(HasError(editres::kBeingEdited, "Resource 'Notes' is currently being edited"));
+  // An application that ends at once leaving the file alone handed it on:
+  // the session stays, watched by the change check.
+  Launcher.Release();
+  ASSERT_TRUE(Pump([&] { return MA().Jobs().size() == 1 && MA().Jobs()[0]->LaunchedWithoutProcess; }));
+  EXPECT_EQ(MA().CountExternalSessions(), 0);
+  MA().EndJob(MA().Jobs()[0].get());
+}
+
+#endif
