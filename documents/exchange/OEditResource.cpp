@@ -11,8 +11,10 @@
 #include "core/FileUtils.h"
 #include "core/HookIds.h"
 #include "core/ProductIds.h"
+#include "core/TextCase.h"
 #include "core/VersionedRecord.h"
 #include "core/ohooks.h"
+#include "core/records/DownloadStatus.h"
 #include "core/records/EnumFolders.h"
 #include "core/records/RecordCollection.h"
 #include "core/records/ResourceFields.h"
@@ -81,24 +83,10 @@ std::string TEditResource::ShownName() const {
 
 namespace {
 
-std::string Ampersands(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    out += c;
-    if (c == '&') out += '&';
-  }
-  return out;
-}
-
 std::string ExtensionOf(const std::string& name) {
   const std::string file = ExtractFileName(name);
   const size_t dot = file.find_last_of('.');
   return dot == std::string::npos ? std::string() : file.substr(dot + 1);
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 TDoErrorRec ErrorFromText(const std::string& text) {
@@ -329,7 +317,7 @@ void TEditResourcesManager::StartDownload(TEditResource& job, bool lock, const s
 bool TEditResourcesManager::ExistingJobStops(TEditResource* existing, const TExtHandlerRec* handler, bool edit,
                                              QWidget* panel) {
   if (!existing) return false;
-  const std::string name = Ampersands(existing->ShownName());
+  const std::string name = DoubleAmpersands(existing->ShownName());
   if (handler) {
     if (edit) {
       if (existing->Kind == ejEdit) {
@@ -380,12 +368,12 @@ void TEditResourcesManager::DownloadAndEdit(int32_t projectId, const TEnumResour
   TEditResource* any = FindJob(resource->Id, projectId);
   TEditResource* existing = (flags & ejfNewJob) != 0 ? nullptr : any;
   const TExtHandlerRec* handler = FindHandler(ResourceShownFileName(*resource), 1);
-  const std::string name = Ampersands(any ? any->ShownName() : resource->Description);
+  const std::string name = DoubleAmpersands(any ? any->ShownName() : resource->Description);
   if (any && any->State == esUploading) return Inform(fmt::sprintf(kUploadingText, name));
   if (ExistingJobStops(existing, handler, true, panel)) return;
   if (!handler) {
     const std::string shown = (resource->Flags & rfQuickShare) != 0 ? ResourceShownFileName(*resource) : resource->Description;
-    if (MessageDlg(fmt::sprintf(kEditQuestionText, Ampersands(shown), kProductName), TMsgDlgType::Information,
+    if (MessageDlg(fmt::sprintf(kEditQuestionText, DoubleAmpersands(shown), kProductName), TMsgDlgType::Information,
                    QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
       return;
   }
@@ -402,7 +390,7 @@ void TEditResourcesManager::DownloadAndView(int32_t projectId, const TEnumResour
   TEditResource* existing = (flags & ejfNewJob) != 0 ? nullptr : any;
   const TExtHandlerRec* handler = FindHandler(ResourceShownFileName(*resource), 2);
   if (ExistingJobStops(existing, handler, false, nullptr)) return;
-  if (!handler && MessageDlg(fmt::sprintf(kViewQuestionText, Ampersands(resource->Description)),
+  if (!handler && MessageDlg(fmt::sprintf(kViewQuestionText, DoubleAmpersands(resource->Description)),
                              TMsgDlgType::Information, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
     return;
   TEditResource* job = AddJob(projectId, *resource, ejView, flags & ~ejfLock, mode);
@@ -422,7 +410,7 @@ void TEditResourcesManager::DownloadAndView2(int32_t projectId, int32_t resource
 void TEditResourcesManager::DownloadAndMsg(int32_t projectId, const TEnumResource* resource, int32_t flags) {
   if (!resource) return;
   if (TEditResource* existing = FindJob(resource->Id, projectId)) {
-    const std::string name = Ampersands(existing->ShownName());
+    const std::string name = DoubleAmpersands(existing->ShownName());
     if (const TExtHandlerRec* handler = FindHandler(ResourceShownFileName(*resource), 2)) {
       if (existing->Kind == ejEdit)
         DoError(kBeingEdited, 0, fmt::sprintf(kBeingEditedText, ResourceShownFileName(*resource)));
