@@ -116,10 +116,12 @@ struct TAnswers {
     AnswerNextModal([this, answer, checked](QDialog& form) {
       auto& box = dynamic_cast<QMessageBox&>(form);
       Asked.push_back(box.text().toStdString());
+      Checks.push_back(box.checkBox() ? box.checkBox()->text().toStdString() : std::string());
       if (box.checkBox()) box.checkBox()->setChecked(checked);
       return answer;
     });
   }
+  std::vector<std::string> Checks;  // the check box of each such question; empty: none
   void Password(const std::string& password) {
     AnswerNextModal([this, password](QDialog& form) {
       auto& dialog = dynamic_cast<TDecryptURLPasswordForm&>(form);

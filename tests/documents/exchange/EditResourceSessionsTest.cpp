@@ -100,7 +100,8 @@ TEST_F(EditResourceSessions, ChangeQuestionSavesKeepsOrEndsTheSession) {
     ShiftWriteTime(job->LocalCopy, 5);
     Answers.NextWithCheck(c.Answer, c.KeepLocked);
     MA().CheckEditedFiles();
-    EXPECT_EQ(Answers.Asked.back(), fmt::sprintf(
+    EXPECT_EQ(Answers.Checks.back(), "Keep resource locked to prevent editing by other users");
+  EXPECT_EQ(Answers.Asked.back(), fmt::sprintf(
         "Resource '%s' has changed.\r\rSelect [Yes] to save changes back to the project\rSelect [No] to wait for the "
         "file to change before asking again", notes.Description));
     // Settled: every upload done, the session there or gone as expected.
@@ -120,9 +121,17 @@ TEST_F(EditResourceSessions, ChangeQuestionSavesKeepsOrEndsTheSession) {
 TEST_F(EditResourceSessions, OnlyALaterWriteTimeOrAnotherSizeCountsAsAChange) {
   StartManagers(A);
   Launcher.HandingOver();
+  // A personal project in A's tree: never locked, and the change question
+  // has no keep-locked choice.
+  TEnumFolder personal;
+  personal.Id = Project;
+  personal.Kind = fkPersonal;
+  personal.Name = "Lens";
+  A.Api.Folders.AddCopy(personal);
   const TEnumResource notes = Store(A, "Notes", "notes.txt", Compressed(kNotes));
   TEditResource* job = EditWithoutProcess(notes, A);
   ASSERT_TRUE(job);
+  EXPECT_EQ(job->Flags & ejfLock, 0);
   const std::string local = job->LocalCopy;
   ShiftWriteTime(local, -30);
   MA().CheckEditedFiles();
@@ -131,6 +140,8 @@ TEST_F(EditResourceSessions, OnlyALaterWriteTimeOrAnotherSizeCountsAsAChange) {
   Answers.NextWithCheck(QMessageBox::No, true);
   MA().CheckEditedFiles();
   EXPECT_EQ(Answers.Asked.size(), 2u) << "a later write time alone is a change";
+  EXPECT_EQ(Answers.Checks, std::vector<std::string>{""});
+  EXPECT_FALSE(LockedOnServer(notes.Id));
   MA().CheckEditedFiles();
   EXPECT_EQ(Answers.Asked.size(), 2u) << "asked once for one change";
 }
