@@ -73,10 +73,13 @@ TEST_F(EditResourceLive, EditLocksSavesBackEncipheredAndUnlocks) {
   EXPECT_TRUE(Errors.empty()) << Errors[0].Text;
   EXPECT_EQ(Answers.Asked.back(), "Save 'Notes' back to project?");
   EXPECT_TRUE(Pump([&] { return !LockedOnServer(notes.Id); })) << "the lock goes with the session";
+  // What the server keeps is the enciphered resource file again.
   const std::string stored = Stored(B, notes.Id);
-  TDoErrorRec none;
   EXPECT_EQ(Plain(stored, "pw12"), std::string(kNotes) + kEditedLine);
-  EXPECT_NE(Plain(stored, "wrong"), std::string(kNotes) + kEditedLine) << "still enciphered";
+  const std::string kept = JoinPath(TempDir(), "kept.kvr");
+  PutFile(kept, stored);
+  std::string plain;
+  EXPECT_EQ(DecipherResourceFile(kept, "wrong", plain), TResourceDecipher::WrongPassword);
   EXPECT_TRUE(Pump([&] { return !FileExists(local); })) << "the local copy goes with the job";
 }
 

@@ -4,6 +4,8 @@
 // closing. Against the server program with a second client.
 #include <sys/stat.h>
 
+#include <cmath>
+
 #include <QBuffer>
 #include <QImage>
 
@@ -404,6 +406,16 @@ TEST_F(EditResourceSessions, AnExistingJobAnswersANewEditOrView) {
   MA().DownloadAndEdit(Project, &notes, nullptr, 1, ejfDeleteLocalCopy | ejfLock);
   ASSERT_TRUE(Pump([&] { return A.Api.Steps > 0; }));
   EXPECT_TRUE(MA().HasDownloads());
+  // The transfer list's entry and its hint: the project and the bytes so far.
+  const TEditResource* downloading = MA().FindJob(notes.Id, Project);
+  const int entry = A.Api.Transfers.IndexOfOwner(downloading);
+  ASSERT_GE(entry, 0);
+  EXPECT_EQ(A.Api.Transfers.GetItem(entry)->Text, "Downloading resource 'Notes'");
+  A.Api.Transfers.GetItem(entry)->OnText(downloading);
+  EXPECT_EQ(A.Api.Transfers.GetItem(entry)->Text,
+            fmt::sprintf("Project: %s, %d of %d bytes received (%d%%)", A.Api.Folders.FindById(Project)->Name,
+                         static_cast<int>(downloading->Done), static_cast<int>(downloading->Total),
+                         static_cast<int>(std::lround(100.0 * downloading->Done / downloading->Total))));
   MA().DownloadAndEdit(Project, &notes, nullptr, 1, ejfDeleteLocalCopy | ejfLock);
   EXPECT_TRUE(Told("Resource 'Notes' is being downloaded. Please wait..."));
   A.Api.ReleaseSteps();
