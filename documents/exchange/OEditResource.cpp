@@ -148,11 +148,15 @@ void TEditResourcesManager::OnWorker(uint32_t, std::function<void()> step) {
   QMetaObject::invokeMethod(fWorkerContext, [step = std::move(step)] { step(); }, Qt::QueuedConnection);
 }
 
-void TEditResourcesManager::OnGui(uint32_t jobId, std::function<void(TEditResource&)> done) {
+void TEditResourcesManager::OnGui(uint32_t jobId, std::function<void(TEditResource&)> done,
+                                  std::vector<std::string> leftovers) {
   QMetaObject::invokeMethod(
       this,
-      [this, jobId, done = std::move(done)] {
-        if (TEditResource* job = JobById(jobId)) done(*job);
+      [this, jobId, done = std::move(done), leftovers = std::move(leftovers)] {
+        if (TEditResource* job = JobById(jobId))
+          done(*job);
+        else
+          for (const std::string& file : leftovers) DeleteJobFile(file);  // made for a job that ended meanwhile
       },
       Qt::QueuedConnection);
 }
@@ -540,7 +544,7 @@ void TEditResourcesManager::Decipher(TEditResource& job) {
         case TResourceDecipher::Failed:
           return JobFailed(held.Id, error);
       }
-    });
+    }, {plain});
   });
 }
 
@@ -577,7 +581,7 @@ void TEditResourcesManager::Expand(TEditResource& job) {
     OnGui(id, [this, ok, error](TEditResource& held) {
       if (!ok) return JobFailed(held.Id, error);
       LocalCopyReady(held);
-    });
+    }, {output});
   });
 }
 
@@ -613,7 +617,7 @@ void TEditResourcesManager::LocalCopyReady(TEditResource& job) {
           if (!ok) return JobFailed(held.Id, error);
           held.LocalCopy = converted;
           LaunchEditor(held, true);
-        });
+        }, {converted});
       });
       return;
     }
@@ -827,7 +831,7 @@ void TEditResourcesManager::Compress(TEditResource& job) {
         return JobFailed(held.Id, error);
       }
       Encipher(held);
-    });
+    }, {transfer});
   });
 }
 
@@ -846,7 +850,7 @@ void TEditResourcesManager::Encipher(TEditResource& job) {
       held.TransferFile = enciphered;
       held.Resource.Flags |= rfEnciphered;
       StartUpload(held);
-    });
+    }, {enciphered});
   });
 }
 
@@ -961,20 +965,14 @@ void TEditResourcesManager::EndJob(TEditResource* job) {
 }
 
 void TEditResourcesManager::FreeJob(std::unique_ptr<TEditResource> job) {
-  // The watch of an application ends here on the GUI thread; the files go on the worker.
+  // Here on the GUI thread, at once: no step of the job runs any more (a
+  // late worker result finds no job), and a manager that goes leaves no
+  // file behind waiting in the worker's queue.
   job->Process.reset();
   job->TransferStream.reset();
-  auto files = std::make_shared<std::vector<std::string>>();
-  files->push_back(job->TransferFile);
-  files->push_back(job->TargetFile);
-  if ((job->Flags & ejfDeleteLocalCopy) != 0) files->push_back(job->LocalCopy);
-  auto remove = [files] {
-    for (const std::string& file : *files) DeleteJobFile(file);
-  };
-  if (fWorker.isRunning())
-    OnWorker(job->Id, remove);
-  else
-    remove();
+  DeleteJobFile(job->TransferFile);
+  DeleteJobFile(job->TargetFile);
+  if ((job->Flags & ejfDeleteLocalCopy) != 0) DeleteJobFile(job->LocalCopy);
 }
 
 void TEditResourcesManager::ReplaceLocalCopy(TEditResource* job, TEditResource* openJob) {

@@ -235,9 +235,9 @@ class TEditResourcesManager : public QObject, public TServiceWork {
   int32_t ProjectOfSender(const void* sender) const;
 
   // Runs `step` on the worker; `done` runs afterwards on the GUI thread when
-  // the job is still there.
+  // the job is still there, else the files the step made for it go.
   void OnWorker(uint32_t jobId, std::function<void()> step);
-  void OnGui(uint32_t jobId, std::function<void(TEditResource&)> done);
+  void OnGui(uint32_t jobId, std::function<void(TEditResource&)> done, std::vector<std::string> leftovers = {});
 
   TBrowserClient& fClient;
   std::vector<std::unique_ptr<TEditResource>> fJobs;
