@@ -18,8 +18,8 @@ namespace benchtiming {
 // (a GUI's worst stand-still), in milliseconds.
 class TStallWatch {
  public:
-  TStallWatch() {
-    fTick.setInterval(5);
+  explicit TStallWatch(int tickMs = 5) {
+    fTick.setInterval(tickMs);
     QObject::connect(&fTick, &QTimer::timeout, [this] { Longest = std::max(Longest, fSince.restart()); });
   }
   void Start() {

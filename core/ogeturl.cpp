@@ -13,6 +13,11 @@
 namespace {
 
 constexpr long kBlockSize = 10240;  // bytes handed over per data callback at most
+// A fast server fills the socket faster than the stream's owner may take it
+// in: libcurl would hand over about a megabyte in one turn of the thread's
+// event loop. The download pauses after this much and goes on in the next
+// turn, so the thread's other events wait for one slice at most.
+constexpr int64_t kBytesPerTurn = 128 * 1024;
 
 void InitCurlOnce() {
   static std::once_flag once;
@@ -50,6 +55,8 @@ struct TGetURL::TTransfer {
   bool Found = false;     // "finding resource" reported
   bool DataBegun = false;
   int64_t Received = 0;
+  int64_t ThisTurn = 0;  // bytes handed over since the last pause
+  bool Resuming = false;  // a paused download goes on in the next turn
 };
 
 struct TGetURLCallbacks {
@@ -58,6 +65,12 @@ struct TGetURLCallbacks {
     TGetURL::TTransfer& t = *self->fTransfer;
     const size_t bytes = size * count;
     if (self->fAborted) return 0;
+    if (t.ThisTurn >= kBytesPerTurn) {
+      // libcurl hands this piece over again when the download goes on.
+      self->ResumeNextTurn();
+      return CURL_WRITEFUNC_PAUSE;
+    }
+    t.ThisTurn += static_cast<int64_t>(bytes);
     if (!t.DataBegun) {
       t.DataBegun = true;
       if (!self->Report(gsBeginDownloadData, self->fURL, 0, 0)) return 0;
@@ -258,6 +271,20 @@ void TGetURL::Abort() {
   std::weak_ptr<TGetURL> weak = weak_from_this();
   QTimer::singleShot(0, fTransfer->Context, [weak] {
     if (auto alive = weak.lock(); alive && alive->fTransfer) alive->Finish(kGetURLAborted);
+  });
+}
+
+void TGetURL::ResumeNextTurn() {
+  if (!fTransfer || fTransfer->Resuming) return;
+  fTransfer->Resuming = true;
+  std::weak_ptr<TGetURL> weak = weak_from_this();
+  QTimer::singleShot(0, fTransfer->Context, [weak] {
+    auto alive = weak.lock();
+    if (!alive || !alive->fTransfer) return;
+    alive->fTransfer->Resuming = false;
+    alive->fTransfer->ThisTurn = 0;
+    curl_easy_pause(alive->fTransfer->Easy, CURLPAUSE_CONT);
+    alive->CheckDone();
   });
 }
 

@@ -84,6 +84,7 @@ class TGetURL : public std::enable_shared_from_this<TGetURL> {
   // Reports a status; false when the download is to stop.
   bool Report(int status, const std::string& text, int64_t progress, int64_t progressMax);
   void Drive(int socket, int events);
+  void ResumeNextTurn();  // after a pause for the rest of the event loop
   void CheckDone();
   void Finish(int32_t result, const char* text = nullptr);
   void ReleaseTransfer();

@@ -17,6 +17,7 @@
 #include "browser/window/DroppedFileUploads.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/ResourceDialogs.h"
+#include "browser/window/ResourceManagerPort.h"
 #include "browser/window/ServiceSeams.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowDropTargets.h"
@@ -34,7 +35,7 @@
 TWindowServices::TWindowServices(TBrowserForm& window)
     : fWindow(window),
       fOwnDialogs(std::make_unique<TResourceDialogs>(window)),
-      fOwnManager(std::make_unique<seam::TPlaceholderResourceManager>()),
+      fOwnManager(std::make_unique<TResourceManagerPort>()),
       fDialogs(fOwnDialogs.get()),
       fManager(fOwnManager.get()) {}
 

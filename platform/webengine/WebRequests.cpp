@@ -21,8 +21,11 @@ class TSchemePipe final : public QIODevice {
   qint64 bytesAvailable() const override { return fData.size() - fAt; }
   bool atEnd() const override { return fEnded && fAt >= fData.size(); }
   void Append(const std::string& bytes) {
-    if (fAt > 0 && fAt == fData.size()) {
-      fData.clear();
+    // What the engine has read goes once it is half the buffer: a reader
+    // that never quite catches up would otherwise keep the whole body, and
+    // every growth of the buffer would copy all of it again.
+    if (fAt > 0 && fAt >= fData.size() / 2) {
+      fData.remove(0, fAt);
       fAt = 0;
     }
     fData.append(bytes.data(), static_cast<qsizetype>(bytes.size()));

@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <algorithm>
 
 #include "MailPeers.h"
@@ -88,6 +89,35 @@ TEST(UrlDownload, GetWithProgressHeadersAndCode) {
   EXPECT_EQ(missing.Response, 404);
   EXPECT_EQ(get->ResultCode(), 0);
   EXPECT_EQ(missing.Data->Data(), "not here");
+}
+
+// A fast server's large body arrives whole and in order, yet no turn of the
+// event loop hands over much more than a slice of it: the thread's other
+// events (a GUI's painting) never wait for a megabyte to be taken in.
+TEST(UrlDownload, LargeBodiesArriveInSlicesBetweenTurnsOfTheLoop) {
+  THttpPeer peer;
+  ASSERT_TRUE(peer.Started()) << peer.Error();
+  constexpr size_t kSize = 8u << 20;
+  auto get = TGetURL::Create();
+  TRecorder rec;
+  rec.Attach(*get);
+  // A zero timer runs once in every turn of the loop.
+  int64_t atLastTurn = 0, mostInATurn = 0;
+  QTimer turn;
+  turn.setInterval(0);
+  QObject::connect(&turn, &QTimer::timeout, [&] {
+    mostInATurn = std::max(mostInATurn, rec.Data->Size() - atLastTurn);
+    atLastTurn = rec.Data->Size();
+  });
+  turn.start();
+  ASSERT_EQ(get->Get(peer.URL("/data?size=" + std::to_string(kSize))), CURLE_OK);
+  ASSERT_TRUE(rec.WaitDone());
+  turn.stop();
+  EXPECT_EQ(get->ResultCode(), 0);
+  EXPECT_TRUE(rec.Data->Data() == Pattern(kSize)) << rec.Data->Size();
+  EXPECT_EQ(rec.LastProgress, static_cast<int64_t>(kSize));
+  EXPECT_GT(mostInATurn, 0);
+  EXPECT_LE(mostInATurn, 256 * 1024);
 }
 
 // POST: a form body with its content type; an empty one with neither body

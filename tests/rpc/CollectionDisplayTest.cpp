@@ -12,6 +12,7 @@
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumFolders.h"
 #include "core/records/EnumResources.h"
+#include "core/records/ResourceFields.h"
 #include "core/records/EnumTours.h"
 #include "rpc/CollectionDisplay.h"
 #include "tests/TimeZoneScope.h"
@@ -111,6 +112,19 @@ TEST(CollectionDisplay, ResourceImageIndex) {
     resource.Flags = c.Flags;
     resource.FileName = c.FileName;
     EXPECT_EQ(ResourceImageIndex(&resource), c.Image) << c.FileName << " flags " << int(c.Flags);
+  }
+  // A stored resource's picture follows the name it was added under, not
+  // the server's stored name.
+  const struct {
+    const char* Stored;
+    const char* Added;
+    int32_t Image;
+  } stored[] = {{"res000012AbCdEf.dat", "notes.txw", 38}, {"notes.txw", "report.pdf", 16}, {"notes.txw", "", 38}};
+  for (const auto& c : stored) {
+    TEnumResource resource;
+    SetStoredFileName(resource, c.Stored);
+    SetAddedFileName(resource, c.Added);
+    EXPECT_EQ(ResourceImageIndex(&resource), c.Image) << c.Stored << " added as " << c.Added;
   }
 }
 

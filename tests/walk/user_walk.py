@@ -171,11 +171,6 @@ class Walk:
         if os.environ.get("WALK_DEBUG"):
             print(f"  {time.monotonic() - self.began:6.1f} s {what}", flush=True)
 
-    def new_window(self, pattern, known, timeout=60.0):
-        """A visible window matching that is not one of `known`."""
-        return wait_for(f"a new window /{pattern}/",
-                        lambda: next((w for w in self.x.windows(pattern) if w not in known), None), timeout)
-
     def find_main(self):
         """The main window: the largest visible window whose caption ends in
         the product's name (the engine and Qt have small helper windows)."""
@@ -217,8 +212,14 @@ class Walk:
         """Waits for a message box, checks that the trace says it told the
         user `expected` (the box's text is traced as "Message box: ..."),
         and answers it with `key`. The text told."""
-        box = self.new_window(f"^{PRODUCT}$", set(known) | {self.main})
-        self.x.wait_active(box)
+        # The box is the window that comes up active: the main window can be
+        # named as plainly while its first page loads.
+        known = set(known) | {self.main}
+
+        def active_box():
+            window = self.x.active()
+            return window if window not in known and window in self.x.windows(f"^{PRODUCT}$") else None
+        box = wait_for("a message box to be active", active_box, 30)
         start = self.log_mark if since is None else since
         at = self.wait_log("Message box: " + expected, 30, start)
         line = self.log()[at:].split("\r\n", 1)[0][len("Message box: "):]

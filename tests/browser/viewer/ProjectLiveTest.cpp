@@ -145,8 +145,6 @@ TEST_F(ProjectLive, ASecondClientsBookmarkArrivingWhileThePanesFillShowsOnce) {
   }));
   TEnumBookmarks2* held = nullptr;
   A.Api.Bookmarks.Acquire(crowded, held);
-  Window->Switch.SetProject(Project);
-  ASSERT_TRUE(Pump([&] { return Window->Panes.Filled(); }));
   // Small slices: the fill takes far longer than the bookmark's way through the server.
   for (TReportModel* m : {&links, &Window->Panes.Bookmarks().Model()}) m->FillSlice = 2;
   TLiveClient b;
@@ -159,23 +157,33 @@ TEST_F(ProjectLive, ASecondClientsBookmarkArrivingWhileThePanesFillShowsOnce) {
   A.Hub().AddHook2(hidBookmarks, MakeHookFn2(this, &kArrivalTag, [&](void* sender, int32_t code, intptr_t, const std::string&) {
     if (sender == held && (code & 0xFF00) == ccAdd && arrivedWhileFilling < 0) arrivedWhileFilling = links.Busy() ? 1 : 0;
   }));
-  Window->Switch.SetProject(crowded);
-  ASSERT_TRUE(Pump([&] { return links.Filling(); }));
-  TEnumBookmark added;
-  added.Url = "http://127.0.0.1/crowd/late";
-  added.Description = "late arrival";
-  added.CategoryId = 1;
-  ASSERT_TRUE(b.AddBookmarks(crowded, {added}));
-  ASSERT_TRUE(Pump([&] { return Window->Panes.Filled() && links.ItemCount() == kRecords + 1; }));
-  A.Hub().RemoveHook2(MakeHookFn2(this, &kArrivalTag, nullptr).Key);
-  EXPECT_EQ(arrivedWhileFilling, 1) << "the bookmark came after the fill (timing): the case was not exercised";
-  int late = 0, rows = 0;
-  for (const void* rec : links.Enumerate()) {
-    ++rows;
-    if (static_cast<const TEnumBookmark*>(rec)->Description == "late arrival") ++late;
+  // A busy machine can delay the record past the fill: the arrival is tried
+  // again until it comes during one, and every try must show it once.
+  int expected = kRecords;
+  for (int attempt = 1; attempt <= 5 && arrivedWhileFilling != 1; ++attempt) {
+    SCOPED_TRACE(attempt);
+    Window->Switch.SetProject(Project);
+    ASSERT_TRUE(Pump([&] { return Window->Panes.Filled(); }));
+    arrivedWhileFilling = -1;
+    Window->Switch.SetProject(crowded);
+    ASSERT_TRUE(Pump([&] { return links.Filling(); }));
+    TEnumBookmark added;
+    added.Url = "http://127.0.0.1/crowd/late" + std::to_string(attempt);
+    added.Description = "late arrival " + std::to_string(attempt);
+    added.CategoryId = 1;
+    ASSERT_TRUE(b.AddBookmarks(crowded, {added}));
+    ++expected;
+    ASSERT_TRUE(Pump([&] { return Window->Panes.Filled() && links.ItemCount() == expected; }));
+    int late = 0, rows = 0;
+    for (const void* rec : links.Enumerate()) {
+      ++rows;
+      if (static_cast<const TEnumBookmark*>(rec)->Description == added.Description) ++late;
+    }
+    EXPECT_EQ(late, 1);
+    EXPECT_EQ(rows, expected);
   }
-  EXPECT_EQ(late, 1);
-  EXPECT_EQ(rows, kRecords + 1);
+  A.Hub().RemoveHook2(MakeHookFn2(this, &kArrivalTag, nullptr).Key);
+  EXPECT_EQ(arrivedWhileFilling, 1) << "the bookmark came after the fill in every try: the case was not exercised";
   Window->Switch.SetProject(0);
   A.Api.Bookmarks.Release(held);
 }

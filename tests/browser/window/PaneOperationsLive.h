@@ -144,7 +144,10 @@ class TPaneOperationsLive : public TLoggedOnWindowTest {
   // The project open with its lists (the resources only when the user may
   // see them), and the user's rights known.
   bool OpenLoaded(int32_t project, bool resourcesShown = true) {
-    if (!OpenProject(project)) return false;
+    return OpenProject(project) && Loaded(project, resourcesShown);
+  }
+  // The open project's lists and the user's rights have arrived.
+  bool Loaded(int32_t project, bool resourcesShown = true) {
     const TBrowserClient& client = *Window->Client();
     return RunUntil([&] {
       const TProjectLists& lists = Lists();

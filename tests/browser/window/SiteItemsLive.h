@@ -14,7 +14,6 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
 #include <memory>
@@ -23,12 +22,11 @@
 
 #include "FakeBrowserEngine.h"
 #include "LoggedOnWindowTest.h"
+#include "ServedPages.h"
 #include "browser/chrome/MainMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/WindowViewer.h"
-#include "core/Streams.h"
-#include "core/ogeturl.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/Permissions.h"
 #include "rpc/EnumBookmarks2.h"
@@ -53,23 +51,7 @@ class TSiteItemsLive : public TLoggedOnWindowTest {
   std::string PageUrl(const std::string& path) const { return Pages.URL("/docs/" + path); }
 
   // The page as the HTTP server serves it, shown by the fake engine's tab.
-  void ServePage(const std::string& path) {
-    const std::string url = PageUrl(path);
-    auto get = TGetURL::Create();
-    auto body = std::make_shared<TMemoryStream>();
-    get->Stream = body;
-    bool done = false;
-    get->OnDone = [&done](TGetURL&) { done = true; };
-    ASSERT_EQ(get->Get(url), 0) << url;
-    ASSERT_TRUE(ProcessMessagesUntil([&] { return done; }, 20000)) << url;
-    const QString html = QString::fromStdString(body->Data());
-    const QRegularExpressionMatch title = QRegularExpression("<title>(.*)</title>").match(html);
-    ASSERT_TRUE(title.hasMatch()) << html.toStdString();
-    TFakeFrame page;
-    page.Title = title.captured(1).toStdString();
-    page.Text = "Served by the HTTP peer.";
-    FakeEngine.AddPage(url, page);
-  }
+  void ServePage(const std::string& path) { servedpages::ServeThroughFakeEngine(FakeEngine, PageUrl(path)); }
 
   static TEnumBookmark SiteBookmark(const std::string& url, const std::string& title) {
     TEnumBookmark b;

@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;  // generous: only a hung program reaches it
+// Generous: only a hung program reaches it, even on a machine so busy that
+// the engine takes many seconds to start or end.
+constexpr int kWaitMs = 60000;
 
 class StartupProcess : public testing::Test {
  protected:

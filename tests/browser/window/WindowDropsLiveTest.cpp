@@ -124,20 +124,7 @@ class WindowDropsLive : public TLoggedOnWindowTest {
     return *view;
   }
   QPoint FirstRow(QAbstractItemView& view) { return view.visualRect(view.model()->index(0, 0)).center(); }
-  // A point below the last line shown (the view must have room there).
-  QPoint BelowTheRows(QAbstractItemView& view) {
-    QAbstractItemModel& model = *view.model();
-    QModelIndex last;
-    for (QModelIndex at = model.index(model.rowCount() - 1, 0); at.isValid();
-         at = model.rowCount(at) > 0 && static_cast<QTreeView&>(view).isExpanded(at)
-                  ? model.index(model.rowCount(at) - 1, 0, at)
-                  : QModelIndex())
-      last = at;
-    const QPoint below(20, last.isValid() ? view.visualRect(last).bottom() + 6 : 6);
-    EXPECT_LT(below.y(), view.viewport()->height()) << "room below the rows";
-    EXPECT_FALSE(view.indexAt(below).isValid());
-    return below;
-  }
+  QPoint BelowTheRows(QAbstractItemView& view) { return windowdrops::BelowTheRows(view); }
 
   TBrowserServer& Server() { return *Window->Server(); }
   // The server's category of the project by name: id and bookmark count
@@ -166,20 +153,7 @@ class WindowDropsLive : public TLoggedOnWindowTest {
     Server().RunInThread([&] { return Server().BookmarkStore().GetBookmarkByUrl(Project, url, bookmark) ? 1 : 0; });
     return bookmark;
   }
-  // Answers the category dialog by typing a new category's name.
-  void AnswerCategoryDialog(const std::string& name, int* shown) {
-    AnswerNextModal([name, shown](QDialog& dialog) {
-      auto* form = qobject_cast<TTransferToCategoryForm*>(&dialog);
-      if (!form || !form->cbCategory->lineEdit()) return int(QDialog::Rejected);
-      ++*shown;
-      QLineEdit* edit = form->cbCategory->lineEdit();
-      edit->setFocus();
-      edit->selectAll();
-      QTest::keyClicks(edit, QString::fromStdString(name));
-      QTest::mouseClick(form->btnOk, Qt::LeftButton);
-      return form->result();
-    });
-  }
+  void AnswerCategoryDialog(const std::string& name, int* shown) { windowdrops::AnswerCategoryDialog(name, shown); }
   // Answers the next message box with OK, keeping its text.
   void AnswerBox(std::vector<std::string>& texts) {
     AnswerNextModal([&texts](QDialog& dialog) {

@@ -17,6 +17,7 @@
 #include "browser/viewer/SendEmail.h"
 #include "browser/window/ApplicationEvents.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/ResourceManagerPort.h"
 #include "browser/window/ResourceServices.h"
 #include "browser/window/ServiceSeams.h"
 #include "browser/window/WindowChrome.h"
@@ -148,7 +149,7 @@ TEST(WindowServices, AWebSearchClosesTheSearchBarAndTellsTheKeywordFinder) {
 namespace {
 
 // The resource manager's handler table as the window fills it.
-struct THandlerTable : seam::TPlaceholderResourceManager {
+struct THandlerTable : TResourceManagerPort {
   std::vector<std::string> Entries;
   void ClearExtHandlers() override { Entries.clear(); }
   void RegisterExtHandler(const TExtHandlerRec& handler) override { Entries.push_back(handler.Extension); }

@@ -6,6 +6,7 @@
 #include "HubTape.h"
 #include "RecordSamples.h"
 #include "core/TimeUtils.h"
+#include "core/records/ResourceFields.h"
 
 namespace {
 
@@ -112,6 +113,30 @@ TEST(ResourcesList, FindByFileNameTakesLiveResourcesOnly) {
   ASSERT_NE(resources.FindByFileName("/home/user/report.doc"), nullptr);
   EXPECT_EQ(resources.FindByFileName("/home/user/report.doc")->Id, 3);
   EXPECT_EQ(resources.FindByFileName("missing.doc"), nullptr);
+}
+
+TEST(ResourcesList, FindByFileNameReadsTheAddedNameBeforeTheStoredOne) {
+  TEnumResources resources;
+  const struct {
+    int32_t Id;
+    const char* Stored;
+    const char* Added;
+  } items[] = {{1, "res000001AbCdEf.dat", "Lens Report.pdf"}, {2, "plan.doc", ""}, {3, "old.doc", "renamed.doc"}};
+  for (const auto& item : items) {
+    TEnumResource* r = resources.AddNew();
+    r->Id = item.Id;
+    SetStoredFileName(*r, item.Stored);
+    SetAddedFileName(*r, item.Added);
+  }
+  const struct {
+    const char* Path;
+    int32_t Id;  // 0: none
+  } finds[] = {{"/home/user/lens report.pdf", 1}, {"plan.doc", 2}, {"renamed.doc", 3},
+               {"res000001AbCdEf.dat", 0}, {"old.doc", 0}};
+  for (const auto& f : finds) {
+    const TEnumResource* found = resources.FindByFileName(f.Path);
+    EXPECT_EQ(found ? found->Id : 0, f.Id) << f.Path;
+  }
 }
 
 // --- tours -------------------------------------------------------------------

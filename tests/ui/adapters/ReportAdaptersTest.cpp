@@ -14,6 +14,7 @@
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "core/records/EnumUser.h"
+#include "core/records/ResourceFields.h"
 #include "ui/adapters/ResourceRVProxy.h"
 #include "ui/adapters/SnippetRVProxy.h"
 #include "ui/adapters/UrlsRVProxy.h"
@@ -156,6 +157,47 @@ TEST_F(ResourceRVProxyTest, FiltersLockUserUrlAndIcons) {
   // Select-all takes every resource of the list, shown or not.
   proxy.SelectAll();
   EXPECT_EQ(proxy.GetSelectedList().size(), 4u);
+}
+
+// The Filename column, its sort and find read the name the file had when
+// added; the server's stored name ("res….dat") only when there is none.
+TEST_F(ResourceRVProxyTest, TheFilenameColumnAndFindReadTheAddedName) {
+  TEnumResources resources;
+  resources.HookId = hidResources;
+  const struct {
+    int32_t Id;
+    std::string Stored, Added, Shown;
+  } cases[] = {
+      {1, "res000001AbCdEf.dat", "zeta notes.pdf", "zeta notes.pdf"},
+      {2, "alpha plan.doc", "", "alpha plan.doc"},
+      {3, "res000003GhIjKl.dat", "Beta.txw", "Beta.txw"},
+  };
+  for (const auto& c : cases) {
+    auto r = std::make_unique<TEnumResource>();
+    r->Id = c.Id;
+    r->Description = "item";
+    SetStoredFileName(*r, c.Stored);
+    SetAddedFileName(*r, c.Added);
+    resources.Merge(std::move(r));
+  }
+  TResourceRVProxy proxy(&view);
+  proxy.Users = &users;
+  proxy.SetData(&resources, &categories);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Id);
+    const TEnumResource* r = resources.FindById({c.Id, 0});
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(proxy.FieldText(r, 3), c.Shown);
+    proxy.FindHelper.FindText = "res0000";
+    EXPECT_EQ(proxy.FindMatch(r), false) << "the stored name is not what users search";
+    proxy.FindHelper.FindText = c.Shown.substr(0, 4);
+    EXPECT_TRUE(proxy.FindMatch(r));
+  }
+  const TEnumResource* alpha = resources.FindById({2, 0});
+  const TEnumResource* beta = resources.FindById({3, 0});
+  const TEnumResource* zeta = resources.FindById({1, 0});
+  EXPECT_LT(proxy.SortKey(alpha, 3), proxy.SortKey(beta, 3));
+  EXPECT_LT(proxy.SortKey(beta, 3), proxy.SortKey(zeta, 3));
 }
 
 using UrlsRVProxyTest = HubFixture;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QUrl>
 #include <QWebEngineUrlScheme>
 #include <QWidget>
 #include <algorithm>
@@ -19,7 +20,7 @@
 #include <memory>
 
 #include "RecordingListener.h"
-#include "TestHome.h"
+#include "WebEngineTestMain.h"
 #include "analysis/EncryptedPage.h"
 #include "analysis/ODecryptProtocol.h"
 #include "analysis/OShareProtocol.h"
@@ -200,6 +201,14 @@ class DecryptSchemeWeb : public testing::Test {
     std::string file;
     ASSERT_TRUE(EncryptPage(kSource, kPageKeyPassword, ReadExportKeyText(), PasswordToKey("s3cret"), file));
     SchemesWriteFile(JoinPath(Site, "p.htm"), file);
+    // A second page under the same password, and one under another.
+    ASSERT_TRUE(EncryptPage("<html><body>Same password 2S</body></html>", kPageKeyPassword, ReadExportKeyText(),
+                            PasswordToKey("s3cret"), file));
+    SchemesWriteFile(JoinPath(Site, "q.htm"), file);
+    ASSERT_TRUE(EncryptPage("<html><body>Other password 4R</body></html>", kPageKeyPassword, ReadExportKeyText(),
+                            PasswordToKey("other1"), file));
+    SchemesWriteFile(JoinPath(Site, "r.htm"), file);
+    SchemesWriteFile(JoinPath(Site, "plain.htm"), "<html><body>plain 3P</body></html>");
     SchemesWriteFile(JoinPath(Site, "local.htm"), "<html><body>local 5X</body></html>");
     SchemesWriteFile(JoinPath(Site, "embed.htm"), "<html><body>web<iframe src=\"qdlfile://" + JoinPath(Site, "local.htm") +
                                                       "\"></iframe></body></html>");
@@ -213,9 +222,12 @@ class DecryptSchemeWeb : public testing::Test {
     });
     Hub.AddHook(hkDecryptPassword, MakeHookFn(this, &kTag, [this](int32_t, intptr_t data, const std::string& url) {
                   Asked.push_back(url);
+                  MostQuestionsOpen = std::max(MostQuestionsOpen, ++QuestionsOpen);
                   if (AnswerDelayMs > 0) SchemesWaitUntil([] { return false; }, AnswerDelayMs);
-                  DecryptPasswords().Add("s3cret");
+                  if (WhileAsking) WhileAsking();
+                  DecryptPasswords().Add(url.find("/r.htm") != std::string::npos ? "other1" : "s3cret");
                   *reinterpret_cast<int*>(data) = 1;
+                  --QuestionsOpen;
                 }));
     SetMainHub(&Hub);
   }
@@ -238,6 +250,8 @@ class DecryptSchemeWeb : public testing::Test {
   std::unique_ptr<TUrlNamespaces> Spaces;
   std::vector<std::string> Asked, Initiators;
   int AnswerDelayMs = 0;  // how long the user takes to answer
+  std::function<void()> WhileAsking;  // what happens while a question is open
+  int QuestionsOpen = 0, MostQuestionsOpen = 0;
 };
 
 // Offline or blocked, the inner URL is refused as a plain http page would be.
@@ -319,19 +333,87 @@ TEST_F(DecryptSchemeWeb, PasswordPagesLocalFilesAndEmbeddedLocalFilesRefused) {
   EXPECT_GT(files, 0) << "the engine's profile is there";
 }
 
-int main(int argc, char** argv) {
-  const std::string home = MakeTestHome();
-  if (home.empty()) return 2;
-  SchemesHome() = home;
-  testing::InitGoogleTest(&argc, argv);
-  IBrowserEngine::RegisterSchemes();
-  int rc = 0;
-  {
-    QApplication app(argc, argv);
-    SchemesEngine() = CreateWebEngine();
-    rc = RUN_ALL_TESTS();
-    SchemesEngine().reset();
+// Two tabs load password pages at once: one question at a time, and the load
+// that waited for its turn tries the password typed meanwhile before it asks.
+TEST_F(DecryptSchemeWeb, TwoTabsLoadingPasswordPagesAskOneQuestionAtATime) {
+  struct TCase {
+    const char* Second;
+    size_t Questions;
+    const char* SecondText;
+  };
+  const TCase cases[] = {
+      {"/q.htm", 1, "Same password 2S"},   // opened by the first answer
+      {"/r.htm", 2, "Other password 4R"},  // asked after the first question ends
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Second);
+    DecryptPasswords().Clear();
+    Asked.clear();
+    MostQuestionsOpen = 0;
+    TRecordingListener firstListener, secondListener;
+    auto first = SchemesEngine()->CreateHost(nullptr, &firstListener, TDisplayMode::Tab);
+    auto second = SchemesEngine()->CreateHost(nullptr, &secondListener, TDisplayMode::Tab);
+    // The first question stays open until both loads have their page's head
+    // (both running, the second waiting its turn), and a while longer.
+    bool held = false;
+    WhileAsking = [&] {
+      if (held) return;
+      held = true;
+      EXPECT_TRUE(SchemesWaitUntil([] { return RunningDecryptLoads() == 2; }));
+      SchemesWaitUntil([] { return false; }, 1000);
+    };
+    first->Navigate(TNavigateRequest{"qdl" + Peer->URL("/p.htm"), {}, {}});
+    second->Navigate(TNavigateRequest{"qdl" + Peer->URL(c.Second), {}, {}});
+    ASSERT_TRUE(SchemesWaitUntil([&] { return firstListener.Finished > 0 && secondListener.Finished > 0; }));
+    WhileAsking = nullptr;
+    EXPECT_EQ(MostQuestionsOpen, 1);
+    EXPECT_EQ(Asked.size(), c.Questions) << testing::PrintToString(Asked);
+    std::sort(Asked.begin(), Asked.end());
+    EXPECT_EQ(std::unique(Asked.begin(), Asked.end()), Asked.end()) << "each page asked at most once";
+    EXPECT_EQ(FrameText(*first, "text"), "The marker text 7Q");
+    EXPECT_EQ(FrameText(*second, "text"), c.SecondText);
+    EXPECT_EQ(RunningDecryptLoads(), 0u);
   }
-  RemoveTestHome(home);
-  return rc;
 }
+
+// What the web server answers besides a page: an error's body is passed on
+// as it came, a redirect to another http page is followed as that page's
+// "qdlhttp" URL, and a redirect anywhere else is refused.
+TEST_F(DecryptSchemeWeb, ErrorBodiesPassOnAndOnlyHttpRedirectsAreFollowed) {
+  const std::string localFile = "qdlfile://" + JoinPath(Site, "local.htm");
+  struct TCase {
+    std::string Path;
+    bool Ok;
+    std::string Text;      // the page's text when it loads
+    std::string FinalURL;  // where the tab ends
+  };
+  const std::string plain = "qdl" + Peer->URL("/plain.htm");
+  const TCase cases[] = {
+      {"/missing.htm", true, "not here", "qdl" + Peer->URL("/missing.htm")},
+      {"/redirect?to=" + QUrl::toPercentEncoding(QString::fromStdString(Peer->URL("/plain.htm"))).toStdString(), true,
+       "plain 3P", plain},
+      {"/redirect?to=/plain.htm", true, "plain 3P", plain},
+      {"/redirect?to=" + QUrl::toPercentEncoding(QString::fromStdString(localFile)).toStdString(), false, "", ""},
+      {"/redirect?to=" + QUrl::toPercentEncoding("file:///etc/hostname").toStdString(), false, "", ""},
+      {"/redirect?to=" + QUrl::toPercentEncoding("https://127.0.0.1:1/").toStdString(), false, "", ""},
+  };
+  TRecordingListener listener;
+  auto host = SchemesEngine()->CreateHost(nullptr, &listener, TDisplayMode::Tab);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Path);
+    ASSERT_TRUE(Load(*host, listener, "qdl" + Peer->URL(c.Path)));
+    EXPECT_EQ(listener.LastLoadOk, c.Ok);
+    if (c.Ok) {
+      EXPECT_EQ(FrameText(*host, "text"), c.Text);
+      EXPECT_EQ(host->URL(), c.FinalURL);
+    } else {
+      EXPECT_EQ(host->URL().rfind("qdlhttp:", 0), 0u) << host->URL();
+      EXPECT_EQ(FrameText(*host, "text").find("local 5X"), std::string::npos);
+    }
+    EXPECT_EQ(RunningDecryptLoads(), 0u);
+  }
+  EXPECT_TRUE(Initiators.empty()) << "no local file was asked for";
+  EXPECT_TRUE(Asked.empty());
+}
+
+int main(int argc, char** argv) { return RunWebEngineTests(argc, argv, SchemesEngine(), {}, &SchemesHome()); }

@@ -14,7 +14,7 @@
 #include <QUrl>
 #include <memory>
 
-#include "TestHome.h"
+#include "WebEngineTestMain.h"
 #include "browser/viewer/EncodingMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerCommands.h"
@@ -230,24 +230,13 @@ TEST_F(ViewerWeb, TheOnlyTabStaysAndCloseBrowsersBalancesTheBusyBracket) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string home = MakeTestHome();
-  if (home.empty()) return 2;
-  testing::InitGoogleTest(&argc, argv);
-  IBrowserEngine::RegisterSchemes();
-  int rc = 0;
-  {
-    QApplication app(argc, argv);
-    Engine() = CreateWebEngine();
-    Engine()->SetSchemeHandler("corvallumen", [](const std::string& url, std::string& mime, std::string& body) {
+  return RunWebEngineTests(argc, argv, Engine(), [](IBrowserEngine& engine) {
+    engine.SetSchemeHandler("corvallumen", [](const std::string& url, std::string& mime, std::string& body) {
       auto page = ProgramPages().find(url);
       if (page == ProgramPages().end()) return false;
       mime = page->second.first;
       body = page->second.second;
       return true;
     });
-    rc = RUN_ALL_TESTS();
-    Engine().reset();
-  }
-  RemoveTestHome(home);
-  return rc;
+  });
 }
