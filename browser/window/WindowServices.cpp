@@ -35,7 +35,18 @@
 TWindowServices::TWindowServices(TBrowserForm& window)
     : fWindow(window),
       fOwnDialogs(std::make_unique<TResourceDialogs>(window)),
-      fOwnManager(std::make_unique<TResourceManagerPort>()),
+      // The client's resource edit manager takes the uploads and the handler table.
+      fOwnManager(std::make_unique<TResourceManagerPort>(TResourceManagerPort::TManager{
+          [&window]() -> TResourceUploads* {
+            TEditResourcesManager* jobs = ResourceJobs(window.Client());
+            return jobs ? &jobs->Uploads() : nullptr;
+          },
+          [&window] {
+            if (TEditResourcesManager* jobs = ResourceJobs(window.Client())) jobs->ClearExtHandlers();
+          },
+          [&window](const TExtHandlerRec& handler) {
+            if (TEditResourcesManager* jobs = ResourceJobs(window.Client())) jobs->RegisterExtHandler(handler);
+          }})),
       fDialogs(fOwnDialogs.get()),
       fManager(fOwnManager.get()) {}
 

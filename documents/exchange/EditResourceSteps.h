@@ -47,8 +47,6 @@ constexpr uint16_t kThreadError = 5015;
 constexpr const char* kThreadErrorText = "Edit Resources Thread Error (%s)";
 constexpr uint16_t kLocalCopyMissing = 5028;
 constexpr const char* kLocalCopyMissingText = "Unable to find resource file \"%s\"";
-constexpr uint16_t kCopyUploadFailed = 5029;
-constexpr const char* kCopyUploadFailedText = "Unable to upload file \"%s\" (%s)";
 constexpr uint16_t kTargetCreateFailed = 5040, kTransferCreateFailed = 5093;
 constexpr const char* kCreateFailedText = "Unable to create file \"%s\" (%s)";
 constexpr uint16_t kUploadOpenFailed = 5092;

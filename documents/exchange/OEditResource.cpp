@@ -107,6 +107,7 @@ TEditResourcesManager::TEditResourcesManager(TBrowserClient& client) : fClient(c
   fWorkerContext = new QObject;
   fWorkerContext->moveToThread(&fWorker);
   fWorker.start();
+  fUploads = std::make_unique<TResourceUploads>(TResourceUploads::TDeps{client, *this, nullptr});
   fHub = MainHub();
   if (fHub) {
     fHub->AddHook2(hidResources, this, &TEditResourcesManager::ResourcesEvent);
@@ -116,6 +117,7 @@ TEditResourcesManager::TEditResourcesManager(TBrowserClient& client) : fClient(c
 
 TEditResourcesManager::~TEditResourcesManager() {
   fChangeTimer.stop();
+  fUploads.reset();  // its fetches stop before the jobs go
   fWorker.quit();
   fWorker.wait();
   delete fWorkerContext;
@@ -904,11 +906,22 @@ void TEditResourcesManager::EndUploadsOf(int32_t projectId, int32_t resourceId, 
   }
 }
 
+void TEditResourcesManager::StartUpload(std::unique_ptr<TUploadJob> upload) {
+  if (!upload) return;
+  upload->Source.reset();  // the steps read the file by its name
+  // The compress step makes the job's transfer file itself.
+  DeleteJobFile(upload->TransferFile);
+  StartUploadJob(upload->ProjectId, upload->Resource, upload->LocalFile, upload->Category, upload->Password,
+                 static_cast<int32_t>(upload->Flags), upload->MadeFile);
+}
+
 void TEditResourcesManager::StartUploadJob(int32_t projectId, const TEnumResource& resource, const std::string& file,
                                            const std::string& category, const std::string& password, int32_t flags,
-                                           bool deleteFile) {
-  TEditResource* job = AddJob(projectId, resource, ejUpload, flags & ~(ejfLock | ejfSaveWithoutAsking | ejfDeleteLocalCopy), 0);
-  if (deleteFile) job->Flags |= ejfDeleteLocalCopy;
+                                           const std::string& madeFile) {
+  // Only the file made for the job is its to delete, never the caller's.
+  TEditResource* job =
+      AddJob(projectId, resource, ejUpload, flags & ~(ejfLock | ejfSaveWithoutAsking | ejfDeleteLocalCopy), 0);
+  job->MadeFile = madeFile;
   job->LocalCopy = file;
   job->CategoryOrName = category;
   job->Password = password;
@@ -919,17 +932,14 @@ void TEditResourcesManager::StartUploadJob(int32_t projectId, const TEnumResourc
 
 bool TEditResourcesManager::UploadEditedCopy(TEditResource* editJob) {
   if (!editJob) return false;
-  EndUploadsOf(editJob->ProjectId, editJob->Resource.Id, editJob);
-  const std::string copy = NewLocalCopyFor(ResourceShownFileName(editJob->Resource));
-  if (copy.empty() || !CopyFileStreamed(editJob->LocalCopy, copy)) {
-    DeleteJobFile(copy);
-    Report({kCopyUploadFailed, 0, fmt::sprintf(kCopyUploadFailedText, editJob->LocalCopy, "the copy cannot be made")});
-    return false;
-  }
-  // The lock stays with the edit job; the copy is the upload's own.
-  StartUploadJob(editJob->ProjectId, editJob->Resource, copy, editJob->CategoryOrName, editJob->Password,
-                 editJob->Flags, true);
-  return true;
+  TEditedCopy copy;
+  copy.ProjectId = editJob->ProjectId;
+  copy.Resource = editJob->Resource;
+  copy.LocalFile = editJob->LocalCopy;
+  copy.Category = editJob->CategoryOrName;
+  copy.Password = editJob->Password;
+  copy.Flags = static_cast<uint32_t>(editJob->Flags);
+  return fUploads->UploadEditedCopy(copy);
 }
 
 // ---- failures and ending --------------------------------------------------------------
@@ -972,6 +982,7 @@ void TEditResourcesManager::FreeJob(std::unique_ptr<TEditResource> job) {
   job->TransferStream.reset();
   DeleteJobFile(job->TransferFile);
   DeleteJobFile(job->TargetFile);
+  DeleteJobFile(job->MadeFile);
   if ((job->Flags & ejfDeleteLocalCopy) != 0) DeleteJobFile(job->LocalCopy);
 }
 

@@ -42,6 +42,7 @@
 #include "core/records/EnumResources.h"
 #include "documents/exchange/EditResourceSteps.h"
 #include "documents/exchange/ExtHandlerRec.h"
+#include "documents/exchange/ResourceUploads.h"
 #include "rpc/ClientServices.h"
 
 class TBrowserClient;
@@ -115,13 +116,14 @@ struct TEditResource {
   bool LaunchedWithoutProcess = false;
   int64_t Done = 0, Total = 0;
   std::unique_ptr<TFileStream> TransferStream;  // written while downloading, read while uploading
+  std::string MadeFile;  // a file the job made for an upload: deleted when it ends
   bool LockHeld = false;  // the server granted the edit lock
   bool EndAfterUpload = false;
   // The name in messages: the job's name, else the resource's name.
   std::string ShownName() const;
 };
 
-class TEditResourcesManager : public QObject, public TServiceWork {
+class TEditResourcesManager : public QObject, public TServiceWork, public IUploadSteps {
   Q_OBJECT
 
  public:
@@ -171,14 +173,20 @@ class TEditResourcesManager : public QObject, public TServiceWork {
   void CheckEditedFiles();
   // Uploads a copy of an edit job's local copy; the session and its lock go on.
   bool UploadEditedCopy(TEditResource* job);
-  // The upload steps new content takes (compress, encipher with the
-  // password, upload): a new upload job of the file as the resource's
-  // content, listed as "Compressing resource %s". The job deletes the file
-  // when it ends only with `deleteFile` (a copy it was given to make).
+  // The uploads of new content (files, URLs, streams, edited copies): they
+  // end as upload jobs here.
+  TResourceUploads& Uploads() { return *fUploads; }
+  // IUploadSteps: the steps new content takes (compress, encipher with the
+  // password, upload), listed as "Compressing resource %s"; the job deletes
+  // only the file it was given as made for it.
+  void StartUpload(std::unique_ptr<TUploadJob> upload) override;
+  void EndUploadsOf(int32_t projectId, int32_t resourceId) override { EndUploadsOf(projectId, resourceId, nullptr); }
+  // The same as the steps' own call, for a file the caller names.
   void StartUploadJob(int32_t projectId, const TEnumResource& resource, const std::string& file,
-                      const std::string& category, const std::string& password, int32_t flags, bool deleteFile);
-  // Ends every job of the resource that is compressing or uploading.
-  void EndUploadsOf(int32_t projectId, int32_t resourceId, const TEditResource* except = nullptr);
+                      const std::string& category, const std::string& password, int32_t flags,
+                      const std::string& madeFile);
+  // Ends every job of the resource that is compressing or uploading, but `except`.
+  void EndUploadsOf(int32_t projectId, int32_t resourceId, const TEditResource* except);
   // Hub event 175 from outside the manager (0x89: an own editor closed; 0x0B).
   void JobEvent(int32_t subCode, uint32_t jobId, const std::string& text);
 
@@ -248,4 +256,5 @@ class TEditResourcesManager : public QObject, public TServiceWork {
   QThread fWorker;
   QObject* fWorkerContext = nullptr;  // lives on the worker thread
   THooks* fHub = nullptr;             // the main hub it subscribed on
+  std::unique_ptr<TResourceUploads> fUploads;
 };

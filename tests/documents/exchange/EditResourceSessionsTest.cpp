@@ -465,3 +465,31 @@ TEST_F(EditResourceSessions, AnExistingJobAnswersANewEditOrView) {
 }
 
 #endif
+
+#ifdef CV_SERVER_PATH
+
+// A file of this computer added through the manager's uploads: compressed,
+// enciphered with the password and stored; the user's file stays.
+TEST_F(EditResourceSessions, AnUploadedFileTakesTheUploadSteps) {
+  StartManagers(A);
+  const std::string file = JoinPath(DataDir(), "report.txt");
+  PutFile(file, kNotes);
+  TEnumResource templ;
+  templ.Description = "Report";
+  ListA = nullptr;
+  A.Api.Resources.Acquire(Project, ListA);
+  ASSERT_TRUE(MA().Uploads().UploadFile(Project, file, "pw12", 0, templ, {}));
+  ASSERT_TRUE(Pump([&] { return MA().Jobs().empty() || !Errors.empty(); }));
+  ASSERT_TRUE(Errors.empty()) << Errors[0].Text;
+  const TEnumResource* stored = nullptr;
+  ASSERT_TRUE(Pump([&] {
+    for (int i = 0; i < ListA->Count(); ++i)
+      if (ListA->GetItem(i)->Description == "Report") stored = ListA->GetItem(i);
+    return stored != nullptr;
+  }));
+  EXPECT_NE(stored->Flags & rfEnciphered, 0);
+  EXPECT_EQ(Plain(Stored(A, stored->Id), "pw12"), kNotes);
+  EXPECT_EQ(FileText(file), kNotes) << "the user's file stays";
+}
+
+#endif
