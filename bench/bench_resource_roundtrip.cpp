@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
   if (!downloaded || !manager.HasLocalCopy(id, project)) return Fail("download: " + failure);
   const std::string local = manager.FindJob(id, project)->LocalCopy;
   start = Clock::now();
-  manager.StartUploadJob(project, record, local, {}, kPassword, 0, false);
+  manager.StartUploadJob(project, record, local, {}, kPassword, 0, {});
   const bool uploaded =
       benchtiming::PumpUntil([&] { return manager.Jobs().size() == 1 || !failure.empty(); }, 600);
   const double upSeconds = benchtiming::Seconds(start);
