@@ -47,11 +47,3 @@ void TDesktopProcess::Finished() {
   const bool handedOver = fClock.elapsed() < kHandOverMs && fUnchanged && fUnchanged();
   if (OnEnded) OnEnded(handedOver);
 }
-
-bool DesktopOpen(const std::string& path, std::string& error) {
-  if (!QProcess::startDetached("xdg-open", {QString::fromStdString(path)})) {
-    error = "xdg-open could not be started";
-    return false;
-  }
-  return true;
-}

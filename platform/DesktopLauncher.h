@@ -1,12 +1,13 @@
 // Hands a file to a desktop application.
 //
-// "edit" starts the application the desktop names for the file's type as a
-// process of our own (the caller resolves the command line: the default
+// The application the desktop names for the file's type runs as a process
+// of our own (the caller resolves the command line: the default
 // application's desktop entry), so its exit says the user is done with the
 // file. An application that ends within two seconds without touching the file
 // most likely handed it to an instance already running: the launch then
 // counts as one without a process, and the caller watches the file instead.
-// "open" asks xdg-open to show the file and keeps no process.
+// Viewing and "Open with" take the same road: a process we watch, rather
+// than xdg-open, which would pick the same application and keep no process.
 //
 // Nothing here decides what may be started: callers refuse executable
 // content before they get here. GUI thread only (the process lives there).
@@ -47,6 +48,3 @@ class TDesktopProcess : public QObject {
   QElapsedTimer fClock;
   bool fEnded = false;
 };
-
-// xdg-open on the file, detached; false with the reason when it cannot start.
-bool DesktopOpen(const std::string& path, std::string& error);

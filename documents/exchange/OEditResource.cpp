@@ -1056,7 +1056,12 @@ void TEditResourcesManager::ResourcesEvent(void* sender, int32_t code, intptr_t 
   if (fJobs.empty()) return;
   const int32_t change = code & ~0xFF;
   if (change == ccDownloadComplete) {
+    // Only the project's own list speaks for the project.
     const int32_t projectId = static_cast<int32_t>(data);
+    const TEnumResources2* own = fClient.Resources.Peek(projectId);
+    if (!own || (sender != static_cast<const void*>(own) &&
+                 sender != static_cast<const void*>(static_cast<const TEnumResources*>(own))))
+      return;
     for (size_t i = fJobs.size(); i-- > 0;) {
       if (i >= fJobs.size()) continue;
       TEditResource* job = fJobs[i].get();

@@ -274,10 +274,17 @@ class EditResourceLive : public testing::Test {
     if (!ExpandTransfer(source, out, out, {}, error)) return "<" + error.Text + ">";
     return FileText(out);
   }
-  // The server's lock holder of a resource, as A's list shows it.
+  // Whether the server holds the resource locked: a fresh list of the
+  // project read from the server (a list kept open may meet the lock's
+  // updates in another order than the server made them).
   bool LockedOnServer(int32_t id) {
-    const TEnumResource record = Listed(A, id);
-    return (record.Flags & rfLocked) != 0 && record.LockedBy != 0;
+    TEnumResources2 fresh(TReplicaContext{&A.Api, &A.Hub(), nullptr, nullptr});
+    fresh.SetProject(Project, {});
+    const bool read = Pump([&] { return fresh.IsComplete(); });
+    const TEnumResource* record = fresh.FindById(id, 0);
+    const bool locked = read && record && (record->Flags & rfLocked) != 0 && record->LockedBy != 0;
+    fresh.SetProject(0, {});
+    return locked;
   }
   bool HasError(uint16_t code, const std::string& part = {}) const {
     for (const TDoErrorRec& e : Errors)

@@ -404,7 +404,10 @@ TEST_F(EditResourceSessions, AnExistingJobAnswersANewEditOrView) {
   A.Api.HoldSteps = true;
   Answers.Next(QMessageBox::Ok);
   MA().DownloadAndEdit(Project, &notes, nullptr, 1, ejfDeleteLocalCopy | ejfLock);
-  ASSERT_TRUE(Pump([&] { return A.Api.Steps > 0; }));
+  ASSERT_TRUE(Pump([&] {
+    const TEditResource* job = MA().FindJob(notes.Id, Project);
+    return job && job->Done > 0;
+  }));
   EXPECT_TRUE(MA().HasDownloads());
   // The transfer list's entry and its hint: the project and the bytes so far.
   const TEditResource* downloading = MA().FindJob(notes.Id, Project);
