@@ -29,6 +29,7 @@
 #include "core/TermSignal.h"
 #include "core/Threads.h"
 #include "core/debug.h"
+#include "documents/exchange/OExportProject.h"
 #include "platform/webengine/WebEngine.h"
 #include "server/OAutoSetup.h"
 
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
   if (!anotherCopy) OpenTraceLog();
   InstallLastChanceFilter(anotherCopy ? std::string() : TraceLogPath());
   InstallBookmarkPage();
+  // Every client runs its project exports and imports through these jobs.
+  InstallExportProjectJobs();
 
   IBrowserEngine::RegisterSchemes();  // the web engine wants them before the application object
   // The automatic setup runs without any window, so it needs no display.

@@ -99,7 +99,7 @@ class TBrowserClient : public IBrowserClient {
   TRPCServerInfo ServerInfo;
   // The services beside the protocol (rpc/ClientServices.h).
   TEditResources EditResources;
-  TExportProjects ExportProjects;
+  TExportProjects ExportProjects{*this};
   TSharedFiles SharedFiles{*this, [this] { return fConnection != nullptr && SessionHandle != 0; }};
   TSearchSettings SearchSettings;
 

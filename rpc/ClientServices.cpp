@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
+#include <utility>
 
 #include "core/HookIds.h"
 #include "core/records/ResourceFields.h"
@@ -67,4 +68,28 @@ std::unique_ptr<TResourceIcon> TEditResources::ResourceIcon(const TEnumResource&
   return icon;
 }
 
-TExportProjects::TExportProjects() : TClientService({chExportJob, chImportJob}) {}
+namespace client_services {
+
+TExportProjects::TFactory& ExportJobsFactory() {
+  static TExportProjects::TFactory factory;
+  return factory;
+}
+
+}  // namespace client_services
+
+TExportProjects::TExportProjects(TBrowserClient& client)
+    : TClientService({chExportJob, chImportJob}), fClient(client) {}
+
+TExportProjects::~TExportProjects() = default;
+
+void TExportProjects::SetFactory(TFactory factory) { client_services::ExportJobsFactory() = std::move(factory); }
+
+IExportProjectJobs* TExportProjects::Jobs() {
+  if (!fJobs && client_services::ExportJobsFactory()) fJobs = client_services::ExportJobsFactory()(fClient);
+  return fJobs.get();
+}
+
+void TExportProjects::Receive(int32_t code, int32_t value, const std::string& text) {
+  // Replies only ever answer a job, so a client without jobs has nothing to do.
+  if (fJobs) fJobs->Receive(code, value, text);
+}

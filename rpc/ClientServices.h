@@ -75,10 +75,30 @@ class TEditResources : public TClientService {
   void MakeWorkFor(TBrowserClient& client);
 };
 
-// Project exports and imports: the export and import job channels.
+// What runs the project exports and imports (documents/exchange/): it takes
+// the messages of the export and import channels.
+class IExportProjectJobs {
+ public:
+  virtual ~IExportProjectJobs() = default;
+  virtual void Receive(int32_t code, int32_t value, const std::string& text) = 0;
+};
+
+// Project exports and imports: the export and import job channels. The jobs
+// live above this library; the program (or a test) installs the factory
+// that makes them, and each client makes its own when first asked.
 class TExportProjects : public TClientService {
  public:
-  TExportProjects();
+  using TFactory = std::function<std::unique_ptr<IExportProjectJobs>(TBrowserClient&)>;
+  explicit TExportProjects(TBrowserClient& client);
+  ~TExportProjects() override;
+  static void SetFactory(TFactory factory);
+  // The client's jobs; null when no factory is installed.
+  IExportProjectJobs* Jobs();
+  void Receive(int32_t code, int32_t value, const std::string& text) override;
+
+ private:
+  TBrowserClient& fClient;
+  std::unique_ptr<IExportProjectJobs> fJobs;
 };
 
 // The user's search settings (the search record as the server stores it).

@@ -579,6 +579,6 @@ void TImportProjectForm::RunImport() {
       }
     }
   }
-  seam::ImportProjectFile(request);
+  ProjectsServices().ImportFile(fClient, request);
   done(QDialog::Accepted);
 }

@@ -6,7 +6,7 @@
 // project database, picks the destination folder and the workgroups that get
 // access. The dialog reads only the head and checks the password; the
 // import itself is handed to the export and import jobs
-// (seam::ImportProjectFile until they exist).
+// (IProjectsServices::ImportFile).
 //
 // No password ever comes from the file: the login fields start empty
 // except for the name a change file gives. The server checks a protected

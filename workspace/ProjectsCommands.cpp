@@ -272,9 +272,9 @@ void TProjectsForm::btnSendClick() {
   const uint32_t flags = ExportFlags(answers);
   const std::string password = answers.Encrypted ? answers.Password : std::string();
   if (answers.ToEmail)
-    services.ExportProjectToEmail(id, flags, 0, password);
+    services.ExportProjectToEmail(client, id, flags, 0, password);
   else
-    services.ExportProjectToFile(id, flags, answers.FileName, 0, password);
+    services.ExportProjectToFile(client, id, flags, answers.FileName, 0, password);
 }
 
 // ---- the lists' commands

@@ -1,5 +1,6 @@
 #include "workspace/ProjectsSeams.h"
 
+#include "documents/exchange/OExportProject.h"
 #include "ui/forms/SeamRecorder.h"
 #include "workspace/FSearchBookmark.h"
 #include "workspace/SearchNetwork.h"
@@ -23,12 +24,24 @@ bool IProjectsServices::EditExport(QWidget*, int32_t, TExportAnswers&) {
   return false;
 }
 
-void IProjectsServices::ExportProjectToEmail(int32_t, uint32_t, double, const std::string&) {
-  seam::Reached("ExportProjectToEmail");
+bool IProjectsServices::ExportProjectToEmail(TBrowserClient& client, int32_t projectId, uint32_t flags,
+                                             double lastModified, const std::string& password) {
+  TExportProjectJobs* jobs = ExportProjectJobs(client);
+  return jobs && jobs->ExportProjectToEmail(projectId, flags, lastModified, password);
 }
 
-void IProjectsServices::ExportProjectToFile(int32_t, uint32_t, const std::string&, double, const std::string&) {
-  seam::Reached("ExportProjectToFile");
+bool IProjectsServices::ExportProjectToFile(TBrowserClient& client, int32_t projectId, uint32_t flags,
+                                            const std::string& fileName, double lastModified,
+                                            const std::string& password) {
+  TExportProjectJobs* jobs = ExportProjectJobs(client);
+  return jobs && jobs->ExportProjectToFile(projectId, flags, fileName, lastModified, password);
+}
+
+bool IProjectsServices::ImportFile(TBrowserClient& client, const TImportFileRequest& request) {
+  TExportProjectJobs* jobs = ExportProjectJobs(client);
+  return jobs && jobs->ImportFile(request.ParentId, request.Title, request.Description, request.Path, request.Groups,
+                                  request.Password, request.Flags, request.ImportUserName,
+                                  request.ImportUserPassword);
 }
 
 void IProjectsServices::DownloadAndView(int32_t, const TEnumResource&, int32_t, int32_t) {
@@ -58,17 +71,3 @@ IProjectsServices& ProjectsServices() {
 }
 
 void SetProjectsServices(IProjectsServices* services) { gInstalledProjectsServices = services; }
-
-namespace seam {
-
-std::vector<TImportFileRequest>& RecordedImportFiles() {
-  static std::vector<TImportFileRequest> recorded;
-  return recorded;
-}
-
-void ImportProjectFile(const TImportFileRequest& request) {
-  RecordedImportFiles().push_back(request);
-  Reached("ImportProjectFile");
-}
-
-}  // namespace seam

@@ -1,9 +1,10 @@
 // What the projects window calls of dialogs and jobs that other parts of
 // the program build: the search settings dialog and the search of the
-// user's drives, the export dialog and the export and resource download
-// jobs, and the link checker. The search settings dialog and the drive
-// search are the program's own (workspace/FSearchBookmark.h,
-// workspace/SearchNetwork.h). Until the other parts land, each call
+// user's drives, the export dialog, the export, import and resource
+// download jobs, and the link checker. The search settings dialog, the
+// drive search and the export and import jobs are the program's own
+// (workspace/FSearchBookmark.h, workspace/SearchNetwork.h,
+// documents/exchange/OExportProject.h). Until the other parts land, each call
 // goes to a placeholder that only says it was reached
 // (ui/forms/SeamRecorder.h) and never reports success; the window keeps the
 // commands that need one greyed while Offers says no. Tests may install
@@ -59,6 +60,18 @@ struct TExportAnswers {
   bool BriefcaseOnly = false;   // recipients may import it into their briefcase only
 };
 
+// An import handed to the export and import jobs (the import wizard's
+// last step): the arguments as the jobs take them.
+struct TImportFileRequest {
+  int32_t ParentId = 0;  // the destination folder; 0 for a briefcase or change file
+  std::string Title, Description, Path;
+  std::vector<int32_t> Groups;  // workgroups given access
+  std::string Password;         // the file's deciphering password
+  uint16_t Flags = 0;           // 1 briefcase; 2 change file, + 4 the user below, + 8 a new external user
+  std::string ImportUserName, ImportUserPassword;  // the login a protected file or change file asks for
+  friend bool operator==(const TImportFileRequest&, const TImportFileRequest&) = default;
+};
+
 class IProjectsServices {
  public:
   virtual ~IProjectsServices() = default;
@@ -79,13 +92,18 @@ class IProjectsServices {
   // finds; null when there is none.
   virtual std::unique_ptr<IDriveSearch> NewDriveSearch(THooks& hub, int maxItems);
 
-  // ---- export and resource jobs
+  // ---- export, import and resource jobs
   // The export dialog for the project; true on OK with its answers.
   virtual bool EditExport(QWidget* owner, int32_t projectId, TExportAnswers& answers);
-  virtual void ExportProjectToEmail(int32_t projectId, uint32_t flags, double lastModified,
+  // The client's export and import jobs; true when the job started (a
+  // refusal has been shown).
+  virtual bool ExportProjectToEmail(TBrowserClient& client, int32_t projectId, uint32_t flags, double lastModified,
                                     const std::string& password);
-  virtual void ExportProjectToFile(int32_t projectId, uint32_t flags, const std::string& fileName,
-                                   double lastModified, const std::string& password);
+  virtual bool ExportProjectToFile(TBrowserClient& client, int32_t projectId, uint32_t flags,
+                                   const std::string& fileName, double lastModified, const std::string& password);
+  // The import wizard's request.
+  virtual bool ImportFile(TBrowserClient& client, const TImportFileRequest& request);
+
   // Downloads the resource of the project and opens it (mode and flags as
   // the resource job takes them).
   virtual void DownloadAndView(int32_t projectId, const TEnumResource& resource, int32_t mode, int32_t flags);
@@ -94,25 +112,6 @@ class IProjectsServices {
   // ---- the link checker (start-up information check); null when none
   virtual ILinkChecker* LinkChecker();
 };
-
-// An import handed to the export and import jobs (the import wizard's
-// last step): the arguments as the jobs take them.
-struct TImportFileRequest {
-  int32_t ParentId = 0;  // the destination folder; 0 for a briefcase or change file
-  std::string Title, Description, Path;
-  std::vector<int32_t> Groups;  // workgroups given access
-  std::string Password;         // the file's deciphering password
-  uint16_t Flags = 0;           // 1 briefcase; 2 change file, + 4 the user below, + 8 a new external user
-  std::string ImportUserName, ImportUserPassword;  // the login a protected file or change file asks for
-  friend bool operator==(const TImportFileRequest&, const TImportFileRequest&) = default;
-};
-
-namespace seam {
-// Until the export and import jobs exist: records the request (tests read
-// it back) and reports nothing done.
-void ImportProjectFile(const TImportFileRequest& request);
-std::vector<TImportFileRequest>& RecordedImportFiles();
-}  // namespace seam
 
 // The services the window uses: the installed ones, else the placeholders.
 IProjectsServices& ProjectsServices();

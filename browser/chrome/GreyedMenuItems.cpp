@@ -12,8 +12,6 @@ constexpr TGreyedMenuItem kItems[] = {
     {"miProjectBlockthisURL", "Not available yet: the blocked-URL dialog."},
     {"miProjectSaveAsResource", "Not available yet: saving pages as project resources."},
     {"miProjectSaveAs", "Not available yet: saving a page to a file."},
-    {"miProjectExport", "Not available yet: project export."},
-    {"miProjectViewBriefcase", "Not available yet: the briefcase."},
     {"miProjectEmailPage", "Not available yet: the e-mail composer."},
     {"miProjectEmailLink", "Not available yet: the e-mail composer."},
     {"miSendEmail", "Not available yet: the e-mail composer."},

@@ -80,6 +80,8 @@ struct TMenuWindowState {
   bool LinkSummaryShowing = false;
   bool FindTextPresent = false;
   bool MainWindowActive = true;
+  // Something runs project exports ("Export Project..." is greyed without).
+  bool ExportJobs = false;
 };
 
 // The view frame's commands the menus run.

@@ -109,6 +109,7 @@ void ProjectMenuOpening(TMainMenu& menu, const TMenuFrameState& frame, const TMe
   if (p) Enable(menu, "miProjectSaveAs", Bit(s, kSaveAs));
   menu.Item("miProjectWorkOffline")->setChecked(frame.Offline);
   Show(menu, "miProjectViewBriefcase", true);
+  Enable(menu, "miProjectExport", window.ProjectCommandsEnabled && window.ExportJobs);
 }
 
 void ViewMenuOpening(TMainMenu& menu, IMenuFramePort& framePort, const TMenuWindowState& window) {

@@ -139,6 +139,8 @@ class TExplorerBar : public QObject {
   const TEnumResource* SelectedResource() const;
   const TEnumSnippet* SelectedSnippet() const;
   const TEnumBookmark* SelectedScrapbookBookmark() const;
+  // The "Tours" branch's adapter (the window's tours menu acts on it).
+  TToursTVProxy* Tours() const { return fTours.get(); }
 
   // The tip of the node at a viewport point of a tree; false without one.
   bool ItemTip(const QTreeWidget& tree, const QPoint& point, QRect& rect, std::string& text) const;

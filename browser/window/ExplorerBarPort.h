@@ -2,8 +2,9 @@
 // trees show (the open project's, and the user's scrapbook project's held
 // while the bar lives), opening a record, the bar's drops (a link becomes
 // a bookmark in the folder's category, files are uploaded, a URL or a
-// dropped stream is stored as a resource after its properties dialog), and
-// the menus and snippet box of windows still to come (named seams).
+// dropped stream is stored as a resource after its properties dialog), the
+// trees' menus (TExplorerTreeMenus), and the snippet box and resource
+// viewer of windows still to come (named seams).
 //
 // GUI thread only; the window outlives it.
 #pragma once

@@ -12,8 +12,11 @@
 #include "browser/panes/PaneOperations.h"
 #include "browser/panes/PaneTours.h"
 #include "browser/viewer/DocTabSheet.h"
+#include "browser/viewer/ExplorerBar.h"
 #include "browser/viewer/FHtmlViewer.h"
+#include "browser/window/ExplorerToursMenu.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/HistoryWindowPort.h"
 #include "browser/window/WindowPaneOperations.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSeams.h"
@@ -25,13 +28,15 @@
 #include "ui/adapters/MenuModelFill.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/WindowHelpers.h"
+#include "workspace/FHistory.h"
+#include "workspace/HistoryTours.h"
 
 namespace {
 
 // The pane each kind copies (kind 3 copies the history window's tours
-// menu, which comes with a later window).
+// menu instead: TExplorerToursMenu).
+constexpr int kToursKind = 3;
 constexpr TPaneKind kTreeMenuSource[] = {pkBookmarks, pkSnippets, pkResources, pkBookmarks, pkNavigation, pkScrapbook};
-constexpr bool kTreeMenuBuilt[] = {true, true, true, false, true, true};
 // The snippet box's own popup items, appended to the snippet menu.
 constexpr const char* kSnippetBoxItems[] = {"&View Snippets", "&Add Note...", "&Snippets Options..."};
 
@@ -73,6 +78,12 @@ std::vector<const T*> TreeMenuList(const T* selected) {
 
 }  // namespace
 
+QAction* CopiedMenuItem(const QMenu& source, const QMenu& copy, const QAction* original) {
+  std::vector<int> path;
+  if (!original || !TreeMenuPathTo(source, original, path)) return nullptr;
+  return TreeMenuItemAt(copy, path);
+}
+
 TExplorerTreeMenus::TExplorerTreeMenus(TBrowserForm& window, THtmlViewerFrame& frame)
     : fWindow(window), fFrame(frame) {}
 
@@ -80,16 +91,57 @@ TExplorerTreeMenus::~TExplorerTreeMenus() = default;
 
 QMenu* TExplorerTreeMenus::Menu(int kind) {
   if (kind < 0 || kind >= static_cast<int>(fMenus.size())) return nullptr;
+  if (kind == kToursKind) return ToursMenu();
   if (!fMenus[kind]) fMenus[kind].reset(Build(kind));
+  if (fMenus[kind]) Prepare(kind, false);
   return fMenus[kind].get();
 }
 
-QMenu* TExplorerTreeMenus::Build(int kind) {
-  if (!kTreeMenuBuilt[kind]) {
-    // The history window's tours menu is a later window's.
-    seam::ExplorerTreeMenu(kind);
-    return nullptr;
+// As the menu opens (fill: its data submenus rebuilt too), and each time
+// it is asked for: the tree's keys reach its shortcuts, and a double click
+// its first item, for what is selected now, though the menu may last have
+// opened over another node.
+void TExplorerTreeMenus::Prepare(int kind, bool fill) {
+  switch (kind) {
+    case 0:
+    case 5: PrepareBookmarks(kind, fill); break;
+    case 1: PrepareSnippets(fill); break;
+    case 2: PrepareResources(fill); break;
+    case 4: PrepareNavigation(fill); break;
+    default: break;
   }
+}
+
+// Copied from the history window that exists when first asked for (none
+// while no project is open: asked again later). Each ask brings its items
+// in line with the tree, as a double click runs its first item and the
+// tree's keys reach its shortcuts without the menu opening.
+QMenu* TExplorerTreeMenus::ToursMenu() {
+  if (!fTours) {
+    THistoryTours* history = HistoryTours();
+    if (!history || !history->menuTours) return nullptr;
+    TExplorerToursPorts ports;
+    ports.History = [this] { return HistoryTours(); };
+    THtmlViewerFrame* frame = &fFrame;
+    ports.BarTours = [frame]() -> TToursTVProxy* {
+      TExplorerBar* bar = frame->Documents() ? frame->Documents()->Bar() : nullptr;
+      return bar ? bar->Tours() : nullptr;
+    };
+    ports.Active = [this] { return BrowserTabCurrent(); };
+    fTours = std::make_unique<TExplorerToursMenu>(*history, std::move(ports));
+  }
+  fTours->Update();
+  return &fTours->Menu();
+}
+
+THistoryTours* TExplorerTreeMenus::HistoryTours() const {
+  auto* session = dynamic_cast<TWindowSession*>(&fWindow.Logic());
+  TWindowProjects* projects = session ? session->Projects() : nullptr;
+  THistoryForm* form = projects ? projects->History().Form() : nullptr;
+  return form ? &form->Tours() : nullptr;
+}
+
+QMenu* TExplorerTreeMenus::Build(int kind) {
   TPaneMenus* panes = PaneMenus();
   const QMenu* source = panes ? panes->Menu(kTreeMenuSource[kind]) : nullptr;
   if (!source) return nullptr;
@@ -118,9 +170,8 @@ QAction* TExplorerTreeMenus::Item(int kind, const std::string& name) const {
   TPaneMenus* panes = PaneMenus();
   const QMenu* source = panes ? panes->Menu(kTreeMenuSource[kind]) : nullptr;
   const QAction* original = panes ? panes->Item(name) : nullptr;
-  std::vector<int> path;
-  if (!source || !original || !fMenus[kind] || !TreeMenuPathTo(*source, original, path)) return nullptr;
-  return TreeMenuItemAt(*fMenus[kind], path);
+  if (!source || !fMenus[kind]) return nullptr;
+  return CopiedMenuItem(*source, *fMenus[kind], original);
 }
 
 void TExplorerTreeMenus::Command(int kind, const std::string& name, std::function<void()> run) {
@@ -236,17 +287,17 @@ void TExplorerTreeMenus::BuildBookmarks(QMenu& menu, int kind) {
   });
   Hide(kind, {p + "Sep4", p + "DisplayModes", p + "SelectAll"});
   if (!scrapbook) Hide(kind, {p + "ExpandAll", p + "CollapseAll"});
-  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this, &menu, kind] { PrepareBookmarks(menu, kind); });
+  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this, kind] { PrepareBookmarks(kind, true); });
 }
 
-void TExplorerTreeMenus::PrepareBookmarks(QMenu&, int kind) {
+void TExplorerTreeMenus::PrepareBookmarks(int kind, bool fill) {
   if (!BrowserTabCurrent()) return;
   const bool scrapbook = kind == 5;
   const std::string p = scrapbook ? "miTempBookmarks" : "miProjectBookmarks";
   TDocumentsSheet* sheet = fFrame.Documents();
   const TEnumBookmark* selected =
       !sheet ? nullptr : scrapbook ? sheet->SelectedScrapbookBookmark() : sheet->SelectedProjectBookmark();
-  if (QAction* transfer = Item(kind, p + "Transfer"); transfer && transfer->menu()) {
+  if (QAction* transfer = Item(kind, p + "Transfer"); fill && transfer && transfer->menu()) {
     QMenu& submenu = *transfer->menu();
     ClearMenu(&submenu);
     IPaneOperations* ops = Ops();
@@ -270,7 +321,7 @@ void TExplorerTreeMenus::PrepareBookmarks(QMenu&, int kind) {
   if (!scrapbook)
     if (QAction* tours = Item(kind, p + "AddToTour")) {
       tours->setEnabled(selected != nullptr);
-      if (selected && tours->menu()) FillTours(*tours->menu(), kind);
+      if (fill && selected && tours->menu()) FillTours(*tours->menu(), kind);
     }
 }
 
@@ -316,16 +367,16 @@ void TExplorerTreeMenus::BuildSnippets(QMenu& menu) {
     QObject::connect(item, &QAction::triggered, &menu, [index] { seam::SnippetBoxMenuItem(index); });
     item->setEnabled(false);
   }
-  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this, &menu] { PrepareSnippets(menu); });
+  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this] { PrepareSnippets(true); });
 }
 
-void TExplorerTreeMenus::PrepareSnippets(QMenu&) {
+void TExplorerTreeMenus::PrepareSnippets(bool fill) {
   if (!BrowserTabCurrent()) return;
   constexpr int kind = 1;
   const std::string p = "miProjectSnippets";
   const TEnumSnippet* selected = fFrame.Documents() ? fFrame.Documents()->SelectedSnippet() : nullptr;
   IPaneOperations* ops = Ops();
-  if (QAction* transfer = Item(kind, p + "Transfer"); transfer && transfer->menu()) {
+  if (QAction* transfer = Item(kind, p + "Transfer"); fill && transfer && transfer->menu()) {
     ClearMenu(transfer->menu());
     if (const TProjectCategories* categories = ops ? ops->CurrentCategories() : nullptr) {
       const int32_t projectId = Client() ? Client()->CurrentProjectId : 0;
@@ -343,7 +394,7 @@ void TExplorerTreeMenus::PrepareSnippets(QMenu&) {
     if (QAction* item = Item(kind, p + name)) item->setEnabled(selected != nullptr);
   if (QAction* tours = Item(kind, p + "AddToTour")) {
     tours->setEnabled(selected != nullptr);
-    if (selected && tours->menu()) FillTours(*tours->menu(), kind);
+    if (fill && selected && tours->menu()) FillTours(*tours->menu(), kind);
   }
 }
 
@@ -381,16 +432,16 @@ void TExplorerTreeMenus::BuildResources(QMenu& menu) {
     if (IPaneOperations* ops = Ops()) ops->TransferResourcesToProject(ops->CurrentProject(), TreeMenuList(selected()));
   });
   Hide(kind, {p + "DisplayModes", p + "SelectAll", p + "ExpandAll", p + "CollapseAll"});
-  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this, &menu] { PrepareResources(menu); });
+  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this] { PrepareResources(true); });
 }
 
-void TExplorerTreeMenus::PrepareResources(QMenu&) {
+void TExplorerTreeMenus::PrepareResources(bool fill) {
   if (!BrowserTabCurrent()) return;
   constexpr int kind = 2;
   const std::string p = "miProjectResources";
   const TEnumResource* selected = fFrame.Documents() ? fFrame.Documents()->SelectedResource() : nullptr;
   IPaneOperations* ops = Ops();
-  if (QAction* transfer = Item(kind, p + "Transfer"); transfer && transfer->menu()) {
+  if (QAction* transfer = Item(kind, p + "Transfer"); fill && transfer && transfer->menu()) {
     ClearMenu(transfer->menu());
     if (const TProjectCategories* categories = ops ? ops->CurrentCategories() : nullptr) {
       TMenuModelItem model;
@@ -413,7 +464,8 @@ void TExplorerTreeMenus::PrepareResources(QMenu&) {
   };
   for (const auto& state : states)
     if (QAction* item = Item(kind, p + state.first)) item->setEnabled(state.second);
-  if (QAction* tours = Item(kind, p + "AddToTour"); selected && tours && tours->menu()) FillTours(*tours->menu(), kind);
+  if (QAction* tours = Item(kind, p + "AddToTour"); fill && selected && tours && tours->menu())
+    FillTours(*tours->menu(), kind);
 }
 
 // ---- navigation history ---------------------------------------------------------------
@@ -457,7 +509,7 @@ void TExplorerTreeMenus::BuildNavigation(QMenu& menu) {
   });
   Command(kind, p + "DeleteSelectedUrls", [this] { DeleteSelectedUrl(); });
   Hide(kind, {p + "DisplayModes", p + "Sep5", p + "SelectAll"});
-  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this, &menu] { PrepareNavigation(menu); });
+  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this] { PrepareNavigation(true); });
 }
 
 void TExplorerTreeMenus::DeleteSelectedUrl() {
@@ -477,7 +529,7 @@ void TExplorerTreeMenus::DeleteSelectedUrl() {
   client->DeleteUrls(client->CurrentProjectId, 0, 0, ids);
 }
 
-void TExplorerTreeMenus::PrepareNavigation(QMenu&) {
+void TExplorerTreeMenus::PrepareNavigation(bool fill) {
   if (!BrowserTabCurrent()) return;
   constexpr int kind = 4;
   const std::string p = "miNavHist";
@@ -494,7 +546,7 @@ void TExplorerTreeMenus::PrepareNavigation(QMenu&) {
   if (QAction* copy = Item(kind, p + "Copy")) copy->setEnabled(selected != nullptr);
   if (QAction* tours = Item(kind, p + "AddToTour")) {
     tours->setEnabled(selected != nullptr);
-    if (selected && tours->menu()) FillTours(*tours->menu(), kind);
+    if (fill && selected && tours->menu()) FillTours(*tours->menu(), kind);
   }
   set(p + "SaveAsResource", selected != nullptr, selected != nullptr);
   if (QAction* separator = Item(kind, p + "Sep2")) separator->setVisible(!snippetsPage);

@@ -4,7 +4,8 @@
 // items get commands that act on the tree's selected record instead of the
 // pane's selection. Kinds (TExplorerMenuKind): 0 project bookmarks,
 // 1 project snippets, 2 project resources, 3 tours, 4 navigation history,
-// 5 scrapbook bookmarks; no menu for any other kind.
+// 5 scrapbook bookmarks; no menu for any other kind. The tours menu is
+// copied from the history window's (TExplorerToursMenu).
 //
 // The Explorer bar shows only beside a browser tab: while another page is
 // current no command acts and opening a menu changes nothing in it.
@@ -28,6 +29,13 @@ class TBrowserForm;
 class THtmlViewerFrame;
 class TPaneMenus;
 class TProjectCategories;
+class THistoryTours;
+class TExplorerToursMenu;
+
+// The copy of `original` (an item of `source`, at any depth) in `copy`,
+// a menu cloned from `source`: found by its place, as no item is ever
+// removed from a copy. Null when the item is not in `source`.
+QAction* CopiedMenuItem(const QMenu& source, const QMenu& copy, const QAction* original);
 
 class TExplorerTreeMenus {
  public:
@@ -46,14 +54,19 @@ class TExplorerTreeMenus {
 
  private:
   QMenu* Build(int kind);
+  QMenu* ToursMenu();
+  THistoryTours* HistoryTours() const;
   void BuildBookmarks(QMenu& menu, int kind);
   void BuildSnippets(QMenu& menu);
   void BuildResources(QMenu& menu);
   void BuildNavigation(QMenu& menu);
-  void PrepareBookmarks(QMenu& menu, int kind);
-  void PrepareSnippets(QMenu& menu);
-  void PrepareResources(QMenu& menu);
-  void PrepareNavigation(QMenu& menu);
+  // The items' states for the tree's selection; fill: the category and
+  // tour submenus rebuilt as well.
+  void Prepare(int kind, bool fill);
+  void PrepareBookmarks(int kind, bool fill);
+  void PrepareSnippets(bool fill);
+  void PrepareResources(bool fill);
+  void PrepareNavigation(bool fill);
   void FillTours(QMenu& menu, int kind);
   void DeleteSelectedUrl();
 
@@ -71,5 +84,6 @@ class TExplorerTreeMenus {
 
   TBrowserForm& fWindow;
   THtmlViewerFrame& fFrame;
-  std::array<std::unique_ptr<QMenu>, 6> fMenus;
+  std::array<std::unique_ptr<QMenu>, 6> fMenus;  // kind 3 stays empty: fTours
+  std::unique_ptr<TExplorerToursMenu> fTours;
 };

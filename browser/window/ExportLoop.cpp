@@ -1,18 +1,14 @@
 #include "browser/window/ExportLoop.h"
 
 #include "core/ErrorRec.h"
+#include "documents/exchange/ExportJobs.h"
 #include "core/debug.h"
 #include "platform/Paths.h"
 #include "workspace/PrivilegeText.h"
 
 uint32_t ExportFlags(const TExportChoice& choice) {
-  uint32_t flags = 2;
-  if (choice.IncludeResources) flags |= 1;
-  if (choice.IncludeSnippets) flags |= 4;
-  if (choice.Encrypt) flags |= 8;
-  if (choice.ProtectWithLogon) flags |= 0x10;
-  if (choice.BriefcaseUpdatesOnly) flags |= 0x40;
-  return flags;
+  return ProjectExportFlags(choice.IncludeResources, choice.IncludeSnippets, choice.Encrypt, choice.ProtectWithLogon,
+                            choice.BriefcaseUpdatesOnly);
 }
 
 bool miProjectExportClick(bool mayExport, const std::string& projectName, IExportDialog& dialog,

@@ -39,6 +39,7 @@
 #include "ui/forms/WindowHelpers.h"
 
 class THooks;
+class TExchangeWindowsPort;
 class TProjectsWindowPort;
 class TSiteItemsWindowPort;
 class TMsgTarget;
@@ -177,6 +178,8 @@ class TBrowserForm : public QMainWindow {
   TProjectsWindowPort& ProjectsWindow();
   // Domainsift's window (made hidden during start-up).
   TSiteItemsWindowPort& SiteItemsWindow();
+  // Project export and the briefcase window (browser/window/ExchangeWindowsPort.h).
+  TExchangeWindowsPort& ExchangeWindows();
   bool Closing() const { return fClosing; }
 
   const TShownBox& LastShownBox() const { return fLastBox; }
@@ -395,6 +398,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TWindowServices> fServices;
   std::unique_ptr<TProjectsWindowPort> fProjectsWindow;
   std::unique_ptr<TSiteItemsWindowPort> fSiteItemsWindow;
+  std::unique_ptr<TExchangeWindowsPort> fExchangeWindows;
   std::unique_ptr<TSmallWindowCommands> fSmallWindows;  // made at first use
   std::unique_ptr<TWindowMenuPorts> fMenuPorts;
   std::unique_ptr<TMainMenu> fMainMenu;

@@ -17,6 +17,7 @@
 #include "browser/window/FBrowser.h"
 #include "browser/window/ResourceJobs.h"
 #include "browser/window/SiteItemsWindowPort.h"
+#include "browser/window/ExchangeWindowsPort.h"
 #include "browser/window/FrameCallbacks.h"
 #include "browser/window/SleepInhibitor.h"
 #include "browser/window/SmallWindowCommands.h"
@@ -224,7 +225,7 @@ void TBrowserForm::FormDestroy() {
     seam::FreeFindWindows();
     seam::FreeTodoWindow();
     if (fSiteItemsWindow) fSiteItemsWindow->Release();
-    seam::FreeBriefcaseWindow();
+    if (fExchangeWindows) fExchangeWindows->Release();
   }
   // The clip pad leaves the hub (and saves a change) while both are there.
   if (fChrome) fChrome->FreeChromeWindows();

@@ -26,6 +26,7 @@
 #include "browser/viewer/tab/OURLFrame.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/SiteItemsWindowPort.h"
+#include "browser/window/ExchangeWindowsPort.h"
 #include "browser/window/FrameCallbacks.h"
 #include "browser/window/HistoryWindowPort.h"
 #include "browser/window/NewProjectCommand.h"
@@ -138,7 +139,8 @@ void TBrowserForm::OtherCommand(const std::string& name) {
   if (!fSmallWindows) fSmallWindows = std::make_unique<TSmallWindowCommands>(*this);
   if (HistoryCommand(*this, name) || ProjectsWindow().Command(name) || NewProjectCommand(*this, name) ||
       NewProjectWizardCommand(*this, name) ||
-      ProjectPropertiesCommand(*this, name) || PageCommand(name) || fSmallWindows->Command(name) ||
+      ProjectPropertiesCommand(*this, name) || ExchangeWindows().Command(name) || PageCommand(name) ||
+      fSmallWindows->Command(name) ||
       Services().OtherCommand(name))
     return;
   seam::Reached("Command " + name);
@@ -154,6 +156,11 @@ void TBrowserForm::SetPageFontSize(int step) {
 TSiteItemsWindowPort& TBrowserForm::SiteItemsWindow() {
   if (!fSiteItemsWindow) fSiteItemsWindow = std::make_unique<TSiteItemsWindowPort>(*this);
   return *fSiteItemsWindow;
+}
+
+TExchangeWindowsPort& TBrowserForm::ExchangeWindows() {
+  if (!fExchangeWindows) fExchangeWindows = std::make_unique<TExchangeWindowsPort>(*this);
+  return *fExchangeWindows;
 }
 
 TProjectsWindowPort& TBrowserForm::ProjectsWindow() {

@@ -14,6 +14,7 @@
 #include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/SiteItemsWindowPort.h"
+#include "browser/window/ExchangeWindowsPort.h"
 #include "browser/window/HistoryWindowPort.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowLogic.h"
@@ -182,6 +183,7 @@ TMenuWindowState TWindowMenuPorts::WindowState() const {
   if (const TWindowProjects* projects = fWindow.Projects(); projects && projects->History().Form())
     state.HistoryWindow = projects->History().Visible() ? TWindowPresence::Visible : TWindowPresence::Hidden;
   state.SiteItemsWindow = fWindow.SiteItemsWindow().Presence();
+  state.ExportJobs = loggedOn && fWindow.ExchangeWindows().ExportRuns();
   return state;
 }
 

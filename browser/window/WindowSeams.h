@@ -10,7 +10,6 @@
 
 #include "ui/forms/SeamRecorder.h"
 
-class QMenu;
 struct TStartupInfoEvents;
 class TBrowserTabSheet;
 struct TEnumSnippet;
@@ -49,7 +48,6 @@ inline void SnippetBoxEvent(int32_t code, intptr_t data) {
   Reached("SnippetBoxEvent");
   (void)code, (void)data;
 }
-inline void FreeBriefcaseWindow() { Reached("FreeBriefcaseWindow"); }
 
 // The snippet box ("Snippets"): shows a snippet; a new note snippet.
 inline void ShowSnippet(const TEnumSnippet& snippet) {
@@ -159,17 +157,6 @@ inline void RefreshResearchStats() { Reached("RefreshResearchStats"); }
 // and find"); the banner image stays in their place until then.
 inline void ShowAnalyzerPanel(bool shown) { Reached(shown ? "ShowAnalyzerPanel" : "HideAnalyzerPanel"); }
 inline void ShowSearchBarPanel(bool shown) { Reached(shown ? "ShowSearchBarPanel" : "HideSearchBarPanel"); }
-
-// ---- the Explorer bar's tree menus ------------------------------------------------
-// The menu of a branch of the Explorer bar's trees (0 project bookmarks,
-// 1 project snippets, 2 project resources, 3 tours, 4 navigation history,
-// 5 scrapbook bookmarks): copies of the pane menus, which come next. No menu yet.
-inline QMenu* ExplorerTreeMenu(int kind) {
-  static const char* const kNames[] = {"ExplorerBookmarksMenu", "ExplorerSnippetsMenu", "ExplorerResourcesMenu",
-                                       "ExplorerToursMenu",     "ExplorerNavigationMenu", "ExplorerScrapbookMenu"};
-  if (kind >= 0 && kind < 6) Reached(kNames[kind]);
-  return nullptr;
-}
 
 // ---- the toolbar's Keywords and project-search buttons ------------------------
 // The keyword finder window (shown and told the current tab changed).

@@ -19,6 +19,7 @@
 #include "browser/viewer/FirstPage.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/ExchangeWindowsPort.h"
 #include "browser/window/HistoryWindowPort.h"
 #include "browser/window/ProjectsWindowPort.h"
 #include "browser/window/ResourceServices.h"
@@ -529,6 +530,7 @@ void TWindowSession::CancelTodoList() { seam::Reached("CancelTodoList"); }
 void TWindowSession::HideCollaboration() { seam::Reached("HideCollaboration"); }
 void TWindowSession::ReleaseSessionWindows() {
   fWindow.ProjectsWindow().Release();
+  fWindow.ExchangeWindows().Release();
   seam::Reached("ReleaseSessionWindows");  // the session's other windows, built later
 }
 void TWindowSession::RefreshTodoCounter() { fWindow.Chrome()->RefreshTodoCounter(); }

@@ -129,6 +129,37 @@ TEST(BrowserClient, OwnsItsServicesAndPublishesTheSharedFiles) {
   EXPECT_EQ(SharedFiles(), nullptr);
 }
 
+// The export and import jobs live above the client: a factory makes them
+// for each client when first asked, and they then take the messages of
+// their two channels before the hub sees them.
+TEST(BrowserClient, ExportJobsComeFromTheInstalledFactoryAndTakeTheirChannels) {
+  struct TJobsRecorder : IExportProjectJobs {
+    void Receive(int32_t code, int32_t value, const std::string&) override { Codes.push_back({code, value}); }
+    std::vector<std::pair<int32_t, int32_t>> Codes;
+  };
+  int made = 0;
+  TExportProjects::SetFactory([&made](TBrowserClient&) {
+    ++made;
+    return std::make_unique<TJobsRecorder>();
+  });
+  {
+    THooks hub(MainHubFirst, MainHubLast);
+    TBrowserClient client;
+    client.SetHub(&hub);
+    client.SendMessage(0x0712, 3, "before");  // no jobs yet: nothing to answer
+    EXPECT_EQ(made, 0);
+    auto* jobs = dynamic_cast<TJobsRecorder*>(client.ExportProjects.Jobs());
+    ASSERT_NE(jobs, nullptr);
+    EXPECT_EQ(client.ExportProjects.Jobs(), jobs) << "one per client";
+    for (int32_t code : {0x0712, 0x8013, 0x0707, 0x0B13}) client.SendMessage(code, 4, "x");
+    EXPECT_EQ(jobs->Codes, (std::vector<std::pair<int32_t, int32_t>>{{0x0712, 4}, {0x8013, 4}, {0x0B13, 4}}));
+  }
+  TExportProjects::SetFactory(nullptr);
+  TBrowserClient withoutFactory;
+  EXPECT_EQ(withoutFactory.ExportProjects.Jobs(), nullptr);
+  EXPECT_EQ(made, 1);
+}
+
 // Whole packets as the protocol lays them out (length, tag, context, then the
 // fields in the list's order): what the operation list generates must stay
 // byte for byte what clients and servers of this protocol exchange.

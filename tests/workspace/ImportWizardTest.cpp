@@ -72,15 +72,25 @@ class ImportWizard : public TFolderDialogLive {
   void SetUp() override {
     ASSERT_TRUE(LogOn());
     fClient->Api.ServerInfo.Build = 30;
-    seam::RecordedImportFiles().clear();
+    Recorder.Imports.clear();
+    SetProjectsServices(&Recorder);
     fFolder = NewTempFileName("impwiz");
     ::unlink(fFolder.c_str());
     ASSERT_EQ(::mkdir(fFolder.c_str(), 0700), 0);
   }
   void TearDown() override {
+    SetProjectsServices(nullptr);
     SetGlobalErrorHandler(nullptr);
     TFolderDialogLive::TearDown();
   }
+  // What the wizard hands to the import jobs.
+  struct TImportRecorder : IProjectsServices {
+    bool ImportFile(TBrowserClient&, const TImportFileRequest& request) override {
+      Imports.push_back(request);
+      return true;
+    }
+    std::vector<TImportFileRequest> Imports;
+  } Recorder;
 
   std::string WriteFile(const TImportFileTraits& traits, const std::string& name = "p.kwx") {
     TExportProjectInfo info;
@@ -217,7 +227,7 @@ TEST_F(ImportWizard, PageOneChecksInOrderAndStaysOnAFailure) {
     Forward(*form);
     EXPECT_EQ(boxes, c.Box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Box});
     EXPECT_EQ(form->Page(), c.PageAfter);
-    EXPECT_TRUE(seam::RecordedImportFiles().empty()) << "nothing imported from page 1 of a database import";
+    EXPECT_TRUE(Recorder.Imports.empty()) << "nothing imported from page 1 of a database import";
   }
 }
 
@@ -269,7 +279,7 @@ TEST_F(ImportWizard, ChangeFilesAndBriefcaseImportsFinishOnPageOne) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    seam::RecordedImportFiles().clear();
+    Recorder.Imports.clear();
     const std::string path = WriteFile(c.Spec, "c.kwz");
     auto form = Open(path);
     const bool asksUser = (c.Spec.Flags & edJournal) && !(c.Spec.Flags & edJournalMark);
@@ -287,11 +297,11 @@ TEST_F(ImportWizard, ChangeFilesAndBriefcaseImportsFinishOnPageOne) {
     Forward(*form);
     if (!c.Box.empty()) {
       EXPECT_EQ(boxes, std::vector<std::string>{c.Box});
-      EXPECT_TRUE(seam::RecordedImportFiles().empty());
+      EXPECT_TRUE(Recorder.Imports.empty());
       continue;
     }
-    ASSERT_EQ(seam::RecordedImportFiles().size(), 1u);
-    const TImportFileRequest& sent = seam::RecordedImportFiles()[0];
+    ASSERT_EQ(Recorder.Imports.size(), 1u);
+    const TImportFileRequest& sent = Recorder.Imports[0];
     EXPECT_EQ(sent.Flags, c.Flags);
     EXPECT_EQ(sent.ParentId, 0);
     EXPECT_EQ(sent.Path, path);
@@ -379,7 +389,7 @@ TEST_F(ImportWizard, PageTwoChecksTheDestinationAndHandsOverTheImport) {
   Forward(*form);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].Text, "A project titled 'Optics' already exists under the parent folder 'Imports'");
-  EXPECT_TRUE(seam::RecordedImportFiles().empty());
+  EXPECT_TRUE(Recorder.Imports.empty());
 
   // Back without checks, another title, into the personal folder: no
   // workgroups are asked for or sent.
@@ -391,7 +401,7 @@ TEST_F(ImportWizard, PageTwoChecksTheDestinationAndHandsOverTheImport) {
   ClickTreeNode(form->tvProjects, form->DestinationTree(), personal);
   EXPECT_FALSE(form->lbGroups->isEnabled());
   Forward(*form);
-  ASSERT_EQ(seam::RecordedImportFiles().size(), 1u);
+  ASSERT_EQ(Recorder.Imports.size(), 1u);
   TImportFileRequest expected;
   expected.ParentId = personal;
   expected.Title = "Optics 2";
@@ -400,7 +410,7 @@ TEST_F(ImportWizard, PageTwoChecksTheDestinationAndHandsOverTheImport) {
   expected.Password = "secret1";
   expected.ImportUserName = "ann";
   expected.ImportUserPassword = "annpw";
-  EXPECT_TRUE(seam::RecordedImportFiles()[0] == expected);
+  EXPECT_TRUE(Recorder.Imports[0] == expected);
   EXPECT_EQ(form->result(), QDialog::Accepted);
 }
 

@@ -22,6 +22,7 @@
 #include "core/records/EnumProject.h"
 #include "server/ProjectProperties.h"
 #include "ui/controls/CTipBox.h"
+#include "ui/controls/EllipsisLabel.h"
 
 namespace {
 

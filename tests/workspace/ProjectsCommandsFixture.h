@@ -86,13 +86,16 @@ class TScriptedServices : public IProjectsServices {
     answers = Export;
     return ExportOk;
   }
-  void ExportProjectToEmail(int32_t projectId, uint32_t flags, double, const std::string& password) override {
+  bool ExportProjectToEmail(TBrowserClient&, int32_t projectId, uint32_t flags, double,
+                            const std::string& password) override {
     Calls.push_back("email " + std::to_string(projectId) + " " + std::to_string(flags) + " " + password);
+    return true;
   }
-  void ExportProjectToFile(int32_t projectId, uint32_t flags, const std::string& fileName, double,
+  bool ExportProjectToFile(TBrowserClient&, int32_t projectId, uint32_t flags, const std::string& fileName, double,
                            const std::string& password) override {
     Calls.push_back("file " + std::to_string(projectId) + " " + std::to_string(flags) + " " + fileName + " " +
                     password);
+    return true;
   }
   void DownloadAndView(int32_t projectId, const TEnumResource& resource, int32_t mode, int32_t flags) override {
     Calls.push_back("view " + std::to_string(projectId) + " " + resource.Description + " " + std::to_string(mode) +

@@ -118,6 +118,21 @@ TEST(MenuRules, ProjectMenuBookmarkGroupBySeparatorAndPage) {
   }
 }
 
+// "Export Project..." needs an open project and something that runs exports.
+TEST(MenuRules, ExportProjectNeedsAProjectAndTheExportJobs) {
+  const struct {
+    bool Project, Jobs, Enabled;
+  } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+  for (const auto& c : cases) {
+    TMenuBench bench;
+    bench.Host.State.ProjectCommandsEnabled = c.Project;
+    bench.Host.State.ExportJobs = c.Jobs;
+    bench.Item("miProjectExport")->setEnabled(!c.Enabled);
+    bench.Open("miProject");
+    EXPECT_EQ(bench.Item("miProjectExport")->isEnabled(), c.Enabled) << c.Project << c.Jobs;
+  }
+}
+
 TEST(MenuRules, ProjectMenuOfflineCheckAndBriefcase) {
   TMenuBench bench;
   bench.Item("miProjectViewBriefcase")->setVisible(false);

@@ -1,70 +1,11 @@
-// The Explorer bar beside a browser tab of the assembled main window,
-// logged on to its own server: a second client of the same user makes
-// "Laser survey" (three visits, two bookmarks in "Lasers" and "Optics", a
-// snippet, a tour) and fills the scrapbook; the window opens it with a page
-// showing. Driven by real clicks on the toolbar button, the bar's tabs and
-// the trees' nodes; the announcements are read on the hub, the traces in
-// the trace log, what reaches windows still to come at their seams.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QClipboard>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QHelpEvent>
-#include <QComboBox>
-#include <QMessageBox>
-#include <QKeySequence>
-#include <QMenu>
-#include <QMimeData>
-#include <QTest>
-#include <QToolTip>
-#include <QTreeView>
-#include <QTreeWidget>
-#include <QUrl>
-#include <algorithm>
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "HistoryWindowLive.h"
-#include "TraceCapture.h"
-#include "browser/viewer/DocTabSheet.h"
-#include "browser/viewer/ExplorerBar.h"
-#include "browser/viewer/ViewerToolbar.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/panes/PaneTours.h"
-#include "browser/window/ExplorerBarPort.h"
-#include "browser/window/ExplorerTreeMenus.h"
-#include "browser/window/ResourceServices.h"
-#include "browser/window/WindowViewer.h"
-#include "core/records/EnumResources.h"
-#include "server/BookmarkStore.h"
-#include "server/OBrowserServer.h"
-#include "server/ResourceStore.h"
-#include "server/TableCache.h"
-#include "browser/window/WindowServices.h"
-#include "core/records/EnumSnippets.h"
-#include "core/records/EnumTours.h"
-#include "ui/controls/CPanelBar.h"
-#include "ui/controls/EzRgnBtn.h"
-#include "ui/controls/HoverRect.h"
-#include "ui/controls/ShellTreeModel.h"
-#include "ui/forms/SeamRecorder.h"
+// The Explorer bar beside a browser tab of the assembled main window
+// (ExplorerBarLive.h): its tabs, trees, selection, tips, drops and the
+// pane-menu copies of its branches. The announcements are read on the hub,
+// the traces in the trace log, what reaches windows still to come at their
+// seams.
+#include "ExplorerBarLive.h"
 
 namespace {
-
-constexpr const char* kSavedUrl = "http://127.0.0.1/saved";
-
-// A document tab without an editor behind it: enough for the frame to show it.
-class TPlainDocTab : public TDocTabSheet {
- public:
-  using TDocTabSheet::TDocTabSheet;
-  std::string Caption() const override { return "Notes"; }
-  bool LoadFile(const std::string&) override { return true; }
-  bool QueryClose(bool, bool) override { return true; }
-};
 
 // The resource properties dialog and the resource manager, scripted: the
 // dialog says OK with what it was given, the manager notes what it is asked
@@ -117,119 +58,6 @@ bool DropOnto(QWidget* viewport, const QMimeData& mime, QPoint pos) {
   QCoreApplication::sendEvent(viewport, &drop);
   return drop.isAccepted();
 }
-
-class ExplorerBarLive : public THistoryWindowLive {
- protected:
-  ExplorerBarLive() : THistoryWindowLive("explorer-bar") {}
-  void TearDown() override {
-    seam::SetSeamRecorder(nullptr);
-    THistoryWindowLive::TearDown();
-  }
-
-  // "Laser survey" with its snippet and tour, the scrapbook with a bookmark
-  // and a snippet; the window shows a page of it. Hub 184, 216 and 225 are
-  // recorded from then on.
-  void OpenResearch() {
-    ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
-    ASSERT_NO_FATAL_FAILURE(OpenSurvey());
-    historylive::TResearcher researcher{Other, Project};
-    ASSERT_TRUE(researcher.KeepsASnippet());
-    const TProjectLists& lists = Session().Projects()->Switch.Lists();
-    ASSERT_TRUE(RunUntil([&] { return lists.Snippets && lists.Snippets->Count() >= 1; }));
-    std::vector<int32_t> marks;
-    for (int i = 0; i < lists.Bookmarks->Count(); ++i)
-      if (lists.Bookmarks->GetItem(i)->Status & kBookmarked) marks.push_back(lists.Bookmarks->GetItem(i)->Id);
-    ASSERT_EQ(marks.size(), 2u);
-    ASSERT_TRUE(researcher.MakesATour(marks[0], marks[1]));
-    ASSERT_TRUE(RunUntil([&] { return Window->Client()->Tours.Count() >= 1; }));
-
-    Scrapbook = Window->Client()->User.ScrapbookFolderId;
-    ASSERT_GT(Scrapbook, 0);
-    Other.Api.OpenProject(Scrapbook, 0x02);
-    TEnumBookmark saved;
-    saved.Url = kSavedUrl;
-    saved.Description = "Saved page";
-    saved.Status = kBookmarked;
-    saved.CategoryId = -1;
-    Other.Api.BookmarkProps(Scrapbook, RecordText(saved), "Keep", {});
-    TEnumSnippet clip;
-    clip.Caption = "Clip";
-    clip.Content = "Kept words.";
-    Other.Api.SnippetUpdate(Scrapbook, RecordText(clip), "Clips");
-    ASSERT_TRUE(Other.Sync());
-    Other.Api.OpenProject(Project, 0x02);
-    ASSERT_TRUE(Other.Sync());
-
-    for (int32_t code : {hkBookmarkSelected, hkSnippetSelected, 184})
-      Window->Hooks().AddHook(code, MakeHookFn(this, &kHubTags[code % 8], [this, code](int32_t, intptr_t data,
-                                                                                        const std::string&) {
-                                Announced.push_back({code, data});
-                              }));
-  }
-  TEzRgnBtn& BarButton() { return Frame().Toolbar().Button(TViewerToolbar::btnExBar); }
-  void ClickBarButton() {
-    TEzRgnBtn& button = BarButton();
-    QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
-    ProcessMessages();
-  }
-  TExplorerBar* Bar() { return Frame().Documents() ? Frame().Documents()->Bar() : nullptr; }
-  // Shows the bar with a click on its button, the scrapbook's lists loaded.
-  void ShowBar() {
-    ClickBarButton();
-    ASSERT_TRUE(RunUntil([&] { return Frame().ExplorerBarVisible(); }));
-    ASSERT_NE(Bar(), nullptr);
-    ASSERT_TRUE(RunUntil([&] {
-      return Node(&Bar()->ScrapbookTree(), "Saved page") && Node(&Bar()->ScrapbookTree(), "Clip") &&
-             Node(&Bar()->ProjectTree(), "Laser patents") && Node(&Bar()->ProjectTree(), "Quote");
-    }));
-    Bar()->Panel().resize(260, Bar()->Panel().height());
-    Settle();
-  }
-  void ClickBarTab(int tab) {
-    TPanelBar& panel = Bar()->Panel();
-    QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.TabRects()[size_t(tab)].center());
-    ProcessMessages();
-  }
-  static std::vector<std::string> BranchNames(const QTreeWidget& tree) {
-    std::vector<std::string> names;
-    for (int i = 0; i < tree.topLevelItemCount(); ++i)
-      if (!tree.topLevelItem(i)->isHidden()) names.push_back(tree.topLevelItem(i)->text(0).toStdString());
-    return names;
-  }
-  // The node shown and clicked in a tree of the bar (its folders opened first).
-  QTreeWidgetItem* ShowNode(QTreeWidget& tree, const QString& text) {
-    QTreeWidgetItem* node = Node(&tree, text);
-    if (!node) return nullptr;
-    for (QTreeWidgetItem* p = node->parent(); p; p = p->parent()) p->setExpanded(true);
-    tree.scrollToItem(node);
-    Settle();
-    return node;
-  }
-  QPoint At(QTreeWidget& tree, QTreeWidgetItem* node) { return tree.visualItemRect(node).center(); }
-  void ClickNode(QTreeWidget& tree, const QString& text, Qt::MouseButton button = Qt::LeftButton) {
-    QTreeWidgetItem* node = ShowNode(tree, text);
-    ASSERT_NE(node, nullptr) << text.toStdString();
-    QTest::mouseClick(tree.viewport(), button, {}, At(tree, node));
-    ProcessMessages();
-  }
-  // A press, then the double click (a widget's double click comes alone).
-  void DoubleClick(QTreeWidget& tree, QTreeWidgetItem* node) {
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, At(tree, node));
-    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, At(tree, node));
-    ProcessMessages();
-  }
-  // The hub's announcements of one code since `from`; data 0 is "nil".
-  std::vector<intptr_t> AnnouncedSince(size_t from, int32_t code) const {
-    std::vector<intptr_t> out;
-    for (size_t i = from; i < Announced.size(); ++i)
-      if (Announced[i].first == code) out.push_back(Announced[i].second);
-    return out;
-  }
-
-  int32_t Scrapbook = 0;
-  std::vector<std::pair<int32_t, intptr_t>> Announced;
-  static inline const char kHubTags[8] = {};
-};
 
 }  // namespace
 
@@ -357,15 +185,15 @@ TEST_F(ExplorerBarLive, RightAndDoubleClicksReachTheBranchMenusAndOpenRecords) {
   ASSERT_NO_FATAL_FAILURE(OpenResearch());
   FakeEngine.AddPage("http://127.0.0.1/lasers", TFakeFrame{});
   FakeEngine.AddPage(kSavedUrl, TFakeFrame{});
+  FakeEngine.AddPage(kSurveyUrls[2], TFakeFrame{});
   ASSERT_NO_FATAL_FAILURE(ShowBar());
   QTreeWidget& project = Bar()->ProjectTree();
   QTreeWidget& scrapbook = Bar()->ScrapbookTree();
   std::vector<std::string> reached;
   seam::SetSeamRecorder([&reached](const std::string& name) { reached.push_back(name); });
 
-  // Right clicks: the branch's menu, copied from its pane menu, or (tours,
-  // whose menu comes with a later window) a seam; the scrapbook's snippets
-  // have none.
+  // Right clicks: the branch's menu, copied from its pane menu (tours: from
+  // the history window's tours menu); the scrapbook's snippets have none.
   std::vector<std::string> shown;
   Frame().PopupMenu = [&shown](QMenu& menu, const QPoint&) -> QAction* {
     shown.push_back(menu.objectName().toStdString());
@@ -374,26 +202,20 @@ TEST_F(ExplorerBarLive, RightAndDoubleClicksReachTheBranchMenusAndOpenRecords) {
   const struct {
     QTreeWidget* tree;
     const char* node;
-    std::vector<std::string> menus;
     std::vector<std::string> shown;
   } rights[] = {
-      {&project, "Laser patents", {}, {"ExplorerTreeMenu0"}},
-      {&project, "Pulsed lasers", {}, {"ExplorerTreeMenu4"}},
-      {&project, "Quote", {}, {"ExplorerTreeMenu1"}},
-      {&project, "Tour : Patents", {"ExplorerToursMenu"}, {}},
-      {&scrapbook, "Saved page", {}, {"ExplorerTreeMenu5"}},
-      {&scrapbook, "Clip", {}, {}},
+      {&project, "Laser patents", {"ExplorerTreeMenu0"}},
+      {&project, "Pulsed lasers", {"ExplorerTreeMenu4"}},
+      {&project, "Quote", {"ExplorerTreeMenu1"}},
+      {&project, "Tour : Patents", {"ExplorerTreeMenu3"}},
+      {&scrapbook, "Saved page", {"ExplorerTreeMenu5"}},
+      {&scrapbook, "Clip", {}},
   };
   for (const auto& c : rights) {
     ClickBarTab(c.tree == &project ? TExplorerBar::tabProject : TExplorerBar::tabScrapbook);
-    reached.clear();
     shown.clear();
     ASSERT_NO_FATAL_FAILURE(ClickNode(*c.tree, c.node, Qt::RightButton));
     EXPECT_EQ(c.tree->currentItem()->text(0).toStdString().rfind(c.node, 0), 0u) << "the right button selects";
-    std::vector<std::string> menus;
-    for (const std::string& name : reached)
-      if (name.rfind("Explorer", 0) == 0) menus.push_back(name);
-    EXPECT_EQ(menus, c.menus) << c.node;
     EXPECT_EQ(shown, c.shown) << c.node;
   }
   Frame().PopupMenu = nullptr;
@@ -408,15 +230,15 @@ TEST_F(ExplorerBarLive, RightAndDoubleClicksReachTheBranchMenusAndOpenRecords) {
       {&project, "Laser patents", "http://127.0.0.1/lasers", ""},
       {&scrapbook, "Saved page", kSavedUrl, ""},
       {&project, "Quote", "", "ShowSnippetInBox"},
-      // A tour entry opens through the tours menu's first item.
-      {&project, "Optics overview", "", "ExplorerToursMenu"},
+      // A tour entry opens its bookmark through the tours menu's first item.
+      {&project, "Optics overview", kSurveyUrls[2], "TourEntry"},
       {&scrapbook, "Clip", "", ""},  // the scrapbook opens no snippet
   };
   for (const auto& c : doubles) {
     reached.clear();
     ClickBarTab(c.tree == &project ? TExplorerBar::tabProject : TExplorerBar::tabScrapbook);
     QTreeWidgetItem* node = ShowNode(*c.tree, c.node);
-    if (c.reaching == "ExplorerToursMenu") {
+    if (c.reaching == "TourEntry") {
       // The entry under the tour, not the bookmark of the same name.
       QTreeWidgetItem* tour = Node(c.tree, "Tour : Patents");
       ASSERT_NE(tour, nullptr);
@@ -431,8 +253,9 @@ TEST_F(ExplorerBarLive, RightAndDoubleClicksReachTheBranchMenusAndOpenRecords) {
     if (!c.url.empty()) {
       EXPECT_TRUE(RunUntil([&] { return Frame().CurrentBrowserTab()->URL() == c.url; })) << c.node;
     }
-    const std::vector<std::string> expected = c.reaching.empty() ? std::vector<std::string>{}
-                                                                 : std::vector<std::string>{c.reaching};
+    const std::vector<std::string> expected = c.reaching.empty() || c.reaching == "TourEntry"
+                                                  ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{c.reaching};
     std::vector<std::string> relevant;
     for (const std::string& name : reached)
       if (name.rfind("Explorer", 0) == 0 || name == "ShowSnippetInBox" || name == "DownloadAndView")
@@ -744,13 +567,7 @@ TEST_F(ExplorerBarLive, AnotherUsersChangesArriveInTheTreesLive) {
   ASSERT_NO_FATAL_FAILURE(ShowBar());
   QTreeWidget& tree = Bar()->ProjectTree();
   historylive::TResearcher researcher{Other, Project};
-  TEnumBookmark found;
-  found.Url = "http://127.0.0.1/fibre";
-  found.Description = "Fibre notes";
-  found.Status = kBookmarked;
-  found.CategoryId = -1;
-  Other.Api.BookmarkProps(Project, RecordText(found), "Lasers", {});
-  ASSERT_TRUE(Other.Sync());
+  ASSERT_TRUE(OtherBookmarks(Project, "http://127.0.0.1/fibre", "Fibre notes", "Lasers"));
   ASSERT_TRUE(RunUntil([&] { return Node(&tree, "Fibre notes") != nullptr; }));
   EXPECT_EQ(Node(&tree, "Fibre notes")->parent()->text(0).toStdString(), "Lasers");
 
@@ -765,21 +582,6 @@ TEST_F(ExplorerBarLive, AnotherUsersChangesArriveInTheTreesLive) {
 // selection: right clicks on nodes open them (their rules applied as they
 // open), clicks and the tree's shortcut keys choose items, and what the
 // commands change is read back from the server.
-namespace {
-
-// The shown menu's item with this caption (top level or one submenu down).
-QAction* TreeMenuEntry(QMenu& menu, const QString& caption) {
-  for (QAction* item : menu.actions()) {
-    if (item->text() == caption) return item;
-    if (item->menu())
-      for (QAction* inner : item->menu()->actions())
-        if (inner->text() == caption) return inner;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 TEST_F(ExplorerBarLive, TreeMenusCopyThePaneMenusAndActOnTheTreesSelection) {
   ASSERT_NO_FATAL_FAILURE(OpenResearch());
   TEnumResource resource;
@@ -798,31 +600,9 @@ TEST_F(ExplorerBarLive, TreeMenusCopyThePaneMenusAndActOnTheTreesSelection) {
   bool shift = false;
   Window->ViewerSide()->ExplorerBar().TreeMenus().ShiftHeld = [&shift] { return shift; };
 
-  // A right click on a node: the menu that popped up, its rules applied.
-  auto rightClick = [&](QTreeWidget& tree, const char* node) -> QMenu* {
-    ClickBarTab(&tree == &project ? TExplorerBar::tabProject : TExplorerBar::tabScrapbook);
-    ClickNode(tree, node, Qt::RightButton);
-    RunUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; });
-    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
-  };
-  auto choose = [&](QMenu& menu, const QString& caption) {
-    QAction* item = TreeMenuEntry(menu, caption);
-    ASSERT_NE(item, nullptr) << caption.toStdString();
-    QMenu* holder = &menu;
-    if (!menu.actions().contains(item))
-      for (QAction* top : menu.actions())
-        if (top->menu() && top->menu()->actions().contains(item)) {
-          QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(top).center());
-          ASSERT_TRUE(RunUntil([&] { return top->menu()->isVisible(); }));
-          holder = top->menu();
-        }
-    QTest::mouseClick(holder, Qt::LeftButton, {}, holder->actionGeometry(item).center());
-    ProcessMessages();
-  };
-  auto closeMenus = [&] {
-    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-    ProcessMessages();
-  };
+  auto rightClick = [&](QTreeWidget& tree, const char* node) { return RightClickMenu(tree, node); };
+  auto choose = [&](QMenu& menu, const QString& caption) { Choose(menu, caption); };
+  auto closeMenus = [] { CloseMenus(); };
 
   // The rules, as each menu opens over the node.
   const struct {
@@ -946,17 +726,7 @@ TEST_F(ExplorerBarLive, TreeMenusCopyThePaneMenusAndActOnTheTreesSelection) {
     const TEnumBookmark* chosen = Frame().Documents()->SelectedProjectBookmark();
     ASSERT_NE(chosen, nullptr);
     const int32_t id = chosen->Id;
-    Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-    project.setFocus();
-    std::vector<std::string> asked;
-    AnswerNextModal([&asked](QDialog& dialog) {
-      if (auto* box = qobject_cast<QMessageBox*>(&dialog)) asked.push_back(box->text().toStdString());
-      return int(QMessageBox::Ok);
-    });
-    QTest::keyClick(&project, Qt::Key_Delete);
-    ProcessMessages();
-    EXPECT_EQ(asked, std::vector<std::string>{"Permanently delete 1 bookmark(s) ?"});
+    EXPECT_EQ(PressDeleteIn(project, QMessageBox::Ok), std::vector<std::string>{"Permanently delete 1 bookmark(s) ?"});
     TBrowserServer& server = *Window->Server();
     auto stillBookmarked = [&] {
       return server.RunInThread([&]() -> int32_t {
@@ -1011,5 +781,30 @@ TEST_F(ExplorerBarLive, TreeMenusCopyThePaneMenusAndActOnTheTreesSelection) {
     }
     EXPECT_TRUE(asked.empty()) << asked.front();
     ClearModalAnswers();
+  }
+}
+
+// The tree's keys reach its branch menu's shortcuts for the node selected
+// now, though the menu last opened over a folder, where they were greyed.
+TEST_F(ExplorerBarLive, TheTreesKeysActOnTheNodeSelectedNow) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  ASSERT_NO_FATAL_FAILURE(ShowBar());
+  const struct {
+    bool scrapbook;
+    const char* folder;
+    const char* node;
+    std::string asked;  // by the Delete key
+  } cases[] = {
+      {false, "Lasers", "Laser patents", "Permanently delete 1 bookmark(s) ?"},
+      {true, "Keep", "Saved page", "Permanently delete 1 bookmark(s) ?"},
+  };
+  for (const auto& c : cases) {
+    QTreeWidget& tree = c.scrapbook ? Bar()->ScrapbookTree() : Bar()->ProjectTree();
+    QMenu* menu = RightClickMenu(tree, c.folder);
+    ASSERT_NE(menu, nullptr) << c.folder;
+    EXPECT_FALSE(TreeMenuEntry(*menu, "&Delete...")->isEnabled()) << c.folder;
+    CloseMenus();
+    ASSERT_NO_FATAL_FAILURE(ClickNode(tree, c.node));
+    EXPECT_EQ(PressDeleteIn(tree, QMessageBox::Cancel), std::vector<std::string>{c.asked}) << c.node;
   }
 }

@@ -446,6 +446,15 @@ TEST_F(ProjectsLive, TheProjectMenuOpensTheImportWizardWhichRemembersTheFolder) 
       return int(QDialog::Rejected);
     });
   };
+  // Nothing reaches the import jobs from a cancelled wizard.
+  struct TImportRecorder : IProjectsServices {
+    bool ImportFile(TBrowserClient&, const TImportFileRequest& request) override {
+      Imports.push_back(request);
+      return true;
+    }
+    std::vector<TImportFileRequest> Imports;
+  } recorder;
+  SetProjectsServices(&recorder);
   TSeen first;
   answer(first, true);
   ASSERT_TRUE(ChooseFromMenuBar("miProject", "miProjectImport"));
@@ -459,7 +468,8 @@ TEST_F(ProjectsLive, TheProjectMenuOpensTheImportWizardWhichRemembersTheFolder) 
   ASSERT_TRUE(ChooseFromMenuBar("miProject", "miProjectImport"));
   ASSERT_TRUE(RunUntil([&] { return second.Shown; }));
   EXPECT_EQ(second.InitialFolder, folder + "/");
-  EXPECT_TRUE(seam::RecordedImportFiles().empty());
+  EXPECT_TRUE(recorder.Imports.empty());
+  SetProjectsServices(nullptr);
 }
 
 }  // namespace

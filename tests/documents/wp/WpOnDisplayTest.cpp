@@ -17,6 +17,7 @@
 #include <set>
 
 #include "BarsWindow.h"
+#include "OnDisplayShots.h"
 #include "WpTestSupport.h"
 #include "documents/wp/FPrintPreview.h"
 #include "documents/wp/PrintPreviewer.h"
@@ -27,7 +28,11 @@
 
 namespace {
 
-bool OnDisplay() { return std::getenv("CV_ON_DISPLAY") && std::getenv("DISPLAY"); }
+using ondisplay::Capture;
+using ondisplay::Colours;
+using ondisplay::CountPixels;
+using ondisplay::OnDisplay;
+using ondisplay::SaveArtefact;
 
 // A header, a heading, a framed paragraph, a table drawn without borders
 // (so its grid lines show), a numbered list, and text for three pages.
@@ -49,39 +54,10 @@ QByteArray SampleRtf() {
   return rtf + "}";
 }
 
-QImage Capture(QWidget& window) {
-  QCoreApplication::processEvents();
-  QTest::qWait(300);  // the display paints
-  return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-QString SaveArtefact(const QImage& image, const char* name) {
-  QDir().mkpath(QStringLiteral(CV_TEST_ARTEFACTS_DIR));
-  const QString path = QStringLiteral(CV_TEST_ARTEFACTS_DIR "/") + QLatin1String(name);
-  EXPECT_TRUE(image.save(path, "PNG")) << name;
-  return path;
-}
-
-int CountPixels(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& wanted) {
-  int count = 0;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if (image.valid(x, y) && wanted(image.pixel(x, y))) ++count;
-  return count;
-}
-
 bool Dark(QRgb c) { return qGray(c) < 100; }
 // The dotted grey of grid lines, lightened or darkened a little by smoothing.
 bool Greyish(QRgb c) {
   return qGray(c) > 110 && qGray(c) < 230 && std::abs(qRed(c) - qBlue(c)) < 12 && std::abs(qRed(c) - qGreen(c)) < 12;
-}
-
-int Colours(const QImage& image, const QRect& area) {
-  std::set<QRgb> seen;
-  for (int y = area.top(); y <= area.bottom(); ++y)
-    for (int x = area.left(); x <= area.right(); ++x)
-      if (image.valid(x, y)) seen.insert(image.pixel(x, y));
-  return int(seen.size());
 }
 
 // Where a point or box of the page (layout pixels at 100 %) shows in the window.
