@@ -213,24 +213,24 @@ TEditResource* TEditResourcesManager::JobById(uint32_t id) const {
 bool TEditResourcesManager::HasLocalCopy(int32_t resourceId, int32_t projectId) const {
   for (const auto& job : fJobs)
     if (job->ProjectId == projectId && job->Resource.Id == resourceId &&
-        (job->State == esEditing || job->State == esViewing || job->State == esDownloaded))
+        (job->State == ersEditing || job->State == ersViewing || job->State == ersDownloaded))
       return true;
   return false;
 }
 
 TEditResource* TEditResourcesManager::IsUploading(const TEnumResource& resource, int32_t projectId) const {
   for (const auto& job : fJobs)
-    if (job->ProjectId == projectId && job->Resource.Id == resource.Id && job->State == esUploading) return job.get();
+    if (job->ProjectId == projectId && job->Resource.Id == resource.Id && job->State == ersUploading) return job.get();
   return nullptr;
 }
 
 bool TEditResourcesManager::HasDownloads() const {
-  return std::any_of(fJobs.begin(), fJobs.end(), [](const auto& job) { return job->State == esDownloading; });
+  return std::any_of(fJobs.begin(), fJobs.end(), [](const auto& job) { return job->State == ersDownloading; });
 }
 
 int TEditResourcesManager::CountExternalSessions() const {
   return static_cast<int>(std::count_if(fJobs.begin(), fJobs.end(), [](const auto& job) {
-    return job->State == esEditing && job->Process && job->Process->Running();
+    return job->State == ersEditing && job->Process && job->Process->Running();
   }));
 }
 
@@ -312,7 +312,7 @@ TEditResource* TEditResourcesManager::AddJob(int32_t projectId, const TEnumResou
 }
 
 void TEditResourcesManager::StartDownload(TEditResource& job, bool lock, const std::string& entryText) {
-  job.State = esDownloading;
+  job.State = ersDownloading;
   if (!lock) job.Flags &= ~ejfLock;
   fClient.ResourceGet(job.Id, job.ProjectId, job.Resource.Id, lock ? 1 : 0);
   AddEntry(job, entryText);
@@ -343,16 +343,16 @@ bool TEditResourcesManager::ExistingJobStops(TEditResource* existing, const TExt
     }
     return false;
   }
-  if (existing->State == esDownloading) {
+  if (existing->State == ersDownloading) {
     Inform(fmt::sprintf(kDownloadingText, name));
     return true;
   }
-  if (existing->State == esUploading) {
+  if (existing->State == ersUploading) {
     Inform(fmt::sprintf(kUploadingText, name));
     return true;
   }
   if (!edit) {
-    if (existing->State == esEditing) {
+    if (existing->State == ersEditing) {
       Inform(fmt::sprintf(kEditedText, name));
       return true;
     }
@@ -375,7 +375,7 @@ void TEditResourcesManager::DownloadAndEdit(int32_t projectId, const TEnumResour
   TEditResource* existing = (flags & ejfNewJob) != 0 ? nullptr : any;
   const TExtHandlerRec* handler = FindHandler(ResourceShownFileName(*resource), 1);
   const std::string name = DoubleAmpersands(any ? any->ShownName() : resource->Description);
-  if (any && any->State == esUploading) return Inform(fmt::sprintf(kUploadingText, name));
+  if (any && any->State == ersUploading) return Inform(fmt::sprintf(kUploadingText, name));
   if (ExistingJobStops(existing, handler, true, panel)) return;
   if (!handler) {
     const std::string shown = (resource->Flags & rfQuickShare) != 0 ? ResourceShownFileName(*resource) : resource->Description;
@@ -409,7 +409,7 @@ void TEditResourcesManager::DownloadAndView2(int32_t projectId, int32_t resource
   TEditResource* job = AddJob(projectId, TEnumResource{}, ejView, flags, mode);
   job->PendingResourceId = resourceId;
   job->CategoryOrName = name;
-  job->State = esDownloading;
+  job->State = ersDownloading;
   AddEntry(*job, fmt::sprintf(kEntryDownload, name));
 }
 
@@ -468,14 +468,14 @@ void TEditResourcesManager::Receive(int32_t code, int32_t value, const std::stri
   if (!job) return;  // a reply to an ended job
   const int32_t channel = code & 0xFF, kind = code & 0xFF00;
   if (channel == chResourceDownload) {
-    if (kind == scChunk && job->State == esDownloading) return DownloadChunk(*job, code, text);
+    if (kind == scChunk && job->State == ersDownloading) return DownloadChunk(*job, code, text);
     if (kind == scFailed) {
       job->Done = 0;
       return JobFailed(job->Id, ErrorFromText(text));
     }
     return;
   }
-  if (channel != chResourceUpload || job->State != esUploading) return;
+  if (channel != chResourceUpload || job->State != ersUploading) return;
   if (kind == 0x8000) return UploadChunk(*job);
   if (kind == 0x0F00) return UploadStored(*job);
   if (kind != scFailed) return;
@@ -487,7 +487,7 @@ void TEditResourcesManager::Receive(int32_t code, int32_t value, const std::stri
     fClient.Transfers.Remove(job);
     DeleteJobFile(job->TransferFile);
     job->TransferFile.clear();
-    job->State = esEditing;
+    job->State = ersEditing;
     job->Recorded = {};
     job->EndAfterUpload = false;
     return Report(ErrorFromText(text));
@@ -525,7 +525,7 @@ void TEditResourcesManager::DownloadChunk(TEditResource& job, int32_t code, cons
 // ---- after the download -------------------------------------------------------
 
 void TEditResourcesManager::Decipher(TEditResource& job) {
-  job.State = esDeciphering;
+  job.State = ersDeciphering;
   SetEntryText(job, fmt::sprintf(kEntryDecrypt, job.ShownName()));
   const uint32_t id = job.Id;
   OnWorker(id, [this, id, transfer = job.TransferFile, password = job.Password] {
@@ -568,7 +568,7 @@ void TEditResourcesManager::Expand(TEditResource& job) {
     job.LocalCopy = NewLocalCopyFor(ResourceShownFileName(job.Resource));
     output = job.LocalCopy;
   }
-  job.State = esDecompressing;
+  job.State = ersDecompressing;
   SetEntryText(job, fmt::sprintf(kEntryDecompress, job.ShownName()));
   const uint32_t id = job.Id;
   OnWorker(id, [this, id, transfer = job.TransferFile, output] {
@@ -593,17 +593,17 @@ void TEditResourcesManager::LocalCopyReady(TEditResource& job) {
     case ejEdit: return LaunchEditor(job, true);
     case ejView: return LaunchViewer(job, true);
     case ejKeepCopy:
-      job.State = esDownloaded;
+      job.State = ersDownloaded;
       return Inform(fmt::sprintf(kDownloadedText, job.ShownName()));
     case ejToFile: {
-      job.State = esDownloaded;
+      job.State = ersDownloaded;
       const std::string file = job.TargetFile, name = job.ShownName();
       job.TargetFile.clear();  // complete: the file stays
       EndJob(&job);
       return Inform(fmt::sprintf(kSavedToFileText, name, file));
     }
     case ejOpenWith: {
-      job.State = esViewing;
+      job.State = ersViewing;
       std::string reason;
       if (!LaunchDesktop(job, false, reason))
         JobFailed(job.Id, {kLaunchViewFailed, 0, fmt::sprintf(kLaunchFailedText, job.ShownName()) + " (" + reason + ")"});
@@ -624,7 +624,7 @@ void TEditResourcesManager::LocalCopyReady(TEditResource& job) {
       return;
     }
     case ejEmail: {
-      job.State = esDownloaded;
+      job.State = ersDownloaded;
       TSendFileParams mail;
       mail.Subject = fmt::sprintf(kMailSubjectText, kProductName);
       mail.Text = fmt::sprintf(kMailBodyText, kProductName, job.ShownName());
@@ -666,18 +666,18 @@ void TEditResourcesManager::LaunchEditor(TEditResource& job, bool ownFirst) {
   if (own) {
     job.OwnHandler = true;
     job.Flags |= ejfSaveWithoutAsking;
-    job.State = esEditing;
+    job.State = ersEditing;
     return FireOwnHandler(reOwnEdit, *own, job);
   }
   std::string reason;
   if (LaunchDesktop(job, true, reason)) {
-    job.State = esEditing;
+    job.State = ersEditing;
     return;
   }
   if (const TExtHandlerRec* viewer = FindHandler(job.LocalCopy, 2)) {
     job.OwnHandler = true;
     job.Flags |= ejfSaveWithoutAsking;
-    job.State = esEditing;
+    job.State = ersEditing;
     FireOwnHandler(reOwnView, *viewer, job);
     DoError(kLaunchEditFailed, erfInformation, fmt::sprintf(kInternalViewerText, job.ShownName()));
     Unlock(job);
@@ -688,7 +688,7 @@ void TEditResourcesManager::LaunchEditor(TEditResource& job, bool ownFirst) {
 }
 
 void TEditResourcesManager::LaunchViewer(TEditResource& job, bool ownFirst) {
-  job.State = esViewing;
+  job.State = ersViewing;
   if (const TExtHandlerRec* own = ownFirst ? FindHandler(job.LocalCopy, 2) : nullptr) {
     job.OwnHandler = true;
     return FireOwnHandler(reOwnView, *own, job);
@@ -707,8 +707,8 @@ void TEditResourcesManager::ApplicationEnded(uint32_t jobId, bool handedOver) {
     job->LaunchedWithoutProcess = true;
     return;
   }
-  if (job->State == esEditing || job->State == esViewing) {
-    if (job->Kind != ejView) job->State = esAppEnded;
+  if (job->State == ersEditing || job->State == ersViewing) {
+    if (job->Kind != ejView) job->State = ersAppEnded;
     AskSaveBack(*job, false, false);
   }
 }
@@ -723,7 +723,7 @@ void TEditResourcesManager::CheckEditedFiles() {
   std::vector<uint32_t> saveCopy, saveAndEnd, ask, end;
   for (size_t i = fJobs.size(); i-- > 0;) {
     TEditResource& job = *fJobs[i];
-    if ((job.Kind != ejEdit && job.Kind != ejEditJpeg) || job.State != esEditing || job.OwnHandler) continue;
+    if ((job.Kind != ejEdit && job.Kind != ejEditJpeg) || job.State != ersEditing || job.OwnHandler) continue;
     const TFileStamp now = StampOf(job.LocalCopy);
     if (!job.Process && !now.Exists) {
       ask.push_back(job.Id);
@@ -818,7 +818,7 @@ void TEditResourcesManager::SaveBack(TEditResource& job) {
 }
 
 void TEditResourcesManager::Compress(TEditResource& job) {
-  job.State = esCompressing;
+  job.State = ersCompressing;
   DeleteJobFile(job.TransferFile);
   job.TransferFile = NewTempFileName("KVR");
   const uint32_t id = job.Id;
@@ -829,7 +829,7 @@ void TEditResourcesManager::Compress(TEditResource& job) {
     if (transfer.empty()) error = {kCompressCreateFailed, 0, fmt::sprintf(kCompressCreateFailedText, transfer, "no temporary file")};
     OnGui(id, [this, ok, error](TEditResource& held) {
       if (!ok) {
-        held.State = esNew;
+        held.State = ersNew;
         return JobFailed(held.Id, error);
       }
       Encipher(held);
@@ -839,7 +839,7 @@ void TEditResourcesManager::Compress(TEditResource& job) {
 
 void TEditResourcesManager::Encipher(TEditResource& job) {
   if (job.Password.empty()) return StartUpload(job);
-  job.State = esEnciphering;
+  job.State = ersEnciphering;
   SetEntryText(job, fmt::sprintf(kEntryEncrypt, job.ShownName()));
   const uint32_t id = job.Id;
   OnWorker(id, [this, id, transfer = job.TransferFile, password = job.Password] {
@@ -860,7 +860,7 @@ void TEditResourcesManager::StartUpload(TEditResource& job) {
   const TFileStamp local = StampOf(job.LocalCopy);
   if (!local.Exists) return JobFailed(job.Id, {kLocalCopyMissing, 0, fmt::sprintf(kLocalCopyMissingText, job.LocalCopy)});
   EndUploadsOf(job.ProjectId, job.Resource.Id, &job);
-  job.State = esUploading;
+  job.State = ersUploading;
   job.Resource.Size = static_cast<int32_t>(std::min<int64_t>(local.Size, INT32_MAX));
   const int32_t flags = job.Kind == ejUpload ? (job.Flags >> ejfUploadFlagsShift) & 3 : 0;
   std::string record;
@@ -890,7 +890,7 @@ void TEditResourcesManager::UploadChunk(TEditResource& job) {
 }
 
 void TEditResourcesManager::UploadStored(TEditResource& job) {
-  job.State = esNew;
+  job.State = ersNew;
   job.TransferStream.reset();
   if ((job.Flags & ejfLock) != 0) Unlock(job);
   EndJob(&job);
@@ -901,7 +901,7 @@ void TEditResourcesManager::EndUploadsOf(int32_t projectId, int32_t resourceId, 
     if (i >= fJobs.size()) continue;
     TEditResource* other = fJobs[i].get();
     if (other != except && other->ProjectId == projectId && other->Resource.Id == resourceId &&
-        (other->State == esCompressing || other->State == esUploading))
+        (other->State == ersCompressing || other->State == ersUploading))
       EndJob(other);
   }
 }
@@ -1001,7 +1001,7 @@ void TEditResourcesManager::EndProjectJobs() {
     if (i >= fJobs.size()) continue;
     TEditResource* job = fJobs[i].get();
     if (job->ProjectId != fClient.CurrentProjectId) continue;
-    if (job->OwnHandler && (job->State == esEditing || job->State == esViewing)) continue;
+    if (job->OwnHandler && (job->State == ersEditing || job->State == ersViewing)) continue;
     EndJob(job);
   }
   fReloadAsked.clear();
@@ -1011,7 +1011,7 @@ void TEditResourcesManager::EndAbortedJobs() {
   for (size_t i = fJobs.size(); i-- > 0;) {
     if (i >= fJobs.size()) continue;
     const int state = fJobs[i]->State;
-    if (state == esNew || state == esDownloading || state == esDecompressing || state == esDeciphering)
+    if (state == ersNew || state == ersDownloading || state == ersDecompressing || state == ersDeciphering)
       EndJob(fJobs[i].get());
   }
 }
@@ -1021,7 +1021,7 @@ bool TEditResourcesManager::CloseAllSessions() {
   for (size_t i = fJobs.size(); i-- > 0;) {
     if (i >= fJobs.size()) continue;
     TEditResource* job = fJobs[i].get();
-    if ((job->State == esEditing || job->State == esViewing) && !job->OwnHandler) AskSaveBack(*job, true, true);
+    if ((job->State == ersEditing || job->State == ersViewing) && !job->OwnHandler) AskSaveBack(*job, true, true);
   }
   fBusy = false;
   return true;
@@ -1103,8 +1103,8 @@ void TEditResourcesManager::ResourcesEvent(void* sender, int32_t code, intptr_t 
           const int32_t size = job->Resource.Size;
           const uint8_t enciphered = job->Resource.Flags & rfEnciphered;
           job->Resource = resource;
-          if (job->State != esDownloading) job->Resource.Size = size;
-          if (job->State >= esEditing) job->Resource.Flags = (job->Resource.Flags & ~rfEnciphered) | enciphered;
+          if (job->State != ersDownloading) job->Resource.Size = size;
+          if (job->State >= ersEditing) job->Resource.Flags = (job->Resource.Flags & ~rfEnciphered) | enciphered;
         }
     } else if (change == ccKindSpecific1) {
       TEditResource* job = FindJob(resource.Id, projectId);
@@ -1116,9 +1116,9 @@ void TEditResourcesManager::ResourcesEvent(void* sender, int32_t code, intptr_t 
       fReloadAsked.erase(std::remove(fReloadAsked.begin(), fReloadAsked.end(), id), fReloadAsked.end());
       job = JobById(id);
       if (!job || answer != QMessageBox::Yes) continue;
-      if (job->State == esEditing)
+      if (job->State == ersEditing)
         DownloadAndEdit(projectId, &resource, nullptr, 0, kReloadFlags);
-      else if (job->State == esViewing)
+      else if (job->State == ersViewing)
         DownloadAndView(projectId, &resource, 0, kReloadFlags);
     }
   }

@@ -64,18 +64,18 @@ enum TEditJobKind : int {
 
 // Job states.
 enum TEditJobState : int {
-  esNew = 0,
-  esDownloading = 1,
-  esDecompressing = 2,
-  esEditing = 3,
-  esCompressing = 4,
-  esUploading = 5,
-  esViewing = 6,
-  esUrlFetched = 7,
-  esDownloaded = 8,
-  esEnciphering = 9,
-  esDeciphering = 10,
-  esAppEnded = 11,
+  ersNew = 0,
+  ersDownloading = 1,
+  ersDecompressing = 2,
+  ersEditing = 3,
+  ersCompressing = 4,
+  ersUploading = 5,
+  ersViewing = 6,
+  ersUrlFetched = 7,
+  ersDownloaded = 8,
+  ersEnciphering = 9,
+  ersDeciphering = 10,
+  ersAppEnded = 11,
 };
 
 // Job flags.
@@ -98,7 +98,7 @@ struct TEditResource {
   uint32_t Id = 0;  // the request id of its transfers; the job's name on the hubs
   int32_t ProjectId = 0;
   int Kind = ejEdit;
-  int State = esNew;
+  int State = ersNew;
   int32_t Flags = 0;
   int Mode = 0;
   TEnumResource Resource;

@@ -45,7 +45,7 @@ TEST_F(EditResourceLive, EditLocksSavesBackEncipheredAndUnlocks) {
   MA().DownloadAndEdit(Project, &notes, nullptr, 1, ejfDeleteLocalCopy | ejfLock);
   ASSERT_TRUE(Pump([&] {
     const TEditResource* job = MA().FindJob(notes.Id, Project);
-    return (job && job->State == esEditing) || !Errors.empty();
+    return (job && job->State == ersEditing) || !Errors.empty();
   }));
   ASSERT_TRUE(Errors.empty()) << Errors[0].Text;
   ASSERT_EQ(Answers.Asked.size(), 2u);

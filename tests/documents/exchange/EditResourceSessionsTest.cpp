@@ -66,7 +66,7 @@ class EditResourceSessions : public EditResourceLive {
     TEditResource* job = nullptr;
     EXPECT_TRUE(Pump([&] {
       job = manager.FindJob(resource.Id, Project);
-      return (job && job->State == esEditing && job->LaunchedWithoutProcess) || !Errors.empty();
+      return (job && job->State == ersEditing && job->LaunchedWithoutProcess) || !Errors.empty();
     }));
     return Errors.empty() ? job : nullptr;
   }
@@ -109,7 +109,7 @@ TEST_F(EditResourceSessions, ChangeQuestionSavesKeepsOrEndsTheSession) {
     // Settled: every upload done, the session there or gone as expected.
     ASSERT_TRUE(Pump([&] {
       const TEditResource* held = MA().FindJob(notes.Id, Project);
-      return MA().Jobs().size() == (c.SessionStays ? 1u : 0u) && (!held || held->State == esEditing);
+      return MA().Jobs().size() == (c.SessionStays ? 1u : 0u) && (!held || held->State == ersEditing);
     }));
     EXPECT_TRUE(Errors.empty()) << Errors[0].Text;
     EXPECT_EQ(Plain(Stored(B, notes.Id)), c.Saved ? std::string(kNotes) + kEditedLine : std::string(kNotes));
@@ -164,7 +164,7 @@ TEST_F(EditResourceSessions, AFailedSaveBackKeepsTheSession) {
   Answers.NextWithCheck(QMessageBox::Yes, false);
   MB().CheckEditedFiles();
   ASSERT_TRUE(Pump([&] { return !Errors.empty(); }));
-  ASSERT_TRUE(Pump([&] { return MB().Jobs().size() == 1 && MB().Jobs()[0]->State == esEditing; }));
+  ASSERT_TRUE(Pump([&] { return MB().Jobs().size() == 1 && MB().Jobs()[0]->State == ersEditing; }));
   EXPECT_TRUE(FileExists(MB().Jobs()[0]->LocalCopy));
   EXPECT_TRUE(LockedOnServer(notes.Id));
   EXPECT_EQ(Plain(Stored(A, notes.Id)), kNotes);
@@ -310,7 +310,7 @@ TEST_F(EditResourceSessions, AnotherUsersNewContentOffersAReload) {
   Answers.Next(QMessageBox::Yes);  // B reloads
   Answers.Next(QMessageBox::Ok);   // B's view question
   Launcher.Release();
-  ASSERT_TRUE(Pump([&] { return MB().Jobs().size() == 2 && MB().Jobs()[1]->State == esViewing; }));
+  ASSERT_TRUE(Pump([&] { return MB().Jobs().size() == 2 && MB().Jobs()[1]->State == ersViewing; }));
   EXPECT_EQ(Answers.Asked[3], "Resource 'Notes' has changed - reload");
   EXPECT_EQ(FileText(MB().Jobs()[1]->LocalCopy), std::string(kNotes) + kEditedLine);
   EXPECT_EQ(MB().Jobs()[1]->Flags & (ejfReload | ejfNewJob), ejfReload | ejfNewJob);
@@ -451,7 +451,7 @@ TEST_F(EditResourceSessions, AnExistingJobAnswersANewEditOrView) {
   EXPECT_EQ(Answers.Asked[n - 1].rfind("Edit 'Notes' with your", 0), 0u);
   ASSERT_TRUE(Pump([&] {
     const TEditResource* job = MA().FindJob(notes.Id, Project);
-    return job && job->Id != first && job->State == esEditing;
+    return job && job->Id != first && job->State == ersEditing;
   }));
 
   // The program's own viewer cannot show what is being edited.
