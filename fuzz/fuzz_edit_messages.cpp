@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzFiles.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
@@ -38,25 +39,8 @@ namespace {
 constexpr int32_t kLens = 42;
 constexpr int kKinds[] = {0x07, 0x0B, 0x80, 0x0F};
 
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
-  return names;
-}
-
-void RemoveFiles(const std::string& folder) {
-  for (const std::string& name : FilesIn(folder)) {
-    const std::string path = folder + "/" + name;
-    ::chmod(path.c_str(), 0600);
-    std::remove(path.c_str());
-  }
-}
+using fuzzfiles::FilesIn;
+using fuzzfiles::RemoveFiles;
 
 void Check(bool ok) {
   if (!ok) __builtin_trap();
