@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzFiles.h"
 #include "core/ErrorRec.h"
 #include "core/FileUtils.h"
 #include "core/HookIds.h"
@@ -36,21 +37,8 @@ namespace {
 constexpr int32_t kLens = 42;
 constexpr int kKinds[] = {0x07, 0x0B, 0x0F, 0x13, 0x80, 0x81};
 
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(folder.c_str())) {
-    while (dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
-  return names;
-}
-
-void RemoveFiles(const std::string& folder) {
-  for (const std::string& name : FilesIn(folder)) std::remove((folder + "/" + name).c_str());
-}
+using fuzzfiles::FilesIn;
+using fuzzfiles::RemoveFiles;
 
 std::string gTargets, gSources;
 

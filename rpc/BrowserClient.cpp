@@ -59,9 +59,13 @@ TBrowserClient::TBrowserClient() {
   Backups.HookId = hidServerBackups;
   Transfers.HookId = hidTransfers;
   DeletePendingCacheFiles();
+  // Last: the manager uses the client's parts.
+  EditResources.MakeWorkFor(*this);
 }
 
 TBrowserClient::~TBrowserClient() {
+  // The manager ends its jobs while the connection and the lists are there.
+  EditResources.SetWork(nullptr);
   SetRPC(nullptr);
   if (::SharedFiles() == &SharedFiles) PublishSharedFiles(nullptr);
 }

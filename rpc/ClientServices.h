@@ -3,9 +3,12 @@
 //
 // Each service is created and freed with the client (rpc/BrowserClient.h)
 // and takes the server messages of its channels before they are fired on
-// the client's hub. The work behind them (transfers, exports, searches)
-// comes with those features; until then a service only claims its channels.
-// The shared-files service is rpc/SharedFiles.h.
+// the client's hub. The work behind a service lives in a higher library
+// (the resource edit manager, the export jobs): a manager that fills the
+// service's slot, made for each client by the factory the program (or a
+// test) installs, and freed before the rest of the client. Without one a
+// service only claims its channels. The shared-files service is
+// rpc/SharedFiles.h.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,15 @@ class IBrowserClient;
 class TBrowserClient;
 struct TEnumResource;
 
+// The manager behind a service: it gets the service's server messages.
+class TServiceWork {
+ public:
+  virtual ~TServiceWork() = default;
+  virtual void Receive(int32_t code, int32_t value, const std::string& text) = 0;
+};
+// Makes the manager of a service for a client; empty: none.
+using TServiceFactory = std::function<std::unique_ptr<TServiceWork>(TBrowserClient&)>;
+
 // An icon as 32-bit ARGB pixels, row by row; width and height 0 when empty.
 struct TResourceIcon {
   int Width = 0;
@@ -31,24 +43,36 @@ class TClientService {
   virtual ~TClientService() = default;
   // Whether a server message with this code belongs to the service.
   bool Takes(int32_t code) const;
-  // A message of one of its channels; also fired on the hub afterwards.
-  virtual void Receive(int32_t code, int32_t value, const std::string& text) {}
+  // A message of one of its channels, handed to the manager; also fired on
+  // the hub afterwards.
+  virtual void Receive(int32_t code, int32_t value, const std::string& text);
+  // The manager in the slot (null: none); setting one frees the one before.
+  TServiceWork* Work() const { return fWork.get(); }
+  void SetWork(std::unique_ptr<TServiceWork> work);
 
  protected:
   explicit TClientService(std::initializer_list<int32_t> channels) : fChannels(channels) {}
+  // Fills the slot from the factory when one is installed.
+  void MakeWork(const TServiceFactory& factory, TBrowserClient& client);
 
  private:
   std::vector<int32_t> fChannels;
+  std::unique_ptr<TServiceWork> fWork;
 };
 
 // Resource downloads, uploads and edits: the download and upload channels.
 class TEditResources : public TClientService {
  public:
   TEditResources();
-  // The icon image stored with a resource, as a new object the caller owns.
-  // The resource record keeps no icon image of its own, so the icon is empty
-  // and views draw their standard resource image.
+  // The icon image stored with a resource (its PNG icon field), as a new
+  // object the caller owns; empty when the record has none or it is not a
+  // picture of at most 256 x 256 pixels, and views draw their standard
+  // resource image.
   std::unique_ptr<TResourceIcon> ResourceIcon(const TEnumResource& resource) const;
+  // The factory of the edit manager every client made afterwards gets.
+  static void InstallFactory(TServiceFactory factory);
+  // The client fills the slot when it is made (rpc/BrowserClient.cpp).
+  void MakeWorkFor(TBrowserClient& client);
 };
 
 // What runs the project exports and imports (documents/exchange/): it takes

@@ -362,5 +362,5 @@ void TProjectsForm::miOpenProjectsSaveAsClick() {
   const std::string proposed = SafeBaseName(AddedFileName(saved).empty() ? saved.FileName : AddedFileName(saved));
   std::string path;
   if (!chooseFile(this, "Save Resource As...", folder, proposed, path)) return;
-  ProjectsServices().DownloadToFile(Client().CurrentProjectId, saved, path);
+  ProjectsServices().DownloadToFile(Client(), Client().CurrentProjectId, saved, path);
 }

@@ -112,7 +112,7 @@ void OpenOpenProjectItem(THooks& hub, TBrowserClient& client, const TProjectReco
       DoError(kResourceViewRight, 0, PrivilegeText("Resource", "view", project.Name));
       return;
     }
-    ProjectsServices().DownloadAndView(project.Id, **resource, kViewMode, kViewFlags);
+    ProjectsServices().DownloadAndView(client, project.Id, **resource, kViewMode, kViewFlags);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "workspace/ProjectsSeams.h"
 
+#include "documents/exchange/OEditResource.h"
 #include "documents/exchange/OExportProject.h"
 #include "workspace/ExportAnswersDialog.h"
 #include "ui/forms/SeamRecorder.h"
@@ -45,12 +46,15 @@ bool IProjectsServices::ImportFile(TBrowserClient& client, const TImportFileRequ
                                   request.ImportUserPassword);
 }
 
-void IProjectsServices::DownloadAndView(int32_t, const TEnumResource&, int32_t, int32_t) {
-  seam::Reached("DownloadAndView");
+void IProjectsServices::DownloadAndView(TBrowserClient& client, int32_t projectId, const TEnumResource& resource,
+                                        int32_t mode, int32_t flags) {
+  if (TEditResourcesManager* jobs = TEditResourcesManager::Of(client))
+    jobs->DownloadAndView(projectId, &resource, mode, flags);
 }
 
-void IProjectsServices::DownloadToFile(int32_t, const TEnumResource&, const std::string&) {
-  seam::Reached("DownloadToFile");
+void IProjectsServices::DownloadToFile(TBrowserClient& client, int32_t projectId, const TEnumResource& resource,
+                                       const std::string& fileName) {
+  if (TEditResourcesManager* jobs = TEditResourcesManager::Of(client)) jobs->DownloadToFile(projectId, &resource, fileName);
 }
 
 ILinkChecker* IProjectsServices::LinkChecker() {

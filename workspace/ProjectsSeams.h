@@ -105,10 +105,13 @@ class IProjectsServices {
   // The import wizard's request.
   virtual bool ImportFile(TBrowserClient& client, const TImportFileRequest& request);
 
-  // Downloads the resource of the project and opens it (mode and flags as
-  // the resource job takes them).
-  virtual void DownloadAndView(int32_t projectId, const TEnumResource& resource, int32_t mode, int32_t flags);
-  virtual void DownloadToFile(int32_t projectId, const TEnumResource& resource, const std::string& fileName);
+  // The client's resource edit manager downloads the resource of the
+  // project and opens it (mode and flags as the resource job takes them), or
+  // saves it into the file.
+  virtual void DownloadAndView(TBrowserClient& client, int32_t projectId, const TEnumResource& resource, int32_t mode,
+                               int32_t flags);
+  virtual void DownloadToFile(TBrowserClient& client, int32_t projectId, const TEnumResource& resource,
+                              const std::string& fileName);
 
   // ---- the link checker (start-up information check); null when none
   virtual ILinkChecker* LinkChecker();

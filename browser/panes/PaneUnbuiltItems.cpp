@@ -11,7 +11,6 @@ constexpr const char* kBlock = "Not available yet: the blocked-URL dialog.";
 constexpr const char* kTransfer = "Not available yet: copying or moving items to another project.";
 constexpr const char* kSnippets = "Not available yet: the snippet box.";
 constexpr const char* kMail = "Not available yet: the e-mail composer.";
-constexpr const char* kResource = "Not available yet: viewing and editing project resources.";
 
 constexpr TGreyedMenuItem kItems[] = {
     {"miResearchBlockthisURL", kBlock},
@@ -23,9 +22,6 @@ constexpr TGreyedMenuItem kItems[] = {
     {"miProjectSnippetsOpen", kSnippets},
     {"miProjectSnippetsAddNote", kSnippets},
     {"miProjectResourcesEmail", kMail},
-    {"miProjectResourcesView", kResource},
-    {"miProjectResourcesEdit", kResource},
-    {"miProjectResourcesSaveAs", kResource},
 };
 
 }  // namespace

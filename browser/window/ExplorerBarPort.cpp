@@ -18,6 +18,8 @@
 #include "core/records/ResourceFields.h"
 #include "rpc/BrowserClient.h"
 #include "ui/forms/FBase.h"
+#include "browser/window/ResourceJobs.h"
+#include "documents/exchange/OEditResource.h"
 
 namespace {
 constexpr const char* kErrorRetrieving = "Error retrieving \"%s\"";
@@ -55,8 +57,8 @@ void TExplorerBarPort::Bind() {
     return window.Client() ? &window.Client()->EditResources : nullptr;
   };
   ports.ShowSnippet = [](const TEnumSnippet& snippet) { seam::ShowSnippetInBox(snippet); };
-  ports.ViewResource = [](int32_t projectId, const TEnumResource& resource) {
-    seam::DownloadAndView(projectId, resource, 1, 0);
+  ports.ViewResource = [&window](int32_t projectId, const TEnumResource& resource) {
+    if (TEditResourcesManager* jobs = ResourceJobs(window.Client())) jobs->DownloadAndView(projectId, &resource, 1, 0);
   };
   ports.DropUrl = [this](const std::string& url, int32_t categoryId, int32_t projectId) {
     DropUrl(url, categoryId, projectId);

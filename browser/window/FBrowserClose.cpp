@@ -15,6 +15,7 @@
 #include "browser/viewer/PageBookmarks.h"
 #include "browser/viewer/SnapshotCommands.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/ResourceJobs.h"
 #include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/ExchangeWindowsPort.h"
 #include "browser/window/FrameCallbacks.h"
@@ -98,7 +99,7 @@ bool TBrowserForm::FormCloseQuery() {
     delete composer.data();
   }
   state = fLogic->ConnectionState();
-  if (ask && state == kStateLoggedOn && seam::ResourceDownloadInProgress() &&
+  if (ask && state == kStateLoggedOn && ResourceDownloadsRunning(Client()) &&
       !Confirmed("Resource download in progress - exit anyway?", TMsgDlgType::Warning))
     return false;
   if (ask && state != kStateFinal && fServer) {

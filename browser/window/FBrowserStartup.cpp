@@ -10,6 +10,7 @@
 #include "browser/session/WallClockWatch.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/FBrowser.h"
+#include "documents/exchange/OEditResource.h"
 #include "browser/window/NewProjectWizardPort.h"
 #include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/SleepInhibitor.h"
@@ -84,6 +85,8 @@ void TBrowserForm::WMStartup() {
     Step("Startup", 7);
     seam::CreateStartupInfoCheck(StartupInfoHandlers());
     Step("Startup", 8);
+    // The client's resource edit manager comes with it.
+    TEditResourcesManager::Install();
     fClient = std::make_unique<TBrowserClient>();
     Step("Startup", 9);
     SubscribeHubEvents();

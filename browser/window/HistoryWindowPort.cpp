@@ -19,6 +19,8 @@
 #include "ui/forms/FindDialog.h"
 #include "ui/forms/WindowHelpers.h"
 #include "workspace/FHistory.h"
+#include "browser/window/ResourceJobs.h"
+#include "documents/exchange/OEditResource.h"
 
 namespace {
 
@@ -202,7 +204,7 @@ bool THistoryWindowPort::Offers(TCommand command) const {
 }
 
 void THistoryWindowPort::DownloadAndView(int32_t projectId, const TEnumResource& resource) {
-  seam::DownloadAndView(projectId, resource, 1, 0);
+  if (TEditResourcesManager* jobs = ResourceJobs(fWindow.Client())) jobs->DownloadAndView(projectId, &resource, 1, 0);
 }
 
 bool THistoryWindowPort::EditResourceProperties(int32_t projectId, TEnumResource& resource, bool fileNameEditable,

@@ -16,6 +16,8 @@
 #include "ui/forms/WindowHelpers.h"
 #include "workspace/FDeleteUrls.h"
 #include "workspace/PrivilegeText.h"
+#include "browser/window/ResourceJobs.h"
+#include "documents/exchange/OEditResource.h"
 
 namespace {
 
@@ -103,7 +105,8 @@ void TPaneOperations::OpenNewSinceItem(const TProjectRecord& line) {
     fWindow.Hooks().Fire(hkSnippetBox | (kSnippetBoxShow << 8), (*snippet)->Id);
   } else if (const auto* resource = std::get_if<const TEnumResource*>(&line)) {
     if (!RightOrError(pcResources, prView, kNewSinceViewRefused, "Resource", "view")) return;
-    seam::DownloadAndView(OpenProjectId(), **resource, kResourceViewMode, kResourceViewFlags);
+    if (TEditResourcesManager* jobs = ResourceJobs(Client()))
+      jobs->DownloadAndView(OpenProjectId(), *resource, kResourceViewMode, kResourceViewFlags);
   }
 }
 

@@ -12,6 +12,8 @@
 #include "rpc/BrowserClient.h"
 #include "ui/forms/FileDialogs.h"
 #include "ui/forms/WindowHelpers.h"
+#include "browser/window/ResourceJobs.h"
+#include "documents/exchange/OEditResource.h"
 
 namespace {
 
@@ -29,7 +31,8 @@ void TPaneOperations::ViewResource(const TEnumResource* resource) {
   if (OpenProjectId() <= 0) return;
   if (!resource) return Information(kSelectResourceFirst);
   if (!RightOrError(pcResources, prView, kResourceViewRefused, "Resource", "view")) return;
-  seam::DownloadAndView(OpenProjectId(), *resource, kDownloadMode, kViewFlags);
+  if (TEditResourcesManager* jobs = ResourceJobs(Client()))
+    jobs->DownloadAndView(OpenProjectId(), resource, kDownloadMode, kViewFlags);
 }
 
 void TPaneOperations::EditResource(const TEnumResource* resource) {
@@ -38,7 +41,8 @@ void TPaneOperations::EditResource(const TEnumResource* resource) {
   if (!resource) return Information(kSelectResourceFirst);
   if (!RightOrError(pcResources, prModify, kResourceEditRefused, "Resource", "modify")) return;
   if (LockedAgainst(*project, resource->CreatorId)) return Information("You must be the author of this resource to edit");
-  seam::DownloadAndEdit(project->Id, *resource, kDownloadMode, kEditFlags);
+  if (TEditResourcesManager* jobs = ResourceJobs(Client()))
+    jobs->DownloadAndEdit(project->Id, resource, nullptr, kDownloadMode, kEditFlags);
 }
 
 void TPaneOperations::DeleteResources(const TResourceList& list) {
@@ -113,12 +117,12 @@ void TPaneOperations::SaveResourceAs(const TEnumResource* resource) {
   options.ConfirmOverwrite = true;
   std::string path;
   if (!ChooseSaveFile(options, path, DialogOwner())) return;
-  seam::DownloadToFile(OpenProjectId(), copy, path);
+  if (TEditResourcesManager* jobs = ResourceJobs(Client())) jobs->DownloadToFile(OpenProjectId(), &copy, path);
 }
 
 void TPaneOperations::EmailResource(const TEnumResource* resource) {
   if (!resource) return Information("Select a resource to email");
-  seam::DownloadAndEmail(OpenProjectId(), *resource);
+  if (TEditResourcesManager* jobs = ResourceJobs(Client())) jobs->DownloadAndEmail(OpenProjectId(), resource);
 }
 
 void TPaneOperations::TransferResourcesToProject(const TEnumProject* project, const TResourceList& list) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/records/EnumResources.h"
+#include "documents/exchange/ExtHandlerRec.h"
 
 class TBrowserClient;
 
@@ -35,13 +36,9 @@ constexpr const char* kEditorNotInstalled = "Document Editor is not properly ins
 constexpr uint32_t kBlankDocumentUploadFlags = 194;
 constexpr uint8_t kNewDocumentFlags = 0x40;
 
-// One of the program's own file-type handlers: modes 3 edit and view, 2
-// view; kind 1 the document editor, 2 a browser tab, 3 an image.
-struct TExtHandlerRec {
-  std::string Extension;
-  int Modes = 0;
-  int Kind = 0;
-};
+// The program's own file-type handlers (documents/exchange/ExtHandlerRec.h):
+// modes 3 edit and view, 2 view; kind 1 the document editor, 2 a browser
+// tab, 3 an image.
 // "txw" (1, 3); "htm", "html", "mht", "asp" (2, 2); "gif", "jpg", "jpeg", "png" (3, 2).
 const std::vector<TExtHandlerRec>& OwnExtHandlers();
 

@@ -21,6 +21,8 @@
 #include "core/ohooks.h"
 #include "core/records/EnumUser.h"
 #include "rpc/BrowserClient.h"
+#include "browser/window/ResourceJobs.h"
+#include "documents/exchange/OEditResource.h"
 
 TActiveTab ActiveTabOf(const TBrowserForm& window, QWidget* tab) {
   TActiveTab active;
@@ -105,10 +107,21 @@ void TWindowEventPorts::ApplyPageFontSizeToTabs() {
   if (fWindow.Viewer() && fWindow.Client()) fWindow.Viewer()->SetTextSize(fWindow.Client()->GUIConfig.FontSize());
 }
 
-// Resource jobs belong to the resource manager, which comes later: no job
-// is alive, so a job event does nothing.
-bool TWindowEventPorts::JobAlive(intptr_t) const { return false; }
-bool TWindowEventPorts::JobForOutsideProgram(intptr_t) const { return false; }
+// A job event carries the handler record the manager handed over; an ended
+// job does nothing. The document tabs that show jobs come with "Documents in
+// the browser".
+namespace {
+const TEditResource* HandedOverJob(TBrowserClient* client, intptr_t data) {
+  TEditResourcesManager* jobs = ResourceJobs(client);
+  const auto* handler = reinterpret_cast<const TExtHandlerRec*>(data);
+  return jobs && handler ? jobs->JobById(handler->Job) : nullptr;
+}
+}  // namespace
+bool TWindowEventPorts::JobAlive(intptr_t job) const { return HandedOverJob(fWindow.Client(), job) != nullptr; }
+bool TWindowEventPorts::JobForOutsideProgram(intptr_t job) const {
+  const TEditResource* held = HandedOverJob(fWindow.Client(), job);
+  return held && !held->OwnHandler;
+}
 void TWindowEventPorts::EditDocPage(intptr_t) {}
 void TWindowEventPorts::ResourceJobOpened(intptr_t, int) {}
 void TWindowEventPorts::ActivateResourceTab(intptr_t) {}

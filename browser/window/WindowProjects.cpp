@@ -29,6 +29,8 @@
 #include "rpc/EnumBookmarks2.h"
 #include "rpc/ReplicasProject.h"
 #include "ui/controls/CBrowserComboBox.h"
+#include "browser/window/ResourceJobs.h"
+#include "documents/exchange/OEditResource.h"
 
 TWindowProjects::TWindowProjects(TBrowserForm& window)
     : TProjectSide(*window.Client(), window.Hooks()),
@@ -120,11 +122,16 @@ bool TWindowProjects::CloseEditTabs(bool allowCancel) {
   if (fWindow.Viewer()) fWindow.Viewer()->CloseEditTabs(closed, allowCancel);
   return closed;
 }
-void TWindowProjects::CancelWaitingResourceJobs() { seam::Reached("CancelWaitingResourceJobs"); }
-int TWindowProjects::ExternalEditsWithChanges() { return 0; }
+void TWindowProjects::CancelWaitingResourceJobs() {
+  if (TEditResourcesManager* jobs = ResourceJobs(fWindow.Client())) jobs->EndAbortedJobs();
+}
+int TWindowProjects::ExternalEditsWithChanges() {
+  TEditResourcesManager* jobs = ResourceJobs(fWindow.Client());
+  return jobs ? jobs->CountExternalSessions() : 0;
+}
 bool TWindowProjects::EndResourceSessions() {
-  seam::Reached("EndResourceSessions");
-  return true;
+  TEditResourcesManager* jobs = ResourceJobs(fWindow.Client());
+  return !jobs || jobs->CloseAllSessions();
 }
 bool TWindowProjects::WaitForTransfers(bool) { return true; }
 // The switching window itself is never one of the others, even while it is
@@ -204,7 +211,11 @@ void TWindowProjects::ShowNewProjectWizard() { RunNewProjectWizard(fWindow, 0, T
 void TWindowProjects::SetFrameKeywords(const std::string& keywords) {
   if (fWindow.Viewer()) fWindow.Viewer()->ReindexTabs(keywords);
 }
-void TWindowProjects::EditResource(const TEnumResource&, int, bool) { seam::Reached("EditResource"); }
+// A project document the server names is opened for editing in the open project.
+void TWindowProjects::EditResource(const TEnumResource& resource, int flags, bool) {
+  if (TEditResourcesManager* jobs = ResourceJobs(fWindow.Client()))
+    jobs->DownloadAndEdit(fWindow.Client()->CurrentProjectId, &resource, nullptr, 1, flags);
+}
 void TWindowProjects::ResourceCloneReply(const std::string&) { seam::Reached("ResourceCloneReply"); }
 void TWindowProjects::SetClockCounters(double totalPaused, double totalActive) {
   fWindow.Chrome()->SetClockCounters(totalPaused, totalActive);

@@ -84,26 +84,6 @@ inline bool ChooseItemTransfer(const TItemTransferSetup& setup, TItemTransferCho
   return false;
 }
 
-// ---- the resource jobs ("Project export and import jobs") and mail ("Collaboration")
-// A resource fetched and opened read-only or for editing (mode and flags as
-// the job manager takes them), saved into a file, or mailed.
-inline void DownloadAndView(int32_t projectId, const TEnumResource& resource, int mode, int flags) {
-  Reached("DownloadAndView");
-  (void)projectId, (void)resource, (void)mode, (void)flags;
-}
-inline void DownloadAndEdit(int32_t projectId, const TEnumResource& resource, int mode, int flags) {
-  Reached("DownloadAndEdit");
-  (void)projectId, (void)resource, (void)mode, (void)flags;
-}
-inline void DownloadToFile(int32_t projectId, const TEnumResource& resource, const std::string& path) {
-  Reached("DownloadToFile");
-  (void)projectId, (void)resource, (void)path;
-}
-inline void DownloadAndEmail(int32_t projectId, const TEnumResource& resource) {
-  Reached("DownloadAndEmail");
-  (void)projectId, (void)resource;
-}
-
 // ---- blocked URLs ("Administration and options")
 inline void BlockUrl(const std::string& url) {
   Reached("BlockUrl");
@@ -189,7 +169,5 @@ inline void TempHideKeywordWindow(bool hide) { Reached(hide ? "TempHideKeywordWi
 // The main window's steps 18-20 of its deferred start-up.
 inline void ShowTipOfDay() { Reached("ShowTipOfDay"); }
 inline void ShowConfigSetupPage() { Reached("ShowConfigSetupPage"); }
-// Whether the resource manager still downloads (a job in state 1).
-inline bool ResourceDownloadInProgress() { return false; }
 
 }  // namespace seam

@@ -29,11 +29,24 @@
 #include "ui/forms/FBase.h"
 #include "workspace/FImportProject.h"
 #include "workspace/FProjectCategories.h"
+#include "browser/window/ResourceJobs.h"
+#include "documents/exchange/OEditResource.h"
 
 TWindowServices::TWindowServices(TBrowserForm& window)
     : fWindow(window),
       fOwnDialogs(std::make_unique<TResourceDialogs>(window)),
-      fOwnManager(std::make_unique<TResourceManagerPort>()),
+      // The client's resource edit manager takes the uploads and the handler table.
+      fOwnManager(std::make_unique<TResourceManagerPort>(TResourceManagerPort::TManager{
+          [&window]() -> TResourceUploads* {
+            TEditResourcesManager* jobs = ResourceJobs(window.Client());
+            return jobs ? &jobs->Uploads() : nullptr;
+          },
+          [&window] {
+            if (TEditResourcesManager* jobs = ResourceJobs(window.Client())) jobs->ClearExtHandlers();
+          },
+          [&window](const TExtHandlerRec& handler) {
+            if (TEditResourcesManager* jobs = ResourceJobs(window.Client())) jobs->RegisterExtHandler(handler);
+          }})),
       fDialogs(fOwnDialogs.get()),
       fManager(fOwnManager.get()) {}
 
@@ -182,8 +195,12 @@ void TWindowServices::FeaturesChanged() {
 
 void TWindowServices::BindApplicationEvents() {
   if (fAppEvents) return;
-  // The resource-edit manager's check timer comes with resource editing.
-  TApplicationEvents::TDeps deps{fWindow.Hooks(), [this] { fWindow.Logic().UpdateActivity(); }, nullptr,
+  // Coming back to the program checks the local copies being edited.
+  TApplicationEvents::TDeps deps{fWindow.Hooks(), [this] { fWindow.Logic().UpdateActivity(); },
+                                 [this] {
+                                   if (TEditResourcesManager* jobs = ResourceJobs(fWindow.Client()))
+                                     jobs->StartChangeCheck();
+                                 },
                                  [this](const std::string& hint) {
                                    if (fWindow.Chrome()) fWindow.Chrome()->SetStatusText(hint);
                                  }};

@@ -45,6 +45,8 @@
 #include "ui/forms/WindowHelpers.h"
 #include "ui/forms/WindowTimers.h"
 #include "workspace/FHistory.h"
+#include "browser/window/ResourceJobs.h"
+#include "documents/exchange/OEditResource.h"
 
 TWindowSession::TWindowSession(TBrowserForm& window) : fWindow(window) {}
 
@@ -318,7 +320,9 @@ void TWindowSession::FreeEmailWindows() {
   for (const QPointer<QWidget>& composer : composers) delete composer.data();
 }
 
-void TWindowSession::EndProjectJobs() { seam::Reached("EndProjectJobs"); }
+void TWindowSession::EndProjectJobs() {
+  if (TEditResourcesManager* jobs = ResourceJobs(fWindow.Client())) jobs->EndProjectJobs();
+}
 
 void TWindowSession::ReportError(const TDoErrorRec& rec) { ::ReportError(rec); }
 

@@ -42,7 +42,7 @@ TEST(ItemIcons, AResourceWithoutItsOwnIconShowsItsStandardPicture) {
   TEnumResource resource;
   resource.Id = 4;
   resource.FileName = "a.pdf";
-  // The editor keeps no icon images yet: the resource picture stays, and
+  // A record without an icon of its own: the resource picture stays, and
   // other image indexes are never replaced.
   const std::vector<const TEditResources*> editors = {nullptr, &client.EditResources};
   for (const TEditResources* editor : editors) {

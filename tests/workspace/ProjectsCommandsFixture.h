@@ -97,11 +97,13 @@ class TScriptedServices : public IProjectsServices {
                     password);
     return true;
   }
-  void DownloadAndView(int32_t projectId, const TEnumResource& resource, int32_t mode, int32_t flags) override {
+  void DownloadAndView(TBrowserClient&, int32_t projectId, const TEnumResource& resource, int32_t mode,
+                       int32_t flags) override {
     Calls.push_back("view " + std::to_string(projectId) + " " + resource.Description + " " + std::to_string(mode) +
                     " " + std::to_string(flags));
   }
-  void DownloadToFile(int32_t projectId, const TEnumResource& resource, const std::string& fileName) override {
+  void DownloadToFile(TBrowserClient&, int32_t projectId, const TEnumResource& resource,
+                      const std::string& fileName) override {
     Calls.push_back("save " + std::to_string(projectId) + " " + resource.Description + " " + fileName);
   }
 

@@ -481,6 +481,7 @@ TEST_F(PaneMenusLive, ItemsReachTheOperationsAndTheDeleteKeyGoesToTheMenuFirst) 
       {pkBookmarks, {alpha}, {"miProjectBookmarksDeleteOld"}, "DeleteOldBookmarks"},
       {pkBookmarks, {alpha}, {"miProjectBookmarksProperties"}, "EditBookmarkProperties " + std::to_string(Project) + " Current Project " + alphaId},
       {pkResources, {lockedRow}, {"miProjectResourcesUnlock"}, "UnlockResource " + locked},
+      {pkResources, {lockedRow}, {"miProjectResourcesView"}, "ViewResource " + locked},
       {pkNavigation, {}, {"miNavHistDeleteUrls"}, "DeleteOldUrls"},
       {pkResearch, {alpha}, {"miResearchOpenInNewWindow"}, "OpenUrlInMode 1 http://127.0.0.1/a " + std::to_string(Bookmark(alpha).PageFlags)},
   };

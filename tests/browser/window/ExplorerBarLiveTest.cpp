@@ -130,14 +130,18 @@ TEST_F(ExplorerBarLive, ShowingSelectsProjectFillsExplorerWhenChosenAndAppendsRe
   for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(bar.ProjectTree().topLevelItem(int(i)), kept[i]) << "not rebuilt";
   ASSERT_TRUE(RunUntil([&] { return Node(&bar.ProjectTree(), "Spectrum table") != nullptr; }));
 
-  // A double click on the resource downloads and views it (a later window).
-  std::vector<std::string> reached;
-  seam::SetSeamRecorder([&reached](const std::string& name) { reached.push_back(name); });
+  // A double click on the resource views it: the resource manager asks
+  // before it hands the copy to the desktop's application (Cancel here).
+  std::vector<std::string> asked;
+  AnswerNextModal([&asked](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) asked.push_back(box->text().toStdString());
+    return int(QMessageBox::Cancel);
+  });
   QTreeWidgetItem* spectrum = ShowNode(bar.ProjectTree(), "Spectrum table");
   DoubleClick(bar.ProjectTree(), spectrum);
   ProcessMessages();
-  EXPECT_EQ(std::count(reached.begin(), reached.end(), "DownloadAndView"), 1);
-  seam::SetSeamRecorder(nullptr);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].rfind("View 'Spectrum table' (READ ONLY) with your", 0), 0u) << asked[0];
 
   const std::string log = traces->Text();
   for (const char* line : {"TBrowserTabSheet.ShellTree(value=True)", "TBrowserTabSheet.SetShellTree",

@@ -278,18 +278,24 @@ TEST_F(ExplorerToursLive, AutoCycleIsCheckedWhileTheSelectedTourCycles) {
 TEST_F(ExplorerToursLive, ADoubleClickOnAnEntryOpensIt) {
   ASSERT_NO_FATAL_FAILURE(OpenWithTwoTours());
   FakeEngine.AddPage(kSurveyUrls[2], TFakeFrame{});
-  std::vector<std::string> reached;
-  seam::SetSeamRecorder([&reached](const std::string& name) { reached.push_back(name); });
+  // A resource entry is viewed through the resource manager, which asks
+  // before it hands the copy to the desktop's application (Cancel here).
+  std::vector<std::string> asked;
   const struct {
     int entry;
     std::string url;  // the page opened, or
-    const char* seam;  // the later window reached
+    const char* question;  // the resource manager's question
   } cases[] = {
       {0, kSurveyUrls[2], nullptr},
-      {1, "", "DownloadAndView"},
+      {1, "", "View 'Spectrum table' (READ ONLY) with your"},
   };
   for (const auto& c : cases) {
-    reached.clear();
+    asked.clear();
+    if (c.question)
+      AnswerNextModal([&asked](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) asked.push_back(box->text().toStdString());
+        return int(QMessageBox::Cancel);
+      });
     QTreeWidgetItem* node = EntryNode("Optics", c.entry);
     ASSERT_NE(node, nullptr);
     TourNode("Optics")->setExpanded(true);
@@ -299,7 +305,13 @@ TEST_F(ExplorerToursLive, ADoubleClickOnAnEntryOpensIt) {
     if (!c.url.empty()) {
       EXPECT_TRUE(RunUntil([&] { return Frame().CurrentBrowserTab()->URL() == c.url; })) << c.entry;
     }
-    EXPECT_EQ(std::count(reached.begin(), reached.end(), "DownloadAndView"), c.seam ? 1 : 0) << c.entry;
+    if (c.question) {
+      RunUntil([&] { return !asked.empty(); });
+      ASSERT_EQ(asked.size(), 1u) << c.entry;
+      EXPECT_EQ(asked[0].rfind(c.question, 0), 0u) << asked[0];
+    } else {
+      EXPECT_TRUE(asked.empty()) << c.entry;
+    }
   }
 }
 

@@ -3,10 +3,14 @@
 // asked and told, and what the server stored afterwards.
 #include <QPushButton>
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <QTest>
 
 #include "PaneOperationsLive.h"
+#include "browser/window/ResourceJobs.h"
+#include "documents/exchange/OEditResource.h"
 #include "platform/Paths.h"
 #include "ui/forms/FileDialogs.h"
 #include "workspace/FProjectCategories.h"
@@ -123,7 +127,7 @@ TEST_F(PaneItemOperationsLive, ResourcePropertiesAreStoredOrRefused) {
   EXPECT_EQ(ReportedError(6011),
             "Error 6011: Resource [view] privilege required for project 'Closed'\r\n\r\nIf required, contact your "
             "Administrator with above details.");
-  EXPECT_EQ(std::count(Seams.begin(), Seams.end(), "DownloadAndView"), 0);
+  EXPECT_TRUE(ResourceJobs(Window->Client())->Jobs().empty()) << "nothing downloaded";
 }
 
 // Snippets: the lock lets ann's own through and tells of bob's; without the
@@ -242,31 +246,46 @@ TEST_F(PaneItemOperationsLive, ResourceOpensAreCheckedBeforeTheJobsTakeThem) {
   const TEnumResource* own = ResourceRecords({"Ann's spectrum"}).front();
   const TEnumResource* bobs = ResourceRecords({"Bob's beam"}).front();
   const std::string saved = JoinPath(DataDir(), "spectrum.csv");
+  // The resource manager asks before it hands a copy to an outside
+  // application (Cancel here), tells of a saved file, and mails a copy.
+  const std::string savedText = "Resource \"Ann's spectrum\" has been saved to file \"" + saved + "\"";
   const struct {
     const char* What;
     std::function<void()> Call;
-    std::vector<std::string> Told;
+    std::vector<std::string> Told;  // the boxes' first words
     std::vector<std::string> Reached;
+    int Answer;
+    std::string Shown;  // a message shown afterwards
   } cases[] = {
-      {"view", [&] { Ops().ViewResource(own); }, {}, {"DownloadAndView"}},
-      {"edit own", [&] { Ops().EditResource(own); }, {}, {"DownloadAndEdit"}},
-      {"edit bob's", [&] { Ops().EditResource(bobs); }, {"You must be the author of this resource to edit"}, {}},
-      {"save", [&] { Ops().SaveResourceAs(own); }, {}, {"DownloadToFile"}},
-      {"mail", [&] { Ops().EmailResource(own); }, {}, {"DownloadAndEmail"}},
-      {"view none", [&] { Ops().ViewResource(nullptr); }, {"A resource must be selected first"}, {}},
-      {"save none", [&] { Ops().SaveResourceAs(nullptr); }, {"Select a resource to save"}, {}},
-      {"mail none", [&] { Ops().EmailResource(nullptr); }, {"Select a resource to email"}, {}},
+      {"view", [&] { Ops().ViewResource(own); }, {"View 'Ann's spectrum' (READ ONLY) with your"}, {},
+       QMessageBox::Cancel, {}},
+      {"edit own", [&] { Ops().EditResource(own); }, {"Edit 'Ann's spectrum' with your"}, {}, QMessageBox::Cancel, {}},
+      {"edit bob's", [&] { Ops().EditResource(bobs); }, {"You must be the author of this resource to edit"}, {},
+       QMessageBox::Ok, {}},
+      {"save", [&] { Ops().SaveResourceAs(own); }, {}, {}, QMessageBox::Ok, savedText},
+      {"mail", [&] { Ops().EmailResource(own); }, {}, {"ShowEmailComposer"}, QMessageBox::Ok, {}},
+      {"view none", [&] { Ops().ViewResource(nullptr); }, {"A resource must be selected first"}, {}, QMessageBox::Ok, {}},
+      {"save none", [&] { Ops().SaveResourceAs(nullptr); }, {"Select a resource to save"}, {}, QMessageBox::Ok, {}},
+      {"mail none", [&] { Ops().EmailResource(nullptr); }, {"Select a resource to email"}, {}, QMessageBox::Ok, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     Boxes.clear();
     Seams.clear();
-    for (size_t i = 0; i < c.Told.size(); ++i) AnswerBox(QMessageBox::Ok);
+    for (size_t i = 0; i < c.Told.size(); ++i) AnswerBox(c.Answer);
     if (std::string(c.What) == "save") AnswerNextFileDialog(saved);
     c.Call();
-    EXPECT_EQ(Boxes, c.Told);
-    EXPECT_EQ(Seams, c.Reached);
+    ASSERT_EQ(Boxes.size(), c.Told.size());
+    for (size_t i = 0; i < c.Told.size(); ++i) EXPECT_EQ(Boxes[i].rfind(c.Told[i], 0), 0u) << Boxes[i];
+    EXPECT_TRUE(RunUntil([&] { return Seams == c.Reached; })) << (Seams.empty() ? "" : Seams[0]);
+    if (!c.Shown.empty()) {
+      EXPECT_TRUE(RunUntil([&] { return Window->LastShownBox().Text == c.Shown; })) << Window->LastShownBox().Text;
+      if (QMessageBox* box = Window->LastBoxWidget()) box->close();
+    }
+    EXPECT_TRUE(RunUntil([&] { return ResourceJobs(Window->Client())->Jobs().empty(); })) << "no job left";
   }
+  std::ifstream file(saved, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "wavelength,intensity\n");
 
   // Where ann holds no right on resources: 6006 and 6007, nothing reached.
   ASSERT_TRUE(OpenLoaded(Closed, false));

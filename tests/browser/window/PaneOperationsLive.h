@@ -19,6 +19,7 @@
 #include "LoggedOnWindowTest.h"
 #include "browser/session/flogonuser.h"
 #include "browser/window/WindowPaneOperations.h"
+#include "core/Compress.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "core/records/EnumBookmarks.h"
@@ -109,7 +110,10 @@ class TPaneOperationsLive : public TLoggedOnWindowTest {
     resource.Description = description;
     resource.CreatorId = creator;
     SetAddedFileName(resource, "data.csv");
-    return historylive::StoreResourceAt(Server(), project, resource, "wavelength,intensity\n", "Data");
+    // Stored as a client uploads it: a compressed stream.
+    TMemoryStream plain(std::string("wavelength,intensity\n")), compressed;
+    CompressStream(kCompressImplode, plain, compressed);
+    return historylive::StoreResourceAt(Server(), project, resource, compressed.TakeData(), "Data");
   }
   // Sets the project's author lock at the server (before the window opens it).
   bool LockProject(int32_t project) {

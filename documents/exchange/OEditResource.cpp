@@ -1,0 +1,1125 @@
+#include "documents/exchange/OEditResource.h"
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include <QMessageBox>
+#include <algorithm>
+#include <cmath>
+
+#include "collab/SendFileParams.h"
+#include "core/FileUtils.h"
+#include "core/HookIds.h"
+#include "core/ProductIds.h"
+#include "core/TextCase.h"
+#include "core/VersionedRecord.h"
+#include "core/ohooks.h"
+#include "core/records/DownloadStatus.h"
+#include "core/records/EnumFolders.h"
+#include "core/records/RecordCollection.h"
+#include "core/records/ResourceFields.h"
+#include "documents/crypt/EncryptedResource.h"
+#include "documents/crypt/FDecryptURLPassword.h"
+#include "platform/DesktopLauncher.h"
+#include "platform/Paths.h"
+#include "rpc/BrowserClient.h"
+#include "rpc/ReplicatedCollection.h"
+#include "ui/forms/FBase.h"
+#include "ui/forms/WindowHelpers.h"
+
+namespace editres {
+
+constexpr const char* kUploadingText = "Resource '%s' is being uploaded. Please wait...";
+constexpr const char* kDownloadingText = "Resource '%s' is being downloaded. Please wait...";
+constexpr const char* kEditedText = "Resource '%s' is being edited";
+constexpr const char* kViewedText = "Resource '%s' is already being viewed";
+constexpr const char* kResumeText = "You already have resource '%s' locked for editing - resume edit session";
+constexpr const char* kEditQuestionText =
+    "Edit '%s' with your Windows application registered for this file type?\r\n\r\nRemember to CLOSE your "
+    "application to save changes and unlock the resource.\r\n\r\nYou can also periodically save changes by task "
+    "switching back to %s.\r\n\r\nImportant: Keep your antivirus software up to date when sharing files.";
+constexpr const char* kViewQuestionText =
+    "View '%s' (READ ONLY) with your Windows application registered for this file type?\r\n\r\nImportant: Keep your "
+    "antivirus software up to date when sharing files.";
+constexpr const char* kChangedText =
+    "Resource '%s' has changed.\r\rSelect [Yes] to save changes back to the project\rSelect [No] to wait for the "
+    "file to change before asking again";
+constexpr const char* kKeepLockedText = "Keep resource locked to prevent editing by other users";
+constexpr const char* kReloadText = "Resource '%s' has changed - reload";
+constexpr const char* kSaveQuickShareText = "Save changes to QuickShare file '%s'?";
+constexpr const char* kSaveJpegText = "Save changes to '%s'?";
+constexpr const char* kSaveBackText = "Save '%s' back to project?";
+constexpr const char* kDownloadedText = "Resource \"%s\" has been downloaded from the server";
+constexpr const char* kSavedToFileText = "Resource \"%s\" has been saved to file \"%s\"";
+constexpr const char* kMailSubjectText = "%s project resource file attached";
+constexpr const char* kMailBodyText = "%s project resource file \"%s\" attached";
+constexpr const char* kEntryDownloadEdit = "Downloading resource '%s'";
+constexpr const char* kEntryDownload = "Downloading resource %s";
+constexpr const char* kEntryDecrypt = "Decrypting resource %s";
+constexpr const char* kEntryDecompress = "Decompressing resource %s";
+constexpr const char* kEntryCompress = "Compressing resource %s";
+constexpr const char* kEntryEncrypt = "Encrypting resource %s";
+constexpr const char* kEntryUpload = "Uploading resource %s";
+constexpr const char* kHintProject = "Project: %s";
+constexpr const char* kHintBytes = "%d of %d bytes received (%d%%)";
+constexpr int kChangeHelpContext = 2300;
+constexpr int kChangeCheckMs = 1000;
+constexpr size_t kUploadChunkBytes = 4096;
+constexpr int kMaxPasswordAttempts = 3;
+// The transfer list's kind of a resource transfer.
+constexpr uint32_t kEntryKind = 2;
+// Flags of a reload after another user's change.
+constexpr int32_t kReloadFlags = ejfReload | ejfNewJob;
+constexpr int32_t kOpenWithFlags = 0x180;
+constexpr uint8_t kFolderNotWork = 0x04;
+
+}  // namespace editres
+
+using namespace editres;
+
+std::string TEditResource::ShownName() const {
+  return !CategoryOrName.empty() && Resource.Id == 0 ? CategoryOrName : Resource.Description;
+}
+
+namespace {
+
+std::string ExtensionOf(const std::string& name) {
+  const std::string file = ExtractFileName(name);
+  const size_t dot = file.find_last_of('.');
+  return dot == std::string::npos ? std::string() : file.substr(dot + 1);
+}
+
+TDoErrorRec ErrorFromText(const std::string& text) {
+  TDoErrorRec error;
+  if (!text.empty() && !StrToErrorRec(text, error)) error = {0, 0, text};
+  return error;
+}
+
+}  // namespace
+
+// ---- life --------------------------------------------------------------------
+
+TEditResourcesManager::TEditResourcesManager(TBrowserClient& client) : fClient(client) {
+  fChangeTimer.setSingleShot(true);
+  fChangeTimer.setInterval(kChangeCheckMs);
+  connect(&fChangeTimer, &QTimer::timeout, this, [this] { CheckEditedFiles(); });
+  fWorker.setObjectName("editres");
+  fWorkerContext = new QObject;
+  fWorkerContext->moveToThread(&fWorker);
+  fWorker.start();
+  fUploads = std::make_unique<TResourceUploads>(TResourceUploads::TDeps{client, *this, nullptr});
+  fHub = MainHub();
+  if (fHub) {
+    fHub->AddHook2(hidResources, this, &TEditResourcesManager::ResourcesEvent);
+    fHub->AddHook2(hkResourceJob, this, &TEditResourcesManager::JobHookEvent);
+  }
+}
+
+TEditResourcesManager::~TEditResourcesManager() {
+  fChangeTimer.stop();
+  fUploads.reset();  // its fetches stop before the jobs go
+  fWorker.quit();
+  fWorker.wait();
+  delete fWorkerContext;
+  // A hub that went before us took our subscriptions with it.
+  if (fHub && fHub == MainHub()) {
+    fHub->RemoveHook2(this, &TEditResourcesManager::ResourcesEvent);
+    fHub->RemoveHook2(this, &TEditResourcesManager::JobHookEvent);
+  }
+  std::vector<std::unique_ptr<TEditResource>> jobs = std::move(fJobs);
+  for (auto& job : jobs) {
+    fClient.Transfers.Remove(job.get());
+    fClient.AsyncCancel(job->Id);
+    FreeJob(std::move(job));
+  }
+  fHandlers.clear();
+}
+
+TEditResourcesManager* TEditResourcesManager::Of(TBrowserClient& client) {
+  return dynamic_cast<TEditResourcesManager*>(client.EditResources.Work());
+}
+
+void TEditResourcesManager::Install() {
+  TEditResources::InstallFactory(
+      [](TBrowserClient& client) -> std::unique_ptr<TServiceWork> { return std::make_unique<TEditResourcesManager>(client); });
+}
+
+// ---- threads -------------------------------------------------------------------
+
+void TEditResourcesManager::OnWorker(uint32_t, std::function<void()> step) {
+  QMetaObject::invokeMethod(fWorkerContext, [step = std::move(step)] { step(); }, Qt::QueuedConnection);
+}
+
+void TEditResourcesManager::OnGui(uint32_t jobId, std::function<void(TEditResource&)> done,
+                                  std::vector<std::string> leftovers) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, jobId, done = std::move(done), leftovers = std::move(leftovers)] {
+        if (TEditResource* job = JobById(jobId))
+          done(*job);
+        else
+          for (const std::string& file : leftovers) DeleteJobFile(file);  // made for a job that ended meanwhile
+      },
+      Qt::QueuedConnection);
+}
+
+// ---- handlers -----------------------------------------------------------------
+
+void TEditResourcesManager::RegisterExtHandler(const TExtHandlerRec& handler) {
+  TExtHandlerRec rec = handler;
+  if (!rec.Extension.empty() && rec.Extension[0] == '.') rec.Extension.erase(0, 1);
+  if (rec.Extension.find_first_not_of(" \t") == std::string::npos) return;
+  const int bit = (rec.Modes & 1) != 0 ? 1 : 2;
+  for (TExtHandlerRec& held : fHandlers)
+    if (SameText(held.Extension, rec.Extension) && (held.Modes & bit) != 0) {
+      held = rec;
+      return;
+    }
+  fHandlers.push_back(rec);
+}
+
+void TEditResourcesManager::ClearExtHandlers() { fHandlers.clear(); }
+
+const TExtHandlerRec* TEditResourcesManager::FindHandler(const std::string& fileName, int modeBit) const {
+  const std::string ext = ExtensionOf(fileName);
+  if (ext.empty()) return nullptr;
+  for (const TExtHandlerRec& handler : fHandlers)
+    if ((handler.Modes & modeBit) != 0 && SameText(handler.Extension, ext)) return &handler;
+  return nullptr;
+}
+
+void TEditResourcesManager::FireOwnHandler(int32_t subCode, const TExtHandlerRec& handler, TEditResource& job) {
+  TExtHandlerRec call = handler;
+  call.Job = job.Id;
+  if (THooks* hub = MainHub()) hub->FireFrom(this, hkResourceEdit | (subCode << 8), reinterpret_cast<intptr_t>(&call), job.LocalCopy);
+}
+
+// ---- lookups ------------------------------------------------------------------
+
+TEditResource* TEditResourcesManager::FindJob(int32_t resourceId, int32_t projectId) const {
+  for (const auto& job : fJobs)
+    if (job->ProjectId == projectId &&
+        (job->PendingResourceId != 0 ? job->PendingResourceId == resourceId : job->Resource.Id == resourceId))
+      return job.get();
+  return nullptr;
+}
+
+TEditResource* TEditResourcesManager::JobById(uint32_t id) const {
+  for (const auto& job : fJobs)
+    if (job->Id == id) return job.get();
+  return nullptr;
+}
+
+bool TEditResourcesManager::HasLocalCopy(int32_t resourceId, int32_t projectId) const {
+  for (const auto& job : fJobs)
+    if (job->ProjectId == projectId && job->Resource.Id == resourceId &&
+        (job->State == ersEditing || job->State == ersViewing || job->State == ersDownloaded))
+      return true;
+  return false;
+}
+
+TEditResource* TEditResourcesManager::IsUploading(const TEnumResource& resource, int32_t projectId) const {
+  for (const auto& job : fJobs)
+    if (job->ProjectId == projectId && job->Resource.Id == resource.Id && job->State == ersUploading) return job.get();
+  return nullptr;
+}
+
+bool TEditResourcesManager::HasDownloads() const {
+  return std::any_of(fJobs.begin(), fJobs.end(), [](const auto& job) { return job->State == ersDownloading; });
+}
+
+int TEditResourcesManager::CountExternalSessions() const {
+  return static_cast<int>(std::count_if(fJobs.begin(), fJobs.end(), [](const auto& job) {
+    return job->State == ersEditing && job->Process && job->Process->Running();
+  }));
+}
+
+bool TEditResourcesManager::InFolderTree(int32_t projectId) const {
+  return fClient.Folders.FindById(projectId) != nullptr;
+}
+
+bool TEditResourcesManager::IsWorkProject(int32_t projectId) const {
+  const TEnumFolder* node = fClient.Folders.FindById(projectId);
+  return node && node->Kind == fkProject && (node->Flags & kFolderNotWork) == 0;
+}
+
+std::string TEditResourcesManager::ProjectName(int32_t projectId) const {
+  const TEnumFolder* node = fClient.Folders.FindById(projectId);
+  return node ? node->Name : std::string();
+}
+
+// ---- messages -------------------------------------------------------------------
+
+void TEditResourcesManager::Report(const TDoErrorRec& error) {
+  if (error.Code == 0 && error.Text.empty()) return;
+  ReportError(error);
+}
+
+void TEditResourcesManager::Inform(const std::string& text) { DoError(0, erfInformation, text); }
+
+int TEditResourcesManager::Ask(const std::string& text, int buttons, int helpContext) {
+  return MessageDlg(text, TMsgDlgType::Confirmation, QMessageBox::StandardButtons(buttons), helpContext);
+}
+
+// ---- transfer entries -----------------------------------------------------------
+
+std::string TEditResourcesManager::HintText(const TEditResource& job) const {
+  std::string hint = fmt::sprintf(kHintProject, ProjectName(job.ProjectId));
+  if (job.Total > 0) {
+    const int percent = static_cast<int>(std::lround(static_cast<double>(job.Done) / job.Total * 100));
+    hint += ", " + fmt::sprintf(kHintBytes, static_cast<int>(job.Done), static_cast<int>(job.Total), percent);
+  }
+  return hint;
+}
+
+void TEditResourcesManager::AddEntry(TEditResource& job, const std::string& text) {
+  const uint32_t id = job.Id;
+  fClient.Transfers.Add(
+      &job, kEntryKind,
+      [this, id](const void*) {
+        if (TEditResource* held = JobById(id)) fClient.Transfers.SetText(held, HintText(*held), 0);
+      },
+      [this, id](const void*) {
+        if (TEditResource* held = JobById(id)) EndJob(held);
+      },
+      text);
+}
+
+void TEditResourcesManager::SetEntryText(TEditResource& job, const std::string& text) {
+  if (fClient.Transfers.IndexOfOwner(&job) < 0)
+    AddEntry(job, text);
+  else
+    fClient.Transfers.SetText(&job, text, 0);
+}
+
+void TEditResourcesManager::Progress(TEditResource& job) {
+  fClient.Transfers.SetProgress(&job, static_cast<int32_t>(job.Done), static_cast<int32_t>(job.Total));
+}
+
+// ---- starting jobs --------------------------------------------------------------
+
+TEditResource* TEditResourcesManager::AddJob(int32_t projectId, const TEnumResource& resource, int kind,
+                                             int32_t flags, int mode) {
+  auto job = std::make_unique<TEditResource>();
+  job->Id = NextRequestId();
+  job->ProjectId = projectId;
+  job->Resource = resource;
+  job->Kind = kind;
+  job->Flags = flags;
+  job->Mode = mode;
+  fJobs.push_back(std::move(job));
+  return fJobs.back().get();
+}
+
+void TEditResourcesManager::StartDownload(TEditResource& job, bool lock, const std::string& entryText) {
+  job.State = ersDownloading;
+  if (!lock) job.Flags &= ~ejfLock;
+  fClient.ResourceGet(job.Id, job.ProjectId, job.Resource.Id, lock ? 1 : 0);
+  AddEntry(job, entryText);
+}
+
+// The steps an existing job of the resource decides for a new edit or view;
+// true when nothing new starts.
+bool TEditResourcesManager::ExistingJobStops(TEditResource* existing, const TExtHandlerRec* handler, bool edit,
+                                             QWidget* panel) {
+  if (!existing) return false;
+  const std::string name = DoubleAmpersands(existing->ShownName());
+  if (handler) {
+    if (edit) {
+      if (existing->Kind == ejEdit) {
+        FireOwnHandler(reAlreadyEdited, *handler, *existing);
+        return true;
+      }
+      if (existing->Kind == ejView) {
+        existing->HostPanel = panel;
+        FireOwnHandler(reViewToEdit, *handler, *existing);
+        return true;
+      }
+      return false;
+    }
+    if (existing->Kind == ejEdit) {
+      DoError(kBeingEdited, 0, fmt::sprintf(kBeingEditedText, name));
+      return true;
+    }
+    return false;
+  }
+  if (existing->State == ersDownloading) {
+    Inform(fmt::sprintf(kDownloadingText, name));
+    return true;
+  }
+  if (existing->State == ersUploading) {
+    Inform(fmt::sprintf(kUploadingText, name));
+    return true;
+  }
+  if (!edit) {
+    if (existing->State == ersEditing) {
+      Inform(fmt::sprintf(kEditedText, name));
+      return true;
+    }
+    return false;
+  }
+  if (existing->Kind == ejEdit) {
+    if (Ask(fmt::sprintf(kResumeText, name), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+      LaunchEditor(*existing, true);
+      return true;
+    }
+    AskSaveBack(*existing, true, false);
+  }
+  return false;
+}
+
+void TEditResourcesManager::DownloadAndEdit(int32_t projectId, const TEnumResource* resource, QWidget* panel, int mode,
+                                            int32_t flags) {
+  if (!resource) return;
+  TEditResource* any = FindJob(resource->Id, projectId);
+  TEditResource* existing = (flags & ejfNewJob) != 0 ? nullptr : any;
+  const TExtHandlerRec* handler = FindHandler(ResourceShownFileName(*resource), 1);
+  const std::string name = DoubleAmpersands(any ? any->ShownName() : resource->Description);
+  if (any && any->State == ersUploading) return Inform(fmt::sprintf(kUploadingText, name));
+  if (ExistingJobStops(existing, handler, true, panel)) return;
+  if (!handler) {
+    const std::string shown = (resource->Flags & rfQuickShare) != 0 ? ResourceShownFileName(*resource) : resource->Description;
+    if (MessageDlg(fmt::sprintf(kEditQuestionText, DoubleAmpersands(shown), kProductName), TMsgDlgType::Information,
+                   QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+      return;
+  }
+  TEditResource* job = AddJob(projectId, *resource, (resource->Flags & rfJpegPicture) != 0 ? ejEditJpeg : ejEdit,
+                              flags, mode);
+  job->HostPanel = panel;
+  const bool lock = (flags & ejfLock) != 0 && IsWorkProject(projectId);
+  StartDownload(*job, lock, fmt::sprintf(kEntryDownloadEdit, resource->Description));
+}
+
+void TEditResourcesManager::DownloadAndView(int32_t projectId, const TEnumResource* resource, int mode, int32_t flags) {
+  if (!resource) return;
+  TEditResource* any = FindJob(resource->Id, projectId);
+  TEditResource* existing = (flags & ejfNewJob) != 0 ? nullptr : any;
+  const TExtHandlerRec* handler = FindHandler(ResourceShownFileName(*resource), 2);
+  if (ExistingJobStops(existing, handler, false, nullptr)) return;
+  if (!handler && MessageDlg(fmt::sprintf(kViewQuestionText, DoubleAmpersands(resource->Description)),
+                             TMsgDlgType::Information, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+    return;
+  TEditResource* job = AddJob(projectId, *resource, ejView, flags & ~ejfLock, mode);
+  StartDownload(*job, false, fmt::sprintf(kEntryDownload, resource->Description));
+}
+
+void TEditResourcesManager::DownloadAndView2(int32_t projectId, int32_t resourceId, int32_t flags,
+                                             const std::string& name, int mode) {
+  if (FindJob(resourceId, projectId)) return;
+  TEditResource* job = AddJob(projectId, TEnumResource{}, ejView, flags, mode);
+  job->PendingResourceId = resourceId;
+  job->CategoryOrName = name;
+  job->State = ersDownloading;
+  AddEntry(*job, fmt::sprintf(kEntryDownload, name));
+}
+
+void TEditResourcesManager::DownloadAndMsg(int32_t projectId, const TEnumResource* resource, int32_t flags) {
+  if (!resource) return;
+  if (TEditResource* existing = FindJob(resource->Id, projectId)) {
+    const std::string name = DoubleAmpersands(existing->ShownName());
+    if (const TExtHandlerRec* handler = FindHandler(ResourceShownFileName(*resource), 2)) {
+      if (existing->Kind == ejEdit)
+        DoError(kBeingEdited, 0, fmt::sprintf(kBeingEditedText, ResourceShownFileName(*resource)));
+      else if (existing->Kind == ejView)
+        FireOwnHandler(reAlreadyViewed, *handler, *existing);
+    } else if (existing->Kind == ejEdit) {
+      Inform(fmt::sprintf(kEditedText, name));
+    } else if (existing->Kind == ejView) {
+      Inform(fmt::sprintf(kViewedText, name));
+    }
+    return;
+  }
+  TEditResource* job = AddJob(projectId, *resource, ejKeepCopy, flags & ~ejfLock, 0);
+  StartDownload(*job, false, fmt::sprintf(kEntryDownload, resource->Description));
+}
+
+void TEditResourcesManager::ResourceOpenWith(int32_t projectId, const TEnumResource* resource) {
+  if (!resource) return;
+  if (FindJob(resource->Id, projectId)) return DownloadAndMsg(projectId, resource, 0);
+  TEditResource* job = AddJob(projectId, *resource, ejOpenWith, kOpenWithFlags & ~ejfLock, 0);
+  job->Flags |= ejfDeleteLocalCopy;
+  StartDownload(*job, false, fmt::sprintf(kEntryDownload, resource->Description));
+}
+
+void TEditResourcesManager::DownloadToFile(int32_t projectId, const TEnumResource* resource,
+                                           const std::string& fileName) {
+  if (!resource) return;
+  TFileStream target(fileName, TFileStream::Create, 0600);
+  if (!target.IsOpen()) {
+    std::string reason;
+    SysErrorText(target.Errno(), reason);
+    return Report({kTargetCreateFailed, 0, fmt::sprintf(kCreateFailedText, fileName, reason)});
+  }
+  TEditResource* job = AddJob(projectId, *resource, ejToFile, 0, 0);
+  job->TargetFile = fileName;
+  StartDownload(*job, false, fmt::sprintf(kEntryDownload, resource->Description));
+}
+
+void TEditResourcesManager::DownloadAndEmail(int32_t projectId, const TEnumResource* resource) {
+  if (!resource) return;
+  TEditResource* job = AddJob(projectId, *resource, ejEmail, ejfNewJob, 0);
+  StartDownload(*job, false, fmt::sprintf(kEntryDownload, resource->Description));
+}
+
+// ---- server messages ------------------------------------------------------------
+
+void TEditResourcesManager::Receive(int32_t code, int32_t value, const std::string& text) {
+  TEditResource* job = JobById(static_cast<uint32_t>(value));
+  if (!job) return;  // a reply to an ended job
+  const int32_t channel = code & 0xFF, kind = code & 0xFF00;
+  if (channel == chResourceDownload) {
+    if (kind == scChunk && job->State == ersDownloading) return DownloadChunk(*job, code, text);
+    if (kind == scFailed) {
+      job->Done = 0;
+      return JobFailed(job->Id, ErrorFromText(text));
+    }
+    return;
+  }
+  if (channel != chResourceUpload || job->State != ersUploading) return;
+  if (kind == 0x8000) return UploadChunk(*job);
+  if (kind == 0x0F00) return UploadStored(*job);
+  if (kind != scFailed) return;
+  job->Done = 0;
+  job->TransferStream.reset();
+  // A failed save-back ends only the upload: the session, its lock and the
+  // local copy stay, and the next change check asks again.
+  if (job->Kind == ejEdit || job->Kind == ejEditJpeg) {
+    fClient.Transfers.Remove(job);
+    DeleteJobFile(job->TransferFile);
+    job->TransferFile.clear();
+    job->State = ersEditing;
+    job->Recorded = {};
+    job->EndAfterUpload = false;
+    return Report(ErrorFromText(text));
+  }
+  JobFailed(job->Id, ErrorFromText(text));
+}
+
+void TEditResourcesManager::DownloadChunk(TEditResource& job, int32_t code, const std::string& data) {
+  if (!job.TransferStream) {
+    job.TransferFile = NewTempFileName("KVR");
+    job.TransferStream = std::make_unique<TFileStream>(job.TransferFile, TFileStream::Create, 0600);
+    if (job.TransferFile.empty() || !job.TransferStream->IsOpen()) {
+      std::string reason;
+      SysErrorText(job.TransferStream->Errno(), reason);
+      job.TransferStream.reset();
+      return JobFailed(job.Id, {kTransferCreateFailed, 0, fmt::sprintf(kCreateFailedText, job.TransferFile, reason)});
+    }
+    job.Total = ContentSize(job.Resource);
+    job.Done = 0;
+    job.LockHeld = (job.Flags & ejfLock) != 0;
+  }
+  if (job.TransferStream->Write(data.data(), data.size()) != data.size()) {
+    job.TransferStream.reset();
+    return JobFailed(job.Id, {kTransferCreateFailed, 0, fmt::sprintf(kCreateFailedText, job.TransferFile, "short write")});
+  }
+  job.Done += static_cast<int64_t>(data.size());
+  const bool more = (code & mcMoreChunks) != 0;
+  fClient.AsyncStep(job.Id, more ? 1 : 0);
+  Progress(job);
+  if (more) return;
+  job.TransferStream.reset();
+  Decipher(job);
+}
+
+// ---- after the download -------------------------------------------------------
+
+void TEditResourcesManager::Decipher(TEditResource& job) {
+  job.State = ersDeciphering;
+  SetEntryText(job, fmt::sprintf(kEntryDecrypt, job.ShownName()));
+  const uint32_t id = job.Id;
+  OnWorker(id, [this, id, transfer = job.TransferFile, password = job.Password] {
+    std::string plain;
+    const TResourceDecipher result = DecipherResourceFile(transfer, password, plain);
+    const TDoErrorRec error = LastErr();
+    OnGui(id, [this, result, plain, error, transfer](TEditResource& held) {
+      switch (result) {
+        case TResourceDecipher::Deciphered:
+          DeleteJobFile(transfer);
+          held.TransferFile = plain;
+          return Expand(held);
+        case TResourceDecipher::NotEncrypted:
+          return Expand(held);
+        case TResourceDecipher::WrongPassword:
+          if (++held.PasswordAttempts <= kMaxPasswordAttempts) return AskPassword(held.Id);
+          return JobFailed(held.Id, {kPasswordFailed, 0, fmt::sprintf(kPasswordFailedText, held.ShownName())});
+        case TResourceDecipher::Failed:
+          return JobFailed(held.Id, error);
+      }
+    }, {plain});
+  });
+}
+
+void TEditResourcesManager::AskPassword(uint32_t jobId) {
+  TEditResource* job = JobById(jobId);
+  if (!job) return;
+  std::string password;
+  const bool ok = AskDecryptPassword(nullptr, job->ShownName(), password);
+  job = JobById(jobId);  // the question let other events run
+  if (!job) return;
+  if (!ok) return EndJob(job);
+  job->Password = password;
+  Decipher(*job);
+}
+
+void TEditResourcesManager::Expand(TEditResource& job) {
+  std::string output = job.TargetFile;
+  if (job.Kind != ejToFile) {
+    job.LocalCopy = NewLocalCopyFor(ResourceShownFileName(job.Resource));
+    output = job.LocalCopy;
+  }
+  job.State = ersDecompressing;
+  SetEntryText(job, fmt::sprintf(kEntryDecompress, job.ShownName()));
+  const uint32_t id = job.Id;
+  OnWorker(id, [this, id, transfer = job.TransferFile, output] {
+    TDoErrorRec error;
+    const bool ok = ExpandTransfer(transfer, output, output, [this, id](int64_t done, int64_t total) {
+      OnGui(id, [done, total, this](TEditResource& held) {
+        held.Done = done;
+        held.Total = total;
+        Progress(held);
+      });
+    }, error);
+    OnGui(id, [this, ok, error](TEditResource& held) {
+      if (!ok) return JobFailed(held.Id, error);
+      LocalCopyReady(held);
+    }, {output});
+  });
+}
+
+void TEditResourcesManager::LocalCopyReady(TEditResource& job) {
+  fClient.Transfers.Remove(&job);
+  switch (job.Kind) {
+    case ejEdit: return LaunchEditor(job, true);
+    case ejView: return LaunchViewer(job, true);
+    case ejKeepCopy:
+      job.State = ersDownloaded;
+      return Inform(fmt::sprintf(kDownloadedText, job.ShownName()));
+    case ejToFile: {
+      job.State = ersDownloaded;
+      const std::string file = job.TargetFile, name = job.ShownName();
+      job.TargetFile.clear();  // complete: the file stays
+      EndJob(&job);
+      return Inform(fmt::sprintf(kSavedToFileText, name, file));
+    }
+    case ejOpenWith: {
+      job.State = ersViewing;
+      std::string reason;
+      if (!LaunchDesktop(job, false, reason))
+        JobFailed(job.Id, {kLaunchViewFailed, 0, fmt::sprintf(kLaunchFailedText, job.ShownName()) + " (" + reason + ")"});
+      return;
+    }
+    case ejEditJpeg: {
+      const uint32_t id = job.Id;
+      OnWorker(id, [this, id, path = job.LocalCopy, name = ResourceShownFileName(job.Resource)] {
+        std::string converted = path;
+        TDoErrorRec error;
+        const bool ok = JpegCopyToBitmap(converted, name, error);
+        OnGui(id, [this, ok, converted, error](TEditResource& held) {
+          if (!ok) return JobFailed(held.Id, error);
+          held.LocalCopy = converted;
+          LaunchEditor(held, true);
+        }, {converted});
+      });
+      return;
+    }
+    case ejEmail: {
+      job.State = ersDownloaded;
+      TSendFileParams mail;
+      mail.Subject = fmt::sprintf(kMailSubjectText, kProductName);
+      mail.Text = fmt::sprintf(kMailBodyText, kProductName, job.ShownName());
+      mail.AddAttachment(job.LocalCopy, ResourceShownFileName(job.Resource), true);
+      job.LocalCopy.clear();  // the mail owns it now
+      EndJob(&job);
+      if (THooks* hub = MainHub()) hub->FireFrom(this, hkSendEmail, reinterpret_cast<intptr_t>(&mail), "resourceemail");
+      return;
+    }
+    default: return;
+  }
+}
+
+// ---- showing the copy -------------------------------------------------------------
+
+bool TEditResourcesManager::LaunchDesktop(TEditResource& job, bool edit, std::string& reason) {
+  // Nothing downloaded is ever run.
+  if (IsExecutableKind(job.LocalCopy, ResourceShownFileName(job.Resource), reason)) return false;
+  std::vector<std::string> argv;
+  if (!DefaultApplicationCommand(job.LocalCopy, argv, reason)) return false;
+  if (!edit) SetLocalCopyReadOnly(job.LocalCopy, true);
+  job.Recorded = StampOf(job.LocalCopy);
+  const TFileStamp started = job.Recorded;
+  auto process = std::make_unique<TDesktopProcess>(
+      argv, [path = job.LocalCopy, started] { return !StampChanged(started, StampOf(path)); });
+  const uint32_t id = job.Id;
+  process->OnEnded = [this, id](bool handedOver) {
+    // Out of the process's own signal before the job may free it.
+    QMetaObject::invokeMethod(this, [this, id, handedOver] { ApplicationEnded(id, handedOver); }, Qt::QueuedConnection);
+  };
+  if (!process->Start(reason)) return false;
+  job.Process = std::move(process);
+  job.LaunchedWithoutProcess = false;
+  return true;
+}
+
+void TEditResourcesManager::LaunchEditor(TEditResource& job, bool ownFirst) {
+  const TExtHandlerRec* own = ownFirst ? FindHandler(job.LocalCopy, 1) : nullptr;
+  if (own) {
+    job.OwnHandler = true;
+    job.Flags |= ejfSaveWithoutAsking;
+    job.State = ersEditing;
+    return FireOwnHandler(reOwnEdit, *own, job);
+  }
+  std::string reason;
+  if (LaunchDesktop(job, true, reason)) {
+    job.State = ersEditing;
+    return;
+  }
+  if (const TExtHandlerRec* viewer = FindHandler(job.LocalCopy, 2)) {
+    job.OwnHandler = true;
+    job.Flags |= ejfSaveWithoutAsking;
+    job.State = ersEditing;
+    FireOwnHandler(reOwnView, *viewer, job);
+    DoError(kLaunchEditFailed, erfInformation, fmt::sprintf(kInternalViewerText, job.ShownName()));
+    Unlock(job);
+    job.Flags &= ~ejfLock;
+    return;
+  }
+  JobFailed(job.Id, {kLaunchEditFailed, 0, fmt::sprintf(kLaunchFailedText, job.ShownName()) + " (" + reason + ")"});
+}
+
+void TEditResourcesManager::LaunchViewer(TEditResource& job, bool ownFirst) {
+  job.State = ersViewing;
+  if (const TExtHandlerRec* own = ownFirst ? FindHandler(job.LocalCopy, 2) : nullptr) {
+    job.OwnHandler = true;
+    return FireOwnHandler(reOwnView, *own, job);
+  }
+  std::string reason;
+  if (!LaunchDesktop(job, false, reason))
+    JobFailed(job.Id, {kLaunchViewFailed, 0, fmt::sprintf(kLaunchFailedText, job.ShownName()) + " (" + reason + ")"});
+}
+
+void TEditResourcesManager::ApplicationEnded(uint32_t jobId, bool handedOver) {
+  TEditResource* job = JobById(jobId);
+  if (!job || !job->Process) return;
+  job->Process.reset();
+  if (handedOver) {
+    // Another instance shows the file: the change check watches it.
+    job->LaunchedWithoutProcess = true;
+    return;
+  }
+  if (job->State == ersEditing || job->State == ersViewing) {
+    if (job->Kind != ejView) job->State = ersAppEnded;
+    AskSaveBack(*job, false, false);
+  }
+}
+
+// ---- change check -------------------------------------------------------------------
+
+void TEditResourcesManager::StartChangeCheck() { fChangeTimer.start(); }
+
+void TEditResourcesManager::CheckEditedFiles() {
+  if (fBusy) return;
+  fBusy = true;
+  std::vector<uint32_t> saveCopy, saveAndEnd, ask, end;
+  for (size_t i = fJobs.size(); i-- > 0;) {
+    TEditResource& job = *fJobs[i];
+    if ((job.Kind != ejEdit && job.Kind != ejEditJpeg) || job.State != ersEditing || job.OwnHandler) continue;
+    const TFileStamp now = StampOf(job.LocalCopy);
+    if (!job.Process && !now.Exists) {
+      ask.push_back(job.Id);
+      continue;
+    }
+    if (!StampChanged(job.Recorded, now)) continue;
+    const std::string text = fmt::sprintf(kChangedText, job.ShownName());
+    if (!InFolderTree(job.ProjectId) || IsWorkProject(job.ProjectId)) {
+      bool keepLocked = true;
+      const int answer = MessageDlgWithCheck(text, kKeepLockedText, TMsgDlgType::Confirmation, keepLocked,
+                                             kChangeHelpContext, QMessageBox::Yes | QMessageBox::No | QMessageBox::Help);
+      if (answer == QMessageBox::Yes)
+        (keepLocked ? saveCopy : saveAndEnd).push_back(job.Id);
+      else if (answer == QMessageBox::No && !keepLocked)
+        end.push_back(job.Id);
+    } else if (Ask(text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Help, kChangeHelpContext) ==
+               QMessageBox::Yes) {
+      saveCopy.push_back(job.Id);
+    }
+    // The questions let other events run: the job may be gone.
+    if (TEditResource* held = JobById(job.Id)) held->Recorded = StampOf(held->LocalCopy);
+    if (i > fJobs.size()) i = fJobs.size();
+  }
+  fBusy = false;
+  for (uint32_t id : saveCopy)
+    if (TEditResource* job = JobById(id)) UploadEditedCopy(job);
+  for (uint32_t id : saveAndEnd)
+    if (TEditResource* job = JobById(id)) SaveBack(*job);
+  for (uint32_t id : ask)
+    if (TEditResource* job = JobById(id)) AskSaveBack(*job, true, false);
+  for (uint32_t id : end)
+    if (TEditResource* job = JobById(id)) {
+      Unlock(*job);
+      EndJob(job);
+    }
+}
+
+// ---- save back --------------------------------------------------------------------
+
+bool TEditResourcesManager::AskSaveBack(TEditResource& job, bool forced, bool withCancel) {
+  if (job.Kind == ejView) {
+    EndJob(&job);
+    return true;
+  }
+  const bool changedBefore = StampChanged(job.Recorded, StampOf(job.LocalCopy));
+  if (job.Kind == ejEditJpeg && !fBusy && FileExists(job.LocalCopy)) {
+    std::string path = job.LocalCopy, thumbnail;
+    TDoErrorRec error;
+    if (!BitmapCopyToJpeg(path, thumbnail, error)) {
+      JobFailed(job.Id, error);
+      return true;
+    }
+    job.LocalCopy = path;
+    SetResourceThumbnail(job.Resource, thumbnail);
+    if (!changedBefore) job.Recorded = StampOf(path);
+  }
+  if ((job.Flags & ejfSaveWithoutAsking) != 0 && !fBusy) {
+    SaveBack(job);
+    return true;
+  }
+  int answer = QMessageBox::No;
+  const TFileStamp now = StampOf(job.LocalCopy);
+  if (!fBusy && now.Exists && (forced || StampChanged(job.Recorded, now))) {
+    std::string text;
+    if ((job.Resource.Flags & rfQuickShare) != 0)
+      text = fmt::sprintf(kSaveQuickShareText, ResourceShownFileName(job.Resource));
+    else if (job.Kind == ejEditJpeg)
+      text = fmt::sprintf(kSaveJpegText, job.ShownName());
+    else
+      text = fmt::sprintf(kSaveBackText, job.ShownName());
+    const uint32_t id = job.Id;
+    job.Recorded = now;
+    answer = Ask(text, withCancel ? QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                  : QMessageBox::Yes | QMessageBox::No);
+    if (!JobById(id)) return true;
+  }
+  if (answer == QMessageBox::Yes) {
+    SaveBack(job);
+    return true;
+  }
+  if (answer == QMessageBox::Cancel) return false;
+  Unlock(job);
+  EndJob(&job);
+  return true;
+}
+
+void TEditResourcesManager::SaveBack(TEditResource& job) {
+  if (!FileExists(job.LocalCopy)) return EndJob(&job);
+  job.EndAfterUpload = true;
+  SetEntryText(job, fmt::sprintf(kEntryCompress, job.ShownName()));
+  Compress(job);
+}
+
+void TEditResourcesManager::Compress(TEditResource& job) {
+  job.State = ersCompressing;
+  DeleteJobFile(job.TransferFile);
+  job.TransferFile = NewTempFileName("KVR");
+  const uint32_t id = job.Id;
+  OnWorker(id, [this, id, source = job.LocalCopy, transfer = job.TransferFile] {
+    TDoErrorRec error;
+    int64_t stored = 0;
+    const bool ok = !transfer.empty() && CompressLocalCopy(source, transfer, {}, stored, error);
+    if (transfer.empty()) error = {kCompressCreateFailed, 0, fmt::sprintf(kCompressCreateFailedText, transfer, "no temporary file")};
+    OnGui(id, [this, ok, error](TEditResource& held) {
+      if (!ok) {
+        held.State = ersNew;
+        return JobFailed(held.Id, error);
+      }
+      Encipher(held);
+    }, {transfer});
+  });
+}
+
+void TEditResourcesManager::Encipher(TEditResource& job) {
+  if (job.Password.empty()) return StartUpload(job);
+  job.State = ersEnciphering;
+  SetEntryText(job, fmt::sprintf(kEntryEncrypt, job.ShownName()));
+  const uint32_t id = job.Id;
+  OnWorker(id, [this, id, transfer = job.TransferFile, password = job.Password] {
+    std::string enciphered;
+    const bool ok = EncipherResourceFile(transfer, password, enciphered);
+    const TDoErrorRec error = LastErr();
+    OnGui(id, [this, ok, error, transfer, enciphered](TEditResource& held) {
+      if (!ok) return JobFailed(held.Id, error);
+      DeleteJobFile(transfer);
+      held.TransferFile = enciphered;
+      held.Resource.Flags |= rfEnciphered;
+      StartUpload(held);
+    }, {enciphered});
+  });
+}
+
+void TEditResourcesManager::StartUpload(TEditResource& job) {
+  const TFileStamp local = StampOf(job.LocalCopy);
+  if (!local.Exists) return JobFailed(job.Id, {kLocalCopyMissing, 0, fmt::sprintf(kLocalCopyMissingText, job.LocalCopy)});
+  EndUploadsOf(job.ProjectId, job.Resource.Id, &job);
+  job.State = ersUploading;
+  job.Resource.Size = static_cast<int32_t>(std::min<int64_t>(local.Size, INT32_MAX));
+  const int32_t flags = job.Kind == ejUpload ? (job.Flags >> ejfUploadFlagsShift) & 3 : 0;
+  std::string record;
+  SaveBlockToStr(kRecordVersion, TEnumResource::Tag, [&](TStream& s, uint16_t v) { job.Resource.WriteToStream(s, v); },
+                 record);
+  fClient.ResourcePut(job.Id, job.ProjectId, record, job.CategoryOrName, flags);
+  SetEntryText(job, fmt::sprintf(kEntryUpload, job.ShownName()));
+}
+
+void TEditResourcesManager::UploadChunk(TEditResource& job) {
+  if (!job.TransferStream) {
+    job.TransferStream = std::make_unique<TFileStream>(job.TransferFile, TFileStream::OpenRead);
+    if (!job.TransferStream->IsOpen()) {
+      std::string reason;
+      SysErrorText(job.TransferStream->Errno(), reason);
+      job.TransferStream.reset();
+      return JobFailed(job.Id, {kUploadOpenFailed, 0, fmt::sprintf(kOpenFailedText, job.TransferFile, reason)});
+    }
+    job.Total = job.TransferStream->Size();
+    job.Done = 0;
+  }
+  std::string chunk(kUploadChunkBytes, '\0');
+  chunk.resize(job.TransferStream->Read(chunk.data(), chunk.size()));
+  fClient.AsyncData(job.Id, chunk);
+  job.Done += static_cast<int64_t>(chunk.size());
+  Progress(job);
+}
+
+void TEditResourcesManager::UploadStored(TEditResource& job) {
+  job.State = ersNew;
+  job.TransferStream.reset();
+  if ((job.Flags & ejfLock) != 0) Unlock(job);
+  EndJob(&job);
+}
+
+void TEditResourcesManager::EndUploadsOf(int32_t projectId, int32_t resourceId, const TEditResource* except) {
+  for (size_t i = fJobs.size(); i-- > 0;) {
+    if (i >= fJobs.size()) continue;
+    TEditResource* other = fJobs[i].get();
+    if (other != except && other->ProjectId == projectId && other->Resource.Id == resourceId &&
+        (other->State == ersCompressing || other->State == ersUploading))
+      EndJob(other);
+  }
+}
+
+void TEditResourcesManager::StartUpload(std::unique_ptr<TUploadJob> upload) {
+  if (!upload) return;
+  upload->Source.reset();  // the steps read the file by its name
+  // The compress step makes the job's transfer file itself.
+  DeleteJobFile(upload->TransferFile);
+  StartUploadJob(upload->ProjectId, upload->Resource, upload->LocalFile, upload->Category, upload->Password,
+                 static_cast<int32_t>(upload->Flags), upload->MadeFile);
+}
+
+void TEditResourcesManager::StartUploadJob(int32_t projectId, const TEnumResource& resource, const std::string& file,
+                                           const std::string& category, const std::string& password, int32_t flags,
+                                           const std::string& madeFile) {
+  // Only the file made for the job is its to delete, never the caller's.
+  TEditResource* job =
+      AddJob(projectId, resource, ejUpload, flags & ~(ejfLock | ejfSaveWithoutAsking | ejfDeleteLocalCopy), 0);
+  job->MadeFile = madeFile;
+  job->LocalCopy = file;
+  job->CategoryOrName = category;
+  job->Password = password;
+  job->Resource.Size = static_cast<int32_t>(std::min<int64_t>(StampOf(file).Size, INT32_MAX));
+  AddEntry(*job, fmt::sprintf(kEntryCompress, job->ShownName()));
+  Compress(*job);
+}
+
+bool TEditResourcesManager::UploadEditedCopy(TEditResource* editJob) {
+  if (!editJob) return false;
+  TEditedCopy copy;
+  copy.ProjectId = editJob->ProjectId;
+  copy.Resource = editJob->Resource;
+  copy.LocalFile = editJob->LocalCopy;
+  copy.Category = editJob->CategoryOrName;
+  copy.Password = editJob->Password;
+  copy.Flags = static_cast<uint32_t>(editJob->Flags);
+  return fUploads->UploadEditedCopy(copy);
+}
+
+// ---- failures and ending --------------------------------------------------------------
+
+bool TEditResourcesManager::HoldsLock(const TEditResource& job) const {
+  return (job.Flags & ejfLock) != 0 && job.LockHeld;
+}
+
+void TEditResourcesManager::Unlock(TEditResource& job) {
+  if (!HoldsLock(job)) return;
+  fClient.ResourceLock(job.ProjectId, job.Resource.Id, 0);
+  job.LockHeld = false;
+}
+
+void TEditResourcesManager::JobFailed(uint32_t jobId, const TDoErrorRec& error) {
+  if (TEditResource* job = JobById(jobId)) {
+    Unlock(*job);
+    EndJob(job);
+  }
+  Report(error);
+}
+
+void TEditResourcesManager::EndJob(TEditResource* job) {
+  auto at = std::find_if(fJobs.begin(), fJobs.end(), [job](const auto& held) { return held.get() == job; });
+  if (at == fJobs.end()) return;
+  std::unique_ptr<TEditResource> owned = std::move(*at);
+  fJobs.erase(at);
+  fClient.Transfers.Remove(owned.get());
+  fClient.AsyncCancel(owned->Id);
+  Unlock(*owned);
+  fReloadAsked.erase(std::remove(fReloadAsked.begin(), fReloadAsked.end(), owned->Id), fReloadAsked.end());
+  FreeJob(std::move(owned));
+}
+
+void TEditResourcesManager::FreeJob(std::unique_ptr<TEditResource> job) {
+  // Here on the GUI thread, at once: no step of the job runs any more (a
+  // late worker result finds no job), and a manager that goes leaves no
+  // file behind waiting in the worker's queue.
+  job->Process.reset();
+  job->TransferStream.reset();
+  DeleteJobFile(job->TransferFile);
+  DeleteJobFile(job->TargetFile);
+  DeleteJobFile(job->MadeFile);
+  if ((job->Flags & ejfDeleteLocalCopy) != 0) DeleteJobFile(job->LocalCopy);
+}
+
+void TEditResourcesManager::ReplaceLocalCopy(TEditResource* job, TEditResource* openJob) {
+  if (!job || !openJob) return;
+  DeleteJobFile(openJob->LocalCopy);
+  openJob->LocalCopy = job->LocalCopy;
+  openJob->Recorded = StampOf(openJob->LocalCopy);
+  job->LocalCopy.clear();
+  job->Flags &= ~ejfDeleteLocalCopy;
+  EndJob(job);
+}
+
+void TEditResourcesManager::EndProjectJobs() {
+  for (size_t i = fJobs.size(); i-- > 0;) {
+    if (i >= fJobs.size()) continue;
+    TEditResource* job = fJobs[i].get();
+    if (job->ProjectId != fClient.CurrentProjectId) continue;
+    if (job->OwnHandler && (job->State == ersEditing || job->State == ersViewing)) continue;
+    EndJob(job);
+  }
+  fReloadAsked.clear();
+}
+
+void TEditResourcesManager::EndAbortedJobs() {
+  for (size_t i = fJobs.size(); i-- > 0;) {
+    if (i >= fJobs.size()) continue;
+    const int state = fJobs[i]->State;
+    if (state == ersNew || state == ersDownloading || state == ersDecompressing || state == ersDeciphering)
+      EndJob(fJobs[i].get());
+  }
+}
+
+bool TEditResourcesManager::CloseAllSessions() {
+  fBusy = true;
+  for (size_t i = fJobs.size(); i-- > 0;) {
+    if (i >= fJobs.size()) continue;
+    TEditResource* job = fJobs[i].get();
+    if ((job->State == ersEditing || job->State == ersViewing) && !job->OwnHandler) AskSaveBack(*job, true, true);
+  }
+  fBusy = false;
+  return true;
+}
+
+// ---- hub events ------------------------------------------------------------------------
+
+void TEditResourcesManager::JobHookEvent(void* sender, int32_t code, intptr_t data, const std::string& text) {
+  if (sender == this) return;
+  JobEvent(code & 0xFF00 ? (code >> 8) & 0xFF : 0, static_cast<uint32_t>(data), text);
+}
+
+void TEditResourcesManager::JobEvent(int32_t subCode, uint32_t jobId, const std::string& text) {
+  TEditResource* job = JobById(jobId);
+  if (subCode == rjFailed) return JobFailed(jobId, ErrorFromText(text));
+  if (subCode != rjOwnHandlerClosed || !job) return;
+  Unlock(*job);
+  EndJob(job);
+}
+
+int32_t TEditResourcesManager::ProjectOfSender(const void* sender) const {
+  for (const auto& job : fJobs) {
+    const TEnumResources2* list = fClient.Resources.Peek(job->ProjectId);
+    if (list && (sender == static_cast<const void*>(list) ||
+                 sender == static_cast<const void*>(static_cast<const TEnumResources*>(list))))
+      return job->ProjectId;
+  }
+  return 0;
+}
+
+void TEditResourcesManager::ResourcesEvent(void* sender, int32_t code, intptr_t data, const std::string&) {
+  if (fJobs.empty()) return;
+  const int32_t change = code & ~0xFF;
+  if (change == ccDownloadComplete) {
+    // Only the project's own list speaks for the project.
+    const int32_t projectId = static_cast<int32_t>(data);
+    const TEnumResources2* own = fClient.Resources.Peek(projectId);
+    if (!own || (sender != static_cast<const void*>(own) &&
+                 sender != static_cast<const void*>(static_cast<const TEnumResources*>(own))))
+      return;
+    for (size_t i = fJobs.size(); i-- > 0;) {
+      if (i >= fJobs.size()) continue;
+      TEditResource* job = fJobs[i].get();
+      if (job->ProjectId != projectId || job->PendingResourceId == 0) continue;
+      const std::string name = job->ShownName();
+      EndJob(job);
+      Report({kNotFound, 0, fmt::sprintf(kNotFoundText, name)});
+    }
+    return;
+  }
+  const int32_t projectId = ProjectOfSender(sender);
+  if (projectId == 0) return;
+  const TEnumResources2* list = fClient.Resources.Peek(projectId);
+  std::vector<const TEnumResource*> records;
+  if (change == ccLoaded && list) {
+    for (int i = 0; i < list->Count(); ++i) records.push_back(list->GetItem(i));
+  } else if (data != 0 && (change == ccAdd || change == ccUpdate || change == ccKindSpecific1)) {
+    records.push_back(reinterpret_cast<const TEnumResource*>(data));
+  }
+  for (const TEnumResource* rec : records) {
+    if (!rec) continue;
+    const TEnumResource resource = *rec;  // the list may change under the questions below
+    if (change == ccAdd || change == ccLoaded) {
+      for (size_t i = fJobs.size(); i-- > 0;) {
+        if (i >= fJobs.size()) continue;
+        TEditResource* job = fJobs[i].get();
+        if (job->ProjectId != projectId || job->PendingResourceId != resource.Id) continue;
+        const int kind = job->Kind, mode = job->Mode;
+        const int32_t flags = job->Flags | ejfNewJob;
+        EndJob(job);
+        if (kind == ejEdit)
+          DownloadAndEdit(projectId, &resource, nullptr, mode, flags);
+        else
+          DownloadAndView(projectId, &resource, mode, flags);
+      }
+    } else if (change == ccUpdate) {
+      for (const auto& job : fJobs)
+        if (job->ProjectId == projectId && job->PendingResourceId == 0 && job->Resource.Id == resource.Id) {
+          const int32_t size = job->Resource.Size;
+          const uint8_t enciphered = job->Resource.Flags & rfEnciphered;
+          job->Resource = resource;
+          if (job->State != ersDownloading) job->Resource.Size = size;
+          if (job->State >= ersEditing) job->Resource.Flags = (job->Resource.Flags & ~rfEnciphered) | enciphered;
+        }
+    } else if (change == ccKindSpecific1) {
+      TEditResource* job = FindJob(resource.Id, projectId);
+      if (!job || resource.ModifierId == fClient.GetUserId()) continue;
+      if (std::find(fReloadAsked.begin(), fReloadAsked.end(), job->Id) != fReloadAsked.end()) continue;
+      const uint32_t id = job->Id;
+      fReloadAsked.push_back(id);
+      const int answer = Ask(fmt::sprintf(kReloadText, job->ShownName()), QMessageBox::Yes | QMessageBox::No);
+      fReloadAsked.erase(std::remove(fReloadAsked.begin(), fReloadAsked.end(), id), fReloadAsked.end());
+      job = JobById(id);
+      if (!job || answer != QMessageBox::Yes) continue;
+      if (job->State == ersEditing)
+        DownloadAndEdit(projectId, &resource, nullptr, 0, kReloadFlags);
+      else if (job->State == ersViewing)
+        DownloadAndView(projectId, &resource, 0, kReloadFlags);
+    }
+  }
+}
