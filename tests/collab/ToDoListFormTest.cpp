@@ -394,3 +394,39 @@ TEST_F(ToDoListForm, CopyAndChosenColumnsOfTheActiveView) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ToDoListForm, AddTaskOffersTheCurrentProjectAndTheCommunityProject) {
+  AddTask(1, kAnn, kBob);
+  ASSERT_NO_FATAL_FAILURE(Open());
+  struct Case {
+    QAction* TToDoListForm::*Item;
+    const char* Title;
+  };
+  const Case cases[] = {{&TToDoListForm::miAddCurrentProject, "Add To-Do Task - P"},
+                        {&TToDoListForm::miAddAnyUser, "Add To-Do Task - Community"}};
+  for (const Case& c : cases) {
+    ClickTask(1);
+    QMenu* menu = RightClickFocused();
+    ASSERT_TRUE(menu);
+    QAction* item = Form.get()->*c.Item;
+    QMenu* sub = Form->menuToDoList->findChild<QMenu*>("miAddTask");
+    ASSERT_TRUE(sub);
+    menu->setActiveAction(sub->menuAction());
+    QTest::keyClick(menu, Qt::Key_Right);
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return sub->isVisible(); }, 5000));
+    std::string title;
+    AnswerNextModal([&title](QDialog& dialog) {
+      title = dialog.windowTitle().toStdString();
+      return static_cast<int>(QDialog::Rejected);
+    });
+    sub->setActiveAction(item);
+    QTest::keyClick(sub, Qt::Key_Return);
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return !title.empty(); }, 5000));
+    EXPECT_EQ(title, c.Title);
+  }
+  EXPECT_TRUE(Client.Sent.empty()) << "a cancelled editor sends nothing";
+}
+
+}  // namespace
