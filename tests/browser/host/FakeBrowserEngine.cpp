@@ -574,6 +574,7 @@ void TFakeHost::CallFrame(int frameId, const std::string& command, TFrameAnswer 
 }
 
 void TFakeHost::CallFrame(int frameId, const std::string& command, const std::string& payload, TFrameAnswer answer) {
+  fEngine.CountCall(command);
   const std::string requestId = fTree.Issue(frameId, std::move(answer));
   if (requestId.empty()) return;
   std::weak_ptr<bool> alive = fAlive;

@@ -156,6 +156,12 @@ class TFakeEngine final : public IBrowserEngine {
                                            TDisplayMode mode) override;
 
   bool ScriptsEnabled() const { return fScripts; }
+  // Frame calls the hosts were given, by command.
+  int CallsSeen(const std::string& command) const {
+    auto it = fCalls.find(command);
+    return it == fCalls.end() ? 0 : it->second;
+  }
+  void CountCall(const std::string& command) { ++fCalls[command]; }
   const std::string& Token() const { return fToken; }
   // False when the filter, the offline switch or a missing scheme handler
   // refuses the URL.
@@ -165,6 +171,7 @@ class TFakeEngine final : public IBrowserEngine {
  private:
   std::string fToken;
   std::map<std::string, TFakeFrame> fPages;
+  std::map<std::string, int> fCalls;
   std::set<std::string> fEchoPages;
   std::map<std::string, TSchemeHandler> fHandlers;
   std::map<std::string, TSchemeStarter> fStarters;
