@@ -63,11 +63,13 @@ void TFrameKeywords::Show(int index) {
   if (fMark) fMark(fFrameId, index);
 }
 
-bool TFrameKeywords::NextHit() {
+// One step at a time (+1 forwards, -1 backwards) to the next mark that
+// qualifies; a step that would leave the marks ends the walk in this frame.
+bool TFrameKeywords::Walk(int step) {
   while (fHitIndex >= 0 && fHitIndex < HitCount() && GetStats()) {
     if (!fAtStart) {
-      if (fHitIndex + 1 >= HitCount()) break;
-      ++fHitIndex;
+      if (fHitIndex + step < 0 || fHitIndex + step >= HitCount()) break;
+      fHitIndex += step;
     }
     fAtStart = false;
     if (Qualifies(fHitIndex)) {
@@ -78,20 +80,11 @@ bool TFrameKeywords::NextHit() {
   return false;
 }
 
+bool TFrameKeywords::NextHit() { return Walk(1); }
+
 bool TFrameKeywords::PrevHit() {
   fHitIndex = std::min(fHitIndex, HitCount() - 1);
-  while (fHitIndex >= 0 && fHitIndex < HitCount() && GetStats()) {
-    if (!fAtStart) {
-      if (fHitIndex - 1 < 0) break;
-      --fHitIndex;
-    }
-    fAtStart = false;
-    if (Qualifies(fHitIndex)) {
-      Show(fHitIndex);
-      return true;
-    }
-  }
-  return false;
+  return Walk(-1);
 }
 
 bool TFrameKeywords::FirstHit() {

@@ -73,6 +73,7 @@ class TFrameKeywords {
 
  private:
   bool Qualifies(int index) const;
+  bool Walk(int step);
   void Show(int index);
 
   int fFrameId;
@@ -121,6 +122,13 @@ class TPageFrames {
   std::function<bool()> OnEndReached;
   int FrameIndex() const { return fFrameIndex; }
 
+  // A highlighting pass runs (see PageHighlight.h); while it does, the page
+  // takes no other.
+  bool Busy = false;
+  bool Highlighted = false;
+  // Gone once the page is: a pass's late answers look here first.
+  std::weak_ptr<void> Alive() const { return fAlive; }
+
  private:
   bool Step(bool forward);
   bool EndReached();
@@ -132,6 +140,7 @@ class TPageFrames {
   int fFrameIndex = -1;
   int fShowing = -1;  // the record whose mark is red
   uint8_t fMode = 0;
+  std::shared_ptr<void> fAlive = std::make_shared<int>(0);
 };
 
 // The walk as the find window runs it: an error ends the step, which

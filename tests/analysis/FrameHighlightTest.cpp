@@ -10,6 +10,7 @@
 #include "../browser/host/FakeBrowserEngine.h"
 #include "../browser/host/RecordingListener.h"
 #include "analysis/OFind.h"
+#include "analysis/PageHighlight.h"
 #include "testsupport/LiveClient.h"
 
 namespace {
@@ -151,4 +152,42 @@ TEST_F(FrameHighlight, EmptiesTheBodyFirstOnlyAtLevelFour) {
     EXPECT_EQ(outcome.Hits, (std::vector<std::string>{"0"})) << version;
     EXPECT_EQ(fEngine.CallsSeen("setbody") - before, version == 4.0f ? 2 : 1) << version;
   }
+}
+
+TEST_F(FrameHighlight, APageIsHighlightedFrameByFrameInOnePass) {
+  const int top = FrameTitled("Frames"), left = FrameTitled("Left"), right = FrameTitled("Right");
+  TKeywordStats leftStats, rightStats;
+  for (TKeywordStats* stats : {&leftStats, &rightStats}) stats->AddKeywordsText("laser, diode");
+  leftStats.ScanText(Body(left), 1);
+  rightStats.ScanText(Body(right), 1);
+  auto page = std::make_unique<TPageFrames>([&](int frameId, int hit) {
+    fHost->CallFrame(frameId, "markhit", std::to_string(hit), [](bool, const std::string&) {});
+  });
+  page->AddFrame(top, nullptr, &leftStats);  // the FRAMESET document, as keywords mode keeps it
+  page->AddFrame(left, nullptr, &leftStats);
+  page->AddFrame(right, nullptr, &rightStats);
+  page->SetMode(kFindWords);
+
+  int passes = 0;
+  std::vector<std::string> status;
+  HighlightPage(*fHost, *page, true, 5.0f, [&](const std::string& text) { status.push_back(text); }, [&] { ++passes; });
+  EXPECT_TRUE(page->Busy);
+  HighlightPage(*fHost, *page, false, 5.0f, nullptr, [&] { passes += 10; });  // refused while busy
+  ASSERT_TRUE(testsupport::Pump([&] { return passes > 0; }));
+  EXPECT_EQ(passes, 1);
+  EXPECT_FALSE(page->Busy);
+  EXPECT_FALSE(page->GetFrame(0)->Highlighted);
+  EXPECT_EQ(page->GetFrame(1)->HitCount(), 2);
+  EXPECT_EQ(page->GetFrame(2)->HitCount(), 0);
+  EXPECT_EQ(status.size(), 4u);  // two frames, before and after each
+  EXPECT_NE(Body(top).find("frameset"), std::string::npos);
+  ASSERT_TRUE(page->FirstHit());
+  EXPECT_NE(Body(left).find("rgb(255, 0, 0)"), std::string::npos);
+
+  // Off, with the page freed before the frames answer: nothing runs late.
+  HighlightPage(*fHost, *page, false, 5.0f, nullptr, [&] { passes += 100; });
+  page.reset();
+  Body(left);  // every earlier answer is in once this one is
+  EXPECT_EQ(passes, 1);
+  EXPECT_EQ(Body(left).find("highlight"), std::string::npos);
 }
