@@ -150,6 +150,9 @@ class TBrowserForm : public QMainWindow {
   // The browser view frame (the central widget) and the window's side of it.
   THtmlViewerFrame* Viewer() const { return fViewer; }
   TZTWSnippetBox* SnippetBox() const;
+  // "S&nippets Options...", the box's and the Explorer bar's "&Snippets
+  // Options...": the logged-on user's snippet settings, stored on the server.
+  void EditSnippetOptions();
   TWindowViewer* ViewerSide() const { return fViewerSide.get(); }
   // The control bar, status bar, panes dock, clip pad and reminders.
   TWindowChrome* Chrome() const { return fChrome.get(); }
@@ -307,8 +310,6 @@ class TBrowserForm : public QMainWindow {
   // pages that serve that folder.
   void CreateSnippetBox();
   void CreateSnippetManager();
-  // "S&nippets Options..." and the box's "&Snippets Options...".
-  void EditSnippetOptions();
   void WMWizardAfterLogon();
   // FBrowserMenus.cpp
   void CreateMenus();

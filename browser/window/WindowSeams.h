@@ -53,11 +53,11 @@ inline void ShowSnippet(const TEnumSnippet& snippet) {
   (void)snippet;
 }
 inline void AddNoteSnippet() { Reached("AddNoteSnippet"); }
-// The snippet box's own popup items ("&View Snippets", "&Add Note...",
-// "&Snippets Options..."), appended to the Explorer bar's snippet menu.
+// The snippet box's popup items "&View Snippets" and "&Add Note...",
+// appended to the Explorer bar's snippet menu (its options item works).
 inline void SnippetBoxMenuItem(int index) {
-  static const char* const kNames[] = {"SnippetBoxView", "SnippetBoxAddNote", "SnippetBoxOptions"};
-  if (index >= 0 && index < 3) Reached(kNames[index]);
+  static const char* const kNames[] = {"SnippetBoxView", "SnippetBoxAddNote"};
+  if (index >= 0 && index < 2) Reached(kNames[index]);
 }
 // What the copy/move dialog of items to another project is set up with (the
 // item name, the rights category the destination needs, the kind of category
