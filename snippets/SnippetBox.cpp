@@ -168,6 +168,9 @@ void TSnippetBox::ShowDropMenu() {
   BuildCategoryMenu(*fCategoryMenu, MenuCategories(), [this](int32_t tag) {
     if (OnCategoryChosen) OnCategoryChosen(tag);
   });
+  // Without a store for the choice the entries are shown greyed.
+  if (!OnCategoryChosen)
+    for (QAction* entry : fCategoryMenu->actions()) entry->setEnabled(entry->isSeparator());
   fCategoryMenu->popup(fDropPoint.isNull() ? mapToGlobal(rect().center()) : fDropPoint);
 }
 

@@ -65,7 +65,8 @@ class TSnippetBox : public QWidget {
   std::function<bool()> DragFromProgram;
   // The address of the page the drag comes from, when it comes from the program.
   std::function<std::string()> CurrentPageUrl;
-  // The category menu's choice after a drop (category id, or the two tags).
+  // The category menu's choice after a drop (category id, or the two tags);
+  // unset, the menu's entries are greyed.
   std::function<void(int32_t tag)> OnCategoryChosen;
 
   int WarningThreshold = 10;

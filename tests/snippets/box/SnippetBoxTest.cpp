@@ -212,6 +212,14 @@ TEST_F(SnippetBoxOnScreen, ADropOpensTheCategoryMenuAfterTheDragWithTheDroppedDa
   QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(menu.actions()[0]).center());
   ASSERT_TRUE(testsupport::Pump([&] { return !chosen.empty(); }));
   EXPECT_EQ(chosen, std::vector<int32_t>{4});
+
+  // With nothing to store the choice the menu still opens, its entries greyed.
+  fBox.OnCategoryChosen = nullptr;
+  EXPECT_TRUE(Drag(html, true));
+  ASSERT_TRUE(testsupport::Pump([&] { return fBox.CategoryMenu()->isVisible(); }));
+  for (QAction* entry : menu.actions())
+    if (!entry->isSeparator()) EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
+  menu.close();
 }
 
 TEST_F(SnippetBoxOnScreen, DragsTheBoxCannotTakeAreRefused) {
