@@ -39,6 +39,7 @@
 #include "ui/forms/WindowHelpers.h"
 
 class THooks;
+class TZTWSnippetBox;
 class TExchangeWindowsPort;
 class TProjectsWindowPort;
 class TSiteItemsWindowPort;
@@ -148,6 +149,10 @@ class TBrowserForm : public QMainWindow {
   TActivityFilter* Activity() const { return fActivity.get(); }
   // The browser view frame (the central widget) and the window's side of it.
   THtmlViewerFrame* Viewer() const { return fViewer; }
+  TZTWSnippetBox* SnippetBox() const;
+  // "S&nippets Options...", the box's and the Explorer bar's "&Snippets
+  // Options...": the logged-on user's snippet settings, stored on the server.
+  void EditSnippetOptions();
   TWindowViewer* ViewerSide() const { return fViewerSide.get(); }
   // The control bar, status bar, panes dock, clip pad and reminders.
   TWindowChrome* Chrome() const { return fChrome.get(); }
@@ -300,6 +305,11 @@ class TBrowserForm : public QMainWindow {
   void WMStartup();
   void StartServer();
   void SubscribeHubEvents();
+  // The snippet box on the view frame's toolbar with its popup menu; its
+  // manager of the view folder (once the client exists) and the program's
+  // pages that serve that folder.
+  void CreateSnippetBox();
+  void CreateSnippetManager();
   void WMWizardAfterLogon();
   // FBrowserMenus.cpp
   void CreateMenus();
@@ -390,6 +400,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TSleepGuard> fSleepGuard;
   std::unique_ptr<TWallClockWatch> fWallClock;
   THtmlViewerFrame* fViewer = nullptr;  // a child: freed with the window
+  QPointer<TZTWSnippetBox> fSnippetBox;  // on the view frame's toolbar, freed with it
   std::unique_ptr<TWindowViewer> fViewerSide;
   std::unique_ptr<TWindowChrome> fChrome;
   IPageBookmarkPort* fPagePort = nullptr;
