@@ -25,15 +25,10 @@ class ExchangeSteps:
         """(d7) Project -> "Export Project...": the export dialog for the
         open project; the user types a file name into its file field and
         presses Return (OK); the success box names the project; the file is
-        on disk, a project export (its header says so). Then Project ->
+        on disk and not empty. Then Project ->
         "View Briefcase..." shows "My Briefcase"; Escape closes it."""
         target = os.path.join(self.work, "Walk Export.KWX")
-        self.x.wait_active(self.main)
-        known = set(self.x.windows(EXPORT_DIALOG))
-        menu = self.pop_menu(["alt+p"], "the Project menu")
-        self.shot("project-menu-export")
-        self.click_menu_row(menu, EXPORT_ROW, PROJECT_MENU_ROWS, "the Project menu")
-        dialog = self.new_window(EXPORT_DIALOG, known, 60)
+        dialog = self.project_menu_window(EXPORT_ROW, EXPORT_DIALOG, "project-menu-export")
         image = self.drawn_window(dialog, "the export dialog", "export-dialog")
         # The first white field is the file's (the password field is greyed
         # until encryption is ticked); the proposed name fills it, so only
@@ -57,13 +52,18 @@ class ExchangeSteps:
         if size < 64:
             raise WalkFailure(f"the export file {target} holds {size} bytes")
 
-        self.x.wait_active(self.main)
-        known = set(self.x.windows(BRIEFCASE))
-        menu = self.pop_menu(["alt+p"], "the Project menu")
-        self.shot("project-menu-briefcase")
-        self.click_menu_row(menu, BRIEFCASE_ROW, PROJECT_MENU_ROWS, "the Project menu")
-        window = self.new_window(BRIEFCASE, known, 60)
+        window = self.project_menu_window(BRIEFCASE_ROW, BRIEFCASE, "project-menu-briefcase")
         self.drawn_window(window, "the briefcase window", "briefcase-window")
         self.x.key("Escape")
         self.x.wait_no_window(BRIEFCASE, 30)
         return f"{told!r}; {size} bytes in {os.path.basename(target)}; the briefcase window shown"
+
+    def project_menu_window(self, row, pattern, shot):
+        """Clicks the Project menu's row in the main window: the new window
+        of that caption it opens."""
+        self.x.wait_active(self.main)
+        known = set(self.x.windows(pattern))
+        menu = self.pop_menu(["alt+p"], "the Project menu")
+        self.shot(shot)
+        self.click_menu_row(menu, row, PROJECT_MENU_ROWS, "the Project menu")
+        return self.new_window(pattern, known, 60)
