@@ -16,9 +16,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LoggedOnWindowTest.h"
@@ -94,6 +96,8 @@ class ExchangeEndToEnd : public TLoggedOnWindowTest {
   void SetUp() override {
     TLoggedOnWindowTest::SetUp();
     InstallExportProjectJobs();
+    for (const char* name : kLauncherVariables)
+      if (const char* value = std::getenv(name)) fLauncherEnv.emplace_back(name, value);
   }
   void TearDown() override {
     // B's manager goes while its hub is the main hub, as it was made.
@@ -103,6 +107,9 @@ class ExchangeEndToEnd : public TLoggedOnWindowTest {
       B->Disconnect();
     }
     if (fWindowHub) SetMainHub(fWindowHub);
+    // The test launcher's desktop set-up goes with the test.
+    for (const char* name : kLauncherVariables) unsetenv(name);
+    for (const auto& [name, value] : fLauncherEnv) setenv(name.c_str(), value.c_str(), 1);
     TLoggedOnWindowTest::TearDown();
   }
 
@@ -158,6 +165,8 @@ class ExchangeEndToEnd : public TLoggedOnWindowTest {
     });
   }
 
+  static constexpr const char* kLauncherVariables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+  std::vector<std::pair<std::string, std::string>> fLauncherEnv;
   THooks* fWindowHub = nullptr;
   std::unique_ptr<TLiveClient> B;
   std::vector<std::string> Boxes;     // the texts of the boxes answered
@@ -235,7 +244,7 @@ TEST_F(ExchangeEndToEnd, AProjectGoesToASecondServersBriefcaseAndItsChangesComeH
   ASSERT_EQ(Boxes.size(), 3u);
   EXPECT_EQ(Boxes[2], "Project successfully imported - open imported project now?");
 
-  // "My Briefcase" lists it under the server it came from.
+  // "My Briefcase" lists it as a copy of A's project.
   std::unique_ptr<IExportJobs> briefcaseJobs = NewExportJobs(B->Api);
   TBriefcaseForm briefcase(B->Api, briefcaseJobs.get());
   briefcase.resize(620, 380);
