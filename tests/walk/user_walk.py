@@ -42,6 +42,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import SeenFaults, WalkFailure, XSession, wait_for  # noqa: E402
 import pictures  # noqa: E402
 from encrypted_page_steps import EncryptedPageSteps  # noqa: E402
+from exchange_steps import ExchangeSteps  # noqa: E402
 from organizer_steps import OrganizerSteps  # noqa: E402
 
 PRODUCT = "Corvallumen Browser"
@@ -70,7 +71,7 @@ def page_path(title, description, colour):
     return "/html?b=" + urllib.parse.quote(html, safe="")
 
 
-class Walk(OrganizerSteps, EncryptedPageSteps):
+class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps):
     def __init__(self, options):
         self.o = options
         self.work = tempfile.mkdtemp(prefix="cv-walk-")
@@ -954,6 +955,7 @@ def main():
              ("d4 the Project Wizard makes a project", walk.project_wizard),
              ("d5 the Project Organizer: a pane menu, the Explorer bar", walk.project_organizer),
              ("d6 an encrypted page: Encrypt Files, then its qdlhttp address", walk.encrypted_page),
+             ("d7 Export Project to a file, then View Briefcase", walk.export_project),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("f closed by the window manager", walk.close_with_window_manager),
              ("g restart: logon, the last project again", walk.restart)]

@@ -62,6 +62,70 @@ inline std::string Enciphered(const std::string& compressed, const std::string& 
   return bytes;
 }
 
+// Stores content (already compressed or enciphered) as a new resource of
+// the project through the upload requests themselves; the id the server gave it.
+inline int32_t UploadResource(TLiveClient& c, int32_t project, const std::string& name, const std::string& fileName,
+                              const std::string& bytes, uint8_t flags = 0) {
+  TEnumResource record;
+  record.Description = name;
+  record.FileName = fileName;
+  SetAddedFileName(record, fileName);
+  record.Flags = flags;
+  record.Size = static_cast<int32_t>(bytes.size());
+  const uint32_t id = NextRequestId();
+  const size_t before = c.Api.Messages.size();
+  c.Api.ResourcePut(id, project, RecordText(record), {}, 0);
+  auto seen = [&](int32_t code) {
+    for (size_t i = before; i < c.Api.Messages.size(); ++i)
+      if (c.Api.Messages[i].Code == code && c.Api.Messages[i].Value == static_cast<int32_t>(id)) return true;
+    return false;
+  };
+  EXPECT_TRUE(Pump([&] { return seen(0x8010); }));
+  for (size_t at = 0; at < bytes.size(); at += 4096) c.Api.AsyncData(id, bytes.substr(at, 4096));
+  c.Api.AsyncData(id, "");
+  EXPECT_TRUE(Pump([&] { return seen(0x0F10); }));
+  int32_t stored = 0;
+  for (size_t i = before; i < c.Api.Messages.size(); ++i)
+    if (c.Api.Messages[i].Code == 0x0F10 && c.Api.Messages[i].Text.size() == 4)
+      std::memcpy(&stored, c.Api.Messages[i].Text.data(), 4);
+  return stored;
+}
+
+// The content the server keeps for a resource, as a plain download.
+inline std::string DownloadResource(TLiveClient& c, int32_t project, int32_t id) {
+  const uint32_t request = NextRequestId();
+  const size_t before = c.Api.Messages.size();
+  c.Api.ResourceGet(request, project, id, 0);
+  std::string content;
+  size_t next = before;
+  bool done = false;
+  Pump([&] {
+    for (; next < c.Api.Messages.size(); ++next) {
+      const TLiveMsg& m = c.Api.Messages[next];
+      if (m.Value != static_cast<int32_t>(request) || (m.Code & 0xFF) != chResourceDownload) continue;
+      if ((m.Code & 0xFF00) == 0x0B00) return done = true;
+      content += m.Text;
+      const bool more = (m.Code & mcMoreChunks) != 0;
+      c.Api.AsyncStep(request, more ? 1 : 0);
+      if (!more) return done = true;
+    }
+    return false;
+  });
+  return content;
+}
+
+// The plain content of stored bytes (deciphered with the password, expanded).
+inline std::string PlainContent(const std::string& stored, const std::string& password = {}) {
+  const std::string transfer = JoinPath(TempDir(), "test-stored.bin");
+  PutFile(transfer, stored);
+  std::string source = transfer, deciphered;
+  if (DecipherResourceFile(transfer, password, deciphered) == TResourceDecipher::Deciphered) source = deciphered;
+  const std::string out = JoinPath(TempDir(), "test-plain.bin");
+  TDoErrorRec error;
+  if (!ExpandTransfer(source, out, out, {}, error)) return "<" + error.Text + ">";
+  return FileText(out);
+}
+
 // A default application for a MIME type whose command is `script` on the file.
 class TTestLauncher {
  public:
@@ -200,29 +264,7 @@ class EditResourceLive : public testing::Test {
   // through the upload requests themselves; the record as the server keeps it.
   TEnumResource Store(TLiveClient& c, const std::string& name, const std::string& fileName, const std::string& bytes,
                       uint8_t flags = 0) {
-    TEnumResource record;
-    record.Description = name;
-    record.FileName = fileName;
-    SetAddedFileName(record, fileName);
-    record.Flags = flags;
-    record.Size = static_cast<int32_t>(bytes.size());
-    const uint32_t id = NextRequestId();
-    const size_t before = c.Api.Messages.size();
-    c.Api.ResourcePut(id, Project, RecordText(record), {}, 0);
-    auto seen = [&](int32_t code) {
-      for (size_t i = before; i < c.Api.Messages.size(); ++i)
-        if (c.Api.Messages[i].Code == code && c.Api.Messages[i].Value == static_cast<int32_t>(id)) return true;
-      return false;
-    };
-    EXPECT_TRUE(Pump([&] { return seen(0x8010); }));
-    for (size_t at = 0; at < bytes.size(); at += 4096) c.Api.AsyncData(id, bytes.substr(at, 4096));
-    c.Api.AsyncData(id, "");
-    EXPECT_TRUE(Pump([&] { return seen(0x0F10); }));
-    int32_t stored = 0;
-    for (size_t i = before; i < c.Api.Messages.size(); ++i)
-      if (c.Api.Messages[i].Code == 0x0F10 && c.Api.Messages[i].Text.size() == 4)
-        std::memcpy(&stored, c.Api.Messages[i].Text.data(), 4);
-    return Listed(c, stored);
+    return Listed(c, UploadResource(c, Project, name, fileName, bytes, flags));
   }
   // The record of the project's list of the main hub's client.
   TEnumResource Listed(TLiveClient& c, int32_t id) {
@@ -242,37 +284,9 @@ class EditResourceLive : public testing::Test {
     return found ? *found : TEnumResource{};
   }
   // The content the server keeps, as a plain download.
-  std::string Stored(TLiveClient& c, int32_t id) {
-    const uint32_t request = NextRequestId();
-    const size_t before = c.Api.Messages.size();
-    c.Api.ResourceGet(request, Project, id, 0);
-    std::string content;
-    size_t next = before;
-    bool done = false;
-    Pump([&] {
-      for (; next < c.Api.Messages.size(); ++next) {
-        const TLiveMsg& m = c.Api.Messages[next];
-        if (m.Value != static_cast<int32_t>(request) || (m.Code & 0xFF) != chResourceDownload) continue;
-        if ((m.Code & 0xFF00) == 0x0B00) return done = true;
-        content += m.Text;
-        const bool more = (m.Code & mcMoreChunks) != 0;
-        c.Api.AsyncStep(request, more ? 1 : 0);
-        if (!more) return done = true;
-      }
-      return false;
-    });
-    return content;
-  }
-  // The plain content of stored bytes (deciphered with the password, expanded).
+  std::string Stored(TLiveClient& c, int32_t id) { return DownloadResource(c, Project, id); }
   static std::string Plain(const std::string& stored, const std::string& password = {}) {
-    const std::string transfer = JoinPath(TempDir(), "test-stored.bin");
-    PutFile(transfer, stored);
-    std::string source = transfer, deciphered;
-    if (DecipherResourceFile(transfer, password, deciphered) == TResourceDecipher::Deciphered) source = deciphered;
-    const std::string out = JoinPath(TempDir(), "test-plain.bin");
-    TDoErrorRec error;
-    if (!ExpandTransfer(source, out, out, {}, error)) return "<" + error.Text + ">";
-    return FileText(out);
+    return PlainContent(stored, password);
   }
   // Whether the server holds the resource locked: a fresh list of the
   // project read from the server (a list kept open may meet the lock's
