@@ -262,10 +262,14 @@ TEST_F(ClientTool, AWaitHoldsTheLinesAfterItUntilItsMessageComes) {
 TEST_F(ClientTool, QuitEndsTheSessionAndTheProgram) {
   Open();
   EXPECT_TRUE(Client().Quit()) << Client().Transcript();
-  EXPECT_TRUE(WaitFor([&] {
-    ProcessMessages(5);
-    return !Server.Closed.empty();
-  }));
+  // The tool's process ending closes the connection; a busy machine can take
+  // a while to run the end of it.
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        ProcessMessages(5);
+        return !Server.Closed.empty();
+      },
+      60000));
   ASSERT_EQ(Server.Closed.size(), 1u);
   EXPECT_EQ(Server.Closed[0], TScriptedServer::kHandle);
 }
