@@ -182,6 +182,8 @@ THooks::THooks(int32_t first, int32_t last) : fImpl(std::make_shared<TImpl>()) {
       "THooks");
 }
 
+std::weak_ptr<const void> THooks::Lifetime() const { return fImpl; }
+
 THooks::~THooks() {
   WithdrawMainHub(this);  // waits for another thread's announcement on it to end
   // The window goes first: its pending 0x800 messages are dropped, and no

@@ -151,6 +151,9 @@ class THooks {
 
   int32_t First() const;
   int32_t Last() const;
+  // Expires when the hub goes: for a subscriber that may outlive the hub and
+  // must not unsubscribe from a freed one.
+  std::weak_ptr<const void> Lifetime() const;
 
   // Subscribe (owner thread): ignored outside First..Last or when the same
   // handler is already subscribed to that number.

@@ -110,6 +110,7 @@ TEditResourcesManager::TEditResourcesManager(TBrowserClient& client) : fClient(c
   fUploads = std::make_unique<TResourceUploads>(TResourceUploads::TDeps{client, *this, nullptr});
   fHub = MainHub();
   if (fHub) {
+    fHubLifetime = fHub->Lifetime();
     fHub->AddHook2(hidResources, this, &TEditResourcesManager::ResourcesEvent);
     fHub->AddHook2(hkResourceJob, this, &TEditResourcesManager::JobHookEvent);
   }
@@ -121,8 +122,9 @@ TEditResourcesManager::~TEditResourcesManager() {
   fWorker.quit();
   fWorker.wait();
   delete fWorkerContext;
-  // A hub that went before us took our subscriptions with it.
-  if (fHub && fHub == MainHub()) {
+  // A hub that went before us took our subscriptions with it; one that is
+  // still there keeps them unless we leave, main hub or not.
+  if (fHub && !fHubLifetime.expired()) {
     fHub->RemoveHook2(this, &TEditResourcesManager::ResourcesEvent);
     fHub->RemoveHook2(this, &TEditResourcesManager::JobHookEvent);
   }

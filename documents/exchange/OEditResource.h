@@ -256,5 +256,6 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
   QThread fWorker;
   QObject* fWorkerContext = nullptr;  // lives on the worker thread
   THooks* fHub = nullptr;             // the main hub it subscribed on
+  std::weak_ptr<const void> fHubLifetime;  // expires when that hub goes
   std::unique_ptr<TResourceUploads> fUploads;
 };
