@@ -14,6 +14,7 @@
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "core/records/EnumProject.h"
+#include "snippets/SnippetPageNames.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/WindowHelpers.h"
 
@@ -97,6 +98,8 @@ void THtmlViewerFrame::FrameComplete(IBrowserHost& host, const TFrameSnapshot& f
   if (!entry) return;
   TBrowserTabSheet* tab = entry->Browser;
   if (fContextTab == tab) fContextMenu->Close();
+  // A snippet tab that went on to another page is an ordinary tab now.
+  if (frame.Depth == 0 && tab == SnippetTab && snippet_names::FileOfUrl(frame.URL).empty()) SnippetTab = nullptr;
   // The tab's own document-complete step runs once the engine has returned.
   QMetaObject::invokeMethod(this, [this, guard = QPointer<TBrowserTabSheet>(tab)] { UMDocumentComplete(guard); },
                             Qt::QueuedConnection);

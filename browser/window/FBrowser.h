@@ -36,6 +36,7 @@
 #include "browser/window/StartupInfoEvents.h"
 #include "browser/window/WindowLogic.h"
 #include "core/ErrorRec.h"
+#include "snippets/SnippetPageDriver.h"
 #include "ui/forms/WindowHelpers.h"
 
 class THooks;
@@ -264,6 +265,13 @@ class TBrowserForm : public QMainWindow {
   // A menu command the window's own commands do not carry out (the
   // services of later windows bind here).
   void OtherCommand(const std::string& name);
+  // Shows the snippet pages: opens the snippet tab with the frameset (help
+  // 1140) when the view frame has none, and makes it the current tab.
+  void ShowSnippetsPage();
+  TSnippetPageDriver& SnippetPages() { return *fSnippetPages; }
+  // The window's snippet manager: the snippet box's, null while the window
+  // has no snippet box.
+  TSnippetManager* SnippetManager() const { return nullptr; }
   // The page font size (0 smallest .. 4 largest) of the user's GUI record;
   // event 24 (0x80) applies it to every browser tab.
   void SetPageFontSize(int step);
@@ -390,6 +398,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TSleepGuard> fSleepGuard;
   std::unique_ptr<TWallClockWatch> fWallClock;
   THtmlViewerFrame* fViewer = nullptr;  // a child: freed with the window
+  std::unique_ptr<TSnippetPageDriver> fSnippetPages;
   std::unique_ptr<TWindowViewer> fViewerSide;
   std::unique_ptr<TWindowChrome> fChrome;
   IPageBookmarkPort* fPagePort = nullptr;
