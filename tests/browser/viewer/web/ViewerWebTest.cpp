@@ -26,6 +26,7 @@
 #include "platform/webengine/WebEngine.h"
 #include "snippets/SnippetManager.h"
 #include "snippets/SnippetPageNames.h"
+#include "snippets/SnippetScheme.h"
 #include "testsupport/PythonPeers.h"
 #include "ui/forms/FBase.h"
 
@@ -45,6 +46,18 @@ bool WebWaitUntil(const std::function<bool()>& condition, int ms = 20000) {
 std::map<std::string, std::pair<std::string, std::string>>& ProgramPages() {
   static std::map<std::string, std::pair<std::string, std::string>> pages;
   return pages;
+}
+
+// The program's scheme with the tests' own pages first, then the snippet
+// pages the frame serves under it.
+void ServeTestPages(IBrowserEngine& engine) {
+  engine.SetSchemeHandler("corvallumen", [](const std::string& url, std::string& mime, std::string& body) {
+    auto page = ProgramPages().find(url);
+    if (page == ProgramPages().end()) return ServeSnippetFile(snippet_names::SnippetsFolder(), url, mime, body);
+    mime = page->second.first;
+    body = page->second.second;
+    return true;
+  });
 }
 
 // A loopback port nothing listens on (bound once to find it, then closed).
@@ -74,6 +87,8 @@ class ViewerWeb : public testing::Test {
     Frame->resize(800, 600);
     Frame->show();
     Frame->InitFrame();
+    // The frame has set its own handler of the scheme.
+    ServeTestPages(*Engine());
   }
   void TearDown() override {
     Frame.reset();
@@ -260,14 +275,4 @@ TEST_F(ViewerWeb, TheOnlyTabStaysAndCloseBrowsersBalancesTheBusyBracket) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return RunWebEngineTests(argc, argv, Engine(), [](IBrowserEngine& engine) {
-    engine.SetSchemeHandler("corvallumen", [](const std::string& url, std::string& mime, std::string& body) {
-      auto page = ProgramPages().find(url);
-      if (page == ProgramPages().end()) return false;
-      mime = page->second.first;
-      body = page->second.second;
-      return true;
-    });
-  });
-}
+int main(int argc, char** argv) { return RunWebEngineTests(argc, argv, Engine(), ServeTestPages); }
