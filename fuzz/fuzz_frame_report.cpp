@@ -1,5 +1,6 @@
 // The frame script's console lines as any page could write them: each input
-// line goes through the parser and the frame bookkeeping of a host. The tree
+// line goes through the parser and the frame bookkeeping of a host, and
+// every answer is read as the keyword marks' names. The tree
 // must stay a tree within its limits, whatever arrives.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/host/FrameProtocol.h"
 #include "browser/host/FrameTree.h"
 
 namespace {
@@ -47,7 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::vector<TFrameSnapshot> frames = tree.Frames();
       if (!frames.empty())
         tree.Issue(frames[static_cast<size_t>(std::atoi(line.c_str() + 1)) % frames.size()].Id,
-                   [&answers](bool, const std::string&) { ++answers; });
+                   [&answers](bool, const std::string& text) {
+                     ++answers;
+                     // An answer read as keyword mark names: a refusal leaves none.
+                     std::vector<std::string> names{"stale"};
+                     if (!ParseHitNames(text, names) && !names.empty()) std::abort();
+                   });
       continue;
     }
     events.clear();

@@ -20,8 +20,6 @@ constexpr TGreyedMenuItem kItems[] = {
     {"miHelpSkin", "Not available yet: choosing a skin picture needs the file dialogs."},
     {"miViewAdministration", "Not available yet: the administration window."},
     {"miProjectCollab", "Not available yet: the collaboration window."},
-    {"miViewSnippetOptions", "Not available yet: the snippet options."},
-    {"miViewToDoList", "Not available yet: the to-do list."},
     {"miToolsPathferret", "Not available yet: Pathferret."},
     {"miViewCorehallOptions", "Not available yet: the configuration dialog."},
     {"miWebSearch", "Not available yet: the web-search bar."},

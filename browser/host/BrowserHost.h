@@ -185,6 +185,16 @@ class IBrowserHost {
   // HTML and text, read with ParseSelectionAnswer; both empty without one).
   using TFrameAnswer = std::function<void(bool ok, const std::string& text)>;
   virtual void CallFrame(int frameId, const std::string& command, TFrameAnswer answer) = 0;
+  // The calls that carry a payload, which only the named frame's script
+  // sees (the page's own scripts of no frame on the way get it):
+  // "setbody" makes the payload the BODY's HTML (fails in a FRAMESET page);
+  // "hits" keeps the FONT elements with id "highlight" in document order and
+  // answers their "name" attributes as a JSON array of strings (read with
+  // ParseHitNames); "markhit" with a decimal index of those shows that one
+  // on red, scrolled to the top, and sets the one shown before back to navy
+  // (-1: only that), answering its name; an index out of range fails.
+  virtual void CallFrame(int frameId, const std::string& command, const std::string& payload,
+                         TFrameAnswer answer) = 0;
   // Every frame's whole document, top page first, as (URL, HTML) pairs.
   using TSavedDocuments = std::vector<std::pair<std::string, std::string>>;
   virtual void SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) = 0;

@@ -159,6 +159,18 @@ bool ParseSelectionAnswer(std::string_view answer, TSelectionAnswer& selection) 
   return true;
 }
 
+bool ParseHitNames(std::string_view answer, std::vector<std::string>& names) {
+  names.clear();
+  QJsonParseError error{};
+  const QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray(answer.data(), static_cast<qsizetype>(answer.size())), &error);
+  if (error.error != QJsonParseError::NoError || !document.isArray()) return false;
+  const QJsonArray array = document.array();
+  names.reserve(static_cast<size_t>(array.size()));
+  for (const QJsonValue& value : array) names.push_back(value.toString().toStdString());
+  return true;
+}
+
 bool ParseContextReport(std::string_view payload, TContextReport& report) {
   bool ok = false;
   const QJsonObject object = JsonObject(payload, ok);

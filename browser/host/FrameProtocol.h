@@ -84,6 +84,11 @@ struct TSelectionAnswer {
 };
 bool ParseSelectionAnswer(std::string_view answer, TSelectionAnswer& selection);
 
+// The answer of the "hits" command: a JSON array of the marks' "name"
+// attributes. False (and no names) for anything else; an entry that is not a
+// string counts as "".
+bool ParseHitNames(std::string_view answer, std::vector<std::string>& names);
+
 struct TContextReport {
   std::string Href, Text, Image, Alt;
   bool Area = false;

@@ -8,17 +8,12 @@
 namespace {
 
 constexpr const char* kBlock = "Not available yet: the blocked-URL dialog.";
-constexpr const char* kTransfer = "Not available yet: copying or moving items to another project.";
 constexpr const char* kSnippets = "Not available yet: the snippet box.";
 constexpr const char* kMail = "Not available yet: the e-mail composer.";
 
 constexpr TGreyedMenuItem kItems[] = {
     {"miResearchBlockthisURL", kBlock},
     {"miNavHistBlockthisURL", kBlock},
-    {"miProjectBookmarksTransfertoProject", kTransfer},
-    {"miTempBookmarksTransfertoProject", kTransfer},
-    {"miProjectResourcesTransfertoProject", kTransfer},
-    {"miProjectSnippetsMove", kTransfer},
     {"miProjectSnippetsOpen", kSnippets},
     {"miProjectSnippetsAddNote", kSnippets},
     {"miProjectResourcesEmail", kMail},

@@ -100,6 +100,11 @@ TViewerToolbar::TViewerToolbar(QWidget* parent, QLabel* project, QLabel* server,
   bar->addWidget(right);
 }
 
+void TViewerToolbar::PlaceSnippetBox(QWidget* box) {
+  auto* bar = static_cast<QHBoxLayout*>(layout());
+  bar->insertWidget(bar->count() - 1, box, 0, Qt::AlignVCenter);
+}
+
 void TViewerToolbar::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawImage(rect(), ToolbarStrip(), kBackground);

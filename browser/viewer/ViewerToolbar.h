@@ -26,6 +26,8 @@ class TViewerToolbar : public QWidget {
   TViewerToolbar(QWidget* parent, QLabel* project, QLabel* server, TBrowserComboBox* urlBox);
 
   TEzRgnBtn& Button(TButton which) const { return *fButtons[which]; }
+  // The snippet box sits between the middle and the right panel.
+  void PlaceSnippetBox(QWidget* box);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -40,6 +40,7 @@ constexpr int kToursKind = 3;
 constexpr TPaneKind kTreeMenuSource[] = {pkBookmarks, pkSnippets, pkResources, pkBookmarks, pkNavigation, pkScrapbook};
 // The snippet box's own popup items, appended to the snippet menu.
 constexpr const char* kSnippetBoxItems[] = {"&View Snippets", "&Add Note...", "&Snippets Options..."};
+constexpr int kSnippetBoxOptionsItem = 2;
 
 // A resource's flag that keeps its target from being saved elsewhere.
 constexpr uint8_t kResourceNoSave = 0x40;
@@ -362,10 +363,15 @@ void TExplorerTreeMenus::BuildSnippets(QMenu& menu) {
     if (IPaneOperations* ops = Ops()) ops->EditSnippetProperties(ops->CurrentProject(), selected());
   });
   Hide(kind, {p + "Print", p + "SelectAll", p + "DisplayModes", p + "AddNote", p + "ExpandAll", p + "CollapseAll"});
-  // The snippet box's items, greyed until the snippet box comes.
+  // The snippet box's items: the options work; the pages and a typed note
+  // stay greyed until the box shows pages and captures notes.
   menu.addSeparator();
   for (int index = 0; index < 3; ++index) {
     QAction* item = menu.addAction(QString::fromUtf8(kSnippetBoxItems[index]));
+    if (index == kSnippetBoxOptionsItem) {
+      QObject::connect(item, &QAction::triggered, &menu, [this] { fWindow.EditSnippetOptions(); });
+      continue;
+    }
     QObject::connect(item, &QAction::triggered, &menu, [index] { seam::SnippetBoxMenuItem(index); });
     item->setEnabled(false);
   }

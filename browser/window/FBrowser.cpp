@@ -156,8 +156,7 @@ void TBrowserForm::FormCreate() {
   setWindowTitle(QString::fromUtf8(kProductName));
   TraceCreate(7);
 
-  Step("Create", 10);
-  seam::CreateSnippetManager(JoinPath(TempDir(), "snippets"));
+  Step("Create", 10);  // the snippet box's manager needs the client: made at start-up
   TraceCreate(8);
 
   Step("Create", 11);  // the view frame's Explorer-bar menu
@@ -229,6 +228,7 @@ void TBrowserForm::FormCreate() {
   fViewer = new THtmlViewerFrame(fOptions.Engine, *fHooks, "Project Organizer", this);
   setCentralWidget(fViewer);
   fViewerSide = std::make_unique<TWindowViewer>(*this, *fViewer);
+  CreateSnippetBox();
   fSnippetPages = std::make_unique<TSnippetPageDriver>([this] { return SnippetManager(); });
   fSnippetPages->OnSnippetsClick = [this] { ShowSnippetsPage(); };
   fViewer->SnippetPages = fSnippetPages.get();

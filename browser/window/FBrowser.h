@@ -40,6 +40,7 @@
 #include "ui/forms/WindowHelpers.h"
 
 class THooks;
+class TZTWSnippetBox;
 class TExchangeWindowsPort;
 class TProjectsWindowPort;
 class TSiteItemsWindowPort;
@@ -149,6 +150,10 @@ class TBrowserForm : public QMainWindow {
   TActivityFilter* Activity() const { return fActivity.get(); }
   // The browser view frame (the central widget) and the window's side of it.
   THtmlViewerFrame* Viewer() const { return fViewer; }
+  TZTWSnippetBox* SnippetBox() const;
+  // "S&nippets Options...", the box's and the Explorer bar's "&Snippets
+  // Options...": the logged-on user's snippet settings, stored on the server.
+  void EditSnippetOptions();
   TWindowViewer* ViewerSide() const { return fViewerSide.get(); }
   // The control bar, status bar, panes dock, clip pad and reminders.
   TWindowChrome* Chrome() const { return fChrome.get(); }
@@ -269,9 +274,8 @@ class TBrowserForm : public QMainWindow {
   // 1140) when the view frame has none, and makes it the current tab.
   void ShowSnippetsPage();
   TSnippetPageDriver& SnippetPages() { return *fSnippetPages; }
-  // The window's snippet manager: the snippet box's, null while the window
-  // has no snippet box.
-  TSnippetManager* SnippetManager() const { return nullptr; }
+  // The window's snippet manager: the snippet box's, null while it has none.
+  TSnippetManager* SnippetManager() const;
   // The page font size (0 smallest .. 4 largest) of the user's GUI record;
   // event 24 (0x80) applies it to every browser tab.
   void SetPageFontSize(int step);
@@ -308,6 +312,11 @@ class TBrowserForm : public QMainWindow {
   void WMStartup();
   void StartServer();
   void SubscribeHubEvents();
+  // The snippet box on the view frame's toolbar with its popup menu; its
+  // manager of the view folder (once the client exists) and the program's
+  // pages that serve that folder.
+  void CreateSnippetBox();
+  void CreateSnippetManager();
   void WMWizardAfterLogon();
   // FBrowserMenus.cpp
   void CreateMenus();
@@ -399,6 +408,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TWallClockWatch> fWallClock;
   THtmlViewerFrame* fViewer = nullptr;  // a child: freed with the window
   std::unique_ptr<TSnippetPageDriver> fSnippetPages;
+  QPointer<TZTWSnippetBox> fSnippetBox;  // on the view frame's toolbar, freed with it
   std::unique_ptr<TWindowViewer> fViewerSide;
   std::unique_ptr<TWindowChrome> fChrome;
   IPageBookmarkPort* fPagePort = nullptr;

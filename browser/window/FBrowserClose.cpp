@@ -44,6 +44,7 @@
 #include "rpc/BrowserClient.h"
 #include "rpc/orpc.h"
 #include "server/OBrowserServer.h"
+#include "snippets/SnippetBox.h"
 #include "ui/controls/FolderMenu.h"
 #include "ui/forms/FBase.h"
 #include "ui/sound/obeeper.h"
@@ -214,6 +215,10 @@ void TBrowserForm::FormDestroy() {
   if (fSettings && !fSettings->Save()) ReportError(LastErr());
   Mark(3);
   if (fViewerSide) fViewerSide->Done();  // the tabs go while the hub still exists
+  // The box (when the view frame did not take it along) leaves the hub and
+  // the drop targets, and its manager its pages, while the hub and the
+  // client are still there.
+  delete fSnippetBox.data();
   UnbindMenus();
   Mark(4);
   Mark(5);

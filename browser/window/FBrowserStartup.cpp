@@ -88,6 +88,7 @@ void TBrowserForm::WMStartup() {
     // The client's resource edit manager comes with it.
     TEditResourcesManager::Install();
     fClient = std::make_unique<TBrowserClient>();
+    CreateSnippetManager();
     Step("Startup", 9);
     SubscribeHubEvents();
     Step("Startup", 10);

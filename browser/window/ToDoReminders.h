@@ -15,16 +15,13 @@
 #include "browser/window/ToDoPorts.h"
 #include "ui/forms/WindowTimers.h"
 #include "core/TimeUtils.h"
+#include "core/records/EnumUser.h"
 
 struct TAlarmSettingsDB;
 class TToDoListItem;
 
 // The tasks a task-overdue event (hub 129) carries as its data.
 using TOverdueTasks = std::vector<const TToDoListItem*>;
-
-// Bit 2 of the user's second option byte: offer the outstanding tasks when
-// a project opens.
-constexpr uint32_t uoShowOutstandingTasks = 0x0400;
 
 // Glyphs of the marker image list.
 constexpr int kToDoGlyphQuiet = 4;

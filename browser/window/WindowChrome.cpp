@@ -36,6 +36,7 @@
 #include "collab/AlarmSettings.h"
 #include "collab/FAlarmSettings.h"
 #include "collab/FLateTasks.h"
+#include "collab/FToDoList.h"
 #include "core/OSettings.h"
 #include "core/HookIds.h"
 #include "core/debug.h"
@@ -105,9 +106,7 @@ void TWindowChrome::BuildControlBar() {
   fControlBar = new TControlBarFrame(fControlBarArea);
   fControlBarArea->addWidget(fControlBar);
   fWindow.addToolBar(Qt::TopToolBarArea, fControlBarArea);
-  fControlBar->OnTasksClick = [this] {
-    if (fReminders) fReminders->ShowToDoList(-1);
-  };
+  fControlBar->OnTasksClick = [this] { ViewToDoList(); };
   fControlBar->OnTimeTick = [this] { UpdateCost(); };
   fControlBar->OnBannerClick = [this](const QString& url) {
     if (fWindow.Viewer()) fWindow.Viewer()->GoUrl(url.toStdString(), 1, 0);
@@ -315,6 +314,10 @@ void TWindowChrome::ResetAlarmSettings() {
   if (fAlarmSettings) fAlarmSettings->Clear();
 }
 
+void TWindowChrome::ViewToDoList() {
+  if (fReminders) fReminders->ShowToDoList(-1);
+}
+
 void TWindowChrome::EditAlarmSettings() {
   TEnumUser* user = LoggedOnUser();
   if (!fAlarmSettings || !user) return;
@@ -507,14 +510,21 @@ void TWindowChrome::SetToDoGlyph(int image) {
 
 TBeeper* TWindowChrome::Beeper() { return fWindow.Beeper(); }
 
-// The to-do list comes with the to-do list window; until then there is
-// none to show.
-std::unique_ptr<IToDoListWindow> TWindowChrome::CreateToDoList(int32_t) {
-  seam::Reached("CreateToDoList");
-  return nullptr;
-}
-
 namespace {
+
+// "My To-Do Tasks" as the reminders open it, on the project they name.
+class TToDoListWindow : public IToDoListWindow {
+ public:
+  TToDoListWindow(TBrowserClient& client, int32_t projectId) : fForm(client, DialogOwner()) {
+    fForm.SetCurrentProject(projectId);
+  }
+  void SelectTab(int index) override { fForm.SelectPage(index); }
+  int CurrentTab() const override { return fForm.CurrentPage(); }
+  int ShowModal() override { return RunModal(&fForm); }
+
+ private:
+  TToDoListForm fForm;
+};
 
 // The outstanding-tasks notice as the reminders open it.
 class TLateTasksWindow : public ILateTasksWindow {
@@ -529,6 +539,12 @@ class TLateTasksWindow : public ILateTasksWindow {
 }  // namespace
 
 std::unique_ptr<ILateTasksWindow> TWindowChrome::CreateLateTasks() { return std::make_unique<TLateTasksWindow>(); }
+
+std::unique_ptr<IToDoListWindow> TWindowChrome::CreateToDoList(int32_t projectId) {
+  TBrowserClient* client = fWindow.Client();
+  if (!client) return nullptr;
+  return std::make_unique<TToDoListWindow>(*client, projectId);
+}
 
 // ---- banner area port ---------------------------------------------------------------
 

@@ -99,6 +99,8 @@ class TWindowChrome : public IStatusPanelsHost,
   // "Alarm Settings for %s" (the control bar's clock, "&Alarm Settings..."):
   // a change is stored on the server.
   void EditAlarmSettings();
+  // "My To-Do Tasks" on the page last shown.
+  void ViewToDoList();
   // Sessions of other logged-on users in the connection list.
   int OtherUsersConnected() const;
   // Message 0x080E: the corner and stretching panels' widths.

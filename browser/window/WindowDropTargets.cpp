@@ -18,6 +18,7 @@
 #include "browser/window/FBrowser.h"
 #include "browser/window/WindowChrome.h"
 #include "rpc/BrowserClient.h"
+#include "snippets/SnippetBox.h"
 #include "ui/adapters/ReportAdapter.h"
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/dragdrop/DropTarget.h"
@@ -49,6 +50,7 @@ TWindowDropTargets::~TWindowDropTargets() = default;
 size_t TWindowDropTargets::Count() const { return fTargets->Count(); }
 
 void TWindowDropTargets::RegisterDropTargets() {
+  if (TZTWSnippetBox* box = fWindow.SnippetBox()) box->ActivateBox(*fTargets);
   if (THtmlViewerFrame* viewer = fWindow.Viewer()) {
     RegisterAddressBox(&viewer->UrlBox());
     if (QLineEdit* edit = viewer->UrlBox().lineEdit()) RegisterAddressBox(edit);

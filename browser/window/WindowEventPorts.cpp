@@ -21,6 +21,7 @@
 #include "core/ohooks.h"
 #include "core/records/EnumUser.h"
 #include "rpc/BrowserClient.h"
+#include "snippets/SnippetBox.h"
 #include "browser/window/ResourceJobs.h"
 #include "documents/exchange/OEditResource.h"
 
@@ -128,7 +129,11 @@ void TWindowEventPorts::ActivateResourceTab(intptr_t) {}
 void TWindowEventPorts::ResourceJobReopen(intptr_t) {}
 
 void TWindowEventPorts::AttachSnippetBox(intptr_t browserTab) {
-  if (browserTab) seam::Reached("AttachSnippetBox");
+  TZTWSnippetBox* box = fWindow.SnippetBox();
+  if (!box) return;
+  auto* tab = dynamic_cast<TBrowserTabSheet*>(reinterpret_cast<QWidget*>(browserTab));
+  QPointer<TBrowserTabSheet> guarded(tab);
+  box->SetCurrentBrowser(tab, [guarded] { return guarded ? guarded->URL() : std::string(); });
 }
 
 void TWindowEventPorts::ArbitrateBannerArea(bool clearSearchBar) { fMenuPorts.ArbitrateBannerArea(clearSearchBar); }

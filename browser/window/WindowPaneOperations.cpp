@@ -17,6 +17,8 @@
 #include "core/records/Permissions.h"
 #include "collab/FToDoTask.h"
 #include "rpc/BrowserClient.h"
+#include "snippets/FMoveSnippet.h"
+#include "core/records/EnumFolders.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/WindowHelpers.h"
 #include "workspace/FProjectCategories.h"
@@ -109,7 +111,20 @@ bool TPaneOperations::LockedAgainst(const TEnumProject& project, int32_t creator
 bool TPaneOperations::ChooseTransfer(const seam::TItemTransferSetup& setup,
                                      seam::TItemTransferChoice& choice) const {
   if (fTransferDialog) return fTransferDialog(setup, choice);
-  return seam::ChooseItemTransfer(setup, choice);
+  TBrowserClient* client = Client();
+  if (!client) return false;
+  TMoveSnippetForm form(*client);
+  form.SetItemName(setup.ItemName);
+  form.SetRightsCategory(setup.RightsCategory);
+  form.SetSource(setup.SourceCategoryId, setup.SourceProjectId);
+  if (RunModal(&form) != QDialog::Accepted) return false;
+  const TEnumFolder* project = form.ChosenProject();
+  if (!project) return false;
+  choice.DestProjectId = project->Id;
+  choice.CategoryId = form.GetCategoryId();
+  choice.CategoryName = form.GetCategoryName();
+  choice.Copy = form.IsCopy();
+  return true;
 }
 
 void TPaneOperations::InModalBracket(const std::function<void()>& work) const {

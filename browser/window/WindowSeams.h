@@ -30,10 +30,6 @@ inline bool EditSnippetProperties(const TEnumSnippet& snippet) {
   (void)snippet;
   return false;
 }
-inline void CreateSnippetManager(const std::string& folder) {
-  Reached("CreateSnippetManager");
-  (void)folder;
-}
 // The snippet box shows a snippet, and adds one from text dropped on the
 // Explorer bar ("Snippets").
 inline void ShowSnippetInBox(const TEnumSnippet& snippet) {
@@ -55,16 +51,15 @@ inline void ShowSnippet(const TEnumSnippet& snippet) {
   (void)snippet;
 }
 inline void AddNoteSnippet() { Reached("AddNoteSnippet"); }
-// The snippet box's own popup items ("&View Snippets", "&Add Note...",
-// "&Snippets Options..."), appended to the Explorer bar's snippet menu.
+// The snippet box's popup items "&View Snippets" and "&Add Note...",
+// appended to the Explorer bar's snippet menu (its options item works).
 inline void SnippetBoxMenuItem(int index) {
-  static const char* const kNames[] = {"SnippetBoxView", "SnippetBoxAddNote", "SnippetBoxOptions"};
-  if (index >= 0 && index < 3) Reached(kNames[index]);
+  static const char* const kNames[] = {"SnippetBoxView", "SnippetBoxAddNote"};
+  if (index >= 0 && index < 2) Reached(kNames[index]);
 }
-// The copy/move dialog of items to another project ("Snippets"): set up
-// with the item name, the rights category the destination needs (add), the
-// kind of category counts shown and the source category and project; true
-// on OK with the choice, never yet.
+// What the copy/move dialog of items to another project is set up with (the
+// item name, the rights category the destination needs, the kind of category
+// counts, the source category and project) and what it answers on OK.
 struct TItemTransferSetup {
   std::string ItemName;       // "Bookmarks", "Resources", "Snippets"
   uint8_t RightsCategory = 0;  // 2, 3, 4
@@ -78,11 +73,6 @@ struct TItemTransferChoice {
   std::string CategoryName;
   bool Copy = false;         // else move
 };
-inline bool ChooseItemTransfer(const TItemTransferSetup& setup, TItemTransferChoice& choice) {
-  Reached("ChooseItemTransfer");
-  (void)setup, (void)choice;
-  return false;
-}
 
 // ---- blocked URLs ("Administration and options")
 inline void BlockUrl(const std::string& url) {

@@ -17,6 +17,7 @@
 #include "browser/session/flogonuser.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
+#include "snippets/SnippetBox.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/ExchangeWindowsPort.h"
@@ -500,8 +501,12 @@ void TWindowSession::ClearSessionMarks() {
 void TWindowSession::CheckDefaultBrowser() { fWindow.Shell().DefaultBrowser.AfterLogon(); }
 void TWindowSession::LoadAlarmSettings(const TAlarmSettingsDB& alarms) { fWindow.Chrome()->LoadAlarmSettings(alarms); }
 void TWindowSession::ResetAlarmSettings() { fWindow.Chrome()->ResetAlarmSettings(); }
-void TWindowSession::ApplySnippetConfig(const TSnippetConfig&) { seam::Reached("ApplySnippetConfig"); }
-void TWindowSession::ResetSnippetBox() { seam::Reached("ResetSnippetBox"); }
+void TWindowSession::ApplySnippetConfig(const TSnippetConfig& config) {
+  if (TZTWSnippetBox* box = fWindow.SnippetBox()) box->ApplyConfig(config);
+}
+void TWindowSession::ResetSnippetBox() {
+  if (TZTWSnippetBox* box = fWindow.SnippetBox()) box->Reset();
+}
 // The engine keeps no history across tabs: the tabs' travel logs together.
 int TWindowSession::BrowserHistoryCount() {
   THtmlViewerFrame* frame = fWindow.Viewer();

@@ -33,6 +33,9 @@ constexpr uint16_t ufOldLayout = 25;      // what accounts of layouts before 45 
 
 // Options bits.
 constexpr uint32_t uoShowStickyNotes = 1;
+// Bit 2 of the second option byte: offer the outstanding tasks when a
+// project opens ("Always check at Start-up").
+constexpr uint32_t uoShowOutstandingTasks = 0x0400;
 
 class TEnumUser {
  public:

@@ -22,6 +22,10 @@
   var lastReport = '';
   var lastSelection = '';
   var selectionTimer = 0;
+  // The keyword marks of the last "hits" call, in document order, and the
+  // one shown as current: the program knows them only by their indexes.
+  var hits = [];
+  var currentHit = null;
 
   function randomKey() {
     var bytes = new Uint8Array(12);
@@ -95,9 +99,52 @@
     return {h: box.innerHTML, t: selection.toString()};
   }
 
-  function answer(command, requestId) {
+  // The commands that change the document: "setbody" puts the payload in
+  // as the BODY's HTML, "hits" keeps the keyword marks (FONT elements with
+  // id "highlight") and answers their "name" attributes as a JSON array,
+  // "markhit" shows mark number <payload> as current (red, scrolled to the
+  // top) and the one before it as an ordinary mark again; -1 only does the
+  // latter. Each answers null when it cannot do its job.
+  function change(command, payload) {
+    if (command === 'setbody') {
+      if (!document.body || document.body.tagName !== 'BODY') return null;
+      hits = [];
+      currentHit = null;
+      document.body.innerHTML = payload;
+      return '';
+    }
+    if (command === 'hits') {
+      hits = [];
+      currentHit = null;
+      var fonts = document.getElementsByTagName('font');
+      var names = [];
+      for (var i = 0; i < fonts.length; i++) {
+        if (fonts[i].id !== 'highlight') continue;
+        hits.push(fonts[i]);
+        names.push(fonts[i].getAttribute('name') || '');
+      }
+      return JSON.stringify(names);
+    }
+    var at = Number(payload);
+    if (!(at >= -1 && at < hits.length) || Math.floor(at) !== at) return null;
+    if (currentHit) currentHit.style.backgroundColor = '#000080';
+    currentHit = null;
+    if (at < 0) return '';
+    currentHit = hits[at];
+    currentHit.scrollIntoView(true);
+    currentHit.style.backgroundColor = '#FF0000';
+    return currentHit.getAttribute('name') || '';
+  }
+
+  function answer(command, requestId, payload) {
     var text;
-    if (command === 'body') {
+    if (command === 'setbody' || command === 'hits' || command === 'markhit') {
+      text = change(command, typeof payload === 'string' ? payload : '');
+      if (text === null) {
+        send('fail', requestId, key + '|not possible in this document');
+        return;
+      }
+    } else if (command === 'body') {
       text = (document.body || document.documentElement).outerHTML;
     } else if (command === 'html') {
       var doctype = document.doctype ? '<!DOCTYPE ' + document.doctype.name + '>\n' : '';
@@ -114,14 +161,18 @@
   }
 
   // Runs a call meant for this frame, or passes it down to the child frames.
-  function run(command, requestId) {
+  // A payload (page HTML of ours) travels with the call, and every frame
+  // script stops such a message before the page's own listeners see it.
+  function run(command, requestId, payload) {
     if (typeof command !== 'string' || typeof requestId !== 'string') return;
     if (requestId.substring(0, requestId.lastIndexOf('.')) === key) {
-      answer(command, requestId);
+      answer(command, requestId, payload);
       return;
     }
+    var message = {cvc: command, cvr: requestId};
+    if (typeof payload === 'string') message.cvp = payload;
     for (var i = 0; i < window.frames.length; i++) {
-      try { window.frames[i].postMessage({cvc: command, cvr: requestId}, '*'); } catch (e) {}
+      try { window.frames[i].postMessage(message, '*'); } catch (e) {}
     }
   }
 
@@ -173,6 +224,7 @@
   window.addEventListener('message', function (event) {
     var data = event.data;
     if (!data || typeof data !== 'object') return;
+    if (typeof data.cvc === 'string' && 'cvp' in data) event.stopImmediatePropagation();
     if (data.cvq === 1) {
       // A child frame asks for its parent's key and its own position.
       var position = childPosition(event.source);
@@ -184,7 +236,7 @@
       holder = typeof data.cvh === 'string' ? data.cvh : '';
       report();
     } else if (typeof data.cvc === 'string' && !isTop && event.source === window.parent) {
-      run(data.cvc, data.cvr);
+      run(data.cvc, data.cvr, data.cvp);
     }
   }, true);
 

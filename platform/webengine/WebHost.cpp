@@ -2,6 +2,8 @@
 
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QKeyEvent>
 #include <QStringEncoder>
 #include <QTimer>
@@ -539,14 +541,26 @@ bool TWebHost::TravelTo(int offset) {
 }
 
 void TWebHost::CallFrame(int frameId, const std::string& command, TFrameAnswer answer) {
+  RunFrameCall(frameId, command, QString(), std::move(answer));
+}
+
+void TWebHost::CallFrame(int frameId, const std::string& command, const std::string& payload, TFrameAnswer answer) {
+  // The payload enters the script text only as a JSON string literal.
+  const QByteArray array =
+      QJsonDocument(QJsonArray{QString::fromStdString(payload)}).toJson(QJsonDocument::Compact);
+  RunFrameCall(frameId, command, QString::fromUtf8(array.mid(1, array.size() - 2)), std::move(answer));
+}
+
+void TWebHost::RunFrameCall(int frameId, const std::string& command, const QString& payloadLiteral,
+                            TFrameAnswer answer) {
   // Commands are words of ours; nothing else goes into the script text.
   if (command.empty() || command.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) return;
   const std::string requestId = fTree.Issue(frameId, std::move(answer));
   if (requestId.empty()) return;
-  const QString call = QStringLiteral("window.__corvallumenAgent && window.__corvallumenAgent.run(%1, %2)")
-                           .arg(QString::fromStdString(std::string("\"") + command + "\""),
-                                QString::fromStdString("\"" + requestId + "\""));
-  fPage->runJavaScript(call, QWebEngineScript::ApplicationWorld);
+  QString call = QStringLiteral("window.__corvallumenAgent && window.__corvallumenAgent.run(\"%1\", \"%2\"")
+                     .arg(QString::fromStdString(command), QString::fromStdString(requestId));
+  if (!payloadLiteral.isEmpty()) call += QStringLiteral(", ") + payloadLiteral;
+  fPage->runJavaScript(call + QStringLiteral(")"), QWebEngineScript::ApplicationWorld);
 }
 
 void TWebHost::SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) {

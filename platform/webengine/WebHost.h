@@ -81,6 +81,7 @@ class TWebHost final : public IBrowserHost {
   bool TravelTo(int offset) override;
   bool OpenedByScript() const override { return fOpenedByScript; }
   void CallFrame(int frameId, const std::string& command, TFrameAnswer answer) override;
+  void CallFrame(int frameId, const std::string& command, const std::string& payload, TFrameAnswer answer) override;
   void SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) override;
   void Print(QPrinter& printer, std::function<void(bool ok)> done) override;
   void FindText(const std::string& text, uint32_t flags, TFindAnswer done) override;
@@ -99,6 +100,7 @@ class TWebHost final : public IBrowserHost {
   void BeginLoad();
   void EndLoad(bool ok);
   void UpdateCommandState();
+  void RunFrameCall(int frameId, const std::string& command, const QString& payloadLiteral, TFrameAnswer answer);
   void ModalDelta(int delta);
   void ContextRequested(const QPoint& pos);
   void DeliverContext();

@@ -257,7 +257,8 @@ TEST_F(SearchNetworkTest, ARunSearchesEveryDriveAndHandsOverTheFinds) {
   search.MountsFile = Mounts({{local, true}, {share, false}, {gone, false}});
   EXPECT_EQ(search.Sender(), nullptr);
   ASSERT_TRUE(search.Start(Settings("laser")));
-  EXPECT_TRUE(search.Running());
+  // (A run over three small folders can end before the next line: it is
+  // not asked whether it still runs.)
   EXPECT_NE(search.Sender(), nullptr);
   EXPECT_EQ(DriveSearchSender(&search), search.Sender());  // what the projects window compares
   ASSERT_TRUE(Ended(search));

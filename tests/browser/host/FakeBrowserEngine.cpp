@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -569,21 +570,105 @@ bool TFakeHost::TravelTo(int offset) {
 }
 
 void TFakeHost::CallFrame(int frameId, const std::string& command, TFrameAnswer answer) {
+  CallFrame(frameId, command, std::string(), std::move(answer));
+}
+
+void TFakeHost::CallFrame(int frameId, const std::string& command, const std::string& payload, TFrameAnswer answer) {
+  fEngine.CountCall(command);
   const std::string requestId = fTree.Issue(frameId, std::move(answer));
   if (requestId.empty()) return;
   std::weak_ptr<bool> alive = fAlive;
-  QTimer::singleShot(0, fWidget, [this, requestId, command, alive] {
+  QTimer::singleShot(0, fWidget, [this, requestId, command, payload, alive] {
     if (alive.expired()) return;
     const std::string key(RequestFrameKey(requestId));
     auto it = fDocuments.find(key);
     if (it == fDocuments.end()) return;
+    TDocument& document = it->second;
     std::string text;
-    const bool ok = Answer(it->second.Described, command, text);
-    const bool echo = it->second.Described.EchoRelay && fEngine.ScriptsEnabled();
+    bool ok;
+    if (command == "setbody" || command == "hits" || command == "markhit")
+      ok = !document.Described.FailsCalls && Change(document, command, payload, text);
+    else if (command == "body" && document.BodySet && !document.Described.FailsCalls)
+      ok = true, text = "<body>" + document.Body + "</body>";
+    else
+      ok = Answer(document.Described, command, text);
+    const bool echo = document.Described.EchoRelay && fEngine.ScriptsEnabled();
     if (!ok && text.empty()) text = "unknown command";
     Send(ok ? "answer" : "fail", requestId, key + "|" + text);
     if (echo && !alive.expired()) Send("answer", requestId, key + "|" + text);
   });
+}
+
+namespace {
+
+// The opening tags of the keyword marks in a body's HTML, in order.
+std::vector<QRegularExpressionMatch> MarkTags(const QString& body) {
+  static const QRegularExpression tag(QStringLiteral("<font\\b[^>]*\\bid=\"highlight\"[^>]*>"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  std::vector<QRegularExpressionMatch> marks;
+  for (auto it = tag.globalMatch(body); it.hasNext();) marks.push_back(it.next());
+  return marks;
+}
+
+// The mark's tag with its inline style as the engine writes a set colour.
+QString Recoloured(QString tag, const char* rgb) {
+  static const QRegularExpression style(QStringLiteral("\\s*style=\"[^\"]*\""), QRegularExpression::CaseInsensitiveOption);
+  tag.remove(style);
+  tag.insert(tag.size() - 1, QStringLiteral(" style=\"background-color: %1;\"").arg(QLatin1String(rgb)));
+  return tag;
+}
+
+}  // namespace
+
+// The keyword calls as the frame script does them, on the body's HTML text.
+bool TFakeHost::Change(TDocument& document, const std::string& command, const std::string& payload,
+                       std::string& text) {
+  text.clear();
+  if (command == "setbody") {
+    if (document.Described.Frameset) return false;
+    document.BodySet = true;
+    document.Body = payload;
+    document.Hits = 0;
+    document.CurrentHit = -1;
+    return true;
+  }
+  const QString body = QString::fromStdString(document.BodySet ? document.Body : BodyHtml(document.Described));
+  const auto marks = MarkTags(body);
+  if (command == "hits") {
+    static const QRegularExpression name(QStringLiteral("\\bname=\"([^\"]*)\""), QRegularExpression::CaseInsensitiveOption);
+    QJsonArray names;
+    for (const auto& mark : marks) names.append(name.match(mark.captured()).captured(1));
+    document.Hits = static_cast<int>(marks.size());
+    document.CurrentHit = -1;
+    text = QJsonDocument(names).toJson(QJsonDocument::Compact).toStdString();
+    return true;
+  }
+  int at = -2;
+  if (!payload.empty() && payload.find_first_not_of("-0123456789") == std::string::npos && payload.size() < 9)
+    at = std::stoi(payload);
+  if (at < -1 || at >= document.Hits || document.Hits != static_cast<int>(marks.size())) return false;
+  QString changed = body;
+  auto recolour = [&](int index, const char* rgb) {
+    const auto& mark = marks[static_cast<size_t>(index)];
+    changed.replace(mark.capturedStart(), mark.capturedLength(), Recoloured(mark.captured(), rgb));
+  };
+  // Later marks first, so the earlier one's offsets hold.
+  const int previous = document.CurrentHit;
+  if (at > previous) {
+    if (at >= 0) recolour(at, "rgb(255, 0, 0)");
+    if (previous >= 0) recolour(previous, "rgb(0, 0, 128)");
+  } else {
+    if (previous >= 0 && previous != at) recolour(previous, "rgb(0, 0, 128)");
+    if (at >= 0) recolour(at, "rgb(255, 0, 0)");
+  }
+  document.BodySet = true;
+  document.Body = changed.toStdString();
+  document.CurrentHit = at;
+  if (at >= 0) {
+    static const QRegularExpression name(QStringLiteral("\\bname=\"([^\"]*)\""), QRegularExpression::CaseInsensitiveOption);
+    text = name.match(marks[static_cast<size_t>(at)].captured()).captured(1).toStdString();
+  }
+  return true;
 }
 
 void TFakeHost::SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) {

@@ -53,6 +53,10 @@ struct TFakeFrame {
   bool EchoRelay = false;     // the page sends every relayed call to its frame once more
   std::string NextUrl;        // this frame goes on to that page
   bool FailsCalls = false;    // the document answers every call with a failure
+  // The page's listeners (here and at every level above, on the way of a
+  // relayed call) set the title "seen" when a message holding this text
+  // reaches them.
+  std::string WatchMessagesFor;
 };
 
 // The picture used by SelectImage and image maps: the same in every world.
@@ -152,6 +156,12 @@ class TFakeEngine final : public IBrowserEngine {
                                            TDisplayMode mode) override;
 
   bool ScriptsEnabled() const { return fScripts; }
+  // Frame calls the hosts were given, by command.
+  int CallsSeen(const std::string& command) const {
+    auto it = fCalls.find(command);
+    return it == fCalls.end() ? 0 : it->second;
+  }
+  void CountCall(const std::string& command) { ++fCalls[command]; }
   const std::string& Token() const { return fToken; }
   // False when the filter, the offline switch or a missing scheme handler
   // refuses the URL.
@@ -161,6 +171,7 @@ class TFakeEngine final : public IBrowserEngine {
  private:
   std::string fToken;
   std::map<std::string, TFakeFrame> fPages;
+  std::map<std::string, int> fCalls;
   std::set<std::string> fEchoPages;
   std::map<std::string, TSchemeHandler> fHandlers;
   std::map<std::string, TSchemeStarter> fStarters;
@@ -207,6 +218,7 @@ class TFakeHost final : public IBrowserHost {
   bool TravelTo(int offset) override;
   bool OpenedByScript() const override { return fOpenedByScript; }
   void CallFrame(int frameId, const std::string& command, TFrameAnswer answer) override;
+  void CallFrame(int frameId, const std::string& command, const std::string& payload, TFrameAnswer answer) override;
   void SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) override;
   // Paints the frames' titles and texts on one page; finds in the frames'
   // texts, as the engine marks matches.
@@ -227,7 +239,14 @@ class TFakeHost final : public IBrowserHost {
     std::string ParentKey;
     int Index = -1;
     std::string Holder;
+    // What the keyword calls did: the BODY's HTML put in, the marks the
+    // last "hits" kept and the one shown as current.
+    bool BodySet = false;
+    std::string Body;
+    int Hits = 0;
+    int CurrentHit = -1;
   };
+  bool Change(TDocument& document, const std::string& command, const std::string& payload, std::string& text);
   void StartLoad(const std::string& url, bool addEntry, const TNavigateRequest* request = nullptr);
   void Commit(const std::string& url, int load);
   void Finish(int load, bool ok);

@@ -83,6 +83,27 @@ TEST(FrameReport, ReadsTheSelectionAnswer) {
   EXPECT_TRUE(selection.Html.empty() && selection.Text.empty());
 }
 
+TEST(FrameReport, ReadsTheHitNames) {
+  struct TCase {
+    const char* Answer;
+    bool Ok;
+    std::vector<std::string> Names;
+  };
+  const TCase cases[] = {
+      {R"(["1","0","word"])", true, {"1", "0", "word"}},
+      {"[]", true, {}},
+      {R"(["2",7,null])", true, {"2", "", ""}},  // not strings: empty names, which qualify as no keyword
+      {R"({"h":"x"})", false, {}},
+      {"not json", false, {}},
+      {"", false, {}},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> names{"left over"};
+    EXPECT_EQ(ParseHitNames(c.Answer, names), c.Ok) << c.Answer;
+    EXPECT_EQ(names, c.Names) << c.Answer;
+  }
+}
+
 TEST(FrameReport, RefusesWhatNoFrameScriptWrites) {
   const char* refused[] = {
       "",                                  // not JSON

@@ -958,3 +958,132 @@ TEST_F(HostContract, FindPromptShowsWhichMatchIsMarked) {
 }
 
 }  // namespace
+
+namespace {
+
+// One call with a payload, waited for: whether it came back, ok and its text.
+struct TCallOutcome {
+  bool Answered = false, Ok = false;
+  std::string Text;
+};
+
+TCallOutcome CallAndWait(IBrowserHost& host, int frameId, const std::string& command, const std::string& payload,
+                         int patienceMs) {
+  auto outcome = std::make_shared<TCallOutcome>();
+  host.CallFrame(frameId, command, payload, [outcome](bool ok, const std::string& text) {
+    outcome->Answered = true;
+    outcome->Ok = ok;
+    outcome->Text = text;
+  });
+  WaitUntil([&] { return outcome->Answered; }, patienceMs);
+  return *outcome;
+}
+
+std::string KeywordMark(int name, const std::string& word) {
+  return "<font id=\"highlight\" name=\"" + std::to_string(name) +
+         "\" color=\"#FFFFFF\" style=\"BACKGROUND-COLOR: #000080\">" + word + "</font>";
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+}  // namespace
+
+TEST_F(HostContract, KeywordCallsReplaceTheBodyAndMoveTheCurrentMark) {
+  TFakeFrame left, right, top;
+  left.Title = "Left";
+  left.Text = "left words";
+  right.Title = "Right";
+  right.Text = "laser and diode";
+  right.OtherOrigin = true;
+  top.Title = "Frames";
+  top.Frameset = true;
+  top.Children = {left, right};
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(top), 3));
+  const auto frames = host->Frames();
+  const TFrameSnapshot* rightFrame = Find(frames, "Right");
+  const TFrameSnapshot* topFrame = Find(frames, "Frames");
+  ASSERT_TRUE(rightFrame && topFrame);
+
+  // A page's own FONT with another id is no mark.
+  const std::string highlighted = "<p>" + KeywordMark(1, "laser") + " and " + KeywordMark(0, "diode") +
+                                  " <font id=\"other\" name=\"9\">x</font> " + KeywordMark(1, "laser") +
+                                  " <font id=\"highlight\" name=\"word\">odd</font></p>";
+  TCallOutcome set = CallAndWait(*host, rightFrame->Id, "setbody", highlighted, Patience());
+  ASSERT_TRUE(set.Answered);
+  EXPECT_TRUE(set.Ok) << set.Text;
+  TCallOutcome hits = CallAndWait(*host, rightFrame->Id, "hits", "", Patience());
+  ASSERT_TRUE(hits.Answered && hits.Ok) << hits.Text;
+  std::vector<std::string> names;
+  ASSERT_TRUE(ParseHitNames(hits.Text, names)) << hits.Text;
+  EXPECT_EQ(names, (std::vector<std::string>{"1", "0", "1", "word"}));
+
+  struct TStep {
+    const char* Index;
+    bool Ok;
+    const char* Name;
+    size_t Red, Navy;  // marks shown red and navy by the calls so far
+  };
+  const TStep steps[] = {
+      {"0", true, "1", 1, 0},    // the first mark red
+      {"2", true, "1", 1, 1},    // the third red, the first navy again
+      {"1", true, "0", 1, 2},    // backwards: the second red, the third navy
+      {"4", false, "", 1, 2},    // past the marks: refused, nothing changes
+      {"x", false, "", 1, 2},    // not a number
+      {"-1", true, "", 0, 3},    // only the current one back to navy
+  };
+  for (const TStep& step : steps) {
+    TCallOutcome mark = CallAndWait(*host, rightFrame->Id, "markhit", step.Index, Patience());
+    ASSERT_TRUE(mark.Answered) << step.Index;
+    EXPECT_EQ(mark.Ok, step.Ok) << step.Index << " " << mark.Text;
+    if (step.Ok) EXPECT_EQ(mark.Text, step.Name) << step.Index;
+    TCallOutcome body = CallAndWait(*host, rightFrame->Id, "body", "", Patience());
+    EXPECT_EQ(Occurrences(body.Text, "rgb(255, 0, 0)"), step.Red) << step.Index << " " << body.Text;
+    EXPECT_EQ(Occurrences(body.Text, "rgb(0, 0, 128)"), step.Navy) << step.Index << " " << body.Text;
+  }
+
+  // The FRAMESET document has no body to replace; the other frame keeps its own.
+  EXPECT_FALSE(CallAndWait(*host, topFrame->Id, "setbody", highlighted, Patience()).Ok);
+  const TCallOutcome leftBody = CallAndWait(*host, Find(frames, "Left")->Id, "body", "", Patience());
+  EXPECT_NE(leftBody.Text.find("left words"), std::string::npos) << leftBody.Text;
+  EXPECT_EQ(leftBody.Text.find("laser"), std::string::npos) << leftBody.Text;
+}
+
+TEST_F(HostContract, PayloadsReachOnlyTheFrameTheyAreFor) {
+  const std::string secret = "payload-7f3a";
+  TFakeFrame target, sibling, middle, top;
+  target.Title = "Target";
+  target.Text = "target text";
+  target.WatchMessagesFor = secret;
+  sibling.Title = "Sibling";
+  sibling.OtherOrigin = true;
+  sibling.WatchMessagesFor = secret;
+  middle.Title = "Middle";
+  middle.OtherOrigin = true;
+  middle.WatchMessagesFor = secret;
+  middle.Children = {target, sibling};
+  top.Title = "Top";
+  top.WatchMessagesFor = secret;
+  top.Children = {middle};
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(top), 4));
+  const auto frames = host->Frames();
+  const TFrameSnapshot* targetFrame = Find(frames, "Target");
+  ASSERT_TRUE(targetFrame);
+
+  const TCallOutcome set =
+      CallAndWait(*host, targetFrame->Id, "setbody", "<p>" + secret + " " + KeywordMark(0, "laser") + "</p>", Patience());
+  ASSERT_TRUE(set.Answered && set.Ok) << set.Text;
+  const TCallOutcome body = CallAndWait(*host, targetFrame->Id, "body", "", Patience());
+  EXPECT_NE(body.Text.find(secret), std::string::npos) << body.Text;
+  // Later reports of every frame are in once each answers a call.
+  for (const TFrameSnapshot& frame : frames) ASSERT_TRUE(Barrier(*host, frame.Id)) << frame.Title;
+  for (const TFrameSnapshot& frame : host->Frames()) EXPECT_NE(frame.Title, "seen") << frame.Id;
+  EXPECT_EQ(host->Frames().size(), 4u);
+}

@@ -54,6 +54,9 @@ std::string PageScript(const TFakeFrame& page) {
   std::string script = "window.addEventListener('load',function(){" + onLoad + "});";
   if (page.KeysToTitle)
     script += "document.addEventListener('keydown',function(e){if(e.key.length==1)document.title='key:'+e.key.toLowerCase();});";
+  if (!page.WatchMessagesFor.empty())
+    script += "window.addEventListener('message',function(e){try{if(JSON.stringify(e.data).indexOf(" +
+              Js(page.WatchMessagesFor) + ")>=0)document.title='seen';}catch(x){}});";
   if (page.EchoRelay)
     script += "window.addEventListener('message',function(e){if(e.data&&e.data.cvc)parent.postMessage({echo:e.data},'*');});";
   for (const TFakeFrame& child : page.Children)

@@ -23,6 +23,9 @@
 #include "platform/Registry.h"
 #include "rpc/BrowserClient.h"
 #include "server/OBrowserServer.h"
+#include "snippets/SnippetBox.h"
+#include "snippets/SnippetManager.h"
+#include "snippets/SnippetPageNames.h"
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 
@@ -88,13 +91,24 @@ TEST(BrowserStartup, StepsRunInOrderThenTheConnectionStarts) {
     for (int n = 1; n <= 32; ++n) expected.push_back(fmt::format("{} {}", stage, n));
   EXPECT_EQ(steps, expected);
   EXPECT_EQ(seams.Names,
-            (std::vector<std::string>{"CreateSnippetManager", "CreateBannerManager", "CreateStartupInfoCheck", "CreateLinkChecker",
+            (std::vector<std::string>{"CreateBannerManager", "CreateStartupInfoCheck", "CreateLinkChecker",
                                       "CreateStickyManager", "StartBannerManager", "CreateSecondaryWindows"}));
   // Step 18 made the user's alarm settings on the window timers.
   EXPECT_NE(form.Chrome()->Alarms(), nullptr);
   // Step 20's drop targets: the address box and its edit, the tab strip, the
-  // first page's look-out bar and the status bar (the panes' come with the session).
-  EXPECT_EQ(form.Services().DropTargets().Count(), 5u);
+  // first page's look-out bar, the status bar and the snippet box (the panes'
+  // come with the session).
+  EXPECT_EQ(form.Services().DropTargets().Count(), 6u);
+  // The snippet box sits on the view frame's toolbar, its manager has written
+  // the view folder's frameset, and the program's pages serve that folder.
+  TZTWSnippetBox* box = form.SnippetBox();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(box->Active());
+  EXPECT_EQ(box->parentWidget(), &form.Viewer()->Toolbar());
+  EXPECT_EQ(box->size(), QSize(20, 20));
+  ASSERT_NE(box->SnippetManager(), nullptr);
+  EXPECT_EQ(box->SnippetManager()->GetFolder(), snippet_names::SnippetsFolder());
+  EXPECT_TRUE(FileExists(box->SnippetsFile())) << box->SnippetsFile();
   // The view frame is the central widget, made ready by step 23.
   ASSERT_NE(form.Viewer(), nullptr);
   EXPECT_EQ(form.centralWidget(), form.Viewer());

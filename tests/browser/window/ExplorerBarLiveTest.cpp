@@ -636,13 +636,15 @@ TEST_F(ExplorerBarLive, TreeMenusCopyThePaneMenusAndActOnTheTreesSelection) {
       {&project, "Quote", false, "Delete...", true, true},
       {&project, "Quote", false, "Add to Tour", true, true},
       {&project, "Quote", false, "Add Note...", false, true},
-      {&project, "Quote", false, "&View Snippets", true, false},  // the snippet box is a later window
+      {&project, "Quote", false, "&View Snippets", true, false},  // the snippet pages are a later window
+      {&project, "Quote", false, "&Add Note...", true, false},
+      {&project, "Quote", false, "&Snippets Options...", true, true},
+      {&project, "Laser patents", false, "Transfer to Project...", true, true},
+      {&scrapbook, "Saved page", false, "Transfer to Project...", true, true},
       // Items whose window the program does not have yet stay greyed.
-      {&project, "Laser patents", false, "Transfer to Project...", true, false},
       {&project, "Quote", false, "Properties...", true, false},
       {&project, "Snippets", false, "Properties...", true, true},
       {&project, "Spectrum table", false, "E&mail Resource File...", true, false},
-      {&scrapbook, "Saved page", false, "Transfer to Project...", true, false},
       {&project, "Snippets", false, "Delete...", true, false},
       {&scrapbook, "Saved page", false, "&Delete...", true, true},
       {&scrapbook, "Saved page", false, "Expand All", true, true},

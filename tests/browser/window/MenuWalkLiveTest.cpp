@@ -845,7 +845,8 @@ TEST_F(MenuInputLive, ProjectItemsWaitForAProjectAndItemsOfLaterWindowsStayGreye
   EXPECT_TRUE(view["miViewStatus"]);
   for (const char* name : {"miFavorites", "miLinks", "miOffice"}) EXPECT_TRUE(cornerEnabled(name)) << name;
   // Windows still to come keep their items greyed, saying so.
-  for (const char* name : {"miViewToDoList", "miViewAdministration", "miViewCorehallOptions"}) {
+  EXPECT_TRUE(tools["miViewToDoList"]) << "the to-do list comes with the project";
+  for (const char* name : {"miViewAdministration", "miViewCorehallOptions"}) {
     EXPECT_FALSE(tools[name]) << name;
     EXPECT_TRUE(Menu().Item(name)->statusTip().startsWith("Not available yet")) << name;
   }

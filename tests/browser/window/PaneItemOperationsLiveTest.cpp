@@ -178,9 +178,9 @@ TEST_F(PaneItemOperationsLive, SnippetsDeleteAndPropertiesUnderTheAuthorLock) {
   EXPECT_EQ(ServerSnippet(Closed, sealed.front()->Id).Flags & sfDeletedPending, 0);
 }
 
-// A transfer to another project is set up for the kind; the copy/move
-// dialog is a later window's, so nothing goes out yet. Given a choice (as
-// that window will give it), the server copies the items.
+// A transfer to another project is set up for the kind and asks through the
+// copy/move dialog named for the items (Cancel sends nothing). Given a
+// choice, the server copies the items.
 TEST_F(PaneItemOperationsLive, TransfersToAnotherProjectAreSetUpByKind) {
   OpenLoggedOnWindow();
   ASSERT_NO_FATAL_FAILURE(MakeProjects());
@@ -188,10 +188,16 @@ TEST_F(PaneItemOperationsLive, TransfersToAnotherProjectAreSetUpByKind) {
   ASSERT_GT(target, 0);
   ASSERT_TRUE(OpenLoaded(Lasers));
   std::vector<seam::TItemTransferSetup> setups;
-  Seams.clear();
+  std::vector<std::string> captions;
+  for (int i = 0; i < 2; ++i)
+    AnswerNextModal([&](QDialog& dialog) {
+      captions.push_back(dialog.windowTitle().toStdString());
+      return int(QDialog::Rejected);
+    });
   Ops().TransferResourcesToProject(Ops().CurrentProject(), ResourceRecords({"Ann's spectrum"}));
   Ops().TransferSnippetsToProject(Ops().CurrentProject(), SnippetRecords({"Ann's quote"}));
-  EXPECT_EQ(Seams, (std::vector<std::string>{"ChooseItemTransfer", "ChooseItemTransfer"}));
+  EXPECT_EQ(captions, (std::vector<std::string>{"Copy or Move Resources", "Copy or Move Snippets"}));
+  EXPECT_EQ(ClearModalAnswers(), 0u);
 
   Ops().SetTransferDialog([&](const seam::TItemTransferSetup& setup, seam::TItemTransferChoice& choice) {
     setups.push_back(setup);

@@ -76,7 +76,7 @@ TEST_F(SnippetTabLive, TheSnippetTabIsAnOrdinaryTabOnceItLeavesTheSnippetPages) 
   EXPECT_EQ(frame.TabCount(), tabs + 1);
 }
 
-TEST_F(SnippetTabLive, ACategoryLinkWithoutASnippetManagerCannotBeOpened) {
+TEST_F(SnippetTabLive, ACategoryLinkNoBoundCategoryNamesCannotBeOpened) {
   OpenLoggedOnWindow();
   ASSERT_NO_FATAL_FAILURE(OpenSurvey());
   THtmlViewerFrame& frame = Frame();

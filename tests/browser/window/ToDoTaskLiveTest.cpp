@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -27,7 +29,10 @@
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "browser/chrome/FControlBar.h"
+#include "collab/FToDoList.h"
 #include "collab/FToDoTask.h"
+#include "collab/ToDoRVProxy.h"
 #include "core/TimeUtils.h"
 #include "core/records/EnumUser.h"
 #include "core/records/PermissionGroups.h"
@@ -213,6 +218,82 @@ TEST_F(ToDoTaskLive, AWorkgroupTaskTellsTheAssignorItsMembers) {
   EXPECT_EQ(task->Status, tsPending);
   EXPECT_EQ(task->LateAction, 1);
   EXPECT_NEAR(task->Due, LocalToUTC(due), 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+// "To-&Do Tasks..." of the Tools menu and the control bar's to-do button
+// open "My To-Do Tasks" on the open project; deleting the task there goes to
+// the server, and the row goes when the server's change comes back.
+TEST_F(ToDoTaskLive, TheToDoListShowsTheUsersTaskAndDeletesItThroughTheServer) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  const int32_t project = Window->CurrentProjectId();
+  ASSERT_GT(project, 0);
+  TBrowserClient& client = *Window->Client();
+  TToDoListItem task;
+  task.ProjectId = project;
+  task.Description = "Read the minutes";
+  task.Assignor = client.GetUserId();
+  task.Assignee = client.GetUserId();
+  task.Status = tsPending;
+  client.TodoUpdate(project, ToDoTaskRecord(task));
+  ASSERT_TRUE(RunUntil([&] { return client.Tasks.Count() == 1; }));
+  const std::string projectName = client.Folders.FindById(project)->Name;
+
+  struct TSeen {
+    std::string Title, Pending, Overdue, Completed, Asked;
+    size_t Rows = 0;
+    bool RowGone = false;
+  };
+  auto look = [](TSeen& seen, bool remove) {
+    return [&seen, remove](QDialog& dialog) {
+      auto& form = static_cast<TToDoListForm&>(dialog);
+      seen.Title = form.windowTitle().toStdString();
+      seen.Pending = form.lblPending->text().toStdString();
+      seen.Overdue = form.lblOverdue->text().toStdString();
+      seen.Completed = form.lblCompleted->text().toStdString();
+      seen.Rows = form.CurrentProjectView() ? form.CurrentProjectView()->Model().Enumerate().size() : 0;
+      if (remove && seen.Rows == 1) {
+        TReportView* list = form.rvCurrentProjectTasks;
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+        AnswerNextModal([&seen](QDialog& box) {
+          seen.Asked = static_cast<QMessageBox&>(box).text().toStdString();
+          return static_cast<int>(QMessageBox::Yes);
+        });
+        QTest::keyClick(list, Qt::Key_Delete);
+        seen.RowGone = ProcessMessagesUntil(
+            [&] { return form.CurrentProjectView()->Model().Enumerate().empty(); }, kLoggedOnWaitMs);
+      }
+      return static_cast<int>(QDialog::Rejected);
+    };
+  };
+
+  TSeen fromMenu;
+  AnswerNextModal(look(fromMenu, false));
+  ASSERT_TRUE(ChooseFromMenuBar("miTools", "miViewToDoList"));
+  ASSERT_TRUE(RunUntil([&] { return !fromMenu.Title.empty(); }));
+  EXPECT_EQ(fromMenu.Title, "My To-Do Tasks (project: " + projectName + ")");
+  EXPECT_EQ(fromMenu.Rows, 1u);
+  EXPECT_EQ(fromMenu.Pending, "1 pending");
+  EXPECT_EQ(fromMenu.Overdue, "0 overdue");
+  EXPECT_EQ(fromMenu.Completed, "0 completed");
+
+  TSeen fromButton;
+  AnswerNextModal(look(fromButton, true));
+  QToolButton* button = Window->findChild<TControlBarFrame*>()->TasksButton();
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return !fromButton.Title.empty(); }));
+  EXPECT_EQ(fromButton.Rows, 1u);
+  EXPECT_EQ(fromButton.Asked, "Delete task \"Read the minutes\" from " + client.User.FullName);
+  EXPECT_TRUE(fromButton.RowGone) << "the server's change removes the row";
+  const TToDoListItem* left = client.Tasks.Count() > 0 ? client.Tasks.GetItem(0) : nullptr;
+  EXPECT_TRUE(!left || left->IsDeleted());
 }
 
 }  // namespace

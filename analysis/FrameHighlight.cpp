@@ -1,0 +1,51 @@
+#include "analysis/FrameHighlight.h"
+
+#include <memory>
+#include <utility>
+
+#include "browser/host/BrowserHost.h"
+#include "browser/host/FrameProtocol.h"
+#include "core/OKeywordStat.h"
+
+namespace {
+
+bool BlankText(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+struct THighlightTexts {
+  const char* Before;
+  const char* After;
+  const char* Failed;
+};
+constexpr THighlightTexts kOnTexts{"Highlighting document keywords...", "Keyword highlighting complete",
+                                   "Error highlighting document keywords"};
+constexpr THighlightTexts kOffTexts{"Removing keyword highlighting...", "Keyword highlighting removed",
+                                    "Error removing keyword highlighting"};
+
+}  // namespace
+
+void HighlightFrame(IBrowserHost& host, int frameId, const TKeywordStats& stats, bool on, float controlVersion,
+                    TFindStatusSink status, THighlightDone done) {
+  const std::string& body = on ? stats.HighlightedText : stats.TextCopy;
+  TFrameSnapshot frame;
+  if (BlankText(body) || !host.Frame(frameId, frame) || !(frame.Ready || frame.Complete) || frame.Frameset) {
+    if (done) done(false, {});
+    return;
+  }
+  const THighlightTexts& texts = on ? kOnTexts : kOffTexts;
+  if (status) status(texts.Before);
+  // The answers come later: the pass keeps what it needs by value.
+  auto finish = [&host, frameId, on, texts, status, done](bool ok, const std::string&) {
+    if (status) status(ok ? texts.After : texts.Failed);
+    if (!on || !ok) {
+      if (done) done(ok, {});
+      return;
+    }
+    host.CallFrame(frameId, "hits", [done](bool answered, const std::string& answer) {
+      std::vector<std::string> names;
+      if (answered) ParseHitNames(answer, names);
+      if (done) done(true, names);
+    });
+  };
+  if (controlVersion == 4.0f) host.CallFrame(frameId, "setbody", std::string(), [](bool, const std::string&) {});
+  host.CallFrame(frameId, "setbody", body, finish);
+}

@@ -1,0 +1,176 @@
+// The snippet box: a 20 by 20 button on the browser toolbar. A click shows
+// the project's snippet pages; a piece of a page dragged onto it is saved as
+// a snippet into the category picked from a menu that opens at the drop
+// point once the drag has ended.
+//
+// TSnippetBox paints the button (idle picture, a raised edge while the
+// mouse is over it, one pixel down while pressed, an animation while an
+// accepted drag is over it), is a drop target of the program's
+// TTargetManager and builds the category menu. TZTWSnippetBox adds the
+// snippet manager of the view folder and follows the hub's project events.
+//
+// GUI thread only.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "snippets/SnippetCapture.h"
+
+class QMenu;
+class THooks;
+class TSnippetManager;
+class TTargetDrop;
+class TTargetManager;
+class TBrowserClient;
+
+// The message the box posts to itself after a drop: the category menu opens
+// once the drag loop is over.
+constexpr uint32_t WM_SNIPPET_DROP_MENU = 0x081B;
+constexpr int kSnippetBoxSize = 20;
+constexpr int kSnippetAnimationMs = 300;
+constexpr int kSnippetAnimationFrames = 7;  // pictures 1..7; 0 is the idle button
+constexpr int kCategoriesPerMenuLevel = 16;
+constexpr int32_t kNewCategoryTag = -1;
+constexpr int32_t kOtherProjectsTag = -2;
+constexpr int kNewCategoryMenuPicture = 18;
+constexpr int kOtherProjectsMenuPicture = 38;
+
+inline constexpr const char* kSnippetBoxHint =
+    "Click here to view Snippets, or highlight (triple-click) and drag a page paragraph to save as a Snippet";
+inline constexpr const char* kSnippetsPageRefusal =
+    "The source is a snippets page - to add a snippet, select a web page as the source";
+
+// The button's eight pictures, drawn by the program.
+const std::vector<QImage>& SnippetBoxPictures();
+
+class TSnippetBox : public QWidget {
+ public:
+  explicit TSnippetBox(QWidget* parent = nullptr);
+  ~TSnippetBox() override;
+
+  // Called on a click in place of showing the pages itself.
+  std::function<void()> OnSnippetsClick;
+  // The current browser shows the snippet frameset.
+  std::function<bool()> ShowsSnippetPages;
+  // The drag in progress started in this program (a sent drop event has no
+  // source, so tests set this).
+  std::function<bool()> DragFromProgram;
+  // The address of the page the drag comes from, when it comes from the program.
+  std::function<std::string()> CurrentPageUrl;
+  // The category menu's choice after a drop (category id, or the two tags);
+  // unset, the menu's entries are greyed.
+  std::function<void(int32_t tag)> OnCategoryChosen;
+
+  int WarningThreshold = 10;
+  bool QualifyImageLinks = false;
+  bool AnnotateOnAdd = false;
+
+  // The user's snippet settings (logon, the options dialog's OK, hub 209).
+  void ApplyConfig(const TSnippetConfig& config);
+  // Forgets the drop under way and the current browser (after log-off).
+  void Reset();
+  // The browser of the page the user works on (null: none); a drag from the
+  // program names its page.
+  void SetCurrentBrowser(QWidget* browser, std::function<std::string()> pageUrl);
+  QWidget* CurrentBrowser() const { return fCurrentBrowser; }
+
+  void SetMenu(QMenu* menu) { fMenu = menu; }
+  QMenu* Menu() const { return fMenu; }
+
+  // Registers (or revokes) the box as a drop target; a second Activate does nothing.
+  void Activate(TTargetManager& targets);
+  void Deactivate();
+  bool Active() const { return fDropTarget != nullptr; }
+
+  // Fills `menu` with `categories` (name, id) sorted by name, 16 to a level
+  // with "&More..." holding the rest, then "New Category..." and "Other
+  // Projects...". Ids 0 and 1 are never offered.
+  static void BuildCategoryMenu(QMenu& menu, std::vector<std::pair<std::string, int32_t>> categories,
+                                const std::function<void(int32_t tag)>& handler);
+
+  int ImageIndex() const { return fImageIndex; }
+  bool Hot() const { return fHot; }
+  bool Pressed() const { return fPressed; }
+  bool Animating() const { return fAnimation.isActive(); }
+  bool CanDrop() const { return fCanDrop; }
+  const std::string& DropRefusal() const { return fDropRefusal; }
+  const TCaptureDrop& LastDrop() const { return fDrop; }
+  QMenu* CategoryMenu() const { return fCategoryMenu; }
+  // The 300 ms animation timer (tests drive its ticks).
+  QTimer& AnimationTimer() { return fAnimation; }
+
+  // The category list the drop menu offers.
+  virtual std::vector<std::pair<std::string, int32_t>> MenuCategories() const { return {}; }
+
+  // The drag-and-drop steps (public: the drop target and tests call them).
+  void DragEnter(uint32_t& effect);
+  void DragOver(uint32_t& effect) const;
+  void DragLeave();
+  void DropData(TCaptureDrop drop);
+  // Message 0x081B: the category menu at the drop point, or the refusal.
+  void ShowDropMenu();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  virtual void ShowSnippets() {}
+
+ private:
+  void AnimationTick();
+  void StopAnimation();
+
+  QPointer<QMenu> fMenu;
+  QPointer<QWidget> fCurrentBrowser;
+  QMenu* fCategoryMenu = nullptr;
+  TTargetDrop* fDropTarget = nullptr;
+  TTargetManager* fTargets = nullptr;
+  QTimer fAnimation;
+  bool fAnimationWrapped = false;
+  int fImageIndex = 0;
+  bool fHot = false, fPressed = false;
+  bool fCanDrop = false;
+  std::string fDropRefusal;
+  QPoint fDropPoint;
+  TCaptureDrop fDrop;
+};
+
+class TZTWSnippetBox : public TSnippetBox {
+ public:
+  TZTWSnippetBox(QWidget* parent, THooks& hub);
+  ~TZTWSnippetBox() override;
+
+  // The manager of `folder` under the temporary folder ("snippets" from the
+  // window); a file of that name is removed first. The client may be null.
+  void CreateManager(const std::string& folderName, TBrowserClient* client,
+                     std::function<std::string(int32_t)> userName = {});
+  TSnippetManager* SnippetManager() const { return fManager.get(); }
+  std::string SnippetsFile() const;
+
+  // Follows the hub's project events while active.
+  void ActivateBox(TTargetManager& targets);
+  void DeactivateBox();
+  // Hub event 133: the open project changed, every page is written anew.
+  void OpenProjectHook(int32_t code, intptr_t data, const std::string& text);
+
+  std::vector<std::pair<std::string, int32_t>> MenuCategories() const override;
+
+ protected:
+  void ShowSnippets() override;
+
+ private:
+  THooks& fHub;
+  std::unique_ptr<TSnippetManager> fManager;
+  bool fSubscribed = false;
+};
