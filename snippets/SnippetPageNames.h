@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <string>
 
+#include "browser/viewer/tab/SnippetPageAddress.h"
+
 namespace snippet_names {
 
-inline constexpr const char* kUrlBase = "corvallumen://snippets/";
+inline constexpr const char* kUrlBase = kSnippetPagesUrlBase;
 inline constexpr const char* kFramesetFile = "snippets.htm";
 inline constexpr const char* kInfoFile = "snipinfo.htm";
 inline constexpr const char* kListFile = "sniplist.htm";

@@ -15,7 +15,6 @@ constexpr TGreyedMenuItem kItems[] = {
     {"miProjectEmailPage", "Not available yet: the e-mail composer."},
     {"miProjectEmailLink", "Not available yet: the e-mail composer."},
     {"miSendEmail", "Not available yet: the e-mail composer."},
-    {"miViewSnippets", "Not available yet: snippets."},
     {"miViewProjectPage", "Not available yet: project documents."},
     {"miViewStickyNotes", "Not available yet: sticky notes."},
     {"miHelpSkin", "Not available yet: choosing a skin picture needs the file dialogs."},

@@ -26,6 +26,7 @@
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "core/records/EnumProject.h"
+#include "snippets/SnippetPageDriver.h"
 #include "browser/viewer/ViewerToolbar.h"
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/controls/EzRgnBtn.h"
@@ -201,9 +202,15 @@ TBrowserTabSheet* THtmlViewerFrame::GoUrl(const std::string& aUrl, uint8_t mode,
         break;
       }
   if (siteType & kSiteSnippetCategory) {
-    // The snippet box that opens categories comes with its own window.
-    DSA("Snippet category link not opened: %s", url);
-    MessageDlg("Unable to open snippet category", TMsgDlgType::Error, QMessageBox::Ok);
+    std::string name;
+    const int answer = SnippetPages ? SnippetPages->OpenCategoryUrl(url, name) : TSnippetPageDriver::kCategoryInvalid;
+    if (answer == TSnippetPageDriver::kCategoryInvalid)
+      MessageDlg("Unable to open snippet category", TMsgDlgType::Error, QMessageBox::Ok);
+    else if (answer == TSnippetPageDriver::kCategoryEmpty)
+      MessageDlg("Selected snippet category \"" + name + "\" contains no snippets", TMsgDlgType::Information,
+                 QMessageBox::Ok);
+    else if (answer == TSnippetPageDriver::kCategoryDeleted)
+      MessageDlg("Selected snippet category has been deleted", TMsgDlgType::Information, QMessageBox::Ok);
     return SnippetTab;
   }
   if (!result) {
@@ -231,6 +238,22 @@ TBrowserTabSheet* THtmlViewerFrame::GoUrl(const std::string& aUrl, uint8_t mode,
   }
   DS("THtmlViewerFrame.GoUrl");
   return result;
+}
+
+TBrowserTabSheet* THtmlViewerFrame::OpenSnippetTab() {
+  if (SnippetTab) return SnippetTab;
+  TBrowserTabSheet* tab = GoUrl(TSnippetPageDriver::SnippetsFile(), kGoBackground);
+  if (!tab) return nullptr;
+  SnippetTab = tab;
+  tab->setProperty("helpContext", kSnippetTabHelpContext);
+  return tab;
+}
+
+bool THtmlViewerFrame::SnippetsPage() const {
+  if (!SnippetTab || !SnippetTab->Browser()) return false;
+  const std::vector<TFrameSnapshot> frames = SnippetTab->Browser()->Host().Frames();
+  return !frames.empty() && frames.front().Frameset &&
+         SameTextIgnoringCase(frames.front().URL, TSnippetPageDriver::SnippetsFile());
 }
 
 void THtmlViewerFrame::Navigate(TBrowserTabSheet& tab, const TNavigateRequest& request) {

@@ -48,6 +48,7 @@ class THostPrinting;
 class TPageContextMenu;
 class TPageIndexer;
 class TURLFrame;
+class TSnippetPageDriver;
 class TUrlNamespaces;
 struct TNavigationEntry;
 
@@ -58,6 +59,8 @@ enum class TViewerKind : int32_t { None = 0, Browser = 1, FirstPage = 2, Documen
 enum : uint8_t { kGoCurrent = 0, kGoNewTab = 1, kGoBackground = 2, kGoReuse = 0x10 };
 // GoUrl's site-type bit of a snippet-category link.
 constexpr uint8_t kSiteSnippetCategory = 0x20;
+// The help context of the snippet tab.
+constexpr int kSnippetTabHelpContext = 1140;
 
 // Notification codes of the frame (the main window re-fires them on the hub).
 enum : int {
@@ -301,6 +304,13 @@ class THtmlViewerFrame final : public QWidget,
   int DownloadCount(const TBrowserTabSheet* tab) const;
   const std::string& StatusTextOf(const TBrowserTabSheet* tab) const;
   TBrowserTabSheet* SnippetTab = nullptr;
+  // The window's snippet pages: category links open through them (null: none).
+  TSnippetPageDriver* SnippetPages = nullptr;
+  // The snippet tab: when there is none, a new background tab showing the
+  // snippet pages becomes it (help 1140). Null when no tab can be made.
+  TBrowserTabSheet* OpenSnippetTab();
+  // The snippet tab shows the snippet frameset (not a page it went on to).
+  bool SnippetsPage() const;
   bool EventsEnabled() const { return fEventsEnabled; }
   bool Initialised() const { return fDocuments != nullptr; }
   IBrowserEngine* EngineOrNull() const { return fEngine; }

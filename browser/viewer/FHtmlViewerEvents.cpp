@@ -8,6 +8,7 @@
 #include "browser/viewer/PageContextMenu.h"
 #include "browser/viewer/SendEmail.h"
 #include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/viewer/tab/SnippetPageAddress.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/HookIds.h"
 #include "core/UrlUtils.h"
@@ -97,6 +98,8 @@ void THtmlViewerFrame::FrameComplete(IBrowserHost& host, const TFrameSnapshot& f
   if (!entry) return;
   TBrowserTabSheet* tab = entry->Browser;
   if (fContextTab == tab) fContextMenu->Close();
+  // A snippet tab that went on to another page is an ordinary tab now.
+  if (frame.Depth == 0 && tab == SnippetTab && !IsSnippetPageAddress(frame.URL)) SnippetTab = nullptr;
   // The tab's own document-complete step runs once the engine has returned.
   QMetaObject::invokeMethod(this, [this, guard = QPointer<TBrowserTabSheet>(tab)] { UMDocumentComplete(guard); },
                             Qt::QueuedConnection);

@@ -12,6 +12,7 @@
 #include "browser/viewer/tab/PageIndexer.h"
 #include "core/records/EnumProject.h"
 #include "core/records/EnumURLs.h"
+#include "snippets/SnippetPageNames.h"
 
 // ---- life of the frame's page services -----------------------------------------------------
 
@@ -28,7 +29,9 @@ void THtmlViewerFrame::StartPageServices() {
   // Scanned jobs come back to their frames (the job's own delivery).
   fIndexer = std::make_unique<TPageIndexer>();
   fIndexer->Start();
-  if (fNamespaces) fNamespaces->RegisterShareProtocol();
+  if (!fNamespaces) return;
+  fNamespaces->RegisterShareProtocol();
+  fNamespaces->RegisterProgramPages(snippet_names::SnippetsFolder());
 }
 
 // After the tabs are gone: their frames cancelled their jobs, so the

@@ -136,6 +136,9 @@ TBrowserTabSheet* TOpenTabs::Open(const TOpenTabEntry& entry) {
     case otStartPage:
     case otWebHome:
       return fPort.GoHome(kOpenInBackground);
+    case otSnippets:
+      // The pages of the open project, wherever the saved address pointed.
+      return fPort.OpenSnippetTab();
     default:
       return fPort.GoUrl(entry.URL, kOpenInBackground);
   }
@@ -150,11 +153,6 @@ void TOpenTabs::LoadNextUrl() {
     fPending->pop_front();
     if (TraceOn) DSA("Loading url %s %d", entry.URL, static_cast<int>(entry.Kind));
     if (Skipped(entry)) continue;
-    if (entry.Kind == otSnippets) {
-      // The snippet box's page comes back with the snippet box.
-      if (TraceOn) DS("Snippet tab not reopened: no snippet box");
-      continue;
-    }
     if (TBrowserTabSheet* tab = Open(entry)) fPort.RepaintTab(tab);
     // The engine may have ended the frame meanwhile.
     if (!fPending) return;

@@ -42,6 +42,8 @@ TBrowserTabSheet* TFrameOpenTabs::GoHome(int mode) { return fFrame.GoHome(static
 
 TBrowserTabSheet* TFrameOpenTabs::GoIEHome(int mode) { return fFrame.GoIEHome(static_cast<uint8_t>(mode)); }
 
+TBrowserTabSheet* TFrameOpenTabs::OpenSnippetTab() { return fFrame.OpenSnippetTab(); }
+
 void TFrameOpenTabs::RepaintTab(TBrowserTabSheet*) { fFrame.Strip().update(); }
 
 void TFrameOpenTabs::CloseBrowsers() { fFrame.CloseBrowsers(); }

@@ -17,6 +17,7 @@ class TFrameOpenTabs final : public IOpenTabsPort {
   TBrowserTabSheet* GoUrl(const std::string& url, int flags) override;
   TBrowserTabSheet* GoHome(int mode) override;
   TBrowserTabSheet* GoIEHome(int mode) override;
+  TBrowserTabSheet* OpenSnippetTab() override;
   void RepaintTab(TBrowserTabSheet* tab) override;
   void CloseBrowsers() override;
   void ActivatePage(int index) override;

@@ -41,6 +41,9 @@ class IOpenTabsPort {
   virtual TBrowserTabSheet* GoUrl(const std::string& url, int flags) = 0;
   virtual TBrowserTabSheet* GoHome(int mode) = 0;    // the current home page
   virtual TBrowserTabSheet* GoIEHome(int mode) = 0;  // the engine's own home page
+  // The snippet tab, made in the background with the snippet pages when
+  // the frame has none.
+  virtual TBrowserTabSheet* OpenSnippetTab() = 0;
   virtual void RepaintTab(TBrowserTabSheet* tab) = 0;
 
   virtual void CloseBrowsers() = 0;

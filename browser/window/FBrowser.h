@@ -36,6 +36,7 @@
 #include "browser/window/StartupInfoEvents.h"
 #include "browser/window/WindowLogic.h"
 #include "core/ErrorRec.h"
+#include "snippets/SnippetPageDriver.h"
 #include "ui/forms/WindowHelpers.h"
 
 class THooks;
@@ -269,6 +270,12 @@ class TBrowserForm : public QMainWindow {
   // A menu command the window's own commands do not carry out (the
   // services of later windows bind here).
   void OtherCommand(const std::string& name);
+  // Shows the snippet pages: opens the snippet tab with the frameset (help
+  // 1140) when the view frame has none, and makes it the current tab.
+  void ShowSnippetsPage();
+  TSnippetPageDriver& SnippetPages() { return *fSnippetPages; }
+  // The window's snippet manager: the snippet box's, null while it has none.
+  TSnippetManager* SnippetManager() const;
   // The page font size (0 smallest .. 4 largest) of the user's GUI record;
   // event 24 (0x80) applies it to every browser tab.
   void SetPageFontSize(int step);
@@ -400,6 +407,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TSleepGuard> fSleepGuard;
   std::unique_ptr<TWallClockWatch> fWallClock;
   THtmlViewerFrame* fViewer = nullptr;  // a child: freed with the window
+  std::unique_ptr<TSnippetPageDriver> fSnippetPages;
   QPointer<TZTWSnippetBox> fSnippetBox;  // on the view frame's toolbar, freed with it
   std::unique_ptr<TWindowViewer> fViewerSide;
   std::unique_ptr<TWindowChrome> fChrome;

@@ -138,6 +138,7 @@ TFolderItemPorts TBrowserForm::FolderItemPorts() {
 void TBrowserForm::OtherCommand(const std::string& name) {
   if (!fSmallWindows) fSmallWindows = std::make_unique<TSmallWindowCommands>(*this);
   if (name == "miViewAlarmSettingsClick") return fChrome->EditAlarmSettings();
+  if (name == "miViewSnippetsClick") return ShowSnippetsPage();
   if (name == "miViewToDoListClick") return fChrome->ViewToDoList();
   if (name == "miViewSnippetOptionsClick") return EditSnippetOptions();
   if (HistoryCommand(*this, name) || ProjectsWindow().Command(name) || NewProjectCommand(*this, name) ||

@@ -71,6 +71,7 @@ TMenuFrameState TWindowMenuPorts::FrameState() const {
   state.BrowserTabCount = frame->BrowserTabCount();
   const TBrowserTabSheet* browserTab = state.TabKind == TFrameTabKind::Browser ? frame->CurrentBrowserTab() : nullptr;
   state.SnippetsTabCurrent = browserTab && browserTab == frame->SnippetTab;
+  state.SnippetsFramesetShown = frame->SnippetsPage();
   state.Offline = frame->IsOffline();
   state.ExplorerBarVisible = frame->ExplorerBarVisible();
   state.FontStep = frame->TextSize();

@@ -24,8 +24,6 @@ inline void FreeFindWindows() { Reached("FreeFindWindows"); }
 inline void FreeTodoWindow() { Reached("FreeTodoWindow"); }
 
 // ---- snippet box, snippets, briefcase ---------------------------------------
-// The snippet pages in their browser tab (the box's click, "&View Snippets").
-inline void ShowSnippetsPage() { Reached("ShowSnippetsPage"); }
 // The snippet properties dialog ("Snippets"): true on OK, never yet.
 inline bool EditSnippetProperties(const TEnumSnippet& snippet) {
   Reached("EditSnippetProperties");

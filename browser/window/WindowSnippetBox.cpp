@@ -14,16 +14,18 @@
 
 TZTWSnippetBox* TBrowserForm::SnippetBox() const { return fSnippetBox.data(); }
 
+TSnippetManager* TBrowserForm::SnippetManager() const { return fSnippetBox ? fSnippetBox->SnippetManager() : nullptr; }
+
 void TBrowserForm::CreateSnippetBox() {
   fSnippetBox = new TZTWSnippetBox(nullptr, *fHooks);
   fSnippetBox->setObjectName("SnippetBox");
   fViewer->Toolbar().PlaceSnippetBox(fSnippetBox);
-  fSnippetBox->OnSnippetsClick = [] { seam::ShowSnippetsPage(); };
+  fSnippetBox->OnSnippetsClick = [this] { ShowSnippetsPage(); };
   auto* menu = new QMenu(fSnippetBox);
   menu->setObjectName("menuSnippetBox");
   QAction* view = menu->addAction("&View Snippets");
   view->setObjectName("miSnippetBoxView");
-  connect(view, &QAction::triggered, this, [] { seam::ShowSnippetsPage(); });
+  connect(view, &QAction::triggered, this, [this] { ShowSnippetsPage(); });
   QAction* note = menu->addAction("&Add Note...");
   note->setObjectName("miSnippetBoxAddNote");
   note->setEnabled(false);  // a typed note needs the capture's dialogs bound to the box

@@ -60,6 +60,14 @@ class TFakeOpenTabsPort : public IOpenTabsPort {
     Calls.push_back("GoIEHome " + std::to_string(mode));
     return Show("about:home");
   }
+  TBrowserTabSheet* OpenSnippetTab() override {
+    Calls.push_back("OpenSnippetTab");
+    for (size_t i = 1; i < Strip.size(); ++i)
+      if (Strip[i].SnippetTab) return Token(i);
+    TBrowserTabSheet* tab = Show("corvallumen://snippets/snippets.htm");
+    Strip[static_cast<size_t>(Index(tab))].SnippetTab = true;
+    return tab;
+  }
   void RepaintTab(TBrowserTabSheet* tab) override { Repainted.push_back(Index(tab)); }
   void CloseBrowsers() override {
     Calls.push_back("CloseBrowsers");

@@ -7,6 +7,7 @@
 
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/PageAnalysisPort.h"
+#include "browser/viewer/tab/SnippetPageAddress.h"
 #include "browser/viewer/tab/ViewerFramePort.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/HookIds.h"
@@ -75,9 +76,9 @@ TURLFrame& TBrowserTabSheet::MakeFrame(const TFrameSnapshot& snapshot, const std
   if (fBrowser)
     for (const TFrameSnapshot& other : fBrowser->Host().Frames()) hasChildren |= other.ParentId == snapshot.Id;
   frame.Mark(kEntryHasSubFrames, hasChildren);
-  // Search and snippet pages are not told apart yet: their flags stay clear.
+  // Search pages are not told apart yet: their flag stays clear.
   frame.Mark(kEntrySearchPage, false);
-  frame.Mark(kEntrySnippetPage, false);
+  frame.Mark(kEntrySnippetPage, IsSnippetPageAddress(url));
   frame.Mark(kEntryLocalFile, URLSchemeOf(url) == usFile);
   MarkResourcePage(frame);
   TURLFrame* parent = snapshot.ParentId ? FindFrame(snapshot.ParentId) : nullptr;
@@ -120,7 +121,7 @@ void TBrowserTabSheet::DocumentProgress(TURLFrame& frame, const TFrameSnapshot& 
 }
 
 void TBrowserTabSheet::DocumentComplete(TURLFrame& frame) {
-  frame.Mark(kEntrySnippetPage, false);
+  frame.Mark(kEntrySnippetPage, IsSnippetPageAddress(frame.Entry().URL));
   // Only the top page decides whether the tab still shows its resource's
   // file (the frames inside that file are other documents), and only a job
   // that names its file can be left.

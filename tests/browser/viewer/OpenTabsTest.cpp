@@ -157,7 +157,6 @@ TEST_F(OpenTabsTest, SkipsWhatCannotOrNeedNotBeOpened) {
              {otPage, "res://viewer/page.htm"},
              {otPage, "file://\\\\othermachine\\share\\a.htm"},
              {otPage, "file://\\\\Workbenchmore\\share\\b.htm"},  // a longer name is another computer
-             {otSnippets, "corvallumen://snippets"},               // no snippet box yet
              {otPage, "file://\\\\WORKBENCH\\share\\c.htm"},
              {otPage, "res:tail"}}) {
       TURLSnapshotRec* entry = s.AddEntry();
@@ -173,6 +172,21 @@ TEST_F(OpenTabsTest, SkipsWhatCannotOrNeedNotBeOpened) {
   EXPECT_EQ(Port.Calls.size(), 1u);
   EXPECT_FALSE(Tabs.Loading());
   EXPECT_EQ(Busy.size(), 4u);
+}
+
+// The snippet tab comes back as the frame's snippet tab showing the pages
+// of the open project, whatever address was saved; once only.
+TEST_F(OpenTabsTest, TheSnippetTabIsReopenedAsTheFramesSnippetTab) {
+  Tabs.RestoreAutoResumeUrls(Record({{otSnippets, "corvallumen://snippets/old.htm"},
+                                     {otPage, "https://a.example/"},
+                                     {otSnippets, "corvallumen://snippets"}}));
+  RunPacing();
+  EXPECT_EQ(Port.Calls, (std::vector<std::string>{"OpenSnippetTab", "GoUrl https://a.example/ 18", "OpenSnippetTab"}));
+  EXPECT_EQ(Port.Urls(), (std::vector<std::string>{"corvallumen://snippets/snippets.htm", "https://a.example/"}));
+  ASSERT_EQ(Port.Strip.size(), 3u);
+  EXPECT_TRUE(Port.Strip[1].SnippetTab);
+  EXPECT_EQ(Port.Active, -1) << "the current tab stays";
+  EXPECT_FALSE(Tabs.Loading());
 }
 
 // With 9 browser tabs, 5 pages open one and drop the other four.

@@ -14,6 +14,7 @@
 #include "LoggedOnWindowTest.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerToolbar.h"
+#include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/WindowSeams.h"
 #include "core/HookIds.h"
@@ -53,7 +54,7 @@ class SnippetBoxLive : public TLoggedOnWindowTest {
   std::vector<std::string> Seams;
 };
 
-TEST_F(SnippetBoxLive, AClickOnTheToolbarBoxAsksForTheSnippetPages) {
+TEST_F(SnippetBoxLive, AClickOnTheToolbarBoxShowsTheSnippetTab) {
   OpenLoggedOnWindow();
   ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
   ASSERT_NO_FATAL_FAILURE(ShowPage());
@@ -62,8 +63,13 @@ TEST_F(SnippetBoxLive, AClickOnTheToolbarBoxAsksForTheSnippetPages) {
   const QPoint centre(10, 10);
   QTest::mouseMove(&Box(), centre);
   ASSERT_TRUE(RunUntil([&] { return Box().Hot(); }));
+  THtmlViewerFrame& frame = *Window->Viewer();
+  TBrowserTabSheet* page = frame.CurrentBrowserTab();
   QTest::mouseClick(&Box(), Qt::LeftButton, {}, centre);
-  EXPECT_EQ(std::count(Seams.begin(), Seams.end(), "ShowSnippetsPage"), 1);
+  ASSERT_TRUE(RunUntil([&] { return frame.SnippetTab && frame.CurrentBrowserTab() == frame.SnippetTab; }));
+  TBrowserTabSheet* snippets = frame.SnippetTab;
+  EXPECT_NE(snippets, page);
+  ASSERT_TRUE(frame.ActivateTab(page));
 
   // The right button opens the box's own menu.
   QContextMenuEvent menuKey(QContextMenuEvent::Mouse, centre, Box().mapToGlobal(centre));
@@ -75,7 +81,8 @@ TEST_F(SnippetBoxLive, AClickOnTheToolbarBoxAsksForTheSnippetPages) {
   for (QAction* item : menu->actions()) captions.push_back(item->text().toStdString());
   EXPECT_EQ(captions, (std::vector<std::string>{"&View Snippets", "&Add Note...", "&Snippets Options..."}));
   QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[0]).center());
-  ASSERT_TRUE(RunUntil([&] { return std::count(Seams.begin(), Seams.end(), "ShowSnippetsPage") == 2; }));
+  ASSERT_TRUE(RunUntil([&] { return frame.CurrentBrowserTab() == snippets; }));
+  EXPECT_EQ(frame.SnippetTab, snippets);
 }
 
 TEST_F(SnippetBoxLive, TheOptionsFromTheToolsMenuReachTheServerAndTheBox) {

@@ -249,6 +249,31 @@ TEST_F(PageFrames, LeavingThePageShowsACopyAndMayKeepIt) {
   EXPECT_EQ(Analysis.Left.size(), 2u);
 }
 
+TEST_F(PageFrames, PagesUnderTheSnippetPagesBaseAreSnippetPages) {
+  const struct {
+    const char* url;
+    bool snippetPage;
+  } cases[] = {
+      {"corvallumen://snippets/snippets.htm", true},
+      {"CORVALLUMEN://Snippets/sniplist.htm", true},
+      {"corvallumen://display/1.htm", false},
+      {"http://fake.test/corvallumen://snippets/x.htm", false},
+      {"corvallumen://snippets/snipinfo.htm", true},  // after a page that was not one
+  };
+  // The program's pages, answered as the program answers them.
+  Viewer.FakeEngine.SetSchemeHandler("corvallumen", [](const std::string&, std::string& mime, std::string& body) {
+    mime = "text/html; charset=utf-8";
+    body = "<HTML><BODY>snippets</BODY></HTML>";
+    return true;
+  });
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Load(Publish(TFakeFrame{}, c.url))) << c.url;
+    ASSERT_FALSE(Tab->Frames().empty()) << c.url;
+    const TURLFrame& top = *Tab->Frames().front();
+    EXPECT_EQ((top.Entry().Flags & kEntrySnippetPage) != 0, c.snippetPage) << c.url;
+  }
+}
+
 TEST_F(PageFrames, MetaContentsFromTheHostsCache) {
   TFakeFrame page;
   page.Meta = {{"Keywords", "laser,\r\npatent"},

@@ -24,6 +24,9 @@
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "platform/webengine/WebEngine.h"
+#include "snippets/SnippetManager.h"
+#include "snippets/SnippetPageNames.h"
+#include "snippets/SnippetScheme.h"
 #include "testsupport/PythonPeers.h"
 #include "ui/forms/FBase.h"
 
@@ -43,6 +46,18 @@ bool WebWaitUntil(const std::function<bool()>& condition, int ms = 20000) {
 std::map<std::string, std::pair<std::string, std::string>>& ProgramPages() {
   static std::map<std::string, std::pair<std::string, std::string>> pages;
   return pages;
+}
+
+// The program's scheme with the tests' own pages first, then the snippet
+// pages the frame serves under it.
+void ServeTestPages(IBrowserEngine& engine) {
+  engine.SetSchemeHandler("corvallumen", [](const std::string& url, std::string& mime, std::string& body) {
+    auto page = ProgramPages().find(url);
+    if (page == ProgramPages().end()) return ServeSnippetFile(snippet_names::SnippetsFolder(), url, mime, body);
+    mime = page->second.first;
+    body = page->second.second;
+    return true;
+  });
 }
 
 // A loopback port nothing listens on (bound once to find it, then closed).
@@ -72,6 +87,8 @@ class ViewerWeb : public testing::Test {
     Frame->resize(800, 600);
     Frame->show();
     Frame->InitFrame();
+    // The frame has set its own handler of the scheme.
+    ServeTestPages(*Engine());
   }
   void TearDown() override {
     Frame.reset();
@@ -109,6 +126,35 @@ TEST_F(ViewerWeb, OpensReusesAndCaptionsPagesFromAPeer) {
   const uint16_t enabled = Frame->GetEnabledCommands();
   EXPECT_TRUE(enabled & (1u << fcSelectAll));
   EXPECT_EQ(enabled & 0x0C00, 0x0C00);
+}
+
+// The snippet tab shows the frameset of the snippet folder with its two
+// frames; once it goes on to another page it is an ordinary tab.
+TEST_F(ViewerWeb, TheSnippetTabShowsTheSnippetFramesetUntilItLeavesIt) {
+  TSnippetManager pages(snippet_names::SnippetsFolder(), nullptr, snippet_pages::TPageContext{});
+  TBrowserTabSheet* tab = Frame->OpenSnippetTab();
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(Frame->SnippetTab, tab);
+  EXPECT_EQ(Frame->OpenSnippetTab(), tab) << "one snippet tab";
+  EXPECT_NE(Frame->CurrentBrowserTab(), tab) << "made in the background";
+  IBrowserHost& host = tab->Browser()->Host();
+  ASSERT_TRUE(WebWaitUntil([&] {
+    int complete = 0;
+    for (const TFrameSnapshot& frame : host.Frames())
+      if ((frame.Name == "list" || frame.Name == "contents") && frame.Complete) ++complete;
+    return complete == 2 && !host.Busy();
+  }));
+  EXPECT_TRUE(Frame->SnippetsPage());
+  EXPECT_EQ(tab->property("helpContext").toInt(), kSnippetTabHelpContext);
+
+  testsupport::THttpPeer peer;
+  ASSERT_TRUE(peer.Started()) << peer.Error();
+  const std::string url = peer.URL("/html?b=" + QUrl::toPercentEncoding("<title>Elsewhere</title><p>x</p>").toStdString());
+  ASSERT_TRUE(Frame->ActivateTab(tab));
+  ASSERT_EQ(Frame->GoUrl(url, kGoCurrent), nullptr);
+  ASSERT_TRUE(Loaded(tab, "Elsewhere"));
+  EXPECT_EQ(Frame->SnippetTab, nullptr);
+  EXPECT_FALSE(Frame->SnippetsPage());
 }
 
 // Back, Forward and Refresh show a page that keeps its title: the tab is
@@ -229,14 +275,4 @@ TEST_F(ViewerWeb, TheOnlyTabStaysAndCloseBrowsersBalancesTheBusyBracket) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return RunWebEngineTests(argc, argv, Engine(), [](IBrowserEngine& engine) {
-    engine.SetSchemeHandler("corvallumen", [](const std::string& url, std::string& mime, std::string& body) {
-      auto page = ProgramPages().find(url);
-      if (page == ProgramPages().end()) return false;
-      mime = page->second.first;
-      body = page->second.second;
-      return true;
-    });
-  });
-}
+int main(int argc, char** argv) { return RunWebEngineTests(argc, argv, Engine(), ServeTestPages); }
