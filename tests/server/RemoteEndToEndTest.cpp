@@ -294,9 +294,10 @@ class RemoteEndToEnd : public ServerTest {
  protected:
   // cvserver on this test's data folder (cheapest password hashing).
   void StartServerProcess() {
-    Port = loopback::FreePort();
+    // The process picks a free port, and another when one was taken first.
     Process = std::make_unique<testsupport::TServerProcess>(Home);
-    ASSERT_TRUE(Process->Start({"-ports=" + Loopback(Port)})) << Process->Err();
+    ASSERT_TRUE(Process->Start()) << Process->Err();
+    Port = Process->Port();
   }
   std::unique_ptr<TClientProcess> NewClient(const std::string& name) {
     auto client = std::make_unique<TClientProcess>(JoinPath(Home, name));

@@ -32,9 +32,10 @@ class RemoteTest : public ServerTest {
     ServerTest::SetUp();
     PrepareHome();
     if (HasFatalFailure()) return;
-    Port = loopback::FreePort();
+    // The process picks a free port, and another when one was taken first.
     Process = std::make_unique<testsupport::TServerProcess>(Home);
-    ASSERT_TRUE(Process->Start({"-ports=" + Address()})) << Process->Err();
+    ASSERT_TRUE(Process->Start()) << Process->Err();
+    Port = Process->Port();
   }
   // What the data folder needs before the server program starts on it.
   virtual void PrepareHome() {}
