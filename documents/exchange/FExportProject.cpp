@@ -108,6 +108,12 @@ void TExportForm::BuildControls() {
   rdoEmailProject = new QRadioButton(QStringLiteral("Send file by Email"), grpExportDestination);
   rdoEmailProject->setObjectName("rdoEmailProject");
   rdoEmailProject->setToolTip(QStringLiteral("Select to email a copy of the selected project"));
+  if (!MailTaken) {
+    // Nothing would take the mail: the choice waits for the e-mail composer.
+    rdoEmailProject->setEnabled(false);
+    rdoEmailProject->setToolTip(QString::fromUtf8(kMailNotTakenHint));
+    rdoEmailProject->setStatusTip(QString::fromUtf8(kMailNotTakenHint));
+  }
   lblExportFile = NewLabel(grpExportDestination, "lblExportFile", "Filename");
   editExportFile = NewEdit(grpExportDestination, "editExportFile", "Specify export filename");
   lblExportFile->setBuddy(editExportFile);
