@@ -192,15 +192,7 @@ void TBookmarkPropertiesForm::BuildControls() {
   imgAuthorLock->setObjectName("imgAuthorLock");
   imgAuthorLock->setToolTip(QStringLiteral("Author lock enabled - only original project author can modify"));
   imgAuthorLock->setVisible(false);
-  btnOk = new QPushButton(QStringLiteral("OK"), this);
-  btnOk->setObjectName("btnOk");
-  btnOk->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName("btnCancel");
-  btnHelp = new QPushButton(QStringLiteral("Help"), this);
-  btnHelp->setObjectName("btnHelp");
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  MakeOkCancelHelp(btnOk, btnCancel, btnHelp);
   connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(imgAuthorLock);

@@ -196,13 +196,8 @@ void TExportForm::BuildControls() {
   column->addWidget(panelbriefcase);
 
   auto* buttons = new QHBoxLayout;
-  btnOk = new QPushButton(QStringLiteral("OK"), this);
-  btnOk->setObjectName("btnOk");
-  btnOk->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName("btnCancel");
-  btnHelp = new QPushButton(QStringLiteral("Help"), this);
-  btnHelp->setObjectName("btnHelp");
+  MakeOkCancelHelp(btnOk, btnCancel, btnHelp);
+  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
   buttons->addStretch();
   buttons->addWidget(btnOk);
   buttons->addWidget(btnCancel);
@@ -210,9 +205,6 @@ void TExportForm::BuildControls() {
   column->addStretch();
   column->addLayout(buttons);
 
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
   connect(btnBrowse, &QPushButton::clicked, this, &TExportForm::Browse);
   connect(rdoExportProject, &QRadioButton::toggled, this, &TExportForm::DestinationChanged);
   connect(chkProjectPassword, &QCheckBox::toggled, edtProjectPassword, &QLineEdit::setEnabled);

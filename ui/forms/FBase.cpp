@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPointer>
+#include <QPushButton>
 #include <algorithm>
 #include <deque>
 #include <vector>
@@ -144,6 +145,18 @@ void TBaseForm::SetSizeable(bool sizeable) {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   }
+}
+
+void TBaseForm::MakeOkCancelHelp(QPushButton*& ok, QPushButton*& cancel, QPushButton*& help) {
+  ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName("btnOk");
+  ok->setDefault(true);
+  cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel->setObjectName("btnCancel");
+  help = new QPushButton(QStringLiteral("Help"), this);
+  help->setObjectName("btnHelp");
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TBaseForm::showEvent(QShowEvent* event) {

@@ -25,6 +25,8 @@ constexpr uint16_t kModalRefused = 4150;  // RunModal on a visible or disabled f
 // What RunModal returns when it refuses a form ("Cannot make a visible window modal").
 constexpr int kModalNotRun = -1;
 
+class QPushButton;
+
 class TBaseForm : public QDialog {
   Q_OBJECT
 
@@ -40,6 +42,10 @@ class TBaseForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // The form's OK (the default; accepts), Cancel (rejects) and Help buttons,
+  // named "btnOk", "btnCancel" and "btnHelp"; the caller lays them out and
+  // binds Help.
+  void MakeOkCancelHelp(QPushButton*& ok, QPushButton*& cancel, QPushButton*& help);
 
  private:
   int fHelpContext = 0;
