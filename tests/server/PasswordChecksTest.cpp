@@ -65,17 +65,23 @@ TEST(PasswordChecks, AFullQueueRefusesAndACheckWaitsForItsMomentWithoutHoldingAW
   auto ready = std::make_shared<std::promise<TPasswordVerdict>>();
   ASSERT_TRUE(checks.Submit(CheckOf(stored, "pw", delayed, later)));
   ASSERT_TRUE(checks.Submit(CheckOf(stored, "pw", ready)));
-  auto refused = std::make_shared<std::promise<TPasswordVerdict>>();
-  EXPECT_FALSE(checks.Submit(CheckOf(stored, "pw", refused)));
   // The one worker answers the ready check while the delayed one waits.
   auto readyAnswer = ready->get_future();
   ASSERT_EQ(readyAnswer.wait_for(seconds(10)), std::future_status::ready);
   EXPECT_LT(steady_clock::now(), later);
   EXPECT_TRUE(readyAnswer.get().Matches);
+  // Two checks waiting for their moment fill the queue: a third is refused.
+  // (Filled only now: a worker free at once could take a ready check off
+  // the queue before the third came.)
+  auto second = std::make_shared<std::promise<TPasswordVerdict>>();
+  ASSERT_TRUE(checks.Submit(CheckOf(stored, "pw", second, later)));
+  auto refused = std::make_shared<std::promise<TPasswordVerdict>>();
+  EXPECT_FALSE(checks.Submit(CheckOf(stored, "pw", refused)));
   auto delayedAnswer = delayed->get_future();
   ASSERT_EQ(delayedAnswer.wait_for(seconds(10)), std::future_status::ready);
   EXPECT_GE(steady_clock::now(), later);
   EXPECT_TRUE(delayedAnswer.get().Matches);
+  ASSERT_EQ(second->get_future().wait_for(seconds(10)), std::future_status::ready);
   // Room again once answered.
   auto again = std::make_shared<std::promise<TPasswordVerdict>>();
   EXPECT_TRUE(checks.Submit(CheckOf(stored, "pw", again)));
