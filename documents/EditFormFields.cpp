@@ -93,7 +93,7 @@ void TEditForm::ExtendSelectionToFields(const std::vector<TDocField>& list) {
 void TEditForm::RemoveFieldsKeepText(const std::vector<TDocField>& list) {
   for (const TDocField& field : list) {
     TX->SetFieldCurrent(field.Id);
-    TX->FieldDelete(false);
+    TX->FieldDelete(true);
   }
 }
 

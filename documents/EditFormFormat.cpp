@@ -1,6 +1,7 @@
 // Character colours, list characters and levels, header and footer, and
 // the table commands of the editor frame.
 #include <QAction>
+#include <algorithm>
 #include <QColorDialog>
 
 #include "documents/EditForm.h"
@@ -96,31 +97,36 @@ void TEditForm::ToggleHeaderFooter(QAction* item, int part, const QString& text)
 void TEditForm::SelectTablePart(int part) {
   const int table = TX->TableAtInputPos();
   if (table == 0) return;
-  const int columns = TX->TableColumns(table);
+  const int rows = TX->TableRows(table), columns = TX->TableColumns(table);
   const auto rowLength = [&](int row) {
     int length = 0;
     for (int column = 1; column <= columns; ++column) length += TX->TableCellLength(table, row, column) + 1;
     return length;
   };
-  int length = 0, firstRow = 1, firstColumn = 1;
+  int length = 0, firstRow = 1, firstColumn = 1, lastRow = rows, lastColumn = columns;
   switch (part) {
     case 0:
-      for (int row = 1; row <= TX->TableRows(table); ++row) length += rowLength(row);
+      for (int row = 1; row <= rows; ++row) length += rowLength(row);
       break;
     case 1:
-      firstRow = TX->TableRowAtInputPos();
+      firstRow = lastRow = TX->TableRowAtInputPos();
       length = rowLength(firstRow);
       break;
     default:
-      firstRow = TX->TableRowAtInputPos();
-      firstColumn = TX->TableColAtInputPos();
+      firstRow = lastRow = TX->TableRowAtInputPos();
+      firstColumn = lastColumn = TX->TableColAtInputPos();
       length = TX->TableCellLength(table, firstRow, firstColumn) + 1;
       break;
   }
   if (length <= 0) return;
   const int start = TX->TableCellStart(table, firstRow, firstColumn);
-  TX->SetSelStart(start > 0 ? start - 1 : 0);
-  TX->SetSelLength(length);
+  const int selStart = start > 0 ? start - 1 : 0;
+  // Every cell counts its end mark; the last one is the range's boundary,
+  // and a selection reaching over it would take in the next cell or row.
+  const int rangeEnd = TX->TableCellStart(table, lastRow, lastColumn) - 1 +
+                       TX->TableCellLength(table, lastRow, lastColumn);
+  TX->SetSelStart(selStart);
+  TX->SetSelLength(std::min(length, rangeEnd - selStart));
 }
 
 void TEditForm::InsertTable() { ShowInsertTable(*TX, window()); }

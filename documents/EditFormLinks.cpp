@@ -148,5 +148,5 @@ void TEditForm::Unlink() {
   TX->SetSelLength(0);
   TX->SetSelStart(caret);
   TX->SetFieldCurrent(id);
-  if (TX->FieldDelete(false)) RemoveField(id);
+  if (TX->FieldDelete(true)) RemoveField(id);
 }

@@ -6,7 +6,11 @@
 #pragma once
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,6 +107,42 @@ class TEditorHost : public QWidget, public IEditorWindow {
   std::vector<QString> JpegFiles;
   std::vector<int> SaveAsKinds;
 };
+
+// Selects the field's text and types the new one over it, as a user does.
+inline void TypeInto(QWidget* field, const QString& text) {
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  if (text.isEmpty())
+    QTest::keyClick(field, Qt::Key_Delete);
+  else
+    QTest::keyClicks(field, text);
+}
+
+// A click on the widget; a check box or radio button on its indicator.
+inline void ClickOn(QWidget* widget) {
+  QPoint at = widget->rect().center();
+  if (qobject_cast<QAbstractButton*>(widget) && (widget->inherits("QCheckBox") || widget->inherits("QRadioButton")))
+    at.setX(8);
+  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Fills Qt's print dialog as a user does: its options opened, the copies
+// typed, then Print clicked.
+inline int AnswerPrintCopies(QDialog& dialog, int copies) {
+  for (QPushButton* button : dialog.findChildren<QPushButton*>())
+    if (button->text().contains("Options")) QTest::mouseClick(button, Qt::LeftButton);
+  if (QSpinBox* spin = dialog.findChild<QSpinBox*>("copies")) {
+    TypeInto(spin, QString::number(copies));
+    QTest::keyClick(spin, Qt::Key_Tab);
+  }
+  for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
+    for (QAbstractButton* button : box->buttons())
+      if (box->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        return QDialog::Accepted;
+      }
+  return QDialog::Accepted;
+}
 
 // Opens a menu of the bar as a user does: a click on its title; then the
 // item of `path` (below the title) is clicked through the keyboard of the
