@@ -102,8 +102,6 @@ void TEditForm::FormCreate() {
   TX->SetPageHeight(fPage.Height);
 }
 
-void TEditForm::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
-
 void TEditForm::ControlKeyDown(int& key, int shift) {
   const bool ctrl = shift & kCtrlBit, shifted = shift & kShiftBit, alt = shift & kAltBit;
   if (key == Qt::Key_Insert && shift == 0) {

@@ -120,9 +120,6 @@ class TEditForm : public QWidget {
   // The context menu's item of this caption.
   QAction* EditMenuItem(const QString& caption) const;
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   // Menus (EditFormMenus.cpp).
   void BuildMainMenu();

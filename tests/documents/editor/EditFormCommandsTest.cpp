@@ -542,3 +542,59 @@ TEST_F(EditFormCommands, AnImageThatCannotBeInsertedIsReported) {
   EXPECT_EQ(host.JpegFiles, std::vector<QString>({jpeg}));
   EXPECT_EQ(errors.Records.size(), 2u);
 }
+
+TEST_F(EditFormCommands, PreviewsPrintButtonPrintsAndAFailedJobIsReported) {
+  TEditorHost host;
+  host.Type("preview me");
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString pdf = host.Dir.filePath("from-preview.pdf");
+  printer.setOutputFileName(pdf);
+  host.Frame->SetPrinter(&printer);
+  AnswerNextModal([](QDialog& preview) {
+    for (QPushButton* button : preview.findChildren<QPushButton*>())
+      if (button->text() == "&Print...") ClickOn(button);
+    return int(preview.result());
+  });
+  AnswerNextModal([](QDialog& dialog) { return AnswerPrintCopies(dialog, 1); });
+  ASSERT_TRUE(ClickMenuPath(*host.Frame, {"&File", "Print Pre&view..."}));
+  EXPECT_EQ(ReadPdfFacts(pdf).Pages, 1);
+
+  // A printer that cannot start the job: its file went away after the dialog.
+  printer.setOutputFileName(host.Dir.filePath("second.pdf"));
+  TReportedErrors errors;
+  const QString gone = host.Dir.filePath("no-such-folder/out.pdf");
+  AnswerNextModal([&](QDialog& dialog) {
+    const int result = AnswerPrintCopies(dialog, 1);
+    static_cast<QPrintDialog&>(dialog).printer()->setOutputFileName(gone);
+    return result;
+  });
+  ASSERT_TRUE(ClickMenuPath(*host.Frame, {"&File", "&Print..."}));
+  ASSERT_EQ(errors.Records.size(), 1u);
+  EXPECT_EQ(errors.Records[0].Code, kPrintDocumentFailed);
+  EXPECT_EQ(errors.Records[0].Text, "Error printing document \"/tmp/docs/Report.txw\"");
+}
+
+TEST_F(EditFormCommands, AMixedSelectionTakesTheChosenColour) {
+  TEditorHost host;
+  host.Type("redblue");
+  host.TX().SetSelStart(0);
+  host.TX().SetSelLength(3);
+  host.TX().SetForeColor(0x0000FF);
+  host.TX().SetSelStart(3);
+  host.TX().SetSelLength(4);
+  host.TX().SetForeColor(0xFF0000);
+  host.TX().SetSelStart(0);
+  host.TX().SetSelLength(-1);
+  ASSERT_EQ(host.TX().ForeColor(), -1);
+  QColor preloaded;
+  AnswerNextModal([&](QDialog& dialog) {
+    preloaded = static_cast<QColorDialog&>(dialog).currentColor();
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+      if (button->text() == "OK" || button->text() == "&OK") ClickOn(button);
+    return int(dialog.result());
+  });
+  ASSERT_TRUE(ClickMenuPath(*host.Frame, {"&Format", "&Text Color..."}));
+  EXPECT_EQ(preloaded, QColor(Qt::black)) << "a mixed selection shows black";
+  EXPECT_EQ(host.TX().ForeColor(), 0) << "and takes it";
+}
