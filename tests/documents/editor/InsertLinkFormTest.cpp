@@ -1,7 +1,7 @@
 // The insert link dialog, and the editor's project links, against the
-// project server in this process over loopback: "ann" may modify the
-// project "Linked" and only view "Looked"; the dialog is filled in with
-// keys and clicks, its boxes answered by script and their texts kept.
+// project server in this process over loopback: "bob" may change the
+// project "Linked" and only see "Lens"; the dialog is filled in with keys
+// and clicks, its boxes answered by script and their texts kept.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -12,78 +12,35 @@
 #include <memory>
 
 #include "EditorHost.h"
-#include "core/OCmdLine.h"
 #include "core/RegistryLists.h"
-#include "core/records/Permissions.h"
-#include "core/ohooks.h"
 #include "documents/FInsertLink.h"
-#include "server/OBrowserServer.h"
-#include "testsupport/InProcessServer.h"
-#include "testsupport/LiveClient.h"
-#include "ui/adapters/FolderCBProxy.h"
+#include "exchange/ExchangeLive.h"
 
 namespace {
 
-using testsupport::Pump;
-using testsupport::TLiveClient;
+using exchangelive::Pump;
+using exchangelive::TLiveClient;
 
-class InsertLinkLive : public testing::Test {
+// The exchange dialogs' server: "bob" sees "Lens" and may change "Linked".
+class InsertLinkLive : public exchangelive::TExchangeLive {
  protected:
   static void SetUpTestSuite() {
-    const std::string folder = testsupport::NewTempFolder("insert-link");
-    ASSERT_TRUE(!folder.empty() && testsupport::UseDataFolder(folder));
-    fPort = testsupport::ListenOnFreeLoopbackPort();
-    fServer = new TBrowserServer;
-    ASSERT_TRUE(testsupport::StartServer(*fServer)) << LastErr().Text;
+    TExchangeLive::SetUpTestSuite();
     TLiveClient admin;
-    ASSERT_TRUE(admin.ConnectAndCreateAdministrator(Address(), "admin", "secret"));
+    ASSERT_TRUE(admin.ConnectAndLogon(Address(), "admin", "secret"));
     Linked = admin.NewProject("Linked");
-    Looked = admin.NewProject("Looked");
-    ASSERT_TRUE(Linked > 0 && Looked > 0);
-    ASSERT_TRUE(admin.NewAccount("ann", "annpw"));
-    TLiveClient ann;
-    ASSERT_TRUE(ann.ConnectAndLogon(Address(), "ann", "annpw"));
-    ASSERT_TRUE(admin.Grant(ann.UserId, Linked, pcProjectAccess, prView | prModify));
-    ASSERT_TRUE(admin.Grant(ann.UserId, Looked, pcProjectAccess, prView));
+    ASSERT_GT(Linked, 0);
+    ASSERT_TRUE(admin.Grant(BobId, Linked, pcProjectAccess, prView | prModify));
   }
-  static void TearDownTestSuite() {
-    delete fServer;
-    fServer = nullptr;
-    CmdLine().UseProcessArguments();
-  }
-  static std::string Address() { return "127.0.0.1:" + std::to_string(fPort); }
 
   void SetUp() override {
-    Client = std::make_unique<TLiveClient>();
-    TLiveClient& ann = *Client;
-    ASSERT_TRUE(ann.ConnectAndLogon(Address(), "ann", "annpw"));
-    ann.Api.User.Id = ann.UserId;
-    SetMainHub(&ann.Hub());
-    ann.Api.Folders.SetActive(true);
-    ann.Api.Memberships.SetActive(true);
-    ann.Api.Permissions.SetActive(true);
+    ASSERT_TRUE(LogOn("bob", "bobpw"));
     ASSERT_TRUE(Pump([&] {
-      return ann.Api.Folders.FindById(Linked) && ann.Api.Folders.FindById(Looked) &&
-             ann.Api.Permissions.HasRight(ann.UserId, Linked, pcProjectAccess, prModify);
+      return Api().Folders.FindById(Linked) &&
+             Api().Permissions.HasRight(Client->UserId, Linked, pcProjectAccess, prModify);
     }));
-    ASSERT_TRUE(ann.Sync());
-  }
-  void TearDown() override {
-    EXPECT_EQ(ClearModalAnswers(), 0u) << "every scripted answer was used";
-    Client->Disconnect();
-    Client.reset();
-    SetMainHub(nullptr);
   }
 
-  TBrowserClient& Api() { return Client->Api; }
-
-  // Answers the next box with `answer`, keeping its text.
-  void KeepBox(int answer = QMessageBox::Ok) {
-    AnswerNextModal([this, answer](QDialog& box) {
-      Boxes.push_back(static_cast<QMessageBox&>(box).text().toStdString());
-      return answer;
-    });
-  }
   // Clicks OK of the shown dialog; a box that comes is kept. Whether the
   // dialog closed.
   bool PressOk(TInsertLinkForm& form) {
@@ -94,11 +51,7 @@ class InsertLinkLive : public testing::Test {
     return !form.isVisible();
   }
 
-  static inline TBrowserServer* fServer = nullptr;
-  static inline int fPort = 0;
-  static inline int32_t Linked = 0, Looked = 0;
-  std::unique_ptr<TLiveClient> Client;
-  std::vector<std::string> Boxes;
+  static inline int32_t Linked = 0;
 };
 
 int32_t ChosenId(const TInsertLinkForm& form) {
@@ -181,7 +134,7 @@ TEST_F(InsertLinkLive, ProjectModeListsOnlyModifiableProjectsAndRefusesAFolder) 
   form.SetLinkText("");
   const std::vector<int32_t> listed = Listed(form);
   EXPECT_NE(std::find(listed.begin(), listed.end(), Linked), listed.end());
-  EXPECT_EQ(std::find(listed.begin(), listed.end(), Looked), listed.end()) << "view right only";
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), Lens), listed.end()) << "view right only";
 
   int32_t target = 0;
   AnswerNextModal([&](QDialog&) {
