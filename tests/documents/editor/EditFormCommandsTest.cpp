@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QColorDialog>
+#include <algorithm>
 #include <QGuiApplication>
 #include <QComboBox>
 #include <QFile>
@@ -597,4 +598,55 @@ TEST_F(EditFormCommands, AMixedSelectionTakesTheChosenColour) {
   ASSERT_TRUE(ClickMenuPath(*host.Frame, {"&Format", "&Text Color..."}));
   EXPECT_EQ(preloaded, QColor(Qt::black)) << "a mixed selection shows black";
   EXPECT_EQ(host.TX().ForeColor(), 0) << "and takes it";
+}
+
+TEST_F(EditFormCommands, LinksComeBackFromTheSavedFileAndTheirPropertiesChange) {
+  TEditorHost host;
+  host.Type("Start ");
+  AnswerLinkDialog("the site", "http://site.test/");
+  host.Press(Qt::Key_K, Qt::ControlModifier);
+  host.Type(" and ");
+  AnswerNextModal([](QDialog& dialog) {
+    auto& form = static_cast<TInsertLinkForm&>(dialog);
+    TypeInto(form.editText, "snippets");
+    ClickOn(form.btnOK);
+    return int(form.result());
+  });
+  ASSERT_TRUE(ClickMenuPath(*host.Frame, {"&Insert", "Window Link", "&Snippets Tab..."}));
+  host.Press(Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(host.Frame->Fields().size(), 2u);
+
+  // Another editor reads the file and lists the same fields with their tips.
+  TEditorHost reader;
+  ASSERT_TRUE(reader.TX().Load(host.SavedFile, 0, kWpFormatRtf));
+  reader.Frame->RebuildFieldList();
+  ASSERT_EQ(reader.Frame->Fields().size(), 2u);
+  std::vector<QString> tips;
+  for (const TDocField& field : reader.Frame->Fields()) tips.push_back(field.TipText);
+  std::sort(tips.begin(), tips.end());
+  EXPECT_EQ(tips, std::vector<QString>({"Click to view project snippets", "http://site.test/"}));
+  EXPECT_EQ(reader.Frame->GetFieldText(-5), "");
+
+  // The address of the link changed through its properties.
+  const TDocField* site = nullptr;
+  for (const TDocField& field : reader.Frame->Fields())
+    if (field.TipText.startsWith("http")) site = &field;
+  ASSERT_TRUE(site);
+  const int siteId = site->Id;
+  reader.TX().SetSelStart(site->Start);
+  QString caption, shownUrl;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto& form = static_cast<TInsertLinkForm&>(dialog);
+    caption = form.windowTitle();
+    shownUrl = form.cboLink->currentText();
+    TypeInto(form.cboLink->lineEdit(), "http://moved.test/");
+    QTest::keyClick(form.cboLink->lineEdit(), Qt::Key_Delete);
+    ClickOn(form.btnOK);
+    return int(form.result());
+  });
+  ASSERT_TRUE(ClickMenuPath(*reader.Frame, {"&Edit", "&Link Properties..."}));
+  EXPECT_EQ(caption, "Edit Hyperlink Properties");
+  EXPECT_EQ(shownUrl, "http://site.test/");
+  EXPECT_EQ(reader.TX().FieldData(siteId), "http://moved.test/");
+  EXPECT_EQ(reader.Frame->GetFieldText(siteId), "http://moved.test/");
 }

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QAbstractScrollArea>
+#include <QContextMenuEvent>
 #include <QToolButton>
 
 #include "EditorHost.h"
@@ -218,6 +220,14 @@ TEST(EditFormMenu, MenusEnableAndShowTheirItemsAsTheyOpen) {
   ASSERT_TRUE(ClickMenuPath(frame, {"&View", "&Status Bar"}));
   EXPECT_FALSE(host.StatusBar->isVisible());
   EXPECT_FALSE(ShownItemState(frame, {"&View", "&Status Bar"}).Checked);
+  ASSERT_TRUE(ClickMenuPath(frame, {"&View", "&Toolbar"}));
+  EXPECT_FALSE(host.Toolbar->isVisible());
+  ASSERT_TRUE(ClickMenuPath(frame, {"&View", "&Ruler"}));
+  EXPECT_FALSE(frame.TXRuler->isVisible());
+  EXPECT_FALSE(ShownItemState(frame, {"&View", "&Ruler"}).Checked);
+  ASSERT_TRUE(ClickMenuPath(frame, {"&View", "Formatting &Characters"}));
+  EXPECT_TRUE(host.TX().ControlChars());
+  EXPECT_TRUE(ShownItemState(frame, {"&View", "Formatting &Characters"}).Checked);
 }
 
 TEST(EditFormMenu, TableItemsOfTheContextMenuShowOnlyInsideATable) {
@@ -237,4 +247,20 @@ TEST(EditFormMenu, TableItemsOfTheContextMenuShowOnlyInsideATable) {
   EXPECT_TRUE(frame.EditMenuItem("Insert Column to the Left")->isVisible());
   EXPECT_TRUE(ShownItemState(frame, {"&Table", "&Select", "&Table"}).Enabled);
   EXPECT_TRUE(ShownItemState(frame, {"&Format", "T&able..."}).Enabled);
+}
+
+TEST(EditFormMenu, ARightClickIntoTheTextOpensTheContextMenu) {
+  TEditorHost host;
+  host.Type("text");
+  QWidget* viewport = host.TextInput();
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(viewport)) viewport = area->viewport();
+  const QPoint at = viewport->rect().center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+  QApplication::sendEvent(viewport, &event);
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(host.Frame->menuEdit));
+  EXPECT_FALSE(host.Frame->EditMenuItem("&Unlink")->isVisible()) << "no link at the caret";
+  QAction* undo = host.Frame->menuEdit->actions().front();
+  EXPECT_EQ(undo->text(), "&Undo Input");
+  EXPECT_TRUE(undo->isEnabled());
+  host.Frame->menuEdit->close();
 }

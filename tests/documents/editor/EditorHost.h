@@ -22,6 +22,7 @@
 #include "documents/EditForm.h"
 #include "documents/EditorWindowPort.h"
 #include "documents/wp/TXButtonBar.h"
+#include "documents/wp/TXRuler.h"
 #include "documents/wp/TXStatusBar.h"
 #include "documents/wp/TXTextControl.h"
 #include "ui/forms/FBase.h"
