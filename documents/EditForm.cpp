@@ -55,6 +55,7 @@ TEditForm::TEditForm(TBrowserClient* client, QWidget* parent) : QWidget(parent),
   mainMenu->setNativeMenuBar(false);
   // The host shows the menu bar in its window; it is no part of the frame's layout.
   mainMenu->hide();
+  fMenu = mainMenu;
   BuildMainMenu();
   BuildEditMenu();
 
@@ -74,7 +75,7 @@ TEditForm::TEditForm(TBrowserClient* client, QWidget* parent) : QWidget(parent),
   connect(TX, &TTXTextControl::FieldDeleted, this, &TEditForm::RemoveField);
 }
 
-TEditForm::~TEditForm() = default;
+TEditForm::~TEditForm() { delete fMenu.data(); }
 
 void TEditForm::SetEditorWindow(IEditorWindow* window) {
   fWindow = window;

@@ -12,6 +12,7 @@
 // GUI thread only.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -70,7 +71,8 @@ class TEditForm : public QWidget {
 
   TTXTextControl* TX = nullptr;
   TTXRuler* TXRuler = nullptr;
-  // Shown by the host while the document tab is current.
+  // Shown by the host while the document tab is current (the host may take
+  // it into its own window); it goes with the frame, whose commands it runs.
   QMenuBar* mainMenu = nullptr;
   QMenu* menuEdit = nullptr;
 
@@ -175,6 +177,7 @@ class TEditForm : public QWidget {
   void InsertImage();
 
   TBrowserClient* fClient;
+  QPointer<QMenuBar> fMenu;  // mainMenu, wherever the host put it
   IEditorWindow* fWindow = nullptr;
   QObject* fTabSheet = nullptr;
   QPrinter* fPrinter = nullptr;

@@ -8,7 +8,9 @@
 #include <QMenuBar>
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
+#include <QPointer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "EditorHost.h"
 
@@ -263,4 +265,15 @@ TEST(EditFormMenu, ARightClickIntoTheTextOpensTheContextMenu) {
   EXPECT_EQ(undo->text(), "&Undo Input");
   EXPECT_TRUE(undo->isEnabled());
   host.Frame->menuEdit->close();
+}
+
+TEST(EditFormMenu, TheMenuBarGoesWithTheFrameWhereverTheHostPutIt) {
+  QWidget window;
+  auto* frame = new TEditForm(nullptr, &window);
+  QPointer<QMenuBar> bar = frame->mainMenu;
+  auto* layout = new QVBoxLayout(&window);
+  layout->setMenuBar(bar);
+  ASSERT_EQ(bar->parentWidget(), &window);
+  delete frame;
+  EXPECT_TRUE(bar.isNull()) << "no menu left behind whose items run a frame that is gone";
 }
