@@ -93,6 +93,14 @@ TEST_F(EditFormCommands, HyperlinkInsertsTheDialogsTextAsABlueUnderlinedField) {
   EXPECT_EQ(look.Underline, 1);
   EXPECT_TRUE(host.Frame->Modified());
 
+  // Inside a link no new link starts, unless text is selected.
+  host.TX().SetSelStart(field.Start);
+  EXPECT_FALSE(ShownItemState(*host.Frame, {"&Insert", "&Hyperlink..."}).Enabled);
+  EXPECT_FALSE(ShownItemState(*host.Frame, {"&Insert", "Window Link", "&Snippets Tab..."}).Enabled);
+  EXPECT_TRUE(ShownItemState(*host.Frame, {"&Edit", "U&nlink"}).Visible);
+  host.TX().SetSelLength(2);
+  EXPECT_TRUE(ShownItemState(*host.Frame, {"&Insert", "&Hyperlink..."}).Enabled);
+
   // The address prompt alone inserts nothing.
   const QString before = host.TX().Document().Body()->toPlainText();
   host.Press(Qt::Key_End);
