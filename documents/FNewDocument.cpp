@@ -87,7 +87,6 @@ void TNewDocumentForm::BuildControls() {
   cbCategory->setObjectName("cbCategory");
   cbCategory->setEditable(true);
   cbCategory->setInsertPolicy(QComboBox::NoInsert);
-  cbCategory->lineEdit()->setMaxLength(kCategoryMax);
   add("lblCategory", "Category",
       "Select from the available categories for this resource, or type a new category name", cbCategory);
 
@@ -156,7 +155,11 @@ void TNewDocumentForm::SetData(int32_t projectId, const TEnumResource& resource)
 void TNewDocumentForm::ShowPrompts() {
   if (editFilename->text().trimmed().isEmpty()) editFilename->setText(QString::fromUtf8(kFileNamePrompt));
   if (editDescription->text().trimmed().isEmpty()) editDescription->setText(QString::fromUtf8(kDescriptionPrompt));
-  if (cbCategory->currentText().trimmed().isEmpty()) cbCategory->setEditText(QString::fromUtf8(kCategoryPrompt));
+  if (cbCategory->currentText().trimmed().isEmpty()) {
+    // The prompt is longer than a category name may be.
+    cbCategory->lineEdit()->setMaxLength(32767);
+    cbCategory->setEditText(QString::fromUtf8(kCategoryPrompt));
+  }
 }
 
 void TNewDocumentForm::showEvent(QShowEvent* event) {
@@ -169,8 +172,10 @@ bool TNewDocumentForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editFilename && editFilename->text() == QLatin1String(kFileNamePrompt)) editFilename->clear();
     if (watched == editDescription && editDescription->text() == QLatin1String(kDescriptionPrompt))
       editDescription->clear();
-    if (watched == cbCategory->lineEdit() && cbCategory->currentText() == QLatin1String(kCategoryPrompt))
-      cbCategory->setEditText(QString());
+    if (watched == cbCategory->lineEdit()) {
+      if (cbCategory->currentText() == QLatin1String(kCategoryPrompt)) cbCategory->setEditText(QString());
+      cbCategory->lineEdit()->setMaxLength(kCategoryMax);
+    }
   }
   return TBaseForm::eventFilter(watched, event);
 }
