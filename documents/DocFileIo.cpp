@@ -9,7 +9,6 @@
 #include "core/ErrorRec.h"
 #include "core/FileUtils.h"
 #include "documents/ControlErrors.h"
-#include "documents/ControlPage.h"
 #include "documents/TxwFile.h"
 #include "documents/wp/TXTextControl.h"
 #include "ui/forms/FileDialogs.h"
@@ -59,15 +58,8 @@ bool TDocEditorIo::LoadDocument(const QString& file, int format) {
   bool ok = Control != nullptr;
   if (!ok) {
     error = QString::fromLatin1(kNoTextControlText);
-  } else if (format == kWpFormatOwn) {
-    const TTxwLayout layout = SniffTxwFile(file);
-    if (layout.HasHeader) Page() = layout.Page;
-    ok = LoadTxwInto(*Control, file, layout, error);
   } else {
-    TControlErrors errors(*Control);
-    ok = Control->Load(file, 0, format);
-    if (ok) AdoptReportedPage(*Control);
-    error = errors.Or(QStringLiteral("the document could not be read"));
+    ok = LoadDocumentFile(*Control, file, format, Page(), error);
   }
   if (ok && RebuildFieldList) RebuildFieldList();
   if (!ok) {
@@ -86,13 +78,8 @@ bool TDocEditorIo::SaveDocument(const QString& file, int format) {
   bool ok = Control != nullptr;
   if (!ok) {
     error = QString::fromLatin1(kNoTextControlText);
-  } else if (format == kWpFormatOwn) {
-    ok = SaveTxwFrom(*Control, file, Page(), error);
   } else {
-    ReportPageToSave(*Control);
-    TControlErrors errors(*Control);
-    ok = Control->Save(file, 0, format);
-    error = errors.Or(QStringLiteral("the document could not be written"));
+    ok = SaveDocumentFile(*Control, file, format, Page(), error);
   }
   if (!ok) {
     SetLastErr(kDocSaveFailed, 0, Utf8(error));
@@ -127,6 +114,7 @@ bool TDocEditorIo::InsertFile(const QString& file, bool pasting) {
     return false;
   }
   const int kind = GetInsertKind(file);
+  TControlErrors errors(*Control);
   bool ok = false;
   switch (kind) {
     case ikNone:
@@ -137,18 +125,16 @@ bool TDocEditorIo::InsertFile(const QString& file, bool pasting) {
       break;
     case ikBitmap:
     case ikGif:
-      ok = InsertPicture(file, kind);
+      ok = Control->ObjectInsertAsChar(kWpObjectImage, file, -1, 100, 100) != 0;
       break;
-    default: {
-      TControlErrors errors(*Control);
+    default:
       ok = Control->Load(file, 0, FormatOfKind(kind), true);
-      if (!ok)
-        SetLastErr(kDocInsertFailed, 0,
-                   fmt::sprintf("Unable to paste data (%d) - %s", kind,
-                                Utf8(errors.Or(QStringLiteral("the file could not be read")))));
       break;
-    }
   }
+  if (!ok && kind != ikNone && kind != ikJpeg)
+    SetLastErr(kDocInsertFailed, 0,
+               fmt::sprintf("Unable to paste data (%d) - %s", kind,
+                            Utf8(errors.Or(QStringLiteral("the file could not be inserted")))));
   Control->Refresh();
   // Only what went in changes the document.
   if (ok) {
@@ -156,15 +142,6 @@ bool TDocEditorIo::InsertFile(const QString& file, bool pasting) {
     Modified(true);
   }
   return ok;
-}
-
-bool TDocEditorIo::InsertPicture(const QString& file, int kind) {
-  TControlErrors errors(*Control);
-  if (Control->ObjectInsertAsChar(kWpObjectImage, file, -1, 100, 100) != 0) return true;
-  SetLastErr(kDocInsertFailed, 0,
-             fmt::sprintf("Unable to paste data (%d) - %s", kind,
-                          Utf8(errors.Or(QStringLiteral("the picture could not be inserted")))));
-  return false;
 }
 
 bool TDocEditorIo::InsertJpegFile(const QString& file, bool asCharacter) {

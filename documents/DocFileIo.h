@@ -92,7 +92,6 @@ class TDocEditorIo {
 
  private:
   bool PasteThroughFile(const QByteArray& data, const char* name, uint16_t failCode);
-  bool InsertPicture(const QString& file, int kind);
   void Modified(bool modified) {
     if (SetModified) SetModified(modified);
   }

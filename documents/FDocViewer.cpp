@@ -6,14 +6,13 @@
 #include <fmt/printf.h>
 
 #include "core/ErrorRec.h"
-#include "documents/ControlErrors.h"
-#include "documents/ControlPage.h"
 #include "documents/DocFileIo.h"
 #include "documents/TxwFile.h"
-#include "documents/wp/FPageSetup.h"
+#include "documents/wp/ControlPage.h"
 #include "documents/wp/FPrintPreview.h"
 #include "documents/wp/PrintPages.h"
 #include "documents/wp/TXTextControl.h"
+#include "documents/wp/WpDialogs.h"
 #include "ui/forms/FBase.h"
 
 namespace {
@@ -64,22 +63,10 @@ void TDocViewerFrame::resizeEvent(QResizeEvent* event) {
 bool TDocViewerFrame::LoadDocument(const QString& file, int format) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   fTitle = file;
+  if (format == kWpFormatOwn) TX->SetScrollBars(3);
   QString error;
-  bool ok;
-  if (format == kWpFormatOwn) {
-    const TTxwLayout layout = SniffTxwFile(file);
-    if (layout.HasHeader) fPage = layout.Page;
-    TX->SetScrollBars(3);
-    ok = LoadTxwInto(*TX, file, layout, error);
-  } else {
-    TControlErrors errors(*TX);
-    ok = TX->Load(file, 0, format);
-    if (ok) {
-      AdoptReportedPage(*TX);
-      TX->SetSelStart(0);
-    }
-    error = errors.Or(QStringLiteral("the document could not be read"));
-  }
+  const bool ok = LoadDocumentFile(*TX, file, format, fPage, error);
+  if (ok && format != kWpFormatOwn) TX->SetSelStart(0);
   if (ok) TX->SetScrollPosY(TX->PageMarginT());
   QApplication::restoreOverrideCursor();
   if (!ok)
@@ -123,11 +110,11 @@ void TDocViewerFrame::PrintPreview() {
 }
 
 void TDocViewerFrame::PageSetup() {
-  TPageSetupForm form(this);
-  form.SetValues(PageOfControl(*TX, fPage.PaperIndex));
-  if (RunModal(&form) != QDialog::Accepted || !form.Changed()) return;
-  fPage = form.Values();
-  ApplyPageToControl(*TX, fPage);
+  // The dialog sets the control's page; the record takes the paper chosen.
+  int paperIndex = fPage.PaperIndex;
+  bool changed = false;
+  if (ShowPageSetup(*TX, paperIndex, &changed, this) == QDialog::Accepted && changed)
+    fPage = PageOfControl(*TX, paperIndex);
 }
 
 void TDocViewerFrame::Find() { TX->FindDialog(1); }

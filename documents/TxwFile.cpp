@@ -7,7 +7,7 @@
 
 #include "core/FileUtils.h"
 #include "documents/ControlErrors.h"
-#include "documents/ControlPage.h"
+#include "documents/wp/ControlPage.h"
 #include "documents/wp/FPageSetup.h"
 #include "documents/wp/TXTextControl.h"
 #include "documents/wp/WpFiles.h"
@@ -133,6 +133,30 @@ bool SaveTxwFrom(TTXTextControl& control, const QString& file, TPageValues& page
   }
   if (!ok) std::remove(part.c_str());
   return ok;
+}
+
+bool LoadDocumentFile(TTXTextControl& control, const QString& file, int format, TPageValues& page, QString& error) {
+  if (format == kWpFormatOwn) {
+    const TTxwLayout layout = SniffTxwFile(file);
+    if (layout.HasHeader) page = layout.Page;
+    return LoadTxwInto(control, file, layout, error);
+  }
+  TControlErrors errors(control);
+  if (!control.Load(file, 0, format)) {
+    error = errors.Or(QStringLiteral("the document could not be read"));
+    return false;
+  }
+  AdoptReportedPage(control);
+  return true;
+}
+
+bool SaveDocumentFile(TTXTextControl& control, const QString& file, int format, TPageValues& page, QString& error) {
+  if (format == kWpFormatOwn) return SaveTxwFrom(control, file, page, error);
+  ReportPageToSave(control);
+  TControlErrors errors(control);
+  if (control.Save(file, 0, format)) return true;
+  error = errors.Or(QStringLiteral("the document could not be written"));
+  return false;
 }
 
 QByteArray BlankTxwDocument() {

@@ -58,5 +58,14 @@ bool LoadTxwInto(TTXTextControl& control, const QString& file, const TTxwLayout&
 // the reason; the old file is then unchanged.
 bool SaveTxwFrom(TTXTextControl& control, const QString& file, TPageValues& page, QString& error);
 
+// A document in any of the control's formats (3: the program's own file).
+// Format 3 takes the page from the file's header (`page` then takes it too)
+// or the default page; the others take each page value the file has. False
+// with the reason.
+bool LoadDocumentFile(TTXTextControl& control, const QString& file, int format, TPageValues& page, QString& error);
+// Writes the document with the control's page (format 3: the header with
+// `page`'s paper index, in one piece). False with the reason.
+bool SaveDocumentFile(TTXTextControl& control, const QString& file, int format, TPageValues& page, QString& error);
+
 // A blank document as a whole file: the default page, no text.
 QByteArray BlankTxwDocument();

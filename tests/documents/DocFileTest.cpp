@@ -5,6 +5,7 @@
 
 #include "DocFileSupport.h"
 #include "documents/TxwFile.h"
+#include "documents/wp/ControlPage.h"
 #include "documents/wp/WpFiles.h"
 
 using namespace docfile;
@@ -29,27 +30,6 @@ TPageValues LetterLandscape() {
   return page;
 }
 
-void SetPage(TTXTextControl& control, const TPageValues& page) {
-  control.SetPageWidth(page.Width);
-  control.SetPageHeight(page.Height);
-  control.SetPageMarginL(page.MarginL);
-  control.SetPageMarginT(page.MarginT);
-  control.SetPageMarginR(page.MarginR);
-  control.SetPageMarginB(page.MarginB);
-}
-
-TPageValues PageShown(const TTXTextControl& control, int index) {
-  TPageValues page;
-  page.Width = control.PageWidth();
-  page.Height = control.PageHeight();
-  page.MarginL = control.PageMarginL();
-  page.MarginT = control.PageMarginT();
-  page.MarginR = control.PageMarginR();
-  page.MarginB = control.PageMarginB();
-  page.PaperIndex = index;
-  return page;
-}
-
 QByteArray Int32(int32_t value) {
   char raw[4];
   qToLittleEndian<qint32>(value, raw);
@@ -68,7 +48,7 @@ TEST_F(DocFileTest, SavedPagesStartWithTheirHeaderByteForByte) {
   EXPECT_EQ(bytes.left(kTxwHeaderSize).toHex(), FromHex(kA4Header).toHex());
   EXPECT_TRUE(bytes.mid(kTxwHeaderSize).startsWith("{\\rtf1"));
 
-  SetPage(Control, LetterLandscape());
+  ApplyPageToControl(Control, LetterLandscape());
   Page.PaperIndex = 3;
   const QString letter = Path("letter.txw");
   ASSERT_TRUE(Io.SaveDocument(letter, kWpFormatOwn));
@@ -86,7 +66,7 @@ TEST_F(DocFileTest, AReopenedDocumentHasItsPageAndPaperBackExactly) {
     SCOPED_TRACE(page.MarginL);
     TTXTextControl writer;
     writer.SetSelText(QStringLiteral("first line\nsecond line"));
-    SetPage(writer, page);
+    ApplyPageToControl(writer, page);
     TDocEditorIo save;
     save.Control = &writer;
     save.Page().PaperIndex = page.PaperIndex;
@@ -96,7 +76,7 @@ TEST_F(DocFileTest, AReopenedDocumentHasItsPageAndPaperBackExactly) {
     Page = TPageValues{};
     Modified = true;
     ASSERT_TRUE(Io.LoadDocument(file, kWpFormatOwn));
-    EXPECT_EQ(PageShown(Control, Page.PaperIndex), page);
+    EXPECT_EQ(PageOfControl(Control, Page.PaperIndex), page);
     EXPECT_EQ(Page, page);
     EXPECT_EQ(Text(), QStringLiteral("first line\nsecond line"));
     EXPECT_FALSE(Modified);
@@ -133,7 +113,7 @@ TEST_F(DocFileTest, FilesWithoutAGoodHeaderOpenByWhatTheyHold) {
     Control.SetSelStart(0);
     Control.SetSelLength(-1);
     Control.SetSelText(QStringLiteral("before"));
-    SetPage(Control, TPageValues{6000, 8000, 700, 700, 700, 700, 0});
+    ApplyPageToControl(Control, TPageValues{6000, 8000, 700, 700, 700, 700, 0});
     Page.PaperIndex = kPaperIndexUnchanged;
     const QString file = Write("sniffed.txw", c.Bytes);
     EXPECT_EQ(Io.LoadDocument(file, kWpFormatOwn), c.Opens);
@@ -161,7 +141,7 @@ TEST_F(DocFileTest, ASaveFailingAtAnyByteLeavesTheOldFileAndModified) {
   ASSERT_TRUE(Io.SaveDocument(file, kWpFormatOwn));
   const QByteArray old = GetBytes(file);
   Control.SetSelText(QStringLiteral(" and a longer new one"));
-  SetPage(Control, LetterLandscape());
+  ApplyPageToControl(Control, LetterLandscape());
   Modified = true;
   // What the whole save writes: the header and the new document.
   const QString probe = Path("probe.txw");
@@ -189,11 +169,11 @@ TEST_F(DocFileTest, ASaveFailingAtAnyByteLeavesTheOldFileAndModified) {
 }
 
 TEST_F(DocFileTest, OtherFormatsTakeOnlyThePageValuesTheFileHas) {
-  SetPage(Control, LetterLandscape());
+  ApplyPageToControl(Control, LetterLandscape());
   const QString bare = Write("bare.rtf", "{\\rtf1\\ansi no page here}");
   ASSERT_TRUE(Io.LoadDocument(bare, kWpFormatRtf));
   EXPECT_EQ(Text(), QStringLiteral("no page here"));
-  EXPECT_EQ(PageShown(Control, 3), LetterLandscape());
+  EXPECT_EQ(PageOfControl(Control, 3), LetterLandscape());
 
   const QString partial = Write("partial.rtf", "{\\rtf1\\ansi\\paperw11000\\margl900 some page}");
   ASSERT_TRUE(Io.LoadDocument(partial, kWpFormatRtf));
@@ -239,11 +219,11 @@ TEST_F(DocFileTest, TheBlankAndTheShippedDocumentAreDocumentFiles) {
   const QString shipped = QStringLiteral(CV_TESTS_SOURCE_DIR "/../resources/projkvr.txw");
   for (const QString& file : {Write("blank.txw", blank), shipped}) {
     SCOPED_TRACE(file.toStdString());
-    SetPage(Control, LetterLandscape());
+    ApplyPageToControl(Control, LetterLandscape());
     Control.SetSelText(QStringLiteral("old"));
     ASSERT_TRUE(SniffTxwFile(file).HasHeader);
     ASSERT_TRUE(Io.LoadDocument(file, kWpFormatOwn));
-    EXPECT_EQ(PageShown(Control, Page.PaperIndex), TPageValues{});
+    EXPECT_EQ(PageOfControl(Control, Page.PaperIndex), TPageValues{});
     EXPECT_TRUE(Text().trimmed().isEmpty());
   }
 }

@@ -1,4 +1,4 @@
-#include "documents/ControlPage.h"
+#include "documents/wp/ControlPage.h"
 
 #include "documents/wp/TXTextControl.h"
 
