@@ -6,6 +6,8 @@
 
 #include "DocFileSupport.h"
 #include "documents/wp/TXTextControl.h"
+#include "ui/forms/FBase.h"
+#include "ui/forms/FileDialogs.h"
 
 using namespace docfile;
 
@@ -190,4 +192,20 @@ TEST_F(DocInsert, ClipboardDataThatCannotBeWrittenIsRefusedByItsKind) {
   }
   QFile::remove(temp);
   QDir().rename(aside, temp);
+}
+
+TEST_F(DocInsert, FileImportOffersTheOpenDialogAndInsertsTheChosenFile) {
+  Reset();
+  const QString file = Write("chapter.rtf", "{\\rtf1\\ansi a chapter}");
+  AnswerNextFileDialog(file.toStdString());
+  Io.ImportFile();
+  EXPECT_EQ(Text(), QStringLiteral("Aa chapterB"));
+  EXPECT_TRUE(Modified);
+  Reset();
+  AnswerNextModal(QDialog::Rejected);
+  Io.ImportFile();
+  EXPECT_EQ(Text(), QStringLiteral("AB"));
+  EXPECT_FALSE(Modified);
+  EXPECT_TRUE(Reported.empty());
+  EXPECT_EQ(ClearModalAnswers(), 0u);
 }

@@ -15,6 +15,7 @@
 
 #include "DocFileSupport.h"
 #include "documents/FDocViewer.h"
+#include "documents/wp/FPrintPreview.h"
 #include "documents/wp/FPageSetup.h"
 #include "testsupport/LiveClient.h"
 #include "ui/forms/FBase.h"
@@ -190,4 +191,24 @@ TEST_F(DocViewer, PrintsEveryCopyOfThePages) {
   EXPECT_EQ(facts.Pages, 2 * Viewer.TX->CurrentPages());
   EXPECT_NEAR(facts.WidthPt, 612, 1);  // Letter
   EXPECT_TRUE(Reported.empty());
+}
+
+TEST_F(DocViewer, ThePreviewsPrintButtonPrintsTheDocument) {
+  ASSERT_TRUE(Viewer.LoadDocument(SavedDocument(), kWpFormatOwn));
+  const QString pdf = Path("previewed.pdf");
+  Viewer.Printer().setOutputFormat(QPrinter::PdfFormat);
+  Viewer.Printer().setOutputFileName(pdf);
+  bool previewed = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto& preview = dynamic_cast<TPrintPreviewForm&>(dialog);
+    previewed = true;
+    QTest::mouseClick(preview.btnPrint, Qt::LeftButton);
+    return int(QDialog::Rejected);
+  });
+  AnswerNextModal([](QDialog& dialog) { return PrintCopies(dialog, 1); });
+  Viewer.PrintPreview();
+  EXPECT_TRUE(previewed);
+  const TPdfFacts facts = ReadPdfFacts(pdf);
+  if (facts.Pages < 0) GTEST_SKIP() << "pdfinfo is not installed";
+  EXPECT_EQ(facts.Pages, Viewer.TX->CurrentPages());
 }
