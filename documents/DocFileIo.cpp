@@ -54,18 +54,12 @@ int GetInsertKind(const QString& fileName) {
 
 bool TDocEditorIo::LoadDocument(const QString& file, int format) {
   TBusyCursor busy;
-  QString error;
-  bool ok = Control != nullptr;
-  if (!ok) {
-    error = QString::fromLatin1(kNoTextControlText);
-  } else {
-    ok = LoadDocumentFile(*Control, file, format, Page(), error);
-  }
-  if (ok && RebuildFieldList) RebuildFieldList();
-  if (!ok) {
+  QString error = QString::fromLatin1(kNoTextControlText);
+  if (!Control || !LoadDocumentFile(*Control, file, format, Page(), error)) {
     DoError(kDocOpenFailed, 0, fmt::sprintf(kDocOpenFailedText, Utf8(file), Utf8(error)));
     return false;
   }
+  if (RebuildFieldList) RebuildFieldList();
   Control->SetSelStart(0);
   Modified(false);
   if (AttachTools) AttachTools();
@@ -74,14 +68,8 @@ bool TDocEditorIo::LoadDocument(const QString& file, int format) {
 
 bool TDocEditorIo::SaveDocument(const QString& file, int format) {
   TBusyCursor busy;
-  QString error;
-  bool ok = Control != nullptr;
-  if (!ok) {
-    error = QString::fromLatin1(kNoTextControlText);
-  } else {
-    ok = SaveDocumentFile(*Control, file, format, Page(), error);
-  }
-  if (!ok) {
+  QString error = QString::fromLatin1(kNoTextControlText);
+  if (!Control || !SaveDocumentFile(*Control, file, format, Page(), error)) {
     SetLastErr(kDocSaveFailed, 0, Utf8(error));
     return false;
   }
