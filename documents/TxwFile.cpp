@@ -1,5 +1,7 @@
 #include "documents/TxwFile.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QTextDocument>
 #include <QtEndian>
@@ -120,6 +122,9 @@ bool SaveTxwFrom(TTXTextControl& control, const QString& file, TPageValues& page
     return false;
   }
   const QString partName = QFile::decodeName(part.c_str());
+  // The document keeps the permissions it had; a new one gets the usual ones.
+  struct stat old {};
+  ::chmod(part.c_str(), ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
   int code = 0;
   bool ok = ReplaceFileWhole(partName, 0, TxwHeaderBytes(page), error, code);
   if (ok) {

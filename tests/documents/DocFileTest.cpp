@@ -2,6 +2,7 @@
 // header or with a broken one, saves that fail at any byte, and the page
 // values of the other formats.
 #include <QtEndian>
+#include <filesystem>
 
 #include "DocFileSupport.h"
 #include "documents/TxwFile.h"
@@ -163,9 +164,13 @@ TEST_F(DocFileTest, ASaveFailingAtAnyByteLeavesTheOldFileAndModified) {
     ASSERT_EQ(GetBytes(file), old);
     ASSERT_EQ(Entries(fFolder), QStringList{QStringLiteral("kept.txw")}) << "nothing left beside it";
   }
+  namespace fs = std::filesystem;
+  const fs::perms kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(file.toStdString(), kept);
   ASSERT_TRUE(Io.SaveDocument(file, kWpFormatOwn));
   EXPECT_EQ(GetBytes(file), fresh);
   EXPECT_FALSE(Modified);
+  EXPECT_EQ(fs::status(file.toStdString()).permissions(), kept) << "the document keeps its permissions";
 }
 
 TEST_F(DocFileTest, OtherFormatsTakeOnlyThePageValuesTheFileHas) {
