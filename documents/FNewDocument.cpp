@@ -133,7 +133,6 @@ void TNewDocumentForm::BuildControls() {
 
 void TNewDocumentForm::SetData(int32_t projectId, const TEnumResource& resource) {
   fResource = resource;
-  fProjectId = projectId;
   txtProject->setText(FromUtf8(fClient.Folders.GetName(projectId)));
   if (!fCategories) {
     fClient.Categories.Acquire(projectId, fCategories);

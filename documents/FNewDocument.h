@@ -75,7 +75,6 @@ class TNewDocumentForm : public TBaseForm {
   void ReleaseLists();
 
   TBrowserClient& fClient;
-  int32_t fProjectId = 0;
   TEnumResource fResource;
   std::string fPassword;
   TProjectCategories2* fCategories = nullptr;
