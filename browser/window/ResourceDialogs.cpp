@@ -1,7 +1,9 @@
 #include "browser/window/ResourceDialogs.h"
 
 #include "browser/window/FBrowser.h"
-#include "browser/window/WindowSeams.h"
+#include "core/records/ResourceFields.h"
+#include "documents/FNewDocument.h"
+#include "documents/NewDocumentRules.h"
 #include "ui/forms/FBase.h"
 #include "workspace/FResourceProps.h"
 
@@ -40,9 +42,28 @@ bool TResourceDialogs::EditResourceProperties(int32_t projectId, TEnumResource& 
   return true;
 }
 
-bool TResourceDialogs::NewDocument(int32_t, TEnumResource&, TNewDocumentChoice&) {
-  seam::Reached("NewDocumentDialog");
-  return false;
+TNewDocumentChoice NewDocumentChoiceOf(const TEnumResource& resource, int documentType, int32_t templateId,
+                                       const std::string& categoryText) {
+  TNewDocumentChoice choice;
+  choice.Kind = documentType == kNewTypeTemplate || templateId != 0 ? 2 : 1;
+  choice.TemplateId = templateId;
+  choice.Name = ResourceFileName(resource);
+  choice.Title = resource.Description;
+  choice.TypeText = resource.TypeText;
+  choice.CategoryText = categoryText;
+  return choice;
+}
+
+bool TResourceDialogs::NewDocument(int32_t projectId, TEnumResource& resource, TNewDocumentChoice& choice) {
+  TBrowserClient* client = fWindow.Client();
+  if (!client) return false;
+  TNewDocumentForm form(*client, &fWindow);
+  form.SetData(projectId, resource);
+  if (RunModal(&form) != QDialog::Accepted) return false;
+  resource = form.Resource();
+  const TEnumResource* chosen = form.GetSelectedTemplate();
+  choice = NewDocumentChoiceOf(resource, form.GetDocumentType(), chosen ? chosen->Id : 0, form.CategoryText());
+  return true;
 }
 
 void TResourceDialogs::Information(const std::string& text) {

@@ -1,7 +1,7 @@
 // The main window's resource dialogs: the resource properties dialog
 // (workspace/FResourceProps.h) for a new resource and for a stored one, the
-// window's information box, and the new-document dialog, which a later
-// window brings (a named placeholder until then). GUI thread only.
+// window's information box, and the new-document dialog
+// (documents/FNewDocument.h). GUI thread only.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,14 @@
 #include "browser/window/ResourceServices.h"
 
 class TBrowserForm;
+
+// What the new-document dialog's answer asks of New Document: the dialog's
+// record named as users see it, its description, type texts and category
+// text. Kind 2 (from a template) when the dialog's type is 1 (a template)
+// or a template was chosen to start from, so that a document chosen to
+// start from a template is the server's copy of it.
+TNewDocumentChoice NewDocumentChoiceOf(const TEnumResource& resource, int documentType, int32_t templateId,
+                                       const std::string& categoryText);
 
 class TResourceDialogs : public IResourceDialogs {
  public:

@@ -23,6 +23,7 @@
 #include "browser/window/WindowDropTargets.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
+#include "documents/TxwFile.h"
 #include "rpc/BrowserClient.h"
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/dragdrop/DropTarget.h"
@@ -127,7 +128,7 @@ TResourceServices* TWindowServices::Resources() {
   if (fResources || !fWindow.Client()) return fResources.get();
   TResourceServices::TDeps deps{*fWindow.Client(), *fDialogs, *fManager,
                                 [this] { return fWindow.Viewer() && fWindow.Viewer()->DocumentEditorAvailable(); },
-                                [] { return -1; }, nullptr};
+                                [] { return -1; }, [] { return BlankTxwDocument().toStdString(); }};
   fResources = std::make_unique<TResourceServices>(std::move(deps));
   return fResources.get();
 }

@@ -1,5 +1,6 @@
 #include "documents/wp/WpDialogs.h"
 
+#include "documents/wp/ControlPage.h"
 #include "documents/wp/FFrames.h"
 #include "documents/wp/FInsertTable.h"
 #include "documents/wp/FPageSetup.h"
@@ -14,27 +15,12 @@ constexpr int kNewTableId = 10;
 
 int ShowPageSetup(TTXTextControl& control, int& paperIndex, bool* changed, QWidget* owner) {
   TPageSetupForm form(owner);
-  TPageValues values;
-  values.Width = control.PageWidth();
-  values.Height = control.PageHeight();
-  values.MarginL = control.PageMarginL();
-  values.MarginT = control.PageMarginT();
-  values.MarginR = control.PageMarginR();
-  values.MarginB = control.PageMarginB();
-  values.PaperIndex = paperIndex;
-  form.SetValues(values);
+  form.SetValues(PageOfControl(control, paperIndex));
   const int result = RunModal(&form);
   if (changed) *changed = form.Changed();
   if (result != QDialog::Accepted) return result;
-  const TPageValues& chosen = form.Values();
-  // The paper first: the control keeps margins within the paper it has.
-  control.SetPageWidth(chosen.Width);
-  control.SetPageHeight(chosen.Height);
-  control.SetPageMarginL(chosen.MarginL);
-  control.SetPageMarginT(chosen.MarginT);
-  control.SetPageMarginR(chosen.MarginR);
-  control.SetPageMarginB(chosen.MarginB);
-  paperIndex = chosen.PaperIndex;
+  ApplyPageToControl(control, form.Values());
+  paperIndex = form.Values().PaperIndex;
   return result;
 }
 

@@ -58,7 +58,9 @@ class ProjectDocument : public FilingTest {
 TEST_F(ProjectDocument, TheBlankDocumentIsShippedBesideTheProgram) {
   const std::string shipped = ReadFile(JoinPath(ExtractFileDir(CV_PROGRAM_PATH), "projkvr.txw"));
   EXPECT_FALSE(shipped.empty());
-  EXPECT_EQ(shipped.rfind("{\\rtf1", 0), 0u);
+  // A document file: the page header (tag 23, an A4 page), then the text.
+  EXPECT_EQ(shipped.substr(0, 4), std::string("\x17\0\0\0", 4));
+  EXPECT_EQ(shipped.find("{\\rtf1"), 30u);
   EXPECT_EQ(ReadFile(JoinPath(ProgramDir(), "projkvr.txw")), shipped);
 }
 

@@ -1,0 +1,108 @@
+// New Document from the Resources pane of the whole window: the dialog named
+// by keys, then the program's blank document file stored at the server
+// under the typed name.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "PaneOperationsLive.h"
+#include "browser/viewer/DocTabSheet.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/FirstPage.h"
+#include "browser/window/ResourceDialogs.h"
+#include "documents/FNewDocument.h"
+#include "documents/NewDocumentRules.h"
+#include "documents/TxwFile.h"
+#include "documents/exchange/EditResourceLiveFixture.h"
+
+namespace {
+
+// Stands for the editor the document tabs will hold: New Document asks
+// only whether one can be made.
+class TStandInDocumentTab : public TDocTabSheet {
+ public:
+  using TDocTabSheet::TDocTabSheet;
+  std::string Caption() const override { return "document"; }
+  bool LoadFile(const std::string&) override { return true; }
+  bool QueryClose(bool, bool) override { return true; }
+};
+
+class NewDocumentWindowLive : public TPaneOperationsLive {
+ protected:
+  static void TypeInto(QLineEdit* edit, const QString& text) {
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+  }
+};
+
+}  // namespace
+
+TEST_F(NewDocumentWindowLive, TheResourcesPaneNewButtonStoresABlankDocumentFileUnderTheTypedName) {
+  ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
+  ASSERT_NO_FATAL_FAILURE(MakePeople());
+  const int32_t project = Admin.NewProject("Reports");
+  ASSERT_GT(project, 0);
+  ASSERT_TRUE(OpenLoaded(project));
+  THtmlViewerFrame& frame = *Window->Viewer();
+  frame.DocumentTabFactory = [](QWidget* parent) { return new TStandInDocumentTab(parent); };
+  frame.ActivateTab(frame.FirstPageTab());
+  frame.ShowCorehallSection(kSectionResources);
+
+  std::string shownProject;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto* form = dynamic_cast<TNewDocumentForm*>(&dialog);
+    if (!form) return int(QDialog::Rejected);
+    QApplication::setActiveWindow(form);
+    shownProject = form->txtProject->text().toStdString();
+    TypeInto(form->editFilename, QStringLiteral("notes"));
+    TypeInto(form->editDescription, QStringLiteral("Team notes"));
+    TypeInto(form->cbCategory->lineEdit(), QStringLiteral("Drafts"));
+    QTest::mouseClick(form->btnOk, Qt::LeftButton);
+    return int(QDialog::Rejected);  // only when OK did not close it
+  });
+  QTest::mouseClick(frame.FirstPage().ResourceButton("New"), Qt::LeftButton);
+  EXPECT_EQ(shownProject, "Reports");
+
+  const TEnumResource* stored = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    for (const auto& resource : Lists().Resources->Items())
+      if (resource->Description == "Team notes") stored = resource.get();
+    return stored != nullptr;
+  })) << "the upload reached the server";
+  EXPECT_EQ(ResourceFileName(*stored), "notes.txw");
+  EXPECT_EQ(stored->TypeText, "Internal Project Document");
+  const std::string plain =
+      editrestest::PlainContent(editrestest::DownloadResource(Admin, project, stored->Id));
+  EXPECT_EQ(QByteArray::fromStdString(plain), BlankTxwDocument()) << "the program's blank document file";
+}
+
+// What New Document is asked for: a copy by the server whenever the dialog
+// names a template to start from, else a blank document (a template when
+// the dialog's type says so).
+TEST(NewDocumentChoice, ATemplateChosenIsCopiedWhateverTheType) {
+  TEnumResource record;
+  record.FileName = "stored.dat";
+  SetAddedFileName(record, "report.txw");
+  record.Description = "Report";
+  record.TypeText = "Internal Project Document";
+  const struct {
+    int Type;
+    int32_t Template;
+    int Kind;
+  } cases[] = {{kNewTypeDocument, 0, 1}, {kNewTypeDocument, 12, 2}, {kNewTypeTemplate, 0, 2},
+               {kNewTypeTemplate, 12, 2}, {kNewTypeNone, 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Type * 100 + c.Template);
+    const TNewDocumentChoice choice = NewDocumentChoiceOf(record, c.Type, c.Template, "Drafts");
+    EXPECT_EQ(choice.Kind, c.Kind);
+    EXPECT_EQ(choice.TemplateId, c.Template);
+    EXPECT_EQ(choice.Name, "report.txw");
+    EXPECT_EQ(choice.Title, "Report");
+    EXPECT_EQ(choice.TypeText, "Internal Project Document");
+    EXPECT_EQ(choice.CategoryText, "Drafts");
+  }
+}
