@@ -66,6 +66,7 @@ struct TToDoListFake : IToDoListWindow {
     if (Throws) throw std::runtime_error("list failed");
     return QMessageBox::Ok;
   }
+  void Cancel() override { Log->push_back("list cancelled"); }
 };
 
 struct TLateTasksFake : ILateTasksWindow {
