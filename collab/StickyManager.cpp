@@ -211,7 +211,22 @@ void TStickyManager::Retire(TStickyForm* note) {
   note->deleteLater();
 }
 
-void TStickyManager::Alert() const { AlertUser(false); }
+void TStickyManager::Alert() {
+  AlertUser(false);
+  // Bringing the main window forward must not bury its notes: owned
+  // windows stay above their owner even where no window manager keeps them.
+  Restack();
+}
+
+void TStickyManager::Restack() {
+  if (!fFolded || !fAnchor || FindNote(fAnchor->TaskId()) != fAnchor) {
+    for (TStickyForm* note : fNotes) note->raise();
+    return;
+  }
+  for (auto it = fNotes.rbegin(); it != fNotes.rend(); ++it)
+    if (*it != fAnchor) (*it)->raise();
+  fAnchor->raise();
+}
 
 void TStickyManager::PlayTaskSound() {
   if (PlaySound) {
@@ -257,6 +272,7 @@ void TStickyManager::NoteMoved(TStickyForm* note) {
 }
 
 void TStickyManager::PileOn(TStickyForm* anchor) {
+  fAnchor = anchor;
   const int n = static_cast<int>(fNotes.size());
   int top = anchor->y();
   int left = anchor->x() - (n - 1) * kPileStep;
@@ -264,6 +280,8 @@ void TStickyManager::PileOn(TStickyForm* anchor) {
     TStickyForm* note = *it;
     if (note == anchor || !IsEligible(note->Task())) continue;
     note->move(left, top);
+    // Each one above the one before, so that every note shows its edge.
+    note->raise();
     if (OffScreen(*note)) {
       top += kPileStep;
       left = anchor->x() + kPileStep;

@@ -80,7 +80,9 @@ class TStickyManager : public QObject {
   void LoadAll();
   void UpdateAll();
   bool NotesShown() const;
-  void Alert() const;
+  void Alert();
+  // The notes above the owner again, the pile in its order.
+  void Restack();
   void PlayTaskSound();
   // The fold toggle and its queued work; a dragged note while folded.
   void ToggleFold(TStickyForm* note);
@@ -99,6 +101,7 @@ class TStickyManager : public QObject {
   std::vector<QPointer<TStickyForm>> fRetired;
   std::vector<THookEvent2> fHooks;
   std::vector<THookEvent> fPlainHooks;
+  QPointer<TStickyForm> fAnchor;  // the note the pile lies on
   QPoint fStart;
   QPoint fPlace;
   int fUpdateDepth = 0;

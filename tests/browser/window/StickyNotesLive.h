@@ -26,9 +26,15 @@ class TStickyNotesLive : public TLoggedOnWindowTest {
     TLoggedOnWindowTest::TearDown();
   }
 
-  // The window, and bob with view rights on the project it shows.
+  // The window, and bob with view rights on the project it shows. The
+  // window shows before its start-up, as the program's does, so that the
+  // notes start at the banner's place on the screen.
   void OpenWithBob() {
-    ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
+    ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow([](TBrowserForm& window) {
+      window.resize(1000, 700);
+      window.move(0, 0);
+      window.show();
+    }));
     ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
     Project = Window->CurrentProjectId();
     ASSERT_GT(Project, 0);
