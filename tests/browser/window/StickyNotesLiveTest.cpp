@@ -3,7 +3,8 @@
 // the window's user shows as a note; his later edit reaches the note, a
 // click on "Mark as Done" reaches the server and the server's answer takes
 // the note away; View > Sticky Notes switches the notes off and on and the
-// server keeps the choice for the next logon.
+// server keeps the choice for the next logon; without an open project the
+// notes hide.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -98,6 +99,16 @@ TEST_F(StickyNotesLive, TheViewMenuSwitchesTheNotesAndTheServerKeepsTheChoice) {
   EXPECT_EQ(Notes().Notes().front()->pos(), Notes().StartPos()) << "placed from the start point again";
   ASSERT_TRUE(RunUntil([&] { return (Window->Client()->User.Options & uoShowStickyNotes) != 0; }));
   EXPECT_EQ(StickyCaption(), "Hide Sticky Notes");
+
+  // Without an open project the note hides; it shows again when one opens,
+  // the same note: switching projects closes other windows, never notes.
+  TStickyForm* note = Notes().Notes().front();
+  ASSERT_TRUE(CloseProject());
+  EXPECT_FALSE(note->isVisible());
+  Window->AskToOpenProject(Project);
+  ASSERT_TRUE(RunUntil([&] { return Window->CurrentProjectId() == Project && note->isVisible(); }));
+  ASSERT_EQ(Notes().Notes().size(), 1u);
+  EXPECT_EQ(Notes().Notes().front(), note);
 }
 
 }  // namespace
