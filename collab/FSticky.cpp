@@ -125,12 +125,7 @@ void TStickyForm::BuildControls() {
   lblUrlLink->setFont(linkFont);
   pnlUrl = NoteRow(this, "pnlUrl", {urlCaption, lblUrlLink, nullptr}, QMargins(4, 2, 4, 0));
 
-  chkSticky = new QCheckBox("Show as sticky note", this);
-  chkSticky->setObjectName("chkSticky");
-  chkSticky->setToolTip("Tick to show as a sticky note popup on the assignees screen");
-  chkbDone = new QCheckBox("Mark as Do&ne", this);
-  chkbDone->setObjectName("chkbDone");
-  chkbDone->setToolTip("Tick to mark this task as completed");
+  MakeTaskCheckBoxes(this, chkSticky, chkbDone);
   btnView = new QPushButton("View Task", this);
   btnView->setObjectName("btnView");
   pnlControls = NoteRow(this, "pnlControls", {chkSticky, chkbDone, btnView}, QMargins(4, 2, 4, 2));

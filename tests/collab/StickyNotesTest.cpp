@@ -146,6 +146,7 @@ TEST_F(StickyNotes, NoteShowsTaskInItsPriorityColourAndOpensOnAClick) {
   // Collapsed: the title and the border only.
   EXPECT_EQ(note->height(), TStickyForm::kTitleHeight + 2);
   EXPECT_FALSE(note->isActiveWindow());
+  EXPECT_TRUE(DeclinesDialogs(note)) << "a note never owns a dialog";
 
   Open(note);
   EXPECT_TRUE(note->reDesc->isVisible());

@@ -17,6 +17,7 @@
 
 #include "StickyNotesLive.h"
 #include "collab/FToDoList.h"
+#include "documents/OnDisplayShots.h"
 
 namespace {
 
@@ -41,11 +42,7 @@ class TStickyShots : public TStickyNotesLive {
 
 // Pixels of exactly the colour within the rectangle of the picture.
 int ColourPixels(const QImage& picture, const QRect& area, const QColor& colour) {
-  int count = 0;
-  const QRect inside = area.intersected(picture.rect());
-  for (int y = inside.top(); y <= inside.bottom(); ++y)
-    for (int x = inside.left(); x <= inside.right(); ++x) count += picture.pixelColor(x, y).rgb() == colour.rgb();
-  return count;
+  return ondisplay::CountPixels(picture, area, [&colour](QRgb pixel) { return pixel == colour.rgb(); });
 }
 
 }  // namespace
