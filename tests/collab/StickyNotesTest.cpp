@@ -385,6 +385,15 @@ TEST_F(StickyNotes, NoteGoingAwayClearsTheNewMarkOfTheTaskAsTheListHoldsIt) {
   Manager->SetEnabled(true);
   EXPECT_EQ(Manager->Notes().size(), 3u) << "unchanged: nothing happens";
 
+  // Task 1 is still new in the list (the server's answer has not come), but
+  // with nobody logged on any more nothing is sent for it.
+  Client.Sent.clear();
+  Client.User.Id = 0;
+  Manager->SetEnabled(false);
+  EXPECT_TRUE(Client.Sent.empty());
+  Client.User.Id = kBob;
+  Manager->SetEnabled(true);
+
   // A task list cleared at log-off sends nothing: the list no longer holds the tasks.
   Client.Sent.clear();
   Client.Tasks.Clear();
@@ -459,6 +468,17 @@ TEST_F(StickyNotes, LinkRowAndTextLinksOpenInANewTab) {
   QTest::mouseClick(note->reDesc->viewport(), Qt::LeftButton, {}, onLink);
   ASSERT_TRUE(Pump([&] { return opened.size() == 2; }));
   EXPECT_EQ(opened[1].second, "http://127.0.0.1/b");
+
+  // Another user's link of an unusual scheme opens only after a question.
+  ServerChange(StoredTask().Id, [](TToDoListItem& t) { t.LinkedUrl = "javascript:alert(1)"; });
+  std::string asked;
+  AnswerNextModal([&asked](QDialog& box) {
+    asked = static_cast<QMessageBox&>(box).text().toStdString();
+    return static_cast<int>(QMessageBox::No);
+  });
+  QTest::mouseClick(note->lblUrlLink, Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_NE(asked.find("javascript:alert(1)"), std::string::npos) << asked;
+  EXPECT_EQ(opened.size(), 2u) << "refused: nothing opens";
   Hub.RemoveHook(hook);
 }
 
