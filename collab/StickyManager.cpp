@@ -120,12 +120,50 @@ void TStickyManager::PeopleEvent(int32_t code) {
 
 void TStickyManager::ProjectChanged(bool open) {
   fProjectOpen = open;
-  for (TStickyForm* note : fNotes) note->setVisible(NotesShown());
+  ApplyVisibility();
 }
 
 void TStickyManager::ShowNotes(bool show) {
   fOwnerHidden = !show;
-  for (TStickyForm* note : fNotes) note->setVisible(NotesShown());
+  ApplyVisibility();
+}
+
+void TStickyManager::ApplyVisibility() {
+  if (!NotesShown()) {
+    fToShow.clear();
+    for (TStickyForm* note : fNotes) note->hide();
+    return;
+  }
+  for (TStickyForm* note : fNotes)
+    if (!note->isVisible()) ShowLater(note);
+}
+
+// Showing a window costs the most of a note: many notes at once (a task
+// list arriving at logon) show a slice at a time, so that the window keeps
+// answering in between.
+void TStickyManager::ShowLater(TStickyForm* note) {
+  fToShow.emplace_back(note);
+  if (fShowPosted) return;
+  fShowPosted = true;
+  QMetaObject::invokeMethod(this, [this] { ShowSlice(); }, Qt::QueuedConnection);
+}
+
+void TStickyManager::ShowSlice() {
+  fShowPosted = false;
+  int shown = 0;
+  while (!fToShow.empty() && shown < kShowSlice) {
+    QPointer<TStickyForm> note = fToShow.front();
+    fToShow.erase(fToShow.begin());
+    if (!note || !NotesShown() || FindNote(note->TaskId()) != note) continue;
+    note->show();
+    ++shown;
+  }
+  if (fToShow.empty()) {
+    Restack();
+    return;
+  }
+  fShowPosted = true;
+  QMetaObject::invokeMethod(this, [this] { ShowSlice(); }, Qt::QueuedConnection);
 }
 
 bool TStickyManager::NotesShown() const { return fProjectOpen && !fOwnerHidden; }
@@ -178,7 +216,7 @@ void TStickyManager::CreateNote(const TToDoListItem& task) {
   }
   fNotes.push_back(note);
   if (NotesShown()) {
-    note->show();
+    ShowLater(note);
     if (fUpdateDepth == 0) Alert();
   }
   if (task.Priority == 2) PlayTaskSound();

@@ -10,7 +10,8 @@
 // them with itself, and switches them all on or off.
 //
 // Piling and cascading asked for from a note run after the click or menu
-// command that asked has finished (a queued call).
+// command that asked has finished (a queued call). Notes show in the turns
+// of the event loop that follow, a slice at a time.
 //
 // GUI thread only. The client and the owner must outlive the manager.
 #pragma once
@@ -38,6 +39,8 @@ class TStickyManager : public QObject {
   static constexpr int kRestartStep = 55;
   // The pile's offset between two notes.
   static constexpr int kPileStep = 6;
+  // Notes shown in one turn of the event loop.
+  static constexpr int kShowSlice = 10;
 
   // Subscribes on the main hub and makes a note for every task to show.
   TStickyManager(TBrowserClient& client, QWidget* owner, TClock now = NowUTC);
@@ -80,6 +83,9 @@ class TStickyManager : public QObject {
   void LoadAll();
   void UpdateAll();
   bool NotesShown() const;
+  void ApplyVisibility();
+  void ShowLater(TStickyForm* note);
+  void ShowSlice();
   void Alert();
   // The notes above the owner again, the pile in its order.
   void Restack();
@@ -102,6 +108,8 @@ class TStickyManager : public QObject {
   std::vector<THookEvent2> fHooks;
   std::vector<THookEvent> fPlainHooks;
   QPointer<TStickyForm> fAnchor;  // the note the pile lies on
+  std::vector<QPointer<TStickyForm>> fToShow;
+  bool fShowPosted = false;
   QPoint fStart;
   QPoint fPlace;
   int fUpdateDepth = 0;

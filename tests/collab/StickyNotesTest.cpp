@@ -69,8 +69,17 @@ class StickyNotes : public todotest::TToDoEditorFixture {
   static void ClickTitle(TStickyForm* note, Qt::MouseButton button = Qt::LeftButton) {
     QTest::mouseClick(note->lblTitle, button, {}, QPoint(4, 4));
   }
+  // Every note shows (they show in the turns of the event loop that follow).
+  bool AllShown() const {
+    return Pump([this] {
+      for (TStickyForm* note : Manager->Notes())
+        if (!note->isVisible()) return false;
+      return true;
+    });
+  }
   // Opens the note as a click on its title does, waiting for it to open.
   static void Open(TStickyForm* note) {
+    ASSERT_TRUE(Pump([note] { return note->isVisible(); }));
     ClickTitle(note);
     ASSERT_TRUE(Pump([note] { return note->Expanded(); })) << "the note did not open on a click";
   }
@@ -137,16 +146,19 @@ TEST_F(StickyNotes, NoteShowsTaskInItsPriorityColourAndOpensOnAClick) {
   Give(1, kBob, 2, tfSticky | tfCreated);
   TStickyForm* note = Note(1);
   ASSERT_NE(note, nullptr);
-  ASSERT_TRUE(note->isVisible());
+  ASSERT_TRUE(Pump([note] { return note->isVisible(); }));
   EXPECT_EQ(note->palette().color(QPalette::Window), QColor(255, 204, 204));
   EXPECT_TRUE(note->lblTitle->text().endsWith(" To-Do Task from Ann Admin")) << note->lblTitle->text().toStdString();
   EXPECT_FALSE(note->imgNew->isHidden()) << "a new task shows \"Task is new\"";
   EXPECT_EQ(note->imgNew->toolTip(), "Task is new");
   EXPECT_TRUE(note->imgExpired->isHidden());
-  // Collapsed: the title and the border only.
-  EXPECT_EQ(note->height(), TStickyForm::kTitleHeight + 2);
-  EXPECT_FALSE(note->isActiveWindow());
   EXPECT_TRUE(DeclinesDialogs(note)) << "a note never owns a dialog";
+  // Collapsed while another window is the active one (the test platform
+  // activates every window it shows): the title and the border only.
+  Owner.activateWindow();
+  ASSERT_TRUE(Pump([note] { return !note->isActiveWindow() && !note->Expanded(); }));
+  EXPECT_EQ(note->height(), TStickyForm::kTitleHeight + 2);
+  EXPECT_FALSE(note->reDesc->isVisible());
 
   Open(note);
   EXPECT_TRUE(note->reDesc->isVisible());
@@ -222,6 +234,7 @@ TEST_F(StickyNotes, NotesCascadeFromTheStartPointAndRestartRightOfItAtTheScreenE
 TEST_F(StickyNotes, FoldingPilesTheNotesOnTheOneAskedAndUnfoldingCascadesThem) {
   Start({40, 40});
   for (int32_t id : {1, 2, 3}) Give(id, kBob);
+  ASSERT_TRUE(AllShown());
   TStickyForm* anchor = Note(2);
   QTest::mouseDClick(anchor->lblTitle, Qt::LeftButton, {}, QPoint(4, 4));
   EXPECT_TRUE(Manager->Folded());
@@ -263,17 +276,28 @@ TEST_F(StickyNotes, NotesHideWithoutAnOpenProjectAndWhileTheOwnerIsHidden) {
   Start();
   Give(1, kBob);
   ASSERT_NE(Note(1), nullptr);
+  QApplication::processEvents();
   EXPECT_FALSE(Note(1)->isVisible()) << "made hidden without a project";
   EXPECT_EQ(Alerts, 0) << "a hidden note does not call for the user";
   Hub.Fire(hkProjectChanged, kProject);
-  EXPECT_TRUE(Note(1)->isVisible());
+  EXPECT_TRUE(AllShown());
   Manager->ShowNotes(false);
   EXPECT_FALSE(Note(1)->isVisible());
   Give(2, kBob);
+  QApplication::processEvents();
   EXPECT_FALSE(Note(2)->isVisible()) << "no note shows while the main window is minimised";
   Manager->ShowNotes(true);
-  EXPECT_TRUE(Note(1)->isVisible());
-  EXPECT_TRUE(Note(2)->isVisible());
+  EXPECT_TRUE(AllShown());
+  EXPECT_EQ(Manager->Notes().size(), 2u);
+  // Hidden again before the notes came up: none of them shows.
+  Manager->ShowNotes(false);
+  Manager->ShowNotes(true);
+  Manager->ShowNotes(false);
+  QApplication::processEvents();
+  EXPECT_FALSE(Note(1)->isVisible());
+  EXPECT_FALSE(Note(2)->isVisible());
+  Manager->ShowNotes(true);
+  EXPECT_TRUE(AllShown());
   Hub.Fire(hkProjectChanged, 0);
   EXPECT_FALSE(Note(1)->isVisible());
   EXPECT_FALSE(Note(2)->isVisible());

@@ -173,7 +173,7 @@ TEST(WindowShowing, MinimisingHidesTheDesktopNotesAndRestoringShowsThem) {
   ASSERT_NE(chrome.StickyNotes(), nullptr);
   ASSERT_EQ(chrome.StickyNotes()->Notes().size(), 1u);
   TStickyForm* note = chrome.StickyNotes()->Notes().front();
-  EXPECT_TRUE(note->isVisible());
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return note->isVisible(); }, 2000));
   window.Form->showMinimized();
   ASSERT_TRUE(ProcessMessagesUntil([&] { return window.Form->isMinimized(); }, 2000));
   EXPECT_FALSE(chrome.ClipPad()->isVisible());
@@ -181,7 +181,7 @@ TEST(WindowShowing, MinimisingHidesTheDesktopNotesAndRestoringShowsThem) {
   window.Form->showNormal();
   ASSERT_TRUE(ProcessMessagesUntil([&] { return !window.Form->isMinimized(); }, 2000));
   EXPECT_TRUE(chrome.ClipPad()->isVisible()) << "shown again, as it was";
-  EXPECT_TRUE(note->isVisible());
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return note->isVisible(); }, 2000));
   EXPECT_TRUE(chrome.ControlBar().Clock().Running());
   window.Form->WallClockChanged();
   EXPECT_FALSE(chrome.ControlBar().Clock().Running()) << "a wall-clock change stops the clocks";

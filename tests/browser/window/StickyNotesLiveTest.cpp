@@ -44,7 +44,7 @@ TEST_F(StickyNotesLive, ATaskFromAnotherUserShowsAsANoteAndDoneByClickReachesThe
   ASSERT_TRUE(BobGives("Check the figures", 2, "http://127.0.0.1/figures"));
   TStickyForm* note = Notes().Notes().front();
   const int32_t id = note->TaskId();
-  EXPECT_TRUE(note->isVisible());
+  EXPECT_TRUE(RunUntil([&] { return note->isVisible(); }));
   EXPECT_TRUE(note->lblTitle->text().endsWith(" To-Do Task from bob")) << note->lblTitle->text().toStdString();
   EXPECT_EQ(note->palette().color(QPalette::Window), QColor(255, 204, 204));
   EXPECT_FALSE(note->imgNew->isHidden());

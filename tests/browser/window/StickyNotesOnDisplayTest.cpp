@@ -58,6 +58,7 @@ TEST(StickyNotesOnDisplay, AFoldedPileAndANoteBesideTheToDoList) {
   ASSERT_TRUE(scene.BobGives("High: send the report to the printer", 2, "http://127.0.0.1/report"));
   TStickyManager& notes = scene.Notes();
   TStickyForm* anchor = notes.Notes().back();
+  for (TStickyForm* note : notes.Notes()) ASSERT_TRUE(QTest::qWaitForWindowExposed(note));
   QTest::mouseDClick(anchor->lblTitle, Qt::LeftButton, {}, QPoint(4, 4));
   ASSERT_TRUE(scene.RunUntil([&] { return notes.Notes().front()->x() == anchor->x() - 6; }));
   // Made while folded, the fourth note goes where the cascade goes on.
