@@ -123,12 +123,7 @@ void TToDoTaskForm::BuildControls() {
   timePickCompletion->setDisplayFormat("HH:mm");
   timePickCompletion->setToolTip("Click to specify a time for the task completion date");
   cboRepeat = NewList(this, "cboRepeat", {"None", "Hourly", "Daily", "Weekly", "Monthly"}, nullptr);
-  chkSticky = new QCheckBox("Show as sticky note", this);
-  chkSticky->setObjectName("chkSticky");
-  chkSticky->setToolTip("Tick to show as a sticky note popup on the assignees screen");
-  chkbDone = new QCheckBox("Mark as Do&ne", this);
-  chkbDone->setObjectName("chkbDone");
-  chkbDone->setToolTip("Tick to mark this task as completed");
+  MakeTaskCheckBoxes(this, chkSticky, chkbDone);
   imgExpired = new QLabel(this);
   imgExpired->setObjectName("imgExpired");
   imgExpired->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
@@ -467,6 +462,15 @@ std::string AssignorPendingNote(const TBrowserClient& client, const TToDoListIte
     note += pending[i]->FullName;
   }
   return note;
+}
+
+void MakeTaskCheckBoxes(QWidget* parent, QCheckBox*& sticky, QCheckBox*& done) {
+  sticky = new QCheckBox("Show as sticky note", parent);
+  sticky->setObjectName("chkSticky");
+  sticky->setToolTip("Tick to show as a sticky note popup on the assignees screen");
+  done = new QCheckBox("Mark as Do&ne", parent);
+  done->setObjectName("chkbDone");
+  done->setToolTip("Tick to mark this task as completed");
 }
 
 std::string ToDoTaskRecord(const TToDoListItem& task) {

@@ -125,5 +125,8 @@ void EditToDoTask(TBrowserClient& client, const TToDoListItem& task, TClock now 
 // completed it, in the order of the user list, cut with "..." past 1000
 // characters.
 std::string AssignorPendingNote(const TBrowserClient& client, const TToDoListItem& task);
+// The two check boxes the editor and the sticky note share: "Show as sticky
+// note" and "Mark as Done".
+void MakeTaskCheckBoxes(QWidget* parent, QCheckBox*& sticky, QCheckBox*& done);
 // The task as the record TodoUpdate carries (type 14).
 std::string ToDoTaskRecord(const TToDoListItem& task);

@@ -16,7 +16,6 @@ constexpr TGreyedMenuItem kItems[] = {
     {"miProjectEmailLink", "Not available yet: the e-mail composer."},
     {"miSendEmail", "Not available yet: the e-mail composer."},
     {"miViewProjectPage", "Not available yet: project documents."},
-    {"miViewStickyNotes", "Not available yet: sticky notes."},
     {"miHelpSkin", "Not available yet: choosing a skin picture needs the file dialogs."},
     {"miViewAdministration", "Not available yet: the administration window."},
     {"miProjectCollab", "Not available yet: the collaboration window."},

@@ -140,6 +140,7 @@ void TBrowserForm::OtherCommand(const std::string& name) {
   if (name == "miViewAlarmSettingsClick") return fChrome->EditAlarmSettings();
   if (name == "miViewSnippetsClick") return ShowSnippetsPage();
   if (name == "miViewToDoListClick") return fChrome->ViewToDoList();
+  if (name == "miViewStickyNotesClick") return fChrome->ToggleStickyNotes();
   if (name == "miViewSnippetOptionsClick") return EditSnippetOptions();
   if (HistoryCommand(*this, name) || ProjectsWindow().Command(name) || NewProjectCommand(*this, name) ||
       NewProjectWizardCommand(*this, name) ||

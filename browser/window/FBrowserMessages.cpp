@@ -172,8 +172,9 @@ void TBrowserForm::WallClockChanged() {
 }
 
 void TBrowserForm::ParentShowing(bool opening) {
-  seam::ShowStickyNotes(opening);
-  if (fChrome) fChrome->ShowClipPad(opening);
+  if (!fChrome) return;
+  fChrome->ShowStickyNotes(opening);
+  fChrome->ShowClipPad(opening);
 }
 
 void TBrowserForm::changeEvent(QEvent* event) {

@@ -94,7 +94,7 @@ void TBrowserForm::WMStartup() {
     Step("Startup", 10);
     seam::CreateLinkChecker();
     Step("Startup", 11);
-    seam::CreateStickyManager();
+    fChrome->CreateStickyManager();
     Step("Startup", 12);
     fPendingUrls = std::make_unique<TEnumURLs>();
     fChrome->ClientReady();  // the clip pad and the to-do reminders

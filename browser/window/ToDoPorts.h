@@ -22,6 +22,8 @@ struct IToDoListWindow {
   virtual void SelectTab(int index) = 0;
   virtual int CurrentTab() const = 0;
   virtual int ShowModal() = 0;
+  // Ends the modal loop as Cancel does (log-off).
+  virtual void Cancel() = 0;
 };
 
 // "Outstanding To-Do Tasks": the two counts, and Yes when the user wants

@@ -96,6 +96,11 @@ void TToDoReminders::ShowToDoList(int page, const TToDoListItem* task) {
         if (THooks* hub = MainHub()) hub->Post(hkSelectTask, task->Id);
       if (window) {
         window->SelectTab(fToDoTabIndex);
+        fOpenList = window.get();
+        struct TForget {
+          IToDoListWindow*& Open;
+          ~TForget() { Open = nullptr; }
+        } forget{fOpenList};
         window->ShowModal();
         fToDoTabIndex = window->CurrentTab();
       }
@@ -107,6 +112,10 @@ void TToDoReminders::ShowToDoList(int page, const TToDoListItem* task) {
   }
   RecordViewTime();
   fPort.EndModalWait();
+}
+
+void TToDoReminders::CancelToDoList() {
+  if (fOpenList) fOpenList->Cancel();
 }
 
 void TToDoReminders::ShowOutstandingTasks() {

@@ -58,6 +58,8 @@ class TToDoReminders {
   void AlarmSettingsChanged(const TAlarmSettingsDB& live);
 
   bool ToDoListOpen() const { return fToDoListOpen; }
+  // Log-off: an open list ends as its Cancel ends it.
+  void CancelToDoList();
   int ToDoTabIndex() const { return fToDoTabIndex; }
 
  private:
@@ -74,6 +76,7 @@ class TToDoReminders {
   int fBlinkPhase = 0;
   int fToDoTabIndex = 0;
   bool fToDoListOpen = false;
+  IToDoListWindow* fOpenList = nullptr;  // while its modal loop runs
   bool fLateTasksOpen = false;
   bool fTaskReminderShowing = false;
   bool fOutstandingTasksPending = false;

@@ -37,6 +37,7 @@
 #include "collab/FAlarmSettings.h"
 #include "collab/FLateTasks.h"
 #include "collab/FToDoList.h"
+#include "collab/StickyManager.h"
 #include "core/OSettings.h"
 #include "core/HookIds.h"
 #include "core/debug.h"
@@ -45,6 +46,7 @@
 #include "core/records/EnumSnippets.h"
 #include "core/records/ToDoListItem.h"
 #include "rpc/BrowserClient.h"
+#include "rpc/UserRecordUpdate.h"
 #include "ui/forms/WindowHelpers.h"
 #include "ui/forms/WindowHelpers.h"
 #include "ui/controls/CURLRichEdit.h"
@@ -266,6 +268,7 @@ void TWindowChrome::FreeChromeWindows() {
   delete fClipPad.data();
   fClipPad = nullptr;
   fReminders.reset();
+  fStickyNotes.reset();
 }
 
 void TWindowChrome::ResetControlBar() {
@@ -316,6 +319,45 @@ void TWindowChrome::ResetAlarmSettings() {
 
 void TWindowChrome::ViewToDoList() {
   if (fReminders) fReminders->ShowToDoList(-1);
+}
+
+void TWindowChrome::CreateStickyManager() {
+  TBrowserClient* client = fWindow.Client();
+  if (!client || fStickyNotes) return;
+  TSettings& settings = fWindow.Settings();
+  const QPoint corner = fControlBar->BannerArea()->mapToGlobal(QPoint(0, 0));
+  settings.InitStickyStartPos({corner.x(), corner.y()});
+  fStickyNotes = std::make_unique<TStickyManager>(*client, &fWindow);
+  fStickyNotes->Beeper = fWindow.Beeper();
+  fStickyNotes->SetStartPos(QPoint(settings.StickyStartPos.X, settings.StickyStartPos.Y));
+}
+
+void TWindowChrome::ShowStickyNotes(bool show) {
+  if (fStickyNotes) fStickyNotes->ShowNotes(show);
+}
+
+void TWindowChrome::EnableStickyNotes(bool on) {
+  if (fStickyNotes) fStickyNotes->SetEnabled(on);
+}
+
+void TWindowChrome::ToggleStickyNotes() {
+  if (!fStickyNotes) return;
+  const bool on = !fStickyNotes->Enabled();
+  fStickyNotes->SetEnabled(on);
+  TBrowserClient* client = fWindow.Client();
+  // Servers before protocol 29 keep no such option.
+  if (!client || client->GetUserId() <= 0 || client->ServerInfo.Build <= 28) return;
+  TEnumUser user = client->User;
+  user.Options = on ? user.Options | uoShowStickyNotes : user.Options & ~uoShowStickyNotes;
+  SendUserRecord(*client, user);
+}
+
+void TWindowChrome::ResetStickyNotePlacement() {
+  if (fStickyNotes) fStickyNotes->ResetPosition();
+}
+
+void TWindowChrome::CancelToDoList() {
+  if (fReminders) fReminders->CancelToDoList();
 }
 
 void TWindowChrome::EditAlarmSettings() {
@@ -521,6 +563,7 @@ class TToDoListWindow : public IToDoListWindow {
   void SelectTab(int index) override { fForm.SelectPage(index); }
   int CurrentTab() const override { return fForm.CurrentPage(); }
   int ShowModal() override { return RunModal(&fForm); }
+  void Cancel() override { fForm.done(QDialog::Rejected); }
 
  private:
   TToDoListForm fForm;

@@ -33,6 +33,7 @@ class TBrowserForm;
 class TBrowserClient;
 class TControlBarFrame;
 class TSnippetPreview;
+class TStickyManager;
 class TTextPadForm;
 class TToDoReminders;
 class TWebStatusBar;
@@ -101,6 +102,21 @@ class TWindowChrome : public IStatusPanelsHost,
   void EditAlarmSettings();
   // "My To-Do Tasks" on the page last shown.
   void ViewToDoList();
+  // The sticky notes (start-up step 11): their start point is the banner's
+  // screen corner the first time, then what the settings keep.
+  void CreateStickyManager();
+  TStickyManager* StickyNotes() const { return fStickyNotes.get(); }
+  // Hidden with the window when it is minimised, shown when it comes back.
+  void ShowStickyNotes(bool show);
+  // The user's option (hub 143) switches the notes on or off.
+  void EnableStickyNotes(bool on);
+  // "Sticky Notes": switches them and stores the option with the user's
+  // record on servers that keep it.
+  void ToggleStickyNotes();
+  // Log-off: the next note goes to the start point again.
+  void ResetStickyNotePlacement();
+  // Log-off: an open "My To-Do Tasks" ends as its Cancel ends it.
+  void CancelToDoList();
   // Sessions of other logged-on users in the connection list.
   int OtherUsersConnected() const;
   // Message 0x080E: the corner and stretching panels' widths.
@@ -202,6 +218,7 @@ class TWindowChrome : public IStatusPanelsHost,
   bool fClipPadWasVisible = false;
   std::unique_ptr<TToDoReminders> fReminders;
   std::unique_ptr<TAlarmSettings> fAlarmSettings;
+  std::unique_ptr<TStickyManager> fStickyNotes;
   TBannerArea fBanner{*this};
   TSnippetPreview* fSnippetPreview = nullptr;
   TBookmarkComments* fComments = nullptr;

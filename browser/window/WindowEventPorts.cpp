@@ -74,7 +74,9 @@ void TWindowEventPorts::ApplyTabFont() {
   if (fWindow.ViewerSide()) fWindow.ViewerSide()->ApplyTabFont();
 }
 
-void TWindowEventPorts::SetStickyNotesEnabled(bool on) { seam::ShowStickyNotes(on); }
+void TWindowEventPorts::SetStickyNotesEnabled(bool on) {
+  if (fWindow.Chrome()) fWindow.Chrome()->EnableStickyNotes(on);
+}
 
 bool TWindowEventPorts::StickyOptionOn(intptr_t user) const {
   return user && (reinterpret_cast<const TEnumUser*>(user)->Options & uoShowStickyNotes);

@@ -17,6 +17,7 @@
 #include "browser/window/ExchangeWindowsPort.h"
 #include "browser/window/HistoryWindowPort.h"
 #include "browser/window/WindowChrome.h"
+#include "collab/StickyManager.h"
 #include "browser/window/WindowLogic.h"
 #include "browser/window/WindowPanes.h"
 #include "browser/chrome/BrowserCommands.h"
@@ -185,6 +186,8 @@ TMenuWindowState TWindowMenuPorts::WindowState() const {
     state.HistoryWindow = projects->History().Visible() ? TWindowPresence::Visible : TWindowPresence::Hidden;
   state.SiteItemsWindow = fWindow.SiteItemsWindow().Presence();
   state.ExportJobs = loggedOn && fWindow.ExchangeWindows().ExportRuns();
+  const TStickyManager* notes = fWindow.Chrome() ? fWindow.Chrome()->StickyNotes() : nullptr;
+  state.StickyNotesShown = notes && notes->Enabled();
   return state;
 }
 

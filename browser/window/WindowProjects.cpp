@@ -25,6 +25,8 @@
 #include "browser/window/WindowSession.h"
 #include "ui/forms/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
+#include "collab/FSticky.h"
+#include "collab/StickyManager.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/EnumBookmarks2.h"
 #include "rpc/ReplicasProject.h"
@@ -135,8 +137,14 @@ bool TWindowProjects::EndResourceSessions() {
 }
 bool TWindowProjects::WaitForTransfers(bool) { return true; }
 // The switching window itself is never one of the others, even while it is
-// being freed and is no longer the application's main form.
-std::vector<QWidget*> TWindowProjects::KeepOpenWindows() { return {&fWindow}; }
+// being freed and is no longer the application's main form. The sticky
+// notes stay: they follow the project switch themselves.
+std::vector<QWidget*> TWindowProjects::KeepOpenWindows() {
+  std::vector<QWidget*> keep{&fWindow};
+  if (const TStickyManager* notes = fWindow.Chrome() ? fWindow.Chrome()->StickyNotes() : nullptr)
+    for (TStickyForm* note : notes->Notes()) keep.push_back(note);
+  return keep;
+}
 void TWindowProjects::StopAllBrowsers() {
   if (fWindow.Viewer()) fWindow.Viewer()->StopAllBrowsers();
 }

@@ -119,9 +119,7 @@ inline void DownloadStatusText(const std::string& text) {
   (void)text;
 }
 
-// ---- mail, sticky notes, collaboration -------------------------------------
-inline void CreateStickyManager() { Reached("CreateStickyManager"); }
-inline void ShowStickyNotes(bool show) { Reached(show ? "ShowStickyNotes" : "HideStickyNotes"); }
+// ---- collaboration ---------------------------------------------------------
 // The collaboration window's count of waiting items.
 inline int CollabWaitingItems() {
   Reached("CollabWaitingItems");

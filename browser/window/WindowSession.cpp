@@ -530,8 +530,8 @@ void TWindowSession::SetAddressHistory(const std::vector<std::string>& list) {
   if (fWindow.Viewer()) fWindow.Viewer()->SetUrlHistory(list);
 }
 void TWindowSession::SaveClipPadIfChanged() { fWindow.Chrome()->SaveClipPadIfChanged(); }
-void TWindowSession::ResetStickyNotePlacement() { seam::Reached("ResetStickyNotePlacement"); }
-void TWindowSession::CancelTodoList() { seam::Reached("CancelTodoList"); }
+void TWindowSession::ResetStickyNotePlacement() { fWindow.Chrome()->ResetStickyNotePlacement(); }
+void TWindowSession::CancelTodoList() { fWindow.Chrome()->CancelToDoList(); }
 void TWindowSession::HideCollaboration() { seam::Reached("HideCollaboration"); }
 void TWindowSession::ReleaseSessionWindows() {
   fWindow.ProjectsWindow().Release();

@@ -13,6 +13,7 @@
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowDropTargets.h"
 #include "browser/window/WindowServices.h"
+#include "collab/StickyManager.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
 #include "core/debug.h"
@@ -92,7 +93,13 @@ TEST(BrowserStartup, StepsRunInOrderThenTheConnectionStarts) {
   EXPECT_EQ(steps, expected);
   EXPECT_EQ(seams.Names,
             (std::vector<std::string>{"CreateBannerManager", "CreateStartupInfoCheck", "CreateLinkChecker",
-                                      "CreateStickyManager", "StartBannerManager", "CreateSecondaryWindows"}));
+                                      "StartBannerManager", "CreateSecondaryWindows"}));
+  // Step 11 made the sticky notes' manager, starting where the settings say
+  // (the banner's screen corner the first time).
+  ASSERT_NE(form.Chrome()->StickyNotes(), nullptr);
+  EXPECT_NE(form.Settings().StickyStartPos, (TIntPoint{-1, -1}));
+  EXPECT_EQ(form.Chrome()->StickyNotes()->StartPos(),
+            QPoint(form.Settings().StickyStartPos.X, form.Settings().StickyStartPos.Y));
   // Step 18 made the user's alarm settings on the window timers.
   EXPECT_NE(form.Chrome()->Alarms(), nullptr);
   // Step 20's drop targets: the address box and its edit, the tab strip, the

@@ -47,6 +47,7 @@
 #include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "browser/window/EncryptFilesCommand.h"
 #include "browser/window/WindowChrome.h"
+#include "collab/StickyManager.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowSession.h"
 #include "browser/window/WindowViewer.h"
@@ -348,6 +349,9 @@ class MenuWalkLive : public TMenuInputLiveTest {
     facts["offline"] = frame.IsOffline() ? "on" : "off";
     facts["explorer bar"] = frame.ExplorerBarVisible() ? "shown" : "hidden";
     facts["hide"] = Window->HideMode() ? "on" : "off";
+    // The user has no task to show as a note: the switch itself is the fact.
+    if (const TStickyManager* notes = Window->Chrome()->StickyNotes())
+      facts["sticky notes"] = notes->Enabled() ? "on" : "off";
     facts["full screen"] = Window->isFullScreen() ? "on" : "off";
     facts["caption"] = Window->windowTitle().toStdString();
     facts["state"] = std::to_string(State());

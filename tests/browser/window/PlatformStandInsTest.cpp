@@ -15,6 +15,10 @@
 #include "browser/session/WallClockWatch.h"
 #include "browser/window/SleepInhibitor.h"
 #include "browser/window/WindowChrome.h"
+#include "collab/FSticky.h"
+#include "collab/StickyManager.h"
+#include "core/HookIds.h"
+#include "rpc/BrowserClient.h"
 #include "platform/Messages.h"
 
 namespace {
@@ -154,15 +158,33 @@ TEST(WindowShowing, MinimisingHidesTheDesktopNotesAndRestoringShowsThem) {
   ASSERT_NE(chrome.ClipPad(), nullptr);
   chrome.ClipPad()->show();
   chrome.ControlBar().StartClock(0, 0);
-  TSeamLog seams;
+  // A note of a task given to the user, shown with a project open.
+  TBrowserClient& client = *window.Form->Client();
+  client.User.Id = 7;
+  auto task = std::make_unique<TToDoListItem>();
+  task->Id = 1;
+  task->ProjectId = 1;
+  task->Assignee = 7;
+  task->Status = tsPending;
+  task->Flags = tfSticky;
+  task->Description = "Shown with the window";
+  client.Tasks.Merge(std::move(task));
+  window.Form->Hooks().Fire(hkProjectChanged, 1);
+  ASSERT_NE(chrome.StickyNotes(), nullptr);
+  ASSERT_EQ(chrome.StickyNotes()->Notes().size(), 1u);
+  TStickyForm* note = chrome.StickyNotes()->Notes().front();
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return note->isVisible(); }, 2000));
   window.Form->showMinimized();
   ASSERT_TRUE(ProcessMessagesUntil([&] { return window.Form->isMinimized(); }, 2000));
   EXPECT_FALSE(chrome.ClipPad()->isVisible());
+  EXPECT_FALSE(note->isVisible()) << "the notes go with the window";
   window.Form->showNormal();
   ASSERT_TRUE(ProcessMessagesUntil([&] { return !window.Form->isMinimized(); }, 2000));
   EXPECT_TRUE(chrome.ClipPad()->isVisible()) << "shown again, as it was";
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return note->isVisible(); }, 2000));
   EXPECT_TRUE(chrome.ControlBar().Clock().Running());
   window.Form->WallClockChanged();
   EXPECT_FALSE(chrome.ControlBar().Clock().Running()) << "a wall-clock change stops the clocks";
-  EXPECT_EQ(seams.Names, (std::vector<std::string>{"HideStickyNotes", "ShowStickyNotes"}));
+  client.Tasks.Clear();
+  client.User.Id = 0;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <stdexcept>
@@ -58,14 +59,17 @@ struct TToDoListFake : IToDoListWindow {
   int Tab = -1;
   int TabOnClose = -1;  // -1: keeps the selected tab
   bool Throws = false;
+  std::function<void()> WhileShown;
   explicit TToDoListFake(std::vector<std::string>* log) : Log(log) {}
   void SelectTab(int index) override { Tab = index; }
   int CurrentTab() const override { return TabOnClose < 0 ? Tab : TabOnClose; }
   int ShowModal() override {
     Log->push_back("list tab " + std::to_string(Tab));
+    if (WhileShown) WhileShown();
     if (Throws) throw std::runtime_error("list failed");
     return QMessageBox::Ok;
   }
+  void Cancel() override { Log->push_back("list cancelled"); }
 };
 
 struct TLateTasksFake : ILateTasksWindow {
@@ -97,6 +101,7 @@ struct TToDoPortFake : IToDoPort, IToDoWindowFactory {
   int ListProject = -1;
   bool ListThrows = false;
   int ListTabOnClose = -1;
+  std::function<void()> ListWhileShown;
   int LateAnswer = QMessageBox::No;
   TBeeper* SoundBeeper = nullptr;
 
@@ -162,6 +167,7 @@ struct TToDoPortFake : IToDoPort, IToDoWindowFactory {
     auto w = std::make_unique<TToDoListFake>(&Log);
     w->Throws = ListThrows;
     w->TabOnClose = ListTabOnClose;
+    w->WhileShown = ListWhileShown;
     return w;
   }
   std::unique_ptr<ILateTasksWindow> CreateLateTasks() override { return std::make_unique<TLateTasksFake>(&Log, LateAnswer); }
@@ -309,6 +315,17 @@ TEST_F(ToDoReminders, ToDoListBracketsPagesAndSelection) {
   Todo.ShowToDoList(0);
   EXPECT_TRUE(Port.Log.empty());
   Port.Hub.RemoveHook(onSelect);
+}
+
+TEST_F(ToDoReminders, LogOffCancelsTheOpenListOnly) {
+  Todo.CancelToDoList();
+  EXPECT_TRUE(Port.Log.empty()) << "no list open: nothing to cancel";
+  Port.ListWhileShown = [this] { Todo.CancelToDoList(); };
+  Todo.ShowToDoList(0);
+  EXPECT_EQ(Port.Log, std::vector<std::string>({"wait begin", "list tab 0", "list cancelled", "wait end"}));
+  Port.Log.clear();
+  Todo.CancelToDoList();
+  EXPECT_TRUE(Port.Log.empty()) << "the list that ended is not cancelled again";
 }
 
 TEST_F(ToDoReminders, AssignmentsNamingOthersFireNothing) {
