@@ -558,7 +558,6 @@ void TFindWordForm::ReloadKeywordRows() {
   if (fRows.empty()) {
     auto* item = new QListWidgetItem(QString::fromLatin1(kNoKeywordsRow), lbKeywordList);
     item->setData(kNoKeywordRowRole, true);
-    item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
   } else {
     fKeywordTabs->SetSearchTerms(names);
     fSelectionDirty = true;
@@ -693,6 +692,11 @@ void TFindWordForm::LoadHistory() {
   fHistory.clear();
   const std::string key = HistoryKey();
   if (!key.empty()) LoadMRUList(HKEY_CURRENT_USER, key, fHistory);
+  ShowHistory();
+}
+
+// The combo's list becomes the history; the text typed stays.
+void TFindWordForm::ShowHistory() {
   fQuiet = true;
   const QString text = cbFindText->currentText();
   cbFindText->clear();
@@ -705,12 +709,7 @@ void TFindWordForm::AddToHistory(const std::string& text) {
   if (AddToMRU(text, fHistory, kHistorySize) != 0) return;
   const std::string key = HistoryKey();
   if (!key.empty()) SaveMRUList(HKEY_CURRENT_USER, key, fHistory);
-  fQuiet = true;
-  const QString shown = cbFindText->currentText();
-  cbFindText->clear();
-  for (const std::string& entry : fHistory) cbFindText->addItem(QString::fromStdString(entry));
-  cbFindText->setEditText(shown);
-  fQuiet = false;
+  ShowHistory();
 }
 
 std::vector<std::string> TFindWordForm::History() const { return fHistory; }

@@ -119,6 +119,7 @@ class TFindWordForm : public TBaseForm {
   void ProjectChanged(int32_t code, intptr_t data, const std::string& text);
   std::string HistoryKey() const;
   void LoadHistory();
+  void ShowHistory();
   void AddToHistory(const std::string& text);
   bool FirstRowIsKeyword() const;
 

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QTabBar>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -17,6 +18,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "FrameBodies.h"
+#include "LoggedOnWindowTest.h"
 #include "WindowTestSupport.h"
 #include "analysis/FFind.h"
 #include "analysis/KeywordTabs.h"
@@ -37,7 +40,7 @@
 
 namespace {
 
-constexpr const char* kRed = "rgb(255, 0, 0)";
+constexpr const char* kKeywordRed = "rgb(255, 0, 0)";
 
 class KeywordFinder : public testing::Test {
  protected:
@@ -94,20 +97,10 @@ class KeywordFinder : public testing::Test {
         10000);
     return rated ? tab : nullptr;
   }
-  int FrameTitled(TBrowserTabSheet& tab, const std::string& title) {
-    for (const TFrameSnapshot& frame : Host(tab).Frames())
-      if (frame.Title == title) return frame.Id;
-    return 0;
-  }
-  std::string Body(TBrowserTabSheet& tab, int frameId) {
-    std::string body;
-    bool answered = false;
-    Host(tab).CallFrame(frameId, "body", [&](bool, const std::string& text) { answered = true, body = text; });
-    EXPECT_TRUE(ProcessMessagesUntil([&] { return answered; }, 3000));
-    return body;
-  }
+  int FrameTitled(TBrowserTabSheet& tab, const std::string& title) { return ::FrameTitled(Host(tab), title); }
+  std::string Body(TBrowserTabSheet& tab, int frameId) { return FrameBody(Host(tab), frameId, 3000); }
   bool RedIn(TBrowserTabSheet& tab, const std::string& title) {
-    return Body(tab, FrameTitled(tab, title)).find(kRed) != std::string::npos;
+    return Body(tab, FrameTitled(tab, title)).find(kKeywordRed) != std::string::npos;
   }
   // The keyword button, clicked; the window once its page is scanned.
   TFindWordForm* ClickKeywordButton() {
@@ -228,6 +221,30 @@ TEST_F(KeywordFinder, APageWithoutKeywordsShowsTheEmptyRowAndGreyButtons) {
   EXPECT_EQ(Rows(*form), (std::vector<std::string>{"<No library keywords found>"}));
   EXPECT_FALSE(form->btnNext->isEnabled());
   EXPECT_FALSE(form->btnPrevious->isEnabled());
+  // A double click on that row asks for a keyword.
+  std::vector<std::string> asked;
+  AnswerWindowBox(asked, QMessageBox::Ok);
+  QListWidget* list = form->lbKeywordList;
+  const QPoint row = list->visualItemRect(list->item(0)).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);  // a widget's double click comes alone
+  EXPECT_FALSE(form->btnNext->isEnabled());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+  EXPECT_EQ(asked, (std::vector<std::string>{"Select keyword(s) to find"}));
+}
+
+TEST_F(KeywordFinder, AnInlineFrameOfAnOrdinaryPageHasNoRecordOfItsOwn) {
+  TFakeFrame page, inner;
+  page.Title = "Outer";
+  page.Text = "a laser outside";
+  inner.Title = "Inner";
+  inner.Text = "a diode inside";
+  page.Children = {inner};
+  TBrowserTabSheet* tab = OpenAnalysed("http://fake.test/outer", page, 2);
+  ASSERT_NE(tab, nullptr);
+  TFindWordForm* form = ClickKeywordButton();
+  ASSERT_NE(form, nullptr);
+  ASSERT_EQ(form->KeywordTabs().Current()->FrameCount(), 1);
+  EXPECT_EQ(form->KeywordTabs().Current()->GetFrame(0)->FrameId(), FrameTitled(*tab, "Outer"));
 }
 
 TEST_F(KeywordFinder, TheWordPageFindsAPhraseOrEachWordAndTellsATextFoundNowhere) {
@@ -267,7 +284,7 @@ TEST_F(KeywordFinder, TheWordPageFindsAPhraseOrEachWordAndTellsATextFoundNowhere
     EXPECT_EQ(found, c.Found) << c.AnyWord;
     EXPECT_TRUE(ProcessMessagesUntil([&] { return Hits(*form) > 0; }, 3000)) << c.AnyWord;
     Press(form->btnNext);
-    EXPECT_TRUE(ProcessMessagesUntil([&] { return Body(*tab, FrameTitled(*tab, "Beams")).find(kRed) != std::string::npos; },
+    EXPECT_TRUE(ProcessMessagesUntil([&] { return Body(*tab, FrameTitled(*tab, "Beams")).find(kKeywordRed) != std::string::npos; },
                                      3000))
         << c.AnyWord;
   }
@@ -414,4 +431,55 @@ TEST_F(KeywordFinder, TheResultsMenuShowsTheDepthAndTheCrawlButtonsStayGreyed) {
     EXPECT_FALSE(form->menuWormLinks->actions().front()->isEnabled());
     form->menuWormLinks->close();
   }
+}
+
+namespace {
+
+// The same window logged on to its server: the crawl settings go to the
+// user's record there, and the window goes at log-off.
+class KeywordFinderLive : public TLoggedOnWindowTest {
+ protected:
+  KeywordFinderLive() : TLoggedOnWindowTest("keyword-finder") { Engine = &FakeEngine; }
+  TFakeEngine FakeEngine;  // TearDown frees the window before it
+};
+
+}  // namespace
+
+TEST_F(KeywordFinderLive, ChoosingADepthStoresItInTheUsersRecordAndLogOffReleasesTheWindow) {
+  OpenLoggedOnWindow();
+  ShowActiveWindow();
+  TFakeFrame page;
+  page.Title = "Page";
+  page.Text = "a laser";
+  FakeEngine.AddPage("http://fake.test/page", page);
+  THtmlViewerFrame& frame = *Window->Viewer();
+  ASSERT_NE(frame.GoUrl("http://fake.test/page", kGoNewTab), nullptr);
+  TEzRgnBtn& button = frame.Toolbar().Button(TViewerToolbar::btnKeyWords);
+  QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
+  TFindWordForm* form = Window->KeywordWindow().Form();
+  ASSERT_TRUE(form && RunUntil([&] { return form->isVisible(); }));
+  QTabBar* pages = form->pageKeywords->tabBar();
+  QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(TFindWordForm::kPathferretPage).center());
+  const uint16_t flags = Window->Client()->User.Flags;
+  ASSERT_NE(Window->Client()->User.CrawlDepth, 3);
+
+  // Right click on the results, "Search Depth Level", "3".
+  QWidget* list = form->lbWormLinks->viewport();
+  QContextMenuEvent click(QContextMenuEvent::Mouse, list->rect().center(), list->mapToGlobal(list->rect().center()));
+  QApplication::sendEvent(list, &click);
+  QMenu* menu = form->menuWormLinks;
+  ASSERT_TRUE(RunUntil([&] { return menu->isVisible(); }));
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(form->menuDepth->menuAction()).center());
+  ASSERT_TRUE(RunUntil([&] { return form->menuDepth->isVisible(); }));
+  QAction* three = form->menuDepth->actions().at(2);
+  ASSERT_EQ(three->text(), "3");
+  QTest::mouseClick(form->menuDepth, Qt::LeftButton, {}, form->menuDepth->actionGeometry(three).center());
+
+  // The server keeps it and sends the user back: the window reads it there.
+  ASSERT_TRUE(RunUntil([&] { return Window->Client()->User.CrawlDepth == 3; }));
+  EXPECT_EQ(Window->Client()->User.Flags, flags);
+
+  // Log-off releases the window.
+  Session().ReleaseSessionWindows();
+  EXPECT_EQ(Window->KeywordWindow().Form(), nullptr);
 }

@@ -25,6 +25,8 @@
 #include <memory>
 #include <string>
 
+#include "AddressBoxTyping.h"
+#include "FrameBodies.h"
 #include "LoggedOnWindowTest.h"
 #include "WebEngineTestMain.h"
 #include "analysis/FFind.h"
@@ -108,31 +110,11 @@ class KeywordFindEndToEnd : public TLoggedOnWindowTest {
   }
 
   void TypeAddress(const std::string& url) {
-    TBrowserComboBox& box = Frame().UrlBox();
-    ASSERT_TRUE(RunUntil([&] { return box.isVisible(); }));
-    Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-    QTest::mouseClick(box.lineEdit(), Qt::LeftButton, Qt::NoModifier, box.lineEdit()->rect().center());
-    ASSERT_TRUE(RunUntil([&] { return box.lineEdit()->hasFocus(); }));
-    QTest::keyClick(box.lineEdit(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box.lineEdit(), Qt::Key_Delete);
-    QTest::keyClicks(box.lineEdit(), QString::fromStdString(url));
-    QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+    TypeIntoAddressBox(*Window, url, [this](const std::function<bool()>& done) { return RunUntil(done); });
   }
-
-  int FrameTitled(const std::string& title) {
-    for (const TFrameSnapshot& frame : Host().Frames())
-      if (frame.Title == title) return frame.Id;
-    return 0;
+  bool RedIn(const std::string& title) {
+    return FrameBody(Host(), FrameTitled(Host(), title)).find("rgb(255, 0, 0)") != std::string::npos;
   }
-  std::string Body(int frameId) {
-    std::string body;
-    bool answered = false;
-    Host().CallFrame(frameId, "body", [&](bool, const std::string& text) { answered = true, body = text; });
-    EXPECT_TRUE(ProcessMessagesUntil([&] { return answered; }, 10000));
-    return body;
-  }
-  bool RedIn(const std::string& title) { return Body(FrameTitled(title)).find("rgb(255, 0, 0)") != std::string::npos; }
 
   std::string Site;
   std::unique_ptr<testsupport::THttpPeer> Peer;
@@ -181,7 +163,7 @@ TEST_F(KeywordFindEndToEnd, KeywordFindMarksTheFramesetAndNextWalksIt) {
       << Hits(tabs);
   EXPECT_EQ(form->lbKeywordList->count(), 2);
   for (const char* frame : {"Left", "Middle", "Right"})
-    EXPECT_NE(Body(FrameTitled(frame)).find("id=\"highlight\""), std::string::npos) << frame;
+    EXPECT_NE(FrameBody(Host(), FrameTitled(Host(), frame)).find("id=\"highlight\""), std::string::npos) << frame;
 
   // Next twice: the left frame's second hit is red.
   form->move(Window->mapToGlobal(QPoint(Window->width() - form->width() - 20, Window->height() - form->height() - 40)));

@@ -10,6 +10,7 @@
 
 #include "../AnalysisTestSupport.h"
 #include "../QuietViewerPort.h"
+#include "../../../FrameBodies.h"
 #include "HostWorld.h"
 #include "analysis/KeywordTabs.h"
 #include "browser/viewer/tab/OBrowserTab.h"
@@ -60,18 +61,8 @@ class KeywordHighlightOnTheEngine : public testing::Test {
     fTab.reset();
   }
   IBrowserHost& Host() { return fTab->Browser()->Host(); }
-  int FrameTitled(const std::string& title) {
-    for (const TFrameSnapshot& frame : Host().Frames())
-      if (frame.Title == title) return frame.Id;
-    return 0;
-  }
-  std::string Body(int frameId) {
-    std::string body;
-    bool answered = false;
-    Host().CallFrame(frameId, "body", [&](bool, const std::string& text) { answered = true, body = text; });
-    EXPECT_TRUE(WaitUntil([&] { return answered; }, HostWorld().PatienceMs()));
-    return body;
-  }
+  int FrameTitled(const std::string& title) { return ::FrameTitled(Host(), title); }
+  std::string Body(int frameId) { return FrameBody(Host(), frameId, HostWorld().PatienceMs()); }
   bool RedIn(const std::string& title) { return Body(FrameTitled(title)).find("rgb(255, 0, 0)") != std::string::npos; }
 
   QTemporaryDir fSite;
