@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
@@ -87,21 +86,14 @@ int main(int argc, char** argv) {
   tabs.SetActive(true);
   bool changed = false;
   tabs.OnChange = [&](int) { changed = true; };
-  double stall = 0;
-  QElapsedTimer gap;
-  QTimer ticker;
-  ticker.setInterval(1);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    stall = std::max(stall, gap.nsecsElapsed() / 1e6);
-    gap.restart();
-  });
-  ticker.start();
-  gap.start();
+  benchtiming::TStallWatch watch(1);
+  watch.Start();
   clock.restart();
   tabs.SelectActiveTab();
   if (!benchtiming::PumpUntil([&] { return changed && !tabs.Working(); }, 120)) return 4;
   const double ours = clock.nsecsElapsed() / 1e6;
-  ticker.stop();
+  watch.Stop();
+  const double stall = std::max<double>(watch.Longest, 1);
   int hits = 0;
   for (int i = 0; tabs.Current() && i < tabs.Current()->FrameCount(); ++i) hits += tabs.Current()->GetFrame(i)->HitCount();
   std::printf("# %zu bytes, %d hits marked, %d matches found by the engine\n", html.size(), hits, matches);
