@@ -97,6 +97,25 @@ int main(int argc, char** argv) {
   int hits = 0;
   for (int i = 0; tabs.Current() && i < tabs.Current()->FrameCount(); ++i) hits += tabs.Current()->GetFrame(i)->HitCount();
   std::printf("# %zu bytes, %d hits marked, %d matches found by the engine\n", html.size(), hits, matches);
+  // Where the loop stands still: each of the pass's frame calls alone.
+  const int top = host.Frames()[0].Id;
+  const TKeywordStats* stats = tabs.Current() && tabs.Current()->FrameCount() ? tabs.Current()->GetFrame(0)->GetStats() : nullptr;
+  for (const char* command : {"body", "setbody", "hits"}) {
+    bool answered = false;
+    benchtiming::TStallWatch alone(1);
+    alone.Start();
+    const std::string payload = std::string(command) == "setbody" && stats ? stats->HighlightedText : std::string();
+    if (std::string(command) == "body") host.CallFrame(top, command, [&](bool, const std::string&) { answered = true; });
+    else {
+      QElapsedTimer call;
+      call.start();
+      host.CallFrame(top, command, payload, [&](bool, const std::string&) { answered = true; });
+      std::printf("# %s call itself: %.1f ms\n", command, call.nsecsElapsed() / 1e6);
+    }
+    benchtiming::PumpUntil([&] { return answered; }, 60);
+    alone.Stop();
+    std::printf("# %s alone: longest gap %lld ms\n", command, static_cast<long long>(alone.Longest));
+  }
   std::printf("BENCH find_highlight_1mb ours=%.1f peer=%.1f ratio=%.2f\n", ours, peer, peer / ours);
   std::printf("BENCH find_highlight_gui_stall ours=%.1f peer=%.0f ratio=%.2f\n", stall, kGoalMs, kGoalMs / stall);
   tabs.SetActive(false);

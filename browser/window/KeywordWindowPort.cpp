@@ -1,5 +1,7 @@
 #include "browser/window/KeywordWindowPort.h"
 
+#include <QScreen>
+
 #include "analysis/FFind.h"
 #include "analysis/KeywordTabs.h"
 #include "browser/viewer/FHtmlViewer.h"
@@ -19,6 +21,9 @@ void TKeywordWindowPort::Show() {
     });
     form->ProjectKeywords = [&window] { return window.Viewer() ? window.Viewer()->ProjectKeywordText() : std::string(); };
     fForm = form;
+    // Centred on the screen the first time; where the user puts it later.
+    if (QScreen* screen = fWindow.screen())
+      form->move(screen->availableGeometry().center() - form->rect().center());
   }
   fHiddenForTab = false;
   if (fForm->isVisible()) return;
