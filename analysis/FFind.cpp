@@ -309,6 +309,13 @@ void TFindWordForm::showEvent(QShowEvent* event) {
   UpdateButtons();
 }
 
+// Hidden (closed, or giving way while no browser tab is current or the
+// application is minimised), the window follows no tab.
+void TFindWordForm::hideEvent(QHideEvent* event) {
+  TBaseForm::hideEvent(event);
+  fKeywordTabs->SetActive(false);
+}
+
 void TFindWordForm::closeEvent(QCloseEvent* event) {
   if (!CloseWindow()) event->ignore();
 }

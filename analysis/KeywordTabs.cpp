@@ -53,6 +53,7 @@ struct TKeywordTabs::TTabPage {
   int Holds = 0;  // work that keeps the tab marked and its events unwired
   int Work = 0;   // rescans running
   bool RescanPending = false;
+  bool OffPending = false;  // left while busy: its highlighting goes once the work is over
   std::shared_ptr<int> Alive = std::make_shared<int>(0);
 
   IBrowserHost* Host() const { return Tab && Tab->Browser() ? &Tab->Browser()->Host() : nullptr; }
@@ -160,11 +161,10 @@ void TKeywordTabs::SelectActiveTab() {
 }
 
 void TKeywordTabs::SetCurrent(TTabPage* page) {
-  if (TTabPage* old = fCurrent; old && old != page && old->Frames->Highlighted) {
-    std::weak_ptr<int> alive = old->Alive;
-    Highlight(*old, false, [old, alive] {
-      if (!alive.expired()) old->Frames->Clear(), old->Kept.clear();
-    });
+  if (TTabPage* old = fCurrent; old && old != page) {
+    old->RescanPending = false;
+    if (old->Busy()) old->OffPending = true;
+    else if (old->Frames->Highlighted) LeavePage(*old);
   }
   fCurrent = page;
   if (page && !Rescan()) Changed();
@@ -205,7 +205,22 @@ bool TKeywordTabs::Rescan() {
 }
 
 void TKeywordTabs::ResumePending(TTabPage& page) {
-  if (&page == fCurrent && page.RescanPending && !page.Busy() && page.Tab && !page.Tab->KeywordWork()) Rescan();
+  if (page.Busy()) return;
+  if (&page != fCurrent && page.OffPending) {
+    page.OffPending = false;
+    if (page.Frames->Highlighted) LeavePage(page);
+  } else if (&page == fCurrent && page.RescanPending && page.Tab && !page.Tab->KeywordWork()) {
+    Rescan();
+  }
+}
+
+// A page that stops being current: its highlighting off, its records freed.
+void TKeywordTabs::LeavePage(TTabPage& page) {
+  TTabPage* left = &page;
+  std::weak_ptr<int> alive = page.Alive;
+  Highlight(page, false, [left, alive] {
+    if (!alive.expired()) left->Frames->Clear(), left->Kept.clear();
+  });
 }
 
 void TKeywordTabs::SetHighlight(bool on) {

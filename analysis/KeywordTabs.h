@@ -117,6 +117,7 @@ class TKeywordTabs {
   void Highlight(TTabPage& page, bool on, std::function<void()> done);
   void Changed();
   void ResumePending(TTabPage& page);
+  void LeavePage(TTabPage& page);
 
   THooks& fHub;
   std::weak_ptr<const void> fHubAlive;

@@ -385,6 +385,36 @@ TEST_F(KeywordFinder, PagesFollowTabsProjectAndFrameStatistics) {
   Form().Hooks().RemoveHook(MakeHookFn(this, &kTag, nullptr).Key);
 }
 
+// Another tab made current while the page's work runs: the page it leaves
+// loses its marks once the work is over, and the new one is marked.
+TEST_F(KeywordFinder, ATabLeftWhileItsPageIsBusyLosesItsMarksAfterwards) {
+  TBrowserTabSheet* first = OpenFrameset();
+  ASSERT_NE(first, nullptr);
+  TFindWordForm* form = ClickKeywordButton();
+  ASSERT_NE(form, nullptr);
+  TKeywordTabs& tabs = form->KeywordTabs();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return Hits(*form) == 4; }, 5000));
+  TFakeFrame other;
+  other.Title = "Other";
+  other.Text = "another laser";
+  TBrowserTabSheet* second = OpenAnalysed("http://fake.test/other", other, 1);
+  ASSERT_NE(second, nullptr);
+  Frame().ActivateTab(first);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return tabs.CurrentTab() == first && Settled(*form); }, 5000));
+
+  ASSERT_TRUE(tabs.Rescan());
+  ASSERT_TRUE(tabs.Working());
+  Frame().ActivateTab(second);
+  EXPECT_EQ(tabs.CurrentTab(), second);
+  EXPECT_TRUE(ProcessMessagesUntil(
+      [&] {
+        return Settled(*form) && Body(*first, FrameTitled(*first, "Left")).find("highlight") == std::string::npos &&
+               Body(*second, FrameTitled(*second, "Other")).find("id=\"highlight\"") != std::string::npos;
+      },
+      5000));
+  EXPECT_FALSE(first->KeywordWork());
+}
+
 // The window gives way while the application is minimised and while no
 // browser tab is current, and comes back as it was.
 TEST_F(KeywordFinder, TheWindowHidesWithTheApplicationAndWithoutABrowserTab) {
