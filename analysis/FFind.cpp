@@ -37,22 +37,22 @@
 
 namespace {
 
-constexpr int kMinimizing = 0x80, kRestoring = 0x81;
-constexpr uint16_t kCrawlSiteOnly = 0x2000;
-constexpr uint16_t kCrawlPolite = 0x4000;
-constexpr int kDefaultCrawlDepth = 6;
-constexpr int kNoKeywordRowRole = Qt::UserRole + 1;
-constexpr const char* kNoKeywordsRow = "<No library keywords found>";
-constexpr int kAppMinimizeTag = 0, kProjectChangedTag = 0;
+constexpr int kFindMinimizing = 0x80, kFindRestoring = 0x81;
+constexpr uint16_t kFindCrawlSiteOnly = 0x2000;
+constexpr uint16_t kFindCrawlPolite = 0x4000;
+constexpr int kFindDefaultDepth = 6;
+constexpr int kFindNoKeywordRole = Qt::UserRole + 1;
+constexpr const char* kFindNoKeywordsRow = "<No library keywords found>";
+constexpr int kFindMinimizeTag = 0, kFindProjectTag = 0;
 
-std::string TrimBlanks(const std::string& text) {
+std::string FindTextTrimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // Runs of non-blank characters.
-std::vector<std::string> SplitAtBlanks(const std::string& text) {
+std::vector<std::string> FindTextWords(const std::string& text) {
   std::vector<std::string> words;
   size_t at = 0;
   while ((at = text.find_first_not_of(' ', at)) != std::string::npos) {
@@ -63,7 +63,7 @@ std::vector<std::string> SplitAtBlanks(const std::string& text) {
   return words;
 }
 
-void SetGlyph(QPushButton* button, const char* glyph) {
+void SetFindGlyph(QPushButton* button, const char* glyph) {
   button->setProperty("glyph", QString::fromLatin1(glyph));
   static const std::map<std::string, QString> kArrows{
       {"arrowdown", QStringLiteral("\u25BC")}, {"arrowup", QStringLiteral("\u25B2")},
@@ -95,11 +95,11 @@ TFindWordForm::TFindWordForm(THooks& hub, TBrowserClient* client, QWidget* owner
   pageKeywords->setCurrentIndex(kKeywordPage);
   connect(pageKeywords, &QTabWidget::currentChanged, this, [this](int page) { PageChanged(page); });
   LoadHistory();
-  fHub.AddHook(hkAppMinimize, MakeHookFn(this, &kAppMinimizeTag, [this](int32_t code, intptr_t data,
+  fHub.AddHook(hkAppMinimize, MakeHookFn(this, &kFindMinimizeTag, [this](int32_t code, intptr_t data,
                                                                         const std::string& text) {
                  AppMinimize(code, data, text);
                }));
-  fHub.AddHook(hkProjectChanged, MakeHookFn(this, &kProjectChangedTag, [this](int32_t code, intptr_t data,
+  fHub.AddHook(hkProjectChanged, MakeHookFn(this, &kFindProjectTag, [this](int32_t code, intptr_t data,
                                                                               const std::string& text) {
                  ProjectChanged(code, data, text);
                }));
@@ -108,8 +108,8 @@ TFindWordForm::TFindWordForm(THooks& hub, TBrowserClient* client, QWidget* owner
 }
 
 TFindWordForm::~TFindWordForm() {
-  fHub.RemoveHook(MakeHookFn(this, &kAppMinimizeTag, nullptr).Key);
-  fHub.RemoveHook(MakeHookFn(this, &kProjectChangedTag, nullptr).Key);
+  fHub.RemoveHook(MakeHookFn(this, &kFindMinimizeTag, nullptr).Key);
+  fHub.RemoveHook(MakeHookFn(this, &kFindProjectTag, nullptr).Key);
   fCrawling = false;
   fRows.clear();
   fKeywordTabs.reset();
@@ -273,11 +273,11 @@ void TFindWordForm::BuildMenus() {
     WormMenuShowing();
   });
   connect(miSiteOnly, &QAction::triggered, this, [this](bool checked) {
-    const int depth = fClient && fClient->User.CrawlDepth ? fClient->User.CrawlDepth : kDefaultCrawlDepth;
+    const int depth = fClient && fClient->User.CrawlDepth ? fClient->User.CrawlDepth : kFindDefaultDepth;
     StoreCrawlSettings(depth, checked, miPolite->isChecked());
   });
   connect(miPolite, &QAction::triggered, this, [this](bool checked) {
-    const int depth = fClient && fClient->User.CrawlDepth ? fClient->User.CrawlDepth : kDefaultCrawlDepth;
+    const int depth = fClient && fClient->User.CrawlDepth ? fClient->User.CrawlDepth : kFindDefaultDepth;
     StoreCrawlSettings(depth, miSiteOnly->isChecked(), checked);
   });
   connect(lbWormLinks, &QWidget::customContextMenuRequested, this,
@@ -344,14 +344,14 @@ void TFindWordForm::SetHighlightOff() {
 
 bool TFindWordForm::FirstRowIsKeyword() const {
   const QListWidgetItem* first = lbKeywordList->item(0);
-  return first && !first->data(kNoKeywordRowRole).toBool();
+  return first && !first->data(kFindNoKeywordRole).toBool();
 }
 
 void TFindWordForm::UpdateButtons() {
   const int page = pageKeywords->currentIndex();
   if (page == kPathferretPage) {
-    SetGlyph(btnNext, "stopworm");
-    SetGlyph(btnPrevious, "goworm");
+    SetFindGlyph(btnNext, "stopworm");
+    SetFindGlyph(btnPrevious, "goworm");
     btnNext->setEnabled(fCrawling);
     btnPrevious->setEnabled(!fCrawling && seam::kPathferretBuilt);
     btnPathferretReport->setEnabled(seam::kPathferretBuilt);
@@ -364,12 +364,12 @@ void TFindWordForm::UpdateButtons() {
                                 : QString());
     return;
   }
-  SetGlyph(btnNext, "arrowdown");
-  SetGlyph(btnPrevious, "arrowup");
+  SetFindGlyph(btnNext, "arrowdown");
+  SetFindGlyph(btnPrevious, "arrowup");
   btnNext->setToolTip(QStringLiteral("Locate next search word or keyword (or press F3)"));
   btnPrevious->setToolTip(QStringLiteral("Locate previous search word or keyword"));
   const bool enabled = page == kMultiWordPage
-                           ? !TrimBlanks(cbFindText->currentText().toStdString()).empty()
+                           ? !FindTextTrimmed(cbFindText->currentText().toStdString()).empty()
                            : FirstRowIsKeyword() && !lbKeywordList->selectedItems().isEmpty();
   btnNext->setEnabled(enabled);
   btnPrevious->setEnabled(enabled);
@@ -448,10 +448,10 @@ void TFindWordForm::NavClick(bool next) {
 void TFindWordForm::BuildFindWords() {
   const std::string text = cbFindText->currentText().toStdString();
   if (chkMatchAnyWord->isChecked()) {
-    fFindWords = SplitAtBlanks(text);
+    fFindWords = FindTextWords(text);
   } else {
     fFindWords.clear();
-    if (!TrimBlanks(text).empty()) fFindWords.push_back(text);
+    if (!FindTextTrimmed(text).empty()) fFindWords.push_back(text);
   }
 }
 
@@ -494,7 +494,7 @@ void TFindWordForm::MultiFindNav(bool next) {
 void TFindWordForm::FindTextKey(QKeyEvent* key) {
   UpdateButtons();
   const std::string text = cbFindText->currentText().toStdString();
-  if (TrimBlanks(text).empty()) {
+  if (FindTextTrimmed(text).empty()) {
     SetHighlightOff();
     fFindWords.clear();
     fKeywordTabs->SetSearchTerms(fFindWords);
@@ -530,7 +530,7 @@ bool TFindWordForm::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     FindTextKey(key);
-    if (enter && !TrimBlanks(cbFindText->currentText().toStdString()).empty()) return true;  // consumed
+    if (enter && !FindTextTrimmed(cbFindText->currentText().toStdString()).empty()) return true;  // consumed
   }
   return TBaseForm::eventFilter(watched, event);
 }
@@ -563,8 +563,8 @@ void TFindWordForm::ReloadKeywordRows() {
     names.push_back(row.Name);
   }
   if (fRows.empty()) {
-    auto* item = new QListWidgetItem(QString::fromLatin1(kNoKeywordsRow), lbKeywordList);
-    item->setData(kNoKeywordRowRole, true);
+    auto* item = new QListWidgetItem(QString::fromLatin1(kFindNoKeywordsRow), lbKeywordList);
+    item->setData(kFindNoKeywordRole, true);
   } else {
     fKeywordTabs->SetSearchTerms(names);
     fSelectionDirty = true;
@@ -630,7 +630,7 @@ void TFindWordForm::PathferretReportClick() { seam::ShowPathferretReport(); }
 void TFindWordForm::WormMenuShowing() {
   menuDepth->clear();
   const int stored = fClient ? fClient->User.CrawlDepth : 0;
-  const int depth = stored ? stored : kDefaultCrawlDepth;
+  const int depth = stored ? stored : kFindDefaultDepth;
   auto* group = new QActionGroup(menuDepth);
   for (int level = 1; level <= 10; ++level) {
     QAction* item = menuDepth->addAction(QString::number(level));
@@ -641,8 +641,8 @@ void TFindWordForm::WormMenuShowing() {
             [this, level] { StoreCrawlSettings(level, miSiteOnly->isChecked(), miPolite->isChecked()); });
   }
   const uint16_t flags = fClient ? fClient->User.Flags : 0;
-  miSiteOnly->setChecked(flags & kCrawlSiteOnly);
-  miPolite->setChecked(flags & kCrawlPolite);
+  miSiteOnly->setChecked(flags & kFindCrawlSiteOnly);
+  miPolite->setChecked(flags & kFindCrawlPolite);
 }
 
 // The crawl settings live in the user's record: a changed copy goes to the
@@ -651,8 +651,8 @@ void TFindWordForm::StoreCrawlSettings(int depth, bool siteOnly, bool polite) {
   if (!fClient) return;
   TEnumUser user = fClient->User;
   user.CrawlDepth = static_cast<uint8_t>(depth);
-  user.Flags = static_cast<uint16_t>((user.Flags & ~(kCrawlSiteOnly | kCrawlPolite)) |
-                                     (siteOnly ? kCrawlSiteOnly : 0) | (polite ? kCrawlPolite : 0));
+  user.Flags = static_cast<uint16_t>((user.Flags & ~(kFindCrawlSiteOnly | kFindCrawlPolite)) |
+                                     (siteOnly ? kFindCrawlSiteOnly : 0) | (polite ? kFindCrawlPolite : 0));
   SendUserRecord(*fClient, user);
 }
 
@@ -671,10 +671,10 @@ void TFindWordForm::CopyResultLink() {
 
 void TFindWordForm::AppMinimize(int32_t code, intptr_t, const std::string&) {
   const int sub = (code >> 8) & 0xFF;
-  if (sub == kMinimizing) {
+  if (sub == kFindMinimizing) {
     fWasVisible = isVisible();
     hide();
-  } else if (sub == kRestoring) {
+  } else if (sub == kFindRestoring) {
     setVisible(fWasVisible);
   }
 }

@@ -12,6 +12,7 @@
 #include "browser/host/BrowserHost.h"
 #include "browser/host/FrameProtocol.h"
 #include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/viewer/tab/PageAnalysisPort.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/BrowserVersion.h"
 #include "core/HookIds.h"
@@ -20,16 +21,14 @@
 
 namespace {
 
-constexpr int32_t hkFrameStatsCleared = 170;
-constexpr int32_t hkFrameStatsReady = 195;
-constexpr int kTabAdded = 0x00, kTabRemoved = 0x02;
-constexpr int kFrameAdded = 0x00, kFrameRemoving = 0x02, kFrameDownloaded = 0x81;
-constexpr int kStatusText = 0x82;
+// The tab list's sub-codes; the status line's of hub 169.
+constexpr int kKeywordTabAdded = 0x00, kKeywordTabRemoved = 0x02;
+constexpr int kKeywordStatusText = 0x82;
 
-int SubCode(int32_t code) { return (code >> 8) & 0xFFFFFF; }
+int KeywordSubCode(int32_t code) { return (code >> 8) & 0xFFFFFF; }
 
 // The frame id 170 and 195 carry: 4 bytes, little-endian.
-bool FrameIdOf(const std::string& text, int& frameId) {
+bool KeywordFrameIdOf(const std::string& text, int& frameId) {
   if (text.size() != 4) return false;
   uint32_t id = 0;
   for (int i = 3; i >= 0; --i) id = (id << 8) | static_cast<unsigned char>(text[static_cast<size_t>(i)]);
@@ -39,7 +38,7 @@ bool FrameIdOf(const std::string& text, int& frameId) {
 
 // A FRAME of a FRAMESET or the top page; an inline frame lies in a page
 // with a BODY, whose own highlighting covers it.
-bool InBodyPage(const TFrameSnapshot& frame) { return frame.ParentId != 0 && frame.FramesetId == 0; }
+bool KeywordFrameInBodyPage(const TFrameSnapshot& frame) { return frame.ParentId != 0 && frame.FramesetId == 0; }
 
 }  // namespace
 
@@ -89,7 +88,7 @@ TKeywordTabs::TKeywordTabs(THooks& hub, std::function<TBrowserTabSheet*()> activ
       "TKeywordTabs");
   fHub.AddHook(hkTabList, this, &TKeywordTabs::TabListEvent);
   fHub.AddHook(hkProjectChanged, this, &TKeywordTabs::ProjectChanged);
-  fHub.AddHook(hkFrameStatsCleared, this, &TKeywordTabs::StatsCleared);
+  fHub.AddHook(kNotifyAnalysisStarts, this, &TKeywordTabs::StatsCleared);
   fHub.AddHook2(hkPageFrame, this, &TKeywordTabs::PageFrameEvent);
 }
 
@@ -112,7 +111,7 @@ void TKeywordTabs::SetActive(bool active) {
   if (fHubAlive.expired()) return;
   if (active) {
     fHub.AddHook(hkActiveTab, this, &TKeywordTabs::ActiveTabEvent);
-    fHub.AddHook(hkFrameStatsReady, this, &TKeywordTabs::StatsReady);
+    fHub.AddHook(kNotifyKeywordSummary, this, &TKeywordTabs::StatsReady);
   } else {
     fHub.RemoveHook(this, &TKeywordTabs::ActiveTabEvent);
     fHub.RemoveHook(this, &TKeywordTabs::StatsReady);
@@ -239,7 +238,7 @@ void TKeywordTabs::Highlight(TTabPage& page, bool on, std::function<void()> done
   THooks* hub = &fHub;
   std::weak_ptr<const void> hubAlive = fHubAlive;
   auto status = [hub, hubAlive](const std::string& text) {
-    if (!hubAlive.expired()) hub->Fire((kStatusText << 8) | hkKeywordStatus, 0, text);
+    if (!hubAlive.expired()) hub->Fire((kKeywordStatusText << 8) | hkKeywordStatus, 0, text);
   };
   HighlightPage(
       *host, *page.Frames, on, ControlVersion, status,
@@ -257,7 +256,7 @@ void TKeywordTabs::Highlight(TTabPage& page, bool on, std::function<void()> done
 
 // Where a frame's record goes: after the records of the frames that come
 // before it in the page, whatever order the frames finished loading in.
-static size_t OrderPosition(IBrowserHost& host, TPageFrames& frames, int frameId) {
+static size_t KeywordRecordPosition(IBrowserHost& host, TPageFrames& frames, int frameId) {
   std::map<int, size_t> order;
   for (const TFrameSnapshot& frame : host.Frames()) order.emplace(frame.Id, order.size());
   const auto mine = order.find(frameId);
@@ -279,7 +278,7 @@ void TKeywordTabs::AddFrameRecord(TTabPage& page, int frameId, std::function<voi
   }
   if (page.Frames->Mode() == kFindProjectKeywords) {
     std::shared_ptr<const TKeywordStats> stats = frame->SharedStatistics();
-    page.Frames->AddFrame(frameId, nullptr, stats.get(), OrderPosition(*host, *page.Frames, frameId));
+    page.Frames->AddFrame(frameId, nullptr, stats.get(), KeywordRecordPosition(*host, *page.Frames, frameId));
     page.Kept[frameId] = std::move(stats);
     if (done) done();
     return;
@@ -301,7 +300,7 @@ void TKeywordTabs::AddFrameRecord(TTabPage& page, int frameId, std::function<voi
                           IBrowserHost* host = target->Host();
                           if (host && stats && !stats->Found.empty() && !target->Frames->FindFrame(frameId))
                             target->Frames->AddFrame(frameId, std::move(stats), nullptr,
-                                                     OrderPosition(*host, *target->Frames, frameId));
+                                                     KeywordRecordPosition(*host, *target->Frames, frameId));
                           if (done) done();
                         });
   });
@@ -312,7 +311,7 @@ void TKeywordTabs::BuildFrames(TTabPage& page, std::function<void()> done) {
   std::vector<int> ids;
   if (host)
     for (const TFrameSnapshot& frame : host->Frames())
-      if (!InBodyPage(frame) && page.Tab->FindFrame(frame.Id)) ids.push_back(frame.Id);
+      if (!KeywordFrameInBodyPage(frame) && page.Tab->FindFrame(frame.Id)) ids.push_back(frame.Id);
   if (ids.empty()) {
     if (done) done();
     return;
@@ -363,10 +362,10 @@ void TKeywordTabs::FreeRetired() {
 }
 
 void TKeywordTabs::TabListEvent(int32_t code, intptr_t data, const std::string&) {
-  const int sub = SubCode(code);
-  if (sub == kTabRemoved) {
+  const int sub = KeywordSubCode(code);
+  if (sub == kKeywordTabRemoved) {
     if (TTabPage* page = PageOf(reinterpret_cast<const void*>(data))) RemovePage(page);
-  } else if (sub == kTabAdded && fActive && data) {
+  } else if (sub == kKeywordTabAdded && fActive && data) {
     if (auto* tab = dynamic_cast<TBrowserTabSheet*>(reinterpret_cast<QWidget*>(data))) PageFor(*tab);
   }
 }
@@ -377,7 +376,7 @@ void TKeywordTabs::ProjectChanged(int32_t, intptr_t, const std::string&) {
 }
 
 void TKeywordTabs::ActiveTabEvent(int32_t code, intptr_t data, const std::string&) {
-  if (SubCode(code) != 0) return;
+  if (KeywordSubCode(code) != 0) return;
   SetCurrent(nullptr);
   TBrowserTabSheet* active = fActiveTab ? fActiveTab() : nullptr;
   if (active && data && reinterpret_cast<const void*>(data) == static_cast<QWidget*>(active))
@@ -387,7 +386,7 @@ void TKeywordTabs::ActiveTabEvent(int32_t code, intptr_t data, const std::string
 void TKeywordTabs::StatsCleared(int32_t, intptr_t data, const std::string& text) {
   TTabPage* page = PageOf(reinterpret_cast<const void*>(data));
   int frameId = 0;
-  if (!page || !FrameIdOf(text, frameId) || page->Frames->Mode() != kFindProjectKeywords || !page->Tab ||
+  if (!page || !KeywordFrameIdOf(text, frameId) || page->Frames->Mode() != kFindProjectKeywords || !page->Tab ||
       page->Tab->KeywordWork())
     return;
   TFrameKeywords* record = page->Frames->FindFrame(frameId);
@@ -405,14 +404,14 @@ void TKeywordTabs::StatsReady(int32_t, intptr_t data, const std::string& text) {
   TTabPage* page = PageOf(reinterpret_cast<const void*>(data));
   int frameId = 0;
   TBrowserTabSheet* active = fActiveTab ? fActiveTab() : nullptr;
-  if (!fActive || !page || !FrameIdOf(text, frameId) || !page->Tab || page->Tab.data() != active ||
+  if (!fActive || !page || !KeywordFrameIdOf(text, frameId) || !page->Tab || page->Tab.data() != active ||
       page->Tab->KeywordWork() || page->Busy())
     return;
   TFrameKeywords* record = page->Frames->FindFrame(frameId);
   TURLFrame* frame = page->Tab->FindFrame(frameId);
   IBrowserHost* host = page->Host();
   TFrameSnapshot snapshot;
-  if (!record || !frame || !host || !host->Frame(frameId, snapshot) || InBodyPage(snapshot)) return;
+  if (!record || !frame || !host || !host->Frame(frameId, snapshot) || KeywordFrameInBodyPage(snapshot)) return;
   if (page->Frames->Mode() == kFindProjectKeywords) {
     std::shared_ptr<const TKeywordStats> stats = frame->SharedStatistics();
     record->SetStats(nullptr, stats.get());
@@ -440,24 +439,24 @@ void TKeywordTabs::PageFrameEvent(void* sender, int32_t code, intptr_t data, con
   IBrowserHost* host = page->Host();
   TFrameSnapshot snapshot;
   const bool known = host && host->Frame(frameId, snapshot);
-  switch (SubCode(code)) {
-    case kFrameRemoving:
+  switch (KeywordSubCode(code)) {
+    case kPageFrameLeaving:
       page->Frames->RemoveFrame(frameId);
       page->Kept.erase(frameId);
       break;
-    case kFrameAdded:
-      if (!known || InBodyPage(snapshot) || page->Frames->FindFrame(frameId)) break;
+    case kPageFrameRegistered:
+      if (!known || KeywordFrameInBodyPage(snapshot) || page->Frames->FindFrame(frameId)) break;
       {
         std::shared_ptr<const TKeywordStats> stats = page->Tab->FindFrame(frameId)->SharedStatistics();
-        page->Frames->AddFrame(frameId, nullptr, stats.get(), OrderPosition(*host, *page->Frames, frameId));
+        page->Frames->AddFrame(frameId, nullptr, stats.get(), KeywordRecordPosition(*host, *page->Frames, frameId));
         page->Kept[frameId] = std::move(stats);
       }
       if (page->Frames->Highlighted) Highlight(*page, true, nullptr);
       break;
-    case kFrameDownloaded: {
+    case kPageFrameDownloaded: {
       if (!fActive || page->Tab->KeywordWork()) break;
       page->URL = page->Tab->URL();
-      if (page != fCurrent || !known || InBodyPage(snapshot)) break;
+      if (page != fCurrent || !known || KeywordFrameInBodyPage(snapshot)) break;
       page->Frames->RemoveFrame(frameId);
       page->Kept.erase(frameId);
       TTabPage* held = page;
