@@ -11,6 +11,7 @@
 #include "browser/window/FrameCallbacks.h"
 #include "browser/window/ProjectsWindowPort.h"
 #include "browser/window/SiteItemsWindowPort.h"
+#include "browser/window/KeywordWindowPort.h"
 #include "browser/window/ExchangeWindowsPort.h"
 #include "browser/window/WindowEventPorts.h"
 #include "browser/window/WindowEvents.h"

@@ -44,6 +44,7 @@ class TZTWSnippetBox;
 class TExchangeWindowsPort;
 class TProjectsWindowPort;
 class TSiteItemsWindowPort;
+class TKeywordWindowPort;
 class TMsgTarget;
 class TSettings;
 class TSplashForm;
@@ -184,6 +185,7 @@ class TBrowserForm : public QMainWindow {
   TProjectsWindowPort& ProjectsWindow();
   // Domainsift's window (made hidden during start-up).
   TSiteItemsWindowPort& SiteItemsWindow();
+  TKeywordWindowPort& KeywordWindow();
   // Project export and the briefcase window (browser/window/ExchangeWindowsPort.h).
   TExchangeWindowsPort& ExchangeWindows();
   bool Closing() const { return fClosing; }
@@ -420,6 +422,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TWindowServices> fServices;
   std::unique_ptr<TProjectsWindowPort> fProjectsWindow;
   std::unique_ptr<TSiteItemsWindowPort> fSiteItemsWindow;
+  std::unique_ptr<TKeywordWindowPort> fKeywordWindow;
   std::unique_ptr<TExchangeWindowsPort> fExchangeWindows;
   std::unique_ptr<TSmallWindowCommands> fSmallWindows;  // made at first use
   std::unique_ptr<TWindowMenuPorts> fMenuPorts;

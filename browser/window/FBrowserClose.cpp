@@ -15,6 +15,7 @@
 #include "browser/viewer/PageBookmarks.h"
 #include "browser/viewer/SnapshotCommands.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/KeywordWindowPort.h"
 #include "browser/window/ResourceJobs.h"
 #include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/ExchangeWindowsPort.h"
@@ -227,7 +228,7 @@ void TBrowserForm::FormDestroy() {
   Mark(7);
   if (fStartupContinued) {
     if (fProjectsWindow) fProjectsWindow->Release();
-    seam::FreeFindWindows();
+    if (fKeywordWindow) fKeywordWindow->Release();
     seam::FreeTodoWindow();
     if (fSiteItemsWindow) fSiteItemsWindow->Release();
     if (fExchangeWindows) fExchangeWindows->Release();

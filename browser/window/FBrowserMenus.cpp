@@ -25,6 +25,7 @@
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/OURLFrame.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/KeywordWindowPort.h"
 #include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/ExchangeWindowsPort.h"
 #include "browser/window/FrameCallbacks.h"
@@ -156,6 +157,11 @@ void TBrowserForm::SetPageFontSize(int step) {
   if (!fClient) return;
   fClient->GUIConfig.SetFontSize(static_cast<uint8_t>(step));
   fHooks->Fire(chUserGUI | 0x8000, 0);
+}
+
+TKeywordWindowPort& TBrowserForm::KeywordWindow() {
+  if (!fKeywordWindow) fKeywordWindow = std::make_unique<TKeywordWindowPort>(*this);
+  return *fKeywordWindow;
 }
 
 TSiteItemsWindowPort& TBrowserForm::SiteItemsWindow() {

@@ -1,5 +1,5 @@
 // The windows the main window's services call that come later (the e-mail
-// composer, the keyword finder; the new-document dialog is one of
+// composer; the new-document dialog is one of
 // browser/window/ResourceDialogs.h, the resource manager is reached through
 // browser/window/ResourceManagerPort.h). Each is a named placeholder that
 // says it was reached (see browser/window/WindowSeams.h) and does nothing.
@@ -15,11 +15,6 @@ namespace seam {
 inline void ShowEmailComposer(const TSendFileParams& params) {
   Reached("ShowEmailComposer");
   (void)params;
-}
-// The keyword finder window, when it exists, shows the web search's text.
-inline void KeywordFinderSearchText(const std::string& text) {
-  Reached("KeywordFinderSearchText");
-  (void)text;
 }
 
 }  // namespace seam

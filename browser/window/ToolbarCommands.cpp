@@ -1,4 +1,5 @@
 #include "browser/window/ToolbarCommands.h"
+#include "browser/window/KeywordWindowPort.h"
 
 #include <QCursor>
 #include <QMenu>
@@ -17,10 +18,8 @@ void BindToolbarCommands(TBrowserForm& window, THtmlViewerFrame& frame) {
   bar.Button(TViewerToolbar::btnGo).OnClick = [&window](TEzRgnBtn&) {
     if (QMenu* menu = window.MainMenu().Menu("menuGo2")) menu->popup(QCursor::pos());
   };
-  bar.Button(TViewerToolbar::btnKeyWords).OnClick = [](TEzRgnBtn&) { seam::ShowKeywordWindow(); };
+  bar.Button(TViewerToolbar::btnKeyWords).OnClick = [&window](TEzRgnBtn&) { window.KeywordWindow().Show(); };
   bar.Button(TViewerToolbar::btnProjectSearch).OnClick = [&window](TEzRgnBtn&) { window.ProjectsWindow().ProjectSearch(); };
-  // Its window is not built yet.
-  bar.Button(TViewerToolbar::btnKeyWords).SetEnabled(false);
   // The project search starts in its dialog.
   bar.Button(TViewerToolbar::btnProjectSearch)
       .SetEnabled(ProjectsServices().Offers(IProjectsServices::TService::SearchDialog));

@@ -1,4 +1,5 @@
 #include "browser/window/WindowMenuPorts.h"
+#include "browser/window/KeywordWindowPort.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -285,9 +286,9 @@ void TWindowMenuPorts::ArbitrateBannerArea(bool clearSearchBar) {
   banner.Arbitrate();
 }
 
-void TWindowMenuPorts::KeywordWindowNotify(int code) { seam::KeywordWindowNotify(code); }
+void TWindowMenuPorts::KeywordWindowNotify(int code) { fWindow.KeywordWindow().Notify(code); }
 void TWindowMenuPorts::TempHideSecondaryWindows(bool hide) {
-  seam::TempHideKeywordWindow(hide);
+  fWindow.KeywordWindow().TempHide(hide);
   if (TWindowProjects* projects = fWindow.Projects()) projects->History().TempHide(hide);
   fWindow.SiteItemsWindow().TempHide(hide);
 }

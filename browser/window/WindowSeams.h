@@ -20,7 +20,6 @@ namespace seam {
 // ---- wizards, projects, import, site items ---------------------------------
 inline void CreateSecondaryWindows() { Reached("CreateSecondaryWindows"); }  // collab, download status, clip pad
 // The windows of a logon that later issues build, each freed at close.
-inline void FreeFindWindows() { Reached("FreeFindWindows"); }
 inline void FreeTodoWindow() { Reached("FreeTodoWindow"); }
 
 // ---- snippet box, snippets, briefcase ---------------------------------------
@@ -141,19 +140,7 @@ inline void RefreshResearchStats() { Reached("RefreshResearchStats"); }
 inline void ShowAnalyzerPanel(bool shown) { Reached(shown ? "ShowAnalyzerPanel" : "HideAnalyzerPanel"); }
 inline void ShowSearchBarPanel(bool shown) { Reached(shown ? "ShowSearchBarPanel" : "HideSearchBarPanel"); }
 
-// ---- the toolbar's Keywords and project-search buttons ------------------------
-// The keyword finder window (shown and told the current tab changed).
-inline void ShowKeywordWindow() { Reached("ShowKeywordWindow"); }
-
 // ---- menus, options ------------------------------------------------------------
-// The keyword window follows the current tab (codes 193 to 195).
-inline void KeywordWindowNotify(int code) {
-  Reached("KeywordWindowNotify");
-  (void)code;
-}
-// The keyword window ("Keyword highlighting and find") gives way while no
-// browser tab is current, and comes back only when it was visible.
-inline void TempHideKeywordWindow(bool hide) { Reached(hide ? "TempHideKeywordWindow" : "TempShowKeywordWindow"); }
 // The main window's steps 18-20 of its deferred start-up.
 inline void ShowTipOfDay() { Reached("ShowTipOfDay"); }
 inline void ShowConfigSetupPage() { Reached("ShowConfigSetupPage"); }

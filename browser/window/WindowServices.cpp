@@ -1,4 +1,5 @@
 #include "browser/window/WindowServices.h"
+#include "browser/window/KeywordWindowPort.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -223,7 +224,7 @@ void TWindowServices::SendEmailEvent(int32_t code, intptr_t data, const std::str
 
 void TWindowServices::WebSearchRequested(const std::string& searchText, const std::string& url, bool newTab,
                                          const std::string& formData) {
-  seam::KeywordFinderSearchText(searchText);
+  fWindow.KeywordWindow().SearchText(searchText);
   if (fWindow.Viewer())
     fWindow.Viewer()->GoUrl(url, newTab ? 1 : 0, 0, formData,
                             formData.empty() ? std::string() : std::string("application/x-www-form-urlencoded"));

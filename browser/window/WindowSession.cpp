@@ -1,4 +1,5 @@
 #include "browser/window/WindowSession.h"
+#include "browser/window/KeywordWindowPort.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -536,6 +537,7 @@ void TWindowSession::HideCollaboration() { seam::Reached("HideCollaboration"); }
 void TWindowSession::ReleaseSessionWindows() {
   fWindow.ProjectsWindow().Release();
   fWindow.ExchangeWindows().Release();
+  fWindow.KeywordWindow().Release();
   seam::Reached("ReleaseSessionWindows");  // the session's other windows, built later
 }
 void TWindowSession::RefreshTodoCounter() { fWindow.Chrome()->RefreshTodoCounter(); }

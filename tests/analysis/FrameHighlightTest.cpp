@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include "../browser/FrameBodies.h"
 #include "../browser/host/FakeBrowserEngine.h"
 #include "../browser/host/RecordingListener.h"
 #include "analysis/OFind.h"
@@ -44,11 +45,7 @@ class FrameHighlight : public ::testing::Test {
     }));
   }
 
-  int FrameTitled(const std::string& title) {
-    for (const TFrameSnapshot& frame : fHost->Frames())
-      if (frame.Title == title) return frame.Id;
-    return 0;
-  }
+  int FrameTitled(const std::string& title) { return ::FrameTitled(*fHost, title); }
 
   THighlightOutcome Run(int frameId, const TKeywordStats& stats, bool on, float version,
                         std::vector<std::string>* status = nullptr) {
@@ -64,13 +61,7 @@ class FrameHighlight : public ::testing::Test {
     return outcome;
   }
 
-  std::string Body(int frameId) {
-    std::string body;
-    bool answered = false;
-    fHost->CallFrame(frameId, "body", [&](bool, const std::string& text) { answered = true, body = text; });
-    EXPECT_TRUE(testsupport::Pump([&] { return answered; }));
-    return body;
-  }
+  std::string Body(int frameId) { return FrameBody(*fHost, frameId); }
 
   TFakeEngine fEngine;
   QWidget fWindow;

@@ -60,6 +60,10 @@ class TBrowserTabSheet final : public QWidget, public TForwardingHostListener {
   TZTWWebBrowser* Browser() const { return fBrowser.get(); }
   // Wires or unwires the browser's events to this tab and the view frame.
   void ConnectEvents(bool connect);
+  // Set while the keyword finder rewrites the tab's documents: its handlers
+  // then leave the tab alone.
+  bool KeywordWork() const { return fKeywordWork; }
+  void SetKeywordWork(bool working) { fKeywordWork = working; }
 
   // Command 1 (forward) and 2 (back) set or clear their bit; the busy bits
   // follow the browser. Notifies 198.
@@ -152,6 +156,7 @@ class TBrowserTabSheet final : public QWidget, public TForwardingHostListener {
 
   IViewerFramePort& fViewer;
   uint8_t fCommandState = kCmdHome;
+  bool fKeywordWork = false;
   std::unique_ptr<TZTWWebBrowser> fBrowser;
   int fTabNumber = 0;
   std::string fURL;

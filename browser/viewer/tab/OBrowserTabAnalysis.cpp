@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "browser/host/BodyHtml.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/PageAnalysisPort.h"
 #include "browser/viewer/tab/ViewerFramePort.h"
@@ -16,16 +17,6 @@ namespace {
 
 // Pages are rated on at most this many hits, without regard to case.
 constexpr int32_t kAnalysisHitLimit = 50;
-
-// The inner HTML of a BODY element given whole; the text as it is when it
-// is not one.
-std::string InnerHtmlOfBody(const std::string& html) {
-  if (html.size() < 6 || !SameText(std::string_view(html).substr(0, 5), "<body")) return html;
-  const size_t open = html.find('>');
-  const size_t close = html.rfind("</");
-  if (open == std::string::npos || close == std::string::npos || close < open) return html;
-  return html.substr(open + 1, close - open - 1);
-}
 
 // A frame as notifications name it: its host id, 4 bytes little-endian.
 std::string FrameRef(const TURLFrame& frame) {

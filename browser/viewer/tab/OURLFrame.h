@@ -97,6 +97,10 @@ class TURLFrame {
   void SetPendingJob(TPageIndexJobPtr job) { fPending = std::move(job); }
   // The statistics of the last finished rating, nullptr before one.
   TKeywordStats* Statistics() const { return fRated ? &fRated->Stats : nullptr; }
+  // The same, kept alive for a holder that may outlive the next rating.
+  std::shared_ptr<const TKeywordStats> SharedStatistics() const {
+    return fRated ? std::shared_ptr<const TKeywordStats>(fRated, &fRated->Stats) : nullptr;
+  }
   void RatingDone(const TPageIndexJob* job);
   std::function<void(TURLFrame&)> OnRatingDone;
 

@@ -1054,6 +1054,24 @@ TEST_F(HostContract, KeywordCallsReplaceTheBodyAndMoveTheCurrentMark) {
   EXPECT_EQ(leftBody.Text.find("laser"), std::string::npos) << leftBody.Text;
 }
 
+// The body a payload makes holds every character of it as it was: quotes,
+// backslashes, a backtick and a template, line breaks and the two line
+// separators, characters beyond the basic plane.
+TEST_F(HostContract, APayloadArrivesWithEveryCharacter) {
+  TFakeFrame page;
+  page.Title = "Plain";
+  page.Text = "before";
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(page), 1));
+  const int top = host->Frames().front().Id;
+  const std::string text = "q\"u\\o'te `${x}` \\u0041 \n\t\xE2\x80\xA8\xE2\x80\xA9 \xF0\x9F\x94\xAC \")); alert(1); (\"";
+  const TCallOutcome set = CallAndWait(*host, top, "setbody", "<p>" + text + "</p>", Patience());
+  ASSERT_TRUE(set.Answered && set.Ok) << set.Text;
+  const TCallOutcome body = CallAndWait(*host, top, "body", "", Patience());
+  EXPECT_NE(body.Text.find(text), std::string::npos) << body.Text;
+}
+
 TEST_F(HostContract, PayloadsReachOnlyTheFrameTheyAreFor) {
   const std::string secret = "payload-7f3a";
   TFakeFrame target, sibling, middle, top;

@@ -32,6 +32,8 @@
 #include "browser/viewer/ViewerToolbar.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "analysis/FFind.h"
+#include "browser/window/KeywordWindowPort.h"
 #include "browser/window/WindowChrome.h"
 #include "collab/FConfig.h"
 #include "ui/controls/EzRgnBtn.h"
@@ -154,14 +156,12 @@ TEST_F(WindowLooksLive, ToolbarButtonsShowTheirFacesAndRunTheirCommandsWhenClick
   Click(exBar);
   EXPECT_TRUE(RunUntil([&] { return !Frame().ExplorerBarVisible() && !exBar.Down(); }));
 
-  // The button whose window comes later is greyed: a click reaches nothing.
+  // The keyword button opens the find window over the current page.
   const int tabs = Frame().BrowserTabCount();
   TEzRgnBtn& keyWords = Button(TViewerToolbar::btnKeyWords);
-  EXPECT_FALSE(keyWords.Enabled());
-  EXPECT_EQ(keyWords.FaceIndex(), TViewerToolbar::kKeywordDisabledFace);
+  EXPECT_TRUE(keyWords.Enabled());
   Click(keyWords);
-  QApplication::processEvents();
-  EXPECT_FALSE(seams.Has("ShowKeywordWindow"));
+  EXPECT_TRUE(RunUntil([&] { return Window->KeywordWindow().Form() && Window->KeywordWindow().Form()->isVisible(); }));
   EXPECT_FALSE(seams.Has("ProjectSearch"));
   EXPECT_EQ(Frame().BrowserTabCount(), tabs);
   // The project search's dialog is there: its button is not greyed (its

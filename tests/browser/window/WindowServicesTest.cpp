@@ -3,6 +3,8 @@
 // import wizard's folder and the application events bound at start-up.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+
 #include <QAction>
 #include <algorithm>
 #include <QClipboard>
@@ -16,6 +18,8 @@
 #include "browser/chrome/MainMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/SendEmail.h"
+#include "analysis/FFind.h"
+#include "browser/window/KeywordWindowPort.h"
 #include "browser/window/ApplicationEvents.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/ResourceManagerPort.h"
@@ -141,12 +145,18 @@ TEST(WindowServices, AWebSearchClosesTheSearchBarAndTellsTheKeywordFinder) {
   TTestBrowserWindow window;
   ASSERT_TRUE(window.Start());
   TBrowserForm& form = *window.Form;
-  TSeamLog seams;
+  // Without a find window the text goes nowhere; once it exists, its
+  // combo shows the text and its next find uses it.
+  form.Services().WebSearchRequested("first", "http://127.0.0.1:9/search", false, "");
+  ASSERT_EQ(form.KeywordWindow().Form(), nullptr);
+  form.KeywordWindow().Show();
+  ASSERT_NE(form.KeywordWindow().Form(), nullptr);
   form.Chrome()->Banner().SetSearchBarShown(true);
   ASSERT_TRUE(form.Chrome()->Banner().Flags().SearchBarShown);
   form.Services().WebSearchRequested("laser optics", "http://127.0.0.1:9/search", true, "q=laser+optics");
   EXPECT_FALSE(form.Chrome()->Banner().Flags().SearchBarShown);
-  EXPECT_NE(std::find(seams.Names.begin(), seams.Names.end(), "KeywordFinderSearchText"), seams.Names.end());
+  EXPECT_EQ(form.KeywordWindow().Form()->cbFindText->currentText().toStdString(), "laser optics");
+  EXPECT_TRUE(form.KeywordWindow().Form()->FindDirty());
 }
 
 namespace {

@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 
+#include "AddressBoxTyping.h"
 #include "LoggedOnWindowTest.h"
 #include "ScreenInk.h"
 #include "WebEngineTestMain.h"
@@ -166,17 +167,7 @@ class EncryptedPagesEndToEnd : public TLoggedOnWindowTest {
 
   // The address typed into the window's address box and Return pressed.
   void TypeAddress(const std::string& url) {
-    TBrowserComboBox& box = Frame().UrlBox();
-    ASSERT_TRUE(RunUntil([&] { return box.isVisible(); }));
-    // A box or a page may have had the focus last: the user comes back to the window.
-    Window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-    QTest::mouseClick(box.lineEdit(), Qt::LeftButton, Qt::NoModifier, box.lineEdit()->rect().center());
-    ASSERT_TRUE(RunUntil([&] { return box.lineEdit()->hasFocus(); }));
-    QTest::keyClick(box.lineEdit(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box.lineEdit(), Qt::Key_Delete);
-    QTest::keyClicks(box.lineEdit(), QString::fromStdString(url));
-    QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+    TypeIntoAddressBox(*Window, url, [this](const std::function<bool()>& done) { return RunUntil(done); });
   }
 
   // The current tab's page text once it holds `wanted` (what it held last

@@ -1,0 +1,124 @@
+// The keyword finder's word search on the web engine: a 1 MB page with
+// 2,000 occurrences of one word, found from a rescan (the body fetched, scanned
+// off the GUI thread, the highlighted copy sent back in one call, the marks
+// read) until every hit is collected; against the engine's own find counting
+// the same word. And the longest gap of the GUI thread's loop meanwhile,
+// against one frame of a 60 Hz screen.
+//   BENCH find_highlight_1mb ours=<ms> peer=<ms of FindText> ratio=peer/ours
+//   BENCH find_highlight_gui_stall ours=<longest gap, ms> peer=16 ratio=16/ours
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "BenchTiming.h"
+#include "analysis/KeywordTabs.h"
+#include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "platform/webengine/WebEngine.h"
+#include "tests/browser/viewer/tab/QuietViewerPort.h"
+
+namespace {
+
+constexpr int kHits = 2000;
+constexpr size_t kPageBytes = 1u << 20;
+constexpr double kGoalMs = 16;
+
+struct TBenchViewer final : TQuietViewerPort {
+  IBrowserEngine* Engine_ = nullptr;
+  IBrowserEngine& Engine() override { return *Engine_; }
+};
+
+std::string LargePage() {
+  std::string filler;
+  while (filler.size() < kPageBytes / kHits - 40) filler += "alpha beta gamma delta ";
+  std::string html = "<html><head><title>Large</title></head><body>";
+  for (int i = 0; i < kHits; ++i) html += "<p>" + filler + " laser " + std::to_string(i) + "</p>\n";
+  return html + "</body></html>";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  IBrowserEngine::RegisterSchemes();
+  QApplication app(argc, argv);
+  const std::string html = LargePage();
+  QTemporaryDir dir;
+  QFile file(dir.filePath("large.html"));
+  if (!file.open(QIODevice::WriteOnly) || file.write(html.data(), qint64(html.size())) != qint64(html.size())) return 1;
+  file.close();
+  std::unique_ptr<IBrowserEngine> engine = CreateWebEngine();
+  TBenchViewer viewer;
+  viewer.Engine_ = engine.get();
+  auto tab = std::make_unique<TBrowserTabSheet>(nullptr, viewer);
+  tab->CreateBrowser();
+  tab->resize(1000, 700);
+  tab->show();
+  IBrowserHost& host = tab->Browser()->Host();
+  host.Navigate({QUrl::fromLocalFile(file.fileName()).toString().toStdString()});
+  if (!benchtiming::PumpUntil([&] { return !host.Busy() && !host.Frames().empty() && host.Frames()[0].Complete &&
+                                           tab->FindFrame(host.Frames()[0].Id); },
+                              60))
+    return 2;
+
+  // The engine's find, counting the word.
+  QElapsedTimer clock;
+  int matches = 0;
+  bool found = false;
+  clock.start();
+  host.FindText("laser", 0, [&](int count, int) { matches = count, found = true; });
+  if (!benchtiming::PumpUntil([&] { return found; }, 60)) return 3;
+  const double peer = clock.nsecsElapsed() / 1e6;
+  host.FindText("", 0, [](int, int) {});
+
+  // Ours: from the rescan until the marks are collected, with the loop's
+  // longest gap measured by a 1 ms timer.
+  TKeywordTabs tabs(viewer.Hooks, [&] { return tab.get(); });
+  tabs.OnGetMode = [] { return uint8_t(kFindWords); };
+  tabs.SetSearchTerms({"laser"});
+  tabs.SetActive(true);
+  bool changed = false;
+  tabs.OnChange = [&](int) { changed = true; };
+  benchtiming::TStallWatch watch(1);
+  watch.Start();
+  clock.restart();
+  tabs.SelectActiveTab();
+  if (!benchtiming::PumpUntil([&] { return changed && !tabs.Working(); }, 120)) return 4;
+  const double ours = clock.nsecsElapsed() / 1e6;
+  watch.Stop();
+  const double stall = std::max<double>(watch.Longest, 1);
+  int hits = 0;
+  for (int i = 0; tabs.Current() && i < tabs.Current()->FrameCount(); ++i) hits += tabs.Current()->GetFrame(i)->HitCount();
+  std::printf("# %zu bytes, %d hits marked, %d matches found by the engine\n", html.size(), hits, matches);
+  // Where the loop stands still: each of the pass's frame calls alone.
+  const int top = host.Frames()[0].Id;
+  const TKeywordStats* stats = tabs.Current() && tabs.Current()->FrameCount() ? tabs.Current()->GetFrame(0)->GetStats() : nullptr;
+  for (const char* command : {"body", "setbody", "hits"}) {
+    bool answered = false;
+    benchtiming::TStallWatch alone(1);
+    alone.Start();
+    const std::string payload = std::string(command) == "setbody" && stats ? stats->HighlightedText : std::string();
+    if (std::string(command) == "body") host.CallFrame(top, command, [&](bool, const std::string&) { answered = true; });
+    else {
+      QElapsedTimer call;
+      call.start();
+      host.CallFrame(top, command, payload, [&](bool, const std::string&) { answered = true; });
+      std::printf("# %s call itself: %.1f ms\n", command, call.nsecsElapsed() / 1e6);
+    }
+    benchtiming::PumpUntil([&] { return answered; }, 60);
+    alone.Stop();
+    std::printf("# %s alone: longest gap %lld ms\n", command, static_cast<long long>(alone.Longest));
+  }
+  std::printf("BENCH find_highlight_1mb ours=%.1f peer=%.1f ratio=%.2f\n", ours, peer, peer / ours);
+  std::printf("BENCH find_highlight_gui_stall ours=%.1f peer=%.0f ratio=%.2f\n", stall, kGoalMs, kGoalMs / stall);
+  tabs.SetActive(false);
+  tab.reset();
+  return hits == kHits ? 0 : 5;
+}

@@ -1,0 +1,53 @@
+#include "browser/window/KeywordWindowPort.h"
+
+#include <QScreen>
+
+#include "analysis/FFind.h"
+#include "analysis/KeywordTabs.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/window/FBrowser.h"
+#include "ui/forms/WindowHelpers.h"
+
+TKeywordWindowPort::TKeywordWindowPort(TBrowserForm& window) : fWindow(window) {}
+
+TKeywordWindowPort::~TKeywordWindowPort() { Release(); }
+
+void TKeywordWindowPort::Show() {
+  if (!fForm) {
+    auto* form = new TFindWordForm(fWindow.Hooks(), fWindow.Client(), &fWindow);
+    TBrowserForm& window = fWindow;
+    form->SetViewFrame([&window]() -> TBrowserTabSheet* {
+      return window.Viewer() ? window.Viewer()->CurrentBrowserTab() : nullptr;
+    });
+    form->ProjectKeywords = [&window] { return window.Viewer() ? window.Viewer()->ProjectKeywordText() : std::string(); };
+    fForm = form;
+    // Centred on the screen the first time; where the user puts it later.
+    if (QScreen* screen = fWindow.screen())
+      form->move(screen->availableGeometry().center() - form->rect().center());
+  }
+  fHiddenForTab = false;
+  if (fForm->isVisible()) return;
+  fForm->show();
+  fForm->TabChanged(kKeywordPageChanged);
+}
+
+void TKeywordWindowPort::Notify(int code) {
+  if (fForm && fForm->isVisible()) fForm->TabChanged(code);
+}
+
+void TKeywordWindowPort::SearchText(const std::string& text) {
+  if (fForm) fForm->SetFindTextQuiet(text);
+}
+
+void TKeywordWindowPort::TempHide(bool hide) { TempHideForm(hide, fForm, fHiddenForTab); }
+
+void TKeywordWindowPort::Release() {
+  TFindWordForm* form = fForm.data();
+  fForm.clear();
+  fHiddenForTab = false;
+  if (!form) return;
+  // Closing turns the highlighting off and stops a crawl.
+  if (form->isVisible()) form->close();
+  delete form;
+}
+TFindWordForm* TKeywordWindowPort::Form() const { return fForm.data(); }
