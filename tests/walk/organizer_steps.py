@@ -5,6 +5,7 @@ display, trace log, shots and cvclient."""
 import re
 
 import pictures
+from menus import view_menu_ups
 from xsession import WalkFailure, wait_for
 
 # The category the bookmark of step c moves into.
@@ -74,13 +75,13 @@ class OrganizerSteps:
     # ---- the first page -----------------------------------------------------------------------
 
     def show_bookmarks_section(self):
-        """View -> "Project Organizer" (a submenu, the fifth item up from
-        the menu's top past Explorer Bar, Roamrecorder, Domainsift and
-        ClipPad) -> "Project &Bookmarks": the first page with its look-out
+        """View -> "Project Organizer" (a submenu, reached going up from the
+        menu's top past Explorer Bar, Roamrecorder, Domainsift and ClipPad)
+        -> "Project &Bookmarks": the first page with its look-out
         bar, the Bookmarks section shown. The pane's area in the window."""
         self.x.wait_active(self.main)
         menu = self.pop_menu(["alt+v"], "the View menu")
-        self.menu_keys(menu, "Up", "Up", "Up", "Up", "Up")
+        self.menu_keys(menu, *view_menu_ups("Project Organizer"))
         self.shot("view-menu-organizer")
         left, top, right, bottom = self.pop_menu(["Right"], "the Project Organizer submenu")
         image = self.shot("organizer-submenu")
@@ -199,8 +200,8 @@ class OrganizerSteps:
     # ---- the Explorer bar -----------------------------------------------------------------------
 
     def explorer_bar_bookmarks(self):
-        """View -> "Show Explorer Bar" (the first item up from the menu's
-        top): the first page showing, a new browser tab opens with the bar
+        """View -> "Show Explorer Bar" (going up from the menu's top): the
+        first page showing, a new browser tab opens with the bar
         at its left, its Project tree showing four branches (Bookmarks,
         Nav. History, Snippets, Tours: no resources yet) with their folder
         pictures. The user clicks "Bookmarks" and unfolds it all ("*"): two
@@ -209,7 +210,7 @@ class OrganizerSteps:
         self.x.wait_active(self.main)
         mx, my, ww, wh = self.x.geometry(self.main)
         menu = self.pop_menu(["alt+v"], "the View menu")
-        self.menu_keys(menu, "Up")
+        self.menu_keys(menu, *view_menu_ups("Explorer Bar"))
         self.shot("view-menu-explorer-bar")
         self.x.key("Return")
         folder = pictures.project_icon(pictures.FOLDER_IMAGE)

@@ -41,6 +41,7 @@ if MISSING:
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import SeenFaults, WalkFailure, XSession, wait_for  # noqa: E402
 import pictures  # noqa: E402
+from menus import view_menu_ups  # noqa: E402
 from encrypted_page_steps import EncryptedPageSteps  # noqa: E402
 from exchange_steps import ExchangeSteps  # noqa: E402
 from organizer_steps import OrganizerSteps  # noqa: E402
@@ -551,10 +552,10 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps):
         pattern = r"^Domainsift \(127\.0\.0\.1\) - '.*' Project$"
         # "S" is also the mnemonic of "&Stop", greyed while no page loads, and
         # the menu's cycling of a shared mnemonic stops at a greyed item: the
-        # user goes up from the first item instead, past the Explorer Bar
-        # (the last item not greyed) and the Roamrecorder to Domainsift.
-        for _ in range(3):
-            self.x.key("Up")
+        # user goes up from the first item instead, past the Explorer Bar and
+        # the Roamrecorder to Domainsift.
+        for key in view_menu_ups("Domainsift"):
+            self.x.key(key)
         self.x.key("Return")
         window = self.x.wait_window(pattern, 60)
         self.x.wait_active(window)
