@@ -23,12 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeBrowserEngine.h"
-#include "LoggedOnWindowTest.h"
-#include "browser/chrome/MainMenu.h"
-#include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "ToDoWindowsLive.h"
 #include "browser/chrome/FControlBar.h"
 #include "collab/FToDoList.h"
 #include "collab/FToDoTask.h"
@@ -44,57 +39,13 @@
 
 namespace {
 
-constexpr const char* kTaskPage = "http://127.0.0.1/task-page";
-
-class ToDoTaskLive : public TLoggedOnWindowTest {
+class ToDoTaskLive : public TToDoWindowTest {
  protected:
-  ToDoTaskLive() : TLoggedOnWindowTest("todo-task-live") { Engine = &FakeEngine; }
-
-  static QMenu* ActiveMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
-  // Moves the open menu's highlight to the item with the arrow keys.
-  bool Highlight(QMenu* menu, QAction* item) {
-    for (int i = 0; i < 40 && menu->activeAction() != item; ++i) QTest::keyClick(menu, Qt::Key_Down);
-    return menu->activeAction() == item;
-  }
-
-  // The task page in a tab of its own, its selection made.
-  void ShowTaskPage() {
-    THtmlViewerFrame& frame = *Window->Viewer();
-    frame.GoUrl(kTaskPage, kGoNewTab);
-    ASSERT_TRUE(RunUntil([&] {
-      TBrowserTabSheet* tab = frame.CurrentBrowserTab();
-      return tab && tab->URL() == kTaskPage && tab->Browser() && !tab->Browser()->Host().Busy() &&
-             !frame.SelectedText().empty();
-    }));
-  }
-  // Project > Add To-Do Task > Current Project... with the mouse and the keys.
-  void ChooseAddTaskToProject() {
-    QMenuBar* bar = Window->menuBar();
-    QMenu* projectMenu = Window->MainMenu().Menu("miProject");
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(projectMenu->menuAction()).center());
-    ASSERT_TRUE(RunUntil([&] { return ActiveMenu() == projectMenu; }));
-    QAction* taskItem = Window->MainMenu().Item("miProjectAddToDoItem");
-    ASSERT_TRUE(taskItem->isEnabled());
-    ASSERT_TRUE(Highlight(projectMenu, taskItem));
-    QTest::keyClick(projectMenu, Qt::Key_Right);
-    ASSERT_TRUE(RunUntil([&] { return ActiveMenu() == taskItem->menu(); }));
-    ASSERT_TRUE(Highlight(taskItem->menu(), Window->MainMenu().Item("miProjectAddTaskToProject")));
-    QTest::keyClick(taskItem->menu(), Qt::Key_Return);
-  }
-
-  TFakeEngine FakeEngine;  // TearDown frees the window before it
+  ToDoTaskLive() : TToDoWindowTest("todo-task-live") {}
 };
 
-void AddTaskPage(TFakeEngine& engine) {
-  TFakeFrame page;
-  page.Title = "Figures";
-  page.Text = "Check these figures before Friday.";
-  page.Selected = "Check these figures";
-  engine.AddPage(kTaskPage, page);
-}
-
 TEST_F(ToDoTaskLive, TheProjectMenuGivesATaskOfThePageAndTheServerKeepsIt) {
-  AddTaskPage(FakeEngine);
+  AddTaskPage();
   OpenLoggedOnWindow();
   ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
   const int32_t project = Window->CurrentProjectId();
@@ -143,7 +94,7 @@ TEST_F(ToDoTaskLive, TheProjectMenuGivesATaskOfThePageAndTheServerKeepsIt) {
 // A task given to a workgroup: its members are offered, the assignor is
 // told who has not completed it, and the server keeps it pending and new.
 TEST_F(ToDoTaskLive, AWorkgroupTaskTellsTheAssignorItsMembers) {
-  AddTaskPage(FakeEngine);
+  AddTaskPage();
   OpenLoggedOnWindow();
   TBrowserClient& client = *Window->Client();
   testsupport::TLiveClient admin;
