@@ -31,9 +31,10 @@ class JournalReplay : public JournalTest {
     });
     return found;
   }
-  int32_t MappedSnippet(const std::string& journal, int32_t oldId) {
+  // The id the replay gave the object the copy named `oldId` (0: none).
+  int32_t Mapped(const std::string& journal, int kind, int32_t oldId) {
     for (const TJournalIdRec& rec : StoredIdMap(journal))
-      if (rec.Kind == jkSnippet && rec.OldId == oldId) return rec.NewId;
+      if (rec.Kind == kind && rec.OldId == oldId) return rec.NewId;
     return 0;
   }
 };
@@ -54,7 +55,7 @@ TEST_F(JournalReplay, ANewSnippetIsMappedAndALongerFileReplaysOnlyItsNewEntries)
   const TReplayResult replayed = Replay(first, Owner);
   ASSERT_TRUE(replayed.Ok) << replayed.Error.Text;
   EXPECT_EQ(replayed.ProjectId, Source);
-  const int32_t mapped = MappedSnippet(first, briefcaseId);
+  const int32_t mapped = Mapped(first, jkSnippet, briefcaseId);
   ASSERT_NE(mapped, 0);
   std::string content;
   ASSERT_TRUE(SourceSnippet(mapped, content));
@@ -133,7 +134,7 @@ TEST_F(JournalReplay, FailingEntriesAreListedByErrorWithTheirCountAndLaterEntrie
   std::string content;
   for (const char* text : {"before", "after"}) {
     const int32_t oldId = entries[std::string(text) == "before" ? 0 : 4].Ids.at(0).OldId;
-    const int32_t mapped = MappedSnippet(journal, oldId);
+    const int32_t mapped = Mapped(journal, jkSnippet, oldId);
     ASSERT_NE(mapped, 0) << text;
     ASSERT_TRUE(SourceSnippet(mapped, content));
     EXPECT_EQ(content, text);
@@ -367,9 +368,7 @@ TEST_F(JournalReplay, AnUploadIntoTheCopyIsKeptWithItsFileAndLaterChangesReachTh
 
   const TReplayResult result = Replay(journal, Owner);
   ASSERT_TRUE(result.Ok) << result.Error.Text;
-  int32_t homeId = 0;
-  for (const TJournalIdRec& rec : StoredIdMap(journal))
-    if (rec.Kind == jkResource && rec.OldId == copyId) homeId = rec.NewId;
+  const int32_t homeId = Mapped(journal, jkResource, copyId);
   ASSERT_GT(homeId, 0);
   OnServer([&] {
     TEnumResource stored;
@@ -438,9 +437,7 @@ TEST_F(JournalReplay, ATaskDeletionAcrossProjectsIsJournaledAsTheCopysShareAndRe
   ASSERT_EQ(statusOf(copyTask), -1);
   const TReplayResult result = Replay(journal, Owner);
   ASSERT_TRUE(result.Ok) << result.Error.Text;
-  int32_t homeId = 0;
-  for (const TJournalIdRec& rec : StoredIdMap(journal))
-    if (rec.Kind == jkTask && rec.OldId == copyTask) homeId = rec.NewId;
+  const int32_t homeId = Mapped(journal, jkTask, copyTask);
   ASSERT_GT(homeId, 0);
   std::unique_ptr<TToDoListItem> replayed;
   OnServer([&] { Server->GetTask(homeId, replayed); });

@@ -99,18 +99,8 @@ TEST_F(ToDoTaskLive, AWorkgroupTaskTellsTheAssignorItsMembers) {
   TBrowserClient& client = *Window->Client();
   testsupport::TLiveClient admin;
   ASSERT_TRUE(admin.ConnectAndLogon(Address(), "admin", "secret"));
-  admin.Api.GroupsUpdate(1, GroupRecToStr({0, "Lab", 0, "the lab"}));
-  ASSERT_TRUE(admin.Sync());
-  ASSERT_TRUE(RunUntil([&] { return client.Groups.IndexOfName("Lab") >= 0; }));
-  const int32_t lab = client.Groups.GetItem(client.Groups.IndexOfName("Lab"))->Id;
-  TMemoryStream member;
-  WriteI32(member, lab);
-  for (const char* name : {"Bea Bell", "Carl Cole"}) {
-    TEnumUser user;
-    user.UserName = std::string(name).substr(0, 3);
-    user.FullName = name;
-    admin.Api.UserUpdate(RecordText(user), "pw", member.Data());
-  }
+  const int32_t lab = MakeLab(admin, {{"bea", "Bea Bell"}, {"carl", "Carl Cole"}});
+  ASSERT_NE(lab, 0);
   const int32_t project = admin.NewProject("Optics");
   ASSERT_GT(project, 0);
   ASSERT_TRUE(admin.Grant(lab, project, pcProjectAccess, prView));
@@ -120,20 +110,13 @@ TEST_F(ToDoTaskLive, AWorkgroupTaskTellsTheAssignorItsMembers) {
   ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
   ASSERT_NO_FATAL_FAILURE(ShowTaskPage());
 
-  const double due = std::floor(UTCToLocal(NowUTC())) + 1 + 10.0 / 24;  // tomorrow 10:00 local
+  const double due = TomorrowAtTen();
   std::vector<std::string> offered, boxes;
   bool closed = false;
   AnswerNextModal([&](QDialog& dialog) {
     auto& form = static_cast<TToDoTaskForm&>(dialog);
     for (int i = 0; i < form.cbAssignTo->count(); ++i) offered.push_back(form.cbAssignTo->itemText(i).toStdString());
-    form.cbAssignTo->setFocus();
-    while (form.cbAssignTo->currentText() != "Lab" && form.cbAssignTo->currentIndex() > 0)
-      QTest::keyClick(form.cbAssignTo, Qt::Key_Up);
-    form.cbLateAction->setFocus();
-    QTest::keyClick(form.cbLateAction, Qt::Key_Down);  // "Flag as overdue"
-    const TDateFields local = DecodeDateTime(due);
-    form.datePickCompletion->setDate(QDate(local.Year, local.Month, local.Day));
-    form.timePickCompletion->setTime(QTime(local.Hour, local.Minute));
+    AssignToLabDue(form, due);
     AnswerNextModal([&](QDialog& box) {
       boxes.push_back(static_cast<QMessageBox&>(box).text().toStdString());
       return static_cast<int>(QMessageBox::Ok);

@@ -1,16 +1,21 @@
 // The whole main window for the to-do live tests: a page with a selection
-// to link tasks to, and the Project menu's "Add To-Do Task" >
-// "Current Project..." chosen with the mouse and the keys.
+// to link tasks to, the Project menu's "Add To-Do Task" > "Current
+// Project..." chosen with the mouse and the keys, and the workgroup "Lab".
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimeEdit>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "FakeBrowserEngine.h"
 #include "LoggedOnWindowTest.h"
@@ -18,6 +23,14 @@
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "collab/FToDoTask.h"
+#include "core/TimeUtils.h"
+#include "core/Streams.h"
+#include "core/records/EnumUser.h"
+#include "core/records/PermissionGroups.h"
+#include "rpc/BrowserClient.h"
+#include "server/RecordBlobs.h"
+#include "testsupport/LiveClient.h"
 
 class TToDoWindowTest : public TLoggedOnWindowTest {
  public:
@@ -66,6 +79,44 @@ class TToDoWindowTest : public TLoggedOnWindowTest {
     ASSERT_TRUE(RunUntil([&] { return ActiveMenu() == taskItem->menu(); }));
     ASSERT_TRUE(Highlight(taskItem->menu(), Window->MainMenu().Item("miProjectAddTaskToProject")));
     QTest::keyClick(taskItem->menu(), Qt::Key_Return);
+  }
+
+  // Tomorrow at 10:00 local time.
+  static double TomorrowAtTen() { return std::floor(UTCToLocal(NowUTC())) + 1 + 10.0 / 24; }
+  // In the task editor, with the keys: assigned to "Lab", "Flag as overdue"
+  // when not finished by `due` (local time).
+  static void AssignToLabDue(TToDoTaskForm& form, double due) {
+    form.cbAssignTo->setFocus();
+    while (form.cbAssignTo->currentText() != "Lab" && form.cbAssignTo->currentIndex() > 0)
+      QTest::keyClick(form.cbAssignTo, Qt::Key_Up);
+    form.cbLateAction->setFocus();
+    QTest::keyClick(form.cbLateAction, Qt::Key_Down);  // "Flag as overdue"
+    const TDateFields local = DecodeDateTime(due);
+    form.datePickCompletion->setDate(QDate(local.Year, local.Month, local.Day));
+    form.timePickCompletion->setTime(QTime(local.Hour, local.Minute));
+  }
+
+  struct TPerson {
+    std::string Name, FullName;
+    bool InLab = true;
+  };
+  // The workgroup "Lab" and the people's accounts (password: the name and
+  // "pw"), made through the administrator's client; Lab's id once the
+  // window knows it, 0 when it never came.
+  int32_t MakeLab(testsupport::TLiveClient& admin, const std::vector<TPerson>& people) {
+    TBrowserClient& client = *Window->Client();
+    admin.Api.GroupsUpdate(1, GroupRecToStr({0, "Lab", 0, "the lab"}));
+    if (!admin.Sync() || !RunUntil([&] { return client.Groups.IndexOfName("Lab") >= 0; })) return 0;
+    const int32_t lab = client.Groups.GetItem(client.Groups.IndexOfName("Lab"))->Id;
+    TMemoryStream member;
+    WriteI32(member, lab);
+    for (const TPerson& person : people) {
+      TEnumUser user;
+      user.UserName = person.Name;
+      user.FullName = person.FullName;
+      admin.Api.UserUpdate(RecordText(user), person.Name + "pw", person.InLab ? member.Data() : std::string());
+    }
+    return admin.Sync() ? lab : 0;
   }
 
   TFakeEngine FakeEngine;  // TearDown frees the window before it

@@ -141,24 +141,9 @@ TEST_F(ToDoWindowsLive, AWorkgroupTaskGoesFromAToItsMembersAndIsDeletedFromAllPr
   TBrowserClient& client = *Window->Client();
   testsupport::TLiveClient admin;
   ASSERT_TRUE(admin.ConnectAndLogon(Address(), "admin", "secret"));
-  admin.Api.GroupsUpdate(1, GroupRecToStr({0, "Lab", 0, "the lab"}));
-  ASSERT_TRUE(admin.Sync());
-  ASSERT_TRUE(RunUntil([&] { return client.Groups.IndexOfName("Lab") >= 0; }));
-  const int32_t lab = client.Groups.GetItem(client.Groups.IndexOfName("Lab"))->Id;
-  TMemoryStream member;
-  WriteI32(member, lab);
-  struct TPerson {
-    const char* Name;
-    const char* FullName;
-    bool InLab;
-  };
-  for (const TPerson& person : {TPerson{"bea", "Bea Bell", true}, TPerson{"carl", "Carl Cole", true},
-                                TPerson{"dan", "Dan Dorn", false}}) {
-    TEnumUser user;
-    user.UserName = person.Name;
-    user.FullName = person.FullName;
-    admin.Api.UserUpdate(RecordText(user), std::string(person.Name) + "pw", person.InLab ? member.Data() : "");
-  }
+  const int32_t lab =
+      MakeLab(admin, {{"bea", "Bea Bell"}, {"carl", "Carl Cole"}, {"dan", "Dan Dorn", false}});
+  ASSERT_NE(lab, 0);
   const int32_t project = admin.NewProject("P");
   ASSERT_GT(project, 0);
   // View lets Lab's members change the task; a window opening P takes modify
@@ -173,21 +158,14 @@ TEST_F(ToDoWindowsLive, AWorkgroupTaskGoesFromAToItsMembersAndIsDeletedFromAllPr
 
   // A gives Lab the task through the menus: High, flagged when late, due
   // tomorrow at 10:00, a sticky note.
-  const double due = std::floor(UTCToLocal(NowUTC())) + 1 + 10.0 / 24;
+  const double due = TomorrowAtTen();
   std::vector<std::string> boxes;
   bool sticky = false;
   AnswerNextModal([&](QDialog& dialog) {
     auto& form = static_cast<TToDoTaskForm&>(dialog);
     form.cbPriority->setFocus();
     QTest::keyClick(form.cbPriority, Qt::Key_Down);  // High
-    form.cbAssignTo->setFocus();
-    while (form.cbAssignTo->currentText() != "Lab" && form.cbAssignTo->currentIndex() > 0)
-      QTest::keyClick(form.cbAssignTo, Qt::Key_Up);
-    form.cbLateAction->setFocus();
-    QTest::keyClick(form.cbLateAction, Qt::Key_Down);  // "Flag as overdue"
-    const TDateFields local = DecodeDateTime(due);
-    form.datePickCompletion->setDate(QDate(local.Year, local.Month, local.Day));
-    form.timePickCompletion->setTime(QTime(local.Hour, local.Minute));
+    AssignToLabDue(form, due);
     if (!form.chkSticky->isChecked()) QTest::mouseClick(form.chkSticky, Qt::LeftButton);
     sticky = form.chkSticky->isChecked();
     AnswerNextModal([&](QDialog& box) {
