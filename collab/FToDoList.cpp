@@ -283,6 +283,11 @@ void TToDoListForm::showEvent(QShowEvent* event) {
   PageChanged();
 }
 
+void TToDoListForm::changeEvent(QEvent* event) {
+  TBaseForm::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && PostToMainWindow) PostToMainWindow(kRefreshStatusMessage);
+}
+
 bool TToDoListForm::IsGivenToUser(const TToDoListItem& task) const {
   const int32_t user = fClient.GetUserId();
   if (task.IsGroupTask()) return task.Assignee == kAllUsers || fClient.Memberships.IsMember(user, task.Assignee);

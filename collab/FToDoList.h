@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,9 @@ class TToDoListForm : public TBaseForm {
   static constexpr int kCurrentPage = 0, kAllPage = 1;
   // Texts of the user's window configuration holding the two column layouts.
   static constexpr int kCurrentColumnsText = 5, kAllColumnsText = 6;
+  // Posted to the main window when this window is activated or deactivated:
+  // the main window refreshes its status display.
+  static constexpr uint32_t kRefreshStatusMessage = 0x0805;
 
   explicit TToDoListForm(TBrowserClient& client, QWidget* owner = nullptr, TClock now = NowUTC);
   ~TToDoListForm() override;
@@ -73,8 +77,12 @@ class TToDoListForm : public TBaseForm {
   QAction* miCopy;
   QAction* miSelectAll;
 
+  // Posts a message to the main window (set by the main window).
+  std::function<void(uint32_t message)> PostToMainWindow;
+
  protected:
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

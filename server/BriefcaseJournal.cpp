@@ -223,10 +223,14 @@ bool TBriefcaseJournal::Record(int32_t projectId, const TRPCData& packet) {
   return true;
 }
 
-void TBriefcaseJournal::RecordRequest(int32_t projectId) {
-  if (fDepth++ > 0) return;  // the request is recorded by its outer frame
+bool TBriefcaseJournal::OpenFrame() {
+  if (fDepth++ > 0) return false;  // the request is recorded by its outer frame
   fRecording = false;
-  if (!ItemById(projectId)) return;
+  return true;
+}
+
+void TBriefcaseJournal::RecordRequest(int32_t projectId) {
+  if (!OpenFrame() || !ItemById(projectId)) return;
   TBrowserServer* server = Server();
   TBrowserSClient* session = server ? server->DispatchingSession() : nullptr;
   const TRPCData* packet = session ? session->RPC()->CurrentPacket() : nullptr;

@@ -27,6 +27,13 @@ class TJournalEntry {
     fJournal->MapIds(jkProject, &projectId, 1);
     fJournal->RecordRequest(projectId);
   }
+  // The frame of one project's share of a request that names objects of
+  // several projects (their ids already mapped): the packet served is not
+  // recorded, the operation records the share it builds (RecordBuilt).
+  struct TShare {};
+  TJournalEntry(TServerCore& server, TShare) : fJournal(server.Journal.get()) {
+    if (fJournal) fJournal->OpenFrame();
+  }
   ~TJournalEntry() {
     if (fJournal) fJournal->EndRequest();
   }

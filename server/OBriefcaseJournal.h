@@ -125,6 +125,10 @@ class TBriefcaseJournal : public TBriefcaseList {
   // entry. Nested frames of one request record it once.
   virtual void RecordRequest(int32_t projectId);
   virtual void EndRequest();
+  // A frame that records nothing of the packet being served: a request
+  // naming objects of several projects records each project's share with
+  // Record (TJournalEntry::RecordBuilt). True for the outermost frame.
+  bool OpenFrame();
   // Appends one entry holding the packet to the project's journal; false
   // when the project is no briefcase copy or the file cannot be written
   // (recording never fails the operation).

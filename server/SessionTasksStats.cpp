@@ -7,13 +7,15 @@
 // an administrator, with Project Access [view] on its project (7861, 7862);
 // bookmark marks need Bookmarks [modify] (7863); deleting link-summary
 // entries needs Bookmarks [delete] (2331, 2344); recalculating a project's
-// statistics Project Access [modify] (2333). UrlDeletePend and TodoDelete
-// work on the open visit and are refused without one (7860). Active time is
+// statistics Project Access [modify] (2333). UrlDeletePend works on the open
+// visit and is refused without one (7860); TodoDelete takes tasks of any
+// project, each under its own project's rights and journal. Active time is
 // reported only for the caller's own account and open project (7864). The
 // statistics queries answer between a begin and an end message on their
 // channel, each message carrying the request id as its value.
 #include <fmt/printf.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -26,6 +28,8 @@
 #include "core/records/ToDoListItem.h"
 #include "core/records/UserProjectBlob.h"
 #include "core/records/UserStats.h"
+#include "rpc/ORPCData.h"
+#include "rpc/BrowserClientIntf.h"
 #include "server/AsyncStreams.h"
 #include "server/JournalEntry.h"
 #include "server/NavigationStore.h"
@@ -131,18 +135,37 @@ void TBrowserSClient::TodoUpdate(int32_t projectId, const std::string& blob) {
 
 void TBrowserSClient::TodoDelete(const std::string& ids, uint8_t flags) {
   if (!User) return;
-  if (!UserSession) return SendError(srverr::kVisitRequired, 0, srverr::kVisitRequiredText);
-  int32_t projectId = Project ? Project->Id : UserSession->ProjectId;
-  TJournalEntry journal(fServer, projectId);
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
   std::vector<int32_t> list;
   if (!ReadIds(*this, ids, list)) return;
   if (flags > 2) return RefuseInvalidRecord("the mode is not 0, 1 or 2");
-  journal.MapIds(jkTask, list);
+  // A replayed request names the tasks by the ids the briefcase copy gave.
+  if (fServer.Journal && !list.empty()) fServer.Journal->MapIds(jkTask, list.data(), list.size());
+  // The list may come from every project (no visit needed): each task is
+  // checked, and journaled, under its own project, in the order named.
+  std::vector<std::pair<int32_t, std::vector<int32_t>>> byProject;
   for (int32_t id : list) {
     std::unique_ptr<TToDoListItem> task;
-    if (!fServer.RecordRows().GetTask(id, task) || !MayChangeTask(*task)) continue;
-    if (!fServer.TasksStats().SetTaskState(User->Id, *task, flags)) return SendErrorRec(LastErr());
+    if (!fServer.RecordRows().GetTask(id, task)) continue;
+    auto share = std::find_if(byProject.begin(), byProject.end(),
+                              [&task](const auto& entry) { return entry.first == task->ProjectId; });
+    if (share == byProject.end()) share = byProject.insert(byProject.end(), {task->ProjectId, {}});
+    share->second.push_back(id);
+  }
+  for (const auto& share : byProject) {
+    const int32_t projectId = share.first;
+    const std::vector<int32_t>& shareIds = share.second;
+    TJournalEntry journal(fServer, TJournalEntry::TShare{});
+    journal.RecordBuilt(projectId, [&] {
+      auto p = TRPCData::Create(static_cast<uint16_t>(pkNotification | opTodoDelete), 0);
+      wire::PutFields(*p, TOperation<opTodoDelete>::Fields{}, PackIds(shareIds), flags);
+      return p;
+    });
+    for (int32_t id : shareIds) {
+      std::unique_ptr<TToDoListItem> task;
+      if (!fServer.RecordRows().GetTask(id, task) || !MayChangeTask(*task)) continue;
+      if (!fServer.TasksStats().SetTaskState(User->Id, *task, flags)) return SendErrorRec(LastErr());
+    }
   }
 }
 

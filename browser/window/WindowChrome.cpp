@@ -557,8 +557,13 @@ namespace {
 // "My To-Do Tasks" as the reminders open it, on the project they name.
 class TToDoListWindow : public IToDoListWindow {
  public:
-  TToDoListWindow(TBrowserClient& client, int32_t projectId) : fForm(client, DialogOwner()) {
+  TToDoListWindow(TBrowserClient& client, int32_t projectId, TBrowserForm& window) : fForm(client, DialogOwner()) {
     fForm.SetCurrentProject(projectId);
+    static_assert(TToDoListForm::kRefreshStatusMessage == TBrowserForm::WM_REFRESH_STATUS);
+    fForm.PostToMainWindow = [&window](uint32_t message) {
+      QMetaObject::invokeMethod(&window, [&window, message] { window.HandleMessage(message, 0, 0); },
+                                Qt::QueuedConnection);
+    };
   }
   void SelectTab(int index) override { fForm.SelectPage(index); }
   int CurrentTab() const override { return fForm.CurrentPage(); }
@@ -586,7 +591,7 @@ std::unique_ptr<ILateTasksWindow> TWindowChrome::CreateLateTasks() { return std:
 std::unique_ptr<IToDoListWindow> TWindowChrome::CreateToDoList(int32_t projectId) {
   TBrowserClient* client = fWindow.Client();
   if (!client) return nullptr;
-  return std::make_unique<TToDoListWindow>(*client, projectId);
+  return std::make_unique<TToDoListWindow>(*client, projectId, fWindow);
 }
 
 // ---- banner area port ---------------------------------------------------------------

@@ -1,8 +1,8 @@
 // "My To-Do Tasks" on a client whose requests stay in memory, its task list
 // filled by hand, driven with keys and clicks: the pages and their captions,
 // the status counts, deleting with the confirmation's answers, editing
-// rights, opening a task's project, the start-up check and a task selected
-// through the hub.
+// rights, opening a task's project, the start-up check, a task selected
+// through the hub and the main window's status refresh on activation.
 #include "collab/FToDoList.h"
 
 #include <QAbstractButton>
@@ -427,6 +427,29 @@ TEST_F(ToDoListForm, AddTaskOffersTheCurrentProjectAndTheCommunityProject) {
     EXPECT_EQ(title, c.Title);
   }
   EXPECT_TRUE(Client.Sent.empty()) << "a cancelled editor sends nothing";
+}
+
+// The main window refreshes its status display when the list window is
+// activated and when another window takes the focus from it.
+TEST_F(ToDoListForm, ActivationAndDeactivationAskTheMainWindowToRefreshItsStatus) {
+  std::vector<uint32_t> posted;
+  Form = std::make_unique<TToDoListForm>(Client, nullptr, [] { return kNow; });
+  Form->PostToMainWindow = [&posted](uint32_t message) { posted.push_back(message); };
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  Activate();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return !posted.empty(); }, 5000));
+  EXPECT_EQ(posted, std::vector<uint32_t>{0x0805});
+
+  QWidget other;
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return posted.size() == 2; }, 5000));
+  EXPECT_EQ(posted[1], 0x0805u) << "deactivated";
+  Activate();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return posted.size() == 3; }, 5000));
 }
 
 }  // namespace

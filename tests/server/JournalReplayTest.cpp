@@ -1,6 +1,7 @@
 // Replaying a briefcase journal on the project's own server: ids mapped,
-// each entry replayed once, errors collected, forged operations refused and
-// the user checked as a live logon would be.
+// each entry replayed once, errors collected, forged operations refused,
+// the user checked as a live logon would be, and a request naming several
+// projects' objects kept as the copy's own share.
 #include <fmt/format.h>
 
 #include <atomic>
@@ -9,7 +10,10 @@
 #include "core/FileHeader.h"
 #include "core/records/EnumResources.h"
 #include "core/records/Permissions.h"
+#include "core/records/ToDoListItem.h"
+#include "platform/Paths.h"
 #include "rpc/BrowserClientIntf.h"
+#include "server/PackedIds.h"
 
 using namespace servertest;
 
@@ -27,9 +31,10 @@ class JournalReplay : public JournalTest {
     });
     return found;
   }
-  int32_t MappedSnippet(const std::string& journal, int32_t oldId) {
+  // The id the replay gave the object the copy named `oldId` (0: none).
+  int32_t Mapped(const std::string& journal, int kind, int32_t oldId) {
     for (const TJournalIdRec& rec : StoredIdMap(journal))
-      if (rec.Kind == jkSnippet && rec.OldId == oldId) return rec.NewId;
+      if (rec.Kind == kind && rec.OldId == oldId) return rec.NewId;
     return 0;
   }
 };
@@ -50,7 +55,7 @@ TEST_F(JournalReplay, ANewSnippetIsMappedAndALongerFileReplaysOnlyItsNewEntries)
   const TReplayResult replayed = Replay(first, Owner);
   ASSERT_TRUE(replayed.Ok) << replayed.Error.Text;
   EXPECT_EQ(replayed.ProjectId, Source);
-  const int32_t mapped = MappedSnippet(first, briefcaseId);
+  const int32_t mapped = Mapped(first, jkSnippet, briefcaseId);
   ASSERT_NE(mapped, 0);
   std::string content;
   ASSERT_TRUE(SourceSnippet(mapped, content));
@@ -129,7 +134,7 @@ TEST_F(JournalReplay, FailingEntriesAreListedByErrorWithTheirCountAndLaterEntrie
   std::string content;
   for (const char* text : {"before", "after"}) {
     const int32_t oldId = entries[std::string(text) == "before" ? 0 : 4].Ids.at(0).OldId;
-    const int32_t mapped = MappedSnippet(journal, oldId);
+    const int32_t mapped = Mapped(journal, jkSnippet, oldId);
     ASSERT_NE(mapped, 0) << text;
     ASSERT_TRUE(SourceSnippet(mapped, content));
     EXPECT_EQ(content, text);
@@ -363,9 +368,7 @@ TEST_F(JournalReplay, AnUploadIntoTheCopyIsKeptWithItsFileAndLaterChangesReachTh
 
   const TReplayResult result = Replay(journal, Owner);
   ASSERT_TRUE(result.Ok) << result.Error.Text;
-  int32_t homeId = 0;
-  for (const TJournalIdRec& rec : StoredIdMap(journal))
-    if (rec.Kind == jkResource && rec.OldId == copyId) homeId = rec.NewId;
+  const int32_t homeId = Mapped(journal, jkResource, copyId);
   ASSERT_GT(homeId, 0);
   OnServer([&] {
     TEnumResource stored;
@@ -379,6 +382,70 @@ TEST_F(JournalReplay, AnUploadIntoTheCopyIsKeptWithItsFileAndLaterChangesReachTh
     ReadBuffer(file, bytes.data(), bytes.size());
     EXPECT_EQ(bytes, content);
   });
+}
+
+// A deletion made from every project at once (no project open) is kept in
+// the briefcase copy's journal as the copy's own share of the ids, which the
+// replay maps to the tasks it made at home.
+TEST_F(JournalReplay, ATaskDeletionAcrossProjectsIsJournaledAsTheCopysShareAndReplayedOnTheMappedTask) {
+  auto live = Open(Owner, Copy);
+  TToDoListItem made;
+  made.Assignor = Owner;
+  made.Assignee = Owner;
+  made.Description = "written in the briefcase";
+  made.Status = tsPending;
+  live->Send([&](IBrowserClient& c) { c.TodoUpdate(Copy, RecordText(made)); });
+  std::vector<TJournalEntryView> entries;
+  ASSERT_TRUE(ParseJournal(JournalBytes(Copy), entries));
+  ASSERT_EQ(entries.size(), 1u);
+  ASSERT_EQ(entries[0].Ids.size(), 1u);
+  const int32_t copyTask = entries[0].Ids[0].OldId;
+  TToDoListItem atHome = made;
+  atHome.ProjectId = Source;
+  atHome.Description = "kept at home";
+  OnServer([&] { ASSERT_TRUE(Server->StoreTask(Owner, atHome)); });
+
+  auto noProject = std::make_unique<TLiveSession>(*this, *Server);
+  noProject->SetUser(Owner);
+  noProject->Send([&](IBrowserClient& c) { c.TodoDelete(PackIds({atHome.Id, copyTask}), 1); });
+  EXPECT_TRUE(noProject->Log->WithCode(chError).empty());
+  auto statusOf = [&](int32_t id) {
+    std::unique_ptr<TToDoListItem> task;
+    OnServer([&] { Server->GetTask(id, task); });
+    return task ? task->Status : -1;
+  };
+  EXPECT_EQ(statusOf(atHome.Id), tsDeleted);
+  EXPECT_EQ(statusOf(copyTask), tsDeleted);
+  const std::string journal = JournalBytes(Copy);
+  ASSERT_TRUE(ParseJournal(journal, entries));
+  ASSERT_EQ(entries.size(), 2u);
+  ASSERT_EQ(entries[1].Function, opTodoDelete);
+  wire::TReader reader{*entries[1].Request};
+  const auto [ids, flags] = wire::GetFields(reader, TOperation<opTodoDelete>::Fields{});
+  EXPECT_EQ(ids, PackIds({copyTask})) << "only the copy's own task";
+  EXPECT_EQ(flags, 1);
+  std::string sourcePath;
+  OnServer([&] { sourcePath = Server->Journal->JournalFileName(Source); });
+  EXPECT_FALSE(FileExists(sourcePath)) << "the home project keeps no journal";
+
+  // Home again: the copy's task is purged here, so the replay makes it anew,
+  // and the home task is restored, so any stray id would show.
+  noProject->Send([&](IBrowserClient& c) {
+    c.TodoDelete(PackIds({copyTask}), 2);
+    c.TodoDelete(PackIds({atHome.Id}), 0);
+  });
+  ASSERT_EQ(statusOf(copyTask), -1);
+  const TReplayResult result = Replay(journal, Owner);
+  ASSERT_TRUE(result.Ok) << result.Error.Text;
+  const int32_t homeId = Mapped(journal, jkTask, copyTask);
+  ASSERT_GT(homeId, 0);
+  std::unique_ptr<TToDoListItem> replayed;
+  OnServer([&] { Server->GetTask(homeId, replayed); });
+  ASSERT_TRUE(replayed);
+  EXPECT_EQ(replayed->ProjectId, Source);
+  EXPECT_EQ(replayed->Description, "written in the briefcase");
+  EXPECT_EQ(replayed->Status, tsDeleted);
+  EXPECT_EQ(statusOf(atHome.Id), tsPending);
 }
 
 }  // namespace

@@ -259,6 +259,7 @@ struct TJournalEntryView {
   double Time = 0;
   uint16_t Function = 0;
   std::vector<TJournalIdRec> Ids;
+  std::shared_ptr<TRPCData> Request;  // read from after its header
 };
 // The entries after the 24-byte header; false when the bytes do not parse.
 inline bool ParseJournal(const std::string& bytes, std::vector<TJournalEntryView>& entries) {
@@ -273,6 +274,7 @@ inline bool ParseJournal(const std::string& bytes, std::vector<TJournalEntryView
       auto packet = TRPCData::CreateFromStream(s, 0);
       if (!packet) return false;
       e.Function = packet->Function();
+      e.Request = std::move(packet);
       const uint32_t n = ReadU32(s);
       for (uint32_t i = 0; i < n; ++i) {
         TJournalIdRec rec;

@@ -261,7 +261,7 @@ std::vector<TPermissionRow> Rows() {
       {93, [](IBrowserClient& c, const TSeed& s) { c.ProjectGetLimits(s.Shared, 7); }, Said(chProjectLimits), Anything()},
       {94, [](IBrowserClient& c, const TSeed& s) { c.TodoEnum(7, s.Owner); }, Anything(), Anything()},
       {95, [](IBrowserClient& c, const TSeed& s) { c.TodoUpdate(s.Shared, TaskRecord()); }, Refused(srverr::kTaskProjectRefused), Anything()},
-      {96, [](IBrowserClient& c, const TSeed&) { c.TodoDelete(Ids({1}), 2); }, Refused(srverr::kVisitRequired), Anything()},
+      {96, [](IBrowserClient& c, const TSeed&) { c.TodoDelete(Ids({1}), 2); }, Refused(srverr::kTaskProjectRefused), Refused(srverr::kTaskChangeRefused)},
       {97, [](IBrowserClient& c, const TSeed& s) { c.CategoryUpdate(s.Shared, CategoryRecord()); }, Refused(srverr::kPropertiesModifyRequired), Anything()},
       {98, [](IBrowserClient& c, const TSeed& s) { c.ToursEnum(7, s.Shared, 0); }, Refused(srverr::kTourViewRefused), Anything()},
       {99, [](IBrowserClient& c, const TSeed& s) { c.ToursUpdate(s.Shared, "", ""); }, Refused(srverr::kTourModifyRefused), Anything()},
@@ -423,6 +423,13 @@ class PermissionMatrix : public SessionTest {
       Server->ReleaseProject(project);
       ASSERT_TRUE(stored);
       ASSERT_EQ(resource.Id, 1);
+      // The administrator's own task 1 for the rows that name task 1.
+      TToDoListItem task;
+      task.ProjectId = s.Shared;
+      task.Assignor = task.Assignee = s.Admin;
+      task.Description = "Check the claims";
+      ASSERT_TRUE(Server->StoreTask(s.Admin, task));
+      ASSERT_EQ(task.Id, 1);
       TEnumUser* owner = nullptr;
       ASSERT_TRUE(Server->GetUser(s.Owner, owner));
       s.OwnerRecord = RecordText(*owner);

@@ -1,6 +1,7 @@
 // To-do tasks through the session: who sees a task in the to-do stream, who
 // may change one, the three modes of TodoDelete with the to-do monitor
-// following, and TodoLastView reaching only the caller's own streams.
+// following, deletion from every project without a visit, and TodoLastView
+// reaching only the caller's own streams.
 #include <cstring>
 #include <set>
 
@@ -20,9 +21,10 @@ constexpr double kFarFuture = 60000;  // a due time that never comes in a test
 class TaskOps : public TasksStatsTest {
  protected:
   // A task stored as the server keeps it; its id.
-  int32_t StoreTask(int32_t assignor, int32_t assignee, const std::string& description, int32_t lateAction = 0) {
+  int32_t StoreTask(int32_t assignor, int32_t assignee, const std::string& description, int32_t lateAction = 0,
+                    int32_t projectId = 0) {
     TToDoListItem task;
-    task.ProjectId = P;
+    task.ProjectId = projectId != 0 ? projectId : P;
     task.Assignor = assignor;
     task.Assignee = assignee;
     task.Description = description;
@@ -131,12 +133,7 @@ TEST_F(TaskOps, DeleteMarksRestoresAndRemovesWithTheMonitor) {
   const int32_t id = StoreTask(OlgaId, PeteId, "oil change", laFlag);
   ASSERT_EQ(Watched(), 1u);
   const std::string ids = PackIds({id});
-  OnServer([&] { Olga->TodoDelete(ids, 2); });
-  EXPECT_EQ(Errors(*OlgaLog), std::vector<int32_t>{srverr::kVisitRequired});
-  ASSERT_TRUE(Task(id));
-
-  StartVisit(Olga, P);
-  OnServer([&] { Olga->TodoDelete(ids, 1); });
+  OnServer([&] { Olga->TodoDelete(ids, 1); });  // no visit needed
   EXPECT_EQ(Task(id)->Status, tsDeleted);
   EXPECT_EQ(Task(id)->SavedStatus, tsPending);
   OnServer([&] { Olga->TodoDelete(ids, 0); });
@@ -149,15 +146,44 @@ TEST_F(TaskOps, DeleteMarksRestoresAndRemovesWithTheMonitor) {
   ASSERT_EQ(Notices(bkTasks, ccDelete).size(), 1u);
   EXPECT_EQ(Notices(bkTasks, ccDelete)[0].Context, P);
   EXPECT_TRUE(Listed(Olga, OlgaLog, 21).empty());
-  EXPECT_TRUE(Errors(*OlgaLog).size() == 1u);  // only the refusal before the visit
+  EXPECT_TRUE(Errors(*OlgaLog).empty());
 
   // Someone else's task is refused, and the modes are 0 to 2.
   const int32_t other = StoreTask(AdminId, AdminId, "root's own");
   OnServer([&] { Olga->TodoDelete(PackIds({other}), 2); });
   OnServer([&] { Olga->TodoDelete(PackIds({other}), 3); });
-  EXPECT_EQ(Errors(*OlgaLog), (std::vector<int32_t>{srverr::kVisitRequired, srverr::kTaskChangeRefused,
-                                                    srverr::kRequestRecordInvalid}));
+  EXPECT_EQ(Errors(*OlgaLog), (std::vector<int32_t>{srverr::kTaskChangeRefused, srverr::kRequestRecordInvalid}));
   EXPECT_TRUE(Task(other));
+}
+
+// All Projects deletes with no project open: every task is weighed under its
+// own project, so one refusal leaves the other projects' tasks to go.
+TEST_F(TaskOps, DeleteWithoutAVisitWeighsEachTaskUnderItsOwnProject) {
+  const int32_t q = NewProject("Clutch");
+  Grant(PeteId, P, prView);  // Pete may view P only
+  const int32_t inP = StoreTask(OlgaId, PeteId, "adjust the gears");
+  const int32_t inQ = StoreTask(OlgaId, PeteId, "bleed the clutch", 0, q);
+  const int32_t rootsInQ = StoreTask(AdminId, AdminId, "root's clutch plate", 0, q);
+
+  OnServer([&] { Pete->TodoDelete(PackIds({inQ, inP}), 1); });
+  EXPECT_EQ(Errors(*PeteLog), std::vector<int32_t>{srverr::kTaskProjectRefused}) << "no view on Clutch";
+  EXPECT_EQ(Task(inP)->Status, tsDeleted);
+  EXPECT_EQ(Task(inQ)->Status, tsPending);
+
+  OnServer([&] { Olga->TodoDelete(PackIds({rootsInQ, inQ}), 1); });
+  EXPECT_EQ(Errors(*OlgaLog), std::vector<int32_t>{srverr::kTaskChangeRefused}) << "neither hers to give nor given";
+  EXPECT_EQ(Task(rootsInQ)->Status, tsPending);
+  EXPECT_EQ(Task(inQ)->Status, tsDeleted);
+
+  // An administrator takes every project's tasks in one request; each
+  // removal is announced under its own project.
+  Listen();
+  OnServer([&] { Admin->TodoDelete(PackIds({inP, rootsInQ, inQ, 999999}), 2); });
+  EXPECT_TRUE(Errors(*AdminLog).empty());
+  for (int32_t id : {inP, inQ, rootsInQ}) EXPECT_FALSE(Task(id)) << id;
+  std::multiset<int32_t> contexts;
+  for (const TNotice& notice : Notices(bkTasks, ccDelete)) contexts.insert(notice.Context);
+  EXPECT_EQ(contexts, (std::multiset<int32_t>{P, q, q}));
 }
 
 // The stream a user names with his own id (the to-do counter's) follows his

@@ -23,12 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeBrowserEngine.h"
-#include "LoggedOnWindowTest.h"
-#include "browser/chrome/MainMenu.h"
-#include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "ToDoWindowsLive.h"
 #include "browser/chrome/FControlBar.h"
 #include "collab/FToDoList.h"
 #include "collab/FToDoTask.h"
@@ -44,57 +39,13 @@
 
 namespace {
 
-constexpr const char* kTaskPage = "http://127.0.0.1/task-page";
-
-class ToDoTaskLive : public TLoggedOnWindowTest {
+class ToDoTaskLive : public TToDoWindowTest {
  protected:
-  ToDoTaskLive() : TLoggedOnWindowTest("todo-task-live") { Engine = &FakeEngine; }
-
-  static QMenu* ActiveMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
-  // Moves the open menu's highlight to the item with the arrow keys.
-  bool Highlight(QMenu* menu, QAction* item) {
-    for (int i = 0; i < 40 && menu->activeAction() != item; ++i) QTest::keyClick(menu, Qt::Key_Down);
-    return menu->activeAction() == item;
-  }
-
-  // The task page in a tab of its own, its selection made.
-  void ShowTaskPage() {
-    THtmlViewerFrame& frame = *Window->Viewer();
-    frame.GoUrl(kTaskPage, kGoNewTab);
-    ASSERT_TRUE(RunUntil([&] {
-      TBrowserTabSheet* tab = frame.CurrentBrowserTab();
-      return tab && tab->URL() == kTaskPage && tab->Browser() && !tab->Browser()->Host().Busy() &&
-             !frame.SelectedText().empty();
-    }));
-  }
-  // Project > Add To-Do Task > Current Project... with the mouse and the keys.
-  void ChooseAddTaskToProject() {
-    QMenuBar* bar = Window->menuBar();
-    QMenu* projectMenu = Window->MainMenu().Menu("miProject");
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(projectMenu->menuAction()).center());
-    ASSERT_TRUE(RunUntil([&] { return ActiveMenu() == projectMenu; }));
-    QAction* taskItem = Window->MainMenu().Item("miProjectAddToDoItem");
-    ASSERT_TRUE(taskItem->isEnabled());
-    ASSERT_TRUE(Highlight(projectMenu, taskItem));
-    QTest::keyClick(projectMenu, Qt::Key_Right);
-    ASSERT_TRUE(RunUntil([&] { return ActiveMenu() == taskItem->menu(); }));
-    ASSERT_TRUE(Highlight(taskItem->menu(), Window->MainMenu().Item("miProjectAddTaskToProject")));
-    QTest::keyClick(taskItem->menu(), Qt::Key_Return);
-  }
-
-  TFakeEngine FakeEngine;  // TearDown frees the window before it
+  ToDoTaskLive() : TToDoWindowTest("todo-task-live") {}
 };
 
-void AddTaskPage(TFakeEngine& engine) {
-  TFakeFrame page;
-  page.Title = "Figures";
-  page.Text = "Check these figures before Friday.";
-  page.Selected = "Check these figures";
-  engine.AddPage(kTaskPage, page);
-}
-
 TEST_F(ToDoTaskLive, TheProjectMenuGivesATaskOfThePageAndTheServerKeepsIt) {
-  AddTaskPage(FakeEngine);
+  AddTaskPage();
   OpenLoggedOnWindow();
   ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
   const int32_t project = Window->CurrentProjectId();
@@ -143,23 +94,13 @@ TEST_F(ToDoTaskLive, TheProjectMenuGivesATaskOfThePageAndTheServerKeepsIt) {
 // A task given to a workgroup: its members are offered, the assignor is
 // told who has not completed it, and the server keeps it pending and new.
 TEST_F(ToDoTaskLive, AWorkgroupTaskTellsTheAssignorItsMembers) {
-  AddTaskPage(FakeEngine);
+  AddTaskPage();
   OpenLoggedOnWindow();
   TBrowserClient& client = *Window->Client();
   testsupport::TLiveClient admin;
   ASSERT_TRUE(admin.ConnectAndLogon(Address(), "admin", "secret"));
-  admin.Api.GroupsUpdate(1, GroupRecToStr({0, "Lab", 0, "the lab"}));
-  ASSERT_TRUE(admin.Sync());
-  ASSERT_TRUE(RunUntil([&] { return client.Groups.IndexOfName("Lab") >= 0; }));
-  const int32_t lab = client.Groups.GetItem(client.Groups.IndexOfName("Lab"))->Id;
-  TMemoryStream member;
-  WriteI32(member, lab);
-  for (const char* name : {"Bea Bell", "Carl Cole"}) {
-    TEnumUser user;
-    user.UserName = std::string(name).substr(0, 3);
-    user.FullName = name;
-    admin.Api.UserUpdate(RecordText(user), "pw", member.Data());
-  }
+  const int32_t lab = MakeLab(admin, {{"bea", "Bea Bell"}, {"carl", "Carl Cole"}});
+  ASSERT_NE(lab, 0);
   const int32_t project = admin.NewProject("Optics");
   ASSERT_GT(project, 0);
   ASSERT_TRUE(admin.Grant(lab, project, pcProjectAccess, prView));
@@ -169,20 +110,13 @@ TEST_F(ToDoTaskLive, AWorkgroupTaskTellsTheAssignorItsMembers) {
   ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
   ASSERT_NO_FATAL_FAILURE(ShowTaskPage());
 
-  const double due = std::floor(UTCToLocal(NowUTC())) + 1 + 10.0 / 24;  // tomorrow 10:00 local
+  const double due = TomorrowAtTen();
   std::vector<std::string> offered, boxes;
   bool closed = false;
   AnswerNextModal([&](QDialog& dialog) {
     auto& form = static_cast<TToDoTaskForm&>(dialog);
     for (int i = 0; i < form.cbAssignTo->count(); ++i) offered.push_back(form.cbAssignTo->itemText(i).toStdString());
-    form.cbAssignTo->setFocus();
-    while (form.cbAssignTo->currentText() != "Lab" && form.cbAssignTo->currentIndex() > 0)
-      QTest::keyClick(form.cbAssignTo, Qt::Key_Up);
-    form.cbLateAction->setFocus();
-    QTest::keyClick(form.cbLateAction, Qt::Key_Down);  // "Flag as overdue"
-    const TDateFields local = DecodeDateTime(due);
-    form.datePickCompletion->setDate(QDate(local.Year, local.Month, local.Day));
-    form.timePickCompletion->setTime(QTime(local.Hour, local.Minute));
+    AssignToLabDue(form, due);
     AnswerNextModal([&](QDialog& box) {
       boxes.push_back(static_cast<QMessageBox&>(box).text().toStdString());
       return static_cast<int>(QMessageBox::Ok);
