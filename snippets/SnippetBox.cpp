@@ -78,14 +78,16 @@ void TSnippetBox::SetCapturePorts(TCapturePorts ports) {
   OnCategoryChosen = [this](int32_t tag) { CategoryMenuClick(tag); };
 }
 
-void TSnippetBox::BindCaptureProject(TCaptureProject project) {
-  if (fCapture) fCapture->BindProject(std::move(project));
+TSnippetCapture* TSnippetBox::ReadyCapture() {
+  if (!fCapture) return nullptr;
+  // The META list may have changed since the settings came.
+  fCapture->SetSettings(fConfig, MetaTagList);
+  fCapture->BindProject(CaptureProject ? CaptureProject() : TCaptureProject{});
+  return fCapture.get();
 }
 
 void TSnippetBox::CategoryMenuClick(int32_t tag) {
-  if (!fCapture || !fCapture->Drop(fDrop)) return;
-  // The META list may have changed since the settings came.
-  fCapture->SetSettings(fConfig, MetaTagList);
+  if (!ReadyCapture() || !fCapture->Drop(fDrop)) return;
   // A drag from the program's own page: that page's facts give the share and the note.
   if (!fDrop.FromProgramPage || !ReadPageFacts) {
     fCapture->CategoryMenuClick(tag, nullptr);
@@ -99,23 +101,20 @@ void TSnippetBox::CategoryMenuClick(int32_t tag) {
 
 void TSnippetBox::AddSelection(int32_t category, const std::string& rangeHtml, const std::string& rangeText,
                                const TCapturePageFacts& page) {
-  if (!fCapture) return;
-  fCapture->SetSettings(fConfig, MetaTagList);
-  fCapture->AddSelection(category, rangeHtml, rangeText, page);
+  if (ReadyCapture()) fCapture->AddSelection(category, rangeHtml, rangeText, page);
 }
 
 void TSnippetBox::AddSnippetContent(int32_t category, const std::string& sourceUrl, const TCaptureProject* project,
                                     const std::string& sourceTypeName, const std::string& sourceLocation,
                                     const std::string& title, int dataKind, const std::string& plainText,
                                     const std::string& data) {
-  if (!fCapture) return;
-  fCapture->SetSettings(fConfig, MetaTagList);
+  if (!ReadyCapture()) return;
   fCapture->AddSnippetContent(category, sourceUrl, project, sourceTypeName, sourceLocation, title, dataKind,
                               plainText, data);
 }
 
 void TSnippetBox::AddNoteSnippet() {
-  if (fCapture) fCapture->AddNoteSnippet();
+  if (ReadyCapture()) fCapture->AddNoteSnippet();
 }
 
 void TSnippetBox::Reset() {

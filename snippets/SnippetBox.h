@@ -87,8 +87,9 @@ class TSnippetBox : public QWidget {
   // into a snippet; the drop menu's choice goes to it from then on.
   void SetCapturePorts(TCapturePorts ports);
   TSnippetCapture* Capture() const { return fCapture.get(); }
-  // The project a capture stores into when it names none.
-  void BindCaptureProject(TCaptureProject project);
+  // The project a capture stores into when it names none: asked afresh at
+  // each capture (its record may arrive after the binding).
+  std::function<TCaptureProject()> CaptureProject;
   // The drop menu's entries: a category id, -1 "New Category...", -2
   // "Other Projects...".
   void CategoryMenuClick(int32_t tag);
@@ -181,6 +182,9 @@ class TSnippetBox : public QWidget {
   bool fDragFromThisProcess = false;
   std::unique_ptr<TSnippetCapture> fCapture;
   TSnippetConfig fConfig;
+
+  // The capture with the current settings and bound project; null without one.
+  TSnippetCapture* ReadyCapture();
 };
 
 class TZTWSnippetBox : public TSnippetBox {

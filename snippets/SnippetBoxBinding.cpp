@@ -44,8 +44,6 @@ void TZTWSnippetBox::BindProject(TEnumSnippets* snippets, TProjectCategories* ca
   fUpdateDepth = 0;
   fPendingCategoryIds.clear();
   if (fManager) fManager->SetData(snippets, categories);
-  const TEnumProject* project = fManager ? fManager->Project() : nullptr;
-  BindCaptureProject(project ? TCaptureProject{project->Id, project->Name} : TCaptureProject{});
   if (categories) {
     fHub.AddHook2(static_cast<int32_t>(categories->HookId), this, &TZTWSnippetBox::CategoriesEvent);
     CategoriesEvent(categories, static_cast<int32_t>(categories->HookId) | ccLoaded, 0, {});

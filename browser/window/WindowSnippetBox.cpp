@@ -91,11 +91,19 @@ void TBrowserForm::BindSnippetCapture() {
     ::ReadPageFacts(*host, url, [done](bool found, const TCapturePageFacts& page) { done(found ? &page : nullptr); });
   };
   box.LoggedOnUserId = [client] { return client ? client->GetUserId() : 0; };
+  box.CaptureProject = [this, client] {
+    const auto* bound = fSnippetBox ? dynamic_cast<const TEnumSnippets2*>(fSnippetBox->BoundSnippets()) : nullptr;
+    TCaptureProject project{bound ? bound->ProjectId : 0, {}};
+    if (const TEnumFolder* node = client && project.Id ? client->Folders.FindById(project.Id) : nullptr)
+      project.Name = node->Name;
+    return project;
+  };
   // A new project's collections are bound before its pages are written anew.
   box.ProjectCollections = [this]() -> std::pair<TEnumSnippets*, TProjectCategories*> {
     TWindowProjects* projects = Projects();
-    if (!projects || fCurrentProjectId == 0) return {nullptr, nullptr};
+    if (!projects) return {nullptr, nullptr};
     const TProjectLists& lists = projects->Switch.Lists();
+    if (lists.ProjectId == 0) return {nullptr, nullptr};
     return {lists.Snippets, lists.Categories};
   };
 

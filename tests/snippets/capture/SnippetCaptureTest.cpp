@@ -177,6 +177,32 @@ TEST_F(SnippetCaptureTest, DropOfAProgramPageReadsThatPage) {
   EXPECT_TRUE(Recorder.NoteDialogTitles.empty());
 }
 
+// Qt's "HTML Format" names no source: a drag from the program's page takes
+// that page as the source, for its links, its share and its note.
+TEST_F(SnippetCaptureTest, ADropFromAProgramPageWithoutSourceUrlUsesTheDragsPage) {
+  snippettest::THtmlFormatParts parts;
+  parts.SourceUrl.clear();
+  parts.Fragment = "<a href=next.htm>" + std::string(100, 'z') + "</a>";
+  TCaptureDrop drop;
+  drop.HasHtmlFormat = true;
+  drop.HtmlFormat = snippettest::MakeHtmlFormat(parts);
+  drop.HasText = true;
+  drop.Text = std::string(100, 'z');
+  drop.FromProgramPage = true;
+  drop.DragSourceUrl = "http://h/d/p.htm";
+  Config.WarningSize = 100;
+  Capture.SetSettings(Config, "");
+  ASSERT_TRUE(Capture.Drop(drop));
+  const TCapturePageFacts page = Page(400);
+  Capture.CategoryMenuClick(4, &page);
+  ASSERT_EQ(Recorder.Added.size(), 1u);
+  const TSnippetToAdd& add = Recorder.Added[0];
+  EXPECT_EQ(add.SourceUrl, "http://h/d/p.htm");
+  EXPECT_EQ(add.Share, 25);
+  EXPECT_NE(add.Content.find("HREF=\"http://h/d/next.htm\""), std::string::npos) << add.Content;
+  EXPECT_NE(add.Note.find("Description: About &lt;lasers&gt;"), std::string::npos) << add.Note;
+}
+
 TEST_F(SnippetCaptureTest, NothingToCaptureStoresNothing) {
   TCaptureDrop empty;
   EXPECT_FALSE(Capture.Drop(empty));
