@@ -221,8 +221,9 @@ class TZTWSnippetBox : public TSnippetBox {
 
   // Writes the pictures the pages show into the folder, each one missing.
   void WriteImageFiles();
-  // The shown pages of a category need a reload (`ask`: the change was
-  // another user's); the welcome page replaces a category that went.
+  // The pages of a category changed (-1: every category went): the view
+  // reloads it when it shows it (`ask`: the change was another user's), or
+  // shows the welcome page when the category is gone.
   std::function<void(int32_t categoryId, bool ask)> RefreshCategoryView;
   // The logged-on user's id (whose changes refresh without asking).
   std::function<int32_t()> LoggedOnUserId;

@@ -151,13 +151,10 @@ void TZTWSnippetBox::CategoriesEvent(void* sender, int32_t code, intptr_t data, 
       break;
     case ccUpdate:
       fManager->UpdateCategories(false);
-      if (category) {
-        fManager->WriteCategoryPageById(category->Id);
-        Refresh(category->Id, true);
-      }
+      if (category) fManager->WriteCategoryPageById(category->Id);
       break;
     case ccDelete:
-      Refresh(-1, true);
+      if (category) Refresh(category->Id, true);
       fManager->WriteCategoryPageById(1);
       fManager->UpdateCategories(false);
       break;
@@ -177,7 +174,8 @@ void TZTWSnippetBox::WriteImageFiles() {
   fs::create_directories(folder, error);
   for (const snippet_pages::TPictureFile& picture : snippet_pages::PictureFiles()) {
     const std::string target = folder + picture.File;
-    if (fs::exists(target, error)) continue;
+    // Anything else of that name (a folder) is no picture: writing it fails and says so.
+    if (fs::is_regular_file(target, error)) continue;
     QFile source(QStringLiteral(":/snippets/") + QString::fromUtf8(picture.Resource) + QStringLiteral(".gif"));
     QFile out(QString::fromStdString(target));
     std::string why;
