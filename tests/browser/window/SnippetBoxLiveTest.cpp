@@ -32,6 +32,9 @@
 #include "core/records/EnumSnippets.h"
 #include "rpc/ReplicasCached.h"
 #include "snippets/FMoveSnippet.h"
+#include "snippets/FSnippetNote.h"
+#include "ui/controls/CURLRichEdit.h"
+#include "browser/window/WindowProjects.h"
 #include "snippets/SnippetBox.h"
 #include "snippets/SnippetFields.h"
 #include "snippets/SnippetManager.h"
@@ -304,6 +307,58 @@ TEST_F(SnippetBoxLive, SaveSnippetsFromThePageMenuStoresTheSelection) {
   EXPECT_NE(kept.NoteText.find("<BR>Description: Laser optics"), std::string::npos) << kept.NoteText;
   EXPECT_EQ(SnippetShare(kept), 23);  // 14 of 61 characters
   EXPECT_EQ(Box().SnippetManager()->CategoryName(kept.CategoryId), "Optics");
+  theirs.SetProject(0, {});
+}
+
+// The box's "&Add Note..." stores a typed note in a category chosen in the
+// dialog; hub 192 then shows that snippet's category, a category, the pages.
+TEST_F(SnippetBoxLive, ATypedNoteFromTheBoxMenuAndTheHubsRequestsToShowSnippets) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  ASSERT_NO_FATAL_FAILURE(ShowPage());
+  TEnumSnippets2 theirs(Other.Api.ReplicaContext());
+  ASSERT_NO_FATAL_FAILURE(ReadAsOther(theirs));
+  AnswerCapture("Notes", 1);
+  std::string noteTitle;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto& form = dynamic_cast<TSnippetNoteForm&>(dialog);
+    noteTitle = form.windowTitle().toStdString();
+    QTest::keyClicks(form.edtNote, "Ask the optics lab about beam waists.");
+    QTest::mouseClick(form.btnOk, Qt::LeftButton);
+    return int(QDialog::Rejected);
+  });
+  const QPoint centre(10, 10);
+  QContextMenuEvent menuKey(QContextMenuEvent::Mouse, centre, Box().mapToGlobal(centre));
+  QCoreApplication::sendEvent(&Box(), &menuKey);
+  ASSERT_NO_FATAL_FAILURE(ClickEntry(*Box().Menu(), "&Add Note..."));
+  ASSERT_TRUE(RunUntil([&] {
+    for (const auto& snippet : theirs.Items())
+      if (snippet->NoteText.find("beam waists") != std::string::npos) return true;
+    return false;
+  })) << testing::PrintToString(Asked) << " " << Window->LastShownBox().Text;
+  EXPECT_EQ(ClearModalAnswers(), 0u);
+  EXPECT_EQ(Asked, std::vector<std::string>{"Select Snippet Category"});
+  EXPECT_EQ(noteTitle, "Snippet Description");
+  const TEnumSnippet& note = *theirs.GetItem(theirs.Count() - 1);
+  EXPECT_EQ(note.Caption, "[Unknown Source]");
+  EXPECT_EQ(SnippetShare(note), 255);
+  EXPECT_TRUE(note.Content.empty());
+  TSnippetManager& manager = *Box().SnippetManager();
+  ASSERT_TRUE(RunUntil([&] { return manager.CategoryName(note.CategoryId) == "Notes"; }));
+
+  // Hub 192: 0x82 shows the pages, 0x81 a category, 0x80 a snippet's category.
+  THtmlViewerFrame& frame = *Window->Viewer();
+  Window->Hooks().Fire(hkSnippetBox | (0x82 << 8));
+  ASSERT_TRUE(RunUntil([&] { return frame.SnippetTab && frame.CurrentBrowserTab() == frame.SnippetTab; }));
+  Window->Hooks().Fire(hkSnippetBox | (0x81 << 8), 1);
+  EXPECT_EQ(Window->SnippetPages().PendingCategory(), 1);
+  const TEnumSnippet* mine = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    mine = Window->Projects()->Switch.Lists().Snippets->FindById(note.Id);
+    return mine != nullptr;
+  }));
+  Window->Hooks().Fire(hkSnippetBox | (0x80 << 8), note.Id);
+  EXPECT_EQ(Window->SnippetPages().PendingCategory(), note.CategoryId);
   theirs.SetProject(0, {});
 }
 
