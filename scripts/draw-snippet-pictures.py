@@ -66,20 +66,7 @@ PICTURES = {"snip_notepad": notepad, "snip_delete": delete, "snip_move": move, "
 
 
 def gif(draw):
-    data = bytearray(b"GIF87a")
-    data += SIZE.to_bytes(2, "little") * 2
-    data += bytes([0xF7, 0, 0])  # global table of 256 colours, background 0
-    for i in range(256):
-        data += bytes(COLOURS[i] if i < len(COLOURS) else (0, 0, 0))
-    data += b"," + (0).to_bytes(2, "little") * 2 + SIZE.to_bytes(2, "little") * 2 + b"\0"
-    data.append(8)
-    stream = watermark.lzw([draw(x, y) for y in range(SIZE) for x in range(SIZE)])
-    for i in range(0, len(stream), 255):
-        chunk = stream[i:i + 255]
-        data.append(len(chunk))
-        data += chunk
-    data += b"\0;"
-    return bytes(data)
+    return watermark.encode_gif(SIZE, SIZE, COLOURS, [draw(x, y) for y in range(SIZE) for x in range(SIZE)])
 
 
 if __name__ == "__main__":

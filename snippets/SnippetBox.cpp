@@ -99,23 +99,6 @@ void TSnippetBox::CategoryMenuClick(int32_t tag) {
   });
 }
 
-void TSnippetBox::AddSelection(int32_t category, const std::string& rangeHtml, const std::string& rangeText,
-                               const TCapturePageFacts& page) {
-  if (ReadyCapture()) fCapture->AddSelection(category, rangeHtml, rangeText, page);
-}
-
-void TSnippetBox::AddSnippetContent(int32_t category, const std::string& sourceUrl, const TCaptureProject* project,
-                                    const std::string& sourceTypeName, const std::string& sourceLocation,
-                                    const std::string& title, int dataKind, const std::string& plainText,
-                                    const std::string& data) {
-  if (!ReadyCapture()) return;
-  fCapture->AddSnippetContent(category, sourceUrl, project, sourceTypeName, sourceLocation, title, dataKind,
-                              plainText, data);
-}
-
-void TSnippetBox::AddNoteSnippet() {
-  if (ReadyCapture()) fCapture->AddNoteSnippet();
-}
 
 void TSnippetBox::Reset() {
   fDrop = {};

@@ -93,17 +93,9 @@ class TSnippetBox : public QWidget {
   // The drop menu's entries: a category id, -1 "New Category...", -2
   // "Other Projects...".
   void CategoryMenuClick(int32_t tag);
-  // The selection of a page of the program's browser, into `category`
-  // (-1, -2 as in the menu).
-  void AddSelection(int32_t category, const std::string& rangeHtml, const std::string& rangeText,
-                    const TCapturePageFacts& page);
-  // Data another window hands over; `project` null: the bound project.
-  void AddSnippetContent(int32_t category, const std::string& sourceUrl, const TCaptureProject* project,
-                         const std::string& sourceTypeName, const std::string& sourceLocation,
-                         const std::string& title, int dataKind, const std::string& plainText,
-                         const std::string& data);
-  // A typed note without page data.
-  void AddNoteSnippet();
+  // The capture with the box's current settings and bound project, for a
+  // selection, handed-over data or a typed note; null without ports.
+  TSnippetCapture* ReadyCapture();
 
   // The user's snippet settings (logon, the options dialog's OK, hub 209).
   void ApplyConfig(const TSnippetConfig& config);
@@ -182,9 +174,6 @@ class TSnippetBox : public QWidget {
   bool fDragFromThisProcess = false;
   std::unique_ptr<TSnippetCapture> fCapture;
   TSnippetConfig fConfig;
-
-  // The capture with the current settings and bound project; null without one.
-  TSnippetCapture* ReadyCapture();
 };
 
 class TZTWSnippetBox : public TSnippetBox {

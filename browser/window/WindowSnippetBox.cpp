@@ -184,18 +184,20 @@ void TBrowserForm::ShowSnippetInBox(const TEnumSnippet& snippet) {
 }
 
 void TBrowserForm::AddNoteSnippet() {
-  if (fSnippetBox && fClient && fClient->GetUserId() != 0) fSnippetBox->AddNoteSnippet();
+  TSnippetCapture* capture = fSnippetBox && fClient && fClient->GetUserId() != 0 ? fSnippetBox->ReadyCapture() : nullptr;
+  if (capture) capture->AddNoteSnippet();
 }
 
 void TBrowserForm::AddSnippetFromExplorer(int32_t projectId, int32_t categoryId, int contentKind,
                                           const std::string& html, const std::string& text,
                                           const std::string& sourceUrl, const std::string& title) {
-  if (!fSnippetBox || !fClient) return;
+  TSnippetCapture* capture = fSnippetBox && fClient ? fSnippetBox->ReadyCapture() : nullptr;
+  if (!capture) return;
   TCaptureProject project{projectId, {}};
   if (const TEnumFolder* node = fClient->Folders.FindById(projectId)) project.Name = node->Name;
   const bool withHtml = contentKind == 1 && !html.empty();
-  fSnippetBox->AddSnippetContent(categoryId, sourceUrl, projectId ? &project : nullptr, {}, {}, title,
-                                 withHtml ? 1 : 2, text, withHtml ? html : text);
+  capture->AddSnippetContent(categoryId, sourceUrl, projectId ? &project : nullptr, {}, {}, title, withHtml ? 1 : 2,
+                             text, withHtml ? html : text);
 }
 
 void TBrowserForm::SaveSnippetFromPage(int32_t tag, const TContextInfo& click) {
@@ -206,7 +208,8 @@ void TBrowserForm::SaveSnippetFromPage(int32_t tag, const TContextInfo& click) {
   if (!click.Selection.empty()) {
     QPointer<TZTWSnippetBox> box(fSnippetBox);
     ReadPageSelection(*host, [box, tag](bool ok, const TPageSelection& selection) {
-      if (ok && box) box->AddSelection(tag, selection.Html, selection.Text, selection.Page);
+      TSnippetCapture* capture = ok && box ? box->ReadyCapture() : nullptr;
+      if (capture) capture->AddSelection(tag, selection.Html, selection.Text, selection.Page);
     });
     return;
   }
@@ -215,5 +218,6 @@ void TBrowserForm::SaveSnippetFromPage(int32_t tag, const TContextInfo& click) {
   const std::string address = picture ? click.ImageSrc : click.LinkHref;
   if (address.empty()) return;
   const std::string title = picture ? std::string() : click.LinkText;
-  fSnippetBox->AddSnippetContent(tag, tab->URL(), nullptr, {}, {}, title, 2, address, address);
+  if (TSnippetCapture* capture = fSnippetBox->ReadyCapture())
+    capture->AddSnippetContent(tag, tab->URL(), nullptr, {}, {}, title, 2, address, address);
 }
