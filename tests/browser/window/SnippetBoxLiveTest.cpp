@@ -310,6 +310,51 @@ TEST_F(SnippetBoxLive, SaveSnippetsFromThePageMenuStoresTheSelection) {
   theirs.SetProject(0, {});
 }
 
+// Over a link (no selection) "Save Snippets" stores the link's address as
+// text, titled with the link's text; its share is unknown.
+TEST_F(SnippetBoxLive, SaveSnippetsOverALinkStoresItsAddress) {
+  const std::string url = "http://fake.test/links";
+  TFakeFrame page;
+  page.Title = "Links";
+  page.Text = "Patents";
+  page.LinkHref = "http://127.0.0.1/patent.htm";
+  page.LinkText = "Laser patent";
+  FakeEngine.AddPage(url, page);
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  TEnumSnippets2 theirs(Other.Api.ReplicaContext());
+  ASSERT_NO_FATAL_FAILURE(ReadAsOther(theirs));
+  THtmlViewerFrame& frame = *Window->Viewer();
+  frame.GoUrl(url, kGoCurrent);
+  ASSERT_TRUE(RunUntil([&] { return frame.CurrentBrowserTab() && frame.CurrentBrowserTab()->URL() == url; }));
+  auto& host = dynamic_cast<TFakeHost&>(frame.CurrentBrowserTab()->Browser()->Host());
+  ASSERT_TRUE(RunUntil([&] { return host.Frames().size() == 1 && host.Frames()[0].Ready; }));
+
+  AnswerCapture("Links", 2);
+  frame.PopupMenu = [&](QMenu& menu, const QPoint& at) -> QAction* {
+    menu.popup(at);
+    EXPECT_TRUE(RunUntil([&] { return menu.isVisible(); }));
+    for (QAction* item : menu.actions())
+      if (item->objectName() == "miSaveSnippets" && item->isEnabled()) {
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(item).center());
+        ClickEntry(*item->menu(), "New Category...");
+      }
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    return nullptr;
+  };
+  host.SimulateRightClick(host.Frames()[0].Id);
+  frame.PopupMenu = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return Holding(theirs, "http://127.0.0.1/patent.htm") != nullptr; }))
+      << testing::PrintToString(Asked) << " " << Window->LastShownBox().Text;
+  ClearModalAnswers();
+  const TEnumSnippet& kept = *Holding(theirs, "http://127.0.0.1/patent.htm");
+  EXPECT_EQ(kept.Caption, "Laser patent");
+  EXPECT_EQ(kept.SourceUrl, url);
+  EXPECT_EQ(SnippetShare(kept), 255);
+  EXPECT_EQ(Box().SnippetManager()->CategoryName(kept.CategoryId), "Links");
+  theirs.SetProject(0, {});
+}
+
 // The box's "&Add Note..." stores a typed note in a category chosen in the
 // dialog; hub 192 then shows that snippet's category, a category, the pages.
 TEST_F(SnippetBoxLive, ATypedNoteFromTheBoxMenuAndTheHubsRequestsToShowSnippets) {
