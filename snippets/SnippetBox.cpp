@@ -99,7 +99,6 @@ void TSnippetBox::CategoryMenuClick(int32_t tag) {
   });
 }
 
-
 void TSnippetBox::Reset() {
   fDrop = {};
   fCanDrop = false;
@@ -233,6 +232,7 @@ void TSnippetBox::BuildCategoryMenu(QMenu& menu, std::vector<std::pair<std::stri
     QAction* entry = level->addAction(caption);
     entry->setData(id);
     entry->setStatusTip(QStringLiteral("Adds snippet to category '%1'.").arg(caption));
+    // The entry's own handler does its work: a host menu runs nothing more for it.
     entry->setProperty("runsOnTrigger", true);
     QObject::connect(entry, &QAction::triggered, &menu, [handler, id = id] { handler(id); });
     ++inLevel;

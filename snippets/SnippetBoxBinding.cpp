@@ -36,7 +36,6 @@ void TZTWSnippetBox::UserHook(int32_t, intptr_t data, const std::string&) {
 }
 
 void TZTWSnippetBox::BindProject(TEnumSnippets* snippets, TProjectCategories* categories) {
-  SetCurrentBrowser(nullptr, {});
   if (fCategories) fHub.RemoveHook2(this, &TZTWSnippetBox::CategoriesEvent);
   if (fSnippets) fHub.RemoveHook2(this, &TZTWSnippetBox::SnippetsEvent);
   fSnippets = snippets;
