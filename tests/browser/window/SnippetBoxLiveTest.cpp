@@ -310,6 +310,33 @@ TEST_F(SnippetBoxLive, SaveSnippetsFromThePageMenuStoresTheSelection) {
   theirs.SetProject(0, {});
 }
 
+// While the snippet tab is the current browser, text dragged from the
+// program (its own snippet pages) is refused, and the late menu message
+// says why instead of opening the menu.
+TEST_F(SnippetBoxLive, DragsFromTheSnippetPagesAreRefused) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  ASSERT_NO_FATAL_FAILURE(ShowPage());
+  THtmlViewerFrame& frame = *Window->Viewer();
+  QTest::mouseClick(&Box(), Qt::LeftButton, {}, QPoint(10, 10));
+  ASSERT_TRUE(RunUntil([&] { return frame.SnippetTab && Box().CurrentBrowser() == frame.SnippetTab; }));
+  Box().DragFromProgram = [] { return true; };
+  QMimeData mime;
+  mime.setText("Lasers");
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&Box(), &enter);
+  EXPECT_FALSE(enter.isAccepted());
+  EXPECT_EQ(Box().DropRefusal(), kSnippetsPageRefusal);
+  std::string shown;
+  AnswerNextModal([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) shown = box->text().toStdString();
+    return int(QMessageBox::Ok);
+  });
+  Box().ShowDropMenu();
+  EXPECT_EQ(shown, kSnippetsPageRefusal);
+  EXPECT_FALSE(Box().CategoryMenu()->isVisible());
+}
+
 // Over a link (no selection) "Save Snippets" stores the link's address as
 // text, titled with the link's text; its share is unknown.
 TEST_F(SnippetBoxLive, SaveSnippetsOverALinkStoresItsAddress) {
