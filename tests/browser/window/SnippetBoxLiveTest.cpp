@@ -113,6 +113,34 @@ class SnippetBoxLive : public TLoggedOnWindowTest {
         return int(QDialog::Accepted);
       });
   }
+  // Shows `url` in the current tab; its scripted host once `ready` holds.
+  TFakeHost* OpenFakePage(const std::string& url, const std::function<bool(TFakeHost&)>& ready) {
+    THtmlViewerFrame& frame = *Window->Viewer();
+    frame.GoUrl(url, kGoCurrent);
+    if (!RunUntil([&] { return frame.CurrentBrowserTab() && frame.CurrentBrowserTab()->URL() == url; })) return nullptr;
+    auto* host = dynamic_cast<TFakeHost*>(&frame.CurrentBrowserTab()->Browser()->Host());
+    return host && RunUntil([&] { return host->Frames().size() == 1 && ready(*host); }) ? host : nullptr;
+  }
+  // A right click on the page; "Save Snippets" > `entry` when offered.
+  bool SaveSnippetsFromPageMenu(TFakeHost& host, const QString& entry) {
+    THtmlViewerFrame& frame = *Window->Viewer();
+    bool offered = false;
+    frame.PopupMenu = [&](QMenu& menu, const QPoint& at) -> QAction* {
+      menu.popup(at);
+      EXPECT_TRUE(RunUntil([&] { return menu.isVisible(); }));
+      for (QAction* item : menu.actions())
+        if (item->objectName() == "miSaveSnippets" && item->isEnabled() && item->isVisible()) {
+          offered = true;
+          QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(item).center());
+          ClickEntry(*item->menu(), entry);
+        }
+      while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+      return nullptr;
+    };
+    host.SimulateRightClick(host.Frames()[0].Id);
+    frame.PopupMenu = nullptr;
+    return offered;
+  }
   // The second client's copy of the open project's snippets, complete.
   void ReadAsOther(TEnumSnippets2& theirs) {
     ASSERT_TRUE(Other.ConnectAndLogon(Address(), "admin", "secret"));
@@ -273,31 +301,10 @@ TEST_F(SnippetBoxLive, SaveSnippetsFromThePageMenuStoresTheSelection) {
   ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
   TEnumSnippets2 theirs(Other.Api.ReplicaContext());
   ASSERT_NO_FATAL_FAILURE(ReadAsOther(theirs));
-  THtmlViewerFrame& frame = *Window->Viewer();
-  frame.GoUrl(url, kGoCurrent);
-  ASSERT_TRUE(RunUntil([&] { return frame.CurrentBrowserTab() && frame.CurrentBrowserTab()->URL() == url; }));
-  auto& host = dynamic_cast<TFakeHost&>(frame.CurrentBrowserTab()->Browser()->Host());
-  ASSERT_TRUE(RunUntil([&] { return host.Frames().size() == 1 && !host.SelectedText().empty(); }));
-
+  TFakeHost* host = OpenFakePage(url, [](TFakeHost& shown) { return !shown.SelectedText().empty(); });
+  ASSERT_NE(host, nullptr);
   AnswerCapture("Optics", 3);
-  bool offered = false;
-  frame.PopupMenu = [&](QMenu& menu, const QPoint& at) -> QAction* {
-    menu.popup(at);
-    EXPECT_TRUE(RunUntil([&] { return menu.isVisible(); }));
-    QAction* save = nullptr;
-    for (QAction* item : menu.actions())
-      if (item->objectName() == "miSaveSnippets") save = item;
-    offered = save && save->isEnabled() && save->isVisible();
-    if (offered) {
-      QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(save).center());
-      ClickEntry(*save->menu(), "New Category...");
-    }
-    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-    return nullptr;
-  };
-  host.SimulateRightClick(host.Frames()[0].Id);
-  frame.PopupMenu = nullptr;
-  ASSERT_TRUE(offered) << "Save Snippets is offered over a selection";
+  ASSERT_TRUE(SaveSnippetsFromPageMenu(*host, "New Category...")) << "Save Snippets is offered over a selection";
   ASSERT_TRUE(RunUntil([&] { return Holding(theirs, "Coherent light") != nullptr; }))
       << testing::PrintToString(Asked) << " " << Window->LastShownBox().Text;
   ClearModalAnswers();
@@ -351,26 +358,10 @@ TEST_F(SnippetBoxLive, SaveSnippetsOverALinkStoresItsAddress) {
   ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
   TEnumSnippets2 theirs(Other.Api.ReplicaContext());
   ASSERT_NO_FATAL_FAILURE(ReadAsOther(theirs));
-  THtmlViewerFrame& frame = *Window->Viewer();
-  frame.GoUrl(url, kGoCurrent);
-  ASSERT_TRUE(RunUntil([&] { return frame.CurrentBrowserTab() && frame.CurrentBrowserTab()->URL() == url; }));
-  auto& host = dynamic_cast<TFakeHost&>(frame.CurrentBrowserTab()->Browser()->Host());
-  ASSERT_TRUE(RunUntil([&] { return host.Frames().size() == 1 && host.Frames()[0].Ready; }));
-
+  TFakeHost* host = OpenFakePage(url, [](TFakeHost& shown) { return shown.Frames()[0].Ready; });
+  ASSERT_NE(host, nullptr);
   AnswerCapture("Links", 2);
-  frame.PopupMenu = [&](QMenu& menu, const QPoint& at) -> QAction* {
-    menu.popup(at);
-    EXPECT_TRUE(RunUntil([&] { return menu.isVisible(); }));
-    for (QAction* item : menu.actions())
-      if (item->objectName() == "miSaveSnippets" && item->isEnabled()) {
-        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(item).center());
-        ClickEntry(*item->menu(), "New Category...");
-      }
-    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-    return nullptr;
-  };
-  host.SimulateRightClick(host.Frames()[0].Id);
-  frame.PopupMenu = nullptr;
+  ASSERT_TRUE(SaveSnippetsFromPageMenu(*host, "New Category..."));
   ASSERT_TRUE(RunUntil([&] { return Holding(theirs, "http://127.0.0.1/patent.htm") != nullptr; }))
       << testing::PrintToString(Asked) << " " << Window->LastShownBox().Text;
   ClearModalAnswers();
