@@ -80,21 +80,28 @@ def lzw(indices, min_size=8):
     return bytes(out)
 
 
-def gif():
+def encode_gif(width, height, colours, indices):
+    """A GIF87a of one picture: 256 colours (the table filled up with black)
+    and the pixels' colour indices, row by row."""
+    colours = list(colours) + [(0, 0, 0)] * (256 - len(colours))
     data = bytearray(b"GIF87a")
-    data += WIDTH.to_bytes(2, "little") + HEIGHT.to_bytes(2, "little")
+    data += width.to_bytes(2, "little") + height.to_bytes(2, "little")
     data += bytes([0xF7, 0, 0])  # global table of 256 colours, background 0
-    for r, g, b in palette():
+    for r, g, b in colours:
         data += bytes([r, g, b])
-    data += b"," + (0).to_bytes(2, "little") * 2 + WIDTH.to_bytes(2, "little") + HEIGHT.to_bytes(2, "little") + b"\0"
+    data += b"," + (0).to_bytes(2, "little") * 2 + width.to_bytes(2, "little") + height.to_bytes(2, "little") + b"\0"
     data.append(8)
-    stream = lzw([pixel(x, y) for y in range(HEIGHT) for x in range(WIDTH)])
+    stream = lzw(indices)
     for i in range(0, len(stream), 255):
         chunk = stream[i:i + 255]
         data.append(len(chunk))
         data += chunk
     data += b"\0;"
     return bytes(data)
+
+
+def gif():
+    return encode_gif(WIDTH, HEIGHT, palette(), [pixel(x, y) for y in range(HEIGHT) for x in range(WIDTH)])
 
 
 if __name__ == "__main__":

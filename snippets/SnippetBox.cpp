@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDragEnterEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -64,9 +65,38 @@ TSnippetBox::TSnippetBox(QWidget* parent) : QWidget(parent) {
 TSnippetBox::~TSnippetBox() { Deactivate(); }
 
 void TSnippetBox::ApplyConfig(const TSnippetConfig& config) {
+  fConfig = config;
   WarningThreshold = config.WarningSize;
   AnnotateOnAdd = config.AnnotatePrompt != 0;
   QualifyImageLinks = config.DeactivateImageLinks == 0;
+  if (fCapture) fCapture->SetSettings(fConfig, MetaTagList);
+}
+
+void TSnippetBox::SetCapturePorts(TCapturePorts ports) {
+  fCapture = std::make_unique<TSnippetCapture>(std::move(ports));
+  fCapture->SetSettings(fConfig, MetaTagList);
+  OnCategoryChosen = [this](int32_t tag) { CategoryMenuClick(tag); };
+}
+
+TSnippetCapture* TSnippetBox::ReadyCapture() {
+  if (!fCapture) return nullptr;
+  // The META list may have changed since the settings came.
+  fCapture->SetSettings(fConfig, MetaTagList);
+  fCapture->BindProject(CaptureProject ? CaptureProject() : TCaptureProject{});
+  return fCapture.get();
+}
+
+void TSnippetBox::CategoryMenuClick(int32_t tag) {
+  if (!ReadyCapture() || !fCapture->Drop(fDrop)) return;
+  // A drag from the program's own page: that page's facts give the share and the note.
+  if (!fDrop.FromProgramPage || !ReadPageFacts) {
+    fCapture->CategoryMenuClick(tag, nullptr);
+    return;
+  }
+  QPointer<TSnippetBox> self(this);
+  ReadPageFacts(fDrop.DragSourceUrl, [self, tag](const TCapturePageFacts* page) {
+    if (self && self->fCapture) self->fCapture->CategoryMenuClick(tag, page);
+  });
 }
 
 void TSnippetBox::Reset() {
@@ -87,6 +117,8 @@ void TSnippetBox::Activate(TTargetManager& targets) {
   fTargets = &targets;
   fDropTarget = targets.RegisterTarget(this, {MakeFormatEtc(formats.Html), MakeFormatEtc(CF_TEXT)}, nullptr);
   if (!fDropTarget) return;
+  // Installed after the drop target's filter, so it sees the drag first.
+  installEventFilter(this);
   fDropTarget->OnDragEnter = [this](QPoint&, uint32_t& effect) { DragEnter(effect); };
   fDropTarget->OnDragOver = [this](QPoint&, uint32_t& effect, const TGlobalHandle&, const TFormatEtc&) {
     DragOver(effect);
@@ -110,8 +142,15 @@ void TSnippetBox::Activate(TTargetManager& targets) {
   };
 }
 
+bool TSnippetBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == this && event->type() == QEvent::DragEnter)
+    fDragFromThisProcess = static_cast<QDragEnterEvent*>(event)->source() != nullptr;
+  return QWidget::eventFilter(watched, event);
+}
+
 void TSnippetBox::Deactivate() {
   if (!fDropTarget) return;
+  removeEventFilter(this);
   fDropTarget->Revoke();
   fDropTarget = nullptr;
   fTargets = nullptr;
@@ -126,7 +165,7 @@ void TSnippetBox::DragEnter(uint32_t& effect) {
   }
   fDropRefusal.clear();
   fDrop = {};
-  fDrop.FromProgramPage = DragFromProgram && DragFromProgram();
+  fDrop.FromProgramPage = DragFromProgram ? DragFromProgram() : fDragFromThisProcess;
   if (fDrop.FromProgramPage && CurrentPageUrl) fDrop.DragSourceUrl = CurrentPageUrl();
   const bool fromSnippetPages = fDrop.FromProgramPage && ShowsSnippetPages && ShowsSnippetPages();
   effect = (!fCanDrop || fromSnippetPages) ? DROPEFFECT_NONE : DROPEFFECT_COPY;
@@ -193,6 +232,8 @@ void TSnippetBox::BuildCategoryMenu(QMenu& menu, std::vector<std::pair<std::stri
     QAction* entry = level->addAction(caption);
     entry->setData(id);
     entry->setStatusTip(QStringLiteral("Adds snippet to category '%1'.").arg(caption));
+    // The entry's own handler does its work: a host menu runs nothing more for it.
+    entry->setProperty("runsOnTrigger", true);
     QObject::connect(entry, &QAction::triggered, &menu, [handler, id = id] { handler(id); });
     ++inLevel;
   }
@@ -203,6 +244,7 @@ void TSnippetBox::BuildCategoryMenu(QMenu& menu, std::vector<std::pair<std::stri
     QAction* entry = menu.addAction(QString::fromUtf8(caption));
     entry->setData(tag);
     entry->setProperty("menuPicture", picture);
+    entry->setProperty("runsOnTrigger", true);
     QObject::connect(entry, &QAction::triggered, &menu, [handler, tag = tag] { handler(tag); });
   }
 }
@@ -288,6 +330,7 @@ TZTWSnippetBox::TZTWSnippetBox(QWidget* parent, THooks& hub) : TSnippetBox(paren
 
 TZTWSnippetBox::~TZTWSnippetBox() {
   DeactivateBox();
+  BindProject(nullptr, nullptr);
   fManager.reset();
 }
 
@@ -304,6 +347,7 @@ void TZTWSnippetBox::CreateManager(const std::string& folderName, TBrowserClient
   snippet_pages::TPageContext context;
   context.UserName = std::move(userName);
   fManager = std::make_unique<TSnippetManager>(JoinPath(TempDir(), folderName) + "/", client, std::move(context));
+  WriteImageFiles();
 }
 
 std::string TZTWSnippetBox::SnippetsFile() const { return fManager ? fManager->FramesetFileName() : std::string(); }
@@ -312,11 +356,15 @@ void TZTWSnippetBox::ActivateBox(TTargetManager& targets) {
   Activate(targets);
   if (fSubscribed) return;
   fHub.AddHook(hkProjectChanged, this, &TZTWSnippetBox::OpenProjectHook);
+  fHub.AddHook(hkCurrentUserChanged, this, &TZTWSnippetBox::UserHook);
   fSubscribed = true;
 }
 
 void TZTWSnippetBox::DeactivateBox() {
-  if (fSubscribed) fHub.RemoveHook(this, &TZTWSnippetBox::OpenProjectHook);
+  if (fSubscribed) {
+    fHub.RemoveHook(this, &TZTWSnippetBox::OpenProjectHook);
+    fHub.RemoveHook(this, &TZTWSnippetBox::UserHook);
+  }
   fSubscribed = false;
   Deactivate();
 }
@@ -325,7 +373,22 @@ void TZTWSnippetBox::OpenProjectHook(int32_t code, intptr_t data, const std::str
   if (TraceOn)
     DE("TZTWSnippetBox.OpenProjectHook(code=" + std::to_string(code) + ",data=" + std::to_string(data) +
        ",s=" + text + ")");
-  if (fManager) fManager->Rebuild();
+  if (TraceOn) DS("1");
+  if (TraceOn) DS("2");
+  SetCurrentBrowser(nullptr, {});
+  if (TraceOn) DS("3");
+  // The new project's collections first: the pages are written from them.
+  if (ProjectCollections) {
+    const auto [snippets, categories] = ProjectCollections();
+    BindProject(snippets, categories);
+  }
+  if (fManager) {
+    if (TraceOn) DS("3.1");
+    fManager->Rebuild();
+    if (TraceOn) DS("3.2");
+    WriteImageFiles();
+  }
+  if (TraceOn) DS("4");
   if (TraceOn) DL("TZTWSnippetBox.OpenProjectHook");
 }
 

@@ -27,9 +27,12 @@
 class QMenu;
 class THooks;
 class TSnippetManager;
+class TEnumSnippets;
+class TProjectCategories;
 class TTargetDrop;
 class TTargetManager;
 class TBrowserClient;
+struct TEnumSnippet;
 
 // The message the box posts to itself after a drop: the category menu opens
 // once the drag loop is over.
@@ -60,18 +63,39 @@ class TSnippetBox : public QWidget {
   std::function<void()> OnSnippetsClick;
   // The current browser shows the snippet frameset.
   std::function<bool()> ShowsSnippetPages;
-  // The drag in progress started in this program (a sent drop event has no
-  // source, so tests set this).
+  // The drag in progress started in this program; unset, the drag event's
+  // source says so (a sent drop event has none, so tests set this).
   std::function<bool()> DragFromProgram;
   // The address of the page the drag comes from, when it comes from the program.
   std::function<std::string()> CurrentPageUrl;
   // The category menu's choice after a drop (category id, or the two tags);
-  // unset, the menu's entries are greyed.
+  // unset, the menu's entries are greyed. SetCapturePorts sets it.
   std::function<void(int32_t tag)> OnCategoryChosen;
+  // Reads the facts (date, referrer, META, body length) of the page of
+  // `url` in the current browser; `done` gets null when no frame shows it.
+  using TPageFactsReader =
+      std::function<void(const std::string& url, std::function<void(const TCapturePageFacts* page)> done)>;
+  TPageFactsReader ReadPageFacts;
 
   int WarningThreshold = 10;
   bool QualifyImageLinks = false;
   bool AnnotateOnAdd = false;
+  // The user's META names that the note lists (comma-separated).
+  std::string MetaTagList;
+
+  // Makes the capture that turns a drop, a selection or handed-over data
+  // into a snippet; the drop menu's choice goes to it from then on.
+  void SetCapturePorts(TCapturePorts ports);
+  TSnippetCapture* Capture() const { return fCapture.get(); }
+  // The project a capture stores into when it names none: asked afresh at
+  // each capture (its record may arrive after the binding).
+  std::function<TCaptureProject()> CaptureProject;
+  // The drop menu's entries: a category id, -1 "New Category...", -2
+  // "Other Projects...".
+  void CategoryMenuClick(int32_t tag);
+  // The capture with the box's current settings and bound project, for a
+  // selection, handed-over data or a typed note; null without ports.
+  TSnippetCapture* ReadyCapture();
 
   // The user's snippet settings (logon, the options dialog's OK, hub 209).
   void ApplyConfig(const TSnippetConfig& config);
@@ -125,6 +149,9 @@ class TSnippetBox : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  // Notes whether an entering drag comes from this process, before the drop
+  // target (installed earlier) takes the event.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   virtual void ShowSnippets() {}
 
  private:
@@ -144,6 +171,9 @@ class TSnippetBox : public QWidget {
   std::string fDropRefusal;
   QPoint fDropPoint;
   TCaptureDrop fDrop;
+  bool fDragFromThisProcess = false;
+  std::unique_ptr<TSnippetCapture> fCapture;
+  TSnippetConfig fConfig;
 };
 
 class TZTWSnippetBox : public TSnippetBox {
@@ -163,6 +193,32 @@ class TZTWSnippetBox : public TSnippetBox {
   void DeactivateBox();
   // Hub event 133: the open project changed, every page is written anew.
   void OpenProjectHook(int32_t code, intptr_t data, const std::string& text);
+  // Hub event 209: the logged-on user's record (data) changed; its snippet
+  // settings become the box's.
+  void UserHook(int32_t code, intptr_t data, const std::string& text);
+
+  // Binds the box and its manager to a project's snippets and categories
+  // (the client's, which keep them current), or unbinds with null, null.
+  void BindProject(TEnumSnippets* snippets, TProjectCategories* categories);
+  TEnumSnippets* BoundSnippets() const { return fSnippets; }
+  TProjectCategories* BoundCategories() const { return fCategories; }
+  // The collections' events (hub 132 and 146, sender handlers).
+  void SnippetsEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
+  void CategoriesEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
+  // Nesting of the snippet collection's bulk changes.
+  int UpdateDepth() const { return fUpdateDepth; }
+
+  // Writes the pictures the pages show into the folder, each one missing.
+  void WriteImageFiles();
+  // The pages of a category changed (-1: every category went): the view
+  // reloads it when it shows it (`ask`: the change was another user's), or
+  // shows the welcome page when the category is gone.
+  std::function<void(int32_t categoryId, bool ask)> RefreshCategoryView;
+  // The logged-on user's id (whose changes refresh without asking).
+  std::function<int32_t()> LoggedOnUserId;
+  // The open project's snippets and categories (both null when none is
+  // open); each project change binds the box to them.
+  std::function<std::pair<TEnumSnippets*, TProjectCategories*>()> ProjectCollections;
 
   std::vector<std::pair<std::string, int32_t>> MenuCategories() const override;
 
@@ -170,7 +226,17 @@ class TZTWSnippetBox : public TSnippetBox {
   void ShowSnippets() override;
 
  private:
+  void SnippetChanged(const TEnumSnippet& snippet, bool added, const std::string& text);
+  void SnippetDeleted(const TEnumSnippet& snippet);
+  bool Mine(const TEnumSnippet& snippet) const;
+  void Refresh(int32_t categoryId, bool mine);
+  void Queue(int32_t categoryId);
+
   THooks& fHub;
   std::unique_ptr<TSnippetManager> fManager;
   bool fSubscribed = false;
+  TEnumSnippets* fSnippets = nullptr;
+  TProjectCategories* fCategories = nullptr;
+  int fUpdateDepth = 0;
+  std::vector<int32_t> fPendingCategoryIds;
 };

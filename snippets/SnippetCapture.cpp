@@ -73,6 +73,10 @@ bool TSnippetCapture::Drop(const TCaptureDrop& drop) {
   SourceLocation = drop.SourceLocation.empty() ? std::string() : Trim(NormaliseURL(drop.SourceLocation));
   FromProgramPage = drop.FromProgramPage;
   DragSourceUrl = drop.DragSourceUrl;
+  // A drag from the program's own page: the data names no source (Qt's
+  // "HTML Format" carries no SourceURL), the page it came from is the source
+  // its links resolve against and whose length the share is measured by.
+  if (FromProgramPage) SourceUrl = DragSourceUrl;
   SelectionLength = drop.HasText ? SelectionTextLength(drop.Text) : 0;
   RawData = drop.HasHtmlFormat ? drop.HtmlFormat : drop.Text;
   TargetCategory = 0;

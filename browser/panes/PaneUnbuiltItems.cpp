@@ -8,14 +8,11 @@
 namespace {
 
 constexpr const char* kBlock = "Not available yet: the blocked-URL dialog.";
-constexpr const char* kSnippets = "Not available yet: opening and annotating snippets.";
 constexpr const char* kMail = "Not available yet: the e-mail composer.";
 
 constexpr TGreyedMenuItem kItems[] = {
     {"miResearchBlockthisURL", kBlock},
     {"miNavHistBlockthisURL", kBlock},
-    {"miProjectSnippetsOpen", kSnippets},
-    {"miProjectSnippetsAddNote", kSnippets},
     {"miProjectResourcesEmail", kMail},
 };
 

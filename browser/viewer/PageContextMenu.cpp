@@ -125,6 +125,11 @@ void TPageContextMenu::Build() {
   AddCommandMenuItem(fMenu, kMenuSavePictureAs, QStringLiteral("Save Picture As..."), {}, kContextImage);
   own(QStringLiteral("Save Image as Project &Resource..."), kOwnWithImage, Hint("Save image as resource to open project"))
       ->setObjectName(QStringLiteral("miSaveImageResource"));
+  // The snippet categories of the open project, filled by the window each
+  // time the menu opens.
+  QMenu* snippets = fMenu.addMenu(QStringLiteral("Save Snippets"));
+  snippets->menuAction()->setObjectName(QStringLiteral("miSaveSnippets"));
+  snippets->menuAction()->setData(QVariant::fromValue<uint32_t>(kOwnAlways));
   fMenu.addSeparator();
   AddCommandMenuItem(fMenu, kMenuCut, QStringLiteral("Cut"), Hint("Delete the selected text, saving a copy in the clipboard"),
                      kContextControl);
@@ -223,6 +228,8 @@ void TPageContextMenu::CommandItemClick(QAction& item) {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) UpdateCommandItem(**it);
     return;
   }
+  // A snippet category entry did its work on its own trigger.
+  if (item.property(kRunsOnTrigger).toBool()) return;
   const uint32_t tag = TagOf(item);
   if (tag < kCommandItemTag) {
     const QString name = item.objectName();

@@ -20,6 +20,9 @@ class TBrowserTabSheet;
 class TURLFrame;
 
 constexpr uint32_t kCommandItemTag = 0x10000000;
+// A property of entries whose own triggered handler does their work (the
+// snippet categories): the menu runs nothing more for them.
+inline constexpr const char* kRunsOnTrigger = "runsOnTrigger";
 constexpr uint32_t kEncodingItemTag = 0x20000000;
 // Context kinds: bit 16 + the engine's menu kind, plus a link and an image.
 enum : uint32_t {

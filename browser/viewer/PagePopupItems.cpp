@@ -14,5 +14,6 @@ void ApplyPagePopupState(QMenu& menu, const TPagePopupState& state) {
       if (name == QLatin1String(link)) item->setEnabled(state.LinkItems);
     if (name == QLatin1String("miBookmarkProperties")) item->setVisible(state.EditBookmarkVisible);
     if (name == QLatin1String("miSaveTargetResource")) item->setEnabled(state.NonMailtoLinkItem);
+    if (name == QLatin1String("miSaveSnippets")) item->setEnabled(state.SaveSnippets);
   }
 }

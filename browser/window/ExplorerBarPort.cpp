@@ -56,7 +56,7 @@ void TExplorerBarPort::Bind() {
   ports.ResourceEditor = [&window]() -> const TEditResources* {
     return window.Client() ? &window.Client()->EditResources : nullptr;
   };
-  ports.ShowSnippet = [](const TEnumSnippet& snippet) { seam::ShowSnippetInBox(snippet); };
+  ports.ShowSnippet = [&window](const TEnumSnippet& snippet) { window.ShowSnippetInBox(snippet); };
   ports.ViewResource = [&window](int32_t projectId, const TEnumResource& resource) {
     if (TEditResourcesManager* jobs = ResourceJobs(window.Client())) jobs->DownloadAndView(projectId, &resource, 1, 0);
   };
@@ -76,8 +76,9 @@ void TExplorerBarPort::Bind() {
                                           int32_t categoryId) {
     window.Services().UploadDroppedFiles(files, projectId, categoryId);
   };
-  frame.AddSnippetContent = [](const THtmlViewerFrame::TSnippetContent& content) {
-    seam::AddSnippetContent(content.ProjectId, content.CategoryId);
+  frame.AddSnippetContent = [&window](const THtmlViewerFrame::TSnippetContent& content) {
+    window.AddSnippetFromExplorer(content.ProjectId, content.CategoryId, content.ContentKind, content.Html,
+                                  content.Text, content.SourceUrl, content.Title);
   };
 }
 

@@ -40,7 +40,6 @@ constexpr int kToursKind = 3;
 constexpr TPaneKind kTreeMenuSource[] = {pkBookmarks, pkSnippets, pkResources, pkBookmarks, pkNavigation, pkScrapbook};
 // The snippet box's own popup items, appended to the snippet menu.
 constexpr const char* kSnippetBoxItems[] = {"&View Snippets", "&Add Note...", "&Snippets Options..."};
-constexpr int kSnippetBoxOptionsItem = 2;
 
 // A resource's flag that keeps its target from being saved elsewhere.
 constexpr uint8_t kResourceNoSave = 0x40;
@@ -338,14 +337,12 @@ void TExplorerTreeMenus::BuildSnippets(QMenu& menu) {
     return frame->Documents() ? frame->Documents()->SelectedSnippet() : nullptr;
   };
   auto projectId = [this]() -> int32_t { return Client() ? Client()->CurrentProjectId : 0; };
-  Command(kind, p + "Open", [selected] {
+  Command(kind, p + "Open", [this, selected] {
     if (const TEnumSnippet* snippet = selected())
-      seam::ShowSnippetInBox(*snippet);
+      fWindow.ShowSnippetInBox(*snippet);
     else
       MessageDlg("A snippet must be selected first", TMsgDlgType::Error, QMessageBox::Ok);
   });
-  // Opening shows the snippet in the snippet box, a later window.
-  if (QAction* open = Item(kind, p + "Open")) open->setEnabled(false);
   Command(kind, p + "Copy", [] {});
   Command(kind, p + "Move", [this, selected] {
     if (IPaneOperations* ops = Ops()) ops->TransferSnippetsToProject(ops->CurrentProject(), TreeMenuList(selected()));
@@ -363,17 +360,14 @@ void TExplorerTreeMenus::BuildSnippets(QMenu& menu) {
     if (IPaneOperations* ops = Ops()) ops->EditSnippetProperties(ops->CurrentProject(), selected());
   });
   Hide(kind, {p + "Print", p + "SelectAll", p + "DisplayModes", p + "AddNote", p + "ExpandAll", p + "CollapseAll"});
-  // The snippet box's items: the options work; the pages and a typed note
-  // stay greyed until the box shows pages and captures notes.
+  // The snippet box's items: its pages, a typed note, its options.
   menu.addSeparator();
+  const std::function<void()> boxCommands[] = {[this] { fWindow.ShowSnippetsPage(); },
+                                               [this] { fWindow.AddNoteSnippet(); },
+                                               [this] { fWindow.EditSnippetOptions(); }};
   for (int index = 0; index < 3; ++index) {
     QAction* item = menu.addAction(QString::fromUtf8(kSnippetBoxItems[index]));
-    if (index == kSnippetBoxOptionsItem) {
-      QObject::connect(item, &QAction::triggered, &menu, [this] { fWindow.EditSnippetOptions(); });
-      continue;
-    }
-    QObject::connect(item, &QAction::triggered, &menu, [index] { seam::SnippetBoxMenuItem(index); });
-    item->setEnabled(false);
+    QObject::connect(item, &QAction::triggered, &menu, boxCommands[index]);
   }
   QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this] { PrepareSnippets(true); });
 }

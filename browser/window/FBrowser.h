@@ -41,6 +41,8 @@
 
 class THooks;
 class TZTWSnippetBox;
+struct TContextInfo;
+struct TEnumSnippet;
 class TExchangeWindowsPort;
 class TProjectsWindowPort;
 class TSiteItemsWindowPort;
@@ -276,6 +278,14 @@ class TBrowserForm : public QMainWindow {
   // 1140) when the view frame has none, and makes it the current tab.
   void ShowSnippetsPage();
   TSnippetPageDriver& SnippetPages() { return *fSnippetPages; }
+  // The snippet box: shows a snippet's category; a typed note snippet; text
+  // dropped on the Explorer bar; "Save Snippets" of the page menu with the
+  // click it was opened for (a category id, -1 new, -2 other projects).
+  void ShowSnippetInBox(const TEnumSnippet& snippet);
+  void AddNoteSnippet();
+  void AddSnippetFromExplorer(int32_t projectId, int32_t categoryId, int contentKind, const std::string& html,
+                              const std::string& text, const std::string& sourceUrl, const std::string& title);
+  void SaveSnippetFromPage(int32_t tag, const TContextInfo& click);
   // The window's snippet manager: the snippet box's, null while it has none.
   TSnippetManager* SnippetManager() const;
   // The page font size (0 smallest .. 4 largest) of the user's GUI record;
@@ -319,6 +329,8 @@ class TBrowserForm : public QMainWindow {
   // pages that serve that folder.
   void CreateSnippetBox();
   void CreateSnippetManager();
+  // The capture's dialogs, rights, questions and server call.
+  void BindSnippetCapture();
   void WMWizardAfterLogon();
   // FBrowserMenus.cpp
   void CreateMenus();

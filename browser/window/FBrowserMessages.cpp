@@ -358,10 +358,6 @@ void TBrowserForm::OpenUrlEvent(int32_t code, intptr_t data, const std::string& 
     fViewer->GoUrl(fSettings->HomeSiteBase(), kGoCurrent);
 }
 
-void TBrowserForm::SnippetBoxEvent(int32_t code, intptr_t data, const std::string&) {
-  seam::SnippetBoxEvent(code, data);
-}
-
 void TBrowserForm::ProjectKeywordsEvent(int32_t, intptr_t, const std::string& text) {
   if (fViewer) fViewer->ReindexTabs(text);
 }

@@ -1,6 +1,7 @@
 // The panes' commands on the open project's snippets; the snippet box they
 // open comes with a later change (WindowSeams.h).
 #include "browser/window/WindowPaneOperations.h"
+#include "browser/window/FBrowser.h"
 #include "core/ErrorRec.h"
 #include "core/records/EnumSnippets.h"
 #include "core/records/Permissions.h"
@@ -51,7 +52,7 @@ void TPaneOperations::TransferSnippetsToProject(const TEnumProject* project, con
 
 void TPaneOperations::OpenSnippet(const TEnumSnippet* snippet) {
   if (!snippet) return Information(kSelectSnippetFirst);
-  seam::ShowSnippet(*snippet);
+  fWindow.ShowSnippetInBox(*snippet);
 }
 
-void TPaneOperations::AddNoteSnippet() { seam::AddNoteSnippet(); }
+void TPaneOperations::AddNoteSnippet() { fWindow.AddNoteSnippet(); }

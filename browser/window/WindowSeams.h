@@ -29,33 +29,6 @@ inline bool EditSnippetProperties(const TEnumSnippet& snippet) {
   (void)snippet;
   return false;
 }
-// The snippet box shows a snippet, and adds one from text dropped on the
-// Explorer bar ("Snippets").
-inline void ShowSnippetInBox(const TEnumSnippet& snippet) {
-  Reached("ShowSnippetInBox");
-  (void)snippet;
-}
-inline void AddSnippetContent(int32_t projectId, int32_t categoryId) {
-  Reached("AddSnippetContent");
-  (void)projectId, (void)categoryId;
-}
-inline void SnippetBoxEvent(int32_t code, intptr_t data) {
-  Reached("SnippetBoxEvent");
-  (void)code, (void)data;
-}
-
-// The snippet box ("Snippets"): shows a snippet; a new note snippet.
-inline void ShowSnippet(const TEnumSnippet& snippet) {
-  Reached("ShowSnippet");
-  (void)snippet;
-}
-inline void AddNoteSnippet() { Reached("AddNoteSnippet"); }
-// The snippet box's popup items "&View Snippets" and "&Add Note...",
-// appended to the Explorer bar's snippet menu (its options item works).
-inline void SnippetBoxMenuItem(int index) {
-  static const char* const kNames[] = {"SnippetBoxView", "SnippetBoxAddNote"};
-  if (index >= 0 && index < 2) Reached(kNames[index]);
-}
 // What the copy/move dialog of items to another project is set up with (the
 // item name, the rights category the destination needs, the kind of category
 // counts, the source category and project) and what it answers on OK.

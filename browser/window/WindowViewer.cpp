@@ -33,6 +33,7 @@
 #include "browser/window/WindowServices.h"
 #include "browser/window/WindowSession.h"
 #include "browser/window/ToolbarCommands.h"
+#include "snippets/SnippetBox.h"
 #include "ui/forms/WindowTimers.h"
 #include "core/BrowserVersion.h"
 #include "core/OSettings.h"
@@ -196,6 +197,20 @@ void TWindowViewer::RepaintStatusBar() {
   if (fWindow.Chrome()) fWindow.Chrome()->RepaintStatusBar();
 }
 
+void TWindowViewer::FillSaveSnippetsMenu(QAction& item, const TContextInfo& click) {
+  QMenu& menu = *item.menu();
+  menu.clear();
+  TZTWSnippetBox* box = fWindow.SnippetBox();
+  if (!box || !box->Capture()) {
+    item.setEnabled(false);
+    return;
+  }
+  if (!item.isEnabled()) return;
+  TBrowserForm& window = fWindow;
+  TSnippetBox::BuildCategoryMenu(menu, box->MenuCategories(),
+                                 [&window, click](int32_t tag) { window.SaveSnippetFromPage(tag, click); });
+}
+
 void TWindowViewer::PagePopup(const TContextInfo* link) {
   const TBrowserTabSheet* tab = fFrame.CurrentBrowserTab();
   TPagePopupFacts facts;
@@ -216,7 +231,9 @@ void TWindowViewer::PagePopup(const TContextInfo* link) {
   const TPagePopupState state = PagePopupState(facts);
   if (bookmarks) bookmarks->SetPageBookmarkUrl(state.PageBookmarkUrl);
   ApplyPagePopupState(fFrame.ContextMenuWidget(), state);
-  for (QAction* item : fFrame.ContextMenuWidget().actions())
+  for (QAction* item : fFrame.ContextMenuWidget().actions()) {
     if (item->objectName() == QLatin1String("miAddToTour") && item->menu() && item->isEnabled())
       FillWindowToursMenu(fWindow, *item->menu());
+    if (item->objectName() == QLatin1String("miSaveSnippets") && item->menu()) FillSaveSnippetsMenu(*item, click);
+  }
 }

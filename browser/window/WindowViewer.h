@@ -19,6 +19,7 @@
 
 struct TContextInfo;
 
+class QAction;
 class QWidget;
 class TBrowserForm;
 class THtmlViewerFrame;
@@ -51,6 +52,9 @@ class TWindowViewer final : public ISecuritySettingsHost {
   // its items follow the click, and the page's commented bookmark is noted
   // for the bookmark properties item.
   void PagePopup(const TContextInfo* link);
+  // "Save Snippets": the snippet box's categories, a click saving the
+  // selection, picture or link of `click` into the chosen one.
+  void FillSaveSnippetsMenu(QAction& item, const TContextInfo& click);
 
   // The user's GUI record arrived: its security settings go to the frame's
   // security manager and the engine; the decrypting namespaces follow.

@@ -32,7 +32,8 @@ inline std::string MakeHtmlFormat(const THtmlFormatParts& parts) {
       std::snprintf(text, sizeof text,
                     "Version:0.9\r\nStartHTML:%010d\r\nEndHTML:%010d\r\nStartFragment:%010d\r\nEndFragment:%010d\r\n",
                     startHtml, endHtml, startFragment, endFragment);
-    return std::string(text) + "SourceURL:" + parts.SourceUrl + "\r\n";
+    // Qt's drags name no source: then the line is left out.
+    return std::string(text) + (parts.SourceUrl.empty() ? std::string() : "SourceURL:" + parts.SourceUrl + "\r\n");
   };
   const std::string first = header(0);
   return header(static_cast<int>(first.size())) + body;

@@ -229,7 +229,8 @@ TEST_F(ExplorerBarLive, RightAndDoubleClicksReachTheBranchMenusAndOpenRecords) {
   } doubles[] = {
       {&project, "Laser patents", "http://127.0.0.1/lasers", ""},
       {&scrapbook, "Saved page", kSavedUrl, ""},
-      {&project, "Quote", "", "ShowSnippetInBox"},
+      // A snippet opens its category on the snippet pages.
+      {&project, "Quote", "corvallumen://snippets/snippets.htm", ""},
       // A tour entry opens its bookmark through the tours menu's first item.
       {&project, "Optics overview", kSurveyUrls[2], "TourEntry"},
       {&scrapbook, "Clip", "", ""},  // the scrapbook opens no snippet
@@ -258,7 +259,7 @@ TEST_F(ExplorerBarLive, RightAndDoubleClicksReachTheBranchMenusAndOpenRecords) {
                                                   : std::vector<std::string>{c.reaching};
     std::vector<std::string> relevant;
     for (const std::string& name : reached)
-      if (name.rfind("Explorer", 0) == 0 || name == "ShowSnippetInBox" || name == "DownloadAndView")
+      if (name.rfind("Explorer", 0) == 0 || name == "DownloadAndView")
         relevant.push_back(name);
     EXPECT_EQ(relevant, expected) << c.node;
   }
@@ -467,7 +468,8 @@ TEST_F(ExplorerBarLive, DropsGoToTheNodesFolderAsBookmarksUploadsResourcesAndSni
     }
   }
 
-  // A clip on a snippet folder goes to the snippet box.
+  // A clip on a snippet folder goes to the snippet box, which stores it in
+  // that category.
   QTreeWidgetItem* snippets = nullptr;
   for (QTreeWidgetItem* root : Bar()->Branches(tree))
     if (root->text(0) == "Snippets") snippets = root->child(0);
@@ -475,10 +477,25 @@ TEST_F(ExplorerBarLive, DropsGoToTheNodesFolderAsBookmarksUploadsResourcesAndSni
   tree.scrollToItem(snippets);
   Settle();
   reached.clear();
+  // The user's settings ask for the note before a snippet is stored.
+  std::string noteDialog;
+  AnswerNextModal([&](QDialog& dialog) {
+    noteDialog = dialog.windowTitle().toStdString();
+    return int(QDialog::Accepted);
+  });
   QMimeData clip;
   clip.setText("Words worth keeping.");
   ASSERT_TRUE(DropOnto(tree.viewport(), clip, At(tree, snippets)));
-  EXPECT_TRUE(RunUntil([&] { return std::count(reached.begin(), reached.end(), "AddSnippetContent") == 1; }));
+  const TEnumSnippets2* stored = Session().Projects()->Switch.Lists().Snippets;
+  ASSERT_NE(stored, nullptr);
+  const TEnumSnippet* kept = nullptr;
+  EXPECT_TRUE(RunUntil([&] {
+    for (const auto& snippet : stored->Items())
+      if (snippet->Content.find("Words worth keeping.") != std::string::npos) kept = snippet.get();
+    return kept != nullptr;
+  }));
+  if (kept) EXPECT_EQ(Window->SnippetManager()->CategoryName(kept->CategoryId), snippets->text(0).toStdString());
+  EXPECT_EQ(noteDialog, "Snippet Description");
   Window->Services().SetResourcePorts(nullptr, nullptr);
 }
 
@@ -636,8 +653,8 @@ TEST_F(ExplorerBarLive, TreeMenusCopyThePaneMenusAndActOnTheTreesSelection) {
       {&project, "Quote", false, "Delete...", true, true},
       {&project, "Quote", false, "Add to Tour", true, true},
       {&project, "Quote", false, "Add Note...", false, true},
-      {&project, "Quote", false, "&View Snippets", true, false},  // the snippet pages are a later window
-      {&project, "Quote", false, "&Add Note...", true, false},
+      {&project, "Quote", false, "&View Snippets", true, true},
+      {&project, "Quote", false, "&Add Note...", true, true},
       {&project, "Quote", false, "&Snippets Options...", true, true},
       {&project, "Laser patents", false, "Transfer to Project...", true, true},
       {&scrapbook, "Saved page", false, "Transfer to Project...", true, true},

@@ -19,7 +19,8 @@ namespace servedpages {
 
 inline constexpr int kServeWaitMs = 20000;
 
-inline void ServeThroughFakeEngine(TFakeEngine& engine, const std::string& url) {
+// `page` gives what the engine shows besides the title (a selection, META...).
+inline void ServeThroughFakeEngine(TFakeEngine& engine, const std::string& url, TFakeFrame page = {}) {
   auto get = TGetURL::Create();
   auto body = std::make_shared<TMemoryStream>();
   get->Stream = body;
@@ -30,9 +31,8 @@ inline void ServeThroughFakeEngine(TFakeEngine& engine, const std::string& url) 
   const QString html = QString::fromStdString(body->Data());
   const QRegularExpressionMatch title = QRegularExpression("<title>(.*)</title>").match(html);
   ASSERT_TRUE(title.hasMatch()) << html.toStdString();
-  TFakeFrame page;
   page.Title = title.captured(1).toStdString();
-  page.Text = "Served by the HTTP peer.";
+  if (page.Text.empty()) page.Text = "Served by the HTTP peer.";
   engine.AddPage(url, page);
 }
 

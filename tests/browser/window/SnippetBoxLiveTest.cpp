@@ -10,19 +10,37 @@
 #include <QTest>
 #include <cstdio>
 
+#include <QDialog>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <fstream>
+#include <sstream>
+
 #include "FakeBrowserEngine.h"
 #include "LoggedOnWindowTest.h"
+#include "ServedPages.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerToolbar.h"
 #include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/WindowSeams.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "platform/Paths.h"
+#include "core/records/EnumSnippets.h"
+#include "rpc/ReplicasCached.h"
+#include "snippets/FMoveSnippet.h"
+#include "snippets/FSnippetNote.h"
+#include "ui/controls/CURLRichEdit.h"
+#include "browser/window/WindowProjects.h"
 #include "snippets/SnippetBox.h"
+#include "snippets/SnippetFields.h"
 #include "snippets/SnippetManager.h"
 #include "snippets/SnippetOptionsForm.h"
+#include "testsupport/LiveClient.h"
+#include "testsupport/PythonPeers.h"
 
 namespace {
 
@@ -49,9 +67,103 @@ class SnippetBoxLive : public TLoggedOnWindowTest {
     ASSERT_TRUE(RunUntil([&] { return Box().isVisible(); }));
   }
 
+  // Real drag events on the box: enter, move, drop of `mime`.
+  void DropOnBox(const QMimeData& mime) {
+    const QPointF at(10, 10);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Box(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Box(), &move);
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Box(), &drop);
+    ASSERT_TRUE(drop.isAccepted());
+  }
+  // Clicks the entry of `menu` (or of one of its submenus) with that text.
+  void ClickEntry(QMenu& menu, const QString& text) {
+    ASSERT_TRUE(RunUntil([&] { return menu.isVisible(); }));
+    for (QAction* entry : menu.actions()) {
+      if (entry->text() == text) {
+        ASSERT_TRUE(entry->isEnabled()) << text.toStdString();
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(entry).center());
+        return;
+      }
+    }
+    FAIL() << "no entry " << text.toStdString();
+  }
+  // Answers the capture's boxes: the category dialog gets `newCategory`
+  // typed, questions Yes, the note dialog OK; each is noted.
+  void AnswerCapture(const std::string& newCategory, int count) {
+    for (int i = 0; i < count; ++i)
+      AnswerNextModal([this, newCategory](QDialog& dialog) {
+        if (auto* form = dynamic_cast<TMoveSnippetForm*>(&dialog)) {
+          Asked.push_back(form->windowTitle().toStdString());
+          QLineEdit* edit = form->cboFolder->lineEdit();
+          QTest::mouseClick(edit, Qt::LeftButton);
+          QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+          QTest::keyClicks(edit, QString::fromStdString(newCategory));
+          QTest::mouseClick(form->btnOk, Qt::LeftButton);
+          return int(QDialog::Rejected);
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+          Asked.push_back(box->text().toStdString());
+          return int(QMessageBox::Yes);
+        }
+        Asked.push_back(dialog.windowTitle().toStdString());
+        return int(QDialog::Accepted);
+      });
+  }
+  // Shows `url` in the current tab; its scripted host once `ready` holds.
+  TFakeHost* OpenFakePage(const std::string& url, const std::function<bool(TFakeHost&)>& ready) {
+    THtmlViewerFrame& frame = *Window->Viewer();
+    frame.GoUrl(url, kGoCurrent);
+    if (!RunUntil([&] { return frame.CurrentBrowserTab() && frame.CurrentBrowserTab()->URL() == url; })) return nullptr;
+    auto* host = dynamic_cast<TFakeHost*>(&frame.CurrentBrowserTab()->Browser()->Host());
+    return host && RunUntil([&] { return host->Frames().size() == 1 && ready(*host); }) ? host : nullptr;
+  }
+  // A right click on the page; "Save Snippets" > `entry` when offered.
+  bool SaveSnippetsFromPageMenu(TFakeHost& host, const QString& entry) {
+    THtmlViewerFrame& frame = *Window->Viewer();
+    bool offered = false;
+    frame.PopupMenu = [&](QMenu& menu, const QPoint& at) -> QAction* {
+      menu.popup(at);
+      EXPECT_TRUE(RunUntil([&] { return menu.isVisible(); }));
+      for (QAction* item : menu.actions())
+        if (item->objectName() == "miSaveSnippets" && item->isEnabled() && item->isVisible()) {
+          offered = true;
+          QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(item).center());
+          ClickEntry(*item->menu(), entry);
+        }
+      while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+      return nullptr;
+    };
+    host.SimulateRightClick(host.Frames()[0].Id);
+    frame.PopupMenu = nullptr;
+    return offered;
+  }
+  // The second client's copy of the open project's snippets, complete.
+  void ReadAsOther(TEnumSnippets2& theirs) {
+    ASSERT_TRUE(Other.ConnectAndLogon(Address(), "admin", "secret"));
+    theirs.SetProject(Window->CurrentProjectId(), {});
+    ASSERT_TRUE(testsupport::Pump([&] { return theirs.IsComplete(); }));
+  }
+  const TEnumSnippet* Holding(const TEnumSnippets2& snippets, const std::string& text) {
+    for (const auto& snippet : snippets.Items())
+      if (snippet->Content.find(text) != std::string::npos) return snippet.get();
+    return nullptr;
+  }
+  static std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
   static constexpr const char* kPage = "http://fake.test/optics";
   TFakeEngine FakeEngine;  // TearDown frees the window before it
   std::vector<std::string> Seams;
+  std::vector<std::string> Asked;
+  testsupport::TLiveClient Other;
 };
 
 TEST_F(SnippetBoxLive, AClickOnTheToolbarBoxShowsTheSnippetTab) {
@@ -117,6 +229,200 @@ TEST_F(SnippetBoxLive, AProjectChangeWritesTheViewFolderAnew) {
   ASSERT_TRUE(std::remove(frameset.c_str()) == 0);
   Window->Hooks().Fire(hkProjectChanged, 0, {});
   EXPECT_TRUE(FileExists(frameset)) << "hub 133 rebuilt the pages";
+}
+
+// Page text dragged onto the toolbar's box opens the category menu; "New
+// Category..." and then a category of the menu store snippets on the server,
+// which another client reads, and the box writes the category's page.
+TEST_F(SnippetBoxLive, TextDroppedOnTheBoxIsStoredInTheCategoryChosenFromTheMenu) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  ASSERT_NO_FATAL_FAILURE(ShowPage());
+  TEnumSnippets2 theirs(Other.Api.ReplicaContext());
+  ASSERT_NO_FATAL_FAILURE(ReadAsOther(theirs));
+  // A sent drag event has no source: the drag is said to come from the page.
+  Box().DragFromProgram = [] { return true; };
+  const int annotate = Window->Client()->User.SnippetConfig.AnnotatePrompt;
+
+  QMimeData mime;
+  mime.setHtml("<p>Lasers focus light.<script>steal()</script></p>");
+  mime.setText("Lasers focus light.");
+  AnswerCapture("Claims", 3);
+  ASSERT_NO_FATAL_FAILURE(DropOnBox(mime));
+  QMenu& menu = *Box().CategoryMenu();
+  ASSERT_NO_FATAL_FAILURE(ClickEntry(menu, "New Category..."));
+  ASSERT_TRUE(RunUntil([&] { return Holding(theirs, "Lasers focus light.") != nullptr; }))
+      << testing::PrintToString(Asked) << " " << Window->LastShownBox().Text;
+  ClearModalAnswers();
+  const TEnumSnippet first = *Holding(theirs, "Lasers focus light.");
+  std::vector<std::string> expected = {"Select Snippet Category",
+                                       "Snippet exceeds your copyright warning level (10% of original page) - continue?"};
+  if (annotate) expected.push_back("Snippet Description");
+  EXPECT_EQ(Asked, expected);
+  EXPECT_EQ(first.SourceUrl, kPage);
+  EXPECT_EQ(first.Caption, kPage);  // the dragged HTML has no title of its own
+  EXPECT_EQ(SnippetShare(first), 100);
+  EXPECT_EQ(first.Content.find("script"), std::string::npos) << first.Content;
+  TSnippetManager& manager = *Box().SnippetManager();
+  ASSERT_TRUE(RunUntil([&] { return manager.CategoryName(first.CategoryId) == "Claims"; }));
+  // The box follows the project's snippets: the category's page holds it.
+  const std::string page = manager.CategoryFileName(first.CategoryId);
+  ASSERT_TRUE(RunUntil([&] { return FileText(page).find("Lasers focus light.") != std::string::npos; })) << page;
+
+  // The new category is in the menu now; a click on it asks no category.
+  // Plain text is not measured against the page: no share question.
+  Asked.clear();
+  QMimeData second;
+  second.setText("Beams stay narrow.");
+  AnswerCapture("", 2);
+  ASSERT_NO_FATAL_FAILURE(DropOnBox(second));
+  ASSERT_NO_FATAL_FAILURE(ClickEntry(menu, "Claims"));
+  ASSERT_TRUE(RunUntil([&] { return Holding(theirs, "Beams stay narrow.") != nullptr; }));
+  ClearModalAnswers();
+  EXPECT_EQ(Holding(theirs, "Beams stay narrow.")->CategoryId, first.CategoryId);
+  EXPECT_EQ(SnippetShare(*Holding(theirs, "Beams stay narrow.")), 0);
+  EXPECT_EQ(Asked, annotate ? std::vector<std::string>{"Snippet Description"} : std::vector<std::string>{});
+  ASSERT_TRUE(RunUntil([&] { return FileText(page).find("Beams stay narrow.") != std::string::npos; }));
+  theirs.SetProject(0, {});
+}
+
+// "Save Snippets" of the page menu over a page of the HTTP peer with a
+// selected paragraph: the selection is stored in the category made for it.
+TEST_F(SnippetBoxLive, SaveSnippetsFromThePageMenuStoresTheSelection) {
+  testsupport::THttpPeer pages;
+  ASSERT_TRUE(pages.Started()) << pages.Error();
+  const std::string url = pages.URL("/docs/optics.html");
+  TFakeFrame shown;
+  shown.Text = "Coherent light from a laser stays narrow over long distances.";
+  shown.Selected = "Coherent light";
+  shown.Meta = {{"description", "Laser optics"}};
+  ASSERT_NO_FATAL_FAILURE(servedpages::ServeThroughFakeEngine(FakeEngine, url, shown));
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  TEnumSnippets2 theirs(Other.Api.ReplicaContext());
+  ASSERT_NO_FATAL_FAILURE(ReadAsOther(theirs));
+  TFakeHost* host = OpenFakePage(url, [](TFakeHost& shown) { return !shown.SelectedText().empty(); });
+  ASSERT_NE(host, nullptr);
+  AnswerCapture("Optics", 3);
+  ASSERT_TRUE(SaveSnippetsFromPageMenu(*host, "New Category...")) << "Save Snippets is offered over a selection";
+  ASSERT_TRUE(RunUntil([&] { return Holding(theirs, "Coherent light") != nullptr; }))
+      << testing::PrintToString(Asked) << " " << Window->LastShownBox().Text;
+  ClearModalAnswers();
+  const TEnumSnippet& kept = *Holding(theirs, "Coherent light");
+  EXPECT_EQ(kept.SourceUrl, url);
+  EXPECT_EQ(kept.NoteText.rfind("Page Date: ", 0), 0u) << kept.NoteText;
+  EXPECT_NE(kept.NoteText.find("<BR>Description: Laser optics"), std::string::npos) << kept.NoteText;
+  EXPECT_EQ(SnippetShare(kept), 23);  // 14 of 61 characters
+  EXPECT_EQ(Box().SnippetManager()->CategoryName(kept.CategoryId), "Optics");
+  theirs.SetProject(0, {});
+}
+
+// While the snippet tab is the current browser, text dragged from the
+// program (its own snippet pages) is refused, and the late menu message
+// says why instead of opening the menu.
+TEST_F(SnippetBoxLive, DragsFromTheSnippetPagesAreRefused) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  ASSERT_NO_FATAL_FAILURE(ShowPage());
+  THtmlViewerFrame& frame = *Window->Viewer();
+  QTest::mouseClick(&Box(), Qt::LeftButton, {}, QPoint(10, 10));
+  ASSERT_TRUE(RunUntil([&] { return frame.SnippetTab && Box().CurrentBrowser() == frame.SnippetTab; }));
+  Box().DragFromProgram = [] { return true; };
+  QMimeData mime;
+  mime.setText("Lasers");
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&Box(), &enter);
+  EXPECT_FALSE(enter.isAccepted());
+  EXPECT_EQ(Box().DropRefusal(), kSnippetsPageRefusal);
+  std::string shown;
+  AnswerNextModal([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) shown = box->text().toStdString();
+    return int(QMessageBox::Ok);
+  });
+  Box().ShowDropMenu();
+  EXPECT_EQ(shown, kSnippetsPageRefusal);
+  EXPECT_FALSE(Box().CategoryMenu()->isVisible());
+}
+
+// Over a link (no selection) "Save Snippets" stores the link's address as
+// text, titled with the link's text; its share is unknown.
+TEST_F(SnippetBoxLive, SaveSnippetsOverALinkStoresItsAddress) {
+  const std::string url = "http://fake.test/links";
+  TFakeFrame page;
+  page.Title = "Links";
+  page.Text = "Patents";
+  page.LinkHref = "http://127.0.0.1/patent.htm";
+  page.LinkText = "Laser patent";
+  FakeEngine.AddPage(url, page);
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  TEnumSnippets2 theirs(Other.Api.ReplicaContext());
+  ASSERT_NO_FATAL_FAILURE(ReadAsOther(theirs));
+  TFakeHost* host = OpenFakePage(url, [](TFakeHost& shown) { return shown.Frames()[0].Ready; });
+  ASSERT_NE(host, nullptr);
+  AnswerCapture("Links", 2);
+  ASSERT_TRUE(SaveSnippetsFromPageMenu(*host, "New Category..."));
+  ASSERT_TRUE(RunUntil([&] { return Holding(theirs, "http://127.0.0.1/patent.htm") != nullptr; }))
+      << testing::PrintToString(Asked) << " " << Window->LastShownBox().Text;
+  ClearModalAnswers();
+  const TEnumSnippet& kept = *Holding(theirs, "http://127.0.0.1/patent.htm");
+  EXPECT_EQ(kept.Caption, "Laser patent");
+  EXPECT_EQ(kept.SourceUrl, url);
+  EXPECT_EQ(SnippetShare(kept), 255);
+  EXPECT_EQ(Box().SnippetManager()->CategoryName(kept.CategoryId), "Links");
+  theirs.SetProject(0, {});
+}
+
+// The box's "&Add Note..." stores a typed note in a category chosen in the
+// dialog; hub 192 then shows that snippet's category, a category, the pages.
+TEST_F(SnippetBoxLive, ATypedNoteFromTheBoxMenuAndTheHubsRequestsToShowSnippets) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  ASSERT_NO_FATAL_FAILURE(ShowPage());
+  TEnumSnippets2 theirs(Other.Api.ReplicaContext());
+  ASSERT_NO_FATAL_FAILURE(ReadAsOther(theirs));
+  AnswerCapture("Notes", 1);
+  std::string noteTitle;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto& form = dynamic_cast<TSnippetNoteForm&>(dialog);
+    noteTitle = form.windowTitle().toStdString();
+    QTest::keyClicks(form.edtNote, "Ask the optics lab about beam waists.");
+    QTest::mouseClick(form.btnOk, Qt::LeftButton);
+    return int(QDialog::Rejected);
+  });
+  const QPoint centre(10, 10);
+  QContextMenuEvent menuKey(QContextMenuEvent::Mouse, centre, Box().mapToGlobal(centre));
+  QCoreApplication::sendEvent(&Box(), &menuKey);
+  ASSERT_NO_FATAL_FAILURE(ClickEntry(*Box().Menu(), "&Add Note..."));
+  ASSERT_TRUE(RunUntil([&] {
+    for (const auto& snippet : theirs.Items())
+      if (snippet->NoteText.find("beam waists") != std::string::npos) return true;
+    return false;
+  })) << testing::PrintToString(Asked) << " " << Window->LastShownBox().Text;
+  EXPECT_EQ(ClearModalAnswers(), 0u);
+  EXPECT_EQ(Asked, std::vector<std::string>{"Select Snippet Category"});
+  EXPECT_EQ(noteTitle, "Snippet Description");
+  const TEnumSnippet& note = *theirs.GetItem(theirs.Count() - 1);
+  EXPECT_EQ(note.Caption, "[Unknown Source]");
+  EXPECT_EQ(SnippetShare(note), 255);
+  EXPECT_TRUE(note.Content.empty());
+  TSnippetManager& manager = *Box().SnippetManager();
+  ASSERT_TRUE(RunUntil([&] { return manager.CategoryName(note.CategoryId) == "Notes"; }));
+
+  // Hub 192: 0x82 shows the pages, 0x81 a category, 0x80 a snippet's category.
+  THtmlViewerFrame& frame = *Window->Viewer();
+  Window->Hooks().Fire(hkSnippetBox | (0x82 << 8));
+  ASSERT_TRUE(RunUntil([&] { return frame.SnippetTab && frame.CurrentBrowserTab() == frame.SnippetTab; }));
+  Window->Hooks().Fire(hkSnippetBox | (0x81 << 8), 1);
+  EXPECT_EQ(Window->SnippetPages().PendingCategory(), 1);
+  const TEnumSnippet* mine = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    mine = Window->Projects()->Switch.Lists().Snippets->FindById(note.Id);
+    return mine != nullptr;
+  }));
+  Window->Hooks().Fire(hkSnippetBox | (0x80 << 8), note.Id);
+  EXPECT_EQ(Window->SnippetPages().PendingCategory(), note.CategoryId);
+  theirs.SetProject(0, {});
 }
 
 }  // namespace

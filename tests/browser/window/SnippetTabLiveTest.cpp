@@ -79,6 +79,8 @@ TEST_F(SnippetTabLive, TheSnippetTabIsAnOrdinaryTabOnceItLeavesTheSnippetPages) 
 TEST_F(SnippetTabLive, ACategoryLinkNoBoundCategoryNamesCannotBeOpened) {
   OpenLoggedOnWindow();
   ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+  // Without an open project the box is bound to no categories.
+  ASSERT_TRUE(CloseProject());
   THtmlViewerFrame& frame = Frame();
   std::string text;
   ReadNextBox(text);

@@ -156,16 +156,25 @@ TEST_F(SnippetCaptureTest, DropFromAnotherProgramIsUnknownAndAlwaysAnnotated) {
   EXPECT_EQ(Capture.LastCategory, 4);
 }
 
-TEST_F(SnippetCaptureTest, DropOfAProgramPageReadsThatPage) {
+// A drag of `fragment` (whose text is `text`) from the program's page
+// "http://h/d/p.htm"; no SourceURL line when `source` is empty.
+static TCaptureDrop ProgramPageDrop(const std::string& fragment, const std::string& text, const std::string& source) {
   snippettest::THtmlFormatParts parts;
-  parts.Fragment = "<b>" + std::string(250, 'z') + "</b>";
+  parts.Fragment = fragment;
+  parts.SourceUrl = source;
   TCaptureDrop drop;
   drop.HasHtmlFormat = true;
   drop.HtmlFormat = snippettest::MakeHtmlFormat(parts);
   drop.HasText = true;
-  drop.Text = std::string(250, 'z');
+  drop.Text = text;
   drop.FromProgramPage = true;
   drop.DragSourceUrl = "http://h/d/p.htm";
+  return drop;
+}
+
+TEST_F(SnippetCaptureTest, DropOfAProgramPageReadsThatPage) {
+  const TCaptureDrop drop =
+      ProgramPageDrop("<b>" + std::string(250, 'z') + "</b>", std::string(250, 'z'), "http://h/d/p.htm");
   Config.WarningSize = 100;
   Capture.SetSettings(Config, "");
   ASSERT_TRUE(Capture.Drop(drop));
@@ -175,6 +184,23 @@ TEST_F(SnippetCaptureTest, DropOfAProgramPageReadsThatPage) {
   EXPECT_EQ(Recorder.Added[0].Share, 25);
   EXPECT_EQ(Recorder.Added[0].Title, "Optics page");
   EXPECT_TRUE(Recorder.NoteDialogTitles.empty());
+}
+
+// Qt's "HTML Format" names no source: a drag from the program's page takes
+// that page as the source, for its links, its share and its note.
+TEST_F(SnippetCaptureTest, ADropFromAProgramPageWithoutSourceUrlUsesTheDragsPage) {
+  const TCaptureDrop drop = ProgramPageDrop("<a href=next.htm>" + std::string(100, 'z') + "</a>", std::string(100, 'z'), "");
+  Config.WarningSize = 100;
+  Capture.SetSettings(Config, "");
+  ASSERT_TRUE(Capture.Drop(drop));
+  const TCapturePageFacts page = Page(400);
+  Capture.CategoryMenuClick(4, &page);
+  ASSERT_EQ(Recorder.Added.size(), 1u);
+  const TSnippetToAdd& add = Recorder.Added[0];
+  EXPECT_EQ(add.SourceUrl, "http://h/d/p.htm");
+  EXPECT_EQ(add.Share, 25);
+  EXPECT_NE(add.Content.find("HREF=\"http://h/d/next.htm\""), std::string::npos) << add.Content;
+  EXPECT_NE(add.Note.find("Description: About &lt;lasers&gt;"), std::string::npos) << add.Note;
 }
 
 TEST_F(SnippetCaptureTest, NothingToCaptureStoresNothing) {
