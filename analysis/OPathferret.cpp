@@ -240,7 +240,7 @@ bool TGopher::TCrawl::StartDownload() {
   Download->OnResponse = [this](TGetURL& sender, int code) {
     ResponseCode = code;
     // Other statuses, and types that are not text, are not worth the body.
-    if (code != kHttpOk || !pathferret::ScansContentType(pathferret::ContentTypeOf(sender.ResponseHeaders()))) {
+    if (code != kHttpOk || !pathferret::ScansContentType(ContentTypeOfHeaders(sender.ResponseHeaders()))) {
       Abandoned = true;
       sender.Abort();
     }

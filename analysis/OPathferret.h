@@ -88,10 +88,7 @@ struct TWormFindPage {
 
 // The page helpers the crawl uses, for the report and the fuzz target.
 namespace pathferret {
-// The media type of the first "Content-Type:" header line (any case): its
-// value trimmed and cut before ";"; empty when there is none.
-std::string ContentTypeOf(const std::vector<std::string>& headerLines);
-// Whether a 200 answer of that type is scanned.
+// Whether a 200 answer of that type (ContentTypeOfHeaders) is scanned.
 bool ScansContentType(const std::string& type);
 // The text of the page's TITLE element, entities decoded, CR LF removed;
 // empty when there is none or it is blank.

@@ -20,10 +20,6 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && LowerAscii(std::string(text.substr(0, prefix.size()))) == prefix;
-}
-
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The extension of the address's last path segment, lower-cased, with its
@@ -47,17 +43,6 @@ bool IsPageExtension(const std::string& ext) {
 }
 
 }  // namespace
-
-std::string ContentTypeOf(const std::vector<std::string>& headerLines) {
-  static constexpr std::string_view kLabel = "content-type:";
-  for (const std::string& line : headerLines) {
-    if (!StartsWithNoCase(line, kLabel)) continue;
-    std::string value = line.substr(kLabel.size());
-    if (const size_t semicolon = value.find(';'); semicolon != std::string::npos) value.resize(semicolon);
-    return Trim(value);
-  }
-  return {};
-}
 
 bool ScansContentType(const std::string& type) {
   const std::string lower = LowerAscii(type);
