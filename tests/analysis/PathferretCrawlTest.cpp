@@ -22,6 +22,7 @@
 
 #include "analysis/OPathferret.h"
 #include "core/HookIds.h"
+#include "core/ogeturl.h"
 #include "core/ohooks.h"
 #include "platform/Paths.h"
 #include "testsupport/LiveClient.h"
@@ -271,6 +272,17 @@ TEST_F(PathferretCrawl, StopWhileScanningALargePageFreesItsRow) {
   EXPECT_TRUE(ResultURLs().empty());
   EXPECT_EQ(Gopher.Status().PagesMatched, 0);
   EXPECT_EQ(Requested(), std::vector<std::string>{"/big.htm"});  // its links were not followed
+}
+
+TEST_F(PathferretCrawl, StopDuringADownloadThatNeverEndsAbortsIt) {
+  // The peer announces 10 MB and sends a little at a time.
+  ASSERT_TRUE(Gopher.SearchUrl(URL("/slow"), "Slow"));
+  ASSERT_TRUE(Pump([&] { return Gopher.Status().DownloadState == gsDownloadingData; }));
+  Gopher.Stop();
+  EXPECT_FALSE(Gopher.Running());
+  ASSERT_TRUE(Pump([&] { return Finished > 0; }));
+  EXPECT_EQ(Gopher.Status().PagesScanned, 0);
+  EXPECT_TRUE(SourceFailures.empty());  // a stop is no failure of the start page
 }
 
 TEST_F(PathferretCrawl, BookmarkChangesRefreshTheRowOnTheCrawlerThread) {
