@@ -17,7 +17,7 @@ User-Agent), so a test that drives another process can see what it asked for.
                      delay=MS before answering
   GET  /PATH         with --site DIR: the file DIR/PATH, its Content-Type by
                      its extension (404 when missing or outside DIR). In
-                     .htm/.html/.txt files "{{PORT}}" reads as the server's
+                     .htm/.html/.txt files of UTF-8 text "{{PORT}}" reads as the server's
                      port; such a page may link only to 127.0.0.1, 127.0.0.2
                      and localhost (any other host: 500, so a fixture never
                      sends a client elsewhere)
@@ -38,13 +38,25 @@ from urllib.parse import parse_qs, urlparse
 
 
 LOOPBACK_HOSTS = ("127.0.0.1", "127.0.0.2", "localhost")
-# The host of every absolute address in a page (scheme://host, //host).
-LINKED_HOST = re.compile(rb"""(?:[a-zA-Z][a-zA-Z0-9+.-]*:)?//([^/:?#"'\s>]*)""")
+# The host of every web address in a page: "http://host", "https://host",
+# "ftp://host", and "//host" as the value of an attribute.
+LINKED_HOST = re.compile(rb"""(?i)(?:(?:https?|ftp)://|=\s*["']?//)([^/:?#"'\s>]*)""")
 
 
 def foreign_hosts(body):
     hosts = {m.group(1).decode("latin-1").lower() for m in LINKED_HOST.finditer(body)}
     return sorted(h for h in hosts if h and h not in LOOPBACK_HOSTS)
+
+
+def is_text(body):
+    """Whether a file is a page of text (an encrypted page is not)."""
+    if b"\0" in body:
+        return False
+    try:
+        body.decode("utf-8")
+    except UnicodeDecodeError:
+        return False
+    return True
 
 
 def pattern(n):
@@ -100,7 +112,7 @@ class Handler(BaseHTTPRequestHandler):
         with open(path, "rb") as f:
             body = f.read()
         kind = mimetypes.guess_type(path)[0] or "application/octet-stream"
-        if path.lower().endswith((".htm", ".html", ".txt")):
+        if path.lower().endswith((".htm", ".html", ".txt")) and is_text(body):
             body = body.replace(b"{{PORT}}", str(self.server.server_address[1]).encode())
             foreign = foreign_hosts(body)
             if foreign:

@@ -210,6 +210,13 @@ TEST_F(PathferretCrawl, StartPageThatCannotBeDownloaded) {
       << report;
 }
 
+TEST_F(PathferretCrawl, TheTestServerRefusesAFixturePageLinkingOutsideLoopback) {
+  AddPage("outside.htm", "<p>laser</p><a href=\"https://example.com/x.htm\">away</a>");
+  ASSERT_TRUE(Crawl("/outside.htm", 1, false));
+  EXPECT_EQ(SourceFailures, (std::vector<std::string>{"Unable to download source page from server (500)"}));
+  EXPECT_EQ(Requested(), std::vector<std::string>{"/outside.htm"});
+}
+
 TEST_F(PathferretCrawl, PoliteDelayComesBetweenFetchesInOneSecondSteps) {
   std::mutex lock;
   std::vector<int> steps;
