@@ -20,6 +20,13 @@
 // text/html or text/plain, or without a Content-Type, are scanned; other
 // types are abandoned, other statuses count as failed links.
 //
+// The find window drives it: it sets Depth, SiteOnly, Polite and the
+// keywords, starts with SearchUrl (or SearchText with the page's own text),
+// appends a list row per 0x83 (GetRow), shows the status text of 0x82,
+// shows error 5090 with the text of 0x85, writes the report on 0x81
+// (WriteReport over its list's rows), calls Stop from its Stop button and
+// BookmarkChanged from the open project's bookmark and history events.
+//
 // Threads: the GUI thread calls SearchUrl, SearchText, Stop, Clear, the
 // setters and the readers; the crawler thread does all fetching and
 // scanning and refreshes a row's bookmark data when BookmarkChanged hands
