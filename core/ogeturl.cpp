@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 
+#include "core/TextCase.h"
+#include "core/TextUtils.h"
 #include "platform/UrlSession.h"
 
 namespace {
@@ -334,4 +336,16 @@ void TGetURL::ReleaseTransfer() {
     t.Context->deleteLater();  // we may be inside one of its own calls
   }
   fTransfer.reset();
+}
+
+std::string ContentTypeOfHeaders(const std::vector<std::string>& headerLines) {
+  static const std::string kName = "Content-Type:";
+  for (const std::string& line : headerLines) {
+    if (line.size() < kName.size() || !SameText(line.substr(0, kName.size()), kName)) continue;
+    std::string value = line.substr(kName.size());
+    const size_t semicolon = value.find(';');
+    if (semicolon != std::string::npos) value.resize(semicolon);
+    return Trim(value);
+  }
+  return {};
 }

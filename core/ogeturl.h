@@ -27,6 +27,11 @@
 
 #include "core/Streams.h"
 
+// The content type of the first response header line that begins with
+// "Content-Type:" (any case): the rest trimmed and cut before the first ";".
+// Empty when no line names one.
+std::string ContentTypeOfHeaders(const std::vector<std::string>& headerLines);
+
 // Progress status codes passed to OnProgress.
 enum TGetURLStatus : int {
   gsFindingResource = 1,

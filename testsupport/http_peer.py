@@ -12,8 +12,16 @@ User-Agent), so a test that drives another process can see what it asked for.
                      Last-Modified header; hold=1 announces more than it
                      sends and keeps sending blanks, so the page never ends
   GET  /redirect?to=URL  302 to URL
+  GET  /answer?...   a scripted answer: status=N (200), header=NAME:VALUE
+                     (repeatable; no Content-Type unless given), body=TEXT,
+                     delay=MS before answering
   GET  /PATH         with --site DIR: the file DIR/PATH, its Content-Type by
-                     its extension (404 when missing or outside DIR)
+                     its extension (404 when missing or outside DIR). In
+                     .htm/.html/.txt files of UTF-8 text "{{PORT}}" reads as the server's
+                     port; such a page may link only to 127.0.0.1, 127.0.0.2
+                     and localhost (any other host: 500, so a fixture never
+                     sends a client elsewhere)
+  HEAD               any of the above without its body
   POST /echo         JSON: the method, the Content-Type and Content-Length
                      headers as received (null when absent) and the body
 """
@@ -21,11 +29,34 @@ import argparse
 import json
 import mimetypes
 import os
+import re
 import sys
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlparse
+
+
+LOOPBACK_HOSTS = ("127.0.0.1", "127.0.0.2", "localhost")
+# The host of every web address in a page: "http://host", "https://host",
+# "ftp://host", and "//host" as the value of an attribute.
+LINKED_HOST = re.compile(rb"""(?i)(?:(?:https?|ftp)://|=\s*["']?//)([^/:?#"'\s>]*)""")
+
+
+def foreign_hosts(body):
+    hosts = {m.group(1).decode("latin-1").lower() for m in LINKED_HOST.finditer(body)}
+    return sorted(h for h in hosts if h and h not in LOOPBACK_HOSTS)
+
+
+def is_text(body):
+    """Whether a file is a page of text (an encrypted page is not)."""
+    if b"\0" in body:
+        return False
+    try:
+        body.decode("utf-8")
+    except UnicodeDecodeError:
+        return False
+    return True
 
 
 def pattern(n):
@@ -55,7 +86,39 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.send_header("X-Peer", "yes")
         self.end_headers()
-        self.wfile.write(body)
+        self.write_body(body)
+
+    def write_body(self, body):
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def do_HEAD(self):
+        self.do_GET()
+
+    def send_answer(self, query):
+        delay = int(query.get("delay", ["0"])[0] or 0)
+        if delay > 0:
+            time.sleep(delay / 1000.0)
+        body = query.get("body", [""])[0].encode("utf-8")
+        self.send_response(int(query.get("status", ["200"])[0]))
+        for header in query.get("header", []):
+            name, _, value = header.partition(":")
+            self.send_header(name.strip(), value.strip())
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.write_body(body)
+
+    def send_site_file(self, path):
+        with open(path, "rb") as f:
+            body = f.read()
+        kind = mimetypes.guess_type(path)[0] or "application/octet-stream"
+        if path.lower().endswith((".htm", ".html", ".txt")) and is_text(body):
+            body = body.replace(b"{{PORT}}", str(self.server.server_address[1]).encode())
+            foreign = foreign_hosts(body)
+            if foreign:
+                self.send_bytes(500, ("fixture links to " + ", ".join(foreign)).encode(), "text/plain")
+                return
+        self.send_bytes(200, body, kind)
 
     def do_GET(self):
         url = urlparse(self.path)
@@ -66,6 +129,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_response(200)
             self.send_header("Content-Length", str(10 * 1024 * 1024))
             self.end_headers()
+            if self.command == "HEAD":
+                return
             try:
                 for _ in range(600):
                     self.wfile.write(b"s" * 1024)
@@ -84,12 +149,10 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Location", parse_qs(url.query).get("to", [""])[0])
             self.send_header("Content-Length", "0")
             self.end_headers()
+        elif url.path == "/answer":
+            self.send_answer(parse_qs(url.query, keep_blank_values=True))
         elif self.site_file(url.path):
-            path = self.site_file(url.path)
-            with open(path, "rb") as f:
-                body = f.read()
-            kind = mimetypes.guess_type(path)[0] or "application/octet-stream"
-            self.send_bytes(200, body, kind)
+            self.send_site_file(self.site_file(url.path))
         else:
             self.send_bytes(404, b"not here", "text/plain")
 
@@ -114,8 +177,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Last-Modified", modified)
         self.send_header("Content-Length", str(len(body) + (1000000 if hold else 0)))
         self.end_headers()
-        self.wfile.write(body)
-        if not hold:
+        self.write_body(body)
+        if not hold or self.command == "HEAD":
             return
         try:
             for _ in range(600):

@@ -58,18 +58,6 @@ std::string UrlMonErrorText(int32_t code) {
   }
 }
 
-std::string ContentTypeOfHeaders(const std::vector<std::string>& headerLines) {
-  static const std::string kName = "Content-Type:";
-  for (const std::string& line : headerLines) {
-    if (line.size() < kName.size() || !SameText(line.substr(0, kName.size()), kName)) continue;
-    std::string value = line.substr(kName.size());
-    const size_t semicolon = value.find(';');
-    if (semicolon != std::string::npos) value.resize(semicolon);
-    return Trim(value);
-  }
-  return {};
-}
-
 std::string ShortUrlPlace(const std::string& url, std::string* host) {
   TURLParts parts;
   std::string place = url;

@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/ogeturl.h"  // ContentTypeOfHeaders
+
 // "invalid URL", "cannot connection to server", "connection timed out", ...;
 // the code in decimal when it has no text.
 std::string UrlMonErrorText(int32_t code);
 
-// The content type of the first response header line that begins with
-// "Content-Type:" (any case): the rest trimmed and cut before the first ";".
-// Empty when no line names one.
-std::string ContentTypeOfHeaders(const std::vector<std::string>& headerLines);
 
 // The URL's path and extra part, its last 40 characters behind "..." when
 // longer; `host` gets the host. The URL itself (shortened alike) when it
