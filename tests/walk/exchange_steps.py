@@ -6,16 +6,15 @@ import os
 import re
 
 import pictures
+from menus import PROJECT_MENU_ROWS
 from xsession import WalkFailure, wait_for
 
 EXPORT_DIALOG = "^Export Project as file$"
 BRIEFCASE = "^My Briefcase$"
-# The Project menu's rows, greyed ones included: "Export Project..." is the
-# fourteenth of 23 (Login..., New..., Project Wizard..., Project Manager...,
-# Project Properties..., the four Add items, Block this URL..., Save Page as
-# Project Resource..., Save As..., Import Project...), "View Briefcase..."
-# the next.
-PROJECT_MENU_ROWS = 23
+# "Export Project..." is the Project menu's fourteenth row (Login..., New...,
+# Project Wizard..., Project Manager..., Project Properties..., the four Add
+# items, Block this URL..., Save Page as Project Resource..., Save As...,
+# Import Project...), "View Briefcase..." the next.
 EXPORT_ROW = 13
 BRIEFCASE_ROW = 14
 

@@ -14,3 +14,8 @@ VIEW_MENU_FROM_BOTTOM = ["Sticky Notes", "Explorer Bar", "Roamrecorder", "Domain
 def view_menu_ups(item):
     """The Up presses from the View menu's first item to `item`."""
     return ["Up"] * (VIEW_MENU_FROM_BOTTOM.index(item) + 1)
+
+# The Project menu's rows, greyed ones included.
+PROJECT_MENU_ROWS = 23
+# The Tools menu's rows, greyed ones included.
+TOOLS_MENU_ROWS = 11
