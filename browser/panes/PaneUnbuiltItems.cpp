@@ -14,7 +14,6 @@ constexpr const char* kMail = "Not available yet: the e-mail composer.";
 constexpr TGreyedMenuItem kItems[] = {
     {"miResearchBlockthisURL", kBlock},
     {"miNavHistBlockthisURL", kBlock},
-    {"miProjectSnippetsOpen", kSnippets},
     {"miProjectSnippetsAddNote", kSnippets},
     {"miProjectResourcesEmail", kMail},
 };

@@ -36,6 +36,7 @@
 #include "browser/window/StartupInfoEvents.h"
 #include "browser/window/WindowLogic.h"
 #include "core/ErrorRec.h"
+#include "snippets/SnippetPageCommands.h"
 #include "snippets/SnippetPageDriver.h"
 #include "ui/forms/WindowHelpers.h"
 
@@ -274,6 +275,7 @@ class TBrowserForm : public QMainWindow {
   // 1140) when the view frame has none, and makes it the current tab.
   void ShowSnippetsPage();
   TSnippetPageDriver& SnippetPages() { return *fSnippetPages; }
+  TSnippetPageCommands& SnippetCommands() { return *fSnippetCommands; }
   // The window's snippet manager: the snippet box's, null while it has none.
   TSnippetManager* SnippetManager() const;
   // The page font size (0 smallest .. 4 largest) of the user's GUI record;
@@ -317,6 +319,10 @@ class TBrowserForm : public QMainWindow {
   // pages that serve that folder.
   void CreateSnippetBox();
   void CreateSnippetManager();
+  // The snippet tab's driver and its picture commands (WindowSnippetTab.cpp);
+  // the manager's page reactions reach the driver once there is a manager.
+  void CreateSnippetPages();
+  void BindSnippetPages();
   void WMWizardAfterLogon();
   // FBrowserMenus.cpp
   void CreateMenus();
@@ -408,6 +414,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TWallClockWatch> fWallClock;
   THtmlViewerFrame* fViewer = nullptr;  // a child: freed with the window
   std::unique_ptr<TSnippetPageDriver> fSnippetPages;
+  std::unique_ptr<TSnippetPageCommands> fSnippetCommands;
   QPointer<TZTWSnippetBox> fSnippetBox;  // on the view frame's toolbar, freed with it
   std::unique_ptr<TWindowViewer> fViewerSide;
   std::unique_ptr<TWindowChrome> fChrome;

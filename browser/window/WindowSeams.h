@@ -24,12 +24,6 @@ inline void FreeFindWindows() { Reached("FreeFindWindows"); }
 inline void FreeTodoWindow() { Reached("FreeTodoWindow"); }
 
 // ---- snippet box, snippets, briefcase ---------------------------------------
-// The snippet properties dialog ("Snippets"): true on OK, never yet.
-inline bool EditSnippetProperties(const TEnumSnippet& snippet) {
-  Reached("EditSnippetProperties");
-  (void)snippet;
-  return false;
-}
 // The snippet box shows a snippet, and adds one from text dropped on the
 // Explorer bar ("Snippets").
 inline void ShowSnippetInBox(const TEnumSnippet& snippet) {
@@ -45,11 +39,7 @@ inline void SnippetBoxEvent(int32_t code, intptr_t data) {
   (void)code, (void)data;
 }
 
-// The snippet box ("Snippets"): shows a snippet; a new note snippet.
-inline void ShowSnippet(const TEnumSnippet& snippet) {
-  Reached("ShowSnippet");
-  (void)snippet;
-}
+// The snippet box ("Snippets"): a new note snippet.
 inline void AddNoteSnippet() { Reached("AddNoteSnippet"); }
 // The snippet box's popup items "&View Snippets" and "&Add Note...",
 // appended to the Explorer bar's snippet menu (its options item works).
