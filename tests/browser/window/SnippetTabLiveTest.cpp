@@ -7,15 +7,43 @@
 #include <QVariant>
 #include <string>
 
+#include "FakeBrowserEngine.h"
 #include "HistoryWindowLive.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "browser/window/WindowSeams.h"
+#include "rpc/ReplicasCached.h"
+#include "snippets/SnippetFields.h"
+#include "snippets/SnippetManager.h"
+#include "snippets/SnippetPageNames.h"
+#include "workspace/FProjectCategories.h"
 
 namespace {
 
 class SnippetTabLive : public THistoryWindowLive {
  protected:
   SnippetTabLive() : THistoryWindowLive("snippet-tab-live") {}
+
+  // The snippet tab's frame of that name.
+  TFrameSnapshot SnippetFrame(const std::string& name) {
+    TBrowserTabSheet* tab = Frame().SnippetTab;
+    if (!tab || !tab->Browser()) return {};
+    for (const TFrameSnapshot& frame : tab->Browser()->Host().Frames())
+      if (frame.Name == name) return frame;
+    return {};
+  }
+  std::string FrameBody(const std::string& name) {
+    std::string body;
+    bool answered = false;
+    SnippetHost().CallFrame(SnippetFrame(name).Id, "body", [&](bool, const std::string& text) {
+      body = text;
+      answered = true;
+    });
+    RunUntil([&] { return answered; });
+    return body;
+  }
+  TFakeHost& SnippetHost() { return static_cast<TFakeHost&>(Frame().SnippetTab->Browser()->Host()); }
 
   // Answers the next message box with OK, keeping its text.
   void ReadNextBox(std::string& text) {
@@ -86,6 +114,86 @@ TEST_F(SnippetTabLive, ACategoryLinkNoBoundCategoryNamesCannotBeOpened) {
   EXPECT_EQ(frame.GoUrl("Optics [5]", kGoNewTab, kSiteSnippetCategory), frame.SnippetTab);
   EXPECT_EQ(text, "Unable to open snippet category");
   EXPECT_EQ(frame.TabCount(), tabs) << "no tab is made for the link";
+}
+
+// Another user's snippets in the open project: the window's snippet pages
+// show their category, and the pictures there carry out their commands.
+TEST_F(SnippetTabLive, ACategoryShownInTheTabTakesItsPictureCommands) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+  Other.Api.User.Id = Other.UserId;
+  Other.Api.OpenProject(Project, 0x02);
+  ASSERT_TRUE(Other.Sync());
+  TEnumSnippets2 theirs(Other.Api.ReplicaContext());
+  theirs.Flags = kSnippetsDeleted;
+  theirs.SetProject(Project, {});
+  ASSERT_TRUE(RunUntil([&] { return theirs.IsComplete(); }));
+  {
+    TSnippetManager adder(testsupport::NewTempFolder("other-snippets"), &Other.Api, {});
+    for (const char* title : {"Lens", "Prism"})
+      adder.AddSnippet(Project, -1, "Optics", title, "http://127.0.0.1/optics", std::string("<P>") + title + "</P>",
+                       "", kSnippetWhite, 10);
+    ASSERT_TRUE(Other.Sync());
+  }
+  const TProjectLists& lists = Session().Projects()->Switch.Lists();
+  ASSERT_TRUE(RunUntil([&] { return lists.Snippets && lists.Snippets->Count() == 2 && theirs.Count() == 2; }));
+  const int32_t lens = theirs.GetItem(0)->Caption == "Lens" ? theirs.GetItem(0)->Id : theirs.GetItem(1)->Id;
+  const int32_t optics = theirs.FindById(lens)->CategoryId;
+  ASSERT_TRUE(RunUntil([&] { return lists.Categories && lists.Categories->ItemById(optics); }));
+  // The snippet box binds its manager to the open project (stood in for here).
+  TSnippetManager* manager = Window->SnippetManager();
+  ASSERT_NE(manager, nullptr);
+  manager->SetData(lists.Snippets, lists.Categories);
+  ASSERT_NE(manager->Project(), nullptr);
+  manager->Rebuild();
+
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  ASSERT_TRUE(ChooseFromMenuBar("miView", "miViewSnippets"));
+  ASSERT_TRUE(RunUntil([&] { return Frame().SnippetTab && SnippetFrame("contents").Complete; }));
+  // A category link ends on the snippet tab, its page in the contents frame.
+  EXPECT_EQ(Frame().GoUrl("Optics [" + std::to_string(optics) + "]", kGoNewTab, kSiteSnippetCategory),
+            Frame().SnippetTab);
+  const std::string page =
+      snippet_names::FileUrl(snippet_names::CategoryPageFile("Optics", optics));
+  ASSERT_TRUE(RunUntil([&] {
+    return SnippetFrame("contents").URL == page && Window->SnippetPages().ActiveCategory() == optics;
+  })) << SnippetFrame("contents").URL;
+  EXPECT_EQ(Window->SnippetPages().SnippetUrl(), "snippet://" + std::to_string(optics));
+
+  // The mail picture: the category page goes to the e-mail composer.
+  std::vector<std::string> seams;
+  seam::SetSeamRecorder([&seams](const std::string& name) { seams.push_back(name); });
+  SnippetHost().SimulateClick(SnippetFrame("contents").Id, "snippet:email?" + std::to_string(optics));
+  EXPECT_TRUE(RunUntil([&] { return !seams.empty(); }));
+  EXPECT_EQ(seams.front(), "ShowEmailComposer");
+  seam::SetSeamRecorder(nullptr);
+
+  // The list page is put in place a moment after it was written, and the
+  // list frame shows it then; its edit picture: the project's categories.
+  ASSERT_TRUE(RunUntil([&] { return !manager->Swapping(); }));
+  ASSERT_TRUE(RunUntil([&] { return FrameBody("list").find("snippet:edit") != std::string::npos; }));
+  bool categories = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    categories = qobject_cast<TProjectCategoriesForm*>(&dialog) != nullptr;
+    return static_cast<int>(QDialog::Rejected);
+  });
+  SnippetHost().SimulateClick(SnippetFrame("list").Id, "snippet:edit");
+  EXPECT_TRUE(RunUntil([&] { return categories; }));
+
+  // The delete picture: the administrator deletes for good; the other
+  // client's copy loses the snippet.
+  std::string question;
+  AnswerNextModal([&](QDialog& box) {
+    question = static_cast<QMessageBox&>(box).text().toStdString();
+    return static_cast<int>(QMessageBox::Yes);
+  });
+  SnippetHost().SimulateClick(SnippetFrame("contents").Id,
+                              "snippet:delete?" + std::to_string(optics) + "," + std::to_string(lens));
+  ASSERT_TRUE(RunUntil([&] { return !question.empty(); }));
+  EXPECT_EQ(question, "Permanently delete snippet ?");
+  EXPECT_TRUE(RunUntil([&] { return theirs.FindById(lens) == nullptr; }));
+  manager->SetData(nullptr, nullptr);
+  theirs.SetProject(0, {});
 }
 
 }  // namespace
