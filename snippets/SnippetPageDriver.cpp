@@ -217,7 +217,7 @@ void TSnippetPageDriver::ContentsComplete(const TFrameSnapshot& frame) {
     fActiveFrame = id;
     fActiveSerial = serial;
     fActiveCategory = ok ? snippet_links::CategoryOfBodyId(bodyId) : -1;
-    HighlightActiveCategory();
+      HighlightActiveCategory();
     if (fPendingCategory != -1 && fPendingCategory != fActiveCategory) {
       if (ShowCategoryPage(fPendingCategory)) fPendingCategory = -1;
       return;

@@ -378,6 +378,8 @@ class THtmlViewerFrame final : public QWidget,
   void FrameChanged(IBrowserHost& host, const TFrameSnapshot& frame) override;
   void FrameComplete(IBrowserHost& host, const TFrameSnapshot& frame) override;
   void PictureClicked(IBrowserHost& host, int frameId, const std::string& pictureId) override;
+  // A document of the snippet tab is complete: the snippet pages' driver works on.
+  void SnippetDocumentComplete(IBrowserHost& host, const TFrameSnapshot& frame);
   void LoadStarted(IBrowserHost& host) override;
   void LoadProgress(IBrowserHost& host, int percent) override;
   void LoadFinished(IBrowserHost& host, bool ok) override;

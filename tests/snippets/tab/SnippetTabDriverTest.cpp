@@ -23,10 +23,14 @@ namespace {
 
 using testsupport::Pump;
 
-// The tab page's part: the snippet tab's events reach the driver.
+// The view frame's part: the snippet tab's completed documents (a document
+// first seen complete has no completion of its own) and clicks reach the driver.
 struct TTabEvents : IBrowserHostListener {
   TSnippetPageDriver* Driver = nullptr;
   int Completed = 0;
+  void FrameCreated(IBrowserHost&, const TFrameSnapshot& frame) override {
+    if (frame.Complete && Driver) Driver->DocumentComplete(frame);
+  }
   void FrameComplete(IBrowserHost&, const TFrameSnapshot& frame) override {
     ++Completed;
     if (Driver) Driver->DocumentComplete(frame);
