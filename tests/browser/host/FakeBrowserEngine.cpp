@@ -210,8 +210,8 @@ void TFakeHost::ShowHtml(const std::string& html, const std::string& url) {
   if (open != std::string::npos && close != std::string::npos && close > open)
     page.Title = html.substr(open + 7, close - open - 7);
   page.Text = html;
-  // ... and the first link, for clicks.
-  const size_t href = html.find("href=\"");
+  // ... and the first link, for clicks (attribute names in either case).
+  const size_t href = QString::fromStdString(html).toLower().toStdString().find("href=\"");
   const size_t hrefEnd = href == std::string::npos ? href : html.find('"', href + 6);
   if (hrefEnd != std::string::npos) page.LinkHref = html.substr(href + 6, hrefEnd - href - 6);
   fEngine.AddPage(url, page);
