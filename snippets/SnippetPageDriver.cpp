@@ -1,6 +1,7 @@
 #include "snippets/SnippetPageDriver.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -34,9 +35,14 @@ TSnippetPageDriver::TSnippetPageDriver(std::function<TSnippetManager*()> manager
 TSnippetPageDriver::~TSnippetPageDriver() { SetHub(nullptr); }
 
 void TSnippetPageDriver::SetHub(THooks* hub) {
-  if (fHub) fHub->RemoveHook2(this, &TSnippetPageDriver::PageEvent);
+  if (fHub) {
+    fHub->RemoveHook2(this, &TSnippetPageDriver::PageEvent);
+    fHub->RemoveHook2(this, &TSnippetPageDriver::SnippetEvent);
+  }
   fHub = hub;
-  if (fHub) fHub->AddHook2(hkSnippetPage, this, &TSnippetPageDriver::PageEvent);
+  if (!fHub) return;
+  fHub->AddHook2(hkSnippetPage, this, &TSnippetPageDriver::PageEvent);
+  fHub->AddHook2(hidSnippets, this, &TSnippetPageDriver::SnippetEvent);
 }
 
 std::string TSnippetPageDriver::SnippetsFile() { return snippet_names::FileUrl(snippet_names::kFramesetFile); }
@@ -335,4 +341,67 @@ void TSnippetPageDriver::ListPageReady(bool& ok) {
   const int list = Frames().List;
   ok = browser && list;
   if (ok) browser->CallFrame(list, "snipgo", snippet_names::FileUrl(snippet_names::kListFile), [](bool, const std::string&) {});
+}
+
+// ---- the collection's changes ---------------------------------------------------------------
+
+void TSnippetPageDriver::SnippetEvent(void* sender, int32_t code, intptr_t data, const std::string& text) {
+  TSnippetManager* manager = Manager();
+  if (!manager || !sender || sender != manager->Snippets() || !manager->Categories()) return;
+  const int kind = (code >> 8) & 0xFF;
+  const auto* snippet = reinterpret_cast<const TEnumSnippet*>(data);
+  auto resolved = [manager](int32_t id) {
+    const TProjectCategoryRec* category = manager->Categories()->ItemOrDefault(id);
+    return category ? category->Id : -1;
+  };
+  switch (kind) {
+    case 0x00:  // added
+    case 0x01:  // changed; the text holds the previous category when it moved
+    case 0x02: {  // deleted
+      if (!snippet) return;
+      const int32_t category = resolved(snippet->CategoryId);
+      int32_t previous = -1;
+      if (kind != 0x02 && text.size() >= 4) {
+        uint32_t raw = 0;
+        for (int i = 0; i < 4; ++i) raw |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * i);
+        previous = resolved(static_cast<int32_t>(raw));
+      }
+      if (fUpdateDepth > 0) {
+        for (int32_t id : {category, previous})
+          if (id != -1 && std::find(fQueuedCategories.begin(), fQueuedCategories.end(), id) == fQueuedCategories.end())
+            fQueuedCategories.push_back(id);
+        return;
+      }
+      const bool mine = UserId && snippet->ModifierId == UserId();
+      if (previous != -1) {
+        RefreshCategoryView(previous, !mine);
+        return;
+      }
+      if (category != ActiveCategory()) return;
+      std::weak_ptr<bool> alive = fAlive;
+      auto refreshUnlessDone = [this, alive, category, mine](bool done) {
+        if (!alive.expired() && !done) RefreshCategoryView(category, !mine);
+      };
+      if (kind == 0x02)
+        RemoveSnippetFromPage(snippet->Id, refreshUnlessDone);
+      else
+        UpdateSnippetInPage(*snippet, refreshUnlessDone);
+      return;
+    }
+    case 0x03:  // emptied
+      ShowWelcomePage();
+      return;
+    case 0x04:
+      ++fUpdateDepth;
+      return;
+    case 0x05: {
+      if (fUpdateDepth > 0 && --fUpdateDepth > 0) return;
+      const std::vector<int32_t> queued = std::move(fQueuedCategories);
+      fQueuedCategories.clear();
+      for (int32_t id : queued) RefreshCategoryView(id, false);
+      return;
+    }
+    default:
+      return;
+  }
 }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "browser/host/BrowserHost.h"
 
@@ -47,8 +48,9 @@ class TSnippetPageDriver {
   std::function<IBrowserHost*()> WebBrowser;
   // The tab in front shows the snippet frameset.
   std::function<bool()> ShowsSnippetPages;
-  // The hub of hub event 215 (the deferred navigation); without one the
-  // contents frame is navigated at once.
+  // The hub of hub event 215 (the deferred navigation) and of the snippet
+  // collections' changes (SnippetEvent); without one the contents frame is
+  // navigated at once.
   void SetHub(THooks* hub);
 
   // The address the snippet tab shows: the frameset under "corvallumen://snippets/".
@@ -112,6 +114,18 @@ class TSnippetPageDriver {
   // Marks the active category's cell in the list frame.
   void HighlightActiveCategory();
 
+  // The shown pages' half of a change of the manager's snippets (observer
+  // of the collection's hub id; other senders are ignored): a changed
+  // snippet's section is updated, a deleted one's removed, in place; when
+  // that cannot be done (a new snippet, one moved from another category, a
+  // page not shown) the shown category's page is shown anew, asking first
+  // when another user made the change. Changes inside a bulk update refresh
+  // the shown category once, when the update ends. The pages themselves are
+  // written by the snippet box as the collection changes.
+  void SnippetEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
+  // The logged-on user: a change of someone else's is asked about.
+  std::function<int32_t()> UserId;
+
  private:
   struct TFrames {
     int List = 0, Contents = 0;  // 0: not there
@@ -140,5 +154,7 @@ class TSnippetPageDriver {
   int fActiveFrame = 0;
   uint32_t fActiveSerial = 0;
   bool fContentsNavigated = false;
+  int fUpdateDepth = 0;
+  std::vector<int32_t> fQueuedCategories;
   std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
 };

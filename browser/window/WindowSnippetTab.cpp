@@ -4,7 +4,10 @@
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "browser/window/FBrowser.h"
+#include "core/HookIds.h"
 #include "core/OSettings.h"
+#include "core/ohooks.h"
+#include "rpc/BrowserClient.h"
 #include "snippets/SnippetManager.h"
 #include "snippets/SnippetPageCommands.h"
 #include "workspace/FProjectCategories.h"
@@ -26,6 +29,7 @@ void TBrowserForm::CreateSnippetPages() {
            fViewer->SnippetsPage();
   };
   fSnippetPages->SetHub(fHooks.get());
+  fSnippetPages->UserId = [this] { return fClient ? fClient->GetUserId() : 0; };
   fSnippetCommands = std::make_unique<TSnippetPageCommands>([this] { return SnippetManager(); },
                                                             [this] { return fClient.get(); });
   fSnippetCommands->Hub = fHooks.get();

@@ -268,6 +268,85 @@ TEST_F(SnippetTabDriver, ChangesReachTheShownPageInPlaceOrRefreshIt) {
   ASSERT_TRUE(Shows(snippet_names::kInfoFile, -1));
 }
 
+TEST_F(SnippetTabDriver, TheCollectionsChangesReachTheShownPage) {
+  constexpr int32_t kMe = 2, kOther = 3;
+  Driver.UserId = [] { return kMe; };
+  ASSERT_TRUE(ShowFrameset());
+  Driver.OpenCategory(5);
+  ASSERT_TRUE(Shows(PageOf("Optics", 5), 5));
+  auto fire = [this](void* sender, int kind, const TEnumSnippet* snippet, const std::string& text = {}) {
+    Hub.FireFrom(sender, hidSnippets | (kind << 8), reinterpret_cast<intptr_t>(snippet), text);
+  };
+  auto serial = [this] { return Frame("contents").DocumentSerial; };
+  auto refreshedSince = [&](uint32_t before) {
+    return Pump([&] { return serial() != before && Driver.ActiveCategory() == 5; });
+  };
+
+  // Another user's change of a shown snippet: in place, nothing asked.
+  TEnumSnippet* lens = Snippets.FindById(10);
+  lens->NoteText = "seen by carol";
+  lens->ModifierId = kOther;
+  uint32_t before = serial();
+  fire(&Snippets, 0x01, lens);
+  ASSERT_TRUE(Pump([&] { return Body("contents").find("seen by carol") != std::string::npos; }));
+  EXPECT_EQ(serial(), before);
+
+  // Another user's new snippet in the shown category: asked, No keeps the page.
+  TEnumSnippet added;
+  added.Id = 30;
+  added.CategoryId = 5;
+  added.ModifierId = kOther;
+  std::string question;
+  AnswerNext(QMessageBox::No, question);
+  fire(&Snippets, 0x00, &added);
+  ASSERT_TRUE(Pump([&] { return !question.empty(); }));
+  EXPECT_EQ(question, "Snippets have changed - refresh page?");
+  // The user's own: shown anew without a question.
+  added.ModifierId = kMe;
+  fire(&Snippets, 0x00, &added);
+  ASSERT_TRUE(refreshedSince(before));
+
+  // Moved here from the shown category by another user: the old category's
+  // view is asked about.
+  TEnumSnippet moved;
+  moved.Id = 15;
+  moved.CategoryId = 7;
+  moved.ModifierId = kOther;
+  const std::string fromOptics("\x05\0\0\0", 4);
+  question.clear();
+  before = serial();
+  AnswerNext(QMessageBox::Yes, question);
+  fire(&Snippets, 0x01, &moved, fromOptics);
+  EXPECT_EQ(question, "Snippets have changed - refresh page?");
+  ASSERT_TRUE(refreshedSince(before));
+
+  // A deleted snippet leaves the page in place.
+  before = serial();
+  fire(&Snippets, 0x02, Snippets.FindById(11));
+  ASSERT_TRUE(Pump([&] { return Body("contents").find("snippet:delete?5,11") == std::string::npos; }));
+  EXPECT_EQ(serial(), before);
+
+  // A bulk change refreshes once, at its end, without asking.
+  fire(&Snippets, 0x04, nullptr);
+  fire(&Snippets, 0x00, &moved, fromOptics);
+  fire(&Snippets, 0x00, &added);
+  Pump([] { return false; }, 100);
+  EXPECT_EQ(serial(), before);
+  fire(&Snippets, 0x05, nullptr);
+  ASSERT_TRUE(refreshedSince(before));
+
+  // Another collection's changes are not these pages'.
+  TEnumSnippets other;
+  before = serial();
+  fire(&other, 0x00, &added);
+  fire(&other, 0x03, nullptr);
+  Pump([] { return false; }, 100);
+  EXPECT_EQ(serial(), before);
+  // The collection emptied: the welcome page.
+  fire(&Snippets, 0x03, nullptr);
+  ASSERT_TRUE(Shows(snippet_names::kInfoFile, -1));
+}
+
 TEST_F(SnippetTabDriver, RenamedAndDeletedCategoriesAndTheListFollowTheManager) {
   ASSERT_TRUE(ShowFrameset());
   Driver.OpenCategory(5);
