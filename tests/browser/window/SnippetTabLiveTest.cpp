@@ -13,6 +13,7 @@
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "browser/window/WindowSeams.h"
+#include "core/records/Permissions.h"
 #include "rpc/ReplicasCached.h"
 #include "snippets/SnippetFields.h"
 #include "snippets/SnippetManager.h"
@@ -194,6 +195,74 @@ TEST_F(SnippetTabLive, ACategoryShownInTheTabTakesItsPictureCommands) {
   EXPECT_TRUE(RunUntil([&] { return theirs.FindById(lens) == nullptr; }));
   manager->SetData(nullptr, nullptr);
   theirs.SetProject(0, {});
+}
+
+// Another user's changes of the shown category reach the snippet tab live:
+// a changed note in place, a new snippet after the question.
+TEST_F(SnippetTabLive, AnotherUsersSnippetChangesReachTheShownCategory) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+  ASSERT_TRUE(Other.NewAccount("bob", "bobpw"));
+  testsupport::TLiveClient bob;
+  ASSERT_TRUE(bob.ConnectAndLogon(Address(), "bob", "bobpw"));
+  bob.Api.User.Id = bob.UserId;
+  for (uint8_t category : {uint8_t{pcProjectAccess}, uint8_t{pcSnippets}})
+    ASSERT_TRUE(Other.Grant(bob.UserId, Project, category, prAll));
+  bob.Api.OpenProject(Project, 0x02);
+  ASSERT_TRUE(bob.Sync());
+  TEnumSnippets2 bobs(bob.Api.ReplicaContext());
+  bobs.SetProject(Project, {});
+  ASSERT_TRUE(RunUntil([&] { return bobs.IsComplete(); }));
+  // Bob's manager works on the project's record of his client.
+  TEnumProject* bobsProject = nullptr;
+  bob.Api.Projects.Acquire(Project, bobsProject);
+  ASSERT_TRUE(RunUntil([&] { return bobsProject->Id == Project; }));
+  TSnippetManager bobsManager(testsupport::NewTempFolder("bob-snippets"), &bob.Api, {});
+  bobsManager.SetData(&bobs, nullptr);
+  ASSERT_NE(bobsManager.Project(), nullptr);
+  bobsManager.AddSnippet(Project, -1, "Optics", "Lens", "http://127.0.0.1/optics", "<P>Lens</P>", "first note",
+                         kSnippetWhite, 10);
+  ASSERT_TRUE(bob.Sync());
+  const TProjectLists& lists = Session().Projects()->Switch.Lists();
+  ASSERT_TRUE(RunUntil([&] { return lists.Snippets && lists.Snippets->Count() == 1 && bobs.Count() == 1; }));
+  const int32_t lens = bobs.GetItem(0)->Id;
+  const int32_t optics = bobs.GetItem(0)->CategoryId;
+  ASSERT_TRUE(RunUntil([&] { return lists.Categories && lists.Categories->ItemById(optics); }));
+  // The snippet box binds its manager to the open project (stood in for here).
+  TSnippetManager* manager = Window->SnippetManager();
+  manager->SetData(lists.Snippets, lists.Categories);
+  manager->Rebuild();
+
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  ASSERT_TRUE(ChooseFromMenuBar("miView", "miViewSnippets"));
+  ASSERT_TRUE(RunUntil([&] { return Frame().SnippetTab && SnippetFrame("contents").Complete; }));
+  Window->SnippetPages().OpenCategory(optics);
+  ASSERT_TRUE(RunUntil([&] { return Window->SnippetPages().ActiveCategory() == optics; }));
+  ASSERT_NE(FrameBody("contents").find("first note"), std::string::npos);
+
+  // Bob changes the note: the shown page changes in place.
+  const uint32_t serial = SnippetFrame("contents").DocumentSerial;
+  bobsManager.UpdateSnippetNote(lens, "Lens", "second note");
+  ASSERT_TRUE(bob.Sync());
+  ASSERT_TRUE(RunUntil([&] { return FrameBody("contents").find("second note") != std::string::npos; }));
+  EXPECT_EQ(SnippetFrame("contents").DocumentSerial, serial) << "not loaded again";
+
+  // Bob adds one to the shown category: the question; Yes shows the page anew.
+  std::string question;
+  AnswerNextModal([&](QDialog& box) {
+    question = static_cast<QMessageBox&>(box).text().toStdString();
+    return static_cast<int>(QMessageBox::Yes);
+  });
+  bobsManager.AddSnippet(Project, optics, "", "Prism", "", "<P>Prism</P>", "", kSnippetWhite, 10);
+  ASSERT_TRUE(bob.Sync());
+  ASSERT_TRUE(RunUntil([&] { return !question.empty(); }));
+  EXPECT_EQ(question, "Snippets have changed - refresh page?");
+  EXPECT_TRUE(RunUntil([&] {
+    return SnippetFrame("contents").DocumentSerial != serial && Window->SnippetPages().ActiveCategory() == optics;
+  }));
+  manager->SetData(nullptr, nullptr);
+  bobs.SetProject(0, {});
+  bob.Api.Projects.Release(bobsProject);
 }
 
 }  // namespace
