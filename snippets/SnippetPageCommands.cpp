@@ -9,6 +9,7 @@
 #include "core/ErrorRec.h"
 #include "core/FileUtils.h"
 #include "core/HookIds.h"
+#include "core/ProductIds.h"
 #include "core/TextUtils.h"
 #include "core/AccessWeek.h"
 #include "core/ohooks.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr const char* kProductName = "Corvallumen Browser";
 constexpr const char* kProductLine = "Corvallumen Browser - An essential tool for the info professional";
 
 // The subject goes into a mail header line: no line breaks.

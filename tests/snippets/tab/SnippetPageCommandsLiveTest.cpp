@@ -20,6 +20,7 @@
 #include "snippets/SnippetFields.h"
 #include "snippets/SnippetManager.h"
 #include "snippets/SnippetPageCommands.h"
+#include "../SnippetLiveServer.h"
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 #include "ui/forms/FBase.h"
@@ -28,58 +29,18 @@ namespace {
 
 using testsupport::Pump;
 
-class SnippetPageCommandsLive : public testing::Test {
+class SnippetPageCommandsLive : public TSnippetLiveServer {
  protected:
-  static void SetUpTestSuite() {
-    const std::string folder = testsupport::NewTempFolder("snippet-commands-live");
-    ASSERT_TRUE(!folder.empty() && testsupport::UseDataFolder(folder));
-    fPort = testsupport::ListenOnFreeLoopbackPort();
-    fServer = new TBrowserServer;
-    ASSERT_TRUE(testsupport::StartServer(*fServer)) << LastErr().Text;
-  }
-  static void TearDownTestSuite() {
-    delete fServer;
-    fServer = nullptr;
-    CmdLine().UseProcessArguments();
-  }
-
-  // A project of A's in the work folder; its id, 0 when refused.
-  int32_t NewProject(const std::string& name) {
-    TEnumProject project;
-    project.ParentId = testsupport::kWorkFolder;
-    project.Name = name;
-    project.Kind = fkProject;
-    const size_t before = A.Api.Messages.size();
-    A.Api.ProjectCreate(RecordText(project), {}, {}, {}, {}, 0, 0, {});
-    int32_t id = 0;
-    Pump([&] {
-      for (size_t i = before; i < A.Api.Messages.size(); ++i)
-        if (A.Api.Messages[i].Code == testsupport::kProjectCreated) id = A.Api.Messages[i].Value;
-      return id != 0 || A.Closed;
-    });
-    return id;
-  }
-
   void SetUp() override {
-    // A is the administrator (made by the suite's first logon).
-    const std::string address = "127.0.0.1:" + std::to_string(fPort);
-    ASSERT_TRUE(A.Connect(address));
-    if (A.Question == 0x8308) {
-      TEnumUser user;
-      user.UserName = user.FullName = "admin";
-      A.Api.LogonNewUser(RecordText(user), "secret", 0);
-    } else {
-      A.Api.Logon("admin", "secret", "");
-    }
-    ASSERT_TRUE(Pump([&] { return A.LogonAnswer != 0 || A.Closed; }) && A.LogonAnswer == 0x8008);
-    A.Api.User.Id = A.UserId;
+    // A is the administrator, B an account of A's making.
+    ASSERT_TRUE(LogonAdministrator(A));
     // A short account name per test.
     static int accounts = 0;
     const std::string name = "reader" + std::to_string(++accounts);
     ASSERT_TRUE(A.NewAccount(name, "pw"));
-    ASSERT_TRUE(B.ConnectAndLogon(address, name, "pw"));
+    ASSERT_TRUE(B.ConnectAndLogon(Address(), name, "pw"));
     B.Api.User.Id = B.UserId;
-    Project = NewProject("Optics lab " + name);
+    Project = NewProject(A, "Optics lab " + name, "");
     ASSERT_GT(Project, 0);
     ASSERT_TRUE(A.Grant(B.UserId, Project, pcProjectAccess, prAll));
     ASSERT_TRUE(A.Grant(B.UserId, Project, pcSnippets, prView | prAdd));
@@ -162,8 +123,6 @@ class SnippetPageCommandsLive : public testing::Test {
     std::vector<std::string> Errors;
   };
 
-  static inline TBrowserServer* fServer = nullptr;
-  static inline int fPort = 0;
   testsupport::TLiveClient A, B;
   int32_t Project = 0;
   TSide ASide, BSide;
