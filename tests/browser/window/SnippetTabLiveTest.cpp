@@ -3,7 +3,9 @@
 // categories end on it.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QVariant>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "browser/window/WindowSeams.h"
 #include "core/records/Permissions.h"
 #include "rpc/ReplicasCached.h"
+#include "snippets/FMoveSnippet.h"
 #include "snippets/SnippetFields.h"
 #include "snippets/SnippetManager.h"
 #include "snippets/SnippetPageNames.h"
@@ -180,6 +183,37 @@ TEST_F(SnippetTabLive, ACategoryShownInTheTabTakesItsPictureCommands) {
   });
   SnippetHost().SimulateClick(SnippetFrame("list").Id, "snippet:edit");
   EXPECT_TRUE(RunUntil([&] { return categories; }));
+
+  // The move picture, "Copy" to another project and a new category there:
+  // the copy reaches that project.
+  const int32_t archive = Other.NewProject("Snippet archive");
+  ASSERT_GT(archive, 0);
+  TEnumSnippets2 archived(Other.Api.ReplicaContext());
+  archived.SetProject(archive, {});
+  ASSERT_TRUE(RunUntil([&] { return archived.IsComplete() && Window->Client()->Folders.FindById(archive); }));
+  bool copied = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto* form = qobject_cast<TMoveSnippetForm*>(&dialog);
+    if (!form) return static_cast<int>(QDialog::Rejected);
+    const int row = form->cbProjects->findData(archive);
+    if (row < 0) return static_cast<int>(QDialog::Rejected);
+    form->cbProjects->setCurrentIndex(row);
+    QLineEdit* edit = form->cboFolder->lineEdit();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "Boxes");
+    QTest::mouseClick(form->rdoCopy, Qt::LeftButton);
+    copied = form->IsCopy();
+    QTest::mouseClick(form->btnOk, Qt::LeftButton);
+    return dialog.result();
+  });
+  SnippetHost().SimulateClick(SnippetFrame("contents").Id,
+                              "snippet:move?" + std::to_string(optics) + "," + std::to_string(lens));
+  EXPECT_TRUE(copied);
+  ASSERT_TRUE(RunUntil([&] { return archived.Count() == 1; }));
+  EXPECT_EQ(archived.GetItem(0)->Caption, "Lens");
+  EXPECT_NE(theirs.FindById(lens), nullptr) << "a copy leaves the snippet where it was";
+  archived.SetProject(0, {});
 
   // The delete picture: the administrator deletes for good; the other
   // client's copy loses the snippet.
