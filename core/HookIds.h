@@ -101,6 +101,7 @@ constexpr int32_t hkCurrentUserChanged = 209;
 constexpr int32_t hkSmtpProgress = 210;
 constexpr int32_t hkBackupConfigChanged = 211;
 constexpr int32_t hkMessageDlg = 214;
+constexpr int32_t hkSnippetPage = 215;  // sub-code 0x80: the snippet pages' contents frame shows the text's page
 constexpr int32_t hkBookmarkSelected = 216;
 constexpr int32_t hkTipOfDay = 217;
 constexpr int32_t hkServerInfo = 218;

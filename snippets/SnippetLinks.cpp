@@ -27,6 +27,13 @@ TLinkCategory CategoryOfLink(const std::string& link, int32_t& id) {
   return TLinkCategory::Id;
 }
 
+int32_t CategoryOfBodyId(const std::string& bodyId) {
+  const size_t s = bodyId.find('S');
+  int32_t id = -1;
+  if (s == std::string::npos || !WholeNumber(bodyId.substr(s + 1), id)) return -1;
+  return id;
+}
+
 bool CategoryOfSnippetUrl(const std::string& url, int32_t& id) {
   // Read by hand: QUrl would take "snippet://12" for the IPv4 host 0.0.0.12.
   const size_t colon = url.find(':');

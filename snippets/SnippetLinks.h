@@ -20,6 +20,10 @@ bool CategoryOfSnippetUrl(const std::string& url, int32_t& id);
 // "snippet://<id>".
 std::string SnippetUrlOf(int32_t categoryId);
 
+// The category a category page's BODY id names ("S12" -> 12): the text
+// after the first "S" as a whole number; -1 without an "S" or a number.
+int32_t CategoryOfBodyId(const std::string& bodyId);
+
 struct TPageCommand {
   std::string Name;       // lower case
   int32_t First = 0;      // the number after "?"

@@ -157,6 +157,13 @@ bool TSnippetManager::WriteCategoryPage(const std::string& fileName, const std::
                      snippet_pages::CategoryPage(fContext, category.Id, category.Name, snippets, withActions));
 }
 
+std::string TSnippetManager::CategoryPageHtml(int32_t categoryId, bool withActions) const {
+  const TProjectCategoryRec* category = Resolve(categoryId);
+  if (!category) return {};
+  return snippet_pages::CategoryPage(fContext, category->Id, category->Name, GetCategorySnippets(category->Id),
+                                     withActions);
+}
+
 void TSnippetManager::WriteCategoryPageById(int32_t categoryId) {
   const TProjectCategoryRec* category = Resolve(categoryId);
   if (!category) return;

@@ -84,6 +84,11 @@ class TSnippetManager {
   std::string CategoryName(int32_t categoryId) const;
   std::string CategoryFileName(int32_t categoryId) const;
 
+  const snippet_pages::TPageContext& PageContext() const { return fContext; }
+  // The category's page as it is written, with or without the command
+  // pictures (a mailed page has none); empty for an unknown category.
+  std::string CategoryPageHtml(int32_t categoryId, bool withActions) const;
+
   void WriteFramePages();
   // False when the page could not be written (the old one stays).
   bool WriteCategoryPage(const std::string& fileName, const std::vector<const TEnumSnippet*>& snippets,

@@ -32,6 +32,15 @@ std::string TitleWithLink(const TEnumSnippet& snippet) {
   return "<A HREF=\"" + HtmlEscaped(snippet.SourceUrl) + "\">" + title + "</A>";
 }
 
+std::string InfoLine(const TPageContext& context, const TEnumSnippet& snippet) {
+  return "Added by " + UserNameOf(context, snippet.CreatorId) + " - Last modified by " +
+         UserNameOf(context, snippet.ModifierId) + " (" + FormatLocalDateTime(kDateFormat, snippet.Modified) + ")";
+}
+
+std::string NoteCell(const TEnumSnippet& snippet) {
+  return "<FONT COLOR=\"#808080\"><I>" + SanitiseSnippetHtml(snippet.NoteText) + "</I></FONT>";
+}
+
 void AppendSnippet(std::string& page, const TPageContext& context, const TEnumSnippet& snippet, bool withActions) {
   const std::string id = std::to_string(snippet.Id);
   page += "<SPAN CLASS=\"snippet\" ID=\"" + id +
@@ -46,12 +55,10 @@ void AppendSnippet(std::string& page, const TPageContext& context, const TEnumSn
           "</TD><TD ALIGN=\"left\" WIDTH=\"95%\" CLASS=\"snippetLink\">" +
           FormatLocalDateTime(kDateFormat, snippet.Created) + " " + TitleWithLink(snippet) +
           "</TD><TD ALIGN=\"right\" WIDTH=\"40\">" + ShareText(SnippetShare(snippet)) + "</TD></TR>";
-  page += "<TR BGCOLOR=\"#C0FFC0\"><TD COLSPAN=\"3\" ALIGN=\"left\" width=\"95%\" CLASS=\"snippetInfo\">Added by " +
-          UserNameOf(context, snippet.CreatorId) + " - Last modified by " + UserNameOf(context, snippet.ModifierId) +
-          " (" + FormatLocalDateTime(kDateFormat, snippet.Modified) + ")</TD></TR>";
-  page += "<TR><TD COLSPAN=\"3\" CLASS=\"snippetNote\" ID=\"" + id +
-          "\" width=\"95%\"><FONT COLOR=\"#808080\"><I>" + SanitiseSnippetHtml(snippet.NoteText) +
-          "</I></FONT></TD></TR></TABLE>" + kCrLf;
+  page += "<TR BGCOLOR=\"#C0FFC0\"><TD COLSPAN=\"3\" ALIGN=\"left\" width=\"95%\" CLASS=\"snippetInfo\">" +
+          InfoLine(context, snippet) + "</TD></TR>";
+  page += "<TR><TD COLSPAN=\"3\" CLASS=\"snippetNote\" ID=\"" + id + "\" width=\"95%\">" + NoteCell(snippet) +
+          "</TD></TR></TABLE>" + kCrLf;
   page += "<TABLE WIDTH=\"100%\" BGCOLOR=\"#" + ColourHex(SnippetBackColour(snippet)) + "\"><TR><TD>" +
           SanitiseSnippetHtml(snippet.Content) + "</TD></TR></TABLE><BR>" + kCrLf;
   page += std::string("</SPAN CLASS=\"snippet\">") + kCrLf + kCrLf;
@@ -151,6 +158,15 @@ std::string ListPage(const TPageContext& context, const std::vector<TListRow>& r
   }
   page += std::string("<HR COLOR=\"red\"></BODY></HTML>") + kCrLf;
   return page;
+}
+
+TSnippetCells SnippetCells(const TPageContext& context, const TEnumSnippet& snippet) {
+  TSnippetCells cells;
+  cells.Title = snippet.Caption;
+  cells.Link = FormatLocalDateTime(kDateFormat, snippet.Modified) + " " + HtmlEscaped(snippet.Caption);
+  cells.Info = InfoLine(context, snippet);
+  cells.Note = NoteCell(snippet);
+  return cells;
 }
 
 std::string CategoryPage(const TPageContext& context, int32_t categoryId, const std::string& categoryName,

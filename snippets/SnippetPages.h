@@ -70,6 +70,15 @@ struct TListRow {
 // `rows` in the order shown; with `anyCategory` false "No Categories".
 std::string ListPage(const TPageContext& context, const std::vector<TListRow>& rows, bool anyCategory);
 
+// A shown snippet's cells as an update in place writes them: the title as
+// plain text (a linked title's text), the title cell without a link (the
+// modification time and the title), the "Added by" line and the note, as
+// the category page writes them.
+struct TSnippetCells {
+  std::string Title, Link, Info, Note;
+};
+TSnippetCells SnippetCells(const TPageContext& context, const TEnumSnippet& snippet);
+
 // One category's page; snippets marked deleted pending are left out.
 std::string CategoryPage(const TPageContext& context, int32_t categoryId, const std::string& categoryName,
                          const std::vector<const TEnumSnippet*>& snippets, bool withActions);

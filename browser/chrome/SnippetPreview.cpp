@@ -1,4 +1,5 @@
 #include "browser/chrome/SnippetPreview.h"
+#include "snippets/PageSanitiser.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -69,7 +70,8 @@ TSnippetPreview::~TSnippetPreview() = default;
 
 void TSnippetPreview::ShowSnippetPreview(const TEnumSnippet* snippet) {
   if (snippet) {
-    fBrowser->LoadHTML(SnippetPreviewHtml(snippet->Content));
+    // Other users' text passes the snippet pages' allow-list, as on the pages.
+    fBrowser->LoadHTML(SnippetPreviewHtml(SanitiseSnippetHtml(snippet->Content)));
     fTitle->setText(QString::fromStdString(SnippetPreviewTitle(snippet->Caption)));
     const std::string category = CategoryName ? CategoryName(snippet->CategoryId) : std::string();
     fCategory->setText(QString::fromStdString(fmt::format("(category \"{}\")", category)));

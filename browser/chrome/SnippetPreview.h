@@ -5,8 +5,10 @@
 // clicking the title, or a web or mail link inside the panel, opens the URL
 // in a new tab (hub 174, Data 1).
 //
-// The snippet's HTML is other users' text: the display browser serves it
-// from memory with page scripts, plugins and file access off, and never
+// The snippet's HTML is other users' text: it passes the snippet pages'
+// allow-list (no script, frame, plug-in, form or event attribute; links
+// only http, https and mailto), and the display browser serves it from
+// memory with page scripts, plugins and file access off, and never
 // navigates away from it; its links to local files or other schemes go
 // nowhere.
 //

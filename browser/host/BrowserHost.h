@@ -140,6 +140,10 @@ class IBrowserHostListener {
   virtual void Focused(IBrowserHost& host) {}
   virtual void ActiveFrameChanged(IBrowserHost& host, int frameId) {}
   virtual void SelectionChanged(IBrowserHost& host) {}
+  // The user clicked a command picture of a snippet page (an element with
+  // NAME "snippetid" in a frame under "corvallumen://snippets/"): its ID.
+  // Only the user's own clicks are told, never a page script's.
+  virtual void PictureClicked(IBrowserHost& host, int frameId, const std::string& pictureId) {}
 };
 
 // One tab's or display browser's web view.
@@ -193,6 +197,21 @@ class IBrowserHost {
   // ParseHitNames); "markhit" with a decimal index of those shows that one
   // on red, scrolled to the top, and sets the one shown before back to navy
   // (-1: only that), answering its name; an index out of range fails.
+  // The snippet pages' commands act only in frames under
+  // "corvallumen://snippets/" and fail elsewhere:
+  // "snipcategory" answers the BODY's id ("" without one; fails in a
+  // FRAMESET page); "snipmark" gives every TD the background "#C0FFC0" when
+  // its id is the payload, else "#FFFFFF"; "snipscroll" scrolls the snippet
+  // of the payload's id (a SPAN of class "snippet") to the top;
+  // "snipremove" takes that SPAN out of the page; "snipupdate" sets the
+  // cells of the snippet {"id"} from a JSON payload: in the cell of class
+  // "snippetLink" the text of its first element becomes {"title"}, or
+  // without an element the cell's HTML becomes {"link"}; the cells
+  // "snippetInfo" and "snippetNote" get the HTML {"info"} and {"note"}; it
+  // fails unless all three were found; "snipgo" navigates the frame to the
+  // payload, another address under the same base; "sniprect" answers the
+  // rectangle of the element whose id is the payload as JSON {"x","y","w",
+  // "h"} in the host widget's coordinates.
   virtual void CallFrame(int frameId, const std::string& command, const std::string& payload,
                          TFrameAnswer answer) = 0;
   // Every frame's whole document, top page first, as (URL, HTML) pairs.

@@ -16,6 +16,8 @@
 //   focus   id = the frame's key: it holds the focus
 //   ctx     id = the frame's key; payload JSON of the element under a right
 //           click: "href", "text", "img", "alt", "area" (1 for a map area)
+//   pick    id = the frame's key; payload the ID of the command picture of
+//           a snippet page the user clicked
 //   answer  id = request id; payload "<frame key>|<text>"
 //   fail    id = request id; payload "<frame key>|<reason>"
 //   chunk   id = message id; payload "<seq>/<count>|<piece>": a message

@@ -80,6 +80,10 @@ const char* TFrameTree::Apply(TFrameLine& line, std::vector<TFrameEvent>& events
   } else if (line.Kind == "ctx") {
     if (!ParseContextReport(line.Payload, event.ContextReport)) return "malformed context report";
     event.Kind = TFrameEvent::Context;
+  } else if (line.Kind == "pick") {
+    if (line.Payload.empty() || line.Payload.size() > kMaxPictureIdLength) return "malformed picture click";
+    event.Kind = TFrameEvent::Picked;
+    event.Text = std::move(line.Payload);
   } else {
     return "frame report of an unknown kind";
   }

@@ -22,17 +22,19 @@
 #include "browser/host/FrameProtocol.h"
 
 inline constexpr size_t kMaxFramesPerHost = 1000;
+// The longest command-picture id a click report may carry.
+inline constexpr size_t kMaxPictureIdLength = 256;
 
 struct TFrameEvent {
-  enum TKind { Created, Changed, Complete, Removed, Vacated, Selection, Active, Context, Answer };
+  enum TKind { Created, Changed, Complete, Removed, Vacated, Selection, Active, Context, Answer, Picked };
   TKind Kind = Changed;
   TFrameSnapshot Frame;  // Created, Changed, Complete
-  int FrameId = 0;       // Removed, Vacated, Active, Context, Answer
+  int FrameId = 0;       // Removed, Vacated, Active, Context, Answer, Picked
   uint32_t Serial = 0;   // Vacated: the document that went
   TContextReport ContextReport;
   IBrowserHost::TFrameAnswer Callback;  // Answer
   bool Ok = false;
-  std::string Text;
+  std::string Text;      // Answer; Picked: the picture's id
 };
 
 class TFrameTree {

@@ -52,6 +52,9 @@ void DispatchFrameEvents(IBrowserHost& host, IBrowserHostListener& listener, std
       case TFrameEvent::Answer:
         if (event.Callback) event.Callback(event.Ok, event.Text);
         break;
+      case TFrameEvent::Picked:
+        listener.PictureClicked(host, event.FrameId, event.Text);
+        break;
       case TFrameEvent::Vacated:
       case TFrameEvent::Context:
         own(event);

@@ -162,10 +162,6 @@ TPaneMenuState TPaneMenus::StateOf(TPaneKind pane) const {
 void TPaneMenus::PrepareMenu(TPaneKind pane) {
   const TPaneMenuState state = StateOf(pane);
   ApplyPaneMenuRules(pane, state, [this](const std::string& name) { return Item(name); });
-  // A snippet's own properties are edited in the snippet box, which the
-  // program does not have yet; without a line the item opens the categories.
-  if (QAction* properties = Item("miProjectSnippetsProperties"); pane == pkSnippets && properties && state.HasCurrent)
-    properties->setEnabled(false);
   // The category submenu is rebuilt each time, the tours one only when it can be used.
   const std::string prefix = PaneMenuPrefix(pane);
   if (QAction* transfer = Item(prefix + "Transfer"); transfer && transfer->menu())

@@ -249,6 +249,11 @@ TBrowserTabSheet* THtmlViewerFrame::OpenSnippetTab() {
   return tab;
 }
 
+void THtmlViewerFrame::ForgetSnippetTab() {
+  SnippetTab = nullptr;
+  if (SnippetPages) SnippetPages->ReleaseWebBrowser();
+}
+
 bool THtmlViewerFrame::SnippetsPage() const {
   if (!SnippetTab || !SnippetTab->Browser()) return false;
   const std::vector<TFrameSnapshot> frames = SnippetTab->Browser()->Host().Frames();

@@ -311,6 +311,8 @@ class THtmlViewerFrame final : public QWidget,
   TBrowserTabSheet* OpenSnippetTab();
   // The snippet tab shows the snippet frameset (not a page it went on to).
   bool SnippetsPage() const;
+  // The frame has no snippet tab any more (it went, or left the pages).
+  void ForgetSnippetTab();
   bool EventsEnabled() const { return fEventsEnabled; }
   bool Initialised() const { return fDocuments != nullptr; }
   IBrowserEngine* EngineOrNull() const { return fEngine; }
@@ -375,6 +377,9 @@ class THtmlViewerFrame final : public QWidget,
   void FrameCreated(IBrowserHost& host, const TFrameSnapshot& frame) override;
   void FrameChanged(IBrowserHost& host, const TFrameSnapshot& frame) override;
   void FrameComplete(IBrowserHost& host, const TFrameSnapshot& frame) override;
+  void PictureClicked(IBrowserHost& host, int frameId, const std::string& pictureId) override;
+  // A document of the snippet tab is complete: the snippet pages' driver works on.
+  void SnippetDocumentComplete(IBrowserHost& host, const TFrameSnapshot& frame);
   void LoadStarted(IBrowserHost& host) override;
   void LoadProgress(IBrowserHost& host, int percent) override;
   void LoadFinished(IBrowserHost& host, bool ok) override;

@@ -49,7 +49,7 @@ void THtmlViewerFrame::CloseWindow2(QWidget* tab, bool always) {
     if (fLastBrowserTab == tab) fLastBrowserTab = fCurrentBrowserTab;
     if (fLastDocTab == tab) fLastDocTab = fCurrentDocTab;
     if (fPreviousTab == tab) fPreviousTab = fCurrentTab;
-    if (SnippetTab == tab) SnippetTab = nullptr;
+    if (SnippetTab == tab) ForgetSnippetTab();
     Notify(kNotifyRemoved, tab, std::string());
     delete tab;
   }
@@ -126,7 +126,7 @@ void THtmlViewerFrame::CloseBrowsers() {
     if (fTabs[i].Kind != TViewerKind::Browser && fTabs[i].Kind != TViewerKind::Document) continue;
     Notify(kNotifyRemoved, tab, std::string());
     RemoveTab(tab);
-    if (SnippetTab == tab) SnippetTab = nullptr;
+    if (SnippetTab == tab) ForgetSnippetTab();
     delete tab;
   }
   fClosingAll = false;

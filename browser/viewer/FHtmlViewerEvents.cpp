@@ -15,6 +15,7 @@
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "core/records/EnumProject.h"
+#include "snippets/SnippetPageDriver.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/WindowHelpers.h"
 
@@ -81,7 +82,16 @@ bool THtmlViewerFrame::BeforeNavigate(IBrowserHost& host, const std::string& aUr
   return allow == 1;
 }
 
-void THtmlViewerFrame::FrameCreated(IBrowserHost& host, const TFrameSnapshot& frame) { NavigateComplete(host, frame); }
+void THtmlViewerFrame::FrameCreated(IBrowserHost& host, const TFrameSnapshot& frame) {
+  NavigateComplete(host, frame);
+  // A frame first seen once it is loaded has no completion of its own.
+  if (frame.Complete) SnippetDocumentComplete(host, frame);
+}
+
+void THtmlViewerFrame::SnippetDocumentComplete(IBrowserHost& host, const TFrameSnapshot& frame) {
+  TViewerTab* entry = EntryOfHost(host);
+  if (entry && entry->Browser == SnippetTab && SnippetPages) SnippetPages->DocumentComplete(frame);
+}
 
 void THtmlViewerFrame::FrameChanged(IBrowserHost& host, const TFrameSnapshot& frame) { NavigateComplete(host, frame); }
 
@@ -99,12 +109,18 @@ void THtmlViewerFrame::FrameComplete(IBrowserHost& host, const TFrameSnapshot& f
   TBrowserTabSheet* tab = entry->Browser;
   if (fContextTab == tab) fContextMenu->Close();
   // A snippet tab that went on to another page is an ordinary tab now.
-  if (frame.Depth == 0 && tab == SnippetTab && !IsSnippetPageAddress(frame.URL)) SnippetTab = nullptr;
+  if (frame.Depth == 0 && tab == SnippetTab && !IsSnippetPageAddress(frame.URL)) ForgetSnippetTab();
+  SnippetDocumentComplete(host, frame);
   // The tab's own document-complete step runs once the engine has returned.
   QMetaObject::invokeMethod(this, [this, guard = QPointer<TBrowserTabSheet>(tab)] { UMDocumentComplete(guard); },
                             Qt::QueuedConnection);
   host.SetZoomLevel(fTextSize);
   if (frame.Depth == 0) Notify(kNotifyLoaded, tab, std::string());
+}
+
+void THtmlViewerFrame::PictureClicked(IBrowserHost& host, int frameId, const std::string& pictureId) {
+  TViewerTab* entry = EntryOfHost(host);
+  if (entry && entry->Browser == SnippetTab && SnippetPages) SnippetPages->PictureClicked(frameId, pictureId);
 }
 
 void THtmlViewerFrame::UMDocumentComplete(QPointer<TBrowserTabSheet> tab) {

@@ -394,9 +394,8 @@ void TExplorerTreeMenus::PrepareSnippets(bool fill) {
   }
   for (const char* name : {"Copy", "Delete"})
     if (QAction* item = Item(kind, p + name)) item->setEnabled(selected != nullptr);
-  // A snippet's own properties are edited in the snippet box, which the
-  // program does not have yet; without a snippet the item opens the categories.
-  if (QAction* properties = Item(kind, p + "Properties")) properties->setEnabled(selected == nullptr);
+  // A snippet's caption and note, or without a snippet the categories.
+  if (QAction* properties = Item(kind, p + "Properties")) properties->setEnabled(true);
   if (QAction* tours = Item(kind, p + "AddToTour")) {
     tours->setEnabled(selected != nullptr);
     if (fill && selected && tours->menu()) FillTours(*tours->menu(), kind);

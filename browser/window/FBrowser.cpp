@@ -230,9 +230,7 @@ void TBrowserForm::FormCreate() {
   setCentralWidget(fViewer);
   fViewerSide = std::make_unique<TWindowViewer>(*this, *fViewer);
   CreateSnippetBox();
-  fSnippetPages = std::make_unique<TSnippetPageDriver>([this] { return SnippetManager(); });
-  fSnippetPages->OnSnippetsClick = [this] { ShowSnippetsPage(); };
-  fViewer->SnippetPages = fSnippetPages.get();
+  CreateSnippetPages();
   fPointer = new TRemotePointerPanel(fViewer, [this]() -> IBrowserClient* { return fClient.get(); });
   ApplyStartupShowState(this);
 }

@@ -36,6 +36,7 @@
 #include "browser/window/StartupInfoEvents.h"
 #include "browser/window/WindowLogic.h"
 #include "core/ErrorRec.h"
+#include "snippets/SnippetPageCommands.h"
 #include "snippets/SnippetPageDriver.h"
 #include "ui/forms/WindowHelpers.h"
 
@@ -286,6 +287,7 @@ class TBrowserForm : public QMainWindow {
   void AddSnippetFromExplorer(int32_t projectId, int32_t categoryId, int contentKind, const std::string& html,
                               const std::string& text, const std::string& sourceUrl, const std::string& title);
   void SaveSnippetFromPage(int32_t tag, const TContextInfo& click);
+  TSnippetPageCommands& SnippetCommands() { return *fSnippetCommands; }
   // The window's snippet manager: the snippet box's, null while it has none.
   TSnippetManager* SnippetManager() const;
   // The page font size (0 smallest .. 4 largest) of the user's GUI record;
@@ -331,6 +333,10 @@ class TBrowserForm : public QMainWindow {
   void CreateSnippetManager();
   // The capture's dialogs, rights, questions and server call.
   void BindSnippetCapture();
+  // The snippet tab's driver and its picture commands (WindowSnippetTab.cpp);
+  // the manager's page reactions reach the driver once there is a manager.
+  void CreateSnippetPages();
+  void BindSnippetPages();
   void WMWizardAfterLogon();
   // FBrowserMenus.cpp
   void CreateMenus();
@@ -422,6 +428,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TWallClockWatch> fWallClock;
   THtmlViewerFrame* fViewer = nullptr;  // a child: freed with the window
   std::unique_ptr<TSnippetPageDriver> fSnippetPages;
+  std::unique_ptr<TSnippetPageCommands> fSnippetCommands;
   QPointer<TZTWSnippetBox> fSnippetBox;  // on the view frame's toolbar, freed with it
   std::unique_ptr<TWindowViewer> fViewerSide;
   std::unique_ptr<TWindowChrome> fChrome;

@@ -14,6 +14,7 @@
 #include "browser/viewer/OpenTabs.h"
 #include "browser/viewer/PageBookmarks.h"
 #include "browser/viewer/SnapshotCommands.h"
+#include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/KeywordWindowPort.h"
 #include "browser/window/ResourceJobs.h"
@@ -220,6 +221,10 @@ void TBrowserForm::FormDestroy() {
   // the drop targets, and its manager its pages, while the hub and the
   // client are still there.
   delete fSnippetBox.data();
+  // The snippet tab's driver goes before the view frame that calls it.
+  if (fViewer) fViewer->SnippetPages = nullptr;
+  fSnippetPages.reset();
+  fSnippetCommands.reset();
   UnbindMenus();
   Mark(4);
   Mark(5);

@@ -89,6 +89,7 @@ void TBrowserForm::WMStartup() {
     TEditResourcesManager::Install();
     fClient = std::make_unique<TBrowserClient>();
     CreateSnippetManager();
+    BindSnippetPages();
     Step("Startup", 9);
     SubscribeHubEvents();
     Step("Startup", 10);

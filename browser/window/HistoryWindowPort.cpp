@@ -194,7 +194,7 @@ bool THistoryWindowPort::EditBookmarkProperties(int32_t projectId, const TEnumBo
 }
 
 bool THistoryWindowPort::EditSnippetProperties(const TEnumSnippet& snippet) {
-  return seam::EditSnippetProperties(snippet);
+  return fWindow.SnippetCommands().EditSnippetProperties(snippet);
 }
 
 // ---- the later windows -----------------------------------------------------------

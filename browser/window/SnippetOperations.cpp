@@ -1,10 +1,13 @@
-// The panes' commands on the open project's snippets; the snippet box they
-// open comes with a later change (WindowSeams.h).
+// The panes' commands on the open project's snippets: opening one shows it
+// in the snippet tab, its properties are its caption and note.
+#include "browser/window/FBrowser.h"
 #include "browser/window/WindowPaneOperations.h"
 #include "browser/window/FBrowser.h"
 #include "core/ErrorRec.h"
 #include "core/records/EnumSnippets.h"
 #include "core/records/Permissions.h"
+#include "snippets/SnippetPageCommands.h"
+#include "snippets/SnippetPageDriver.h"
 #include "workspace/PrivilegeText.h"
 
 namespace {
@@ -38,7 +41,7 @@ void TPaneOperations::EditSnippetProperties(const TEnumProject* project, const T
   if (project && LockedAgainst(*project, snippet->CreatorId))
     return ErrorBox("This item is author locked against changes by the project creator");
   if (!RightOrError(pcSnippets, prModify, kSnippetPropertiesRefused, "Snippet", "modify")) return;
-  seam::EditSnippetProperties(*snippet);
+  fWindow.SnippetCommands().EditSnippetProperties(*snippet);
 }
 
 void TPaneOperations::TransferSnippetsToProject(const TEnumProject* project, const TSnippetList& list) {

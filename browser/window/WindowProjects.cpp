@@ -178,7 +178,7 @@ std::string TWindowProjects::SaveAutoResumeUrls() {
 void TWindowProjects::CloseProjectTabs() {
   THtmlViewerFrame* frame = fWindow.Viewer();
   if (!frame) return;
-  frame->SnippetTab = nullptr;
+  frame->ForgetSnippetTab();
   frame->CloseBrowsers();
   frame->CloseDocuments();
 }

@@ -23,12 +23,6 @@ inline void CreateSecondaryWindows() { Reached("CreateSecondaryWindows"); }  // 
 inline void FreeTodoWindow() { Reached("FreeTodoWindow"); }
 
 // ---- snippet box, snippets, briefcase ---------------------------------------
-// The snippet properties dialog ("Snippets"): true on OK, never yet.
-inline bool EditSnippetProperties(const TEnumSnippet& snippet) {
-  Reached("EditSnippetProperties");
-  (void)snippet;
-  return false;
-}
 // What the copy/move dialog of items to another project is set up with (the
 // item name, the rights category the destination needs, the kind of category
 // counts, the source category and project) and what it answers on OK.

@@ -177,10 +177,7 @@ void TBrowserForm::SnippetBoxEvent(int32_t code, intptr_t data, const std::strin
 }
 
 void TBrowserForm::ShowSnippetInBox(const TEnumSnippet& snippet) {
-  TSnippetManager* manager = SnippetManager();
-  const TProjectCategories* categories = manager ? manager->Categories() : nullptr;
-  const TProjectCategoryRec* category = categories ? categories->ItemOrDefault(snippet.CategoryId) : nullptr;
-  if (fSnippetPages) fSnippetPages->OpenCategory(category ? category->Id : snippet.CategoryId);
+  if (fSnippetPages) fSnippetPages->ShowSnippet(snippet);
 }
 
 void TBrowserForm::AddNoteSnippet() {

@@ -136,9 +136,117 @@
     return currentHit.getAttribute('name') || '';
   }
 
+  // The snippet pages are the program's own: their commands work only in a
+  // frame under this base, and only our commands work there.
+  var SNIPPET_PAGES = 'corvallumen://snippets/';
+
+  function onSnippetPage() {
+    return location.href.substring(0, SNIPPET_PAGES.length).toLowerCase() === SNIPPET_PAGES;
+  }
+
+  // The first SPAN of class "snippet" whose id is the number `id`.
+  function snippetSpan(id) {
+    var spans = document.getElementsByTagName('span');
+    for (var i = 0; i < spans.length; i++) {
+      var own = (spans[i].getAttribute('id') || '').trim();
+      if ((spans[i].getAttribute('class') || '').toLowerCase() === 'snippet' && /^-?[0-9]+$/.test(own) &&
+          Number(own) === Number(id))
+        return spans[i];
+    }
+    return null;
+  }
+
+  // The snippet cells of an update; true once all three were set.
+  function updateSnippet(parts) {
+    var span = snippetSpan(parts.id);
+    if (!span) return false;
+    var done = {};
+    var count = 0;
+    var inside = span.getElementsByTagName('*');
+    for (var i = 0; i < inside.length && count < 3; i++) {
+      var cell = inside[i];
+      var kind = (cell.getAttribute('class') || '').toLowerCase();
+      if (done[kind] || (kind !== 'snippetlink' && kind !== 'snippetinfo' && kind !== 'snippetnote')) continue;
+      if (kind === 'snippetlink') {
+        if (cell.firstElementChild) cell.firstElementChild.textContent = String(parts.title || '');
+        else cell.innerHTML = String(parts.link || '');
+      } else {
+        cell.innerHTML = String((kind === 'snippetinfo' ? parts.info : parts.note) || '');
+      }
+      done[kind] = true;
+      count++;
+    }
+    return count === 3;
+  }
+
+  // The element's rectangle in the top page, through the frames above it.
+  function rectangle(id) {
+    var element = document.getElementById(id);
+    if (!element) return null;
+    var box = element.getBoundingClientRect();
+    var x = box.left, y = box.top;
+    for (var w = window; w !== window.top; w = w.parent) {
+      var holder = null;
+      try { holder = w.frameElement; } catch (e) {}
+      if (!holder) return null;
+      var place = holder.getBoundingClientRect();
+      x += place.left + holder.clientLeft;
+      y += place.top + holder.clientTop;
+    }
+    return JSON.stringify({x: Math.round(x), y: Math.round(y), w: Math.round(box.width), h: Math.round(box.height)});
+  }
+
+  // The snippet pages' commands; null when one cannot do its job.
+  function snippetCommand(command, payload) {
+    if (!onSnippetPage()) return null;
+    var body = document.body;
+    if (command === 'snipcategory') return body && body.tagName === 'BODY' ? body.getAttribute('id') || '' : null;
+    if (command === 'snipmark') {
+      var cells = document.getElementsByTagName('td');
+      for (var i = 0; i < cells.length; i++)
+        cells[i].setAttribute('bgcolor', cells[i].getAttribute('id') === payload ? '#C0FFC0' : '#FFFFFF');
+      return '';
+    }
+    if (command === 'snipscroll' || command === 'snipremove') {
+      var span = snippetSpan(payload);
+      if (!span || !span.parentNode) return null;
+      if (command === 'snipscroll') span.scrollIntoView(true);
+      else span.parentNode.removeChild(span);
+      return '';
+    }
+    if (command === 'snipupdate') {
+      var parts;
+      try { parts = JSON.parse(payload); } catch (e) { return null; }
+      return parts && typeof parts === 'object' && updateSnippet(parts) ? '' : null;
+    }
+    if (command === 'snipgo') {
+      if (payload.substring(0, SNIPPET_PAGES.length).toLowerCase() !== SNIPPET_PAGES) return null;
+      location.href = payload;
+      return '';
+    }
+    if (command === 'sniprect') return rectangle(payload);
+    return null;
+  }
+
+  // A click of the user's on a command picture of a snippet page.
+  function pictureClick(event) {
+    if (!event.isTrusted || !onSnippetPage()) return;
+    var element = document.elementFromPoint(event.clientX, event.clientY) || event.target;
+    if (!element || element.nodeType !== 1) return;
+    if ((element.getAttribute('name') || '').toLowerCase() !== 'snippetid') return;
+    var id = element.getAttribute('id') || '';
+    if (id && id.length <= 256) send('pick', key, id);
+  }
+
   function answer(command, requestId, payload) {
     var text;
-    if (command === 'setbody' || command === 'hits' || command === 'markhit') {
+    if (command.substring(0, 4) === 'snip') {
+      text = snippetCommand(command, typeof payload === 'string' ? payload : '');
+      if (text === null) {
+        send('fail', requestId, key + '|not possible in this document');
+        return;
+      }
+    } else if (command === 'setbody' || command === 'hits' || command === 'markhit') {
       text = change(command, typeof payload === 'string' ? payload : '');
       if (text === null) {
         send('fail', requestId, key + '|not possible in this document');
@@ -261,6 +369,7 @@
     if (!selectionTimer) selectionTimer = setTimeout(reportSelection, 30);
   }, true);
   document.addEventListener('contextmenu', contextReport, true);
+  document.addEventListener('click', pictureClick, true);
 
   Object.defineProperty(window, '__corvallumenAgent', {value: {run: run}});
   report();

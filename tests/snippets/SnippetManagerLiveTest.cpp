@@ -15,68 +15,23 @@
 #include "snippets/SnippetFields.h"
 #include "snippets/SnippetManager.h"
 #include "snippets/SnippetOptionsForm.h"
+#include "SnippetLiveServer.h"
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 
 namespace {
 
-class SnippetManagerLive : public testing::Test {
+class SnippetManagerLive : public TSnippetLiveServer {
  protected:
-  static void SetUpTestSuite() {
-    const std::string folder = testsupport::NewTempFolder("snippets-live");
-    ASSERT_TRUE(!folder.empty() && testsupport::UseDataFolder(folder));
-    fPort = testsupport::ListenOnFreeLoopbackPort();
-    fServer = new TBrowserServer;
-    ASSERT_TRUE(testsupport::StartServer(*fServer)) << LastErr().Text;
-  }
-  static void TearDownTestSuite() {
-    delete fServer;
-    fServer = nullptr;
-    CmdLine().UseProcessArguments();
-  }
-  static std::string Address() { return "127.0.0.1:" + std::to_string(fPort); }
-
-  // A logs on as the administrator (made by the suite's first logon); B as
-  // an account of its own, made by A.
+  // A logs on as the administrator; B as an account of its own, made by A.
   static bool AdminAndAccount(testsupport::TLiveClient& a, testsupport::TLiveClient& b, const std::string& name) {
-    if (!a.Connect(Address())) return false;
-    if (a.Question == 0x8308) {
-      TEnumUser user;
-      user.UserName = user.FullName = "admin";
-      a.Api.LogonNewUser(RecordText(user), "secret", 0);
-    } else {
-      a.Api.Logon("admin", "secret", "");
-    }
-    if (!testsupport::Pump([&] { return a.LogonAnswer != 0 || a.Closed; }) || a.LogonAnswer != 0x8008) return false;
-    a.Api.User.Id = a.UserId;
-    return a.NewAccount(name, "pw") && b.ConnectAndLogon(Address(), name, "pw");
+    return LogonAdministrator(a) && a.NewAccount(name, "pw") && b.ConnectAndLogon(Address(), name, "pw");
   }
   // The replica of a project a client keeps, its download complete.
   static bool Replica(testsupport::TLiveClient& client, TEnumSnippets2& replica, int32_t project) {
     replica.SetProject(project, {});
     return testsupport::Pump([&] { return replica.IsComplete(); });
   }
-
-  // A project with keywords made by the client; its id, 0 when refused.
-  static int32_t NewProject(testsupport::TLiveClient& client, const std::string& name, const std::string& keywords) {
-    TEnumProject project;
-    project.ParentId = testsupport::kWorkFolder;
-    project.Name = name;
-    project.Kind = fkProject;
-    project.Keywords = keywords;
-    const size_t before = client.Api.Messages.size();
-    client.Api.ProjectCreate(RecordText(project), {}, {}, {}, {}, 0, 0, {});
-    int32_t id = 0;
-    testsupport::Pump([&] {
-      for (size_t i = before; i < client.Api.Messages.size(); ++i)
-        if (client.Api.Messages[i].Code == testsupport::kProjectCreated) id = client.Api.Messages[i].Value;
-      return id != 0 || client.Closed;
-    });
-    return id;
-  }
-
-  static inline TBrowserServer* fServer = nullptr;
-  static inline int fPort = 0;
 };
 
 TEST_F(SnippetManagerLive, AnAddedSnippetReachesAnotherUserWithItsNewCategoryAndRating) {

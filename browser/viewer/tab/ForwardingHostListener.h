@@ -75,6 +75,9 @@ class TForwardingHostListener : public IBrowserHostListener {
   void SelectionChanged(IBrowserHost& host) override {
     if (IBrowserHostListener* to = Forward()) to->SelectionChanged(host);
   }
+  void PictureClicked(IBrowserHost& host, int frameId, const std::string& pictureId) override {
+    if (IBrowserHostListener* to = Forward()) to->PictureClicked(host, frameId, pictureId);
+  }
 
  protected:
   // Where events go now; nullptr for nowhere.

@@ -18,6 +18,7 @@
 #include "core/ohooks.h"
 #include "core/records/EnumSnippets.h"
 #include "platform/Messages.h"
+#include "snippets/PageSanitiser.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST(SnippetPreview, ShowsTheSnippetInTheDisplayBrowserWithItsLabels) {
   PreviewWorld w;
   const TEnumSnippet snippet = PreviewSnippet();
   w.Panel.ShowSnippetPreview(&snippet);
-  EXPECT_EQ(w.ShownHtml(), SnippetPreviewHtml(snippet.Content));
+  EXPECT_EQ(w.ShownHtml(), SnippetPreviewHtml(SanitiseSnippetHtml(snippet.Content)));
   EXPECT_EQ(w.Host().URL(), w.Panel.Browser().DisplayUrl()) << "served from memory, never a file";
   EXPECT_EQ(w.Panel.CaptionLabel().text(), "Snippet:");
   EXPECT_EQ(w.Panel.TitleLabel().text(), "Laser cutting");
@@ -127,6 +128,18 @@ TEST(SnippetPreview, ShowsTheSnippetInTheDisplayBrowserWithItsLabels) {
   EXPECT_EQ(w.Layouts, 1);
 }
 
+TEST(SnippetPreview, ActiveContentOfTheSnippetNeverReachesThePanel) {
+  PreviewWorld w;
+  TEnumSnippet snippet = PreviewSnippet();
+  snippet.Content = "<b>kept</b><script>alert(1)</script><img src=\"x.gif\" onerror=\"alert(2)\">"
+                    "<a href=\"javascript:alert(3)\">j</a><iframe src=\"http://127.0.0.1/\"></iframe>";
+  w.Panel.ShowSnippetPreview(&snippet);
+  const std::string shown = w.ShownHtml();
+  EXPECT_NE(shown.find("<B>kept</B>"), std::string::npos) << shown;
+  for (const char* active : {"<script", "onerror", "javascript:", "<iframe"})
+    EXPECT_EQ(shown.find(active), std::string::npos) << active << " in " << shown;
+}
+
 TEST(SnippetPreview, ClicksAndLinksGoToTheSnippetBoxAndNewTabs) {
   PreviewWorld w;
   w.Click(w.Panel.CaptionLabel());
@@ -135,7 +148,7 @@ TEST(SnippetPreview, ClicksAndLinksGoToTheSnippetBoxAndNewTabs) {
   TEnumSnippet snippet = PreviewSnippet();
   snippet.Content = "<a href=\"http://127.0.0.1/linked\">go</a>";
   w.Panel.ShowSnippetPreview(&snippet);
-  w.ShownHtml(SnippetPreviewHtml(snippet.Content));
+  w.ShownHtml(SnippetPreviewHtml(SanitiseSnippetHtml(snippet.Content)));
   w.Click(w.Panel.CaptionLabel());
   w.Click(w.Panel.TitleLabel());
   w.Host().SimulateLinkClick(w.Host().Frames().at(0).Id);
@@ -145,25 +158,19 @@ TEST(SnippetPreview, ClicksAndLinksGoToTheSnippetBoxAndNewTabs) {
   EXPECT_EQ(w.Fired, expected);
   EXPECT_EQ(w.Host().URL(), w.Panel.Browser().DisplayUrl()) << "the panel never leaves its page";
 
-  // A link to a local file goes nowhere; one of another scheme only after
-  // the question, answered No here.
+  // A link to a local file or another scheme loses its address: clicking
+  // its text goes nowhere and asks nothing.
   for (const std::string target : {"file:///etc/passwd", "corvallumen://display/other.htm", "qdlfile://x"}) {
     w.Fired.clear();
-    int asked = 0;
-    if (target.rfind("file:", 0) != 0)
-      AnswerNextModal([&asked](QDialog&) {
-        ++asked;
-        return int(QMessageBox::No);
-      });
     snippet.Content = "<a href=\"" + target + "\">go</a>";
     w.Panel.ShowSnippetPreview(&snippet);
-    ASSERT_EQ(w.ShownHtml(SnippetPreviewHtml(snippet.Content)), SnippetPreviewHtml(snippet.Content)) << target;
+    const std::string shown = SnippetPreviewHtml(SanitiseSnippetHtml(snippet.Content));
+    ASSERT_EQ(w.ShownHtml(shown), shown) << target;
+    EXPECT_EQ(shown.find(target), std::string::npos) << target;
     w.Host().SimulateLinkClick(w.Host().Frames().at(0).Id);
     for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(w.Fired.empty()) << target << ": " << (w.Fired.empty() ? "" : std::get<2>(w.Fired.front()));
     EXPECT_EQ(w.Host().URL(), w.Panel.Browser().DisplayUrl()) << target;
-    EXPECT_EQ(asked, target.rfind("file:", 0) == 0 ? 0 : 1) << target;
-    EXPECT_EQ(ClearModalAnswers(), 0u) << target;
   }
 
   w.Panel.ShowSnippetPreview(nullptr);

@@ -14,12 +14,16 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "FakeSnippetPages.h"
 #include "browser/host/DocumentGather.h"
 #include "browser/host/HostCommon.h"
 #include "browser/host/TakenKeys.h"
 #include "core/debug.h"
 
 namespace {
+
+// The snippet pages' base: their commands and click reports work only there.
+constexpr const char* kSnippetPages = "corvallumen://snippets/";
 
 std::string RandomHex(int words) {
   std::string text;
@@ -56,7 +60,9 @@ bool Answer(const TFakeFrame& described, const std::string& command, std::string
     text = "document unavailable";
     return false;
   }
-  if (command == "body") text = BodyHtml(described);
+  // A program page's own HTML stands for its body and its whole document.
+  if ((command == "body" || command == "html") && !described.Html.empty()) text = described.Html;
+  else if (command == "body") text = BodyHtml(described);
   else if (command == "html") text = "<html><head><title>" + described.Title + "</title></head>" + BodyHtml(described) + "</html>";
   else if (command == "text") text = described.Text;
   else if (command == "selection") {
@@ -157,6 +163,14 @@ bool TFakeEngine::Admits(const std::string& url) const {
   return true;
 }
 
+bool TFakeEngine::ServedHtml(const std::string& url, std::string& html) const {
+  const std::string scheme = QUrl(Q(url)).scheme().toLower().toStdString();
+  auto handler = fHandlers.find(scheme);
+  std::string mime;
+  html.clear();
+  return !Refuses(url) && handler != fHandlers.end() && handler->second && handler->second(url, mime, html);
+}
+
 std::unique_ptr<IBrowserHost> TFakeEngine::CreateHost(QWidget* parent, IBrowserHostListener* listener,
                                                       TDisplayMode mode) {
   return std::make_unique<TFakeHost>(*this, parent, listener, mode);
@@ -196,8 +210,8 @@ void TFakeHost::ShowHtml(const std::string& html, const std::string& url) {
   if (open != std::string::npos && close != std::string::npos && close > open)
     page.Title = html.substr(open + 7, close - open - 7);
   page.Text = html;
-  // ... and the first link, for clicks.
-  const size_t href = html.find("href=\"");
+  // ... and the first link, for clicks (attribute names in either case).
+  const size_t href = QString::fromStdString(html).toLower().toStdString().find("href=\"");
   const size_t hrefEnd = href == std::string::npos ? href : html.find('"', href + 6);
   if (hrefEnd != std::string::npos) page.LinkHref = html.substr(href + 6, hrefEnd - href - 6);
   fEngine.AddPage(url, page);
@@ -281,7 +295,10 @@ void TFakeHost::Commit(const std::string& url, int load) {
   if (alive.expired()) return;
   auto echo = fEchoes.find(url);
   const TFakeFrame* known = echo != fEchoes.end() ? &echo->second : fEngine.PageAt(url);
-  const TFakeFrame page = known ? *known : TFakeFrame();
+  std::string served;
+  const TFakeFrame page = known                              ? *known
+                          : fEngine.ServedHtml(url, served) ? ServedPage(url, served, 0)
+                                                             : TFakeFrame();
   if (!fTopKey.empty()) Send("gone", fTopKey, "");
   if (alive.expired()) return;
   fDocuments.clear();
@@ -501,6 +518,54 @@ void TFakeHost::SimulateLinkClick(int frameId) {
   StartLoad(href, true);
 }
 
+void TFakeHost::SimulateClick(int frameId, const std::string& pictureId) {
+  const std::string key = fTree.KeyOf(frameId);
+  auto document = fDocuments.find(key);
+  if (document == fDocuments.end()) return;
+  if (!QString::fromStdString(document->second.URL).startsWith(QLatin1String(kSnippetPages), Qt::CaseInsensitive))
+    return;
+  if (!fake_pages::HasCommandPicture(document->second.Described.Html, pictureId)) return;
+  Send("pick", key, pictureId);
+}
+
+TFakeFrame TFakeHost::ServedPage(const std::string& url, const std::string& html, int depth) const {
+  TFakeFrame page;
+  page.Title = fake_pages::TitleOf(html);
+  page.Html = html;
+  page.Frameset = fake_pages::IsFrameset(html);
+  // Frames of frames, as deep as the program's own pages go.
+  if (depth > 3) return page;
+  const QUrl base(Q(url));
+  for (const auto& [name, source] : fake_pages::FramesOf(html)) {
+    TFakeFrame child;
+    const std::string childUrl = base.resolved(QUrl(Q(source))).toString().toStdString();
+    std::string childHtml;
+    const TFakeFrame* known = fEngine.PageAt(childUrl);
+    if (known) child = *known;
+    else if (fEngine.ServedHtml(childUrl, childHtml)) child = ServedPage(childUrl, childHtml, depth + 1);
+    child.URL = childUrl;
+    child.Name = name;
+    page.Children.push_back(std::move(child));
+  }
+  return page;
+}
+
+void TFakeHost::NavigateFrame(const std::string& key, const std::string& url) {
+  auto it = fDocuments.find(key);
+  if (it == fDocuments.end() || key == fTopKey) return;
+  const TDocument leaving = it->second;
+  std::weak_ptr<bool> alive = fAlive;
+  if (!fListener->BeforeNavigate(*this, url, false) || alive.expired()) return;
+  std::string served;
+  const TFakeFrame* known = fEngine.PageAt(url);
+  TFakeFrame next = known ? *known : fEngine.ServedHtml(url, served) ? ServedPage(url, served, 1) : TFakeFrame();
+  next.Name = leaving.Described.Name;
+  Send("gone", key, "");
+  if (alive.expired()) return;
+  fDocuments.erase(key);
+  ShowDocument(next, url, leaving.ParentKey, leaving.Index, leaving.Holder);
+}
+
 void TFakeHost::SimulateRightClick(int frameId) {
   const std::string key = fTree.KeyOf(frameId);
   auto document = fDocuments.find(key);
@@ -586,7 +651,17 @@ void TFakeHost::CallFrame(int frameId, const std::string& command, const std::st
     TDocument& document = it->second;
     std::string text;
     bool ok;
-    if (command == "setbody" || command == "hits" || command == "markhit")
+    bool navigate = false;
+    if (command.rfind("snip", 0) == 0) {
+      // As the frame script: only in the snippet pages, on their own HTML.
+      ok = !document.Described.FailsCalls &&
+           QString::fromStdString(document.URL).startsWith(QLatin1String(kSnippetPages), Qt::CaseInsensitive);
+      if (ok && command == "snipgo")
+        ok = navigate = QString::fromStdString(payload).startsWith(QLatin1String(kSnippetPages), Qt::CaseInsensitive);
+      else if (ok)
+        ok = fake_pages::SnippetCommand(document.Described.Html, command, payload, text);
+      if (!ok) text = "not possible in this document";
+    } else if (command == "setbody" || command == "hits" || command == "markhit")
       ok = !document.Described.FailsCalls && Change(document, command, payload, text);
     else if (command == "body" && document.BodySet && !document.Described.FailsCalls)
       ok = true, text = "<body>" + document.Body + "</body>";
@@ -596,6 +671,8 @@ void TFakeHost::CallFrame(int frameId, const std::string& command, const std::st
     if (!ok && text.empty()) text = "unknown command";
     Send(ok ? "answer" : "fail", requestId, key + "|" + text);
     if (echo && !alive.expired()) Send("answer", requestId, key + "|" + text);
+    // The frame's document goes once the script has answered.
+    if (navigate && !alive.expired()) NavigateFrame(key, payload);
   });
 }
 

@@ -27,6 +27,9 @@ struct TFakeFrame {
   std::string URL;           // where a child frame's document comes from (the world fills it in)
   std::string Title;
   std::string Text;          // a paragraph of text
+  // A program page's own HTML, as the program's scheme handler served it:
+  // the snippet pages' commands work on it (FakeSnippetPages.h).
+  std::string Html;
   std::string Selected;      // a paragraph selected once loaded
   bool SelectImage = false;  // an image selected once loaded (no text)
   std::vector<std::pair<std::string, std::string>> Meta;
@@ -167,6 +170,9 @@ class TFakeEngine final : public IBrowserEngine {
   // refuses the URL.
   bool Admits(const std::string& url) const;
   void AddDisplayPage(const std::string& url, const std::string& html) { fDisplayPages[url] = html; }
+  // The HTML the program's scheme handler serves for the URL; false when
+  // none serves it.
+  bool ServedHtml(const std::string& url, std::string& html) const;
 
  private:
   std::string fToken;
@@ -192,6 +198,10 @@ class TFakeHost final : public IBrowserHost {
   // A left click on the frame's link: the frame follows it unless the
   // listener cancels.
   void SimulateLinkClick(int frameId);
+  // The user's click on the command picture of that id in a snippet page:
+  // reported as the frame script reports it, when the frame shows a page
+  // under "corvallumen://snippets/" holding such a picture.
+  void SimulateClick(int frameId, const std::string& pictureId);
   // A console line as a page (or anyone) could write it.
   void SimulateConsoleLine(const std::string& line);
   void MarkOpenedByScript() { fOpenedByScript = true; }
@@ -247,6 +257,10 @@ class TFakeHost final : public IBrowserHost {
     int CurrentHit = -1;
   };
   bool Change(TDocument& document, const std::string& command, const std::string& payload, std::string& text);
+  // The description of a page the program serves, with its frames.
+  TFakeFrame ServedPage(const std::string& url, const std::string& html, int depth) const;
+  // A frame goes on to another page in its place.
+  void NavigateFrame(const std::string& key, const std::string& url);
   void StartLoad(const std::string& url, bool addEntry, const TNavigateRequest* request = nullptr);
   void Commit(const std::string& url, int load);
   void Finish(int load, bool ok);

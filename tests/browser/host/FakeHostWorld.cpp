@@ -1,4 +1,5 @@
 // The contract suite's world on the scripted fake.
+#include <map>
 #include <memory>
 
 #include "HostWorld.h"
@@ -8,8 +9,12 @@ namespace {
 class TFakeWorld final : public THostWorld {
  public:
   TFakeWorld() {
-    fEngine.SetSchemeHandler("corvallumen", [this](const std::string& url, std::string& mime, std::string&) {
+    fEngine.SetSchemeHandler("corvallumen", [this](const std::string& url, std::string& mime, std::string& body) {
       mime = "text/html";
+      if (auto page = fServed.find(url); page != fServed.end()) {
+        body = page->second;
+        return true;
+      }
       return fEngine.PageAt(url) != nullptr;
     });
   }
@@ -32,6 +37,16 @@ class TFakeWorld final : public THostWorld {
     static_cast<TFakeHost&>(host).SimulateRightClick(frameId);
   }
 
+  std::string PublishSnippetPage(const std::string& name, const std::string& html) override {
+    const std::string url = "corvallumen://snippets/" + name;
+    fServed[url] = html;
+    return url;
+  }
+
+  void LeftClick(IBrowserHost& host, int frameId, const std::string& elementId) override {
+    static_cast<TFakeHost&>(host).SimulateClick(frameId, elementId);
+  }
+
   int PatienceMs() const override { return 2000; }
 
  private:
@@ -43,6 +58,7 @@ class TFakeWorld final : public THostWorld {
   }
 
   TFakeEngine fEngine;
+  std::map<std::string, std::string> fServed;  // what the program's handler serves
   int fPages = 0;
 };
 

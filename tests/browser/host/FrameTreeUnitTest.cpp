@@ -110,6 +110,16 @@ TEST_F(FrameTreeTest, DropsReportsItCannotPlace) {
   EXPECT_STREQ(Send("dance", "top1", ""), "frame report of an unknown kind");
   EXPECT_STREQ(Send("frame", "top1", "not json"), "malformed frame report");
   EXPECT_STREQ(Send("ctx", "top1", "not json"), "malformed context report");
+  // A picture click names the picture, within bounds.
+  EXPECT_STREQ(Send("pick", "top1", ""), "malformed picture click");
+  EXPECT_STREQ(Send("pick", "top1", std::string(kMaxPictureIdLength + 1, 'x')), "malformed picture click");
+  EXPECT_STREQ(Send("pick", "nobody", "snippet:edit"), "frame report for an unknown frame");
+  fEvents.clear();
+  EXPECT_EQ(Send("pick", "top1", "snippet:delete?5,12"), nullptr);
+  ASSERT_EQ(fEvents.size(), 1u);
+  EXPECT_EQ(fEvents[0].Kind, TFrameEvent::Picked);
+  EXPECT_EQ(fEvents[0].FrameId, IdOf("Top"));
+  EXPECT_EQ(fEvents[0].Text, "snippet:delete?5,12");
   EXPECT_STREQ(Feed("ffffffffffffffffffffffffffffffff|frame|x|{}"), "frame report without the token");
   EXPECT_EQ(Feed("an ordinary line"), nullptr);
   EXPECT_STREQ(Feed(std::string(kFrameMessageLimit + 2048, 'x')), "frame report above the size limit");

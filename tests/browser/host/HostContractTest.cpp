@@ -1105,3 +1105,175 @@ TEST_F(HostContract, PayloadsReachOnlyTheFrameTheyAreFor) {
   for (const TFrameSnapshot& frame : host->Frames()) EXPECT_NE(frame.Title, "seen") << frame.Id;
   EXPECT_EQ(host->Frames().size(), 4u);
 }
+
+namespace {
+
+// A snippet frameset as the program writes it, cut down: the category list
+// and the page of category 5 with two snippets, one with a linked title.
+// No policy META: the second test's page runs a script of its own.
+std::string SnippetSnip(int id, const std::string& title, bool linked) {
+  const std::string n = std::to_string(id);
+  return "<SPAN CLASS=\"snippet\" ID=\"" + n + "\"><TABLE WIDTH=\"100%\"><TR><TD WIDTH=\"50\">"
+         "<IMG ALT=\"Delete Snippet\" NAME=\"snippetid\" ID=\"snippet:delete?5," + n + "\" SRC=\"" + kFakeImage +
+         "\" WIDTH=\"16\" HEIGHT=\"16\"></TD><TD CLASS=\"snippetLink\">13Dec2024 09:05 " +
+         (linked ? "<A HREF=\"http://127.0.0.1/x\">" + title + "</A>" : title) +
+         "</TD></TR><TR><TD CLASS=\"snippetInfo\">Added by Ada</TD></TR><TR><TD CLASS=\"snippetNote\" ID=\"" + n +
+         "\"><I>old note</I></TD></TR></TABLE><P ID=\"text" + n + "\">" + title +
+         " text</P><DIV STYLE=\"height:900px\"></DIV></SPAN CLASS=\"snippet\">";
+}
+
+struct TSnippetFrames {
+  std::string Frameset, List, Contents, Other;
+};
+
+TSnippetFrames PublishSnippetFrames(THostWorld& world, const std::string& contentsScript = {}) {
+  TSnippetFrames pages;
+  pages.List = world.PublishSnippetPage(
+      "sniplist.htm",
+      "<HTML><HEAD><TITLE>List</TITLE></HEAD><BODY><TABLE><TR><TD ID=\"C5\">Optics</TD></TR>"
+      "<TR><TD ID=\"C7\" BGCOLOR=\"#C0FFC0\">Claims</TD></TR></TABLE></BODY></HTML>");
+  pages.Contents = world.PublishSnippetPage(
+      "!snipOptics[5].htm", "<HTML><HEAD><TITLE>Optics</TITLE>" + contentsScript + "</HEAD><BODY ID=\"S5\">" +
+                                SnippetSnip(12, "Lens", true) + SnippetSnip(10, "Prism", false) + "</BODY></HTML>");
+  pages.Other = world.PublishSnippetPage("snipinfo.htm", "<HTML><HEAD><TITLE>Welcome</TITLE></HEAD><BODY>Hi</BODY></HTML>");
+  pages.Frameset = world.PublishSnippetPage(
+      "snippets.htm",
+      "<HTML><HEAD><TITLE>Snippets</TITLE></HEAD><FRAMESET ID=SNIPPETSFRAMESET COLS=\"200,*\">"
+      "<FRAME NAME=\"list\" SRC=\"sniplist.htm\"><FRAME NAME=\"contents\" SRC=\"!snipOptics[5].htm\"></FRAMESET></HTML>");
+  return pages;
+}
+
+std::string Lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+}  // namespace
+
+TEST_F(HostContract, SnippetPageCommandsWorkOnlyInTheSnippetPages) {
+  const TSnippetFrames pages = PublishSnippetFrames(World());
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, pages.Frameset, 3));
+  const auto frames = host->Frames();
+  const TFrameSnapshot* top = Find(frames, "Snippets");
+  const TFrameSnapshot* list = Find(frames, "List");
+  const TFrameSnapshot* contents = Find(frames, "Optics");
+  ASSERT_TRUE(top && list && contents);
+  EXPECT_EQ(contents->Name, "contents");
+  auto call = [&](const TFrameSnapshot* frame, const char* command, const std::string& payload = {}) {
+    return CallAndWait(*host, frame->Id, command, payload, Patience());
+  };
+  auto bodyOf = [&](const TFrameSnapshot* frame) { return Lowered(call(frame, "body").Text); };
+
+  // The shown category is the contents BODY's id; the list has none; the
+  // FRAMESET page has no BODY.
+  TCallOutcome category = call(contents, "snipcategory");
+  EXPECT_TRUE(category.Ok);
+  EXPECT_EQ(category.Text, "S5");
+  category = call(list, "snipcategory");
+  EXPECT_TRUE(category.Ok && category.Text.empty()) << category.Text;
+  EXPECT_FALSE(call(top, "snipcategory").Ok);
+
+  // The list marks one cell and clears the mark of the other.
+  ASSERT_TRUE(call(list, "snipmark", "C5").Ok);
+  std::string list5 = bodyOf(list);
+  EXPECT_EQ(Occurrences(list5, "bgcolor=\"#c0ffc0\""), 1u) << list5;
+  EXPECT_EQ(Occurrences(list5, "bgcolor=\"#ffffff\""), 1u) << list5;
+  EXPECT_LT(list5.find("c0ffc0"), list5.find("claims")) << "the Optics cell is marked";
+
+  // A snippet is scrolled to, updated in place and removed by its id.
+  EXPECT_TRUE(call(contents, "snipscroll", "10").Ok);
+  EXPECT_FALSE(call(contents, "snipscroll", "99").Ok);
+  const std::string update =
+      R"({"id":"12","title":"Lens & <mirror>","link":"unused","info":"Added by Bob","note":"<I>new note</I>"})";
+  ASSERT_TRUE(call(contents, "snipupdate", update).Ok);
+  std::string body = bodyOf(contents);
+  EXPECT_NE(body.find("lens &amp; &lt;mirror&gt;</a>"), std::string::npos) << "the link's text, never markup: " << body;
+  EXPECT_NE(body.find("added by bob"), std::string::npos) << body;
+  EXPECT_NE(body.find("<i>new note</i>"), std::string::npos) << body;
+  EXPECT_NE(body.find("<i>old note</i>"), std::string::npos) << "the other snippet keeps its note";
+  // Without a link the whole cell is written.
+  ASSERT_TRUE(call(contents, "snipupdate", R"({"id":"10","title":"P","link":"14Dec2024 10:00 Prism 2","info":"i","note":"n"})").Ok);
+  EXPECT_NE(bodyOf(contents).find("14dec2024 10:00 prism 2"), std::string::npos);
+  EXPECT_FALSE(call(contents, "snipupdate", R"({"id":"99","title":"x"})").Ok);
+  EXPECT_FALSE(call(contents, "snipupdate", "not json").Ok);
+  ASSERT_TRUE(call(contents, "snipremove", "10").Ok);
+  body = bodyOf(contents);
+  EXPECT_EQ(body.find("prism 2"), std::string::npos) << body;
+  EXPECT_NE(body.find("lens &amp;"), std::string::npos) << body;
+  EXPECT_FALSE(call(contents, "snipremove", "10").Ok);
+
+  // A picture's rectangle for the user's clicks.
+  const TCallOutcome rect = call(contents, "sniprect", "snippet:delete?5,12");
+  ASSERT_TRUE(rect.Ok) << rect.Text;
+  const QJsonObject box = QJsonDocument::fromJson(QByteArray::fromStdString(rect.Text)).object();
+  EXPECT_GT(box["w"].toInt(), 0);
+  EXPECT_GT(box["h"].toInt(), 0);
+  EXPECT_FALSE(call(contents, "sniprect", "nothing").Ok);
+
+  // Outside the snippet pages none of them works.
+  TFakeFrame program;
+  program.Title = "Program";
+  program.Text = "text";
+  TRecordingListener otherListener;
+  auto other = NewHost(otherListener);
+  ASSERT_TRUE(Load(*other, otherListener, World().PublishProgramPage(program), 1));
+  const int programFrame = other->Frames().front().Id;
+  for (const char* command : {"snipcategory", "snipmark", "snipscroll", "snipremove", "sniprect"})
+    EXPECT_FALSE(CallAndWait(*other, programFrame, command, "1", Patience()).Ok) << command;
+
+  // The contents frame goes to another snippet page, never elsewhere.
+  EXPECT_FALSE(call(contents, "snipgo", World().Publish(program)).Ok);
+  ASSERT_TRUE(call(contents, "snipgo", pages.Other).Ok);
+  ASSERT_TRUE(WaitUntil([&] { return Find(host->Frames(), "Welcome") != nullptr; }, Patience()));
+  const auto after = host->Frames();
+  const TFrameSnapshot* welcome = Find(after, "Welcome");
+  ASSERT_TRUE(welcome);
+  EXPECT_EQ(welcome->Name, "contents");
+  EXPECT_EQ(welcome->URL, pages.Other);
+  EXPECT_NE(Find(after, "List"), nullptr);
+}
+
+TEST_F(HostContract, OnlyTheUsersClicksOnCommandPicturesAreReported) {
+  // A click on the text makes the page's own script click the other
+  // picture where it sits: no report.
+  const TSnippetFrames pages = PublishSnippetFrames(
+      World(),
+      "<SCRIPT>addEventListener('click',function(x){if(x.target.id!='text12')return;"
+      "var e=document.getElementById('snippet:delete?5,10');var r=e.getBoundingClientRect();"
+      "e.dispatchEvent(new MouseEvent('click',{bubbles:true,clientX:r.left+4,clientY:r.top+4}));});</SCRIPT>");
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, pages.Frameset, 3));
+  const TFrameSnapshot* contents = Find(host->Frames(), "Optics");
+  ASSERT_TRUE(contents);
+
+  // Text is no picture, and the page's click no user's.
+  World().LeftClick(*host, contents->Id, "text12");
+  ASSERT_TRUE(Barrier(*host, contents->Id));
+  EXPECT_TRUE(listener.Pictures.empty());
+  // The engine may drop the first mouse events of a view that just got its page.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        World().LeftClick(*host, contents->Id, "snippet:delete?5,12");
+        return WaitUntil([&] { return !listener.Pictures.empty(); }, 500);
+      },
+      Patience()));
+  ASSERT_TRUE(Barrier(*host, contents->Id));
+  for (const auto& [frame, picture] : listener.Pictures) {
+    EXPECT_EQ(frame, contents->Id);
+    EXPECT_EQ(picture, "snippet:delete?5,12");
+  }
+
+  // The same picture in a page outside the snippet pages reports nothing.
+  TFakeFrame program;
+  program.Title = "Program";
+  program.Html = SnippetSnip(12, "Lens", true);
+  TRecordingListener otherListener;
+  auto other = NewHost(otherListener);
+  ASSERT_TRUE(Load(*other, otherListener, World().PublishProgramPage(program), 1));
+  World().LeftClick(*other, other->Frames().front().Id, "snippet:delete?5,12");
+  ASSERT_TRUE(Barrier(*other, other->Frames().front().Id));
+  EXPECT_TRUE(otherListener.Pictures.empty());
+}

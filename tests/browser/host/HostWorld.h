@@ -25,6 +25,13 @@ class THostWorld {
   // A right click on the top left corner of the frame (where a page's link
   // or image map sits).
   virtual void RightClick(IBrowserHost& host, int frameId) = 0;
+  // Serves HTML under "corvallumen://snippets/<name>", the snippet pages'
+  // base; the page's address.
+  virtual std::string PublishSnippetPage(const std::string& name, const std::string& html) = 0;
+  // A left click of the user's on the element of that id in the frame (in
+  // a snippet page, where its rectangle is known), else on the frame's top
+  // left corner.
+  virtual void LeftClick(IBrowserHost& host, int frameId, const std::string& elementId) = 0;
   // How long a world may need for a page.
   virtual int PatienceMs() const = 0;
 };

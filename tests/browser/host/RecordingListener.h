@@ -15,6 +15,7 @@ struct TRecordingListener : IBrowserHostListener {
   std::vector<int> ModalDeltas;
   std::vector<std::pair<int, int>> Keys;
   std::vector<TContextInfo> Menus;
+  std::vector<std::pair<int, std::string>> Pictures;  // frame id, picture id
   std::vector<TNewWindowRequest> WindowRequests;
   std::vector<uint8_t> States;
   int Closes = 0;
@@ -51,4 +52,7 @@ struct TRecordingListener : IBrowserHostListener {
   void ContextMenu(IBrowserHost&, const TContextInfo& info) override { Menus.push_back(info); }
   void KeyTaken(IBrowserHost&, int key, int modifiers) override { Keys.emplace_back(key, modifiers); }
   void SelectionChanged(IBrowserHost&) override { ++Selections; }
+  void PictureClicked(IBrowserHost&, int frameId, const std::string& pictureId) override {
+    Pictures.emplace_back(frameId, pictureId);
+  }
 };

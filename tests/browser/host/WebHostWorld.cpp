@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QUrl>
 #include <QWidget>
@@ -83,6 +84,8 @@ std::string PageHtml(const TFakeFrame& page) {
     return html + "</frameset></html>";
   }
   html += "<body style='margin:0'>";
+  // A program page's own HTML, as it is.
+  if (!page.Html.empty()) return html + page.Html + "</body></html>";
   const std::string box = "position:absolute;left:0;top:0;width:120px;height:40px;display:block";
   if (!page.AreaHref.empty()) {
     html += "<img src='" + std::string(kFakeImage) + "' usemap='#cvmap' style='" + box + "'>"
@@ -143,19 +146,29 @@ class TWebWorld final : public THostWorld {
     QTest::keyClick(input, static_cast<Qt::Key>(key), Qt::KeyboardModifiers(modifiers));
   }
 
+  std::string PublishSnippetPage(const std::string& name, const std::string& html) override {
+    const std::string url = "corvallumen://snippets/" + name;
+    fProgramPages[url] = html;
+    return url;
+  }
+
+  void LeftClick(IBrowserHost& host, int frameId, const std::string& elementId) override {
+    QPoint at = FramePoint(host, frameId);
+    bool answered = false;
+    host.CallFrame(frameId, "sniprect", elementId, [&](bool ok, const std::string& text) {
+      answered = true;
+      const QJsonObject box = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+      if (ok) at = QPoint(box["x"].toInt() + box["w"].toInt() / 2, box["y"].toInt() + box["h"].toInt() / 2);
+    });
+    WaitUntil([&] { return answered; }, PatienceMs());
+    QWidget* input = Input(host);
+    QTest::mouseMove(input, at);
+    Settle(100);
+    QTest::mouseClick(input, Qt::LeftButton, {}, at);
+  }
+
   void RightClick(IBrowserHost& host, int frameId) override {
-    QPoint at(10, 10);
-    const std::vector<TFrameSnapshot> frames = host.Frames();
-    for (int id = frameId; id;) {
-      auto self = std::find_if(frames.begin(), frames.end(), [id](const TFrameSnapshot& f) { return f.Id == id; });
-      if (self == frames.end() || self->ParentId == 0) break;
-      // Frames() lists siblings in their order in the parent.
-      int index = 0;
-      for (auto sibling = frames.begin(); sibling != self; ++sibling)
-        if (sibling->ParentId == self->ParentId) ++index;
-      at += QPoint(kFrameWidth * index, self->FramesetId ? 0 : kInlineFrameTop);
-      id = self->ParentId;
-    }
+    const QPoint at = FramePoint(host, frameId);
     QWidget* input = Input(host);
     // The engine finds the frame under the mouse by its position: move
     // there first.
@@ -170,6 +183,23 @@ class TWebWorld final : public THostWorld {
   bool Started() const { return fFirst.Started() && fSecond.Started(); }
 
  private:
+  // The frame's top left corner (plus a few pixels) in the view.
+  static QPoint FramePoint(IBrowserHost& host, int frameId) {
+    QPoint at(10, 10);
+    const std::vector<TFrameSnapshot> frames = host.Frames();
+    for (int id = frameId; id;) {
+      auto self = std::find_if(frames.begin(), frames.end(), [id](const TFrameSnapshot& f) { return f.Id == id; });
+      if (self == frames.end() || self->ParentId == 0) break;
+      // Frames() lists siblings in their order in the parent.
+      int index = 0;
+      for (auto sibling = frames.begin(); sibling != self; ++sibling)
+        if (sibling->ParentId == self->ParentId) ++index;
+      at += QPoint(kFrameWidth * index, self->FramesetId ? 0 : kInlineFrameTop);
+      id = self->ParentId;
+    }
+    return at;
+  }
+
   TFakeFrame Prepared(const TFakeFrame& page) {
     TFakeFrame copy = page;
     for (TFakeFrame& child : copy.Children) child.URL = Publish(child);

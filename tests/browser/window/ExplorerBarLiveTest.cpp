@@ -658,8 +658,9 @@ TEST_F(ExplorerBarLive, TreeMenusCopyThePaneMenusAndActOnTheTreesSelection) {
       {&project, "Quote", false, "&Snippets Options...", true, true},
       {&project, "Laser patents", false, "Transfer to Project...", true, true},
       {&scrapbook, "Saved page", false, "Transfer to Project...", true, true},
+      // A snippet's caption and note.
+      {&project, "Quote", false, "Properties...", true, true},
       // Items whose window the program does not have yet stay greyed.
-      {&project, "Quote", false, "Properties...", true, false},
       {&project, "Snippets", false, "Properties...", true, true},
       {&project, "Spectrum table", false, "E&mail Resource File...", true, false},
       {&project, "Snippets", false, "Delete...", true, false},

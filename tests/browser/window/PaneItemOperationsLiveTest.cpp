@@ -8,6 +8,8 @@
 #include <iterator>
 #include <QTest>
 
+#include "snippets/FSnippetNote.h"
+#include "snippets/SnippetManager.h"
 #include "PaneOperationsLive.h"
 #include "browser/window/ResourceJobs.h"
 #include "documents/exchange/OEditResource.h"
@@ -140,13 +142,23 @@ TEST_F(PaneItemOperationsLive, SnippetsDeleteAndPropertiesUnderTheAuthorLock) {
   std::vector<int32_t> ids;
   for (const TEnumSnippet* snippet : all) ids.push_back(snippet->Id);
 
-  // Properties first: bob's is locked against ann, hers reaches the snippet box.
+  // Properties first: bob's is locked against ann, hers opens the caption
+  // and note of the snippet pages' manager (bound here to the open project
+  // as the snippet box binds it).
+  Window->SnippetManager()->SetData(Lists().Snippets, Lists().Categories);
   Seams.clear();
   AnswerBox(QMessageBox::Ok);
   Ops().EditSnippetProperties(Ops().CurrentProject(), all[1]);
   EXPECT_EQ(Boxes, std::vector<std::string>{"This item is author locked against changes by the project creator"});
+  std::string noteTitle;
+  AnswerNextModal([&](QDialog& dialog) {
+    if (auto* note = qobject_cast<TSnippetNoteForm*>(&dialog)) noteTitle = note->GetTitle();
+    return static_cast<int>(QDialog::Rejected);
+  });
   Ops().EditSnippetProperties(Ops().CurrentProject(), all[0]);
-  EXPECT_EQ(Seams, std::vector<std::string>{"EditSnippetProperties"});
+  EXPECT_EQ(noteTitle, "Ann's quote");
+  EXPECT_TRUE(Seams.empty());
+  Window->SnippetManager()->SetData(nullptr, nullptr);
   bool categories = false;
   AnswerNextModal([&](QDialog& dialog) {
     categories = qobject_cast<TProjectCategoriesForm*>(&dialog) != nullptr;

@@ -413,15 +413,19 @@ TEST_F(SnippetBoxLive, ATypedNoteFromTheBoxMenuAndTheHubsRequestsToShowSnippets)
   THtmlViewerFrame& frame = *Window->Viewer();
   Window->Hooks().Fire(hkSnippetBox | (0x82 << 8));
   ASSERT_TRUE(RunUntil([&] { return frame.SnippetTab && frame.CurrentBrowserTab() == frame.SnippetTab; }));
+  // A category asked for is shown in the contents frame, or waits for the
+  // frameset to be complete.
+  TSnippetPageDriver& pages = Window->SnippetPages();
+  const auto shownOrPending = [&](int32_t id) { return pages.ActiveCategory() == id || pages.PendingCategory() == id; };
   Window->Hooks().Fire(hkSnippetBox | (0x81 << 8), 1);
-  EXPECT_EQ(Window->SnippetPages().PendingCategory(), 1);
+  EXPECT_TRUE(RunUntil([&] { return shownOrPending(1); }));
   const TEnumSnippet* mine = nullptr;
   ASSERT_TRUE(RunUntil([&] {
     mine = Window->Projects()->Switch.Lists().Snippets->FindById(note.Id);
     return mine != nullptr;
   }));
   Window->Hooks().Fire(hkSnippetBox | (0x80 << 8), note.Id);
-  EXPECT_EQ(Window->SnippetPages().PendingCategory(), note.CategoryId);
+  EXPECT_TRUE(RunUntil([&] { return shownOrPending(note.CategoryId); }));
   theirs.SetProject(0, {});
 }
 

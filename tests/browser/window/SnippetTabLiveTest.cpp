@@ -3,19 +3,51 @@
 // categories end on it.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QTest>
 #include <QVariant>
 #include <string>
 
+#include "FakeBrowserEngine.h"
 #include "HistoryWindowLive.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "browser/window/WindowSeams.h"
+#include "core/records/Permissions.h"
+#include "rpc/ReplicasCached.h"
+#include "snippets/FMoveSnippet.h"
+#include "snippets/SnippetFields.h"
+#include "snippets/SnippetManager.h"
+#include "snippets/SnippetPageNames.h"
+#include "workspace/FProjectCategories.h"
 
 namespace {
 
 class SnippetTabLive : public THistoryWindowLive {
  protected:
   SnippetTabLive() : THistoryWindowLive("snippet-tab-live") {}
+
+  // The snippet tab's frame of that name.
+  TFrameSnapshot SnippetFrame(const std::string& name) {
+    TBrowserTabSheet* tab = Frame().SnippetTab;
+    if (!tab || !tab->Browser()) return {};
+    for (const TFrameSnapshot& frame : tab->Browser()->Host().Frames())
+      if (frame.Name == name) return frame;
+    return {};
+  }
+  std::string FrameBody(const std::string& name) {
+    std::string body;
+    bool answered = false;
+    SnippetHost().CallFrame(SnippetFrame(name).Id, "body", [&](bool, const std::string& text) {
+      body = text;
+      answered = true;
+    });
+    RunUntil([&] { return answered; });
+    return body;
+  }
+  TFakeHost& SnippetHost() { return static_cast<TFakeHost&>(Frame().SnippetTab->Browser()->Host()); }
 
   // Answers the next message box with OK, keeping its text.
   void ReadNextBox(std::string& text) {
@@ -88,6 +120,180 @@ TEST_F(SnippetTabLive, ACategoryLinkNoBoundCategoryNamesCannotBeOpened) {
   EXPECT_EQ(frame.GoUrl("Optics [5]", kGoNewTab, kSiteSnippetCategory), frame.SnippetTab);
   EXPECT_EQ(text, "Unable to open snippet category");
   EXPECT_EQ(frame.TabCount(), tabs) << "no tab is made for the link";
+}
+
+// Another user's snippets in the open project: the window's snippet pages
+// show their category, and the pictures there carry out their commands.
+TEST_F(SnippetTabLive, ACategoryShownInTheTabTakesItsPictureCommands) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+  Other.Api.User.Id = Other.UserId;
+  Other.Api.OpenProject(Project, 0x02);
+  ASSERT_TRUE(Other.Sync());
+  TEnumSnippets2 theirs(Other.Api.ReplicaContext());
+  theirs.Flags = kSnippetsDeleted;
+  theirs.SetProject(Project, {});
+  ASSERT_TRUE(RunUntil([&] { return theirs.IsComplete(); }));
+  {
+    TSnippetManager adder(testsupport::NewTempFolder("other-snippets"), &Other.Api, {});
+    for (const char* title : {"Lens", "Prism"})
+      adder.AddSnippet(Project, -1, "Optics", title, "http://127.0.0.1/optics", std::string("<P>") + title + "</P>",
+                       "", kSnippetWhite, 10);
+    ASSERT_TRUE(Other.Sync());
+  }
+  const TProjectLists& lists = Session().Projects()->Switch.Lists();
+  ASSERT_TRUE(RunUntil([&] { return lists.Snippets && lists.Snippets->Count() == 2 && theirs.Count() == 2; }));
+  const int32_t lens = theirs.GetItem(0)->Caption == "Lens" ? theirs.GetItem(0)->Id : theirs.GetItem(1)->Id;
+  const int32_t optics = theirs.FindById(lens)->CategoryId;
+  ASSERT_TRUE(RunUntil([&] { return lists.Categories && lists.Categories->ItemById(optics); }));
+  // The snippet box has bound its manager to the open project.
+  TSnippetManager* manager = Window->SnippetManager();
+  ASSERT_NE(manager, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return manager->Project() != nullptr; }));
+
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  ASSERT_TRUE(ChooseFromMenuBar("miView", "miViewSnippets"));
+  ASSERT_TRUE(RunUntil([&] { return Frame().SnippetTab && SnippetFrame("contents").Complete; }));
+  // A category link ends on the snippet tab, its page in the contents frame.
+  EXPECT_EQ(Frame().GoUrl("Optics [" + std::to_string(optics) + "]", kGoNewTab, kSiteSnippetCategory),
+            Frame().SnippetTab);
+  const std::string page =
+      snippet_names::FileUrl(snippet_names::CategoryPageFile("Optics", optics));
+  ASSERT_TRUE(RunUntil([&] {
+    return SnippetFrame("contents").URL == page && Window->SnippetPages().ActiveCategory() == optics;
+  })) << SnippetFrame("contents").URL;
+  EXPECT_EQ(Window->SnippetPages().SnippetUrl(), "snippet://" + std::to_string(optics));
+
+  // The mail picture: the category page goes to the e-mail composer.
+  std::vector<std::string> seams;
+  seam::SetSeamRecorder([&seams](const std::string& name) { seams.push_back(name); });
+  SnippetHost().SimulateClick(SnippetFrame("contents").Id, "snippet:email?" + std::to_string(optics));
+  EXPECT_TRUE(RunUntil([&] { return !seams.empty(); }));
+  EXPECT_EQ(seams.front(), "ShowEmailComposer");
+  seam::SetSeamRecorder(nullptr);
+
+  // The list page is put in place a moment after it was written, and the
+  // list frame shows it then; its edit picture: the project's categories.
+  ASSERT_TRUE(RunUntil([&] { return !manager->Swapping(); }));
+  ASSERT_TRUE(RunUntil([&] { return FrameBody("list").find("snippet:edit") != std::string::npos; }));
+  bool categories = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    categories = qobject_cast<TProjectCategoriesForm*>(&dialog) != nullptr;
+    return static_cast<int>(QDialog::Rejected);
+  });
+  SnippetHost().SimulateClick(SnippetFrame("list").Id, "snippet:edit");
+  EXPECT_TRUE(RunUntil([&] { return categories; }));
+
+  // The move picture, "Copy" to another project and a new category there:
+  // the copy reaches that project.
+  const int32_t archive = Other.NewProject("Snippet archive");
+  ASSERT_GT(archive, 0);
+  TEnumSnippets2 archived(Other.Api.ReplicaContext());
+  archived.SetProject(archive, {});
+  ASSERT_TRUE(RunUntil([&] { return archived.IsComplete() && Window->Client()->Folders.FindById(archive); }));
+  bool copied = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto* form = qobject_cast<TMoveSnippetForm*>(&dialog);
+    if (!form) return static_cast<int>(QDialog::Rejected);
+    const int row = form->cbProjects->findData(archive);
+    if (row < 0) return static_cast<int>(QDialog::Rejected);
+    form->cbProjects->setCurrentIndex(row);
+    QLineEdit* edit = form->cboFolder->lineEdit();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "Boxes");
+    QTest::mouseClick(form->rdoCopy, Qt::LeftButton);
+    copied = form->IsCopy();
+    QTest::mouseClick(form->btnOk, Qt::LeftButton);
+    return dialog.result();
+  });
+  SnippetHost().SimulateClick(SnippetFrame("contents").Id,
+                              "snippet:move?" + std::to_string(optics) + "," + std::to_string(lens));
+  EXPECT_TRUE(copied);
+  ASSERT_TRUE(RunUntil([&] { return archived.Count() == 1; }));
+  EXPECT_EQ(archived.GetItem(0)->Caption, "Lens");
+  EXPECT_NE(theirs.FindById(lens), nullptr) << "a copy leaves the snippet where it was";
+  archived.SetProject(0, {});
+
+  // The delete picture: the administrator deletes for good; the other
+  // client's copy loses the snippet.
+  std::string question;
+  AnswerNextModal([&](QDialog& box) {
+    question = static_cast<QMessageBox&>(box).text().toStdString();
+    return static_cast<int>(QMessageBox::Yes);
+  });
+  SnippetHost().SimulateClick(SnippetFrame("contents").Id,
+                              "snippet:delete?" + std::to_string(optics) + "," + std::to_string(lens));
+  ASSERT_TRUE(RunUntil([&] { return !question.empty(); }));
+  EXPECT_EQ(question, "Permanently delete snippet ?");
+  EXPECT_TRUE(RunUntil([&] { return theirs.FindById(lens) == nullptr; }));
+  theirs.SetProject(0, {});
+}
+
+// Another user's changes of the shown category reach the snippet tab live:
+// a changed note in place, a new snippet after the question.
+TEST_F(SnippetTabLive, AnotherUsersSnippetChangesReachTheShownCategory) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+  ASSERT_TRUE(Other.NewAccount("bob", "bobpw"));
+  testsupport::TLiveClient bob;
+  ASSERT_TRUE(bob.ConnectAndLogon(Address(), "bob", "bobpw"));
+  bob.Api.User.Id = bob.UserId;
+  for (uint8_t category : {uint8_t{pcProjectAccess}, uint8_t{pcSnippets}})
+    ASSERT_TRUE(Other.Grant(bob.UserId, Project, category, prAll));
+  bob.Api.OpenProject(Project, 0x02);
+  ASSERT_TRUE(bob.Sync());
+  TEnumSnippets2 bobs(bob.Api.ReplicaContext());
+  bobs.SetProject(Project, {});
+  ASSERT_TRUE(RunUntil([&] { return bobs.IsComplete(); }));
+  // Bob's manager works on the project's record of his client.
+  TEnumProject* bobsProject = nullptr;
+  bob.Api.Projects.Acquire(Project, bobsProject);
+  ASSERT_TRUE(RunUntil([&] { return bobsProject->Id == Project; }));
+  TSnippetManager bobsManager(testsupport::NewTempFolder("bob-snippets"), &bob.Api, {});
+  bobsManager.SetData(&bobs, nullptr);
+  ASSERT_NE(bobsManager.Project(), nullptr);
+  bobsManager.AddSnippet(Project, -1, "Optics", "Lens", "http://127.0.0.1/optics", "<P>Lens</P>", "first note",
+                         kSnippetWhite, 10);
+  ASSERT_TRUE(bob.Sync());
+  const TProjectLists& lists = Session().Projects()->Switch.Lists();
+  ASSERT_TRUE(RunUntil([&] { return lists.Snippets && lists.Snippets->Count() == 1 && bobs.Count() == 1; }));
+  const int32_t lens = bobs.GetItem(0)->Id;
+  const int32_t optics = bobs.GetItem(0)->CategoryId;
+  ASSERT_TRUE(RunUntil([&] { return lists.Categories && lists.Categories->ItemById(optics); }));
+  // The snippet box has bound its manager to the open project.
+  TSnippetManager* manager = Window->SnippetManager();
+  ASSERT_TRUE(RunUntil([&] { return manager->Project() != nullptr; }));
+
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  ASSERT_TRUE(ChooseFromMenuBar("miView", "miViewSnippets"));
+  ASSERT_TRUE(RunUntil([&] { return Frame().SnippetTab && SnippetFrame("contents").Complete; }));
+  Window->SnippetPages().OpenCategory(optics);
+  ASSERT_TRUE(RunUntil([&] { return Window->SnippetPages().ActiveCategory() == optics; }));
+  ASSERT_NE(FrameBody("contents").find("first note"), std::string::npos);
+
+  // Bob changes the note: the shown page changes in place.
+  const uint32_t serial = SnippetFrame("contents").DocumentSerial;
+  bobsManager.UpdateSnippetNote(lens, "Lens", "second note");
+  ASSERT_TRUE(bob.Sync());
+  ASSERT_TRUE(RunUntil([&] { return FrameBody("contents").find("second note") != std::string::npos; }));
+  EXPECT_EQ(SnippetFrame("contents").DocumentSerial, serial) << "not loaded again";
+
+  // Bob adds one to the shown category: the question; Yes shows the page anew.
+  std::string question;
+  AnswerNextModal([&](QDialog& box) {
+    question = static_cast<QMessageBox&>(box).text().toStdString();
+    return static_cast<int>(QMessageBox::Yes);
+  });
+  bobsManager.AddSnippet(Project, optics, "", "Prism", "", "<P>Prism</P>", "", kSnippetWhite, 10);
+  ASSERT_TRUE(bob.Sync());
+  ASSERT_TRUE(RunUntil([&] { return !question.empty(); }));
+  EXPECT_EQ(question, "Snippets have changed - refresh page?");
+  EXPECT_TRUE(RunUntil([&] {
+    return SnippetFrame("contents").DocumentSerial != serial && Window->SnippetPages().ActiveCategory() == optics;
+  }));
+  bobs.SetProject(0, {});
+  bob.Api.Projects.Release(bobsProject);
 }
 
 }  // namespace

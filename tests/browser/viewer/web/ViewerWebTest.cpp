@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QUrl>
@@ -24,7 +27,9 @@
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "platform/webengine/WebEngine.h"
+#include "snippets/SnippetFixture.h"
 #include "snippets/SnippetManager.h"
+#include "snippets/SnippetPageDriver.h"
 #include "snippets/SnippetPageNames.h"
 #include "snippets/SnippetScheme.h"
 #include "testsupport/PythonPeers.h"
@@ -155,6 +160,73 @@ TEST_F(ViewerWeb, TheSnippetTabShowsTheSnippetFramesetUntilItLeavesIt) {
   ASSERT_TRUE(Loaded(tab, "Elsewhere"));
   EXPECT_EQ(Frame->SnippetTab, nullptr);
   EXPECT_FALSE(Frame->SnippetsPage());
+}
+
+// A category asked for before the snippet tab exists is shown in its
+// contents frame once the frameset is there and marked in the list; a click
+// of the user's on a command picture reaches the page driver's command.
+TEST_F(ViewerWeb, TheSnippetTabShowsACategoryAndTakesAPictureClick) {
+  TProjectCategories categories;
+  TEnumSnippets snippets;
+  snippetfixture::Categories(categories);
+  snippetfixture::Snippets(snippets);
+  TSnippetManager pages(snippet_names::SnippetsFolder(), nullptr, snippet_pages::TPageContext{});
+  pages.SetData(&snippets, &categories);
+  pages.WriteAllCategoryPages();
+  pages.WriteCategoryListPage();
+  pages.SwapListPage();
+  TSnippetPageDriver driver([&pages] { return &pages; });
+  driver.WebBrowser = [this]() -> IBrowserHost* {
+    return Frame->SnippetTab ? &Frame->SnippetTab->Browser()->Host() : nullptr;
+  };
+  driver.OnSnippetsClick = [this] {
+    if (TBrowserTabSheet* tab = Frame->OpenSnippetTab()) Frame->ActivateTab(tab);
+  };
+  std::vector<std::string> commands;
+  driver.OnPageCommand = [&commands](const std::string& id) { commands.push_back(id); };
+  Frame->SnippetPages = &driver;
+
+  driver.OpenCategory(7);
+  ASSERT_NE(Frame->SnippetTab, nullptr);
+  IBrowserHost& host = Frame->SnippetTab->Browser()->Host();
+  auto frameNamed = [&host](const std::string& name) {
+    for (const TFrameSnapshot& frame : host.Frames())
+      if (frame.Name == name) return frame;
+    return TFrameSnapshot{};
+  };
+  auto call = [&host](int frameId, const std::string& command, const std::string& payload) {
+    std::string text;
+    bool answered = false, ok = false;
+    host.CallFrame(frameId, command, payload, [&](bool good, const std::string& answer) {
+      text = answer;
+      ok = good;
+      answered = true;
+    });
+    WebWaitUntil([&] { return answered; });
+    return ok ? text : std::string("<failed>");
+  };
+  ASSERT_TRUE(WebWaitUntil([&] { return driver.ActiveCategory() == 7; }));
+  // The page of "R&D 50%", its name encoded in the file name and once more in the address.
+  EXPECT_EQ(snippet_names::FileOfUrl(frameNamed("contents").URL), snippet_names::CategoryPageFile("R&D 50%", 7));
+  ASSERT_TRUE(WebWaitUntil([&] {
+    return call(frameNamed("list").Id, "body", "").find("id=\"C7\" bgcolor=\"#C0FFC0\"") != std::string::npos;
+  })) << call(frameNamed("list").Id, "body", "");
+  EXPECT_NE(call(frameNamed("list").Id, "body", "").find("id=\"C5\" bgcolor=\"#FFFFFF\""), std::string::npos);
+
+  // The user clicks the delete picture of the snippet shown.
+  const std::string picture = "snippet:delete?7,15";
+  QWidget* view = host.Widget();
+  QWidget* input = view->focusProxy() ? view->focusProxy() : view;
+  ASSERT_TRUE(WebWaitUntil([&] {
+    const QJsonObject box =
+        QJsonDocument::fromJson(QByteArray::fromStdString(call(frameNamed("contents").Id, "sniprect", picture))).object();
+    const QPoint at(box["x"].toInt() + box["w"].toInt() / 2, box["y"].toInt() + box["h"].toInt() / 2);
+    QTest::mouseMove(input, at);
+    QTest::mouseClick(input, Qt::LeftButton, {}, at);
+    return WebWaitUntil([&] { return !commands.empty(); }, 1000);
+  }));
+  EXPECT_EQ(commands.front(), picture);
+  Frame->SnippetPages = nullptr;
 }
 
 // Back, Forward and Refresh show a page that keeps its title: the tab is
