@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "QtDragDrop.h"
 #include "analysis/OSearchProxy.h"
 #include "core/records/SearchSettings.h"
 #include "ui/controls/CCaptionPageControl.h"
@@ -82,19 +83,7 @@ class SearchBar : public testing::Test {
       return result;
     });
   }
-  // A Qt drag of `mime` onto the search box; whether the drop was taken.
-  bool DropOnBox(QMimeData& mime) {
-    QWidget* target = Bar->SearchBox->lineEdit();
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted() || enter.dropAction() == Qt::IgnoreAction) return false;
-    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, {});
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-  }
+  bool DropOnBox(QMimeData& mime) { return DragAndDrop(Bar->SearchBox->lineEdit(), mime); }
 
   TCaptionPageControl Pages;
   TSearchProxy* Bar = nullptr;  // owned by the page control
