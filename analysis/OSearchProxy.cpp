@@ -89,16 +89,20 @@ TSearchProxy::TSearchProxy(TCaptionPageControl& pages) : QObject(&pages), fPages
                            static_cast<QObject*>(RadioButton1), static_cast<QObject*>(RadioButton2),
                            static_cast<QObject*>(SearchBox->lineEdit())})
     watched->installEventFilter(this);
-  fPages.OnChange = [this](TCaptionPageControl&) { TabChanged(); };
-  fPages.OnResize = [this](TCaptionPageControl&) { LayoutControls(); };
+  // The bar may go before its page control, or with it: the control's
+  // events reach it only while it lives.
+  QPointer<TSearchProxy> self(this);
+  fPages.OnChange = [self](TCaptionPageControl&) {
+    if (self) self->TabChanged();
+  };
+  fPages.OnResize = [self](TCaptionPageControl&) {
+    if (self) self->LayoutControls();
+  };
   RegisterDrop();
   TabChanged();
 }
 
-TSearchProxy::~TSearchProxy() {
-  fPages.OnChange = nullptr;
-  fPages.OnResize = nullptr;
-}
+TSearchProxy::~TSearchProxy() = default;
 
 void TSearchProxy::SetSettings(TSearchSettings* settings) {
   fSettings = settings;
