@@ -16,7 +16,7 @@
 
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString EditorText(const std::string& text) { return QString::fromStdString(text); }
 
 bool Ask(const std::string& question) {
   return MessageDlg(question, TMsgDlgType::Confirmation, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
@@ -129,7 +129,7 @@ bool TEditSearchProxy::Editing(QTableWidget* grid) const { return OpenEditor(gri
 void TEditSearchProxy::Refill() {
   fFilling = true;
   fControls.TabSelector->clear();
-  for (int i = 0; i < fSettings.Count(); ++i) fControls.TabSelector->addItem(Q(fSettings.GetItem(i)->Caption));
+  for (int i = 0; i < fSettings.Count(); ++i) fControls.TabSelector->addItem(EditorText(fSettings.GetItem(i)->Caption));
   fControls.TabSelector->setCurrentIndex(0);
   fControls.PromptCheck->setChecked(fSettings.PromptForTab);
   fFilling = false;
@@ -142,8 +142,8 @@ void TEditSearchProxy::TabChanged() {
   if (selected < 0 || selected == fCurrentTab) return RenameTab(fControls.TabSelector->currentText());
   fCurrentTab = selected;
   fFilling = true;
-  fControls.List1CaptionEdit->setText(Q(Tab()->List1Caption));
-  fControls.List2CaptionEdit->setText(Q(Tab()->List2Caption));
+  fControls.List1CaptionEdit->setText(EditorText(Tab()->List1Caption));
+  fControls.List2CaptionEdit->setText(EditorText(Tab()->List2Caption));
   fFilling = false;
   FillGrid(0);
   FillGrid(1);
@@ -177,8 +177,8 @@ void TEditSearchProxy::FillGrid(int side) {
   for (int row = 0; row < grid->rowCount(); ++row) {
     const bool engine = row < count;
     const QString cells[4] = {engine && list.Default == row ? "*" : "",
-                              engine ? Q(list.Names[static_cast<size_t>(row)]) : QString(),
-                              engine ? Q(list.Command(row)) : QString(), engine ? Q(list.Tip(row)) : QString()};
+                              engine ? EditorText(list.Names[static_cast<size_t>(row)]) : QString(),
+                              engine ? EditorText(list.Command(row)) : QString(), engine ? EditorText(list.Tip(row)) : QString()};
     for (int column = 0; column < 4; ++column) {
       auto* item = new QTableWidgetItem(cells[column]);
       if (column == 0) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
@@ -223,7 +223,7 @@ void TEditSearchProxy::NewTab() {
   tab.List1Caption = "Engine list 1";
   tab.List2Caption = "Engine list 2";
   fFilling = true;
-  fControls.TabSelector->addItem(Q(tab.Caption));
+  fControls.TabSelector->addItem(EditorText(tab.Caption));
   fControls.TabSelector->setCurrentIndex(fSettings.Count() - 1);
   fFilling = false;
   TabChanged();

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kGlassesImage = 42;  // the menu pictures' glasses: the keywords glyph
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString BarText(const std::string& text) { return QString::fromStdString(text); }
 
 bool Offers(IDataObject& data, uint16_t format) { return data.QueryGetData(MakeFormatEtc(format)) == S_OK; }
 
@@ -107,7 +107,7 @@ TSearchProxy::~TSearchProxy() = default;
 void TSearchProxy::SetSettings(TSearchSettings* settings) {
   fSettings = settings;
   QStringList captions;
-  for (int i = 0; settings && i < settings->Count(); ++i) captions << Q(settings->GetItem(i)->Caption);
+  for (int i = 0; settings && i < settings->Count(); ++i) captions << BarText(settings->GetItem(i)->Caption);
   fPages.SetTabs(captions);
   fPages.SetActiveTabIndex(0);
   TabChanged();
@@ -122,7 +122,7 @@ std::vector<std::string> TSearchProxy::GetSearchHistory() const {
 void TSearchProxy::SetSearchHistory(const std::vector<std::string>& history) {
   const QString text = SearchBox->currentText();
   SearchBox->clear();
-  for (const std::string& entry : history) SearchBox->addItem(Q(entry));
+  for (const std::string& entry : history) SearchBox->addItem(BarText(entry));
   SearchBox->setEditText(text);
 }
 
@@ -143,7 +143,7 @@ void TSearchProxy::FillList(QComboBox* list, int side) {
     return CompareText(engines.Names[static_cast<size_t>(a)], engines.Names[static_cast<size_t>(b)]) < 0;
   });
   for (int engine : order) {
-    list->addItem(Q(engines.Names[static_cast<size_t>(engine)]), engine);
+    list->addItem(BarText(engines.Names[static_cast<size_t>(engine)]), engine);
     if (engine == engines.Selected) list->setCurrentIndex(list->count() - 1);
   }
   if (list->findData(engines.Selected) < 0) list->setCurrentIndex(-1);
@@ -151,8 +151,8 @@ void TSearchProxy::FillList(QComboBox* list, int side) {
 
 void TSearchProxy::TabChanged() {
   TSearchSettingsItem* tab = CurrentTab();
-  Label1->setText(tab ? Q(tab->List1Caption) : QString());
-  Label2->setText(tab ? Q(tab->List2Caption) : QString());
+  Label1->setText(tab ? BarText(tab->List1Caption) : QString());
+  Label2->setText(tab ? BarText(tab->List2Caption) : QString());
   FillList(List1, 0);
   FillList(List2, 1);
   if (tab) {
@@ -168,7 +168,7 @@ void TSearchProxy::SetHint(int side) {
   TSearchSettingsItem* tab = CurrentTab();
   if (!tab) return;
   TSearchEngineList list = tab->List(side);
-  if (list.Selected >= 0 && list.Selected < list.Count()) SearchBox->setToolTip(Q(list.Tip(list.Selected)));
+  if (list.Selected >= 0 && list.Selected < list.Count()) SearchBox->setToolTip(BarText(list.Tip(list.Selected)));
 }
 
 void TSearchProxy::ChooseList(int side) {
@@ -199,7 +199,7 @@ void TSearchProxy::Go(bool fromButton) {
   std::vector<std::string> history = GetSearchHistory();
   AddToMRU(text, history, kHistoryMax);
   SetSearchHistory(history);
-  SearchBox->setEditText(Q(text));
+  SearchBox->setEditText(BarText(text));
   TSearchEngineList list = tab->List(tab->ActiveList == 1 ? 1 : 0);
   TSearchRequest request;
   if (!FillSearchTemplate(list.Command(list.Selected), URLEncode(text), request)) return;
@@ -237,7 +237,7 @@ void TSearchProxy::PasteKeywords() {
 }
 
 void TSearchProxy::AppendText(const std::string& text) {
-  SearchBox->setEditText(Q(Trim(SearchBox->currentText().toStdString() + " " + text)));
+  SearchBox->setEditText(BarText(Trim(SearchBox->currentText().toStdString() + " " + text)));
 }
 
 bool TSearchProxy::eventFilter(QObject* watched, QEvent* event) {
