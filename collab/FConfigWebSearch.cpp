@@ -17,7 +17,7 @@
 #include "rpc/BrowserClientIntf.h"
 
 void TConfigForm::BuildWebSearchPage(QDialogButtonBox* buttons) {
-  auto make = [this](auto* widget, const char* name, const char* hint) {
+  auto make = [](auto* widget, const char* name, const char* hint) {
     widget->setObjectName(name);
     if (*hint) widget->setToolTip(hint);
     return widget;
