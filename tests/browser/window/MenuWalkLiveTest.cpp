@@ -57,6 +57,7 @@
 #include "platform/Paths.h"
 #include "testsupport/LiveClient.h"
 #include "ui/controls/CBrowserComboBox.h"
+#include "ui/controls/CCaptionPageControl.h"
 #include "ui/forms/FileDialogs.h"
 
 // What the desktop was asked to open (files, folders, web and mail addresses).
@@ -349,6 +350,8 @@ class MenuWalkLive : public TMenuInputLiveTest {
     facts["offline"] = frame.IsOffline() ? "on" : "off";
     facts["explorer bar"] = frame.ExplorerBarVisible() ? "shown" : "hidden";
     facts["hide"] = Window->HideMode() ? "on" : "off";
+    const QWidget* searchBar = Window->Chrome()->SearchPages();
+    facts["web-search bar"] = searchBar && searchBar->isVisible() ? "shown" : "hidden";
     // The user has no task to show as a note: the switch itself is the fact.
     if (const TStickyManager* notes = Window->Chrome()->StickyNotes())
       facts["sticky notes"] = notes->Enabled() ? "on" : "off";
