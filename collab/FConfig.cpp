@@ -129,6 +129,7 @@ TConfigForm::TConfigForm(QWidget* owner) : TBaseForm(owner) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pcConfig);
   layout->addWidget(buttons);
+  BuildWebSearchPage(buttons);
 
   ReadRegisteredName();
   pcConfig->setTabVisible(pcConfig->indexOf(tsWebSearch), false);
@@ -137,7 +138,7 @@ TConfigForm::TConfigForm(QWidget* owner) : TBaseForm(owner) {
   ApplyVisibility();
 }
 
-TConfigForm::~TConfigForm() = default;
+TConfigForm::~TConfigForm() = default;  // the editor goes before its controls
 
 void TConfigForm::ReadRegisteredName() {
   const QString name = QString::fromStdString(Trim(ReadRegString(HKEY_CURRENT_USER, kSettingsKey, "Name")));
@@ -285,6 +286,11 @@ void TConfigForm::done(int result) {
       Say(failure);
       pcConfig->setCurrentWidget(tsUser);
       field->setFocus();
+      return;
+    }
+    const std::string webSearch = CheckWebSearch();
+    if (!webSearch.empty()) {
+      Say(webSearch);
       return;
     }
   }

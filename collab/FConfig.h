@@ -14,15 +14,23 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ui/forms/FBase.h"
 
+class IBrowserClient;
 class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTabWidget;
+class QTableWidget;
 class QWidget;
+class TEditSearchProxy;
+class TSearchSettings;
 class TEnumUser;
 class TEnumUsers;
 class TPasswordEdit;
@@ -59,6 +67,19 @@ class TConfigForm : public TBaseForm {
   // and in new-account mode the password.
   void ApplyUserFields(TEnumUser& user) const;
 
+  // The user's web-search engine table goes to the WebSearch page's editor,
+  // and the page shows (it is hidden until then).
+  void SetSearchSettings(const TSearchSettings& table);
+  TEditSearchProxy* SearchEditor() const { return fSearchEditor.get(); }
+  // The OK check of the WebSearch page (while it shows): "" when the table
+  // can be saved, else the message; the page is activated and the control
+  // at fault focused.
+  std::string CheckWebSearch();
+  // The save step of the WebSearch page: while it shows, the edited table
+  // goes to the server (operation 88). False when the page is hidden or
+  // the table could not be written.
+  bool SaveWebSearch(IBrowserClient& client) const;
+
   QTabWidget* pcConfig;
   QWidget* tsUser;
   QWidget* tsPreferences;
@@ -77,6 +98,22 @@ class TConfigForm : public TBaseForm {
   QLabel* lblPassword;
   QLabel* lblRetypePassword;
   QCheckBox* chkAutoLogin;
+  // The WebSearch page.
+  QComboBox* cboWSTabs;
+  QLineEdit* edtWSCat1Name;
+  QLineEdit* edtWSCat2Name;
+  QTableWidget* sgEngines1;
+  QTableWidget* sgEngines2;
+  QPushButton* btnWSNewTab;
+  QPushButton* btnWSDeleteTab;
+  QPushButton* btnWSNewEng1;
+  QPushButton* btnWSDelEng1;
+  QPushButton* btnWSDefEng1;
+  QPushButton* btnWSNewEng2;
+  QPushButton* btnWSDelEng2;
+  QPushButton* btnWSDefEng2;
+  QCheckBox* chkPromptForNewWindow;
+  QPushButton* btnResetWebSearchSettings;
 
   // The field's input mark (0 or 1).
   static int InputMark(const QLineEdit* edit);
@@ -91,6 +128,9 @@ class TConfigForm : public TBaseForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void BuildWebSearchPage(QDialogButtonBox* buttons);
+  void GridMenu(QTableWidget* grid, QPushButton* deleteButton);
+  bool WebSearchShown() const;
   void ReadRegisteredName();
   void ApplyVisibility();
   bool BillingShown() const;
@@ -108,4 +148,5 @@ class TConfigForm : public TBaseForm {
   bool fNewAccountMode = false;
   bool fAdministrationAccount = false;
   bool fPromptUpdate = false;
+  std::unique_ptr<TEditSearchProxy> fSearchEditor;
 };

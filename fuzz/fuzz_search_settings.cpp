@@ -1,5 +1,5 @@
-// Search settings from an untrusted client (the search-settings record,
-// block type 51) exactly as the operation UserSearchSettings receives it,
+// Web-search settings from an untrusted client (the engine table, record
+// type 67) exactly as the operation UserSearchSettings receives it,
 // sent by a logged-on session of an in-process server.
 //
 // Every input must end in a refusal on the error channel that leaves the
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "FuzzServer.h"
-#include "core/records/SearchBlob.h"
+#include "core/records/SearchSettings.h"
 
 using namespace fuzzserver;
 
@@ -47,10 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(after == before, "refused settings changed the stored ones");
     } else {
       Check(after == input, "the stored settings differ from the text sent");
-      TSearchBlob settings;
+      TSearchSettings settings;
       Check(settings.LoadFromStr(after), "stored settings do not read back");
-      settings.GetSearchWords();
-      settings.Validate();
+      for (int i = 0; i < settings.Count(); ++i) settings.FindTabForUrl(settings.GetItem(i)->Caption);
     }
     return 1;
   });

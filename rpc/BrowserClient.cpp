@@ -174,7 +174,6 @@ void TBrowserClient::Search(uint32_t data, int32_t destProjectId, const std::str
 }
 
 void TBrowserClient::UserSearchSettings(const std::string& blob) {
-  SearchSettings.Blob = blob;
   if (ServerInfo.Build > 3) Request<opUserSearchSettings>(blob);
   // The client's own windows see the new settings at once, whatever the server.
   if (THooks* hub = Hub()) hub->Post(chSearchSettings, 0, blob);

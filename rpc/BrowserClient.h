@@ -26,6 +26,7 @@
 #include "core/records/EnumUser.h"
 #include "core/records/FolioBillRead.h"
 #include "core/records/RPCInfo.h"
+#include "core/records/SearchSettings.h"
 #include "core/records/ServerBackups.h"
 #include "core/records/ServerConfig.h"
 #include "core/records/UserGUI.h"
@@ -101,6 +102,8 @@ class TBrowserClient : public IBrowserClient {
   TEditResources EditResources;
   TExportProjects ExportProjects{*this};
   TSharedFiles SharedFiles{*this, [this] { return fConnection != nullptr && SessionHandle != 0; }};
+  // The user's web-search engine table: reloaded after logon and on every
+  // change the hub brings (event 39). GUI thread only.
   TSearchSettings SearchSettings;
 
  private:

@@ -101,8 +101,3 @@ class TExportProjects : public TClientService {
   std::unique_ptr<IExportProjectJobs> fJobs;
 };
 
-// The user's search settings (the search record as the server stores it).
-class TSearchSettings {
- public:
-  std::string Blob;
-};

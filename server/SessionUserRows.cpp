@@ -11,7 +11,7 @@
 
 #include "core/HookIds.h"
 #include "core/TimeUtils.h"
-#include "core/records/SearchBlob.h"
+#include "core/records/SearchSettings.h"
 #include "core/records/UserAccessTimes.h"
 #include "server/AsyncStreams.h"
 #include "server/OBrowserSClient.h"
@@ -62,7 +62,7 @@ void TBrowserSClient::UserProjectSave(int32_t projectId, const std::string& blob
 
 void TBrowserSClient::UserSearchSettings(const std::string& blob) {
   if (!User) return;
-  TSearchBlob settings;
+  TSearchSettings settings;  // the user's web-search engine table
   if (!settings.LoadFromStr(blob)) return SendErrorRec(LastErr());
   Stored(*this, fServer.RecordRows().SaveSearchSettings(User->Id, blob));  // kept as the client sent it
 }

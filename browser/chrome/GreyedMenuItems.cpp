@@ -21,7 +21,6 @@ constexpr TGreyedMenuItem kItems[] = {
     {"miProjectCollab", "Not available yet: the collaboration window."},
     {"miToolsPathferret", "Not available yet: Pathferret."},
     {"miViewCorehallOptions", "Not available yet: the configuration dialog."},
-    {"miWebSearch", "Not available yet: the web-search bar."},
     {"miViewOptions",
      "Internet Options are not available: this browser's page engine has no options dialog of its own. "
      "Use Tools > Security Settings... for the settings it has."},

@@ -153,6 +153,8 @@ class THtmlViewerFrame final : public QWidget,
   std::function<void()> RequestStartupInfo;
   // The user's option "Use built-in email client for mailto links".
   std::function<bool()> BuiltInMailto;
+  // Whether an address is a web-search engine's result page (marks its entries).
+  std::function<bool(const std::string& url)> IsSearchPageAddress;
   std::function<void(uint32_t message)> PostToMain;
   std::function<void(int key, int modifiers)> OnKeyTaken;
   std::function<void()> OnBeep;
@@ -371,6 +373,7 @@ class THtmlViewerFrame final : public QWidget,
   void Beep() override;
   TZTWWebBrowser* NewWindow(TZTWWebBrowser& from, const TNewWindowRequest& request) override;
   IPageAnalysisPort* PageAnalysis() override { return this; }
+  bool IsSearchPage(const std::string& url) override { return IsSearchPageAddress && IsSearchPageAddress(url); }
 
   // ---- IBrowserHostListener: the connected tabs' browser events
   bool BeforeNavigate(IBrowserHost& host, const std::string& url, bool mainFrame) override;

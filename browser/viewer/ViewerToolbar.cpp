@@ -2,7 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QToolButton>
 
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/controls/EzRgnBtn.h"
@@ -17,6 +19,8 @@ constexpr int kMaskX = 200;
 const QRect kLeftPanel(0, 0, 175, kPanelHeight);
 const QRect kMiddlePanel(195, 0, 50, kPanelHeight);
 const QRect kRightPanel(245, 0, 50, kPanelHeight);
+constexpr int kWebToolsImage = 8;  // the menu pictures' web tools: the domain-lookup glyph
+
 // The column of the left panel the toolbar's own background is stretched from.
 const QRect kBackground(100, 0, 1, kPanelHeight);
 
@@ -97,7 +101,27 @@ TViewerToolbar::TViewerToolbar(QWidget* parent, QLabel* project, QLabel* server,
   bar->addWidget(server);
   bar->addWidget(urlBox, 1);
   bar->addWidget(middle);
+  fWhoIs = new QToolButton(this);
+  fWhoIs->setObjectName(QStringLiteral("btnWhoIs"));
+  fWhoIs->setToolTip(QStringLiteral("Click here to lookup this domain name - right click to change settings"));
+  fWhoIs->setIcon(MenuImages().Icon(kWebToolsImage));
+  fWhoIs->setAutoRaise(true);
+  fWhoIs->setFocusPolicy(Qt::NoFocus);
+  fWhoIs->installEventFilter(this);
+  connect(fWhoIs, &QToolButton::clicked, this, [this] {
+    if (OnWhoIsClick) OnWhoIsClick();
+  });
+  bar->addWidget(fWhoIs, 0, Qt::AlignVCenter);
   bar->addWidget(right);
+}
+
+bool TViewerToolbar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == fWhoIs && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    if (OnWhoIsRightPress) OnWhoIsRightPress();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TViewerToolbar::PlaceSnippetBox(QWidget* box) {

@@ -7,8 +7,10 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class QLabel;
+class QToolButton;
 class TBrowserComboBox;
 class TEzRgnBtn;
 
@@ -29,9 +31,16 @@ class TViewerToolbar : public QWidget {
   // The snippet box sits between the middle and the right panel.
   void PlaceSnippetBox(QWidget* box);
 
+  // The domain-lookup button beside the right panel: a click looks the
+  // page's domain up, a right press edits the lookup address.
+  QToolButton* WhoIsButton() const { return fWhoIs; }
+  std::function<void()> OnWhoIsClick, OnWhoIsRightPress;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   std::array<TEzRgnBtn*, kButtonCount> fButtons{};
+  QToolButton* fWhoIs = nullptr;
 };

@@ -200,6 +200,7 @@ void TBrowserForm::FormCreate() {
   Step("Create", 22);  // keyword-analyzer picture and its timer
   TraceCreate(27);
   Step("Create", 23);  // web-search bar
+  fChrome->CreateSearchBar();
   TraceCreate(28);
   Step("Create", 24);  // default banner; the menu bar with its right-justified items
   CreateMenus();

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "analysis/EncryptedPage.h"
+#include "analysis/OSearchProxy.h"
 #include "browser/chrome/BannerArea.h"
 #include "browser/chrome/FSplash.h"
 #include "browser/chrome/RemotePointerPanel.h"
@@ -323,9 +324,10 @@ void TBrowserForm::UserGuiEvent(int32_t code, intptr_t data, const std::string& 
 void TBrowserForm::SearchSettingsEvent(int32_t, intptr_t, const std::string& text) {
   if (!fClient) return;
   try {
-    fClient->SearchSettings.Blob.clear();
-    fClient->SearchSettings.Blob = text;
-    seam::SearchSettingsChanged();
+    // A record that cannot be read leaves the built-in table.
+    fClient->SearchSettings.LoadDefaults();
+    fClient->SearchSettings.LoadFromStr(text);
+    if (TSearchProxy* bar = fChrome ? fChrome->SearchBar() : nullptr) bar->SetSettings(&fClient->SearchSettings);
   } catch (const std::exception& e) {
     DSA("sp %s", e.what());
   }

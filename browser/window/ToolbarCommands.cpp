@@ -4,12 +4,15 @@
 #include <QCursor>
 #include <QMenu>
 
+#include "analysis/FWhoIs.h"
 #include "browser/chrome/MainMenu.h"
+#include "browser/viewer/DomainLookup.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerToolbar.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/ProjectsWindowPort.h"
 #include "browser/window/WindowSeams.h"
+#include "ui/controls/CBrowserComboBox.h"
 #include "ui/controls/EzRgnBtn.h"
 #include "workspace/ProjectsSeams.h"
 
@@ -20,6 +23,14 @@ void BindToolbarCommands(TBrowserForm& window, THtmlViewerFrame& frame) {
   };
   bar.Button(TViewerToolbar::btnKeyWords).OnClick = [&window](TEzRgnBtn&) { window.KeywordWindow().Show(); };
   bar.Button(TViewerToolbar::btnProjectSearch).OnClick = [&window](TEzRgnBtn&) { window.ProjectsWindow().ProjectSearch(); };
+  bar.OnWhoIsClick = [&window, &frame] {
+    frmHtmlViewerbtnWhoIsClick(frame.UrlBox().currentText().toStdString(), window.Settings().WhoIsURL,
+                               [&frame](const std::string& url) { frame.GoUrl(url, kGoNewTab); });
+  };
+  bar.OnWhoIsRightPress = [&window] {
+    TWhoIsForm form(window.Settings(), &window);
+    RunModal(&form);
+  };
   // The project search starts in its dialog.
   bar.Button(TViewerToolbar::btnProjectSearch)
       .SetEnabled(ProjectsServices().Offers(IProjectsServices::TService::SearchDialog));

@@ -31,6 +31,7 @@
 #include "browser/window/WindowEventPorts.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSeams.h"
+#include "ui/controls/CCaptionPageControl.h"
 #include "ui/forms/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
 #include "collab/AlarmSettings.h"
@@ -625,7 +626,7 @@ void TWindowChrome::ShowBannerArea(TBannerMode mode, bool controlBarVisible, boo
       if (controlBarVisible) seam::ShowAnalyzerPanel(true);
       break;
     case TBannerMode::SearchBar:
-      if (controlBarVisible) seam::ShowSearchBarPanel(true);
+      if (fSearchPages) page = fSearchPages;
       break;
     case TBannerMode::ResearchGraph:
       // Drawn by DrawResearchStatus, which the banner area calls in this mode.
@@ -636,6 +637,7 @@ void TWindowChrome::ShowBannerArea(TBannerMode mode, bool controlBarVisible, boo
   area->setCurrentWidget(page);
   fControlBar->BannerImage()->setVisible(controlBarVisible && mode == TBannerMode::Banner);
   if (fSnippetPreview) fSnippetPreview->setVisible(controlBarVisible && page == fSnippetPreview);
+  if (fSearchPages) fSearchPages->setVisible(controlBarVisible && page == fSearchPages);
   if (fComments) {
     const bool comments = controlBarVisible && mode == TBannerMode::Comments;
     ReserveBannerRoom(comments);

@@ -31,6 +31,8 @@ class TAlarmSettings;
 class TBookmarkComments;
 class TBrowserForm;
 class TBrowserClient;
+class TCaptionPageControl;
+class TSearchProxy;
 class TControlBarFrame;
 class TSnippetPreview;
 class TStickyManager;
@@ -197,6 +199,14 @@ class TWindowChrome : public IStatusPanelsHost,
   // The clip pad, for servers that keep one ("ClipPad..." and its panel).
   void OpenClipPad();
 
+  // The web-search bar in the banner area (made hidden at window creation);
+  // its searches open in the view frame. Null before it is made.
+  void CreateSearchBar();
+  TSearchProxy* SearchBar() const { return fSearchProxy; }
+  TCaptionPageControl* SearchPages() const { return fSearchPages; }
+  // The WebSearch command: the bar shows or gives way; a hidden control bar shows.
+  void ToggleWebSearch();
+
  private:
   void BuildControlBar();
   void BuildStatusBar();
@@ -221,6 +231,8 @@ class TWindowChrome : public IStatusPanelsHost,
   std::unique_ptr<TStickyManager> fStickyNotes;
   TBannerArea fBanner{*this};
   TSnippetPreview* fSnippetPreview = nullptr;
+  TCaptionPageControl* fSearchPages = nullptr;
+  TSearchProxy* fSearchProxy = nullptr;  // owned by its page control
   TBookmarkComments* fComments = nullptr;
   std::unique_ptr<QObject> fCommentsPlacer;
   bool fReservingRoom = false;

@@ -68,7 +68,6 @@ inline void BannerEnable(int value) {
 // Whether the banner area shows the banner (rotation runs) or another page.
 inline void SetBannerRotation(bool rotate) { Reached(rotate ? "BannerRotationOn" : "BannerRotationOff"); }
 inline void CreateLinkChecker() { Reached("CreateLinkChecker"); }
-inline void SearchSettingsChanged() { Reached("SearchSettingsChanged"); }
 // The download progress window of the update; true when it ended with OK
 // (never, until the window exists: the download stops).
 inline bool ShowDownloadProgress() {
@@ -102,14 +101,16 @@ inline void RequestStartupInfo(const std::string& statusUrl) {
 inline void RefreshResearchStats() { Reached("RefreshResearchStats"); }
 
 // ---- the banner area's panels that come with later windows ------------------------
-// The keyword-analyzer picture and the web-search bar ("Keyword highlighting
-// and find"); the banner image stays in their place until then.
+// The keyword-analyzer picture ("Keyword highlighting and find"); the
+// banner image stays in its place until then.
 inline void ShowAnalyzerPanel(bool shown) { Reached(shown ? "ShowAnalyzerPanel" : "HideAnalyzerPanel"); }
-inline void ShowSearchBarPanel(bool shown) { Reached(shown ? "ShowSearchBarPanel" : "HideSearchBarPanel"); }
 
 // ---- menus, options ------------------------------------------------------------
 // The main window's steps 18-20 of its deferred start-up.
 inline void ShowTipOfDay() { Reached("ShowTipOfDay"); }
 inline void ShowConfigSetupPage() { Reached("ShowConfigSetupPage"); }
+// The options dialog at its WebSearch page ("Administration and options"),
+// asked for by a right click on the web-search bar.
+inline void ShowConfigWebSearchPage() { Reached("ShowConfigWebSearchPage"); }
 
 }  // namespace seam

@@ -142,6 +142,8 @@ bool TWindowServices::Command(const std::string& handler) {
   } else if (handler == "miProjectSaveAsResourceClick") {
     if (const TBrowserTabSheet* tab = fWindow.Viewer() ? fWindow.Viewer()->CurrentBrowserTab() : nullptr)
       SaveAsResource(tab->URL(), tab->Title(), true);
+  } else if (handler == "miWebSearchClick") {
+    if (fWindow.Chrome()) fWindow.Chrome()->ToggleWebSearch();
   } else if (handler == "menuGo2Popup") {
     GoMenuOpening("miGo2URL", "miGo2ClipboardURL");
   } else if (handler == "menuUrlGoPopup") {

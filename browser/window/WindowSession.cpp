@@ -8,6 +8,7 @@
 #include <QTextEdit>
 #include <algorithm>
 
+#include "analysis/OSearchProxy.h"
 #include "browser/chrome/FStatusWindow.h"
 #include "browser/panes/PaneKeys.h"
 #include "browser/panes/PaneMenus.h"
@@ -459,14 +460,33 @@ void TWindowSession::ReleaseCurrentProject() {
   if (fProjects) fProjects->SetScrapbookProject(0);
 }
 
-bool TWindowSession::ResetSearchSettings(std::string&) {
-  seam::Reached("ResetSearchSettings");
+bool TWindowSession::ResetSearchSettings(std::string& error) {
+  TBrowserClient* client = fWindow.Client();
+  if (!client) {
+    error = "no client";
+    return false;
+  }
+  client->SearchSettings.LoadDefaults();
   return true;
 }
 
-bool TWindowSession::ApplySearchSettingsToBar(std::string&) {
-  seam::Reached("ApplySearchSettingsToBar");
+bool TWindowSession::ApplySearchSettingsToBar(std::string& error) {
+  TSearchProxy* bar = fWindow.Chrome() ? fWindow.Chrome()->SearchBar() : nullptr;
+  if (!bar || !fWindow.Client()) {
+    error = "no web-search bar";
+    return false;
+  }
+  bar->SetSettings(&fWindow.Client()->SearchSettings);
   return true;
+}
+
+std::vector<std::string> TWindowSession::WebSearchHistory() {
+  TSearchProxy* bar = fWindow.Chrome() ? fWindow.Chrome()->SearchBar() : nullptr;
+  return bar ? bar->GetSearchHistory() : std::vector<std::string>();
+}
+
+void TWindowSession::SetWebSearchHistory(const std::vector<std::string>& list) {
+  if (TSearchProxy* bar = fWindow.Chrome() ? fWindow.Chrome()->SearchBar() : nullptr) bar->SetSearchHistory(list);
 }
 
 // ---- placeholders of later windows ----------------------------------------------

@@ -122,8 +122,9 @@ class TWindowSession : public TWindowLogic, public ISessionPort, public ISession
   void ResetControlBar() override;
   std::vector<std::string> AddressHistory() override;
   void SetAddressHistory(const std::vector<std::string>& list) override;
-  std::vector<std::string> WebSearchHistory() override { return fWebSearchHistory; }
-  void SetWebSearchHistory(const std::vector<std::string>& list) override { fWebSearchHistory = list; }
+  // The web-search bar's history.
+  std::vector<std::string> WebSearchHistory() override;
+  void SetWebSearchHistory(const std::vector<std::string>& list) override;
   void ClearSessionMarks() override;
   void SetProject(int32_t projectId) override;
   void CheckDefaultBrowser() override;
@@ -165,6 +166,5 @@ class TWindowSession : public TWindowLogic, public ISessionPort, public ISession
   void BindResourceButtons();
   QPointer<TLogonForm> fLogonDialog;
   std::vector<std::string> fAddressHistory;
-  std::vector<std::string> fWebSearchHistory;
   bool fInDisconnect = false;
 };

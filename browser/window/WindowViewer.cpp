@@ -85,6 +85,9 @@ void TWindowViewer::Init() {
   };
   frame.RequestStartupInfo = [&window] { seam::RequestStartupInfo(window.Settings().StatusURL()); };
   frame.BuiltInMailto = [&window] { return window.Client() && (window.Client()->User.Flags & ufBuiltInMailto); };
+  frame.IsSearchPageAddress = [&window](const std::string& url) {
+    return window.Client() && window.Client()->SearchSettings.FindTabForUrl(url) != nullptr;
+  };
   frame.PostToMain = [&window](uint32_t message) {
     QMetaObject::invokeMethod(&window, [&window, message] { window.HandleMessage(message, 0, 0); },
                               Qt::QueuedConnection);

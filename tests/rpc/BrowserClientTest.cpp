@@ -123,8 +123,13 @@ TEST(BrowserClient, OwnsItsServicesAndPublishesTheSharedFiles) {
     EXPECT_EQ(icon->Height, 0);
     EXPECT_TRUE(client.ExportProjects.Takes(0x0513));
     EXPECT_FALSE(client.ExportProjects.Takes(0x0139));
+    // The web-search table goes to the server as given; the client's own
+    // table follows the change the hub brings (event 39), as for any other.
+    client.ServerInfo.Build = 4;
     client.UserSearchSettings("settings");
-    EXPECT_EQ(client.SearchSettings.Blob, "settings");
+    ASSERT_EQ(client.Sent.size(), 2u);
+    EXPECT_EQ(client.Sent[1]->Function(), opUserSearchSettings);
+    EXPECT_EQ(client.SearchSettings.Count(), 0) << "not read here";
   }
   EXPECT_EQ(SharedFiles(), nullptr);
 }

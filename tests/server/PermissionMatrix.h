@@ -19,6 +19,7 @@
 #include "core/records/NoticeBoard.h"
 #include "core/records/ProjectCategories.h"
 #include "core/records/SearchBlob.h"
+#include "core/records/SearchSettings.h"
 #include "core/records/PermUserGroups.h"
 #include "core/records/PermissionGroups.h"
 #include "server/CanonicalDump.h"
@@ -57,11 +58,20 @@ std::string NewFolderRecord(int32_t parentId) {
   folder.Kind = fkFolder;
   return RecordText(folder);
 }
-std::string SearchSettingsRecord() {
+// The settings of a project search (operation 8).
+std::string SearchRecord() {
   TSearchBlob settings;
   settings.SearchText = "anything";
   std::string text;
   settings.SaveToStr(text);
+  return text;
+}
+// A user's web-search engine table (operation 88).
+std::string WebSearchTableRecord() {
+  TSearchSettings table;
+  table.LoadDefaults();
+  std::string text;
+  table.SaveToStr(text);
   return text;
 }
 std::string TextPadRecord() {
@@ -148,7 +158,7 @@ std::vector<TPermissionRow> Rows() {
       {6, {}, Anything(), Anything(), true, {}, "a server message: never sent by a client"},
       {7, [](IBrowserClient& c, const TSeed&) { c.PointerMove(3, 4); }, Said(chPointer), Anything(), false, {},
        "PointerMove: reaches every session, the sender's too; stores nothing"},
-      {8, [](IBrowserClient& c, const TSeed& s) { c.Search(7, s.Shared, SearchSettingsRecord()); },
+      {8, [](IBrowserClient& c, const TSeed& s) { c.Search(7, s.Shared, SearchRecord()); },
        Refused(srverr::kSearchNeedsOpenProject), Anything()},
       {9, [](IBrowserClient& c, const TSeed&) { c.AsyncStep(4711, 1); }, Nothing(), Nothing(), true, {},
        "AsyncStep: an unknown handle is ignored"},
@@ -252,7 +262,7 @@ std::vector<TPermissionRow> Rows() {
        Refused(srverr::kFolderAddRefused), Anything()},
       {86, [](IBrowserClient& c, const TSeed& s) { c.ResourceClone(Ids({s.Shared}), Ids({s.Personal}), Ids({1}), "", "", 7); }, Refused(srverr::kRequestRecordInvalid), Anything()},
       {87, [](IBrowserClient& c, const TSeed& s) { c.ProjectLogBook(s.Shared, "log"); }, Refused(srverr::kPropertiesModifyRequired), Anything()},
-      {88, [](IBrowserClient& c, const TSeed&) { c.UserSearchSettings(SearchSettingsRecord()); }, Nothing(), Anything(), false, kOwnRows},
+      {88, [](IBrowserClient& c, const TSeed&) { c.UserSearchSettings(WebSearchTableRecord()); }, Nothing(), Anything(), false, kOwnRows},
       {89, [](IBrowserClient& c, const TSeed&) { c.FolderEnum(7, 0, 0, 0); }, Anything(), Anything()},
       // The three queries answer on their own channels for anyone logged on.
       {90, [](IBrowserClient& c, const TSeed& s) { c.ProjectGetStatus(7, s.Shared); }, Said(chFolderStatus), Anything()},

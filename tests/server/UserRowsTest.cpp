@@ -5,6 +5,7 @@
 #include "SessionTestUtil.h"
 #include "core/HookIds.h"
 #include "core/records/SearchBlob.h"
+#include "core/records/SearchSettings.h"
 #include "core/records/UserAccessTimes.h"
 #include "server/AsyncStreams.h"
 #include "server/RecordBlobs.h"
@@ -143,12 +144,15 @@ TEST_F(UserRows, DefaultCategoriesAndSearchSettingsAreKeptAsSent) {
   EXPECT_EQ(answers[1].Text, "Patents\r\nPrior art");
   EXPECT_EQ(answers[1].Value, 0);
 
-  TSearchBlob settings;
-  settings.SearchText = "gear box";
-  settings.UserIds = {OlgaId};
+  // The user's web-search engine table, with an engine of her own.
+  TSearchSettings settings;
+  settings.LoadDefaults();
+  settings.GetItem(0)->AddEngine1("Peer", "http://127.0.0.1/find?q=<SEARCHTEXT>", "Type", true);
+  settings.PromptForTab = false;
   std::string text;
   ASSERT_TRUE(settings.SaveToStr(text));
   OnServer([&] { Olga->UserSearchSettings(text); });
+  EXPECT_TRUE(OlgaLog->WithCode(chError).empty()) << "a real table is taken";
   OnServer([&] {
     std::string stored;
     EXPECT_TRUE(Server->LoadSearchSettings(OlgaId, stored));
@@ -164,8 +168,8 @@ TEST_F(UserRows, DefaultCategoriesAndSearchSettingsAreKeptAsSent) {
 }
 
 TEST_F(UserRows, UnreadableRecordsAreRefusedAndNothingIsStored) {
-  TSearchBlob settings;
-  settings.SearchText = "kept";
+  TSearchSettings settings;
+  settings.LoadDefaults();
   std::string good;
   ASSERT_TRUE(settings.SaveToStr(good));
   OnServer([&] { Olga->UserSearchSettings(good); });
@@ -175,11 +179,17 @@ TEST_F(UserRows, UnreadableRecordsAreRefusedAndNothingIsStored) {
   OlgaLog->Clear();
 
   std::string wrongType = RecordText(pad);  // a text pad where search settings belong
+  TSearchBlob projectSearch;               // a project search's settings: type 51, not the table
+  projectSearch.SearchText = "gear box";
+  std::string searchType;
+  ASSERT_TRUE(projectSearch.SaveToStr(searchType));
   std::string cut = good.substr(0, good.size() - 3);
-  OnServer([&] { Olga->UserSearchSettings(wrongType); });
-  OnServer([&] { Olga->UserSearchSettings(cut); });
+  std::string tooManyTabs = good;
+  tooManyTabs[11] = '\x7F';  // the tab count's high byte, past the eight-byte envelope
+  for (const std::string* bad : {&wrongType, &searchType, &cut, &tooManyTabs})
+    OnServer([&] { Olga->UserSearchSettings(*bad); });
   OnServer([&] { Olga->UserTextPadSave("junk"); });
-  EXPECT_EQ(OlgaLog->WithCode(chError).size(), 3u);
+  EXPECT_EQ(OlgaLog->WithCode(chError).size(), 5u);
   OnServer([&] {
     std::string stored;
     EXPECT_TRUE(Server->LoadSearchSettings(OlgaId, stored));

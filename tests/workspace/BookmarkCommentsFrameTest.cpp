@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "QtDragDrop.h"
 #include "core/records/ProjectCategories.h"
 #include "rpc/CollectionDisplay.h"
 #include "rpc/ReplicasProject.h"
@@ -34,19 +35,6 @@ TBookmarkCommentRec CommentBy(int32_t user, const std::string& text) {
   c.Flags = bcfNew;
   c.Time = NowUTC() - 1;
   return c;
-}
-
-// A Qt drag of `mime` entering `target` and dropped on it; whether the drop was taken.
-bool DragAndDrop(QWidget* target, QMimeData& mime) {
-  const QPoint at = target->rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
-  QApplication::sendEvent(target, &enter);
-  if (!enter.isAccepted() || enter.dropAction() == Qt::IgnoreAction) return false;
-  QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
-  QApplication::sendEvent(target, &move);
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, {});
-  QApplication::sendEvent(target, &drop);
-  return drop.isAccepted();
 }
 
 class BookmarkCommentsFrame : public testing::Test {

@@ -76,8 +76,7 @@ TURLFrame& TBrowserTabSheet::MakeFrame(const TFrameSnapshot& snapshot, const std
   if (fBrowser)
     for (const TFrameSnapshot& other : fBrowser->Host().Frames()) hasChildren |= other.ParentId == snapshot.Id;
   frame.Mark(kEntryHasSubFrames, hasChildren);
-  // Search pages are not told apart yet: their flag stays clear.
-  frame.Mark(kEntrySearchPage, false);
+  frame.Mark(kEntrySearchPage, fViewer.IsSearchPage(url));
   frame.Mark(kEntrySnippetPage, IsSnippetPageAddress(url));
   frame.Mark(kEntryLocalFile, URLSchemeOf(url) == usFile);
   MarkResourcePage(frame);

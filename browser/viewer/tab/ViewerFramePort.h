@@ -53,4 +53,6 @@ class IViewerFramePort {
   // Page analysis and the navigation history; nullptr: the tab keeps its
   // documents' entries to itself.
   virtual IPageAnalysisPort* PageAnalysis() { return nullptr; }
+  // Whether the address is a result page of one of the user's web-search engines.
+  virtual bool IsSearchPage(const std::string&) { return false; }
 };

@@ -57,6 +57,7 @@
 #include "platform/Paths.h"
 #include "testsupport/LiveClient.h"
 #include "ui/controls/CBrowserComboBox.h"
+#include "ui/controls/CCaptionPageControl.h"
 #include "ui/forms/FileDialogs.h"
 
 // What the desktop was asked to open (files, folders, web and mail addresses).
@@ -349,6 +350,8 @@ class MenuWalkLive : public TMenuInputLiveTest {
     facts["offline"] = frame.IsOffline() ? "on" : "off";
     facts["explorer bar"] = frame.ExplorerBarVisible() ? "shown" : "hidden";
     facts["hide"] = Window->HideMode() ? "on" : "off";
+    const QWidget* searchBar = Window->Chrome()->SearchPages();
+    facts["web-search bar"] = searchBar && searchBar->isVisible() ? "shown" : "hidden";
     // The user has no task to show as a note: the switch itself is the fact.
     if (const TStickyManager* notes = Window->Chrome()->StickyNotes())
       facts["sticky notes"] = notes->Enabled() ? "on" : "off";
@@ -841,13 +844,13 @@ TEST_F(MenuInputLive, ProjectItemsWaitForAProjectAndItemsOfLaterWindowsStayGreye
   for (const char* name : {"miViewToDoList", "miViewAlarmSettings", "miViewAdministration", "miViewCorehallOptions"})
     EXPECT_FALSE(tools[name]) << name;
   EXPECT_TRUE(tools["miViewSecuritySettings"]);
-  for (const char* name : {"miFavorites", "miLinks", "miOffice"}) EXPECT_FALSE(cornerEnabled(name)) << name;
+  for (const char* name : {"miWebSearch", "miFavorites", "miLinks", "miOffice"}) EXPECT_FALSE(cornerEnabled(name)) << name;
 
   ASSERT_NO_FATAL_FAILURE(OpenProjectAndPages());
   view = enabledItems("miView", {});
   tools = enabledItems("miTools", {});
   EXPECT_TRUE(view["miViewStatus"]);
-  for (const char* name : {"miFavorites", "miLinks", "miOffice"}) EXPECT_TRUE(cornerEnabled(name)) << name;
+  for (const char* name : {"miWebSearch", "miFavorites", "miLinks", "miOffice"}) EXPECT_TRUE(cornerEnabled(name)) << name;
   // Windows still to come keep their items greyed, saying so.
   EXPECT_TRUE(tools["miViewToDoList"]) << "the to-do list comes with the project";
   for (const char* name : {"miViewAdministration", "miViewCorehallOptions"}) {
@@ -855,7 +858,6 @@ TEST_F(MenuInputLive, ProjectItemsWaitForAProjectAndItemsOfLaterWindowsStayGreye
     EXPECT_TRUE(Menu().Item(name)->statusTip().startsWith("Not available yet")) << name;
   }
   EXPECT_TRUE(view["miViewHistory"]) << "the Roamrecorder comes with the project";
-  EXPECT_FALSE(cornerEnabled("miWebSearch"));
   // "Internet Options" has nothing to stand for: greyed, pointing at the security settings.
   EXPECT_FALSE(tools["miViewOptions"]);
   EXPECT_NE(Menu().Item("miViewOptions")->statusTip().indexOf("Security Settings"), -1);
