@@ -11,7 +11,11 @@ User-Agent), so a test that drives another process can see what it asked for.
   GET  /html?b=HTML  the page HTML as text/html (UTF-8); lm=TEXT adds a
                      Last-Modified header; hold=1 announces more than it
                      sends and keeps sending blanks, so the page never ends
-  GET  /redirect?to=URL  302 to URL
+  GET  /redirect?to=URL  302 to URL (code=N another 3xx)
+  GET  /answer?...   a scripted answer: status=N (200), header=Name:Value
+                     (repeatable), body=TEXT, delay=MS before answering,
+                     length=N announced instead of the body's length
+  HEAD any of these  the same answer without its body
   GET  /PATH         with --site DIR: the file DIR/PATH, its Content-Type by
                      its extension (404 when missing or outside DIR)
   POST /echo         JSON: the method, the Content-Type and Content-Length
@@ -32,6 +36,20 @@ def pattern(n):
     return bytes((i * 7 + 3) & 0xFF for i in range(n))
 
 
+class NoBody:
+    """The connection's writer while a HEAD answer's body would be sent: the
+    body goes nowhere, everything else reaches the connection."""
+
+    def __init__(self, real):
+        self.real = real
+
+    def write(self, data):
+        return len(data)
+
+    def __getattr__(self, name):
+        return getattr(self.real, name)
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -40,6 +58,19 @@ class Handler(BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+    def end_headers(self):
+        super().end_headers()
+        if self.command == "HEAD":
+            self.wfile.flush()
+            self.wfile = NoBody(self.wfile)
+
+    def do_HEAD(self):
+        try:
+            self.do_GET()
+        finally:
+            if isinstance(self.wfile, NoBody):
+                self.wfile = self.wfile.real
 
     def log_request(self, code="-", size="-"):
         if not self.request_log:
@@ -79,8 +110,10 @@ class Handler(BaseHTTPRequestHandler):
             name = url.path[len("/docs/"):]
             page = "<html><head><title>Page %s</title></head><body><p>%s</p></body></html>" % (name, name)
             self.send_page({"b": [page]})
+        elif url.path == "/answer":
+            self.send_scripted(parse_qs(url.query, keep_blank_values=True))
         elif url.path == "/redirect":
-            self.send_response(302)
+            self.send_response(int(parse_qs(url.query).get("code", ["302"])[0]))
             self.send_header("Location", parse_qs(url.query).get("to", [""])[0])
             self.send_header("Content-Length", "0")
             self.end_headers()
@@ -92,6 +125,22 @@ class Handler(BaseHTTPRequestHandler):
             self.send_bytes(200, body, kind)
         else:
             self.send_bytes(404, b"not here", "text/plain")
+
+    def send_scripted(self, query):
+        delay = int(query.get("delay", ["0"])[0])
+        if delay:
+            time.sleep(delay / 1000.0)
+        body = query.get("body", [""])[0].encode("utf-8")
+        self.send_response(int(query.get("status", ["200"])[0]))
+        for header in query.get("header", []):
+            name, _, value = header.partition(":")
+            self.send_header(name, value.strip())
+        self.send_header("Content-Length", query.get("length", [str(len(body))])[0])
+        self.end_headers()
+        try:
+            self.wfile.write(body)
+        except OSError:
+            pass
 
     def site_file(self, path):
         """The file of the site folder that the path names, or None."""

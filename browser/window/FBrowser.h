@@ -43,6 +43,7 @@ class THooks;
 class TZTWSnippetBox;
 class TExchangeWindowsPort;
 class TProjectsWindowPort;
+class TLinkCheckerPort;
 class TSiteItemsWindowPort;
 class TKeywordWindowPort;
 class TMsgTarget;
@@ -421,6 +422,7 @@ class TBrowserForm : public QMainWindow {
   TWindowPageCommands& PageCommandSide();
   std::unique_ptr<TWindowServices> fServices;
   std::unique_ptr<TProjectsWindowPort> fProjectsWindow;
+  std::unique_ptr<TLinkCheckerPort> fLinkChecker;
   std::unique_ptr<TSiteItemsWindowPort> fSiteItemsWindow;
   std::unique_ptr<TKeywordWindowPort> fKeywordWindow;
   std::unique_ptr<TExchangeWindowsPort> fExchangeWindows;
