@@ -17,7 +17,11 @@
 #include <mutex>
 
 #include "analysis/OCheckLinks.h"
+#include "core/HookIds.h"
 #include "core/Streams.h"
+#include "core/ohooks.h"
+#include "core/records/RecordCollection.h"
+#include "rpc/EnumBookmarks2.h"
 #include "core/TimeUtils.h"
 #include "core/records/EnumBookmarks.h"
 #include "rpc/BrowserClient.h"
@@ -378,6 +382,44 @@ TEST_F(CheckLinks, StopEndsTheRunningAndWithdrawsTheQueued) {
   ASSERT_EQ(verified.count(7), 1u);
   EXPECT_EQ(int(verified.at(7).Flags), kLinkBookmark | kLinkBroken) << "open: the mark stays, pending goes";
   EXPECT_EQ(Checker->Queued(), 0);
+}
+
+// A bookmark deleted from the client's list while it waits is dropped; one
+// deleted while its check runs is checked to the end and reported.
+TEST_F(CheckLinks, DeletedBookmarksWhileQueuedOrRunning) {
+  THooks hub(MainHubFirst, MainHubLast);
+  SetMainHub(&hub);
+  TEnumBookmarks2* list = nullptr;
+  Client.Bookmarks.Acquire(7, list);
+  ASSERT_NE(list, nullptr);
+  std::vector<TEnumBookmark> bookmarks;
+  for (int i = 1; i <= 5; ++i) {
+    bookmarks.push_back(Bookmark(i, Answer(200, {}, "n" + std::to_string(i), 1500)));
+    list->Merge(std::make_unique<TEnumBookmark>(bookmarks.back()), nullptr);
+  }
+  TCheckLinks::TOptions options;
+  options.Send = [this](TCheckLinks::TSend op, int32_t project, int32_t count, const std::string& records) {
+    Sent.push_back({op, project, count, records});
+  };
+  Checker = std::make_unique<TCheckLinks>(Client, &hub, options);
+  Checker->OnDone = [this] { ++Done; };
+  std::atomic<int> started{0};
+  Checker->OnProgress = [&](const std::string& text, int32_t, int32_t) {
+    if (text.rfind("Checking link ", 0) == 0) ++started;
+  };
+  ASSERT_TRUE(Checker->CheckBookmarks(7, bookmarks));
+  ASSERT_TRUE(Pump([&] { return started == 4; }));
+  list->DeleteId(1);  // still queued: the oldest
+  list->DeleteId(5);  // running: the newest
+  EXPECT_EQ(Checker->Queued(), 4);
+  ASSERT_TRUE(Pump([&] { return Done > 0 && !Checker->IsBusy(); }));
+  const auto verified = Verified();
+  EXPECT_EQ(verified.size(), 4u);
+  EXPECT_EQ(verified.count(1), 0u);
+  EXPECT_EQ(verified.count(5), 1u);
+  EXPECT_EQ(started, 4) << "the dropped link was never checked";
+  Checker.reset();
+  SetMainHub(nullptr);
 }
 
 TEST_F(CheckLinks, WithoutASessionTheCheckerTakesNothing) {
