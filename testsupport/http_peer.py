@@ -3,7 +3,8 @@
 
 Prints the port on the first line of stdout; ends when stdin closes. With
 --log FILE it appends one JSON line per request it answers (method, path,
-User-Agent), so a test that drives another process can see what it asked for.
+User-Agent, Cache-Control, Pragma), so a test that drives another process can
+see what it asked for.
   GET  /data?size=N  N bytes of a fixed pattern (byte i is i*7+3 mod 256)
   GET  /slow         announces 10 MB, sends 1 KB every 50 ms until the client goes
   GET  /missing      404
@@ -14,7 +15,8 @@ User-Agent), so a test that drives another process can see what it asked for.
   GET  /redirect?to=URL  302 to URL (code=N another 3xx)
   GET  /answer?...   a scripted answer: status=N (200), header=Name:Value
                      (repeatable), body=TEXT, delay=MS before answering,
-                     length=N announced instead of the body's length
+                     length=N announced instead of the body's length;
+                     the same as path parameters: /answer;status=N&...
   HEAD any of these  the same answer without its body
   GET  /PATH         with --site DIR: the file DIR/PATH, its Content-Type by
                      its extension (404 when missing or outside DIR)
@@ -76,7 +78,8 @@ class Handler(BaseHTTPRequestHandler):
         if not self.request_log:
             return
         line = json.dumps({"method": self.command, "path": self.path, "code": int(code) if str(code).isdigit() else code,
-                           "agent": self.headers.get("User-Agent")})
+                           "agent": self.headers.get("User-Agent"), "cache": self.headers.get("Cache-Control"),
+                           "pragma": self.headers.get("Pragma")})
         with open(self.request_log, "a", encoding="utf-8") as out:
             out.write(line + "\n")
 
@@ -111,7 +114,7 @@ class Handler(BaseHTTPRequestHandler):
             page = "<html><head><title>Page %s</title></head><body><p>%s</p></body></html>" % (name, name)
             self.send_page({"b": [page]})
         elif url.path == "/answer":
-            self.send_scripted(parse_qs(url.query, keep_blank_values=True))
+            self.send_scripted(parse_qs(url.params or url.query, keep_blank_values=True))
         elif url.path == "/redirect":
             self.send_response(int(parse_qs(url.query).get("code", ["302"])[0]))
             self.send_header("Location", parse_qs(url.query).get("to", [""])[0])
