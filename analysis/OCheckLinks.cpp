@@ -11,6 +11,7 @@
 #include "core/HttpWorker.h"
 #include "core/Streams.h"
 #include "core/TimeUtils.h"
+#include "core/UrlUtils.h"
 #include "core/ohooks.h"
 #include "core/records/EnumBookmarks.h"
 #include "platform/Messages.h"
@@ -95,25 +96,13 @@ bool TURL::Crack() {
   }
   const int32_t number = scheme == "http" ? schHttp : scheme == "https" ? schHttps : scheme == "ftp" ? schFtp : schOther;
   if (number == schOther) return true;  // mail, news and the like: finished without a check
-  CURLU* u = curl_url();
-  if (!u) return false;
-  bool ok = curl_url_set(u, CURLUPART_URL, fText.c_str(), 0) == CURLUE_OK;
-  auto part = [&](CURLUPart which, std::string& into) {
-    char* value = nullptr;
-    if (curl_url_get(u, which, &value, 0) != CURLUE_OK) return false;
-    into = value;
-    curl_free(value);
-    return true;
-  };
-  std::string port;
-  ok = ok && part(CURLUPART_HOST, fHost) && !fHost.empty();
-  if (ok) {
-    part(CURLUPART_PATH, fPath);
-    if (part(CURLUPART_PORT, port)) fPort = static_cast<uint16_t>(std::strtoul(port.c_str(), nullptr, 10));
-    fScheme = number;
-  }
-  curl_url_cleanup(u);
-  return ok;
+  TURLParts parts;
+  if (!CrackURL(fText, parts) || parts.Host.empty()) return false;
+  fHost = parts.Host;
+  fPort = static_cast<uint16_t>(parts.Port);
+  fPath = parts.Path;
+  fScheme = number;
+  return true;
 }
 
 TLinkOutcome HttpFailureOutcome(int curlResult) {

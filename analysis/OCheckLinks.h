@@ -60,7 +60,7 @@ class TURL {
   const std::string& Text() const { return fText; }
   int32_t Scheme() const { return fScheme; }
   const std::string& Host() const { return fHost; }
-  uint16_t Port() const { return fPort; }  // 0 when the address names none
+  uint16_t Port() const { return fPort; }  // the scheme's own when the address names none
   // The path without query or fragment; "/" when empty. For a file address
   // the rest after "file://" with backslashes.
   std::string Path() const { return fPath.empty() ? "/" : fPath; }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "core/HttpWorker.h"
+#include "core/UrlUtils.h"
 #include "platform/UrlSession.h"
 
 namespace startup_requests {
@@ -136,28 +137,14 @@ TDownloadInfo::~TDownloadInfo() {
 }
 
 bool TDownloadInfo::SetUrl(const std::string& url) {
-  CURLU* u = curl_url();
-  if (!u) return false;
-  std::string scheme, host, path, port;
-  auto part = [&](CURLUPart which, std::string& into) {
-    char* value = nullptr;
-    if (curl_url_get(u, which, &value, 0) != CURLUE_OK) return false;
-    into = value;
-    curl_free(value);
-    return true;
-  };
-  bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK && part(CURLUPART_SCHEME, scheme) &&
-            part(CURLUPART_HOST, host) && !host.empty() && (scheme == "http" || scheme == "https");
-  if (ok) {
-    part(CURLUPART_PATH, path);
-    part(CURLUPART_PORT, port);
-    Scheme = scheme;
-    Host = host;
-    Path = path.empty() ? "/" : path;
-    Port = static_cast<uint16_t>(std::strtoul(port.c_str(), nullptr, 10));
-  }
-  curl_url_cleanup(u);
-  return ok;
+  TURLParts parts;
+  if (!CrackURL(url, parts) || parts.Host.empty() || (parts.SchemeNo != usHttp && parts.SchemeNo != usHttps))
+    return false;
+  Scheme = parts.SchemeNo == usHttps ? "https" : "http";
+  Host = parts.Host;
+  Path = parts.Path.empty() ? "/" : parts.Path;
+  Port = static_cast<uint16_t>(parts.Port);
+  return true;
 }
 
 void TDownloadInfo::SetState(int32_t state) { State = state; }

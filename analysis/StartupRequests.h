@@ -57,7 +57,7 @@ class TDownloadInfo {
   void Cancel() { Cancelled = true; }
 
   std::string Scheme, Host, Path;  // Path without query or fragment
-  uint16_t Port = 0;               // 0: the scheme's own
+  uint16_t Port = 0;               // the scheme's own when the address names none
   const std::string Verb;
   int32_t State = dsQueued;
   int32_t StatusCode = 0;

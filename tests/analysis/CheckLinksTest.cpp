@@ -143,14 +143,14 @@ TEST(CheckLinksAddress, FormsAreCompletedAndSplit) {
     uint16_t Port;
     const char* Path;
   } cases[] = {
-      {"h/x", "http://h/x", schHttp, "h", 0, "/x"},
+      {"h/x", "http://h/x", schHttp, "h", 80, "/x"},
       {"C:\\x", "file://C:\\x", schFile, "", 0, "C:\\x"},
       {"\\\\srv\\x", "file://\\\\srv\\x", schFile, "", 0, "\\\\srv\\x"},
-      {"//h/p", "http://h/p", schHttp, "h", 0, "/p"},
+      {"//h/p", "http://h/p", schHttp, "h", 80, "/p"},
       {"https://h:8443/p.php?id=3#x", "https://h:8443/p.php?id=3#x", schHttps, "h", 8443, "/p.php"},
-      {"http://h", "http://h", schHttp, "h", 0, "/"},
-      {"ftp://h/pub/a.txt", "ftp://h/pub/a.txt", schFtp, "h", 0, "/pub/a.txt"},
-      {"http://h\\dir\\x", "http://h/dir/x", schHttp, "h", 0, "/dir/x"},
+      {"http://h", "http://h", schHttp, "h", 80, "/"},
+      {"ftp://h/pub/a.txt", "ftp://h/pub/a.txt", schFtp, "h", 21, "/pub/a.txt"},
+      {"http://h\\dir\\x", "http://h/dir/x", schHttp, "h", 80, "/dir/x"},
       {"mailto:someone@example.org", "mailto:someone@example.org", schOther, "", 0, "/"},
       {"news:comp.lang.c", "news:comp.lang.c", schOther, "", 0, "/"},
   };
