@@ -68,6 +68,10 @@ ILinkChecker* IProjectsServices::LinkChecker() { return projects_seams::gInstall
 
 void InstallLinkChecker(ILinkChecker* checker) { projects_seams::gInstalledLinkChecker = checker; }
 
+void WithdrawLinkChecker(ILinkChecker* checker) {
+  if (projects_seams::gInstalledLinkChecker == checker) projects_seams::gInstalledLinkChecker = nullptr;
+}
+
 namespace projects_seams {
 
 IProjectsServices* gInstalledProjectsServices = nullptr;

@@ -118,9 +118,10 @@ class IProjectsServices {
   virtual ILinkChecker* LinkChecker();
 };
 
-// The main window installs its link checker while it lives (not owned);
-// null takes it away.
+// The main window installs its link checker while it lives (not owned),
+// and withdraws it as it goes (nothing when another one is installed).
 void InstallLinkChecker(ILinkChecker* checker);
+void WithdrawLinkChecker(ILinkChecker* checker);
 
 // The services the window uses: the installed ones, else the placeholders.
 IProjectsServices& ProjectsServices();

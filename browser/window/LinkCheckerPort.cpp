@@ -7,9 +7,7 @@ TLinkCheckerPort::TLinkCheckerPort(TBrowserClient& client, THooks& hub)
   if (fChecker->Enabled()) InstallLinkChecker(this);
 }
 
-TLinkCheckerPort::~TLinkCheckerPort() {
-  if (ProjectsServices().LinkChecker() == this) InstallLinkChecker(nullptr);
-}
+TLinkCheckerPort::~TLinkCheckerPort() { WithdrawLinkChecker(this); }
 
 bool TLinkCheckerPort::Busy() const { return fChecker->IsBusy(); }
 
