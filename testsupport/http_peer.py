@@ -3,7 +3,8 @@
 
 Prints the port on the first line of stdout; ends when stdin closes. With
 --log FILE it appends one JSON line per request it answers (method, path,
-User-Agent), so a test that drives another process can see what it asked for.
+User-Agent, Cache-Control, Pragma), so a test that drives another process can
+see what it asked for.
   GET  /data?size=N  N bytes of a fixed pattern (byte i is i*7+3 mod 256)
   GET  /slow         announces 10 MB, sends 1 KB every 50 ms until the client goes
   GET  /missing      404
@@ -11,10 +12,12 @@ User-Agent), so a test that drives another process can see what it asked for.
   GET  /html?b=HTML  the page HTML as text/html (UTF-8); lm=TEXT adds a
                      Last-Modified header; hold=1 announces more than it
                      sends and keeps sending blanks, so the page never ends
-  GET  /redirect?to=URL  302 to URL
-  GET  /answer?...   a scripted answer: status=N (200), header=NAME:VALUE
+  GET  /redirect?to=URL  302 to URL (code=N another 3xx)
+  GET  /answer?...   a scripted answer: status=N (200), header=Name:Value
                      (repeatable; no Content-Type unless given), body=TEXT,
-                     delay=MS before answering
+                     delay=MS before answering,
+                     length=N announced instead of the body's length;
+                     the same as path parameters: /answer;status=N&...
   GET  /PATH         with --site DIR: the file DIR/PATH, its Content-Type by
                      its extension (404 when missing or outside DIR). In
                      .htm/.html/.txt files of UTF-8 text "{{PORT}}" reads as the server's
@@ -63,6 +66,20 @@ def pattern(n):
     return bytes((i * 7 + 3) & 0xFF for i in range(n))
 
 
+class NoBody:
+    """The connection's writer while a HEAD answer's body would be sent: the
+    body goes nowhere, everything else reaches the connection."""
+
+    def __init__(self, real):
+        self.real = real
+
+    def write(self, data):
+        return len(data)
+
+    def __getattr__(self, name):
+        return getattr(self.real, name)
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -72,11 +89,25 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def end_headers(self):
+        super().end_headers()
+        if self.command == "HEAD":
+            self.wfile.flush()
+            self.wfile = NoBody(self.wfile)
+
+    def do_HEAD(self):
+        try:
+            self.do_GET()
+        finally:
+            if isinstance(self.wfile, NoBody):
+                self.wfile = self.wfile.real
+
     def log_request(self, code="-", size="-"):
         if not self.request_log:
             return
         line = json.dumps({"method": self.command, "path": self.path, "code": int(code) if str(code).isdigit() else code,
-                           "agent": self.headers.get("User-Agent")})
+                           "agent": self.headers.get("User-Agent"), "cache": self.headers.get("Cache-Control"),
+                           "pragma": self.headers.get("Pragma")})
         with open(self.request_log, "a", encoding="utf-8") as out:
             out.write(line + "\n")
 
@@ -91,22 +122,6 @@ class Handler(BaseHTTPRequestHandler):
     def write_body(self, body):
         if self.command != "HEAD":
             self.wfile.write(body)
-
-    def do_HEAD(self):
-        self.do_GET()
-
-    def send_answer(self, query):
-        delay = int(query.get("delay", ["0"])[0] or 0)
-        if delay > 0:
-            time.sleep(delay / 1000.0)
-        body = query.get("body", [""])[0].encode("utf-8")
-        self.send_response(int(query.get("status", ["200"])[0]))
-        for header in query.get("header", []):
-            name, _, value = header.partition(":")
-            self.send_header(name.strip(), value.strip())
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.write_body(body)
 
     def send_site_file(self, path):
         with open(path, "rb") as f:
@@ -144,17 +159,33 @@ class Handler(BaseHTTPRequestHandler):
             name = url.path[len("/docs/"):]
             page = "<html><head><title>Page %s</title></head><body><p>%s</p></body></html>" % (name, name)
             self.send_page({"b": [page]})
+        elif url.path == "/answer":
+            self.send_scripted(parse_qs(url.params or url.query, keep_blank_values=True))
         elif url.path == "/redirect":
-            self.send_response(302)
+            self.send_response(int(parse_qs(url.query).get("code", ["302"])[0]))
             self.send_header("Location", parse_qs(url.query).get("to", [""])[0])
             self.send_header("Content-Length", "0")
             self.end_headers()
-        elif url.path == "/answer":
-            self.send_answer(parse_qs(url.query, keep_blank_values=True))
         elif self.site_file(url.path):
             self.send_site_file(self.site_file(url.path))
         else:
             self.send_bytes(404, b"not here", "text/plain")
+
+    def send_scripted(self, query):
+        delay = int(query.get("delay", ["0"])[0] or 0)
+        if delay > 0:
+            time.sleep(delay / 1000.0)
+        body = query.get("body", [""])[0].encode("utf-8")
+        self.send_response(int(query.get("status", ["200"])[0]))
+        for header in query.get("header", []):
+            name, _, value = header.partition(":")
+            self.send_header(name.strip(), value.strip())
+        self.send_header("Content-Length", query.get("length", [str(len(body))])[0])
+        self.end_headers()
+        try:
+            self.wfile.write(body)
+        except OSError:
+            pass
 
     def site_file(self, path):
         """The file of the site folder that the path names, or None."""

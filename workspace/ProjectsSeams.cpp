@@ -7,7 +7,14 @@
 #include "workspace/FSearchBookmark.h"
 #include "workspace/SearchNetwork.h"
 
+namespace projects_seams {
+
+ILinkChecker* gInstalledLinkChecker = nullptr;
+
+}  // namespace projects_seams
+
 bool IProjectsServices::Offers(TService service) const {
+  if (service == TService::LinkCheck) return projects_seams::gInstalledLinkChecker != nullptr;
   return service == TService::SearchDialog || service == TService::NewProjectWizard || service == TService::Export;
 }
 
@@ -57,9 +64,12 @@ void IProjectsServices::DownloadToFile(TBrowserClient& client, int32_t projectId
   if (TEditResourcesManager* jobs = TEditResourcesManager::Of(client)) jobs->DownloadToFile(projectId, &resource, fileName);
 }
 
-ILinkChecker* IProjectsServices::LinkChecker() {
-  seam::Reached("CheckLinks");
-  return nullptr;
+ILinkChecker* IProjectsServices::LinkChecker() { return projects_seams::gInstalledLinkChecker; }
+
+void InstallLinkChecker(ILinkChecker* checker) { projects_seams::gInstalledLinkChecker = checker; }
+
+void WithdrawLinkChecker(ILinkChecker* checker) {
+  if (projects_seams::gInstalledLinkChecker == checker) projects_seams::gInstalledLinkChecker = nullptr;
 }
 
 namespace projects_seams {

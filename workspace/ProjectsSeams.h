@@ -113,9 +113,15 @@ class IProjectsServices {
   virtual void DownloadToFile(TBrowserClient& client, int32_t projectId, const TEnumResource& resource,
                               const std::string& fileName);
 
-  // ---- the link checker (start-up information check); null when none
+  // ---- the program's link checker (the one the main window installed);
+  // null when none
   virtual ILinkChecker* LinkChecker();
 };
+
+// The main window installs its link checker while it lives (not owned),
+// and withdraws it as it goes (nothing when another one is installed).
+void InstallLinkChecker(ILinkChecker* checker);
+void WithdrawLinkChecker(ILinkChecker* checker);
 
 // The services the window uses: the installed ones, else the placeholders.
 IProjectsServices& ProjectsServices();

@@ -2,6 +2,7 @@
 // message is processed, the error route, and the error boxes.
 #include "browser/viewer/PageBookmarks.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/LinkCheckerPort.h"
 
 #include "browser/chrome/BrowserCommands.h"
 #include "browser/chrome/MainMenu.h"

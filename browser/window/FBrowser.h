@@ -46,6 +46,7 @@ struct TContextInfo;
 struct TEnumSnippet;
 class TExchangeWindowsPort;
 class TProjectsWindowPort;
+class TLinkCheckerPort;
 class TSiteItemsWindowPort;
 class TKeywordWindowPort;
 class TMsgTarget;
@@ -440,6 +441,7 @@ class TBrowserForm : public QMainWindow {
   TWindowPageCommands& PageCommandSide();
   std::unique_ptr<TWindowServices> fServices;
   std::unique_ptr<TProjectsWindowPort> fProjectsWindow;
+  std::unique_ptr<TLinkCheckerPort> fLinkChecker;
   std::unique_ptr<TSiteItemsWindowPort> fSiteItemsWindow;
   std::unique_ptr<TKeywordWindowPort> fKeywordWindow;
   std::unique_ptr<TExchangeWindowsPort> fExchangeWindows;

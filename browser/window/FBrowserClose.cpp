@@ -16,6 +16,7 @@
 #include "browser/viewer/SnapshotCommands.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/LinkCheckerPort.h"
 #include "browser/window/KeywordWindowPort.h"
 #include "browser/window/ResourceJobs.h"
 #include "browser/window/SiteItemsWindowPort.h"
@@ -247,6 +248,7 @@ void TBrowserForm::FormDestroy() {
   if (fClient) fClient->SetRPC(nullptr);
   FreeAndNilTraced(fConnection, "RPC");
   Mark(10);
+  fLinkChecker.reset();  // its thread ends; nothing more reaches the client
   Mark(11);
   UnsubscribeHubEvents({hkConnection, chServerConfig, chConnect, chAccessTimes, chError, chBackupConfig, chUserGUI,
                         chProjectOpen, 27, chLogon, chPointer, chFolioBilling, chSearchSettings, 29});

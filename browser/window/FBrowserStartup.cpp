@@ -10,6 +10,7 @@
 #include "browser/session/WallClockWatch.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/LinkCheckerPort.h"
 #include "documents/exchange/OEditResource.h"
 #include "browser/window/NewProjectWizardPort.h"
 #include "browser/window/SiteItemsWindowPort.h"
@@ -93,7 +94,7 @@ void TBrowserForm::WMStartup() {
     Step("Startup", 9);
     SubscribeHubEvents();
     Step("Startup", 10);
-    seam::CreateLinkChecker();
+    fLinkChecker = std::make_unique<TLinkCheckerPort>(*fClient, *fHooks);
     Step("Startup", 11);
     fChrome->CreateStickyManager();
     Step("Startup", 12);

@@ -67,7 +67,6 @@ inline void BannerEnable(int value) {
 }
 // Whether the banner area shows the banner (rotation runs) or another page.
 inline void SetBannerRotation(bool rotate) { Reached(rotate ? "BannerRotationOn" : "BannerRotationOff"); }
-inline void CreateLinkChecker() { Reached("CreateLinkChecker"); }
 // The download progress window of the update; true when it ended with OK
 // (never, until the window exists: the download stops).
 inline bool ShowDownloadProgress() {

@@ -1,0 +1,436 @@
+// The link checker against a real HTTP server on 127.0.0.1 (http_peer.py,
+// its scripted answers and its request log) and real files: what each kind
+// of answer does to a bookmark's marks and stored values, the address forms,
+// the order and number of checks, stopping, and the records the server gets.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <curl/curl.h>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "analysis/OCheckLinks.h"
+#include "core/HookIds.h"
+#include "core/Streams.h"
+#include "core/ohooks.h"
+#include "core/records/RecordCollection.h"
+#include "rpc/EnumBookmarks2.h"
+#include "core/TimeUtils.h"
+#include "core/records/EnumBookmarks.h"
+#include "rpc/BrowserClient.h"
+#include "testsupport/LiveClient.h"
+#include "testsupport/PythonPeers.h"
+
+namespace {
+
+using namespace check_links;
+using testsupport::Pump;
+
+// What the checker sent, in order.
+struct TSent {
+  TCheckLinks::TSend Op;
+  int32_t ProjectId;
+  int32_t Count;
+  std::string Records;
+};
+
+TLinkResult ReadResult(const std::string& bytes) {
+  TMemoryStream s;
+  s.Write(bytes.data(), bytes.size());
+  s.SetPosition(0);
+  TLinkResult r;
+  r.BookmarkId = ReadI32(s);
+  r.Flags = ReadU8(s);
+  r.StoredTime = ReadF64(s);
+  r.StoredSize = ReadI32(s);
+  return r;
+}
+
+TEnumBookmark Bookmark(int32_t id, const std::string& url, uint8_t flags = kLinkBookmark, double time = 0,
+                       uint32_t size = 0) {
+  TEnumBookmark b;
+  b.Id = id;
+  b.Url = url;
+  b.Status = flags;
+  b.FlagTime = time;
+  b.FlagValue = size;
+  return b;
+}
+
+std::string Escaped(const std::string& text) { return QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString(); }
+
+class CheckLinks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Folder.isValid());
+    Log = Folder.filePath("requests.log").toStdString();
+    ASSERT_TRUE(Peer.Start("http_peer.py", {"--log", QString::fromStdString(Log)})) << Peer.Error();
+  }
+  void TearDown() override { Checker.reset(); }
+
+  TCheckLinks& NewChecker(TCheckLinks::TOptions options = {}) {
+    options.Send = [this](TCheckLinks::TSend op, int32_t project, int32_t count, const std::string& records) {
+      std::lock_guard<std::mutex> hold(SentLock);
+      Sent.push_back({op, project, count, records});
+    };
+    Checker = std::make_unique<TCheckLinks>(Client, nullptr, std::move(options));
+    Checker->OnDone = [this] { ++Done; };
+    return *Checker;
+  }
+  std::string URL(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(Peer.Port()) + path; }
+  // A scripted answer: status, headers, body.
+  std::string Answer(int status, const std::vector<std::string>& headers = {}, const std::string& body = {},
+                     int delayMs = 0) const {
+    std::string query = "/answer?status=" + std::to_string(status);
+    for (const std::string& h : headers) query += "&header=" + Escaped(h);
+    if (!body.empty()) query += "&body=" + Escaped(body);
+    if (delayMs) query += "&delay=" + std::to_string(delayMs);
+    return URL(query);
+  }
+  // Checks the bookmarks, waits until they are reported, returns the
+  // verify records by bookmark id.
+  std::map<int32_t, TLinkResult> CheckAll(const std::vector<TEnumBookmark>& bookmarks, int32_t project = 7) {
+    const int before = Done;
+    EXPECT_TRUE(Checker->CheckBookmarks(project, bookmarks));
+    EXPECT_TRUE(Pump([&] { return Done > before && !Checker->IsBusy(); }));
+    return Verified();
+  }
+  std::map<int32_t, TLinkResult> Verified() {
+    std::map<int32_t, TLinkResult> out;
+    for (const TSent& s : Sent)
+      if (s.Op == TCheckLinks::TSend::Verify) {
+        const TLinkResult r = ReadResult(s.Records);
+        out[r.BookmarkId] = r;
+      }
+    return out;
+  }
+  // The peer's logged requests: method and path.
+  std::vector<std::pair<std::string, std::string>> Requests() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    QFile file(QString::fromStdString(Log));
+    if (!file.open(QIODevice::ReadOnly)) return out;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+      if (line.isEmpty()) continue;
+      const QJsonObject o = QJsonDocument::fromJson(line).object();
+      out.emplace_back(o["method"].toString().toStdString(), o["path"].toString().toStdString());
+    }
+    return out;
+  }
+
+  QTemporaryDir Folder;
+  std::string Log;
+  testsupport::TPythonPeer Peer;
+  TBrowserClient Client;
+  std::unique_ptr<TCheckLinks> Checker;
+  std::mutex SentLock;
+  std::vector<TSent> Sent;
+  int Done = 0;
+};
+
+TEST(CheckLinksAddress, FormsAreCompletedAndSplit) {
+  struct TCase {
+    const char* Given;
+    const char* Text;
+    int32_t Scheme;
+    const char* Host;
+    uint16_t Port;
+    const char* Path;
+  } cases[] = {
+      {"h/x", "http://h/x", schHttp, "h", 80, "/x"},
+      {"C:\\x", "file://C:\\x", schFile, "", 0, "C:\\x"},
+      {"\\\\srv\\x", "file://\\\\srv\\x", schFile, "", 0, "\\\\srv\\x"},
+      {"//h/p", "http://h/p", schHttp, "h", 80, "/p"},
+      {"https://h:8443/p.php?id=3#x", "https://h:8443/p.php?id=3#x", schHttps, "h", 8443, "/p.php"},
+      {"http://h", "http://h", schHttp, "h", 80, "/"},
+      {"ftp://h/pub/a.txt", "ftp://h/pub/a.txt", schFtp, "h", 21, "/pub/a.txt"},
+      {"http://h\\dir\\x", "http://h/dir/x", schHttp, "h", 80, "/dir/x"},
+      {"mailto:someone@example.org", "mailto:someone@example.org", schOther, "", 0, "/"},
+      {"news:comp.lang.c", "news:comp.lang.c", schOther, "", 0, "/"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Given);
+    TURL url;
+    EXPECT_TRUE(url.SetURL(c.Given));
+    EXPECT_EQ(url.Text(), c.Text);
+    EXPECT_EQ(url.Scheme(), c.Scheme);
+    EXPECT_EQ(url.Host(), c.Host);
+    EXPECT_EQ(url.Port(), c.Port);
+    EXPECT_EQ(url.Path(), c.Path);
+  }
+  TURL url;
+  EXPECT_FALSE(url.SetURL(""));
+  EXPECT_EQ(url.Text(), "");
+  EXPECT_FALSE(url.SetURL("http://"));
+  EXPECT_EQ(url.Scheme(), schOther) << "an address that cannot be split is of no scheme";
+}
+
+TEST(CheckLinksAddress, TransferFailuresAreBrokenOrOpen) {
+  const std::pair<CURLcode, TLinkOutcome> http[] = {
+      {CURLE_URL_MALFORMAT, TLinkOutcome::Broken},     {CURLE_LOGIN_DENIED, TLinkOutcome::Broken},
+      {CURLE_WEIRD_SERVER_REPLY, TLinkOutcome::Broken}, {CURLE_TOO_MANY_REDIRECTS, TLinkOutcome::Broken},
+      {CURLE_COULDNT_RESOLVE_HOST, TLinkOutcome::Broken}, {CURLE_OPERATION_TIMEDOUT, TLinkOutcome::Open},
+      {CURLE_COULDNT_CONNECT, TLinkOutcome::Open},      {CURLE_RECV_ERROR, TLinkOutcome::Open},
+      {CURLE_GOT_NOTHING, TLinkOutcome::Open},          {CURLE_SSL_CONNECT_ERROR, TLinkOutcome::Open},
+      {CURLE_UNSUPPORTED_PROTOCOL, TLinkOutcome::Open}, {CURLE_ABORTED_BY_CALLBACK, TLinkOutcome::Open},
+  };
+  for (const auto& [code, outcome] : http) EXPECT_EQ(HttpFailureOutcome(code), outcome) << code;
+  const std::pair<CURLcode, TLinkOutcome> ftp[] = {
+      {CURLE_REMOTE_FILE_NOT_FOUND, TLinkOutcome::Broken}, {CURLE_REMOTE_ACCESS_DENIED, TLinkOutcome::Broken},
+      {CURLE_COULDNT_CONNECT, TLinkOutcome::Open},         {CURLE_LOGIN_DENIED, TLinkOutcome::Open},
+      {CURLE_OPERATION_TIMEDOUT, TLinkOutcome::Open},
+  };
+  for (const auto& [code, outcome] : ftp) EXPECT_EQ(FtpFailureOutcome(code), outcome) << code;
+}
+
+TEST(CheckLinksAddress, VerifyRecordBytes) {
+  // id 0x01020304, flags 0x89, 2.5 days, size 0x0A0B0C0D, little-endian.
+  const TLinkResult r{0x01020304, 0x89, 2.5, 0x0A0B0C0D};
+  const std::string golden("\x04\x03\x02\x01\x89\x00\x00\x00\x00\x00\x00\x04\x40\x0D\x0C\x0B\x0A", 17);
+  EXPECT_EQ(r.Bytes(), golden);
+}
+
+// Each answer against the marks and stored values the bookmark had.
+TEST_F(CheckLinks, AnswersSetTheMarksAndStoredValues) {
+  NewChecker();
+  const double stored = 42000.5;  // well before the times the peer names
+  const double later = UnixMsToDateTime(int64_t(1445412480) * 1000);  // Wed, 21 Oct 2015 07:28:00 GMT
+  const char* lastModified = "Last-Modified: Wed, 21 Oct 2015 07:28:00 GMT";
+  const char* earlier = "Last-Modified: Sat, 01 Jan 2000 00:00:00 GMT";
+  ASSERT_GT(later, stored);
+  ASSERT_LT(UnixMsToDateTime(int64_t(946684800) * 1000), later);
+  const std::string file = Folder.filePath("page.html").toStdString();
+  std::ofstream(file) << "twelve bytes";
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+
+  struct TCase {
+    const char* Name;
+    std::string Url;
+    uint8_t Flags;
+    double Time;
+    uint32_t Size;
+    uint8_t WantFlags;
+    double WantTime;
+    int32_t WantSize;
+  };
+  const uint8_t b = kLinkBookmark;
+  const std::vector<TCase> cases = {
+      {"later Last-Modified", Answer(200, {lastModified}), b, stored, 5, b | kLinkChanged, later, 5},
+      {"earlier Last-Modified", Answer(200, {earlier}, "x"), b, later, 1, b, later, 1},
+      {"another size", Answer(200, {}, "hello"), b | kLinkBroken, stored, 3, b | kLinkChanged, stored, 5},
+      {"same size", Answer(200, {}, "hello"), b, stored, 5, b, stored, 5},
+      {"nothing known, length 0", Answer(200), b | kLinkBroken | kLinkChanged, stored, 9, b | kLinkChanged, stored,
+       9},
+      {"404", Answer(404, {lastModified}, "gone"), b | kLinkChanged, stored, 9, b | kLinkChanged | kLinkBroken,
+       stored, 9},
+      {"301 to 404", URL("/redirect?code=301&to=/missing"), b, stored, 9, b | kLinkBroken, stored, 9},
+      {"302 to 200", URL("/redirect?to=" + Escaped(Answer(200, {}, "abc"))), b | kLinkBroken, stored, 9,
+       b | kLinkChanged, stored, 3},
+      {"final 3xx", Answer(304), b, stored, 9, b | kLinkBroken, stored, 9},
+      {"redirect to file: is not followed", URL("/redirect?to=" + Escaped("file://" + file)), b, stored, 1, b,
+       stored, 1},
+      {"mailto:", "mailto:someone@example.org", b | kLinkBroken, stored, 9, b | kLinkBroken, stored, 9},
+      {"news:", "news:comp.lang.c", b, stored, 9, b, stored, 9},
+      {"file: found", "file://" + file, b | kLinkBroken, stored, 1, b | kLinkChanged,
+       UnixMsToDateTime(int64_t(info.st_mtime) * 1000), 12},
+      {"file: missing", "file://" + file + ".gone", b, stored, 1, b | kLinkBroken, stored, 1},
+      {"a drive letter names nothing here", "C:\\x", b, stored, 1, b | kLinkBroken, stored, 1},
+      {"nobody listening: open", "http://127.0.0.1:1/x", b | kLinkChanged, stored, 9, b | kLinkChanged, stored, 9},
+      {"ftp, nobody listening: open", "ftp://127.0.0.1:1/x", b, stored, 9, b, stored, 9},
+      {"other bits pass through", Answer(404), b | 0x02 | 0x40, stored, 9, b | 0x02 | 0x40 | kLinkBroken, stored, 9},
+  };
+  std::vector<TEnumBookmark> bookmarks;
+  for (size_t i = 0; i < cases.size(); ++i)
+    bookmarks.push_back(Bookmark(int32_t(i + 1), cases[i].Url, cases[i].Flags, cases[i].Time, cases[i].Size));
+  const auto verified = CheckAll(bookmarks);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(verified.count(int32_t(i + 1)), 1u);
+    const TLinkResult& r = verified.at(int32_t(i + 1));
+    EXPECT_EQ(int(r.Flags), int(c.WantFlags));
+    EXPECT_DOUBLE_EQ(r.StoredTime, c.WantTime);
+    EXPECT_EQ(r.StoredSize, c.WantSize);
+  }
+  // The pending mark went out first, in one batch.
+  ASSERT_FALSE(Sent.empty());
+  EXPECT_EQ(Sent.front().Op, TCheckLinks::TSend::SetFlags);
+  EXPECT_EQ(Sent.front().Count, int32_t(cases.size()));
+  EXPECT_EQ(Checker->Queued(), 0);
+  EXPECT_EQ(Checker->Checked(), int32_t(cases.size()));
+}
+
+// Only HEAD requests, of the path with its query and without the fragment.
+TEST_F(CheckLinks, HeadRequestsNameThePathAndQuery) {
+  NewChecker();
+  CheckAll({Bookmark(1, URL("/p.php?id=3#x")), Bookmark(2, URL("")),
+            Bookmark(3, URL("/redirect?to=/docs/a"))});
+  auto requests = Requests();
+  std::sort(requests.begin(), requests.end());
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"HEAD", "/"}, {"HEAD", "/docs/a"}, {"HEAD", "/p.php?id=3"}, {"HEAD", "/redirect?to=/docs/a"}};
+  EXPECT_EQ(requests, expected);
+}
+
+// 52 eligible bookmarks among others: the pending marks go in batches of 51
+// and 1, then one verify record per bookmark.
+TEST_F(CheckLinks, PendingMarksGoInBatchesThenOneRecordEach) {
+  NewChecker();
+  std::vector<TEnumBookmark> bookmarks;
+  for (int i = 1; i <= 52; ++i) {
+    bookmarks.push_back(Bookmark(i, "mailto:m" + std::to_string(i) + "@example.org", kLinkBookmark | kLinkBroken));
+    bookmarks.push_back(Bookmark(1000 + i, URL("/docs/x"), 0));  // a visited page only: skipped
+  }
+  CheckAll(bookmarks, 9);
+  ASSERT_EQ(Sent.size(), 2u + 52u);
+  EXPECT_EQ(Sent[0].Op, TCheckLinks::TSend::SetFlags);
+  EXPECT_EQ(Sent[0].Count, 51);
+  EXPECT_EQ(Sent[0].ProjectId, 9);
+  ASSERT_EQ(Sent[0].Records.size(), 51u * 5u);
+  EXPECT_EQ(Sent[0].Records.substr(0, 10), std::string("\x01\x00\x00\x00\x29\x02\x00\x00\x00\x29", 10));
+  EXPECT_EQ(Sent[1].Count, 1);
+  EXPECT_EQ(Sent[1].Records, std::string("\x34\x00\x00\x00\x29", 5));
+  for (size_t i = 2; i < Sent.size(); ++i) {
+    EXPECT_EQ(Sent[i].Op, TCheckLinks::TSend::Verify);
+    EXPECT_EQ(Sent[i].Count, 1);
+    EXPECT_EQ(Sent[i].Records.size(), 17u);
+  }
+  // Newest first: the last bookmark's record comes first.
+  EXPECT_EQ(Sent[2].Records, std::string("\x34\x00\x00\x00\x09\0\0\0\0\0\0\0\0\0\0\0\0", 17));
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(CheckLinks, NothingEligibleSendsNothingAndReportsOnce) {
+  NewChecker();
+  CheckAll({Bookmark(1, URL("/docs/a"), 0), Bookmark(2, URL("/docs/b"), kLinkBroken)});
+  EXPECT_TRUE(Sent.empty());
+  EXPECT_EQ(Done, 1);
+  // A later check reports once more: nothing else was waiting.
+  CheckAll({Bookmark(3, "news:x")});
+  EXPECT_EQ(Done, 2);
+}
+
+// Six links: four at once, newest first; the fifth starts when one ended.
+TEST_F(CheckLinks, FourAtOnceNewestFirst) {
+  NewChecker();
+  std::mutex lock;
+  std::vector<std::string> events;
+  Checker->OnProgress = [&](const std::string& text, int32_t, int32_t) {
+    std::lock_guard<std::mutex> hold(lock);
+    events.push_back(text);
+  };
+  std::vector<TEnumBookmark> bookmarks;
+  for (int i = 1; i <= 6; ++i) bookmarks.push_back(Bookmark(i, Answer(200, {}, "n" + std::to_string(i), 300)));
+  CheckAll(bookmarks);
+  std::vector<int> started;
+  size_t fifthAt = 0, firstEnd = 0;
+  for (size_t i = 0; i < events.size(); ++i) {
+    const std::string& e = events[i];
+    if (e.rfind("Checking link ", 0) == 0) {
+      for (int n = 1; n <= 6; ++n)
+        if (e.find("n" + std::to_string(n) + "&") != std::string::npos) started.push_back(n);
+      if (started.size() == 5) fifthAt = i;
+    } else if (e.rfind("Checked bookmark ", 0) == 0 && firstEnd == 0) {
+      firstEnd = i;
+    }
+  }
+  EXPECT_EQ(started, (std::vector<int>{6, 5, 4, 3, 2, 1}));
+  EXPECT_GT(fifthAt, firstEnd) << "the fifth check waits for one of four to end";
+  EXPECT_GT(firstEnd, 0u);
+}
+
+// No answer within the receive time-out: open, the marks stay.
+TEST_F(CheckLinks, NoAnswerEndsOpen) {
+  TCheckLinks::TOptions options;
+  options.ReceiveTimeoutMs = 1000;
+  NewChecker(options);
+  const auto verified =
+      CheckAll({Bookmark(1, Answer(200, {}, "late", 30000), kLinkBookmark | kLinkBroken | kLinkChanged, 5, 5)});
+  ASSERT_EQ(verified.count(1), 1u);
+  EXPECT_EQ(int(verified.at(1).Flags), kLinkBookmark | kLinkBroken | kLinkChanged);
+  EXPECT_EQ(verified.at(1).StoredSize, 5);
+}
+
+// Stop: the checks in flight end open; the queued ones are withdrawn and
+// their pending mark cleared on the server.
+TEST_F(CheckLinks, StopEndsTheRunningAndWithdrawsTheQueued) {
+  NewChecker();
+  std::vector<TEnumBookmark> bookmarks;
+  for (int i = 1; i <= 7; ++i)
+    bookmarks.push_back(Bookmark(i, Answer(200, {}, "slow", 60000), kLinkBookmark | (i == 7 ? kLinkBroken : 0)));
+  std::atomic<int> started{0};
+  Checker->OnProgress = [&](const std::string& text, int32_t, int32_t) {
+    if (text.rfind("Checking link ", 0) == 0) ++started;
+  };
+  ASSERT_TRUE(Checker->CheckBookmarks(3, bookmarks));
+  ASSERT_TRUE(Pump([&] { return started == 4; }));
+  Checker->Stop();
+  ASSERT_TRUE(Pump([&] { return Done > 0 && !Checker->IsBusy(); }));
+  ASSERT_EQ(Sent.size(), 2u + 4u);
+  EXPECT_EQ(Sent[1].Op, TCheckLinks::TSend::SetFlags);
+  EXPECT_EQ(Sent[1].Count, 3) << "links 1 to 3 were still queued";
+  EXPECT_EQ(Sent[1].Records, std::string("\x01\0\0\0\x01\x02\0\0\0\x01\x03\0\0\0\x01", 15));
+  const auto verified = Verified();
+  EXPECT_EQ(verified.size(), 4u);
+  ASSERT_EQ(verified.count(7), 1u);
+  EXPECT_EQ(int(verified.at(7).Flags), kLinkBookmark | kLinkBroken) << "open: the mark stays, pending goes";
+  EXPECT_EQ(Checker->Queued(), 0);
+}
+
+// A bookmark deleted from the client's list while it waits is dropped; one
+// deleted while its check runs is checked to the end and reported.
+TEST_F(CheckLinks, DeletedBookmarksWhileQueuedOrRunning) {
+  THooks hub(MainHubFirst, MainHubLast);
+  SetMainHub(&hub);
+  TEnumBookmarks2* list = nullptr;
+  Client.Bookmarks.Acquire(7, list);
+  ASSERT_NE(list, nullptr);
+  std::vector<TEnumBookmark> bookmarks;
+  for (int i = 1; i <= 5; ++i) {
+    bookmarks.push_back(Bookmark(i, Answer(200, {}, "n" + std::to_string(i), 1500)));
+    list->Merge(std::make_unique<TEnumBookmark>(bookmarks.back()), nullptr);
+  }
+  TCheckLinks::TOptions options;
+  options.Send = [this](TCheckLinks::TSend op, int32_t project, int32_t count, const std::string& records) {
+    Sent.push_back({op, project, count, records});
+  };
+  Checker = std::make_unique<TCheckLinks>(Client, &hub, options);
+  Checker->OnDone = [this] { ++Done; };
+  std::atomic<int> started{0};
+  Checker->OnProgress = [&](const std::string& text, int32_t, int32_t) {
+    if (text.rfind("Checking link ", 0) == 0) ++started;
+  };
+  ASSERT_TRUE(Checker->CheckBookmarks(7, bookmarks));
+  ASSERT_TRUE(Pump([&] { return started == 4; }));
+  list->DeleteId(1);  // still queued: the oldest
+  list->DeleteId(5);  // running: the newest
+  EXPECT_EQ(Checker->Queued(), 4);
+  ASSERT_TRUE(Pump([&] { return Done > 0 && !Checker->IsBusy(); }));
+  const auto verified = Verified();
+  EXPECT_EQ(verified.size(), 4u);
+  EXPECT_EQ(verified.count(1), 0u);
+  EXPECT_EQ(verified.count(5), 1u);
+  EXPECT_EQ(started, 4) << "the dropped link was never checked";
+  Checker.reset();
+  SetMainHub(nullptr);
+}
+
+TEST_F(CheckLinks, WithoutASessionTheCheckerTakesNothing) {
+  TCheckLinks::TOptions options;
+  options.FailSession = true;
+  NewChecker(options);
+  EXPECT_FALSE(Checker->Enabled());
+  EXPECT_FALSE(Checker->CheckBookmarks(1, {Bookmark(1, URL("/docs/a"))}));
+  EXPECT_FALSE(Checker->IsBusy());
+  Checker->Stop();
+  EXPECT_TRUE(Sent.empty());
+}
+
+}  // namespace
