@@ -9,7 +9,11 @@
 // todo_gui_stall: the longest the GUI thread stood still (a 5 ms timer
 // measures the gaps between its turns) while a second client adds 500 tasks
 // for the user, through the project server in this process over loopback,
-// with the list open, until both views show them. Peer: the 100 ms limit.
+// with the list open, until both views show them; and while 200 sticky
+// notes are made at logon: a user given 200 sticky tasks logs on, the task
+// replica of his client loads them and the window's sticky manager makes
+// and shows a note for each. Peer: the 100 ms limit;
+// ours is the longer of the two stand-stills, both named in the line.
 //
 // "BENCH <name> ours=<ms> peer=<ms> ratio=<ours/peer> ...".
 #include <QApplication>
@@ -23,11 +27,14 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "collab/FSticky.h"
 #include "collab/FToDoList.h"
+#include "collab/StickyManager.h"
 #include "collab/ToDoRVProxy.h"
 #include "core/ohooks.h"
 #include "core/records/EnumFolders.h"
 #include "core/records/EnumUser.h"
+#include "core/records/Permissions.h"
 #include "core/records/ToDoListItem.h"
 #include "rpc/BrowserClient.h"
 #include "server/OBrowserServer.h"
@@ -38,7 +45,7 @@
 
 namespace {
 
-constexpr int kTasks = 10000, kProjects = 200, kUsers = 20, kFirstProject = 100, kAdded = 500;
+constexpr int kTasks = 10000, kProjects = 200, kUsers = 20, kFirstProject = 100, kAdded = 500, kStickies = 200;
 constexpr double kOpenGoalMs = 300, kStallGoalMs = 100;
 const char* const kWords[] = {"Check", "figures", "Draft", "claims", "Review", "optics", "Order", "lenses"};
 
@@ -161,6 +168,62 @@ int ListOpen() {
   return 0;
 }
 
+// The longest stand-still while a user logs on who has been given
+// kStickies sticky tasks and nothing else: from the start of the task
+// download until every note shows. -1 when the notes did not come.
+qint64 StickyNotesAtLogon(const std::string& address, testsupport::TLiveClient& giver, int32_t project) {
+  testsupport::TLiveClient arriving;
+  if (!giver.NewAccount("carol", "pw") || !arriving.ConnectAndLogon(address, "carol", "pw") ||
+      !giver.Grant(arriving.UserId, project, pcProjectAccess, prView))
+    return -1;
+  for (int i = 0; i < kStickies; ++i) {
+    TToDoListItem task;
+    task.Assignor = giver.UserId;
+    task.Assignee = arriving.UserId;
+    task.Description = "Sticky task " + std::to_string(i) + ": " + kWords[i % 8] + " the " + kWords[(i + 3) % 8];
+    task.Priority = i % 3;
+    task.Status = tsPending;
+    task.Flags = tfSticky | tfCreated;
+    task.Created = 46000 + i / 100.0;
+    giver.Api.TodoUpdate(project, RecordText(task));
+  }
+  if (!giver.Sync()) return -1;
+
+  arriving.Api.User.Id = arriving.UserId;
+  arriving.Api.CurrentProjectId = project;
+  SetMainHub(&arriving.Hub());
+  arriving.Api.Folders.SetActive(true);
+  arriving.Api.Users.SetActive(true);
+  if (!benchtiming::PumpUntil([&] { return arriving.Api.Folders.FindById(project) != nullptr; }, 30)) return -1;
+  qint64 stall = -1;
+  {
+    // The main window the notes belong to, and its sticky manager as the
+    // window makes it before the logon.
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    TStickyManager notes(arriving.Api, &window);
+    notes.PlaySound = [](const char*) { return true; };
+    notes.SetStartPos(window.mapToGlobal(QPoint(0, 0)));
+    QCoreApplication::processEvents();
+    benchtiming::TStallWatch watch;
+    watch.Start();
+    arriving.Api.Tasks.SetUser(arriving.UserId);
+    const bool shown = benchtiming::PumpUntil(
+        [&] {
+          if (static_cast<int>(notes.Notes().size()) != kStickies) return false;
+          for (const TStickyForm* note : notes.Notes())
+            if (!note->isVisible()) return false;
+          return true;
+        },
+        60);
+    watch.Stop();
+    if (shown) stall = watch.Longest;
+  }
+  SetMainHub(nullptr);
+  return stall;
+}
+
 int GuiStall() {
   const char* name = "todo_gui_stall";
   const std::string folder = testsupport::NewTempFolder("bench-todo");
@@ -183,7 +246,7 @@ int GuiStall() {
   user.Api.Tasks.SetUser(user.UserId);
   if (!benchtiming::PumpUntil([&] { return user.Api.Folders.FindById(project) != nullptr; }, 30))
     return Fail(name, "the folder tree did not come");
-  qint64 stall = 0;
+  qint64 listStall = 0;
   {
     TToDoListForm form(user.Api);
     form.show();
@@ -208,11 +271,15 @@ int GuiStall() {
     const bool shown = benchtiming::PumpUntil([&] { return ListReady(form, kAdded, kAdded); }, 60);
     watch.Stop();
     if (!shown) return Fail(name, "the added tasks were not shown");
-    stall = watch.Longest;
+    listStall = watch.Longest;
   }
   SetMainHub(nullptr);
-  std::printf("BENCH %s ours=%lld peer=%.0f ratio=%.2f added=%d\n", name, static_cast<long long>(stall), kStallGoalMs,
-              static_cast<double>(stall) / kStallGoalMs, kAdded);
+  const qint64 notesStall = StickyNotesAtLogon(address, adder, project);
+  if (notesStall < 0) return Fail(name, "the sticky notes did not show at logon");
+  const qint64 stall = std::max(listStall, notesStall);
+  std::printf("BENCH %s ours=%lld peer=%.0f ratio=%.2f list_added_ms=%lld added=%d sticky_logon_ms=%lld notes=%d\n",
+              name, static_cast<long long>(stall), kStallGoalMs, static_cast<double>(stall) / kStallGoalMs,
+              static_cast<long long>(listStall), kAdded, static_cast<long long>(notesStall), kStickies);
   return 0;
 }
 
