@@ -12,8 +12,9 @@
 // with the list open, until both views show them; and while 200 sticky
 // notes are made at logon: a user given 200 sticky tasks logs on, the task
 // replica of his client loads them and the window's sticky manager makes
-// and shows a note for each. Peer: the 100 ms limit;
-// ours is the longer of the two stand-stills, both named in the line.
+// and shows a note for each, as the download comes and, in the other order
+// a logon may bring, switched on once the list is held. Peer: the 100 ms
+// limit; ours is the longest of the stand-stills, each named in the line.
 //
 // "BENCH <name> ours=<ms> peer=<ms> ratio=<ours/peer> ...".
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -168,14 +170,23 @@ int ListOpen() {
   return 0;
 }
 
-// The longest stand-still while a user logs on who has been given
-// kStickies sticky tasks and nothing else: from the start of the task
-// download until every note shows. -1 when the notes did not come.
-qint64 StickyNotesAtLogon(const std::string& address, testsupport::TLiveClient& giver, int32_t project) {
+// The longest stand-stills while a user logs on who has been given
+// kStickies sticky tasks and nothing else, from the start until every note
+// shows, in the two orders a logon may bring: the notes on while the task
+// download comes, and the notes switched on by the user record that comes
+// after it (the window had them off for the last user), all tasks held.
+// -1 where the notes did not come.
+struct TLogonStalls {
+  qint64 Arriving = -1;
+  qint64 SwitchedOn = -1;
+};
+
+TLogonStalls StickyNotesAtLogon(const std::string& address, testsupport::TLiveClient& giver, int32_t project) {
+  TLogonStalls stalls;
   testsupport::TLiveClient arriving;
   if (!giver.NewAccount("carol", "pw") || !arriving.ConnectAndLogon(address, "carol", "pw") ||
       !giver.Grant(arriving.UserId, project, pcProjectAccess, prView))
-    return -1;
+    return stalls;
   for (int i = 0; i < kStickies; ++i) {
     TToDoListItem task;
     task.Assignor = giver.UserId;
@@ -187,16 +198,14 @@ qint64 StickyNotesAtLogon(const std::string& address, testsupport::TLiveClient& 
     task.Created = 46000 + i / 100.0;
     giver.Api.TodoUpdate(project, RecordText(task));
   }
-  if (!giver.Sync()) return -1;
+  if (!giver.Sync()) return stalls;
 
   arriving.Api.User.Id = arriving.UserId;
   arriving.Api.CurrentProjectId = project;
   SetMainHub(&arriving.Hub());
   arriving.Api.Folders.SetActive(true);
   arriving.Api.Users.SetActive(true);
-  if (!benchtiming::PumpUntil([&] { return arriving.Api.Folders.FindById(project) != nullptr; }, 30)) return -1;
-  qint64 stall = -1;
-  {
+  if (benchtiming::PumpUntil([&] { return arriving.Api.Folders.FindById(project) != nullptr; }, 30)) {
     // The main window the notes belong to, and its sticky manager as the
     // window makes it before the logon.
     QWidget window;
@@ -206,22 +215,32 @@ qint64 StickyNotesAtLogon(const std::string& address, testsupport::TLiveClient& 
     notes.PlaySound = [](const char*) { return true; };
     notes.SetStartPos(window.mapToGlobal(QPoint(0, 0)));
     QCoreApplication::processEvents();
-    benchtiming::TStallWatch watch;
-    watch.Start();
-    arriving.Api.Tasks.SetUser(arriving.UserId);
-    const bool shown = benchtiming::PumpUntil(
-        [&] {
-          if (static_cast<int>(notes.Notes().size()) != kStickies) return false;
-          for (const TStickyForm* note : notes.Notes())
-            if (!note->isVisible()) return false;
-          return true;
-        },
-        60);
-    watch.Stop();
-    if (shown) stall = watch.Longest;
+    const auto longestUntilShown = [&notes](const std::function<void()>& start) -> qint64 {
+      benchtiming::TStallWatch watch;
+      watch.Start();
+      start();
+      const bool shown = benchtiming::PumpUntil(
+          [&] {
+            if (static_cast<int>(notes.Notes().size()) != kStickies) return false;
+            for (const TStickyForm* note : notes.Notes())
+              if (!note->isVisible()) return false;
+            return true;
+          },
+          60);
+      watch.Stop();
+      return shown ? watch.Longest : -1;
+    };
+    stalls.Arriving = longestUntilShown([&] { arriving.Api.Tasks.SetUser(arriving.UserId); });
+    // Off as the last user left them; the notes that went, and the seen marks
+    // their going sent, are done with before the logon.
+    notes.SetEnabled(false);
+    if (arriving.Sync()) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      stalls.SwitchedOn = longestUntilShown([&] { notes.SetEnabled(true); });
+    }
   }
   SetMainHub(nullptr);
-  return stall;
+  return stalls;
 }
 
 int GuiStall() {
@@ -274,12 +293,15 @@ int GuiStall() {
     listStall = watch.Longest;
   }
   SetMainHub(nullptr);
-  const qint64 notesStall = StickyNotesAtLogon(address, adder, project);
-  if (notesStall < 0) return Fail(name, "the sticky notes did not show at logon");
-  const qint64 stall = std::max(listStall, notesStall);
-  std::printf("BENCH %s ours=%lld peer=%.0f ratio=%.2f list_added_ms=%lld added=%d sticky_logon_ms=%lld notes=%d\n",
-              name, static_cast<long long>(stall), kStallGoalMs, static_cast<double>(stall) / kStallGoalMs,
-              static_cast<long long>(listStall), kAdded, static_cast<long long>(notesStall), kStickies);
+  const TLogonStalls notes = StickyNotesAtLogon(address, adder, project);
+  if (notes.Arriving < 0 || notes.SwitchedOn < 0) return Fail(name, "the sticky notes did not show at logon");
+  const qint64 stall = std::max({listStall, notes.Arriving, notes.SwitchedOn});
+  std::printf(
+      "BENCH %s ours=%lld peer=%.0f ratio=%.2f list_added_ms=%lld added=%d sticky_logon_ms=%lld "
+      "sticky_switched_on_ms=%lld notes=%d\n",
+      name, static_cast<long long>(stall), kStallGoalMs, static_cast<double>(stall) / kStallGoalMs,
+      static_cast<long long>(listStall), kAdded, static_cast<long long>(notes.Arriving),
+      static_cast<long long>(notes.SwitchedOn), kStickies);
   return 0;
 }
 
