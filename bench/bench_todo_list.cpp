@@ -9,7 +9,12 @@
 // todo_gui_stall: the longest the GUI thread stood still (a 5 ms timer
 // measures the gaps between its turns) while a second client adds 500 tasks
 // for the user, through the project server in this process over loopback,
-// with the list open, until both views show them. Peer: the 100 ms limit.
+// with the list open, until both views show them; and while 200 sticky
+// notes are made at logon: a user given 200 sticky tasks logs on, the task
+// replica of his client loads them and the window's sticky manager makes
+// and shows a note for each, as the download comes and, in the other order
+// a logon may bring, switched on once the list is held. Peer: the 100 ms
+// limit; ours is the longest of the stand-stills, each named in the line.
 //
 // "BENCH <name> ours=<ms> peer=<ms> ratio=<ours/peer> ...".
 #include <QApplication>
@@ -18,16 +23,20 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BenchTiming.h"
+#include "collab/FSticky.h"
 #include "collab/FToDoList.h"
+#include "collab/StickyManager.h"
 #include "collab/ToDoRVProxy.h"
 #include "core/ohooks.h"
 #include "core/records/EnumFolders.h"
 #include "core/records/EnumUser.h"
+#include "core/records/Permissions.h"
 #include "core/records/ToDoListItem.h"
 #include "rpc/BrowserClient.h"
 #include "server/OBrowserServer.h"
@@ -38,7 +47,7 @@
 
 namespace {
 
-constexpr int kTasks = 10000, kProjects = 200, kUsers = 20, kFirstProject = 100, kAdded = 500;
+constexpr int kTasks = 10000, kProjects = 200, kUsers = 20, kFirstProject = 100, kAdded = 500, kStickies = 200;
 constexpr double kOpenGoalMs = 300, kStallGoalMs = 100;
 const char* const kWords[] = {"Check", "figures", "Draft", "claims", "Review", "optics", "Order", "lenses"};
 
@@ -161,6 +170,79 @@ int ListOpen() {
   return 0;
 }
 
+// The longest stand-stills while a user logs on who has been given
+// kStickies sticky tasks and nothing else, from the start until every note
+// shows, in the two orders a logon may bring: the notes on while the task
+// download comes, and the notes switched on by the user record that comes
+// after it (the window had them off for the last user), all tasks held.
+// -1 where the notes did not come.
+struct TLogonStalls {
+  qint64 Arriving = -1;
+  qint64 SwitchedOn = -1;
+};
+
+TLogonStalls StickyNotesAtLogon(const std::string& address, testsupport::TLiveClient& giver, int32_t project) {
+  TLogonStalls stalls;
+  testsupport::TLiveClient arriving;
+  if (!giver.NewAccount("carol", "pw") || !arriving.ConnectAndLogon(address, "carol", "pw") ||
+      !giver.Grant(arriving.UserId, project, pcProjectAccess, prView))
+    return stalls;
+  for (int i = 0; i < kStickies; ++i) {
+    TToDoListItem task;
+    task.Assignor = giver.UserId;
+    task.Assignee = arriving.UserId;
+    task.Description = "Sticky task " + std::to_string(i) + ": " + kWords[i % 8] + " the " + kWords[(i + 3) % 8];
+    task.Priority = i % 3;
+    task.Status = tsPending;
+    task.Flags = tfSticky | tfCreated;
+    task.Created = 46000 + i / 100.0;
+    giver.Api.TodoUpdate(project, RecordText(task));
+  }
+  if (!giver.Sync()) return stalls;
+
+  arriving.Api.User.Id = arriving.UserId;
+  arriving.Api.CurrentProjectId = project;
+  SetMainHub(&arriving.Hub());
+  arriving.Api.Folders.SetActive(true);
+  arriving.Api.Users.SetActive(true);
+  if (benchtiming::PumpUntil([&] { return arriving.Api.Folders.FindById(project) != nullptr; }, 30)) {
+    // The main window the notes belong to, and its sticky manager as the
+    // window makes it before the logon.
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    TStickyManager notes(arriving.Api, &window);
+    notes.PlaySound = [](const char*) { return true; };
+    notes.SetStartPos(window.mapToGlobal(QPoint(0, 0)));
+    QCoreApplication::processEvents();
+    const auto longestUntilShown = [&notes](const std::function<void()>& start) -> qint64 {
+      benchtiming::TStallWatch watch;
+      watch.Start();
+      start();
+      const bool shown = benchtiming::PumpUntil(
+          [&] {
+            if (static_cast<int>(notes.Notes().size()) != kStickies) return false;
+            for (const TStickyForm* note : notes.Notes())
+              if (!note->isVisible()) return false;
+            return true;
+          },
+          60);
+      watch.Stop();
+      return shown ? watch.Longest : -1;
+    };
+    stalls.Arriving = longestUntilShown([&] { arriving.Api.Tasks.SetUser(arriving.UserId); });
+    // Off as the last user left them; the notes that went, and the seen marks
+    // their going sent, are done with before the logon.
+    notes.SetEnabled(false);
+    if (arriving.Sync()) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      stalls.SwitchedOn = longestUntilShown([&] { notes.SetEnabled(true); });
+    }
+  }
+  SetMainHub(nullptr);
+  return stalls;
+}
+
 int GuiStall() {
   const char* name = "todo_gui_stall";
   const std::string folder = testsupport::NewTempFolder("bench-todo");
@@ -183,7 +265,7 @@ int GuiStall() {
   user.Api.Tasks.SetUser(user.UserId);
   if (!benchtiming::PumpUntil([&] { return user.Api.Folders.FindById(project) != nullptr; }, 30))
     return Fail(name, "the folder tree did not come");
-  qint64 stall = 0;
+  qint64 listStall = 0;
   {
     TToDoListForm form(user.Api);
     form.show();
@@ -208,11 +290,18 @@ int GuiStall() {
     const bool shown = benchtiming::PumpUntil([&] { return ListReady(form, kAdded, kAdded); }, 60);
     watch.Stop();
     if (!shown) return Fail(name, "the added tasks were not shown");
-    stall = watch.Longest;
+    listStall = watch.Longest;
   }
   SetMainHub(nullptr);
-  std::printf("BENCH %s ours=%lld peer=%.0f ratio=%.2f added=%d\n", name, static_cast<long long>(stall), kStallGoalMs,
-              static_cast<double>(stall) / kStallGoalMs, kAdded);
+  const TLogonStalls notes = StickyNotesAtLogon(address, adder, project);
+  if (notes.Arriving < 0 || notes.SwitchedOn < 0) return Fail(name, "the sticky notes did not show at logon");
+  const qint64 stall = std::max({listStall, notes.Arriving, notes.SwitchedOn});
+  std::printf(
+      "BENCH %s ours=%lld peer=%.0f ratio=%.2f list_added_ms=%lld added=%d sticky_logon_ms=%lld "
+      "sticky_switched_on_ms=%lld notes=%d\n",
+      name, static_cast<long long>(stall), kStallGoalMs, static_cast<double>(stall) / kStallGoalMs,
+      static_cast<long long>(listStall), kAdded, static_cast<long long>(notes.Arriving),
+      static_cast<long long>(notes.SwitchedOn), kStickies);
   return 0;
 }
 

@@ -4,11 +4,13 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -53,10 +55,31 @@ QWidget* NoteRow(QWidget* parent, const char* name, std::initializer_list<QWidge
   return row;
 }
 
+// Hundreds of notes may come at once: they share their pictures, made once
+// for each style.
+QPixmap NotePixmap(QStyle* style, QStyle::StandardPixmap kind) {
+  const QString key = QString("sticky-note:%1:%2").arg(style->name()).arg(static_cast<int>(kind));
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  pixmap = style->standardIcon(kind).pixmap(TStickyForm::kPictureSize, TStickyForm::kPictureSize);
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
+}
+
+// The width the control row asks for; every note's row is the same, so it
+// is measured once for each font.
+int NoteControlsWidth(const QWidget& controls) {
+  static QHash<QString, int> measured;
+  const QString key = controls.font().key() + '|' + controls.style()->name();
+  auto at = measured.find(key);
+  if (at == measured.end()) at = measured.insert(key, controls.sizeHint().width());
+  return *at;
+}
+
 QLabel* NotePicture(QWidget* parent, const char* name, QStyle::StandardPixmap kind, const char* hint) {
   auto* picture = new QLabel(parent);
   picture->setObjectName(name);
-  picture->setPixmap(parent->style()->standardIcon(kind).pixmap(TStickyForm::kPictureSize, TStickyForm::kPictureSize));
+  picture->setPixmap(NotePixmap(parent->style(), kind));
   picture->setFixedSize(TStickyForm::kPictureSize, TStickyForm::kPictureSize);
   picture->setToolTip(hint);
   picture->hide();
@@ -76,7 +99,6 @@ TStickyForm::TStickyForm(TBrowserClient& client, QWidget* owner, TClock now)
   setBackgroundRole(QPalette::Window);
   setAutoFillBackground(true);
   BuildControls();
-  BuildMenu();
 }
 
 TStickyForm::~TStickyForm() = default;
@@ -108,7 +130,7 @@ void TStickyForm::BuildControls() {
   reDesc->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   reDesc->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(reDesc, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { menuText->popup(reDesc->mapToGlobal(at)); });
+          [this](const QPoint& at) { PopupMenu(reDesc->mapToGlobal(at)); });
   // A link in the text opens once the click that hit it is over.
   reDesc->OnHyperlinkClicked = [this](TURLRichEdit*, int, int, const QString& text) {
     QTimer::singleShot(0, this, [this, text] { OpenLink(text); });
@@ -158,6 +180,11 @@ void TStickyForm::BuildControls() {
   layout->addWidget(reDesc, 1);
   layout->addWidget(pnlBottom);
   SetExpanded(false);
+}
+
+void TStickyForm::PopupMenu(QPoint globalPos) {
+  if (!menuText) BuildMenu();
+  menuText->popup(globalPos);
 }
 
 void TStickyForm::BuildMenu() {
@@ -219,7 +246,7 @@ void TStickyForm::LoadTask(const TToDoListItem& task) {
                          static_cast<int>(std::ceil(kNotePictureRoom * kPictureSize));
   // The control row's hint is the right edge of "View Task" plus the row's
   // left margin, the offset of its first check box.
-  fClientWidth = std::max(titleWidth, pnlControls->sizeHint().width());
+  fClientWidth = std::max(titleWidth, NoteControlsWidth(*pnlControls));
   Relayout();
 }
 
@@ -303,7 +330,7 @@ bool TStickyForm::TitleMouse(QEvent* event) {
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() == Qt::RightButton) {
-        menuText->popup(mouse->globalPosition().toPoint());
+        PopupMenu(mouse->globalPosition().toPoint());
         return true;
       }
       if (mouse->button() != Qt::LeftButton) return false;

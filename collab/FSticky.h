@@ -74,11 +74,12 @@ class TStickyForm : public TBaseForm {
   QCheckBox* chkSticky;
   QCheckBox* chkbDone;
   QPushButton* btnView;
-  QMenu* menuText;
-  QAction* miCopy;
-  QAction* miSelectAll;
-  QAction* miFold;
-  QAction* miSendToBack;
+  // The text's and title's menu, made when first asked for (null before).
+  QMenu* menuText = nullptr;
+  QAction* miCopy = nullptr;
+  QAction* miSelectAll = nullptr;
+  QAction* miFold = nullptr;
+  QAction* miSendToBack = nullptr;
 
  protected:
   bool event(QEvent* event) override;
@@ -92,6 +93,7 @@ class TStickyForm : public TBaseForm {
  private:
   void BuildControls();
   void BuildMenu();
+  void PopupMenu(QPoint globalPos);
   void SetExpanded(bool expanded);
   void Relayout();
   bool LinkRowShown() const;

@@ -103,7 +103,10 @@ void TStickyManager::TasksEvent(int32_t code, intptr_t data) {
       break;
     case ccEndUpdate:
       fUpdateDepth = std::max(0, fUpdateDepth - 1);
-      if (fUpdateDepth == 0 && !fNotes.empty()) Alert();
+      if (fUpdateDepth == 0 && !fToMake.empty())
+        fAlertOwed = true;
+      else if (fUpdateDepth == 0 && !fNotes.empty())
+        Alert();
       break;
     case ccLoaded:
       FreeNotes();
@@ -200,8 +203,50 @@ void TStickyManager::UpdateNote(const TToDoListItem& task) {
   }
 }
 
+// Making a note costs a fraction of a millisecond; a task list arriving at
+// logon asks for hundreds at once. A slice is made at once, the rest in the
+// turns that follow, so that the window keeps answering in between.
 void TStickyManager::CreateNote(const TToDoListItem& task) {
   if (!IsEligible(task) || FindNote(task.Id)) return;
+  if (!fToMake.empty() || fMadeThisTurn >= kMakeSlice) {
+    if (std::find(fToMake.begin(), fToMake.end(), task.Id) != fToMake.end()) return;
+    fToMake.push_back(task.Id);
+    if (fUpdateDepth == 0) fAlertOwed = true;
+    PostMakeSlice();
+    return;
+  }
+  MakeNote(task);
+  if (NotesShown() && fUpdateDepth == 0) Alert();
+}
+
+void TStickyManager::PostMakeSlice() {
+  if (fMakePosted) return;
+  fMakePosted = true;
+  QMetaObject::invokeMethod(this, [this] { MakeSlice(); }, Qt::QueuedConnection);
+}
+
+void TStickyManager::MakeSlice() {
+  fMakePosted = false;
+  fMadeThisTurn = 0;
+  while (!fToMake.empty() && fMadeThisTurn < kMakeSlice) {
+    const int32_t id = fToMake.front();
+    fToMake.pop_front();
+    // The task as the list holds it now: it may have changed or gone meanwhile.
+    const TToDoListItem* task = fClient.Tasks.FindById(id);
+    if (task && IsEligible(*task) && !FindNote(id)) MakeNote(*task);
+  }
+  if (!fToMake.empty()) {
+    PostMakeSlice();
+    return;
+  }
+  if (!fAlertOwed) return;
+  fAlertOwed = false;
+  if (fUpdateDepth == 0 && !fNotes.empty() && NotesShown()) Alert();
+}
+
+void TStickyManager::MakeNote(const TToDoListItem& task) {
+  // The count starts again in the next turn.
+  if (fMadeThisTurn++ == 0) PostMakeSlice();
   auto* note = new TStickyForm(fClient, fOwner, fNow);
   note->OnMoved = [this](TStickyForm* moved) { NoteMoved(moved); };
   note->OnFold = [this](TStickyForm* folded) { ToggleFold(folded); };
@@ -215,14 +260,12 @@ void TStickyManager::CreateNote(const TToDoListItem& task) {
     note->move(fPlace);
   }
   fNotes.push_back(note);
-  if (NotesShown()) {
-    ShowLater(note);
-    if (fUpdateDepth == 0) Alert();
-  }
+  if (NotesShown()) ShowLater(note);
   if (task.Priority == 2) PlayTaskSound();
 }
 
 void TStickyManager::RemoveNote(int32_t taskId) {
+  fToMake.erase(std::remove(fToMake.begin(), fToMake.end(), taskId), fToMake.end());
   auto at = std::find_if(fNotes.begin(), fNotes.end(), [taskId](TStickyForm* n) { return n->TaskId() == taskId; });
   if (at == fNotes.end()) return;
   TStickyForm* note = *at;
@@ -231,6 +274,8 @@ void TStickyManager::RemoveNote(int32_t taskId) {
 }
 
 void TStickyManager::FreeNotes() {
+  fToMake.clear();
+  fAlertOwed = false;
   std::vector<TStickyForm*> notes;
   notes.swap(fNotes);
   for (TStickyForm* note : notes) Retire(note);

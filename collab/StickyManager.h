@@ -10,8 +10,9 @@
 // them with itself, and switches them all on or off.
 //
 // Piling and cascading asked for from a note run after the click or menu
-// command that asked has finished (a queued call). Notes show in the turns
-// of the event loop that follow, a slice at a time.
+// command that asked has finished (a queued call). Notes are made a slice
+// per turn of the event loop (many come at once at logon), in the order
+// their tasks came, and show in the turns that follow, a slice at a time.
 //
 // GUI thread only. The client and the owner must outlive the manager.
 #pragma once
@@ -19,6 +20,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -41,6 +43,8 @@ class TStickyManager : public QObject {
   static constexpr int kPileStep = 6;
   // Notes shown in one turn of the event loop.
   static constexpr int kShowSlice = 10;
+  // Notes made in one turn of the event loop; the rest wait their turn.
+  static constexpr int kMakeSlice = 10;
 
   // Subscribes on the main hub and makes a note for every task to show.
   TStickyManager(TBrowserClient& client, QWidget* owner, TClock now = NowUTC);
@@ -62,7 +66,9 @@ class TStickyManager : public QObject {
   void ShowNotes(bool show);
   bool Folded() const { return fFolded; }
 
+  // The notes made so far; notes still waiting to be made are not among them.
   const std::vector<TStickyForm*>& Notes() const { return fNotes; }
+  bool MakingNotes() const { return !fToMake.empty(); }
   TStickyForm* FindNote(int32_t taskId) const;
   bool IsEligible(const TToDoListItem& task) const;
 
@@ -76,6 +82,9 @@ class TStickyManager : public QObject {
   void PeopleEvent(int32_t code);
   void ProjectChanged(bool open);
   void CreateNote(const TToDoListItem& task);
+  void MakeNote(const TToDoListItem& task);
+  void MakeSlice();
+  void PostMakeSlice();
   void UpdateNote(const TToDoListItem& task);
   void RemoveNote(int32_t taskId);
   void Retire(TStickyForm* note);
@@ -110,6 +119,13 @@ class TStickyManager : public QObject {
   QPointer<TStickyForm> fAnchor;  // the note the pile lies on
   std::vector<QPointer<TStickyForm>> fToShow;
   bool fShowPosted = false;
+  // Tasks whose notes wait to be made, in the order they came.
+  std::deque<int32_t> fToMake;
+  int fMadeThisTurn = 0;
+  bool fMakePosted = false;
+  // Notes waited for outside a batch, or a batch ended before its notes
+  // were made: the user is alerted once they all are.
+  bool fAlertOwed = false;
   QPoint fStart;
   QPoint fPlace;
   int fUpdateDepth = 0;

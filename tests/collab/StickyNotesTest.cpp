@@ -319,6 +319,66 @@ TEST_F(StickyNotes, UserIsAlertedForEachNewNoteOrOnceAtTheEndOfABatch) {
   EXPECT_EQ(Alerts, 3) << "a batch ending while notes exist alerts too";
 }
 
+// A task list arriving at logon asks for many notes at once: they are made
+// a slice per turn, yet land where one by one they would, in the same order,
+// with a sound for each high one; a task that stops being one to show while
+// its note waits gets none.
+TEST_F(StickyNotes, ManyNotesAtOnceAreMadeASliceAtATimeAsOneByOne) {
+  const int32_t count = 3 * TStickyManager::kMakeSlice + 5;
+  const int32_t deleted = TStickyManager::kMakeSlice + 2, unstuck = 2 * TStickyManager::kMakeSlice + 1;
+  auto noteIds = [this] {
+    std::vector<int32_t> ids;
+    for (TStickyForm* note : Manager->Notes()) ids.push_back(note->TaskId());
+    return ids;
+  };
+
+  // One by one, a turn of the event loop each, without the two tasks.
+  Start();
+  for (int32_t id = 1; id <= count; ++id) {
+    if (id == deleted || id == unstuck) continue;
+    Give(id, kBob, id % 3);
+    QApplication::processEvents();
+  }
+  ASSERT_FALSE(Manager->MakingNotes());
+  const std::vector<QPoint> expected = Positions();
+  const std::vector<int32_t> expectedIds = noteIds();
+  const size_t highSounds = Sounds.size();
+  ASSERT_GT(highSounds, 0u);
+  Manager.reset();
+  Client.Tasks.Clear();
+  Sounds.clear();
+
+  // All in one batch, as the download brings them.
+  Start();
+  Client.Tasks.BeginUpdate();
+  for (int32_t id = 1; id <= count; ++id) Give(id, kBob, id % 3);
+  Client.Tasks.EndUpdate();
+  EXPECT_EQ(Manager->Notes().size(), static_cast<size_t>(TStickyManager::kMakeSlice)) << "the first slice at once";
+  EXPECT_TRUE(Manager->MakingNotes());
+  Client.Tasks.DeleteId(deleted);
+  ServerChange(unstuck, [](TToDoListItem& t) { t.Flags = 0; });
+  ASSERT_TRUE(Pump([this] { return !Manager->MakingNotes(); }));
+  EXPECT_EQ(noteIds(), expectedIds);
+  EXPECT_EQ(Positions(), expected);
+  EXPECT_EQ(Sounds.size(), highSounds);
+  EXPECT_TRUE(AllShown());
+
+  // Switched on with the tasks in the list: the same notes in the same places.
+  Manager->SetEnabled(false);
+  Manager->SetEnabled(true);
+  ASSERT_TRUE(Pump([this] { return !Manager->MakingNotes(); }));
+  EXPECT_EQ(Positions(), expected);
+
+  // The list cleared while notes wait (log-off): none of them comes.
+  Manager->SetEnabled(false);
+  Manager->SetEnabled(true);
+  EXPECT_TRUE(Manager->MakingNotes());
+  Client.Tasks.Clear();
+  EXPECT_FALSE(Manager->MakingNotes());
+  QApplication::processEvents();
+  EXPECT_TRUE(Manager->Notes().empty());
+}
+
 TEST_F(StickyNotes, DoneAndStickyClicksSendTheTaskAsTheListHoldsItNow) {
   Start();
   Give(1, kBob);
