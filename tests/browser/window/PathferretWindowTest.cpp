@@ -12,6 +12,10 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 #include <QHelpEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,11 +30,13 @@
 #include <QTest>
 #include <QToolTip>
 #include <QUrl>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "FakeBrowserEngine.h"
 #include "LoggedOnWindowTest.h"
+#include "ScreenInk.h"
 #include "analysis/FFind.h"
 #include "analysis/OPathferret.h"
 #include "analysis/PathferretDrag.h"
@@ -409,6 +415,38 @@ TEST_F(PathferretWindow, ABlankTabHasNothingToCrawlAndTheReportButtonAsksOrExpla
   EXPECT_EQ(desktop.Urls, QStringList{QUrl::fromLocalFile(QString::fromStdString(TGopher::ReportPath())).toString()});
   EXPECT_EQ(ReadPathferretFile(TGopher::ReportPath()), "old report");
   EXPECT_EQ(asked.size(), 4u);
+}
+
+// On a real display (xvfb-run, label "xvfb"): the window over the page, on
+// its crawl page with the rows of a finished crawl, saved in test-artefacts
+// and checked for the rows it must show.
+class PathferretOnDisplay : public PathferretWindow {};
+
+TEST_F(PathferretOnDisplay, TheCrawlPageWithItsResultRows) {
+  if (!(std::getenv("CV_ON_DISPLAY") && std::getenv("DISPLAY"))) GTEST_SKIP() << "runs under xvfb-run (CTest label xvfb)";
+  TFindWordForm* form = ReadyToCrawl(2, true, false);
+  ASSERT_NE(form, nullptr);
+  QTest::mouseClick(form->btnPrevious, Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return form->Crawling(); }));
+  ASSERT_TRUE(RunUntil([&] { return !form->Crawling(); }));
+  form->resize(360, 330);
+  form->move(Window->geometry().center() - QPoint(180, 165));
+  form->raise();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+  form->lbWormLinks->setCurrentRow(3);
+  QTest::qWait(500);  // painted
+  const QImage picture = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+  ASSERT_TRUE(QDir().mkpath(QString::fromUtf8(CV_TEST_ARTEFACTS_DIR)));
+  EXPECT_TRUE(picture.copy(Window->frameGeometry().united(form->frameGeometry()))
+                  .save(QString::fromUtf8(CV_TEST_ARTEFACTS_DIR "/find-pathferret.png"), "PNG"));
+  QListWidget* list = form->lbWormLinks;
+  const QRgb base = list->palette().color(QPalette::Base).rgb();
+  auto onScreen = [&](const QRect& rect) { return QRect(list->viewport()->mapToGlobal(rect.topLeft()), rect.size()); };
+  for (int i = 0; i < list->count(); ++i)
+    EXPECT_GT(InkOnScreenBand(picture, onScreen(list->visualItemRect(list->item(i))), base), 20)
+        << list->item(i)->text().toStdString();
+  const QRect below(0, list->visualItemRect(list->item(list->count() - 1)).bottom() + 20, list->viewport()->width(), 30);
+  EXPECT_EQ(InkOnScreenBand(picture, onScreen(below), base), 0);
 }
 
 #include "PathferretWindowTest.moc"
