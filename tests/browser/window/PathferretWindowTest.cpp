@@ -417,6 +417,35 @@ TEST_F(PathferretWindow, ABlankTabHasNothingToCrawlAndTheReportButtonAsksOrExpla
   EXPECT_EQ(asked.size(), 4u);
 }
 
+// A page the window cannot hand over starts the crawl from its address;
+// the server does not have it: error 5090 with the status, and a report of
+// nothing scanned.
+TEST_F(PathferretWindow, AStartPageTheServerDoesNotHaveEndsWithItsErrorAndAnEmptyReport) {
+  OpenLoggedOnWindow();
+  ShowActiveWindow();
+  TFakeFrame page;
+  page.Title = "Gone";
+  page.Text = "a laser";
+  page.FailsCalls = true;
+  FakeEngine.AddPage(URL("/missing.htm"), page);
+  TBrowserTabSheet* tab = Window->Viewer()->GoUrl(URL("/missing.htm"), kGoNewTab);
+  ASSERT_TRUE(tab && RunUntil([&] { return !tab->Frames().empty() && !tab->Browser()->Host().Busy(); }));
+  TFindWordForm* form = ChoosePathferret();
+  ASSERT_NE(form, nullptr);
+  UseWords(*form, "laser");
+  QTest::mouseClick(form->btnPrevious, Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return form->Crawling(); }));
+  ASSERT_TRUE(RunUntil([&] { return !form->Crawling(); }));
+  ASSERT_TRUE(RunUntil([&] { return Window->LastShownBox().Text.find("5090") != std::string::npos; }));
+  EXPECT_EQ(Window->LastShownBox().Text, "Error 5090: Unable to download source page from server (404)");
+  EXPECT_EQ(Requested(), std::vector<std::string>{"/missing.htm"});
+  const std::string report = ReadPathferretFile(TGopher::ReportPath());
+  EXPECT_NE(report.find("Pages scanned:\t0\r\nPages matched:\t0 (0%)\r\nData scanned:\t0KB\r\nFailed links:\t1\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_TRUE(report.ends_with("Title\tURL\tKeywords\r\n\r\n")) << report;
+}
+
 // On a real display (xvfb-run, label "xvfb"): the window over the page, on
 // its crawl page with the rows of a finished crawl, saved in test-artefacts
 // and checked for the rows it must show.
