@@ -45,7 +45,9 @@
 #include "browser/window/KeywordWindowPort.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
+#include "core/records/EnumBookmarks.h"
 #include "platform/Paths.h"
+#include "testsupport/LiveClient.h"
 #include "testsupport/PythonPeers.h"
 #include "ui/forms/WindowHelpers.h"
 
@@ -415,6 +417,45 @@ TEST_F(PathferretWindow, ABlankTabHasNothingToCrawlAndTheReportButtonAsksOrExpla
   EXPECT_EQ(desktop.Urls, QStringList{QUrl::fromLocalFile(QString::fromStdString(TGopher::ReportPath())).toString()});
   EXPECT_EQ(ReadPathferretFile(TGopher::ReportPath()), "old report");
   EXPECT_EQ(asked.size(), 4u);
+}
+
+// A bookmark a second user adds to the open project for a result's address
+// reaches the row while the crawler holds it: its tool tip says so.
+TEST_F(PathferretWindow, ABookmarkAddedForAResultShowsInItsRow) {
+  TFindWordForm* form = ReadyToCrawl(1, true, false);
+  ASSERT_NE(form, nullptr);
+  QTest::mouseClick(form->btnPrevious, Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return form->Crawling(); }));
+  ASSERT_TRUE(RunUntil([&] { return !form->Crawling(); }));
+  const std::string address = URL("/index.htm");
+  auto rowOf = [&](TWormFindPage& found) {
+    for (const TWormFindPage& row : form->ResultRows())
+      if (row.URL == address && !row.InfoRow) {
+        found = row;
+        return true;
+      }
+    return false;
+  };
+  TWormFindPage row;
+  ASSERT_TRUE(rowOf(row));
+  EXPECT_FALSE(row.Bookmark.Bookmarked);
+
+  testsupport::TLiveClient second;
+  ASSERT_TRUE(second.ConnectAndLogon(Address(), "admin", "secret"));
+  TEnumBookmark bookmark;
+  bookmark.Url = address;
+  bookmark.Description = "The index";
+  bookmark.Status = kBookmarked;
+  bookmark.Visits = 4;
+  bookmark.Measures = {37, 0, 0, 0, 0};
+  ASSERT_TRUE(second.AddBookmarks(Window->CurrentProjectId(), {bookmark}));
+  ASSERT_TRUE(RunUntil([&] { return rowOf(row) && row.Bookmark.Bookmarked; }));
+  const TEnumBookmarks* held = Window->Client()->Bookmarks.Peek(Window->CurrentProjectId());
+  ASSERT_TRUE(held && held->IndexOfURL(address) >= 0);
+  const TEnumBookmark& stored = *held->GetItem(held->IndexOfURL(address));
+  EXPECT_EQ(row.Bookmark.Visits, stored.Visits);
+  EXPECT_EQ(row.Bookmark.Ratings[0], static_cast<uint16_t>(stored.Measures[0]));
+  EXPECT_NE(row.Describe().find("Status: Bookmarked ("), std::string::npos) << row.Describe();
 }
 
 // A page the window cannot hand over starts the crawl from its address;
