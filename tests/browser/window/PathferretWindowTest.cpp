@@ -164,6 +164,15 @@ class PathferretWindow : public TLoggedOnWindowTest {
       ASSERT_TRUE(RunUntil([&, flag = flag, want = want] { return ((Window->Client()->User.Flags & flag) != 0) == want; }));
     }
   }
+  // Starts the crawl and waits for its end, which the counter's hint tells
+  // (a short crawl may start and end between two looks at the window).
+  bool CrawlToTheEnd(TFindWordForm& form) {
+    form.lblPathferretStatus->setToolTip({});
+    QTest::mouseClick(form.btnPrevious, Qt::LeftButton);
+    return RunUntil([&] {
+      return !form.Crawling() && form.lblPathferretStatus->toolTip().startsWith("Pathferret search complete");
+    });
+  }
   std::vector<std::string> RowTitles(TFindWordForm& form) {
     std::vector<std::string> titles;
     for (int i = 0; i < form.lbWormLinks->count(); ++i) titles.push_back(form.lbWormLinks->item(i)->text().toStdString());
@@ -179,7 +188,7 @@ class PathferretWindow : public TLoggedOnWindowTest {
   TFindWordForm* ReadyToCrawl(int depth, bool siteOnly, bool polite) {
     OpenLoggedOnWindow();
     ShowActiveWindow();
-    if (!OpenStartPage()) return nullptr;
+    if (HasFatalFailure() || !OpenStartPage()) return nullptr;
     TFindWordForm* form = ChoosePathferret();
     if (!form) return nullptr;
     UseWords(*form, "laser diode");
@@ -206,11 +215,7 @@ TEST_F(PathferretWindow, ToolsPathferretCrawlsTheSiteAndWritesTheReportWhenItEnd
   EXPECT_EQ(form->btnPrevious->toolTip().toStdString(), "Start Pathferret at link " + URL("/start.htm"));
   EXPECT_FALSE(form->btnNext->isEnabled());
 
-  QTest::mouseClick(form->btnPrevious, Qt::LeftButton);
-  ASSERT_TRUE(RunUntil([&] { return form->Crawling(); }));
-  EXPECT_TRUE(form->btnNext->isEnabled());  // start and stop change places
-  EXPECT_FALSE(form->btnPrevious->isEnabled());
-  ASSERT_TRUE(RunUntil([&] { return !form->Crawling(); }));
+  ASSERT_TRUE(CrawlToTheEnd(*form));
 
   EXPECT_EQ(RowTitles(*form), (std::vector<std::string>{"<Pathferret: Search target site only, 2 levels>",
                                                         "<Target: " + URL("/start.htm") + ">", "Start",
@@ -245,9 +250,7 @@ TEST_F(PathferretWindow, ToolsPathferretCrawlsTheSiteAndWritesTheReportWhenItEnd
 TEST_F(PathferretWindow, TheResultRowsOpenCopyDescribeAndDragTheirAddress) {
   TFindWordForm* form = ReadyToCrawl(1, true, false);
   ASSERT_NE(form, nullptr);
-  QTest::mouseClick(form->btnPrevious, Qt::LeftButton);
-  ASSERT_TRUE(RunUntil([&] { return form->Crawling(); }));
-  ASSERT_TRUE(RunUntil([&] { return !form->Crawling(); }));
+  ASSERT_TRUE(CrawlToTheEnd(*form));
   QListWidgetItem* index = RowTitled(*form, "Laser & optics index");
   ASSERT_NE(index, nullptr) << testing::PrintToString(RowTitles(*form));
 
@@ -343,6 +346,9 @@ TEST_F(PathferretWindow, StoppingAndClosingAskFirstAndAProjectChangeStopsTheCraw
     return RunUntil([&] { return form->Crawling() && form->lbWormLinks->count() >= 2; });
   };
   ASSERT_TRUE(startCrawl());
+  // Start and stop change places.
+  EXPECT_TRUE(form->btnNext->isEnabled());
+  EXPECT_FALSE(form->btnPrevious->isEnabled());
   EXPECT_EQ(form->btnNext->toolTip().toStdString(), "Stop Pathferret searching " + URL("/start.htm"));
 
   asked.clear();
@@ -387,8 +393,8 @@ TEST_F(PathferretWindow, StoppingAndClosingAskFirstAndAProjectChangeStopsTheCraw
 // Tools > "Pathferret..." without a browser tab opens one, which holds no
 // page yet; the report button's three cases.
 TEST_F(PathferretWindow, ABlankTabHasNothingToCrawlAndTheReportButtonAsksOrExplains) {
-  OpenLoggedOnWindow();
-  ShowActiveWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
   Window->Viewer()->CloseBrowsers();
   ASSERT_EQ(Window->Viewer()->CurrentBrowserTab(), nullptr);
   TFindWordForm* form = ChoosePathferret();
@@ -424,9 +430,7 @@ TEST_F(PathferretWindow, ABlankTabHasNothingToCrawlAndTheReportButtonAsksOrExpla
 TEST_F(PathferretWindow, ABookmarkAddedForAResultShowsInItsRow) {
   TFindWordForm* form = ReadyToCrawl(1, true, false);
   ASSERT_NE(form, nullptr);
-  QTest::mouseClick(form->btnPrevious, Qt::LeftButton);
-  ASSERT_TRUE(RunUntil([&] { return form->Crawling(); }));
-  ASSERT_TRUE(RunUntil([&] { return !form->Crawling(); }));
+  ASSERT_TRUE(CrawlToTheEnd(*form));
   const std::string address = URL("/index.htm");
   auto rowOf = [&](TWormFindPage& found) {
     for (const TWormFindPage& row : form->ResultRows())
@@ -462,8 +466,8 @@ TEST_F(PathferretWindow, ABookmarkAddedForAResultShowsInItsRow) {
 // the server does not have it: error 5090 with the status, and a report of
 // nothing scanned.
 TEST_F(PathferretWindow, AStartPageTheServerDoesNotHaveEndsWithItsErrorAndAnEmptyReport) {
-  OpenLoggedOnWindow();
-  ShowActiveWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
   TFakeFrame page;
   page.Title = "Gone";
   page.Text = "a laser";
@@ -474,9 +478,7 @@ TEST_F(PathferretWindow, AStartPageTheServerDoesNotHaveEndsWithItsErrorAndAnEmpt
   TFindWordForm* form = ChoosePathferret();
   ASSERT_NE(form, nullptr);
   UseWords(*form, "laser");
-  QTest::mouseClick(form->btnPrevious, Qt::LeftButton);
-  ASSERT_TRUE(RunUntil([&] { return form->Crawling(); }));
-  ASSERT_TRUE(RunUntil([&] { return !form->Crawling(); }));
+  ASSERT_TRUE(CrawlToTheEnd(*form));
   ASSERT_TRUE(RunUntil([&] { return Window->LastShownBox().Text.find("5090") != std::string::npos; }));
   EXPECT_EQ(Window->LastShownBox().Text, "Error 5090: Unable to download source page from server (404)");
   EXPECT_EQ(Requested(), std::vector<std::string>{"/missing.htm"});
@@ -496,9 +498,7 @@ TEST_F(PathferretOnDisplay, TheCrawlPageWithItsResultRows) {
   if (!(std::getenv("CV_ON_DISPLAY") && std::getenv("DISPLAY"))) GTEST_SKIP() << "runs under xvfb-run (CTest label xvfb)";
   TFindWordForm* form = ReadyToCrawl(2, true, false);
   ASSERT_NE(form, nullptr);
-  QTest::mouseClick(form->btnPrevious, Qt::LeftButton);
-  ASSERT_TRUE(RunUntil([&] { return form->Crawling(); }));
-  ASSERT_TRUE(RunUntil([&] { return !form->Crawling(); }));
+  ASSERT_TRUE(CrawlToTheEnd(*form));
   form->resize(360, 330);
   form->move(Window->geometry().center() - QPoint(180, 165));
   form->raise();
