@@ -321,6 +321,23 @@ TEST_F(PathferretWindow, TheResultRowsOpenCopyDescribeAndDragTheirAddress) {
   QTest::mouseRelease(list, Qt::LeftButton, {}, at + QPoint(8, 0));
   EXPECT_EQ(dragged, address);
   EXPECT_EQ(allowed, Qt::CopyAction);
+
+  // The report button with rows writes the report and opens it; where the
+  // file cannot be made, error 5086 and nothing opened.
+  TPathferretDesktop desktop;
+  const std::string path = TGopher::ReportPath();
+  std::remove(path.c_str());
+  QTest::mouseClick(form->btnPathferretReport, Qt::LeftButton);
+  EXPECT_EQ(desktop.Urls, QStringList{QUrl::fromLocalFile(QString::fromStdString(path)).toString()});
+  EXPECT_NE(ReadPathferretFile(path).find("Laser & optics index\t" + address), std::string::npos);
+  std::remove(path.c_str());
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path)));
+  QTest::mouseClick(form->btnPathferretReport, Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return Window->LastShownBox().Text.find("5086") != std::string::npos; }));
+  // A folder in its place: no report file there to open, and none made.
+  EXPECT_EQ(Window->LastShownBox().Text,
+            "Error 5086: Unable to create file (" + path + ") for Pathferret report (Is a directory)");
+  EXPECT_EQ(desktop.Urls.size(), 1);
 }
 
 // Start and stop with the questions: no words at all; a stop answered No
