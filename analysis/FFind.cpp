@@ -23,8 +23,10 @@
 #include <map>
 #include <set>
 
-#include "analysis/FindSeams.h"
+#include "analysis/FFindPathferret.h"
 #include "analysis/KeywordTabs.h"
+#include "analysis/OPathferret.h"
+#include "analysis/PathferretDrag.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "core/Guid.h"
 #include "core/HookIds.h"
@@ -38,12 +40,10 @@
 namespace {
 
 constexpr int kFindMinimizing = 0x80, kFindRestoring = 0x81;
-constexpr uint16_t kFindCrawlSiteOnly = 0x2000;
-constexpr uint16_t kFindCrawlPolite = 0x4000;
-constexpr int kFindDefaultDepth = 6;
 constexpr int kFindNoKeywordRole = Qt::UserRole + 1;
 constexpr const char* kFindNoKeywordsRow = "<No library keywords found>";
-constexpr int kFindMinimizeTag = 0, kFindProjectTag = 0;
+constexpr int kFindMinimizeTag = 0, kFindProjectTag = 0, kFindCrawlerTag = 0, kFindHistoryTag = 0,
+              kFindBookmarksTag = 0;
 
 std::string FindTextTrimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r\n");
@@ -73,14 +73,17 @@ void SetFindGlyph(QPushButton* button, const char* glyph) {
 
 }  // namespace
 
-TFindWordForm::TFindWordForm(THooks& hub, TBrowserClient* client, QWidget* owner)
-    : TBaseForm(owner), fHub(hub), fClient(client) {
+TFindWordForm::TFindWordForm(THooks& hub, TBrowserClient* client, QWidget* owner, int crawlDelaySeconds)
+    : TBaseForm(owner), fHub(hub), fClient(client), fBookmarks(std::make_shared<TFindBookmarkSnapshot>()) {
   setObjectName("FindWordForm");
   setWindowFlag(Qt::Tool);
   setWindowTitle(QStringLiteral("Find Words/Keywords"));
   setToolTip(QStringLiteral("Locate search words or keywords in the current page or frame"));
   BuildControls();
   BuildMenus();
+  DragSource = new TGopherListDrag(lbWormLinks, [this](const QModelIndex& row) {
+    return row.data(Qt::UserRole).toString().toStdString();
+  });
 
   fKeywordTabs = std::make_unique<TKeywordTabs>(hub, [this] { return fActiveTab ? fActiveTab() : nullptr; });
   fKeywordTabs->SetMode(kFindProjectKeywords);
@@ -95,6 +98,21 @@ TFindWordForm::TFindWordForm(THooks& hub, TBrowserClient* client, QWidget* owner
   pageKeywords->setCurrentIndex(kKeywordPage);
   connect(pageKeywords, &QTabWidget::currentChanged, this, [this](int page) { PageChanged(page); });
   LoadHistory();
+  fGopher = std::make_unique<TGopher>(hub, crawlDelaySeconds);
+  // The crawler thread reads the bookmark data from the snapshot, never
+  // from the client's list, which belongs to this thread.
+  fGopher->BookmarkLookup = [snapshot = fBookmarks](const std::string& url, TGopherBookmark& data) {
+    return snapshot->Find(url, data);
+  };
+  fHub.AddHook(hkLinkCrawler, MakeHookFn(this, &kFindCrawlerTag, [this](int32_t code, intptr_t data,
+                                                                         const std::string& text) {
+                 CrawlerEvent(code, data, text);
+               }));
+  for (const auto& [number, tag] : {std::pair{hidURLs, &kFindHistoryTag}, std::pair{hidBookmarks, &kFindBookmarksTag}})
+    fHub.AddHook2(number, MakeHookFn2(this, tag, [this](void* sender, int32_t code, intptr_t data,
+                                                        const std::string& text) {
+                    BookmarkEvent(sender, code, data, text);
+                  }));
   fHub.AddHook(hkAppMinimize, MakeHookFn(this, &kFindMinimizeTag, [this](int32_t code, intptr_t data,
                                                                         const std::string& text) {
                  AppMinimize(code, data, text);
@@ -110,6 +128,10 @@ TFindWordForm::TFindWordForm(THooks& hub, TBrowserClient* client, QWidget* owner
 TFindWordForm::~TFindWordForm() {
   fHub.RemoveHook(MakeHookFn(this, &kFindMinimizeTag, nullptr).Key);
   fHub.RemoveHook(MakeHookFn(this, &kFindProjectTag, nullptr).Key);
+  fHub.RemoveHook(MakeHookFn(this, &kFindCrawlerTag, nullptr).Key);
+  fHub.RemoveHook2(MakeHookFn2(this, &kFindHistoryTag, nullptr).Key);
+  fHub.RemoveHook2(MakeHookFn2(this, &kFindBookmarksTag, nullptr).Key);
+  fGopher.reset();  // stops the crawl and frees its rows
   fCrawling = false;
   fRows.clear();
   fKeywordTabs.reset();
@@ -229,6 +251,7 @@ void TFindWordForm::BuildControls() {
   });
   connect(lbKeywordList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { KeywordNav(0); });
   connect(lbWormLinks, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) { OpenResult(0); });
+  lbWormLinks->viewport()->installEventFilter(this);
   connect(btnPathferretReport, &QPushButton::clicked, this, [this] { PathferretReportClick(); });
 }
 
@@ -254,9 +277,10 @@ void TFindWordForm::BuildMenus() {
   QAction* newWindow = menuWormLinks->addAction(QStringLiteral("Open in &New Window"));
   QAction* sendTo = menuWormLinks->addAction(QStringLiteral("&Send to New Window"));
   menuWormLinks->addSeparator();
-  QAction* copy = menuWormLinks->addAction(QStringLiteral("&Copy Link"));
-  QMenu* sortBy = menuWormLinks->addMenu(QStringLiteral("&Sort By"));
-  for (const char* item : {"&Rating", "&Keywords", "&URL"}) sortBy->addAction(QString::fromLatin1(item));
+  QAction* copy = miCopyLink = menuWormLinks->addAction(QStringLiteral("&Copy Link"));
+  // The sort items are there and do nothing.
+  menuSortBy = menuWormLinks->addMenu(QStringLiteral("&Sort By"));
+  for (const char* item : {"&Rating", "&Keywords", "&URL"}) menuSortBy->addAction(QString::fromLatin1(item));
   menuDepth = menuWormLinks->addMenu(QStringLiteral("Search &Depth Level"));
   miSiteOnly = menuWormLinks->addAction(QStringLiteral("Search Target Web Server Only"));
   miSiteOnly->setCheckable(true);
@@ -273,11 +297,11 @@ void TFindWordForm::BuildMenus() {
     WormMenuShowing();
   });
   connect(miSiteOnly, &QAction::triggered, this, [this](bool checked) {
-    const int depth = fClient && fClient->User.CrawlDepth ? fClient->User.CrawlDepth : kFindDefaultDepth;
+    const int depth = FindCrawlDepth(fClient);
     StoreCrawlSettings(depth, checked, miPolite->isChecked());
   });
   connect(miPolite, &QAction::triggered, this, [this](bool checked) {
-    const int depth = fClient && fClient->User.CrawlDepth ? fClient->User.CrawlDepth : kFindDefaultDepth;
+    const int depth = FindCrawlDepth(fClient);
     StoreCrawlSettings(depth, miSiteOnly->isChecked(), checked);
   });
   connect(lbWormLinks, &QWidget::customContextMenuRequested, this,
@@ -326,8 +350,7 @@ bool TFindWordForm::CloseWindow() {
   if (fCrawling && MessageDlg("Pathferret search in progress\r\n\r\nStop Pathferret search?", TMsgDlgType::Confirmation,
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
     return false;
-  fCrawling = false;
-  fCrawlTarget.clear();
+  EndCrawl();
   hide();
   fFindWords.clear();
   fKeywordTabs->SetActive(false);
@@ -353,8 +376,7 @@ void TFindWordForm::UpdateButtons() {
     SetFindGlyph(btnNext, "stopworm");
     SetFindGlyph(btnPrevious, "goworm");
     btnNext->setEnabled(fCrawling);
-    btnPrevious->setEnabled(!fCrawling && seam::kPathferretBuilt);
-    btnPathferretReport->setEnabled(seam::kPathferretBuilt);
+    btnPrevious->setEnabled(!fCrawling);
     btnNext->setToolTip(fCrawlTarget.empty() ? QString()
                                              : QString::fromStdString(fmt::format("Stop Pathferret searching {}",
                                                                                   fCrawlTarget)));
@@ -432,16 +454,10 @@ void TFindWordForm::NavClick(bool next) {
       KeywordNav(next ? 1 : -1);
       break;
     default:
-      if (next) {
-        if (MessageDlg("Are you sure you want to stop the Pathferret?", TMsgDlgType::Confirmation,
-                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
-          fCrawling = false;
-          fCrawlTarget.clear();
-          UpdateButtons();
-        }
-      } else {
+      if (next)
+        StopCrawl();
+      else
         StartCrawl();
-      }
   }
 }
 
@@ -526,6 +542,7 @@ void TFindWordForm::MatchOptionClicked() {
 }
 
 bool TFindWordForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lbWormLinks->viewport() && event->type() == QEvent::ToolTip) return ShowResultTip(event);
   if (watched == cbFindText->lineEdit() && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -596,41 +613,9 @@ void TFindWordForm::KeywordNav(int direction) {
   if (!shown) MessageDlg("None of the selected keywords are visible", TMsgDlgType::Information, QMessageBox::Ok);
 }
 
-void TFindWordForm::StartCrawl() {
-  TBrowserTabSheet* tab = fActiveTab ? fActiveTab() : nullptr;
-  if (!tab || !tab->Browser()) return;
-  if (tab->Frames().empty()) {
-    MessageDlg("Tab does not contain a valid URL", TMsgDlgType::Information, QMessageBox::Ok);
-    return;
-  }
-  std::set<std::string> keywords;
-  if (chkMultiWord->isChecked()) {
-    BuildFindWords();
-    keywords.insert(fFindWords.begin(), fFindWords.end());
-  }
-  if (chkKeywords->isChecked() && ProjectKeywords) {
-    TKeywordStats split;
-    split.AddKeywordsText(ProjectKeywords());
-    for (const auto& keyword : split.Keywords) keywords.insert(keyword->Text);
-  }
-  if (keywords.empty()) {
-    MessageDlg("No keywords selected or available for the search", TMsgDlgType::Error, QMessageBox::Ok);
-    return;
-  }
-  lblPathferretStatus->setText(QStringLiteral("[0]"));
-  if (seam::StartPathferret(tab->URL(), tab->Title(), {keywords.begin(), keywords.end()})) {
-    fCrawling = true;
-    fCrawlTarget = tab->URL();
-  }
-  UpdateButtons();
-}
-
-void TFindWordForm::PathferretReportClick() { seam::ShowPathferretReport(); }
-
 void TFindWordForm::WormMenuShowing() {
   menuDepth->clear();
-  const int stored = fClient ? fClient->User.CrawlDepth : 0;
-  const int depth = stored ? stored : kFindDefaultDepth;
+  const int depth = FindCrawlDepth(fClient);
   auto* group = new QActionGroup(menuDepth);
   for (int level = 1; level <= 10; ++level) {
     QAction* item = menuDepth->addAction(QString::number(level));
@@ -684,9 +669,7 @@ void TFindWordForm::ProjectChanged(int32_t, intptr_t, const std::string&) {
   fQuiet = true;
   lbKeywordList->clear();
   fQuiet = false;
-  fCrawling = false;
-  fCrawlTarget.clear();
-  UpdateButtons();
+  EndCrawl();
 }
 
 std::string TFindWordForm::HistoryKey() const {

@@ -2,9 +2,9 @@
 // browser that finds in the active tab's page the words the user types
 // (page 0), the open project's keywords the page holds (page 1), or starts a
 // link crawl from it (page 2). Pages 0 and 1 drive a TKeywordTabs, which
-// highlights and walks the hits. The crawl's start and report go through
-// the seams of analysis/FindSeams.h and stay greyed until the crawler is
-// there.
+// highlights and walks the hits. Page 2 drives the crawler TGopher: it
+// starts and stops the crawl, lists the result pages as they arrive (their
+// tool tips, drag and menu), and writes and opens the crawl's report.
 //
 // GUI thread only; the hub and the client must outlive the window.
 #pragma once
@@ -30,8 +30,12 @@ class QPushButton;
 class QTabWidget;
 class TBrowserClient;
 class TBrowserTabSheet;
+class TGopher;
+class TGopherListDrag;
 class THooks;
 class TKeywordTabs;
+struct TFindBookmarkSnapshot;
+struct TWormFindPage;
 
 class TFindWordForm : public TBaseForm {
   Q_OBJECT
@@ -41,8 +45,9 @@ class TFindWordForm : public TBaseForm {
   // Entries the find text's history keeps.
   static constexpr int kHistorySize = 16;
 
-  // `client` may be null (no history, no crawl settings).
-  TFindWordForm(THooks& hub, TBrowserClient* client, QWidget* owner = nullptr);
+  // `client` may be null (no history, no crawl settings, no bookmark data).
+  // `crawlDelaySeconds` is the crawl's polite delay.
+  TFindWordForm(THooks& hub, TBrowserClient* client, QWidget* owner = nullptr, int crawlDelaySeconds = 3);
   ~TFindWordForm() override;
 
   // The view frame's current browser tab (null: none).
@@ -60,6 +65,13 @@ class TFindWordForm : public TBaseForm {
   const std::vector<TKeyword>& KeywordRows() const { return fRows; }
   std::vector<std::string> History() const;
   bool FindDirty() const { return fFindDirty; }
+  TGopher& Gopher() const { return *fGopher; }
+  bool Crawling() const { return fCrawling; }
+  const std::string& CrawlTarget() const { return fCrawlTarget; }
+  // Ends a running crawl without asking (log-off, the main window's close).
+  void EndCrawl();
+  // The result list's rows as the crawler holds them now, in list order.
+  std::vector<TWormFindPage> ResultRows() const;
 
   QLabel* lblHighlightStatus = nullptr;
   QTabWidget* pageKeywords = nullptr;
@@ -84,6 +96,9 @@ class TFindWordForm : public TBaseForm {
   QAction* miSelectAll = nullptr;
   QAction* miSiteOnly = nullptr;
   QAction* miPolite = nullptr;
+  QAction* miCopyLink = nullptr;
+  QMenu* menuSortBy = nullptr;
+  TGopherListDrag* DragSource = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -111,6 +126,15 @@ class TFindWordForm : public TBaseForm {
   void SetHighlightOff();
   bool CloseWindow();
   void StartCrawl();
+  void StartCrawlWith(const std::string& target, const std::string& title, const std::string& pageText);
+  void StopCrawl();
+  void CrawlerEvent(int32_t code, intptr_t data, const std::string& text);
+  void AppendResultRow(intptr_t key);
+  void BookmarkEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
+  void TakeBookmarkSnapshot();
+  bool ShowResultTip(QEvent* event);
+  // Writes the report over the list's rows; `silent`: no error shown.
+  bool WriteCrawlReport(bool silent);
   void PathferretReportClick();
   void WormMenuShowing();
   void StoreCrawlSettings(int depth, bool siteOnly, bool polite);
@@ -133,6 +157,10 @@ class TFindWordForm : public TBaseForm {
   std::vector<std::string> fHistory;
   bool fFindDirty = false;
   bool fSelectionDirty = false;
+  std::unique_ptr<TGopher> fGopher;
+  std::vector<std::string> fCrawlKeywords;
+  // The open project's bookmark data as the crawler thread reads it.
+  std::shared_ptr<TFindBookmarkSnapshot> fBookmarks;
   bool fCrawling = false;
   std::string fCrawlTarget;
   bool fWasVisible = false;

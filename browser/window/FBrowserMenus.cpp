@@ -143,6 +143,7 @@ void TBrowserForm::OtherCommand(const std::string& name) {
   if (name == "miViewToDoListClick") return fChrome->ViewToDoList();
   if (name == "miViewStickyNotesClick") return fChrome->ToggleStickyNotes();
   if (name == "miViewSnippetOptionsClick") return EditSnippetOptions();
+  if (name == "miToolsPathferretClick") return KeywordWindow().ShowPathferret();
   if (HistoryCommand(*this, name) || ProjectsWindow().Command(name) || NewProjectCommand(*this, name) ||
       NewProjectWizardCommand(*this, name) ||
       ProjectPropertiesCommand(*this, name) || ExchangeWindows().Command(name) || PageCommand(name) ||

@@ -5,6 +5,7 @@
 #include "analysis/FFind.h"
 #include "analysis/KeywordTabs.h"
 #include "browser/viewer/FHtmlViewer.h"
+#include "core/OSettings.h"
 #include "browser/window/FBrowser.h"
 #include "ui/forms/WindowHelpers.h"
 
@@ -12,9 +13,9 @@ TKeywordWindowPort::TKeywordWindowPort(TBrowserForm& window) : fWindow(window) {
 
 TKeywordWindowPort::~TKeywordWindowPort() { Release(); }
 
-void TKeywordWindowPort::Show() {
+TFindWordForm& TKeywordWindowPort::Made() {
   if (!fForm) {
-    auto* form = new TFindWordForm(fWindow.Hooks(), fWindow.Client(), &fWindow);
+    auto* form = new TFindWordForm(fWindow.Hooks(), fWindow.Client(), &fWindow, fWindow.Settings().PathferretFetchDelay);
     TBrowserForm& window = fWindow;
     form->SetViewFrame([&window]() -> TBrowserTabSheet* {
       return window.Viewer() ? window.Viewer()->CurrentBrowserTab() : nullptr;
@@ -25,10 +26,31 @@ void TKeywordWindowPort::Show() {
     if (QScreen* screen = fWindow.screen())
       form->move(screen->availableGeometry().center() - form->rect().center());
   }
+  return *fForm;
+}
+
+void TKeywordWindowPort::Show() {
+  Made();
   fHiddenForTab = false;
   if (fForm->isVisible()) return;
   fForm->show();
   fForm->TabChanged(kKeywordPageChanged);
+}
+
+void TKeywordWindowPort::ShowPathferret() {
+  THtmlViewerFrame* viewer = fWindow.Viewer();
+  if (!viewer) return;
+  if (!viewer->CurrentBrowserTab()) viewer->NewWindow();
+  if (!viewer->CurrentBrowserTab()) return;
+  TFindWordForm& form = Made();
+  fHiddenForTab = false;
+  form.pageKeywords->setCurrentIndex(TFindWordForm::kPathferretPage);
+  // Hidden and shown again, so that it comes to the front.
+  if (form.isVisible()) form.hide();
+  form.show();
+  form.TabChanged(kKeywordPageChanged);
+  form.raise();
+  form.activateWindow();
 }
 
 void TKeywordWindowPort::Notify(int code) {
@@ -46,7 +68,8 @@ void TKeywordWindowPort::Release() {
   fForm.clear();
   fHiddenForTab = false;
   if (!form) return;
-  // Closing turns the highlighting off and stops a crawl.
+  // The crawl ends without a question; closing turns the highlighting off.
+  form->EndCrawl();
   if (form->isVisible()) form->close();
   delete form;
 }

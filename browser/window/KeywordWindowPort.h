@@ -1,6 +1,6 @@
 // The main window's side of the keyword finder: the one find window, made on
-// the first click of the toolbar's keyword button and kept (hidden when
-// closed) until log-off or the main window's close. It follows the view
+// the first click of the toolbar's keyword button or of Tools > Pathferret
+// and kept (hidden when closed) until log-off or the main window's close. It follows the view
 // frame's current browser tab, shows the text of each web search, and gives
 // way while no browser tab is current. GUI thread only.
 #pragma once
@@ -19,6 +19,9 @@ class TKeywordWindowPort {
   // The keyword button: made once, shown when hidden and told the current
   // tab changed.
   void Show();
+  // Tools > "Pathferret...": a browser tab first when there is none, then
+  // the window on its crawl page, brought to the front.
+  void ShowPathferret();
   // The view frame's notifications 193 to 195 about the current tab, passed
   // on while the window is visible.
   void Notify(int code);
@@ -31,6 +34,8 @@ class TKeywordWindowPort {
   TFindWordForm* Form() const;
 
  private:
+  TFindWordForm& Made();
+
   TBrowserForm& fWindow;
   QPointer<TFindWordForm> fForm;
   bool fHiddenForTab = false;

@@ -433,17 +433,17 @@ TEST_F(KeywordFinder, TheWindowHidesWithTheApplicationAndWithoutABrowserTab) {
 }
 
 // The crawl settings of the results list's menu: the depth radio shows the
-// stored depth (6 for none); the crawl's own buttons stay greyed.
-TEST_F(KeywordFinder, TheResultsMenuShowsTheDepthAndTheCrawlButtonsStayGreyed) {
+// stored depth (6 for none); before a crawl only its start is there to press.
+TEST_F(KeywordFinder, TheResultsMenuShowsTheDepthAndOnlyTheStartWaitsToBePressed) {
   ASSERT_NE(OpenFrameset(), nullptr);
   TFindWordForm* form = ClickKeywordButton();
   ASSERT_NE(form, nullptr);
   QTabBar* pages = form->pageKeywords->tabBar();
   QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(TFindWordForm::kPathferretPage).center());
   ASSERT_EQ(form->pageKeywords->currentIndex(), TFindWordForm::kPathferretPage);
-  EXPECT_FALSE(form->btnPrevious->isEnabled());
+  EXPECT_TRUE(form->btnPrevious->isEnabled());
   EXPECT_FALSE(form->btnNext->isEnabled());
-  EXPECT_FALSE(form->btnPathferretReport->isEnabled());
+  EXPECT_TRUE(form->btnPathferretReport->isEnabled());
   EXPECT_EQ(form->btnPrevious->property("glyph").toString(), "goworm");
 
   for (uint8_t stored : {uint8_t(0), uint8_t(3)}) {
