@@ -1,0 +1,154 @@
+// Document tabs in the whole window, against the in-process server and a
+// second client ("bob"): a project resource viewed, turned into the editor
+// (locked at the server, the editor's menu in the window's bar), typed in,
+// saved back with Ctrl+S, and closed back to the viewer; captions that name
+// the user holding a lock.
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <QToolButton>
+
+#include "PaneOperationsLive.h"
+#include "browser/viewer/DocTabSheet.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "browser/window/ResourceJobs.h"
+#include "documents/DocEditorWindow.h"
+#include "documents/EditForm.h"
+#include "documents/FDocViewer.h"
+#include "documents/TxwFile.h"
+#include "documents/exchange/EditResourceLiveFixture.h"
+#include "documents/wp/TXTextControl.h"
+#include "documents/wp/WpDocument.h"
+#include "server/ServerErrors.h"
+
+namespace {
+
+using editrestest::Compressed;
+
+QString ShownText(TTXTextControl& control) { return control.Document().Body()->toPlainText(); }
+
+class DocTabLive : public TPaneOperationsLive {
+ protected:
+  // "Optics" with the resource "Lens notes" (a document file), which bob may change.
+  void MakeDocument() {
+    ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
+    ASSERT_NO_FATAL_FAILURE(MakePeople());
+    Project = NewProject(Admin, "Optics", Bob, prView | prAdd | prModify);
+    ASSERT_GT(Project, 0);
+    const QByteArray bytes = TxwHeaderBytes(TPageValues{}) + QByteArray("{\\rtf1\\ansi Focal length table\\par}");
+    ResourceId = editrestest::UploadResource(Admin, Project, "Lens notes", "lens.txw",
+                                             Compressed(bytes.toStdString()));
+    ASSERT_GT(ResourceId, 0);
+    ASSERT_TRUE(OpenLoaded(Project));
+  }
+  const TEnumResource* Record() const {
+    const TEnumResources2* list = Window->Client()->Resources.Peek(Project);
+    return list ? list->FindById(ResourceId, 0) : nullptr;
+  }
+  TEditResourcesManager& Jobs() { return *ResourceJobs(Window->Client()); }
+  // The first document tab of the frame, null when none.
+  TDocTabSheet* DocumentTab() {
+    THtmlViewerFrame& frame = *Window->Viewer();
+    for (int i = 0; i < frame.TabCount(); ++i)
+      if (auto* tab = dynamic_cast<TDocTabSheet*>(frame.TabAtIndex(i))) return tab;
+    return nullptr;
+  }
+  int DocumentTabs() {
+    THtmlViewerFrame& frame = *Window->Viewer();
+    int count = 0;
+    for (int i = 0; i < frame.TabCount(); ++i) count += dynamic_cast<TDocTabSheet*>(frame.TabAtIndex(i)) != nullptr;
+    return count;
+  }
+  bool ViewerShown() {
+    return RunUntil([&] { return DocumentTab() && DocumentTab()->Viewer() && !DocumentTab()->FileName().empty(); });
+  }
+  std::string StoredText() {
+    return editrestest::PlainContent(editrestest::DownloadResource(Bob, Project, ResourceId));
+  }
+  QToolButton* MenuBarButton(const char* name) {
+    return Window->menuBar()->findChild<QToolButton*>(name);
+  }
+
+  int32_t Project = 0;
+  int32_t ResourceId = 0;
+};
+
+}  // namespace
+
+TEST_F(DocTabLive, AViewedDocumentIsEditedLockedSavedAndClosedBackToTheViewer) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  ASSERT_NE(Record(), nullptr);
+  Jobs().DownloadAndView(Project, Record(), 1, 0);
+  ASSERT_TRUE(ViewerShown());
+  TDocTabSheet* tab = DocumentTab();
+  EXPECT_EQ(tab->Caption(), "Lens notes");
+  EXPECT_TRUE(ShownText(*tab->Viewer()->TX).contains("Focal length table"));
+  EXPECT_EQ(Window->Viewer()->CurrentTab(), tab);
+  EXPECT_EQ(Window->menuBar()->findChild<QToolButton*>("btnCloseDoc"), nullptr) << "the viewer has no menu";
+
+  // Editing the viewed resource: the same tab becomes the editor.
+  Jobs().DownloadAndEdit(Project, Record(), tab, 1, ejfLock);
+  ASSERT_TRUE(RunUntil([&] { return DocumentTab() == tab && tab->Editor() && !tab->FileName().empty(); }));
+  EXPECT_EQ(tab->Caption(), "Lens notes [edit]");
+  EXPECT_EQ(DocumentTabs(), 1) << "the same tab";
+  ASSERT_TRUE(RunUntil([&] { return Record() && Record()->LockedBy == Window->Client()->GetUserId(); }))
+      << "the edit holds the lock at the server";
+  // The window's bar shows the editor's menus and its two right-hand items.
+  QStringList menus;
+  for (QAction* item : Window->menuBar()->actions()) menus << item->text();
+  EXPECT_TRUE(menus.contains("&Insert") && menus.contains("&Table")) << menus.join(',').toStdString();
+  ASSERT_NE(MenuBarButton("btnCloseDoc"), nullptr);
+  ASSERT_NE(MenuBarButton("btnFullScreen"), nullptr);
+  EXPECT_EQ(MenuBarButton("btnCloseDoc")->text(), "Close Doc");
+
+  // Bob sees the lock and cannot take it.
+  Bob.Api.OpenProject(Project, 0x02);
+  Bob.Api.ResourceLock(Project, ResourceId, 1);
+  ASSERT_TRUE(Bob.Sync());
+  const std::vector<int32_t> refused = Bob.Errors();
+  EXPECT_NE(std::find(refused.begin(), refused.end(), int32_t(srverr::kResourceLockedByOther)), refused.end());
+
+  // Typed and saved with Ctrl+S: the stored resource holds the new text.
+  TTXTextControl* control = tab->GetTextControl();
+  QApplication::setActiveWindow(Window.get());
+  control->focusProxy()->setFocus();
+  QTest::keyClick(control->focusProxy(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(control->focusProxy(), " with apertures");
+  QTest::keyClick(control->focusProxy(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(RunUntil([&] { return StoredText().find("with apertures") != std::string::npos; }))
+      << StoredText();
+  const std::string stored = StoredText();
+  EXPECT_EQ(SniffTxw(QByteArray::fromStdString(stored.substr(0, 30))).Offset, 30) << "still a document file";
+
+  // Close Doc, not keeping the lock: the viewer again, the lock let go.
+  std::string asked;
+  AnswerNextModal([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) asked = box->text().toStdString();
+    return int(QMessageBox::No);
+  });
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  EXPECT_EQ(asked, "Keep resource 'Lens notes' locked to disable editing by others?");
+  ASSERT_TRUE(RunUntil([&] { return tab->Viewer() && !tab->Editor(); }));
+  EXPECT_EQ(DocumentTab(), tab) << "the tab stays";
+  EXPECT_EQ(tab->Caption(), "Lens notes");
+  EXPECT_TRUE(ShownText(*tab->Viewer()->TX).contains("with apertures"));
+  ASSERT_TRUE(RunUntil([&] { return Record() && Record()->LockedBy == 0; })) << "the lock went";
+  EXPECT_EQ(MenuBarButton("btnCloseDoc"), nullptr) << "the window's own menu is back";
+}
+
+TEST_F(DocTabLive, TheCaptionNamesWhoHoldsTheLockUntilItIsLetGo) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  Bob.Api.OpenProject(Project, 0x02);
+  Bob.Api.ResourceLock(Project, ResourceId, 1);
+  ASSERT_TRUE(Bob.Sync());
+  ASSERT_TRUE(RunUntil([&] { return Record() && Record()->LockedBy == Bob.UserId; }));
+  Jobs().DownloadAndView(Project, Record(), 1, 0);
+  ASSERT_TRUE(ViewerShown());
+  TDocTabSheet* tab = DocumentTab();
+  const std::string bobName = Window->Client()->Users.FullNameOf(Bob.UserId);
+  EXPECT_EQ(tab->Caption(), "Lens notes (locked by " + bobName + ")");
+  Bob.Api.ResourceLock(Project, ResourceId, 0);
+  ASSERT_TRUE(Bob.Sync());
+  EXPECT_TRUE(RunUntil([&] { return tab->Caption() == "Lens notes"; })) << tab->Caption();
+}
