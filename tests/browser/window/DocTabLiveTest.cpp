@@ -4,6 +4,7 @@
 // saved back with Ctrl+S, and closed back to the viewer; captions that name
 // the user holding a lock.
 #include <QApplication>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
@@ -20,6 +21,9 @@
 #include "documents/exchange/EditResourceLiveFixture.h"
 #include "documents/wp/TXTextControl.h"
 #include "documents/wp/WpDocument.h"
+#include "browser/window/WindowChrome.h"
+#include "server/PackedIds.h"
+#include "ui/forms/FileDialogs.h"
 #include "server/ServerErrors.h"
 
 namespace {
@@ -151,4 +155,93 @@ TEST_F(DocTabLive, TheCaptionNamesWhoHoldsTheLockUntilItIsLetGo) {
   Bob.Api.ResourceLock(Project, ResourceId, 0);
   ASSERT_TRUE(Bob.Sync());
   EXPECT_TRUE(RunUntil([&] { return tab->Caption() == "Lens notes"; })) << tab->Caption();
+}
+
+TEST_F(DocTabLive, ADeletedResourceClosesItsViewerButNotItsEditor) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  Jobs().DownloadAndView(Project, Record(), 1, 0);
+  ASSERT_TRUE(ViewerShown());
+  TDocTabSheet* viewed = DocumentTab();
+  // The Windows menu lists the document tab under its caption.
+  QStringList listed;
+  for (QAction* item : Window->Chrome()->WindowsMenuWidget().actions()) listed << item->text();
+  EXPECT_TRUE(listed.join('|').contains("Lens notes")) << listed.join('|').toStdString();
+
+  // A second document, edited (without the lock, which would keep it from deletion).
+  const QByteArray bytes = TxwHeaderBytes(TPageValues{}) + QByteArray("{\\rtf1\\ansi Prism angles\\par}");
+  const int32_t prism = editrestest::UploadResource(Admin, Project, "Prism notes", "prism.txw",
+                                                    Compressed(bytes.toStdString()));
+  const TEnumResources2* list = Window->Client()->Resources.Peek(Project);
+  ASSERT_TRUE(RunUntil([&] { return list->FindById(prism, 0) != nullptr; }));
+  Jobs().DownloadAndEdit(Project, list->FindById(prism, 0), nullptr, 2, 0);
+  ASSERT_TRUE(RunUntil([&] { return DocumentTabs() == 2; }));
+  TDocTabSheet* edited = nullptr;
+  for (int i = 0; i < Window->Viewer()->TabCount(); ++i)
+    if (auto* tab = dynamic_cast<TDocTabSheet*>(Window->Viewer()->TabAtIndex(i)); tab && tab != viewed) edited = tab;
+  ASSERT_TRUE(RunUntil([&] { return edited->Editor() && !edited->FileName().empty(); }));
+
+  std::vector<std::string> warned;
+  AnswerNextModal([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) warned.push_back(box->text().toStdString());
+    return int(QMessageBox::Ok);
+  });
+  Admin.Api.OpenProject(Project, 0x02);
+  Admin.Api.ResourceDeletePend(Project, PackIds({ResourceId, prism}), 1);
+  ASSERT_TRUE(Admin.Sync());
+  EXPECT_TRUE(Admin.Errors().empty()) << Admin.Errors().front();
+  EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 1; })) << "the viewer's tab closed";
+  EXPECT_EQ(warned, (std::vector<std::string>{"Document \"Lens notes\" has been deleted - tab will be closed"}));
+  ASSERT_TRUE(RunUntil([&] { return edited->ResourceRecord().Flags & rfMarked; }));
+  EXPECT_EQ(DocumentTab(), edited);
+  EXPECT_NE(edited->Editor(), nullptr) << "the editor keeps its document";
+  // Closed by its "Close Doc".
+  Window->Viewer()->ActivateTab(edited);
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
+}
+
+TEST_F(DocTabLive, ALostConnectionKeepsTheEditorAndItsTextAndSaveAsksForAFile) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  Jobs().DownloadAndEdit(Project, Record(), nullptr, 1, ejfLock);
+  ASSERT_TRUE(RunUntil([&] { return DocumentTab() && DocumentTab()->Editor() && !DocumentTab()->FileName().empty(); }));
+  TDocTabSheet* tab = DocumentTab();
+  EXPECT_EQ(tab->Caption(), "Lens notes [edit]");
+  TEditResource* job = tab->Job();
+  ASSERT_NE(job, nullptr);
+  const uint32_t jobId = job->Id;
+  TTXTextControl* control = tab->GetTextControl();
+  QApplication::setActiveWindow(Window.get());
+  control->focusProxy()->setFocus();
+  QTest::keyClicks(control->focusProxy(), "Unsaved ");
+
+  // The connection list announces that this client lost its connection.
+  Window->Hooks().FireFrom(&Window->Client()->Connections, hidConnections | 0x8100, 0, {});
+  EXPECT_EQ(DocumentTab(), tab);
+  ASSERT_NE(tab->Editor(), nullptr);
+  EXPECT_TRUE(ShownText(*tab->GetTextControl()).contains("Unsaved Focal length table"));
+  EXPECT_EQ(tab->Caption(), "");
+  EXPECT_EQ(tab->Job(), nullptr);
+  EXPECT_TRUE(RunUntil([&] { return Jobs().JobById(jobId) == nullptr; })) << "the job was let go";
+
+  const std::string rescued = JoinPath(TempDir(), "doc-tab-rescued.txw");
+  std::remove(rescued.c_str());
+  AnswerNextFileDialog(rescued);
+  control->focusProxy()->setFocus();
+  QTest::keyClick(control->focusProxy(), Qt::Key_S, Qt::ControlModifier);
+  const std::string saved = editrestest::FileText(rescued);
+  EXPECT_NE(saved.find("Unsaved Focal length table"), std::string::npos) << saved.substr(0, 200);
+  EXPECT_FALSE(tab->Editor()->EditForm()->Modified());
+}
+
+TEST_F(DocTabLive, AFileOfNoResourceIsOnlyShown) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  const std::string file = JoinPath(TempDir(), "doc-tab-loose.rtf");
+  editrestest::PutFile(file, "{\\rtf1\\ansi Loose page\\par}");
+  TDocTabSheet* tab = Window->Viewer()->EditDocPage(file, 1, false, nullptr, nullptr);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_TRUE(tab->ReadOnly);
+  ASSERT_NE(tab->Viewer(), nullptr);
+  EXPECT_EQ(tab->Editor(), nullptr);
+  EXPECT_TRUE(ShownText(*tab->Viewer()->TX).contains("Loose page"));
+  EXPECT_EQ(tab->Caption(), "doc-tab-loose.rtf");
 }
