@@ -27,6 +27,7 @@
 #include "rpc/BrowserClient.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/FileDialogs.h"
+#include "ui/forms/SeamRecorder.h"
 
 namespace {
 
@@ -142,6 +143,10 @@ void TDocTabSheet::BindEditor() {
   QObject::connect(form->miFullScreen, &QAction::triggered, this, [this] {
     if (fHost.ToggleFullScreen) fHost.ToggleFullScreen();
   });
+  // The save-as commands come with a routine of their own; until then the
+  // editor's "Save As" stays greyed and a call only says it arrived.
+  if (QAction* saveAs = form->MenuItem({"&File", "Save &As..."})) saveAs->setEnabled(false);
+  fEditor->OnSaveAsRequest = [](TEditForm*, int kind) { seam::Reached("DocumentSaveAs " + std::to_string(kind)); };
 }
 
 void TDocTabSheet::FreeControls() {

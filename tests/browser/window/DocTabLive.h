@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -11,6 +12,7 @@
 #include <QToolButton>
 
 #include "PaneOperationsLive.h"
+#include "browser/chrome/MainMenu.h"
 #include "browser/viewer/DocTabSheet.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/ResourceJobs.h"

@@ -32,6 +32,9 @@ TEST_F(DocTabLive, AViewedDocumentIsEditedLockedSavedAndClosedBackToTheViewer) {
   ASSERT_NE(MenuBarButton("btnCloseDoc"), nullptr);
   ASSERT_NE(MenuBarButton("btnFullScreen"), nullptr);
   EXPECT_EQ(MenuBarButton("btnCloseDoc")->text(), "Close Doc");
+  QAction* saveAs = tab->Editor()->EditForm()->MenuItem({"&File", "Save &As..."});
+  ASSERT_NE(saveAs, nullptr);
+  EXPECT_FALSE(saveAs->isEnabled()) << "the save-as commands are still to come";
 
   // Bob sees the lock and cannot take it.
   Bob.Api.OpenProject(Project, 0x02);
@@ -171,4 +174,50 @@ TEST_F(DocTabLive, AFileOfNoResourceIsOnlyShown) {
   EXPECT_EQ(tab->Editor(), nullptr);
   EXPECT_TRUE(ShownText(*tab->Viewer()->TX).contains("Loose page"));
   EXPECT_EQ(tab->Caption(), "doc-tab-loose.rtf");
+}
+
+TEST_F(DocTabLive, KeepingTheLockLeavesItHeldWhenTheEditorGoesBackToTheViewer) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  Jobs().DownloadAndView(Project, Record(), 1, 0);
+  ASSERT_TRUE(ViewerShown());
+  TDocTabSheet* tab = DocumentTab();
+  Jobs().DownloadAndEdit(Project, Record(), tab, 1, ejfLock);
+  ASSERT_TRUE(RunUntil([&] { return tab->Editor() && !tab->FileName().empty(); }));
+  ASSERT_TRUE(RunUntil([&] { return Record() && Record()->LockedBy == Window->Client()->GetUserId(); }));
+  AnswerNextModal([](QDialog&) { return int(QMessageBox::Yes); });
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return tab->Viewer() != nullptr; }));
+  // Bob still cannot take it; the window's copy still names the holder.
+  Bob.Api.OpenProject(Project, 0x02);
+  Bob.Api.ResourceLock(Project, ResourceId, 1);
+  ASSERT_TRUE(Bob.Sync());
+  const std::vector<int32_t> refused = Bob.Errors();
+  EXPECT_NE(std::find(refused.begin(), refused.end(), int32_t(srverr::kResourceLockedByOther)), refused.end());
+  EXPECT_EQ(Record()->LockedBy, Window->Client()->GetUserId());
+}
+
+TEST_F(DocTabLive, TheWindowsEditMenuCopiesFromTheViewer) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  Jobs().DownloadAndView(Project, Record(), 1, 0);
+  ASSERT_TRUE(ViewerShown());
+  QMenu* edit = Window->MainMenu().Menu("miEdit");
+  ASSERT_NE(edit, nullptr);
+  // The user clicks into the document first: the Edit menu follows the focus.
+  QApplication::setActiveWindow(Window.get());
+  TTXTextControl& shown = *DocumentTab()->Viewer()->TX;
+  QTest::mouseClick(shown.focusProxy(), Qt::LeftButton, {}, QPoint(40, 40));
+  ASSERT_TRUE(RunUntil([&] { return QApplication::focusWidget() && shown.isAncestorOf(QApplication::focusWidget()); }));
+  const auto choose = [&](const char* name) {
+    QAction* item = Window->MainMenu().Item(name);
+    edit->popup(Window->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+    ASSERT_TRUE(item->isEnabled()) << name;
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->actionGeometry(item).center());
+    RunUntil([&] { return !edit->isVisible(); });
+  };
+  QApplication::clipboard()->clear();
+  ASSERT_NO_FATAL_FAILURE(choose("miEditSelectAll"));
+  ASSERT_NO_FATAL_FAILURE(choose("miEditCopy"));
+  EXPECT_TRUE(QApplication::clipboard()->text().contains("Focal length table"))
+      << QApplication::clipboard()->text().toStdString();
 }
