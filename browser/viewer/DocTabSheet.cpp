@@ -81,17 +81,18 @@ void TDocTabSheet::Unsubscribe() {
 }
 
 TEditResourcesManager* TDocTabSheet::Jobs() const {
-  return fHost.Client ? TEditResourcesManager::Of(*fHost.Client) : nullptr;
+  TBrowserClient* client = Client();
+  return client ? TEditResourcesManager::Of(*client) : nullptr;
 }
 
 TEditResource* TDocTabSheet::Job() const {
-  TEditResourcesManager* jobs = Jobs();
-  return jobs && fJobId ? jobs->JobById(fJobId) : nullptr;
+  TEditResourcesManager* jobs = fJobId ? Jobs() : nullptr;
+  return jobs ? jobs->JobById(fJobId) : nullptr;
 }
 
 const TEnumProject* TDocTabSheet::OpenProject() const {
-  if (!fHost.Client || !fHost.Client->CurrentProjectId) return nullptr;
-  return fHost.Client->Projects.FindProject(fHost.Client->CurrentProjectId);
+  if (!Client() || !Client()->CurrentProjectId) return nullptr;
+  return Client()->Projects.FindProject(Client()->CurrentProjectId);
 }
 
 TTXTextControl* TDocTabSheet::GetTextControl() const {
@@ -110,7 +111,7 @@ bool TDocTabSheet::CreateDocControl() {
       layout()->addWidget(fViewer);
       fViewer->SetupControl();
     } else {
-      fEditor = new TXTCDocEditorForm(fHost.Client, this);
+      fEditor = new TXTCDocEditorForm(Client(), this);
       layout()->addWidget(fEditor);
       fEditorMenu = fEditor->GetMainMenu();
       BindEditor();
@@ -196,15 +197,15 @@ void TDocTabSheet::LetJobGo(int subCode) {
 }
 
 void TDocTabSheet::Unlock() {
-  if (fHost.Client && fBound) fHost.Client->ResourceLock(fHost.Client->CurrentProjectId, fResource->Id, 0);
+  if (Client() && fBound) Client()->ResourceLock(Client()->CurrentProjectId, fResource->Id, 0);
 }
 
 // ---- the resource ----------------------------------------------------------------
 
 void TDocTabSheet::SetResource(const TEnumResource* resource) {
   const TEnumProject* project = OpenProject();
-  if (!resource || !project || !fHost.Client) return;
-  const TEnumResources2* list = fHost.Client->Resources.Peek(project->Id);
+  if (!resource || !project || !Client()) return;
+  const TEnumResources2* list = Client()->Resources.Peek(project->Id);
   const TEnumResource* found = list ? list->FindById(resource->Id, 0) : nullptr;
   fBound = found != nullptr;
   if (!found) return;
@@ -239,9 +240,9 @@ std::string TDocTabSheet::GetCaption() const {
     }
     if (fEditor) name = fmt::sprintf("%s [edit]", name);
     // One's own lock is the edit shown here; another user's is named.
-    if ((fResource->Flags & rfLocked) && !(fHost.Client && fResource->LockedBy == fHost.Client->GetUserId()))
+    if ((fResource->Flags & rfLocked) && !(Client() && fResource->LockedBy == Client()->GetUserId()))
       name = fmt::sprintf("%s (locked by %s)", name,
-                          fHost.Client ? fHost.Client->Users.FullNameOf(fResource->LockedBy) : std::string("??"));
+                          Client() ? Client()->Users.FullNameOf(fResource->LockedBy) : std::string("??"));
     return name;
   }
   if (!fFileName.empty()) return fEditor ? fmt::sprintf("%s [edit]", NamePart(fFileName)) : NamePart(fFileName);
@@ -396,8 +397,8 @@ void TDocTabSheet::ExecuteCommand(int command) {
 // ---- hub events ------------------------------------------------------------------
 
 void TDocTabSheet::ResourcesEvent(void* sender, int32_t code, intptr_t data, const std::string&) {
-  if (SubCode(code) != kResourceUpdated || !data || !fBound || !fHost.Client) return;
-  const TEnumResources2* list = fHost.Client->Resources.Peek(fHost.Client->CurrentProjectId);
+  if (SubCode(code) != kResourceUpdated || !data || !fBound || !Client()) return;
+  const TEnumResources2* list = Client()->Resources.Peek(Client()->CurrentProjectId);
   if (!list || (sender != static_cast<const void*>(list) &&
                 sender != static_cast<const void*>(static_cast<const TEnumResources*>(list))))
     return;
@@ -419,7 +420,7 @@ void TDocTabSheet::ResourceEditEvent(int32_t code, intptr_t data, const std::str
   TEditResourcesManager* jobs = Jobs();
   const auto* handler = reinterpret_cast<const TExtHandlerRec*>(data);
   TEditResource* job = jobs ? jobs->JobById(handler->Job) : nullptr;
-  if (!job || job->Resource.Id != fResource->Id || job->ProjectId != fHost.Client->CurrentProjectId) return;
+  if (!job || job->Resource.Id != fResource->Id || job->ProjectId != Client()->CurrentProjectId) return;
   if (job->HostPanel && job->HostPanel != this) return;
   const int32_t sub = SubCode(code);
   if (sub == reOwnEdit) {
@@ -458,7 +459,7 @@ void TDocTabSheet::ActiveTabEvent(int32_t, intptr_t data, const std::string&) {
 // A lost connection lets the job go but keeps the editor and its text: the
 // user can still save the changes to a file.
 void TDocTabSheet::ConnectionsEvent(void* sender, int32_t code, intptr_t, const std::string&) {
-  if (!fControlCreated || !fHost.Client || sender != &fHost.Client->Connections) return;
+  if (!fControlCreated || !Client() || sender != &Client()->Connections) return;
   if (SubCode(code) != kConnectionLost) return;
   fDisconnected = true;
   if (TEditResource* job = Job()) {

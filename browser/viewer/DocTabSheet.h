@@ -30,12 +30,13 @@ struct TEnumSnippet;
 struct TEnumUrl;
 
 // What a document tab needs of the window that holds it (each optional):
-// the hub it listens and speaks on, the client whose project and resources
-// it shows, the view frame's tab activation and the window's full-screen
-// switch (the editor's "Full Screen").
+// the hub it listens and speaks on, the client of the moment whose project
+// and resources it shows (null while there is none), the view frame's tab
+// activation and the window's full-screen switch (the editor's "Full
+// Screen").
 struct TDocTabHost {
   THooks* Hub = nullptr;
-  TBrowserClient* Client = nullptr;
+  std::function<TBrowserClient*()> Client;
   std::function<void(QWidget* tab)> Activate;
   std::function<void()> ToggleFullScreen;
 };
@@ -102,6 +103,7 @@ class TDocTabSheet : public QWidget {
  private:
   void Subscribe();
   void Unsubscribe();
+  TBrowserClient* Client() const { return fHost.Client ? fHost.Client() : nullptr; }
   TEditResourcesManager* Jobs() const;
   const TEnumProject* OpenProject() const;
   void CaptionChanged();

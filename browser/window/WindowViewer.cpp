@@ -115,7 +115,7 @@ void TWindowViewer::Init() {
   frame.DocumentTabFactory = [&window, &frame](QWidget* parent) -> TDocTabSheet* {
     TDocTabHost host;
     host.Hub = &window.Hooks();
-    host.Client = window.Client();
+    host.Client = [&window] { return window.Client(); };
     host.Activate = [&frame](QWidget* tab) { frame.ActivateTab(tab); };
     host.ToggleFullScreen = [&window] { window.SetHideMode(!window.HideMode()); };
     return new TDocTabSheet(parent, std::move(host));
