@@ -421,7 +421,8 @@ void TDocTabSheet::ResourceEditEvent(int32_t code, intptr_t data, const std::str
   const auto* handler = reinterpret_cast<const TExtHandlerRec*>(data);
   TEditResource* job = jobs ? jobs->JobById(handler->Job) : nullptr;
   if (!job || job->Resource.Id != fResource->Id || job->ProjectId != Client()->CurrentProjectId) return;
-  if (job->HostPanel && job->HostPanel != this) return;
+  // A job meant for another document tab is that tab's.
+  if (auto* meant = dynamic_cast<TDocTabSheet*>(job->HostPanel.data()); meant && meant != this) return;
   const int32_t sub = SubCode(code);
   if (sub == reOwnEdit) {
     // The edit job replaces the view job; the same tab turns into the editor.
