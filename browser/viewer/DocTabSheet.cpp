@@ -27,7 +27,6 @@
 #include "rpc/BrowserClient.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/FileDialogs.h"
-#include "ui/forms/SeamRecorder.h"
 
 namespace {
 
@@ -144,10 +143,12 @@ void TDocTabSheet::BindEditor() {
   QObject::connect(form->miFullScreen, &QAction::triggered, this, [this] {
     if (fHost.ToggleFullScreen) fHost.ToggleFullScreen();
   });
-  // The save-as commands come with a routine of their own; until then the
-  // editor's "Save As" stays greyed and a call only says it arrived.
-  if (QAction* saveAs = form->MenuItem({"&File", "Save &As..."})) saveAs->setEnabled(false);
-  fEditor->OnSaveAsRequest = [](TEditForm*, int kind) { seam::Reached("DocumentSaveAs " + std::to_string(kind)); };
+  fEditor->OnSaveAsRequest = [this](TEditForm*, int kind) { EditorCommand(kind); };
+  // Saving as a project resource, template or document comes with a
+  // routine of its own; until then those items stay greyed.
+  for (const char* item : {"Project &Resource...", "Project &Template...", "Project &Document",
+                           "Default Project Document"})
+    if (QAction* saveAs = form->MenuItem({"&File", "Save &As...", item})) saveAs->setEnabled(false);
 }
 
 void TDocTabSheet::FreeControls() {

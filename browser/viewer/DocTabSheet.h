@@ -86,6 +86,11 @@ class TDocTabSheet : public QWidget {
   std::string GetCaption() const;
   // Saves the document to its file; a bound job's copy is uploaded.
   void Save(bool& saved);
+  // The editor's "Save As" commands (TSaveAsKind); DocTabSheetSaveAs.cpp.
+  void EditorCommand(int kind);
+  // A copy in DOC, HTM, TXT or RTF where the user chooses; the document's
+  // own file and its changes stay as they were.
+  void SaveToFile();
 
   TDocViewerFrame* Viewer() const { return fViewer; }
   TXTCDocEditorForm* Editor() const { return fEditor; }

@@ -3,9 +3,26 @@
 // (locked at the server, the editor's menu in the window's bar), typed in,
 // saved back with Ctrl+S, and closed back to the viewer; captions that name
 // the user holding a lock.
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPointer>
+#include <QLineEdit>
+
 #include "DocTabLive.h"
 
 using namespace doctablive;
+
+namespace {
+// The file dialog's Save button, as the user clicks it; the dialog's answer.
+int PressSave(QFileDialog& dialog) {
+  QPointer<QFileDialog> alive(&dialog);
+  auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+  if (QAbstractButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr) save->click();
+  if (!alive || alive->isVisible()) return int(QDialog::Rejected);
+  return alive->result();
+}
+}  // namespace
 
 TEST_F(DocTabLive, AViewedDocumentIsEditedLockedSavedAndClosedBackToTheViewer) {
   ASSERT_NO_FATAL_FAILURE(MakeDocument());
@@ -32,9 +49,6 @@ TEST_F(DocTabLive, AViewedDocumentIsEditedLockedSavedAndClosedBackToTheViewer) {
   ASSERT_NE(MenuBarButton("btnCloseDoc"), nullptr);
   ASSERT_NE(MenuBarButton("btnFullScreen"), nullptr);
   EXPECT_EQ(MenuBarButton("btnCloseDoc")->text(), "Close Doc");
-  QAction* saveAs = tab->Editor()->EditForm()->MenuItem({"&File", "Save &As..."});
-  ASSERT_NE(saveAs, nullptr);
-  EXPECT_FALSE(saveAs->isEnabled()) << "the save-as commands are still to come";
 
   // Bob sees the lock and cannot take it.
   Bob.Api.OpenProject(Project, 0x02);
@@ -220,4 +234,61 @@ TEST_F(DocTabLive, TheWindowsEditMenuCopiesFromTheViewer) {
   ASSERT_NO_FATAL_FAILURE(choose("miEditCopy"));
   EXPECT_TRUE(QApplication::clipboard()->text().contains("Focal length table"))
       << QApplication::clipboard()->text().toStdString();
+}
+
+TEST_F(DocTabLive, SaveAsExternalFileWritesACopyByTheChosenFilterAndAsksBeforeReplacing) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  Jobs().DownloadAndEdit(Project, Record(), nullptr, 1, ejfLock);
+  ASSERT_TRUE(RunUntil([&] { return DocumentTab() && DocumentTab()->Editor() && !DocumentTab()->FileName().empty(); }));
+  TDocTabSheet* tab = DocumentTab();
+  TEditForm* form = tab->Editor()->EditForm();
+  for (const char* unbuilt : {"Project &Resource...", "Project &Template...", "Project &Document", "Default Project Document"})
+    EXPECT_FALSE(form->MenuItem({"&File", "Save &As...", unbuilt})->isEnabled()) << unbuilt;
+  QAction* toFile = form->MenuItem({"&File", "Save &As...", "External &File..."});
+  ASSERT_TRUE(toFile && toFile->isEnabled());
+  TTXTextControl* control = tab->GetTextControl();
+  QApplication::setActiveWindow(Window.get());
+  control->focusProxy()->setFocus();
+  QTest::keyClicks(control->focusProxy(), "Copied ");
+
+  // RTF chosen, a name typed without extension: ".rtf" is added.
+  const std::string base = JoinPath(TempDir(), "doc-tab-copy");
+  std::remove((base + ".rtf").c_str());
+  std::string proposed;
+  AnswerNextModal([&](QDialog& form) {
+    auto* dialog = qobject_cast<QFileDialog*>(&form);
+    if (!dialog) return int(QDialog::Rejected);
+    proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text().toStdString();
+    dialog->selectNameFilter(FileDialogNameFilters(
+        "Word 2000 Document (*.DOC)|*.DOC|HTML File (*.HTM)|*.HTM;*.HTML|Text file (*.TXT)|*.TXT|RTF format (*.RTF)|*.RTF")[3]);
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(base));
+    return PressSave(*dialog);
+  });
+  toFile->trigger();
+  EXPECT_EQ(proposed, "lens") << "the resource's file name without extension";
+  const std::string copy = editrestest::FileText(base + ".rtf");
+  EXPECT_EQ(copy.rfind("{\\rtf", 0), 0u) << copy.substr(0, 40);
+  EXPECT_NE(copy.find("Copied Focal length table"), std::string::npos);
+  EXPECT_TRUE(form->Modified()) << "the document's own changes are still unsaved";
+
+  // The same name again, not replaced: the file stays as it was.
+  editrestest::PutFile(base + ".rtf", "kept");
+  std::string asked;
+  AnswerNextModal([&](QDialog& form) {
+    auto* dialog = qobject_cast<QFileDialog*>(&form);
+    if (!dialog) return int(QDialog::Rejected);
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(base + ".rtf"));
+    AnswerNextModal([&](QDialog& box) {
+      if (auto* message = qobject_cast<QMessageBox*>(&box)) asked = message->text().toStdString();
+      return int(QMessageBox::No);
+    });
+    return PressSave(*dialog);
+  });
+  toFile->trigger();
+  EXPECT_EQ(asked, "File '" + base + ".rtf' already exists -  overwrite?");
+  EXPECT_EQ(editrestest::FileText(base + ".rtf"), "kept");
+  AnswerNextModal([](QDialog&) { return int(QMessageBox::No); });  // save the changes back? No
+  AnswerNextModal([](QDialog&) { return int(QMessageBox::No); });  // keep the lock? No
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
 }
