@@ -144,6 +144,8 @@ void TDocTabSheet::BindEditor() {
     if (fHost.ToggleFullScreen) fHost.ToggleFullScreen();
   });
   fEditor->OnSaveAsRequest = [this](TEditForm*, int kind) { EditorCommand(kind); };
+  // The clipboard goes in as the control takes it.
+  form->OnPaste = [](TEditForm* editor) { editor->TX->Clip(kWpClipPaste); };
   // Saving as a project resource, template or document comes with a
   // routine of its own; until then those items stay greyed.
   for (const char* item : {"Project &Resource...", "Project &Template...", "Project &Document",

@@ -63,8 +63,10 @@ TEST_F(DocTabLive, AViewedDocumentIsEditedLockedSavedAndClosedBackToTheViewer) {
   control->focusProxy()->setFocus();
   QTest::keyClick(control->focusProxy(), Qt::Key_End, Qt::ControlModifier);
   QTest::keyClicks(control->focusProxy(), " with apertures");
+  QApplication::clipboard()->setText(" and prisms");
+  QTest::keyClick(control->focusProxy(), Qt::Key_V, Qt::ControlModifier);
   QTest::keyClick(control->focusProxy(), Qt::Key_S, Qt::ControlModifier);
-  ASSERT_TRUE(RunUntil([&] { return StoredText().find("with apertures") != std::string::npos; }))
+  ASSERT_TRUE(RunUntil([&] { return StoredText().find("with apertures and prisms") != std::string::npos; }))
       << StoredText();
   const std::string stored = StoredText();
   EXPECT_EQ(SniffTxw(QByteArray::fromStdString(stored.substr(0, 30))).Offset, 30) << "still a document file";
