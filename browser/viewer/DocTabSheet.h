@@ -1,7 +1,6 @@
-// What the browser view frame knows of a document tab (one word-processing
-// viewer or editor) and of the container that holds the tab pages. The
-// editor itself comes with its own window; until then the frame makes
-// document tabs only through a factory, which fails while no editor exists.
+// The document tab (one word-processing viewer or editor) and the
+// container that holds the tab pages. The frame makes document tabs through
+// a factory the window assigns; unassigned, no document can be shown.
 #pragma once
 
 #include <QStackedWidget>
@@ -12,8 +11,16 @@
 #include <string>
 #include <vector>
 
+class QMenuBar;
 class QPoint;
+class TBrowserClient;
+class TDocViewerFrame;
+class TEditResourcesManager;
+class TEnumProject;
 class THooks;
+class TTXTextControl;
+class TXTCDocEditorForm;
+struct TEditResource;
 class TBrowserTabSheet;
 class TExplorerBar;
 struct TExplorerBarPorts;
@@ -22,29 +29,120 @@ struct TEnumResource;
 struct TEnumSnippet;
 struct TEnumUrl;
 
+// What a document tab needs of the window that holds it (each optional):
+// the hub it listens and speaks on, the client of the moment whose project
+// and resources it shows (null while there is none), the view frame's tab
+// activation and the window's full-screen switch (the editor's "Full
+// Screen").
+struct TDocTabHost {
+  THooks* Hub = nullptr;
+  std::function<TBrowserClient*()> Client;
+  std::function<void(QWidget* tab)> Activate;
+  std::function<void()> ToggleFullScreen;
+};
+
+// A document tab: one word-processing document among the browser tabs,
+// read-only in the viewer or editable in the editor window. Usually it
+// shows the local copy of a project resource that a resource job
+// downloaded: it keeps the caption and lock state current, uploads the
+// edited copy on Save, turns from viewer into editor when an edit job for
+// its resource is ready and back when the editor closes. Implemented in
+// DocTabSheet.cpp. GUI thread only.
 class TDocTabSheet : public QWidget {
  public:
-  using QWidget::QWidget;
+  // A tab without a window behind it (it listens to nothing).
+  explicit TDocTabSheet(QWidget* parent = nullptr);
+  TDocTabSheet(QWidget* parent, TDocTabHost host);
+  ~TDocTabSheet() override;
 
   // The caption the strip shows.
-  virtual std::string Caption() const = 0;
-  // Loads the file into the editor; false when it could not.
-  virtual bool LoadFile(const std::string& fileName) = 0;
-  // The tab's own question before it goes; false refuses (force: the user
-  // may only save or discard; allowCancel: Cancel is offered).
-  virtual bool QueryClose(bool force, bool allowCancel) = 0;
-  virtual bool HasSelection() const { return false; }
+  virtual std::string Caption() const { return GetCaption(); }
+  // Takes the resource and job the frame handed over, makes the viewer or
+  // editor and loads the file; false when nothing could be shown.
+  virtual bool LoadFile(const std::string& fileName);
+  // The tab's own question before it goes; false refuses (force: the job's
+  // way back to the viewer is skipped; allowCancel: Cancel is offered).
+  virtual bool QueryClose(bool force, bool allowCancel);
+  virtual bool HasSelection() const;
   // The frame's commands a document does: 1 copy, 4 select all, 5 print,
-  // 6 print preview, 7 page setup, 14 find.
-  virtual void ExecuteCommand(int command) { (void)command; }
+  // 6 print preview, 7 page setup, 14 find (the viewer's).
+  virtual void ExecuteCommand(int command);
   // The editor state's flag 0x20 (the strip shows icon 4).
   virtual bool EditorFlag() const { return false; }
 
   bool ReadOnly = false;
-  void* Resource = nullptr;
-  void* EditJob = nullptr;
-  // The tab asks to be closed (its own close button).
+  // Handed over by the frame before LoadFile.
+  const TEnumResource* Resource = nullptr;
+  TEditResource* EditJob = nullptr;
+  // The tab asks to be closed (its editor's Close, a deleted resource).
   std::function<void(TDocTabSheet&)> OnCloseRequest;
+
+  bool CreateDocControl();
+  void CloseDocControl(bool endSession);
+  // Binds the tab to the open project's record of this resource.
+  void SetResource(const TEnumResource* resource);
+  void LoadFromFile(const std::string& fileName);
+  void LoadJobFile();
+  std::string GetCaption() const;
+  // Saves the document to its file; a bound job's copy is uploaded.
+  void Save(bool& saved);
+  // The editor's "Save As" commands (TSaveAsKind); DocTabSheetSaveAs.cpp.
+  void EditorCommand(int kind);
+  // A copy in DOC, HTM, TXT or RTF where the user chooses; the document's
+  // own file and its changes stay as they were.
+  void SaveToFile();
+
+  TDocViewerFrame* Viewer() const { return fViewer; }
+  TXTCDocEditorForm* Editor() const { return fEditor; }
+  // The editor's menu while an editor exists (the window shows it).
+  QMenuBar* EditorMenu() const { return fEditorMenu; }
+  TTXTextControl* GetTextControl() const;
+  const TEnumResource& ResourceRecord() const { return *fResource; }
+  bool Bound() const { return fBound; }
+  bool ControlCreated() const { return fControlCreated; }
+  // The job whose local file the tab shows; null when none or ended.
+  TEditResource* Job() const;
+  const std::string& FileName() const { return fFileName; }
+  bool IsProjectDocument() const;
+
+ private:
+  void Subscribe();
+  void Unsubscribe();
+  TBrowserClient* Client() const { return fHost.Client ? fHost.Client() : nullptr; }
+  TEditResourcesManager* Jobs() const;
+  const TEnumProject* OpenProject() const;
+  void CaptionChanged();
+  void LetJobGo(int subCode);
+  bool AskKeepLocked() const;
+  void Unlock();
+  void LoadIntoControl(const std::string& file);
+  void SaveUnbound(bool& saved);
+  void FreeControls();
+  void BindEditor();
+
+  void ResourcesEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
+  void ResourceEditEvent(int32_t code, intptr_t data, const std::string& text);
+  void ActiveTabEvent(int32_t code, intptr_t data, const std::string& text);
+  void ConnectionsEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
+
+  TDocTabHost fHost;
+  TDocViewerFrame* fViewer = nullptr;
+  TXTCDocEditorForm* fEditor = nullptr;
+  std::unique_ptr<TEnumResource> fResource;
+  uint32_t fJobId = 0;
+  std::string fFileName;
+  std::string fFileToDelete;
+  int fFormat = -1;
+  QMenuBar* fEditorMenu = nullptr;
+  bool fControlCreated = false;
+  bool fBackToViewer = false;
+  bool fBound = false;
+  bool fDeleted = false;
+  bool fDeleteFile = false;
+  bool fSubscribed = false;
+  int32_t fPendingSaveAs = 0;
+  std::string fCaptionOverride;  // set empty when the connection was lost
+  bool fDisconnected = false;
 };
 
 // Makes a document tab with its editor under the parent; nullptr when the

@@ -408,10 +408,10 @@ TDocTabSheet* THtmlViewerFrame::NewDocWindow(bool readOnly) {
   return tab;
 }
 
-TDocTabSheet* THtmlViewerFrame::EditDocPage(const std::string& fileName, uint8_t mode, bool readOnly, void* resource,
-                                            void* editJob) {
+TDocTabSheet* THtmlViewerFrame::EditDocPage(const std::string& fileName, uint8_t mode, bool readOnly,
+                                            const TEnumResource* resource, TEditResource* editJob) {
   DSA("THtmlViewerFrame.EditDocPage(filename=%s,mode=%d,readonly=%s,resource=$%p,editres=$%p)", fileName, int(mode),
-      readOnly ? "True" : "False", resource, editJob);
+      readOnly ? "True" : "False", static_cast<const void*>(resource), static_cast<void*>(editJob));
   TDocTabSheet* tab = nullptr;
   if (mode == 0) {
     if (!fCurrentDocTab) {

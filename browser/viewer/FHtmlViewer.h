@@ -191,8 +191,8 @@ class THtmlViewerFrame final : public QWidget,
   void ResetStartupRequestTime() { fLastStartupRequest = QDateTime(); }
 
   // ---- documents
-  TDocTabSheet* EditDocPage(const std::string& fileName, uint8_t mode, bool readOnly, void* resource,
-                            void* editJob);
+  TDocTabSheet* EditDocPage(const std::string& fileName, uint8_t mode, bool readOnly,
+                            const TEnumResource* resource, TEditResource* editJob);
   TDocTabSheet* NewDocWindow(bool readOnly);
   bool DocumentEditorAvailable() const;
 

@@ -10,6 +10,7 @@
 #include "browser/panes/PaneViewSettings.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/window/DocumentMenuBar.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/HistoryWindowPort.h"
 #include "browser/window/WindowChrome.h"
@@ -39,6 +40,7 @@ TActiveTab ActiveTabOf(const TBrowserForm& window, QWidget* tab) {
   } else if (auto* document = dynamic_cast<TDocTabSheet*>(tab)) {
     active.Kind = TFrameTabKind::Document;
     active.Title = document->Caption();
+    active.HasOwnMenu = document->EditorMenu() != nullptr;
   } else if (tab == frame->FirstPageTab()) {
     active.Kind = TFrameTabKind::FirstPage;
   }
@@ -111,24 +113,64 @@ void TWindowEventPorts::ApplyPageFontSizeToTabs() {
 }
 
 // A job event carries the handler record the manager handed over; an ended
-// job does nothing. The document tabs that show jobs come with "Documents in
-// the browser".
+// job does nothing. Jobs of the program's own editor and viewer show in
+// document tabs; a tab that shows the job's resource already takes the job
+// itself (it turns into the editor, or reloads).
 namespace {
-const TEditResource* HandedOverJob(TBrowserClient* client, intptr_t data) {
+TEditResource* HandedOverJob(TBrowserClient* client, intptr_t data) {
   TEditResourcesManager* jobs = ResourceJobs(client);
   const auto* handler = reinterpret_cast<const TExtHandlerRec*>(data);
   return jobs && handler ? jobs->JobById(handler->Job) : nullptr;
 }
+
+// The document tab that shows this job or its resource; null when none.
+TDocTabSheet* DocumentTabOf(const THtmlViewerFrame* frame, const TEditResource& job) {
+  if (!frame) return nullptr;
+  for (int i = 0; i < frame->TabCount(); ++i) {
+    auto* tab = dynamic_cast<TDocTabSheet*>(frame->TabAtIndex(i));
+    if (!tab) continue;
+    if (tab->Job() == &job || (tab->Bound() && tab->ResourceRecord().Id == job.Resource.Id)) return tab;
+  }
+  return nullptr;
+}
+
+uint8_t TabMode(const TEditResource& job) { return job.Mode >= 0 && job.Mode <= 2 ? uint8_t(job.Mode) : 1; }
 }  // namespace
 bool TWindowEventPorts::JobAlive(intptr_t job) const { return HandedOverJob(fWindow.Client(), job) != nullptr; }
 bool TWindowEventPorts::JobForOutsideProgram(intptr_t job) const {
   const TEditResource* held = HandedOverJob(fWindow.Client(), job);
   return held && !held->OwnHandler;
 }
-void TWindowEventPorts::EditDocPage(intptr_t) {}
-void TWindowEventPorts::ResourceJobOpened(intptr_t, int) {}
-void TWindowEventPorts::ActivateResourceTab(intptr_t) {}
-void TWindowEventPorts::ResourceJobReopen(intptr_t) {}
+void TWindowEventPorts::EditDocPage(intptr_t data) {
+  TEditResource* job = HandedOverJob(fWindow.Client(), data);
+  THtmlViewerFrame* frame = fWindow.Viewer();
+  if (!job || !frame) return;
+  if (DocumentTabOf(frame, *job)) return;
+  frame->EditDocPage(job->LocalCopy, TabMode(*job), false, &job->Resource, job);
+}
+void TWindowEventPorts::ResourceJobOpened(intptr_t data, int) {
+  TEditResource* job = HandedOverJob(fWindow.Client(), data);
+  THtmlViewerFrame* frame = fWindow.Viewer();
+  if (!job || !frame || DocumentTabOf(frame, *job)) return;
+  frame->EditDocPage(job->LocalCopy, TabMode(*job), true, &job->Resource, job);
+}
+void TWindowEventPorts::ActivateResourceTab(intptr_t data) {
+  TEditResource* job = HandedOverJob(fWindow.Client(), data);
+  if (!job || !fWindow.Viewer()) return;
+  if (TDocTabSheet* tab = DocumentTabOf(fWindow.Viewer(), *job)) fWindow.Viewer()->ActivateTab(tab);
+}
+// The viewed resource is to be edited: an edit job of its own downloads
+// it locked, and its readiness turns the viewing tab into the editor.
+void TWindowEventPorts::ResourceJobReopen(intptr_t data) {
+  TEditResource* job = HandedOverJob(fWindow.Client(), data);
+  TEditResourcesManager* jobs = ResourceJobs(fWindow.Client());
+  if (!job || !jobs || !fWindow.Viewer()) return;
+  TDocTabSheet* tab = DocumentTabOf(fWindow.Viewer(), *job);
+  if (!tab) return;
+  fWindow.Viewer()->ActivateTab(tab);
+  const TEnumResource resource = job->Resource;
+  jobs->DownloadAndEdit(job->ProjectId, &resource, tab, 1, ejfLock | ejfNewJob);
+}
 
 void TWindowEventPorts::AttachSnippetBox(intptr_t browserTab) {
   TZTWSnippetBox* box = fWindow.SnippetBox();
@@ -178,8 +220,11 @@ void TWindowEventPorts::FindSiteItems(const std::string& url) {
   if (fWindow.ViewerSide()) fWindow.ViewerSide()->FindSiteItems(url);
 }
 
-// No document tab has a menu of its own yet: the bar stays the window's.
-bool TWindowEventPorts::UseMainMenuOf(intptr_t) { return false; }
+bool TWindowEventPorts::UseMainMenuOf(intptr_t documentTab) {
+  if (!fDocumentMenu) fDocumentMenu = std::make_unique<TDocumentMenuBar>(*fWindow.MainMenu().Bar());
+  auto* tab = dynamic_cast<TDocTabSheet*>(reinterpret_cast<QWidget*>(documentTab));
+  return fDocumentMenu->Use(tab ? tab->EditorMenu() : nullptr);
+}
 
 void TWindowEventPorts::SetCaption(const std::string& title) {
   if (fWindow.Chrome()) fWindow.Chrome()->SetCaption(title);

@@ -5,6 +5,9 @@
 // WindowSeams.h. GUI thread only.
 #pragma once
 
+#include <memory>
+
+#include "browser/window/DocumentMenuBar.h"
 #include "browser/window/WindowEvents.h"
 
 class QAction;
@@ -72,4 +75,5 @@ class TWindowEventPorts final : public IWindowEventPort {
   TBrowserForm& fWindow;
   TWindowMenuPorts& fMenuPorts;
   bool fUserGuiLoaded = false;
+  std::unique_ptr<TDocumentMenuBar> fDocumentMenu;
 };

@@ -46,7 +46,7 @@ void TWindowEvents::TabCaptionEvent(const TActiveTab& tab, bool current, bool pr
       if (tab.FrameCount > 0) fPort.SiteItemsFrame(tab.Tab);
       fPort.UseMainMenuOf(0);
     } else if (tab.Kind == TFrameTabKind::Document) {
-      if (tab.HasOwnMenu) fPort.UseMainMenuOf(tab.Tab);
+      fPort.UseMainMenuOf(tab.HasOwnMenu ? tab.Tab : 0);
       fPort.SetProjectPage(tab.Tab, projectPage);
     }
     if (const std::optional<std::string> caption = WindowCaptionFor(source)) {

@@ -115,6 +115,15 @@ void TWindowViewer::Init() {
   logBook.SendProjectUpdate = [&window](int32_t projectId, const std::string& record) {
     if (window.Client()) window.Client()->ProjectUpdate(projectId, record);
   };
+  // Document tabs: the viewer or editor of a project resource's local copy.
+  frame.DocumentTabFactory = [&window, &frame](QWidget* parent) -> TDocTabSheet* {
+    TDocTabHost host;
+    host.Hub = &window.Hooks();
+    host.Client = [&window] { return window.Client(); };
+    host.Activate = [&frame](QWidget* tab) { frame.ActivateTab(tab); };
+    host.ToggleFullScreen = [&window] { window.SetHideMode(!window.HideMode()); };
+    return new TDocTabSheet(parent, std::move(host));
+  };
   fExplorerBar = std::make_unique<TExplorerBarPort>(window, frame);
   fExplorerBar->Bind();
   frame.InitFrame();

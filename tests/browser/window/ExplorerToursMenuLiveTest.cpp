@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 
 #include "browser/panes/PaneKinds.h"
+#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "browser/panes/PaneMenus.h"
 #include "browser/panes/PaneViewSettings.h"
 #include "browser/chrome/BrowserCommands.h"

@@ -237,7 +237,7 @@ TEST(WindowEvents, TabCaptionByKindAndCurrency) {
       {"current project page", {6, TFrameTabKind::Document, " Plan ", "", false, 0, true}, true, true,
        {"MainMenuOf 6", "ProjectPage+ 6", "Caption 'Plan'", "SecureIcon 0", "WindowsItem 6 'Plan'"}},
       {"current document, no longer a project page", {6, TFrameTabKind::Document, "", "", false, 0, false}, true, false,
-       {"ProjectPage- 6", "Caption ''", "SecureIcon 0", "WindowsItem 6 '(Empty)'"}},
+       {"MainMenuOf 0", "ProjectPage- 6", "Caption ''", "SecureIcon 0", "WindowsItem 6 '(Empty)'"}},
       {"first page", {1, TFrameTabKind::FirstPage, "Organizer", "", false, 0, false}, true, false,
        {"Caption ''", "SecureIcon 0", "WindowsItem 1 '(Untitled)'"}},
   };

@@ -1,0 +1,477 @@
+#include "browser/viewer/DocTabSheet.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
+#include <cstring>
+#include <QMenuBar>
+#include <QVBoxLayout>
+#include <fmt/printf.h>
+
+#include "core/ErrorRec.h"
+#include "core/FileUtils.h"
+#include "core/HookIds.h"
+#include "core/debug.h"
+#include "core/ohooks.h"
+#include "core/records/EnumProject.h"
+#include "core/records/EnumResources.h"
+#include "core/records/EnumUser.h"
+#include "documents/DocEditorWindow.h"
+#include "documents/EditForm.h"
+#include "documents/FDocViewer.h"
+#include "documents/exchange/OEditResource.h"
+#include "documents/wp/Measurements.h"
+#include "documents/wp/TXTextControl.h"
+#include "rpc/BrowserClient.h"
+#include "ui/forms/FBase.h"
+#include "ui/forms/FileDialogs.h"
+
+namespace {
+
+constexpr uint16_t kViewerNotInstalled = 5052;
+constexpr uint16_t kEditorNotInstalled = 5053;
+constexpr uint16_t kCloseControlFailed = 5081;
+constexpr const char* kNotInstalledText = "Text control not properly installed (%s)";
+constexpr const char* kKeepLockedText = "Keep resource '%s' locked to disable editing by others?";
+constexpr int32_t kResourceUpdated = 0x01;
+constexpr int32_t kConnectionLost = 0x81;
+
+int32_t SubCode(int32_t code) { return (code >> 8) & 0xFF; }
+std::string NamePart(const std::string& path) { return QFileInfo(QString::fromStdString(path)).fileName().toStdString(); }
+
+}  // namespace
+
+TDocTabSheet::TDocTabSheet(QWidget* parent) : QWidget(parent), fResource(std::make_unique<TEnumResource>()) {}
+
+TDocTabSheet::TDocTabSheet(QWidget* parent, TDocTabHost host)
+    : QWidget(parent), fHost(std::move(host)), fResource(std::make_unique<TEnumResource>()) {
+  DSA("TDocTabSheet.Create(aowner=$%p)", static_cast<void*>(parent));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  Subscribe();
+  DS("TDocTabSheet.Create");
+}
+
+TDocTabSheet::~TDocTabSheet() {
+  DS("TDocTabSheet.Destroy()");
+  Unsubscribe();
+  if (fControlCreated) CloseDocControl(true);
+  DS("TDocTabSheet.Destroy");
+}
+
+void TDocTabSheet::Subscribe() {
+  if (!fHost.Hub) return;
+  fHost.Hub->AddHook2(hidResources, this, &TDocTabSheet::ResourcesEvent);
+  fHost.Hub->AddHook(hkResourceEdit, this, &TDocTabSheet::ResourceEditEvent);
+  fHost.Hub->AddHook(hkActiveTab, this, &TDocTabSheet::ActiveTabEvent);
+  fHost.Hub->AddHook2(hidConnections, this, &TDocTabSheet::ConnectionsEvent);
+  fSubscribed = true;
+}
+
+void TDocTabSheet::Unsubscribe() {
+  if (!fSubscribed) return;
+  fHost.Hub->RemoveHook2(this, &TDocTabSheet::ResourcesEvent);
+  fHost.Hub->RemoveHook(this, &TDocTabSheet::ResourceEditEvent);
+  fHost.Hub->RemoveHook(this, &TDocTabSheet::ActiveTabEvent);
+  fHost.Hub->RemoveHook2(this, &TDocTabSheet::ConnectionsEvent);
+  fSubscribed = false;
+}
+
+TEditResourcesManager* TDocTabSheet::Jobs() const {
+  TBrowserClient* client = Client();
+  return client ? TEditResourcesManager::Of(*client) : nullptr;
+}
+
+TEditResource* TDocTabSheet::Job() const {
+  TEditResourcesManager* jobs = fJobId ? Jobs() : nullptr;
+  return jobs ? jobs->JobById(fJobId) : nullptr;
+}
+
+const TEnumProject* TDocTabSheet::OpenProject() const {
+  if (!Client() || !Client()->CurrentProjectId) return nullptr;
+  return Client()->Projects.FindProject(Client()->CurrentProjectId);
+}
+
+TTXTextControl* TDocTabSheet::GetTextControl() const {
+  if (fEditor) return fEditor->GetTextControl();
+  return fViewer ? fViewer->TX : nullptr;
+}
+
+// ---- the viewer or the editor ----------------------------------------------------
+
+bool TDocTabSheet::CreateDocControl() {
+  if (fControlCreated) return true;
+  DS("TDocTabSheet.CreateDocControl()");
+  try {
+    if (ReadOnly) {
+      fViewer = new TDocViewerFrame(this);
+      layout()->addWidget(fViewer);
+      fViewer->SetupControl();
+    } else {
+      fEditor = new TXTCDocEditorForm(Client(), this);
+      layout()->addWidget(fEditor);
+      fEditorMenu = fEditor->GetMainMenu();
+      BindEditor();
+      fEditor->AttachTools();
+    }
+  } catch (const std::exception& error) {
+    DoError(ReadOnly ? kViewerNotInstalled : kEditorNotInstalled, erfLogOnly,
+            fmt::sprintf(kNotInstalledText, error.what()));
+    FreeControls();
+    DS("TDocTabSheet.CreateDocControl");
+    return false;
+  }
+  fControlCreated = true;
+  DS("TDocTabSheet.CreateDocControl");
+  return true;
+}
+
+// The editor's save, close and "Full Screen" lead here; its "save as" waits
+// for the tab's save-as commands.
+void TDocTabSheet::BindEditor() {
+  fEditor->OnSave = [this](QObject*, bool& saved) { Save(saved); };
+  TEditForm* form = fEditor->EditForm();
+  form->OnClose = [this](QObject*) {
+    if (OnCloseRequest) OnCloseRequest(*this);
+  };
+  form->SetTabSheet(this);
+  QObject::connect(form->miCloseDoc, &QAction::triggered, this, [this] {
+    if (OnCloseRequest) OnCloseRequest(*this);
+  });
+  QObject::connect(form->miFullScreen, &QAction::triggered, this, [this] {
+    if (fHost.ToggleFullScreen) fHost.ToggleFullScreen();
+  });
+  fEditor->OnSaveAsRequest = [this](TEditForm*, int kind) { EditorCommand(kind); };
+  // The clipboard goes in as the control takes it.
+  form->OnPaste = [](TEditForm* editor) { editor->TX->Clip(kWpClipPaste); };
+  // Saving as a project resource, template or document comes with a
+  // routine of its own; until then those items stay greyed.
+  for (const char* item : {"Project &Resource...", "Project &Template...", "Project &Document",
+                           "Default Project Document"})
+    if (QAction* saveAs = form->MenuItem({"&File", "Save &As...", item})) saveAs->setEnabled(false);
+}
+
+void TDocTabSheet::FreeControls() {
+  delete fEditor;
+  fEditor = nullptr;
+  delete fViewer;
+  fViewer = nullptr;
+}
+
+void TDocTabSheet::CloseDocControl(bool endSession) {
+  DSA("TDocTabSheet.CloseDocControl(endsession=%s)", endSession ? "True" : "False");
+  try {
+    fEditorMenu = nullptr;
+    CaptionChanged();
+    if (endSession && Job()) {
+      TEditResource* job = Job();
+      // Keeping the lock: the manager leaves it when the job ends; otherwise
+      // it lets it go then.
+      if (job->LockHeld && fEditor) {
+        if (AskKeepLocked()) job->Flags &= ~ejfLock;
+        else job->Flags |= ejfLock;
+      }
+      LetJobGo(rjOwnHandlerClosed);
+    }
+    FreeControls();
+    if (fDeleteFile) {
+      fDeleteFile = false;
+      QFile::remove(QString::fromStdString(fFileToDelete));
+    }
+  } catch (const std::exception& error) {
+    DoError(kCloseControlFailed, erfLogOnly, fmt::sprintf("Error closing text control (%s)", error.what()));
+  }
+  fControlCreated = false;
+  DS("TDocTabSheet.CloseDocControl");
+}
+
+bool TDocTabSheet::AskKeepLocked() const {
+  return MessageDlg(fmt::sprintf(kKeepLockedText, fResource->Description), TMsgDlgType::Confirmation,
+                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TDocTabSheet::LetJobGo(int subCode) {
+  const uint32_t id = fJobId;
+  fJobId = 0;
+  EditJob = nullptr;
+  if (id && fHost.Hub) fHost.Hub->Fire(hkResourceJob | (subCode << 8), static_cast<intptr_t>(id), {});
+}
+
+void TDocTabSheet::Unlock() {
+  if (Client() && fBound) Client()->ResourceLock(Client()->CurrentProjectId, fResource->Id, 0);
+}
+
+// ---- the resource ----------------------------------------------------------------
+
+void TDocTabSheet::SetResource(const TEnumResource* resource) {
+  const TEnumProject* project = OpenProject();
+  if (!resource || !project || !Client()) return;
+  const TEnumResources2* list = Client()->Resources.Peek(project->Id);
+  const TEnumResource* found = list ? list->FindById(resource->Id, 0) : nullptr;
+  fBound = found != nullptr;
+  if (!found) return;
+  *fResource = *found;
+  if (fEditor) {
+    fEditor->SetTitle(QString::fromStdString(fResource->Description));
+    fEditor->EditForm()->IsResource = true;
+  }
+}
+
+bool TDocTabSheet::IsProjectDocument() const {
+  const TEnumProject* project = OpenProject();
+  if (!project || !fBound) return false;
+  const std::string& ids = project->ResourceList;
+  for (size_t at = 0; at + 4 <= ids.size(); at += 4) {
+    int32_t id = 0;
+    std::memcpy(&id, ids.data() + at, 4);
+    if (id == fResource->Id) return true;
+  }
+  return false;
+}
+
+std::string TDocTabSheet::GetCaption() const {
+  if (fDisconnected) return std::string();
+  if (fBound) {
+    std::string name = NamePart(fResource->Description);
+    const TEnumProject* project = OpenProject();
+    if (IsProjectDocument() && project && project->ResourceList.size() > 4) {
+      const QDateTime local = QDateTime::fromMSecsSinceEpoch(
+          static_cast<qint64>((fResource->Modified - 25569.0) * 86400000.0), Qt::UTC).toLocalTime();
+      name = fmt::sprintf("%s - %s", name, local.toString("ddMMMyyyy hh:mm").toStdString());
+    }
+    if (fEditor) name = fmt::sprintf("%s [edit]", name);
+    // One's own lock is the edit shown here; another user's is named.
+    if ((fResource->Flags & rfLocked) && !(Client() && fResource->LockedBy == Client()->GetUserId()))
+      name = fmt::sprintf("%s (locked by %s)", name,
+                          Client() ? Client()->Users.FullNameOf(fResource->LockedBy) : std::string("??"));
+    return name;
+  }
+  if (!fFileName.empty()) return fEditor ? fmt::sprintf("%s [edit]", NamePart(fFileName)) : NamePart(fFileName);
+  return "(untitled)";
+}
+
+void TDocTabSheet::CaptionChanged() {
+  if (!fHost.Hub) return;
+  fHost.Hub->Fire(hkTabCaption, reinterpret_cast<intptr_t>(this), {});
+}
+
+// ---- loading and saving ----------------------------------------------------------
+
+bool TDocTabSheet::LoadFile(const std::string& fileName) {
+  if (EditJob) fJobId = EditJob->Id;
+  SetResource(Resource);
+  // A file that belongs to no resource of the open project is only shown:
+  // nothing would take its changes anywhere.
+  if (!fBound) ReadOnly = true;
+  if (!CreateDocControl()) return false;
+  if (fBound) SetResource(Resource);
+  LoadFromFile(fileName);
+  return true;
+}
+
+void TDocTabSheet::LoadFromFile(const std::string& fileName) {
+  fFileName.clear();
+  const QString file = QString::fromStdString(fileName);
+  if (QFileInfo::exists(file)) {
+    const int format = GetDocFileFormat(fileName);
+    if (format != -1) {
+      fFileName = fileName;
+      fFormat = format;
+      LoadIntoControl(fileName);
+    }
+  }
+  CaptionChanged();
+}
+
+void TDocTabSheet::LoadIntoControl(const std::string& file) {
+  const QString path = QString::fromStdString(file);
+  if (fViewer) {
+    fViewer->LoadDocument(path, fFormat);
+  } else if (fEditor) {
+    fEditor->SetTitle(QString::fromStdString(fBound ? fResource->Description : NamePart(file)));
+    fEditor->EditForm()->IsResource = fBound && fResource->Id != -1;
+    fEditor->LoadDocument(path, fFormat);
+  }
+}
+
+void TDocTabSheet::LoadJobFile() {
+  if (TEditResource* job = Job()) LoadFromFile(job->LocalCopy);
+}
+
+void TDocTabSheet::Save(bool& saved) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  TEditResource* job = Job();
+  if (!job) {
+    SaveUnbound(saved);
+  } else if (fPendingSaveAs) {
+    MessageDlg("Save As is still in progress", TMsgDlgType::Information, QMessageBox::Ok);
+  } else {
+    const int format = GetDocFileFormat(fFileName);
+    if (!fFileName.empty() && format > 0 && fEditor) {
+      saved = fEditor->SaveDocument(QString::fromStdString(fFileName), format);
+      if (!saved) ReportError(LastErr());
+      if (saved && fBound)
+        if (TEditResourcesManager* jobs = Jobs()) jobs->UploadEditedCopy(job);
+    }
+  }
+  QApplication::restoreOverrideCursor();
+}
+
+// Without a job (the connection was lost) the changes would have nowhere to
+// go: the user chooses a file for them.
+void TDocTabSheet::SaveUnbound(bool& saved) {
+  if (!fEditor) return;
+  TFileDialogOptions options;
+  options.Title = "Save Document";
+  options.Filter = "Corvallumen Document (*.TXW)|*.TXW|RTF format (*.RTF)|*.RTF|Text file (*.TXT)|*.TXT";
+  options.FileName = NamePart(fFileName.empty() ? fResource->Description : fFileName);
+  options.DefaultExtension = "txw";
+  std::string path;
+  QApplication::restoreOverrideCursor();
+  const bool chosen = ChooseSaveFile(options, path, this);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (!chosen) return;
+  const int format = GetDocFileFormat(path);
+  saved = fEditor->SaveDocument(QString::fromStdString(path), format > 0 ? format : kWpFormatOwn);
+  if (!saved) ReportError(LastErr());
+}
+
+// ---- closing ---------------------------------------------------------------------
+
+bool TDocTabSheet::QueryClose(bool force, bool allowCancel) {
+  DSA("TDocTabSheet.QueryClose(force=%s,allowCancel=%s)", force ? "True" : "False", allowCancel ? "True" : "False");
+  if (fPendingSaveAs && MessageDlg("Save As is still in progress - close anyway?", TMsgDlgType::Information,
+                                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
+    return false;
+  bool canClose = true;
+  if (!fDeleted && fEditor) canClose = fEditor->QueryClose(allowCancel);
+  TEditResource* job = Job();
+  if (!canClose || force || !job) return canClose;
+  if (fBackToViewer) {
+    fBackToViewer = false;
+    job->Kind = ejView;
+    job->State = ersViewing;
+    if (!job->LockHeld || ReadOnly) Unlock();
+    else if (!AskKeepLocked()) Unlock();
+    job->LockHeld = false;
+    job->Flags &= ~ejfLock;
+    if (fControlCreated) CloseDocControl(false);
+    ReadOnly = true;
+    CreateDocControl();
+    LoadFromFile(job->LocalCopy);
+    return false;
+  }
+  if (job->Flags & ejfDeleteSource) {
+    const std::string local = job->LocalCopy;
+    job->Flags ^= (ejfDeleteSource | ejfDeleteLocalCopy);
+    job->Kind = ejView;
+    job->State = ersViewing;
+    CloseDocControl(true);
+    ReadOnly = true;
+    CreateDocControl();
+    fFileToDelete = local;
+    fDeleteFile = true;
+    fBackToViewer = false;
+    LoadFromFile(local);
+    return false;
+  }
+  return true;
+}
+
+// ---- the viewer's commands -------------------------------------------------------
+
+bool TDocTabSheet::HasSelection() const { return fViewer && fViewer->TX->SelLength() > 0; }
+
+void TDocTabSheet::ExecuteCommand(int command) {
+  if (!fViewer) return;
+  switch (command) {
+    case 1: fViewer->CopySelection(); break;
+    case 4: fViewer->SelectAll(); break;
+    case 5: fViewer->Print(); break;
+    case 6: fViewer->PrintPreview(); break;
+    case 7: fViewer->PageSetup(); break;
+    case 14: fViewer->Find(); break;
+    default: break;
+  }
+}
+
+// ---- hub events ------------------------------------------------------------------
+
+void TDocTabSheet::ResourcesEvent(void* sender, int32_t code, intptr_t data, const std::string&) {
+  if (SubCode(code) != kResourceUpdated || !data || !fBound || !Client()) return;
+  const TEnumResources2* list = Client()->Resources.Peek(Client()->CurrentProjectId);
+  if (!list || (sender != static_cast<const void*>(list) &&
+                sender != static_cast<const void*>(static_cast<const TEnumResources*>(list))))
+    return;
+  const auto* changed = reinterpret_cast<const TEnumResource*>(data);
+  if (changed->Id != fResource->Id) return;
+  *fResource = *changed;
+  if (TEditResource* job = Job(); job && !(fResource->Flags & rfLocked)) job->Flags &= ~ejfLock;
+  CaptionChanged();
+  if ((fResource->Flags & rfMarked) && ReadOnly) {
+    MessageDlg(fmt::sprintf("Document \"%s\" has been deleted - tab will be closed", fResource->Description),
+               TMsgDlgType::Warning, QMessageBox::Ok);
+    fDeleted = true;
+    if (OnCloseRequest) OnCloseRequest(*this);
+  }
+}
+
+void TDocTabSheet::ResourceEditEvent(int32_t code, intptr_t data, const std::string&) {
+  if (!ReadOnly || !fBound || !data) return;
+  TEditResourcesManager* jobs = Jobs();
+  const auto* handler = reinterpret_cast<const TExtHandlerRec*>(data);
+  TEditResource* job = jobs ? jobs->JobById(handler->Job) : nullptr;
+  if (!job || job->Resource.Id != fResource->Id || job->ProjectId != Client()->CurrentProjectId) return;
+  // A job meant for another document tab is that tab's.
+  if (auto* meant = dynamic_cast<TDocTabSheet*>(job->HostPanel.data()); meant && meant != this) return;
+  const int32_t sub = SubCode(code);
+  if (sub == reOwnEdit) {
+    // The edit job replaces the view job; the same tab turns into the editor.
+    if (TEditResource* old = Job(); old && old != job) {
+      fJobId = 0;
+      jobs->EndJob(old);
+    }
+    fJobId = job->Id;
+    fDeleteFile = false;
+    if (fHost.Activate) fHost.Activate(this);
+    CloseDocControl(false);
+    ReadOnly = false;
+    CreateDocControl();
+    SetResource(fResource.get());
+    fJobId = job->Id;
+    fBackToViewer = true;
+    LoadFromFile(job->LocalCopy);
+    if (isEnabled() && isVisible())
+      if (TTXTextControl* control = GetTextControl()) control->setFocus();
+  } else if (sub == reOwnView) {
+    const int format = GetDocFileFormat(job->LocalCopy);
+    if (format != -1 && fViewer) {
+      fFileName = job->LocalCopy;
+      fFormat = format;
+      fViewer->LoadDocument(QString::fromStdString(fFileName), format);
+    }
+  }
+}
+
+void TDocTabSheet::ActiveTabEvent(int32_t, intptr_t data, const std::string&) {
+  if (data != reinterpret_cast<intptr_t>(this) || !fEditor || !isEnabled() || !isVisible()) return;
+  if (TTXTextControl* control = GetTextControl()) control->setFocus();
+}
+
+// A lost connection lets the job go but keeps the editor and its text: the
+// user can still save the changes to a file.
+void TDocTabSheet::ConnectionsEvent(void* sender, int32_t code, intptr_t, const std::string&) {
+  if (!fControlCreated || !Client() || sender != &Client()->Connections) return;
+  if (SubCode(code) != kConnectionLost) return;
+  fDisconnected = true;
+  if (TEditResource* job = Job()) {
+    job->Flags &= ~ejfLock;
+    job->LockHeld = false;
+  }
+  LetJobGo(rjFailed);
+  fBound = false;
+  if (fEditor) fEditor->EditForm()->IsResource = false;
+  CaptionChanged();
+}

@@ -1,0 +1,296 @@
+// Document tabs in the whole window, against the in-process server and a
+// second client ("bob"): a project resource viewed, turned into the editor
+// (locked at the server, the editor's menu in the window's bar), typed in,
+// saved back with Ctrl+S, and closed back to the viewer; captions that name
+// the user holding a lock.
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPointer>
+#include <QLineEdit>
+
+#include "DocTabLive.h"
+
+using namespace doctablive;
+
+namespace {
+// The file dialog's Save button, as the user clicks it; the dialog's answer.
+int PressSave(QFileDialog& dialog) {
+  QPointer<QFileDialog> alive(&dialog);
+  auto* buttons = dialog.findChild<QDialogButtonBox*>("buttonBox");
+  if (QAbstractButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr) save->click();
+  if (!alive || alive->isVisible()) return int(QDialog::Rejected);
+  return alive->result();
+}
+}  // namespace
+
+TEST_F(DocTabLive, AViewedDocumentIsEditedLockedSavedAndClosedBackToTheViewer) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  ASSERT_NE(Record(), nullptr);
+  Jobs().DownloadAndView(Project, Record(), 1, 0);
+  ASSERT_TRUE(ViewerShown());
+  TDocTabSheet* tab = DocumentTab();
+  EXPECT_EQ(tab->Caption(), "Lens notes");
+  EXPECT_TRUE(ShownText(*tab->Viewer()->TX).contains("Focal length table"));
+  EXPECT_EQ(Window->Viewer()->CurrentTab(), tab);
+  EXPECT_EQ(Window->menuBar()->findChild<QToolButton*>("btnCloseDoc"), nullptr) << "the viewer has no menu";
+
+  // Editing the viewed resource: the same tab becomes the editor.
+  Jobs().DownloadAndEdit(Project, Record(), tab, 1, ejfLock);
+  ASSERT_TRUE(RunUntil([&] { return DocumentTab() == tab && tab->Editor() && !tab->FileName().empty(); }));
+  EXPECT_EQ(tab->Caption(), "Lens notes [edit]");
+  EXPECT_EQ(DocumentTabs(), 1) << "the same tab";
+  ASSERT_TRUE(RunUntil([&] { return Record() && Record()->LockedBy == Window->Client()->GetUserId(); }))
+      << "the edit holds the lock at the server";
+  // The window's bar shows the editor's menus and its two right-hand items.
+  QStringList menus;
+  for (QAction* item : Window->menuBar()->actions()) menus << item->text();
+  EXPECT_TRUE(menus.contains("&Insert") && menus.contains("&Table")) << menus.join(',').toStdString();
+  ASSERT_NE(MenuBarButton("btnCloseDoc"), nullptr);
+  ASSERT_NE(MenuBarButton("btnFullScreen"), nullptr);
+  EXPECT_EQ(MenuBarButton("btnCloseDoc")->text(), "Close Doc");
+
+  // Bob sees the lock and cannot take it.
+  Bob.Api.OpenProject(Project, 0x02);
+  Bob.Api.ResourceLock(Project, ResourceId, 1);
+  ASSERT_TRUE(Bob.Sync());
+  const std::vector<int32_t> refused = Bob.Errors();
+  EXPECT_NE(std::find(refused.begin(), refused.end(), int32_t(srverr::kResourceLockedByOther)), refused.end());
+
+  // Typed and saved with Ctrl+S: the stored resource holds the new text.
+  TTXTextControl* control = tab->GetTextControl();
+  QApplication::setActiveWindow(Window.get());
+  control->focusProxy()->setFocus();
+  QTest::keyClick(control->focusProxy(), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(control->focusProxy(), " with apertures");
+  QApplication::clipboard()->setText(" and prisms");
+  QTest::keyClick(control->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(control->focusProxy(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(RunUntil([&] { return StoredText().find("with apertures and prisms") != std::string::npos; }))
+      << StoredText();
+  const std::string stored = StoredText();
+  EXPECT_EQ(SniffTxw(QByteArray::fromStdString(stored.substr(0, 30))).Offset, 30) << "still a document file";
+
+  // Close Doc, not keeping the lock: the viewer again, the lock let go.
+  std::string asked;
+  AnswerNextModal([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) asked = box->text().toStdString();
+    return int(QMessageBox::No);
+  });
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  EXPECT_EQ(asked, "Keep resource 'Lens notes' locked to disable editing by others?");
+  ASSERT_TRUE(RunUntil([&] { return tab->Viewer() && !tab->Editor(); }));
+  EXPECT_EQ(DocumentTab(), tab) << "the tab stays";
+  EXPECT_EQ(tab->Caption(), "Lens notes");
+  EXPECT_TRUE(ShownText(*tab->Viewer()->TX).contains("with apertures"));
+  ASSERT_TRUE(RunUntil([&] { return Record() && Record()->LockedBy == 0; })) << "the lock went";
+  EXPECT_EQ(MenuBarButton("btnCloseDoc"), nullptr) << "the window's own menu is back";
+}
+
+TEST_F(DocTabLive, TheCaptionNamesWhoHoldsTheLockUntilItIsLetGo) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  Bob.Api.OpenProject(Project, 0x02);
+  Bob.Api.ResourceLock(Project, ResourceId, 1);
+  ASSERT_TRUE(Bob.Sync());
+  ASSERT_TRUE(RunUntil([&] { return Record() && Record()->LockedBy == Bob.UserId; }));
+  Jobs().DownloadAndView(Project, Record(), 1, 0);
+  ASSERT_TRUE(ViewerShown());
+  TDocTabSheet* tab = DocumentTab();
+  const std::string bobName = Window->Client()->Users.FullNameOf(Bob.UserId);
+  EXPECT_EQ(tab->Caption(), "Lens notes (locked by " + bobName + ")");
+  Bob.Api.ResourceLock(Project, ResourceId, 0);
+  ASSERT_TRUE(Bob.Sync());
+  EXPECT_TRUE(RunUntil([&] { return tab->Caption() == "Lens notes"; })) << tab->Caption();
+}
+
+TEST_F(DocTabLive, ADeletedResourceClosesItsViewerButNotItsEditor) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  Jobs().DownloadAndView(Project, Record(), 1, 0);
+  ASSERT_TRUE(ViewerShown());
+  TDocTabSheet* viewed = DocumentTab();
+  // The Windows menu lists the document tab under its caption.
+  QStringList listed;
+  for (QAction* item : Window->Chrome()->WindowsMenuWidget().actions()) listed << item->text();
+  EXPECT_TRUE(listed.join('|').contains("Lens notes")) << listed.join('|').toStdString();
+
+  // A second document, edited (without the lock, which would keep it from deletion).
+  const QByteArray bytes = TxwHeaderBytes(TPageValues{}) + QByteArray("{\\rtf1\\ansi Prism angles\\par}");
+  const int32_t prism = editrestest::UploadResource(Admin, Project, "Prism notes", "prism.txw",
+                                                    Compressed(bytes.toStdString()));
+  const TEnumResources2* list = Window->Client()->Resources.Peek(Project);
+  ASSERT_TRUE(RunUntil([&] { return list->FindById(prism, 0) != nullptr; }));
+  Jobs().DownloadAndEdit(Project, list->FindById(prism, 0), nullptr, 2, 0);
+  ASSERT_TRUE(RunUntil([&] { return DocumentTabs() == 2; }));
+  TDocTabSheet* edited = nullptr;
+  for (int i = 0; i < Window->Viewer()->TabCount(); ++i)
+    if (auto* tab = dynamic_cast<TDocTabSheet*>(Window->Viewer()->TabAtIndex(i)); tab && tab != viewed) edited = tab;
+  ASSERT_TRUE(RunUntil([&] { return edited->Editor() && !edited->FileName().empty(); }));
+
+  std::vector<std::string> warned;
+  AnswerNextModal([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) warned.push_back(box->text().toStdString());
+    return int(QMessageBox::Ok);
+  });
+  Admin.Api.OpenProject(Project, 0x02);
+  Admin.Api.ResourceDeletePend(Project, PackIds({ResourceId, prism}), 1);
+  ASSERT_TRUE(Admin.Sync());
+  EXPECT_TRUE(Admin.Errors().empty()) << Admin.Errors().front();
+  EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 1; })) << "the viewer's tab closed";
+  EXPECT_EQ(warned, (std::vector<std::string>{"Document \"Lens notes\" has been deleted - tab will be closed"}));
+  ASSERT_TRUE(RunUntil([&] { return edited->ResourceRecord().Flags & rfMarked; }));
+  EXPECT_EQ(DocumentTab(), edited);
+  EXPECT_NE(edited->Editor(), nullptr) << "the editor keeps its document";
+  // Closed by its "Close Doc".
+  Window->Viewer()->ActivateTab(edited);
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
+}
+
+TEST_F(DocTabLive, ALostConnectionKeepsTheEditorAndItsTextAndSaveAsksForAFile) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  Jobs().DownloadAndEdit(Project, Record(), nullptr, 1, ejfLock);
+  ASSERT_TRUE(RunUntil([&] { return DocumentTab() && DocumentTab()->Editor() && !DocumentTab()->FileName().empty(); }));
+  TDocTabSheet* tab = DocumentTab();
+  EXPECT_EQ(tab->Caption(), "Lens notes [edit]");
+  TEditResource* job = tab->Job();
+  ASSERT_NE(job, nullptr);
+  const uint32_t jobId = job->Id;
+  TTXTextControl* control = tab->GetTextControl();
+  QApplication::setActiveWindow(Window.get());
+  control->focusProxy()->setFocus();
+  QTest::keyClicks(control->focusProxy(), "Unsaved ");
+
+  // The connection list announces that this client lost its connection.
+  Window->Hooks().FireFrom(&Window->Client()->Connections, hidConnections | 0x8100, 0, {});
+  EXPECT_EQ(DocumentTab(), tab);
+  ASSERT_NE(tab->Editor(), nullptr);
+  EXPECT_TRUE(ShownText(*tab->GetTextControl()).contains("Unsaved Focal length table"));
+  EXPECT_EQ(tab->Caption(), "");
+  EXPECT_EQ(tab->Job(), nullptr);
+  EXPECT_TRUE(RunUntil([&] { return Jobs().JobById(jobId) == nullptr; })) << "the job was let go";
+
+  const std::string rescued = JoinPath(TempDir(), "doc-tab-rescued.txw");
+  std::remove(rescued.c_str());
+  AnswerNextFileDialog(rescued);
+  control->focusProxy()->setFocus();
+  QTest::keyClick(control->focusProxy(), Qt::Key_S, Qt::ControlModifier);
+  const std::string saved = editrestest::FileText(rescued);
+  EXPECT_NE(saved.find("Unsaved Focal length table"), std::string::npos) << saved.substr(0, 200);
+  EXPECT_FALSE(tab->Editor()->EditForm()->Modified());
+}
+
+TEST_F(DocTabLive, AFileOfNoResourceIsOnlyShown) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  const std::string file = JoinPath(TempDir(), "doc-tab-loose.rtf");
+  editrestest::PutFile(file, "{\\rtf1\\ansi Loose page\\par}");
+  TDocTabSheet* tab = Window->Viewer()->EditDocPage(file, 1, false, nullptr, nullptr);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_TRUE(tab->ReadOnly);
+  ASSERT_NE(tab->Viewer(), nullptr);
+  EXPECT_EQ(tab->Editor(), nullptr);
+  EXPECT_TRUE(ShownText(*tab->Viewer()->TX).contains("Loose page"));
+  EXPECT_EQ(tab->Caption(), "doc-tab-loose.rtf");
+}
+
+TEST_F(DocTabLive, KeepingTheLockLeavesItHeldWhenTheEditorGoesBackToTheViewer) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  Jobs().DownloadAndView(Project, Record(), 1, 0);
+  ASSERT_TRUE(ViewerShown());
+  TDocTabSheet* tab = DocumentTab();
+  Jobs().DownloadAndEdit(Project, Record(), tab, 1, ejfLock);
+  ASSERT_TRUE(RunUntil([&] { return tab->Editor() && !tab->FileName().empty(); }));
+  ASSERT_TRUE(RunUntil([&] { return Record() && Record()->LockedBy == Window->Client()->GetUserId(); }));
+  AnswerNextModal([](QDialog&) { return int(QMessageBox::Yes); });
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return tab->Viewer() != nullptr; }));
+  // Bob still cannot take it; the window's copy still names the holder.
+  Bob.Api.OpenProject(Project, 0x02);
+  Bob.Api.ResourceLock(Project, ResourceId, 1);
+  ASSERT_TRUE(Bob.Sync());
+  const std::vector<int32_t> refused = Bob.Errors();
+  EXPECT_NE(std::find(refused.begin(), refused.end(), int32_t(srverr::kResourceLockedByOther)), refused.end());
+  EXPECT_EQ(Record()->LockedBy, Window->Client()->GetUserId());
+}
+
+TEST_F(DocTabLive, TheWindowsEditMenuCopiesFromTheViewer) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  Jobs().DownloadAndView(Project, Record(), 1, 0);
+  ASSERT_TRUE(ViewerShown());
+  QMenu* edit = Window->MainMenu().Menu("miEdit");
+  ASSERT_NE(edit, nullptr);
+  // The user clicks into the document first: the Edit menu follows the focus.
+  QApplication::setActiveWindow(Window.get());
+  TTXTextControl& shown = *DocumentTab()->Viewer()->TX;
+  QTest::mouseClick(shown.focusProxy(), Qt::LeftButton, {}, QPoint(40, 40));
+  ASSERT_TRUE(RunUntil([&] { return QApplication::focusWidget() && shown.isAncestorOf(QApplication::focusWidget()); }));
+  const auto choose = [&](const char* name) {
+    QAction* item = Window->MainMenu().Item(name);
+    edit->popup(Window->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+    ASSERT_TRUE(item->isEnabled()) << name;
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->actionGeometry(item).center());
+    RunUntil([&] { return !edit->isVisible(); });
+  };
+  QApplication::clipboard()->clear();
+  ASSERT_NO_FATAL_FAILURE(choose("miEditSelectAll"));
+  ASSERT_NO_FATAL_FAILURE(choose("miEditCopy"));
+  EXPECT_TRUE(QApplication::clipboard()->text().contains("Focal length table"))
+      << QApplication::clipboard()->text().toStdString();
+}
+
+TEST_F(DocTabLive, SaveAsExternalFileWritesACopyByTheChosenFilterAndAsksBeforeReplacing) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  Jobs().DownloadAndEdit(Project, Record(), nullptr, 1, ejfLock);
+  ASSERT_TRUE(RunUntil([&] { return DocumentTab() && DocumentTab()->Editor() && !DocumentTab()->FileName().empty(); }));
+  TDocTabSheet* tab = DocumentTab();
+  TEditForm* form = tab->Editor()->EditForm();
+  for (const char* unbuilt : {"Project &Resource...", "Project &Template...", "Project &Document", "Default Project Document"})
+    EXPECT_FALSE(form->MenuItem({"&File", "Save &As...", unbuilt})->isEnabled()) << unbuilt;
+  QAction* toFile = form->MenuItem({"&File", "Save &As...", "External &File..."});
+  ASSERT_TRUE(toFile && toFile->isEnabled());
+  TTXTextControl* control = tab->GetTextControl();
+  QApplication::setActiveWindow(Window.get());
+  control->focusProxy()->setFocus();
+  QTest::keyClicks(control->focusProxy(), "Copied ");
+
+  // RTF chosen, a name typed without extension: ".rtf" is added.
+  const std::string base = JoinPath(TempDir(), "doc-tab-copy");
+  std::remove((base + ".rtf").c_str());
+  std::string proposed;
+  AnswerNextModal([&](QDialog& form) {
+    auto* dialog = qobject_cast<QFileDialog*>(&form);
+    if (!dialog) return int(QDialog::Rejected);
+    proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text().toStdString();
+    dialog->selectNameFilter(FileDialogNameFilters(
+        "Word 2000 Document (*.DOC)|*.DOC|HTML File (*.HTM)|*.HTM;*.HTML|Text file (*.TXT)|*.TXT|RTF format (*.RTF)|*.RTF")[3]);
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(base));
+    return PressSave(*dialog);
+  });
+  toFile->trigger();
+  EXPECT_EQ(proposed, "lens") << "the resource's file name without extension";
+  const std::string copy = editrestest::FileText(base + ".rtf");
+  EXPECT_EQ(copy.rfind("{\\rtf", 0), 0u) << copy.substr(0, 40);
+  EXPECT_NE(copy.find("Copied Focal length table"), std::string::npos);
+  EXPECT_TRUE(form->Modified()) << "the document's own changes are still unsaved";
+
+  // The same name again, not replaced: the file stays as it was.
+  editrestest::PutFile(base + ".rtf", "kept");
+  std::string asked;
+  AnswerNextModal([&](QDialog& form) {
+    auto* dialog = qobject_cast<QFileDialog*>(&form);
+    if (!dialog) return int(QDialog::Rejected);
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(base + ".rtf"));
+    AnswerNextModal([&](QDialog& box) {
+      if (auto* message = qobject_cast<QMessageBox*>(&box)) asked = message->text().toStdString();
+      return int(QMessageBox::No);
+    });
+    return PressSave(*dialog);
+  });
+  toFile->trigger();
+  EXPECT_EQ(asked, "File '" + base + ".rtf' already exists -  overwrite?");
+  EXPECT_EQ(editrestest::FileText(base + ".rtf"), "kept");
+  AnswerNextModal([](QDialog&) { return int(QMessageBox::No); });  // save the changes back? No
+  AnswerNextModal([](QDialog&) { return int(QMessageBox::No); });  // keep the lock? No
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
+}
