@@ -12,6 +12,7 @@
 #include "browser/window/FBrowser.h"
 #include "browser/window/ProjectsWindowPort.h"
 #include "browser/window/WindowSeams.h"
+#include "core/OSettings.h"
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/controls/EzRgnBtn.h"
 #include "workspace/ProjectsSeams.h"
