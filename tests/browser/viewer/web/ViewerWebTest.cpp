@@ -117,6 +117,22 @@ class ViewerWeb : public testing::Test {
     WebWaitUntil([&] { return answered; });
     return text;
   }
+  // The snippet pages of the collections written into the folder, shown in
+  // the frame's snippet tab through `driver`.
+  void WriteSnippetPages(TSnippetManager& pages, TEnumSnippets& snippets, TProjectCategories& categories,
+                         TSnippetPageDriver& driver) {
+    pages.SetData(&snippets, &categories);
+    pages.WriteAllCategoryPages();
+    pages.WriteCategoryListPage();
+    pages.SwapListPage();
+    driver.WebBrowser = [this]() -> IBrowserHost* {
+      return Frame->SnippetTab ? &Frame->SnippetTab->Browser()->Host() : nullptr;
+    };
+    driver.OnSnippetsClick = [this] {
+      if (TBrowserTabSheet* tab = Frame->OpenSnippetTab()) Frame->ActivateTab(tab);
+    };
+    Frame->SnippetPages = &driver;
+  }
   bool Loaded(TBrowserTabSheet* tab, const std::string& title) {
     return tab && WebWaitUntil([&] { return !tab->Browser()->Host().Busy() && tab->Title() == title; });
   }
@@ -176,20 +192,10 @@ TEST_F(ViewerWeb, TheSnippetTabShowsACategoryAndTakesAPictureClick) {
   snippetfixture::Categories(categories);
   snippetfixture::Snippets(snippets);
   TSnippetManager pages(snippet_names::SnippetsFolder(), nullptr, snippet_pages::TPageContext{});
-  pages.SetData(&snippets, &categories);
-  pages.WriteAllCategoryPages();
-  pages.WriteCategoryListPage();
-  pages.SwapListPage();
   TSnippetPageDriver driver([&pages] { return &pages; });
-  driver.WebBrowser = [this]() -> IBrowserHost* {
-    return Frame->SnippetTab ? &Frame->SnippetTab->Browser()->Host() : nullptr;
-  };
-  driver.OnSnippetsClick = [this] {
-    if (TBrowserTabSheet* tab = Frame->OpenSnippetTab()) Frame->ActivateTab(tab);
-  };
+  WriteSnippetPages(pages, snippets, categories, driver);
   std::vector<std::string> commands;
   driver.OnPageCommand = [&commands](const std::string& id) { commands.push_back(id); };
-  Frame->SnippetPages = &driver;
 
   driver.OpenCategory(7);
   ASSERT_NE(Frame->SnippetTab, nullptr);
@@ -257,18 +263,8 @@ TEST_F(ViewerWeb, SnippetTabCategoryOnDisplay) {
   box.CreateManager("snippets", nullptr, [](int32_t user) { return user == 1 ? "Ada Lovell" : "Ben Okri"; });
   TSnippetManager& pages = *box.SnippetManager();
   ASSERT_EQ(pages.GetFolder(), snippet_names::SnippetsFolder());
-  pages.SetData(&snippets, &categories);
-  pages.WriteAllCategoryPages();
-  pages.WriteCategoryListPage();
-  pages.SwapListPage();
   TSnippetPageDriver driver([&pages] { return &pages; });
-  driver.WebBrowser = [this]() -> IBrowserHost* {
-    return Frame->SnippetTab ? &Frame->SnippetTab->Browser()->Host() : nullptr;
-  };
-  driver.OnSnippetsClick = [this] {
-    if (TBrowserTabSheet* tab = Frame->OpenSnippetTab()) Frame->ActivateTab(tab);
-  };
-  Frame->SnippetPages = &driver;
+  WriteSnippetPages(pages, snippets, categories, driver);
   Frame->move(0, 0);
   Frame->resize(1000, 700);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame.get()));
