@@ -144,6 +144,7 @@ void TSnippetPageCommands::CopyOrMoveSnippet(int32_t categoryId, int32_t snippet
   if (!target) return;
   const int32_t category = form.GetCategoryId();
   const std::string newName = category < 0 ? form.GetCategoryName() : std::string();
+  if (category >= 0 && CategoryChosen) CategoryChosen(category);
   if (form.IsCopy())
     Manager()->CopySnippet(snippetId, target->Id, category, newName);
   else

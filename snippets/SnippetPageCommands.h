@@ -41,6 +41,9 @@ class TSnippetPageCommands {
   std::function<void(int32_t projectId)> EditCategories;
   // The site base of the home page, named in a mail's text.
   std::function<std::string()> HomeSiteBase;
+  // An existing category was chosen for a copy or move: the box offers it
+  // first at its next capture.
+  std::function<void(int32_t categoryId)> CategoryChosen;
   // A refusal; unset: DoError.
   std::function<void(uint16_t code, const std::string& text)> Error;
 

@@ -338,6 +338,9 @@ class TBrowserForm : public QMainWindow {
   // the manager's page reactions reach the driver once there is a manager.
   void CreateSnippetPages();
   void BindSnippetPages();
+  // The snippet folder and its frameset are there to be shown; else the
+  // user is told which is missing.
+  bool SnippetFramesetReady();
   void WMWizardAfterLogon();
   // FBrowserMenus.cpp
   void CreateMenus();

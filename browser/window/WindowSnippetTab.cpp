@@ -1,5 +1,8 @@
 // The window's side of the snippet tab: the driver of the snippet pages
 // shown in it and the commands of their pictures.
+#include <QMessageBox>
+#include <filesystem>
+
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
@@ -8,13 +11,37 @@
 #include "core/OSettings.h"
 #include "core/ohooks.h"
 #include "rpc/BrowserClient.h"
+#include "snippets/SnippetBox.h"
+#include "snippets/SnippetCapture.h"
 #include "snippets/SnippetManager.h"
 #include "snippets/SnippetPageCommands.h"
+#include "ui/forms/FBase.h"
 #include "workspace/FProjectCategories.h"
 
 void TBrowserForm::ShowSnippetsPage() {
   if (!fViewer) return;
+  if (!fViewer->SnippetTab && !SnippetFramesetReady()) return;
   if (TBrowserTabSheet* tab = fViewer->OpenSnippetTab()) fViewer->ActivateTab(tab);
+}
+
+bool TBrowserForm::SnippetFramesetReady() {
+  namespace fs = std::filesystem;
+  TSnippetManager* manager = SnippetManager();
+  std::error_code error;
+  if (!manager || !fs::is_directory(manager->GetFolder(), error)) {
+    MessageDlg("A snippet folder has not been selected - please choose one.", TMsgDlgType::Information,
+               QMessageBox::Ok);
+    return false;
+  }
+  // The frameset may have gone from the folder since the project was bound;
+  // writing it again leaves one that is there alone.
+  manager->WriteFramePages();
+  if (!fs::is_regular_file(manager->FramesetFileName(), error)) {
+    MessageDlg("Unable to load snippets page \"" + TSnippetPageDriver::SnippetsFile() + "\"", TMsgDlgType::Error,
+               QMessageBox::Ok);
+    return false;
+  }
+  return true;
 }
 
 void TBrowserForm::CreateSnippetPages() {
@@ -38,6 +65,10 @@ void TBrowserForm::CreateSnippetPages() {
   fSnippetCommands->HomeSiteBase = [this] { return Settings().HomeSiteBase(); };
   fSnippetCommands->EditCategories = [this](int32_t projectId) {
     if (fClient) TProjectCategoriesForm::ShowForProject(*fClient, this, projectId);
+  };
+  // A category chosen for a copy or move is the one the next capture offers.
+  fSnippetCommands->CategoryChosen = [this](int32_t categoryId) {
+    if (TSnippetCapture* capture = fSnippetBox ? fSnippetBox->Capture() : nullptr) capture->LastCategory = categoryId;
   };
   fSnippetPages->OnPageCommand = [this](const std::string& pictureId) { fSnippetCommands->Run(pictureId); };
   if (fViewer) fViewer->SnippetPages = fSnippetPages.get();

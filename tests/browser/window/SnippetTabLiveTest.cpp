@@ -7,6 +7,9 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QVariant>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "FakeBrowserEngine.h"
@@ -18,6 +21,8 @@
 #include "core/records/Permissions.h"
 #include "rpc/ReplicasCached.h"
 #include "snippets/FMoveSnippet.h"
+#include "snippets/SnippetBox.h"
+#include "snippets/SnippetCapture.h"
 #include "snippets/SnippetFields.h"
 #include "snippets/SnippetManager.h"
 #include "snippets/SnippetPageNames.h"
@@ -105,6 +110,62 @@ TEST_F(SnippetTabLive, TheSnippetTabIsAnOrdinaryTabOnceItLeavesTheSnippetPages) 
   ASSERT_TRUE(ChooseFromMenuBar("miView", "miViewSnippets"));
   ASSERT_TRUE(RunUntil([&] { return frame.SnippetTab && frame.CurrentBrowserTab() == frame.SnippetTab; }));
   EXPECT_NE(frame.SnippetTab, snippets);
+  EXPECT_EQ(frame.TabCount(), tabs + 1);
+}
+
+// The snippet pages are files of the snippet folder: without the folder, or
+// with a frameset that cannot be written there, no tab is opened and the
+// user is told which is missing; once both can be there again the tab opens.
+TEST_F(SnippetTabLive, AMissingSnippetFolderOrFramesetIsToldAndNoTabOpens) {
+  namespace fs = std::filesystem;
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+  TSnippetManager* manager = Window->SnippetManager();
+  ASSERT_NE(manager, nullptr);
+  std::string folder = manager->GetFolder();
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  ASSERT_TRUE(fs::is_directory(folder));
+  THtmlViewerFrame& frame = Frame();
+  const int tabs = frame.TabCount();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+
+  struct TCase {
+    const char* What;
+    std::function<void()> Spoil;
+    std::string Told;
+  };
+  const TCase cases[] = {
+      {"a file in the folder's place",
+       [&] {
+         fs::remove_all(folder);
+         std::ofstream(folder) << "not a folder";
+       },
+       "A snippet folder has not been selected - please choose one."},
+      {"a folder in the frameset's place",
+       [&] {
+         fs::remove_all(folder);
+         fs::create_directories(fs::path(folder) / "snippets.htm");
+       },
+       "Unable to load snippets page \"corvallumen://snippets/snippets.htm\""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    c.Spoil();
+    std::string told;
+    ReadNextBox(told);
+    ASSERT_TRUE(ChooseFromMenuBar("miView", "miViewSnippets"));
+    ASSERT_TRUE(RunUntil([&] { return !told.empty(); }));
+    EXPECT_EQ(told, c.Told);
+    EXPECT_EQ(frame.SnippetTab, nullptr);
+    EXPECT_EQ(frame.TabCount(), tabs);
+  }
+
+  // The folder back, empty: the frameset is written again and shown.
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  ASSERT_TRUE(ChooseFromMenuBar("miView", "miViewSnippets"));
+  ASSERT_TRUE(RunUntil([&] { return frame.SnippetTab && frame.CurrentBrowserTab() == frame.SnippetTab; }));
+  EXPECT_TRUE(fs::is_regular_file(manager->FramesetFileName()));
   EXPECT_EQ(frame.TabCount(), tabs + 1);
 }
 
@@ -214,6 +275,42 @@ TEST_F(SnippetTabLive, ACategoryShownInTheTabTakesItsPictureCommands) {
   EXPECT_EQ(archived.GetItem(0)->Caption, "Lens");
   EXPECT_NE(theirs.FindById(lens), nullptr) << "a copy leaves the snippet where it was";
   archived.SetProject(0, {});
+  EXPECT_EQ(Window->SnippetBox()->Capture()->LastCategory, -1) << "a new category is not offered first";
+
+  // A move into an existing category of the project: the box offers that
+  // category first when the next snippet is saved.
+  {
+    TSnippetManager adder(testsupport::NewTempFolder("other-claims"), &Other.Api, {});
+    adder.AddSnippet(Project, -1, "Claims", "Patent", "http://127.0.0.1/claims", "<P>Patent</P>", "", kSnippetWhite,
+                     10);
+    ASSERT_TRUE(Other.Sync());
+  }
+  ASSERT_TRUE(RunUntil([&] { return theirs.Count() == 3 && lists.Snippets->Count() == 3; }));
+  int32_t prism = -1, claims = -1;
+  for (int i = 0; i < theirs.Count(); ++i) {
+    if (theirs.GetItem(i)->Caption == "Prism") prism = theirs.GetItem(i)->Id;
+    if (theirs.GetItem(i)->Caption == "Patent") claims = theirs.GetItem(i)->CategoryId;
+  }
+  ASSERT_GT(prism, 0);
+  ASSERT_GT(claims, 0);
+  ASSERT_TRUE(RunUntil([&] { return lists.Categories->ItemById(claims) != nullptr; }));
+  bool moved = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto* form = qobject_cast<TMoveSnippetForm*>(&dialog);
+    if (!form) return static_cast<int>(QDialog::Rejected);
+    const int row = form->cboFolder->findText("Claims");
+    if (row < 0) return static_cast<int>(QDialog::Rejected);
+    form->cboFolder->setCurrentIndex(row);
+    QTest::mouseClick(form->rdoMove, Qt::LeftButton);
+    moved = !form->IsCopy();
+    QTest::mouseClick(form->btnOk, Qt::LeftButton);
+    return dialog.result();
+  });
+  SnippetHost().SimulateClick(SnippetFrame("contents").Id,
+                              "snippet:move?" + std::to_string(optics) + "," + std::to_string(prism));
+  EXPECT_TRUE(moved);
+  EXPECT_TRUE(RunUntil([&] { return theirs.FindById(prism) && theirs.FindById(prism)->CategoryId == claims; }));
+  EXPECT_EQ(Window->SnippetBox()->Capture()->LastCategory, claims);
 
   // The delete picture: the administrator deletes for good; the other
   // client's copy loses the snippet.

@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMenu>
+#include <QScreen>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -27,6 +31,7 @@
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "platform/webengine/WebEngine.h"
+#include "snippets/SnippetBox.h"
 #include "snippets/SnippetFixture.h"
 #include "snippets/SnippetManager.h"
 #include "snippets/SnippetPageDriver.h"
@@ -112,6 +117,22 @@ class ViewerWeb : public testing::Test {
     WebWaitUntil([&] { return answered; });
     return text;
   }
+  // The snippet pages of the collections written into the folder, shown in
+  // the frame's snippet tab through `driver`.
+  void WriteSnippetPages(TSnippetManager& pages, TEnumSnippets& snippets, TProjectCategories& categories,
+                         TSnippetPageDriver& driver) {
+    pages.SetData(&snippets, &categories);
+    pages.WriteAllCategoryPages();
+    pages.WriteCategoryListPage();
+    pages.SwapListPage();
+    driver.WebBrowser = [this]() -> IBrowserHost* {
+      return Frame->SnippetTab ? &Frame->SnippetTab->Browser()->Host() : nullptr;
+    };
+    driver.OnSnippetsClick = [this] {
+      if (TBrowserTabSheet* tab = Frame->OpenSnippetTab()) Frame->ActivateTab(tab);
+    };
+    Frame->SnippetPages = &driver;
+  }
   bool Loaded(TBrowserTabSheet* tab, const std::string& title) {
     return tab && WebWaitUntil([&] { return !tab->Browser()->Host().Busy() && tab->Title() == title; });
   }
@@ -171,20 +192,10 @@ TEST_F(ViewerWeb, TheSnippetTabShowsACategoryAndTakesAPictureClick) {
   snippetfixture::Categories(categories);
   snippetfixture::Snippets(snippets);
   TSnippetManager pages(snippet_names::SnippetsFolder(), nullptr, snippet_pages::TPageContext{});
-  pages.SetData(&snippets, &categories);
-  pages.WriteAllCategoryPages();
-  pages.WriteCategoryListPage();
-  pages.SwapListPage();
   TSnippetPageDriver driver([&pages] { return &pages; });
-  driver.WebBrowser = [this]() -> IBrowserHost* {
-    return Frame->SnippetTab ? &Frame->SnippetTab->Browser()->Host() : nullptr;
-  };
-  driver.OnSnippetsClick = [this] {
-    if (TBrowserTabSheet* tab = Frame->OpenSnippetTab()) Frame->ActivateTab(tab);
-  };
+  WriteSnippetPages(pages, snippets, categories, driver);
   std::vector<std::string> commands;
   driver.OnPageCommand = [&commands](const std::string& id) { commands.push_back(id); };
-  Frame->SnippetPages = &driver;
 
   driver.OpenCategory(7);
   ASSERT_NE(Frame->SnippetTab, nullptr);
@@ -226,6 +237,85 @@ TEST_F(ViewerWeb, TheSnippetTabShowsACategoryAndTakesAPictureClick) {
     return WebWaitUntil([&] { return !commands.empty(); }, 1000);
   }));
   EXPECT_EQ(commands.front(), picture);
+  Frame->SnippetPages = nullptr;
+}
+
+// The snippet tab on a real X display (xvfb-run, labels "xvfb" and
+// "webengine"): the category "Optics" with two snippets in the contents
+// frame, each under its row of command pictures, and the category's entry
+// marked in the list frame. The pictures are the ones the window's snippet
+// box writes into the folder. Saved as snippet-tab-category.png.
+TEST_F(ViewerWeb, SnippetTabCategoryOnDisplay) {
+  if (!std::getenv("CV_ON_DISPLAY") || !std::getenv("DISPLAY")) GTEST_SKIP() << "runs under xvfb-run (label xvfb)";
+  TProjectCategories categories;
+  categories.AddWithId(TProjectCategories::kUnknownName, 1);
+  categories.AddWithId("Optics", 5);
+  categories.AddWithId("Claims", 6);
+  TEnumSnippets snippets;
+  TEnumSnippet& lens = snippetfixture::Add(snippets, 10, 5, "Lens maker's equation", snippetfixture::At(2024, 12, 13, 9, 5));
+  lens.Content = "<P>1/f = (n - 1)(1/R1 - 1/R2) for a thin lens in air.</P>";
+  lens.SourceUrl = "http://127.0.0.1/optics/lens.htm";
+  lens.NoteText = "From the first optics lecture";
+  TEnumSnippet& prism = snippetfixture::Add(snippets, 11, 5, "Prism dispersion", snippetfixture::At(2024, 12, 14, 10, 0));
+  prism.Content = "<P>Shorter wavelengths are bent more strongly by glass.</P>";
+  snippetfixture::Add(snippets, 12, 6, "Patent claim", snippetfixture::At(2024, 12, 14, 11, 0)).Content = "<P>A lens.</P>";
+  TZTWSnippetBox box(nullptr, Hub);
+  box.CreateManager("snippets", nullptr, [](int32_t user) { return user == 1 ? "Ada Lovell" : "Ben Okri"; });
+  TSnippetManager& pages = *box.SnippetManager();
+  ASSERT_EQ(pages.GetFolder(), snippet_names::SnippetsFolder());
+  TSnippetPageDriver driver([&pages] { return &pages; });
+  WriteSnippetPages(pages, snippets, categories, driver);
+  Frame->move(0, 0);
+  Frame->resize(1000, 700);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame.get()));
+
+  driver.OpenCategory(5);
+  ASSERT_TRUE(WebWaitUntil([&] { return driver.ActiveCategory() == 5; }));
+  // The snippets' command rows and the marked list entry share one green:
+  // its bands (top, bottom, left) between two columns.
+  const QColor marked(0xC0, 0xFF, 0xC0);
+  struct TBand {
+    int Top, Bottom, Left;
+  };
+  auto greenBands = [&marked](const QImage& image, int from, int to) {
+    std::vector<TBand> bands;
+    for (int y = 0; y < image.height(); ++y) {
+      int run = 0, longest = 0, left = to;
+      for (int x = from; x < to; ++x) {
+        run = image.pixelColor(x, y) == marked ? run + 1 : 0;
+        if (run == 1) left = std::min(left, x);
+        longest = std::max(longest, run);
+      }
+      if (longest < 60) continue;
+      if (bands.empty() || bands.back().Bottom != y - 1) bands.push_back({y, y, left});
+      else bands.back().Bottom = y;
+    }
+    return bands;
+  };
+  // The command pictures are drawn in colour at a band's left end (the text
+  // beside them is black).
+  auto pictured = [](const QImage& image, const TBand& band) {
+    int coloured = 0;
+    for (int y = band.Top; y <= band.Bottom; ++y)
+      for (int x = band.Left; x < band.Left + 50 && x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        const int spread = std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+        if (spread > 80 && c != QColor(0xC0, 0xFF, 0xC0)) ++coloured;
+      }
+    return coloured > 20;
+  };
+  QImage shot;
+  const bool drawn = WebWaitUntil([&] {
+    QTest::qWait(200);
+    shot = Frame->screen()->grabWindow(Frame->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const int listRight = shot.width() / 5;
+    const std::vector<TBand> snippetRows = greenBands(shot, listRight + 20, shot.width());
+    return greenBands(shot, 0, listRight).size() == 1 && snippetRows.size() == 2 &&
+           pictured(shot, snippetRows[0]) && pictured(shot, snippetRows[1]);
+  });
+  QDir().mkpath(QStringLiteral(CV_TEST_ARTEFACTS_DIR));
+  EXPECT_TRUE(shot.save(QStringLiteral(CV_TEST_ARTEFACTS_DIR "/snippet-tab-category.png"), "PNG"));
+  EXPECT_TRUE(drawn) << "the marked list entry and two snippets' rows with their command pictures";
   Frame->SnippetPages = nullptr;
 }
 
