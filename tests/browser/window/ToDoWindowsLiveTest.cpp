@@ -1,10 +1,10 @@
 // A workgroup task from end to end, between whole main windows of different
 // users on one server: the administrator A gives the "Lab" workgroup a task
 // of project P through the menus; Lab's members B and C, each in a window of
-// a child process of this test program, find it in their to-do lists and
-// mark it done in the editor, and A's open list follows live; A deletes it
-// from All Projects with no project open; D, who is none of its people,
-// is refused by the server.
+// a child process of this test program, find it in their to-do lists; B
+// marks it done on its sticky note, C in the editor, and A's open list
+// follows live; A deletes it from All Projects with no project open; D, who
+// is none of its people, is refused by the server.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -12,9 +12,11 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTabWidget>
@@ -30,8 +32,11 @@
 #include "ToDoWindowsLive.h"
 #include "browser/chrome/FControlBar.h"
 #include "browser/session/flogonuser.h"
+#include "browser/window/WindowChrome.h"
+#include "collab/FSticky.h"
 #include "collab/FToDoList.h"
 #include "collab/FToDoTask.h"
+#include "collab/StickyManager.h"
 #include "collab/ToDoRVProxy.h"
 #include "core/TimeUtils.h"
 #include "core/records/EnumUser.h"
@@ -46,6 +51,8 @@
 #include "testsupport/LiveClient.h"
 #include "ui/adapters/ReportView.h"
 #include "ui/controls/CPassEdit.h"
+#include "ui/controls/CURLRichEdit.h"
+#include "ui/sound/obeeper.h"
 
 namespace {
 
@@ -100,16 +107,18 @@ class ToDoWindowsLive : public TToDoWindowTest {
  protected:
   ToDoWindowsLive() : TToDoWindowTest("todo-windows-live") {}
 
-  // Starts one member's part in a window of a child process. With a
-  // handshake folder the member waits, the editor's OK not yet clicked,
-  // until this test lays the file "go" beside the member's "ready".
-  void StartMember(QProcess& child, const std::string& user, int32_t project, const std::string& handshake) {
+  // Starts one member's part (a test of ToDoWindowsLiveChild) in a window
+  // of a child process. With a handshake folder the member waits, the
+  // editor's OK not yet clicked, until this test lays the file "go" beside
+  // the member's "ready".
+  void StartMember(QProcess& child, const char* part, const std::string& user, int32_t project,
+                   const std::string& handshake) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kPeerVariable, QString::fromStdString(Address() + " " + std::to_string(project) + " " + user +
                                                              " " + user + "pw " + handshake));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ToDoWindowsLiveChild.*"});
+    child.start(QCoreApplication::applicationFilePath(), {QString("--gtest_filter=ToDoWindowsLiveChild.") + part});
   }
   // Waits for the member's window to end; its gtest output when it failed,
   // empty when it passed.
@@ -199,25 +208,39 @@ TEST_F(ToDoWindowsLive, AWorkgroupTaskGoesFromAToItsMembersAndIsDeletedFromAllPr
     EXPECT_NEAR(stored->Due, LocalToUTC(due), 1e-6);
   }
 
-  // B marks it done in her window: it reaches A, the task still open for C.
+  // B marks it done on its sticky note in her window: it reaches A, the
+  // task still open for C.
   auto completions = [&] {
     const TToDoListItem* mine = client.Tasks.FindById(taskId);
     return mine ? mine->Completions.Count() : -1;
   };
   {
     QProcess bea;
-    StartMember(bea, "bea", project, "-");
+    StartMember(bea, "MarksTheTaskDoneOnItsStickyNote", "bea", project, "-");
     const std::string failure = MemberFailure(bea);
     EXPECT_TRUE(failure.empty()) << "B's window:\n" << failure;
   }
   ASSERT_TRUE(RunUntil([&] { return completions() == 1; }));
   const TToDoViewer assignor{client.GetUserId(), &client.Memberships, NowUTC()};
   EXPECT_EQ(client.Tasks.FindById(taskId)->GetStatus(assignor), tsPending) << "C has not done it yet";
+  {
+    // The server holds B's completion and nothing else of hers: her note,
+    // going, marked the task seen.
+    const auto stored = ServerTask(taskId);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Completions.Count(), 1);
+    EXPECT_EQ(stored->Flags, tfSticky);
+    EXPECT_EQ(stored->Description, description);
+    EXPECT_EQ(stored->Assignee, lab);
+    EXPECT_EQ(stored->Priority, 2);
+    EXPECT_EQ(stored->LinkedUrl, kTaskPage);
+    EXPECT_NEAR(stored->Due, LocalToUTC(due), 1e-6);
+  }
 
   // A's list, from the control bar's button, is open when C's done comes.
   const std::string handshake = testsupport::NewTempFolder("todo-windows-handshake");
   QProcess carl;
-  StartMember(carl, "carl", project, handshake);
+  StartMember(carl, "MarksTheTaskDoneInTheEditor", "carl", project, handshake);
   ASSERT_TRUE(RunUntil([&] { return FileExists(handshake + "/ready") || carl.state() == QProcess::NotRunning; }))
       << "C's window never got to the editor";
   struct TSeen {
@@ -322,7 +345,8 @@ TEST_F(ToDoWindowsLive, AWorkgroupTaskGoesFromAToItsMembersAndIsDeletedFromAllPr
 
 // One member's part, in a window of a child process of the test above: the
 // window logs on to the parent's server, opens P, finds the task in "My
-// To-Do Tasks" and marks it done in the editor. Skipped on its own.
+// To-Do Tasks" and marks it done, on the task's sticky note or in the
+// editor. Skipped on its own.
 class ToDoWindowsLiveChild : public TToDoWindowTest {
  protected:
   ToDoWindowsLiveChild() : TToDoWindowTest("todo-windows-member") {}
@@ -334,11 +358,17 @@ class ToDoWindowsLiveChild : public TToDoWindowTest {
     ASSERT_TRUE(testsupport::UseDataFolder(testsupport::NewTempFolder("todo-windows-member")));
     CmdLine().SetArguments({"-server=" + ServerAddress});
   }
-  // The window without a server of its own, logged on to the parent's.
+  // The window without a server of its own, logged on to the parent's; the
+  // sounds of the sticky notes are recorded from before the tasks come.
   void OpenRemoteWindow() {
     AnswerNextModal([this](QDialog& dialog) {
       auto* form = qobject_cast<TLogonForm*>(&dialog);
       if (!form) return static_cast<int>(QDialog::Rejected);
+      if (TStickyManager* notes = Window && Window->Chrome() ? Window->Chrome()->StickyNotes() : nullptr)
+        notes->PlaySound = [this](const char* event) {
+          Sounds.emplace_back(event);
+          return true;
+        };
       form->SetLocal(false);
       form->SetServer(ServerAddress);
       form->SetUserName(UserName);
@@ -360,20 +390,113 @@ class ToDoWindowsLiveChild : public TToDoWindowTest {
     ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn; })) << Window->LastShownBox().Text;
     ASSERT_TRUE(RunUntil([&] { return offered; }));
   }
+  // Logged on, P open and the task in the client's list: the task as it
+  // came, not yet done by this member.
+  void OpenWithTask() {
+    ASSERT_NO_FATAL_FAILURE(OpenRemoteWindow());
+    TBrowserClient& client = *Window->Client();
+    ASSERT_TRUE(OpenProject(Project)) << Window->CurrentProjectId() << " " << Window->LastShownBox().Text;
+    ASSERT_TRUE(RunUntil([&] { return client.Tasks.Count() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+    Before = *client.Tasks.GetItem(0);
+    Me = client.GetUserId();
+    ASSERT_LT(Before.IndexOfCompletion(Me), 0);
+  }
+  // True once the client's copy of the task carries this member's completion.
+  bool DoneReached() const {
+    const TToDoListItem* now = Window->Client()->Tasks.FindById(Before.Id);
+    return now && now->IndexOfCompletion(Me) >= 0;
+  }
+  // Only this member's completion changed (the new mark aside, which a
+  // member's note clears when it goes).
+  void ExpectOnlyMyCompletionChanged() {
+    const TToDoListItem& after = *Window->Client()->Tasks.FindById(Before.Id);
+    EXPECT_EQ(after.Completions.Count(), Before.Completions.Count() + 1);
+    EXPECT_GE(after.IndexOfCompletion(Me), 0);
+    EXPECT_EQ(after.Flags & ~tfCreated, Before.Flags & ~tfCreated);
+    EXPECT_EQ(after.Description, Before.Description);
+    EXPECT_EQ(after.Assignor, Before.Assignor);
+    EXPECT_EQ(after.Assignee, Before.Assignee);
+    EXPECT_EQ(after.Priority, Before.Priority);
+    EXPECT_EQ(after.LateAction, Before.LateAction);
+    EXPECT_EQ(after.Due, Before.Due);
+    EXPECT_EQ(after.LinkedUrl, Before.LinkedUrl);
+  }
 
   std::string ServerAddress, UserName, Password, Handshake;
   int32_t Project = 0;
+  TToDoListItem Before;
+  int32_t Me = 0;
+  std::vector<std::string> Sounds;
 };
 
-TEST_F(ToDoWindowsLiveChild, FindsTheTaskAndMarksItDone) {
-  ASSERT_NO_FATAL_FAILURE(OpenRemoteWindow());
+// B: the task comes as a collapsed note in its priority's colour, marked
+// new, with the task sound once; B's list counts it; a click on the title
+// opens the note with its link row, and "Mark as Done" ticked on the note
+// reaches the server, whose answer takes the note away.
+TEST_F(ToDoWindowsLiveChild, MarksTheTaskDoneOnItsStickyNote) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithTask());
   TBrowserClient& client = *Window->Client();
-  ASSERT_TRUE(OpenProject(Project)) << Window->CurrentProjectId() << " " << Window->LastShownBox().Text;
-  ASSERT_TRUE(RunUntil([&] { return client.Tasks.Count() == 1; }));
-  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
-  const TToDoListItem before = *client.Tasks.GetItem(0);
-  const int32_t me = client.GetUserId();
-  ASSERT_LT(before.IndexOfCompletion(me), 0);
+  TStickyManager& notes = *Window->Chrome()->StickyNotes();
+  ASSERT_TRUE(RunUntil([&] { return notes.Notes().size() == 1u && notes.Notes().front()->isVisible(); }))
+      << notes.Notes().size() << " notes";
+  QPointer<TStickyForm> note = notes.Notes().front();
+  EXPECT_EQ(note->TaskId(), Before.Id);
+  const std::string from = client.Users.FullNameOf(Before.Assignor);
+  EXPECT_FALSE(from.empty());
+  EXPECT_EQ(note->lblTitle->text().toStdString(),
+            FormatLocalDateTime("ddMMMyyyy hh:nn", Before.Created) + " To-Do Task from " + from);
+  EXPECT_EQ(note->palette().color(QPalette::Window), QColor(255, 204, 204));
+  EXPECT_FALSE(note->Expanded());
+  EXPECT_FALSE(note->reDesc->isVisible()) << "collapsed: the title alone";
+  EXPECT_FALSE(note->imgNew->isHidden());
+  EXPECT_EQ(note->imgNew->toolTip(), "Task is new");
+  EXPECT_EQ(Sounds, std::vector<std::string>{kTaskReminderSound});
+
+  // B's list counts the task before it is done.
+  std::string title, pending;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto& form = static_cast<TToDoListForm&>(dialog);
+    title = form.windowTitle().toStdString();
+    pending = form.lblPending->text().toStdString();
+    return static_cast<int>(QDialog::Rejected);
+  });
+  ASSERT_TRUE(ChooseFromMenuBar("miTools", "miViewToDoList"));
+  ASSERT_TRUE(RunUntil([&] { return !title.empty(); }));
+  EXPECT_EQ(title, "My To-Do Tasks (project: P)");
+  EXPECT_EQ(pending, "1 pending") << "given to the member, not yet done";
+  ASSERT_TRUE(note) << "the list left the note alone";
+
+  QTest::mouseClick(note->lblTitle, Qt::LeftButton, {}, QPoint(4, 4));
+  ASSERT_TRUE(RunUntil([&] { return note && note->Expanded(); }));
+  EXPECT_TRUE(note->reDesc->isVisible());
+  EXPECT_TRUE(note->pnlUrl->isVisible()) << "the link row";
+  EXPECT_EQ(note->lblUrlLink->text().toStdString(), Before.LinkedUrl);
+  ASSERT_TRUE(note->chkbDone->isVisible());
+  EXPECT_EQ(note->chkbDone->text(), "Mark as Do&ne");
+  QTest::mouseClick(note->chkbDone, Qt::LeftButton, {}, QPoint(6, note->chkbDone->height() / 2));
+  EXPECT_TRUE(note->chkbDone->isChecked());
+  EXPECT_EQ(notes.FindNote(Before.Id), note.data()) << "the note stays until the server's change comes";
+
+  ASSERT_TRUE(RunUntil([&] { return DoneReached(); })) << "the server's copy carries the member's completion";
+  EXPECT_EQ(notes.FindNote(Before.Id), nullptr) << "the server's change takes the note away";
+  EXPECT_TRUE(!note || note->isHidden());
+  ExpectOnlyMyCompletionChanged();
+  // Going, the note marked the task seen.
+  EXPECT_TRUE(RunUntil([&] {
+    const TToDoListItem* now = client.Tasks.FindById(Before.Id);
+    return now && !(now->Flags & tfCreated);
+  }));
+  EXPECT_TRUE(notes.Notes().empty());
+  EXPECT_EQ(Sounds, std::vector<std::string>{kTaskReminderSound}) << "the sound played once";
+}
+
+// C: finds the task in "My To-Do Tasks" and marks it done in the editor;
+// with a handshake folder C waits, the editor's OK not yet clicked, until
+// the parent says "go".
+TEST_F(ToDoWindowsLiveChild, MarksTheTaskDoneInTheEditor) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithTask());
+  TBrowserClient& client = *Window->Client();
 
   std::string title, pending, editorTitle;
   bool doneEnabled = false, reached = false;
@@ -410,12 +533,7 @@ TEST_F(ToDoWindowsLiveChild, FindsTheTaskAndMarksItDone) {
       ADD_FAILURE() << "a double-click on the row opened no editor";
       return static_cast<int>(QDialog::Rejected);
     }
-    reached = ProcessMessagesUntil(
-        [&] {
-          const TToDoListItem* now = client.Tasks.FindById(before.Id);
-          return now && now->IndexOfCompletion(me) >= 0;
-        },
-        kLoggedOnWaitMs);
+    reached = ProcessMessagesUntil([&] { return DoneReached(); }, kLoggedOnWaitMs);
     return static_cast<int>(QDialog::Rejected);
   });
   ASSERT_TRUE(ChooseFromMenuBar("miTools", "miViewToDoList"));
@@ -425,16 +543,7 @@ TEST_F(ToDoWindowsLiveChild, FindsTheTaskAndMarksItDone) {
   EXPECT_EQ(pending, "1 pending") << "given to the member, not yet done";
   EXPECT_TRUE(doneEnabled) << editorTitle;
   EXPECT_TRUE(reached) << "the server's copy carries the member's completion";
-  // Only the completion changed.
-  const TToDoListItem& after = *client.Tasks.FindById(before.Id);
-  EXPECT_EQ(after.Completions.Count(), before.Completions.Count() + 1);
-  EXPECT_EQ(after.Description, before.Description);
-  EXPECT_EQ(after.Assignor, before.Assignor);
-  EXPECT_EQ(after.Assignee, before.Assignee);
-  EXPECT_EQ(after.Priority, before.Priority);
-  EXPECT_EQ(after.LateAction, before.LateAction);
-  EXPECT_EQ(after.Due, before.Due);
-  EXPECT_EQ(after.LinkedUrl, before.LinkedUrl);
+  ExpectOnlyMyCompletionChanged();
 }
 
 }  // namespace
