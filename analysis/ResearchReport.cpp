@@ -278,8 +278,8 @@ std::string TResearchReport::Properties(const TEnumProject& project) const {
     out += line("Imported", fmt::sprintf("%s by %s", when(project.Time3), FullName(project.EditorId))) + "\\par ";
   std::string created = fmt::sprintf("%s by %s", when(project.Modified), FullName(project.OwnerId));
   if (project.Flags & kProjectFromTemplate) {
-    const TEnumProject* source = fDir.Project ? fDir.Project(project.TemplateId) : nullptr;
-    created += source ? fmt::sprintf(" from template project '%s'", source->Name) : std::string(" from template");
+    const std::string source = fDir.FolderName ? fDir.FolderName(project.TemplateId) : std::string();
+    created += !source.empty() ? fmt::sprintf(" from template project '%s'", source) : std::string(" from template");
   }
   out += line("Created", created) + "\\par ";
   const int32_t modifier = project.ModifierId != 0 ? project.ModifierId : project.OwnerId;

@@ -23,7 +23,8 @@ class TEnumUser;
 
 struct TStatsDirectory {
   std::function<const TEnumUser*(int32_t)> User;                 // null: unknown
-  std::function<const TEnumProject*(int32_t)> Project;           // null: unknown
+  std::function<const TEnumProject*(int32_t)> Project;           // the open project's record; null: unknown
+  std::function<std::string(int32_t)> FolderName;                // a project's name in the folder list; "": none
   std::function<bool(int32_t user, int32_t project)> Accessing;  // a live connection
   std::function<std::vector<int32_t>(int32_t user)> GroupsOf;    // workgroups in membership order
   std::function<std::string(int32_t group)> GroupName;           // "" when unknown

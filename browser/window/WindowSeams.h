@@ -131,13 +131,9 @@ inline void RequestStartupInfo(const std::string& statusUrl) {
   (void)statusUrl;
 }
 
-// ---- the project panes ---------------------------------------------------------
-inline void RefreshResearchStats() { Reached("RefreshResearchStats"); }
-
 // ---- the banner area's panels that come with later windows ------------------------
-// The keyword-analyzer picture and the web-search bar ("Keyword highlighting
-// and find"); the banner image stays in their place until then.
-inline void ShowAnalyzerPanel(bool shown) { Reached(shown ? "ShowAnalyzerPanel" : "HideAnalyzerPanel"); }
+// The web-search bar ("Keyword highlighting and find"); the banner image
+// stays in its place until then.
 inline void ShowSearchBarPanel(bool shown) { Reached(shown ? "ShowSearchBarPanel" : "HideSearchBarPanel"); }
 
 // ---- menus, options ------------------------------------------------------------

@@ -3,6 +3,10 @@
 // report reads (users, projects, connections) with a fixed clock and zone.
 #pragma once
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,6 +68,10 @@ struct TStatsWorld {
       auto found = Projects.find(id);
       return found == Projects.end() ? nullptr : found->second.get();
     };
+    Dir.FolderName = [this](int32_t id) {
+      auto found = Projects.find(id);
+      return found == Projects.end() ? std::string() : found->second->Name;
+    };
     Dir.Accessing = [this](int32_t user, int32_t project) {
       for (auto [u, p] : Online)
         if (u == user && p == project) return true;
@@ -96,7 +104,22 @@ struct TStatsWorld {
   }
 
   void Send(int32_t sub, int32_t channel, uint32_t request, const std::string& text = {}) {
+    SeedMessage(sub, channel, request, text);
     Hub.Fire(Code(sub, channel), static_cast<intptr_t>(static_cast<int32_t>(request)), text);
+  }
+    // With CV_STATS_SEED set, every message is also appended to that file in
+  // the form fuzz_stats_replies reads, which makes its seed inputs.
+  static void SeedMessage(int32_t sub, int32_t channel, uint32_t request, const std::string& text) {
+    const char* path = std::getenv("CV_STATS_SEED");
+    if (!path) return;
+    static constexpr int32_t kChannels[] = {27, 28, 29, 30, 31, 32};
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    if (out.tellp() == 0) out.put(channel == 29 || channel == 30 || channel == 27 ? '\x02' : '\x01');
+    const auto index = std::find(std::begin(kChannels), std::end(kChannels), channel) - std::begin(kChannels);
+    const size_t length = std::min<size_t>(text.size(), 0xFFFF);
+    out.put(static_cast<char>(index)).put(static_cast<char>(sub)).put(request == 0 ? 2 : 0);
+    out.put(static_cast<char>(length & 0xFF)).put(static_cast<char>(length >> 8));
+    out.write(text.data(), static_cast<std::streamsize>(length));
   }
   // One stream's answer: begin, the records, end.
   void Stream(int32_t channel, uint32_t request, const std::vector<std::string>& records) {
