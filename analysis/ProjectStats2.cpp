@@ -43,7 +43,7 @@ uint8_t PendingBit(int32_t channel) {
   }
 }
 
-int32_t RoundSeconds(double days) { return static_cast<int32_t>(RoundHalfEven(days * kSecondsPerDay)); }
+int32_t RoundSeconds(double days) { return SaturatedInt32(RoundHalfEven(days * kSecondsPerDay)); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "analysis/ProjectStats2.h"
+#include "analysis/StatsRounding.h"
 #include "core/HookIds.h"
 #include "core/VersionedRecord.h"
 #include "core/ohooks.h"
@@ -25,15 +26,20 @@ constexpr int kAutoRank = 4;
 
 int32_t TUserPerfStatsInfo::AverageAutoRank() const {
   if (Pages <= 0) return 0;
-  return static_cast<int32_t>(std::nearbyint(static_cast<double>(AutoRankSum) / Pages));
+  return SaturatedInt32(RoundHalfEven(static_cast<double>(AutoRankSum) / Pages));
 }
 
+namespace {
+// Counters of a long project can pass the 32-bit range: they stop at its ends.
+void AddSaturated(int32_t& counter, int64_t amount) { counter = SaturatedInt32(int64_t{counter} + amount); }
+}  // namespace
+
 void TUserPerfStatsInfo::Count(const TEnumUrl& entry) {
-  ++Pages;
+  AddSaturated(Pages, 1);
   // Entries of inner frames carry their page's time, which is counted once.
-  if (entry.FrameLevel == 0) ResearchSeconds += entry.Seconds;
-  if (entry.Flags & kBookmarkedAtVisit) ++BookmarkedPages;
-  AutoRankSum += entry.Measures[kAutoRank];
+  if (entry.FrameLevel == 0) AddSaturated(ResearchSeconds, entry.Seconds);
+  if (entry.Flags & kBookmarkedAtVisit) AddSaturated(BookmarkedPages, 1);
+  AddSaturated(AutoRankSum, entry.Measures[kAutoRank]);
 }
 
 TUserPerfStats::TUserPerfStats(IBrowserClient& client, std::function<THooks*()> hub)
@@ -62,6 +68,7 @@ void TUserPerfStats::Announce() {
 }
 
 void TUserPerfStats::ProjectChanged(int32_t, intptr_t data, const std::string&) {
+  fListLoaded = NavigationListLoaded && NavigationListLoaded();
   SessionInfo.Clear();
   ProjectInfo.Clear();
   Announce();
@@ -88,16 +95,17 @@ void TUserPerfStats::ProjectStatsReply(int32_t code, intptr_t data, const std::s
   if (!LoadBlockFromStr(text, TProjectStats::Tag, [&stats](TStream& s, uint16_t v) { stats.ReadFromStream(s, v); }))
     return;
   const TStatsSummary& s = stats.GetSummary();
-  ProjectInfo.Pages += s[ssEntryCount];
-  ProjectInfo.BookmarkedPages += s[ssFlaggedCount];
-  ProjectInfo.ResearchSeconds += s[ssEntrySeconds];
-  ProjectInfo.AutoRankSum += s[ssMeasureSums + kAutoRank];
+  AddSaturated(ProjectInfo.Pages, s[ssEntryCount]);
+  AddSaturated(ProjectInfo.BookmarkedPages, s[ssFlaggedCount]);
+  AddSaturated(ProjectInfo.ResearchSeconds, s[ssEntrySeconds]);
+  AddSaturated(ProjectInfo.AutoRankSum, s[ssMeasureSums + kAutoRank]);
   Announce();
 }
 
 void TUserPerfStats::NavigationEntry(void* sender, int32_t code, intptr_t data, const std::string&) {
-  if ((code & 0xFF00) != ccAdd || data == 0) return;
   if (!IsNavigationList || !IsNavigationList(sender)) return;
+  if ((code & 0xFF00) == ccDownloadComplete) fListLoaded = true;
+  if ((code & 0xFF00) != ccAdd || data == 0 || !fListLoaded) return;
   const auto& entry = *reinterpret_cast<const TEnumUrl*>(data);
   if (OwnSessionNo && entry.SessionNo == OwnSessionNo()) {
     if (LoggedOnUser && entry.UserId == LoggedOnUser()) SessionInfo.Count(entry);

@@ -46,8 +46,11 @@ class TUserPerfStats {
   int32_t ProjectId = 0;
   bool Notified = false;
 
-  // Whether a sender is the navigation list of the open project.
+  // Whether a sender is the navigation list of the open project, and
+  // whether that list has finished its first download. Entries it loads
+  // before are in the project's record already; only later ones count.
   std::function<bool(const void* sender)> IsNavigationList;
+  std::function<bool()> NavigationListLoaded;
   // The session number and user of the client's own connection.
   std::function<uint16_t()> OwnSessionNo;
   std::function<int32_t()> LoggedOnUser;
@@ -59,6 +62,7 @@ class TUserPerfStats {
 
   IBrowserClient& fClient;
   std::function<THooks*()> fHub;
+  bool fListLoaded = false;
   // Lives as long as this object: queued notices of a freed object do nothing.
   std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
 };

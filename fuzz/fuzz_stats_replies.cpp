@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dir.Accessing = [](int32_t user, int32_t) { return user == 3; };
   dir.NowLocal = [] { return 46370.5; };
   dir.ToLocal = [](double utc) { return utc; };
-  dir.Billing = TBillingSettings{data[0] & 0x20u ? 0u : 7u, data[0] & 0x40 ? "%" : "", data[0] >> 7};
+  dir.Billing = TBillingSettings{data[0] & 0x20u ? 0u : 7u, data[0] & 0x40 ? "%" : "", static_cast<uint32_t>(data[0] >> 7)};
 
   TProjectStats2 stats(client, [&] { return &hub; });
   stats.LoggedOnUser = [] { return 3; };

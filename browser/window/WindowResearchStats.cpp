@@ -33,10 +33,13 @@ TWindowResearchStats::TWindowResearchStats(TBrowserForm& window, QStackedWidget&
     panel->hide();
     area.addWidget(panel);
   }
+  // The graph is drawn to the area's size: a new size draws it anew.
+  area.installEventFilter(this);
 }
 
 TWindowResearchStats::~TWindowResearchStats() {
   if (fKeywordsButton) fKeywordsButton->removeEventFilter(this);
+  fArea.removeEventFilter(this);
 }
 
 void TWindowResearchStats::FillDirectory(TBrowserClient& client) {
@@ -77,7 +80,12 @@ void TWindowResearchStats::Start(TBrowserClient& client, TFirstPage& page) {
   stats.OnError = [](const TDoErrorRec& error) { ::ReportError(error); };
   fPerfStats = std::make_unique<TUserPerfStats>(client, hub);
   fPerfStats->IsNavigationList = [c](const void* sender) {
-    return sender && c->CurrentProjectId != 0 && sender == c->URLs.Peek(c->CurrentProjectId);
+    const TEnumURLS2* list = c->CurrentProjectId != 0 ? c->URLs.Peek(c->CurrentProjectId) : nullptr;
+    return sender && list && sender == list;
+  };
+  fPerfStats->NavigationListLoaded = [c] {
+    const TEnumURLS2* list = c->CurrentProjectId != 0 ? c->URLs.Peek(c->CurrentProjectId) : nullptr;
+    return list && list->IsComplete();
   };
   fPerfStats->OwnSessionNo = [c]() -> uint16_t {
     const TEnumConnection* own = c->Connections.FindBySession(c->SessionHandle);
@@ -142,6 +150,7 @@ bool TWindowResearchStats::DrawKeywordAnalyzer() {
 }
 
 bool TWindowResearchStats::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &fArea && event->type() == QEvent::Resize && fArea.currentWidget() == fStatusPanel) DrawStatusGraph();
   // The keywords button's hint shows the analyzer picture in the banner area.
   if (watched == fKeywordsButton && event->type() == QEvent::ToolTip && DrawKeywordAnalyzer())
     fWindow.Chrome()->Banner().ShowKeywordAnalyzer();

@@ -132,6 +132,12 @@ TEST(UserPerfStats, ProjectRecordAndABurstOfEntriesMakeOneAnnouncementEach) {
     EXPECT_EQ(perf.ProjectInfo.Pages, 16);
     EXPECT_EQ(heard.Count, 2);
 
+    // Entries the list loads before its first download completes are in
+    // the project's record already.
+    TEnumUrl loaded;
+    world.Hub.FireFrom(&navigationList, hidURLs | ccAdd, reinterpret_cast<intptr_t>(&loaded));
+    EXPECT_EQ(perf.ProjectInfo.Pages, 16);
+    world.Hub.FireFrom(&navigationList, hidURLs | ccDownloadComplete);
     // 50 entries at once: own session and user, own session other user, other session.
     for (int i = 0; i < 50; ++i) {
       TEnumUrl entry;

@@ -7,94 +7,32 @@
 // hits of the project.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 
-#include "HistoryWindowLive.h"
+#include "StatsSummaryLive.h"
 #include "analysis/StatsProxies.h"
 #include "analysis/UserPerfStats.h"
 #include "browser/panes/PaneMenus.h"
-#include "browser/viewer/FirstPage.h"
 #include "browser/window/WindowResearchStats.h"
 #include "browser/window/WindowSession.h"
-#include "core/records/EnumURLs.h"
-#include "core/records/Permissions.h"
-#include "testsupport/PythonPeers.h"
 
 namespace {
 
 constexpr int kMenuWaitMs = 5000;
 
-class StatsSummaryLive : public THistoryWindowLive {
+class StatsSummaryLive : public TStatsSummaryLive {
  protected:
-  StatsSummaryLive() : THistoryWindowLive("stats-summary") {}
-
-  // A folder of three pages with their titles.
-  static std::string MakeSite() {
-    const QString folder = QDir::temp().filePath(QStringLiteral("cv-stats-site-%1").arg(QCoreApplication::applicationPid()));
-    QDir().mkpath(folder);
-    for (const char* name : {"darjeeling", "assam", "oolong", "sencha"}) {
-      QFile page(folder + "/" + name + ".htm");
-      page.open(QIODevice::WriteOnly);
-      page.write(QStringLiteral("<html><head><title>Tea: %1</title></head><body>%1</body></html>").arg(name).toUtf8());
-    }
-    return folder.toStdString();
-  }
-
-  // Bea reads a page of the site (a real fetch) and her client records the visit.
-  bool BeaReads(const std::string& url, double time) {
-    QProcess curl;
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QString::fromStdString(url)});
-    if (!curl.waitForFinished(30000) || curl.exitCode() != 0) return false;
-    const QString body = QString::fromUtf8(curl.readAllStandardOutput());
-    const QRegularExpressionMatch title = QRegularExpression("<title>(.*)</title>").match(body);
-    if (!title.hasMatch()) return false;
-    TEnumURLs visited;
-    TEnumUrl* entry = visited.AddNew();
-    entry->Url = url;
-    entry->Title = title.captured(1).toStdString();
-    entry->Time = time;
-    entry->Seconds = 40;
-    Bea.Api.AddUrls(Project, testsupport::ListText(visited));
-    return Bea.Sync();
-  }
-
-  QTextEdit& Summary() { return Frame().FirstPage().StatsSummary(); }
-  std::string SummaryText() { return Summary().toPlainText().toStdString(); }
-  // Bea's block: from its heading to the blank line after it.
-  std::string BeasBlock() {
-    const std::string text = SummaryText();
-    const size_t at = text.find("User: bea (");
-    if (at == std::string::npos) return {};
-    return text.substr(at, text.find("\n\n", at) - at);
-  }
-
-  testsupport::TLiveClient Bea;
+  StatsSummaryLive() : TStatsSummaryLive("stats-summary") {}
 };
 
 TEST_F(StatsSummaryLive, ShowsTheOtherUsersBlockAndRefreshesOnRecalculation) {
   ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
   const std::string site = MakeSite();
   testsupport::THttpPeer peer(site);
-  ASSERT_TRUE(peer.Started()) << peer.Error();
-
-  ASSERT_TRUE(Other.ConnectAndLogon(Address(), "admin", "secret"));
-  Project = Other.NewProject("Tea survey");
-  ASSERT_GT(Project, 0);
-  ASSERT_TRUE(Other.NewAccount("bea", "beapw"));
-  ASSERT_TRUE(Bea.ConnectAndLogon(Address(), "bea", "beapw"));
-  ASSERT_TRUE(Other.Grant(Bea.UserId, Project, pcProjectAccess, prView | prAdd | prModify));
-  Bea.Api.OpenProject(Project, 0x02);
-  double time = 46000.1;
-  for (const char* page : {"/darjeeling.htm", "/assam.htm", "/oolong.htm"})
-    ASSERT_TRUE(BeaReads(peer.URL(page), time += 0.01)) << page;
-  ASSERT_TRUE(Bea.Errors().empty()) << Bea.Errors().front();
+  ASSERT_NO_FATAL_FAILURE(BeaReadsThreePages(peer));
 
   ASSERT_TRUE(OpenProject(Project));
   Window->resize(1000, 700);
@@ -119,8 +57,11 @@ TEST_F(StatsSummaryLive, ShowsTheOtherUsersBlockAndRefreshesOnRecalculation) {
   EXPECT_NE(BeasBlock().find("Research time: 0:02:00"), std::string::npos) << BeasBlock();
   EXPECT_TRUE(Summary().isReadOnly());
 
+  // The project's list has loaded its first download.
+  const TProjectLists& lists = Session().Projects()->Switch.Lists();
+  ASSERT_TRUE(RunUntil([&] { return lists.URLs && lists.URLs->IsComplete(); }));
   // A fourth page does not show by itself...
-  ASSERT_TRUE(BeaReads(peer.URL("/sencha.htm"), time += 0.01));
+  ASSERT_TRUE(BeaReads(peer.URL("/sencha.htm"), VisitTime += 0.01));
   ProcessMessagesUntil([] { return false; }, 300);
   EXPECT_NE(BeasBlock().find("Pages visited: 3"), std::string::npos);
   // ...but after the server's answer to a recalculation (offscreen there is
@@ -141,10 +82,13 @@ TEST_F(StatsSummaryLive, ShowsTheOtherUsersBlockAndRefreshesOnRecalculation) {
   ASSERT_TRUE(RunUntil([&] { return BeasBlock().find("Pages visited: 4") != std::string::npos; })) << SummaryText();
 
   // The live counters took the project's record: the graph's project column
-  // counts bea's page hits.
   TUserPerfStats* perf = Window->ResearchStats()->PerfStats();
   ASSERT_NE(perf, nullptr);
-  EXPECT_TRUE(RunUntil([&] { return perf->ProjectInfo.Pages >= 3; })) << perf->ProjectInfo.Pages;
+  // counts bea's page hits: the three in its record, the fourth as it came.
+  EXPECT_TRUE(RunUntil([&] { return perf->ProjectInfo.Pages == 4; }))
+      << perf->ProjectInfo.Pages << " list " << (lists.URLs ? lists.URLs->Count() : -1) << " complete "
+      << (lists.URLs && lists.URLs->IsComplete());
+  EXPECT_EQ(perf->SessionInfo.Pages, 0) << "admin read nothing";
   QDir(QString::fromStdString(site)).removeRecursively();
 }
 
