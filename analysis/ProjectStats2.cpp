@@ -115,29 +115,21 @@ int64_t TProjectStats2::TotalResearchSeconds() const {
   return total;
 }
 
-int32_t TProjectStats2::ActiveSeconds(int32_t userId, int32_t projectId) const {
+std::pair<int32_t, int32_t> TProjectStats2::Times(int32_t userId, int32_t projectId) const {
   if (LiveTimes && LoggedOnUser && CurrentProject && userId == LoggedOnUser() && projectId == CurrentProject()) {
     double active = 0, open = 0;
     LiveTimes(active, open);
-    return RoundSeconds(active);
+    return {RoundSeconds(active), RoundSeconds(open)};
   }
   for (const auto& [key, rec] : UserProjectTimeList)
     if (OwnerOf(*rec) == userId && static_cast<int32_t>(rec->ProjectId) == projectId)
-      return RoundSeconds(rec->Timer1 + rec->Timer2);
-  return 0;
+      return {RoundSeconds(rec->Timer1 + rec->Timer2), RoundSeconds(rec->Timer1 + rec->Timer3)};
+  return {0, 0};
 }
 
-int32_t TProjectStats2::OpenSeconds(int32_t userId, int32_t projectId) const {
-  if (LiveTimes && LoggedOnUser && CurrentProject && userId == LoggedOnUser() && projectId == CurrentProject()) {
-    double active = 0, open = 0;
-    LiveTimes(active, open);
-    return RoundSeconds(open);
-  }
-  for (const auto& [key, rec] : UserProjectTimeList)
-    if (OwnerOf(*rec) == userId && static_cast<int32_t>(rec->ProjectId) == projectId)
-      return RoundSeconds(rec->Timer1 + rec->Timer3);
-  return 0;
-}
+int32_t TProjectStats2::ActiveSeconds(int32_t userId, int32_t projectId) const { return Times(userId, projectId).first; }
+
+int32_t TProjectStats2::OpenSeconds(int32_t userId, int32_t projectId) const { return Times(userId, projectId).second; }
 
 void TProjectStats2::CheckComplete() {
   if (Pending == 0 && OnComplete) OnComplete();

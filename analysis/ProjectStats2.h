@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ErrorRec.h"
@@ -87,6 +88,9 @@ class TProjectStats2 : public TProjectStats {
 
  private:
   THooks* Hub() const;
+  // (active, open) seconds: the live clock for the logged-on user in the
+  // open project, else the first stored record of the user and project.
+  std::pair<int32_t, int32_t> Times(int32_t userId, int32_t projectId) const;
   void Unsubscribe();
   void CheckComplete();
   void ProjectRecord(const std::string& text);

@@ -37,10 +37,7 @@ TWindowResearchStats::TWindowResearchStats(TBrowserForm& window, QStackedWidget&
   area.installEventFilter(this);
 }
 
-TWindowResearchStats::~TWindowResearchStats() {
-  if (fKeywordsButton) fKeywordsButton->removeEventFilter(this);
-  fArea.removeEventFilter(this);
-}
+TWindowResearchStats::~TWindowResearchStats() { fArea.removeEventFilter(this); }
 
 void TWindowResearchStats::FillDirectory(TBrowserClient& client) {
   TBrowserClient* c = &client;
@@ -100,10 +97,6 @@ void TWindowResearchStats::Start(TBrowserClient& client, TFirstPage& page) {
   connect(tabs, &QTabWidget::currentChanged, this, [this, tabs, summaryPage](int index) {
     if (tabs->widget(index) == summaryPage) RefreshSummary();
   });
-  if (THtmlViewerFrame* viewer = fWindow.Viewer()) {
-    fKeywordsButton = &viewer->Toolbar().Button(TViewerToolbar::btnKeyWords);
-    fKeywordsButton->installEventFilter(this);
-  }
 }
 
 void TWindowResearchStats::RefreshSummary() {
@@ -126,6 +119,13 @@ void TWindowResearchStats::DrawStatusGraph() {
   const QImage graph = DrawResearchStatusGraph(fStatusPanel, QString::fromUtf8(kResearchStatusTitle), width, height,
                                                fPerfStats->SessionInfo, fPerfStats->ProjectInfo);
   fStatusPanel->setPixmap(QPixmap::fromImage(graph));
+}
+
+void TWindowResearchStats::HintShowing(QWidget& control) {
+  // The keywords button's hint shows the analyzer picture in the banner area.
+  THtmlViewerFrame* viewer = fWindow.Viewer();
+  if (!fSummary || !viewer || &control != &viewer->Toolbar().Button(TViewerToolbar::btnKeyWords)) return;
+  if (DrawKeywordAnalyzer()) fWindow.Chrome()->Banner().ShowKeywordAnalyzer();
 }
 
 bool TWindowResearchStats::DrawKeywordAnalyzer() {
@@ -151,8 +151,5 @@ bool TWindowResearchStats::DrawKeywordAnalyzer() {
 
 bool TWindowResearchStats::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &fArea && event->type() == QEvent::Resize && fArea.currentWidget() == fStatusPanel) DrawStatusGraph();
-  // The keywords button's hint shows the analyzer picture in the banner area.
-  if (watched == fKeywordsButton && event->type() == QEvent::ToolTip && DrawKeywordAnalyzer())
-    fWindow.Chrome()->Banner().ShowKeywordAnalyzer();
   return QObject::eventFilter(watched, event);
 }

@@ -17,6 +17,7 @@
 class QLabel;
 class QStackedWidget;
 class QTextEdit;
+class QWidget;
 class TBrowserClient;
 class TBrowserForm;
 class TFirstPage;
@@ -38,6 +39,8 @@ class TWindowResearchStats : public QObject {
   void DrawStatusGraph();
   // Draws the current page's analyzer picture; false without an analysable page.
   bool DrawKeywordAnalyzer();
+  // The window's hint handler: a control's hint is about to show.
+  void HintShowing(QWidget& control);
   // Log-off: outstanding requests are forgotten, their replies ignored.
   void Cancel();
 
@@ -59,5 +62,4 @@ class TWindowResearchStats : public QObject {
   TStatsDirectory fDirectory;
   std::unique_ptr<TProjectStatsProxy> fSummary;
   std::unique_ptr<TUserPerfStats> fPerfStats;
-  QObject* fKeywordsButton = nullptr;
 };

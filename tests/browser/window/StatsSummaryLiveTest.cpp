@@ -4,9 +4,11 @@
 // the "Statistics Summary" tab by real clicks and sees bea's block. A fourth
 // page of hers shows only after admin asks the server to recalculate, whose
 // answer refreshes the summary. The research-status graph counts the page
-// hits of the project.
+// hits of the project; the keywords button's hint shows the page analyzer.
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
+#include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -15,7 +17,10 @@
 #include "StatsSummaryLive.h"
 #include "analysis/StatsProxies.h"
 #include "analysis/UserPerfStats.h"
+#include "browser/chrome/BannerArea.h"
 #include "browser/panes/PaneMenus.h"
+#include "browser/viewer/ViewerToolbar.h"
+#include "ui/controls/EzRgnBtn.h"
 #include "browser/window/WindowResearchStats.h"
 #include "browser/window/WindowSession.h"
 
@@ -89,6 +94,43 @@ TEST_F(StatsSummaryLive, ShowsTheOtherUsersBlockAndRefreshesOnRecalculation) {
       << perf->ProjectInfo.Pages << " list " << (lists.URLs ? lists.URLs->Count() : -1) << " complete "
       << (lists.URLs && lists.URLs->IsComplete());
   EXPECT_EQ(perf->SessionInfo.Pages, 0) << "admin read nothing";
+  QDir(QString::fromStdString(site)).removeRecursively();
+}
+
+}  // namespace
+
+namespace {
+
+// The pointer resting on the keywords button shows the page analyzer in the
+// banner area for 700 ms; then the research-status graph is back.
+TEST_F(StatsSummaryLive, KeywordsButtonHintShowsTheAnalyzerForAWhile) {
+  ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
+  const std::string site = MakeSite();
+  testsupport::THttpPeer peer(site);
+  ASSERT_NO_FATAL_FAILURE(BeaReadsThreePages(peer));
+  ASSERT_TRUE(OpenProject(Project));
+  Window->resize(1000, 700);
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  ASSERT_NE(Frame().GoUrl(kHistoryPage, kGoNewTab), nullptr);
+  ASSERT_TRUE(RunUntil([&] { return Frame().CurrentBrowserTab() != nullptr; }));
+  TBannerArea& banner = Window->Chrome()->Banner();
+  ASSERT_TRUE(RunUntil([&] { return banner.Mode() == TBannerMode::ResearchGraph; }));
+
+  QWidget& button = Frame().Toolbar().Button(TViewerToolbar::btnKeyWords);
+  const QPoint middle = button.rect().center();
+  QTest::mouseMove(&button, middle);
+  // What the platform sends once the pointer has rested there.
+  QHelpEvent rest(QEvent::ToolTip, middle, button.mapToGlobal(middle));
+  QApplication::sendEvent(&button, &rest);
+  EXPECT_EQ(banner.Mode(), TBannerMode::Analyzer);
+  QLabel& hint = Window->ResearchStats()->HintPanel();
+  EXPECT_TRUE(hint.isVisible());
+  EXPECT_FALSE(hint.pixmap().isNull());
+  EXPECT_FALSE(Window->ResearchStats()->StatusPanel().isVisible());
+  ASSERT_TRUE(RunUntil([&] { return banner.Mode() == TBannerMode::ResearchGraph; }));
+  EXPECT_FALSE(hint.isVisible());
+  EXPECT_TRUE(Window->ResearchStats()->StatusPanel().isVisible());
   QDir(QString::fromStdString(site)).removeRecursively();
 }
 
