@@ -1,5 +1,6 @@
 #include "analysis/StatsProxies.h"
 
+#include <QTextCharFormat>
 #include <QTextEdit>
 
 #include "core/HookIds.h"
@@ -16,7 +17,13 @@ TResearchStatsProxy::TResearchStatsProxy(QTextEdit* edit, IBrowserClient& client
 
 void TResearchStatsProxy::ShowRtf(const std::string& rtf, bool busy) {
   if (!fEdit) return;
-  fEdit->clear();
+  // Emptying keeps the editor's own character format (its Courier face);
+  // an empty editor is left as it is.
+  if (!fEdit->document()->isEmpty()) {
+    const QTextCharFormat format = fEdit->currentCharFormat();
+    fEdit->clear();
+    fEdit->setCurrentCharFormat(format);
+  }
   if (!rtf.empty()) ReadRtf(QByteArray::fromStdString(rtf), *fEdit->document());
   if (busy)
     fEdit->viewport()->setCursor(Qt::BusyCursor);
@@ -48,8 +55,10 @@ TProjectStatsProxy::~TProjectStatsProxy() {
   Stats.SetProject(0);
 }
 
+// Without a project there is nothing to wait for: the report stays empty
+// rather than showing the placeholder with a busy cursor for good.
 void TProjectStatsProxy::Refresh() {
-  if (!fEdit) return;
+  if (!fEdit || !Stats.HasProject()) return;
   ShowRtf(TResearchReport::Placeholder(), true);
   Stats.RequestProjectStats();
 }
