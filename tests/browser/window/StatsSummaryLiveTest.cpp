@@ -7,12 +7,15 @@
 // hits of the project; the keywords button's hint shows the page analyzer.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+
+#include <memory>
 
 #include "StatsSummaryLive.h"
 #include "analysis/StatsProxies.h"
@@ -31,18 +34,29 @@ constexpr int kMenuWaitMs = 5000;
 class StatsSummaryLive : public TStatsSummaryLive {
  protected:
   StatsSummaryLive() : TStatsSummaryLive("stats-summary") {}
+  void TearDown() override {
+    TStatsSummaryLive::TearDown();
+    Peer.reset();
+    if (!Site.empty()) QDir(QString::fromStdString(Site)).removeRecursively();
+  }
+  // Bea's three pages read, "Tea survey" open in the shown window.
+  void OpenTeaSurvey() {
+    ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
+    Site = MakeSite();
+    Peer = std::make_unique<testsupport::THttpPeer>(Site);
+    ASSERT_NO_FATAL_FAILURE(BeaReadsThreePages(*Peer));
+    ASSERT_TRUE(OpenProject(Project));
+    Window->resize(1000, 700);
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  }
+
+  std::string Site;
+  std::unique_ptr<testsupport::THttpPeer> Peer;
 };
 
 TEST_F(StatsSummaryLive, ShowsTheOtherUsersBlockAndRefreshesOnRecalculation) {
-  ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
-  const std::string site = MakeSite();
-  testsupport::THttpPeer peer(site);
-  ASSERT_NO_FATAL_FAILURE(BeaReadsThreePages(peer));
-
-  ASSERT_TRUE(OpenProject(Project));
-  Window->resize(1000, 700);
-  Window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  ASSERT_NO_FATAL_FAILURE(OpenTeaSurvey());
   // The research section of the first page, then a click on the summary's tab.
   Frame().ShowCorehallSection(kSectionResearch);
   QTabWidget& tabs = Frame().FirstPage().ResearchTabs();
@@ -66,7 +80,7 @@ TEST_F(StatsSummaryLive, ShowsTheOtherUsersBlockAndRefreshesOnRecalculation) {
   const TProjectLists& lists = Session().Projects()->Switch.Lists();
   ASSERT_TRUE(RunUntil([&] { return lists.URLs && lists.URLs->IsComplete(); }));
   // A fourth page does not show by itself...
-  ASSERT_TRUE(BeaReads(peer.URL("/sencha.htm"), VisitTime += 0.01));
+  ASSERT_TRUE(BeaReads(Peer->URL("/sencha.htm"), VisitTime += 0.01));
   ProcessMessagesUntil([] { return false; }, 300);
   EXPECT_NE(BeasBlock().find("Pages visited: 3"), std::string::npos);
   // ...but after the server's answer to a recalculation (offscreen there is
@@ -94,7 +108,6 @@ TEST_F(StatsSummaryLive, ShowsTheOtherUsersBlockAndRefreshesOnRecalculation) {
       << perf->ProjectInfo.Pages << " list " << (lists.URLs ? lists.URLs->Count() : -1) << " complete "
       << (lists.URLs && lists.URLs->IsComplete());
   EXPECT_EQ(perf->SessionInfo.Pages, 0) << "admin read nothing";
-  QDir(QString::fromStdString(site)).removeRecursively();
 }
 
 }  // namespace
@@ -104,14 +117,7 @@ namespace {
 // The pointer resting on the keywords button shows the page analyzer in the
 // banner area for 700 ms; then the research-status graph is back.
 TEST_F(StatsSummaryLive, KeywordsButtonHintShowsTheAnalyzerForAWhile) {
-  ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
-  const std::string site = MakeSite();
-  testsupport::THttpPeer peer(site);
-  ASSERT_NO_FATAL_FAILURE(BeaReadsThreePages(peer));
-  ASSERT_TRUE(OpenProject(Project));
-  Window->resize(1000, 700);
-  Window->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  ASSERT_NO_FATAL_FAILURE(OpenTeaSurvey());
   ASSERT_NE(Frame().GoUrl(kHistoryPage, kGoNewTab), nullptr);
   ASSERT_TRUE(RunUntil([&] { return Frame().CurrentBrowserTab() != nullptr; }));
   TBannerArea& banner = Window->Chrome()->Banner();
@@ -131,7 +137,6 @@ TEST_F(StatsSummaryLive, KeywordsButtonHintShowsTheAnalyzerForAWhile) {
   ASSERT_TRUE(RunUntil([&] { return banner.Mode() == TBannerMode::ResearchGraph; }));
   EXPECT_FALSE(hint.isVisible());
   EXPECT_TRUE(Window->ResearchStats()->StatusPanel().isVisible());
-  QDir(QString::fromStdString(site)).removeRecursively();
 }
 
 }  // namespace
