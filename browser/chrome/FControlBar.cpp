@@ -22,7 +22,7 @@ constexpr int kTickMs = 1000;
 // Images of the trail buttons in the project image list: up and down
 // triangles, and the magnifier of the trail window.
 constexpr int kUpTrailImage = 13, kDownTrailImage = 14, kRoamrecorderImage = 37;
-constexpr int kBannerWidth = 468, kBannerHeight = 40;
+constexpr int kBannerWidth = 468, kBannerHeight = 60;  // a banner picture, and the graphs drawn in its place
 constexpr double kDayMs = 86400000.0;
 // The widest the project's and the user's names and the user title show:
 // longer ones are cut with "...", so that they never widen the window.
@@ -112,7 +112,9 @@ TControlBarFrame::TControlBarFrame(QWidget* parent, TProjectClock::TNowMs now, s
     layout->addWidget(widget);
   }
   layout->addStretch(1);
-  layout->addWidget(fBannerArea);
+  // Its size hint is ignored (so that it never widens the window): only a
+  // share of the free room gives it a width, up to the banner's.
+  layout->addWidget(fBannerArea, 8);
   for (QWidget* widget : std::initializer_list<QWidget*>{fUpTrail, fDownTrail, fRoamrecorder}) layout->addWidget(widget);
   layout->addStretch(1);
   for (QWidget* widget : std::initializer_list<QWidget*>{fTasks, fCostTitle, fCostValue, timeTitle, fTime,

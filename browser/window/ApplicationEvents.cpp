@@ -76,8 +76,10 @@ bool TApplicationEvents::eventFilter(QObject* watched, QEvent* event) {
         Deps.ShowHint(static_cast<QStatusTipEvent*>(event)->tip().toStdString());
       break;
     case QEvent::ToolTip:
-      if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == &fWindow)
+      if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == &fWindow) {
+        if (Deps.HintShowing) Deps.HintShowing(*static_cast<QWidget*>(watched));
         return ShowToolTip(*static_cast<QWidget*>(watched), event);
+      }
       break;
     default:
       break;

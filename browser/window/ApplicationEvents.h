@@ -34,6 +34,8 @@ class TApplicationEvents : public QObject {
     std::function<void()> RestartResourceCheck;
     // The status bar's hint panel.
     std::function<void(const std::string&)> ShowHint;
+    // A control's hint is about to show (the pointer rests on it).
+    std::function<void(QWidget& control)> HintShowing = {};
   };
 
   TDeps Deps;

@@ -3,6 +3,8 @@
 #include "browser/viewer/PageBookmarks.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/LinkCheckerPort.h"
+#include "browser/chrome/FControlBar.h"
+#include "browser/window/WindowResearchStats.h"
 
 #include "browser/chrome/BrowserCommands.h"
 #include "browser/chrome/MainMenu.h"
@@ -197,6 +199,10 @@ void TBrowserForm::FormCreate() {
   fControlBarVisible = true;
   TraceCreate(25);
   Step("Create", 21);  // research-status graph and its timer
+  // Its panels and the keyword-analyzer picture's go into the banner area;
+  // the counters (made here in the original order) need the client, which
+  // the deferred start-up makes: they are bound there.
+  fResearchStats = std::make_unique<TWindowResearchStats>(*this, *fChrome->ControlBar().BannerArea());
   TraceCreate(26);
   Step("Create", 22);  // keyword-analyzer picture and its timer
   TraceCreate(27);

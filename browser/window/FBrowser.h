@@ -71,6 +71,7 @@ class TPageBookmarks;
 class TEnumBookmark;
 class TWindowShell;
 class TWindowServices;
+class TWindowResearchStats;
 class TWindowPageCommands;
 class TSmallWindowCommands;
 class TWindowProjects;
@@ -162,6 +163,8 @@ class TBrowserForm : public QMainWindow {
   TWindowViewer* ViewerSide() const { return fViewerSide.get(); }
   // The control bar, status bar, panes dock, clip pad and reminders.
   TWindowChrome* Chrome() const { return fChrome.get(); }
+  // The statistics summary, the live counters and the banner area's graphs.
+  TWindowResearchStats* ResearchStats() const { return fResearchStats.get(); }
   TBeeper* Beeper() const { return fBeeper.get(); }
   // The tests' manual clock of the window timers; null on Qt timers.
   TManualTimerClock* TimerClock() const { return fOptions.Clock; }
@@ -436,6 +439,7 @@ class TBrowserForm : public QMainWindow {
   QPointer<TZTWSnippetBox> fSnippetBox;  // on the view frame's toolbar, freed with it
   std::unique_ptr<TWindowViewer> fViewerSide;
   std::unique_ptr<TWindowChrome> fChrome;
+  std::unique_ptr<TWindowResearchStats> fResearchStats;
   IPageBookmarkPort* fPagePort = nullptr;
   std::unique_ptr<TPageBookmarks> fPageBookmarks;
   TPageBookmarks* PageCommands();

@@ -17,6 +17,7 @@
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/LinkCheckerPort.h"
+#include "browser/window/WindowResearchStats.h"
 #include "browser/window/KeywordWindowPort.h"
 #include "browser/window/ResourceJobs.h"
 #include "browser/window/SiteItemsWindowPort.h"
@@ -261,6 +262,7 @@ void TBrowserForm::FormDestroy() {
   Mark(14);
   delete fSplash.data();
   fServices.reset();  // before the hub and the client it uses
+  fResearchStats.reset();  // the counters and the report leave the hub and the client
   Mark(15);
   Mark(16);
   Mark(17);

@@ -13,6 +13,7 @@
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/WindowResearchStats.h"
 #include "browser/window/NewProjectWizardPort.h"
 #include "browser/window/HistoryWindowPort.h"
 #include "browser/window/MessageDlgRequest.h"
@@ -349,7 +350,8 @@ void TBrowserForm::BackupConfigEvent(int32_t, intptr_t, const std::string& text)
 }
 
 void TBrowserForm::ProjectStatsEvent(int32_t code, intptr_t, const std::string&) {
-  if ((code & 0xFF00) == ccLoaded) seam::RefreshResearchStats();
+  // Sub-code 6: the server recalculated the project's statistics.
+  if ((code & 0xFF00) == ccLoaded && fResearchStats) fResearchStats->RefreshSummary();
 }
 
 void TBrowserForm::OpenUrlEvent(int32_t code, intptr_t data, const std::string& text) {

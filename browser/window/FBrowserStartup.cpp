@@ -107,6 +107,7 @@ void TBrowserForm::WMStartup() {
       comments->SetLimits(kBookmarkDescriptionMax, kBookmarkCommentsMax);
     Step("Startup", 15);  // Alt+Right, Alt+Left and Esc are the menu table's, attached when the bar was built
     Step("Startup", 16);  // the panes are the session's: it binds their counts to UpdatePaneCaption when it makes them
+    if (fViewer) fResearchStats->Start(*fClient, fViewer->FirstPage());
     Step("Startup", 17);
     // Medium page fonts; every browser tab applies them on event 24 (0x80).
     SetPageFontSize(2);

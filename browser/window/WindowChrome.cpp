@@ -1,4 +1,5 @@
 #include "browser/window/WindowChrome.h"
+#include "browser/window/WindowResearchStats.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -623,13 +624,14 @@ void TWindowChrome::ShowBannerArea(TBannerMode mode, bool controlBarVisible, boo
       // keeps its empty banner page under it.
       break;
     case TBannerMode::Analyzer:
-      if (controlBarVisible) seam::ShowAnalyzerPanel(true);
+      if (TWindowResearchStats* stats = fWindow.ResearchStats()) page = &stats->HintPanel();
       break;
     case TBannerMode::SearchBar:
       if (fSearchPages) page = fSearchPages;
       break;
     case TBannerMode::ResearchGraph:
       // Drawn by DrawResearchStatus, which the banner area calls in this mode.
+      if (TWindowResearchStats* stats = fWindow.ResearchStats()) page = &stats->StatusPanel();
       break;
     case TBannerMode::Banner:
       break;
@@ -638,6 +640,10 @@ void TWindowChrome::ShowBannerArea(TBannerMode mode, bool controlBarVisible, boo
   fControlBar->BannerImage()->setVisible(controlBarVisible && mode == TBannerMode::Banner);
   if (fSnippetPreview) fSnippetPreview->setVisible(controlBarVisible && page == fSnippetPreview);
   if (fSearchPages) fSearchPages->setVisible(controlBarVisible && page == fSearchPages);
+  if (TWindowResearchStats* stats = fWindow.ResearchStats()) {
+    stats->HintPanel().setVisible(controlBarVisible && page == &stats->HintPanel());
+    stats->StatusPanel().setVisible(controlBarVisible && page == &stats->StatusPanel());
+  }
   if (fComments) {
     const bool comments = controlBarVisible && mode == TBannerMode::Comments;
     ReserveBannerRoom(comments);
@@ -652,7 +658,9 @@ bool TWindowChrome::SnippetPreviewVisible() const {
   return fSnippetPreview && fBanner.Mode() == TBannerMode::Snippet;
 }
 
-void TWindowChrome::DrawResearchStatus() { seam::RefreshResearchStats(); }
+void TWindowChrome::DrawResearchStatus() {
+  if (TWindowResearchStats* stats = fWindow.ResearchStats()) stats->DrawStatusGraph();
+}
 
 void TWindowChrome::SetBannerRotation(bool rotate) { seam::SetBannerRotation(rotate); }
 

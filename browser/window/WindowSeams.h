@@ -96,13 +96,7 @@ inline void RequestStartupInfo(const std::string& statusUrl) {
   (void)statusUrl;
 }
 
-// ---- the project panes ---------------------------------------------------------
-inline void RefreshResearchStats() { Reached("RefreshResearchStats"); }
-
 // ---- the banner area's panels that come with later windows ------------------------
-// The keyword-analyzer picture ("Keyword highlighting and find"); the
-// banner image stays in its place until then.
-inline void ShowAnalyzerPanel(bool shown) { Reached(shown ? "ShowAnalyzerPanel" : "HideAnalyzerPanel"); }
 
 // ---- menus, options ------------------------------------------------------------
 // The main window's steps 18-20 of its deferred start-up.

@@ -1,4 +1,5 @@
 #include "browser/window/WindowServices.h"
+#include "browser/window/WindowResearchStats.h"
 #include "browser/window/KeywordWindowPort.h"
 
 #include <QAction>
@@ -207,6 +208,9 @@ void TWindowServices::BindApplicationEvents() {
                                  },
                                  [this](const std::string& hint) {
                                    if (fWindow.Chrome()) fWindow.Chrome()->SetStatusText(hint);
+                                 },
+                                 [this](QWidget& control) {
+                                   if (TWindowResearchStats* stats = fWindow.ResearchStats()) stats->HintShowing(control);
                                  }};
   fAppEvents = std::make_unique<TApplicationEvents>(std::move(deps), fWindow);
 }

@@ -1,4 +1,5 @@
 #include "browser/window/WindowSession.h"
+#include "browser/window/WindowResearchStats.h"
 #include "browser/window/KeywordWindowPort.h"
 
 #include <QAbstractButton>
@@ -508,7 +509,9 @@ void TWindowSession::StartServerReplicas() {
   // The Scrapbook pane shows the user's Scrapbook until the logoff.
   if (fProjects) fProjects->SetScrapbookProject(client.User.ScrapbookFolderId);
 }
-void TWindowSession::CancelUserStatistics() { seam::Reached("CancelUserStatistics"); }
+void TWindowSession::CancelUserStatistics() {
+  if (TWindowResearchStats* stats = fWindow.ResearchStats()) stats->Cancel();
+}
 void TWindowSession::ShowUserName(const std::string& fullName) { fWindow.Chrome()->SetUserName(fullName); }
 void TWindowSession::EnableUserTitle(bool enabled) { fWindow.Chrome()->EnableUserTitle(enabled); }
 void TWindowSession::ApplyTabFont() {

@@ -5,6 +5,9 @@
 // Import shows the resource dialog until an upload starts.
 #include <gtest/gtest.h>
 
+#include "analysis/StatsProxies.h"
+#include "browser/window/WindowResearchStats.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -520,6 +523,10 @@ TEST_F(PaneMenusLive, ItemsReachTheOperationsAndTheDeleteKeyGoesToTheMenuFirst) 
   QTextEdit& stats = Page().StatsSummary();
   Page().ResearchTabs().setCurrentWidget(stats.parentWidget());
   ProcessMessages();
+  // Shown, the summary asks for the latest statistics: the report is in
+  // before the menu is asked for.
+  const TProjectStatsProxy* summary = Window->ResearchStats()->Summary();
+  ASSERT_TRUE(ProcessMessagesUntil([summary] { return summary->Stats.Pending == 0; }, kMenuWaitMs));
   for (const bool shift : {false, true}) {
     Shift = shift;
     Ops.Calls.clear();

@@ -5,6 +5,9 @@
 // out, with no temporary report file left behind.
 #include <gtest/gtest.h>
 
+#include "analysis/StatsProxies.h"
+#include "browser/window/WindowResearchStats.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -72,6 +75,11 @@ TEST_F(StatsSummaryPrintLive, ThePrintButtonPrintsTheSummaryAsAReport) {
   QTabBar* tabs = research->tabBar();
   QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
   ASSERT_EQ(research->currentIndex(), 1);
+  // Shown, the summary asks for the open project's statistics: the report
+  // is in before the text below takes its place.
+  const TProjectStatsProxy* summary = Window->ResearchStats()->Summary();
+  ASSERT_TRUE(RunUntil([&] { return Window->CurrentProjectId() == 0 || summary->Stats.RequestId != 0; }));
+  ASSERT_TRUE(RunUntil([&] { return summary->Stats.Pending == 0; }));
   // What the start-up check writes there.
   first.StatsSummary().setPlainText(SummaryText());
   auto* print = first.findChild<QPushButton*>("btnStatsSummaryPrint");
