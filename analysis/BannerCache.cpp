@@ -55,7 +55,7 @@ TLocalImage ReadRecord(TStream& s) {
   e.ImageURL = ReadStr(s);
   e.LinkURL = ReadStr(s);
   e.AltText = ReadStr(s);
-  e.Weight = ReadValue<int32_t>(s);
+  e.Weight = std::clamp(ReadValue<int32_t>(s), 0, kMaxBannerWeight);
   e.Expiry = ReadValue<double>(s);
   e.Seconds = ReadValue<int32_t>(s);
   return e;
@@ -239,7 +239,7 @@ void TLocalCache::LoadList(const std::string& text, const std::string& base) {
       e.AltText = lines[i + 2];
       e.Seconds = BannerNumber(lines[i + 3]);
       e.Expiry = ParseBannerDate(lines[i + 4]);
-      e.Weight = BannerNumber(lines[i + 5]);
+      e.Weight = std::min(BannerNumber(lines[i + 5]), kMaxBannerWeight);
       if (e.Seconds == 0 || e.Expiry == 0 || e.Weight == 0 || Expired(e)) continue;
       fEntries.push_back(std::move(e));
     }
@@ -249,13 +249,22 @@ void TLocalCache::LoadList(const std::string& text, const std::string& base) {
   Ask(next);
 }
 
+// Only the first entry naming a picture fetches it: asking again for a
+// picture listed twice would, after a failure, fetch it again and again.
+bool TLocalCache::WantsPictureLocked(size_t index) const {
+  if (fEntries[index].Stored()) return false;
+  for (size_t i = 0; i < index; ++i)
+    if (SameUrl(fEntries[i].ImageURL, fEntries[index].ImageURL)) return false;
+  return true;
+}
+
 std::optional<std::string> TLocalCache::NextToDownloadLocked() {
   for (size_t i = 0; i < fEntries.size();) {
     if (Expired(fEntries[i])) {
       RemoveAtLocked(i);
       continue;
     }
-    if (!fEntries[i].Stored()) return fEntries[i].ImageURL;
+    if (WantsPictureLocked(i)) return fEntries[i].ImageURL;
     ++i;
   }
   return std::nullopt;
@@ -287,9 +296,9 @@ void TLocalCache::StorePicture(const std::string& imageUrl, const std::optional<
         // The picture stays unstored and is tried again after the next load.
       }
     }
-    for (auto it = found + 1; it != fEntries.end(); ++it)
-      if (!it->Stored()) {
-        next = it->ImageURL;
+    for (size_t i = static_cast<size_t>(found - fEntries.begin()) + 1; i < fEntries.size(); ++i)
+      if (WantsPictureLocked(i)) {
+        next = fEntries[i].ImageURL;
         break;
       }
   }

@@ -55,6 +55,8 @@ std::string BannerListBase(const std::string& listUrl);
 constexpr int32_t kCacheVersion = 1;
 constexpr int64_t kMaxBannerPicture = 1 << 20;         // larger pictures are refused
 constexpr int64_t kMaxBannerCache = 0x7FFFFFFF;        // int32 offsets
+// Weights above this count as this, so the sum of the draws stays in range.
+constexpr int32_t kMaxBannerWeight = 1000000;
 
 class TLocalCache {
  public:
@@ -87,6 +89,7 @@ class TLocalCache {
   void ClearLocked();
   bool SaveIndexLocked();
   std::optional<std::string> NextToDownloadLocked();
+  bool WantsPictureLocked(size_t index) const;
   bool Expired(const TLocalImage& entry) const;
   void RemoveAtLocked(size_t index);
   void Ask(const std::optional<std::string>& url);

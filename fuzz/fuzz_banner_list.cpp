@@ -5,26 +5,14 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
 #include "analysis/BannerCache.h"
 #include "fuzz/FuzzFiles.h"
-
-namespace {
-std::string Folder() {
-  static const std::string folder = [] {
-    char path[] = "/tmp/fuzz_banner_list.XXXXXX";
-    return std::string(::mkdtemp(path) ? path : "/tmp");
-  }();
-  return folder;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string list(reinterpret_cast<const char*>(data), size);
   const TClock clock = [] { return 46000.5; };  // late 2025
   TLocalCache cache([](int32_t bound) { return bound - 1; }, clock);
-  cache.FileName = Folder() + "/banners.dat";
+  cache.FileName = fuzzfiles::RunFolder("fuzz_banner_list") + "/banners.dat";
   std::string asked;
   cache.OnDownload = [&](const std::string& url) { asked = url; };
   cache.LoadList(list, "http://h/list/");
@@ -40,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   again.FileName = cache.FileName;
   again.Load();
   if (again.Entries().size() != entries.size()) std::abort();
-  fuzzfiles::RemoveFiles(Folder());
+  fuzzfiles::RemoveFiles(fuzzfiles::RunFolder("fuzz_banner_list"));
   return 0;
 }

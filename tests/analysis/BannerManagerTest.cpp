@@ -182,6 +182,16 @@ TEST(BannerChoice, UnstoredAndExpiredBannersAreNeverShown) {
   }
 }
 
+TEST(BannerChoice, AFailedPictureListedTwiceIsNotFetchedAgain) {
+  TBannerCacheFixture f;
+  f.Cache->LoadList("*\r\n" + BannerGroup("a.gif", "l", "A", "5", "01Jan2030", "1") +
+                        BannerGroup("A.GIF", "l", "A2", "5", "01Jan2030", "1") +
+                        BannerGroup("b.gif", "l", "B", "5", "01Jan2030", "1"),
+                    "http://h/");
+  f.Cache->StorePicture("http://h/a.gif", std::nullopt);
+  EXPECT_EQ(f.Asked, (std::vector<std::string>{"http://h/a.gif", "http://h/b.gif"}));
+}
+
 TEST(BannerChoice, OversizedPicturesAreRefused) {
   TBannerCacheFixture f;
   f.Cache->LoadList("*\r\n" + BannerGroup("a.gif", "l", "A", "5", "01Jan2030", "1") + BannerGroup("b.gif", "l", "B", "5", "01Jan2030", "1"),
