@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -29,6 +30,16 @@ inline void RemoveFiles(const std::string& folder) {
     ::chmod(path.c_str(), 0600);
     std::remove(path.c_str());
   }
+}
+
+// A folder of its own for the run, made at the first call ("/tmp" when it
+// could not be made).
+inline const std::string& RunFolder(const char* name) {
+  static const std::string folder = [name] {
+    std::string path = std::string("/tmp/") + name + ".XXXXXX";
+    return ::mkdtemp(path.data()) ? path : std::string("/tmp");
+  }();
+  return folder;
 }
 
 }  // namespace fuzzfiles

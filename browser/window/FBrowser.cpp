@@ -1,5 +1,6 @@
 // The main window's creation: everything that must exist before the first
 // message is processed, the error route, and the error boxes.
+#include "analysis/OBannerManager.h"
 #include "browser/viewer/PageBookmarks.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/LinkCheckerPort.h"

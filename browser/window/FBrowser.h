@@ -47,6 +47,7 @@ struct TEnumSnippet;
 class TExchangeWindowsPort;
 class TProjectsWindowPort;
 class TLinkCheckerPort;
+class TBannerManager;
 class TSiteItemsWindowPort;
 class TKeywordWindowPort;
 class TMsgTarget;
@@ -229,7 +230,10 @@ class TBrowserForm : public QMainWindow {
 
   // The start-up check's events as the window answers them.
   TStartupInfoEvents StartupInfoHandlers();
+  void CreateBannerManager();
   const std::string& BannerFeed() const { return fBannerFeed; }
+  // The control bar's rotating banner; null before the start-up made it.
+  TBannerManager* Banners() const { return fBanners.get(); }
 
   // The wall clock jumped (the system time was changed).
   void WallClockChanged();
@@ -449,6 +453,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TWindowServices> fServices;
   std::unique_ptr<TProjectsWindowPort> fProjectsWindow;
   std::unique_ptr<TLinkCheckerPort> fLinkChecker;
+  std::unique_ptr<TBannerManager> fBanners;
   std::unique_ptr<TSiteItemsWindowPort> fSiteItemsWindow;
   std::unique_ptr<TKeywordWindowPort> fKeywordWindow;
   std::unique_ptr<TExchangeWindowsPort> fExchangeWindows;

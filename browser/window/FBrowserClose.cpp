@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <mutex>
 
+#include "analysis/OBannerManager.h"
 #include "browser/chrome/BrowserCommands.h"
 #include "browser/chrome/FSplash.h"
 #include "browser/chrome/MainMenu.h"
@@ -250,6 +251,7 @@ void TBrowserForm::FormDestroy() {
   FreeAndNilTraced(fConnection, "RPC");
   Mark(10);
   fLinkChecker.reset();  // its thread ends; nothing more reaches the client
+  fBanners.reset();      // its downloads end with its thread
   Mark(11);
   UnsubscribeHubEvents({hkConnection, chServerConfig, chConnect, chAccessTimes, chError, chBackupConfig, chUserGUI,
                         chProjectOpen, 27, chLogon, chPointer, chFolioBilling, chSearchSettings, 29});

@@ -10,6 +10,8 @@
 #include "browser/session/WallClockWatch.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/FBrowser.h"
+
+#include "analysis/OBannerManager.h"
 #include "browser/window/LinkCheckerPort.h"
 #include "documents/exchange/OEditResource.h"
 #include "browser/window/NewProjectWizardPort.h"
@@ -82,7 +84,7 @@ void TBrowserForm::WMStartup() {
     Step("Startup", 5);
     StartServer();
     Step("Startup", 6);
-    seam::CreateBannerManager(fFolders.BannerCache, fFolders.Banners);
+    CreateBannerManager();
     Step("Startup", 7);
     seam::CreateStartupInfoCheck(StartupInfoHandlers());
     Step("Startup", 8);
@@ -142,7 +144,7 @@ void TBrowserForm::WMStartup() {
     fConnection = std::make_unique<TRPC>();
     fConnection->SetHookId(hkConnection);
     Step("Startup", 26);
-    seam::StartBannerManager();
+    if (fBanners) fBanners->Start();
     Step("Startup", 27);
     ReadCommandLineFiles(CmdLine(), fCommandLineFiles);
     Step("Startup", 28);
@@ -256,6 +258,19 @@ void TBrowserForm::AskToOpenProject(int32_t projectId) {
   fHooks->PostFrom(this, chProjectOpen | 0x8200, projectId, text);
 }
 
+void TBrowserForm::CreateBannerManager() {
+  TBannerManager::TOptions options;
+  options.DefaultLink = fSettings->HomeSiteBase();
+  fBanners = std::make_unique<TBannerManager>(std::move(options));
+  fBanners->SetCacheFile(fFolders.BannerCache);
+  fBanners->OnShowBanner = [this](const TBannerShown& banner) {
+    if (fChrome)
+      fChrome->ControlBar().ShowBanner(QString::fromStdString(banner.Name), QString::fromStdString(banner.AltText),
+                                       QString::fromStdString(banner.LinkURL), QByteArray::fromStdString(banner.Picture));
+  };
+  fBanners->OnListLoaded = [this] { fSettings->BannerFileUpdated = NowUTC(); };
+}
+
 TStartupInfoEvents TBrowserForm::StartupInfoHandlers() {
   TStartupInfoEvents events;
   auto openNews = [this](const std::string& url, double newsLastRead) {
@@ -264,7 +279,9 @@ TStartupInfoEvents TBrowserForm::StartupInfoHandlers() {
   };
   events.OpenNewsPage = openNews;
   events.NewsPage = openNews;
-  events.BannerList = [](const std::string& url) { seam::BannerListUrl(url); };
+  events.BannerList = [this](const std::string& url) {
+    if (fBanners) fBanners->LoadList(url);
+  };
   // Addresses a web site sends are never taken as settings.
   events.HomePageChanged = [](const std::string& url) { DSA("Home page address received (not used): %s", url); };
   events.StatusAddress = [](const std::string& url) { DSA("Status address received (not used): %s", url); };
@@ -286,6 +303,8 @@ TStartupInfoEvents TBrowserForm::StartupInfoHandlers() {
   };
   events.CloseForUpdate = [] { DS("Close for an update ignored"); };
   events.BannerFeed = [this](const std::string& text) { fBannerFeed = text; };
-  events.BannerEnable = [](int value) { seam::BannerEnable(value); };
+  events.BannerEnable = [this](int value) {
+    if (fBanners) fBanners->EnableRotation(value != 0);
+  };
   return events;
 }

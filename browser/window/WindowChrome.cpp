@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "analysis/OBannerManager.h"
 #include "analysis/ResearchStats.h"
 #include "browser/chrome/CWebStatusBar.h"
 #include "browser/chrome/ControlBarTexts.h"
@@ -49,6 +50,7 @@
 #include "core/records/ToDoListItem.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/UserRecordUpdate.h"
+#include "ui/forms/OutsideLinks.h"
 #include "ui/forms/WindowHelpers.h"
 #include "ui/forms/WindowHelpers.h"
 #include "ui/controls/CURLRichEdit.h"
@@ -112,8 +114,10 @@ void TWindowChrome::BuildControlBar() {
   fWindow.addToolBar(Qt::TopToolBarArea, fControlBarArea);
   fControlBar->OnTasksClick = [this] { ViewToDoList(); };
   fControlBar->OnTimeTick = [this] { UpdateCost(); };
+  // A banner's link comes from a web site: it opens as any outside link.
   fControlBar->OnBannerClick = [this](const QString& url) {
-    if (fWindow.Viewer()) fWindow.Viewer()->GoUrl(url.toStdString(), 1, 0);
+    constexpr intptr_t kBannerLinkInNewTab = 1;  // the open mode of the tab events
+    OpenOutsideLink(fWindow.Hooks(), url.toStdString(), kBannerLinkInNewTab);
   };
   // The trail buttons' hints are the history window's; empty while there is
   // none. (Their clicks run the window's commands: FBrowserMenus.cpp.)
@@ -662,7 +666,9 @@ void TWindowChrome::DrawResearchStatus() {
   if (TWindowResearchStats* stats = fWindow.ResearchStats()) stats->DrawStatusGraph();
 }
 
-void TWindowChrome::SetBannerRotation(bool rotate) { seam::SetBannerRotation(rotate); }
+void TWindowChrome::SetBannerRotation(bool rotate) {
+  if (TBannerManager* banners = fWindow.Banners()) banners->EnableRotation(rotate);
+}
 
 void TWindowChrome::SetTimer(uintptr_t id, int intervalMs) { fWindow.Timers().Set(id, intervalMs); }
 

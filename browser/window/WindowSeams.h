@@ -52,21 +52,6 @@ inline void CreateStartupInfoCheck(const TStartupInfoEvents& events) {
   Reached("CreateStartupInfoCheck");
   (void)events;
 }
-inline void CreateBannerManager(const std::string& cacheFile, const std::string& folder) {
-  Reached("CreateBannerManager");
-  (void)cacheFile, (void)folder;
-}
-inline void StartBannerManager() { Reached("StartBannerManager"); }
-inline void BannerListUrl(const std::string& url) {
-  Reached("BannerListUrl");
-  (void)url;
-}
-inline void BannerEnable(int value) {
-  Reached("BannerEnable");
-  (void)value;
-}
-// Whether the banner area shows the banner (rotation runs) or another page.
-inline void SetBannerRotation(bool rotate) { Reached(rotate ? "BannerRotationOn" : "BannerRotationOff"); }
 // The download progress window of the update; true when it ended with OK
 // (never, until the window exists: the download stops).
 inline bool ShowDownloadProgress() {

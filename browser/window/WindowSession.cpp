@@ -1,5 +1,7 @@
 #include "browser/window/WindowSession.h"
 #include "browser/window/WindowResearchStats.h"
+
+#include "analysis/OBannerManager.h"
 #include "browser/window/KeywordWindowPort.h"
 
 #include <QAbstractButton>
@@ -568,4 +570,6 @@ void TWindowSession::ClearPendingResourceClones() { seam::Reached("ClearPendingR
 void TWindowSession::ZeroViewFrameCounters() {
   if (fWindow.Viewer()) fWindow.Viewer()->ResetStartupRequestTime();
 }
-void TWindowSession::SetBannersEnabled(bool enabled) { seam::BannerEnable(enabled ? 1 : 0); }
+void TWindowSession::SetBannersEnabled(bool enabled) {
+  if (TBannerManager* banners = fWindow.Banners()) banners->EnableRotation(enabled);
+}

@@ -8,6 +8,7 @@
 #include "workspace/FImportProject.h"
 #include "TraceCapture.h"
 #include "WindowTestSupport.h"
+#include "analysis/OBannerManager.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/StartupChecks.h"
 #include "browser/window/WindowChrome.h"
@@ -92,8 +93,10 @@ TEST(BrowserStartup, StepsRunInOrderThenTheConnectionStarts) {
     for (int n = 1; n <= 32; ++n) expected.push_back(fmt::format("{} {}", stage, n));
   EXPECT_EQ(steps, expected);
   EXPECT_EQ(seams.Names,
-            (std::vector<std::string>{"CreateBannerManager", "CreateStartupInfoCheck",
-                                      "StartBannerManager", "CreateSecondaryWindows"}));
+            (std::vector<std::string>{"CreateStartupInfoCheck", "CreateSecondaryWindows"}));
+  // The banner manager was made and started: its first banner is 10 s away.
+  ASSERT_NE(form.Banners(), nullptr);
+  EXPECT_EQ(form.Banners()->Countdown(), 10);
   // Step 11 made the sticky notes' manager, starting where the settings say
   // (the banner's screen corner the first time).
   ASSERT_NE(form.Chrome()->StickyNotes(), nullptr);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "browser/panes/PaneKinds.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "browser/panes/PaneMenus.h"

@@ -40,6 +40,7 @@
 #include "analysis/FFind.h"
 #include "analysis/OPathferret.h"
 #include "analysis/PathferretDrag.h"
+#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"

@@ -1,3 +1,4 @@
+#include "analysis/OBannerManager.h"
 #include "browser/window/StartupInfoEvents.h"
 
 #include <gtest/gtest.h>
@@ -66,11 +67,18 @@ TEST(StartupInfoBoxes, TheWindowStoresAndRunsNothingASiteSends) {
   events.BannerFeed("feed text");
   EXPECT_EQ(window.Form->BannerFeed(), "feed text");
   seams.Names.clear();  // the pages opened above reached the tab events' placeholders
-  events.BannerList("http://banners.example/list");
+  // The banner events reach the banner manager (the list address refuses
+  // the connection: the cache stays as it was).
+  ASSERT_NE(window.Form->Banners(), nullptr);
+  events.BannerList("http://127.0.0.1:1/list");
+  window.Form->Banners()->EnableRotation(false);
   events.BannerEnable(1);
+  EXPECT_TRUE(window.Form->Banners()->RotationOn());
+  events.BannerEnable(0);
+  EXPECT_FALSE(window.Form->Banners()->RotationOn());
   // Pages that open ask the site-items window for their URL too.
   std::erase(seams.Names, "FindSiteItems");
-  EXPECT_EQ(seams.Names, (std::vector<std::string>{"BannerListUrl", "BannerEnable"}));
+  EXPECT_TRUE(seams.Names.empty()) << ::testing::PrintToString(seams.Names);
   // The accepted download page replaced the start page in the current tab;
   // the news page opened in a tab of its own.
   THtmlViewerFrame& frame = *window.Form->Viewer();
