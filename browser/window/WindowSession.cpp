@@ -1,8 +1,4 @@
 #include "browser/window/WindowSession.h"
-#include "browser/window/WindowResearchStats.h"
-
-#include "analysis/OBannerManager.h"
-#include "browser/window/KeywordWindowPort.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -11,6 +7,7 @@
 #include <QTextEdit>
 #include <algorithm>
 
+#include "analysis/OBannerManager.h"
 #include "analysis/OSearchProxy.h"
 #include "browser/chrome/FStatusWindow.h"
 #include "browser/panes/PaneKeys.h"
@@ -22,17 +19,19 @@
 #include "browser/session/flogonuser.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
-#include "snippets/SnippetBox.h"
 #include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/window/FBrowser.h"
 #include "browser/window/ExchangeWindowsPort.h"
+#include "browser/window/FBrowser.h"
 #include "browser/window/HistoryWindowPort.h"
+#include "browser/window/KeywordWindowPort.h"
 #include "browser/window/ProjectsWindowPort.h"
+#include "browser/window/ResourceJobs.h"
 #include "browser/window/ResourceServices.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowPaneOperations.h"
 #include "browser/window/WindowPanes.h"
 #include "browser/window/WindowProjects.h"
+#include "browser/window/WindowResearchStats.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowServices.h"
 #include "browser/window/WindowShell.h"
@@ -42,17 +41,17 @@
 #include "core/ProductIds.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
+#include "documents/exchange/OEditResource.h"
 #include "platform/Messages.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/RPCListener.h"
 #include "rpc/orpc.h"
 #include "server/OBrowserServer.h"
+#include "snippets/SnippetBox.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/WindowHelpers.h"
 #include "ui/forms/WindowTimers.h"
 #include "workspace/FHistory.h"
-#include "browser/window/ResourceJobs.h"
-#include "documents/exchange/OEditResource.h"
 
 TWindowSession::TWindowSession(TBrowserForm& window) : fWindow(window) {}
 
