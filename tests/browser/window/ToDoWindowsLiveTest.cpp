@@ -123,7 +123,9 @@ class ToDoWindowsLive : public TToDoWindowTest {
   // Waits for the member's window to end; its gtest output when it failed,
   // empty when it passed.
   std::string MemberFailure(QProcess& child) {
-    if (!child.waitForStarted(10000)) return "the child did not start";
+    // A member may have ended already: only a process that never ran failed to start.
+    if (child.state() == QProcess::Starting && !child.waitForStarted(10000)) return "the child did not start";
+    if (child.error() == QProcess::FailedToStart) return "the child did not start";
     // The server answers from this process's threads; this loop keeps A's window going.
     if (!ProcessMessagesUntil([&] { return child.state() == QProcess::NotRunning; }, kChildWaitMs)) {
       child.kill();
