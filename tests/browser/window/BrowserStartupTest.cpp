@@ -92,7 +92,7 @@ TEST(BrowserStartup, StepsRunInOrderThenTheConnectionStarts) {
     for (int n = 1; n <= 32; ++n) expected.push_back(fmt::format("{} {}", stage, n));
   EXPECT_EQ(steps, expected);
   EXPECT_EQ(seams.Names,
-            (std::vector<std::string>{"CreateBannerManager", "CreateStartupInfoCheck",
+            (std::vector<std::string>{"CreateBannerManager",
                                       "StartBannerManager", "CreateSecondaryWindows"}));
   // Step 11 made the sticky notes' manager, starting where the settings say
   // (the banner's screen corner the first time).
