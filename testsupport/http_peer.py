@@ -19,7 +19,8 @@ see what it asked for.
                      length=N announced instead of the body's length;
                      the same as path parameters: /answer;status=N&...
   GET  /PATH         with --site DIR: the file DIR/PATH, its Content-Type by
-                     its extension (404 when missing or outside DIR). In
+                     its extension (404 when missing or outside DIR); the
+                     "Name: Value" lines of DIR/PATH.headers are sent as headers. In
                      .htm/.html/.txt files of UTF-8 text "{{PORT}}" reads as the server's
                      port; such a page may link only to 127.0.0.1, 127.0.0.2
                      and localhost (any other host: 500, so a fixture never
@@ -113,8 +114,10 @@ class Handler(BaseHTTPRequestHandler):
         with open(self.request_log, "a", encoding="utf-8") as out:
             out.write(line + "\n")
 
-    def send_bytes(self, code, body, content_type="application/octet-stream"):
+    def send_bytes(self, code, body, content_type="application/octet-stream", extra_headers=()):
         self.send_response(code)
+        for name, value in extra_headers:
+            self.send_header(name, value)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         self.send_header("X-Peer", "yes")
@@ -135,7 +138,11 @@ class Handler(BaseHTTPRequestHandler):
             if foreign:
                 self.send_bytes(500, ("fixture links to " + ", ".join(foreign)).encode(), "text/plain")
                 return
-        self.send_bytes(200, body, kind)
+        extra = []
+        if os.path.isfile(path + ".headers"):
+            with open(path + ".headers", encoding="utf-8") as f:
+                extra = [tuple(part.strip() for part in line.split(":", 1)) for line in f if ":" in line]
+        self.send_bytes(200, body, kind, extra)
 
     def do_GET(self):
         url = urlparse(self.path)

@@ -42,6 +42,7 @@
 #include "analysis/PathferretDrag.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/tab/OBrowserTab.h"
+#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "browser/window/KeywordWindowPort.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
