@@ -135,14 +135,7 @@ class StartupInfoCheck : public ::testing::Test {
     std::ofstream(Site.filePath(QString::fromStdString(name)).toStdString(), std::ios::binary) << body;
   }
   std::string DataFile(const std::string& name) const { return Data.filePath(QString::fromStdString(name)).toStdString(); }
-  std::vector<QJsonObject> Requests() const {
-    std::vector<QJsonObject> out;
-    QFile file(QString::fromStdString(Log));
-    if (file.open(QIODevice::ReadOnly))
-      for (const QByteArray& line : file.readAll().split('\n'))
-        if (!line.isEmpty()) out.push_back(QJsonDocument::fromJson(line).object());
-    return out;
-  }
+  std::vector<QJsonObject> Requests() const { return testsupport::ReadRequestLog(Log); }
   int Count(const std::string& method) const {
     int n = 0;
     for (const QJsonObject& r : Requests()) n += r["method"].toString().toStdString() == method;
