@@ -91,7 +91,7 @@ void TStartupInfoCheck::RequestInfo(const std::string& url) { StartHead(url, 0);
 
 void TStartupInfoCheck::StartHead(const std::string& url, int redirects) {
   auto head = std::make_unique<THeadDownloadInfo>();
-  if (!head->SetUrl(url)) {
+  if (NamesInvalidHost(url) || !head->SetUrl(url)) {
     DSA("TStartupInfoCheck: status address not usable: %s", url);
     return;
   }
@@ -351,6 +351,7 @@ void TStartupInfoCheck::CountInstallation(const TCount& count) {
   if (fCounting || (count.Flags & 1) != 0) return;
   if (count.Connected && !count.Connected()) return;
   fCounting = true;
+  if (NamesInvalidHost(count.Url)) return DSA("TStartupInfoCheck: count address %s never exists", count.Url);
   const std::string body =
       fmt::format("dt={}&ig={}&pg={}&ver={}", count.Day, count.InstallGuid, count.ProductGuid, count.Version);
   const std::string url = count.Url;

@@ -59,6 +59,15 @@ std::string UrlFileName(const std::string& url) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+bool NamesInvalidHost(const std::string& url) {
+  const size_t start = url.find("://");
+  if (start == std::string::npos) return false;
+  std::string host = LowerAscii(url.substr(start + 3, url.find_first_of("/?#", start + 3) - (start + 3)));
+  host = host.substr(0, host.find(':'));
+  while (!host.empty() && host.back() == '.') host.pop_back();
+  return host == "invalid" || (host.size() > 8 && host.compare(host.size() - 8, 8, ".invalid") == 0);
+}
+
 std::string KvrValue(const std::vector<std::string>& values, const std::string& key, int n) {
   const int line = KvrLine(values, key, n);
   return line < 0 ? std::string() : values[line].substr(key.size() + 1);

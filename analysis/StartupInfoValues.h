@@ -30,6 +30,9 @@ bool IsNewerVersion(const std::string& remote, const std::string& own);
 // can be run (an executable extension, an ELF or PE header, "#!").
 bool IsExecutableName(const std::string& name);
 bool IsExecutableContent(const std::string& head);
+// Whether the address names a host under ".invalid", which never exists:
+// nothing is sent there (not even a name look-up).
+bool NamesInvalidHost(const std::string& url);
 // A name the data folder may hold: what SafeBaseName keeps unchanged, not
 // "." or "..".
 bool IsSafeDataName(const std::string& name);

@@ -83,6 +83,15 @@ TEST(StartupInfoPieces, ServerDatesAndVersions) {
   }
 }
 
+// The program's default site addresses are under ".invalid": never asked.
+TEST(StartupInfoPieces, InvalidHostsAreNeverAsked) {
+  for (const char* url : {"http://status.corvallumen.example.invalid/kvr/countkvr.asp", "https://INVALID:8080/x",
+                          "http://a.invalid./"})
+    EXPECT_TRUE(NamesInvalidHost(url)) << url;
+  for (const char* url : {"http://127.0.0.1:80/x.invalid", "http://invalidx.org/", "nowhere"})
+    EXPECT_FALSE(NamesInvalidHost(url)) << url;
+}
+
 std::string Encode(const std::string& text) { return QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString(); }
 
 class StartupInfoCheck : public ::testing::Test {
