@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QFile>
 #include <QJsonDocument>
 #include <chrono>
 #include <fstream>
@@ -89,6 +90,15 @@ std::vector<std::string> ContentLines(const QJsonObject& data) {
   std::vector<std::string> lines;
   for (const QString& line : data.value("content").toString().split("\r\n")) lines.push_back(line.toStdString());
   return lines;
+}
+
+std::vector<QJsonObject> ReadRequestLog(const std::string& path) {
+  std::vector<QJsonObject> out;
+  QFile file(QString::fromStdString(path));
+  if (file.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : file.readAll().split('\n'))
+      if (!line.isEmpty()) out.push_back(QJsonDocument::fromJson(line).object());
+  return out;
 }
 
 }  // namespace testsupport

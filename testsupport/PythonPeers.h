@@ -79,4 +79,7 @@ class THttpPeer {
 std::vector<std::string> Strings(const QJsonArray& array);
 std::vector<std::string> ContentLines(const QJsonObject& data);
 
+// The requests http_peer.py wrote to its --log file, one object a line.
+std::vector<QJsonObject> ReadRequestLog(const std::string& path);
+
 }  // namespace testsupport

@@ -3,7 +3,7 @@
 
 Prints the port on the first line of stdout; ends when stdin closes. With
 --log FILE it appends one JSON line per request it answers (method, path,
-User-Agent, Cache-Control, Pragma), so a test that drives another process can
+User-Agent, Cache-Control, Pragma, a POST's body), so a test that drives another process can
 see what it asked for.
   GET  /data?size=N  N bytes of a fixed pattern (byte i is i*7+3 mod 256)
   GET  /slow         announces 10 MB, sends 1 KB every 50 ms until the client goes
@@ -19,12 +19,14 @@ see what it asked for.
                      length=N announced instead of the body's length;
                      the same as path parameters: /answer;status=N&...
   GET  /PATH         with --site DIR: the file DIR/PATH, its Content-Type by
-                     its extension (404 when missing or outside DIR). In
+                     its extension (404 when missing or outside DIR); the
+                     "Name: Value" lines of DIR/PATH.headers are sent as headers. In
                      .htm/.html/.txt files of UTF-8 text "{{PORT}}" reads as the server's
                      port; such a page may link only to 127.0.0.1, 127.0.0.2
                      and localhost (any other host: 500, so a fixture never
                      sends a client elsewhere)
   HEAD               any of the above without its body
+  POST /answer;...   the scripted answer, as for GET
   POST /echo         JSON: the method, the Content-Type and Content-Length
                      headers as received (null when absent) and the body
 """
@@ -107,12 +109,15 @@ class Handler(BaseHTTPRequestHandler):
             return
         line = json.dumps({"method": self.command, "path": self.path, "code": int(code) if str(code).isdigit() else code,
                            "agent": self.headers.get("User-Agent"), "cache": self.headers.get("Cache-Control"),
-                           "pragma": self.headers.get("Pragma")})
+                           "pragma": self.headers.get("Pragma"),
+                           "body": getattr(self, "posted_body", None)})
         with open(self.request_log, "a", encoding="utf-8") as out:
             out.write(line + "\n")
 
-    def send_bytes(self, code, body, content_type="application/octet-stream"):
+    def send_bytes(self, code, body, content_type="application/octet-stream", extra_headers=()):
         self.send_response(code)
+        for name, value in extra_headers:
+            self.send_header(name, value)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         self.send_header("X-Peer", "yes")
@@ -133,7 +138,11 @@ class Handler(BaseHTTPRequestHandler):
             if foreign:
                 self.send_bytes(500, ("fixture links to " + ", ".join(foreign)).encode(), "text/plain")
                 return
-        self.send_bytes(200, body, kind)
+        extra = []
+        if os.path.isfile(path + ".headers"):
+            with open(path + ".headers", encoding="utf-8") as f:
+                extra = [tuple(part.strip() for part in line.split(":", 1)) for line in f if ":" in line]
+        self.send_bytes(200, body, kind, extra)
 
     def do_GET(self):
         url = urlparse(self.path)
@@ -222,6 +231,11 @@ class Handler(BaseHTTPRequestHandler):
     def do_POST(self):
         length = self.headers.get("Content-Length")
         body = self.rfile.read(int(length)) if length else b""
+        self.posted_body = body.decode("latin-1")
+        url = urlparse(self.path)
+        if url.path == "/answer":
+            self.send_scripted(parse_qs(url.params or url.query, keep_blank_values=True))
+            return
         answer = {"method": "POST", "content_type": self.headers.get("Content-Type"),
                   "content_length": length, "body": body.decode("latin-1")}
         self.send_bytes(200, json.dumps(answer).encode(), "application/json")

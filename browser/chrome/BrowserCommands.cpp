@@ -12,6 +12,7 @@
 
 #include "browser/chrome/MainMenu.h"
 #include "browser/chrome/MenuRules.h"
+#include "platform/Paths.h"
 #include "ui/adapters/RVFindHelper.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/WindowHelpers.h"
@@ -264,7 +265,9 @@ void TBrowserCommands::LatestUpdatesAndFaq() {
   // Yes only asks the start-up check for news: nothing is downloaded or run.
   if (answer == QMessageBox::Yes) fWindow.RequestLatestUpdates();
   fWindow.SetAutoUpdate(always);
-  fFrame.GoUrl(InFolder(fWindow.ProgramFolder(), "faqkvr.htm"), 1, 0);
+  // The FAQ the start-up check saved wins over the shipped one.
+  const std::string saved = JoinPath(DataDir(), "faqkvr.htm");
+  fFrame.GoUrl(FileExists(saved) ? saved : InFolder(fWindow.ProgramFolder(), "faqkvr.htm"), 1, 0);
 }
 
 void TBrowserCommands::StepTab(int step) {

@@ -128,7 +128,7 @@ struct IProjectSwitchPort : IProjectPanes {
   virtual void SetLastAccessCaption(const std::string& caption) = 0;
   virtual void RefreshWhatsNew() = 0;
   virtual void StartAutosaveResume() = 0;
-  // Sends the installation count once, when the user opted in.
+  // Sends the installation count once per run (until one succeeded).
   virtual void CountInstallation() = 0;
   virtual void FocusAddressBox() = 0;
 };

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/OStartupInfo.h"
 #include "browser/window/StartupFiles.h"
 #include "browser/window/StartupInfoEvents.h"
 #include "browser/window/WindowLogic.h"
@@ -231,6 +232,12 @@ class TBrowserForm : public QMainWindow {
   // The start-up check's events as the window answers them.
   TStartupInfoEvents StartupInfoHandlers();
   void CreateBannerManager();
+  // The start-up information check: quiet from home visits (no "no
+  // updates" message), not quiet from the Help command.
+  void RequestStartupInfo(bool quiet);
+  // The installation count, once per run (after a project was opened).
+  void CountInstallation();
+  TStartupInfoCheck* StartupCheck() const { return fStartupCheck.get(); }
   const std::string& BannerFeed() const { return fBannerFeed; }
   // The control bar's rotating banner; null before the start-up made it.
   TBannerManager* Banners() const { return fBanners.get(); }
@@ -339,6 +346,7 @@ class TBrowserForm : public QMainWindow {
   // pages that serve that folder.
   void CreateSnippetBox();
   void CreateSnippetManager();
+  void CreateStartupInfoCheck();
   // The capture's dialogs, rights, questions and server call.
   void BindSnippetCapture();
   // The snippet tab's driver and its picture commands (WindowSnippetTab.cpp);
@@ -454,6 +462,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TProjectsWindowPort> fProjectsWindow;
   std::unique_ptr<TLinkCheckerPort> fLinkChecker;
   std::unique_ptr<TBannerManager> fBanners;
+  std::unique_ptr<TStartupInfoCheck> fStartupCheck;
   std::unique_ptr<TSiteItemsWindowPort> fSiteItemsWindow;
   std::unique_ptr<TKeywordWindowPort> fKeywordWindow;
   std::unique_ptr<TExchangeWindowsPort> fExchangeWindows;

@@ -2,6 +2,8 @@
 // subscriptions, the command-line files, then the connection.
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
+#include <cmath>
 #include <exception>
 
 #include "browser/chrome/BrowserCommands.h"
@@ -27,14 +29,18 @@
 #include "browser/window/WindowSession.h"
 #include "browser/window/WindowViewer.h"
 #include "core/FileUtils.h"
+#include "core/Guid.h"
 #include "core/HookIds.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
+#include "core/ProductIds.h"
 #include "core/SysReport.h"
+#include "core/TimeUtils.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "core/records/EnumURLs.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/orpc.h"
 #include "server/OBrowserServer.h"
@@ -44,6 +50,12 @@
 #include "workspace/FBmComments.h"
 
 namespace {
+
+// Pages a web site names open only when they are web pages.
+bool IsWebAddress(const std::string& url) {
+  const QUrl parsed(QString::fromStdString(url));
+  return parsed.isValid() && (parsed.scheme() == "http" || parsed.scheme() == "https") && !parsed.host().isEmpty();
+}
 
 constexpr uint16_t kRemoteDriveCode = 5061;
 constexpr const char* kRemoteDriveText = "Cannot start server from remote drive - starting as client only";
@@ -86,7 +98,7 @@ void TBrowserForm::WMStartup() {
     Step("Startup", 6);
     CreateBannerManager();
     Step("Startup", 7);
-    seam::CreateStartupInfoCheck(StartupInfoHandlers());
+    CreateStartupInfoCheck();
     Step("Startup", 8);
     // The client's resource edit manager comes with it.
     TEditResourcesManager::Install();
@@ -275,7 +287,7 @@ TStartupInfoEvents TBrowserForm::StartupInfoHandlers() {
   TStartupInfoEvents events;
   auto openNews = [this](const std::string& url, double newsLastRead) {
     fSettings->NewsLastRead = newsLastRead;
-    if (fViewer) fViewer->GoUrl(url, kGoNewTab);
+    if (fViewer && IsWebAddress(url)) fViewer->GoUrl(url, kGoNewTab);
   };
   events.OpenNewsPage = openNews;
   events.NewsPage = openNews;
@@ -289,22 +301,53 @@ TStartupInfoEvents TBrowserForm::StartupInfoHandlers() {
     const std::string question = fmt::sprintf(
         "Latest website version is %s (your current version is %s).  Download now?", latest, current);
     if (MessageDlg(question, TMsgDlgType::Information, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-      if (fViewer) fViewer->GoUrl(url, kGoCurrent);
+      if (fViewer && IsWebAddress(url)) fViewer->GoUrl(url, kGoCurrent);
   };
   events.MessageBox = [](const std::string& text, int flags) { return StartupCheckMessageBox(text, flags); };
-  events.ShowDownloadProgress = [] { return seam::ShowDownloadProgress(); };
-  events.DownloadFinished = [] { seam::CloseDownloadProgress(); };
-  events.DownloadProgress = [](int64_t done, int64_t total) { seam::DownloadProgress(done, total); };
-  events.DownloadStatusText = [](const std::string& text) { seam::DownloadStatusText(text); };
-  // Nothing downloaded from a web site is saved or run.
-  events.ChooseUpdateFile = [](const std::string& suggested) {
-    DSA("Update file not chosen: %s", suggested);
-    return std::string();
-  };
-  events.CloseForUpdate = [] { DS("Close for an update ignored"); };
   events.BannerFeed = [this](const std::string& text) { fBannerFeed = text; };
   events.BannerEnable = [this](int value) {
     if (fBanners) fBanners->EnableRotation(value != 0);
   };
   return events;
+}
+
+void TBrowserForm::CreateStartupInfoCheck() {
+  const TStartupInfoEvents window = StartupInfoHandlers();
+  TStartupInfoCheck::TEvents events;
+  // The news and readme pages remember when news was last read.
+  events.OnShowPage = [this, window](const std::string& url) { window.OpenNewsPage(url, fStartupCheck->LastNews); };
+  events.OnNews = [this, window](const std::string& url) { window.NewsPage(url, fStartupCheck->LastNews); };
+  events.OnNewerVersion = window.NewerVersion;
+  events.OnBannerList = window.BannerList;
+  events.OnWebHome = window.HomePageChanged;
+  events.OnWebStatusUrl = window.StatusAddress;
+  events.OnBannerFeed = window.BannerFeed;
+  events.OnMessageBox = window.MessageBox;
+  events.OnLocalHomeSaved = [](const std::string& path) { DSA("Start page saved: %s", path); };
+  fStartupCheck =
+      std::make_unique<TStartupInfoCheck>(fSettings->UserAgent, DataDir(), ProgramVersionText(), std::move(events));
+  fStartupCheck->LastNews = fSettings->NewsLastRead;
+  fStartupCheck->BannerFileUpdated = fSettings->BannerFileUpdated;
+}
+
+void TBrowserForm::RequestStartupInfo(bool quiet) {
+  if (!fStartupCheck) return;
+  fStartupCheck->Quiet = quiet;
+  fStartupCheck->RequestInfo(fSettings->StatusURL());
+}
+
+void TBrowserForm::CountInstallation() {
+  if (!fStartupCheck) return;
+  TStartupInfoCheck::TCount count;
+  count.Url = fSettings->CountURL();
+  count.Day = static_cast<int32_t>(std::floor(UTCToLocal(NowUTC())));
+  count.InstallGuid = GuidToString(fSettings->InstallGUID);
+  count.ProductGuid = GuidToString(kProductGuid);
+  count.Version = ProgramVersionText();
+  count.Flags = fSettings->Flags;
+  count.OnCounted = [this] {
+    fSettings->Flags |= 1;
+    fSettings->Save();
+  };
+  fStartupCheck->CountInstallation(count);
 }

@@ -4,9 +4,8 @@
 // as a fake check would.
 //
 // Nothing a web site sends is stored or run: new home and status addresses
-// are traced only, an update is never downloaded or started (choosing its
-// file answers empty, closing the program for it does nothing), and a newer
-// version only offers to open the download page.
+// are traced only, there is no update download, and a newer version only
+// offers to open the download page. Pages open only for http and https.
 #pragma once
 
 #include <QMessageBox>
@@ -24,13 +23,6 @@ struct TStartupInfoEvents {
   std::function<void(const std::string& latest, const std::string& current, const std::string& url)> NewerVersion;
   // Returns the pressed button as a flag (below), 0 when closed without one.
   std::function<int(const std::string& text, int flags)> MessageBox;
-  // False when the progress window did not end with OK: the download stops.
-  std::function<bool()> ShowDownloadProgress;
-  std::function<void()> DownloadFinished;
-  std::function<void(int64_t done, int64_t total)> DownloadProgress;
-  std::function<void(const std::string& text)> DownloadStatusText;
-  std::function<std::string(const std::string& suggestedPath)> ChooseUpdateFile;
-  std::function<void()> CloseForUpdate;
   std::function<void(const std::string& text)> BannerFeed;
   std::function<void(int value)> BannerEnable;
   std::function<void(const std::string& url)> StatusAddress;

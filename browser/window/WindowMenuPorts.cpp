@@ -260,7 +260,7 @@ void TWindowMenuPorts::TellNoHelpPages() {
   MessageDlg("The help pages are not installed (" + JoinPath(JoinPath(ProgramDir(), "help"), "index.html") + ").",
              TMsgDlgType::Information, QMessageBox::Ok);
 }
-void TWindowMenuPorts::RequestLatestUpdates() { seam::RequestStartupInfo(fWindow.Settings().StatusURL()); }
+void TWindowMenuPorts::RequestLatestUpdates() { fWindow.RequestStartupInfo(false); }
 bool TWindowMenuPorts::AutoUpdate() const { return fWindow.Settings().AutoUpdate; }
 void TWindowMenuPorts::SetAutoUpdate(bool on) { fWindow.Settings().AutoUpdate = on; }
 

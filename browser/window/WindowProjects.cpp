@@ -258,7 +258,7 @@ void TWindowProjects::StartAutosaveResume() {
   if (TSnapshotCommands* snapshots = fWindow.ViewerSide() ? fWindow.ViewerSide()->Snapshots() : nullptr)
     snapshots->StartAutoResume();
 }
-void TWindowProjects::CountInstallation() { seam::Reached("CountInstallation"); }
+void TWindowProjects::CountInstallation() { fWindow.CountInstallation(); }
 void TWindowProjects::FocusAddressBox() {
   if (fWindow.Viewer() && fWindow.isActiveWindow()) fWindow.Viewer()->UrlBox().setFocus();
 }

@@ -46,27 +46,6 @@ inline void BlockUrl(const std::string& url) {
   (void)url;
 }
 
-// ---- start-up check, banners, link checker, search proxy -------------------
-// The check gets the window's answers to its events.
-inline void CreateStartupInfoCheck(const TStartupInfoEvents& events) {
-  Reached("CreateStartupInfoCheck");
-  (void)events;
-}
-// The download progress window of the update; true when it ended with OK
-// (never, until the window exists: the download stops).
-inline bool ShowDownloadProgress() {
-  Reached("ShowDownloadProgress");
-  return false;
-}
-inline void CloseDownloadProgress() { Reached("CloseDownloadProgress"); }
-inline void DownloadProgress(int64_t done, int64_t total) {
-  Reached("DownloadProgress");
-  (void)done, (void)total;
-}
-inline void DownloadStatusText(const std::string& text) {
-  Reached("DownloadStatusText");
-  (void)text;
-}
 
 // ---- collaboration ---------------------------------------------------------
 // The collaboration window's count of waiting items.
@@ -75,11 +54,6 @@ inline int CollabWaitingItems() {
   return 0;
 }
 
-// The daily request of the start-up check (quiet: no "no updates" message).
-inline void RequestStartupInfo(const std::string& statusUrl) {
-  Reached("RequestStartupInfo");
-  (void)statusUrl;
-}
 
 // ---- the banner area's panels that come with later windows ------------------------
 

@@ -83,7 +83,7 @@ void TWindowViewer::Init() {
   frame.StartupRequestAllowed = [&window] {
     return window.Client() && window.Client()->User.Id != 0 && window.Settings().AutoUpdate;
   };
-  frame.RequestStartupInfo = [&window] { seam::RequestStartupInfo(window.Settings().StatusURL()); };
+  frame.RequestStartupInfo = [&window] { window.RequestStartupInfo(true); };
   frame.BuiltInMailto = [&window] { return window.Client() && (window.Client()->User.Flags & ufBuiltInMailto); };
   frame.IsSearchPageAddress = [&window](const std::string& url) {
     return window.Client() && window.Client()->SearchSettings.FindTabForUrl(url) != nullptr;
@@ -131,7 +131,9 @@ void TWindowViewer::Init() {
 
 void TWindowViewer::SetHomeAddresses() {
   fFrame.SetWebHomeURL(fWindow.Settings().HomeSiteBase());
-  fFrame.SetLocalStartPage(JoinPath(ProgramDir(), "startkvr.htm"));
+  // The start page the start-up check saved wins over the shipped one.
+  const std::string saved = JoinPath(DataDir(), "startkvr.htm");
+  fFrame.SetLocalStartPage(FileExists(saved) ? saved : JoinPath(ProgramDir(), "startkvr.htm"));
 }
 
 void TWindowViewer::Done() {

@@ -74,14 +74,7 @@ class StartupRequests : public ::testing::Test {
     EXPECT_TRUE(Pump([&] { return ended > 0; }));
     return how;
   }
-  std::vector<QJsonObject> Requests() const {
-    std::vector<QJsonObject> out;
-    QFile file(QString::fromStdString(Log));
-    if (file.open(QIODevice::ReadOnly))
-      for (const QByteArray& line : file.readAll().split('\n'))
-        if (!line.isEmpty()) out.push_back(QJsonDocument::fromJson(line).object());
-    return out;
-  }
+  std::vector<QJsonObject> Requests() const { return testsupport::ReadRequestLog(Log); }
 
   const std::string Payload = std::string(1000, 'u') + "end";
   QTemporaryDir Folder;

@@ -93,7 +93,7 @@ TEST(BrowserStartup, StepsRunInOrderThenTheConnectionStarts) {
     for (int n = 1; n <= 32; ++n) expected.push_back(fmt::format("{} {}", stage, n));
   EXPECT_EQ(steps, expected);
   EXPECT_EQ(seams.Names,
-            (std::vector<std::string>{"CreateStartupInfoCheck", "CreateSecondaryWindows"}));
+            (std::vector<std::string>{"CreateSecondaryWindows"}));
   // The banner manager was made and started: its first banner is 10 s away.
   ASSERT_NE(form.Banners(), nullptr);
   EXPECT_EQ(form.Banners()->Countdown(), 10);

@@ -51,8 +51,6 @@ TEST(StartupInfoBoxes, TheWindowStoresAndRunsNothingASiteSends) {
   events.StatusAddress("http://elsewhere.example/status");
   EXPECT_EQ(settings.WebHomeUrl, home);
   EXPECT_EQ(settings.WebStatusURL, status);
-  EXPECT_EQ(events.ChooseUpdateFile("/tmp/update.exe"), "");
-  events.CloseForUpdate();
   EXPECT_TRUE(window.Calls.empty());  // nothing fed to the connection
 
   std::vector<std::string> asked;
