@@ -1,6 +1,7 @@
 // The pane operations on resources and snippets, as ann in bob's
 // author-locked project and in one where she may only look: what she is
 // asked and told, and what the server stored afterwards.
+#include <QComboBox>
 #include <QPushButton>
 #include <algorithm>
 #include <fstream>
