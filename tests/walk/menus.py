@@ -7,7 +7,7 @@ presses here and a newly working item is added in one place."""
 
 # From the bottom of the View menu up ("Select Skin..." and "Project Page"
 # are greyed while their windows are missing).
-VIEW_MENU_FROM_BOTTOM = ["Sticky Notes", "Explorer Bar", "Roamrecorder", "Domainsift", "ClipPad",
+VIEW_MENU_FROM_BOTTOM = ["Sticky Notes", "Project Page", "Explorer Bar", "Roamrecorder", "Domainsift", "ClipPad",
                          "Project Organizer"]
 
 
