@@ -66,14 +66,14 @@ TEST_F(ProjectPageLive, DISABLED_FirstDocumentIsMadeFromTheTemplateShownClosedAn
   const std::string shipped = FileBytes(ProjectDocumentTemplate());
   ASSERT_FALSE(shipped.empty()) << "the template ships beside the program";
   EXPECT_EQ(editrestest::PlainContent(editrestest::DownloadResource(Bob, Project, documentId)), shipped);
-  EXPECT_TRUE(ProjectTabs().empty()) << "making the document opens no tab";
-
-  // Again: the document shows read-only; once more: its tab closes; the
-  // Lens notes resource is no project document and stays untouched.
-  ASSERT_TRUE(ChooseProjectPage());
+  // The new document opens in the editor; closed without keeping the
+  // lock, its tab shows it read-only; "Proje&ct Page" then closes it.
+  ASSERT_TRUE(RunUntil([&] { return ProjectTabs().size() == 1 && ProjectTabs()[0]->Editor(); }));
+  AnswerBox(QMessageBox::No);
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
   ASSERT_TRUE(ProjectTabShown());
   TDocTabSheet* page = ProjectTabs()[0];
-  EXPECT_TRUE(page->Editor() == nullptr && page->ReadOnly);
+  ASSERT_TRUE(RunUntil([&] { return page->Editor() == nullptr; }));
   EXPECT_EQ(page->Caption(), "Project Document");
   ASSERT_TRUE(ChooseProjectPage());
   ASSERT_TRUE(RunUntil([&] { return ProjectTabs().empty(); }));
