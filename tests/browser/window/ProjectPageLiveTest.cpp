@@ -45,7 +45,7 @@ std::string FileBytes(const std::string& path) {
 
 }  // namespace
 
-TEST_F(ProjectPageLive, DISABLED_FirstDocumentIsMadeFromTheTemplateShownClosedAndEditedUnderLock) {
+TEST_F(ProjectPageLive, FirstDocumentIsMadeFromTheTemplateShownClosedAndEditedUnderLock) {
   ASSERT_NO_FATAL_FAILURE(MakeDocument());
   // The user's start page is not the project document: only the commands open it.
   Window->Client()->User.OpeningTab = 0;
@@ -67,13 +67,16 @@ TEST_F(ProjectPageLive, DISABLED_FirstDocumentIsMadeFromTheTemplateShownClosedAn
   ASSERT_FALSE(shipped.empty()) << "the template ships beside the program";
   EXPECT_EQ(editrestest::PlainContent(editrestest::DownloadResource(Bob, Project, documentId)), shipped);
   // The new document opens in the editor; closed without keeping the
-  // lock, its tab shows it read-only; "Proje&ct Page" then closes it.
+  // lock, its tab goes. "Proje&ct Page" then shows it read-only, and once
+  // more closes it.
   ASSERT_TRUE(RunUntil([&] { return ProjectTabs().size() == 1 && ProjectTabs()[0]->Editor(); }));
   AnswerBox(QMessageBox::No);
   QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  ASSERT_TRUE(RunUntil([&] { return ProjectTabs().empty(); }));
+  ASSERT_TRUE(ChooseProjectPage());
   ASSERT_TRUE(ProjectTabShown());
   TDocTabSheet* page = ProjectTabs()[0];
-  ASSERT_TRUE(RunUntil([&] { return page->Editor() == nullptr; }));
+  EXPECT_TRUE(page->Editor() == nullptr && page->ReadOnly);
   EXPECT_EQ(page->Caption(), "Project Document");
   ASSERT_TRUE(ChooseProjectPage());
   ASSERT_TRUE(RunUntil([&] { return ProjectTabs().empty(); }));
