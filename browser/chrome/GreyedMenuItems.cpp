@@ -15,7 +15,6 @@ constexpr TGreyedMenuItem kItems[] = {
     {"miProjectEmailPage", "Not available yet: the e-mail composer."},
     {"miProjectEmailLink", "Not available yet: the e-mail composer."},
     {"miSendEmail", "Not available yet: the e-mail composer."},
-    {"miViewProjectPage", "Not available yet: project documents."},
     {"miHelpSkin", "Not available yet: choosing a skin picture needs the file dialogs."},
     {"miViewAdministration", "Not available yet: the administration window."},
     {"miProjectCollab", "Not available yet: the collaboration window."},

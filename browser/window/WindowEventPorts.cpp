@@ -18,6 +18,7 @@
 #include "browser/window/WindowMenuPorts.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSeams.h"
+#include "browser/window/WindowServices.h"
 #include "browser/window/WindowViewer.h"
 #include "core/ohooks.h"
 #include "core/records/EnumUser.h"
@@ -255,13 +256,12 @@ void TWindowEventPorts::SetWindowsItemText(intptr_t tab, const std::string&) {
   if (WindowsItemOf(tab)) fWindow.Chrome()->WindowsMenu().Renumber();
 }
 
+// The project-document tabs are read from the tabs themselves when needed
+// (TProjectDocuments::ProjectDocumentTabs): no list to keep here.
 void TWindowEventPorts::SetProjectPage(intptr_t, bool) {}
 
 int TWindowEventPorts::StartPageSetting() const { return fWindow.Client() ? fWindow.Client()->User.OpeningTab : 0; }
 
-void TWindowEventPorts::OpenProjectDocuments(int mode) {
-  seam::Reached("OpenProjectDocuments");
-  (void)mode;
-}
+void TWindowEventPorts::OpenProjectDocuments(int mode) { fWindow.Services().ProjectDocuments().ShowProjectDocuments(mode); }
 
 void TWindowEventPorts::ShowResourcesPane(bool on) { fWindow.Commands().ShowResourcesPane(on); }

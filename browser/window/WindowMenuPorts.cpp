@@ -24,6 +24,7 @@
 #include "browser/chrome/BrowserCommands.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSeams.h"
+#include "browser/window/WindowServices.h"
 #include "browser/window/WindowSession.h"
 #include "browser/window/WindowViewer.h"
 #include "core/HookIds.h"
@@ -178,7 +179,7 @@ TMenuWindowState TWindowMenuPorts::WindowState() const {
   const bool loggedOn = client && fWindow.Logic().ConnectionState() == kStateLoggedOn;
   state.CurrentProjectId = fWindow.CurrentProjectId();
   state.ProjectCommandsEnabled = state.CurrentProjectId != 0;
-  state.ProjectPagesOpen = state.CurrentProjectId != 0;
+  state.ProjectPagesOpen = !fWindow.Services().ProjectDocuments().ProjectDocumentTabs().empty();
   state.ProtocolVersion = loggedOn ? static_cast<int>(client->ServerInfo.Build) : 0;
   state.Administrator = loggedOn && fWindow.Logic().IsAdministrator();
   state.ClientApi = loggedOn;

@@ -22,6 +22,7 @@
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowPaneOperations.h"
 #include "browser/window/WindowSeams.h"
+#include "browser/window/WindowServices.h"
 #include "browser/window/WindowSession.h"
 #include "ui/forms/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
@@ -204,7 +205,9 @@ void TWindowProjects::CreateHistoryWindow(const TProjectLists& lists) {
   fWindow.SiteItemsWindow().SetItems(&lists);
 }
 void TWindowProjects::UpdateToDoCounter() { fWindow.Chrome()->UpdateToDoCounter(); }
-void TWindowProjects::OpenProjectDocuments(const TEnumProject&) { seam::Reached("OpenProjectDocuments"); }
+void TWindowProjects::OpenProjectDocuments(const TEnumProject& project) {
+  fWindow.Services().ProjectDocuments().AutoShowProjectDocument(project);
+}
 void TWindowProjects::ShowPendingOutstandingTasks() { fWindow.Chrome()->ShowPendingOutstandingTasks(); }
 void TWindowProjects::UpdateDownloadStatus() { seam::Reached("UpdateDownloadStatus"); }
 void TWindowProjects::LoadLogBook(const std::string& text) {

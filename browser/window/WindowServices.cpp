@@ -59,6 +59,7 @@ void TWindowServices::SetResourcePorts(IResourceDialogs* dialogs, IResourceManag
   fDialogs = dialogs ? dialogs : fOwnDialogs.get();
   fManager = manager ? manager : fOwnManager.get();
   fResources.reset();
+  fProjectDocuments.reset();
 }
 
 IResourceDialogs& TWindowServices::ResourceDialogs() { return *fDialogs; }
@@ -135,6 +136,15 @@ TResourceServices* TWindowServices::Resources() {
   return fResources.get();
 }
 
+TProjectDocuments& TWindowServices::ProjectDocuments() {
+  if (!fProjectDocuments)
+    fProjectDocuments = std::make_unique<TProjectDocuments>(TProjectDocuments::TDeps{
+        [this] { return fWindow.Client(); }, [this] { return fWindow.Viewer(); }, *fDialogs, *fManager, [this] {
+          if (TResourceServices* resources = Resources()) resources->NewDocument();
+        }});
+  return *fProjectDocuments;
+}
+
 bool TWindowServices::Command(const std::string& handler) {
   if (handler == "miSendEmailClick") {
     miSendEmailClick(fWindow.Hooks());
@@ -154,8 +164,12 @@ bool TWindowServices::Command(const std::string& handler) {
     // go-menu in the current one.
     const std::string url = ClipboardUrlToOpen(QGuiApplication::clipboard()->text());
     if (!url.empty() && fWindow.Viewer()) fWindow.Viewer()->GoUrl(url, handler == "miUrlGoClipboardURLClick" ? 1 : 0);
-  } else if (handler == "miEditDocumentEditorClick" || handler == "frmHtmlViewerbtnResourceNewClick") {
+  } else if (handler == "frmHtmlViewerbtnResourceNewClick") {
     if (TResourceServices* resources = Resources()) resources->NewDocument();
+  } else if (handler == "miEditDocumentEditorClick") {
+    ProjectDocuments().EditCurrentDocument();
+  } else if (handler == "miViewProjectPageClick") {
+    ProjectDocuments().ToggleProjectPage();
   } else {
     return false;
   }

@@ -13,6 +13,7 @@
 
 #include "browser/chrome/CategoryMenu.h"
 #include "browser/window/BookmarkServices.h"
+#include "browser/window/ProjectDocuments.h"
 #include "browser/window/ResourceServices.h"
 
 class TBrowserForm;
@@ -71,6 +72,8 @@ class TWindowServices {
   // Made once the client exists; null before.
   TBookmarkServices* Bookmarks();
   TResourceServices* Resources();
+  // The open project's documents (the project page and the document editor command).
+  TProjectDocuments& ProjectDocuments();
 
   // The dialogs and the resource manager (tests put scripted ones in
   // before the first use; null: the window's own dialogs, the manager's
@@ -96,6 +99,7 @@ class TWindowServices {
   IResourceManager* fManager = nullptr;
   std::unique_ptr<TBookmarkServices> fBookmarks;
   std::unique_ptr<TResourceServices> fResources;
+  std::unique_ptr<TProjectDocuments> fProjectDocuments;
   std::unique_ptr<TApplicationEvents> fAppEvents;
   std::unique_ptr<TWindowDropTargets> fDropTargets;
   std::string fImportFolder;  // of the file last chosen in the import wizard

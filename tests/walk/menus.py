@@ -5,9 +5,9 @@ wraps to the last item not greyed; greyed items are skipped. The list names
 the View menu's enabled items from the bottom up, so a step counts its key
 presses here and a newly working item is added in one place."""
 
-# From the bottom of the View menu up ("Select Skin..." and "Project Page"
-# are greyed while their windows are missing).
-VIEW_MENU_FROM_BOTTOM = ["Sticky Notes", "Explorer Bar", "Roamrecorder", "Domainsift", "ClipPad",
+# From the bottom of the View menu up ("Select Skin..." is greyed while its
+# window is missing).
+VIEW_MENU_FROM_BOTTOM = ["Sticky Notes", "Project Page", "Explorer Bar", "Roamrecorder", "Domainsift", "ClipPad",
                          "Project Organizer", "Snippets"]
 
 
