@@ -103,6 +103,9 @@ void TBrowserForm::WMStartup() {
     // The client's resource edit manager comes with it.
     TEditResourcesManager::Install();
     fClient = std::make_unique<TBrowserClient>();
+    // The status address names the client's variant: there is one from now on.
+    if (!fSettings->ClientGuidText)
+      fSettings->ClientGuidText = [id = GuidToString(fClient->ClientInfo.VariantId)] { return id; };
     CreateSnippetManager();
     BindSnippetPages();
     Step("Startup", 9);
