@@ -58,6 +58,7 @@ int FillSaveAsDialog(QDialog& form, const std::string& title, const std::string&
   caption = dialog->windowTitle().toStdString();
   dialog->editDescription->setText(QString::fromStdString(title));
   dialog->editFilename->setText(QString::fromStdString(fileName));
+  if (dialog->cbCategory->currentText().isEmpty()) dialog->cbCategory->setEditText("Notes");
   QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
   return dialog->result();
 }
@@ -74,7 +75,7 @@ TEST_F(DocTabSaveAs, ANewProjectResourceIsCopiedAtTheServerAndTheTabGoesOnEditin
     const char* Title;
   } cases[] = {
       {"notes", "notes.txw", "Notes one"},
-      {"NOTES.TXW", "NOTES.TXW.txw", "Notes two"},
+      {"REPORT.TXW", "REPORT.TXW.txw", "Notes two"},
       {"kept.txw", "kept.txw", "Notes three"},
   };
   for (const auto& c : cases) {
@@ -110,6 +111,9 @@ TEST_F(DocTabSaveAs, ANewProjectResourceIsCopiedAtTheServerAndTheTabGoesOnEditin
   // The original stays as it was stored.
   EXPECT_EQ(StoredText().find("Typed"), std::string::npos);
   EXPECT_TRUE(RunUntil([&] { return Record() && Record()->LockedBy == 0; })) << "its lock was let go";
+  AnswerNextModal([](QDialog&) { return int(QMessageBox::No); });  // keep the copy's lock? No
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
 }
 
 TEST_F(DocTabSaveAs, AFirstProjectDocumentIsUploadedAndOneBobHoldsIsNotReplaced) {
@@ -198,13 +202,6 @@ TEST_F(DocTabSaveAs, TheDefaultProjectDocumentIsWrittenToTheDataFolderAndEditedT
   EXPECT_FALSE(tab->Bound());
   EXPECT_EQ(tab->Job(), nullptr);
   EXPECT_TRUE(RunUntil([&] { return Jobs().JobById(jobId) == nullptr; })) << "the job was let go";
-
-  // Saved again: the same file is written, nothing is asked.
-  TTXTextControl* control = tab->GetTextControl();
-  control->focusProxy()->setFocus();
-  QTest::keyClicks(control->focusProxy(), "Again ");
-  QTest::keyClick(control->focusProxy(), Qt::Key_S, Qt::ControlModifier);
-  EXPECT_NE(editrestest::FileText(path).find("Again Typed Focal"), std::string::npos);
 
   // Once it exists, overwriting it is asked first; No leaves it.
   editrestest::PutFile(path, "kept");

@@ -4,6 +4,7 @@
 // the traces in the trace log, what reaches windows still to come at their
 // seams.
 #include "ExplorerBarLive.h"
+#include "snippets/SnippetManager.h"
 
 namespace {
 
