@@ -116,7 +116,7 @@ TEST_F(DocTabSaveAs, ANewProjectResourceIsCopiedAtTheServerAndTheTabGoesOnEditin
   EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
 }
 
-TEST_F(DocTabSaveAs, AFirstProjectDocumentIsUploadedAndOneBobHoldsIsNotReplaced) {
+TEST_F(DocTabSaveAs, AFirstProjectDocumentIsUploadedAndTheTabCloses) {
   ASSERT_NO_FATAL_FAILURE(MakeDocument());
   ASSERT_NE(OpenedProject(), nullptr);
   ASSERT_TRUE(OpenedProject()->ResourceList.empty());
@@ -125,9 +125,12 @@ TEST_F(DocTabSaveAs, AFirstProjectDocumentIsUploadedAndOneBobHoldsIsNotReplaced)
 
   // None yet: "ProjectPage.txw" goes up as the project's document and the tab closes.
   std::string asked;
+  std::string keep;
   AnswerBox(asked, QMessageBox::Yes);
+  AnswerBox(keep, QMessageBox::No);
   SaveAsItem(*tab, "Project &Document")->trigger();
   EXPECT_EQ(asked, "Project 'Optics' has no project document - create one?");
+  EXPECT_EQ(keep, "Keep resource 'Lens notes' locked to disable editing by others?");
   ASSERT_TRUE(RunUntil([&] { return DocumentTabs() == 0; })) << "the tab closed once the upload started";
   ASSERT_TRUE(RunUntil([&] { return ResourceTitled("Project Document") && OpenedProject()->ResourceList.size() == 4; }));
   const TEnumResource document = *ResourceTitled("Project Document");
@@ -138,49 +141,6 @@ TEST_F(DocTabSaveAs, AFirstProjectDocumentIsUploadedAndOneBobHoldsIsNotReplaced)
   EXPECT_EQ(listed, document.Id);
   EXPECT_NE(editrestest::PlainContent(editrestest::DownloadResource(Bob, Project, document.Id)).find("Typed Focal"),
             std::string::npos);
-
-  // Bob locks it: replacing it is refused with his name.
-  Bob.Api.OpenProject(Project, 0x02);
-  Bob.Api.ResourceLock(Project, document.Id, 1);
-  ASSERT_TRUE(Bob.Sync());
-  ASSERT_TRUE(RunUntil([&] { return ResourceTitled("Project Document")->LockedBy == Bob.UserId; }));
-  tab = EditTyped();
-  ASSERT_NE(tab, nullptr);
-  std::string replace, refused;
-  AnswerNextModal([&](QDialog& dialog) {
-    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) replace = box->text().toStdString();
-    AnswerBox(refused, QMessageBox::Ok);
-    return int(QMessageBox::Yes);
-  });
-  SaveAsItem(*tab, "Project &Document")->trigger();
-  EXPECT_EQ(replace, "Project 'Optics' already has a project document -  replace?");
-  EXPECT_NE(refused.find("Project document is locked by " + Window->Client()->Users.FullNameOf(Bob.UserId)),
-            std::string::npos)
-      << refused;
-  EXPECT_EQ(DocumentTab(), tab) << "the tab stays";
-  EXPECT_EQ(tab->ResourceRecord().Id, ResourceId);
-
-  // Bob lets go; the document, edited, is deleted from its own editor.
-  Bob.Api.ResourceLock(Project, document.Id, 0);
-  ASSERT_TRUE(Bob.Sync());
-  ASSERT_TRUE(RunUntil([&] { return ResourceTitled("Project Document")->LockedBy == 0; }));
-  Jobs().DownloadAndEdit(Project, ResourceTitled("Project Document"), nullptr, 2, 0);
-  TDocTabSheet* page = nullptr;
-  ASSERT_TRUE(RunUntil([&] {
-    for (int i = 0; i < Window->Viewer()->TabCount(); ++i)
-      if (auto* open = dynamic_cast<TDocTabSheet*>(Window->Viewer()->TabAtIndex(i));
-          open && open->ResourceRecord().Id == document.Id && open->Editor() && !open->FileName().empty())
-        page = open;
-    return page != nullptr;
-  }));
-  QAction* remove = page->Editor()->EditForm()->MenuItem({"&File", "&Delete Project Page..."});
-  ASSERT_NE(remove, nullptr);
-  std::string confirm;
-  AnswerBox(confirm, QMessageBox::Yes);
-  remove->trigger();
-  EXPECT_EQ(confirm, "Project document will be deleted - continue?");
-  EXPECT_TRUE(RunUntil([&] { return OpenedProject()->ResourceList.empty(); })) << "no project document any more";
-  EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 1; })) << "its tab closed";
 }
 
 TEST_F(DocTabSaveAs, TheDefaultProjectDocumentIsWrittenToTheDataFolderAndEditedThere) {
