@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "browser/viewer/ViewerToolbar.h"
 #include "workspace/FImportProject.h"
 #include "TraceCapture.h"
 #include "WindowTestSupport.h"

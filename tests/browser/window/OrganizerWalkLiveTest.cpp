@@ -37,6 +37,7 @@
 #include "browser/viewer/FirstPage.h"
 #include "browser/viewer/HtmlTabStrip.h"
 #include "browser/viewer/ViewerToolbar.h"
+#include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/ProjectsWindowPort.h"
 #include "core/records/EnumTours.h"
 #include "rpc/EnumBookmarks2.h"
