@@ -273,9 +273,8 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         their order, then logged on with a project open."""
         self.start_program()
         dialog = self.x.wait_window("^Administration User Configuration$", 120)
-        self.x.wait_active(dialog)
-        image = self.shot("setup-dialog", dialog)
-        pictures.assert_not_blank(image, "the set-up dialog")
+        # Waited for until drawn whole: on a busy machine it maps blank first.
+        self.drawn_window(dialog, "the set-up dialog", "setup-dialog")
         a = ADMIN
         # Each OK names the first field still missing and puts the cursor there.
         steps = [("Enter your full name", a["full"]),
