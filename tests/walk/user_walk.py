@@ -44,6 +44,7 @@ import pictures  # noqa: E402
 from menus import view_menu_ups  # noqa: E402
 from encrypted_page_steps import EncryptedPageSteps  # noqa: E402
 from exchange_steps import ExchangeSteps  # noqa: E402
+from find_steps import FindSteps  # noqa: E402
 from organizer_steps import OrganizerSteps  # noqa: E402
 from todo_steps import ToDoSteps  # noqa: E402
 
@@ -73,7 +74,7 @@ def page_path(title, description, colour):
     return "/html?b=" + urllib.parse.quote(html, safe="")
 
 
-class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps):
+class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, FindSteps):
     def __init__(self, options):
         self.o = options
         self.work = tempfile.mkdtemp(prefix="cv-walk-")
@@ -959,6 +960,7 @@ def main():
              ("d6 an encrypted page: Encrypt Files, then its qdlhttp address", walk.encrypted_page),
              ("d7 Export Project to a file, then View Briefcase", walk.export_project),
              ("d8 a to-do task: Add To-Do Task, then the To-Do Tasks list", walk.todo_task),
+             ("d10 keyword find and the web-search bar", walk.keyword_find),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("f closed by the window manager", walk.close_with_window_manager),
              ("g restart: logon, the last project again", walk.restart)]
