@@ -80,6 +80,7 @@ class FindSteps:
         window = self.open_find_window(before)
         self.multi_word_page(window)
         self.x.type(FIND_WORD)
+        self.shot("find-window-typed", window)
         self.x.key("Return")
         wait_for(f"the hits of {FIND_WORD!r} marked navy on the page",
                           lambda: pictures.colour_share(page_area(self.x.grab(self.main)), NAVY) >= 0.01 or None,
