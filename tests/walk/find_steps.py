@@ -136,15 +136,22 @@ class FindSteps:
 
     def web_search_bar(self):
         """Clicks the WebSearch corner item: the maroon bar with its controls
-        in the control bar; a second click hides it."""
+        in the control bar; a second click hides it. The banner area it takes
+        may show a maroon face of its own (the research-status graph), so the
+        bar is judged by what changed there, not by more maroon on the window."""
         self.x.wait_active(self.main)
         mx, my, _, _ = self.x.geometry(self.main)
         before = self.shot("before-web-search", self.main)
-        plain = pictures.colour_share(before, MAROON, 8)
         x, y = pictures.centre(pictures.corner_button(before, "WebSearch"))
         self.x.click(mx + x, my + y)
-        wait_for("the web-search bar's maroon face",
-                 lambda: pictures.colour_share(self.x.grab(self.main), MAROON, 8) >= plain + 0.005 or None, 60, 0.3)
+
+        def bar_shown():
+            image = self.x.grab(self.main)
+            box = pictures.changed_box(before, image)
+            if not box or pictures.colour_share(image.crop((box[0], box[1], box[2] + 1, box[3] + 1)), MAROON, 8) < 0.1:
+                return None
+            return box
+        wait_for("the web-search bar's maroon face where the window changed", bar_shown, 60, 0.3)
         self.wait_drawn(self.window_area(self.main), "the window with the web-search bar")
         image = self.shot("web-search-bar", self.main)
         changed = pictures.changed_box(before, image)
@@ -158,5 +165,6 @@ class FindSteps:
             raise WalkFailure("the web-search bar shows no text")
         self.x.click(mx + x, my + y)
         wait_for("the web-search bar to hide again",
-                 lambda: pictures.colour_share(self.x.grab(self.main), MAROON, 8) <= plain + 0.001, 60, 0.3)
+                 lambda: pictures.changed_box(bar, self.x.grab(self.main).crop((left, top, right + 1, bottom + 1)))
+                 or None, 60, 0.3)
         return f"drawn in {changed}"
