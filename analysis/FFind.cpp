@@ -240,6 +240,9 @@ void TFindWordForm::BuildControls() {
     fFindDirty = true;
   });
   connect(cbFindText, qOverload<int>(&QComboBox::activated), this, [this](int) { ApplyFindText(); });
+  // The line hands its focus to the combo, which passes the keys on to the
+  // line without any filter seeing them: typed keys reach the combo.
+  cbFindText->installEventFilter(this);
   cbFindText->lineEdit()->installEventFilter(this);
   connect(chkMatchCase, &QCheckBox::clicked, this, [this] { MatchOptionClicked(); });
   connect(chkMatchAnyWord, &QCheckBox::clicked, this, [this] { MatchOptionClicked(); });
@@ -543,7 +546,7 @@ void TFindWordForm::MatchOptionClicked() {
 
 bool TFindWordForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lbWormLinks->viewport() && event->type() == QEvent::ToolTip) return ShowResultTip(event);
-  if (watched == cbFindText->lineEdit() && event->type() == QEvent::KeyPress) {
+  if ((watched == cbFindText || watched == cbFindText->lineEdit()) && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     FindTextKey(key);

@@ -5,12 +5,16 @@
 // box; the toolbar's keyword button shows "Keyword Find" with every hit
 // navy; Next walks the frames in order in red and the end question wraps.
 //
+// A single page with a word six times: on "Multi-Word Find" the word
+// typed and Return marks all six.
+//
 // Under xvfb-run (label "xvfb") the run also saves
 // find-keywords-frameset.png under test-artefacts (the find window over the
 // frameset, navy hits and one red) and checks what it shows; offscreen
 // (label "webengine") it skips the picture.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -19,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
@@ -77,6 +82,9 @@ class KeywordFindEndToEnd : public TLoggedOnWindowTest {
     WriteSitePage(Site, "left.html", SitePage("Left", "a laser and a diode and a laser"));
     WriteSitePage(Site, "middle.html", SitePage("Middle", "nothing but a diode"));
     WriteSitePage(Site, "right.html", SitePage("Right", "one laser"));
+    WriteSitePage(Site, "find.html",
+                  SitePage("Lens", "The lens and the prism; a lens, a mirror and a second lens. Grind the lens, "
+                                   "polish the lens, mount the lens in its tube."));
     WriteSitePage(Site, "frames.html",
                   "<html><head><title>Frames</title></head><frameset cols=\"33%,33%,*\"><frame src=\"" + local +
                       "left.html\"><frame src=\"" + other + "middle.html\"><frame src=\"" + local +
@@ -203,6 +211,46 @@ TEST_F(KeywordFindEndToEnd, KeywordFindMarksTheFramesetAndNextWalksIt) {
   EXPECT_EQ(asked, "Finished searching document - reset for new search?");
   QTest::mouseClick(form->btnNext, Qt::LeftButton);
   EXPECT_TRUE(RunUntil([&] { return RedIn("Left") && !RedIn("Right"); }));
+}
+
+TEST_F(KeywordFindEndToEnd, MultiWordFindWithReturnMarksEveryHitOnAPage) {
+  ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
+  Window->resize(1000, 700);
+  Window->show();
+  Window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  ASSERT_NO_FATAL_FAILURE(TypeAddress(Peer->URL("/find.html")));
+  ASSERT_TRUE(RunUntil([&] {
+    if (!Frame().CurrentBrowserTab()) return false;
+    for (const TFrameSnapshot& frame : Host().Frames())
+      if (frame.ParentId == 0 && frame.Complete && Frame().CurrentBrowserTab()->FindFrame(frame.Id)) return true;
+    return false;
+  }));
+
+  // The keyword button, then the first tab; the word typed into its box and Return.
+  TEzRgnBtn& button = Frame().Toolbar().Button(TViewerToolbar::btnKeyWords);
+  QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
+  TFindWordForm* form = Window->KeywordWindow().Form();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return form->isVisible(); }));
+  QTabBar* tabBar = form->pageKeywords->tabBar();
+  QTest::mouseClick(tabBar, Qt::LeftButton, {}, tabBar->tabRect(TFindWordForm::kMultiWordPage).center());
+  ASSERT_EQ(form->pageKeywords->currentIndex(), TFindWordForm::kMultiWordPage);
+  form->activateWindow();
+  QLineEdit* box = form->cbFindText->lineEdit();
+  QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+  // Keys go where the keyboard's focus is, as the window system sends them:
+  // the editable box hands its focus to the combo, not its line.
+  ASSERT_TRUE(RunUntil([&] { return QApplication::focusWidget() == form->cbFindText; }))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
+  QTest::keyClicks(QApplication::focusWidget(), "lens");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+  TKeywordTabs& tabs = form->KeywordTabs();
+  EXPECT_TRUE(RunUntil([&] {
+    return !tabs.Working() && Hits(tabs) == 6 &&
+           FrameBody(Host(), FrameTitled(Host(), "Lens")).find("id=\"highlight\"") != std::string::npos;
+  })) << "hits " << Hits(tabs) << " working " << tabs.Working();
 }
 
 }  // namespace
