@@ -2,6 +2,7 @@
 // benchmarks' own servers and the ports servers under test listen on.
 #pragma once
 
+#include <random>
 #include <string>
 
 #include <netinet/in.h>
@@ -40,9 +41,22 @@ inline int Listen(int& port, int backlog = 8, int receiveBuffer = 0) {
   return s;
 }
 
-// A port on 127.0.0.1 that was free a moment ago.
+// A port on 127.0.0.1 that was free a moment ago. It is taken below the
+// range the kernel hands out to outgoing connections (32768 and up): a port
+// from that range, once closed, may go to another test's connection before
+// the server under test binds it, and that server then cannot listen.
 inline int FreePort() {
-  int port = 0;
+  static thread_local std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> pick(20000, 32000);
+  for (int tries = 0; tries < 200; ++tries) {
+    int port = pick(random);
+    const int s = Listen(port, 1);
+    if (s >= 0) {
+      ::close(s);
+      return port;
+    }
+  }
+  int port = 0;  // all tried were taken: any free port
   ::close(Listen(port, 1));
   return port;
 }
