@@ -8,22 +8,17 @@
 #include <cstdio>
 
 #include "core/Streams.h"
+#include "core/TextUtils.h"
 #include "core/VersionedRecord.h"
 
 namespace {
 
 constexpr int64_t kSmallestRecord = 4 + 4 + 2 + 2 + 2 + 4 + 8 + 4;
 
-std::string Trimmed(const std::string& text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
 
 // A positive decimal number, else 0.
 int32_t BannerNumber(const std::string& line) {
-  const std::string text = Trimmed(line);
+  const std::string text = Trim(line);
   int32_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || value < 0) return 0;
@@ -72,7 +67,7 @@ bool SameUrl(const std::string& a, const std::string& b) {
 double ParseBannerDate(const std::string& text) {
   static const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-  const std::string t = Trimmed(text);
+  const std::string t = Trim(text);
   if (t.size() < 9) return 0;
   const auto digits = [&](size_t from, size_t count) {
     int value = 0;
@@ -231,11 +226,11 @@ void TLocalCache::LoadList(const std::string& text, const std::string& base) {
     ClearLocked();
     const std::vector<std::string> lines = SplitBannerLines(text);
     size_t i = 0;
-    while (i < lines.size() && Trimmed(lines[i]) != "*") ++i;
+    while (i < lines.size() && Trim(lines[i]) != "*") ++i;
     for (++i; i + 6 <= lines.size(); i += 6) {
       TLocalImage e;
-      e.ImageURL = CombineBannerUrl(base, Trimmed(lines[i]));
-      e.LinkURL = Trimmed(lines[i + 1]);
+      e.ImageURL = CombineBannerUrl(base, Trim(lines[i]));
+      e.LinkURL = Trim(lines[i + 1]);
       e.AltText = lines[i + 2];
       e.Seconds = BannerNumber(lines[i + 3]);
       e.Expiry = ParseBannerDate(lines[i + 4]);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "core/HttpWorker.h"
+#include "core/TextUtils.h"
 #include "core/UrlUtils.h"
 #include "platform/UrlSession.h"
 
@@ -28,11 +29,6 @@ std::string Upper(std::string text) {
   return text;
 }
 
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // The part of the path after its last "\", "/" or ":"; a name that could
 // climb out of a folder becomes "download".
@@ -225,8 +221,8 @@ void THeadDownloadInfo::Complete(CURL*) {
   std::vector<std::string> kvr;
   for (const std::string& line : HeaderLines()) {
     const size_t colon = line.find(':');
-    if (colon != std::string::npos && Upper(Trimmed(line.substr(0, colon))) == "KVR")
-      kvr.push_back(Trimmed(line.substr(colon + 1)));
+    if (colon != std::string::npos && Upper(Trim(line.substr(0, colon))) == "KVR")
+      kvr.push_back(Trim(line.substr(colon + 1)));
   }
   Values = ReadKvrValues(kvr);
 }
