@@ -1,6 +1,9 @@
 // The deferred start-up (message 0x0801): the server, the client, the hub
 // subscriptions, the command-line files, then the connection.
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
@@ -63,6 +66,7 @@ constexpr const char* kRemoteDriveText = "Cannot start server from remote drive 
 constexpr int kSleepCheckWaitMs = 100;
 
 constexpr int kServerWarningPolls = 600;  // a minute in steps of 100 ms
+constexpr int kOwnServerWaitMs = 30000;
 
 // What the server's start found for an administrator to repair (a damaged
 // table replaced, the accounts lost) is told once its thread has finished
@@ -75,6 +79,20 @@ void ReportServerWarningsOnceStarted(QPointer<TBrowserForm> form, int pollsLeft)
     return;
   }
   for (const TDoErrorRec& warning : form->Server()->StartupWarnings()) ReportError(warning);
+}
+
+// A connection to this program's own server is refused until the server's
+// thread listens; on a busy machine the start-up gets there first, so it
+// waits for the server's start (the server may hand work to this thread
+// meanwhile), a bounded time.
+void WaitForOwnServer(TBrowserServer* server) {
+  if (!server) return;
+  QElapsedTimer waited;
+  waited.start();
+  while (!server->StartupDone() && waited.elapsed() < kOwnServerWaitMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(2);
+  }
 }
 
 }  // namespace
@@ -173,6 +191,7 @@ void TBrowserForm::WMStartup() {
     Step("Startup", 30);
     fHooks->Post(hkFeaturesChanged, 0);
     Step("Startup", 31);
+    WaitForOwnServer(fServer.get());
     ConnectionStep(kStepStart, 0, {});
     // The session made the project panes with its connection: they take drops too.
     if (auto* session = dynamic_cast<TWindowSession*>(fLogic.get()); session && session->Projects())
