@@ -5,15 +5,15 @@ frame, a lantern at the left and light rays fanning out to the right.
 
 Usage: scripts/draw-default-banner.py [file]   (default resources/banners/defaultbanner.gif)
 """
-import importlib.util
+import importlib
 import os
 import sys
 
 WIDTH, HEIGHT = 468, 60
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("watermark", os.path.join(HERE, "draw-watermark.py"))
-watermark = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(watermark)
+# The watermark script's GIF writer (its file name is no module name).
+sys.path.insert(0, HERE)
+watermark = importlib.import_module("draw-watermark")
 
 NIGHT, DEEP, GOLD, LIGHT, INK, WHITE = range(6)
 COLOURS = [(20, 30, 70), (35, 50, 110), (240, 190, 40), (255, 236, 150), (40, 40, 60), (255, 255, 255)]

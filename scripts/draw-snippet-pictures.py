@@ -5,15 +5,15 @@ the program's logo (a lantern).
 
 Usage: scripts/draw-snippet-pictures.py [folder]   (default snippets/pictures)
 """
-import importlib.util
+import importlib
 import os
 import sys
 
 SIZE = 16
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("watermark", os.path.join(HERE, "draw-watermark.py"))
-watermark = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(watermark)
+# The watermark script's GIF writer (its file name is no module name).
+sys.path.insert(0, HERE)
+watermark = importlib.import_module("draw-watermark")
 
 WHITE, INK, PAPER, RED, GREEN, WOOD, BLUE, GOLD = range(8)
 COLOURS = [(255, 255, 255), (40, 40, 60), (255, 244, 176), (200, 30, 30), (0, 140, 40), (200, 140, 60),
