@@ -122,19 +122,22 @@ class SnippetSteps:
     def frameset_drawn(self):
         """The snippet tab's two frames drawn: the welcome page's tips box,
         and the list frame's red rules left of it (the Explorer bar may
-        stand left of the tab)."""
+        stand left of the tab). A notice's hint window, of the same pale
+        yellow, may still stand over the menu bar: the tips box is the
+        tallest band of that colour."""
         def drawn():
             image = self.x.grab(self.main)
-            tips = pictures.colour_rows(image, TIPS_BOX, 200)
-            if not tips:
+            bands = pictures.colour_rows(image, TIPS_BOX, 200)
+            if not bands:
                 return None
-            rules = [b for b in pictures.colour_rows(image, RULE, 40) if b[2] < tips[0][0]]
+            tips = max(bands, key=lambda b: b[3] - b[1])
+            rules = [b for b in pictures.colour_rows(image, RULE, 40) if b[2] < tips[0]]
             return (rules, tips) if len(rules) >= 2 else None
         try:
             rules, tips = wait_for("the snippet frameset to be drawn", drawn, 60, 0.5)
         finally:
             self.shot("snippet-tab", self.main)
-        return f"{len(rules)} rules in the list frame, the tips box at {tips[0]}"
+        return f"{len(rules)} rules in the list frame, the tips box at {tips}"
 
     def server_snippet_category(self, project, name):
         """The project's category of that name at the server once it counts

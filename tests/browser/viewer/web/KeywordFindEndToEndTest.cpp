@@ -220,10 +220,14 @@ TEST_F(KeywordFindEndToEnd, MultiWordFindWithReturnMarksEveryHitOnAPage) {
   Window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
   ASSERT_NO_FATAL_FAILURE(TypeAddress(Peer->URL("/find.html")));
+  // The typed page itself complete, not the page it replaces: a word looked
+  // for on that one is rightly not found.
   ASSERT_TRUE(RunUntil([&] {
     if (!Frame().CurrentBrowserTab()) return false;
     for (const TFrameSnapshot& frame : Host().Frames())
-      if (frame.ParentId == 0 && frame.Complete && Frame().CurrentBrowserTab()->FindFrame(frame.Id)) return true;
+      if (frame.ParentId == 0 && frame.Complete && frame.Title == "Lens" &&
+          Frame().CurrentBrowserTab()->FindFrame(frame.Id))
+        return true;
     return false;
   }));
 
