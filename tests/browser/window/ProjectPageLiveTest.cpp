@@ -170,12 +170,12 @@ class ProjectPageRefusals : public ProjectPageLive {
   int32_t Lasers = 0, Glass = 0, Closed = 0, BobsNotes = 0, AnnsNotes = 0;
 };
 
-TEST_F(ProjectPageRefusals, DISABLED_TheAuthorLockLeavesOnlyOnesOwnResourcesToEdit) {
+TEST_F(ProjectPageRefusals, TheAuthorLockLeavesOnlyOnesOwnResourcesToEdit) {
   ASSERT_NO_FATAL_FAILURE(MakeProjects());
   // Author lock: bob's project document and bob's resource stay bob's;
   // ann's own resource goes to the editor.
+  // A new project shows its document on opening.
   ASSERT_TRUE(OpenLoaded(Lasers));
-  ASSERT_TRUE(ChooseProjectPage());
   ASSERT_TRUE(ProjectTabShown());
   ASSERT_TRUE(Window->Viewer()->ActivateTab(ProjectTabs()[0]));
   EXPECT_EQ(Informed(), "You must be the project author to edit this resource");
@@ -193,13 +193,12 @@ TEST_F(ProjectPageRefusals, DISABLED_TheAuthorLockLeavesOnlyOnesOwnResourcesToEd
   EXPECT_TRUE(RunUntil([&] { return ServerResource(Lasers, AnnsNotes).LockedBy == 0; }));
 }
 
-TEST_F(ProjectPageRefusals, DISABLED_MissingRightsAreReportedAndNothingChanges) {
+TEST_F(ProjectPageRefusals, MissingRightsAreReportedAndNothingChanges) {
   ASSERT_NO_FATAL_FAILURE(MakeProjects());
   const std::string rightText = "privilege required for project";
 
   // View right only: the document shows, editing it is refused (6005).
   ASSERT_TRUE(OpenLoaded(Glass));
-  ASSERT_TRUE(ChooseProjectPage());
   ASSERT_TRUE(ProjectTabShown());
   ASSERT_TRUE(Window->Viewer()->ActivateTab(ProjectTabs()[0]));
   ASSERT_TRUE(ChooseDocumentEditor());

@@ -72,6 +72,8 @@ inline int32_t UploadResource(TLiveClient& c, int32_t project, const std::string
   SetAddedFileName(record, fileName);
   record.Flags = flags;
   record.Size = static_cast<int32_t>(bytes.size());
+  // The uploading user is its author, as the window's uploads say.
+  record.CreatorId = record.ModifierId = c.UserId;
   const uint32_t id = NextRequestId();
   const size_t before = c.Api.Messages.size();
   c.Api.ResourcePut(id, project, RecordText(record), {}, 0);
