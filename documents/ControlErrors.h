@@ -1,5 +1,7 @@
 // The text control reports failures through its error event; this keeps
-// the last one raised while it lives, for the message of the caller.
+// the last one raised while it lives, for the message of the caller. While
+// one lives the caller reports, so the control's other listeners stay quiet
+// (Collecting).
 #pragma once
 
 #include <QObject>
@@ -13,8 +15,15 @@ class TControlErrors {
       : fConnection(QObject::connect(&control, &TTXTextControl::Error, [this](int number, const QString& text, int) {
           Number = number;
           Text = text;
-        })) {}
-  ~TControlErrors() { QObject::disconnect(fConnection); }
+        })) {
+    ++Depth();
+  }
+  ~TControlErrors() {
+    QObject::disconnect(fConnection);
+    --Depth();
+  }
+  // True while a caller collects the control's errors to report them itself.
+  static bool Collecting() { return Depth() > 0; }
   TControlErrors(const TControlErrors&) = delete;
   TControlErrors& operator=(const TControlErrors&) = delete;
 
@@ -25,5 +34,10 @@ class TControlErrors {
   QString Or(const QString& fallback) const { return Text.isEmpty() ? fallback : Text; }
 
  private:
+  // GUI thread only, as the control.
+  static int& Depth() {
+    static int depth = 0;
+    return depth;
+  }
   QMetaObject::Connection fConnection;
 };

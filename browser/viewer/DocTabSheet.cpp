@@ -1,5 +1,7 @@
 #include "browser/viewer/DocTabSheet.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
@@ -124,6 +126,7 @@ bool TDocTabSheet::CreateDocControl() {
     return false;
   }
   fControlCreated = true;
+  ConnectAids();
   DS("TDocTabSheet.CreateDocControl");
   return true;
 }
@@ -144,8 +147,7 @@ void TDocTabSheet::BindEditor() {
     if (fHost.ToggleFullScreen) fHost.ToggleFullScreen();
   });
   fEditor->OnSaveAsRequest = [this](TEditForm*, int kind) { EditorCommand(kind); };
-  // The clipboard goes in as the control takes it.
-  form->OnPaste = [](TEditForm* editor) { editor->TX->Clip(kWpClipPaste); };
+  form->OnPaste = [this](TEditForm*) { Paste(); };
   // Saving as a project resource, template or document comes with a
   // routine of its own; until then those items stay greyed.
   for (const char* item : {"Project &Resource...", "Project &Template...", "Project &Document",
@@ -154,10 +156,12 @@ void TDocTabSheet::BindEditor() {
 }
 
 void TDocTabSheet::FreeControls() {
-  delete fEditor;
-  fEditor = nullptr;
-  delete fViewer;
-  fViewer = nullptr;
+  // Forgotten before they go: a control losing the focus as it is destroyed
+  // makes the window ask the tab for its selection.
+  TXTCDocEditorForm* editor = std::exchange(fEditor, nullptr);
+  TDocViewerFrame* viewer = std::exchange(fViewer, nullptr);
+  delete editor;
+  delete viewer;
 }
 
 void TDocTabSheet::CloseDocControl(bool endSession) {

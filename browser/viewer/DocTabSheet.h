@@ -3,6 +3,7 @@
 // a factory the window assigns; unassigned, no document can be shown.
 #pragma once
 
+#include <QPoint>
 #include <QStackedWidget>
 #include <QWidget>
 #include <cstdint>
@@ -12,7 +13,8 @@
 #include <vector>
 
 class QMenuBar;
-class QPoint;
+class QMimeData;
+class QTimer;
 class TBrowserClient;
 class TDocViewerFrame;
 class TEditResourcesManager;
@@ -92,6 +94,23 @@ class TDocTabSheet : public QWidget {
   // own file and its changes stay as they were.
   void SaveToFile();
 
+  // Editing aids (DocTabSheetAids.cpp): link and command fields, the
+  // field's hint in the status bar, data dropped on or pasted into the
+  // editor, and the text control's errors.
+  void FieldClicked(int fieldId);
+  void OpenFieldLink(const std::string& url);
+  void RunFieldCommand(int command, int argument);
+  void FieldSetCursor(int fieldId);
+  void ControlError(int number, const QString& description, int code);
+  // Inserts data of a kind (TDocDataKind); false with the thread's last
+  // error set when it could not.
+  bool PasteData(int kind, const QMimeData& data);
+  bool InsertFiles(const QMimeData& data);
+  bool CanInsertFile(const std::string& file) const;
+  // The editor's paste command.
+  void Paste();
+  static int ToTwips(int pixels) { return pixels * 15; }
+
   TDocViewerFrame* Viewer() const { return fViewer; }
   TXTCDocEditorForm* Editor() const { return fEditor; }
   // The editor's menu while an editor exists (the window shows it).
@@ -105,7 +124,16 @@ class TDocTabSheet : public QWidget {
   const std::string& FileName() const { return fFileName; }
   bool IsProjectDocument() const;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void ConnectAids();
+  void ControlMouseDown(int shift);
+  void ControlMouseMove(int x, int y);
+  void HintTimer();
+  void ShowFieldHint(const QString& text);
+  bool DropEvent(QEvent* event);
   void Subscribe();
   void Unsubscribe();
   TBrowserClient* Client() const { return fHost.Client ? fHost.Client() : nullptr; }
@@ -143,6 +171,17 @@ class TDocTabSheet : public QWidget {
   int32_t fPendingSaveAs = 0;
   std::string fCaptionOverride;  // set empty when the connection was lost
   bool fDisconnected = false;
+  // The aids' state: the field under the pointer (-1 none) and where the
+  // pointer rested on it (twips), the hint timer, the Shift key at the last
+  // press, and the kind of the drag over the editor (0 refused).
+  int fHoveredField = -1;
+  QPoint fHoverPos;
+  QPoint fLastMove;
+  QTimer* fHintTimer = nullptr;
+  bool fHintShown = false;
+  bool fShiftAtPress = false;
+  int fDropKind = 0;
+  bool fDropAccepted = false;
 };
 
 // Makes a document tab with its editor under the parent; nullptr when the

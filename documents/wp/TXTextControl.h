@@ -24,6 +24,7 @@
 
 class QGraphicsScene;
 class QGraphicsTextItem;
+class QImage;
 class QMimeData;
 class QPainter;
 class QTextTable;
@@ -242,6 +243,10 @@ class TTXTextControl : public QWidget, public TPageSource {
   bool Clip(int action);
   bool CanCopy() const;
   bool CanPaste() const;
+  // Puts data of another program in place of the selection as a paste
+  // would: RTF, else HTML, else plain text, else a picture. False (no error
+  // raised) when it holds none of them.
+  bool InsertMimeData(const QMimeData& mime);
 
   // Find and replace. FindDialog opens the find (1) or replace (2) dialog.
   // FindText selects the next match after the selection (before it when
@@ -401,6 +406,7 @@ class TTXTextControl : public QWidget, public TPageSource {
   void HandleMouse(QMouseEvent* event);
   QMimeData* MimeOfSelection() const;
   bool InsertMime(const QMimeData* mime);
+  bool InsertImageData(const QImage& image);
   // Puts a document read aside in place of the selection, its links as new fields.
   void InsertPart(QTextDocument& part);
   bool ReadBytesAs(const QByteArray& bytes, int format, const QString& folder, QTextDocument& into);

@@ -1,5 +1,7 @@
 // Undo, redo and the clipboard of the text control.
 #include <QClipboard>
+#include <QFile>
+#include <QImage>
 #include <QGraphicsTextItem>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -7,6 +9,7 @@
 #include <QTextDocumentFragment>
 
 #include "documents/wp/TXTextControl.h"
+#include "core/FileUtils.h"
 #include "documents/wp/WpFragments.h"
 #include "ui/rtf/RtfReader.h"
 #include "ui/rtf/RtfWriter.h"
@@ -111,7 +114,22 @@ bool TTXTextControl::InsertMime(const QMimeData* mime) {
     SetSelText(mime->text());
     return true;
   }
+  if (mime->hasImage()) return InsertImageData(qvariant_cast<QImage>(mime->imageData()));
   return false;
+}
+
+bool TTXTextControl::InsertMimeData(const QMimeData& mime) { return editMode_ != 1 && InsertMime(&mime); }
+
+// A picture goes in through a file, as an inserted image file does.
+bool TTXTextControl::InsertImageData(const QImage& image) {
+  if (image.isNull()) return false;
+  const std::string file = NewTempFileName("PIC");
+  if (file.empty()) return false;
+  const QString path = QString::fromStdString(file) + QStringLiteral(".png");
+  const bool inserted = image.save(path, "PNG") && ObjectInsertAsChar(kWpObjectImage, path, -1, 100, 100) != 0;
+  QFile::remove(path);
+  QFile::remove(QString::fromStdString(file));
+  return inserted;
 }
 
 void TTXTextControl::InsertPart(QTextDocument& part) {
@@ -137,7 +155,7 @@ bool TTXTextControl::CanPaste() const {
   if (!mime) return false;
   for (const char* type : kRtfMimeTypes)
     if (mime->hasFormat(QLatin1String(type))) return true;
-  return mime->hasHtml() || mime->hasText();
+  return mime->hasHtml() || mime->hasText() || mime->hasImage();
 }
 
 bool TTXTextControl::Clip(int action) {

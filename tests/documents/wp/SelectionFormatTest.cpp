@@ -264,17 +264,23 @@ TEST(WpClipboard, CutDeleteAndUnusableData) {
   EXPECT_EQ(control.CanUndo(), kWpUndoDeletion);
   EXPECT_TRUE(errors.numbers.empty());
 
-  // An image alone, or bytes claiming to be RTF that are not, cannot be pasted.
+  // An image alone goes in as a picture (one object character); bytes
+  // claiming to be RTF that are not, or nothing at all, cannot be pasted.
   auto* image = new QMimeData;
   image->setImageData(QImage(2, 2, QImage::Format_RGB32));
   QGuiApplication::clipboard()->setMimeData(image);
-  EXPECT_FALSE(control.CanPaste());
-  EXPECT_FALSE(control.Clip(kWpClipPaste));
+  EXPECT_TRUE(control.CanPaste());
+  Select(control, 0, 0);
+  EXPECT_TRUE(control.Clip(kWpClipPaste));
+  EXPECT_EQ(BodyText(control), QString(QChar::ObjectReplacementCharacter) + QStringLiteral("out"));
   auto* fake = new QMimeData;
   fake->setData(QStringLiteral("text/rtf"), "not rtf at all");
   QGuiApplication::clipboard()->setMimeData(fake);
   EXPECT_FALSE(control.Clip(kWpClipPaste));
-  EXPECT_EQ(BodyText(control), QStringLiteral("out"));
+  QGuiApplication::clipboard()->setMimeData(new QMimeData);
+  EXPECT_FALSE(control.CanPaste());
+  EXPECT_FALSE(control.Clip(kWpClipPaste));
+  EXPECT_EQ(BodyText(control), QString(QChar::ObjectReplacementCharacter) + QStringLiteral("out"));
   EXPECT_EQ(errors.numbers, (std::vector<int>{kWpErrBadClipboard, kWpErrBadClipboard}));
 }
 
