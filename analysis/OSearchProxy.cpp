@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <algorithm>
 #include <numeric>
@@ -29,6 +32,11 @@
 namespace {
 
 constexpr int kGlassesImage = 42;  // the menu pictures' glasses: the keywords glyph
+// The smallest font the controls shrink to, in pixels; the narrowest the
+// search box may get and the engine name's letters a list shows at least.
+constexpr int kSmallestControlFont = 7;
+constexpr int kSmallestBoxLetters = 8, kListLetters = 6;
+constexpr int kButtonWidth = 25, kKeywordsToGo = 29;
 
 QString BarText(const std::string& text) { return QString::fromStdString(text); }
 
@@ -40,6 +48,17 @@ std::string DragBytes(IDataObject& data, uint16_t format) {
   return ValidUtf8(GlobalToStr(medium.Global));
 }
 
+// The width a drop-down needs to show `text` whole, in its current font.
+int ComboWidthFor(const QComboBox* list, const QString& text) {
+  QStyleOptionComboBox option;
+  option.initFrom(list);
+  option.editable = list->isEditable();
+  option.currentText = text;
+  const QFontMetrics metrics = list->fontMetrics();
+  const QSize content(metrics.horizontalAdvance(text), metrics.height());
+  return list->style()->sizeFromContents(QStyle::CT_ComboBox, &option, content, list).width();
+}
+
 }  // namespace
 
 TSearchProxy::TSearchProxy(TCaptionPageControl& pages) : QObject(&pages), fPages(pages) {
@@ -47,6 +66,10 @@ TSearchProxy::TSearchProxy(TCaptionPageControl& pages) : QObject(&pages), fPages
   QFont small("Small Fonts");
   small.setPointSize(7);
   fPages.SetCaptionFont(small);
+  // The tabs sit in the caption bar, which is as high as the caption's font:
+  // they are written in that font too, so their text stays inside the bar.
+  // The controls below get their own fitted font (FitControlFont).
+  fPages.setFont(small);
   QPalette palette = fPages.palette();
   palette.setColor(QPalette::HighlightedText, Qt::white);
   fPages.setPalette(palette);
@@ -263,12 +286,77 @@ bool TSearchProxy::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void TSearchProxy::LayoutControls() {
+QList<QWidget*> TSearchProxy::Controls() const {
+  return {RadioButton1, Label1, List1, RadioButton2, Label2, List2, SearchLabel, SearchBox, KeywordsButton, GoButton};
+}
+
+// What each half of row 1 needs: radio, label, a list showing the first
+// letters of its engine (a long name may be cut), and the margins.
+int TSearchProxy::RowNeeds(int side) const {
+  const QLabel* label = side == 0 ? Label1 : Label2;
+  const QComboBox* list = side == 0 ? List1 : List2;
+  const int margin = side == 0 ? 4 : 5;
+  return margin + RadioButton1->sizeHint().height() + 3 + label->sizeHint().width() + 5 +
+         ComboWidthFor(list, list->currentText().left(kListLetters)) + 7;
+}
+
+// Row 1 is split in the middle; where one half's label is too long for
+// that, at the point that shares the room left over evenly.
+int TSearchProxy::RowSplit() const {
+  const int middle = fPages.width() / 2, left = RowNeeds(0), right = RowNeeds(1);
+  if (left <= middle && right <= fPages.width() - middle) return middle;
+  if (left + right > fPages.width()) return middle;
+  return left + (fPages.width() - left - right) / 2;
+}
+
+bool TSearchProxy::ControlsFit() const {
   const int captionBottom = fPages.Layout().caption.bottom() + 1;
+  const int comboHeight = List1->sizeHint().height(), boxHeight = SearchBox->sizeHint().height();
+  // Both rows under the caption, clear of the pane's edges (one pixel at
+  // the top, two at the bottom).
+  if (captionBottom + 1 + comboHeight + boxHeight + 2 > fPages.height()) return false;
+  const int split = RowSplit();
+  if (RowNeeds(0) > split || RowNeeds(1) > fPages.width() - split) return false;
+  const int box = ComboWidthFor(SearchBox, QString(kSmallestBoxLetters, QLatin1Char('x')));
+  return 5 + SearchLabel->sizeHint().width() + 5 + box + 5 + kKeywordsToGo + kButtonWidth + 7 <= fPages.width();
+}
+
+void TSearchProxy::SetControlFont(int pixels) {
+  QFont font = QApplication::font();
+  font.setPixelSize(pixels);
+  for (QWidget* control : Controls())
+    if (control->font() != font) control->setFont(font);
+}
+
+// The bar lives in the banner area, as high as a banner picture and often
+// narrower than one: its controls take the largest font, from the system's
+// size down, at which every label shows whole, each list shows its chosen
+// engine and both rows fit under the caption.
+void TSearchProxy::FitControlFont() {
+  int pixels = QFontInfo(QApplication::font()).pixelSize();
+  for (; pixels > kSmallestControlFont; --pixels) {
+    SetControlFont(pixels);
+    if (ControlsFit()) return;
+  }
+  SetControlFont(kSmallestControlFont);
+}
+
+void TSearchProxy::LayoutControls() {
+  // A caption laid out anew lays the controls out first, in the nested call.
+  const int captionBottom = fPages.Layout().caption.bottom() + 1;
+  FitControlFont();
   const int comboHeight = List1->sizeHint().height();
   const int boxHeight = SearchBox->sizeHint().height();
-  const int gap = std::max(0, (fPages.height() - captionBottom - comboHeight - boxHeight) / 3);
-  const int middle = fPages.width() / 2;
+  // A third of the free height above each row; where that leaves the rows
+  // on the pane's one-pixel top or two-pixel bottom edge, one pixel above
+  // row 1 and the rest below row 2.
+  const int free = fPages.height() - captionBottom - comboHeight - boxHeight;
+  int gap = free / 3, between = gap;
+  if (gap < 1 || free - 2 * gap < 2) {
+    gap = std::clamp(free, 0, 1);
+    between = std::clamp(free - gap - 2, 0, gap);
+  }
+  const int middle = RowSplit();
   const int radioSize = RadioButton1->sizeHint().height();
 
   // Row 1: each list's radio, label and drop-down.
@@ -285,12 +373,12 @@ void TSearchProxy::LayoutControls() {
   placeList(RadioButton2, Label2, List2, middle + 5, fPages.width() - 7);
 
   // Row 2: the label, the search box, the keywords button and Go under the end of list 2.
-  const int row2 = List1->geometry().bottom() + 1 + gap;
+  const int row2 = List1->geometry().bottom() + 1 + between;
   const QSize labelSize = SearchLabel->sizeHint();
   SearchLabel->setGeometry(5, row2 + (boxHeight - labelSize.height()) / 2, labelSize.width(), labelSize.height());
-  const int goLeft = List2->geometry().right() + 1 - 25;
-  GoButton->setGeometry(goLeft, row2, 25, boxHeight);
-  KeywordsButton->setGeometry(goLeft - 29, row2, 25, boxHeight);
+  const int goLeft = List2->geometry().right() + 1 - kButtonWidth;
+  GoButton->setGeometry(goLeft, row2, kButtonWidth, boxHeight);
+  KeywordsButton->setGeometry(goLeft - kKeywordsToGo, row2, kButtonWidth, boxHeight);
   const int boxLeft = SearchLabel->geometry().right() + 1 + 5;
   SearchBox->setGeometry(boxLeft, row2, std::max(0, KeywordsButton->x() - 5 - boxLeft), boxHeight);
 }

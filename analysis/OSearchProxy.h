@@ -10,6 +10,7 @@
 // change. GUI thread only.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -23,6 +24,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class QWidget;
 class TCaptionPageControl;
 class TSearchSettings;
 class TSearchSettingsItem;
@@ -80,6 +82,12 @@ class TSearchProxy : public QObject {
   void Search(const std::string& address, const std::string& formBody, bool fromButton);
   void PasteKeywords();
   void LayoutControls();
+  QList<QWidget*> Controls() const;
+  void FitControlFont();
+  void SetControlFont(int pixels);
+  bool ControlsFit() const;
+  int RowNeeds(int side) const;
+  int RowSplit() const;
   void RegisterDrop();
   // Whether a drag's data may be dropped (text or HTML, never files), and its text.
   bool DropKind(IDataObject& data, bool& html) const;

@@ -3,7 +3,9 @@
 // research-status graph (research speed and page quality of the session
 // beside the whole project). Each is painted into a new ARGB32 image the
 // caller owns; the research graph also keeps one hint widget per bar on the
-// panel that shows it, so pointing at a bar tells what it plots.
+// panel that shows it, so pointing at a bar tells what it plots. Both are
+// laid out for a whole banner (468 pixels) and fitted to a narrower area
+// with a smaller font and shorter bars.
 #pragma once
 
 #include <array>

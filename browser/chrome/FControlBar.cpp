@@ -23,6 +23,7 @@ constexpr int kTickMs = 1000;
 // triangles, and the magnifier of the trail window.
 constexpr int kUpTrailImage = 13, kDownTrailImage = 14, kRoamrecorderImage = 37;
 constexpr int kBannerWidth = 468, kBannerHeight = 60;  // a banner picture, and the graphs drawn in its place
+constexpr int kBannerStretch = 100;  // against 1 for each stretch beside it
 constexpr double kDayMs = 86400000.0;
 // The widest the project's and the user's names and the user title show:
 // longer ones are cut with "...", so that they never widen the window.
@@ -112,9 +113,11 @@ TControlBarFrame::TControlBarFrame(QWidget* parent, TProjectClock::TNowMs now, s
     layout->addWidget(widget);
   }
   layout->addStretch(1);
-  // Its size hint is ignored (so that it never widens the window): only a
-  // share of the free room gives it a width, up to the banner's.
-  layout->addWidget(fBannerArea, 8);
+  // Its size hint is ignored (so that it never widens the window): the free
+  // room gives it a width, up to the banner's. It takes nearly all of that
+  // room before the two stretches around it do, since the graphs and the
+  // search bar drawn there need every pixel on a narrow window.
+  layout->addWidget(fBannerArea, kBannerStretch);
   for (QWidget* widget : std::initializer_list<QWidget*>{fUpTrail, fDownTrail, fRoamrecorder}) layout->addWidget(widget);
   layout->addStretch(1);
   for (QWidget* widget : std::initializer_list<QWidget*>{fTasks, fCostTitle, fCostValue, timeTitle, fTime,

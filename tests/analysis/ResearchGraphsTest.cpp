@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "GraphPixels.h"
 #include "StatsFixture.h"
 #include "analysis/ResearchGraphs.h"
 #include "analysis/UserPerfStats.h"
@@ -101,6 +102,51 @@ TEST(ResearchGraphs, HintWidgetsAreMadeOnceAndReused) {
   EXPECT_EQ(quality->toolTip().toStdString(), kQualityBarHint);
   EXPECT_TRUE(quality->geometry().intersects(QRect(kWidth / 2, 46, kWidth / 2, 13)));
   EXPECT_EQ(panel.toolTip().toStdString(), kResearchGraphHint);
+
+  // Drawn narrower (the window made smaller), the right column's hints move
+  // with its bars: none is left where the old bars were.
+  DrawResearchStatusGraph(&panel, "Research status", 300, kHeight, Info(1, 1, 60, 50), Info(2, 1, 60, 50));
+  QStringList names;
+  for (QObject* child : panel.children())
+    if (child->objectName().startsWith("hint")) names << child->objectName();
+  names.sort();
+  EXPECT_EQ(names.join(' ').toStdString(), "hint15531 hint15546 hint531 hint546");
+}
+
+// In a banner area narrower than a banner the graph shrinks its font and
+// bars: no text reaches the divider, a bar or the right edge, and every bar
+// ends inside its column. The old fixed layout ran the left headings and
+// values over the right column at these widths.
+TEST(ResearchGraphs, TextsAndBarsKeepToTheirColumnsAtEveryWidth) {
+  for (int width : {468, 400, 330, 290, 258, 200}) {
+    for (const auto& [session, project] : {std::pair{Info(4, 1, 60, 4 * 50), Info(10, 3, 3600, 10 * 100)},
+                                           std::pair{Info(99999, 0, 60, 0), Info(2000000, 1, 3600, 0)}}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << " session pages " << session.Pages);
+      QWidget panel;
+      panel.resize(width, kHeight);
+      const QImage image = DrawResearchStatusGraph(&panel, "Project Research Status", width, kHeight, session, project);
+      graphpixels::ExpectColumnsKeptApart(image, panel);
+    }
+  }
+}
+
+// The analyzer's six bars likewise: columns apart, bars inside the graph,
+// and a bar shortened to fit still fills in proportion.
+TEST(ResearchGraphs, KeywordBarsKeepToTheirColumnsAtEveryWidth) {
+  for (int width : {468, 330, 258, 200}) {
+    SCOPED_TRACE(testing::Message() << "width " << width);
+    const QImage image = DrawKeywordAnalyzerGraph("Page analysis", width, kHeight, {100, 50, 0, 100, 100, 100});
+    const int half = width / 2;
+    for (int y = graphcolours::kTitleHeight; y < kHeight; ++y) {
+      EXPECT_FALSE(graphpixels::IsText(image, half, y)) << "left column runs into the right one at y " << y;
+      EXPECT_FALSE(graphpixels::IsText(image, width - 1, y)) << "right column runs off the graph at y " << y;
+    }
+    const int full = CountRow(image, 16 + 6, 0, half, graphcolours::kGold);
+    const int halfFull = CountRow(image, 31 + 6, 0, half, graphcolours::kGold);
+    EXPECT_GE(full, 24 - 5);  // a bar is never shorter than 24 pixels
+    EXPECT_NEAR(halfFull, full / 2, 1);
+    EXPECT_EQ(CountRow(image, 16 + 6, half, width, graphcolours::kGold), full);  // both columns' bars alike
+  }
 }
 
 // Counts the research-status announcements of the main hub.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -289,6 +290,52 @@ TEST_F(SearchBar, ControlsFollowTheLayoutRules) {
   EXPECT_EQ(Bar->SearchLabel->x(), 5);
   EXPECT_GT(Bar->SearchBox->y(), Bar->List1->geometry().bottom());
   EXPECT_EQ(Bar->GoButton->height(), Bar->SearchBox->height());
+}
+
+// In the banner area (60 pixels high, often narrower than a banner) the
+// controls take a font small enough that nothing is cut or covered: each
+// label before its list, the lists apart, both rows under the caption and
+// inside the pane's edges, the tabs' text no higher than the caption bar.
+TEST_F(SearchBar, ControlsFitTheBannerAreaAtEveryWidth) {
+  for (int width : {600, 468, 330, 290, 258}) {
+    Pages.resize(width, 60);
+    for (int tab : {0, 1, 2, 3}) {
+      Pages.SetActiveTabIndex(tab);
+      QApplication::processEvents();
+      SCOPED_TRACE(testing::Message() << "width " << width << " tab " << tab);
+      // Below the caption and the pane's top edge, above its bottom edges.
+      const int top = Pages.Layout().caption.bottom() + 2;
+      const QRect inside(0, top, width - 2, 60 - 2 - top);
+      for (QWidget* control : {static_cast<QWidget*>(Bar->RadioButton1), static_cast<QWidget*>(Bar->Label1),
+                               static_cast<QWidget*>(Bar->List1), static_cast<QWidget*>(Bar->RadioButton2),
+                               static_cast<QWidget*>(Bar->Label2), static_cast<QWidget*>(Bar->List2),
+                               static_cast<QWidget*>(Bar->SearchLabel), static_cast<QWidget*>(Bar->SearchBox),
+                               static_cast<QWidget*>(Bar->KeywordsButton), static_cast<QWidget*>(Bar->GoButton)}) {
+        EXPECT_TRUE(inside.contains(control->geometry())) << control->metaObject()->className() << " at "
+                                                          << control->x() << "," << control->y() << " "
+                                                          << control->width() << "x" << control->height();
+        EXPECT_GE(QFontInfo(control->font()).pixelSize(), 7);
+      }
+      // Labels whole, each before what follows it on its row.
+      for (QLabel* label : {Bar->Label1, Bar->Label2, Bar->SearchLabel})
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << label->text().toStdString();
+      EXPECT_LT(Bar->Label1->geometry().right(), Bar->List1->x());
+      EXPECT_LT(Bar->List1->geometry().right(), Bar->RadioButton2->x());
+      EXPECT_LT(Bar->Label2->geometry().right(), Bar->List2->x());
+      EXPECT_LT(Bar->SearchLabel->geometry().right(), Bar->SearchBox->x());
+      EXPECT_LT(Bar->SearchBox->geometry().right(), Bar->KeywordsButton->x());
+      EXPECT_LT(Bar->KeywordsButton->geometry().right(), Bar->GoButton->x());
+      EXPECT_LT(Bar->List1->geometry().bottom(), Bar->SearchBox->y());
+      // Each list shows at least the first letters of its engine beside its arrow.
+      for (QComboBox* list : {Bar->List1, Bar->List2}) {
+        const int letters = list->fontMetrics().horizontalAdvance(list->currentText().left(6));
+        EXPECT_GE(list->width(), letters + 16) << list->currentText().toStdString();
+      }
+      EXPECT_GE(Bar->SearchBox->width(), Bar->SearchBox->fontMetrics().horizontalAdvance("xxxxxxxx"));
+      EXPECT_LE(QFontMetrics(Pages.font()).height(), Pages.Layout().caption.height());
+    }
+  }
 }
 
 TEST_F(SearchBar, UnboundBarHasNoPagesAndGoIsOff) {
