@@ -289,3 +289,60 @@ TEST_F(QuickShareLive, TwoUsersSeeTheSlotChangeAndAnOutsiderCannotClearIt) {
   ASSERT_TRUE(RunUntil([&] { return Slot(0).ResourceId() == 0 && BobSlot(0).ResourceId() == 0; }));
   EXPECT_EQ(Slot(0).pnlInner->text().toStdString(), "(no data)");
 }
+
+TEST_F(QuickShareLive, ClearingMarksOrDeletesByTheServersProtocolAndTheUsersRank) {
+  ASSERT_NO_FATAL_FAILURE(OpenBobsPage());
+  for (int index : {0, 1}) {
+    SetClipboardText(QString("line %1").arg(index));
+    AnswerProperties(true);
+    PressPaste(Slot(index));
+    ASSERT_TRUE(WaitFilled(BobSlot(index)));
+  }
+  // Bob is no administrator: on a server of protocol 25 his Clear only marks
+  // the content deleted; above 25 it deletes it. Either way the slot empties.
+  const uint16_t protocol = Bob->Api.ServerInfo.FormatVersion;
+  ASSERT_GT(protocol, 25);
+  struct TCase {
+    int SlotIndex;
+    uint16_t Protocol;
+    bool KeptMarked;
+  } cases[] = {{0, 25, true}, {1, protocol, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Protocol);
+    Bob->Api.ServerInfo.FormatVersion = c.Protocol;
+    const int32_t id = BobSlot(c.SlotIndex).ResourceId();
+    AnswerBox(QMessageBox::Yes);
+    ClickLink(BobSlot(c.SlotIndex).lblQuickShareClear);
+    ASSERT_TRUE(RunUntil([&] { return BobSlot(c.SlotIndex).ResourceId() == 0 && Slot(c.SlotIndex).ResourceId() == 0; }));
+    const TEnumResource* left = nullptr;
+    for (const auto& resource : BobList->Items())
+      if (resource->Id == id) left = resource.get();
+    EXPECT_EQ(left != nullptr, c.KeptMarked);
+    if (left) EXPECT_EQ(left->Flags & 0x02, 0x02);
+  }
+  Bob->Api.ServerInfo.FormatVersion = protocol;
+}
+
+TEST_F(QuickShareLive, TheAllUsersRoomSharesThroughTheCommunityProject) {
+  const int32_t community = static_cast<int32_t>(Window->Client()->ServerConfig.CommunityFolderId);
+  ASSERT_GT(community, 0);
+  Page->SetProjectRoom(false);
+  EXPECT_FALSE(Page->pnlProjectQuickShare->isVisible());
+  EXPECT_TRUE(Page->pnlGlobalQuickShare->isVisible());
+  EXPECT_EQ(Page->RoomProjectId(), community);
+
+  TQuickShareSlot& global = *Page->GlobalSlots()[2];
+  SetClipboardText("for everybody");
+  AnswerProperties(true);
+  PressPaste(global);
+  ASSERT_TRUE(WaitFilled(global));
+  const TEnumResource* shared = Page->QuickShareResource(global);
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(ResourceFileName(*shared), "Clipboard.txt");
+  EXPECT_EQ(Slot(2).ResourceId(), 0) << "the project's slot of that number stays empty";
+
+  // Back in the project's room, the project's panel shows again.
+  Page->SetProjectRoom(true);
+  EXPECT_TRUE(Page->pnlProjectQuickShare->isVisible());
+  EXPECT_FALSE(Page->pnlGlobalQuickShare->isVisible());
+}
