@@ -12,11 +12,11 @@
 #include <QImage>
 #include <QMimeData>
 #include <QTest>
-#include <QTimer>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "BenchTiming.h"
 #include "collab/CollabQuickShare.h"
 #include "core/ErrorRec.h"
 #include "core/records/RecordCollection.h"
@@ -78,23 +78,16 @@ int main(int argc, char** argv) {
   page->activateWindow();
   slot.setFocus();
 
-  double stall = 0;
-  QElapsedTimer gap, clock;
-  QTimer ticker;
-  ticker.setInterval(1);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    stall = std::max(stall, gap.nsecsElapsed() / 1e6);
-    gap.restart();
-  });
-  ticker.start();
-  gap.start();
+  benchtiming::TStallWatch watch(1);
+  QElapsedTimer clock;
   clock.start();
+  watch.Start();
   // The key press is handled inside this call, as the loop would handle it.
   QTest::keyClick(&slot, Qt::Key_V, Qt::ControlModifier);
   const bool filled = testsupport::Pump([&] { return slot.ResourceId() != 0; });
-  stall = std::max(stall, gap.nsecsElapsed() / 1e6);
+  watch.Stop();
+  const double stall = static_cast<double>(watch.Longest);
   const double total = clock.nsecsElapsed() / 1e6;
-  ticker.stop();
   page.reset();
   admin.Api.Resources.Release(resources);
   SetMainHub(nullptr);

@@ -148,7 +148,9 @@ void TCollabQuickShare::CreateQuickShareSlots(QWidget* panel, TQuickShareProxy::
   const int third = static_cast<int>(std::lround(panel->width() / 3.0));
   const int firstLeft = static_cast<int>(std::lround((panel->width() / 3.0 - TQuickShareSlot::kWidth) / 2));
   for (int index = 0; index < TQuickShareProxy::kSlotCount; ++index) {
-    auto* slot = new TQuickShareSlot(panel, fHub, [this](int32_t userId) { return fClient.Users.FullNameOf(userId); });
+    // The user list announces on the main hub unless the page was given another.
+    auto* slot = new TQuickShareSlot(panel, fHub ? fHub : MainHub(),
+                                     [this](int32_t userId) { return fClient.Users.FullNameOf(userId); });
     slot->SetSlotIndex(index);
     slot->OnCommand = [this](TQuickShareSlot& s, int command) { QuickShareCommand(s, command); };
     slot->move(firstLeft + (index % 3) * third, (index / 3) * TQuickShareSlot::kHeight);
@@ -418,6 +420,9 @@ bool TCollabQuickShare::Upload(TQuickShareSlot& slot, const std::string& file, c
   // The job deletes the temporary file when it ends, whatever the outcome.
   if (!manager->Uploads().UploadFile(project, file, password, kUploadMadeCopy, resource, {})) return false;
   if (replaced != 0 && !manager->Jobs().empty() && manager->Jobs().back()->Kind == ejUpload) {
+    // A replacement of this slot still waiting (its upload failed) is superseded.
+    const bool global = IsGlobalSlot(slot);
+    std::erase_if(fReplacing, [&](const TReplace& r) { return r.Global == global && r.SlotIndex == slot.SlotIndex(); });
     TReplace replace;
     replace.ProjectId = project;
     replace.SlotIndex = slot.SlotIndex();

@@ -142,20 +142,6 @@ class TQuickShareLive : public TLoggedOnWindowTest {
   bool WaitFilled(TQuickShareSlot& slot, int32_t other = 0) {
     return RunUntil([&] { return slot.ResourceId() != 0 && slot.ResourceId() != other; });
   }
-  // Every request the window's client sent before has been handled.
-  bool SyncWindow() {
-    static const char kEchoTag = 0;
-    const int32_t sequence = ++fEchoSequence;
-    int32_t seen = 0;
-    Window->Hooks().AddHook(testsupport::kEchoCode & 0xFF,
-                            MakeHookFn(this, &kEchoTag, [&seen](int32_t code, intptr_t value, const std::string&) {
-                              if (code == testsupport::kEchoCode) seen = static_cast<int32_t>(value);
-                            }));
-    Window->Client()->Echo(testsupport::kEchoCode, sequence, {});
-    const bool answered = RunUntil([&] { return seen == sequence; });
-    Window->Hooks().RemoveHook(MakeHookFn(this, &kEchoTag, nullptr).Key);
-    return answered;
-  }
   // Files named like `prefix` left in the private temporary folder.
   static int TempFilesLike(const std::string& prefix) {
     int count = 0;
@@ -169,7 +155,4 @@ class TQuickShareLive : public TLoggedOnWindowTest {
   std::unique_ptr<TCollabQuickShare> Page, BobPage;
   TEnumResources2* BobList = nullptr;
   std::vector<std::string> BoxTexts;
-
- private:
-  int32_t fEchoSequence = 0;
 };
