@@ -12,6 +12,7 @@
 #include "core/JpegUtils.h"
 #include "core/Streams.h"
 #include "server/ServerErrors.h"
+#include "workspace/FResourceProps.h"
 
 namespace {
 
@@ -345,4 +346,51 @@ TEST_F(QuickShareLive, TheAllUsersRoomSharesThroughTheCommunityProject) {
   Page->SetProjectRoom(true);
   EXPECT_TRUE(Page->pnlProjectQuickShare->isVisible());
   EXPECT_FALSE(Page->pnlGlobalQuickShare->isVisible());
+}
+
+TEST_F(QuickShareLive, PictureQualityFollowsTheSlotMenuAndAPasswordLocksTheSlotForEveryone) {
+  ASSERT_NO_FATAL_FAILURE(OpenBobsPage());
+  // "25%" from the slot's quality submenu, by keys.
+  TQuickShareSlot& coarse = Slot(0);
+  ASSERT_TRUE(ChooseFromSlotMenu(coarse, "&Image Compression Quality"));
+  QMenu* quality = nullptr;
+  for (QAction* item : coarse.menuQuickShare->actions())
+    if (item->menu()) quality = item->menu();
+  ASSERT_NE(quality, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return QApplication::activePopupWidget() == quality; }));
+  for (int steps = 0; steps < 6 && (!quality->activeAction() || quality->activeAction()->text() != "25%"); ++steps)
+    QTest::keyClick(quality, Qt::Key_Down);
+  ASSERT_EQ(quality->activeAction()->text().toStdString(), "25%");
+  QTest::keyClick(quality, Qt::Key_Return);
+  EXPECT_EQ(coarse.Quality(), 25);
+  EXPECT_EQ(Slot(1).Quality(), 75) << "each slot keeps its own";
+
+  // The same noisy picture in both: the coarser slot's thumbnail is smaller.
+  QImage noise(800, 600, QImage::Format_RGB32);
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, qRgb((x * 7919 + y * 104729) % 256, (x * y) % 256, (x + y * 31) % 256));
+  for (int index : {0, 1}) {
+    auto* mime = new QMimeData;
+    mime->setImageData(noise);
+    SetClipboard(mime);
+    PressPaste(Slot(index));
+    ASSERT_TRUE(WaitFilled(Slot(index)));
+  }
+  EXPECT_LT(ResourceThumbnail(*Shown(Slot(0))).size(), ResourceThumbnail(*Shown(Slot(1))).size());
+
+  // Text stored with a password: the lock shows on the window's and on Bob's slot.
+  SetClipboardText("sealed results");
+  AnswerNextModal([](QDialog& dialog) {
+    auto* properties = qobject_cast<TResourcePropertiesForm*>(&dialog);
+    if (!properties) return static_cast<int>(QDialog::Rejected);
+    properties->editPassword->setText("sesame");
+    return static_cast<int>(QDialog::Accepted);
+  });
+  PressPaste(Slot(2));
+  ASSERT_TRUE(WaitFilled(Slot(2)));
+  ASSERT_TRUE(WaitFilled(BobSlot(2)));
+  EXPECT_EQ(Shown(Slot(2))->Flags & 0x08, 0x08);
+  EXPECT_TRUE(Slot(2).imgLock->isVisibleTo(Page.get()));
+  EXPECT_TRUE(BobSlot(2).imgLock->isVisibleTo(BobPage.get()));
+  EXPECT_FALSE(BobSlot(0).imgLock->isVisibleTo(BobPage.get()));
 }
