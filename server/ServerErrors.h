@@ -399,6 +399,9 @@ inline constexpr const char* kResourceModifyRefusedText =
     "Resources [modify] privilege required for project '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
 constexpr uint16_t kResourcesDeleteAuthorLocked = 7822;  // count, "deleted" or "restored"
 inline constexpr const char* kResourcesDeleteAuthorLockedText = "%d resource(s) could not be %s due to author lock";
+constexpr uint16_t kQuickShareDeleteRefused = 7823;  // project name
+inline constexpr const char* kQuickShareDeleteRefusedText =
+    "Project Access [view] privilege required for '%s'.\r\n\r\nIf required, contact your Administrator with above details.";
 
 // ---- Snippets, tours, category changes and transfers (ours: 7840-7859) ----
 // 2155-2157, 2207, 2244, 2245, 2249, 2253 and 2325-2340 are codes clients know.

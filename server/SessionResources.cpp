@@ -9,7 +9,9 @@
 // channel (0x0B07), an upload on its own (0x0B10); the other operations
 // answer a refusal on the error channel and change nothing. Deleting and
 // restoring (ResourceDeletePend) leave the resources the project's author
-// lock keeps from the caller as they are and tell how many (7822).
+// lock keeps from the caller as they are and tell how many (7822). QuickShare
+// content alone needs no delete right, but Project Access [view] on its
+// project (anywhere but in the community project, open to everybody).
 //
 // The edit lock holds for uploads too: while another user holds a
 // resource's lock, its file is replaced only by an administrator. Locking
@@ -526,6 +528,11 @@ void TBrowserSClient::ResourceDeletePend(int32_t projectid, const std::string& i
       projectid == static_cast<int32_t>(fServer.Config->CommunityFolderId);
   if (!onlyQuickShare && !community && !HasResourceRight(projectid, prDelete))
     return SendError(srverr::kResourceDeleteRefused, 0, fmt::sprintf(srverr::kResourceDeleteRefusedText, project->Name));
+  // QuickShare content is cleared by anyone who shares the project, and only by them.
+  if (onlyQuickShare && !community &&
+      !(fServer.Permissions && fServer.Permissions->HasRight(User->Id, projectid, pcProjectAccess, prView)))
+    return SendError(srverr::kQuickShareDeleteRefused, 0,
+                     fmt::sprintf(srverr::kQuickShareDeleteRefusedText, project->Name));
   const int locked = TakeOutAuthorLocked(*project, User->Id, list, [&](int32_t id, int32_t& creatorId) {
     TEnumResource resource;
     if (!fServer.ResourceStore().FindResource(projectid, id, resource)) return false;

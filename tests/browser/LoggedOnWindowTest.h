@@ -22,6 +22,7 @@
 #include "rpc/BrowserClient.h"
 #include "core/OCmdLine.h"
 #include "testsupport/InProcessServer.h"
+#include "testsupport/LiveClient.h"
 #include "ui/forms/FBase.h"
 
 class TLoggedOnWindowTest : public testing::Test {
@@ -115,10 +116,26 @@ class TLoggedOnWindowTest : public testing::Test {
     return RunUntil([&] { return Window->CurrentProjectId() == 0; });
   }
 
+  // Every request the window sent before has been handled by the server.
+  bool SyncWindow() {
+    const int32_t sequence = ++fEchoSequence;
+    int32_t seen = 0;
+    Window->Hooks().AddHook(testsupport::kEchoCode & 0xFF,
+                            MakeHookFn(this, &kEchoTag, [&seen](int32_t code, intptr_t value, const std::string&) {
+                              if (code == testsupport::kEchoCode) seen = static_cast<int32_t>(value);
+                            }));
+    Window->Client()->Echo(testsupport::kEchoCode, sequence, {});
+    const bool answered = RunUntil([&] { return seen == sequence; });
+    Window->Hooks().RemoveHook(MakeHookFn(this, &kEchoTag, nullptr).Key);
+    return answered;
+  }
+
   int Port = 0;
   IBrowserEngine* Engine = nullptr;  // the tabs' pages (it outlives the window); null: no browser tab
   std::unique_ptr<TBrowserForm> Window;
 
  private:
+  static inline const char kEchoTag = 0;
+  int32_t fEchoSequence = 0;
   std::string fFolderName;
 };

@@ -240,7 +240,14 @@ TEST_F(ResourceOps, TransfersNeedTheirRights) {
 TEST_F(ResourceOps, DeletionRightsQuickShareTheCommunityAndLocks) {
   const int32_t quick = Store(Project, "q", "Quick", 0x04);
   const int32_t plain = Store(Project, "p", "Plain");
-  // QuickShare files alone need no right.
+  // QuickShare files alone need no delete right, but a user outside the
+  // project (no Project Access [view]) clears nothing.
+  OnServer([&] { Bob->ResourceDeletePend(Project, PackIds({quick}), 1); });
+  ASSERT_EQ(ErrorsOf(*BobLog).size(), 1u);
+  EXPECT_EQ(ErrorsOf(*BobLog)[0].Code, srverr::kQuickShareDeleteRefused);
+  EXPECT_EQ(Row(Project, quick).Flags & 0x02, 0);
+  Grant(Bob, Project, prView, pcProjectAccess);
+  BobLog->Clear();
   OnServer([&] { Bob->ResourceDeletePend(Project, PackIds({quick}), 1); });
   EXPECT_TRUE(ErrorsOf(*BobLog).empty());
   EXPECT_EQ(Row(Project, quick).Flags & 0x02, 0x02);

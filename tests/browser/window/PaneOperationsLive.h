@@ -182,19 +182,6 @@ class TPaneOperationsLive : public TLoggedOnWindowTest {
     EXPECT_EQ(out.size(), names.size());
     return out;
   }
-  // Every request the window sent before has been handled by the server.
-  bool SyncWindow() {
-    const int32_t sequence = ++fEchoSequence;
-    int32_t seen = 0;
-    Window->Hooks().AddHook(testsupport::kEchoCode & 0xFF,
-                            MakeHookFn(this, &kEchoTag, [&seen](int32_t code, intptr_t value, const std::string&) {
-                              if (code == testsupport::kEchoCode) seen = static_cast<int32_t>(value);
-                            }));
-    Window->Client()->Echo(testsupport::kEchoCode, sequence, {});
-    const bool answered = RunUntil([&] { return seen == sequence; });
-    Window->Hooks().RemoveHook(MakeHookFn(this, &kEchoTag, nullptr).Key);
-    return answered;
-  }
   // The next message box is answered with the button; its text is kept.
   void AnswerBox(int button) {
     AnswerNextModal([this, button](QDialog& dialog) {
@@ -250,8 +237,4 @@ class TPaneOperationsLive : public TLoggedOnWindowTest {
   testsupport::TLiveClient Admin, Ann, Bob;
   std::vector<std::string> Boxes;
   std::vector<std::string> Seams;
-
- private:
-  static inline const char kEchoTag = 0;
-  int32_t fEchoSequence = 0;
 };
