@@ -7,13 +7,8 @@
 #include "core/TimeUtils.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/CollectionDisplay.h"
+#include "ui/adapters/IdRows.h"
 #include "ui/pictures/images.h"
-
-namespace {
-
-constexpr int kSessionRole = Qt::UserRole;
-
-}  // namespace
 
 std::string ElapsedText(double startUtc, double nowUtc) {
   if (startUtc == 0) return {};
@@ -22,15 +17,11 @@ std::string ElapsedText(double startUtc, double nowUtc) {
 }
 
 TConnectionProxy::TConnectionProxy(QTreeWidget* view, const TBrowserClient* client, THooks* hub)
-    : THubAdapter(hub), fView(view), fClient(client) {
+    : TTreeWidgetAdapter(view, hub), fClient(client) {
   fView->setColumnCount(6);
   fView->setHeaderLabels({"User Details", "Started", "Elapsed", "Sent (bytes)", "Received (bytes)", "Project"});
   const int widths[] = {210, 100, 50, 70, 95, 100};
   for (int column = 0; column < 6; ++column) fView->setColumnWidth(column, widths[column]);
-  fView->setRootIsDecorated(false);
-  fView->setUniformRowHeights(true);
-  fView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  fView->setSelectionMode(QAbstractItemView::SingleSelection);
   fView->setIconSize(ServerImages().ImageSize());
   // A user that arrives in the user list names the rows of its sessions.
   ListenAlways(hidUsers, 0, [this](void*, int32_t code, intptr_t, const std::string&) { UsersEvent(code); });
@@ -49,15 +40,11 @@ std::string TConnectionProxy::UserText(int32_t userId) const {
   return fmt::sprintf("%s [%s], %s, %s", user->FullName, user->UserName, user->Description, user->Email);
 }
 
-int TConnectionProxy::RowOf(uint32_t session) const {
-  for (int row = 0; row < fView->topLevelItemCount(); ++row)
-    if (fView->topLevelItem(row)->data(0, kSessionRole).toUInt() == session) return row;
-  return -1;
-}
+int TConnectionProxy::RowOf(uint32_t session) const { return IdRow(*fView->model(), session); }
 
 void TConnectionProxy::FillRow(QTreeWidgetItem& item, const TEnumConnection& connection) const {
   const bool known = fClient && connection.UserId != 0 && fClient->Users.FindById(connection.UserId);
-  item.setData(0, kSessionRole, connection.Session);
+  item.setData(0, kIdRowRole, QVariant::fromValue<qlonglong>(connection.Session));
   item.setText(kUserColumn, QString::fromStdString(UserText(connection.UserId)));
   item.setIcon(kUserColumn, ServerImages().Icon(known ? kUserImage : kUnknownUserImage));
   const bool started = connection.LogonTime != 0;
@@ -74,7 +61,7 @@ void TConnectionProxy::FillRow(QTreeWidgetItem& item, const TEnumConnection& con
 const TEnumConnection* TConnectionProxy::GetSelected() const {
   QTreeWidgetItem* item = fView->currentItem();
   if (!item || !item->isSelected() || !fConnections) return nullptr;
-  return fConnections->FindBySession(item->data(0, kSessionRole).toUInt());
+  return fConnections->FindBySession(static_cast<uint32_t>(item->data(0, kIdRowRole).toLongLong()));
 }
 
 void TConnectionProxy::RefreshElapsed() {
@@ -82,7 +69,7 @@ void TConnectionProxy::RefreshElapsed() {
   const double now = NowUTC();
   for (int row = 0; row < fView->topLevelItemCount(); ++row) {
     QTreeWidgetItem* item = fView->topLevelItem(row);
-    if (const TEnumConnection* c = fConnections->FindBySession(item->data(0, kSessionRole).toUInt()))
+    if (const TEnumConnection* c = fConnections->FindBySession(static_cast<uint32_t>(item->data(0, kIdRowRole).toLongLong())))
       item->setText(kElapsedColumn, QString::fromStdString(ElapsedText(c->LogonTime, now)));
   }
 }
@@ -96,10 +83,8 @@ void TConnectionProxy::ItemAdded(intptr_t data) {
 }
 
 void TConnectionProxy::ItemDeleted(intptr_t data) {
-  const auto* connection = reinterpret_cast<const TEnumConnection*>(data);
-  if (!connection) return;
-  const int row = RowOf(connection->Session);
-  if (row >= 0) delete fView->takeTopLevelItem(row);
+  if (const auto* connection = reinterpret_cast<const TEnumConnection*>(data))
+    RemoveIdRow(*fView->model(), connection->Session);
 }
 
 void TConnectionProxy::Loaded() {

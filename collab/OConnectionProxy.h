@@ -12,16 +12,15 @@
 // GUI thread only. The view and the lists are not owned.
 #pragma once
 
-#include <QTreeWidget>
 #include <cstdint>
 #include <string>
 
+#include "collab/TreeWidgetAdapter.h"
 #include "core/records/EnumConnections.h"
-#include "ui/adapters/HubAdapter.h"
 
 class TBrowserClient;
 
-class TConnectionProxy : public THubAdapter {
+class TConnectionProxy : public TTreeWidgetAdapter {
  public:
   enum { kUserColumn, kStartedColumn, kElapsedColumn, kSentColumn, kReceivedColumn, kProjectColumn };
   static constexpr int kUserImage = 2, kUnknownUserImage = 4;
@@ -41,18 +40,13 @@ class TConnectionProxy : public THubAdapter {
 
  protected:
   void ItemAdded(intptr_t data) override;
-  void ItemUpdated(intptr_t data) override { ItemAdded(data); }
   void ItemDeleted(intptr_t data) override;
-  void Cleared() override { fView->clear(); }
-  void BeginUpdate() override { fView->setUpdatesEnabled(false); }
-  void EndUpdate() override { fView->setUpdatesEnabled(!InUpdate()); }
   void Loaded() override;
 
  private:
   void FillRow(QTreeWidgetItem& item, const TEnumConnection& connection) const;
   void UsersEvent(int32_t code);
 
-  QTreeWidget* fView;
   const TBrowserClient* fClient;
   TEnumConnections* fConnections = nullptr;
 };

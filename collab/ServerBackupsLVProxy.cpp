@@ -4,25 +4,21 @@
 
 #include "rpc/BrowserClient.h"
 #include "rpc/CollectionDisplay.h"
+#include "ui/adapters/IdRows.h"
 #include "ui/pictures/images.h"
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
-constexpr int kTimeRole = Qt::UserRole + 1;
+constexpr int kTimeRole = kIdRowRole + 1;
 
 }  // namespace
 
 TServerBackupsLVProxy::TServerBackupsLVProxy(QTreeWidget* view, const TBrowserClient* client, THooks* hub)
-    : THubAdapter(hub), fView(view), fClient(client) {
+    : TTreeWidgetAdapter(view, hub), fClient(client) {
   fView->setColumnCount(3);
   fView->setHeaderLabels({"Backup date", "By", "Size"});
   const int widths[] = {166, 100, 60};
   for (int column = 0; column < 3; ++column) fView->setColumnWidth(column, widths[column]);
-  fView->setRootIsDecorated(false);
-  fView->setUniformRowHeights(true);
-  fView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  fView->setSelectionMode(QAbstractItemView::SingleSelection);
   fView->setIconSize(ProjectImages().ImageSize());
 }
 
@@ -46,21 +42,15 @@ std::string TServerBackupsLVProxy::ByText(const TServerBackup& backup) const {
   }
 }
 
-int TServerBackupsLVProxy::RowOf(int32_t id) const {
-  for (int row = 0; row < fView->topLevelItemCount(); ++row)
-    if (fView->topLevelItem(row)->data(0, kIdRole).toInt() == id) return row;
-  return -1;
-}
-
 const TServerBackup* TServerBackupsLVProxy::GetSelected() const {
   QTreeWidgetItem* item = fView->currentItem();
   if (!item || !item->isSelected() || !fBackups) return nullptr;
-  return fBackups->FindById(item->data(0, kIdRole).toInt());
+  return fBackups->FindById(static_cast<int32_t>(item->data(0, kIdRowRole).toLongLong()));
 }
 
 // Puts the backup's row where its time belongs (a changed time moves it).
 void TServerBackupsLVProxy::Place(const TServerBackup& backup) {
-  const int old = RowOf(backup.Id);
+  const int old = IdRow(*fView->model(), backup.Id);
   QTreeWidgetItem* item = old >= 0 ? fView->takeTopLevelItem(old) : new QTreeWidgetItem();
   int low = 0, high = fView->topLevelItemCount();
   while (low < high) {
@@ -70,7 +60,7 @@ void TServerBackupsLVProxy::Place(const TServerBackup& backup) {
     else
       high = mid;
   }
-  item->setData(0, kIdRole, backup.Id);
+  item->setData(0, kIdRowRole, QVariant::fromValue<qlonglong>(backup.Id));
   item->setData(0, kTimeRole, backup.Time);
   item->setIcon(kDateColumn, ProjectImages().Icon(kBackupImage));
   item->setText(kDateColumn, QString::fromStdString(FormatLocalDateTime("dddd ddmmmyyyy hh:nn", backup.Time)));
@@ -85,10 +75,7 @@ void TServerBackupsLVProxy::ItemAdded(intptr_t data) {
 }
 
 void TServerBackupsLVProxy::ItemDeleted(intptr_t data) {
-  const auto* backup = reinterpret_cast<const TServerBackup*>(data);
-  if (!backup) return;
-  const int row = RowOf(backup->Id);
-  if (row >= 0) delete fView->takeTopLevelItem(row);
+  if (const auto* backup = reinterpret_cast<const TServerBackup*>(data)) RemoveIdRow(*fView->model(), backup->Id);
 }
 
 void TServerBackupsLVProxy::Loaded() {

@@ -9,16 +9,15 @@
 // GUI thread only. The view and the list are not owned.
 #pragma once
 
-#include <QTreeWidget>
 #include <cstdint>
 #include <string>
 
+#include "collab/TreeWidgetAdapter.h"
 #include "core/records/ServerBackups.h"
-#include "ui/adapters/HubAdapter.h"
 
 class TBrowserClient;
 
-class TServerBackupsLVProxy : public THubAdapter {
+class TServerBackupsLVProxy : public TTreeWidgetAdapter {
  public:
   enum { kDateColumn, kByColumn, kSizeColumn };
   static constexpr int kBackupImage = 47;
@@ -33,18 +32,12 @@ class TServerBackupsLVProxy : public THubAdapter {
 
  protected:
   void ItemAdded(intptr_t data) override;
-  void ItemUpdated(intptr_t data) override { ItemAdded(data); }
   void ItemDeleted(intptr_t data) override;
-  void Cleared() override { fView->clear(); }
-  void BeginUpdate() override { fView->setUpdatesEnabled(false); }
-  void EndUpdate() override { fView->setUpdatesEnabled(!InUpdate()); }
   void Loaded() override;
 
  private:
-  int RowOf(int32_t id) const;
   void Place(const TServerBackup& backup);
 
-  QTreeWidget* fView;
   const TBrowserClient* fClient;
   TServerBackups* fBackups = nullptr;
 };

@@ -34,20 +34,20 @@ namespace {
 
 constexpr uint32_t kDisconnectCommand = 5;
 constexpr uint16_t kBackupPageProtocol = 11;
-const char kConfigTag = 0, kBackupTag = 0;
+const char kConsoleConfigTag = 0, kConsoleBackupTag = 0;
 
-bool Confirmed(const std::string& question) {
+bool ConsoleConfirmed(const std::string& question) {
   return MessageDlg(question, TMsgDlgType::Confirmation, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 // Opens the menu at the position of a context-menu request on a list.
-void PopupOn(QAbstractScrollArea* list, QMenu* menu) {
+void PopupOnList(QAbstractScrollArea* list, QMenu* menu) {
   list->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(list, &QWidget::customContextMenuRequested, menu,
                    [list, menu](const QPoint& at) { menu->popup(list->viewport()->mapToGlobal(at)); });
 }
 
-QAction* ListAction(QWidget* list, QMenu* menu, const char* name, const char* caption, const char* hint,
+QAction* ListMenuAction(QWidget* list, QMenu* menu, const char* name, const char* caption, const char* hint,
                     const QKeySequence& keys = {}) {
   auto* action = new QAction(caption, list);
   action->setObjectName(name);
@@ -119,10 +119,10 @@ TServerForm::TServerForm(TBrowserClient& client, THooks* hub)
   });
   fTimer.start();
   if (fHub) {
-    fHub->AddHook2(hkServerConfigChanged, MakeHookFn2(this, &kConfigTag, [this](void* s, int32_t c, intptr_t d, const std::string& t) {
+    fHub->AddHook2(hkServerConfigChanged, MakeHookFn2(this, &kConsoleConfigTag, [this](void* s, int32_t c, intptr_t d, const std::string& t) {
                      ServerConfigEvent(s, c, d, t);
                    }));
-    fHub->AddHook2(hkBackupConfigChanged, MakeHookFn2(this, &kBackupTag, [this](void* s, int32_t c, intptr_t d, const std::string& t) {
+    fHub->AddHook2(hkBackupConfigChanged, MakeHookFn2(this, &kConsoleBackupTag, [this](void* s, int32_t c, intptr_t d, const std::string& t) {
                      BackupConfigEvent(s, c, d, t);
                    }));
   }
@@ -135,8 +135,8 @@ TServerForm::~TServerForm() {
   if (TraceOn) DS("Destroying server form");
   fTimer.stop();
   if (fHub) {
-    fHub->RemoveHook2(MakeHookFn2(this, &kConfigTag, {}).Key);
-    fHub->RemoveHook2(MakeHookFn2(this, &kBackupTag, {}).Key);
+    fHub->RemoveHook2(MakeHookFn2(this, &kConsoleConfigTag, {}).Key);
+    fHub->RemoveHook2(MakeHookFn2(this, &kConsoleBackupTag, {}).Key);
   }
   if (TraceOn) DS("TServerForm.FormDestroy fStatusProxy");
   fStatusProxy.reset();
@@ -184,13 +184,13 @@ void TServerForm::BuildStatusPage() {
       "right-click for menu options");
   statusPopup = new QMenu(lbHistory);
   statusPopup->setObjectName("statusPopup");
-  miStatusSelectAll = ListAction(lbHistory, statusPopup, "miStatusSelectAll", "Select A&ll", "Highlight all items",
+  miStatusSelectAll = ListMenuAction(lbHistory, statusPopup, "miStatusSelectAll", "Select A&ll", "Highlight all items",
                                  QKeySequence(Qt::CTRL | Qt::Key_A));
-  miStatusCopy = ListAction(lbHistory, statusPopup, "miStatusCopy", "&Copy",
+  miStatusCopy = ListMenuAction(lbHistory, statusPopup, "miStatusCopy", "&Copy",
                             "Copy the current selection to the Windows Clipboard", QKeySequence(Qt::CTRL | Qt::Key_C));
-  miStatusClear = ListAction(lbHistory, statusPopup, "miStatusClear", "Cle&ar", "Erase all current items",
+  miStatusClear = ListMenuAction(lbHistory, statusPopup, "miStatusClear", "Cle&ar", "Erase all current items",
                              QKeySequence(Qt::Key_Delete));
-  PopupOn(lbHistory, statusPopup);
+  PopupOnList(lbHistory, statusPopup);
   connect(miStatusSelectAll, &QAction::triggered, this, [this] { fStatusProxy->SelectAll(); });
   connect(miStatusCopy, &QAction::triggered, this, [this] { miStatusCopyClick(); });
   connect(miStatusClear, &QAction::triggered, this, [this] { fStatusProxy->ClearLog(); });
@@ -207,9 +207,9 @@ void TServerForm::BuildConnectionsPage() {
   lvConnections->setToolTip("Lists current server and user connection details");
   connectionsPopup = new QMenu(lvConnections);
   connectionsPopup->setObjectName("connectionsPopup");
-  miConnectionsDisconnect = ListAction(lvConnections, connectionsPopup, "miConnectionsDisconnect", "Disconnect User",
+  miConnectionsDisconnect = ListMenuAction(lvConnections, connectionsPopup, "miConnectionsDisconnect", "Disconnect User",
                                        "Terminate a selected user connection to the server");
-  PopupOn(lvConnections, connectionsPopup);
+  PopupOnList(lvConnections, connectionsPopup);
   connect(miConnectionsDisconnect, &QAction::triggered, this, [this] { miConnectionsDisconnectClick(); });
   auto* layout = new QVBoxLayout(tsConnections);
   layout->addWidget(lvConnections);
@@ -253,7 +253,7 @@ void TServerForm::miConnectionsDisconnectClick() {
   }
   const uint32_t session = connection->Session;
   const std::string user = fConnectionProxy->UserText(connection->UserId);
-  if (!Confirmed(fmt::sprintf("Disconnect %s from %s server?", user, kProductName))) return;
+  if (!ConsoleConfirmed(fmt::sprintf("Disconnect %s from %s server?", user, kProductName))) return;
   TUserCommandBlob command;
   command.Kind = kDisconnectCommand;
   command.SenderSession = fClient.SessionHandle;
@@ -265,11 +265,11 @@ void TServerForm::miConnectionsDisconnectClick() {
 void TServerForm::miFileTimeSyncClick() { fClient.TimeSync(); }
 
 void TServerForm::miFileCloseClick() {
-  if (Confirmed(fmt::sprintf("Close down the remote %s server?", kProductName))) fClient.ServerClose();
+  if (ConsoleConfirmed(fmt::sprintf("Close down the remote %s server?", kProductName))) fClient.ServerClose();
 }
 
 void TServerForm::btnBackNowClick() {
-  if (Confirmed("The database backup may stop the server responding for a few minutes - Continue?"))
+  if (ConsoleConfirmed("The database backup may stop the server responding for a few minutes - Continue?"))
     fClient.BackupNow();
 }
 

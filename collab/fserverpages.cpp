@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <fmt/printf.h>
+#include <functional>
 
 #include "collab/fserver.h"
 #include "core/Guid.h"
@@ -26,7 +27,19 @@ constexpr uint16_t kExtranetProtocol = 24;
 constexpr uint32_t kExtranetFlag = 4;
 constexpr double kMB = 1048576.0;
 
-QLineEdit* Edit(QWidget* parent, const char* name, int maxLength = 0, const char* hint = nullptr) {
+// The pages' tip boxes ("\n" breaks a line in a tip).
+const char kConfigTip[] =
+    "Use this page to configure the server: the outgoing e-mail server for notifications, the project limits and "
+    "the billing calculations.\\n\\nThe Server ID is used for database setup and project encryption - print this "
+    "page and keep it for reference.";
+const char kBackupTip[] =
+    "Use this page to schedule a backup of the project database.  Choose a time to cause minimum user disruption, "
+    "as server communications may be paused for some minutes.\\n\\nThe Projects folder will be compressed and "
+    "stored in a backup file (ddmmmyyyynn.DAT).  \\n\\nIt is recommended to backup regularly, and always keep "
+    "off-site copies of the Backup folder.\\n\\nTo restore a selected backup, click the Restore... button."
+    "\\n\\n\\n";
+
+QLineEdit* FieldEdit(QWidget* parent, const char* name, int maxLength = 0, const char* hint = nullptr) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(name);
   if (maxLength > 0) edit->setMaxLength(maxLength);
@@ -34,13 +47,13 @@ QLineEdit* Edit(QWidget* parent, const char* name, int maxLength = 0, const char
   return edit;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
+QPushButton* PageButton(QWidget* parent, const char* name, const char* caption) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(name);
   return button;
 }
 
-TTipBox* Tip(QWidget* parent, const char* text) {
+TTipBox* ImportantTip(QWidget* parent, const char* text) {
   auto* tip = new TTipBox(parent);
   tip->SetTitle("Important");
   tip->SetText(text);
@@ -48,9 +61,27 @@ TTipBox* Tip(QWidget* parent, const char* text) {
   return tip;
 }
 
-std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
+// The column beside a page's fields: its tip, then Edit, Apply and Cancel;
+// Cancel stops editing and shows the server's values again.
+QVBoxLayout* EditColumn(QWidget* page, const char* tipText, QPushButton* edit, QPushButton* apply, QPushButton* cancel,
+                        const std::function<void(bool)>& setEditing, const std::function<void()>& applied,
+                        const std::function<void()>& show) {
+  auto* column = new QVBoxLayout;
+  column->addWidget(ImportantTip(page, tipText));
+  for (QPushButton* button : {edit, apply, cancel}) column->addWidget(button);
+  column->addStretch(1);
+  QObject::connect(edit, &QPushButton::clicked, page, [setEditing] { setEditing(true); });
+  QObject::connect(apply, &QPushButton::clicked, page, applied);
+  QObject::connect(cancel, &QPushButton::clicked, page, [setEditing, show] {
+    setEditing(false);
+    show();
+  });
+  return column;
+}
 
-int HexValue(char c) {
+std::string FieldText(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+int GuidHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -78,13 +109,13 @@ bool ParseServerId(const std::string& text, TGuid& guid) {
   for (int group = 0; group < 5; ++group) {
     if (group > 0 && text[at++] != '-') return false;
     for (int i = 0; i < kGroups[group]; ++i, ++at) {
-      if (HexValue(text[at]) < 0) return false;
+      if (GuidHexDigit(text[at]) < 0) return false;
       digits += text[at];
     }
   }
   auto value = [&digits](size_t from, size_t count) {
     uint64_t v = 0;
-    for (size_t i = from; i < from + count; ++i) v = v * 16 + static_cast<uint64_t>(HexValue(digits[i]));
+    for (size_t i = from; i < from + count; ++i) v = v * 16 + static_cast<uint64_t>(GuidHexDigit(digits[i]));
     return v;
   };
   guid.D1 = static_cast<uint32_t>(value(0, 8));
@@ -116,23 +147,19 @@ bool ParseTimeOfDay(const std::string& text, double& time) {
 void TServerForm::BuildConfigPage() {
   tsConfig = new QWidget(pcServer);
   tsConfig->setObjectName("tsConfig");
-  auto* tip = Tip(tsConfig,
-                  "Use this page to configure the server: the outgoing e-mail server for notifications, the "
-                  "project limits and the billing calculations.\\n\\nThe Server ID is used for database setup and "
-                  "project encryption - print this page and keep it for reference.");
-  btnEditConfig = Button(tsConfig, "btnEditConfig", "&Edit");
-  btnApplyConfig = Button(tsConfig, "btnApplyConfig", "&Apply");
-  btnCancelConfig = Button(tsConfig, "btnCancelConfig", "Cancel");
+  btnEditConfig = PageButton(tsConfig, "btnEditConfig", "&Edit");
+  btnApplyConfig = PageButton(tsConfig, "btnApplyConfig", "&Apply");
+  btnCancelConfig = PageButton(tsConfig, "btnCancelConfig", "Cancel");
 
   auto* settings = new QGroupBox("Server &Settings", tsConfig);
-  edtServerName = Edit(settings, "edtServerName", 50, "Server name as displayed by clients e.g. Vendimar Server @ computername");
-  edtServerPort = Edit(settings, "edtServerPort", 100,
+  edtServerName = FieldEdit(settings, "edtServerName", 50, "Server name as displayed by clients e.g. Vendimar Server @ computername");
+  edtServerPort = FieldEdit(settings, "edtServerPort", 100,
                        "Ports for client connections: a list of address:port entries; a port alone listens on all "
                        "addresses");
-  editSID = Edit(settings, "editSID", 40);
+  editSID = FieldEdit(settings, "editSID", 40);
   chkAllowGuestLogins = new QCheckBox("Allow guest accounts", settings);
   chkAllowGuestLogins->setObjectName("chkAllowGuestLogins");
-  edtExtranetPort = Edit(settings, "edtExtranetPort");
+  edtExtranetPort = FieldEdit(settings, "edtExtranetPort");
   chkExtranetHTTPS = new QCheckBox("Enforce SSL/HTTPS", settings);
   chkExtranetHTTPS->setObjectName("chkExtranetHTTPS");
   auto* settingsForm = new QFormLayout(settings);
@@ -144,7 +171,7 @@ void TServerForm::BuildConfigPage() {
   settingsForm->addRow("", chkExtranetHTTPS);
 
   auto* mail = new QGroupBox("&Mail Setup", tsConfig);
-  edtSMTPServer = Edit(mail, "edtSMTPServer");
+  edtSMTPServer = FieldEdit(mail, "edtSMTPServer");
   cboEncodeType = new QComboBox(mail);
   cboEncodeType->setObjectName("cboEncodeType");
   cboEncodeType->addItems({"UUEncode", "MIME"});
@@ -157,17 +184,17 @@ void TServerForm::BuildConfigPage() {
   mailForm->addRow("Char. Set", cboCharSet);
 
   auto* limits = new QGroupBox("Project &Limits", tsConfig);
-  edtNavHistoryLimit = Edit(limits, "edtNavHistoryLimit", 5);
-  edtSnippetsLimit = Edit(limits, "edtSnippetsLimit", 6);
-  edtResourcesLimit = Edit(limits, "edtResourcesLimit", 6);
+  edtNavHistoryLimit = FieldEdit(limits, "edtNavHistoryLimit", 5);
+  edtSnippetsLimit = FieldEdit(limits, "edtSnippetsLimit", 6);
+  edtResourcesLimit = FieldEdit(limits, "edtResourcesLimit", 6);
   auto* limitsForm = new QFormLayout(limits);
   limitsForm->addRow("Nav. History", edtNavHistoryLimit);
   limitsForm->addRow("Snippets (MB)", edtSnippetsLimit);
   limitsForm->addRow("Resources (MB)", edtResourcesLimit);
 
   auto* billing = new QGroupBox("&Billing Settings", tsConfig);
-  editBillingUnitTime = Edit(billing, "editBillingUnitTime");
-  editCurrencySymbol = Edit(billing, "editCurrencySymbol");
+  editBillingUnitTime = FieldEdit(billing, "editBillingUnitTime");
+  editCurrencySymbol = FieldEdit(billing, "editCurrencySymbol");
   cbDigitsAfterDec = new QComboBox(billing);
   cbDigitsAfterDec->setObjectName("cbDigitsAfterDec");
   cbDigitsAfterDec->addItems({"0", "1", "2"});
@@ -181,36 +208,19 @@ void TServerForm::BuildConfigPage() {
   grid->addWidget(mail, 0, 1);
   grid->addWidget(limits, 1, 0);
   grid->addWidget(billing, 1, 1);
-  auto* buttons = new QVBoxLayout;
-  buttons->addWidget(tip);
-  buttons->addWidget(btnEditConfig);
-  buttons->addWidget(btnApplyConfig);
-  buttons->addWidget(btnCancelConfig);
-  buttons->addStretch(1);
   auto* layout = new QHBoxLayout(tsConfig);
   layout->addLayout(grid, 1);
-  layout->addLayout(buttons);
+  layout->addLayout(EditColumn(tsConfig, kConfigTip, btnEditConfig, btnApplyConfig, btnCancelConfig,
+                               [this](bool on) { SetConfigEditing(on); }, [this] { btnApplyConfigClick(); },
+                               [this] { ShowConfig(); }));
   pcServer->addTab(tsConfig, "Configuration");
-
-  connect(btnEditConfig, &QPushButton::clicked, this, [this] { SetConfigEditing(true); });
-  connect(btnApplyConfig, &QPushButton::clicked, this, [this] { btnApplyConfigClick(); });
-  connect(btnCancelConfig, &QPushButton::clicked, this, [this] {
-    SetConfigEditing(false);
-    ShowConfig();
-  });
 }
 
 void TServerForm::BuildBackupPage() {
   tsBackup = new QWidget(pcServer);
   tsBackup->setObjectName("tsBackup");
-  auto* tip = Tip(tsBackup,
-                  "Use this page to schedule a backup of the project database.  Choose a time to cause minimum user "
-                  "disruption, as server communications may be paused for some minutes.\\n\\nThe Projects folder "
-                  "will be compressed and stored in a backup file (ddmmmyyyynn.DAT).  \\n\\nIt is recommended to "
-                  "backup regularly, and always keep off-site copies of the Backup folder.\\n\\nTo restore a "
-                  "selected backup, click the Restore... button.\\n\\n\\n");
   auto* group = new QGroupBox("&Backup Settings", tsBackup);
-  editBackupTime = Edit(group, "editBackupTime");
+  editBackupTime = FieldEdit(group, "editBackupTime");
   static const char* kDayNames[] = {"chkMonday", "chkTuesday", "chkWednesday", "chkThursday",
                                     "chkFriday", "chkSaturday", "chkSunday"};
   static const char* kDayCaptions[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
@@ -220,9 +230,9 @@ void TServerForm::BuildBackupPage() {
     chkDays[day]->setObjectName(kDayNames[day]);
     days->addWidget(chkDays[day]);
   }
-  editDelBackups = Edit(group, "editDelBackups", 3);
-  btnBackNow = Button(group, "btnBackNow", "Backup &Now...");
-  btnRestoreBackup = Button(group, "btnRestoreBackup", "Restore...");
+  editDelBackups = FieldEdit(group, "editDelBackups", 3);
+  btnBackNow = PageButton(group, "btnBackNow", "Backup &Now...");
+  btnRestoreBackup = PageButton(group, "btnRestoreBackup", "Restore...");
   auto* at = new QHBoxLayout;
   at->addWidget(new QLabel("Backup project database on following days, at: ", group));
   at->addWidget(editBackupTime);
@@ -240,26 +250,15 @@ void TServerForm::BuildBackupPage() {
   groupLayout->addLayout(age);
   groupLayout->addLayout(actions);
 
-  btnBackupEdit = Button(tsBackup, "btnBackupEdit", "&Edit");
-  btnBackupApply = Button(tsBackup, "btnBackupApply", "&Apply");
-  btnBackupCancel = Button(tsBackup, "btnBackupCancel", "Cancel");
-  auto* buttons = new QVBoxLayout;
-  buttons->addWidget(tip);
-  buttons->addWidget(btnBackupEdit);
-  buttons->addWidget(btnBackupApply);
-  buttons->addWidget(btnBackupCancel);
-  buttons->addStretch(1);
+  btnBackupEdit = PageButton(tsBackup, "btnBackupEdit", "&Edit");
+  btnBackupApply = PageButton(tsBackup, "btnBackupApply", "&Apply");
+  btnBackupCancel = PageButton(tsBackup, "btnBackupCancel", "Cancel");
   auto* layout = new QHBoxLayout(tsBackup);
   layout->addWidget(group, 1);
-  layout->addLayout(buttons);
+  layout->addLayout(EditColumn(tsBackup, kBackupTip, btnBackupEdit, btnBackupApply, btnBackupCancel,
+                               [this](bool on) { SetBackupEditing(on); }, [this] { btnBackupApplyClick(); },
+                               [this] { ShowBackupConfig(); }));
   pcServer->addTab(tsBackup, "Backup");
-
-  connect(btnBackupEdit, &QPushButton::clicked, this, [this] { SetBackupEditing(true); });
-  connect(btnBackupApply, &QPushButton::clicked, this, [this] { btnBackupApplyClick(); });
-  connect(btnBackupCancel, &QPushButton::clicked, this, [this] {
-    SetBackupEditing(false);
-    ShowBackupConfig();
-  });
   connect(btnBackNow, &QPushButton::clicked, this, [this] { btnBackNowClick(); });
   connect(btnRestoreBackup, &QPushButton::clicked, this, [this] { btnRestoreBackupClick(); });
 }
@@ -316,17 +315,17 @@ bool TServerForm::Refuse(QWidget* page, QWidget* field, const std::string& messa
 
 bool TServerForm::ValidateConfig(TServerConfig& copy) {
   copy.Limits.LimitsOn = 1;
-  const std::string alias = Trim(Text(edtServerName));
+  const std::string alias = Trim(FieldText(edtServerName));
   if (alias.empty()) return Refuse(tsConfig, edtServerName, "Server name entry is empty");
   copy.ServerName = alias;
 
   const bool old = fClient.ServerInfo.FormatVersion < kPortTextFormat;
-  copy.ServerPorts = Text(edtServerPort);
+  copy.ServerPorts = FieldText(edtServerPort);
   if (old && !ParsePortNumbers(copy.ServerPorts, copy.PortList))
     return Refuse(tsConfig, edtServerPort,
                   "Server port entry invalid - enter one or more port numbers between 1 to 65535 separated by ;");
 
-  copy.ExtranetPorts = Text(edtExtranetPort);
+  copy.ExtranetPorts = FieldText(edtExtranetPort);
   if (old) {
     int64_t port = 0;
     if (!Trim(copy.ExtranetPorts).empty() && (!ParseWholeNumber(copy.ExtranetPorts, port) || port < 0 || port > 65535))
@@ -339,10 +338,10 @@ bool TServerForm::ValidateConfig(TServerConfig& copy) {
   copy.Flags = chkAllowGuestLogins->isChecked() ? (copy.Flags | scfAllowGuests) : (copy.Flags & ~scfAllowGuests);
 
   // The console shows the ID without its braces and adds them back itself.
-  if (!ParseServerId(Text(editSID), copy.ServerId))
+  if (!ParseServerId(FieldText(editSID), copy.ServerId))
     return Refuse(tsConfig, editSID, "Server ID entry is invalid - enter it without braces, as shown");
 
-  const std::string smtp = Trim(Text(edtSMTPServer));
+  const std::string smtp = Trim(FieldText(edtSMTPServer));
   if (smtp.empty())
     return Refuse(tsConfig, edtSMTPServer, "Enter your Outgoing (SMTP) Mail Server e.g. mail.yourcompany.com");
   copy.SmtpServer = smtp;
@@ -350,21 +349,21 @@ bool TServerForm::ValidateConfig(TServerConfig& copy) {
   copy.CharSet = static_cast<uint8_t>(cboCharSet->currentIndex() + 1);
 
   int64_t value = 0;
-  if (!ParseWholeNumber(Text(edtNavHistoryLimit), value) || value < 1000 || value > 50000)
+  if (!ParseWholeNumber(FieldText(edtNavHistoryLimit), value) || value < 1000 || value > 50000)
     return Refuse(tsConfig, edtNavHistoryLimit,
                   fmt::sprintf("Navigation History limit - valid range is %d to %d", 1000, 50000));
   copy.Limits.NavHistoryLimit = static_cast<uint32_t>(value);
-  if (!ParseWholeNumber(Text(edtResourcesLimit), value) || value < 1 || value > 1000)
+  if (!ParseWholeNumber(FieldText(edtResourcesLimit), value) || value < 1 || value > 1000)
     return Refuse(tsConfig, edtResourcesLimit, fmt::sprintf("Resource limit - valid range is 1 to %d", 1000));
   copy.Limits.ResourcesLimit = static_cast<uint32_t>(value * 1048576);
-  if (!ParseWholeNumber(Text(edtSnippetsLimit), value) || value < 1 || value > 100)
+  if (!ParseWholeNumber(FieldText(edtSnippetsLimit), value) || value < 1 || value > 100)
     return Refuse(tsConfig, edtSnippetsLimit, fmt::sprintf("Snippets limit - valid range is 1 to %d", 100));
   copy.Limits.SnippetsLimit = static_cast<uint32_t>(value * 1048576);
 
-  if (!ParseWholeNumber(Text(editBillingUnitTime), value) || value < 0 || value > INT32_MAX)
+  if (!ParseWholeNumber(FieldText(editBillingUnitTime), value) || value < 0 || value > INT32_MAX)
     return Refuse(tsConfig, editBillingUnitTime, "Billing Unit Time must be zero or greater");
   copy.BillingUnitMinutes = static_cast<uint32_t>(value);
-  const std::string currency = Trim(Text(editCurrencySymbol));
+  const std::string currency = Trim(FieldText(editCurrencySymbol));
   if (currency.empty()) return Refuse(tsConfig, editCurrencySymbol, "Enter your currency symbol e.g. $");
   copy.CurrencySymbol = currency;
   if (!ParseWholeNumber(cbDigitsAfterDec->currentText().toStdString(), value) || value < 0)
@@ -397,12 +396,12 @@ bool TServerForm::ValidateBackupConfig(TServerBackupConfig& copy) {
     if (chkDays[day]->isChecked()) days |= static_cast<uint8_t>(1u << day);
   copy.BackupDays = days;
   double time = 0;
-  if (!ParseTimeOfDay(Text(editBackupTime), time))
+  if (!ParseTimeOfDay(FieldText(editBackupTime), time))
     return Refuse(tsBackup, editBackupTime,
                   fmt::sprintf("Backup time is not a valid 24 hour format (range: 00%s00 to 23%s59)", ":", ":"));
   copy.BackupTime = time;
   int64_t age = 0;
-  if (!ParseWholeNumber(Text(editDelBackups), age) || age < 0 || age > 999)
+  if (!ParseWholeNumber(FieldText(editDelBackups), age) || age < 0 || age > 999)
     return Refuse(tsBackup, editDelBackups, "Delete old backups must be within range 0 to 999 days ago");
   copy.KeepDays = static_cast<uint32_t>(age);
   return true;

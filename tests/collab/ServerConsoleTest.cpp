@@ -38,21 +38,21 @@
 
 namespace {
 
-constexpr int32_t kAdmin = 2, kBob = 3;
-const char kServerId[] = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
+constexpr int32_t kConsoleAdmin = 2, kConsoleBob = 3;
+const char kConsoleServerId[] = "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9";
 
 template <class R>
-bool ReadRecord(const std::string& text, R& rec) {
+bool ReadConsoleRecord(const std::string& text, R& rec) {
   return LoadBlockFromStr(text, R::Tag, [&rec](TStream& s, uint16_t v) { rec.ReadFromStream(s, v); });
 }
 
-bool SameImage(const QIcon& a, const QIcon& b) { return a.pixmap(16).toImage() == b.pixmap(16).toImage(); }
+bool SameIcon16(const QIcon& a, const QIcon& b) { return a.pixmap(16).toImage() == b.pixmap(16).toImage(); }
 
 class ServerConsole : public testing::Test {
  protected:
   ServerConsole() {
     SetMainHub(&Hub);
-    Client.User.Id = kAdmin;
+    Client.User.Id = kConsoleAdmin;
     Client.SessionHandle = 77;
     Client.ServerInfo.FormatVersion = 120;
     Client.ServerInfo.Build = 29;
@@ -60,9 +60,9 @@ class ServerConsole : public testing::Test {
     Client.Groups.Merge({kAdministrationGroup, "Administration", 0, ""});
     TMemoryStream s;
     WriteI32(s, kAdministrationGroup);
-    Client.Memberships.Merge({kAdmin, s.TakeData()});
-    User(kAdmin, "admin", "Ann Admin");
-    User(kBob, "bob", "Bob Baker");
+    Client.Memberships.Merge({kConsoleAdmin, s.TakeData()});
+    User(kConsoleAdmin, "admin", "Ann Admin");
+    User(kConsoleBob, "bob", "Bob Baker");
     TServerConfig& c = Client.ServerConfig;
     c.ServerName = "Lab server";
     c.SmtpServer = "127.0.0.1";
@@ -72,7 +72,7 @@ class ServerConsole : public testing::Test {
     c.BillingUnitMinutes = 15;
     c.BillingDecimals = 2;
     TGuid id;
-    ParseServerId(kServerId, id);
+    ParseServerId(kConsoleServerId, id);
     c.ServerId = id;
     Client.BackupConfig = {0x05, 2.5 / 24, 30};  // Mon and Wed at 02:30
   }
@@ -171,7 +171,7 @@ TEST_F(ServerConsole, ConfigurationChecksEachFieldBeforeSending) {
   EXPECT_EQ(Form->edtNavHistoryLimit->text().toStdString(), "10000");
   EXPECT_EQ(Form->edtResourcesLimit->text().toStdString(), "10");
   EXPECT_EQ(Form->edtSnippetsLimit->text().toStdString(), "5");
-  EXPECT_EQ(Form->editSID->text().toStdString(), kServerId);
+  EXPECT_EQ(Form->editSID->text().toStdString(), kConsoleServerId);
   EXPECT_FALSE(Form->edtServerName->isEnabled()) << "read-only until Edit";
   EXPECT_FALSE(Form->btnApplyConfig->isVisible());
 
@@ -197,7 +197,7 @@ TEST_F(ServerConsole, ConfigurationChecksEachFieldBeforeSending) {
       {Form->edtSnippetsLimit, "0", snip},
       {Form->edtSnippetsLimit, "101", snip},
       {Form->edtSnippetsLimit, "100", ""},
-      {Form->editSID, std::string("{") + kServerId + "}", sid},
+      {Form->editSID, std::string("{") + kConsoleServerId + "}", sid},
       {Form->editSID, "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F", sid},
       {Form->editSID, "00000000-0000-0000-0000-0000000000ab", ""},
       {Form->edtServerName, "   ", "Server name entry is empty"},
@@ -225,7 +225,7 @@ TEST_F(ServerConsole, ConfigurationChecksEachFieldBeforeSending) {
     ASSERT_EQ(sent.size(), before + 1);
     EXPECT_FALSE(Form->ConfigEditing());
     TServerConfig config;
-    ASSERT_TRUE(ReadRecord((*sent.back())->GetStr(), config));
+    ASSERT_TRUE(ReadConsoleRecord((*sent.back())->GetStr(), config));
     EXPECT_EQ(config.Limits.LimitsOn, 1) << "applying switches the limits on";
     EXPECT_EQ(config.ServerName, "Lab server");
     const int64_t typed = c.Field == Form->editSID ? 0 : std::stoll(c.Typed);
@@ -235,7 +235,7 @@ TEST_F(ServerConsole, ConfigurationChecksEachFieldBeforeSending) {
     if (c.Field == Form->editSID) {
       EXPECT_EQ(GuidToString(config.ServerId), "{00000000-0000-0000-0000-0000000000AB}");
     } else {
-      EXPECT_EQ(GuidToString(config.ServerId), std::string("{") + kServerId + "}");
+      EXPECT_EQ(GuidToString(config.ServerId), std::string("{") + kConsoleServerId + "}");
       EXPECT_EQ(config.Limits.ResourcesLimit % 1048576, 0u) << "untouched limits are stored in whole MB";
     }
   }
@@ -281,7 +281,7 @@ TEST_F(ServerConsole, BackupScheduleChecksTimeAndAge) {
     }
     ASSERT_EQ(sent.size(), before + 1);
     TServerBackupConfig config;
-    ASSERT_TRUE(ReadRecord((*sent.back())->GetStr(), config));
+    ASSERT_TRUE(ReadConsoleRecord((*sent.back())->GetStr(), config));
     EXPECT_EQ(config.BackupDays, 0x45);
     if (c.Field == Form->editBackupTime) EXPECT_NEAR(config.BackupTime * 1440, 23 * 60 + 59, 1e-6);
     if (c.Field == Form->editDelBackups) EXPECT_EQ(config.KeepDays, c.Typed == "0" ? 0u : 100u);
@@ -290,7 +290,7 @@ TEST_F(ServerConsole, BackupScheduleChecksTimeAndAge) {
 
 TEST_F(ServerConsole, ConnectionRowsNameKnownUsersAndMarkUnknownOnes) {
   const double logon = NowUTC() - (2.0 + 5.5 / 60) / 24;  // 2:05 and a half ago
-  Connect(10, kBob, logon);
+  Connect(10, kConsoleBob, logon);
   Connect(11, 0, 0);      // not logged on yet
   Connect(12, 99, logon);  // a user the client does not know
   ASSERT_NO_FATAL_FAILURE(Open());
@@ -298,7 +298,7 @@ TEST_F(ServerConsole, ConnectionRowsNameKnownUsersAndMarkUnknownOnes) {
   ASSERT_EQ(view->topLevelItemCount(), 3);
   QTreeWidgetItem* bob = view->topLevelItem(Form->ConnectionProxy().RowOf(10));
   EXPECT_EQ(bob->text(0).toStdString(), "Bob Baker [bob], Research, bob@127.0.0.1");
-  EXPECT_TRUE(SameImage(bob->icon(0), ServerImages().Icon(TConnectionProxy::kUserImage)));
+  EXPECT_TRUE(SameIcon16(bob->icon(0), ServerImages().Icon(TConnectionProxy::kUserImage)));
   EXPECT_EQ(bob->text(1).toStdString(), FormatLocalDateTime("ddmmmyyyy hh:nn", logon));
   EXPECT_EQ(bob->text(2).toStdString(), "2:05");
   EXPECT_EQ(bob->text(3).toStdString(), "1234");
@@ -307,7 +307,7 @@ TEST_F(ServerConsole, ConnectionRowsNameKnownUsersAndMarkUnknownOnes) {
   for (uint32_t session : {11u, 12u}) {
     QTreeWidgetItem* row = view->topLevelItem(Form->ConnectionProxy().RowOf(session));
     EXPECT_EQ(row->text(0).toStdString(), "<Unauthenticated>");
-    EXPECT_TRUE(SameImage(row->icon(0), ServerImages().Icon(TConnectionProxy::kUnknownUserImage)));
+    EXPECT_TRUE(SameIcon16(row->icon(0), ServerImages().Icon(TConnectionProxy::kUnknownUserImage)));
   }
   EXPECT_EQ(view->topLevelItem(Form->ConnectionProxy().RowOf(11))->text(2).toStdString(), "") << "no start, no time";
   // The user arrives: the row is named.
@@ -323,7 +323,7 @@ TEST_F(ServerConsole, ConnectionRowsNameKnownUsersAndMarkUnknownOnes) {
 }
 
 TEST_F(ServerConsole, DisconnectUserAsksAndSendsTheRequestForTheChosenSession) {
-  Connect(10, kBob, NowUTC());
+  Connect(10, kConsoleBob, NowUTC());
   ASSERT_NO_FATAL_FAILURE(Open());
   ClickPage(Form->tsConnections);
   QTreeWidget* view = Form->lvConnections;
@@ -358,7 +358,7 @@ TEST_F(ServerConsole, DisconnectUserAsksAndSendsTheRequestForTheChosenSession) {
   const auto sent = SentOf(opUserCommandSend);
   ASSERT_EQ(sent.size(), 1u);
   TUserCommandBlob command;
-  ASSERT_TRUE(ReadRecord((*sent[0])->GetStr(), command));
+  ASSERT_TRUE(ReadConsoleRecord((*sent[0])->GetStr(), command));
   EXPECT_EQ(command.Kind, 5u);
   EXPECT_EQ(command.SenderSession, 77u);
   EXPECT_EQ(command.RecipientList(), std::vector<int32_t>{10});
@@ -406,7 +406,7 @@ TEST_F(ServerConsole, BackupPageOnlyForAdministratorsAboveProtocolElevenAndTheCa
   for (const TCase& c : {TCase{12, true, true}, TCase{11, true, false}, TCase{29, false, false}}) {
     SCOPED_TRACE("build " + std::to_string(c.Build) + (c.Administrator ? " administrator" : " user"));
     Client.ServerInfo.Build = c.Build;
-    Client.User.Id = c.Administrator ? kAdmin : kBob;
+    Client.User.Id = c.Administrator ? kConsoleAdmin : kConsoleBob;
     ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_EQ(Form->pcServer->isTabVisible(Form->pcServer->indexOf(Form->tsBackup)), c.Shown);
     EXPECT_EQ(Form->pcServer->currentWidget(), Form->tsStatus);
@@ -474,7 +474,7 @@ TEST_F(ServerConsole, RestoreDialogSortsBackupsByTimeAndAnswersWithTheChosenOne)
   AnswerNextModal([&](QDialog& d) {
     auto& dialog = static_cast<TRestoreBackupForm&>(d);
     // The list arrives once the dialog has started it, out of time order.
-    add(1, day + 0.5, boUser, kBob, 3 * 1048576 + 524288);
+    add(1, day + 0.5, boUser, kConsoleBob, 3 * 1048576 + 524288);
     add(2, day + 0.1, boScheduled, 0, 1048576 / 100);
     add(3, day + 0.3, boConsole, 0, 0);
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Restore Server Backup");
