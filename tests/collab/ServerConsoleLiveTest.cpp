@@ -185,4 +185,36 @@ TEST_F(ServerConsoleLive, BackupNowAddsARestoreRowAndTimeSyncAsksTheTimeServers)
   EXPECT_GT(console->lbHistory->count(), 0);
 }
 
+// Settings typed on the Configuration page go to the server, and the page
+// shows what the server kept once its configuration comes back; the main
+// window's close frees the console.
+TEST_F(ServerConsoleLive, AppliedSettingsComeBackFromTheServerAndTheConsoleGoesWithTheWindow) {
+  OpenLoggedOnWindow();
+  TServerForm* console = OpenConsole();
+  ASSERT_TRUE(console);
+  ClickPage(*console, console->tsConfig);
+  QTest::mouseClick(console->btnEditConfig, Qt::LeftButton);
+  auto type = [](QLineEdit* edit, const char* text) {
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+  };
+  type(console->edtServerName, "Lab server");
+  type(console->edtSMTPServer, "127.0.0.1");
+  type(console->edtNavHistoryLimit, "20000");
+  QTest::mouseClick(console->btnApplyConfig, Qt::LeftButton);
+  EXPECT_FALSE(console->ConfigEditing());
+  const TServerConfig& config = Window->Client()->ServerConfig;
+  ASSERT_TRUE(RunUntil([&] { return config.Limits.NavHistoryLimit == 20000; }));
+  EXPECT_EQ(config.Limits.LimitsOn, 1);
+  EXPECT_EQ(config.SmtpServer, "127.0.0.1");
+  EXPECT_EQ(console->edtNavHistoryLimit->text().toStdString(), "20000");
+  EXPECT_EQ(console->edtServerName->text().toStdString(), "Lab server");
+  EXPECT_TRUE(console->windowTitle().startsWith("Lab server - started ")) << console->windowTitle().toStdString();
+
+  QPointer<TServerForm> gone(console);
+  Window.reset();
+  EXPECT_TRUE(gone.isNull());
+}
+
 }  // namespace
