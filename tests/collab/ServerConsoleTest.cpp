@@ -397,6 +397,32 @@ TEST_F(ServerConsole, StatusListKeepsTheLastThousandLinesAndCopiesThemWithTheirT
   EXPECT_EQ(list->count(), 0);
 }
 
+// Rows drawn from the log: a kind-3 line in red with its time; kind 0x13 in
+// the same colour without a time.
+TEST_F(ServerConsole, StatusRowsAreDrawnInTheKindsColourWithOrWithoutTheirTime) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  Client.ServerStatus.Add({3, "failed", NowUTC()});
+  Client.ServerStatus.Add({0x13, "failed quietly", NowUTC()});
+  QListWidget* list = Form->lbHistory;
+  ASSERT_EQ(list->count(), 2);
+  // Red pixels in a horizontal band of the row.
+  auto redIn = [list](int row, int from, int to) {
+    const QRect r = list->visualItemRect(list->item(row));
+    const QImage image = list->viewport()->grab(QRect(r.left() + from, r.top(), to - from, r.height())).toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() > 150 && c.green() < 90 && c.blue() < 90) ++count;
+      }
+    return count;
+  };
+  EXPECT_GT(redIn(0, 24, 84), 0) << "the time";
+  EXPECT_GT(redIn(0, 84, 200), 0) << "the text";
+  EXPECT_EQ(redIn(1, 24, 84), 0) << "no time";
+  EXPECT_GT(redIn(1, 84, 200), 0);
+}
+
 TEST_F(ServerConsole, BackupPageOnlyForAdministratorsAboveProtocolElevenAndTheCaption) {
   struct TCase {
     uint16_t Build;
