@@ -35,6 +35,7 @@
 #include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/SleepInhibitor.h"
 #include "browser/window/SmallWindowCommands.h"
+#include "browser/window/ServerConsolePort.h"
 #include "browser/window/StartupChecks.h"
 #include "browser/window/StartupShow.h"
 #include "browser/window/WindowChrome.h"

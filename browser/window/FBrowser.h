@@ -51,6 +51,7 @@ class TLinkCheckerPort;
 class TBannerManager;
 class TSiteItemsWindowPort;
 class TKeywordWindowPort;
+class TServerConsolePort;
 class TMsgTarget;
 class TSettings;
 class TSplashForm;
@@ -195,6 +196,8 @@ class TBrowserForm : public QMainWindow {
   // Domainsift's window (made hidden during start-up).
   TSiteItemsWindowPort& SiteItemsWindow();
   TKeywordWindowPort& KeywordWindow();
+  // The server console ("Server Status"; browser/window/ServerConsolePort.h).
+  TServerConsolePort& ServerConsole();
   // Project export and the briefcase window (browser/window/ExchangeWindowsPort.h).
   TExchangeWindowsPort& ExchangeWindows();
   bool Closing() const { return fClosing; }
@@ -465,6 +468,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TStartupInfoCheck> fStartupCheck;
   std::unique_ptr<TSiteItemsWindowPort> fSiteItemsWindow;
   std::unique_ptr<TKeywordWindowPort> fKeywordWindow;
+  std::unique_ptr<TServerConsolePort> fServerConsole;
   std::unique_ptr<TExchangeWindowsPort> fExchangeWindows;
   std::unique_ptr<TSmallWindowCommands> fSmallWindows;  // made at first use
   std::unique_ptr<TWindowMenuPorts> fMenuPorts;

@@ -21,6 +21,7 @@
 #include "browser/window/WindowResearchStats.h"
 #include "browser/window/KeywordWindowPort.h"
 #include "browser/window/ResourceJobs.h"
+#include "browser/window/ServerConsolePort.h"
 #include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/ExchangeWindowsPort.h"
 #include "browser/window/FrameCallbacks.h"
@@ -229,6 +230,9 @@ void TBrowserForm::FormDestroy() {
   fSnippetPages.reset();
   fSnippetCommands.reset();
   UnbindMenus();
+  // The console's status and connection views leave the client's lists
+  // while both exist.
+  if (fServerConsole) fServerConsole->Release();
   Mark(4);
   Mark(5);
   fTimers->Kill(kTimerInactivity);

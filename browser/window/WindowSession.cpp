@@ -27,6 +27,7 @@
 #include "browser/window/ProjectsWindowPort.h"
 #include "browser/window/ResourceJobs.h"
 #include "browser/window/ResourceServices.h"
+#include "browser/window/ServerConsolePort.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowPaneOperations.h"
 #include "browser/window/WindowPanes.h"
@@ -562,6 +563,7 @@ void TWindowSession::ReleaseSessionWindows() {
   fWindow.ProjectsWindow().Release();
   fWindow.ExchangeWindows().Release();
   fWindow.KeywordWindow().Release();
+  fWindow.ServerConsole().Release();
   seam::Reached("ReleaseSessionWindows");  // the session's other windows, built later
 }
 void TWindowSession::RefreshTodoCounter() { fWindow.Chrome()->RefreshTodoCounter(); }
