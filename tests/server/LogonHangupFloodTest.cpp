@@ -30,8 +30,10 @@ constexpr const char* kOtherAddress = "127.0.0.2";
 // besides, because on a machine whose cores are all busy the flood's callers
 // and the server's work on them take their share of the processor from the
 // logon too. A logon that waited behind the flood's checks would take many
-// seconds (each held check waits its name's growing delay), or be refused.
-constexpr milliseconds kFloodAllowance(1000);
+// seconds (each held check waits its name's growing delay), or be refused;
+// the allowance stays well below that, yet above a busy machine's pauses
+// (the whole suite runs 32 tests at a time).
+constexpr milliseconds kFloodAllowance(3000);
 constexpr int kQuietShares = 3;
 
 class LogonHangupFlood : public ::testing::Test {

@@ -41,7 +41,9 @@ class TTimeServer {
       while (!Release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
       int64_t ms = 0;
       DateTimeToUnixMs(NowUTC(), ms);
-      uint32_t seconds = static_cast<uint32_t>(ms / 1000 + 2208988800LL + fOffset);
+      // Rounded to the nearest second, so a clock that agrees reads within
+      // half a second plus half the round trip.
+      uint32_t seconds = static_cast<uint32_t>((ms + 500) / 1000 + 2208988800LL + fOffset);
       uint32_t wire = htonl(seconds);
       ::send(client, &wire, 4, MSG_NOSIGNAL);
       ::close(client);
