@@ -76,6 +76,8 @@ TEST_F(StatsSummaryLive, ShowsTheOtherUsersBlockAndRefreshesOnRecalculation) {
   EXPECT_NE(SummaryText().find("bea [1 session(s), 100% of project time]"), std::string::npos) << SummaryText();
   EXPECT_NE(BeasBlock().find("Research time: 0:02:00"), std::string::npos) << BeasBlock();
   EXPECT_TRUE(Summary().isReadOnly());
+  EXPECT_EQ(Window->LastBoxWidget(), nullptr) << "no box, such as an error reading bea's figures: "
+                                              << Window->LastShownBox().Text;
 
   // The project's list has loaded its first download.
   const TProjectLists& lists = Session().Projects()->Switch.Lists();
