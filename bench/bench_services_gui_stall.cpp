@@ -7,19 +7,18 @@
 // checker on 200 bookmarks (a quarter answer after 20 ms). The checker's
 // records go to a sender that only keeps them, as the client's socket
 // buffer would. A 1 ms timer measures the longest gap of the loop until
-// everything has ended.
+// everything has ended (whole milliseconds).
 //
 // The goal is one frame of a 60 Hz screen: "ours" is the longest gap in ms,
 // "peer" the 16 ms goal, and ratio = peer / ours (above 1: within the goal).
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -28,6 +27,7 @@
 #include "analysis/OBannerManager.h"
 #include "analysis/OCheckLinks.h"
 #include "analysis/OStartupInfo.h"
+#include "bench/BenchTiming.h"
 #include "bench/BenchBanner.h"
 #include "core/records/EnumBookmarks.h"
 #include "platform/Messages.h"
@@ -143,39 +143,24 @@ int main(int argc, char** argv) {
     return answered && check.RunningRequests() == 0 && faqSaved && bannersDone() && linksDone;
   };
 
-  double stall = 0;
-  QElapsedTimer gap, clock;
-  QTimer ticker;
-  ticker.setInterval(1);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    stall = std::max(stall, gap.nsecsElapsed() / 1e6);
-    gap.restart();
-  });
   // The rotation's seconds, run faster so that many banners show.
   QTimer rotation;
   rotation.setInterval(20);
   QObject::connect(&rotation, &QTimer::timeout, [&] { banners.Tick(); });
-  ticker.start();
+  benchtiming::TStallWatch watch(1);
+  const auto began = std::chrono::steady_clock::now();
+  watch.Start();
   rotation.start();
-  gap.start();
-  clock.start();
   check.RequestInfo(origin + "/status");
   if (!checker.CheckBookmarks(1, bookmarks)) {
     std::printf("BENCH services_gui_stall ours=n/a peer=%.0f ratio=n/a error=\"the checker is disabled\"\n", kGoalMs);
     return 1;
   }
-  QEventLoop loop;
-  QTimer watch;
-  watch.setInterval(1);
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (allDone() || clock.elapsed() > 120000) loop.quit();
-  });
-  watch.start();
-  loop.exec();
-  stall = std::max(stall, gap.nsecsElapsed() / 1e6);
-  const double total = clock.nsecsElapsed() / 1e6;
-  ticker.stop();
+  benchtiming::PumpUntil(allDone, 120);
+  watch.Stop();
   rotation.stop();
+  const double stall = static_cast<double>(watch.Longest);
+  const double total = benchtiming::Seconds(began) * 1000;
   if (!allDone()) {
     std::fprintf(stderr, "not everything ended: answer %d, requests %d, faq %d, banners %d, links %d\n", answered,
                  check.RunningRequests(), faqSaved, bannersDone(), linksDone);

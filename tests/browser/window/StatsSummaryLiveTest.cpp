@@ -52,6 +52,19 @@ class StatsSummaryLive : public TStatsSummaryLive {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
   }
 
+  // A right click on the summary opens its menu (the event a right click
+  // makes is sent when the platform makes none).
+  void OpenSummaryMenu() {
+    QMenu* menu = Session().PaneMenus()->Menu(pkStats);
+    const QPoint at(10, 10);
+    QTest::mouseClick(Summary().viewport(), Qt::RightButton, {}, at);
+    if (!menu->isVisible()) {
+      QContextMenuEvent event(QContextMenuEvent::Mouse, at, Summary().viewport()->mapToGlobal(at));
+      QApplication::sendEvent(Summary().viewport(), &event);
+    }
+    ASSERT_TRUE(ProcessMessagesUntil([menu] { return menu->isVisible(); }, kMenuWaitMs));
+  }
+
   std::string Site;
   std::unique_ptr<testsupport::THttpPeer> Peer;
 };
@@ -90,13 +103,7 @@ TEST_F(StatsSummaryLive, ShowsTheOtherUsersBlockAndRefreshesOnRecalculation) {
   // no keyboard state to query: Shift is reported held).
   Session().PaneMenus()->Deps().ShiftHeld = [] { return true; };
   QMenu* menu = Session().PaneMenus()->Menu(pkStats);
-  const QPoint at(10, 10);
-  QTest::mouseClick(Summary().viewport(), Qt::RightButton, {}, at);
-  if (!menu->isVisible()) {
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, Summary().viewport()->mapToGlobal(at));
-    QApplication::sendEvent(Summary().viewport(), &event);
-  }
-  ASSERT_TRUE(ProcessMessagesUntil([menu] { return menu->isVisible(); }, kMenuWaitMs));
+  ASSERT_NO_FATAL_FAILURE(OpenSummaryMenu());
   QAction* recalc = Session().PaneMenus()->Item("miResearchStatsRecalc");
   ASSERT_TRUE(recalc && recalc->isVisible() && recalc->isEnabled());
   AnswerNextModal(QMessageBox::Yes);
@@ -136,13 +143,7 @@ TEST_F(StatsSummaryLive, RefreshCommandShowsTheLatestFigures) {
   } cases[] = {
       {"/sencha.htm", "the menu's item clicked",
        [&] {
-         const QPoint at(10, 10);
-         QTest::mouseClick(Summary().viewport(), Qt::RightButton, {}, at);
-         if (!menu->isVisible()) {
-           QContextMenuEvent event(QContextMenuEvent::Mouse, at, Summary().viewport()->mapToGlobal(at));
-           QApplication::sendEvent(Summary().viewport(), &event);
-         }
-         ASSERT_TRUE(ProcessMessagesUntil([menu] { return menu->isVisible(); }, kMenuWaitMs));
+         ASSERT_NO_FATAL_FAILURE(OpenSummaryMenu());
          QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(refresh).center());
        }},
       {"/darjeeling.htm", "F5 in the summary",
