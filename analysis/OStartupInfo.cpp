@@ -212,10 +212,23 @@ void TStartupInfoCheck::ProcessInfo(int status, const std::vector<std::string>& 
   if (!something && !Quiet) Ask("No updates since your current version", kInformation);
 }
 
+namespace {
+
+// "32 MB" for whole megabytes, else the bytes.
+std::string DownloadLimitText(int64_t bytes) {
+  return bytes % (int64_t{1} << 20) == 0 ? fmt::format("{} MB", bytes >> 20) : fmt::format("{} bytes", bytes);
+}
+
+}  // namespace
+
 void TStartupInfoCheck::DownloadError(const TDownloadInfo& request) {
   const int code = request.ErrorCode ? request.ErrorCode : request.StatusCode;
   const std::string text =
-      fmt::format("Error {}: Unable to download \"http://{}{}\" - download cancelled", code, request.Host, request.Path);
+      request.TooLarge
+          ? fmt::format("\"http://{}{}\" is larger than {} - download cancelled", request.Host, request.Path,
+                        DownloadLimitText(request.MaxBytes))
+          : fmt::format("Error {}: Unable to download \"http://{}{}\" - download cancelled", code, request.Host,
+                        request.Path);
   ToGui([this, text] { Ask(text, kError); });
 }
 
@@ -224,6 +237,7 @@ void TStartupInfoCheck::FetchText(const std::string& url, const std::string& des
   auto request = std::make_unique<TTextFileDownloadInfo>();
   if (!request->SetUrl(url)) return;
   request->Dest = dest;
+  request->MaxBytes = MaxFileBytes;
   request->OnComplete = [this, save](TDownloadInfo& r) {
     std::string text = static_cast<TTextFileDownloadInfo&>(r).Text;
     Release(&r);
@@ -242,6 +256,7 @@ void TStartupInfoCheck::FetchBinary(const std::string& url, const std::string& d
   auto request = std::make_unique<TBinaryFileDownloadInfo>();
   if (!request->SetUrl(url)) return;
   request->Dest = dest;
+  request->MaxBytes = MaxFileBytes;
   request->OnComplete = [this, save](TDownloadInfo& r) {
     const std::string temp = static_cast<TBinaryFileDownloadInfo&>(r).TakeTempFile();
     Release(&r);

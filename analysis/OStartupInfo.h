@@ -35,6 +35,10 @@ class TStartupInfoCheck {
   // Button flags of the questions (the pressed one is answered).
   static constexpr int kOk = 1, kYes = 4, kAbort = 16, kRetry = 32;
   static constexpr int kAskYesNo = 0x800C, kInformation = 0x4001, kError = 0x2001, kErrorRetry = 0x2030;
+  // The largest file the check downloads (start page, FAQ, help, local
+  // files): a site that sends more is refused, so an endless or huge answer
+  // never fills the memory or the disk.
+  static constexpr int64_t kMaxFileBytes = int64_t{32} << 20;
 
   struct TEvents {
     std::function<void(const std::string& url)> OnShowPage;  // ProductReadmeURL
@@ -73,6 +77,7 @@ class TStartupInfoCheck {
   void CountInstallation(const TCount& count);
 
   bool Quiet = false;
+  int64_t MaxFileBytes = kMaxFileBytes;
   double LastNews = 0;          // loaded from NewsLastRead by the window
   double BannerFileUpdated = 0;  // the setting
   std::string OwnVersionText, RemoteVersionText;

@@ -89,7 +89,10 @@ struct TDownloadCallbacks {
     const size_t bytes = size * count;
     std::string line(data, bytes);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    if (line.rfind("HTTP/", 0) == 0) self->fHeaderLines.clear();
+    if (line.rfind("HTTP/", 0) == 0) {
+      self->fHeaderLines.clear();
+      self->fReceived = 0;
+    }
     if (!line.empty()) {
       self->fHeaderLines.push_back(line);
       return bytes;
@@ -99,6 +102,14 @@ struct TDownloadCallbacks {
     if (code >= 100 && code < 200) return bytes;  // an interim answer
     self->StatusCode = static_cast<int32_t>(code);
     if (self->Cancelled) return 0;
+    if (code == 200 && self->MaxBytes > 0) {
+      curl_off_t announced = -1;
+      curl_easy_getinfo(self->fEasy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+      if (announced > self->MaxBytes) {
+        self->TooLarge = true;
+        return 0;
+      }
+    }
     self->StatusChanged();
     self->SetState(TDownloadInfo::dsReading);
     self->fBegun = true;
@@ -111,6 +122,11 @@ struct TDownloadCallbacks {
     const size_t bytes = size * count;
     if (self->Cancelled) return 0;
     if (self->StatusCode != 200) return bytes;  // a refusal's body is not kept
+    self->fReceived += static_cast<int64_t>(bytes);
+    if (self->MaxBytes > 0 && self->fReceived > self->MaxBytes) {
+      self->TooLarge = true;
+      return 0;
+    }
     self->StatusChanged();
     return self->Data(data, bytes) ? bytes : 0;
   }

@@ -63,6 +63,10 @@ class TDownloadInfo {
   int32_t StatusCode = 0;
   int32_t ErrorCode = 0;  // libcurl's result; 0 none
   bool Cancelled = false;
+  // A body above this many bytes is refused (0: any size): an announced
+  // length at once, a longer body as soon as it passes the limit.
+  int64_t MaxBytes = 0;
+  bool TooLarge = false;  // refused for its size
   THandler OnComplete, OnHttpError, OnFailed;
 
  protected:
@@ -89,6 +93,7 @@ class TDownloadInfo {
   CURL* fEasy = nullptr;
   curl_slist* fHeaders = nullptr;
   bool fBegun = false;
+  int64_t fReceived = 0;  // body bytes of a 200 answer
   std::vector<std::string> fHeaderLines;  // of the current response
  protected:
   const std::vector<std::string>& HeaderLines() const { return fHeaderLines; }

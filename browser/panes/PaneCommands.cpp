@@ -65,6 +65,7 @@ void TPaneCommands::Run(const TPaneMenuItem& item) {
     case TPaneCommand::DeleteSelected: ops->DeleteSelectedUrls(fDeps.Panes->Navigation().GetSelectedList()); return;
     case TPaneCommand::AddNote: ops->AddNoteSnippet(); return;
     case TPaneCommand::Recalculate: ops->RecalculateStatistics(); return;
+    case TPaneCommand::RefreshStatistics: ops->RefreshStatistics(); return;
     case TPaneCommand::AddToProject:
     case TPaneCommand::AddToScrapbook:
     case TPaneCommand::BlockUrl:

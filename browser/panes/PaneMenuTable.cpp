@@ -212,6 +212,8 @@ const std::vector<TPaneMenuItem> kPaneMenus = {
     {pkWhatsNew, "miWhatsNewDisplayModesUserModePioneer", "miWhatsNewDisplayModesUserMode", "Pioneer", nullptr, 0, C::UserMode},
     {pkWhatsNew, "miWhatsNewDisplayModesUserModeLastUser", "miWhatsNewDisplayModesUserMode", "Last User", nullptr, 1, C::UserMode},
     // Statistics Summary
+    {pkStats, "miResearchStatsRefresh", nullptr, "&Refresh", "F5", 0, C::RefreshStatistics},
+    {pkStats, "miResearchStatsSep1", nullptr, "-", nullptr, 0, C::None},
     {pkStats, "miResearchStatsCopy", nullptr, "&Copy", "Ctrl+C", 0, C::Copy},
     {pkStats, "miResearchStatsSelectAll", nullptr, "Select &All", "Ctrl+A", 0, C::SelectAll},
     {pkStats, "miResearchStatsRecalc", nullptr, "Re&calculate...", nullptr, 0, C::Recalculate},

@@ -48,6 +48,7 @@ enum class TPaneCommand : uint8_t {
   Unlock,
   AddNote,
   Recalculate,
+  RefreshStatistics,
 };
 
 struct TPaneMenuItem {

@@ -127,4 +127,6 @@ class IPaneOperations {
   // ---- Statistics Summary -------------------------------------------------
   // "Re&calculate...": asks, Yes recalculates the open project's statistics.
   virtual void RecalculateStatistics() = 0;
+  // "&Refresh": the placeholder, then the open project's latest statistics.
+  virtual void RefreshStatistics() = 0;
 };

@@ -367,7 +367,11 @@ void TProjectSwitcher::ProjectOpenEvent(int32_t code, intptr_t data, const std::
   }
 }
 
-void TProjectSwitcher::UserProjectStateEvent(int32_t, intptr_t, const std::string& text) {
+void TProjectSwitcher::UserProjectStateEvent(int32_t code, intptr_t data, const std::string& text) {
+  // The channel also carries the per-user project statistics (a bracket, and
+  // a record per user under its request's id): only code 0x001B with value 0
+  // is the project's state.
+  if (code != kUserProjectState || data != 0) return;
   // An empty text: the user has no state for the project yet.
   TUserProjectBlob state;
   if (!text.empty() && !LoadRecordText(text, state)) {

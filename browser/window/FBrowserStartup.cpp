@@ -48,6 +48,7 @@
 #include "rpc/orpc.h"
 #include "server/OBrowserServer.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/HtmlHelp.h"
 #include "ui/sound/obeeper.h"
 #include "workspace/BookmarkPropsRules.h"
 #include "workspace/FBmComments.h"
@@ -346,6 +347,8 @@ void TBrowserForm::CreateStartupInfoCheck() {
   events.OnBannerFeed = window.BannerFeed;
   events.OnMessageBox = window.MessageBox;
   events.OnLocalHomeSaved = [](const std::string& path) { DSA("Start page saved: %s", path); };
+  // The help tabs close before a new help file takes the old one's place.
+  events.OnHelpReplaced = [] { HtmlHelpCloseAll(); };
   fStartupCheck =
       std::make_unique<TStartupInfoCheck>(fSettings->UserAgent, DataDir(), ProgramVersionText(), std::move(events));
   fStartupCheck->LastNews = fSettings->NewsLastRead;

@@ -3,6 +3,7 @@
 #include "browser/panes/ProjectSide.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/WindowPaneOperations.h"
+#include "browser/window/WindowResearchStats.h"
 #include "browser/window/WindowServices.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
@@ -124,4 +125,8 @@ void TPaneOperations::RecalculateStatistics() {
   if (!client || OpenProjectId() <= 0) return;
   if (ConfirmedYes("Recalculate project statistics?\n\r\n\r(statistics for deleted navigation history will be lost)"))
     client->ProjectRecalcStats(OpenProjectId());
+}
+
+void TPaneOperations::RefreshStatistics() {
+  if (TWindowResearchStats* stats = fWindow.ResearchStats()) stats->RefreshSummary();
 }

@@ -103,6 +103,7 @@ class TPaneOperations final : public IPaneOperations {
   void OpenNewSinceInNewWindow(int mode, const TProjectRecord& line) override;
 
   void RecalculateStatistics() override;
+  void RefreshStatistics() override;
 
  private:
   // What the kinds share (WindowPaneOperations.cpp).

@@ -4,6 +4,7 @@
 // answer with (dates, versions, where a file may go).
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -289,6 +290,52 @@ TEST_F(StartupInfoCheck, FaqAndHelpAreAskedForAndSaved) {
   Asked.clear();
   RunCheck(StatusURL({"FAQFileURL=nowhere FAQFileDateTime=\"05Mar2030 17:30:00\""}));
   EXPECT_EQ(Asked, TLines{"URL for new FAQ file is invalid"});
+}
+
+// Start page, FAQ and help above the size limit are refused with a message
+// naming the limit; the old files stay and no temporary file is left. A
+// file of exactly the limit is taken.
+TEST_F(StartupInfoCheck, FilesAboveTheSizeLimitAreRefused) {
+  Check->MaxFileBytes = 1000;
+  const std::string later = "\"05Mar2030 17:30:00\"";
+  const struct {
+    const char* name;
+    size_t size;
+    std::string kvr;
+    std::vector<int> answers;
+    bool taken;
+  } cases[] = {
+      {"faq.htm", 1000, "FAQFileURL=" + URL("/faq.htm") + " FAQFileDateTime=" + later, {TStartupInfoCheck::kYes}, true},
+      {"faq.htm", 1001, "FAQFileURL=" + URL("/faq.htm") + " FAQFileDateTime=" + later, {TStartupInfoCheck::kYes}, false},
+      {"help.qch", 5000, "HelpDownloadURL=" + URL("/help.qch") + " HelpFileDateTime=" + later,
+       {TStartupInfoCheck::kYes}, false},
+      {"home.htm", 1001, "LocalHomeFileDateTime=" + later + " LocalHomeFileURL=" + URL("/home.htm"), {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.size));
+    SiteFile(c.name, std::string(c.size, 'f'));
+    std::ofstream(DataFile(c.name), std::ios::trunc) << "old";
+    // The old file is older than the offer.
+    QFile old(QString::fromStdString(DataFile(c.name)));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime));
+    old.close();
+    Asked.clear();
+    Answers = c.answers;
+    RunCheck(StatusURL({c.kvr}));
+    std::ifstream in(DataFile(c.name));
+    const std::string kept(std::istreambuf_iterator<char>(in), {});
+    if (c.taken) {
+      EXPECT_EQ(kept.size(), c.size);
+      EXPECT_EQ(Asked.size(), c.answers.size());
+      continue;
+    }
+    ASSERT_TRUE(Pump([&] { return Asked.size() == c.answers.size() + 1; })) << (Asked.empty() ? "" : Asked.back());
+    EXPECT_EQ(Asked.back(), "\"http://127.0.0.1/" + std::string(c.name) + "\" is larger than 1000 bytes - download cancelled");
+    EXPECT_EQ(kept, "old");
+    EXPECT_TRUE(QDir::temp().entryList({QString::fromUtf8(c.name) + ".*"}, QDir::Files).isEmpty());
+  }
+  EXPECT_EQ(TStartupInfoCheck::kMaxFileBytes, 32 << 20) << "the program's own limit";
 }
 
 TEST_F(StartupInfoCheck, SaveFailureIsReportedAndTheTemporaryFileRemoved) {

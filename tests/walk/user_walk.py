@@ -46,6 +46,7 @@ from encrypted_page_steps import EncryptedPageSteps  # noqa: E402
 from exchange_steps import ExchangeSteps  # noqa: E402
 from find_steps import FindSteps  # noqa: E402
 from organizer_steps import OrganizerSteps  # noqa: E402
+from services_steps import ServicesSteps  # noqa: E402
 from snippet_steps import SnippetSteps  # noqa: E402
 from todo_steps import ToDoSteps  # noqa: E402
 
@@ -75,7 +76,7 @@ def page_path(title, description, colour):
     return "/html?b=" + urllib.parse.quote(html, safe="")
 
 
-class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, SnippetSteps, FindSteps):
+class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, SnippetSteps, FindSteps, ServicesSteps):
     def __init__(self, options):
         self.o = options
         self.work = tempfile.mkdtemp(prefix="cv-walk-")
@@ -962,6 +963,7 @@ def main():
              ("d8 a to-do task: Add To-Do Task, then the To-Do Tasks list", walk.todo_task),
              ("d9 snippets: Save Snippets from the page menu, then View > Snippets", walk.snippets),
              ("d10 keyword find and the web-search bar", walk.keyword_find),
+             ("d11 the statistics summary and its Refresh", walk.statistics_summary),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("f closed by the window manager", walk.close_with_window_manager),
              ("g restart: logon, the last project again", walk.restart)]

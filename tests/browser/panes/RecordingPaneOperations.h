@@ -103,6 +103,7 @@ class TRecordingPaneOperations : public IPaneOperations {
     Note("OpenNewSinceInNewWindow " + std::to_string(mode) + " " + LineText(line));
   }
   void RecalculateStatistics() override { Note("RecalculateStatistics"); }
+  void RefreshStatistics() override { Note("RefreshStatistics"); }
 
  private:
   static std::string ProjectText(const TEnumProject* p) { return p ? " " + p->Name : std::string(); }

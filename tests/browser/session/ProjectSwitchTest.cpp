@@ -295,6 +295,27 @@ TEST_F(ProjectSwitch, TheStateIsWrittenBackOnlyWhenTheServerSentIt) {
   EXPECT_EQ(Client.Count("UserProjectSave"), 1);
 }
 
+// The state's channel also carries the per-user project statistics the
+// statistics summary asks for: their bracket and records (under their
+// request's id) are no project state.
+TEST_F(ProjectSwitch, StatisticsRepliesOnTheStatesChannelAreNotTheState) {
+  projtest::TReportedErrors reported;
+  Open(kApollo);
+  Steps.clear();
+  const std::string record = RecordText(TUserProjectBlob{});
+  const struct {
+    int32_t code;
+    intptr_t data;
+    std::string text;
+  } replies[] = {{0x041B, 7, {}}, {0x001B, 7, "\x02\x00statistics of a user"}, {0x001B, 7, record}, {0x051B, 7, {}}};
+  for (const auto& reply : replies) Switch->UserProjectStateEvent(reply.code, reply.data, reply.text);
+  EXPECT_TRUE(reported.Errors.empty());
+  EXPECT_TRUE(Steps.empty());
+  EXPECT_FALSE(Switch->UserProjectStateLoaded());
+  Switch->UserProjectStateEvent(TProjectSwitcher::kUserProjectState, 0, record);
+  EXPECT_TRUE(Switch->UserProjectStateLoaded()) << "the state itself still arrives";
+}
+
 TEST_F(ProjectSwitch, ARefusedCloseAllKeepsTheProjectAndWithdrawsTheRequest) {
   struct TCase {
     const char* Name;

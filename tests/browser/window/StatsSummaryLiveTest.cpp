@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <functional>
 #include <memory>
 
 #include "StatsSummaryLive.h"
@@ -51,6 +52,19 @@ class StatsSummaryLive : public TStatsSummaryLive {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
   }
 
+  // A right click on the summary opens its menu (the event a right click
+  // makes is sent when the platform makes none).
+  void OpenSummaryMenu() {
+    QMenu* menu = Session().PaneMenus()->Menu(pkStats);
+    const QPoint at(10, 10);
+    QTest::mouseClick(Summary().viewport(), Qt::RightButton, {}, at);
+    if (!menu->isVisible()) {
+      QContextMenuEvent event(QContextMenuEvent::Mouse, at, Summary().viewport()->mapToGlobal(at));
+      QApplication::sendEvent(Summary().viewport(), &event);
+    }
+    ASSERT_TRUE(ProcessMessagesUntil([menu] { return menu->isVisible(); }, kMenuWaitMs));
+  }
+
   std::string Site;
   std::unique_ptr<testsupport::THttpPeer> Peer;
 };
@@ -75,6 +89,8 @@ TEST_F(StatsSummaryLive, ShowsTheOtherUsersBlockAndRefreshesOnRecalculation) {
   EXPECT_NE(SummaryText().find("bea [1 session(s), 100% of project time]"), std::string::npos) << SummaryText();
   EXPECT_NE(BeasBlock().find("Research time: 0:02:00"), std::string::npos) << BeasBlock();
   EXPECT_TRUE(Summary().isReadOnly());
+  EXPECT_EQ(Window->LastBoxWidget(), nullptr) << "no box, such as an error reading bea's figures: "
+                                              << Window->LastShownBox().Text;
 
   // The project's list has loaded its first download.
   const TProjectLists& lists = Session().Projects()->Switch.Lists();
@@ -87,13 +103,7 @@ TEST_F(StatsSummaryLive, ShowsTheOtherUsersBlockAndRefreshesOnRecalculation) {
   // no keyboard state to query: Shift is reported held).
   Session().PaneMenus()->Deps().ShiftHeld = [] { return true; };
   QMenu* menu = Session().PaneMenus()->Menu(pkStats);
-  const QPoint at(10, 10);
-  QTest::mouseClick(Summary().viewport(), Qt::RightButton, {}, at);
-  if (!menu->isVisible()) {
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, Summary().viewport()->mapToGlobal(at));
-    QApplication::sendEvent(Summary().viewport(), &event);
-  }
-  ASSERT_TRUE(ProcessMessagesUntil([menu] { return menu->isVisible(); }, kMenuWaitMs));
+  ASSERT_NO_FATAL_FAILURE(OpenSummaryMenu());
   QAction* recalc = Session().PaneMenus()->Item("miResearchStatsRecalc");
   ASSERT_TRUE(recalc && recalc->isVisible() && recalc->isEnabled());
   AnswerNextModal(QMessageBox::Yes);
@@ -108,6 +118,53 @@ TEST_F(StatsSummaryLive, ShowsTheOtherUsersBlockAndRefreshesOnRecalculation) {
       << perf->ProjectInfo.Pages << " list " << (lists.URLs ? lists.URLs->Count() : -1) << " complete "
       << (lists.URLs && lists.URLs->IsComplete());
   EXPECT_EQ(perf->SessionInfo.Pages, 0) << "admin read nothing";
+}
+
+// "&Refresh" of the summary's menu, chosen by a click or by F5 in the
+// summary, shows the server's latest figures: bea's next page, which the
+// open summary does not show by itself.
+TEST_F(StatsSummaryLive, RefreshCommandShowsTheLatestFigures) {
+  ASSERT_NO_FATAL_FAILURE(OpenTeaSurvey());
+  Frame().ShowCorehallSection(kSectionResearch);
+  QTabWidget& tabs = Frame().FirstPage().ResearchTabs();
+  const int summaryTab = tabs.indexOf(Summary().parentWidget());
+  ASSERT_TRUE(RunUntil([&] { return tabs.isVisible(); }));
+  QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(summaryTab).center());
+  ASSERT_TRUE(RunUntil([&] { return BeasBlock().find("Pages visited: 3") != std::string::npos; })) << SummaryText();
+
+  QMenu* menu = Session().PaneMenus()->Menu(pkStats);
+  QAction* refresh = Session().PaneMenus()->Item("miResearchStatsRefresh");
+  ASSERT_TRUE(refresh && refresh->isEnabled());
+  EXPECT_EQ(refresh->text().toStdString(), "&Refresh");
+  const struct {
+    const char* page;
+    const char* how;
+    std::function<void()> choose;
+  } cases[] = {
+      {"/sencha.htm", "the menu's item clicked",
+       [&] {
+         ASSERT_NO_FATAL_FAILURE(OpenSummaryMenu());
+         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(refresh).center());
+       }},
+      {"/darjeeling.htm", "F5 in the summary",
+       [&] {
+         Window->activateWindow();
+         QApplication::setActiveWindow(Window.get());
+         Summary().setFocus();
+         ASSERT_TRUE(RunUntil([&] { return Summary().hasFocus(); }));
+         QTest::keyClick(&Summary(), Qt::Key_F5);
+       }},
+  };
+  int pages = 3;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(BeaReads(Peer->URL(c.page), VisitTime += 0.01)) << c.how;
+    ProcessMessagesUntil([] { return false; }, 300);
+    EXPECT_NE(BeasBlock().find("Pages visited: " + std::to_string(pages)), std::string::npos) << c.how;
+    ASSERT_NO_FATAL_FAILURE(c.choose()) << c.how;
+    ++pages;
+    EXPECT_TRUE(RunUntil([&] { return BeasBlock().find("Pages visited: " + std::to_string(pages)) != std::string::npos; }))
+        << c.how << "\n" << SummaryText();
+  }
 }
 
 }  // namespace
