@@ -36,50 +36,22 @@
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "platform/Paths.h"
+#include "collab/ComposerProgress.h"
 #include "ui/forms/FBase.h"
 
 namespace {
 
 constexpr int kComposerProgressWidth = 75;
-constexpr int kComposerRightPanelWidth = 20;
-constexpr int kRolePath = Qt::UserRole;
-constexpr int kRoleName = Qt::UserRole + 1;
 
 constexpr const char* kAttachmentMissing = "Attachment \"%s\" does not exist or is currently inaccessible";
 constexpr const char* kAddressMissing = "The %s email address is missing";
 constexpr const char* kAddressInvalid = "\"%s\" is an invalid email address - correct format is \"username@hostserver\"";
 
-int32_t SubCode(int32_t code) { return (code >> 8) & 0xFF; }
+int32_t ComposerSubCode(int32_t code) { return (code >> 8) & 0xFF; }
 
-bool ProgressShownFor(int status) { return status == ssBody || status == ssAttachments || status == ssEncoding; }
+bool ComposerProgressShownFor(int status) { return status == ssBody || status == ssAttachments || status == ssEncoding; }
 
-// The second status panel: the share of the current step done.
-class TComposerProgress : public QWidget {
- public:
-  using QWidget::QWidget;
-  void SetShare(uint32_t done, uint32_t total, bool sending) {
-    fDone = done;
-    fTotal = total;
-    fSending = sending;
-    update();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().button());
-    if (fSending && fTotal > 0) {
-      const int filled = static_cast<int>(int64_t(width()) * std::min(fDone, fTotal) / fTotal);
-      painter.fillRect(QRect(0, 0, filled, height()), palette().highlight());
-    }
-  }
-
- private:
-  uint32_t fDone = 0, fTotal = 0;
-  bool fSending = false;
-};
-
-std::vector<std::string> SmtpEntries(const QString& field) {
+std::vector<std::string> ComposerSmtpEntries(const QString& field) {
   return ToSmtpAddresses(SplitAddresses(field.toStdString()));
 }
 
@@ -98,6 +70,7 @@ TEmailMessageWindow::TEmailMessageWindow(TComposerLinks links)
   Build();
   if (fLinks.Register) fLinks.Register(true, this);
   if (fLinks.Hub) {
+    fHubLife = fLinks.Hub->Lifetime();
     fLinks.Hub->AddHook(hkAppMinimize, this, &TEmailMessageWindow::AppMinimizeHook);
     fLinks.Hub->AddHook2(hkSmtpProgress, this, &TEmailMessageWindow::SmtpProgressHook);
   }
@@ -105,6 +78,8 @@ TEmailMessageWindow::TEmailMessageWindow(TComposerLinks links)
 }
 
 TEmailMessageWindow::~TEmailMessageWindow() {
+  // A hub freed before this window takes its subscriptions with it.
+  if (fHubLife.expired()) fLinks.Hub = nullptr;
   if (fLinks.Hub) {
     fLinks.Hub->RemoveHook(this, &TEmailMessageWindow::AppMinimizeHook);
     fLinks.Hub->RemoveHook2(this, &TEmailMessageWindow::SmtpProgressHook);
@@ -118,123 +93,6 @@ TEmailMessageWindow::~TEmailMessageWindow() {
     BusyOff();
   }
   if (fLinks.Register) fLinks.Register(false, this);
-}
-
-void TEmailMessageWindow::Build() {
-  setWindowTitle("Send Email");
-  setToolTip("Compose and send an email message");
-  resize(427, 296);
-  setMinimumSize(435, 300);
-  auto* grid = new QGridLayout;
-  const auto label = [this](const char* text) { return new QLabel(text, this); };
-  const auto line = [this](const char* name, const char* hint) {
-    auto* edit = new QLineEdit(this);
-    edit->setObjectName(name);
-    edit->setToolTip(hint);
-    return edit;
-  };
-  cbTo = new QComboBox(this);
-  cbTo->setObjectName("cbTo");
-  cbTo->setEditable(true);
-  cbTo->setInsertPolicy(QComboBox::NoInsert);
-  cbTo->setToolTip("Specify recipient email address(es)\nE.g. jane@example.com; John Smith <john@example.com>");
-  btnAddressBook = new QToolButton(this);
-  btnAddressBook->setObjectName("btnAddressBook");
-  btnAddressBook->setText("...");
-  btnAddressBook->setToolTip("Click to select an address from your Windows address book");
-  menuAddressBook = new QMenu(this);
-  menuAddressBook->setObjectName("menuAddressBook");
-  edtFrom = line("edtFrom", "Your sender name and email address - as specified at the View Options menu");
-  edtCarbonCopy = line("edtCarbonCopy", "Send a 'carbon copy' of the message to this email address");
-  edtBlindCarbonCopy = line("edtBlindCarbonCopy",
-                            "Send a 'blind carbon copy' to this email address (bcc entries are invisible to recipients)");
-  edtSubject = line("edtSubject", "Type the subject of your message here (default=page title)");
-  cbSignature = new QComboBox(this);
-  cbSignature->setObjectName("cbSignature");
-  cbSignature->setToolTip("Select a signature file (e.g. company.sig, private.sig etc.) to append to this message");
-  btnAttachment = new QPushButton("&Attach...", this);
-  btnAttachment->setObjectName("btnAttachment");
-  btnAttachment->setToolTip("Select any required file(s) to send with the message");
-  lvAttachments = new QListWidget(this);
-  lvAttachments->setObjectName("lvAttachments");
-  lvAttachments->setViewMode(QListView::IconMode);
-  lvAttachments->setMaximumHeight(60);
-  lvAttachments->setAcceptDrops(true);
-  lvAttachments->viewport()->setAcceptDrops(true);
-  memoMessage = new QPlainTextEdit(this);
-  memoMessage->setObjectName("memoMessage");
-  memoMessage->setFont(QFont("Courier New", 10));
-  memoMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  memoMessage->setToolTip("Type your message here - press [Enter] to start a new paragraph");
-  btnSend = new QPushButton("&Send", this);
-  btnSend->setObjectName("btnSend");
-  btnSend->setToolTip("Send off the message");
-  btnCancel = new QPushButton("&Stop", this);
-  btnCancel->setObjectName("btnCancel");
-  btnCancel->setToolTip("Stop sending message");
-  btnCancel->hide();
-
-  grid->addWidget(label("To"), 0, 0);
-  auto* toRow = new QHBoxLayout;
-  toRow->addWidget(cbTo, 1);
-  toRow->addWidget(btnAddressBook);
-  grid->addLayout(toRow, 0, 1);
-  grid->addWidget(label("From"), 1, 0);
-  grid->addWidget(edtFrom, 1, 1);
-  grid->addWidget(label("cc"), 2, 0);
-  grid->addWidget(edtCarbonCopy, 2, 1);
-  grid->addWidget(label("bcc"), 3, 0);
-  grid->addWidget(edtBlindCarbonCopy, 3, 1);
-  grid->addWidget(label("Subject"), 4, 0);
-  grid->addWidget(edtSubject, 4, 1);
-  grid->addWidget(label("Signature"), 5, 0);
-  auto* signatureRow = new QHBoxLayout;
-  signatureRow->addWidget(cbSignature, 1);
-  signatureRow->addWidget(btnAttachment);
-  grid->addLayout(signatureRow, 5, 1);
-
-  StatusBar = new QStatusBar(this);
-  StatusBar->setObjectName("StatusBar");
-  StatusBar->setSizeGripEnabled(false);
-  fStatusLabel = new QLabel(this);
-  auto* progress = new TComposerProgress(this);
-  fProgressPanel = progress;
-  fProgressPanel->setFixedWidth(0);
-  auto* right = new QWidget(this);
-  right->setFixedWidth(kComposerRightPanelWidth);
-  StatusBar->addWidget(fStatusLabel, 1);
-  StatusBar->addPermanentWidget(fProgressPanel);
-  StatusBar->addPermanentWidget(right);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(btnSend);
-  buttons->addWidget(btnCancel);
-  auto* column = new QVBoxLayout(this);
-  column->addLayout(grid);
-  column->addWidget(lvAttachments);
-  column->addWidget(memoMessage, 1);
-  column->addLayout(buttons);
-  column->addWidget(StatusBar);
-
-  connect(btnSend, &QPushButton::clicked, this, [this] {
-    if (ValidateMessage() && !fClient) StartSending();
-  });
-  connect(btnCancel, &QPushButton::clicked, this, [this] {
-    if (fClient) fClient->Abort();
-  });
-  connect(btnAttachment, &QPushButton::clicked, this, &TEmailMessageWindow::AttachmentClick);
-  connect(btnAddressBook, &QToolButton::clicked, this, &TEmailMessageWindow::AddressBookClick);
-  connect(cbTo, &QComboBox::editTextChanged, this, &TEmailMessageWindow::MarkChanged);
-  connect(edtFrom, &QLineEdit::textChanged, this, &TEmailMessageWindow::FromChanged);
-  for (QLineEdit* edit : {edtSubject, edtCarbonCopy, edtBlindCarbonCopy})
-    connect(edit, &QLineEdit::textChanged, this, &TEmailMessageWindow::MarkChanged);
-  connect(memoMessage, &QPlainTextEdit::textChanged, this, &TEmailMessageWindow::MarkChanged);
-  cbTo->installEventFilter(this);
-  cbTo->lineEdit()->installEventFilter(this);
-  lvAttachments->installEventFilter(this);
-  lvAttachments->viewport()->installEventFilter(this);
-  memoMessage->viewport()->installEventFilter(this);
 }
 
 void TEmailMessageWindow::SetParams(TSendFileParams&& params) {
@@ -374,8 +232,8 @@ bool TEmailMessageWindow::AddAttachment(const std::string& name, const std::stri
     size = file.Size();
   }
   auto* item = new QListWidgetItem(QString::fromStdString(fmt::sprintf("%s (%-dKb)", name, size / 1024)), lvAttachments);
-  item->setData(kRolePath, QString::fromStdString(path));
-  item->setData(kRoleName, QString::fromStdString(name));
+  item->setData(kComposerRolePath, QString::fromStdString(path));
+  item->setData(kComposerRoleName, QString::fromStdString(name));
   item->setFlags(item->flags() & ~Qt::ItemIsEditable);
   MarkChanged();
   return true;
@@ -449,8 +307,8 @@ bool TEmailMessageWindow::PrepareSMTP(TWVSMTP& client) {
   try {
     client.Server = Trim(fSettings->SMTPServer);
     client.From = fSenderName.empty() ? fSenderAddress : fSenderAddress + "|" + fSenderName;
-    if (!Trim(edtCarbonCopy->text().toStdString()).empty()) client.CC = SmtpEntries(edtCarbonCopy->text());
-    if (!Trim(edtBlindCarbonCopy->text().toStdString()).empty()) client.BCC = SmtpEntries(edtBlindCarbonCopy->text());
+    if (!Trim(edtCarbonCopy->text().toStdString()).empty()) client.CC = ComposerSmtpEntries(edtCarbonCopy->text());
+    if (!Trim(edtBlindCarbonCopy->text().toStdString()).empty()) client.BCC = ComposerSmtpEntries(edtBlindCarbonCopy->text());
     client.Subject = Trim(edtSubject->text().toStdString());
     client.Body = WrapText(memoMessage->toPlainText().toStdString());
     const int signature = cbSignature->currentIndex();
@@ -465,17 +323,17 @@ bool TEmailMessageWindow::PrepareSMTP(TWVSMTP& client) {
     client.Attachments.clear();
     for (int i = 0; i < lvAttachments->count(); ++i) {
       const QListWidgetItem* item = lvAttachments->item(i);
-      const std::string path = item->data(kRolePath).toString().toStdString();
+      const std::string path = item->data(kComposerRolePath).toString().toStdString();
       auto stream = std::make_shared<TFileStream>(path, TFileStream::OpenRead);
       if (!stream->IsOpen() || QFileInfo(QString::fromStdString(path)).isDir()) {
         MessageDlg(fmt::sprintf(kAttachmentMissing, path), TMsgDlgType::Error, QMessageBox::Ok);
         return false;
       }
-      client.Attachments.push_back({item->data(kRoleName).toString().toStdString(), std::move(stream)});
+      client.Attachments.push_back({item->data(kComposerRoleName).toString().toStdString(), std::move(stream)});
     }
     client.SetEncoding(fSettings->EncodeType == 1 ? etUU : etMIME);
     client.SetCharSet(fSettings->CharSet == 2 ? csISO8859 : csUSASCII);
-    client.Recipients = SmtpEntries(cbTo->currentText());
+    client.Recipients = ComposerSmtpEntries(cbTo->currentText());
     bool enabled = false;
     std::string user, password;
     fSettings->MailAuth.GetForServer(client.Server, enabled, user, password);
@@ -497,9 +355,10 @@ void TEmailMessageWindow::StartSending() {
   // Reports cross to the GUI thread as queued hub events carrying the
   // client, so each composer picks out its own.
   THooks* hub = fLinks.Hub;
+  std::weak_ptr<const void> life = fHubLife;
   TWVSMTP* sender = fClient.get();
-  fClient->OnHook = [hub, sender](void*, int32_t code, intptr_t data, const std::string& text) {
-    if (hub) hub->PostFrom(sender, (code & 0xFF00) + hkSmtpProgress, data, text);
+  fClient->OnHook = [hub, life, sender](void*, int32_t code, intptr_t data, const std::string& text) {
+    if (hub && !life.expired()) hub->PostFrom(sender, (code & 0xFF00) + hkSmtpProgress, data, text);
   };
   fClient->Start();
 }
@@ -514,7 +373,7 @@ void TEmailMessageWindow::SetFieldsEnabled(bool on) {
 
 void TEmailMessageWindow::SmtpProgressHook(void* sender, int32_t code, intptr_t data, const std::string& text) {
   if (!fClient || sender != fClient.get()) return;
-  switch (SubCode(code)) {
+  switch (ComposerSubCode(code)) {
     case 0x81: {
       fStatus = static_cast<int>(data);
       const char* shown = nullptr;
@@ -531,11 +390,11 @@ void TEmailMessageWindow::SmtpProgressHook(void* sender, int32_t code, intptr_t 
         default: break;
       }
       if (shown) fStatusLabel->setText(QString::fromUtf8(shown));
-      SetProgressWidth(ProgressShownFor(fStatus) ? kComposerProgressWidth : 0);
+      SetProgressWidth(ComposerProgressShownFor(fStatus) ? kComposerProgressWidth : 0);
       break;
     }
     case 0x80:
-      if (ProgressShownFor(fStatus) && text.size() >= 8) {
+      if (ComposerProgressShownFor(fStatus) && text.size() >= 8) {
         TMemoryStream s(text);
         fProgressDone = ReadU32(s);
         fProgressTotal = ReadU32(s);
@@ -600,10 +459,10 @@ void TEmailMessageWindow::closeEvent(QCloseEvent* event) {
 }
 
 void TEmailMessageWindow::AppMinimizeHook(int32_t code, intptr_t, const std::string&) {
-  if (SubCode(code) == 0x80) {
+  if (ComposerSubCode(code) == 0x80) {
     fWasVisible = isVisible();
     hide();
-  } else if (SubCode(code) == 0x81 && fWasVisible) {
+  } else if (ComposerSubCode(code) == 0x81 && fWasVisible) {
     show();
   }
 }
@@ -634,13 +493,13 @@ QString TEmailMessageWindow::StatusText() const { return fStatusLabel->text(); }
 int TEmailMessageWindow::ProgressWidth() const { return fProgressPanel->width(); }
 
 void TEmailMessageWindow::BusyOn() {
-  if (fBusy || !fLinks.Hub) return;
+  if (fBusy || !fLinks.Hub || fHubLife.expired()) return;
   fBusy = true;
   fLinks.Hub->Fire(hkUserBusy | (0x80 << 8));
 }
 
 void TEmailMessageWindow::BusyOff() {
-  if (!fBusy || !fLinks.Hub) return;
+  if (!fBusy || !fLinks.Hub || fHubLife.expired()) return;
   fBusy = false;
   fLinks.Hub->Fire(hkUserBusy | (0x81 << 8));
 }

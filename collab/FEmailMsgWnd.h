@@ -96,6 +96,7 @@ class TEmailMessageWindow : public QWidget {
   void FromChanged();
 
   TComposerLinks fLinks;
+  std::weak_ptr<const void> fHubLife;
   TSettings* fSettings = nullptr;
   TSendFileParams fParams;
   std::string fSenderName, fSenderAddress;

@@ -4,10 +4,10 @@
 
 namespace {
 
-bool IsSeparator(char c) { return c == ' ' || c == ',' || c == ';'; }
+bool IsAddressSeparator(char c) { return c == ' ' || c == ',' || c == ';'; }
 
 // Bytes of the UTF-8 sequence starting at text[at] (1 for a stray byte).
-size_t SequenceLength(std::string_view text, size_t at) {
+size_t Utf8SequenceBytes(std::string_view text, size_t at) {
   const unsigned char lead = static_cast<unsigned char>(text[at]);
   size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
   // A sequence cut short by the end or by a byte that does not continue it
@@ -18,15 +18,15 @@ size_t SequenceLength(std::string_view text, size_t at) {
 }
 
 // The byte offset just after the first `count` characters (or the size).
-size_t OffsetOfCharacters(std::string_view text, size_t count) {
+size_t MailOffsetOfCharacters(std::string_view text, size_t count) {
   size_t at = 0;
-  for (size_t n = 0; n < count && at < text.size(); ++n) at += SequenceLength(text, at);
+  for (size_t n = 0; n < count && at < text.size(); ++n) at += Utf8SequenceBytes(text, at);
   return at;
 }
 
-size_t CharacterCount(std::string_view text) {
+size_t MailCharacterCount(std::string_view text) {
   size_t count = 0;
-  for (size_t at = 0; at < text.size(); at += SequenceLength(text, at)) ++count;
+  for (size_t at = 0; at < text.size(); at += Utf8SequenceBytes(text, at)) ++count;
   return count;
 }
 
@@ -36,12 +36,12 @@ std::vector<std::string> SplitAddresses(std::string_view text) {
   std::vector<std::string> entries;
   size_t at = 0;
   while (at < text.size()) {
-    while (at < text.size() && IsSeparator(text[at])) ++at;
+    while (at < text.size() && IsAddressSeparator(text[at])) ++at;
     if (at >= text.size()) break;
     const size_t start = at;
     const size_t mark = text.find('@', at);
     at = mark == std::string_view::npos ? text.size() : mark;
-    while (at < text.size() && !IsSeparator(text[at])) ++at;
+    while (at < text.size() && !IsAddressSeparator(text[at])) ++at;
     entries.emplace_back(text.substr(start, at - start));
   }
   return entries;
@@ -66,7 +66,7 @@ std::vector<std::string> ToSmtpAddresses(const std::vector<std::string>& entries
 std::vector<std::string> WrapText(std::string_view text) {
   std::vector<std::string> lines;
   while (!text.empty()) {
-    const size_t reach = OffsetOfCharacters(text, kMailBreakReach);
+    const size_t reach = MailOffsetOfCharacters(text, kMailBreakReach);
     const size_t feed = text.substr(0, reach).find('\n');
     if (feed != std::string_view::npos) {
       size_t end = feed;
@@ -75,8 +75,8 @@ std::vector<std::string> WrapText(std::string_view text) {
       text.remove_prefix(feed + 1);
       continue;
     }
-    size_t cut = OffsetOfCharacters(text, kMailLineLength);
-    if (cut < text.size() || CharacterCount(text) == kMailLineLength) {
+    size_t cut = MailOffsetOfCharacters(text, kMailLineLength);
+    if (cut < text.size() || MailCharacterCount(text) == kMailLineLength) {
       // A full line: after its last blank, when it has one.
       const size_t blank = text.substr(0, cut).rfind(' ');
       if (blank != std::string_view::npos) cut = blank + 1;

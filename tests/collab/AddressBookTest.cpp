@@ -12,9 +12,9 @@
 
 namespace {
 
-std::string ContactsPath(const std::string& name) { return JoinPath(TempDir(), name); }
+std::string AddressBookFile(const std::string& name) { return JoinPath(TempDir(), name); }
 
-std::string ReadBytes(const std::string& path) {
+std::string ReadAddressBookFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -46,14 +46,14 @@ TEST(AddressBookCards, ParsesVCards) {
 // A new contact is appended as a card of its own that reads back the same,
 // a line break in its name staying inside the value.
 TEST(AddressBookCards, NewContactsAreAppendedAndReadBack) {
-  const std::string path = ContactsPath("contacts-append.vcf");
+  const std::string path = AddressBookFile("contacts-append.vcf");
   std::remove(path.c_str());
   TAddressBook book([] { return std::vector<TSendFilePerson>{{"Ann Smith", "ann@x.test"}, {"No Mail", ""}}; }, path);
   ASSERT_TRUE(book.Load()) << "a missing file is an empty one";
   ASSERT_EQ(book.Count(), 1) << "users without an address are left out";
   EXPECT_TRUE(book.AddContact("Dan; \"D\"\r\nEND:VCARD", " dan@x.test "));
   EXPECT_FALSE(book.AddContact("Nobody", "not-an-address"));
-  const std::string bytes = ReadBytes(path);
+  const std::string bytes = ReadAddressBookFile(path);
   EXPECT_EQ(bytes, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Dan\\; \"D\"\\nEND:VCARD;;;;\r\nFN:Dan\\; \"D\"\\nEND:VCARD\r\n"
                    "EMAIL;TYPE=INTERNET:dan@x.test\r\nEND:VCARD\r\n");
   ASSERT_TRUE(book.Load());
@@ -78,7 +78,7 @@ TEST(AddressBookCards, NewContactsAreAppendedAndReadBack) {
 
 // The find dialog filters by the typed text; the current row is chosen.
 TEST(AddressBookCards, FindFiltersAndChooses) {
-  const std::string path = ContactsPath("contacts-find.vcf");
+  const std::string path = AddressBookFile("contacts-find.vcf");
   std::ofstream(path) << "BEGIN:VCARD\nFN:Zed Zulu\nEMAIL:zed@x.test\nEND:VCARD\n"
                          "BEGIN:VCARD\nFN:List\nKIND:group\nEND:VCARD\n";
   TAddressBook book([] { return std::vector<TSendFilePerson>{{"Ann Smith", "ann@x.test"}}; }, path);
@@ -101,7 +101,7 @@ TEST(AddressBookCards, FindFiltersAndChooses) {
 }
 
 TEST(AddressBookCards, UnreadableContactsFileFailsTheLoad) {
-  const std::string path = ContactsPath("contacts-dir.vcf");
+  const std::string path = AddressBookFile("contacts-dir.vcf");
   ForceDirectories(path);
   TAddressBook book([] { return std::vector<TSendFilePerson>{{"Ann Smith", "ann@x.test"}}; }, path);
   EXPECT_FALSE(book.Load());

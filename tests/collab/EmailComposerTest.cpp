@@ -38,9 +38,9 @@ namespace {
 
 constexpr int kComposerWaitMs = 60000;
 
-bool WaitFor(const std::function<bool()>& condition) { return ProcessMessagesUntil(condition, kComposerWaitMs); }
+bool WaitComposer(const std::function<bool()>& condition) { return ProcessMessagesUntil(condition, kComposerWaitMs); }
 
-std::string WriteFile(const std::string& name, const std::string& bytes) {
+std::string WriteComposerFile(const std::string& name, const std::string& bytes) {
   const std::string folder = JoinPath(TempDir(), "composer");
   ForceDirectories(folder);
   const std::string path = JoinPath(folder, name);
@@ -120,7 +120,7 @@ class EmailComposer : public ::testing::Test {
   std::vector<std::string> Boxes;
 };
 
-std::vector<std::string> BodyLines(const QJsonObject& data) {
+std::vector<std::string> MailBodyLines(const QJsonObject& data) {
   for (const QJsonValue& part : data["parts"].toArray())
     if (part.toObject()["type"].toString() == "text/plain" && part.toObject()["filename"].toString().isEmpty()) {
       std::vector<std::string> lines;
@@ -144,9 +144,9 @@ TEST_F(EmailComposer, SendsThroughTlsAndAuthenticationThenCloses) {
   ASSERT_TRUE(peer.Started()) << peer.Error();
   Settings.SMTPServer = peer.Server();
   Settings.MailAuth.SetDetails(peer.Server(), "ann", true, "secret");
-  const std::string signature = WriteFile("work.sig", "Regards\r\nAnn\x1A");
-  WriteFile("home.sig", "Other");
-  const std::string attached = WriteFile("notes.txt", "attached bytes");
+  const std::string signature = WriteComposerFile("work.sig", "Regards\r\nAnn\x1A");
+  WriteComposerFile("home.sig", "Other");
+  const std::string attached = WriteComposerFile("notes.txt", "attached bytes");
   TSendFileParams job = Job("");
   job.SignatureFile = signature;
   job.AddAttachment(attached, "notes.txt", false);
@@ -184,7 +184,7 @@ TEST_F(EmailComposer, SendsThroughTlsAndAuthenticationThenCloses) {
   EXPECT_LT(starttls, auth);
   EXPECT_EQ(testsupport::Strings(data[0]["rcpt"].toArray()), (std::vector<std::string>{"bob@x.test", "c@y.test"}));
   EXPECT_EQ(data[0]["mail_from"].toString(), "ann@x.test");
-  EXPECT_EQ(BodyLines(data[0]), (std::vector<std::string>{std::string(72, 'x'), "xxxxxxxx", std::string(59, 'a') + " ",
+  EXPECT_EQ(MailBodyLines(data[0]), (std::vector<std::string>{std::string(72, 'x'), "xxxxxxxx", std::string(59, 'a') + " ",
                                                           std::string(20, 'b'), "", "Regards", "Ann"}));
   int files = 0;
   for (const QJsonValue& part : data[0]["parts"].toArray())
@@ -194,7 +194,7 @@ TEST_F(EmailComposer, SendsThroughTlsAndAuthenticationThenCloses) {
     }
   EXPECT_EQ(files, 1);
 
-  ASSERT_TRUE(WaitFor([&] { return alive.isNull(); })) << "a sent message closes its window";
+  ASSERT_TRUE(WaitComposer([&] { return alive.isNull(); })) << "a sent message closes its window";
   EXPECT_EQ(Busy, (std::vector<int>{0x80, 0x81}));
   ASSERT_EQ(Registered.size(), 2u);
   EXPECT_FALSE(Registered[1].first);
@@ -206,7 +206,7 @@ TEST_F(EmailComposer, SendsThroughTlsAndAuthenticationThenCloses) {
 TEST_F(EmailComposer, ValidationRefusesBeforeSending) {
   TSmtpPeer peer;
   ASSERT_TRUE(peer.Started()) << peer.Error();
-  const std::string vanishing = WriteFile("vanishing.txt", "soon gone");
+  const std::string vanishing = WriteComposerFile("vanishing.txt", "soon gone");
   const struct {
     const char* What;
     std::string Server, To, From;
@@ -260,7 +260,7 @@ TEST_F(EmailComposer, StopAndCloseWhileSending) {
   Click(window, "btnSend");
   ASSERT_TRUE(window.Sending()) << "only the first @ is checked";
   Click(window, "btnCancel");
-  ASSERT_TRUE(WaitFor([&] { return !window.Sending(); }));
+  ASSERT_TRUE(WaitComposer([&] { return !window.Sending(); }));
   EXPECT_TRUE(Child<QPushButton>(window, "btnSend")->isVisible());
   EXPECT_FALSE(Child<QPushButton>(window, "btnCancel")->isVisible());
   EXPECT_TRUE(Child<QPlainTextEdit>(window, "memoMessage")->isEnabled());
@@ -275,7 +275,7 @@ TEST_F(EmailComposer, StopAndCloseWhileSending) {
   AnswerBox(QMessageBox::Yes);
   window.close();
   EXPECT_EQ(Boxes, (std::vector<std::string>{"Abort sending message?", "Abort sending message?"}));
-  ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }));
+  ASSERT_TRUE(WaitComposer([&] { return alive.isNull(); }));
   EXPECT_EQ(Busy, (std::vector<int>{0x80, 0x81, 0x80, 0x81}));
 }
 
@@ -292,13 +292,13 @@ TEST_F(EmailComposer, SendFinishingDuringTheCloseQuestionCloses) {
   bool sentWhileOpen = false;
   AnswerNextModal([&](QDialog& box) {
     Boxes.push_back(qobject_cast<QMessageBox*>(&box)->text().toStdString());
-    sentWhileOpen = WaitFor([&] { return !window.Sending(); });
+    sentWhileOpen = WaitComposer([&] { return !window.Sending(); });
     return int(QMessageBox::No);
   });
   window.close();
   EXPECT_TRUE(sentWhileOpen);
   EXPECT_EQ(peer.WaitEvents("DATA").size(), 1u);
-  ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }));
+  ASSERT_TRUE(WaitComposer([&] { return alive.isNull(); }));
 }
 
 // A refused recipient is reported with the client's text; the message
@@ -309,7 +309,7 @@ TEST_F(EmailComposer, RefusedRecipientIsReportedAndTheMessageStays) {
   Settings.SMTPServer = peer.Server();
   TEmailMessageWindow& window = Open(Job("No Body <nobody@x.test>"));
   Click(window, "btnSend");
-  ASSERT_TRUE(WaitFor([&] { return !window.Sending(); }));
+  ASSERT_TRUE(WaitComposer([&] { return !window.Sending(); }));
   ASSERT_EQ(Reported.size(), 1u);
   EXPECT_EQ(Reported[0].Code, 5068);
   EXPECT_EQ(Reported[0].Text.rfind("Error occurred sending message to nobody@x.test, No Body (550)", 0), 0u)
@@ -334,12 +334,12 @@ TEST_F(EmailComposer, TwoComposersFollowTheirOwnClients) {
   TEmailMessageWindow& quick = Open(Job());
   QPointer<TEmailMessageWindow> quickAlive(&quick);
   Click(quick, "btnSend");
-  ASSERT_TRUE(WaitFor([&] { return quickAlive.isNull(); }));
+  ASSERT_TRUE(WaitComposer([&] { return quickAlive.isNull(); }));
   EXPECT_EQ(peer.Events("DATA").size(), 1u);
   EXPECT_TRUE(waiting.Sending()) << "the other's reports left this one alone";
   EXPECT_TRUE(waiting.isVisible());
   Click(waiting, "btnCancel");
-  ASSERT_TRUE(WaitFor([&] { return !waiting.Sending(); }));
+  ASSERT_TRUE(WaitComposer([&] { return !waiting.Sending(); }));
 }
 
 // The To history: the prompt is never kept, reuse moves an entry up,
@@ -376,7 +376,7 @@ TEST_F(EmailComposer, DropsOnTheListAndTheMessage) {
   TEmailMessageWindow& window = Open(Job());
   QListWidget* list = Child<QListWidget>(window, "lvAttachments");
   QPlainTextEdit* memo = Child<QPlainTextEdit>(window, "memoMessage");
-  const std::string file = WriteFile("dropped.pdf", std::string(2048, 'p'));
+  const std::string file = WriteComposerFile("dropped.pdf", std::string(2048, 'p'));
   const auto drop = [](QWidget* target, QMimeData& data) {
     const QPoint at(5, 5);
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -423,7 +423,7 @@ TEST_F(EmailComposer, AddressBookPopup) {
     return out;
   };
   QTest::mouseClick(button, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }));
+  ASSERT_TRUE(WaitComposer([&] { return menu->isVisible(); }));
   EXPECT_EQ(texts(), (std::vector<std::string>{"Bob Baker <bob@x.test>", "Zed Zulu <zed@x.test>", "",
                                                "&New contact...", "&Find Contact..."}));
   QTest::keyClick(menu, Qt::Key_Down);
@@ -434,7 +434,7 @@ TEST_F(EmailComposer, AddressBookPopup) {
   std::remove(ContactsFile.c_str());
   Users.clear();
   QTest::mouseClick(button, Qt::LeftButton);
-  ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }));
+  ASSERT_TRUE(WaitComposer([&] { return menu->isVisible(); }));
   EXPECT_EQ(texts(), (std::vector<std::string>{"(off) <no addresses available>", "", "&New contact...",
                                                "&Find Contact..."}));
   menu->hide();

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string ReadWhole(const std::string& path) {
+std::string ReadHandOverLog(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -47,12 +47,12 @@ class THandOverFolder {
 
   std::vector<std::string> Arguments() const {
     std::vector<std::string> args;
-    const std::string bytes = ReadWhole(Log);
+    const std::string bytes = ReadHandOverLog(Log);
     size_t at = 0;
     for (size_t end; (end = bytes.find('\0', at)) != std::string::npos; at = end + 1) args.push_back(bytes.substr(at, end - at));
     return args;
   }
-  std::string Attached(int n) const { return ReadWhole(Log + "." + std::to_string(n)); }
+  std::string Attached(int n) const { return ReadHandOverLog(Log + "." + std::to_string(n)); }
   std::string File(const std::string& name, const std::string& bytes) const {
     const std::string path = JoinPath(fFolder, name);
     std::ofstream(path, std::ios::binary) << bytes;
@@ -66,15 +66,15 @@ class THandOverFolder {
 };
 
 // Collects what reaches the program's error routine.
-struct TReportedErrors {
-  TReportedErrors() {
+struct THandOverErrors {
+  THandOverErrors() {
     SetGlobalErrorHandler([this](const TDoErrorRec& rec) { Records.push_back(rec); });
   }
-  ~TReportedErrors() { SetGlobalErrorHandler(nullptr); }
+  ~THandOverErrors() { SetGlobalErrorHandler(nullptr); }
   std::vector<TDoErrorRec> Records;
 };
 
-bool WaitDone(const TMailHandOver& handOver) {
+bool WaitHandOverDone(const TMailHandOver& handOver) {
   return ProcessMessagesUntil([&] { return handOver.Finished(); }, 30000);
 }
 
@@ -98,9 +98,9 @@ TEST(MailHandOver, ArgumentListAndAttachedBytes) {
   const std::string p2 = folder.File("p 2.bin", std::string("\0\x01\xFF", 3));
   job.AddAttachment(p1, "p1.txt", false);
   job.AddAttachment(p2, "p 2.bin", false);
-  TReportedErrors errors;
+  THandOverErrors errors;
   std::unique_ptr<TMailHandOver> handOver(MapiSendInThread(std::move(job)));
-  ASSERT_TRUE(WaitDone(*handOver));
+  ASSERT_TRUE(WaitHandOverDone(*handOver));
   EXPECT_EQ(handOver->Failure(), "");
   EXPECT_TRUE(errors.Records.empty());
   EXPECT_EQ(folder.Arguments(),
@@ -133,9 +133,9 @@ TEST(MailHandOver, FailuresAreReportedAndTemporaryFilesGo) {
     job.AddTo("", "a@x.test");
     ASSERT_TRUE(job.AddTextAttachment("page.htm", "<p>text</p>"));
     const std::string temporary = job.Attachments().front().Path;
-    TReportedErrors errors;
+    THandOverErrors errors;
     TMailHandOver* handOver = MapiSendInThread(std::move(job));
-    ASSERT_TRUE(WaitDone(*handOver));
+    ASSERT_TRUE(WaitHandOverDone(*handOver));
     if (c.Cause) {
       ASSERT_EQ(errors.Records.size(), 1u);
       EXPECT_EQ(errors.Records[0].Code, kMailHandOverFailed);

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines) {
+std::string JoinedMailLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line;
   return text;
@@ -42,14 +42,14 @@ TEST(MailText, WrapTextCutsAndBreaks) {
     SCOPED_TRACE(c.What);
     EXPECT_EQ(WrapText(c.Text), c.Lines);
   }
-  // Joined again, the lines are the text without its line breaks.
+  // JoinedMailLines again, the lines are the text without its line breaks.
   const std::string prose =
       "The quick brown fox jumps over the lazy dog, and then the dog wakes up and chases the fox all the way "
       "around the farm until both are tired.\r\nA second paragraph.";
   std::string withoutBreaks = prose;
   withoutBreaks.erase(withoutBreaks.find("\r\n"), 2);
   const auto lines = WrapText(prose);
-  EXPECT_EQ(Joined(lines), withoutBreaks);
+  EXPECT_EQ(JoinedMailLines(lines), withoutBreaks);
   for (const std::string& line : lines) EXPECT_LE(line.size(), kMailLineLength);
 }
 
