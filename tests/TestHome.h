@@ -1,9 +1,13 @@
 // The fresh data folder of a test process: made before the tests, pointed
 // at by CORVALLUMEN_HOME, removed afterwards unless CV_KEEP_TEST_HOME is set.
+// Its "bin" comes first on PATH with a silent stand-in for the mail
+// hand-over program, so no test reaches the user's own mail program.
 #pragma once
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -13,6 +17,17 @@ inline std::string MakeTestHome() {
   if (const char* tmp = getenv("TMPDIR"); tmp && *tmp) home = std::string(tmp) + "/cvtest-XXXXXX";
   if (!mkdtemp(home.data())) return std::string();
   setenv("CORVALLUMEN_HOME", home.c_str(), 1);
+  const std::string bin = home + "/bin";
+  if (mkdir(bin.c_str(), 0700) == 0) {
+    const std::string stand_in = bin + "/xdg-email";
+    if (FILE* script = std::fopen(stand_in.c_str(), "w")) {
+      std::fputs("#!/bin/sh\nexit 0\n", script);
+      std::fclose(script);
+      chmod(stand_in.c_str(), 0700);
+    }
+    const char* path = getenv("PATH");
+    setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+  }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   return home;
 }

@@ -8,12 +8,10 @@
 namespace {
 
 constexpr const char* kBlock = "Not available yet: the blocked-URL dialog.";
-constexpr const char* kMail = "Not available yet: the e-mail composer.";
 
 constexpr TGreyedMenuItem kItems[] = {
     {"miResearchBlockthisURL", kBlock},
     {"miNavHistBlockthisURL", kBlock},
-    {"miProjectResourcesEmail", kMail},
 };
 
 }  // namespace

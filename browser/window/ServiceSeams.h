@@ -1,20 +1,20 @@
-// The windows the main window's services call that come later (the e-mail
-// composer; the new-document dialog is one of
-// browser/window/ResourceDialogs.h, the resource manager is reached through
-// browser/window/ResourceManagerPort.h). Each is a named placeholder that
-// says it was reached (see browser/window/WindowSeams.h) and does nothing.
+// Where the main window's services hand on what other windows do: the mail
+// (the new-document dialog is one of browser/window/ResourceDialogs.h, the
+// resource manager is reached through browser/window/ResourceManagerPort.h).
 #pragma once
 
 #include "browser/viewer/SendEmail.h"
 #include "browser/window/ResourceServices.h"
 #include "browser/window/WindowSeams.h"
 
+class TBrowserForm;
+
 namespace seam {
 
-// The e-mail composer (or the system's mail program) takes the completed job.
-inline void ShowEmailComposer(const TSendFileParams& params) {
-  Reached("ShowEmailComposer");
-  (void)params;
-}
+// The completed job goes to the program's own composer when the user chose
+// to send through the program (user flag ufBuiltInMailto) and an SMTP
+// server is set, otherwise to the user's mail program. Either takes the job
+// over, temporary attachments included.
+void ShowEmailComposer(TBrowserForm& window, TSendFileParams&& params);
 
 }  // namespace seam

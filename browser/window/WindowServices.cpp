@@ -239,7 +239,7 @@ void TWindowServices::SendEmailEvent(int32_t code, intptr_t data, const std::str
   TSendFileParams params;
   if (!CompleteSender(code, data, fWindow.Client()->User, params)) return;
   DSA("TBrowserForm.SendEmailEvent: %s", text);
-  seam::ShowEmailComposer(params);
+  seam::ShowEmailComposer(fWindow, std::move(params));
 }
 
 void TWindowServices::WebSearchRequested(const std::string& searchText, const std::string& url, bool newTab,

@@ -663,7 +663,7 @@ TEST_F(ExplorerBarLive, TreeMenusCopyThePaneMenusAndActOnTheTreesSelection) {
       {&project, "Quote", false, "Properties...", true, true},
       // Items whose window the program does not have yet stay greyed.
       {&project, "Snippets", false, "Properties...", true, true},
-      {&project, "Spectrum table", false, "E&mail Resource File...", true, false},
+      {&project, "Spectrum table", false, "E&mail Resource File...", true, true},
       {&project, "Snippets", false, "Delete...", true, false},
       {&scrapbook, "Saved page", false, "&Delete...", true, true},
       {&scrapbook, "Saved page", false, "Expand All", true, true},

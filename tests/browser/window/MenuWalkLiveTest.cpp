@@ -38,6 +38,7 @@
 
 #include "FakeBrowserEngine.h"
 #include "LoggedOnWindowTest.h"
+#include "MailComposers.h"
 #include "analysis/FEncryptFiles.h"
 #include "browser/chrome/FStatusWindow.h"
 #include "browser/chrome/MainMenu.h"
@@ -553,6 +554,9 @@ class MenuWalkLive : public TMenuInputLiveTest {
 TEST_F(MenuWalkLive, EveryItemIsGreyedOrDoesSomethingOneCanSee) {
   OpenLoggedOnWindow();
   ASSERT_NO_FATAL_FAILURE(OpenProjectAndPages());
+  // Mail opens the program's own composer (the user's mail program would
+  // show nothing here).
+  MailThroughOwnComposer(*Window);
   {
     // The time check asks a port of this computer that nobody serves.
     TRegistry machine(HKEY_LOCAL_MACHINE);
@@ -609,6 +613,7 @@ TEST_F(MenuWalkLive, EveryItemIsGreyedOrDoesSomethingOneCanSee) {
   std::fflush(stdout);
   EXPECT_TRUE(silent.isEmpty()) << "items that are neither greyed nor do anything:\n  "
                                 << silent.join("\n  ").toStdString();
+  if (Window) FreeComposers(*Window);
 }
 
 // ---- the folder menus, the favourites and the security settings by real input ----------------

@@ -11,6 +11,7 @@
 
 #include "snippets/FSnippetNote.h"
 #include "snippets/SnippetManager.h"
+#include "MailComposers.h"
 #include "PaneOperationsLive.h"
 #include "browser/window/ResourceJobs.h"
 #include "documents/exchange/OEditResource.h"
@@ -268,6 +269,7 @@ TEST_F(PaneItemOperationsLive, ResourceOpensAreCheckedBeforeTheJobsTakeThem) {
   // The resource manager asks before it hands a copy to an outside
   // application (Cancel here), tells of a saved file, and mails a copy.
   const std::string savedText = "Resource \"Ann's spectrum\" has been saved to file \"" + saved + "\"";
+  MailThroughOwnComposer(*Window);
   const struct {
     const char* What;
     std::function<void()> Call;
@@ -282,7 +284,7 @@ TEST_F(PaneItemOperationsLive, ResourceOpensAreCheckedBeforeTheJobsTakeThem) {
       {"edit bob's", [&] { Ops().EditResource(bobs); }, {"You must be the author of this resource to edit"}, {},
        QMessageBox::Ok, {}},
       {"save", [&] { Ops().SaveResourceAs(own); }, {}, {}, QMessageBox::Ok, savedText},
-      {"mail", [&] { Ops().EmailResource(own); }, {}, {"ShowEmailComposer"}, QMessageBox::Ok, {}},
+      {"mail", [&] { Ops().EmailResource(own); }, {}, {}, QMessageBox::Ok, {}},
       {"view none", [&] { Ops().ViewResource(nullptr); }, {"A resource must be selected first"}, {}, QMessageBox::Ok, {}},
       {"save none", [&] { Ops().SaveResourceAs(nullptr); }, {"Select a resource to save"}, {}, QMessageBox::Ok, {}},
       {"mail none", [&] { Ops().EmailResource(nullptr); }, {"Select a resource to email"}, {}, QMessageBox::Ok, {}},
@@ -302,6 +304,12 @@ TEST_F(PaneItemOperationsLive, ResourceOpensAreCheckedBeforeTheJobsTakeThem) {
       if (QMessageBox* box = Window->LastBoxWidget()) box->close();
     }
     EXPECT_TRUE(RunUntil([&] { return ResourceJobs(Window->Client())->Jobs().empty(); })) << "no job left";
+    if (std::string(c.What) == "mail") {
+      EXPECT_TRUE(RunUntil([&] { return OpenComposers(*Window).size() == 1; })) << "the copy goes to the composer";
+      if (!OpenComposers(*Window).empty()) EXPECT_EQ(ComposerAttachments(*OpenComposers(*Window)[0]).size(), 1u);
+      FreeComposers(*Window);
+    }
+    EXPECT_TRUE(OpenComposers(*Window).empty());
   }
   std::ifstream file(saved, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "wavelength,intensity\n");

@@ -14,6 +14,7 @@
 
 #include "FakeBrowserEngine.h"
 #include "HistoryWindowLive.h"
+#include "MailComposers.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/ZTWWebBrowser.h"
@@ -226,12 +227,11 @@ TEST_F(SnippetTabLive, ACategoryShownInTheTabTakesItsPictureCommands) {
   EXPECT_EQ(Window->SnippetPages().SnippetUrl(), "snippet://" + std::to_string(optics));
 
   // The mail picture: the category page goes to the e-mail composer.
-  std::vector<std::string> seams;
-  seam::SetSeamRecorder([&seams](const std::string& name) { seams.push_back(name); });
+  MailThroughOwnComposer(*Window);
   SnippetHost().SimulateClick(SnippetFrame("contents").Id, "snippet:email?" + std::to_string(optics));
-  EXPECT_TRUE(RunUntil([&] { return !seams.empty(); }));
-  EXPECT_EQ(seams.front(), "ShowEmailComposer");
-  seam::SetSeamRecorder(nullptr);
+  EXPECT_TRUE(RunUntil([&] { return OpenComposers(*Window).size() == 1; }));
+  if (!OpenComposers(*Window).empty()) EXPECT_EQ(ComposerAttachments(*OpenComposers(*Window)[0]).size(), 1u);
+  FreeComposers(*Window);
 
   // The list page is put in place a moment after it was written, and the
   // list frame shows it then; its edit picture: the project's categories.

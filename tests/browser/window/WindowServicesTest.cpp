@@ -13,7 +13,11 @@
 #include <QMenu>
 
 #include "workspace/FImportProject.h"
+#include "MailComposers.h"
 #include "WindowTestSupport.h"
+#include "collab/MapiSend.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
 #include "browser/chrome/BannerArea.h"
 #include "browser/chrome/MainMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
@@ -44,10 +48,14 @@ TEST(WindowServices, TheWindowForwardsCommandsDropsMailAndApplicationEvents) {
   form.Client()->User.FullName = "Ann Smith";
   form.Client()->User.Email = "ann@127.0.0.1";
   TSeamLog seams;
+  MailThroughOwnComposer(form);
 
-  // The commands the services carry out, and one they do not.
+  // The commands the services carry out, and one they do not. The mail
+  // opens the composer with the user as sender.
   EXPECT_TRUE(services.OtherCommand("miSendEmailClick"));
-  EXPECT_TRUE(seams.Has("ShowEmailComposer"));
+  ASSERT_EQ(OpenComposers(form).size(), 1u);
+  EXPECT_EQ(OpenComposers(form)[0]->findChild<QLineEdit*>("edtFrom")->text(), "Ann Smith <ann@127.0.0.1>");
+  FreeComposers(form);
   std::string importShown;
   AnswerNextModal([&importShown](QDialog& dialog) {
     if (auto* wizard = qobject_cast<TImportProjectForm*>(&dialog)) importShown = wizard->ImportFile();
@@ -73,13 +81,31 @@ TEST(WindowServices, TheWindowForwardsCommandsDropsMailAndApplicationEvents) {
   EXPECT_EQ(uploadShown, "TResourcePropertiesForm");
   EXPECT_TRUE(seams.Names.empty());
 
-  // A mail from anywhere reaches the composer only for sub-code 0.
-  seams.Names.clear();
+  // A mail from anywhere reaches the composer only for sub-code 0; the
+  // composer takes the job and its temporary attachment with it.
   TSendFileParams job;
+  ASSERT_TRUE(job.AddTextAttachment("note.txt", "words"));
+  const std::string temporary = job.Attachments().front().Path;
   form.Hooks().Fire(hkSendEmail | 0x100, reinterpret_cast<intptr_t>(&job), "documentlink");
-  EXPECT_TRUE(seams.Names.empty());
+  EXPECT_TRUE(OpenComposers(form).empty());
   form.Hooks().Fire(hkSendEmail, reinterpret_cast<intptr_t>(&job), "documentlink");
-  EXPECT_EQ(seams.Names, std::vector<std::string>{"ShowEmailComposer"});
+  ASSERT_EQ(OpenComposers(form).size(), 1u);
+  EXPECT_EQ(ComposerAttachments(*OpenComposers(form)[0]).size(), 1u);
+  EXPECT_TRUE(job.Attachments().empty());
+  EXPECT_TRUE(FileExists(temporary));
+  FreeComposers(form);
+  EXPECT_FALSE(FileExists(temporary)) << "freed with the composer";
+  // Without the user's choice of the own composer the mail program gets it.
+  form.Client()->User.Flags &= ~ufBuiltInMailto;
+  TSendFileParams handedOver;
+  handedOver.AddTo("", "bob@127.0.0.1");
+  form.Hooks().Fire(hkSendEmail, reinterpret_cast<intptr_t>(&handedOver), "email");
+  EXPECT_TRUE(OpenComposers(form).empty());
+  const auto handOvers = qApp->findChildren<TMailHandOver*>();
+  ASSERT_FALSE(handOvers.empty());
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return handOvers.back()->Finished(); }, 30000));
+  EXPECT_EQ(handOvers.back()->Failure(), "");
+  delete handOvers.back();
 
   // The application events were bound at start-up: activation goes to the
   // session's activity and out on hub 204.

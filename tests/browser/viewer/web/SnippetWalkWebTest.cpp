@@ -32,6 +32,7 @@
 
 #include "AddressBoxTyping.h"
 #include "LoggedOnWindowTest.h"
+#include "MailComposers.h"
 #include "WebEngineTestMain.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/tab/OBrowserTab.h"
@@ -376,12 +377,11 @@ TEST_F(SnippetWalkWeb, AUsersSnippetsFromAPeerPageToMailAndDelete) {
   EXPECT_EQ(question, "Snippets have changed - refresh page?");
   ASSERT_TRUE(RunUntil([&] { return FrameBody("contents").find("Prisms bend blue light") != std::string::npos; }));
 
-  // A mails "Optics" by its picture: the composer's seam is reached.
-  std::vector<std::string> seams;
-  seam::SetSeamRecorder([&seams](const std::string& name) { seams.push_back(name); });
-  ASSERT_TRUE(ClickInSnippetFrame("contents", "snippet:email?" + std::to_string(optics), [&] { return !seams.empty(); }));
-  EXPECT_EQ(seams.front(), "ShowEmailComposer");
-  seam::SetSeamRecorder({});
+  // A mails "Optics" by its picture: the page goes to the composer.
+  MailThroughOwnComposer(*Window);
+  ASSERT_TRUE(ClickInSnippetFrame("contents", "snippet:email?" + std::to_string(optics),
+                                  [&] { return OpenComposers(*Window).size() == 1; }));
+  FreeComposers(*Window);
 
   // A, the administrator, deletes the paragraph's snippet by its picture: for good.
   question.clear();

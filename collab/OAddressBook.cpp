@@ -1,0 +1,133 @@
+#include "collab/OAddressBook.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <fstream>
+
+#include "collab/MailText.h"
+#include "core/TextUtils.h"
+#include "platform/Paths.h"
+#include "ui/forms/FBase.h"
+
+namespace {
+
+class TNewContactForm : public TBaseForm {
+ public:
+  explicit TNewContactForm(QWidget* owner) : TBaseForm(owner) {
+    setWindowTitle("New Contact");
+    auto* form = new QFormLayout(this);
+    Name = new QLineEdit(this);
+    Name->setObjectName("edtName");
+    Address = new QLineEdit(this);
+    Address->setObjectName("edtAddress");
+    form->addRow("&Name", Name);
+    form->addRow("&Email", Address);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  }
+  QLineEdit* Name;
+  QLineEdit* Address;
+};
+
+class TFindContactForm : public TBaseForm {
+ public:
+  TFindContactForm(QWidget* owner, const std::vector<const TAddressEntry*>& entries)
+      : TBaseForm(owner), fEntries(entries) {
+    setWindowTitle("Find Contact");
+    auto* layout = new QVBoxLayout(this);
+    Filter = new QLineEdit(this);
+    Filter->setObjectName("edtFind");
+    List = new QListWidget(this);
+    List->setObjectName("lbContacts");
+    layout->addWidget(Filter);
+    layout->addWidget(List);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(List, &QListWidget::itemActivated, this, &QDialog::accept);
+    connect(Filter, &QLineEdit::textChanged, this, [this] { Fill(); });
+    Fill();
+  }
+  // The entry of the current row, or null.
+  const TAddressEntry* Chosen() const {
+    const QListWidgetItem* item = List->currentItem();
+    return item ? fEntries[static_cast<size_t>(item->data(Qt::UserRole).toInt())] : nullptr;
+  }
+  QLineEdit* Filter;
+  QListWidget* List;
+
+ private:
+  void Fill() {
+    List->clear();
+    const QString text = Filter->text().trimmed();
+    for (size_t i = 0; i < fEntries.size(); ++i) {
+      const QString shown = QString::fromStdString(RecipientText(fEntries[i]->Name, fEntries[i]->Address));
+      if (!text.isEmpty() && !shown.contains(text, Qt::CaseInsensitive)) continue;
+      auto* item = new QListWidgetItem(shown, List);
+      item->setData(Qt::UserRole, static_cast<int>(i));
+    }
+    if (List->count() > 0) List->setCurrentRow(0);
+  }
+  std::vector<const TAddressEntry*> fEntries;
+};
+
+}  // namespace
+
+TAddressBook::TAddressBook(TUsers users, std::string contactsFile)
+    : fUsers(std::move(users)),
+      fContactsFile(contactsFile.empty() ? JoinPath(DataDir(), "contacts.vcf") : std::move(contactsFile)) {}
+
+bool TAddressBook::Load() {
+  fEntries.clear();
+  if (fUsers)
+    for (const TSendFilePerson& user : fUsers())
+      if (!Trim(user.Address).empty()) fEntries.push_back({aeMailUser, user.Name, user.Address, {}});
+  QFile file(QString::fromStdString(fContactsFile));
+  if (!QFileInfo::exists(file.fileName())) return true;
+  if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return false;
+  for (TAddressEntry& entry : ParseVCards(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))))
+    fEntries.push_back(std::move(entry));
+  return true;
+}
+
+const TAddressEntry* TAddressBook::Entry(int index) const {
+  return index >= 0 && index < Count() ? &fEntries[static_cast<size_t>(index)] : nullptr;
+}
+
+bool TAddressBook::AddContact(const std::string& name, const std::string& address) {
+  const std::string trimmed = Trim(address);
+  if (!PlausibleAddress(trimmed)) return false;
+  const std::string shown = Trim(name).empty() ? trimmed : Trim(name);
+  std::ofstream out(fContactsFile, std::ios::binary | std::ios::app);
+  out << VCardOf(shown, trimmed);
+  out.close();
+  if (!out) return false;
+  fEntries.push_back({aeMailUser, shown, trimmed, {}});
+  return true;
+}
+
+bool TAddressBook::NewContact(QWidget* parent) {
+  TNewContactForm form(parent);
+  if (RunModal(&form) != QDialog::Accepted) return false;
+  return AddContact(form.Name->text().toStdString(), form.Address->text().toStdString());
+}
+
+const TAddressEntry* TAddressBook::FindContact(QWidget* parent) {
+  std::vector<const TAddressEntry*> users;
+  for (const TAddressEntry& entry : fEntries)
+    if (entry.Type == aeMailUser && !entry.Address.empty()) users.push_back(&entry);
+  TFindContactForm form(parent, users);
+  if (RunModal(&form) != QDialog::Accepted) return nullptr;
+  return form.Chosen();
+}
