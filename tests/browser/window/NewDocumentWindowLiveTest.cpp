@@ -1,6 +1,7 @@
 // New Document from the Resources pane of the whole window: the dialog named
 // by keys, then the program's blank document file stored at the server
 // under the typed name.
+#include <QLabel>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
