@@ -106,7 +106,9 @@ class TSnippetPageDriver {
   // The welcome page in the contents frame.
   void ShowWelcomePage();
   // The manager's reactions: a renamed or deleted category, the list page
-  // put in place (`ok` false makes the manager try again).
+  // put in place (`ok` false makes the manager try again): the list frame
+  // shows it, or the whole frameset is loaded again when that frame holds
+  // no snippet page (its page was missing as it loaded).
   void CategoryRenamed(int32_t oldId, int32_t newId);
   void CategoryDeleted(int32_t id);
   void ListPageReady(bool& ok);
@@ -142,6 +144,8 @@ class TSnippetPageDriver {
   void PostShowPage(const std::string& url);
   void PageEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
   void NavigateContents(const std::string& url);
+  // The frameset anew, keeping the category the contents frame showed.
+  void ReloadFrameset();
   void ContentsComplete(const TFrameSnapshot& frame);
   void ScrollToPendingSnippet();
 

@@ -240,6 +240,54 @@ TEST_F(ViewerWeb, TheSnippetTabShowsACategoryAndTakesAPictureClick) {
   Frame->SnippetPages = nullptr;
 }
 
+// The snippet tab opened while the list page waits to be put in place
+// (the pages were just written anew): the engine shows its error page in
+// the list frame. Once the page is in place the list frame shows it, and
+// the contents frame keeps its category.
+TEST_F(ViewerWeb, TheListFrameShowsTheListOnceItIsInPlace) {
+  TProjectCategories categories;
+  TEnumSnippets snippets;
+  snippetfixture::Categories(categories);
+  snippetfixture::Snippets(snippets);
+  TSnippetManager pages(snippet_names::SnippetsFolder(), nullptr, snippet_pages::TPageContext{});
+  TSnippetPageDriver driver([&pages] { return &pages; });
+  WriteSnippetPages(pages, snippets, categories, driver);
+  pages.OnListPageReady = [&driver](TSnippetManager&, bool& ok) { driver.ListPageReady(ok); };
+  pages.SetSwapInterval(24 * 3600 * 1000);  // the swap waits for the test
+  pages.Rebuild();
+  ASSERT_TRUE(pages.Swapping());
+
+  driver.OpenCategory(7);
+  ASSERT_NE(Frame->SnippetTab, nullptr);
+  IBrowserHost& host = Frame->SnippetTab->Browser()->Host();
+  auto frameNamed = [&host](const std::string& name) {
+    for (const TFrameSnapshot& frame : host.Frames())
+      if (frame.Name == name) return frame;
+    return TFrameSnapshot{};
+  };
+  // Not answered when the frame's document goes first.
+  auto listBody = [&] {
+    auto text = std::make_shared<std::string>("<unanswered>");
+    host.CallFrame(frameNamed("list").Id, "body", [text](bool ok, const std::string& answer) {
+      *text = ok ? answer : "<failed>";
+    });
+    WebWaitUntil([&] { return *text != "<unanswered>"; }, 2000);
+    return *text;
+  };
+  ASSERT_TRUE(WebWaitUntil([&] { return driver.ActiveCategory() == 7 && frameNamed("list").Complete; }));
+  EXPECT_EQ(snippet_names::FileOfUrl(frameNamed("list").URL), "") << "the engine's error page";
+  EXPECT_EQ(listBody().find("R&amp;D 50%"), std::string::npos);
+
+  pages.SwapListPage();
+  EXPECT_FALSE(pages.Swapping());
+  ASSERT_TRUE(WebWaitUntil([&] { return listBody().find("id=\"C7\" bgcolor=\"#C0FFC0\"") != std::string::npos; }))
+      << frameNamed("list").URL << "\n" << listBody();
+  EXPECT_EQ(frameNamed("list").URL, snippet_names::FileUrl(snippet_names::kListFile));
+  EXPECT_EQ(driver.ActiveCategory(), 7);
+  EXPECT_EQ(snippet_names::FileOfUrl(frameNamed("contents").URL), snippet_names::CategoryPageFile("R&D 50%", 7));
+  Frame->SnippetPages = nullptr;
+}
+
 // The snippet tab on a real X display (xvfb-run, labels "xvfb" and
 // "webengine"): the category "Optics" with two snippets in the contents
 // frame, each under its row of command pictures, and the category's entry
