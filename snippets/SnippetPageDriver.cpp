@@ -342,8 +342,14 @@ void TSnippetPageDriver::ListPageReady(bool& ok) {
   ok = browser && list;
   if (!ok) return;
   // The frame script moves only a snippet page. A frameset shown while the
-  // list page was missing (being put in place) holds the engine's error page
-  // in its list frame, which refuses: the frameset is loaded again instead.
+  // list page was missing (being put in place) holds the engine's error
+  // page in its list frame: the frameset is loaded again instead, also when
+  // the frame turns out to refuse.
+  TFrameSnapshot shown;
+  if (!browser->Frame(list, shown) || !IsSnippetPageUrl(shown.URL)) {
+    ReloadFrameset();
+    return;
+  }
   std::weak_ptr<bool> alive = fAlive;
   browser->CallFrame(list, "snipgo", snippet_names::FileUrl(snippet_names::kListFile),
                      [this, alive](bool moved, const std::string&) {

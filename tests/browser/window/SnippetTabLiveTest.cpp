@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "FakeBrowserEngine.h"
@@ -42,15 +43,15 @@ class SnippetTabLive : public THistoryWindowLive {
       if (frame.Name == name) return frame;
     return {};
   }
+  // Empty when the frame's document went before it answered.
   std::string FrameBody(const std::string& name) {
-    std::string body;
-    bool answered = false;
-    SnippetHost().CallFrame(SnippetFrame(name).Id, "body", [&](bool, const std::string& text) {
-      body = text;
-      answered = true;
+    auto body = std::make_shared<std::string>();
+    auto answered = std::make_shared<bool>(false);
+    SnippetHost().CallFrame(SnippetFrame(name).Id, "body", [body, answered](bool, const std::string& text) {
+      *body = text;
+      *answered = true;
     });
-    RunUntil([&] { return answered; });
-    return body;
+    return ProcessMessagesUntil([&] { return *answered; }, 5000) ? *body : std::string();
   }
   TFakeHost& SnippetHost() { return static_cast<TFakeHost&>(Frame().SnippetTab->Browser()->Host()); }
 
