@@ -7,10 +7,11 @@
 // the tab's browser through WebBrowser and works in its "list" and
 // "contents" frames only through the frame script's snippet commands
 // (browser/host/BrowserHost.h); a list frame that holds no snippet page is
-// mended by loading the whole frameset again. A category asked for while the frameset is
-// not shown stays pending until the contents frame's next document is
-// complete; the contents frame is always navigated through hub event 215,
-// posted, so that a page being written in the calling chain is done first.
+// mended by loading the whole frameset again. A category asked for while
+// the frameset is not shown stays pending until the contents frame's next
+// document is complete; the contents frame is always navigated through hub
+// event 215, posted, so that a page being written in the calling chain is
+// done first.
 //
 // The frames' documents answer asynchronously: the shown category is read
 // when the contents frame completes and kept with that document's serial;
