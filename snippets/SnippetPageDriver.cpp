@@ -223,7 +223,7 @@ void TSnippetPageDriver::ContentsComplete(const TFrameSnapshot& frame) {
     fActiveFrame = id;
     fActiveSerial = serial;
     fActiveCategory = ok ? snippet_links::CategoryOfBodyId(bodyId) : -1;
-      HighlightActiveCategory();
+    HighlightActiveCategory();
     if (fPendingCategory != -1 && fPendingCategory != fActiveCategory) {
       if (ShowCategoryPage(fPendingCategory)) fPendingCategory = -1;
       return;
@@ -340,7 +340,30 @@ void TSnippetPageDriver::ListPageReady(bool& ok) {
   IBrowserHost* browser = Browser();
   const int list = Frames().List;
   ok = browser && list;
-  if (ok) browser->CallFrame(list, "snipgo", snippet_names::FileUrl(snippet_names::kListFile), [](bool, const std::string&) {});
+  if (!ok) return;
+  // The frame script moves only a snippet page. A frameset shown while the
+  // list page was missing (being put in place) holds the engine's error
+  // page in its list frame: the frameset is loaded again instead, also when
+  // the frame turns out to refuse.
+  TFrameSnapshot shown;
+  if (!browser->Frame(list, shown) || !IsSnippetPageUrl(shown.URL)) {
+    ReloadFrameset();
+    return;
+  }
+  std::weak_ptr<bool> alive = fAlive;
+  browser->CallFrame(list, "snipgo", snippet_names::FileUrl(snippet_names::kListFile),
+                     [this, alive](bool moved, const std::string&) {
+                       if (!alive.expired() && !moved) ReloadFrameset();
+                     });
+}
+
+void TSnippetPageDriver::ReloadFrameset() {
+  IBrowserHost* browser = Browser();
+  if (!browser || !FramesetShown()) return;
+  // The contents frame starts again at the welcome page; the category it
+  // showed comes back once that is complete.
+  if (fPendingCategory == -1) fPendingCategory = ActiveCategory();
+  browser->Reload(TReloadKind::Normal);
 }
 
 // ---- the collection's changes ---------------------------------------------------------------

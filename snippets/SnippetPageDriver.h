@@ -6,10 +6,12 @@
 // opens or activates its snippet tab: OnSnippetsClick); the driver reaches
 // the tab's browser through WebBrowser and works in its "list" and
 // "contents" frames only through the frame script's snippet commands
-// (browser/host/BrowserHost.h). A category asked for while the frameset is
-// not shown stays pending until the contents frame's next document is
-// complete; the contents frame is always navigated through hub event 215,
-// posted, so that a page being written in the calling chain is done first.
+// (browser/host/BrowserHost.h); a list frame that holds no snippet page is
+// mended by loading the whole frameset again. A category asked for while
+// the frameset is not shown stays pending until the contents frame's next
+// document is complete; the contents frame is always navigated through hub
+// event 215, posted, so that a page being written in the calling chain is
+// done first.
 //
 // The frames' documents answer asynchronously: the shown category is read
 // when the contents frame completes and kept with that document's serial;
@@ -106,7 +108,9 @@ class TSnippetPageDriver {
   // The welcome page in the contents frame.
   void ShowWelcomePage();
   // The manager's reactions: a renamed or deleted category, the list page
-  // put in place (`ok` false makes the manager try again).
+  // put in place (`ok` false makes the manager try again): the list frame
+  // shows it, or the whole frameset is loaded again when that frame holds
+  // no snippet page (its page was missing as it loaded).
   void CategoryRenamed(int32_t oldId, int32_t newId);
   void CategoryDeleted(int32_t id);
   void ListPageReady(bool& ok);
@@ -142,6 +146,8 @@ class TSnippetPageDriver {
   void PostShowPage(const std::string& url);
   void PageEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
   void NavigateContents(const std::string& url);
+  // The frameset anew, keeping the category the contents frame showed.
+  void ReloadFrameset();
   void ContentsComplete(const TFrameSnapshot& frame);
   void ScrollToPendingSnippet();
 

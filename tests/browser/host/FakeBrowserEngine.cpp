@@ -24,6 +24,9 @@ namespace {
 
 // The snippet pages' base: their commands and click reports work only there.
 constexpr const char* kSnippetPages = "corvallumen://snippets/";
+// The address the web engine gives a frame's document when it shows its own
+// error page there.
+constexpr const char* kEngineErrorPage = "chrome-error://chromewebdata/";
 
 std::string RandomHex(int words) {
   std::string text;
@@ -330,7 +333,7 @@ void TFakeHost::Finish(int load, bool ok) {
 std::string TFakeHost::ShowDocument(const TFakeFrame& described, const std::string& url, const std::string& parentKey,
                                     int index, const std::string& holder) {
   const std::string key = RandomHex(3);
-  fDocuments[key] = TDocument{described, url, parentKey, index, holder};
+  fDocuments[key] = TDocument{described, described.EngineError ? kEngineErrorPage : url, parentKey, index, holder};
   ReportFacts(key, false);
   std::weak_ptr<bool> alive = fAlive;
   for (size_t i = 0; i < described.Children.size() && !alive.expired(); ++i) {
@@ -537,17 +540,24 @@ TFakeFrame TFakeHost::ServedPage(const std::string& url, const std::string& html
   if (depth > 3) return page;
   const QUrl base(Q(url));
   for (const auto& [name, source] : fake_pages::FramesOf(html)) {
-    TFakeFrame child;
     const std::string childUrl = base.resolved(QUrl(Q(source))).toString().toStdString();
-    std::string childHtml;
-    const TFakeFrame* known = fEngine.PageAt(childUrl);
-    if (known) child = *known;
-    else if (fEngine.ServedHtml(childUrl, childHtml)) child = ServedPage(childUrl, childHtml, depth + 1);
+    TFakeFrame child = FramePage(childUrl, depth + 1);
     child.URL = childUrl;
     child.Name = name;
     page.Children.push_back(std::move(child));
   }
   return page;
+}
+
+TFakeFrame TFakeHost::FramePage(const std::string& url, int depth) const {
+  if (const TFakeFrame* known = fEngine.PageAt(url)) return *known;
+  std::string served;
+  if (fEngine.ServedHtml(url, served)) return ServedPage(url, served, depth);
+  TFakeFrame empty;
+  const std::string scheme = QUrl(Q(url)).scheme().toLower().toStdString();
+  for (const char* own : kProgramSchemes)
+    if (scheme == own) empty.EngineError = !fEngine.Admits(url);
+  return empty;
 }
 
 void TFakeHost::NavigateFrame(const std::string& key, const std::string& url) {
@@ -556,9 +566,7 @@ void TFakeHost::NavigateFrame(const std::string& key, const std::string& url) {
   const TDocument leaving = it->second;
   std::weak_ptr<bool> alive = fAlive;
   if (!fListener->BeforeNavigate(*this, url, false) || alive.expired()) return;
-  std::string served;
-  const TFakeFrame* known = fEngine.PageAt(url);
-  TFakeFrame next = known ? *known : fEngine.ServedHtml(url, served) ? ServedPage(url, served, 1) : TFakeFrame();
+  TFakeFrame next = FramePage(url, 1);
   next.Name = leaving.Described.Name;
   Send("gone", key, "");
   if (alive.expired()) return;

@@ -56,6 +56,10 @@ struct TFakeFrame {
   bool EchoRelay = false;     // the page sends every relayed call to its frame once more
   std::string NextUrl;        // this frame goes on to that page
   bool FailsCalls = false;    // the document answers every call with a failure
+  // Set by the engine: the frame's program page was refused, and the
+  // engine's own error page stands in its place, under an address of its
+  // own (as the web engine shows it), where no snippet command works.
+  bool EngineError = false;
   // The page's listeners (here and at every level above, on the way of a
   // relayed call) set the title "seen" when a message holding this text
   // reaches them.
@@ -259,6 +263,9 @@ class TFakeHost final : public IBrowserHost {
   bool Change(TDocument& document, const std::string& command, const std::string& payload, std::string& text);
   // The description of a page the program serves, with its frames.
   TFakeFrame ServedPage(const std::string& url, const std::string& html, int depth) const;
+  // What a frame shows at `url`: a published page, a program page served,
+  // the engine's error page for a program page refused, else an empty page.
+  TFakeFrame FramePage(const std::string& url, int depth) const;
   // A frame goes on to another page in its place.
   void NavigateFrame(const std::string& key, const std::string& url);
   void StartLoad(const std::string& url, bool addEntry, const TNavigateRequest* request = nullptr);

@@ -1235,6 +1235,38 @@ TEST_F(HostContract, SnippetPageCommandsWorkOnlyInTheSnippetPages) {
   EXPECT_NE(Find(after, "List"), nullptr);
 }
 
+// A frame whose program page was refused holds the engine's error page: no
+// snippet command works there, not even the one that moves a frame; the
+// frameset loaded again once the page is served shows it.
+TEST_F(HostContract, AFrameWhosePageWasRefusedTakesNoSnippetCommands) {
+  const TSnippetFrames pages = PublishSnippetFrames(World());
+  const std::string frameset = World().PublishSnippetPage(
+      "latesnippets.htm",
+      "<HTML><HEAD><TITLE>Late</TITLE></HEAD><FRAMESET COLS=\"200,*\"><FRAME NAME=\"list\" SRC=\"latelist.htm\">"
+      "<FRAME NAME=\"contents\" SRC=\"!snipOptics[5].htm\"></FRAMESET></HTML>");
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, frameset, 3));
+  auto named = [&host](const std::string& name) {
+    for (const TFrameSnapshot& frame : host->Frames())
+      if (frame.Name == name) return frame;
+    return TFrameSnapshot{};
+  };
+  const TFrameSnapshot list = named("list");
+  ASSERT_NE(list.Id, 0);
+  EXPECT_NE(list.URL.rfind(pages.Frameset.substr(0, pages.Frameset.rfind('/') + 1), 0), 0u)
+      << "not under the snippet pages: " << list.URL;
+  for (const auto& [command, payload] : {std::pair{"snipmark", "C5"}, {"snipcategory", ""}, {"snipgo", pages.List.c_str()}})
+    EXPECT_FALSE(CallAndWait(*host, list.Id, command, payload, Patience()).Ok) << command;
+  EXPECT_TRUE(CallAndWait(*host, named("contents").Id, "snipcategory", "", Patience()).Ok);
+
+  World().PublishSnippetPage("latelist.htm", "<HTML><HEAD><TITLE>Late list</TITLE></HEAD><BODY>"
+                                             "<TABLE><TR><TD ID=\"C5\">Optics</TD></TR></TABLE></BODY></HTML>");
+  host->Reload(TReloadKind::Normal);
+  ASSERT_TRUE(WaitUntil([&] { return named("list").Title == "Late list" && named("list").Complete; }, Patience()));
+  EXPECT_TRUE(CallAndWait(*host, named("list").Id, "snipmark", "C5", Patience()).Ok);
+}
+
 TEST_F(HostContract, OnlyTheUsersClicksOnCommandPicturesAreReported) {
   // A click on the text makes the page's own script click the other
   // picture where it sits: no report.

@@ -20,6 +20,7 @@
 #include "FakeBrowserEngine.h"
 #include "LoggedOnWindowTest.h"
 #include "ServedPages.h"
+#include "SnippetCaptureInput.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerToolbar.h"
 #include "browser/viewer/tab/OBrowserTab.h"
@@ -31,7 +32,6 @@
 #include "platform/Paths.h"
 #include "core/records/EnumSnippets.h"
 #include "rpc/ReplicasCached.h"
-#include "snippets/FMoveSnippet.h"
 #include "snippets/FSnippetNote.h"
 #include "ui/controls/CURLRichEdit.h"
 #include "browser/window/WindowProjects.h"
@@ -44,7 +44,7 @@
 
 namespace {
 
-class SnippetBoxLive : public TLoggedOnWindowTest {
+class SnippetBoxLive : public TLoggedOnWindowTest, protected TSnippetCaptureInput {
  protected:
   SnippetBoxLive() : TLoggedOnWindowTest("snippet-box") { Engine = &FakeEngine; }
   void SetUp() override {
@@ -67,52 +67,6 @@ class SnippetBoxLive : public TLoggedOnWindowTest {
     ASSERT_TRUE(RunUntil([&] { return Box().isVisible(); }));
   }
 
-  // Real drag events on the box: enter, move, drop of `mime`.
-  void DropOnBox(const QMimeData& mime) {
-    const QPointF at(10, 10);
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&Box(), &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&Box(), &move);
-    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&Box(), &drop);
-    ASSERT_TRUE(drop.isAccepted());
-  }
-  // Clicks the entry of `menu` (or of one of its submenus) with that text.
-  void ClickEntry(QMenu& menu, const QString& text) {
-    ASSERT_TRUE(RunUntil([&] { return menu.isVisible(); }));
-    for (QAction* entry : menu.actions()) {
-      if (entry->text() == text) {
-        ASSERT_TRUE(entry->isEnabled()) << text.toStdString();
-        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(entry).center());
-        return;
-      }
-    }
-    FAIL() << "no entry " << text.toStdString();
-  }
-  // Answers the capture's boxes: the category dialog gets `newCategory`
-  // typed, questions Yes, the note dialog OK; each is noted.
-  void AnswerCapture(const std::string& newCategory, int count) {
-    for (int i = 0; i < count; ++i)
-      AnswerNextModal([this, newCategory](QDialog& dialog) {
-        if (auto* form = dynamic_cast<TMoveSnippetForm*>(&dialog)) {
-          Asked.push_back(form->windowTitle().toStdString());
-          QLineEdit* edit = form->cboFolder->lineEdit();
-          QTest::mouseClick(edit, Qt::LeftButton);
-          QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-          QTest::keyClicks(edit, QString::fromStdString(newCategory));
-          QTest::mouseClick(form->btnOk, Qt::LeftButton);
-          return int(QDialog::Rejected);
-        }
-        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-          Asked.push_back(box->text().toStdString());
-          return int(QMessageBox::Yes);
-        }
-        Asked.push_back(dialog.windowTitle().toStdString());
-        return int(QDialog::Accepted);
-      });
-  }
   // Shows `url` in the current tab; its scripted host once `ready` holds.
   TFakeHost* OpenFakePage(const std::string& url, const std::function<bool(TFakeHost&)>& ready) {
     THtmlViewerFrame& frame = *Window->Viewer();
@@ -126,15 +80,7 @@ class SnippetBoxLive : public TLoggedOnWindowTest {
     THtmlViewerFrame& frame = *Window->Viewer();
     bool offered = false;
     frame.PopupMenu = [&](QMenu& menu, const QPoint& at) -> QAction* {
-      menu.popup(at);
-      EXPECT_TRUE(RunUntil([&] { return menu.isVisible(); }));
-      for (QAction* item : menu.actions())
-        if (item->objectName() == "miSaveSnippets" && item->isEnabled() && item->isVisible()) {
-          offered = true;
-          QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(item).center());
-          ClickEntry(*item->menu(), entry);
-        }
-      while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+      offered = SaveSnippetsFromMenu(menu, at, entry);
       return nullptr;
     };
     host.SimulateRightClick(host.Frames()[0].Id);
@@ -162,7 +108,6 @@ class SnippetBoxLive : public TLoggedOnWindowTest {
   static constexpr const char* kPage = "http://fake.test/optics";
   TFakeEngine FakeEngine;  // TearDown frees the window before it
   std::vector<std::string> Seams;
-  std::vector<std::string> Asked;
   testsupport::TLiveClient Other;
 };
 
@@ -248,7 +193,7 @@ TEST_F(SnippetBoxLive, TextDroppedOnTheBoxIsStoredInTheCategoryChosenFromTheMenu
   mime.setHtml("<p>Lasers focus light.<script>steal()</script></p>");
   mime.setText("Lasers focus light.");
   AnswerCapture("Claims", 3);
-  ASSERT_NO_FATAL_FAILURE(DropOnBox(mime));
+  ASSERT_NO_FATAL_FAILURE(DropOnBox(Box(), mime));
   QMenu& menu = *Box().CategoryMenu();
   ASSERT_NO_FATAL_FAILURE(ClickEntry(menu, "New Category..."));
   ASSERT_TRUE(RunUntil([&] { return Holding(theirs, "Lasers focus light.") != nullptr; }))
@@ -275,7 +220,7 @@ TEST_F(SnippetBoxLive, TextDroppedOnTheBoxIsStoredInTheCategoryChosenFromTheMenu
   QMimeData second;
   second.setText("Beams stay narrow.");
   AnswerCapture("", 2);
-  ASSERT_NO_FATAL_FAILURE(DropOnBox(second));
+  ASSERT_NO_FATAL_FAILURE(DropOnBox(Box(), second));
   ASSERT_NO_FATAL_FAILURE(ClickEntry(menu, "Claims"));
   ASSERT_TRUE(RunUntil([&] { return Holding(theirs, "Beams stay narrow.") != nullptr; }));
   ClearModalAnswers();

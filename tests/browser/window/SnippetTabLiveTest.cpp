@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "FakeBrowserEngine.h"
@@ -43,15 +44,15 @@ class SnippetTabLive : public THistoryWindowLive {
       if (frame.Name == name) return frame;
     return {};
   }
+  // Empty when the frame's document went before it answered.
   std::string FrameBody(const std::string& name) {
-    std::string body;
-    bool answered = false;
-    SnippetHost().CallFrame(SnippetFrame(name).Id, "body", [&](bool, const std::string& text) {
-      body = text;
-      answered = true;
+    auto body = std::make_shared<std::string>();
+    auto answered = std::make_shared<bool>(false);
+    SnippetHost().CallFrame(SnippetFrame(name).Id, "body", [body, answered](bool, const std::string& text) {
+      *body = text;
+      *answered = true;
     });
-    RunUntil([&] { return answered; });
-    return body;
+    return ProcessMessagesUntil([&] { return *answered; }, 5000) ? *body : std::string();
   }
   TFakeHost& SnippetHost() { return static_cast<TFakeHost&>(Frame().SnippetTab->Browser()->Host()); }
 
@@ -325,6 +326,44 @@ TEST_F(SnippetTabLive, ACategoryShownInTheTabTakesItsPictureCommands) {
   EXPECT_EQ(question, "Permanently delete snippet ?");
   EXPECT_TRUE(RunUntil([&] { return theirs.FindById(lens) == nullptr; }));
   theirs.SetProject(0, {});
+}
+
+// The snippet tab opened right after a project opened, while the project's
+// list page still waits to be put in place: the list frame shows the
+// engine's error page until then, and the list once it is there; the shown
+// category stays.
+TEST_F(SnippetTabLive, ATabOpenedBeforeTheListPageIsInPlaceShowsTheListOnceItIs) {
+  OpenLoggedOnWindow();
+  TSnippetManager* manager = Window->SnippetManager();
+  ASSERT_NE(manager, nullptr);
+  manager->SetSwapInterval(24 * 3600 * 1000);  // the swap waits for the test
+  ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+  {
+    TSnippetManager adder(testsupport::NewTempFolder("other-optics"), &Other.Api, {});
+    adder.AddSnippet(Project, -1, "Optics", "Lens", "http://127.0.0.1/optics", "<P>Lens</P>", "", kSnippetWhite, 10);
+    ASSERT_TRUE(Other.Sync());
+  }
+  const TProjectLists& lists = Session().Projects()->Switch.Lists();
+  ASSERT_TRUE(RunUntil([&] { return lists.Snippets && lists.Snippets->Count() == 1; }));
+  const int32_t optics = lists.Snippets->GetItem(0)->CategoryId;
+  ASSERT_TRUE(RunUntil([&] { return lists.Categories && lists.Categories->ItemById(optics); }));
+  ASSERT_TRUE(RunUntil([&] { return manager->Project() != nullptr && manager->CategoryName(optics) == "Optics"; }));
+  ASSERT_TRUE(manager->Swapping());
+  ASSERT_FALSE(std::filesystem::exists(manager->ListFileName()));
+
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  ASSERT_TRUE(ChooseFromMenuBar("miView", "miViewSnippets"));
+  ASSERT_TRUE(RunUntil([&] { return Frame().SnippetTab && SnippetFrame("list").Complete; }));
+  EXPECT_EQ(Frame().GoUrl("Optics [" + std::to_string(optics) + "]", kGoNewTab, kSiteSnippetCategory),
+            Frame().SnippetTab);
+  ASSERT_TRUE(RunUntil([&] { return Window->SnippetPages().ActiveCategory() == optics; }));
+  EXPECT_EQ(FrameBody("list").find("Optics"), std::string::npos) << "no list yet";
+
+  manager->SwapListPage();
+  EXPECT_FALSE(manager->Swapping());
+  ASSERT_TRUE(RunUntil([&] { return FrameBody("list").find("Optics") != std::string::npos; }));
+  EXPECT_EQ(SnippetFrame("list").URL, snippet_names::FileUrl(snippet_names::kListFile));
+  EXPECT_TRUE(RunUntil([&] { return Window->SnippetPages().ActiveCategory() == optics; }));
 }
 
 // Another user's changes of the shown category reach the snippet tab live:

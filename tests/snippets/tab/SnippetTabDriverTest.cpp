@@ -5,6 +5,7 @@
 
 #include <QMessageBox>
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 
 #include "../../TempFolderTest.h"
@@ -373,6 +374,36 @@ TEST_F(SnippetTabDriver, RenamedAndDeletedCategoriesAndTheListFollowTheManager) 
   Categories.DeleteId(5);
   Manager->UpdateCategories(false);
   ASSERT_TRUE(Shows(snippet_names::kInfoFile, -1));
+}
+
+// The frameset shown while the list page waits to be put in place (the
+// pages were just written anew): the list frame holds the engine's error
+// page, which takes no frame command. Once the page is in place the list
+// shows, and the contents frame keeps its category.
+TEST_F(SnippetTabDriver, AListFrameThatFoundNoListPageShowsTheListOnceItIsInPlace) {
+  Manager->OnListPageReady = [this](TSnippetManager&, bool& ok) { Driver.ListPageReady(ok); };
+  Manager->SetSwapInterval(24 * 3600 * 1000);  // the swap waits for the test
+  Manager->Rebuild();
+  ASSERT_TRUE(Manager->Swapping());
+  ASSERT_FALSE(std::filesystem::exists(Manager->ListFileName()));
+  Driver.OpenCategory(7);
+  ASSERT_TRUE(ShowFrameset());
+  ASSERT_TRUE(Shows(PageOf("R&D 50%", 7), 7));
+  EXPECT_EQ(Body("list").find("Optics"), std::string::npos) << "no list yet";
+
+  Manager->SwapListPage();
+  EXPECT_FALSE(Manager->Swapping());
+  ASSERT_TRUE(Pump([&] { return Body("list").find("Optics") != std::string::npos; })) << Body("list");
+  ASSERT_TRUE(Shows(PageOf("R&D 50%", 7), 7));
+  ASSERT_TRUE(Pump([&] { return CellColour(Body("list"), 7) == "#C0FFC0"; })) << Body("list");
+
+  // The next list page moves only the list frame.
+  const uint32_t contents = Frame("contents").DocumentSerial;
+  const uint32_t list = Frame("list").DocumentSerial;
+  Manager->WriteCategoryListPage();
+  Manager->SwapListPage();
+  ASSERT_TRUE(Pump([&] { return Frame("list").DocumentSerial != list && Frame("list").Complete; }));
+  EXPECT_EQ(Frame("contents").DocumentSerial, contents);
 }
 
 TEST_F(SnippetTabDriver, WithoutTheFramesetTheListNeedsNoReloadAndNothingIsNavigated) {

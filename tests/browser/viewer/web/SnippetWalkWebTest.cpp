@@ -14,7 +14,6 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
-#include <QDropEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
@@ -33,6 +32,7 @@
 #include "AddressBoxTyping.h"
 #include "LoggedOnWindowTest.h"
 #include "MailComposers.h"
+#include "SnippetCaptureInput.h"
 #include "WebEngineTestMain.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/tab/OBrowserTab.h"
@@ -71,7 +71,7 @@ constexpr const char* kLaserPage =
     "<script>window.getSelection().selectAllChildren(document.getElementById('para'));</script>"
     "</body></html>";
 
-class SnippetWalkWeb : public TLoggedOnWindowTest {
+class SnippetWalkWeb : public TLoggedOnWindowTest, protected TSnippetCaptureInput {
  protected:
   SnippetWalkWeb() : TLoggedOnWindowTest("snippet-walk-web") {}
   void SetUp() override {
@@ -100,18 +100,18 @@ class SnippetWalkWeb : public TLoggedOnWindowTest {
       if (frame.Name == name) return frame;
     return {};
   }
-  // A command of the page script in frame `frameId`; "<failed>" when it could not run.
+  // A command of the page script in frame `frameId`; "<failed>" when it
+  // could not run or the frame's document went before it answered.
   std::string CallFrame(IBrowserHost& host, int frameId, const std::string& command, const std::string& payload) {
-    std::string text;
-    bool answered = false, ok = false;
-    host.CallFrame(frameId, command, payload, [&](bool good, const std::string& answer) {
-      text = answer;
-      ok = good;
-      answered = true;
+    auto text = std::make_shared<std::string>();
+    auto answered = std::make_shared<bool>(false);
+    host.CallFrame(frameId, command, payload, [text, answered](bool ok, const std::string& answer) {
+      *text = ok ? answer : std::string("<failed>");
+      *answered = true;
     });
-    RunUntil([&] { return answered; });
-    return ok ? text : std::string("<failed>");
+    return ProcessMessagesUntil([&] { return *answered; }, kAnswerWaitMs) ? *text : std::string("<failed>");
   }
+  static constexpr int kAnswerWaitMs = 5000;
   std::string FrameBody(const std::string& name) {
     return CallFrame(SnippetHost(), SnippetFrame(name).Id, "body", "");
   }
@@ -139,50 +139,6 @@ class SnippetWalkWeb : public TLoggedOnWindowTest {
     });
   }
 
-  // Real drag events on the box: enter, move, drop of `mime`.
-  void DropOnBox(const QMimeData& mime) {
-    const QPointF at(10, 10);
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&Box(), &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&Box(), &move);
-    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&Box(), &drop);
-    ASSERT_TRUE(drop.isAccepted());
-  }
-  void ClickEntry(QMenu& menu, const QString& text) {
-    ASSERT_TRUE(RunUntil([&] { return menu.isVisible(); }));
-    for (QAction* entry : menu.actions())
-      if (entry->text() == text) {
-        ASSERT_TRUE(entry->isEnabled()) << text.toStdString();
-        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(entry).center());
-        return;
-      }
-    FAIL() << "no entry " << text.toStdString();
-  }
-  // Answers the capture's boxes: `category` typed into the category dialog,
-  // questions Yes, the note dialog OK; each is noted in Asked.
-  void AnswerCapture(const std::string& category) {
-    for (int i = 0; i < 3; ++i)
-      AnswerNextModal([this, category](QDialog& dialog) {
-        if (auto* form = dynamic_cast<TMoveSnippetForm*>(&dialog)) {
-          Asked.push_back(form->windowTitle().toStdString());
-          QLineEdit* edit = form->cboFolder->lineEdit();
-          QTest::mouseClick(edit, Qt::LeftButton);
-          QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-          QTest::keyClicks(edit, QString::fromStdString(category));
-          QTest::mouseClick(form->btnOk, Qt::LeftButton);
-          return int(QDialog::Rejected);
-        }
-        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-          Asked.push_back(box->text().toStdString());
-          return int(QMessageBox::Yes);
-        }
-        Asked.push_back(dialog.windowTitle().toStdString());
-        return int(QDialog::Accepted);
-      });
-  }
   // The answer of the next message box is Yes; its text goes to `text`.
   void ReadNextQuestion(std::string& text) {
     AnswerNextModal([&text](QDialog& box) {
@@ -205,7 +161,6 @@ class SnippetWalkWeb : public TLoggedOnWindowTest {
 
   std::string Site;
   std::unique_ptr<testsupport::THttpPeer> Peer;
-  std::vector<std::string> Asked;
   testsupport::TLiveClient Admin;  // makes the projects and B's account
   testsupport::TLiveClient B;
 };
@@ -255,18 +210,10 @@ TEST_F(SnippetWalkWeb, AUsersSnippetsFromAPeerPageToMailAndDelete) {
   // A right click on the selected paragraph; "Save Snippets" > "New Category..." typed "Optics".
   bool offered = false;
   Frame().PopupMenu = [&](QMenu& menu, const QPoint& at) -> QAction* {
-    menu.popup(at);
-    EXPECT_TRUE(RunUntil([&] { return menu.isVisible(); }));
-    for (QAction* item : menu.actions())
-      if (item->objectName() == "miSaveSnippets" && item->isEnabled() && item->isVisible()) {
-        offered = true;
-        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(item).center());
-        ClickEntry(*item->menu(), "New Category...");
-      }
-    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    offered = SaveSnippetsFromMenu(menu, at, "New Category...");
     return nullptr;
   };
-  AnswerCapture("Optics");
+  AnswerCapture("Optics", 3);
   // The paragraph starts at the body's 8 pixel margin.
   const QPoint onText(20, 20);
   QTest::mouseMove(Input(pageHost), onText);
@@ -286,7 +233,6 @@ TEST_F(SnippetWalkWeb, AUsersSnippetsFromAPeerPageToMailAndDelete) {
   ASSERT_TRUE(RunUntil([&] { return manager.CategoryName(optics) == "Optics"; }));
 
   // A clicks the box: the snippet tab, and "Optics" from its list.
-  ASSERT_TRUE(RunUntil([&] { return !manager.Swapping(); }));
   const QPoint centre(10, 10);
   QTest::mouseMove(&Box(), centre);
   QTest::mouseClick(&Box(), Qt::LeftButton, {}, centre);
@@ -312,8 +258,8 @@ TEST_F(SnippetWalkWeb, AUsersSnippetsFromAPeerPageToMailAndDelete) {
   mime.setHtml("<p>Claim one: a pumped cavity.</p>");
   mime.setText("Claim one: a pumped cavity.");
   Asked.clear();
-  AnswerCapture("Claims");
-  ASSERT_NO_FATAL_FAILURE(DropOnBox(mime));
+  AnswerCapture("Claims", 3);
+  ASSERT_NO_FATAL_FAILURE(DropOnBox(Box(), mime));
   QMenu& dropMenu = *Box().CategoryMenu();
   ASSERT_TRUE(RunUntil([&] { return dropMenu.isVisible(); }));
   QTest::qWait(300);

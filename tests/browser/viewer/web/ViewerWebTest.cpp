@@ -117,6 +117,17 @@ class ViewerWeb : public testing::Test {
     WebWaitUntil([&] { return answered; });
     return text;
   }
+  // The fixture's categories and snippets, their pages in the snippet folder.
+  struct TFixturePages {
+    TProjectCategories Categories;
+    TEnumSnippets Snippets;
+    TSnippetManager Pages{snippet_names::SnippetsFolder(), nullptr, snippet_pages::TPageContext{}};
+    TSnippetPageDriver Driver{[this] { return &Pages; }};
+    TFixturePages() {
+      snippetfixture::Categories(Categories);
+      snippetfixture::Snippets(Snippets);
+    }
+  };
   // The snippet pages of the collections written into the folder, shown in
   // the frame's snippet tab through `driver`.
   void WriteSnippetPages(TSnippetManager& pages, TEnumSnippets& snippets, TProjectCategories& categories,
@@ -132,6 +143,25 @@ class ViewerWeb : public testing::Test {
       if (TBrowserTabSheet* tab = Frame->OpenSnippetTab()) Frame->ActivateTab(tab);
     };
     Frame->SnippetPages = &driver;
+  }
+  // The snippet tab's frame of that name; empty without one.
+  TFrameSnapshot SnippetFrame(const std::string& name) {
+    if (!Frame->SnippetTab) return {};
+    for (const TFrameSnapshot& frame : Frame->SnippetTab->Browser()->Host().Frames())
+      if (frame.Name == name) return frame;
+    return {};
+  }
+  // A command of the frame script in the snippet tab's frame of that name;
+  // "<failed>" when it could not run or the frame's document went first.
+  std::string CallSnippetFrame(const std::string& name, const std::string& command, const std::string& payload = {}) {
+    auto text = std::make_shared<std::string>();
+    auto answered = std::make_shared<bool>(false);
+    Frame->SnippetTab->Browser()->Host().CallFrame(
+        SnippetFrame(name).Id, command, payload, [text, answered](bool ok, const std::string& answer) {
+          *text = ok ? answer : std::string("<failed>");
+          *answered = true;
+        });
+    return WebWaitUntil([&] { return *answered; }, 2000) ? *text : std::string("<failed>");
   }
   bool Loaded(TBrowserTabSheet* tab, const std::string& title) {
     return tab && WebWaitUntil([&] { return !tab->Browser()->Host().Busy() && tab->Title() == title; });
@@ -187,42 +217,22 @@ TEST_F(ViewerWeb, TheSnippetTabShowsTheSnippetFramesetUntilItLeavesIt) {
 // contents frame once the frameset is there and marked in the list; a click
 // of the user's on a command picture reaches the page driver's command.
 TEST_F(ViewerWeb, TheSnippetTabShowsACategoryAndTakesAPictureClick) {
-  TProjectCategories categories;
-  TEnumSnippets snippets;
-  snippetfixture::Categories(categories);
-  snippetfixture::Snippets(snippets);
-  TSnippetManager pages(snippet_names::SnippetsFolder(), nullptr, snippet_pages::TPageContext{});
-  TSnippetPageDriver driver([&pages] { return &pages; });
-  WriteSnippetPages(pages, snippets, categories, driver);
+  TFixturePages shown;
+  TSnippetPageDriver& driver = shown.Driver;
+  WriteSnippetPages(shown.Pages, shown.Snippets, shown.Categories, driver);
   std::vector<std::string> commands;
   driver.OnPageCommand = [&commands](const std::string& id) { commands.push_back(id); };
 
   driver.OpenCategory(7);
   ASSERT_NE(Frame->SnippetTab, nullptr);
   IBrowserHost& host = Frame->SnippetTab->Browser()->Host();
-  auto frameNamed = [&host](const std::string& name) {
-    for (const TFrameSnapshot& frame : host.Frames())
-      if (frame.Name == name) return frame;
-    return TFrameSnapshot{};
-  };
-  auto call = [&host](int frameId, const std::string& command, const std::string& payload) {
-    std::string text;
-    bool answered = false, ok = false;
-    host.CallFrame(frameId, command, payload, [&](bool good, const std::string& answer) {
-      text = answer;
-      ok = good;
-      answered = true;
-    });
-    WebWaitUntil([&] { return answered; });
-    return ok ? text : std::string("<failed>");
-  };
   ASSERT_TRUE(WebWaitUntil([&] { return driver.ActiveCategory() == 7; }));
   // The page of "R&D 50%", its name encoded in the file name and once more in the address.
-  EXPECT_EQ(snippet_names::FileOfUrl(frameNamed("contents").URL), snippet_names::CategoryPageFile("R&D 50%", 7));
+  EXPECT_EQ(snippet_names::FileOfUrl(SnippetFrame("contents").URL), snippet_names::CategoryPageFile("R&D 50%", 7));
   ASSERT_TRUE(WebWaitUntil([&] {
-    return call(frameNamed("list").Id, "body", "").find("id=\"C7\" bgcolor=\"#C0FFC0\"") != std::string::npos;
-  })) << call(frameNamed("list").Id, "body", "");
-  EXPECT_NE(call(frameNamed("list").Id, "body", "").find("id=\"C5\" bgcolor=\"#FFFFFF\""), std::string::npos);
+    return CallSnippetFrame("list", "body").find("id=\"C7\" bgcolor=\"#C0FFC0\"") != std::string::npos;
+  })) << CallSnippetFrame("list", "body");
+  EXPECT_NE(CallSnippetFrame("list", "body").find("id=\"C5\" bgcolor=\"#FFFFFF\""), std::string::npos);
 
   // The user clicks the delete picture of the snippet shown.
   const std::string picture = "snippet:delete?7,15";
@@ -230,13 +240,44 @@ TEST_F(ViewerWeb, TheSnippetTabShowsACategoryAndTakesAPictureClick) {
   QWidget* input = view->focusProxy() ? view->focusProxy() : view;
   ASSERT_TRUE(WebWaitUntil([&] {
     const QJsonObject box =
-        QJsonDocument::fromJson(QByteArray::fromStdString(call(frameNamed("contents").Id, "sniprect", picture))).object();
+        QJsonDocument::fromJson(QByteArray::fromStdString(CallSnippetFrame("contents", "sniprect", picture))).object();
     const QPoint at(box["x"].toInt() + box["w"].toInt() / 2, box["y"].toInt() + box["h"].toInt() / 2);
     QTest::mouseMove(input, at);
     QTest::mouseClick(input, Qt::LeftButton, {}, at);
     return WebWaitUntil([&] { return !commands.empty(); }, 1000);
   }));
   EXPECT_EQ(commands.front(), picture);
+  Frame->SnippetPages = nullptr;
+}
+
+// The snippet tab opened while the list page waits to be put in place
+// (the pages were just written anew): the engine shows its error page in
+// the list frame. Once the page is in place the list frame shows it, and
+// the contents frame keeps its category.
+TEST_F(ViewerWeb, TheListFrameShowsTheListOnceItIsInPlace) {
+  TFixturePages shown;
+  TSnippetManager& pages = shown.Pages;
+  TSnippetPageDriver& driver = shown.Driver;
+  WriteSnippetPages(pages, shown.Snippets, shown.Categories, driver);
+  pages.OnListPageReady = [&driver](TSnippetManager&, bool& ok) { driver.ListPageReady(ok); };
+  pages.SetSwapInterval(24 * 3600 * 1000);  // the swap waits for the test
+  pages.Rebuild();
+  ASSERT_TRUE(pages.Swapping());
+
+  driver.OpenCategory(7);
+  ASSERT_NE(Frame->SnippetTab, nullptr);
+  ASSERT_TRUE(WebWaitUntil([&] { return driver.ActiveCategory() == 7 && SnippetFrame("list").Complete; }));
+  EXPECT_EQ(snippet_names::FileOfUrl(SnippetFrame("list").URL), "") << "the engine's error page";
+  EXPECT_EQ(CallSnippetFrame("list", "body").find("id=\"C7\""), std::string::npos);
+
+  pages.SwapListPage();
+  EXPECT_FALSE(pages.Swapping());
+  ASSERT_TRUE(WebWaitUntil([&] {
+    return CallSnippetFrame("list", "body").find("id=\"C7\" bgcolor=\"#C0FFC0\"") != std::string::npos;
+  })) << SnippetFrame("list").URL << "\n" << CallSnippetFrame("list", "body");
+  EXPECT_EQ(SnippetFrame("list").URL, snippet_names::FileUrl(snippet_names::kListFile));
+  EXPECT_EQ(driver.ActiveCategory(), 7);
+  EXPECT_EQ(snippet_names::FileOfUrl(SnippetFrame("contents").URL), snippet_names::CategoryPageFile("R&D 50%", 7));
   Frame->SnippetPages = nullptr;
 }
 
