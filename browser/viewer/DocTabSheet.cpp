@@ -67,6 +67,7 @@ void TDocTabSheet::Subscribe() {
   fHost.Hub->AddHook(hkResourceEdit, this, &TDocTabSheet::ResourceEditEvent);
   fHost.Hub->AddHook(hkActiveTab, this, &TDocTabSheet::ActiveTabEvent);
   fHost.Hub->AddHook2(hidConnections, this, &TDocTabSheet::ConnectionsEvent);
+  fHost.Hub->AddHook(hidProjects, this, &TDocTabSheet::ProjectsEvent);
   fSubscribed = true;
 }
 
@@ -76,6 +77,7 @@ void TDocTabSheet::Unsubscribe() {
   fHost.Hub->RemoveHook(this, &TDocTabSheet::ResourceEditEvent);
   fHost.Hub->RemoveHook(this, &TDocTabSheet::ActiveTabEvent);
   fHost.Hub->RemoveHook2(this, &TDocTabSheet::ConnectionsEvent);
+  fHost.Hub->RemoveHook(this, &TDocTabSheet::ProjectsEvent);
   fSubscribed = false;
 }
 
@@ -146,11 +148,6 @@ void TDocTabSheet::BindEditor() {
   fEditor->OnSaveAsRequest = [this](TEditForm*, int kind) { EditorCommand(kind); };
   // The clipboard goes in as the control takes it.
   form->OnPaste = [](TEditForm* editor) { editor->TX->Clip(kWpClipPaste); };
-  // Saving as a project resource, template or document comes with a
-  // routine of its own; until then those items stay greyed.
-  for (const char* item : {"Project &Resource...", "Project &Template...", "Project &Document",
-                           "Default Project Document"})
-    if (QAction* saveAs = form->MenuItem({"&File", "Save &As...", item})) saveAs->setEnabled(false);
 }
 
 void TDocTabSheet::FreeControls() {
@@ -216,6 +213,9 @@ void TDocTabSheet::SetResource(const TEnumResource* resource) {
   if (fEditor) {
     fEditor->SetTitle(QString::fromStdString(fResource->Description));
     fEditor->EditForm()->IsResource = true;
+    // Only a project document offers "Delete Project Page".
+    if (IsProjectDocument()) fEditor->EditForm()->OnDeleteProjectPage = [this](TEditForm*) { DeleteProjectDocument(); };
+    else fEditor->EditForm()->OnDeleteProjectPage = nullptr;
   }
 }
 
@@ -233,6 +233,8 @@ bool TDocTabSheet::IsProjectDocument() const {
 
 std::string TDocTabSheet::GetCaption() const {
   if (fDisconnected) return std::string();
+  // The default project document is named by its whole path.
+  if (!fBound && fResource->Id == kDefaultDocumentId && !fFileName.empty()) return fFileName;
   if (fBound) {
     std::string name = NamePart(fResource->Description);
     const TEnumProject* project = OpenProject();
@@ -303,7 +305,10 @@ void TDocTabSheet::LoadJobFile() {
 void TDocTabSheet::Save(bool& saved) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TEditResource* job = Job();
-  if (!job) {
+  if (!job && fResource->Id == kDefaultDocumentId && !fFileName.empty()) {
+    saved = SaveLocally(fFileName);
+    if (!saved) ReportError(LastErr());
+  } else if (!job) {
     SaveUnbound(saved);
   } else if (fPendingSaveAs) {
     MessageDlg("Save As is still in progress", TMsgDlgType::Information, QMessageBox::Ok);

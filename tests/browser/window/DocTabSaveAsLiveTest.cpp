@@ -1,0 +1,173 @@
+// The document editor's "Save As" commands in the whole window, against the
+// in-process server with bob as a second client: a new project resource the
+// server copies and the tab then edits, the project's own document made and
+// refused while bob holds its lock, and the default project document.
+#include <QDialogButtonBox>
+#include <cstring>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "DocTabLive.h"
+#include "core/records/EnumProject.h"
+#include "core/records/ResourceFields.h"
+#include "platform/Paths.h"
+#include "workspace/FResourceProps.h"
+
+using namespace doctablive;
+
+namespace {
+
+class DocTabSaveAs : public DocTabLive {
+ protected:
+  // "Lens notes" in the editor of its own tab, "Typed " put before its text.
+  TDocTabSheet* EditTyped() {
+    Jobs().DownloadAndEdit(Project, Record(), nullptr, 1, ejfLock);
+    if (!RunUntil([&] { return DocumentTab() && DocumentTab()->Editor() && !DocumentTab()->FileName().empty(); }))
+      return nullptr;
+    TDocTabSheet* tab = DocumentTab();
+    TTXTextControl* control = tab->GetTextControl();
+    QApplication::setActiveWindow(Window.get());
+    control->focusProxy()->setFocus();
+    QTest::keyClicks(control->focusProxy(), "Typed ");
+    return tab;
+  }
+  static QAction* SaveAsItem(TDocTabSheet& tab, const char* item) {
+    return tab.Editor()->EditForm()->MenuItem({"&File", "Save &As...", item});
+  }
+  // The next modal box's text, answered with `answer`.
+  static void AnswerBox(std::string& text, int answer) {
+    AnswerNextModal([&text, answer](QDialog& dialog) {
+      if (auto* box = qobject_cast<QMessageBox*>(&dialog)) text = box->text().toStdString();
+      return answer;
+    });
+  }
+  const TEnumResource* ResourceTitled(const std::string& title) const {
+    const TEnumResources2* list = Window->Client()->Resources.Peek(Project);
+    if (!list) return nullptr;
+    for (int i = 0; i < list->Count(); ++i)
+      if (list->GetItem(i)->Description == title) return list->GetItem(i);
+    return nullptr;
+  }
+  const TEnumProject* OpenedProject() const { return Window->Client()->Projects.FindProject(Project); }
+};
+
+// The resource properties dialog filled as the user types: a title and a file name, then OK.
+int FillSaveAsDialog(QDialog& form, const std::string& title, const std::string& fileName, std::string& caption) {
+  auto* dialog = qobject_cast<TResourcePropertiesForm*>(&form);
+  if (!dialog) return int(QDialog::Rejected);
+  caption = dialog->windowTitle().toStdString();
+  dialog->editDescription->setText(QString::fromStdString(title));
+  dialog->editFilename->setText(QString::fromStdString(fileName));
+  if (dialog->cbCategory->currentText().isEmpty()) dialog->cbCategory->setEditText("Notes");
+  QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+  return dialog->result();
+}
+
+}  // namespace
+
+TEST_F(DocTabSaveAs, ANewProjectResourceIsCopiedAtTheServerAndTheTabGoesOnEditingIt) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  TDocTabSheet* tab = EditTyped();
+  ASSERT_NE(tab, nullptr);
+  const struct {
+    const char* Typed;
+    const char* Stored;  // ".txw" is added unless the name ends in exactly that
+    const char* Title;
+  } cases[] = {
+      {"notes", "notes.txw", "Notes one"},
+      {"REPORT.TXW", "REPORT.TXW.txw", "Notes two"},
+      {"kept.txw", "kept.txw", "Notes three"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    const int32_t before = tab->ResourceRecord().Id;
+    std::string caption;
+    AnswerNextModal([&](QDialog& form) { return FillSaveAsDialog(form, c.Title, c.Typed, caption); });
+    SaveAsItem(*tab, "Project &Resource...")->trigger();
+    EXPECT_EQ(caption, "Save As New Project Resource");
+    ASSERT_NE(tab->PendingSaveAs(), 0) << "the server's answer is awaited";
+
+    // A second Save As before the answer is refused.
+    std::string refused;
+    AnswerBox(refused, QMessageBox::Ok);
+    SaveAsItem(*tab, "Project &Template...")->trigger();
+    EXPECT_EQ(refused, "Save As of '" + tab->ResourceRecord().Description + "' is still in progress");
+
+    // The answer moves the tab and its job to the copy and uploads the edited text there.
+    ASSERT_TRUE(RunUntil([&] { return tab->PendingSaveAs() == 0 && tab->ResourceRecord().Id != before; }));
+    const TEnumResource* copy = ResourceTitled(c.Title);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(tab->ResourceRecord().Id, copy->Id);
+    EXPECT_EQ(AddedFileName(*copy), c.Stored);
+    ASSERT_NE(tab->Job(), nullptr);
+    EXPECT_EQ(tab->Job()->Resource.Id, copy->Id);
+    EXPECT_EQ(tab->Caption(), std::string(c.Title) + " [edit]");
+    // Bob reads the new resource with the typed text in it.
+    ASSERT_TRUE(RunUntil([&] {
+      return editrestest::PlainContent(editrestest::DownloadResource(Bob, Project, copy->Id)).find("Typed Focal") !=
+             std::string::npos;
+    }));
+  }
+  // The original stays as it was stored.
+  EXPECT_EQ(StoredText().find("Typed"), std::string::npos);
+  EXPECT_TRUE(RunUntil([&] { return Record() && Record()->LockedBy == 0; })) << "its lock was let go";
+  AnswerNextModal([](QDialog&) { return int(QMessageBox::No); });  // keep the copy's lock? No
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
+}
+
+TEST_F(DocTabSaveAs, AFirstProjectDocumentIsUploadedAndTheTabCloses) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  ASSERT_NE(OpenedProject(), nullptr);
+  ASSERT_TRUE(OpenedProject()->ResourceList.empty());
+  TDocTabSheet* tab = EditTyped();
+  ASSERT_NE(tab, nullptr);
+
+  // None yet: "ProjectPage.txw" goes up as the project's document and the tab closes.
+  std::string asked;
+  std::string keep;
+  AnswerBox(asked, QMessageBox::Yes);
+  AnswerBox(keep, QMessageBox::No);
+  SaveAsItem(*tab, "Project &Document")->trigger();
+  EXPECT_EQ(asked, "Project 'Optics' has no project document - create one?");
+  EXPECT_EQ(keep, "Keep resource 'Lens notes' locked to disable editing by others?");
+  ASSERT_TRUE(RunUntil([&] { return DocumentTabs() == 0; })) << "the tab closed once the upload started";
+  ASSERT_TRUE(RunUntil([&] { return ResourceTitled("Project Document") && OpenedProject()->ResourceList.size() == 4; }));
+  const TEnumResource document = *ResourceTitled("Project Document");
+  EXPECT_EQ(AddedFileName(document), "ProjectPage.txw");
+  EXPECT_EQ(document.Flags & 0xC0, 0xC0);
+  int32_t listed = 0;
+  std::memcpy(&listed, OpenedProject()->ResourceList.data(), 4);
+  EXPECT_EQ(listed, document.Id);
+  EXPECT_NE(editrestest::PlainContent(editrestest::DownloadResource(Bob, Project, document.Id)).find("Typed Focal"),
+            std::string::npos);
+}
+
+TEST_F(DocTabSaveAs, TheDefaultProjectDocumentIsWrittenToTheDataFolderAndEditedThere) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  TDocTabSheet* tab = EditTyped();
+  ASSERT_NE(tab, nullptr);
+  const uint32_t jobId = tab->Job()->Id;
+  const std::string path = JoinPath(DataDir(), "projkvr.txw");
+  std::remove(path.c_str());
+  std::string open;
+  AnswerBox(open, QMessageBox::Yes);
+  SaveAsItem(*tab, "Default Project Document")->trigger();
+  EXPECT_EQ(open, "Open saved default project document in editor?");
+  const std::string written = editrestest::FileText(path);
+  EXPECT_EQ(SniffTxw(QByteArray::fromStdString(written.substr(0, 30))).Offset, 30) << "a document file";
+  EXPECT_NE(written.find("Typed Focal"), std::string::npos);
+  // The tab edits that file now, bound to no resource.
+  EXPECT_EQ(tab->Caption(), path);
+  EXPECT_FALSE(tab->Bound());
+  EXPECT_EQ(tab->Job(), nullptr);
+  EXPECT_TRUE(RunUntil([&] { return Jobs().JobById(jobId) == nullptr; })) << "the job was let go";
+
+  // Once it exists, overwriting it is asked first; No leaves it.
+  editrestest::PutFile(path, "kept");
+  std::string overwrite;
+  AnswerBox(overwrite, QMessageBox::No);
+  SaveAsItem(*tab, "Default Project Document")->trigger();
+  EXPECT_EQ(overwrite, "\"" + path + "\" already exists - overwrite existing default project document?");
+  EXPECT_EQ(editrestest::FileText(path), "kept");
+}
