@@ -147,6 +147,8 @@ class TDocTabSheet : public QWidget {
   void Unbind();
   // Locks the resource for editing where the project's folder asks for it.
   bool LockIfWorkProject(int32_t resourceId);
+  // Asks the frame to close the tab on the next turn of the event loop.
+  void CloseLater();
 
   TDocTabHost fHost;
   TDocViewerFrame* fViewer = nullptr;

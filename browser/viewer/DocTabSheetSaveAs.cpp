@@ -215,7 +215,7 @@ void TDocTabSheet::DeleteProjectDocument() {
   if (TEditResource* job = Job()) job->Flags &= ~(0x10 | ejfLock);
   fBackToViewer = false;
   fDeleted = true;
-  if (OnCloseRequest) OnCloseRequest(*this);
+  CloseLater();
 }
 
 void TDocTabSheet::SaveAsProjectDocument() {
@@ -295,8 +295,19 @@ void TDocTabSheet::SaveAsProjectDocument() {
     ReportError(LastErr());
     return;
   }
-  // The document lives on as the project's: this tab has nothing left to show.
-  if (OnCloseRequest) OnCloseRequest(*this);
+  // The document lives on as the project's (the server's notice of it opens
+  // it for editing): this tab has nothing left to show.
+  CloseLater();
+}
+
+// The commands run from the editor's own menu, which closing the tab would
+// free under the menu's feet: the tab goes once the menu has let go.
+void TDocTabSheet::CloseLater() {
+  QMetaObject::invokeMethod(
+      this, [this] {
+        if (OnCloseRequest) OnCloseRequest(*this);
+      },
+      Qt::QueuedConnection);
 }
 
 // ---- the default project document --------------------------------------------------

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <QLineEdit>
 #include <QPushButton>
+#include <future>
+#include <set>
+#include <thread>
 
 #include "DocTabLive.h"
 #include "core/records/EnumProject.h"
@@ -34,6 +37,44 @@ class DocTabSaveAs : public DocTabLive {
   static QAction* SaveAsItem(TDocTabSheet& tab, const char* item) {
     return tab.Editor()->EditForm()->MenuItem({"&File", "Save &As...", item});
   }
+  // The editor's File menu opened with a click on its title in the window's
+  // bar, the item (under "Save &As..." when `submenu`) reached with the
+  // arrow keys and chosen with Return; false when it could not be reached.
+  bool ChooseFileItem(TDocTabSheet& tab, const char* item, bool submenu) {
+    TEditForm* form = tab.Editor()->EditForm();
+    QAction* fileTitle = form->MenuItem({"&File"});
+    QAction* target = submenu ? form->MenuItem({"&File", "Save &As...", item}) : form->MenuItem({"&File", item});
+    QMenuBar* bar = Window->menuBar();
+    if (!fileTitle || !target || !bar->actions().contains(fileTitle)) return false;
+    QApplication::setActiveWindow(Window.get());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(fileTitle).center());
+    if (!RunUntil([&] { return QApplication::activePopupWidget() == fileTitle->menu(); })) return false;
+    QMenu* menu = fileTitle->menu();
+    if (submenu) {
+      QAction* saveAs = form->MenuItem({"&File", "Save &As..."});
+      if (!MoveTo(*menu, saveAs)) return false;
+      QTest::keyClick(menu, Qt::Key_Right);
+      if (!RunUntil([&] { return QApplication::activePopupWidget() == saveAs->menu(); })) return false;
+      menu = saveAs->menu();
+    }
+    if (!MoveTo(*menu, target)) return false;
+    QTest::keyClick(menu, Qt::Key_Return);
+    return true;
+  }
+  // Down until the item is active; greyed items are passed over, so once
+  // round the menu without it means it cannot be chosen.
+  static bool MoveTo(QMenu& menu, QAction* item) {
+    std::set<QAction*> passed;
+    while (menu.activeAction() != item) {
+      if (menu.activeAction() && !passed.insert(menu.activeAction()).second) {
+        menu.close();
+        return false;
+      }
+      QTest::keyClick(&menu, Qt::Key_Down);
+    }
+    return true;
+  }
+  bool ChooseSaveAs(TDocTabSheet& tab, const char* item) { return ChooseFileItem(tab, item, true); }
   // The next modal box's text, answered with `answer`.
   static void AnswerBox(std::string& text, int answer) {
     AnswerNextModal([&text, answer](QDialog& dialog) {
@@ -49,6 +90,29 @@ class DocTabSaveAs : public DocTabLive {
     return nullptr;
   }
   const TEnumProject* OpenedProject() const { return Window->Client()->Projects.FindProject(Project); }
+};
+
+// Keeps the in-process server from carrying out requests while it lives:
+// a thread of its own holds the server's lock.
+class THeldServer {
+ public:
+  explicit THeldServer(TBrowserServer& server) {
+    std::promise<void> locked;
+    fThread = std::thread([&server, &locked, released = fReleased.get_future()]() mutable {
+      std::lock_guard<std::recursive_mutex> guard(server.ServerLock());
+      locked.set_value();
+      released.wait();
+    });
+    locked.get_future().wait();
+  }
+  ~THeldServer() {
+    fReleased.set_value();
+    fThread.join();
+  }
+
+ private:
+  std::promise<void> fReleased;
+  std::thread fThread;
 };
 
 // The resource properties dialog filled as the user types: a title and a file name, then OK.
@@ -83,15 +147,19 @@ TEST_F(DocTabSaveAs, ANewProjectResourceIsCopiedAtTheServerAndTheTabGoesOnEditin
     const int32_t before = tab->ResourceRecord().Id;
     std::string caption;
     AnswerNextModal([&](QDialog& form) { return FillSaveAsDialog(form, c.Title, c.Typed, caption); });
-    SaveAsItem(*tab, "Project &Resource...")->trigger();
+    // The server is kept from answering until the second Save As was tried.
+    auto held = std::make_unique<THeldServer>(Server());
+    ASSERT_TRUE(ChooseSaveAs(*tab, "Project &Resource..."));
     EXPECT_EQ(caption, "Save As New Project Resource");
     ASSERT_NE(tab->PendingSaveAs(), 0) << "the server's answer is awaited";
 
-    // A second Save As before the answer is refused.
+    // A second Save As before the answer is refused, naming the document being copied.
+    const std::string copied = tab->ResourceRecord().Description;
     std::string refused;
     AnswerBox(refused, QMessageBox::Ok);
-    SaveAsItem(*tab, "Project &Template...")->trigger();
-    EXPECT_EQ(refused, "Save As of '" + tab->ResourceRecord().Description + "' is still in progress");
+    ASSERT_TRUE(ChooseSaveAs(*tab, "Project &Template..."));
+    EXPECT_EQ(refused, "Save As of '" + copied + "' is still in progress");
+    held.reset();
 
     // The answer moves the tab and its job to the copy and uploads the edited text there.
     ASSERT_TRUE(RunUntil([&] { return tab->PendingSaveAs() == 0 && tab->ResourceRecord().Id != before; }));
@@ -123,15 +191,17 @@ TEST_F(DocTabSaveAs, AFirstProjectDocumentIsUploadedAndTheTabCloses) {
   TDocTabSheet* tab = EditTyped();
   ASSERT_NE(tab, nullptr);
 
-  // None yet: "ProjectPage.txw" goes up as the project's document and the tab closes.
+  // None yet: "ProjectPage.txw" goes up as the project's document and the
+  // tab closes; its edit of "Lens notes" ends as any edit does.
   std::string asked;
   std::string keep;
   AnswerBox(asked, QMessageBox::Yes);
   AnswerBox(keep, QMessageBox::No);
-  SaveAsItem(*tab, "Project &Document")->trigger();
+  ASSERT_TRUE(ChooseSaveAs(*tab, "Project &Document"));
+  ASSERT_TRUE(RunUntil([&] { return DocumentTabs() == 0; })) << "the tab closed once the upload started";
   EXPECT_EQ(asked, "Project 'Optics' has no project document - create one?");
   EXPECT_EQ(keep, "Keep resource 'Lens notes' locked to disable editing by others?");
-  ASSERT_TRUE(RunUntil([&] { return DocumentTabs() == 0; })) << "the tab closed once the upload started";
+  EXPECT_TRUE(RunUntil([&] { return Record() && Record()->LockedBy == 0; })) << "the lock of Lens notes went";
   ASSERT_TRUE(RunUntil([&] { return ResourceTitled("Project Document") && OpenedProject()->ResourceList.size() == 4; }));
   const TEnumResource document = *ResourceTitled("Project Document");
   EXPECT_EQ(AddedFileName(document), "ProjectPage.txw");
@@ -141,6 +211,30 @@ TEST_F(DocTabSaveAs, AFirstProjectDocumentIsUploadedAndTheTabCloses) {
   EXPECT_EQ(listed, document.Id);
   EXPECT_NE(editrestest::PlainContent(editrestest::DownloadResource(Bob, Project, document.Id)).find("Typed Focal"),
             std::string::npos);
+
+  // The server's notice of the stored document opens it in an editor of
+  // its own, under our lock: the text goes on as the project's document.
+  ASSERT_TRUE(RunUntil([&] {
+    TDocTabSheet* shown = DocumentTab();
+    return shown && shown->Editor() && shown->Bound() && shown->ResourceRecord().Id == document.Id &&
+           !shown->FileName().empty();
+  }));
+  TDocTabSheet* page = DocumentTab();
+  EXPECT_EQ(page->Caption(), "Project Document [edit]");
+  EXPECT_TRUE(ShownText(*page->GetTextControl()).contains("Typed Focal"));
+  ASSERT_TRUE(RunUntil([&] {
+    const TEnumResource* held = ResourceTitled("Project Document");
+    return held && held->LockedBy == Window->Client()->GetUserId();
+  }));
+  std::string keepDocument;
+  AnswerBox(keepDocument, QMessageBox::No);
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  EXPECT_EQ(keepDocument, "Keep resource 'Project Document' locked to disable editing by others?");
+  EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
+  EXPECT_TRUE(RunUntil([&] {
+    const TEnumResource* held = ResourceTitled("Project Document");
+    return held && held->LockedBy == 0;
+  }));
 }
 
 TEST_F(DocTabSaveAs, TheDefaultProjectDocumentIsWrittenToTheDataFolderAndEditedThere) {
@@ -152,7 +246,7 @@ TEST_F(DocTabSaveAs, TheDefaultProjectDocumentIsWrittenToTheDataFolderAndEditedT
   std::remove(path.c_str());
   std::string open;
   AnswerBox(open, QMessageBox::Yes);
-  SaveAsItem(*tab, "Default Project Document")->trigger();
+  ASSERT_TRUE(ChooseSaveAs(*tab, "Default Project Document"));
   EXPECT_EQ(open, "Open saved default project document in editor?");
   const std::string written = editrestest::FileText(path);
   EXPECT_EQ(SniffTxw(QByteArray::fromStdString(written.substr(0, 30))).Offset, 30) << "a document file";
@@ -163,11 +257,20 @@ TEST_F(DocTabSaveAs, TheDefaultProjectDocumentIsWrittenToTheDataFolderAndEditedT
   EXPECT_EQ(tab->Job(), nullptr);
   EXPECT_TRUE(RunUntil([&] { return Jobs().JobById(jobId) == nullptr; })) << "the job was let go";
 
+  // Saved again from the File menu: the file is written anew, and the
+  // resource the tab came from keeps its stored text.
+  editrestest::PutFile(path, "stale");
+  ASSERT_TRUE(ChooseFileItem(*tab, "&Save", false));
+  const std::string again = editrestest::FileText(path);
+  EXPECT_EQ(SniffTxw(QByteArray::fromStdString(again.substr(0, 30))).Offset, 30) << again.substr(0, 30);
+  EXPECT_NE(again.find("Typed Focal"), std::string::npos);
+  EXPECT_EQ(StoredText().find("Typed"), std::string::npos);
+
   // Once it exists, overwriting it is asked first; No leaves it.
   editrestest::PutFile(path, "kept");
   std::string overwrite;
   AnswerBox(overwrite, QMessageBox::No);
-  SaveAsItem(*tab, "Default Project Document")->trigger();
+  ASSERT_TRUE(ChooseSaveAs(*tab, "Default Project Document"));
   EXPECT_EQ(overwrite, "\"" + path + "\" already exists - overwrite existing default project document?");
   EXPECT_EQ(editrestest::FileText(path), "kept");
 }
