@@ -212,7 +212,12 @@ void TDocTabSheet::DeleteProjectDocument() {
   const int32_t projectId = project->Id;
   if (!AskedYes("Project document will be deleted - continue?") || !fEditor) return;
   client->ProjectPageDelete(projectId, fResource->Id);
-  if (TEditResource* job = Job()) job->Flags &= ~(0x10 | ejfLock);
+  // The server lets go of the deleted document's lock itself: closing the
+  // editor has no lock left to keep or to ask about.
+  if (TEditResource* job = Job()) {
+    job->Flags &= ~(0x10 | ejfLock);
+    job->LockHeld = false;
+  }
   fBackToViewer = false;
   fDeleted = true;
   CloseLater();

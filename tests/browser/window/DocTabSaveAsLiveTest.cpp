@@ -274,3 +274,110 @@ TEST_F(DocTabSaveAs, TheDefaultProjectDocumentIsWrittenToTheDataFolderAndEditedT
   EXPECT_EQ(overwrite, "\"" + path + "\" already exists - overwrite existing default project document?");
   EXPECT_EQ(editrestest::FileText(path), "kept");
 }
+
+TEST_F(DocTabSaveAs, ReplacingAProjectDocumentAnotherUserHoldsLockedIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  // Bob makes the project's document and takes its lock.
+  Bob.Api.OpenProject(Project, 0x02);
+  Bob.Api.ProjectPageCreate(Project, 0);
+  ASSERT_TRUE(Bob.Sync());
+  ASSERT_TRUE(RunUntil([&] { return OpenedProject() && OpenedProject()->ResourceList.size() == 4; }));
+  int32_t documentId = 0;
+  std::memcpy(&documentId, OpenedProject()->ResourceList.data(), 4);
+  Bob.Api.ResourceLock(Project, documentId, 1);
+  ASSERT_TRUE(Bob.Sync());
+  ASSERT_TRUE(Bob.Errors().empty()) << Bob.Errors()[0];
+  const TEnumResources2* list = Window->Client()->Resources.Peek(Project);
+  ASSERT_TRUE(RunUntil([&] {
+    const TEnumResource* held = list ? list->FindById(documentId, 0) : nullptr;
+    return held && held->LockedBy == Bob.UserId && (held->Flags & rfLocked);
+  })) << "the window sees bob's lock";
+  const std::string stored = editrestest::PlainContent(editrestest::DownloadResource(Bob, Project, documentId));
+
+  TDocTabSheet* tab = EditTyped();
+  ASSERT_NE(tab, nullptr);
+  std::string asked;
+  AnswerBox(asked, QMessageBox::Yes);
+  ASSERT_TRUE(ChooseSaveAs(*tab, "Project &Document"));
+  EXPECT_EQ(asked, "Project 'Optics' already has a project document -  replace?");
+  const std::string lockedBy = "Project document is locked by " + Window->Client()->Users.FullNameOf(Bob.UserId);
+  EXPECT_TRUE(RunUntil([&] { return Window->LastShownBox().Text == lockedBy; })) << Window->LastShownBox().Text;
+  if (QMessageBox* box = Window->LastBoxWidget()) box->close();
+  // Nothing changed: the tab still edits Lens notes, the document keeps its text.
+  EXPECT_EQ(DocumentTab(), tab);
+  EXPECT_EQ(tab->ResourceRecord().Id, ResourceId);
+  EXPECT_EQ(editrestest::PlainContent(editrestest::DownloadResource(Bob, Project, documentId)), stored);
+  AnswerNextModal([](QDialog&) { return int(QMessageBox::No); });  // save the changes back? No
+  AnswerNextModal([](QDialog&) { return int(QMessageBox::No); });  // keep the lock? No
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
+}
+
+// "Delete Project Page" in the editor of a project document: with the right
+// it asks, takes the document off the project and closes the tab; without
+// it, it names the right missing and leaves the document.
+class DocTabDeleteProjectPage : public DocTabSaveAs {
+ protected:
+  // The project's document (made by the server for `maker`) in the
+  // window's editor; null when it did not get there.
+  TDocTabSheet* EditProjectDocument(testsupport::TLiveClient& maker, int32_t project) {
+    maker.Api.OpenProject(project, 0x02);
+    maker.Api.ProjectPageCreate(project, 0);
+    if (!maker.Sync()) return nullptr;
+    const TEnumProject* record = nullptr;
+    if (!RunUntil([&] {
+          record = Window->Client()->Projects.FindProject(project);
+          const TEnumResources2* list = Window->Client()->Resources.Peek(project);
+          return record && record->ResourceList.size() == 4 && list && list->FindById(DocumentOf(*record), 0);
+        }))
+      return nullptr;
+    Document = DocumentOf(*record);
+    Jobs().DownloadAndEdit(project, Window->Client()->Resources.Peek(project)->FindById(Document, 0), nullptr, 1,
+                           ejfLock);
+    if (!RunUntil([&] { return DocumentTab() && DocumentTab()->Editor() && !DocumentTab()->FileName().empty(); }))
+      return nullptr;
+    return DocumentTab();
+  }
+  static int32_t DocumentOf(const TEnumProject& project) {
+    int32_t id = 0;
+    if (project.ResourceList.size() >= 4) std::memcpy(&id, project.ResourceList.data(), 4);
+    return id;
+  }
+  int32_t Document = 0;
+};
+
+TEST_F(DocTabDeleteProjectPage, WithTheRightTheDocumentGoesAndItsTabCloses) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  TDocTabSheet* tab = EditProjectDocument(Admin, Project);
+  ASSERT_NE(tab, nullptr);
+  EXPECT_TRUE(tab->IsProjectDocument());
+  std::string asked;
+  AnswerBox(asked, QMessageBox::Yes);
+  ASSERT_TRUE(ChooseFileItem(*tab, "&Delete Project Page...", false));
+  EXPECT_EQ(asked, "Project document will be deleted - continue?");
+  ASSERT_TRUE(RunUntil([&] { return DocumentTabs() == 0; })) << "the tab closed without a further question";
+  ASSERT_TRUE(RunUntil([&] { return OpenedProject()->ResourceList.empty(); }));
+  EXPECT_EQ(ServerResource(Project, Document).LockedBy, 0) << "the document is no one's to edit any more";
+}
+
+TEST_F(DocTabDeleteProjectPage, WithoutTheRightItIsRefusedAndTheDocumentStays) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  // Ann may view, add and change the resources of "Prisms", not delete them.
+  const int32_t prisms = NewProject(Admin, "Prisms", Ann, prView | prAdd | prModify);
+  ASSERT_GT(prisms, 0);
+  ASSERT_NO_FATAL_FAILURE(LogOnAs("ann", "annpw", Ann.UserId));
+  // Ann's last project opens after her logon; ours is opened after it.
+  if (const int32_t last = Window->Client()->User.RecentProjects[0]; last > 0) ASSERT_TRUE(ShowsProject(last));
+  ASSERT_TRUE(OpenLoaded(prisms));
+  TDocTabSheet* tab = EditProjectDocument(Admin, prisms);
+  ASSERT_NE(tab, nullptr);
+  ASSERT_TRUE(tab->IsProjectDocument());
+  ASSERT_TRUE(ChooseFileItem(*tab, "&Delete Project Page...", false));
+  const std::string refused = ReportedError(6023);
+  EXPECT_NE(refused.find("Resource [delete] privilege required for project 'Prisms'"), std::string::npos) << refused;
+  EXPECT_EQ(DocumentTab(), tab) << "the editor stays";
+  EXPECT_EQ(Window->Client()->Projects.FindProject(prisms)->ResourceList.size(), 4u) << "the document stays";
+  AnswerNextModal([](QDialog&) { return int(QMessageBox::No); });  // keep the lock? No
+  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
+}
