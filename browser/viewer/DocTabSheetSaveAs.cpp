@@ -7,6 +7,7 @@
 #include <fmt/printf.h>
 
 #include "browser/viewer/DocTabSheet.h"
+#include "browser/viewer/ProjectDocumentRecord.h"
 #include "core/ErrorRec.h"
 #include "core/FileUtils.h"
 #include "core/HookIds.h"
@@ -47,9 +48,6 @@ constexpr const char* kSaveToFileFilter =
 constexpr const char* kFilterExtensions[] = {".doc", ".htm", ".txt", ".rtf"};
 constexpr const char* kOwnExtension = ".txw";
 constexpr const char* kDefaultDocumentName = "projkvr.txw";
-constexpr const char* kProjectDocumentTitle = "Project Document";
-constexpr const char* kProjectDocumentFile = "ProjectPage.txw";
-constexpr uint8_t kProjectDocumentFlags = 0xC0;
 // A new project document goes up as a fetched copy the upload deletes.
 constexpr uint32_t kProjectDocumentUpload = 160 | kUploadMadeCopy;
 constexpr uint8_t kTemplateFlags = 0x50;
@@ -286,11 +284,7 @@ void TDocTabSheet::SaveAsProjectDocument() {
     CaptionChanged();
     return;
   }
-  TEnumResource created;
-  created.Flags = kProjectDocumentFlags;
-  created.Description = kProjectDocumentTitle;
-  SetAddedFileName(created, kProjectDocumentFile);
-  created.CreatorId = user;
+  const TEnumResource created = NewProjectDocumentRecord(user);
   const std::string copy = NewTempFileName("projdoc");
   if (copy.empty() || !CopyFileStreamed(fFileName, copy)) {
     DoError(kSaveDocumentFailed, 0, "Unable to save document");
