@@ -1,7 +1,9 @@
-// The document editor's "Save As" commands in the whole window, against the
-// in-process server with bob as a second client: a new project resource the
-// server copies and the tab then edits, the project's own document made and
-// refused while bob holds its lock, and the default project document.
+// The document editor's "Save As" commands in the whole window, chosen from
+// its menus, against the in-process server with bob as a second client: a
+// new project resource the server copies and the tab then edits, the
+// project's own document made (it then opens in an editor of its own) and
+// refused while bob holds its lock, the default project document, and
+// "Delete Project Page" with and without the right.
 #include <QDialogButtonBox>
 #include <cstring>
 #include <QLineEdit>
@@ -33,9 +35,6 @@ class DocTabSaveAs : public DocTabLive {
     control->focusProxy()->setFocus();
     QTest::keyClicks(control->focusProxy(), "Typed ");
     return tab;
-  }
-  static QAction* SaveAsItem(TDocTabSheet& tab, const char* item) {
-    return tab.Editor()->EditForm()->MenuItem({"&File", "Save &As...", item});
   }
   // The editor's File menu opened with a click on its title in the window's
   // bar, the item (under "Save &As..." when `submenu`) reached with the
