@@ -69,6 +69,7 @@ void TDocTabSheet::Subscribe() {
   fHost.Hub->AddHook(hkResourceEdit, this, &TDocTabSheet::ResourceEditEvent);
   fHost.Hub->AddHook(hkActiveTab, this, &TDocTabSheet::ActiveTabEvent);
   fHost.Hub->AddHook2(hidConnections, this, &TDocTabSheet::ConnectionsEvent);
+  fHost.Hub->AddHook(hidProjects, this, &TDocTabSheet::ProjectsEvent);
   fSubscribed = true;
 }
 
@@ -78,6 +79,7 @@ void TDocTabSheet::Unsubscribe() {
   fHost.Hub->RemoveHook(this, &TDocTabSheet::ResourceEditEvent);
   fHost.Hub->RemoveHook(this, &TDocTabSheet::ActiveTabEvent);
   fHost.Hub->RemoveHook2(this, &TDocTabSheet::ConnectionsEvent);
+  fHost.Hub->RemoveHook(this, &TDocTabSheet::ProjectsEvent);
   fSubscribed = false;
 }
 
@@ -148,11 +150,6 @@ void TDocTabSheet::BindEditor() {
   });
   fEditor->OnSaveAsRequest = [this](TEditForm*, int kind) { EditorCommand(kind); };
   form->OnPaste = [this](TEditForm*) { Paste(); };
-  // Saving as a project resource, template or document comes with a
-  // routine of its own; until then those items stay greyed.
-  for (const char* item : {"Project &Resource...", "Project &Template...", "Project &Document",
-                           "Default Project Document"})
-    if (QAction* saveAs = form->MenuItem({"&File", "Save &As...", item})) saveAs->setEnabled(false);
 }
 
 void TDocTabSheet::FreeControls() {
@@ -220,6 +217,9 @@ void TDocTabSheet::SetResource(const TEnumResource* resource) {
   if (fEditor) {
     fEditor->SetTitle(QString::fromStdString(fResource->Description));
     fEditor->EditForm()->IsResource = true;
+    // Only a project document offers "Delete Project Page".
+    if (IsProjectDocument()) fEditor->EditForm()->OnDeleteProjectPage = [this](TEditForm*) { DeleteProjectDocument(); };
+    else fEditor->EditForm()->OnDeleteProjectPage = nullptr;
   }
 }
 
@@ -237,6 +237,8 @@ bool TDocTabSheet::IsProjectDocument() const {
 
 std::string TDocTabSheet::GetCaption() const {
   if (fDisconnected) return std::string();
+  // The default project document is named by its whole path.
+  if (!fBound && fResource->Id == kDefaultDocumentId && !fFileName.empty()) return fFileName;
   if (fBound) {
     std::string name = NamePart(fResource->Description);
     const TEnumProject* project = OpenProject();
@@ -307,7 +309,10 @@ void TDocTabSheet::LoadJobFile() {
 void TDocTabSheet::Save(bool& saved) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TEditResource* job = Job();
-  if (!job) {
+  if (!job && fResource->Id == kDefaultDocumentId && !fFileName.empty()) {
+    saved = SaveLocally(fFileName);
+    if (!saved) ReportError(LastErr());
+  } else if (!job) {
     SaveUnbound(saved);
   } else if (fPendingSaveAs) {
     MessageDlg("Save As is still in progress", TMsgDlgType::Information, QMessageBox::Ok);

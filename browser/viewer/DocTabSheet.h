@@ -31,6 +31,9 @@ struct TEnumResource;
 struct TEnumSnippet;
 struct TEnumUrl;
 
+// The resource id a tab showing the default project document carries.
+constexpr int32_t kDefaultDocumentId = -1;
+
 // What a document tab needs of the window that holds it (each optional):
 // the hub it listens and speaks on, the client of the moment whose project
 // and resources it shows (null while there is none), the view frame's tab
@@ -93,6 +96,17 @@ class TDocTabSheet : public QWidget {
   // A copy in DOC, HTM, TXT or RTF where the user chooses; the document's
   // own file and its changes stay as they were.
   void SaveToFile();
+  // A new resource (or template) the server copies from this one; its
+  // answer binds the tab to the copy and uploads the edited text there.
+  void SaveAsNewResource(bool asTemplate);
+  // The open project's project document becomes this document.
+  void SaveAsProjectDocument();
+  // The document the server makes new project documents from.
+  void SaveAsDefaultProjectDocument();
+  // The editor's "Delete Project Page" on a project document.
+  void DeleteProjectDocument();
+  // The request id of the Save As the server has not answered yet; 0 none.
+  int32_t PendingSaveAs() const { return fPendingSaveAs; }
 
   // Editing aids (DocTabSheetAids.cpp): link and command fields, the
   // field's hint in the status bar, data dropped on or pasted into the
@@ -152,6 +166,17 @@ class TDocTabSheet : public QWidget {
   void ResourceEditEvent(int32_t code, intptr_t data, const std::string& text);
   void ActiveTabEvent(int32_t code, intptr_t data, const std::string& text);
   void ConnectionsEvent(void* sender, int32_t code, intptr_t data, const std::string& text);
+  void ProjectsEvent(int32_t code, intptr_t data, const std::string& text);
+  // The server's answer to our Save As: the tab and its job move to the copy.
+  void ResourceCloned(const std::string& text);
+  // Saves the editor's text to the path without uploading it.
+  bool SaveLocally(const std::string& path);
+  // Lets go of the job and the resource: the document is a plain file now.
+  void Unbind();
+  // Locks the resource for editing where the project's folder asks for it.
+  bool LockIfWorkProject(int32_t resourceId);
+  // Asks the frame to close the tab on the next turn of the event loop.
+  void CloseLater();
 
   TDocTabHost fHost;
   TDocViewerFrame* fViewer = nullptr;

@@ -10,6 +10,7 @@
 
 #include "browser/viewer/DocTabSheet.h"
 #include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/ProjectDocumentRecord.h"
 #include "browser/window/ResourceServices.h"
 #include "core/ErrorRec.h"
 #include "core/TimeUtils.h"
@@ -24,8 +25,6 @@
 
 namespace {
 constexpr const char* kTemplateName = "projkvr.txw";
-constexpr const char* kDocumentTitle = "Project Document";
-constexpr const char* kDocumentFileName = "ProjectPage.txw";
 
 bool Asked(const std::string& question) {
   return MessageDlg(question, TMsgDlgType::Confirmation, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
@@ -129,7 +128,7 @@ void TProjectDocuments::CreateProjectDocument(const TEnumProject& project) {
     return;
   }
   // The upload takes a copy of its own, so the template stays where it is.
-  const std::string file = NewTempFileFor(kDocumentFileName, "");
+  const std::string file = NewTempFileFor(kProjectDocumentFileName, "");
   QFile templateFile(QString::fromStdString(source));
   if (file.empty() || !templateFile.open(QIODevice::ReadOnly) ||
       !WriteWholeFile(file, templateFile.readAll().toStdString())) {
@@ -137,18 +136,10 @@ void TProjectDocuments::CreateProjectDocument(const TEnumProject& project) {
     DoError(kUploadFailed, 0, fmt::sprintf(kUploadFailedText, source));
     return;
   }
-  TEnumResource resource;
-  resource.Description = kDocumentTitle;
-  resource.FileName = kDocumentFileName;
-  SetAddedFileName(resource, kDocumentFileName);
-  resource.Flags = kProjectDocumentFlags;
-  resource.CreatorId = client.GetUserId();
-  resource.ModifierId = client.GetUserId();
-  resource.Created = NowUTC();
-  resource.CategoryId = -1;
+  const TEnumResource resource = NewProjectDocumentRecord(client.GetUserId());
   if (fDeps.Manager.UploadFile(project.Id, file, "", kProjectDocumentUploadFlags, resource, "")) return;
   std::remove(file.c_str());
-  DoError(kUploadFailed, 0, fmt::sprintf(kUploadFailedText, kDocumentFileName));
+  DoError(kUploadFailed, 0, fmt::sprintf(kUploadFailedText, kProjectDocumentFileName));
 }
 
 void TProjectDocuments::ShowProjectDocuments(int mode) {
@@ -165,7 +156,7 @@ void TProjectDocuments::ShowProjectDocuments(int mode) {
     if (const TEnumResource* record = resources ? resources->FindById(id, 0) : nullptr)
       jobs->DownloadAndView(project->Id, record, shownMode, kProjectDocumentViewFlags);
     else
-      jobs->DownloadAndView2(project->Id, id, kProjectDocumentViewFlags, kDocumentTitle, shownMode);
+      jobs->DownloadAndView2(project->Id, id, kProjectDocumentViewFlags, kProjectDocumentTitle, shownMode);
   }
 }
 

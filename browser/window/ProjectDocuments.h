@@ -29,7 +29,6 @@ constexpr const char* kResourceAuthorOnly = "You must be the author of this reso
 constexpr int32_t kProjectDocumentViewFlags = 136;
 constexpr int32_t kProjectDocumentEditFlags = 385;
 constexpr uint32_t kProjectDocumentUploadFlags = 32;
-constexpr uint8_t kProjectDocumentFlags = 0xC0;
 
 class TProjectDocuments {
  public:

@@ -144,6 +144,8 @@ class TResourceServices {
   const std::vector<uint32_t>& PendingClones() const { return fPendingClones; }
   // An answer came (the projects hook's 0x88): true when it was ours.
   bool CloneAnswered(uint32_t requestId);
+  // Log-off: no answer to an earlier request is awaited any more.
+  void ClearPendingClones() { fPendingClones.clear(); }
 
  private:
   bool MayAddResources(int32_t projectId, uint16_t errorCode);

@@ -26,6 +26,11 @@
 #include "browser/window/WindowSession.h"
 #include "ui/forms/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
+#include "browser/window/ResourceServices.h"
+#include "browser/window/WindowServices.h"
+#include "core/VersionedRecord.h"
+#include "core/debug.h"
+#include "core/records/EnumResources.h"
 #include "collab/FSticky.h"
 #include "collab/StickyManager.h"
 #include "rpc/BrowserClient.h"
@@ -227,7 +232,17 @@ void TWindowProjects::EditResource(const TEnumResource& resource, int flags, boo
   if (TEditResourcesManager* jobs = ResourceJobs(fWindow.Client()))
     jobs->DownloadAndEdit(fWindow.Client()->CurrentProjectId, &resource, nullptr, 1, flags);
 }
-void TWindowProjects::ResourceCloneReply(const std::string&) { seam::Reached("ResourceCloneReply"); }
+// The answer to a new document made from a template; the document tabs
+// hear the same answer on the hub and take their own.
+void TWindowProjects::ResourceCloneReply(const std::string& text) {
+  TResourceClone answer;
+  if (!LoadBlockFromStr(text, TResourceClone::Tag,
+                        [&](TStream& s, uint16_t version) { answer.ReadFromStream(s, version); })) {
+    DS("TWindowProjects.ResourceCloneReply: unreadable answer ignored");
+    return;
+  }
+  if (TResourceServices* resources = fWindow.Services().Resources()) resources->CloneAnswered(answer.RequestTag);
+}
 void TWindowProjects::SetClockCounters(double totalPaused, double totalActive) {
   fWindow.Chrome()->SetClockCounters(totalPaused, totalActive);
 }

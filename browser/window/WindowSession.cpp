@@ -567,7 +567,9 @@ void TWindowSession::ReleaseSessionWindows() {
   seam::Reached("ReleaseSessionWindows");  // the session's other windows, built later
 }
 void TWindowSession::RefreshTodoCounter() { fWindow.Chrome()->RefreshTodoCounter(); }
-void TWindowSession::ClearPendingResourceClones() { seam::Reached("ClearPendingResourceClones"); }
+void TWindowSession::ClearPendingResourceClones() {
+  if (TResourceServices* resources = fWindow.Services().Resources()) resources->ClearPendingClones();
+}
 void TWindowSession::ZeroViewFrameCounters() {
   if (fWindow.Viewer()) fWindow.Viewer()->ResetStartupRequestTime();
 }

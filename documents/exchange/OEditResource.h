@@ -193,11 +193,13 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
   // The client's messages of the download and upload channels.
   void Receive(int32_t code, int32_t value, const std::string& text) override;
 
+  // The project's folder is a work project: edited resources are locked there.
+  bool IsWorkProject(int32_t projectId) const;
+
  private:
   enum class TOwnMode { Edit = 1, View = 2 };
   const TExtHandlerRec* FindHandler(const std::string& fileName, int modeBit) const;
   TEditResource* AddJob(int32_t projectId, const TEnumResource& resource, int kind, int32_t flags, int mode);
-  bool IsWorkProject(int32_t projectId) const;
   bool InFolderTree(int32_t projectId) const;
   std::string ProjectName(int32_t projectId) const;
   void StartDownload(TEditResource& job, bool lock, const std::string& entryText);

@@ -244,8 +244,8 @@ TEST_F(DocTabLive, SaveAsExternalFileWritesACopyByTheChosenFilterAndAsksBeforeRe
   ASSERT_TRUE(RunUntil([&] { return DocumentTab() && DocumentTab()->Editor() && !DocumentTab()->FileName().empty(); }));
   TDocTabSheet* tab = DocumentTab();
   TEditForm* form = tab->Editor()->EditForm();
-  for (const char* unbuilt : {"Project &Resource...", "Project &Template...", "Project &Document", "Default Project Document"})
-    EXPECT_FALSE(form->MenuItem({"&File", "Save &As...", unbuilt})->isEnabled()) << unbuilt;
+  for (const char* kind : {"Project &Resource...", "Project &Template...", "Project &Document", "Default Project Document"})
+    EXPECT_TRUE(form->MenuItem({"&File", "Save &As...", kind})->isEnabled()) << kind;
   QAction* toFile = form->MenuItem({"&File", "Save &As...", "External &File..."});
   ASSERT_TRUE(toFile && toFile->isEnabled());
   TTXTextControl* control = tab->GetTextControl();
