@@ -17,6 +17,7 @@
 #include "browser/viewer/DocDropKinds.h"
 #include "browser/viewer/DocTabSheet.h"
 #include "browser/viewer/MailtoJob.h"
+#include "browser/session/SessionPorts.h"
 #include "browser/viewer/SendEmail.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
@@ -40,7 +41,7 @@ constexpr int kDocShiftBit = 1;
 
 // The field commands and the events they post.
 constexpr int kOpenLinkedProjectCommand = 5;
-constexpr int32_t kOpenProjectRequest = 0x820E;
+
 constexpr int32_t kHistoryPrintable = (0x83 << 8) | hkShowHistory;
 constexpr int32_t kHistoryShown = (0x81 << 8) | hkShowHistory;
 constexpr int32_t kSnippetPages = (0x82 << 8) | hkSnippetBox;
