@@ -17,7 +17,6 @@ constexpr TGreyedMenuItem kItems[] = {
     {"miSendEmail", "Not available yet: the e-mail composer."},
     {"miHelpSkin", "Not available yet: choosing a skin picture needs the file dialogs."},
     {"miViewAdministration", "Not available yet: the administration window."},
-    {"miProjectCollab", "Not available yet: the collaboration window."},
     {"miViewCorehallOptions", "Not available yet: the configuration dialog."},
     {"miViewOptions",
      "Internet Options are not available: this browser's page engine has no options dialog of its own. "

@@ -50,6 +50,7 @@ class TProjectsWindowPort;
 class TLinkCheckerPort;
 class TBannerManager;
 class TSiteItemsWindowPort;
+class TCollabWindowPort;
 class TKeywordWindowPort;
 class TMsgTarget;
 class TSettings;
@@ -194,6 +195,7 @@ class TBrowserForm : public QMainWindow {
   TProjectsWindowPort& ProjectsWindow();
   // Domainsift's window (made hidden during start-up).
   TSiteItemsWindowPort& SiteItemsWindow();
+  TCollabWindowPort& CollabWindow();
   TKeywordWindowPort& KeywordWindow();
   // Project export and the briefcase window (browser/window/ExchangeWindowsPort.h).
   TExchangeWindowsPort& ExchangeWindows();
@@ -464,6 +466,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TBannerManager> fBanners;
   std::unique_ptr<TStartupInfoCheck> fStartupCheck;
   std::unique_ptr<TSiteItemsWindowPort> fSiteItemsWindow;
+  std::unique_ptr<TCollabWindowPort> fCollabWindow;
   std::unique_ptr<TKeywordWindowPort> fKeywordWindow;
   std::unique_ptr<TExchangeWindowsPort> fExchangeWindows;
   std::unique_ptr<TSmallWindowCommands> fSmallWindows;  // made at first use
