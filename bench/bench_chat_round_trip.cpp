@@ -21,6 +21,7 @@
 #include "collab/FUserCollab.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
+#include "core/records/Permissions.h"
 #include "core/records/UserCommand.h"
 #include "rpc/BrowserClient.h"
 #include "server/OBrowserServer.h"
@@ -62,6 +63,7 @@ int Run() {
   if (project <= 0 || !admin.NewAccount("bob", "pw")) return Fail("no project or account");
   testsupport::TLiveClient bob;
   if (!bob.ConnectAndLogon(address, "bob", "pw")) return Fail("bob did not log on");
+  if (!admin.Grant(bob.UserId, project, pcProjectAccess, prAll)) return Fail("bob was not granted the project");
   admin.Api.OpenProject(project, 0x02);
   bob.Api.OpenProject(project, 0x02);
 
@@ -76,6 +78,9 @@ int Run() {
     TUserCollabForm form(admin.Api, {});
     form.PlaySound = [](const char*) {};
     form.show();
+    // The sender types in the window, which is in front.
+    form.activateWindow();
+    benchtiming::PumpUntil([&] { return form.isActiveWindow(); }, 5);
     if (!benchtiming::PumpUntil([&] { return form.chklbGlobalUsers->count() == 1; }, 30))
       return Fail("bob was not listed");
     for (int i = 0; i < kLines; ++i) {
