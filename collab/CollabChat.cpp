@@ -234,13 +234,18 @@ void TUserCollabForm::Sound(const char* event) {
 
 // ---- users menu --------------------------------------------------------------------
 
-void TUserCollabForm::SendAlertClicked() {
+const TEnumConnection* TUserCollabForm::SelectedUserOrSay(const char* noneText) {
   const TEnumConnection* connection = VisibleUsers()->GetSelected();
   if (!connection) {
-    InformChatUser(kNoAlertRecipientText);
+    InformChatUser(noneText);
     FocusUsersList();
-    return;
   }
+  return connection;
+}
+
+void TUserCollabForm::SendAlertClicked() {
+  const TEnumConnection* connection = SelectedUserOrSay(kNoAlertRecipientText);
+  if (!connection) return;
   TUserAlert alert;
   alert.AlertKind = fProjectRoomShown ? kProjectRoom : kAllUsersRoom;
   SendUserCommand(kAlertCommand, 0, CollabRecordText(alert), {connection});
@@ -249,24 +254,16 @@ void TUserCollabForm::SendAlertClicked() {
 }
 
 void TUserCollabForm::AssignToDoTaskClicked() {
-  const TEnumConnection* connection = VisibleUsers()->GetSelected();
-  if (!connection) {
-    InformChatUser(kNoTaskUserText);
-    FocusUsersList();
-    return;
-  }
+  const TEnumConnection* connection = SelectedUserOrSay(kNoTaskUserText);
+  if (!connection) return;
   // A task of the server's community project, linked to nothing.
   AddToDoTask(fClient, static_cast<int32_t>(fClient.ServerConfig.CommunityFolderId), std::string(), false,
               std::string(), connection->UserId);
 }
 
 void TUserCollabForm::SendEmailClicked() {
-  const TEnumConnection* connection = VisibleUsers()->GetSelected();
-  if (!connection) {
-    InformChatUser(kNoEmailUserText);
-    FocusUsersList();
-    return;
-  }
+  const TEnumConnection* connection = SelectedUserOrSay(kNoEmailUserText);
+  if (!connection) return;
   const TEnumUser* user = fClient.Users.FindById(connection->UserId);
   THooks* hub = MainHub();
   if (!user || !hub) return;

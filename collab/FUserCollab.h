@@ -179,6 +179,9 @@ class TUserCollabForm : public TBaseForm {
   void AlertReceived(const TUserCommandBlob& command, const TEnumUser* sender);
   void ChatChanged();
   void Attention();
+  // The focused row's connection of the visible users list; none: the text
+  // is shown and the list takes the focus.
+  const TEnumConnection* SelectedUserOrSay(const char* noneText);
   void SendAlertClicked();
   void AssignToDoTaskClicked();
   void SendEmailClicked();

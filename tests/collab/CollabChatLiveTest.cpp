@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <algorithm>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QScreen>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -30,11 +32,14 @@
 #include "collab/FUserCollab.h"
 #include "core/HookIds.h"
 #include "core/records/Permissions.h"
+#include "core/records/ResourceFields.h"
 #include "core/records/UserCommand.h"
+#include "rpc/BrowserClient.h"
 #include "server/RecordBlobs.h"
 #include "testsupport/LiveClient.h"
 #include "ui/controls/CURLRichEdit.h"
 #include "ui/sound/obeeper.h"
+#include "workspace/FResourceProps.h"
 
 namespace {
 
@@ -360,11 +365,98 @@ TEST_F(CollabChatLive, ChatMenuClearsTheProjectHistoryAndSizesTheText) {
   EXPECT_TRUE(RunUntil([&] { return history->font().pointSize() == 10 && Form()->memoGlobalChat->font().pointSize() == 10; }));
 }
 
+TEST_F(CollabChatLive, SaveChatStoresTheHistoryAsAProjectResource) {
+  MeetInOptics();
+  OpenFromMenu();
+  BobChats("worth keeping");
+  ASSERT_TRUE(RunUntil([&] { return GlobalChat().contains("bob> worth keeping"); }));
+  std::string offered;
+  AnswerNextModal([&offered](QDialog& dialog) {
+    for (QLineEdit* field : dialog.findChildren<QLineEdit*>())
+      if (field->text().startsWith("Chat ")) offered += field->text().toStdString() + ";";
+    // A new category typed into the properties dialog's category box.
+    auto* form = qobject_cast<TResourcePropertiesForm*>(&dialog);
+    if (form && form->cbCategory->lineEdit()) {
+      form->cbCategory->lineEdit()->selectAll();
+      QTest::keyClicks(form->cbCategory->lineEdit(), "Chats");
+    }
+    return static_cast<int>(QDialog::Accepted);
+  });
+  QMenu* menu = OpenChatMenu(Form()->memoGlobalChat);
+  ASSERT_TRUE(menu);
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Form()->miSaveChatAsResource).center());
+  EXPECT_NE(offered.find(".txt;"), std::string::npos) << "the dialog offers \"Chat <date>.txt\": " << offered;
+  const TEnumResource* stored = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    const TEnumResources2* list = Window->Client()->Resources.Peek(Optics);
+    for (int i = 0; list && i < list->Count(); ++i)
+      if (const TEnumResource* r = list->GetItem(i); r->Description.rfind("Chat ", 0) == 0) stored = r;
+    return stored != nullptr;
+  })) << "uploaded to Optics";
+  const std::string name = ResourceFileName(*stored);
+  EXPECT_EQ(name, stored->Description + ".txt");
+  EXPECT_EQ(name.rfind("Chat ", 0), 0u) << name;
+}
+
+TEST_F(CollabChatLive, AVisitorWhileNoProjectIsOpenShowsTheWindowAtTheNextProject) {
+  OpenLoggedOnWindow();
+  ShowActiveWindow();
+  Form()->PlaySound = [this](const char* event) { Sounds.push_back(event ? event : "beep"); };
+  ASSERT_TRUE(CloseProject());
+  ASSERT_TRUE(Admin.ConnectAndLogon(Address(), "admin", "secret"));
+  Optics = Admin.NewProject("Optics");
+  ASSERT_TRUE(NamedAccount("bob", "Bob Baker"));
+  ASSERT_TRUE(Bob.ConnectAndLogon(Address(), "bob", "pw"));
+  ASSERT_TRUE(Admin.Grant(Bob.UserId, Optics, pcProjectAccess, prAll));
+  Bob.Api.OpenProject(Optics, 0x02);
+  ASSERT_TRUE(RunUntil([&] { return Form()->VisitorCount() == 1; }));
+  ProcessMessages();
+  EXPECT_FALSE(Form()->isVisible()) << "not while no project is open";
+  EXPECT_TRUE(Form()->ShowPending());
+  EXPECT_EQ(Count(kChatVisitorSound), 0) << "no project is open";
+  ASSERT_TRUE(OpenProject(Optics));
+  EXPECT_TRUE(RunUntil([&] { return Form()->isVisible() && Form()->isMinimized(); }));
+  EXPECT_FALSE(Form()->ShowPending());
+}
+
 TEST_F(CollabChatLive, ALineOfOtherUsersIsShownAsPlainText) {
   MeetInOptics();
   BobChats("<b>bold</b> &amp; http://127.0.0.1/x");
   ASSERT_TRUE(RunUntil([&] { return GlobalChat().contains("bob> <b>bold</b> &amp; http://127.0.0.1/x"); }))
       << GlobalChat().toStdString();
+}
+
+// Older servers have no notice board (protocol 13 and below) and no forum
+// (22 and below): their pages lose their tabs; each tab keeps its own title
+// and icon. The pages here stand for the ones the window is given.
+TEST(CollabPages, TabsFollowTheServersProtocol) {
+  const TCollabPage pages[] = {TCollabPage::NoticeBoard, TCollabPage::QuickShare, TCollabPage::Forum};
+  for (TCollabPage page : pages)
+    TUserCollabForm::SetPageFactory(page, [](TUserCollabForm& form, TBrowserClient&) { return new QWidget(&form); });
+  struct TCase {
+    uint16_t protocol;
+    bool board, forum;
+  };
+  const TCase cases[] = {{13, false, false}, {14, true, false}, {22, true, false}, {23, true, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.protocol);
+    TBrowserClient client;
+    client.ServerInfo.Build = c.protocol;
+    TUserCollabForm form(client, {});
+    form.show();
+    EXPECT_EQ(form.TabOf(TCollabPage::NoticeBoard) >= 0, c.board);
+    EXPECT_EQ(form.TabOf(TCollabPage::Forum) >= 0, c.forum);
+    ASSERT_GE(form.TabOf(TCollabPage::QuickShare), 0);
+    const int quickShare = form.TabOf(TCollabPage::QuickShare);
+    EXPECT_EQ(form.pcProjectCollab->tabText(quickShare), "QuickShare");
+    EXPECT_FALSE(form.pcProjectCollab->tabIcon(quickShare).isNull());
+    EXPECT_EQ(form.pcProjectCollab->tabText(form.TabOf(TCollabPage::Chat)), "Chat");
+    EXPECT_FALSE(form.pcProjectCollab->tabIcon(form.TabOf(TCollabPage::Chat)).isNull());
+  }
+  for (TCollabPage page : pages) TUserCollabForm::SetPageFactory(page, nullptr);
+  TBrowserClient client;
+  TUserCollabForm bare(client, {});
+  EXPECT_EQ(bare.pcProjectCollab->count(), 1) << "pages nobody builds have no tab";
 }
 
 // A's window with the chat of two users and the project room flashing,
