@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTest>
 #include <cstdlib>
 #include <functional>
@@ -419,11 +420,50 @@ TEST_F(CollabChatLive, AVisitorWhileNoProjectIsOpenShowsTheWindowAtTheNextProjec
   EXPECT_FALSE(Form()->ShowPending());
 }
 
-TEST_F(CollabChatLive, ALineOfOtherUsersIsShownAsPlainText) {
+// Other users' words are plain text; their links open a tab only when they
+// lead to the web or mail, anything else only after a question.
+TEST_F(CollabChatLive, OtherUsersTextIsPlainAndItsLinksOpenOnlyAsTheyShould) {
   MeetInOptics();
-  BobChats("<b>bold</b> &amp; http://127.0.0.1/x");
-  ASSERT_TRUE(RunUntil([&] { return GlobalChat().contains("bob> <b>bold</b> &amp; http://127.0.0.1/x"); }))
+  OpenFromMenu();
+  BobChats("<b>bold</b> &amp; see http://127.0.0.1/x");
+  ASSERT_TRUE(RunUntil([&] { return GlobalChat().contains("bob> <b>bold</b> &amp; see http://127.0.0.1/x"); }))
       << GlobalChat().toStdString();
+  BobChats("try file:///etc/passwd or news:corvallumen.test");
+  ASSERT_TRUE(RunUntil([&] { return GlobalChat().contains("news:corvallumen.test"); }));
+  std::vector<std::string> opened;
+  const THookEvent hook = MakeHookFn(&opened, &opened, [&opened](int32_t, intptr_t, const std::string& text) {
+    opened.push_back(text);
+  });
+  MainHub()->AddHook(hkOpenURL, hook);
+  struct TCase {
+    const char* link;
+    bool asks;
+    bool opens;
+  };
+  const TCase cases[] = {{"http://127.0.0.1/x", false, true},
+                         {"file:///etc/passwd", false, false},  // a file link from someone's words never opens
+                         {"news:corvallumen.test", true, false}};
+  TURLRichEdit* view = Form()->memoGlobalChat;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.link);
+    opened.clear();
+    bool asked = false;
+    AnswerNextModal([&asked](QDialog&) {
+      asked = true;
+      return static_cast<int>(QMessageBox::No);
+    });
+    QTextCursor at(view->document());
+    at.setPosition(static_cast<int>(view->toPlainText().indexOf(c.link)) + 3);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(at).center());
+    ProcessMessages();
+    ClearModalAnswers();
+    EXPECT_EQ(asked, c.asks);
+    EXPECT_EQ(!opened.empty(), c.opens);
+    if (c.opens && !opened.empty()) {
+      EXPECT_EQ(opened.front(), c.link);
+    }
+  }
+  MainHub()->RemoveHook(hook);
 }
 
 // Older servers have no notice board (protocol 13 and below) and no forum
