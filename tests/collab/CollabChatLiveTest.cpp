@@ -30,6 +30,7 @@
 
 #include "LoggedOnWindowTest.h"
 #include "browser/window/CollabWindowPort.h"
+#include "collab/FToDoTask.h"
 #include "collab/FUserCollab.h"
 #include "core/HookIds.h"
 #include "core/records/Permissions.h"
@@ -303,6 +304,41 @@ TEST_F(CollabChatLive, ASecondAlertWhileTheBoxIsOpenIsDropped) {
   }
   EXPECT_TRUE(alerted);
   EXPECT_EQ(ChatsOf(Bob), std::vector<std::string>{"Sent chat alert to Bob Baker"});
+}
+
+TEST_F(CollabChatLive, UsersMenuActsOnTheRowUnderTheMouse) {
+  MeetInOptics();
+  OpenFromMenu();
+  QListWidget* users = Form()->chklbGlobalUsers;
+  QMenu* menu = Form()->menuusers;
+  auto rightClick = [&](QPoint at) {
+    QTest::mouseClick(users->viewport(), Qt::RightButton, {}, at);
+    if (!menu->isVisible()) {
+      QContextMenuEvent press(QContextMenuEvent::Mouse, at, users->viewport()->mapToGlobal(at));
+      QApplication::sendEvent(users->viewport(), &press);
+    }
+    return RunUntil([&] { return menu->isVisible(); });
+  };
+  auto choose = [&](QAction* item) { QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center()); };
+  // The last row: not the one the list's focus starts on.
+  const int last = users->count() - 1;
+  ASSERT_GT(last, 0);
+  const QPoint onLast = users->visualItemRect(users->item(last)).center();
+  {
+    TSeamLog seams;
+    ASSERT_TRUE(rightClick(onLast));
+    EXPECT_EQ(users->currentRow(), last) << "a right press chooses the row under the mouse";
+    choose(Form()->miUsersSendEmail);
+    EXPECT_TRUE(seams.Has("ShowEmailComposer")) << "the main window completes the mail and hands it on";
+  }
+  bool editor = false;
+  AnswerNextModal([&editor](QDialog& dialog) {
+    editor = qobject_cast<TToDoTaskForm*>(&dialog) != nullptr;
+    return static_cast<int>(QDialog::Rejected);
+  });
+  ASSERT_TRUE(rightClick(onLast));
+  choose(Form()->miUsersAssignToDoTask);
+  EXPECT_TRUE(editor) << "the new-task editor";
 }
 
 TEST_F(CollabChatLive, DoNotDisturbKeepsTheWindowDownAndTellsTheServer) {
