@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <fmt/printf.h>
 
@@ -167,8 +168,8 @@ void TUserCollabForm::ChatReceived(const TUserCommandBlob& command, const TEnumU
     AppendPlainLine(memoGlobalChat, QString::fromStdString(fmt::sprintf(
                                         "%s %s> %s", FormatLocalDateTime("hh:nn", command.Time), sender.UserName,
                                         chat.ChatText)));
-    memoGlobalChat->ensureCursorVisible();
-    memoGlobalChat->moveCursor(QTextCursor::End);
+    QScrollBar* bar = memoGlobalChat->verticalScrollBar();
+    bar->setValue(bar->maximum());
     if (!fFlashing && (fProjectRoomShown || pcProjectCollab->currentWidget() != tsChat)) StartFlashing(rdoAllUsers);
   }
   Attention();
