@@ -14,7 +14,6 @@ constexpr TGreyedMenuItem kItems[] = {
     {"miProjectSaveAs", "Not available yet: saving a page to a file."},
     {"miHelpSkin", "Not available yet: choosing a skin picture needs the file dialogs."},
     {"miViewAdministration", "Not available yet: the administration window."},
-    {"miProjectCollab", "Not available yet: the collaboration window."},
     {"miViewCorehallOptions", "Not available yet: the configuration dialog."},
     {"miViewOptions",
      "Internet Options are not available: this browser's page engine has no options dialog of its own. "

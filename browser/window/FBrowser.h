@@ -50,6 +50,7 @@ class TProjectsWindowPort;
 class TLinkCheckerPort;
 class TBannerManager;
 class TSiteItemsWindowPort;
+class TCollabWindowPort;
 class TKeywordWindowPort;
 class TServerConsolePort;
 class TMsgTarget;
@@ -195,6 +196,7 @@ class TBrowserForm : public QMainWindow {
   TProjectsWindowPort& ProjectsWindow();
   // Domainsift's window (made hidden during start-up).
   TSiteItemsWindowPort& SiteItemsWindow();
+  TCollabWindowPort& CollabWindow();
   TKeywordWindowPort& KeywordWindow();
   // The server console ("Server Status"; browser/window/ServerConsolePort.h).
   TServerConsolePort& ServerConsole();
@@ -467,6 +469,7 @@ class TBrowserForm : public QMainWindow {
   std::unique_ptr<TBannerManager> fBanners;
   std::unique_ptr<TStartupInfoCheck> fStartupCheck;
   std::unique_ptr<TSiteItemsWindowPort> fSiteItemsWindow;
+  std::unique_ptr<TCollabWindowPort> fCollabWindow;
   std::unique_ptr<TKeywordWindowPort> fKeywordWindow;
   std::unique_ptr<TServerConsolePort> fServerConsole;
   std::unique_ptr<TExchangeWindowsPort> fExchangeWindows;

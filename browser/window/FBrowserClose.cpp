@@ -17,6 +17,7 @@
 #include "browser/viewer/SnapshotCommands.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/CollabWindowPort.h"
 #include "browser/window/LinkCheckerPort.h"
 #include "browser/window/WindowResearchStats.h"
 #include "browser/window/KeywordWindowPort.h"
@@ -243,6 +244,7 @@ void TBrowserForm::FormDestroy() {
     if (fKeywordWindow) fKeywordWindow->Release();
     seam::FreeTodoWindow();
     if (fSiteItemsWindow) fSiteItemsWindow->Release();
+    if (fCollabWindow) fCollabWindow->Release();
     if (fExchangeWindows) fExchangeWindows->Release();
   }
   // The clip pad leaves the hub (and saves a change) while both are there.

@@ -25,6 +25,7 @@
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/OURLFrame.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/CollabWindowPort.h"
 #include "browser/window/KeywordWindowPort.h"
 #include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/ExchangeWindowsPort.h"
@@ -144,6 +145,7 @@ void TBrowserForm::OtherCommand(const std::string& name) {
   if (name == "miViewStickyNotesClick") return fChrome->ToggleStickyNotes();
   if (name == "miViewSnippetOptionsClick") return EditSnippetOptions();
   if (name == "miToolsPathferretClick") return KeywordWindow().ShowPathferret();
+  if (name == "miProjectCollabClick") return CollabWindow().Show();
   if (HistoryCommand(*this, name) || ProjectsWindow().Command(name) || NewProjectCommand(*this, name) ||
       NewProjectWizardCommand(*this, name) ||
       ProjectPropertiesCommand(*this, name) || ExchangeWindows().Command(name) || PageCommand(name) ||
@@ -168,6 +170,11 @@ TKeywordWindowPort& TBrowserForm::KeywordWindow() {
 TSiteItemsWindowPort& TBrowserForm::SiteItemsWindow() {
   if (!fSiteItemsWindow) fSiteItemsWindow = std::make_unique<TSiteItemsWindowPort>(*this);
   return *fSiteItemsWindow;
+}
+
+TCollabWindowPort& TBrowserForm::CollabWindow() {
+  if (!fCollabWindow) fCollabWindow = std::make_unique<TCollabWindowPort>(*this);
+  return *fCollabWindow;
 }
 
 TExchangeWindowsPort& TBrowserForm::ExchangeWindows() {

@@ -13,6 +13,7 @@
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/CollabWindowPort.h"
 #include "browser/window/WindowResearchStats.h"
 #include "browser/window/NewProjectWizardPort.h"
 #include "browser/window/HistoryWindowPort.h"
@@ -447,9 +448,8 @@ void TBrowserForm::ConnectionsEvent(void* sender, int32_t code, intptr_t, const 
     case 0x02:
     case 0x03:
     case 0x06:
-      // Until the collaboration window counts its waiting items, other
-      // users' sessions are what waits.
-      fCollabIcon = seam::CollabWaitingItems() > 0 || fChrome->OtherUsersConnected() > 0 ? 33 : 28;
+      // Other users' visitors wait in the collaboration window.
+      fCollabIcon = CollabWindow().VisitorCount() > 0 ? 33 : 28;
       break;
     case 0x81:
       fCollabIcon = 28;

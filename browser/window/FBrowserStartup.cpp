@@ -15,6 +15,7 @@
 #include "browser/session/WallClockWatch.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/CollabWindowPort.h"
 
 #include "analysis/OBannerManager.h"
 #include "browser/window/LinkCheckerPort.h"
@@ -182,6 +183,7 @@ void TBrowserForm::WMStartup() {
     Step("Startup", 27);
     ReadCommandLineFiles(CmdLine(), fCommandLineFiles);
     Step("Startup", 28);
+    CollabWindow().Create();
     seam::CreateSecondaryWindows();
     SiteItemsWindow().Create();
     Step("Startup", 29);

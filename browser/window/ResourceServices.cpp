@@ -3,6 +3,7 @@
 #include <fmt/printf.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,8 @@
 #include "core/records/ResourceFields.h"
 #include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
+#include "rpc/CollectionDisplay.h"
+#include "ui/forms/FBase.h"
 #include "rpc/ReplicatedCollection.h"
 
 namespace {
@@ -123,6 +126,35 @@ bool TResourceServices::UploadFileAsResource(int32_t projectId, const std::strin
   resource.CategoryId = category;
   if (fDeps.Manager.UploadFile(projectId, file, typeText, 0, resource, categoryName)) return true;
   DoError(kUploadFailed, 0, fmt::sprintf(kUploadFailedText, file));
+  return false;
+}
+
+bool TResourceServices::SaveChatAsResource(int32_t projectId, const std::string& text) {
+  if (!MayAddResources(projectId, kChatResourceRightMissing)) return false;
+  const std::string today = FormatLocalDateTime("ddmmmyyyy", NowUTC());
+  TEnumResource resource;
+  resource.FileName = fmt::sprintf("Chat %s.txt", today);
+  resource.Description = fmt::sprintf("Chat %s", today);
+  const std::string file = CreateUniqueTempFile(resource.FileName);
+  if (file.empty() || !WriteWholeFile(file, text)) {
+    DoError(kChatFileFailed, 0, fmt::sprintf(kChatFileFailedText, file.empty() ? resource.FileName : file,
+                                             std::strerror(errno)));
+    if (!file.empty()) std::remove(file.c_str());
+    return false;
+  }
+  std::string typeText, categoryName, source = file;
+  int32_t category = resource.CategoryId;
+  TArchiveOption noArchive;
+  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, noArchive, source)) {
+    std::remove(file.c_str());
+    return false;
+  }
+  if (category >= 0) categoryName.clear();
+  resource.CategoryId = category;
+  // The job deletes the local copy when it ends.
+  if (fDeps.Manager.UploadFile(projectId, file, typeText, kChatUploadFlags, resource, categoryName)) return true;
+  std::remove(file.c_str());
+  MessageDlg("Unable to save chat session", TMsgDlgType::Error, QMessageBox::Ok);
   return false;
 }
 

@@ -25,6 +25,10 @@ constexpr const char* kUploadFailedText = "Unable to upload file '%s'";
 constexpr uint16_t kNewDocumentRightMissing = 6003;
 constexpr uint16_t kSaveResourceRightMissing = 6042;
 constexpr uint16_t kDownloadFailed = 5085;
+constexpr uint16_t kChatResourceRightMissing = 6043;
+constexpr uint16_t kChatFileFailed = 5027;
+constexpr const char* kChatFileFailedText = "Unable to create file \"%s\" for chat session (%s)";
+constexpr uint32_t kChatUploadFlags = 0x82;
 constexpr const char* kDownloadFailedText =
     "Cannot download %s from %s\r\n\r\nConnection with server could not be established or the server was unable "
     "to retrieve the requested file";
@@ -136,6 +140,10 @@ class TResourceServices {
   // properties dialog; true when a transfer started. Failures report 6042
   // (no add right, nothing shown) or 5085.
   bool SaveUrlAsResource(const TUrlToSave& source);
+  // The chat text as a resource "Chat <date>.txt" of the project after its
+  // properties dialog; the file goes with the job (flags 0x82). Failures:
+  // 6043 (no add right), 5027 (no temporary file), "Unable to save chat session".
+  bool SaveChatAsResource(int32_t projectId, const std::string& text);
   // The current page as a web archive ".mht" uploaded; 0 on success, 1 on
   // failure (the file stays only when it was saved but not uploaded).
   int SavePageAsArchive(int32_t projectId, const std::string& typeText, TEnumResource resource,

@@ -377,20 +377,6 @@ void TWindowChrome::EditAlarmSettings() {
   if (fReminders) fReminders->AlarmSettingsChanged(form.Result());
 }
 
-int TWindowChrome::OtherUsersConnected() const {
-  TBrowserClient* client = fWindow.Client();
-  if (!client) return 0;
-  int others = 0;
-  const TEnumConnections2& connections = client->Connections;
-  connections.Lock();
-  for (int i = 0; i < connections.Count(); ++i) {
-    const TEnumConnection* connection = connections.GetItem(i);
-    if (connection->UserId != 0 && connection->UserId != client->GetUserId()) ++others;
-  }
-  connections.Unlock();
-  return others;
-}
-
 void TWindowChrome::UpdateStatusPanelWidths() {
   std::vector<int> widths;
   TWebStatusPanels& panels = fStatusBar->Panels();

@@ -119,8 +119,6 @@ class TWindowChrome : public IStatusPanelsHost,
   void ResetStickyNotePlacement();
   // Log-off: an open "My To-Do Tasks" ends as its Cancel ends it.
   void CancelToDoList();
-  // Sessions of other logged-on users in the connection list.
-  int OtherUsersConnected() const;
   // Message 0x080E: the corner and stretching panels' widths.
   void UpdateStatusPanelWidths();
   // Timers the chrome runs on the window timers (the banner area's).

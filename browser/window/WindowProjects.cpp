@@ -15,6 +15,7 @@
 #include "browser/viewer/OpenTabs.h"
 #include "browser/viewer/ResearchLogBook.h"
 #include "browser/viewer/SnapshotCommands.h"
+#include "browser/window/CollabWindowPort.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/NewProjectWizardPort.h"
@@ -105,6 +106,8 @@ void TWindowProjects::KillTimer(int id) { fWindow.Timers().Kill(id); }
 // ---- the window's own answers ----------------------------------------------------
 
 bool TWindowProjects::LoggingOff() const { return fWindow.Logic().ConnectionState() != csLoggedOn; }
+
+bool TWindowProjects::CollaborationWindowActive() const { return fWindow.CollabWindow().Active(); }
 
 bool TWindowProjects::ApplicationActive() const {
   return QGuiApplication::applicationState() == Qt::ApplicationActive;

@@ -104,7 +104,7 @@ class TWindowProjects : public TProjectSide {
   void FocusAddressBox() override;
 
   // --- ISessionActivityPort
-  bool CollaborationWindowActive() const override { return false; }
+  bool CollaborationWindowActive() const override;
   bool ApplicationActive() const override;
   bool LogonDialogActive() const override;
   int64_t LastInputStamp() const override;

@@ -18,7 +18,7 @@ struct TEnumResource;
 namespace seam {
 
 // ---- wizards, projects, import, site items ---------------------------------
-inline void CreateSecondaryWindows() { Reached("CreateSecondaryWindows"); }  // collab, download status, clip pad
+inline void CreateSecondaryWindows() { Reached("CreateSecondaryWindows"); }  // download status, clip pad
 // The windows of a logon that later issues build, each freed at close.
 inline void FreeTodoWindow() { Reached("FreeTodoWindow"); }
 
@@ -46,13 +46,6 @@ inline void BlockUrl(const std::string& url) {
   (void)url;
 }
 
-
-// ---- collaboration ---------------------------------------------------------
-// The collaboration window's count of waiting items.
-inline int CollabWaitingItems() {
-  Reached("CollabWaitingItems");
-  return 0;
-}
 
 
 // ---- the banner area's panels that come with later windows ------------------------

@@ -22,6 +22,7 @@
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/ExchangeWindowsPort.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/CollabWindowPort.h"
 #include "browser/window/HistoryWindowPort.h"
 #include "browser/window/KeywordWindowPort.h"
 #include "browser/window/ProjectsWindowPort.h"
@@ -558,7 +559,7 @@ void TWindowSession::SetAddressHistory(const std::vector<std::string>& list) {
 void TWindowSession::SaveClipPadIfChanged() { fWindow.Chrome()->SaveClipPadIfChanged(); }
 void TWindowSession::ResetStickyNotePlacement() { fWindow.Chrome()->ResetStickyNotePlacement(); }
 void TWindowSession::CancelTodoList() { fWindow.Chrome()->CancelToDoList(); }
-void TWindowSession::HideCollaboration() { seam::Reached("HideCollaboration"); }
+void TWindowSession::HideCollaboration() { fWindow.CollabWindow().Hide(); }
 void TWindowSession::ReleaseSessionWindows() {
   fWindow.ProjectsWindow().Release();
   fWindow.ExchangeWindows().Release();

@@ -1,6 +1,7 @@
 #include "ui/adapters/ChatMemoProxy.h"
 
 #include <QScrollBar>
+#include <QTextCursor>
 #include <cmath>
 #include <fmt/printf.h>
 
@@ -15,6 +16,15 @@ namespace {
 // From this server protocol on the chat holds lines addressed to others too.
 constexpr uint16_t kAddressedChatProtocol = 27;
 }  // namespace
+
+void AppendPlainLine(QTextEdit* edit, const QString& text) {
+  QTextCursor cursor(edit->document());
+  cursor.movePosition(QTextCursor::End);
+  if (!edit->document()->isEmpty()) cursor.insertBlock();
+  QString plain = text;
+  plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  cursor.insertText(plain);
+}
 
 TChatMemoProxy::TChatMemoProxy(TURLRichEdit* edit, const TBrowserClient* client) : fEdit(edit), fClient(client) {
   fEdit->SetPlainText(true);
@@ -40,13 +50,13 @@ int TChatMemoProxy::WriteLine(const TUserCommandChat& line) {
   const auto day = static_cast<int32_t>(std::floor(UTCToLocal(line.Time)));
   if (day > fLastDay) {
     fLastDay = day;
-    fEdit->append(QString::fromStdString(fmt::sprintf("Date: %s", FormatLocalDateTime("dddd ddmmmyyyy", line.Time))));
+    AppendPlainLine(fEdit, QString::fromStdString(fmt::sprintf("Date: %s", FormatLocalDateTime("dddd ddmmmyyyy", line.Time))));
     ++written;
   }
   const TEnumUser* sender = fClient ? fClient->Users.FindById(line.SenderId) : nullptr;
   TUserChat payload;
   LoadBlockFromStr(line.Payload, TUserChat::Tag, [&payload](TStream& s, uint16_t v) { payload.ReadFromStream(s, v); });
-  fEdit->append(QString::fromStdString(fmt::sprintf("%s %s> %s", FormatLocalDateTime("hh:nn", line.Time),
+  AppendPlainLine(fEdit, QString::fromStdString(fmt::sprintf("%s %s> %s", FormatLocalDateTime("hh:nn", line.Time),
                                                     sender ? sender->UserName : std::string(), payload.ChatText)));
   return written + 1;
 }
@@ -58,7 +68,11 @@ void TChatMemoProxy::ScrollDown(int lines) {
 }
 
 void TChatMemoProxy::ItemAdded(intptr_t data) {
-  if (const auto* line = reinterpret_cast<const TUserCommandChat*>(data)) ScrollDown(WriteLine(*line));
+  const auto* line = reinterpret_cast<const TUserCommandChat*>(data);
+  if (!line) return;
+  const int written = WriteLine(*line);
+  ScrollDown(written);
+  if (written > 0 && OnAppended) OnAppended(*this, UpdateDepth());
 }
 
 void TChatMemoProxy::ItemDeleted(intptr_t) {

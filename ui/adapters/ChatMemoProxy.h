@@ -9,16 +9,28 @@
 // whole text once, through a reload queued on the hub when the bracket ends
 // (a deletion outside a bracket leaves the text as it is).
 //
+// OnAppended follows each stored line appended by itself (not the rebuild
+// of the whole text), with the update depth at that moment: a line that
+// comes while the history loads arrives with a depth above 0.
+//
 // GUI thread only. The rich edit and the chat list are not owned.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/records/UserCommandChats.h"
 #include "ui/adapters/HubAdapter.h"
 
+class QString;
+class QTextEdit;
 class TBrowserClient;
 class TURLRichEdit;
+
+// Appends the text as a paragraph of plain text, whatever it looks like
+// (QTextEdit::append takes text that looks like HTML as HTML); "\r\n"
+// ends a line.
+void AppendPlainLine(QTextEdit* edit, const QString& text);
 
 class TChatMemoProxy : public THubAdapter {
  public:
@@ -26,6 +38,7 @@ class TChatMemoProxy : public THubAdapter {
   ~TChatMemoProxy() override;
 
   void SetData(TUserCommandChats* chats);
+  std::function<void(TChatMemoProxy& adapter, int updating)> OnAppended;
   // The day number (local) of the newest date line; 0 before the first.
   int32_t LastDay() const { return fLastDay; }
   bool RefreshPending() const { return fRefreshPending; }

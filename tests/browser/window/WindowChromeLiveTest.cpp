@@ -91,8 +91,13 @@ TEST_F(WindowChromeLive, AnotherUsersSessionAndOverdueTaskReachTheChrome) {
   testsupport::TLiveClient bob;
   ASSERT_TRUE(bob.ConnectAndLogon(Address(), "bob", "pw"));
   ASSERT_TRUE(admin.Grant(bob.UserId, project, pcProjectAccess, prView | prAdd | prModify));
+  ASSERT_TRUE(bob.Sync());
+  ProcessMessages();
+  EXPECT_EQ(Chrome().Panels().CollabIcon(), TBrowserStatusPanels::kCollabIcon) << "logged on, but in no project";
+  // A visitor is another user's session with a project open.
+  bob.Api.OpenProject(project, 0x02);
   ASSERT_TRUE(RunUntil([&] { return Chrome().Panels().CollabIcon() == TBrowserStatusPanels::kCollabOthersIcon; }))
-      << "Bob's session turns panel 0's image to 33";
+      << "Bob visiting a project turns panel 0's image to 33";
 
   // The reminder's question, answered No; the overdue event seen on the hub.
   std::vector<std::string> asked;

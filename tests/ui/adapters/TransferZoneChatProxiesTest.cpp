@@ -287,4 +287,22 @@ TEST_F(ChatMemo, DeletesInABracketRebuildOnceThroughTheQueuedRefresh) {
   Hub.RemoveHook2(MakeHookFn2(&refreshes, &tag, nullptr).Key);
 }
 
+// The window hears each line the proxy appends, with the update depth, so a
+// history loading in a bracket draws no attention; the rebuild of an
+// attach is not heard. Text that looks like HTML stays text.
+TEST_F(ChatMemo, AppendedLinesAreReportedWithTheirUpdateDepth) {
+  TChatMemoProxy proxy(&Edit, &Client);
+  std::vector<int> depths;
+  proxy.OnAppended = [&depths](TChatMemoProxy&, int updating) { depths.push_back(updating); };
+  Line(1, kDay, 9, 1, {2}, "before the attach");
+  proxy.SetData(&Chats);
+  EXPECT_TRUE(depths.empty());
+  Line(2, kDay, 10, 2, {1}, "<b>bold</b> &amp; <a href=\"x\">link</a>");
+  Chats.BeginUpdate();
+  Line(3, kDay, 11, 2, {1}, "loading");
+  Chats.EndUpdate();
+  EXPECT_EQ(depths, (std::vector<int>{0, 1}));
+  EXPECT_EQ(Lines()[2], "10:00 bob> <b>bold</b> &amp; <a href=\"x\">link</a>");
+}
+
 }  // namespace

@@ -1,0 +1,50 @@
+#include "browser/window/CollabWindowPort.h"
+
+#include "browser/window/FBrowser.h"
+#include "browser/window/ResourceServices.h"
+#include "browser/window/WindowServices.h"
+#include "collab/FUserCollab.h"
+#include "rpc/BrowserClient.h"
+
+TCollabWindowPort::TCollabWindowPort(TBrowserForm& window) : fWindow(window) {}
+
+TCollabWindowPort::~TCollabWindowPort() { Release(); }
+
+void TCollabWindowPort::Create() {
+  TBrowserClient* client = fWindow.Client();
+  if (fForm || !client) return;
+  TUserCollabForm::TPorts ports;
+  TBrowserForm& window = fWindow;
+  ports.BringMainWindowToFront = [&window] {
+    window.raise();
+    window.activateWindow();
+  };
+  static_assert(TUserCollabForm::kRefreshStatusMessage == TBrowserForm::WM_REFRESH_STATUS);
+  ports.PostToMainWindow = [&window](uint32_t message) {
+    QMetaObject::invokeMethod(&window, [&window, message] { window.HandleMessage(message, 0, 0); },
+                              Qt::QueuedConnection);
+  };
+  ports.SaveChatAsResource = [&window](QWidget*, int32_t projectId, const std::string& text) {
+    if (TResourceServices* resources = window.Services().Resources()) resources->SaveChatAsResource(projectId, text);
+  };
+  fForm = new TUserCollabForm(*client, std::move(ports));
+}
+
+void TCollabWindowPort::Release() {
+  TUserCollabForm* form = fForm.data();
+  fForm.clear();
+  delete form;
+}
+
+void TCollabWindowPort::Show() {
+  if (fForm) fForm->ShowFromMenu();
+}
+
+void TCollabWindowPort::Hide() {
+  if (fForm) fForm->HideWindow();
+}
+
+int TCollabWindowPort::VisitorCount() const { return fForm ? fForm->VisitorCount() : 0; }
+
+bool TCollabWindowPort::Active() const { return fForm && fForm->isActiveWindow(); }
+TUserCollabForm* TCollabWindowPort::Form() const { return fForm.data(); }
