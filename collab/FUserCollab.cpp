@@ -349,9 +349,14 @@ void TUserCollabForm::ShowFromMenu() {
 void TUserCollabForm::HideWindow() { hide(); }
 
 void TUserCollabForm::ShowMinimisedWithoutFocus() {
+  // Mapped first, then minimised: a window manager may map a window that
+  // asks to start minimised (as a hidden minimised window does) as a normal
+  // one.
+  setWindowState(windowState() & ~Qt::WindowMinimized);
   setAttribute(Qt::WA_ShowWithoutActivating, true);
-  showMinimized();
+  show();
   setAttribute(Qt::WA_ShowWithoutActivating, false);
+  setWindowState(windowState() | Qt::WindowMinimized);
 }
 
 bool TUserCollabForm::MayShowOverMain() const {
@@ -463,6 +468,7 @@ void TUserCollabForm::ProjectChanged() {
   }
   SetHistoryCaption();
   PageChanged();
+  Q_EMIT ProjectSwitched(fClient.CurrentProjectId);
   if (fShowPending && fClient.CurrentProjectId > 0 && !isVisible()) {
     fShowPending = false;
     ShowMinimisedWithoutFocus();

@@ -131,6 +131,8 @@ class TUserCollabForm : public TBaseForm {
   // and the log-off reset (pages drop what they hold of the server).
   void RoomChanged(bool projectRoom);
   void WindowReset();
+  // The current project changed (0: none open).
+  void ProjectSwitched(int32_t projectId);
 
  protected:
   void showEvent(QShowEvent* event) override;

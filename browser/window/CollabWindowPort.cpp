@@ -3,7 +3,9 @@
 #include "browser/window/FBrowser.h"
 #include "browser/window/ResourceServices.h"
 #include "browser/window/WindowServices.h"
+#include "collab/CollabQuickShare.h"
 #include "collab/FUserCollab.h"
+#include "core/ohooks.h"
 #include "rpc/BrowserClient.h"
 
 TCollabWindowPort::TCollabWindowPort(TBrowserForm& window) : fWindow(window) {}
@@ -27,6 +29,20 @@ void TCollabWindowPort::Create() {
   ports.SaveChatAsResource = [&window](QWidget*, int32_t projectId, const std::string& text) {
     if (TResourceServices* resources = window.Services().Resources()) resources->SaveChatAsResource(projectId, text);
   };
+  // The QuickShare page follows the window's project and room.
+  THooks* hub = &fWindow.Hooks();
+  TUserCollabForm::SetPageFactory(TCollabPage::QuickShare, [hub](TUserCollabForm& form, TBrowserClient& client) {
+    const int32_t project = client.CurrentProjectId;
+    auto* page = new TCollabQuickShare(client, hub, project, project > 0 ? client.Resources.Peek(project) : nullptr,
+                                       &form);
+    QObject::connect(&form, &TUserCollabForm::RoomChanged, page, &TCollabQuickShare::SetProjectRoom);
+    QObject::connect(&form, &TUserCollabForm::WindowReset, page, &TCollabQuickShare::ReleaseCommunity);
+    QObject::connect(&form, &TUserCollabForm::ProjectSwitched, page, [page, &client](int32_t id) {
+      page->SetProject(id, id > 0 ? client.Resources.Peek(id) : nullptr);
+    });
+    page->OnShowAndFocus = [&form] { form.ShowFromMenu(); };
+    return static_cast<QWidget*>(page);
+  });
   fForm = new TUserCollabForm(*client, std::move(ports));
 }
 

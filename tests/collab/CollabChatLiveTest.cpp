@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "LoggedOnWindowTest.h"
+#include "MailComposers.h"
 #include "browser/window/CollabWindowPort.h"
 #include "collab/FToDoTask.h"
 #include "collab/FUserCollab.h"
@@ -325,11 +326,13 @@ TEST_F(CollabChatLive, UsersMenuActsOnTheRowUnderTheMouse) {
   ASSERT_GT(last, 0);
   const QPoint onLast = users->visualItemRect(users->item(last)).center();
   {
-    TSeamLog seams;
+    MailThroughOwnComposer(*Window);
     ASSERT_TRUE(rightClick(onLast));
     EXPECT_EQ(users->currentRow(), last) << "a right press chooses the row under the mouse";
     choose(Form()->miUsersSendEmail);
-    EXPECT_TRUE(seams.Has("ShowEmailComposer")) << "the main window completes the mail and hands it on";
+    EXPECT_TRUE(RunUntil([&] { return !OpenComposers(*Window).empty(); }))
+        << "the main window completes the mail and hands it to the composer";
+    FreeComposers(*Window);
   }
   bool editor = false;
   AnswerNextModal([&editor](QDialog& dialog) {
