@@ -207,8 +207,15 @@ void TSnippetPageDriver::NavigateContents(const std::string& url) {
 
 void TSnippetPageDriver::DocumentComplete(const TFrameSnapshot& frame) {
   const TFrames frames = Frames();
-  if (frame.Id == frames.Contents && frames.Contents) ContentsComplete(frame);
-  else if (frame.Id == frames.List && frames.List) HighlightActiveCategory();
+  if (frame.Id == frames.Contents && frames.Contents) {
+    ContentsComplete(frame);
+  } else if (frame.Id == frames.List && frames.List) {
+    if (fListPageChanged) {
+      bool moved = true;
+      ListPageReady(moved);
+    }
+    HighlightActiveCategory();
+  }
 }
 
 void TSnippetPageDriver::ContentsComplete(const TFrameSnapshot& frame) {
@@ -336,7 +343,8 @@ void TSnippetPageDriver::CategoryDeleted(int32_t id) {
 
 void TSnippetPageDriver::ListPageReady(bool& ok) {
   ok = true;
-  if (!FramesetShown()) return;
+  fListPageChanged = !FramesetShown();
+  if (fListPageChanged) return;
   IBrowserHost* browser = Browser();
   const int list = Frames().List;
   ok = browser && list;

@@ -154,6 +154,9 @@ class TSnippetPageDriver {
   std::function<TSnippetManager*()> fManager;
   THooks* fHub = nullptr;
   int32_t fPendingCategory = -1;
+  // The list page changed while no frameset was shown (one may be loading
+  // the page of before): its list frame is moved on once it completes.
+  bool fListPageChanged = false;
   int32_t fPendingSnippet = -1;
   // The contents frame's category, read for its document of this serial.
   int32_t fActiveCategory = -1;
