@@ -30,6 +30,16 @@ constexpr uint32_t kPersonalDisabledFlag = 0x01;
 
 QString AccessTimesQ(const std::string& text) { return QString::fromStdString(text); }
 
+// Rows sort by their caption without regard to case, "User Default" among the users.
+class TAccessTimesRow : public QTreeWidgetItem {
+ public:
+  using QTreeWidgetItem::QTreeWidgetItem;
+  bool operator<(const QTreeWidgetItem& other) const override {
+    const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+    return text(column).compare(other.text(column), Qt::CaseInsensitive) < 0;
+  }
+};
+
 // "Reset..." offers these four answers, in this order.
 constexpr QMessageBox::StandardButton kResetWork = QMessageBox::Yes;
 constexpr QMessageBox::StandardButton kResetPersonal = QMessageBox::No;
@@ -199,7 +209,7 @@ void TAdminAccessTimes::FillUsers() {
   for (int i = 0; i < fClient.Users.Count(); ++i) {
     const TEnumUser* user = fClient.Users.GetItem(i);
     if (!user || user->IsDeleted()) continue;
-    auto* row = new QTreeWidgetItem({AccessTimesQ(user->FullName), MembershipText(user->Id)});
+    auto* row = new TAccessTimesRow(QStringList{AccessTimesQ(user->FullName), MembershipText(user->Id)});
     row->setData(0, kPrincipalRole, user->Id);
     lvAccessTimesUsers->addTopLevelItem(row);
   }
@@ -212,7 +222,7 @@ void TAdminAccessTimes::FillUsers() {
 }
 
 void TAdminAccessTimes::AddUserDefaultRow() {
-  auto* row = new QTreeWidgetItem({"User Default", "-"});
+  auto* row = new TAccessTimesRow(QStringList{"User Default", "-"});
   row->setData(0, kPrincipalRole, kUserDefaultPrincipal);
   lvAccessTimesUsers->addTopLevelItem(row);
 }

@@ -55,6 +55,14 @@ TEST_F(AdminAccessTimesLive, RowsAndWhatEachSelectionEnables) {
   C.NewAccount("dora", "dorapw");
   ASSERT_TRUE(Pump([&] { return A.Api.Users.FindByName("dora") && Page->RowOf(A.Api.Users.FindByName("dora")->Id); }));
   ASSERT_NE(Page->RowOf(kUserDefaultPrincipal), nullptr);
+  // Sorted by caption without regard to case, the defaults row among the users.
+  QStringList captions;
+  for (int i = 0; i < Page->lvAccessTimesUsers->topLevelItemCount(); ++i)
+    captions << Page->lvAccessTimesUsers->topLevelItem(i)->text(0);
+  QStringList sorted = captions;
+  sorted.sort(Qt::CaseInsensitive);
+  EXPECT_EQ(captions, sorted);
+  EXPECT_LT(captions.indexOf("dora"), captions.indexOf("User Default"));
   EXPECT_EQ(Page->SelectedId(), Bob);
   EXPECT_TRUE(Page->RowOf(Bob)->isSelected());
   // Leaving bob sends the box.

@@ -50,21 +50,14 @@ void TAccessTimes::SetBorderWidth(int width) { SetProperty(fBorderWidth, width);
 void TAccessTimes::SetSelectionMode(TSelectionMode mode) { SetProperty(fSelectionMode, mode); }
 
 // The part-of-day captions only show while DisplayTimeZones is on.
-void TAccessTimes::SetMorningName(const QString& name) {
-  if (fMorningName == name) return;
-  fMorningName = name;
+void TAccessTimes::SetCaption(QString& field, const QString& name) {
+  if (field == name) return;
+  field = name;
   if (fDisplayTimeZones) update();
 }
-void TAccessTimes::SetNoonName(const QString& name) {
-  if (fNoonName == name) return;
-  fNoonName = name;
-  if (fDisplayTimeZones) update();
-}
-void TAccessTimes::SetAfternoonName(const QString& name) {
-  if (fAfternoonName == name) return;
-  fAfternoonName = name;
-  if (fDisplayTimeZones) update();
-}
+void TAccessTimes::SetMorningName(const QString& name) { SetCaption(fMorningName, name); }
+void TAccessTimes::SetNoonName(const QString& name) { SetCaption(fNoonName, name); }
+void TAccessTimes::SetAfternoonName(const QString& name) { SetCaption(fAfternoonName, name); }
 
 // --- cells
 

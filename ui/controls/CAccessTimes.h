@@ -127,6 +127,7 @@ class TAccessTimes : public QWidget {
   QRect RunRect(int row, int firstColumn, int lastColumn) const;
   template <class T>
   void SetProperty(T& field, const T& value);
+  void SetCaption(QString& field, const QString& name);
 
   std::array<uint8_t, kDays * kHalfHours> fCells{};
   int fAnchorCol = 1, fAnchorRow = 1, fCursorCol = 1, fCursorRow = 1;
