@@ -141,8 +141,8 @@ class FindSteps:
         bar is judged by what changed there, not by more maroon on the window."""
         self.x.wait_active(self.main)
         mx, my, _, _ = self.x.geometry(self.main)
-        before = self.shot("before-web-search", self.main)
-        x, y = pictures.centre(pictures.corner_button(before, "WebSearch"))
+        before, button = self.corner_shot("before-web-search", "WebSearch")
+        x, y = pictures.centre(button)
         self.x.click(mx + x, my + y)
 
         def bar_shown():

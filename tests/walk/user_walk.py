@@ -169,9 +169,10 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
 
     # ---- what a user sees ---------------------------------------------------------------------
 
-    def shot(self, name, window=None):
+    def shot(self, name, window=None, image=None):
+        """Saves a capture of the screen or a window (or the one given)."""
         self.shots += 1
-        image = self.x.grab(window)
+        image = image or self.x.grab(window)
         path = os.path.join(self.artefacts, f"{self.shots:02d}-{name}.png")
         image.save(path)
         self.note(f"shot {path}")
@@ -219,6 +220,21 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
 
     def main_caption(self):
         return self.x.name(self.main)
+
+    def corner_shot(self, name, item):
+        """A shot of the main window and a corner-bar button in it. A window
+        of the program's that shows itself minimised (the collaboration
+        window when a visitor arrives) may stand over the menu bar for a
+        moment: the button is looked for until the bar is in sight."""
+        def found():
+            image = self.x.grab(self.main)
+            try:
+                return image, pictures.corner_button(image, item)
+            except WalkFailure:
+                return None
+        image, button = wait_for(f"the corner bar's {item} in sight", found, 15, 0.3)
+        self.shot(name, image=image)
+        return image, button
 
     def wait_caption(self, pattern, timeout=90.0):
         return wait_for(f"the caption /{pattern}/ (now {self.main_caption()!r})",
@@ -426,8 +442,7 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
             f.write(f"[InternetShortcut]\r\nURL={self.url(self.favourite)}\r\n")
         self.x.wait_active(self.main)
         mx, my, _, _ = self.x.geometry(self.main)
-        before = self.shot("before-favorites", self.main)
-        button = pictures.corner_button(before, "Favorites")
+        before, button = self.corner_shot("before-favorites", "Favorites")
         asked = self.get_count(self.favourite)
         windows = self.x.visible()
         self.x.click(mx + pictures.centre(button)[0], my + pictures.centre(button)[1])
