@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "collab/AdminDialogLayout.h"
 #include "collab/FNewUsersGroup.h"
 #include "core/HookIds.h"
 #include "core/ProductIds.h"
@@ -132,16 +133,7 @@ TNewUserForm::TNewUserForm(QWidget* owner, TBrowserClient& client) : TBaseForm(o
   form->addRow(QString(), lblGuestGroups);
   QPushButton *cancel = nullptr, *help = nullptr;
   MakeOkCancelHelp(btnOk, cancel, help);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(btnAddGroup);
-  buttons->addWidget(btnResetPassword);
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(cancel);
-  buttons->addWidget(help);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(form);
-  layout->addLayout(buttons);
+  LayOutAdminDialog(this, form, btnOk, cancel, help, {btnAddGroup, btnResetPassword});
 
   fGroups = std::make_unique<TGroupCLBProxy>(clbGroups, fClient, true);
   connect(btnAddGroup, &QPushButton::clicked, this, [this] { ShowWorkgroupDialog(this, fClient, 0); });

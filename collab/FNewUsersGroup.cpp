@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "collab/AdminDialogLayout.h"
 #include "core/records/PermissionGroups.h"
 #include "rpc/BrowserClient.h"
 
@@ -39,14 +40,7 @@ TNewUsersGroupForm::TNewUsersGroupForm(QWidget* owner, TBrowserClient& client) :
   form->addRow("Description", memoDesc);
   QPushButton *cancel = nullptr, *help = nullptr;
   MakeOkCancelHelp(btnOk, cancel, help);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(cancel);
-  buttons->addWidget(help);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(form);
-  layout->addLayout(buttons);
+  LayOutAdminDialog(this, form, btnOk, cancel, help);
 }
 
 int TNewUsersGroupForm::ShowModal() {

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "collab/AdminDialogLayout.h"
 #include "core/Streams.h"
 #include "rpc/BrowserClient.h"
 #include "ui/adapters/IdRows.h"
@@ -41,14 +42,7 @@ TSelectUserOrGroupForm::TSelectUserOrGroupForm(QWidget* owner, TBrowserClient& c
   clbGrpsUsrs->setObjectName("clbGrpsUsrs");
   QPushButton *cancel = nullptr, *help = nullptr;
   MakeOkCancelHelp(btnOk, cancel, help);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(cancel);
-  buttons->addWidget(help);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(clbGrpsUsrs);
-  layout->addLayout(buttons);
+  LayOutAdminDialog(this, clbGrpsUsrs, btnOk, cancel, help);
   fList = std::make_unique<TGroupsUsersCLBProxy>(clbGrpsUsrs, client, object);
   connect(clbGrpsUsrs, &QListWidget::itemChanged, this, [this] { UpdateOk(); });
   connect(clbGrpsUsrs->model(), &QAbstractItemModel::rowsRemoved, this, [this] { UpdateOk(); });

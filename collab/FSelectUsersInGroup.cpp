@@ -5,7 +5,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "collab/AdminDialogLayout.h"
 #include "core/records/PermUserGroups.h"
+#include "collab/AdminDialogLayout.h"
 #include "core/records/PermissionGroups.h"
 #include "rpc/BrowserClient.h"
 #include "ui/adapters/IdRows.h"
@@ -48,14 +50,7 @@ TSelectUsersInGroupForm::TSelectUsersInGroupForm(QWidget* owner, TBrowserClient&
   clbUsrs->setObjectName("clbUsrs");
   QPushButton *cancel = nullptr, *help = nullptr;
   MakeOkCancelHelp(btnOk, cancel, help);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(cancel);
-  buttons->addWidget(help);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(clbUsrs);
-  layout->addLayout(buttons);
+  LayOutAdminDialog(this, clbUsrs, btnOk, cancel, help);
   fList = std::make_unique<TUsersCLBProxy>(clbUsrs, client, groupId);
   connect(clbUsrs, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
     if (!fList->Placing()) Toggle(static_cast<int32_t>(item->data(kIdRowRole).toLongLong()));

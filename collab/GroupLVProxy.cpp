@@ -1,5 +1,7 @@
 #include "collab/GroupLVProxy.h"
 
+#include "collab/RecordRowEvents.h"
+
 #include "core/records/PermissionGroups.h"
 #include "rpc/BrowserClient.h"
 #include "ui/adapters/IdRows.h"
@@ -52,25 +54,7 @@ void TGroupLVProxy::Fill() {
 
 void TGroupLVProxy::GroupsEvent(void* sender, int32_t code, intptr_t data) {
   if (sender != static_cast<const TPermissionListBase*>(&fClient.Groups)) return;
-  const auto* group = reinterpret_cast<const TGroupRec*>(data);
-  switch (HookChange(code)) {
-    case ccAdd:
-    case ccUpdate:
-      if (group) PlaceRow(*group);
-      break;
-    case ccDelete:
-      if (group) RemoveRow(group->Id);
-      break;
-    case ccClear:
-      fView->clear();
-      break;
-    case ccLoaded:
-      Fill();
-      break;
-    case 0xE00:
-      fView->viewport()->update();
-      break;
-    default:
-      break;
-  }
+  FollowRecordRows(
+      *fView, code, reinterpret_cast<const TGroupRec*>(data), [this](const TGroupRec& group) { PlaceRow(group); },
+      [this](const TGroupRec& group) { RemoveRow(group.Id); }, [this] { fView->clear(); }, [this] { Fill(); });
 }

@@ -11,6 +11,7 @@
 #include "rpc/BrowserClient.h"
 #include "rpc/UserRecordUpdate.h"
 #include "ui/adapters/IdRows.h"
+#include "ui/adapters/PrincipalOrder.h"
 #include "ui/pictures/images.h"
 
 namespace {
@@ -30,12 +31,6 @@ constexpr uint16_t kGroupDefaultBrowser = 0x0001, kGroupTightFocus = 0x0002;
 
 int32_t LbItemPrincipal(const QListWidgetItem* item) {
   return static_cast<int32_t>(item->data(kIdRowRole).toLongLong());
-}
-
-bool ListRowBefore(int32_t aId, const QString& aName, int32_t bId, const QString& bName) {
-  const bool aGroup = IsWorkgroupId(aId), bGroup = IsWorkgroupId(bId);
-  if (aGroup != bGroup) return aGroup;
-  return QString::compare(aName, bName, Qt::CaseInsensitive) < 0;
 }
 
 // Draws a principal: its picture (crossed out for a disabled user), then its name.
@@ -151,14 +146,7 @@ int TPermissionUsersLBProxy::PlaceItem(int32_t principal, const QString& name) {
     item->setData(kKindRole, PrincipalKind(principal));
   }
   item->setText(name);
-  int lo = 0, hi = fList->count();
-  while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    if (ListRowBefore(LbItemPrincipal(fList->item(mid)), fList->item(mid)->text(), principal, name))
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
+  const int lo = PrincipalInsertRow(*fList, principal, name);
   fList->insertItem(lo, item);
   if (wasSelected) fList->setCurrentRow(lo);
   return lo;

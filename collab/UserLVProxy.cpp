@@ -1,5 +1,7 @@
 #include "collab/UserLVProxy.h"
 
+#include "collab/RecordRowEvents.h"
+
 #include <QStringList>
 
 #include "core/records/EnumUser.h"
@@ -93,28 +95,14 @@ void TUserLVProxy::Fill() {
 
 void TUserLVProxy::UsersEvent(void* sender, int32_t code, intptr_t data) {
   if (sender != static_cast<const TEnumUsers*>(&fClient.Users)) return;
-  const auto* user = reinterpret_cast<const TEnumUser*>(data);
-  switch (HookChange(code)) {
-    case ccAdd:
-    case ccUpdate:
-      if (user) PlaceRow(*user);
-      break;
-    case ccDelete:
-      if (user) RemoveRow(user->Id);
-      break;
-    case ccClear:
-      fView->clear();
-      fRows.clear();
-      break;
-    case ccLoaded:
-      Fill();
-      break;
-    case 0xE00:
-      fView->viewport()->update();
-      break;
-    default:
-      break;
-  }
+  FollowRecordRows(
+      *fView, code, reinterpret_cast<const TEnumUser*>(data), [this](const TEnumUser& user) { PlaceRow(user); },
+      [this](const TEnumUser& user) { RemoveRow(user.Id); },
+      [this] {
+        fView->clear();
+        fRows.clear();
+      },
+      [this] { Fill(); });
 }
 
 void TUserLVProxy::GroupsEvent(void* sender, int32_t code, intptr_t data) {

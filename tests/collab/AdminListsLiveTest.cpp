@@ -175,6 +175,56 @@ TEST_F(PrincipalLists, UntickingSendsOneEntryWithTheFourBoxes) {
   ASSERT_TRUE(Pump([&] { return BoxStates() == std::vector<std::string>{"xe", "xe", "-e", "xe"}; }));
 }
 
+// The rights are drawn as "[vadm]" at the row's right end: "-" for a right
+// not held, grey where the right may not be changed.
+TEST_F(PrincipalLists, RightsAreDrawnAsLettersGreyWhereFixed) {
+  ASSERT_TRUE(A.Grant(Bob, Project, pcExport, prView | prModify));
+  ASSERT_TRUE(Pump([&] { return Rights(Bob, Project, pcExport) == (prView | prModify); }));
+  Principals->SetObject(Project, fkProject, TPermissionUsersLBProxy::kEveryPrincipal);
+  ClickRow(&List, "bob");
+  int exportRow = -1;
+  for (int i = 0; i < RightsList.count(); ++i)
+    if (RightsList.item(i)->text() == "Export") exportRow = i;
+  ASSERT_GE(exportRow, 0);
+  ASSERT_FALSE(RightsList.item(exportRow)->isSelected());
+  RightsList.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&RightsList));
+  const QImage image = RightsList.viewport()->grab().toImage();
+  const QRect row = RightsList.visualItemRect(RightsList.item(exportRow));
+  const QFontMetrics metrics = RightsList.fontMetrics();
+  int cell = 0;
+  for (char letter : std::string("vadm")) cell = std::max(cell, metrics.horizontalAdvance(QChar(letter)));
+  const int bracket = std::max(metrics.horizontalAdvance('['), metrics.horizontalAdvance(']'));
+  const QColor base = RightsList.palette().base().color();
+  struct TInk {
+    int Darkest = 255, Rows = 0;
+  };
+  auto inkOf = [&](int index) {  // 0 v, 1 a, 2 d, 3 m
+    TInk ink;
+    const int left = row.right() + 1 - bracket - (4 - index) * cell;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+      bool any = false;
+      for (int x = left; x < left + cell; ++x) {
+        const QColor pixel = image.pixelColor(x * image.width() / RightsList.viewport()->width(),
+                                              y * image.height() / RightsList.viewport()->height());
+        if (pixel == base) continue;
+        any = true;
+        ink.Darkest = std::min(ink.Darkest, qGray(pixel.rgb()));
+      }
+      ink.Rows += any;
+    }
+    return ink;
+  };
+  const TInk v = inkOf(0), a = inkOf(1), d = inkOf(2), m = inkOf(3);
+  EXPECT_GT(v.Rows, 0);
+  EXPECT_GT(m.Rows, 0);
+  // "v" held but fixed: grey; "m" may be changed: the text colour.
+  EXPECT_LT(m.Darkest + 40, v.Darkest);
+  // "a" and "d" are not held: dashes, flatter than a letter.
+  EXPECT_LT(a.Rows, v.Rows);
+  EXPECT_LT(d.Rows, v.Rows);
+}
+
 TEST_F(PrincipalLists, AnAdministratorShowsFullAccessWithEveryBoxDisabled) {
   Principals->SetObject(Project, fkProject, TPermissionUsersLBProxy::kEveryPrincipal);
   ClickRow(&List, "cecil");
