@@ -105,6 +105,17 @@ TEST_F(AdminDialogsLive, NewUserRefusalsKeepTheDialogOpenAndSendNothing) {
   EXPECT_EQ(static_cast<size_t>(A.Api.Users.Count()), before);
 }
 
+TEST_F(AdminDialogsLive, LoginOfADeletedAccountMayBeTakenAgain) {
+  const int32_t olga = NewUser("olga", "olgapw");
+  ASSERT_NE(olga, 0);
+  // The server marks no account deleted through the client API: the flag is
+  // set on A's list as its news would.
+  const TUserFlagsEntry deleted{olga, static_cast<uint16_t>(A.Api.Users.FindById(olga)->Flags | ufDeleted)};
+  A.Api.Users.SetFlags({&deleted, 1});
+  EXPECT_TRUE(RunNewUser({"Olga Two", "OLGA", "Physicist", "o@lab", "0", "pw", "pw"}, 0));
+  EXPECT_TRUE(Boxes.empty());
+}
+
 TEST_F(AdminDialogsLive, LoginOfElevenCharactersCannotBeTyped) {
   TNewUserForm form(nullptr, A.Api);
   QTest::keyClicks(form.edtUserName, "abcdefghijk");

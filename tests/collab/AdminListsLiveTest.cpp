@@ -88,6 +88,40 @@ TEST_F(AdminListsLive, UserRowsFollowWorkgroupRenamesAndDisabling) {
   EXPECT_NE(userList.RowOf(gina), nullptr);
 }
 
+// For a viewer who is not an administrator a user disabled while listed
+// leaves both lists.
+TEST_F(AdminListsLive, ForAPlainUserADisabledAccountLeaves) {
+  const int32_t project = A.NewProject("Lens");
+  const int32_t ivy = NewUser("ivy");
+  ASSERT_TRUE(project && ivy);
+  for (int32_t principal : {Bob, ivy}) ASSERT_TRUE(A.Grant(principal, project, pcProjectAccess, prView));
+  TLiveClient bob;
+  ASSERT_TRUE(bob.ConnectAndLogon(Address, "bob", "bobpw"));
+  bob.Api.User.Id = bob.UserId;
+  SetMainHub(&bob.Hub());
+  bob.Api.Users.SetActive(true);
+  bob.Api.Groups.SetActive(true);
+  bob.Api.Memberships.SetActive(true);
+  bob.Api.Permissions.SetActive(true);
+  ASSERT_TRUE(Pump([&] { return bob.Api.Permissions.HasEntry(ivy, project) && bob.Api.Users.FindById(ivy); }));
+  ASSERT_FALSE(bob.Api.IsAdministrator());
+  QListWidget list;
+  QCheckBox browser, focus, share;
+  TPermissionUsersLBProxy principals(&list, &browser, &focus, &share, bob.Api);
+  principals.SetObject(project, fkProject, TPermissionUsersLBProxy::kEveryPrincipal);
+  QTreeWidget view;
+  view.setColumnCount(2);
+  TUserLVProxy users(&view, bob.Api);
+  EXPECT_TRUE(Contains(Texts(&list), "ivy"));
+  EXPECT_NE(users.RowOf(ivy), nullptr);
+  A.Api.UserDelete(ivy, 1);
+  ASSERT_TRUE(Pump([&] { return (bob.Api.Users.FindById(ivy)->Flags & ufDisabled) != 0; }));
+  EXPECT_FALSE(Contains(Texts(&list), "ivy"));
+  EXPECT_TRUE(Contains(Texts(&list), "bob"));
+  EXPECT_EQ(users.RowOf(ivy), nullptr);
+  bob.Disconnect();
+}
+
 class PrincipalLists : public AdminListsLive {
  protected:
   void SetUp() override {
