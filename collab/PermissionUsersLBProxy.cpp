@@ -213,6 +213,22 @@ void TPermissionUsersLBProxy::UpdatePrincipal(int32_t principal, const std::stri
   fList->item(at)->setData(kDisabledRole, (flags & rfDisabled) != 0);
 }
 
+void TPermissionUsersLBProxy::DisplayChange(int32_t code) {
+  switch (HookChange(code)) {
+    case ccBeginUpdate:
+      fList->setUpdatesEnabled(false);
+      break;
+    case ccEndUpdate:
+      fList->setUpdatesEnabled(true);
+      break;
+    case 0xE00:
+      fList->viewport()->update();
+      break;
+    default:
+      break;
+  }
+}
+
 void TPermissionUsersLBProxy::PrincipalsEvent(int32_t code, int32_t principal, const std::string& name, uint8_t flags) {
   switch (HookChange(code)) {
     case ccAdd:
@@ -230,16 +246,8 @@ void TPermissionUsersLBProxy::PrincipalsEvent(int32_t code, int32_t principal, c
     case ccLoaded:
       Refill();
       break;
-    case ccBeginUpdate:
-      fList->setUpdatesEnabled(false);
-      break;
-    case ccEndUpdate:
-      fList->setUpdatesEnabled(true);
-      break;
-    case 0xE00:
-      fList->viewport()->update();
-      break;
     default:
+      DisplayChange(code);
       break;
   }
 }
@@ -265,16 +273,8 @@ void TPermissionUsersLBProxy::PermissionsEvent(void* sender, int32_t code, intpt
     case ccLoaded:
       Refill();
       return;
-    case ccBeginUpdate:
-      fList->setUpdatesEnabled(false);
-      return;
-    case ccEndUpdate:
-      fList->setUpdatesEnabled(true);
-      return;
-    case 0xE00:
-      fList->viewport()->update();
-      return;
     default:
+      DisplayChange(code);
       return;
   }
   RefreshSelection();

@@ -76,6 +76,8 @@ class TPermissionUsersLBProxy : public THubAdapter {
   void UpdatePrincipal(int32_t principal, const std::string& name, uint8_t flags);
   int PlaceItem(int32_t principal, const QString& name);
   void PermissionsEvent(void* sender, int32_t code, intptr_t data);
+  // Update brackets and repaints of a followed list.
+  void DisplayChange(int32_t code);
   void PrincipalsEvent(int32_t code, int32_t principal, const std::string& name, uint8_t flags);
 
   QListWidget* fList;

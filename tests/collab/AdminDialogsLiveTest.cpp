@@ -12,7 +12,9 @@
 #include "collab/FNewUsersGroup.h"
 #include "collab/FSelectUserOrGroup.h"
 #include "collab/FSelectUsersInGroup.h"
+#include "core/VersionedRecord.h"
 #include "core/debug.h"
+#include "core/records/ServerConfig.h"
 #include "platform/Paths.h"
 #include "ui/controls/CPassEdit.h"
 
@@ -141,6 +143,29 @@ TEST_F(AdminDialogsLive, NewUserWithWorkgroupIsCreatedAndLogsOn) {
   EXPECT_EQ(carol.SnippetConfig.AnnotatePrompt, 1);
   ASSERT_TRUE(Pump([&] { return A.Api.Memberships.IsMember(carol.Id, lab); }));
   EXPECT_TRUE(CanLogOn("carol", "carolpw"));
+}
+
+TEST_F(AdminDialogsLive, BillingUnitFollowsTheServerConfiguration) {
+  TNewUserForm form(nullptr, A.Api);
+  AnswerNextModal([&](QDialog&) {
+    EXPECT_EQ(form.lblBillingTimeUnit->text(), "$ per 15 minute(s)");
+    // Another configuration arrives while the dialog shows.
+    // The server's own configuration, changed in the billing unit only.
+    TServerConfig config;
+    Server->RunInThread([&] {
+      config = *Server->Config;
+      return 0;
+    });
+    config.BillingUnitMinutes = 30;
+    config.CurrencySymbol = "EUR";
+    std::string record;
+    SaveBlockToStr(kRecordVersion, TServerConfig::Tag, [&](TStream& s, uint16_t v) { config.WriteToStream(s, v); },
+                   record);
+    A.Api.ServerConfigUpdate(record);
+    EXPECT_TRUE(Pump([&] { return form.lblBillingTimeUnit->text() == "EUR per 30 minute(s)"; }));
+    return static_cast<int>(QDialog::Rejected);
+  });
+  form.ShowModal();
 }
 
 TEST_F(AdminDialogsLive, EditingKeepsThePasswordUnlessReset) {
