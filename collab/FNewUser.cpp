@@ -164,10 +164,8 @@ void TNewUserForm::showEvent(QShowEvent* event) {
 bool TNewUserForm::LoadUser(int32_t userId) {
   TEnumUser* listed = fClient.Users.FindById(userId);
   if (!listed) return false;
-  TEnumUser user;
-  user.Assign(*listed);
-  user.Id = listed->Id;
-  user.UserName = listed->UserName;
+  // A whole copy: the record goes back to the server as it is but for the flag.
+  TEnumUser user = *listed;
   if (QString::fromStdString(user.UserName).compare("guest", Qt::CaseInsensitive) == 0 && !(user.Flags & ufGuest) &&
       MessageDlg("Username \"guest\" is reserved for guest login acounts.\r\n\r\nConfigure as a reserved account for "
                  "Guest Account logins?",
@@ -279,7 +277,7 @@ void TNewUserForm::accept() {
 
 void TNewUserForm::Save() {
   TEnumUser user;
-  if (const TEnumUser* existing = fUserId ? fClient.Users.FindById(fUserId) : nullptr) user.Assign(*existing);
+  if (const TEnumUser* existing = fUserId ? fClient.Users.FindById(fUserId) : nullptr) user = *existing;
   user.Id = fUserId;
   user.UserName = Trimmed(edtUserName);
   user.FullName = Trimmed(edtName);

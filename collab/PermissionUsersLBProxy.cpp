@@ -310,10 +310,7 @@ void TPermissionUsersLBProxy::ApplyUserOptions() {
   }
   const TEnumUser* user = fClient.Users.FindById(row->Principal);
   if (!user) return;
-  TEnumUser changed;
-  changed.Assign(*user);
-  changed.Id = user->Id;
-  changed.UserName = user->UserName;
+  TEnumUser changed = *user;
   changed.Flags &= ~(kUserTightFocus | kUserDefaultBrowser | kUserShareAccess);
   if (fTightFocus->isChecked()) changed.Flags |= kUserTightFocus;
   if (fDefaultBrowser->isChecked()) changed.Flags |= kUserDefaultBrowser;
