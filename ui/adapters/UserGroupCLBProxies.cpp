@@ -8,18 +8,12 @@
 #include "core/records/PermissionGroups.h"
 #include "rpc/BrowserClient.h"
 #include "ui/adapters/IdRows.h"
+#include "ui/adapters/PrincipalOrder.h"
 
 namespace {
 
 // Hub slots of the lists' handlers.
 enum { kGroupsSlot, kUsersSlot, kMembershipsSlot, kPermissionsSlot };
-
-// Workgroups come before users; each block by name without regard to case.
-bool PlacedBefore(int32_t aId, const QString& aName, int32_t bId, const QString& bName) {
-  const bool aGroup = IsWorkgroupId(aId), bGroup = IsWorkgroupId(bId);
-  if (aGroup != bGroup) return aGroup;
-  return QString::compare(aName, bName, Qt::CaseInsensitive) < 0;
-}
 
 int32_t ItemId(const QListWidgetItem* item) { return static_cast<int32_t>(item->data(kIdRowRole).toLongLong()); }
 
@@ -65,15 +59,7 @@ int TPrincipalCheckList::PlaceItem(int32_t principal, const std::string& text) {
     item->setCheckState(Qt::Unchecked);
   }
   item->setText(name);
-  int lo = 0, hi = fList->count();
-  while (lo < hi) {
-    const int mid = (lo + hi) / 2;
-    const QListWidgetItem* at = fList->item(mid);
-    if (PlacedBefore(ItemId(at), at->text(), principal, name))
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
+  const int lo = PrincipalInsertRow(*fList, principal, name);
   fList->insertItem(lo, item);
   ItemPlaced(principal, *item);
   return lo;

@@ -1,0 +1,83 @@
+// TNewUserForm: creates a user account or edits one ("New User" / "User
+// Properties"), with the workgroups the user belongs to. OK sends the
+// account to the server (UserUpdate) and changes nothing locally: the
+// lists follow the server.
+//
+// Passwords: an edited ordinary account keeps its password (an empty one is
+// sent) unless "Reset Password..." was confirmed; then OK sends a new random
+// password of 12 characters and shows it once, to the administrator, in a
+// box that is never written to the trace.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ui/adapters/HubAdapter.h"
+#include "ui/forms/FBase.h"
+
+class TBrowserClient;
+class TGroupCLBProxy;
+class TPasswordEdit;
+class TServerConfig;
+
+class TNewUserForm : public TBaseForm {
+  Q_OBJECT
+
+ public:
+  TNewUserForm(QWidget* owner, TBrowserClient& client);
+  ~TNewUserForm() override;
+
+  // Switches the dialog to editing the user; false for an id the client
+  // does not list. Asks the reserved-account question first for an account
+  // named "guest" that is not yet a guest account.
+  bool LoadUser(int32_t userId);
+  int ShowModal();
+
+  int32_t UserId() const { return fUserId; }
+  // The password the last OK sent (empty: unchanged).
+  const std::string& SentPassword() const { return fPasswordToSend; }
+
+  QLineEdit* edtName = nullptr;
+  QLineEdit* edtUserName = nullptr;
+  QLineEdit* edtDesc = nullptr;
+  QLineEdit* edtEmail = nullptr;
+  QLineEdit* editBillingUnitCost = nullptr;
+  QLabel* lblBillingTimeUnit = nullptr;
+  QLabel* lblPassword = nullptr;
+  QLabel* lblRetypePassword = nullptr;
+  TPasswordEdit* edtPassword = nullptr;
+  TPasswordEdit* edtRetypePassword = nullptr;
+  QListWidget* clbGroups = nullptr;
+  QLabel* lblGuestGroups = nullptr;
+  QPushButton* btnAddGroup = nullptr;
+  QPushButton* btnResetPassword = nullptr;
+  QPushButton* btnOk = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void accept() override;
+
+ private:
+  void ShowBilling(const TServerConfig& config);
+  void AskResetPassword();
+  void SetPrompts();
+  // The first local refusal's text and the edit to go back to; empty when
+  // the entries may be sent.
+  std::string Refusal(QWidget*& culprit);
+  void Save();
+  void ShowNewPassword() const;
+
+  TBrowserClient& fClient;
+  std::unique_ptr<TGroupCLBProxy> fGroups;
+  THubAdapter fConfigFollower;
+  int32_t fUserId = 0;
+  bool fResetPassword = false;
+  std::string fPasswordToSend;
+};
+
+// A random password of 12 letters and digits (libsodium's generator).
+std::string NewRandomPassword();
