@@ -40,12 +40,6 @@ struct TItemTransferChoice {
   bool Copy = false;         // else move
 };
 
-// ---- blocked URLs ("Administration and options")
-inline void BlockUrl(const std::string& url) {
-  Reached("BlockUrl");
-  (void)url;
-}
-
 
 // ---- collaboration ---------------------------------------------------------
 // The collaboration window's count of waiting items.
