@@ -50,16 +50,7 @@ class LastAdministratorLive : public ServerTest {
     ASSERT_TRUE(Carol && Dave);
   }
 
-  TEnumUser Stored(int32_t id) {
-    TEnumUser copy;
-    OnServer([&] {
-      TEnumUser* user = nullptr;
-      ASSERT_TRUE(Server->GetUser(id, user)) << id;
-      copy = *user;
-      Server->ReleaseUser(user);
-    });
-    return copy;
-  }
+  TEnumUser Stored(int32_t id) { return StoredUser(id); }
   bool EnabledAdministrator(int32_t id) {
     bool member = false;
     OnServer([&] { member = Server->Memberships->IsMember(id, kAdministrationGroup); });
