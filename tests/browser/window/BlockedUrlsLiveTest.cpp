@@ -1,9 +1,10 @@
 // The blocked-URL list in the assembled, logged-on window (an administrator
 // on the in-process server), driven by keys and clicks: pasting three lines
 // of which two are not URLs, pasting a listed one again, adding through the
-// dialog, deleting several in one request, the menu with no project open,
-// and blocking the page shown from the Project menu. The server's trace
-// counts the requests; a blocked page is then refused by the window.
+// dialog, editing a row, deleting several in one request, the menu with no
+// project open, and blocking the page shown from the Project menu. The
+// server's trace counts the requests; a blocked page is then refused by the
+// window.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -167,25 +168,44 @@ TEST_F(BlockedUrlsLive, PasteAddDeleteAndTheMenuWithoutAProject) {
   Choose("miAdd");
   ASSERT_TRUE(ShowsRows({"127.0.0.1/media/*.mp3", "http://127.0.0.1/seed", "http://127.0.0.1/valid"}));
 
+  // A double click edits the row in the dialog captioned for changes.
+  std::string caption, url, suffix;
+  AnswerNextModal([&](QDialog& dialog) {
+    caption = dialog.windowTitle().toStdString();
+    url = dialog.findChild<QLineEdit*>("edtUrl")->text().toStdString();
+    auto* content = dialog.findChild<QLineEdit*>("edtContent");
+    suffix = content->text().toStdString();
+    content->selectAll();
+    QTest::keyClicks(content, "ogg");
+    return static_cast<int>(QDialog::Accepted);
+  });
+  const QPoint row = List().visualItemRect(List().item(0)).center();
+  QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, row);
+  QTest::mouseDClick(List().viewport(), Qt::LeftButton, {}, row);
+  EXPECT_EQ(caption, "Modify Blocked URL or Content");
+  EXPECT_EQ(url, "127.0.0.1/media");
+  EXPECT_EQ(suffix, ".mp3");
+  ASSERT_TRUE(ShowsRows({"127.0.0.1/media/*.ogg", "http://127.0.0.1/seed", "http://127.0.0.1/valid"}));
+
   // Two selected, Delete: one question, one request with both ids.
   List().setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
   QTest::mouseClick(List().viewport(), Qt::LeftButton, Qt::ControlModifier,
                     List().visualItemRect(List().item(2)).center());
   AnswerBox(QMessageBox::Yes);
   Key(Qt::Key_Delete);
-  ASSERT_TRUE(ShowsRows({"127.0.0.1/media/*.mp3"}));
+  ASSERT_TRUE(ShowsRows({"127.0.0.1/media/*.ogg"}));
   EXPECT_EQ(Boxes.back(), "Unblock selected URLs?");
   ASSERT_TRUE(SyncWindow());
   TraceOn = false;
   const std::string text = trace->Text();
   EXPECT_EQ(Count(text, "TBrowserSClient.BanUrlAddBlock("), 1u);
-  EXPECT_EQ(Count(text, "TBrowserSClient.BanUrlUpdate("), 1u);
+  EXPECT_EQ(Count(text, "TBrowserSClient.BanUrlUpdate("), 2u);
   EXPECT_EQ(Count(text, "TBrowserSClient.BanUrlDelete("), 1u);
 
   // Ctrl+C copies the selected row with its line end.
   Key(Qt::Key_A, Qt::ControlModifier);
   Key(Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "127.0.0.1/media/*.mp3\r\n");
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "127.0.0.1/media/*.ogg\r\n");
 }
 
 TEST_F(BlockedUrlsLive, BlockThisUrlBlocksThePageShownAndTheWindowRefusesIt) {
