@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "analysis/OEditSearchProxy.h"
 #include "core/OSettings.h"
 #include "core/RegistryLists.h"
 #include "core/TextCase.h"

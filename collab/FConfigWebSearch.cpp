@@ -1,5 +1,6 @@
 // The options dialog's WebSearch page: the user's engine table in the
 // editor, its "&Reset..." button, its OK check and its save step.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>

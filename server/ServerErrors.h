@@ -77,6 +77,13 @@ inline constexpr const char* kRequestCountMismatchText =
     "The request was refused: its data does not hold exactly %d %s";
 constexpr uint16_t kRequestRecordInvalid = 7015;
 inline constexpr const char* kRequestRecordInvalidText = "The request was refused: %s";
+// Administration must never lose its last enabled member, nor may anyone
+// lock themselves out.
+constexpr uint16_t kDisableSelfRefused = 7018;
+inline constexpr const char* kDisableSelfRefusedText = "The request was refused: you cannot disable your own account";
+constexpr uint16_t kLastAdministratorRefused = 7019;
+inline constexpr const char* kLastAdministratorRefusedText =
+    "The request was refused: the Administration workgroup must keep at least one enabled member";
 
 // Result streams: 2102 and 2229 are codes clients know.
 constexpr uint16_t kTempFileFailed = 2102;

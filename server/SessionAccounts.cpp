@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/debug.h"
+#include "server/AdministrationGuard.h"
 #include "server/OBrowserSClient.h"
 #include "server/RecordBlobs.h"
 #include "server/RecordRows.h"
@@ -85,6 +86,33 @@ bool MayStoreAccount(TBrowserSClient& session, const TEnumUser& user, const std:
   return privilegesKept;
 }
 
+// Whether an administrator's change keeps every account manageable: no one
+// disables their own account, and Administration keeps an enabled member.
+// Refuses on the error channel when not.
+bool KeepsAdministration(TBrowserSClient& session, const TAdministrationChange& change) {
+  if (change.Disabled != 0 && change.Disabled == session.User->Id) {
+    session.SendError(srverr::kDisableSelfRefused, 0, srverr::kDisableSelfRefusedText);
+    return false;
+  }
+  if (!LeavesNoEnabledAdministrator(session.Server(), change)) return true;
+  session.SendError(srverr::kLastAdministratorRefused, 0, srverr::kLastAdministratorRefusedText);
+  return false;
+}
+
+// The change an account update makes to Administration: its memberships,
+// and its disabled flag when it sets it.
+TAdministrationChange AccountChange(TServerCore& server, const TEnumUser& user, const std::string& groups) {
+  TAdministrationChange change;
+  if (user.Id <= 0) return change;
+  change.Groups[user.Id] = groups;
+  TEnumUser* stored = nullptr;
+  if ((user.Flags & (ufDisabled | ufDeleted)) && server.GetUser(user.Id, stored)) {
+    if (!(stored->Flags & (ufDisabled | ufDeleted))) change.Disabled = user.Id;
+    server.ReleaseUser(stored);
+  }
+  return change;
+}
+
 }  // namespace
 
 void TBrowserSClient::UserUpdate(const std::string& userBlob, const std::string& password, const std::string& groups) {
@@ -103,6 +131,7 @@ void TBrowserSClient::UserUpdate(const std::string& userBlob, const std::string&
     return;
   }
   if (!MayStoreAccount(*this, user, groups)) return;
+  if (!KeepsAdministration(*this, AccountChange(fServer, user, groups))) return;
   if (password.empty()) {
     if (!fServer.UserStore().UpdateUserStored(user, {}, groups, true)) SendErrorRec(LastErr());
     return;
@@ -114,6 +143,7 @@ void TBrowserSClient::UserUpdate(const std::string& userBlob, const std::string&
     std::lock_guard<std::recursive_mutex> guard(session.Server().ServerLock());
     if (verdict.NewStored.empty()) return session.SendErrorRec(UnhashedRefusal(verdict));
     if (!MayStoreAccount(session, user, groups)) return;
+    if (!KeepsAdministration(session, AccountChange(session.Server(), user, groups))) return;
     if (!session.Server().UserStore().UpdateUserStored(user, verdict.NewStored, groups, true)) session.SendErrorRec(LastErr());
   };
   if (!CheckPasswordOffThread(TPasswordCheck::HashOf(password), store)) SendErrorRec(PasswordBusy());
@@ -131,6 +161,7 @@ void TBrowserSClient::UserDelete(int32_t id, uint8_t aDelete) {
     SendError(srverr::kDeleteUserRefused, 0, fmt::sprintf(srverr::kDeleteUserRefusedText, name));
     return;
   }
+  if (aDelete != 0 && !KeepsAdministration(*this, {{}, id})) return;
   if (!fServer.UserStore().SetUserDeleted(id, aDelete != 0)) SendErrorRec(LastErr());
 }
 

@@ -19,6 +19,7 @@
 #include "core/Streams.h"
 #include "core/debug.h"
 #include "core/records/ProjectAccessRule.h"
+#include "server/AdministrationGuard.h"
 #include "server/OBrowserSClient.h"
 #include "server/ProjectProperties.h"
 #include "server/ServerCore.h"
@@ -132,5 +133,9 @@ void TBrowserSClient::UserGroupsUpdate(int32_t count, const std::string& recs) {
       return RefuseRequest(*this, srverr::kRequestRecordInvalid,
                            fmt::sprintf(srverr::kRequestRecordInvalidText,
                                         fmt::sprintf("the workgroups of user %d are not made of whole ids", rec.UserId)));
+  TAdministrationChange change;
+  for (const TPermUserGroupRec& rec : records) change.Groups[rec.UserId] = rec.Groups;
+  if (LeavesNoEnabledAdministrator(fServer, change))
+    return RefuseRequest(*this, srverr::kLastAdministratorRefused, srverr::kLastAdministratorRefusedText);
   fServer.UserStore().StoreMemberships(records);
 }

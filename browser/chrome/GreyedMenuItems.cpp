@@ -9,7 +9,6 @@ namespace {
 
 // Each waits for the window or service named in its hint.
 constexpr TGreyedMenuItem kItems[] = {
-    {"miProjectBlockthisURL", "Not available yet: the blocked-URL dialog."},
     {"miProjectSaveAsResource", "Not available yet: saving pages as project resources."},
     {"miProjectSaveAs", "Not available yet: saving a page to a file."},
     {"miHelpSkin", "Not available yet: choosing a skin picture needs the file dialogs."},

@@ -1,18 +1,15 @@
 #include "browser/panes/PaneUnbuiltItems.h"
 
 #include <QAction>
+#include <array>
 #include <QString>
 
 #include "ui/forms/WindowHelpers.h"
 
 namespace {
 
-constexpr const char* kBlock = "Not available yet: the blocked-URL dialog.";
-
-constexpr TGreyedMenuItem kItems[] = {
-    {"miResearchBlockthisURL", kBlock},
-    {"miNavHistBlockthisURL", kBlock},
-};
+// Empty while every pane item has its window.
+constexpr std::array<TGreyedMenuItem, 0> kItems{};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/WindowPaneOperations.h"
+#include "collab/FBanUrl.h"
 #include "core/ErrorRec.h"
 #include "core/TextUtils.h"
 #include "core/records/EnumBookmarks.h"
@@ -125,5 +126,5 @@ void TPaneOperations::AddLinkTask(int32_t projectId, const TEnumBookmark* entry)
 }
 
 void TPaneOperations::BlockLink(const TEnumBookmark* entry) {
-  if (entry) seam::BlockUrl(entry->Url);
+  if (entry && Client()) BlockUrlInProject(&fWindow, *Client(), entry->Url);
 }

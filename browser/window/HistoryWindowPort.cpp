@@ -12,6 +12,7 @@
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowSeams.h"
 #include "browser/window/WindowServices.h"
+#include "collab/FBanUrl.h"
 #include "core/OSettings.h"
 #include "core/records/UserGUI.h"
 #include "collab/FToDoTask.h"
@@ -200,7 +201,7 @@ bool THistoryWindowPort::EditSnippetProperties(const TEnumSnippet& snippet) {
 // ---- the later windows -----------------------------------------------------------
 
 bool THistoryWindowPort::Offers(TCommand command) const {
-  return command == TCommand::ResourceProperties || command == TCommand::AddToDoTask;
+  return command == TCommand::ResourceProperties || command == TCommand::AddToDoTask || command == TCommand::BlockUrl;
 }
 
 void THistoryWindowPort::DownloadAndView(int32_t projectId, const TEnumResource& resource) {
@@ -222,9 +223,8 @@ void THistoryWindowPort::AddToDoTask(QWidget*, int32_t projectId, const std::str
   if (TBrowserClient* client = fWindow.Client()) ::AddToDoTask(*client, projectId, url, true, {}, 0);
 }
 
-bool THistoryWindowPort::ChooseBlockedUrl(std::string&, std::string&) {
-  seam::Reached("ChooseBlockedUrl");
-  return false;
+bool THistoryWindowPort::ChooseBlockedUrl(std::string& url, std::string& content) {
+  return ::ChooseBlockedUrl(&fWindow, url, content);
 }
 
 // ---- saving a URL as a resource: the main window's dialogs and resource manager

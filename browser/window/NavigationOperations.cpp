@@ -5,6 +5,7 @@
 #include "browser/window/WindowPaneOperations.h"
 #include "browser/window/WindowResearchStats.h"
 #include "browser/window/WindowServices.h"
+#include "collab/FBanUrl.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
@@ -70,7 +71,7 @@ void TPaneOperations::AddNavigationTask(int32_t projectId, const TEnumUrl* entry
 }
 
 void TPaneOperations::BlockNavigationUrl(const TEnumUrl* entry) {
-  if (entry) seam::BlockUrl(entry->Url);
+  if (entry && Client()) BlockUrlInProject(&fWindow, *Client(), entry->Url);
 }
 
 void TPaneOperations::SavePageAsResource(const TEnumUrl* entry) {

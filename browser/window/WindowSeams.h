@@ -40,12 +40,6 @@ struct TItemTransferChoice {
   bool Copy = false;         // else move
 };
 
-// ---- blocked URLs ("Administration and options")
-inline void BlockUrl(const std::string& url) {
-  Reached("BlockUrl");
-  (void)url;
-}
-
 
 
 // ---- the banner area's panels that come with later windows ------------------------

@@ -23,6 +23,7 @@
 #include "browser/window/ServiceSeams.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowDropTargets.h"
+#include "collab/FBanUrl.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "documents/TxwFile.h"
@@ -153,6 +154,9 @@ bool TWindowServices::Command(const std::string& handler) {
   } else if (handler == "miProjectSaveAsResourceClick") {
     if (const TBrowserTabSheet* tab = fWindow.Viewer() ? fWindow.Viewer()->CurrentBrowserTab() : nullptr)
       SaveAsResource(tab->URL(), tab->Title(), true);
+  } else if (handler == "miProjectBlockthisURLClick") {
+    const TBrowserTabSheet* tab = fWindow.Viewer() ? fWindow.Viewer()->CurrentBrowserTab() : nullptr;
+    if (tab && fWindow.Client()) BlockUrlInProject(&fWindow, *fWindow.Client(), tab->URL());
   } else if (handler == "miWebSearchClick") {
     if (fWindow.Chrome()) fWindow.Chrome()->ToggleWebSearch();
   } else if (handler == "menuGo2Popup") {
@@ -186,6 +190,10 @@ bool TWindowServices::ContextCommand(const std::string& item, const std::string&
   if (item == "miContextTaskCurrentProject" || item == "miContextTaskAnyUserWorkgrp") {
     const std::string selected = fWindow.Viewer() ? fWindow.Viewer()->SelectedText() : std::string();
     fWindow.AddUrlTask(url, selected, item == "miContextTaskAnyUserWorkgrp");
+    return true;
+  }
+  if (item == "miBlockUrl") {
+    if (fWindow.Client() && !url.empty()) BlockUrlInProject(&fWindow, *fWindow.Client(), url);
     return true;
   }
   if (item != "miAddBookmark") return false;

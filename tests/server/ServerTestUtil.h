@@ -19,6 +19,7 @@
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
 #include "core/TimeUtils.h"
+#include "core/records/EnumUser.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "server/OBrowserServer.h"
@@ -156,6 +157,17 @@ class ServerTest : public ::testing::Test {
     EXPECT_TRUE(WaitFor([&] { return Server->LogonsInFlight.load() == 0; }, 120000));
   }
   std::string DbFolder() const { return JoinPath(Home, "Projects.QDL/"); }
+  // A copy of the account as the server holds it.
+  TEnumUser StoredUser(int32_t id) {
+    TEnumUser copy;
+    OnServer([&] {
+      TEnumUser* user = nullptr;
+      ASSERT_TRUE(Server->GetUser(id, user)) << id;
+      copy = *user;
+      Server->ReleaseUser(user);
+    });
+    return copy;
+  }
 
   std::string Home;
   std::unique_ptr<TBrowserServer> Server;

@@ -46,16 +46,7 @@ class SessionAccounts : public SessionTest {
     SetSessionUser(session, id);
     return session;
   }
-  TEnumUser Stored(int32_t id) {
-    TEnumUser copy;
-    OnServer([&] {
-      TEnumUser* user = nullptr;
-      ASSERT_TRUE(Server->GetUser(id, user)) << id;
-      copy = *user;
-      Server->ReleaseUser(user);
-    });
-    return copy;
-  }
+  TEnumUser Stored(int32_t id) { return StoredUser(id); }
   uint8_t ProjectFlags(int32_t id) {
     uint8_t flags = 0;
     OnServer([&] {

@@ -363,8 +363,14 @@ TEST_F(PaneOperationsLive, LinkSummaryCommandsNeedALine) {
   Ops().AddLinkTask(survey, ruby);
   EXPECT_EQ(title, "Add To-Do Task - Survey");
   EXPECT_EQ(linked, ruby->Url);
+  std::string blocking;
+  AnswerNextModal([&](QDialog& dialog) {
+    blocking = dialog.findChild<QLineEdit*>("edtUrl")->text().toStdString();
+    return static_cast<int>(QDialog::Rejected);
+  });
   Ops().BlockLink(ruby);
-  EXPECT_EQ(Seams, (std::vector<std::string>{"BlockUrl"}));
+  EXPECT_EQ(blocking, ruby->Url);
+  EXPECT_TRUE(Seams.empty());
 
   Window->SetOtherProject(0);
   int32_t offered = 0;

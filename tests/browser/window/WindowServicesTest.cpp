@@ -216,8 +216,8 @@ TEST(WindowServices, TheContextMenusProjectBookmarkItemOpensTheDialogForTheLink)
   // No project open: the item is taken but nothing opens.
   EXPECT_TRUE(services.ContextCommand("miAddBookmark", "http://127.0.0.1/link", "Link"));
   EXPECT_EQ(ClearModalAnswers(), 0u);
-  // Other items stay with their placeholders.
-  EXPECT_FALSE(services.ContextCommand("miBlockUrl", "http://127.0.0.1/link", "Link"));
+  EXPECT_TRUE(services.ContextCommand("miBlockUrl", "http://127.0.0.1/link", "Link"));
+  EXPECT_EQ(ClearModalAnswers(), 0u);
   form.Client()->CurrentProjectId = 7;
   std::string caption;
   AnswerNextModal([&caption](QDialog& dialog) {
@@ -226,6 +226,16 @@ TEST(WindowServices, TheContextMenusProjectBookmarkItemOpensTheDialogForTheLink)
   });
   EXPECT_TRUE(services.ContextCommand("miAddBookmark", "http://127.0.0.1/link", "Link"));
   EXPECT_EQ(caption, "Add bookmark to Current Project");
+  // Blocking the link offers the blocked-URL dialog filled with it.
+  std::string blocked;
+  AnswerNextModal([&](QDialog& dialog) {
+    caption = dialog.windowTitle().toStdString();
+    blocked = dialog.findChild<QLineEdit*>("edtUrl")->text().toStdString();
+    return int(QDialog::Rejected);
+  });
+  EXPECT_TRUE(services.ContextCommand("miBlockUrl", "http://127.0.0.1/link", "Link"));
+  EXPECT_EQ(caption, "Block URL or Content");
+  EXPECT_EQ(blocked, "http://127.0.0.1/link");
   EXPECT_EQ(ClearModalAnswers(), 0u);
 }
 
