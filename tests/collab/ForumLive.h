@@ -45,12 +45,16 @@ class TForumLive : public TLoggedOnWindowTest {
     ASSERT_GT(Project, 0);
     Bob = std::make_unique<testsupport::TLiveClient>();
     ASSERT_TRUE(Bob->ConnectAndLogon(Address(), "bob", "bobpw"));
-    ASSERT_TRUE(Admin->Grant(Bob->UserId, Project, pcProjectAccess, prView));
+    // Changing or deleting a stored post takes the modify right on the project.
+    ASSERT_TRUE(Admin->Grant(Bob->UserId, Project, pcProjectAccess, prView | prModify));
     ASSERT_TRUE(Bob->Sync());
     Bob->Api.Users.SetActive(true);
     Bob->Api.Folders.SetActive(true);
     Bob->Api.OpenProject(Project, 0x02);
     ASSERT_TRUE(Bob->Sync());
+    // Bob's client knows its own user record, as the program's does after the logon.
+    ASSERT_TRUE(RunUntil([&] { return Bob->Api.Users.FindById(Bob->UserId) != nullptr; }));
+    Bob->Api.User = *Bob->Api.Users.FindById(Bob->UserId);
     ASSERT_TRUE(OpenProject(Project));
   }
   void TearDown() override {
@@ -180,7 +184,9 @@ class TForumLive : public TLoggedOnWindowTest {
   // The post form is filled by typing and closed with its OK button.
   void AnswerPostForm(const QString& subject, const QString& message, bool notify = false) {
     AnswerNextModal([this, subject, message, notify](QDialog& dialog) {
-      auto& form = static_cast<TNewPostForm&>(dialog);
+      TNewPostForm* made = AsPostForm(dialog);
+      if (!made) return static_cast<int>(QDialog::Rejected);
+      TNewPostForm& form = *made;
       FormCaptions.push_back(form.windowTitle().toStdString());
       FormTexts.push_back(form.GetMessageText());
       if (!subject.isEmpty()) QTest::keyClicks(form.editSubject, subject);
@@ -191,6 +197,13 @@ class TForumLive : public TLoggedOnWindowTest {
     });
   }
 
+  // The post form the answer got; a box instead fails the test and is closed.
+  static TNewPostForm* AsPostForm(QDialog& dialog) {
+    auto* form = qobject_cast<TNewPostForm*>(&dialog);
+    if (!form) ADD_FAILURE() << "a box instead of the post form: " << dialog.windowTitle().toStdString() << " "
+                             << (qobject_cast<QMessageBox*>(&dialog) ? qobject_cast<QMessageBox*>(&dialog)->text().toStdString() : "");
+    return form;
+  }
   // A post of the forum by title (null when none).
   static const TForumPost* PostTitled(const TForumPosts2* forum, const std::string& title) {
     if (!forum) return nullptr;

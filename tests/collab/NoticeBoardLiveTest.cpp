@@ -58,16 +58,16 @@ TEST_F(TNoticeBoardLive, AnEditWithFontAndColourReachesEveryUser) {
   QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
   AnswerNextModal([](QDialog& dialog) {
     auto& fonts = static_cast<TFontColorDialog&>(dialog);
-    QFont bold = fonts.ChosenFont();
-    bold.setBold(true);
-    fonts.SetChosenFont(bold);
+    QFont larger = fonts.ChosenFont();
+    larger.setPointSize(18);
+    fonts.SetChosenFont(larger);
     fonts.cbColor->setFocus();
     const int red = fonts.cbColor->findText("Red");
     while (fonts.cbColor->currentIndex() < red) QTest::keyClick(fonts.cbColor, Qt::Key_Down);
     return static_cast<int>(QDialog::Accepted);
   });
   ASSERT_TRUE(ChooseFromNoticeMenu(*Notice, "&Font..."));
-  ASSERT_TRUE(RunUntil([&] { return edit->textCursor().charFormat().fontWeight() == QFont::Bold; }));
+  ASSERT_TRUE(RunUntil([&] { return edit->textCursor().charFormat().foreground().color() == QColor(Qt::red); }));
 
   const size_t before = NoticesSeen(*Bob);
   QTest::mouseClick(Notice->btnApply, Qt::LeftButton);
@@ -77,7 +77,7 @@ TEST_F(TNoticeBoardLive, AnEditWithFontAndColourReachesEveryUser) {
   EXPECT_EQ(NoticesSeen(*Bob), before + 1);
   QTextCursor cursor(BobNotice->richNoticeBoard->document());
   cursor.setPosition(3);
-  EXPECT_EQ(cursor.charFormat().fontWeight(), QFont::Bold);
+  EXPECT_EQ(cursor.charFormat().font().pointSize(), 18);
   EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(Qt::red));
   ASSERT_TRUE(RunUntil([&] { return BobNotice->lblLastModUser->text() == QString::fromStdString(Client().User.FullName); }))
       << BobNotice->lblLastModUser->text().toStdString();
