@@ -47,11 +47,7 @@ constexpr uint8_t kPostNotify = fpNotify2;
 constexpr uint8_t kDeleteMark = 1, kDeletePermanent = 2;
 const int kForumPostsTag = 0;
 
-void Inform(const char* text) { MessageDlg(text, TMsgDlgType::Information, QMessageBox::Ok); }
-
-QString DoubledAmpersands(const std::string& text) {
-  return QString::fromStdString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
-}
+void InformForum(const char* text) { MessageDlg(text, TMsgDlgType::Information, QMessageBox::Ok); }
 
 }  // namespace
 
@@ -515,7 +511,7 @@ void TCollabForum::SendPost(const TForumPost& post, const std::string& messageTe
 void TCollabForum::btnNewPostClick() {
   const TForumPost* selected = SelectedPost();
   if (!selected) {
-    Inform("Select a topic or message");
+    InformForum("Select a topic or message");
     ShowAndFocus();
     return;
   }
@@ -552,7 +548,7 @@ void TCollabForum::miTopicsEditClick() {
   TForumPosts2* forum = CurrentForum();
   if (!selected || !forum) return;
   if (selected->AuthorId != fClient.GetUserId() && !fClient.IsAdministrator()) {
-    Inform("Only message author and administrators can edit properties");
+    InformForum("Only message author and administrators can edit properties");
     ShowAndFocus();
     return;
   }
@@ -597,11 +593,11 @@ void TCollabForum::miTopicsDeleteClick() {
   QTreeWidget* tree = CurrentTopicTree();
   const TForumPost* post = SelectedPost();
   if (!post) {
-    Inform("Select a topic or message to delete");
+    InformForum("Select a topic or message to delete");
   } else if ((post->Flags & kPostTopic) && !fClient.IsAdministrator()) {
-    Inform("Only administrators can delete forum topics");
+    InformForum("Only administrators can delete forum topics");
   } else if (!(post->Flags & kPostTopic) && post->AuthorId != fClient.GetUserId() && !fClient.IsAdministrator()) {
-    Inform("Only message author and administrators can delete this message");
+    InformForum("Only message author and administrators can delete this message");
   } else {
     // Permanence follows the kind of the room's project, whatever project is open.
     const int32_t room = CurrentRoomProject();

@@ -14,11 +14,11 @@
 #include "rpc/BrowserClient.h"
 #include "ui/controls/EllipsisLabel.h"
 
-namespace {
-
 QString DoubledAmpersands(const std::string& text) {
   return QString::fromStdString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
+
+namespace {
 
 // The memo stops taking text at its limit, typed or pasted.
 void LimitMemo(QPlainTextEdit* memo, int limit) {

@@ -23,6 +23,9 @@ class TForumPosts2;
 constexpr int kNewPostSubjectLimit = 20;
 constexpr int kNewPostMessageLimit = 512;
 
+// A post's title for a label that reads "&" as a mnemonic.
+QString DoubledAmpersands(const std::string& text);
+
 class TNewPostForm : public TBaseForm {
   Q_OBJECT
 
