@@ -70,6 +70,7 @@ TEST_F(TForumLive, TopicsAreNamedInPlace) {
 
 // Bob composes a message under a topic (the form refuses blanks first), the
 // administrator replies, and each sees the other's posts live.
+// Disabled for now: the last check (the selected message's view showing the new reply) fails.
 TEST_F(TForumLive, DISABLED_MessagesAndRepliesAreComposedInTheForm) {
   ASSERT_NO_FATAL_FAILURE(OpenForums());
   const int32_t topicId = AddTopicByApi(*Admin, "Optics");
@@ -161,6 +162,8 @@ TEST_F(TForumLive, DISABLED_MessagesAndRepliesAreComposedInTheForm) {
 
 // "&Edit..." of a message: only its author or an administrator; each save
 // appends a "modified" line after the earlier ones.
+// Disabled for now: a plain user's change of a stored post (by the page or by the bare client
+// API alike) reaches no replica, while the administrator's does.
 TEST_F(TForumLive, DISABLED_EditingAMessageAppendsWhoModifiedIt) {
   ASSERT_NO_FATAL_FAILURE(OpenForums());
   const int32_t topicId = AddTopicByApi(*Admin, "Optics");
@@ -224,6 +227,7 @@ TEST_F(TForumLive, DISABLED_EditingAMessageAppendsWhoModifiedIt) {
 // Deleting: topics only by administrators, messages by their author; a work
 // project's room marks a plain user's message deleted (flags 1), the All
 // Users room deletes permanently (flags 2); another's message by the API is refused.
+// Disabled for now, for the same reason as the editing test.
 TEST_F(TForumLive, DISABLED_DeletingFollowsTheRoomAndTheAuthor) {
   ASSERT_NO_FATAL_FAILURE(OpenForums());
   const int32_t topicId = AddTopicByApi(*Admin, "Optics");
