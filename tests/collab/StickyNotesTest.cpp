@@ -16,6 +16,7 @@
 
 #include "ToDoTaskFormFixture.h"
 #include "collab/FSticky.h"
+#include "ui/sound/obeeper.h"
 #include "ui/forms/WindowHelpers.h"
 #include "ui/sound/obeeper.h"
 #include "ui/controls/CURLRichEdit.h"
