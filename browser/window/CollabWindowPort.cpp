@@ -1,8 +1,13 @@
 #include "browser/window/CollabWindowPort.h"
 
+#include <QPushButton>
+#include <QTabWidget>
+
 #include "browser/window/FBrowser.h"
 #include "browser/window/ResourceServices.h"
 #include "browser/window/WindowServices.h"
+#include "collab/CollabForum.h"
+#include "collab/CollabNoticeBoard.h"
 #include "collab/CollabQuickShare.h"
 #include "collab/FUserCollab.h"
 #include "core/ohooks.h"
@@ -29,7 +34,7 @@ void TCollabWindowPort::Create() {
   ports.SaveChatAsResource = [&window](QWidget*, int32_t projectId, const std::string& text) {
     if (TResourceServices* resources = window.Services().Resources()) resources->SaveChatAsResource(projectId, text);
   };
-  // The QuickShare page follows the window's project and room.
+  // The pages follow the window's project and room, and let go at log-off.
   THooks* hub = &fWindow.Hooks();
   TUserCollabForm::SetPageFactory(TCollabPage::QuickShare, [hub](TUserCollabForm& form, TBrowserClient& client) {
     const int32_t project = client.CurrentProjectId;
@@ -40,6 +45,25 @@ void TCollabWindowPort::Create() {
     QObject::connect(&form, &TUserCollabForm::ProjectSwitched, page, [page, &client](int32_t id) {
       page->SetProject(id, id > 0 ? client.Resources.Peek(id) : nullptr);
     });
+    page->OnShowAndFocus = [&form] { form.ShowFromMenu(); };
+    return static_cast<QWidget*>(page);
+  });
+  TUserCollabForm::SetPageFactory(TCollabPage::NoticeBoard, [hub](TUserCollabForm& form, TBrowserClient& client) {
+    auto* page = new TCollabNoticeBoard(client, hub, &form);
+    // Leaving the page or the window ends an edit (asking to save a change).
+    QObject::connect(form.pcProjectCollab, &QTabWidget::currentChanged, page, [page, &form](int index) {
+      if (form.pcProjectCollab->widget(index) != page) page->NoticeBoardEditEnd();
+    });
+    QObject::connect(form.btnClose, &QPushButton::clicked, page, &TCollabNoticeBoard::NoticeBoardEditEnd);
+    QObject::connect(&form, &TUserCollabForm::WindowReset, page, &TCollabNoticeBoard::Reset);
+    page->OnShowAndFocus = [&form] { form.ShowFromMenu(); };
+    return static_cast<QWidget*>(page);
+  });
+  TUserCollabForm::SetPageFactory(TCollabPage::Forum, [hub](TUserCollabForm& form, TBrowserClient& client) {
+    auto* page = new TCollabForum(client, hub, client.CurrentProjectId, &form);
+    QObject::connect(&form, &TUserCollabForm::RoomChanged, page, &TCollabForum::SetProjectRoom);
+    QObject::connect(&form, &TUserCollabForm::WindowReset, page, &TCollabForum::Reset);
+    QObject::connect(&form, &TUserCollabForm::ProjectSwitched, page, &TCollabForum::SetProject);
     page->OnShowAndFocus = [&form] { form.ShowFromMenu(); };
     return static_cast<QWidget*>(page);
   });

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
