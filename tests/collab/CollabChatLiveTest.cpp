@@ -28,8 +28,12 @@
 #include <string>
 #include <vector>
 
+#include <QTabBar>
+#include <QTabWidget>
+
 #include "LoggedOnWindowTest.h"
 #include "MailComposers.h"
+#include "collab/CollabQuickShare.h"
 #include "browser/window/CollabWindowPort.h"
 #include "collab/FToDoTask.h"
 #include "collab/FUserCollab.h"
@@ -204,6 +208,30 @@ TEST_F(CollabChatLive, MenuShowsTheVisitorsAndATickedLineReachesOnlyThoseTicked)
   EXPECT_EQ(Send(), "");
   ASSERT_TRUE(Carol.Sync() && RunUntil([&] { return ChatsOf(Carol).size() == 1; }));
   EXPECT_EQ(ChatsOf(Carol).front(), "to all");
+}
+
+// The window holds the pages the program builds for it: a click on each tab
+// shows its page, following the window's project.
+TEST_F(CollabChatLive, TheWindowHoldsTheNoticeBoardQuickShareAndForumPages) {
+  MeetInOptics();
+  OpenFromMenu();
+  QTabWidget* tabs = Form()->pcProjectCollab;
+  struct TTab {
+    TCollabPage page;
+    const char* className;
+  };
+  for (const TTab& tab : {TTab{TCollabPage::NoticeBoard, "TCollabNoticeBoard"},
+                          TTab{TCollabPage::QuickShare, "TCollabQuickShare"}, TTab{TCollabPage::Forum, "TCollabForum"}}) {
+    const int index = Form()->TabOf(tab.page);
+    ASSERT_GE(index, 0) << tab.className;
+    EXPECT_STREQ(Form()->Page(tab.page)->metaObject()->className(), tab.className);
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+    EXPECT_EQ(tabs->currentWidget(), Form()->Page(tab.page)) << tab.className;
+  }
+  auto* quickShare = qobject_cast<TCollabQuickShare*>(Form()->Page(TCollabPage::QuickShare));
+  ASSERT_NE(quickShare, nullptr);
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(Form()->TabOf(TCollabPage::Chat)).center());
+  EXPECT_EQ(tabs->currentWidget(), Form()->Page(TCollabPage::Chat));
 }
 
 TEST_F(CollabChatLive, RefusedMessagesStayInTheMemo) {
