@@ -2,8 +2,10 @@
 // its scripted answers and its request log) and real files: what each kind
 // of answer does to a bookmark's marks and stored values, the address forms,
 // the order and number of checks, stopping, and the records the server gets.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <curl/curl.h>
 #include <fstream>
 #include <map>
@@ -420,6 +423,145 @@ TEST_F(CheckLinks, DeletedBookmarksWhileQueuedOrRunning) {
   EXPECT_EQ(started, 4) << "the dropped link was never checked";
   Checker.reset();
   SetMainHub(nullptr);
+}
+
+// The ftp checks against a real FTP server serving a folder on 127.0.0.1.
+class CheckFtpLinks : public CheckLinks {
+ protected:
+  void SetUp() override {
+    CheckLinks::SetUp();
+    ASSERT_TRUE(QDir(Folder.path()).mkpath("site/pub/sub"));
+    Site = Folder.filePath("site").toStdString();
+    FtpLog = Folder.filePath("ftp.log").toStdString();
+    Ftp = std::make_unique<testsupport::TFtpPeer>(Site, FtpLog);
+    ASSERT_TRUE(Ftp->Started()) << Ftp->Error();
+  }
+  // Writes a site file with its modification time (Unix seconds).
+  void WriteFile(const std::string& path, const std::string& content, int64_t unixSeconds) {
+    std::ofstream(Site + "/" + path, std::ios::binary | std::ios::trunc) << content;
+    Touch(path, unixSeconds);
+  }
+  void Touch(const std::string& path, int64_t unixSeconds) {
+    const timespec times[2] = {{unixSeconds, 0}, {unixSeconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (Site + "/" + path).c_str(), times, 0), 0);
+  }
+  // The commands the FTP server received.
+  std::vector<std::string> FtpCommands() const {
+    std::vector<std::string> out;
+    for (const QJsonObject& o : testsupport::ReadRequestLog(FtpLog)) out.push_back(o["cmd"].toString().toStdString());
+    return out;
+  }
+
+  std::string Site;
+  std::string FtpLog;
+  std::unique_ptr<testsupport::TFtpPeer> Ftp;
+};
+
+double AtUnix(int64_t seconds) { return UnixMsToDateTime(seconds * 1000); }
+
+// What each ftp address does to the marks and stored values; the checker
+// asks for size and time only and never opens a data connection.
+TEST_F(CheckFtpLinks, AnswersSetTheMarksAndStoredValues) {
+  NewChecker();
+  const int64_t modified = 1445412480;  // Wed, 21 Oct 2015 07:28:00 GMT
+  WriteFile("pub/a.txt", "twelve bytes", modified);
+  WriteFile("top.txt", "abc", modified);
+  WriteFile("pub/sub/my file.txt", "spaced", modified);
+  WriteFile("pub/empty.txt", "", modified);
+  // A file past 2 GiB (sparse: it takes no room) is stored at the largest size.
+  WriteFile("pub/huge.bin", "", modified);
+  ASSERT_EQ(::truncate((Site + "/pub/huge.bin").c_str(), int64_t(3) << 30), 0);
+  Touch("pub/huge.bin", modified);
+  ASSERT_EQ(::symlink("/etc", (Site + "/outside").c_str()), 0);
+
+  const double stored = AtUnix(946684800);  // Sat, 01 Jan 2000: before the files
+  const double time = AtUnix(modified);
+  struct TCase {
+    const char* Name;
+    std::string Url;
+    uint8_t Flags;
+    double Time;
+    uint32_t Size;
+    uint8_t WantFlags;
+    double WantTime;
+    int32_t WantSize;
+  };
+  const uint8_t b = kLinkBookmark;
+  const std::vector<TCase> cases = {
+      {"found, newer and of another size", Ftp->URL("/pub/a.txt"), b | kLinkBroken, stored, 3, b | kLinkChanged, time,
+       12},
+      {"found, as stored", Ftp->URL("/pub/a.txt"), b | kLinkBroken, time, 12, b, time, 12},
+      {"found, only newer", Ftp->URL("/top.txt"), b, stored, 3, b | kLinkChanged, time, 3},
+      {"found, stored later than the file", Ftp->URL("/top.txt"), b, AtUnix(modified + 60), 3, b,
+       AtUnix(modified + 60), 3},
+      {"escaped name two folders down", Ftp->URL("/pub/sub/my%20file.txt"), b | kLinkBroken, stored, 0,
+       b | kLinkChanged, time, 6},
+      {"empty file: the stored size stays", Ftp->URL("/pub/empty.txt"), b | kLinkBroken, time, 7, b, time, 7},
+      {"past 2 GiB", Ftp->URL("/pub/huge.bin"), b, time, 7, b | kLinkChanged, time, INT32_MAX},
+      {"a folder", Ftp->URL("/pub/"), b | kLinkBroken, stored, 9, b, stored, 9},
+      {"missing file", Ftp->URL("/pub/gone.txt"), b | kLinkChanged, stored, 9, b | kLinkChanged | kLinkBroken, stored,
+       9},
+      {"missing folder", Ftp->URL("/nope/a.txt"), b, stored, 9, b | kLinkBroken, stored, 9},
+      {"out of the served folder", Ftp->URL("/outside/passwd"), b, stored, 9, b | kLinkBroken, stored, 9},
+      {"a user in the address: anonymous all the same",
+       "ftp://someone:secret@127.0.0.1:" + std::to_string(Ftp->Port()) + "/pub/a.txt", b | kLinkBroken, time, 12, b,
+       time, 12},
+  };
+  std::vector<TEnumBookmark> bookmarks;
+  for (size_t i = 0; i < cases.size(); ++i)
+    bookmarks.push_back(Bookmark(int32_t(i + 1), cases[i].Url, cases[i].Flags, cases[i].Time, cases[i].Size));
+  ::testing::internal::CaptureStdout();
+  const auto verified = CheckAll(bookmarks);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "a check prints nothing";
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(verified.count(int32_t(i + 1)), 1u);
+    const TLinkResult& r = verified.at(int32_t(i + 1));
+    EXPECT_EQ(int(r.Flags), int(c.WantFlags));
+    EXPECT_DOUBLE_EQ(r.StoredTime, c.WantTime);
+    EXPECT_EQ(r.StoredSize, c.WantSize);
+  }
+  for (const QJsonObject& o : testsupport::ReadRequestLog(FtpLog))
+    if (o["cmd"].toString() == "USER") EXPECT_EQ(o["arg"].toString().toStdString(), "anonymous");
+  const std::vector<std::string> commands = FtpCommands();
+  for (const char* transfer : {"PASV", "EPSV", "RETR", "LIST", "NLST"})
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), transfer), 0) << transfer << " asked";
+  EXPECT_GE(std::count(commands.begin(), commands.end(), "MDTM"), 1);
+  EXPECT_GE(std::count(commands.begin(), commands.end(), "SIZE"), 1);
+}
+
+// A file checked, changed on the server, and checked again with the values
+// the first check stored: changed once, then quiet while it stays the same.
+TEST_F(CheckFtpLinks, AChangedFileIsMarkedOnce) {
+  NewChecker();
+  const int64_t first = 1445412480;
+  WriteFile("pub/a.txt", "first", first);
+  auto check = [&](const TLinkResult& known) {
+    Sent.clear();
+    return CheckAll({Bookmark(1, Ftp->URL("/pub/a.txt"), known.Flags, known.StoredTime,
+                              static_cast<uint32_t>(known.StoredSize))})
+        .at(1);
+  };
+  const TLinkResult initial = check({1, kLinkBookmark, 0, 0});
+  EXPECT_EQ(int(initial.Flags), kLinkBookmark | kLinkChanged);
+  EXPECT_DOUBLE_EQ(initial.StoredTime, AtUnix(first));
+  EXPECT_EQ(initial.StoredSize, 5);
+
+  const TLinkResult same = check({1, kLinkBookmark, initial.StoredTime, initial.StoredSize});
+  EXPECT_EQ(int(same.Flags), kLinkBookmark);
+
+  WriteFile("pub/a.txt", "second, longer", first + 3600);
+  const TLinkResult changed = check({1, kLinkBookmark, same.StoredTime, same.StoredSize});
+  EXPECT_EQ(int(changed.Flags), kLinkBookmark | kLinkChanged);
+  EXPECT_DOUBLE_EQ(changed.StoredTime, AtUnix(first + 3600));
+  EXPECT_EQ(changed.StoredSize, 14);
+
+  ASSERT_EQ(::unlink((Site + "/pub/a.txt").c_str()), 0);
+  const TLinkResult gone = check({1, kLinkBookmark, changed.StoredTime, changed.StoredSize});
+  EXPECT_EQ(int(gone.Flags), kLinkBookmark | kLinkBroken);
+  EXPECT_DOUBLE_EQ(gone.StoredTime, changed.StoredTime);
+  EXPECT_EQ(gone.StoredSize, 14);
 }
 
 TEST_F(CheckLinks, WithoutASessionTheCheckerTakesNothing) {
