@@ -373,6 +373,10 @@ namespace {
 // prints it on standard output.
 size_t DiscardData(char*, size_t size, size_t count, void*) { return size * count; }
 
+long ReceiveSeconds(const TCheckLinks::TOptions& options) {
+  return std::max(1L, static_cast<long>(options.ReceiveTimeoutMs / 1000));
+}
+
 // The options every check shares: no body, no cookies, the session's time-outs.
 CURL* NewCheckHandle(const TURL& url, const TCheckLinks::TOptions& options) {
   CURL* e = curl_easy_init();
@@ -385,7 +389,7 @@ CURL* NewCheckHandle(const TURL& url, const TCheckLinks::TOptions& options) {
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.ConnectTimeoutMs));
   // Nothing received for the receive time-out ends the check.
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(options.ReceiveTimeoutMs / 1000)));
+  curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, ReceiveSeconds(options));
   return e;
 }
 
@@ -438,6 +442,11 @@ void TCheckLinks::FtpCheck(TLink& link) {
   link.Easy = e;
   curl_easy_setopt(e, CURLOPT_URL, AnonymousAddress(link.URL.Text()).c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "ftp");
+  // Each reply of the server must come within the receive time-out (its
+  // greeting and log-on fall under the connect time-out); else libcurl
+  // would wait a minute on a server gone silent, holding one of the four
+  // places.
+  curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, ReceiveSeconds(fOptions));
   if (!fWorker->Add(e, [this, &link](CURL*, CURLcode result) { Ended(link, result); })) Finish(link);
 }
 

@@ -80,9 +80,10 @@ THttpPeer::THttpPeer(const std::string& siteFolder) {
   fStarted = fPeer.Start("http_peer.py", {QStringLiteral("--site"), QString::fromStdString(siteFolder)});
 }
 
-TFtpPeer::TFtpPeer(const std::string& siteFolder, const std::string& logFile) {
+TFtpPeer::TFtpPeer(const std::string& siteFolder, const std::string& logFile, const std::string& stall) {
   QStringList args{QStringLiteral("--site"), QString::fromStdString(siteFolder)};
   if (!logFile.empty()) args += {QStringLiteral("--log"), QString::fromStdString(logFile)};
+  if (!stall.empty()) args += {QStringLiteral("--stall"), QString::fromStdString(stall)};
   fStarted = fPeer.Start("ftp_peer.py", args);
 }
 

@@ -81,7 +81,8 @@ class THttpPeer {
 // "cmd" and "arg").
 class TFtpPeer {
  public:
-  explicit TFtpPeer(const std::string& siteFolder, const std::string& logFile = {});
+  // `stall`: a command the peer never answers ("greeting": it never greets).
+  explicit TFtpPeer(const std::string& siteFolder, const std::string& logFile = {}, const std::string& stall = {});
   bool Started() const { return fStarted; }
   std::string Error() const { return fPeer.Error(); }
   int Port() const { return fPeer.Port(); }

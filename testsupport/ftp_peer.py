@@ -6,6 +6,8 @@ Prints the port on the first line of stdout; ends when stdin closes.
                it, also through symbolic links, are refused with 550)
   --log FILE   appends one JSON line per command received: {"cmd", "arg"}
                (PASS's argument is not logged)
+  --stall WORD never answers the command WORD (or, for "greeting", never
+               greets): the connection stays open and silent
 
 Log-on: USER anonymous (or ftp), any PASS; other users are refused (530),
 and every command but USER, PASS, SYST, FEAT, NOOP and QUIT needs the log-on.
@@ -29,9 +31,10 @@ DATA_WAIT_SECONDS = 10
 
 
 class Session:
-    def __init__(self, site, log, reader, writer):
+    def __init__(self, site, log, stall, reader, writer):
         self.root = os.path.realpath(site)
         self.log = log
+        self.stall = (stall or "").upper()
         self.reader = reader
         self.writer = writer
         self.cwd = "/"
@@ -71,7 +74,16 @@ class Session:
 
     # Commands ----------------------------------------------------------------
 
+    async def silent(self):
+        """Reads on without answering until the client goes."""
+        while await self.reader.read(4096):
+            pass
+
     async def run(self):
+        if self.stall == "GREETING":
+            await self.silent()
+            self.writer.close()
+            return
         await self.reply("220 Test FTP peer ready")
         try:
             while True:
@@ -82,6 +94,9 @@ class Session:
                 cmd, _, arg = text.partition(" ")
                 cmd = cmd.upper()
                 self.record(cmd, arg)
+                if cmd == self.stall:
+                    await self.silent()
+                    break
                 if not self.logged_on and cmd not in LOGGED_OFF_COMMANDS:
                     await self.reply("530 Please log in with USER and PASS")
                     continue
@@ -284,9 +299,9 @@ class Session:
         await self.transfer(chunks())
 
 
-async def serve(site, log):
+async def serve(site, log, stall):
     async def session(reader, writer):
-        await Session(site, log, reader, writer).run()
+        await Session(site, log, stall, reader, writer).run()
 
     server = await asyncio.start_server(session, "127.0.0.1", 0)
     print(server.sockets[0].getsockname()[1], flush=True)
@@ -307,10 +322,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True, help="the folder served as /")
     parser.add_argument("--log", help="append a JSON line per command to this file")
+    parser.add_argument("--stall", help="never answer this command (or greeting)")
     args = parser.parse_args()
     if not os.path.isdir(args.site):
         sys.exit("no such folder: " + args.site)
-    asyncio.run(serve(args.site, args.log))
+    asyncio.run(serve(args.site, args.log, args.stall))
 
 
 if __name__ == "__main__":

@@ -564,6 +564,46 @@ TEST_F(CheckFtpLinks, AChangedFileIsMarkedOnce) {
   EXPECT_EQ(gone.StoredSize, 14);
 }
 
+// FTP servers that fall silent at some step: each check ends open (the
+// marks stay) within the connect and receive time-outs, never hanging on;
+// Stop ends such a check at once.
+TEST_F(CheckFtpLinks, SilentServersEndOpen) {
+  WriteFile("pub/a.txt", "twelve bytes", 1445412480);
+  const uint8_t marks = kLinkBookmark | kLinkBroken | kLinkChanged;
+  TCheckLinks::TOptions options;
+  options.ConnectTimeoutMs = 2000;
+  options.ReceiveTimeoutMs = 1000;
+  int32_t id = 0;
+  for (const char* step : {"greeting", "PASS", "CWD", "MDTM", "SIZE"}) {
+    SCOPED_TRACE(step);
+    testsupport::TFtpPeer silent(Site, {}, step);
+    ASSERT_TRUE(silent.Started()) << silent.Error();
+    NewChecker(options);
+    const auto verified = CheckAll({Bookmark(++id, silent.URL("/pub/a.txt"), marks, 5, 5)});
+    ASSERT_EQ(verified.count(id), 1u);
+    EXPECT_EQ(int(verified.at(id).Flags), marks);
+    EXPECT_EQ(verified.at(id).StoredSize, 5);
+  }
+
+  testsupport::TFtpPeer silent(Site, {}, "MDTM");
+  ASSERT_TRUE(silent.Started()) << silent.Error();
+  options.ConnectTimeoutMs = options.ReceiveTimeoutMs = 300000;
+  NewChecker(options);
+  std::atomic<int> started{0};
+  Checker->OnProgress = [&](const std::string& text, int32_t, int32_t) {
+    if (text.rfind("Checking link ", 0) == 0) ++started;
+  };
+  Sent.clear();
+  const int before = Done;
+  ASSERT_TRUE(Checker->CheckBookmarks(7, {Bookmark(100, silent.URL("/pub/a.txt"), marks, 5, 5)}));
+  ASSERT_TRUE(Pump([&] { return started == 1; }));
+  Checker->Stop();
+  ASSERT_TRUE(Pump([&] { return Done > before && !Checker->IsBusy(); }, 10000));
+  const auto stopped = Verified();
+  ASSERT_EQ(stopped.count(100), 1u);
+  EXPECT_EQ(int(stopped.at(100).Flags), marks);
+}
+
 TEST_F(CheckLinks, WithoutASessionTheCheckerTakesNothing) {
   TCheckLinks::TOptions options;
   options.FailSession = true;
