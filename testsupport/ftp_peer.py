@@ -263,21 +263,19 @@ class Session:
         when = time.strftime("%b %d %H:%M", time.gmtime(info.st_mtime))
         return "%sr--r--r-- 1 ftp ftp %12d %s %s\r\n" % (kind, info.st_size, when, name)
 
-    async def do_LIST(self, arg):
+    async def send_listing(self, arg, line_of):
         entries = self.listed(arg)
         if entries is None:
             self.close_passive()
             await self.reply("550 No such file or folder")
             return
-        await self.transfer([self.list_line(n, p).encode("utf-8") for n, p in entries])
+        await self.transfer([line_of(name, path).encode("utf-8") for name, path in entries])
+
+    async def do_LIST(self, arg):
+        await self.send_listing(arg, self.list_line)
 
     async def do_NLST(self, arg):
-        entries = self.listed(arg)
-        if entries is None:
-            self.close_passive()
-            await self.reply("550 No such file or folder")
-            return
-        await self.transfer([(n + "\r\n").encode("utf-8") for n, _ in entries])
+        await self.send_listing(arg, lambda name, _: name + "\r\n")
 
     async def do_RETR(self, arg):
         path = self.file_of(arg)

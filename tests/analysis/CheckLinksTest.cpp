@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <curl/curl.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -67,6 +68,19 @@ TEnumBookmark Bookmark(int32_t id, const std::string& url, uint8_t flags = kLink
   return b;
 }
 
+// A bookmark's address, marks and stored values, and what its check should
+// leave of them.
+struct TOutcomeCase {
+  const char* Name;
+  std::string Url;
+  uint8_t Flags;
+  double Time;
+  uint32_t Size;
+  uint8_t WantFlags;
+  double WantTime;
+  int32_t WantSize;
+};
+
 std::string Escaped(const std::string& text) { return QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString(); }
 
 class CheckLinks : public ::testing::Test {
@@ -104,6 +118,22 @@ class CheckLinks : public ::testing::Test {
     EXPECT_TRUE(Checker->CheckBookmarks(project, bookmarks));
     EXPECT_TRUE(Pump([&] { return Done > before && !Checker->IsBusy(); }));
     return Verified();
+  }
+  // Checks one bookmark per case (ids from 1) and compares its record.
+  void ExpectOutcomes(const std::vector<TOutcomeCase>& cases) {
+    std::vector<TEnumBookmark> bookmarks;
+    for (size_t i = 0; i < cases.size(); ++i)
+      bookmarks.push_back(Bookmark(int32_t(i + 1), cases[i].Url, cases[i].Flags, cases[i].Time, cases[i].Size));
+    const auto verified = CheckAll(bookmarks);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const TOutcomeCase& c = cases[i];
+      SCOPED_TRACE(c.Name);
+      ASSERT_EQ(verified.count(int32_t(i + 1)), 1u);
+      const TLinkResult& r = verified.at(int32_t(i + 1));
+      EXPECT_EQ(int(r.Flags), int(c.WantFlags));
+      EXPECT_DOUBLE_EQ(r.StoredTime, c.WantTime);
+      EXPECT_EQ(r.StoredSize, c.WantSize);
+    }
   }
   std::map<int32_t, TLinkResult> Verified() {
     std::map<int32_t, TLinkResult> out;
@@ -213,18 +243,8 @@ TEST_F(CheckLinks, AnswersSetTheMarksAndStoredValues) {
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
 
-  struct TCase {
-    const char* Name;
-    std::string Url;
-    uint8_t Flags;
-    double Time;
-    uint32_t Size;
-    uint8_t WantFlags;
-    double WantTime;
-    int32_t WantSize;
-  };
   const uint8_t b = kLinkBookmark;
-  const std::vector<TCase> cases = {
+  const std::vector<TOutcomeCase> cases = {
       {"later Last-Modified", Answer(200, {lastModified}), b, stored, 5, b | kLinkChanged, later, 5},
       {"earlier Last-Modified", Answer(200, {earlier}, "x"), b, later, 1, b, later, 1},
       {"another size", Answer(200, {}, "hello"), b | kLinkBroken, stored, 3, b | kLinkChanged, stored, 5},
@@ -249,19 +269,7 @@ TEST_F(CheckLinks, AnswersSetTheMarksAndStoredValues) {
       {"ftp, nobody listening: open", "ftp://127.0.0.1:1/x", b, stored, 9, b, stored, 9},
       {"other bits pass through", Answer(404), b | 0x02 | 0x40, stored, 9, b | 0x02 | 0x40 | kLinkBroken, stored, 9},
   };
-  std::vector<TEnumBookmark> bookmarks;
-  for (size_t i = 0; i < cases.size(); ++i)
-    bookmarks.push_back(Bookmark(int32_t(i + 1), cases[i].Url, cases[i].Flags, cases[i].Time, cases[i].Size));
-  const auto verified = CheckAll(bookmarks);
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const TCase& c = cases[i];
-    SCOPED_TRACE(c.Name);
-    ASSERT_EQ(verified.count(int32_t(i + 1)), 1u);
-    const TLinkResult& r = verified.at(int32_t(i + 1));
-    EXPECT_EQ(int(r.Flags), int(c.WantFlags));
-    EXPECT_DOUBLE_EQ(r.StoredTime, c.WantTime);
-    EXPECT_EQ(r.StoredSize, c.WantSize);
-  }
+  ExpectOutcomes(cases);
   // The pending mark went out first, in one batch.
   ASSERT_FALSE(Sent.empty());
   EXPECT_EQ(Sent.front().Op, TCheckLinks::TSend::SetFlags);
@@ -476,18 +484,8 @@ TEST_F(CheckFtpLinks, AnswersSetTheMarksAndStoredValues) {
 
   const double stored = AtUnix(946684800);  // Sat, 01 Jan 2000: before the files
   const double time = AtUnix(modified);
-  struct TCase {
-    const char* Name;
-    std::string Url;
-    uint8_t Flags;
-    double Time;
-    uint32_t Size;
-    uint8_t WantFlags;
-    double WantTime;
-    int32_t WantSize;
-  };
   const uint8_t b = kLinkBookmark;
-  const std::vector<TCase> cases = {
+  const std::vector<TOutcomeCase> cases = {
       {"found, newer and of another size", Ftp->URL("/pub/a.txt"), b | kLinkBroken, stored, 3, b | kLinkChanged, time,
        12},
       {"found, as stored", Ftp->URL("/pub/a.txt"), b | kLinkBroken, time, 12, b, time, 12},
@@ -507,21 +505,9 @@ TEST_F(CheckFtpLinks, AnswersSetTheMarksAndStoredValues) {
        "ftp://someone:secret@127.0.0.1:" + std::to_string(Ftp->Port()) + "/pub/a.txt", b | kLinkBroken, time, 12, b,
        time, 12},
   };
-  std::vector<TEnumBookmark> bookmarks;
-  for (size_t i = 0; i < cases.size(); ++i)
-    bookmarks.push_back(Bookmark(int32_t(i + 1), cases[i].Url, cases[i].Flags, cases[i].Time, cases[i].Size));
   ::testing::internal::CaptureStdout();
-  const auto verified = CheckAll(bookmarks);
+  ExpectOutcomes(cases);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "a check prints nothing";
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const TCase& c = cases[i];
-    SCOPED_TRACE(c.Name);
-    ASSERT_EQ(verified.count(int32_t(i + 1)), 1u);
-    const TLinkResult& r = verified.at(int32_t(i + 1));
-    EXPECT_EQ(int(r.Flags), int(c.WantFlags));
-    EXPECT_DOUBLE_EQ(r.StoredTime, c.WantTime);
-    EXPECT_EQ(r.StoredSize, c.WantSize);
-  }
   for (const QJsonObject& o : testsupport::ReadRequestLog(FtpLog))
     if (o["cmd"].toString() == "USER") EXPECT_EQ(o["arg"].toString().toStdString(), "anonymous");
   const std::vector<std::string> commands = FtpCommands();
@@ -602,6 +588,62 @@ TEST_F(CheckFtpLinks, SilentServersEndOpen) {
   const auto stopped = Verified();
   ASSERT_EQ(stopped.count(100), 1u);
   EXPECT_EQ(int(stopped.at(100).Flags), marks);
+}
+
+// The FTP server itself, through libcurl's blocking calls (which turn a
+// listing's line ends into "\n"): files and listings come over passive
+// connections of both kinds, a transfer resumes
+// at an offset, and it serves nothing outside its folder, nothing to a named
+// user, and takes no uploads.
+TEST_F(CheckFtpLinks, ServerServesItsFolderReadOnly) {
+  WriteFile("pub/a.txt", "twelve bytes", 1445412480);
+  WriteFile("pub/b.txt", "", 1445412480);
+  ASSERT_EQ(::symlink("/etc", (Site + "/outside").c_str()), 0);
+  struct TFetched {
+    CURLcode Result;
+    std::string Body;
+  };
+  auto fetch = [](const std::string& url, const std::function<void(CURL*)>& setUp = {}) {
+    TFetched out{CURLE_OK, {}};
+    CURL* e = curl_easy_init();
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_TIMEOUT, 20L);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &out.Body);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* body) {
+      static_cast<std::string*>(body)->append(data, size * count);
+      return size * count;
+    });
+    if (setUp) setUp(e);
+    out.Result = curl_easy_perform(e);
+    curl_easy_cleanup(e);
+    return out;
+  };
+  auto noEpsv = [](CURL* e) { curl_easy_setopt(e, CURLOPT_FTP_USE_EPSV, 0L); };
+  EXPECT_EQ(fetch(Ftp->URL("/pub/a.txt")).Body, "twelve bytes");
+  EXPECT_EQ(fetch(Ftp->URL("/pub/a.txt"), noEpsv).Body, "twelve bytes");
+  EXPECT_EQ(fetch(Ftp->URL("/pub/a.txt"), [](CURL* e) { curl_easy_setopt(e, CURLOPT_RESUME_FROM, 7L); }).Body,
+            "bytes");
+  EXPECT_EQ(fetch(Ftp->URL("/pub/"), [](CURL* e) { curl_easy_setopt(e, CURLOPT_DIRLISTONLY, 1L); }).Body,
+            "a.txt\nb.txt\nsub\n");
+  const std::string listing = fetch(Ftp->URL("/pub/"), noEpsv).Body;
+  EXPECT_NE(listing.find("12 Oct 21 07:28 a.txt\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("dr--r--r--"), std::string::npos) << listing;
+
+  const std::pair<std::string, CURLcode> refused[] = {
+      {Ftp->URL("/outside/passwd"), CURLE_REMOTE_ACCESS_DENIED},
+      {Ftp->URL("/pub/%2E%2E/%2E%2E/%2E%2E/etc/passwd"), CURLE_REMOTE_ACCESS_DENIED},
+      {Ftp->URL("/%2Fetc/passwd"), CURLE_REMOTE_ACCESS_DENIED},
+      {"ftp://someone:secret@127.0.0.1:" + std::to_string(Ftp->Port()) + "/pub/a.txt", CURLE_LOGIN_DENIED},
+      {Ftp->URL("/pub/gone.txt"), CURLE_REMOTE_FILE_NOT_FOUND},
+  };
+  for (const auto& [url, result] : refused) EXPECT_EQ(fetch(url).Result, result) << url;
+  const TFetched stored = fetch(Ftp->URL("/pub/new.txt"), [&](CURL* e) {
+    curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(e, CURLOPT_INFILESIZE, 3L);
+    curl_easy_setopt(e, CURLOPT_READFUNCTION, +[](char*, size_t, size_t, void*) { return size_t(0); });
+  });
+  EXPECT_NE(stored.Result, CURLE_OK);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Site + "/pub/new.txt")));
 }
 
 TEST_F(CheckLinks, WithoutASessionTheCheckerTakesNothing) {
