@@ -80,6 +80,13 @@ THttpPeer::THttpPeer(const std::string& siteFolder) {
   fStarted = fPeer.Start("http_peer.py", {QStringLiteral("--site"), QString::fromStdString(siteFolder)});
 }
 
+TFtpPeer::TFtpPeer(const std::string& siteFolder, const std::string& logFile, const std::string& stall) {
+  QStringList args{QStringLiteral("--site"), QString::fromStdString(siteFolder)};
+  if (!logFile.empty()) args += {QStringLiteral("--log"), QString::fromStdString(logFile)};
+  if (!stall.empty()) args += {QStringLiteral("--stall"), QString::fromStdString(stall)};
+  fStarted = fPeer.Start("ftp_peer.py", args);
+}
+
 std::vector<std::string> Strings(const QJsonArray& array) {
   std::vector<std::string> out;
   for (const auto& v : array) out.push_back(v.toString().toStdString());

@@ -1,6 +1,7 @@
 // Real peers written in Python for tests and benchmarks: an SMTP server
-// (smtp_peer.py, on aiosmtpd) that logs what it receives as JSON lines, and
-// an HTTP server (http_peer.py), each started on 127.0.0.1 at a free port.
+// (smtp_peer.py, on aiosmtpd) that logs what it receives as JSON lines, an
+// HTTP server (http_peer.py) and a read-only anonymous FTP server
+// (ftp_peer.py), each started on 127.0.0.1 at a free port.
 //
 //   testsupport::TSmtpPeer smtp({"--auth"});  // the script's own switches
 //   ASSERT_TRUE(smtp.Started()) << smtp.Error();
@@ -75,11 +76,29 @@ class THttpPeer {
   bool fStarted = false;
 };
 
+// The FTP peer serving a folder read-only to anonymous users; with a log
+// file it appends the commands it receives (ReadRequestLog reads them:
+// "cmd" and "arg").
+class TFtpPeer {
+ public:
+  // `stall`: a command the peer never answers ("greeting": it never greets).
+  explicit TFtpPeer(const std::string& siteFolder, const std::string& logFile = {}, const std::string& stall = {});
+  bool Started() const { return fStarted; }
+  std::string Error() const { return fPeer.Error(); }
+  int Port() const { return fPeer.Port(); }
+  std::string URL(const std::string& path) const { return "ftp://127.0.0.1:" + std::to_string(Port()) + path; }
+
+ private:
+  TPythonPeer fPeer;
+  bool fStarted = false;
+};
+
 // The recipients of a recorded envelope, and a recorded message's lines.
 std::vector<std::string> Strings(const QJsonArray& array);
 std::vector<std::string> ContentLines(const QJsonObject& data);
 
-// The requests http_peer.py wrote to its --log file, one object a line.
+// The requests http_peer.py (or the commands ftp_peer.py) wrote to its
+// --log file, one object a line.
 std::vector<QJsonObject> ReadRequestLog(const std::string& path);
 
 }  // namespace testsupport

@@ -2,8 +2,10 @@
 // its scripted answers and its request log) and real files: what each kind
 // of answer does to a bookmark's marks and stored values, the address forms,
 // the order and number of checks, stopping, and the records the server gets.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +13,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
 #include <curl/curl.h>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -64,6 +68,19 @@ TEnumBookmark Bookmark(int32_t id, const std::string& url, uint8_t flags = kLink
   return b;
 }
 
+// A bookmark's address, marks and stored values, and what its check should
+// leave of them.
+struct TOutcomeCase {
+  const char* Name;
+  std::string Url;
+  uint8_t Flags;
+  double Time;
+  uint32_t Size;
+  uint8_t WantFlags;
+  double WantTime;
+  int32_t WantSize;
+};
+
 std::string Escaped(const std::string& text) { return QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString(); }
 
 class CheckLinks : public ::testing::Test {
@@ -101,6 +118,22 @@ class CheckLinks : public ::testing::Test {
     EXPECT_TRUE(Checker->CheckBookmarks(project, bookmarks));
     EXPECT_TRUE(Pump([&] { return Done > before && !Checker->IsBusy(); }));
     return Verified();
+  }
+  // Checks one bookmark per case (ids from 1) and compares its record.
+  void ExpectOutcomes(const std::vector<TOutcomeCase>& cases) {
+    std::vector<TEnumBookmark> bookmarks;
+    for (size_t i = 0; i < cases.size(); ++i)
+      bookmarks.push_back(Bookmark(int32_t(i + 1), cases[i].Url, cases[i].Flags, cases[i].Time, cases[i].Size));
+    const auto verified = CheckAll(bookmarks);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const TOutcomeCase& c = cases[i];
+      SCOPED_TRACE(c.Name);
+      ASSERT_EQ(verified.count(int32_t(i + 1)), 1u);
+      const TLinkResult& r = verified.at(int32_t(i + 1));
+      EXPECT_EQ(int(r.Flags), int(c.WantFlags));
+      EXPECT_DOUBLE_EQ(r.StoredTime, c.WantTime);
+      EXPECT_EQ(r.StoredSize, c.WantSize);
+    }
   }
   std::map<int32_t, TLinkResult> Verified() {
     std::map<int32_t, TLinkResult> out;
@@ -210,18 +243,8 @@ TEST_F(CheckLinks, AnswersSetTheMarksAndStoredValues) {
   struct stat info {};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
 
-  struct TCase {
-    const char* Name;
-    std::string Url;
-    uint8_t Flags;
-    double Time;
-    uint32_t Size;
-    uint8_t WantFlags;
-    double WantTime;
-    int32_t WantSize;
-  };
   const uint8_t b = kLinkBookmark;
-  const std::vector<TCase> cases = {
+  const std::vector<TOutcomeCase> cases = {
       {"later Last-Modified", Answer(200, {lastModified}), b, stored, 5, b | kLinkChanged, later, 5},
       {"earlier Last-Modified", Answer(200, {earlier}, "x"), b, later, 1, b, later, 1},
       {"another size", Answer(200, {}, "hello"), b | kLinkBroken, stored, 3, b | kLinkChanged, stored, 5},
@@ -246,19 +269,7 @@ TEST_F(CheckLinks, AnswersSetTheMarksAndStoredValues) {
       {"ftp, nobody listening: open", "ftp://127.0.0.1:1/x", b, stored, 9, b, stored, 9},
       {"other bits pass through", Answer(404), b | 0x02 | 0x40, stored, 9, b | 0x02 | 0x40 | kLinkBroken, stored, 9},
   };
-  std::vector<TEnumBookmark> bookmarks;
-  for (size_t i = 0; i < cases.size(); ++i)
-    bookmarks.push_back(Bookmark(int32_t(i + 1), cases[i].Url, cases[i].Flags, cases[i].Time, cases[i].Size));
-  const auto verified = CheckAll(bookmarks);
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const TCase& c = cases[i];
-    SCOPED_TRACE(c.Name);
-    ASSERT_EQ(verified.count(int32_t(i + 1)), 1u);
-    const TLinkResult& r = verified.at(int32_t(i + 1));
-    EXPECT_EQ(int(r.Flags), int(c.WantFlags));
-    EXPECT_DOUBLE_EQ(r.StoredTime, c.WantTime);
-    EXPECT_EQ(r.StoredSize, c.WantSize);
-  }
+  ExpectOutcomes(cases);
   // The pending mark went out first, in one batch.
   ASSERT_FALSE(Sent.empty());
   EXPECT_EQ(Sent.front().Op, TCheckLinks::TSend::SetFlags);
@@ -420,6 +431,219 @@ TEST_F(CheckLinks, DeletedBookmarksWhileQueuedOrRunning) {
   EXPECT_EQ(started, 4) << "the dropped link was never checked";
   Checker.reset();
   SetMainHub(nullptr);
+}
+
+// The ftp checks against a real FTP server serving a folder on 127.0.0.1.
+class CheckFtpLinks : public CheckLinks {
+ protected:
+  void SetUp() override {
+    CheckLinks::SetUp();
+    ASSERT_TRUE(QDir(Folder.path()).mkpath("site/pub/sub"));
+    Site = Folder.filePath("site").toStdString();
+    FtpLog = Folder.filePath("ftp.log").toStdString();
+    Ftp = std::make_unique<testsupport::TFtpPeer>(Site, FtpLog);
+    ASSERT_TRUE(Ftp->Started()) << Ftp->Error();
+  }
+  // Writes a site file with its modification time (Unix seconds).
+  void WriteFile(const std::string& path, const std::string& content, int64_t unixSeconds) {
+    std::ofstream(Site + "/" + path, std::ios::binary | std::ios::trunc) << content;
+    Touch(path, unixSeconds);
+  }
+  void Touch(const std::string& path, int64_t unixSeconds) {
+    const timespec times[2] = {{unixSeconds, 0}, {unixSeconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (Site + "/" + path).c_str(), times, 0), 0);
+  }
+  // The commands the FTP server received.
+  std::vector<std::string> FtpCommands() const {
+    std::vector<std::string> out;
+    for (const QJsonObject& o : testsupport::ReadRequestLog(FtpLog)) out.push_back(o["cmd"].toString().toStdString());
+    return out;
+  }
+
+  std::string Site;
+  std::string FtpLog;
+  std::unique_ptr<testsupport::TFtpPeer> Ftp;
+};
+
+double AtUnix(int64_t seconds) { return UnixMsToDateTime(seconds * 1000); }
+
+// What each ftp address does to the marks and stored values; the checker
+// asks for size and time only and never opens a data connection.
+TEST_F(CheckFtpLinks, AnswersSetTheMarksAndStoredValues) {
+  NewChecker();
+  const int64_t modified = 1445412480;  // Wed, 21 Oct 2015 07:28:00 GMT
+  WriteFile("pub/a.txt", "twelve bytes", modified);
+  WriteFile("top.txt", "abc", modified);
+  WriteFile("pub/sub/my file.txt", "spaced", modified);
+  WriteFile("pub/empty.txt", "", modified);
+  // A file past 2 GiB (sparse: it takes no room) is stored at the largest size.
+  WriteFile("pub/huge.bin", "", modified);
+  ASSERT_EQ(::truncate((Site + "/pub/huge.bin").c_str(), int64_t(3) << 30), 0);
+  Touch("pub/huge.bin", modified);
+  ASSERT_EQ(::symlink("/etc", (Site + "/outside").c_str()), 0);
+
+  const double stored = AtUnix(946684800);  // Sat, 01 Jan 2000: before the files
+  const double time = AtUnix(modified);
+  const uint8_t b = kLinkBookmark;
+  const std::vector<TOutcomeCase> cases = {
+      {"found, newer and of another size", Ftp->URL("/pub/a.txt"), b | kLinkBroken, stored, 3, b | kLinkChanged, time,
+       12},
+      {"found, as stored", Ftp->URL("/pub/a.txt"), b | kLinkBroken, time, 12, b, time, 12},
+      {"found, only newer", Ftp->URL("/top.txt"), b, stored, 3, b | kLinkChanged, time, 3},
+      {"found, stored later than the file", Ftp->URL("/top.txt"), b, AtUnix(modified + 60), 3, b,
+       AtUnix(modified + 60), 3},
+      {"escaped name two folders down", Ftp->URL("/pub/sub/my%20file.txt"), b | kLinkBroken, stored, 0,
+       b | kLinkChanged, time, 6},
+      {"empty file: the stored size stays", Ftp->URL("/pub/empty.txt"), b | kLinkBroken, time, 7, b, time, 7},
+      {"past 2 GiB", Ftp->URL("/pub/huge.bin"), b, time, 7, b | kLinkChanged, time, INT32_MAX},
+      {"a folder", Ftp->URL("/pub/"), b | kLinkBroken, stored, 9, b, stored, 9},
+      {"missing file", Ftp->URL("/pub/gone.txt"), b | kLinkChanged, stored, 9, b | kLinkChanged | kLinkBroken, stored,
+       9},
+      {"missing folder", Ftp->URL("/nope/a.txt"), b, stored, 9, b | kLinkBroken, stored, 9},
+      {"out of the served folder", Ftp->URL("/outside/passwd"), b, stored, 9, b | kLinkBroken, stored, 9},
+      {"a user in the address: anonymous all the same",
+       "ftp://someone:secret@127.0.0.1:" + std::to_string(Ftp->Port()) + "/pub/a.txt", b | kLinkBroken, time, 12, b,
+       time, 12},
+  };
+  ::testing::internal::CaptureStdout();
+  ExpectOutcomes(cases);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "a check prints nothing";
+  for (const QJsonObject& o : testsupport::ReadRequestLog(FtpLog))
+    if (o["cmd"].toString() == "USER") EXPECT_EQ(o["arg"].toString().toStdString(), "anonymous");
+  const std::vector<std::string> commands = FtpCommands();
+  for (const char* transfer : {"PASV", "EPSV", "RETR", "LIST", "NLST"})
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), transfer), 0) << transfer << " asked";
+  EXPECT_GE(std::count(commands.begin(), commands.end(), "MDTM"), 1);
+  EXPECT_GE(std::count(commands.begin(), commands.end(), "SIZE"), 1);
+}
+
+// A file checked, changed on the server, and checked again with the values
+// the first check stored: changed once, then quiet while it stays the same.
+TEST_F(CheckFtpLinks, AChangedFileIsMarkedOnce) {
+  NewChecker();
+  const int64_t first = 1445412480;
+  WriteFile("pub/a.txt", "first", first);
+  auto check = [&](const TLinkResult& known) {
+    Sent.clear();
+    return CheckAll({Bookmark(1, Ftp->URL("/pub/a.txt"), known.Flags, known.StoredTime,
+                              static_cast<uint32_t>(known.StoredSize))})
+        .at(1);
+  };
+  const TLinkResult initial = check({1, kLinkBookmark, 0, 0});
+  EXPECT_EQ(int(initial.Flags), kLinkBookmark | kLinkChanged);
+  EXPECT_DOUBLE_EQ(initial.StoredTime, AtUnix(first));
+  EXPECT_EQ(initial.StoredSize, 5);
+
+  const TLinkResult same = check({1, kLinkBookmark, initial.StoredTime, initial.StoredSize});
+  EXPECT_EQ(int(same.Flags), kLinkBookmark);
+
+  WriteFile("pub/a.txt", "second, longer", first + 3600);
+  const TLinkResult changed = check({1, kLinkBookmark, same.StoredTime, same.StoredSize});
+  EXPECT_EQ(int(changed.Flags), kLinkBookmark | kLinkChanged);
+  EXPECT_DOUBLE_EQ(changed.StoredTime, AtUnix(first + 3600));
+  EXPECT_EQ(changed.StoredSize, 14);
+
+  ASSERT_EQ(::unlink((Site + "/pub/a.txt").c_str()), 0);
+  const TLinkResult gone = check({1, kLinkBookmark, changed.StoredTime, changed.StoredSize});
+  EXPECT_EQ(int(gone.Flags), kLinkBookmark | kLinkBroken);
+  EXPECT_DOUBLE_EQ(gone.StoredTime, changed.StoredTime);
+  EXPECT_EQ(gone.StoredSize, 14);
+}
+
+// FTP servers that fall silent at some step: each check ends open (the
+// marks stay) within the connect and receive time-outs, never hanging on;
+// Stop ends such a check at once.
+TEST_F(CheckFtpLinks, SilentServersEndOpen) {
+  WriteFile("pub/a.txt", "twelve bytes", 1445412480);
+  const uint8_t marks = kLinkBookmark | kLinkBroken | kLinkChanged;
+  TCheckLinks::TOptions options;
+  options.ConnectTimeoutMs = 2000;
+  options.ReceiveTimeoutMs = 1000;
+  int32_t id = 0;
+  for (const char* step : {"greeting", "PASS", "CWD", "MDTM", "SIZE"}) {
+    SCOPED_TRACE(step);
+    testsupport::TFtpPeer silent(Site, {}, step);
+    ASSERT_TRUE(silent.Started()) << silent.Error();
+    NewChecker(options);
+    const auto verified = CheckAll({Bookmark(++id, silent.URL("/pub/a.txt"), marks, 5, 5)});
+    ASSERT_EQ(verified.count(id), 1u);
+    EXPECT_EQ(int(verified.at(id).Flags), marks);
+    EXPECT_EQ(verified.at(id).StoredSize, 5);
+  }
+
+  testsupport::TFtpPeer silent(Site, {}, "MDTM");
+  ASSERT_TRUE(silent.Started()) << silent.Error();
+  options.ConnectTimeoutMs = options.ReceiveTimeoutMs = 300000;
+  NewChecker(options);
+  std::atomic<int> started{0};
+  Checker->OnProgress = [&](const std::string& text, int32_t, int32_t) {
+    if (text.rfind("Checking link ", 0) == 0) ++started;
+  };
+  Sent.clear();
+  const int before = Done;
+  ASSERT_TRUE(Checker->CheckBookmarks(7, {Bookmark(100, silent.URL("/pub/a.txt"), marks, 5, 5)}));
+  ASSERT_TRUE(Pump([&] { return started == 1; }));
+  Checker->Stop();
+  ASSERT_TRUE(Pump([&] { return Done > before && !Checker->IsBusy(); }, 10000));
+  const auto stopped = Verified();
+  ASSERT_EQ(stopped.count(100), 1u);
+  EXPECT_EQ(int(stopped.at(100).Flags), marks);
+}
+
+// The FTP server itself, through libcurl's blocking calls (which turn a
+// listing's line ends into "\n"): files and listings come over passive
+// connections of both kinds, a transfer resumes
+// at an offset, and it serves nothing outside its folder, nothing to a named
+// user, and takes no uploads.
+TEST_F(CheckFtpLinks, ServerServesItsFolderReadOnly) {
+  WriteFile("pub/a.txt", "twelve bytes", 1445412480);
+  WriteFile("pub/b.txt", "", 1445412480);
+  ASSERT_EQ(::symlink("/etc", (Site + "/outside").c_str()), 0);
+  struct TFetched {
+    CURLcode Result;
+    std::string Body;
+  };
+  auto fetch = [](const std::string& url, const std::function<void(CURL*)>& setUp = {}) {
+    TFetched out{CURLE_OK, {}};
+    CURL* e = curl_easy_init();
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_TIMEOUT, 20L);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &out.Body);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* body) {
+      static_cast<std::string*>(body)->append(data, size * count);
+      return size * count;
+    });
+    if (setUp) setUp(e);
+    out.Result = curl_easy_perform(e);
+    curl_easy_cleanup(e);
+    return out;
+  };
+  auto noEpsv = [](CURL* e) { curl_easy_setopt(e, CURLOPT_FTP_USE_EPSV, 0L); };
+  EXPECT_EQ(fetch(Ftp->URL("/pub/a.txt")).Body, "twelve bytes");
+  EXPECT_EQ(fetch(Ftp->URL("/pub/a.txt"), noEpsv).Body, "twelve bytes");
+  EXPECT_EQ(fetch(Ftp->URL("/pub/a.txt"), [](CURL* e) { curl_easy_setopt(e, CURLOPT_RESUME_FROM, 7L); }).Body,
+            "bytes");
+  EXPECT_EQ(fetch(Ftp->URL("/pub/"), [](CURL* e) { curl_easy_setopt(e, CURLOPT_DIRLISTONLY, 1L); }).Body,
+            "a.txt\nb.txt\nsub\n");
+  const std::string listing = fetch(Ftp->URL("/pub/"), noEpsv).Body;
+  EXPECT_NE(listing.find("12 Oct 21 07:28 a.txt\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("dr--r--r--"), std::string::npos) << listing;
+
+  const std::pair<std::string, CURLcode> refused[] = {
+      {Ftp->URL("/outside/passwd"), CURLE_REMOTE_ACCESS_DENIED},
+      {Ftp->URL("/pub/%2E%2E/%2E%2E/%2E%2E/etc/passwd"), CURLE_REMOTE_ACCESS_DENIED},
+      {Ftp->URL("/%2Fetc/passwd"), CURLE_REMOTE_ACCESS_DENIED},
+      {"ftp://someone:secret@127.0.0.1:" + std::to_string(Ftp->Port()) + "/pub/a.txt", CURLE_LOGIN_DENIED},
+      {Ftp->URL("/pub/gone.txt"), CURLE_REMOTE_FILE_NOT_FOUND},
+  };
+  for (const auto& [url, result] : refused) EXPECT_EQ(fetch(url).Result, result) << url;
+  const TFetched stored = fetch(Ftp->URL("/pub/new.txt"), [&](CURL* e) {
+    curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(e, CURLOPT_INFILESIZE, 3L);
+    curl_easy_setopt(e, CURLOPT_READFUNCTION, +[](char*, size_t, size_t, void*) { return size_t(0); });
+  });
+  EXPECT_NE(stored.Result, CURLE_OK);
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Site + "/pub/new.txt")));
 }
 
 TEST_F(CheckLinks, WithoutASessionTheCheckerTakesNothing) {
