@@ -377,11 +377,29 @@ long ReceiveSeconds(const TCheckLinks::TOptions& options) {
   return std::max(1L, static_cast<long>(options.ReceiveTimeoutMs / 1000));
 }
 
+// The address without the user name and password it may carry: a check
+// sends no user name (an ftp check logs on anonymously), so a password kept
+// in a shared bookmark is never sent by whoever checks it. Unchanged when it cannot be
+// parsed (libcurl then refuses it as well).
+std::string AnonymousAddress(const std::string& text) {
+  std::string out = text;
+  CURLU* url = curl_url();
+  char* clean = nullptr;
+  if (url && curl_url_set(url, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+      curl_url_set(url, CURLUPART_USER, nullptr, 0) == CURLUE_OK &&
+      curl_url_set(url, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK &&
+      curl_url_get(url, CURLUPART_URL, &clean, 0) == CURLUE_OK)
+    out = clean;
+  curl_free(clean);
+  curl_url_cleanup(url);
+  return out;
+}
+
 // The options every check shares: no body, no cookies, the session's time-outs.
 CURL* NewCheckHandle(const TURL& url, const TCheckLinks::TOptions& options) {
   CURL* e = curl_easy_init();
   if (!e) return nullptr;
-  curl_easy_setopt(e, CURLOPT_URL, url.Text().c_str());
+  curl_easy_setopt(e, CURLOPT_URL, AnonymousAddress(url.Text()).c_str());
   curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &DiscardData);
   curl_easy_setopt(e, CURLOPT_FILETIME, 1L);
@@ -414,33 +432,11 @@ void TCheckLinks::HttpCheck(TLink& link) {
   if (!fWorker->Add(e, [this, &link](CURL*, CURLcode result) { Ended(link, result); })) Finish(link);
 }
 
-namespace {
-
-// The address without the user name and password it may carry: the ftp
-// check always logs on anonymously, so a password kept in a shared
-// bookmark is never sent by whoever checks it. Unchanged when it cannot be
-// parsed (libcurl then refuses it as well).
-std::string AnonymousAddress(const std::string& text) {
-  std::string out = text;
-  CURLU* url = curl_url();
-  char* clean = nullptr;
-  if (url && curl_url_set(url, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
-      curl_url_set(url, CURLUPART_USER, nullptr, 0) == CURLUE_OK &&
-      curl_url_set(url, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK &&
-      curl_url_get(url, CURLUPART_URL, &clean, 0) == CURLUE_OK)
-    out = clean;
-  curl_free(clean);
-  curl_url_cleanup(url);
-  return out;
-}
-
-}  // namespace
 
 void TCheckLinks::FtpCheck(TLink& link) {
   CURL* e = NewCheckHandle(link.URL, fOptions);
   if (!e) return Finish(link);
   link.Easy = e;
-  curl_easy_setopt(e, CURLOPT_URL, AnonymousAddress(link.URL.Text()).c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "ftp");
   // Each reply of the server must come within the receive time-out (its
   // greeting and log-on fall under the connect time-out); else libcurl

@@ -110,6 +110,7 @@ class Handler(BaseHTTPRequestHandler):
         line = json.dumps({"method": self.command, "path": self.path, "code": int(code) if str(code).isdigit() else code,
                            "agent": self.headers.get("User-Agent"), "cache": self.headers.get("Cache-Control"),
                            "pragma": self.headers.get("Pragma"),
+                           "authorization": self.headers.get("Authorization") is not None,
                            "body": getattr(self, "posted_body", None)})
         with open(self.request_log, "a", encoding="utf-8") as out:
             out.write(line + "\n")

@@ -290,6 +290,19 @@ TEST_F(CheckLinks, HeadRequestsNameThePathAndQuery) {
   EXPECT_EQ(requests, expected);
 }
 
+// A user name and password kept in a bookmark's address are never sent:
+// whoever checks a shared bookmark sends no login of someone else's.
+TEST_F(CheckLinks, AnAddressWithALoginIsCheckedWithoutIt) {
+  NewChecker();
+  const std::string withLogin = "http://ann:secret@127.0.0.1:" + std::to_string(Peer.Port()) + "/private";
+  CheckAll({Bookmark(1, withLogin)});
+  EXPECT_EQ(Requests(), (std::vector<std::pair<std::string, std::string>>{{"HEAD", "/private"}}));
+  QFile file(QString::fromStdString(Log));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QJsonObject request = QJsonDocument::fromJson(file.readAll().split('\n').front()).object();
+  EXPECT_FALSE(request["authorization"].toBool()) << "no login header";
+}
+
 // 52 eligible bookmarks among others: the pending marks go in batches of 51
 // and 1, then one verify record per bookmark.
 TEST_F(CheckLinks, PendingMarksGoInBatchesThenOneRecordEach) {
