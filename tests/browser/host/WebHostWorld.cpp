@@ -178,7 +178,9 @@ class TWebWorld final : public THostWorld {
     QTest::mouseRelease(input, Qt::RightButton, {}, at);
   }
 
-  int PatienceMs() const override { return 15000; }
+  // The engine's processes share the machine with the whole suite: at its
+  // start, 32 tests at a time, an answer may take many seconds.
+  int PatienceMs() const override { return 30000; }
 
   bool Started() const { return fFirst.Started() && fSecond.Started(); }
 
