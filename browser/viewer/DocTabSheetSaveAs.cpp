@@ -228,8 +228,8 @@ void TDocTabSheet::SaveAsProjectDocument() {
   if (!project || !client || !jobs || !fEditor) return;
   const int32_t projectId = project->Id;
   const std::string projectName = project->Name;
-  const bool authorLocked = (project->Flags & 1) != 0;
-  const int32_t ownerId = project->OwnerId;
+  const bool authorLocked = (project->Flags & pfAuthorLock) != 0;
+  const int32_t author = ProjectAuthor(*project);
   const int32_t existingId = FirstId(project->ResourceList);
   const TEnumResources2* list = client->Resources.Peek(projectId);
   const TEnumResource* listed = existingId && list ? list->FindById(existingId, 0) : nullptr;
@@ -254,7 +254,9 @@ void TDocTabSheet::SaveAsProjectDocument() {
             fmt::sprintf("Project document is locked by %s", client->Users.FullNameOf(existing->LockedBy)));
     return;
   }
-  if (existing && authorLocked && existing->LockedBy != user && existing->LockedBy != ownerId) {
+  // The author lock is the server's: only the project's author and the
+  // document's creator may replace it (an unlocked document's lock field is 0).
+  if (existing && authorLocked && user != author && existing->CreatorId != user) {
     DoError(kProjectDocumentLocked, erfInformation, "You must be the author of project document to replace");
     return;
   }

@@ -24,17 +24,27 @@ namespace {
 
 class DocTabSaveAs : public DocTabLive {
  protected:
-  // "Lens notes" in the editor of its own tab, "Typed " put before its text.
-  TDocTabSheet* EditTyped() {
-    Jobs().DownloadAndEdit(Project, Record(), nullptr, 1, ejfLock);
-    if (!RunUntil([&] { return DocumentTab() && DocumentTab()->Editor() && !DocumentTab()->FileName().empty(); }))
-      return nullptr;
-    TDocTabSheet* tab = DocumentTab();
+  // "Lens notes" (or `resource`) in the editor of its own tab, "Typed " put before its text.
+  TDocTabSheet* EditTyped(const TEnumResource* resource = nullptr) {
+    const int32_t id = resource ? resource->Id : ResourceId;
+    Jobs().DownloadAndEdit(Project, resource ? resource : Record(), nullptr, 1, ejfLock);
+    if (!RunUntil([&] { return EditorOf(id) && !EditorOf(id)->FileName().empty(); })) return nullptr;
+    TDocTabSheet* tab = EditorOf(id);
     TTXTextControl* control = tab->GetTextControl();
     QApplication::setActiveWindow(Window.get());
     control->focusProxy()->setFocus();
     QTest::keyClicks(control->focusProxy(), "Typed ");
     return tab;
+  }
+  // The editor tab of the resource, null when none: a project opened
+  // anew may show its project document in a viewer tab beside it.
+  TDocTabSheet* EditorOf(int32_t id) {
+    THtmlViewerFrame& frame = *Window->Viewer();
+    for (int i = 0; i < frame.TabCount(); ++i)
+      if (auto* tab = dynamic_cast<TDocTabSheet*>(frame.TabAtIndex(i));
+          tab && tab->Editor() && tab->ResourceRecord().Id == id)
+        return tab;
+    return nullptr;
   }
   // The editor's File menu opened with a click on its title in the window's
   // bar, the item (under "Save &As..." when `submenu`) reached with the
@@ -310,6 +320,88 @@ TEST_F(DocTabSaveAs, ReplacingAProjectDocumentAnotherUserHoldsLockedIsRefused) {
   AnswerNextModal([](QDialog&) { return int(QMessageBox::No); });  // keep the lock? No
   QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
   EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
+}
+
+// Replacing the document of an author-locked project follows the server's
+// rule: the project's author and the document's creator may, others not.
+// The document made by the server is locked by no one, as documents are.
+class DocTabReplaceLocked : public DocTabSaveAs {
+ protected:
+  // The project's document, made by `maker`; the project then author-locked.
+  void MakeLockedProjectDocument(testsupport::TLiveClient& maker) {
+    maker.Api.OpenProject(Project, 0x02);
+    maker.Api.ProjectPageCreate(Project, 0);
+    ASSERT_TRUE(maker.Sync());
+    ASSERT_TRUE(RunUntil([&] { return OpenedProject() && OpenedProject()->ResourceList.size() == 4; }));
+    std::memcpy(&Document, OpenedProject()->ResourceList.data(), 4);
+    TEnumProject locked;
+    locked.Assign(*OpenedProject());
+    locked.Flags |= pfAuthorLock;
+    Admin.Api.ProjectUpdate(Project, RecordText(locked));
+    ASSERT_TRUE(Admin.Sync());
+    ASSERT_TRUE(Admin.Errors().empty()) << Admin.Errors()[0];
+    ASSERT_TRUE(RunUntil([&] { return (OpenedProject()->Flags & pfAuthorLock) != 0; }));
+    const TEnumResources2* list = Window->Client()->Resources.Peek(Project);
+    ASSERT_TRUE(RunUntil([&] { return list && list->FindById(Document, 0); }));
+    ASSERT_EQ(list->FindById(Document, 0)->LockedBy, 0);
+    ASSERT_EQ(list->FindById(Document, 0)->CreatorId, maker.UserId);
+  }
+  // Save As > Project Document from the typed tab, "replace?" answered Yes.
+  void ReplaceProjectDocument(TDocTabSheet& tab) {
+    std::string asked;
+    AnswerBox(asked, QMessageBox::Yes);
+    ASSERT_TRUE(ChooseSaveAs(tab, "Project &Document"));
+    EXPECT_EQ(asked, "Project 'Optics' already has a project document -  replace?");
+  }
+  std::string DocumentText() { return editrestest::PlainContent(editrestest::DownloadResource(Bob, Project, Document)); }
+  // The editor of the resource closed with its tab, the lock let go.
+  void CloseWithoutKeepingTheLock(int32_t id) {
+    AnswerNextModal([](QDialog&) { return int(QMessageBox::No); });
+    QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+    EXPECT_TRUE(RunUntil([&] { return EditorOf(id) == nullptr; }));
+  }
+  int32_t Document = 0;
+};
+
+TEST_F(DocTabReplaceLocked, TheOwnerReplacesADocumentBobMade) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  ASSERT_EQ(OpenedProject()->OwnerId, Window->Client()->GetUserId());
+  ASSERT_NO_FATAL_FAILURE(MakeLockedProjectDocument(Bob));
+  TDocTabSheet* tab = EditTyped();
+  ASSERT_NE(tab, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ReplaceProjectDocument(*tab));
+  // The tab edits the document now and its text went up there.
+  ASSERT_TRUE(RunUntil([&] { return tab->ResourceRecord().Id == Document; })) << Window->LastShownBox().Text;
+  ASSERT_TRUE(RunUntil([&] { return DocumentText().find("Typed Focal") != std::string::npos; }));
+  EXPECT_EQ(Window->LastShownBox().Text.find("author"), std::string::npos) << Window->LastShownBox().Text;
+  CloseWithoutKeepingTheLock(Document);
+}
+
+TEST_F(DocTabReplaceLocked, AnotherUserIsRefusedAndTheDocumentStays) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  ASSERT_NO_FATAL_FAILURE(MakeLockedProjectDocument(Admin));
+  // Bob's own resource, edited in the window logged on as bob.
+  const QByteArray bytes = TxwHeaderBytes(TPageValues{}) + QByteArray("{\\rtf1\\ansi Bob draft\\par}");
+  const int32_t bobs =
+      editrestest::UploadResource(Bob, Project, "Bob draft", "draft.txw", Compressed(bytes.toStdString()));
+  ASSERT_GT(bobs, 0);
+  const std::string stored = DocumentText();
+  ASSERT_NO_FATAL_FAILURE(LogOnAs("bob", "bobpw", Bob.UserId));
+  if (const int32_t last = Window->Client()->User.RecentProjects[0]; last > 0 && last != Project)
+    ASSERT_TRUE(ShowsProject(last));
+  ASSERT_TRUE(OpenLoaded(Project));
+  const TEnumResources2* list = Window->Client()->Resources.Peek(Project);
+  ASSERT_TRUE(RunUntil([&] { return list && list->FindById(bobs, 0); }));
+  TDocTabSheet* tab = EditTyped(list->FindById(bobs, 0));
+  ASSERT_NE(tab, nullptr);
+  ASSERT_NO_FATAL_FAILURE(ReplaceProjectDocument(*tab));
+  EXPECT_TRUE(RunUntil([&] { return Window->LastShownBox().Text == "You must be the author of project document to replace"; }))
+      << Window->LastShownBox().Text;
+  if (QMessageBox* box = Window->LastBoxWidget()) box->close();
+  EXPECT_EQ(tab->ResourceRecord().Id, bobs) << "the tab still edits bob's draft";
+  EXPECT_EQ(DocumentText(), stored);
+  AnswerNextModal([](QDialog&) { return int(QMessageBox::No); });  // save the changes back? No
+  CloseWithoutKeepingTheLock(bobs);
 }
 
 // "Delete Project Page" in the editor of a project document: with the right
