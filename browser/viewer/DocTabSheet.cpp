@@ -45,7 +45,11 @@ std::string NamePart(const std::string& path) { return QFileInfo(QString::fromSt
 
 }  // namespace
 
-TDocTabSheet::TDocTabSheet(QWidget* parent) : QWidget(parent), fResource(std::make_unique<TEnumResource>()) {}
+TDocTabSheet::TDocTabSheet(QWidget* parent) : QWidget(parent), fResource(std::make_unique<TEnumResource>()) {
+  // Its viewer or editor fills it, as in a tab of a window.
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+}
 
 TDocTabSheet::TDocTabSheet(QWidget* parent, TDocTabHost host)
     : QWidget(parent), fHost(std::move(host)), fResource(std::make_unique<TEnumResource>()) {

@@ -4,6 +4,7 @@
 // project's own document made (it then opens in an editor of its own) and
 // refused while bob holds its lock, the default project document, and
 // "Delete Project Page" with and without the right.
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <cstring>
 #include <QLineEdit>
