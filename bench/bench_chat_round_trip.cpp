@@ -51,9 +51,8 @@ int ChatCopies(const testsupport::TLiveClient& client) {
 }
 
 int Run() {
-  const std::string folder = testsupport::NewTempFolder("bench-chat");
-  if (folder.empty() || !testsupport::UseDataFolder(folder)) return Fail("no data folder");
-  const int port = testsupport::ListenOnFreeLoopbackPort();
+  int port = 0;
+  if (!testsupport::PrepareServer("bench-chat", port)) return Fail("no data folder");
   TBrowserServer server;
   if (!testsupport::StartServer(server)) return Fail("the server did not start");
   const std::string address = "127.0.0.1:" + std::to_string(port);

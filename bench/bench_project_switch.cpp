@@ -51,9 +51,8 @@ int Fail(const char* why) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const std::string folder = testsupport::NewTempFolder("bench-switch");
-  if (folder.empty() || !testsupport::UseDataFolder(folder)) return Fail("no data folder");
-  const int port = testsupport::ListenOnFreeLoopbackPort();
+  int port = 0;
+  if (!testsupport::PrepareServer("bench-switch", port)) return Fail("no data folder");
   TBrowserServer server;
   if (!testsupport::StartServer(server)) return Fail("the server did not start");
   const std::string address = "127.0.0.1:" + std::to_string(port);

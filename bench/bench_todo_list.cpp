@@ -245,9 +245,8 @@ TLogonStalls StickyNotesAtLogon(const std::string& address, testsupport::TLiveCl
 
 int GuiStall() {
   const char* name = "todo_gui_stall";
-  const std::string folder = testsupport::NewTempFolder("bench-todo");
-  if (folder.empty() || !testsupport::UseDataFolder(folder)) return Fail(name, "no data folder");
-  const int port = testsupport::ListenOnFreeLoopbackPort();
+  int port = 0;
+  if (!testsupport::PrepareServer("bench-todo", port)) return Fail(name, "no data folder");
   TBrowserServer server;
   if (!testsupport::StartServer(server)) return Fail(name, "the server did not start");
   const std::string address = "127.0.0.1:" + std::to_string(port);

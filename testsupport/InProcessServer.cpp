@@ -69,10 +69,16 @@ int ListenOnFreeLoopbackPort() {
   return port;
 }
 
-bool PrepareServer(const std::string& name) {
-  if (!UseDataFolder(NewTempFolder(name))) return false;
-  ListenOnFreeLoopbackPort();
+bool PrepareServer(const std::string& name, int& port) {
+  const std::string folder = NewTempFolder(name);
+  if (folder.empty() || !UseDataFolder(folder)) return false;
+  port = ListenOnFreeLoopbackPort();
   return true;
+}
+
+bool PrepareServer(const std::string& name) {
+  int port = 0;
+  return PrepareServer(name, port);
 }
 
 bool StartServer(TBrowserServer& server, int timeoutMs) {

@@ -40,6 +40,8 @@ int ListenOnFreeLoopbackPort();
 // data folder named after `name` (UseDataFolder) and a free loopback port
 // (ListenOnFreeLoopbackPort). False when the folder cannot be made.
 bool PrepareServer(const std::string& name);
+// The same, giving the port.
+bool PrepareServer(const std::string& name, int& port);
 
 // Starts the server on the data folder and command line in place and waits,
 // running this thread's events, until its start-up has run. False (the

@@ -10,24 +10,13 @@
 #include "core/OCmdLine.h"
 #include "core/records/EnumProject.h"
 #include "server/RecordBlobs.h"
+#include "SuiteServerTest.h"
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 
-class TSnippetLiveServer : public testing::Test {
+class TSnippetLiveServer : public TSuiteServerTest {
  protected:
-  static void SetUpTestSuite() {
-    const std::string folder = testsupport::NewTempFolder("snippets-live");
-    ASSERT_TRUE(!folder.empty() && testsupport::UseDataFolder(folder));
-    fPort = testsupport::ListenOnFreeLoopbackPort();
-    fServer = new TBrowserServer;
-    ASSERT_TRUE(testsupport::StartServer(*fServer)) << LastErr().Text;
-  }
-  static void TearDownTestSuite() {
-    delete fServer;
-    fServer = nullptr;
-    CmdLine().UseProcessArguments();
-  }
-  static std::string Address() { return "127.0.0.1:" + std::to_string(fPort); }
+  static void SetUpTestSuite() { StartSuiteServer("snippets-live"); }
 
   // Logs the client on as the administrator, making it at the first logon.
   static bool LogonAdministrator(testsupport::TLiveClient& a) {
@@ -63,6 +52,4 @@ class TSnippetLiveServer : public testing::Test {
     return id;
   }
 
-  static inline TBrowserServer* fServer = nullptr;
-  static inline int fPort = 0;
 };

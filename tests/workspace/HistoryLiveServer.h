@@ -25,6 +25,7 @@
 #include "rpc/ReplicasProject.h"
 #include "server/ProjectProperties.h"
 #include "server/ResourceFiles.h"
+#include "SuiteServerTest.h"
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 
@@ -232,21 +233,9 @@ inline int32_t StoreResourceAt(TBrowserServer& server, int32_t project, TEnumRes
   });
 }
 
-class THistoryLiveServer : public testing::Test {
+class THistoryLiveServer : public TSuiteServerTest {
  protected:
-  static void SetUpTestSuite() {
-    const std::string folder = testsupport::NewTempFolder("history-live");
-    ASSERT_TRUE(!folder.empty() && testsupport::UseDataFolder(folder));
-    fPort = testsupport::ListenOnFreeLoopbackPort();
-    fServer = new TBrowserServer;
-    ASSERT_TRUE(testsupport::StartServer(*fServer)) << LastErr().Text;
-  }
-  static void TearDownTestSuite() {
-    delete fServer;
-    fServer = nullptr;
-    CmdLine().UseProcessArguments();
-  }
-  static std::string Address() { return "127.0.0.1:" + std::to_string(fPort); }
+  static void SetUpTestSuite() { StartSuiteServer("history-live"); }
 
   // A logs on as the administrator and makes the project; B logs on as a
   // new account with all rights of the given categories on it. The
@@ -287,8 +276,6 @@ class THistoryLiveServer : public testing::Test {
     return StoreResourceAt(*fServer, project, r, "wavelength,intensity\n", category);
   }
 
-  static inline TBrowserServer* fServer = nullptr;
-  static inline int fPort = 0;
 };
 
 }  // namespace historylive
