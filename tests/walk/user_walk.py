@@ -42,6 +42,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import SeenFaults, WalkFailure, XSession, wait_for  # noqa: E402
 import pictures  # noqa: E402
 from menus import view_menu_ups  # noqa: E402
+from collab_steps import CollabSteps  # noqa: E402
 from encrypted_page_steps import EncryptedPageSteps  # noqa: E402
 from exchange_steps import ExchangeSteps  # noqa: E402
 from find_steps import FindSteps  # noqa: E402
@@ -76,7 +77,8 @@ def page_path(title, description, colour):
     return "/html?b=" + urllib.parse.quote(html, safe="")
 
 
-class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, SnippetSteps, FindSteps, ServicesSteps):
+class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, SnippetSteps, FindSteps, ServicesSteps,
+           CollabSteps):
     def __init__(self, options):
         self.o = options
         self.work = tempfile.mkdtemp(prefix="cv-walk-")
@@ -979,6 +981,7 @@ def main():
              ("d9 snippets: Save Snippets from the page menu, then View > Snippets", walk.snippets),
              ("d10 keyword find and the web-search bar", walk.keyword_find),
              ("d11 the statistics summary and its Refresh", walk.statistics_summary),
+             ("d12 the collaboration window and its QuickShare tab", walk.collaboration),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("f closed by the window manager", walk.close_with_window_manager),
              ("g restart: logon, the last project again", walk.restart)]
