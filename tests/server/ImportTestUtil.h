@@ -3,6 +3,8 @@
 // files laid out by hand at older format versions.
 #pragma once
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -238,6 +240,26 @@ class ImportTest : public TasksStatsTest {
       const size_t from = at + row.size();
       text.erase(from, text.find('|', from) - from);
     }
+    // The server writes its configuration again whenever it saves its state
+    // (a session's start or end may do so), which changes the rows' times
+    // and places: those rows count by content only, sorted, at the end.
+    std::string rest, config;
+    std::vector<std::string> configRows;
+    for (size_t line = 0; line < text.size();) {
+      const size_t end = std::min(text.find('\n', line), text.size());
+      std::string row = text.substr(line, end - line);
+      line = end + 1;
+      if (row.rfind("Config.dat|", 0) != 0) {
+        rest += row + "\n";
+        continue;
+      }
+      const size_t field = row.find("|LastModified=");
+      if (field != std::string::npos) row.erase(field + 14, row.find('|', field + 14) - (field + 14));
+      configRows.push_back(row);
+    }
+    std::sort(configRows.begin(), configRows.end());
+    for (const std::string& row : configRows) config += row + "\n";
+    text = rest + config;
     return text;
   }
 
