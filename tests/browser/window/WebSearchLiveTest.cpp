@@ -23,6 +23,7 @@
 #include "browser/viewer/ViewerToolbar.h"
 #include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/viewer/tab/OURLFrame.h"
+#include "browser/window/CollabWindowPort.h"
 #include "browser/window/WindowChrome.h"
 #include "collab/FConfig.h"
 #include "core/HookIds.h"
@@ -144,6 +145,9 @@ TEST_F(WebSearchLive, ASearchFromTheBarOpensItsResultPageInANewTabMarkedAsASearc
   Urls = std::make_unique<TEnumURLS2>(TReplicaContext{&B.Api, &B.Hub(), nullptr, nullptr});
   B.Api.OpenProject(project, 0x02);
   Urls->SetProject(project, {});
+  // B's arrival in the project brings the collaboration window up, and a
+  // window shown closes any open popup: the search's tab prompt comes after.
+  ASSERT_TRUE(RunUntil([&] { return Window->CollabWindow().VisitorCount() > 0; }));
   ClickCorner("miWebSearch");
   ASSERT_TRUE(RunUntil([&] { return BarShown(); }));
   QLineEdit* box = Bar().SearchBox->lineEdit();
