@@ -83,8 +83,13 @@ void TNewPostForm::ReleaseForum() {
   fForum = nullptr;
 }
 
-void TNewPostForm::SetMessageText(const std::string& text) { memoMessage->setPlainText(QString::fromStdString(text)); }
-std::string TNewPostForm::GetMessageText() const { return memoMessage->toPlainText().toStdString(); }
+void TNewPostForm::SetMessageText(const std::string& text) {
+  memoMessage->setPlainText(QString::fromStdString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+}
+// Stored texts end their lines with CR LF, as every other client's do.
+std::string TNewPostForm::GetMessageText() const {
+  return memoMessage->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")).toStdString();
+}
 void TNewPostForm::SetSubject(const std::string& text) { editSubject->setText(QString::fromStdString(text)); }
 std::string TNewPostForm::GetSubject() const { return editSubject->text().toStdString(); }
 void TNewPostForm::SetNotify(bool notify) { chkbMailOnReply->setChecked(notify); }

@@ -5,6 +5,8 @@
 // of a message is kept in a note post (flag 0x10) below it, so a message's
 // own record stays small in every list. Every change is stored with a
 // broadcast under key 21, so the forum streams of the project follow it.
+// A changed post is stamped after its stored stamp (TServerClock::UtcAfter):
+// replicas take a change only when it is newer than the copy they hold.
 #include <algorithm>
 #include <set>
 
@@ -14,7 +16,6 @@
 namespace {
 
 constexpr uint8_t kReplyFlag = 0x02;
-constexpr double kOneSecond = 1.0 / 86400.0;
 
 // The users to mail about a new reply to `parent`: its author when it asked
 // for mail, and the author of every reply that asked for it, each once.
@@ -56,7 +57,8 @@ bool TContentStore::UpdateForumPost(int32_t userId, int32_t projectId, const std
   std::lock_guard<std::recursive_mutex> guard(fLock);
   const bool isNew = post.Id == 0;
   post.ModifierId = userId;
-  post.Modified = Clock.Utc();
+  // `post.Modified` of a stored post is its stored stamp.
+  post.Modified = isNew ? Clock.Utc() : Clock.UtcAfter(post.Modified);
   if (!SaveForumPostRow(projectId, post)) return false;
 
   std::vector<int32_t> recipients;
@@ -65,7 +67,7 @@ bool TContentStore::UpdateForumPost(int32_t userId, int32_t projectId, const std
   if (isReply && FindForumPost(projectId, post.ParentId, parent)) {
     if (post.Flags & fpNotify1) recipients = ReplyMailRecipients(*this, projectId, parent);
     parent.ModifierId = userId;
-    parent.Modified = Clock.Utc();
+    parent.Modified = Clock.UtcAfter(parent.Modified);
     parent.AddReply(post.Id);
     SaveForumPostRow(projectId, parent);
   }
@@ -81,9 +83,9 @@ bool TContentStore::UpdateForumPost(int32_t userId, int32_t projectId, const std
     note.Created = note.Modified = Clock.Utc();
     if (SaveForumPostRow(projectId, note)) {
       post.AddReply(note.Id);
-      // A second later than its note: a client asking for changes since
-      // some time gets the note no later than the message.
-      post.Modified = note.Modified + kOneSecond;
+      // Later than its note: a client asking for changes since some time
+      // gets the note no later than the message.
+      post.Modified = Clock.UtcAfter(std::max(post.Modified, note.Modified));
       SaveForumPostRow(projectId, post);
     }
   }
@@ -97,15 +99,17 @@ bool TContentStore::DeleteForumPost(int32_t userId, int32_t projectId, int mode,
   if (mode == 2) {
     for (int32_t id : ThreadIds(*this, projectId, post)) DeleteForumRow(projectId, id);
     TForumPost parent;
-    if (post.ParentId != 0 && FindForumPost(projectId, post.ParentId, parent) && parent.RemoveReply(post.Id))
+    if (post.ParentId != 0 && FindForumPost(projectId, post.ParentId, parent) && parent.RemoveReply(post.Id)) {
+      parent.Modified = Clock.UtcAfter(parent.Modified);
       SaveForumPostRow(projectId, parent);
+    }
     return true;
   }
   if (mode != 0 && mode != 1) return false;
   if (((post.Flags & fpDeleted) != 0) == (mode == 1)) return true;  // already so
   post.Flags ^= fpDeleted;
   post.ModifierId = userId;
-  post.Modified = Clock.Utc();
+  post.Modified = Clock.UtcAfter(post.Modified);
   return SaveForumPostRow(projectId, post);
 }
 
@@ -125,7 +129,7 @@ bool TContentStore::DeleteForumReplies(int32_t userId, int32_t projectId, TForum
     post.RemoveReply(*it);
   }
   post.ModifierId = userId;
-  post.Modified = Clock.Utc();
+  post.Modified = Clock.UtcAfter(post.Modified);
   const bool saved = SaveForumPostRow(projectId, post);
   Broadcast(bkForumPosts, projectId, {}, ccEndUpdate);
   return saved;

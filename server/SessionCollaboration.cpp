@@ -192,12 +192,13 @@ void TBrowserSClient::ForumPostUpdate(int32_t projectId, const std::string& blob
   } else {
     if (!fServer.ContentStore().FindForumPost(projectId, submitted.Id, post)) return;  // gone: nothing to change
     if (!MayChangePost(*this, post)) return;
-    // The submitted fields over the stored post; who wrote it, when, and
-    // the thread's links stay the server's.
+    // The submitted fields over the stored post; who wrote it, when, the
+    // thread's links and the stamp the change follows stay the server's.
     const TForumPost stored = post;
     post = submitted;
     post.AuthorId = stored.AuthorId;
     post.Created = stored.Created;
+    post.Modified = stored.Modified;
     post.Replies = stored.Replies;
   }
   if (!fServer.ContentStore().UpdateForumPost(User->Id, projectId, mesgtext, post)) SendErrorRec(LastErr());

@@ -55,6 +55,8 @@ class TForumLive : public TLoggedOnWindowTest {
     // Bob's client knows its own user record, as the program's does after the logon.
     ASSERT_TRUE(RunUntil([&] { return Bob->Api.Users.FindById(Bob->UserId) != nullptr; }));
     Bob->Api.User = *Bob->Api.Users.FindById(Bob->UserId);
+    // And the server's configuration (the community project's id among it), as the program keeps it.
+    Bob->Api.ServerConfig = Client().ServerConfig;
     ASSERT_TRUE(OpenProject(Project));
   }
   void TearDown() override {

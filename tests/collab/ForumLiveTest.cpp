@@ -4,6 +4,7 @@
 #include "ForumLive.h"
 #include "core/HookIds.h"
 #include "server/PackedIds.h"
+#include "ui/adapters/ForumView.h"
 #include "ui/controls/CURLRichEdit.h"
 
 namespace {
@@ -68,10 +69,60 @@ TEST_F(TForumLive, TopicsAreNamedInPlace) {
   EXPECT_EQ(TreeOf(*Forum).FindNode(topicId)->text(0), "New Topic");
 }
 
+// Changes of stored posts by the client API reach both users' forums, each
+// at once after the one before: the author's own (a plain user's as much as
+// the administrator's), a reply linked into its message, the deleted mark set
+// and cleared.
+TEST_F(TForumLive, ChangesOfStoredPostsReachBothForums) {
+  ASSERT_NO_FATAL_FAILURE(OpenForums());
+  const int32_t topicId = AddTopicByApi(*Admin, "Optics");
+  ASSERT_GT(topicId, 0);
+  struct TAuthor {
+    const char* Name;
+    testsupport::TLiveClient* Author;
+    testsupport::TLiveClient* Other;
+  };
+  for (const TAuthor& who : {TAuthor{"bob", Bob.get(), Admin.get()}, TAuthor{"admin", Admin.get(), Bob.get()}}) {
+    SCOPED_TRACE(who.Name);
+    const std::string subject = std::string(who.Name) + "'s mirrors";
+    const int32_t id = AddMessageByApi(*who.Author, topicId, subject, "Silvered glass");
+    ASSERT_GT(id, 0);
+    auto inBoth = [&](const std::function<bool(const TForumPost&)>& holds) {
+      return RunUntil([&] {
+        for (TCollabForum* page : {Forum.get(), BobForum.get()}) {
+          const TForumPost* post = page->CurrentForum()->FindById(id);
+          if (!post || !holds(*post)) return false;
+        }
+        return true;
+      });
+    };
+
+    TForumPost changed = *BobForum->CurrentForum()->FindById(id);
+    changed.Title = subject + " (2)";
+    who.Author->Api.ForumPostUpdate(Project, RecordText(changed), "");
+    EXPECT_TRUE(inBoth([&](const TForumPost& post) { return post.Title == changed.Title; })) << "retitled";
+
+    TForumPost reply;
+    reply.ParentId = id;
+    reply.Flags = kPostAnswer;
+    reply.Title = std::string("Answer to ") + who.Name;
+    who.Other->Api.ForumPostUpdate(Project, RecordText(reply), "");
+    ASSERT_TRUE(WaitPost(*Forum, reply.Title));
+    const int32_t replyId = PostTitled(Forum->CurrentForum(), reply.Title)->Id;
+    EXPECT_TRUE(inBoth([&](const TForumPost& post) { return post.Replies.Contains(replyId); })) << "reply linked";
+
+    who.Author->Api.ForumPostDelete(Project, PackIds({id}), 1);
+    EXPECT_TRUE(inBoth([](const TForumPost& post) { return (post.Flags & fpDeleted) != 0; })) << "marked";
+    who.Author->Api.ForumPostDelete(Project, PackIds({id}), 0);
+    EXPECT_TRUE(inBoth([](const TForumPost& post) { return (post.Flags & fpDeleted) == 0; })) << "restored";
+    ASSERT_TRUE(who.Author->Sync());
+    EXPECT_TRUE(who.Author->Errors().empty());
+  }
+}
+
 // Bob composes a message under a topic (the form refuses blanks first), the
 // administrator replies, and each sees the other's posts live.
-// Disabled for now: the last check (the selected message's view showing the new reply) fails.
-TEST_F(TForumLive, DISABLED_MessagesAndRepliesAreComposedInTheForm) {
+TEST_F(TForumLive, MessagesAndRepliesAreComposedInTheForm) {
   ASSERT_NO_FATAL_FAILURE(OpenForums());
   const int32_t topicId = AddTopicByApi(*Admin, "Optics");
   ASSERT_GT(topicId, 0);
@@ -162,9 +213,7 @@ TEST_F(TForumLive, DISABLED_MessagesAndRepliesAreComposedInTheForm) {
 
 // "&Edit..." of a message: only its author or an administrator; each save
 // appends a "modified" line after the earlier ones.
-// Disabled for now: a plain user's change of a stored post (by the page or by the bare client
-// API alike) reaches no replica, while the administrator's does.
-TEST_F(TForumLive, DISABLED_EditingAMessageAppendsWhoModifiedIt) {
+TEST_F(TForumLive, EditingAMessageAppendsWhoModifiedIt) {
   ASSERT_NO_FATAL_FAILURE(OpenForums());
   const int32_t topicId = AddTopicByApi(*Admin, "Optics");
   const int32_t bobs = AddMessageByApi(*Bob, topicId, "Mirrors", "Silvered glass");
@@ -227,8 +276,7 @@ TEST_F(TForumLive, DISABLED_EditingAMessageAppendsWhoModifiedIt) {
 // Deleting: topics only by administrators, messages by their author; a work
 // project's room marks a plain user's message deleted (flags 1), the All
 // Users room deletes permanently (flags 2); another's message by the API is refused.
-// Disabled for now, for the same reason as the editing test.
-TEST_F(TForumLive, DISABLED_DeletingFollowsTheRoomAndTheAuthor) {
+TEST_F(TForumLive, DeletingFollowsTheRoomAndTheAuthor) {
   ASSERT_NO_FATAL_FAILURE(OpenForums());
   const int32_t topicId = AddTopicByApi(*Admin, "Optics");
   const int32_t bobs = AddMessageByApi(*Bob, topicId, "Mirrors", "Silvered glass");

@@ -82,7 +82,8 @@ TEST_F(ForumThreads, ANewMessageKeepsItsTextInANoteAndIsTimedAfterIt) {
   EXPECT_EQ(note.AuthorId, Ann);
   EXPECT_EQ(note.ModifierId, Ann);
   EXPECT_EQ(note.Modified, 46100.0);
-  EXPECT_NEAR(Read(topic.Id).Modified, 46100.0 + 1.0 / 86400.0, 1e-9);
+  // A millisecond after its note: later, yet not ahead of the clock by more than its step.
+  EXPECT_NEAR(Read(topic.Id).Modified, 46100.0 + 1.0 / 86400000.0, 1e-10);
 
   // Topic, note, the topic again: all heard, the note's id journaled too.
   std::vector<TNotice> heard = Heard(bkForumPosts);
@@ -166,6 +167,7 @@ TEST_F(ForumThreads, DeletingAReplyTakesItOutOfItsParent) {
 }
 
 TEST_F(ForumThreads, TheDeletedMarkIsSetAndClearedWithWhoAndWhen) {
+  OnServer([&] { Server->Clock.UtcNow = [] { return 46100.0; }; });
   TForumPost topic = Post(Ann, 0, fpTopic, "Birds");
   OnServer([&] { Server->Clock.UtcNow = [] { return 46200.0; }; });
   Forget();
@@ -210,6 +212,50 @@ TEST_F(ForumThreads, DeletingRepliesIsOneGroupAndLeavesNoOrphans) {
   post = Read(topic.Id);
   OnServer([&] { EXPECT_TRUE(Server->DeleteForumReplies(Dee, Project, post)); });
   EXPECT_TRUE(Heard(bkForumPosts).empty());
+}
+
+// Replicas take a change of a post only when its stamp is newer than the copy
+// they hold: every change is stamped after the stored stamp, also when the
+// clock has not moved since, or stands behind a stamp stored ahead of it.
+TEST_F(ForumThreads, EveryChangeOfAStoredPostIsStampedAfterIt) {
+  OnServer([&] { Server->Clock.UtcNow = [] { return 46300.0; }; });
+  TForumPost topic = Post(Ann, 0, fpTopic, "Birds");
+  TForumPost message = Post(Bob, topic.Id, kMessage, "Nesting", "Where?");
+  TForumPost reply;
+  auto retitle = [&](int32_t id, const char* title) {
+    TForumPost post = Read(id);
+    post.Title = title;
+    OnServer([&] { EXPECT_TRUE(Server->UpdateForumPost(Bob, Project, {}, post)); });
+  };
+  auto mark = [&](int32_t id, int mode) {
+    TForumPost post = Read(id);
+    OnServer([&] { EXPECT_TRUE(Server->DeleteForumPost(Bob, Project, mode, post)); });
+  };
+  struct TCase {
+    const char* Change;
+    int32_t Post;
+    std::function<void()> Run;
+  };
+  const TCase cases[] = {
+      {"retitled", message.Id, [&] { retitle(message.Id, "Nests"); }},
+      {"a reply linked", message.Id, [&] { reply = Post(Cid, message.Id, kMessage, "Reeds"); }},
+      {"marked deleted", message.Id, [&] { mark(message.Id, 1); }},
+      {"restored", message.Id, [&] { mark(message.Id, 0); }},
+      {"a reply deleted", message.Id, [&] { mark(reply.Id, 2); }},
+      {"its replies emptied", topic.Id, [&] {
+         TForumPost post = Read(topic.Id);
+         OnServer([&] { EXPECT_TRUE(Server->DeleteForumReplies(Ann, Project, post)); });
+       }},
+      {"retitled, the clock behind the stamp", topic.Id, [&] {
+         OnServer([&] { Server->Clock.UtcNow = [] { return 46299.0; }; });
+         retitle(topic.Id, "Birds of the marsh");
+       }},
+  };
+  for (const TCase& c : cases) {
+    const double before = Read(c.Post).Modified;
+    c.Run();
+    EXPECT_GT(Read(c.Post).Modified, before) << c.Change;
+  }
 }
 
 }  // namespace
