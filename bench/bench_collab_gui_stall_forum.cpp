@@ -1,0 +1,145 @@
+// How long the GUI thread's loop stalls while a project forum of 2,000 posts
+// loads into the collaboration window's Forum page: 40 topics, each with 7
+// messages (a subject and its opening text, two posts) answered 5 times,
+// stored on the server in this process; the page is made for a client that
+// holds none of them, and the watch runs until its topic tree shows every
+// topic and message and the download has ended. A 1 ms timer measures the
+// longest gap of the loop. The goal is no stall above 100 ms: "ours" is the
+// longest gap in ms, "peer" the 100 ms goal, and ratio = peer / ours (above
+// 1: within the goal).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "BenchTiming.h"
+#include "collab/CollabForum.h"
+#include "core/ErrorRec.h"
+#include "core/records/ForumPosts.h"
+#include "rpc/ReplicasCached.h"
+#include "server/OBrowserServer.h"
+#include "server/RecordBlobs.h"
+#include "testsupport/InProcessServer.h"
+#include "testsupport/LiveClient.h"
+
+namespace {
+
+constexpr double kGoalMs = 100;
+constexpr int kTopics = 40, kMessagesPerTopic = 7, kAnswersPerMessage = 5;
+// Each message is two posts (its opening text is one of its own).
+constexpr int kPosts = kTopics + kTopics * kMessagesPerTopic * (2 + kAnswersPerMessage);
+constexpr int kNodes = kTopics + kTopics * kMessagesPerTopic;  // answers and texts have no node
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "bench_collab_gui_stall_forum: %s\n", why.c_str());
+  return 1;
+}
+
+// Stores the forum through the author's client; each topic's and message's id
+// is read back from the author's replica before the posts under it are sent.
+bool PostForum(testsupport::TLiveClient& author, int32_t project) {
+  TForumPosts2* forum = nullptr;
+  author.Api.ForumPosts.Acquire(project, forum);
+  if (!forum || !testsupport::Pump([&] { return forum->IsComplete(); })) return false;
+  auto send = [&](int32_t parent, uint8_t flags, const std::string& title, const std::string& text) {
+    TForumPost post;
+    post.ParentId = parent;
+    post.Flags = flags;
+    post.Title = title;
+    author.Api.ForumPostUpdate(project, RecordText(post), text);
+  };
+  auto idOf = [&](const std::string& title) {
+    const TForumPost* found = nullptr;
+    testsupport::Pump([&] {
+      for (const auto& post : forum->Items())
+        if (post->Title == title) found = post.get();
+      return found != nullptr;
+    });
+    return found ? found->Id : 0;
+  };
+  bool ok = true;
+  for (int t = 0; t < kTopics && ok; ++t) {
+    const std::string topic = "Topic " + std::to_string(t);
+    send(0, fpTopic, topic, {});
+    const int32_t topicId = idOf(topic);
+    ok = topicId > 0;
+    for (int m = 0; m < kMessagesPerTopic && ok; ++m) {
+      const std::string subject = topic + " message " + std::to_string(m);
+      send(topicId, 0x02, subject, "The opening text of " + subject + ", with a few more words to show.");
+      const int32_t messageId = idOf(subject);
+      ok = messageId > 0;
+      for (int a = 0; a < kAnswersPerMessage && ok; ++a)
+        send(messageId, 0x08, "Answer " + std::to_string(a) + " to " + subject + ": agreed, see the notes.", {});
+    }
+    ok = ok && author.Sync();
+  }
+  ok = ok && testsupport::Pump([&] { return forum->Count() == kPosts; });
+  author.Api.ForumPosts.Release(forum);
+  return ok;
+}
+
+int TreeNodes(QTreeWidget* tree) {
+  int nodes = 0;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) ++nodes;
+  return nodes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  int port = 0;
+  if (!testsupport::PrepareServer("bench-forum", port)) return Fail("no data folder");
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  TBrowserServer server;
+  if (!testsupport::StartServer(server)) return Fail(LastErr().Text);
+  testsupport::TLiveClient admin;
+  if (!admin.ConnectAndCreateAdministrator(address, "admin", "secret")) return Fail("no administrator");
+  const int32_t project = admin.NewProject("Forum");
+  if (project <= 0) return Fail("no project");
+  SetMainHub(&admin.Hub());
+  admin.Api.User.Id = admin.UserId;
+  admin.Api.Users.SetActive(true);
+  admin.Api.Folders.SetActive(true);
+  admin.Api.OpenProject(project, 0x02);
+  if (!PostForum(admin, project)) return Fail("the forum was not stored");
+  SetMainHub(nullptr);
+
+  // The window's client: another logon of the administrator, holding nothing yet.
+  testsupport::TLiveClient viewer;
+  if (!viewer.ConnectAndLogon(address, "admin", "secret")) return Fail("no second logon");
+  SetMainHub(&viewer.Hub());
+  viewer.Api.User.Id = viewer.UserId;
+  viewer.Api.Users.SetActive(true);
+  viewer.Api.Folders.SetActive(true);
+  viewer.Api.OpenProject(project, 0x02);
+  if (!viewer.Sync()) return Fail("the second logon did not answer");
+
+  benchtiming::TStallWatch watch(1);
+  QElapsedTimer clock;
+  clock.start();
+  watch.Start();
+  auto page = std::make_unique<TCollabForum>(viewer.Api, &viewer.Hub(), project);
+  page->resize(900, 600);
+  page->show();
+  const bool loaded = testsupport::Pump([&] {
+    return page->CurrentForum() && page->CurrentForum()->IsComplete() &&
+           TreeNodes(page->tvProjectForumTopics) == kNodes;
+  });
+  watch.Stop();
+  const double stall = static_cast<double>(watch.Longest);
+  const double total = clock.nsecsElapsed() / 1e6;
+  const int held = page->CurrentForum() ? page->CurrentForum()->Count() : 0;
+  const int nodes = TreeNodes(page->tvProjectForumTopics);
+  page.reset();
+  SetMainHub(nullptr);
+  if (!loaded) return Fail("the page never showed the forum: " + std::to_string(held) + " posts, " +
+                           std::to_string(nodes) + " nodes");
+  std::printf("BENCH collab_gui_stall_forum ours=%.1f peer=%.1f ratio=%.2f (%d posts, %d nodes, %.0f ms to the tree)\n",
+              stall, kGoalMs, kGoalMs / std::max(stall, 0.001), kPosts, kNodes, total);
+  return 0;
+}
