@@ -72,7 +72,7 @@ TEST_F(TForumLive, TopicsAreNamedInPlace) {
 // Changes of stored posts by the client API reach both users' forums, each
 // at once after the one before: the author's own (a plain user's as much as
 // the administrator's), a reply linked into its message, the deleted mark set
-// and cleared.
+// and cleared. A plain user's change of another's message is refused.
 TEST_F(TForumLive, ChangesOfStoredPostsReachBothForums) {
   ASSERT_NO_FATAL_FAILURE(OpenForums());
   const int32_t topicId = AddTopicByApi(*Admin, "Optics");
@@ -99,6 +99,16 @@ TEST_F(TForumLive, ChangesOfStoredPostsReachBothForums) {
 
     TForumPost changed = *BobForum->CurrentForum()->FindById(id);
     changed.Title = subject + " (2)";
+    if (who.Author == Admin.get()) {
+      // Bob's change of the administrator's message is refused; the message stays as it was.
+      const size_t errorsBefore = Bob->Errors().size();
+      Bob->Api.ForumPostUpdate(Project, RecordText(changed), "");
+      ASSERT_TRUE(Bob->Sync());
+      ASSERT_EQ(Bob->Errors().size(), errorsBefore + 1);
+      EXPECT_EQ(Bob->Errors().back(), 7904);
+      ASSERT_TRUE(Admin->Sync());
+      EXPECT_TRUE(inBoth([&](const TForumPost& post) { return post.Title == subject; }));
+    }
     who.Author->Api.ForumPostUpdate(Project, RecordText(changed), "");
     EXPECT_TRUE(inBoth([&](const TForumPost& post) { return post.Title == changed.Title; })) << "retitled";
 
