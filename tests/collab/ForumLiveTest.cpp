@@ -203,7 +203,10 @@ TEST_F(TForumLive, MessagesAndRepliesAreComposedInTheForm) {
   const TForumPost* reply = PostTitled(BobForum->CurrentForum(), "Flint, see www.example.org");
   EXPECT_EQ(reply->ParentId, messageId);
   EXPECT_EQ(reply->Flags & (0x08 | fpNotify2), 0x08 | fpNotify2);
-  // The view of the selected message shows the reply.
+  // The view of the selected message shows the reply as it arrives, and again when chosen anew.
+  ASSERT_EQ(Forum->tvProjectForumTopics->currentItem(), TreeOf(*Forum).FindNode(messageId));
+  ASSERT_TRUE(RunUntil([&] { return Forum->richProjectForumPosts->toPlainText().contains("Flint, see"); }))
+      << Forum->richProjectForumPosts->toPlainText().toStdString();
   ClickPost(*Forum, topicId);
   ClickPost(*Forum, messageId);
   ASSERT_TRUE(RunUntil([&] { return Forum->richProjectForumPosts->toPlainText().contains("Flint, see"); }))
