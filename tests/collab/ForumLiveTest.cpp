@@ -160,6 +160,8 @@ TEST_F(TForumLive, MessagesAndRepliesAreComposedInTheForm) {
     QTest::mouseClick(form.btnOk, Qt::LeftButton);
     EXPECT_TRUE(form.isVisible());
     QTest::keyClicks(form.memoMessage, "Which glass?");
+    QTest::keyClick(form.memoMessage, Qt::Key_Return);
+    QTest::keyClicks(form.memoMessage, "Crown or flint?");
     QTest::mouseClick(form.btnOk, Qt::LeftButton);
     return static_cast<int>(QDialog::Rejected);
   });
@@ -172,11 +174,14 @@ TEST_F(TForumLive, MessagesAndRepliesAreComposedInTheForm) {
   EXPECT_EQ(message->ParentId, topicId);
   EXPECT_EQ(message->Flags & 0x02, 0x02);
   EXPECT_EQ(message->AuthorId, Bob->UserId);
-  ASSERT_TRUE(WaitPost(*Forum, "Which glass?")) << "the opening text came with the message";
+  // The opening text came with the message, its lines ended as every client stores them.
+  ASSERT_TRUE(WaitPost(*Forum, "Which glass?\r\nCrown or flint?")) << "the opening text came with the message";
   const int32_t messageId = message->Id;
 
   // The administrator replies to it: reply mode, subject shown read-only.
   ClickPost(*Forum, messageId);
+  ASSERT_TRUE(RunUntil([&] { return Forum->richProjectForumPosts->toPlainText().contains("Which glass?\nCrown or flint?"); }))
+      << "the text shows on its own lines: " << Forum->richProjectForumPosts->toPlainText().toStdString();
   EXPECT_EQ(Forum->lblTopicPosts->Caption(), "'Prism && angles' discussion");
   ASSERT_TRUE(Forum->btnNewReply->isVisible());
   EXPECT_FALSE(Forum->btnNewPost->isVisible());
