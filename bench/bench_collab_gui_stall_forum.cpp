@@ -1,13 +1,16 @@
 // How long the GUI thread's loop stalls while a project forum of 2,000 posts
 // loads into the collaboration window's Forum page: 40 topics, each with 7
 // messages (a subject and its opening text, two posts) answered 5 times,
-// stored on the server in this process; the page is made for a client that
-// holds none of them, and the watch runs until its topic tree shows every
-// topic and message and the download has ended. A 1 ms timer measures the
-// longest gap of the loop. The goal is no stall above 100 ms: "ours" is the
-// longest gap in ms, "peer" the 100 ms goal, and ratio = peer / ours (above
-// 1: within the goal).
+// stored on the server in this process; the page is made for another
+// user's client, and the watch runs until its topic tree shows every topic
+// and message and the forum is complete. A 1 ms timer measures the
+// longest gap of the loop. The forum loads twice: a user's first opening
+// downloads it from the server, the next one shows it from the client's
+// cache while the server confirms it. The goal is no stall above 100 ms:
+// "ours" is the longest gap in ms, "peer" the 100 ms goal, and ratio =
+// peer / ours (above 1: within the goal).
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -19,6 +22,8 @@
 #include "collab/CollabForum.h"
 #include "core/ErrorRec.h"
 #include "core/records/ForumPosts.h"
+#include "core/records/Permissions.h"
+#include "rpc/CacheCloser.h"
 #include "rpc/ReplicasCached.h"
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
@@ -87,6 +92,54 @@ int TreeNodes(QTreeWidget* tree) {
   return nodes;
 }
 
+struct TLoad {
+  double StallMs = 0, TotalMs = 0;
+  std::string Why;
+};
+
+// The reader logs on, opens the project and the Forum page is made for his
+// client, as the window makes it; watched until the tree shows the forum.
+bool MeasureLoad(const std::string& address, int32_t project, TLoad& out) {
+  testsupport::TLiveClient reader;
+  if (!reader.ConnectAndLogon(address, "reader", "pw")) {
+    out.Why = "the reader cannot log on";
+    return false;
+  }
+  SetMainHub(&reader.Hub());
+  reader.Api.User.Id = reader.UserId;
+  reader.Api.Users.SetActive(true);
+  reader.Api.Folders.SetActive(true);
+  reader.Api.OpenProject(project, 0x02);
+  if (!reader.Sync()) {
+    out.Why = "the reader's client did not answer";
+    SetMainHub(nullptr);
+    return false;
+  }
+  benchtiming::TStallWatch watch(1);
+  QElapsedTimer clock;
+  clock.start();
+  watch.Start();
+  auto page = std::make_unique<TCollabForum>(reader.Api, &reader.Hub(), project);
+  page->resize(900, 600);
+  page->show();
+  const bool loaded = testsupport::Pump([&] {
+    return page->CurrentForum() && page->CurrentForum()->IsComplete() &&
+           TreeNodes(page->tvProjectForumTopics) == kNodes;
+  });
+  watch.Stop();
+  out.StallMs = static_cast<double>(watch.Longest);
+  out.TotalMs = clock.nsecsElapsed() / 1e6;
+  const int held = page->CurrentForum() ? page->CurrentForum()->Count() : 0;
+  const int nodes = TreeNodes(page->tvProjectForumTopics);
+  page.reset();
+  reader.Api.Folders.SetActive(false);
+  reader.Api.Users.SetActive(false);
+  SetMainHub(nullptr);
+  if (!loaded)
+    out.Why = "the page never showed the forum: " + std::to_string(held) + " posts, " + std::to_string(nodes) + " nodes";
+  return loaded;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,38 +161,27 @@ int main(int argc, char** argv) {
   admin.Api.OpenProject(project, 0x02);
   if (!PostForum(admin, project)) return Fail("the forum was not stored");
   SetMainHub(nullptr);
+  if (!admin.NewAccount("reader", "pw")) return Fail("no reader account");
+  int32_t readerId = 0;
+  {
+    testsupport::TLiveClient probe;
+    if (!probe.ConnectAndLogon(address, "reader", "pw")) return Fail("the reader cannot log on");
+    readerId = probe.UserId;
+  }
+  if (!admin.Grant(readerId, project, pcProjectAccess, prView)) return Fail("no right for the reader");
 
-  // The window's client: another logon of the administrator, holding nothing yet.
-  testsupport::TLiveClient viewer;
-  if (!viewer.ConnectAndLogon(address, "admin", "secret")) return Fail("no second logon");
-  SetMainHub(&viewer.Hub());
-  viewer.Api.User.Id = viewer.UserId;
-  viewer.Api.Users.SetActive(true);
-  viewer.Api.Folders.SetActive(true);
-  viewer.Api.OpenProject(project, 0x02);
-  if (!viewer.Sync()) return Fail("the second logon did not answer");
-
-  benchtiming::TStallWatch watch(1);
-  QElapsedTimer clock;
-  clock.start();
-  watch.Start();
-  auto page = std::make_unique<TCollabForum>(viewer.Api, &viewer.Hub(), project);
-  page->resize(900, 600);
-  page->show();
-  const bool loaded = testsupport::Pump([&] {
-    return page->CurrentForum() && page->CurrentForum()->IsComplete() &&
-           TreeNodes(page->tvProjectForumTopics) == kNodes;
-  });
-  watch.Stop();
-  const double stall = static_cast<double>(watch.Longest);
-  const double total = clock.nsecsElapsed() / 1e6;
-  const int held = page->CurrentForum() ? page->CurrentForum()->Count() : 0;
-  const int nodes = TreeNodes(page->tvProjectForumTopics);
-  page.reset();
-  SetMainHub(nullptr);
-  if (!loaded) return Fail("the page never showed the forum: " + std::to_string(held) + " posts, " +
-                           std::to_string(nodes) + " nodes");
-  std::printf("BENCH collab_gui_stall_forum ours=%.1f peer=%.1f ratio=%.2f (%d posts, %d nodes, %.0f ms to the tree)\n",
-              stall, kGoalMs, kGoalMs / std::max(stall, 0.001), kPosts, kNodes, total);
+  // The reader's first opening: a client holding nothing (the cache is the
+  // machine's, and the administrator's replica filled it).
+  WaitForCacheCloses();
+  if (!QDir(QString::fromStdString(admin.Api.GetCacheFolder())).removeRecursively()) return Fail("the cache stays");
+  TLoad first, again;
+  if (!MeasureLoad(address, project, first)) return Fail(first.Why);
+  // The program closes its cache tables on a worker; the next opening waits for that.
+  WaitForCacheCloses();
+  if (!MeasureLoad(address, project, again)) return Fail(again.Why);
+  std::printf("BENCH collab_gui_stall_forum ours=%.1f peer=%.1f ratio=%.2f (%d posts, %d nodes, %.0f ms to the tree from the server)\n",
+              first.StallMs, kGoalMs, kGoalMs / std::max(first.StallMs, 0.001), kPosts, kNodes, first.TotalMs);
+  std::printf("BENCH collab_gui_stall_forum_cached ours=%.1f peer=%.1f ratio=%.2f (%d posts, %.0f ms to the tree from the cache)\n",
+              again.StallMs, kGoalMs, kGoalMs / std::max(again.StallMs, 0.001), kPosts, again.TotalMs);
   return 0;
 }
