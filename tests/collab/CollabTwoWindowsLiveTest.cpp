@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "LoggedOnWindowTest.h"
+#include "CollabChatWindow.h"
 #include "browser/session/flogonuser.h"
 #include "browser/window/CollabWindowPort.h"
 #include "collab/FUserCollab.h"
@@ -53,37 +53,11 @@ constexpr const char* kShownMark = "B shows: ";
 // One side's turn is over: the other side waits for the file of that name.
 void HandOver(const std::string& folder, const char* name) { std::ofstream(folder + "/" + name) << name; }
 
-// The collaboration window's side of both windows: menus, rooms, typing.
-class TCollabWindows : public TLoggedOnWindowTest {
+// What both windows do in their collaboration windows beyond typing.
+class TCollabWindows : public TCollabChatWindowTest {
  protected:
-  using TLoggedOnWindowTest::TLoggedOnWindowTest;
+  using TCollabChatWindowTest::TCollabChatWindowTest;
 
-  TUserCollabForm* Form() { return Window->CollabWindow().Form(); }
-  QString GlobalChat() { return Form()->memoGlobalChat->toPlainText(); }
-  QString ProjectChat() { return Form()->memoOpenProjectChat->toPlainText(); }
-  int Count(const std::string& sound) const {
-    return static_cast<int>(std::count(Sounds.begin(), Sounds.end(), sound));
-  }
-  void RecordSounds() {
-    Form()->PlaySound = [this](const char* event) { Sounds.push_back(event ? event : "beep"); };
-  }
-  // "Col&laboration..." from the Tools menu.
-  void OpenFromMenu() {
-    ASSERT_TRUE(ChooseFromMenuBar("miTools", "miProjectCollab"));
-    ASSERT_TRUE(RunUntil([&] { return Form()->isVisible(); }));
-    Form()->activateWindow();
-    QApplication::setActiveWindow(Form());
-  }
-  static int RowOf(QListWidget* list, const std::string& text) {
-    for (int i = 0; i < list->count(); ++i)
-      if (list->item(i)->text().toStdString().find(text) != std::string::npos) return i;
-    return -1;
-  }
-  void Type(const QString& text) {
-    QPlainTextEdit* memo = Form()->memoMessage;
-    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::keyClicks(memo, text);
-  }
   // Sen&d; no box may come.
   void Send() {
     bool boxed = false;
@@ -110,8 +84,6 @@ class TCollabWindows : public TLoggedOnWindowTest {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     return RunUntil([&] { return !menu->isVisible(); });
   }
-
-  std::vector<std::string> Sounds;
 };
 
 // A shown text on one line, its line breaks as "\n".
@@ -123,25 +95,6 @@ std::string ShownOnOneLine(const QString& text) {
 class CollabTwoWindowsLive : public TCollabWindows {
  protected:
   CollabTwoWindowsLive() : TCollabWindows("collab-two-windows") {}
-  void TearDown() override {
-    if (THooks* hub = MainHub(); hub && fHooked) hub->RemoveHook(fCommandHook);
-    Carol.Disconnect();
-    Admin.Disconnect();
-    TCollabWindows::TearDown();
-  }
-
-  bool NamedAccount(const std::string& login, const std::string& fullName) {
-    TEnumUser user;
-    user.UserName = login;
-    user.FullName = fullName;
-    Admin.Api.UserUpdate(RecordText(user), "pw", {});
-    return Admin.Sync();
-  }
-  void CountCommands() {
-    fCommandHook = MakeHookFn(this, &fCommandHook, [this](int32_t, intptr_t, const std::string&) { ++CommandsSeen; });
-    MainHub()->AddHook(chUserCommand, fCommandHook);
-    fHooked = true;
-  }
   void StartBob(int32_t project) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kPeerVariable, QString::fromStdString("127.0.0.1:" + std::to_string(Port) + " " +
@@ -179,26 +132,8 @@ class CollabTwoWindowsLive : public TCollabWindows {
     return std::any_of(lines.begin(), lines.end(),
                        [&](const std::string& l) { return wanted.match(QString::fromStdString(l)).hasMatch(); });
   }
-  static std::vector<std::string> ChatsOf(testsupport::TLiveClient& client) {
-    std::vector<std::string> out;
-    for (const auto& m : client.Api.Messages) {
-      TUserCommandBlob command;
-      TUserChat chat;
-      if (m.Code == chUserCommand && LoadRecordText(m.Text, command) && command.Kind == 1 &&
-          LoadRecordText(command.Payload, chat))
-        out.push_back(chat.ChatText);
-    }
-    return out;
-  }
-
-  testsupport::TLiveClient Admin, Carol;
   QProcess Bob;
   std::string Handshake;
-  int CommandsSeen = 0;
-
- private:
-  THookEvent fCommandHook;
-  bool fHooked = false;
 };
 
 // A opens Optics, then B comes; C logs on later. A ticks B alone for
