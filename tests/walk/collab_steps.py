@@ -179,9 +179,10 @@ class CollabSteps:
         wanted = answer.encode().hex()
         wait_for("the second session to receive the answer",
                  lambda: any(line.startswith("MSG ") and wanted in line for line in list(second.lines)), 60, 0.3)
+        caption = self.x.name(window)
         self.x.key("Escape")
         wait_for("the collaboration window put away", lambda: self.x.active() != window, 30)
-        return (f"{hello!r} shown in {self.x.name(window)!r}{' (came in front)' if in_front else ''}, "
+        return (f"{hello!r} shown in {caption!r}{' (came in front)' if in_front else ''}, "
                 f"{answer!r} received by the second session")
 
     def line_shown(self, window):
