@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
@@ -30,6 +32,7 @@
 #include "CollabChatWindow.h"
 #include "browser/session/flogonuser.h"
 #include "browser/window/CollabWindowPort.h"
+#include "collab/CollabNoticeBoard.h"
 #include "collab/FUserCollab.h"
 #include "core/HookIds.h"
 #include "core/records/Permissions.h"
@@ -69,6 +72,14 @@ class TCollabWindows : public TCollabChatWindowTest {
     ProcessMessages();
     ClearModalAnswers();
     EXPECT_FALSE(boxed) << "the line was refused";
+  }
+  // A click on the page's tab.
+  void ShowPage(TCollabPage page) {
+    QTabWidget* tabs = Form()->pcProjectCollab;
+    const int index = Form()->TabOf(page);
+    ASSERT_GE(index, 0);
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+    ASSERT_EQ(tabs->currentWidget(), Form()->Page(page));
   }
   // Chooses an item of the users menu opened with a right click on the row.
   bool ChooseForRow(QListWidget* users, int row, QAction* item) {
@@ -139,8 +150,9 @@ class CollabTwoWindowsLive : public TCollabWindows {
 // A opens Optics, then B comes; C logs on later. A ticks B alone for
 // "hello"; a line in Optics' room flashes B's room button while B shows All
 // Users; B's alert, sent twice fast, reaches A once; B's "Do not disturb"
-// shows on A's list and keeps B's window down until he unticks it.
-TEST_F(CollabTwoWindowsLive, ChatAlertsAndDoNotDisturbBetweenTwoWindows) {
+// shows on A's list and keeps B's window down until he unticks it; A's
+// notice reaches B's Noticeboard page.
+TEST_F(CollabTwoWindowsLive, ChatAlertsDoNotDisturbAndTheNoticeBetweenTwoWindows) {
   OpenLoggedOnWindow();
   ShowActiveWindow();
   RecordSounds();
@@ -231,6 +243,19 @@ TEST_F(CollabTwoWindowsLive, ChatAlertsAndDoNotDisturbBetweenTwoWindows) {
   Type("wake up");
   Send();
 
+  // A's notice, typed in his window's Noticeboard page and applied: B's window shows it.
+  ASSERT_NO_FATAL_FAILURE(ShowPage(TCollabPage::NoticeBoard));
+  auto* notice = qobject_cast<TCollabNoticeBoard*>(Form()->Page(TCollabPage::NoticeBoard));
+  ASSERT_NE(notice, nullptr);
+  QTest::mouseClick(notice->btnEdit, Qt::LeftButton);
+  TURLRichEdit* edit = notice->richNoticeBoard;
+  ASSERT_FALSE(edit->isReadOnly());
+  QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(edit, "Lens tests on Friday");
+  QTest::mouseClick(notice->btnApply, Qt::LeftButton);
+  EXPECT_TRUE(edit->isReadOnly());
+
   bool passed = false;
   const std::string output = BobsOutput(passed);
   EXPECT_TRUE(passed) << "B's window:\n" << output;
@@ -241,6 +266,7 @@ TEST_F(CollabTwoWindowsLive, ChatAlertsAndDoNotDisturbBetweenTwoWindows) {
   EXPECT_TRUE(HasLine(shown, "All Users: .*bob> Sent chat alert to The Administrator.*")) << output;
   EXPECT_TRUE(HasLine(shown, "after a line with Do not disturb: hidden, no sound")) << output;
   EXPECT_TRUE(HasLine(shown, "after a line without it: shown, one sound")) << output;
+  EXPECT_TRUE(HasLine(shown, "Noticeboard: Lens tests on Friday; last modified by The Administrator on [^<]+")) << output;
 
   // C, untouched by "hello", got none of the lines.
   ASSERT_TRUE(Carol.Sync());
@@ -372,6 +398,18 @@ TEST_F(CollabTwoWindowsLiveChild, TalksWithA) {
   if (shown && Sounds.size() == 1) Print("after a line without it: shown, one sound");
   EXPECT_TRUE(shown);
   EXPECT_EQ(Sounds, std::vector<std::string>{"beep"});
+
+  // A's notice, on B's Noticeboard page, with who changed it and when.
+  ASSERT_NO_FATAL_FAILURE(ShowPage(TCollabPage::NoticeBoard));
+  auto* notice = qobject_cast<TCollabNoticeBoard*>(Form()->Page(TCollabPage::NoticeBoard));
+  ASSERT_NE(notice, nullptr);
+  ASSERT_TRUE(RunUntil([&] {
+    return notice->richNoticeBoard->toPlainText().trimmed() == "Lens tests on Friday" &&
+           notice->lblLastModUser->text() == "The Administrator";
+  })) << ShownOnOneLine(notice->richNoticeBoard->toPlainText());
+  EXPECT_TRUE(notice->lblLastModUser->isVisible());
+  Print("Noticeboard: " + notice->richNoticeBoard->toPlainText().trimmed().toStdString() + "; last modified by " +
+        notice->lblLastModUser->text().toStdString() + " on " + notice->lblLastMod->text().toStdString());
 }
 
 }  // namespace
