@@ -106,6 +106,16 @@ std::string ShownOnOneLine(const QString& text) {
 class CollabTwoWindowsLive : public TCollabWindows {
  protected:
   CollabTwoWindowsLive() : TCollabWindows("collab-two-windows") {}
+  void TearDown() override {
+    // A failure anywhere: what B's window said, for the cause.
+    if (HasFailure() && Bob.state() != QProcess::NotRunning) {
+      Bob.kill();
+      Bob.waitForFinished(5000);
+    }
+    if (HasFailure()) std::printf("B's window said:\n%s\n", Bob.readAll().constData());
+    TCollabWindows::TearDown();
+  }
+  bool BobEnded() { return Bob.state() == QProcess::NotRunning; }
   void StartBob(int32_t project) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kPeerVariable, QString::fromStdString("127.0.0.1:" + std::to_string(Port) + " " +
@@ -116,7 +126,7 @@ class CollabTwoWindowsLive : public TCollabWindows {
   }
   // Waits for B's file of that name; false when B ended first.
   bool AwaitBob(const char* name) {
-    return RunUntil([&] { return FileExists(Handshake + "/" + name) || Bob.state() == QProcess::NotRunning; }) &&
+    return RunUntil([&] { return FileExists(Handshake + "/" + name) || BobEnded(); }) &&
            FileExists(Handshake + "/" + name);
   }
   // Waits for B's window to end; its output.
@@ -183,7 +193,7 @@ TEST_F(CollabTwoWindowsLive, ChatAlertsDoNotDisturbAndTheNoticeBetweenTwoWindows
   EXPECT_TRUE(Form()->windowTitle().startsWith("1 visitors - Project Collaboration - "))
       << Form()->windowTitle().toStdString();
   EXPECT_EQ(Form()->ChatTabImage(), TUserCollabForm::kChatVisitorsImage);
-  ASSERT_TRUE(AwaitBob("ready")) << "B's collaboration window:\n" << Bob.readAll().toStdString();
+  ASSERT_TRUE(AwaitBob("ready")) << "B's collaboration window";
 
   ASSERT_TRUE(Carol.ConnectAndLogon(Address(), "carol", "pw"));
   ASSERT_TRUE(Admin.Grant(Carol.UserId, other, pcProjectAccess, prAll));
@@ -217,7 +227,8 @@ TEST_F(CollabTwoWindowsLive, ChatAlertsDoNotDisturbAndTheNoticeBetweenTwoWindows
     return static_cast<int>(QMessageBox::Ok);
   });
   HandOver(Handshake, "lines-sent");
-  ASSERT_TRUE(RunUntil([&] { return !boxes.empty() && CommandsSeen >= before + 4; })) << "B's alerts";
+  ASSERT_TRUE(RunUntil([&] { return (!boxes.empty() && CommandsSeen >= before + 4) || BobEnded(); }) && !boxes.empty())
+      << "B's alerts";
   ProcessMessages();
   EXPECT_EQ(boxes, std::vector<std::string>{"Bob Baker has sent you a chat alert (All Users chat room)"});
   EXPECT_EQ(Count(kChatAlertSound), 1);
@@ -225,7 +236,7 @@ TEST_F(CollabTwoWindowsLive, ChatAlertsDoNotDisturbAndTheNoticeBetweenTwoWindows
       << ShownOnOneLine(GlobalChat());
 
   // B's "Do not disturb": icon 53 on his row; A's line then leaves his window down.
-  ASSERT_TRUE(AwaitBob("quiet")) << "B's Do not disturb:\n" << Bob.readAll().toStdString();
+  ASSERT_TRUE(AwaitBob("quiet")) << "B's Do not disturb";
   const QImage doNotDisturb = ProjectImages().Icon(53).pixmap(ProjectImages().ImageSize()).toImage();
   EXPECT_TRUE(RunUntil([&] {
     const int bob = RowOf(users, "(bob)");
@@ -235,7 +246,7 @@ TEST_F(CollabTwoWindowsLive, ChatAlertsDoNotDisturbAndTheNoticeBetweenTwoWindows
   Send();
   ASSERT_TRUE(RunUntil([&] { return GlobalChat().contains("admin> are you there"); }));
   // B unticks it: the plain icon again, and the next line brings his window up.
-  ASSERT_TRUE(AwaitBob("awake")) << "B's Do not disturb off:\n" << Bob.readAll().toStdString();
+  ASSERT_TRUE(AwaitBob("awake")) << "B's Do not disturb off";
   EXPECT_TRUE(RunUntil([&] {
     const int bob = RowOf(users, "(bob)");
     return bob >= 0 && users->item(bob)->icon().pixmap(ProjectImages().ImageSize()).toImage() != doNotDisturb;
