@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
@@ -33,6 +35,7 @@
 #include "browser/session/flogonuser.h"
 #include "browser/window/CollabWindowPort.h"
 #include "collab/CollabNoticeBoard.h"
+#include "collab/CollabQuickShare.h"
 #include "collab/FUserCollab.h"
 #include "core/HookIds.h"
 #include "core/records/Permissions.h"
@@ -41,7 +44,9 @@
 #include "rpc/BrowserClient.h"
 #include "server/RecordBlobs.h"
 #include "testsupport/LiveClient.h"
+#include "ui/controls/CQuickShareSlot.h"
 #include "ui/controls/CURLRichEdit.h"
+#include "ui/controls/EllipsisLabel.h"
 #include "ui/pictures/images.h"
 #include "ui/sound/obeeper.h"
 
@@ -73,6 +78,7 @@ class TCollabWindows : public TCollabChatWindowTest {
     ClearModalAnswers();
     EXPECT_FALSE(boxed) << "the line was refused";
   }
+  TCollabQuickShare* QuickShare() { return qobject_cast<TCollabQuickShare*>(Form()->Page(TCollabPage::QuickShare)); }
   // A click on the page's tab.
   void ShowPage(TCollabPage page) {
     QTabWidget* tabs = Form()->pcProjectCollab;
@@ -161,8 +167,9 @@ class CollabTwoWindowsLive : public TCollabWindows {
 // "hello"; a line in Optics' room flashes B's room button while B shows All
 // Users; B's alert, sent twice fast, reaches A once; B's "Do not disturb"
 // shows on A's list and keeps B's window down until he unticks it; A's
-// notice reaches B's Noticeboard page.
-TEST_F(CollabTwoWindowsLive, ChatAlertsDoNotDisturbAndTheNoticeBetweenTwoWindows) {
+// notice reaches B's Noticeboard page; B's QuickShare paste reaches A's slot
+// and B's "Clear" empties it again.
+TEST_F(CollabTwoWindowsLive, ChatNoticeAndQuickShareBetweenTwoWindows) {
   OpenLoggedOnWindow();
   ShowActiveWindow();
   RecordSounds();
@@ -179,9 +186,9 @@ TEST_F(CollabTwoWindowsLive, ChatAlertsDoNotDisturbAndTheNoticeBetweenTwoWindows
   {
     testsupport::TLiveClient bob;
     ASSERT_TRUE(bob.ConnectAndLogon(Address(), "bob", "pw"));
-    // B's window shows Optics' panes too: view on every kind of item.
+    // B's window shows Optics' panes too, and he shares through its QuickShare slots.
     for (uint8_t category = 0; category < pcCategoryCount; ++category)
-      ASSERT_TRUE(Admin.Grant(bob.UserId, optics, category, category == pcProjectAccess ? prAll : prView));
+      ASSERT_TRUE(Admin.Grant(bob.UserId, optics, category, prAll));
   }
   StartBob(optics);
   ASSERT_TRUE(Bob.waitForStarted(10000));
@@ -267,6 +274,21 @@ TEST_F(CollabTwoWindowsLive, ChatAlertsDoNotDisturbAndTheNoticeBetweenTwoWindows
   QTest::mouseClick(notice->btnApply, Qt::LeftButton);
   EXPECT_TRUE(edit->isReadOnly());
 
+  // B pastes text into Optics' QuickShare slot 1: A's slot shows it; B's
+  // "Clear" empties it on both.
+  ASSERT_NO_FATAL_FAILURE(ShowPage(TCollabPage::QuickShare));
+  QTest::mouseClick(Form()->rdoProjectUsers, Qt::LeftButton);
+  TQuickShareSlot& slot = *QuickShare()->ProjectSlots()[0];
+  ASSERT_TRUE(AwaitBob("pasted")) << "B's paste";
+  ASSERT_TRUE(RunUntil([&] { return slot.ResourceId() != 0; })) << "the server reports B's upload";
+  EXPECT_EQ(slot.lblFilename->Caption().toStdString(), "Clipboard.txt");
+  EXPECT_EQ(slot.lblImageAuthor->Caption().toStdString(), "From: Bob Baker");
+  EXPECT_EQ(slot.lblPostedDate->text().left(5).toStdString(), "# 1: ");
+  EXPECT_GT(slot.lblPostedDate->text().size(), 5) << "with the date";
+  HandOver(Handshake, "paste-seen");
+  EXPECT_TRUE(RunUntil([&] { return slot.ResourceId() == 0 || BobEnded(); }) && slot.ResourceId() == 0)
+      << "B's Clear empties A's slot";
+
   bool passed = false;
   const std::string output = BobsOutput(passed);
   EXPECT_TRUE(passed) << "B's window:\n" << output;
@@ -278,6 +300,7 @@ TEST_F(CollabTwoWindowsLive, ChatAlertsDoNotDisturbAndTheNoticeBetweenTwoWindows
   EXPECT_TRUE(HasLine(shown, "after a line with Do not disturb: hidden, no sound")) << output;
   EXPECT_TRUE(HasLine(shown, "after a line without it: shown, one sound")) << output;
   EXPECT_TRUE(HasLine(shown, "Noticeboard: Lens tests on Friday; last modified by The Administrator on [^<]+")) << output;
+  EXPECT_TRUE(HasLine(shown, "QuickShare # 1 after Clear: \\(no data\\)")) << output;
 
   // C, untouched by "hello", got none of the lines.
   ASSERT_TRUE(Carol.Sync());
@@ -421,6 +444,32 @@ TEST_F(CollabTwoWindowsLiveChild, TalksWithA) {
   EXPECT_TRUE(notice->lblLastModUser->isVisible());
   Print("Noticeboard: " + notice->richNoticeBoard->toPlainText().trimmed().toStdString() + "; last modified by " +
         notice->lblLastModUser->text().toStdString() + " on " + notice->lblLastMod->text().toStdString());
+
+  // Copied text, Ctrl+V on Optics' slot 1 (its properties taken as offered);
+  // once A has seen it, "Clear", Yes.
+  ASSERT_NO_FATAL_FAILURE(ShowPage(TCollabPage::QuickShare));
+  QTest::mouseClick(Form()->rdoProjectUsers, Qt::LeftButton);
+  ASSERT_TRUE(QuickShare()->ProjectRoom());
+  TQuickShareSlot& slot = *QuickShare()->ProjectSlots()[0];
+  auto* copied = new QMimeData;
+  copied->setText("Focal lengths: 35, 50, 85 mm");
+  QApplication::clipboard()->setMimeData(copied);
+  AnswerNextModal([](QDialog&) { return static_cast<int>(QDialog::Accepted); });
+  QApplication::setActiveWindow(Form());
+  slot.setFocus();
+  QTest::keyClick(&slot, Qt::Key_V, Qt::ControlModifier);
+  ASSERT_TRUE(RunUntil([&] { return slot.ResourceId() != 0; })) << "the upload stored";
+  HandOver(Handshake, "pasted");
+  ASSERT_TRUE(AwaitA("paste-seen"));
+  std::string asked;
+  AnswerNextModal([&asked](QDialog& box) {
+    if (auto* message = qobject_cast<QMessageBox*>(&box)) asked = message->text().toStdString();
+    return static_cast<int>(QMessageBox::Yes);
+  });
+  QTest::mouseClick(slot.lblQuickShareClear, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(asked, "Clear data in QuickShare # 1?");
+  ASSERT_TRUE(RunUntil([&] { return slot.ResourceId() == 0; })) << "the list reports the deletion";
+  Print("QuickShare # 1 after Clear: " + slot.pnlInner->text().toStdString());
 }
 
 }  // namespace
