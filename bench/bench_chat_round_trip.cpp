@@ -3,8 +3,10 @@
 // returns every chat to its sender), 200 lines, on the project server in
 // this process over loopback, offscreen. Peer: a bare client's
 // UserCommandSend of the same command until its copy arrives on channel 35.
-// Ours is the p99; p50 of both are printed too. Goal: p99 at most 50 ms and
-// a ratio of at most 2.
+// Ours is the p99; p50 of both are printed too, and when the line reached
+// the window's client (arrive_p50/arrive_p99: the rest of ours is the
+// window's own work, drawing and appending). Goal: p99 at most 50 ms and a
+// ratio of at most 2.
 //
 // "BENCH <name> ours=<ms> peer=<ms> ratio=<ours/peer> ...".
 #include <QApplication>
@@ -72,7 +74,13 @@ int Run() {
   SetMainHub(&admin.Hub());
   admin.Api.Users.SetActive(true);
   admin.Api.Connections.SetActive(true);
-  std::vector<double> ours, peer;
+  std::vector<double> ours, peer, arrivals;
+  // Registered before the window's: it hears each line first.
+  static const char kArrivalTag = 0;
+  auto arrived = std::chrono::steady_clock::now();
+  admin.Hub().AddHook(chUserCommand, MakeHookFn(&kArrivalTag, &kArrivalTag, [&arrived](int32_t, intptr_t, const std::string&) {
+                        arrived = std::chrono::steady_clock::now();
+                      }));
   {
     TUserCollabForm form(admin.Api, {});
     form.PlaySound = [](const char*) {};
@@ -93,6 +101,7 @@ int Run() {
                                   10))
         return Fail("a line did not come back");
       ours.push_back(MsSince(start));
+      arrivals.push_back(std::chrono::duration<double, std::milli>(arrived - start).count());
     }
   }
   SetMainHub(nullptr);
@@ -114,8 +123,11 @@ int Run() {
   }
   const double p50 = benchtiming::Percentile(ours, 0.50), p99 = benchtiming::Percentile(ours, 0.99);
   const double peer50 = benchtiming::Percentile(peer, 0.50), peer99 = benchtiming::Percentile(peer, 0.99);
-  std::printf("BENCH chat_round_trip ours=%.2f peer=%.2f ratio=%.2f p50=%.2f peer_p50=%.2f lines=%d goal_p99=%.0f\n",
-              p99, peer99, peer99 > 0 ? p99 / peer99 : 0.0, p50, peer50, kLines, kGoalMs);
+  std::printf(
+      "BENCH chat_round_trip ours=%.2f peer=%.2f ratio=%.2f p50=%.2f peer_p50=%.2f arrive_p50=%.2f arrive_p99=%.2f "
+      "lines=%d goal_p99=%.0f\n",
+      p99, peer99, peer99 > 0 ? p99 / peer99 : 0.0, p50, peer50, benchtiming::Percentile(arrivals, 0.50),
+      benchtiming::Percentile(arrivals, 0.99), kLines, kGoalMs);
   return 0;
 }
 

@@ -31,6 +31,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "CollabChatWindow.h"
 #include "LoggedOnWindowTest.h"
 #include "MailComposers.h"
 #include "collab/CollabQuickShare.h"
@@ -50,26 +51,21 @@
 
 namespace {
 
-class CollabChatLive : public TLoggedOnWindowTest {
+class CollabChatLive : public TCollabChatWindowTest {
  protected:
-  CollabChatLive() : TLoggedOnWindowTest("collab-chat") {}
+  CollabChatLive() : TCollabChatWindowTest("collab-chat") {}
 
   void TearDown() override {
     Bob.Disconnect();
-    Carol.Disconnect();
-    Admin.Disconnect();
-    if (THooks* hub = MainHub(); hub && fHooked) hub->RemoveHook(fCommandHook);
-    TLoggedOnWindowTest::TearDown();
+    TCollabChatWindowTest::TearDown();
   }
 
   // Optics with bob in it, Other with carol in it; the window on Optics.
   void MeetInOptics() {
     OpenLoggedOnWindow();
     ShowActiveWindow();
-    Form()->PlaySound = [this](const char* event) { Sounds.push_back(event ? event : "beep"); };
-    fCommandHook = MakeHookFn(this, &fCommandHook, [this](int32_t, intptr_t, const std::string&) { ++CommandsSeen; });
-    MainHub()->AddHook(chUserCommand, fCommandHook);
-    fHooked = true;
+    RecordSounds();
+    CountCommands();
     ASSERT_TRUE(Admin.ConnectAndLogon(Address(), "admin", "secret"));
     Optics = Admin.NewProject("Optics");
     Other = Admin.NewProject("Other");
@@ -86,35 +82,11 @@ class CollabChatLive : public TLoggedOnWindowTest {
     ASSERT_TRUE(RunUntil([&] { return Form()->VisitorCount() == 2 && Form()->chklbGlobalUsers->count() == 2; }))
         << "bob and carol are visitors";
   }
-  bool NamedAccount(const std::string& login, const std::string& fullName) {
-    TEnumUser user;
-    user.UserName = login;
-    user.FullName = fullName;
-    Admin.Api.UserUpdate(RecordText(user), "pw", {});
-    return Admin.Sync();
-  }
 
-  TUserCollabForm* Form() { return Window->CollabWindow().Form(); }
-  // "Col&laboration..." from the Tools menu.
-  void OpenFromMenu() {
-    ASSERT_TRUE(ChooseFromMenuBar("miTools", "miProjectCollab"));
-    ASSERT_TRUE(RunUntil([&] { return Form()->isVisible(); }));
-    QApplication::setActiveWindow(Form());
-  }
-  int RowOf(QListWidget* list, const std::string& text) {
-    for (int i = 0; i < list->count(); ++i)
-      if (list->item(i)->text().toStdString().find(text) != std::string::npos) return i;
-    return -1;
-  }
   // A click on the row, then Space: the row's tick changes.
   void ToggleTick(QListWidget* list, int row) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
     QTest::keyClick(list, Qt::Key_Space);
-  }
-  void Type(const QString& text) {
-    QPlainTextEdit* memo = Form()->memoMessage;
-    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::keyClicks(memo, text);
   }
   // Sen&d, answering the information box a refusal shows; its text or "".
   std::string Send() {
@@ -127,18 +99,6 @@ class CollabChatLive : public TLoggedOnWindowTest {
     ProcessMessages();
     ClearModalAnswers();
     return shown;
-  }
-  // The chat commands a live client received, their payloads' texts.
-  static std::vector<std::string> ChatsOf(testsupport::TLiveClient& client) {
-    std::vector<std::string> out;
-    for (const auto& m : client.Api.Messages) {
-      if (m.Code != chUserCommand) continue;
-      TUserCommandBlob command;
-      TUserChat chat;
-      if (LoadRecordText(m.Text, command) && command.Kind == 1 && LoadRecordText(command.Payload, chat))
-        out.push_back(chat.ChatText);
-    }
-    return out;
   }
   // A command from bob to the window's session.
   void BobSends(uint32_t kind, const std::string& payload, uint32_t project = 0) {
@@ -163,19 +123,9 @@ class CollabChatLive : public TLoggedOnWindowTest {
     QApplication::sendEvent(view->viewport(), &press);
     return RunUntil([&] { return Form()->menuChat->isVisible(); }) ? Form()->menuChat : nullptr;
   }
-  QString GlobalChat() { return Form()->memoGlobalChat->toPlainText(); }
-  int Count(const std::string& sound) const {
-    return static_cast<int>(std::count(Sounds.begin(), Sounds.end(), sound));
-  }
 
-  testsupport::TLiveClient Admin, Bob, Carol;
+  testsupport::TLiveClient Bob;
   int32_t Optics = 0, Other = 0;
-  std::vector<std::string> Sounds;
-  int CommandsSeen = 0;
-
- private:
-  THookEvent fCommandHook;
-  bool fHooked = false;
 };
 
 TEST_F(CollabChatLive, MenuShowsTheVisitorsAndATickedLineReachesOnlyThoseTicked) {
@@ -469,7 +419,7 @@ TEST_F(CollabChatLive, SaveChatStoresTheHistoryAsAProjectResource) {
 TEST_F(CollabChatLive, AVisitorWhileNoProjectIsOpenShowsTheWindowAtTheNextProject) {
   OpenLoggedOnWindow();
   ShowActiveWindow();
-  Form()->PlaySound = [this](const char* event) { Sounds.push_back(event ? event : "beep"); };
+  RecordSounds();
   ASSERT_TRUE(CloseProject());
   ASSERT_TRUE(Admin.ConnectAndLogon(Address(), "admin", "secret"));
   Optics = Admin.NewProject("Optics");

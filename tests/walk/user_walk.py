@@ -982,6 +982,7 @@ def main():
              ("d10 keyword find and the web-search bar", walk.keyword_find),
              ("d11 the statistics summary and its Refresh", walk.statistics_summary),
              ("d12 the collaboration window and its QuickShare tab", walk.collaboration),
+             ("d13 a chat line from a second session, answered with Alt+D", walk.chat_with_second_session),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("f closed by the window manager", walk.close_with_window_manager),
              ("g restart: logon, the last project again", walk.restart)]

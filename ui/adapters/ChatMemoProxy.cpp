@@ -19,11 +19,15 @@ constexpr uint16_t kAddressedChatProtocol = 27;
 
 void AppendPlainLine(QTextEdit* edit, const QString& text) {
   QTextCursor cursor(edit->document());
+  // One edit: the view lays the new line out once, not once per step (and
+  // moving to the end inside it skips measuring the last line).
+  cursor.beginEditBlock();
   cursor.movePosition(QTextCursor::End);
   if (!edit->document()->isEmpty()) cursor.insertBlock();
   QString plain = text;
   plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   cursor.insertText(plain);
+  cursor.endEditBlock();
 }
 
 TChatMemoProxy::TChatMemoProxy(TURLRichEdit* edit, const TBrowserClient* client) : fEdit(edit), fClient(client) {
