@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QFontDialog>
+#include <QLabel>
 
 namespace {
 
