@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../documents/OnDisplayShots.h"
 #include "collab/FConfig.h"
 #include "core/OSettings.h"
 #include "core/Streams.h"
@@ -505,6 +506,39 @@ TEST_F(ConfigOptions, ANewServerConfigurationReloadsTheSetupPage) {
   // A damaged record changes nothing.
   Hub.Fire(chServerConfig, 0, record.substr(0, 5));
   EXPECT_EQ(form->editCurrencySymbol->text().toStdString(), "CHF");
+  form->hide();
+}
+
+}  // namespace
+
+namespace {
+
+// The Setup page of an administrator on this program's own server, on a
+// real display, captured into test-artefacts (CTest label xvfb).
+class ConfigOptionsOnDisplay : public ConfigOptions {};
+
+TEST_F(ConfigOptionsOnDisplay, TheSetupPage) {
+  if (!ondisplay::OnDisplay()) GTEST_SKIP() << "needs CV_ON_DISPLAY and an X display";
+  MakeAdministrator();
+  Client.ServerConfig.Flags = scfLocalOnly;
+  auto form = Form(true);
+  form->show();
+  form->SelectPage(cpSetup);
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  const QImage shot = ondisplay::Capture(*form);
+  ondisplay::SaveArtefact(shot, "options-setup.png");
+  // Every field of the page lies inside the dialog, with its text drawn.
+  for (QWidget* field : std::initializer_list<QWidget*>{
+           form->edtSMTPServer, form->cboEncodeType, form->cboCharSet, form->btnSMTPTest, form->editBillingUnitTime,
+           form->editCurrencySymbol, form->cbDigitsAfterDec, form->edtNavHistoryLimit, form->edtResourcesLimit,
+           form->edtSnippetsLimit, form->chkAutoLogin, form->chkLockoutRemote, form->btnServer}) {
+    const QRect area(field->mapTo(form.get(), QPoint(0, 0)), field->size());
+    EXPECT_TRUE(form->rect().contains(area)) << field->objectName().toStdString();
+    const int dark = ondisplay::CountPixels(shot, area, [](QRgb p) { return qGray(p) < 100; });
+    EXPECT_GT(dark, 10) << field->objectName().toStdString() << " shows its text";
+  }
+  EXPECT_TRUE(form->chkLockoutRemote->isChecked());
   form->hide();
 }
 
