@@ -132,11 +132,17 @@ void TConfigForm::ApplyForcedOptions() {
 }
 
 void TConfigForm::LoadOptions() {
-  if (const TEnumUser* user = EditedUser()) {
-    for (auto [edit, text] : {std::pair{edtName, &user->FullName}, std::pair{edtUserName, &user->UserName},
-                              std::pair{edtDesc, &user->Description}, std::pair{edtEmail, &user->Email}})
+  // Without a user record the preferences show a new record's defaults.
+  const TEnumUser defaults;
+  const TEnumUser* edited = EditedUser();
+  if (edited) {
+    for (auto [edit, text] : {std::pair{edtName, &edited->FullName}, std::pair{edtUserName, &edited->UserName},
+                              std::pair{edtDesc, &edited->Description}, std::pair{edtEmail, &edited->Email}})
       ShowAccountText(edit, *text);
-    editBillingUnitCost->setText(QString::number(user->BillingUnitCost, 'f', 2));
+    editBillingUnitCost->setText(QString::number(edited->BillingUnitCost, 'f', 2));
+  }
+  {
+    const TEnumUser* user = edited ? edited : &defaults;
     ApplyForcedOptions();
     chkDisableAutoResume->setChecked((user->Flags & ufResumeProject) == 0);
     cboOpeningTab->setCurrentIndex(user->OpeningTab >= 1 && user->OpeningTab <= 5 ? user->OpeningTab - 1 : 4);

@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "collab/FConfig.h"
 #include "core/records/ServerConfig.h"
@@ -78,32 +80,37 @@ void TConfigForm::BuildSetupPage() {
   mailRow->addWidget(btnSMTPTest);
   mailForm->addRow(mailRow);
 
-  auto* billing = new QGroupBox("Billing Settings", tsSetup);
+  auto group = [this](const char* caption, const char* name) {
+    auto* box = new QGroupBox(caption, tsSetup);
+    box->setObjectName(name);
+    return box;
+  };
+  auto rows = [](QGroupBox* box, std::initializer_list<std::pair<const char*, QWidget*>> fields) {
+    auto* form = new QFormLayout(box);
+    for (const auto& [caption, field] : fields) form->addRow(caption, field);
+  };
+  QGroupBox* billing = group("Billing Settings", "gbBilling");
   gbBilling = billing;
-  billing->setObjectName("gbBilling");
-  auto* billingForm = new QFormLayout(billing);
   editBillingUnitTime = edit(billing, "editBillingUnitTime", 4,
                              "The number of minutes per user billing charge (e.g. 15) - the project billing charge per "
                              "user increments after this time unit");
   editCurrencySymbol = edit(billing, "editCurrencySymbol", 4, "The currency symbol for billing charge display (e.g. US$)");
   cbDigitsAfterDec = combo(billing, "cbDigitsAfterDec", {"0", "1", "2"},
                            "The number of digits after the decimal place for billing charge display");
-  billingForm->addRow("Billing Time Unit (min)", editBillingUnitTime);
-  billingForm->addRow("Currency Symbol", editCurrencySymbol);
-  billingForm->addRow("Currency dec. places", cbDigitsAfterDec);
+  rows(billing, {{"Billing Time Unit (min)", editBillingUnitTime},
+                 {"Currency Symbol", editCurrencySymbol},
+                 {"Currency dec. places", cbDigitsAfterDec}});
 
-  auto* limits = new QGroupBox("Project Limits", tsSetup);
+  QGroupBox* limits = group("Project Limits", "gbLimits");
   gbLimits = limits;
-  limits->setObjectName("gbLimits");
-  auto* limitsForm = new QFormLayout(limits);
   edtNavHistoryLimit = edit(limits, "edtNavHistoryLimit", 5,
                             "Set maximum limit on navigation history entries/project (assume an average of 200 "
                             "bytes/entry)");
   edtResourcesLimit = edit(limits, "edtResourcesLimit", 6, "Set maximum limit on resources/project (in megabytes)");
   edtSnippetsLimit = edit(limits, "edtSnippetsLimit", 6, "Set maximum limit on snippets/project (in megabytes)");
-  limitsForm->addRow("Nav. History", edtNavHistoryLimit);
-  limitsForm->addRow("Resources (MB)", edtResourcesLimit);
-  limitsForm->addRow("Snippets (MB)", edtSnippetsLimit);
+  rows(limits, {{"Nav. History", edtNavHistoryLimit},
+                {"Resources (MB)", edtResourcesLimit},
+                {"Snippets (MB)", edtSnippetsLimit}});
 
   chkAutoLogin = new QCheckBox("Automatic Login", tsSetup);
   chkAutoLogin->setObjectName("chkAutoLogin");

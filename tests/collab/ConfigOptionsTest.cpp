@@ -13,12 +13,15 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../documents/OnDisplayShots.h"
+#include "ConfigFormRun.h"
 #include "collab/FConfig.h"
 #include "core/OSettings.h"
 #include "core/Streams.h"
@@ -99,32 +102,9 @@ class ConfigOptions : public testing::Test {
     return form;
   }
 
-  struct TOutcome {
-    bool Accepted = false;
-    std::vector<std::string> Messages;
-    std::string Focused;  // "field/page" after the first refusal
-  };
-  // Runs the dialog modally: `fill` types into it, then OK is clicked and the
-  // error box, if any, answered; a dialog still open is cancelled.
-  TOutcome PressOk(TConfigForm& form, const std::function<void(TConfigForm&)>& fill) {
-    TOutcome outcome;
-    AnswerNextModal([&](QDialog& dialog) {
-      fill(form);
-      AnswerNextModal([&](QDialog& box) {
-        outcome.Messages.push_back(static_cast<QMessageBox&>(box).text().toStdString());
-        return static_cast<int>(QMessageBox::Ok);
-      });
-      dialog.accept();
-      if (!dialog.isVisible()) {
-        ClearModalAnswers();  // no error box came
-        return static_cast<int>(QDialog::Accepted);
-      }
-      if (QWidget* focused = dialog.focusWidget()) outcome.Focused = focused->objectName().toStdString();
-      outcome.Focused += "/" + form.pcConfig->currentWidget()->objectName().toStdString();
-      return static_cast<int>(QDialog::Rejected);
-    });
-    outcome.Accepted = RunModal(&form) == QDialog::Accepted;
-    return outcome;
+  using TOutcome = TConfigOkOutcome;
+  static TOutcome PressOk(TConfigForm& form, const std::function<void(TConfigForm&)>& fill) {
+    return PressConfigOk(form, fill);
   }
 
   std::vector<TRPCData*> SentOf(uint16_t function) {
@@ -487,6 +467,25 @@ TEST_F(ConfigOptions, ServerStatusAsksTheOpenerEachTime) {
   QTest::mouseClick(form->btnServer, Qt::LeftButton);
   QTest::mouseClick(form->btnServer, Qt::LeftButton);
   EXPECT_EQ(asked, 2);
+  form->hide();
+}
+
+TEST_F(ConfigOptions, ResetClearsTheCacheOnlyWhenTheUserSaysYes) {
+  const std::string file = Client.GetCacheFileName(7, "bmark");
+  auto form = Form();
+  form->show();
+  form->SelectPage(cpPreferences);
+  for (const auto [answer, kept] : {std::pair{QMessageBox::No, true}, std::pair{QMessageBox::Yes, false}}) {
+    std::ofstream(file) << "cached";
+    std::string asked;
+    AnswerNextModal([&asked, answer = answer](QDialog& box) {
+      asked = static_cast<QMessageBox&>(box).text().toStdString();
+      return static_cast<int>(answer);
+    });
+    QTest::mouseClick(form->btnClearCache, Qt::LeftButton);
+    EXPECT_EQ(asked, "Clear cache folder?");
+    EXPECT_EQ(std::filesystem::exists(file), kept) << (kept ? "No" : "Yes");
+  }
   form->hide();
 }
 

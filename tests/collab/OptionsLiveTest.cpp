@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "LoggedOnWindowTest.h"
-#include "browser/session/flogonuser.h"
 #include "browser/window/ServerConsolePort.h"
 #include "collab/BlockedUrlsPage.h"
 #include "collab/FConfig.h"
@@ -52,20 +51,9 @@ class OptionsLive : public TLoggedOnWindowTest {
     Root = std::make_unique<TLiveClient>();
     ASSERT_TRUE(Root->ConnectAndLogon(Address(), "admin", "secret"));
   }
-  // The window logs on again, as another user.
-  void LogOnAs(const std::string& user, const std::string& password, int32_t userId) {
-    AnswerNextModal([user, password](QDialog& dialog) {
-      auto* form = qobject_cast<TLogonForm*>(&dialog);
-      if (!form) return static_cast<int>(QDialog::Rejected);
-      form->SetLocal(true);
-      form->SetUserName(user);
-      form->editPassword->setText(QString::fromStdString(password));
-      return static_cast<int>(QDialog::Accepted);
-    });
-    AnswerAfterLogonWizard();
-    Window->ConnectionStep(crChangeLogon, 0, {});
-    ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn && Window->Client()->GetUserId() == userId; }));
-    // The user's last project (his first-run content's) opens first.
+  // The window logs on again as another user, whose last project opens.
+  void SwitchTo(const std::string& user, const std::string& password, int32_t userId) {
+    ASSERT_NO_FATAL_FAILURE(LogOnAs(user, password, userId));
     ASSERT_TRUE(ShowsProject(Window->Client()->User.RecentProjects[0])) << Window->LastShownBox().Text;
     ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
   }
@@ -152,7 +140,7 @@ TEST_F(OptionsLive, APlainUsersNewNameIsSavedWithoutTouchingHisPasswordOrTheServ
   const int32_t project = Root->NewProject("Optics");
   ASSERT_GT(project, 0);
   const int32_t bob = MakeBob(project);
-  ASSERT_NO_FATAL_FAILURE(LogOnAs("bob", "bobpw", bob));
+  ASSERT_NO_FATAL_FAILURE(SwitchTo("bob", "bobpw", bob));
   ASSERT_TRUE(OpenProject(project)) << Window->LastShownBox().Text;
   ASSERT_TRUE(Settle());
   const int configs = ConfigsSent();
@@ -256,7 +244,7 @@ TEST_F(OptionsLive, APlainUserSeesBlockedUrlsOnlyWhereHeMayViewThem) {
   const int32_t bob = MakeBob(shown);
   ASSERT_TRUE(Member(bob, hidden));
   ASSERT_TRUE(Root->Grant(bob, shown, pcBlockedUrls, prView));
-  ASSERT_NO_FATAL_FAILURE(LogOnAs("bob", "bobpw", bob));
+  ASSERT_NO_FATAL_FAILURE(SwitchTo("bob", "bobpw", bob));
   for (const auto& [project, visible] : {std::pair{hidden, false}, std::pair{shown, true}}) {
     ASSERT_TRUE(OpenProject(project)) << Window->LastShownBox().Text;
     ASSERT_TRUE(Settle());
