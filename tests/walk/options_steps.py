@@ -16,17 +16,25 @@ CONFIGURATION = r"^Configuration$"
 # "Config&uration..." is the Tools menu's last row.
 CONFIGURATION_ROW = TOOLS_MENU_ROWS - 1
 REFUSAL = "Message box: Enter an Outgoing (SMTP) Mail Server"
-# The Setup page's edit fields: the mail server, the billing time unit and
-# currency, the three project limits.
-SETUP_FIELDS = 6
+# The Setup page holds two columns of settings (billing at the left, the
+# project limits at the right): at least this many more rows of text reach
+# into the right half than on the User page, whose fields sit at the left.
+MORE_RIGHT_ROWS = 3
+
+
+def right_half_rows(image):
+    """The rows of text (ink bands) of which some lies in the right half."""
+    half = image.width * 3 // 5
+    return sum(1 for top, bottom in pictures.ink_rows(image)
+               if pictures.ink_rows(image.crop((half, top, image.width, bottom + 1))))
 
 
 class OptionsSteps:
     def options_dialog(self):
         """(d13) Tools -> "Config&uration...": the dialog on its User page;
-        Ctrl+Tab twice: the Setup page with its six fields, the mail server's
-        the widest; Return (OK): the mail server is asked for; Escape twice:
-        nothing saved, the dialog gone."""
+        Ctrl+Tab twice: the Setup page, its billing and limits side by side;
+        Return (OK): the mail server is asked for; Escape twice: nothing
+        saved, the dialog gone."""
         self.x.wait_active(self.main)
         known = set(self.x.windows(CONFIGURATION))
         menu = self.pop_menu(["alt+t"], "the Tools menu")
@@ -39,12 +47,10 @@ class OptionsSteps:
         self.x.key("ctrl+Tab")
         wait_for("the Setup page drawn", lambda: pictures.changed_box(user_page, self.x.grab(dialog), 40), 30, 0.3)
         setup = self.drawn_window(dialog, "the Setup page", "options-setup")
-        fields = pictures.white_fields(setup)
-        if len(fields) != SETUP_FIELDS:
-            raise WalkFailure(f"the Setup page shows {len(fields)} edit fields, expected {SETUP_FIELDS}: {fields}")
-        widths = [right - left for left, _, right, _ in fields]
-        if widths[0] != max(widths):
-            raise WalkFailure(f"the mail server's field is not the widest on the Setup page: {fields}")
+        user_rows, setup_rows = right_half_rows(user_page), right_half_rows(setup)
+        if setup_rows < user_rows + MORE_RIGHT_ROWS:
+            raise WalkFailure(f"the Setup page shows {setup_rows} rows of text reaching the right half, the User "
+                              f"page {user_rows}: not the Setup page's two columns")
 
         since = len(self.log())
         self.x.key("Return")
@@ -57,4 +63,5 @@ class OptionsSteps:
         self.x.wait_no_window(CONFIGURATION, 30)
         if "UserUpdate(" in self.log()[since:]:
             raise WalkFailure("the cancelled dialog saved the user record")
-        return f"the Setup page with {len(fields)} fields; OK refused: {REFUSAL[len('Message box: '):]!r}"
+        return (f"the Setup page with {setup_rows} rows in two columns ({user_rows} on the User page); OK refused: "
+                f"{REFUSAL[len('Message box: '):]!r}")
