@@ -14,6 +14,13 @@
 #include <QVBoxLayout>
 
 #include "analysis/OEditSearchProxy.h"
+#include "collab/BlockedUrlsPage.h"
+#include "core/HookIds.h"
+#include "core/VersionedRecord.h"
+#include "core/records/Permissions.h"
+#include "core/records/ProjectAccessRule.h"
+#include "rpc/BrowserClient.h"
+#include "ui/adapters/HubAdapter.h"
 #include "core/OSettings.h"
 #include "core/RegistryLists.h"
 #include "core/TextCase.h"
@@ -27,15 +34,8 @@ namespace {
 // Dynamic properties of the account fields: the input mark, the prompt and
 // the length limit (lifted while a longer prompt shows).
 constexpr const char* kMark = "Tag";
-constexpr const char* kPrompt = "Prompt";
+constexpr const char* kAccountPrompt = "Prompt";
 constexpr const char* kLimit = "Limit";
-
-constexpr int kDefaultBillingMinutes = 15;
-constexpr const char* kDefaultCurrency = "$";
-
-std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
-
-void Say(const std::string& text) { MessageDlg(text, TMsgDlgType::Error, QMessageBox::Ok); }
 
 // The upper-cased first letters of the words (a letter after the start or
 // a blank) of a name: the login name offered for it.
@@ -78,7 +78,7 @@ TConfigForm::TConfigForm(QWidget* owner) : TBaseForm(owner) {
     edit->setMaxLength(limit);
     if (prompt) {
       edit->setProperty(kMark, 0);
-      edit->setProperty(kPrompt, prompt);
+      edit->setProperty(kAccountPrompt, prompt);
       edit->installEventFilter(this);
       connect(edit, &QLineEdit::textChanged, this, [this, edit](const QString& text) { FieldChanged(edit, text); });
     }
@@ -117,12 +117,8 @@ TConfigForm::TConfigForm(QWidget* owner) : TBaseForm(owner) {
   userLayout->addWidget(login);
   userLayout->addStretch();
 
-  chkAutoLogin = new QCheckBox("Automatic Login", tsSetup);
-  chkAutoLogin->setObjectName("chkAutoLogin");
-  chkAutoLogin->setToolTip("Tick to bypass your user name/password login for the current database connection");
-  auto* setupLayout = new QVBoxLayout(tsSetup);
-  setupLayout->addWidget(chkAutoLogin);
-  setupLayout->addStretch();
+  BuildPreferencesPage();
+  BuildSetupPage();
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -139,7 +135,64 @@ TConfigForm::TConfigForm(QWidget* owner) : TBaseForm(owner) {
   ApplyVisibility();
 }
 
-TConfigForm::~TConfigForm() = default;  // the editor goes before its controls
+// The editor and the hub handlers go before the controls they use.
+TConfigForm::~TConfigForm() {
+  fFollower.reset();
+  fSearchEditor.reset();
+}
+
+void TConfigForm::SetClient(TBrowserClient* client) {
+  fClient = client;
+  if (!client) return;
+  fUsers = &client->Users;
+  fEditedUserId = client->GetUserId();
+  if (!fBlockedUrls) {
+    fBlockedUrls = new TBlockedUrlsPage(*client, tsBlockedUrls);
+    fBlockedUrls->setObjectName("BlockedUrlsList");
+    auto* layout = new QVBoxLayout(tsBlockedUrls);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(fBlockedUrls);
+  }
+  Subscribe();
+  ApplyVisibility();
+}
+
+void TConfigForm::SetConnectedToLocalServer(bool local) {
+  fLocalServer = local;
+  ApplyVisibility();
+}
+
+bool TConfigForm::Administrator() const {
+  return !fClient || fClient->GetUserId() == 0 || fClient->IsAdministrator();
+}
+
+const TEnumUser* TConfigForm::EditedUser() const {
+  if (!fClient) return nullptr;
+  if (const TEnumUser* listed = fClient->Users.FindById(fEditedUserId)) return listed;
+  return fClient->User.Id == fEditedUserId ? &fClient->User : nullptr;
+}
+
+void TConfigForm::Subscribe() {
+  fFollower = std::make_unique<THubAdapter>();
+  // Rights and workgroups decide what an administrator may see and which
+  // options are forced; a new server configuration reloads the Setup page.
+  auto rights = [this](void*, int32_t, intptr_t, const std::string&) {
+    if (fNewAccountMode) return;
+    ApplyForcedOptions();
+    ApplyVisibility();
+  };
+  fFollower->ListenAlways(hidPermissions, 0, rights);
+  fFollower->ListenAlways(hidWorkgroups, 1, rights);
+  fFollower->ListenAlways(chServerConfig, 2, [this](void*, int32_t code, intptr_t, const std::string& text) {
+    if ((code & 0xFF00) != 0) return;
+    TServerConfig config;
+    if (LoadBlockFromStr(text, TServerConfig::Tag, [&config](TStream& s, uint16_t v) { config.ReadFromStream(s, v); }))
+      LoadServerConfig(config);
+  });
+  fFollower->ListenAlways(hkFeaturesChanged, 3, [this](void*, int32_t, intptr_t, const std::string&) {
+    ApplyVisibility();
+  });
+}
 
 void TConfigForm::ReadRegisteredName() {
   const QString name = QString::fromStdString(Trim(ReadRegString(HKEY_CURRENT_USER, kSettingsKey, "Name")));
@@ -160,12 +213,6 @@ void TConfigForm::SetNewAccountMode(bool on) {
   ApplyVisibility();
 }
 
-void TConfigForm::LoadServerConfig(const TServerConfig& config) {
-  const int minutes = config.BillingUnitMinutes > 0 ? static_cast<int>(config.BillingUnitMinutes) : kDefaultBillingMinutes;
-  const std::string currency = config.CurrencySymbol.empty() ? kDefaultCurrency : config.CurrencySymbol;
-  lblBillingUnit->setText(QString::fromStdString(fmt::sprintf("%s per %d minute(s)", currency, minutes)));
-}
-
 void TConfigForm::SelectPage(int index) {
   if (index < 0 || index > 4) return;
   pcConfig->setCurrentIndex(index);
@@ -183,9 +230,21 @@ void TConfigForm::ApplyVisibility() {
   for (QWidget* widget : {static_cast<QWidget*>(editBillingUnitCost), static_cast<QWidget*>(lblBillingUnitCost),
                           static_cast<QWidget*>(lblBillingUnit)})
     widget->setVisible(BillingShown());
+  const bool admin = Administrator();
+  for (QWidget* widget : {gbBilling, gbLimits, static_cast<QWidget*>(btnServer)}) widget->setVisible(admin);
+  chkLockoutRemote->setVisible(admin && fLocalServer);
+  // The blocked URLs of a work project, for those who may see them there.
+  bool blockedUrls = admin;
+  if (!blockedUrls && fClient && fClient->CurrentProjectId != 0) {
+    const TEnumProject* project = fClient->Projects.FindProject(fClient->CurrentProjectId);
+    blockedUrls = project && IsWorkProject(*project) &&
+                  fClient->Permissions.CanView(fClient->GetUserId(), fClient->CurrentProjectId, pcBlockedUrls);
+  }
+  pcConfig->setTabVisible(pcConfig->indexOf(tsBlockedUrls), !fNewAccountMode && blockedUrls);
 }
 
 void TConfigForm::showEvent(QShowEvent* event) {
+  if (!fNewAccountMode) LoadOptions();
   ApplyVisibility();
   // A new account starts from a fresh record: no charge yet.
   if (BillingShown() && editBillingUnitCost->text().isEmpty()) editBillingUnitCost->setText("0.00");
@@ -197,9 +256,9 @@ void TConfigForm::showEvent(QShowEvent* event) {
 
 int TConfigForm::InputMark(const QLineEdit* edit) { return edit->property(kMark).toInt(); }
 
-bool TConfigForm::IsAccountField(const QObject* object) const { return object->property(kPrompt).isValid(); }
+bool TConfigForm::IsAccountField(const QObject* object) const { return object->property(kAccountPrompt).isValid(); }
 
-QString TConfigForm::PromptOf(const QLineEdit* edit) const { return edit->property(kPrompt).toString(); }
+QString TConfigForm::PromptOf(const QLineEdit* edit) const { return edit->property(kAccountPrompt).toString(); }
 
 void TConfigForm::ShowPrompt(QLineEdit* edit) {
   fPromptUpdate = true;
@@ -208,6 +267,18 @@ void TConfigForm::ShowPrompt(QLineEdit* edit) {
   edit->setMaxLength(std::max(prompt.size(), static_cast<qsizetype>(edit->property(kLimit).toInt())));
   edit->setText(prompt);
   edit->setProperty(kMark, 0);
+  fPromptUpdate = false;
+}
+
+void TConfigForm::ShowAccountText(QLineEdit* edit, const std::string& text) {
+  if (text.empty() && !edit->hasFocus()) {
+    ShowPrompt(edit);
+    return;
+  }
+  fPromptUpdate = true;
+  edit->setMaxLength(edit->property(kLimit).toInt());
+  edit->setText(QString::fromStdString(text));
+  edit->setProperty(kMark, text.empty() ? 0 : 1);
   fPromptUpdate = false;
 }
 
@@ -232,6 +303,8 @@ void TConfigForm::FieldChanged(QLineEdit* edit, const QString& text) {
 }
 
 bool TConfigForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edtSMTPServer && event->type() == QEvent::FocusIn && edtSMTPServer->text() == kSmtpPrompt)
+    edtSMTPServer->clear();
   if (IsAccountField(watched)) {
     auto* edit = static_cast<QLineEdit*>(watched);
     if (event->type() == QEvent::FocusIn) EnterField(edit);
@@ -242,7 +315,7 @@ bool TConfigForm::eventFilter(QObject* watched, QEvent* event) {
 
 std::string TConfigForm::CheckAccount(QLineEdit*& field) const {
   // The trimmed text of a field that holds the user's own input.
-  auto input = [](const QLineEdit* edit) { return InputMark(edit) == 1 ? Trim(Text(edit)) : std::string(); };
+  auto input = [](const QLineEdit* edit) { return InputMark(edit) == 1 ? Trim(edit->text().toStdString()) : std::string(); };
   auto fail = [&field](QLineEdit* edit, std::string text) {
     field = edit;
     return text;
@@ -281,25 +354,14 @@ std::string TConfigForm::CheckAccount(QLineEdit*& field) const {
 
 void TConfigForm::done(int result) {
   if (result == QDialog::Accepted) {
-    QLineEdit* field = nullptr;
-    const std::string failure = CheckAccount(field);
-    if (!failure.empty()) {
-      Say(failure);
-      pcConfig->setCurrentWidget(tsUser);
-      field->setFocus();
-      return;
-    }
-    const std::string webSearch = CheckWebSearch();
-    if (!webSearch.empty()) {
-      Say(webSearch);
-      return;
-    }
+    if (!ChecksPass()) return;
+    if (!fNewAccountMode) SaveOptions();
   }
   TBaseForm::done(result);
 }
 
 void TConfigForm::ApplyUserFields(TEnumUser& user) const {
-  auto typed = [](const QLineEdit* edit) { return InputMark(edit) == 1 ? Text(edit) : std::string(); };
+  auto typed = [](const QLineEdit* edit) { return InputMark(edit) == 1 ? edit->text().toStdString() : std::string(); };
   user.Id = fEditedUserId;
   user.UserName = Trim(typed(edtUserName));
   user.FullName = Trim(typed(edtName));

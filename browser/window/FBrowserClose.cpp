@@ -25,6 +25,8 @@
 #include "browser/window/ServerConsolePort.h"
 #include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/ExchangeWindowsPort.h"
+#include "browser/window/OptionsCommand.h"
+#include "collab/FConfig.h"
 #include "browser/window/FrameCallbacks.h"
 #include "browser/window/SleepInhibitor.h"
 #include "browser/window/SmallWindowCommands.h"
@@ -94,7 +96,7 @@ bool TBrowserForm::FormCloseQuery() {
   const bool ask = !fClosing;
   if (ask && state == kStateLoggedOn && fSettings->SMTPServer.empty() && fLogic->IsAdministrator()) {
     if (Confirmed("Outgoing (SMTP) Mail Server not configured - edit settings?", TMsgDlgType::Confirmation))
-      seam::ShowConfigSetupPage();
+      ShowOptionsDialog(*this, cpSetup);
   }
   // Each e-mail composer may refuse (unsent or changed mail); those that
   // agreed are gone, the rest stay. Ending for the session manager asks

@@ -32,6 +32,7 @@
 #include "browser/window/FrameCallbacks.h"
 #include "browser/window/HistoryWindowPort.h"
 #include "browser/window/NewProjectCommand.h"
+#include "browser/window/OptionsCommand.h"
 #include "browser/window/NewProjectWizardPort.h"
 #include "browser/window/ProjectPropertiesCommand.h"
 #include "browser/window/ProjectsWindowPort.h"
@@ -147,6 +148,7 @@ void TBrowserForm::OtherCommand(const std::string& name) {
   if (name == "miToolsPathferretClick") return KeywordWindow().ShowPathferret();
   if (name == "miProjectCollabClick") return CollabWindow().Show();
   if (HistoryCommand(*this, name) || ProjectsWindow().Command(name) || NewProjectCommand(*this, name) ||
+      OptionsCommand(*this, name) ||
       NewProjectWizardCommand(*this, name) ||
       ProjectPropertiesCommand(*this, name) || ExchangeWindows().Command(name) || PageCommand(name) ||
       fSmallWindows->Command(name) ||

@@ -47,9 +47,5 @@ struct TItemTransferChoice {
 // ---- menus, options ------------------------------------------------------------
 // The main window's steps 18-20 of its deferred start-up.
 inline void ShowTipOfDay() { Reached("ShowTipOfDay"); }
-inline void ShowConfigSetupPage() { Reached("ShowConfigSetupPage"); }
-// The options dialog at its WebSearch page ("Administration and options"),
-// asked for by a right click on the web-search bar.
-inline void ShowConfigWebSearchPage() { Reached("ShowConfigWebSearchPage"); }
 
 }  // namespace seam

@@ -4,11 +4,12 @@
 #include <QStackedWidget>
 
 #include "analysis/OSearchProxy.h"
+#include "collab/FConfig.h"
 #include "browser/chrome/FControlBar.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/WindowChrome.h"
-#include "browser/window/WindowSeams.h"
+#include "browser/window/OptionsCommand.h"
 #include "browser/window/WindowServices.h"
 #include "core/records/EnumProject.h"
 #include "rpc/BrowserClient.h"
@@ -31,7 +32,7 @@ void TWindowChrome::CreateSearchBar() {
   fSearchProxy->OnSearch = [this](const std::string& address, bool newTab, const std::string& formBody) {
     fWindow.Services().WebSearchRequested(fSearchProxy->GetSearchText(), address, newTab, formBody);
   };
-  fSearchProxy->OnRightClick = [] { seam::ShowConfigWebSearchPage(); };
+  fSearchProxy->OnRightClick = [this] { ShowOptionsDialog(fWindow, cpWebSearch); };
   fSearchProxy->ProjectKeywords = [this] {
     TBrowserClient* client = fWindow.Client();
     const TEnumProject* project = client ? client->Projects.FindProject(fWindow.CurrentProjectId()) : nullptr;

@@ -16,6 +16,7 @@
 #include "WindowFirstUser.h"
 #include "WindowTestSupport.h"
 #include "browser/chrome/MainMenu.h"
+#include "browser/session/flogonuser.h"
 #include "browser/session/ConnectionPorts.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSession.h"
@@ -82,6 +83,21 @@ class TLoggedOnWindowTest : public testing::Test {
     // After the logon the user's last project (the first-run content's for a
     // new user) opens; tests start from there.
     ASSERT_TRUE(ShowsProject(Window->Client()->User.RecentProjects[0])) << "the last project opens after the logon";
+  }
+
+  // The window logs on again, as another user.
+  void LogOnAs(const std::string& user, const std::string& password, int32_t userId) {
+    AnswerNextModal([user, password](QDialog& dialog) {
+      auto* form = qobject_cast<TLogonForm*>(&dialog);
+      if (!form) return static_cast<int>(QDialog::Rejected);
+      form->SetLocal(true);
+      form->SetUserName(user);
+      form->editPassword->setText(QString::fromStdString(password));
+      return static_cast<int>(QDialog::Accepted);
+    });
+    AnswerAfterLogonWizard();
+    Window->ConnectionStep(crChangeLogon, 0, {});
+    ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn && Window->Client()->GetUserId() == userId; }));
   }
 
   // Shows the window at a size that holds its menus and makes it the active

@@ -2,6 +2,7 @@
 // prompts, the name the installation registered, the account checks with
 // their messages in order (answered through the scripted answerer), and the
 // fields it writes into a new account.
+#include "ConfigFormRun.h"
 #include "collab/FConfig.h"
 
 #include <gtest/gtest.h>
@@ -72,29 +73,9 @@ class ConfigForm : public ::testing::Test {
     Type(form.edtRetypePassword, "pw1");
   }
 
-  struct TOutcome {
-    bool Accepted = false;
-    std::vector<std::string> Messages;
-    std::string Focused;
-  };
-  // Runs the form modally: the answer fills it, presses OK and answers the
-  // error box, if any; the form is then cancelled when it is still open.
-  TOutcome PressOk(TConfigForm& form, const std::function<void(TConfigForm&)>& fill) {
-    TOutcome outcome;
-    AnswerNextModal([&](QDialog& dialog) {
-      fill(form);
-      AnswerNextModal([&](QDialog& box) {
-        outcome.Messages.push_back(static_cast<QMessageBox&>(box).text().toStdString());
-        return static_cast<int>(QMessageBox::Ok);
-      });
-      dialog.accept();
-      if (!dialog.isVisible()) ClearModalAnswers();  // no error box came
-      if (QWidget* focused = dialog.focusWidget()) outcome.Focused = focused->objectName().toStdString();
-      outcome.Focused += "/" + form.pcConfig->currentWidget()->objectName().toStdString();
-      return static_cast<int>(QDialog::Rejected);
-    });
-    outcome.Accepted = RunModal(&form) == QDialog::Accepted;
-    return outcome;
+  using TOutcome = TConfigOkOutcome;
+  static TOutcome PressOk(TConfigForm& form, const std::function<void(TConfigForm&)>& fill) {
+    return PressConfigOk(form, fill);
   }
 
   TSettings Settings;

@@ -330,7 +330,11 @@ TEST_F(WebSearchEditor, OkChecksTheTableAndNamesTheFirstProblem) {
     field->selectAll();
     QTest::keyClicks(field, text);
   }
+  // So do the Setup page's: without a logged-on user the dialog is an
+  // administrator's, who must name a mail server.
   Form.pcConfig->setCurrentWidget(Form.tsSetup);
+  Form.edtSMTPServer->setFocus();
+  QTest::keyClicks(Form.edtSMTPServer, "127.0.0.1");
   AnswerBox(QMessageBox::Ok);
   PressOk();
   EXPECT_TRUE(Form.isVisible());

@@ -46,6 +46,7 @@ from collab_steps import CollabSteps  # noqa: E402
 from encrypted_page_steps import EncryptedPageSteps  # noqa: E402
 from exchange_steps import ExchangeSteps  # noqa: E402
 from find_steps import FindSteps  # noqa: E402
+from options_steps import OptionsSteps  # noqa: E402
 from organizer_steps import OrganizerSteps  # noqa: E402
 from services_steps import ServicesSteps  # noqa: E402
 from snippet_steps import SnippetSteps  # noqa: E402
@@ -78,7 +79,7 @@ def page_path(title, description, colour):
 
 
 class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, SnippetSteps, FindSteps, ServicesSteps,
-           CollabSteps):
+           CollabSteps, OptionsSteps):
     def __init__(self, options):
         self.o = options
         self.work = tempfile.mkdtemp(prefix="cv-walk-")
@@ -983,6 +984,7 @@ def main():
              ("d11 the statistics summary and its Refresh", walk.statistics_summary),
              ("d12 the collaboration window and its QuickShare tab", walk.collaboration),
              ("d13 a chat line from a second session, answered with Alt+D", walk.chat_with_second_session),
+             ("d14 the options dialog: Tools > Configuration, its Setup page, OK", walk.options_dialog),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("f closed by the window manager", walk.close_with_window_manager),
              ("g restart: logon, the last project again", walk.restart)]

@@ -127,20 +127,6 @@ class TPaneOperationsLive : public TLoggedOnWindowTest {
   }
 
   // ---- the window ------------------------------------------------------------------
-  // The window logs on again, as another user.
-  void LogOnAs(const std::string& user, const std::string& password, int32_t userId) {
-    AnswerNextModal([user, password](QDialog& dialog) {
-      auto* form = qobject_cast<TLogonForm*>(&dialog);
-      if (!form) return static_cast<int>(QDialog::Rejected);
-      form->SetLocal(true);
-      form->SetUserName(user);
-      form->editPassword->setText(QString::fromStdString(password));
-      return static_cast<int>(QDialog::Accepted);
-    });
-    AnswerAfterLogonWizard();
-    Window->ConnectionStep(crChangeLogon, 0, {});
-    ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn && Window->Client()->GetUserId() == userId; }));
-  }
   // The project open with its lists (the resources only when the user may
   // see them), and the user's rights known.
   bool OpenLoaded(int32_t project, bool resourcesShown = true) {

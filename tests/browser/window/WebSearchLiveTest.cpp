@@ -112,11 +112,18 @@ TEST_F(WebSearchLive, ASearchFromTheBarOpensItsResultPageInANewTabMarkedAsASearc
   // The corner's WebSearch item shows the bar in the banner area and hides it again.
   ClickCorner("miWebSearch");
   ASSERT_TRUE(RunUntil([&] { return BarShown(); }));
-  // A right click on it asks for the options dialog's WebSearch page.
+  // A right click on it opens the options dialog on its WebSearch page.
   {
-    TSeamLog seams;
+    std::string title, page;
+    AnswerNextModal([&](QDialog& dialog) {
+      title = dialog.windowTitle().toStdString();
+      if (auto* form = qobject_cast<TConfigForm*>(&dialog)) page = form->pcConfig->currentWidget()->objectName().toStdString();
+      return static_cast<int>(QDialog::Rejected);
+    });
     QTest::mouseClick(&BarPages(), Qt::RightButton, {}, QPoint(5, 5));
-    EXPECT_TRUE(seams.Has("ShowConfigWebSearchPage"));
+    EXPECT_EQ(ClearModalAnswers(), 0u) << "the dialog opened";
+    EXPECT_EQ(title, "Configuration");
+    EXPECT_EQ(page, "tsWebSearch");
   }
   ClickCorner("miWebSearch");
   ASSERT_TRUE(RunUntil([&] { return !BarPages().isVisible(); }));
