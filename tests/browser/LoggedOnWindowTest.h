@@ -80,8 +80,13 @@ class TLoggedOnWindowTest : public testing::Test {
     if (made) made(*Window);
     ASSERT_TRUE(RunUntil([&] { return Window->StartupContinued(); }));
     ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn; })) << Window->LastShownBox().Text;
-    // After the logon the user's last project (the first-run content's for a
-    // new user) opens; tests start from there.
+    ASSERT_NO_FATAL_FAILURE(AwaitLastProject());
+  }
+
+  // After the logon the user's last project (the first-run content's for a
+  // new user) opens; tests start from there. A project asked for before
+  // would be replaced by it.
+  void AwaitLastProject() {
     ASSERT_TRUE(ShowsProject(Window->Client()->User.RecentProjects[0])) << "the last project opens after the logon";
   }
 

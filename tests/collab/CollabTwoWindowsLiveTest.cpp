@@ -339,6 +339,7 @@ class CollabTwoWindowsLiveChild : public TCollabWindows {
     Window = std::make_unique<TBrowserForm>(std::move(options));
     ASSERT_TRUE(RunUntil([&] { return Window->StartupContinued(); }));
     ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn; })) << Window->LastShownBox().Text;
+    ASSERT_NO_FATAL_FAILURE(AwaitLastProject());
   }
   bool AwaitA(const char* name) {
     return RunUntil([&] { return FileExists(Handshake + "/" + name); });

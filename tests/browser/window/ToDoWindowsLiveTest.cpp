@@ -390,6 +390,7 @@ class ToDoWindowsLiveChild : public TToDoWindowTest {
     Window = std::make_unique<TBrowserForm>(std::move(options));
     ASSERT_TRUE(RunUntil([&] { return Window->StartupContinued(); }));
     ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn; })) << Window->LastShownBox().Text;
+    ASSERT_NO_FATAL_FAILURE(AwaitLastProject());
     ASSERT_TRUE(RunUntil([&] { return offered; }));
   }
   // Logged on, P open and the task in the client's list: the task as it
