@@ -433,6 +433,7 @@ void TParser::ControlWord(const std::string& word, bool hasParam, int param) {
 
   switch (group.Dest) {
     case TDest::FontTable:
+      CodePageFont = -2;  // a font's code page may change here
       if (word == "f") {
         FontTableEntry = param;
         Fonts[param] = TFont();
@@ -672,8 +673,14 @@ void TParser::ControlSymbol(char symbol) {
 
 int TParser::CodePage() const {
   const int font = Groups.back().Char.Font >= 0 ? Groups.back().Char.Font : DefaultFont;
-  if (auto found = Fonts.find(font); found != Fonts.end() && found->second.CodePage) return found->second.CodePage;
-  return DocumentCodePage;
+  // Asked for each text byte: the last answer serves while nothing it rests on changed.
+  if (font == CodePageFont && DocumentCodePage == CodePageDocument) return CodePageOfFont;
+  int codePage = DocumentCodePage;
+  if (auto found = Fonts.find(font); found != Fonts.end() && found->second.CodePage) codePage = found->second.CodePage;
+  CodePageFont = font;
+  CodePageDocument = DocumentCodePage;
+  CodePageOfFont = codePage;
+  return codePage;
 }
 
 void TParser::TextByte(char c) {
