@@ -78,12 +78,14 @@ void TWpDocument::ReplaceBody(TSafeTextDocument* fresh) {
 void TWpDocument::InstallBodyLayout() {
   {
     // Unheard by the text item until the layout is ready: it would lay the
-    // document out on the wrong device and page first.
+    // document out on the wrong device first.
     const QSignalBlocker quiet(body_);
-    body_->setPageSize(QSizeF());  // ApplyTo's page then starts the layout afresh
     body_->setDocumentLayout(nullptr);
+    ApplyPage(body_, true);  // no layout yet: nothing is laid out for it
+    // The new layout lays out its first step at once, on the screen's
+    // device; once on ours, the same font starts it again from the top.
     body_->documentLayout()->setPaintDevice(LayoutDevice());
-    ApplyTo(body_, true);  // lays out the first step only; the rest follows between events
+    body_->setDefaultFont(body_->defaultFont());
   }
   laidOutHeight_ = 0;
   layoutRunning_ = true;
@@ -161,6 +163,10 @@ void TWpDocument::ApplyTo(QTextDocument* document, bool paged) {
   // Each of these lays the whole document out again: only when they differ.
   if (document->documentLayout()->paintDevice() != LayoutDevice())
     document->documentLayout()->setPaintDevice(LayoutDevice());
+  ApplyPage(document, paged);
+}
+
+void TWpDocument::ApplyPage(QTextDocument* document, bool paged) {
   QTextFrameFormat format = document->rootFrame()->frameFormat();
   if (paged) {
     const QSizeF paper(PageWidthPx(), PageHeightPx());

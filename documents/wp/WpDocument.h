@@ -79,6 +79,7 @@ class TWpDocument : public QObject {
 
  private:
   void ApplyTo(QTextDocument* document, bool paged);
+  void ApplyPage(QTextDocument* document, bool paged);
   void InstallBodyLayout();
   void WatchBodyLayout();
   int ClampedMargin(int value, int otherMargin, int extent) const;
