@@ -57,16 +57,7 @@ QImage LastPageDrawn(TTXTextControl& control) {
   return image;
 }
 
-int RowsWithInk(const QImage& image) {
-  int rows = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      if (qGray(image.pixel(x, y)) < 128) {
-        ++rows;
-        break;
-      }
-  return rows;
-}
+int RowsWithInk(const QImage& image) { return DarkRows(image, 0, image.height()); }
 
 }  // namespace
 
