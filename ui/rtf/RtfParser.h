@@ -160,6 +160,8 @@ class TParser {
   void ControlSymbol(char symbol);
   bool Destination(const std::string& word);
   void TextByte(char c);
+  // Bytes that TextByte would each add to the text as they are.
+  void TextBytes(const char* bytes, int count);
   void HexByte(int value);
   void UnicodeChar(int value);
   void DecodeFontName();

@@ -23,6 +23,10 @@ constexpr int kMaxListLevels = 9;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// A byte of text that stands for itself: no group, control, line end, tab or zero.
+bool OrdinaryTextByte(char c) {
+  return c != '\\' && c != '{' && c != '}' && c != '\r' && c != '\n' && c != '\t' && c != 0;
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -182,6 +186,13 @@ bool TParser::Run() {
         i += 2;
         if (!Groups.empty()) ControlSymbol(next);
       }
+    } else if (!Groups.empty() && SkipChars == 0 &&
+               (Top().Dest == TDest::Body || Top().Dest == TDest::FieldInst) && OrdinaryTextByte(c)) {
+      // A stretch of ordinary text goes in at once, as byte by byte.
+      int end = i + 1;
+      while (end < Size && OrdinaryTextByte(In[end])) ++end;
+      TextBytes(In + i, end - i);
+      i = end;
     } else {
       if (!Groups.empty()) TextByte(c);
       ++i;
@@ -681,6 +692,14 @@ int TParser::CodePage() const {
   CodePageDocument = DocumentCodePage;
   CodePageOfFont = codePage;
   return codePage;
+}
+
+void TParser::TextBytes(const char* bytes, int count) {
+  Top().SeenWord = true;
+  const int cp = CodePage();
+  if (!PendingBytes.empty() && cp != PendingCodePage) FlushBytes();
+  PendingCodePage = cp;
+  PendingBytes.append(bytes, static_cast<size_t>(count));
 }
 
 void TParser::TextByte(char c) {
