@@ -220,6 +220,10 @@ int main(int argc, char** argv) {
   bobJobs.DownloadAndView(project, &bobRecord, 0, 0);
   if (!benchtiming::PumpUntil([&] { return bobTab.Loaded > 0 || !failure.empty(); }, 120) || bobTab.Loaded == 0)
     return Fail("bob's viewer did not open the document: " + failure);
+  // Bob reads it a while: his viewer lays the document out to its end
+  // between events, which is over before admin saves.
+  viewer.TX->CurrentPages();
+  benchtiming::PumpUntil([] { return false; }, 0.3);
 
   // Ctrl+S, then bob's viewer once it has the new copy.
   benchtiming::TStallWatch stall(1);
