@@ -2,18 +2,21 @@
 // the document editor (downloaded by the resource edit manager, as a
 // document tab does), types on page 1 and presses Ctrl+S; the editor saves
 // the local copy and the manager uploads it, as the tab's Save does. Bob
-// downloads the resource and loads it into his document viewer; the clock
-// stops when the viewer shows the new page 1. Bob is a bare client without
-// the window's lists, so nothing tells him of the change: he fetches the
-// stored bytes once admin's upload has ended. The peer moves the same
-// stored bytes by a bare ResourcePut of one client and a bare ResourceGet of the other. A 1 ms
-// timer measures the GUI thread's longest gap from Ctrl+S until admin's
-// upload has ended.
+// views the document as his document tab does: his resource edit manager
+// holds a view job and hands each local copy to his viewer (hub event 137).
+// The server tells bob's lists of the new content; his manager asks to
+// reload (bob answers Yes), downloads the new copy and hands it over; the
+// clock stops when the viewer has painted the new page 1. The peer moves
+// the same stored bytes by a bare ResourcePut of one client and a bare
+// ResourceGet of the other. A 1 ms timer measures the GUI thread's longest
+// gap from Ctrl+S until admin's upload has ended.
 //
 //   BENCH doc_share_200p ours=<ms> peer=<ms> ratio=<ours/peer>      (goal <= 3)
 //   BENCH doc_save_gui_stall ours=<ms> peer=100 ratio=<ours/100>    (goal <= 1)
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTextBlock>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,13 +37,13 @@
 #include "documents/DocEditorWindow.h"
 #include "documents/FDocViewer.h"
 #include "documents/TxwFile.h"
-#include "documents/exchange/EditResourceSteps.h"
 #include "documents/exchange/ExtHandlerRec.h"
 #include "documents/exchange/OEditResource.h"
 #include "documents/wp/TXTextControl.h"
 #include "documents/wp/WpDocument.h"
 #include "platform/Paths.h"
 #include "platform/RegistryFile.h"
+#include "ui/forms/FBase.h"
 #include "rpc/ReplicatedCollection.h"
 #include "testsupport/LiveClient.h"
 #include "testsupport/ServerProcess.h"
@@ -91,16 +94,34 @@ int32_t BareUpload(testsupport::TLiveClient& c, int32_t project, const TEnumReso
 
 using benchtransfers::BareDownload;
 
-// Bob's side: the stored bytes expanded into a document file and loaded
-// into his viewer; true when its first page carries the marker.
-bool ShowInViewer(TDocViewerFrame& viewer, const std::string& stored, const std::string& folder) {
-  const std::string transfer = JoinPath(folder, "bob-transfer.bin"), file = JoinPath(folder, "bob-copy.txw");
-  std::ofstream(transfer, std::ios::binary | std::ios::trunc) << stored;
-  TDoErrorRec error;
-  if (!ExpandTransfer(transfer, file, file, {}, error)) return false;
-  if (!viewer.LoadDocument(QString::fromStdString(file), 3)) return false;
-  return viewer.TX->Document().Body()->toPlainText().left(200).contains(QLatin1String(kMarker));
-}
+// Bob's document tab, as far as the viewer goes: each local copy his
+// resource edit manager hands over for viewing is loaded into the viewer
+// (a copy named for another client's jobs is that client's).
+class TBobViewerHost {
+ public:
+  TBobViewerHost(TEditResourcesManager& jobs, TDocViewerFrame& viewer) : fJobs(jobs), fViewer(viewer) {
+    MainHub()->AddHook(hkResourceEdit, this, &TBobViewerHost::ResourceEdit);
+  }
+  ~TBobViewerHost() { MainHub()->RemoveHook(this, &TBobViewerHost::ResourceEdit); }
+
+  // Copies loaded so far, and whether the last one showed the marker on
+  // its first page once painted.
+  int Loaded = 0;
+  bool MarkerShown = false;
+
+ private:
+  void ResourceEdit(int32_t code, intptr_t data, const std::string& localCopy) {
+    const auto* handler = reinterpret_cast<const TExtHandlerRec*>(data);
+    if (((code >> 8) & 0xFF) != reOwnView || !handler || !fJobs.JobById(handler->Job)) return;
+    if (!fViewer.LoadDocument(QString::fromStdString(localCopy), kWpFormatOwn)) return;
+    ++Loaded;
+    fViewer.TX->grab();  // paints what the viewer shows: the first page
+    MarkerShown = fViewer.TX->Document().Body()->firstBlock().text().contains(QLatin1String(kMarker));
+  }
+
+  TEditResourcesManager& fJobs;
+  TDocViewerFrame& fViewer;
+};
 
 }  // namespace
 
@@ -176,16 +197,37 @@ int main(int argc, char** argv) {
   control->SetSelStart(0);
   QTest::keyClicks(control->focusProxy(), QString::fromLatin1(kMarker) + " ");
 
+  // Bob's viewer on his view job's copy.
   TDocViewerFrame viewer;
   viewer.SetupControl();
   viewer.resize(1000, 800);
   viewer.show();
+  // His project's resource list, as his window's project view holds it:
+  // the server tells it of new content.
+  TEnumResources2* bobList = nullptr;
+  bob.Api.Resources.Acquire(project, bobList);
+  auto listed = [&]() -> const TEnumResource* {
+    for (int i = 0; bobList && i < bobList->Count(); ++i)
+      if (bobList->GetItem(i)->Id == record.Id) return bobList->GetItem(i);
+    return nullptr;
+  };
+  if (!benchtiming::PumpUntil([&] { return listed() != nullptr; }, 120)) return Fail("bob's list lacks the document");
+  const TEnumResource bobRecord = *listed();
+  bob.Api.EditResources.SetWork(std::make_unique<TEditResourcesManager>(bob.Api));
+  TEditResourcesManager& bobJobs = *TEditResourcesManager::Of(bob.Api);
+  bobJobs.RegisterExtHandler(TExtHandlerRec{"txw", 3, 1, 0});
+  TBobViewerHost bobTab(bobJobs, viewer);
+  bobJobs.DownloadAndView(project, &bobRecord, 0, 0);
+  if (!benchtiming::PumpUntil([&] { return bobTab.Loaded > 0 || !failure.empty(); }, 120) || bobTab.Loaded == 0)
+    return Fail("bob's viewer did not open the document: " + failure);
+  // Bob reads it a while: his viewer lays the document out to its end
+  // between events, which is over before admin saves.
+  viewer.TX->CurrentPages();
+  benchtiming::PumpUntil([] { return false; }, 0.3);
 
-  // Ctrl+S, then bob's viewer once the stored bytes changed.
+  // Ctrl+S, then bob's viewer once it has the new copy.
   benchtiming::TStallWatch stall(1);
-  const std::string before = BareDownload(bob, project, record.Id);
-  bool shown = false, uploading = false, watching = true;
-  int downloads = 0;
+  bool uploading = false, watching = true;
   // The upload is a job of its own beside the edit; it has ended once it went.
   auto watchUpload = [&] {
     uploading = uploading || manager.Jobs().size() > jobsBefore;
@@ -194,25 +236,21 @@ int main(int argc, char** argv) {
       watching = false;
     }
   };
+  AnswerNextModal(QMessageBox::Yes);  // bob's "has changed - reload"
+  const int loadedBefore = bobTab.Loaded;
   stall.Start();
   const auto start = Clock::now();
   QTest::keyClick(control->focusProxy(), Qt::Key_S, Qt::ControlModifier);
   const bool ended = benchtiming::PumpUntil(
       [&] {
         watchUpload();
-        // Bob, a bare client without the window's lists, is told of no
-        // change: once admin's upload has ended he fetches the stored
-        // bytes, and loads them into his viewer when they changed.
-        if (watching) return !failure.empty();
-        const std::string now = BareDownload(bob, project, record.Id);
-        if (now == before) return !failure.empty();
-        ++downloads;
-        return shown = ShowInViewer(viewer, now, root);
+        return (bobTab.Loaded > loadedBefore && bobTab.MarkerShown) || !failure.empty();
       },
       300);
   const double ours = benchtiming::Seconds(start) * 1000;
   if (watching) stall.Stop();
-  if (!ended || !shown) return Fail(failure.empty() ? "bob's viewer did not show the new page 1" : failure);
+  if (!ended || !bobTab.MarkerShown)
+    return Fail(failure.empty() ? "bob's viewer did not show the new page 1" : failure);
 
   // Peer: the same stored bytes up by admin and down by bob, bare.
   const std::string sent = Compressed(FileBytes(local));
@@ -224,12 +262,15 @@ int main(int argc, char** argv) {
   const double peer = benchtiming::Seconds(peerStart) * 1000;
   if (fetched != sent) return Fail("the bare transfers failed");
 
-  std::printf("# %d pages, %zu stored bytes, bob loaded %d changed copy(ies)\n", kPages, sent.size(), downloads);
+  std::printf("# %d pages, %zu stored bytes, bob's viewer loaded %d copy(ies) after the save\n", kPages, sent.size(),
+              bobTab.Loaded - loadedBefore);
   std::printf("BENCH doc_share_200p ours=%.1f peer=%.1f ratio=%.2f\n", ours, peer, ours / std::max(peer, 0.001));
   std::printf("BENCH doc_save_gui_stall ours=%lld peer=%.0f ratio=%.2f\n", static_cast<long long>(stall.Longest),
               kStallGoalMs, static_cast<double>(stall.Longest) / kStallGoalMs);
   std::fflush(stdout);
   admin.Api.EditResources.SetWork(nullptr);
+  bob.Api.EditResources.SetWork(nullptr);
+  bob.Api.Resources.Release(bobList);
   SetMainHub(nullptr);
   return 0;
 }

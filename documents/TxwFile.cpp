@@ -1,18 +1,13 @@
 #include "documents/TxwFile.h"
 
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QTextDocument>
 #include <QtEndian>
-#include <cstdio>
 
-#include "core/FileUtils.h"
 #include "documents/ControlErrors.h"
 #include "documents/wp/ControlPage.h"
 #include "documents/wp/FPageSetup.h"
 #include "documents/wp/TXTextControl.h"
-#include "documents/wp/WpFiles.h"
 #include "ui/rtf/RtfExtras.h"
 #include "ui/rtf/RtfWriter.h"
 
@@ -113,31 +108,12 @@ bool SaveTxwFrom(TTXTextControl& control, const QString& file, TPageValues& page
   page = PageOfControl(control, page.PaperIndex);
   // The text's own page values say the same as the header.
   ReportPageToSave(control);
-  // The header goes into a new file beside the target, the control adds the
-  // document behind it, and only the whole file takes the target's place.
-  const std::string target = QFile::encodeName(file).toStdString();
-  const std::string part = CreateUniqueFile(target + ".part");
-  if (part.empty()) {
-    error = QStringLiteral("Cannot create a file beside '%1'").arg(file);
-    return false;
-  }
-  const QString partName = QFile::decodeName(part.c_str());
-  // The document keeps the permissions it had; a new one gets the usual ones.
-  struct stat old {};
-  ::chmod(part.c_str(), ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-  int code = 0;
-  bool ok = ReplaceFileWhole(partName, 0, TxwHeaderBytes(page), error, code);
-  if (ok) {
-    TControlErrors errors(control);
-    ok = control.Save(partName, kTxwHeaderSize, kWpFormatOwn);
-    if (!ok) error = errors.Or(QStringLiteral("the document could not be written"));
-  }
-  if (ok && std::rename(part.c_str(), target.c_str()) != 0) {
-    ok = false;
-    error = QStringLiteral("Cannot replace '%1'").arg(file);
-  }
-  if (!ok) std::remove(part.c_str());
-  return ok;
+  // The header and the document go into one new file beside the target,
+  // which takes the target's place (and permissions) only when whole.
+  TControlErrors errors(control);
+  if (control.Save(file, TxwHeaderBytes(page), kWpFormatOwn)) return true;
+  error = errors.Or(QStringLiteral("the document could not be written"));
+  return false;
 }
 
 bool LoadDocumentFile(TTXTextControl& control, const QString& file, int format, TPageValues& page, QString& error) {

@@ -35,12 +35,19 @@ void FrameLine(QPainter& painter, QLineF line, qreal width, bool twice, QPointF 
 }
 
 // The first block that may reach into the slice. Blocks go down the page
-// in their order (cells of a table row side by side), so a binary search
-// by block number finds it without walking the document; a few blocks
-// before it are taken too for the cells of a row that began higher up.
+// in their order (cells of a table row side by side), so a search by block
+// number finds it without walking the document; a few blocks before it are
+// taken too for the cells of a row that began higher up. The search widens
+// from the start before it halves: asking for a block's place lays the
+// document out down to it, and a slice near the top needs no more.
 QTextBlock FirstBlockIn(QTextDocument* document, const QRectF& slice) {
   QAbstractTextDocumentLayout* layout = document->documentLayout();
-  int low = 0, high = document->blockCount() - 1;
+  const int last = document->blockCount() - 1;
+  int low = 0, high = 0;
+  while (high < last && layout->blockBoundingRect(document->findBlockByNumber(high)).bottom() < slice.top()) {
+    low = high + 1;
+    high = qMin(last, high * 2 + 1);
+  }
   while (low < high) {
     int middle = (low + high) / 2;
     if (layout->blockBoundingRect(document->findBlockByNumber(middle)).bottom() < slice.top())
@@ -59,7 +66,9 @@ bool PastSlice(QAbstractTextDocumentLayout* layout, const QTextBlock& block, con
 }  // namespace
 
 void TPageRenderer::DrawPage(QPainter& painter, int page, const TPageRenderOptions& options) const {
-  if (page < 1 || page > document_.PageCount()) return;
+  // A page past those laid out so far (printing, while the screen's layout
+  // still runs) has the layout finished first.
+  if (page < 1 || (page > document_.LaidOutPageCount() && page > document_.PageCount())) return;
   painter.save();
   painter.scale(kTwipsPerPixel, kTwipsPerPixel);  // the documents are laid out in pixels
   const QRectF paper(0, 0, document_.PageWidthPx(), document_.PageHeightPx());

@@ -180,6 +180,8 @@ TTXTextControl::TTXTextControl(QWidget* parent)
   connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &TTXTextControl::ViewChanged);
   connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, &TTXTextControl::ViewChanged);
   connect(document_, &TWpDocument::LayoutChanged, this, &TTXTextControl::ViewChanged);
+  // A long document read in is laid out between events: its pages appear as they are.
+  connect(document_, &TWpDocument::LaidOutGrew, this, &TTXTextControl::FollowPageCount);
   SetViewMode(2);
   RebuildPages();
 }
@@ -211,11 +213,11 @@ void TTXTextControl::RaiseError(int number, const QString& text, int code) { Q_E
 
 void TTXTextControl::FollowPageCount() {
   // Typing changes the number of pages now and then, their places never.
-  if (static_cast<int>(pageItems_.size()) != document_->PageCount()) RebuildPages();
+  if (static_cast<int>(pageItems_.size()) != document_->LaidOutPageCount()) RebuildPages();
 }
 
 void TTXTextControl::RebuildPages() {
-  int pages = document_->PageCount();
+  int pages = document_->LaidOutPageCount();
   while (static_cast<int>(pageItems_.size()) > pages) {
     delete pageItems_.back();
     pageItems_.pop_back();
@@ -273,7 +275,7 @@ bool TTXTextControl::HeaderFooterActivate(int part) {
 }
 
 void TTXTextControl::UpdateSceneRect() {
-  QRectF pages(0, 0, document_->PageWidthPx(), document_->PageHeightPx() * document_->PageCount());
+  QRectF pages(0, 0, document_->PageWidthPx(), document_->PageHeightPx() * pageItems_.size());
   qreal desk = viewMode_ == 2 ? kDeskMargin : 0;
   scene_->setSceneRect(pages.adjusted(-desk, -desk, desk, desk));
 }
@@ -373,7 +375,12 @@ QTextCursor TTXTextControl::TextCursor() const { return InputItem()->textCursor(
 
 void TTXTextControl::SetTextCursor(const QTextCursor& cursor) {
   InputItem()->setTextCursor(cursor);
-  InputItem()->ensureVisible(CaretRect(*InputItem()));
+  const QRectF caret = CaretRect(*InputItem());
+  // The caret's page may lie past the pages laid out so far: it is laid out
+  // now, and its page must be there to scroll to.
+  if (InputItem() == bodyItem_) document_->NoteLaidOutTo(caret.bottom());
+  FollowPageCount();
+  InputItem()->ensureVisible(caret);
   Q_EMIT StateChanged();
 }
 

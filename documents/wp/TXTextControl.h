@@ -89,6 +89,8 @@ class TTXTextControl : public QWidget, public TPageSource {
   // event and return false on failure.
   bool Load(const QString& file, qint64 offset, int format, bool insert = false);
   bool Save(const QString& file, qint64 offset, int format);
+  // Saves the file as `prefix` followed by the document, as a whole or not at all.
+  bool Save(const QString& file, const QByteArray& prefix, int format);
   // 0 width, 1 height, 2..5 margins left, top, right, bottom: the values of
   // the last loaded file (0 where it had none); set, they go into the next save.
   int PageAttribute(int index) const;
@@ -411,6 +413,7 @@ class TTXTextControl : public QWidget, public TPageSource {
   void InsertPart(QTextDocument& part);
   bool ReadBytesAs(const QByteArray& bytes, int format, const QString& folder, QTextDocument& into);
   QByteArray BytesOf(int format) const;
+  bool SaveWith(int format, const std::function<bool(const QByteArray&, QString&, int&)>& replaceFile);
 
   TWpDocument* document_;
   QGraphicsScene* scene_;

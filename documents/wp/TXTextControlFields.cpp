@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <algorithm>
 #include <utility>
 
 #include "documents/wp/TXTextControl.h"
@@ -24,6 +25,15 @@ QString FieldKey(const QTextCharFormat& format) {
          format.stringProperty(kFieldDataProperty) + QChar(0) + format.stringProperty(kFieldTargetProperty);
 }
 
+// Whether any character format the document keeps is `wanted`: without
+// one, no text of it can be, and a long document need not be walked.
+template <class Wanted>
+bool KeepsCharFormat(const QTextDocument& document, Wanted wanted) {
+  const QList<QTextFormat> formats = document.allFormats();
+  return std::any_of(formats.begin(), formats.end(),
+                     [&](const QTextFormat& format) { return format.isCharFormat() && wanted(format.toCharFormat()); });
+}
+
 void ClearFieldProperties(QTextCharFormat& format) {
   format.setAnchor(false);
   format.clearProperty(QTextFormat::AnchorHref);
@@ -39,6 +49,8 @@ void ClearFieldProperties(QTextCharFormat& format) {
 std::vector<TTXTextControl::TFieldRun> TTXTextControl::FieldRuns() const {
   std::vector<TFieldRun> runs;
   QTextDocument* body = document_->Body();
+  if (!KeepsCharFormat(*body, [](const QTextCharFormat& format) { return format.intProperty(kFieldIdProperty) > 0; }))
+    return runs;
   for (QTextBlock block = body->begin(); block.isValid(); block = block.next()) {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       QTextFragment fragment = it.fragment();
@@ -66,6 +78,7 @@ bool TTXTextControl::FindField(int id, TFieldRun& run) const {
 void TTXTextControl::AssignFieldIds(QTextDocument& document) {
   // Runs of one link that touch become one field; ids from elsewhere are
   // dropped first, so a pasted copy of a field is a field of its own.
+  if (!KeepsCharFormat(document, IsFieldFormat)) return;
   QTextCursor cursor(&document);
   struct TRun {
     int start, end;

@@ -104,7 +104,9 @@ bool TTXTextControl::Load(const QString& file, qint64 offset, int format, bool i
   }
   AssignFieldIds(*body);
   AssignTableIds(*body);
-  document_->PrepareBody(body);  // the text item lays it out at once: on the page
+  // The text item takes the body before it is laid out; the page's layout
+  // then starts at the top and goes on between events.
+  document_->PrepareBody(body);
   bodyItem_->setDocument(body);
   document_->ReplaceBody(body);
   ConnectBody();
@@ -143,16 +145,29 @@ QByteArray TTXTextControl::BytesOf(int format) const {
   }
 }
 
-bool TTXTextControl::Save(const QString& file, qint64 offset, int format) {
+bool TTXTextControl::SaveWith(int format,
+                              const std::function<bool(const QByteArray&, QString&, int&)>& replaceFile) {
   if (!KnownFormat(format)) {
     RaiseError(kWpErrFormat, QStringLiteral("Unknown document format %1").arg(format));
     return false;
   }
   QString error;
   int code = 0;
-  if (!ReplaceFileWhole(file, offset, BytesOf(format), error, code)) {
+  if (!replaceFile(BytesOf(format), error, code)) {
     RaiseError(kWpErrWrite, error, code);
     return false;
   }
   return true;
+}
+
+bool TTXTextControl::Save(const QString& file, qint64 offset, int format) {
+  return SaveWith(format, [&](const QByteArray& bytes, QString& error, int& code) {
+    return ReplaceFileWhole(file, offset, bytes, error, code);
+  });
+}
+
+bool TTXTextControl::Save(const QString& file, const QByteArray& prefix, int format) {
+  return SaveWith(format, [&](const QByteArray& bytes, QString& error, int& code) {
+    return ReplaceFileWith(file, prefix, bytes, error, code);
+  });
 }

@@ -2,6 +2,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QSignalBlocker>
+#include <QtMath>
 #include <QTextFrame>
 #include <QTextFrameFormat>
 
@@ -23,6 +25,26 @@ QPaintDevice* LayoutDevice() {
   return &device;
 }
 
+// The layout of a body between its reading and ReplaceBody: one empty
+// page, nothing laid out. A text item taking a document asks for its size,
+// which would lay a real layout out to the end.
+class TBodyLayoutStandIn : public QAbstractTextDocumentLayout {
+ public:
+  TBodyLayoutStandIn(QTextDocument* document, QSizeF page) : QAbstractTextDocumentLayout(document), page_(page) {}
+  void draw(QPainter*, const PaintContext&) override {}
+  int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+  int pageCount() const override { return 1; }
+  QSizeF documentSize() const override { return page_; }
+  QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+  QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+
+ protected:
+  void documentChanged(int, int, int) override {}
+
+ private:
+  QSizeF page_;
+};
+
 }  // namespace
 
 TWpDocument::TWpDocument(QObject* parent)
@@ -34,11 +56,12 @@ TWpDocument::TWpDocument(QObject* parent)
                                   static_cast<QTextDocument*>(footer_)})
     document->setDocumentMargin(0);
   ApplyLayout();
+  WatchBodyLayout();
 }
 
 void TWpDocument::PrepareBody(TSafeTextDocument* fresh) {
   fresh->setDocumentMargin(0);
-  ApplyTo(fresh, true);
+  fresh->setDocumentLayout(new TBodyLayoutStandIn(fresh, QSizeF(PageWidthPx(), PageHeightPx())));
 }
 
 void TWpDocument::ReplaceBody(TSafeTextDocument* fresh) {
@@ -47,7 +70,40 @@ void TWpDocument::ReplaceBody(TSafeTextDocument* fresh) {
   fresh->setDocumentMargin(0);
   body_ = fresh;
   delete old;
+  if (dynamic_cast<TBodyLayoutStandIn*>(fresh->documentLayout())) InstallBodyLayout();
   ApplyLayout();
+  WatchBodyLayout();
+}
+
+void TWpDocument::InstallBodyLayout() {
+  {
+    // Unheard by the text item until the layout is ready: it would lay the
+    // document out on the wrong device first.
+    const QSignalBlocker quiet(body_);
+    body_->setDocumentLayout(nullptr);
+    ApplyPage(body_, true);  // no layout yet: nothing is laid out for it
+    // The new layout lays out its first step at once, on the screen's
+    // device; once on ours, the same font starts it again from the top.
+    body_->documentLayout()->setPaintDevice(LayoutDevice());
+    body_->setDefaultFont(body_->defaultFont());
+  }
+  laidOutHeight_ = 0;
+  layoutRunning_ = true;
+  Q_EMIT body_->documentLayoutChanged();  // the text item follows the real layout now
+}
+
+void TWpDocument::WatchBodyLayout() {
+  QAbstractTextDocumentLayout* layout = body_->documentLayout();
+  connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, [this](const QSizeF& size) {
+    laidOutHeight_ = size.height();
+    Q_EMIT LaidOutGrew();
+  });
+  // Reported once the layout has reached the end.
+  connect(layout, &QAbstractTextDocumentLayout::pageCountChanged, this, [this] {
+    if (!layoutRunning_) return;
+    layoutRunning_ = false;
+    Q_EMIT LaidOutGrew();
+  });
 }
 
 int TWpDocument::ClampedMargin(int value, int otherMargin, int extent) const {
@@ -107,6 +163,10 @@ void TWpDocument::ApplyTo(QTextDocument* document, bool paged) {
   // Each of these lays the whole document out again: only when they differ.
   if (document->documentLayout()->paintDevice() != LayoutDevice())
     document->documentLayout()->setPaintDevice(LayoutDevice());
+  ApplyPage(document, paged);
+}
+
+void TWpDocument::ApplyPage(QTextDocument* document, bool paged) {
   QTextFrameFormat format = document->rootFrame()->frameFormat();
   if (paged) {
     const QSizeF paper(PageWidthPx(), PageHeightPx());
@@ -142,6 +202,13 @@ void TWpDocument::ApplyLayout() {
 
 int TWpDocument::PageCount() const {
   int count = body_->pageCount();
+  layoutRunning_ = false;  // the count lays the body out to its end
+  return count < 1 ? 1 : count;
+}
+
+int TWpDocument::LaidOutPageCount() const {
+  if (!layoutRunning_) return PageCount();
+  const int count = qCeil(laidOutHeight_ / PageHeightPx());
   return count < 1 ? 1 : count;
 }
 

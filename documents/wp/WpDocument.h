@@ -31,9 +31,13 @@ class TWpDocument : public QObject {
 
   // Takes a document read aside as the body (the old one is deleted):
   // reading into a document that is not laid out yet is many times faster.
-  // Whoever holds the old body's pointer must let go of it first.
+  // Whoever holds the old body's pointer must let go of it first. The body
+  // is then laid out from its start in steps between events, so that its
+  // first page shows before a long document has been laid out to its end.
   void ReplaceBody(TSafeTextDocument* fresh);
-  // Puts a document on the page before anyone lays it out.
+  // Readies a document read aside for ReplaceBody: until then it has a
+  // stand-in layout, one empty page, that lays nothing out, so that a text
+  // item can take the document without laying all of it out first.
   void PrepareBody(TSafeTextDocument* fresh);
 
   const TPageSetup& Page() const { return page_; }
@@ -47,8 +51,13 @@ class TWpDocument : public QObject {
   int HeaderFooter() const { return headerFooter_; }  // kHeaderBit | kFooterBit
   void SetHeaderFooter(int bits);
 
-  // Pages of the body as laid out now; 1 for an empty document.
+  // Pages of the body, laid out to its end first; 1 for an empty document.
   int PageCount() const;
+  // The pages laid out so far (all of them once the layout has ended),
+  // without laying out more: what the screen shows meanwhile.
+  int LaidOutPageCount() const;
+  // The body has been laid out down to y (layout pixels) at least.
+  void NoteLaidOutTo(qreal y) { laidOutHeight_ = qMax(laidOutHeight_, y); }
 
   // In layout pixels: page p (from 1) within the continuous body, and the
   // header and footer boxes within a page.
@@ -64,9 +73,15 @@ class TWpDocument : public QObject {
 
  Q_SIGNALS:
   void LayoutChanged();
+  // The body's layout went further down (or ended): LaidOutPageCount may
+  // have changed.
+  void LaidOutGrew();
 
  private:
   void ApplyTo(QTextDocument* document, bool paged);
+  void ApplyPage(QTextDocument* document, bool paged);
+  void InstallBodyLayout();
+  void WatchBodyLayout();
   int ClampedMargin(int value, int otherMargin, int extent) const;
 
   TSafeTextDocument* body_;
@@ -74,4 +89,7 @@ class TWpDocument : public QObject {
   TSafeTextDocument* footer_;
   TPageSetup page_;
   int headerFooter_ = 0;
+  // The body's height laid out so far and whether its layout still runs.
+  qreal laidOutHeight_ = 0;
+  mutable bool layoutRunning_ = false;
 };

@@ -85,12 +85,16 @@ QString DecodePlainText(const QByteArray& bytes) {
 }
 
 bool ReplaceFileWhole(const QString& path, qint64 keepPrefix, const QByteArray& data, QString& error, int& code) {
-  const std::string target = QFile::encodeName(path).toStdString();
   std::string prefix;
-  if (!ReadPrefix(target, keepPrefix, prefix, code)) {
+  if (!ReadPrefix(QFile::encodeName(path).toStdString(), keepPrefix, prefix, code)) {
     error = ErrnoText(QStringLiteral("Cannot keep the first bytes of"), path, code);
     return false;
   }
+  return ReplaceFileWith(path, QByteArray::fromStdString(prefix), data, error, code);
+}
+
+bool ReplaceFileWith(const QString& path, const QByteArray& prefix, const QByteArray& data, QString& error, int& code) {
+  const std::string target = QFile::encodeName(path).toStdString();
   std::vector<char> name(target.begin(), target.end());
   const char suffix[] = ".XXXXXX";
   name.insert(name.end(), suffix, suffix + sizeof suffix);  // with the terminating zero
@@ -114,7 +118,7 @@ bool ReplaceFileWhole(const QString& path, qint64 keepPrefix, const QByteArray& 
     try {
       if (ok) {
         TFaultStream limited(file, gFaultLimit >= 0 ? gFaultLimit : INT64_MAX);
-        WriteBuffer(limited, prefix.data(), prefix.size());
+        WriteBuffer(limited, prefix.constData(), static_cast<size_t>(prefix.size()));
         WriteBuffer(limited, data.constData(), static_cast<size_t>(data.size()));
       }
     } catch (const EStreamError&) {

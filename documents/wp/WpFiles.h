@@ -17,6 +17,8 @@ QString DecodePlainText(const QByteArray& bytes);
 // then `data`: written to a new file beside it, synced and renamed over it,
 // so the old file stays whole whatever fails. False with reason and errno.
 bool ReplaceFileWhole(const QString& path, qint64 keepPrefix, const QByteArray& data, QString& error, int& code);
+// The same with the new file's first bytes given: `prefix`, then `data`.
+bool ReplaceFileWith(const QString& path, const QByteArray& prefix, const QByteArray& data, QString& error, int& code);
 
 // Tests: makes the next saves fail after this many bytes (-1: never).
 void SetWpSaveFaultLimit(int64_t bytes);

@@ -66,6 +66,7 @@ struct TParaState {
   int Style = -1;            // \s
   int Frame = 0;             // kRtfFrame... bits
   int FrameWidth = 0, FrameDistance = 0;  // twips
+  bool operator==(const TParaState&) const = default;
 };
 
 struct TGroup {
@@ -159,6 +160,8 @@ class TParser {
   void ControlSymbol(char symbol);
   bool Destination(const std::string& word);
   void TextByte(char c);
+  // Bytes that TextByte would each add to the text as they are.
+  void TextBytes(const char* bytes, int count);
   void HexByte(int value);
   void UnicodeChar(int value);
   void DecodeFontName();
@@ -172,6 +175,7 @@ class TParser {
   void FlushRun();
   QTextCharFormat CharFormat(const TCharState& state) const;
   QTextBlockFormat BlockFormat(const TParaState& para) const;
+  const QTextBlockFormat& CachedBlockFormat(const TParaState& para);
   const QTextCharFormat& CachedFormat(const TCharState& state);
   void EnsureBlock(int depth);
   void EndParagraph(bool pageBreakAfter = false);
@@ -245,6 +249,12 @@ class TParser {
   std::vector<QString> FieldInstructions;
   std::vector<TPicture> Pictures;
   std::vector<std::pair<TCharState, QTextCharFormat>> Formats;  // the few a document uses, built once
+  // The last paragraph's state and format: paragraphs mostly look like the one before.
+  TParaState LastPara;
+  QTextBlockFormat LastParaFormat;
+  bool LastParaValid = false;
+  // The code page of the last font asked for, until the fonts change.
+  mutable int CodePageFont = -2, CodePageOfFont = 0, CodePageDocument = 0;
 
  public:
   bool TableTooLarge = false;

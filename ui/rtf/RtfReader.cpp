@@ -23,6 +23,10 @@ constexpr int kMaxListLevels = 9;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// A byte of text that stands for itself: no group, control, line end, tab or zero.
+bool OrdinaryTextByte(char c) {
+  return c != '\\' && c != '{' && c != '}' && c != '\r' && c != '\n' && c != '\t' && c != 0;
+}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -182,6 +186,13 @@ bool TParser::Run() {
         i += 2;
         if (!Groups.empty()) ControlSymbol(next);
       }
+    } else if (!Groups.empty() && SkipChars == 0 &&
+               (Top().Dest == TDest::Body || Top().Dest == TDest::FieldInst) && OrdinaryTextByte(c)) {
+      // A stretch of ordinary text goes in at once, as byte by byte.
+      int end = i + 1;
+      while (end < Size && OrdinaryTextByte(In[end])) ++end;
+      TextBytes(In + i, end - i);
+      i = end;
     } else {
       if (!Groups.empty()) TextByte(c);
       ++i;
@@ -433,6 +444,7 @@ void TParser::ControlWord(const std::string& word, bool hasParam, int param) {
 
   switch (group.Dest) {
     case TDest::FontTable:
+      CodePageFont = -2;  // a font's code page may change here
       if (word == "f") {
         FontTableEntry = param;
         Fonts[param] = TFont();
@@ -672,8 +684,22 @@ void TParser::ControlSymbol(char symbol) {
 
 int TParser::CodePage() const {
   const int font = Groups.back().Char.Font >= 0 ? Groups.back().Char.Font : DefaultFont;
-  if (auto found = Fonts.find(font); found != Fonts.end() && found->second.CodePage) return found->second.CodePage;
-  return DocumentCodePage;
+  // Asked for each text byte: the last answer serves while nothing it rests on changed.
+  if (font == CodePageFont && DocumentCodePage == CodePageDocument) return CodePageOfFont;
+  int codePage = DocumentCodePage;
+  if (auto found = Fonts.find(font); found != Fonts.end() && found->second.CodePage) codePage = found->second.CodePage;
+  CodePageFont = font;
+  CodePageDocument = DocumentCodePage;
+  CodePageOfFont = codePage;
+  return codePage;
+}
+
+void TParser::TextBytes(const char* bytes, int count) {
+  Top().SeenWord = true;
+  const int cp = CodePage();
+  if (!PendingBytes.empty() && cp != PendingCodePage) FlushBytes();
+  PendingCodePage = cp;
+  PendingBytes.append(bytes, static_cast<size_t>(count));
 }
 
 void TParser::TextByte(char c) {

@@ -117,13 +117,24 @@ const QTextCharFormat& TParser::CachedFormat(const TCharState& state) {
   return Formats.back().second;
 }
 
+const QTextBlockFormat& TParser::CachedBlockFormat(const TParaState& para) {
+  if (!LastParaValid || !(LastPara == para)) {
+    LastPara = para;
+    LastParaFormat = BlockFormat(para);
+    LastParaValid = true;
+  }
+  return LastParaFormat;
+}
+
 void TParser::EnsureBlock(int depth) {
   TFlow& flow = Flow();
   Enter(flow, depth);
   flow.BlockFinished = false;
   if (flow.NeedBlock) {
-    // A fresh format: the new block must not join the previous one's list.
-    QTextBlockFormat format;
+    // A fresh format, not joining the previous block's list: the one the
+    // paragraph has so far, which it mostly keeps to its end (FinishBlock
+    // then need not set it again).
+    QTextBlockFormat format = CachedBlockFormat(Top().Para);
     if (flow.BreakBeforeNext) format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     flow.Cursor.insertBlock(format);
     flow.NeedBlock = false;
@@ -148,9 +159,10 @@ void TParser::FinishBlock(const TParaState& para) {
   TFlow& flow = Flow();
   if (flow.NeedBlock || flow.BlockFinished) return;
   flow.BlockFinished = true;
-  QTextBlockFormat format = BlockFormat(para);
-  format.setPageBreakPolicy(flow.Cursor.blockFormat().pageBreakPolicy());
-  flow.Cursor.setBlockFormat(format);
+  QTextBlockFormat format = CachedBlockFormat(para);
+  const QTextBlockFormat current = flow.Cursor.blockFormat();
+  format.setPageBreakPolicy(current.pageBreakPolicy());
+  if (format != current) flow.Cursor.setBlockFormat(format);
   AddToList(para);
 }
 

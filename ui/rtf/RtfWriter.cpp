@@ -234,7 +234,21 @@ int TRtfWriter::StyleNumber(const QString& name) {
 }
 
 void TRtfWriter::Text(const QString& text) {
+  // Characters written as they are go in by the run: a long document is
+  // mostly such runs.
+  const auto plain = [](char16_t c) { return c >= 0x20 && c < 0x80 && c != u'\\' && c != u'{' && c != u'}'; };
   for (qsizetype i = 0; i < text.size(); ++i) {
+    if (plain(text[i].unicode())) {
+      qsizetype end = i + 1;
+      while (end < text.size() && plain(text[end].unicode())) ++end;
+      if (NeedDelimiter) {
+        Body += ' ';
+        NeedDelimiter = false;
+      }
+      Body += QStringView(text).sliced(i, end - i).toLatin1();
+      i = end - 1;
+      continue;
+    }
     const char16_t c = text[i].unicode();
     if (c == u'\t') {
       Word("\\tab");

@@ -10,6 +10,7 @@
 #include <QTextCursor>
 
 #include "ControlInput.h"
+#include "WpTestSupport.h"
 #include "documents/wp/PageRenderer.h"
 #include "documents/wp/TXTextControl.h"
 #include "documents/wp/WpUnits.h"
@@ -20,20 +21,6 @@ void FillParagraphs(TTXTextControl& control, int count) {
   QStringList lines;
   for (int i = 0; i < count; ++i) lines << QStringLiteral("Paragraph number %1 of the long document").arg(i);
   control.SetSelText(lines.join(QLatin1Char('\n')));
-}
-
-// Rows of the image that hold any dark pixel.
-int DarkRows(const QImage& image, int fromY, int toY) {
-  int rows = 0;
-  for (int y = fromY; y < toY; ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      if (qGray(image.pixel(x, y)) < 128) {
-        ++rows;
-        break;
-      }
-    }
-  }
-  return rows;
 }
 
 }  // namespace

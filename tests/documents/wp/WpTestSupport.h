@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -14,4 +15,18 @@ inline bool WriteBytes(const QString& path, const QByteArray& bytes) {
 inline QByteArray ReadBytes(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Rows of the image from fromY up to toY that hold any dark pixel.
+inline int DarkRows(const QImage& image, int fromY, int toY) {
+  int rows = 0;
+  for (int y = fromY; y < toY; ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) < 128) {
+        ++rows;
+        break;
+      }
+    }
+  }
+  return rows;
 }
