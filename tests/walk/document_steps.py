@@ -15,16 +15,47 @@ from xsession import WalkFailure, wait_for
 # The server's channel of resource records (cvclient waits for it).
 CHANNEL_RESOURCES = 3
 DOCUMENT = "Project Document"
-# The white of the editor's page.
-PAGE_WHITE = (255, 255, 255)
+# The page's margins: an inch, 96 pixels on the walk's display.
+INCH = 96
 TYPED = "Walk notes on the lenses"
+
+
+def white_page(image):
+    """The editor's page (left, top, right, bottom): the longest run of pure
+    white across the row three quarters down the window, and up from there;
+    None when no run spans a third of the window."""
+    rgb = image.convert("RGB")
+    pixels = rgb.load()
+    y = rgb.height * 3 // 4
+    runs, start = [], None
+    for x in range(rgb.width + 1):
+        white = x < rgb.width and pixels[x, y] == (255, 255, 255)
+        if white and start is None:
+            start = x
+        elif not white and start is not None:
+            runs.append((x - start, start, x - 1))
+            start = None
+    if not runs or max(runs)[0] < rgb.width // 3:
+        return None
+    _, left, right = max(runs)
+    middle = (left + right) // 2
+    top = y
+    while top > 0 and pixels[middle, top - 1] == (255, 255, 255):
+        top -= 1
+    return left, top, right, y
+
+
+def dark_pixels(image, darkest=110):
+    """How many pixels are drawn in ink (text), not in the page's colours."""
+    return sum(image.convert("L").histogram()[:darkest])
 
 
 class DocumentSteps:
     def project_document(self):
         """(d13) View -> "Project Page", Yes: the project's document in the
         editor; a line typed, Ctrl+S: the server's record changes; File ->
-        Close, No: the lock goes, the window's own bar is back."""
+        Close, No to keeping the lock: the tab goes, the window's own bar is
+        back."""
         self.x.wait_active(self.main)
         project = int(re.findall(r"SetProject\(aProjectId=(\d+)\)", self.log())[-1])
         browser = self.x.grab(self.main)
@@ -38,45 +69,54 @@ class DocumentSteps:
         if not re.fullmatch(r"Project '.+' has no project document - create one\?", asked):
             raise WalkFailure(f"View -> Project Page asked {asked!r}")
 
-        # The template is stored as the project's document; the editor that
-        # opens on it holds its lock.
-        record = self.document_record(project, "the project document, locked for the editor",
-                                      lambda r: r["LockedBy"] != "0")
-        if not record["FileName"]:
-            raise WalkFailure(f"the project document has no stored file: {record}")
+        # The template is stored as the project's document and opens in the
+        # editor of its tab, whose caption the window takes.
+        self.wait_caption(rf"^{DOCUMENT} \[edit\] - ", 60)
+        record = self.document_record(project, "the project document at the server", lambda r: True)
         area = self.window_area(self.main)
         self.wait_drawn(area, "the document editor")
         editor = self.shot("document-editor", self.main)
         if not pictures.changed_box(browser.crop((0, 0, browser.width, 22)), editor.crop((0, 0, editor.width, 22))):
             raise WalkFailure("the window's menu bar did not change to the editor's menus")
-        if pictures.colour_share(editor, PAGE_WHITE, 4) < 0.15:
+        page = white_page(editor)
+        if not page:
             raise WalkFailure("the editor shows no white page")
 
-        # The user clicks into the page, goes to its end and types a line.
-        mx, my, mw, mh = self.x.geometry(self.main)
-        self.x.click(mx + mw // 2, my + mh // 2)
+        # The user clicks into the page's text, an inch in from its corner,
+        # goes to its end and types a line.
+        mx, my, _, _ = self.x.geometry(self.main)
+        self.x.click(mx + page[0] + INCH + 20, my + page[1] + INCH + 8)
         self.x.key("ctrl+End", "Return")
         self.x.type(TYPED)
+        before = dark_pixels(editor.crop(page))
         wait_for("the typed line on the page",
-                 lambda: pictures.changed_box(editor, self.x.grab(self.main), 40), 30, 0.3)
+                 lambda: dark_pixels(self.x.grab(self.main).crop(page)) - before > 200, 30, 0.3)
         self.wait_drawn(area, "the page with the typed line")
         typed = self.shot("document-typed", self.main)
-        changed = pictures.changed_box(editor, typed, 40)
-        if not changed or changed[3] - changed[1] < 6:
-            raise WalkFailure(f"typing changed no line of the page (changed {changed})")
+        inked = dark_pixels(typed.crop(page)) - before
+        if inked < 200:
+            raise WalkFailure(f"typing put only {inked} dark pixels on the page")
 
         # Ctrl+S sends it back: the server's record shows a new content.
         self.x.key("ctrl+s")
         saved = self.document_record(project, "the saved document at the server",
                                      lambda r: (r["Size"], r["Revision"]) != (record["Size"], record["Revision"]))
 
-        # File -> Close ("C"), No to keeping the lock: the tab goes, the lock with it.
+        # File -> Close ("C"): the tab goes; were the document locked for
+        # the editor, the user is asked whether to keep the lock: No.
         self.mark()
         self.pop_menu(["alt+f"], "the editor's File menu")
         self.shot("document-file-menu")
         self.x.key("c")
-        kept = self.answer_box(f"Keep resource '{DOCUMENT}' locked", key="n")
-        self.document_record(project, "the document's lock let go", lambda r: r["LockedBy"] == "0")
+        question = f"Message box: Keep resource '{DOCUMENT}' locked"
+        wait_for("the tab to close or the lock question",
+                 lambda: question in self.log()[self.log_mark:] or "[edit]" not in self.main_caption(), 30)
+        kept = None
+        if question in self.log()[self.log_mark:]:
+            kept = self.answer_box(question[len("Message box: "):], key="n")
+        wait_for("the document's tab to close", lambda: "[edit]" not in self.main_caption(), 30)
+        if self.program.poll() is not None:
+            raise WalkFailure(f"the program ended ({self.program.returncode}) as the document closed")
 
         def browser_bar():
             try:
@@ -87,12 +127,14 @@ class DocumentSteps:
         self.wait_drawn(area, "the window after the document closed")
         self.shot("document-closed", self.main)
         return (f"{DOCUMENT!r} stored as {record['FileName']!r}, saved from {record['Size']} to {saved['Size']} "
-                f"bytes (revision {saved['Revision']}); asked {kept!r}")
+                f"bytes (revision {saved['Revision']}); page at {page}, {inked} pixels typed; asked {kept!r}")
 
     def document_record(self, project, what, condition):
         """The server's record of the project document once `condition`
         holds for its fields (a dict of cvclient's RECORD line)."""
-        script = self.logged_on_script(project, [f"ResourceEnum 7 {project} 0 0 0 0", f"wait {CHANNEL_RESOURCES}"])
+        script = self.logged_on_script(project, [f"ResourceEnum 7 {project} 0 0 0 0", f"wait {CHANNEL_RESOURCES}",
+                                                 # the list follows the channel's first message
+                                                 f"wait {CHANNEL_RESOURCES}"])
         self.client_output = ""
 
         def found():

@@ -206,12 +206,12 @@ TEST_F(DocTwoClients, ADocumentWrittenInTheEditorReachesTheSecondClientWhole) {
     return stored.find(". Done") != std::string::npos;
   })) << stored;
 
-  // Closed without keeping the lock: the tab goes, the lock with it.
+  // File > Close, the lock not kept: the tab goes, the lock with it.
   AnswerBox(QMessageBox::No);
-  QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
+  ASSERT_TRUE(ChooseEditorItem(page, {"&File", "&Close"}));
+  ASSERT_TRUE(RunUntil([&] { return ProjectTabs().empty() && LockedBy(documentId, 0); }));
   ASSERT_EQ(Boxes.size(), 2u);
   EXPECT_EQ(Boxes[1], "Keep resource 'Project Document' locked to disable editing by others?");
-  ASSERT_TRUE(RunUntil([&] { return ProjectTabs().empty() && LockedBy(documentId, 0); }));
 
   // Bob's copy: the page in the header bytes, then the text.
   const std::string header("\x17\0\0\0"

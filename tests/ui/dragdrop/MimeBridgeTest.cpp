@@ -136,11 +136,8 @@ TEST(MimeBridge, BlocksGoBackIntoMimeDataAndReadTheSame) {
 namespace {
 
 QByteArray PictureBytes(const QImage& image, const char* format) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes;
+  QBuffer file;
+  return file.open(QIODevice::WriteOnly) && image.save(&file, format) ? file.data() : QByteArray();
 }
 
 QImage TwoColourPicture() {
