@@ -82,10 +82,10 @@ class DocumentSteps:
         if not page:
             raise WalkFailure("the editor shows no white page")
 
-        # The user clicks into the page's text, an inch in from its corner,
-        # goes to its end and types a line.
+        # The user clicks at the start of the page's text, an inch in from
+        # its corner, goes to its end and types a line.
         mx, my, _, _ = self.x.geometry(self.main)
-        self.x.click(mx + page[0] + INCH + 20, my + page[1] + INCH + 8)
+        self.x.click(mx + page[0] + INCH + 2, my + page[1] + INCH + 6)
         self.x.key("ctrl+End", "Return")
         self.x.type(TYPED)
         before = dark_pixels(editor.crop(page))
