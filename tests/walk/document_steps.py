@@ -1,11 +1,12 @@
 """The walk's step through a project document: View -> "Project Page" on a
 project without one asks to create it; Yes stores the shipped template as
 the project's document at the server and opens it in the editor of a tab
-of its own, the editor's menus in the window's bar. The user clicks into
-the page, types a line and saves with Ctrl+S: the server's record of the
-document changes. File -> Close and No to keeping the lock close the tab;
-the window's own bar comes back. A part of the Walk class (user_walk.py):
-it uses the walk's display, trace log, cvclient and shots."""
+of its own, the editor's menus in the window's bar. The user goes into the
+text with Tab, types a line and saves with Ctrl+S: the server's record of
+the document changes, and grows once a second line is saved. File ->
+Close (No, should it ask to keep the lock) closes the tab; the window's
+own bar comes back. A part of the Walk class (user_walk.py): it uses the
+walk's display, trace log, cvclient and shots."""
 import re
 
 import pictures
@@ -15,9 +16,8 @@ from xsession import WalkFailure, wait_for
 # The server's channel of resource records (cvclient waits for it).
 CHANNEL_RESOURCES = 3
 DOCUMENT = "Project Document"
-# The page's margins: an inch, 96 pixels on the walk's display.
-INCH = 96
 TYPED = "Walk notes on the lenses"
+MORE = "A second line, on the prisms and their mounts"
 
 
 def white_page(image):
@@ -53,7 +53,8 @@ def dark_pixels(image, darkest=110):
 class DocumentSteps:
     def project_document(self):
         """(d13) View -> "Project Page", Yes: the project's document in the
-        editor; a line typed, Ctrl+S: the server's record changes; File ->
+        editor; Tab into its text, a line typed, Ctrl+S: the server's record
+        changes, and grows with a second line saved; File ->
         Close, No to keeping the lock: the tab goes, the window's own bar is
         back."""
         self.x.wait_active(self.main)
@@ -82,11 +83,9 @@ class DocumentSteps:
         if not page:
             raise WalkFailure("the editor shows no white page")
 
-        # The user clicks at the start of the page's text, an inch in from
-        # its corner, goes to its end and types a line.
-        mx, my, _, _ = self.x.geometry(self.main)
-        self.x.click(mx + page[0] + INCH + 2, my + page[1] + INCH + 6)
-        self.x.key("ctrl+End", "Return")
+        # Tab takes the keyboard into the page's text; the user goes to its
+        # end and types a line.
+        self.x.key("Tab", "ctrl+End", "Return")
         self.x.type(TYPED)
         before = dark_pixels(editor.crop(page))
         wait_for("the typed line on the page",
@@ -97,10 +96,17 @@ class DocumentSteps:
         if inked < 200:
             raise WalkFailure(f"typing put only {inked} dark pixels on the page")
 
-        # Ctrl+S sends it back: the server's record shows a new content.
+        # Ctrl+S sends it back: the server's record shows a new content; a
+        # second line saved again makes the stored document larger still,
+        # so the typing, not only the page's header, reached the server.
         self.x.key("ctrl+s")
         saved = self.document_record(project, "the saved document at the server",
                                      lambda r: (r["Size"], r["Revision"]) != (record["Size"], record["Revision"]))
+        self.x.key("Return")
+        self.x.type(MORE)
+        self.x.key("ctrl+s")
+        again = self.document_record(project, "the document saved with a second line",
+                                     lambda r: int(r["Size"]) > int(saved["Size"]))
 
         # File -> Close ("C"): the tab goes; were the document locked for
         # the editor, the user is asked whether to keep the lock: No.
@@ -126,8 +132,8 @@ class DocumentSteps:
         wait_for("the window's own menu bar back", browser_bar, 30, 0.3)
         self.wait_drawn(area, "the window after the document closed")
         self.shot("document-closed", self.main)
-        return (f"{DOCUMENT!r} stored as {record['FileName']!r}, saved from {record['Size']} to {saved['Size']} "
-                f"bytes (revision {saved['Revision']}); page at {page}, {inked} pixels typed; asked {kept!r}")
+        return (f"{DOCUMENT!r} stored as {record['FileName']!r}, saved from {record['Size']} to {saved['Size']}, "
+                f"then {again['Size']} bytes; page at {page}, {inked} pixels typed; asked {kept!r}")
 
     def document_record(self, project, what, condition):
         """The server's record of the project document once `condition`
