@@ -52,7 +52,7 @@ def dark_pixels(image, darkest=110):
 
 class DocumentSteps:
     def project_document(self):
-        """(d13) View -> "Project Page", Yes: the project's document in the
+        """(d15) View -> "Project Page", Yes: the project's document in the
         editor; Tab into its text, a line typed, Ctrl+S: the server's record
         changes, and grows with a second line saved; File ->
         Close, No to keeping the lock: the tab goes, the window's own bar is
