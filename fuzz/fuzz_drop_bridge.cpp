@@ -5,6 +5,7 @@
 // Input: entries of one selector byte (below 16: a type from the table,
 // else a type of that many following bytes, up to 63), a 16-bit length and
 // that many data bytes. The whole input is also read as a mail message.
+#include <QImage>
 #include <QMimeData>
 
 #include <algorithm>
@@ -37,6 +38,9 @@ const char* const kTypes[] = {
     "application/x-corvallumen-boc-ztw-urls",
     "text/plain;charset=utf-8",
     "image/png",
+    "text/rtf",
+    "application/rtf",
+    "application/x-qt-image",
 };
 
 struct TInput {
@@ -61,6 +65,9 @@ void Decode(uint16_t format, const TGlobalHandle& block) {
     CheckUtf8(HtmlFormatSourceURL(block));
   } else if (format == f.Rfc822) {
     CheckMailFileName(MailSubjectFileName(block));
+  } else if (format == CF_BITMAP) {
+    // A picture offered is given as a BMP file that reads back.
+    if (QImage::fromData(QByteArray::fromStdString(*block), "BMP").isNull()) abort();
   }
   (void)GlobalToStr(block);
 }

@@ -1,53 +1,44 @@
 #include "browser/viewer/DocDropKinds.h"
 
 #include <QMimeData>
-#include <QUrl>
+
+#include <algorithm>
+
+#include "ui/dragdrop/MimeBridge.h"
 
 namespace {
 
-const char* const kRtfTypes[] = {"text/rtf", "application/rtf", "text/richtext"};
-
-bool HasRtf(const QMimeData& mime) {
-  for (const char* type : kRtfTypes)
-    if (mime.hasFormat(QLatin1String(type))) return true;
-  return false;
+// The kind a clipboard format is taken as; a web address is text.
+int KindOfFormat(uint16_t format) {
+  const TClipFormats& f = ClipFormats();
+  if (format == CF_HDROP) return dkFiles;
+  if (format == f.Html) return dkHtml;
+  if (format == f.Rtf) return dkRtf;
+  if (format == CF_TEXT || format == f.Url) return dkText;
+  if (format == CF_BITMAP) return dkBitmap;
+  return dkNone;
 }
 
-bool HasFiles(const QMimeData& mime) { return !DroppedLocalFiles(mime).empty(); }
+// The first of `order` the data offers.
+int FirstOffered(const QMimeData& mime, std::initializer_list<int> order) {
+  std::vector<int> offered;
+  for (uint16_t format : TMimeDataObject(&mime).OfferedFormats()) offered.push_back(KindOfFormat(format));
+  for (int kind : order)
+    if (std::find(offered.begin(), offered.end(), kind) != offered.end()) return kind;
+  return dkNone;
+}
 
 }  // namespace
 
-std::vector<std::string> DroppedLocalFiles(const QMimeData& mime) {
-  std::vector<std::string> files;
-  if (!mime.hasUrls()) return files;
-  for (const QUrl& url : mime.urls())
-    if (url.isLocalFile() && !url.toLocalFile().isEmpty()) files.push_back(url.toLocalFile().toStdString());
-  return files;
-}
+std::vector<std::string> DroppedLocalFiles(const QMimeData& mime) { return MimeLocalFiles(mime); }
 
 std::string MimeRtf(const QMimeData& mime) {
-  for (const char* type : kRtfTypes)
-    if (mime.hasFormat(QLatin1String(type))) {
-      const QByteArray bytes = mime.data(QLatin1String(type));
-      if (!bytes.isEmpty()) return bytes.toStdString();
-    }
-  return {};
+  TMimeDataObject data(&mime);
+  TStgMedium medium;
+  if (data.GetData(MakeFormatEtc(ClipFormats().Rtf), medium) != S_OK) return {};
+  return GlobalToStr(medium.Global);
 }
 
-int DocDropKindOf(const QMimeData& mime) {
-  if (HasFiles(mime)) return dkFiles;
-  if (mime.hasHtml()) return dkHtml;
-  if (HasRtf(mime)) return dkRtf;
-  if (mime.hasText()) return dkText;
-  if (mime.hasImage()) return dkBitmap;
-  return dkNone;
-}
+int DocDropKindOf(const QMimeData& mime) { return FirstOffered(mime, {dkFiles, dkHtml, dkRtf, dkText, dkBitmap}); }
 
-int DocPasteKindOf(const QMimeData& mime) {
-  if (mime.hasImage()) return dkBitmap;
-  if (HasFiles(mime)) return dkFiles;
-  if (HasRtf(mime)) return dkRtf;
-  if (mime.hasHtml()) return dkHtml;
-  if (mime.hasText()) return dkText;
-  return dkNone;
-}
+int DocPasteKindOf(const QMimeData& mime) { return FirstOffered(mime, {dkBitmap, dkFiles, dkRtf, dkHtml, dkText}); }

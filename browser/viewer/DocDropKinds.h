@@ -1,7 +1,8 @@
 // What data dropped on or pasted into a document editor is taken as. The
 // kinds keep the numbers the editor's paste routine uses; the MIME types
-// stand for the clipboard formats other programs offer: a file list
-// (text/uri-list of local files), HTML, RTF, plain text and a picture.
+// stand for the clipboard formats other programs offer, read through the
+// MIME bridge (ui/dragdrop/MimeBridge.h): a file list (text/uri-list of
+// local files), HTML, RTF, plain text (or a web address) and a picture.
 #pragma once
 
 #include <string>
@@ -17,7 +18,7 @@ int DocDropKindOf(const QMimeData& mime);
 // to the text control (dkBitmap), as is data offering none of these (dkNone).
 int DocPasteKindOf(const QMimeData& mime);
 // The local files of a dropped file list, in order; addresses that name no
-// local file are left out.
+// local file on this host are left out.
 std::vector<std::string> DroppedLocalFiles(const QMimeData& mime);
 // The RTF the data carries, empty when none.
 std::string MimeRtf(const QMimeData& mime);

@@ -142,8 +142,12 @@ bool TDocTabSheet::CreateDocControl() {
 void TDocTabSheet::BindEditor() {
   fEditor->OnSave = [this](QObject*, bool& saved) { Save(saved); };
   TEditForm* form = fEditor->EditForm();
+  // File > Close runs once its menu has finished: closing destroys the
+  // editor, its menus with it, and the menu still on the stack would go on
+  // with its freed self.
   form->OnClose = [this](QObject*) {
-    if (OnCloseRequest) OnCloseRequest(*this);
+    QMetaObject::invokeMethod(
+        this, [this] { if (OnCloseRequest) OnCloseRequest(*this); }, Qt::QueuedConnection);
   };
   form->SetTabSheet(this);
   QObject::connect(form->miCloseDoc, &QAction::triggered, this, [this] {

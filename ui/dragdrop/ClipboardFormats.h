@@ -2,8 +2,8 @@
 // formats, the descriptor that asks for one, the byte block that carries its
 // data, and the enumerator a data object hands out.
 //
-// Numbers: 1 (text) and 15 (file list) are the two standard formats; every
-// other format is registered by name and keeps the number it got for the
+// Numbers: 1 (text), 2 (bitmap) and 15 (file list) are the standard formats;
+// every other format is registered by name and keeps the number it got for the
 // whole process (from 0xC000 up, the same name always giving the same
 // number, names compared without regard to case). The program's own names
 // are registered together the first time ClipFormats() is called.
@@ -35,6 +35,7 @@ constexpr THResult DRAGDROP_S_CANCEL = static_cast<THResult>(0x00040101u);
 constexpr THResult DRAGDROP_S_USEDEFAULTCURSORS = static_cast<THResult>(0x00040102u);
 
 constexpr uint16_t CF_TEXT = 1;
+constexpr uint16_t CF_BITMAP = 2;  // its block holds the picture as a BMP file
 constexpr uint16_t kFirstRegisteredFormat = 0xC000;  // numbers of registered names count up from here
 constexpr uint16_t CF_HDROP = 15;
 constexpr uint32_t DVASPECT_CONTENT = 1;

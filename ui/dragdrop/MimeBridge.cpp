@@ -1,5 +1,8 @@
 #include "ui/dragdrop/MimeBridge.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
 #include <QMimeData>
 #include <QStringList>
 #include <QUrl>
@@ -16,10 +19,62 @@ constexpr const char* kUriList = "text/uri-list";
 constexpr const char* kMozUrl = "text/x-moz-url";
 constexpr const char* kRfc822 = "message/rfc822";
 constexpr const char* kPrivatePrefix = "application/x-corvallumen-";
+constexpr const char* kQtImage = "application/x-qt-image";
+// Programs name RTF differently; the first is what this program offers.
+const char* const kRtfTypes[] = {"text/rtf", "application/rtf", "text/richtext"};
 
 bool HasStandardMime(uint16_t format) {
   const TClipFormats& f = ClipFormats();
-  return format == CF_TEXT || format == CF_HDROP || format == f.Html || format == f.Url || format == f.Rfc822;
+  return format == CF_TEXT || format == CF_BITMAP || format == CF_HDROP || format == f.Html || format == f.Url ||
+         format == f.Rfc822 || format == f.Rtf || format == f.RtfWithoutObjects;
+}
+
+bool IsRtfType(const QString& type) {
+  for (const char* rtf : kRtfTypes)
+    if (type == QLatin1String(rtf)) return true;
+  return false;
+}
+
+QByteArray FirstRtf(const QMimeData& mime) {
+  for (const char* type : kRtfTypes) {
+    const QByteArray bytes = mime.data(QLatin1String(type));
+    if (!bytes.isEmpty()) return bytes;
+  }
+  return {};
+}
+
+// A picture type counts only when its bytes start a picture Qt reads: other
+// programs offer image types with nothing (or anything) behind them. The
+// picture itself is decoded only when asked for.
+bool IsReadablePicture(const QMimeData& mime, const QString& type) {
+  if (type == QLatin1String(kQtImage)) return mime.hasImage() && !qvariant_cast<QImage>(mime.imageData()).isNull();
+  if (!type.startsWith(QLatin1String("image/"))) return false;
+  QByteArray bytes = mime.data(type);
+  QBuffer buffer(&bytes);
+  QImageReader reader(&buffer);
+  // The header read through, not only its first bytes sniffed.
+  return reader.canRead() && (!reader.supportsOption(QImageIOHandler::Size) || reader.size().isValid());
+}
+
+QImage Picture(const QMimeData& mime) {
+  if (mime.hasImage()) {
+    const QImage image = qvariant_cast<QImage>(mime.imageData());
+    if (!image.isNull()) return image;
+  }
+  for (const QString& type : mime.formats())
+    if (type.startsWith(QLatin1String("image/"))) {
+      const QImage image = QImage::fromData(mime.data(type));
+      if (!image.isNull()) return image;
+    }
+  return {};
+}
+
+std::string AsBmp(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (image.isNull() || !image.save(&buffer, "BMP")) return {};
+  return bytes.toStdString();
 }
 
 // The registered format whose private MIME type this is; 0 for none.
@@ -42,7 +97,9 @@ QString FirstMozUrl(const QByteArray& bytes) {
   return text.section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
-std::vector<std::string> LocalFiles(const QMimeData& mime) {
+}  // namespace
+
+std::vector<std::string> MimeLocalFiles(const QMimeData& mime) {
   std::vector<std::string> files;
   for (const QUrl& url : mime.urls()) {
     // A file URL naming another host is a remote file.
@@ -53,6 +110,8 @@ std::vector<std::string> LocalFiles(const QMimeData& mime) {
   }
   return files;
 }
+
+namespace {
 
 QString FirstUrl(const QMimeData& mime) {
   if (mime.hasFormat(kMozUrl)) {
@@ -99,7 +158,7 @@ std::vector<uint16_t> TMimeDataObject::OfferedFormats() const {
   const TClipFormats& f = ClipFormats();
   for (const QString& type : fMime->formats()) {
     if (type == kUriList) {
-      if (!LocalFiles(*fMime).empty()) AddOnce(formats, CF_HDROP);
+      if (!MimeLocalFiles(*fMime).empty()) AddOnce(formats, CF_HDROP);
       if (!fMime->urls().isEmpty()) AddOnce(formats, f.Url);
     } else if (type == "text/html") {
       AddOnce(formats, f.Html);
@@ -109,6 +168,10 @@ std::vector<uint16_t> TMimeDataObject::OfferedFormats() const {
       AddOnce(formats, f.Url);
     } else if (type == kRfc822) {
       AddOnce(formats, f.Rfc822);
+    } else if (IsRtfType(type)) {
+      if (!FirstRtf(*fMime).isEmpty()) AddOnce(formats, f.Rtf);
+    } else if (IsReadablePicture(*fMime, type)) {
+      AddOnce(formats, CF_BITMAP);
     } else {
       AddOnce(formats, FormatOfPrivateMime(type.toStdString()));
     }
@@ -121,7 +184,7 @@ bool TMimeDataObject::Render(uint16_t format, std::string& bytes) const {
   if (!fMime) return false;
   const TClipFormats& f = ClipFormats();
   if (format == CF_HDROP) {
-    const std::vector<std::string> files = LocalFiles(*fMime);
+    const std::vector<std::string> files = MimeLocalFiles(*fMime);
     TFormatEtc ignored;
     if (!files.empty()) bytes = MakeHDropData(files, ignored);
   } else if (format == f.Html) {
@@ -134,6 +197,10 @@ bool TMimeDataObject::Render(uint16_t format, std::string& bytes) const {
     bytes = WithNul(FirstUrl(*fMime).toUtf8());
   } else if (format == f.Rfc822) {
     bytes = WithNul(fMime->data(kRfc822));
+  } else if (format == f.Rtf) {
+    bytes = WithNul(FirstRtf(*fMime));
+  } else if (format == CF_BITMAP) {
+    bytes = AsBmp(Picture(*fMime));
   } else if (!HasStandardMime(format) && !ClipboardFormatName(format).empty()) {
     bytes = fMime->data(QString::fromStdString(PrivateMimeType(format))).toStdString();
   }
@@ -202,6 +269,19 @@ bool PutFormatIntoMime(uint16_t format, const TGlobalHandle& block, QMimeData& m
   if (format == f.Rfc822) {
     if (text.empty()) return false;
     mime.setData(kRfc822, QByteArray::fromStdString(text));
+    return true;
+  }
+  if (format == f.Rtf || format == f.RtfWithoutObjects) {
+    if (text.empty()) return false;
+    // Both names, for the programs that know only one of them.
+    mime.setData(kRtfTypes[0], QByteArray::fromStdString(text));
+    mime.setData(kRtfTypes[1], QByteArray::fromStdString(text));
+    return true;
+  }
+  if (format == CF_BITMAP) {
+    const QImage image = QImage::fromData(QByteArray::fromStdString(*block));
+    if (image.isNull()) return false;
+    mime.setImageData(image);
     return true;
   }
   if (ClipboardFormatName(format).empty() || block->empty()) return false;

@@ -3,7 +3,12 @@
 //   file list (15)          <-> text/uri-list, local files only, as a file-list block
 //   "HTML Format"           <-> text/html, as an "HTML Format" block (its source
 //                               URL from text/x-moz-url when there is one)
+//   "Rich Text Format"      <-> text/rtf, application/rtf or text/richtext, NUL-ended
+//                               ("Rich Text Format Without Objects" goes in as
+//                               RTF too: it is RTF, only without pictures)
 //   text (1)                <-> text/plain, NUL-ended
+//   bitmap (2)              <-> a picture (Qt's image data, or image/* data
+//                               Qt can read), as a BMP file
 //   "UniformResourceLocator"<-> the first URL of text/x-moz-url, else of
 //                               text/uri-list, NUL-ended
 //   "Internet Message (rfc822/rfc1522)" <-> message/rfc822, NUL-ended
@@ -21,6 +26,9 @@
 #include "ui/dragdrop/DataObject.h"
 
 class QMimeData;
+
+// The local files of the data's file list, in order.
+std::vector<std::string> MimeLocalFiles(const QMimeData& mime);
 
 // The MIME type of a registered format that has no standard counterpart.
 std::string PrivateMimeType(uint16_t format);

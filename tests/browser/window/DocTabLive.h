@@ -3,13 +3,18 @@
 // in the project "Optics", which bob may change.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QLineEdit>
 #include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
+#include <set>
 
 #include "PaneOperationsLive.h"
 #include "browser/chrome/MainMenu.h"
@@ -26,6 +31,7 @@
 #include "browser/window/WindowChrome.h"
 #include "server/PackedIds.h"
 #include "ui/forms/FileDialogs.h"
+#include "workspace/FResourceProps.h"
 #include "server/ServerErrors.h"
 
 namespace doctablive {
@@ -33,6 +39,20 @@ namespace doctablive {
 using editrestest::Compressed;
 
 inline QString ShownText(TTXTextControl& control) { return control.Document().Body()->toPlainText(); }
+
+
+// The resource properties dialog filled as the user types: a title and a file name, then OK.
+inline int FillSaveAsDialog(QDialog& form, const std::string& title, const std::string& fileName,
+                            std::string& caption) {
+  auto* dialog = qobject_cast<TResourcePropertiesForm*>(&form);
+  if (!dialog) return int(QDialog::Rejected);
+  caption = dialog->windowTitle().toStdString();
+  dialog->editDescription->setText(QString::fromStdString(title));
+  dialog->editFilename->setText(QString::fromStdString(fileName));
+  if (dialog->cbCategory->currentText().isEmpty()) dialog->cbCategory->setEditText("Notes");
+  QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+  return dialog->result();
+}
 
 class DocTabLive : public TPaneOperationsLive {
  protected:
@@ -74,6 +94,47 @@ class DocTabLive : public TPaneOperationsLive {
   }
   QToolButton* MenuBarButton(const char* name) {
     return Window->menuBar()->findChild<QToolButton*>(name);
+  }
+  // The editor's menu item at `path` (its menu's title first) chosen as a
+  // user does: the title clicked in the window's bar, the items reached
+  // with the arrow keys (Right opens a submenu) and taken with Return.
+  // False, with the menus closed, when an item cannot be reached (not
+  // there, greyed or hidden).
+  bool ChooseEditorItem(TDocTabSheet& tab, const QStringList& path) {
+    TEditForm* form = tab.Editor() ? tab.Editor()->EditForm() : nullptr;
+    QAction* title = form ? form->MenuItem({path.front()}) : nullptr;
+    QMenuBar* bar = Window->menuBar();
+    if (!title || !title->menu() || !bar->actions().contains(title)) return false;
+    QApplication::setActiveWindow(Window.get());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+    QMenu* menu = title->menu();
+    if (!RunUntil([&] { return QApplication::activePopupWidget() == menu; })) return false;
+    for (int depth = 1; depth < path.size(); ++depth) {
+      QAction* item = form->MenuItem(path.mid(0, depth + 1));
+      if (!item || !MoveToItem(*menu, item)) {
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        return false;
+      }
+      if (depth + 1 == path.size()) {
+        QTest::keyClick(menu, Qt::Key_Return);
+      } else {
+        QTest::keyClick(menu, Qt::Key_Right);
+        if (!RunUntil([&] { return QApplication::activePopupWidget() == item->menu(); })) return false;
+        menu = item->menu();
+      }
+    }
+    return true;
+  }
+  // Down until the item is active; greyed items are passed over, so once
+  // round the menu without it means it cannot be chosen.
+  static bool MoveToItem(QMenu& menu, QAction* item) {
+    std::set<QAction*> passed;
+    for (int step = 0; menu.activeAction() != item; ++step) {
+      if (step > menu.actions().size() || (menu.activeAction() && !passed.insert(menu.activeAction()).second))
+        return false;
+      QTest::keyClick(&menu, Qt::Key_Down);
+    }
+    return true;
   }
 
   int32_t Project = 0;

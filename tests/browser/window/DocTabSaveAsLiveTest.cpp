@@ -47,42 +47,10 @@ class DocTabSaveAs : public DocTabLive {
         return tab;
     return nullptr;
   }
-  // The editor's File menu opened with a click on its title in the window's
-  // bar, the item (under "Save &As..." when `submenu`) reached with the
-  // arrow keys and chosen with Return; false when it could not be reached.
+  // The editor's File menu item (under "Save &As..." when `submenu`),
+  // chosen with a click and the keys; false when it could not be reached.
   bool ChooseFileItem(TDocTabSheet& tab, const char* item, bool submenu) {
-    TEditForm* form = tab.Editor()->EditForm();
-    QAction* fileTitle = form->MenuItem({"&File"});
-    QAction* target = submenu ? form->MenuItem({"&File", "Save &As...", item}) : form->MenuItem({"&File", item});
-    QMenuBar* bar = Window->menuBar();
-    if (!fileTitle || !target || !bar->actions().contains(fileTitle)) return false;
-    QApplication::setActiveWindow(Window.get());
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(fileTitle).center());
-    if (!RunUntil([&] { return QApplication::activePopupWidget() == fileTitle->menu(); })) return false;
-    QMenu* menu = fileTitle->menu();
-    if (submenu) {
-      QAction* saveAs = form->MenuItem({"&File", "Save &As..."});
-      if (!MoveTo(*menu, saveAs)) return false;
-      QTest::keyClick(menu, Qt::Key_Right);
-      if (!RunUntil([&] { return QApplication::activePopupWidget() == saveAs->menu(); })) return false;
-      menu = saveAs->menu();
-    }
-    if (!MoveTo(*menu, target)) return false;
-    QTest::keyClick(menu, Qt::Key_Return);
-    return true;
-  }
-  // Down until the item is active; greyed items are passed over, so once
-  // round the menu without it means it cannot be chosen.
-  static bool MoveTo(QMenu& menu, QAction* item) {
-    std::set<QAction*> passed;
-    while (menu.activeAction() != item) {
-      if (menu.activeAction() && !passed.insert(menu.activeAction()).second) {
-        menu.close();
-        return false;
-      }
-      QTest::keyClick(&menu, Qt::Key_Down);
-    }
-    return true;
+    return ChooseEditorItem(tab, submenu ? QStringList{"&File", "Save &As...", item} : QStringList{"&File", item});
   }
   bool ChooseSaveAs(TDocTabSheet& tab, const char* item) { return ChooseFileItem(tab, item, true); }
   // The next modal box's text, answered with `answer`.
@@ -124,18 +92,6 @@ class THeldServer {
   std::promise<void> fReleased;
   std::thread fThread;
 };
-
-// The resource properties dialog filled as the user types: a title and a file name, then OK.
-int FillSaveAsDialog(QDialog& form, const std::string& title, const std::string& fileName, std::string& caption) {
-  auto* dialog = qobject_cast<TResourcePropertiesForm*>(&form);
-  if (!dialog) return int(QDialog::Rejected);
-  caption = dialog->windowTitle().toStdString();
-  dialog->editDescription->setText(QString::fromStdString(title));
-  dialog->editFilename->setText(QString::fromStdString(fileName));
-  if (dialog->cbCategory->currentText().isEmpty()) dialog->cbCategory->setEditText("Notes");
-  QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
-  return dialog->result();
-}
 
 }  // namespace
 

@@ -1,9 +1,12 @@
 // Qt MIME data seen as clipboard formats, and blocks put back into MIME data.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QMimeData>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 #include "ui/dragdrop/HDropData.h"
@@ -127,5 +130,110 @@ TEST(MimeBridge, BlocksGoBackIntoMimeDataAndReadTheSame) {
   EXPECT_FALSE(PutFormatIntoMime(CF_TEXT, MakeGlobal(std::string(1, '\0')), nothing));
   EXPECT_FALSE(PutFormatIntoMime(0x1234, MakeGlobal("x"), nothing));
   EXPECT_FALSE(PutFormatIntoMime(CF_TEXT, nullptr, nothing));
+  EXPECT_TRUE(nothing.formats().isEmpty());
+}
+
+namespace {
+
+QByteArray PictureBytes(const QImage& image, const char* format) {
+  QBuffer file;
+  return file.open(QIODevice::WriteOnly) && image.save(&file, format) ? file.data() : QByteArray();
+}
+
+QImage TwoColourPicture() {
+  QImage image(3, 2, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  image.setPixel(2, 1, qRgb(200, 10, 30));
+  return image;
+}
+
+struct TMimeOffer {
+  const char* what;
+  std::function<void(QMimeData&)> fill;
+  std::vector<uint16_t> offered;
+  std::string rtf;  // what the RTF format gives, when offered
+};
+
+}  // namespace
+
+TEST(MimeBridge, RtfAndPicturesAreOfferedUnderEachOfTheirNames) {
+  const TClipFormats& f = ClipFormats();
+  const QImage picture = TwoColourPicture();
+  const QByteArray png = PictureBytes(picture, "PNG");
+  const std::vector<TMimeOffer> offers = {
+      {"text/rtf", [](QMimeData& m) { m.setData("text/rtf", "{\\rtf1 a}"); }, {f.Rtf}, "{\\rtf1 a}"},
+      {"application/rtf", [](QMimeData& m) { m.setData("application/rtf", "{\\rtf1 b}"); }, {f.Rtf}, "{\\rtf1 b}"},
+      {"text/richtext", [](QMimeData& m) { m.setData("text/richtext", "{\\rtf1 c}"); }, {f.Rtf}, "{\\rtf1 c}"},
+      {"an empty RTF type beside a full one",
+       [](QMimeData& m) {
+         m.setData("text/rtf", "");
+         m.setData("application/rtf", "{\\rtf1 d}");
+       },
+       {f.Rtf},
+       "{\\rtf1 d}"},
+      {"only an empty RTF type", [](QMimeData& m) { m.setData("text/rtf", ""); }, {}, ""},
+      {"HTML, RTF and text in the source's order",
+       [](QMimeData& m) {
+         m.setHtml("<b>h</b>");
+         m.setData("text/rtf", "{\\rtf1 e}");
+         m.setText("t");
+       },
+       {f.Html, f.Rtf, CF_TEXT},
+       "{\\rtf1 e}"},
+      {"Qt's image data", [&](QMimeData& m) { m.setImageData(picture); }, {CF_BITMAP}, ""},
+      {"PNG bytes", [&](QMimeData& m) { m.setData("image/png", png); }, {CF_BITMAP}, ""},
+      {"PNG bytes under another image type", [&](QMimeData& m) { m.setData("image/jpeg", png); }, {CF_BITMAP}, ""},
+      {"a picture under two types", [&](QMimeData& m) {
+         m.setData("image/png", png);
+         m.setImageData(picture);
+       },
+       {CF_BITMAP}, ""},
+      {"an image type holding no picture", [](QMimeData& m) { m.setData("image/bmp", "BMnot a picture"); }, {}, ""},
+      {"a null image", [](QMimeData& m) { m.setImageData(QImage()); }, {}, ""},
+  };
+  for (const TMimeOffer& offer : offers) {
+    QMimeData mime;
+    offer.fill(mime);
+    TMimeDataObject data(&mime);
+    EXPECT_EQ(data.OfferedFormats(), offer.offered) << offer.what;
+    if (!offer.rtf.empty()) EXPECT_EQ(Get(data, f.Rtf), offer.rtf + '\0') << offer.what;
+    // A picture comes as a BMP file showing the same pixels.
+    if (data.QueryGetData(MakeFormatEtc(CF_BITMAP)) == S_OK) {
+      const std::string bmp = Get(data, CF_BITMAP);
+      ASSERT_EQ(bmp.substr(0, 2), "BM") << offer.what;
+      const QImage back = QImage::fromData(QByteArray::fromStdString(bmp), "BMP");
+      ASSERT_EQ(back.size(), picture.size()) << offer.what;
+      EXPECT_EQ(back.pixel(2, 1), picture.pixel(2, 1)) << offer.what;
+      EXPECT_EQ(back.pixel(0, 0), picture.pixel(0, 0)) << offer.what;
+    }
+    EXPECT_EQ(data.QueryGetData(MakeFormatEtc(f.RtfWithoutObjects)), DV_E_FORMATETC) << offer.what;
+  }
+}
+
+TEST(MimeBridge, RtfAndBitmapBlocksGoIntoMimeData) {
+  const TClipFormats& f = ClipFormats();
+  // Both RTF formats go in as RTF under the two names programs look for.
+  for (uint16_t format : {f.Rtf, f.RtfWithoutObjects}) {
+    QMimeData mime;
+    ASSERT_TRUE(PutFormatIntoMime(format, MakeGlobal(std::string("{\\rtf1 r}\0", 10)), mime)) << format;
+    EXPECT_EQ(mime.data("text/rtf"), "{\\rtf1 r}");
+    EXPECT_EQ(mime.data("application/rtf"), "{\\rtf1 r}");
+    TMimeDataObject data(&mime);
+    EXPECT_EQ(Get(data, f.Rtf), std::string("{\\rtf1 r}\0", 10));
+  }
+  // A picture in any format Qt reads becomes image data; the bridge gives it back as BMP.
+  const QImage picture = TwoColourPicture();
+  for (const char* format : {"BMP", "PNG"}) {
+    QMimeData mime;
+    ASSERT_TRUE(PutFormatIntoMime(CF_BITMAP, MakeGlobal(PictureBytes(picture, format).toStdString()), mime)) << format;
+    ASSERT_TRUE(mime.hasImage()) << format;
+    TMimeDataObject data(&mime);
+    const QImage back = QImage::fromData(QByteArray::fromStdString(Get(data, CF_BITMAP)), "BMP");
+    EXPECT_EQ(back.pixel(2, 1), picture.pixel(2, 1)) << format;
+  }
+  QMimeData nothing;
+  EXPECT_FALSE(PutFormatIntoMime(CF_BITMAP, MakeGlobal("BM junk"), nothing));
+  EXPECT_FALSE(PutFormatIntoMime(CF_BITMAP, MakeGlobal(""), nothing));
+  EXPECT_FALSE(PutFormatIntoMime(f.Rtf, MakeGlobal(std::string(1, '\0')), nothing));
   EXPECT_TRUE(nothing.formats().isEmpty());
 }
