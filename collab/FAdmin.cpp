@@ -138,6 +138,9 @@ void TAdministrationForm::CloseAll() {
   // Pending access-time edits are sent before anything goes.
   if (accessTimes) accessTimes->Close();
   if (fUserStats) fUserStats->Cancel();
+  // The controls' handlers go first: emptying a list or tree while the
+  // adapters go would run them on what is already freed.
+  for (QWidget* control : findChildren<QWidget*>()) QObject::disconnect(control, nullptr, this, nullptr);
   fDeleteLog.reset();
   fDeleteLogTree.reset();
   fUserStats.reset();

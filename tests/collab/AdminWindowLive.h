@@ -23,6 +23,7 @@
 #include "LoggedOnWindowTest.h"
 #include "collab/FAdmin.h"
 #include "core/Streams.h"
+#include "core/records/EnumUser.h"
 #include "core/records/PermUserGroups.h"
 #include "core/records/PermissionGroups.h"
 #include "testsupport/LiveClient.h"
@@ -125,6 +126,18 @@ class TAdminWindowLive : public TLoggedOnWindowTest {
     list->scrollToItem(row);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
   }
+  // A workgroup made by the administrator's own client; its id once A has it.
+  int32_t NewGroup(const std::string& name) {
+    Root->Api.GroupsUpdate(1, GroupRecToStr({0, name, 0, ""}));
+    RunUntil([&] { return Api().Groups.IndexOfName(name) >= 0; });
+    const int index = Api().Groups.IndexOfName(name);
+    return index < 0 ? 0 : Api().Groups.GetItem(index)->Id;
+  }
+  int32_t UserId(const std::string& login) {
+    RunUntil([&] { return Api().Users.FindByName(login) != nullptr; });
+    const TEnumUser* user = Api().Users.FindByName(login);
+    return user ? user->Id : 0;
+  }
   // Presses a key on a list as the user would: focused first.
   static void PressOn(QWidget* widget, Qt::Key key) {
     widget->setFocus();
@@ -148,6 +161,14 @@ class TAdminWindowLive : public TLoggedOnWindowTest {
     const bool enabled = item->isEnabled();
     menu->close();
     return enabled;
+  }
+  // Clicks the item's row, then ticks or unticks it with the space bar.
+  static void Toggle(QListWidget* list, const QString& text) {
+    QListWidgetItem* item = ListRow(list, text);
+    ASSERT_TRUE(item) << "no item " << text.toStdString();
+    list->scrollToItem(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    QTest::keyClick(list, Qt::Key_Space);
   }
   static void Type(QLineEdit* edit, const QString& text) {
     edit->setFocus();

@@ -49,12 +49,7 @@ class AdminWindowLive : public TAdminWindowLive {
 
 TEST_F(AdminWindowLive, TheAccessTreeShowsTheDefaultsInPlaceOfTheUsersTree) {
   ASSERT_NO_FATAL_FAILURE(SecondAdministrator());
-  const int32_t optics = [&] {
-    Root->Api.GroupsUpdate(1, GroupRecToStr({0, "Optics", 0, ""}));
-    RunUntil([&] { return Api().Groups.IndexOfName("Optics") >= 0; });
-    const int index = Api().Groups.IndexOfName("Optics");
-    return index < 0 ? 0 : Api().Groups.GetItem(index)->Id;
-  }();
+  const int32_t optics = NewGroup("Optics");
   ASSERT_NE(optics, 0);
   // One workgroup and one user hold default rights on new projects.
   ASSERT_TRUE(Root->Grant(optics, kNewProjectTemplate, 0, 15));

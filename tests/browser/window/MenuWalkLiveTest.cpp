@@ -858,7 +858,8 @@ TEST_F(MenuInputLive, ProjectItemsWaitForAProjectAndItemsOfLaterWindowsStayGreye
   for (const char* name : {"miWebSearch", "miFavorites", "miLinks", "miOffice"}) EXPECT_TRUE(cornerEnabled(name)) << name;
   // Windows still to come keep their items greyed, saying so.
   EXPECT_TRUE(tools["miViewToDoList"]) << "the to-do list comes with the project";
-  for (const char* name : {"miViewAdministration", "miViewCorehallOptions"}) {
+  EXPECT_TRUE(tools["miViewAdministration"]) << "the administrator's window comes with the project";
+  for (const char* name : {"miViewCorehallOptions"}) {
     EXPECT_FALSE(tools[name]) << name;
     EXPECT_TRUE(Menu().Item(name)->statusTip().startsWith("Not available yet")) << name;
   }
