@@ -42,6 +42,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import SeenFaults, WalkFailure, XSession, wait_for  # noqa: E402
 import pictures  # noqa: E402
 from menus import view_menu_ups  # noqa: E402
+from admin_steps import AdminSteps  # noqa: E402
 from collab_steps import CollabSteps  # noqa: E402
 from encrypted_page_steps import EncryptedPageSteps  # noqa: E402
 from exchange_steps import ExchangeSteps  # noqa: E402
@@ -78,7 +79,7 @@ def page_path(title, description, colour):
 
 
 class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, SnippetSteps, FindSteps, ServicesSteps,
-           CollabSteps):
+           CollabSteps, AdminSteps):
     def __init__(self, options):
         self.o = options
         self.work = tempfile.mkdtemp(prefix="cv-walk-")
@@ -982,6 +983,7 @@ def main():
              ("d10 keyword find and the web-search bar", walk.keyword_find),
              ("d11 the statistics summary and its Refresh", walk.statistics_summary),
              ("d12 the collaboration window and its QuickShare tab", walk.collaboration),
+             ("d13 the administration window adds a workgroup", walk.administration),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("f closed by the window manager", walk.close_with_window_manager),
              ("g restart: logon, the last project again", walk.restart)]
