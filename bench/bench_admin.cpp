@@ -43,7 +43,7 @@ namespace {
 
 constexpr int kUsers = 10000, kGroups = 300, kAddedUsers = 1000, kAddedEntries = 5000;
 constexpr double kFillGoalMs = 500, kStallGoalMs = 100;
-constexpr int kWaitMs = 600000;
+constexpr int kWaitMs = 120000;
 
 using testsupport::Pump;
 using testsupport::TLiveClient;
@@ -141,7 +141,10 @@ int main(int argc, char** argv) {
       if (list->topLevelItemCount() < kUsers || !SortedByFirstColumn(*list)) return false;
     return true;
   };
-  if (!Pump(filled, kWaitMs)) return Fail("the window's lists did not fill");
+  if (!Pump(filled, kWaitMs))
+    return Fail(fmt::format("the window's lists did not fill: {} {} {}", form->lvUsers->topLevelItemCount(),
+                            form->lvStatsUsers->topLevelItemCount(),
+                            form->accessTimes->lvAccessTimesUsers->topLevelItemCount()));
   const double ours = clock.nsecsElapsed() / 1e6;
 
   // The peer: the same rows in three bare lists, sorted.
@@ -166,8 +169,14 @@ int main(int argc, char** argv) {
               peer, ours / std::max(peer, 0.001), kUsers, kGroups, kFillGoalMs);
 
   // ---- admin_gui_stall
-  const int32_t project = admin.NewProject("Crowded");
-  if (project <= 0 || !Pump([&] { return form->AccessTree().FindNode(project) != nullptr; }, kWaitMs))
+  // A project at the top of the client's folder tree, shown on the Access Rights page.
+  constexpr int32_t project = 500000;
+  auto node = std::make_unique<TEnumFolder>();
+  node->Id = project;
+  node->Kind = fkProject;
+  node->Name = "Crowded";
+  admin.Api.Folders.Merge(std::move(node));
+  if (!Pump([&] { return form->AccessTree().FindNode(project) != nullptr; }, kWaitMs))
     return Fail("no project in the tree");
   form->pcSections->setCurrentWidget(form->tvProjects->parentWidget());
   form->AccessTree().SelectFolder(project);

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 TAdminListSort::TAdminListSort(QTreeWidget* view, bool& ascending, bool toggles)
     : QObject(view), fView(view), fAscending(ascending), fToggles(toggles) {
@@ -46,12 +48,19 @@ void TAdminListSort::Sort() {
   {
     const QSignalBlocker viewSignals(fView);
     const QSignalBlocker selectionSignals(fView->selectionModel());
-    QList<QTreeWidgetItem*> rows = fView->invisibleRootItem()->takeChildren();
+    const QList<QTreeWidgetItem*> taken = fView->invisibleRootItem()->takeChildren();
+    // Each caption folded once, not once a comparison.
+    std::vector<std::pair<QString, QTreeWidgetItem*>> keyed;
+    keyed.reserve(taken.size());
+    for (QTreeWidgetItem* row : taken) keyed.emplace_back(row->text(0).toCaseFolded(), row);
     const bool ascending = fAscending;
-    std::stable_sort(rows.begin(), rows.end(), [ascending](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-      const int order = a->text(0).compare(b->text(0), Qt::CaseInsensitive);
+    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+      const int order = a.first.compare(b.first);
       return ascending ? order < 0 : order > 0;
     });
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(taken.size());
+    for (const auto& entry : keyed) rows.append(entry.second);
     fView->addTopLevelItems(rows);
     if (current) fView->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
     for (QTreeWidgetItem* row : selected) row->setSelected(true);
