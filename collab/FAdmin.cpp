@@ -47,6 +47,21 @@ TTipBox* PageTip(QWidget* page, const char* lines) {
   return tip;
 }
 
+// A page of the window: its body above the tip of what it is for.
+void AddPage(QTabWidget* pages, QWidget* page, QLayout* body, const char* caption, const char* tipLines) {
+  auto* layout = new QVBoxLayout(page);
+  layout->addLayout(body, 1);
+  layout->addWidget(PageTip(page, tipLines));
+  pages->addTab(page, caption);
+}
+
+QLayout* Holding(QWidget* body) {
+  auto* layout = new QVBoxLayout;
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(body);
+  return layout;
+}
+
 QTreeWidget* ReportList(QWidget* parent, const char* name, const QStringList& columns, const QList<int>& widths) {
   auto* list = new QTreeWidget(parent);
   list->setObjectName(name);
@@ -100,14 +115,10 @@ TAdministrationForm::TAdministrationForm(QWidget* owner, TBrowserClient& client,
   BuildAccessPage();
   accessTimes = new TAdminAccessTimes(fClient, fHub, pcSections);
   accessTimes->setObjectName("tsAccessTimes");
-  auto* timesPage = new QWidget(pcSections);
-  auto* timesLayout = new QVBoxLayout(timesPage);
-  timesLayout->addWidget(accessTimes, 1);
-  timesLayout->addWidget(PageTip(timesPage,
-                                 "1. Set time zone and server access time ranges for individual users\n"
-                                 "2. Set default time zone and server access time range for new users\n"
-                                 "3. Disable access to personal projects"));
-  pcSections->addTab(timesPage, "Access Times");
+  AddPage(pcSections, new QWidget(pcSections), Holding(accessTimes), "Access Times",
+          "1. Set time zone and server access time ranges for individual users\n"
+          "2. Set default time zone and server access time range for new users\n"
+          "3. Disable access to personal projects");
   fAccessTimesSort = std::make_unique<TAdminListSort>(accessTimes->lvAccessTimesUsers, fAccessTimesAscending, true);
   BuildReportsPage();
   BuildDeleteLogPage();
@@ -188,13 +199,10 @@ void TAdministrationForm::BuildUsersPage() {
   auto* splitter = new QSplitter(Qt::Vertical, page);
   splitter->addWidget(lvUsers);
   splitter->addWidget(lvGroups);
-  auto* layout = new QVBoxLayout(page);
-  layout->addWidget(splitter, 1);
-  layout->addWidget(PageTip(page,
-                            "1. Add new users, edit properties of existing users, or delete users\n"
-                            "2. Create new Corehall Workgroups and assign their members\n"
-                            "3. Add or remove users from membership of the Administration Workgroup"));
-  pcSections->addTab(page, "Users/Workgroups");
+  AddPage(pcSections, page, Holding(splitter), "Users/Workgroups",
+          "1. Add new users, edit properties of existing users, or delete users\n"
+          "2. Create new Corehall Workgroups and assign their members\n"
+          "3. Add or remove users from membership of the Administration Workgroup");
 
   fGroups = std::make_unique<TGroupLVProxy>(lvGroups, fClient);
   fUsers = std::make_unique<TUserLVProxy>(lvUsers, fClient);
@@ -308,13 +316,10 @@ void TAdministrationForm::BuildAccessPage() {
   columns->addWidget(tvProjects, 1);
   columns->addLayout(principals, 1);
   columns->addLayout(rights, 1);
-  auto* layout = new QVBoxLayout(page);
-  layout->addLayout(columns, 1);
-  layout->addWidget(PageTip(page,
-                            "1. Specify which users and workgroups can access selected projects and folders\n"
-                            "2. Configure access rights for selected users/workgroups, and add folders\n"
-                            "3. Set default access rights for each user/workgroup when creating new projects"));
-  pcSections->addTab(page, "Access Rights");
+  AddPage(pcSections, page, columns, "Access Rights",
+          "1. Specify which users and workgroups can access selected projects and folders\n"
+          "2. Configure access rights for selected users/workgroups, and add folders\n"
+          "3. Set default access rights for each user/workgroup when creating new projects");
 
   fAccessTree = std::make_unique<TFolderTVProxy>(tvProjects, &fClient);
   fAccessTree->SetShowPersonalName(true);
@@ -366,14 +371,13 @@ void TAdministrationForm::BuildReportsPage() {
   auto* columns = new QHBoxLayout;
   columns->addWidget(lvStatsUsers, 1);
   columns->addWidget(richUserStats, 2);
-  auto* layout = new QVBoxLayout(page);
-  layout->addLayout(columns, 1);
-  layout->addLayout(range);
-  layout->addWidget(PageTip(page,
-                            "1. Specify a start and end date/time range for report calculations\n"
-                            "2. Highlight single or multiple user names for report analysis\n"
-                            "3. View productivity statistics across all projects for selected users"));
-  pcSections->addTab(page, "User Reports");
+  auto* body = new QVBoxLayout;
+  body->addLayout(columns, 1);
+  body->addLayout(range);
+  AddPage(pcSections, page, body, "User Reports",
+          "1. Specify a start and end date/time range for report calculations\n"
+          "2. Highlight single or multiple user names for report analysis\n"
+          "3. View productivity statistics across all projects for selected users");
 
   fStatsUsers = std::make_unique<TUserLVProxy>(lvStatsUsers, fClient);
   lvStatsUsers->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -451,13 +455,10 @@ void TAdministrationForm::BuildDeleteLogPage() {
   auto* columns = new QHBoxLayout;
   columns->addWidget(tvProjectsDeleteLog, 1);
   columns->addLayout(right, 2);
-  auto* layout = new QVBoxLayout(page);
-  layout->addLayout(columns, 1);
-  layout->addWidget(PageTip(page,
-                            "1. Select projects and view any associated deleted items\n"
-                            "2. Restore deleted project items (i.e. resources, bookmarks, snippets, etc.)\n"
-                            "3. Restore deleted projects"));
-  pcSections->addTab(page, "Deletion Log");
+  AddPage(pcSections, page, columns, "Deletion Log",
+          "1. Select projects and view any associated deleted items\n"
+          "2. Restore deleted project items (i.e. resources, bookmarks, snippets, etc.)\n"
+          "3. Restore deleted projects");
 
   fDeleteLogTree = std::make_unique<TFolderTVProxy>(tvProjectsDeleteLog, &fClient);
   fDeleteLogTree->SetFolderFilter(
