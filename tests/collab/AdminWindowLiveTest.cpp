@@ -146,9 +146,13 @@ TEST_F(AdminWindowLive, RefusedCommandsSendNothing) {
       PressOn(tree, Qt::Key_Delete);
       EXPECT_EQ(LastBox(), c.box);
     }
-    // New folders: not under a default-rights node.
+    // New folders: not under a default-rights node, nor in a project.
     ClickRow(tree, RowNamed(tree, "Workgroup Defaults"));
     EXPECT_FALSE(EnabledInPopup(tree, form.menuFolders, form.miFoldersNewFolder));
+    if (QTreeWidgetItem* open = form.AccessTree().FindNode(project)) {
+      ClickRow(tree, open);
+      EXPECT_FALSE(EnabledInPopup(tree, form.menuFolders, form.miFoldersNewFolder));
+    }
     ClickRow(tree, form.AccessTree().FindNode(alpha));
     EXPECT_TRUE(EnabledInPopup(tree, form.menuFolders, form.miFoldersNewFolder));
   });

@@ -178,6 +178,24 @@ TEST_F(AdministrationLive, AProjectGrantedToAWorkgroupOpensForItsMembers) {
         << " category " << category;
   });
   EXPECT_TRUE(OpensProject(b, project)) << "the workgroup's member opens the project";
+  // Without the delete right on bookmarks, B adds one but cannot delete it.
+  TEnumBookmark bookmark;
+  bookmark.Url = "http://127.0.0.1/prism.html";
+  bookmark.Description = "Prism";
+  const size_t earlier = b.Errors().size();  // the refused open above
+  b.AddBookmarks(project, {bookmark});
+  ASSERT_EQ(b.Errors().size(), earlier) << "adding is still allowed";
+  TEnumBookmarks2* held = nullptr;
+  b.Api.Bookmarks.Acquire(project, held);
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(RunUntil([&] { return held->IsComplete() && held->Count() == 1; }));
+  const int32_t id = held->GetItem(0)->Id;
+  const size_t refusals = b.Errors().size();
+  b.Api.BookmarkDeletePend(project, PackIds({id}), 1);
+  ASSERT_TRUE(b.Sync());
+  EXPECT_GT(b.Errors().size(), refusals) << "the server refuses the delete";
+  EXPECT_EQ(held->Count(), 1) << "the bookmark stays";
+  b.Api.Bookmarks.Release(held);
 }
 
 TEST_F(AdministrationLive, AUserIsDisabledAfterAskingAndEnabledWithoutAsking) {
