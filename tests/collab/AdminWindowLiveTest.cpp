@@ -182,6 +182,42 @@ TEST_F(AdminWindowLive, AFolderGoesOnceItsChildIsDeleted) {
   EXPECT_TRUE(Api().Folders.FindById(alpha)->IsDeleted());
 }
 
+// Nodes of the users' tree and of a briefcase are deleted for good, after a
+// question of its own; such nodes come as the folder tree's news.
+TEST_F(AdminWindowLive, NodesOutsideTheWorkTreeAreDeletedForGoodAfterAsking) {
+  int32_t usersRoot = 0;
+  for (int i = 0; i < Api().Folders.Count(); ++i)
+    if (Api().Folders.GetItem(i)->Kind == fkTop1) usersRoot = Api().Folders.GetItem(i)->Id;
+  ASSERT_NE(usersRoot, 0);
+  auto node = [](int32_t id, uint8_t kind, int32_t parent, const char* name) {
+    auto folder = std::make_unique<TEnumFolder>();
+    folder->Id = id;
+    folder->Kind = kind;
+    folder->ParentId = parent;
+    folder->Name = name;
+    return folder;
+  };
+  Api().Folders.Merge(node(900001, fkProject, usersRoot, "Stray"));
+  Api().Folders.Merge(node(900002, fkBriefcase, WorkRoot(), "Case"));
+  Api().Folders.Merge(node(900003, fkFolder, 900002, "Carried"));
+  InAdministration([&](TAdministrationForm& form) {
+    form.pcSections->setCurrentWidget(form.tvProjects->parentWidget());
+    QTreeWidget* tree = form.tvProjects;
+    const std::pair<int32_t, std::string> cases[] = {{900001, "Permanently delete project \"Stray\" ?"},
+                                                     {900003, "Permanently delete folder \"Carried\" ?"}};
+    for (const auto& [id, question] : cases) {
+      ASSERT_TRUE(RunUntil([&, id = id] { return form.AccessTree().FindNode(id) != nullptr; })) << question;
+      ClickRow(tree, form.AccessTree().FindNode(id));
+      RecordNextBox(QMessageBox::Cancel);
+      PressOn(tree, Qt::Key_Delete);
+      EXPECT_EQ(LastBox(), question);
+    }
+    // Inside a briefcase no new folder and no properties.
+    EXPECT_FALSE(EnabledInPopup(tree, form.menuFolders, form.miFoldersNewFolder));
+    EXPECT_FALSE(form.miFoldersProperties->isEnabled());
+  });
+}
+
 TEST_F(AdminWindowLive, AFolderRenameShowsWhenTheServerHasIt) {
   const int32_t alpha = NewTopicFolder(WorkRoot(), "Alpha");
   ASSERT_NE(alpha, 0);
