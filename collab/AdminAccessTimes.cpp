@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <cmath>
 
@@ -228,9 +229,14 @@ void TAdminAccessTimes::AddUserDefaultRow() {
 }
 
 void TAdminAccessTimes::CollectionHook(void*, int32_t code, intptr_t, const std::string&) {
-  // A bulk change is heard once, at its end.
-  if ((code & 0xFF00) == ccBeginUpdate) return;
-  FillUsers();
+  // A bulk change is heard once, at its end; news that come one by one are
+  // taken together, in one fill when the loop next turns.
+  if ((code & 0xFF00) == ccBeginUpdate || fFillQueued) return;
+  fFillQueued = true;
+  QTimer::singleShot(0, this, [this] {
+    fFillQueued = false;
+    if (!fClosed) FillUsers();
+  });
 }
 
 // --- selection

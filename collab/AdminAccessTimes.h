@@ -110,6 +110,7 @@ class TAdminAccessTimes : public QWidget {
   TBrowserClient& fClient;
   THooks& fHub;
   bool fClosed = false;
+  bool fFillQueued = false;  // a refill waits for the loop's next turn
   int fUpdating = 0;  // filling controls: their change handlers do nothing
 
   int32_t fSelectedId = 0;

@@ -130,13 +130,13 @@ bool TPermissionUsersLBProxy::Passes(const TPermissionRec& entry) const {
          (fFilter == kEveryPrincipal || fFilter == static_cast<int32_t>(entry.Principal & 0xF0000000));
 }
 
-int TPermissionUsersLBProxy::PlaceItem(int32_t principal, const QString& name) {
+int TPermissionUsersLBProxy::PlaceItem(int32_t principal, const QString& name, bool listed) {
   // The rows move without the list telling anyone: the selection stays on
   // the same principal.
   const QSignalBlocker quiet(fList);
   QListWidgetItem* item = nullptr;
   bool wasSelected = false;
-  if (const int row = IdRow(*fList->model(), principal); row >= 0) {
+  if (const int row = listed ? IdRow(*fList->model(), principal) : -1; row >= 0) {
     if (fList->item(row)->text() == name) return row;
     wasSelected = fList->item(row)->isSelected();
     item = fList->takeItem(row);
@@ -180,7 +180,8 @@ void TPermissionUsersLBProxy::AddEntry(const TPermissionRec& entry) {
   row.Principal = entry.Principal;
   row.Object = entry.Object;
   row.SetEntry(entry);
-  const int at = PlaceItem(entry.Principal, QString::fromStdString(name));
+  // A principal without a row has none in the list either: no search for it.
+  const int at = PlaceItem(entry.Principal, QString::fromStdString(name), false);
   fList->item(at)->setData(kDisabledRole, (flags & rfDisabled) != 0);
 }
 
@@ -274,10 +275,13 @@ void TPermissionUsersLBProxy::PermissionsEvent(void* sender, int32_t code, intpt
       Refill();
       return;
     default:
+      // A bulk change shows the selection once, at its end.
+      if (HookChange(code) == ccBeginUpdate) ++fBulk;
+      if (HookChange(code) == ccEndUpdate && fBulk > 0 && --fBulk == 0) RefreshSelection();
       DisplayChange(code);
       return;
   }
-  RefreshSelection();
+  if (fBulk == 0) RefreshSelection();
 }
 
 void TPermissionUsersLBProxy::RefreshSelection() {

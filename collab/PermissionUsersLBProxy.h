@@ -74,7 +74,8 @@ class TPermissionUsersLBProxy : public THubAdapter {
   // A principal's new name and flags: a disabled user leaves the list for a
   // viewer who is not an administrator; a rename keeps the block sorted.
   void UpdatePrincipal(int32_t principal, const std::string& name, uint8_t flags);
-  int PlaceItem(int32_t principal, const QString& name);
+  // `listed`: the principal may have a row already, to be moved.
+  int PlaceItem(int32_t principal, const QString& name, bool listed = true);
   void PermissionsEvent(void* sender, int32_t code, intptr_t data);
   // Update brackets and repaints of a followed list.
   void DisplayChange(int32_t code);
@@ -89,6 +90,7 @@ class TPermissionUsersLBProxy : public THubAdapter {
   uint8_t fKind = 0;
   int32_t fFilter = kEveryPrincipal;
   std::map<int32_t, TPermissionInfo> fRows;
+  int fBulk = 0;  // depth of the permission list's begin/end-update brackets
 };
 
 // The row flags of a user record and of a workgroup record.

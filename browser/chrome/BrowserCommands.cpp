@@ -155,7 +155,8 @@ void TBrowserCommands::Bind() {
     }
   };
   c["miEditFindNextClick"] = [this] { FindNext(); };
-  // Tools: only administrators reach the administration.
+  // Tools: only administrators reach the administration window, which the
+  // main window runs.
   c["miViewAdministrationClick"] = [this] {
     if (fWindow.WindowState().Administrator && fFallback) fFallback("miViewAdministrationClick");
   };

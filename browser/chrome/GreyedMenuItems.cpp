@@ -12,7 +12,6 @@ constexpr TGreyedMenuItem kItems[] = {
     {"miProjectSaveAsResource", "Not available yet: saving pages as project resources."},
     {"miProjectSaveAs", "Not available yet: saving a page to a file."},
     {"miHelpSkin", "Not available yet: choosing a skin picture needs the file dialogs."},
-    {"miViewAdministration", "Not available yet: the administration window."},
     {"miViewOptions",
      "Internet Options are not available: this browser's page engine has no options dialog of its own. "
      "Use Tools > Security Settings... for the settings it has."},

@@ -31,6 +31,7 @@
 #include "browser/window/ExchangeWindowsPort.h"
 #include "browser/window/FrameCallbacks.h"
 #include "browser/window/HistoryWindowPort.h"
+#include "browser/window/AdministrationCommand.h"
 #include "browser/window/NewProjectCommand.h"
 #include "browser/window/OptionsCommand.h"
 #include "browser/window/NewProjectWizardPort.h"
@@ -147,8 +148,8 @@ void TBrowserForm::OtherCommand(const std::string& name) {
   if (name == "miViewSnippetOptionsClick") return EditSnippetOptions();
   if (name == "miToolsPathferretClick") return KeywordWindow().ShowPathferret();
   if (name == "miProjectCollabClick") return CollabWindow().Show();
-  if (HistoryCommand(*this, name) || ProjectsWindow().Command(name) || NewProjectCommand(*this, name) ||
-      OptionsCommand(*this, name) ||
+  if (AdministrationCommand(*this, name) || HistoryCommand(*this, name) || ProjectsWindow().Command(name) ||
+      NewProjectCommand(*this, name) || OptionsCommand(*this, name) ||
       NewProjectWizardCommand(*this, name) ||
       ProjectPropertiesCommand(*this, name) || ExchangeWindows().Command(name) || PageCommand(name) ||
       fSmallWindows->Command(name) ||

@@ -1,4 +1,5 @@
 // The notice board page by real input: one user's edit reaches the other's page.
+#include <QLabel>
 #include <QTextBlock>
 #include <QTextCursor>
 

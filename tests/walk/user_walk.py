@@ -42,6 +42,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import SeenFaults, WalkFailure, XSession, wait_for  # noqa: E402
 import pictures  # noqa: E402
 from menus import view_menu_ups  # noqa: E402
+from admin_steps import AdminSteps  # noqa: E402
 from collab_steps import CollabSteps  # noqa: E402
 from document_steps import DocumentSteps  # noqa: E402
 from encrypted_page_steps import EncryptedPageSteps  # noqa: E402
@@ -80,7 +81,7 @@ def page_path(title, description, colour):
 
 
 class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, SnippetSteps, FindSteps, ServicesSteps,
-           CollabSteps, OptionsSteps, DocumentSteps):
+           CollabSteps, OptionsSteps, DocumentSteps, AdminSteps):
     def __init__(self, options):
         self.o = options
         self.work = tempfile.mkdtemp(prefix="cv-walk-")
@@ -987,6 +988,7 @@ def main():
              ("d13 a chat line from a second session, answered with Alt+D", walk.chat_with_second_session),
              ("d14 the options dialog: Tools > Configuration, its Setup page, OK", walk.options_dialog),
              ("d15 a project document: Project Page, typed, Ctrl+S, closed", walk.project_document),
+             ("d16 the administration window adds a workgroup", walk.administration),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("f closed by the window manager", walk.close_with_window_manager),
              ("g restart: logon, the last project again", walk.restart)]

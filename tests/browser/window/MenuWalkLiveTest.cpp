@@ -856,13 +856,9 @@ TEST_F(MenuInputLive, ProjectItemsWaitForAProjectAndItemsOfLaterWindowsStayGreye
   tools = enabledItems("miTools", {});
   EXPECT_TRUE(view["miViewStatus"]);
   for (const char* name : {"miWebSearch", "miFavorites", "miLinks", "miOffice"}) EXPECT_TRUE(cornerEnabled(name)) << name;
-  // Windows still to come keep their items greyed, saying so.
   EXPECT_TRUE(tools["miViewToDoList"]) << "the to-do list comes with the project";
   EXPECT_TRUE(tools["miViewCorehallOptions"]) << "the options dialog comes with the project";
-  for (const char* name : {"miViewAdministration"}) {
-    EXPECT_FALSE(tools[name]) << name;
-    EXPECT_TRUE(Menu().Item(name)->statusTip().startsWith("Not available yet")) << name;
-  }
+  EXPECT_TRUE(tools["miViewAdministration"]) << "the administrator's window comes with the project";
   EXPECT_TRUE(view["miViewHistory"]) << "the Roamrecorder comes with the project";
   // "Internet Options" has nothing to stand for: greyed, pointing at the security settings.
   EXPECT_FALSE(tools["miViewOptions"]);

@@ -1,0 +1,35 @@
+// TAdminListSort: keeps the rows of one of the administration window's lists
+// ordered by their first column without regard to case, in a direction the
+// window holds. Its adapters add and re-add rows at the end; those are put
+// in place once, when the event loop next turns, so a burst of thousands of
+// changes costs one sort. A click on the first column's header re-sorts
+// (toggling the direction when the list owns it); other columns sort nothing.
+//
+// Sorting keeps the current and selected rows and tells nobody: to the
+// list's selection handlers the rows never left. GUI thread only.
+#pragma once
+
+#include <QObject>
+
+class QTreeWidget;
+
+class TAdminListSort : public QObject {
+ public:
+  // `ascending` is the window's direction byte; `toggles`: a first-column
+  // click flips it.
+  TAdminListSort(QTreeWidget* view, bool& ascending, bool toggles);
+
+  void Sort();
+  // A sort is queued for the next turn of the event loop.
+  bool Queued() const { return fQueued; }
+
+ private:
+  void Queue();
+  void HeaderClicked(int column);
+
+  QTreeWidget* fView;
+  bool& fAscending;
+  bool fToggles;
+  bool fSorting = false;
+  bool fQueued = false;
+};

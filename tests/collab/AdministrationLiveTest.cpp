@@ -1,0 +1,354 @@
+// The administration window end to end, from the Tools menu of the assembled
+// main window (A, the administrator) on its server: a user added and a
+// workgroup made and filled, a project granted to the workgroup and one right
+// taken back, a user disabled and enabled again, a deleted bookmark restored
+// from the deletion log, and a user's report printed to a PDF file. B
+// ("bob") and the new user log on as clients of their own beside the window.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include "AdminWindowLive.h"
+#include "collab/FNewUser.h"
+#include "collab/FNewUsersGroup.h"
+#include "collab/FSelectUserOrGroup.h"
+#include "collab/FSelectUsersInGroup.h"
+#include "collab/PermissionUsersLBProxy.h"
+#include "collab/UserLVProxy.h"
+#include "core/FileUtils.h"
+#include "core/records/EnumBookmarks.h"
+#include "core/records/EnumUser.h"
+#include "platform/Paths.h"
+#include "rpc/EnumBookmarks2.h"
+#include "server/PackedIds.h"
+#include "ui/adapters/FolderTVProxy.h"
+#include "ui/adapters/ProjectDeleteLogRVProxy.h"
+#include "ui/adapters/ReportView.h"
+
+namespace adminwindow {
+namespace {
+
+class AdministrationLive : public TAdminWindowLive {
+ protected:
+  AdministrationLive() : TAdminWindowLive("administration-live") {}
+  void SetUp() override {
+    TAdminWindowLive::SetUp();
+    Root = std::make_unique<TLiveClient>();
+    ASSERT_TRUE(Root->ConnectAndLogon(Address(), "admin", "secret"));
+    ASSERT_TRUE(Root->NewAccount("bob", "bobpw"));
+    Bob = UserId("bob");
+    ASSERT_NE(Bob, 0);
+  }
+  static std::string SecondColumn(TAdministrationForm& form, int32_t user) {
+    QTreeWidgetItem* row = form.Users().RowOf(user);
+    return row ? row->text(1).toStdString() : "(no row)";
+  }
+  bool LogsOn(const std::string& login, const std::string& password) {
+    TLiveClient client;
+    return client.ConnectAndLogon(Address(), login, password);
+  }
+  // A's entries of a principal on an object: category -> rights.
+  std::map<int, int> Entries(int32_t principal, int32_t object) {
+    std::map<int, int> out;
+    for (int i = 0; i < Api().Permissions.Count(); ++i) {
+      const TPermissionRec* e = Api().Permissions.GetItem(i);
+      if (e->Principal == principal && e->Object == object) out[e->Category] = e->Rights;
+    }
+    return out;
+  }
+  bool OpensProject(TLiveClient& client, int32_t project) {
+    const size_t before = client.Errors().size();
+    client.Api.OpenProject(project, 0x02);
+    return client.Sync() && client.Errors().size() == before;
+  }
+
+  int32_t Bob = 0;
+};
+
+TEST_F(AdministrationLive, AUserAndAWorkgroupAreAddedAndFilled) {
+  const int32_t lab = NewGroup("Lab");
+  ASSERT_NE(lab, 0);
+  InAdministration([&](TAdministrationForm& form) {
+    // Users: "&Add..." carol in Lab.
+    ClickRow(form.lvUsers, form.Users().RowOf(Bob));
+    std::string caption;
+    AnswerNextModal([&](QDialog& dialog) {
+      auto& user = dynamic_cast<TNewUserForm&>(dialog);
+      caption = dialog.windowTitle().toStdString();
+      Type(user.edtName, "Carol Lane");
+      Type(user.edtUserName, "carol");
+      Type(user.edtDesc, "Optics lab");
+      Type(user.edtEmail, "carol@lab");
+      Type(user.edtPassword, "carolpw");
+      Type(user.edtRetypePassword, "carolpw");
+      Toggle(user.clbGroups, "Lab");
+      ClickOk(dialog);
+      return int(QDialog::Accepted);
+    });
+    ASSERT_NO_FATAL_FAILURE(ChooseFromPopup(form.lvUsers, form.menuUsers, form.miUsersAdd));
+    EXPECT_EQ(caption, "New User");
+    ASSERT_TRUE(RunUntil([&] { return RowNamed(form.lvUsers, "Carol Lane") != nullptr; }));
+    EXPECT_TRUE(RunUntil([&] { return RowNamed(form.lvUsers, "Carol Lane")->text(1) == "Lab"; }));
+
+    // Workgroups: "&Add..." Optics, then "&Users in workgroup..." ticks bob.
+    ClickRow(form.lvGroups, RowNamed(form.lvGroups, "Lab"));
+    AnswerNextModal([&](QDialog& dialog) {
+      Type(dynamic_cast<TNewUsersGroupForm&>(dialog).edtName, "Optics");
+      ClickOk(dialog);
+      return int(QDialog::Accepted);
+    });
+    ASSERT_NO_FATAL_FAILURE(ChooseFromPopup(form.lvGroups, form.menuGroups, form.miGroupsAdd));
+    ASSERT_TRUE(RunUntil([&] { return RowNamed(form.lvGroups, "Optics") != nullptr; }));
+    ClickRow(form.lvGroups, RowNamed(form.lvGroups, "Optics"));
+    AnswerNextModal([&](QDialog& dialog) {
+      Toggle(dynamic_cast<TSelectUsersInGroupForm&>(dialog).clbUsrs, "bob");
+      ClickOk(dialog);
+      return int(QDialog::Accepted);
+    });
+    ASSERT_NO_FATAL_FAILURE(ChooseFromPopup(form.lvGroups, form.menuGroups, form.miGroupsUsersInGroup));
+    EXPECT_TRUE(RunUntil([&] { return SecondColumn(form, Bob) == "Optics"; })) << SecondColumn(form, Bob);
+  });
+  EXPECT_TRUE(LogsOn("carol", "carolpw"));
+  EXPECT_FALSE(LogsOn("carol", "wrong"));
+}
+
+TEST_F(AdministrationLive, AProjectGrantedToAWorkgroupOpensForItsMembers) {
+  const int32_t optics = NewGroup("Optics");
+  ASSERT_NE(optics, 0);
+  SetMemberships(*Root, Bob, {optics});
+  const int32_t project = Root->NewProject("Prism");
+  ASSERT_NE(project, 0);
+  TLiveClient b;
+  ASSERT_TRUE(b.ConnectAndLogon(Address(), "bob", "bobpw"));
+  EXPECT_FALSE(OpensProject(b, project)) << "no access yet";
+  ASSERT_TRUE(RunUntil([&] { return Api().Folders.FindById(project) != nullptr; }));
+  InAdministration([&](TAdministrationForm& form) {
+    form.pcSections->setCurrentWidget(form.tvProjects->parentWidget());
+    ASSERT_TRUE(RunUntil([&] { return form.AccessTree().FindNode(project) != nullptr; }));
+    ClickRow(form.tvProjects, form.AccessTree().FindNode(project));
+    // "Add...": Optics ticked, OK.
+    bool okWasDisabled = false;
+    AnswerNextModal([&](QDialog& dialog) {
+      auto& access = dynamic_cast<TSelectUserOrGroupForm&>(dialog);
+      okWasDisabled = !access.btnOk->isEnabled();
+      Toggle(access.clbGrpsUsrs, "Optics");
+      ClickOk(dialog);
+      return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(form.btnAdd, Qt::LeftButton);
+    EXPECT_TRUE(okWasDisabled);
+    EXPECT_TRUE(Boxes.empty()) << LastBox();
+    // The workgroup's default rights (the server gives a new one some), else
+    // every right in each of the seven categories.
+    std::map<int, int> granted = Entries(optics, kNewProjectTemplate);
+    if (granted.empty())
+      for (int category = 0; category < 7; ++category) granted[category] = 15;
+    EXPECT_TRUE(RunUntil([&] { return Entries(optics, project) == granted; }))
+        << ::testing::PrintToString(Entries(optics, project));
+    EXPECT_TRUE(RunUntil([&] { return ListRow(form.lbUsersAndGroups, "Optics") != nullptr; }));
+
+    // Optics, its "Bookmarks" row, Delete unticked.
+    ClickListRow(form.lbUsersAndGroups, "Optics");
+    int category = -1;
+    std::string name;
+    for (int position = 0; form.Principals().GetCategoryRow(position, category, name) && name != "Bookmarks";)
+      ++position;
+    ASSERT_EQ(name, "Bookmarks");
+    const QList<QListWidgetItem*> rows = form.lbAccessRights->findItems("Bookmarks", Qt::MatchStartsWith);
+    ASSERT_EQ(rows.size(), 1);
+    QTest::mouseClick(form.lbAccessRights->viewport(), Qt::LeftButton, {},
+                      form.lbAccessRights->visualItemRect(rows.first()).center());
+    ASSERT_TRUE(form.chkDelete->isEnabled());
+    ASSERT_EQ(form.chkDelete->isChecked(), (granted[category] & 4) != 0);
+    if (!form.chkDelete->isChecked()) {
+      // Given without it: ticked first, so that unticking has something to take.
+      QTest::mouseClick(form.chkDelete, Qt::LeftButton, {}, QPoint(6, form.chkDelete->height() / 2));
+      ASSERT_TRUE(RunUntil([&] { return (Entries(optics, project)[category] & 4) != 0; }));
+    }
+    const int before = Entries(optics, project)[category];
+    QTest::mouseClick(form.chkDelete, Qt::LeftButton, {}, QPoint(6, form.chkDelete->height() / 2));
+    std::map<int, int> expected = Entries(optics, project);
+    expected[category] = before & ~4;
+    EXPECT_TRUE(RunUntil([&] { return Entries(optics, project) == expected; }))
+        << ::testing::PrintToString(Entries(optics, project)) << " expected " << ::testing::PrintToString(expected)
+        << " category " << category;
+  });
+  EXPECT_TRUE(OpensProject(b, project)) << "the workgroup's member opens the project";
+  // Without the delete right on bookmarks, B adds one but cannot delete it.
+  TEnumBookmark bookmark;
+  bookmark.Url = "http://127.0.0.1/prism.html";
+  bookmark.Description = "Prism";
+  const size_t earlier = b.Errors().size();  // the refused open above
+  b.AddBookmarks(project, {bookmark});
+  ASSERT_EQ(b.Errors().size(), earlier) << "adding is still allowed";
+  TEnumBookmarks2* held = nullptr;
+  b.Api.Bookmarks.Acquire(project, held);
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(RunUntil([&] { return held->IsComplete() && held->Count() == 1; }));
+  const int32_t id = held->GetItem(0)->Id;
+  const size_t refusals = b.Errors().size();
+  b.Api.BookmarkDeletePend(project, PackIds({id}), 1);
+  ASSERT_TRUE(b.Sync());
+  EXPECT_GT(b.Errors().size(), refusals) << "the server refuses the delete";
+  EXPECT_EQ(held->Count(), 1) << "the bookmark stays";
+  b.Api.Bookmarks.Release(held);
+}
+
+TEST_F(AdministrationLive, AUserIsDisabledAfterAskingAndEnabledWithoutAsking) {
+  ASSERT_TRUE(Root->NewAccount("carol", "carolpw"));
+  const int32_t carol = UserId("carol");
+  ASSERT_NE(carol, 0);
+  InAdministration([&](TAdministrationForm& form) {
+    // Nobody disables himself, nor the last administrator.
+    ClickRow(form.lvUsers, form.Users().RowOf(Api().GetUserId()));
+    EXPECT_FALSE(EnabledInPopup(form.lvUsers, form.menuUsers, form.miUsersDelete));
+    EXPECT_EQ(form.miUsersDelete->text(), "&Disable");
+
+    ClickRow(form.lvUsers, form.Users().RowOf(carol));
+    RecordNextBox(QMessageBox::Yes);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromPopup(form.lvUsers, form.menuUsers, form.miUsersDelete));
+    EXPECT_EQ(LastBox(), "Disable user \"carol\"?");
+    ASSERT_TRUE(RunUntil([&] { return (Api().Users.FindById(carol)->Flags & ufDisabled) != 0; }));
+    EXPECT_FALSE(LogsOn("carol", "carolpw"));
+    // Still listed for the administrator; the item now enables, asking nothing.
+    ASSERT_TRUE(RunUntil([&] { return form.Users().RowOf(carol) != nullptr; }));
+    ClickRow(form.lvUsers, form.Users().RowOf(carol));
+    Boxes.clear();
+    ASSERT_NO_FATAL_FAILURE(ChooseFromPopup(form.lvUsers, form.menuUsers, form.miUsersDelete));
+    EXPECT_EQ(form.miUsersDelete->text(), "&Enable");
+    EXPECT_TRUE(Boxes.empty()) << LastBox();
+    EXPECT_TRUE(RunUntil([&] { return (Api().Users.FindById(carol)->Flags & ufDisabled) == 0; }));
+  });
+  EXPECT_TRUE(LogsOn("carol", "carolpw"));
+}
+
+TEST_F(AdministrationLive, TheLastAdministratorKeepsHisDisableGreyed) {
+  ASSERT_NO_FATAL_FAILURE(SecondAdministrator());
+  ASSERT_TRUE(Root->NewAccount("dora", "dorapw"));
+  const int32_t dora = UserId("dora");
+  SetMemberships(*Root, dora, {kAdministrationGroup});
+  ASSERT_TRUE(Root->Sync());
+  InAdministration([&](TAdministrationForm& form) {
+    ASSERT_TRUE(RunUntil([&] { return form.CountAdministrators() == 3; }));
+    ClickRow(form.lvUsers, form.Users().RowOf(dora));
+    RecordNextBox(QMessageBox::Yes);
+    ASSERT_NO_FATAL_FAILURE(ChooseFromPopup(form.lvUsers, form.menuUsers, form.miUsersDelete));
+    // C leaves Administration by the API meanwhile.
+    SetMemberships(*C, Cecil, {});
+    ASSERT_TRUE(RunUntil([&] { return form.CountAdministrators() == 1; }));
+    ClickRow(form.lvUsers, form.Users().RowOf(dora));
+    EXPECT_TRUE(EnabledInPopup(form.lvUsers, form.menuUsers, form.miUsersDelete));
+    EXPECT_EQ(form.miUsersDelete->text(), "&Enable");
+    ClickRow(form.lvUsers, form.Users().RowOf(Api().GetUserId()));
+    EXPECT_FALSE(EnabledInPopup(form.lvUsers, form.menuUsers, form.miUsersDelete));
+  });
+}
+
+TEST_F(AdministrationLive, ABookmarkDeletedByAnotherIsRestoredFromTheLog) {
+  ASSERT_NO_FATAL_FAILURE(SecondAdministrator());
+  const int32_t project = C->NewProject("Lens");
+  ASSERT_NE(project, 0);
+  TEnumBookmark bookmark;
+  bookmark.Url = "http://127.0.0.1/lens.html";
+  bookmark.Description = "Lens";
+  ASSERT_TRUE(C->AddBookmarks(project, {bookmark}));
+  TEnumBookmarks2* held = nullptr;
+  C->Api.Bookmarks.Acquire(project, held);
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(RunUntil([&] { return held->IsComplete() && held->Count() == 1; }));
+  const int32_t id = held->GetItem(0)->Id;
+  C->Api.Bookmarks.Release(held);
+  ASSERT_TRUE(RunUntil([&] { return Api().Folders.FindById(project) != nullptr; }));
+  InAdministration([&](TAdministrationForm& form) {
+    form.pcSections->setCurrentWidget(form.tvProjectsDeleteLog->parentWidget());
+    ASSERT_TRUE(RunUntil([&] { return form.DeleteLogTree().FindNode(project) != nullptr; }));
+    ClickRow(form.tvProjectsDeleteLog, form.DeleteLogTree().FindNode(project));
+    ASSERT_EQ(form.DeleteLog().ProjectId(), project);
+    QAbstractItemModel* rows = form.rvProjectsDeletLog->model();
+    EXPECT_EQ(rows ? rows->rowCount() : -1, 0) << "nothing deleted yet";
+    C->Api.BookmarkDeletePend(project, PackIds({id}), 1);
+    ASSERT_TRUE(RunUntil([&] { return rows && rows->rowCount() > 0; }));
+    // The group line opens; the bookmark's line below it is clicked.
+    form.rvProjectsDeletLog->expandAll();
+    const QModelIndex line = rows->index(0, 0, rows->index(0, 0));
+    ASSERT_TRUE(line.isValid());
+    QTest::mouseClick(form.rvProjectsDeletLog->viewport(), Qt::LeftButton, {},
+                      form.rvProjectsDeletLog->visualRect(line).center());
+    ASSERT_EQ(form.DeleteLog().SelectedCount(), 1);
+    ASSERT_TRUE(form.btnUndeleteItem->isEnabled());
+    RecordNextBox(QMessageBox::Yes);
+    QTest::mouseClick(form.btnUndeleteItem, Qt::LeftButton);
+    EXPECT_EQ(LastBox(), "Undelete 1 selected item(s)?");
+    EXPECT_TRUE(RunUntil([&] { return rows->rowCount() == 0; })) << "back among the project's bookmarks";
+  });
+}
+
+QStringList LeftPrintJobs() { return QDir(QString::fromStdString(TempDir())).entryList({"printjob*"}, QDir::Files); }
+
+QString RunTool(const QString& tool, const QStringList& arguments) {
+  QProcess process;
+  process.start(tool, arguments);
+  if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The print dialog answered as the user would: printing to a PDF file of
+// that name, or cancelled.
+void AnswerPrintDialog(const QString& pdf, bool print) {
+  AnswerNextModal([pdf, print](QDialog& dialog) {
+    if (!print) return int(QDialog::Rejected);
+    if (auto* printers = dialog.findChild<QComboBox*>("printers")) {
+      const int pdfEntry = printers->findText("PDF", Qt::MatchContains);
+      printers->setFocus();
+      QTest::keyClick(printers, Qt::Key_Home);
+      for (int step = 0; step < pdfEntry; ++step) QTest::keyClick(printers, Qt::Key_Down);
+    }
+    auto* fileName = dialog.findChild<QLineEdit*>("filename");
+    if (!fileName) return int(QDialog::Rejected);
+    fileName->setFocus();
+    QTest::keyClick(fileName, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(fileName, pdf);
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+      if (button->text().remove('&') == "Print" && button->isVisible()) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        break;
+      }
+    return int(dialog.result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected);
+  });
+}
+
+TEST_F(AdministrationLive, AUsersReportPrintsThroughTheReportPrinter) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString pdf = dir.filePath("bob.pdf"), cancelled = dir.filePath("cancelled.pdf");
+  InAdministration([&](TAdministrationForm& form) {
+    form.pcSections->setCurrentWidget(form.richUserStats->parentWidget());
+    EXPECT_FALSE(form.btnPrintReport->isEnabled()) << "no user chosen";
+    ASSERT_TRUE(RunUntil([&] { return form.Users().RowOf(Bob) != nullptr; }));
+    QTreeWidgetItem* row = RowNamed(form.lvStatsUsers, "bob");
+    ASSERT_NO_FATAL_FAILURE(ClickRow(form.lvStatsUsers, row));
+    ASSERT_TRUE(form.btnPrintReport->isEnabled());
+    ASSERT_TRUE(RunUntil([&] {
+      return form.richUserStats->toPlainText().contains("bob") &&
+             !form.richUserStats->toPlainText().contains("Processing latest statistics");
+    })) << form.richUserStats->toPlainText().toStdString();
+
+    AnswerPrintDialog(cancelled, false);
+    QTest::mouseClick(form.btnPrintReport, Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(cancelled)) << "Cancel prints nothing";
+    AnswerPrintDialog(pdf, true);
+    QTest::mouseClick(form.btnPrintReport, Qt::LeftButton);
+  });
+  const auto pages = QRegularExpression(R"(Pages:\s+(\d+))").match(RunTool("pdfinfo", {pdf}));
+  ASSERT_TRUE(pages.hasMatch()) << "a PDF file was printed";
+  EXPECT_GE(pages.captured(1).toInt(), 1);
+  EXPECT_TRUE(RunTool("pdftotext", {pdf, "-"}).contains("bob"));
+  EXPECT_TRUE(LeftPrintJobs().isEmpty()) << LeftPrintJobs().join(",").toStdString();
+}
+
+}  // namespace
+}  // namespace adminwindow
