@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 
+#include "browser/session/ModalBracket.h"
 #include "collab/FConfig.h"
 #include "core/ErrorRec.h"
 #include "core/OSettings.h"
@@ -28,18 +29,6 @@ constexpr const char* kWelcomeNewUser =
 // and the administrator's enforced mode.
 constexpr uint16_t kDefaultBrowserCheckFlags = ufCheckDefaultBrowser | 0x08;
 
-// Brackets a modal run of the window: EndModal on every way out.
-class TModalBracket {
- public:
-  explicit TModalBracket(ISessionWindow& window) : fWindow(window) { fWindow.BeginModal(); }
-  ~TModalBracket() { fWindow.EndModal(); }
-  TModalBracket(const TModalBracket&) = delete;
-  TModalBracket& operator=(const TModalBracket&) = delete;
-
- private:
-  ISessionWindow& fWindow;
-};
-
 }  // namespace
 
 std::string AddressHistoryKey(const TGuid& server, int32_t userId) {
@@ -51,7 +40,7 @@ std::string WebSearchHistoryKey(const TGuid& server, int32_t userId) {
 }
 
 bool TSessionSteps::ShowLogonDialog(TLogonChoice& choice) {
-  TModalBracket modal(fWindow);
+  TModalBracket modal(&fWindow);
   if (!fWindow.RunLogonDialog(choice)) return false;
   for (std::string* text : {&choice.ServerName, &choice.UserName, &choice.Password, &choice.NewPassword})
     *text = Trim(*text);

@@ -1,7 +1,7 @@
 #include "browser/window/AdministrationCommand.h"
 
 #include "browser/session/ConnectionPorts.h"
-#include "browser/session/SessionPorts.h"
+#include "browser/session/ModalBracket.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/WindowLogic.h"
 #include "collab/FAdmin.h"
@@ -12,14 +12,7 @@ bool AdministrationCommand(TBrowserForm& window, const std::string& handler) {
   if (handler != "miViewAdministrationClick") return false;
   TBrowserClient* client = window.Client();
   if (!client || window.Logic().ConnectionState() != csLoggedOn || !client->IsAdministrator()) return true;
-  auto* session = dynamic_cast<ISessionWindow*>(&window.Logic());
-  if (session) session->BeginModal();
-  struct TEnd {
-    ISessionWindow* Session;
-    ~TEnd() {
-      if (Session) Session->EndModal();
-    }
-  } end{session};
+  TModalBracket modal(dynamic_cast<ISessionWindow*>(&window.Logic()));
   ShowAdministration(DialogOwner(), *client, window.Hooks());
   return true;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "browser/panes/ProjectSide.h"
+#include "browser/session/ModalBracket.h"
 #include "browser/session/SessionPorts.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/FBrowser.h"
@@ -128,14 +129,7 @@ bool TPaneOperations::ChooseTransfer(const seam::TItemTransferSetup& setup,
 }
 
 void TPaneOperations::InModalBracket(const std::function<void()>& work) const {
-  auto* session = dynamic_cast<ISessionWindow*>(&fWindow.Logic());
-  if (session) session->BeginModal();
-  struct TEnd {
-    ISessionWindow* Session;
-    ~TEnd() {
-      if (Session) Session->EndModal();
-    }
-  } end{session};
+  TModalBracket modal(dynamic_cast<ISessionWindow*>(&fWindow.Logic()));
   work();
 }
 

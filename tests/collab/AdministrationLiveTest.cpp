@@ -13,6 +13,8 @@
 #include <QTextEdit>
 
 #include "AdminWindowLive.h"
+#include "PrintToPdf.h"
+#include "documents/wp/PdfOracle.h"
 #include "collab/FNewUser.h"
 #include "collab/FNewUsersGroup.h"
 #include "collab/FSelectUserOrGroup.h"
@@ -287,38 +289,10 @@ TEST_F(AdministrationLive, ABookmarkDeletedByAnotherIsRestoredFromTheLog) {
   });
 }
 
-QStringList LeftPrintJobs() { return QDir(QString::fromStdString(TempDir())).entryList({"printjob*"}, QDir::Files); }
-
-QString RunTool(const QString& tool, const QStringList& arguments) {
-  QProcess process;
-  process.start(tool, arguments);
-  if (!process.waitForFinished(60000) || process.exitCode() != 0) return {};
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // The print dialog answered as the user would: printing to a PDF file of
 // that name, or cancelled.
 void AnswerPrintDialog(const QString& pdf, bool print) {
-  AnswerNextModal([pdf, print](QDialog& dialog) {
-    if (!print) return int(QDialog::Rejected);
-    if (auto* printers = dialog.findChild<QComboBox*>("printers")) {
-      const int pdfEntry = printers->findText("PDF", Qt::MatchContains);
-      printers->setFocus();
-      QTest::keyClick(printers, Qt::Key_Home);
-      for (int step = 0; step < pdfEntry; ++step) QTest::keyClick(printers, Qt::Key_Down);
-    }
-    auto* fileName = dialog.findChild<QLineEdit*>("filename");
-    if (!fileName) return int(QDialog::Rejected);
-    fileName->setFocus();
-    QTest::keyClick(fileName, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(fileName, pdf);
-    for (QPushButton* button : dialog.findChildren<QPushButton*>())
-      if (button->text().remove('&') == "Print" && button->isVisible()) {
-        QTest::mouseClick(button, Qt::LeftButton);
-        break;
-      }
-    return int(dialog.result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected);
-  });
+  AnswerNextModal([pdf, print](QDialog& dialog) { return print ? PrintToPdfFile(dialog, pdf) : int(QDialog::Rejected); });
 }
 
 TEST_F(AdministrationLive, AUsersReportPrintsThroughTheReportPrinter) {
@@ -343,10 +317,8 @@ TEST_F(AdministrationLive, AUsersReportPrintsThroughTheReportPrinter) {
     AnswerPrintDialog(pdf, true);
     QTest::mouseClick(form.btnPrintReport, Qt::LeftButton);
   });
-  const auto pages = QRegularExpression(R"(Pages:\s+(\d+))").match(RunTool("pdfinfo", {pdf}));
-  ASSERT_TRUE(pages.hasMatch()) << "a PDF file was printed";
-  EXPECT_GE(pages.captured(1).toInt(), 1);
-  EXPECT_TRUE(RunTool("pdftotext", {pdf, "-"}).contains("bob"));
+  ASSERT_GE(ReadPdfFacts(pdf).Pages, 1) << "a PDF file was printed";
+  EXPECT_TRUE(RunPdfTool("pdftotext", {pdf, "-"}).contains("bob"));
   EXPECT_TRUE(LeftPrintJobs().isEmpty()) << LeftPrintJobs().join(",").toStdString();
 }
 

@@ -5,6 +5,7 @@
 // out, with no temporary report file left behind.
 #include <gtest/gtest.h>
 
+#include "PrintToPdf.h"
 #include "analysis/StatsProxies.h"
 #include "browser/window/WindowResearchStats.h"
 
@@ -31,10 +32,6 @@
 #include "ui/rtf/RtfWriter.h"
 
 namespace {
-
-QStringList LeftPrintJobs() {
-  return QDir(QString::fromStdString(TempDir())).entryList({"printjob*"}, QDir::Files);
-}
 
 int PdfPages(const QString& file) {
   QProcess info;
@@ -110,23 +107,7 @@ TEST_F(StatsSummaryPrintLive, ThePrintButtonPrintsTheSummaryAsAReport) {
     jobsWhileShown = LeftPrintJobs();
     if (auto* to = dialog.findChild<QSpinBox*>("to")) lastPage = to->maximum();
     // The user picks printing to a PDF file and names it.
-    if (auto* printers = dialog.findChild<QComboBox*>("printers")) {
-      const int pdfEntry = printers->findText("PDF", Qt::MatchContains);
-      printers->setFocus();
-      QTest::keyClick(printers, Qt::Key_Home);
-      for (int step = 0; step < pdfEntry; ++step) QTest::keyClick(printers, Qt::Key_Down);
-    }
-    auto* fileName = dialog.findChild<QLineEdit*>("filename");
-    if (!fileName) return int(QDialog::Rejected);
-    fileName->setFocus();
-    QTest::keyClick(fileName, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(fileName, pdf);
-    for (QPushButton* button : dialog.findChildren<QPushButton*>())
-      if (button->text().remove('&') == "Print" && button->isVisible()) {
-        QTest::mouseClick(button, Qt::LeftButton);
-        break;
-      }
-    return int(dialog.result() == QDialog::Accepted ? QDialog::Accepted : QDialog::Rejected);
+    return PrintToPdfFile(dialog, pdf);
   });
   QTest::mouseClick(print, Qt::LeftButton);
   ASSERT_TRUE(answered) << "the print dialog came";
