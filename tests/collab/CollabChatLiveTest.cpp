@@ -64,16 +64,7 @@ class CollabChatLive : public TCollabChatWindowTest {
 
   // Optics with bob in it, Other with carol in it; the window on Optics.
   void MeetInOptics() {
-    OpenLoggedOnWindow();
-    ShowActiveWindow();
-    RecordSounds();
-    CountCommands();
-    ASSERT_TRUE(Admin.ConnectAndLogon(Address(), "admin", "secret"));
-    Optics = Admin.NewProject("Optics");
-    Other = Admin.NewProject("Other");
-    ASSERT_GT(Optics, 0);
-    ASSERT_TRUE(NamedAccount("bob", "Bob Baker"));
-    ASSERT_TRUE(NamedAccount("carol", "Carol Cole"));
+    ASSERT_NO_FATAL_FAILURE(OpenWindowWithOpticsAndOther(Optics, Other));
     ASSERT_TRUE(Bob.ConnectAndLogon(Address(), "bob", "pw"));
     ASSERT_TRUE(Carol.ConnectAndLogon(Address(), "carol", "pw"));
     ASSERT_TRUE(Admin.Grant(Bob.UserId, Optics, pcProjectAccess, prAll));

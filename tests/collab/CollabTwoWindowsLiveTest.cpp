@@ -198,20 +198,10 @@ class CollabTwoWindowsLive : public TCollabWindows {
     Bob.start(QCoreApplication::applicationFilePath(),
               {QString::fromStdString("--gtest_filter=CollabTwoWindowsLiveChild." + childTest)});
   }
-  // A's window on Optics, the accounts of bob and carol, then B's window
-  // started on Optics with every right there; Optics and Other are made.
+  // A's window on Optics (Other made too, the accounts of bob and carol),
+  // then B's window started on Optics with every right there.
   void OpenOpticsAndStartBob(const std::string& childTest) {
-    ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
-    ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
-    RecordSounds();
-    CountCommands();
-    ASSERT_TRUE(Admin.ConnectAndLogon(Address(), "admin", "secret"));
-    Optics = Admin.NewProject("Optics");
-    Other = Admin.NewProject("Other");
-    ASSERT_GT(Optics, 0);
-    ASSERT_GT(Other, 0);
-    ASSERT_TRUE(NamedAccount("bob", "Bob Baker"));
-    ASSERT_TRUE(NamedAccount("carol", "Carol Cole"));
+    ASSERT_NO_FATAL_FAILURE(OpenWindowWithOpticsAndOther(Optics, Other));
     ASSERT_TRUE(OpenProject(Optics));
     Handshake = testsupport::NewTempFolder("collab-two-windows-handshake");
     {
