@@ -169,7 +169,7 @@ std::string ForumTreeText(const QTreeWidget* tree) {
 // A forum view on one line, without the marks of posts new to its reader.
 std::string ForumViewText(const TURLRichEdit* view) { return ShownOnOneLine(view->toPlainText().remove("[NEW]")); }
 
-// The forum row's words.
+// What the forum test types: a topic, a sub-topic with its opening text, a reply.
 constexpr const char* kForumTopic = "Optics";
 constexpr const char* kForumSubTopic = "Lens mounts";
 constexpr const char* kForumOpening = "Bayonet or screw?";
