@@ -39,7 +39,9 @@
 #include "collab/FToDoTask.h"
 #include "collab/FUserCollab.h"
 #include "core/HookIds.h"
+#include "core/records/EnumFolders.h"
 #include "core/records/Permissions.h"
+#include "core/records/ProjectAccessRule.h"
 #include "core/records/ResourceFields.h"
 #include "core/records/UserCommand.h"
 #include "rpc/BrowserClient.h"
@@ -62,16 +64,7 @@ class CollabChatLive : public TCollabChatWindowTest {
 
   // Optics with bob in it, Other with carol in it; the window on Optics.
   void MeetInOptics() {
-    OpenLoggedOnWindow();
-    ShowActiveWindow();
-    RecordSounds();
-    CountCommands();
-    ASSERT_TRUE(Admin.ConnectAndLogon(Address(), "admin", "secret"));
-    Optics = Admin.NewProject("Optics");
-    Other = Admin.NewProject("Other");
-    ASSERT_GT(Optics, 0);
-    ASSERT_TRUE(NamedAccount("bob", "Bob Baker"));
-    ASSERT_TRUE(NamedAccount("carol", "Carol Cole"));
+    ASSERT_NO_FATAL_FAILURE(OpenWindowWithOpticsAndOther(Optics, Other));
     ASSERT_TRUE(Bob.ConnectAndLogon(Address(), "bob", "pw"));
     ASSERT_TRUE(Carol.ConnectAndLogon(Address(), "carol", "pw"));
     ASSERT_TRUE(Admin.Grant(Bob.UserId, Optics, pcProjectAccess, prAll));
@@ -381,6 +374,41 @@ TEST_F(CollabChatLive, ChatMenuClearsTheProjectHistoryAndSizesTheText) {
   QTest::mouseClick(Form()->miTextSize, Qt::LeftButton, {},
                     Form()->miTextSize->actionGeometry(Form()->miTextSizes[2]).center());
   EXPECT_TRUE(RunUntil([&] { return history->font().pointSize() == 10 && Form()->memoGlobalChat->font().pointSize() == 10; }));
+}
+
+// Filed under a personal folder, the open project becomes a personal one:
+// the window leaves its room for All Users and the room can no longer be chosen.
+TEST_F(CollabChatLive, AProjectThatBecomesAPersonalOneClosesItsRoom) {
+  MeetInOptics();
+  OpenFromMenu();
+  ASSERT_TRUE(RunUntil([&] { return Form()->rdoProjectUsers->isEnabled(); })) << "Optics is a work project";
+  QTest::mouseClick(Form()->rdoProjectUsers, Qt::LeftButton);
+  ASSERT_TRUE(Form()->ProjectRoomShown());
+  ASSERT_FALSE(Form()->rdoAllUsers->isChecked());
+
+  const int32_t personal = Window->Client()->User.PersonalFolderId;
+  ASSERT_GT(personal, 0);
+  TEnumFolder moved;
+  moved.Id = Optics;
+  moved.ParentId = personal;
+  moved.Name = "Optics";
+  moved.Kind = fkProject;
+  Admin.Api.FolderUpdate(RecordText(moved), 0, 1);
+  ASSERT_TRUE(Admin.Sync());
+  EXPECT_TRUE(Admin.Errors().empty());
+  ASSERT_TRUE(RunUntil([&] {
+    const TEnumProject* project = Window->Client()->Projects.FindProject(Optics);
+    return project && !IsWorkProject(*project);
+  })) << "the server's record of Optics, now personal, reaches the window's client";
+  EXPECT_TRUE(RunUntil([&] { return Form()->rdoAllUsers->isChecked(); })) << "back to All Users";
+  EXPECT_FALSE(Form()->ProjectRoomShown());
+  EXPECT_EQ(Form()->lblUsers->text().toStdString(), "Visitors (All Users chat room)");
+  EXPECT_TRUE(Form()->memoGlobalChat->isVisible());
+  EXPECT_FALSE(Form()->rdoProjectUsers->isEnabled()) << "a personal project has no room";
+  // A click on the greyed button changes nothing.
+  QTest::mouseClick(Form()->rdoProjectUsers, Qt::LeftButton);
+  EXPECT_FALSE(Form()->ProjectRoomShown());
+  EXPECT_TRUE(Form()->rdoAllUsers->isChecked());
 }
 
 TEST_F(CollabChatLive, SaveChatStoresTheHistoryAsAProjectResource) {

@@ -59,6 +59,21 @@ class TCollabChatWindowTest : public TLoggedOnWindowTest {
     Admin.Api.UserUpdate(RecordText(user), "pw", {});
     return Admin.Sync();
   }
+  // The window logged on and shown, its sounds and commands counted; Admin
+  // makes the work projects Optics and Other and the accounts of bob and carol.
+  void OpenWindowWithOpticsAndOther(int32_t& optics, int32_t& other) {
+    ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
+    ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+    RecordSounds();
+    CountCommands();
+    ASSERT_TRUE(Admin.ConnectAndLogon(Address(), "admin", "secret"));
+    optics = Admin.NewProject("Optics");
+    other = Admin.NewProject("Other");
+    ASSERT_GT(optics, 0);
+    ASSERT_GT(other, 0);
+    ASSERT_TRUE(NamedAccount("bob", "Bob Baker"));
+    ASSERT_TRUE(NamedAccount("carol", "Carol Cole"));
+  }
   // "Col&laboration..." from the Tools menu.
   void OpenFromMenu() {
     ASSERT_TRUE(ChooseFromMenuBar("miTools", "miProjectCollab"));

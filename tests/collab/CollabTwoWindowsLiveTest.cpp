@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -23,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -34,16 +36,21 @@
 #include "CollabChatWindow.h"
 #include "browser/session/flogonuser.h"
 #include "browser/window/CollabWindowPort.h"
+#include "collab/CollabForum.h"
 #include "collab/CollabNoticeBoard.h"
 #include "collab/CollabQuickShare.h"
+#include "collab/FNewPost.h"
 #include "collab/FUserCollab.h"
 #include "core/HookIds.h"
 #include "core/records/Permissions.h"
 #include "core/records/UserCommand.h"
 #include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
+#include "rpc/ReplicasCached.h"
 #include "server/RecordBlobs.h"
 #include "testsupport/LiveClient.h"
+#include "ui/adapters/ForumTVProxy.h"
+#include "ui/adapters/ForumTopicMemoProxy.h"
 #include "ui/controls/CQuickShareSlot.h"
 #include "ui/controls/CURLRichEdit.h"
 #include "ui/controls/EllipsisLabel.h"
@@ -101,6 +108,43 @@ class TCollabWindows : public TCollabChatWindowTest {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     return RunUntil([&] { return !menu->isVisible(); });
   }
+
+  TCollabForum* Forum() { return qobject_cast<TCollabForum*>(Form()->Page(TCollabPage::Forum)); }
+  // The Forum page's tab, then "All Users": the community's forum, loaded.
+  void ShowAllUsersForum() {
+    ASSERT_NO_FATAL_FAILURE(ShowPage(TCollabPage::Forum));
+    ASSERT_NE(Forum(), nullptr);
+    QTest::mouseClick(Form()->rdoAllUsers, Qt::LeftButton);
+    ASSERT_FALSE(Forum()->ProjectRoom());
+    ASSERT_TRUE(RunUntil([&] { return Forum()->CurrentForum() && Forum()->CurrentForum()->IsComplete(); }));
+  }
+  // A click on the node of that title in the room's tree, once it is there.
+  bool ClickForumNode(const QString& title) {
+    QTreeWidget* tree = Forum()->CurrentTopicTree();
+    QTreeWidgetItem* item = nullptr;
+    if (!RunUntil([&] {
+          const QList<QTreeWidgetItem*> found = tree->findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
+          item = found.isEmpty() ? nullptr : found.front();
+          return item != nullptr;
+        }))
+      return false;
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    return tree->currentItem() == item;
+  }
+  // The post form that the next click opens: typed into (the subject only
+  // when given) and closed with its OK button; its caption is kept.
+  void AnswerPostForm(const QString& subject, const QString& message, std::string& caption) {
+    AnswerNextModal([subject, message, &caption](QDialog& dialog) {
+      auto* form = qobject_cast<TNewPostForm*>(&dialog);
+      if (!form) return static_cast<int>(QDialog::Rejected);
+      caption = form->windowTitle().toStdString();
+      if (!subject.isEmpty()) QTest::keyClicks(form->editSubject, subject);
+      QTest::keyClicks(form->memoMessage, message);
+      QTest::mouseClick(form->btnOk, Qt::LeftButton);
+      return static_cast<int>(QDialog::Rejected);  // only used when OK was refused
+    });
+  }
 };
 
 // A shown text on one line, its line breaks as "\n".
@@ -108,6 +152,28 @@ std::string ShownOnOneLine(const QString& text) {
   QString out = text;
   return out.replace('\n', "\\n").toStdString();
 }
+
+// A forum tree as one line: each node's title, its children in braces.
+std::string ForumTreeText(const QTreeWidgetItem* node) {
+  std::string out = node->text(0).toStdString();
+  if (node->childCount() == 0) return out;
+  out += "{";
+  for (int i = 0; i < node->childCount(); ++i) out += (i ? ", " : "") + ForumTreeText(node->child(i));
+  return out + "}";
+}
+std::string ForumTreeText(const QTreeWidget* tree) {
+  std::string out;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) out += (i ? ", " : "") + ForumTreeText(tree->topLevelItem(i));
+  return out;
+}
+// A forum view on one line, without the marks of posts new to its reader.
+std::string ForumViewText(const TURLRichEdit* view) { return ShownOnOneLine(view->toPlainText().remove("[NEW]")); }
+
+// What the forum test types: a topic, a sub-topic with its opening text, a reply.
+constexpr const char* kForumTopic = "Optics";
+constexpr const char* kForumSubTopic = "Lens mounts";
+constexpr const char* kForumOpening = "Bayonet or screw?";
+constexpr const char* kForumReply = "Bayonet, see the drawings";
 
 class CollabTwoWindowsLive : public TCollabWindows {
  protected:
@@ -122,13 +188,37 @@ class CollabTwoWindowsLive : public TCollabWindows {
     TCollabWindows::TearDown();
   }
   bool BobEnded() { return Bob.state() == QProcess::NotRunning; }
-  void StartBob(int32_t project) {
+  // B's window runs the child test of that name.
+  void StartBob(int32_t project, const std::string& childTest) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kPeerVariable, QString::fromStdString("127.0.0.1:" + std::to_string(Port) + " " +
                                                              std::to_string(project) + " " + Handshake));
     Bob.setProcessEnvironment(environment);
     Bob.setProcessChannelMode(QProcess::MergedChannels);
-    Bob.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CollabTwoWindowsLiveChild.*"});
+    Bob.start(QCoreApplication::applicationFilePath(),
+              {QString::fromStdString("--gtest_filter=CollabTwoWindowsLiveChild." + childTest)});
+  }
+  // A's window on Optics (Other made too, the accounts of bob and carol),
+  // then B's window started on Optics with every right there.
+  void OpenOpticsAndStartBob(const std::string& childTest) {
+    ASSERT_NO_FATAL_FAILURE(OpenWindowWithOpticsAndOther(Optics, Other));
+    ASSERT_TRUE(OpenProject(Optics));
+    Handshake = testsupport::NewTempFolder("collab-two-windows-handshake");
+    {
+      testsupport::TLiveClient bob;
+      ASSERT_TRUE(bob.ConnectAndLogon(Address(), "bob", "pw"));
+      // B's window shows Optics' panes too, and he shares through its QuickShare slots.
+      for (uint8_t category = 0; category < pcCategoryCount; ++category)
+        ASSERT_TRUE(Admin.Grant(bob.UserId, Optics, category, prAll));
+    }
+    StartBob(Optics, childTest);
+    ASSERT_TRUE(Bob.waitForStarted(10000));
+  }
+  // C logs on and opens Other, where he has every right (none on Optics).
+  void CarolOpensOther() {
+    ASSERT_TRUE(Carol.ConnectAndLogon(Address(), "carol", "pw"));
+    ASSERT_TRUE(Admin.Grant(Carol.UserId, Other, pcProjectAccess, prAll));
+    Carol.Api.OpenProject(Other, 0x02);
   }
   // Waits for B's file of that name; false when B ended first.
   bool AwaitBob(const char* name) {
@@ -161,6 +251,7 @@ class CollabTwoWindowsLive : public TCollabWindows {
   }
   QProcess Bob;
   std::string Handshake;
+  int32_t Optics = 0, Other = 0;
 };
 
 // A opens Optics, then B comes; C logs on later. A ticks B alone for
@@ -170,28 +261,7 @@ class CollabTwoWindowsLive : public TCollabWindows {
 // notice reaches B's Noticeboard page; B's QuickShare paste reaches A's slot
 // and B's "Clear" empties it again.
 TEST_F(CollabTwoWindowsLive, ChatNoticeAndQuickShareBetweenTwoWindows) {
-  OpenLoggedOnWindow();
-  ShowActiveWindow();
-  RecordSounds();
-  CountCommands();
-  ASSERT_TRUE(Admin.ConnectAndLogon(Address(), "admin", "secret"));
-  const int32_t optics = Admin.NewProject("Optics");
-  const int32_t other = Admin.NewProject("Other");
-  ASSERT_GT(optics, 0);
-  ASSERT_GT(other, 0);
-  ASSERT_TRUE(NamedAccount("bob", "Bob Baker"));
-  ASSERT_TRUE(NamedAccount("carol", "Carol Cole"));
-  ASSERT_TRUE(OpenProject(optics));
-  Handshake = testsupport::NewTempFolder("collab-two-windows-handshake");
-  {
-    testsupport::TLiveClient bob;
-    ASSERT_TRUE(bob.ConnectAndLogon(Address(), "bob", "pw"));
-    // B's window shows Optics' panes too, and he shares through its QuickShare slots.
-    for (uint8_t category = 0; category < pcCategoryCount; ++category)
-      ASSERT_TRUE(Admin.Grant(bob.UserId, optics, category, prAll));
-  }
-  StartBob(optics);
-  ASSERT_TRUE(Bob.waitForStarted(10000));
+  ASSERT_NO_FATAL_FAILURE(OpenOpticsAndStartBob("TalksWithA"));
   QListWidget* users = Form()->chklbGlobalUsers;
   ASSERT_TRUE(RunUntil([&] { return Form()->VisitorCount() == 1 && RowOf(users, "(bob)") >= 0; }))
       << "B's window opens Optics";
@@ -202,9 +272,7 @@ TEST_F(CollabTwoWindowsLive, ChatNoticeAndQuickShareBetweenTwoWindows) {
   EXPECT_EQ(Form()->ChatTabImage(), TUserCollabForm::kChatVisitorsImage);
   ASSERT_TRUE(AwaitBob("ready")) << "B's collaboration window";
 
-  ASSERT_TRUE(Carol.ConnectAndLogon(Address(), "carol", "pw"));
-  ASSERT_TRUE(Admin.Grant(Carol.UserId, other, pcProjectAccess, prAll));
-  Carol.Api.OpenProject(other, 0x02);
+  ASSERT_NO_FATAL_FAILURE(CarolOpensOther());
   ASSERT_TRUE(RunUntil([&] { return RowOf(users, "(carol)") >= 0; }));
   const int carol = RowOf(users, "(carol)");
   QTest::mouseClick(users->viewport(), Qt::LeftButton, {}, users->visualItemRect(users->item(carol)).center());
@@ -305,6 +373,96 @@ TEST_F(CollabTwoWindowsLive, ChatNoticeAndQuickShareBetweenTwoWindows) {
   // C, untouched by "hello", got none of the lines.
   ASSERT_TRUE(Carol.Sync());
   EXPECT_TRUE(ChatsOf(Carol).empty());
+}
+
+// The forum between the windows: A names the All Users topic "Optics" in
+// place in his Forum page; B sees it in his, chooses it and adds a sub-topic
+// with "Add Sub-Topic"; A chooses that and answers with "Add Message". A, B
+// and C (a client of another project, through the same views) end with the
+// same tree and the same text of the sub-topic.
+TEST_F(CollabTwoWindowsLive, ForumTopicSubTopicAndMessageBetweenTwoWindows) {
+  ASSERT_NO_FATAL_FAILURE(OpenOpticsAndStartBob("ForumWithA"));
+  ASSERT_TRUE(RunUntil([&] { return RowOf(Form()->chklbGlobalUsers, "(bob)") >= 0; })) << "B's window opens Optics";
+  ASSERT_NO_FATAL_FAILURE(OpenFromMenu());
+  ASSERT_NO_FATAL_FAILURE(ShowAllUsersForum());
+  ASSERT_TRUE(AwaitBob("ready")) << "B's Forum page";
+
+  // The new topic's node, named in its editor.
+  TCollabForum* forum = Forum();
+  QTreeWidget* tree = forum->tvGlobalForumTopics;
+  ASSERT_TRUE(tree->isVisible());
+  Form()->activateWindow();
+  QApplication::setActiveWindow(Form());
+  QTest::mouseClick(forum->btnNewFolder, Qt::LeftButton);
+  QLineEdit* editor = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    for (QLineEdit* open : tree->viewport()->findChildren<QLineEdit*>())
+      if (open->isVisible()) editor = open;
+    return editor != nullptr;
+  })) << "the node's editor opens";
+  editor->selectAll();
+  QTest::keyClicks(editor, kForumTopic);
+  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_TRUE(RunUntil([&] { return forum->CurrentForum()->FindTopicByTitle(kForumTopic) != nullptr; }))
+      << "the topic is stored in the community's forum";
+  HandOver(Handshake, "topic");
+
+  // B's sub-topic: A chooses it and adds his message.
+  ASSERT_TRUE(AwaitBob("sub-topic")) << "B's Add Sub-Topic";
+  ASSERT_TRUE(ClickForumNode(kForumSubTopic)) << ForumTreeText(tree);
+  ASSERT_TRUE(forum->btnNewReply->isVisible());
+  EXPECT_EQ(forum->btnNewReply->text(), "Add Message");
+  std::string caption;
+  AnswerPostForm({}, kForumReply, caption);
+  QTest::mouseClick(forum->btnNewReply, Qt::LeftButton);
+  EXPECT_EQ(caption, "Add message");
+  TURLRichEdit* view = forum->CurrentForumView();
+  ASSERT_TRUE(RunUntil([&] { return view->toPlainText().contains(kForumReply); })) << ForumViewText(view);
+  HandOver(Handshake, "message");
+
+  const std::string treeA = ForumTreeText(tree), textA = ForumViewText(view);
+  EXPECT_EQ(treeA, std::string(kForumTopic) + "{" + kForumSubTopic + "}");
+  for (const char* part : {kForumSubTopic, kForumOpening, "by Bob Baker", kForumReply, "by The Administrator"})
+    EXPECT_NE(textA.find(part), std::string::npos) << part << " in " << textA;
+  bool passed = false;
+  const std::string output = BobsOutput(passed);
+  EXPECT_TRUE(passed) << "B's window:\n" << output;
+  const std::vector<std::string> shown = Shown(output);
+  auto has = [&shown](const std::string& line) { return std::find(shown.begin(), shown.end(), line) != shown.end(); };
+  EXPECT_TRUE(has("forum tree after A's topic: " + std::string(kForumTopic))) << output;
+  EXPECT_TRUE(has("forum tree: " + treeA)) << output;
+  EXPECT_TRUE(has("forum text: " + textA)) << output;
+
+  // C's client, through the views the window uses, on the community's forum;
+  // without the window the view's heading names the community's folder, so
+  // the texts are compared below it.
+  auto belowHeading = [](const std::string& text) { return text.substr(std::min(text.find("\\n"), text.size())); };
+  ASSERT_NO_FATAL_FAILURE(CarolOpensOther());
+  Carol.Api.Users.SetActive(true);
+  Carol.Api.Folders.SetActive(true);
+  TForumPosts2* posts = nullptr;
+  Carol.Api.ForumPosts.Acquire(forum->CurrentRoomProject(), posts);
+  ASSERT_NE(posts, nullptr);
+  {
+    QTreeWidget carolsTree;
+    TURLRichEdit carolsText;
+    TForumTVProxy treeView(&carolsTree, &Carol.Api);
+    TForumTopicMemoProxy textView(&carolsText, &Carol.Api);
+    treeView.SetData(posts);
+    textView.SetData(posts);
+    const TForumPost* subTopic = nullptr;
+    EXPECT_TRUE(RunUntil([&] {
+      if (!posts->IsComplete() || !Carol.Api.Users.FindById(Admin.UserId)) return false;
+      for (const auto& post : posts->Items())
+        if (post->Title == kForumSubTopic) subTopic = post.get();
+      if (subTopic) textView.ShowPost(subTopic->Id);
+      return subTopic && ForumTreeText(&carolsTree) == treeA &&
+             belowHeading(ForumViewText(&carolsText)) == belowHeading(textA);
+    })) << "C's tree: " << ForumTreeText(&carolsTree) << "\nC's text: " << ForumViewText(&carolsText) << "\nA's text: " << textA;
+    treeView.SetData(nullptr);
+    textView.SetData(nullptr);
+  }
+  Carol.Api.ForumPosts.Release(posts);
 }
 
 // B's part, in a window of a child process of the test above: logs on to
@@ -471,6 +629,39 @@ TEST_F(CollabTwoWindowsLiveChild, TalksWithA) {
   EXPECT_EQ(asked, "Clear data in QuickShare # 1?");
   ASSERT_TRUE(RunUntil([&] { return slot.ResourceId() == 0; })) << "the list reports the deletion";
   Print("QuickShare # 1 after Clear: " + slot.pnlInner->text().toStdString());
+}
+
+// B's side of the forum: his Forum page in the All Users room shows A's
+// topic; he adds a sub-topic to it, then shows A's message in it.
+TEST_F(CollabTwoWindowsLiveChild, ForumWithA) {
+  ASSERT_NO_FATAL_FAILURE(OpenBobsWindow());
+  ASSERT_TRUE(OpenProject(Project)) << Window->LastShownBox().Text;
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  ASSERT_NO_FATAL_FAILURE(OpenFromMenu());
+  ASSERT_NO_FATAL_FAILURE(ShowAllUsersForum());
+  HandOver(Handshake, "ready");
+
+  ASSERT_TRUE(AwaitA("topic"));
+  TCollabForum* forum = Forum();
+  QTreeWidget* tree = forum->CurrentTopicTree();
+  ASSERT_TRUE(ClickForumNode(kForumTopic)) << "A's topic reaches B's tree: " << ForumTreeText(tree);
+  Print("forum tree after A's topic: " + ForumTreeText(tree));
+  ASSERT_TRUE(forum->btnNewPost->isVisible());
+  EXPECT_EQ(forum->btnNewPost->text(), "Add Sub-Topic");
+  std::string caption;
+  AnswerPostForm(kForumSubTopic, kForumOpening, caption);
+  QTest::mouseClick(forum->btnNewPost, Qt::LeftButton);
+  EXPECT_EQ(caption, "Add sub-topic");
+  ASSERT_TRUE(RunUntil([&] { return !tree->findItems(kForumSubTopic, Qt::MatchExactly | Qt::MatchRecursive).isEmpty(); }))
+      << "the server returns the sub-topic: " << ForumTreeText(tree);
+  HandOver(Handshake, "sub-topic");
+
+  ASSERT_TRUE(AwaitA("message"));
+  ASSERT_TRUE(ClickForumNode(kForumSubTopic));
+  TURLRichEdit* view = forum->CurrentForumView();
+  ASSERT_TRUE(RunUntil([&] { return view->toPlainText().contains(kForumReply); })) << ForumViewText(view);
+  Print("forum tree: " + ForumTreeText(tree));
+  Print("forum text: " + ForumViewText(view));
 }
 
 }  // namespace
