@@ -2,6 +2,7 @@
 
 #include <QScrollBar>
 #include <QTextCursor>
+#include <algorithm>
 #include <cmath>
 #include <fmt/printf.h>
 
@@ -32,6 +33,9 @@ void AppendPlainLine(QTextEdit* edit, const QString& text) {
 
 TChatMemoProxy::TChatMemoProxy(TURLRichEdit* edit, const TBrowserClient* client) : fEdit(edit), fClient(client) {
   fEdit->SetPlainText(true);
+  fSliceTimer.setSingleShot(true);
+  fSliceTimer.setInterval(0);
+  fSliceTimer.callOnTimeout([this] { AppendSlice(); });
 }
 
 TChatMemoProxy::~TChatMemoProxy() { Shutdown(); }
@@ -39,6 +43,8 @@ TChatMemoProxy::~TChatMemoProxy() { Shutdown(); }
 void TChatMemoProxy::SetData(TUserCommandChats* chats) {
   fChats = chats;
   fRefreshPending = false;
+  fSliceTimer.stop();
+  fPending.clear();
   Attach(chats, hidChats);
 }
 
@@ -48,21 +54,39 @@ bool TChatMemoProxy::Shown(const TUserCommandChat& line) const {
   return line.SenderId == user || line.FindRecipient(user) >= 0;
 }
 
-int TChatMemoProxy::WriteLine(const TUserCommandChat& line) {
+int TChatMemoProxy::FormatLine(const TUserCommandChat& line, QStringList& out) {
   if (!Shown(line)) return 0;
   int written = 0;
   const auto day = static_cast<int32_t>(std::floor(UTCToLocal(line.Time)));
   if (day > fLastDay) {
     fLastDay = day;
-    AppendPlainLine(fEdit, QString::fromStdString(fmt::sprintf("Date: %s", FormatLocalDateTime("dddd ddmmmyyyy", line.Time))));
+    out.push_back(QString::fromStdString(fmt::sprintf("Date: %s", FormatLocalDateTime("dddd ddmmmyyyy", line.Time))));
     ++written;
   }
   const TEnumUser* sender = fClient ? fClient->Users.FindById(line.SenderId) : nullptr;
   TUserChat payload;
   LoadBlockFromStr(line.Payload, TUserChat::Tag, [&payload](TStream& s, uint16_t v) { payload.ReadFromStream(s, v); });
-  AppendPlainLine(fEdit, QString::fromStdString(fmt::sprintf("%s %s> %s", FormatLocalDateTime("hh:nn", line.Time),
+  out.push_back(QString::fromStdString(fmt::sprintf("%s %s> %s", FormatLocalDateTime("hh:nn", line.Time),
                                                     sender ? sender->UserName : std::string(), payload.ChatText)));
   return written + 1;
+}
+
+int TChatMemoProxy::WriteLine(const TUserCommandChat& line) {
+  QStringList lines;
+  const int written = FormatLine(line, lines);
+  if (written > 0) AppendPlainLine(fEdit, lines.join(QLatin1Char('\n')));
+  return written;
+}
+
+void TChatMemoProxy::AppendSlice() {
+  const qsizetype count = std::min<qsizetype>(kSliceLines, fPending.size());
+  if (count == 0) return;
+  const QString slice = QStringList(fPending.cbegin(), fPending.cbegin() + count).join(QLatin1Char('\n'));
+  fPending.erase(fPending.cbegin(), fPending.cbegin() + count);
+  fEdit->BeginUpdate();
+  AppendPlainLine(fEdit, slice);
+  fEdit->EndUpdate();
+  if (!fPending.isEmpty()) fSliceTimer.start();
 }
 
 void TChatMemoProxy::ScrollDown(int lines) {
@@ -74,8 +98,13 @@ void TChatMemoProxy::ScrollDown(int lines) {
 void TChatMemoProxy::ItemAdded(intptr_t data) {
   const auto* line = reinterpret_cast<const TUserCommandChat*>(data);
   if (!line) return;
-  const int written = WriteLine(*line);
-  ScrollDown(written);
+  int written = 0;
+  if (!fPending.isEmpty()) {
+    written = FormatLine(*line, fPending);  // after the history still being appended
+  } else {
+    written = WriteLine(*line);
+    ScrollDown(written);
+  }
   if (written > 0 && OnAppended) OnAppended(*this, UpdateDepth());
 }
 
@@ -84,6 +113,8 @@ void TChatMemoProxy::ItemDeleted(intptr_t) {
 }
 
 void TChatMemoProxy::Cleared() {
+  fSliceTimer.stop();
+  fPending.clear();
   fLastDay = 0;
   fEdit->clear();
 }
@@ -98,9 +129,9 @@ void TChatMemoProxy::EndUpdate() {
 void TChatMemoProxy::Loaded() {
   Cleared();
   if (!fChats) return;
-  fEdit->BeginUpdate();
-  int written = 0;
-  for (int i = 0; i < fChats->Count(); ++i) written += WriteLine(*fChats->GetItem(i));
-  fEdit->EndUpdate();
-  ScrollDown(written);
+  // A long history goes in slice by slice between events: the view lays
+  // each insertion out at once, and thousands of lines in one go (or one
+  // by one) hold the window for a visible while.
+  for (int i = 0; i < fChats->Count(); ++i) FormatLine(*fChats->GetItem(i), fPending);
+  AppendSlice();
 }

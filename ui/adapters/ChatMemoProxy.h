@@ -7,7 +7,9 @@
 // protocol 27 on only the lines the user sent or received are shown. Lines
 // are only ever appended; deletions inside an update bracket rebuild the
 // whole text once, through a reload queued on the hub when the bracket ends
-// (a deletion outside a bracket leaves the text as it is).
+// (a deletion outside a bracket leaves the text as it is). A long history
+// shows its first slice at once and the rest slice by slice between events;
+// lines arriving meanwhile follow it.
 //
 // OnAppended follows each stored line appended by itself (not the rebuild
 // of the whole text), with the update depth at that moment: a line that
@@ -17,12 +19,13 @@
 #pragma once
 
 #include <cstdint>
+#include <QStringList>
+#include <QTimer>
 #include <functional>
 
 #include "core/records/UserCommandChats.h"
 #include "ui/adapters/HubAdapter.h"
 
-class QString;
 class QTextEdit;
 class TBrowserClient;
 class TURLRichEdit;
@@ -42,6 +45,10 @@ class TChatMemoProxy : public THubAdapter {
   // The day number (local) of the newest date line; 0 before the first.
   int32_t LastDay() const { return fLastDay; }
   bool RefreshPending() const { return fRefreshPending; }
+  // Lines a long history appends at once; the rest follow slice by slice between events.
+  static constexpr int kSliceLines = 250;
+  // Lines of a loaded history still waiting for their slice.
+  int PendingLines() const { return static_cast<int>(fPending.size()); }
 
  protected:
   void ItemAdded(intptr_t data) override;
@@ -51,14 +58,22 @@ class TChatMemoProxy : public THubAdapter {
   void Loaded() override;
 
  private:
+  // Adds the line (and its date line) to `out`; the number of lines added (0: not shown).
+  int FormatLine(const TUserCommandChat& line, QStringList& out);
   // Appends the line (and its date line); the number of lines written.
   int WriteLine(const TUserCommandChat& line);
   bool Shown(const TUserCommandChat& line) const;
   void ScrollDown(int lines);
+  // Appends the next slice of the pending lines to the view and queues the rest.
+  void AppendSlice();
 
   TURLRichEdit* fEdit;
   const TBrowserClient* fClient;
   TUserCommandChats* fChats = nullptr;
   int32_t fLastDay = 0;
   bool fRefreshPending = false;
+  // Lines of a loaded history not in the view yet, and the turn of the loop
+  // that appends the next slice of them.
+  QStringList fPending;
+  QTimer fSliceTimer;
 };

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -303,6 +304,47 @@ TEST_F(ChatMemo, AppendedLinesAreReportedWithTheirUpdateDepth) {
   Chats.EndUpdate();
   EXPECT_EQ(depths, (std::vector<int>{0, 1}));
   EXPECT_EQ(Lines()[2], "10:00 bob> <b>bold</b> &amp; <a href=\"x\">link</a>");
+}
+
+// A long history shows its first slice at once and the rest in order with
+// turns of the event loop between slices; a line arriving meanwhile comes
+// after the history. A reload or a detach in the middle leaves no line
+// twice and no stray slice.
+TEST_F(ChatMemo, ALongHistoryLoadsInSlicesBetweenEvents) {
+  const int total = TChatMemoProxy::kSliceLines * 3 + 7;
+  std::vector<std::string> expected{DateLine(kDay)};
+  for (int i = 0; i < total; ++i) {
+    const double hour = 9 + i / 1000.0;
+    Line(i + 1, kDay, hour, 1, {2}, "line " + std::to_string(i));
+    expected.push_back(FormatLocalDateTime("hh:nn", LocalToUTC(kDay + hour / 24.0)) + " ann> line " + std::to_string(i));
+  }
+  expected.push_back("23:00 bob> arrived meanwhile");
+  TChatMemoProxy proxy(&Edit, &Client);
+  int appended = 0;
+  proxy.OnAppended = [&appended](TChatMemoProxy&, int) { ++appended; };
+  proxy.SetData(&Chats);
+  EXPECT_EQ(Lines().size(), static_cast<size_t>(TChatMemoProxy::kSliceLines));
+  int pendingAtATurn = -1;
+  QTimer::singleShot(0, [&] { pendingAtATurn = proxy.PendingLines(); });
+  Line(total + 1, kDay, 23, 2, {1}, "arrived meanwhile");
+  EXPECT_EQ(appended, 1) << "heard when it arrives, shown after the history";
+  EXPECT_EQ(Lines().size(), static_cast<size_t>(TChatMemoProxy::kSliceLines));
+  ASSERT_TRUE(PumpUntil([&] { return proxy.PendingLines() == 0; }));
+  EXPECT_GT(pendingAtATurn, 0) << "the loop turned while the history was still going in";
+  EXPECT_EQ(Lines(), expected);
+
+  proxy.SetData(&Chats);
+  proxy.SetData(&Chats);  // reloaded in the middle of a load
+  ASSERT_TRUE(PumpUntil([&] { return proxy.PendingLines() == 0; }));
+  EXPECT_EQ(Lines(), expected);
+
+  proxy.SetData(nullptr);
+  proxy.SetData(&Chats);
+  const size_t firstSlice = Lines().size();
+  proxy.SetData(nullptr);  // detached in the middle of a load
+  EXPECT_EQ(proxy.PendingLines(), 0);
+  PumpUntil([] { return false; }, 50);
+  EXPECT_LE(Lines().size(), firstSlice);
 }
 
 }  // namespace

@@ -1,0 +1,180 @@
+// How long the GUI thread's loop stalls while a project chat of 5,000 lines
+// loads into the collaboration window: the lines are sent by one user to
+// another in the project room, so the server stores them with the project;
+// then the second user's client opens the project, the collaboration window
+// is made for it and shows the project room, and the watch runs until the
+// room's view shows every line. A 1 ms timer measures the longest gap of
+// the loop. The chat loads twice: the first opening downloads it from the
+// server, the next one shows it from the client's cache while the server
+// confirms it. The goal is no stall above 100 ms: "ours" is the longest gap
+// in ms, "peer" the 100 ms goal, and ratio = peer / ours (above 1: within
+// the goal).
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "BenchTiming.h"
+#include "collab/FUserCollab.h"
+#include "core/ErrorRec.h"
+#include "core/records/Permissions.h"
+#include "core/records/UserCommand.h"
+#include "rpc/CacheCloser.h"
+#include "server/OBrowserServer.h"
+#include "server/RecordBlobs.h"
+#include "testsupport/InProcessServer.h"
+#include "testsupport/LiveClient.h"
+#include "ui/controls/CURLRichEdit.h"
+
+namespace {
+
+constexpr double kGoalMs = 100;
+constexpr int kLines = 5000;
+// Lines sent between two round trips, so the sender never floods its connection.
+constexpr int kLinesPerTrip = 250;
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "bench_collab_gui_stall_chat: %s\n", why.c_str());
+  return 1;
+}
+
+std::string LineText(int i) {
+  return "line " + std::to_string(i) + ": the figures for the second chapter are in the shared folder now";
+}
+
+// The writer's lines to the reader's session (and its own), in the project
+// room, as the window's Sen&d sends them; true once the project's stored
+// chat holds them all.
+bool StoreChat(testsupport::TLiveClient& writer, int32_t project, uint32_t readerSession) {
+  TUserCommandChats2* chats = nullptr;
+  writer.Api.Chats.Acquire(project, chats);
+  if (!chats) return false;
+  TUserChat chat;
+  chat.ChatKind = TUserCollabForm::kProjectRoom;
+  TUserCommandBlob command;
+  command.Kind = 1;  // a chat line
+  command.SenderSession = writer.Api.SessionHandle;
+  command.ProjectId = static_cast<uint32_t>(project);
+  command.SetRecipientList({static_cast<int32_t>(readerSession), static_cast<int32_t>(writer.Api.SessionHandle)});
+  bool ok = true;
+  for (int i = 0; i < kLines && ok; ++i) {
+    chat.ChatText = LineText(i);
+    command.Payload = RecordText(chat);
+    writer.Api.UserCommandSend(RecordText(command));
+    if ((i + 1) % kLinesPerTrip == 0) ok = writer.Sync();
+  }
+  ok = ok && benchtiming::PumpUntil([&] { return chats->Count() == kLines; }, 120);
+  writer.Api.Chats.Release(chats);
+  return ok;
+}
+
+struct TLoad {
+  double StallMs = 0, TotalMs = 0;
+  int Blocks = 0;
+  std::string Why;
+};
+
+// The reader logs on, opens the project and the collaboration window is
+// made for his client and shows the project room; watched until the room's
+// view ends with the last line and holds them all.
+bool MeasureLoad(const std::string& address, int32_t project, TLoad& out) {
+  testsupport::TLiveClient reader;
+  if (!reader.ConnectAndLogon(address, "reader", "pw")) {
+    out.Why = "the reader cannot log on";
+    return false;
+  }
+  SetMainHub(&reader.Hub());
+  reader.Api.User.Id = reader.UserId;
+  reader.Api.Users.SetActive(true);
+  reader.Api.Connections.SetActive(true);
+  reader.Api.Folders.SetActive(true);
+  reader.Api.OpenProject(project, 0x02);
+  reader.Api.CurrentProjectId = project;
+  TEnumProject* record = nullptr;
+  reader.Api.Projects.Acquire(project, record);
+  if (!reader.Sync() || !benchtiming::PumpUntil([&] { return record && record->Id == project; }, 30)) {
+    out.Why = "the reader's client did not answer";
+    if (record) reader.Api.Projects.Release(record);
+    SetMainHub(nullptr);
+    return false;
+  }
+  const QString last = QString::fromStdString(LineText(kLines - 1));
+  benchtiming::TStallWatch watch(1);
+  QElapsedTimer clock;
+  clock.start();
+  watch.Start();
+  auto form = std::make_unique<TUserCollabForm>(reader.Api, TUserCollabForm::TPorts{});
+  form->PlaySound = [](const char*) {};
+  form->resize(900, 600);
+  form->show();
+  const bool roomShown = benchtiming::PumpUntil([&] { return form->rdoProjectUsers->isEnabled(); }, 30);
+  if (roomShown) QTest::mouseClick(form->rdoProjectUsers, Qt::LeftButton);
+  QTextDocument* view = form->memoOpenProjectChat->document();
+  // Cheap checks only: the watch counts the time they take on this thread too.
+  const bool loaded = roomShown && form->ProjectRoomShown() && benchtiming::PumpUntil([&] {
+    return view->blockCount() > kLines && view->lastBlock().text().endsWith(last);
+  }, 120);
+  watch.Stop();
+  out.StallMs = static_cast<double>(watch.Longest);
+  out.TotalMs = clock.nsecsElapsed() / 1e6;
+  out.Blocks = view->blockCount();
+  form.reset();
+  reader.Api.Projects.Release(record);
+  reader.Api.Folders.SetActive(false);
+  reader.Api.Connections.SetActive(false);
+  reader.Api.Users.SetActive(false);
+  SetMainHub(nullptr);
+  if (!roomShown)
+    out.Why = "the project room could not be chosen";
+  else if (!loaded)
+    out.Why = "the project room never showed the chat: " + std::to_string(out.Blocks) + " lines";
+  return loaded;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  int port = 0;
+  if (!testsupport::PrepareServer("bench-chat-load", port)) return Fail("no data folder");
+  const std::string address = "127.0.0.1:" + std::to_string(port);
+  TBrowserServer server;
+  if (!testsupport::StartServer(server)) return Fail(LastErr().Text);
+  testsupport::TLiveClient admin;
+  if (!admin.ConnectAndCreateAdministrator(address, "admin", "secret")) return Fail("no administrator");
+  const int32_t project = admin.NewProject("Chapters");
+  if (project <= 0) return Fail("no project");
+  if (!admin.NewAccount("reader", "pw")) return Fail("no reader account");
+  {
+    // The reader is logged on while the lines are sent: they are addressed to his session.
+    testsupport::TLiveClient present;
+    if (!present.ConnectAndLogon(address, "reader", "pw")) return Fail("the reader cannot log on");
+    if (!admin.Grant(present.UserId, project, pcProjectAccess, prAll)) return Fail("no right for the reader");
+    admin.Api.OpenProject(project, 0x02);
+    present.Api.OpenProject(project, 0x02);
+    if (!present.Sync()) return Fail("the reader's client did not answer");
+    if (!StoreChat(admin, project, present.Api.SessionHandle)) return Fail("the chat was not stored");
+  }
+
+  // The first opening: a client holding nothing (the cache is the machine's,
+  // and the writer's replica filled it).
+  WaitForCacheCloses();
+  if (!QDir(QString::fromStdString(admin.Api.GetCacheFolder())).removeRecursively()) return Fail("the cache stays");
+  TLoad first, again;
+  if (!MeasureLoad(address, project, first)) return Fail(first.Why);
+  // The program closes its cache tables on a worker; the next opening waits for that.
+  WaitForCacheCloses();
+  if (!MeasureLoad(address, project, again)) return Fail(again.Why);
+  std::printf("BENCH collab_gui_stall_chat ours=%.1f peer=%.1f ratio=%.2f (%d lines, %d shown with date lines, %.0f ms to the view from the server)\n",
+              first.StallMs, kGoalMs, kGoalMs / std::max(first.StallMs, 0.001), kLines, first.Blocks, first.TotalMs);
+  std::printf("BENCH collab_gui_stall_chat_cached ours=%.1f peer=%.1f ratio=%.2f (%d lines, %.0f ms to the view from the cache)\n",
+              again.StallMs, kGoalMs, kGoalMs / std::max(again.StallMs, 0.001), kLines, again.TotalMs);
+  return 0;
+}
