@@ -21,6 +21,7 @@
 #include <string>
 
 #include "BenchTiming.h"
+#include "FirstAndCachedLoads.h"
 #include "collab/FUserCollab.h"
 #include "core/ErrorRec.h"
 #include "core/records/Permissions.h"
@@ -163,15 +164,11 @@ int main(int argc, char** argv) {
     if (!StoreChat(admin, project, present.Api.SessionHandle)) return Fail("the chat was not stored");
   }
 
-  // The first opening: a client holding nothing (the cache is the machine's,
-  // and the writer's replica filled it).
-  WaitForCacheCloses();
-  if (!QDir(QString::fromStdString(admin.Api.GetCacheFolder())).removeRecursively()) return Fail("the cache stays");
   TLoad first, again;
-  if (!MeasureLoad(address, project, first)) return Fail(first.Why);
-  // The program closes its cache tables on a worker; the next opening waits for that.
-  WaitForCacheCloses();
-  if (!MeasureLoad(address, project, again)) return Fail(again.Why);
+  std::string why;
+  if (!MeasureFirstAndCached(
+          admin.Api.GetCacheFolder(), [&](TLoad& load) { return MeasureLoad(address, project, load); }, first, again, why))
+    return Fail(why);
   std::printf("BENCH collab_gui_stall_chat ours=%.1f peer=%.1f ratio=%.2f (%d lines, %d shown with date lines, %.0f ms to the view from the server)\n",
               first.StallMs, kGoalMs, kGoalMs / std::max(first.StallMs, 0.001), kLines, first.Blocks, first.TotalMs);
   std::printf("BENCH collab_gui_stall_chat_cached ours=%.1f peer=%.1f ratio=%.2f (%d lines, %.0f ms to the view from the cache)\n",

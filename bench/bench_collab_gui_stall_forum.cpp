@@ -19,6 +19,7 @@
 #include <string>
 
 #include "BenchTiming.h"
+#include "FirstAndCachedLoads.h"
 #include "collab/CollabForum.h"
 #include "core/ErrorRec.h"
 #include "core/records/ForumPosts.h"
@@ -170,15 +171,11 @@ int main(int argc, char** argv) {
   }
   if (!admin.Grant(readerId, project, pcProjectAccess, prView)) return Fail("no right for the reader");
 
-  // The reader's first opening: a client holding nothing (the cache is the
-  // machine's, and the administrator's replica filled it).
-  WaitForCacheCloses();
-  if (!QDir(QString::fromStdString(admin.Api.GetCacheFolder())).removeRecursively()) return Fail("the cache stays");
   TLoad first, again;
-  if (!MeasureLoad(address, project, first)) return Fail(first.Why);
-  // The program closes its cache tables on a worker; the next opening waits for that.
-  WaitForCacheCloses();
-  if (!MeasureLoad(address, project, again)) return Fail(again.Why);
+  std::string why;
+  if (!MeasureFirstAndCached(
+          admin.Api.GetCacheFolder(), [&](TLoad& load) { return MeasureLoad(address, project, load); }, first, again, why))
+    return Fail(why);
   std::printf("BENCH collab_gui_stall_forum ours=%.1f peer=%.1f ratio=%.2f (%d posts, %d nodes, %.0f ms to the tree from the server)\n",
               first.StallMs, kGoalMs, kGoalMs / std::max(first.StallMs, 0.001), kPosts, kNodes, first.TotalMs);
   std::printf("BENCH collab_gui_stall_forum_cached ours=%.1f peer=%.1f ratio=%.2f (%d posts, %.0f ms to the tree from the cache)\n",
