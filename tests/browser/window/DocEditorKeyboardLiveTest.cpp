@@ -1,7 +1,8 @@
 // The keys typed into a project document's editor reach its text, in the
 // whole window against the in-process server: as the editor opens, after a
-// click on the grey desk beside the page (a click on no text), after a
-// double click there and after the window's menu was opened and closed.
+// click into the page and then one on the grey desk beside it (on no text),
+// after the same with a double click on the desk, and after the window's
+// menu was opened and closed.
 // The keys go to the focused widget, as the keyboard's do.
 #include <QGraphicsView>
 
