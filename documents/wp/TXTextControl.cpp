@@ -117,6 +117,21 @@ class TWpView : public QGraphicsView {
   void mousePressEvent(QMouseEvent* event) override {
     control_->HandleMouse(event);
     QGraphicsView::mousePressEvent(event);
+    KeepInputFocused();
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    QGraphicsView::mouseDoubleClickEvent(event);
+    KeepInputFocused();
+  }
+  void focusInEvent(QFocusEvent* event) override {
+    QGraphicsView::focusInEvent(event);
+    KeepInputFocused();
+  }
+  // The view passes the window's activation on to the scene here.
+  bool viewportEvent(QEvent* event) override {
+    const bool handled = QGraphicsView::viewportEvent(event);
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show) KeepInputFocused();
+    return handled;
   }
   void mouseReleaseEvent(QMouseEvent* event) override {
     control_->HandleMouse(event);
@@ -133,6 +148,17 @@ class TWpView : public QGraphicsView {
   }
 
  private:
+  // Keys reach only the scene's focus item, and the scene loses it where
+  // the user cannot see it: an item given the focus while the scene was
+  // inactive (before the window showed the editor) is forgotten when the
+  // scene becomes active, and a press on no text (the desk around the
+  // pages) clears it. While the view holds the keyboard, the part taking
+  // input keeps it: typed keys are never lost.
+  void KeepInputFocused() {
+    if (hasFocus() && scene()->isActive() && !scene()->focusItem())
+      scene()->setFocusItem(control_->InputItem(), Qt::OtherFocusReason);
+  }
+
   TTXTextControl* control_;
 };
 

@@ -1,12 +1,13 @@
 """The walk's step through a project document: View -> "Project Page" on a
 project without one asks to create it; Yes stores the shipped template as
 the project's document at the server and opens it in the editor of a tab
-of its own, the editor's menus in the window's bar. The user goes into the
-text with Tab, types a line and saves with Ctrl+S: the server's record of
-the document changes, and grows once a second line is saved. File ->
-Close (No, should it ask to keep the lock) closes the tab; the window's
-own bar comes back. A part of the Walk class (user_walk.py): it uses the
-walk's display, trace log, cvclient and shots."""
+of its own, the editor's menus in the window's bar. The user clicks into
+the page, types a line and saves with Ctrl+S: the server's record of the
+document changes, and grows once a second line, typed after a click on
+the grey desk beside the page, is saved. File -> Close (No, should it
+ask to keep the lock) closes the tab; the window's own bar comes back.
+A part of the Walk class (user_walk.py): it uses the walk's display,
+trace log, cvclient and shots."""
 import re
 
 import pictures
@@ -53,10 +54,10 @@ def dark_pixels(image, darkest=110):
 class DocumentSteps:
     def project_document(self):
         """(d15) View -> "Project Page", Yes: the project's document in the
-        editor; Tab into its text, a line typed, Ctrl+S: the server's record
-        changes, and grows with a second line saved; File ->
-        Close, No to keeping the lock: the tab goes, the window's own bar is
-        back."""
+        editor; a click into its page, a line typed, Ctrl+S: the server's
+        record changes, and grows with a second line saved (typed after a
+        click on the desk beside the page); File -> Close, No to keeping the
+        lock: the tab goes, the window's own bar is back."""
         self.x.wait_active(self.main)
         project = int(re.findall(r"SetProject\(aProjectId=(\d+)\)", self.log())[-1])
         browser = self.x.grab(self.main)
@@ -83,9 +84,10 @@ class DocumentSteps:
         if not page:
             raise WalkFailure("the editor shows no white page")
 
-        # Tab takes the keyboard into the page's text; the user goes to its
-        # end and types a line.
-        self.x.key("Tab", "ctrl+End", "Return")
+        # A click into the page, below its text, takes the keyboard there;
+        # the user goes to the text's end and types a line.
+        self.x.click(area[0] + (page[0] + page[2]) // 2, area[1] + (page[1] + page[3]) // 2)
+        self.x.key("ctrl+End", "Return")
         self.x.type(TYPED)
         before = dark_pixels(editor.crop(page))
         wait_for("the typed line on the page",
@@ -102,14 +104,18 @@ class DocumentSteps:
         self.x.key("ctrl+s")
         saved = self.document_record(project, "the saved document at the server",
                                      lambda r: (r["Size"], r["Revision"]) != (record["Size"], record["Revision"]))
-        self.x.key("Return")
+        # The second line is typed after a click on the grey desk beside
+        # the page, on no text: the keys still go into the text.
+        self.x.click(area[0] + page[0] - 8, area[1] + (page[1] + page[3]) // 2)
+        self.x.key("ctrl+End", "Return")
         self.x.type(MORE)
         self.x.key("ctrl+s")
         again = self.document_record(project, "the document saved with a second line",
                                      lambda r: int(r["Size"]) > int(saved["Size"]))
 
         # File -> Close ("C"): the tab goes; were the document locked for
-        # the editor, the user is asked whether to keep the lock: No.
+        # the editor, the user is asked whether to keep the lock: No. (The
+        # walk's project is a personal one, whose documents are not locked.)
         self.mark()
         self.pop_menu(["alt+f"], "the editor's File menu")
         self.shot("document-file-menu")
