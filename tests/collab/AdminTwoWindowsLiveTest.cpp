@@ -8,21 +8,16 @@
 // right and refuses without asking, and the server keeps the bookmark. B
 // prints what his window shows;
 // the two sides take turns through files in a handshake folder.
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QRegularExpression>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "AdminWindowLive.h"
+#include "PeerWindowProcess.h"
 #include "browser/panes/ProjectPanes.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/window/ProjectsWindowPort.h"
 #include "core/records/EnumBookmarks.h"
-#include "platform/Paths.h"
 #include "rpc/EnumBookmarks2.h"
 #include "ui/adapters/ReportView.h"
 #include "workspace/FProjects.h"
@@ -30,64 +25,24 @@
 namespace adminwindow {
 namespace {
 
+using peerwindow::HandOver;
+using peerwindow::HasShownLine;
+using peerwindow::PrintShown;
+
 // "address project handshake-folder" for the child process; unset in the parent.
 constexpr const char* kAdminPeerVariable = "CV_ADMIN_TWO_WINDOWS_PEER";
-constexpr int kAdminChildWaitMs = 180000;
-// What B's side prints of his window starts with this.
-constexpr const char* kBShows = "B shows: ";
-
-// One side's turn is over: the other side waits for the file of that name.
-void HandOverTurn(const std::string& folder, const char* name) { std::ofstream(folder + "/" + name) << name; }
 
 class AdminTwoWindowsLive : public TAdminWindowLive {
  protected:
   AdminTwoWindowsLive() : TAdminWindowLive("admin-two-windows") {}
   void TearDown() override {
-    if (Bob.state() != QProcess::NotRunning) {
-      Bob.kill();
-      Bob.waitForFinished(5000);
-    }
-    if (HasFailure()) std::printf("B's window said:\n%s\n", Bob.readAll().constData());
+    Bob.Stop();
+    if (HasFailure()) std::printf("B's window said:\n%s\n", Bob.Process.readAll().constData());
     TAdminWindowLive::TearDown();
   }
-  void StartBob(int32_t project) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(kAdminPeerVariable,
-                       QString::fromStdString(Address() + " " + std::to_string(project) + " " + Handshake));
-    Bob.setProcessEnvironment(environment);
-    Bob.setProcessChannelMode(QProcess::MergedChannels);
-    Bob.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=AdminTwoWindowsLiveChild.*"});
-  }
-  bool BobEnded() { return Bob.state() == QProcess::NotRunning; }
-  // Waits for B's file of that name; false when B ended first.
-  bool AwaitBob(const char* name) {
-    const std::string file = Handshake + "/" + name;
-    return ProcessMessagesUntil([&] { return FileExists(file) || BobEnded(); }, kAdminChildWaitMs) &&
-           FileExists(file);
-  }
-  // Waits for B's window to end: its output; passed when its test passed.
-  std::string BobsOutput(bool& passed) {
-    if (!ProcessMessagesUntil([&] { return BobEnded(); }, kAdminChildWaitMs)) {
-      Bob.kill();
-      Bob.waitForFinished(5000);
-    }
-    const std::string output = Bob.readAll().toStdString();
-    passed = Bob.exitStatus() == QProcess::NormalExit && Bob.exitCode() == 0 &&
-             output.find("[  PASSED  ] 1 test.") != std::string::npos;
-    return output;
-  }
-  // Whether B printed a line matching the pattern (after the mark).
-  static bool Showed(const std::string& output, const std::string& pattern) {
-    const QRegularExpression wanted(QString::fromStdString("^" + pattern + "$"));
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(kBShows, 0) == 0 &&
-          wanted.match(QString::fromStdString(line.substr(std::string(kBShows).size()))).hasMatch())
-        return true;
-    return false;
-  }
+  bool AwaitBob(const char* name) { return Bob.Await(Handshake, name); }
 
-  QProcess Bob;
+  peerwindow::TPeerProcess Bob;
   std::string Handshake;
 };
 
@@ -111,8 +66,9 @@ TEST_F(AdminTwoWindowsLive, AGrantReachesBsWindowAndATakenRightIsRefusedThere) {
   ASSERT_TRUE(Root->AddBookmarks(prism, {bookmark}));
 
   Handshake = testsupport::NewTempFolder("admin-two-windows-handshake");
-  StartBob(prism);
-  ASSERT_TRUE(Bob.waitForStarted(10000));
+  Bob.Start(kAdminPeerVariable, Address() + " " + std::to_string(prism) + " " + Handshake,
+            "AdminTwoWindowsLiveChild.*");
+  ASSERT_TRUE(Bob.Process.waitForStarted(10000));
   ASSERT_TRUE(AwaitBob("ready")) << "B's Project Manager";
 
   // Access Rights: Prism, "Add...", Optics ticked, OK.
@@ -126,7 +82,7 @@ TEST_F(AdminTwoWindowsLive, AGrantReachesBsWindowAndATakenRightIsRefusedThere) {
     EXPECT_TRUE(RunUntil([&] { return Entries(optics, prism) == granted; }))
         << ::testing::PrintToString(Entries(optics, prism));
   });
-  HandOverTurn(Handshake, "granted");
+  HandOver(Handshake, "granted");
   ASSERT_TRUE(AwaitBob("opened")) << "B opens Prism";
 
   // Optics' "Bookmarks" row on Prism: Delete unticked.
@@ -146,17 +102,18 @@ TEST_F(AdminTwoWindowsLive, AGrantReachesBsWindowAndATakenRightIsRefusedThere) {
     EXPECT_TRUE(RunUntil([&] { return Entries(optics, prism)[category] == (before & ~4); }))
         << ::testing::PrintToString(Entries(optics, prism));
   });
-  HandOverTurn(Handshake, "no-delete");
+  HandOver(Handshake, "no-delete");
 
   bool passed = false;
-  const std::string output = BobsOutput(passed);
+  const std::string output = Bob.Output(passed);
+  const std::vector<std::string> shown = peerwindow::ShownLines(output);
   EXPECT_TRUE(passed) << "B's window:\n" << output;
-  EXPECT_TRUE(Showed(output, "Project Manager before the grant: Prism missing")) << output;
-  EXPECT_TRUE(Showed(output, "Project Manager after the grant: Prism")) << output;
-  EXPECT_TRUE(Showed(output, "open project: Prism")) << output;
-  EXPECT_TRUE(Showed(output, "asked: nothing")) << output;
-  EXPECT_TRUE(Showed(output, "refused: Error \\d+: Bookmark \\[delete\\] privilege required for project 'Prism'.*")) << output;
-  EXPECT_TRUE(Showed(output, "bookmark pane after the refusal: Prism angles")) << output;
+  EXPECT_TRUE(HasShownLine(shown, "Project Manager before the grant: Prism missing")) << output;
+  EXPECT_TRUE(HasShownLine(shown, "Project Manager after the grant: Prism")) << output;
+  EXPECT_TRUE(HasShownLine(shown, "open project: Prism")) << output;
+  EXPECT_TRUE(HasShownLine(shown, "asked: nothing")) << output;
+  EXPECT_TRUE(HasShownLine(shown, "refused: Error \\d+: Bookmark \\[delete\\] privilege required for project 'Prism'.*")) << output;
+  EXPECT_TRUE(HasShownLine(shown, "bookmark pane after the refusal: Prism angles")) << output;
   // The server still holds it, not marked for deletion.
   TEnumBookmarks2* held = nullptr;
   Root->Api.Bookmarks.Acquire(prism, held);
@@ -182,31 +139,15 @@ class AdminTwoWindowsLiveChild : public TLoggedOnWindowTest {
   }
   // The window without a server of its own, logged on to A's as bob.
   void OpenBobsWindow() {
-    AnswerNextModal([this](QDialog& dialog) {
-      auto* form = qobject_cast<TLogonForm*>(&dialog);
-      if (!form) return static_cast<int>(QDialog::Rejected);
-      form->SetLocal(false);
-      form->SetServer(ServerAddress);
-      form->SetUserName("bob");
-      form->editPassword->setText("bobpw");
-      return static_cast<int>(QDialog::Accepted);
-    });
-    AnswerAfterLogonWizard();
-    TBrowserForm::TOptions options;
-    options.StartServer = false;
-    options.RemoteUsersWaitMs = 2000;
-    Window = std::make_unique<TBrowserForm>(std::move(options));
+    peerwindow::AnswerRemoteLogon(ServerAddress, "bob", "bobpw");
+    Window = std::make_unique<TBrowserForm>(peerwindow::RemoteWindowOptions());
     ASSERT_TRUE(RunUntil([&] { return Window->StartupContinued(); }));
     ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn; })) << Window->LastShownBox().Text;
     ASSERT_NO_FATAL_FAILURE(AwaitLastProject());
   }
   bool AwaitA(const char* name) {
     const std::string file = Handshake + "/" + name;
-    return ProcessMessagesUntil([&] { return FileExists(file); }, kAdminChildWaitMs);
-  }
-  static void Print(const std::string& line) {
-    std::printf("%s%s\n", kBShows, line.c_str());
-    std::fflush(stdout);
+    return ProcessMessagesUntil([&] { return FileExists(file); }, peerwindow::kChildWaitMs);
   }
   TProjectsForm* Manager() { return Window->ProjectsWindow().Form(); }
   TProjectPanes& Panes() { return Session().Projects()->Panes; }
@@ -229,15 +170,15 @@ TEST_F(AdminTwoWindowsLiveChild, OpensTheGrantedProjectAndIsRefusedADelete) {
   TProjectsForm& manager = *Manager();
   const int32_t home = Window->CurrentProjectId();
   ASSERT_TRUE(RunUntil([&] { return manager.TreeProxy()->FindNode(home) != nullptr; })) << "his own project shows";
-  Print(std::string("Project Manager before the grant: ") +
+  PrintShown(std::string("Project Manager before the grant: ") +
         (manager.TreeProxy()->FindNode(Project) ? "Prism shown" : "Prism missing"));
-  HandOverTurn(Handshake, "ready");
+  HandOver(Handshake, "ready");
 
   // After A's grant Prism comes into the open tree; a click and "Open".
   ASSERT_TRUE(AwaitA("granted"));
   ASSERT_TRUE(RunUntil([&] { return manager.TreeProxy()->FindNode(Project) != nullptr; })) << "Prism shows";
   QTreeWidgetItem* node = manager.TreeProxy()->FindNode(Project);
-  Print("Project Manager after the grant: " + node->text(0).toStdString());
+  PrintShown("Project Manager after the grant: " + node->text(0).toStdString());
   QApplication::setActiveWindow(&manager);
   manager.tvProjects->scrollToItem(node);
   QTest::mouseClick(manager.tvProjects->viewport(), Qt::LeftButton, {}, manager.tvProjects->visualItemRect(node).center());
@@ -245,9 +186,9 @@ TEST_F(AdminTwoWindowsLiveChild, OpensTheGrantedProjectAndIsRefusedADelete) {
   ASSERT_TRUE(RunUntil([&] { return manager.btnOpen->isEnabled(); }));
   QTest::mouseClick(manager.btnOpen, Qt::LeftButton);
   ASSERT_TRUE(ShowsProject(Project)) << Window->LastShownBox().Text;
-  Print("open project: " + Session().Projects()->Switch.Lists().Project->Name);
+  PrintShown("open project: " + Session().Projects()->Switch.Lists().Project->Name);
   manager.hide();
-  HandOverTurn(Handshake, "opened");
+  HandOver(Handshake, "opened");
 
   // Once A took the delete right back: the bookmark pane, its row clicked,
   // the Delete key, the question answered OK.
@@ -277,15 +218,15 @@ TEST_F(AdminTwoWindowsLiveChild, OpensTheGrantedProjectAndIsRefusedADelete) {
   ASSERT_TRUE(RunUntil([&] { return Window->LastShownBox().Text.rfind("Error ", 0) == 0; }))
       << "no refusal shown: " << Window->LastShownBox().Text;
   QString refusal = QString::fromStdString(Window->LastShownBox().Text);
-  Print("refused: " + refusal.replace("\r\n", " ").replace('\n', ' ').toStdString());
+  PrintShown("refused: " + refusal.replace("\r\n", " ").replace('\n', ' ').toStdString());
   if (QMessageBox* box = Window->LastBoxWidget()) box->close();
   ClearModalAnswers();
-  Print("asked: " + (asked.empty() ? std::string("nothing") : asked));
+  PrintShown("asked: " + (asked.empty() ? std::string("nothing") : asked));
   ASSERT_TRUE(SyncWindow());
   const std::vector<const void*> left = Panes().Bookmarks().Model().Enumerate();
   std::string shown;
   for (const void* row : left) shown += static_cast<const TEnumBookmark*>(row)->Description;
-  Print("bookmark pane after the refusal: " + shown);
+  PrintShown("bookmark pane after the refusal: " + shown);
 }
 
 }  // namespace
