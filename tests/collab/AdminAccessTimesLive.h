@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "collab/AdminAccessTimes.h"
 #include "core/records/Permissions.h"
@@ -47,6 +48,38 @@ inline int AllowedSlots(const TWeekMap& map) {
   for (int day = 0; day < 7; ++day)
     for (int slot = 0; slot < 48; ++slot) n += WeekMapAllows(map, day, slot);
   return n;
+}
+
+// The records of access times the client received under the request id.
+inline std::vector<TUserAccessTimes> AccessTimesAnswers(const TLiveClient& client, uint32_t id, size_t from = 0) {
+  std::vector<TUserAccessTimes> out;
+  for (size_t i = from; i < client.Api.Messages.size(); ++i) {
+    const TLiveMsg& m = client.Api.Messages[i];
+    TUserAccessTimes record;
+    if ((m.Code & 0xFF) == chAccessTimes && static_cast<uint32_t>(m.Value) == id && LoadRecordText(m.Text, record))
+      out.push_back(record);
+  }
+  return out;
+}
+
+// A principal's record as the server holds it, read once through the client.
+inline TUserAccessTimes StoredAccessTimes(TLiveClient& reader, int32_t principal) {
+  const uint32_t id = NextRequestId();
+  const size_t from = reader.Api.Messages.size();
+  reader.Api.UserGetAccessTimes(principal, 0, id, 0);
+  EXPECT_TRUE(Pump([&] { return !AccessTimesAnswers(reader, id, from).empty(); }));
+  const std::vector<TUserAccessTimes> answers = AccessTimesAnswers(reader, id, from);
+  return answers.empty() ? TUserAccessTimes{} : answers.front();
+}
+
+// The client stores a principal's masks over the rest of his record.
+inline bool StoreAccessTimes(TLiveClient& by, int32_t principal, const TWeekMap& work, const TWeekMap& personal) {
+  TUserAccessTimes record = StoredAccessTimes(by, principal);
+  record.UserId = principal;
+  record.WorkTimes = work;
+  record.PersonalTimes = personal;
+  by.Api.UserAccessTimes(principal, 0, RecordText(record));
+  return by.Sync();
 }
 
 class AdminAccessTimesLive : public testing::Test {
@@ -116,27 +149,10 @@ class AdminAccessTimesLive : public testing::Test {
     QTest::mouseClick(grid, Qt::LeftButton, mods, grid->CellRect(column, row, false).center());
   }
   // A principal's record as the server holds it, read by C.
-  TUserAccessTimes Stored(int32_t principal) {
-    const uint32_t id = NextRequestId();
-    const size_t from = C.Api.Messages.size();
-    C.Api.UserGetAccessTimes(principal, 0, id, 0);
-    TUserAccessTimes record;
-    EXPECT_TRUE(Pump([&] {
-      for (size_t i = from; i < C.Api.Messages.size(); ++i)
-        if ((C.Api.Messages[i].Code & 0xFF) == chAccessTimes && static_cast<uint32_t>(C.Api.Messages[i].Value) == id)
-          return LoadRecordText(C.Api.Messages[i].Text, record);
-      return false;
-    }));
-    return record;
-  }
+  TUserAccessTimes Stored(int32_t principal) { return StoredAccessTimes(C, principal); }
   // C stores a principal's masks.
   void StoreByC(int32_t principal, const TWeekMap& work, const TWeekMap& personal) {
-    TUserAccessTimes record = Stored(principal);
-    record.UserId = principal;
-    record.WorkTimes = work;
-    record.PersonalTimes = personal;
-    C.Api.UserAccessTimes(principal, 0, RecordText(record));
-    ASSERT_TRUE(C.Sync());
+    ASSERT_TRUE(StoreAccessTimes(C, principal, work, personal));
   }
   int AccessTimesMessagesOfA() const {
     int n = 0;

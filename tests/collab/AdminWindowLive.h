@@ -8,23 +8,30 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "LoggedOnWindowTest.h"
 #include "collab/FAdmin.h"
+#include "collab/FSelectUserOrGroup.h"
+#include "collab/PermissionUsersLBProxy.h"
 #include "core/Streams.h"
 #include "core/records/EnumUser.h"
 #include "core/records/PermUserGroups.h"
+#include "core/records/Permissions.h"
 #include "core/records/PermissionGroups.h"
 #include "testsupport/LiveClient.h"
 #include "ui/adapters/FolderTVProxy.h"
@@ -176,6 +183,58 @@ class TAdminWindowLive : public TLoggedOnWindowTest {
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
   }
+  // A's entries of a principal on an object: category -> rights.
+  std::map<int, int> Entries(int32_t principal, int32_t object) {
+    std::map<int, int> out;
+    for (int i = 0; i < Api().Permissions.Count(); ++i) {
+      const TPermissionRec* e = Api().Permissions.GetItem(i);
+      if (e->Principal == principal && e->Object == object) out[e->Category] = e->Rights;
+    }
+    return out;
+  }
+  // A click on the tab of the section holding the widget.
+  static void ShowSection(TAdministrationForm& form, QWidget* inside) {
+    QWidget* page = inside;
+    while (page && form.pcSections->indexOf(page) < 0) page = page->parentWidget();
+    ASSERT_TRUE(page) << "not on a section";
+    QTabBar* tabs = form.pcSections->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(form.pcSections->indexOf(page)).center());
+    ASSERT_EQ(form.pcSections->currentWidget(), page);
+  }
+  // Access Rights: the node clicked, "Add..." with the workgroup or user
+  // ticked, OK. OkWasGreyed tells whether OK waited for the tick.
+  void AddToAccessList(TAdministrationForm& form, int32_t node, const QString& principal) {
+    ASSERT_NO_FATAL_FAILURE(ShowSection(form, form.tvProjects));
+    ASSERT_TRUE(RunUntil([&] { return form.AccessTree().FindNode(node) != nullptr; })) << "node " << node;
+    ClickRow(form.tvProjects, form.AccessTree().FindNode(node));
+    AnswerNextModal([this, principal](QDialog& dialog) {
+      auto& access = dynamic_cast<TSelectUserOrGroupForm&>(dialog);
+      OkWasGreyed = !access.btnOk->isEnabled();
+      Toggle(access.clbGrpsUsrs, principal);
+      ClickOk(dialog);
+      return int(QDialog::Accepted);
+    });
+    QTest::mouseClick(form.btnAdd, Qt::LeftButton);
+  }
+  // The listed principal clicked, then the rights row of that name; the
+  // row's category, -1 when there is none.
+  int ClickRightsRow(TAdministrationForm& form, const QString& principal, const std::string& rowName) {
+    EXPECT_TRUE(RunUntil([&] { return ListRow(form.lbUsersAndGroups, principal) != nullptr; }));
+    ClickListRow(form.lbUsersAndGroups, principal);
+    int category = -1;
+    std::string name;
+    for (int position = 0; form.Principals().GetCategoryRow(position, category, name) && name != rowName;)
+      ++position;
+    const QList<QListWidgetItem*> rows =
+        form.lbAccessRights->findItems(QString::fromStdString(rowName), Qt::MatchStartsWith);
+    if (name != rowName || rows.size() != 1) return -1;
+    QTest::mouseClick(form.lbAccessRights->viewport(), Qt::LeftButton, {},
+                      form.lbAccessRights->visualItemRect(rows.first()).center());
+    return category;
+  }
+  // A click on the box of a right.
+  static void ClickBox(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); }
+
   static void ClickOk(QDialog& dialog) {
     auto* ok = dialog.findChild<QPushButton*>("btnOk");
     ASSERT_TRUE(ok);
@@ -185,6 +244,7 @@ class TAdminWindowLive : public TLoggedOnWindowTest {
   std::unique_ptr<TLiveClient> Root, C;
   int32_t Cecil = 0;
   std::vector<std::string> Boxes;
+  bool OkWasGreyed = false;
 };
 
 }  // namespace adminwindow

@@ -53,15 +53,6 @@ class AdministrationLive : public TAdminWindowLive {
     TLiveClient client;
     return client.ConnectAndLogon(Address(), login, password);
   }
-  // A's entries of a principal on an object: category -> rights.
-  std::map<int, int> Entries(int32_t principal, int32_t object) {
-    std::map<int, int> out;
-    for (int i = 0; i < Api().Permissions.Count(); ++i) {
-      const TPermissionRec* e = Api().Permissions.GetItem(i);
-      if (e->Principal == principal && e->Object == object) out[e->Category] = e->Rights;
-    }
-    return out;
-  }
   bool OpensProject(TLiveClient& client, int32_t project) {
     const size_t before = client.Errors().size();
     client.Api.OpenProject(project, 0x02);
@@ -129,20 +120,9 @@ TEST_F(AdministrationLive, AProjectGrantedToAWorkgroupOpensForItsMembers) {
   EXPECT_FALSE(OpensProject(b, project)) << "no access yet";
   ASSERT_TRUE(RunUntil([&] { return Api().Folders.FindById(project) != nullptr; }));
   InAdministration([&](TAdministrationForm& form) {
-    form.pcSections->setCurrentWidget(form.tvProjects->parentWidget());
-    ASSERT_TRUE(RunUntil([&] { return form.AccessTree().FindNode(project) != nullptr; }));
-    ClickRow(form.tvProjects, form.AccessTree().FindNode(project));
     // "Add...": Optics ticked, OK.
-    bool okWasDisabled = false;
-    AnswerNextModal([&](QDialog& dialog) {
-      auto& access = dynamic_cast<TSelectUserOrGroupForm&>(dialog);
-      okWasDisabled = !access.btnOk->isEnabled();
-      Toggle(access.clbGrpsUsrs, "Optics");
-      ClickOk(dialog);
-      return int(QDialog::Accepted);
-    });
-    QTest::mouseClick(form.btnAdd, Qt::LeftButton);
-    EXPECT_TRUE(okWasDisabled);
+    ASSERT_NO_FATAL_FAILURE(AddToAccessList(form, project, "Optics"));
+    EXPECT_TRUE(OkWasGreyed);
     EXPECT_TRUE(Boxes.empty()) << LastBox();
     // The workgroup's default rights (the server gives a new one some), else
     // every right in each of the seven categories.
@@ -154,25 +134,17 @@ TEST_F(AdministrationLive, AProjectGrantedToAWorkgroupOpensForItsMembers) {
     EXPECT_TRUE(RunUntil([&] { return ListRow(form.lbUsersAndGroups, "Optics") != nullptr; }));
 
     // Optics, its "Bookmarks" row, Delete unticked.
-    ClickListRow(form.lbUsersAndGroups, "Optics");
-    int category = -1;
-    std::string name;
-    for (int position = 0; form.Principals().GetCategoryRow(position, category, name) && name != "Bookmarks";)
-      ++position;
-    ASSERT_EQ(name, "Bookmarks");
-    const QList<QListWidgetItem*> rows = form.lbAccessRights->findItems("Bookmarks", Qt::MatchStartsWith);
-    ASSERT_EQ(rows.size(), 1);
-    QTest::mouseClick(form.lbAccessRights->viewport(), Qt::LeftButton, {},
-                      form.lbAccessRights->visualItemRect(rows.first()).center());
+    const int category = ClickRightsRow(form, "Optics", "Bookmarks");
+    ASSERT_GE(category, 0) << "a Bookmarks row";
     ASSERT_TRUE(form.chkDelete->isEnabled());
     ASSERT_EQ(form.chkDelete->isChecked(), (granted[category] & 4) != 0);
     if (!form.chkDelete->isChecked()) {
       // Given without it: ticked first, so that unticking has something to take.
-      QTest::mouseClick(form.chkDelete, Qt::LeftButton, {}, QPoint(6, form.chkDelete->height() / 2));
+      ClickBox(form.chkDelete);
       ASSERT_TRUE(RunUntil([&] { return (Entries(optics, project)[category] & 4) != 0; }));
     }
     const int before = Entries(optics, project)[category];
-    QTest::mouseClick(form.chkDelete, Qt::LeftButton, {}, QPoint(6, form.chkDelete->height() / 2));
+    ClickBox(form.chkDelete);
     std::map<int, int> expected = Entries(optics, project);
     expected[category] = before & ~4;
     EXPECT_TRUE(RunUntil([&] { return Entries(optics, project) == expected; }))

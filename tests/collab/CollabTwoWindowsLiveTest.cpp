@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "CollabChatWindow.h"
+#include "PeerWindowProcess.h"
 #include "browser/session/flogonuser.h"
 #include "browser/window/CollabWindowPort.h"
 #include "collab/CollabForum.h"
@@ -59,14 +60,11 @@
 
 namespace {
 
+using peerwindow::HandOver;
+using peerwindow::HasShownLine;
+
 // "address project handshake-folder" for the child process; unset in the parent.
 constexpr const char* kPeerVariable = "CV_COLLAB_TWO_WINDOWS_PEER";
-constexpr int kChildWaitMs = 180000;
-// What B's side prints of his views starts with this.
-constexpr const char* kShownMark = "B shows: ";
-
-// One side's turn is over: the other side waits for the file of that name.
-void HandOver(const std::string& folder, const char* name) { std::ofstream(folder + "/" + name) << name; }
 
 // What both windows do in their collaboration windows beyond typing.
 class TCollabWindows : public TCollabChatWindowTest {
@@ -180,23 +178,17 @@ class CollabTwoWindowsLive : public TCollabWindows {
   CollabTwoWindowsLive() : TCollabWindows("collab-two-windows") {}
   void TearDown() override {
     // A failure anywhere: what B's window said, for the cause.
-    if (HasFailure() && Bob.state() != QProcess::NotRunning) {
-      Bob.kill();
-      Bob.waitForFinished(5000);
+    if (HasFailure()) {
+      Bob.Stop();
+      std::printf("B's window said:\n%s\n", Bob.Process.readAll().constData());
     }
-    if (HasFailure()) std::printf("B's window said:\n%s\n", Bob.readAll().constData());
     TCollabWindows::TearDown();
   }
-  bool BobEnded() { return Bob.state() == QProcess::NotRunning; }
+  bool BobEnded() { return Bob.Ended(); }
   // B's window runs the child test of that name.
   void StartBob(int32_t project, const std::string& childTest) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(kPeerVariable, QString::fromStdString("127.0.0.1:" + std::to_string(Port) + " " +
-                                                             std::to_string(project) + " " + Handshake));
-    Bob.setProcessEnvironment(environment);
-    Bob.setProcessChannelMode(QProcess::MergedChannels);
-    Bob.start(QCoreApplication::applicationFilePath(),
-              {QString::fromStdString("--gtest_filter=CollabTwoWindowsLiveChild." + childTest)});
+    Bob.Start(kPeerVariable, "127.0.0.1:" + std::to_string(Port) + " " + std::to_string(project) + " " + Handshake,
+              QString::fromStdString("CollabTwoWindowsLiveChild." + childTest));
   }
   // A's window on Optics (Other made too, the accounts of bob and carol),
   // then B's window started on Optics with every right there.
@@ -212,7 +204,7 @@ class CollabTwoWindowsLive : public TCollabWindows {
         ASSERT_TRUE(Admin.Grant(bob.UserId, Optics, category, prAll));
     }
     StartBob(Optics, childTest);
-    ASSERT_TRUE(Bob.waitForStarted(10000));
+    ASSERT_TRUE(Bob.Process.waitForStarted(10000));
   }
   // C logs on and opens Other, where he has every right (none on Optics).
   void CarolOpensOther() {
@@ -221,35 +213,8 @@ class CollabTwoWindowsLive : public TCollabWindows {
     Carol.Api.OpenProject(Other, 0x02);
   }
   // Waits for B's file of that name; false when B ended first.
-  bool AwaitBob(const char* name) {
-    return RunUntil([&] { return FileExists(Handshake + "/" + name) || BobEnded(); }) &&
-           FileExists(Handshake + "/" + name);
-  }
-  // Waits for B's window to end; its output.
-  std::string BobsOutput(bool& passed) {
-    if (!ProcessMessagesUntil([&] { return Bob.state() == QProcess::NotRunning; }, kChildWaitMs)) {
-      Bob.kill();
-      Bob.waitForFinished(5000);
-    }
-    const std::string output = Bob.readAll().toStdString();
-    passed = Bob.exitStatus() == QProcess::NormalExit && Bob.exitCode() == 0 &&
-             output.find("[  PASSED  ] 1 test.") != std::string::npos;
-    return output;
-  }
-  // The lines B printed of his views, without the mark.
-  static std::vector<std::string> Shown(const std::string& output) {
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(kShownMark, 0) == 0) lines.push_back(line.substr(std::string(kShownMark).size()));
-    return lines;
-  }
-  static bool HasLine(const std::vector<std::string>& lines, const std::string& pattern) {
-    const QRegularExpression wanted(QString::fromStdString("^" + pattern + "$"));
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return wanted.match(QString::fromStdString(l)).hasMatch(); });
-  }
-  QProcess Bob;
+  bool AwaitBob(const char* name) { return Bob.Await(Handshake, name); }
+  peerwindow::TPeerProcess Bob;
   std::string Handshake;
   int32_t Optics = 0, Other = 0;
 };
@@ -358,17 +323,17 @@ TEST_F(CollabTwoWindowsLive, ChatNoticeAndQuickShareBetweenTwoWindows) {
       << "B's Clear empties A's slot";
 
   bool passed = false;
-  const std::string output = BobsOutput(passed);
+  const std::string output = Bob.Output(passed);
   EXPECT_TRUE(passed) << "B's window:\n" << output;
-  const std::vector<std::string> shown = Shown(output);
-  EXPECT_TRUE(HasLine(shown, "All Users: \\d\\d:\\d\\d admin> hello\\\\n\\[P\\.S\\. Sent to bob only\\]")) << output;
-  EXPECT_TRUE(HasLine(shown, "Optics room: .*admin> notes are in the project room")) << output;
-  EXPECT_TRUE(HasLine(shown, "room button: flashing red and bold, then plain, until opened")) << output;
-  EXPECT_TRUE(HasLine(shown, "All Users: .*bob> Sent chat alert to The Administrator.*")) << output;
-  EXPECT_TRUE(HasLine(shown, "after a line with Do not disturb: hidden, no sound")) << output;
-  EXPECT_TRUE(HasLine(shown, "after a line without it: shown, one sound")) << output;
-  EXPECT_TRUE(HasLine(shown, "Noticeboard: Lens tests on Friday; last modified by The Administrator on [^<]+")) << output;
-  EXPECT_TRUE(HasLine(shown, "QuickShare # 1 after Clear: \\(no data\\)")) << output;
+  const std::vector<std::string> shown = peerwindow::ShownLines(output);
+  EXPECT_TRUE(HasShownLine(shown, "All Users: \\d\\d:\\d\\d admin> hello\\\\n\\[P\\.S\\. Sent to bob only\\]")) << output;
+  EXPECT_TRUE(HasShownLine(shown, "Optics room: .*admin> notes are in the project room")) << output;
+  EXPECT_TRUE(HasShownLine(shown, "room button: flashing red and bold, then plain, until opened")) << output;
+  EXPECT_TRUE(HasShownLine(shown, "All Users: .*bob> Sent chat alert to The Administrator.*")) << output;
+  EXPECT_TRUE(HasShownLine(shown, "after a line with Do not disturb: hidden, no sound")) << output;
+  EXPECT_TRUE(HasShownLine(shown, "after a line without it: shown, one sound")) << output;
+  EXPECT_TRUE(HasShownLine(shown, "Noticeboard: Lens tests on Friday; last modified by The Administrator on [^<]+")) << output;
+  EXPECT_TRUE(HasShownLine(shown, "QuickShare # 1 after Clear: \\(no data\\)")) << output;
 
   // C, untouched by "hello", got none of the lines.
   ASSERT_TRUE(Carol.Sync());
@@ -425,9 +390,9 @@ TEST_F(CollabTwoWindowsLive, ForumTopicSubTopicAndMessageBetweenTwoWindows) {
   for (const char* part : {kForumSubTopic, kForumOpening, "by Bob Baker", kForumReply, "by The Administrator"})
     EXPECT_NE(textA.find(part), std::string::npos) << part << " in " << textA;
   bool passed = false;
-  const std::string output = BobsOutput(passed);
+  const std::string output = Bob.Output(passed);
   EXPECT_TRUE(passed) << "B's window:\n" << output;
-  const std::vector<std::string> shown = Shown(output);
+  const std::vector<std::string> shown = peerwindow::ShownLines(output);
   auto has = [&shown](const std::string& line) { return std::find(shown.begin(), shown.end(), line) != shown.end(); };
   EXPECT_TRUE(has("forum tree after A's topic: " + std::string(kForumTopic))) << output;
   EXPECT_TRUE(has("forum tree: " + treeA)) << output;
@@ -481,20 +446,8 @@ class CollabTwoWindowsLiveChild : public TCollabWindows {
   }
   // The window without a server of its own, logged on to A's as bob.
   void OpenBobsWindow() {
-    AnswerNextModal([this](QDialog& dialog) {
-      auto* form = qobject_cast<TLogonForm*>(&dialog);
-      if (!form) return static_cast<int>(QDialog::Rejected);
-      form->SetLocal(false);
-      form->SetServer(ServerAddress);
-      form->SetUserName("bob");
-      form->editPassword->setText("pw");
-      return static_cast<int>(QDialog::Accepted);
-    });
-    AnswerAfterLogonWizard();
-    TBrowserForm::TOptions options;
-    options.StartServer = false;
-    options.RemoteUsersWaitMs = 2000;
-    Window = std::make_unique<TBrowserForm>(std::move(options));
+    peerwindow::AnswerRemoteLogon(ServerAddress, "bob", "pw");
+    Window = std::make_unique<TBrowserForm>(peerwindow::RemoteWindowOptions());
     ASSERT_TRUE(RunUntil([&] { return Window->StartupContinued(); }));
     ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn; })) << Window->LastShownBox().Text;
     ASSERT_NO_FATAL_FAILURE(AwaitLastProject());
@@ -502,10 +455,7 @@ class CollabTwoWindowsLiveChild : public TCollabWindows {
   bool AwaitA(const char* name) {
     return RunUntil([&] { return FileExists(Handshake + "/" + name); });
   }
-  static void Print(const std::string& line) {
-    std::printf("%s%s\n", kShownMark, line.c_str());
-    std::fflush(stdout);
-  }
+  static void Print(const std::string& line) { peerwindow::PrintShown(line); }
   bool Bold(QRadioButton* button) { return button->font().bold(); }
   bool Red(QRadioButton* button) { return button->palette().color(QPalette::WindowText) == QColor(Qt::red); }
 

@@ -1,5 +1,6 @@
 // The forum page by real input, with a second user's page following live.
 #include <fmt/printf.h>
+#include <QToolButton>
 
 #include "ForumLive.h"
 #include "core/HookIds.h"

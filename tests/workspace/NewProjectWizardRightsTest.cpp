@@ -300,12 +300,11 @@ TEST_F(NewProjectWizardRights, DefaultCategoriesEditedOnTheCategoriesPageAreSave
 
 // "New &Folder..." on the details page: with the add right on the chosen
 // topic folder the named folder is made there for Carol and arrives
-// preselected; once the administrator takes the right away, or while no
-// topic folder is chosen, the wizard refuses (an error, the focus on the
-// topic folders), asking nothing and sending nothing.
+// preselected. Once the administrator takes the right away the topic
+// folders follow (the folder is no longer offered), so, as while no topic
+// folder is chosen, the wizard refuses (an error, the focus on the topic
+// folders), asking nothing and sending nothing.
 TEST_F(NewProjectWizardRights, ANewTopicFolderArrivesPreselectedOrIsRefusedWithoutTheRight) {
-  const std::string refused =
-      std::string("Use of the selected topic folder requires additional access rights") + kAskYourAdministrator;
   struct TCase {
     const char* Name;
     bool Chosen;   // a topic folder is chosen
@@ -313,7 +312,8 @@ TEST_F(NewProjectWizardRights, ANewTopicFolderArrivesPreselectedOrIsRefusedWitho
     std::vector<TBox> Boxes;
   } const cases[] = {
       {"add right held", true, false, {}},
-      {"add right taken away", true, true, {{refused, QMessageBox::Critical}}},
+      {"add right taken away", true, true,
+       {{"Select a topic folder to contain your new folder", QMessageBox::Critical}}},
       {"no topic folder chosen", false, false,
        {{"Select a topic folder to contain your new folder", QMessageBox::Critical}}},
   };
@@ -345,6 +345,10 @@ TEST_F(NewProjectWizardRights, ANewTopicFolderArrivesPreselectedOrIsRefusedWitho
     if (c.Revoked) {
       ASSERT_TRUE(admin.Grant(Carol, parent, pcProjectAccess, prView));
       ASSERT_TRUE(Pump([&] { return !fClient->Api.Permissions.CanAdd(Carol, parent, pcProjectAccess); }));
+      EXPECT_TRUE(Pump([&] {
+        const TEnumFolder* selected = form->TopicFolders()->GetSelected();
+        return !selected || selected->Id != parent;
+      })) << "the folder is no longer offered";
     }
 
     const std::string folderName = "Lenses " + std::to_string(made);

@@ -12,8 +12,10 @@ int32_t FolderNodeState(const TEnumFolder& node, bool showDeleted, const TFolder
 TFolderAccessWatch::TFolderAccessWatch(THubAdapter& hubAdapter, IFolderReevaluation& adapter,
                                        const TBrowserClient* client)
     : fAdapter(adapter),
-      fPermissions(client ? static_cast<const void*>(&client->Permissions) : nullptr),
-      fMemberships(client ? static_cast<const void*>(&client->Memberships) : nullptr) {
+      // The lists announce from their shared base, which the client's
+      // wrappers (they add a vtable) hold at an offset of their own.
+      fPermissions(client ? static_cast<const TPermissionListBase*>(&client->Permissions) : nullptr),
+      fMemberships(client ? static_cast<const TPermissionListBase*>(&client->Memberships) : nullptr) {
   hubAdapter.ListenAlways(hidPermissions, 0, [this](void* sender, int32_t code, intptr_t, const std::string&) {
     if (sender && sender == fPermissions) Event(fPermissionDeferral, code);
   });

@@ -34,7 +34,10 @@ class FolderProxies : public adaptertest::TAdapterFixture {
     Folders.Merge(std::move(node), &kept);
     return kept;
   }
-  void Permissions(int32_t change) { Hub.FireFrom(&Client.Permissions, hidPermissions | change); }
+  // Fired as the list announces: from its shared base.
+  void Permissions(int32_t change) {
+    Hub.FireFrom(static_cast<TPermissionListBase*>(&Client.Permissions), hidPermissions | change);
+  }
 
   // Top folder 1 (work), folder 2 under it, project 3 in folder 2.
   void SmallTree() {
@@ -162,8 +165,13 @@ TEST_F(FolderProxies, APermissionBracketReevaluatesOnceAtItsEnd) {
   Hub.FireFrom(&other, hidPermissions | ccUpdate);
   Permissions(ccDelete);
   EXPECT_EQ(proxy.AccessWatch().Passes(), before + 1);
-  Hub.FireFrom(&Client.Memberships, hidMemberships | ccLoaded);
+  Hub.FireFrom(static_cast<TPermissionListBase*>(&Client.Memberships), hidMemberships | ccLoaded);
   EXPECT_EQ(proxy.AccessWatch().Passes(), before + 2);
+  // A real change of the client's list, announced by the list itself.
+  project3Allowed = true;
+  ASSERT_TRUE(Client.Permissions.Merge({5, 3, 0, prView}));
+  EXPECT_EQ(proxy.AccessWatch().Passes(), before + 3);
+  EXPECT_NE(proxy.FindNode(3), nullptr);
 }
 
 TEST_F(FolderProxies, TreeSortModeTwoReversesProjectsAndKeepsTheTopFolders) {
