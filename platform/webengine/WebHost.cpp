@@ -231,7 +231,12 @@ void TWebHost::Connect() {
   QObject::connect(fPage, &QWebEnginePage::loadStarted, context, [this] { BeginLoad(); });
   QObject::connect(fPage, &QWebEnginePage::loadProgress, context,
                    [this](int percent) { fListener->LoadProgress(*this, percent); });
-  QObject::connect(fPage, &QWebEnginePage::loadFinished, context, [this](bool ok) { EndLoad(ok); });
+  QObject::connect(fPage, &QWebEnginePage::loadFinished, context, [this](bool ok) {
+    // A zoom set while a page was on its way can be dropped by the engine
+    // when the page commits: the chosen text size is set again.
+    if (!qFuzzyCompare(fPage->zoomFactor(), fZoomFactor)) fPage->setZoomFactor(fZoomFactor);
+    EndLoad(ok);
+  });
   QObject::connect(fLoadTimer, &QTimer::timeout, context, [this] { LoadTimedOut(); });
   QObject::connect(fPage, &QWebEnginePage::titleChanged, context, [this](const QString& title) {
     // The error page's own title names the engine's page: it goes by the address tried.
@@ -495,7 +500,8 @@ void TWebHost::Forward() { fPage->triggerAction(QWebEnginePage::Forward); }
 
 void TWebHost::SetZoomLevel(int level) {
   if (level < 0 || level > 4) return;
-  fPage->setZoomFactor(kZoomFactors[level]);
+  fZoomFactor = kZoomFactors[level];
+  fPage->setZoomFactor(fZoomFactor);
 }
 
 void TWebHost::SetEncoding(const std::string& name) {

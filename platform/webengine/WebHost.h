@@ -125,6 +125,7 @@ class TWebHost final : public IBrowserHost {
   uint64_t fLoadTimeoutMark = 0;  // see LoadTimeoutExpires
   bool fBusy = false;
   uint8_t fState = 0;
+  double fZoomFactor = 1.0;  // the user's text size, applied again after each load
   TModalCount fModal;
   int fBeforeNavigateDepth = 0;
   bool fOpenedByScript = false;
