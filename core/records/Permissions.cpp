@@ -73,14 +73,15 @@ const TPermissionRec* TPermissions::GetItem(int index) const {
   return index >= 0 && index < Count() ? &fEntries[static_cast<size_t>(index)] : nullptr;
 }
 
-bool TPermissions::Search(int32_t principal, int32_t object, uint8_t category, size_t& index) const {
-  return SortedSearch(fEntries.Count(), [&](size_t i) { return CompareKey(fEntries[i], principal, object, category); },
-                      index);
+bool TPermissions::Search(int32_t principal, int32_t object, uint8_t category,
+                         TBlockArray<TPermissionRec>::TPos& pos) const {
+  return fEntries.Search([&](const TPermissionRec& entry) { return CompareKey(entry, principal, object, category); },
+                         pos);
 }
 
 const TPermissionRec* TPermissions::Find(int32_t principal, int32_t object, uint8_t category) const {
-  size_t index;
-  return Search(principal, object, category, index) ? &fEntries[index] : nullptr;
+  TBlockArray<TPermissionRec>::TPos pos;
+  return Search(principal, object, category, pos) ? &fEntries.At(pos) : nullptr;
 }
 
 bool TPermissions::Grants(int32_t principal, int32_t object, uint8_t category, uint8_t rights) const {
@@ -114,22 +115,22 @@ bool TPermissions::IsAdministrator(int32_t user) const {
 // Changes
 
 bool TPermissions::Merge(const TPermissionRec& entry) {
-  size_t index;
-  bool present = Search(entry.Principal, entry.Object, entry.Category, index);
-  if (present && fEntries[index] == entry) return false;
-  if (present) fEntries[index] = entry;
-  else fEntries.Insert(index, entry);
+  TBlockArray<TPermissionRec>::TPos pos;
+  bool present = Search(entry.Principal, entry.Object, entry.Category, pos);
+  if (present && fEntries.At(pos) == entry) return false;
+  if (present) fEntries.At(pos) = entry;
+  else pos = fEntries.Insert(pos, entry);
   Modified = true;
-  Announce(present ? ccUpdate : ccAdd, &fEntries[index]);
+  Announce(present ? ccUpdate : ccAdd, &fEntries.At(pos));
   return true;
 }
 
 void TPermissions::Delete(const TPermissionRec& key) {
-  size_t index;
-  if (!Search(key.Principal, key.Object, key.Category, index)) return;
-  TPermissionRec gone = fEntries[index];
-  Announce(ccDelete, &fEntries[index]);
-  fEntries.Erase(index);
+  TBlockArray<TPermissionRec>::TPos pos;
+  if (!Search(key.Principal, key.Object, key.Category, pos)) return;
+  TPermissionRec gone = fEntries.At(pos);
+  Announce(ccDelete, &fEntries.At(pos));
+  fEntries.Erase(pos);
   Announce(ccAfterDelete, &gone);
   Modified = true;
 }
@@ -142,9 +143,10 @@ void TPermissions::Clear() {
 
 template <class Match>
 void TPermissions::DeleteWhere(Match match) {
-  TGrowArray<TPermissionRec> kept;
-  for (const TPermissionRec& entry : fEntries)
+  TBlockArray<TPermissionRec> kept;
+  fEntries.ForEach([&](const TPermissionRec& entry) {
     if (!match(entry)) kept.Append(entry);
+  });
   if (kept.Count() != fEntries.Count()) {
     fEntries = std::move(kept);
     Modified = true;
@@ -172,14 +174,14 @@ std::string TPermissions::Copy(int32_t fromPrincipal, int32_t fromObject, int32_
 
 void TPermissions::ApplyCopy(const TPermissionCopyRec& request) {
   std::vector<TPermissionRec> copies;
-  for (const TPermissionRec& entry : fEntries) {
-    if (request.From.Principal != 0 && entry.Principal != request.From.Principal) continue;
-    if (request.From.Object != 0 && entry.Object != request.From.Object) continue;
+  fEntries.ForEach([&](const TPermissionRec& entry) {
+    if (request.From.Principal != 0 && entry.Principal != request.From.Principal) return;
+    if (request.From.Object != 0 && entry.Object != request.From.Object) return;
     TPermissionRec copy = entry;
     if (request.To.Principal != 0) copy.Principal = request.To.Principal;
     if (request.To.Object != 0) copy.Object = request.To.Object;
     copies.push_back(copy);
-  }
+  });
   if (!copies.empty()) Modified = true;
   for (const TPermissionRec& copy : copies) Merge(copy);
 }

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/Streams.h"
-#include "core/records/GrowArray.h"
+#include "core/records/BlockArray.h"
 #include "core/records/PermissionListBase.h"
 #include "core/records/RecordTags.h"
 
@@ -117,10 +117,10 @@ class TPermissions : public TPermissionListBase {
   bool MergeFromStream(TStream& s);
 
  private:
-  bool Search(int32_t principal, int32_t object, uint8_t category, size_t& index) const;
+  bool Search(int32_t principal, int32_t object, uint8_t category, TBlockArray<TPermissionRec>::TPos& pos) const;
   bool Grants(int32_t principal, int32_t object, uint8_t category, uint8_t rights) const;
   template <class Match>
   void DeleteWhere(Match match);
 
-  TGrowArray<TPermissionRec> fEntries;
+  TBlockArray<TPermissionRec> fEntries;
 };

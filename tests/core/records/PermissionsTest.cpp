@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "core/records/PermUserGroups.h"
 #include "HubTape.h"
 #include "core/records/PermissionMembers.h"
@@ -97,6 +100,56 @@ TEST(Permissions, EntriesStayDescendingByObjectPrincipalCategory) {
   EXPECT_EQ(got, want);
   EXPECT_EQ(perms.GetItem(5), nullptr);
   EXPECT_EQ(perms.GetItem(-1), nullptr);
+}
+
+// Lists of accounts' size span many storage blocks: inserts at the front,
+// the middle and the end, block splits, deletes that empty blocks, and
+// lookups whose first match for any category lies at a block's start must
+// all agree with a plain sorted model.
+TEST(Permissions, LargeListsAgreeWithASortedModel) {
+  TPermissions perms;
+  std::vector<TPermissionRec> model;
+  auto before = [](const TPermissionRec& a, const TPermissionRec& b) {  // descending triple
+    return std::tie(b.Object, b.Principal, b.Category) < std::tie(a.Object, a.Principal, a.Category);
+  };
+  auto merge = [&](TPermissionRec e) {
+    perms.Merge(e);
+    auto at = std::lower_bound(model.begin(), model.end(), e, before);
+    if (at != model.end() && !before(e, *at)) *at = e;
+    else model.insert(at, e);
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 4000; };
+  // New accounts with rising ids (rows at the front), then scattered ones.
+  for (int32_t user = 1; user <= 300; ++user)
+    for (uint8_t c = 0; c < pcCategoryCount; ++c) merge({user, 1000 + user, c, prAll});
+  for (int i = 0; i < 3000; ++i)
+    merge({static_cast<int32_t>(next()), static_cast<int32_t>(next() % 900), static_cast<uint8_t>(next() % 7),
+           static_cast<uint8_t>(1 + next() % 15)});
+  // Empty whole runs of blocks from the middle and the ends.
+  for (int32_t user = 1; user <= 300; user += 1 + (user % 3 == 0 ? 0 : 1))
+    for (uint8_t c = 0; c < pcCategoryCount; ++c) {
+      perms.Delete({user, 1000 + user, c, 0});
+      model.erase(std::remove_if(model.begin(), model.end(),
+                                 [&](const TPermissionRec& e) { return e.Principal == user && e.Object == 1000 + user && e.Category == c; }),
+                  model.end());
+    }
+  ASSERT_EQ(static_cast<size_t>(perms.Count()), model.size());
+  for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(*perms.GetItem(static_cast<int>(i)), model[i]) << i;
+  for (size_t i = 0; i < model.size(); i += 97) {
+    const TPermissionRec* first = perms.Find(model[i].Principal, model[i].Object, pcAny);
+    auto want = std::find_if(model.begin(), model.end(), [&](const TPermissionRec& e) {
+      return e.Principal == model[i].Principal && e.Object == model[i].Object;
+    });
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(*first, *want);
+  }
+  EXPECT_EQ(perms.Find(3, 1003, 0), nullptr);
+  EXPECT_NE(perms.Find(2, 1002, 0), nullptr);
+  TMemoryStream saved, expected;
+  ASSERT_TRUE(perms.SaveEntries(saved));
+  ASSERT_TRUE(TPermissions::SaveEntryList(expected, model));
+  EXPECT_EQ(saved.TakeData(), expected.TakeData());
 }
 
 TEST(Permissions, MergeAnnouncesOnlyRealChanges) {
