@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchServer.h"
 #include "BenchTiming.h"
 #include "collab/AdminAccessTimes.h"
 #include "collab/FAdmin.h"
@@ -97,10 +98,9 @@ void AddUsersInSlices(TBrowserClient& client, int first, int count, bool& done) 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  if (!testsupport::PrepareServer("bench-admin")) return Fail("no data folder");
-  const std::string address = "127.0.0.1:" + std::to_string(testsupport::ListenOnFreeLoopbackPort());
-  TBrowserServer server;
-  if (!testsupport::StartServer(server)) return Fail(LastErr().Text);
+  TBenchServer server;
+  if (!server.Start("bench-admin")) return Fail(server.Why);
+  const std::string& address = server.Address();
   TLiveClient admin;
   if (!admin.ConnectAndCreateAdministrator(address, "admin", "secret")) return Fail("no administrator");
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchServer.h"
 #include "BenchTiming.h"
 #include "collab/FUserCollab.h"
 #include "core/HookIds.h"
@@ -53,11 +54,9 @@ int ChatCopies(const testsupport::TLiveClient& client) {
 }
 
 int Run() {
-  int port = 0;
-  if (!testsupport::PrepareServer("bench-chat", port)) return Fail("no data folder");
-  TBrowserServer server;
-  if (!testsupport::StartServer(server)) return Fail("the server did not start");
-  const std::string address = "127.0.0.1:" + std::to_string(port);
+  TBenchServer server;
+  if (!server.Start("bench-chat")) return Fail(server.Why.c_str());
+  const std::string& address = server.Address();
   testsupport::TLiveClient admin;
   if (!admin.ConnectAndCreateAdministrator(address, "admin", "secret")) return Fail("no administrator");
   const int32_t project = admin.NewProject("Talk");

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchServer.h"
 #include "BenchTiming.h"
 #include "FirstAndCachedLoads.h"
 #include "collab/FUserCollab.h"
@@ -143,11 +144,9 @@ bool MeasureLoad(const std::string& address, int32_t project, TLoad& out) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  int port = 0;
-  if (!testsupport::PrepareServer("bench-chat-load", port)) return Fail("no data folder");
-  const std::string address = "127.0.0.1:" + std::to_string(port);
-  TBrowserServer server;
-  if (!testsupport::StartServer(server)) return Fail(LastErr().Text);
+  TBenchServer server;
+  if (!server.Start("bench-chat-load")) return Fail(server.Why);
+  const std::string& address = server.Address();
   testsupport::TLiveClient admin;
   if (!admin.ConnectAndCreateAdministrator(address, "admin", "secret")) return Fail("no administrator");
   const int32_t project = admin.NewProject("Chapters");

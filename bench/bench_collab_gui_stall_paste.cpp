@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchServer.h"
 #include "BenchTiming.h"
 #include "collab/CollabQuickShare.h"
 #include "core/ErrorRec.h"
@@ -51,10 +52,9 @@ QImage ScreenPicture() {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  if (!testsupport::PrepareServer("bench-quickshare")) return Fail("no data folder");
-  const std::string address = "127.0.0.1:" + std::to_string(testsupport::ListenOnFreeLoopbackPort());
-  TBrowserServer server;
-  if (!testsupport::StartServer(server)) return Fail(LastErr().Text);
+  TBenchServer server;
+  if (!server.Start("bench-quickshare")) return Fail(server.Why);
+  const std::string& address = server.Address();
   // The client as the window has it: with the resource manager.
   TEditResourcesManager::Install();
   testsupport::TLiveClient admin;

@@ -1,0 +1,33 @@
+// A benchmark's own server, started in this process on a fresh data folder
+// and listening on a free loopback port.
+#pragma once
+
+#include <string>
+
+#include "core/ErrorRec.h"
+#include "server/OBrowserServer.h"
+#include "testsupport/InProcessServer.h"
+
+class TBenchServer {
+ public:
+  // False with `Why` set when the data folder or the server could not be made.
+  bool Start(const std::string& name) {
+    int port = 0;
+    if (!testsupport::PrepareServer(name, port)) {
+      Why = "no data folder";
+      return false;
+    }
+    fAddress = "127.0.0.1:" + std::to_string(port);
+    if (!testsupport::StartServer(fServer)) {
+      Why = LastErr().Text.empty() ? std::string("the server did not start") : LastErr().Text;
+      return false;
+    }
+    return true;
+  }
+  const std::string& Address() const { return fAddress; }
+  std::string Why;
+
+ private:
+  TBrowserServer fServer;
+  std::string fAddress;
+};
