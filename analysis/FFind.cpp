@@ -27,7 +27,6 @@
 #include "analysis/KeywordTabs.h"
 #include "analysis/OPathferret.h"
 #include "analysis/PathferretDrag.h"
-#include "browser/viewer/tab/OBrowserTab.h"
 #include "core/Guid.h"
 #include "core/HookIds.h"
 #include "core/OKeywordStat.h"
@@ -36,6 +35,7 @@
 #include "core/ohooks.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/UserRecordUpdate.h"
+#include "web/tab/OBrowserTab.h"
 
 namespace {
 

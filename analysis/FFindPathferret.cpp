@@ -20,8 +20,6 @@
 #include "analysis/FFind.h"
 #include "analysis/FFindPathferret.h"
 #include "analysis/OPathferret.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/HtmlScan.h"
@@ -32,6 +30,8 @@
 #include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
 #include "ui/forms/WindowHelpers.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 namespace {
 

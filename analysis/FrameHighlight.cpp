@@ -3,9 +3,9 @@
 #include <memory>
 #include <utility>
 
-#include "browser/host/BrowserHost.h"
-#include "browser/host/FrameProtocol.h"
 #include "core/OKeywordStat.h"
+#include "web/host/BrowserHost.h"
+#include "web/host/FrameProtocol.h"
 
 namespace {
 

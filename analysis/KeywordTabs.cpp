@@ -8,16 +8,16 @@
 #include "analysis/FindStats.h"
 #include "analysis/FrameHighlight.h"
 #include "analysis/PageHighlight.h"
-#include "browser/host/BodyHtml.h"
-#include "browser/host/BrowserHost.h"
-#include "browser/host/FrameProtocol.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/PageAnalysisPort.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/BrowserVersion.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "platform/Messages.h"
+#include "web/host/BodyHtml.h"
+#include "web/host/BrowserHost.h"
+#include "web/host/FrameProtocol.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/PageAnalysisPort.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 namespace {
 

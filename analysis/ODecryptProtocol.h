@@ -22,7 +22,7 @@
 #include <string>
 
 #include "analysis/EncryptedPage.h"
-#include "browser/host/BrowserHost.h"
+#include "web/host/BrowserHost.h"
 
 inline constexpr const char* kDecryptHttpScheme = "qdlhttp";
 inline constexpr const char* kDecryptFileScheme = "qdlfile";

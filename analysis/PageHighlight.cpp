@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "analysis/OFind.h"
-#include "browser/host/BrowserHost.h"
+#include "web/host/BrowserHost.h"
 
 namespace {
 

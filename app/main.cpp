@@ -15,11 +15,10 @@
 
 #include "app/CommandLineUse.h"
 #include "browser/chrome/FSplash.h"
-#include "browser/host/BrowserHost.h"
+#include "browser/startup/ShellRequests.h"
+#include "browser/startup/StartupChecks.h"
 #include "browser/window/ApplicationEvents.h"
 #include "browser/window/FBrowser.h"
-#include "browser/window/ShellRequests.h"
-#include "browser/window/StartupChecks.h"
 #include "core/BookmarkPage.h"
 #include "core/BrowserVersion.h"
 #include "core/LastChance.h"
@@ -30,8 +29,9 @@
 #include "core/Threads.h"
 #include "core/debug.h"
 #include "documents/exchange/OExportProject.h"
-#include "platform/webengine/WebEngine.h"
 #include "server/OAutoSetup.h"
+#include "web/engine/WebEngine.h"
+#include "web/host/BrowserHost.h"
 
 namespace {
 

@@ -16,15 +16,15 @@
 #include <string>
 
 #include "FakeBrowserEngine.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/PageAnalysisPort.h"
-#include "browser/viewer/tab/PageIndexer.h"
-#include "browser/viewer/tab/ViewerFramePort.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "platform/Messages.h"
-#include "tests/browser/viewer/tab/QuietViewerPort.h"
+#include "tests/web/tab/QuietViewerPort.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/PageAnalysisPort.h"
+#include "web/tab/PageIndexer.h"
+#include "web/tab/ViewerFramePort.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 namespace {
 

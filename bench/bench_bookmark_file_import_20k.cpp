@@ -17,7 +17,7 @@
 
 #include "BenchTiming.h"
 #include "PythonPeer.h"
-#include "browser/window/BookmarkFileImport.h"
+#include "browser/services/BookmarkFileImport.h"
 #include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/RemoteOperations.h"

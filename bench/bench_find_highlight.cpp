@@ -18,10 +18,10 @@
 
 #include "BenchTiming.h"
 #include "analysis/KeywordTabs.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
-#include "platform/webengine/WebEngine.h"
-#include "tests/browser/viewer/tab/QuietViewerPort.h"
+#include "tests/web/tab/QuietViewerPort.h"
+#include "web/engine/WebEngine.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 namespace {
 

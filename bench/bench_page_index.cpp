@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "browser/viewer/tab/PageIndexer.h"
 #include "platform/Messages.h"
+#include "web/tab/PageIndexer.h"
 
 namespace {
 

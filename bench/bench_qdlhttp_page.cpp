@@ -21,9 +21,9 @@
 #include "browser/viewer/UrlNamespaces.h"
 #include "core/ExportHead.h"
 #include "platform/Paths.h"
-#include "platform/webengine/WebEngine.h"
 #include "testsupport/InProcessServer.h"
 #include "testsupport/PythonPeers.h"
+#include "web/engine/WebEngine.h"
 
 namespace {
 

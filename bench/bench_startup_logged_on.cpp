@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "BenchTiming.h"
+#include "browser/services/WindowLogic.h"
 #include "browser/window/FBrowser.h"
-#include "browser/window/WindowLogic.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
 #include "core/records/EnumUser.h"

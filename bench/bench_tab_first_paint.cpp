@@ -17,11 +17,11 @@
 
 #include "BenchTiming.h"
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
-#include "platform/webengine/WebEngine.h"
+#include "web/engine/WebEngine.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "collab/FToDoTask.h"
 #include "collab/FUserCollab.h"
-#include "collab/SendFileParams.h"
 #include "core/HookIds.h"
+#include "core/SendFileParams.h"
 #include "core/TimeUtils.h"
 #include "core/VersionedRecord.h"
 #include "core/records/UserCommand.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "collab/OAddressBook.h"
-#include "collab/SendFileParams.h"
 #include "core/Guid.h"
+#include "core/SendFileParams.h"
 
 class QCloseEvent;
 class QComboBox;

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <string>
 
-#include "collab/SendFileParams.h"
+#include "core/SendFileParams.h"
 
 inline constexpr uint16_t kMailHandOverFailed = 6230;
 inline constexpr const char* kMailHandOverProgram = "xdg-email";

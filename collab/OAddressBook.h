@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "collab/SendFileParams.h"
 #include "collab/VCard.h"
+#include "core/SendFileParams.h"
 
 class QWidget;
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/host/FrameProtocol.h"
-#include "browser/host/FrameTree.h"
+#include "web/host/FrameProtocol.h"
+#include "web/host/FrameTree.h"
 
 namespace {
 

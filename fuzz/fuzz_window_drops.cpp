@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "FuzzDrop.h"
-#include "browser/window/BookmarkFileImport.h"
-#include "browser/window/DropContent.h"
-#include "browser/window/DroppedFileUploads.h"
-#include "browser/window/ResourceServices.h"
+#include "browser/services/BookmarkFileImport.h"
+#include "browser/services/DropContent.h"
+#include "browser/services/DroppedFileUploads.h"
+#include "browser/services/ResourceServices.h"
 #include "core/Streams.h"
 #include "platform/Paths.h"
 #include "rpc/BrowserClient.h"

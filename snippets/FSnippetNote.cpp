@@ -9,7 +9,7 @@
 #include "rpc/BrowserClient.h"
 #include "ui/controls/CURLRichEdit.h"
 #include "ui/forms/OutsideLinks.h"
-#include "browser/viewer/tab/CWebBrowser2.h"
+#include "web/tab/CWebBrowser2.h"
 
 namespace {
 constexpr int kNotePreviewHeight = 180;

@@ -5,13 +5,13 @@
 
 #include <fstream>
 
-#include "collab/SendFileParams.h"
+#include "core/AccessWeek.h"
 #include "core/ErrorRec.h"
 #include "core/FileUtils.h"
 #include "core/HookIds.h"
 #include "core/ProductIds.h"
+#include "core/SendFileParams.h"
 #include "core/TextUtils.h"
-#include "core/AccessWeek.h"
 #include "core/ohooks.h"
 #include "core/records/EnumFolders.h"
 #include "core/records/EnumProject.h"

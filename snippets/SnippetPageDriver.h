@@ -6,7 +6,7 @@
 // opens or activates its snippet tab: OnSnippetsClick); the driver reaches
 // the tab's browser through WebBrowser and works in its "list" and
 // "contents" frames only through the frame script's snippet commands
-// (browser/host/BrowserHost.h); a list frame that holds no snippet page is
+// (web/host/BrowserHost.h); a list frame that holds no snippet page is
 // mended by loading the whole frameset again. A category asked for while
 // the frameset is not shown stays pending until the contents frame's next
 // document is complete; the contents frame is always navigated through hub
@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/host/BrowserHost.h"
+#include "web/host/BrowserHost.h"
 
 class TSnippetManager;
 class THooks;

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "browser/viewer/tab/SnippetPageAddress.h"
+#include "web/tab/SnippetPageAddress.h"
 
 namespace snippet_names {
 

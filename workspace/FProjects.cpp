@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "browser/viewer/tab/CWebBrowser2.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "core/records/RecordCollection.h"
@@ -28,6 +27,7 @@
 #include "ui/adapters/ReportView.h"
 #include "ui/controls/EllipsisLabel.h"
 #include "ui/forms/WindowTimers.h"
+#include "web/tab/CWebBrowser2.h"
 
 namespace projects_form {
 

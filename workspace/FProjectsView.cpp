@@ -15,7 +15,6 @@
 #include <QTreeWidget>
 #include <variant>
 
-#include "browser/viewer/tab/CWebBrowser2.h"
 #include "core/ColumnListProps.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
@@ -24,8 +23,8 @@
 #include "core/ohooks.h"
 #include "core/records/BriefcaseList.h"
 #include "core/records/ProjectRecords.h"
-#include "core/records/RecordTags.h"
 #include "core/records/RecordCollection.h"
+#include "core/records/RecordTags.h"
 #include "platform/Messages.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/ReplicatedCollection.h"
@@ -36,6 +35,7 @@
 #include "ui/forms/FColumnEditor.h"
 #include "ui/forms/WindowHelpers.h"
 #include "ui/forms/WindowTimers.h"
+#include "web/tab/CWebBrowser2.h"
 #include "workspace/FProjects.h"
 #include "workspace/ProjectPreviewPages.h"
 #include "workspace/ProjectsSeams.h"

@@ -6,12 +6,12 @@
 #include <QVBoxLayout>
 #include <fmt/format.h>
 
-#include "browser/viewer/tab/CWebBrowser2.h"
 #include "core/HookIds.h"
 #include "core/TextUtils.h"
 #include "core/ohooks.h"
 #include "core/records/EnumSnippets.h"
 #include "ui/forms/OutsideLinks.h"
+#include "web/tab/CWebBrowser2.h"
 
 namespace {
 

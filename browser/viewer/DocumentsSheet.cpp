@@ -4,13 +4,13 @@
 
 #include "browser/viewer/DocTabSheet.h"
 #include "browser/viewer/ExplorerBar.h"
-#include "browser/viewer/tab/OBrowserTab.h"
 #include "core/HookIds.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumSnippets.h"
 #include "ui/controls/CPanelBar.h"
+#include "web/tab/OBrowserTab.h"
 
 namespace {
 // Hub 216's bookmarks: those the project shows as its own.

@@ -14,7 +14,6 @@
 
 #include "browser/viewer/DocTabSheet.h"
 #include "browser/viewer/ExplorerTreeDelegate.h"
-#include "browser/viewer/tab/OBrowserTab.h"
 #include "core/debug.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumResources.h"
@@ -24,6 +23,7 @@
 #include "ui/controls/CPanelBar.h"
 #include "ui/controls/HoverRect.h"
 #include "ui/controls/ShellTreeModel.h"
+#include "web/tab/OBrowserTab.h"
 #include "workspace/BookmarkTVProxy.h"
 #include "workspace/ItemTips.h"
 #include "workspace/ItemTree.h"

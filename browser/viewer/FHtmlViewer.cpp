@@ -15,9 +15,7 @@
 #include "browser/viewer/PageContextMenu.h"
 #include "browser/viewer/UrlBoxHistory.h"
 #include "browser/viewer/UrlNamespaces.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/PageIndexer.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "browser/viewer/ViewerToolbar.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/ShellFiles.h"
@@ -27,10 +25,12 @@
 #include "core/ohooks.h"
 #include "core/records/EnumProject.h"
 #include "snippets/SnippetPageDriver.h"
-#include "browser/viewer/ViewerToolbar.h"
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/controls/EzRgnBtn.h"
 #include "ui/forms/FBase.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/PageIndexer.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 namespace {
 

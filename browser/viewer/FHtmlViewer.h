@@ -30,8 +30,8 @@
 #include "browser/viewer/HtmlTabStrip.h"
 #include "browser/viewer/PageBookmarkPort.h"
 #include "browser/viewer/SecurityManager.h"
-#include "browser/viewer/tab/PageAnalysisPort.h"
-#include "browser/viewer/tab/ViewerFramePort.h"
+#include "web/tab/PageAnalysisPort.h"
+#include "web/tab/ViewerFramePort.h"
 
 class QAction;
 class QDialog;

@@ -7,13 +7,13 @@
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/viewer/PageContextMenu.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/HookIds.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/forms/FBase.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 // ---- closing -----------------------------------------------------------------------------
 

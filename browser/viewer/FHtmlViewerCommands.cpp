@@ -7,21 +7,21 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include "browser/host/FindPrompt.h"
-#include "browser/host/HostPrinting.h"
 #include "browser/viewer/EncodingMenu.h"
 #include "browser/viewer/FFavoriteName.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/PageContextMenu.h"
 #include "browser/viewer/ViewerCommands.h"
 #include "browser/viewer/ViewerToolbar.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/FileUtils.h"
 #include "core/UrlUtils.h"
 #include "core/debug.h"
 #include "ui/controls/EzRgnBtn.h"
 #include "ui/forms/FBase.h"
+#include "web/host/FindPrompt.h"
+#include "web/host/HostPrinting.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 namespace {
 

@@ -7,9 +7,6 @@
 #include "browser/viewer/FirstPage.h"
 #include "browser/viewer/PageContextMenu.h"
 #include "browser/viewer/SendEmail.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/SnippetPageAddress.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/HookIds.h"
 #include "core/UrlUtils.h"
 #include "core/debug.h"
@@ -18,6 +15,9 @@
 #include "snippets/SnippetPageDriver.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/WindowHelpers.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/SnippetPageAddress.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 namespace {
 // The keyword button's idle faces by state.

@@ -8,11 +8,11 @@
 #include "browser/viewer/OpenTabs.h"
 #include "browser/viewer/OpenTabsFrame.h"
 #include "browser/viewer/UrlNamespaces.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/PageIndexer.h"
 #include "core/records/EnumProject.h"
 #include "core/records/EnumURLs.h"
 #include "snippets/SnippetPageNames.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/PageIndexer.h"
 
 // ---- life of the frame's page services -----------------------------------------------------
 

@@ -1,8 +1,8 @@
 // The view frame's tab list and what the tab strip asks of it.
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 // ---- the tab list ---------------------------------------------------------------------------------
 

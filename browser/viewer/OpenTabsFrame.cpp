@@ -1,8 +1,8 @@
 #include "browser/viewer/OpenTabsFrame.h"
 
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
 #include "core/records/EnumURLs.h"
+#include "web/tab/OBrowserTab.h"
 
 std::vector<TOpenTabFacts> TFrameOpenTabs::Tabs() const {
   std::vector<TOpenTabFacts> tabs;

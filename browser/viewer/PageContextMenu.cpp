@@ -8,9 +8,9 @@
 #include "browser/viewer/EncodingMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerCommands.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/debug.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "browser/host/BrowserHost.h"
+#include "web/host/BrowserHost.h"
 
 class THtmlViewerFrame;
 class TBrowserTabSheet;

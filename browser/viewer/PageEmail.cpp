@@ -4,8 +4,8 @@
 
 #include "browser/viewer/ViewerCommands.h"
 #include "core/FileUtils.h"
-#include "collab/SendFileParams.h"
 #include "core/HookIds.h"
+#include "core/SendFileParams.h"
 #include "core/ohooks.h"
 #include "ui/forms/FBase.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "browser/host/BrowserHost.h"
 #include "core/Streams.h"
+#include "web/host/BrowserHost.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "browser/viewer/MailtoJob.h"
-#include "collab/SendFileParams.h"
+#include "core/SendFileParams.h"
 
 class THooks;
 class TEnumUser;

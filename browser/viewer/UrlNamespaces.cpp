@@ -2,9 +2,9 @@
 
 #include "analysis/ODecryptProtocol.h"
 #include "analysis/OShareProtocol.h"
-#include "browser/host/BrowserHost.h"
 #include "rpc/SharedFiles.h"
 #include "snippets/SnippetScheme.h"
+#include "web/host/BrowserHost.h"
 
 std::string NamespaceErrorPage(int code, const std::string& message) { return ShareErrorPage(code, message); }
 

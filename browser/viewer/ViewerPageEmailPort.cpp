@@ -3,8 +3,8 @@
 #include <map>
 
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 bool TViewerPageEmailPort::HasCurrentTab() const { return fViewer.CurrentBrowserTab() != nullptr; }
 

@@ -1,9 +1,9 @@
 #include "browser/window/AdministrationCommand.h"
 
+#include "browser/services/WindowLogic.h"
 #include "browser/session/ConnectionPorts.h"
 #include "browser/session/ModalBracket.h"
 #include "browser/window/FBrowser.h"
-#include "browser/window/WindowLogic.h"
 #include "collab/FAdmin.h"
 #include "rpc/BrowserClient.h"
 #include "ui/forms/WindowHelpers.h"

@@ -33,9 +33,10 @@
 #include <vector>
 
 #include "analysis/OStartupInfo.h"
-#include "browser/window/StartupFiles.h"
-#include "browser/window/StartupInfoEvents.h"
-#include "browser/window/WindowLogic.h"
+#include "browser/services/MainWindow.h"
+#include "browser/services/WindowLogic.h"
+#include "browser/startup/StartupFiles.h"
+#include "browser/startup/StartupInfoEvents.h"
 #include "core/ErrorRec.h"
 #include "snippets/SnippetPageCommands.h"
 #include "snippets/SnippetPageDriver.h"
@@ -98,25 +99,10 @@ struct TNavigationEntry;
 // shutdown", Retry or Cancel); the window's answer while it exists.
 bool AskRetryThreadWait(const std::string& name, int seconds);
 
-class TBrowserForm : public QMainWindow {
+class TBrowserForm : public QMainWindow, public IMainWindow {
   Q_OBJECT
 
  public:
-  // The window's own messages.
-  static constexpr uint32_t WM_STARTUP = 0x0801;
-  static constexpr uint32_t WM_FREE_SPLASH = 0x0802;
-  static constexpr uint32_t WM_CONNECTION_EVENT = 0x0803;
-  static constexpr uint32_t WM_WIZARD_AFTER_LOGON = 0x0804;
-  static constexpr uint32_t WM_REFRESH_STATUS = 0x0805;
-  static constexpr uint32_t WM_NEW_PROJECT_WIZARD = 0x0806;
-  static constexpr uint32_t WM_IMPORT_PROJECT = 0x0807;
-  static constexpr uint32_t WM_EXTRA_WINDOW = 0x0808;
-  static constexpr uint32_t WM_IMPORT_COMMAND_LINE_FILE = 0x080B;
-  static constexpr uint32_t WM_STATUS_PANEL_WIDTHS = 0x080E;
-  static constexpr uint32_t WM_DROP_DELIVERED = 0x0817;
-  static constexpr uint32_t WM_NEW_PROJECT_WIZARD_CREATE = 0x0821;
-  static constexpr uint32_t WM_REFRESH_COMMENTS = 0x0822;
-
   // Timer ids.
   static constexpr uintptr_t kTimerProjectTime = 1, kTimerAccessWarning = 4, kTimerAccessExpiry = 5,
                              kTimerDefaultBrowser = 6, kTimerInactivity = 7, kTimerSiteItems = 8,
@@ -150,20 +136,20 @@ class TBrowserForm : public QMainWindow {
   explicit TBrowserForm(TOptions options, QWidget* parent = nullptr);
   ~TBrowserForm() override;
 
-  THooks& Hooks() const { return *fHooks; }
-  TSettings& Settings() const { return *fSettings; }
+  THooks& Hooks() const override { return *fHooks; }
+  TSettings& Settings() const override { return *fSettings; }
   TBrowserServer* Server() const { return fServer.get(); }
-  TBrowserClient* Client() const { return fClient.get(); }
+  TBrowserClient* Client() const override { return fClient.get(); }
   TRPC* Connection() const { return fConnection.get(); }
-  TWindowLogic& Logic() const { return *fLogic; }
+  TWindowLogic& Logic() const override { return *fLogic; }
   TWindowTimers& Timers() const { return *fTimers; }
   TActivityFilter* Activity() const { return fActivity.get(); }
   // The browser view frame (the central widget) and the window's side of it.
-  THtmlViewerFrame* Viewer() const { return fViewer; }
+  THtmlViewerFrame* Viewer() const override { return fViewer; }
   TZTWSnippetBox* SnippetBox() const;
   // "S&nippets Options...", the box's and the Explorer bar's "&Snippets
   // Options...": the logged-on user's snippet settings, stored on the server.
-  void EditSnippetOptions();
+  void EditSnippetOptions() override;
   TWindowViewer* ViewerSide() const { return fViewerSide.get(); }
   // The control bar, status bar, panes dock, clip pad and reminders.
   TWindowChrome* Chrome() const { return fChrome.get(); }
@@ -186,23 +172,23 @@ class TBrowserForm : public QMainWindow {
   void ComeForward();
   // SIGTERM: closes like the user would, but the log-off asks nothing.
   void TerminateRequested();
-  // A request another start of the program forwarded (browser/window/ShellRequests.h).
+  // A request another start of the program forwarded (browser/startup/ShellRequests.h).
   void ShellRequest(const TShellMacro& macro);
   // The shell requests and the default-browser check (made on first use).
   TWindowShell& Shell();
   // The services for pages, bookmarks, resources and categories (browser/window/WindowServices.h).
   TWindowServices& Services();
-  // The Project Manager of the logon (browser/window/ProjectsWindowPort.h).
+  // The Project Manager of the logon (browser/ports/ProjectsWindowPort.h).
   TProjectsWindowPort& ProjectsWindow();
   // Domainsift's window (made hidden during start-up).
   TSiteItemsWindowPort& SiteItemsWindow();
   TCollabWindowPort& CollabWindow();
   TKeywordWindowPort& KeywordWindow();
-  // The server console ("Server Status"; browser/window/ServerConsolePort.h).
+  // The server console ("Server Status"; browser/ports/ServerConsolePort.h).
   TServerConsolePort& ServerConsole();
-  // Project export and the briefcase window (browser/window/ExchangeWindowsPort.h).
+  // Project export and the briefcase window (browser/ports/ExchangeWindowsPort.h).
   TExchangeWindowsPort& ExchangeWindows();
-  bool Closing() const { return fClosing; }
+  bool Closing() const override { return fClosing; }
 
   const TShownBox& LastShownBox() const { return fLastBox; }
   // The box last opened, while it is still open.
@@ -210,18 +196,18 @@ class TBrowserForm : public QMainWindow {
   bool StartupContinued() const { return fStartupContinued; }
 
   // Message handling as the window's message target delivers it.
-  void HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+  void HandleMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) override;
   void TimerTick(uintptr_t id);
   // 0x0809 and 0x080A are direct calls.
   void CloseProject(int32_t nextProjectId);
   void OpenProject(int32_t projectId);
   // Asks the server to open a project (hub event 14, sub-code 0x82); its
   // answer carries the project's record and switches the window to it.
-  void AskToOpenProject(int32_t projectId);
+  void AskToOpenProject(int32_t projectId) override;
   void ConnectionStep(int32_t code, intptr_t data, const std::string& text);
 
   // Session state the window keeps for the session logic.
-  int32_t CurrentProjectId() const { return fCurrentProjectId; }
+  int32_t CurrentProjectId() const override { return fCurrentProjectId; }
   void SetCurrentProjectId(int32_t id) { fCurrentProjectId = id; }
   int ModalDepth() const { return fModalDepth; }
   bool Suspended() const { return fSuspended; }
@@ -267,13 +253,13 @@ class TBrowserForm : public QMainWindow {
   // The bookmark properties dialog: true on OK; with a selectable project
   // the project finally chosen goes to `chosenProject`, also after Cancel.
   bool EditBookmark(int32_t projectId, const TEnumBookmark& bookmark, bool lookup, bool projectSelectable,
-                    const std::string& captionName, int32_t* chosenProject = nullptr);
+                    const std::string& captionName, int32_t* chosenProject = nullptr) override;
   // Logoff forgets the scrapbook command's last project.
   void ForgetOtherProject();
   // The project last chosen for "Scrapbook/Other Project" bookmarks, shared
   // by the page and the pane commands (0 until first used).
-  int32_t OtherProject();
-  void SetOtherProject(int32_t projectId);
+  int32_t OtherProject() override;
+  void SetOtherProject(int32_t projectId) override;
 
   // The page and pane commands (WindowPageCommands.cpp): the project status
   // block's "Hide" switch (browser/chrome/HideMode.h), and the commands run by
@@ -297,17 +283,17 @@ class TBrowserForm : public QMainWindow {
   void OtherCommand(const std::string& name);
   // Shows the snippet pages: opens the snippet tab with the frameset (help
   // 1140) when the view frame has none, and makes it the current tab.
-  void ShowSnippetsPage();
+  void ShowSnippetsPage() override;
   TSnippetPageDriver& SnippetPages() { return *fSnippetPages; }
   // The snippet box: shows a snippet's category; a typed note snippet; text
   // dropped on the Explorer bar; "Save Snippets" of the page menu with the
   // click it was opened for (a category id, -1 new, -2 other projects).
-  void ShowSnippetInBox(const TEnumSnippet& snippet);
-  void AddNoteSnippet();
+  void ShowSnippetInBox(const TEnumSnippet& snippet) override;
+  void AddNoteSnippet() override;
   void AddSnippetFromExplorer(int32_t projectId, int32_t categoryId, int contentKind, const std::string& html,
-                              const std::string& text, const std::string& sourceUrl, const std::string& title);
+                              const std::string& text, const std::string& sourceUrl, const std::string& title) override;
   void SaveSnippetFromPage(int32_t tag, const TContextInfo& click);
-  TSnippetPageCommands& SnippetCommands() { return *fSnippetCommands; }
+  TSnippetPageCommands& SnippetCommands() override { return *fSnippetCommands; }
   // The window's snippet manager: the snippet box's, null while it has none.
   TSnippetManager* SnippetManager() const;
   // The page font size (0 smallest .. 4 largest) of the user's GUI record;
@@ -325,6 +311,24 @@ class TBrowserForm : public QMainWindow {
   TWindowProjects* Projects() const;
   // A pane's adapter reported a change: its label shows its name and rows.
   void UpdatePaneCaption(TCountedPane pane, int rows);
+
+  // ---- the main window's interface: what only a part of the window holds
+  // (FBrowserInterface.cpp)
+  QMainWindow& Widget() override { return *this; }
+  TControlBarFrame* ControlBar() const override;
+  const TProjectLists* OpenProjectLists() const override;
+  TPaneMenus* PaneMenus() const override;
+  IPaneOperations* PaneOperations() const override;
+  IHistoryWindowPort* HistoryPort() const override;
+  THistoryForm* HistoryForm() const override;
+  void RefreshStatsSummary() override;
+  void RefreshSiteItems() override;
+  IResourceDialogs& ResourceDialogs() override;
+  IResourceManager& ResourceManager() override;
+  TResourceServices* Resources() override;
+  TBookmarkServices* Bookmarks() override;
+  void UploadDroppedFiles(const std::vector<std::string>& files, int32_t projectId, int32_t categoryId) override;
+  void SaveAsResource(const std::string& url, const std::string& title, bool fromSaveAsResourceItem) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -18,32 +18,30 @@
 #include "browser/chrome/MainMenu.h"
 #include "browser/chrome/MenuRules.h"
 #include "browser/chrome/WindowsMenu.h"
+#include "browser/ports/CollabWindowPort.h"
+#include "browser/ports/ExchangeWindowsPort.h"
+#include "browser/ports/HistoryWindowPort.h"
+#include "browser/ports/KeywordWindowPort.h"
+#include "browser/ports/NewProjectCommand.h"
+#include "browser/ports/NewProjectWizardPort.h"
+#include "browser/ports/ProjectsWindowPort.h"
+#include "browser/ports/SiteItemsWindowPort.h"
+#include "browser/services/WindowSeams.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/viewer/OpenTabs.h"
 #include "browser/viewer/SnapshotCommands.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/OURLFrame.h"
-#include "browser/window/FBrowser.h"
-#include "browser/window/CollabWindowPort.h"
-#include "browser/window/KeywordWindowPort.h"
-#include "browser/window/SiteItemsWindowPort.h"
-#include "browser/window/ExchangeWindowsPort.h"
-#include "browser/window/FrameCallbacks.h"
-#include "browser/window/HistoryWindowPort.h"
 #include "browser/window/AdministrationCommand.h"
-#include "browser/window/NewProjectCommand.h"
+#include "browser/window/FBrowser.h"
+#include "browser/window/FrameCallbacks.h"
 #include "browser/window/OptionsCommand.h"
-#include "browser/window/NewProjectWizardPort.h"
 #include "browser/window/ProjectPropertiesCommand.h"
-#include "browser/window/ProjectsWindowPort.h"
 #include "browser/window/SmallWindowCommands.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowEventPorts.h"
 #include "browser/window/WindowEvents.h"
 #include "browser/window/WindowMenuPorts.h"
 #include "browser/window/WindowProjects.h"
-#include "browser/window/WindowSeams.h"
 #include "browser/window/WindowServices.h"
 #include "browser/window/WindowSession.h"
 #include "browser/window/WindowViewer.h"
@@ -53,6 +51,8 @@
 #include "core/records/EnumURLs.h"
 #include "rpc/BrowserClient.h"
 #include "ui/controls/FolderMenu.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/OURLFrame.h"
 
 namespace {
 
@@ -188,6 +188,11 @@ TExchangeWindowsPort& TBrowserForm::ExchangeWindows() {
 TProjectsWindowPort& TBrowserForm::ProjectsWindow() {
   if (!fProjectsWindow) fProjectsWindow = std::make_unique<TProjectsWindowPort>(*this);
   return *fProjectsWindow;
+}
+
+TServerConsolePort& TBrowserForm::ServerConsole() {
+  if (!fServerConsole) fServerConsole = std::make_unique<TServerConsolePort>(*this);
+  return *fServerConsole;
 }
 
 TWindowProjects* TBrowserForm::Projects() const {

@@ -7,9 +7,9 @@
 #include "browser/chrome/BrowserCommands.h"
 #include "browser/chrome/MainMenu.h"
 #include "browser/chrome/MenuRules.h"
-#include "browser/viewer/tab/OURLFrame.h"
 #include "core/records/BannedUrls.h"
 #include "ui/forms/FBase.h"
+#include "web/tab/OURLFrame.h"
 
 namespace {
 

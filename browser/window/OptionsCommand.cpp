@@ -1,8 +1,8 @@
 #include "browser/window/OptionsCommand.h"
 
+#include "browser/ports/ServerConsolePort.h"
+#include "browser/services/WindowLogic.h"
 #include "browser/window/FBrowser.h"
-#include "browser/window/ServerConsolePort.h"
-#include "browser/window/WindowLogic.h"
 #include "collab/FConfig.h"
 #include "rpc/BrowserClient.h"
 #include "ui/forms/WindowHelpers.h"

@@ -1,17 +1,17 @@
 #include "browser/window/ToolbarCommands.h"
-#include "browser/window/KeywordWindowPort.h"
+#include "browser/ports/KeywordWindowPort.h"
 
 #include <QCursor>
 #include <QMenu>
 
 #include "analysis/FWhoIs.h"
 #include "browser/chrome/MainMenu.h"
+#include "browser/ports/ProjectsWindowPort.h"
+#include "browser/services/WindowSeams.h"
 #include "browser/viewer/DomainLookup.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerToolbar.h"
 #include "browser/window/FBrowser.h"
-#include "browser/window/ProjectsWindowPort.h"
-#include "browser/window/WindowSeams.h"
 #include "core/OSettings.h"
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/controls/EzRgnBtn.h"

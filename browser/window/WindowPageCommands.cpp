@@ -8,6 +8,7 @@
 
 #include "browser/chrome/HideMode.h"
 #include "browser/panes/PaneCopyLink.h"
+#include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/PageEmail.h"
 #include "browser/viewer/ViewerPageEmailPort.h"
 #include "browser/window/ExplorerBarCommand.h"
@@ -15,10 +16,9 @@
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSession.h"
-#include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
 #include "collab/FToDoTask.h"
 #include "rpc/BrowserClient.h"
+#include "web/tab/OBrowserTab.h"
 
 class TWindowPageCommands : public IHideModePort {
  public:

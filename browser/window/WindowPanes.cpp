@@ -9,12 +9,12 @@
 #include "browser/panes/WhatsNewClick.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
-#include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSession.h"
 #include "rpc/BrowserClient.h"
+#include "web/tab/OBrowserTab.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/viewer/ViewerToolbar.h"
-#include "ui/controls/EzRgnBtn.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/OURLFrame.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/WindowChrome.h"
 #include "core/OKeywordStat.h"
 #include "core/TimeUtils.h"
 #include "rpc/BrowserClient.h"
+#include "ui/controls/EzRgnBtn.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/OURLFrame.h"
 
 TWindowResearchStats::TWindowResearchStats(TBrowserForm& window, QStackedWidget& area)
     : fWindow(window), fArea(area), fStatusPanel(new QLabel(&area)), fHintPanel(new QLabel(&area)) {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "browser/chrome/CategoryMenu.h"
-#include "browser/window/BookmarkServices.h"
-#include "browser/window/ProjectDocuments.h"
-#include "browser/window/ResourceServices.h"
+#include "browser/services/BookmarkServices.h"
+#include "browser/services/ProjectDocuments.h"
+#include "browser/services/ResourceServices.h"
 
 class TBrowserForm;
 class TApplicationEvents;

@@ -14,10 +14,10 @@
 #include <QPointer>
 #include <memory>
 
+#include "browser/services/WindowLogic.h"
 #include "browser/session/ConnectionPorts.h"
 #include "browser/session/SessionPorts.h"
 #include "browser/session/SessionSteps.h"
-#include "browser/window/WindowLogic.h"
 
 class TBrowserForm;
 class TConnectionMachine;

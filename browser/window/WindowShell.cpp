@@ -1,9 +1,9 @@
 #include "browser/window/WindowShell.h"
 
+#include "browser/services/WindowSeams.h"
 #include "browser/session/ConnectionPorts.h"
+#include "browser/startup/StartupFiles.h"
 #include "browser/window/FBrowser.h"
-#include "browser/window/StartupFiles.h"
-#include "browser/window/WindowSeams.h"
 #include "browser/window/WindowServices.h"
 #include "core/HookIds.h"
 #include "core/VersionedRecord.h"

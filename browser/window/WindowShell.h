@@ -4,8 +4,8 @@
 // window, its client and its hub. GUI thread only.
 #pragma once
 
-#include "browser/window/DefaultBrowserCheck.h"
-#include "browser/window/ShellRequests.h"
+#include "browser/startup/DefaultBrowserCheck.h"
+#include "browser/startup/ShellRequests.h"
 
 class TBrowserClient;
 class TBrowserForm;

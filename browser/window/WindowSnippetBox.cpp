@@ -5,13 +5,10 @@
 #include <QMessageBox>
 #include <filesystem>
 
-#include "browser/host/BrowserHost.h"
 #include "browser/session/ProjectSwitcher.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/UrlNamespaces.h"
 #include "browser/viewer/ViewerToolbar.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/WindowProjects.h"
 #include "core/ErrorRec.h"
@@ -31,6 +28,9 @@
 #include "snippets/SnippetOptionsForm.h"
 #include "snippets/SnippetPageNames.h"
 #include "ui/forms/FBase.h"
+#include "web/host/BrowserHost.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 namespace {
 

@@ -4,8 +4,6 @@
 #include <filesystem>
 
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "browser/window/FBrowser.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"
@@ -16,6 +14,8 @@
 #include "snippets/SnippetManager.h"
 #include "snippets/SnippetPageCommands.h"
 #include "ui/forms/FBase.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 #include "workspace/FProjectCategories.h"
 
 void TBrowserForm::ShowSnippetsPage() {

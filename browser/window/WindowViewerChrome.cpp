@@ -8,16 +8,16 @@
 #include "browser/chrome/BrowserStatusPanels.h"
 #include "browser/chrome/CWebStatusBar.h"
 #include "browser/chrome/WindowsMenu.h"
+#include "browser/ports/SiteItemsWindowPort.h"
+#include "browser/services/WindowSeams.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
-#include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/FBrowser.h"
-#include "browser/window/SiteItemsWindowPort.h"
 #include "browser/window/WindowChrome.h"
-#include "browser/window/WindowSeams.h"
-#include "ui/forms/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
 #include "core/OSettings.h"
+#include "ui/forms/WindowTimers.h"
+#include "web/tab/OBrowserTab.h"
 
 void TWindowViewer::FrameNotified(int code, QWidget* tab) {
   TWindowChrome* chrome = fWindow.Chrome();

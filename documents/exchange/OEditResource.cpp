@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "collab/SendFileParams.h"
 #include "core/FileUtils.h"
 #include "core/HookIds.h"
 #include "core/ProductIds.h"
+#include "core/SendFileParams.h"
 #include "core/TextCase.h"
 #include "core/VersionedRecord.h"
 #include "core/ohooks.h"

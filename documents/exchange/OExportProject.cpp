@@ -10,12 +10,12 @@
 #include <cerrno>
 #include <cstring>
 
-#include "collab/SendFileParams.h"
 #include "core/ErrorRec.h"
 #include "core/FileUtils.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"
 #include "core/ProductIds.h"
+#include "core/SendFileParams.h"
 #include "core/TextCase.h"
 #include "core/ohooks.h"
 #include "core/records/ExportAuth.h"

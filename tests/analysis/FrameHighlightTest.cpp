@@ -8,8 +8,8 @@
 #include <QWidget>
 
 #include "../browser/FrameBodies.h"
-#include "../browser/host/FakeBrowserEngine.h"
-#include "../browser/host/RecordingListener.h"
+#include "../web/host/FakeBrowserEngine.h"
+#include "../web/host/RecordingListener.h"
 #include "analysis/OFind.h"
 #include "analysis/PageHighlight.h"
 #include "testsupport/LiveClient.h"

@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <string>
 
-#include "browser/host/BrowserHost.h"
+#include "web/host/BrowserHost.h"
 
 inline int FrameTitled(const IBrowserHost& host, const std::string& title) {
   for (const TFrameSnapshot& frame : host.Frames())

@@ -15,7 +15,7 @@
 
 #include "FakeBrowserEngine.h"
 #include "LoggedOnWindowTest.h"
-#include "browser/window/ProjectsWindowPort.h"
+#include "browser/ports/ProjectsWindowPort.h"
 #include "core/records/Permissions.h"
 #include "server/RecordBlobs.h"
 #include "testsupport/LiveClient.h"

@@ -14,11 +14,11 @@
 
 #include "FakeBrowserEngine.h"
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "ui/forms/FBase.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 inline bool ViewerWaitUntil(const std::function<bool()>& condition, int ms = 3000) {
   QElapsedTimer clock;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "browser/services/WindowLogic.h"
+#include "browser/services/WindowSeams.h"
 #include "browser/window/FBrowser.h"
-#include "browser/window/WindowLogic.h"
-#include "browser/window/WindowSeams.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
 #include "fmt/format.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "LoggedOnWindowTest.h"
-#include "browser/window/CollabWindowPort.h"
+#include "browser/ports/CollabWindowPort.h"
 #include "collab/FUserCollab.h"
 #include "core/HookIds.h"
 #include "core/records/EnumUser.h"

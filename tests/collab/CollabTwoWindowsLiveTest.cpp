@@ -35,8 +35,8 @@
 
 #include "CollabChatWindow.h"
 #include "PeerWindowProcess.h"
+#include "browser/ports/CollabWindowPort.h"
 #include "browser/session/flogonuser.h"
-#include "browser/window/CollabWindowPort.h"
 #include "collab/CollabForum.h"
 #include "collab/CollabNoticeBoard.h"
 #include "collab/CollabQuickShare.h"

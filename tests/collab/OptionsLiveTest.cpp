@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "LoggedOnWindowTest.h"
-#include "browser/window/ServerConsolePort.h"
+#include "browser/ports/ServerConsolePort.h"
 #include "collab/BlockedUrlsPage.h"
 #include "collab/FConfig.h"
 #include "collab/fserver.h"

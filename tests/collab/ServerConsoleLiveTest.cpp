@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include "LoggedOnWindowTest.h"
-#include "browser/window/ServerConsolePort.h"
+#include "browser/ports/ServerConsolePort.h"
 #include "collab/OConnectionProxy.h"
-#include "collab/fserver.h"
 #include "collab/frestorebackup.h"
+#include "collab/fserver.h"
 #include "core/onist.h"
 #include "core/records/UserCommand.h"
 #include "platform/Registry.h"

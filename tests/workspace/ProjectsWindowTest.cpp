@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "FakeBrowserEngine.h"
-#include "browser/viewer/tab/CWebBrowser2.h"
 #include "core/ColumnListProps.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
@@ -43,6 +42,7 @@
 #include "ui/forms/FBase.h"
 #include "ui/forms/FColumnEditor.h"
 #include "ui/forms/WindowTimers.h"
+#include "web/tab/CWebBrowser2.h"
 #include "workspace/FProjects.h"
 #include "workspace/ProjectsSeams.h"
 

@@ -13,12 +13,12 @@
 #include <QMouseEvent>
 
 #include "FakeBrowserEngine.h"
-#include "browser/viewer/tab/CWebBrowser2.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "core/records/EnumSnippets.h"
 #include "platform/Messages.h"
 #include "snippets/PageSanitiser.h"
+#include "web/tab/CWebBrowser2.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "../LoggedOnWindowTest.h"
-#include "RecordingPaneOperations.h"
 #include "../ScreenInk.h"
+#include "RecordingPaneOperations.h"
 #include "browser/panes/PaneMenus.h"
 #include "browser/panes/PaneUnbuiltItems.h"
 #include "browser/panes/PaneViewSettings.h"
@@ -36,14 +36,14 @@
 #include "browser/panes/WhatsNewSince.h"
 #include <QDateEdit>
 #include <QRadioButton>
+#include "browser/services/ResourceServices.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
-#include "browser/window/ResourceServices.h"
 #include "browser/window/WindowServices.h"
 #include "core/FileHeader.h"
 #include "core/HookIds.h"
-#include "core/ohooks.h"
 #include "core/VersionedRecord.h"
+#include "core/ohooks.h"
 #include "core/records/EnumTours.h"
 #include "core/records/Permissions.h"
 #include "core/records/ResourceFields.h"
@@ -51,8 +51,8 @@
 #include "server/OBrowserServer.h"
 #include "server/ProjectProperties.h"
 #include "testsupport/LiveClient.h"
-#include "ui/forms/FileDialogs.h"
 #include "ui/forms/FColumnEditor.h"
+#include "ui/forms/FileDialogs.h"
 #include "workspace/FResourceProps.h"
 #include "workspace/FTourProps.h"
 

@@ -16,11 +16,11 @@
 #include "FakeBrowserEngine.h"
 #include "browser/chrome/MainMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
 #include "core/records/EnumTours.h"
 #include "rpc/ReplicasProject.h"
 #include "server/OBrowserServer.h"
 #include "testsupport/LiveClient.h"
+#include "web/tab/OBrowserTab.h"
 #include "workspace/ToursMenu.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "ViewerFrameSupport.h"
 #include "browser/viewer/ViewerPageEmailPort.h"
-#include "collab/SendFileParams.h"
 #include "core/HookIds.h"
+#include "core/SendFileParams.h"
 #include "core/ohooks.h"
 #include "platform/Paths.h"
 #include "ui/forms/FBase.h"

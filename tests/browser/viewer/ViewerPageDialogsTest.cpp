@@ -17,8 +17,8 @@
 #include <QTemporaryDir>
 
 #include "ViewerFrameSupport.h"
-#include "browser/host/FindPrompt.h"
 #include "browser/viewer/ViewerCommands.h"
+#include "web/host/FindPrompt.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "browser/viewer/OpenTabs.h"
 #include "browser/viewer/OpenTabsRecord.h"
 #include "browser/viewer/UrlNamespaces.h"
-#include "browser/viewer/tab/PageIndexer.h"
 #include "core/records/EnumProject.h"
 #include "core/records/EnumURLs.h"
+#include "web/tab/PageIndexer.h"
 
 namespace {
 

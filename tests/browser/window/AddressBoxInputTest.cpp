@@ -13,9 +13,9 @@
 #include "ViewerFrameSupport.h"
 #include "WindowTestSupport.h"
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "ui/controls/CBrowserComboBox.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "analysis/OBannerManager.h"
 #include "browser/chrome/FControlBar.h"
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/WindowChrome.h"
 #include "testsupport/PythonPeers.h"
+#include "web/tab/OBrowserTab.h"
 
 TEST(BannerWindow, FetchedBannerShowsAndItsClickOpensANewTab) {
   QTemporaryDir site;

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "browser/chrome/FSplash.h"
-#include "browser/window/WindowLogic.h"
+#include "browser/services/WindowLogic.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"

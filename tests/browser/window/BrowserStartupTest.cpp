@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <fstream>
 
-#include "browser/viewer/ViewerToolbar.h"
-#include "workspace/FImportProject.h"
 #include "TraceCapture.h"
 #include "WindowTestSupport.h"
 #include "analysis/OBannerManager.h"
+#include "browser/startup/StartupChecks.h"
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/window/StartupChecks.h"
+#include "browser/viewer/ViewerToolbar.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowDropTargets.h"
 #include "browser/window/WindowServices.h"
@@ -31,6 +30,7 @@
 #include "snippets/SnippetPageNames.h"
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
+#include "workspace/FImportProject.h"
 
 namespace {
 

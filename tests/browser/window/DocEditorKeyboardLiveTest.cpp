@@ -7,7 +7,7 @@
 #include <QGraphicsView>
 
 #include "DocTabLive.h"
-#include "browser/window/ProjectDocuments.h"
+#include "browser/services/ProjectDocuments.h"
 #include "browser/window/WindowServices.h"
 
 using namespace doctablive;

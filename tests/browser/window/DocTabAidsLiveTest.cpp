@@ -17,8 +17,8 @@
 #include <QUrl>
 
 #include "DocTabLive.h"
-#include "collab/SendFileParams.h"
 #include "core/HookIds.h"
+#include "core/SendFileParams.h"
 #include "platform/Paths.h"
 
 using namespace doctablive;

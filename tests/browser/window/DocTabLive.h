@@ -18,9 +18,10 @@
 
 #include "PaneOperationsLive.h"
 #include "browser/chrome/MainMenu.h"
+#include "browser/services/ResourceJobs.h"
 #include "browser/viewer/DocTabSheet.h"
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/window/ResourceJobs.h"
+#include "browser/window/WindowChrome.h"
 #include "documents/DocEditorWindow.h"
 #include "documents/EditForm.h"
 #include "documents/FDocViewer.h"
@@ -28,11 +29,10 @@
 #include "documents/exchange/EditResourceLiveFixture.h"
 #include "documents/wp/TXTextControl.h"
 #include "documents/wp/WpDocument.h"
-#include "browser/window/WindowChrome.h"
 #include "server/PackedIds.h"
+#include "server/ServerErrors.h"
 #include "ui/forms/FileDialogs.h"
 #include "workspace/FResourceProps.h"
-#include "server/ServerErrors.h"
 
 namespace doctablive {
 

@@ -17,7 +17,7 @@
 #include <QTextTable>
 
 #include "DocTabLive.h"
-#include "browser/window/ProjectDocuments.h"
+#include "browser/services/ProjectDocuments.h"
 #include "browser/window/WindowServices.h"
 #include "documents/FInsertLink.h"
 #include "documents/wp/FInsertTable.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "LoggedOnWindowTest.h"
-#include "browser/window/ExchangeWindowsPort.h"
+#include "browser/ports/ExchangeWindowsPort.h"
 #include "core/records/BriefcaseList.h"
 #include "documents/exchange/ExportJobs.h"
 #include "documents/exchange/FBriefcase.h"

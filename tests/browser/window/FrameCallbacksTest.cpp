@@ -9,10 +9,10 @@
 #include <QLabel>
 
 #include "MenuTestFakes.h"
-#include "browser/viewer/tab/OURLFrame.h"
 #include "browser/window/FrameCallbacks.h"
 #include "core/records/BannedUrls.h"
 #include "ui/forms/FBase.h"
+#include "web/tab/OURLFrame.h"
 
 namespace {
 

@@ -18,16 +18,15 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "FakeBrowserEngine.h"
 #include "FrameBodies.h"
 #include "LoggedOnWindowTest.h"
 #include "WindowTestSupport.h"
 #include "analysis/FFind.h"
 #include "analysis/KeywordTabs.h"
+#include "browser/ports/KeywordWindowPort.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerToolbar.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
-#include "browser/window/KeywordWindowPort.h"
 #include "core/Guid.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"
@@ -36,7 +35,8 @@
 #include "core/records/EnumProject.h"
 #include "rpc/BrowserClient.h"
 #include "ui/controls/EzRgnBtn.h"
-#include "FakeBrowserEngine.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <QTest>
 
 #include "PaneOperationsLive.h"
+#include "browser/services/ResourceDialogs.h"
 #include "browser/viewer/DocTabSheet.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
-#include "browser/window/ResourceDialogs.h"
 #include "documents/FNewDocument.h"
 #include "documents/NewDocumentRules.h"
 #include "documents/TxwFile.h"

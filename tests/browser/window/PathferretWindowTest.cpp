@@ -40,11 +40,8 @@
 #include "analysis/FFind.h"
 #include "analysis/OPathferret.h"
 #include "analysis/PathferretDrag.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
+#include "browser/ports/KeywordWindowPort.h"
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
-#include "browser/window/KeywordWindowPort.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "core/records/EnumBookmarks.h"
@@ -52,6 +49,9 @@
 #include "testsupport/LiveClient.h"
 #include "testsupport/PythonPeers.h"
 #include "ui/forms/WindowHelpers.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 // What the desktop was asked to open.
 class TPathferretDesktop : public QObject {

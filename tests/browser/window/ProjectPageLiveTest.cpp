@@ -9,7 +9,7 @@
 #include <QFile>
 
 #include "DocTabLive.h"
-#include "browser/window/ProjectDocuments.h"
+#include "browser/services/ProjectDocuments.h"
 #include "browser/window/WindowServices.h"
 
 using namespace doctablive;

@@ -28,8 +28,11 @@
 
 #include "ProjectsWindowLive.h"
 #include "browser/chrome/MainMenu.h"
+#include "browser/services/ResourceServices.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/window/WindowChrome.h"
+#include "browser/window/WindowServices.h"
+#include "core/FileUtils.h"
 #include "core/HookIds.h"
 #include "core/Streams.h"
 #include "core/TimeUtils.h"
@@ -41,17 +44,14 @@
 #include "core/records/PermissionGroups.h"
 #include "rpc/EnumBookmarks2.h"
 #include "server/OBrowserServer.h"
+#include "server/ProjectExport.h"
 #include "server/ProjectProperties.h"
 #include "ui/controls/CURLRichEdit.h"
+#include "ui/forms/FileDialogs.h"
 #include "workspace/FBmComments.h"
 #include "workspace/FCreateFolder.h"
 #include "workspace/FImportProject.h"
 #include "workspace/ProjectsSeams.h"
-#include "server/ProjectExport.h"
-#include "browser/window/ResourceServices.h"
-#include "browser/window/WindowServices.h"
-#include "core/FileUtils.h"
-#include "ui/forms/FileDialogs.h"
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>

@@ -40,7 +40,6 @@
 #include "browser/chrome/FControlBar.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
-#include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowResearchStats.h"
 #include "core/OSettings.h"
@@ -49,6 +48,7 @@
 #include "rpc/EnumBookmarks2.h"
 #include "testsupport/PythonPeers.h"
 #include "ui/adapters/ProjectSearchRVProxy.h"
+#include "web/tab/OBrowserTab.h"
 #include "workspace/ProjectsSeams.h"
 
 namespace {

@@ -16,10 +16,8 @@
 #include "FakeBrowserEngine.h"
 #include "HistoryWindowLive.h"
 #include "MailComposers.h"
+#include "browser/services/WindowSeams.h"
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
-#include "browser/window/WindowSeams.h"
 #include "core/records/Permissions.h"
 #include "rpc/ReplicasCached.h"
 #include "snippets/FMoveSnippet.h"
@@ -28,6 +26,8 @@
 #include "snippets/SnippetFields.h"
 #include "snippets/SnippetManager.h"
 #include "snippets/SnippetPageNames.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 #include "workspace/FProjectCategories.h"
 
 namespace {

@@ -21,16 +21,16 @@
 #include "LoggedOnWindowTest.h"
 #include "browser/chrome/MainMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "collab/FToDoTask.h"
-#include "core/TimeUtils.h"
 #include "core/Streams.h"
+#include "core/TimeUtils.h"
 #include "core/records/EnumUser.h"
 #include "core/records/PermissionGroups.h"
 #include "rpc/BrowserClient.h"
 #include "server/RecordBlobs.h"
 #include "testsupport/LiveClient.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 class TToDoWindowTest : public TLoggedOnWindowTest {
  public:

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "browser/ports/ExportLoop.h"
 #include "browser/viewer/DomainLookup.h"
-#include "browser/window/ExportLoop.h"
 #include "core/ErrorRec.h"
 #include "ui/forms/FBase.h"
 

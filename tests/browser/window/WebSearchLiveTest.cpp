@@ -19,11 +19,9 @@
 #include "ServedPages.h"
 #include "analysis/OSearchProxy.h"
 #include "browser/chrome/FControlBar.h"
+#include "browser/ports/CollabWindowPort.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerToolbar.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/OURLFrame.h"
-#include "browser/window/CollabWindowPort.h"
 #include "browser/window/WindowChrome.h"
 #include "collab/FConfig.h"
 #include "core/HookIds.h"
@@ -35,6 +33,8 @@
 #include "testsupport/PythonPeers.h"
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/controls/CCaptionPageControl.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/OURLFrame.h"
 
 namespace {
 

@@ -24,20 +24,20 @@
 
 #include "FakeBrowserEngine.h"
 #include "LoggedOnWindowTest.h"
+#include "analysis/FFind.h"
 #include "browser/chrome/FControlBar.h"
 #include "browser/chrome/MainMenu.h"
+#include "browser/ports/KeywordWindowPort.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/HtmlTabStrip.h"
 #include "browser/viewer/TabStripLook.h"
 #include "browser/viewer/ViewerToolbar.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
-#include "analysis/FFind.h"
-#include "browser/window/KeywordWindowPort.h"
 #include "browser/window/WindowChrome.h"
 #include "collab/FConfig.h"
 #include "ui/controls/EzRgnBtn.h"
 #include "ui/forms/FormTextFit.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 namespace {
 

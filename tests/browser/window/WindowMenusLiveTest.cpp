@@ -18,12 +18,12 @@
 #include "browser/chrome/MainMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/SnapshotCommands.h"
-#include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSession.h"
 #include "platform/Paths.h"
 #include "testsupport/LiveClient.h"
+#include "web/tab/OBrowserTab.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "browser/ScriptedPagePort.h"
+#include "browser/services/WindowLogic.h"
 #include "browser/viewer/PageBookmarks.h"
 #include "browser/window/FBrowser.h"
-#include "browser/window/WindowLogic.h"
 #include "platform/Messages.h"
 #include "ui/forms/FBase.h"
 

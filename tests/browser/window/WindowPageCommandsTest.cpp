@@ -10,11 +10,11 @@
 #include "browser/chrome/FControlBar.h"
 #include "browser/chrome/SnippetPreview.h"
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
 #include "browser/window/WindowChrome.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "core/records/EnumSnippets.h"
+#include "web/tab/OBrowserTab.h"
 
 namespace {
 

@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "workspace/FImportProject.h"
 #include "FakeBrowserEngine.h"
 #include "WindowFirstUser.h"
 #include "WindowTestSupport.h"
 #include "browser/session/ConnectionPorts.h"
+#include "browser/startup/DefaultBrowserCheck.h"
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/window/DefaultBrowserCheck.h"
 #include "browser/window/WindowShell.h"
 #include "core/InstanceRequest.h"
 #include "core/OCmdLine.h"
@@ -24,6 +22,8 @@
 #include "server/OBrowserServer.h"
 #include "testsupport/InProcessServer.h"
 #include "ui/forms/FBase.h"
+#include "web/tab/OBrowserTab.h"
+#include "workspace/FImportProject.h"
 
 TEST(WindowShell, ForwardedRequestsWaitWithoutAProjectAndOpenWithOne) {
   TFakeEngine engine;  // the tabs' pages; it outlives the window

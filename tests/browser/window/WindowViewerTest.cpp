@@ -11,24 +11,20 @@
 #include <QRadioButton>
 #include <QDateEdit>
 
-#include "browser/window/SiteItemsWindowPort.h"
-#include "workspace/FSiteItems.h"
 #include "ViewerFrameSupport.h"
 #include "WindowTestSupport.h"
 #include "browser/chrome/BrowserStatusPanels.h"
 #include "browser/chrome/CWebStatusBar.h"
 #include "browser/panes/WhatsNewSince.h"
+#include "browser/ports/SiteItemsWindowPort.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/viewer/OpenTabs.h"
 #include "browser/viewer/OpenTabsRecord.h"
 #include "browser/viewer/SecuritySettings.h"
 #include "browser/viewer/SnapshotCommands.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowProjects.h"
-#include "ui/forms/WindowTimers.h"
 #include "browser/window/WindowViewer.h"
 #include "core/HookIds.h"
 #include "core/OSettings.h"
@@ -36,6 +32,10 @@
 #include "core/records/EnumSnippets.h"
 #include "rpc/BrowserClient.h"
 #include "ui/controls/CBrowserComboBox.h"
+#include "ui/forms/WindowTimers.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
+#include "workspace/FSiteItems.h"
 
 namespace {
 

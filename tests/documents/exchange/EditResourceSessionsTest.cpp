@@ -10,8 +10,8 @@
 #include <QImage>
 
 #include "core/HookIds.h"
+#include "core/SendFileParams.h"
 #include "core/ohooks.h"
-#include "collab/SendFileParams.h"
 #include "exchange/EditResourceLiveFixture.h"
 
 #ifdef CV_SERVER_PATH

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ExchangeScript.h"
-#include "collab/SendFileParams.h"
+#include "core/SendFileParams.h"
 #include "core/records/ExportAuth.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"

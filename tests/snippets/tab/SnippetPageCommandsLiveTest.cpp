@@ -9,9 +9,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "collab/SendFileParams.h"
+#include "../SnippetLiveServer.h"
 #include "core/HookIds.h"
 #include "core/OCmdLine.h"
+#include "core/SendFileParams.h"
 #include "core/records/EnumProject.h"
 #include "core/records/Permissions.h"
 #include "rpc/ReplicasCached.h"
@@ -20,7 +21,6 @@
 #include "snippets/SnippetFields.h"
 #include "snippets/SnippetManager.h"
 #include "snippets/SnippetPageCommands.h"
-#include "../SnippetLiveServer.h"
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 #include "ui/forms/FBase.h"

@@ -39,16 +39,16 @@
 #include "analysis/EncryptedPage.h"
 #include "analysis/FEncryptFiles.h"
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
 #include "documents/crypt/FDecryptURLPassword.h"
 #include "platform/Paths.h"
-#include "platform/webengine/WebEngine.h"
 #include "testsupport/LiveClient.h"
 #include "testsupport/PythonPeers.h"
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/controls/EllipsisLabel.h"
 #include "ui/forms/FileDialogs.h"
+#include "web/engine/WebEngine.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 namespace {
 

@@ -27,16 +27,16 @@
 #include "browser/LiveServerTest.h"
 #include "browser/viewer/UrlNamespaces.h"
 #include "core/ExportHead.h"
+#include "core/records/EnumSnippets.h"
+#include "core/records/ProjectCategories.h"
 #include "core/records/RecordCollection.h"
 #include "platform/Paths.h"
-#include "platform/webengine/WebEngine.h"
 #include "rpc/SharedFiles.h"
 #include "snippets/SnippetManager.h"
 #include "snippets/SnippetPageNames.h"
-#include "core/records/EnumSnippets.h"
-#include "core/records/ProjectCategories.h"
 #include "testsupport/LiveClient.h"
 #include "testsupport/PythonPeers.h"
+#include "web/engine/WebEngine.h"
 
 using testsupport::TLiveClient;
 

@@ -34,10 +34,8 @@
 #include "MailComposers.h"
 #include "SnippetCaptureInput.h"
 #include "WebEngineTestMain.h"
+#include "browser/services/WindowSeams.h"
 #include "browser/viewer/FHtmlViewer.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
-#include "browser/window/WindowSeams.h"
 #include "core/records/EnumProject.h"
 #include "core/records/Permissions.h"
 #include "platform/Paths.h"
@@ -50,6 +48,8 @@
 #include "snippets/SnippetPageDriver.h"
 #include "testsupport/LiveClient.h"
 #include "testsupport/PythonPeers.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 namespace {
 

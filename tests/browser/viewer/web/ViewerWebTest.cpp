@@ -25,12 +25,8 @@
 #include "browser/viewer/EncodingMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerCommands.h"
-#include "browser/viewer/tab/OBrowserTab.h"
-#include "browser/viewer/tab/ZTWWebBrowser.h"
-#include "ui/controls/CBrowserComboBox.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
-#include "platform/webengine/WebEngine.h"
 #include "snippets/SnippetBox.h"
 #include "snippets/SnippetFixture.h"
 #include "snippets/SnippetManager.h"
@@ -38,7 +34,11 @@
 #include "snippets/SnippetPageNames.h"
 #include "snippets/SnippetScheme.h"
 #include "testsupport/PythonPeers.h"
+#include "ui/controls/CBrowserComboBox.h"
 #include "ui/forms/FBase.h"
+#include "web/engine/WebEngine.h"
+#include "web/tab/OBrowserTab.h"
+#include "web/tab/ZTWWebBrowser.h"
 
 namespace {
 

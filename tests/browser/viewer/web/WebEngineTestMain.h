@@ -14,7 +14,7 @@
 
 #include "ModalWatchdog.h"
 #include "TestHome.h"
-#include "platform/webengine/WebEngine.h"
+#include "web/engine/WebEngine.h"
 
 // `prepare` runs on the new engine before the tests; `home` receives the
 // data folder's path.

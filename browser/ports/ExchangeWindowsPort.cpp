@@ -1,0 +1,122 @@
+#include "browser/ports/ExchangeWindowsPort.h"
+
+#include "browser/ports/ExportLoop.h"
+#include "browser/services/MainWindow.h"
+#include "browser/services/WindowLogic.h"
+#include "core/OSettings.h"
+#include "core/records/Permissions.h"
+#include "documents/exchange/ExportJobs.h"
+#include "documents/exchange/FBriefcase.h"
+#include "documents/exchange/FExportProject.h"
+#include "rpc/BrowserClient.h"
+#include "ui/forms/SeamRecorder.h"
+#include "ui/forms/WindowHelpers.h"
+
+namespace {
+
+constexpr const char* kExportCommand = "miProjectExportClick";
+constexpr const char* kBriefcaseCommand = "miProjectViewBriefcaseClick";
+
+// The export dialog as the export command runs it, for the open project.
+class TProjectExportDialog : public IExportDialog {
+ public:
+  TProjectExportDialog(TBrowserClient& client, int32_t projectId, const std::string& smtpServer)
+      : fForm(client, DialogOwner()), fProjectId(projectId) {
+    fForm.SmtpServer = smtpServer;
+  }
+  void Prepare(const std::string& exportFolder) override {
+    fForm.ExportFolder = exportFolder;
+    fForm.SetProject(fProjectId);
+  }
+  bool Run(TExportChoice& choice) override {
+    if (RunModal(&fForm) != QDialog::Accepted) return false;
+    choice.IncludeResources = fForm.IncludeResources;
+    choice.IncludeSnippets = fForm.IncludeSnippets;
+    choice.Encrypt = fForm.Encrypt;
+    choice.ProtectWithLogon = fForm.Protect;
+    choice.BriefcaseUpdatesOnly = fForm.BriefcaseUpdatesOnly;
+    choice.ToEmail = fForm.Destination == TExportForm::edEmail;
+    choice.Password = fForm.Encrypt ? fForm.Password : std::string();
+    choice.FileName = fForm.FileName;
+    return true;
+  }
+
+ private:
+  TExportForm fForm;
+  int32_t fProjectId;
+};
+
+// The open project's export handed to the client's jobs.
+class TOpenProjectExporter : public IProjectExporter {
+ public:
+  TOpenProjectExporter(IExportJobs& jobs, int32_t projectId) : fJobs(jobs), fProjectId(projectId) {}
+  bool ExportProjectToEmail(uint32_t flags, const std::string& password) override {
+    return fJobs.ExportProjectToEmail(fProjectId, flags, 0, password, {}, {});
+  }
+  bool ExportProjectToFile(uint32_t flags, const std::string& password, const std::string& fileName) override {
+    return fJobs.ExportProjectToFile(fProjectId, flags, fileName, 0, password, {}, {});
+  }
+
+ private:
+  IExportJobs& fJobs;
+  int32_t fProjectId;
+};
+
+}  // namespace
+
+TExchangeWindowsPort::TExchangeWindowsPort(IMainWindow& window) : fWindow(window) {}
+
+TExchangeWindowsPort::~TExchangeWindowsPort() { Release(); }
+
+TBriefcaseForm* TExchangeWindowsPort::Briefcase() const { return fBriefcase.data(); }
+
+bool TExchangeWindowsPort::Command(const std::string& handler) {
+  if (handler == kExportCommand)
+    ExportProject();
+  else if (handler == kBriefcaseCommand)
+    ShowBriefcase();
+  else
+    return false;
+  return true;
+}
+
+bool TExchangeWindowsPort::ExportRuns() const {
+  TBrowserClient* client = fWindow.Client();
+  return client && NewExportJobs(*client) != nullptr;
+}
+
+void TExchangeWindowsPort::ExportProject() {
+  TBrowserClient* client = fWindow.Client();
+  const int32_t projectId = fWindow.CurrentProjectId();
+  if (!client || projectId == 0 || fWindow.Logic().ConnectionState() != kStateLoggedOn) return;
+  std::unique_ptr<IExportJobs> jobs = NewExportJobs(*client);
+  if (!jobs) {
+    seam::Reached("ExportProjectJobs");  // nothing in this build runs an export
+    return;
+  }
+  const TEnumFolder* node = client->Folders.FindById(projectId);
+  const bool mayExport = client->Permissions.HasRight(client->GetUserId(), projectId, pcExport, prModify);
+  TProjectExportDialog dialog(*client, projectId, fWindow.Settings().SMTPServer);
+  TOpenProjectExporter exporter(*jobs, projectId);
+  miProjectExportClick(mayExport, node ? node->Name : std::string(), dialog, exporter, fExportFolder);
+}
+
+TBriefcaseForm* TExchangeWindowsPort::ShowBriefcase() {
+  if (!fBriefcase) {
+    TBrowserClient* client = fWindow.Client();
+    if (!client || fWindow.Closing() || fWindow.Logic().ConnectionState() != kStateLoggedOn) return nullptr;
+    fBriefcaseJobs = NewExportJobs(*client);
+    fBriefcase = new TBriefcaseForm(*client, fBriefcaseJobs.get(), &fWindow.Widget());
+    fBriefcase->SmtpServer = [this] { return fWindow.Settings().SMTPServer; };
+  }
+  fBriefcase->show();
+  fBriefcase->raise();
+  fBriefcase->activateWindow();
+  return fBriefcase;
+}
+
+void TExchangeWindowsPort::Release() {
+  delete fBriefcase.data();
+  fBriefcaseJobs.reset();
+  fExportFolder.clear();
+}

@@ -1,0 +1,28 @@
+#include "browser/ports/NewProjectCommand.h"
+
+#include "browser/services/MainWindow.h"
+#include "browser/services/WindowLogic.h"
+#include "browser/session/ConnectionPorts.h"
+#include "workspace/FNewProject.h"
+#include "workspace/ProjectsSeams.h"
+
+namespace {
+
+bool LoggedOn(const IMainWindow& window) {
+  return window.Client() && window.Logic().ConnectionState() == csLoggedOn;
+}
+
+}  // namespace
+
+bool NewProjectCommand(IMainWindow& window, const std::string& handler) {
+  if (handler != "miProjectNewClick") return false;
+  if (!LoggedOn(window)) return true;
+  if (TNewProjectForm::Execute(*window.Client(), window.Hooks(), &window.Widget(),
+                              ProjectsServices().Offers(IProjectsServices::TService::NewProjectWizard)) == kNewProjectUseWizard)
+    window.PostToWindow(IMainWindow::WM_NEW_PROJECT_WIZARD_CREATE);
+  return true;
+}
+
+void StartNewProjectInFolder(IMainWindow& window, int32_t folderId) {
+  if (folderId != 0 && LoggedOn(window)) window.PostToWindow(IMainWindow::WM_NEW_PROJECT_WIZARD, folderId);
+}

@@ -1,7 +1,0 @@
-#include "browser/window/WindowLogic.h"
-
-void TWindowLogic::ConnectionStep(int32_t code, intptr_t, const std::string&) {
-  if (code != kStepLogoffAndClose) return;
-  fState = kStateFinal;
-  if (OnFinalState) OnFinalState();
-}

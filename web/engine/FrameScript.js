@@ -1,0 +1,376 @@
+// The frame script: runs in the program's own script world of every frame,
+// from the creation of its document, and tells the host about the frame
+// through console lines "token|kind|id|payload" (web/host/FrameProtocol.h).
+// The page cannot read this world's variables, so the token stays ours.
+// The host reaches only the top frame; the top frame relays a call to the
+// frame it names by postMessage carrying the command and the request id,
+// never the token or the page's data. Every answer leaves by the console of
+// the frame that owns the data.
+(function () {
+  'use strict';
+  if (window.__corvallumenAgent) return;
+  var TOKEN = '@@TOKEN@@';
+  var CHUNK = 256 * 1024;
+  var META_LIMIT = 200;
+  var log = console.log.bind(console);
+  var key = randomKey();
+  var isTop = window.top === window;
+  var parentKey = isTop ? '' : null;
+  var index = -1;
+  var holder = '';
+  var messageSerial = 0;
+  var lastReport = '';
+  var lastSelection = '';
+  var selectionTimer = 0;
+  // The keyword marks of the last "hits" call, in document order, and the
+  // one shown as current: the program knows them only by their indexes.
+  var hits = [];
+  var currentHit = null;
+
+  function randomKey() {
+    var bytes = new Uint8Array(12);
+    crypto.getRandomValues(bytes);
+    var text = '';
+    for (var i = 0; i < bytes.length; i++) text += ('0' + bytes[i].toString(16)).slice(-2);
+    return text;
+  }
+
+  // One line, or numbered pieces of at most CHUNK code units that never part
+  // a surrogate pair.
+  function send(kind, id, payload) {
+    var body = kind + '|' + id + '|' + payload;
+    if (body.length <= CHUNK) {
+      log(TOKEN + '|' + body);
+      return;
+    }
+    var pieces = [];
+    for (var at = 0; at < body.length;) {
+      var end = Math.min(at + CHUNK, body.length);
+      var last = body.charCodeAt(end - 1);
+      if (end < body.length && last >= 0xD800 && last <= 0xDBFF) end--;
+      pieces.push(body.substring(at, end));
+      at = end;
+    }
+    var messageId = key + '-' + (++messageSerial);
+    for (var n = 0; n < pieces.length; n++)
+      log(TOKEN + '|chunk|' + messageId + '|' + n + '/' + pieces.length + '|' + pieces[n]);
+  }
+
+  function metaPairs() {
+    var pairs = [];
+    var metas = document.getElementsByTagName('meta');
+    for (var i = 0; i < metas.length && pairs.length < META_LIMIT; i++) {
+      var name = metas[i].getAttribute('name') || metas[i].getAttribute('http-equiv');
+      if (name) pairs.push([name, metas[i].getAttribute('content') || '']);
+    }
+    return pairs;
+  }
+
+  function report() {
+    if (parentKey === null) return;  // the parent has not told its key yet
+    var root = document.body;
+    var facts = JSON.stringify({
+      p: parentKey, i: index, u: location.href, t: document.title,
+      fs: root && root.tagName === 'FRAMESET' ? 1 : 0, h: holder, m: metaPairs(),
+      lm: document.lastModified, r: document.referrer, n: isTop ? '' : window.name,
+      d: document.readyState !== 'loading' ? 1 : 0,
+      c: document.readyState === 'complete' ? 1 : 0
+    });
+    if (facts === lastReport) return;
+    lastReport = facts;
+    send('frame', key, facts);
+  }
+
+  function reportSelection() {
+    selectionTimer = 0;
+    var selection = document.getSelection();
+    var text = selection && selection.type === 'Range' ? selection.toString().trim() : '';
+    if (text === lastSelection) return;
+    lastSelection = text;
+    send('sel', key, text);
+  }
+
+  // The selection's ranges as HTML and as text; both empty without one.
+  function selectedRange() {
+    var selection = document.getSelection();
+    if (!selection || selection.type !== 'Range' || selection.rangeCount === 0) return {h: '', t: ''};
+    var box = document.createElement('div');
+    for (var r = 0; r < selection.rangeCount; r++) box.appendChild(selection.getRangeAt(r).cloneContents());
+    return {h: box.innerHTML, t: selection.toString()};
+  }
+
+  // The commands that change the document: "setbody" puts the payload in
+  // as the BODY's HTML, "hits" keeps the keyword marks (FONT elements with
+  // id "highlight") and answers their "name" attributes as a JSON array,
+  // "markhit" shows mark number <payload> as current (red, scrolled to the
+  // top) and the one before it as an ordinary mark again; -1 only does the
+  // latter. Each answers null when it cannot do its job.
+  function change(command, payload) {
+    if (command === 'setbody') {
+      if (!document.body || document.body.tagName !== 'BODY') return null;
+      hits = [];
+      currentHit = null;
+      document.body.innerHTML = payload;
+      return '';
+    }
+    if (command === 'hits') {
+      hits = [];
+      currentHit = null;
+      var fonts = document.getElementsByTagName('font');
+      var names = [];
+      for (var i = 0; i < fonts.length; i++) {
+        if (fonts[i].id !== 'highlight') continue;
+        hits.push(fonts[i]);
+        names.push(fonts[i].getAttribute('name') || '');
+      }
+      return JSON.stringify(names);
+    }
+    var at = Number(payload);
+    if (!(at >= -1 && at < hits.length) || Math.floor(at) !== at) return null;
+    if (currentHit) currentHit.style.backgroundColor = '#000080';
+    currentHit = null;
+    if (at < 0) return '';
+    currentHit = hits[at];
+    currentHit.scrollIntoView(true);
+    currentHit.style.backgroundColor = '#FF0000';
+    return currentHit.getAttribute('name') || '';
+  }
+
+  // The snippet pages are the program's own: their commands work only in a
+  // frame under this base, and only our commands work there.
+  var SNIPPET_PAGES = 'corvallumen://snippets/';
+
+  function onSnippetPage() {
+    return location.href.substring(0, SNIPPET_PAGES.length).toLowerCase() === SNIPPET_PAGES;
+  }
+
+  // The first SPAN of class "snippet" whose id is the number `id`.
+  function snippetSpan(id) {
+    var spans = document.getElementsByTagName('span');
+    for (var i = 0; i < spans.length; i++) {
+      var own = (spans[i].getAttribute('id') || '').trim();
+      if ((spans[i].getAttribute('class') || '').toLowerCase() === 'snippet' && /^-?[0-9]+$/.test(own) &&
+          Number(own) === Number(id))
+        return spans[i];
+    }
+    return null;
+  }
+
+  // The snippet cells of an update; true once all three were set.
+  function updateSnippet(parts) {
+    var span = snippetSpan(parts.id);
+    if (!span) return false;
+    var done = {};
+    var count = 0;
+    var inside = span.getElementsByTagName('*');
+    for (var i = 0; i < inside.length && count < 3; i++) {
+      var cell = inside[i];
+      var kind = (cell.getAttribute('class') || '').toLowerCase();
+      if (done[kind] || (kind !== 'snippetlink' && kind !== 'snippetinfo' && kind !== 'snippetnote')) continue;
+      if (kind === 'snippetlink') {
+        if (cell.firstElementChild) cell.firstElementChild.textContent = String(parts.title || '');
+        else cell.innerHTML = String(parts.link || '');
+      } else {
+        cell.innerHTML = String((kind === 'snippetinfo' ? parts.info : parts.note) || '');
+      }
+      done[kind] = true;
+      count++;
+    }
+    return count === 3;
+  }
+
+  // The element's rectangle in the top page, through the frames above it.
+  function rectangle(id) {
+    var element = document.getElementById(id);
+    if (!element) return null;
+    var box = element.getBoundingClientRect();
+    var x = box.left, y = box.top;
+    for (var w = window; w !== window.top; w = w.parent) {
+      var holder = null;
+      try { holder = w.frameElement; } catch (e) {}
+      if (!holder) return null;
+      var place = holder.getBoundingClientRect();
+      x += place.left + holder.clientLeft;
+      y += place.top + holder.clientTop;
+    }
+    return JSON.stringify({x: Math.round(x), y: Math.round(y), w: Math.round(box.width), h: Math.round(box.height)});
+  }
+
+  // The snippet pages' commands; null when one cannot do its job.
+  function snippetCommand(command, payload) {
+    if (!onSnippetPage()) return null;
+    var body = document.body;
+    if (command === 'snipcategory') return body && body.tagName === 'BODY' ? body.getAttribute('id') || '' : null;
+    if (command === 'snipmark') {
+      var cells = document.getElementsByTagName('td');
+      for (var i = 0; i < cells.length; i++)
+        cells[i].setAttribute('bgcolor', cells[i].getAttribute('id') === payload ? '#C0FFC0' : '#FFFFFF');
+      return '';
+    }
+    if (command === 'snipscroll' || command === 'snipremove') {
+      var span = snippetSpan(payload);
+      if (!span || !span.parentNode) return null;
+      if (command === 'snipscroll') span.scrollIntoView(true);
+      else span.parentNode.removeChild(span);
+      return '';
+    }
+    if (command === 'snipupdate') {
+      var parts;
+      try { parts = JSON.parse(payload); } catch (e) { return null; }
+      return parts && typeof parts === 'object' && updateSnippet(parts) ? '' : null;
+    }
+    if (command === 'snipgo') {
+      if (payload.substring(0, SNIPPET_PAGES.length).toLowerCase() !== SNIPPET_PAGES) return null;
+      location.href = payload;
+      return '';
+    }
+    if (command === 'sniprect') return rectangle(payload);
+    return null;
+  }
+
+  // A click of the user's on a command picture of a snippet page.
+  function pictureClick(event) {
+    if (!event.isTrusted || !onSnippetPage()) return;
+    var element = document.elementFromPoint(event.clientX, event.clientY) || event.target;
+    if (!element || element.nodeType !== 1) return;
+    if ((element.getAttribute('name') || '').toLowerCase() !== 'snippetid') return;
+    var id = element.getAttribute('id') || '';
+    if (id && id.length <= 256) send('pick', key, id);
+  }
+
+  function answer(command, requestId, payload) {
+    var text;
+    if (command.substring(0, 4) === 'snip') {
+      text = snippetCommand(command, typeof payload === 'string' ? payload : '');
+      if (text === null) {
+        send('fail', requestId, key + '|not possible in this document');
+        return;
+      }
+    } else if (command === 'setbody' || command === 'hits' || command === 'markhit') {
+      text = change(command, typeof payload === 'string' ? payload : '');
+      if (text === null) {
+        send('fail', requestId, key + '|not possible in this document');
+        return;
+      }
+    } else if (command === 'body') {
+      text = (document.body || document.documentElement).outerHTML;
+    } else if (command === 'html') {
+      var doctype = document.doctype ? '<!DOCTYPE ' + document.doctype.name + '>\n' : '';
+      text = doctype + document.documentElement.outerHTML;
+    } else if (command === 'text') {
+      text = document.body ? document.body.innerText : '';
+    } else if (command === 'selection') {
+      text = JSON.stringify(selectedRange());
+    } else {
+      send('fail', requestId, key + '|unknown command');
+      return;
+    }
+    send('answer', requestId, key + '|' + text);
+  }
+
+  // Runs a call meant for this frame, or passes it down to the child frames.
+  // A payload (page HTML of ours) travels with the call, and every frame
+  // script stops such a message before the page's own listeners see it.
+  function run(command, requestId, payload) {
+    if (typeof command !== 'string' || typeof requestId !== 'string') return;
+    if (requestId.substring(0, requestId.lastIndexOf('.')) === key) {
+      answer(command, requestId, payload);
+      return;
+    }
+    var message = {cvc: command, cvr: requestId};
+    if (typeof payload === 'string') message.cvp = payload;
+    for (var i = 0; i < window.frames.length; i++) {
+      try { window.frames[i].postMessage(message, '*'); } catch (e) {}
+    }
+  }
+
+  function childPosition(source) {
+    for (var i = 0; i < window.frames.length; i++)
+      if (window.frames[i] === source) return i;
+    return -1;
+  }
+
+  function childHolder(source) {
+    var holders = document.querySelectorAll('iframe,frame');
+    for (var i = 0; i < holders.length; i++)
+      if (holders[i].contentWindow === source) return holders[i].tagName;
+    return '';
+  }
+
+  function contextReport(event) {
+    if (!event.isTrusted) return;
+    var area = null, link = null, image = null, map = null;
+    for (var node = event.target; node && node.nodeType === 1; node = node.parentNode) {
+      var tag = node.tagName;
+      if (tag === 'AREA' && !area) area = node;
+      else if (tag === 'A' && !link && node.getAttribute('href')) link = node;
+      else if (tag === 'IMG' && !image) image = node;
+      else if (tag === 'MAP' && !map) map = node;
+    }
+    if (area && !map) map = area.parentNode && area.parentNode.tagName === 'MAP' ? area.parentNode : null;
+    if (map && !image) {
+      var name = (map.getAttribute('name') || '').toLowerCase();
+      var images = document.getElementsByTagName('img');
+      for (var i = 0; i < images.length && !image; i++) {
+        var use = (images[i].getAttribute('usemap') || '').toLowerCase();
+        if (name && (use === '#' + name || use === name)) image = images[i];
+      }
+    }
+    var facts = {href: '', text: '', img: image ? image.src : '', alt: '', area: 0};
+    if (area) {
+      facts.href = area.href;
+      facts.text = area.getAttribute('alt') || '';
+      facts.alt = facts.text;
+      facts.area = 1;
+    } else if (link) {
+      facts.href = link.href;
+      facts.text = (link.innerText || '').trim();
+    }
+    send('ctx', key, JSON.stringify(facts));
+  }
+
+  window.addEventListener('message', function (event) {
+    var data = event.data;
+    if (!data || typeof data !== 'object') return;
+    if (typeof data.cvc === 'string' && 'cvp' in data) event.stopImmediatePropagation();
+    if (data.cvq === 1) {
+      // A child frame asks for its parent's key and its own position.
+      var position = childPosition(event.source);
+      if (position >= 0)
+        event.source.postMessage({cvk: key, cvi: position, cvh: childHolder(event.source)}, '*');
+    } else if (typeof data.cvk === 'string' && !isTop && parentKey === null && event.source === window.parent) {
+      parentKey = data.cvk;
+      index = typeof data.cvi === 'number' ? data.cvi : -1;
+      holder = typeof data.cvh === 'string' ? data.cvh : '';
+      report();
+    } else if (typeof data.cvc === 'string' && !isTop && event.source === window.parent) {
+      run(data.cvc, data.cvr, data.cvp);
+    }
+  }, true);
+
+  if (!isTop) {
+    var attempts = 0;
+    (function askParent() {
+      if (parentKey !== null || attempts++ >= 50) return;
+      try { window.parent.postMessage({cvq: 1}, '*'); } catch (e) {}
+      setTimeout(askParent, 100);
+    })();
+  }
+
+  document.addEventListener('DOMContentLoaded', function () {
+    report();
+    var title = document.querySelector('title');
+    if (title) new MutationObserver(report).observe(title, {childList: true, characterData: true, subtree: true});
+  }, true);
+  window.addEventListener('load', report, true);
+  window.addEventListener('pagehide', function () { send('gone', key, ''); }, true);
+  window.addEventListener('focus', function () { send('focus', key, ''); });
+  document.addEventListener('selectionchange', function () {
+    if (!selectionTimer) selectionTimer = setTimeout(reportSelection, 30);
+  }, true);
+  document.addEventListener('contextmenu', contextReport, true);
+  document.addEventListener('click', pictureClick, true);
+
+  Object.defineProperty(window, '__corvallumenAgent', {value: {run: run}});
+  report();
+})();
