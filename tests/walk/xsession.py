@@ -139,8 +139,11 @@ class XSession:
         self.xdo("key", "--clearmodifiers", "--delay", "40", *keys)
 
     def type(self, text):
-        # A short delay between keys: a busy machine must not lose any.
-        self.xdo("type", "--clearmodifiers", "--delay", "15", text)
+        # A short delay between keys: a busy machine must not lose any. A long
+        # text (an address of 2,000 letters) goes in pieces, so that no one
+        # call runs into the command's time limit on a busy machine.
+        for start in range(0, len(text), 200):
+            self.xdo("type", "--clearmodifiers", "--delay", "15", text[start:start + 200])
 
     def pointer(self):
         out = self.xdo("getmouselocation", "--shell")
