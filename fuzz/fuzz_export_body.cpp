@@ -1,9 +1,11 @@
 // The body of a project export file over arbitrary bytes, read into a new
 // project of an in-process server: section offsets, each section's list
 // record, resource sizes. The first byte picks the body's format version
-// (the version gates), the rest is the body. A refused body stores nothing:
-// no project, no files, no users. An accepted one is removed again, so the
-// database stays small.
+// (the version gates, its low two bits) and the importing user (bit 2: an
+// administrator, whose import creates the users the server lacks; else a
+// plain user, whose import creates none); the rest is the body. A refused
+// body stores nothing: no project, no files, no users. An accepted one is
+// removed again, so the database stays small.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +21,11 @@ namespace {
 fuzzserver::TFuzzServer& World() {
   static fuzzserver::TFuzzServer world;
   return world;
+}
+
+int32_t& AdministratorId() {
+  static int32_t id = 0;
+  return id;
 }
 
 int32_t Rows(TBrowserServer& server, TServerTable table, int32_t object = 0) {
@@ -41,6 +48,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   static QCoreApplication app(*argc, *argv);
   World() = fuzzserver::StartFuzzServer("importer", false);
   World().Server->RunInThread([] {
+    AdministratorId() = fuzzserver::NewAccount(*World().Server, "chief", true);
     // An input touches more tables than the cache keeps open by default;
     // each table closed to make room is flushed and synced, which made a
     // run take a tenth of a second.
@@ -65,11 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TExportProjectInfo info;
     TImportProjectRequest request;
     request.FolderId = 1;
-    request.UserId = w.UserId;
+    request.UserId = (data[0] & 4) ? AdministratorId() : w.UserId;
     int32_t id = 0;
     ClearLastErr();
     if (server.ReadProjectBody(body, version, info, id, request)) {
       fuzzserver::Check(id > 0, "an import without a project");
+      fuzzserver::Check((data[0] & 4) || Rows(server, TServerTable::Users) == users, "a plain user's import made users");
       // Clean up what the accepted body stored.
       server.DeleteFolder(id);
       TTableHold t = server.Table(TServerTable::Users);

@@ -124,6 +124,7 @@ bool TExportUsers::Resolve() {
       if (earlier.get() == entry.get()) break;
       if (earlier->UserName == entry->UserName && earlier->ServerId == entry->ServerId) {
         entry->NewId = earlier->NewId;
+        entry->StoodIn = earlier->StoodIn;
         done = true;
         break;
       }
@@ -136,6 +137,11 @@ bool TExportUsers::Resolve() {
       continue;
     }
     if (entry->UserName.empty()) continue;  // nobody to create: its records map to 0
+    if (StandIn != 0) {
+      entry->NewId = StandIn;
+      entry->StoodIn = true;
+      continue;
+    }
     TEnumUser user;
     user.UserName = entry->UserName;
     user.FullName = entry->FullName;
@@ -143,7 +149,9 @@ bool TExportUsers::Resolve() {
     user.Description = entry->Description;
     user.HomeServerId = entry->ServerId;
     user.UserGuid = entry->UserGuid;
-    user.Flags = ufDeleted;  // known by name only: never logs on here
+    // Known by name only: it cannot log on until an administrator sets its
+    // password.
+    user.Flags = ufDeleted;
     if (!fServer->SaveUser(user, false)) return false;
     entry->NewId = user.Id;
     Created.push_back(user.Id);
@@ -154,7 +162,7 @@ bool TExportUsers::Resolve() {
 void TExportUsers::StoreProjectTimes() {
   if (!fServer || ProjectId == 0) return;
   for (const auto& entry : fItems) {
-    if (entry->NewId == 0) continue;
+    if (entry->NewId == 0 || entry->StoodIn) continue;
     TUserProjectBlob state;
     state.Timer1 = entry->ProjectTime;
     fServer->RecordRows().SaveUserProjectBlob(entry->NewId, ProjectId, RecordText(state));

@@ -14,6 +14,8 @@
 #include <fmt/printf.h>
 #include <map>
 #include <mutex>
+#include <type_traits>
+#include <utility>
 
 #include "core/ErrorRec.h"
 #include "core/TimeUtils.h"
@@ -71,6 +73,42 @@ std::string ImportedResourceBase(const std::string& added) {
   if (base.empty() || std::all_of(base.begin(), base.end(), [](char c) { return c == '_'; })) base = "res";
   return base;
 }
+
+// A list of the file taken whole or not at all. The collections step over a
+// record whose own reader fails (or that has no id) and keep the rest: an
+// import would then complete without it, and without a word. Here such a
+// record ends the list, and the import fails naming it.
+template <class TList>
+class TWholeList final : public TList {
+ public:
+  using TItem = std::remove_cvref_t<decltype(*std::declval<TList&>().Items().front())>;
+  explicit TWholeList(const char* record) : fRecord(record) {}
+
+  // Reads the list at the stream's position; false with "import file
+  // damaged" naming the record that could not be read (else `list`).
+  bool Load(TStream& s, const char* list) {
+    if (this->LoadFromStream(s)) return true;
+    return ImportFileDamaged(fDamage.empty() ? std::string(list) : fDamage);
+  }
+
+ protected:
+  void ListCountRead(uint32_t count) override {
+    fCount = count;
+    TList::ListCountRead(count);
+  }
+  TItemRead ReadListItem(TStream& s, uint16_t version, TItem& rec) override {
+    ++fRead;
+    const TItemRead read = TList::ReadListItem(s, version, rec);
+    if (read == TItemRead::Taken) return read;
+    fDamage = fmt::sprintf("%s %u of %u: %s", fRecord, fRead, fCount, LastErr().Text);
+    return TItemRead::Stop;
+  }
+
+ private:
+  const char* fRecord;
+  uint32_t fCount = 0, fRead = 0;
+  std::string fDamage;
+};
 
 class TImportRun {
  public:
@@ -198,6 +236,9 @@ bool TImportRun::Run() {
     fBody.SetPosition(fSections.Offsets[esUsers]);
     if (!LoadBlock(fBody, rtExportUsers, [this](TStream& p, uint16_t v) { fUsers.ReadFromStream(p, v); }))
       return ImportFileDamaged("user list");
+    // Only administrators make accounts (the server's own import, by nobody,
+    // is one of theirs).
+    if (userId != 0 && !fServer.IsAdministrator(userId)) fUsers.StandIn = userId;
     if (!fUsers.Resolve()) return false;
   }
 
@@ -356,9 +397,9 @@ bool TImportRun::Run() {
 }
 
 bool TImportRun::ReadBookmarks(TEnumProject& project) {
-  TEnumBookmarks list;
+  TWholeList<TEnumBookmarks> list("bookmark record");
   list.Clock = NowUTC;  // the time older layouts of an exported bookmark lack
-  if (!list.LoadFromStream(fBody)) return ImportFileDamaged("bookmark list");
+  if (!list.Load(fBody, "bookmark list")) return false;
   TTableHold t = fServer.Table(TServerTable::Bookmarks, ProjectId);
   if (!t) return false;
   for (const auto& item : list.Items()) {
@@ -381,8 +422,8 @@ bool TImportRun::ReadBookmarks(TEnumProject& project) {
 }
 
 bool TImportRun::ReadNavigation(TEnumProject& project) {
-  TEnumURLs list;
-  if (!list.LoadFromStream(fBody)) return ImportFileDamaged("navigation list");
+  TWholeList<TEnumURLs> list("navigation entry");
+  if (!list.Load(fBody, "navigation list")) return false;
   TTableHold t = fServer.Table(TServerTable::Nav, ProjectId);
   if (!t) return false;
   for (const auto& item : list.Items()) {
@@ -394,8 +435,8 @@ bool TImportRun::ReadNavigation(TEnumProject& project) {
 }
 
 bool TImportRun::ReadBlockedUrls() {
-  TBannedUrls list;
-  if (!list.LoadFromStream(fBody)) return ImportFileDamaged("blocked URL list");
+  TWholeList<TBannedUrls> list("blocked URL");
+  if (!list.Load(fBody, "blocked URL list")) return false;
   TTableHold t = fServer.Table(TServerTable::BannedUrls, TContentStore::kBannedUrlObject);
   if (!t) return false;
   // Blocked URLs are the server's, not the project's: an entry the server
@@ -422,8 +463,8 @@ bool TImportRun::ReadBlockedUrls() {
 }
 
 bool TImportRun::ReadSnippets(TEnumProject& project) {
-  TEnumSnippets list;
-  if (!list.LoadFromStream(fBody)) return ImportFileDamaged("snippet list");
+  TWholeList<TEnumSnippets> list("snippet record");
+  if (!list.Load(fBody, "snippet list")) return false;
   TTableHold t = fServer.Table(TServerTable::Snippets, ProjectId);
   if (!t) return false;
   for (const auto& item : list.Items()) {
@@ -508,8 +549,8 @@ bool TImportRun::ReadResources(TEnumProject& project) {
 }
 
 bool TImportRun::ReadTours() {
-  TEnumTours list;
-  if (!list.LoadFromStream(fBody)) return ImportFileDamaged("tour list");
+  TWholeList<TEnumTours> list("tour record");
+  if (!list.Load(fBody, "tour list")) return false;
   for (const auto& item : list.Items()) {
     TEnumTour& tour = *item;
     // Sites follow their items to their new ids; a site whose item did not
@@ -533,8 +574,8 @@ bool TImportRun::ReadTours() {
 }
 
 bool TImportRun::ReadForumPosts() {
-  TForumPosts list;
-  if (!list.LoadFromStream(fBody)) return ImportFileDamaged("forum post list");
+  TWholeList<TForumPosts> list("forum post");
+  if (!list.Load(fBody, "forum post list")) return false;
   std::map<int32_t, int32_t> ids;
   std::vector<TForumPost*> posts;
   for (const auto& item : list.Items()) posts.push_back(item.get());

@@ -228,7 +228,8 @@ bool TProjectExchange::ProtectionAnswered(TPausedImport& paused) {
     TEnumUser* user = nullptr;
     if (GetUser(step.Start.UserId, user)) {
       // A password changed while the check ran was not the one compared.
-      matches = user->Password == step.Start.Stored && user->UserName == step.LogonName;
+      matches = user->Password == step.Start.Stored && user->UserName == step.LogonName &&
+                !TUserStore::KnownByNameOnly(*user);
       ReleaseUser(user);
     }
   }

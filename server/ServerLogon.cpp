@@ -87,7 +87,8 @@ bool TUserStore::FinishLogon(const std::string& name, const TLogonStart& start, 
   }
   // The password first: a disabled account with a wrong password says only that.
   if (!matches) return refuse(srverr::kWrongPassword, fmt::sprintf(srverr::kWrongPasswordText, name));
-  if (found->Flags & ufDisabled) return refuse(srverr::kUserDisabled, fmt::sprintf(srverr::kUserDisabledText, name));
+  if ((found->Flags & ufDisabled) || KnownByNameOnly(*found))
+    return refuse(srverr::kUserDisabled, fmt::sprintf(srverr::kUserDisabledText, name));
   if (verdict.Failure.Code != 0) return refuse(verdict.Failure.Code, verdict.Failure.Text);
 
   const std::string stored = found->Password;

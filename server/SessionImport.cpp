@@ -1,7 +1,9 @@
 // The import request: the client uploads an export file through an upload
 // stream on the import channel; its last (empty) chunk imports the file.
 // A failure goes back as 0x8100 with the error record; the stream always
-// ends with 0x0F00 and the new project's id (0 when none).
+// ends with 0x0F00 and the new project's id (0 when none). A request refused
+// before any upload is answered on the import channel too (0x0B00 with the
+// error record), where the client's import job waits for its end.
 #include <fmt/printf.h>
 
 #include <mutex>
@@ -143,7 +145,7 @@ void TBrowserSClient::ImportProject(uint32_t data, int32_t parentProjectid, cons
     std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
     TDoErrorRec refusal;
     if (!MayImportInto(parentProjectid, flags, title, refusal)) {
-      SendError(refusal.Code, refusal.Flags, refusal.Text);
+      SendMessage(scFailed | chImportJob, static_cast<int32_t>(data), ErrorRecToStr(refusal));
       return;
     }
     fServer.StatusLog(skInfo, fmt::sprintf("User %s uploading project to import", User->FullName));

@@ -214,8 +214,14 @@ bool TUserStore::SetUserStoredPassword(int32_t userId, const std::string& stored
     SetLastErr(srverr::kUserNotFound, 0, fmt::sprintf(srverr::kUserNotFoundText, std::to_string(userId)));
     return false;
   }
+  const uint16_t flags = user->Flags;
+  const bool takenIn = !storedPassword.empty() && (flags & ufDeleted);
   user->Password = storedPassword;
-  const bool ok = SaveUser(*user, false);  // the record clients get never carries the password
+  if (takenIn) user->Flags &= static_cast<uint16_t>(~ufDeleted);
+  // The record clients get never carries the password: only a changed mark
+  // is worth telling them.
+  const bool ok = SaveUser(*user, takenIn);
+  if (!ok) user->Flags = flags;  // the cached account stays what the table holds
   ReleaseUser(user);
   return ok;
 }

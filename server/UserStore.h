@@ -31,6 +31,8 @@ class TUserStore : public virtual TServerCore {
   // author) under its `HomeServerId`: its login name need only be unique
   // among that server's accounts, so it never clashes with a local one.
   bool AddForeignUserStored(TEnumUser& user, const std::string& storedPassword);
+  // A password set on an account known by name only (an import's) makes
+  // it an ordinary account: its mark 0x0004 goes and clients hear of it.
   bool SetUserStoredPassword(int32_t userId, const std::string& storedPassword);
   static void AddRecentProject(TEnumUser& user, int32_t projectId);
   bool EnsureDefaultAccessTimes();
@@ -58,6 +60,10 @@ class TUserStore : public virtual TServerCore {
     std::string Stored;  // the stored form compared with
   };
   void StartLogon(const std::string& name, TLogonStart& start);
+  // An account known by name only (mark 0x0004: an import's, or a journal's
+  // external author): nobody logs on as it, whatever the password, until an
+  // administrator sets its password (SetUserStoredPassword).
+  static bool KnownByNameOnly(const TEnumUser& user) { return (user.Flags & ufDeleted) != 0; }
   static TPasswordCheck LogonCheck(const TLogonStart& start, const std::string& password, const std::string& newPassword);
   bool FinishLogon(const std::string& name, const TLogonStart& start, const TPasswordVerdict& verdict, TEnumUser*& user);
   // Checks a login name and password in constant time; a non-empty new

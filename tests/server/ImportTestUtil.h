@@ -19,6 +19,7 @@
 #include "core/VersionedRecord.h"
 #include "core/records/BannedUrls.h"
 #include "core/records/EnumBookmarks.h"
+#include "core/records/EnumProject.h"
 #include "core/records/EnumResources.h"
 #include "core/records/EnumSnippets.h"
 #include "core/records/EnumTours.h"
@@ -71,8 +72,131 @@ inline std::string ContainerOf(uint16_t version, const std::string& body, const 
   return out.TakeData();
 }
 
+// A body laid out by hand: the section table, the project record, then each
+// section put after the last; Bytes writes the table again with their
+// offsets.
+class TBodyBuilder {
+ public:
+  explicit TBodyBuilder(const TEnumProject& project) {
+    WriteExportSectionTable(fBody, fOffsets);
+    fOffsets[esProject] = static_cast<int32_t>(fBody.Position());
+    SaveBlock(fBody, kRecordVersion, rtProject, [&](TStream& p, uint16_t v) { project.WriteToStream(p, v); });
+  }
+  void Put(TExportSection section, const std::string& bytes) {
+    fOffsets[section] = static_cast<int32_t>(fBody.Position());
+    WriteBuffer(fBody, bytes.data(), bytes.size());
+  }
+  template <class TList>
+  void PutList(TExportSection section, TList& list) {
+    TMemoryStream s;
+    list.SaveToStream(s);
+    Put(section, s.TakeData());
+  }
+  std::string Bytes() {
+    fBody.SetPosition(0);
+    WriteExportSectionTable(fBody, fOffsets);
+    return fBody.TakeData();
+  }
+
+ private:
+  TMemoryStream fBody;
+  TExportOffsets fOffsets{};
+};
+
+// A body by hand: the project `project`, one bookmark by users 501 and 777
+// (777 is not listed), a users section listing 501 twice as `user` of the
+// server `server`, and, when `brokenForum`, a forum section that cannot be
+// read (after all the rest).
+inline std::string BodyByUser(const std::string& project, const std::string& user, const TGuid& server,
+                              bool brokenForum = false) {
+  TEnumProject record;
+  record.Name = project;
+  TBodyBuilder body(record);
+  TEnumBookmarks list;
+  TEnumBookmark b;
+  b.Id = 4;
+  b.Url = "http://x.example/";
+  b.Status = 1;
+  b.CreatorId = 501;
+  b.ModifierId = 777;
+  list.AddCopy(b);
+  body.PutList(esBookmarks, list);
+  std::string users;
+  SaveBlockToStr(kRecordVersion, rtExportUsers, [&](TStream& p, uint16_t) {
+    WriteU32(p, 2);
+    for (int i = 0; i < 2; ++i) {
+      WriteI32(p, 501);
+      for (const std::string& text : {user, user + " Far", user + "@far.example", std::string()}) WriteStr(p, text);
+      WriteF64(p, 0.25);
+      WriteGuid(p, server);
+      WriteGuid(p, TGuid{0xBBBB, 1, 2, {3}});
+    }
+  }, users);
+  body.Put(esUsers, users);
+  if (brokenForum) {
+    TMemoryStream junk;
+    WriteStr(junk, "not a forum list");
+    body.Put(esForumPosts, junk.TakeData());
+  }
+  return body.Bytes();
+}
+
+// The list as its writer lays it out, except that record `damaged` (from 1)
+// is overwritten with 0xFF bytes: its envelope is sound, its own reader
+// fails on it. For lists with the common head (u32 largest count).
+template <class TList>
+std::string ListWithDamagedRecord(const TList& list, int damaged) {
+  TMemoryStream s;
+  SaveBlock(s, kRecordVersion, list.ListTag(), [&](TStream& p, uint16_t v) {
+    WriteU32(p, static_cast<uint32_t>(list.Count()));
+    WriteU32(p, static_cast<uint32_t>(list.Count()));
+    int at = 0;
+    for (const auto& item : list.Items()) {
+      const bool spoilt = ++at == damaged;
+      SaveBlock(p, v, list.ItemTag(), [&](TStream& q, uint16_t w) {
+        TMemoryStream record;
+        item->WriteToStream(record, w);
+        std::string bytes = record.TakeData();
+        if (spoilt) bytes.assign(bytes.size(), '\xFF');
+        WriteBuffer(q, bytes.data(), bytes.size());
+      });
+    }
+  });
+  return s.TakeData();
+}
+
+// A body by hand: a project named `name` and three bookmarks, of which the
+// second is damaged (ListWithDamagedRecord), or, with `inSnippets`, one
+// sound bookmark and three snippets of which the second is damaged.
+inline std::string DamagedRecordBody(const std::string& name, bool inSnippets = false) {
+  TEnumProject project;
+  project.Name = name;
+  TBodyBuilder body(project);
+  TEnumBookmarks bookmarks;
+  TEnumSnippets snippets;
+  for (int32_t id = 1; id <= 3; ++id) {
+    TEnumBookmark b;
+    b.Id = id;
+    b.Url = "http://damaged.example/" + std::to_string(id);
+    b.Status = 1;
+    if (id == 1 || !inSnippets) bookmarks.AddCopy(b);
+    TEnumSnippet snippet;
+    snippet.Id = id;
+    snippet.Content = "snippet " + std::to_string(id);
+    snippets.AddCopy(snippet);
+  }
+  if (inSnippets) {
+    body.PutList(esBookmarks, bookmarks);
+    body.Put(esSnippets, ListWithDamagedRecord(snippets, 2));
+  } else {
+    body.Put(esBookmarks, ListWithDamagedRecord(bookmarks, 2));
+  }
+  return body.Bytes();
+}
+
 // With CV_WRITE_IMPORT_SEEDS set, a body becomes a seed of the body fuzzer:
-// its first byte picks the version (25, 61, 115, 120), the body follows.
+// its first byte picks the version (25, 61, 115, 120) and, with 4 added, an
+// administrator as the importing user; the body follows.
 inline void WriteBodySeed(const std::string& name, uint8_t versionIndex, const std::string& body) {
   if (!std::getenv("CV_WRITE_IMPORT_SEEDS")) return;
   std::ofstream(std::string(CV_TESTS_SOURCE_DIR) + "/../fuzz/corpus/export_body/" + name, std::ios::binary)

@@ -221,6 +221,52 @@ TEST_F(Logon, DisabledAccountsAndTheGuestTemplateAreRefusedInTheirOrder) {
   }
 }
 
+// An account known by name only (mark 0x0004, as an import makes one,
+// without a password) logs on with no password, nor takes one of its own;
+// one that gave itself a password while that was possible is refused too.
+// A password an administrator sets makes it an ordinary account.
+TEST_F(Logon, AnAccountKnownByNameOnlyLogsOnOnlyOnceGivenAPassword) {
+  const int32_t ghost = NewUser("ghost", "pw");
+  const int32_t taken = NewUser("taken", "Own-pick1");
+  ChangeUser(ghost, [](TEnumUser& u) {
+    u.Flags = ufDeleted;
+    u.Password.clear();
+  });
+  ChangeUser(taken, [](TEnumUser& u) { u.Flags |= ufDeleted; });
+  std::shared_ptr<TMessageLog> log;
+  TRecordedSession* session = NewSession(&log);
+  struct TStep {
+    const char* Name;
+    const char* Password;
+    const char* NewPassword;
+    uint16_t Error;
+  } steps[] = {
+      {"ghost", "", "", 2108},      {"ghost", "", "Mine-now1", 2108}, {"ghost", "anything", "", 2107},
+      {"taken", "Own-pick1", "", 2108},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(std::string(step.Name) + "/" + step.Password + "/" + step.NewPassword);
+    auto sent = Run(log, [&] { session->Logon(step.Name, step.Password, step.NewPassword); });
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].Code, kLogonUser);
+    EXPECT_EQ(sent[0].Value, step.Error);
+  }
+  EXPECT_EQ(StoredPassword(ghost), "");
+
+  OnServer([&] {
+    AddRecorder(900);  // another session's users list
+    ASSERT_TRUE(Server->SetUserPassword(ghost, "Given-1"));
+  });
+  OnServer([&] {
+    TEnumUser* user = nullptr;
+    ASSERT_TRUE(Server->GetUser(ghost, user));
+    EXPECT_EQ(user->Flags & ufDeleted, 0);
+    Server->ReleaseUser(user);
+  });
+  EXPECT_EQ(NoticesOf(*Log, bkUsers, ccUpdate).size(), 1u) << "the lists hear of the account";
+  EXPECT_EQ(Run(log, [&] { session->Logon("ghost", "Given-1", ""); })[0].Code, kLogonUser);
+}
+
 TEST_F(Logon, ANewPasswordGivenAtLogonReplacesTheOldOne) {
   const int32_t id = NewUser("ann", "pw");
   std::shared_ptr<TMessageLog> log;

@@ -203,7 +203,7 @@ std::vector<TPermissionRow> Rows() {
       {42, [](IBrowserClient& c, const TSeed& s) { c.UserGUI(s.Shared, "layout"); }, Nothing(), Anything(), false, kOwnRows},
       {43, [](IBrowserClient& c, const TSeed&) { c.UserAlarmSettings(""); }, Anything(), Anything(), false, kOwnRows},
       {44, [](IBrowserClient& c, const TSeed& s) { c.ExportProject(7, s.Shared, 0, 0, "", "", "", ""); }, SaidRefusal(0x0B12, srverr::kExportRightMissing), Said(0x1312)},
-      {45, [](IBrowserClient& c, const TSeed& s) { c.ImportProject(7, s.Shared, "", "", "t", "d", 0, "", ""); }, Refused(srverr::kProjectAddRefused), Said(0x8013)},
+      {45, [](IBrowserClient& c, const TSeed& s) { c.ImportProject(7, s.Shared, "", "", "t", "d", 0, "", ""); }, SaidRefusal(0x0B13, srverr::kProjectAddRefused), Said(0x8013)},
       {46, [](IBrowserClient& c, const TSeed& s) { c.FolderDelete(s.OwnerFolder, 2); }, Refused(srverr::kFolderDeleteRefused), Anything()},
       {47, [](IBrowserClient& c, const TSeed& s) { c.ChatSend(s.Owner, "hi"); }, Nothing(), Nothing()},
       {48, [](IBrowserClient& c, const TSeed&) { c.Reserved48(1); }, Nothing(), Nothing()},

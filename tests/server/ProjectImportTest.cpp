@@ -162,72 +162,75 @@ TEST_F(ImportTest, AProjectComesBackWithEverySectionOnTheSameServer) {
 namespace {
 
 // A body by hand: a project, one bookmark by users 501 and 777 (777 is not
-// listed), a users section listing 501 of another server twice, and, when
-// `brokenForum`, a forum section that cannot be read (after all the rest).
+// listed), a users section listing 501, "zed" of another server, twice,
+// and, when `brokenForum`, a forum section that cannot be read.
 std::string ForeignUserBody(bool brokenForum) {
-  TMemoryStream body;
-  TExportOffsets offsets{};
-  WriteExportSectionTable(body, offsets);
-  offsets[esProject] = static_cast<int32_t>(body.Position());
-  TEnumProject project;
-  project.Name = "Foreign";
-  SaveBlock(body, 120, rtProject, [&](TStream& p, uint16_t v) { project.WriteToStream(p, v); });
-  offsets[esBookmarks] = static_cast<int32_t>(body.Position());
-  TEnumBookmarks list;
-  TEnumBookmark b;
-  b.Id = 4;
-  b.Url = "http://x.example/";
-  b.Status = 1;
-  b.CreatorId = 501;
-  b.ModifierId = 777;
-  list.AddCopy(b);
-  list.SaveToStream(body);
-  offsets[esUsers] = static_cast<int32_t>(body.Position());
-  SaveBlock(body, 120, rtExportUsers, [](TStream& p, uint16_t) {
-    WriteU32(p, 2);
-    for (int i = 0; i < 2; ++i) {
-      WriteI32(p, 501);
-      for (const char* text : {"zed", "Zed Far", "zed@far.example", ""}) WriteStr(p, text);
-      WriteF64(p, 0.25);
-      WriteGuid(p, TGuid{0xAAAA, 1, 2, {3}});
-      WriteGuid(p, TGuid{0xBBBB, 1, 2, {3}});
-    }
-  });
-  if (brokenForum) {
-    offsets[esForumPosts] = static_cast<int32_t>(body.Position());
-    WriteStr(body, "not a forum list");
-  }
-  body.SetPosition(0);
-  WriteExportSectionTable(body, offsets);
-  return body.TakeData();
+  return BodyByUser("Foreign", "zed", TGuid{0xAAAA, 1, 2, {3}}, brokenForum);
 }
 
 }  // namespace
 
+// Only administrators make accounts: an administrator's import creates the
+// users the server lacks, known by name only; anyone else's import creates
+// none and credits their work to the importing user.
 TEST_F(ImportTest, UsersOfAnotherServerAreCreatedOnceAndUnlistedOnesMapToZero) {
+  struct TCase {
+    const char* Name;
+    int32_t Importer;
+    bool Creates;
+  } cases[] = {{"an administrator's import", AdminId, true}, {"a plain user's import", OlgaId, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // The body fuzzer's seed: version 120 (3), by its administrator (4).
+    if (c.Creates) WriteBodySeed("foreign_user_by_administrator", 3 | 4, ForeignUserBody(false));
+    const int32_t usersBefore = Rows(TServerTable::Users, 0);
+    TDoErrorRec error;
+    const int32_t id = Import(ContainerOf(120, ForeignUserBody(false)), c.Importer, 1, 0, "", {}, &error);
+    ASSERT_NE(id, 0) << error.Text;
+    EXPECT_EQ(Rows(TServerTable::Users, 0), usersBefore + (c.Creates ? 1 : 0));
+    OnServer([&] {
+      TEnumUser* zed = nullptr;
+      ASSERT_EQ(Server->FindUser("zed", TGuid{0xAAAA, 1, 2, {3}}, zed), true);
+      EXPECT_EQ(zed->Flags & ufDeleted, ufDeleted);  // known by name only
+      EXPECT_TRUE(zed->Password.empty());
+      const int32_t zedId = zed->Id;
+      Server->ReleaseUser(zed);
+      TTableHold t = Server->Table(TServerTable::Bookmarks, id);
+      t->SetIndexFieldNames("BookmarkId");
+      TEnumBookmark stored;
+      ASSERT_TRUE(t->SetRecNo(1) && Server->ReadBookmarkRow(t.Get(), stored));
+      // The plain user's import found the zed the administrator's made.
+      EXPECT_EQ(stored.CreatorId, zedId);
+      EXPECT_EQ(stored.ModifierId, 0);
+      t.Release();
+      std::string text;
+      ASSERT_TRUE(Server->LoadUserProjectBlob(zedId, id, text));
+      TUserProjectBlob state;
+      ASSERT_TRUE(LoadRecordText(text, state));
+      EXPECT_EQ(state.Timer1, 0.25);
+    });
+  }
+}
+
+TEST_F(ImportTest, APlainUsersImportCreditsUsersTheServerLacksToTheImporter) {
   const int32_t usersBefore = Rows(TServerTable::Users, 0);
   TDoErrorRec error;
   const int32_t id = Import(ContainerOf(120, ForeignUserBody(false)), OlgaId, 1, 0, "", {}, &error);
   ASSERT_NE(id, 0) << error.Text;
-  EXPECT_EQ(Rows(TServerTable::Users, 0), usersBefore + 1);
+  EXPECT_EQ(Rows(TServerTable::Users, 0), usersBefore);
   OnServer([&] {
     TEnumUser* zed = nullptr;
-    ASSERT_TRUE(Server->FindUser("zed", TGuid{0xAAAA, 1, 2, {3}}, zed));
-    EXPECT_EQ(zed->Flags & ufDeleted, ufDeleted);  // known by name only
-    const int32_t zedId = zed->Id;
-    Server->ReleaseUser(zed);
+    EXPECT_FALSE(Server->FindUser("zed", TGuid{0xAAAA, 1, 2, {3}}, zed));
     TTableHold t = Server->Table(TServerTable::Bookmarks, id);
     t->SetIndexFieldNames("BookmarkId");
     TEnumBookmark stored;
     ASSERT_TRUE(t->SetRecNo(1) && Server->ReadBookmarkRow(t.Get(), stored));
-    EXPECT_EQ(stored.CreatorId, zedId);
-    EXPECT_EQ(stored.ModifierId, 0);
+    EXPECT_EQ(stored.CreatorId, OlgaId);
+    EXPECT_EQ(stored.ModifierId, 0) << "an unlisted user still maps to nobody";
     t.Release();
+    // Zed's time on the project is not Olga's.
     std::string text;
-    ASSERT_TRUE(Server->LoadUserProjectBlob(zedId, id, text));
-    TUserProjectBlob state;
-    ASSERT_TRUE(LoadRecordText(text, state));
-    EXPECT_EQ(state.Timer1, 0.25);
+    EXPECT_TRUE(!Server->LoadUserProjectBlob(OlgaId, id, text) || text.empty());
   });
 }
 
@@ -283,21 +286,12 @@ TEST_F(ImportTest, OlderFormatVersionsCarryOnlyTheirSections) {
       bodyBytes = record(project, rtProject) + listOf(bookmarks) + listOf(nav) + listOf(blocked) +
                   (c.Version > 24 ? listOf(snippets) : "") + noResources;
     } else {
-      TMemoryStream body;
-      TExportOffsets offsets{};
-      WriteExportSectionTable(body, offsets);
-      auto put = [&](TExportSection section, const std::string& bytes) {
-        offsets[section] = static_cast<int32_t>(body.Position());
-        WriteBuffer(body, bytes.data(), bytes.size());
-      };
-      put(esProject, record(project, rtProject));
-      put(esBookmarks, listOf(bookmarks));
-      put(esSnippets, listOf(snippets));
-      put(esTours, listOf(tours));
-      put(esForumPosts, listOf(posts));
-      body.SetPosition(0);
-      WriteExportSectionTable(body, offsets);
-      bodyBytes = body.TakeData();
+      TBodyBuilder body(project);
+      body.PutList(esBookmarks, bookmarks);
+      body.PutList(esSnippets, snippets);
+      body.PutList(esTours, tours);
+      body.PutList(esForumPosts, posts);
+      bodyBytes = body.Bytes();
     }
     if (c.Version == 25) WriteBodySeed("version25", 0, bodyBytes);
     if (c.Version == 115) WriteBodySeed("version115", 2, bodyBytes);
@@ -371,11 +365,38 @@ TEST_F(ImportTest, AFailureHalfWayLeavesNothingBehind) {
   EXPECT_EQ(Dump(1), before);
   EXPECT_EQ(FolderFiles(Server->DatabaseFolder()), filesBefore);
 
-  // The users a failed import created go again too.
-  EXPECT_EQ(Import(ContainerOf(120, ForeignUserBody(true)), OlgaId, 1, 0, "", {}, &error), 0);
+  // The users a failed import created go again too (only an
+  // administrator's import creates any).
+  EXPECT_EQ(Import(ContainerOf(120, ForeignUserBody(true)), AdminId, 1, 0, "", {}, &error), 0);
   EXPECT_EQ(error.Code, srverr::kImportFileDamaged);
   EXPECT_EQ(Rows(TServerTable::Users, 0), usersBefore);
   EXPECT_EQ(Dump(1), before);
+}
+
+// A record whose own reader fails inside a sound list fails the import,
+// named, instead of being left out of a project that then looks complete.
+TEST_F(ImportTest, ADamagedRecordFailsTheImportNamingIt) {
+  struct TCase {
+    const char* Name;
+    bool InSnippets;
+    const char* Named;
+  } cases[] = {{"bookmark", false, "bookmark record 2 of 3"}, {"snippet", true, "snippet record 2 of 3"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string body = DamagedRecordBody("Spoilt", c.InSnippets);
+    if (!c.InSnippets) WriteBodySeed("damaged_bookmark", 3, body);
+    const int32_t usersBefore = Rows(TServerTable::Users, 0);
+    const std::string before = Dump(1);
+    const std::vector<std::string> filesBefore = FolderFiles(Server->DatabaseFolder());
+    TDoErrorRec error;
+    EXPECT_EQ(Import(ContainerOf(120, body), OlgaId, 1, 0, "", {}, &error), 0);
+    EXPECT_EQ(error.Code, srverr::kImportFileDamaged);
+    EXPECT_NE(error.Text.find(c.Named), std::string::npos) << error.Text;
+    EXPECT_EQ(error.Text.rfind(srverr::kImportFailedPrefix, 0), 0u) << error.Text;
+    EXPECT_EQ(Rows(TServerTable::Users, 0), usersBefore);
+    EXPECT_EQ(Dump(1), before);
+    EXPECT_EQ(FolderFiles(Server->DatabaseFolder()), filesBefore);
+  }
 }
 
 TEST_F(ImportTest, RightsFollowTheTargetFolder) {
@@ -452,7 +473,7 @@ TEST_F(ImportTest, TheRequestUploadsInAcknowledgedChunksAndEndsWithTheNewId) {
     TRecordedSession* Session;
     std::shared_ptr<TMessageLog>* Log;
     const char* Password;
-    int32_t Refusal;   // on the error channel at the request
+    int32_t Refusal;   // in 0x0B13 at the request, where the client's job waits
     uint16_t Failure;  // in 0x8113 after the upload
   } cases[] = {
       {Pete, &PeteLog, "pw1", srverr::kProjectAddRefused, 0},
@@ -465,7 +486,13 @@ TEST_F(ImportTest, TheRequestUploadsInAcknowledgedChunksAndEndsWithTheNewId) {
     log.Clear();
     OnServer([&] { c.Session->ImportProject(9, 1, "", c.Password, "Renamed", "", 0, "", ""); });
     if (c.Refusal != 0) {
-      EXPECT_EQ(Errors(log), std::vector<int32_t>{c.Refusal});
+      const auto refused = log.WithCode(scFailed | chImportJob);
+      ASSERT_EQ(refused.size(), 1u);
+      EXPECT_EQ(refused[0].Value, 9);
+      TDoErrorRec rec;
+      ASSERT_TRUE(StrToErrorRec(refused[0].Text, rec));
+      EXPECT_EQ(rec.Code, c.Refusal);
+      EXPECT_TRUE(Errors(log).empty()) << "said once, where it is waited for";
       EXPECT_TRUE(log.WithCode(0x8013).empty());
       continue;
     }
@@ -619,16 +646,11 @@ TEST_F(ImportTest, TheRequestGivesTemplateRightsOnlyToTheCallersOwnWorkgroups) {
 }
 
 TEST_F(ImportTest, TheFilesOwnCategoryOneMovesToANewIdWithItsItems) {
-  TMemoryStream body;
-  TExportOffsets offsets{};
-  WriteExportSectionTable(body, offsets);
-  offsets[esProject] = static_cast<int32_t>(body.Position());
   TEnumProject project;
   project.Name = "Sorted";
   project.Categories.AddWithId("Reading", 1);
   project.Categories.AddWithId("Elsewhere", 0);
-  SaveBlock(body, 120, rtProject, [&](TStream& p, uint16_t v) { project.WriteToStream(p, v); });
-  offsets[esBookmarks] = static_cast<int32_t>(body.Position());
+  TBodyBuilder body(project);
   TEnumBookmarks list;
   TEnumBookmark b;
   b.Id = 8;
@@ -636,11 +658,9 @@ TEST_F(ImportTest, TheFilesOwnCategoryOneMovesToANewIdWithItsItems) {
   b.Status = 1;
   b.CategoryId = 1;
   list.AddCopy(b);
-  list.SaveToStream(body);
-  body.SetPosition(0);
-  WriteExportSectionTable(body, offsets);
+  body.PutList(esBookmarks, list);
   TDoErrorRec error;
-  const int32_t id = Import(ContainerOf(120, body.TakeData()), OlgaId, 1, 0, "", {}, &error);
+  const int32_t id = Import(ContainerOf(120, body.Bytes()), OlgaId, 1, 0, "", {}, &error);
   ASSERT_NE(id, 0) << error.Text;
   OnServer([&] {
     THeldProject imported(*Server, id);

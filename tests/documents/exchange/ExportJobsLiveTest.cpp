@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QMessageBox>
 #include <fstream>
 #include <memory>
@@ -216,6 +217,23 @@ TEST_F(ExportJobsLive, StoppedOrRefusedExportsLeaveNoFile) {
   EXPECT_EQ(Errors.size(), 1u);
   EXPECT_FALSE(Exists(file));
   EXPECT_FALSE(Exists(file + ".part"));
+}
+
+// The server refuses the import before any upload (Bob may not add to
+// Lens): the job ends with the refusal shown, instead of waiting for ever.
+TEST_F(ExportJobsLive, ARefusedImportEndsItsJobWithTheRefusal) {
+  const std::string file = Files + "/Refused.KWX";
+  std::ofstream(file, std::ios::binary) << std::string(5000, 'k');
+  auto bob = LogOn("bob", "bobpw", false);
+  TExportProjectJobs& jobs = *ExportProjectJobs(bob->Api);
+  ASSERT_TRUE(jobs.ImportFile(Lens, "Not mine", "", file, {}, "", 0, "", ""));
+  ASSERT_TRUE(Pump([&] { return jobs.JobCount() == 0; })) << "the job still waits";
+  EXPECT_EQ(ErrorCodes(), (std::vector<uint16_t>{2301}));
+  EXPECT_EQ(bob->Api.Transfers.Count(), 0);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // The job took its file back: the same file may be imported again.
+  ASSERT_TRUE(jobs.ImportFile(Lens, "Not mine", "", file, {}, "", 0, "", ""));
+  ASSERT_TRUE(Pump([&] { return jobs.JobCount() == 0; }));
 }
 
 }  // namespace exportjobslive
