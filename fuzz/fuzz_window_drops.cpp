@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzFiles.h"  // the file-size limit of the run
 #include "FuzzDrop.h"
 #include "browser/window/BookmarkFileImport.h"
 #include "browser/window/DropContent.h"
