@@ -36,15 +36,19 @@ bool TDiskGuard::MayChange() {
 }
 
 bool TDiskGuard::Look(int64_t nowMs, bool force, TDoErrorRec& report) {
-  if (margin_ <= 0 || (!force && looked_ && nowMs - lastLook_ < kLookMs)) return false;
+  if (!force && looked_ && nowMs - lastLook_ < kLookMs) return false;
   looked_ = true;
   lastLook_ = nowMs;
-  struct statvfs info {};
-  if (::statvfs(folder_.c_str(), &info) != 0) return false;  // nothing known: as it was
-  free_ = static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
   const bool wasRefusing = Refusing();
   const bool wasLow = low_;
-  low_ = free_ < margin_;
+  if (margin_ <= 0) {
+    low_ = false;
+  } else {
+    struct statvfs info {};
+    if (::statvfs(folder_.c_str(), &info) != 0) return false;  // nothing known: as it was
+    free_ = static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
+    low_ = free_ < margin_;
+  }
   return Changed(wasRefusing, low_ && !wasLow, report);
 }
 
