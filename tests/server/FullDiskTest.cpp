@@ -14,7 +14,8 @@
 // FullDiskMargin: the server in this process with its disk below the free
 // space it keeps (the margin pretended larger than the free space): it
 // warns the administrators, refuses saves with 7020 ("the server's disk is
-// full"), and takes them again once the disk has room.
+// full") while users still log on and read, and takes saves again once the
+// disk has room.
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
@@ -195,8 +196,12 @@ TEST_F(FullDiskMargin, BelowTheMarginSavesAreRefusedAndTakenAgainOnceThereIsRoom
   EXPECT_EQ(Save("https://margin.example/refused/"), std::vector<int32_t>{srverr::kChangeRefused});
   EXPECT_NE(LastErrorText().find("the server's disk is full ("), std::string::npos) << LastErrorText();
   EXPECT_FALSE(Stored("https://margin.example/refused/"));
-  // Reads are served all the same.
+  // Logons and reads are served all the same.
   EXPECT_TRUE(Stored("https://margin.example/before/"));
+  testsupport::TLiveClient second;
+  EXPECT_TRUE(second.ConnectAndLogon(Address, "admin", "secret"));
+  second.Api.OpenProject(Project, 0x02);
+  EXPECT_TRUE(second.Sync());
 
   SetMargin(int64_t{1} << 20);  // room again
   EXPECT_TRUE(Save("https://margin.example/after/").empty());
