@@ -1,8 +1,10 @@
 // The files a fuzz target's jobs leave in a folder: listed, and removed
-// between inputs (read-only ones too).
+// between inputs (read-only ones too); and the limit on the size of a file
+// that every target writing files runs with.
 #pragma once
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,22 @@
 #include <vector>
 
 namespace fuzzfiles {
+
+// No file the code under test writes may pass this: an input that makes it
+// write more (a crafted length taken at its word) ends the run with
+// SIGXFSZ, which libFuzzer reports as a failure and keeps the input for,
+// instead of filling the disk. Set as the target starts, for every target
+// that includes this header (scripts/fuzz.sh sets the same for all).
+constexpr rlim_t kFileSizeLimit = rlim_t{256} << 20;
+
+inline bool LimitFileSize() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur <= kFileSizeLimit) return true;
+  limit.rlim_cur = kFileSizeLimit;
+  return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+inline const bool kFileSizeLimited = LimitFileSize();
 
 inline std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FuzzFiles.h"  // the file-size limit of the run
 #include "core/Compress.h"
 #include "platform/Paths.h"
 

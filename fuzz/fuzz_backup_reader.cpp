@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 
+#include "FuzzFiles.h"  // the file-size limit of the run
 #include "FuzzServer.h"
 #include "core/Compress.h"
 #include "core/ErrorRec.h"

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzFiles.h"  // the file-size limit of the run
 #include "browser/viewer/DocDropKinds.h"
 #include "browser/viewer/DocTabSheet.h"
 #include "documents/wp/TXTextControl.h"

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "FuzzFiles.h"  // the file-size limit of the run
 #include "core/FileUtils.h"
 #include "platform/Paths.h"
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzFiles.h"  // the file-size limit of the run
 #include "core/ErrorRec.h"
 #include "server/SharedFolder.h"
 

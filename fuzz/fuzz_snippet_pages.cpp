@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "FuzzFiles.h"  // the file-size limit of the run
 #include "core/records/EnumSnippets.h"
 #include "core/records/ProjectCategories.h"
 #include "platform/Paths.h"

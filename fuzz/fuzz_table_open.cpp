@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzFiles.h"  // the file-size limit of the run
 #include "platform/Paths.h"
 #include "storage/TableIO.h"
 #include "storage/odwtable.h"

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzFiles.h"  // the file-size limit of the run
 #include "FuzzServer.h"
 #include "core/FileHeader.h"
 #include "core/records/EnumFolders.h"

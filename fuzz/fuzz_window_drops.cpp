@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzFiles.h"  // the file-size limit of the run
 #include "FuzzDrop.h"
 #include "browser/services/BookmarkFileImport.h"
 #include "browser/services/DropContent.h"

@@ -234,9 +234,11 @@ void TRPCServer::HookEvent(int32_t code, intptr_t data, const std::string& text)
 // ---------------------------------------------------------------------------
 // Group commit (server thread)
 
-void TRPCServer::SetCommit(std::function<bool()> pending, std::function<void()> write) {
+void TRPCServer::SetCommit(std::function<bool()> pending, std::function<bool()> write,
+                           std::function<TCommitNotices()> failed) {
   fChangesPending = std::move(pending);
   fWriteChanges = std::move(write);
+  fCommitFailed = std::move(failed);
 }
 
 bool TRPCServer::HoldPacket(TRPC& connection, std::unique_ptr<TRPCData>& packet, bool front) {
@@ -262,12 +264,16 @@ void TRPCServer::CommitNow() {
     held.swap(fHeld);
     fCommitQueued = false;
   }
-  if (fWriteChanges) fWriteChanges();
-  for (THeldPacket& h : held) {
+  const bool written = !fWriteChanges || fWriteChanges();
+  auto send = [this](uint32_t connection, std::unique_ptr<TRPCData> packet, bool front) {
     auto it = std::find_if(fConnections.begin(), fConnections.end(),
-                           [&h](const std::shared_ptr<TRPC>& c) { return c->Handle() == h.Connection; });
-    if (it != fConnections.end()) (*it)->SendHeld(std::move(h.Packet), h.Front);
-  }
+                           [connection](const std::shared_ptr<TRPC>& c) { return c->Handle() == connection; });
+    if (it != fConnections.end() && packet) (*it)->SendHeld(std::move(packet), front);
+  };
+  // What the failed write's clients must know comes before any answer held for it.
+  if (!written && fCommitFailed)
+    for (auto& [connection, packet] : fCommitFailed()) send(connection, std::move(packet), false);
+  for (THeldPacket& h : held) send(h.Connection, std::move(h.Packet), h.Front);
 }
 
 size_t TRPCServer::HeldPackets() const {

@@ -35,7 +35,9 @@
 // commit behind the requests already waiting on the server thread, so all
 // of those share it: the commit writes the changes once and then sends
 // every packet held, in order. Requests that arrive while it runs share the
-// next one.
+// next one. A commit whose write fails sends first the notices the server
+// gives for it (the clients whose changes were not saved), then the packets
+// held.
 //
 // Errors 1040-1049 (rpc/RPCErrors.h) are set as the last error and shown as
 // 0x8403; 1040 and 1041 also go through the error report.
@@ -46,6 +48,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ErrorRec.h"
@@ -114,8 +117,13 @@ class TRPCServer {
   void PingAll();
 
   // Group commit (above): `pending` says whether changes wait to be
-  // written, `write` writes them. Without them nothing is held.
-  void SetCommit(std::function<bool()> pending, std::function<void()> write);
+  // written, `write` writes them (false when it could not), and after a
+  // write that failed `failed` gives the packets to send before the held
+  // ones, each with the handle of its connection. Without `pending` and
+  // `write` nothing is held.
+  using TCommitNotices = std::vector<std::pair<uint32_t, std::unique_ptr<TRPCData>>>;
+  void SetCommit(std::function<bool()> pending, std::function<bool()> write,
+                 std::function<TCommitNotices()> failed = {});
   // Takes a packet bound for `connection` when it must wait (the pointer is
   // emptied); `front` as the connection would have queued it. Any thread.
   bool HoldPacket(TRPC& connection, std::unique_ptr<TRPCData>& packet, bool front);
@@ -162,7 +170,8 @@ class TRPCServer {
   std::vector<std::shared_ptr<TRPC>> fConnections;
   std::vector<uint32_t> fSessions;
   std::function<bool()> fChangesPending;
-  std::function<void()> fWriteChanges;
+  std::function<bool()> fWriteChanges;
+  std::function<TCommitNotices()> fCommitFailed;
   struct THeldPacket {
     uint32_t Connection;  // its handle
     std::unique_ptr<TRPCData> Packet;

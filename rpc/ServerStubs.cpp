@@ -72,6 +72,14 @@ std::vector<TRPCHandler> MakeServerStubs(const TStubServices& svc) {
   return table;
 }
 
+std::unique_ptr<TRPCData> ServerMessagePacket(int32_t code, int32_t value, const std::string& text) {
+  std::unique_ptr<TRPCData> packet = TRPCData::Create(pkNotification | kServerMessageFunction, 0);
+  packet->PutI32(code);
+  packet->PutI32(value);
+  packet->PutString(text);
+  return packet;
+}
+
 TRPCHandler MakeServerMessageStub(std::function<void(int32_t, int32_t, const std::string&)> deliver) {
   return [deliver = std::move(deliver)](TRPC&, TRPCData& p, TRPCData*) {
     wire::TReader reader{p};

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct TStubServices {
 };
 
 std::vector<TRPCHandler> MakeServerStubs(const TStubServices& services);
+
+// A server message (function 6) as the server sends it: code, value and
+// text, a notification.
+std::unique_ptr<TRPCData> ServerMessagePacket(int32_t code, int32_t value, const std::string& text);
 
 // The client's one stub, for server messages (function 6): reads code, value
 // and text and hands them on.

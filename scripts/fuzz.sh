@@ -26,8 +26,12 @@ fuzz_one() {
   work=$(mktemp -d)
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
   local start=$SECONDS
-  if CORVALLUMEN_HOME="$work/home" "$target" "$work" -max_total_time="$FUZZ_SECONDS" -runs=2000000 \
-       -rss_limit_mb=2048 -artifact_prefix="$PWD/build-fuzz/artifacts/" >"$work/log" 2>&1; then
+  # No file a target writes may pass 256 MB (as fuzz/FuzzFiles.h sets in the
+  # targets that write files): an input that makes the code write a huge
+  # file fails the run (SIGXFSZ, kept as an artifact) instead of filling the
+  # disk.
+  if (ulimit -f 262144 && CORVALLUMEN_HOME="$work/home" "$target" "$work" -max_total_time="$FUZZ_SECONDS" \
+       -runs=2000000 -rss_limit_mb=2048 -artifact_prefix="$PWD/build-fuzz/artifacts/") >"$work/log" 2>&1; then
     echo "fuzz $name: ok ($((SECONDS - start)) s)"
   else
     printf 'fuzz %s: FAILED (%d s)\n%s\n' "$name" "$((SECONDS - start))" "$(tail -n 40 "$work/log")"

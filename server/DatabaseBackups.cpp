@@ -11,7 +11,11 @@
 // engine's integrity check, as a restore requires): a backup that holds a
 // table the restore would refuse fails, naming the table, instead of
 // completing. A table a crash left in the middle of a flush was already
-// rolled back when the server started (TableFileChecks.h).
+// rolled back when the server started (TableFileChecks.h). Another file
+// that cannot be added is left out, but a backup that cannot be written
+// whole (a full disk, a failing one: the archive is written through the
+// table I/O layer, whose write faults tests arm) or would lack a table
+// fails: "completed" stands for an archive that holds every table.
 //
 // Restoring checks the backup file (header, summary, archive directory and
 // every entry name) and queues the restore itself (DatabaseRestore.cpp).
@@ -34,6 +38,7 @@
 #include "core/VersionedRecord.h"
 #include "core/ohooks.h"
 #include "core/records/RecordCollection.h"
+#include "platform/Paths.h"
 #include "server/AsyncStreams.h"
 #include "server/BackupFolders.h"
 #include "server/BackupStore.h"
@@ -43,6 +48,7 @@
 #include "server/ServerErrors.h"
 #include "server/TableCache.h"
 #include "server/TableFileChecks.h"
+#include "storage/LayerFileStream.h"
 
 namespace fs = std::filesystem;
 
@@ -89,18 +95,31 @@ bool SafeEntryName(const std::string& name) {
   return EntryNameToPath("/database/", name, ignored);
 }
 
-// The archive content of a backup; false for a failure that must end the
-// backup: a file past the archive's 32-bit sizes, or a table that
-// `checkTable` (given its path, filling in what is wrong) finds unreadable,
-// which a restore would refuse.
-bool AddDatabaseFiles(TCompressFiles& archive, const std::string& databaseFolder, const std::string& backupName,
+// Error 7921 for the backup file at `path`: the system's text of the first
+// write that failed, else `otherwise`. False.
+bool BackupNotCompleted(const std::string& path, int writeError, const std::string& otherwise) {
+  SetLastErr(srverr::kBackupNotCompleted, 0,
+             fmt::sprintf(srverr::kBackupNotCompletedText, path, writeError != 0 ? SysText(writeError) : otherwise));
+  return false;
+}
+
+// The archive content of a backup, written to `output` (the backup file
+// at `backupPath`); false for a failure that must end the backup: a file
+// past the archive's 32-bit sizes, a table that `checkTable` (given its
+// path, filling in what is wrong) finds unreadable, which a restore would
+// refuse, a table that cannot be added, or an archive that cannot be
+// written.
+bool AddDatabaseFiles(TCompressFiles& archive, const TLayerFileStream& output, const std::string& databaseFolder,
+                      const std::string& backupPath,
                       const std::function<bool(const std::string&, std::string&)>& checkTable) {
+  const std::string backupName = ExtractFileName(backupPath);
   auto add = [&](const std::string& name, bool compress) {
     std::string relative = name;
     std::replace(relative.begin(), relative.end(), '\\', '/');
     const std::string path = databaseFolder + relative;
     std::string report;
-    if (tablefiles::IsTableFile(path) && !checkTable(path, report)) {
+    const bool isTable = tablefiles::IsTableFile(path);
+    if (isTable && !checkTable(path, report)) {
       SetLastErr(srverr::kBackupTableUnreadable, 0,
                  fmt::sprintf(srverr::kBackupTableUnreadableText, backupName, relative,
                               report.substr(0, report.find('\n'))));
@@ -111,7 +130,8 @@ bool AddDatabaseFiles(TCompressFiles& archive, const std::string& databaseFolder
       SetLastErr(srverr::kBackupTooLarge, 0, fmt::sprintf(srverr::kBackupTooLargeText, name));
       return false;
     }
-    ClearLastErr();  // a file that cannot be added is left out
+    if (output.WriteError() != 0 || isTable) return BackupNotCompleted(backupPath, output.WriteError(), LastErr().Text);
+    ClearLastErr();  // any other file that cannot be added is left out
     return true;
   };
   for (const std::string& name : DatFiles(databaseFolder))
@@ -176,7 +196,7 @@ bool TBackupStore::BackupDatabase(const std::string& text, int32_t requester, ui
   summary.Origin = kind;
   bool ok = false;
   {
-    TFileStream file(partPath, TFileStream::Create);
+    TLayerFileStream file(partPath);
     if (!file.IsOpen()) {
       SetLastErr(srverr::kBackupFileNotCreated, 0,
                  fmt::sprintf(srverr::kBackupFileNotCreatedText, path, SysText(file.Errno())));
@@ -195,7 +215,7 @@ bool TBackupStore::BackupDatabase(const std::string& text, int32_t requester, ui
           auto checkTable = [&](const std::string& table, std::string& report) {
             return Tables ? Tables->CheckTable(table, report) : tablefiles::CheckTableFile(table, report);
           };
-          if (AddDatabaseFiles(archive, fDatabaseFolder, name, checkTable)) {
+          if (AddDatabaseFiles(archive, file, fDatabaseFolder, path, checkTable)) {
             archive.Close();
             const int64_t size = file.Size();
             if (size > static_cast<int64_t>(UINT32_MAX)) {
@@ -203,25 +223,19 @@ bool TBackupStore::BackupDatabase(const std::string& text, int32_t requester, ui
             } else {
               summary.Size = static_cast<uint32_t>(size);
               ok = file.SetPosition(summaryAt) && writeSummary() && file.Sync();
-              if (!ok && LastErr().Code == 0)
-                SetLastErr(srverr::kBackupNotCompleted, 0,
-                           fmt::sprintf(srverr::kBackupNotCompletedText, path, SysText(errno)));
             }
           }
         }
       } catch (const std::exception& e) {
-        ok = false;
-        SetLastErr(srverr::kBackupNotCompleted, 0, fmt::sprintf(srverr::kBackupNotCompletedText, path, e.what()));
+        ok = BackupNotCompleted(path, file.WriteError(), e.what());
       }
-      if (!ok && LastErr().Code == 0)
-        SetLastErr(srverr::kBackupNotCompleted, 0,
-                   fmt::sprintf(srverr::kBackupNotCompletedText, path, "the file could not be written"));
+      // A write that failed is the reason, whatever the writer made of it.
+      if (!ok && (LastErr().Code == 0 || (file.WriteError() != 0 && LastErr().Code != srverr::kBackupNotCompleted)))
+        BackupNotCompleted(path, file.WriteError(), "the file could not be written");
     }
   }
-  if (ok && (::rename(partPath.c_str(), path.c_str()) != 0 || !SyncFolder(fBackupFolder))) {
-    ok = false;
-    SetLastErr(srverr::kBackupNotCompleted, 0, fmt::sprintf(srverr::kBackupNotCompletedText, path, SysText(errno)));
-  }
+  if (ok && (::rename(partPath.c_str(), path.c_str()) != 0 || !SyncFolder(fBackupFolder)))
+    ok = BackupNotCompleted(path, errno, "");
   if (!ok) {
     ::unlink(partPath.c_str());
     BackupRunning = false;

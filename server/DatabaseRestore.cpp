@@ -196,7 +196,7 @@ bool TBackupStore::RestoreDatabase(int32_t backupId) {
   // The server's tables, caches and start-up on whatever folder is now the
   // database folder, as the thread's start makes them.
   auto openDatabase = [&] {
-    Tables = std::make_unique<TTableCache>(fLock, fDatabaseFolder);
+    OpenTableCache();
     ForgetAccountHistory();
     Memberships = std::make_unique<TPermUserGroups>();
     Permissions = std::make_unique<TPermissions>();

@@ -2,8 +2,9 @@
 //
 // Timer 1 (60000 ms) runs the housekeeping pass and then the disk check;
 // timer 2 wakes the to-do monitor and is armed again to its next interval;
-// timer 3 syncs the tables written through (server/DurableAnswers.cpp).
-// Both run under the server lock for their whole pass, between requests.
+// timer 3 syncs the tables written through and timer 4, while changes are
+// refused, looks at the disk again (server/DurableAnswers.cpp).
+// They run under the server lock for their whole pass, between requests.
 // Ticks are milliseconds of the server clock (TServerClock).
 #include <malloc.h>
 
@@ -48,6 +49,8 @@ void TServerControl::TimerEvent(uintptr_t id) {
     RunToDoMonitor();
   } else if (id == 3) {
     SyncTables();
+  } else if (id == 4) {
+    CheckDisk();
   }
 }
 

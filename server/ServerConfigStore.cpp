@@ -96,6 +96,7 @@ bool TServerCore::LoadConfig() {
 bool TServerCore::SaveConfig() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!Config || (!Config->Changed && !BackupConfigChanged)) return true;
+  TDiskGuard::TSavingHeld held(Disk);
   TTableHold t = Table(TServerTable::Config);
   if (!t) return false;
   bool ok = true;
@@ -131,6 +132,7 @@ bool TServerCore::LoadPermissions() {
 bool TServerCore::SavePermissions() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (!Permissions || (!Permissions->Modified && !Workgroups->Modified && !Memberships->Modified)) return true;
+  TDiskGuard::TSavingHeld held(Disk);
   TTableHold t = Table(TServerTable::Config);
   if (!t) return false;
   bool ok = true;

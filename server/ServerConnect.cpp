@@ -60,7 +60,23 @@ void TServerControl::InstallStubs() {
     Unlist(connection, context);
     FreeSession(context);
   };
-  Listener->SetHandlers(0, kServerStubCount - 1, MakeServerStubs(services));
+  std::vector<TRPCHandler> stubs = MakeServerStubs(services);
+  // A client whose request changed something hears of a failed write before
+  // any answer (server/DurableAnswers.cpp).
+  for (TRPCHandler& stub : stubs) {
+    if (!stub) continue;
+    stub = [this, stub = std::move(stub)](TRPC& connection, TRPCData& packet, TRPCData* reply) {
+      // Noted also when the operation ends in an exception after a change.
+      struct TServed {
+        TServerControl& Server;
+        uint32_t Connection;
+        uint64_t Changes;
+        ~TServed() { Server.NoteRequestServed(Connection, Changes); }
+      } served{*this, connection.Handle(), Disk.Changes()};
+      stub(connection, packet, reply);
+    };
+  }
+  Listener->SetHandlers(0, kServerStubCount - 1, std::move(stubs));
 }
 
 void TServerControl::ClientConnect(TRPC& connection, const std::string& hello) {
@@ -94,10 +110,7 @@ void TServerControl::ClientConnect(TRPC& connection, const std::string& hello) {
 }
 
 void TServerControl::SendRawMessage(TRPC& connection, int32_t code, const std::string& text, int32_t value) {
-  std::unique_ptr<TRPCData> packet = TRPCData::Create(pkNotification | kServerMessageFunction, 0);
-  packet->PutI32(code);
-  packet->PutI32(value);
-  packet->PutString(text);
+  std::unique_ptr<TRPCData> packet = ServerMessagePacket(code, value, text);
   connection.Notify(packet);  // a refused message is lost with its packet
 }
 

@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ErrorRec.h"
@@ -56,6 +57,7 @@
 #include "core/records/UserCommandChats.h"
 #include "core/records/UserSession.h"
 #include "core/records/UserStats.h"
+#include "server/DiskGuard.h"
 #include "server/LogonDelays.h"
 #include "server/LogonLines.h"
 #include "server/OBriefcaseJournal.h"
@@ -73,6 +75,7 @@
 
 class THooks;
 class TMsgTarget;
+class TRPCData;
 class TMsgThread;
 class TRPCServer;
 class TNist2;
@@ -195,14 +198,39 @@ class TServerCore {
   void FlushAllTables();
 
   // ---- DurableAnswers.cpp: answers only after their changes are written --
+  // Makes the table cache of the database folder, its tables' change gate
+  // the disk's (Disk), and looks at the disk.
+  void OpenTableCache();
   // Changes of tables, or of the permission and configuration rows, that
   // are not yet written: an answer given now must wait for them.
   bool ChangesUnwritten();
   // Saves those rows, writes every table through (the process may die
-  // after this, the answers stay true) and arms the sync.
-  void WriteChanges();
+  // after this, the answers stay true) and arms the sync. False when a
+  // write failed: the changes stay in memory for the next write, changes
+  // are refused meanwhile (Disk), and the clients whose requests made them
+  // are told so before their answers (TakeUnsavedNotices).
+  bool WriteChanges();
   // The sync timer: makes the written-through tables durable.
   void SyncTables();
+  // After a request on `connection` was served (`changesBefore`:
+  // Disk.Changes() before it): a request that changed something makes its
+  // client wait for the next write's outcome.
+  void NoteRequestServed(uint32_t connection, uint64_t changesBefore);
+  // After a failed write: for each connection whose requests made changes
+  // since the last write, the notice that they are not saved (7021); the
+  // list is emptied.
+  std::vector<std::pair<uint32_t, std::unique_ptr<TRPCData>>> TakeUnsavedNotices();
+  // The disk timer (4, while changes are refused): looks at the free space
+  // and writes the changes in memory again, so that changes are taken
+  // again once the disk has room, without a restart.
+  void CheckDisk();
+  // Whether changes may be made, and why not (server/DiskGuard.h); its
+  // gate is every cached table's change gate.
+  TDiskGuard Disk;
+  // Told each warning for an administrator as it is made (a disk below the
+  // margin, a failed write), on the server thread; cvserver prints them on
+  // standard error. Set before Start.
+  std::function<void(const TDoErrorRec&)> OnWarning;
 
   // ---- RecordCaches.cpp: cached records ----------------------------------
   bool GetUser(int32_t id, TEnumUser*& user);
@@ -382,6 +410,11 @@ class TServerCore {
   std::vector<std::unique_ptr<IServerSession>> fSessions;
   bool fHadUsers = false;     // DatabaseHadUsers, once found
   std::vector<TDoErrorRec> fStartupWarnings;
+  std::vector<uint32_t> fChangers;  // connections whose requests changed something since the last write
+  // A change of the disk's state (Disk): traced, in the status log, to OnWarning.
+  void ReportDiskState(const TDoErrorRec& report);
+  // Permission or configuration rows changed in memory, saved by the next write.
+  bool RowsUnsaved();
   int32_t fUserIdFloor = -1;  // NextUserId's floor; -1 until looked up
 
   TRecordCache<int32_t, TEnumUser> fUsers;

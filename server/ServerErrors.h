@@ -61,6 +61,29 @@ inline constexpr const char* kUserIdTooLargeText = "User id %d is too large to b
 constexpr uint16_t kFolderIdTooLarge = 7012;
 inline constexpr const char* kFolderIdTooLargeText = "Folder id %d is too large to be used by clients";
 
+// A full or failing disk (server/DiskGuard.h). The first two go to the
+// client whose change they concern, with why (kDiskFullText or
+// kDiskFailingText); the last two to the administrators.
+constexpr uint16_t kChangeRefused = 7020;
+inline constexpr const char* kChangeRefusedText =
+    "The change was refused: %s. The server takes changes again once its administrator has mended this";
+constexpr uint16_t kChangesNotSaved = 7021;
+inline constexpr const char* kChangesNotSavedText =
+    "Your last changes are not saved: %s. The server saves them once its administrator has mended this, "
+    "unless it stops before";
+inline constexpr const char* kDiskFullText = "the server's disk is full (%s)";
+inline constexpr const char* kDiskFailingText = "the server cannot write its database (%s)";
+inline constexpr const char* kDiskMarginText = "%d MB free, the server keeps %d MB free";
+constexpr uint16_t kDiskBelowMargin = 7022;  // database folder, MB free, margin MB
+inline constexpr const char* kDiskBelowMarginText =
+    "The disk of the project database %s has %d MB free, less than the %d MB the server keeps free: "
+    "it refuses changes until space is freed";
+constexpr uint16_t kDatabaseNotWritten = 7023;  // database folder, the engine's error
+inline constexpr const char* kDatabaseNotWrittenText =
+    "The project database %s could not be written (%s): the server refuses changes until it can write "
+    "the changes it holds";
+inline constexpr const char* kDatabaseWritableText = "The project database %s can be written again: the server takes changes again";
+
 // Account and permission-list changes: 2323 and 2324 are codes clients know
 // (target's full name); ours name the right, then what it is required for.
 constexpr uint16_t kDeleteUserRefused = 2323;

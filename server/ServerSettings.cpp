@@ -14,6 +14,7 @@ void TServerSettings::Load() {
   if (!reg.OpenKeyReadOnly(kSettingsKey)) return;
   int32_t value = 0;
   if (reg.ReadInteger("ServerLowDiskAlert", value) && value >= 0) LowDiskAlertMB = value;
+  if (reg.ReadInteger("ServerWriteMargin", value) && value >= 0) WriteMarginMB = value;
   if (reg.ReadInteger("PasswordHashPasses", value) && value >= static_cast<int32_t>(crypto_pwhash_argon2id_OPSLIMIT_MIN))
     HashPasses = static_cast<uint32_t>(value);
   if (reg.ReadInteger("PasswordHashMemoryKB", value) &&

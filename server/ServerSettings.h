@@ -3,6 +3,10 @@
 //
 //   "ServerLowDiskAlert"   MB of free space below which the administrators
 //                          get an alert mail; 0 = no alert
+//   "ServerWriteMargin"    MB of free space the server keeps on the disk of
+//                          its database (default 64): below it, it warns
+//                          and refuses changes (server/DiskGuard.h); 0 =
+//                          only a failed write makes it refuse
 //   "PasswordHashPasses"   Argon2id passes of stored passwords (default 2)
 //   "PasswordHashMemoryKB" Argon2id memory in KiB (default 19456 = 19 MiB);
 //                          the defaults are the OWASP minimum for Argon2id
@@ -30,6 +34,7 @@
 
 struct TServerSettings {
   int32_t LowDiskAlertMB = 0;
+  int32_t WriteMarginMB = 64;
   uint32_t HashPasses = 2;
   uint32_t HashMemoryKB = 19456;
   uint32_t LogonCheckThreads = 2;

@@ -126,13 +126,14 @@ bool TServerCore::ThreadStart() {
   fState->Hub->AddHook(shServer, this, &TServerCore::HookEvent);
   Listener = std::make_unique<TRPCServer>(fState->Hub.get());
   Listener->SetKeyText(Settings.RPCKeyText);
-  Listener->SetCommit([this] { return ChangesUnwritten(); }, [this] { WriteChanges(); });
+  Listener->SetCommit([this] { return ChangesUnwritten(); }, [this] { return WriteChanges(); },
+                      [this] { return TakeUnsavedNotices(); });
   ServerControl().InstallStubs();
   // Before anything reads a table, as a table or as a file (a backup).
   for (const auto& [path, reason] : tablefiles::RollBackCrashedTables(fDatabaseFolder))
     ReportError(
         TDoErrorRec{srverr::kTableNotRolledBack, 0, fmt::sprintf(srverr::kTableNotRolledBackText, path, reason)});
-  Tables = std::make_unique<TTableCache>(fLock, fDatabaseFolder);
+  OpenTableCache();
   ForgetAccountHistory();
   PasswordChecks = std::make_unique<TPasswordChecks>(Settings, Settings.LogonCheckThreads, Settings.LogonQueueLimit);
   Memberships = std::make_unique<TPermUserGroups>();

@@ -9,6 +9,7 @@
 #include "core/debug.h"
 #include "core/ohooks.h"
 #include "core/records/RecordCollection.h"
+#include "rpc/ServerStubs.h"
 #include "rpc/orpc.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
@@ -94,10 +95,7 @@ void TBrowserSClient::SendMessage(int32_t code, int32_t value, const std::string
     return;
   }
   if (!fRPC) return;
-  std::unique_ptr<TRPCData> p = TRPCData::Create(pkNotification | kServerMessageFunction, 0);
-  p->PutI32(code);
-  p->PutI32(value);
-  p->PutString(text);
+  std::unique_ptr<TRPCData> p = ServerMessagePacket(code, value, text);
   fRPC->Notify(p);  // a refused message is lost with its packet
 }
 

@@ -102,6 +102,7 @@ std::unique_ptr<TDWDataSet> TTableCache::OpenOrCreate(const std::string& path, i
     table = std::move(created);
   }
   if (damaged) ReportReplaced(path);
+  table->SetChangeGate(fGate);
   if (table->SchemaVersion() < version) {
     TFieldDefs fields;
     TIndexDefs indexes;
@@ -173,10 +174,17 @@ bool TTableCache::PostRecord(TDWDataSet* table) {
   // A failed post changed nothing in the table; dropping the pending change
   // keeps the table open, so earlier unflushed posts are never put at risk.
   table->Cancel();
+  if (LastErr().Code == srverr::kChangeRefused) return false;
   TDoErrorRec& e = LastErr();
   e.Text = fmt::sprintf("Error posting %s record - %s", table->Name, e.Text);
   ReportError(e);
   return false;
+}
+
+void TTableCache::SetChangeGate(TDWTable::TChangeGate gate) {
+  std::lock_guard<std::recursive_mutex> guard(fLock);
+  fGate = std::move(gate);
+  for (TEntry& entry : fEntries) entry.Table->SetChangeGate(fGate);
 }
 
 bool TTableCache::FlushTable(TDWDataSet* table) {
@@ -211,13 +219,14 @@ bool TTableCache::HasUnwritten() const {
 
 bool TTableCache::WriteThroughAll() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
-  bool ok = true;
+  TDoErrorRec failure;
   for (TEntry& entry : fEntries) {
     if (!entry.Table->HasUnwritten() || entry.Table->WriteThrough()) continue;
-    ReportError(LastErr());
-    ok = false;
+    if (failure.Code == 0) failure = LastErr();
   }
-  return ok;
+  if (failure.Code == 0) return true;
+  LastErr() = failure;
+  return false;
 }
 
 bool TTableCache::HasUnsynced() const {

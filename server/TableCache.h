@@ -81,16 +81,20 @@ class TTableCache {
   void ReleaseTable(TDWDataSet*& table);
 
   // Posts the table's pending append or edit; a failure is reported as
-  // "Error posting %s record - %s" and gives false.
+  // "Error posting %s record - %s" and gives false (a change the gate
+  // refused is not reported: the gate's owner tells why once).
   bool PostRecord(TDWDataSet* table);
+  // The change gate of every table the cache holds (TDWTable::SetChangeGate).
+  void SetChangeGate(TDWTable::TChangeGate gate);
   bool FlushTable(TDWDataSet* table);
   // Every cached table, front to back, synced; the files stay open.
   void FlushAllTables();
   // Changes of a cached table not yet written to its file.
   bool HasUnwritten() const;
   // Writes every table's changes through to its file without waiting for
-  // the disk (safe from a crash of the process at once); false when one
-  // failed (reported, its changes kept for the next try).
+  // the disk (safe from a crash of the process at once); false with the
+  // first failure as the thread's last error when one failed (its changes
+  // are kept for the next try; the caller reports).
   bool WriteThroughAll();
   // Written-through changes that a sync has not yet made durable.
   bool HasUnsynced() const;
@@ -153,6 +157,7 @@ class TTableCache {
   size_t fLimit;
   std::vector<TEntry> fEntries;
   std::vector<std::string> fSyncRound;  // paths the running round has still to sync
+  TDWTable::TChangeGate fGate;
   uint64_t fHits = 0, fMisses = 0;
   std::vector<std::string> fUntoldReplacements;
   std::vector<std::string> fReplacements;

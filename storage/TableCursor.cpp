@@ -236,6 +236,7 @@ bool TDWTable::Post() {
     SetLastErr(6000, 0, "Not in edit/insert mode");
     return false;
   }
+  if (changeGate_ && !changeGate_()) return false;
   const bool insert = state_ == dsInsert;
   uint32_t slot = insert ? kNoSlot : saved_.Slot;
   postBackup_.assign(cur_.Data.begin(), cur_.Data.end());
@@ -304,6 +305,7 @@ bool TDWTable::Delete() {
     SetLastErr(6001, 0, "Record to delete outside range");
     return false;
   }
+  if (changeGate_ && !changeGate_()) return false;
   uint32_t slot = SlotAt(pos_);
   TRecordBuffer stored;
   ClearRecord(stored);
@@ -342,6 +344,7 @@ bool TDWTable::DeleteRange(int32_t first, int32_t last) {
 
 bool TDWTable::EmptyTable() {
   if (!block0_) return false;
+  if (changeGate_ && !changeGate_()) return false;
   state_ = dsBrowse;
   cache_.BeginSavepoint();
   if (!AppendChain(hdr::Data, hdr::Spare) || !AppendChain(hdr::Blob, hdr::Spare) ||

@@ -49,6 +49,21 @@ constexpr int kSmallBlobFree = 37;  // a blob block with this much free or less 
 constexpr uint16_t kFormatVersion = 3;
 // The largest block count whose byte size still fits a positive int32.
 constexpr int32_t kMaxBlocks = 0x7FFFFFFF / kBlockSize;  // 524287
+constexpr int64_t kMaxTableBytes = int64_t{kMaxBlocks} * kBlockSize;
+
+// A length a table file may have: at least its first block, whole blocks,
+// at most kMaxBlocks of them.
+inline bool IsTableLength(int64_t bytes) {
+  return bytes >= kBlockSize && bytes <= kMaxTableBytes && bytes % kBlockSize == 0;
+}
+// The most a file kept beside a table of `tableBytes` bytes (its rollback
+// journal, its undo log) can hold: its head, and per block of the table at
+// most one image with `perBlock` bytes around it. Anything longer was not
+// written for that table, and is not read into memory.
+inline int64_t BesideFileLimit(int64_t tableBytes, int64_t head, int64_t perBlock) {
+  const int64_t blocks = (tableBytes < kMaxTableBytes ? tableBytes : kMaxTableBytes) / kBlockSize;
+  return head + blocks * (kBlockSize + perBlock);
+}
 
 // Length byte 38, the 37 characters of the title and 0x1A.
 extern const char kSignature[39];

@@ -21,10 +21,20 @@ std::atomic<int> gFsyncCountdown{0};
 std::atomic<int64_t> gBytesWritten{0};
 std::atomic<int> gFsyncs{0};
 std::atomic<int32_t> gBlockLimit{0};
+std::atomic<int> gWriteError{ENOSPC};
+thread_local int tLastWriteErrno = 0;
+
+// Keeps a failed write's error for LastWriteErrno; false.
+bool WriteFailed(int& errnoField, int error) {
+  errnoField = error;
+  tLastWriteErrno = error;
+  return false;
+}
 
 }  // namespace
 
-void TIOFaultPlan::Arm(int64_t writeBytes, int fsyncNumber) {
+void TIOFaultPlan::Arm(int64_t writeBytes, int fsyncNumber, int writeError) {
+  gWriteError = writeError;
   gWriteBudget = writeBytes;
   gFsyncCountdown = fsyncNumber;
 }
@@ -52,6 +62,8 @@ size_t TIOFaultPlan::AllowWrite(size_t count) {
   gBytesWritten += static_cast<int64_t>(allowed);
   return allowed;
 }
+
+int TIOFaultPlan::WriteError() { return gWriteError; }
 
 bool TIOFaultPlan::AllowFsync() {
   ++gFsyncs;
@@ -113,16 +125,10 @@ bool TTableFile::WriteAt(int64_t position, const void* buffer, size_t count) {
   while (done < allowed) {
     ssize_t n = ::pwrite(fd_, static_cast<const char*>(buffer) + done, allowed - done, position + done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      errno_ = n < 0 ? errno : EIO;
-      return false;
-    }
+    if (n <= 0) return WriteFailed(errno_, n < 0 ? errno : EIO);
     done += static_cast<size_t>(n);
   }
-  if (allowed < count) {
-    errno_ = ENOSPC;
-    return false;
-  }
+  if (allowed < count) return WriteFailed(errno_, TIOFaultPlan::WriteError());
   return true;
 }
 
@@ -139,10 +145,7 @@ bool TTableFile::WriteManyAt(int64_t position, const uint8_t* const* buffers, si
     int batch = static_cast<int>(std::min<size_t>(parts.size() - first, IOV_MAX));
     ssize_t n = ::pwritev(fd_, parts.data() + first, batch, position);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      errno_ = n < 0 ? errno : EIO;
-      return false;
-    }
+    if (n <= 0) return WriteFailed(errno_, n < 0 ? errno : EIO);
     position += n;
     // Skip what was written, shortening a part written only in part.
     for (size_t done = static_cast<size_t>(n); done > 0 && first < parts.size();) {
@@ -153,10 +156,7 @@ bool TTableFile::WriteManyAt(int64_t position, const uint8_t* const* buffers, si
       if (parts[first].iov_len == 0) ++first;
     }
   }
-  if (allowed < count * size) {
-    errno_ = ENOSPC;
-    return false;
-  }
+  if (allowed < count * size) return WriteFailed(errno_, TIOFaultPlan::WriteError());
   return true;
 }
 
@@ -171,27 +171,25 @@ int64_t TTableFile::Size() {
 
 bool TTableFile::Truncate(int64_t size) {
   if (::ftruncate(fd_, size) == 0) return true;
-  errno_ = errno;
-  return false;
+  return WriteFailed(errno_, errno);
 }
 
 bool TTableFile::Sync() {
-  if (!TIOFaultPlan::AllowFsync()) {
-    errno_ = EIO;
-    return false;
-  }
+  if (!TIOFaultPlan::AllowFsync()) return WriteFailed(errno_, EIO);
   if (::fsync(fd_) == 0) return true;
-  errno_ = errno;
-  return false;
+  return WriteFailed(errno_, errno);
 }
 
 namespace table {
+
+int LastWriteErrno() { return tLastWriteErrno; }
+void ClearLastWriteErrno() { tLastWriteErrno = 0; }
 
 bool SyncFolderOf(const std::string& path) {
   const std::string dir = ExtractFileDir(path);
   const char* folder = dir.empty() ? "." : dir.c_str();
   if (!TIOFaultPlan::AllowFsync()) {
-    errno = EIO;
+    errno = tLastWriteErrno = EIO;
     return false;
   }
   int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -199,6 +197,7 @@ bool SyncFolderOf(const std::string& path) {
   int rc = ::fsync(fd);
   int saved = errno;
   ::close(fd);
+  if (rc != 0) tLastWriteErrno = saved;
   errno = saved;
   return rc == 0;
 }
@@ -209,15 +208,15 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
 
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
-bool CopyWholeFile(const std::string& from, const std::string& to) {
+bool CopyWholeFile(const std::string& from, const std::string& to, int64_t limit) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   int err = 0;
   auto out = TTableFile::Open(to, TTableFile::CreateOrTruncate, false, err);
   bool ok = out != nullptr;
   std::vector<char> buffer(1 << 16);
-  for (int64_t position = 0; ok;) {
-    ssize_t n = ::read(in, buffer.data(), buffer.size());
+  for (int64_t position = 0; ok && position < limit;) {
+    ssize_t n = ::read(in, buffer.data(), static_cast<size_t>(std::min<int64_t>(limit - position, buffer.size())));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;

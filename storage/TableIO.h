@@ -3,10 +3,13 @@
 // that make a replacement atomic.
 //
 // Every write and fsync of the engine (table files, journals, rebuilt
-// files, folders) goes through here, so a test can make the layer fail: a
-// write budget after which writes fail with ENOSPC (the write that crosses
-// it stores only the bytes within it), and a failure of the Nth fsync
-// (EIO). The plan is process-wide; tests arm it around one operation.
+// files, folders, backup archives) goes through here, so a test can make
+// the layer fail: a write budget after which writes fail with the error a
+// full disk or a failing one gives (ENOSPC by default, or EIO, EDQUOT,
+// EFBIG; the write that crosses it stores only the bytes within it, and
+// every later one fails until the plan is disarmed), and a failure of the
+// Nth fsync (EIO). The plan is process-wide; tests arm it around one
+// operation, or for a whole server process (the server tests' helper).
 //
 // Errors are returned as false with the reason in errno() of the object (or
 // errno for the free functions); nothing here sets the thread's last error.
@@ -14,15 +17,17 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 class TIOFaultPlan {
  public:
-  // Writes fail once `writeBytes` more bytes have been written (-1: never);
-  // the `fsyncNumber`th fsync from now fails (0: none).
-  static void Arm(int64_t writeBytes, int fsyncNumber);
+  // Writes fail with `writeError` once `writeBytes` more bytes have been
+  // written (-1: never); the `fsyncNumber`th fsync from now fails (0: none).
+  static void Arm(int64_t writeBytes, int fsyncNumber, int writeError = ENOSPC);
   static void Disarm();
   // Tables may not grow past this many blocks (0: only the 2 GiB limit),
   // so that a test meets "Table file full" without a 2 GiB file.
@@ -33,9 +38,11 @@ class TIOFaultPlan {
   static int64_t BytesWritten();
   static int FsyncCount();
 
-  // Used by the layer itself: how many of `count` bytes may be written now,
-  // and whether this fsync may succeed.
+  // Used by the layer itself: how many of `count` bytes may be written now
+  // (fewer: the rest fails with WriteError), and whether this fsync may
+  // succeed.
   static size_t AllowWrite(size_t count);
+  static int WriteError();
   static bool AllowFsync();
 };
 
@@ -76,13 +83,21 @@ class TTableFile {
 
 namespace table {
 
+// The error of this thread's last write, truncation or fsync that failed in
+// this layer (0: none since it was cleared), so that a caller above the
+// engine's error codes can tell a full disk (ENOSPC, EDQUOT, EFBIG) from a
+// failing one.
+int LastWriteErrno();
+void ClearLastWriteErrno();
+
 // fsync of the folder that holds `path`, so that a creation, rename or
 // removal in it survives a crash.
 bool SyncFolderOf(const std::string& path);
 // rename(2) over an existing file.
 bool ReplaceFile(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& path);  // true when gone (or never there)
-// Copies a whole file byte for byte (creates or overwrites `to`).
-bool CopyWholeFile(const std::string& from, const std::string& to);
+// Copies a whole file byte for byte (creates or overwrites `to`), or only
+// its first `limit` bytes when it is longer.
+bool CopyWholeFile(const std::string& from, const std::string& to, int64_t limit = INT64_MAX);
 
 }  // namespace table

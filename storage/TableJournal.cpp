@@ -234,9 +234,11 @@ struct TJournal {
 
 // Reads the journal beside the table. False with the thread's last error
 // when it cannot be read; `found` false when there is none; `whole` false
-// when it is torn, committed or of another block size (nothing to undo).
-bool ReadJournal(const std::string& path, bool& found, bool& whole, TJournal& j) {
+// when it is torn, committed, of another block size, or longer than any
+// journal of the table could be (nothing to undo).
+bool ReadJournal(TTableFile& table, bool& found, bool& whole, TJournal& j) {
   found = whole = false;
+  const std::string path = JournalPath(table.Path());
   int err = 0;
   auto file = TTableFile::Open(path, TTableFile::OpenExisting, false, err);
   if (!file) {
@@ -245,9 +247,12 @@ bool ReadJournal(const std::string& path, bool& found, bool& whole, TJournal& j)
     return false;
   }
   found = true;
-  // The whole journal is checked before a byte of the table is written.
-  int64_t size = file->Size();
-  if (size < static_cast<int64_t>(kOldJournalHead) || size > (int64_t{1} << 32)) return true;
+  // The whole journal is checked before a byte of the table is written. It
+  // holds at most one image of each block the table has, each with a run
+  // head and a checksum.
+  const int64_t size = file->Size();
+  const int64_t limit = BesideFileLimit(std::max<int64_t>(table.Size(), 0), kJournalHead, kRunHead + 4);
+  if (size < static_cast<int64_t>(kOldJournalHead) || size > limit) return true;
   std::vector<uint8_t>& image = j.Bytes;
   image.resize(static_cast<size_t>(size));
   if (!file->ReadAt(0, image.data(), image.size())) return true;
@@ -289,6 +294,26 @@ bool ReadJournal(const std::string& path, bool& found, bool& whole, TJournal& j)
   }
   whole = at == image.size();
   return true;
+}
+
+// Empty when what the journal declares is a flush of a table file that can
+// be: lengths a table may have, blocks below the old length, and a file no
+// shorter than that (a rollback only ever cuts the file back, it never
+// grows it); else what is wrong. Checked before anything is written, so
+// that a crafted journal can neither grow the file nor write outside it.
+std::string OutsideTheTable(int64_t fileSize, const TJournal& j) {
+  if (!IsTableLength(j.OldLength)) return fmt::sprintf("it names an old length of %d bytes", j.OldLength);
+  if (j.Current && (!IsTableLength(j.NewLength) || j.NewLength < j.OldLength))
+    return fmt::sprintf("it names a flush from %d to %d bytes", j.OldLength, j.NewLength);
+  if (fileSize < j.OldLength)
+    return fmt::sprintf("the file is %d bytes long, shorter than the %d bytes it would be cut back to", fileSize,
+                        j.OldLength);
+  const int64_t oldBlocks = j.OldLength / kBlockSize;
+  for (const TJournal::TRun& run : j.Runs)
+    if (run.First < 0 || run.First + static_cast<int64_t>(run.Count) > oldBlocks)
+      return fmt::sprintf("it holds blocks %d to %d of a file of %d blocks", run.First, run.First + run.Count - 1,
+                          oldBlocks);
+  return {};
 }
 
 // Empty when the journal is the table's, as the top of TableJournal.h says;
@@ -361,20 +386,22 @@ TJournalResult Discard(TTableFile& table, const std::string& why) {
 TJournalResult RollbackJournal(TTableFile& table) {
   bool found = false, whole = false;
   TJournal j;
-  if (!ReadJournal(JournalPath(table.Path()), found, whole, j)) return TJournalResult::Failed;
+  if (!ReadJournal(table, found, whole, j)) return TJournalResult::Failed;
   if (!found) return TJournalResult::None;
   // Torn while it was written: the table was not yet touched.
   if (!whole) return Discard(table, "nothing to undo");
+  if (std::string why = OutsideTheTable(table.Size(), j); !why.empty()) return Discard(table, why);
   return Apply(table, j);
 }
 
 TJournalResult RecoverJournal(TTableFile& table, bool oldUnsyncedTrusted) {
   bool found = false, whole = false;
   TJournal j;
-  if (!ReadJournal(JournalPath(table.Path()), found, whole, j)) return TJournalResult::Failed;
+  if (!ReadJournal(table, found, whole, j)) return TJournalResult::Failed;
   if (!found) return TJournalResult::None;
   // Torn or committed: the table was not yet touched, or the flush is done.
   if (!whole) return Discard(table, "nothing to undo");
+  if (std::string why = OutsideTheTable(table.Size(), j); !why.empty()) return Discard(table, why);
   // Written without fsync before the machine went down: the undo log
   // restores the table then.
   if (j.Unsynced && !(j.Current ? j.Boot == BootId() : oldUnsyncedTrusted))

@@ -20,8 +20,8 @@ namespace {
 
 constexpr char kUndoMagic[8] = {'C', 'V', 'T', 'B', 'L', 'U', 'N', '2'};
 constexpr char kOldUndoMagic[8] = {'C', 'V', 'T', 'B', 'L', 'U', 'N', '1'};
-constexpr size_t kBootBytes = 40;
-constexpr size_t kTableIdAt = 40, kBootAt = 48, kHeadCrcAt = 88, kHead = 92;
+constexpr size_t kUndoBootBytes = 40;
+constexpr size_t kUndoTableIdAt = 40, kUndoBootAt = 48, kHeadCrcAt = 88, kHead = 92;
 // The earlier layout: no identity, the boot id at 40.
 constexpr size_t kOldBootAt = 40, kOldHeadCrcAt = 84, kOldHead = 88;
 constexpr size_t kRecordHead = 8;
@@ -53,8 +53,13 @@ bool ReadLog(TTableFile& table, TFound& found) {
     return false;
   }
   found.Present = true;
-  int64_t size = log->Size();
-  if (size < static_cast<int64_t>(kOldHead) || size > (int64_t{1} << 32)) return true;
+  // Per period a block's synced image is logged once, in a record of its own
+  // at worst: a longer log was not written for this table.
+  const int64_t size = log->Size();
+  const int64_t fileSize = table.Size();
+  if (size < static_cast<int64_t>(kOldHead) ||
+      size > BesideFileLimit(std::max<int64_t>(fileSize, 0), kHead, kRecordHead + 4))
+    return true;
   std::vector<uint8_t> image(static_cast<size_t>(size));
   if (!log->ReadAt(0, image.data(), image.size())) return true;
   const uint8_t* head = image.data();
@@ -64,18 +69,20 @@ bool ReadLog(TTableFile& table, TFound& found) {
   if (image.size() < headBytes || GetRaw<uint32_t>(head + 8) != kBlockSize || GetRaw<uint32_t>(head + crcAt) != Crc32(head, crcAt))
     return true;
   found.SyncedLength = GetRaw<int64_t>(head + 16);
+  // Restoring cuts the file back to the synced length, never grows it.
+  if (!IsTableLength(found.SyncedLength) || fileSize < found.SyncedLength) return true;
   const bool sameFile = GetRaw<uint64_t>(head + 24) == static_cast<uint64_t>(table.Device()) &&
                         GetRaw<uint64_t>(head + 32) == static_cast<uint64_t>(table.Inode());
   if (!sameFile) {
     // A copy: the table it names, which still reaches the synced length.
-    const uint64_t id = current ? GetRaw<uint64_t>(head + kTableIdAt) : 0;
+    const uint64_t id = current ? GetRaw<uint64_t>(head + kUndoTableIdAt) : 0;
     uint8_t fileId[sizeof id];
-    if (id == 0 || table.Size() < found.SyncedLength ||
+    if (id == 0 ||
         !table.ReadAt(kHeaderOffset + hdr::TableId, fileId, sizeof fileId) || GetRaw<uint64_t>(fileId) != id)
       return true;
   }
   found.Usable = true;
-  std::string boot(reinterpret_cast<const char*>(head + (current ? kBootAt : kOldBootAt)), kBootBytes);
+  std::string boot(reinterpret_cast<const char*>(head + (current ? kUndoBootAt : kOldBootAt)), kUndoBootBytes);
   boot.resize(std::strlen(boot.c_str()));
   found.SameBoot = boot == BootId();
   size_t at = headBytes;
@@ -119,14 +126,14 @@ std::string BootId() {
     std::ifstream in("/proc/sys/kernel/random/boot_id");
     std::string id;
     std::getline(in, id);
-    return new std::string(id.substr(0, kBootBytes));
+    return new std::string(id.substr(0, kUndoBootBytes));
   }();
   return *real;
 }
 
 void SetBootIdForTests(const std::string& id) {
   std::lock_guard<std::mutex> guard(gBootLock);
-  gBootOverride = id.substr(0, kBootBytes);
+  gBootOverride = id.substr(0, kUndoBootBytes);
 }
 
 bool TUndoLog::Start(TTableFile& table, uint64_t tableId, int64_t syncedLength) {
@@ -143,9 +150,9 @@ bool TUndoLog::Start(TTableFile& table, uint64_t tableId, int64_t syncedLength) 
   PutRaw<int64_t>(head + 16, syncedLength);
   PutRaw<uint64_t>(head + 24, static_cast<uint64_t>(table.Device()));
   PutRaw<uint64_t>(head + 32, static_cast<uint64_t>(table.Inode()));
-  PutRaw<uint64_t>(head + kTableIdAt, tableId);
+  PutRaw<uint64_t>(head + kUndoTableIdAt, tableId);
   std::string boot = BootId();
-  std::memcpy(head + kBootAt, boot.data(), std::min(boot.size(), kBootBytes));
+  std::memcpy(head + kUndoBootAt, boot.data(), std::min(boot.size(), kUndoBootBytes));
   PutRaw<uint32_t>(head + kHeadCrcAt, Crc32(head, kHeadCrcAt));
   // The file is empty: nothing of an earlier period follows the new head.
   if (!file_->WriteAt(0, head, sizeof head)) {

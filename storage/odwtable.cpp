@@ -23,6 +23,7 @@
 
 #include <fmt/printf.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/ErrorRec.h"
@@ -158,6 +159,7 @@ bool TDWTable::OpenFile(const std::string& fileName, std::unique_ptr<TTableFile>
   if (TraceOn) DEA("TDWTable.Open %s", fileName);
   fileName_ = fileName;
   file_ = std::move(file);
+  sizeAtOpen_ = file_->Size();
   // Undo what a crash interrupted before anything else is read.
   if (!RecoverAtOpen(*file_)) return FailOpen(true);
   int64_t length = file_->Size();
@@ -263,7 +265,10 @@ bool TDWTable::LoadDefinitions() {
 
 bool TDWTable::FailOpen(bool fileOpened) {
   TDoErrorRec failure = LastErr();
-  if (fileOpened) CopyWholeFile(fileName_, fileName_ + ".bak");
+  // The copy an administrator may recover rows from: never longer than the
+  // file was when the open began, nor than any table can be (bytes past
+  // that are no table's).
+  if (fileOpened) CopyWholeFile(fileName_, fileName_ + ".bak", std::clamp<int64_t>(sizeAtOpen_, 0, kMaxTableBytes));
   DumpTable();
   ReleaseAll();
   LastErr() = failure;

@@ -34,6 +34,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,12 @@ class TDWTable {
   // Client cache tables release clean blocks at once and flush every few
   // changes; set before Open or CreateTable.
   void SetEagerRelease(bool eager) { eager_ = eager; cache_.SetEagerRelease(eager); }
+  // Asked before every change of the records (Post, Delete, EmptyTable):
+  // false refuses the change, which then changes nothing, with the gate's
+  // error as the thread's last error. The server refuses changes with it
+  // while its disk is full; a table has none unless one is set.
+  using TChangeGate = std::function<bool()>;
+  void SetChangeGate(TChangeGate gate) { changeGate_ = std::move(gate); }
 
   bool CreateTable(const std::string& fileName, int32_t schemaVersion);
   bool Open(const std::string& fileName);
@@ -240,7 +247,9 @@ class TDWTable {
   void RaiseAutoInc(int32_t value);
 
   std::string fileName_;
+  TChangeGate changeGate_;
   std::unique_ptr<TTableFile> file_;
+  int64_t sizeAtOpen_ = 0;  // the file's length before the open settled what a crash left
   TBlockCache cache_;
   TCacheEntry* block0_ = nullptr;  // locked while the table is open
   bool eager_ = false;

@@ -49,7 +49,7 @@ bool TServerProcess::StartOnce(const std::vector<std::string>& args) {
   fErr.clear();
   fProcess = std::make_unique<QProcess>();
   fProcess->setProcessEnvironment(env);
-  fProcess->start(CV_SERVER_PATH, list);
+  fProcess->start(fFaults ? CV_SERVER_FAULTS_PATH : CV_SERVER_PATH, list);
   if (!fProcess->waitForStarted(10000)) return false;
   while (fOut.find("READY") == std::string::npos) {
     if (!fProcess->waitForReadyRead(kReadyWaitMs)) {
@@ -83,6 +83,18 @@ bool TServerProcess::WaitStopped(int timeoutMs) {
   fErr += fProcess->readAllStandardError().toStdString();
   return done && fProcess->exitStatus() == QProcess::NormalExit && fProcess->exitCode() == 0 &&
          fOut.find("STOPPED") != std::string::npos;
+}
+
+bool TServerProcess::Tell(const std::string& line, const std::string& answer) {
+  if (!fProcess || fProcess->state() != QProcess::Running) return false;
+  const size_t from = fOut.size();
+  fProcess->write((line + "\n").c_str());
+  for (;;) {
+    // What came meanwhile may already wait in the process object.
+    fOut += fProcess->readAllStandardOutput().toStdString();
+    if (fOut.find(answer, from) != std::string::npos) return true;
+    if (!fProcess->waitForReadyRead(kReadyWaitMs)) return false;
+  }
 }
 
 void TServerProcess::Kill() {

@@ -8,6 +8,10 @@
 //
 // Without a "-ports" switch among the arguments it listens on a free
 // loopback port. The process is killed (SIGKILL) when the object goes.
+//
+// UseFaults(true) starts the same program with the table layer's write
+// faults under the test's control instead (testsupport/cvserver_faults.cc):
+//   server.Tell("fail ENOSPC 20000", "FAULT ARMED");  // writes fail after 20000 bytes
 #pragma once
 
 #include <QProcess>
@@ -37,6 +41,12 @@ class TServerProcess {
   bool WaitStopped(int timeoutMs = 20000);
   void Kill();
 
+  // The next Start runs the program with write faults (or cvserver again).
+  void UseFaults(bool on) { fFaults = on; }
+  // Writes the line to its standard input and waits until its output says
+  // `answer`; false when it did not.
+  bool Tell(const std::string& line, const std::string& answer);
+
   // Where it listens when the port was chosen here; "" and 0 otherwise.
   std::string Address() const;
   int Port() const { return fPort; }
@@ -49,6 +59,7 @@ class TServerProcess {
   bool StartOnce(const std::vector<std::string>& args);
 
   std::string fHome;
+  bool fFaults = false;
   int fPort = 0;
   std::unique_ptr<QProcess> fProcess;
   std::string fOut, fErr;

@@ -84,14 +84,6 @@ int RunChildDyingInFlush(const std::string& path, int32_t gen, int64_t bytes) {
 
 class BackupAfterCrashTest : public StreamTest {
  protected:
-  std::vector<std::string> StatusTexts() {
-    std::vector<std::string> texts;
-    OnServer([&] {
-      TStatusItemRec line;
-      for (int i = 0; Server->StatusLines.GetItem(i, line); ++i) texts.push_back(line.Text);
-    });
-    return texts;
-  }
   static bool AnyContains(const std::vector<std::string>& texts, const std::string& part) {
     return std::any_of(texts.begin(), texts.end(),
                        [&](const std::string& t) { return t.find(part) != std::string::npos; });

@@ -20,6 +20,9 @@
 #include "server/OBrowserServer.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
+#include "server/TableFileChecks.h"
+#include "storage/TableIO.h"
+#include "TestFiles.h"
 
 namespace servertest {
 namespace {
@@ -145,6 +148,56 @@ TEST_F(BackupTest, ABackupFileThatCannotBeCreatedLeavesTheServerAbleToBackUp) {
   EXPECT_TRUE(ErrorsOf(*log).empty());
   EXPECT_EQ(BackupFiles(), std::vector<std::string>{name});
   EXPECT_EQ(BackupCount(), 1);
+}
+
+// A disk that fills (or fails) while the archive is written: not "a file
+// that cannot be added" but a backup that fails, its partial file gone, the
+// older backups as they were; the next backup holds every table.
+TEST_F(BackupTest, ABackupThatCannotBeWrittenWholeFailsAndKeepsTheOlderOnes) {
+  std::shared_ptr<TMessageLog> log;
+  TRecordedSession* admin = LoggedOn(log, true);
+  Run(*log, [&] { admin->BackupNow(); });
+  ASSERT_TRUE(ErrorsOf(*log).empty());
+  const std::vector<std::string> older = BackupFiles();
+  ASSERT_EQ(older.size(), 1u);
+  const std::string olderBytes = ReadFile(BackupFolder() + older[0]);
+  std::vector<std::string> tables;
+  for (const auto& e : fs::directory_iterator(DbFolder()))
+    if (e.path().extension() == ".dat" && tablefiles::IsTableFile(e.path().string()))
+      tables.push_back(e.path().filename().string());
+  ASSERT_GE(tables.size(), 5u);
+
+  struct TFault {
+    int Error;
+    const char* Text;
+  };
+  for (const TFault& fault : {TFault{ENOSPC, "No space left on device"}, TFault{EIO, "Input/output error"}}) {
+    SCOPED_TRACE(fault.Text);
+    Run(*log, [&] {
+      Server->FlushAllTables();  // every table on disk first: what fails is the archive
+      TIOFaultPlan::Arm(static_cast<int64_t>(olderBytes.size() / 2), 0, fault.Error);  // room for half of it
+      admin->BackupNow();
+      TIOFaultPlan::Disarm();
+    });
+    const std::vector<TDoErrorRec> errors = ErrorsOf(*log);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Code, srverr::kBackupNotCompleted);
+    EXPECT_NE(errors[0].Text.find(fault.Text), std::string::npos) << errors[0].Text;
+    EXPECT_EQ(BackupFiles(), older) << "no partial file is left";
+    EXPECT_EQ(ReadFile(BackupFolder() + older[0]), olderBytes);
+    EXPECT_EQ(BackupCount(), 1);
+  }
+  const std::vector<std::string> status = StatusTexts();
+  EXPECT_EQ(std::count_if(status.begin(), status.end(), [](const std::string& t) { return t.find("completed") != std::string::npos; }), 1);
+  EXPECT_EQ(std::count_if(status.begin(), status.end(), [](const std::string& t) { return t.rfind("Error 7921: ", 0) == 0; }), 2);
+
+  Run(*log, [&] { admin->BackupNow(); });
+  EXPECT_TRUE(ErrorsOf(*log).empty());
+  std::vector<std::string> files = BackupFiles();
+  ASSERT_EQ(files.size(), 2u);
+  TServerBackup summary;
+  const std::vector<std::string> names = EntryNames(BackupFolder() + files[1], summary);
+  for (const std::string& table : tables) EXPECT_NE(std::find(names.begin(), names.end(), table), names.end()) << table;
 }
 
 TEST_F(BackupTest, FileNamesOfTheDay) {

@@ -157,6 +157,15 @@ class ServerTest : public ::testing::Test {
     EXPECT_TRUE(WaitFor([&] { return Server->LogonsInFlight.load() == 0; }, 120000));
   }
   std::string DbFolder() const { return JoinPath(Home, "Projects.QDL/"); }
+  // The lines of the server's status log, oldest first.
+  std::vector<std::string> StatusTexts() {
+    std::vector<std::string> texts;
+    OnServer([&] {
+      TStatusItemRec line;
+      for (int i = 0; Server->StatusLines.GetItem(i, line); ++i) texts.push_back(line.Text);
+    });
+    return texts;
+  }
   // A copy of the account as the server holds it.
   TEnumUser StoredUser(int32_t id) {
     TEnumUser copy;
