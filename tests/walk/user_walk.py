@@ -388,6 +388,9 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         self.enter_address(self.url(path))
 
     def enter_address(self, address):
+        # A window the step before closed may still stand over the main
+        # window on a busy machine: the box is looked for once it has gone.
+        self.x.wait_active(self.main)
         image = self.shot("before-typing", self.main)
         x, y = pictures.address_box(image)
         mx, my, _, _ = self.x.geometry(self.main)
