@@ -403,6 +403,9 @@ void TFindWordForm::UpdateButtons() {
 void TFindWordForm::PageChanged(int page) {
   UpdateButtons();
   TKeywordTabs& tabs = *fKeywordTabs;
+  // Shown on the crawl's page, the window took no page yet: the find
+  // pages work on the active tab's.
+  if (page != kPathferretPage && isVisible() && !tabs.Current()) tabs.SelectActiveTab();
   if (page == kMultiWordPage) {
     tabs.SetActive(true);
     tabs.SetSearchTerms(fFindWords);

@@ -237,8 +237,9 @@ void TKeywordTabs::Highlight(TTabPage& page, bool on, std::function<void()> done
   std::weak_ptr<int> alive = page.Alive;
   THooks* hub = &fHub;
   std::weak_ptr<const void> hubAlive = fHubAlive;
-  auto status = [hub, hubAlive](const std::string& text) {
-    if (!hubAlive.expired()) hub->Fire((kKeywordStatusText << 8) | hkKeywordStatus, 0, text);
+  const intptr_t sender = reinterpret_cast<intptr_t>(StatusSender);
+  auto status = [hub, hubAlive, sender](const std::string& text) {
+    if (!hubAlive.expired()) hub->Fire((kKeywordStatusText << 8) | hkKeywordStatus, sender, text);
   };
   HighlightPage(
       *host, *page.Frames, on, ControlVersion, status,

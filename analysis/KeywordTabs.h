@@ -75,6 +75,10 @@ class TKeywordTabs {
   void SelectKeywords(const std::vector<std::string>& texts);
   std::vector<std::string> GetSelectedTexts() const;
 
+  // The data of the highlighting's status texts on the hub (169): the view
+  // frame whose tabs these are, so that its window shows them.
+  const void* StatusSender = nullptr;
+
   std::function<bool()> OnEndReached;
   std::function<void(int code)> OnChange;
   std::function<uint8_t()> OnGetMode;

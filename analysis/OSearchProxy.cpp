@@ -110,7 +110,7 @@ TSearchProxy::TSearchProxy(TCaptionPageControl& pages) : QObject(&pages), fPages
   for (QObject* watched : {static_cast<QObject*>(&fPages), static_cast<QObject*>(Label1),
                            static_cast<QObject*>(Label2), static_cast<QObject*>(SearchLabel),
                            static_cast<QObject*>(RadioButton1), static_cast<QObject*>(RadioButton2),
-                           static_cast<QObject*>(SearchBox->lineEdit())})
+                           static_cast<QObject*>(SearchBox), static_cast<QObject*>(SearchBox->lineEdit())})
     watched->installEventFilter(this);
   // The bar may go before its page control, or with it: the control's
   // events reach it only while it lives.
@@ -276,7 +276,8 @@ bool TSearchProxy::eventFilter(QObject* watched, QEvent* event) {
     // A press on a list's label or radio chooses that list.
     if (mouse->button() == Qt::LeftButton && (watched == Label1 || watched == RadioButton1)) ChooseList(0);
     if (mouse->button() == Qt::LeftButton && (watched == Label2 || watched == RadioButton2)) ChooseList(1);
-  } else if (event->type() == QEvent::KeyPress && watched == SearchBox->lineEdit()) {
+  } else if (event->type() == QEvent::KeyPress && (watched == SearchBox || watched == SearchBox->lineEdit())) {
+    // The keys reach the box, which hands them to its edit directly.
     const int key = static_cast<QKeyEvent*>(event)->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && GoButton->isEnabled()) {
       Go(false);
@@ -361,11 +362,14 @@ void TSearchProxy::LayoutControls() {
 
   // Row 1: each list's radio, label and drop-down.
   const int row1 = captionBottom + gap;
+  // Radios stand two pixels higher than the row's middle, but never over
+  // the caption bar and its tabs.
   auto placeList = [&](QRadioButton* radio, QLabel* label, QComboBox* list, int left, int right) {
-    radio->setGeometry(left, row1 + (comboHeight - radioSize) / 2 - 2, radioSize, radioSize);
+    radio->setGeometry(left, std::max(captionBottom, row1 + (comboHeight - radioSize) / 2 - 2), radioSize, radioSize);
     const QSize labelSize = label->sizeHint();
-    label->setGeometry(radio->geometry().right() + 1 + 3, row1 + (comboHeight - labelSize.height()) / 2,
-                       labelSize.width(), labelSize.height());
+    label->setGeometry(radio->geometry().right() + 1 + 3,
+                       std::max(captionBottom, row1 + (comboHeight - labelSize.height()) / 2), labelSize.width(),
+                       labelSize.height());
     const int listLeft = label->geometry().right() + 1 + 5;
     list->setGeometry(listLeft, row1, std::max(0, right - listLeft), comboHeight);
   };

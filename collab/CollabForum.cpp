@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -14,6 +15,7 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -367,6 +369,23 @@ void TCollabForum::ForumPostsHook(void* sender, int32_t code, intptr_t data) {
 }
 
 bool TCollabForum::eventFilter(QObject* watched, QEvent* event) {
+  // The node under the resting mouse tells what it holds, for a minute.
+  if (event->type() == QEvent::ToolTip) {
+    for (auto [tree, proxy] : {std::pair{tvProjectForumTopics, fProjectTree.get()},
+                               std::pair{tvGlobalForumTopics, fGlobalTree.get()}}) {
+      if (watched != tree->viewport() || !proxy) continue;
+      const auto* help = static_cast<QHelpEvent*>(event);
+      QRect rect;
+      std::string text;
+      proxy->GetHintAt(help->pos(), rect, text);
+      if (text.empty()) {
+        QToolTip::hideText();
+        return true;
+      }
+      QToolTip::showText(help->globalPos(), QString::fromStdString(text), tree->viewport(), rect, 60000);
+      return true;
+    }
+  }
   if (event->type() == QEvent::MouseButtonPress) {
     for (QTreeWidget* tree : {tvProjectForumTopics, tvGlobalForumTopics}) {
       if (watched != tree->viewport()) continue;

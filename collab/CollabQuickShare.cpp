@@ -214,7 +214,7 @@ const TEnumResource* TCollabQuickShare::QuickShareResource(const TQuickShareSlot
 }
 
 uint8_t TCollabQuickShare::DeleteFlags() const {
-  return fClient.ServerInfo.FormatVersion > kQuickShareDeleteProtocol || fClient.IsAdministrator() ? 2 : 1;
+  return fClient.ServerInfo.Build > kQuickShareDeleteProtocol || fClient.IsAdministrator() ? 2 : 1;
 }
 
 void TCollabQuickShare::ShowAndFocus() {

@@ -25,8 +25,12 @@
 #include "collab/ProjectAccessProxy.h"
 #include "collab/UserLVProxy.h"
 #include "core/ErrorRec.h"
+#include "core/HookIds.h"
 #include "core/TimeUtils.h"
+#include "core/ohooks.h"
 #include "core/records/EnumUser.h"
+#include "core/records/PermUserGroups.h"
+#include "core/records/PermissionGroups.h"
 #include "rpc/BrowserClient.h"
 #include "ui/adapters/FolderTVProxy.h"
 #include "ui/adapters/ProjectDeleteLogRVProxy.h"
@@ -149,6 +153,7 @@ void TAdministrationForm::CloseAll() {
   // Pending access-time edits are sent before anything goes.
   if (accessTimes) accessTimes->Close();
   if (fUserStats) fUserStats->Cancel();
+  fHub.RemoveHook2(this, &TAdministrationForm::ServerConfigHook);
   // The controls' handlers go first: emptying a list or tree while the
   // adapters go would run them on what is already freed.
   for (QWidget* control : findChildren<QWidget*>()) QObject::disconnect(control, nullptr, this, nullptr);
@@ -398,10 +403,21 @@ void TAdministrationForm::BuildReportsPage() {
   fDirectory->Accessing = [c](int32_t user, int32_t project) {
     return c->Connections.FindByUserAndProject(project, user) != nullptr;
   };
+  fDirectory->GroupsOf = [c](int32_t user) {
+    std::vector<int32_t> groups;
+    if (const TPermUserGroupRec* memberships = c->Memberships.FindUser(user))
+      for (int i = 0; i < memberships->GroupCount(); ++i) groups.push_back(memberships->GroupAt(i));
+    return groups;
+  };
+  fDirectory->GroupName = [c](int32_t group) {
+    const TGroupRec* record = c->Groups.FindGroup(group);
+    return record ? record->Name : std::string();
+  };
   fDirectory->NowLocal = [] { return UTCToLocal(NowUTC()); };
   fDirectory->ToLocal = [](double utc) { return UTCToLocal(utc); };
-  fDirectory->Billing = TBillingSettings{fClient.ServerConfig.BillingUnitMinutes, fClient.ServerConfig.CurrencySymbol,
-                                         fClient.ServerConfig.BillingDecimals};
+  TakeBillingSettings();
+  // Another administrator may change them while the window is open.
+  fHub.AddHook2(hkServerConfigChanged, this, &TAdministrationForm::ServerConfigHook);
   THooks* hub = &fHub;
   fUserStats = std::make_unique<TUserStatsProxy>(richUserStats, fClient, [hub] { return hub; }, *fDirectory);
   fUserStats->LocalOffset = [] {

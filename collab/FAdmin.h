@@ -152,6 +152,8 @@ class TAdministrationForm : public TBaseForm {
   void miFoldersDeleteClick();
   void miFoldersPropertiesClick();
   // User Reports.
+  void TakeBillingSettings();
+  void ServerConfigHook(void* sender, int32_t code, intptr_t data, const std::string& text);
   void lvStatsUsersSelectItem();
   void chkDateRangeClick();
   void datePickStartOnCloseUp();

@@ -35,6 +35,18 @@ void AdminNotice(const std::string& text) { MessageDlg(text, TMsgDlgType::Inform
 
 // ---- User Reports ----------------------------------------------------------------
 
+void TAdministrationForm::TakeBillingSettings() {
+  const TServerConfig& config = fClient.ServerConfig;
+  fDirectory->Billing = TBillingSettings{config.BillingUnitMinutes, config.CurrencySymbol, config.BillingDecimals};
+}
+
+// The client's configuration changed: the report's charges follow.
+void TAdministrationForm::ServerConfigHook(void* sender, int32_t, intptr_t, const std::string&) {
+  if (sender != &fClient.ServerConfig || !fDirectory) return;
+  TakeBillingSettings();
+  if (fUserStats && fUserStats->Report.UserId > 0) fUserStats->Refresh();
+}
+
 void TAdministrationForm::lvStatsUsersSelectItem() {
   const int32_t user = fStatsUsers->GetSelectedId();
   if (user <= 0) return;

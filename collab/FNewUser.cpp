@@ -21,6 +21,7 @@
 #include "rpc/BrowserClient.h"
 #include "ui/adapters/UserGroupCLBProxies.h"
 #include "ui/controls/CPassEdit.h"
+#include "ui/forms/FormTextFit.h"
 #include "ui/forms/WindowHelpers.h"
 
 namespace {
@@ -304,5 +305,6 @@ void TNewUserForm::ShowNewPassword() const {
                   QMessageBox::Ok, DialogOwner());
   box.setTextFormat(Qt::PlainText);
   box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+  FitBoxToCaption(box);
   RunModal(&box);
 }

@@ -308,9 +308,13 @@ void TStickyForm::paintEvent(QPaintEvent* event) {
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-// A note goes only when its task stops being one to show.
+// A note goes only when its task stops being one to show. Esc puts it
+// away as a click elsewhere does: folded to its title, its owner in front.
 void TStickyForm::closeEvent(QCloseEvent* event) { event->ignore(); }
-void TStickyForm::reject() {}
+void TStickyForm::reject() {
+  SetExpanded(false);
+  if (QWidget* owner = parentWidget()) owner->window()->activateWindow();
+}
 
 bool TStickyForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == lblUrlLink) {

@@ -73,7 +73,7 @@ TToDoTaskForm::TToDoTaskForm(TBrowserClient& client, bool editMode, QWidget* own
       fGuestTemplate = user->Id;
       break;
     }
-  const bool repeats = fClient.ServerInfo.FormatVersion >= kRepeatProtocol;
+  const bool repeats = fClient.ServerInfo.Build >= kRepeatProtocol;
   fRepeatLabel->setVisible(repeats);
   cboRepeat->setVisible(repeats);
   if (!fEditMode) chkSticky->setChecked(true);
@@ -345,8 +345,6 @@ bool TToDoTaskForm::ValidateFinishTime(TToDoListItem& task, int32_t& loadedStatu
   const double picked = PickedFinish(), now = fNow();
   const bool pickable = datePickCompletion->isEnabled();
   const bool lateAction = task.LateAction != kNoLateAction;
-  // With no late action there is no finish time, so nothing repeats.
-  if (!lateAction) task.Repeat = trNone;
   if (fEditMode && chkbDone->isChecked()) {
     task.Due = picked;
     return true;

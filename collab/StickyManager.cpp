@@ -252,6 +252,7 @@ void TStickyManager::MakeNote(const TToDoListItem& task) {
   note->OnFold = [this](TStickyForm* folded) { ToggleFold(folded); };
   note->IsFolded = [this] { return fFolded; };
   note->LoadTask(task);
+  if (BeforePlacing) BeforePlacing();
   note->move(fPlace);
   Advance(*note);
   if (OffScreen(*note)) {
@@ -376,6 +377,7 @@ void TStickyManager::PileOn(TStickyForm* anchor) {
 }
 
 void TStickyManager::Cascade() {
+  if (BeforePlacing) BeforePlacing();
   fPlace = fStart;
   int restarts = 0;
   for (TStickyForm* note : fNotes) {

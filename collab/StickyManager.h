@@ -72,6 +72,10 @@ class TStickyManager : public QObject {
   TStickyForm* FindNote(int32_t taskId) const;
   bool IsEligible(const TToDoListItem& task) const;
 
+  // Runs before notes are placed: the owner may set the start point then
+  // (its place on the screen is known only once it is shown).
+  std::function<void()> BeforePlacing;
+
   // The task sound: the sound scheme's event, else the beeper's tone
   // sequence (tests record it instead).
   std::function<bool(const char* event)> PlaySound;

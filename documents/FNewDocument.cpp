@@ -124,9 +124,10 @@ void TNewDocumentForm::BuildControls() {
   grid->addLayout(buttons, row, 0, 1, 2);
   grid->setColumnStretch(1, 1);
 
-  // A prompt gives way when the user comes to type.
+  // A prompt gives way when the user comes to type. The category's edit
+  // takes the focus through its box, which hands the event on directly.
   for (QObject* field : {static_cast<QObject*>(editFilename), static_cast<QObject*>(editDescription),
-                         static_cast<QObject*>(cbCategory->lineEdit())})
+                         static_cast<QObject*>(cbCategory), static_cast<QObject*>(cbCategory->lineEdit())})
     field->installEventFilter(this);
   resize(420, 300);
 }
@@ -171,7 +172,7 @@ bool TNewDocumentForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editFilename && editFilename->text() == QLatin1String(kFileNamePrompt)) editFilename->clear();
     if (watched == editDescription && editDescription->text() == QLatin1String(kDescriptionPrompt))
       editDescription->clear();
-    if (watched == cbCategory->lineEdit()) {
+    if (watched == cbCategory || watched == cbCategory->lineEdit()) {
       if (cbCategory->currentText() == QLatin1String(kCategoryPrompt)) cbCategory->setEditText(QString());
       cbCategory->lineEdit()->setMaxLength(kCategoryMax);
     }

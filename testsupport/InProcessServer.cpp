@@ -57,8 +57,10 @@ bool UseDataFolder(const std::string& folder) {
   setenv("CORVALLUMEN_HOME", folder.c_str(), 1);
   RegistrySetFolder("");
   TRegistry reg(HKEY_LOCAL_MACHINE);
+  // A window of the folder opens its first project without the modal tip of
+  // the day; a test of the tip switches it on.
   return reg.OpenKey(kSettingsKey, true) && reg.WriteInteger("PasswordHashPasses", 1) &&
-         reg.WriteInteger("PasswordHashMemoryKB", 8);
+         reg.WriteInteger("PasswordHashMemoryKB", 8) && reg.WriteBool("ShowTipOfDayOnStartup", false);
 }
 
 std::string FreePortsSwitch() { return "-ports=" + loopback::FreeAddress(); }

@@ -25,7 +25,8 @@ namespace testsupport {
 std::string NewTempFolder(const std::string& name);
 
 // Makes `folder` the process's data folder (created when missing): the
-// environment, the registry files and the cheapest password hashing. Call
+// environment, the registry files, the cheapest password hashing and no tip
+// of the day at a window's first project. Call
 // before the server object is made. False when the folder cannot be made.
 bool UseDataFolder(const std::string& folder);
 

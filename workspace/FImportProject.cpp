@@ -579,6 +579,7 @@ void TImportProjectForm::RunImport() {
       }
     }
   }
-  ProjectsServices().ImportFile(fClient, request);
+  // A job that refuses to start has said why; what was typed stays for another try.
+  if (!ProjectsServices().ImportFile(fClient, request)) return;
   done(QDialog::Accepted);
 }

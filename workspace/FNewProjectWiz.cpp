@@ -239,7 +239,8 @@ void TNewProjectWizForm::EnterPage(bool forwards, int page) {
     default:
       break;
   }
-  (btnNext->isVisible() ? btnNext : btnFinish)->setDefault(true);
+  // Whether the wizard shows yet or not: Enter presses the page's button.
+  (btnNext->isHidden() ? btnFinish : btnNext)->setDefault(true);
 }
 
 void TNewProjectWizForm::SelectLatestRecentProject() {

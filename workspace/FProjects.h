@@ -101,6 +101,8 @@ class TProjectsForm : public TBaseForm {
   int32_t SelectedId() const { return fSelectedId; }
   int32_t SelectedType() const { return fSelectedType; }
   uint32_t StatusRequestId() const { return fStatusRequestId; }
+  // The request of the last new topic folder (0: none yet).
+  uint32_t NewFolderRequestId() const;
   TFolderTVProxy* TreeProxy() const { return fTreeProxy.get(); }
   TProjectSearchRVProxy* NodeList() const { return fNodeList.get(); }
   TProjectSearchRVProxy* OpenProjectList() const { return fOpenList.get(); }
@@ -145,6 +147,7 @@ class TProjectsForm : public TBaseForm {
   void btnAddClick();
   void btnDeleteClick();
   void btnVerifyClick();
+  void ShowCheckCaption();
   void rvOpenProjectKeyDown(int key, Qt::KeyboardModifiers modifiers);
   void menuProjectTreeviewPopup();
   void miProjectDeleteClick();

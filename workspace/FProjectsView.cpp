@@ -175,6 +175,7 @@ void TProjectsForm::Unsubscribe() {
 
 void TProjectsForm::showEvent(QShowEvent* event) {
   NewProjectFolder = 0;
+  ShowCheckCaption();
   TBaseForm::showEvent(event);
   PlaceSplitter();
 }

@@ -57,9 +57,8 @@ void THistoryCommands::DlgFindOnFind(const std::string& text, uint32_t options) 
   fFindStats->AddKeywordList(SplitFindText(text, wholeWord));
   const bool found = (options & foDown) ? view->FindNext() : view->FindPrevious();
   fFindStats.reset();
-  // A tours step that ends says so itself.
-  if (!found && THistoryForm::KindOf(view) != pkToursTree)
-    DoError(0, erfInformation, fmt::sprintf("Search string '%s' not found", text));
+  // A tree's step that ends has said so itself; a list's says nothing.
+  if (!found) DoError(0, erfInformation, fmt::sprintf("Search string '%s' not found", text));
 }
 
 void THistoryCommands::MatchItem(const TProxySender&, const TProxyRecord& record, bool& found) {

@@ -433,7 +433,7 @@ bool THistoryTreeProxy::Find(bool forward) {
   } else {
     DoError(0, erfInformation, fTexts.Finished);
   }
-  return AnswerAtEnd();
+  return true;
 }
 
 bool THistoryTreeProxy::FindNext() { return Find(true); }

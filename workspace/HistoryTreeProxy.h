@@ -6,10 +6,10 @@
 // item.
 //
 // Walking and finding count the adapter's nodes in tree order over all
-// levels, expanded or not (index 0 is the first folder). A find step that
-// reaches the end without a match answers false, so the window can say
-// "not found" (a tree may answer otherwise, AnswerAtEnd); a match answers
-// true.
+// levels, expanded or not (index 0 is the first folder). A find step
+// answers true whether it stopped at a match or at the end, where the
+// window's question (or the tree's "Finished searching" note) has told the
+// user; false only without a match test.
 //
 // Own-tree mode (no root node): the adapter gives the tree the project
 // images, a header-less read-only look and no tooltips of its own, and
@@ -192,7 +192,6 @@ class THistoryTreeProxy : public TCategoryAttach<THistoryProxyBase> {
   // One find step from the cursor (null: from the start); null at the end.
   virtual QTreeWidgetItem* FindStep(QTreeWidgetItem* cursor, bool forward);
   // What a find answers when it reached the end without a match.
-  virtual bool AnswerAtEnd() const { return false; }
   void ClearView() override;
   void ApplyFontSize(int32_t size) override;
 

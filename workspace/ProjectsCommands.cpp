@@ -2,6 +2,7 @@
 // (ProjectsSearch.h), the tree's folder and project commands and the item
 // commands of the two lists (ProjectsItems.h).
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <fmt/printf.h>
@@ -23,6 +24,7 @@
 #include "ui/adapters/ReportView.h"
 #include "ui/forms/FileDialogs.h"
 #include "ui/forms/WindowHelpers.h"
+#include "workspace/FCreateFolder.h"
 #include "workspace/FMoveFolder.h"
 #include "workspace/FolderNodeCommands.h"
 #include "workspace/FProjects.h"
@@ -38,6 +40,7 @@ struct TProjectsForm::TCommandsState {
                                [&form] { form.SetSearchStatus(); }}),
         Dialogs(DefaultProjectsDialogs(form.Client(), form.Hub())) {}
   ~TCommandsState() {
+    delete SelectNew;  // it selects through the tree's adapter
     // The checker outlives the window: it must not call back into it.
     if (CheckerCallbackSet)
       if (ILinkChecker* checker = ProjectsServices().LinkChecker()) checker->SetOnDone({});
@@ -45,9 +48,9 @@ struct TProjectsForm::TCommandsState {
 
   TProjectsSearchRun Search;
   TProjectsDialogs Dialogs;
-  // The request id of the last new topic folder (0: none); its creation
-  // reply selects it.
-  uint32_t NewFolderRequestId = 0;
+  // The requests of new topic folders; a creation reply selects its folder.
+  TNewFolderRequests NewFolders;
+  QPointer<TFolderSelectWhenPlaced> SelectNew;
   bool CheckerCallbackSet = false;
 };
 
@@ -55,22 +58,12 @@ namespace projects_commands {
 
 // Sub-codes of the hub events the commands send or hear.
 constexpr int32_t kOpenProjectChange = 0x82;
-constexpr int32_t kFolderCreatedChange = 0x80;
 
 constexpr uint16_t kExportRight = 6028;
 constexpr const char* kCheckCaption = "Check &URL(s)";
 constexpr const char* kStopCheckCaption = "Stop Check";
 
 void ErrorBox(const std::string& text) { MessageDlg(text, TMsgDlgType::Error, QMessageBox::Ok); }
-
-template <class Record>
-bool SendableBlock(const Record& record, std::string& out) {
-  if (SaveBlockToStr(kRecordVersion, Record::Tag, [&record](TStream& s, uint16_t v) { record.WriteToStream(s, v); },
-                     out))
-    return true;
-  ReportError(LastErr());
-  return false;
-}
 
 bool NodeRight(const TBrowserClient& client, int32_t nodeId, uint8_t right) {
   return client.Permissions.HasRight(client.GetUserId(), nodeId, pcProjectAccess, right);
@@ -198,27 +191,17 @@ void TProjectsForm::miProjectNewFolderClick() {
   const int32_t parentId = node->Id;
   std::string name;
   if (!Dialogs().FolderName || !Dialogs().FolderName(this, parentId, 0, {}, name)) return;
-  TEnumFolder folder;
-  folder.Name = name;
-  folder.ParentId = parentId;
-  folder.Kind = fkFolder;
-  folder.OwnerId = client.GetUserId();
-  std::string block;
-  if (!SendableBlock(folder, block)) return;
   // The creation reply names the request, and with it the folder to select.
-  fCommands->NewFolderRequestId = NextRequestId();
-  client.FolderUpdate(block, 0, fCommands->NewFolderRequestId);
+  if (!fCommands->SelectNew) fCommands->SelectNew = new TFolderSelectWhenPlaced(*fTreeProxy, tvProjects);
+  SendNewTopicFolder(client, parentId, name, fCommands->NewFolders.Next());
 }
 
+uint32_t TProjectsForm::NewFolderRequestId() const { return fCommands->NewFolders.Last(); }
+
+// The reply may come before the folder is in the tree: it is selected once there.
 void TProjectsForm::NewFolderHook(void*, int32_t code, intptr_t data, const std::string& text) {
-  const uint32_t request = fCommands->NewFolderRequestId;
-  if (((code >> 8) & 0xFF) != kFolderCreatedChange || request == 0 || static_cast<uint32_t>(data) != request ||
-      text.size() < 4)
-    return;
-  uint32_t id = 0;
-  for (int i = 0; i < 4; ++i) id |= static_cast<uint32_t>(static_cast<unsigned char>(text[i])) << (8 * i);
-  fCommands->NewFolderRequestId = 0;
-  SelectFolder(static_cast<int32_t>(id));
+  if (const int32_t made = fCommands->NewFolders.CreatedFolder(code, data, text))
+    if (fCommands->SelectNew) fCommands->SelectNew->Select(made);
 }
 
 void TProjectsForm::miProjectNewProjectClick() {
@@ -292,6 +275,12 @@ void TProjectsForm::btnDeleteClick() { DeleteOpenProjectItems(Client(), OpenProj
 void TProjectsForm::rvOpenProjectKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   if (key == Qt::Key_Delete && (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0)
     btnDeleteClick();
+}
+
+// Shown again while a check it started still runs: the button stops it.
+void TProjectsForm::ShowCheckCaption() {
+  ILinkChecker* checker = ProjectsServices().LinkChecker();
+  if (checker && checker->Busy()) btnVerify->setText(kStopCheckCaption);
 }
 
 void TProjectsForm::btnVerifyClick() {

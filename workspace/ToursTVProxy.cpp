@@ -369,12 +369,13 @@ void TToursTVProxy::GoNext() {
     SelectAndOpen(next);
     return;
   }
+  // The cycle starts the tour again; without a tour it waits quietly for
+  // one (its timer would otherwise stack a box on every tick).
   QTreeWidgetItem* tourNode = TourNodeOfSelection();
-  if (AutoCycle && tourNode) {
+  if (AutoCycle && tourNode)
     OpenFirstEntry(tourNode);
-  } else {
+  else if (!AutoCycle)
     ReportTourEnd(false);
-  }
 }
 
 void TToursTVProxy::GoPrevious() {

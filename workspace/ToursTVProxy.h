@@ -80,7 +80,6 @@ class TToursTVProxy : public THistoryTreeProxy {
   void ClearView() override;
   bool DeletesFolders() const override { return true; }
   QTreeWidgetItem* FindStep(QTreeWidgetItem* cursor, bool forward) override;
-  bool AnswerAtEnd() const override { return true; }  // the window shows no "not found" for tours
 
   bool NameFolder(const TProxyRecord&, std::string&, int32_t&, int32_t&) override { return false; }
   int32_t RecordTotal() override { return 0; }

@@ -125,6 +125,9 @@ void TMainMenu::BuildCorner() {
         button->setMenu(found->second);
         RestFaceAfterMenu(button, found->second);
       } else {
+        // The button shows the item's access key ("Web&Search": Alt+S)
+        // only when its icon text carries it.
+        if (action->text().contains('&')) action->setIconText(action->text());
         button->setDefaultAction(action);
       }
       widget = button;

@@ -87,7 +87,8 @@ void TTipOfTheDayForm::showEvent(QShowEvent* event) {
   std::erase_if(fTips, [](const std::string& tip) { return tip.empty(); });
   if (fIndex < 0 || fIndex >= static_cast<int>(fTips.size())) fIndex = 0;
   ShowNextTip();
-  fNext->setFocus();
+  // The tip has the focus, not a button: Return presses OK.
+  fTip->setFocus();
 }
 
 void TTipOfTheDayForm::ShowNextTip() {

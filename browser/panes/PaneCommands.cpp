@@ -217,6 +217,7 @@ void TPaneCommands::SetMode(TPaneKind pane, TPaneCommand command, uint8_t mode) 
     case TPaneCommand::RatingMode:
       if (bookmarks) bookmarks->SetRatingMode(mode);
       if (pane == pkNavigation) panes.Navigation().SetRatingMode(mode);
+      if (pane == pkSnippets) panes.Snippets().SetRatingMode(mode);
       if ((pane == pkBookmarks || pane == pkNavigation) && fDeps.RatingModeChosen) fDeps.RatingModeChosen(pane, mode);
       break;
     case TPaneCommand::KeywordMode:

@@ -147,6 +147,7 @@ TPaneMenuState TPaneMenus::StateOf(TPaneKind pane) const {
     }
     case pkSnippets:
       state.OneHasLink = !SnippetLinkToCopy(panes.Snippets()).empty();
+      state.RatingMode = panes.Snippets().RatingMode();
       state.UserMode = panes.Snippets().UserMode();
       break;
     case pkWhatsNew:

@@ -58,6 +58,20 @@ bool TProjectPanes::Filled() const {
   return true;
 }
 
+void TProjectPanes::SetUsers(const TEnumUsers* users) {
+  for (TReportAdapter* adapter : NamingAdapters()) adapter->Users = users;
+  UsersChanged();
+}
+
+void TProjectPanes::UsersChanged() {
+  for (TReportAdapter* adapter : NamingAdapters()) adapter->Model().Invalidate();
+}
+
+std::vector<TReportAdapter*> TProjectPanes::NamingAdapters() const {
+  return {fBookmarks.get(), fLinks.get(),     fResources.get(), fUrls.get(),
+          fSnippets.get(),  fScrapbook.get(), fWhatsNew.get()};
+}
+
 std::vector<const TReportAdapter*> TProjectPanes::Adapters() const {
   return {fBookmarks.get(), fLinks.get(), fResources.get(), fUrls.get(), fSnippets.get(), fScrapbook.get()};
 }

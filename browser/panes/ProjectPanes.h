@@ -52,6 +52,11 @@ class TProjectPanes : public IProjectPanes {
   TBookmarkRVProxy& Scrapbook() { return *fScrapbook; }
   TProjectSearchRVProxy& WhatsNew() { return *fWhatsNew; }
 
+  // The user list the panes name creators, last users and lockers from
+  // (null: none, "??"); UsersChanged repaints the names.
+  void SetUsers(const TEnumUsers* users);
+  void UsersChanged();
+
   // The Scrapbook's lists (null: none, at logoff).
   void AttachScrapbook(const TEnumBookmarks* bookmarks, const TProjectCategories* categories);
   // The new items' pane shows the open project's lists (null: none).
@@ -68,6 +73,8 @@ class TProjectPanes : public IProjectPanes {
   void Slice(std::function<void()> step);
   void RunNextSlice();
   std::vector<const TReportAdapter*> Adapters() const;
+  // Every pane's adapter, the new items' too.
+  std::vector<TReportAdapter*> NamingAdapters() const;
   TReportAdapter* Adapter(TCountedPane pane) const;
   // Tells OnCountChange once the pane's model has settled; changes meanwhile
   // are heard in that one count.

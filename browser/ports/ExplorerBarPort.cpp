@@ -16,6 +16,7 @@
 #include "core/FileUtils.h"
 #include "core/records/ResourceFields.h"
 #include "documents/exchange/OEditResource.h"
+#include "documents/exchange/ResourceUploads.h"
 #include "rpc/BrowserClient.h"
 #include "ui/forms/FBase.h"
 
@@ -176,11 +177,13 @@ void TExplorerBarPort::DropStream(const std::string& name, int32_t categoryId, i
   int32_t project = client->CurrentProjectId;
   std::string typeText, categoryName;
   if (!AskNewResource(resource, project, typeText, categoryName)) return;
-  // The data goes up as a file of its own in the private temporary folder.
+  // The data goes up as a file of its own in the private temporary folder,
+  // handed over to the upload, which deletes it when done.
   const std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
   const std::string file = NewTempFileFor(resource.FileName, "");
-  const bool stored = !file.empty() && WriteWholeFile(file, bytes) &&
-                      fWindow.ResourceManager().UploadFile(project, file, typeText, 0, resource, categoryName);
+  const bool stored =
+      !file.empty() && WriteWholeFile(file, bytes) &&
+      fWindow.ResourceManager().UploadFile(project, file, typeText, kUploadMadeCopy, resource, categoryName);
   if (stored) return;
   // A file no upload took is nobody's.
   if (!file.empty()) std::remove(file.c_str());

@@ -20,6 +20,7 @@ TFindWordForm& TKeywordWindowPort::Made() {
     form->SetViewFrame([&window]() -> TBrowserTabSheet* {
       return window.Viewer() ? window.Viewer()->CurrentBrowserTab() : nullptr;
     });
+    form->KeywordTabs().StatusSender = window.Viewer();
     form->ProjectKeywords = [&window] { return window.Viewer() ? window.Viewer()->ProjectKeywordText() : std::string(); };
     fForm = form;
     // Centred on the screen the first time; where the user puts it later.

@@ -50,12 +50,18 @@ bool TSiteItemsWindowPort::FindSiteItems(const std::string& url) {
 }
 
 void TSiteItemsWindowPort::Toggle() {
-  if (!fForm) return;
-  fHiddenForTab = false;
-  if (fForm->isVisible()) {
+  if (fForm && fForm->isVisible()) {
+    fHiddenForTab = false;
     fForm->hide();
     return;
   }
+  BringToFront();
+}
+
+void TSiteItemsWindowPort::BringToFront() {
+  if (!fForm) return;
+  fHiddenForTab = false;
+  fForm->hide();
   fForm->show();
   fForm->raise();
   fForm->activateWindow();

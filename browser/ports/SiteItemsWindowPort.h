@@ -31,6 +31,9 @@ class TSiteItemsWindowPort {
   // The View menu's item: shown or hidden (a browser page is brought
   // forward first by the menu's rule).
   void Toggle();
+  // The toolbar's Domainsift button: the window hidden and shown again, so
+  // that it comes to the front.
+  void BringToFront();
   // No browser tab is current (hide) or one is again: the window gives way
   // and comes back only when it was visible.
   void TempHide(bool hide);

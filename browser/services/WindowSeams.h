@@ -44,8 +44,4 @@ struct TItemTransferChoice {
 
 // ---- the banner area's panels that come with later windows ------------------------
 
-// ---- menus, options ------------------------------------------------------------
-// The main window's steps 18-20 of its deferred start-up.
-inline void ShowTipOfDay() { Reached("ShowTipOfDay"); }
-
 }  // namespace seam

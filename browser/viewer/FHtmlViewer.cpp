@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QToolButton>
 #include <QMenu>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -28,6 +29,7 @@
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/controls/EzRgnBtn.h"
 #include "ui/forms/FBase.h"
+#include "ui/pictures/images.h"
 #include "web/tab/OBrowserTab.h"
 #include "web/tab/PageIndexer.h"
 #include "web/tab/ZTWWebBrowser.h"
@@ -84,6 +86,8 @@ THtmlViewerFrame::THtmlViewerFrame(IBrowserEngine* engine, THooks& hub, const st
   fUrlBox->installEventFilter(this);
   fUrlBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   fUrlBox->setInsertPolicy(QComboBox::NoInsert);
+  // The picture of the address's kind (ShowUrlImage) stands left of the text.
+  fUrlBox->SetImages(&ProjectImages());
   fToolbar = new TViewerToolbar(this, fProjectLabel, fServerLabel, fUrlBox);
   fKeywordButton = &fToolbar->Button(TViewerToolbar::btnKeyWords);
   fToolbar->Button(TViewerToolbar::btnBack).OnClick = [this](TEzRgnBtn&) { GoBack(); };
@@ -673,6 +677,8 @@ bool THtmlViewerFrame::eventFilter(QObject* watched, QEvent* event) {
   // limit follows right after.
   if (watched == fUrlBox && event->type() == QEvent::Show)
     QTimer::singleShot(0, fUrlBox, [box = fUrlBox] { box->SetMaxLength(kUrlBoxMaxLength); });
+  // Going to type an address lets go of a bookmark's comments pinned by a selection.
+  if (watched == fUrlBox && event->type() == QEvent::FocusIn) PostToMainWindow(kMsgRefreshComments);
   return QWidget::eventFilter(watched, event);
 }
 
@@ -700,3 +706,5 @@ void THtmlViewerFrame::SetUrlHistory(const std::vector<std::string>& list) {
 }
 
 void THtmlViewerFrame::SetUrlText(const std::string& text) { fUrlBox->SetText(QString::fromStdString(text)); }
+
+void THtmlViewerFrame::EnableUrlButton(bool on) { fToolbar->UrlTextButton()->setEnabled(on); }

@@ -270,6 +270,8 @@ class THtmlViewerFrame final : public QWidget,
   std::vector<std::string> UrlHistory() const;
   void SetUrlHistory(const std::vector<std::string>& list);
   void SetUrlText(const std::string& text);
+  // The toolbar's "&URL" button (a browser tab is current).
+  void EnableUrlButton(bool on);
   TBrowserComboBox& UrlBox() const { return *fUrlBox; }
   // The browser toolbar with its buttons; the window binds the ones whose
   // commands are its own.

@@ -42,6 +42,8 @@ TResearchLogBook::TResearchLogBook(QWidget* parent) : QWidget(parent) {
   auto* bottom = new QHBoxLayout;
   fModifiedBy = new QLabel(QStringLiteral("Last modified by:"), this);
   fModifiedOn = new QLabel(QStringLiteral("Date modified:   "), this);
+  fModifiedBy->setObjectName(QStringLiteral("lblLastModUser"));
+  fModifiedOn->setObjectName(QStringLiteral("lblLastMod"));
   fEdit = new QPushButton(QStringLiteral("&Edit"), this);
   fApply = new QPushButton(QStringLiteral("&Apply"), this);
   fCancel = new QPushButton(QStringLiteral("Ca&ncel"), this);

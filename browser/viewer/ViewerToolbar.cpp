@@ -93,12 +93,29 @@ TViewerToolbar::TViewerToolbar(QWidget* parent, QLabel* project, QLabel* server,
   // Until a page has been analysed the Keywords button shows "nothing found".
   fButtons[btnKeyWords]->SetIdleIndex(3);
 
+  auto toolButton = [this](const char* name, const char* hint, std::function<void()>& onClick) {
+    auto* button = new QToolButton(this);
+    button->setObjectName(QString::fromUtf8(name));
+    button->setToolTip(QString::fromUtf8(hint));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QToolButton::clicked, this, [&onClick] {
+      if (onClick) onClick();
+    });
+    return button;
+  };
+  fUrlText = toolButton("btnURLText", "Click to open a new browser tab", OnUrlTextClick);
+  fUrlText->setText(QStringLiteral("&URL"));
+  fSiteItems = toolButton("btnUrl", "Use Domainsift to locate previously visited project pages", OnSiteItemsClick);
+
   auto* bar = new QHBoxLayout(this);
   bar->setContentsMargins(0, 0, 0, 0);
   bar->setSpacing(2);
   bar->addWidget(left);
   bar->addWidget(project);
   bar->addWidget(server);
+  bar->addWidget(fUrlText, 0, Qt::AlignVCenter);
+  bar->addWidget(fSiteItems, 0, Qt::AlignVCenter);
   bar->addWidget(urlBox, 1);
   bar->addWidget(middle);
   fWhoIs = new QToolButton(this);
@@ -122,6 +139,11 @@ bool TViewerToolbar::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TViewerToolbar::SetSiteItemsGlyph(int image) {
+  fSiteItemsGlyph = image;
+  fSiteItems->setIcon(ProjectImages().Icon(image));
 }
 
 void TViewerToolbar::PlaceSnippetBox(QWidget* box) {

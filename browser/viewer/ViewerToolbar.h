@@ -36,6 +36,16 @@ class TViewerToolbar : public QWidget {
   QToolButton* WhoIsButton() const { return fWhoIs; }
   std::function<void()> OnWhoIsClick, OnWhoIsRightPress;
 
+  // Before the URL box: the "&URL" button, whose menu opens new tabs
+  // (enabled while a browser tab is current), and the Domainsift button,
+  // whose glyph tells whether the page's site holds project items.
+  QToolButton* UrlTextButton() const { return fUrlText; }
+  QToolButton* SiteItemsButton() const { return fSiteItems; }
+  std::function<void()> OnUrlTextClick, OnSiteItemsClick;
+  // An image of the project pictures.
+  void SetSiteItemsGlyph(int image);
+  int SiteItemsGlyph() const { return fSiteItemsGlyph; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,4 +53,7 @@ class TViewerToolbar : public QWidget {
  private:
   std::array<TEzRgnBtn*, kButtonCount> fButtons{};
   QToolButton* fWhoIs = nullptr;
+  QToolButton* fUrlText = nullptr;
+  QToolButton* fSiteItems = nullptr;
+  int fSiteItemsGlyph = -1;
 };

@@ -10,6 +10,7 @@
 #include "browser/chrome/BannerArea.h"
 #include "browser/chrome/FSplash.h"
 #include "browser/chrome/RemotePointerPanel.h"
+#include "browser/chrome/TipOfTheDay.h"
 #include "browser/ports/CollabWindowPort.h"
 #include "browser/ports/HistoryWindowPort.h"
 #include "browser/ports/NewProjectWizardPort.h"
@@ -372,6 +373,8 @@ void TBrowserForm::TaskOverdueEvent(int32_t code, intptr_t data, const std::stri
 }
 
 void TBrowserForm::UsersEvent(int32_t code, intptr_t data, const std::string&) {
+  // The panes name users from the list.
+  if (TWindowProjects* projects = Projects()) projects->Panes.UsersChanged();
   // An administrator may change the logged-on user's idle limit meanwhile.
   const int32_t change = code & 0xFF00;
   if (!fClient || data == 0 || (change != ccAdd && change != ccUpdate)) return;
@@ -397,8 +400,15 @@ void TBrowserForm::DecryptPasswordEvent(int32_t, intptr_t data, const std::strin
   std::fill(password.begin(), password.end(), '\0');
   if (answer) *answer = ok ? 1 : 2;
 }
-void TBrowserForm::ResourcesEvent(void*, int32_t, intptr_t, const std::string&) {}
-void TBrowserForm::KeywordStatusEvent(int32_t, intptr_t, const std::string&) {}
+void TBrowserForm::ResourcesEvent(void* sender, int32_t code, intptr_t, const std::string&) {
+  const TEnumResources* open = fClient && fCurrentProjectId != 0 ? fClient->Resources.Peek(fCurrentProjectId) : nullptr;
+  fEvents->ResourcesEvent(sender && sender == static_cast<const void*>(open), MessageSubCode(code));
+}
+
+// The find window's highlighting of the view frame's pages says how it goes.
+void TBrowserForm::KeywordStatusEvent(int32_t, intptr_t data, const std::string& text) {
+  if (data != 0 && data == reinterpret_cast<intptr_t>(fViewer) && fChrome) fChrome->SetStatusText(text);
+}
 void TBrowserForm::BookmarksEvent(void* sender, int32_t code, intptr_t data, const std::string&) {
   fChrome->BookmarksEvent(sender, code, data);
 }
@@ -411,7 +421,17 @@ void TBrowserForm::MembershipsEvent(int32_t code, intptr_t data, const std::stri
   fLogic->MembershipsEvent(code, data, text);
 }
 
-void TBrowserForm::FoldersEvent(void*, int32_t, intptr_t, const std::string&) {}
+// A project's place in the folder tree, and the tasks counted per folder,
+// follow the tree's changes.
+void TBrowserForm::FoldersEvent(void* sender, int32_t code, intptr_t, const std::string&) {
+  if (!fClient || sender != static_cast<const void*>(static_cast<const TEnumFolders*>(&fClient->Folders))) return;
+  const int32_t change = MessageSubCode(code);
+  if (change != 0x01 && change != 0x02 && change != 0x0F) return;
+  if (TWindowProjects* projects = Projects(); projects && fCurrentProjectId != 0)
+    projects->Switch.UpdateProjectTitle();  // the to-do counter too
+  else if (fChrome)
+    fChrome->UpdateToDoCounter();
+}
 void TBrowserForm::ListEndEvent(int32_t, intptr_t, const std::string&) {
   if (TWindowProjects* projects = Projects()) projects->History().ListEnd();
 }
@@ -435,8 +455,11 @@ void TBrowserForm::SnippetSelectedEvent(int32_t, intptr_t data, const std::strin
   fChrome->Banner().SnippetSelected(data);
 }
 
+// Sub-code 0 asks for the tip; 0x80 is the first project of the run, which
+// shows it only while the user keeps "Show Tips at Startup".
 void TBrowserForm::TipOfDayEvent(void*, int32_t code, intptr_t, const std::string&) {
-  if ((code & 0xFFFF) < 0x100 || (MessageSubCode(code) == 0x80 && fSettings->ShowTipOfDayOnStartup)) seam::ShowTipOfDay();
+  if ((code & 0xFFFF) < 0x100 || (MessageSubCode(code) == 0x80 && fSettings->ShowTipOfDayOnStartup))
+    ShowTipOfTheDay(*fSettings, {}, DialogOwner());
 }
 
 void TBrowserForm::ConnectionsEvent(void* sender, int32_t code, intptr_t, const std::string&) {

@@ -319,9 +319,24 @@ TStartupInfoEvents TBrowserForm::StartupInfoHandlers() {
   events.BannerList = [this](const std::string& url) {
     if (fBanners) fBanners->LoadList(url);
   };
-  // Addresses a web site sends are never taken as settings.
-  events.HomePageChanged = [](const std::string& url) { DSA("Home page address received (not used): %s", url); };
-  events.StatusAddress = [](const std::string& url) { DSA("Status address received (not used): %s", url); };
+  // The maker's site may move its home and status pages: web addresses are
+  // kept (the status address is the next start's check); anything else
+  // could send the program to a local file or another scheme, and is not.
+  auto takeAddress = [this](const char* what, std::string& setting, const std::string& url) {
+    if (!IsWebAddress(url)) {
+      DSA("%s address refused (not a web address): %s", what, url);
+      return false;
+    }
+    setting = url;
+    fSettings->Save();
+    return true;
+  };
+  events.HomePageChanged = [this, takeAddress](const std::string& url) {
+    if (takeAddress("Home page", fSettings->WebHomeUrl, url) && fViewerSide) fViewerSide->SetHomeAddresses();
+  };
+  events.StatusAddress = [this, takeAddress](const std::string& url) {
+    takeAddress("Status", fSettings->WebStatusURL, url);
+  };
   events.NewerVersion = [this](const std::string& latest, const std::string& current, const std::string& url) {
     const std::string question = fmt::sprintf(
         "Latest website version is %s (your current version is %s).  Download now?", latest, current);

@@ -3,10 +3,12 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QToolButton>
 
 #include "analysis/FWhoIs.h"
 #include "browser/chrome/MainMenu.h"
 #include "browser/ports/ProjectsWindowPort.h"
+#include "browser/ports/SiteItemsWindowPort.h"
 #include "browser/services/WindowSeams.h"
 #include "browser/viewer/DomainLookup.h"
 #include "browser/viewer/FHtmlViewer.h"
@@ -24,6 +26,8 @@ void BindToolbarCommands(TBrowserForm& window, THtmlViewerFrame& frame) {
   };
   bar.Button(TViewerToolbar::btnKeyWords).OnClick = [&window](TEzRgnBtn&) { window.KeywordWindow().Show(); };
   bar.Button(TViewerToolbar::btnProjectSearch).OnClick = [&window](TEzRgnBtn&) { window.ProjectsWindow().ProjectSearch(); };
+  bar.OnUrlTextClick = [&window, &bar] { window.MainMenu().PopupUrlMenu(bar.UrlTextButton()); };
+  bar.OnSiteItemsClick = [&window] { window.SiteItemsWindow().BringToFront(); };
   bar.OnWhoIsClick = [&window, &frame] {
     frmHtmlViewerbtnWhoIsClick(frame.UrlBox().currentText().toStdString(), window.Settings().WhoIsURL,
                                [&frame](const std::string& url) { frame.GoUrl(url, kGoNewTab); });

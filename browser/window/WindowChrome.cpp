@@ -330,12 +330,23 @@ void TWindowChrome::ViewToDoList() {
 void TWindowChrome::CreateStickyManager() {
   TBrowserClient* client = fWindow.Client();
   if (!client || fStickyNotes) return;
-  TSettings& settings = fWindow.Settings();
-  const QPoint corner = fControlBar->BannerArea()->mapToGlobal(QPoint(0, 0));
-  settings.InitStickyStartPos({corner.x(), corner.y()});
   fStickyNotes = std::make_unique<TStickyManager>(*client, &fWindow);
   fStickyNotes->Beeper = fWindow.Beeper();
-  fStickyNotes->SetStartPos(QPoint(settings.StickyStartPos.X, settings.StickyStartPos.Y));
+  fStickyNotes->BeforePlacing = [this] { PlaceStickyStart(); };
+}
+
+// The notes start where the settings say: the first time, at the banner's
+// corner on the screen. It is taken when the first note is placed: while the
+// program starts, the window manager may not have placed the window yet.
+void TWindowChrome::PlaceStickyStart() {
+  TSettings& settings = fWindow.Settings();
+  if (settings.StickyStartPos == TIntPoint{-1, -1} && fWindow.isVisible()) {
+    const QPoint corner = fControlBar->BannerArea()->mapToGlobal(QPoint(0, 0));
+    settings.InitStickyStartPos({corner.x(), corner.y()});
+  }
+  if (settings.StickyStartPos == TIntPoint{-1, -1}) return;
+  const QPoint start(settings.StickyStartPos.X, settings.StickyStartPos.Y);
+  if (fStickyNotes->StartPos() != start) fStickyNotes->SetStartPos(start);
 }
 
 void TWindowChrome::ShowStickyNotes(bool show) {
@@ -407,9 +418,9 @@ void TWindowChrome::TaskOverdueEvent(int32_t code, intptr_t data, const std::str
 void TWindowChrome::BookmarksEvent(void* sender, int32_t code, intptr_t data) {
   TBrowserClient* client = fWindow.Client();
   if (!client || code & 0x8000) return;
-  // Only the open project's list (the client's current bookmarks) counts.
-  const int32_t project = fWindow.CurrentProjectId();
-  const bool known = sender && project != 0 && sender == client->Bookmarks.Peek(project);
+  // Only the lists whose comments can show count: the open project's and the Scrapbook's.
+  auto listOf = [client](int32_t project) { return project != 0 ? client->Bookmarks.Peek(project) : nullptr; };
+  const bool known = sender && (sender == listOf(fWindow.CurrentProjectId()) || sender == listOf(ScrapbookProjectId()));
   fBanner.BookmarksChanged(known, code, reinterpret_cast<const TEnumBookmark*>(data));
 }
 
@@ -591,7 +602,8 @@ std::unique_ptr<IToDoListWindow> TWindowChrome::CreateToDoList(int32_t projectId
 TCommentsLookup TWindowChrome::FindBookmark(int32_t projectId, const std::string& url) {
   TBrowserClient* client = fWindow.Client();
   TCommentsLookup found;
-  if (!client || projectId != fWindow.CurrentProjectId()) return found;
+  if (!client || projectId == 0 || (projectId != fWindow.CurrentProjectId() && projectId != ScrapbookProjectId()))
+    return found;
   const TEnumBookmarks2* bookmarks = client->Bookmarks.Peek(projectId);
   if (!bookmarks) return found;
   const int index = bookmarks->IndexOfURL(url);

@@ -107,6 +107,7 @@ class TWindowChrome : public IStatusPanelsHost,
   // The sticky notes (start-up step 11): their start point is the banner's
   // screen corner the first time, then what the settings keep.
   void CreateStickyManager();
+  void PlaceStickyStart();
   TStickyManager* StickyNotes() const { return fStickyNotes.get(); }
   // Hidden with the window when it is minimised, shown when it comes back.
   void ShowStickyNotes(bool show);

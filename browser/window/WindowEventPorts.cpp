@@ -23,7 +23,9 @@
 #include "core/ohooks.h"
 #include "core/records/EnumUser.h"
 #include "documents/exchange/OEditResource.h"
+#include "ui/controls/CBrowserComboBox.h"
 #include "rpc/BrowserClient.h"
+#include "rpc/CollectionDisplay.h"
 #include "snippets/SnippetBox.h"
 #include "web/tab/OBrowserTab.h"
 
@@ -54,7 +56,10 @@ int TWindowEventPorts::ProtocolVersion() const {
   return fWindow.Client() ? static_cast<int>(fWindow.Client()->ServerInfo.Build) : 0;
 }
 
-void TWindowEventPorts::ShowLastModified() { seam::Reached("ShowLastModified"); }
+// A user's name may have changed: the log book's last change names its author.
+void TWindowEventPorts::ShowLastModified() {
+  if (TWindowProjects* projects = fWindow.Projects()) projects->Switch.ShowLastModified(projects->Switch.OpenProject());
+}
 
 void TWindowEventPorts::AssignUserRecord(intptr_t user) {
   TBrowserClient* client = fWindow.Client();
@@ -184,7 +189,9 @@ void TWindowEventPorts::AttachSnippetBox(intptr_t browserTab) {
 void TWindowEventPorts::ArbitrateBannerArea(bool clearSearchBar) { fMenuPorts.ArbitrateBannerArea(clearSearchBar); }
 void TWindowEventPorts::CloseFindDialog() { fMenuPorts.CloseFindDialog(); }
 
-void TWindowEventPorts::SetUrlButtonEnabled(bool enabled) { (void)enabled; }  // the toolbar's "&URL" button comes with the toolbar
+void TWindowEventPorts::SetUrlButtonEnabled(bool enabled) {
+  if (fWindow.Viewer()) fWindow.Viewer()->EnableUrlButton(enabled);
+}
 
 void TWindowEventPorts::SetTrailButtonDown(bool down) {
   if (fWindow.Chrome()) fWindow.Chrome()->ControlBar().SetTrailLatched(down);
@@ -201,8 +208,7 @@ void TWindowEventPorts::SetPageItemsEnabled(bool enabled) {
 }
 
 void TWindowEventPorts::ShowUrlImage(const std::string& url) {
-  seam::Reached("ShowUrlImage");
-  (void)url;
+  if (fWindow.Viewer()) fWindow.Viewer()->UrlBox().SetImageIndex(UrlImageIndex(url, 0));
 }
 
 void TWindowEventPorts::SetStatusGraphShown(bool shown) {

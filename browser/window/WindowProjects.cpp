@@ -59,12 +59,14 @@ TWindowProjects::TWindowProjects(TBrowserForm& window)
   Panes.WhatsNew().OnFilterItem = [this](const TProjectRecord& item, bool& keep) {
     fWhatsNewSince->IsNewItem(item, keep);
   };
+  Panes.SetUsers(&window.Client()->Users);
   PlacePanes();
 }
 
 TWindowProjects::~TWindowProjects() {
   fHistory.reset();  // its window is on the client's collections
   Panes.OnCountChange = nullptr;  // the window no longer shows these panes
+  Panes.SetUsers(nullptr);
   SetScrapbookProject(0);
 }
 

@@ -23,6 +23,7 @@
 #include "browser/window/FBrowser.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowDropTargets.h"
+#include "browser/window/WindowProjects.h"
 #include "collab/FBanUrl.h"
 #include "core/debug.h"
 #include "core/ohooks.h"
@@ -132,9 +133,16 @@ TResourceServices* TWindowServices::Resources() {
   if (fResources || !fWindow.Client()) return fResources.get();
   TResourceServices::TDeps deps{*fWindow.Client(), *fDialogs, *fManager,
                                 [this] { return fWindow.Viewer() && fWindow.Viewer()->DocumentEditorAvailable(); },
-                                [] { return -1; }, [] { return BlankTxwDocument().toStdString(); }};
+                                [this] { return CurrentResourceCategory(); },
+                                [] { return BlankTxwDocument().toStdString(); }};
   fResources = std::make_unique<TResourceServices>(std::move(deps));
   return fResources.get();
+}
+
+int32_t TWindowServices::CurrentResourceCategory() const {
+  TWindowProjects* projects = fWindow.Projects();
+  const TEnumResource* current = projects ? projects->Panes.Resources().GetSelected() : nullptr;
+  return current ? current->CategoryId : -1;
 }
 
 TProjectDocuments& TWindowServices::ProjectDocuments() {

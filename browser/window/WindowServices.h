@@ -72,6 +72,8 @@ class TWindowServices {
   // Made once the client exists; null before.
   TBookmarkServices* Bookmarks();
   TResourceServices* Resources();
+  // The category of the Resources pane's current resource; -1 without one.
+  int32_t CurrentResourceCategory() const;
   // The open project's documents (the project page and the document editor command).
   TProjectDocuments& ProjectDocuments();
 

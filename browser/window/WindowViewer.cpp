@@ -27,6 +27,7 @@
 #include "browser/window/FrameCallbacks.h"
 #include "browser/window/ToolbarCommands.h"
 #include "browser/window/WindowChrome.h"
+#include "browser/viewer/ViewerToolbar.h"
 #include "browser/window/WindowPanes.h"
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowServices.h"
@@ -47,7 +48,7 @@
 TWindowViewer::TWindowViewer(TBrowserForm& window, THtmlViewerFrame& frame)
     : fWindow(window),
       fFrame(frame),
-      fSiteGlyph([this](int glyph) { fFrame.UrlBox().SetImageIndex(glyph); },
+      fSiteGlyph([this](int glyph) { fFrame.Toolbar().SetSiteItemsGlyph(glyph); },
                  [this](bool on) {
                    if (on) fWindow.Timers().Set(TBrowserForm::kTimerSiteItems, TSiteItemsGlyph::kBlinkMs);
                    else fWindow.Timers().Kill(TBrowserForm::kTimerSiteItems);

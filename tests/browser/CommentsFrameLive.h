@@ -61,22 +61,28 @@ class TCommentsFrameLive : public TLoggedOnWindowTest {
     for (uint8_t category : {pcProjectAccess, pcBookmarks})
       ASSERT_TRUE(Admin.Grant(Bea.UserId, Project, category, prAll));
     Bea.Api.OpenProject(Project, 0x02);
-    TEnumBookmark mark;
-    mark.Url = kBeamPage;
-    mark.Description = "Beam profile";
-    mark.Status = kBookmarked;
-    mark.CategoryId = -1;
-    TBookmarkCommentRec comment;
-    comment.Text = "bea's first note";
-    comment.UserId = static_cast<uint32_t>(Bea.UserId);
-    comment.Flags = bcfNew;
-    comment.Time = NowUTC();
-    mark.Comments.push_back(comment);
-    Bea.Api.BookmarkProps(Project, RecordText(mark), "Prior art", {});
+    Bea.Api.BookmarkProps(Project, RecordText(CommentedBookmark(kBeamPage, "Beam profile", "bea's first note", Bea.UserId)),
+                          "Prior art", {});
     ASSERT_TRUE(Bea.Sync());
     ASSERT_TRUE(Bea.Errors().empty()) << Bea.Errors().front();
     BReplica = std::make_unique<TEnumBookmarks2>(TReplicaContext{&Bea.Api, &Bea.Hub(), nullptr, nullptr});
     BReplica->SetProject(Project, {});
+  }
+  // A bookmark of the page with one new comment of the user's.
+  static TEnumBookmark CommentedBookmark(const std::string& url, const std::string& description,
+                                        const std::string& text, int32_t userId) {
+    TEnumBookmark mark;
+    mark.Url = url;
+    mark.Description = description;
+    mark.Status = kBookmarked;
+    mark.CategoryId = -1;
+    TBookmarkCommentRec comment;
+    comment.Text = text;
+    comment.UserId = static_cast<uint32_t>(userId);
+    comment.Flags = bcfNew;
+    comment.Time = NowUTC();
+    mark.Comments.push_back(comment);
+    return mark;
   }
   // The window open on "Beam", shown and active, its tab on the page.
   void OpenThePage() {

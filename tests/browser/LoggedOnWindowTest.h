@@ -22,6 +22,7 @@
 #include "browser/window/WindowSession.h"
 #include "rpc/BrowserClient.h"
 #include "core/OCmdLine.h"
+#include "core/records/EnumFolders.h"
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 #include "ui/forms/FBase.h"
@@ -135,6 +136,18 @@ class TLoggedOnWindowTest : public testing::Test {
   bool CloseProject() {
     Session().SetProject(0);
     return RunUntil([&] { return Window->CurrentProjectId() == 0; });
+  }
+
+  // The id of the topic folder of that name under "Work" once the window's
+  // client holds it; 0 when it does not come.
+  int32_t WorkFolderNamed(const std::string& name) {
+    int32_t id = 0;
+    RunUntil([&] {
+      const TEnumFolder* folder = Window->Client()->Folders.FindChildByName(testsupport::kWorkFolder, name);
+      id = folder ? folder->Id : 0;
+      return id != 0;
+    });
+    return id;
   }
 
   // Every request the window sent before has been handled by the server.

@@ -24,6 +24,9 @@
 #include "core/FileUtils.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumUser.h"
+#include "core/VersionedRecord.h"
+#include "core/records/PermUserGroups.h"
+#include "core/records/ServerConfig.h"
 #include "platform/Paths.h"
 #include "rpc/EnumBookmarks2.h"
 #include "server/PackedIds.h"
@@ -292,6 +295,43 @@ TEST_F(AdministrationLive, AUsersReportPrintsThroughTheReportPrinter) {
   ASSERT_GE(ReadPdfFacts(pdf).Pages, 1) << "a PDF file was printed";
   EXPECT_TRUE(RunPdfTool("pdftotext", {pdf, "-"}).contains("bob"));
   EXPECT_TRUE(LeftPrintJobs().isEmpty()) << LeftPrintJobs().join(",").toStdString();
+}
+
+// A user's report names the workgroups the user belongs to, and charges
+// at the billing the server has now, also when another administrator
+// changes it while the window is open.
+TEST_F(AdministrationLive, AUsersReportNamesHisWorkgroupsAndFollowsTheBilling) {
+  const int32_t optics = NewGroup("Optics");
+  ASSERT_GT(optics, 0);
+  SetMemberships(*Root, Bob, {optics});
+  ASSERT_TRUE(Root->Sync());
+  ASSERT_TRUE(RunUntil([&] {
+    const TPermUserGroupRec* held = Api().Memberships.FindUser(Bob);
+    return held && held->GroupCount() == 1;
+  }));
+  InAdministration([&](TAdministrationForm& form) {
+    form.pcSections->setCurrentWidget(form.richUserStats->parentWidget());
+    ASSERT_TRUE(RunUntil([&] { return form.Users().RowOf(Bob) != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(ClickRow(form.lvStatsUsers, RowNamed(form.lvStatsUsers, "bob")));
+    auto report = [&] { return form.richUserStats->toPlainText(); };
+    ASSERT_TRUE(RunUntil([&] {
+      return report().contains("bob") && !report().contains("Processing latest statistics");
+    })) << report().toStdString();
+    EXPECT_TRUE(report().contains(QRegularExpression("Workgroups\\s*:\\s*Optics"))) << report().toStdString();
+
+    // Another administrator's session changes the currency.
+    TServerConfig config = Api().ServerConfig;
+    config.CurrencySymbol = "EUR";
+    std::string record;
+    SaveBlockToStr(kRecordVersion, TServerConfig::Tag, [&](TStream& s, uint16_t v) { config.WriteToStream(s, v); },
+                   record);
+    Root->Api.ServerConfigUpdate(record);
+    ASSERT_TRUE(Root->Sync());
+    EXPECT_TRUE(RunUntil([&] {
+      return report().contains(QRegularExpression("Cost/Billing Unit\\s*:\\s*EUR")) &&
+             !report().contains("Processing latest statistics");
+    })) << report().toStdString();
+  });
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The forum page by real input, with a second user's page following live.
 #include <fmt/printf.h>
+#include <QHelpEvent>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "ForumLive.h"
 #include "core/HookIds.h"
@@ -68,6 +70,24 @@ TEST_F(TForumLive, TopicsAreNamedInPlace) {
   QTest::keyClick(renaming, Qt::Key_Escape);
   EXPECT_EQ(BobForum->CurrentForum()->FindById(topicId)->Title, "New Topic");
   EXPECT_EQ(TreeOf(*Forum).FindNode(topicId)->text(0), "New Topic");
+}
+
+// Resting the mouse on a topic's node tells its title, who made it when,
+// and its messages; where no node is, nothing shows.
+TEST_F(TForumLive, ATopicsNodeTellsWhatItHoldsWhenTheMouseRests) {
+  ASSERT_NO_FATAL_FAILURE(OpenForums());
+  const int32_t topic = AddTopicByApi(*Admin, "Lenses");
+  ASSERT_GT(topic, 0);
+  QTreeWidget* tree = Forum->tvProjectForumTopics;
+  ASSERT_TRUE(RunUntil([&] { return TreeOf(*Forum).FindNode(topic) != nullptr; }));
+  const QRect line = tree->visualItemRect(TreeOf(*Forum).FindNode(topic));
+  QHelpEvent rest(QEvent::ToolTip, line.center(), tree->viewport()->mapToGlobal(line.center()));
+  QApplication::sendEvent(tree->viewport(), &rest);
+  ASSERT_TRUE(RunUntil([] { return QToolTip::isVisible(); })) << "a hint shows";
+  const QString hint = QToolTip::text();
+  EXPECT_TRUE(hint.startsWith("Topic 'Lenses'\r\nCreated ")) << hint.toStdString();
+  EXPECT_TRUE(hint.endsWith("\r\n0 message(s)")) << hint.toStdString();
+  QToolTip::hideText();
 }
 
 // Changes of stored posts by the client API reach both users' forums, each

@@ -301,7 +301,7 @@ TEST_F(QuickShareLive, ClearingMarksOrDeletesByTheServersProtocolAndTheUsersRank
   }
   // Bob is no administrator: on a server of protocol 25 his Clear only marks
   // the content deleted; above 25 it deletes it. Either way the slot empties.
-  const uint16_t protocol = Bob->Api.ServerInfo.FormatVersion;
+  const uint16_t protocol = Bob->Api.ServerInfo.Build;
   ASSERT_GT(protocol, 25);
   struct TCase {
     int SlotIndex;
@@ -310,7 +310,7 @@ TEST_F(QuickShareLive, ClearingMarksOrDeletesByTheServersProtocolAndTheUsersRank
   } cases[] = {{0, 25, true}, {1, protocol, false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Protocol);
-    Bob->Api.ServerInfo.FormatVersion = c.Protocol;
+    Bob->Api.ServerInfo.Build = c.Protocol;
     const int32_t id = BobSlot(c.SlotIndex).ResourceId();
     AnswerBox(QMessageBox::Yes);
     ClickLink(BobSlot(c.SlotIndex).lblQuickShareClear);
@@ -321,7 +321,7 @@ TEST_F(QuickShareLive, ClearingMarksOrDeletesByTheServersProtocolAndTheUsersRank
     EXPECT_EQ(left != nullptr, c.KeptMarked);
     if (left) EXPECT_EQ(left->Flags & 0x02, 0x02);
   }
-  Bob->Api.ServerInfo.FormatVersion = protocol;
+  Bob->Api.ServerInfo.Build = protocol;
 }
 
 TEST_F(QuickShareLive, TheAllUsersRoomSharesThroughTheCommunityProject) {

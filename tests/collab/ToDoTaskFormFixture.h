@@ -41,6 +41,7 @@ class TToDoEditorFixture : public testing::Test {
     SetMainHub(&Hub);
     Client.User.Id = kBob;
     Client.ServerInfo.FormatVersion = 120;
+    Client.ServerInfo.Build = TToDoTaskForm::kRepeatProtocol;
     Client.Groups.Merge({kAdministrationGroup, "Administration", 0, ""});
     Lab = Client.Groups.GetItem(Client.Groups.Merge({0, "Lab", 0, ""}))->Id;
     Empty = Client.Groups.GetItem(Client.Groups.Merge({0, "Nobody", 0, ""}))->Id;

@@ -33,7 +33,7 @@ TEST_F(ToDoTaskEditor, NewTaskChecksItsFieldsAndSendsOneUpdate) {
       {"late action with a finish time past", "Buy paper", 1, 0, -kHour, kExpiredText, 0, 0},
       {"late action with a finish time ahead", "Buy paper", 1, 0, 1, nullptr, 1, trNone},
       {"repeat with a finish time ahead", "Buy paper", 3, 2, 2, nullptr, 2, trDaily},
-      {"repeat chosen, then no late action: stored without repeat", "Buy paper", 0, 2, -3, nullptr, -99, trNone},
+      {"repeat chosen, then no late action: nothing to repeat after", "Buy paper", 0, 2, -3, kExpiredText, 0, 0},
       {"empty description", "  ", 0, 0, 0, "\"Description\" cannot be empty", 0, 0},
   };
   for (const Case& c : cases) {
@@ -79,6 +79,18 @@ TEST_F(ToDoTaskEditor, NewTaskChecksItsFieldsAndSendsOneUpdate) {
       EXPECT_EQ(task.Due, 0);
     else
       EXPECT_NEAR(task.Due, finish, 1e-6);
+  }
+}
+
+// Tasks repeat from the server's protocol 29 on: an older server's editor
+// offers no repeat.
+TEST_F(ToDoTaskEditor, TheRepeatIsOfferedByTheServersProtocol) {
+  for (const uint16_t protocol : {uint16_t(TToDoTaskForm::kRepeatProtocol - 1), TToDoTaskForm::kRepeatProtocol}) {
+    SCOPED_TRACE(protocol);
+    Client.ServerInfo.Build = protocol;
+    bool shown = false;
+    AddTask([&](TToDoTaskForm& form) { shown = !form.cboRepeat->isHidden(); });
+    EXPECT_EQ(shown, protocol >= TToDoTaskForm::kRepeatProtocol);
   }
 }
 

@@ -19,6 +19,7 @@ FIND_WORD = "lens"
 NAVY = (0, 0, 128)
 # The web-search bar's maroon face.
 MAROON = (128, 0, 0)
+BAR_MAROON_PIXELS = 1500  # of the bar's face in sight (about a sixth of it)
 # Large type, so the marks cover a share of the page a picture shows plainly.
 FIND_PAGE = (f"<html><head><title>{FIND_TITLE}</title></head>"
              "<body style=\"background:#ffffff;font-size:40px\">"
@@ -148,7 +149,13 @@ class FindSteps:
         def bar_shown():
             image = self.x.grab(self.main)
             box = pictures.changed_box(before, image)
-            if not box or pictures.colour_share(image.crop((box[0], box[1], box[2] + 1, box[3] + 1)), MAROON, 8) < 0.1:
+            if not box:
+                return None
+            # The box may take in other changes (the pressed corner item, the
+            # clock), and a sticky note starts over the banner area, covering
+            # part of the bar: the bar shows as enough maroon in the box.
+            area = image.crop((box[0], box[1], box[2] + 1, box[3] + 1))
+            if pictures.colour_share(area, MAROON, 8) * area.width * area.height < BAR_MAROON_PIXELS:
                 return None
             return box
         wait_for("the web-search bar's maroon face where the window changed", bar_shown, 60, 0.3)

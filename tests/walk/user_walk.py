@@ -268,7 +268,10 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         box = wait_for("a message box to be the active window", active_box, 60)
         line = self.log()[at:].split("\r\n", 1)[0][len("Message box: "):]
         self.log_mark = at + 1
-        self.shot("box-" + re.sub(r"[^a-z]+", "-", expected.lower())[:30].strip("-"), box)
+        # The shot takes in the window manager's frame: the caption must show whole.
+        bx, by, bw, bh = self.x.geometry(box)
+        framed = self.x.grab().crop((max(0, bx - 8), max(0, by - 32), bx + bw + 8, by + bh + 8))
+        self.shot("box-" + re.sub(r"[^a-z]+", "-", expected.lower())[:30].strip("-"), image=framed)
         self.x.key(key)
         wait_for("the box to close", lambda: box not in self.x.windows(f"^{PRODUCT}$"), 30)
         return line
@@ -284,6 +287,16 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         pictures.assert_not_blank(image, "the after-logon wizard")
         self.x.key("Escape")
         self.x.wait_no_window("^Project Wizard$", 30)
+
+    def tip_of_the_day(self, name):
+        """The first project of a run brings up the tip of the day while its
+        "Show Tips at Startup" is ticked (a fresh folder's default): read,
+        then closed with Return (OK)."""
+        tip = self.x.wait_window("^Tip of the Day$", 60)
+        self.x.wait_active(tip)
+        self.drawn_window(tip, "the tip of the day", name)
+        self.x.key("Return")
+        self.x.wait_no_window("^Tip of the Day$", 30)
 
     def mark(self):
         """From here on: where answer_box looks for the next box's text."""
@@ -329,8 +342,9 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         self.find_main()
         at = self.wait_log("Logon state 6\r\n", 120)
         # The offer is turned down, so the last project, the new user's
-        # first, opens.
+        # first, opens, and with it the tip of the day.
         self.decline_logon_wizard()
+        self.tip_of_the_day("tip-of-the-day")
         self.wait_project_open(at)
         # The start page in the first tab: its title in the caption.
         self.wait_caption(f"^{PRODUCT} - {PRODUCT}$", 60)
@@ -374,6 +388,9 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         self.enter_address(self.url(path))
 
     def enter_address(self, address):
+        # A window the step before closed may still stand over the main
+        # window on a busy machine: the box is looked for once it has gone.
+        self.x.wait_active(self.main)
         image = self.shot("before-typing", self.main)
         x, y = pictures.address_box(image)
         mx, my, _, _ = self.x.geometry(self.main)
@@ -943,6 +960,7 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         # The name the dialog offered is the one that logged on.
         self.wait_log(f"User {ADMIN['full']} logged in", 30)
         self.decline_logon_wizard()
+        self.tip_of_the_day("tip-of-the-day-again")
         self.wait_project_open(at)
         self.wait_caption(f"^{PRODUCT} - {PRODUCT}$", 60)
         image = self.shot("logged-on-again", self.main)

@@ -322,7 +322,7 @@ TEST_F(BookmarkTree, WalkingOpensItemsAndReportsTheEnds) {
   EXPECT_EQ(TItemTree::ImageOf(Tree.topLevelItem(1)), 1);
 }
 
-TEST_F(BookmarkTree, FindWrapsOnlyWhenAskedAndSaysWhenNothingMatched) {
+TEST_F(BookmarkTree, FindWrapsOnlyWhenAskedAndAnswersTrueAtTheEnd) {
   Add(1, "laser a", 2);
   Add(2, "plain", 3);
   Add(3, "laser c", 3);
@@ -339,20 +339,21 @@ TEST_F(BookmarkTree, FindWrapsOnlyWhenAskedAndSaysWhenNothingMatched) {
   EXPECT_TRUE(NodeOf(1)->isSelected());
   EXPECT_TRUE(Proxy->FindNext());
   EXPECT_TRUE(NodeOf(3)->isSelected());
-  EXPECT_FALSE(Proxy->FindNext());  // the end, no match: the window says "not found"
+  EXPECT_TRUE(Proxy->FindNext());  // the end, no match: the question was the answer
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(Proxy->Nodes().Selected(), nullptr);
   EXPECT_TRUE(Proxy->FindNext());  // from the top again
   EXPECT_TRUE(NodeOf(1)->isSelected());
   // Backwards from the first item: nothing before it.
-  EXPECT_FALSE(Proxy->FindPrevious());
+  EXPECT_TRUE(Proxy->FindPrevious());
   EXPECT_EQ(asked, 2);
-  // Without a wrap handler the end is reported.
+  // Without a wrap handler the end is reported by the tree.
   Proxy->OnFindWrap = nullptr;
   Proxy->Nodes().Select(NodeOf(3));
   TakeLog();
-  EXPECT_FALSE(Proxy->FindNext());
+  EXPECT_TRUE(Proxy->FindNext());
   EXPECT_EQ(TakeLog(), std::vector<std::string>{"info 0/1 Finished searching bookmarks"});
+  // Only without a match test is there no step at all.
   Proxy->OnFindMatch = nullptr;
   EXPECT_FALSE(Proxy->FindNext());
   EXPECT_TRUE(TakeLog().empty());

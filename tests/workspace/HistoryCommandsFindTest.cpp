@@ -41,9 +41,9 @@ TEST_F(HistoryCommandsFind, FindsAndSaysWhenNothingMatches) {
     bool NotFound;
   };
   const TCase cases[] = {
-      {THistoryForm::tabContents, "Finished searching project contents - reset?", true},
+      {THistoryForm::tabContents, "Finished searching project contents - reset?", false},
       {THistoryForm::tabNavHistory, "Finished searching navigation history - reset?", true},
-      {THistoryForm::tabNavTrail, "Finished searching navigation trail - reset?", true},
+      {THistoryForm::tabNavTrail, "Finished searching navigation trail - reset?", false},
   };
   for (const TCase& k : cases) {
     SCOPED_TRACE(k.Tab);

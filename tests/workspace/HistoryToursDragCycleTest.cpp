@@ -12,6 +12,9 @@
 #include <mutex>
 
 #include "HistoryToursFixture.h"
+#include "core/ErrorRec.h"
+#include "core/HookIds.h"
+#include "core/ohooks.h"
 #include "core/records/EnumURLs.h"
 #include "workspace/FTourProps.h"
 
@@ -244,6 +247,29 @@ TEST_F(HistoryTourCycle, OpensEachEntryInTurnClosingFirstAndSurvivesHiding) {
   clock.Advance(60000);
   EXPECT_EQ(opens.Opens.size(), 4u);
   form->removeEventFilter(&closes);
+}
+
+// Switched on with no tour chosen, the cycle waits quietly: its ticks show
+// no message and announce no end.
+TEST_F(HistoryTourCycle, WithoutATourTheTicksSayNothing) {
+  Tours().SetCycleClock(&clock);
+  port.CycleSeconds = 0;
+  ASSERT_EQ(Tree().Nodes().Selected(), nullptr);
+  std::vector<std::string> said;
+  SetGlobalErrorHandler([&said](const TDoErrorRec& e) { said.push_back(e.Text); });
+  int ends = 0;
+  const int kTag = 0;
+  a.Hub().AddHook(hkListEnd, MakeHookFn(this, &kTag, [&ends](int32_t, intptr_t, const std::string&) { ++ends; }));
+  ClickAutoCycle();
+  ASSERT_TRUE(form->IsToursAutoCycle());
+  for (int tick = 0; tick < 3; ++tick) clock.Advance(15000);
+  ProcessMessages();
+  EXPECT_TRUE(said.empty()) << said.front();
+  EXPECT_EQ(ends, 0);
+  ClickAutoCycle();
+  EXPECT_FALSE(form->IsToursAutoCycle());
+  a.Hub().RemoveHook(MakeHookFn(this, &kTag, nullptr).Key);
+  SetGlobalErrorHandler(nullptr);
 }
 
 // The main window's Explorer bar has a tours tree of its own: the window's

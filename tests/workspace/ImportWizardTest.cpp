@@ -4,6 +4,7 @@
 // older versions), its checks in order, page 2's destinations and checks,
 // and the arguments handed to the import jobs. Buttons are clicked and
 // fields typed through QTest; boxes are answered by the scripted answerer.
+#include "documents/exchange/OExportProject.h"
 #include "workspace/FImportProject.h"
 
 #include <gtest/gtest.h>
@@ -321,6 +322,25 @@ TEST_F(ImportWizard, ChangeFilesAndBriefcaseImportsFinishOnPageOne) {
   auto form = Open(WriteFile({kExportFormatVersion, edJournal, "ann"}, "c.kwz"));
   EXPECT_TRUE(form->editImportUser->isVisible());
   EXPECT_FALSE(form->chkNewUser->isVisible());
+}
+
+// The import jobs refuse a file they cannot open: the wizard says why and
+// stays, with what it shows, for another try.
+TEST_F(ImportWizard, AnImportTheJobsRefuseLeavesTheWizardOpen) {
+  SetProjectsServices(nullptr);  // the program's own import jobs
+  InstallExportProjectJobs();
+  std::vector<TDoErrorRec> errors;
+  SetGlobalErrorHandler([&errors](const TDoErrorRec& e) { errors.push_back(e); });
+  const std::string path = WriteFile({kExportFormatVersion, edNoReExport, "", true}, "gone.kwz");
+  auto form = Open(path);
+  ASSERT_TRUE(form->btnFinish->isVisible());
+  const QString title = form->editProjectTitle->text();
+  ASSERT_EQ(::unlink(path.c_str()), 0) << "the file goes before Finish";
+  Forward(*form);
+  ASSERT_EQ(errors.size(), 1u) << "the refusal is reported";
+  EXPECT_NE(errors[0].Text.find("gone.kwz"), std::string::npos) << errors[0].Text;
+  EXPECT_TRUE(form->isVisible()) << "the wizard stays";
+  EXPECT_EQ(form->editProjectTitle->text(), title);
 }
 
 TEST_F(ImportWizard, PageTwoChecksTheDestinationAndHandsOverTheImport) {

@@ -317,7 +317,7 @@ TEST_F(ContentsTree, KeysClicksAndFind) {
   Proxy->OnFindMatch = [](const TProxySender&, const TProxyRecord& r, bool& found) { found = r.Snippet() != nullptr; };
   EXPECT_TRUE(Proxy->FindNext());
   EXPECT_EQ(TakeLog(), std::vector<std::string>{"select snippet 1"});
-  EXPECT_FALSE(Proxy->FindNext());
+  EXPECT_TRUE(Proxy->FindNext());  // the end, said by the tree itself
   EXPECT_EQ(TakeLog(), std::vector<std::string>{"info 0/1 Finished searching project items"});
   // The folder of a key, made visible, expanded and selected.
   Tree.collapseAll();

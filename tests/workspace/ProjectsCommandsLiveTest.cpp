@@ -222,6 +222,35 @@ TEST_F(ProjectsCommandsLive, ANewTopicFolderIsMadeAndSelected) {
   EXPECT_TRUE(made.IsDeleted()) << "marked: a work branch";
 }
 
+// The creation reply can come before the folder reaches the client's tree:
+// the folder is selected once it is there.
+TEST_F(ProjectsCommandsLive, ANewFolderWhoseReplyCameFirstIsSelectedOnArrival) {
+  OpenWindow("admin", "secret", Data().Beam);
+  Form->Dialogs().FolderName = [](QWidget*, int32_t, int32_t, const std::string&, std::string& name) {
+    name = "Optics first";
+    return true;
+  };
+  ClickNode(Data().Folder);
+  TreeMenuItem(Form->miProjectNewFolder);
+  ASSERT_TRUE(Pump([&] {
+    const TEnumFolder* selected = Form->TreeProxy()->GetSelected();
+    return selected && selected->Name == "Optics first";
+  }));
+  const uint32_t request = Form->NewFolderRequestId();
+  ASSERT_NE(request, 0u);
+  // The reply to the request names the next folder before the server has
+  // made it; another session makes it then.
+  const int32_t next = Form->SelectedId() + 1;
+  Form->Hub().Fire(0x8000 | chFolders, static_cast<intptr_t>(request), IdText(next));
+  EXPECT_EQ(Form->SelectedId(), next - 1) << "not in the tree yet";
+  TLiveClient other;
+  ASSERT_TRUE(other.ConnectAndLogon(Address(), "admin", "secret"));
+  ASSERT_TRUE(SendNewTopicFolder(other.Api, Data().Folder, "Optics later", 1));
+  ASSERT_TRUE(other.Sync());
+  ASSERT_EQ(FolderNamed("Optics later"), next) << "the server's next folder";
+  EXPECT_TRUE(Pump([&] { return Form->SelectedId() == next; })) << "selected once it arrived";
+}
+
 TEST_F(ProjectsCommandsLive, NewFolderIsGreyedOnAProject) {
   OpenWindow("admin", "secret", Data().Beam);
   ClickNode(Data().Optics);

@@ -186,7 +186,7 @@ TEST_F(UrlTree, FindWithoutAWrapHandlerReportsTheEndOfTheTrail) {
   Proxy->OnFindMatch = [](const TProxySender&, const TProxyRecord& r, bool& found) { found = r.Url()->Id == 2; };
   EXPECT_TRUE(Proxy->FindPrevious());  // from the last node
   EXPECT_TRUE(NodeOf(2)->isSelected());
-  EXPECT_FALSE(Proxy->FindPrevious());
+  EXPECT_TRUE(Proxy->FindPrevious());  // the end, said by the tree itself
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"select url 2", "info 0/1 Finished searching navigation trail"}));
   Proxy->GoNext();
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"info 0/1 You have reached the end of project navigation history",

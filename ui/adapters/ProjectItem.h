@@ -54,6 +54,8 @@ class TProjectItem {
   // cache: the client's category lists (null: categories read "Unknown");
   // users: full names (null: every known id reads "??").
   explicit TProjectItem(TClientCategories* cache = nullptr, const TEnumUsers* users = nullptr);
+  // Where user names come from (null: "??").
+  void SetUsers(const TEnumUsers* users) { fUsers = users; }
   ~TProjectItem();
   TProjectItem(const TProjectItem&) = delete;
   TProjectItem& operator=(const TProjectItem&) = delete;

@@ -69,6 +69,7 @@ bool TProjectItemRows::Aim(const void* rec) const {
   auto it = fRows.find(rec);
   if (it == fRows.end()) return false;
   fCursor.Record = it->second.second;
+  fCursor.SetUsers(Users);  // the owner may hand the list over later
   return true;
 }
 

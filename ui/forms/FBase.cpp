@@ -201,7 +201,13 @@ TMessageForm::TMessageForm(const std::string& text, TMsgDlgType type, QMessageBo
   if (TraceOn) DSA("Message box: %s", QString::fromStdString(text).simplified().toStdString());
 }
 
+void TMessageForm::showEvent(QShowEvent* event) {
+  FitBoxToCaption(*this);
+  QMessageBox::showEvent(event);
+}
+
 void OpenMessageBox(QMessageBox* box) {
+  FitBoxToCaption(*box);
   QWidget* const owner = DialogOwner();
   box->setProperty(kOpenBoxProperty, true);
   OpenBoxes().emplace_back(box);

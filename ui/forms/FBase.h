@@ -79,6 +79,10 @@ class TMessageForm : public QMessageBox {
   int HelpContext() const { return fHelpContext; }
   void SetHelpContext(int context) { fHelpContext = context; }
 
+ protected:
+  // Wide enough for its caption on the title bar.
+  void showEvent(QShowEvent* event) override;
+
  private:
   int fHelpContext = 0;
 };

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <QFontMetrics>
 #include <QLayout>
+#include <QGridLayout>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QWidget>
@@ -62,4 +65,15 @@ void FitFormToTexts(QWidget& form) {
   }
   size.setWidth(std::max(size.width(), CaptionWidth(form)));
   if (size != form.size()) form.resize(size);
+}
+
+void FitBoxToCaption(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  // The room is a spacer across the box's last row, once per layout.
+  static const char* const kFitted = "captionRoom";
+  if (grid->property(kFitted).toBool()) return;
+  grid->setProperty(kFitted, true);
+  grid->addItem(new QSpacerItem(CaptionWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                1, grid->columnCount());
 }

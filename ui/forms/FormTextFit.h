@@ -9,3 +9,8 @@ class QWidget;
 // the title buttons (0 for an empty caption).
 int CaptionWidth(const QWidget& form);
 void FitFormToTexts(QWidget& form);
+
+class QMessageBox;
+// A message box sizes itself to its text each time it shows: this gives its
+// layout room for the caption as well (again after the layout is rebuilt).
+void FitBoxToCaption(QMessageBox& box);

@@ -411,6 +411,30 @@ TEST_F(PaneMenusLive, NewSinceOpensBookmarksOnlyInNewWindows) {
   EXPECT_EQ(Ops.Calls.back().rfind("OpenNewSinceInNewWindow 2 bookmark ", 0), 0u) << Ops.Calls.back();
 }
 
+// The "User" columns name the users from the client's list: the creator of
+// the items, and who holds a resource's lock.
+TEST_F(PaneMenusLive, TheUserColumnsNameTheUsers) {
+  ASSERT_NO_FATAL_FAILURE(OpenWithProject());
+  const std::string name = Window->Client()->User.FullName;
+  ASSERT_FALSE(name.empty());
+  auto shown = [&](TPaneKind pane, const void* rec, const char* column) {
+    ShowPane(pane);
+    const QAbstractItemModel* model = View(pane)->model();
+    for (int c = 0; c < model->columnCount(); ++c)
+      if (model->headerData(c, Qt::Horizontal).toString() == column) {
+        const QModelIndex at = PaneAdapter(Panes(), pane)->Model().IndexOf(rec, c);
+        return model->data(at).toString().toStdString();
+      }
+    return std::string("(no column ") + column + ")";
+  };
+  EXPECT_EQ(shown(pkBookmarks, Rows(pkBookmarks).front(), "User"), name);
+  const void* locked = RowWhere<TEnumResource>(pkResources, [&](const TEnumResource& r) { return r.Id == Locked; });
+  ASSERT_NE(locked, nullptr);
+  EXPECT_EQ(shown(pkResources, locked, "Lock User"), name);
+  const void* plain = RowWhere<TEnumResource>(pkResources, [&](const TEnumResource& r) { return r.Id == Plain; });
+  EXPECT_EQ(shown(pkResources, plain, "Lock User"), "[na]") << "nobody holds its lock";
+}
+
 TEST_F(PaneMenusLive, ModesColumnsAndCopyActOnThePane) {
   ASSERT_NO_FATAL_FAILURE(OpenWithProject());
   // A mode item writes its tag into the pane's adapter.
@@ -423,6 +447,14 @@ TEST_F(PaneMenusLive, ModesColumnsAndCopyActOnThePane) {
   menu = RightClick(pkResources, {Rows(pkResources).front()});
   Choose(menu, {"miProjectResourcesDisplayModes", "miProjectResourcesUserMode", "miProjectResourcesUserLastUser"});
   EXPECT_EQ(Panes().Resources().UserMode(), 1);
+  // The snippets' rating mode, checked in the menu the next time it opens.
+  menu = RightClick(pkSnippets, {Rows(pkSnippets).front()});
+  Choose(menu, {"miProjectSnippetsDisplayModes", "miProjectSnippetsRatingMode", "miProjectSnippetsRatingMatches"});
+  EXPECT_EQ(Panes().Snippets().RatingMode(), 2);
+  menu = RightClick(pkSnippets, {Rows(pkSnippets).front()});
+  EXPECT_TRUE(Menus().Item("miProjectSnippetsRatingMatches")->isChecked());
+  EXPECT_FALSE(Menus().Item("miProjectSnippetsRatingFrequency")->isChecked());
+  CloseMenu(menu);
 
   // Choose Columns: OK stores the layout in the pane's slot of the GUI record.
   const struct {

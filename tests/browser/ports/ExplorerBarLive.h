@@ -155,6 +155,27 @@ class ExplorerBarLive : public THistoryWindowLive {
     Bar()->Panel().resize(260, Bar()->Panel().height());
     Settle();
   }
+  // A resource of "Lasers" stored at the server makes the project tree's
+  // "Resource Files" branch; the bar shown with it.
+  void ShowBarWithAResource() {
+    TEnumResource resource;
+    resource.Description = "Spectrum table";
+    resource.CreatorId = Window->Client()->User.Id;
+    resource.FileName = "spectrum.csv";
+    ASSERT_GT(historylive::StoreResourceAt(*Window->Server(), Project, resource, "nm\n", "Lasers"), 0);
+    const TProjectLists& lists = Session().Projects()->Switch.Lists();
+    ASSERT_TRUE(RunUntil([&] { return HasVisibleResources(lists.Resources); }));
+    ASSERT_NO_FATAL_FAILURE(ShowBar());
+    ASSERT_TRUE(RunUntil([&] { return Node(&Bar()->ProjectTree(), "Spectrum table") != nullptr; }));
+  }
+  // The category folder of a branch of the tree; null when none.
+  QTreeWidgetItem* BranchFolder(QTreeWidget& tree, const char* branch, const char* folder) {
+    for (QTreeWidgetItem* root : Bar()->Branches(tree))
+      if (root->text(0) == branch)
+        for (int i = 0; i < root->childCount(); ++i)
+          if (root->child(i)->text(0) == folder) return root->child(i);
+    return nullptr;
+  }
   void ClickBarTab(int tab) {
     TPanelBar& panel = Bar()->Panel();
     QTest::mouseClick(&panel, Qt::LeftButton, {}, panel.TabRects()[size_t(tab)].center());

@@ -6,6 +6,10 @@
 #include "ExplorerBarLive.h"
 #include "snippets/SnippetManager.h"
 
+#include <filesystem>
+
+#include "platform/Paths.h"
+
 namespace {
 
 // The resource properties dialog and the resource manager, scripted: the
@@ -369,26 +373,12 @@ TEST_F(ExplorerBarLive, DropsGoToTheNodesFolderAsBookmarksUploadsResourcesAndSni
     uploads.emplace_back(files, project, category);
     upload(files, project, category);
   };
-  // A resource makes the "Resource Files" branch.
-  TEnumResource resource;
-  resource.Description = "Spectrum table";
-  resource.CreatorId = Window->Client()->User.Id;
-  resource.FileName = "spectrum.csv";
-  ASSERT_GT(historylive::StoreResourceAt(*Window->Server(), Project, resource, "nm\n", "Lasers"), 0);
+  ASSERT_NO_FATAL_FAILURE(ShowBarWithAResource());
   const TProjectLists& lists = Session().Projects()->Switch.Lists();
-  ASSERT_TRUE(RunUntil([&] { return HasVisibleResources(lists.Resources); }));
-  ASSERT_NO_FATAL_FAILURE(ShowBar());
   QTreeWidget& tree = Bar()->ProjectTree();
-  ASSERT_TRUE(RunUntil([&] { return Node(&tree, "Spectrum table") != nullptr; }));
   const int32_t lasers = lists.Categories->FindByName("Lasers")->Id;
   // The "Lasers" folders of the bookmarks, resources and snippets branches.
-  auto folderOf = [&](const char* branch) -> QTreeWidgetItem* {
-    for (QTreeWidgetItem* root : Bar()->Branches(tree))
-      if (root->text(0) == branch)
-        for (int i = 0; i < root->childCount(); ++i)
-          if (root->child(i)->text(0) == "Lasers") return root->child(i);
-    return nullptr;
-  };
+  auto folderOf = [&](const char* branch) { return BranchFolder(tree, branch, "Lasers"); };
   std::vector<std::string> reached;
   seam::SetSeamRecorder([&reached](const std::string& name) { reached.push_back(name); });
 
@@ -497,6 +487,36 @@ TEST_F(ExplorerBarLive, DropsGoToTheNodesFolderAsBookmarksUploadsResourcesAndSni
   }));
   if (kept) EXPECT_EQ(Window->SnippetManager()->CategoryName(kept->CategoryId), snippets->text(0).toStdString());
   EXPECT_EQ(noteDialog, "Snippet Description");
+  Window->Services().SetResourcePorts(nullptr, nullptr);
+}
+
+// A mail dropped on a resource folder is stored through the program's own
+// resource manager, and its temporary file goes once the upload is done.
+TEST_F(ExplorerBarLive, ADroppedMailIsStoredAndItsTemporaryFileGoes) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  TScriptedResourcePorts dialogs;
+  Window->Services().SetResourcePorts(&dialogs, nullptr);  // the window's own manager
+  ASSERT_NO_FATAL_FAILURE(ShowBarWithAResource());
+  const TProjectLists& lists = Session().Projects()->Switch.Lists();
+  QTreeWidget& tree = Bar()->ProjectTree();
+  QTreeWidgetItem* folder = BranchFolder(tree, "Resource Files", "Lasers");
+  ASSERT_NE(folder, nullptr);
+  tree.scrollToItem(folder);
+  Settle();
+  QMimeData mail;
+  mail.setData("message/rfc822", QByteArray("Subject: Beam report\r\n\r\nthe body"));
+  ASSERT_TRUE(DropOnto(tree.viewport(), mail, At(tree, folder)));
+  ASSERT_TRUE(RunUntil([&] {
+    for (const auto& r : lists.Resources->Items())
+      if (r->Description == dialogs.Shown.back().Description && r->Id != 0) return true;
+    return false;
+  })) << "the mail is a resource at the server";
+  const std::string name = dialogs.Shown.back().FileName;
+  EXPECT_TRUE(RunUntil([&] {
+    for (const auto& entry : std::filesystem::directory_iterator(TempDir()))
+      if (entry.path().filename().string().find(name) != std::string::npos) return false;
+    return true;
+  })) << "no copy of " << name << " left in " << TempDir();
   Window->Services().SetResourcePorts(nullptr, nullptr);
 }
 

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
+#include <QRadioButton>
 #include <QStatusBar>
 
 #include "ProjectsWindowLive.h"
@@ -14,6 +17,7 @@
 #include "browser/chrome/MainMenu.h"
 #include "ui/adapters/ProjectSearchRVProxy.h"
 #include "ui/controls/EllipsisLabel.h"
+#include "workspace/FCreateFolder.h"
 #include "workspace/FNewProjectWiz.h"
 
 namespace {
@@ -102,6 +106,43 @@ TEST_F(ProjectsWindowLive, NewProjectFolderOnCloseAndTheWindowGoesAtLogoff) {
   Session().ReleaseSessionWindows();
   EXPECT_TRUE(held.isNull());
   EXPECT_EQ(Manager(), nullptr);
+}
+
+// "&New" > "&Project..." of a topic folder's menu: the wizard starts in
+// the folder, and Enter on its first page presses Next.
+TEST_F(ProjectsWindowLive, TheNewProjectWizardFromTheManagerTakesEnterForNext) {
+  OpenLoggedOnWindow();
+  ASSERT_TRUE(Other.ConnectAndLogon(Address(), "admin", "secret"));
+  ASSERT_TRUE(SendNewTopicFolder(Other.Api, testsupport::kWorkFolder, "Optics", 1));
+  const int32_t folder = WorkFolderNamed("Optics");
+  ASSERT_GT(folder, 0);
+  ASSERT_NO_FATAL_FAILURE(OpenManagerByKey());
+  TProjectsForm& f = *Manager();
+  ASSERT_NO_FATAL_FAILURE(ClickNode(folder));
+  int pageAfterEnter = 0;
+  bool nextDefault = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto* wizard = dynamic_cast<TNewProjectWizForm*>(&dialog);
+    if (!wizard) return int(QDialog::Rejected);
+    nextDefault = wizard->btnNext->isDefault();
+    QTest::mouseClick(wizard->rdo1New, Qt::LeftButton, {}, QPoint(4, wizard->rdo1New->height() / 2));
+    QTest::keyClick(wizard, Qt::Key_Return);
+    pageAfterEnter = wizard->Page();
+    return int(QDialog::Rejected);
+  });
+  const QRect row = f.tvProjects->visualItemRect(f.TreeProxy()->FindNode(folder));
+  QTest::mouseClick(f.tvProjects->viewport(), Qt::RightButton, {}, row.center());
+  if (!f.menuProjectTreeview->isVisible()) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, row.center(), f.tvProjects->viewport()->mapToGlobal(row.center()));
+    QApplication::sendEvent(f.tvProjects->viewport(), &event);
+  }
+  ASSERT_TRUE(RunUntil([&] { return f.menuProjectTreeview->isVisible(); }));
+  QTest::keyClick(f.menuProjectTreeview, Qt::Key_N);
+  ASSERT_TRUE(RunUntil([&] { return f.miProjectNew->isVisible(); }));
+  QTest::keyClick(f.miProjectNew, Qt::Key_P);
+  ASSERT_TRUE(RunUntil([&] { return pageAfterEnter != 0; })) << "the wizard opened";
+  EXPECT_TRUE(nextDefault) << "Next is the default button";
+  EXPECT_EQ(pageAfterEnter, 2) << "Enter went on to the second page";
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <QToolButton>
 
 #include "SiteItemsLive.h"
 #include "browser/chrome/WindowIndicators.h"
+#include "browser/viewer/ViewerToolbar.h"
 #include "browser/window/FBrowser.h"
 #include "server/ServerErrors.h"
 #include "ui/controls/CBrowserComboBox.h"
@@ -38,7 +40,7 @@ class SiteItemsLive : public TSiteItemsLive {
     if (tree->topLevelItemCount() == 1) walk(tree->topLevelItem(0), tree->topLevelItem(0)->text(0).toStdString() + ":");
     return out;
   }
-  int UrlGlyph() { return Frame().UrlBox().ImageIndex(); }
+  int UrlGlyph() { return Frame().Toolbar().SiteItemsGlyph(); }
   // Deletes the selected node's bookmark through the pop-up menu, "Yes" to
   // the question; the question asked.
   std::string DeleteThroughMenu(QTreeWidget* tree) {
@@ -93,10 +95,20 @@ TEST_F(SiteItemsLive, OpenedOnAPageItFollowsTheProjectAndDeletesForGood) {
   ASSERT_TRUE(RunUntil([&] { return UrlGlyph() == TSiteItemsGlyph::kBlink; })) << "62 shows";
   ASSERT_TRUE(RunUntil([&] { return UrlGlyph() == TSiteItemsGlyph::kItems; })) << "then 61 again";
 
+  // The toolbar's Domainsift button brings it back, and in front of the
+  // main window again while it shows.
+  QToolButton* button = Frame().Toolbar().SiteItemsButton();
+  EXPECT_EQ(button->toolTip(), "Use Domainsift to locate previously visited project pages");
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_TRUE(SiteItemsShow());
+  Window->activateWindow();
+  QApplication::setActiveWindow(Window.get());
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_TRUE(SiteItemsShow());
+  EXPECT_TRUE(RunUntil([&] { return QApplication::activeWindow() == SiteItems(); })) << "in front again";
+
   // Admin, an administrator, deletes B's bookmark from the site map: asked
   // to delete for good, and so it goes (mode 2) on the server.
-  EXPECT_EQ(ChooseDomainsift(), "Show Domain&sift...");
-  ASSERT_TRUE(SiteItemsShow());
   ASSERT_TRUE(RunUntil([&] { return BHolds(third); }));
   ASSERT_NO_FATAL_FAILURE(ClickNode(tree, Node(tree, "Third page")));
   EXPECT_EQ(DeleteThroughMenu(tree), "Permanently delete selected bookmark?");

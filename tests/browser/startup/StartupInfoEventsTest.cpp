@@ -37,7 +37,7 @@ TEST(StartupInfoBoxes, FlagsPickTypeButtonsAndAnswer) {
   EXPECT_EQ(asked, (std::vector<std::string>{"Try again?", "Sure?", "Hello"}));
 }
 
-TEST(StartupInfoBoxes, TheWindowStoresAndRunsNothingASiteSends) {
+TEST(StartupInfoBoxes, TheWindowKeepsOnlyWebAddressesASiteSendsAndRunsNothing) {
   TFakeEngine engine;  // the tabs' pages; it outlives the window
   TBrowserForm::TOptions options;
   options.Engine = &engine;
@@ -47,11 +47,27 @@ TEST(StartupInfoBoxes, TheWindowStoresAndRunsNothingASiteSends) {
   TSettings& settings = window.Form->Settings();
   const std::string home = settings.WebHomeUrl, status = settings.WebStatusURL;
   TStartupInfoEvents events = window.Form->StartupInfoHandlers();
-  events.HomePageChanged("http://elsewhere.example/");
-  events.StatusAddress("http://elsewhere.example/status");
-  EXPECT_EQ(settings.WebHomeUrl, home);
-  EXPECT_EQ(settings.WebStatusURL, status);
+  // The maker's site moved: both addresses kept, the home's site the frame's home.
+  events.HomePageChanged("http://elsewhere.example/home/");
+  events.StatusAddress("https://elsewhere.example/status");
+  EXPECT_EQ(settings.WebHomeUrl, "http://elsewhere.example/home/");
+  EXPECT_EQ(settings.WebStatusURL, "https://elsewhere.example/status");
+  {
+    TSettings stored;
+    stored.Load();
+    EXPECT_EQ(stored.WebStatusURL, "https://elsewhere.example/status") << "saved for the next start";
+  }
+  // Anything but a web address is refused.
+  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://elsewhere.example/", "not an address"}) {
+    events.HomePageChanged(url);
+    events.StatusAddress(url);
+  }
+  EXPECT_EQ(settings.WebHomeUrl, "http://elsewhere.example/home/");
+  EXPECT_EQ(settings.WebStatusURL, "https://elsewhere.example/status");
   EXPECT_TRUE(window.Calls.empty());  // nothing fed to the connection
+  settings.WebHomeUrl = home;  // the process's later tests find the defaults
+  settings.WebStatusURL = status;
+  ASSERT_TRUE(settings.Save());
 
   std::vector<std::string> asked;
   AnswerWindowBox(asked, QMessageBox::Yes);

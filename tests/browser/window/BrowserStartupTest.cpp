@@ -98,12 +98,10 @@ TEST(BrowserStartup, StepsRunInOrderThenTheConnectionStarts) {
   // The banner manager was made and started: its first banner is 10 s away.
   ASSERT_NE(form.Banners(), nullptr);
   EXPECT_EQ(form.Banners()->Countdown(), 10);
-  // Step 11 made the sticky notes' manager, starting where the settings say
-  // (the banner's screen corner the first time).
+  // Step 11 made the sticky notes' manager; where the notes start (the
+  // banner's screen corner the first time) waits for the window to show.
   ASSERT_NE(form.Chrome()->StickyNotes(), nullptr);
-  EXPECT_NE(form.Settings().StickyStartPos, (TIntPoint{-1, -1}));
-  EXPECT_EQ(form.Chrome()->StickyNotes()->StartPos(),
-            QPoint(form.Settings().StickyStartPos.X, form.Settings().StickyStartPos.Y));
+  EXPECT_EQ(form.Settings().StickyStartPos, (TIntPoint{-1, -1})) << "not on the screen yet";
   // Step 18 made the user's alarm settings on the window timers.
   EXPECT_NE(form.Chrome()->Alarms(), nullptr);
   // Step 20's drop targets: the address box and its edit, the tab strip, the

@@ -7,6 +7,11 @@
 
 #include "browser/chrome/FControlBar.h"
 #include "workspace/BookmarkPropsRules.h"
+#include "browser/panes/ProjectPanes.h"
+#include "browser/viewer/FirstPage.h"
+#include "browser/window/WindowProjects.h"
+#include "ui/adapters/ReportModel.h"
+#include "ui/adapters/ReportView.h"
 
 namespace {
 
@@ -76,4 +81,38 @@ TEST_F(CommentsFrameLive, TheStartUpLimitsTheFieldsAndTheFrameFollowsTheBannerAr
   ASSERT_TRUE(RunUntil([&] {
     return Comments()->x() == Window->Chrome()->ControlBar().BannerArea()->mapTo(Window.get(), QPoint(0, 0)).x();
   }));
+}
+
+// A bookmark of the user's Scrapbook clicked in its pane shows its comments
+// as the open project's bookmarks do.
+TEST_F(CommentsFrameLive, AScrapbookBookmarkClickedInItsPaneShowsItsComments) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(BeaBookmarksThePage());
+  const int32_t scrapbook = Window->Client()->User.ScrapbookFolderId;
+  ASSERT_GT(scrapbook, 0);
+  Admin.Api.OpenProject(scrapbook, 0x02);
+  const TEnumBookmark mark = CommentedBookmark("http://fake.test/scrap-page", "Scrap note", "kept for later", Admin.UserId);
+  Admin.Api.BookmarkProps(scrapbook, RecordText(mark), "Unknown", {});
+  ASSERT_TRUE(Admin.Sync());
+  ASSERT_TRUE(Admin.Errors().empty());
+
+  Window->resize(1000, 700);
+  Window->show();
+  QApplication::setActiveWindow(Window.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+  Frame().ShowCorehallSection(kSectionScrapbook);
+  TBookmarkRVProxy& pane = Session().Projects()->Panes.Scrapbook();
+  TReportView* view = pane.View();
+  const void* row = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    for (const void* rec : pane.Model().Enumerate())
+      if (static_cast<const TEnumBookmark*>(rec)->Url == mark.Url) row = rec;
+    return row != nullptr;
+  })) << "the Scrapbook pane lists the bookmark";
+  view->ShowRecord(row);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->ReportModel()->IndexOf(row)).center());
+  ASSERT_TRUE(RunUntil([&] { return Comments()->isVisible() && Comments()->HasBookmark(); }))
+      << "the comments frame shows the Scrapbook bookmark";
+  EXPECT_EQ(Comments()->edtName->text().toStdString(), "Scrap note");
+  EXPECT_EQ(Comments()->edtComments->toPlainText().toStdString(), "kept for later");
 }

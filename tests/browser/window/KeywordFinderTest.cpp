@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -24,7 +25,11 @@
 #include "WindowTestSupport.h"
 #include "analysis/FFind.h"
 #include "analysis/KeywordTabs.h"
+#include "browser/chrome/BrowserStatusPanels.h"
+#include "browser/chrome/MainMenu.h"
+#include "browser/chrome/CWebStatusBar.h"
 #include "browser/ports/KeywordWindowPort.h"
+#include "browser/window/WindowChrome.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerToolbar.h"
 #include "core/Guid.h"
@@ -316,6 +321,44 @@ TEST_F(KeywordFinder, TheWordPageFindsAPhraseOrEachWordAndTellsATextFoundNowhere
   EXPECT_EQ(form->cbFindText->count(), 16);
 }
 
+// Opened on its Pathferret page from the Tools menu, the window's word
+// page finds the words typed there: the page becomes the window's at the
+// switch to the word page.
+TEST_F(KeywordFinder, FromToolsPathferretTheWordPageFindsWhatIsTyped) {
+  TFakeFrame page;
+  page.Title = "Burrows";
+  page.Text = "marmot one, marmot two, marmot three, marmot four, marmot five";
+  TBrowserTabSheet* tab = OpenAnalysed("http://fake.test/burrows", page, 1);
+  ASSERT_NE(tab, nullptr);
+  // Tools > Pathferret... with a click on the menu's title and the arrow keys.
+  Form().activateWindow();
+  QApplication::setActiveWindow(&Form());
+  QMenuBar* bar = Form().menuBar();
+  QMenu* tools = Form().MainMenu().Menu("miTools");
+  QAction* item = Form().MainMenu().Item("miToolsPathferret");
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return QApplication::activePopupWidget() == tools; }, 5000));
+  for (int i = 0; i < tools->actions().size() && tools->activeAction() != item; ++i) QTest::keyClick(tools, Qt::Key_Down);
+  ASSERT_EQ(tools->activeAction(), item);
+  QTest::keyClick(tools, Qt::Key_Return);
+  TFindWordForm* form = Form().KeywordWindow().Form();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return form && form->isVisible(); }, 5000));
+  ASSERT_EQ(form->pageKeywords->currentIndex(), TFindWordForm::kPathferretPage);
+
+  QTabBar* pages = form->pageKeywords->tabBar();
+  QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(TFindWordForm::kMultiWordPage).center());
+  ASSERT_EQ(form->pageKeywords->currentIndex(), TFindWordForm::kMultiWordPage);
+  std::vector<std::string> asked;
+  AnswerWindowBox(asked, QMessageBox::Ok);
+  TypeFindText(*form, "marmot");
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return Settled(*form) && !form->FindDirty(); }, 5000));
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return Hits(*form) == 5; }, 3000)) << Hits(*form);
+  Press(form->btnNext);
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return RedIn(*tab, "Burrows"); }, 3000)) << "highlighted";
+  EXPECT_TRUE(asked.empty()) << asked.front();
+  EXPECT_EQ(ClearModalAnswers(), 1u) << "no \"not found\" box";
+}
+
 // The pages it keeps per tab: freed when the project changes, released
 // after a running pass when their tab goes; the status line's texts on the
 // hub; the body emptied first only at engine level 4.0; ready statistics
@@ -334,6 +377,9 @@ TEST_F(KeywordFinder, PagesFollowTabsProjectAndFrameStatistics) {
   ASSERT_TRUE(ProcessMessagesUntil([&] { return Hits(*form) == 4; }, 5000));
   EXPECT_NE(std::find(status.begin(), status.end(), "Highlighting document keywords..."), status.end());
   EXPECT_NE(std::find(status.begin(), status.end(), "Keyword highlighting complete"), status.end());
+  // The main window's status line shows how the highlighting went.
+  EXPECT_EQ(Form().Chrome()->StatusBar().Panels().Items(TBrowserStatusPanels::kStatusText).Text().toStdString(),
+            "Keyword highlighting complete");
 
   // Level 4.0 empties each body before it is replaced: twice the calls.
   for (float version : {5.0f, 4.0f}) {

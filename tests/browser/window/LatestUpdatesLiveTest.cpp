@@ -52,7 +52,8 @@ TEST_F(LatestUpdatesLive, YesFetchesTheNewerFaqIntoTheDataFolder) {
   const std::string statusPath = QUrl(QString::fromStdString(status)).path().mid(1).toStdString();
   SiteFile(statusPath, "");
   SiteFile(statusPath + ".headers",
-           "kvr: FAQFileURL=" + URL("/faq/faqkvr.htm") + " FAQFileDateTime=\"05Mar2030 17:30:00\"\n");
+           "kvr: FAQFileURL=" + URL("/faq/faqkvr.htm") + " FAQFileDateTime=\"05Mar2030 17:30:00\" WebHomeURL=" +
+               URL("/home/") + " WebStatusURL=" + URL("/moved") + "\n");
   SiteFile("faq/faqkvr.htm", "<html>the newer FAQ</html>");
 
   std::vector<std::string> asked;
@@ -75,6 +76,9 @@ TEST_F(LatestUpdatesLive, YesFetchesTheNewerFaqIntoTheDataFolder) {
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[1], "An updated FAQ is available on the website - download now?");
   EXPECT_FALSE(QFileInfo(QString::fromStdString(saved)).isExecutable());
+  // The site's new addresses are the settings now.
+  EXPECT_TRUE(RunUntil([&] { return settings.WebStatusURL == URL("/moved"); }));
+  EXPECT_EQ(settings.WebHomeUrl, URL("/home/"));
 }
 
 }  // namespace

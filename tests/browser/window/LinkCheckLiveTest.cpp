@@ -123,4 +123,30 @@ TEST_F(LinkCheckLive, CheckUrlsWithoutASelectionAsksForOne) {
   EXPECT_EQ(f.btnVerify->text().toStdString(), "Check &URL(s)");
 }
 
+// A check that runs when the Project Manager shows (started before it was
+// shown this time): its button offers to stop it, and stops it.
+TEST_F(LinkCheckLive, ShownWhileACheckRunsTheButtonStopsIt) {
+  ASSERT_TRUE(Peer.Started()) << Peer.Error();
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(MakeBeam());
+  ILinkChecker* checker = ProjectsServices().LinkChecker();
+  ASSERT_NE(checker, nullptr);
+  const std::string url = Peer.URL("/answer?delay=30000");
+  ASSERT_NO_FATAL_FAILURE(BobBookmarks("Slow", url));
+  TEnumBookmarks2 bobs(Bob.Api.ReplicaContext());
+  bobs.SetProject(Project, {});
+  ASSERT_TRUE(RunUntil([&] { return bobs.IsComplete() && Held(bobs, url); }));
+  TEnumBookmark slow;
+  slow.Assign(*Held(bobs, url));
+  ASSERT_TRUE(checker->CheckBookmarks(Project, {slow}));
+  ASSERT_TRUE(checker->Busy());
+  ASSERT_NO_FATAL_FAILURE(OpenManagerByKey());
+  TProjectsForm& f = *Manager();
+  EXPECT_EQ(f.btnVerify->text().toStdString(), "Stop Check");
+  ASSERT_TRUE(RunUntil([&] { return f.btnVerify->isEnabled(); })) << "a project is open";
+  QTest::mouseClick(f.btnVerify, Qt::LeftButton);
+  EXPECT_EQ(f.btnVerify->text().toStdString(), "Check &URL(s)");
+  EXPECT_TRUE(RunUntil([&] { return !checker->Busy(); })) << "the check stopped";
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -13,9 +14,15 @@
 #include "browser/viewer/DocTabSheet.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
+#include "browser/panes/ProjectPanes.h"
+#include "browser/window/WindowProjects.h"
+#include "core/records/ProjectCategories.h"
+#include "ui/adapters/ReportModel.h"
+#include "ui/adapters/ReportView.h"
 #include "documents/FNewDocument.h"
 #include "documents/NewDocumentRules.h"
 #include "documents/TxwFile.h"
+#include "ui/adapters/ProjectCategoryProxies.h"
 #include "documents/exchange/EditResourceLiveFixture.h"
 
 namespace {
@@ -106,4 +113,103 @@ TEST(NewDocumentChoice, ATemplateChosenIsCopiedWhateverTheType) {
     EXPECT_EQ(choice.TypeText, "Internal Project Document");
     EXPECT_EQ(choice.CategoryText, "Drafts");
   }
+}
+
+namespace {
+
+// The New button of the Resources pane clicked in the project "Reports".
+class NewDocumentCategoryLive : public NewDocumentWindowLive {
+ protected:
+  void OpenReports() {
+    ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
+    ASSERT_NO_FATAL_FAILURE(MakePeople());
+    Project = Admin.NewProject("Reports");
+    ASSERT_GT(Project, 0);
+    ASSERT_TRUE(OpenLoaded(Project));
+    THtmlViewerFrame& frame = *Window->Viewer();
+    frame.DocumentTabFactory = [](QWidget* parent) { return new TStandInDocumentTab(parent); };
+    frame.ActivateTab(frame.FirstPageTab());
+    frame.ShowCorehallSection(kSectionResources);
+    Window->resize(1000, 700);
+    Window->show();
+  }
+  void ClickNew() { QTest::mouseClick(Window->Viewer()->FirstPage().ResourceButton("New"), Qt::LeftButton); }
+  const TEnumResource* Stored(const std::string& description) {
+    for (const auto& resource : Lists().Resources->Items())
+      if (resource->Description == description) return resource.get();
+    return nullptr;
+  }
+  int32_t Project = 0;
+};
+
+}  // namespace
+
+// The category box's prompt gives way when the box takes the focus, also
+// when the check of OK puts it there: what is typed then is the category.
+TEST_F(NewDocumentCategoryLive, TheCategoryPromptGivesWayToWhatIsTypedAfterTheCheck) {
+  ASSERT_NO_FATAL_FAILURE(OpenReports());
+  std::vector<std::string> boxes;
+  std::string typed;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto* form = dynamic_cast<TNewDocumentForm*>(&dialog);
+    if (!form) return int(QDialog::Rejected);
+    QApplication::setActiveWindow(form);
+    TypeInto(form->editFilename, QStringLiteral("minutes"));
+    TypeInto(form->editDescription, QStringLiteral("Meeting minutes"));
+    EXPECT_EQ(form->cbCategory->currentText().toStdString(), std::string(kCategoryPrompt));
+    AnswerNextModal([&](QDialog& box) {
+      boxes.push_back(static_cast<QMessageBox&>(box).text().toStdString());
+      return int(QMessageBox::Ok);
+    });
+    QTest::mouseClick(form->btnOk, Qt::LeftButton);
+    EXPECT_TRUE(form->isVisible()) << "the dialog stays for the category";
+    QApplication::setActiveWindow(form);
+    QWidget* focus = form->focusWidget();
+    EXPECT_TRUE(focus == form->cbCategory || focus == form->cbCategory->lineEdit());
+    if (focus) QTest::keyClicks(focus, QStringLiteral("Gwdocs"));
+    typed = form->cbCategory->currentText().toStdString();
+    QTest::mouseClick(form->btnOk, Qt::LeftButton);
+    return int(QDialog::Rejected);  // only when OK did not close it
+  });
+  ClickNew();
+  EXPECT_EQ(boxes, std::vector<std::string>{"Choose an existing category, or type a new category name"});
+  EXPECT_EQ(typed, "Gwdocs");
+  const TEnumResource* stored = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return (stored = Stored("Meeting minutes")) != nullptr; }));
+  EXPECT_EQ(Lists().Categories->NameOf(stored->CategoryId), "Gwdocs");
+}
+
+// New Document starts in the category of the resource current in the pane.
+TEST_F(NewDocumentCategoryLive, TheCurrentResourcesCategoryIsOffered) {
+  ASSERT_NO_FATAL_FAILURE(OpenReports());
+  AnswerNextModal([&](QDialog& dialog) {
+    auto* form = dynamic_cast<TNewDocumentForm*>(&dialog);
+    if (!form) return int(QDialog::Rejected);
+    QApplication::setActiveWindow(form);
+    TypeInto(form->editFilename, QStringLiteral("first"));
+    TypeInto(form->editDescription, QStringLiteral("First draft"));
+    TypeInto(form->cbCategory->lineEdit(), QStringLiteral("Drafts"));
+    QTest::mouseClick(form->btnOk, Qt::LeftButton);
+    return int(QDialog::Rejected);
+  });
+  ClickNew();
+  const TEnumResource* first = nullptr;
+  ASSERT_TRUE(RunUntil([&] { return (first = Stored("First draft")) != nullptr; }));
+
+  // The stored resource chosen in the pane with a click.
+  TResourceRVProxy& pane = Session().Projects()->Panes.Resources();
+  ASSERT_TRUE(RunUntil([&] { return pane.Model().Contains(first); }));
+  TReportView* view = pane.View();
+  view->ShowRecord(first);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(pane.Model().IndexOf(first)).center());
+  ASSERT_EQ(pane.GetSelected(), first);
+
+  std::string offered;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto* form = dynamic_cast<TNewDocumentForm*>(&dialog);
+    if (form) offered = form->cbCategory->currentText().toStdString();
+    return int(QDialog::Rejected);
+  });
+  ClickNew();
+  EXPECT_EQ(offered, "Drafts");
 }

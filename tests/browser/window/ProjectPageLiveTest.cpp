@@ -113,6 +113,36 @@ TEST_F(ProjectPageLive, FirstDocumentIsMadeFromTheTemplateShownClosedAndEditedUn
   ASSERT_TRUE(RunUntil([&] { return ServerResource(Project, documentId).LockedBy == 0; }));
 }
 
+// A user whose start page is the project page gets it once the project's
+// resources are in, also where the project does not open its document
+// itself.
+TEST_F(ProjectPageLive, AtStartPageOneTheProjectDocumentOpensOnceTheResourcesAreIn) {
+  ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
+  ASSERT_NO_FATAL_FAILURE(MakePeople());
+  const int32_t project = NewProject(Admin, "Prisms", Bob, prView);
+  ASSERT_GT(project, 0);
+  Admin.Api.OpenProject(project, 0x02);
+  Admin.Api.ProjectPageCreate(project, 0);
+  ASSERT_TRUE(Admin.Sync());
+  TBrowserServer& server = *Window->Server();
+  ASSERT_EQ(server.RunInThread([&]() -> int32_t {
+              THeldProject held(server, project);
+              if (!held) return 0;
+              held->Flags &= ~pfLoadDocument;  // the project does not show its document by itself
+              return server.SaveProject(*held, true) ? 1 : 0;
+            }),
+            1);
+  // The user's start page, stored at the server: the project page.
+  TEnumUser me = Window->Client()->User;
+  me.OpeningTab = 1;
+  Admin.Api.UserUpdate(RecordText(me), {}, IdText(kAdministrationGroup));
+  ASSERT_TRUE(Admin.Sync());
+  ASSERT_TRUE(RunUntil([&] { return Window->Client()->User.OpeningTab == 1; }));
+  ASSERT_TRUE(OpenLoaded(project));
+  ASSERT_FALSE(DocumentIds().empty());
+  EXPECT_TRUE(ProjectTabShown()) << "the project document opened";
+}
+
 // What each command says when the author lock or a missing right stops it;
 // nothing changes on the server then.
 class ProjectPageRefusals : public ProjectPageLive {

@@ -27,8 +27,7 @@ class TStickyNotesLive : public TLoggedOnWindowTest {
   }
 
   // The window, and bob with view rights on the project it shows. The
-  // window shows before its start-up, as the program's does, so that the
-  // notes start at the banner's place on the screen.
+  // window shows before its start-up, as the program's does.
   void OpenWithBob() {
     ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow([](TBrowserForm& window) {
       window.resize(1000, 700);
@@ -36,6 +35,10 @@ class TStickyNotesLive : public TLoggedOnWindowTest {
       window.show();
     }));
     ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+    ASSERT_NO_FATAL_FAILURE(AddBob());
+  }
+  // Bob, with view rights on the project the window shows.
+  void AddBob() {
     Project = Window->CurrentProjectId();
     ASSERT_GT(Project, 0);
     Admin = std::make_unique<testsupport::TLiveClient>();

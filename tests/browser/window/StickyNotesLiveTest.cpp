@@ -16,7 +16,9 @@
 
 #include "StickyNotesLive.h"
 #include "ToDoLiveSupport.h"
+#include "browser/chrome/FControlBar.h"
 #include "browser/chrome/MainMenu.h"
+#include "core/OSettings.h"
 #include "core/records/EnumUser.h"
 #include "ui/controls/CURLRichEdit.h"
 
@@ -70,6 +72,31 @@ TEST_F(StickyNotesLive, ATaskFromAnotherUserShowsAsANoteAndDoneByClickReachesThe
   EXPECT_EQ(stored.Description, "Check the figures twice");
   EXPECT_EQ(stored.Flags, tfSticky);
   EXPECT_EQ(stored.Assignor, Bob->UserId);
+}
+
+// The first note starts at the banner's corner of the window as it shows on
+// the screen, wherever that is; Esc folds an open note away again.
+TEST_F(StickyNotesLive, TheFirstNoteStartsAtTheBannerOnTheScreenAndEscFoldsIt) {
+  ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
+  Window->resize(1000, 700);
+  Window->move(160, 120);
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  ASSERT_NO_FATAL_FAILURE(AddBob());
+  ASSERT_TRUE(BobGives("Read the survey", 1));
+  TStickyForm* note = Notes().Notes().front();
+  ASSERT_TRUE(RunUntil([&] { return note->isVisible(); }));
+  const QPoint banner = Window->Chrome()->ControlBar().BannerArea()->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(Window->Settings().StickyStartPos, (TIntPoint{banner.x(), banner.y()})) << "kept for the next start";
+  EXPECT_EQ(Notes().StartPos(), banner);
+  // Over the banner, or a step right of it where the screen ends first.
+  EXPECT_EQ(note->y(), banner.y());
+  EXPECT_TRUE(note->x() == banner.x() || note->x() == banner.x() + TStickyManager::kRestartStep) << note->x();
+
+  QTest::mouseClick(note->lblTitle, Qt::LeftButton, {}, QPoint(4, 4));
+  ASSERT_TRUE(RunUntil([&] { return note->Expanded(); }));
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : note, Qt::Key_Escape);
+  EXPECT_TRUE(RunUntil([&] { return !note->Expanded(); })) << "Esc folds it to its title";
+  EXPECT_TRUE(note->isVisible()) << "the note stays while its task is one to show";
 }
 
 TEST_F(StickyNotesLive, TheViewMenuSwitchesTheNotesAndTheServerKeepsTheChoice) {

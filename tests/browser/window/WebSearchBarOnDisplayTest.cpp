@@ -66,6 +66,18 @@ TEST_F(WebSearchBarOnDisplay, EveryControlShowsWholeInANarrowWindowsBannerArea) 
   ASSERT_TRUE(RunUntil([&] { return Pages().isVisible() && area->currentWidget() == &Pages(); }));
   QTest::qWait(300);  // painted
   ASSERT_LT(Pages().width(), 468) << "the window leaves the banner area less than a banner's width";
+  // At every width of the area the controls stay below the caption's tabs.
+  for (int width = 200; width <= 460; width += 20) {
+    Pages().resize(width, Pages().height());
+    for (QWidget* control : Pages().findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (control->isVisible())
+        EXPECT_GE(control->y(), Pages().Layout().caption.height())
+            << control->metaObject()->className() << " over the caption bar at width " << width;
+  }
+  Window->resize(981, 700);
+  Window->resize(980, 700);
+  ASSERT_TRUE(RunUntil([&] { return Pages().Layout().caption.width() == Pages().width(); }));
+  QTest::qWait(300);  // painted
 
   const QRect global(Pages().mapToGlobal(QPoint(0, 0)), Pages().size());
   const QImage picture = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(global);
@@ -81,10 +93,13 @@ TEST_F(WebSearchBarOnDisplay, EveryControlShowsWholeInANarrowWindowsBannerArea) 
     for (int x = 0; x < layout.titleWidth && x < layout.strip.left(); ++x)
       ASSERT_FALSE(IsMaroon(picture.pixel(x, y))) << "a tab covers the title at " << x << "," << y;
   // The tabs' text lies inside the caption bar: its ink ends above the body,
-  // down to the first control.
+  // down to the first control; no control reaches up into the bar.
   int firstControl = picture.height();
   for (QWidget* control : Pages().findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if (control->isVisible()) firstControl = std::min(firstControl, control->y());
+    if (control->isVisible()) {
+      firstControl = std::min(firstControl, control->y());
+      EXPECT_GE(control->y(), captionHeight) << control->metaObject()->className() << " over the caption bar";
+    }
   for (const auto& tab : Pages().VisibleTabs()) {
     int ink = 0;
     for (int x = tab.left + 2; x < tab.right - 2; ++x) {

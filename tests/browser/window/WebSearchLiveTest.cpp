@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include "ServedPages.h"
 #include "analysis/OSearchProxy.h"
 #include "browser/chrome/FControlBar.h"
+#include "browser/chrome/MainMenu.h"
 #include "browser/ports/CollabWindowPort.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerToolbar.h"
@@ -155,10 +157,17 @@ TEST_F(WebSearchLive, ASearchFromTheBarOpensItsResultPageInANewTabMarkedAsASearc
   // B's arrival in the project brings the collaboration window up, and a
   // window shown closes any open popup: the search's tab prompt comes after.
   ASSERT_TRUE(RunUntil([&] { return Window->CollabWindow().VisitorCount() > 0; }));
-  ClickCorner("miWebSearch");
-  ASSERT_TRUE(RunUntil([&] { return BarShown(); }));
-  QLineEdit* box = Bar().SearchBox->lineEdit();
-  box->setFocus();
+  // By keyboard: the corner item's access key shows the bar; typed into the
+  // box clicked, Enter searches.
+  auto* corner = Window->MainMenu().CornerBar()->findChild<QAbstractButton*>("miWebSearchButton");
+  ASSERT_NE(corner, nullptr);
+  EXPECT_EQ(corner->text(), "Web&Search") << "drawn with its access key";
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  QTest::keyClick(Window.get(), Qt::Key_S, Qt::AltModifier);
+  ASSERT_TRUE(RunUntil([&] { return BarShown(); })) << "Alt+S";
+  QTest::mouseClick(Bar().SearchBox->lineEdit(), Qt::LeftButton);
+  QWidget* box = QApplication::focusWidget();
+  ASSERT_TRUE(box == Bar().SearchBox || box == Bar().SearchBox->lineEdit());
   QTest::keyClicks(box, "laser diode");
   QTest::keyClick(box, Qt::Key_Return);
   ASSERT_TRUE(RunUntil([&] { return Bar().TabPrompt() && Bar().TabPrompt()->isVisible(); }));

@@ -157,20 +157,30 @@ bool DeclineLogonWizardOnDisplay(const std::string& folder) {
 // first tab (the Project Organizer), the toolbar's picture panels (light
 // steel blue, drawn for the program) with their buttons, the first page's
 // section pictures or a page, and text: not a blank or a half-drawn window.
-void ExpectLoggedOnWindowPicture(const QImage& picture) {
-  ASSERT_FALSE(picture.isNull());
-  EXPECT_GT(CountPixels(picture, [](QColor c) { return c == QColor(Qt::darkGreen); }), 300)
-      << "the first tab, green";
-  EXPECT_GT(CountPixels(picture,
-                        [](QColor c) {
-                          return c.red() >= 176 && c.red() <= 228 && c.green() > c.red() && c.blue() >= c.red() + 14 &&
-                                 c.blue() <= c.red() + 34;
-                        }),
-            2000)
-      << "the toolbar's panels";
-  EXPECT_GT(CountPixels(picture, [](QColor c) { return c == QColor(0, 170, 0) || c == QColor(220, 0, 0); }), 20)
-      << "green or red glyphs of the toolbar's buttons";
-  EXPECT_GT(CountPixels(picture, [](QColor c) { return c.lightness() < 60; }), 2000) << "text and outlines";
+// The parts missing from the picture, empty when it shows them all.
+std::string LoggedOnWindowPictureMisses(const QImage& picture) {
+  if (picture.isNull()) return "no picture";
+  const struct {
+    const char* What;
+    int AtLeast;
+    std::function<bool(QColor)> Is;
+  } parts[] = {
+      {"the first tab, green", 300, [](QColor c) { return c == QColor(Qt::darkGreen); }},
+      {"the toolbar's panels", 2000,
+       [](QColor c) {
+         return c.red() >= 176 && c.red() <= 228 && c.green() > c.red() && c.blue() >= c.red() + 14 &&
+                c.blue() <= c.red() + 34;
+       }},
+      {"green or red glyphs of the toolbar's buttons", 20,
+       [](QColor c) { return c == QColor(0, 170, 0) || c == QColor(220, 0, 0); }},
+      {"text and outlines", 2000, [](QColor c) { return c.lightness() < 60; }},
+  };
+  std::string missing;
+  for (const auto& part : parts) {
+    const int seen = CountPixels(picture, part.Is);
+    if (seen <= part.AtLeast) missing += fmt::format("{} ({} of {} pixels); ", part.What, seen, part.AtLeast);
+  }
+  return missing;
 }
 
 }  // namespace
@@ -283,19 +293,26 @@ TEST(WindowOnDisplay, LogsOnWithStoredCredentialsIsCapturedAndEndsLoggedOff) {
   ASSERT_TRUE(program.waitForStarted(kDisplayWaitMs));
   ASSERT_TRUE(WaitForDisplayLog(folder, "Logon state 6\r\n")) << DisplayLog(folder);
   ASSERT_TRUE(DeclineLogonWizardOnDisplay(folder)) << DisplayLog(folder);
-  QThread::msleep(500);  // the window paints
 
-  // The capture runs in a process of its own on the display.
-  QProcess grab;
-  QProcessEnvironment grabEnv = QProcessEnvironment::systemEnvironment();
-  grabEnv.insert("QT_QPA_PLATFORM", "xcb");
-  grabEnv.insert("CV_GRAB_FILE", QString::fromUtf8(CV_TEST_ARTEFACTS_DIR "/main-window-logged-on.png"));
-  grab.setProcessEnvironment(grabEnv);
-  grab.start(QCoreApplication::applicationFilePath(),
-             {"--gtest_also_run_disabled_tests", "--gtest_filter=WindowOnDisplay.DISABLED_CaptureTheScreen"});
-  ASSERT_TRUE(grab.waitForFinished(kDisplayWaitMs));
-  EXPECT_EQ(grab.exitCode(), 0) << grab.readAll().toStdString();
-  ExpectLoggedOnWindowPicture(QImage(QString::fromUtf8(CV_TEST_ARTEFACTS_DIR "/main-window-logged-on.png")));
+  // The capture runs in a process of its own on the display, again until
+  // the window shows itself whole (a busy machine paints it late).
+  const QString shot = QString::fromUtf8(CV_TEST_ARTEFACTS_DIR "/main-window-logged-on.png");
+  std::string missing = "no capture yet";
+  QElapsedTimer waited;
+  waited.start();
+  while (!missing.empty() && waited.elapsed() < kDisplayWaitMs) {
+    QProcess grab;
+    QProcessEnvironment grabEnv = QProcessEnvironment::systemEnvironment();
+    grabEnv.insert("QT_QPA_PLATFORM", "xcb");
+    grabEnv.insert("CV_GRAB_FILE", shot);
+    grab.setProcessEnvironment(grabEnv);
+    grab.start(QCoreApplication::applicationFilePath(),
+               {"--gtest_also_run_disabled_tests", "--gtest_filter=WindowOnDisplay.DISABLED_CaptureTheScreen"});
+    ASSERT_TRUE(grab.waitForFinished(kDisplayWaitMs));
+    ASSERT_EQ(grab.exitCode(), 0) << grab.readAll().toStdString();
+    missing = LoggedOnWindowPictureMisses(QImage(shot));
+  }
+  EXPECT_EQ(missing, "") << "the logged-on window as captured last";
 
   program.terminate();
   ASSERT_TRUE(program.waitForFinished(kDisplayWaitMs));

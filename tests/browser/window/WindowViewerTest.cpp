@@ -18,6 +18,7 @@
 #include "browser/panes/WhatsNewSince.h"
 #include "browser/ports/SiteItemsWindowPort.h"
 #include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/ViewerToolbar.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/viewer/OpenTabs.h"
 #include "browser/viewer/OpenTabsRecord.h"
@@ -212,7 +213,7 @@ TEST_F(WindowViewerSide, TheChromeFollowsTheFramesTabsAndCurrentPage) {
   // (plain, tagged, plain, tagged); none has items here.
   ASSERT_NE(Form().SiteItemsWindow().Form(), nullptr);
   EXPECT_EQ(Form().SiteItemsWindow().Form()->PageUrl(), "http://fake.test/tagged");
-  EXPECT_EQ(Frame().UrlBox().ImageIndex(), TSiteItemsGlyph::kNoItems);
+  EXPECT_EQ(Frame().Toolbar().SiteItemsGlyph(), TSiteItemsGlyph::kNoItems);
   EXPECT_FALSE(Form().Timers().IsSet(TBrowserForm::kTimerSiteItems));
 
   Frame().CloseWindow2(first, true);

@@ -19,6 +19,7 @@
 #include "core/ohooks.h"
 #include "core/records/RecordCollection.h"
 #include "platform/Messages.h"
+#include "ui/forms/FormTextFit.h"
 #include "ui/forms/WindowHelpers.h"
 
 namespace {
@@ -194,6 +195,28 @@ TEST_F(ModalForms, MessageDlgIsCaptionedAndOwnedForEveryType) {
     EXPECT_EQ(MessageDlg("Delete <all> & more?", type, QMessageBox::Yes | QMessageBox::No, 310), QMessageBox::No);
   }
   EXPECT_EQ(Events.size(), 2 * std::size(types));
+}
+
+// A short text leaves the box as wide as its caption needs on the title
+// bar, also a box opened without a loop of its own.
+TEST_F(ModalForms, AShortMessageLeavesTheBoxWideEnoughForItsCaption) {
+  int width = 0, needed = 0;
+  AnswerNextModal([&](QDialog& form) {
+    width = form.width();
+    needed = CaptionWidth(form);
+    return int(QMessageBox::Ok);
+  });
+  EXPECT_EQ(MessageDlg("OK?", TMsgDlgType::Information, QMessageBox::Ok), QMessageBox::Ok);
+  EXPECT_GT(needed, 0);
+  EXPECT_GE(width, needed);
+
+  auto* box = new QMessageBox(QMessageBox::Critical, QString::fromUtf8(kProductName), "Failed.", QMessageBox::Ok,
+                              main_.get());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  OpenMessageBox(box);
+  ASSERT_TRUE(ProcessMessagesUntil([box] { return box->isVisible(); }, 2000));
+  EXPECT_GE(box->width(), CaptionWidth(*box));
+  box->close();
 }
 
 TEST_F(ModalForms, MessageBoxSkipsAToolWindowThatDeclinesDialogs) {
