@@ -43,3 +43,33 @@ TEST(LogonDelays, AFullTableForgetsQuietPairsFirstAndNeverGrowsPastItsSize) {
   for (int i = 0; i < 10; ++i) delays.NoteFailure("name" + std::to_string(i), "a", t0 + seconds(42));
   EXPECT_EQ(delays.Size(), 3u);
 }
+
+// Names compare as account names do: another case is the same pair.
+TEST(LogonDelays, ANameInAnotherCaseIsTheSamePair) {
+  TLogonDelays delays;
+  const TDelayClock::time_point t0 = TDelayClock::now();
+  delays.NoteFailure("Ann", "127.0.0.1", t0);
+  EXPECT_EQ(delays.NotBefore("ANN", "127.0.0.1", t0), t0 + milliseconds(250));
+  delays.NoteSuccess("ann", "127.0.0.1");
+  EXPECT_EQ(delays.Size(), 0u);
+}
+
+// The standing orders checks that are due at once: an address that failed
+// nothing lately stands first; another name from a failing address stands
+// behind the clean address but before the failing pair itself; failures
+// far apart start the address's count again.
+TEST(LogonDelays, TheStandingCountsThePairsAndTheAddresssRecentFailures) {
+  TLogonDelays delays;
+  const TDelayClock::time_point t0 = TDelayClock::now();
+  for (int i = 0; i < 3; ++i) delays.NoteFailure("admin", "10.0.0.9", t0 + seconds(i));
+  const TDelayClock::time_point t1 = t0 + seconds(3);
+  EXPECT_EQ(delays.Standing("ann", "127.0.0.1", t1), 0u);
+  EXPECT_EQ(delays.Standing("ann", "10.0.0.9", t1), 3u);
+  EXPECT_EQ(delays.Standing("admin", "10.0.0.9", t1), 6u);
+  // Long quiet: the address's count has lapsed, the pair's own stays until a success.
+  const TDelayClock::time_point later = t1 + seconds(60);
+  EXPECT_EQ(delays.Standing("ann", "10.0.0.9", later), 0u);
+  EXPECT_EQ(delays.Standing("admin", "10.0.0.9", later), 3u);
+  delays.NoteFailure("bob", "10.0.0.9", later);
+  EXPECT_EQ(delays.Standing("ann", "10.0.0.9", later), 1u);
+}
