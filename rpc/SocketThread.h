@@ -30,6 +30,7 @@ class TMsgThread;
 constexpr uint32_t UM_WINSOCK = 0x800;       // socket window: a socket event
 constexpr uint32_t UM_HOSTRESOLVED = 0x801;  // socket window: a host look-up finished
 constexpr uint32_t UM_SENDPENDING = 0x803;   // socket window: the send queue got a packet
+constexpr uint32_t UM_RESUMEREAD = 0x804;    // socket window: the receive queue has room again
 constexpr uint32_t UM_CALLMETHOD = 0x805;    // thread message: run a TCallMethodRec
 
 class TWinSockThread {

@@ -20,6 +20,10 @@
 
 namespace {
 
+// Bytes waiting to be sent past which a client counts as fallen behind:
+// a few seconds of what a busy project sends a client that keeps up.
+constexpr size_t kFallenBehindBytes = 1024 * 1024;
+
 // Session handles: never 0, never reused while the process runs.
 uint32_t NewSessionHandle() {
   static std::atomic<uint32_t> next{0};
@@ -111,6 +115,22 @@ bool TBrowserSClient::AdministratorOnly(const char* right, const char* what) {
   if (!User) return false;
   if (fServer.IsAdministrator(User->Id)) return true;
   SendError(srverr::kAdministratorRequired, 0, fmt::sprintf(srverr::kAdministratorRequiredText, right, what));
+  return false;
+}
+
+bool TBrowserSClient::FallenBehind() const { return fRPC && fRPC->SendQueueBytes() > kFallenBehindBytes; }
+
+bool TBrowserSClient::PostAllowed(int32_t code, int32_t value) {
+  const TServerSettings& settings = fServer.Settings;
+  if (Replay || fPostPacing.Take(settings.PostsPerSecond, settings.PostBurst, TPostPacing::TClock::now())) return true;
+  if (!FallenBehind()) {
+    const TDoErrorRec refusal{srverr::kPostsTooFast, 0,
+                              fmt::sprintf(srverr::kPostsTooFastText, settings.PostsPerSecond, settings.PostBurst)};
+    if (code == 0)
+      SendErrorRec(refusal);
+    else
+      SendMessage(code, value, ErrorRecToStr(refusal));
+  }
   return false;
 }
 

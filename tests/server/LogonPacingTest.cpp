@@ -85,6 +85,32 @@ TEST_F(LogonPacing, AnotherNameIsNotHeldByTheFailuresOfTheFirst) {
   EXPECT_EQ(log->All().front().Code, kLogonUser);
 }
 
+// A name under attack holds up only itself: with six logons of ann from one
+// address waiting out her long delay, bob from the same address is answered
+// while every one of them still waits.
+TEST_F(LogonPacing, AnotherNameFromTheAddressIsAnsweredWhileTheAttackedNameWaits) {
+  NewUser("ann", "pw");
+  NewUser("bob", "pw");
+  RunOnly([&] {
+    for (int i = 0; i < 8; ++i) Server->LogonDelays.NoteFailure("ann", "", TLogonDelays::TClock::now());
+  });
+  std::vector<std::shared_ptr<TMessageLog>> annLogs(6);
+  std::vector<TRecordedSession*> annCallers;
+  for (auto& log : annLogs) annCallers.push_back(NewSession(&log));
+  std::shared_ptr<TMessageLog> bobLog;
+  TRecordedSession* bob = NewSession(&bobLog);
+  for (TRecordedSession* caller : annCallers) StartLogon(caller, "ann", "wrong");
+  StartLogon(bob, "bob", "pw");
+  ASSERT_TRUE(WaitFor([&] { return !bobLog->All().empty(); }, 20000)) << "bob waited behind ann";
+  EXPECT_EQ(bobLog->All().front().Code, kLogonUser);
+  for (auto& log : annLogs) EXPECT_TRUE(log->All().empty()) << "ann's logons still wait out her delay";
+  // The callers leave: their checks go with them.
+  RunOnly([&] {
+    for (TRecordedSession* caller : annCallers) Server->FreeSession(caller->Handle());
+  });
+  ASSERT_TRUE(WaitFor([&] { return Server->LogonsInFlight.load() == 0; }, 30000));
+}
+
 // With the workers' queue full of checks that are due, a logon is answered
 // "busy" - after a moment, so that a caller who asks again at once cannot
 // spin on the answer - and nothing is counted against it.

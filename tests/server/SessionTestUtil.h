@@ -111,8 +111,10 @@ class SessionTest : public ServerTest {
       Server->PasswordChecks->Submit(TPasswordCheck::HashOf("filler"));
     });
   }
+  // The workers go on; returns once the filler has left the queue.
   void ReleasePasswordChecks() {
     OnServer([&] { Server->PasswordChecks->Hold(false); });
+    EXPECT_TRUE(WaitFor([&] { return Server->PasswordChecks->Queued() == 0; }, 30000));
   }
   // The bookmark count of a project's statistics (-1 when it has none).
   int32_t StatsBookmarkCount(int32_t project) {
