@@ -66,6 +66,9 @@ void FreeWinSockThread();
 
 // Runs a routine on the socket thread (starting the thread when needed).
 int32_t CallOnWinSockThread(const std::function<int32_t()>& routine, const std::string& name);
+// Hands a routine to the socket thread without waiting for it; false when
+// there is no thread to take it.
+bool PostToWinSockThread(std::function<void()> routine, const std::string& name);
 
 // Raises an exception "error %d on %s" with errno and the text.
 [[noreturn]] void RaiseApiError(const std::string& text);

@@ -106,7 +106,7 @@ TRPC::~TRPC() {
   // connection's procedure (a close it made itself is announced before its
   // procedure returns): the call onto that thread waits until it is out.
   // A socket thread already freed is not started again for it.
-  if (fSocketUsed.load()) {
+  if (fSocketUsed.load() && !fSocketReleased.load()) {
     if (!WinSockThread() || !CallOnWinSockThread(
             [this] {
               CloseStep(false);
@@ -160,21 +160,30 @@ bool TRPC::Accept(int socket, const std::string& peerAddress, TRPCServer* listen
   fListener = listener;
   fHost = peerAddress;
   fAddress = peerAddress;
-  bool taken = false;
   fSocketUsed = true;
-  const int32_t done = CallOnWinSockThread(
-      [this, socket, &taken] {
-        taken = true;
-        AcceptStep(socket);
-        return 1;
-      },
-      "TRPC.Accept");
-  if (done == 0) {
-    if (!taken) CloseSocket(socket);
-    SetLastErr(erRPCCannotAccept, 0, fmt::sprintf(rpctext::CannotAcceptCause, LastErr().Text));
+  // The listener's thread serves every client: it does not wait for the
+  // socket thread, which may be busy with other connections' handshakes.
+  if (!PostToWinSockThread([this, socket] { AcceptStep(socket); }, "TRPC.Accept")) {
+    fSocketUsed = false;
+    CloseSocket(socket);
+    SetLastErr(erRPCCannotAccept, 0, fmt::sprintf(rpctext::CannotAcceptCause, "no socket thread"));
     return false;
   }
   return true;
+}
+
+void TRPC::ReleaseSocketSide(std::function<void()> done) {
+  if (!fSocketUsed.load()) return done();
+  // Run on the socket thread from its own loop, so never inside this
+  // connection's procedure: once the close has run, nothing there will
+  // reach the connection again.
+  const bool posted = PostToWinSockThread(
+      [this, done] {
+        if (State() == rsClosed && fSock->Socket < 0 && !fSock->Window) fSocketReleased = true;
+        done();
+      },
+      "TRPC.Release");
+  if (!posted) done();
 }
 
 void TRPC::Disconnect() {
@@ -245,9 +254,14 @@ bool TRPC::Ping() {
 bool TRPC::SendKey(const std::string& keyText) {
   if (State() != rsConnected) return false;
   // Refused here rather than after the packet has left: the receiver would
-  // have to drop the connection.
-  TBlowFish probe;
-  if (!keyText.empty() && !probe.SetKey(keyText)) return false;
+  // have to drop the connection. (A server sends the same key to every
+  // client: the key schedule is worked out once for it.)
+  thread_local std::string lastUsable;
+  if (!keyText.empty() && keyText != lastUsable) {
+    TBlowFish probe;
+    if (!probe.SetKey(keyText)) return false;
+    lastUsable = keyText;
+  }
   std::unique_ptr<TRPCData> packet = TRPCDataKey::Create(keyText);
   return Queue(packet, false, erRPCPingSend, rpctext::PingSend);
 }

@@ -110,9 +110,14 @@ class TRPC {
   // the socket thread (its outcome comes as hub events). False with 1038
   // when not closed or when the socket thread cannot run the step.
   bool Connect(const std::string& address);
-  // Takes over a socket the listener accepted; false with 1039 (the socket
-  // is then closed).
+  // Takes over a socket the listener accepted: the socket thread takes it
+  // up when it comes to it (nothing waits for that). False with 1039 when
+  // there is no socket thread (the socket is then closed).
   bool Accept(int socket, const std::string& peerAddress, TRPCServer* listener);
+  // For a connection that has closed: asks the socket thread, without
+  // waiting, to let go of it; `done` runs there once it has. Freeing the
+  // connection after that needs no call onto the socket thread.
+  void ReleaseSocketSide(std::function<void()> done);
   // Closes the connection (its close event carries no error).
   void Disconnect();
 
@@ -228,6 +233,7 @@ class TRPC {
   std::atomic<int> fState{rsClosed};
   std::atomic<uint32_t> fSocketWnd{0};  // the socket window's handle while it exists
   std::atomic<bool> fSocketUsed{false};  // Connect or Accept ran: freeing waits for the socket thread
+  std::atomic<bool> fSocketReleased{false};  // ...unless it has let go already (ReleaseSocketSide)
   mutable std::mutex fLock;             // the queues and what is counted with them
   std::deque<std::unique_ptr<TRPCData>> fReceiveQueue;
   std::deque<std::unique_ptr<TRPCData>> fSendQueue;

@@ -125,7 +125,9 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   bool FallenBehind() const;
   // One post of this session's pace (server/PostPacing.h): true when it may
   // go; otherwise the refusal (7908) is sent on `code` (the error channel
-  // unless said) - unless the client has fallen behind - and false.
+  // unless said) - unless the client has fallen behind - and false, and the
+  // client's later requests wait until its pace allows a post again, so a
+  // flood cannot spin on refusals.
   bool PostAllowed(int32_t code = 0, int32_t value = 0);
   TServerCore& Server() const { return fServer; }
 
@@ -274,9 +276,13 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   // may go starts.
   static void FreePasswordPlace(TServerCore& server, const TCheckLine& line);
 
+  // The requests held for the pace go on, unless a password check holds them.
+  void EndPaceHold();
+
   TServerCore& fServer;
   TRPC* fRPC = nullptr;
   TPostPacing fPostPacing;
+  bool fPaceHeld = false;  // later requests wait for the pace
   uint32_t fHandle = 0;
   uint64_t fPasswordTicket = 0;   // the check this session waits for; 0: none
   TCheckLine fPasswordLine;       // where it counts

@@ -1,6 +1,7 @@
 #include "server/PostPacing.h"
 
 #include <algorithm>
+#include <cmath>
 
 bool TPostPacing::Take(uint32_t perSecond, uint32_t burst, TClock::time_point now) {
   if (fPosts < 0) {
@@ -13,4 +14,10 @@ bool TPostPacing::Take(uint32_t perSecond, uint32_t burst, TClock::time_point no
   if (fPosts < 1) return false;
   fPosts -= 1;
   return true;
+}
+
+int TPostPacing::MsUntilNext(uint32_t perSecond) const {
+  const double missing = 1 - std::max(fPosts, 0.0);
+  if (missing <= 0 || perSecond == 0) return 1;
+  return std::max(1, static_cast<int>(std::ceil(missing * 1000 / perSecond)));
 }

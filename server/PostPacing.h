@@ -17,6 +17,9 @@ class TPostPacing {
 
   // True, taking one post, when the bucket holds one at `now`.
   bool Take(uint32_t perSecond, uint32_t burst, TClock::time_point now);
+  // Milliseconds from the last Take until the bucket holds a post again
+  // (at least 1).
+  int MsUntilNext(uint32_t perSecond) const;
 
  private:
   double fPosts = -1;  // below 0: never used (full)

@@ -10,6 +10,7 @@
 #include "core/ohooks.h"
 #include "core/records/RecordCollection.h"
 #include "rpc/orpc.h"
+#include "server/Collaboration.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
 #include "server/ProjectTree.h"
@@ -59,7 +60,7 @@ TBrowserSClient::~TBrowserSClient() {
   fServer.Broadcast(bkConnections, 0, IdText(static_cast<int32_t>(fHandle)), ccDelete);
   fServer.Connections.DeleteId(fHandle);
   AsyncList.clear();
-  fServer.ServerControl().LogMemoryStatistics();
+  fServer.ServerControl().LogMemoryAfterSession();
 }
 
 void TBrowserSClient::SetRPC(TRPC* connection) {
@@ -131,7 +132,22 @@ bool TBrowserSClient::PostAllowed(int32_t code, int32_t value) {
     else
       SendMessage(code, value, ErrorRecToStr(refusal));
   }
+  if (fRPC && !fPaceHeld) {
+    fPaceHeld = true;
+    fRPC->HoldDispatch();
+    TServerCore* server = &fServer;
+    const uint32_t handle = fHandle;
+    if (!fServer.RunLater(fPostPacing.MsUntilNext(settings.PostsPerSecond), [server, handle] {
+          if (TBrowserSClient* session = server->Collaboration().SessionOfHandle(handle)) session->EndPaceHold();
+        }))
+      EndPaceHold();
+  }
   return false;
+}
+
+void TBrowserSClient::EndPaceHold() {
+  fPaceHeld = false;
+  if (fRPC && fPasswordTicket == 0) fRPC->ResumeDispatch();
 }
 
 std::string TBrowserSClient::ProjectNameOf(int32_t projectId) {

@@ -125,8 +125,9 @@ bool TBrowserSClient::SubmitPasswordCheck(const TCheckLine& line, const TQueuedC
 void TBrowserSClient::FinishPasswordCheck(const TQueuedCheck& queued, const TPasswordVerdict& verdict) {
   fPasswordTicket = 0;
   queued.Finish(*this, verdict);
-  // Unless the answer started another check, the client's later requests go on.
-  if (fRPC && fPasswordTicket == 0) fRPC->ResumeDispatch();
+  // Unless the answer started another check (or the pace holds them), the
+  // client's later requests go on.
+  if (fRPC && fPasswordTicket == 0 && !fPaceHeld) fRPC->ResumeDispatch();
 }
 
 void TBrowserSClient::DropPasswordCheck() {

@@ -16,7 +16,8 @@ using namespace servertest;
 
 namespace {
 
-constexpr int kPostsBeforeOthers = 300;  // posts sent before the other client starts
+constexpr int kPostsBeforeOthers = 60;  // posts sent before the other client starts
+constexpr int kFloodPosts = 150;       // past its burst the server handles a flooder's posts slowly
 constexpr int kDefaultPostBurst = 50;  // the server's default
 
 class PostFlood : public ::testing::Test {
@@ -75,7 +76,7 @@ class PostFlood : public ::testing::Test {
 TEST_F(PostFlood, AChatFloodIsRefusedPastItsBurstWhileAnotherUserLogsOnAndSaves) {
   TRawPoster flooder(Server.Port(), "admin", "secret", [](TRawClient& client, uint32_t handle, int n) {
     return SendChatLine(client, handle, "flood line " + std::to_string(n));
-  });
+  }, kFloodPosts);
   AnotherUserWorksDuringTheFlood(flooder);
   ExpectRefusedPastTheBurst(flooder);
   // The lines that went through reached the others, the administrator's
@@ -91,7 +92,7 @@ TEST_F(PostFlood, AForumFloodIsRefusedPastItsBurstWhileAnotherUserLogsOnAndSaves
   const int32_t project = Project;
   TRawPoster flooder(Server.Port(), "admin", "secret", [project](TRawClient& client, uint32_t handle, int n) {
     return SendForumTopic(client, handle, project, "flood topic " + std::to_string(n));
-  });
+  }, kFloodPosts);
   AnotherUserWorksDuringTheFlood(flooder);
   ExpectRefusedPastTheBurst(flooder);
 }

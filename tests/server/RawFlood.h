@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,16 +60,16 @@ inline bool SendForumTopic(TRawClient& client, uint32_t handle, int32_t projectI
 }
 
 // A client that logs on and then, on a thread of its own, sends posts
-// (`post`, with a running number) back to back until Stop, reading what the
-// server sends it between two posts as a client does; at the end it reads
-// everything up to an echo sent last. It counts the refusals of its pace
-// (7908) among what it read.
+// (`post`, with a running number) back to back until Stop or until it has
+// sent `most`, reading what the server sends it between two posts as a
+// client does; at the end it reads everything up to an echo sent last. It
+// counts the refusals of its pace (7908) among what it read.
 class TRawPoster {
  public:
   using TPost = std::function<bool(TRawClient&, uint32_t handle, int number)>;
 
-  TRawPoster(int port, const std::string& name, const std::string& password, TPost post)
-      : fThread([this, port, name, password, post] {
+  TRawPoster(int port, const std::string& name, const std::string& password, TPost post, int most = INT_MAX)
+      : fThread([this, port, name, password, post, most] {
           TRawClient client(port);
           const uint32_t handle = SayHello(client);
           if (handle == 0 || !RawLogOn(client, handle, name, password)) {
@@ -80,10 +82,16 @@ class TRawPoster {
           auto count = [this](const TRawPacket& m) {
             if ((m.Code & 0xFF) == chError && m.Value == srverr::kPostsTooFast && fRefused++ == 0) fRefusal = m.Text;
           };
-          while (fRunning && post(client, handle, fSent)) {
-            ++fSent;
+          while (fRunning && fSent < most) {
             while (client.Pending() && client.NextMessage(p, 10000)) count(p);
+            if (fPaused) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              continue;
+            }
+            if (!post(client, handle, fSent)) break;
+            ++fSent;
           }
+          while (fRunning) std::this_thread::sleep_for(std::chrono::milliseconds(5));
           client.Send(opEcho, handle, [](TRPCData& echo) {
             echo.PutI32(0x0117);
             echo.PutI32(-1);
@@ -106,6 +114,8 @@ class TRawPoster {
     fRunning = false;
     if (fThread.joinable()) fThread.join();
   }
+  // While paused nothing is posted (what the server sends is still read).
+  void Pause(bool paused) { fPaused = paused; }
   bool Started() const { return fStarted; }
   bool Failed() const { return fFailed; }
   int Sent() const { return fSent; }
@@ -116,7 +126,7 @@ class TRawPoster {
   const std::string& Refusal() const { return fRefusal; }
 
  private:
-  std::atomic<bool> fRunning{true}, fStarted{false}, fFailed{false}, fAnswered{false};
+  std::atomic<bool> fRunning{true}, fPaused{false}, fStarted{false}, fFailed{false}, fAnswered{false};
   std::atomic<int> fSent{0}, fRefused{0};
   std::string fRefusal;
   std::thread fThread;
@@ -160,6 +170,7 @@ class TSpinningLogons {
             if (!answered) continue;
             ++fAnswers;
             if (p.Value == srverr::kLogonBusy) ++fBusy;
+            while (fPaused && fRunning) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             SendLogon(*callers[i], handles[i], name, "not the password");
           }
         }
@@ -172,6 +183,8 @@ class TSpinningLogons {
   TSpinningLogons(const TSpinningLogons&) = delete;
   TSpinningLogons& operator=(const TSpinningLogons&) = delete;
 
+  // While paused an answered logon is not sent again.
+  void Pause(bool paused) { fPaused = paused; }
   // Every address has made its connections.
   bool Ready() const { return fReady == static_cast<int>(fThreads.size()); }
   int Connected() const { return fConnected; }
@@ -179,7 +192,7 @@ class TSpinningLogons {
   int Busy() const { return fBusy; }
 
  private:
-  std::atomic<bool> fRunning{true};
+  std::atomic<bool> fRunning{true}, fPaused{false};
   std::atomic<int> fReady{0}, fConnected{0}, fAnswers{0}, fBusy{0};
   std::vector<std::thread> fThreads;
 };
