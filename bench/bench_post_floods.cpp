@@ -5,13 +5,13 @@
 // reading what it is sent between two posts as a client does:
 //   chat_flood    All Users chat lines to every session: the others' echo
 //                 operations per second while the flood goes against the
-//                 rate while it pauses, in turns of 2 s (goal: ratio 0.8 or
-//                 more), logon_ms, the
-//                 slowest logon of the administrator (from 127.0.0.1) while
-//                 it runs (goal: 1000), after_ratio, the echo in the 3 s
-//                 after it ended against the rate before (the server must
-//                 not be working off a backlog: goal 0.8), and how many posts
-//                 were sent and refused (past the pace of 10 a second after a
+//                 rate while it pauses, in turns of 1 s, 8 s of each (goal:
+//                 ratio 0.8 or more), logon_ms, the slowest logon of the
+//                 administrator (from 127.0.0.1) while it runs (goal:
+//                 1000), after_ratio, the echo in the 3 s after it ended
+//                 against the rate in the pauses (the server must not be
+//                 working off a backlog: goal 0.8), and how many posts were
+//                 sent and refused (past the pace of 10 a second after a
 //                 burst of 50)
 //   forum_flood   the same with new topics in a project's forum
 //
@@ -33,8 +33,8 @@ namespace {
 using namespace remotebench;
 
 // The echo runs with the flood paused and going in turns (AlternatingEcho).
-constexpr int kRounds = 4;
-constexpr double kSlice = 2.0;
+constexpr int kRounds = 8;
+constexpr double kSlice = 1.0;
 
 // A new project of the administrator; its id, 0 when refused.
 int32_t NewProject(TRemoteClient& admin, const std::string& name) {

@@ -17,21 +17,24 @@
 //                 (goal: ratio 0.8 or more); every echo must be answered
 //   logon_hangup_flood  the same echo while another process runs four
 //                 callers that connect, send one wrong logon and hang up,
-//                 about 180 a second, from 127.0.0.1, in turns of 1.5 s with
-//                 its pauses, 6 s of each: echo operations per second while
+//                 about 180 a second, from 127.0.0.1, in turns of 1 s with
+//                 its pauses, 8 s of each: echo operations per second while
 //                 it goes against the rate while it pauses (goal: ratio 0.8
-//                 or more), and logon_ms, the slowest logon of a user at
-//                 another address (127.0.0.2) meanwhile (goal: 1000)
+//                 or more), logon_ms, the slowest logon of a user at
+//                 another address (127.0.0.2) meanwhile (goal: 1000), and
+//                 same_address_logon_ms, that of another user (bob) at the
+//                 flood's own address (goal: 1000)
 //   logon_held_flood  the same for 3 s with 300 connections from 127.0.0.1
 //                 that each hold one wrong logon open (against the 3 s just
-//                 before)
-//   logon_many_addresses  the same echo, in turns as above, while callers
-//                 at 70 other loopback addresses (127.0.0.2-127.0.0.71), five
-//                 connections each, send wrong logons of the administrator
-//                 and send them again as soon as they are answered:
+//                 before, the users logging on then as well)
+//   logon_many_addresses  the same echo for 6 s (against the 6 s before)
+//                 while callers at 70 other loopback addresses
+//                 (127.0.0.2-127.0.0.71), five connections each, send wrong
+//                 logons of another account and send them again as soon as
+//                 they are answered:
 //                 logon_ms, the slowest logon of the administrator from
 //                 127.0.0.1 meanwhile (goal: 1000, and no "busy" refusal),
-//                 the echo against the rate in the pauses (goal: 0.8), the
+//                 the echo against the rate before (goal: 0.8), the
 //                 flood's answers and how many said "busy"; settle_s, the
 //                 time until every client is answered again after the
 //                 flood's callers hung up (as after the two below)
@@ -104,35 +107,47 @@ void LogonFlood(const std::string& address, std::vector<std::unique_ptr<TRemoteC
 
 // A flood from another process (FloodCallerMain, `mode` and its argument)
 // while the clients echo for `seconds`, and a user at `from` logs on again
-// and again: the echo rate against the rate just before, the slowest logon
-// and its refusals, and what the flooding process said it did.
+// and again (and, when `neighbour` is given, that user at the flood's own
+// address 127.0.0.1): the echo rate against the rate just before, the
+// slowest logons and their refusals, and what the flooding process said it
+// did.
 struct TFloodRun {
   double Quiet = 0, Flooded = 0;
   std::vector<double> QuietLatencies, FloodedLatencies;
-  int64_t WorstLogonMs = 0;
-  int Logons = 0, Refused = 0;
+  int64_t WorstLogonMs = 0, NeighbourMs = 0;
+  int Logons = 0, Refused = 0, NeighbourRefused = 0;
   double SettleS = 0;  // after the flood ended (SettleSeconds)
   std::string Flood;
   std::string Why;  // why there are no figures
 };
 TFloodRun RunFlood(const std::string& mode, const std::string& argument, double seconds, int port, const char* from,
-                   std::vector<std::unique_ptr<TRemoteClient>>& clients) {
+                   std::vector<std::unique_ptr<TRemoteClient>>& clients, const char* neighbour = nullptr) {
   TFloodRun run;
-  // A flood that can pause runs in turns with its pauses (AlternatingEcho).
-  const bool pauses = mode != "hold-logons";
-  if (!pauses) run.Quiet = EchoFor(clients, 3.0, run.QuietLatencies);
+  // The users log on in the quiet as during the flood.
+  TRepeatedLogons others(port, from);
+  std::unique_ptr<TRepeatedLogons> sharing;
+  if (neighbour) sharing = std::make_unique<TRepeatedLogons>(port, "127.0.0.1", neighbour);
+  // The hang-up callers run in turns of a second with their pauses
+  // (AlternatingEcho); the floods of held and repeated logons, which pile
+  // up as they start, are measured against the time before.
+  const bool pauses = mode == "hangup-callers";
+  if (!pauses) run.Quiet = EchoFor(clients, seconds, run.QuietLatencies);
   TFloodProcess flood;
   if (!flood.Start(mode, argument)) {
     run.Why = "the flooding process did not start";
     return run;
   }
-  TRepeatedLogons others(port, from);
   if (pauses)
-    run.Flooded = AlternatingEcho(clients, flood, static_cast<int>(seconds / 1.5), 1.5, run.Quiet, run.QuietLatencies,
+    run.Flooded = AlternatingEcho(clients, flood, static_cast<int>(seconds), 1.0, run.Quiet, run.QuietLatencies,
                                   run.FloodedLatencies);
   else
     run.Flooded = EchoFor(clients, seconds, run.FloodedLatencies);
   others.Stop();
+  if (sharing) {
+    sharing->Stop();
+    run.NeighbourMs = sharing->WorstMs();
+    run.NeighbourRefused = sharing->Refused() + (sharing->Logons() == 0 ? 1 : 0);
+  }
   run.Flood = flood.Stop();
   run.SettleS = SettleSeconds(clients);
   run.WorstLogonMs = others.WorstMs();
@@ -144,16 +159,19 @@ TFloodRun RunFlood(const std::string& mode, const std::string& argument, double 
 }
 
 // logon_hangup_flood and logon_held_flood on the clients of logon_storm; the
-// user logs on from another address (127.0.0.2).
+// user logs on from another address (127.0.0.2), and bob from the flood's
+// own address, 127.0.0.1 (same_address_logon_ms).
 void LogonFloodFromOneAddress(const char* name, const char* mode, double seconds, int port,
                               std::vector<std::unique_ptr<TRemoteClient>>& clients) {
-  const TFloodRun run = RunFlood(mode, std::to_string(port), seconds, port, "127.0.0.2", clients);
+  const TFloodRun run = RunFlood(mode, std::to_string(port), seconds, port, "127.0.0.2", clients, "bob");
   if (!run.Why.empty()) return Unavailable(name, "n/a", run.Why);
   std::printf("BENCH %s ours=%.0f peer=%.0f ratio=%.3f logon_ms=%lld logon_target_ms=1000 other_logons=%d refused=%d "
-              "p99_ms=%.2f quiet_p99_ms=%.2f settle_s=%.2f flood=\"%s\"\n",
+              "same_address_logon_ms=%lld same_address_refused=%d p99_ms=%.2f quiet_p99_ms=%.2f settle_s=%.2f "
+              "flood=\"%s\"\n",
               name, run.Flooded, run.Quiet, run.Flooded / run.Quiet, static_cast<long long>(run.WorstLogonMs),
-              run.Logons, run.Refused, Percentile(run.FloodedLatencies, 0.99), Percentile(run.QuietLatencies, 0.99),
-              run.SettleS, run.Flood.c_str());
+              run.Logons, run.Refused, static_cast<long long>(run.NeighbourMs), run.NeighbourRefused,
+              Percentile(run.FloodedLatencies, 0.99), Percentile(run.QuietLatencies, 0.99), run.SettleS,
+              run.Flood.c_str());
   std::fflush(stdout);
 }
 
@@ -171,6 +189,20 @@ void LogonFloodFromManyAddresses(const char* name, int addresses, int port,
               run.Logons, run.Refused, run.Flooded, run.Quiet, run.Flooded / run.Quiet, addresses, run.SettleS,
               run.Flood.c_str());
   std::fflush(stdout);
+}
+
+// A new account made by the administrator's client, with the benchmarks'
+// password; true once the server has handled it.
+bool AddUser(TRemoteClient& admin, const std::string& name) {
+  TEnumUser user;
+  user.UserName = name;
+  user.FullName = name;
+  admin.Api.UserUpdate(RecordText(user), kPassword, {});
+  const bool stop = false;
+  std::vector<double> latencies;
+  int64_t count = 0;
+  admin.StartEcho(&stop, &latencies, &count);  // answered after the update
+  return PumpUntil([&] { return !admin.EchoBusy(); }, 60);
 }
 
 // logon_storm, then echo_100 and logon_flood on the same 100 clients.
@@ -250,12 +282,17 @@ void LogonStormAndEcho(const std::string& root) {
       Unavailable(name, "n/a", "the server does not let other addresses in");
     return LogonFlood(server.Address(), clients);
   }
+  // Bob shares the address of the floods from 127.0.0.1, not their name;
+  // the callers at many addresses guess carol's password (so that their
+  // failures make no other benchmark's logon wait).
+  if (!AddUser(admin, "bob") || !AddUser(admin, "carol"))
+    return Unavailable("logon_hangup_flood", "n/a", "the accounts were not made");
   // Before the floods from 127.0.0.1, whose failures would make its logon wait.
   LogonFloodFromManyAddresses("logon_many_addresses", 70, server.Port(), clients);
   LogonFloodFromManyAddresses("logon_many_addresses_700", 700, server.Port(), clients);
   LogonFlood(server.Address(), clients);
   // Longer than the old check queue took to fill at this rate.
-  LogonFloodFromOneAddress("logon_hangup_flood", "hangup-callers", 6.0, server.Port(), clients);
+  LogonFloodFromOneAddress("logon_hangup_flood", "hangup-callers", 8.0, server.Port(), clients);
   LogonFloodFromOneAddress("logon_held_flood", "hold-logons", 3.0, server.Port(), clients);
 }
 
@@ -329,8 +366,10 @@ void UsersStream(const std::string& root) {
 // callers that connect, send one wrong logon and hang up, each about 45
 // times a second; "--hold-logons=PORT" holds 300 wrong logons open;
 // "--many-addresses=PORT:N" runs five connections at each of N loopback
-// addresses that send a wrong logon again whenever it was answered, and
-// says it floods once every address has had an answer.
+// addresses that send a wrong logon of carol again whenever it was
+// answered, and says it floods once every address has had an answer (the
+// first round of a new flood, when no address has failed yet, is behind
+// it).
 int FloodCallerMain(const std::string& mode, const std::string& argument) {
   const int port = std::atoi(argument.c_str());
   const auto start = Clock::now();
@@ -348,8 +387,9 @@ int FloodCallerMain(const std::string& mode, const std::string& argument) {
     return FloodUntilInputEnds([&] { return "HELD " + std::to_string(held.size()); });
   }
   const int addresses = std::atoi(argument.substr(argument.find(':') + 1).c_str());
-  servertest::TSpinningLogons flood(port, addresses, 5);
-  while (!flood.Ready() || flood.Answers() < addresses) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  servertest::TSpinningLogons flood(port, addresses, 5, "carol");
+  while (!flood.Ready() || flood.AddressesAnswered() < addresses)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const int answersBefore = flood.Answers(), busyBefore = flood.Busy();
   const auto flooding = Clock::now();
   return FloodUntilInputEnds(

@@ -32,6 +32,7 @@ uint32_t TLogonDelays::Standing(const std::string& name, const std::string& addr
   auto from = fAddresses.find(address);
   if (from != fAddresses.end() && now - from->second.Last <= kLongestDelay)
     standing += static_cast<uint32_t>(from->second.Count);
+  if (fSucceeded.count(address) == 0) ++standing;
   return standing;
 }
 
@@ -58,6 +59,13 @@ void TLogonDelays::NoteFailure(const std::string& name, const std::string& addre
 
 void TLogonDelays::NoteSuccess(const std::string& name, const std::string& address) {
   fPairs.erase({UpperCase(name), address});
+  auto known = fSucceeded.find(address);
+  if (known == fSucceeded.end() && fSucceeded.size() >= fCapacity) {
+    auto oldest = std::min_element(fSucceeded.begin(), fSucceeded.end(),
+                                   [](const auto& a, const auto& b) { return a.second < b.second; });
+    fSucceeded.erase(oldest);
+  }
+  fSucceeded[address] = ++fSuccesses;
 }
 
 template <class Key>

@@ -7,8 +7,10 @@
 // The standing of a pair orders the checks that are due at once (the
 // password workers take the lowest first): the pair's own failures in a row
 // plus the failures of every name from its address, counted while they come
-// within the longest wait of each other. An address that has failed nothing
-// lately stands first, however many others are failing.
+// within the longest wait of each other, plus one for an address no logon
+// has succeeded from yet. An address some user logs on from, that has
+// failed nothing lately, stands first, however many others are failing -
+// even callers at new addresses that have not failed yet.
 //
 // Only the server thread uses it. Pairs and addresses quiet for longer than
 // the longest wait are forgotten first when a table is full, so a caller
@@ -52,4 +54,8 @@ class TLogonDelays {
   size_t fCapacity;
   std::map<std::pair<std::string, std::string>, TFailures> fPairs;  // (name as compared, address)
   std::map<std::string, TFailures> fAddresses;
+  // Addresses a logon succeeded from, with the order of their last success
+  // (the oldest is forgotten first when full).
+  std::map<std::string, uint64_t> fSucceeded;
+  uint64_t fSuccesses = 0;
 };

@@ -34,7 +34,7 @@ TEST(LogonFairness, ManyFloodingAddressesLeaveAnHonestLogonServed) {
   ASSERT_TRUE(WaitFor([&] { return flood.Ready(); }, kFloodPatienceMs));
   ASSERT_EQ(flood.Connected(), kManyAddresses * kCallersPerAddress);
   // Every address has been answered and asked again: the flood runs.
-  ASSERT_TRUE(WaitFor([&] { return flood.Answers() >= 2 * kManyAddresses; }, kFloodPatienceMs));
+  ASSERT_TRUE(WaitFor([&] { return flood.AddressesAnswered() == kManyAddresses; }, kFloodPatienceMs));
 
   for (int i = 0; i < 3; ++i) {
     const TTimedLogon ann = LogOn(server.Port(), "127.0.0.1", "ann", "ann-pw");

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "RawLogon.h"
@@ -161,6 +162,7 @@ class TSpinningLogons {
         fConnected += static_cast<int>(callers.size());
         ++fReady;
         // The answers of one address come in the order the logons were sent.
+        bool answeredOnce = false;
         while (fRunning && !callers.empty()) {
           for (size_t i = 0; i < callers.size() && fRunning; ++i) {
             TRawPacket p;
@@ -169,6 +171,7 @@ class TSpinningLogons {
               answered = (p.Code & 0xFF) == chLogon;
             if (!answered) continue;
             ++fAnswers;
+            if (!std::exchange(answeredOnce, true)) ++fAddressesAnswered;
             if (p.Value == srverr::kLogonBusy) ++fBusy;
             while (fPaused && fRunning) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             SendLogon(*callers[i], handles[i], name, "not the password");
@@ -189,11 +192,13 @@ class TSpinningLogons {
   bool Ready() const { return fReady == static_cast<int>(fThreads.size()); }
   int Connected() const { return fConnected; }
   int Answers() const { return fAnswers; }
+  // The addresses that have had an answer.
+  int AddressesAnswered() const { return fAddressesAnswered; }
   int Busy() const { return fBusy; }
 
  private:
   std::atomic<bool> fRunning{true}, fPaused{false};
-  std::atomic<int> fReady{0}, fConnected{0}, fAnswers{0}, fBusy{0};
+  std::atomic<int> fReady{0}, fConnected{0}, fAnswers{0}, fBusy{0}, fAddressesAnswered{0};
   std::vector<std::thread> fThreads;
 };
 
