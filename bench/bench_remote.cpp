@@ -15,14 +15,30 @@
 //                 wrong-password logons in a loop: echo operations per
 //                 second under the flood against the rate without it
 //                 (goal: ratio 0.8 or more); every echo must be answered
-//   logon_hangup_flood  the same echo for 6 s while another process runs
-//                 four callers that connect, send one wrong logon and hang
-//                 up, about 180 a second, from 127.0.0.1: echo operations
-//                 per second against the rate just before (goal: ratio 0.8
-//                 or more), and logon_ms, the slowest logon of a user at
-//                 another address (127.0.0.2) meanwhile (goal: 1000)
-//   logon_held_flood  the same with 300 connections from 127.0.0.1 that
-//                 each hold one wrong logon open
+//   logon_hangup_flood  the same echo while another process runs four
+//                 callers that connect, send one wrong logon and hang up,
+//                 about 180 a second, from 127.0.0.1, in turns of 1 s with
+//                 its pauses, 8 s of each: echo operations per second while
+//                 it goes against the rate while it pauses (goal: ratio 0.8
+//                 or more), logon_ms, the slowest logon of a user at
+//                 another address (127.0.0.2) meanwhile (goal: 1000), and
+//                 same_address_logon_ms, that of another user (bob) at the
+//                 flood's own address (goal: 1000)
+//   logon_held_flood  the same for 3 s with 300 connections from 127.0.0.1
+//                 that each hold one wrong logon open (against the 3 s just
+//                 before, the users logging on then as well)
+//   logon_many_addresses  the same echo for 6 s (against the 6 s before)
+//                 while callers at 70 other loopback addresses
+//                 (127.0.0.2-127.0.0.71), five connections each, send wrong
+//                 logons of another account and send them again as soon as
+//                 they are answered:
+//                 logon_ms, the slowest logon of the administrator from
+//                 127.0.0.1 meanwhile (goal: 1000, and no "busy" refusal),
+//                 the echo against the rate before (goal: 0.8), the
+//                 flood's answers and how many said "busy"; settle_s, the
+//                 time until every client is answered again after the
+//                 flood's callers hung up (as after the two below)
+//   logon_many_addresses_700  the same from 700 addresses
 //   users_stream  one client enumerates a database of 10,000 users (appended
 //                 to its user table while the server is stopped): records per
 //                 second, chunk by chunk with AsyncStep (target 20,000)
@@ -31,188 +47,21 @@
 // benchmark the server cannot serve prints ours=n/a with the reason; the
 // exit code is then 1.
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QProcess>
 #include <unistd.h>
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <memory>
-#include <string>
-#include <thread>
-#include <vector>
 
-#include "BenchTiming.h"
-#include "core/ErrorRec.h"
-#include "core/HookIds.h"
-#include "core/TimeUtils.h"
-#include "core/VersionedRecord.h"
-#include "core/ohooks.h"
-#include "core/records/EnumUser.h"
-#include "platform/Paths.h"
-#include "platform/Registry.h"
-#include "rpc/BrowserClient.h"
-#include "rpc/SocketThread.h"
-#include "rpc/orpc.h"
-#include "server/RecordBlobs.h"
+#include <cstdlib>
+
+#include "RemoteBench.h"
+#include "server/RawFlood.h"
 #include "server/ServerSettings.h"
 #include "server/ServerTables.h"
 #include "storage/odwtable.h"
-#include "core/records/ServerConfig.h"
-#include "server/RawLogon.h"
-#include "testsupport/LiveClient.h"
 #include "testsupport/ServerProcess.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int kClients = 100;
-constexpr int32_t kEchoCode = 0x0117;
+using namespace remotebench;
 constexpr uint32_t kUsersRequest = 22;
-constexpr const char* kPassword = "bench password";
-
-using benchtiming::Percentile;
-using benchtiming::PumpUntil;
-using benchtiming::Seconds;
-
-int gFailures = 0;
-void Unavailable(const char* name, const char* peer, const std::string& why) {
-  std::printf("BENCH %s ours=n/a peer=%s ratio=n/a error=\"%s\"\n", name, peer, why.c_str());
-  std::fflush(stdout);
-  ++gFailures;
-}
-
-// ---------------------------------------------------------------------------
-// A client as the main window drives one: connect, hello, session handle,
-// the logon question and answers; Echo and the user stream on top.
-
-class TRemoteClient {
- public:
-  TRemoteClient() {
-    static const char logon = 0, echo = 0;
-    testsupport::WireClient(fHub, fRpc, Api, [this](const TDoErrorRec& error) {
-      Closed = true;
-      CloseError = error;
-    });
-    fHub.AddHook(chLogon, MakeHookFn(this, &logon, [this](int32_t code, intptr_t, const std::string&) {
-                   if (Question == 0) {
-                     Question = code;  // 0x8308 or 0x8108: what the server wants first
-                     if (OnQuestion) OnQuestion();
-                   } else {
-                     LogonAnswer = code;
-                     if (OnAnswer) OnAnswer();
-                   }
-                 }));
-    fHub.AddHook(kEchoCode & 0xFF, MakeHookFn(this, &echo, [this](int32_t code, intptr_t value, const std::string&) {
-                   if (code == kEchoCode && static_cast<int32_t>(value) == fEchoSeq) EchoAnswered();
-                 }));
-    static const char config = 0;
-    fHub.AddHook(chServerConfig, MakeHookFn(this, &config, [this](int32_t code, intptr_t, const std::string& text) {
-                   if (code == chServerConfig) ConfigText = text;
-                 }));
-  }
-  ~TRemoteClient() { Api.SetRPC(nullptr); }
-
-  void Connect(const std::string& address) { fRpc.Connect(address); }
-  bool LoggedOn() const { return LogonAnswer == 0x8008; }
-  bool Failed() const { return Closed || (LogonAnswer != 0 && LogonAnswer != 0x8008); }
-  THooks& Hub() { return fHub; }
-
-  // Echo in a loop while *running, each latency (ms) into *latencies.
-  void StartEcho(const bool* running, std::vector<double>* latencies, int64_t* count) {
-    fRunning = running;
-    fLatencies = latencies;
-    fCount = count;
-    SendEcho();
-  }
-  bool EchoBusy() const { return fEchoBusy; }
-
-  TBrowserClient Api;
-  std::function<void()> OnQuestion;
-  std::function<void()> OnAnswer;  // each logon answer after the question
-  int32_t Question = 0;
-  int32_t LogonAnswer = 0;
-  std::string ConfigText;  // the server configuration last sent
-  bool Closed = false;
-  TDoErrorRec CloseError;
-
- private:
-  void SendEcho() {
-    ++fEchoSeq;
-    fEchoBusy = true;
-    fSentAt = Clock::now();
-    Api.Echo(kEchoCode, fEchoSeq, {});
-  }
-  void EchoAnswered() {
-    fEchoBusy = false;
-    fLatencies->push_back(Seconds(fSentAt) * 1000);
-    ++*fCount;
-    if (*fRunning) SendEcho();
-  }
-
-  THooks fHub{MainHubFirst, MainHubLast};
-  TRPC fRpc;
-  int32_t fEchoSeq = 0;
-  bool fEchoBusy = false;
-  Clock::time_point fSentAt;
-  const bool* fRunning = nullptr;
-  std::vector<double>* fLatencies = nullptr;
-  int64_t* fCount = nullptr;
-};
-
-std::string AdminRecord() {
-  TEnumUser user;
-  user.UserName = "admin";
-  user.FullName = "Bench Administrator";
-  std::string out;
-  SaveBlockToStr(kRecordVersion, TEnumUser::Tag, [&user](TStream& s, uint16_t v) { user.WriteToStream(s, v); }, out);
-  return out;
-}
-
-// A client that creates the first administrator and is logged on as it.
-bool FirstAdministrator(TRemoteClient& admin, const std::string& address, std::string& why) {
-  admin.OnQuestion = [&admin] {
-    if (admin.Question == 0x8308) admin.Api.LogonNewUser(AdminRecord(), kPassword, 0);
-  };
-  admin.Connect(address);
-  if (!PumpUntil([&] { return admin.Question != 0 || admin.Closed; }, 20)) {
-    why = "the connect was not answered";
-    return false;
-  }
-  if (admin.Question != 0x8308) {
-    why = "the server did not ask for its first administrator";
-    return false;
-  }
-  if (!PumpUntil([&] { return admin.LoggedOn() || admin.Failed(); }, 60) || !admin.LoggedOn()) {
-    why = "the first administrator was not logged on";
-    return false;
-  }
-  return true;
-}
-
-// ---------------------------------------------------------------------------
-// The benchmarks
-
-// The logged-on clients echo in a loop for `seconds`: operations per second
-// over all; each latency goes into `latencies`. Every echo sent has been
-// answered on return (else the rate is negative).
-double EchoFor(std::vector<std::unique_ptr<TRemoteClient>>& clients, double seconds, std::vector<double>& latencies) {
-  bool running = true;
-  int64_t count = 0;
-  const auto start = Clock::now();
-  for (auto& c : clients)
-    if (c->LoggedOn()) c->StartEcho(&running, &latencies, &count);
-  PumpUntil([] { return false; }, seconds);
-  running = false;
-  const double elapsed = Seconds(start);
-  const int64_t done = count;
-  const bool answered = PumpUntil(
-      [&] { return std::none_of(clients.begin(), clients.end(), [](const auto& c) { return c->EchoBusy(); }); }, 10);
-  return answered ? static_cast<double>(done) / elapsed : -1;
-}
 
 // Password checks per second of one thread with the default hash cost.
 double SingleHashRate() {
@@ -256,95 +105,104 @@ void LogonFlood(const std::string& address, std::vector<std::unique_ptr<TRemoteC
   std::fflush(stdout);
 }
 
-// The program started again as a flooding caller (FloodCallerMain): the
-// flood's own work is not done by the process of the measured clients.
-class TFloodProcess {
- public:
-  // "hangup-callers" or "hold-logons"; true once it floods.
-  bool Start(const std::string& mode, int port) {
-    fProcess.start(QCoreApplication::applicationFilePath(),
-                   {QString::fromStdString("--" + mode + "=" + std::to_string(port))});
-    if (!fProcess.waitForStarted(10000)) return false;
-    while (fOut.find('\n') == std::string::npos) {
-      if (!fProcess.waitForReadyRead(120000)) return false;
-      fOut += fProcess.readAllStandardOutput().toStdString();
-    }
-    return fOut.rfind("FLOODING", 0) == 0;
-  }
-  // Ends it; its last line ("CALLS n" or "HELD n").
-  std::string Stop() {
-    fProcess.closeWriteChannel();
-    fProcess.waitForFinished(60000);
-    fOut += fProcess.readAllStandardOutput().toStdString();
-    const size_t last = fOut.rfind('\n', fOut.size() - 2);
-    return fOut.substr(last == std::string::npos ? 0 : last + 1);
-  }
-
- private:
-  QProcess fProcess;
-  std::string fOut;
+// A flood from another process (FloodCallerMain, `mode` and its argument)
+// while the clients echo for `seconds`, and a user at `from` logs on again
+// and again (and, when `neighbour` is given, that user at the flood's own
+// address 127.0.0.1): the echo rate against the rate just before, the
+// slowest logons and their refusals, and what the flooding process said it
+// did.
+struct TFloodRun {
+  double Quiet = 0, Flooded = 0;
+  std::vector<double> QuietLatencies, FloodedLatencies;
+  int64_t WorstLogonMs = 0, NeighbourMs = 0;
+  int Logons = 0, Refused = 0, NeighbourRefused = 0;
+  double SettleS = 0;  // after the flood ended (SettleSeconds)
+  std::string Flood;
+  std::string Why;  // why there are no figures
 };
-
-// A user at another address (127.0.0.2) logs on again and again on a thread
-// of its own while the echo runs: the slowest logon and the refusals.
-class TOtherAddressLogons {
- public:
-  explicit TOtherAddressLogons(int port)
-      : fThread([this, port] {
-          while (fRunning) {
-            const servertest::TTimedLogon logon = servertest::LogOn(port, "127.0.0.2", "admin", kPassword);
-            if (logon.Code == 0x8008) {
-              fWorstMs = std::max<int64_t>(fWorstMs, logon.Took.count());
-              ++fLogons;
-            } else {
-              ++fRefused;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
-          }
-        }) {}
-  void Stop() {
-    fRunning = false;
-    if (fThread.joinable()) fThread.join();
+TFloodRun RunFlood(const std::string& mode, const std::string& argument, double seconds, int port, const char* from,
+                   std::vector<std::unique_ptr<TRemoteClient>>& clients, const char* neighbour = nullptr) {
+  TFloodRun run;
+  // The users log on in the quiet as during the flood.
+  TRepeatedLogons others(port, from);
+  std::unique_ptr<TRepeatedLogons> sharing;
+  if (neighbour) sharing = std::make_unique<TRepeatedLogons>(port, "127.0.0.1", neighbour);
+  // The hang-up callers run in turns of a second with their pauses
+  // (AlternatingEcho); the floods of held and repeated logons, which pile
+  // up as they start, are measured against the time before.
+  const bool pauses = mode == "hangup-callers";
+  if (!pauses) run.Quiet = EchoFor(clients, seconds, run.QuietLatencies);
+  TFloodProcess flood;
+  if (!flood.Start(mode, argument)) {
+    run.Why = "the flooding process did not start";
+    return run;
   }
-  ~TOtherAddressLogons() { Stop(); }
-  int64_t WorstMs() const { return fWorstMs; }
-  int Logons() const { return fLogons; }
-  int Refused() const { return fRefused; }
-
- private:
-  std::atomic<bool> fRunning{true};
-  std::atomic<int64_t> fWorstMs{0};
-  std::atomic<int> fLogons{0}, fRefused{0};
-  std::thread fThread;
-};
-
-// A new server serves only its own computer: the administrator lets 127.0.0.2 in.
-bool AllowOtherComputers(TRemoteClient& admin) {
-  TServerConfig config;
-  if (!LoadRecordText(admin.ConfigText, config)) return false;
-  config.Flags &= ~scfLocalOnly;
-  admin.Api.ServerConfigUpdate(RecordText(config));
-  return PumpUntil([&] { return LoadRecordText(admin.ConfigText, config) && !(config.Flags & scfLocalOnly); }, 20);
+  if (pauses)
+    run.Flooded = AlternatingEcho(clients, flood, static_cast<int>(seconds), 1.0, run.Quiet, run.QuietLatencies,
+                                  run.FloodedLatencies);
+  else
+    run.Flooded = EchoFor(clients, seconds, run.FloodedLatencies);
+  others.Stop();
+  if (sharing) {
+    sharing->Stop();
+    run.NeighbourMs = sharing->WorstMs();
+    run.NeighbourRefused = sharing->Refused() + (sharing->Logons() == 0 ? 1 : 0);
+  }
+  run.Flood = flood.Stop();
+  run.SettleS = SettleSeconds(clients);
+  run.WorstLogonMs = others.WorstMs();
+  run.Logons = others.Logons();
+  run.Refused = others.Refused();
+  if (run.Quiet <= 0 || run.Flooded <= 0) run.Why = "an echo was not answered";
+  else if (run.Logons == 0) run.Why = std::string("the user at ") + from + " never logged on";
+  return run;
 }
 
-// logon_hangup_flood and logon_held_flood on the clients of logon_storm.
+// logon_hangup_flood and logon_held_flood on the clients of logon_storm; the
+// user logs on from another address (127.0.0.2), and bob from the flood's
+// own address, 127.0.0.1 (same_address_logon_ms).
 void LogonFloodFromOneAddress(const char* name, const char* mode, double seconds, int port,
                               std::vector<std::unique_ptr<TRemoteClient>>& clients) {
-  std::vector<double> quiet, flooded;
-  const double peer = EchoFor(clients, 3.0, quiet);
-  TFloodProcess flood;
-  if (!flood.Start(mode, port)) return Unavailable(name, "n/a", "the flooding process did not start");
-  TOtherAddressLogons others(port);
-  const double ours = EchoFor(clients, seconds, flooded);
-  others.Stop();
-  const std::string flooders = flood.Stop();
-  if (peer <= 0 || ours <= 0) return Unavailable(name, "n/a", "an echo was not answered");
-  if (others.Logons() == 0) return Unavailable(name, "n/a", "the other address never logged on");
+  const TFloodRun run = RunFlood(mode, std::to_string(port), seconds, port, "127.0.0.2", clients, "bob");
+  if (!run.Why.empty()) return Unavailable(name, "n/a", run.Why);
   std::printf("BENCH %s ours=%.0f peer=%.0f ratio=%.3f logon_ms=%lld logon_target_ms=1000 other_logons=%d refused=%d "
-              "p99_ms=%.2f quiet_p99_ms=%.2f flood=\"%s\"\n",
-              name, ours, peer, ours / peer, static_cast<long long>(others.WorstMs()), others.Logons(), others.Refused(),
-              Percentile(flooded, 0.99), Percentile(quiet, 0.99), flooders.substr(0, flooders.find('\n')).c_str());
+              "same_address_logon_ms=%lld same_address_refused=%d p99_ms=%.2f quiet_p99_ms=%.2f settle_s=%.2f "
+              "flood=\"%s\"\n",
+              name, run.Flooded, run.Quiet, run.Flooded / run.Quiet, static_cast<long long>(run.WorstLogonMs),
+              run.Logons, run.Refused, static_cast<long long>(run.NeighbourMs), run.NeighbourRefused,
+              Percentile(run.FloodedLatencies, 0.99), Percentile(run.QuietLatencies, 0.99), run.SettleS,
+              run.Flood.c_str());
   std::fflush(stdout);
+}
+
+// logon_many_addresses(_700) on the clients of logon_storm: the honest user
+// is the administrator at 127.0.0.1, whose logons have not failed.
+void LogonFloodFromManyAddresses(const char* name, int addresses, int port,
+                                 std::vector<std::unique_ptr<TRemoteClient>>& clients) {
+  const int64_t quietMs = QuietLogonMs(port, "127.0.0.1");
+  const TFloodRun run = RunFlood("many-addresses", std::to_string(port) + ":" + std::to_string(addresses), 6.0, port,
+                                 "127.0.0.1", clients);
+  if (!run.Why.empty()) return Unavailable(name, "1000", run.Why);
+  std::printf("BENCH %s ours=%lld peer=1000 ratio=%.3f quiet_logon_ms=%lld logons=%d refused=%d echo=%.0f "
+              "quiet_echo=%.0f echo_ratio=%.3f addresses=%d settle_s=%.2f flood=\"%s\"\n",
+              name, static_cast<long long>(run.WorstLogonMs), run.WorstLogonMs / 1000.0, static_cast<long long>(quietMs),
+              run.Logons, run.Refused, run.Flooded, run.Quiet, run.Flooded / run.Quiet, addresses, run.SettleS,
+              run.Flood.c_str());
+  std::fflush(stdout);
+}
+
+// A new account made by the administrator's client, with the benchmarks'
+// password; true once the server has handled it.
+bool AddUser(TRemoteClient& admin, const std::string& name) {
+  TEnumUser user;
+  user.UserName = name;
+  user.FullName = name;
+  admin.Api.UserUpdate(RecordText(user), kPassword, {});
+  const bool stop = false;
+  std::vector<double> latencies;
+  int64_t count = 0;
+  admin.StartEcho(&stop, &latencies, &count);  // answered after the update
+  return PumpUntil([&] { return !admin.EchoBusy(); }, 60);
 }
 
 // logon_storm, then echo_100 and logon_flood on the same 100 clients.
@@ -419,13 +277,22 @@ void LogonStormAndEcho(const std::string& root) {
               rate, rate / 10000, Percentile(latencies, 0.99), Percentile(latencies, 0.5),
               static_cast<long long>(loggedOn));
   std::fflush(stdout);
-  LogonFlood(server.Address(), clients);
   if (!AllowOtherComputers(admin)) {
-    Unavailable("logon_hangup_flood", "n/a", "the server does not let 127.0.0.2 in");
-    return Unavailable("logon_held_flood", "n/a", "the server does not let 127.0.0.2 in");
+    for (const char* name : {"logon_many_addresses", "logon_many_addresses_700", "logon_hangup_flood", "logon_held_flood"})
+      Unavailable(name, "n/a", "the server does not let other addresses in");
+    return LogonFlood(server.Address(), clients);
   }
+  // Bob shares the address of the floods from 127.0.0.1, not their name;
+  // the callers at many addresses guess carol's password (so that their
+  // failures make no other benchmark's logon wait).
+  if (!AddUser(admin, "bob") || !AddUser(admin, "carol"))
+    return Unavailable("logon_hangup_flood", "n/a", "the accounts were not made");
+  // Before the floods from 127.0.0.1, whose failures would make its logon wait.
+  LogonFloodFromManyAddresses("logon_many_addresses", 70, server.Port(), clients);
+  LogonFloodFromManyAddresses("logon_many_addresses_700", 700, server.Port(), clients);
+  LogonFlood(server.Address(), clients);
   // Longer than the old check queue took to fill at this rate.
-  LogonFloodFromOneAddress("logon_hangup_flood", "hangup-callers", 6.0, server.Port(), clients);
+  LogonFloodFromOneAddress("logon_hangup_flood", "hangup-callers", 8.0, server.Port(), clients);
   LogonFloodFromOneAddress("logon_held_flood", "hold-logons", 3.0, server.Port(), clients);
 }
 
@@ -495,56 +362,50 @@ void UsersStream(const std::string& root) {
 
 }  // namespace
 
-// The flooding caller (TFloodProcess): "--hangup-callers=PORT" runs four
+// The flooding process (TFloodProcess): "--hangup-callers=PORT" runs four
 // callers that connect, send one wrong logon and hang up, each about 45
-// times a second; "--hold-logons=PORT" holds 300 wrong logons open. It
-// says "FLOODING" once it does, and ends when its standard input does.
-int FloodCallerMain(const std::string& mode, int port) {
-  auto untilInputEnds = [] {
-    char sink[64];
-    while (::read(0, sink, sizeof sink) > 0) {
-    }
-  };
+// times a second; "--hold-logons=PORT" holds 300 wrong logons open;
+// "--many-addresses=PORT:N" runs five connections at each of N loopback
+// addresses that send a wrong logon of carol again whenever it was
+// answered, and says it floods once every address has had an answer (the
+// first round of a new flood, when no address has failed yet, is behind
+// it).
+int FloodCallerMain(const std::string& mode, const std::string& argument) {
+  const int port = std::atoi(argument.c_str());
+  const auto start = Clock::now();
   if (mode == "hangup-callers") {
-    int calls = 0;
-    const auto start = Clock::now();
-    {
-      servertest::THangupCallers callers(port, 4, std::chrono::milliseconds(22));
-      std::printf("FLOODING\n");
-      std::fflush(stdout);
-      untilInputEnds();
-      calls = callers.Calls();
-    }
-    std::printf("CALLS %d calls_per_s=%.0f\n", calls, calls / Seconds(start));
-  } else {
-    const auto held = servertest::HoldWrongLogons(port, 300);
-    std::printf("FLOODING\n");
-    std::fflush(stdout);
-    untilInputEnds();
-    std::printf("HELD %zu\n", held.size());
+    servertest::THangupCallers callers(port, 4, std::chrono::milliseconds(22));
+    return FloodUntilInputEnds(
+        [&] {
+          return "CALLS " + std::to_string(callers.Calls()) + " calls_per_s=" +
+                 std::to_string(static_cast<int>(callers.Calls() / Seconds(start)));
+        },
+        [&](bool paused) { callers.Pause(paused); });
   }
-  std::fflush(stdout);
-  return 0;
+  if (mode == "hold-logons") {
+    const auto held = servertest::HoldWrongLogons(port, 300);
+    return FloodUntilInputEnds([&] { return "HELD " + std::to_string(held.size()); });
+  }
+  const int addresses = std::atoi(argument.substr(argument.find(':') + 1).c_str());
+  servertest::TSpinningLogons flood(port, addresses, 5, "carol");
+  while (!flood.Ready() || flood.AddressesAnswered() < addresses)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const int answersBefore = flood.Answers(), busyBefore = flood.Busy();
+  const auto flooding = Clock::now();
+  return FloodUntilInputEnds(
+      [&] {
+        const int answers = flood.Answers() - answersBefore;
+        return "CONNECTIONS " + std::to_string(flood.Connected()) + " answers_per_s=" +
+               std::to_string(static_cast<int>(answers / Seconds(flooding))) + " busy=" +
+               std::to_string(flood.Busy() - busyBefore) + " setup_s=" + std::to_string(static_cast<int>(Seconds(start)));
+      },
+      [&](bool paused) { flood.Pause(paused); });
 }
 
 int main(int argc, char** argv) {
-  for (const char* mode : {"hangup-callers", "hold-logons"}) {
-    const std::string prefix = std::string("--") + mode + "=";
-    if (argc == 2 && std::string(argv[1]).rfind(prefix, 0) == 0) return FloodCallerMain(mode, std::atoi(argv[1] + prefix.size()));
-  }
-  QCoreApplication app(argc, argv);
-  std::string root = "/tmp/cvbench-remote-XXXXXX";
-  if (!mkdtemp(root.data())) return 1;
-  // Our own data folder: the clients' certificate pins.
-  const std::string home = JoinPath(root, "clients");
-  ForceDirectories(home);
-  setenv("CORVALLUMEN_HOME", home.c_str(), 1);
-  RegistrySetFolder("");
-
-  LogonStormAndEcho(root);
-  UsersStream(root);
-
-  FreeWinSockThread();
-  std::system(("rm -rf '" + root + "'").c_str());
-  return gFailures ? 1 : 0;
+  return RemoteBenchMain(argc, argv, {"hangup-callers", "hold-logons", "many-addresses"}, FloodCallerMain,
+                         [](const std::string& root) {
+                           LogonStormAndEcho(root);
+                           UsersStream(root);
+                         });
 }

@@ -47,6 +47,7 @@ TRPCServer::TRPCServer(THooks* serverHub) : fHub(serverHub) {
 TRPCServer::~TRPCServer() {
   Stop();
   fConnections.clear();  // each closes on the socket thread and is freed here
+  fReleasing.clear();
   if (fHub) fHub->RemoveHook(this, &TRPCServer::HookEvent);
 }
 
@@ -228,6 +229,11 @@ void TRPCServer::HookEvent(int32_t code, intptr_t data, const std::string& text)
     DisconnectStep(static_cast<uint32_t>(data), error);
   } else if (sub == 0x82) {
     CommitNow();
+  } else if (sub == 0x83) {
+    const uint32_t handle = static_cast<uint32_t>(data);
+    auto it = std::find_if(fReleasing.begin(), fReleasing.end(),
+                           [handle](const std::shared_ptr<TRPC>& c) { return c->Handle() == handle; });
+    if (it != fReleasing.end()) fReleasing.erase(it);
   }
 }
 
@@ -325,8 +331,13 @@ void TRPCServer::DisconnectStep(uint32_t handle, const TDoErrorRec& error) {
     auto it = std::find_if(fConnections.begin(), fConnections.end(),
                            [handle](const std::shared_ptr<TRPC>& c) { return c->Handle() == handle; });
     if (it != fConnections.end()) {
-      std::shared_ptr<TRPC> gone = std::move(*it);
+      TRPC* gone = it->get();
+      fReleasing.push_back(std::move(*it));
       fConnections.erase(it);
+      THooks* hub = fHub;
+      gone->ReleaseSocketSide([this, hub, handle] {
+        if (hub) hub->PostFrom(this, slReleased, handle);
+      });
     }
   } catch (const std::exception& e) {
     SetShowError(erRPCDisconnectClient, fmt::sprintf(rpctext::DisconnectClient, e.what()));

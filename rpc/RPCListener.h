@@ -19,6 +19,8 @@
 //   0x8102 an accepted connection closed (sender the connection, data its
 //          handle, text its serialised error record)
 //   0x8202 write the changes waiting and send the packets held for them
+//   0x8302 the socket thread has let go of a closed connection (data its
+//          handle): it is freed
 //   0x8503 a status line (data 4)        0x8403 an error (serialised record)
 //   0x8103 a connection is gone (data its handle): its sessions go too
 //
@@ -67,6 +69,7 @@ inline constexpr const char* kDefaultRPCKeyText = "Corvallumen Browser project k
 // Server hub codes.
 constexpr int32_t slAcceptWaiting = 0x8002;
 constexpr int32_t slCommitHeld = 0x8202;
+constexpr int32_t slReleased = 0x8302;
 constexpr int32_t ssConnectionGone = 0x8103;
 constexpr int32_t ssError = 0x8403;
 constexpr int32_t ssStatus = 0x8503;
@@ -168,6 +171,9 @@ class TRPCServer {
   std::vector<TRPCHandler> fHandlers;
   std::vector<std::string> fLocalAddresses;
   std::vector<std::shared_ptr<TRPC>> fConnections;
+  // Closed connections waiting for the socket thread to let them go
+  // (TRPC::ReleaseSocketSide), so that freeing one never waits for it.
+  std::vector<std::shared_ptr<TRPC>> fReleasing;
   std::vector<uint32_t> fSessions;
   std::function<bool()> fChangesPending;
   std::function<bool()> fWriteChanges;

@@ -102,6 +102,24 @@ int32_t CallOnWinSockThread(const std::function<int32_t()>& routine, const std::
   return thread->CallOnThread(0, [&routine](void*, int32_t) { return routine(); }, nullptr, name);
 }
 
+bool PostToWinSockThread(std::function<void()> routine, const std::string& name) {
+  if (!NeedWinSockThread()) return false;
+  TWinSockThread* thread = WinSockThread();
+  if (!thread) return false;
+  TThreadCallOptions options;
+  options.Name = name;
+  options.Wait = false;
+  options.Codes = SocketThreadCallCodes();
+  ::CallOnThread(
+      thread->ThreadId(), UM_CALLMETHOD,
+      [routine = std::move(routine)](void*, int32_t) {
+        routine();
+        return 1;
+      },
+      nullptr, 0, options);
+  return true;
+}
+
 void RaiseApiError(const std::string& text) {
   throw std::runtime_error(fmt::sprintf("error %d on %s", errno, text));
 }

@@ -30,6 +30,7 @@ class TMsgThread;
 constexpr uint32_t UM_WINSOCK = 0x800;       // socket window: a socket event
 constexpr uint32_t UM_HOSTRESOLVED = 0x801;  // socket window: a host look-up finished
 constexpr uint32_t UM_SENDPENDING = 0x803;   // socket window: the send queue got a packet
+constexpr uint32_t UM_RESUMEREAD = 0x804;    // socket window: the receive queue has room again
 constexpr uint32_t UM_CALLMETHOD = 0x805;    // thread message: run a TCallMethodRec
 
 class TWinSockThread {
@@ -65,6 +66,9 @@ void FreeWinSockThread();
 
 // Runs a routine on the socket thread (starting the thread when needed).
 int32_t CallOnWinSockThread(const std::function<int32_t()>& routine, const std::string& name);
+// Hands a routine to the socket thread without waiting for it; false when
+// there is no thread to take it.
+bool PostToWinSockThread(std::function<void()> routine, const std::string& name);
 
 // Raises an exception "error %d on %s" with errno and the text.
 [[noreturn]] void RaiseApiError(const std::string& text);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <utility>
 
 #include "core/ErrorRec.h"
 #include "core/OBlowFish.h"
@@ -31,6 +32,11 @@ constexpr size_t kChunk = 16384;          // plain text per channel write; bytes
 constexpr size_t kOutBuffer = 64 * 1024;  // cipher text handed to one send call at most
 constexpr size_t kWriteBudget = 256 * 1024;  // plain text per write event, so others get their turn
 constexpr uintptr_t kHandshakeTimer = 1;
+// Fairness of accepted connections: packets per dispatch round, and the
+// receive queue at which reading stops (it goes on at half of it).
+constexpr int kDispatchRound = 8;
+constexpr size_t kReceiveMostPackets = 64;
+constexpr size_t kReceiveMostBytes = 4 * 1024 * 1024;
 
 int64_t SteadyMs() {
   using namespace std::chrono;
@@ -57,6 +63,7 @@ struct TRPC::TSocketSide {
   uint32_t Lookup = 0;
   in_addr Address{};
   bool TcpConnecting = false;
+  bool ReadPaused = false;  // the socket side's view of fReadPaused
   int64_t StartMs = 0;
   // Send state: the packet under way and what of it went into the channel
   // (enciphered up to there when the direction is keyed).
@@ -99,7 +106,7 @@ TRPC::~TRPC() {
   // connection's procedure (a close it made itself is announced before its
   // procedure returns): the call onto that thread waits until it is out.
   // A socket thread already freed is not started again for it.
-  if (fSocketUsed.load()) {
+  if (fSocketUsed.load() && !fSocketReleased.load()) {
     if (!WinSockThread() || !CallOnWinSockThread(
             [this] {
               CloseStep(false);
@@ -153,21 +160,30 @@ bool TRPC::Accept(int socket, const std::string& peerAddress, TRPCServer* listen
   fListener = listener;
   fHost = peerAddress;
   fAddress = peerAddress;
-  bool taken = false;
   fSocketUsed = true;
-  const int32_t done = CallOnWinSockThread(
-      [this, socket, &taken] {
-        taken = true;
-        AcceptStep(socket);
-        return 1;
-      },
-      "TRPC.Accept");
-  if (done == 0) {
-    if (!taken) CloseSocket(socket);
-    SetLastErr(erRPCCannotAccept, 0, fmt::sprintf(rpctext::CannotAcceptCause, LastErr().Text));
+  // The listener's thread serves every client: it does not wait for the
+  // socket thread, which may be busy with other connections' handshakes.
+  if (!PostToWinSockThread([this, socket] { AcceptStep(socket); }, "TRPC.Accept")) {
+    fSocketUsed = false;
+    CloseSocket(socket);
+    SetLastErr(erRPCCannotAccept, 0, fmt::sprintf(rpctext::CannotAcceptCause, "no socket thread"));
     return false;
   }
   return true;
+}
+
+void TRPC::ReleaseSocketSide(std::function<void()> done) {
+  if (!fSocketUsed.load()) return done();
+  // Run on the socket thread from its own loop, so never inside this
+  // connection's procedure: once the close has run, nothing there will
+  // reach the connection again.
+  const bool posted = PostToWinSockThread(
+      [this, done] {
+        if (State() == rsClosed && fSock->Socket < 0 && !fSock->Window) fSocketReleased = true;
+        done();
+      },
+      "TRPC.Release");
+  if (!posted) done();
 }
 
 void TRPC::Disconnect() {
@@ -196,6 +212,7 @@ bool TRPC::QueueNow(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wake
   {
     std::lock_guard<std::mutex> guard(fLock);
     wasEmpty = fSendQueue.empty();
+    fSendBytes += packet->Length();
     if (front)
       fSendQueue.push_front(std::move(packet));
     else
@@ -212,6 +229,7 @@ bool TRPC::QueueNow(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wake
     if (it == fSendQueue.end()) return true;
     packet = std::move(*it);
     fSendQueue.erase(it);
+    fSendBytes -= packet->Length();
   }
   DoError(wakeError, 0, fmt::sprintf(wakeText, error));
   return false;
@@ -236,9 +254,14 @@ bool TRPC::Ping() {
 bool TRPC::SendKey(const std::string& keyText) {
   if (State() != rsConnected) return false;
   // Refused here rather than after the packet has left: the receiver would
-  // have to drop the connection.
-  TBlowFish probe;
-  if (!keyText.empty() && !probe.SetKey(keyText)) return false;
+  // have to drop the connection. (A server sends the same key to every
+  // client: the key schedule is worked out once for it.)
+  thread_local std::string lastUsable;
+  if (!keyText.empty() && keyText != lastUsable) {
+    TBlowFish probe;
+    if (!probe.SetKey(keyText)) return false;
+    lastUsable = keyText;
+  }
   std::unique_ptr<TRPCData> packet = TRPCDataKey::Create(keyText);
   return Queue(packet, false, erRPCPingSend, rpctext::PingSend);
 }
@@ -263,6 +286,11 @@ size_t TRPC::ReceiveQueueCount() const {
 size_t TRPC::SendQueueCount() const {
   std::lock_guard<std::mutex> guard(fLock);
   return fSendQueue.size();
+}
+
+size_t TRPC::SendQueueBytes() const {
+  std::lock_guard<std::mutex> guard(fLock);
+  return fSendBytes;
 }
 
 TRPCHandler TRPC::HandlerOf(const TRPCData& packet) const {
@@ -293,23 +321,58 @@ bool TRPC::DispatchNow(TRPCData& packet) {
 
 void TRPC::DispatchProc(uint32_t msg) {
   if (msg != UM_RPCNOTIFY && msg != UM_RPCREQUEST && msg != UM_RPCREPLY) return;  // 0x809 only wakes
+  if (fListener) return DispatchRound();
   if (fHeld) {
     ++fHeldWakes;
     return;
   }
-  std::unique_ptr<TRPCData> packet;
+  if (std::unique_ptr<TRPCData> packet = TakeReceived()) Dispatch(std::move(packet));
+}
+
+void TRPC::DispatchRound() {
+  for (int n = 0; n < kDispatchRound && !fHeld; ++n) {
+    std::unique_ptr<TRPCData> packet = TakeReceived();
+    if (!packet) break;
+    Dispatch(std::move(packet));
+  }
+  if (fHeld) {
+    fRoundHeld = true;  // still announced: nothing is posted until Resume
+    return;
+  }
+  fRoundAnnounced = false;
+  bool more;
   {
     std::lock_guard<std::mutex> guard(fLock);
-    if (fReceiveQueue.empty()) return;
+    more = !fReceiveQueue.empty();
+  }
+  // The next round waits behind everything posted meanwhile.
+  if (more && !fRoundAnnounced.exchange(true)) PostMsg(fDispatch->Handle(), UM_RPCNOTIFY);
+}
+
+std::unique_ptr<TRPCData> TRPC::TakeReceived() {
+  std::unique_ptr<TRPCData> packet;
+  bool resume = false;
+  {
+    std::lock_guard<std::mutex> guard(fLock);
+    if (fReceiveQueue.empty()) return nullptr;
     packet = std::move(fReceiveQueue.front());
     fReceiveQueue.pop_front();
+    fReceiveBytes -= packet->Length();
+    if (fReadPaused && !fResumePosted && fReceiveQueue.size() <= kReceiveMostPackets / 2 &&
+        fReceiveBytes <= kReceiveMostBytes / 2)
+      resume = fResumePosted = true;
   }
-  Dispatch(std::move(packet));
+  if (resume) PostMsg(fSocketWnd.load(), UM_RESUMEREAD);
+  return packet;
 }
 
 void TRPC::ResumeDispatch() {
   if (!fHeld) return;
   fHeld = false;
+  if (fListener) {
+    if (std::exchange(fRoundHeld, false)) PostMsg(fDispatch->Handle(), UM_RPCNOTIFY);
+    return;
+  }
   // Each announcement takes the queue's head, so the order stays the queue's.
   for (; fHeldWakes > 0; --fHeldWakes) PostMsg(fDispatch->Handle(), UM_RPCNOTIFY);
 }
@@ -539,6 +602,9 @@ void TRPC::SocketProc(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
     case UM_SENDPENDING:
       if (State() == rsConnected) DoWrite();
       break;
+    case UM_RESUMEREAD:
+      ResumeReading();
+      break;
     case WM_TIMER_MSG:
       if (wParam == kHandshakeTimer) {
         fSock->Window->KillTimer(kHandshakeTimer);
@@ -604,7 +670,7 @@ void TRPC::DoRead() {
 
 void TRPC::ReadPlain() {
   TSocketSide& s = *fSock;
-  for (;;) {
+  while (!s.ReadPaused) {
     size_t room = 0;
     uint8_t* span = s.Receiver->NextSpan(4 * kChunk, room);
     const int n = s.Tls->Read(span, room);
@@ -630,6 +696,22 @@ void TRPC::ReadPlain() {
   }
 }
 
+void TRPC::ResumeReading() {
+  TSocketSide& s = *fSock;
+  {
+    std::lock_guard<std::mutex> guard(fLock);
+    fResumePosted = false;
+    if (!fReadPaused) return;
+    fReadPaused = false;
+  }
+  s.ReadPaused = false;
+  if (!IsOpen() || !s.Events || !s.Tls) return;
+  s.Events->WatchRead(true);
+  // What the channel holds already is read now: the socket may have
+  // nothing more to say.
+  ReadPlain();
+}
+
 bool TRPC::PacketReceived(std::unique_ptr<TRPCData> packet) {
   const uint16_t kind = packet->Kind();
   if (kind == pkKey) {
@@ -648,13 +730,24 @@ bool TRPC::PacketReceived(std::unique_ptr<TRPCData> packet) {
     msg = UM_RPCNOTIFY;
   else
     return true;  // pings and unknown kinds are dropped
+  bool pause = false;
   {
     std::lock_guard<std::mutex> guard(fLock);
+    fReceiveBytes += packet->Length();
     if (msg == UM_RPCNOTIFY)
       fReceiveQueue.push_back(std::move(packet));
     else
       fReceiveQueue.push_front(std::move(packet));
+    if (fListener && !fReadPaused &&
+        (fReceiveQueue.size() >= kReceiveMostPackets || fReceiveBytes >= kReceiveMostBytes))
+      pause = fReadPaused = true;
   }
+  if (pause) {
+    fSock->ReadPaused = true;
+    if (fSock->Events) fSock->Events->WatchRead(false);
+  }
+  // An accepted connection announces a round only when none is announced.
+  if (fListener && fRoundAnnounced.exchange(true)) return true;
   if (!fDispatch || !PostMsg(fDispatch->Handle(), msg)) {
     SetApiCallError(erRPCAnnounce, 0, "PostMessage");
     return false;
@@ -709,6 +802,7 @@ void TRPC::DoWrite() {
         if (fSendQueue.empty()) break;
         s.Sending = std::move(fSendQueue.front());
         fSendQueue.pop_front();
+        fSendBytes -= s.Sending->Length();
       }
       s.SendPos = 0;
       s.SendLength = s.Sending->PadLength();
@@ -796,7 +890,10 @@ void TRPC::CloseStep(bool report) {
     std::lock_guard<std::mutex> guard(fLock);
     fReceiveQueue.clear();
     fSendQueue.clear();
+    fReceiveBytes = fSendBytes = 0;
+    fReadPaused = fResumePosted = false;
   }
+  s.ReadPaused = false;
   const std::string error = ErrorRecToStr(LastErr());
   if (fListener) {
     if (THooks* hub = fListener->Hub()) hub->PostFrom(this, rcAcceptedClosed, fHandle, error);

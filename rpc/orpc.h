@@ -22,6 +22,16 @@
 // queued at the front of the send queue. Pings are dropped on arrival; key
 // packets switch the cipher and are dropped.
 //
+// Fairness (accepted connections, whose dispatch thread serves them all):
+// each has at most one dispatch round announced at a time, and a round
+// dispatches at most a few packets before the connection's next round goes
+// to the back of the thread's queue, so a client that sends without pause
+// gets its share of the server thread and no more. Its socket is not read
+// while its receive queue is full (the peer's sending then waits in the
+// network, not in memory); reading goes on once the dispatch has taken half
+// of it. What waits to be sent is counted in bytes (SendQueueBytes), so the
+// server can leave out what a recipient that falls behind can do without.
+//
 // Size: no packet above 1,024,000 bytes (padding included) is sent
 // (Notify fails with 1005 and the caller keeps the packet) or accepted (a
 // header announcing more closes the connection with 1009).
@@ -100,9 +110,14 @@ class TRPC {
   // the socket thread (its outcome comes as hub events). False with 1038
   // when not closed or when the socket thread cannot run the step.
   bool Connect(const std::string& address);
-  // Takes over a socket the listener accepted; false with 1039 (the socket
-  // is then closed).
+  // Takes over a socket the listener accepted: the socket thread takes it
+  // up when it comes to it (nothing waits for that). False with 1039 when
+  // there is no socket thread (the socket is then closed).
   bool Accept(int socket, const std::string& peerAddress, TRPCServer* listener);
+  // For a connection that has closed: asks the socket thread, without
+  // waiting, to let go of it; `done` runs there once it has. Freeing the
+  // connection after that needs no call onto the socket thread.
+  void ReleaseSocketSide(std::function<void()> done);
   // Closes the connection (its close event carries no error).
   void Disconnect();
 
@@ -149,12 +164,19 @@ class TRPC {
   TRPCServer* Listener() const { return fListener; }
   size_t ReceiveQueueCount() const;
   size_t SendQueueCount() const;
+  // Bytes of the packets queued to be sent (the packet under way not counted).
+  size_t SendQueueBytes() const;
 
  private:
   struct TSocketSide;
 
   // Dispatch thread.
   void DispatchProc(uint32_t msg);
+  // An accepted connection's round: a few packets, then its turn passes.
+  void DispatchRound();
+  // The receive queue's head (null when empty); asks the socket side to
+  // read again once a paused queue has room.
+  std::unique_ptr<TRPCData> TakeReceived();
   void Dispatch(std::unique_ptr<TRPCData> packet);
   bool Queue(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wakeError, const char* wakeText);
   bool QueueNow(std::unique_ptr<TRPCData>& packet, bool front, uint16_t wakeError, const char* wakeText);
@@ -171,6 +193,7 @@ class TRPC {
   void Connected();
   void DoRead();
   void ReadPlain();
+  void ResumeReading();
   bool PacketReceived(std::unique_ptr<TRPCData> packet);
   void DoWrite();
   bool FlushOut();
@@ -201,14 +224,23 @@ class TRPC {
   std::vector<uint32_t> fOwners;
   bool fHeld = false;
   size_t fHeldWakes = 0;  // announcements that came while held
+  bool fRoundHeld = false;  // a round stopped by a hold: Resume announces the next one
+
+  // Shared: the fairness of accepted connections (above).
+  std::atomic<bool> fRoundAnnounced{false};
 
   // Shared.
   std::atomic<int> fState{rsClosed};
   std::atomic<uint32_t> fSocketWnd{0};  // the socket window's handle while it exists
   std::atomic<bool> fSocketUsed{false};  // Connect or Accept ran: freeing waits for the socket thread
-  mutable std::mutex fLock;             // the queues
+  std::atomic<bool> fSocketReleased{false};  // ...unless it has let go already (ReleaseSocketSide)
+  mutable std::mutex fLock;             // the queues and what is counted with them
   std::deque<std::unique_ptr<TRPCData>> fReceiveQueue;
   std::deque<std::unique_ptr<TRPCData>> fSendQueue;
+  size_t fReceiveBytes = 0;
+  size_t fSendBytes = 0;
+  bool fReadPaused = false;    // the socket side stopped reading: the receive queue is full
+  bool fResumePosted = false;  // the dispatch side asked it to read again
   std::atomic<int64_t> fBytesSent{0};
   std::atomic<int64_t> fBytesReceived{0};
 

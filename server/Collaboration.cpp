@@ -180,7 +180,9 @@ bool TCollaboration::DeliverUserCommand(TUserCommandBlob& command) {
   const std::string text = RecordText(command);
   auto receives = [&](TBrowserSClient& session) {
     if (!session.User || (session.User->Flags & kNoUserCommands) != 0) return false;
-    return !(stored && session.ClientInfo.Build > kChatStreamProtocol);
+    // A recipient that has fallen behind loses the line rather than make
+    // the server keep all of them for it.
+    return !(stored && session.ClientInfo.Build > kChatStreamProtocol) && !session.FallenBehind();
   };
   std::vector<uint32_t> reached;
   if ((command.CommandFlags & kToEverySession) != 0) {

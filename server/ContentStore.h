@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "server/ForumTopicSizes.h"
 #include "server/ServerCore.h"
 
 class TContentStore : public virtual TServerCore {
@@ -55,12 +56,28 @@ class TContentStore : public virtual TServerCore {
   void CheckProjectTours(int32_t projectId);
   void CleanProjectTours(int32_t projectId);
   // Forum posts. Modes as for tours; mode 2 removes the whole thread below.
+  // A new post that takes its topic past the settings' ForumPostsPerTopic
+  // makes room (BoundForumTopic).
   bool UpdateForumPost(int32_t userId, int32_t projectId, const std::string& noteText, class TForumPost& post);
   bool DeleteForumPost(int32_t userId, int32_t projectId, int mode, class TForumPost& post);
   bool DeleteForumReplies(int32_t userId, int32_t projectId, class TForumPost& post);
   // Blocked URLs (projectId: the table's object, kBannedUrlObject).
   bool UpdateBannedUrl(int32_t userId, int32_t projectId, class TBannedURL& entry);
   bool SetBannedUrlsDeleted(int32_t userId, int32_t projectId, const std::vector<int32_t>& ids, int mode);
+
+  // The ids of the post and of every post below it, parents before their
+  // replies; `posts`, when given, counts those that are not notes.
+  std::vector<int32_t> ForumThreadIds(int32_t projectId, const class TForumPost& top, int32_t* posts = nullptr);
+
+  // ---- ForumTopicBounds.cpp: topics kept within their size ----
+  // The rows of the project's forum table (-1 when it cannot be opened).
+  int32_t ForumRows(int32_t projectId);
+  // After the new post `post` was stored (with its note): while its topic
+  // holds more posts than the settings allow, the oldest message below the
+  // topic goes with everything below it - the oldest reply of the message
+  // the new post is in when that message is all there is - each row's
+  // removal broadcast. Nothing for a new topic.
+  void BoundForumTopic(int32_t projectId, const class TForumPost& post);
 
   // ---- RowDeletes.cpp: rows by id ----
   // One row by id, its id broadcast with 0x200; an unknown id does nothing.
@@ -83,4 +100,6 @@ class TContentStore : public virtual TServerCore {
                                                const class TForumPost& parent, const std::string& parentBody,
                                                const std::string& parentAuthor, const std::string& projectName,
                                                const std::string& topicText);
+ protected:
+  TForumTopicSizes fForumTopicSizes;
 };

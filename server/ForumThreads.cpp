@@ -8,6 +8,7 @@
 // A changed post is stamped after its stored stamp (TServerClock::UtcAfter):
 // replicas take a change only when it is newer than the copy they hold.
 #include <algorithm>
+#include <deque>
 #include <set>
 
 #include "core/records/ForumPosts.h"
@@ -33,29 +34,37 @@ std::vector<int32_t> ReplyMailRecipients(TServerCore& server, int32_t projectId,
   return recipients;
 }
 
-// The ids of the post and of every post below it, parents before their
-// replies. A reply list that leads back into the thread is not followed
-// twice, so a damaged table cannot make the walk endless.
-std::vector<int32_t> ThreadIds(TServerCore& server, int32_t projectId, const TForumPost& top) {
+}  // namespace
+
+// A reply list that leads back into the thread is not followed twice, so a
+// damaged table cannot make the walk endless.
+std::vector<int32_t> TContentStore::ForumThreadIds(int32_t projectId, const TForumPost& top, int32_t* posts) {
   std::vector<int32_t> ids{top.Id};
   std::set<int32_t> seen{top.Id};
-  std::vector<int32_t> pending(top.Replies.begin(), top.Replies.end());
+  if (posts) *posts = (top.Flags & fpNote) ? 0 : 1;
+  std::deque<int32_t> pending(top.Replies.begin(), top.Replies.end());
   while (!pending.empty()) {
     const int32_t id = pending.front();
-    pending.erase(pending.begin());
+    pending.pop_front();
     if (!seen.insert(id).second) continue;
     ids.push_back(id);
     TForumPost post;
-    if (server.ContentStore().FindForumPost(projectId, id, post)) pending.insert(pending.end(), post.Replies.begin(), post.Replies.end());
+    if (!FindForumPost(projectId, id, post)) continue;
+    if (posts && !(post.Flags & fpNote)) ++*posts;
+    pending.insert(pending.end(), post.Replies.begin(), post.Replies.end());
   }
   return ids;
 }
 
-}  // namespace
-
 bool TContentStore::UpdateForumPost(int32_t userId, int32_t projectId, const std::string& noteText, TForumPost& post) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   const bool isNew = post.Id == 0;
+  // The topic sizes hold for the table as it is before this post's rows;
+  // an edited post may have moved to another topic.
+  if (isNew)
+    fForumTopicSizes.Check(projectId, ForumRows(projectId));
+  else
+    fForumTopicSizes.Forget(projectId);
   post.ModifierId = userId;
   // `post.Modified` of a stored post is its stored stamp.
   post.Modified = isNew ? Clock.Utc() : Clock.UtcAfter(post.Modified);
@@ -91,13 +100,18 @@ bool TContentStore::UpdateForumPost(int32_t userId, int32_t projectId, const std
   }
 
   if (!recipients.empty()) SendForumReplyMails(recipients, projectId, parent, post);
+  if (isNew) {
+    BoundForumTopic(projectId, post);
+    fForumTopicSizes.Note(projectId, ForumRows(projectId));
+  }
   return true;
 }
 
 bool TContentStore::DeleteForumPost(int32_t userId, int32_t projectId, int mode, TForumPost& post) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (mode == 2) {
-    for (int32_t id : ThreadIds(*this, projectId, post)) DeleteForumRow(projectId, id);
+    fForumTopicSizes.Forget(projectId);
+    for (int32_t id : ForumThreadIds(projectId, post)) DeleteForumRow(projectId, id);
     TForumPost parent;
     if (post.ParentId != 0 && FindForumPost(projectId, post.ParentId, parent) && parent.RemoveReply(post.Id)) {
       parent.Modified = Clock.UtcAfter(parent.Modified);
@@ -116,13 +130,14 @@ bool TContentStore::DeleteForumPost(int32_t userId, int32_t projectId, int mode,
 bool TContentStore::DeleteForumReplies(int32_t userId, int32_t projectId, TForumPost& post) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   if (post.Replies.Empty()) return true;
+  fForumTopicSizes.Forget(projectId);
   Broadcast(bkForumPosts, projectId, {}, ccBeginUpdate);
   const std::vector<int32_t> replies(post.Replies.begin(), post.Replies.end());
   for (auto it = replies.rbegin(); it != replies.rend(); ++it) {
     // A reply goes with its own replies and notes: none is left without its parent.
     TForumPost reply;
     if (FindForumPost(projectId, *it, reply)) {
-      for (int32_t id : ThreadIds(*this, projectId, reply)) DeleteForumRow(projectId, id);
+      for (int32_t id : ForumThreadIds(projectId, reply)) DeleteForumRow(projectId, id);
     } else {
       DeleteForumRow(projectId, *it);
     }

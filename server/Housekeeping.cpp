@@ -151,6 +151,22 @@ std::string TServerControl::DifferenceText(int64_t value) {
   return value >= 1 ? "+" + ThousandsText(value) : ThousandsText(value);
 }
 
+void TServerControl::LogMemoryAfterSession() {
+  constexpr uint32_t kReportEveryMs = 1000;
+  if (fSessionReportDue) return;
+  const uint32_t since = Clock.TickNow() - fSessionReportTick;
+  if (fSessionReportTick == 0 || since >= kReportEveryMs) {
+    fSessionReportTick = Clock.TickNow();
+    LogMemoryStatistics();
+    return;
+  }
+  fSessionReportDue = RunLater(static_cast<int>(kReportEveryMs - since), [this] {
+    fSessionReportDue = false;
+    fSessionReportTick = Clock.TickNow();
+    LogMemoryStatistics();
+  });
+}
+
 void TServerControl::LogMemoryStatistics() {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   TMemoryStats now = TakeMemorySnapshot(Clock.TickNow());

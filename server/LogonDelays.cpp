@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/TextCase.h"
+
+namespace {
+
+constexpr int kMostCounted = 1000;
+
+}  // namespace
+
 std::chrono::milliseconds TLogonDelays::DelayAfter(int failures) {
   if (failures <= 0) return std::chrono::milliseconds{0};
   // 250 ms doubles 7 times before it passes 30 s; no shift beyond that.
@@ -12,33 +20,64 @@ std::chrono::milliseconds TLogonDelays::DelayAfter(int failures) {
 
 TLogonDelays::TClock::time_point TLogonDelays::NotBefore(const std::string& name, const std::string& address,
                                                          TClock::time_point now) const {
-  auto it = fPairs.find({name, address});
+  auto it = fPairs.find({UpperCase(name), address});
   if (it == fPairs.end()) return now;
-  return it->second.LastFailure + DelayAfter(it->second.Failures);
+  return it->second.Last + DelayAfter(it->second.Count);
+}
+
+uint32_t TLogonDelays::Standing(const std::string& name, const std::string& address, TClock::time_point now) const {
+  uint32_t standing = 0;
+  auto pair = fPairs.find({UpperCase(name), address});
+  if (pair != fPairs.end()) standing += static_cast<uint32_t>(pair->second.Count);
+  auto from = fAddresses.find(address);
+  if (from != fAddresses.end() && now - from->second.Last <= kLongestDelay)
+    standing += static_cast<uint32_t>(from->second.Count);
+  if (fSucceeded.count(address) == 0) ++standing;
+  return standing;
 }
 
 void TLogonDelays::NoteFailure(const std::string& name, const std::string& address, TClock::time_point now) {
-  auto key = std::make_pair(name, address);
+  auto key = std::make_pair(UpperCase(name), address);
   auto it = fPairs.find(key);
   if (it == fPairs.end()) {
-    MakeRoom(now);
-    it = fPairs.emplace(std::move(key), TPair{}).first;
+    MakeRoom(fPairs, now);
+    it = fPairs.emplace(std::move(key), TFailures{}).first;
   }
-  if (it->second.Failures < 1000) ++it->second.Failures;
-  it->second.LastFailure = now;
+  if (it->second.Count < kMostCounted) ++it->second.Count;
+  it->second.Last = now;
+
+  auto from = fAddresses.find(address);
+  if (from == fAddresses.end()) {
+    MakeRoom(fAddresses, now);
+    from = fAddresses.emplace(address, TFailures{}).first;
+  }
+  // A failure long after the address's last one starts its count again.
+  if (now - from->second.Last > kLongestDelay) from->second.Count = 0;
+  if (from->second.Count < kMostCounted) ++from->second.Count;
+  from->second.Last = now;
 }
 
-void TLogonDelays::NoteSuccess(const std::string& name, const std::string& address) { fPairs.erase({name, address}); }
+void TLogonDelays::NoteSuccess(const std::string& name, const std::string& address) {
+  fPairs.erase({UpperCase(name), address});
+  auto known = fSucceeded.find(address);
+  if (known == fSucceeded.end() && fSucceeded.size() >= fCapacity) {
+    auto oldest = std::min_element(fSucceeded.begin(), fSucceeded.end(),
+                                   [](const auto& a, const auto& b) { return a.second < b.second; });
+    fSucceeded.erase(oldest);
+  }
+  fSucceeded[address] = ++fSuccesses;
+}
 
-void TLogonDelays::MakeRoom(TClock::time_point now) {
-  if (fPairs.size() < fCapacity) return;
-  for (auto it = fPairs.begin(); it != fPairs.end();)
-    it = now - it->second.LastFailure > kLongestDelay ? fPairs.erase(it) : std::next(it);
-  // Still full: everyone is waiting; the pair idle longest goes.
-  while (fPairs.size() >= fCapacity) {
-    auto oldest = fPairs.begin();
-    for (auto it = fPairs.begin(); it != fPairs.end(); ++it)
-      if (it->second.LastFailure < oldest->second.LastFailure) oldest = it;
-    fPairs.erase(oldest);
+template <class Key>
+void TLogonDelays::MakeRoom(std::map<Key, TFailures>& table, TClock::time_point now) {
+  if (table.size() < fCapacity) return;
+  for (auto it = table.begin(); it != table.end();)
+    it = now - it->second.Last > kLongestDelay ? table.erase(it) : std::next(it);
+  // Still full: everyone is waiting; the one idle longest goes.
+  while (table.size() >= fCapacity) {
+    auto oldest = table.begin();
+    for (auto it = table.begin(); it != table.end(); ++it)
+      if (it->second.Last < oldest->second.Last) oldest = it;
+    table.erase(oldest);
   }
 }

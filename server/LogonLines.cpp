@@ -2,28 +2,39 @@
 
 #include <algorithm>
 
-bool TLogonLines::TakePlace(const std::string& address) {
+#include "core/TextCase.h"
+
+bool TLogonLines::TakePlace(const std::string& address, const std::string& name) {
   TAddress& entry = fAddresses[address];
-  if (entry.Taken >= fPlaces) return false;
+  const std::string key = UpperCase(name);
+  if (entry.Taken >= fPlaces || (!key.empty() && entry.Checking.count(key) != 0)) return false;
   ++entry.Taken;
+  if (!key.empty()) entry.Checking.insert(key);
   return true;
 }
 
-void TLogonLines::Wait(const std::string& address, uint64_t ticket, std::function<void()> start) {
-  fAddresses[address].Line.push_back({ticket, std::move(start)});
+void TLogonLines::Wait(const std::string& address, const std::string& name, uint64_t ticket,
+                       std::function<void()> start) {
+  fAddresses[address].Line.push_back({ticket, UpperCase(name), std::move(start)});
 }
 
-std::function<void()> TLogonLines::FreePlace(const std::string& address) {
+std::function<void()> TLogonLines::FreePlace(const std::string& address, const std::string& name) {
   auto it = fAddresses.find(address);
   if (it == fAddresses.end()) return {};
   TAddress& entry = it->second;
-  if (!entry.Line.empty()) {
-    // The place passes straight to the first in line.
-    std::function<void()> start = std::move(entry.Line.front().Start);
-    entry.Line.pop_front();
+  entry.Checking.erase(UpperCase(name));
+  if (entry.Taken > 0) --entry.Taken;
+  // The place passes straight to the first in line whose name is free.
+  auto next = std::find_if(entry.Line.begin(), entry.Line.end(), [&entry](const TWaiting& w) {
+    return w.Name.empty() || entry.Checking.count(w.Name) == 0;
+  });
+  if (next != entry.Line.end()) {
+    std::function<void()> start = std::move(next->Start);
+    if (!next->Name.empty()) entry.Checking.insert(next->Name);
+    ++entry.Taken;
+    entry.Line.erase(next);
     return start;
   }
-  if (entry.Taken > 0) --entry.Taken;
   ForgetIfIdle(it);
   return {};
 }

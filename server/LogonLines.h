@@ -1,14 +1,24 @@
-// TLogonLines: the password checks of each peer address. An address has at
-// most `places` checks with the password workers at once (waiting for their
-// growing delay or being compared); its further attempts wait in the
-// address's own line, in arrival order, and take no room in the workers'
-// bounded queue. So the logons one address piles up - held open, or sent
-// again and again on new connections - wait behind each other, and a caller
-// from any other address still finds room and a free worker.
+// TLogonLines: the password checks of each peer address and account name.
 //
-// A connection holds at most one attempt (its later requests wait for the
-// answer), so a line is never longer than the address's connections.
-// Only the server thread uses it.
+// A check waits with the password workers for its name's growing delay
+// (server/LogonDelays.h) before it is compared, so two checks of one name
+// from one address would only wait one behind the other there: each (address,
+// name) has at most one check with the workers, and its further attempts wait
+// in line here. An address has at most `places` checks with the workers at
+// once, whatever their names; its attempts beyond them wait here too. So the
+// logons one address piles up - held open, or sent again and again on new
+// connections - take at most `places` of the workers' queue, a name under
+// attack holds up only that name, and another name from the same address, or
+// a caller from any other address, still finds room.
+//
+// Names are compared as account names are (case-insensitively). An empty
+// name stands for checks of no account (hashing a new password): those
+// wait only for the address's places.
+//
+// Attempts of an address wait in one line in arrival order: a freed place
+// goes to the first whose name has no check under way. A connection holds
+// at most one attempt (its later requests wait for the answer), so a line is
+// never longer than the address's connections. Only the server thread uses it.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +26,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 class TLogonLines {
@@ -24,15 +35,16 @@ class TLogonLines {
 
   explicit TLogonLines(size_t places = kPlacesPerAddress) : fPlaces(places) {}
 
-  // True, taking one of the address's places, when it has one free.
-  bool TakePlace(const std::string& address);
-  // An attempt that found no free place waits for one: `start` runs,
-  // holding the place, when the place comes to it.
-  void Wait(const std::string& address, uint64_t ticket, std::function<void()> start);
-  // Gives a place of the address back. The first attempt waiting in its
-  // line takes it over: its start is returned, for the caller to run (empty
-  // when nobody waits).
-  std::function<void()> FreePlace(const std::string& address);
+  // True, taking one of the address's places for the name, when the
+  // address has one free and the name has no check of this address under way.
+  bool TakePlace(const std::string& address, const std::string& name);
+  // An attempt that found no place waits for one: `start` runs, holding the
+  // place, when the place comes to it.
+  void Wait(const std::string& address, const std::string& name, uint64_t ticket, std::function<void()> start);
+  // Gives back the place a check of the name held. The first attempt
+  // waiting at the address that may now go takes it over: its start is
+  // returned, for the caller to run (empty when nobody may go).
+  std::function<void()> FreePlace(const std::string& address, const std::string& name);
   // Takes a waiting attempt out of its line (its caller left); false when
   // it was not waiting.
   bool Leave(const std::string& address, uint64_t ticket);
@@ -43,14 +55,16 @@ class TLogonLines {
  private:
   struct TWaiting {
     uint64_t Ticket = 0;
+    std::string Name;  // as compared
     std::function<void()> Start;
   };
   struct TAddress {
     size_t Taken = 0;
+    std::set<std::string> Checking;  // names with a check under way
     std::deque<TWaiting> Line;
   };
   void ForgetIfIdle(std::map<std::string, TAddress>::iterator it);
 
   size_t fPlaces;
-  std::map<std::string, TAddress> fAddresses;  // only addresses with a place taken
+  std::map<std::string, TAddress> fAddresses;  // only addresses with a place taken or a line
 };

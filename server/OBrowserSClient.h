@@ -67,6 +67,7 @@
 #include "core/records/RPCInfo.h"
 #include "core/records/UserSession.h"
 #include "rpc/BrowserClientIntf.h"
+#include "server/PostPacing.h"
 #include "server/ServerSession.h"
 #include "server/UserStore.h"
 
@@ -117,6 +118,17 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   // The connection record of this session, changed (key 11, 0x100) to
   // every connection stream and to the program's hub.
   void BroadcastConnection();
+  // Whether so much waits to be sent to this client that it has fallen
+  // behind: what it can do without (other users' chat lines and alerts,
+  // refusals of its own posts) is then left out, so a slow or flooded
+  // recipient costs the server no more than that.
+  bool FallenBehind() const;
+  // One post of this session's pace (server/PostPacing.h): true when it may
+  // go; otherwise the refusal (7908) is sent on `code` (the error channel
+  // unless said) - unless the client has fallen behind - and false, and the
+  // client's later requests wait until its pace allows a post again, so a
+  // flood cannot spin on refusals.
+  bool PostAllowed(int32_t code = 0, int32_t value = 0);
   TServerCore& Server() const { return fServer; }
 
   // ---- OAsync.cpp: streams ------------------------------------------------
@@ -166,6 +178,8 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
   void CompleteLogon(const std::string& username, const TUserStore::TLogonStart& start, const TPasswordVerdict& verdict);
   // What a logon's outcome sends, counts and logs.
   void AnswerLogon(const std::string& username, bool ok, TEnumUser* user);
+  // The answer to a logon that found the password checks full.
+  void AnswerLogonBusy();
   // An account creation at logon (`mode`: the request's low flag bits) with
   // its password hashed, and the refusal of one.
   void FinishNewUser(int mode, const TEnumUser& requested, const std::string& storedPassword);
@@ -250,15 +264,26 @@ class TBrowserSClient : public IBrowserClient, public IServerSession {
 
  private:
   struct TQueuedCheck;
-  bool SubmitPasswordCheck(const std::string& address, const TQueuedCheck& queued, bool inPlaceOfAnother);
+  // Where a check waits its turn (server/LogonLines.h): the peer address
+  // and the account name ("" for a check of no account).
+  struct TCheckLine {
+    std::string Address;
+    std::string Name;
+  };
+  bool SubmitPasswordCheck(const TCheckLine& line, const TQueuedCheck& queued, bool inPlaceOfAnother);
   void FinishPasswordCheck(const TQueuedCheck& queued, const TPasswordVerdict& verdict);
-  // Gives back a place of the address's password checks; the next attempt
-  // waiting in its line starts.
-  static void FreePasswordPlace(TServerCore& server, const std::string& address);
+  // Gives back the place a check held in its line; the next attempt that
+  // may go starts.
+  static void FreePasswordPlace(TServerCore& server, const TCheckLine& line);
+
+  // The requests held for the pace go on, unless a password check holds them.
+  void EndPaceHold();
 
   TServerCore& fServer;
   TRPC* fRPC = nullptr;
+  TPostPacing fPostPacing;
+  bool fPaceHeld = false;  // later requests wait for the pace
   uint32_t fHandle = 0;
   uint64_t fPasswordTicket = 0;   // the check this session waits for; 0: none
-  std::string fPasswordAddress;   // the peer address it counts against
+  TCheckLine fPasswordLine;       // where it counts
 };

@@ -16,11 +16,37 @@ TPasswordChecks::~TPasswordChecks() { Stop(); }
 bool TPasswordChecks::Submit(TPasswordCheck check, bool inPlaceOfAnother) {
   {
     std::lock_guard<std::mutex> guard(fMutex);
-    if (fStopping || (fQueue.size() >= fLimit && !inPlaceOfAnother)) return false;
+    if (fStopping) return false;
+    if (!inPlaceOfAnother) {
+      const auto now = std::chrono::steady_clock::now();
+      if (fQueue.size() >= ParkedLimit()) return false;
+      if (check.NotBefore <= now && DueAhead(check.Standing, now) >= fLimit) return false;
+    }
     fQueue.push_back(std::move(check));
   }
   fWake.notify_one();
   return true;
+}
+
+size_t TPasswordChecks::DueAhead(uint32_t standing, std::chrono::steady_clock::time_point now) const {
+  return static_cast<size_t>(std::count_if(fQueue.begin(), fQueue.end(), [&](const TPasswordCheck& c) {
+    return c.NotBefore <= now && c.Standing <= standing;
+  }));
+}
+
+size_t TPasswordChecks::Due() {
+  std::lock_guard<std::mutex> guard(fMutex);
+  const auto now = std::chrono::steady_clock::now();
+  return static_cast<size_t>(
+      std::count_if(fQueue.begin(), fQueue.end(), [now](const TPasswordCheck& c) { return c.NotBefore <= now; }));
+}
+
+void TPasswordChecks::Hold(bool held) {
+  {
+    std::lock_guard<std::mutex> guard(fMutex);
+    fHeld = held;
+  }
+  fWake.notify_all();
 }
 
 bool TPasswordChecks::Drop(uint64_t ticket) {
@@ -42,6 +68,7 @@ TPasswordVerdict TPasswordChecks::RunAndWait(TPasswordCheck check) {
   auto answer = std::make_shared<std::promise<TPasswordVerdict>>();
   std::future<TPasswordVerdict> verdict = answer->get_future();
   check.NotBefore = {};
+  check.Standing = 0;
   check.Done = [answer](const TPasswordVerdict& v) { answer->set_value(v); };
   {
     std::lock_guard<std::mutex> guard(fMutex);
@@ -70,7 +97,8 @@ void TPasswordChecks::Stop() {
 
 TPasswordVerdict TPasswordChecks::Verdict(const TPasswordCheck& check, const TServerSettings& settings) {
   TPasswordVerdict verdict;
-  if (!check.Compare && !check.HashOnly) return verdict;
+  verdict.Busy = check.Busy;
+  if (check.Busy || (!check.Compare && !check.HashOnly)) return verdict;
   // A password only to be stored is hashed even when it is empty.
   verdict.Matches = check.HashOnly || CheckPassword(check.Password, check.Stored);
   const bool hash = check.HashOnly || !check.NewPassword.empty();
@@ -86,19 +114,26 @@ void TPasswordChecks::WorkerLoop() {
   std::unique_lock<std::mutex> lock(fMutex);
   for (;;) {
     if (fStopping) return;
-    // The earliest ready check; checks still waiting for their moment keep
-    // their place without holding a worker.
-    auto next = fQueue.end();
-    for (auto it = fQueue.begin(); it != fQueue.end(); ++it)
-      if (next == fQueue.end() || it->NotBefore < next->NotBefore) next = it;
-    if (next == fQueue.end()) {
+    // Of the checks due, the lowest standing (the first queued among
+    // equals); checks still waiting for their moment keep their place
+    // without holding a worker.
+    const auto now = std::chrono::steady_clock::now();
+    auto next = fQueue.end(), soonest = fQueue.end();
+    for (auto it = fQueue.begin(); it != fQueue.end(); ++it) {
+      if (it->NotBefore <= now) {
+        if (next == fQueue.end() || it->Standing < next->Standing) next = it;
+      } else if (soonest == fQueue.end() || it->NotBefore < soonest->NotBefore) {
+        soonest = it;
+      }
+    }
+    if (fHeld || (next == fQueue.end() && soonest == fQueue.end())) {
       fWake.wait(lock);
       continue;
     }
-    if (next->NotBefore > std::chrono::steady_clock::now()) {
+    if (next == fQueue.end()) {
       // A copy: the wait reads its deadline again after waking, by when a
       // Submit may have moved the queue's checks elsewhere.
-      const auto until = next->NotBefore;
+      const auto until = soonest->NotBefore;
       fWake.wait_until(lock, until);
       continue;
     }

@@ -4,12 +4,21 @@
 // memory of a hash.
 //
 // A check is queued with the earliest moment it may start (a repeating
-// caller's growing delay) and the routine that takes its answer; the answer
-// routine runs on the worker thread, so it hands the answer on to whoever
-// waits for it. The queue is bounded because every check running holds the
-// hash's memory: Submit refuses a check when it is full. A check given a
-// ticket can be taken back before it starts (its caller left): Drop. Stop
-// answers what is still queued as not matching and waits for the workers.
+// caller's growing delay), its standing (server/LogonDelays.h) and the
+// routine that takes its answer; the answer routine runs on the worker
+// thread, so it hands the answer on to whoever waits for it. Of the checks
+// that are due, a worker takes the one of the lowest standing, the earliest
+// queued among equals: a caller who has failed nothing lately goes before
+// the checks of callers who keep failing, however many they are.
+//
+// Bounds: a check that is due is refused (Submit false) when `queueLimit`
+// checks due already stand before it, so nobody is queued behind more
+// hashes than the workers do in a few seconds; checks still waiting for
+// their moment cost no hash and are not counted there, only against a far
+// larger bound of everything queued (each is a caller's open connection).
+// A check given a ticket can be taken back before it starts (its caller
+// left): Drop. Stop answers what is still queued as not matching and waits
+// for the workers.
 #pragma once
 
 #include <chrono>
@@ -28,6 +37,7 @@
 // What a check found.
 struct TPasswordVerdict {
   bool Matches = false;
+  bool Busy = false;      // nothing was compared: the check was a delayed "busy" answer (TPasswordCheck::Busy)
   std::string NewStored;  // the new password's stored form, when one was asked for and it matched (or HashOnly)
   TDoErrorRec Failure;    // the new password could not be hashed (Matches stays true)
 };
@@ -39,9 +49,17 @@ struct TPasswordCheck {
   bool Compare = true;      // false: only the delay, no comparison (an unknown name)
   bool HashOnly = false;    // nothing to compare: NewPassword is hashed (a new account's, a changed one)
   std::chrono::steady_clock::time_point NotBefore{};
+  uint32_t Standing = 0;  // of checks due at once, the lowest goes first
+  // Nothing is compared: the verdict only says Busy, at NotBefore. A logon
+  // that found the queue full is answered so after a moment, which keeps a
+  // caller who asks again at once from spinning on the answer.
+  bool Busy = false;
   // The account name whose growing delay from the caller's address sets
   // NotBefore ("" none); read by whoever queues the check, not the workers.
   std::string PacedName;
+  // A full queue answers the check Busy after a moment instead of refusing
+  // it at once (read by whoever queues the check, as PacedName).
+  bool BusyLater = false;
   uint64_t Ticket = 0;  // names the check for Drop; 0: cannot be dropped
   std::function<void(const TPasswordVerdict&)> Done;  // runs on a worker thread
 
@@ -56,14 +74,18 @@ struct TPasswordCheck {
 
 class TPasswordChecks {
  public:
+  // How long a "busy" answer of a full queue waits (TPasswordCheck::BusyLater).
+  static constexpr std::chrono::milliseconds kBusyAnswerDelay{1000};
+
   TPasswordChecks(const TServerSettings& settings, size_t workers, size_t queueLimit);
   ~TPasswordChecks();
   TPasswordChecks(const TPasswordChecks&) = delete;
   TPasswordChecks& operator=(const TPasswordChecks&) = delete;
 
-  // False when the queue is full or the workers stopped (the check is
-  // dropped). `inPlaceOfAnother`: the check takes the room one just left
-  // for it, even when newer checks have filled that room meanwhile.
+  // False when the queue is full (see the bounds above) or the workers
+  // stopped (the check is dropped). `inPlaceOfAnother`: the check takes the
+  // room one just left for it, even when newer checks have filled that room
+  // meanwhile.
   bool Submit(TPasswordCheck check, bool inPlaceOfAnother = false);
   // Takes the check with `ticket` out of the queue unanswered (its Done
   // never runs); false when it is not queued (running, answered, unknown).
@@ -75,18 +97,29 @@ class TPasswordChecks {
   size_t Workers() const { return fThreads.size(); }
   size_t QueueLimit() const { return fLimit; }
   size_t Queued();
+  // The checks queued that are due now.
+  size_t Due();
+  // While held the workers take no new check (a test's way to keep checks
+  // due in the queue); Hold(false) lets them go on.
+  void Hold(bool held);
+  // Everything queued, due or not, is at most this many.
+  size_t ParkedLimit() const { return fLimit * kParkedPerLimit; }
 
   // The comparison (and the new hash) of one check, on the calling thread.
   static TPasswordVerdict Verdict(const TPasswordCheck& check, const TServerSettings& settings);
 
  private:
+  static constexpr size_t kParkedPerLimit = 64;
   void WorkerLoop();
+  // Due checks queued that a check of `standing` would wait behind.
+  size_t DueAhead(uint32_t standing, std::chrono::steady_clock::time_point now) const;
 
   TServerSettings fSettings;
   size_t fLimit;
+  bool fHeld = false;
   std::mutex fMutex;
   std::condition_variable fWake;
-  std::vector<TPasswordCheck> fQueue;  // in arrival order; the earliest ready one goes first
+  std::vector<TPasswordCheck> fQueue;  // in arrival order
   bool fStopping = false;
   std::vector<std::thread> fThreads;
 };

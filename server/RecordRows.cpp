@@ -3,6 +3,7 @@
 // the task and connection enumerations.
 #include <fmt/printf.h>
 
+#include "server/OAsync.h"
 #include "server/RecordBlobs.h"
 #include "server/RecordRows.h"
 #include "server/TableFields.h"
@@ -65,9 +66,31 @@ bool TRecordRows::ReadChatRow(TDWDataSet* table, TUserCommandChat& chat) {
   return ok;
 }
 
+namespace {
+
+// Removes the oldest lines of a chat table beyond `limit` (ids ascending is
+// oldest first); the id range they spanned, or an empty one (high < low).
+std::pair<int32_t, int32_t> TrimChats(TDWDataSet* table, uint32_t limit) {
+  const int32_t excess = table->RecordCount() - static_cast<int32_t>(limit);
+  if (excess <= 0) return {0, -1};
+  table->SetIndexFieldNames("Id");
+  if (!table->First()) return {0, -1};
+  const int32_t low = IntField(table, "Id");
+  if (!table->SetRecNo(excess)) return {0, -1};
+  const int32_t high = IntField(table, "Id");
+  if (!table->DeleteRange(1, excess)) {
+    ReportError(LastErr());
+    return {0, -1};
+  }
+  return {low, high};
+}
+
+}  // namespace
+
 bool TRecordRows::SaveChat(int32_t projectId, TUserCommandChat& chat, bool broadcast) {
   std::lock_guard<std::recursive_mutex> guard(fLock);
   bool append = false;
+  std::pair<int32_t, int32_t> trimmed{0, -1};
   {
     TTableHold t = Table(TServerTable::ProjectChats, projectId);
     if (!t) return false;
@@ -83,8 +106,15 @@ bool TRecordRows::SaveChat(int32_t projectId, TUserCommandChat& chat, bool broad
     t->SetFieldValue("Blob", TableBlobOf(chat));
     if (!PostRecord(t.Get())) return false;
     if (chat.Id == 0) chat.Id = IntField(t.Get(), "Id");
+    if (append) trimmed = TrimChats(t.Get(), Settings.ChatLinesPerRoom);
   }
   if (broadcast) Broadcast(bkChats, projectId, RecordText(chat), append ? ccAdd : ccUpdate);
+  if (broadcast && trimmed.second >= trimmed.first) {
+    TMemoryStream range;
+    WriteI32(range, trimmed.first);
+    WriteI32(range, trimmed.second);
+    Broadcast(bkChats, projectId, range.TakeData(), scDeletedRanges);
+  }
   return true;
 }
 

@@ -32,6 +32,9 @@ class TRecordRows : public virtual TServerCore {
   std::unique_ptr<TToDoListItem> ReadTaskRow(TDWDataSet* table);
   bool SaveTask(TToDoListItem& task, bool broadcast);
   bool ReadChatRow(TDWDataSet* table, TUserCommandChat& chat);
+  // A new line past the settings' ChatLinesPerRoom removes the oldest
+  // lines of the project's chat, told to the chat streams as one deleted
+  // id range (0x1500).
   bool SaveChat(int32_t projectId, TUserCommandChat& chat, bool broadcast);
   bool GetBriefcaseBlob(const TGuid& fileGuid, std::string& text);
   bool PutBriefcaseBlob(const TGuid& fileGuid, const std::string& text);

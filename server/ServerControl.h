@@ -36,6 +36,11 @@ class TServerControl : public virtual TServerCore {
   static double ComputeNextBackupTime(const TServerBackupConfig& schedule, double now);
   void RebroadcastConnections();
   void LogMemoryStatistics();
+  // What a session's end logs: the memory statistics, at most once a
+  // second - the sessions that end within a second of a report share the one
+  // that follows it - so that callers who come and go in a flood cost a
+  // heap walk and three status lines a second, not each.
+  void LogMemoryAfterSession();
   static TMemoryStats TakeMemorySnapshot(uint32_t tick);
   // "2,048": whole number with "," between thousands, whatever the locale.
   static std::string ThousandsText(int64_t value);
@@ -84,4 +89,8 @@ class TServerControl : public virtual TServerCore {
   void ConnectionLost(uint32_t connection);
   // The configuration as clients receive it (message 5): without the HTTPS key.
   std::string ClientConfigText();
+
+ private:
+  uint32_t fSessionReportTick = 0;  // of the last report after a session (0: none yet)
+  bool fSessionReportDue = false;   // one is scheduled
 };

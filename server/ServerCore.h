@@ -173,6 +173,9 @@ class TServerCore {
   void ReportErrorRecord(const TDoErrorRec& rec);
   bool ThreadStart();
   bool ThreadStop();
+  // Runs `work` on the server thread after `ms` milliseconds (dropped when
+  // the thread stops first); false, doing nothing, off the server thread.
+  bool RunLater(int ms, std::function<void()> work);
   // Timers of the server thread (ids 1 to 3); 0 kills.
   void SetTimer(int id, int ms);
   int TimerInterval(int id) const;  // 0 when not set

@@ -584,6 +584,10 @@ constexpr uint16_t kFolderUnknown = 7906;  // folder id
 inline constexpr const char* kFolderUnknownText = "Folder %d does not exist";
 constexpr uint16_t kChatClearFailed = 7907;  // table file
 inline constexpr const char* kChatClearFailedText = "Unable to empty the chat table %s";
+constexpr uint16_t kPostsTooFast = 7908;  // posts a second, posts at once
+inline constexpr const char* kPostsTooFastText =
+    "You are sending too fast: the server takes at most %d chat lines, alerts, forum posts and QuickShare pastes "
+    "a second from one connection (%d at once). This one was not sent - wait a moment and send it again.";
 
 // ---- Backups and restore (ours: 7920-7939) ----
 // Codes clients know (2149-2154), then ours.

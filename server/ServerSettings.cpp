@@ -23,6 +23,10 @@ void TServerSettings::Load() {
   if (reg.ReadInteger("LogonCheckThreads", value) && value >= 1 && value <= 16)
     LogonCheckThreads = static_cast<uint32_t>(value);
   if (reg.ReadInteger("LogonQueueLimit", value) && value >= 1) LogonQueueLimit = static_cast<uint32_t>(value);
+  if (reg.ReadInteger("PostsPerSecond", value) && value >= 1 && value <= 1000) PostsPerSecond = static_cast<uint32_t>(value);
+  if (reg.ReadInteger("PostBurst", value) && value >= 1 && value <= 10000) PostBurst = static_cast<uint32_t>(value);
+  if (reg.ReadInteger("ChatLinesPerRoom", value) && value >= 1) ChatLinesPerRoom = static_cast<uint32_t>(value);
+  if (reg.ReadInteger("ForumPostsPerTopic", value) && value >= 1) ForumPostsPerTopic = static_cast<uint32_t>(value);
   std::string text;
   if (reg.ReadString("GuestPassword", text)) GuestPassword = text;
   if (reg.ReadString("RPCKeyText", text) && !text.empty()) RPCKeyText = text;

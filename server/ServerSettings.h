@@ -12,10 +12,22 @@
 //                          the defaults are the OWASP minimum for Argon2id
 //   "LogonCheckThreads"    threads that check logon passwords (default 2,
 //                          1 to 16)
-//   "LogonQueueLimit"      logons that may wait for a check at once (default
-//                          256); one more is answered "server busy". Each
-//                          peer address holds at most four of them; its
+//   "LogonQueueLimit"      logons due for a check that one more may wait
+//                          behind (default 256); one that would wait behind
+//                          more is answered "server busy" a second later.
+//                          Logons still waiting out a growing delay are not
+//                          counted. Each peer address holds at most four
+//                          checks, and each account name from it one; its
 //                          further logons wait in its own line, uncounted
+//   "PostsPerSecond"       chat lines, alerts, forum posts and QuickShare
+//                          pastes one session may send a second, on average
+//                          (default 10, 1 to 1000)
+//   "PostBurst"            how many of them may come at once (default 50,
+//                          1 to 10000); past that each is refused (7908)
+//   "ChatLinesPerRoom"     chat lines kept per project chat room (default
+//                          10000); the oldest go first
+//   "ForumPostsPerTopic"   posts kept per forum topic, and topics per forum
+//                          (default 10000); the oldest go first
 //   "GuestPassword"        the password of the guest template account made
 //                          when guest logins are on (default "tavne")
 //   "RPCKeyText"           the key text of the key packets the server sends
@@ -39,6 +51,10 @@ struct TServerSettings {
   uint32_t HashMemoryKB = 19456;
   uint32_t LogonCheckThreads = 2;
   uint32_t LogonQueueLimit = 256;
+  uint32_t PostsPerSecond = 10;
+  uint32_t PostBurst = 50;
+  uint32_t ChatLinesPerRoom = 10000;
+  uint32_t ForumPostsPerTopic = 10000;
   std::string GuestPassword = "tavne";
   std::string RPCKeyText = kDefaultRPCKeyText;
   std::string ExportKeyText = kDefaultExportKeyText;

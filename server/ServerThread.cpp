@@ -8,6 +8,7 @@
 // hidden window, so a call still queued when the thread stops is released
 // with 2146 instead of waiting for ever.
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <fmt/printf.h>
 
@@ -72,6 +73,7 @@ void TServerCore::OnThreadStart() {
   fState->Window->SetExceptionHandler([](const std::string& what, uint32_t, uintptr_t, intptr_t) {
     DoError(srverr::kWindowException, 0, fmt::sprintf(srverr::kWindowExceptionText, what));
   });
+  fState->Later = std::make_unique<QObject>();
   fWindowHandle = fState->Window->Handle();
   bool ok = false;
   try {
@@ -98,7 +100,10 @@ void TServerCore::OnThreadStop() {
   fWindowHandle = 0;
   {
     std::lock_guard<std::mutex> guard(fHubMutex);
-    if (fState) fState->Window.reset();  // drops queued calls: their callers get 2146
+    if (fState) {
+      fState->Window.reset();  // drops queued calls: their callers get 2146
+      fState->Later.reset();
+    }
     fState.reset();
   }
   fServerQThread = nullptr;
@@ -269,6 +274,12 @@ void TServerCore::HookEvent(int32_t code, intptr_t data, const std::string& text
     case shcStatusLine: StatusLog(static_cast<uint32_t>(data), text); break;
     default: break;
   }
+}
+
+bool TServerCore::RunLater(int ms, std::function<void()> work) {
+  if (!fState || !fState->Later || !IsServerThread()) return false;
+  QTimer::singleShot(ms, fState->Later.get(), std::move(work));
+  return true;
 }
 
 void TServerCore::SetTimer(int id, int ms) {

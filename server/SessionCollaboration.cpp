@@ -2,6 +2,8 @@
 // notice board and the project forum.
 //
 // Every operation needs a logged-on user and answers nothing without one.
+// User commands (chat lines, alerts) and forum posts are paced per session
+// (TBrowserSClient::PostAllowed).
 // Reading a project's chat or forum, storing a chat line in it and changing
 // its forum need Project Access [view] there; clearing its chat needs
 // [modify]; another user's forum post is changed or deleted only by an
@@ -82,7 +84,7 @@ void TBrowserSClient::FolderDelete(int32_t folderId, uint8_t flag) {
 // User commands and the notice board
 
 void TBrowserSClient::UserCommandSend(const std::string& text) {
-  if (!User) return;
+  if (!User || !PostAllowed()) return;
   TUserCommandBlob command;
   if (!LoadRecordText(text, command)) {
     SendError(srverr::kUserCommandInvalid, 0, srverr::kUserCommandInvalidText);
@@ -168,7 +170,7 @@ void TBrowserSClient::ForumPostEnum(uint32_t requestId, int32_t projectId, doubl
 }
 
 void TBrowserSClient::ForumPostUpdate(int32_t projectId, const std::string& blob, const std::string& mesgtext) {
-  if (!User) return;
+  if (!User || !PostAllowed()) return;
   std::lock_guard<std::recursive_mutex> guard(fServer.ServerLock());
   TJournalEntry journal(fServer, projectId);
   if (!RequireView(*this, projectId, srverr::kForumViewRefused, srverr::kForumViewRefusedText)) return;

@@ -11,6 +11,7 @@
 #include "core/records/RecordCollection.h"
 #include "rpc/ServerStubs.h"
 #include "rpc/orpc.h"
+#include "server/Collaboration.h"
 #include "server/OAsync.h"
 #include "server/OBrowserSClient.h"
 #include "server/ProjectTree.h"
@@ -20,6 +21,10 @@
 #include "server/ServerErrors.h"
 
 namespace {
+
+// Bytes waiting to be sent past which a client counts as fallen behind:
+// a few seconds of what a busy project sends a client that keeps up.
+constexpr size_t kFallenBehindBytes = 1024 * 1024;
 
 // Session handles: never 0, never reused while the process runs.
 uint32_t NewSessionHandle() {
@@ -56,7 +61,7 @@ TBrowserSClient::~TBrowserSClient() {
   fServer.Broadcast(bkConnections, 0, IdText(static_cast<int32_t>(fHandle)), ccDelete);
   fServer.Connections.DeleteId(fHandle);
   AsyncList.clear();
-  fServer.ServerControl().LogMemoryStatistics();
+  fServer.ServerControl().LogMemoryAfterSession();
 }
 
 void TBrowserSClient::SetRPC(TRPC* connection) {
@@ -110,6 +115,37 @@ bool TBrowserSClient::AdministratorOnly(const char* right, const char* what) {
   if (fServer.IsAdministrator(User->Id)) return true;
   SendError(srverr::kAdministratorRequired, 0, fmt::sprintf(srverr::kAdministratorRequiredText, right, what));
   return false;
+}
+
+bool TBrowserSClient::FallenBehind() const { return fRPC && fRPC->SendQueueBytes() > kFallenBehindBytes; }
+
+bool TBrowserSClient::PostAllowed(int32_t code, int32_t value) {
+  const TServerSettings& settings = fServer.Settings;
+  if (Replay || fPostPacing.Take(settings.PostsPerSecond, settings.PostBurst, TPostPacing::TClock::now())) return true;
+  if (!FallenBehind()) {
+    const TDoErrorRec refusal{srverr::kPostsTooFast, 0,
+                              fmt::sprintf(srverr::kPostsTooFastText, settings.PostsPerSecond, settings.PostBurst)};
+    if (code == 0)
+      SendErrorRec(refusal);
+    else
+      SendMessage(code, value, ErrorRecToStr(refusal));
+  }
+  if (fRPC && !fPaceHeld) {
+    fPaceHeld = true;
+    fRPC->HoldDispatch();
+    TServerCore* server = &fServer;
+    const uint32_t handle = fHandle;
+    if (!fServer.RunLater(fPostPacing.MsUntilNext(settings.PostsPerSecond), [server, handle] {
+          if (TBrowserSClient* session = server->Collaboration().SessionOfHandle(handle)) session->EndPaceHold();
+        }))
+      EndPaceHold();
+  }
+  return false;
+}
+
+void TBrowserSClient::EndPaceHold() {
+  fPaceHeld = false;
+  if (fRPC && fPasswordTicket == 0) fRPC->ResumeDispatch();
 }
 
 std::string TBrowserSClient::ProjectNameOf(int32_t projectId) {

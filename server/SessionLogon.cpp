@@ -11,9 +11,10 @@
 // sees the same messages in the same order as if it had been answered at
 // once. Each failure makes the next attempt of that name from that peer
 // address wait longer (server/LogonDelays.h); the wait holds only that
-// answer, and an address's attempts beyond its few places wait in its own
-// line (server/SessionPasswordChecks.cpp). A full check queue is answered
-// "busy" (7103) and counts nothing.
+// answer, and a name's further attempts from that address, like an
+// address's attempts beyond its few places, wait in the address's line
+// (server/SessionPasswordChecks.cpp). A full check queue is answered
+// "busy" (7103) a moment later and counts nothing.
 #include <fmt/printf.h>
 
 #include "core/HookIds.h"
@@ -107,23 +108,30 @@ void TBrowserSClient::Logon(const std::string& username, const std::string& pass
   fServer.UserStore().StartLogon(username, start);
   TPasswordCheck check = TUserStore::LogonCheck(start, password, newpassword);
   check.PacedName = username;
+  check.BusyLater = true;
   TServerCore* server = &fServer;
   const std::string address = RemoteAddress();
   const bool queued = CheckPasswordOffThread(
       std::move(check),
       [username, start](TBrowserSClient& session, const TPasswordVerdict& verdict) {
-        session.CompleteLogon(username, start, verdict);
+        if (verdict.Busy)
+          session.AnswerLogonBusy();
+        else
+          session.CompleteLogon(username, start, verdict);
       },
       [server, username, address](const TPasswordVerdict& verdict) {
         // A caller who hangs up early still waits longer next time.
-        if (!verdict.Matches) server->LogonDelays.NoteFailure(username, address, TLogonDelays::TClock::now());
+        if (!verdict.Matches && !verdict.Busy)
+          server->LogonDelays.NoteFailure(username, address, TLogonDelays::TClock::now());
       });
-  if (!queued) {
-    // Not a failure of the caller's: nothing is counted and no delay grows.
-    TDoErrorRec busy = PasswordBusy();
-    busy.Text = fmt::sprintf("Login failed (%s) - try again", busy.Text);
-    SendMessage(kLogonMayStart, busy.Code, ErrorRecToStr(busy));
-  }
+  if (!queued) AnswerLogonBusy();
+}
+
+void TBrowserSClient::AnswerLogonBusy() {
+  // Not a failure of the caller's: nothing is counted and no delay grows.
+  TDoErrorRec busy = PasswordBusy();
+  busy.Text = fmt::sprintf("Login failed (%s) - try again", busy.Text);
+  SendMessage(kLogonMayStart, busy.Code, ErrorRecToStr(busy));
 }
 
 void TBrowserSClient::CompleteLogon(const std::string& username, const TUserStore::TLogonStart& start,

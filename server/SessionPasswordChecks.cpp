@@ -1,14 +1,17 @@
 // TBrowserSClient: handing password checks to the password workers and
 // taking them back.
 //
-// Each peer address has a few places with the workers (server/LogonLines.h);
-// an attempt that finds them taken waits in its address's line, so one
-// address piling up logons waits behind itself. A logon's growing delay
-// (server/LogonDelays.h) is looked up when its check goes to the workers,
-// after the address's earlier attempts have been counted. A session whose
-// caller leaves takes its check back at once (DropPasswordCheck): from the
-// line, or from the workers' queue when not yet started; a check already
-// being compared ends as the leaving caller's (`gone`).
+// Each peer address has a few places with the workers, and each account
+// name from it one (server/LogonLines.h); an attempt that finds its places
+// taken waits in its address's line, so one address piling up logons waits
+// behind itself, and a name under attack only behind that name. A logon's
+// growing delay and standing (server/LogonDelays.h) are looked up when its
+// check goes to the workers, after the earlier attempts have been counted.
+// A logon that finds the workers' queue full is answered "busy" a moment
+// later, holding its places meanwhile. A session whose caller leaves takes
+// its check back at once (DropPasswordCheck): from the line, or from the
+// workers' queue when not yet started; a check already being compared ends
+// as the leaving caller's (`gone`).
 #include <algorithm>
 #include <atomic>
 
@@ -41,29 +44,29 @@ bool TBrowserSClient::CheckPasswordOffThread(TPasswordCheck check, TPasswordFini
     return true;
   }
   if (!fServer.PasswordChecks) return false;
-  const std::string address = RemoteAddress();
+  const TCheckLine line{RemoteAddress(), check.PacedName};
   check.Ticket = NewPasswordTicket();
   const uint64_t ticket = check.Ticket;
   auto queued = std::make_shared<TQueuedCheck>(TQueuedCheck{std::move(check), std::move(finish), std::move(gone)});
   fPasswordTicket = ticket;
-  fPasswordAddress = address;
-  if (fServer.LogonLines.TakePlace(address)) {
-    if (!SubmitPasswordCheck(address, *queued, false)) {
+  fPasswordLine = line;
+  if (fServer.LogonLines.TakePlace(line.Address, line.Name)) {
+    if (!SubmitPasswordCheck(line, *queued, false)) {
       fPasswordTicket = 0;
-      FreePasswordPlace(fServer, address);
+      FreePasswordPlace(fServer, line);
       return false;
     }
   } else {
     TServerCore* server = &fServer;
     const uint32_t handle = fHandle;
-    fServer.LogonLines.Wait(address, ticket, [server, handle, ticket, address, queued] {
+    fServer.LogonLines.Wait(line.Address, line.Name, ticket, [server, handle, ticket, line, queued] {
       TBrowserSClient* session = server->Collaboration().SessionOfHandle(handle);
       if (session && session->fPasswordTicket == ticket) {
-        if (session->SubmitPasswordCheck(address, *queued, true)) return;
+        if (session->SubmitPasswordCheck(line, *queued, true)) return;
         // The workers have stopped: answered as a stopping queue answers.
         session->FinishPasswordCheck(*queued, TPasswordVerdict{});
       }
-      FreePasswordPlace(*server, address);
+      FreePasswordPlace(*server, line);
     });
   }
   // The client's later requests wait until this one is answered.
@@ -71,36 +74,50 @@ bool TBrowserSClient::CheckPasswordOffThread(TPasswordCheck check, TPasswordFini
   return true;
 }
 
-bool TBrowserSClient::SubmitPasswordCheck(const std::string& address, const TQueuedCheck& queued,
-                                          bool inPlaceOfAnother) {
+bool TBrowserSClient::SubmitPasswordCheck(const TCheckLine& line, const TQueuedCheck& queued, bool inPlaceOfAnother) {
   TPasswordCheck check = queued.Check;
-  // In order of arrival, each no sooner than its own growing delay allows.
+  // In order of standing, each no sooner than its own growing delay allows.
   const auto now = TLogonDelays::TClock::now();
-  check.NotBefore = check.PacedName.empty() ? now : std::max(now, fServer.LogonDelays.NotBefore(check.PacedName, address, now));
+  check.NotBefore = now;
+  if (!check.PacedName.empty()) {
+    check.NotBefore = std::max(now, fServer.LogonDelays.NotBefore(check.PacedName, line.Address, now));
+    check.Standing = fServer.LogonDelays.Standing(check.PacedName, line.Address, now);
+  }
   TServerCore* server = &fServer;
   const uint32_t handle = fHandle;
   const uint64_t ticket = check.Ticket;
   TPasswordFinish finish = queued.Finish;
   std::function<void(const TPasswordVerdict&)> gone = queued.Gone;
-  check.Done = [server, handle, ticket, address, finish, gone](const TPasswordVerdict& verdict) {
+  check.Done = [server, handle, ticket, line, finish, gone](const TPasswordVerdict& verdict) {
     ClearLastErr();
-    server->CallInThread(0, false, [server, handle, ticket, address, finish, gone, verdict](void*, int32_t) {
+    server->CallInThread(0, false, [server, handle, ticket, line, finish, gone, verdict](void*, int32_t) {
       TBrowserSClient* session = server->Collaboration().SessionOfHandle(handle);
       if (session && session->fPasswordTicket == ticket)
         session->FinishPasswordCheck({{}, finish, gone}, verdict);
       else if (gone)
         gone(verdict);
-      // Only now, with this answer counted, does the address's next attempt
+      // Only now, with this answer counted, does the line's next attempt
       // start (counted in flight before this one leaves, so that the count
       // never reads 0 while one waits).
-      FreePasswordPlace(*server, address);
+      FreePasswordPlace(*server, line);
       --server->LogonsInFlight;
       return 0;
     }, nullptr);
     if (LastErr().Code == srverr::kThreadCallNotProcessed) --server->LogonsInFlight;
   };
   ++fServer.LogonsInFlight;
-  if (fServer.PasswordChecks && fServer.PasswordChecks->Submit(std::move(check), inPlaceOfAnother)) return true;
+  if (fServer.PasswordChecks) {
+    if (fServer.PasswordChecks->Submit(check, inPlaceOfAnother)) return true;
+    if (check.BusyLater) {
+      // Nothing to compare: the answer only waits, as a check waits for its
+      // moment, without a hash.
+      check.Busy = true;
+      check.Password.clear();
+      check.NewPassword.clear();
+      check.NotBefore = now + TPasswordChecks::kBusyAnswerDelay;
+      if (fServer.PasswordChecks->Submit(std::move(check))) return true;
+    }
+  }
   --fServer.LogonsInFlight;
   return false;
 }
@@ -108,22 +125,23 @@ bool TBrowserSClient::SubmitPasswordCheck(const std::string& address, const TQue
 void TBrowserSClient::FinishPasswordCheck(const TQueuedCheck& queued, const TPasswordVerdict& verdict) {
   fPasswordTicket = 0;
   queued.Finish(*this, verdict);
-  // Unless the answer started another check, the client's later requests go on.
-  if (fRPC && fPasswordTicket == 0) fRPC->ResumeDispatch();
+  // Unless the answer started another check (or the pace holds them), the
+  // client's later requests go on.
+  if (fRPC && fPasswordTicket == 0 && !fPaceHeld) fRPC->ResumeDispatch();
 }
 
 void TBrowserSClient::DropPasswordCheck() {
   const uint64_t ticket = std::exchange(fPasswordTicket, 0);
   if (ticket == 0) return;
-  if (fServer.LogonLines.Leave(fPasswordAddress, ticket)) return;  // waited in line: held no place
+  if (fServer.LogonLines.Leave(fPasswordLine.Address, ticket)) return;  // waited in line: held no place
   if (fServer.PasswordChecks && fServer.PasswordChecks->Drop(ticket)) {
-    FreePasswordPlace(fServer, fPasswordAddress);
+    FreePasswordPlace(fServer, fPasswordLine);
     --fServer.LogonsInFlight;
   }
 }
 
-void TBrowserSClient::FreePasswordPlace(TServerCore& server, const std::string& address) {
-  if (std::function<void()> start = server.LogonLines.FreePlace(address)) start();
+void TBrowserSClient::FreePasswordPlace(TServerCore& server, const TCheckLine& line) {
+  if (std::function<void()> start = server.LogonLines.FreePlace(line.Address, line.Name)) start();
 }
 
 TDoErrorRec TBrowserSClient::PasswordBusy() { return {srverr::kLogonBusy, 0, srverr::kLogonBusyText}; }

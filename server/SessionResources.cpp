@@ -11,7 +11,8 @@
 // restoring (ResourceDeletePend) leave the resources the project's author
 // lock keeps from the caller as they are and tell how many (7822). QuickShare
 // content alone needs no delete right, but Project Access [view] on its
-// project (anywhere but in the community project, open to everybody).
+// project (anywhere but in the community project, open to everybody). A
+// QuickShare upload is a post: paced as chat lines are (PostAllowed).
 //
 // The edit lock holds for uploads too: while another user holds a
 // resource's lock, its file is replaced only by an administrator. Locking
@@ -229,6 +230,8 @@ void TBrowserSClient::ResourcePut(uint32_t data, int32_t projectid, const std::s
     return refuse({srverr::kResourcePutNoProject, 0, fmt::sprintf(srverr::kResourcePutNoProjectText, projectid)});
   TEnumResource submitted;
   if (!LoadRecordText(resource, submitted)) return refuse(LastErr());
+  // A QuickShare paste is a post, paced as chat lines are.
+  if ((submitted.Flags & kQuickShare) != 0 && !PostAllowed(kUploadRefused, static_cast<int32_t>(data))) return;
   TEnumResource stored;
   const bool existing = submitted.Id != 0 && fServer.ResourceStore().FindResource(projectid, submitted.Id, stored);
   if (!existing && !HasResourceRight(projectid, prAdd))

@@ -38,6 +38,7 @@
 #include "core/records/EnumUser.h"
 #include "core/records/Permissions.h"
 #include "core/records/RPCInfo.h"
+#include "core/records/ServerConfig.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "rpc/BrowserClient.h"
@@ -234,6 +235,16 @@ class TLiveClient {
     user.UserName = name;
     user.FullName = name;
     Api.UserUpdate(RecordText(user), password, {});
+    return Sync();
+  }
+  // A new server serves only its own computer: this administrator lets the
+  // others in (callers from other loopback addresses).
+  bool AllowOtherComputers() {
+    TServerConfig config;
+    for (const TLiveMsg& m : Api.Messages)
+      if (m.Code == chServerConfig && !LoadRecordText(m.Text, config)) return false;
+    config.Flags &= ~scfLocalOnly;
+    Api.ServerConfigUpdate(RecordText(config));
     return Sync();
   }
   // Grants `rights` in `category` of `object` to `userId`.

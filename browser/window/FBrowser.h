@@ -491,6 +491,7 @@ class TBrowserForm : public QMainWindow, public IMainWindow {
   TShownBox fLastBox;
   QPointer<QMessageBox> fLastBoxWidget;
   QPointer<QMessageBox> fLimitBox;  // the project limit question while it shows
+  QPointer<QMessageBox> fPaceBox;   // the refusal of posts sent too fast while it shows
   TModalState fModalState;
   TStartupFolders fFolders;
   TCommandLineFiles fCommandLineFiles;

@@ -44,6 +44,9 @@ namespace {
 
 // Codes of the project limits: the user may delete old entries to go on.
 constexpr int32_t kProjectLimitCodes[] = {2202, 2257};
+// The server's refusal of posts (chat lines, alerts, forum posts, QuickShare
+// pastes) sent faster than it takes them.
+constexpr int32_t kPostsTooFastCode = 7908;
 
 int32_t MessageSubCode(int32_t code) { return (code >> 8) & 0xFF; }
 
@@ -214,6 +217,13 @@ void TBrowserForm::ShowErrorEvent(int32_t, intptr_t, const std::string& text) {
     connect(fLimitBox, &QMessageBox::finished, this, [this, code](int result) {
       if (result == QMessageBox::Yes) ShowDeleteOldEntries(*this, code);
     });
+    return;
+  }
+  if (rec.Code == kPostsTooFastCode) {
+    // One box says it: the refusals of the rest of a burst add nothing.
+    if (fPaceBox) return;
+    ShowBox(TBoxKind::Error, fmt::sprintf("Error %d: %s", rec.Code, rec.Text));
+    fPaceBox = fLastBoxWidget;
     return;
   }
   if (rec.Flags & erfInformation)

@@ -6,6 +6,9 @@
 #include <fmt/printf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <tuple>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -322,4 +325,46 @@ TEST(RPCListener, FirstListenerIsTheFirstEntryThatListens) {
     server.Listener->Stop();
     EXPECT_FALSE(server.Listener->FirstListener(bound, port));
   }
+}
+
+// A client that sends without pause gets its share of the server's thread
+// and no more: a request another client sends once dozens of a flood of
+// 2,000 wait to be dispatched goes before nearly all of them, each
+// connection being dispatched a few packets at a time, in turns (and a
+// connection's socket not being read while dozens of its packets wait).
+TEST(RPCListener, AFloodingConnectionIsDispatchedInTurnsWithTheOthers) {
+  TServer server;
+  std::vector<std::string> order;
+  std::vector<TRPCHandler> table(fnEcho + 1);
+  table[fnHello] = [&server](TRPC& c, TRPCData&, TRPCData*) { c.SendKey(server.Listener->KeyText()); };
+  table[fnEcho] = [&order](TRPC&, TRPCData& p, TRPCData*) { order.push_back(p.GetStr()); };
+  server.Listener->SetHandlers(0, fnEcho, std::move(table));
+  ASSERT_TRUE(server.Start());
+  TClient flooder, other;
+  ASSERT_TRUE(flooder.Connect(server.Address()));
+  ASSERT_TRUE(other.Connect(server.Address()));
+  constexpr int kFlood = 2000;
+  for (int i = 0; i < kFlood; ++i) {
+    auto p = TRPCData::Create(fnEcho, 0);
+    p->PutString("flood");
+    ASSERT_TRUE(flooder.Rpc.Notify(p));
+  }
+  // Nothing is dispatched while this thread waits: the flood piles up in
+  // the server's receive queue first, then the other request arrives.
+  ASSERT_EQ(server.Listener->Connections().size(), 2u);
+  auto queued = [&](size_t connection, size_t count) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30); std::chrono::steady_clock::now() < end;) {
+      if (server.Listener->Connections()[connection]->ReceiveQueueCount() >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  };
+  ASSERT_TRUE(queued(0, 64));
+  auto p = TRPCData::Create(fnEcho, 0);
+  p->PutString("other");
+  ASSERT_TRUE(other.Rpc.Notify(p));
+  ASSERT_TRUE(queued(1, 1));
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return order.size() == kFlood + 1; }, 60000)) << order.size();
+  const auto at = std::find(order.begin(), order.end(), "other") - order.begin();
+  EXPECT_LT(at, 40) << "dispatched after " << at << " of the flood's packets";
 }

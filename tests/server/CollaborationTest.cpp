@@ -6,6 +6,7 @@
 #include "core/records/UserCommand.h"
 #include "core/records/UserCommandChats.h"
 #include "server/AsyncStreams.h"
+#include "server/OAsync.h"
 #include "server/PackedIds.h"
 #include "server/RecordBlobs.h"
 #include "server/ServerErrors.h"
@@ -59,19 +60,33 @@ class Collaboration : public ItemTransferTest {
     c.Payload = RecordText(chat);
     return RecordText(c);
   }
+  // Every post of the project's forum, in id order.
+  std::vector<TForumPost> ForumRows(int32_t project) {
+    return AllRows<TForumPost>(TServerTable::Forums, project, "Id",
+                               [this](TDWDataSet* t, TForumPost& post) { return Server->ReadForumPostRow(t, post); });
+  }
+  // The titles of the forum's posts that are not notes, in id order.
+  std::vector<std::string> ForumTitles(int32_t project) {
+    std::vector<std::string> titles;
+    for (const TForumPost& post : ForumRows(project))
+      if (!(post.Flags & fpNote)) titles.push_back(post.Title);
+    return titles;
+  }
+  // A new post (a topic when parent is 0) with its text; its id.
+  int32_t Post(TRecordedSession* author, int32_t parent, const std::string& title) {
+    TForumPost post;
+    post.Title = title;
+    post.ParentId = parent;
+    post.Flags = parent == 0 ? fpTopic : 0x02;
+    OnServer([&] { author->ForumPostUpdate(Source, RecordText(post), "text of " + title); });
+    for (const TForumPost& stored : ForumRows(Source))
+      if (stored.Title == title) return stored.Id;
+    ADD_FAILURE() << title << " was not stored";
+    return 0;
+  }
   std::vector<TUserCommandChat> StoredChats(int32_t project) {
-    std::vector<TUserCommandChat> out;
-    OnServer([&] {
-      TTableHold t = Server->Table(TServerTable::ProjectChats, project);
-      ASSERT_TRUE(t);
-      for (int32_t i = 1; i <= t->RecordCount(); ++i) {
-        ASSERT_TRUE(t->SetRecNo(i));
-        TUserCommandChat c;
-        ASSERT_TRUE(Server->ReadChatRow(t.Get(), c));
-        out.push_back(c);
-      }
-    });
-    return out;
+    return AllRows<TUserCommandChat>(TServerTable::ProjectChats, project, "Id",
+                                     [this](TDWDataSet* t, TUserCommandChat& c) { return Server->ReadChatRow(t, c); });
   }
 };
 
@@ -269,6 +284,62 @@ TEST_F(Collaboration, ChatEnumStartsAtHeldIdAndClearNeedsFlagAndRight) {
   auto heard = Heard(bkChats, ccClear);
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard[0].Data, "searchclear");
+}
+
+// The chat of a room keeps the newest lines up to the administrator's
+// limit: each line past it removes the oldest, and the chat streams hear
+// of the ids that went.
+TEST_F(Collaboration, AChatRoomKeepsItsNewestLinesUpToTheLimit) {
+  OnServer([&] { Server->Settings.ChatLinesPerRoom = 3; });
+  std::shared_ptr<TMessageLog> log;
+  TRecordedSession* owner = Logged(Owner, &log);
+  Forget();
+  for (int i = 1; i <= 5; ++i)
+    OnServer([&] {
+      owner->UserCommandSend(ChatCommand(owner->Handle(), {}, static_cast<uint32_t>(Source), "line " + std::to_string(i)));
+    });
+  std::vector<std::string> kept;
+  for (const TUserCommandChat& chat : StoredChats(Source)) {
+    TUserChat line;
+    ASSERT_TRUE(LoadRecordText(chat.Payload, line));
+    kept.push_back(line.ChatText);
+  }
+  EXPECT_EQ(kept, (std::vector<std::string>{"line 3", "line 4", "line 5"}));
+  std::vector<int32_t> gone;
+  for (const TNotice& n : Heard(bkChats, scDeletedRanges)) {
+    TMemoryStream s(n.Data);
+    while (s.Position() + 8 <= s.Size()) {
+      const int32_t low = ReadI32(s), high = ReadI32(s);
+      for (int32_t id = low; id <= high; ++id) gone.push_back(id);
+    }
+  }
+  EXPECT_EQ(gone, (std::vector<int32_t>{1, 2}));
+}
+
+// A forum topic keeps its newest posts up to the limit: a new one past it
+// removes the topic's oldest message with everything below it, never the
+// message the new post went into; when that message is all the topic has,
+// its own oldest reply goes.
+TEST_F(Collaboration, AForumTopicKeepsItsNewestPostsUpToTheLimit) {
+  OnServer([&] { Server->Settings.ForumPostsPerTopic = 3; });
+  std::shared_ptr<TMessageLog> log;
+  TRecordedSession* owner = Logged(Owner, &log);
+  const int32_t topic = Post(owner, 0, "topic");
+  const int32_t first = Post(owner, topic, "first");
+  Post(owner, first, "first's reply");
+  const int32_t second = Post(owner, topic, "second");
+  Forget();
+  Post(owner, second, "second's reply");  // four below the topic: "first" goes with its reply
+  EXPECT_EQ(ForumTitles(Source), (std::vector<std::string>{"topic", "second", "second's reply"}));
+  TForumPost stored;
+  OnServer([&] { ASSERT_TRUE(Server->FindForumPost(Source, topic, stored)); });
+  EXPECT_EQ(std::count(stored.Replies.begin(), stored.Replies.end(), first), 0) << "the topic lists it no more";
+  EXPECT_EQ(Heard(bkForumPosts, ccDelete).size(), 4u) << "the message, its reply and their texts";
+
+  Post(owner, second, "another reply");
+  Post(owner, second, "a third reply");  // only "second" is left: its oldest reply goes
+  EXPECT_EQ(ForumTitles(Source), (std::vector<std::string>{"topic", "second", "another reply", "a third reply"}));
+  OnServer([&] { Server->Settings.ForumPostsPerTopic = 10000; });
 }
 
 // ---- Notice board ----------------------------------------------------------

@@ -152,19 +152,25 @@ class ItemTransferTest : public ContentTest {
     });
     return r;
   }
-  std::vector<TEnumResource> AllResources(int32_t projectId) {
-    std::vector<TEnumResource> out;
+  // Every row of a project's table in the order of `index`, each read by `read`.
+  template <class T, class Reader>
+  std::vector<T> AllRows(TServerTable table, int32_t projectId, const char* index, Reader read) {
+    std::vector<T> out;
     OnServer([&] {
-      TTableHold t = Server->Table(TServerTable::Resources, projectId);
+      TTableHold t = Server->Table(table, projectId);
       ASSERT_TRUE(t);
-      t->SetIndexFieldNames("ResourceId");
+      t->SetIndexFieldNames(index);
       for (t->First(); !t->Eof(); t->Next()) {
-        TEnumResource r;
-        ASSERT_TRUE(Server->ReadResourceRow(t.Get(), r));
-        out.push_back(r);
+        T row;
+        ASSERT_TRUE(read(t.Get(), row));
+        out.push_back(row);
       }
     });
     return out;
+  }
+  std::vector<TEnumResource> AllResources(int32_t projectId) {
+    return AllRows<TEnumResource>(TServerTable::Resources, projectId, "ResourceId",
+                                  [this](TDWDataSet* t, TEnumResource& r) { return Server->ReadResourceRow(t, r); });
   }
 
   // A bookmark in the list, counted in its category.

@@ -187,22 +187,13 @@ TEST_F(JournalReplayLogon, AFullCheckQueueRefusesTheReplayBusyAndChangesNothing)
   const std::string file = ExportFileBytes();
   std::shared_ptr<TMessageLog> log;
   TRecordedSession* importer = Importer(log);
-  std::shared_ptr<TMessageLog> blockerLog;
-  TRecordedSession* blocker = NewSession(&blockerLog);
   const std::string before = Dump();
-  OnServer([&] {
-    Server->PasswordChecks = std::make_unique<TPasswordChecks>(Server->Settings, 1, 1);
-    blocker->Logon("nobody", "wrong", "");
-  });
-  // The only place of the queue: a logon that waits for its delay.
-  Server->RunInThread([&] {
-    blocker->Logon("nobody", "wrong", "");
-    return 1;
-  });
+  FillPasswordChecks();
   StartImport(importer, file, "owner", "secret");
   const TImportAnswer busy = AnswerIn(*log);
   ASSERT_TRUE(busy.Answered) << "a busy refusal is answered at once";
   EXPECT_EQ(busy.FailureCode, srverr::kLogonBusy);
+  ReleasePasswordChecks();
   ASSERT_TRUE(WaitFor([&] { return Server->LogonsInFlight.load() == 0; }, 30000));
   EXPECT_EQ(Dump(), before);
 

@@ -43,13 +43,7 @@ class LogonHangupFlood : public ::testing::Test {
     ASSERT_TRUE(Admin.ConnectAndCreateAdministrator(Server.Address(), "admin", "secret"));
     ASSERT_TRUE(Admin.NewAccount("ann", "ann-pw"));
     ASSERT_TRUE(Admin.NewAccount("bob", "bob-pw"));
-    // A new server serves only its own computer: the other address is let in.
-    TServerConfig config;
-    for (const testsupport::TLiveMsg& m : Admin.Api.Messages)
-      if (m.Code == chServerConfig) ASSERT_TRUE(LoadRecordText(m.Text, config));
-    config.Flags &= ~scfLocalOnly;
-    Admin.Api.ServerConfigUpdate(RecordText(config));
-    ASSERT_TRUE(Admin.Sync());
+    ASSERT_TRUE(Admin.AllowOtherComputers());
     Port = Server.Port();
   }
 

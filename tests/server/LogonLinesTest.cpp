@@ -1,5 +1,5 @@
-// The places of each peer address with the password workers, and the line
-// of the attempts that wait for one.
+// The places of each peer address and account name with the password
+// workers, and the line of the attempts that wait for one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,10 +9,11 @@
 
 namespace {
 
-// An attempt that waits for a place of `address` and notes in `started`
-// when it gets one.
-void WaitInLine(TLogonLines& lines, const std::string& address, uint64_t ticket, std::vector<uint64_t>& started) {
-  lines.Wait(address, ticket, [&started, ticket] { started.push_back(ticket); });
+// An attempt of `name` that waits for a place of `address` and notes in
+// `started` when it gets one.
+void WaitInLine(TLogonLines& lines, const std::string& address, const std::string& name, uint64_t ticket,
+                std::vector<uint64_t>& started) {
+  lines.Wait(address, name, ticket, [&started, ticket] { started.push_back(ticket); });
 }
 
 }  // namespace
@@ -20,35 +21,71 @@ void WaitInLine(TLogonLines& lines, const std::string& address, uint64_t ticket,
 TEST(LogonLines, AnAddressBeyondItsPlacesWaitsInArrivalOrderWhileAnotherAddressGoesOn) {
   TLogonLines lines(2);
   std::vector<uint64_t> started;
-  EXPECT_TRUE(lines.TakePlace("10.0.0.1"));
-  EXPECT_TRUE(lines.TakePlace("10.0.0.1"));
-  EXPECT_FALSE(lines.TakePlace("10.0.0.1"));
-  for (uint64_t ticket : {11, 12, 13}) WaitInLine(lines, "10.0.0.1", ticket, started);
+  EXPECT_TRUE(lines.TakePlace("10.0.0.1", "ann"));
+  EXPECT_TRUE(lines.TakePlace("10.0.0.1", "bob"));
+  EXPECT_FALSE(lines.TakePlace("10.0.0.1", "cid"));
+  const char* names[] = {"cid", "dan", "eve"};
+  for (uint64_t ticket : {11, 12, 13}) WaitInLine(lines, "10.0.0.1", names[ticket - 11], ticket, started);
   EXPECT_EQ(lines.Waiting("10.0.0.1"), 3u);
   // The crowded address takes nothing from another one.
-  EXPECT_TRUE(lines.TakePlace("10.0.0.2"));
+  EXPECT_TRUE(lines.TakePlace("10.0.0.2", "ann"));
   EXPECT_EQ(lines.PlacesTaken("10.0.0.2"), 1u);
 
   // A freed place passes to the first in line and stays taken.
-  std::function<void()> next = lines.FreePlace("10.0.0.1");
+  std::function<void()> next = lines.FreePlace("10.0.0.1", "ann");
   ASSERT_TRUE(next);
   next();
   EXPECT_EQ(started, std::vector<uint64_t>{11});
   EXPECT_EQ(lines.PlacesTaken("10.0.0.1"), 2u);
-  EXPECT_FALSE(lines.TakePlace("10.0.0.1")) << "12 and 13 are still waiting";
+  EXPECT_FALSE(lines.TakePlace("10.0.0.1", "fay")) << "12 and 13 are still waiting";
 
   // One who leaves the line is never started; the next one is.
   EXPECT_TRUE(lines.Leave("10.0.0.1", 12));
   EXPECT_FALSE(lines.Leave("10.0.0.1", 12));
   EXPECT_FALSE(lines.Leave("10.0.0.2", 13)) << "waits at another address";
-  lines.FreePlace("10.0.0.1")();
+  lines.FreePlace("10.0.0.1", "bob")();
   EXPECT_EQ(started, (std::vector<uint64_t>{11, 13}));
 
   // With nobody waiting, freed places become free again, and an idle
   // address is forgotten.
-  EXPECT_FALSE(lines.FreePlace("10.0.0.1"));
-  EXPECT_FALSE(lines.FreePlace("10.0.0.1"));
+  EXPECT_FALSE(lines.FreePlace("10.0.0.1", "cid"));
+  EXPECT_FALSE(lines.FreePlace("10.0.0.1", "eve"));
   EXPECT_EQ(lines.PlacesTaken("10.0.0.1"), 0u);
-  EXPECT_TRUE(lines.TakePlace("10.0.0.1"));
-  EXPECT_FALSE(lines.FreePlace("an address never seen"));
+  EXPECT_TRUE(lines.TakePlace("10.0.0.1", "ann"));
+  EXPECT_FALSE(lines.FreePlace("an address never seen", "ann"));
+}
+
+// A name under attack has one check at a time: its further attempts wait
+// behind it, while another name from the same address - written in
+// another case or not - goes at once, and is started first when a place
+// frees even though it came later.
+TEST(LogonLines, ANameWaitsBehindItselfAndNeverHoldsUpAnotherNameOfItsAddress) {
+  TLogonLines lines;  // four places
+  std::vector<uint64_t> started;
+  EXPECT_TRUE(lines.TakePlace("10.0.0.1", "admin"));
+  EXPECT_FALSE(lines.TakePlace("10.0.0.1", "ADMIN")) << "names compare as account names do";
+  for (uint64_t ticket : {1, 2, 3}) WaitInLine(lines, "10.0.0.1", "admin", ticket, started);
+  EXPECT_EQ(lines.PlacesTaken("10.0.0.1"), 1u) << "the waiting attempts take no place";
+  EXPECT_TRUE(lines.TakePlace("10.0.0.1", "ann"));
+  EXPECT_TRUE(lines.TakePlace("10.0.0.1", "bob"));
+  EXPECT_TRUE(lines.TakePlace("10.0.0.1", "cid"));
+  // The address is full now: "dan" waits for a place, behind the three admins.
+  WaitInLine(lines, "10.0.0.1", "dan", 4, started);
+  EXPECT_FALSE(lines.TakePlace("10.0.0.1", "eve"));
+
+  // Ann's place goes to dan: the admins still wait for their name.
+  lines.FreePlace("10.0.0.1", "ann")();
+  EXPECT_EQ(started, std::vector<uint64_t>{4});
+  // The admin check ends: the next admin attempt takes its place.
+  lines.FreePlace("10.0.0.1", "Admin")();
+  EXPECT_EQ(started, (std::vector<uint64_t>{4, 1}));
+  EXPECT_EQ(lines.Waiting("10.0.0.1"), 2u);
+
+  // Checks of no account (a new password's hash) wait only for places.
+  EXPECT_FALSE(lines.TakePlace("10.0.0.1", "")) << "the four places are taken";
+  lines.FreePlace("10.0.0.1", "bob");  // nobody who may go waits: the place is free
+  EXPECT_TRUE(lines.TakePlace("10.0.0.1", ""));
+  lines.FreePlace("10.0.0.1", "cid");
+  EXPECT_TRUE(lines.TakePlace("10.0.0.1", ""));
+  EXPECT_EQ(lines.PlacesTaken("10.0.0.1"), 4u);
 }

@@ -27,6 +27,14 @@ class LogonPacing : public SessionTest {
       return 1;
     });
   }
+  // Work on the server thread, waited for, while logons it did not start
+  // may still be in flight (OnServer would wait for them too).
+  void RunOnly(const std::function<void()>& work) {
+    Server->RunInThread([&] {
+      work();
+      return 1;
+    });
+  }
   static TDoErrorRec ErrorOf(const TMessage& m) {
     TDoErrorRec rec;
     EXPECT_TRUE(StrToErrorRec(m.Text, rec));
@@ -77,29 +85,58 @@ TEST_F(LogonPacing, AnotherNameIsNotHeldByTheFailuresOfTheFirst) {
   EXPECT_EQ(log->All().front().Code, kLogonUser);
 }
 
-TEST_F(LogonPacing, AFullCheckQueueAnswersBusyAtOnceAndCountsNoFailure) {
+// A name under attack holds up only itself: with six logons of ann from one
+// address waiting out her long delay, bob from the same address is answered
+// while every one of them still waits.
+TEST_F(LogonPacing, AnotherNameFromTheAddressIsAnsweredWhileTheAttackedNameWaits) {
   NewUser("ann", "pw");
   NewUser("bob", "pw");
-  OnServer([&] { Server->PasswordChecks = std::make_unique<TPasswordChecks>(Server->Settings, 1, 1); });
-  std::shared_ptr<TMessageLog> logA, logB;
-  TRecordedSession* a = NewSession(&logA);
-  TRecordedSession* b = NewSession(&logB);
-  TimedLogon(a, "ann", "wrong");
-  logA->Clear();
-  StartLogon(a, "ann", "wrong");  // waits 250 ms in the only place of the queue
-  Server->RunInThread([&] {
-    b->Logon("bob", "pw", "");
-    return 1;
+  RunOnly([&] {
+    for (int i = 0; i < 8; ++i) Server->LogonDelays.NoteFailure("ann", "", TLogonDelays::TClock::now());
   });
+  std::vector<std::shared_ptr<TMessageLog>> annLogs(6);
+  std::vector<TRecordedSession*> annCallers;
+  for (auto& log : annLogs) annCallers.push_back(NewSession(&log));
+  std::shared_ptr<TMessageLog> bobLog;
+  TRecordedSession* bob = NewSession(&bobLog);
+  for (TRecordedSession* caller : annCallers) StartLogon(caller, "ann", "wrong");
+  StartLogon(bob, "bob", "pw");
+  ASSERT_TRUE(WaitFor([&] { return !bobLog->All().empty(); }, 20000)) << "bob waited behind ann";
+  EXPECT_EQ(bobLog->All().front().Code, kLogonUser);
+  for (auto& log : annLogs) EXPECT_TRUE(log->All().empty()) << "ann's logons still wait out her delay";
+  // The callers leave: their checks go with them.
+  RunOnly([&] {
+    for (TRecordedSession* caller : annCallers) Server->FreeSession(caller->Handle());
+  });
+  ASSERT_TRUE(WaitFor([&] { return Server->LogonsInFlight.load() == 0; }, 30000));
+}
+
+// With the workers' queue full of checks that are due, a logon is answered
+// "busy" - after a moment, so that a caller who asks again at once cannot
+// spin on the answer - and nothing is counted against it.
+TEST_F(LogonPacing, AFullCheckQueueAnswersBusyAfterAMomentAndCountsNoFailure) {
+  NewUser("ann", "pw");
+  NewUser("bob", "pw");
+  std::shared_ptr<TMessageLog> logB;
+  TRecordedSession* b = NewSession(&logB);
+  FillPasswordChecks();
+  const auto asked = steady_clock::now();
+  StartLogon(b, "bob", "pw");
+  EXPECT_TRUE(logB->All().empty()) << "not answered at once";
+  ReleasePasswordChecks();
+  ASSERT_TRUE(WaitFor([&] { return Server->LogonsInFlight.load() == 0; }, 30000));
+  EXPECT_GE(steady_clock::now() - asked, TPasswordChecks::kBusyAnswerDelay);
   ASSERT_EQ(logB->All().size(), 1u);
   EXPECT_EQ(logB->All()[0].Code, kLogonMayStart);
   EXPECT_EQ(logB->All()[0].Value, srverr::kLogonBusy);
   EXPECT_EQ(ErrorOf(logB->All()[0]).Text, std::string("Login failed (") + srverr::kLogonBusyText + ") - try again");
-  ASSERT_TRUE(WaitFor([&] { return Server->LogonsInFlight.load() == 0; }, 30000));
   EXPECT_EQ(b->FailedLogons, 0);
-  // Once the queue has room, bob's logon goes through, without a wait.
+  bool delayed = true;
+  OnServer([&] { delayed = Server->LogonDelays.NotBefore("bob", "", steady_clock::now()) > steady_clock::now(); });
+  EXPECT_FALSE(delayed) << "a busy answer grows no delay";
+  // Once the queue has room, bob's logon goes through.
   logB->Clear();
-  EXPECT_LT(TimedLogon(b, "bob", "pw"), milliseconds(250));
+  TimedLogon(b, "bob", "pw");
   EXPECT_EQ(logB->All().front().Code, kLogonUser);
 }
 
@@ -113,17 +150,15 @@ TEST_F(LogonPacing, AnAddressBeyondItsPlacesWaitsInLineAndALeavingCallersCheckIs
   std::vector<TRecordedSession*> callers;
   for (auto& log : logs) callers.push_back(NewSession(&log));
   // Without waiting for the answers, which do not come in this test.
-  auto onServer = [&](const std::function<void()>& work) {
-    Server->RunInThread([&] {
-      work();
-      return 1;
-    });
-  };
-  // A long wait for every attempt: the checks stay parked for the whole test.
+  auto onServer = [&](const std::function<void()>& work) { RunOnly(work); };
+  // Each caller tries a name of its own (one name has but one place), each
+  // with a long wait: the checks stay parked for the whole test.
+  auto nameOf = [](size_t i) { return "ann" + std::to_string(i); };
   onServer([&] {
-    for (int i = 0; i < 8; ++i) Server->LogonDelays.NoteFailure("ann", "", TLogonDelays::TClock::now());
+    for (size_t c = 0; c < callers.size(); ++c)
+      for (int i = 0; i < 8; ++i) Server->LogonDelays.NoteFailure(nameOf(c), "", TLogonDelays::TClock::now());
   });
-  for (TRecordedSession* caller : callers) StartLogon(caller, "ann", "wrong");
+  for (size_t c = 0; c < callers.size(); ++c) StartLogon(callers[c], nameOf(c), "wrong");
   size_t queued = 0, waiting = 0;
   auto look = [&] {
     onServer([&] {
@@ -167,23 +202,19 @@ TEST_F(LogonPacing, NewAccountsAndPasswordChangesAreHashedByTheWorkersAndAnswere
   TEnumUser wish;
   wish.UserName = "first";
   wish.FullName = "First Administrator";
-  auto fillTheQueue = [&] {
-    OnServer([&] { Server->PasswordChecks = std::make_unique<TPasswordChecks>(Server->Settings, 1, 1); });
-    std::shared_ptr<TMessageLog> blockerLog;
-    TRecordedSession* blocker = NewSession(&blockerLog);
-    TimedLogon(blocker, "nobody", "wrong");
-    StartLogon(blocker, "nobody", "wrong");  // waits 250 ms in the only place of the queue
-  };
+  auto fillTheQueue = [&] { FillPasswordChecks(); };
+  auto letGo = [&] { ReleasePasswordChecks(); };
   fillTheQueue();
-  OnServer([&] { first->LogonNewUser(RecordText(wish), "admin-pw", 0); });
+  RunOnly([&] { first->LogonNewUser(RecordText(wish), "admin-pw", 0); });
   ASSERT_EQ(firstLog->All().size(), 1u);
   EXPECT_EQ(firstLog->All()[0].Code, kNeedsFirstAdmin);
   EXPECT_EQ(firstLog->All()[0].Value, srverr::kLogonBusy);
   EXPECT_EQ(ErrorOf(firstLog->All()[0]).Text, std::string("Login failed (") + srverr::kLogonBusyText + ") - try again");
   bool needs = false;
-  OnServer([&] { needs = Server->NeedsAdministrator(); });
+  RunOnly([&] { needs = Server->NeedsAdministrator(); });
   EXPECT_TRUE(needs) << "nothing was made";
 
+  letGo();
   ASSERT_TRUE(WaitFor([&] { return Server->LogonsInFlight.load() == 0; }, 30000));
   firstLog->Clear();
   OnServer([&] { first->LogonNewUser(RecordText(wish), "admin-pw", 0); });
@@ -195,10 +226,11 @@ TEST_F(LogonPacing, NewAccountsAndPasswordChangesAreHashedByTheWorkersAndAnswere
   // A password change meets the same rules.
   fillTheQueue();
   firstLog->Clear();
-  OnServer([&] { first->UserChangePassword(adminId, "changed-pw"); });
+  RunOnly([&] { first->UserChangePassword(adminId, "changed-pw"); });
   ASSERT_EQ(firstLog->All().size(), 1u);
   EXPECT_EQ(firstLog->All()[0].Code & 0xFF, chError);
   EXPECT_EQ(firstLog->All()[0].Value, srverr::kLogonBusy);
+  letGo();
   ASSERT_TRUE(WaitFor([&] { return Server->LogonsInFlight.load() == 0; }, 30000));
   std::shared_ptr<TMessageLog> checkLog;
   TRecordedSession* check = NewSession(&checkLog);

@@ -4,6 +4,10 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "server/PasswordChecks.h"
 
@@ -57,7 +61,7 @@ TEST(PasswordChecks, AnswersMatchAndMismatchAndHashesANewPasswordOnlyAfterAMatch
   EXPECT_FALSE(checks.RunAndWait(unknown).Matches);
 }
 
-TEST(PasswordChecks, AFullQueueRefusesAndACheckWaitsForItsMomentWithoutHoldingAWorker) {
+TEST(PasswordChecks, ACheckWaitsForItsMomentWithoutHoldingAWorker) {
   TPasswordChecks checks(CheapHashes(), 1, 2);
   const std::string stored = Stored("pw");
   const auto later = steady_clock::now() + milliseconds(400);
@@ -70,22 +74,72 @@ TEST(PasswordChecks, AFullQueueRefusesAndACheckWaitsForItsMomentWithoutHoldingAW
   ASSERT_EQ(readyAnswer.wait_for(seconds(10)), std::future_status::ready);
   EXPECT_LT(steady_clock::now(), later);
   EXPECT_TRUE(readyAnswer.get().Matches);
-  // Two checks waiting for their moment fill the queue: a third is refused.
-  // (Filled only now: a worker free at once could take a ready check off
-  // the queue before the third came.)
-  auto second = std::make_shared<std::promise<TPasswordVerdict>>();
-  ASSERT_TRUE(checks.Submit(CheckOf(stored, "pw", second, later)));
-  auto refused = std::make_shared<std::promise<TPasswordVerdict>>();
-  EXPECT_FALSE(checks.Submit(CheckOf(stored, "pw", refused)));
   auto delayedAnswer = delayed->get_future();
   ASSERT_EQ(delayedAnswer.wait_for(seconds(10)), std::future_status::ready);
   EXPECT_GE(steady_clock::now(), later);
   EXPECT_TRUE(delayedAnswer.get().Matches);
-  ASSERT_EQ(second->get_future().wait_for(seconds(10)), std::future_status::ready);
+}
+
+// Only checks that are due fill the queue: one more due check is refused,
+// while checks waiting for their moment are taken up to the far larger
+// bound of everything queued.
+TEST(PasswordChecks, DueChecksFillTheQueueAndWaitingOnesOnlyItsOuterBound) {
+  TPasswordChecks checks(CheapHashes(), 1, 2);
+  const std::string stored = Stored("pw");
+  checks.Hold(true);
+  std::vector<std::shared_ptr<std::promise<TPasswordVerdict>>> due;
+  for (int i = 0; i < 2; ++i) {
+    due.push_back(std::make_shared<std::promise<TPasswordVerdict>>());
+    ASSERT_TRUE(checks.Submit(CheckOf(stored, "pw", due.back())));
+  }
+  EXPECT_FALSE(checks.Submit(CheckOf(stored, "pw", std::make_shared<std::promise<TPasswordVerdict>>())));
+  const auto later = steady_clock::now() + seconds(60);
+  size_t parked = 0;
+  while (checks.Submit(CheckOf(stored, "pw", std::make_shared<std::promise<TPasswordVerdict>>(), later))) ++parked;
+  EXPECT_EQ(parked + due.size(), checks.ParkedLimit());
+  EXPECT_EQ(checks.Due(), 2u);
+
+  checks.Hold(false);
+  for (auto& answer : due) EXPECT_EQ(answer->get_future().wait_for(seconds(10)), std::future_status::ready);
   // Room again once answered.
   auto again = std::make_shared<std::promise<TPasswordVerdict>>();
   EXPECT_TRUE(checks.Submit(CheckOf(stored, "pw", again)));
   EXPECT_EQ(again->get_future().wait_for(seconds(10)), std::future_status::ready);
+}
+
+// Of the checks due, the lowest standing goes first, the first queued
+// among equals; a check is refused only when as many checks of its own
+// standing or a better one are due before it as the queue holds.
+TEST(PasswordChecks, TheLowestStandingGoesFirstAndIsNotRefusedForTheChecksOfWorseOnes) {
+  TPasswordChecks checks(CheapHashes(), 1, 3);
+  std::mutex lock;
+  std::vector<std::string> order;
+  auto check = [&](const std::string& name, uint32_t standing) {
+    TPasswordCheck c;
+    c.Compare = false;
+    c.Standing = standing;
+    c.Done = [&lock, &order, name](const TPasswordVerdict&) {
+      std::lock_guard<std::mutex> guard(lock);
+      order.push_back(name);
+    };
+    return c;
+  };
+  checks.Hold(true);
+  ASSERT_TRUE(checks.Submit(check("flood1", 5)));
+  ASSERT_TRUE(checks.Submit(check("flood2", 5)));
+  ASSERT_TRUE(checks.Submit(check("flood3", 5)));
+  EXPECT_FALSE(checks.Submit(check("flood4", 5))) << "three of its standing are due before it";
+  ASSERT_TRUE(checks.Submit(check("honest", 0))) << "nothing of its standing is due before it";
+  ASSERT_TRUE(checks.Submit(check("typo", 1)));
+  checks.Hold(false);
+  auto answered = [&] {
+    std::lock_guard<std::mutex> guard(lock);
+    return order.size() == 5;
+  };
+  for (auto giveUp = steady_clock::now() + seconds(10); !answered() && steady_clock::now() < giveUp;)
+    std::this_thread::sleep_for(milliseconds(5));
+  std::lock_guard<std::mutex> guard(lock);
+  EXPECT_EQ(order, (std::vector<std::string>{"honest", "typo", "flood1", "flood2", "flood3"}));
 }
 
 TEST(PasswordChecks, StoppingAnswersWhatIsStillQueuedAsNoMatch) {
@@ -103,13 +157,13 @@ TEST(PasswordChecks, StoppingAnswersWhatIsStillQueuedAsNoMatch) {
 TEST(PasswordChecks, ADroppedCheckIsNeverAnsweredAndLeavesItsRoomAtOnce) {
   TPasswordChecks checks(CheapHashes(), 1, 2);
   const std::string stored = Stored("pw");
-  auto parked = std::make_shared<std::promise<TPasswordVerdict>>();
-  // Far enough ahead that no worker takes it during the test.
-  TPasswordCheck left = CheckOf(stored, "pw", parked, steady_clock::now() + seconds(60));
-  left.Ticket = 7;
-  ASSERT_TRUE(checks.Submit(left));
+  checks.Hold(true);  // the due checks stay queued until the test lets them go
+  auto left = std::make_shared<std::promise<TPasswordVerdict>>();
+  TPasswordCheck leaving = CheckOf(stored, "pw", left);
+  leaving.Ticket = 7;
+  ASSERT_TRUE(checks.Submit(leaving));
   auto other = std::make_shared<std::promise<TPasswordVerdict>>();
-  ASSERT_TRUE(checks.Submit(CheckOf(stored, "pw", other, steady_clock::now() + milliseconds(300))));
+  ASSERT_TRUE(checks.Submit(CheckOf(stored, "pw", other)));
   EXPECT_FALSE(checks.Submit(CheckOf(stored, "pw", std::make_shared<std::promise<TPasswordVerdict>>())));
 
   EXPECT_FALSE(checks.Drop(0)) << "a check without a ticket cannot be dropped";
@@ -119,18 +173,20 @@ TEST(PasswordChecks, ADroppedCheckIsNeverAnsweredAndLeavesItsRoomAtOnce) {
   EXPECT_EQ(checks.Queued(), 1u);
   auto room = std::make_shared<std::promise<TPasswordVerdict>>();
   EXPECT_TRUE(checks.Submit(CheckOf(stored, "pw", room)));
+  checks.Hold(false);
   EXPECT_EQ(room->get_future().wait_for(seconds(10)), std::future_status::ready);
   EXPECT_EQ(other->get_future().wait_for(seconds(10)), std::future_status::ready);
   // Everything else has been answered; the dropped check never is.
-  EXPECT_EQ(parked->get_future().wait_for(milliseconds(100)), std::future_status::timeout);
+  EXPECT_EQ(left->get_future().wait_for(milliseconds(100)), std::future_status::timeout);
 }
 
 TEST(PasswordChecks, ACheckInPlaceOfAnotherIsTakenWhenNewerOnesFilledTheRoom) {
   TPasswordChecks checks(CheapHashes(), 1, 1);
-  const auto later = steady_clock::now() + seconds(60);
-  ASSERT_TRUE(checks.Submit(CheckOf(Stored("pw"), "pw", std::make_shared<std::promise<TPasswordVerdict>>(), later)));
+  checks.Hold(true);
+  ASSERT_TRUE(checks.Submit(CheckOf(Stored("pw"), "pw", std::make_shared<std::promise<TPasswordVerdict>>())));
   EXPECT_FALSE(checks.Submit(CheckOf(Stored("pw"), "pw", std::make_shared<std::promise<TPasswordVerdict>>())));
   auto replacing = std::make_shared<std::promise<TPasswordVerdict>>();
   EXPECT_TRUE(checks.Submit(CheckOf(Stored("pw"), "pw", replacing), true));
+  checks.Hold(false);
   EXPECT_EQ(replacing->get_future().wait_for(seconds(10)), std::future_status::ready);
 }

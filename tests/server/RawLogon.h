@@ -82,6 +82,11 @@ class THangupCallers {
       fThreads.emplace_back([this, port, every, name] {
         auto next = std::chrono::steady_clock::now();
         while (fRunning) {
+          if (fPaused) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            next = std::chrono::steady_clock::now();
+            continue;
+          }
           {
             TRawClient caller(port);
             const uint32_t handle = SayHello(caller);
@@ -99,9 +104,11 @@ class THangupCallers {
   THangupCallers(const THangupCallers&) = delete;
   THangupCallers& operator=(const THangupCallers&) = delete;
   int Calls() const { return fCalls; }
+  // While paused nobody calls.
+  void Pause(bool paused) { fPaused = paused; }
 
  private:
-  std::atomic<bool> fRunning{true};
+  std::atomic<bool> fRunning{true}, fPaused{false};
   std::atomic<int> fCalls{0};
   std::vector<std::thread> fThreads;
 };

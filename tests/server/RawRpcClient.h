@@ -5,6 +5,7 @@
 // as the real client does.
 #pragma once
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -123,6 +124,11 @@ class TRawClient {
     return false;
   }
   bool Keyed() const { return fKeyed; }
+  // Whether the server has sent something not read yet (without waiting).
+  bool Pending() const {
+    pollfd p{fSocket, POLLIN, 0};
+    return fTls && ::poll(&p, 1, 0) > 0;
+  }
 
  private:
   int fSocket = -1;

@@ -23,6 +23,10 @@ TEST(ServerSettings, DefaultsAndStoredValues) {
   EXPECT_EQ(defaults.GuestPassword, "tavne");
   EXPECT_EQ(defaults.RPCKeyText, kDefaultRPCKeyText);
   EXPECT_EQ(defaults.HashPasses, 2u);
+  EXPECT_EQ(defaults.PostsPerSecond, 10u);
+  EXPECT_EQ(defaults.PostBurst, 50u);
+  EXPECT_EQ(defaults.ChatLinesPerRoom, 10000u);
+  EXPECT_EQ(defaults.ForumPostsPerTopic, 10000u);
 
   {
     TRegistry reg(HKEY_LOCAL_MACHINE);
@@ -30,10 +34,18 @@ TEST(ServerSettings, DefaultsAndStoredValues) {
     ASSERT_TRUE(reg.WriteString("RPCKeyText", "another key text"));
     ASSERT_TRUE(reg.WriteString("GuestPassword", "g2"));
     ASSERT_TRUE(reg.WriteInteger("PasswordHashPasses", 0));  // below the minimum: ignored
+    ASSERT_TRUE(reg.WriteInteger("PostsPerSecond", 3));
+    ASSERT_TRUE(reg.WriteInteger("PostBurst", 0));  // below the minimum: ignored
+    ASSERT_TRUE(reg.WriteInteger("ChatLinesPerRoom", 500));
+    ASSERT_TRUE(reg.WriteInteger("ForumPostsPerTopic", -1));  // ignored
   }
   TServerSettings stored;
   stored.Load();
   EXPECT_EQ(stored.RPCKeyText, "another key text");
   EXPECT_EQ(stored.GuestPassword, "g2");
   EXPECT_EQ(stored.HashPasses, 2u);
+  EXPECT_EQ(stored.PostsPerSecond, 3u);
+  EXPECT_EQ(stored.PostBurst, 50u);
+  EXPECT_EQ(stored.ChatLinesPerRoom, 500u);
+  EXPECT_EQ(stored.ForumPostsPerTopic, 10000u);
 }

@@ -101,6 +101,21 @@ class SessionTest : public ServerTest {
       session->Connection.UserId = static_cast<uint16_t>(userId);
     });
   }
+  // Password checks of one worker and a queue of one, the workers held and
+  // that one room taken by a check that is due and of the first standing:
+  // the next check due is refused busy, until ReleasePasswordChecks.
+  void FillPasswordChecks() {
+    OnServer([&] {
+      Server->PasswordChecks = std::make_unique<TPasswordChecks>(Server->Settings, 1, 1);
+      Server->PasswordChecks->Hold(true);
+      Server->PasswordChecks->Submit(TPasswordCheck::HashOf("filler"));
+    });
+  }
+  // The workers go on; returns once the filler has left the queue.
+  void ReleasePasswordChecks() {
+    OnServer([&] { Server->PasswordChecks->Hold(false); });
+    EXPECT_TRUE(WaitFor([&] { return Server->PasswordChecks->Queued() == 0; }, 30000));
+  }
   // The bookmark count of a project's statistics (-1 when it has none).
   int32_t StatsBookmarkCount(int32_t project) {
     int32_t n = -1;

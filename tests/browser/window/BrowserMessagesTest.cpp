@@ -103,6 +103,28 @@ TEST_F(BrowserMessages, ErrorEventsByCodeAndProject) {
   EXPECT_EQ(Form().LastShownBox().Text, "Error 2110: Server says no");
 }
 
+// The server refuses posts sent too fast one by one: the first refusal of
+// a burst shows its box, the others add none while it shows.
+TEST_F(BrowserMessages, PostsSentTooFastAreSaidOnceWhileTheBoxShows) {
+  TDoErrorRec rec;
+  rec.Code = 7908;
+  rec.Text = "You are sending too fast";
+  Hub().Fire(chError, 0, ErrorRecToStr(rec));
+  ASSERT_EQ(Form().LastShownBox().Kind, TBrowserForm::TBoxKind::Error);
+  EXPECT_EQ(Form().LastShownBox().Text, "Error 7908: You are sending too fast");
+  QMessageBox* box = Form().LastBoxWidget();
+  ASSERT_NE(box, nullptr);
+  Hub().Fire(chError, 0, ErrorRecToStr(rec));
+  Hub().Fire(chError, 0, ErrorRecToStr(rec));
+  EXPECT_EQ(Form().LastBoxWidget(), box);
+  box->close();
+  ProcessMessages();
+  Hub().Fire(chError, 0, ErrorRecToStr(rec));
+  EXPECT_NE(Form().LastBoxWidget(), nullptr);
+  EXPECT_NE(Form().LastBoxWidget(), box) << "a refusal after the box closed shows again";
+  Form().LastBoxWidget()->close();
+}
+
 TEST_F(BrowserMessages, ModalDepthNeverGoesBelowZero) {
   Form().show();
   const struct {

@@ -1,0 +1,31 @@
+// The pace of one session's posts: a burst, then a steady rate.
+#include "server/PostPacing.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono;
+
+TEST(PostPacing, ABurstGoesAtOnceThenOnePostPerTickOfTheRate) {
+  TPostPacing pace;
+  const auto t0 = TPostPacing::TClock::now();
+  for (int i = 0; i < 50; ++i) EXPECT_TRUE(pace.Take(10, 50, t0)) << i;
+  EXPECT_FALSE(pace.Take(10, 50, t0)) << "the burst is spent";
+  EXPECT_EQ(pace.MsUntilNext(10), 100);
+  EXPECT_FALSE(pace.Take(10, 50, t0 + milliseconds(99)));
+  EXPECT_TRUE(pace.Take(10, 50, t0 + milliseconds(101)));
+  EXPECT_FALSE(pace.Take(10, 50, t0 + milliseconds(150))) << "a refused post takes nothing, and gives nothing";
+  EXPECT_TRUE(pace.Take(10, 50, t0 + milliseconds(210)));
+  // A long pause fills the bucket again, never beyond the burst.
+  const auto later = t0 + seconds(60);
+  for (int i = 0; i < 50; ++i) EXPECT_TRUE(pace.Take(10, 50, later)) << i;
+  EXPECT_FALSE(pace.Take(10, 50, later));
+}
+
+TEST(PostPacing, AClockThatGoesBackGivesNothing) {
+  TPostPacing pace;
+  const auto t0 = TPostPacing::TClock::now();
+  EXPECT_TRUE(pace.Take(1, 1, t0));
+  EXPECT_FALSE(pace.Take(1, 1, t0 - seconds(5)));
+  EXPECT_FALSE(pace.Take(1, 1, t0 + milliseconds(500)));
+  EXPECT_TRUE(pace.Take(1, 1, t0 + milliseconds(1010)));
+}
