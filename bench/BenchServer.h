@@ -2,6 +2,7 @@
 // and listening on a free loopback port.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "core/ErrorRec.h"
@@ -18,16 +19,20 @@ class TBenchServer {
       return false;
     }
     fAddress = "127.0.0.1:" + std::to_string(port);
-    if (!testsupport::StartServer(fServer)) {
+    // A server takes its folders when it is made: only now, after the data
+    // folder has moved to the fresh one.
+    fServer = std::make_unique<TBrowserServer>();
+    if (!testsupport::StartServer(*fServer)) {
       Why = LastErr().Text.empty() ? std::string("the server did not start") : LastErr().Text;
       return false;
     }
     return true;
   }
   const std::string& Address() const { return fAddress; }
+  TBrowserServer& Server() { return *fServer; }
   std::string Why;
 
  private:
-  TBrowserServer fServer;
+  std::unique_ptr<TBrowserServer> fServer;
   std::string fAddress;
 };

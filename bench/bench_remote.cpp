@@ -69,7 +69,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kClients = 100;
+const int kClients = benchsmoke::Pick(100, 4);
 constexpr int32_t kEchoCode = 0x0117;
 constexpr uint32_t kUsersRequest = 22;
 constexpr const char* kPassword = "bench password";
@@ -77,6 +77,9 @@ constexpr const char* kPassword = "bench password";
 using benchtiming::Percentile;
 using benchtiming::PumpUntil;
 using benchtiming::Seconds;
+
+// A measuring run's seconds of echo; a few tenths in smoke mode.
+double EchoSeconds(double full) { return benchsmoke::Pick(full, 0.3); }
 
 int gFailures = 0;
 void Unavailable(const char* name, const char* peer, const std::string& why) {
@@ -228,7 +231,7 @@ double SingleHashRate() {
 // logon_flood on the clients of logon_storm.
 void LogonFlood(const std::string& address, std::vector<std::unique_ptr<TRemoteClient>>& clients) {
   std::vector<double> quiet, flooded;
-  const double peer = EchoFor(clients, 3.0, quiet);
+  const double peer = EchoFor(clients, EchoSeconds(3.0), quiet);
   constexpr int kFlooders = 4;
   bool flooding = true;
   int64_t attempts = 0;
@@ -247,7 +250,7 @@ void LogonFlood(const std::string& address, std::vector<std::unique_ptr<TRemoteC
     flooders.push_back(std::move(flooder));
   }
   PumpUntil([&] { return std::all_of(flooders.begin(), flooders.end(), [](const auto& f) { return f->Question != 0 || f->Closed; }); }, 20);
-  const double ours = EchoFor(clients, 3.0, flooded);
+  const double ours = EchoFor(clients, EchoSeconds(3.0), flooded);
   flooding = false;
   if (peer <= 0 || ours <= 0) return Unavailable("logon_flood", "n/a", "an echo was not answered");
   std::printf("BENCH logon_flood ours=%.0f peer=%.0f ratio=%.3f p99_ms=%.2f quiet_p99_ms=%.2f logon_attempts=%lld flooders=%d\n",
@@ -331,11 +334,11 @@ bool AllowOtherComputers(TRemoteClient& admin) {
 void LogonFloodFromOneAddress(const char* name, const char* mode, double seconds, int port,
                               std::vector<std::unique_ptr<TRemoteClient>>& clients) {
   std::vector<double> quiet, flooded;
-  const double peer = EchoFor(clients, 3.0, quiet);
+  const double peer = EchoFor(clients, EchoSeconds(3.0), quiet);
   TFloodProcess flood;
   if (!flood.Start(mode, port)) return Unavailable(name, "n/a", "the flooding process did not start");
   TOtherAddressLogons others(port);
-  const double ours = EchoFor(clients, seconds, flooded);
+  const double ours = EchoFor(clients, EchoSeconds(seconds), flooded);
   others.Stop();
   const std::string flooders = flood.Stop();
   if (peer <= 0 || ours <= 0) return Unavailable(name, "n/a", "an echo was not answered");
@@ -390,7 +393,7 @@ void LogonStormAndEcho(const std::string& root) {
   PumpUntil([&] { return !admin.EchoBusy(); }, 5);
   const auto loggedOn = std::count_if(clients.begin(), clients.end(), [](const auto& c) { return c->LoggedOn(); });
   if (loggedOn < kClients) {
-    std::string why = std::to_string(loggedOn) + " of 100 clients logged on";
+    std::string why = std::to_string(loggedOn) + " of " + std::to_string(kClients) + " clients logged on";
     for (const auto& c : clients) {
       if (c->Closed) {
         why += "; closed: " + std::to_string(c->CloseError.Code) + " " + c->CloseError.Text;
@@ -414,7 +417,7 @@ void LogonStormAndEcho(const std::string& root) {
   if (loggedOn == 0) return Unavailable("echo_100", "10000", "no client logged on");
 
   std::vector<double> latencies;
-  const double rate = EchoFor(clients, 5.0, latencies);
+  const double rate = EchoFor(clients, EchoSeconds(5.0), latencies);
   std::printf("BENCH echo_100 ours=%.0f peer=10000 ratio=%.3f p99_ms=%.2f p99_target_ms=50 p50_ms=%.2f connections=%lld\n",
               rate, rate / 10000, Percentile(latencies, 0.99), Percentile(latencies, 0.5),
               static_cast<long long>(loggedOn));
@@ -460,7 +463,7 @@ void UsersStream(const std::string& root) {
     if (!FirstAdministrator(first, server.Address(), why)) return Unavailable("users_stream", "20000", why);
   }
   if (!server.Stop()) return Unavailable("users_stream", "20000", "the server did not stop");
-  if (!WriteUsers(JoinPath(home, "Projects.QDL/"), 10000)) return Unavailable("users_stream", "20000", "cannot write the users");
+  if (!WriteUsers(JoinPath(home, "Projects.QDL/"), benchsmoke::Pick(10000, 100))) return Unavailable("users_stream", "20000", "cannot write the users");
   if (!server.Start()) return Unavailable("users_stream", "20000", "the server did not start again");
   TRemoteClient client;
   client.OnQuestion = [&client] { client.Api.Logon("admin", kPassword, ""); };
@@ -517,7 +520,7 @@ int FloodCallerMain(const std::string& mode, int port) {
     }
     std::printf("CALLS %d calls_per_s=%.0f\n", calls, calls / Seconds(start));
   } else {
-    const auto held = servertest::HoldWrongLogons(port, 300);
+    const auto held = servertest::HoldWrongLogons(port, benchsmoke::Pick(300, 20));
     std::printf("FLOODING\n");
     std::fflush(stdout);
     untilInputEnds();
