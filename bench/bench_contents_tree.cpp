@@ -70,7 +70,11 @@ int main(int argc, char** argv) {
   proxy.SetData(&bookmarks, nullptr, &categories, nullptr);
   benchtiming::TStallWatch watch;
   watch.Start();
-  const double ours = benchtiming::BestMs(5, [&](int) { hub.FireFrom(&bookmarks, hidBookmarks | ccLoaded); });
+  // The rebuild goes on in slices: until the tree holds every bookmark.
+  const double ours = benchtiming::BestMs(5, [&](int) {
+    hub.FireFrom(&bookmarks, hidBookmarks | ccLoaded);
+    benchtiming::PumpUntil([&] { return proxy.GetCount() == kItems; }, 60);
+  });
   watch.Stop();
   if (proxy.GetCount() != kItems) return 1;
 

@@ -1,6 +1,7 @@
 // Rebuilding the navigation-history list of 100,000 entries sorted by
 // title (letter case ignored, locale order), on the offscreen platform: the
-// loaded event makes the adapter gather, sort and show every row. Peer: a
+// loaded event makes the adapter gather, sort and show every row (a long
+// list in slices, over several turns of the event loop). Peer: a
 // QStandardItemModel given the same rows after std::stable_sort with the
 // same collator. Prints "BENCH history_list_rebuild_100k ours=<ms>
 // peer=<ms> ratio=<ours/peer> stall=<ms>" (best of several runs; the target
@@ -52,8 +53,11 @@ int main(int argc, char** argv) {
   proxy.SetUrls(&urls);
   benchtiming::TStallWatch watch;
   watch.Start();
-  const double ours = benchtiming::BestMs(5, [&](int) { hub.FireFrom(&urls, hidURLs | ccLoaded); });
-  benchtiming::PumpUntil([&] { return proxy.GetCount() == kEntries; }, 60);
+  // The rebuild goes on in slices: until the list holds every row.
+  const double ours = benchtiming::BestMs(5, [&](int) {
+    hub.FireFrom(&urls, hidURLs | ccLoaded);
+    benchtiming::PumpUntil([&] { return proxy.GetCount() == kEntries; }, 60);
+  });
   watch.Stop();
   if (proxy.GetCount() != kEntries) return 1;
 
