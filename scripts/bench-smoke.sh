@@ -9,8 +9,10 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 export BENCH_SMOKE_SECONDS="${BENCH_SMOKE_SECONDS:-100}"
-# Benchmarks that need a display run on an X server of their own.
+# Benchmarks measured on a display run on an X server of their own, or
+# offscreen where there is no Xvfb (a smoke run only sees that they work).
 export BENCH_ON_DISPLAY=" bench_tab_first_paint " ON_DISPLAY="$PWD/scripts/on-display.sh"
+command -v Xvfb >/dev/null || BENCH_ON_DISPLAY=""
 
 # One benchmark; prints its verdict (and on a failure the end of its output)
 # in one piece, so parallel runs do not mix.
@@ -20,9 +22,10 @@ smoke_one() {
   work=$(mktemp -d)
   local start=$SECONDS
   local -a run=(timeout -k 10 "$BENCH_SMOKE_SECONDS" "$program")
-  [[ $BENCH_ON_DISPLAY == *" $name "* ]] && run=("$ON_DISPLAY" "${run[@]}")
-  (cd "$work" && CV_BENCH_SMOKE=1 CORVALLUMEN_HOME="$work/home" TMPDIR="$work" QTWEBENGINE_DISABLE_SANDBOX=1 "${run[@]}") \
-    >"$work/log" 2>&1
+  local platform=offscreen
+  [[ $BENCH_ON_DISPLAY == *" $name "* ]] && run=("$ON_DISPLAY" "${run[@]}") && platform=xcb
+  (cd "$work" && CV_BENCH_SMOKE=1 CORVALLUMEN_HOME="$work/home" TMPDIR="$work" QT_QPA_PLATFORM=$platform \
+     QTWEBENGINE_DISABLE_SANDBOX=1 "${run[@]}") >"$work/log" 2>&1
   local rc=$?
   if ((rc == 124 || rc == 137)); then
     why="out of time"
