@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "analysis/FindStats.h"
 #include "core/OKeywordStat.h"
 #include "web/host/BrowserHost.h"
 #include "web/host/FrameProtocol.h"
@@ -48,4 +49,30 @@ void HighlightFrame(IBrowserHost& host, int frameId, const TKeywordStats& stats,
   };
   if (controlVersion == 4.0f) host.CallFrame(frameId, "setbody", std::string(), [](bool, const std::string&) {});
   host.CallFrame(frameId, "setbody", body, finish);
+}
+
+void MarkWordsInFrame(IBrowserHost& host, int frameId, const TFindTerms& terms, TFindStatusSink status,
+                      TFoundPieceSink piece, TMarksMade done) {
+  if (status) status(kOnTexts.Before);
+  host.CallFrameInParts(
+      frameId, "findwords", FindWordsPayload(terms),
+      [piece](bool, const std::string& text) {
+        std::vector<std::string> found, names;
+        if (piece && ParseFoundMarks(text, found, names)) piece(found, names);
+      },
+      [piece, status, done](bool ok, const std::string& text) {
+        std::vector<std::string> found, names, marks;
+        ok = ok && ParseFoundMarks(text, found, names, &marks);
+        if (ok && piece) piece(found, names);
+        if (status) status(ok ? kOnTexts.After : kOnTexts.Failed);
+        if (done) done(ok, marks);
+      });
+}
+
+void UnmarkFrame(IBrowserHost& host, int frameId, TFindStatusSink status, std::function<void(bool ok)> done) {
+  if (status) status(kOffTexts.Before);
+  host.CallFrame(frameId, "unmark", [status, done](bool ok, const std::string&) {
+    if (status) status(ok ? kOffTexts.After : kOffTexts.Failed);
+    if (done) done(ok);
+  });
 }

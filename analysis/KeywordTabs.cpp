@@ -12,7 +12,6 @@
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "platform/Messages.h"
-#include "web/host/BodyHtml.h"
 #include "web/host/BrowserHost.h"
 #include "web/host/FrameProtocol.h"
 #include "web/tab/OBrowserTab.h"
@@ -222,6 +221,15 @@ void TKeywordTabs::LeavePage(TTabPage& page) {
   });
 }
 
+TFindStatusSink TKeywordTabs::StatusSink() const {
+  THooks* hub = &fHub;
+  std::weak_ptr<const void> hubAlive = fHubAlive;
+  const intptr_t sender = reinterpret_cast<intptr_t>(StatusSender);
+  return [hub, hubAlive, sender](const std::string& text) {
+    if (!hubAlive.expired()) hub->Fire((kKeywordStatusText << 8) | hkKeywordStatus, sender, text);
+  };
+}
+
 void TKeywordTabs::SetHighlight(bool on) {
   if (fCurrent) Highlight(*fCurrent, on, nullptr);
 }
@@ -235,14 +243,8 @@ void TKeywordTabs::Highlight(TTabPage& page, bool on, std::function<void()> done
   page.Hold();
   TTabPage* held = &page;
   std::weak_ptr<int> alive = page.Alive;
-  THooks* hub = &fHub;
-  std::weak_ptr<const void> hubAlive = fHubAlive;
-  const intptr_t sender = reinterpret_cast<intptr_t>(StatusSender);
-  auto status = [hub, hubAlive, sender](const std::string& text) {
-    if (!hubAlive.expired()) hub->Fire((kKeywordStatusText << 8) | hkKeywordStatus, sender, text);
-  };
   HighlightPage(
-      *host, *page.Frames, on, ControlVersion, status,
+      *host, *page.Frames, on, ControlVersion, StatusSink(),
       [this, held, alive, done] {
         if (alive.expired()) return;
         held->Release();
@@ -284,27 +286,36 @@ void TKeywordTabs::AddFrameRecord(TTabPage& page, int frameId, std::function<voi
     if (done) done();
     return;
   }
-  // The user's words: found in the frame's body, scanned off the GUI thread.
-  TFindTerms terms{fSearchTerms, MatchCase, WholeWords};
+  // The user's words: found and marked by the frame's own script in slices,
+  // the hits coming in document order; the record is made with the first
+  // found text and grows with every piece.
+  const TFindTerms terms{fSearchTerms, MatchCase, WholeWords};
   std::weak_ptr<int> alive = page.Alive;
   TTabPage* target = &page;
-  QObject* context = fContext.get();
-  host->CallFrame(frameId, "body", [target, alive, frameId, terms, context, done](bool ok, const std::string& html) {
-    if (alive.expired()) return;
-    if (!ok || !IsBodyElement(html)) {
-      if (done) done();
-      return;
-    }
-    BuildFindStatsAsync(InnerHtmlOfBody(html), terms, context,
-                        [target, alive, frameId, done](std::unique_ptr<TKeywordStats> stats) {
-                          if (alive.expired()) return;
-                          IBrowserHost* host = target->Host();
-                          if (host && stats && !stats->Found.empty() && !target->Frames->FindFrame(frameId))
-                            target->Frames->AddFrame(frameId, std::move(stats), nullptr,
-                                                     KeywordRecordPosition(*host, *target->Frames, frameId));
-                          if (done) done();
-                        });
-  });
+  MarkWordsInFrame(
+      *host, frameId, terms, StatusSink(),
+      [target, alive, frameId, terms](const std::vector<std::string>& found, const std::vector<std::string>& names) {
+        if (alive.expired()) return;
+        TFrameKeywords* record = target->Frames->FindFrame(frameId);
+        IBrowserHost* host = target->Host();
+        if (!record && !found.empty() && host) {
+          record = &target->Frames->AddFrame(frameId, NewFindStats(terms), nullptr,
+                                             KeywordRecordPosition(*host, *target->Frames, frameId));
+          record->MarkedByPage = true;
+          record->Highlighted = true;
+        }
+        if (!record || !record->MarkedByPage || !record->OwnStats()) return;
+        AddFoundPiece(*record->OwnStats(), found, names);
+        record->AddHits(names);
+      },
+      [target, alive, frameId, done](bool, const std::vector<std::string>& marks) {
+        if (alive.expired()) return;
+        // The marks the frame made: its hits, unless the page changed some
+        // text while it searched.
+        if (TFrameKeywords* record = target->Frames->FindFrame(frameId); record && record->MarkedByPage)
+          record->SetHits(marks);
+        if (done) done();
+      });
 }
 
 void TKeywordTabs::BuildFrames(TTabPage& page, std::function<void()> done) {
@@ -417,6 +428,8 @@ void TKeywordTabs::StatsReady(int32_t, intptr_t data, const std::string& text) {
     std::shared_ptr<const TKeywordStats> stats = frame->SharedStatistics();
     record->SetStats(nullptr, stats.get());
     page->Kept[frameId] = std::move(stats);
+  } else if (record->MarkedByPage) {
+    return;  // the marks of the user's words stand on their own
   } else if (record->Highlighted && record->GetStats()) {
     HighlightFrame(*host, frameId, *record->GetStats(), false, ControlVersion, nullptr, nullptr);
   }
@@ -465,7 +478,8 @@ void TKeywordTabs::PageFrameEvent(void* sender, int32_t code, intptr_t data, con
       AddFrameRecord(*page, frameId, [held, alive, frameId] {
         if (alive.expired()) return;
         IBrowserHost* host = held->Host();
-        if (!host || !held->Frames->FindFrame(frameId)) return;
+        const TFrameKeywords* made = held->Frames->FindFrame(frameId);
+        if (!host || !made || made->MarkedByPage) return;  // a search of its own marked it already
         host->CallFrame(frameId, "hits", "", [held, alive, frameId](bool ok, const std::string& answer) {
           std::vector<std::string> names;
           if (alive.expired() || !ok || !ParseHitNames(answer, names) || names.empty()) return;

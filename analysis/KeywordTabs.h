@@ -8,9 +8,9 @@
 // 4 bytes, little-endian).
 //
 // The host reaches into documents only asynchronously, so a rescan is a
-// chain: highlighting off, the frames' records built again (in mode 1 from
-// each frame's body, scanned off the GUI thread), highlighting on, then
-// OnChange(193). While a pass runs the page is Busy and its tab marked as
+// chain: highlighting off, the frames' records built again (in mode 1 by each
+// frame's own script, which marks the words in slices and tells the hits as
+// it finds them), highlighting on, then OnChange(193). While a pass runs the page is Busy and its tab marked as
 // under keyword work with its browser events unwired, until the last answer
 // or the pass's timeout; a page whose tab goes meanwhile is retired and
 // freed once the pass is over (message 0x081C to the hidden window).
@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/FrameHighlight.h"
 #include "analysis/OFind.h"
 
 class IBrowserHost;
@@ -120,6 +121,8 @@ class TKeywordTabs {
   // One highlighting pass over the page's records; `done` runs after it.
   void Highlight(TTabPage& page, bool on, std::function<void()> done);
   void Changed();
+  // The status line's texts of a pass, fired on the hub.
+  TFindStatusSink StatusSink() const;
   void ResumePending(TTabPage& page);
   void LeavePage(TTabPage& page);
 

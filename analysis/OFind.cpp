@@ -24,6 +24,10 @@ void TFrameKeywords::SetHits(std::vector<std::string> names) {
   fHits = std::move(names);
 }
 
+void TFrameKeywords::AddHits(const std::vector<std::string>& names) {
+  fHits.insert(fHits.end(), names.begin(), names.end());
+}
+
 void TFrameKeywords::ReleaseHits() {
   fHits.clear();
   fCurrent = -1;

@@ -41,6 +41,7 @@ class TFrameKeywords {
 
   int FrameId() const { return fFrameId; }
   const TKeywordStats* GetStats() const { return fOwned ? fOwned.get() : fFrameStats; }
+  TKeywordStats* OwnStats() { return fOwned.get(); }
   bool OwnsStats() const { return fOwned != nullptr; }
   // Drops the held statistics for others (the frame's new ones, or none).
   void SetStats(std::unique_ptr<TKeywordStats> owned, const TKeywordStats* frameStats);
@@ -48,8 +49,10 @@ class TFrameKeywords {
   // statistics freed.
   void Clear();
 
-  // The marks' names as the frame told them, in document order.
+  // The marks' names as the frame told them, in document order; AddHits
+  // appends the next ones of a frame that tells them as it finds them.
   void SetHits(std::vector<std::string> names);
+  void AddHits(const std::vector<std::string>& names);
   int HitCount() const { return static_cast<int>(fHits.size()); }
   void ReleaseHits();
 
@@ -70,6 +73,9 @@ class TFrameKeywords {
   void SetMarkSink(TMarkSink sink) { fMark = std::move(sink); }
 
   bool Highlighted = false;
+  // The frame's own script made the marks (the user's words): they go with
+  // "unmark", and only a new search makes them again.
+  bool MarkedByPage = false;
 
  private:
   bool Qualifies(int index) const;

@@ -44,9 +44,21 @@ void HighlightPage(IBrowserHost& host, TPageFrames& page, bool on, float control
     TFrameSnapshot frame;
     // A FRAMESET document has no body of its own: never highlighted.
     if (!stats || record.Highlighted == on || !host.Frame(record.FrameId(), frame) || frame.Frameset) continue;
+    const int frameId = record.FrameId();
+    if (record.MarkedByPage) {
+      // Marks of the frame's own search: only a new search makes them.
+      if (on) continue;
+      record.Highlighted = false;
+      ++pass->Waiting;
+      UnmarkFrame(host, frameId, status, [pass, frameId](bool) {
+        if (pass->Ended || pass->PageAlive.expired()) return;
+        if (TFrameKeywords* answered = pass->Page->FindFrame(frameId)) answered->ReleaseHits();
+        if (--pass->Waiting == 0) pass->End();
+      });
+      continue;
+    }
     record.Highlighted = on;
     ++pass->Waiting;
-    const int frameId = record.FrameId();
     HighlightFrame(host, frameId, *stats, on, controlVersion, status,
                    [pass, frameId, on](bool ok, const std::vector<std::string>& hits) {
                      if (pass->Ended || pass->PageAlive.expired()) return;

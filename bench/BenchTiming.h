@@ -1,6 +1,7 @@
-// Timing helpers of the benchmarks: elapsed seconds, waiting on this
-// thread's events with a deadline, and percentiles. The servers the
-// benchmarks measure are started through testsupport/.
+// Timing helpers of the benchmarks: the GUI thread's stall probe, elapsed
+// seconds, waiting on this thread's events with a deadline, best-of runs and
+// percentiles. The servers the benchmarks measure are started through
+// testsupport/. Smoke mode (BenchSmoke.h) cuts every best-of to one run.
 #pragma once
 
 #include <QCoreApplication>
@@ -9,34 +10,61 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include "BenchSmoke.h"
 
 namespace benchtiming {
 
-// The longest gap between two turns of the event loop while it is watched
-// (a GUI's worst stand-still), in milliseconds.
+// One frame of a 60 Hz screen: a GUI thread that stands still longer is felt
+// (typing lags, the caret jumps, a click is lost). The goal of every stall.
+constexpr double kFrameMs = 16;
+
+// The one measure of a GUI stall every benchmark of a window reports: the
+// longest gap between two turns of this thread's event loop while it is
+// watched, seen by a 1 ms timer, in milliseconds. The stretch since the last
+// turn counts when the watch stops, so work done in the measured call itself
+// counts too. Printed as Stall(watch.Longest).
 class TStallWatch {
  public:
-  explicit TStallWatch(int tickMs = 5) {
-    fTick.setInterval(tickMs);
-    QObject::connect(&fTick, &QTimer::timeout, [this] { Longest = std::max(Longest, fSince.restart()); });
+  TStallWatch() {
+    fTick.setTimerType(Qt::PreciseTimer);
+    fTick.setInterval(1);
+    QObject::connect(&fTick, &QTimer::timeout, [this] { Turn(); });
   }
   void Start() {
     Longest = 0;
+    Resume();
+  }
+  // Watches again, keeping the longest gap seen so far.
+  void Resume() {
     fSince.start();
     fTick.start();
   }
   void Stop() {
+    Turn();
     fTick.stop();
-    Longest = std::max(Longest, fSince.elapsed());  // the stretch since the last turn counts too
   }
-  qint64 Longest = 0;
+  double Longest = 0;
 
  private:
+  void Turn() {
+    Longest = std::max(Longest, static_cast<double>(fSince.nsecsElapsed()) / 1e6);
+    fSince.start();
+  }
   QTimer fTick;
   QElapsedTimer fSince;
 };
+
+// "stall=<ms>", as every benchmark of a window prints its longest stall.
+inline std::string Stall(double ms) {
+  char text[48];
+  std::snprintf(text, sizeof text, "stall=%.1f", ms);
+  return text;
+}
 
 inline double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -60,13 +88,16 @@ inline bool PumpUntil(const std::function<bool()>& done, double seconds) {
 
 // The shortest of `runs` runs of `work`, in seconds; `prepare` (when set)
 // runs untimed before each, so that a busy machine disturbs a figure less.
+// Between runs this thread's events are handled (when it has a loop), so a
+// stall watch running meanwhile sees each run as a turn of its own.
 inline double BestOf(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
   double best = 1e30;
-  for (int run = 0; run < runs; ++run) {
+  for (int run = 0; run < benchsmoke::Rounds(runs); ++run) {
     if (prepare) prepare();
     const auto start = std::chrono::steady_clock::now();
     work();
     best = std::min(best, Seconds(start));
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
   }
   return best;
 }

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "BenchTiming.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
@@ -48,7 +49,7 @@ using benchtiming::Percentile;
 using benchtiming::PumpUntil;
 using benchtiming::Seconds;
 
-constexpr int kClients = 100;
+inline const int kClients = benchsmoke::Pick(100, 4);
 constexpr int32_t kEchoCode = 0x0117;
 constexpr const char* kPassword = "bench password";
 
@@ -183,11 +184,13 @@ inline bool LogOnClients(const std::string& address, int count, std::vector<std:
   return false;
 }
 
-// The logged-on clients echo in a loop for `seconds`: operations per second
-// over all; each latency goes into `latencies`. Every echo sent has been
-// answered on return (else the rate is negative).
+// The logged-on clients echo in a loop for `seconds` (a few tenths in smoke
+// mode): operations per second over all; each latency goes into
+// `latencies`. Every echo sent has been answered on return (else the rate is
+// negative).
 inline double EchoFor(std::vector<std::unique_ptr<TRemoteClient>>& clients, double seconds,
                       std::vector<double>& latencies) {
+  seconds = std::min(seconds, benchsmoke::Pick(seconds, 0.3));
   bool running = true;
   int64_t count = 0;
   const auto start = Clock::now();
@@ -274,6 +277,7 @@ inline int FloodUntilInputEnds(const std::function<std::string()>& done,
 inline double AlternatingEcho(std::vector<std::unique_ptr<TRemoteClient>>& clients, TFloodProcess& flood,
                               int rounds, double slice, double& quiet, std::vector<double>& quietLatencies,
                               std::vector<double>& floodLatencies) {
+  rounds = benchsmoke::Rounds(rounds);
   double quietSum = 0, floodSum = 0;
   for (int i = 0; i < rounds; ++i) {
     flood.Pause();

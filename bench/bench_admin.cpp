@@ -10,8 +10,9 @@
 // admin_gui_stall: the GUI thread's longest stand-still while a second
 // administrator adds 1,000 users, then 5,000 permission entries on the
 // project the Access Rights page shows, with the window open. "ours" is the
-// longest gap in ms, "peer" the 100 ms goal, ratio = peer / ours (above 1:
-// within the goal).
+// longest gap in ms, "peer" the goal of one frame, 16 ms, ratio = peer / ours
+// (above 1: within the goal); stall= the same gap. The window's fill prints
+// its longest stall too.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -42,8 +43,9 @@
 
 namespace {
 
-constexpr int kUsers = 10000, kGroups = 300, kAddedUsers = 1000, kAddedEntries = 5000;
-constexpr double kFillGoalMs = 500, kStallGoalMs = 100;
+const int kUsers = benchsmoke::Pick(10000, 200), kGroups = benchsmoke::Pick(300, 10),
+          kAddedUsers = benchsmoke::Pick(1000, 50), kAddedEntries = benchsmoke::Pick(5000, 100);
+constexpr double kFillGoalMs = 500, kStallGoalMs = benchtiming::kFrameMs;
 constexpr int kWaitMs = 120000;
 
 using testsupport::Pump;
@@ -133,6 +135,8 @@ int main(int argc, char** argv) {
 
   // ---- admin_window_fill
   QElapsedTimer clock;
+  benchtiming::TStallWatch watch;
+  watch.Start();
   clock.start();
   auto form = std::make_unique<TAdministrationForm>(nullptr, admin.Api, admin.Hub());
   form->show();
@@ -146,6 +150,8 @@ int main(int argc, char** argv) {
                             form->lvStatsUsers->topLevelItemCount(),
                             form->accessTimes->lvAccessTimesUsers->topLevelItemCount()));
   const double ours = clock.nsecsElapsed() / 1e6;
+  watch.Stop();
+  const double fillStall = watch.Longest;
 
   // The peer: the same rows in three bare lists, sorted.
   std::vector<std::pair<QString, QString>> rows;
@@ -165,8 +171,9 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
   }
   const double peer = clock.nsecsElapsed() / 1e6;
-  std::printf("BENCH admin_window_fill ours=%.1f peer=%.1f ratio=%.2f (%d users, %d workgroups; goal %.0f ms)\n", ours,
-              peer, ours / std::max(peer, 0.001), kUsers, kGroups, kFillGoalMs);
+  std::printf("BENCH admin_window_fill ours=%.1f peer=%.1f ratio=%.2f %s (%d users, %d workgroups; goal %.0f ms)\n",
+              ours, peer, ours / std::max(peer, 0.001), benchtiming::Stall(fillStall).c_str(), kUsers, kGroups,
+              kFillGoalMs);
 
   // ---- admin_gui_stall
   // A project at the top of the client's folder tree, shown on the Access Rights page.
@@ -182,7 +189,6 @@ int main(int argc, char** argv) {
   form->AccessTree().SelectFolder(project);
   QCoreApplication::processEvents();
 
-  benchtiming::TStallWatch watch(1);
   watch.Start();
   bool added = false;
   const int before = form->lvUsers->topLevelItemCount();
@@ -194,7 +200,7 @@ int main(int argc, char** argv) {
       },
       kWaitMs);
   watch.Stop();
-  const qint64 usersStall = watch.Longest;
+  const double usersStall = watch.Longest;
   if (!usersShown) return Fail("the added users did not show");
 
   // 5,000 entries on the shown project, as one update of the server's brings them.
@@ -210,14 +216,14 @@ int main(int argc, char** argv) {
   });
   const bool entriesShown = Pump([&] { return form->lbUsersAndGroups->count() >= listed + kAddedEntries; }, kWaitMs);
   watch.Stop();
-  const qint64 entriesStall = watch.Longest;
+  const double entriesStall = watch.Longest;
   if (!entriesShown) return Fail("the entries did not show");
 
-  const double stall = static_cast<double>(std::max(usersStall, entriesStall));
-  std::printf("BENCH admin_gui_stall ours=%.1f peer=%.1f ratio=%.2f (%lld ms adding %d users, %lld ms adding %d "
+  const double stall = std::max(usersStall, entriesStall);
+  std::printf("BENCH admin_gui_stall ours=%.1f peer=%.1f ratio=%.2f %s (%.1f ms adding %d users, %.1f ms adding %d "
               "entries)\n",
-              stall, kStallGoalMs, kStallGoalMs / std::max(stall, 0.001), static_cast<long long>(usersStall),
-              kAddedUsers, static_cast<long long>(entriesStall), kAddedEntries);
+              stall, kStallGoalMs, kStallGoalMs / std::max(stall, 0.001), benchtiming::Stall(stall).c_str(), usersStall,
+              kAddedUsers, entriesStall, kAddedEntries);
   form.reset();
   SetMainHub(nullptr);
   return 0;

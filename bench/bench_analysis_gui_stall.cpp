@@ -2,11 +2,12 @@
 // the scripted fake host shows a page of 20 inline frames of 1 MB each; a
 // project opens and every frame's texts (the body fetched from the frame)
 // go to the indexer, and half of the frames are analysed again at once
-// (cancelling their first jobs). A 1 ms timer measures the longest gap of
-// the loop until every rating is back. The page loads before the clock
+// (cancelling their first jobs). The stall watch measures the longest gap
+// of the loop until every rating is back. The page loads before the clock
 // starts: the fake host builds its documents in one step, as no engine does.
 // The goal is one frame of a 60 Hz screen: "ours" is the longest gap in ms,
-// "peer" the 16 ms goal, and ratio = peer / ours (above 1: within the goal).
+// "peer" the 16 ms goal, and ratio = peer / ours (above 1: within the goal);
+// stall= the same gap.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchTiming.h"
 #include "FakeBrowserEngine.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
@@ -28,9 +30,9 @@
 
 namespace {
 
-constexpr double kGoalMs = 16;
-constexpr int kFrames = 20;
-constexpr size_t kFrameBytes = 1024 * 1024;
+constexpr double kGoalMs = benchtiming::kFrameMs;
+const int kFrames = benchsmoke::Pick(20, 3);
+const size_t kFrameBytes = benchsmoke::Pick<size_t>(1024 * 1024, 64 * 1024);
 
 struct TBenchViewer final : TQuietViewerPort, IPageAnalysisPort {
   TFakeEngine FakeEngine;
@@ -86,16 +88,9 @@ int main(int argc, char** argv) {
                             60000))
     return 2;
 
-  double stall = 0;
-  QElapsedTimer gap, clock;
-  QTimer ticker;
-  ticker.setInterval(1);
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
-    stall = std::max(stall, gap.nsecsElapsed() / 1e6);
-    gap.restart();
-  });
-  ticker.start();
-  gap.start();
+  QElapsedTimer clock;
+  benchtiming::TStallWatch watch;
+  watch.Start();
   clock.start();
   viewer->Open = true;
   tab->AnalyseAllFrames(viewer->ProjectKeywordText());
@@ -105,8 +100,9 @@ int main(int argc, char** argv) {
   QTimer check;
   check.setInterval(1);
   QObject::connect(&check, &QTimer::timeout, [&] {
-    if (!reanalysed && viewer->Indexer_.Scanning()) {
-      // Half of the frames again, while their first jobs are under way.
+    // Half of the frames again, while their first jobs are under way (or,
+    // should they all be done before a check sees one run, after them).
+    if (!reanalysed && (viewer->Indexer_.Scanning() || rated() == kFrames + 1)) {
       for (int i = 1; i <= kFrames; i += 2) tab->AnalyseFrame(*tab->Frames()[size_t(i)], viewer->ProjectKeywordText());
       reanalysed = true;
     }
@@ -115,9 +111,9 @@ int main(int argc, char** argv) {
   check.start();
   loop.exec();
   const bool finished = rated() == kFrames + 1;
-  stall = std::max(stall, gap.nsecsElapsed() / 1e6);
+  watch.Stop();
+  const double stall = watch.Longest;
   const double total = clock.nsecsElapsed() / 1e6;
-  ticker.stop();
   tab.reset();
   viewer->Indexer_.Stop();
   if (!finished) {
@@ -125,6 +121,7 @@ int main(int argc, char** argv) {
     return 3;
   }
   std::printf("# %d frames of %zu bytes rated in %.0f ms\n", kFrames, kFrameBytes, total);
-  std::printf("BENCH analysis_gui_stall ours=%.1f peer=%.1f ratio=%.3f\n", stall, kGoalMs, kGoalMs / std::max(stall, 0.001));
+  std::printf("BENCH analysis_gui_stall ours=%.1f peer=%.1f ratio=%.3f %s\n", stall, kGoalMs,
+              kGoalMs / std::max(stall, 0.001), benchtiming::Stall(stall).c_str());
   return 0;
 }

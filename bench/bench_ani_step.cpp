@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "BenchBanner.h"
+#include "BenchSmoke.h"
 #include "ui/pictures/CGIFImage.h"
 
 int main() {
@@ -12,8 +13,8 @@ int main() {
   auto* ani = dynamic_cast<TAniBitmap*>(picture.get());
   if (!ani) return 1;
   double best = 1e9;
-  for (int round = 0; round < 5; ++round) {
-    const int steps = 300;
+  for (int round = 0; round < benchsmoke::Rounds(5); ++round) {
+    const int steps = benchsmoke::Pick(300, 30);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < steps; ++i)
       if (ani->NextFrame() < 0) return 1;

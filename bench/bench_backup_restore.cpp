@@ -31,7 +31,7 @@ uint64_t FolderBytes(const std::string& folder) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  int megabytes = 1024;
+  int megabytes = benchsmoke::Pick(1024, 16);
   if (const char* env = std::getenv("CV_BENCH_BACKUP_MB")) megabytes = std::max(16, std::atoi(env));
   if (!testsupport::PrepareServer("bench-backup_restore")) return 1;
   const std::string home = std::getenv("CORVALLUMEN_HOME");

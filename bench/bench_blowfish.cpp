@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "core/OBlowFish.h"
 
 namespace {
@@ -19,7 +20,7 @@ const unsigned char kKey[16] = {'b', 'e', 'n', 'c', 'h', 'm', 'a', 'r', 'k', ' '
 template <typename F>
 double Rate(F&& run, int rounds, int reps) {
   double best = 0;
-  for (int r = 0; r < rounds; ++r) {
+  for (int r = 0; r < benchsmoke::Rounds(rounds); ++r) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < reps; ++i) run();
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -53,12 +54,13 @@ int main() {
   std::vector<unsigned char> out(kBuffer + 16);
 
   double oursRate = 0, peerRate = 0;
-  for (int round = 0; round < 3; ++round) {
-    oursRate = std::max(oursRate, Rate([&] { ours.EncryptCBC(data.data(), kBuffer); }, 3, 40));
+  const int reps = benchsmoke::Pick(40, 2);
+  for (int round = 0; round < benchsmoke::Rounds(3); ++round) {
+    oursRate = std::max(oursRate, Rate([&] { ours.EncryptCBC(data.data(), kBuffer); }, 3, reps));
     peerRate = std::max(peerRate, Rate([&] {
       int n = 0;
       EVP_EncryptUpdate(ctx, out.data(), &n, data.data(), static_cast<int>(kBuffer));
-    }, 3, 40));
+    }, 3, reps));
   }
   std::printf("BENCH blowfish_cbc ours=%.1f peer=%.1f ratio=%.3f\n", oursRate, peerRate, oursRate / peerRate);
 

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kEntries = 20000;
+const int kEntries = benchsmoke::Pick(20000, 500);
 
 class TTimedClient : public TBrowserClient {
  public:
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   const std::string file = WriteFile(TempDir());
   double best = -1;
   int requests = 0;
-  for (int run = 0; run < 5; ++run) {
+  for (int run = 0; run < benchsmoke::Rounds(5); ++run) {
     TTimedClient client;
     TBookmarkImportPorts ports{client, [](int32_t, const TEnumBookmark&) {},
                                [](int32_t, int32_t& category, std::string& name) {

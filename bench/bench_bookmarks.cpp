@@ -49,7 +49,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kTarget = 30000;  // records per second
-constexpr int kBookmarks = 100000;
+const int kBookmarks = benchsmoke::Pick(100000, 1000);
 constexpr uint32_t kHandle = 77;
 
 // The client: remembers the last chunk and how many records came.
@@ -144,9 +144,9 @@ int EnumBench() {
 // ---------------------------------------------------------------------------
 // bookmark_saves_100
 
-constexpr int kClients = 100, kProjects = 10;
+const int kClients = benchsmoke::Pick(100, 10), kProjects = benchsmoke::Pick(10, 2);
 constexpr double kSaveTarget = 2000;
-constexpr double kSaveSeconds = 5;
+const double kSaveSeconds = benchsmoke::Pick(5.0, 0.3);
 constexpr int32_t kEchoCode = 0x0117;
 constexpr uint32_t kFollow = 91;
 constexpr const char* kUser = "saver";
@@ -309,7 +309,8 @@ int SavesBench() {
     PumpUntil(ready, 120);
     const auto readyCount = std::count_if(clients.begin(), clients.end(), [](const auto& c) { return c->Ready; });
     if (readyCount < kClients) {
-      result = SaveFail(std::to_string(readyCount) + " of 100 clients logged on with their project open");
+      result = SaveFail(std::to_string(readyCount) + " of " + std::to_string(kClients) +
+                        " clients logged on with their project open");
     } else {
       log.Running = true;
       const auto start = Clock::now();

@@ -1,7 +1,8 @@
 // One repaint of a caption page control with 40 tabs (scrolled to the
 // middle, arrows showing) on the offscreen platform, the layout redone for
-// each repaint. Prints "BENCH caption_page_control_40 ours=<ms> peer=n/a"
-// (the best of several repaints; the target is at most 2 ms).
+// each repaint. Prints "BENCH caption_page_control_40 ours=<ms> peer=n/a
+// stall=<ms>" (the best of several repaints, goal at most 2 ms; the longest
+// stall of the GUI thread, goal 16 ms).
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -29,10 +30,13 @@ int main(int argc, char** argv) {
     QApplication::sendEvent(&pane, &release);
   }
   QImage target(pane.size(), QImage::Format_ARGB32_Premultiplied);
+  benchtiming::TStallWatch watch;
+  watch.Start();
   const double best = benchtiming::BestMs(20, [&](int run) {
     pane.SetCaption(run % 2 ? "Web search" : "Search the web");  // the layout is redone
     pane.render(&target);
   });
-  std::printf("BENCH caption_page_control_40 ours=%.3f peer=n/a\n", best);
+  watch.Stop();
+  std::printf("BENCH caption_page_control_40 ours=%.3f peer=n/a %s\n", best, benchtiming::Stall(watch.Longest).c_str());
   return 0;
 }

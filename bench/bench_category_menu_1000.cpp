@@ -1,8 +1,9 @@
 // Opening a category menu of a project with 1,000 categories: the menu is
 // rebuilt from the categories (16 to a level, "&More..." leading on) and
 // filled into its Qt menu, on the offscreen platform, as the menu does
-// each time it opens. Prints "BENCH category_menu_1000 ours=<ms> peer=n/a"
-// (the best of several openings; the target is at most 50 ms).
+// each time it opens. Prints "BENCH category_menu_1000 ours=<ms> peer=n/a
+// stall=<ms>" (the best of several openings, goal at most 16 ms, one frame;
+// the longest stall of the GUI thread, goal 16 ms).
 #include <QApplication>
 #include <QMenu>
 #include <cstdio>
@@ -30,8 +31,11 @@ int main(int argc, char** argv) {
     BuildCategoryMenu(model, categories, [](const TMenuModelItem&) {});
     FillMenuFromModel(&menu, model);
   });
+  benchtiming::TStallWatch watch;
+  watch.Start();
   const double best = benchtiming::BestMs(20, [&](int) { Q_EMIT menu.aboutToShow(); });
-  std::printf("BENCH category_menu_1000 ours=%.3f peer=n/a\n", best);
+  watch.Stop();
+  std::printf("BENCH category_menu_1000 ours=%.3f peer=n/a %s\n", best, benchtiming::Stall(watch.Longest).c_str());
   // 16 categories and "&More..." at the top, then "-" and "New category".
   return menu.actions().size() == 19 ? 0 : 1;
 }

@@ -6,9 +6,10 @@
 // Ours is the p99; p50 of both are printed too, and when the line reached
 // the window's client (arrive_p50/arrive_p99: the rest of ours is the
 // window's own work, drawing and appending). Goal: p99 at most 50 ms and a
-// ratio of at most 2.
+// ratio of at most 2; the GUI thread's longest stall meanwhile, stall=, at
+// most 16 ms.
 //
-// "BENCH <name> ours=<ms> peer=<ms> ratio=<ours/peer> ...".
+// "BENCH <name> ours=<ms> peer=<ms> ratio=<ours/peer> ... stall=<ms>".
 #include <QApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -35,7 +36,7 @@
 
 namespace {
 
-constexpr int kLines = 200;
+const int kLines = benchsmoke::Pick(200, 5);
 constexpr double kGoalMs = 50;
 
 int Fail(const char* why) {
@@ -74,6 +75,7 @@ int Run() {
   admin.Api.Users.SetActive(true);
   admin.Api.Connections.SetActive(true);
   std::vector<double> ours, peer, arrivals;
+  benchtiming::TStallWatch watch;
   // Registered before the window's: it hears each line first.
   static const char kArrivalTag = 0;
   auto arrived = std::chrono::steady_clock::now();
@@ -89,6 +91,7 @@ int Run() {
     benchtiming::PumpUntil([&] { return form.isActiveWindow(); }, 5);
     if (!benchtiming::PumpUntil([&] { return form.chklbGlobalUsers->count() == 1; }, 30))
       return Fail("bob was not listed");
+    watch.Start();
     for (int i = 0; i < kLines; ++i) {
       const int before = form.memoGlobalChat->document()->blockCount();
       const bool empty = form.memoGlobalChat->document()->isEmpty();
@@ -102,6 +105,7 @@ int Run() {
       ours.push_back(MsSince(start));
       arrivals.push_back(std::chrono::duration<double, std::milli>(arrived - start).count());
     }
+    watch.Stop();
   }
   SetMainHub(nullptr);
 
@@ -124,9 +128,9 @@ int Run() {
   const double peer50 = benchtiming::Percentile(peer, 0.50), peer99 = benchtiming::Percentile(peer, 0.99);
   std::printf(
       "BENCH chat_round_trip ours=%.2f peer=%.2f ratio=%.2f p50=%.2f peer_p50=%.2f arrive_p50=%.2f arrive_p99=%.2f "
-      "lines=%d goal_p99=%.0f\n",
+      "lines=%d goal_p99=%.0f %s\n",
       p99, peer99, peer99 > 0 ? p99 / peer99 : 0.0, p50, peer50, benchtiming::Percentile(arrivals, 0.50),
-      benchtiming::Percentile(arrivals, 0.99), kLines, kGoalMs);
+      benchtiming::Percentile(arrivals, 0.99), kLines, kGoalMs, benchtiming::Stall(watch.Longest).c_str());
   return 0;
 }
 

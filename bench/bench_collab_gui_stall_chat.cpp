@@ -3,12 +3,12 @@
 // another in the project room, so the server stores them with the project;
 // then the second user's client opens the project, the collaboration window
 // is made for it and shows the project room, and the watch runs until the
-// room's view shows every line. A 1 ms timer measures the longest gap of
+// room's view shows every line. The stall watch measures the longest gap of
 // the loop. The chat loads twice: the first opening downloads it from the
 // server, the next one shows it from the client's cache while the server
-// confirms it. The goal is no stall above 100 ms: "ours" is the longest gap
-// in ms, "peer" the 100 ms goal, and ratio = peer / ours (above 1: within
-// the goal).
+// confirms it. The goal is no stall above one frame, 16 ms: "ours" is the
+// longest gap in ms, "peer" the 16 ms goal, and ratio = peer / ours (above
+// 1: within the goal); stall= the same gap.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,10 +36,10 @@
 
 namespace {
 
-constexpr double kGoalMs = 100;
-constexpr int kLines = 5000;
+constexpr double kGoalMs = benchtiming::kFrameMs;
+const int kLines = benchsmoke::Pick(5000, 100);
 // Lines sent between two round trips, so the sender never floods its connection.
-constexpr int kLinesPerTrip = 250;
+const int kLinesPerTrip = benchsmoke::Pick(250, 50);
 
 int Fail(const std::string& why) {
   std::fprintf(stderr, "bench_collab_gui_stall_chat: %s\n", why.c_str());
@@ -107,7 +107,7 @@ bool MeasureLoad(const std::string& address, int32_t project, TLoad& out) {
     return false;
   }
   const QString last = QString::fromStdString(LineText(kLines - 1));
-  benchtiming::TStallWatch watch(1);
+  benchtiming::TStallWatch watch;
   QElapsedTimer clock;
   clock.start();
   watch.Start();
@@ -123,7 +123,7 @@ bool MeasureLoad(const std::string& address, int32_t project, TLoad& out) {
     return view->blockCount() > kLines && view->lastBlock().text().endsWith(last);
   }, 120);
   watch.Stop();
-  out.StallMs = static_cast<double>(watch.Longest);
+  out.StallMs = watch.Longest;
   out.TotalMs = clock.nsecsElapsed() / 1e6;
   out.Blocks = view->blockCount();
   form.reset();
@@ -168,9 +168,13 @@ int main(int argc, char** argv) {
   if (!MeasureFirstAndCached(
           admin.Api.GetCacheFolder(), [&](TLoad& load) { return MeasureLoad(address, project, load); }, first, again, why))
     return Fail(why);
-  std::printf("BENCH collab_gui_stall_chat ours=%.1f peer=%.1f ratio=%.2f (%d lines, %d shown with date lines, %.0f ms to the view from the server)\n",
-              first.StallMs, kGoalMs, kGoalMs / std::max(first.StallMs, 0.001), kLines, first.Blocks, first.TotalMs);
-  std::printf("BENCH collab_gui_stall_chat_cached ours=%.1f peer=%.1f ratio=%.2f (%d lines, %.0f ms to the view from the cache)\n",
-              again.StallMs, kGoalMs, kGoalMs / std::max(again.StallMs, 0.001), kLines, again.TotalMs);
+  std::printf("BENCH collab_gui_stall_chat ours=%.1f peer=%.1f ratio=%.2f %s (%d lines, %d shown with date lines, %.0f ms to "
+              "the view from the server)\n",
+              first.StallMs, kGoalMs, kGoalMs / std::max(first.StallMs, 0.001), benchtiming::Stall(first.StallMs).c_str(),
+              kLines, first.Blocks, first.TotalMs);
+  std::printf("BENCH collab_gui_stall_chat_cached ours=%.1f peer=%.1f ratio=%.2f %s (%d lines, %.0f ms to the view from "
+              "the cache)\n",
+              again.StallMs, kGoalMs, kGoalMs / std::max(again.StallMs, 0.001), benchtiming::Stall(again.StallMs).c_str(),
+              kLines, again.TotalMs);
   return 0;
 }

@@ -3,12 +3,12 @@
 // messages (a subject and its opening text, two posts) answered 5 times,
 // stored on the server in this process; the page is made for another
 // user's client, and the watch runs until its topic tree shows every topic
-// and message and the forum is complete. A 1 ms timer measures the
+// and message and the forum is complete. The stall watch measures the
 // longest gap of the loop. The forum loads twice: a user's first opening
 // downloads it from the server, the next one shows it from the client's
-// cache while the server confirms it. The goal is no stall above 100 ms:
-// "ours" is the longest gap in ms, "peer" the 100 ms goal, and ratio =
-// peer / ours (above 1: within the goal).
+// cache while the server confirms it. The goal is no stall above one frame,
+// 16 ms: "ours" is the longest gap in ms, "peer" the 16 ms goal, and ratio =
+// peer / ours (above 1: within the goal); stall= the same gap.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,11 +34,12 @@
 
 namespace {
 
-constexpr double kGoalMs = 100;
-constexpr int kTopics = 40, kMessagesPerTopic = 7, kAnswersPerMessage = 5;
+constexpr double kGoalMs = benchtiming::kFrameMs;
+const int kTopics = benchsmoke::Pick(40, 3);
+constexpr int kMessagesPerTopic = 7, kAnswersPerMessage = 5;
 // Each message is two posts (its opening text is one of its own).
-constexpr int kPosts = kTopics + kTopics * kMessagesPerTopic * (2 + kAnswersPerMessage);
-constexpr int kNodes = kTopics + kTopics * kMessagesPerTopic;  // answers and texts have no node
+const int kPosts = kTopics + kTopics * kMessagesPerTopic * (2 + kAnswersPerMessage);
+const int kNodes = kTopics + kTopics * kMessagesPerTopic;  // answers and texts have no node
 
 int Fail(const std::string& why) {
   std::fprintf(stderr, "bench_collab_gui_stall_forum: %s\n", why.c_str());
@@ -117,7 +118,7 @@ bool MeasureLoad(const std::string& address, int32_t project, TLoad& out) {
     SetMainHub(nullptr);
     return false;
   }
-  benchtiming::TStallWatch watch(1);
+  benchtiming::TStallWatch watch;
   QElapsedTimer clock;
   clock.start();
   watch.Start();
@@ -129,7 +130,7 @@ bool MeasureLoad(const std::string& address, int32_t project, TLoad& out) {
            TreeNodes(page->tvProjectForumTopics) == kNodes;
   });
   watch.Stop();
-  out.StallMs = static_cast<double>(watch.Longest);
+  out.StallMs = watch.Longest;
   out.TotalMs = clock.nsecsElapsed() / 1e6;
   const int held = page->CurrentForum() ? page->CurrentForum()->Count() : 0;
   const int nodes = TreeNodes(page->tvProjectForumTopics);
@@ -175,9 +176,13 @@ int main(int argc, char** argv) {
   if (!MeasureFirstAndCached(
           admin.Api.GetCacheFolder(), [&](TLoad& load) { return MeasureLoad(address, project, load); }, first, again, why))
     return Fail(why);
-  std::printf("BENCH collab_gui_stall_forum ours=%.1f peer=%.1f ratio=%.2f (%d posts, %d nodes, %.0f ms to the tree from the server)\n",
-              first.StallMs, kGoalMs, kGoalMs / std::max(first.StallMs, 0.001), kPosts, kNodes, first.TotalMs);
-  std::printf("BENCH collab_gui_stall_forum_cached ours=%.1f peer=%.1f ratio=%.2f (%d posts, %.0f ms to the tree from the cache)\n",
-              again.StallMs, kGoalMs, kGoalMs / std::max(again.StallMs, 0.001), kPosts, again.TotalMs);
+  std::printf("BENCH collab_gui_stall_forum ours=%.1f peer=%.1f ratio=%.2f %s (%d posts, %d nodes, %.0f ms to the tree "
+              "from the server)\n",
+              first.StallMs, kGoalMs, kGoalMs / std::max(first.StallMs, 0.001), benchtiming::Stall(first.StallMs).c_str(),
+              kPosts, kNodes, first.TotalMs);
+  std::printf("BENCH collab_gui_stall_forum_cached ours=%.1f peer=%.1f ratio=%.2f %s (%d posts, %.0f ms to the tree from "
+              "the cache)\n",
+              again.StallMs, kGoalMs, kGoalMs / std::max(again.StallMs, 0.001), benchtiming::Stall(again.StallMs).c_str(),
+              kPosts, again.TotalMs);
   return 0;
 }

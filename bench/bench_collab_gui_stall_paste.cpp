@@ -2,10 +2,10 @@
 // pasted into a QuickShare slot: a 1920 x 1080 image on the clipboard,
 // Ctrl+V on the focused slot, until the slot shows the stored upload (the
 // JPEG and its thumbnail are made on the GUI thread; compression and upload
-// run on the resource manager's worker). A 1 ms timer measures the longest
-// gap of the loop. The goal is no stall above 100 ms: "ours" is the longest
-// gap in ms, "peer" the 100 ms goal, and ratio = peer / ours (above 1:
-// within the goal).
+// run on the resource manager's worker). The stall watch measures the
+// longest gap of the loop. The goal is no stall above one frame, 16 ms:
+// "ours" is the longest gap in ms, "peer" the 16 ms goal, and ratio =
+// peer / ours (above 1: within the goal); stall= the same gap.
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr double kGoalMs = 100;
+constexpr double kGoalMs = benchtiming::kFrameMs;
 
 int Fail(const std::string& why) {
   std::fprintf(stderr, "bench_collab_gui_stall_paste: %s\n", why.c_str());
@@ -38,7 +38,7 @@ int Fail(const std::string& why) {
 
 // A screen-like picture: gradients and stripes, so the JPEG has work to do.
 QImage ScreenPicture() {
-  QImage image(1920, 1080, QImage::Format_RGB32);
+  QImage image(benchsmoke::Pick(1920, 320), benchsmoke::Pick(1080, 180), QImage::Format_RGB32);
   for (int y = 0; y < image.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x)
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   page->activateWindow();
   slot.setFocus();
 
-  benchtiming::TStallWatch watch(1);
+  benchtiming::TStallWatch watch;
   QElapsedTimer clock;
   clock.start();
   watch.Start();
@@ -86,13 +86,14 @@ int main(int argc, char** argv) {
   QTest::keyClick(&slot, Qt::Key_V, Qt::ControlModifier);
   const bool filled = testsupport::Pump([&] { return slot.ResourceId() != 0; });
   watch.Stop();
-  const double stall = static_cast<double>(watch.Longest);
+  const double stall = watch.Longest;
   const double total = clock.nsecsElapsed() / 1e6;
   page.reset();
   admin.Api.Resources.Release(resources);
   SetMainHub(nullptr);
   if (!filled) return Fail("the slot never filled");
-  std::printf("BENCH collab_gui_stall_paste ours=%.1f peer=%.1f ratio=%.2f (1920x1080 pasted, %.0f ms to the slot)\n",
-              stall, kGoalMs, kGoalMs / std::max(stall, 0.001), total);
+  std::printf("BENCH collab_gui_stall_paste ours=%.1f peer=%.1f ratio=%.2f %s (%s pasted, %.0f ms to the slot)\n", stall,
+              kGoalMs, kGoalMs / std::max(stall, 0.001), benchtiming::Stall(stall).c_str(),
+              benchsmoke::On() ? "320x180" : "1920x1080", total);
   return 0;
 }

@@ -4,12 +4,13 @@
 // the adapter (the bookmark list's loaded event), grouped by category and
 // ordered by description. Peer: a QStandardItemModel tree of the same
 // folders and rows, sorted the same way and built in one pass, shown in a
-// tree view. Target: at most 400 ms.
+// tree view. Goals: a ratio of at most 2, and the GUI thread's longest stall
+// while the tree is rebuilt (stall=) at most 16 ms, one frame.
 //
 // adapter_single_change: one update moving a bookmark to another category's
 // folder, median of many (no peer). Target: at most 1,000 µs.
 //
-// Prints "BENCH <name> ours=... peer=... ratio=...".
+// Prints "BENCH <name> ours=... peer=... ratio=... stall=...".
 #include <QApplication>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
   THooks hub{MainHubFirst, MainHubLast};
   SetMainHub(&hub);
 
-  constexpr int kItems = 20000;
+  const int kItems = benchsmoke::Pick(20000, 500);
   constexpr int kCategories = 50;
   const char* words[] = {"Laser", "optics", "Fibre", "photon", "Spectra", "guide", "Patent", "index", "beam", "Lens"};
   std::mt19937 random(2025);
@@ -67,7 +68,14 @@ int main(int argc, char** argv) {
     result = existing.Bookmark()->Description.compare(placed.Bookmark()->Description);
   };
   proxy.SetData(&bookmarks, nullptr, &categories, nullptr);
-  const double ours = benchtiming::BestMs(5, [&](int) { hub.FireFrom(&bookmarks, hidBookmarks | ccLoaded); });
+  benchtiming::TStallWatch watch;
+  watch.Start();
+  // The rebuild goes on in slices: until the tree holds every bookmark.
+  const double ours = benchtiming::BestMs(5, [&](int) {
+    hub.FireFrom(&bookmarks, hidBookmarks | ccLoaded);
+    benchtiming::PumpUntil([&] { return proxy.GetCount() == kItems; }, 60);
+  });
+  watch.Stop();
   if (proxy.GetCount() != kItems) return 1;
 
   QTreeView peerView;
@@ -91,11 +99,12 @@ int main(int argc, char** argv) {
     peerView.setModel(model.get());
     peerView.setModel(nullptr);
   });
-  std::printf("BENCH contents_tree_rebuild_20k ours=%.1f peer=%.1f ratio=%.2f\n", ours, peer, ours / peer);
+  std::printf("BENCH contents_tree_rebuild_20k ours=%.1f peer=%.1f ratio=%.2f %s\n", ours, peer, ours / peer,
+              benchtiming::Stall(watch.Longest).c_str());
 
   // One bookmark moving between two folders, back and forth.
   std::vector<double> micros;
-  for (int run = 0; run < 200; ++run) {
+  for (int run = 0; run < benchsmoke::Pick(200, 20); ++run) {
     TEnumBookmark moved;
     moved.Assign(*bookmarks.GetItem(run * 37 % kItems));
     moved.CategoryId = 2 + (moved.CategoryId - 2 + 1 + run % (kCategories - 1)) % kCategories;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "analysis/OPathferret.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
@@ -23,8 +24,8 @@
 
 namespace {
 
-constexpr int kPages = 500;
-constexpr size_t kPageBytes = 20 * 1024;
+const int kPages = benchsmoke::Pick(500, 20);
+const size_t kPageBytes = benchsmoke::Pick<size_t>(20 * 1024, 2 * 1024);
 constexpr int kChildren[] = {10, 7, 7};  // links per page on levels 0, 1 and 2
 
 std::string PageName(int page) { return page == 0 ? "index.htm" : "p" + std::to_string(page) + ".htm"; }

@@ -8,11 +8,11 @@
 // reload (bob answers Yes), downloads the new copy and hands it over; the
 // clock stops when the viewer has painted the new page 1. The peer moves
 // the same stored bytes by a bare ResourcePut of one client and a bare
-// ResourceGet of the other. A 1 ms timer measures the GUI thread's longest
-// gap from Ctrl+S until admin's upload has ended.
+// ResourceGet of the other. The stall watch measures the GUI thread's
+// longest gap from Ctrl+S until admin's upload has ended.
 //
-//   BENCH doc_share_200p ours=<ms> peer=<ms> ratio=<ours/peer>      (goal <= 3)
-//   BENCH doc_save_gui_stall ours=<ms> peer=100 ratio=<ours/100>    (goal <= 1)
+//   BENCH doc_share_200p ours=<ms> peer=<ms> ratio=<ours/peer>               (goal <= 3)
+//   BENCH doc_save_gui_stall ours=<ms> peer=16 ratio=<ours/16> stall=<ms>    (goal <= 1)
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
@@ -51,8 +51,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kPages = 200;
-constexpr double kStallGoalMs = 100;
+const int kPages = benchsmoke::Pick(200, 5);
+constexpr double kStallGoalMs = benchtiming::kFrameMs;
 constexpr const char* kMarker = "Revised abstract";
 
 int Fail(const std::string& why) {
@@ -99,10 +99,11 @@ using benchtransfers::BareDownload;
 // (a copy named for another client's jobs is that client's).
 class TBobViewerHost {
  public:
-  TBobViewerHost(TEditResourcesManager& jobs, TDocViewerFrame& viewer) : fJobs(jobs), fViewer(viewer) {
-    MainHub()->AddHook(hkResourceEdit, this, &TBobViewerHost::ResourceEdit);
+  TBobViewerHost(TEditResourcesManager& jobs, TDocViewerFrame& viewer) : fJobs(jobs), fViewer(viewer), fHub(*MainHub()) {
+    fHub.AddHook(hkResourceEdit, this, &TBobViewerHost::ResourceEdit);
   }
-  ~TBobViewerHost() { MainHub()->RemoveHook(this, &TBobViewerHost::ResourceEdit); }
+  // The hub it listens on, which outlives it (the main hub is unset first).
+  ~TBobViewerHost() { fHub.RemoveHook(this, &TBobViewerHost::ResourceEdit); }
 
   // Copies loaded so far, and whether the last one showed the marker on
   // its first page once painted.
@@ -121,6 +122,7 @@ class TBobViewerHost {
 
   TEditResourcesManager& fJobs;
   TDocViewerFrame& fViewer;
+  THooks& fHub;
 };
 
 }  // namespace
@@ -226,7 +228,7 @@ int main(int argc, char** argv) {
   benchtiming::PumpUntil([] { return false; }, 0.3);
 
   // Ctrl+S, then bob's viewer once it has the new copy.
-  benchtiming::TStallWatch stall(1);
+  benchtiming::TStallWatch stall;
   bool uploading = false, watching = true;
   // The upload is a job of its own beside the edit; it has ended once it went.
   auto watchUpload = [&] {
@@ -265,8 +267,8 @@ int main(int argc, char** argv) {
   std::printf("# %d pages, %zu stored bytes, bob's viewer loaded %d copy(ies) after the save\n", kPages, sent.size(),
               bobTab.Loaded - loadedBefore);
   std::printf("BENCH doc_share_200p ours=%.1f peer=%.1f ratio=%.2f\n", ours, peer, ours / std::max(peer, 0.001));
-  std::printf("BENCH doc_save_gui_stall ours=%lld peer=%.0f ratio=%.2f\n", static_cast<long long>(stall.Longest),
-              kStallGoalMs, static_cast<double>(stall.Longest) / kStallGoalMs);
+  std::printf("BENCH doc_save_gui_stall ours=%.1f peer=%.0f ratio=%.2f %s\n", stall.Longest, kStallGoalMs,
+              stall.Longest / kStallGoalMs, benchtiming::Stall(stall.Longest).c_str());
   std::fflush(stdout);
   admin.Api.EditResources.SetWork(nullptr);
   bob.Api.EditResources.SetWork(nullptr);

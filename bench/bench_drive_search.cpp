@@ -8,7 +8,7 @@
 // for the word over the same tree (every file read, as ours reads them),
 // files per second; both after one warm-up run each, best of three. Goal:
 // ratio at least 0.5. The longest stand-still of the GUI thread's event
-// loop meanwhile is printed as stall= (goal: at most 50 ms).
+// loop meanwhile is printed as stall= (goal: at most 16 ms, one frame).
 //
 // bookmark_file: a 20 MB bookmark file in the classic layout read by
 // TBookmarks::Load, best of five, megabytes per second. No peer: no other
@@ -34,9 +34,10 @@ namespace {
 namespace fs = std::filesystem;
 using benchtiming::Seconds;
 
-constexpr int kFolders = 100, kFilesPerFolder = 1000, kBookmarkFilesPerFolder = 5;
-constexpr int kFiles = kFolders * kFilesPerFolder;
-constexpr size_t kBookmarkFileBytes = 20u << 20;
+const int kFolders = benchsmoke::Pick(100, 3), kFilesPerFolder = benchsmoke::Pick(1000, 50);
+constexpr int kBookmarkFilesPerFolder = 5;
+const int kFiles = kFolders * kFilesPerFolder;
+const size_t kBookmarkFileBytes = benchsmoke::Pick<size_t>(20u << 20, 256u << 10);
 
 std::string EntryLine(int i, bool hit) {
   return "<DT><A HREF=\"http://127.0.0.1/pages/" + std::to_string(i) + ".html\" ADD_DATE=\"1000000000\" LAST_VISIT=\"1000000500\" LAST_MODIFIED=\"1000000900\">" +
@@ -63,7 +64,7 @@ void MakeTree(const fs::path& root) {
   }
 }
 
-double OursFilesPerSecond(THooks& hub, const std::string& mounts, qint64& stall) {
+double OursFilesPerSecond(THooks& hub, const std::string& mounts, double& stall) {
   TSearchNetwork search(hub);
   search.MountsFile = mounts;
   bool ended = false;
@@ -113,23 +114,23 @@ int main(int argc, char** argv) {
   const std::string mounts = (root / "mounts").string();
   std::ofstream(mounts) << "/dev/sda1 " << drive.string() << " ext4 rw 0 0\n";
 
-  qint64 stall = 0;
+  double stall = 0;
   OursFilesPerSecond(hub, mounts, stall);  // warm-up: the tree into the page cache
   GrepFilesPerSecond(drive);
   double ours = 0, peer = 0;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < benchsmoke::Rounds(3); ++round) {
     ours = std::max(ours, OursFilesPerSecond(hub, mounts, stall));
     peer = std::max(peer, GrepFilesPerSecond(drive));
   }
-  std::printf("BENCH drive_search ours=%.0f peer=%.0f ratio=%.2f stall=%lld\n", ours, peer, ours / peer,
-              static_cast<long long>(stall));
+  std::printf("BENCH drive_search ours=%.0f peer=%.0f ratio=%.2f %s\n", ours, peer, ours / peer,
+              benchtiming::Stall(stall).c_str());
 
   const std::string file = (root / "bookmarks.htm").string();
   std::ofstream(file, std::ios::binary) << BookmarkFileText(kBookmarkFileBytes, 0);
   const double megabytes = static_cast<double>(fs::file_size(file)) / (1 << 20);
   double best = 0;
   int entries = 0;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < benchsmoke::Rounds(5); ++round) {
     TBookmarks list;
     list.FileName = file;
     const auto start = std::chrono::steady_clock::now();

@@ -38,8 +38,8 @@
 
 namespace {
 
-constexpr int kSaves = 3000;
-constexpr int kRuns = 5;
+const int kSaves = benchsmoke::Pick(3000, 50);
+const int kRuns = benchsmoke::Rounds(5);
 constexpr double kSyncSeconds = 1.0;
 
 using Clock = std::chrono::steady_clock;

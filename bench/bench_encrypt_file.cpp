@@ -14,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchSmoke.h"
 #include "analysis/OEncryptFiles.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kFileBytes = 64u << 20;
+const size_t kFileBytes = benchsmoke::Pick<size_t>(64u << 20, 1u << 20);
 
 double MegabytesPerSecond(std::chrono::steady_clock::time_point start) {
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     std::ofstream(source, std::ios::binary) << bytes;
   }
   double ours = 0, peer = 0;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < benchsmoke::Rounds(3); ++round) {
     ours = std::max(ours, OursRate(hub, source, (root / "ours.htm").string()));
     peer = std::max(peer, PeerRate(source, (root / "peer.bin").string()));
   }

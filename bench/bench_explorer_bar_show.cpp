@@ -1,10 +1,10 @@
 // The Explorer bar shown for a project of 20,000 bookmarks (in 50
 // categories) and 5,000 visits, on the offscreen platform: the bar is
 // built, its trees attach to the lists and fill, and the event loop is
-// watched from the click to the last node. Target: the GUI thread never
-// stands still longer than 50 ms.
+// watched from the click to the last node. Goal: the GUI thread never
+// stands still longer than one frame, 16 ms; a measuring run above it exits 2.
 //
-// Prints "BENCH explorer_bar_show ours=<longest stall ms> peer=n/a".
+// Prints "BENCH explorer_bar_show ours=<longest stall ms> peer=n/a stall=<ms>".
 #include <QApplication>
 #include <QTreeWidget>
 #include <cstdio>
@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   THooks hub{MainHubFirst, MainHubLast};
   SetMainHub(&hub);
 
-  constexpr int kBookmarks = 20000, kVisits = 5000, kCategories = 50;
+  const int kBookmarks = benchsmoke::Pick(20000, 500), kVisits = benchsmoke::Pick(5000, 200);
+  constexpr int kCategories = 50;
   std::mt19937 random(2026);
   TProjectCategories categories;
   categories.HookId = hidCategories;
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the trees did not fill\n");
     return 1;
   }
-  std::printf("BENCH explorer_bar_show ours=%lld peer=n/a\n", static_cast<long long>(watch.Longest));
-  return watch.Longest <= 50 ? 0 : 2;
+  std::printf("BENCH explorer_bar_show ours=%.1f peer=n/a %s\n", watch.Longest,
+              benchtiming::Stall(watch.Longest).c_str());
+  return benchsmoke::Verdict(watch.Longest <= benchtiming::kFrameMs);
 }

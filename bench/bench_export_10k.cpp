@@ -4,9 +4,9 @@
 // The peer is the server's own export of the same project in the same run
 // (what the job waits for before the first chunk); both are timed after a
 // first export has warmed the server's tables. The event loop is watched
-// while the job runs: its longest stand-still is the GUI's.
+// while the job runs: its longest stand-still is the GUI's (goal 16 ms).
 //
-// "BENCH export_10k ours=<s> peer=<s> ratio=<ours/peer> gui_stall_ms=<ms> file_mb=<MB>"
+// "BENCH export_10k ours=<s> peer=<s> ratio=<ours/peer> stall=<ms> file_mb=<MB>"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchServer.h"
 #include "BenchTiming.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumResources.h"
@@ -31,8 +32,9 @@
 
 namespace {
 
-constexpr int kBookmarks = 10000, kResources = 20, kSnippets = 200;
-constexpr size_t kResourceBytes = 100 * 1024;
+const int kBookmarks = benchsmoke::Pick(10000, 200), kResources = benchsmoke::Pick(20, 2),
+          kSnippets = benchsmoke::Pick(200, 10);
+const size_t kResourceBytes = benchsmoke::Pick<size_t>(100 * 1024, 8 * 1024);
 constexpr uint32_t kFlags = 0x07;  // resource files, documents, snippets
 
 int64_t FileSize(const std::string& path) {
@@ -89,13 +91,13 @@ bool FillProject(TBrowserServer& server, int32_t project, int32_t userId) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  if (!testsupport::PrepareServer("bench-export10k")) return 1;
-  const std::string address = "127.0.0.1:" + std::to_string(testsupport::ListenOnFreeLoopbackPort());
-  TBrowserServer server;
-  if (!testsupport::StartServer(server)) {
-    Fail(LastErr().Text);
+  TBenchServer bench;
+  if (!bench.Start("bench-export10k")) {
+    Fail(bench.Why);
     return 1;
   }
+  TBrowserServer& server = bench.Server();
+  const std::string& address = bench.Address();
   testsupport::TLiveClient admin;
   if (!admin.ConnectAndCreateAdministrator(address, "admin", "secret")) {
     Fail("no administrator");
@@ -163,8 +165,8 @@ int main(int argc, char** argv) {
     Fail("the server's own export failed");
     return 1;
   }
-  std::printf("BENCH export_10k ours=%.3f peer=%.3f ratio=%.2f gui_stall_ms=%lld file_mb=%.1f\n", ours, peer,
-              ours / peer, static_cast<long long>(stall.Longest), megabytes);
+  std::printf("BENCH export_10k ours=%.3f peer=%.3f ratio=%.2f %s file_mb=%.1f\n", ours, peer, ours / peer,
+              benchtiming::Stall(stall.Longest).c_str(), megabytes);
   SetMainHub(nullptr);
   admin.Disconnect();
   server.Stop();

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchSmoke.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumResources.h"
 #include "core/records/EnumURLs.h"
@@ -56,10 +57,10 @@ int64_t FileSize(const std::string& path) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const bool full = std::getenv("CV_BENCH_FULL") != nullptr;
-  const int bookmarks = full ? 100000 : 20000;
-  const int navEntries = full ? 20000 : 4000;
-  const int resources = full ? 100 : 20;
-  const int64_t resourceBytes = 2 * 1024 * 1024;
+  const int bookmarks = benchsmoke::Pick(full ? 100000 : 20000, 200);
+  const int navEntries = benchsmoke::Pick(full ? 20000 : 4000, 50);
+  const int resources = benchsmoke::Pick(full ? 100 : 20, 1);
+  const int64_t resourceBytes = benchsmoke::Pick<int64_t>(2 * 1024 * 1024, 64 * 1024);
   if (!testsupport::PrepareServer("bench-export")) return 1;
   TBrowserServer server;
   if (!testsupport::StartServer(server)) {

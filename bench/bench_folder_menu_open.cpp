@@ -1,7 +1,8 @@
 // Opening a folder menu on a folder of 10,000 files (20 items a column,
 // captions cut at 35 letters, icons included) on the offscreen platform.
-// Prints "BENCH folder_menu_open ours=<ms> peer=n/a" (the best of several
-// openings, each listing the folder again; the target is at most 50 ms).
+// Prints "BENCH folder_menu_open ours=<ms> peer=n/a stall=<ms>" (the best of
+// several openings, each listing the folder again, goal at most 16 ms, one
+// frame; the longest stall of the GUI thread, goal 16 ms).
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
@@ -27,10 +28,13 @@ int main(int argc, char** argv) {
   menu.MaxCaptionLength = 35;
   menu.MaxColumnItems = 20;
   menu.SetRootItem(&root);
+  benchtiming::TStallWatch watch;
+  watch.Start();
   const double best = benchtiming::BestMs(10, [&](int) {
     menu.Attach();  // forgets the listing, so every opening lists again
     Q_EMIT root.aboutToShow();
   });
-  std::printf("BENCH folder_menu_open ours=%.3f peer=n/a\n", best);
+  watch.Stop();
+  std::printf("BENCH folder_menu_open ours=%.3f peer=n/a %s\n", best, benchtiming::Stall(watch.Longest).c_str());
   return root.actions().size() == 41 ? 0 : 1;
 }

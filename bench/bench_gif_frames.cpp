@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "BenchBanner.h"
+#include "BenchSmoke.h"
 #include "ui/pictures/CGIFImage.h"
 
 namespace {
@@ -23,7 +24,7 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 template <typename F>
 double FramesPerSecond(int frames, F&& run) {
   double best = 0;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < benchsmoke::Rounds(5); ++round) {
     const auto start = std::chrono::steady_clock::now();
     if (run() != frames) {
       std::fprintf(stderr, "a run showed the wrong number of frames\n");
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
 
   const std::string small = BannerGif(30);
   double best = 1e9;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < benchsmoke::Rounds(5); ++round) {
     const auto start = std::chrono::steady_clock::now();
     if (!GifToBitmap(small)) return 1;
     best = std::min(best, Seconds(start) * 1000);

@@ -1,10 +1,12 @@
 // Rebuilding the navigation-history list of 100,000 entries sorted by
 // title (letter case ignored, locale order), on the offscreen platform: the
-// loaded event makes the adapter gather, sort and show every row. Peer: a
+// loaded event makes the adapter gather, sort and show every row (a long
+// list in slices, over several turns of the event loop). Peer: a
 // QStandardItemModel given the same rows after std::stable_sort with the
 // same collator. Prints "BENCH history_list_rebuild_100k ours=<ms>
-// peer=<ms> ratio=<ours/peer>" (best of several runs; the target is at
-// most 500 ms).
+// peer=<ms> ratio=<ours/peer> stall=<ms>" (best of several runs; the target
+// is at most 500 ms, and the GUI thread's longest stall meanwhile at most
+// 16 ms, one frame).
 #include <QApplication>
 #include <QCollator>
 #include <QListView>
@@ -29,7 +31,7 @@ int main(int argc, char** argv) {
   THooks hub{MainHubFirst, MainHubLast};
   SetMainHub(&hub);
 
-  constexpr int kEntries = 100000;
+  const int kEntries = benchsmoke::Pick(100000, 1000);
   const char* words[] = {"Laser", "optics", "Fibre", "photon", "Spectra", "guide", "Patent", "index", "beam", "Lens"};
   std::mt19937 random(100);
   TEnumURLs urls;
@@ -49,8 +51,14 @@ int main(int argc, char** argv) {
   TUrlVLBProxy proxy(&ourView);
   proxy.SetSortMode(smName);
   proxy.SetUrls(&urls);
-  const double ours =
-      benchtiming::BestMs(5, [&](int) { hub.FireFrom(&urls, hidURLs | ccLoaded); });
+  benchtiming::TStallWatch watch;
+  watch.Start();
+  // The rebuild goes on in slices: until the list holds every row.
+  const double ours = benchtiming::BestMs(5, [&](int) {
+    hub.FireFrom(&urls, hidURLs | ccLoaded);
+    benchtiming::PumpUntil([&] { return proxy.GetCount() == kEntries; }, 60);
+  });
+  watch.Stop();
   if (proxy.GetCount() != kEntries) return 1;
 
   QCollator collator;
@@ -70,7 +78,8 @@ int main(int argc, char** argv) {
     peerView.setModel(nullptr);
   });
 
-  std::printf("BENCH history_list_rebuild_100k ours=%.1f peer=%.1f ratio=%.2f\n", ours, peer, ours / peer);
+  std::printf("BENCH history_list_rebuild_100k ours=%.1f peer=%.1f ratio=%.2f %s\n", ours, peer, ours / peer,
+              benchtiming::Stall(watch.Longest).c_str());
   SetMainHub(nullptr);
   return 0;
 }

@@ -4,22 +4,21 @@
 // history_window_first_show: from the first show of a window made on the
 // project (its views still empty) until the view of the tab it shows holds
 // the project's rows. Target: at most 600 ms. The longest the event loop
-// stood still meanwhile is printed as history_window_first_show_stall (the
-// progress is repainted at least every 100 ms when it is at most 100).
+// stood still meanwhile is printed as stall= (goal 16 ms, one frame), and
+// as history_window_first_show_stall.
 //
 // history_trail_tree_fill: a window shown on its Nav. Trail tab (the tree
 // of the 100,000 visits, the project's contents empty) until the tree holds
-// every visit; stall= the longest the event loop stood still meanwhile (the
-// tree fills in slices of about 20 ms; the Nav. History and trail lists,
-// filled meanwhile in a turn each, now bound the stall).
+// every visit; stall= the longest the event loop stood still meanwhile
+// (goal 16 ms).
 //
 // history_view_switch: one switch as the user makes it, the slowest of the
 // kinds: a tab change, the Contents view's mode (by category / by visit)
 // and the popup of the view's context menu (shown and closed). Best of
-// several rounds. Target: at most 50 ms.
+// several rounds. Goal: at most 16 ms, one frame, and so the stall.
 //
 // No peer: no other program shows these views. Prints "BENCH <name>
-// ours=<ms> peer=n/a".
+// ours=<ms> peer=n/a stall=<ms>".
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -45,7 +44,8 @@
 
 namespace {
 
-constexpr int kBookmarks = 20000, kVisits = 100000, kCategories = 50;
+const int kBookmarks = benchsmoke::Pick(20000, 500), kVisits = benchsmoke::Pick(100000, 1000);
+constexpr int kCategories = 50;
 const char* const kWords[] = {"Laser", "optics", "Fibre", "photon", "Spectra", "guide", "Patent", "index", "beam", "Lens"};
 
 // Closes whatever popup a context menu opened.
@@ -99,9 +99,10 @@ int main(int argc, char** argv) {
   // ---- the first show
   benchtiming::TStallWatch stall;
   double firstShow = 1e30;
-  qint64 longestStall = 0;
+  double longestStall = 0;
+  const int runs = benchsmoke::Rounds(3);
   std::unique_ptr<THistoryForm> form;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < runs; ++run) {
     form = std::make_unique<THistoryForm>(client, nullptr, nullptr, &hub);
     form->resize(420, 640);
     form->SetUrls(&urls);
@@ -125,12 +126,12 @@ int main(int argc, char** argv) {
     }
     // What the other tabs fill later settles before the next round.
     benchtiming::PumpUntil([] { return false; }, 0.5);
-    if (run < 2) form.reset();
+    if (run < runs - 1) form.reset();
   }
 
   // ---- the trail tree over every visit
   double trailFill = 0;
-  qint64 trailStall = 0;
+  double trailStall = 0;
   {
     TProjectCategories2 noCategories({});
     TEnumBookmarks2 noBookmarks;
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
 
   // ---- switches
   auto settle = [] { QCoreApplication::processEvents(); };
+  stall.Start();
   const double tabSwitch = benchtiming::BestMs(10, [&](int run) {
     form->SelectTab((run + 1) % THistoryForm::kTabCount);
     settle();
@@ -174,14 +176,15 @@ int main(int argc, char** argv) {
     settle();
     ClosePopups();
   });
+  stall.Stop();
   const double slowest = std::max({tabSwitch, viewMode, popup});
 
-  std::printf("BENCH history_window_first_show ours=%.1f peer=n/a\n", firstShow);
-  std::printf("BENCH history_window_first_show_stall ours=%lld peer=n/a\n", static_cast<long long>(longestStall));
-  std::printf("BENCH history_trail_tree_fill ours=%.1f stall=%lld peer=n/a\n", trailFill,
-              static_cast<long long>(trailStall));
-  std::printf("BENCH history_view_switch ours=%.1f peer=n/a (tab %.1f, view mode %.1f, popup %.1f)\n", slowest,
-              tabSwitch, viewMode, popup);
+  using benchtiming::Stall;
+  std::printf("BENCH history_window_first_show ours=%.1f peer=n/a %s\n", firstShow, Stall(longestStall).c_str());
+  std::printf("BENCH history_window_first_show_stall ours=%.1f peer=n/a %s\n", longestStall, Stall(longestStall).c_str());
+  std::printf("BENCH history_trail_tree_fill ours=%.1f peer=n/a %s\n", trailFill, Stall(trailStall).c_str());
+  std::printf("BENCH history_view_switch ours=%.1f peer=n/a %s (tab %.1f, view mode %.1f, popup %.1f)\n", slowest,
+              Stall(stall.Longest).c_str(), tabSwitch, viewMode, popup);
   form.reset();
   SetMainHub(nullptr);
   return 0;

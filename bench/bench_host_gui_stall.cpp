@@ -1,8 +1,8 @@
-// The longest gap of the GUI event loop (a 1 ms probe timer) while a page's
+// The longest gap of the GUI event loop (the stall watch) while a page's
 // 5 MB body travels from the page to a browser tab's host, against a bare
 // web page handing its HTML over (toHtml). Prints "BENCH host_gui_stall
-// ours=<ms> peer=<ms> ratio=<ours/peer>", the worst of 5 runs each; the
-// goal is at most 16 ms.
+// ours=<ms> peer=<ms> ratio=<ours/peer> stall=<ms>", the worst of 5 runs
+// each; the goal is at most 16 ms.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,23 +25,15 @@
 
 namespace {
 
-// The longest gap between probe ticks while `work` runs until done().
+// The GUI thread's longest stall while `work` runs until done().
 double LongestGap(const std::function<void(bool& done)>& work) {
-  QElapsedTimer clock;
-  clock.start();
-  qint64 last = 0, longest = 0;
-  QTimer probe;
-  probe.setInterval(1);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    if (last) longest = std::max(longest, now - last);
-    last = now;
-  });
-  probe.start();
+  benchtiming::TStallWatch watch;
+  watch.Start();
   bool done = false;
   work(done);
   benchtiming::PumpUntil([&] { return done; }, 60);
-  return longest / 1e6;
+  watch.Stop();
+  return watch.Longest;
 }
 
 }  // namespace
@@ -51,8 +43,9 @@ int main(int argc, char** argv) {
   setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   IBrowserEngine::RegisterSchemes();
   QApplication app(argc, argv);
+  const size_t bodyBytes = benchsmoke::Pick<size_t>(5u << 20, 256u << 10);
   std::string html = "<html><body>";
-  while (html.size() < 5u << 20) html += "<p>" + std::string(200, 'x') + " line of a large body</p>\n";
+  while (html.size() < bodyBytes) html += "<p>" + std::string(200, 'x') + " line of a large body</p>\n";
   html += "</body></html>";
   QTemporaryDir dir;
   QFile file(dir.filePath("large.html"));
@@ -70,7 +63,7 @@ int main(int argc, char** argv) {
     IBrowserHost& host = tab->Browser()->Host();
     if (!benchtiming::PumpUntil([&] { return !host.Busy() && !host.Frames().empty() && host.Frames()[0].Complete; }, 60))
       return 2;
-    for (int run = 0; run < 5; ++run)
+    for (int run = 0; run < benchsmoke::Rounds(5); ++run)
       ours = std::max(ours, LongestGap([&](bool& done) {
         host.CallFrame(host.Frames()[0].Id, "body", [&](bool, const std::string& text) {
           received = text.size();
@@ -85,11 +78,11 @@ int main(int argc, char** argv) {
     QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
     page.load(url);
     if (!benchtiming::PumpUntil([&] { return loaded; }, 60)) return 3;
-    for (int run = 0; run < 5; ++run)
+    for (int run = 0; run < benchsmoke::Rounds(5); ++run)
       peer = std::max(peer, LongestGap([&](bool& done) { page.toHtml([&](const QString&) { done = true; }); }));
   }
-  std::printf("BENCH host_gui_stall ours=%.1f peer=%.1f ratio=%.2f body=%zu\n", ours, peer, peer > 0 ? ours / peer : 0,
-              received);
+  std::printf("BENCH host_gui_stall ours=%.1f peer=%.1f ratio=%.2f %s body=%zu\n", ours, peer, peer > 0 ? ours / peer : 0,
+              benchtiming::Stall(ours).c_str(), received);
   engine.reset();
-  return received >= (5u << 20) ? 0 : 4;
+  return received >= bodyBytes ? 0 : 4;
 }

@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "platform/Implode.h"
 
 namespace {
 
-constexpr size_t kCorpus = 4 << 20;
+const size_t kCorpus = benchsmoke::Pick<size_t>(4 << 20, 256 << 10);
 
 std::string Corpus() {
   static const char* syllables[] = {"pa", "tent", "clai", "ma", "de", "vi", "ce", "me", "thod", "sys", "tem",
@@ -48,7 +49,7 @@ using Clock = std::chrono::steady_clock;
 template <typename F>
 double Rate(size_t bytes, int runs, F&& run) {
   double best = 0;
-  for (int i = 0; i < runs; ++i) {
+  for (int i = 0; i < benchsmoke::Rounds(runs); ++i) {
     auto start = Clock::now();
     run();
     std::chrono::duration<double> took = Clock::now() - start;

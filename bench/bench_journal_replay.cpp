@@ -25,7 +25,7 @@
 namespace {
 
 constexpr double kTarget = 2000;  // entries per second
-constexpr int kSnippets = 5000;   // each created and edited: twice as many entries
+const int kSnippets = benchsmoke::Pick(5000, 50);  // each created and edited: twice as many entries
 constexpr int32_t kBriefcaseIdBase = 700000;
 
 // Keeps the requests the real client builds.

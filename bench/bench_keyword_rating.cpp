@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "core/OKeywordStat.h"
 
 namespace {
@@ -61,7 +62,8 @@ int main() {
   int32_t checksum = 0;
   auto start = std::chrono::steady_clock::now();
   std::chrono::duration<double> took{};
-  while (took.count() < 3.0) {
+  const double seconds = benchsmoke::Pick(3.0, 0.05);
+  while (took.count() < seconds) {
     stats.ClearResults();
     stats.ScanText("Patent search results", 2);
     stats.ScanText(page, 1);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "analysis/OCheckLinks.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/Permissions.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr int kUrls = 500;
+const int kUrls = benchsmoke::Pick(500, 20);
 
 // The checking user's session; what the server would send back goes nowhere.
 class TQuietSession : public TBrowserSClient {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "ui/adapters/OListFind.h"
 
 int main() {
@@ -21,7 +22,7 @@ int main() {
     found = static_cast<std::string*>(item)->find("nowhere") != std::string::npos;
   };
   double best = 1e9;
-  for (int run = 0; run < 7; ++run) {
+  for (int run = 0; run < benchsmoke::Rounds(7); ++run) {
     find.Reset();
     const auto start = std::chrono::steady_clock::now();
     if (find.FindNext()) return 1;

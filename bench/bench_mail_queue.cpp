@@ -3,7 +3,7 @@
 // (aiosmtpd, testsupport/smtp_peer.py) on 127.0.0.1. The server runs on a
 // temporary data folder on a free loopback port.
 //
-// "BENCH mail_queue ours=<mails/s> peer=50 ratio=<ours/50> mails=1000
+// "BENCH mail_queue ours=<mails/s> peer=50 ratio=<ours/50> mails=<n>
 // delivered=<mails the SMTP server took>"; 50 mails/s is the target.
 #include <QCoreApplication>
 #include <chrono>
@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchSmoke.h"
 #include "core/OCmdLine.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -21,7 +22,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kMails = 1000;
+const int kMails = benchsmoke::Pick(1000, 10);
 constexpr double kTargetPerSecond = 50;
 
 }  // namespace

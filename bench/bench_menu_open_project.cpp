@@ -1,7 +1,8 @@
 // Opening the Project menu with a browser page current: the open rules run
 // and the "Add to Tour" submenu is rebuilt from 200 tours (16 to a level),
 // on the offscreen platform. Prints "BENCH menu_open_project ours=<ms>
-// peer=n/a" (the best of several openings; the target is at most 50 ms).
+// peer=n/a stall=<ms>" (the best of several openings, goal at most 16 ms,
+// one frame; the longest stall of the GUI thread, goal 16 ms).
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -113,8 +114,11 @@ int main(int argc, char** argv) {
   }
   TBrowserCommands commands(menu, frame, host);
   QMenu* project = menu.Menu("miProject");
+  benchtiming::TStallWatch watch;
+  watch.Start();
   const double best = benchtiming::BestMs(20, [&](int) { Q_EMIT project->aboutToShow(); });
-  std::printf("BENCH menu_open_project ours=%.3f peer=n/a\n", best);
+  watch.Stop();
+  std::printf("BENCH menu_open_project ours=%.3f peer=n/a %s\n", best, benchtiming::Stall(watch.Longest).c_str());
   // 16 tours and "&More..." on each level, then a separator and "New Tour...".
   return menu.Menu("miProjectAddToTour")->actions().size() == 19 ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "core/Mime.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr size_t kBuffer = 1 << 20;
 template <typename F>
 double Rate(F&& run, int rounds, int reps) {
   double best = 0;
-  for (int r = 0; r < rounds; ++r) {
+  for (int r = 0; r < benchsmoke::Rounds(rounds); ++r) {
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < reps; ++i) run();
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -55,21 +56,22 @@ int main() {
 
   volatile size_t sink = 0;
   double ours = 0, peer = 0;
-  for (int round = 0; round < 3; ++round) {
-    ours = std::max(ours, Rate([&] { sink = sink + Base64EncodeText(data).size(); }, 3, 40));
+  const int reps = benchsmoke::Pick(40, 2);
+  for (int round = 0; round < benchsmoke::Rounds(3); ++round) {
+    ours = std::max(ours, Rate([&] { sink = sink + Base64EncodeText(data).size(); }, 3, reps));
     peer = std::max(peer, Rate([&] {
       sink = sink + static_cast<size_t>(EVP_EncodeBlock(encoded.data(), bytes, static_cast<int>(kBuffer)));
-    }, 3, 40));
+    }, 3, reps));
   }
   Print("base64", ours, peer);
 
   ours = peer = 0;
-  for (int round = 0; round < 3; ++round) {
-    ours = std::max(ours, Rate([&] { sink = sink + MD5Text(data).size(); }, 3, 20));
+  for (int round = 0; round < benchsmoke::Rounds(3); ++round) {
+    ours = std::max(ours, Rate([&] { sink = sink + MD5Text(data).size(); }, 3, reps));
     peer = std::max(peer, Rate([&] {
       EVP_Digest(bytes, kBuffer, digest, &digestSize, EVP_md5(), nullptr);
       sink = sink + digestSize;
-    }, 3, 20));
+    }, 3, reps));
   }
   Print("md5", ours, peer);
   return 0;

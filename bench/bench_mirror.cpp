@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "platform/Paths.h"
@@ -36,8 +37,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // CV_MIRROR_BOOKMARKS scales the project down (the server stores 100,000
 // new bookmarks slowly); the line then says how many it had.
-int kBookmarks = 100000;
-constexpr int kChanges = 20000;
+int kBookmarks = benchsmoke::Pick(100000, 500);
+const int kChanges = benchsmoke::Pick(20000, 200);
 
 double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 

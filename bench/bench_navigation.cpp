@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchSmoke.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
 #include "core/records/EnumBookmarks.h"
@@ -31,8 +32,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kTarget = 10000;  // entries per second
-constexpr double kRunSeconds = 5;
-constexpr int kLinkRows = 100000;
+const double kRunSeconds = benchsmoke::Pick(5.0, 0.2);
+const int kLinkRows = benchsmoke::Pick(100000, 500);
 constexpr int kBatch = 50;
 
 // A session that counts the refusals it would send.

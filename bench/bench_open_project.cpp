@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchSmoke.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
 #include "core/records/Permissions.h"
@@ -26,7 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kTarget = 500;        // cycles per second
-constexpr double kRunSeconds = 5;
+const double kRunSeconds = benchsmoke::Pick(5.0, 0.2);
 constexpr int kMaxCycles = 30000;      // the visit counter is 16 bits wide
 
 // A session that counts the answers it would send.

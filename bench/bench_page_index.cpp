@@ -10,13 +10,14 @@
 #include <random>
 #include <string>
 
+#include "BenchSmoke.h"
 #include "platform/Messages.h"
 #include "web/tab/PageIndexer.h"
 
 namespace {
 
 constexpr double kNeededMBPerSecond = 10;
-constexpr size_t kPageBytes = 5u * 1024 * 1024;
+const size_t kPageBytes = benchsmoke::Pick<size_t>(5u * 1024 * 1024, 256u * 1024);
 
 std::string Page() {
   static const char* syllables[] = {"pa", "tent", "clai", "ma", "de", "vi", "ce", "me", "thod", "sys", "tem",
@@ -56,7 +57,9 @@ int main(int argc, char** argv) {
   QElapsedTimer clock;
   clock.start();
   int32_t hits = 0;
-  while (clock.elapsed() < 3000 || rounds < 3) {
+  const qint64 runMs = benchsmoke::Pick<qint64>(3000, 0);
+  const int leastRounds = benchsmoke::Rounds(3);
+  while (clock.elapsed() < runMs || rounds < leastRounds) {
     auto job = std::make_shared<TPageIndexJob>();
     job->URL = "http://bench.test/page";
     job->Texts = {{job->URL, kPageTextProperty},

@@ -1,7 +1,8 @@
 // One repaint of a paint panel 1600 pixels wide from a 165 x 65 skin part
 // with 8-pixel edges, stretched and tiled, on the offscreen platform. Prints
-// "BENCH paint_panel_1600 ours=<ms> peer=n/a" (the best of several repaints,
-// the slower of the two modes; the target is at most 2 ms).
+// "BENCH paint_panel_1600 ours=<ms> peer=n/a stall=<ms>" (the best of several
+// repaints, the slower of the two modes, goal at most 2 ms; the longest stall
+// of the GUI thread, goal 16 ms).
 #include <QApplication>
 #include <QPainter>
 #include <algorithm>
@@ -24,11 +25,14 @@ int main(int argc, char** argv) {
   panel.SetFixedRight(8);
   QImage target(panel.size(), QImage::Format_ARGB32_Premultiplied);
   double worst = 0;
+  benchtiming::TStallWatch watch;
+  watch.Start();
   for (bool tile : {false, true}) {
     panel.SetAutoSizeHorizontal(!tile);
     panel.SetTile(tile);
     worst = std::max(worst, benchtiming::BestMs(20, [&](int) { panel.render(&target); }));
   }
-  std::printf("BENCH paint_panel_1600 ours=%.3f peer=n/a\n", worst);
+  watch.Stop();
+  std::printf("BENCH paint_panel_1600 ours=%.3f peer=n/a %s\n", worst, benchtiming::Stall(watch.Longest).c_str());
   return 0;
 }

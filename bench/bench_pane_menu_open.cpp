@@ -1,10 +1,11 @@
 // A pane menu opened over a project of 1,000 categories and 200 tours, on
 // the offscreen platform: as the menu opens its "Transfer to Category" and
 // "Add to Tour" submenus are rebuilt, then both are opened; the event loop
-// is watched from the right click to the last submenu shown. Target: the
-// GUI thread never stands still longer than 50 ms.
+// is watched from the right click to the last submenu shown. Goal: the GUI
+// thread never stands still longer than one frame, 16 ms; a measuring run
+// above it exits 2.
 //
-// Prints "BENCH pane_menu_open ours=<longest stall ms> peer=n/a".
+// Prints "BENCH pane_menu_open ours=<longest stall ms> peer=n/a stall=<ms>".
 #include <QApplication>
 #include <QMenu>
 #include <cstdio>
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
 
-  constexpr int kCategories = 1000, kTours = 200, kOpenings = 5;
+  const int kCategories = benchsmoke::Pick(1000, 100), kTours = benchsmoke::Pick(200, 20),
+            kOpenings = benchsmoke::Rounds(5);
   TProjectCategories categories;
   for (int c = 0; c < kCategories; ++c) categories.AddWithId("Category " + std::to_string(c), c + 2);
   TEnumTours tours;
@@ -90,6 +92,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the menu did not open filled\n");
     return 1;
   }
-  std::printf("BENCH pane_menu_open ours=%lld peer=n/a\n", static_cast<long long>(watch.Longest));
-  return watch.Longest <= 50 ? 0 : 2;
+  std::printf("BENCH pane_menu_open ours=%.1f peer=n/a %s\n", watch.Longest, benchtiming::Stall(watch.Longest).c_str());
+  return benchsmoke::Verdict(watch.Longest <= benchtiming::kFrameMs);
 }

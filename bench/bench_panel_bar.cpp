@@ -1,7 +1,8 @@
 // One repaint of the documents view's panel bar (tabs "Explorer", "Project"
 // and "My Scrapbook", 300 x 800) on the offscreen platform, the layout redone
-// for each repaint. Prints "BENCH panel_bar ours=<ms> peer=n/a" (the best of
-// several repaints; the target is at most 2 ms).
+// for each repaint. Prints "BENCH panel_bar ours=<ms> peer=n/a stall=<ms>"
+// (the best of several repaints, goal at most 2 ms; the longest stall of the
+// GUI thread, goal 16 ms).
 #include <QApplication>
 #include <QImage>
 #include <cstdio>
@@ -16,11 +17,14 @@ int main(int argc, char** argv) {
   TPanelBar bar;
   bar.resize(300, 800);
   QImage target(bar.size(), QImage::Format_ARGB32_Premultiplied);
+  benchtiming::TStallWatch watch;
+  watch.Start();
   const double best = benchtiming::BestMs(20, [&](int run) {
     bar.SetTabs({"Explorer", "Project", "My Scrapbook"});  // the layout is redone
     bar.SetActiveTabIndex(run % 3);
     bar.render(&target);
   });
-  std::printf("BENCH panel_bar ours=%.3f peer=n/a\n", best);
+  watch.Stop();
+  std::printf("BENCH panel_bar ours=%.3f peer=n/a %s\n", best, benchtiming::Stall(watch.Longest).c_str());
   return 0;
 }

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "core/OCmdLine.h"
 #include "core/TimeUtils.h"
 #include "core/records/EnumBookmarks.h"
@@ -36,8 +37,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kBookmarks = 10000;
-constexpr int kEveryHit = 25;  // 400 hits
+const int kBookmarks = benchsmoke::Pick(10000, 250);
+constexpr int kEveryHit = 25;  // 400 hits (10 in smoke mode)
 constexpr double kPeerSeconds = 2.0;
 constexpr uint32_t kHandle = 8;
 

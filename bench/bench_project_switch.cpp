@@ -3,15 +3,15 @@
 // panes that show a project of 20,000 bookmarks the client already holds
 // (another window keeps the list, as the scrapbook or a second pane does),
 // and the longest the GUI thread held still on the way there and on the way
-// back to a small project, which empties the full panes (a 5 ms timer
-// measures the gaps between its turns). The two full panes are on screen,
-// so the views lay their rows out as the window's do. Best of five
-// switches; no peer.
+// back to a small project, which empties the full panes (the stall watch).
+// The two full panes are on screen, so the views lay their rows out as the
+// window's do. Best of five switches; no peer. Goal: no stall over 16 ms.
 // The first visit, which loads the list from the server and the cache file
-// at the replica's own pace, is reported beside it.
+// at the replica's own pace, is reported beside it, with the longest stall
+// meanwhile. Goal: at most 500 ms, no stall over 16 ms.
 //
-// "BENCH project_switch ours=<ms> peer=n/a ratio=n/a max_stall_ms=<ms> first_visit_ms=<ms> bookmarks=20000",
-// then "BENCH project_first_visit ours=<ms> peer=n/a ratio=n/a bookmarks=20000".
+// "BENCH project_switch ours=<ms> peer=n/a ratio=n/a stall=<ms> first_visit_ms=<ms> bookmarks=20000",
+// then "BENCH project_first_visit ours=<ms> peer=n/a ratio=n/a stall=<ms> bookmarks=20000".
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchServer.h"
+#include "BenchTiming.h"
 #include "core/OCmdLine.h"
 #include "core/ohooks.h"
 #include "server/OBrowserServer.h"
@@ -29,8 +31,8 @@
 
 namespace {
 
-constexpr int kBookmarks = 20000;
-constexpr int kRounds = 5;
+const int kBookmarks = benchsmoke::Pick(20000, 300);
+const int kRounds = benchsmoke::Rounds(5);
 
 // The stand-in with the shown panes kept open across a switch, as the
 // window's own panes are.
@@ -51,11 +53,9 @@ int Fail(const char* why) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  int port = 0;
-  if (!testsupport::PrepareServer("bench-switch", port)) return Fail("no data folder");
-  TBrowserServer server;
-  if (!testsupport::StartServer(server)) return Fail("the server did not start");
-  const std::string address = "127.0.0.1:" + std::to_string(port);
+  TBenchServer server;
+  if (!server.Start("bench-switch")) return Fail(server.Why.c_str());
+  const std::string& address = server.Address();
 
   testsupport::TLiveClient admin;
   if (!admin.ConnectAndCreateAdministrator(address, "admin", "secret")) return Fail("no administrator");
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   if (!client.ConnectAndLogon(address, "admin", "secret")) return Fail("no logon");
   client.Api.User.Id = client.UserId;
   SetMainHub(&client.Hub());
-  double best = 1e9, worstStall = 0, firstVisit = 0;
+  double best = 1e9, worstStall = 0, firstVisit = 0, firstVisitStall = 0;
   {
     TShownPanesWindow window(client.Api, client.Hub());
     for (QWidget* view : {static_cast<QWidget*>(window.Panes.Bookmarks().View()),
@@ -90,28 +90,20 @@ int main(int argc, char** argv) {
     };
     // The first visit fills the client's cache.
     QElapsedTimer first;
+    benchtiming::TStallWatch watch;
+    watch.Start();
     first.start();
     window.Switch.SetProject(big);
     if (!testsupport::Pump(shown, 300000)) return Fail("the first visit did not fill the panes");
     firstVisit = static_cast<double>(first.nsecsElapsed()) / 1e6;
+    watch.Stop();
+    firstVisitStall = watch.Longest;
     TEnumBookmarks2* held = nullptr;
     client.Api.Bookmarks.Acquire(big, held);
     for (int round = 0; round < kRounds; ++round) {
-      QElapsedTimer clock, gap;
-      double stall = 0;
-      QTimer ticker;
-      ticker.setInterval(5);
-      QObject::connect(&ticker, &QTimer::timeout, [&] {
-        stall = std::max(stall, static_cast<double>(gap.nsecsElapsed()) / 1e6);
-        gap.restart();
-      });
-      auto switchTo = [&](int32_t project) {
-        window.Switch.SetProject(project);
-        stall = std::max(stall, static_cast<double>(gap.nsecsElapsed()) / 1e6);  // the call itself
-        gap.restart();
-      };
-      ticker.start();
-      gap.start();
+      QElapsedTimer clock;
+      watch.Start();
+      auto switchTo = [&](int32_t project) { window.Switch.SetProject(project); };
       switchTo(small);
       if (!testsupport::Pump([&] { return window.Panes.Filled(); })) return Fail("the small project did not show");
       // The old project's lists go a turn at a time after the switch.
@@ -120,17 +112,18 @@ int main(int argc, char** argv) {
       switchTo(big);
       if (!testsupport::Pump(shown, 300000)) return Fail("the panes were not filled");
       best = std::min(best, static_cast<double>(clock.nsecsElapsed()) / 1e6);
-      worstStall = std::max(worstStall, stall);
+      watch.Stop();
+      worstStall = std::max(worstStall, watch.Longest);
     }
     window.Switch.SetProject(0);
     client.Api.Bookmarks.Release(held);
   }
   SetMainHub(nullptr);
   client.Disconnect();
-  std::printf("BENCH project_switch ours=%.1f peer=n/a ratio=n/a max_stall_ms=%.1f first_visit_ms=%.0f "
-              "bookmarks=%d\n",
-              best, worstStall, firstVisit, kBookmarks);
+  std::printf("BENCH project_switch ours=%.1f peer=n/a ratio=n/a %s first_visit_ms=%.0f bookmarks=%d\n", best,
+              benchtiming::Stall(worstStall).c_str(), firstVisit, kBookmarks);
   // The first visit on its own line: the list downloads while the panes show it.
-  std::printf("BENCH project_first_visit ours=%.0f peer=n/a ratio=n/a bookmarks=%d\n", firstVisit, kBookmarks);
+  std::printf("BENCH project_first_visit ours=%.0f peer=n/a ratio=n/a %s bookmarks=%d\n", firstVisit,
+              benchtiming::Stall(firstVisitStall).c_str(), kBookmarks);
   return 0;
 }

@@ -4,18 +4,18 @@
 // already held by the client, selected in the window's tree: from the
 // status delay's end (the node list is given the lists) until the list
 // holds every row. Target: at most 1,000 ms. The longest the event loop
-// stood still meanwhile is printed as stall= (target: at most 50 ms).
+// stood still meanwhile is printed as stall= (goal: at most 16 ms, one frame).
 //
 // projects_tree: a folder tree of 10,000 topic folders the user may see:
 // from the window's creation until its tree shows every folder, with the
-// longest stand-still of the event loop as stall= (target: at most 50 ms).
+// longest stand-still of the event loop as stall= (goal: at most 16 ms).
 //
 // preview_page: one "Bookmark Status" page of a bookmark with 50 comments,
 // built and escaped. Best of several rounds, microseconds a page. Target:
 // at most 2,000.
 //
 // No peer: no other program shows these views. Prints "BENCH <name>
-// ours=<value> ... peer=n/a".
+// ours=<value> peer=n/a ...".
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -40,7 +40,8 @@
 
 namespace {
 
-constexpr int kBookmarks = 100000, kCategories = 50, kComments = 50, kTopicFolders = 10000;
+const int kBookmarks = benchsmoke::Pick(100000, 1000), kTopicFolders = benchsmoke::Pick(10000, 200);
+constexpr int kCategories = 50, kComments = 50;
 constexpr int32_t kUser = 5, kProject = 11;
 const char* const kWords[] = {"Laser", "optics", "Fibre", "photon", "Spectra", "guide", "Patent", "index", "beam", "Lens"};
 
@@ -96,9 +97,8 @@ int main(int argc, char** argv) {
   deps.Hub = &hub;
   deps.Clock = &clock;
   benchtiming::TStallWatch stall;
-  double fillMs = 1e30;
-  qint64 fillStall = 0;
-  for (int run = 0; run < 3; ++run) {
+  double fillMs = 1e30, fillStall = 0;
+  for (int run = 0; run < benchsmoke::Rounds(3); ++run) {
     auto form = std::make_unique<TProjectsForm>(deps);
     form->show();
     form->SelectFolder(kProject);
@@ -131,9 +131,8 @@ int main(int argc, char** argv) {
     AddFolder(client, id, fkFolder, parent, ("Topic " + std::to_string(i)).c_str());
     client.Permissions.Merge({kUser, id, pcProjectAccess, prView});
   }
-  double treeMs = 1e30;
-  qint64 treeStall = 0;
-  for (int run = 0; run < 3; ++run) {
+  double treeMs = 1e30, treeStall = 0;
+  for (int run = 0; run < benchsmoke::Rounds(3); ++run) {
     stall.Start();
     const auto start = std::chrono::steady_clock::now();
     auto form = std::make_unique<TProjectsForm>(deps);
@@ -175,15 +174,16 @@ int main(int argc, char** argv) {
     comment.UserId = kUser;
     commented.Comments.push_back(comment);
   }
-  constexpr int kPages = 1000;
+  const int kPages = benchsmoke::Pick(1000, 10);
   size_t bytes = 0;
   const double pageMs = benchtiming::BestMs(5, [&](int) {
     for (int i = 0; i < kPages; ++i) bytes += BookmarkStatusPage(commented, &client.Users).size();
   });
 
-  std::printf("BENCH projects_node_list ours=%.1f stall=%lld peer=n/a\n", fillMs, static_cast<long long>(fillStall));
-  std::printf("BENCH projects_tree ours=%.1f stall=%lld peer=n/a\n", treeMs, static_cast<long long>(treeStall));
-  std::printf("BENCH preview_page ours=%.1f peer=n/a (%zu bytes)\n", pageMs * 1000 / kPages, bytes / (5 * kPages));
+  std::printf("BENCH projects_node_list ours=%.1f peer=n/a %s\n", fillMs, benchtiming::Stall(fillStall).c_str());
+  std::printf("BENCH projects_tree ours=%.1f peer=n/a %s\n", treeMs, benchtiming::Stall(treeStall).c_str());
+  std::printf("BENCH preview_page ours=%.1f peer=n/a (%zu bytes)\n", pageMs * 1000 / kPages,
+              bytes / (benchsmoke::Rounds(5) * kPages));
   client.Bookmarks.Release(bookmarks);
   client.Categories.Release(categories);
   SetMainHub(nullptr);

@@ -2,10 +2,10 @@
 // handed to the engine as it arrives), against the same page in the clear
 // over plain http in the same engine, both from the HTTP peer on 127.0.0.1.
 // The password is typed beforehand, so no question is asked. While the
-// encrypted loads run, a 1 ms probe timer measures the GUI thread's longest
+// encrypted loads run, the stall watch measures the GUI thread's longest
 // gap. Prints "BENCH qdlhttp_page ours=<MB/s> peer=<MB/s> ratio=<ours/peer>
-// gui_stall_ms=<ms>", best of 3 loads each; the goals are a ratio of at
-// least 0.7 and a stall of at most 16 ms.
+// stall=<ms>", best of 3 loads each; the goals are a ratio of at least 0.7
+// and a stall of at most 16 ms.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr size_t kPageBytes = 32u << 20;
+const size_t kPageBytes = benchsmoke::Pick<size_t>(32u << 20, 1u << 20);
 constexpr const char* kPassword = "bench-pw";
 
 struct TLoadListener : IBrowserHostListener {
@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<IBrowserEngine> engine = CreateWebEngine();
   double ours = 0, theirs = 0;
-  benchtiming::TStallWatch stall(1);  // the 1 ms probe
-  qint64 longestGapMs = 0;
+  benchtiming::TStallWatch stall;
+  double longestGapMs = 0;
   {
     auto spaces = std::make_unique<TUrlNamespaces>(*engine);
     spaces->UpdateDecryptProtocols(5.0);
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     host->SetLoadTimeout(300000);
     const double mb = kPageBytes / 1e6;
     // A query keeps every load from any cache; the peer serves by path.
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < benchsmoke::Rounds(3); ++run) {
       const double plain = LoadSeconds(*host, listener, peer.URL("/plain.htm?run=" + std::to_string(run)));
       if (plain <= 0) return 3;
       theirs = std::max(theirs, mb / plain);
@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
       return 5;
     }
   }
-  std::printf("BENCH qdlhttp_page ours=%.1f peer=%.1f ratio=%.2f gui_stall_ms=%.1f\n", ours, theirs,
-              theirs > 0 ? ours / theirs : 0, static_cast<double>(longestGapMs));
+  std::printf("BENCH qdlhttp_page ours=%.1f peer=%.1f ratio=%.2f %s\n", ours, theirs, theirs > 0 ? ours / theirs : 0,
+              benchtiming::Stall(longestGapMs).c_str());
   engine.reset();
   std::system(("rm -rf '" + site + "'").c_str());
   return 0;

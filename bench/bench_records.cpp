@@ -20,13 +20,14 @@
 #include <random>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumFolders.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRounds = 5;
+const int kRounds = benchsmoke::Rounds(5);
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
@@ -97,7 +98,8 @@ void CollectionMerge(size_t n) {
 }  // namespace
 
 int main() {
-  for (size_t n : {10000u, 100000u}) BookmarksLoad(n);
-  for (size_t n : {10000u, 100000u}) CollectionMerge(n);
+  const std::vector<size_t> sizes = benchsmoke::On() ? std::vector<size_t>{1000} : std::vector<size_t>{10000, 100000};
+  for (size_t n : sizes) BookmarksLoad(n);
+  for (size_t n : sizes) CollectionMerge(n);
   return 0;
 }

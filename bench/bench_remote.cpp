@@ -248,7 +248,7 @@ void LogonStormAndEcho(const std::string& root) {
   PumpUntil([&] { return !admin.EchoBusy(); }, 5);
   const auto loggedOn = std::count_if(clients.begin(), clients.end(), [](const auto& c) { return c->LoggedOn(); });
   if (loggedOn < kClients) {
-    std::string why = std::to_string(loggedOn) + " of 100 clients logged on";
+    std::string why = std::to_string(loggedOn) + " of " + std::to_string(kClients) + " clients logged on";
     for (const auto& c : clients) {
       if (c->Closed) {
         why += "; closed: " + std::to_string(c->CloseError.Code) + " " + c->CloseError.Text;
@@ -327,7 +327,7 @@ void UsersStream(const std::string& root) {
     if (!FirstAdministrator(first, server.Address(), why)) return Unavailable("users_stream", "20000", why);
   }
   if (!server.Stop()) return Unavailable("users_stream", "20000", "the server did not stop");
-  if (!WriteUsers(JoinPath(home, "Projects.QDL/"), 10000)) return Unavailable("users_stream", "20000", "cannot write the users");
+  if (!WriteUsers(JoinPath(home, "Projects.QDL/"), benchsmoke::Pick(10000, 100))) return Unavailable("users_stream", "20000", "cannot write the users");
   if (!server.Start()) return Unavailable("users_stream", "20000", "the server did not start again");
   TRemoteClient client;
   client.OnQuestion = [&client] { client.Api.Logon("admin", kPassword, ""); };
@@ -383,7 +383,7 @@ int FloodCallerMain(const std::string& mode, const std::string& argument) {
         [&](bool paused) { callers.Pause(paused); });
   }
   if (mode == "hold-logons") {
-    const auto held = servertest::HoldWrongLogons(port, 300);
+    const auto held = servertest::HoldWrongLogons(port, benchsmoke::Pick(300, 20));
     return FloodUntilInputEnds([&] { return "HELD " + std::to_string(held.size()); });
   }
   const int addresses = std::atoi(argument.substr(argument.find(':') + 1).c_str());

@@ -2,21 +2,21 @@
 // grouped by category, shown offscreen, its replica filled from the server
 // program (cvserver, its own process) over loopback TLS:
 //   report_fill_100k    the longest single blocking of the GUI thread while
-//                       the view fills (an event-loop latency probe), for
-//                       the download and for a second start from the cache;
-//                       target 50 ms. Peer: the blocking of a flat
+//                       the view fills (the stall watch), for the download
+//                       and for a second start from the cache; goal 16 ms,
+//                       one frame. Peer: the blocking of a flat
 //                       QStandardItemModel given the same rows in one call.
 //   report_resort_100k  ms of a full regroup and resort (sort column
 //                       "Description", then a loaded-event rebuild) until
 //                       the new layout is published; target 1 s, with the
 //                       longest blocking of the GUI thread meanwhile
-//                       (worst_block_ms, target 50). Peer:
-//                       QSortFilterProxyModel sorting the same rows in a
-//                       flat QStandardItemModel.
+//                       (stall=, goal 16 ms). Peer: QSortFilterProxyModel
+//                       sorting the same rows in a flat QStandardItemModel.
 //
-// "BENCH <name> ours=<ms> peer=<ms> ratio=<ours/peer> ...". A benchmark that
-// cannot run prints ours=n/a with the reason. CV_REPORT_BOOKMARKS scales the
-// project down (the server stores new bookmarks slowly).
+// "BENCH <name> ours=<ms> peer=<ms> ratio=<ours/peer> stall=<ms> ...". A
+// benchmark that cannot run prints ours=n/a with the reason.
+// CV_REPORT_BOOKMARKS scales the project down (the server stores new
+// bookmarks slowly).
 #include <QApplication>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "platform/Paths.h"
@@ -44,7 +45,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-int kBookmarks = 100000;
+int kBookmarks = benchsmoke::Pick(100000, 500);
 constexpr int kCategories = 50;
 
 double MsSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
@@ -55,30 +56,6 @@ void Unavailable(const char* name, const std::string& why) {
   std::fflush(stdout);
   ++gFailures;
 }
-
-// The longest gap between two turns of the event loop while it runs.
-class TLatencyProbe {
- public:
-  TLatencyProbe() {
-    fTimer.setInterval(0);
-    QObject::connect(&fTimer, &QTimer::timeout, [this] {
-      const auto now = Clock::now();
-      Worst = std::max(Worst, std::chrono::duration<double, std::milli>(now - fLast).count());
-      fLast = now;
-    });
-  }
-  void Start() {
-    Worst = 0;
-    fLast = Clock::now();
-    fTimer.start();
-  }
-  void Stop() { fTimer.stop(); }
-  double Worst = 0;
-
- private:
-  QTimer fTimer;
-  Clock::time_point fLast;
-};
 
 std::vector<TEnumBookmark> Generate(int count, const std::vector<int32_t>& categories) {
   std::vector<TEnumBookmark> out;
@@ -113,7 +90,7 @@ TFill FillView(testsupport::TLiveClient& client, int32_t project, const std::str
   // the view's work: short, so the total says what the view costs.
   replica->Options.SliceIntervalMs = 1;
   proxy.SetData(replica.get(), &categories);
-  TLatencyProbe probe;
+  benchtiming::TStallWatch probe;
   probe.Start();
   const auto start = Clock::now();
   replica->SetProject(project, cacheFile);
@@ -121,7 +98,7 @@ TFill FillView(testsupport::TLiveClient& client, int32_t project, const std::str
   TFill fill;
   fill.TotalMs = MsSince(start);
   probe.Stop();
-  fill.WorstMs = probe.Worst;
+  fill.WorstMs = probe.Longest;
   fill.Rows = proxy.Model().ItemCount();
   proxy.SetData(nullptr, nullptr);
   keep = std::move(replica);
@@ -206,10 +183,10 @@ int main(int argc, char** argv) {
         Unavailable("report_fill_100k", "the view did not show every bookmark");
       } else {
         const double worst = std::max(download.WorstMs, cached.WorstMs);
-        std::printf("BENCH report_fill_100k ours=%.1f peer=%.1f ratio=%.2f target=50 download_worst_ms=%.1f "
+        std::printf("BENCH report_fill_100k ours=%.1f peer=%.1f ratio=%.2f %s target=16 download_worst_ms=%.1f "
                     "download_total_ms=%.0f cache_worst_ms=%.1f cache_total_ms=%.0f rows=%d\n",
-                    worst, peer, worst / peer, download.WorstMs, download.TotalMs, cached.WorstMs, cached.TotalMs,
-                    kBookmarks);
+                    worst, peer, worst / peer, benchtiming::Stall(worst).c_str(), download.WorstMs, download.TotalMs,
+                    cached.WorstMs, cached.TotalMs, kBookmarks);
         std::fflush(stdout);
       }
 
@@ -225,25 +202,25 @@ int main(int argc, char** argv) {
         if (proxy.Model().FieldOfColumn(col) == 1) description = col;
       // The layout runs in slices: the total until it is published, and the
       // longest the GUI thread waited meanwhile.
-      TLatencyProbe probe;
+      benchtiming::TStallWatch probe;
       probe.Start();
       const auto start = Clock::now();
       proxy.Model().sort(description, Qt::AscendingOrder);
       mainHub.FireFrom(replica.get(), hidBookmarks | ccLoaded);
-      const double firstBlockMs = MsSince(start);
       testsupport::Pump([&] { return !proxy.Model().Busy(); }, 600000);
       QCoreApplication::processEvents();
       const double ours = MsSince(start);
       probe.Stop();
-      const double worstBlockMs = std::max(firstBlockMs, probe.Worst);
+      const double worstBlockMs = probe.Longest;
       QSortFilterProxyModel sorter;
       sorter.setSourceModel(flat.get());
       const auto peerStart = Clock::now();
       sorter.sort(0);
       const double peerMs = MsSince(peerStart);
-      std::printf("BENCH report_resort_100k ours=%.1f peer=%.1f ratio=%.2f target=1000 worst_block_ms=%.1f "
-                  "block_target=50 rows=%d groups=%d\n",
-                  ours, peerMs, ours / peerMs, worstBlockMs, proxy.Model().ItemCount(), proxy.Model().rowCount());
+      std::printf("BENCH report_resort_100k ours=%.1f peer=%.1f ratio=%.2f target=1000 %s block_target=16 rows=%d "
+                  "groups=%d\n",
+                  ours, peerMs, ours / peerMs, benchtiming::Stall(worstBlockMs).c_str(), proxy.Model().ItemCount(),
+                  proxy.Model().rowCount());
       std::fflush(stdout);
       proxy.SetData(nullptr, nullptr);
     }

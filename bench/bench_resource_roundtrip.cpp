@@ -4,8 +4,8 @@
 // bytes by bare ResourceGet / ResourcePut chunks. MB/s of the plain
 // resource each way together; the GUI thread's longest gap meanwhile.
 //
-// "BENCH resource_roundtrip ours=<MB/s> peer=<MB/s> ratio=<ours/peer> gui_stall_ms=<ms>"
-// Goals: ratio >= 0.5, gap <= 16 ms. CV_ROUNDTRIP_MB sets the size.
+// "BENCH resource_roundtrip ours=<MB/s> peer=<MB/s> ratio=<ours/peer> stall=<ms>"
+// Goals: ratio >= 0.5, stall <= 16 ms. CV_ROUNDTRIP_MB sets the size.
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -71,6 +71,7 @@ std::string FileBytes(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   std::string root = "/tmp/cvbench-roundtrip-XXXXXX";
   if (!mkdtemp(root.data())) return 1;
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
   setenv("CORVALLUMEN_HOME", home.c_str(), 1);
   RegistrySetFolder("");
   const char* mb = std::getenv("CV_ROUNDTRIP_MB");
-  const size_t size = static_cast<size_t>(mb && std::atoi(mb) > 0 ? std::atoi(mb) : 20) << 20;
+  const size_t size = static_cast<size_t>(mb && std::atoi(mb) > 0 ? std::atoi(mb) : benchsmoke::Pick(20, 1)) << 20;
   std::string failure;
   SetGlobalErrorHandler([&failure](const TDoErrorRec& error) {
     if (error.Code != 0 && failure.empty()) failure = error.Text;
@@ -162,9 +163,9 @@ int main(int argc, char** argv) {
 
   const double megabytes = static_cast<double>(size) / (1 << 20);
   const double ours = 2 * megabytes / (downSeconds + upSeconds), peer = 2 * megabytes / peerSeconds;
-  std::printf("BENCH resource_roundtrip ours=%.1f peer=%.1f ratio=%.2f gui_stall_ms=%lld down_s=%.2f up_s=%.2f "
-              "peer_s=%.2f mb=%.0f stored_mb=%.1f\n",
-              ours, peer, ours / peer, static_cast<long long>(stall.Longest), downSeconds, upSeconds, peerSeconds,
+  std::printf("BENCH resource_roundtrip ours=%.1f peer=%.1f ratio=%.2f %s down_s=%.2f up_s=%.2f peer_s=%.2f mb=%.0f "
+              "stored_mb=%.1f\n",
+              ours, peer, ours / peer, benchtiming::Stall(stall.Longest).c_str(), downSeconds, upSeconds, peerSeconds,
               megabytes, stored.size() / double(1 << 20));
   std::fflush(stdout);
   client.Api.EditResources.SetWork(nullptr);

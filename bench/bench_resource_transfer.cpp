@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchSmoke.h"
 #include "core/records/EnumResources.h"
 #include "core/records/Permissions.h"
 #include "server/OBrowserSClient.h"
@@ -26,7 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kTarget = 10;  // MB/s each way
-constexpr size_t kFileBytes = 50u * 1024 * 1024;
+const size_t kFileBytes = benchsmoke::Pick<size_t>(50u * 1024 * 1024, 1u * 1024 * 1024);
 constexpr size_t kChunk = 4096;
 
 // A session that keeps what a client needs of the answers.

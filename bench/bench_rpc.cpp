@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "core/OBlowFish.h"
 #include "core/Sockets.h"
 #include "core/ohooks.h"
@@ -202,7 +203,7 @@ double OurRoundTrips(const std::string& address, int connections, double seconds
   }
   // Warm up, then count.
   auto start = Clock::now();
-  while (Seconds(start) < 0.3) WaitForEvents();
+  while (Seconds(start) < benchsmoke::Pick(0.3, 0.05)) WaitForEvents();
   const uint64_t before = done;
   start = Clock::now();
   while (Seconds(start) < seconds) WaitForEvents();
@@ -229,7 +230,7 @@ double RawRoundTrips(int port, int connections, double seconds) {
       ::close(s);
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(benchsmoke::Pick(300, 50)));
   const uint64_t before = done;
   const auto start = Clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -293,7 +294,7 @@ double BlowfishMBs() {
   std::vector<uint8_t> block(kBulk);
   const auto start = Clock::now();
   int rounds = 0;
-  while (Seconds(start) < 1.0) {
+  while (Seconds(start) < benchsmoke::Pick(1.0, 0.1)) {
     cipher.EncryptCBC(block.data(), block.size());
     ++rounds;
   }
@@ -318,15 +319,16 @@ int RunBenchmarks(int argc, char** argv) {
     return 2;
   }
   const std::string address = "127.0.0.1:" + std::to_string(port);
-  const double seconds = 2.0;
+  const double seconds = benchsmoke::Pick(2.0, 0.2);
+  const int bulk = benchsmoke::Pick(400, 4);
   for (int connections : {1, 4, 16}) {
     const double ours = OurRoundTrips(address, connections, seconds);
     const double peer = RawRoundTrips(rawPort, connections, seconds);
     const std::string name = connections == 1 ? "rpc_roundtrip" : "rpc_roundtrip_" + std::to_string(connections);
     Print(name.c_str(), ours, peer);
   }
-  Print("rpc_bulk_up", OurBulkUp(address, 400), RawBulkUp(rawPort, 400));
-  Print("rpc_bulk_down", OurBulkDown(address, 400), BlowfishMBs());
+  Print("rpc_bulk_up", OurBulkUp(address, bulk), RawBulkUp(rawPort, bulk));
+  Print("rpc_bulk_down", OurBulkDown(address, bulk), BlowfishMBs());
   std::system((std::string("rm -rf '") + home + "'").c_str());
   return 0;
 }

@@ -6,7 +6,8 @@
 //   BENCH rtf_write_1mb ours = MB/s of RTF written from that document; no peer
 //                       (target >= 20).
 // Also prints the GUI-thread times the windows need: a 60 KB forum text load,
-// the 1 MB load and save, a keystroke in 50 KB holding 500 URLs.
+// the 1 MB load and save, a keystroke in 50 KB holding 500 URLs; stall= the
+// longest stall of the GUI thread over the keystrokes (goal 16 ms).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <string>
 
+#include "BenchTiming.h"
 #include "ui/controls/CURLRichEdit.h"
 #include "ui/controls/ORichText.h"
 #include "ui/rtf/RtfReader.h"
@@ -58,7 +60,7 @@ QByteArray LogbookRtf(size_t size) {
 
 double Seconds(const std::function<void()>& run, int rounds) {
   double best = 1e9;
-  for (int r = 0; r < rounds; ++r) {
+  for (int r = 0; r < benchsmoke::Rounds(rounds); ++r) {
     const auto start = std::chrono::steady_clock::now();
     run();
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -71,7 +73,7 @@ double Seconds(const std::function<void()>& run, int rounds) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const QByteArray rtf = LogbookRtf(1 << 20);
+  const QByteArray rtf = LogbookRtf(benchsmoke::Pick<size_t>(1 << 20, 64 << 10));
   const double megabytes = rtf.size() / 1e6;
 
   QTextDocument doc;
@@ -105,7 +107,7 @@ int main(int argc, char** argv) {
 
   // The windows' budgets, on the GUI thread.
   std::string body;
-  while (body.size() < 60000)
+  while (body.size() < benchsmoke::Pick<size_t>(60000, 6000))
     body += RtfFormat("%ft%fs%sl%st", {103, 9, 200, std::string("Subject of a message")}) + "\\par " +
             RtfFormat("%ft%fs%cl%st", {103, 9, 2, std::string("   - by Ann Lee, 01Mar2024 10:00 with some text")}) +
             "\\par ";
@@ -117,18 +119,22 @@ int main(int argc, char** argv) {
   const double bigLoad = Seconds([&] { edit.SetRichText(rtf); }, 3);
   const double bigSave = Seconds([&] { sink = edit.RichText().size(); }, 3);
   QString urls;
-  for (int i = 0; urls.size() < 50000; ++i) {
+  for (int i = 0; urls.size() < benchsmoke::Pick(50000, 5000); ++i) {
     urls += QStringLiteral("see http://127.0.0.1/page%1 and more words here").arg(i);
     urls += i % 10 == 9 ? QStringLiteral("\n") : QStringLiteral(" ");
   }
   edit.setPlainText(urls);
   QCoreApplication::processEvents();
   edit.moveCursor(QTextCursor::End);
+  benchtiming::TStallWatch watch;
+  watch.Start();
   const double key = Seconds([&] {
     QTest::keyClick(&edit, Qt::Key_X);
     QCoreApplication::processEvents();
   }, 20);
-  std::printf("TIME forum_60kb_load=%.1fms logbook_1mb_load=%.1fms logbook_1mb_save=%.1fms keystroke_50kb_500urls=%.2fms\n",
-              forumLoad * 1e3, bigLoad * 1e3, bigSave * 1e3, key * 1e3);
+  watch.Stop();
+  std::printf("TIME forum_60kb_load=%.1fms logbook_1mb_load=%.1fms logbook_1mb_save=%.1fms keystroke_50kb_500urls=%.2fms "
+              "%s\n",
+              forumLoad * 1e3, bigLoad * 1e3, bigSave * 1e3, key * 1e3, benchtiming::Stall(watch.Longest).c_str());
   return 0;
 }

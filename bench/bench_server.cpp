@@ -28,6 +28,7 @@
 #include <string>
 #include <thread>
 
+#include "BenchSmoke.h"
 #include "core/OCmdLine.h"
 #include "core/TimeUtils.h"
 #include "platform/Paths.h"
@@ -55,12 +56,15 @@ bool CreateTable(TDWTable& t, const std::string& path, TServerTable which) {
   return t.CreateTable(path, TableSpec(which).Version);
 }
 
-// 10,000 users, 1,000 projects under "Work" (node 1) and "Users" (node 2).
+// 10,000 users, 1,000 projects under "Work" (node 1) and "Users" (node 2);
+// 200 and 20 in smoke mode.
+const int kLargeUsers = benchsmoke::Pick(10000, 200), kLargeProjects = benchsmoke::Pick(1000, 20);
+
 void WriteLargeDatabase(const std::string& db) {
   ForceDirectories(db);
   TDWTable users, folders, projects;
   CreateTable(users, db + "Users.dat", TServerTable::Users);
-  for (int i = 1; i <= 10000; ++i) {
+  for (int i = 1; i <= kLargeUsers; ++i) {
     TEnumUser user;
     user.UserName = "user" + std::to_string(i);
     user.FullName = "User " + std::to_string(i);
@@ -84,7 +88,7 @@ void WriteLargeDatabase(const std::string& db) {
   };
   addFolder(1, 0, "Work", fkTop0);
   addFolder(2, 0, "Users", fkTop1);
-  for (int32_t id = 3; id < 1003; ++id) {
+  for (int32_t id = 3; id < 3 + kLargeProjects; ++id) {
     addFolder(id, 1, "Project " + std::to_string(id), fkProject);
     TEnumProject p;
     p.Id = id;
@@ -128,7 +132,7 @@ void TableCacheRound(const std::string& root, const char* name, int projects, do
   WriteBookmarkTables(db, projects);
   TBrowserServer server;
   ServerReady(server);
-  const int ops = 200000;
+  const int ops = benchsmoke::Pick(200000, 2000);
   double ms = 0;
   uint64_t hits = 0, misses = 0;
   server.RunInThread([&] {
@@ -213,10 +217,11 @@ int main(int argc, char** argv) {
     WriteLargeDatabase(FreshHome(root, "large"));
     TBrowserServer server;
     double ms = ServerReady(server);
-    std::printf("BENCH server_ready_large ours=%.1f peer=2000 ratio=%.3f users=10000 projects=1000\n", ms, ms / 2000);
+    std::printf("BENCH server_ready_large ours=%.1f peer=2000 ratio=%.3f users=%d projects=%d\n", ms, ms / 2000,
+                kLargeUsers, kLargeProjects);
   }
 
-  AccountsRound(root, argc > 1 ? std::atoi(argv[1]) : 7000, argc > 2 ? std::atoi(argv[2]) : 100);
+  AccountsRound(root, argc > 1 ? std::atoi(argv[1]) : benchsmoke::Pick(7000, 50), argc > 2 ? std::atoi(argv[2]) : 100);
   TableCacheRound(root, "table_cache_5", 5, 100000);
   TableCacheRound(root, "table_cache_50", 50, 0);
 
@@ -228,13 +233,13 @@ int main(int argc, char** argv) {
     ServerReady(server);
     double best = 1e9;
     server.RunInThread([&] {
-      for (int id = 1; id <= 5000; ++id) {
+      for (int id = 1; id <= benchsmoke::Pick(5000, 100); ++id) {
         TEnumUser* user = nullptr;
         if (server.GetUser(id, user)) server.ReleaseUser(user);
       }
       return 0;
     });
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < benchsmoke::Rounds(5); ++round) {
       double ms = 0;
       server.RunInThread([&] {
         for (int p = 1; p <= 10; ++p) {

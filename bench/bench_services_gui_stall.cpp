@@ -6,11 +6,12 @@
 // decoded as the control bar does, as the rotation is ticked), and the link
 // checker on 200 bookmarks (a quarter answer after 20 ms). The checker's
 // records go to a sender that only keeps them, as the client's socket
-// buffer would. A 1 ms timer measures the longest gap of the loop until
-// everything has ended (whole milliseconds).
+// buffer would. The stall watch measures the longest gap of the loop until
+// everything has ended.
 //
 // The goal is one frame of a 60 Hz screen: "ours" is the longest gap in ms,
-// "peer" the 16 ms goal, and ratio = peer / ours (above 1: within the goal).
+// "peer" the 16 ms goal, and ratio = peer / ours (above 1: within the goal);
+// stall= the same gap.
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -36,9 +37,9 @@
 
 namespace {
 
-constexpr double kGoalMs = 16;
-constexpr int kBanners = 20;
-constexpr int kLinks = 200;
+constexpr double kGoalMs = benchtiming::kFrameMs;
+const int kBanners = benchsmoke::Pick(20, 2);
+const int kLinks = benchsmoke::Pick(200, 10);
 constexpr const char* kLater = "\"05Mar2030 17:30:00\"";
 
 void SiteFile(const QTemporaryDir& site, const std::string& path, const std::string& body) {
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
   QTimer rotation;
   rotation.setInterval(20);
   QObject::connect(&rotation, &QTimer::timeout, [&] { banners.Tick(); });
-  benchtiming::TStallWatch watch(1);
+  benchtiming::TStallWatch watch;
   const auto began = std::chrono::steady_clock::now();
   watch.Start();
   rotation.start();
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
   benchtiming::PumpUntil(allDone, 120);
   watch.Stop();
   rotation.stop();
-  const double stall = static_cast<double>(watch.Longest);
+  const double stall = watch.Longest;
   const double total = benchtiming::Seconds(began) * 1000;
   if (!allDone()) {
     std::fprintf(stderr, "not everything ended: answer %d, requests %d, faq %d, banners %d, links %d\n", answered,
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
   }
   std::printf("# check, %d banners (%d shown) and %d links (%d checked) ended in %.0f ms; %d files saved\n", kBanners,
               shown, kLinks, checker.Checked(), total, saved);
-  std::printf("BENCH services_gui_stall ours=%.1f peer=%.1f ratio=%.3f\n", stall, kGoalMs,
-              kGoalMs / std::max(stall, 0.001));
+  std::printf("BENCH services_gui_stall ours=%.1f peer=%.1f ratio=%.3f %s\n", stall, kGoalMs,
+              kGoalMs / std::max(stall, 0.001), benchtiming::Stall(stall).c_str());
   return 0;
 }

@@ -4,7 +4,8 @@
 // longest stand-still of the event loop meanwhile (the fill goes in slices).
 //
 // No peer: no other program shows these views. Prints
-// "BENCH siteitems_fill ours=<ms> peer=n/a" and the stall.
+// "BENCH siteitems_fill ours=<ms> peer=n/a stall=<ms>" (goal: no stall over
+// 16 ms, one frame).
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int kItems = 10000;
+const int kItems = benchsmoke::Pick(10000, 300);
 constexpr const char* kSite = "http://127.0.0.1/";
 
 }  // namespace
@@ -53,9 +54,8 @@ int main(int argc, char** argv) {
   bookmarks.EndUpdate();
 
   benchtiming::TStallWatch stall;
-  double best = 1e30;
-  qint64 bestStall = 0;
-  for (int run = 0; run < 3; ++run) {
+  double best = 1e30, bestStall = 0;
+  for (int run = 0; run < benchsmoke::Rounds(3); ++run) {
     auto form = std::make_unique<TSiteItemsForm>(client, &hub);
     form->SetItems(1, &bookmarks, &snippets, &resources);
     form->show();
@@ -83,8 +83,7 @@ int main(int argc, char** argv) {
     form.reset();
     benchtiming::PumpUntil([] { return false; }, 0.3);
   }
-  std::printf("BENCH siteitems_fill ours=%.0f peer=n/a\n", best);
-  std::printf("  longest stand-still of the event loop during the fill: %lld ms\n", static_cast<long long>(bestStall));
+  std::printf("BENCH siteitems_fill ours=%.0f peer=n/a %s\n", best, benchtiming::Stall(bestStall).c_str());
   SetMainHub(nullptr);
   return 0;
 }

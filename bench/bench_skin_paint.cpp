@@ -1,7 +1,8 @@
 // A full repaint of a skinned 800 x 600 form with 40 controls of the skinned
 // and the never-skinned kinds, on the offscreen platform. Prints
-// "BENCH skin_paint ours=<ms> peer=n/a" (the best of several repaints; the
-// target is at most 16 ms).
+// "BENCH skin_paint ours=<ms> peer=n/a stall=<ms>" (the best of several
+// repaints, goal at most 16 ms; the longest stall of the GUI thread, goal
+// 16 ms).
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "BenchTiming.h"
 #include "ui/forms/FBase.h"
 #include "ui/pictures/OSkin.h"
 
@@ -69,16 +71,13 @@ int main(int argc, char** argv) {
   AddControls(form);
   form.show();
   QImage target(form.size(), QImage::Format_ARGB32_Premultiplied);
-  double best = 1e9;
-  for (int round = 0; round < 30; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    {
-      QPainter painter(&target);
-      form.render(&painter);
-    }
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  std::printf("BENCH skin_paint ours=%.2f peer=n/a\n", best);
+  benchtiming::TStallWatch watch;
+  watch.Start();
+  const double best = benchtiming::BestMs(30, [&](int) {
+    QPainter painter(&target);
+    form.render(&painter);
+  });
+  watch.Stop();
+  std::printf("BENCH skin_paint ours=%.2f peer=n/a %s\n", best, benchtiming::Stall(watch.Longest).c_str());
   return 0;
 }

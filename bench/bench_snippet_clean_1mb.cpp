@@ -3,9 +3,9 @@
 // blocks, parsed, cleaned and sanitised as the snippet box does it; against
 // Python's html.parser only tokenizing the same text. Then the same capture
 // through the box's worker while the GUI thread's longest stand-still is
-// watched.
+// watched (goal: no stall over 16 ms, one frame).
 //
-// "BENCH snippet_clean_1mb ours=<ms> peer=<ms> ratio=<ours/peer> gui_stall_ms=<ms>"
+// "BENCH snippet_clean_1mb ours=<ms> peer=<ms> ratio=<ours/peer> stall=<ms>"
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
@@ -26,7 +26,7 @@ namespace {
 
 std::string CaptureText() {
   std::string body;
-  for (int i = 0; body.size() < 1024 * 1024; ++i) {
+  for (int i = 0; body.size() < benchsmoke::Pick<size_t>(1024 * 1024, 64 * 1024); ++i) {
     body += "<div style=\"position:absolute;left:" + std::to_string(i % 300) +
             "px\"><p class=c>Laser optics paragraph " + std::to_string(i) +
             " with <a href=\"page" + std::to_string(i) + ".htm\" onclick=\"go()\">a relative link</a> and "
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   const std::string raw = CaptureText();
   double best = -1;
   size_t cleanSize = 0;
-  for (int run = 0; run < 5; ++run) {
+  for (int run = 0; run < benchsmoke::Rounds(5); ++run) {
     const auto start = std::chrono::steady_clock::now();
     cleanSize = CleanCapture(raw).size();
     const double ms = benchtiming::Seconds(start) * 1000;
@@ -103,10 +103,9 @@ int main(int argc, char** argv) {
   std::ofstream(file, std::ios::binary) << raw;
   const double peer = PeerMs(file);
   if (peer > 0)
-    std::printf("BENCH snippet_clean_1mb ours=%.3f peer=%.3f ratio=%.3f gui_stall_ms=%lld\n", best, peer, best / peer,
-                static_cast<long long>(watch.Longest));
+    std::printf("BENCH snippet_clean_1mb ours=%.3f peer=%.3f ratio=%.3f %s\n", best, peer, best / peer,
+                benchtiming::Stall(watch.Longest).c_str());
   else
-    std::printf("BENCH snippet_clean_1mb ours=%.3f peer=n/a gui_stall_ms=%lld\n", best,
-                static_cast<long long>(watch.Longest));
+    std::printf("BENCH snippet_clean_1mb ours=%.3f peer=n/a %s\n", best, benchtiming::Stall(watch.Longest).c_str());
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchSmoke.h"
 #include "core/records/EnumSnippets.h"
 #include "core/records/ProjectCategories.h"
 #include "platform/Paths.h"
@@ -16,7 +17,8 @@
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  constexpr int kSnippets = 5000, kCategories = 50;
+  const int kSnippets = benchsmoke::Pick(5000, 100);
+  constexpr int kCategories = 50;
   TProjectCategories categories;
   categories.AddWithId(TProjectCategories::kUnknownName, 1);
   for (int id = 2; id < 2 + kCategories; ++id) categories.AddWithId("Category " + std::to_string(id), id);
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
   }
   const std::string folder = (std::filesystem::path(TempDir()) / "bench-snippet-pages").string();
   double best = 1e9;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < benchsmoke::Rounds(3); ++round) {
     std::filesystem::remove_all(folder);
     TSnippetManager manager(folder, nullptr, {});
     manager.SetData(&snippets, &categories);

@@ -1,8 +1,9 @@
 // A new browser tab showing a local page, until the page's colour is on the
 // screen at a probe pixel, against a bare web view loading the same page.
-// Run on a display (xvfb-run). Prints "BENCH tab_first_paint ours=<ms>
-// peer=<ms> ratio=<ours/peer>", the medians of 20 warm runs; the goal is a
-// ratio of at most 1.2.
+// Run on a display (scripts/on-display.sh). Prints "BENCH tab_first_paint
+// ours=<ms> peer=<ms> ratio=<ours/peer> stall=<ms>", the medians of 20 warm
+// runs; the goals are a ratio of at most 1.0 and no stall of the GUI thread
+// over 16 ms while our tabs open.
 #include <QApplication>
 #include <QFile>
 #include <QImage>
@@ -54,32 +55,38 @@ int main(int argc, char** argv) {
   std::unique_ptr<IBrowserEngine> engine = CreateWebEngine();
   THooks hub(MainHubFirst, MainHubLast);
   std::vector<double> ours, peer;
+  const int runs = benchsmoke::Pick(25, 2), cold = benchsmoke::Pick(5, 1);
+  benchtiming::TStallWatch watch;
   {
     THtmlViewerFrame frame(engine.get(), hub, "Corehall");
     frame.resize(800, 600);
     frame.show();
     frame.InitFrame();
-    for (int run = 0; run < 25; ++run) {
+    for (int run = 0; run < runs; ++run) {
+      if (run == cold) watch.Start();
+      else if (run > cold) watch.Resume();
       const auto start = std::chrono::steady_clock::now();
       TBrowserTabSheet* tab = frame.GoUrl(url, kGoNewTab);
       if (!tab || !benchtiming::PumpUntil([&] { return Painted(tab->Browser()->Widget()); }, 20)) return 2;
-      if (run >= 5) ours.push_back(benchtiming::Seconds(start) * 1000);
+      if (run >= cold) ours.push_back(benchtiming::Seconds(start) * 1000);
+      watch.Stop();
       frame.CloseWindow2(tab, true);
     }
     frame.DoneFrame();
   }
-  for (int run = 0; run < 25; ++run) {
+  for (int run = 0; run < runs; ++run) {
     const auto start = std::chrono::steady_clock::now();
     auto* view = new QWebEngineView;
     view->resize(800, 560);
     view->show();
     view->load(QUrl(QString::fromStdString(url)));
     if (!benchtiming::PumpUntil([&] { return Painted(view); }, 20)) return 3;
-    if (run >= 5) peer.push_back(benchtiming::Seconds(start) * 1000);
+    if (run >= cold) peer.push_back(benchtiming::Seconds(start) * 1000);
     delete view;
   }
   const double o = Median(ours), p = Median(peer);
-  std::printf("BENCH tab_first_paint ours=%.1f peer=%.1f ratio=%.2f\n", o, p, p > 0 ? o / p : 0);
+  std::printf("BENCH tab_first_paint ours=%.1f peer=%.1f ratio=%.2f %s\n", o, p, p > 0 ? o / p : 0,
+              benchtiming::Stall(watch.Longest).c_str());
   engine.reset();
   return 0;
 }

@@ -29,9 +29,9 @@
 
 namespace {
 
-constexpr int kRecords = 100000;
-constexpr int kLookups = 100000;
-constexpr int kUpdates = 50000;
+const int kRecords = benchsmoke::Pick(100000, 1000);
+const int kLookups = benchsmoke::Pick(100000, 1000);
+const int kUpdates = benchsmoke::Pick(50000, 500);
 constexpr int kPayload = 200;
 constexpr int kRuns = 3;
 

@@ -4,19 +4,21 @@
 // until both views are filled and the counts are shown, the client holding
 // 10,000 tasks in 200 projects (50 in the current one). Best of five. Peer:
 // two bare QTreeWidgets made, filled with the same rows and columns (texts
-// made beforehand) and shown. Goal: at most 300 ms and a ratio of at most 3.
+// made beforehand) and shown. Goal: at most 300 ms and a ratio of at most 3;
+// stall= the longest the GUI thread stood still meanwhile.
 //
-// todo_gui_stall: the longest the GUI thread stood still (a 5 ms timer
-// measures the gaps between its turns) while a second client adds 500 tasks
+// todo_gui_stall: the longest the GUI thread stood still (the stall watch)
+// while a second client adds 500 tasks
 // for the user, through the project server in this process over loopback,
 // with the list open, until both views show them; and while 200 sticky
 // notes are made at logon: a user given 200 sticky tasks logs on, the task
 // replica of his client loads them and the window's sticky manager makes
 // and shows a note for each, as the download comes and, in the other order
-// a logon may bring, switched on once the list is held. Peer: the 100 ms
-// limit; ours is the longest of the stand-stills, each named in the line.
+// a logon may bring, switched on once the list is held. Peer: the goal of
+// one frame, 16 ms; ours is the longest of the stand-stills, each named in
+// the line.
 //
-// "BENCH <name> ours=<ms> peer=<ms> ratio=<ours/peer> ...".
+// "BENCH <name> ours=<ms> peer=<ms> ratio=<ours/peer> stall=<ms> ...".
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
@@ -47,8 +49,10 @@
 
 namespace {
 
-constexpr int kTasks = 10000, kProjects = 200, kUsers = 20, kFirstProject = 100, kAdded = 500, kStickies = 200;
-constexpr double kOpenGoalMs = 300, kStallGoalMs = 100;
+const int kTasks = benchsmoke::Pick(10000, 400), kProjects = benchsmoke::Pick(200, 20),
+          kAdded = benchsmoke::Pick(500, 25), kStickies = benchsmoke::Pick(200, 10);
+constexpr int kUsers = 20, kFirstProject = 100;
+constexpr double kOpenGoalMs = 300, kStallGoalMs = benchtiming::kFrameMs;
 const char* const kWords[] = {"Check", "figures", "Draft", "claims", "Review", "optics", "Order", "lenses"};
 
 int Fail(const char* name, const char* why) {
@@ -145,12 +149,14 @@ int ListOpen() {
   TBrowserClient client;
   FillOfflineClient(client);
   const int currentRows = kTasks / kProjects, allRows = kTasks;
-  double best = 1e30;
+  double best = 1e30, stall = 0;
   std::string counts;
   std::unique_ptr<TToDoListForm> form;
-  for (int run = 0; run < 5; ++run) {
+  benchtiming::TStallWatch watch;
+  for (int run = 0; run < benchsmoke::Rounds(5); ++run) {
     form.reset();
     QCoreApplication::processEvents();
+    watch.Start();
     const auto start = std::chrono::steady_clock::now();
     form = std::make_unique<TToDoListForm>(client);
     form->show();
@@ -162,11 +168,13 @@ int ListOpen() {
     }
     QCoreApplication::processEvents();  // painted, as the peer is
     best = std::min(best, benchtiming::Seconds(start) * 1000);
+    watch.Stop();
+    stall = std::max(stall, watch.Longest);
     counts = form->lblPending->text().toStdString();
   }
   const double peer = PeerOpenMs(*form);
-  std::printf("BENCH %s ours=%.1f peer=%.1f ratio=%.2f goal_ms=%.0f tasks=%d projects=%d counts=\"%s\"\n", name, best,
-              peer, best / peer, kOpenGoalMs, kTasks, kProjects, counts.c_str());
+  std::printf("BENCH %s ours=%.1f peer=%.1f ratio=%.2f %s goal_ms=%.0f tasks=%d projects=%d counts=\"%s\"\n", name,
+              best, peer, best / peer, benchtiming::Stall(stall).c_str(), kOpenGoalMs, kTasks, kProjects, counts.c_str());
   return 0;
 }
 
@@ -177,8 +185,8 @@ int ListOpen() {
 // after it (the window had them off for the last user), all tasks held.
 // -1 where the notes did not come.
 struct TLogonStalls {
-  qint64 Arriving = -1;
-  qint64 SwitchedOn = -1;
+  double Arriving = -1;
+  double SwitchedOn = -1;
 };
 
 TLogonStalls StickyNotesAtLogon(const std::string& address, testsupport::TLiveClient& giver, int32_t project) {
@@ -215,7 +223,7 @@ TLogonStalls StickyNotesAtLogon(const std::string& address, testsupport::TLiveCl
     notes.PlaySound = [](const char*) { return true; };
     notes.SetStartPos(window.mapToGlobal(QPoint(0, 0)));
     QCoreApplication::processEvents();
-    const auto longestUntilShown = [&notes](const std::function<void()>& start) -> qint64 {
+    const auto longestUntilShown = [&notes](const std::function<void()>& start) -> double {
       benchtiming::TStallWatch watch;
       watch.Start();
       start();
@@ -264,7 +272,7 @@ int GuiStall() {
   user.Api.Tasks.SetUser(user.UserId);
   if (!benchtiming::PumpUntil([&] { return user.Api.Folders.FindById(project) != nullptr; }, 30))
     return Fail(name, "the folder tree did not come");
-  qint64 listStall = 0;
+  double listStall = 0;
   {
     TToDoListForm form(user.Api);
     form.show();
@@ -294,13 +302,12 @@ int GuiStall() {
   SetMainHub(nullptr);
   const TLogonStalls notes = StickyNotesAtLogon(address, adder, project);
   if (notes.Arriving < 0 || notes.SwitchedOn < 0) return Fail(name, "the sticky notes did not show at logon");
-  const qint64 stall = std::max({listStall, notes.Arriving, notes.SwitchedOn});
+  const double stall = std::max({listStall, notes.Arriving, notes.SwitchedOn});
   std::printf(
-      "BENCH %s ours=%lld peer=%.0f ratio=%.2f list_added_ms=%lld added=%d sticky_logon_ms=%lld "
-      "sticky_switched_on_ms=%lld notes=%d\n",
-      name, static_cast<long long>(stall), kStallGoalMs, static_cast<double>(stall) / kStallGoalMs,
-      static_cast<long long>(listStall), kAdded, static_cast<long long>(notes.Arriving),
-      static_cast<long long>(notes.SwitchedOn), kStickies);
+      "BENCH %s ours=%.1f peer=%.0f ratio=%.2f %s list_added_ms=%.1f added=%d sticky_logon_ms=%.1f "
+      "sticky_switched_on_ms=%.1f notes=%d\n",
+      name, stall, kStallGoalMs, stall / kStallGoalMs, benchtiming::Stall(stall).c_str(), listStall, kAdded,
+      notes.Arriving, notes.SwitchedOn, kStickies);
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchSmoke.h"
 #include "core/TimeUtils.h"
 #include "server/OToDoMonitor.h"
 
@@ -19,7 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-constexpr int kWatched = 10000;
+const int kWatched = benchsmoke::Pick(10000, 500);
 constexpr double kTargetUs = 20;
 
 TToDoListItem PendingTask(int32_t id, double due) {
@@ -44,7 +45,7 @@ int main() {
   for (int32_t id = 1; id <= kWatched; ++id) monitor.Watch(PendingTask(id, now + within(random)));
 
   // Watch: rounds of new tasks, each round taken out again untimed.
-  const int rounds = 20, perRound = 1000;
+  const int rounds = benchsmoke::Rounds(20), perRound = benchsmoke::Pick(1000, 50);
   Clock::duration watchTime{};
   int32_t nextId = kWatched + 1;
   for (int r = 0; r < rounds; ++r) {
@@ -58,7 +59,7 @@ int main() {
   const int watchCalls = rounds * perRound;
 
   // Update: watched tasks get new due times.
-  const int updateCalls = 100000;
+  const int updateCalls = benchsmoke::Pick(100000, 500);
   std::uniform_int_distribution<int32_t> anyId(1, kWatched);
   std::vector<TToDoListItem> changes;
   changes.reserve(updateCalls);

@@ -10,7 +10,8 @@
 //                           printer; goal ratio <= 1.5.
 //   BENCH wp_keystroke_200p ours = p95 ms of a character typed on page 150
 //                           at 100 % page layout, laid out again and painted;
-//                           goal <= 16.
+//                           goal <= 16; stall= the GUI thread's longest
+//                           stall over the keys, goal <= 16.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
@@ -38,7 +39,7 @@
 
 namespace {
 
-constexpr int kParagraphs = 4200;
+const int kParagraphs = benchsmoke::Pick(4200, 210);
 constexpr int kTables = 40;
 constexpr int kPictures = 20;
 constexpr int kLists = 40;
@@ -220,12 +221,15 @@ int main(int argc, char **argv) {
   control.resize(1000, 800);
   control.show();
   QTextDocument *body = control.Document().Body();
-  const qreal pageTop = 149 * control.Document().PageHeightPx() + 200;
+  const int typingPage = std::min(150, control.CurrentPages());
+  const qreal pageTop = (typingPage - 1) * control.Document().PageHeightPx() + 200;
   int position =
       body->documentLayout()->hitTest(QPointF(200, pageTop), Qt::FuzzyHit);
   control.SetSelStart(position);
   std::vector<double> times, keys, layouts, paints;
-  for (int i = 0; i < 60; ++i) {
+  benchtiming::TStallWatch watch;
+  watch.Start();
+  for (int i = 0; i < benchsmoke::Pick(60, 5); ++i) {
     const auto start = std::chrono::steady_clock::now();
     QTest::keyClick(control.focusProxy(), Qt::Key_X);
     keys.push_back(benchtiming::Seconds(start) * 1000);
@@ -236,13 +240,15 @@ int main(int argc, char **argv) {
     control.grab();
     paints.push_back(benchtiming::Seconds(painted) * 1000);
     times.push_back(benchtiming::Seconds(start) * 1000);
+    QCoreApplication::processEvents();  // what the key left for the loop, in the stall
   }
+  watch.Stop();
   if (qEnvironmentVariableIsSet("WP_BENCH_PARTS"))
     std::printf("parts: key=%.2f layout=%.2f paint=%.2f\n",
                 benchtiming::Percentile(keys, 0.95),
                 benchtiming::Percentile(layouts, 0.95),
                 benchtiming::Percentile(paints, 0.95));
-  std::printf("BENCH wp_keystroke_200p ours=%.2f peer=n/a caret_page=%d\n",
-              benchtiming::Percentile(times, 0.95), control.CaretPage());
+  std::printf("BENCH wp_keystroke_200p ours=%.2f peer=n/a %s caret_page=%d\n", benchtiming::Percentile(times, 0.95),
+              benchtiming::Stall(watch.Longest).c_str(), control.CaretPage());
   return 0;
 }

@@ -15,6 +15,8 @@
 
 #include "core/HookIds.h"
 #include "core/ohooks.h"
+#include "core/records/EnumUser.h"
+#include "core/records/PermUserGroups.h"
 #include "core/records/PermissionGroups.h"
 #include "core/records/Permissions.h"
 #include "rpc/BrowserClient.h"
@@ -197,23 +199,33 @@ QString TAdminAccessTimes::MembershipText(int32_t user) const {
 }
 
 QTreeWidgetItem* TAdminAccessTimes::RowOf(int32_t principal) const {
-  for (int i = 0; i < lvAccessTimesUsers->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* row = lvAccessTimesUsers->topLevelItem(i);
-    if (row->data(0, kPrincipalRole).toInt() == principal) return row;
-  }
-  return nullptr;
+  const auto it = fRows.find(principal);
+  return it == fRows.end() ? nullptr : it->second;
+}
+
+void TAdminAccessTimes::PlaceUserRow(const TEnumUser& user) {
+  RemoveUserRow(user.Id);
+  if (user.IsDeleted()) return;
+  auto* row = new TAccessTimesRow(QStringList{AccessTimesQ(user.FullName), MembershipText(user.Id)});
+  row->setData(0, kPrincipalRole, user.Id);
+  lvAccessTimesUsers->addTopLevelItem(row);
+  fRows[user.Id] = row;
+}
+
+void TAdminAccessTimes::RemoveUserRow(int32_t user) {
+  const auto it = fRows.find(user);
+  if (it == fRows.end()) return;
+  QTreeWidgetItem* row = it->second;
+  fRows.erase(it);
+  delete row;  // a selected row going tells the selection handler
 }
 
 void TAdminAccessTimes::FillUsers() {
   ++fUpdating;
   lvAccessTimesUsers->clear();
-  for (int i = 0; i < fClient.Users.Count(); ++i) {
-    const TEnumUser* user = fClient.Users.GetItem(i);
-    if (!user || user->IsDeleted()) continue;
-    auto* row = new TAccessTimesRow(QStringList{AccessTimesQ(user->FullName), MembershipText(user->Id)});
-    row->setData(0, kPrincipalRole, user->Id);
-    lvAccessTimesUsers->addTopLevelItem(row);
-  }
+  fRows.clear();
+  for (int i = 0; i < fClient.Users.Count(); ++i)
+    if (const TEnumUser* user = fClient.Users.GetItem(i)) PlaceUserRow(*user);
   AddUserDefaultRow();
   QTreeWidgetItem* selected = fSelectedId ? RowOf(fSelectedId) : nullptr;
   if (selected) selected->setSelected(true);
@@ -226,11 +238,27 @@ void TAdminAccessTimes::AddUserDefaultRow() {
   auto* row = new TAccessTimesRow(QStringList{"User Default", "-"});
   row->setData(0, kPrincipalRole, kUserDefaultPrincipal);
   lvAccessTimesUsers->addTopLevelItem(row);
+  fRows[kUserDefaultPrincipal] = row;
 }
 
-void TAdminAccessTimes::CollectionHook(void*, int32_t code, intptr_t, const std::string&) {
-  // A bulk change is heard once, at its end; news that come one by one are
-  // taken together, in one fill when the loop next turns.
+void TAdminAccessTimes::CollectionHook(void* sender, int32_t code, intptr_t data, const std::string&) {
+  // A user or a membership that comes, changes or goes: its row alone.
+  const int change = HookChange(code);
+  const bool one = data != 0 && (change == ccAdd || change == ccUpdate || change == ccDelete);
+  if (one && sender == static_cast<const TEnumUsers*>(&fClient.Users)) {
+    const auto& user = *reinterpret_cast<const TEnumUser*>(data);
+    if (change == ccDelete) RemoveUserRow(user.Id);
+    else PlaceUserRow(user);
+    return;
+  }
+  if (one && sender == static_cast<const TPermissionListBase*>(&fClient.Memberships)) {
+    const int32_t user = reinterpret_cast<const TPermUserGroupRec*>(data)->UserId;
+    if (QTreeWidgetItem* row = RowOf(user)) row->setText(1, change == ccDelete ? QString() : MembershipText(user));
+    return;
+  }
+  // Anything else (a workgroup, a list loaded or cleared): a bulk change is
+  // heard once, at its end; news that come one by one are taken together,
+  // in one fill when the loop next turns.
   if ((code & 0xFF00) == ccBeginUpdate || fFillQueued) return;
   fFillQueued = true;
   QTimer::singleShot(0, this, [this] {

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "core/records/EnumTimeZones.h"
 #include "core/records/UserAccessTimes.h"
@@ -38,6 +39,7 @@ class TAccessTimes;
 class TBrowserClient;
 class THooks;
 class TTimeZoneCBProxy;
+class TEnumUser;
 
 constexpr int32_t kUserDefaultPrincipal = 0x20000006;
 
@@ -77,9 +79,12 @@ class TAdminAccessTimes : public QWidget {
  private:
   void BuildControls();
   // The list: every user not deleted, with the workgroups they are in, and
-  // the "User Default" row; the selection is kept across a refill.
+  // the "User Default" row; the selection is kept across a refill. A user
+  // or membership that comes or changes is followed row by row.
   void FillUsers();
   void AddUserDefaultRow();
+  void PlaceUserRow(const TEnumUser& user);
+  void RemoveUserRow(int32_t user);
   QString MembershipText(int32_t user) const;
   bool IsAdministrationMember(int32_t principal) const;
 
@@ -111,6 +116,7 @@ class TAdminAccessTimes : public QWidget {
   THooks& fHub;
   bool fClosed = false;
   bool fFillQueued = false;  // a refill waits for the loop's next turn
+  std::unordered_map<int32_t, QTreeWidgetItem*> fRows;  // by principal
   int fUpdating = 0;  // filling controls: their change handlers do nothing
 
   int32_t fSelectedId = 0;

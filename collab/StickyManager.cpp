@@ -10,6 +10,7 @@
 #include "core/HookIds.h"
 #include "core/records/RecordCollection.h"
 #include "rpc/BrowserClient.h"
+#include "ui/adapters/TurnQueue.h"
 #include "ui/forms/WindowHelpers.h"
 #include "ui/sound/obeeper.h"
 
@@ -50,6 +51,7 @@ TStickyManager::TStickyManager(TBrowserClient& client, QWidget* owner, TClock no
 }
 
 TStickyManager::~TStickyManager() {
+  TTurnQueue::Gui().Cancel(&fToShow);
   if (THooks* hub = MainHub()) {
     for (const THookEvent2& hook : fHooks) hub->RemoveHook2(hook);
     for (const THookEvent& hook : fPlainHooks) hub->RemoveHook(hook);
@@ -142,13 +144,13 @@ void TStickyManager::ApplyVisibility() {
 }
 
 // Showing a window costs the most of a note: many notes at once (a task
-// list arriving at logon) show a slice at a time, so that the window keeps
-// answering in between.
+// list arriving at logon) show a slice at a time, each in a turn of the GUI
+// thread's turn queue, so that the window keeps answering in between.
 void TStickyManager::ShowLater(TStickyForm* note) {
   fToShow.emplace_back(note);
   if (fShowPosted) return;
   fShowPosted = true;
-  QMetaObject::invokeMethod(this, [this] { ShowSlice(); }, Qt::QueuedConnection);
+  TTurnQueue::Gui().Request(&fToShow, [this] { ShowSlice(); });
 }
 
 void TStickyManager::ShowSlice() {
@@ -166,7 +168,7 @@ void TStickyManager::ShowSlice() {
     return;
   }
   fShowPosted = true;
-  QMetaObject::invokeMethod(this, [this] { ShowSlice(); }, Qt::QueuedConnection);
+  TTurnQueue::Gui().Request(&fToShow, [this] { ShowSlice(); });
 }
 
 bool TStickyManager::NotesShown() const { return fProjectOpen && !fOwnerHidden; }

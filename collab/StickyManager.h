@@ -41,8 +41,9 @@ class TStickyManager : public QObject {
   static constexpr int kRestartStep = 55;
   // The pile's offset between two notes.
   static constexpr int kPileStep = 6;
-  // Notes shown in one turn of the event loop.
-  static constexpr int kShowSlice = 10;
+  // Notes shown in one turn of the event loop: a shown note's window is
+  // laid out and painted in the next one, a few milliseconds each.
+  static constexpr int kShowSlice = 2;
   // Notes made in one turn of the event loop; the rest wait their turn.
   static constexpr int kMakeSlice = 10;
 

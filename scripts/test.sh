@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a short bounded run
-# of every fuzz target, then the unit and process tests through CTest (last,
-# so its summary closes the output). Tests labelled "long" are left to
-# scripts/test-long.sh. Each phase prints its seconds, and the run its total.
+# of every fuzz target, every benchmark once in smoke mode, then the unit and
+# process tests through CTest (last, so its summary closes the output). Tests
+# labelled "long" are left to scripts/test-long.sh. Each phase prints its
+# seconds, and the run its total.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/phase.sh
@@ -10,6 +11,10 @@ phase install scripts/install-deps.sh || exit 1
 phase build scripts/build.sh tests_and_programs || exit 1
 status=0
 phase fuzz scripts/fuzz.sh || status=1
+# Every benchmark once at its smallest size, so one that stops working fails
+# here; the figures stay in measuring runs by hand.
+phase bench-build scripts/build.sh benchmarks || status=1
+phase bench-smoke scripts/bench-smoke.sh || status=1
 # Most tests wait on processes, sockets and timers more than they compute, so
 # four run per core.
 phase ctest ctest --test-dir build --output-on-failure -j"$(($(nproc) * 4))" --timeout 300 -LE long || status=1

@@ -51,29 +51,19 @@ int TBookmarkVLBProxy::CompareRows(const void* row, const void* key) const {
   }
 }
 
-void TBookmarkVLBProxy::SortAtOnce(std::vector<void*>& records) const {
-  const int32_t mode = CurrentSortMode();
-  if (mode != smDate && mode != smName) {
-    THistoryListProxy::SortAtOnce(records);
-    return;
-  }
+bool TBookmarkVLBProxy::SortKeyOf(const void* rec, TSortKey& key) const {
   // One collation key per bookmark instead of collating at every comparison.
-  struct TKeyed {
-    double Date;
-    QCollatorSortKey Description;
-    void* Rec;
-  };
-  std::vector<TKeyed> keyed;
-  keyed.reserve(records.size());
-  for (auto it = records.rbegin(); it != records.rend(); ++it) {
-    const TEnumBookmark& b = Mark(*it);
-    keyed.push_back({mode == smDate ? b.LastModified : 0.0, fCollator.sortKey(QString::fromStdString(b.Description)), *it});
-  }
-  std::stable_sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) {
-    const int byDate = CompareTimes(a.Date, b.Date);
-    return (byDate != 0 ? byDate : a.Description.compare(b.Description)) < 0;
-  });
-  for (size_t i = 0; i < keyed.size(); ++i) records[i] = keyed[i].Rec;
+  const int32_t mode = CurrentSortMode();
+  if (mode != smDate && mode != smName) return false;
+  const TEnumBookmark& b = Mark(rec);
+  key.Number = mode == smDate ? b.LastModified : 0.0;
+  key.Text = fCollator.sortKey(QString::fromStdString(b.Description));
+  return true;
+}
+
+int TBookmarkVLBProxy::CompareSortKeys(const TSortKey& a, const TSortKey& b) const {
+  const int byDate = CompareTimes(a.Number, b.Number);
+  return byDate != 0 ? byDate : a.Text->compare(*b.Text);
 }
 
 bool TBookmarkVLBProxy::MatchesSelection(const void* rec, const TProxySelection& selection) const {
@@ -107,6 +97,7 @@ bool TBookmarkVLBProxy::ListKey(QKeyEvent* event) {
 }
 
 void TBookmarkVLBProxy::ItemUpdated(intptr_t data) {
+  if (RestartRebuild()) return;
   auto* rec = reinterpret_cast<TEnumBookmark*>(data);
   if (!rec) return;
   AddUser(static_cast<int32_t>(rec->UserId2));

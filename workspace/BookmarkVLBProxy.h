@@ -44,7 +44,8 @@ class TBookmarkVLBProxy : public THistoryListProxy {
   bool Accepted(const void* rec) override;
   int32_t UserOf(const void* rec) const override { return Mark(rec).CreatorId; }
   int CompareRows(const void* row, const void* key) const override;
-  void SortAtOnce(std::vector<void*>& records) const override;
+  bool SortKeyOf(const void* rec, TSortKey& key) const override;
+  int CompareSortKeys(const TSortKey& a, const TSortKey& b) const override;
   TProxyRecord RecordOf(const void* rec) const override { return &Mark(rec); }
   bool MatchesSelection(const void* rec, const TProxySelection& selection) const override;
   TProxySelection SelectionOf(const void* rec) const override;

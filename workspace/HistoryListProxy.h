@@ -12,12 +12,19 @@
 //     into the same order (among equals, the later record first);
 //   - the selected index is an index: it stays while it is a row.
 //
+// A rebuild of more than kRebuildAtOnce records goes on in slices on the
+// GUI thread's turn queue (gathering, then a sliced merge sort), each well
+// within one frame of the screen; the rows show once it is done. A change
+// of the collection meanwhile starts it again.
+//
 // Each list gives its records' acceptance, user, sort compare, look, tip and
 // texts through the virtual steps below. GUI thread only.
 #pragma once
 
+#include <QCollator>
 #include <QListView>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -28,6 +35,11 @@
 
 class THistoryListProxy : public THistoryProxyBase {
  public:
+  // Rebuilds of up to this many records run at once; longer ones in slices
+  // of about SliceBudgetMs.
+  static constexpr int kRebuildAtOnce = 5000;
+  static constexpr int kSliceBudgetMs = 8;
+
   THistoryListProxy(QListView* view, THooks* hub);
   ~THistoryListProxy() override;
 
@@ -63,9 +75,20 @@ class THistoryListProxy : public THistoryProxyBase {
   virtual int32_t UserOf(const void* rec) const = 0;
   // Row minus key in the current sort mode (negative: the row sorts first).
   virtual int CompareRows(const void* row, const void* key) const = 0;
+  // What a rebuild sorts a record by, made once per record where comparing
+  // records would collate texts again at every comparison: a number, then
+  // a collated text. False when the current sort mode has no such key (the
+  // rebuild then compares with CompareRows).
+  struct TSortKey {
+    double Number = 0;
+    std::optional<QCollatorSortKey> Text;
+  };
+  virtual bool SortKeyOf(const void* rec, TSortKey& key) const { return false; }
+  // Two keys in the order CompareRows gives their records.
+  virtual int CompareSortKeys(const TSortKey& a, const TSortKey& b) const { return 0; }
   // Puts the records (in collection order) into display order at once, as
-  // inserting them one by one would; the default sorts with CompareRows.
-  virtual void SortAtOnce(std::vector<void*>& records) const;
+  // inserting them one by one would: among equals the later record first.
+  void SortAtOnce(std::vector<void*>& records) const;
   virtual TProxyRecord RecordOf(const void* rec) const = 0;
   virtual bool MatchesSelection(const void* rec, const TProxySelection& selection) const = 0;
   virtual TProxySelection SelectionOf(const void* rec) const = 0;
@@ -122,6 +145,9 @@ class THistoryListProxy : public THistoryProxyBase {
   // For destructors: no event reaches the owner any more, the collection
   // is let go while the list's own steps still exist.
   void ShutdownList();
+  // A change of the collection while a sliced rebuild runs: the rebuild
+  // starts again, and the change needs nothing more (true).
+  bool RestartRebuild();
 
  private:
   int SelectedRow() const;
@@ -131,7 +157,13 @@ class THistoryListProxy : public THistoryProxyBase {
   void Hint(int delta, std::string& text);
   void UserSelected(int row);
   bool KeyPressed(QKeyEvent* event);
+  // The sliced rebuild: one turn's share, and its end.
+  struct TRebuild;
+  void RebuildSlice();
+  void StopRebuild();
+  void ShowRebuilt(std::vector<void*> rows, bool sliced);
 
+  std::unique_ptr<TRebuild> fRebuild;
   std::vector<void*> fRows;
   std::unordered_set<const void*> fTracked;
   std::unique_ptr<THistoryListControl> fControl;

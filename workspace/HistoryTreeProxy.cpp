@@ -186,6 +186,7 @@ void THistoryTreeProxy::Rebuild() {
   fFill = std::make_unique<TFill>();
   fFill->Expanded = expanded;
   fFill->Total = RecordTotal();
+  fNodes.Reserve(static_cast<size_t>(std::max<int32_t>(fFill->Total, 0)));
   FillSlice();
 }
 

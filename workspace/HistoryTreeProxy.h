@@ -44,19 +44,21 @@ struct TTreeTexts {
 
 // Where a rebuild that fills in slices goes on: the position after the
 // last record fed, that record and its id. A list that changed between two
-// slices is found again by the id.
+// slices is found again by the id. A tree over several lists feeds them one
+// after the other; List says which one goes on.
 struct TFillCursor {
   int32_t Next = 0;
   const void* Last = nullptr;
   int64_t LastId = 0;
+  int32_t List = 0;
 };
 
 // How much of a rebuild one turn of the event loop takes: at least
-// MinRecords records, then more until BudgetMs have passed. A list of up to
-// MinRecords records fills at once.
+// MinRecords records, then more until BudgetMs have passed, well within one
+// frame of the screen. A list of up to MinRecords records fills at once.
 struct TFillSlicing {
   int32_t MinRecords = 500;
-  int32_t BudgetMs = 20;
+  int32_t BudgetMs = 8;
 };
 
 // Items follow with their category list where a tree groups by category
@@ -133,7 +135,9 @@ class THistoryTreeProxy : public TCategoryAttach<THistoryProxyBase> {
     while (next < list->Count()) {
       const auto* record = list->GetItem(next++);
       add(*record);
-      cursor = {next, record, record->Id};
+      cursor.Next = next;
+      cursor.Last = record;
+      cursor.LastId = record->Id;
       if (!step()) break;
     }
     return next >= list->Count();

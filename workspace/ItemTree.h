@@ -126,6 +126,9 @@ class TItemTree {
 
   // Every folder object freed and every node of the adapter deleted.
   void Clear();
+  // Room for `records` nodes in the index, made at once: growing it while
+  // a long list is added would rehash it all in one step.
+  void Reserve(size_t records) { fItems.reserve(records); }
 
   // --- expansion kept across rebuilds
   std::vector<int32_t> ExpandedKeys() const;

@@ -189,6 +189,29 @@ void TItemsTVProxy::AddEvery(const std::function<void()>& step) {
   }
 }
 
+bool TItemsTVProxy::AddFrom(TFillCursor& cursor, const std::function<bool()>& step) {
+  // Each list from the cursor on; a list done, the next one from its start.
+  // (The tree's slices never stop in the resources.)
+  const auto next = [&cursor](int32_t list) { cursor = TFillCursor{0, nullptr, 0, list}; };
+  if (cursor.List == 0) {
+    if (!FeedFrom(fBookmarks, cursor, step,
+                  [this](const TEnumBookmark& bookmark) { AddOrUpdate(TProxyRecord(&bookmark)); }))
+      return false;
+    next(1);
+  }
+  if (cursor.List == 1) {
+    if (!FeedFrom(fSnippets, cursor, step, [this](const TEnumSnippet& snippet) { AddOrUpdate(TProxyRecord(&snippet)); }))
+      return false;
+    next(2);
+  }
+  // The resources, few and kept by id and revision, in one go.
+  for (int i = 0; fResources && i < fResources->Count(); ++i) {
+    AddOrUpdate(TProxyRecord(static_cast<const TEnumResource*>(fResources->GetItem(i))));
+    step();
+  }
+  return true;
+}
+
 // ---- the window's callbacks ----------------------------------------------------
 
 bool TItemsTVProxy::NameFolder(const TProxyRecord& record, std::string& name, int32_t& builtIn, int32_t& key) {

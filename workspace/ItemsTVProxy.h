@@ -80,6 +80,8 @@ class TItemsTVProxy : public THistoryTreeProxy {
   bool NameFolder(const TProxyRecord& record, std::string& name, int32_t& builtIn, int32_t& key) override;
   int32_t RecordTotal() override;
   void AddEvery(const std::function<void()>& step) override;
+  // The bookmarks, then the snippets in slices, then the resources.
+  bool AddFrom(TFillCursor& cursor, const std::function<bool()>& step) override;
   std::string UrlOf(const TProxyRecord& record) override;
   std::string HintOf(const TProxyRecord& record, bool next) override;
   std::string ItemTipOf(const TProxyRecord& record) override;

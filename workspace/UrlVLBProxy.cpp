@@ -47,19 +47,14 @@ int TUrlVLBProxy::CompareRows(const void* row, const void* key) const {
   }
 }
 
-void TUrlVLBProxy::SortAtOnce(std::vector<void*>& records) const {
-  if (CurrentSortMode() != smName) {
-    THistoryListProxy::SortAtOnce(records);
-    return;
-  }
+bool TUrlVLBProxy::SortKeyOf(const void* rec, TSortKey& key) const {
   // One collation key per entry instead of collating at every comparison.
-  std::vector<std::pair<QCollatorSortKey, void*>> keyed;
-  keyed.reserve(records.size());
-  for (auto it = records.rbegin(); it != records.rend(); ++it)
-    keyed.emplace_back(fCollator.sortKey(NameKey(Entry(*it).Title)), *it);
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
-  for (size_t i = 0; i < keyed.size(); ++i) records[i] = keyed[i].second;
+  if (CurrentSortMode() != smName) return false;
+  key.Text = fCollator.sortKey(NameKey(Entry(rec).Title));
+  return true;
 }
+
+int TUrlVLBProxy::CompareSortKeys(const TSortKey& a, const TSortKey& b) const { return a.Text->compare(*b.Text); }
 
 std::string TUrlVLBProxy::TipOf(const void* rec) const {
   return UrlTipText(Entry(rec), kUrlTipTemplate, CurrentRatingMode(), fUsers);
@@ -84,6 +79,7 @@ THistoryRowLook TUrlVLBProxy::LookOf(int row) const {
 }
 
 void TUrlVLBProxy::ItemUpdated(intptr_t data) {
+  if (RestartRebuild()) return;
   auto* rec = reinterpret_cast<TEnumUrl*>(data);
   if (!rec || !Tracks(rec)) return;
   AddUser(rec->UserId);

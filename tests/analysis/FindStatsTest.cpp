@@ -64,3 +64,26 @@ TEST(FindStats, ScansOffTheGuiThreadAndAnswersOnIt) {
   testsupport::Pump([] { return false; }, 200);
   EXPECT_FALSE(late);
 }
+
+// The frame script's own search comes back in pieces: the found texts in the
+// order told, each mark a hit of the text its name gives.
+TEST(FindStats, PiecesOfTheFramesOwnSearchAddUp) {
+  const TFindTerms terms{{"laser", "'diode'"}, true, false};
+  EXPECT_EQ(FindWordsPayload(terms), R"({"c":1,"t":["laser","'diode'"],"w":0})");
+  const auto stats = NewFindStats(terms);
+  EXPECT_TRUE(AddFoundPiece(*stats, {"laser", "lasers"}, {"0", "1", "0"}));
+  EXPECT_TRUE(AddFoundPiece(*stats, {"diode"}, {"2", "0"}));
+  // A name that names no found text is no hit.
+  EXPECT_FALSE(AddFoundPiece(*stats, {}, {"3", "x", "", "-1", "1"}));
+  ASSERT_EQ(stats->Found.size(), 3u);
+  const std::pair<std::string, int> expected[] = {{"laser", 3}, {"lasers", 2}, {"diode", 1}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(stats->Found[i]->Text, expected[i].first);
+    EXPECT_EQ(stats->Found[i]->Hits, expected[i].second) << expected[i].first;
+  }
+  EXPECT_EQ(stats->HitCount, 6);
+  int index = -1;
+  EXPECT_TRUE(stats->FindFoundKeyword("lasers", index));
+  EXPECT_EQ(index, 1);
+  EXPECT_EQ(stats->MatchCase, 1);
+}

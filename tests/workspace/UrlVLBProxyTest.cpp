@@ -14,6 +14,7 @@
 
 #include "core/ErrorRec.h"
 #include "core/records/EnumUser.h"
+#include "platform/Messages.h"
 #include "workspace/HistoryListFixture.h"
 #include "workspace/UrlVLBProxy.h"
 
@@ -539,3 +540,61 @@ TEST_F(UrlVLBProxyTest, ChangesKeepWhereTheUserScrolledTo) {
 }
 
 }  // namespace
+
+// A long history rebuilds in the turns of the event loop (a share each)
+// and ends in the order a rebuild at once gives; a visit that comes or goes
+// meanwhile starts it again, and a selection asked for meanwhile is made
+// once the rows show.
+TEST_F(UrlVLBProxyTest, ALongHistoryRebuildsInTurnsAndEndsAsARebuildAtOnce) {
+  const int32_t count = THistoryListProxy::kRebuildAtOnce + 3000;
+  std::mt19937 random(7);
+  for (int32_t id = 1; id <= count; ++id)
+    Url(id, "Page " + std::to_string(random() % 1000), "http://127.0.0.1/" + std::to_string(id), random() % 500);
+  for (const int32_t mode : {smName, smDate}) {
+    TUrlVLBProxy proxy(&View);
+    proxy.SetSortMode(mode);
+    proxy.SetUrls(&Urls);
+    EXPECT_EQ(proxy.GetCount(), 0) << "the rebuild goes on in the loop's turns";
+    ASSERT_TRUE(ProcessMessagesUntil([&] { return proxy.GetCount() > 0; }, 20000));
+    ASSERT_EQ(proxy.GetCount(), count);
+
+    // The same rows rebuilt at once: the list shortened below the limit
+    // ends the same way, on the same records.
+    std::vector<const void*> sliced(proxy.Rows().begin(), proxy.Rows().end());
+    std::vector<const void*> atOnce = sliced;
+    {
+      TEnumURLs few;
+      few.HookId = hidURLs;
+      for (int32_t id = 1; id <= THistoryListProxy::kRebuildAtOnce; ++id) few.Merge(std::make_unique<TEnumUrl>(*Urls.FindById(id)));
+      TUrlVLBProxy small(&View);
+      small.SetSortMode(mode);
+      small.SetUrls(&few);
+      ASSERT_EQ(small.GetCount(), THistoryListProxy::kRebuildAtOnce) << "a list at the limit rebuilds at once";
+      std::vector<std::string> smallOrder, slicedOrder;
+      for (const void* rec : small.Rows()) smallOrder.push_back(std::to_string(static_cast<const TEnumUrl*>(rec)->Id));
+      for (const void* rec : sliced)
+        if (static_cast<const TEnumUrl*>(rec)->Id <= THistoryListProxy::kRebuildAtOnce)
+          slicedOrder.push_back(std::to_string(static_cast<const TEnumUrl*>(rec)->Id));
+      EXPECT_EQ(slicedOrder, smallOrder) << mode;
+    }
+    proxy.SetUrls(static_cast<const TEnumURLs*>(nullptr));
+  }
+
+  // Changes while a rebuild runs: it starts again and ends with them.
+  TUrlVLBProxy proxy(&View);
+  proxy.SetSortMode(smDate);
+  proxy.SetUrls(&Urls);
+  TProxySelection wanted;
+  wanted.Id = 42;
+  proxy.SetSelection(wanted);
+  Url(count + 1, "Late visit", "http://127.0.0.1/late", 1000);
+  QCoreApplication::processEvents();
+  Urls.DeleteId(7);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return proxy.GetCount() > 0; }, 20000));
+  EXPECT_EQ(proxy.GetCount(), count);
+  EXPECT_EQ(static_cast<const TEnumUrl*>(proxy.Rows().back())->Id, count + 1) << "the latest visit last";
+  int32_t kind = 0;
+  const auto* selected = static_cast<const TEnumUrl*>(proxy.GetSelectedItem(kind));
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(selected->Id, 42);
+}

@@ -28,7 +28,7 @@ TProjectRecord TProjectItemRows::RecordOf(TItemList list, const void* rec) {
 }
 
 void TProjectItemRows::AddRow(TItemList list, const void* rec) {
-  fRows[rec] = {list, RecordOf(list, rec)};
+  NoteRow(list, rec);
   Model().AddItem(rec);
 }
 

@@ -24,6 +24,11 @@ class TProjectItemRows : public TReportAdapter {
   // The record of a list as the cursor takes it.
   static TProjectRecord RecordOf(TItemList list, const void* rec);
   void AddRow(TItemList list, const void* rec);
+  // The row's record and list remembered, the model not told (a load that
+  // hands the model every record at its end).
+  void NoteRow(TItemList list, const void* rec) { fRows[rec] = {list, RecordOf(list, rec)}; }
+  // Room for `rows` rows in all, made at once.
+  void ReserveRows(size_t rows) { fRows.reserve(rows); }
   void RemoveRow(const void* rec);
   void RemoveList(TItemList list);
   void RemoveAllRows();

@@ -4,6 +4,9 @@
 
 #include <climits>
 
+#include "ui/adapters/ReportModel.h"
+#include "ui/adapters/TurnQueue.h"
+
 namespace {
 constexpr int kSearchCategorySlot = 4;  // after the lists' slots
 constexpr int64_t kOtherContentGroup = INT64_MIN;
@@ -18,6 +21,7 @@ TProjectSearchRVProxy::TProjectSearchRVProxy(TReportView* view, const TEnumUsers
 }
 
 TProjectSearchRVProxy::~TProjectSearchRVProxy() {
+  TTurnQueue::Gui().Cancel(&fLoad);
   OnChange = nullptr;
   for (int k = 0; k < kLists; ++k) StopListening(k);
   StopListening(kSearchCategorySlot);
@@ -63,7 +67,15 @@ void TProjectSearchRVProxy::SetCategories(const TProjectCategories* list) {
 void TProjectSearchRVProxy::ListEvent(TItemList kind, void* sender, int32_t code, intptr_t data) {
   if (!sender || sender != fLists[kind]) return;
   const auto* rec = reinterpret_cast<const void*>(data);
-  switch (code & 0xFF00) {
+  int32_t change = code & 0xFF00;
+  // News of a list being loaded in slices: its load starts again (or, when
+  // the list empties, ends).
+  if (fLoad && fLoad->Kind == kind && change != ccBeginUpdate && change != ccEndUpdate) {
+    CancelLoad();
+    if (change == ccClear || change == ccPreClear) return;
+    change = ccLoaded;
+  }
+  switch (change) {
     case ccAdd:
       AddRow(kind, rec);
       break;
@@ -87,6 +99,7 @@ void TProjectSearchRVProxy::ListEvent(TItemList kind, void* sender, int32_t code
       Model().EndUpdate();
       break;
     case ccLoaded:
+      if (StartSlicedLoad(kind)) break;
       Model().BeginUpdate();
       RemoveList(kind);
       LoadKind(kind);
@@ -135,7 +148,57 @@ void TProjectSearchRVProxy::LoadKind(TItemList kind) {
   }
 }
 
+bool TProjectSearchRVProxy::StartSlicedLoad(TItemList kind) {
+  const void* list = fLists[kind];
+  if (!list || fLoad || Model().ItemCount() != 0) return false;
+  auto load = std::make_unique<TLoad>();
+  load->Kind = kind;
+  auto gather = [&](const auto* collection) {
+    load->Records.reserve(collection->Items().size());
+    for (const auto& item : collection->Items()) load->Records.push_back(item.get());
+  };
+  switch (kind) {
+    case ilSnippets: gather(static_cast<const TEnumSnippets*>(list)); break;
+    case ilResources: gather(static_cast<const TEnumResources*>(list)); break;
+    case ilBookmarks: gather(static_cast<const TEnumBookmarks*>(list)); break;
+    default: gather(static_cast<const TForumPosts*>(list)); break;
+  }
+  if (load->Records.size() <= static_cast<size_t>(std::max(1, Model().FillSlice))) return false;
+  ReserveRows(load->Records.size());
+  fLoad = std::move(load);
+  TTurnQueue::Gui().Request(&fLoad, [this] { LoadSlice(); });
+  return true;
+}
+
+void TProjectSearchRVProxy::LoadSlice() {
+  TLoad& load = *fLoad;
+  const size_t end = std::min(load.Records.size(), load.Next + static_cast<size_t>(std::max(1, Model().FillSlice)));
+  for (; load.Next < end; ++load.Next) NoteRow(load.Kind, load.Records[load.Next]);
+  if (load.Next < load.Records.size()) {
+    TTurnQueue::Gui().Request(&fLoad, [this] { LoadSlice(); });
+    return;
+  }
+  // Every row is noted: the model takes them all (an empty one in slices),
+  // the list's in its own order, as loading them one by one adds them;
+  // rows of other lists that came meanwhile it holds already.
+  const std::unique_ptr<TLoad> done = std::move(fLoad);
+  std::vector<const void*> all = std::move(done->Records);
+  ForEachRecord([&](const void* rec) {
+    if (Model().Contains(rec)) all.push_back(rec);
+  });
+  Model().ReplaceAll(all);
+}
+
+void TProjectSearchRVProxy::CancelLoad() {
+  if (!fLoad) return;
+  const TItemList kind = fLoad->Kind;
+  fLoad.reset();
+  TTurnQueue::Gui().Cancel(&fLoad);
+  RemoveList(kind);
+}
+
 void TProjectSearchRVProxy::Fill() {
+  CancelLoad();
   Model().BeginUpdate();
   RemoveAllRows();
   for (TItemList kind : {ilSnippets, ilResources, ilBookmarks}) LoadKind(kind);

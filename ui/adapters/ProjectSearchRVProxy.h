@@ -4,11 +4,16 @@
 // cursor. Each list is attached on its own; replacing one list replaces
 // only its rows. Deleted records, hidden resources and (unless the window
 // asks for them) unbookmarked pages never show; the window's OnFilterItem
-// may exclude more.
+// may exclude more. A long list loaded into an empty view is taken a slice
+// per turn of the GUI thread's turn queue and then handed to the model,
+// which fills and lays it out in slices of its own; news of that list
+// meanwhile start the load again.
 #pragma once
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumResources.h"
@@ -74,6 +79,16 @@ class TProjectSearchRVProxy : public TProjectItemRows {
   void ListEvent(TItemList kind, void* sender, int32_t code, intptr_t data);
   void CategoryListEvent(void* sender, int32_t code, intptr_t data);
   void LoadKind(TItemList kind);
+  // The sliced load: started when it fits, a slice, dropped with its rows.
+  bool StartSlicedLoad(TItemList kind);
+  void LoadSlice();
+  void CancelLoad();
+  struct TLoad {
+    TItemList Kind;
+    std::vector<const void*> Records;
+    size_t Next = 0;
+  };
+  std::unique_ptr<TLoad> fLoad;
 
   std::array<const void*, kLists> fLists{};
   const TProjectCategories* fCategoryList = nullptr;

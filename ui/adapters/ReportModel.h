@@ -149,7 +149,7 @@ class TReportModel : public QAbstractItemModel {
 
   // --- large lists
   int SyncRows = 20000;  // more items than this lay out in slices
-  int SliceMs = 15;      // work per slice before the event loop's turn
+  int SliceMs = 8;       // work per slice before the event loop's turn: half a frame
   int GatherMs = 40;     // changes of a large list wait at most this long
   int GatherRows = 2000;  // batches into a list longer than this wait as well
   int FillSlice = 4096;   // records taken per turn when a large list fills an empty one

@@ -1,7 +1,8 @@
 // TSlicedSort: a merge sort that runs in small steps, so that a long sort
 // on the GUI thread can give the event loop a turn between steps. Each step
 // sorts one run of RunLength items or merges at most StepItems items of one
-// pair of runs, so no step grows with the list beyond that.
+// pair of runs, so no step grows with the list beyond that; a costly
+// comparison asks for smaller steps.
 //
 //   TSlicedSort<Item*, Less> sort(std::move(items), less);
 //   while (!sort.Done()) sort.Step();   // or a few steps per event-loop turn
@@ -22,7 +23,8 @@ class TSlicedSort {
   static constexpr size_t RunLength = 2048;
   static constexpr size_t StepItems = 16384;
 
-  TSlicedSort(std::vector<T> items, Less less) : fItems(std::move(items)), fLess(std::move(less)) {
+  TSlicedSort(std::vector<T> items, Less less, size_t runLength = RunLength, size_t stepItems = StepItems)
+      : fItems(std::move(items)), fLess(std::move(less)), fRunLength(runLength), fStepItems(stepItems) {
     fOut.resize(fItems.size());
   }
 
@@ -42,12 +44,12 @@ class TSlicedSort {
 
  private:
   void SortRun() {
-    const size_t end = std::min(fItems.size(), fAt + RunLength);
+    const size_t end = std::min(fItems.size(), fAt + fRunLength);
     std::sort(fItems.begin() + static_cast<std::ptrdiff_t>(fAt), fItems.begin() + static_cast<std::ptrdiff_t>(end),
               fLess);
     fAt = end;
     if (fAt >= fItems.size()) {
-      fWidth = RunLength;
+      fWidth = fRunLength;
       StartPair(0);
     }
   }
@@ -62,7 +64,7 @@ class TSlicedSort {
 
   // Merges the current pair into fOut, resuming where the last step ended.
   void MergeSome() {
-    size_t budget = StepItems;
+    size_t budget = fStepItems;
     while (budget-- > 0 && (fLeft < fLeftEnd || fRight < fRightEnd)) {
       if (fRight >= fRightEnd || (fLeft < fLeftEnd && !fLess(fItems[fRight], fItems[fLeft])))
         fOut[fAt++] = std::move(fItems[fLeft++]);
@@ -82,6 +84,7 @@ class TSlicedSort {
 
   std::vector<T> fItems, fOut;
   Less fLess;
+  size_t fRunLength, fStepItems;
   size_t fWidth = 0;  // 0 while runs are sorted; then the length of the runs being merged
   size_t fAt = 0;     // next run to sort, or next place in fOut
   size_t fLeft = 0, fLeftEnd = 0, fRight = 0, fRightEnd = 0;

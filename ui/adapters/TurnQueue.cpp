@@ -3,6 +3,16 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstdlib>
+
+void MergeFreedBlocks() {
+  // A request above the allocator's small-block sizes (glibc merges its
+  // freed small blocks before it serves one); kept, so it is really made.
+  static void* volatile request = nullptr;
+  request = std::malloc(64 * 1024);
+  std::free(request);
+  request = nullptr;
+}
 
 TTurnQueue& TTurnQueue::Gui() {
   static TTurnQueue queue;

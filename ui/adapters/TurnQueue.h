@@ -17,6 +17,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <utility>
 
 class TTurnQueue {
@@ -40,3 +41,30 @@ class TTurnQueue {
   // Made on first use, a child of the application: it goes with it.
   QPointer<QTimer> fTimer;
 };
+
+// Has the allocator merge the small blocks freed since the last call now:
+// it does so on the next large request anyway, and after a long list was
+// let go of at once that takes tens of milliseconds. Called after freeing a
+// share of many small blocks, it keeps each share's cost small.
+void MergeFreedBlocks();
+
+// Lets go of a large container (a vector, a set) a part on each spare turn
+// of the GUI thread's queue: freeing it at once would stand the loop still.
+template <class C>
+void ReleaseInTurns(C held, size_t perTurn = 8192) {
+  if (held.empty()) return;
+  auto box = std::make_shared<C>(std::move(held));
+  struct TStep {
+    static void Next(std::shared_ptr<C> box, size_t perTurn) {
+      TTurnQueue::Gui().RequestSpare(box.get(), [box, perTurn] {
+        for (size_t n = 0; n < perTurn && !box->empty(); ++n) {
+          if constexpr (requires { box->pop_back(); }) box->pop_back();
+          else box->erase(box->begin());
+        }
+        MergeFreedBlocks();
+        if (!box->empty()) Next(box, perTurn);
+      });
+    }
+  };
+  TStep::Next(std::move(box), perTurn);
+}

@@ -26,6 +26,10 @@
   // one shown as current: the program knows them only by their indexes.
   var hits = [];
   var currentHit = null;
+  // The running "findwords" search's number; a newer search or "unmark"
+  // raises it, which ends the one running.
+  var finding = 0;
+  var SLICE_MS = 8;
 
   function randomKey() {
     var bytes = new Uint8Array(12);
@@ -108,6 +112,7 @@
   function change(command, payload) {
     if (command === 'setbody') {
       if (!document.body || document.body.tagName !== 'BODY') return null;
+      finding++;
       hits = [];
       currentHit = null;
       document.body.innerHTML = payload;
@@ -134,6 +139,163 @@
     currentHit.scrollIntoView(true);
     currentHit.style.backgroundColor = '#FF0000';
     return currentHit.getAttribute('name') || '';
+  }
+
+  // The user's words, found by this script in slices of at most SLICE_MS
+  // between which the page and the program carry on. One pass over the
+  // BODY's text nodes in document order; at each place the first term that
+  // matches there wins. A hit inside a longer word marks the whole word
+  // (unless it must be a whole word itself: quoted, or "w"), and the found
+  // text is that word. Each slice's hits are told at once, in order; the
+  // marks are made when the search is over, in one change of the page
+  // (changed between slices, it would be laid out again each time), and the
+  // answer names them all.
+  var MARKED_OUT = {SCRIPT: 1, STYLE: 1, NOSCRIPT: 1, TEXTAREA: 1, TITLE: 1, IFRAME: 1, SELECT: 1};
+  var WORD_CHAR = /[A-Za-z0-9\u0080-\uFFFF$'\-.\/:?@\\]/;
+  var ALNUM = 'A-Za-z0-9\\u{80}-\\u{10FFFF}';
+
+  // One alternative (a group) per term, in the terms' order; `whole` says
+  // which groups must stand as whole words.
+  function termsPattern(terms, wholeWords, matchCase) {
+    var alternatives = [], whole = [], seen = Object.create(null);
+    for (var i = 0; i < terms.length; i++) {
+      var raw = typeof terms[i] === 'string' ? terms[i] : '';
+      if (!raw.replace(/[\x00-\x20]+/g, '') || seen[raw]) continue;
+      seen[raw] = true;
+      var quoted = /^['"]/.test(raw) && /['"]$/.test(raw);
+      var text = raw.replace(/['"]/g, '');
+      if (!text) continue;
+      var escaped = text.replace(/[.*+?^${}()|[\]\\\/]/g, '\\$&').replace(/\s+/g, '\\s+');
+      var isWhole = quoted || wholeWords;
+      alternatives.push(isWhole ? '((?<![' + ALNUM + '])(?:' + escaped + ')(?![' + ALNUM + ']))' : '(' + escaped + ')');
+      whole.push(isWhole);
+    }
+    if (!alternatives.length) return null;
+    return {regex: new RegExp(alternatives.join('|'), matchCase ? 'gu' : 'giu'), whole: whole};
+  }
+
+  function makeMark(name) {
+    var mark = document.createElement('font');
+    mark.id = 'highlight';
+    mark.setAttribute('name', String(name));
+    mark.setAttribute('color', '#FFFFFF');
+    mark.style.backgroundColor = '#000080';
+    return mark;
+  }
+
+  function findWords(requestId, payload) {
+    var options = null;
+    try { options = JSON.parse(payload); } catch (e) {}
+    var terms = null;
+    try {
+      terms = options && Array.isArray(options.t) ? termsPattern(options.t, options.w === 1, options.c === 1) : null;
+    } catch (e) {
+      options = null;  // a term the pattern cannot take
+    }
+    if (!options || !Array.isArray(options.t) || !document.body || document.body.tagName !== 'BODY') {
+      send('fail', requestId, key + '|not possible in this document');
+      return;
+    }
+    unmark();
+    var serial = finding;
+    var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT, {
+      acceptNode: function (node) {
+        if (node.nodeType === 3) return NodeFilter.FILTER_ACCEPT;
+        var marked = node.tagName === 'FONT' && node.id === 'highlight';
+        return MARKED_OUT[node.tagName] || marked ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_SKIP;
+      }
+    });
+    var foundIndex = Object.create(null);
+    var foundCount = 0;
+    // The hits found so far, by text node: the page is changed only once
+    // the search is over, so nothing is laid out again between slices.
+    var found = [];
+
+    // The hits of one text node: [start, end, name] each, in order.
+    function scanNode(text, names, fresh) {
+      var pattern = terms.regex, floor = 0, pieces = [], match;
+      pattern.lastIndex = 0;
+      while ((match = pattern.exec(text)) !== null) {
+        var at = match.index, end = at + match[0].length;
+        if (end === at) { pattern.lastIndex = at + 1; continue; }
+        var group = 1;
+        while (group < match.length && match[group] === undefined) group++;
+        var whole = terms.whole[group - 1];
+        var wordStart = at, wordEnd = end;
+        while (wordStart > floor && WORD_CHAR.test(text.charAt(wordStart - 1))) wordStart--;
+        while (wordEnd < text.length && WORD_CHAR.test(text.charAt(wordEnd))) wordEnd++;
+        var word = text.substring(wordStart, wordEnd);
+        var name = foundIndex[word];
+        if (name === undefined) {
+          name = foundIndex[word] = foundCount++;
+          fresh.push(word);
+        }
+        names.push(String(name));
+        var spanEnd = whole ? end : wordEnd;
+        pieces.push([whole ? at : wordStart, spanEnd, name]);
+        floor = spanEnd;
+        pattern.lastIndex = whole ? end + 1 : wordEnd;
+      }
+      return pieces;
+    }
+
+    // One text node's hits wrapped in marks: the node gives way to its
+    // pieces in one change; a node the page changed meanwhile is left.
+    function markNode(node, text, pieces, made) {
+      if (!node.parentNode || node.data !== text) return;
+      var pieceNodes = document.createDocumentFragment(), at = 0;
+      for (var p = 0; p < pieces.length; p++) {
+        if (pieces[p][0] > at) pieceNodes.appendChild(document.createTextNode(text.substring(at, pieces[p][0])));
+        var mark = makeMark(pieces[p][2]);
+        mark.appendChild(document.createTextNode(text.substring(pieces[p][0], pieces[p][1])));
+        pieceNodes.appendChild(mark);
+        hits.push(mark);
+        made.push(String(pieces[p][2]));
+        at = pieces[p][1];
+      }
+      if (at < text.length) pieceNodes.appendChild(document.createTextNode(text.substring(at)));
+      node.parentNode.replaceChild(pieceNodes, node);
+    }
+
+    function slice() {
+      if (serial !== finding) {
+        send('fail', requestId, key + '|another search came first');
+        return;
+      }
+      var fresh = [], names = [], node = null;
+      var start = performance.now();
+      while (terms && (node = walker.nextNode()) !== null) {
+        var pieces = scanNode(node.data, names, fresh);
+        if (pieces.length) found.push([node, node.data, pieces]);
+        if (performance.now() - start >= SLICE_MS) break;
+      }
+      if (node === null) {
+        var made = [];
+        for (var i = 0; i < found.length; i++) markNode(found[i][0], found[i][1], found[i][2], made);
+        send('answer', requestId, key + '|' + JSON.stringify({f: fresh, n: names, m: made}));
+        return;
+      }
+      if (names.length) send('part', requestId, key + '|' + JSON.stringify({f: fresh, n: names}));
+      setTimeout(slice, 0);
+    }
+    slice();
+  }
+
+  // Takes every keyword mark out of the document, its text staying.
+  function unmark() {
+    finding++;
+    hits = [];
+    currentHit = null;
+    var marks = document.querySelectorAll('font[id="highlight"]');
+    var parents = new Set();
+    for (var i = 0; i < marks.length; i++) {
+      var mark = marks[i], parent = mark.parentNode;
+      if (!parent) continue;
+      while (mark.firstChild) parent.insertBefore(mark.firstChild, mark);
+      parent.removeChild(mark);
+      parents.add(parent);
+    }
+    parents.forEach(function (parent) { parent.normalize(); });
   }
 
   // The snippet pages are the program's own: their commands work only in a
@@ -246,6 +408,12 @@
         send('fail', requestId, key + '|not possible in this document');
         return;
       }
+    } else if (command === 'findwords') {
+      findWords(requestId, typeof payload === 'string' ? payload : '');
+      return;
+    } else if (command === 'unmark') {
+      unmark();
+      text = '';
     } else if (command === 'setbody' || command === 'hits' || command === 'markhit') {
       text = change(command, typeof payload === 'string' ? payload : '');
       if (text === null) {

@@ -550,18 +550,30 @@ void TWebHost::CallFrame(int frameId, const std::string& command, TFrameAnswer a
   RunFrameCall(frameId, command, QString(), std::move(answer));
 }
 
+namespace {
+
+// The payload enters the script text only as a JSON string literal.
+QString PayloadLiteral(const std::string& payload) {
+  const QByteArray array = QJsonDocument(QJsonArray{QString::fromStdString(payload)}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+}  // namespace
+
 void TWebHost::CallFrame(int frameId, const std::string& command, const std::string& payload, TFrameAnswer answer) {
-  // The payload enters the script text only as a JSON string literal.
-  const QByteArray array =
-      QJsonDocument(QJsonArray{QString::fromStdString(payload)}).toJson(QJsonDocument::Compact);
-  RunFrameCall(frameId, command, QString::fromUtf8(array.mid(1, array.size() - 2)), std::move(answer));
+  RunFrameCall(frameId, command, PayloadLiteral(payload), std::move(answer));
+}
+
+void TWebHost::CallFrameInParts(int frameId, const std::string& command, const std::string& payload,
+                                TFrameAnswer part, TFrameAnswer answer) {
+  RunFrameCall(frameId, command, PayloadLiteral(payload), std::move(answer), std::move(part));
 }
 
 void TWebHost::RunFrameCall(int frameId, const std::string& command, const QString& payloadLiteral,
-                            TFrameAnswer answer) {
+                            TFrameAnswer answer, TFrameAnswer part) {
   // Commands are words of ours; nothing else goes into the script text.
   if (command.empty() || command.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) return;
-  const std::string requestId = fTree.Issue(frameId, std::move(answer));
+  const std::string requestId = fTree.Issue(frameId, std::move(answer), std::move(part));
   if (requestId.empty()) return;
   QString call = QStringLiteral("window.__corvallumenAgent && window.__corvallumenAgent.run(\"%1\", \"%2\"")
                      .arg(QString::fromStdString(command), QString::fromStdString(requestId));

@@ -82,6 +82,8 @@ class TWebHost final : public IBrowserHost {
   bool OpenedByScript() const override { return fOpenedByScript; }
   void CallFrame(int frameId, const std::string& command, TFrameAnswer answer) override;
   void CallFrame(int frameId, const std::string& command, const std::string& payload, TFrameAnswer answer) override;
+  void CallFrameInParts(int frameId, const std::string& command, const std::string& payload, TFrameAnswer part,
+                        TFrameAnswer answer) override;
   void SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) override;
   void Print(QPrinter& printer, std::function<void(bool ok)> done) override;
   void FindText(const std::string& text, uint32_t flags, TFindAnswer done) override;
@@ -100,7 +102,8 @@ class TWebHost final : public IBrowserHost {
   void BeginLoad();
   void EndLoad(bool ok);
   void UpdateCommandState();
-  void RunFrameCall(int frameId, const std::string& command, const QString& payloadLiteral, TFrameAnswer answer);
+  void RunFrameCall(int frameId, const std::string& command, const QString& payloadLiteral, TFrameAnswer answer,
+                    TFrameAnswer part = {});
   void ModalDelta(int delta);
   void ContextRequested(const QPoint& pos);
   void DeliverContext();

@@ -214,6 +214,23 @@ class IBrowserHost {
   // "h"} in the host widget's coordinates.
   virtual void CallFrame(int frameId, const std::string& command, const std::string& payload,
                          TFrameAnswer answer) = 0;
+  // A call whose answer comes in pieces as the frame's script works through
+  // its document in slices: `part` runs with each piece in order, then
+  // `answer` once with the last one (or the failure), as above.
+  // "findwords" finds the user's words in the BODY's text and marks them as
+  // the keyword highlighting does (FONT elements with id "highlight", navy),
+  // from a JSON payload {"t": [terms], "c": 1 to match case, "w": 1 for
+  // whole words}; a term in quotes is a whole word, and a hit that is part
+  // of a longer word marks the whole word. Each piece is a JSON object {"f":
+  // the found texts new in it, "n": the names of its hits in document
+  // order}, a name being the index of the hit's found text among all the
+  // call found; the answer also names every mark made, "m" (the marks come
+  // with the answer: a hit in text the page changed meanwhile gets none),
+  // which are the ones "hits" keeps. It fails in a FRAMESET page, and when
+  // another "findwords" or an "unmark" comes first. "unmark" takes every
+  // mark out again, leaving the text as it was (a payload-less call).
+  virtual void CallFrameInParts(int frameId, const std::string& command, const std::string& payload,
+                                TFrameAnswer part, TFrameAnswer answer) = 0;
   // Every frame's whole document, top page first, as (URL, HTML) pairs.
   using TSavedDocuments = std::vector<std::pair<std::string, std::string>>;
   virtual void SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) = 0;

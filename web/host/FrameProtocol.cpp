@@ -159,15 +159,36 @@ bool ParseSelectionAnswer(std::string_view answer, TSelectionAnswer& selection) 
   return true;
 }
 
+namespace {
+
+void AppendTexts(const QJsonArray& array, std::vector<std::string>& out) {
+  out.reserve(out.size() + static_cast<size_t>(array.size()));
+  for (const QJsonValue& value : array) out.push_back(value.toString().toStdString());
+}
+
+}  // namespace
+
 bool ParseHitNames(std::string_view answer, std::vector<std::string>& names) {
   names.clear();
   QJsonParseError error{};
   const QJsonDocument document =
       QJsonDocument::fromJson(QByteArray(answer.data(), static_cast<qsizetype>(answer.size())), &error);
   if (error.error != QJsonParseError::NoError || !document.isArray()) return false;
-  const QJsonArray array = document.array();
-  names.reserve(static_cast<size_t>(array.size()));
-  for (const QJsonValue& value : array) names.push_back(value.toString().toStdString());
+  AppendTexts(document.array(), names);
+  return true;
+}
+
+bool ParseFoundMarks(std::string_view piece, std::vector<std::string>& found, std::vector<std::string>& names,
+                     std::vector<std::string>* marks) {
+  found.clear();
+  names.clear();
+  if (marks) marks->clear();
+  bool ok = false;
+  const QJsonObject object = JsonObject(piece, ok);
+  if (!ok || !object.value(QLatin1String("f")).isArray() || !object.value(QLatin1String("n")).isArray()) return false;
+  AppendTexts(object.value(QLatin1String("f")).toArray(), found);
+  AppendTexts(object.value(QLatin1String("n")).toArray(), names);
+  if (marks) AppendTexts(object.value(QLatin1String("m")).toArray(), *marks);
   return true;
 }
 

@@ -19,6 +19,8 @@
 //   pick    id = the frame's key; payload the ID of the command picture of
 //           a snippet page the user clicked
 //   answer  id = request id; payload "<frame key>|<text>"
+//   part    id = request id; payload "<frame key>|<text>": a piece of an
+//           answer that comes in pieces, in order; the answer ends it
 //   fail    id = request id; payload "<frame key>|<reason>"
 //   chunk   id = message id; payload "<seq>/<count>|<piece>": a message
 //           above 256 KiB in pieces, which joined give "kind|id|payload"
@@ -90,6 +92,14 @@ bool ParseSelectionAnswer(std::string_view answer, TSelectionAnswer& selection);
 // attributes. False (and no names) for anything else; an entry that is not a
 // string counts as "".
 bool ParseHitNames(std::string_view answer, std::vector<std::string>& names);
+
+// A piece of the "findwords" answer: {"f": [found texts new in it], "n":
+// [the names of its hits, in document order]}, the answer itself also "m":
+// [the names of every mark made, in document order] (`marks`, left empty
+// without it). False for anything else; entries that are not strings count
+// as "".
+bool ParseFoundMarks(std::string_view piece, std::vector<std::string>& found, std::vector<std::string>& names,
+                     std::vector<std::string>* marks = nullptr);
 
 struct TContextReport {
   std::string Href, Text, Image, Alt;

@@ -56,8 +56,9 @@ const char* TFrameTree::Feed(std::string_view line, std::vector<TFrameEvent>& ev
 
 const char* TFrameTree::Apply(TFrameLine& line, std::vector<TFrameEvent>& events) {
   if (line.Kind == "frame") return ApplyFrame(line, events);
-  if (line.Kind == "answer") return ApplyAnswer(line, true, events);
-  if (line.Kind == "fail") return ApplyAnswer(line, false, events);
+  if (line.Kind == "answer") return ApplyAnswer(line, true, true, events);
+  if (line.Kind == "fail") return ApplyAnswer(line, false, true, events);
+  if (line.Kind == "part") return ApplyAnswer(line, true, false, events);
   TPlace* place = PlaceOfKey(line.Id);
   if (!place) return "frame report for an unknown frame";
   const int id = place->Snap.Id;
@@ -162,7 +163,7 @@ const char* TFrameTree::ApplyFrame(const TFrameLine& line, std::vector<TFrameEve
   return nullptr;
 }
 
-const char* TFrameTree::ApplyAnswer(TFrameLine& line, bool ok, std::vector<TFrameEvent>& events) {
+const char* TFrameTree::ApplyAnswer(TFrameLine& line, bool ok, bool last, std::vector<TFrameEvent>& events) {
   std::string key, text;
   if (!TakeAnswer(std::move(line.Payload), key, text)) return "malformed frame answer";
   auto call = fCalls.find(line.Id);
@@ -170,13 +171,14 @@ const char* TFrameTree::ApplyAnswer(TFrameLine& line, bool ok, std::vector<TFram
   // A page can make a frame answer a call meant for another one; only the
   // asked frame's answer ends the call.
   if (call->second.Key != key) return "frame answer from a frame that was not asked";
+  if (!last && !call->second.Part) return "frame answer in parts to a call of one answer";
   TFrameEvent event;
   event.Kind = TFrameEvent::Answer;
   event.FrameId = call->second.FrameId;
-  event.Callback = std::move(call->second.Callback);
+  event.Callback = last ? std::move(call->second.Callback) : call->second.Part;
   event.Ok = ok;
   event.Text = std::move(text);
-  fCalls.erase(call);
+  if (last) fCalls.erase(call);
   events.push_back(std::move(event));
   return nullptr;
 }
@@ -195,11 +197,11 @@ void TFrameTree::Clear(std::vector<TFrameEvent>& events) {
   fTopId = 0;
 }
 
-std::string TFrameTree::Issue(int frameId, IBrowserHost::TFrameAnswer answer) {
+std::string TFrameTree::Issue(int frameId, IBrowserHost::TFrameAnswer answer, IBrowserHost::TFrameAnswer part) {
   auto it = fPlaces.find(frameId);
   if (it == fPlaces.end() || it->second.Key.empty()) return std::string();
   std::string requestId = it->second.Key + "." + std::to_string(fNextCall++);
-  fCalls[requestId] = TCall{frameId, it->second.Key, std::move(answer)};
+  fCalls[requestId] = TCall{frameId, it->second.Key, std::move(answer), std::move(part)};
   return requestId;
 }
 

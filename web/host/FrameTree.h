@@ -51,8 +51,9 @@ class TFrameTree {
   void Clear(std::vector<TFrameEvent>& events);
 
   // Starts a call: the request id to send, or "" when the frame has no
-  // document to ask.
-  std::string Issue(int frameId, IBrowserHost::TFrameAnswer answer);
+  // document to ask. `part` (when set) gets each piece of an answer that
+  // comes in pieces, before the answer itself ends the call.
+  std::string Issue(int frameId, IBrowserHost::TFrameAnswer answer, IBrowserHost::TFrameAnswer part = {});
   size_t PendingCalls() const { return fCalls.size(); }
 
   std::vector<TFrameSnapshot> Frames() const;
@@ -76,12 +77,14 @@ class TFrameTree {
     int FrameId = 0;
     std::string Key;
     IBrowserHost::TFrameAnswer Callback;
+    IBrowserHost::TFrameAnswer Part;
   };
 
   // Apply and ApplyAnswer may take the line's payload.
   const char* Apply(TFrameLine& line, std::vector<TFrameEvent>& events);
   const char* ApplyFrame(const TFrameLine& line, std::vector<TFrameEvent>& events);
-  const char* ApplyAnswer(TFrameLine& line, bool ok, std::vector<TFrameEvent>& events);
+  // An answer or failure ends the call; a part (`last` false) leaves it waiting.
+  const char* ApplyAnswer(TFrameLine& line, bool ok, bool last, std::vector<TFrameEvent>& events);
   TPlace* PlaceOfKey(const std::string& key);
   void RemovePlace(int id, std::vector<TFrameEvent>& events);  // with its children, deepest first
   void RemoveChildren(int id, std::vector<TFrameEvent>& events);

@@ -12,6 +12,7 @@
 
 #include "core/HookIds.h"
 #include "core/ohooks.h"
+#include "platform/Messages.h"
 #include "ui/adapters/ProjectSearchRVProxy.h"
 
 namespace {
@@ -164,3 +165,38 @@ TEST_F(ProjectSearchRVProxyTest, CategoryAtLineNamesTheCategoryOfARecordOnScreen
 }
 
 }  // namespace
+
+// A long list loaded into an empty view comes in the turns of the event
+// loop (here slices of 50) and ends in the order a load at once gives; a
+// bookmark that comes meanwhile starts the load again and shows with the
+// rest; the list emptied meanwhile ends the load with nothing shown.
+TEST_F(ProjectSearchRVProxyTest, ALongListLoadsInTurnsAndEndsAsALoadAtOnce) {
+  TEnumBookmarks many;
+  many.HookId = hidBookmarks;
+  for (int32_t id = 100; id < 400; ++id) AddBookmark(many, id, "page " + std::to_string(id % 37), kBookmarked);
+  std::vector<std::string> atOnce;
+  {
+    TReportView other{"rvAtOnce"};
+    TProjectSearchRVProxy whole(&other);
+    whole.SetBookmarks(&many);
+    ASSERT_EQ(whole.Model().ItemCount(), 300);
+    for (const void* rec : whole.Model().Enumerate()) atOnce.push_back(std::to_string(whole.RowRecord(rec).index()) + whole.FieldText(rec, 1));
+  }
+  proxy->Model().FillSlice = 50;
+  proxy->SetBookmarks(&many);
+  EXPECT_EQ(proxy->Model().ItemCount(), 0) << "the load goes on in the loop's turns";
+  AddBookmark(many, 400, "page 400", kBookmarked);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return proxy->Model().ItemCount() > 0 && !proxy->Model().Busy(); }, 10000));
+  EXPECT_EQ(proxy->Model().ItemCount(), 301);
+  std::vector<std::string> sliced;
+  for (const void* rec : proxy->Model().Enumerate())
+    if (proxy->FieldText(rec, 1) != "page 400")
+      sliced.push_back(std::to_string(proxy->RowRecord(rec).index()) + proxy->FieldText(rec, 1));
+  EXPECT_EQ(sliced, atOnce);
+
+  proxy->SetBookmarks(nullptr);
+  proxy->SetBookmarks(&many);
+  hub.FireFrom(&many, hidBookmarks | ccPreClear);
+  ProcessMessagesUntil([] { return false; }, 100);
+  EXPECT_EQ(proxy->Model().ItemCount(), 0);
+}

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +83,31 @@ TEST_F(TurnQueueTest, ACancelledOwnerNeverRuns) {
   EXPECT_EQ(NextPass(), "b");
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(ran, "b");
+}
+
+// A large container let go of in turns: a share each spare turn of the GUI
+// thread's queue, the container's own owner long gone.
+TEST(ReleaseInTurns, FreesAShareEachSpareTurnUntilNothingIsLeft) {
+  std::vector<std::shared_ptr<int>> held;
+  std::vector<std::weak_ptr<int>> watched;
+  for (int i = 0; i < 5000; ++i) {
+    held.push_back(std::make_shared<int>(i));
+    watched.push_back(held.back());
+  }
+  const auto alive = [&] {
+    size_t n = 0;
+    for (const auto& w : watched) n += !w.expired();
+    return n;
+  };
+  ReleaseInTurns(std::move(held), 2000);
+  EXPECT_EQ(alive(), 5000u);
+  std::vector<size_t> left;
+  for (int pass = 0; pass < 50 && alive() > 0; ++pass) {
+    QCoreApplication::processEvents();
+    if (left.empty() || left.back() != alive()) left.push_back(alive());
+  }
+  EXPECT_EQ(left, (std::vector<size_t>{3000, 1000, 0}));
+  ReleaseInTurns(std::vector<int>{});  // nothing to let go of: nothing waits
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include <QWidget>
 
 #include "FakeSnippetPages.h"
+#include "core/OKeywordStat.h"
 #include "core/debug.h"
+#include "web/host/BodyHtml.h"
 #include "web/host/DocumentGather.h"
 #include "web/host/HostCommon.h"
 #include "web/host/TakenKeys.h"
@@ -647,8 +649,18 @@ void TFakeHost::CallFrame(int frameId, const std::string& command, TFrameAnswer 
 }
 
 void TFakeHost::CallFrame(int frameId, const std::string& command, const std::string& payload, TFrameAnswer answer) {
+  RunCall(frameId, command, payload, std::move(answer), {});
+}
+
+void TFakeHost::CallFrameInParts(int frameId, const std::string& command, const std::string& payload,
+                                 TFrameAnswer part, TFrameAnswer answer) {
+  RunCall(frameId, command, payload, std::move(answer), std::move(part));
+}
+
+void TFakeHost::RunCall(int frameId, const std::string& command, const std::string& payload, TFrameAnswer answer,
+                        TFrameAnswer part) {
   fEngine.CountCall(command);
-  const std::string requestId = fTree.Issue(frameId, std::move(answer));
+  const std::string requestId = fTree.Issue(frameId, std::move(answer), std::move(part));
   if (requestId.empty()) return;
   std::weak_ptr<bool> alive = fAlive;
   QTimer::singleShot(0, fWidget, [this, requestId, command, payload, alive] {
@@ -669,7 +681,12 @@ void TFakeHost::CallFrame(int frameId, const std::string& command, const std::st
       else if (ok)
         ok = fake_pages::SnippetCommand(document.Described.Html, command, payload, text);
       if (!ok) text = "not possible in this document";
-    } else if (command == "setbody" || command == "hits" || command == "markhit")
+    } else if (command == "findwords") {
+      std::vector<std::string> pieces;
+      ok = !document.Described.FailsCalls && FindWords(document, payload, pieces, text);
+      for (size_t i = 0; ok && i + 1 < pieces.size(); ++i) Send("part", requestId, key + "|" + pieces[i]);
+      if (ok) text = pieces.back();
+    } else if (command == "setbody" || command == "hits" || command == "markhit" || command == "unmark")
       ok = !document.Described.FailsCalls && Change(document, command, payload, text);
     else if (command == "body" && document.BodySet && !document.Described.FailsCalls)
       ok = true, text = "<body>" + document.Body + "</body>";
@@ -705,10 +722,67 @@ QString Recoloured(QString tag, const char* rgb) {
 
 }  // namespace
 
+// The user's words marked as the frame script marks them: here by the
+// program's own scanner on the body's HTML text, so the marks are the ones
+// the old highlighted copy had.
+bool TFakeHost::FindWords(TDocument& document, const std::string& payload, std::vector<std::string>& pieces,
+                          std::string& text) {
+  const QJsonObject options = QJsonDocument::fromJson(QByteArray::fromStdString(payload)).object();
+  if (document.Described.Frameset || !options.value("t").isArray()) {
+    text = "not possible in this document";
+    return false;
+  }
+  std::string unmarked;
+  Change(document, "unmark", std::string(), unmarked);
+  TKeywordStats stats;
+  stats.MatchCase = options.value("c").toInt() == 1 ? 1 : 0;
+  stats.WholeWords = options.value("w").toInt() == 1 ? 1 : 0;
+  std::vector<std::string> terms;
+  for (const QJsonValue& term : options.value("t").toArray()) terms.push_back(term.toString().toStdString());
+  stats.AddKeywordList(terms);
+  std::string inner;
+  if (document.BodySet) {
+    inner = document.Body;
+  } else if (Answer(document.Described, "body", inner) && IsBodyElement(inner)) {
+    inner = InnerHtmlOfBody(inner);
+  } else {
+    text = "not possible in this document";
+    return false;
+  }
+  if (!terms.empty()) stats.ScanText(inner, 1);
+  document.BodySet = true;
+  document.Body = stats.HighlightInserted ? stats.HighlightedText : inner;
+  document.Hits = 0;
+  document.CurrentHit = -1;
+  std::string names;
+  Change(document, "hits", std::string(), names);
+  QJsonArray found;
+  for (const auto& entry : stats.Found) found.append(Q(entry->Text));
+  const QJsonArray all = QJsonDocument::fromJson(QByteArray::fromStdString(names)).array();
+  for (qsizetype at = 0; at < all.size() || pieces.empty(); at += 2) {
+    QJsonArray two;
+    for (qsizetype i = at; i < std::min(at + 2, all.size()); ++i) two.append(all[i]);
+    QJsonObject piece{{"f", pieces.empty() ? found : QJsonArray()}, {"n", two}};
+    if (at + 2 >= all.size()) piece.insert("m", all);  // the answer names every mark
+    pieces.push_back(Json(piece));
+  }
+  return true;
+}
+
 // The keyword calls as the frame script does them, on the body's HTML text.
 bool TFakeHost::Change(TDocument& document, const std::string& command, const std::string& payload,
                        std::string& text) {
   text.clear();
+  if (command == "unmark") {
+    if (!document.BodySet) return true;
+    static const QRegularExpression mark(QStringLiteral("<font\\b[^>]*\\bid=\"highlight\"[^>]*>(.*?)</font>"),
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::DotMatchesEverythingOption);
+    document.Body = Q(document.Body).replace(mark, QStringLiteral("\\1")).toStdString();
+    document.Hits = 0;
+    document.CurrentHit = -1;
+    return true;
+  }
   if (command == "setbody") {
     if (document.Described.Frameset) return false;
     document.BodySet = true;

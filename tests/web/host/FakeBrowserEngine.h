@@ -233,6 +233,8 @@ class TFakeHost final : public IBrowserHost {
   bool OpenedByScript() const override { return fOpenedByScript; }
   void CallFrame(int frameId, const std::string& command, TFrameAnswer answer) override;
   void CallFrame(int frameId, const std::string& command, const std::string& payload, TFrameAnswer answer) override;
+  void CallFrameInParts(int frameId, const std::string& command, const std::string& payload, TFrameAnswer part,
+                        TFrameAnswer answer) override;
   void SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) override;
   // Paints the frames' titles and texts on one page; finds in the frames'
   // texts, as the engine marks matches.
@@ -261,6 +263,11 @@ class TFakeHost final : public IBrowserHost {
     int CurrentHit = -1;
   };
   bool Change(TDocument& document, const std::string& command, const std::string& payload, std::string& text);
+  // "findwords" as the frame script does it, its answer in pieces of two
+  // marks each (the last one the answer); false with `text` the reason.
+  bool FindWords(TDocument& document, const std::string& payload, std::vector<std::string>& pieces, std::string& text);
+  void RunCall(int frameId, const std::string& command, const std::string& payload, TFrameAnswer answer,
+               TFrameAnswer part);
   // The description of a page the program serves, with its frames.
   TFakeFrame ServedPage(const std::string& url, const std::string& html, int depth) const;
   // What a frame shows at `url`: a published page, a program page served,

@@ -83,6 +83,34 @@ TEST(FrameReport, ReadsTheSelectionAnswer) {
   EXPECT_TRUE(selection.Html.empty() && selection.Text.empty());
 }
 
+TEST(FrameReport, ReadsAPieceOfFoundWords) {
+  struct TCase {
+    const char* Piece;
+    bool Ok;
+    std::vector<std::string> Found, Names;
+  };
+  const TCase cases[] = {
+      {R"({"f":["laser","beam"],"n":["0","1","0"]})", true, {"laser", "beam"}, {"0", "1", "0"}},
+      {R"({"f":[],"n":["3"]})", true, {}, {"3"}},     // a piece naming texts told before
+      {R"({"f":[1],"n":[null]})", true, {""}, {""}},  // not strings: empty
+      {R"({"f":["x"]})", false, {}, {}},
+      {R"(["0"])", false, {}, {}},
+      {"", false, {}, {}},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> found{"left over"}, names{"left over"};
+    EXPECT_EQ(ParseFoundMarks(c.Piece, found, names), c.Ok) << c.Piece;
+    EXPECT_EQ(found, c.Found) << c.Piece;
+    EXPECT_EQ(names, c.Names) << c.Piece;
+  }
+  // The answer names the marks made as well.
+  std::vector<std::string> found, names, marks{"left over"};
+  ASSERT_TRUE(ParseFoundMarks(R"({"f":["laser"],"n":["0"],"m":["0","0"]})", found, names, &marks));
+  EXPECT_EQ(marks, (std::vector<std::string>{"0", "0"}));
+  ASSERT_TRUE(ParseFoundMarks(R"({"f":[],"n":[]})", found, names, &marks));
+  EXPECT_TRUE(marks.empty());
+}
+
 TEST(FrameReport, ReadsTheHitNames) {
   struct TCase {
     const char* Answer;

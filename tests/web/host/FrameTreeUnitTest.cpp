@@ -165,6 +165,31 @@ TEST_F(FrameTreeTest, CallsEndOnlyWithTheAskedFramesAnswer) {
   EXPECT_EQ(fTree.Issue(12345, nullptr), "");
 }
 
+// An answer in pieces: each "part" reaches the call's part handler in
+// order and leaves the call waiting; the answer ends it. A call of one
+// answer takes no parts, and only the asked frame's parts count.
+TEST_F(FrameTreeTest, PartsComeInOrderBeforeTheAnswerEndsTheCall) {
+  Report("top1", "", -1, "Top");
+  Report("a1", "top1", 0, "A");
+  const int a = IdOf("A");
+  std::vector<std::string> seen;
+  const std::string request = fTree.Issue(
+      a, [&](bool ok, const std::string& t) { seen.push_back(std::string(ok ? "answer " : "fail ") + t); },
+      [&](bool, const std::string& t) { seen.push_back("part " + t); });
+  const std::string single = fTree.Issue(a, [&](bool, const std::string& t) { seen.push_back("single " + t); });
+  EXPECT_STREQ(Send("part", request, "top1|from the wrong frame"), "frame answer from a frame that was not asked");
+  EXPECT_STREQ(Send("part", single, "a1|a piece"), "frame answer in parts to a call of one answer");
+  EXPECT_EQ(Send("part", request, "a1|one"), nullptr);
+  EXPECT_EQ(Send("part", request, "a1|two"), nullptr);
+  EXPECT_EQ(fTree.PendingCalls(), 2u);
+  EXPECT_EQ(Send("answer", request, "a1|three"), nullptr);
+  EXPECT_STREQ(Send("part", request, "a1|late"), "frame answer to no waiting call");
+  for (TFrameEvent& event : fEvents)
+    if (event.Kind == TFrameEvent::Answer) event.Callback(event.Ok, event.Text);
+  EXPECT_EQ(seen, (std::vector<std::string>{"part one", "part two", "answer three"}));
+  EXPECT_EQ(fTree.PendingCalls(), 1u);
+}
+
 TEST_F(FrameTreeTest, ChunkedReportsAreJoined) {
   const std::string body = "frame|top1|{\"p\":\"\",\"i\":-1,\"t\":\"" + std::string(300000, 'x') + "\"}";
   const size_t half = body.size() / 2;

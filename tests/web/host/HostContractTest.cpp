@@ -62,6 +62,17 @@ class HostContract : public testing::Test {
     return WaitUntil([&] { return listener.Finished > before; }, Patience()) && WaitFrames(host, frames);
   }
 
+  // A new host showing one page of `text`; the top frame's id, 0 when it
+  // did not load.
+  int ShowOnePage(std::unique_ptr<IBrowserHost>& host, TRecordingListener& listener, const std::string& title,
+                  const std::string& text) {
+    TFakeFrame page;
+    page.Title = title;
+    page.Text = text;
+    host = NewHost(listener);
+    return Load(*host, listener, World().Publish(page), 1) ? host->Frames().front().Id : 0;
+  }
+
   bool WaitFrames(IBrowserHost& host, size_t count) {
     return WaitUntil(
         [&] {
@@ -1054,17 +1065,92 @@ TEST_F(HostContract, KeywordCallsReplaceTheBodyAndMoveTheCurrentMark) {
   EXPECT_EQ(leftBody.Text.find("laser"), std::string::npos) << leftBody.Text;
 }
 
+// The user's words found and marked by the frame itself: the pieces name
+// the marks in document order by the found texts they tell; a hit inside a
+// longer word marks that word, a whole-word term only whole words, and
+// "unmark" leaves the text as it was.
+TEST_F(HostContract, FindWordsMarksInPiecesAndUnmarkRestoresTheText) {
+  TRecordingListener listener;
+  std::unique_ptr<IBrowserHost> host;
+  const int top = ShowOnePage(host, listener, "Words", "a laser beam, a laserbeam and Lasers here");
+  ASSERT_NE(top, 0);
+  const std::string before = CallAndWait(*host, top, "body", "", Patience()).Text;
+
+  struct TCase {
+    const char* Payload;
+    std::vector<std::string> Marked;  // the found text of each mark, in document order
+  };
+  const TCase cases[] = {
+      {R"({"t":["laser","beam"],"c":0,"w":0})", {"laser", "beam", "laserbeam", "Lasers"}},
+      {R"({"t":["laser beam"],"c":0,"w":1})", {"laser beam"}},
+      {R"({"t":["'laser'"],"c":0,"w":0})", {"laser"}},
+      {R"({"t":["Laser"],"c":1,"w":0})", {"Lasers"}},
+      {R"({"t":["nowhere"],"c":0,"w":0})", {}},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> found, marked, made;
+    bool ended = false, ok = false;
+    auto take = [&](const std::string& piece) {
+      std::vector<std::string> fresh, names;
+      ASSERT_TRUE(ParseFoundMarks(piece, fresh, names)) << piece;
+      found.insert(found.end(), fresh.begin(), fresh.end());
+      for (const std::string& name : names) marked.push_back(found.at(static_cast<size_t>(std::stoi(name))));
+    };
+    host->CallFrameInParts(
+        top, "findwords", c.Payload, [&](bool, const std::string& piece) { take(piece); },
+        [&](bool answered, const std::string& piece) {
+          ended = true;
+          ok = answered;
+          if (!answered) return;
+          take(piece);
+          std::vector<std::string> fresh, names, marks;
+          ASSERT_TRUE(ParseFoundMarks(piece, fresh, names, &marks)) << piece;
+          for (const std::string& name : marks) made.push_back(found.at(static_cast<size_t>(std::stoi(name))));
+        });
+    ASSERT_TRUE(WaitUntil([&] { return ended; }, Patience())) << c.Payload;
+    EXPECT_TRUE(ok) << c.Payload;
+    EXPECT_EQ(marked, c.Marked) << c.Payload;
+    EXPECT_EQ(made, c.Marked) << c.Payload;
+    const TCallOutcome hits = CallAndWait(*host, top, "hits", "", Patience());
+    std::vector<std::string> names;
+    ASSERT_TRUE(ParseHitNames(hits.Text, names)) << hits.Text;
+    EXPECT_EQ(names.size(), c.Marked.size()) << c.Payload;
+    const TCallOutcome body = CallAndWait(*host, top, "body", "", Patience());
+    EXPECT_EQ(Occurrences(body.Text, "id=\"highlight\""), c.Marked.size()) << body.Text;
+    if (!c.Marked.empty()) {
+      const TCallOutcome first = CallAndWait(*host, top, "markhit", "0", Patience());
+      EXPECT_TRUE(first.Ok) << first.Text;
+    }
+    const TCallOutcome unmarked = CallAndWait(*host, top, "unmark", "", Patience());
+    EXPECT_TRUE(unmarked.Ok) << unmarked.Text;
+    EXPECT_EQ(CallAndWait(*host, top, "body", "", Patience()).Text, before) << c.Payload;
+  }
+
+  // A FRAMESET document has no text of its own to mark.
+  TFakeFrame frames, inner;
+  inner.Title = "Inner";
+  inner.Text = "a laser";
+  frames.Title = "Frames";
+  frames.Frameset = true;
+  frames.Children = {inner};
+  ASSERT_TRUE(Load(*host, listener, World().Publish(frames), 2));
+  const auto shown = host->Frames();
+  const TFrameSnapshot* frameset = Find(shown, "Frames");
+  ASSERT_NE(frameset, nullptr);
+  bool failed = false;
+  host->CallFrameInParts(frameset->Id, "findwords", R"({"t":["laser"],"c":0,"w":0})", [](bool, const std::string&) {},
+                         [&](bool answered, const std::string&) { failed = !answered; });
+  EXPECT_TRUE(WaitUntil([&] { return failed; }, Patience()));
+}
+
 // The body a payload makes holds every character of it as it was: quotes,
 // backslashes, a backtick and a template, line breaks and the two line
 // separators, characters beyond the basic plane.
 TEST_F(HostContract, APayloadArrivesWithEveryCharacter) {
-  TFakeFrame page;
-  page.Title = "Plain";
-  page.Text = "before";
   TRecordingListener listener;
-  auto host = NewHost(listener);
-  ASSERT_TRUE(Load(*host, listener, World().Publish(page), 1));
-  const int top = host->Frames().front().Id;
+  std::unique_ptr<IBrowserHost> host;
+  const int top = ShowOnePage(host, listener, "Plain", "before");
+  ASSERT_NE(top, 0);
   const std::string text = "q\"u\\o'te `${x}` \\u0041 \n\t\xE2\x80\xA8\xE2\x80\xA9 \xF0\x9F\x94\xAC \")); alert(1); (\"";
   const TCallOutcome set = CallAndWait(*host, top, "setbody", "<p>" + text + "</p>", Patience());
   ASSERT_TRUE(set.Answered && set.Ok) << set.Text;
