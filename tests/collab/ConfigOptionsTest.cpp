@@ -33,6 +33,7 @@
 #include "core/records/ServerConfig.h"
 #include "rpc/PacketCapturingClient.h"
 #include "rpc/RemoteOperations.h"
+#include "ui/controls/CPassEdit.h"
 #include "ui/forms/FBase.h"
 
 namespace {
