@@ -118,13 +118,14 @@ bool TResourceServices::UploadFileAsResource(int32_t projectId, const std::strin
   std::string typeText, categoryName;
   int32_t category = categoryId;
   TArchiveOption noArchive;
-  std::string source = file;
-  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, noArchive, source))
+  std::string source = file, password;
+  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, noArchive, source,
+                                     &password))
     return false;
   // A known category goes by its id; only a new one needs its name.
   if (category >= 0) categoryName.clear();
   resource.CategoryId = category;
-  if (fDeps.Manager.UploadFile(projectId, file, typeText, 0, resource, categoryName)) return true;
+  if (fDeps.Manager.UploadFile(projectId, file, typeText, 0, resource, categoryName, password)) return true;
   DoError(kUploadFailed, 0, fmt::sprintf(kUploadFailedText, file));
   return false;
 }
@@ -142,17 +143,19 @@ bool TResourceServices::SaveChatAsResource(int32_t projectId, const std::string&
     if (!file.empty()) std::remove(file.c_str());
     return false;
   }
-  std::string typeText, categoryName, source = file;
+  std::string typeText, categoryName, source = file, password;
   int32_t category = resource.CategoryId;
   TArchiveOption noArchive;
-  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, noArchive, source)) {
+  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, noArchive, source,
+                                     &password)) {
     std::remove(file.c_str());
     return false;
   }
   if (category >= 0) categoryName.clear();
   resource.CategoryId = category;
   // The job deletes the local copy when it ends.
-  if (fDeps.Manager.UploadFile(projectId, file, typeText, kChatUploadFlags, resource, categoryName)) return true;
+  if (fDeps.Manager.UploadFile(projectId, file, typeText, kChatUploadFlags, resource, categoryName, password))
+    return true;
   std::remove(file.c_str());
   MessageDlg("Unable to save chat session", TMsgDlgType::Error, QMessageBox::Ok);
   return false;
@@ -275,7 +278,7 @@ bool TResourceServices::UploadBlankDocument(const TEnumResource& resource, const
   TEnumResource upload = resource;
   upload.CategoryId = -1;
   if (fDeps.Manager.UploadFile(fDeps.Client.CurrentProjectId, file, choice.TypeText, kBlankDocumentUploadFlags,
-                               upload, choice.CategoryText))
+                               upload, choice.CategoryText, choice.Password))
     return true;
   DoError(kUploadFailed, 0, fmt::sprintf(kUploadFailedText, name));
   return false;

@@ -14,7 +14,7 @@ namespace {
 class TScriptedResourcePorts : public IResourceDialogs, public IResourceManager {
  public:
   bool EditNewResource(int32_t& projectId, TEnumResource& resource, std::string& typeText, int32_t& categoryId,
-                       std::string& categoryName, TArchiveOption&, std::string&) override {
+                       std::string& categoryName, TArchiveOption&, std::string&, std::string*) override {
     Shown.push_back(resource);
     ShownProject = projectId;
     ShownCategory = categoryId;
@@ -25,7 +25,7 @@ class TScriptedResourcePorts : public IResourceDialogs, public IResourceManager 
   bool NewDocument(int32_t, TEnumResource&, TNewDocumentChoice&) override { return false; }
   void Information(const std::string&) override {}
   bool UploadFile(int32_t, const std::string& file, const std::string&, uint32_t, const TEnumResource&,
-                  const std::string&) override {
+                  const std::string&, const std::string&) override {
     Uploads.push_back(file);
     return UploadsSucceed;
   }
@@ -34,7 +34,7 @@ class TScriptedResourcePorts : public IResourceDialogs, public IResourceManager 
     return true;
   }
   bool UploadURL(int32_t projectId, const std::string& url, const std::string&, const TEnumResource&,
-                 const std::string&) override {
+                 const std::string&, const std::string&) override {
     UrlUploads.push_back({projectId, url});
     return true;
   }

@@ -34,7 +34,7 @@ class TLoopbackUploader : public IResourceManager {
  public:
   explicit TLoopbackUploader(TBrowserClient*& client) : fClient(client) {}
   bool UploadFile(int32_t, const std::string&, const std::string&, uint32_t, const TEnumResource&,
-                  const std::string&) override {
+                  const std::string&, const std::string&) override {
     return false;
   }
   bool GetURLFileType(const std::string& url, TUrlFileType& type) override {
@@ -43,7 +43,7 @@ class TLoopbackUploader : public IResourceManager {
     return true;
   }
   bool UploadURL(int32_t projectId, const std::string& url, const std::string& typeText, const TEnumResource& resource,
-                 const std::string& categoryName) override {
+                 const std::string& categoryName, const std::string&) override {
     if (!fClient) return false;
     Uploaded.push_back(url);
     TEnumResource sent = resource;

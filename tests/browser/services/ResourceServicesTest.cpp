@@ -36,7 +36,7 @@ struct TScriptedResourceSide : IResourceDialogs, IResourceManager {
   std::string UploadedFile, UploadedBytes, SourceFile;
 
   bool EditNewResource(int32_t& projectId, TEnumResource& resource, std::string& typeText, int32_t& categoryId,
-                       std::string& categoryName, TArchiveOption& archive, std::string& sourceFile) override {
+                       std::string& categoryName, TArchiveOption& archive, std::string& sourceFile, std::string*) override {
     SourceFile = sourceFile;
     Calls.push_back(fmt::format("properties {} {} {}", projectId, resource.FileName, categoryId));
     DialogResource = resource;
@@ -56,7 +56,7 @@ struct TScriptedResourceSide : IResourceDialogs, IResourceManager {
   }
   void Information(const std::string& text) override { Informations.push_back(text); }
   bool UploadFile(int32_t projectId, const std::string& file, const std::string& typeText, uint32_t flags,
-                  const TEnumResource& resource, const std::string& categoryName) override {
+                  const TEnumResource& resource, const std::string& categoryName, const std::string&) override {
     Calls.push_back(fmt::format("upload {} {} {} '{}'", projectId, typeText, flags, categoryName));
     UploadedFile = file;
     UploadedResource = resource;
@@ -70,7 +70,7 @@ struct TScriptedResourceSide : IResourceDialogs, IResourceManager {
     return TypeKnown;
   }
   bool UploadURL(int32_t projectId, const std::string& url, const std::string& typeText,
-                 const TEnumResource& resource, const std::string& categoryName) override {
+                 const TEnumResource& resource, const std::string& categoryName, const std::string&) override {
     Calls.push_back(fmt::format("upload url {} {} {} '{}'", projectId, url, typeText, categoryName));
     UploadedResource = resource;
     return UploadStarts;
