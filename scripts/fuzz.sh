@@ -13,7 +13,7 @@ export FUZZ_SECONDS="${FUZZ_SECONDS:-3}"
 
 build_fuzz() {
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_FLAGS_FUZZ=-O0 \
-    -DCORVALLUMEN_FUZZ=ON -DCORVALLUMEN_TESTS=OFF >/dev/null &&
+    -DCORVALLUMEN_FUZZ=ON -DCORVALLUMEN_TESTS=ON -DCORVALLUMEN_SANITIZED_TESTS=ON >/dev/null &&
   cmake --build build-fuzz -j"$(nproc)" --target fuzz_all
 }
 
