@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The assembled windows under AddressSanitizer and UndefinedBehaviorSanitizer:
+# builds the program, its tools and the window test programs in the fuzz
+# tree (build-fuzz/, no optimisation; scripts/fuzz.sh configured it and built
+# its libraries) and runs there the tests that drive the whole window
+# against a real server (the live tests, the captured on-display tests, the
+# two-window tests, the resource edit sessions) and the user walk. A
+# sanitizer's report ends the process that made it, so its test fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+source scripts/phase.sh
+source scripts/fuzz-tree.sh
+
+# Qt and the web engine keep what they allocate to the end: leaks are not
+# what this run looks for.
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:print_summary=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+TESTS='Live|OnDisplay|TwoWindows|_on_display$|^EditResourceSessions\.|^user_walk$'
+
+build_sanitized() {
+  configure_fuzz_tree &&
+  cmake --build build-fuzz -j"$(nproc)" --target corvallumen cvclient cvserver browser_tests collab_tests documents_tests
+}
+
+run_sanitized() {
+  ctest --test-dir build-fuzz --output-on-failure -j"$(($(nproc) * 2))" --timeout 600 -LE long -R "$TESTS"
+}
+
+phase sanitize-build build_sanitized || exit 1
+phase sanitize-run run_sanitized
