@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a short bounded run
-# of every fuzz target, then the unit and process tests through CTest (last,
-# so its summary closes the output). Tests labelled "long" are left to
+# of every fuzz target, the window tests and the user walk under the
+# sanitizers in the fuzz tree, then the unit and process tests through CTest
+# (last, so its summary closes the output). Tests labelled "long" are left to
 # scripts/test-long.sh. Each phase prints its seconds, and the run its total.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +11,7 @@ phase install scripts/install-deps.sh || exit 1
 phase build scripts/build.sh tests_and_programs || exit 1
 status=0
 phase fuzz scripts/fuzz.sh || status=1
+phase sanitize scripts/sanitize.sh || status=1
 # Most tests wait on processes, sockets and timers more than they compute, so
 # four run per core.
 phase ctest ctest --test-dir build --output-on-failure -j"$(($(nproc) * 4))" --timeout 300 -LE long || status=1

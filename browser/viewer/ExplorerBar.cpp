@@ -105,7 +105,8 @@ TExplorerBar::TExplorerBar(TDocumentsSheet& sheet, TExplorerBarPorts& ports, THo
     if (index.isValid()) fShellTree->expand(index);
   };
   fShellTree->viewport()->setAcceptDrops(true);
-  fShellTree->viewport()->installEventFilter(this);
+  fShellViewport = fShellTree->viewport();
+  fShellViewport->installEventFilter(this);
 
   // The project and scrapbook trees.
   fProjectTree = new QTreeWidget(fBar);
@@ -497,7 +498,9 @@ bool TExplorerBar::ItemTip(const QTreeWidget& tree, const QPoint& point, QRect& 
 
 bool TExplorerBar::eventFilter(QObject* watched, QEvent* event) {
   // Drags over the Explorer tree: only the rest timer listens.
-  if (fShellTree && watched == fShellTree->viewport()) {
+  // Compared with the viewport kept: the filter also sees the events of a
+  // tree that is being destroyed, whose viewport() may no longer be asked.
+  if (fShellTree && watched == fShellViewport) {
     switch (event->type()) {
       case QEvent::DragEnter:
         fShellHover->SetRect(fShellTree->viewport()->rect());

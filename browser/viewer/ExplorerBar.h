@@ -183,6 +183,7 @@ class TExplorerBar : public QObject {
   THooks& fHub;
   TPanelBar* fBar = nullptr;  // a child of the sheet; it owns the trees
   QTreeView* fShellTree = nullptr;
+  QWidget* fShellViewport = nullptr;  // the tree's viewport, which the bar filters
   QTreeWidget* fProjectTree = nullptr;
   QTreeWidget* fScrapbookTree = nullptr;
   std::unique_ptr<TShellTreeModel> fShellModel;
