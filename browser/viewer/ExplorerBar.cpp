@@ -113,6 +113,8 @@ TExplorerBar::TExplorerBar(TDocumentsSheet& sheet, TExplorerBarPorts& ports, THo
   explorerbar::ConfigureTree(*fProjectTree);
   fScrapbookTree = new QTreeWidget(fBar);
   explorerbar::ConfigureTree(*fScrapbookTree);
+  fProjectViewport = fProjectTree->viewport();
+  fScrapbookViewport = fScrapbookTree->viewport();
   for (QTreeWidget* tree : {fProjectTree, fScrapbookTree}) {
     tree->viewport()->installEventFilter(this);
     tree->installEventFilter(this);
@@ -523,9 +525,11 @@ bool TExplorerBar::eventFilter(QObject* watched, QEvent* event) {
     Arrange();
     return false;
   }
-  for (QTreeWidget* tree : {fProjectTree, fScrapbookTree}) {
+  const std::pair<QTreeWidget*, QWidget*> filtered[] = {{fProjectTree, fProjectViewport},
+                                                        {fScrapbookTree, fScrapbookViewport}};
+  for (const auto& [tree, viewport] : filtered) {
     if (!tree) continue;
-    if (watched == tree->viewport()) {
+    if (watched == viewport) {
       if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint point = mouse->position().toPoint();
@@ -543,7 +547,7 @@ bool TExplorerBar::eventFilter(QObject* watched, QEvent* event) {
         QRect rect;
         std::string text;
         if (ItemTip(*tree, help->pos(), rect, text))
-          QToolTip::showText(help->globalPos(), QString::fromStdString(text), tree->viewport(), rect);
+          QToolTip::showText(help->globalPos(), QString::fromStdString(text), viewport, rect);
         else
           QToolTip::hideText();
         return true;

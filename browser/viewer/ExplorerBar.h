@@ -186,6 +186,8 @@ class TExplorerBar : public QObject {
   QWidget* fShellViewport = nullptr;  // the tree's viewport, which the bar filters
   QTreeWidget* fProjectTree = nullptr;
   QTreeWidget* fScrapbookTree = nullptr;
+  QWidget* fProjectViewport = nullptr;  // their viewports, kept like the Explorer tree's
+  QWidget* fScrapbookViewport = nullptr;
   std::unique_ptr<TShellTreeModel> fShellModel;
   std::unique_ptr<THoverRect> fShellHover;
   bool fShellFilled = false;

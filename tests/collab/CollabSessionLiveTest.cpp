@@ -124,13 +124,14 @@ TEST_F(CollabSessionLive, ForumAndQuickShareFillAgainAfterADisconnectAndANewLogo
   // The log-off put the window away; shown again, its pages (never closed)
   // show the new session's lists.
   ASSERT_NO_FATAL_FAILURE(OpenFromMenu());
-  ASSERT_EQ(Form()->pcProjectCollab->currentWidget(), Form()->Page(TCollabPage::Chat)) << "reset to its chat";
+  EXPECT_EQ(Form()->pcProjectCollab->currentWidget(), Form()->Page(TCollabPage::Chat)) << "reset to its chat";
   ASSERT_NO_FATAL_FAILURE(ClickTab(TCollabPage::QuickShare));
   EXPECT_TRUE(RunUntil([&] { return QuickShare().QuickShareResource(slot) && slot.ResourceId() == shared; }))
       << "the shared slot is back";
+  // A topic named at once (its title is checked against the forum's topics).
   ASSERT_NO_FATAL_FAILURE(ClickTab(TCollabPage::Forum));
-  ASSERT_TRUE(RunUntil([&] { return ForumHas("Before") && TreeShows("Before"); })) << "the earlier topic is listed";
   ASSERT_NO_FATAL_FAILURE(NameNewTopic("After"));
+  EXPECT_TRUE(RunUntil([&] { return ForumHas("Before") && TreeShows("Before"); })) << "the earlier topic is listed";
   EXPECT_TRUE(RunUntil([&] { return ForumHas("After") && TreeShows("After"); })) << "a new topic is named";
 }
 

@@ -212,10 +212,11 @@ class SessionSteps:
         lists (its tabs' row not counted)."""
         self.x.xdo("windowactivate", "--sync", self.main, check=False)
         self.x.wait_active(self.main)
-        image = self.x.grab(self.main)
-        button = pictures.find_icon(image, pictures.project_icon(pictures.ROAMRECORDER_IMAGE))
-        if not button:
-            raise WalkFailure("the window shows no Roamrecorder button")
+        # Found once the main window is in front of the others (and, after a
+        # logon, its project commands are enabled).
+        icon = pictures.project_icon(pictures.ROAMRECORDER_IMAGE)
+        button = wait_for("the Roamrecorder button in sight",
+                          lambda: pictures.find_icon(self.x.grab(self.main), icon), 30, 0.5)
         mx, my, _, _ = self.x.geometry(self.main)
         x, y = pictures.centre(button)
         self.x.click(mx + x, my + y)
