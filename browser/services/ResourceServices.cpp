@@ -185,23 +185,25 @@ bool TResourceServices::SaveUrlAsResource(const TUrlToSave& source) {
   // Offered where the host can save the page as a web archive.
   if (source.FromSaveAsResourceItem && IsHtml(type.ContentType) && fDeps.SavePageArchive) archive = {true, true};
   int32_t projectId = current, category = resource.CategoryId;
-  std::string typeText, categoryName;
+  std::string typeText, categoryName, password;
   std::string noFile;
-  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, archive, noFile))
+  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, archive, noFile,
+                                     &password))
     return false;
   if (category >= 0) categoryName.clear();
   resource.CategoryId = category;
 
   bool failed = true;
   if (archive.Shown && archive.Checked) {
-    failed = SavePageAsArchive(projectId, typeText, resource, categoryName) != 0;
+    failed = SavePageAsArchive(projectId, typeText, resource, categoryName, password) != 0;
   } else if (!source.PageBytes || !IsHtml(type.ContentType)) {
-    failed = !fDeps.Manager.UploadURL(projectId, source.Url, typeText, resource, categoryName);
+    failed = !fDeps.Manager.UploadURL(projectId, source.Url, typeText, resource, categoryName, password);
   } else {
     const std::string file = NewTempFileFor(resource.FileName, "");
     if (!file.empty()) {
       failed = !WriteWholeFile(file, *source.PageBytes) ||
-               !fDeps.Manager.UploadFile(projectId, file, typeText, kSavedPageUploadFlags, resource, categoryName);
+               !fDeps.Manager.UploadFile(projectId, file, typeText, kSavedPageUploadFlags, resource, categoryName,
+                                         password);
       // A file no upload took is nobody's.
       if (failed) std::remove(file.c_str());
     }
@@ -211,7 +213,7 @@ bool TResourceServices::SaveUrlAsResource(const TUrlToSave& source) {
 }
 
 int TResourceServices::SavePageAsArchive(int32_t projectId, const std::string& typeText, TEnumResource resource,
-                                         const std::string& categoryName) {
+                                         const std::string& categoryName, const std::string& password) {
   if (!fDeps.SavePageArchive) return 1;
   resource.FileName = WithExtension(resource.FileName, ".mht");
   if (!AddedFileName(resource).empty()) SetAddedFileName(resource, WithExtension(AddedFileName(resource), ".mht"));
@@ -221,7 +223,9 @@ int TResourceServices::SavePageAsArchive(int32_t projectId, const std::string& t
     std::remove(file.c_str());
     return 1;
   }
-  return fDeps.Manager.UploadFile(projectId, file, typeText, kSavedPageUploadFlags, resource, categoryName) ? 0 : 1;
+  return fDeps.Manager.UploadFile(projectId, file, typeText, kSavedPageUploadFlags, resource, categoryName, password)
+             ? 0
+             : 1;
 }
 
 bool TResourceServices::NewDocument() {

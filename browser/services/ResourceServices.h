@@ -150,9 +150,10 @@ class TResourceServices {
   // 6043 (no add right), 5027 (no temporary file), "Unable to save chat session".
   bool SaveChatAsResource(int32_t projectId, const std::string& text);
   // The current page as a web archive ".mht" uploaded; 0 on success, 1 on
-  // failure (the file stays only when it was saved but not uploaded).
+  // failure (the file stays only when it was saved but not uploaded). With a
+  // password it is stored enciphered.
   int SavePageAsArchive(int32_t projectId, const std::string& typeText, TEnumResource resource,
-                        const std::string& categoryName);
+                        const std::string& categoryName, const std::string& password);
   // Request ids of template copies asked for and not answered.
   const std::vector<uint32_t>& PendingClones() const { return fPendingClones; }
   // An answer came (the projects hook's 0x88): true when it was ours.
