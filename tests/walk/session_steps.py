@@ -63,8 +63,7 @@ class SessionSteps:
         self.shot("session-forum-listed", collab)
         self.name_topic(collab, self.x.grab(collab), SECOND_TOPIC)
         self.collaboration_tab(collab, QUICKSHARE_TAB, "session-quickshare-again")
-        wait_for("the pasted text in its QuickShare slot again", lambda: self.slot_filled(self.x.grab(collab)), 30,
-                 0.5)
+        wait_for("the pasted text in its QuickShare slot again", lambda: self.slot_filled(collab), 30, 0.5)
         self.shot("session-quickshare-listed", collab)
         visits = self.show_history_window()
         opened = self.open_project_from_manager(collab)
@@ -167,10 +166,16 @@ class SessionSteps:
             raise WalkFailure(f"the QuickShare page shows {len(rows)} lines in its first column: {rows}")
         return [(top + 40, bottom + 40) for top, bottom in rows]
 
-    def slot_filled(self, page):
+    def slot_filled(self, window):
         """The first slot shows something else than the second (under it),
-        which stays empty."""
-        rows = self.slot_rows(page)
+        which stays empty. False while the page is not drawn whole (a
+        dialog just closed over it leaves its pixels there until the page
+        paints again)."""
+        page = self.x.grab(window)
+        try:
+            rows = self.slot_rows(page)
+        except WalkFailure:
+            return False
         first_links, second_links = rows[-3], rows[-1]
         pitch = second_links[0] - first_links[0]
         width = page.width // 4
@@ -192,7 +197,7 @@ class SessionSteps:
         self.drawn_window(dialog, "the QuickShare properties", "session-quickshare-properties")
         self.x.key("Return")
         self.x.wait_no_window("^QuickShare File Properties$", 30)
-        wait_for("the slot filled", lambda: self.slot_filled(self.x.grab(window)), 60, 0.5)
+        wait_for("the slot filled", lambda: self.slot_filled(window), 60, 0.5)
         self.wait_drawn(self.window_area(window), "the filled slot")
         self.shot("session-quickshare-filled", window)
         return "a text pasted into QuickShare"
