@@ -74,25 +74,6 @@ class CollabSessionLive : public TCollabChatWindowTest {
     QTest::keyClicks(editor, title);
     QTest::keyClick(editor, Qt::Key_Return);
   }
-  // Login... to "Connect to another project database": this server under
-  // the name "localhost".
-  void ReconnectUnderAnotherName() {
-    const std::string other = "localhost:" + std::to_string(Port);
-    AnswerNextModal([other](QDialog& dialog) {
-      auto* form = qobject_cast<TLogonForm*>(&dialog);
-      if (!form) return int(QDialog::Rejected);
-      form->SetLocal(false);
-      form->SetServer(other);
-      form->SetUserName("admin");
-      form->editPassword->setText("secret");
-      return int(QDialog::Accepted);
-    });
-    AnswerAfterLogonWizard();
-    QApplication::setActiveWindow(Window.get());
-    ASSERT_TRUE(ChooseFromMenuBar("miProject", "miProjectLogon"));
-    ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn && Window->Connection()->Address() == other; }));
-    ASSERT_NO_FATAL_FAILURE(AwaitLastProject());
-  }
 };
 
 TEST_F(CollabSessionLive, ForumAndQuickShareFillAgainAfterADisconnectAndANewLogon) {

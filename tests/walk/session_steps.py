@@ -213,8 +213,8 @@ class SessionSteps:
         return window
 
     def show_history_window(self):
-        """The Roamrecorder button: the history window; the lines of text it
-        lists (its tabs' row not counted)."""
+        """The Roamrecorder button: the history window, its "Nav. History"
+        tab clicked; the visits it lists (lines of text in its list)."""
         self.x.xdo("windowactivate", "--sync", self.main, check=False)
         self.x.wait_active(self.main)
         # Found once the main window is in front of the others (and, after a
@@ -227,9 +227,26 @@ class SessionSteps:
         self.x.click(mx + x, my + y)
         window = self.x.wait_window("^Project Roamrecorder$", 60)
         shown = self.drawn_window(window, "the history window", "session-history")
-        rows = len(pictures.ink_rows(shown)) - 1
+        # The tab row's captions, words closer than 8 pixels joined:
+        # "Contents", its arrow, "Nav. History", "Nav. Trail", ...
+        top, bottom = pictures.ink_rows(shown)[0]
+        captions = pictures.ink_columns(shown.crop((0, top, shown.width, bottom + 1)), gap=8)
+        if len(captions) < 4:
+            raise WalkFailure(f"the history window's tab row shows {captions}")
+        left, right = captions[2]
+        wx, wy, _, wh = self.x.geometry(window)
+        self.x.click(wx + (left + right) // 2, wy + (top + bottom) // 2)
+        try:
+            wait_for("the Nav. History tab shown",
+                     lambda: pictures.changed_box(shown, self.x.grab(window), bottom + 4), 5, 0.3)
+        except WalkFailure:
+            pass  # the window came back on that tab
+        self.wait_drawn(self.window_area(window), "the visits")
+        visits = self.shot("session-history-visits", window)
+        # The list: under the tab row, above the URL and keyword fields.
+        rows = len(pictures.ink_rows(visits.crop((0, bottom + 4, visits.width, wh * 3 // 4))))
         if rows < 1:
-            raise WalkFailure("the history window lists nothing")
+            raise WalkFailure("the history window lists no visit")
         return rows
 
     def open_project_from_manager(self, collab):

@@ -835,3 +835,30 @@ TEST_F(ExplorerBarLive, TheTreesKeysActOnTheNodeSelectedNow) {
     EXPECT_EQ(PressDeleteIn(tree, QMessageBox::Cancel), std::vector<std::string>{c.asked}) << c.node;
   }
 }
+
+// A real disconnect (Login... to this server under another name) while the
+// bar and the history window show the project: both let go of the client's
+// lists, which the client frees; after the next logon they show the
+// project's bookmarks, snippets and visits again from the new session's
+// lists (the sanitizer run catches a read of the freed ones).
+TEST_F(ExplorerBarLive, TheBarAndTheHistoryWindowFillAgainAfterADisconnectAndANewLogon) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  ASSERT_NO_FATAL_FAILURE(ShowBar());
+  Click(Roamrecorder());
+  ASSERT_TRUE(RunUntil([&] { return HistoryShows(); }));
+
+  ASSERT_NO_FATAL_FAILURE(ReconnectUnderAnotherName());
+  ASSERT_EQ(Window->CurrentProjectId(), Project) << "the survey is the last project";
+  EXPECT_FALSE(Frame().ExplorerBarVisible()) << "the bar closed with the session";
+  EXPECT_FALSE(HistoryShows());
+
+  Window->activateWindow();
+  QApplication::setActiveWindow(Window.get());
+  ASSERT_NE(Frame().GoUrl(kHistoryPage, kGoNewTab), nullptr);
+  ASSERT_TRUE(RunUntil([&] { return Frame().CurrentBrowserTab() != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(ShowBar());  // the project's and the scrapbook's nodes again
+  Click(Roamrecorder());
+  ASSERT_TRUE(RunUntil([&] { return HistoryShows(); }));
+  ASSERT_NO_FATAL_FAILURE(ClickHistoryTab(THistoryForm::tabNavHistory));
+  EXPECT_TRUE(RunUntil([&] { return History()->vlbNavHistory->model()->rowCount() >= 3; })) << "the visits";
+}
