@@ -375,6 +375,11 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         self.enter_address(self.url(path))
 
     def enter_address(self, address):
+        # The keys go to the main window: a dialog just closed may still
+        # hold the focus on a busy machine.
+        self.x.xdo("windowactivate", "--sync", self.main, check=False)
+        self.x.wait_active(self.main)
+        self.wait_drawn(self.window_area(self.main), "the main window")
         image = self.shot("before-typing", self.main)
         x, y = pictures.address_box(image)
         mx, my, _, _ = self.x.geometry(self.main)
