@@ -282,9 +282,19 @@ class SessionSteps:
                                    if int(p) not in (0, current)], 60)
         self.wait_log("TBrowserForm.SetProject\r\n", 30, since)
         self.shot("session-switched")
-        if not self.x.windows("^Project Manager$"):
+        # Asked a few times: a search of the windows while the switch
+        # destroys others (the tabs' pages) can come back short; nothing
+        # shows a closed window again.
+        def still_open(pattern, window=None):
+            try:
+                wait_for(f"a window /{pattern}/ still open",
+                         lambda: (window in self.x.windows(pattern)) if window else self.x.windows(pattern), 10, 0.5)
+                return True
+            except WalkFailure:
+                return False
+        if not still_open("^Project Manager$"):
             raise WalkFailure("the project switch closed the Project Manager")
-        if collab not in self.x.windows(COLLABORATION):
+        if not still_open(COLLABORATION, collab):
             raise WalkFailure("the project switch closed the collaboration window")
         # The windows are put away: the Project Manager with Escape, the
         # collaboration window with its Close; the main window takes the keys
