@@ -11,12 +11,13 @@ constexpr int kDragDistance = 4;  // pixels in x or in y
 }
 
 TGopherListDrag::TGopherListDrag(QAbstractItemView* list, TUrlOf urlOf)
-    : QObject(list), fList(list), fUrlOf(std::move(urlOf)) {
-  list->viewport()->installEventFilter(this);
+    : QObject(list), fList(list), fViewport(list->viewport()), fUrlOf(std::move(urlOf)) {
+  fViewport->installEventFilter(this);
 }
 
 bool TGopherListDrag::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != fList->viewport()) return false;
+  // The viewport kept: a list being destroyed may no longer be asked for it.
+  if (watched != fViewport) return false;
   switch (event->type()) {
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);

@@ -34,6 +34,7 @@ class TGopherListDrag : public QObject {
   void StartDrag();
 
   QAbstractItemView* fList;
+  QWidget* fViewport;
   TUrlOf fUrlOf;
   QPoint fDownAt;
   bool fPending = false;

@@ -245,7 +245,7 @@ void TCollabForum::SetProject(int32_t projectId) {
   if (fProjectRoom) DropPendingTopic();
   ReleaseProject();
   fProjectId = projectId;
-  if (projectId > 0) fClient.ForumPosts.Acquire(projectId, fProjectForum);
+  if (projectId > 0 && fClient.SessionOpen()) fClient.ForumPosts.Acquire(projectId, fProjectForum);
   fProjectTree->SetData(fProjectForum);
   fProjectView->SetData(fProjectForum);
   if (fProjectRoom) tvForumTopicsChange();
@@ -274,9 +274,13 @@ void TCollabForum::showEvent(QShowEvent* event) {
   AttachCommunity();
 }
 
+void TCollabForum::Refill() {
+  if (isVisible()) AttachCommunity();
+}
+
 void TCollabForum::AttachCommunity() {
   const int32_t community = static_cast<int32_t>(fClient.ServerConfig.CommunityFolderId);
-  if (fCommunityForum || community <= 0) return;
+  if (fCommunityForum || community <= 0 || !fClient.SessionOpen()) return;
   fClient.ForumPosts.Acquire(community, fCommunityForum);
   if (!fCommunityForum) return;
   fCommunityId = community;

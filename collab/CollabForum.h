@@ -46,8 +46,10 @@ class TCollabForum : public QWidget {
   // Which room is current: the project's (rdoProjectUsers checked) or All Users.
   void SetProjectRoom(bool projectRoom);
   bool ProjectRoom() const { return fProjectRoom; }
-  // Log-off: naming ends, both forums are let go.
+  // The session's end: naming ends, both forums are let go.
   void Reset();
+  // A new session: the shown room's forum is acquired again.
+  void Refill();
   // The window's ShowAndFocus, run after each command.
   std::function<void()> OnShowAndFocus;
 

@@ -177,9 +177,18 @@ void TCollabQuickShare::showEvent(QShowEvent* event) {
   AttachCommunity();
 }
 
+void TCollabQuickShare::Reset() {
+  ReleaseCommunity();
+  SetProject(0, nullptr);
+}
+
+void TCollabQuickShare::Refill() {
+  if (isVisible()) AttachCommunity();
+}
+
 void TCollabQuickShare::AttachCommunity() {
   const int32_t community = static_cast<int32_t>(fClient.ServerConfig.CommunityFolderId);
-  if (fCommunity || community <= 0) return;
+  if (fCommunity || community <= 0 || !fClient.SessionOpen()) return;
   fClient.Resources.Acquire(community, fCommunity);  // true only for a list already held
   if (!fCommunity) return;
   fCommunityId = community;

@@ -52,8 +52,12 @@ class TCollabQuickShare : public QWidget {
   // Which room is current: the project's (rdoProjectUsers checked) or All Users.
   void SetProjectRoom(bool projectRoom);
   bool ProjectRoom() const { return fProjectRoom; }
-  // Log-off: the All Users slots stop following the community project.
+  // The All Users slots stop following the community project.
   void ReleaseCommunity();
+  // The session's end: neither room follows a list of the client; Refill
+  // (a new session) acquires the shown room's list again.
+  void Reset();
+  void Refill();
   // The window's ShowAndFocus, run after each command.
   std::function<void()> OnShowAndFocus;
 

@@ -32,6 +32,7 @@
 #include "core/records/PermUserGroups.h"
 #include "core/records/PermissionGroups.h"
 #include "rpc/BrowserClient.h"
+#include "rpc/ClientSessionWatch.h"
 #include "ui/adapters/FolderTVProxy.h"
 #include "ui/adapters/ProjectDeleteLogRVProxy.h"
 #include "ui/adapters/ReportView.h"
@@ -143,6 +144,10 @@ TAdministrationForm::TAdministrationForm(QWidget* owner, TBrowserClient& client,
   layout->addWidget(pcSections, 1);
   layout->addLayout(buttons);
   resize(760, 560);
+  fSessionWatch = std::make_unique<TClientSessionWatch>(fClient, &fHub, [this] {
+    CloseAll();
+    reject();
+  });
 }
 
 TAdministrationForm::~TAdministrationForm() { CloseAll(); }

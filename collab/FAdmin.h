@@ -52,6 +52,8 @@ constexpr int32_t kWorkgroupDefaultsNode = 0x20000002;
 constexpr int32_t kUserDefaultsNode = 0x20000003;
 constexpr int32_t kNewProjectTemplate = 0x20000004;
 
+class TClientSessionWatch;
+
 class TAdministrationForm : public TBaseForm {
   Q_OBJECT
 
@@ -198,6 +200,8 @@ class TAdministrationForm : public TBaseForm {
   std::unique_ptr<TFolderTVProxy> fDeleteLogTree;
   std::unique_ptr<TProjectDeleteLogRVProxy> fDeleteLog;
   std::unique_ptr<TAdminListSort> fUsersSort, fGroupsSort, fStatsUsersSort, fAccessTimesSort;
+  // The session's end closes the window: its lists and logs go with it.
+  std::unique_ptr<TClientSessionWatch> fSessionWatch;
 };
 
 // Runs the window for an administrator of the client; false (nothing shown)

@@ -76,12 +76,7 @@ TNewPostForm::TNewPostForm(TBrowserClient& client, QWidget* owner) : TBaseForm(o
   if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
 }
 
-TNewPostForm::~TNewPostForm() { ReleaseForum(); }
-
-void TNewPostForm::ReleaseForum() {
-  if (fForum) fClient.ForumPosts.Release(fForum);
-  fForum = nullptr;
-}
+TNewPostForm::~TNewPostForm() = default;
 
 void TNewPostForm::SetMessageText(const std::string& text) {
   memoMessage->setPlainText(QString::fromStdString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
@@ -104,10 +99,11 @@ void TNewPostForm::SetReplyMode() {
   editSubject->setPalette(palette);
 }
 
+// Only the topic's title is kept: the dialog holds nothing of the client's
+// lists while it asks (a session may end meanwhile).
 void TNewPostForm::SetTopic(int32_t projectId, int32_t topicId) {
-  ReleaseForum();
-  fClient.ForumPosts.Acquire(projectId, fForum);
-  const TForumPost* topic = fForum ? fForum->FindById(topicId) : nullptr;
+  const TForumPosts2* forum = fClient.SessionOpen() ? fClient.ForumPosts.Peek(projectId) : nullptr;
+  const TForumPost* topic = forum ? forum->FindById(topicId) : nullptr;
   lblTopic->SetCaption(topic ? DoubledAmpersands(topic->Title) : tr("unknown"));
 }
 

@@ -56,9 +56,7 @@ class TNewPostForm : public TBaseForm {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void ReleaseForum();
 
   TBrowserClient& fClient;
-  TForumPosts2* fForum = nullptr;
   bool fReplyMode = false;
 };

@@ -1,5 +1,6 @@
 #include "collab/FNewUser.h"
 
+#include <fmt/printf.h>
 #include <sodium.h>
 
 #include <QFormLayout>
@@ -10,6 +11,7 @@
 
 #include "collab/AdminDialogLayout.h"
 #include "collab/FNewUsersGroup.h"
+#include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/ProductIds.h"
 #include "core/Streams.h"
@@ -147,6 +149,20 @@ TNewUserForm::TNewUserForm(QWidget* owner, TBrowserClient& client) : TBaseForm(o
       ShowBilling(config);
   });
   ShowBilling(fClient.ServerConfig);
+  // A reset password waits for the server's word on the account.
+  fResetFollower.ListenAlways(hidUsers, 0, [this](void* sender, int32_t code, intptr_t data, const std::string&) {
+    const auto* user = reinterpret_cast<const TEnumUser*>(data);
+    if (sender == &fClient.Users && HookChange(code) == ccUpdate && user && user->Id == fUserId)
+      ResetAnswered(true, {});
+  });
+  fResetFollower.ListenAlways(chError, 1, [this](void*, int32_t, intptr_t, const std::string& text) {
+    TDoErrorRec refusal;
+    ResetAnswered(false, StrToErrorRec(text, refusal) ? refusal.Text : std::string());
+  });
+  fResetFollower.ListenAlways(hidConnections, 2, [this](void* sender, int32_t code, intptr_t, const std::string&) {
+    if (sender == &fClient.Connections && HookChange(code) == ccSessionEnd)
+      ResetAnswered(false, "the session with the server has ended");
+  });
 }
 
 TNewUserForm::~TNewUserForm() = default;
@@ -271,9 +287,38 @@ void TNewUserForm::accept() {
     if (culprit) culprit->setFocus();
     return;
   }
+  if (fAwaitingReset) return;
   Save();
-  TBaseForm::accept();
-  if (fResetPassword) ShowNewPassword();
+  if (!fResetPassword) {
+    TBaseForm::accept();
+    return;
+  }
+  fAwaitingReset = true;
+  btnOk->setEnabled(false);
+  btnResetPassword->setEnabled(false);
+}
+
+// The reset's answer is awaited: the dialog stays until it comes.
+void TNewUserForm::done(int result) {
+  if (!fAwaitingReset) TBaseForm::done(result);
+}
+
+void TNewUserForm::ResetAnswered(bool stored, const std::string& why) {
+  if (!fAwaitingReset) return;
+  fAwaitingReset = false;
+  btnOk->setEnabled(true);
+  btnResetPassword->setEnabled(true);
+  if (stored) {
+    TBaseForm::accept();
+    ShowNewPassword();
+    return;
+  }
+  fResetPassword = false;
+  fPasswordToSend.clear();
+  const std::string login = Trimmed(edtUserName);
+  MessageDlg(why.empty() ? fmt::sprintf("The password of \"%s\" was not reset.", login)
+                         : fmt::sprintf("The password of \"%s\" was not reset: %s", login, why),
+             TMsgDlgType::Error, QMessageBox::Ok);
 }
 
 void TNewUserForm::Save() {

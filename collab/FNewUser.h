@@ -5,8 +5,10 @@
 //
 // Passwords: an edited ordinary account keeps its password (an empty one is
 // sent) unless "Reset Password..." was confirmed; then OK sends a new random
-// password of 12 characters and shows it once, to the administrator, in a
-// box that is never written to the trace.
+// password of 12 characters and the dialog waits for the server: once the
+// account's record comes back stored, the password is shown once, to the
+// administrator, in a box that is never written to the trace; a refusal
+// (the server's error, or the session's end) is said and the dialog stays.
 #pragma once
 
 #include <QLabel>
@@ -60,6 +62,7 @@ class TNewUserForm : public TBaseForm {
  protected:
   void showEvent(QShowEvent* event) override;
   void accept() override;
+  void done(int result) override;
 
  private:
   void ShowBilling(const TServerConfig& config);
@@ -70,12 +73,16 @@ class TNewUserForm : public TBaseForm {
   std::string Refusal(QWidget*& culprit);
   void Save();
   void ShowNewPassword() const;
+  // The server's answer to a reset: stored, or refused for `why`.
+  void ResetAnswered(bool stored, const std::string& why);
 
   TBrowserClient& fClient;
   std::unique_ptr<TGroupCLBProxy> fGroups;
   THubAdapter fConfigFollower;
+  THubAdapter fResetFollower;
   int32_t fUserId = 0;
   bool fResetPassword = false;
+  bool fAwaitingReset = false;
   std::string fPasswordToSend;
 };
 

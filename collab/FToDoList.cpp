@@ -24,6 +24,7 @@
 #include "core/records/EnumUser.h"
 #include "core/records/RecordTags.h"
 #include "rpc/BrowserClient.h"
+#include "rpc/ClientSessionWatch.h"
 #include "rpc/UserRecordUpdate.h"
 #include "ui/forms/FColumnEditor.h"
 #include "ui/pictures/images.h"
@@ -59,6 +60,8 @@ TToDoListForm::TToDoListForm(TBrowserClient& client, QWidget* owner, TClock now)
   fSettingCheck = true;
   chkbCheckAtStartup->setChecked((fClient.User.Options & uoShowOutstandingTasks) != 0);
   fSettingCheck = false;
+  // The tasks are the session's: the window closes with it.
+  fSessionWatch = std::make_unique<TClientSessionWatch>(fClient, nullptr, [this] { done(QDialog::Rejected); });
 }
 
 TToDoListForm::~TToDoListForm() {
@@ -364,18 +367,25 @@ void TToDoListForm::EditTask() {
 
 void TToDoListForm::DeleteTasks() {
   if (!fActive) return;
-  const std::vector<const TToDoListItem*> selected = fActive->GetSelectedTasks();
+  // The server's changes (a task deleted or reloaded) go on arriving while
+  // the questions are open: each task's id and question are taken first.
+  struct TChosen {
+    int32_t Id;
+    std::string Question;
+  };
+  std::vector<TChosen> selected;
+  for (const TToDoListItem* task : fActive->GetSelectedTasks())
+    selected.push_back({task->Id, "Delete task \"" + ShortDescription(task->Description) + "\" from " +
+                                      fClient.Users.FullNameOf(task->Assignor)});
   if (selected.empty()) return;
   const QMessageBox::StandardButtons buttons =
       selected.size() == 1 ? QMessageBox::Yes | QMessageBox::No
                            : QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::YesToAll;
   std::vector<int32_t> taken;
   bool all = false;
-  for (const TToDoListItem* task : selected) {
+  for (const TChosen& task : selected) {
     if (!all) {
-      const std::string text = "Delete task \"" + ShortDescription(task->Description) + "\" from " +
-                               fClient.Users.FullNameOf(task->Assignor);
-      TMessageForm box(text, TMsgDlgType::Confirmation, buttons);
+      TMessageForm box(task.Question, TMsgDlgType::Confirmation, buttons);
       if (QAbstractButton* allButton = box.button(QMessageBox::YesToAll)) allButton->setText("&All");
       const int answer = RunModal(&box);
       if (answer == QMessageBox::Cancel) break;
@@ -383,7 +393,7 @@ void TToDoListForm::DeleteTasks() {
       if (answer == QMessageBox::YesToAll) all = true;
       else if (answer != QMessageBox::Yes) break;
     }
-    taken.push_back(task->Id);
+    taken.push_back(task.Id);
   }
   if (taken.empty()) return;
   TMemoryStream ids;

@@ -27,6 +27,7 @@ class QLabel;
 class QMenu;
 class QTabWidget;
 class TBrowserClient;
+class TClientSessionWatch;
 class TColumnListProps;
 class TProjToDoRVProxy;
 class TReportView;
@@ -119,4 +120,5 @@ class TToDoListForm : public TBaseForm {
   bool fShowHistory = false;
   bool fSettingCheck = false;
   std::vector<THookEvent> fHooks;
+  std::unique_ptr<TClientSessionWatch> fSessionWatch;
 };

@@ -310,7 +310,9 @@ void TUserCollabForm::showEvent(QShowEvent* event) {
 }
 
 void TUserCollabForm::closeEvent(QCloseEvent* event) {
-  // Closing only hides: the window lives as long as the main window.
+  // Closing only hides: the window lives as long as the main window. The
+  // pages end an edit first, as the Close button has them do.
+  Q_EMIT Closing();
   event->accept();
   hide();
 }
@@ -451,11 +453,17 @@ std::string TUserCollabForm::CurrentProjectName() const {
   return project ? project->Name : std::string();
 }
 
-void TUserCollabForm::ProjectChanged() {
-  if (fFlashing == rdoProjectUsers) StopFlashing();
+void TUserCollabForm::ReleaseProjectChat() {
   fProjectChat->SetData(nullptr);
   if (fProjectChats) fClient.Chats.Release(fProjectChats);
-  fChatsProject = fClient.CurrentProjectId;
+  fChatsProject = 0;
+}
+
+void TUserCollabForm::ProjectChanged() {
+  if (fFlashing == rdoProjectUsers) StopFlashing();
+  ReleaseProjectChat();
+  // Between sessions the window holds nothing of the client's lists.
+  fChatsProject = fClient.SessionOpen() ? fClient.CurrentProjectId : 0;
   if (fChatsProject > 0) {
     fClient.Chats.Acquire(fChatsProject, fProjectChats);
     fProjectChat->SetData(fProjectChats);
@@ -537,7 +545,8 @@ void TUserCollabForm::ConnectionsChanged(void* sender, int32_t code, intptr_t da
       if (QWidget* page = Page(TCollabPage::NoticeBoard))
         pcProjectCollab->setTabVisible(pcProjectCollab->indexOf(page), fClient.ServerInfo.Build >= 14);
       break;
-    case 0x8100: ResetWindow(); break;
+    case ccSessionEnd: ResetWindow(); break;
+    case ccSessionBegin: SessionBegun(); break;
     default: break;
   }
   if (fVisitorCount > fPreviousVisitorCount && fClient.CurrentProjectId > 0 &&
@@ -578,7 +587,15 @@ void TUserCollabForm::ResetWindow() {
     rdoAllUsers->setChecked(true);
     RoomClicked(false);
   }
+  // The session's lists go next: the project's chat and every page's lists.
+  ReleaseProjectChat();
   Q_EMIT WindowReset();
+}
+
+void TUserCollabForm::SessionBegun() {
+  ProjectChanged();
+  UpdateCaption();
+  Q_EMIT SessionStarted();
 }
 
 // ---- flashing ---------------------------------------------------------------------

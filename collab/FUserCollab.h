@@ -93,9 +93,12 @@ class TUserCollabForm : public TBaseForm {
   // ---- what the main window calls
   // "Col&laboration...": shown in normal state, in front.
   void ShowFromMenu();
-  // Log-off: hidden (the connection list's reset empties the rest).
+  // Log-off: hidden (the session's end, announced by the client, empties the rest).
   void HideWindow();
+  // The session's end: the project room and chat go, and every page lets go
+  // of the client's lists (WindowReset); SessionBegun fills again.
   void ResetWindow();
+  void SessionBegun();
 
   // ---- components (names as the program's other parts know them)
   QTabWidget* pcProjectCollab;
@@ -128,9 +131,13 @@ class TUserCollabForm : public TBaseForm {
 
  Q_SIGNALS:
   // For the pages: the room chosen (each page shows its twin of that room),
-  // and the log-off reset (pages drop what they hold of the server).
+  // the session's end (pages drop what they hold of the client's lists) and
+  // its next beginning (pages shown fill again), and the window's closing
+  // (from its title bar too: an edit ends first).
   void RoomChanged(bool projectRoom);
   void WindowReset();
+  void SessionStarted();
+  void Closing();
   // The current project changed (0: none open).
   void ProjectSwitched(int32_t projectId);
 
@@ -154,6 +161,7 @@ class TUserCollabForm : public TBaseForm {
   void CheckAutoShow();
   void ShowMinimisedWithoutFocus();
   void ProjectChanged();
+  void ReleaseProjectChat();
   void ProjectsChanged(int32_t code, intptr_t data);
   void FoldersChanged(int32_t code, intptr_t data);
   void ConnectionsChanged(void* sender, int32_t code, intptr_t data);

@@ -11,6 +11,7 @@
 #include "core/records/RecordCollection.h"
 #include "rpc/BrowserClient.h"
 #include "ui/adapters/TurnQueue.h"
+#include "rpc/ClientSessionWatch.h"
 #include "ui/forms/WindowHelpers.h"
 #include "ui/sound/obeeper.h"
 
@@ -47,6 +48,8 @@ TStickyManager::TStickyManager(TBrowserClient& client, QWidget* owner, TClock no
     }, "TStickyManager"));
     hub->AddHook(hkProjectChanged, fPlainHooks.back());
   }
+  // The notes are the session's tasks: they go with it.
+  fSessionWatch = std::make_unique<TClientSessionWatch>(fClient, nullptr, [this] { FreeNotes(); });
   LoadAll();
 }
 

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/TimeUtils.h"
@@ -31,6 +32,7 @@ class QWidget;
 class TBeeper;
 class TBrowserClient;
 class TStickyForm;
+class TClientSessionWatch;
 class TToDoListItem;
 
 class TStickyManager : public QObject {
@@ -121,6 +123,7 @@ class TStickyManager : public QObject {
   std::vector<QPointer<TStickyForm>> fRetired;
   std::vector<THookEvent2> fHooks;
   std::vector<THookEvent> fPlainHooks;
+  std::unique_ptr<TClientSessionWatch> fSessionWatch;
   QPointer<TStickyForm> fAnchor;  // the note the pile lies on
   std::vector<QPointer<TStickyForm>> fToShow;
   bool fShowPosted = false;

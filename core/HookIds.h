@@ -157,6 +157,23 @@ constexpr int32_t ccAfterDelete = 0x1200;
 constexpr int32_t ccPurged = 0x1600;     // client replica: records outside the id window purged
 constexpr int32_t ccUndeleted = 0x1700;  // client replica: a snippet's deletion mark removed
 constexpr int32_t ccCategoryNameChanged = 0x8000;
+
+// The client's session, announced by the client itself under the hook id of
+// its connection list (hidConnections), with that list as sender, data 0 and
+// no text. Every window that holds something of the client's lists follows
+// these two codes, and only these, to let go and to fill again:
+// - ccSessionEnd (0x81A7): the logged-on session is over: the server has
+//   logged the user off (before the log-off message itself is heard), or the
+//   client leaves its connection (a lost connection, a connection to another
+//   server, the program's end). Fired before the client empties or frees any
+//   list. After it a window keeps no pointer into a list of the client (the
+//   per-project lists it acquired, the records of the replicas), gives back
+//   what it acquired and acquires nothing until ccSessionBegin
+//   (TBrowserClient::SessionOpen() tells).
+// - ccSessionBegin (0x82A7): a user is logged on again and the logon answer
+//   has been handled: windows that stayed open acquire and fill again.
+constexpr int32_t ccSessionEnd = 0x8100;
+constexpr int32_t ccSessionBegin = 0x8200;
 constexpr int32_t ccKindSpecific1 = 0x8100;
 constexpr int32_t ccKindSpecific2 = 0x8200;
 

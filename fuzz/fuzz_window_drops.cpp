@@ -88,13 +88,13 @@ class TRecordingClient : public TBrowserClient {
 class TRecordingUploads : public IResourceManager {
  public:
   bool UploadFile(int32_t, const std::string& file, const std::string&, uint32_t flags, const TEnumResource& resource,
-                  const std::string&) override {
+                  const std::string&, const std::string&) override {
     if (flags != 0 || resource.FileName != ExtractFileName(file)) abort();
     ++Started;
     return true;
   }
   bool GetURLFileType(const std::string&, TUrlFileType&) override { return false; }
-  bool UploadURL(int32_t, const std::string&, const std::string&, const TEnumResource&, const std::string&) override {
+  bool UploadURL(int32_t, const std::string&, const std::string&, const TEnumResource&, const std::string&, const std::string&) override {
     return false;
   }
   void ClearExtHandlers() override {}

@@ -74,6 +74,8 @@ THooks* TBrowserClient::Hub() const { return fHub ? fHub : MainHub(); }
 
 void TBrowserClient::SetRPC(TRPC* connection) {
   if (fConnection) {
+    // The windows let go of the lists before any of them goes.
+    EndSession();
     // Stop every replica first: each cancels its request while the session
     // lives; without a session there is nothing on the server to cancel.
     fDetachingWithoutSession = SessionHandle == 0;
@@ -157,10 +159,29 @@ std::string TBrowserClient::GetCacheFileName(int32_t projectId, const std::strin
 
 void TBrowserClient::Reserved35(int32_t, const std::string&) {}  // sends nothing
 
+void TBrowserClient::EndSession() {
+  if (!fSessionOpen) return;
+  fSessionOpen = false;
+  if (THooks* hub = Hub()) hub->FireFrom(&Connections, hidConnections | ccSessionEnd, 0, {});
+}
+
 void TBrowserClient::SendMessage(int32_t code, int32_t value, const std::string& text) {
+  const bool loggedOn = code == (chLogon | 0x8000);
+  // The session's lists are announced gone before the log-off is heard.
+  if (loggedOn || code == (chLogon | 0x8200)) EndSession();
+  uint32_t serial = fSessionSerial;
+  if (loggedOn) {
+    fSessionOpen = true;
+    serial = ++fSessionSerial;
+  }
   for (TClientService* service : std::initializer_list<TClientService*>{&EditResources, &ExportProjects, &SharedFiles})
     if (service->Takes(code)) service->Receive(code, value, text);
-  if (THooks* hub = Hub()) hub->FireFrom(this, code, value, text);
+  THooks* hub = Hub();
+  if (hub) hub->FireFrom(this, code, value, text);
+  // Once the logon is handled (the user's record taken, the server's lists
+  // started), the windows that stayed open fill again.
+  if (loggedOn && hub && fSessionOpen && serial == fSessionSerial)
+    hub->FireFrom(&Connections, hidConnections | ccSessionBegin, 0, {});
 }
 
 void TBrowserClient::OpenProject(int32_t projectid, uint16_t flags) {

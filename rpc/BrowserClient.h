@@ -69,6 +69,11 @@ class TBrowserClient : public IBrowserClient {
   void SetHub(THooks* hub) { fHub = hub; }
   THooks* OwnHub() const { return fHub; }
 
+  // A user is logged on: from the logon answer to the end of the session,
+  // which the client announces before it lets any list go (HookIds.h,
+  // ccSessionEnd and ccSessionBegin). Windows acquire lists only while it holds.
+  bool SessionOpen() const { return fSessionOpen; }
+
   int32_t GetUserId() const { return User.Id; }
   // The logged-on user belongs to Administration (asked of Permissions).
   bool IsAdministrator() const { return Permissions.IsAdministrator(GetUserId()); }
@@ -109,6 +114,8 @@ class TBrowserClient : public IBrowserClient {
  private:
   // The first detach steps: every replica stops and every registry empties.
   void StopReplicas();
+  // Announces the end of an open session once (ccSessionEnd).
+  void EndSession();
   std::unique_ptr<TRPCData> NewRequest(uint16_t function) const;
   // Sends operation Op with its fields as the operation list types them;
   // TracedRequest also writes the call to the trace log.
@@ -123,6 +130,10 @@ class TBrowserClient : public IBrowserClient {
   // Set while a connection without a session is detached: the replicas stop
   // without asking the server to cancel anything.
   bool fDetachingWithoutSession = false;
+  bool fSessionOpen = false;
+  // Counts the logons, so that a session that ended while its logon answer
+  // was being handled is not announced as begun.
+  uint32_t fSessionSerial = 0;
 
  public:
   // What the client keeps of the server: the transfer list, the replicas,

@@ -6,15 +6,12 @@
 # a short run replays the corpus and mutates it under the sanitizers either way.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-# Let ccache share results between checkouts in different folders.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 source scripts/phase.sh
+source scripts/fuzz-tree.sh
 export FUZZ_SECONDS="${FUZZ_SECONDS:-3}"
 
 build_fuzz() {
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Fuzz -DCMAKE_CXX_FLAGS_FUZZ=-O0 \
-    -DCORVALLUMEN_FUZZ=ON -DCORVALLUMEN_TESTS=OFF >/dev/null &&
-  cmake --build build-fuzz -j"$(nproc)" --target fuzz_all
+  configure_fuzz_tree && cmake --build build-fuzz -j"$(nproc)" --target fuzz_all
 }
 
 # One target over a copy of its seed corpus; prints its verdict (and on a

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a short bounded run
-# of every fuzz target, every benchmark once in smoke mode, then the unit and
+# of every fuzz target, every benchmark once in smoke mode, the window tests
+# and the user walk under the sanitizers in the fuzz tree, then the unit and
 # process tests through CTest (last, so its summary closes the output). Tests
 # labelled "long" are left to scripts/test-long.sh. Each phase prints its
 # seconds, and the run its total.
@@ -15,6 +16,7 @@ phase fuzz scripts/fuzz.sh || status=1
 # here; the figures stay in measuring runs by hand.
 phase bench-build scripts/build.sh benchmarks || status=1
 phase bench-smoke scripts/bench-smoke.sh || status=1
+phase sanitize scripts/sanitize.sh || status=1
 # Most tests wait on processes, sockets and timers more than they compute, so
 # four run per core.
 phase ctest ctest --test-dir build --output-on-failure -j"$(($(nproc) * 4))" --timeout 300 -LE long || status=1

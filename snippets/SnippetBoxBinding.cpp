@@ -141,7 +141,9 @@ void TZTWSnippetBox::CategoriesEvent(void* sender, int32_t code, intptr_t data, 
   // their files go, before the manager takes the list again.
   fManager->SyncCategories(fCategories, false);
   fManager->SetData(fSnippets, fCategories);
-  const auto* category = reinterpret_cast<const TProjectCategoryRec*>(data);
+  // The record comes with every change but a deletion, which carries the
+  // gone category's id (the record is freed by then).
+  const auto* category = (code & 0xFF00) == ccDelete ? nullptr : reinterpret_cast<const TProjectCategoryRec*>(data);
   switch (code & 0xFF00) {
     case ccAdd:
     case ccLoaded:
@@ -153,7 +155,7 @@ void TZTWSnippetBox::CategoriesEvent(void* sender, int32_t code, intptr_t data, 
       if (category) fManager->WriteCategoryPageById(category->Id);
       break;
     case ccDelete:
-      if (category) Refresh(category->Id, true);
+      Refresh(static_cast<int32_t>(data), true);
       fManager->WriteCategoryPageById(1);
       fManager->UpdateCategories(false);
       break;

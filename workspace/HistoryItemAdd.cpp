@@ -138,12 +138,13 @@ void THistoryCommands::SaveUrlAsResource(const std::string& url, const std::stri
   resource.Description = description;
   SetResourceSourceUrl(resource, url);
   int32_t project = fForm.Client().CurrentProjectId, category = 0;
-  std::string typeText, categoryName;
-  if (!port->EditNewResource(project, resource, typeText, category, categoryName)) return;
+  std::string typeText, categoryName, password;
+  if (!port->EditNewResource(project, resource, typeText, category, categoryName, password)) return;
   // Only a new category travels by name.
   if (category >= 0) categoryName.clear();
   resource.CategoryId = category;
-  if (const int32_t result = port->UploadUrl(project, url, typeText, resource, categoryName); result != 0)
+  if (const int32_t result = port->UploadUrl(project, url, typeText, resource, categoryName, password);
+      result != 0)
     DoError(kSaveUrlFailed, 0, fmt::sprintf(kSaveUrlFailedText, url, result));
 }
 

@@ -78,18 +78,20 @@ class IHistoryWindowPort {
   // extension, empty when unknown; false when the type cannot be had);
   // the new resource's properties dialog (true on OK with the project, the
   // resource, its type text and category: negative for a new one named
-  // categoryName); and the upload of the URL's document (0 when it started,
-  // else a failure code).
+  // categoryName; and the password typed for it, empty for none); and the
+  // upload of the URL's document, enciphered with a password (0 when it
+  // started, else a failure code).
   // Until the main window overrides them no type is known.
   virtual bool UrlFileType(const std::string& /*url*/, std::string& /*contentType*/, std::string& /*extension*/) {
     return false;
   }
   virtual bool EditNewResource(int32_t& /*projectId*/, TEnumResource& /*resource*/, std::string& /*typeText*/,
-                               int32_t& /*categoryId*/, std::string& /*categoryName*/) {
+                               int32_t& /*categoryId*/, std::string& /*categoryName*/, std::string& /*password*/) {
     return false;
   }
   virtual int32_t UploadUrl(int32_t /*projectId*/, const std::string& /*url*/, const std::string& /*typeText*/,
-                            const TEnumResource& /*resource*/, const std::string& /*categoryName*/) {
+                            const TEnumResource& /*resource*/, const std::string& /*categoryName*/,
+                            const std::string& /*password*/) {
     return 1;
   }
 

@@ -42,7 +42,7 @@ bool ImportResource(TBrowserClient& client, int32_t projectId, const TStartUploa
   while (RunModal(&dialog) == QDialog::Accepted) {
     const TEnumResource& entered = dialog.Resource();
     if (startUpload && startUpload(dialog.DestProjectId(), dialog.SourceFile, entered.TypeText, entered,
-                                   dialog.CategoryText()))
+                                   dialog.CategoryText(), dialog.ResourcePassword()))
       return true;
   }
   return false;

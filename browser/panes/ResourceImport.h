@@ -20,7 +20,8 @@ constexpr uint16_t kImportRightMissing = 6000;
 
 // Starts the upload of the file as the resource; false when it cannot start.
 using TStartUpload = std::function<bool(int32_t projectId, const std::string& file, const std::string& typeText,
-                                        const TEnumResource& resource, const std::string& categoryName)>;
+                                        const TEnumResource& resource, const std::string& categoryName,
+                                        const std::string& password)>;
 
 // True when an upload started.
 bool ImportResource(TBrowserClient& client, int32_t projectId, const TStartUpload& startUpload, QWidget* owner);

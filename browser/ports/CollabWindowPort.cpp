@@ -30,16 +30,18 @@ void TCollabWindowPort::Create() {
   ports.SaveChatAsResource = [&window](QWidget*, int32_t projectId, const std::string& text) {
     if (TResourceServices* resources = window.Resources()) resources->SaveChatAsResource(projectId, text);
   };
-  // The pages follow the window's project and room, and let go at log-off.
+  // The pages follow the window's project and room, let go of the client's
+  // lists when its session ends and fill again when the next one begins.
   THooks* hub = &fWindow.Hooks();
   TUserCollabForm::SetPageFactory(TCollabPage::QuickShare, [hub](TUserCollabForm& form, TBrowserClient& client) {
     const int32_t project = client.CurrentProjectId;
     auto* page = new TCollabQuickShare(client, hub, project, project > 0 ? client.Resources.Peek(project) : nullptr,
                                        &form);
     QObject::connect(&form, &TUserCollabForm::RoomChanged, page, &TCollabQuickShare::SetProjectRoom);
-    QObject::connect(&form, &TUserCollabForm::WindowReset, page, &TCollabQuickShare::ReleaseCommunity);
+    QObject::connect(&form, &TUserCollabForm::WindowReset, page, &TCollabQuickShare::Reset);
+    QObject::connect(&form, &TUserCollabForm::SessionStarted, page, &TCollabQuickShare::Refill);
     QObject::connect(&form, &TUserCollabForm::ProjectSwitched, page, [page, &client](int32_t id) {
-      page->SetProject(id, id > 0 ? client.Resources.Peek(id) : nullptr);
+      page->SetProject(id, id > 0 && client.SessionOpen() ? client.Resources.Peek(id) : nullptr);
     });
     page->OnShowAndFocus = [&form] { form.ShowFromMenu(); };
     return static_cast<QWidget*>(page);
@@ -51,6 +53,7 @@ void TCollabWindowPort::Create() {
       if (form.pcProjectCollab->widget(index) != page) page->NoticeBoardEditEnd();
     });
     QObject::connect(form.btnClose, &QPushButton::clicked, page, &TCollabNoticeBoard::NoticeBoardEditEnd);
+    QObject::connect(&form, &TUserCollabForm::Closing, page, &TCollabNoticeBoard::NoticeBoardEditEnd);
     QObject::connect(&form, &TUserCollabForm::WindowReset, page, &TCollabNoticeBoard::Reset);
     page->OnShowAndFocus = [&form] { form.ShowFromMenu(); };
     return static_cast<QWidget*>(page);
@@ -59,6 +62,7 @@ void TCollabWindowPort::Create() {
     auto* page = new TCollabForum(client, hub, client.CurrentProjectId, &form);
     QObject::connect(&form, &TUserCollabForm::RoomChanged, page, &TCollabForum::SetProjectRoom);
     QObject::connect(&form, &TUserCollabForm::WindowReset, page, &TCollabForum::Reset);
+    QObject::connect(&form, &TUserCollabForm::SessionStarted, page, &TCollabForum::Refill);
     QObject::connect(&form, &TUserCollabForm::ProjectSwitched, page, &TCollabForum::SetProject);
     page->OnShowAndFocus = [&form] { form.ShowFromMenu(); };
     return static_cast<QWidget*>(page);

@@ -102,7 +102,8 @@ TExplorerLists TExplorerBarPort::ProjectLists() const {
 TExplorerLists TExplorerBarPort::ScrapbookLists() {
   TExplorerLists lists;
   TBrowserClient* client = fWindow.Client();
-  const int32_t scrapbook = client ? client->User.ScrapbookFolderId : 0;
+  // Between sessions nothing is acquired.
+  const int32_t scrapbook = client && client->SessionOpen() ? client->User.ScrapbookFolderId : 0;
   if (scrapbook == 0) return lists;
   if (fScrapbookId != scrapbook) {
     ReleaseScrapbook();
@@ -130,6 +131,12 @@ void TExplorerBarPort::ReleaseScrapbook() {
   fScrapbookId = 0;
 }
 
+void TExplorerBarPort::SessionEnded() {
+  // The bar's trees go with their adapters; the scrapbook's lists go back.
+  fFrame.ShowExplorerBar(false);
+  ReleaseScrapbook();
+}
+
 bool TExplorerBarPort::HasVisibleResources() const { return ::HasVisibleResources(ProjectLists().Resources); }
 
 // ---- resource drops ----------------------------------------------------------------
@@ -138,12 +145,12 @@ bool TExplorerBarPort::HasVisibleResources() const { return ::HasVisibleResource
 // category: false when the user cancels. A category the user typed anew
 // comes back by name, a chosen one in the record.
 bool TExplorerBarPort::AskNewResource(TEnumResource& resource, int32_t& project, std::string& typeText,
-                                      std::string& categoryName) {
+                                      std::string& categoryName, std::string& password) {
   int32_t category = resource.CategoryId;
   std::string noFile;
   TArchiveOption noArchive;
   if (!fWindow.ResourceDialogs().EditNewResource(project, resource, typeText, category, categoryName,
-                                                            noArchive, noFile))
+                                                            noArchive, noFile, &password))
     return false;
   if (category >= 0) categoryName.clear();
   resource.CategoryId = category;
@@ -162,9 +169,9 @@ void TExplorerBarPort::DropUrl(const std::string& url, int32_t categoryId, int32
   resource.CategoryId = categoryId;
   SetResourceSourceUrl(resource, url);
   int32_t project = client->CurrentProjectId;
-  std::string typeText, categoryName;
-  if (!AskNewResource(resource, project, typeText, categoryName)) return;
-  if (!manager.UploadURL(project, url, typeText, resource, categoryName)) ReportError(LastErr());
+  std::string typeText, categoryName, password;
+  if (!AskNewResource(resource, project, typeText, categoryName, password)) return;
+  if (!manager.UploadURL(project, url, typeText, resource, categoryName, password)) ReportError(LastErr());
 }
 
 void TExplorerBarPort::DropStream(const std::string& name, int32_t categoryId, int32_t, std::istream& stream) {
@@ -175,15 +182,14 @@ void TExplorerBarPort::DropStream(const std::string& name, int32_t categoryId, i
   resource.Description = name;
   resource.CategoryId = categoryId;
   int32_t project = client->CurrentProjectId;
-  std::string typeText, categoryName;
-  if (!AskNewResource(resource, project, typeText, categoryName)) return;
+  std::string typeText, categoryName, password;
+  if (!AskNewResource(resource, project, typeText, categoryName, password)) return;
   // The data goes up as a file of its own in the private temporary folder,
   // handed over to the upload, which deletes it when done.
   const std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
   const std::string file = NewTempFileFor(resource.FileName, "");
-  const bool stored =
-      !file.empty() && WriteWholeFile(file, bytes) &&
-      fWindow.ResourceManager().UploadFile(project, file, typeText, kUploadMadeCopy, resource, categoryName);
+  const bool stored = !file.empty() && WriteWholeFile(file, bytes) &&
+                      fWindow.ResourceManager().UploadFile(project, file, typeText, kUploadMadeCopy, resource, categoryName, password);
   if (stored) return;
   // A file no upload took is nobody's.
   if (!file.empty()) std::remove(file.c_str());

@@ -41,13 +41,17 @@ class TExplorerBarPort {
   // Dropped data (a mail message) stored as a resource under its name.
   void DropStream(const std::string& name, int32_t categoryId, int32_t projectId, std::istream& stream);
   TExplorerTreeMenus& TreeMenus() const { return *fTreeMenus; }
+  // The client's session is over: the bar closes and gives its lists back
+  // (shown again, it takes the next session's).
+  void SessionEnded();
 
  private:
   TExplorerLists ProjectLists() const;
   TExplorerLists ScrapbookLists();
   void ReleaseScrapbook();
   bool HasVisibleResources() const;
-  bool AskNewResource(TEnumResource& resource, int32_t& project, std::string& typeText, std::string& categoryName);
+  bool AskNewResource(TEnumResource& resource, int32_t& project, std::string& typeText, std::string& categoryName,
+                      std::string& password);
 
   IMainWindow& fWindow;
   THtmlViewerFrame& fFrame;

@@ -237,16 +237,17 @@ bool THistoryWindowPort::UrlFileType(const std::string& url, std::string& conten
 }
 
 bool THistoryWindowPort::EditNewResource(int32_t& projectId, TEnumResource& resource, std::string& typeText,
-                                         int32_t& categoryId, std::string& categoryName) {
+                                         int32_t& categoryId, std::string& categoryName, std::string& password) {
   TArchiveOption noArchive;
   std::string noFile;
-  return fWindow.ResourceDialogs().EditNewResource(projectId, resource, typeText, categoryId,
-                                                              categoryName, noArchive, noFile);
+  return fWindow.ResourceDialogs().EditNewResource(projectId, resource, typeText, categoryId, categoryName, noArchive,
+                                                   noFile, &password);
 }
 
 int32_t THistoryWindowPort::UploadUrl(int32_t projectId, const std::string& url, const std::string& typeText,
-                                      const TEnumResource& resource, const std::string& categoryName) {
-  return fWindow.ResourceManager().UploadURL(projectId, url, typeText, resource, categoryName)
+                                      const TEnumResource& resource, const std::string& categoryName,
+                                      const std::string& password) {
+  return fWindow.ResourceManager().UploadURL(projectId, url, typeText, resource, categoryName, password)
              ? 0
              : kUploadUrlNotStarted;
 }

@@ -85,9 +85,10 @@ class THistoryWindowPort final : public IHistoryWindowPort {
   static constexpr int32_t kUploadUrlNotStarted = 1;
   bool UrlFileType(const std::string& url, std::string& contentType, std::string& extension) override;
   bool EditNewResource(int32_t& projectId, TEnumResource& resource, std::string& typeText, int32_t& categoryId,
-                       std::string& categoryName) override;
+                       std::string& categoryName, std::string& password) override;
   int32_t UploadUrl(int32_t projectId, const std::string& url, const std::string& typeText,
-                    const TEnumResource& resource, const std::string& categoryName) override;
+                    const TEnumResource& resource, const std::string& categoryName,
+                    const std::string& password) override;
   int32_t ToursAutoCycleSeconds() override;
 
  private:

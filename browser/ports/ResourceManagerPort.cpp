@@ -10,12 +10,13 @@ TResourceUploads* TResourceManagerPort::Uploads(const char* call) const {
 }
 
 bool TResourceManagerPort::UploadFile(int32_t projectId, const std::string& file, const std::string& typeText,
-                                      uint32_t flags, const TEnumResource& resource, const std::string& categoryName) {
+                                      uint32_t flags, const TEnumResource& resource, const std::string& categoryName,
+                                      const std::string& password) {
   TResourceUploads* uploads = Uploads("UploadFile");
   if (!uploads) return false;
   TEnumResource record = resource;
   if (!typeText.empty()) record.TypeText = typeText;
-  return uploads->UploadFile(projectId, file, "", flags, record, categoryName);
+  return uploads->UploadFile(projectId, file, password, flags, record, categoryName);
 }
 
 bool TResourceManagerPort::GetURLFileType(const std::string& url, TUrlFileType& type) {
@@ -24,12 +25,13 @@ bool TResourceManagerPort::GetURLFileType(const std::string& url, TUrlFileType& 
 }
 
 bool TResourceManagerPort::UploadURL(int32_t projectId, const std::string& url, const std::string& typeText,
-                                     const TEnumResource& resource, const std::string& categoryName) {
+                                     const TEnumResource& resource, const std::string& categoryName,
+                                     const std::string& password) {
   TResourceUploads* uploads = Uploads("UploadURL");
   if (!uploads) return false;
   TEnumResource record = resource;
   if (!typeText.empty()) record.TypeText = typeText;
-  return uploads->UploadURL(projectId, url, "", record, categoryName) == 0;
+  return uploads->UploadURL(projectId, url, password, record, categoryName) == 0;
 }
 
 // Filling the table reaches no window: without a manager it says nothing.

@@ -24,13 +24,14 @@ class TResourceManagerPort : public IResourceManager {
   explicit TResourceManagerPort(TManager manager) : fManager(std::move(manager)) {}
   void SetManager(TManager manager) { fManager = std::move(manager); }
 
-  // The file uploaded without a password, the type text in the record.
+  // The file uploaded (enciphered when a password is given), the type text in the record.
   bool UploadFile(int32_t projectId, const std::string& file, const std::string& typeText, uint32_t flags,
-                  const TEnumResource& resource, const std::string& categoryName) override;
+                  const TEnumResource& resource, const std::string& categoryName,
+                  const std::string& password = {}) override;
   bool GetURLFileType(const std::string& url, TUrlFileType& type) override;
   // True when the fetch started; its failure otherwise stays the thread's last error.
   bool UploadURL(int32_t projectId, const std::string& url, const std::string& typeText, const TEnumResource& resource,
-                 const std::string& categoryName) override;
+                 const std::string& categoryName, const std::string& password = {}) override;
   void ClearExtHandlers() override;
   void RegisterExtHandler(const TExtHandlerRec& handler) override;
 

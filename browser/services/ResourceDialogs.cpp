@@ -9,7 +9,7 @@
 
 bool TResourceDialogs::EditNewResource(int32_t& projectId, TEnumResource& resource, std::string& typeText,
                                        int32_t& categoryId, std::string& categoryName, TArchiveOption& archive,
-                                       std::string& sourceFile) {
+                                       std::string& sourceFile, std::string* password) {
   TBrowserClient* client = fWindow.Client();
   if (!client) return false;
   TResourcePropertiesForm form(*client, &fWindow.Widget());
@@ -26,6 +26,7 @@ bool TResourceDialogs::EditNewResource(int32_t& projectId, TEnumResource& resour
   categoryName = form.CategoryText();
   archive.Checked = form.IsArchiveChosen();
   sourceFile = form.SourceFile;
+  if (password) *password = form.ResourcePassword();
   return true;
 }
 
@@ -63,6 +64,7 @@ bool TResourceDialogs::NewDocument(int32_t projectId, TEnumResource& resource, T
   resource = form.Resource();
   const TEnumResource* chosen = form.GetSelectedTemplate();
   choice = NewDocumentChoiceOf(resource, form.GetDocumentType(), chosen ? chosen->Id : 0, form.CategoryText());
+  choice.Password = form.Password();
   return true;
 }
 

@@ -24,7 +24,8 @@ class TResourceDialogs : public IResourceDialogs {
   explicit TResourceDialogs(IMainWindow& window) : fWindow(window) {}
 
   bool EditNewResource(int32_t& projectId, TEnumResource& resource, std::string& typeText, int32_t& categoryId,
-                       std::string& categoryName, TArchiveOption& archive, std::string& sourceFile) override;
+                       std::string& categoryName, TArchiveOption& archive, std::string& sourceFile,
+                       std::string* password = nullptr) override;
   bool NewDocument(int32_t projectId, TEnumResource& resource, TNewDocumentChoice& choice) override;
   void Information(const std::string& text) override;
 

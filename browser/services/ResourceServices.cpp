@@ -118,13 +118,14 @@ bool TResourceServices::UploadFileAsResource(int32_t projectId, const std::strin
   std::string typeText, categoryName;
   int32_t category = categoryId;
   TArchiveOption noArchive;
-  std::string source = file;
-  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, noArchive, source))
+  std::string source = file, password;
+  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, noArchive, source,
+                                     &password))
     return false;
   // A known category goes by its id; only a new one needs its name.
   if (category >= 0) categoryName.clear();
   resource.CategoryId = category;
-  if (fDeps.Manager.UploadFile(projectId, file, typeText, 0, resource, categoryName)) return true;
+  if (fDeps.Manager.UploadFile(projectId, file, typeText, 0, resource, categoryName, password)) return true;
   DoError(kUploadFailed, 0, fmt::sprintf(kUploadFailedText, file));
   return false;
 }
@@ -142,17 +143,19 @@ bool TResourceServices::SaveChatAsResource(int32_t projectId, const std::string&
     if (!file.empty()) std::remove(file.c_str());
     return false;
   }
-  std::string typeText, categoryName, source = file;
+  std::string typeText, categoryName, source = file, password;
   int32_t category = resource.CategoryId;
   TArchiveOption noArchive;
-  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, noArchive, source)) {
+  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, noArchive, source,
+                                     &password)) {
     std::remove(file.c_str());
     return false;
   }
   if (category >= 0) categoryName.clear();
   resource.CategoryId = category;
   // The job deletes the local copy when it ends.
-  if (fDeps.Manager.UploadFile(projectId, file, typeText, kChatUploadFlags, resource, categoryName)) return true;
+  if (fDeps.Manager.UploadFile(projectId, file, typeText, kChatUploadFlags, resource, categoryName, password))
+    return true;
   std::remove(file.c_str());
   MessageDlg("Unable to save chat session", TMsgDlgType::Error, QMessageBox::Ok);
   return false;
@@ -182,23 +185,25 @@ bool TResourceServices::SaveUrlAsResource(const TUrlToSave& source) {
   // Offered where the host can save the page as a web archive.
   if (source.FromSaveAsResourceItem && IsHtml(type.ContentType) && fDeps.SavePageArchive) archive = {true, true};
   int32_t projectId = current, category = resource.CategoryId;
-  std::string typeText, categoryName;
+  std::string typeText, categoryName, password;
   std::string noFile;
-  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, archive, noFile))
+  if (!fDeps.Dialogs.EditNewResource(projectId, resource, typeText, category, categoryName, archive, noFile,
+                                     &password))
     return false;
   if (category >= 0) categoryName.clear();
   resource.CategoryId = category;
 
   bool failed = true;
   if (archive.Shown && archive.Checked) {
-    failed = SavePageAsArchive(projectId, typeText, resource, categoryName) != 0;
+    failed = SavePageAsArchive(projectId, typeText, resource, categoryName, password) != 0;
   } else if (!source.PageBytes || !IsHtml(type.ContentType)) {
-    failed = !fDeps.Manager.UploadURL(projectId, source.Url, typeText, resource, categoryName);
+    failed = !fDeps.Manager.UploadURL(projectId, source.Url, typeText, resource, categoryName, password);
   } else {
     const std::string file = NewTempFileFor(resource.FileName, "");
     if (!file.empty()) {
       failed = !WriteWholeFile(file, *source.PageBytes) ||
-               !fDeps.Manager.UploadFile(projectId, file, typeText, kSavedPageUploadFlags, resource, categoryName);
+               !fDeps.Manager.UploadFile(projectId, file, typeText, kSavedPageUploadFlags, resource, categoryName,
+                                         password);
       // A file no upload took is nobody's.
       if (failed) std::remove(file.c_str());
     }
@@ -208,7 +213,7 @@ bool TResourceServices::SaveUrlAsResource(const TUrlToSave& source) {
 }
 
 int TResourceServices::SavePageAsArchive(int32_t projectId, const std::string& typeText, TEnumResource resource,
-                                         const std::string& categoryName) {
+                                         const std::string& categoryName, const std::string& password) {
   if (!fDeps.SavePageArchive) return 1;
   resource.FileName = WithExtension(resource.FileName, ".mht");
   if (!AddedFileName(resource).empty()) SetAddedFileName(resource, WithExtension(AddedFileName(resource), ".mht"));
@@ -218,7 +223,9 @@ int TResourceServices::SavePageAsArchive(int32_t projectId, const std::string& t
     std::remove(file.c_str());
     return 1;
   }
-  return fDeps.Manager.UploadFile(projectId, file, typeText, kSavedPageUploadFlags, resource, categoryName) ? 0 : 1;
+  return fDeps.Manager.UploadFile(projectId, file, typeText, kSavedPageUploadFlags, resource, categoryName, password)
+             ? 0
+             : 1;
 }
 
 bool TResourceServices::NewDocument() {
@@ -275,7 +282,7 @@ bool TResourceServices::UploadBlankDocument(const TEnumResource& resource, const
   TEnumResource upload = resource;
   upload.CategoryId = -1;
   if (fDeps.Manager.UploadFile(fDeps.Client.CurrentProjectId, file, choice.TypeText, kBlankDocumentUploadFlags,
-                               upload, choice.CategoryText))
+                               upload, choice.CategoryText, choice.Password))
     return true;
   DoError(kUploadFailed, 0, fmt::sprintf(kUploadFailedText, name));
   return false;

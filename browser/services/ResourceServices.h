@@ -53,6 +53,7 @@ struct TNewDocumentChoice {
   std::string Name, Title;
   std::string TypeText;
   std::string CategoryText;
+  std::string Password;  // the new document is stored enciphered with it (empty: plain)
 };
 
 // What the resource manager knows of a URL's content: its type and the
@@ -83,10 +84,11 @@ class IResourceDialogs {
   // The resource properties dialog for a new resource; on OK the project,
   // type text and category (a negative id: a new category by its name).
   // `sourceFile` is the file the caller uploads; empty, the user may choose
-  // one in the dialog, and it comes back there.
+  // one in the dialog, and it comes back there. `password` (when given)
+  // gets the password typed for the resource (empty: none).
   virtual bool EditNewResource(int32_t& projectId, TEnumResource& resource, std::string& typeText,
                                int32_t& categoryId, std::string& categoryName, TArchiveOption& archive,
-                               std::string& sourceFile) = 0;
+                               std::string& sourceFile, std::string* password = nullptr) = 0;
   virtual bool NewDocument(int32_t projectId, TEnumResource& resource, TNewDocumentChoice& choice) = 0;
   virtual void Information(const std::string& text) = 0;
   // A stored resource's properties, its file name editable or not. True on
@@ -101,14 +103,17 @@ class IResourceDialogs {
 class IResourceManager {
  public:
   virtual ~IResourceManager() = default;
-  // False when the upload cannot start.
+  // False when the upload cannot start. With a password the resource is
+  // stored enciphered.
   virtual bool UploadFile(int32_t projectId, const std::string& file, const std::string& typeText, uint32_t flags,
-                          const TEnumResource& resource, const std::string& categoryName) = 0;
+                          const TEnumResource& resource, const std::string& categoryName,
+                          const std::string& password = {}) = 0;
   // False when the URL's type cannot be had.
   virtual bool GetURLFileType(const std::string& url, TUrlFileType& type) = 0;
   // The manager fetches the URL and stores it; false when that cannot start.
   virtual bool UploadURL(int32_t projectId, const std::string& url, const std::string& typeText,
-                         const TEnumResource& resource, const std::string& categoryName) = 0;
+                         const TEnumResource& resource, const std::string& categoryName,
+                         const std::string& password = {}) = 0;
   virtual void ClearExtHandlers() = 0;
   virtual void RegisterExtHandler(const TExtHandlerRec& handler) = 0;
 };
@@ -145,9 +150,10 @@ class TResourceServices {
   // 6043 (no add right), 5027 (no temporary file), "Unable to save chat session".
   bool SaveChatAsResource(int32_t projectId, const std::string& text);
   // The current page as a web archive ".mht" uploaded; 0 on success, 1 on
-  // failure (the file stays only when it was saved but not uploaded).
+  // failure (the file stays only when it was saved but not uploaded). With a
+  // password it is stored enciphered.
   int SavePageAsArchive(int32_t projectId, const std::string& typeText, TEnumResource resource,
-                        const std::string& categoryName);
+                        const std::string& categoryName, const std::string& password);
   // Request ids of template copies asked for and not answered.
   const std::vector<uint32_t>& PendingClones() const { return fPendingClones; }
   // An answer came (the projects hook's 0x88): true when it was ours.

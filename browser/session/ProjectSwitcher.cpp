@@ -156,6 +156,7 @@ void TProjectSwitcher::CloseProjectStep(int32_t nextId) {
     fPort.CloseProjectTabs();
     fPort.FlushPendingUrls();
     fPort.AttachPanes(nullptr);
+    fPort.ClearWhatsNew();
     UnbindTours();
     ReleaseLists();
   }
@@ -372,6 +373,9 @@ void TProjectSwitcher::UserProjectStateEvent(int32_t code, intptr_t data, const 
   // a record per user under its request's id): only code 0x001B with value 0
   // is the project's state.
   if (code != kUserProjectState || data != 0) return;
+  // A reply that comes after its project closed (a log-off, the window's
+  // end) belongs to nothing open: its tabs and lists are gone.
+  if (fCurrentProjectId == 0) return;
   // An empty text: the user has no state for the project yet.
   TUserProjectBlob state;
   if (!text.empty() && !LoadRecordText(text, state)) {

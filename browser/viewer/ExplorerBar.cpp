@@ -105,13 +105,16 @@ TExplorerBar::TExplorerBar(TDocumentsSheet& sheet, TExplorerBarPorts& ports, THo
     if (index.isValid()) fShellTree->expand(index);
   };
   fShellTree->viewport()->setAcceptDrops(true);
-  fShellTree->viewport()->installEventFilter(this);
+  fShellViewport = fShellTree->viewport();
+  fShellViewport->installEventFilter(this);
 
   // The project and scrapbook trees.
   fProjectTree = new QTreeWidget(fBar);
   explorerbar::ConfigureTree(*fProjectTree);
   fScrapbookTree = new QTreeWidget(fBar);
   explorerbar::ConfigureTree(*fScrapbookTree);
+  fProjectViewport = fProjectTree->viewport();
+  fScrapbookViewport = fScrapbookTree->viewport();
   for (QTreeWidget* tree : {fProjectTree, fScrapbookTree}) {
     tree->viewport()->installEventFilter(this);
     tree->installEventFilter(this);
@@ -497,7 +500,9 @@ bool TExplorerBar::ItemTip(const QTreeWidget& tree, const QPoint& point, QRect& 
 
 bool TExplorerBar::eventFilter(QObject* watched, QEvent* event) {
   // Drags over the Explorer tree: only the rest timer listens.
-  if (fShellTree && watched == fShellTree->viewport()) {
+  // Compared with the viewport kept: the filter also sees the events of a
+  // tree that is being destroyed, whose viewport() may no longer be asked.
+  if (fShellTree && watched == fShellViewport) {
     switch (event->type()) {
       case QEvent::DragEnter:
         fShellHover->SetRect(fShellTree->viewport()->rect());
@@ -520,9 +525,11 @@ bool TExplorerBar::eventFilter(QObject* watched, QEvent* event) {
     Arrange();
     return false;
   }
-  for (QTreeWidget* tree : {fProjectTree, fScrapbookTree}) {
+  const std::pair<QTreeWidget*, QWidget*> filtered[] = {{fProjectTree, fProjectViewport},
+                                                        {fScrapbookTree, fScrapbookViewport}};
+  for (const auto& [tree, viewport] : filtered) {
     if (!tree) continue;
-    if (watched == tree->viewport()) {
+    if (watched == viewport) {
       if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint point = mouse->position().toPoint();
@@ -540,7 +547,7 @@ bool TExplorerBar::eventFilter(QObject* watched, QEvent* event) {
         QRect rect;
         std::string text;
         if (ItemTip(*tree, help->pos(), rect, text))
-          QToolTip::showText(help->globalPos(), QString::fromStdString(text), tree->viewport(), rect);
+          QToolTip::showText(help->globalPos(), QString::fromStdString(text), viewport, rect);
         else
           QToolTip::hideText();
         return true;

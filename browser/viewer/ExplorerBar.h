@@ -183,8 +183,11 @@ class TExplorerBar : public QObject {
   THooks& fHub;
   TPanelBar* fBar = nullptr;  // a child of the sheet; it owns the trees
   QTreeView* fShellTree = nullptr;
+  QWidget* fShellViewport = nullptr;  // the tree's viewport, which the bar filters
   QTreeWidget* fProjectTree = nullptr;
   QTreeWidget* fScrapbookTree = nullptr;
+  QWidget* fProjectViewport = nullptr;  // their viewports, kept like the Explorer tree's
+  QWidget* fScrapbookViewport = nullptr;
   std::unique_ptr<TShellTreeModel> fShellModel;
   std::unique_ptr<THoverRect> fShellHover;
   bool fShellFilled = false;

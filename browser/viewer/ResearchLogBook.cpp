@@ -77,6 +77,13 @@ void TResearchLogBook::Load(const std::string& rtf) {
   fEditor->setTextCursor(cursor);
 }
 
+void TResearchLogBook::Clear() {
+  if (fEditing) SetEditing(false);
+  fEditor->clear();
+  fModifiedBy->clear();
+  fModifiedOn->clear();
+}
+
 void TResearchLogBook::ShowLastModified(const std::string& user, const std::string& when) {
   fModifiedBy->setText(QString::fromStdString("Last modified by: " + user));
   fModifiedOn->setText(QString::fromStdString("Date modified:   " + when));

@@ -29,6 +29,8 @@ class TResearchLogBook : public QWidget {
 
   // Shows a text: the project's logbook, or the template when it is empty.
   void Load(const std::string& rtf);
+  // No project's text: empty, with no one named as its last writer.
+  void Clear();
   bool Editing() const { return fEditing; }
   // While editing: "Research Logbook is in edit mode - save changes?" Yes
   // applies, No cancels.

@@ -1,7 +1,9 @@
 #include "browser/window/WindowProjects.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QGuiApplication>
+#include <QTextEdit>
 #include <utility>
 
 #include "analysis/ResearchStats.h"
@@ -10,8 +12,11 @@
 #include "browser/panes/PaneViewSettings.h"
 #include "browser/panes/WhatsNewSince.h"
 #include "browser/ports/CollabWindowPort.h"
+#include "browser/ports/ExchangeWindowsPort.h"
 #include "browser/ports/HistoryWindowPort.h"
 #include "browser/ports/NewProjectWizardPort.h"
+#include "browser/ports/ProjectsWindowPort.h"
+#include "browser/ports/ServerConsolePort.h"
 #include "browser/ports/SiteItemsWindowPort.h"
 #include "browser/services/ResourceJobs.h"
 #include "browser/services/ResourceServices.h"
@@ -24,22 +29,29 @@
 #include "browser/viewer/ResearchLogBook.h"
 #include "browser/viewer/SnapshotCommands.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/FDownloadStatus.h"
 #include "browser/window/WindowChrome.h"
-#include "browser/window/WindowServices.h"
 #include "browser/window/WindowServices.h"
 #include "browser/window/WindowSession.h"
 #include "browser/window/WindowViewer.h"
+#include "collab/FLateTasks.h"
 #include "collab/FSticky.h"
+#include "collab/FToDoList.h"
+#include "collab/FUserCollab.h"
 #include "collab/StickyManager.h"
+#include "collab/fserver.h"
 #include "core/VersionedRecord.h"
 #include "core/debug.h"
 #include "core/records/EnumResources.h"
+#include "documents/exchange/FBriefcase.h"
 #include "documents/exchange/OEditResource.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/EnumBookmarks2.h"
 #include "rpc/ReplicasProject.h"
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/forms/WindowTimers.h"
+#include "workspace/FNewProjectWiz.h"
+#include "workspace/FProjects.h"
 
 TWindowProjects::TWindowProjects(TBrowserForm& window)
     : TProjectSide(*window.Client(), window.Hooks()),
@@ -107,7 +119,11 @@ void TWindowProjects::KillTimer(int id) { fWindow.Timers().Kill(id); }
 
 // ---- the window's own answers ----------------------------------------------------
 
-bool TWindowProjects::LoggingOff() const { return fWindow.Logic().ConnectionState() != csLoggedOn; }
+// The log-off's own close of the project asks nothing: CanLogoff asked.
+bool TWindowProjects::LoggingOff() const {
+  auto* session = dynamic_cast<TWindowSession*>(&fWindow.Logic());
+  return fWindow.Logic().ConnectionState() != csLoggedOn || (session && session->LoggingOff());
+}
 
 bool TWindowProjects::CollaborationWindowActive() const { return fWindow.CollabWindow().Active(); }
 
@@ -147,13 +163,31 @@ bool TWindowProjects::EndResourceSessions() {
   return !jobs || jobs->CloseAllSessions();
 }
 bool TWindowProjects::WaitForTransfers(bool) { return true; }
-// The switching window itself is never one of the others, even while it is
-// being freed and is no longer the application's main form. The sticky
-// notes stay: they follow the project switch themselves.
+// The windows of the session outlive a project: the Project Manager, the
+// server console, the briefcase, the collaboration window, the transfer
+// window and the connection's status window; so do the windows that may be
+// asking something when a switch comes (outstanding tasks, the project
+// wizard, the to-do list), every e-mail composer and every sticky note (the
+// notes follow the switch themselves). The switching window itself is never
+// one of the others, even while it is being freed and is no longer the
+// application's main form.
 std::vector<QWidget*> TWindowProjects::KeepOpenWindows() {
   std::vector<QWidget*> keep{&fWindow};
+  auto add = [&keep](QWidget* window) {
+    if (window) keep.push_back(window);
+  };
+  add(fWindow.ProjectsWindow().Form());
+  add(fWindow.ServerConsole().Form());
+  add(fWindow.ExchangeWindows().Briefcase());
+  add(fWindow.CollabWindow().Form());
+  if (auto* session = dynamic_cast<TWindowSession*>(&fWindow.Logic())) add(session->StatusWindow());
+  for (const QPointer<QWidget>& composer : fWindow.ExtraWindows()) add(composer.data());
   if (const TStickyManager* notes = fWindow.Chrome() ? fWindow.Chrome()->StickyNotes() : nullptr)
-    for (TStickyForm* note : notes->Notes()) keep.push_back(note);
+    for (TStickyForm* note : notes->Notes()) add(note);
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (qobject_cast<TDownloadStatusForm*>(window) || qobject_cast<TLateTasksForm*>(window) ||
+        qobject_cast<TNewProjectWizForm*>(window) || qobject_cast<TToDoListForm*>(window))
+      add(window);
   return keep;
 }
 void TWindowProjects::StopAllBrowsers() {
@@ -194,7 +228,22 @@ void TWindowProjects::CloseProjectTabs() {
   frame->CloseDocuments();
 }
 void TWindowProjects::FlushPendingUrls() { fWindow.FlushPendingUrls(); }
-void TWindowProjects::ClearProjectViews() { seam::Reached("ClearProjectViews"); }
+// Nothing of the closed project stays on screen, also when none was open
+// (the next user logged on in the same program sees nothing of the last
+// one's): the log book and the statistics are emptied, every tab goes, the
+// research pages show the log book, and the control bar and the view frame
+// name no project.
+void TWindowProjects::ClearProjectViews() {
+  if (THtmlViewerFrame* frame = fWindow.Viewer()) {
+    TFirstPage& page = frame->FirstPage();
+    page.LogBook().Clear();
+    page.StatsSummary().clear();
+    CloseAllTabs();
+    page.ResearchTabs().setCurrentWidget(&page.LogBook());
+  }
+  fWindow.Chrome()->ResetProjectClock();
+  fWindow.Chrome()->ResetProjectChrome();
+}
 void TWindowProjects::EnableProjectCommands(bool on) {
   EnableProjectMenuItems(fWindow.MainMenu(), on);
   fWindow.Chrome()->EnableProjectCommands(on);

@@ -16,6 +16,7 @@
 #include "browser/panes/PaneViewSettings.h"
 #include "browser/panes/ResourceImport.h"
 #include "browser/ports/CollabWindowPort.h"
+#include "browser/ports/ExplorerBarPort.h"
 #include "browser/ports/ExchangeWindowsPort.h"
 #include "browser/ports/HistoryWindowPort.h"
 #include "browser/ports/KeywordWindowPort.h"
@@ -45,6 +46,7 @@
 #include "documents/exchange/OEditResource.h"
 #include "platform/Messages.h"
 #include "rpc/BrowserClient.h"
+#include "rpc/ClientSessionWatch.h"
 #include "rpc/RPCListener.h"
 #include "rpc/orpc.h"
 #include "server/OBrowserServer.h"
@@ -85,6 +87,20 @@ void TWindowSession::MakeMachine() {
   fProjects->Panes.Scrapbook().SetRatingMode(kRatingUserRelevance);
   fPaneKeys = std::make_unique<TPaneKeys>(fProjects->Panes, *fWindow.Client(), [this] { return fWindow.CurrentProjectId(); });
   MakePaneMenus();
+  fSessionWatch = std::make_unique<TClientSessionWatch>(*fWindow.Client(), &fWindow.Hooks(), [this] { SessionEnded(); });
+}
+
+// The open project's lists are the project switch's: the log-off clean-up
+// (which runs before the client leaves its connection) closes the project.
+// The collaboration window and the dialogs that hold lists follow the
+// client's announcement themselves.
+void TWindowSession::SessionEnded() {
+  ReleaseSessionWindows();
+  if (fProjects) {
+    fProjects->History().Release();
+    fProjects->SetScrapbookProject(0);
+  }
+  if (TWindowViewer* viewer = fWindow.ViewerSide()) viewer->ExplorerBar().SessionEnded();
 }
 
 void TWindowSession::MakePaneMenus() {
@@ -139,9 +155,9 @@ void TWindowSession::BindResourceButtons() {
   QObject::connect(page.ResourceButton("Import"), &QAbstractButton::clicked, context, [this] {
     ImportResource(*fWindow.Client(), fWindow.CurrentProjectId(),
                    [this](int32_t project, const std::string& file, const std::string& typeText,
-                          const TEnumResource& resource, const std::string& category) {
+                          const TEnumResource& resource, const std::string& category, const std::string& password) {
                      return fWindow.Services().ResourceManager().UploadFile(project, file, typeText, 0, resource,
-                                                                            category);
+                                                                            category, password);
                    },
                    DialogOwner());
   });
@@ -183,6 +199,10 @@ void TWindowSession::LogoffCleanup() {
   if (fMachine && fMachine->StatusShown()) fMachine->ShowConnectionStatus({});
   if (fStatus) fStatus->Hide();
   if (fMachine && fMachine->State() != csClosing) fSessionSteps.AfterLogoff();
+  // The session's windows let go now, while they are all there; the
+  // client's own announcement, later, finds none of them.
+  if (fSessionWatch) SessionEnded();
+  fSessionWatch.reset();
   // The project's lists go back while the client is still there.
   fPaneMenus.reset();
   fPaneKeys.reset();
@@ -299,12 +319,24 @@ void TWindowSession::AfterDisconnect() {
   fWindow.Connection()->Disconnect();
 }
 
+// The same questions as before a project switch: the document tabs close
+// (each may ask to save), resources edited in other programs are asked
+// about, the resource jobs end and running transfers are waited for. A
+// refusal (Cancel) leaves the session, the project and the tabs as they were.
 bool TWindowSession::CanLogoff(bool allowCancel) {
-  // The documents of later windows (notes, resources being edited) are
-  // asked here once they exist.
-  seam::Reached(allowCancel ? "CanLogoff" : "CanLogoff without questions");
-  return true;
+  if (!fProjects) return true;
+  // Ending for the session manager offers no Cancel.
+  return fProjects->Switch.CanCloseAll(allowCancel && !fWindow.Closing());
 }
+
+void TWindowSession::AfterLogoff() {
+  const bool outer = !fLoggingOff;
+  fLoggingOff = true;
+  fSessionSteps.AfterLogoff();
+  if (outer) fLoggingOff = false;
+}
+
+QWidget* TWindowSession::StatusWindow() const { return fStatus ? fStatus->Window() : nullptr; }
 
 void TWindowSession::CloseSecondaryForms(const std::vector<QWidget*>& keep) {
   const QWidget* status = fStatus ? fStatus->Window() : nullptr;

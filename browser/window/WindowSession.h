@@ -29,6 +29,7 @@ class TStatusWindowHost;
 class TPaneKeys;
 class TPaneMenus;
 class TWindowProjects;
+class TClientSessionWatch;
 
 class TWindowSession : public TWindowLogic, public ISessionPort, public ISessionWindow {
  public:
@@ -77,7 +78,11 @@ class TWindowSession : public TWindowLogic, public ISessionPort, public ISession
   bool ShowLogonDialog(TLogonChoice& choice) override { return fSessionSteps.ShowLogonDialog(choice); }
   bool CreateFirstUser(int mode, TFirstUser& user) override { return fSessionSteps.CreateFirstUser(mode, user); }
   bool AfterLogon(intptr_t data, const std::string& text) override { return fSessionSteps.AfterLogon(data, text); }
-  void AfterLogoff() override { fSessionSteps.AfterLogoff(); }
+  void AfterLogoff() override;
+  // The log-off clean-up runs (its close of the project asks nothing).
+  bool LoggingOff() const { return fLoggingOff; }
+  // The connection's status window while it shows.
+  QWidget* StatusWindow() const;
   void CancelSessionDialogs() override;
   void AfterConnect() override;
   void AfterDisconnect() override;
@@ -149,6 +154,9 @@ class TWindowSession : public TWindowLogic, public ISessionPort, public ISession
  private:
   // Makes the machine and its ports over the window's connection and client.
   void MakeMachine();
+  // The client's session is over (it lets its lists go next): the windows
+  // of the session that show them let go.
+  void SessionEnded();
   // The window mirrors the switch's open project for its own questions.
   void MirrorProjectId();
 
@@ -160,6 +168,7 @@ class TWindowSession : public TWindowLogic, public ISessionPort, public ISession
   std::unique_ptr<TStatusWindowHost> fStatus;
   std::unique_ptr<TConnectionMachine> fMachine;
   std::unique_ptr<TWindowProjects> fProjects;
+  std::unique_ptr<TClientSessionWatch> fSessionWatch;
   std::unique_ptr<TPaneKeys> fPaneKeys;  // the panes' Delete key; goes before the panes
   std::unique_ptr<TPaneMenus> fPaneMenus;  // the panes' menus and their keys; go before the panes
   void MakePaneMenus();
@@ -167,4 +176,5 @@ class TWindowSession : public TWindowLogic, public ISessionPort, public ISession
   QPointer<TLogonForm> fLogonDialog;
   std::vector<std::string> fAddressHistory;
   bool fInDisconnect = false;
+  bool fLoggingOff = false;
 };

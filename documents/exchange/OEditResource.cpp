@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/FileUtils.h"
 #include "core/HookIds.h"
@@ -711,6 +712,11 @@ void TEditResourcesManager::ApplicationEnded(uint32_t jobId, bool handedOver) {
   }
   if (job->State == ersEditing || job->State == ersViewing) {
     if (job->Kind != ejView) job->State = ersAppEnded;
+    // The change check is asking about the jobs: its answer comes first.
+    if (fBusy) {
+      fEndedWhileAsking.push_back(jobId);
+      return;
+    }
     AskSaveBack(*job, false, false);
   }
 }
@@ -733,25 +739,34 @@ void TEditResourcesManager::CheckEditedFiles() {
     }
     if (!StampChanged(job.Recorded, now)) continue;
     const std::string text = fmt::sprintf(kChangedText, job.ShownName());
+    // The questions let other events run: only the id is used after them.
+    const uint32_t id = job.Id;
     if (!InFolderTree(job.ProjectId) || IsWorkProject(job.ProjectId)) {
       bool keepLocked = true;
       const int answer = MessageDlgWithCheck(text, kKeepLockedText, TMsgDlgType::Confirmation, keepLocked,
                                              kChangeHelpContext, QMessageBox::Yes | QMessageBox::No | QMessageBox::Help);
       if (answer == QMessageBox::Yes)
-        (keepLocked ? saveCopy : saveAndEnd).push_back(job.Id);
+        (keepLocked ? saveCopy : saveAndEnd).push_back(id);
       else if (answer == QMessageBox::No && !keepLocked)
-        end.push_back(job.Id);
+        end.push_back(id);
     } else if (Ask(text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Help, kChangeHelpContext) ==
                QMessageBox::Yes) {
-      saveCopy.push_back(job.Id);
+      saveCopy.push_back(id);
     }
-    // The questions let other events run: the job may be gone.
-    if (TEditResource* held = JobById(job.Id)) held->Recorded = StampOf(held->LocalCopy);
+    if (TEditResource* held = JobById(id)) held->Recorded = StampOf(held->LocalCopy);
     if (i > fJobs.size()) i = fJobs.size();
   }
   fBusy = false;
+  const std::vector<uint32_t> ended = std::exchange(fEndedWhileAsking, {});
+  // A save answered for a job whose program has ended meanwhile saves and
+  // ends it: nobody edits the copy any more.
   for (uint32_t id : saveCopy)
-    if (TEditResource* job = JobById(id)) UploadEditedCopy(job);
+    if (TEditResource* job = JobById(id)) {
+      if (job->State == ersAppEnded)
+        SaveBack(*job);
+      else
+        UploadEditedCopy(job);
+    }
   for (uint32_t id : saveAndEnd)
     if (TEditResource* job = JobById(id)) SaveBack(*job);
   for (uint32_t id : ask)
@@ -761,6 +776,9 @@ void TEditResourcesManager::CheckEditedFiles() {
       Unlock(*job);
       EndJob(job);
     }
+  // The other programs that ended while the check asked, as their end is handled.
+  for (uint32_t id : ended)
+    if (TEditResource* job = JobById(id); job && job->State == ersAppEnded) AskSaveBack(*job, false, false);
 }
 
 // ---- save back --------------------------------------------------------------------

@@ -255,6 +255,9 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
   std::vector<TExtHandlerRec> fHandlers;
   QTimer fChangeTimer;
   bool fBusy = false;
+  // Jobs whose program ended while the change check asked: their end is
+  // handled once the check has its answers.
+  std::vector<uint32_t> fEndedWhileAsking;
   QThread fWorker;
   QObject* fWorkerContext = nullptr;  // lives on the worker thread
   THooks* fHub = nullptr;             // the main hub it subscribed on

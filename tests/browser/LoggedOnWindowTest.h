@@ -21,6 +21,7 @@
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowSession.h"
 #include "rpc/BrowserClient.h"
+#include "rpc/orpc.h"
 #include "core/OCmdLine.h"
 #include "core/records/EnumFolders.h"
 #include "testsupport/InProcessServer.h"
@@ -104,6 +105,27 @@ class TLoggedOnWindowTest : public testing::Test {
     AnswerAfterLogonWizard();
     Window->ConnectionStep(crChangeLogon, 0, {});
     ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn && Window->Client()->GetUserId() == userId; }));
+  }
+
+  // Project > Login... to "Connect to another project database": this
+  // server under the name "localhost", as admin (a real disconnect: the
+  // client's lists are freed); the last project opens again.
+  void ReconnectUnderAnotherName() {
+    const std::string other = "localhost:" + std::to_string(Port);
+    AnswerNextModal([other](QDialog& dialog) {
+      auto* form = qobject_cast<TLogonForm*>(&dialog);
+      if (!form) return static_cast<int>(QDialog::Rejected);
+      form->SetLocal(false);
+      form->SetServer(other);
+      form->SetUserName("admin");
+      form->editPassword->setText("secret");
+      return static_cast<int>(QDialog::Accepted);
+    });
+    AnswerAfterLogonWizard();
+    QApplication::setActiveWindow(Window.get());
+    ASSERT_TRUE(ChooseFromMenuBar("miProject", "miProjectLogon"));
+    ASSERT_TRUE(RunUntil([&] { return State() == csLoggedOn && Window->Connection()->Address() == other; }));
+    ASSERT_NO_FATAL_FAILURE(AwaitLastProject());
   }
 
   // Shows the window at a size that holds its menus and makes it the active

@@ -3,6 +3,7 @@
 // server ends up holding, and the refusals that keep a dialog open.
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -227,6 +228,42 @@ TEST_F(AdminDialogsLive, EditingKeepsThePasswordUnlessReset) {
     EXPECT_EQ(trace.str().find(shown[i]), std::string::npos);
   }
   EXPECT_NE(trace.str().find("****"), std::string::npos);
+}
+
+// A reset the server refuses shows no password: the dialog says the
+// password was not reset and stays open; the account keeps its password.
+// (The name of an account A's list marks deleted passes the dialog's own
+// check; the server, which has the account, refuses the name.)
+TEST_F(AdminDialogsLive, AResetTheServerRefusesShowsNoPassword) {
+  const int32_t olga = NewUser("olga", "olgapw");
+  const int32_t fay = NewUser("fay", "faypw");
+  ASSERT_TRUE(olga && fay);
+  const TUserFlagsEntry deleted{olga, static_cast<uint16_t>(A.Api.Users.FindById(olga)->Flags | ufDeleted)};
+  A.Api.Users.SetFlags({&deleted, 1});
+  TNewUserForm form(nullptr, A.Api);
+  ASSERT_TRUE(form.LoadUser(fay));
+  AnswerNextModal([&](QDialog& dialog) {
+    Type(form.edtUserName, "olga");
+    Type(form.edtDesc, "Reset");
+    Type(form.edtEmail, "r@lab");
+    QTest::mouseClick(form.btnResetPassword, Qt::LeftButton);  // answered OK below
+    ClickOk(dialog);
+    return static_cast<int>(QDialog::Rejected);  // not taken while the server's answer is awaited
+  });
+  RecordNextBox(QMessageBox::Ok);  // the question
+  AnswerNextModal([&](QDialog& dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) Boxes.push_back(box->text().toStdString());
+    // Told, the user leaves the dialog.
+    QTimer::singleShot(0, &form, [&form] { form.reject(); });
+    return static_cast<int>(QMessageBox::Ok);
+  });
+  EXPECT_EQ(form.ShowModal(), QDialog::Rejected);
+  ASSERT_EQ(Boxes.size(), 2u);
+  EXPECT_EQ(Boxes[0], "Reset the password to a new random password - are you sure?");
+  EXPECT_EQ(Boxes[1].rfind("The password of \"olga\" was not reset: ", 0), 0u) << Boxes[1];
+  EXPECT_TRUE(form.SentPassword().empty()) << "the refused password is forgotten";
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(CanLogOn("fay", "faypw"));
 }
 
 TEST_F(AdminDialogsLive, AccountNamedGuestIsOfferedAsGuestAccountFirst) {

@@ -1,6 +1,7 @@
 // Detaching the client from its connection: every replica stops, the
 // registries empty, the session is closed only when there is one, the cache
-// is trimmed.
+// is trimmed; the session's end is announced first, while the lists are
+// still there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "core/RegistryLists.h"
 #include "core/Streams.h"
 #include "platform/Paths.h"
+#include "rpc/ClientSessionWatch.h"
 #include "rpc/orpc.h"
 #include "tests/rpc/ClientListsTestUtil.h"
 
@@ -165,4 +167,49 @@ TEST_F(ClientDetach, AttachingAgainFirstDetachesFromTheOldConnection) {
   EXPECT_EQ(client.Permissions.Active, 0);
   EXPECT_EQ(client.Connection(), second.get());
   client.SetRPC(nullptr);
+}
+
+// The windows hear of a session's end before any list goes, once, however
+// it ends (the log-off message, the detach), and of the next session once
+// its logon is handled.
+TEST_F(ClientDetach, TheSessionsEndIsAnnouncedOnceBeforeItsListsGoAndItsBeginAfterTheLogon) {
+  client.SessionHandle = 0x5150;
+  ASSERT_NO_FATAL_FAILURE(StartEverything());
+  int ends = 0, begins = 0, permissionsAtEnd = -1, projectsAtEnd = -1;
+  bool openAtEnd = true;
+  TClientSessionWatch watch(
+      client, nullptr,
+      [&] {
+        ++ends;
+        permissionsAtEnd = client.Permissions.Count();
+        projectsAtEnd = client.Projects.Count();
+        openAtEnd = client.SessionOpen();
+      },
+      [&] { ++begins; });
+  EXPECT_FALSE(client.SessionOpen());
+
+  const int32_t loggedOn = chLogon | 0x8000, loggedOff = chLogon | 0x8200;
+  client.SendMessage(loggedOn, 0, {});
+  EXPECT_EQ(begins, 1);
+  EXPECT_TRUE(client.SessionOpen());
+  client.SetRPC(nullptr);
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(permissionsAtEnd, 1) << "announced before the lists empty";
+  EXPECT_EQ(projectsAtEnd, 1);
+  EXPECT_FALSE(openAtEnd) << "nothing is acquired from the announcement on";
+  client.SetRPC(nullptr);
+  EXPECT_EQ(ends, 1) << "once";
+
+  // The server's log-off ends the next session; the detach after it has
+  // nothing more to announce.
+  auto second = std::make_unique<TRPC>();
+  client.SetRPC(second.get());
+  client.SendMessage(loggedOn, 0, {});
+  EXPECT_EQ(begins, 2);
+  client.SendMessage(loggedOff, 0, {});
+  EXPECT_EQ(ends, 2);
+  EXPECT_FALSE(client.SessionOpen());
+  client.SetRPC(nullptr);
+  EXPECT_EQ(ends, 2);
+  EXPECT_EQ(begins, 2);
 }

@@ -51,6 +51,7 @@ from find_steps import FindSteps  # noqa: E402
 from options_steps import OptionsSteps  # noqa: E402
 from organizer_steps import OrganizerSteps  # noqa: E402
 from services_steps import ServicesSteps  # noqa: E402
+from session_steps import SessionSteps  # noqa: E402
 from snippet_steps import SnippetSteps  # noqa: E402
 from todo_steps import ToDoSteps  # noqa: E402
 
@@ -81,7 +82,7 @@ def page_path(title, description, colour):
 
 
 class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, SnippetSteps, FindSteps, ServicesSteps,
-           CollabSteps, OptionsSteps, DocumentSteps, AdminSteps):
+           CollabSteps, OptionsSteps, DocumentSteps, AdminSteps, SessionSteps):
     def __init__(self, options):
         self.o = options
         self.work = tempfile.mkdtemp(prefix="cv-walk-")
@@ -388,9 +389,11 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         self.enter_address(self.url(path))
 
     def enter_address(self, address):
-        # A window the step before closed may still stand over the main
-        # window on a busy machine: the box is looked for once it has gone.
+        # The keys go to the main window: a dialog just closed may still
+        # hold the focus on a busy machine.
+        self.x.xdo("windowactivate", "--sync", self.main, check=False)
         self.x.wait_active(self.main)
+        self.wait_drawn(self.window_area(self.main), "the main window")
         image = self.shot("before-typing", self.main)
         x, y = pictures.address_box(image)
         mx, my, _, _ = self.x.geometry(self.main)
@@ -1008,6 +1011,8 @@ def main():
              ("d15 a project document: Project Page, typed, Ctrl+S, closed", walk.project_document),
              ("d16 the administration window adds a workgroup", walk.administration),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
+             ("e2 a session's second life: Cancel at Exit, a real disconnect, the windows used again",
+              walk.second_session_life),
              ("f closed by the window manager", walk.close_with_window_manager),
              ("g restart: logon, the last project again", walk.restart)]
     passed = failed = 0

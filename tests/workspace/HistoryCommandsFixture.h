@@ -108,7 +108,7 @@ class TCommandsPort : public IHistoryWindowPort {
     return TypeKnown;
   }
   bool EditNewResource(int32_t&, TEnumResource& resource, std::string& typeText, int32_t& categoryId,
-                       std::string& categoryName) override {
+                       std::string& categoryName, std::string&) override {
     NewResource = resource;
     typeText = "HTML page";
     categoryId = -1;
@@ -116,7 +116,7 @@ class TCommandsPort : public IHistoryWindowPort {
     return true;
   }
   int32_t UploadUrl(int32_t, const std::string& url, const std::string&, const TEnumResource& resource,
-                    const std::string& categoryName) override {
+                    const std::string& categoryName, const std::string&) override {
     Calls.push_back("upload " + url + " " + resource.FileName + " " + categoryName);
     UploadedUrl = url;
     return UploadResult;

@@ -75,7 +75,7 @@ class TScriptedUploads : public IResourceManager {
   std::vector<bool> Answers;  // one per try; none left: it starts
   std::vector<std::string> Tries;
   bool UploadFile(int32_t projectId, const std::string& file, const std::string&, uint32_t,
-                  const TEnumResource& resource, const std::string&) override {
+                  const TEnumResource& resource, const std::string&, const std::string&) override {
     Tries.push_back(std::to_string(projectId) + " " + file + " " + resource.Description);
     if (Answers.empty()) return true;
     const bool started = Answers.front();
@@ -83,7 +83,7 @@ class TScriptedUploads : public IResourceManager {
     return started;
   }
   bool GetURLFileType(const std::string&, TUrlFileType&) override { return false; }
-  bool UploadURL(int32_t, const std::string&, const std::string&, const TEnumResource&, const std::string&) override {
+  bool UploadURL(int32_t, const std::string&, const std::string&, const TEnumResource&, const std::string&, const std::string&) override {
     return false;
   }
   void ClearExtHandlers() override {}

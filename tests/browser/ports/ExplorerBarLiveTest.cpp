@@ -18,7 +18,7 @@ namespace {
 class TScriptedResourcePorts : public IResourceDialogs, public IResourceManager {
  public:
   bool EditNewResource(int32_t& projectId, TEnumResource& resource, std::string& typeText, int32_t& categoryId,
-                       std::string& categoryName, TArchiveOption&, std::string&) override {
+                       std::string& categoryName, TArchiveOption&, std::string&, std::string*) override {
     Shown.push_back(resource);
     ShownProject = projectId;
     ShownCategory = categoryId;
@@ -29,7 +29,7 @@ class TScriptedResourcePorts : public IResourceDialogs, public IResourceManager 
   bool NewDocument(int32_t, TEnumResource&, TNewDocumentChoice&) override { return false; }
   void Information(const std::string&) override {}
   bool UploadFile(int32_t, const std::string& file, const std::string&, uint32_t, const TEnumResource&,
-                  const std::string&) override {
+                  const std::string&, const std::string&) override {
     Uploads.push_back(file);
     return UploadsSucceed;
   }
@@ -38,7 +38,7 @@ class TScriptedResourcePorts : public IResourceDialogs, public IResourceManager 
     return true;
   }
   bool UploadURL(int32_t projectId, const std::string& url, const std::string&, const TEnumResource&,
-                 const std::string&) override {
+                 const std::string&, const std::string&) override {
     UrlUploads.push_back({projectId, url});
     return true;
   }
@@ -854,4 +854,31 @@ TEST_F(ExplorerBarLive, TheTreesKeysActOnTheNodeSelectedNow) {
     ASSERT_NO_FATAL_FAILURE(ClickNode(tree, c.node));
     EXPECT_EQ(PressDeleteIn(tree, QMessageBox::Cancel), std::vector<std::string>{c.asked}) << c.node;
   }
+}
+
+// A real disconnect (Login... to this server under another name) while the
+// bar and the history window show the project: both let go of the client's
+// lists, which the client frees; after the next logon they show the
+// project's bookmarks, snippets and visits again from the new session's
+// lists (the sanitizer run catches a read of the freed ones).
+TEST_F(ExplorerBarLive, TheBarAndTheHistoryWindowFillAgainAfterADisconnectAndANewLogon) {
+  ASSERT_NO_FATAL_FAILURE(OpenResearch());
+  ASSERT_NO_FATAL_FAILURE(ShowBar());
+  Click(Roamrecorder());
+  ASSERT_TRUE(RunUntil([&] { return HistoryShows(); }));
+
+  ASSERT_NO_FATAL_FAILURE(ReconnectUnderAnotherName());
+  ASSERT_EQ(Window->CurrentProjectId(), Project) << "the survey is the last project";
+  EXPECT_FALSE(Frame().ExplorerBarVisible()) << "the bar closed with the session";
+  EXPECT_FALSE(HistoryShows());
+
+  Window->activateWindow();
+  QApplication::setActiveWindow(Window.get());
+  ASSERT_NE(Frame().GoUrl(kHistoryPage, kGoNewTab), nullptr);
+  ASSERT_TRUE(RunUntil([&] { return Frame().CurrentBrowserTab() != nullptr; }));
+  ASSERT_NO_FATAL_FAILURE(ShowBar());  // the project's and the scrapbook's nodes again
+  Click(Roamrecorder());
+  ASSERT_TRUE(RunUntil([&] { return HistoryShows(); }));
+  ASSERT_NO_FATAL_FAILURE(ClickHistoryTab(THistoryForm::tabNavHistory));
+  EXPECT_TRUE(RunUntil([&] { return History()->vlbNavHistory->model()->rowCount() >= 3; })) << "the visits";
 }

@@ -14,9 +14,11 @@
 
 #include "HistoryWindowLive.h"
 #include "ScreenInk.h"
+#include "browser/ports/CollabWindowPort.h"
 #include "browser/viewer/DocTabSheet.h"
 #include "browser/viewer/ExplorerBar.h"
 #include "browser/viewer/ViewerToolbar.h"
+#include "collab/FUserCollab.h"
 #include "ui/controls/CPanelBar.h"
 #include "ui/controls/EzRgnBtn.h"
 #include "web/tab/OBrowserTab.h"
@@ -41,6 +43,10 @@ class TExplorerBarShots : public THistoryWindowLive {
   void Prepare() {
     OpenLoggedOnWindow();
     ASSERT_NO_FATAL_FAILURE(OpenSurvey());
+    // The second client's arrival showed the collaboration window minimised
+    // (it outlives the project switch); this display has no window manager
+    // to minimise it, so it is put away as the user's window manager would.
+    if (TUserCollabForm* collab = Window->CollabWindow().Form()) collab->hide();
     Window->move(0, 0);
     Window->resize(1000, 700);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));

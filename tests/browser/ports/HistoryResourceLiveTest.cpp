@@ -34,7 +34,7 @@ class TLoopbackUploader : public IResourceManager {
  public:
   explicit TLoopbackUploader(TBrowserClient*& client) : fClient(client) {}
   bool UploadFile(int32_t, const std::string&, const std::string&, uint32_t, const TEnumResource&,
-                  const std::string&) override {
+                  const std::string&, const std::string&) override {
     return false;
   }
   bool GetURLFileType(const std::string& url, TUrlFileType& type) override {
@@ -43,9 +43,10 @@ class TLoopbackUploader : public IResourceManager {
     return true;
   }
   bool UploadURL(int32_t projectId, const std::string& url, const std::string& typeText, const TEnumResource& resource,
-                 const std::string& categoryName) override {
+                 const std::string& categoryName, const std::string& password) override {
     if (!fClient) return false;
     Uploaded.push_back(url);
+    Passwords.push_back(password);
     TEnumResource sent = resource;
     sent.Size = static_cast<int32_t>(kPageBytes.size());
     sent.TypeText = typeText;
@@ -58,7 +59,7 @@ class TLoopbackUploader : public IResourceManager {
   void ClearExtHandlers() override {}
   void RegisterExtHandler(const TExtHandlerRec&) override {}
 
-  std::vector<std::string> TypesAsked, Uploaded;
+  std::vector<std::string> TypesAsked, Uploaded, Passwords;
 
  private:
   TBrowserClient*& fClient;
@@ -122,6 +123,7 @@ TEST_F(HistoryResourceLive, AVisitSavedAsAResourceIsFiledByTheDialogAndStored) {
     QLineEdit* category = form->cbCategory->lineEdit();
     QTest::keyClick(category, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(category, "Saved pages");
+    QTest::keyClicks(form->editPassword, "Pw4Page");
     QTest::mouseClick(form->btnOk, Qt::LeftButton);
     return int(QDialog::Rejected);  // only when a check kept it open
   });
@@ -130,6 +132,7 @@ TEST_F(HistoryResourceLive, AVisitSavedAsAResourceIsFiledByTheDialogAndStored) {
   ASSERT_TRUE(shown) << "the resource properties dialog";
   EXPECT_EQ(Uploader.TypesAsked, std::vector<std::string>{kPulsedPage});
   ASSERT_EQ(Uploader.Uploaded, std::vector<std::string>{kPulsedPage});
+  EXPECT_EQ(Uploader.Passwords, std::vector<std::string>{"Pw4Page"}) << "the typed password goes with the upload";
 
   // The server stores it under the name it was added with, its source and
   // its category.

@@ -213,13 +213,13 @@ namespace {
 class TRecordingUploads : public IResourceManager {
  public:
   bool UploadFile(int32_t projectId, const std::string& file, const std::string&, uint32_t flags,
-                  const TEnumResource& resource, const std::string& categoryName) override {
+                  const TEnumResource& resource, const std::string& categoryName, const std::string&) override {
     Started.push_back(fmt::format("{} {} {} {} {} {}", projectId, ExtractFileName(file), resource.FileName,
                                   resource.CategoryId, categoryName, flags));
     return true;
   }
   bool GetURLFileType(const std::string&, TUrlFileType&) override { return false; }
-  bool UploadURL(int32_t, const std::string&, const std::string&, const TEnumResource&, const std::string&) override {
+  bool UploadURL(int32_t, const std::string&, const std::string&, const TEnumResource&, const std::string&, const std::string&) override {
     return false;
   }
   void ClearExtHandlers() override {}

@@ -23,6 +23,7 @@ struct TScriptedResourceSide : IResourceDialogs, IResourceManager {
   int32_t ChosenProject = 0;  // 0: keep
   int32_t ChosenCategory = 3;
   std::string ChosenCategoryName = "Reports";
+  std::string TypedPassword;
   bool NewDocumentOk = true;
   TNewDocumentChoice Choice;
   // Manager answers and what reached both.
@@ -33,10 +34,12 @@ struct TScriptedResourceSide : IResourceDialogs, IResourceManager {
   std::vector<std::string> Calls;
   std::vector<std::string> Informations;
   TEnumResource DialogResource, UploadedResource;
-  std::string UploadedFile, UploadedBytes, SourceFile;
+  std::string UploadedFile, UploadedBytes, SourceFile, UploadedPassword;
 
   bool EditNewResource(int32_t& projectId, TEnumResource& resource, std::string& typeText, int32_t& categoryId,
-                       std::string& categoryName, TArchiveOption& archive, std::string& sourceFile) override {
+                       std::string& categoryName, TArchiveOption& archive, std::string& sourceFile,
+                       std::string* password) override {
+    if (password) *password = TypedPassword;
     SourceFile = sourceFile;
     Calls.push_back(fmt::format("properties {} {} {}", projectId, resource.FileName, categoryId));
     DialogResource = resource;
@@ -56,8 +59,10 @@ struct TScriptedResourceSide : IResourceDialogs, IResourceManager {
   }
   void Information(const std::string& text) override { Informations.push_back(text); }
   bool UploadFile(int32_t projectId, const std::string& file, const std::string& typeText, uint32_t flags,
-                  const TEnumResource& resource, const std::string& categoryName) override {
+                  const TEnumResource& resource, const std::string& categoryName,
+                  const std::string& password) override {
     Calls.push_back(fmt::format("upload {} {} {} '{}'", projectId, typeText, flags, categoryName));
+    UploadedPassword = password;
     UploadedFile = file;
     UploadedResource = resource;
     QFile f(QString::fromStdString(file));
@@ -70,8 +75,10 @@ struct TScriptedResourceSide : IResourceDialogs, IResourceManager {
     return TypeKnown;
   }
   bool UploadURL(int32_t projectId, const std::string& url, const std::string& typeText,
-                 const TEnumResource& resource, const std::string& categoryName) override {
+                 const TEnumResource& resource, const std::string& categoryName,
+                 const std::string& password) override {
     Calls.push_back(fmt::format("upload url {} {} {} '{}'", projectId, url, typeText, categoryName));
+    UploadedPassword = password;
     UploadedResource = resource;
     return UploadStarts;
   }
@@ -390,4 +397,38 @@ TEST_F(NewDocumentLive, AUrlIsSavedByTheManagerFromTheBytesOrAsAWebArchive) {
   EXPECT_EQ(Side.Calls, std::vector<std::string>{"type of http://127.0.0.1/r.pdf"});
   EXPECT_EQ(errors.Reported.size(), 2u);
   QFile::remove(QString::fromStdString(taken));
+}
+
+// The password typed in the properties dialog goes with each way a page is
+// stored: fetched by the manager, uploaded from its bytes, or as a web
+// archive; without one, none.
+TEST_F(NewDocumentLive, APasswordTypedForASavedPageGoesWithItsUpload) {
+  ASSERT_TRUE(bookmarklive::LogOnAsWindow(A, S, "admin", "secret", S.Current));
+  bookmarklive::TErrorCatcher errors;
+  TResourceServices::TDeps deps = ScriptedDeps(A.Api, Side);
+  deps.SavePageArchive = [](const std::string& file) {
+    QFile f(QString::fromStdString(file));
+    return f.open(QIODevice::WriteOnly) && f.write("MIME-Version: 1.0") > 0;
+  };
+  TResourceServices services(std::move(deps));
+  const std::string page = "<html>sealed</html>";
+  const struct {
+    const char* Way;
+    TUrlToSave Source;
+    const char* Password;
+  } cases[] = {
+      {"fetched", {"http://127.0.0.1/r.pdf", "", "Report", nullptr, false}, "Pw4Fetch"},
+      {"from its bytes", {"http://127.0.0.1/p.html", "", "Page", &page, false}, "Pw4Bytes"},
+      {"as a web archive", {"http://127.0.0.1/p.html", "", "Archive", &page, true}, "Pw4Archive"},
+      {"without a password", {"http://127.0.0.1/p.html", "", "Plain", &page, false}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Way);
+    Side.Type = c.Source.PageBytes ? TUrlFileType{"text/html", ".html"} : TUrlFileType{"application/pdf", ".pdf"};
+    Side.TypedPassword = c.Password;
+    Side.UploadedPassword = "unset";
+    EXPECT_TRUE(services.SaveUrlAsResource(c.Source));
+    EXPECT_EQ(Side.UploadedPassword, c.Password);
+  }
+  EXPECT_TRUE(errors.Reported.empty());
 }

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QMessageBox>
+#include <algorithm>
 #include <memory>
 
 #include "ProjectTestFakes.h"
@@ -245,8 +246,8 @@ TEST_F(ProjectSwitch, SwitchingReportsTimeClosesInOrderSavesTheStateAndOpensTheN
       "CloseEditTabs(1)", "CancelWaitingResourceJobs", "ExternalEditsWithChanges", "EndResourceSessions",
       "WaitForTransfers(1)", "KeepOpenWindows", "StopAllBrowsers", "StopAutosaveResume", "StoreViewSettings",
       "EndLogBookEdit", "ResetProjectClock", "ReleaseHistoryWindow", "ResetProjectChrome", "ClockTotals",
-      "SaveAutoResumeUrls", "CloseProjectTabs", "FlushPendingUrls", "AttachPanes none", "ClearProjectViews",
-      "EnableProjectCommands(0)", "ShowCorehallPage"};
+      "SaveAutoResumeUrls", "CloseProjectTabs", "FlushPendingUrls", "AttachPanes none", "ClearWhatsNew",
+      "ClearProjectViews", "EnableProjectCommands(0)", "ShowCorehallPage"};
   ASSERT_GE(Steps.size(), closing.size());
   EXPECT_EQ(std::vector<std::string>(Steps.begin(), Steps.begin() + closing.size()), closing);
   EXPECT_EQ(Steps[closing.size() + 4], "AttachPanes 6");
@@ -293,6 +294,22 @@ TEST_F(ProjectSwitch, TheStateIsWrittenBackOnlyWhenTheServerSentIt) {
   EXPECT_EQ(reported.Errors.size(), 1u);
   Switch->SetProject(0);
   EXPECT_EQ(Client.Count("UserProjectSave"), 1);
+}
+
+// The state is asked for at the open and may come after the project closed
+// (the user logged off, the window ended): the closed project's tabs and
+// lists are gone, and What's New, let go at the close, is not filled again.
+TEST_F(ProjectSwitch, AStateThatComesAfterItsProjectClosedChangesNothing) {
+  Open(kApollo);
+  Switch->SetProject(0);
+  EXPECT_NE(std::find(Steps.begin(), Steps.end(), "ClearWhatsNew"), Steps.end()) << "What's New lets the lists go";
+  Steps.clear();
+  TUserProjectBlob state;
+  state.ResumeState = "tabs";
+  SendState(state);
+  EXPECT_TRUE(Steps.empty());
+  EXPECT_FALSE(Switch->UserProjectStateLoaded());
+  EXPECT_EQ(Client.Count("UserProjectSave"), 0);
 }
 
 // The state's channel also carries the per-user project statistics the

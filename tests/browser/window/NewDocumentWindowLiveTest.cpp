@@ -23,7 +23,12 @@
 #include "documents/NewDocumentRules.h"
 #include "documents/TxwFile.h"
 #include "ui/adapters/ProjectCategoryProxies.h"
+#include "browser/services/ResourceJobs.h"
+#include "core/ExportHead.h"
+#include "documents/crypt/EncryptedResource.h"
+#include "documents/crypt/FDecryptURLPassword.h"
 #include "documents/exchange/EditResourceLiveFixture.h"
+#include "documents/exchange/OEditResource.h"
 
 namespace {
 
@@ -86,6 +91,63 @@ TEST_F(NewDocumentWindowLive, TheResourcesPaneNewButtonStoresABlankDocumentFileU
   const std::string plain =
       editrestest::PlainContent(editrestest::DownloadResource(Admin, project, stored->Id));
   EXPECT_EQ(QByteArray::fromStdString(plain), BlankTxwDocument()) << "the program's blank document file";
+}
+
+// A password typed into the dialog reaches the upload: the server's record
+// says enciphered and its bytes are the encrypted resource format, which
+// only the password opens; opening the document asks for it.
+TEST_F(NewDocumentWindowLive, APasswordTypedForTheNewDocumentStoresItEnciphered) {
+  ASSERT_NO_FATAL_FAILURE(OpenLoggedOnWindow());
+  ASSERT_NO_FATAL_FAILURE(MakePeople());
+  const int32_t project = Admin.NewProject("Reports");
+  ASSERT_TRUE(OpenLoaded(project));
+  THtmlViewerFrame& frame = *Window->Viewer();
+  frame.DocumentTabFactory = [](QWidget* parent) { return new TStandInDocumentTab(parent); };
+  frame.ActivateTab(frame.FirstPageTab());
+  frame.ShowCorehallSection(kSectionResources);
+  AnswerNextModal([&](QDialog& dialog) {
+    auto* form = dynamic_cast<TNewDocumentForm*>(&dialog);
+    if (!form) return int(QDialog::Rejected);
+    QApplication::setActiveWindow(form);
+    TypeInto(form->editFilename, QStringLiteral("secret"));
+    TypeInto(form->editDescription, QStringLiteral("Sealed notes"));
+    TypeInto(form->cbCategory->lineEdit(), QStringLiteral("Drafts"));
+    TypeInto(form->editPassword, QStringLiteral("Pw4Fault"));
+    QTest::mouseClick(form->btnOk, Qt::LeftButton);
+    return int(QDialog::Rejected);
+  });
+  // The new document opens in a tab: its password is asked for.
+  std::string asked;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto* form = dynamic_cast<TDecryptURLPasswordForm*>(&dialog);
+    asked = dialog.windowTitle().toStdString();
+    if (!form) return int(QDialog::Rejected);
+    form->editPassword->setText("Pw4Fault");
+    return int(QDialog::Accepted);
+  });
+  QTest::mouseClick(frame.FirstPage().ResourceButton("New"), Qt::LeftButton);
+  const TEnumResource* stored = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    for (const auto& resource : Lists().Resources->Items())
+      if (resource->Description == "Sealed notes") stored = resource.get();
+    return stored != nullptr;
+  }));
+  EXPECT_NE(stored->Flags & rfEnciphered, 0) << "the record says enciphered";
+  const std::string bytes = editrestest::DownloadResource(Admin, project, stored->Id);
+  ASSERT_GT(bytes.size(), kEncryptedResourceHeadSize);
+  std::string plain;
+  TEncryptedResourceReader withoutPassword(ReadExportKeyText(), "wrong");
+  withoutPassword.Feed(bytes, plain);
+  EXPECT_EQ(withoutPassword.Finish(plain), TResourceDecipher::WrongPassword) << "the encrypted format";
+  EXPECT_EQ(QByteArray::fromStdString(editrestest::PlainContent(bytes, "Pw4Fault")), BlankTxwDocument());
+  ASSERT_TRUE(RunUntil([&] { return !asked.empty(); })) << "the password was asked for";
+  EXPECT_EQ(asked, "Password Required");
+  TEditResourcesManager& jobs = *ResourceJobs(Window->Client());
+  const int32_t id = stored->Id;
+  EXPECT_TRUE(RunUntil([&] {
+    const TEditResource* job = jobs.FindJob(id, project);
+    return job && job->State == ersEditing;
+  })) << "the password opened it";
 }
 
 // What New Document is asked for: a copy by the server whenever the dialog

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 
 #include <QDialog>
@@ -29,6 +30,8 @@
 #include "core/HookIds.h"
 #include "core/ohooks.h"
 #include "core/records/EnumSnippets.h"
+#include "core/records/ProjectCategories.h"
+#include "server/RecordBlobs.h"
 #include "platform/Paths.h"
 #include "rpc/ReplicasCached.h"
 #include "snippets/FSnippetNote.h"
@@ -372,6 +375,45 @@ TEST_F(SnippetBoxLive, ATypedNoteFromTheBoxMenuAndTheHubsRequestsToShowSnippets)
   Window->Hooks().Fire(hkSnippetBox | (0x80 << 8), note.Id);
   EXPECT_TRUE(RunUntil([&] { return shownOrPending(note.CategoryId); }));
   theirs.SetProject(0, {});
+}
+
+}  // namespace
+
+namespace {
+
+// A category of the open project deleted by a second client while the box
+// is bound to the project's lists: the deletion carries the gone category's
+// id (its record is freed by then), and the box asks for that category's
+// view again with it (without asking: the view only follows).
+TEST_F(SnippetBoxLive, ACategoryDeletedByASecondClientIsTakenByItsId) {
+  OpenLoggedOnWindow();
+  ASSERT_TRUE(Other.ConnectAndLogon(Address(), "admin", "secret"));
+  const int32_t project = Window->CurrentProjectId();
+  TEnumSnippet snippet;
+  snippet.Caption = "Lasers";
+  snippet.Content = "Lasers focus light.";
+  Other.Api.OpenProject(project, 0x02);
+  Other.Api.SnippetUpdate(project, RecordText(snippet), "Clips");
+  ASSERT_TRUE(Other.Sync());
+  TSnippetManager& manager = *Box().SnippetManager();
+  int32_t clips = 0;
+  ASSERT_TRUE(RunUntil([&] {
+    const TProjectCategoryRec* found = manager.Categories() ? manager.Categories()->FindByName("Clips") : nullptr;
+    clips = found ? found->Id : 0;
+    return clips > 1;
+  }));
+  std::vector<std::pair<int32_t, bool>> refreshed;
+  Box().RefreshCategoryView = [&](int32_t category, bool ask) { refreshed.emplace_back(category, ask); };
+
+  TProjectCategoryRec gone;
+  gone.Id = static_cast<uint16_t>(clips);
+  Other.Api.CategoryUpdate(project, CategoryToStr(gone));  // an empty name deletes
+  ASSERT_TRUE(Other.Sync());
+  EXPECT_TRUE(RunUntil([&] {
+    return std::find(refreshed.begin(), refreshed.end(), std::pair<int32_t, bool>(clips, false)) != refreshed.end();
+  }));
+  EXPECT_EQ(manager.Categories()->FindByName("Clips"), nullptr);
+  Box().RefreshCategoryView = nullptr;
 }
 
 }  // namespace

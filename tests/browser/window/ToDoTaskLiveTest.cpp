@@ -33,8 +33,10 @@
 #include "core/records/PermissionGroups.h"
 #include "core/records/Permissions.h"
 #include "core/records/ToDoListItem.h"
+#include "server/PackedIds.h"
 #include "server/RecordBlobs.h"
 #include "testsupport/LiveClient.h"
+#include "ui/adapters/ReportView.h"
 #include "ui/controls/CURLRichEdit.h"
 
 namespace {
@@ -228,6 +230,69 @@ TEST_F(ToDoTaskLive, TheToDoListShowsTheUsersTaskAndDeletesItThroughTheServer) {
   EXPECT_TRUE(fromButton.RowGone) << "the server's change removes the row";
   const TToDoListItem* left = client.Tasks.Count() > 0 ? client.Tasks.GetItem(0) : nullptr;
   EXPECT_TRUE(!left || left->IsDeleted());
+}
+
+}  // namespace
+
+namespace {
+
+// Two tasks selected in "My To-Do Tasks" and Delete: while the first
+// question is open a second client deletes the other task at the server
+// (the window's copy of it goes). The next question still names it, and
+// the answers send the ids asked about.
+TEST_F(ToDoTaskLive, ATaskDeletedAtTheServerWhileTheDeleteQuestionIsOpenIsStillNamedByItsQuestion) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  const int32_t project = Window->CurrentProjectId();
+  TBrowserClient& client = *Window->Client();
+  for (const char* description : {"Read the minutes", "Order the lenses"}) {
+    TToDoListItem task;
+    task.ProjectId = project;
+    task.Description = description;
+    task.Assignor = client.GetUserId();
+    task.Assignee = client.GetUserId();
+    task.Status = tsPending;
+    client.TodoUpdate(project, ToDoTaskRecord(task));
+  }
+  ASSERT_TRUE(RunUntil([&] { return client.Tasks.Count() == 2; }));
+  testsupport::TLiveClient other;
+  ASSERT_TRUE(other.ConnectAndLogon(Address(), "admin", "secret"));
+
+  std::vector<std::string> asked, named;
+  std::vector<int32_t> order;
+  bool gone = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto& form = static_cast<TToDoListForm&>(dialog);
+    TReportView* list = form.rvCurrentProjectTasks;
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    for (const TToDoListItem* task : form.CurrentProjectView()->GetSelectedTasks()) {
+      order.push_back(task->Id);
+      named.push_back(task->Description);
+    }
+    // The first question: the other task is deleted for good meanwhile.
+    AnswerNextModal([&](QDialog& box) {
+      asked.push_back(static_cast<QMessageBox&>(box).text().toStdString());
+      other.Api.TodoDelete(PackIds({order.at(1)}), 2);
+      gone = other.Sync() && ProcessMessagesUntil([&] { return client.Tasks.FindById(order.at(1)) == nullptr; },
+                                                  kLoggedOnWaitMs);
+      return static_cast<int>(QMessageBox::No);
+    });
+    AnswerNextModal([&](QDialog& box) {
+      asked.push_back(static_cast<QMessageBox&>(box).text().toStdString());
+      return static_cast<int>(QMessageBox::Yes);
+    });
+    QTest::keyClick(list, Qt::Key_Delete);
+    return static_cast<int>(QDialog::Rejected);
+  });
+  ASSERT_TRUE(ChooseFromMenuBar("miTools", "miViewToDoList"));
+  ASSERT_TRUE(RunUntil([&] { return asked.size() == 2; }));
+  ASSERT_EQ(order.size(), 2u);
+  EXPECT_TRUE(gone) << "the window's copy of the other task went while the question was open";
+  const std::string from = "\" from " + client.User.FullName;
+  EXPECT_EQ(asked, (std::vector<std::string>{"Delete task \"" + named[0] + from, "Delete task \"" + named[1] + from}));
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ class TLoopbackFileUploads : public IResourceManager {
  public:
   explicit TLoopbackFileUploads(TBrowserForm& window) : fWindow(window) {}
   bool UploadFile(int32_t projectId, const std::string& file, const std::string&, uint32_t flags,
-                  const TEnumResource& resource, const std::string& categoryName) override {
+                  const TEnumResource& resource, const std::string& categoryName, const std::string&) override {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
@@ -68,7 +68,7 @@ class TLoopbackFileUploads : public IResourceManager {
     return true;
   }
   bool GetURLFileType(const std::string&, TUrlFileType&) override { return false; }
-  bool UploadURL(int32_t, const std::string&, const std::string&, const TEnumResource&, const std::string&) override {
+  bool UploadURL(int32_t, const std::string&, const std::string&, const TEnumResource&, const std::string&, const std::string&) override {
     return false;
   }
   void ClearExtHandlers() override {}

@@ -118,6 +118,43 @@ TEST_F(EditResourceSessions, ChangeQuestionSavesKeepsOrEndsTheSession) {
   }
 }
 
+// The outside editor ends while the change question is open: the "Yes"
+// given then still saves the edited copy (the session ends with it, as the
+// editor is gone) and the copy is not deleted before it went up.
+TEST_F(EditResourceSessions, AnEditorThatEndsWhileTheChangeQuestionIsOpenLosesNoSave) {
+  StartManagers(A);
+  LoadFolderTree();
+  Launcher.Waiting();
+  const TEnumResource notes = Store(A, "Notes", "notes.txt", Compressed(kNotes));
+  Answers.Next(QMessageBox::Ok);
+  MA().DownloadAndEdit(Project, &notes, nullptr, 1, ejfDeleteLocalCopy | ejfLock);
+  TEditResource* job = nullptr;
+  ASSERT_TRUE(Pump([&] {
+    job = MA().FindJob(notes.Id, Project);
+    return job && job->State == ersEditing && job->Process;
+  }));
+  const uint32_t id = job->Id;
+  PutFile(job->LocalCopy, std::string(kNotes) + kEditedLine);
+  ShiftWriteTime(job->LocalCopy, 5);
+  bool ended = false;
+  AnswerNextModal([&](QDialog& form) {
+    Answers.Asked.push_back(dynamic_cast<QMessageBox&>(form).text().toStdString());
+    // The user closes the editor before answering.
+    Launcher.Release();
+    ended = Pump([&] {
+      const TEditResource* held = MA().JobById(id);
+      return !held || !held->Process;
+    });
+    return int(QMessageBox::Yes);
+  });
+  MA().CheckEditedFiles();
+  EXPECT_TRUE(ended);
+  ASSERT_TRUE(Pump([&] { return MA().Jobs().empty(); })) << "saved, the session ends";
+  EXPECT_TRUE(Errors.empty()) << Errors[0].Text;
+  EXPECT_EQ(Plain(Stored(B, notes.Id)), std::string(kNotes) + kEditedLine) << "the Yes was not lost";
+  EXPECT_EQ(Answers.Asked.size(), 2u) << "no further question";
+}
+
 // A touched file with no later write time and the same size has not
 // changed; a later write time alone has.
 TEST_F(EditResourceSessions, OnlyALaterWriteTimeOrAnotherSizeCountsAsAChange) {

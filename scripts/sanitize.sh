@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The assembled windows under AddressSanitizer and UndefinedBehaviorSanitizer:
+# builds the program, its tools and the window test programs in the fuzz
+# tree (build-fuzz/, no optimisation; scripts/fuzz.sh configured it and built
+# its libraries) and runs there the tests that drive the whole window
+# against a real server (the live tests, the captured on-display tests, the
+# two-window tests, the resource edit sessions) and the user walk. A
+# sanitizer's report ends the process that made it, so its test fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+source scripts/phase.sh
+source scripts/fuzz-tree.sh
+
+# Qt and the web engine keep what they allocate to the end, and the engine
+# (not built with the sanitizers) frees some objects under another size:
+# neither is what this run looks for.
+export ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0:abort_on_error=1:print_summary=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+PROGRAMS="browser_tests collab_tests documents_tests"
+TESTS='Live|OnDisplay|TwoWindows|_on_display$|^EditResourceSessions\.|^user_walk$'
+
+build_sanitized() {
+  configure_fuzz_tree && cmake --build build-fuzz -j"$(nproc)" --target corvallumen cvclient cvserver $PROGRAMS
+}
+
+# The tests of the pattern whose program this tree does not build (the
+# other test programs' captured tests): a CTest exclusion.
+not_built() {
+  ctest --test-dir build-fuzz --show-only=json-v1 | python3 -c '
+import json, os, re, sys
+pattern = re.compile(sys.argv[1])
+names = []
+for test in json.load(sys.stdin)["tests"]:
+    command = test.get("command") or []
+    programs = [word for word in command[:2] if "/build-fuzz/" in word]
+    if pattern.search(test["name"]) and any(not os.path.exists(word) for word in programs):
+        names.append(re.escape(test["name"]))
+print("^(" + "|".join(names) + ")$" if names else "^$")
+' "$TESTS"
+}
+
+run_sanitized() {
+  ctest --test-dir build-fuzz --output-on-failure -j"$(($(nproc) * 2))" --timeout 600 -LE long -R "$TESTS" \
+    -E "$(not_built)"
+}
+
+phase sanitize-build build_sanitized || exit 1
+phase sanitize-run run_sanitized
