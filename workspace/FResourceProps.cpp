@@ -22,7 +22,6 @@
 #include "ui/controls/EllipsisLabel.h"
 #include "ui/forms/DialogButtons.h"
 #include "ui/forms/FileDialogs.h"
-#include "ui/forms/HtmlHelp.h"
 #include "ui/forms/WindowHelpers.h"
 #include "workspace/ResourcePropsRules.h"
 
@@ -114,7 +113,7 @@ void TResourcePropertiesForm::BuildControls() {
   QHBoxLayout* buttons = NewOkCancelRow(this, btnOk, btnCancel);
   btnHelp = new QPushButton(QStringLiteral("Help"), this);
   btnHelp->setObjectName("btnHelp");
-  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
+  BindHelpButton(btnHelp);
   buttons->addWidget(btnHelp);
   grid->addLayout(buttons, 6, 0, 1, 3);
   grid->setColumnStretch(1, 1);

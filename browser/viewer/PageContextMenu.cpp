@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <tuple>
 
 #include "browser/viewer/EncodingMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerCommands.h"
 #include "core/debug.h"
+#include "ui/forms/GreyedForGood.h"
 #include "web/tab/OBrowserTab.h"
 #include "web/tab/ZTWWebBrowser.h"
 
@@ -64,8 +66,12 @@ void TPageContextMenu::BuildEncodingMenu(QMenu& menu) {
   };
   add(kMenuAutoDetect, QStringLiteral("Auto Detect"));
   // The engine cannot show a page in another reading direction.
-  add(kMenuRightToLeft, QStringLiteral("Right To Left"))->setEnabled(false);
-  add(kMenuLeftToRight, QStringLiteral("Left to Right"))->setEnabled(false);
+  for (const auto& [id, name, caption] : {std::tuple{kMenuRightToLeft, "miEncodingRightToLeft", "Right To Left"},
+                                          std::tuple{kMenuLeftToRight, "miEncodingLeftToRight", "Left to Right"}}) {
+    QAction* item = add(id, QString::fromUtf8(caption));
+    item->setObjectName(name);
+    HoldGreyedForGood("encoding menu", item);
+  }
   auto* group = new QActionGroup(&menu);
   const char* family = nullptr;
   int position = 0;
