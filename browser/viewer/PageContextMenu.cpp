@@ -239,6 +239,8 @@ void TPageContextMenu::CommandItemClick(QAction& item) {
   const uint32_t tag = TagOf(item);
   if (tag < kCommandItemTag) {
     const QString name = item.objectName();
+    // The entries the window fills (its tours) run on their own trigger.
+    if (name.isEmpty()) return;
     if (name == "miSaveImageResource") {
       if (fFrame.OnSaveAsResource) fFrame.OnSaveAsResource(fInfo.ImageSrc, fInfo.ImageSrc);
     } else if (name == "miSaveTargetResource") {
@@ -318,9 +320,10 @@ void TPageContextMenu::Popup(TBrowserTabSheet& tab, const TContextInfo& info, co
     fUrl = info.LinkHref;
     if (!info.LinkText.empty()) fTitle = info.LinkText;
   }
-  for (QAction* item : fMenu.actions())
-    if (item->objectName() == "miOpenNewWindow") item->setEnabled(!info.LinkHref.empty());
   if (fFrame.OnContextMenu) fFrame.OnContextMenu(info.LinkHref.empty() ? nullptr : &fInfo);
+  // Only a link opens in a new window, whatever the window's own items allow.
+  for (QAction* item : fMenu.actions())
+    if (item->objectName() == "miOpenNewWindow" && info.LinkHref.empty()) item->setEnabled(false);
   fKinds = ContextKindsOf(info);
   for (QAction* item : fMenu.actions()) UpdateCommandItem(*item);
   QPointer<TBrowserTabSheet> guard(&tab);

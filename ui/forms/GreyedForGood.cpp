@@ -17,6 +17,23 @@ constexpr TGreyedForGood kItems[] = {
      "The page engine cannot show a page in another reading direction: pages read as they are written."},
     {"document editor", "miInsertOleObject",
      "Documents cannot hold embedded objects (OLE) on this computer: insert a picture with Image... instead."},
+    {"project organizer", "miProjectBookmarksPrint",
+     "The Project Organizer's lists are not printed from here: copy the items (Ctrl+C) and paste them into a "
+     "document to print them."},
+    {"project organizer", "miTempBookmarksPrint",
+     "The Project Organizer's lists are not printed from here: copy the items (Ctrl+C) and paste them into a "
+     "document to print them."},
+    {"project organizer", "miNavHistPrint",
+     "The Project Organizer's lists are not printed from here: copy the items (Ctrl+C) and paste them into a "
+     "document to print them."},
+    {"project organizer", "miProjectResourcesPrint",
+     "The Project Organizer's lists are not printed from here: copy the items (Ctrl+C) and paste them into a "
+     "document to print them."},
+    {"project organizer", "miResearchPrint",
+     "The Project Organizer's lists are not printed from here: copy the items (Ctrl+C) and paste them into a "
+     "document to print them."},
+    {"pathferret", "miWormLinksSortBy",
+     "Pathferret lists the pages it found in the order it found them: its results are not sorted."},
     {"briefcase", "miProperties",
      "A briefcase project has no properties of its own to show here: open it and use Project Properties..."},
 };

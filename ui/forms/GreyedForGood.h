@@ -12,7 +12,7 @@
 class QAction;
 
 struct TGreyedForGood {
-  const char* Window;  // "main menu", "encoding menu", "document editor", "briefcase"
+  const char* Window;  // "main menu", "encoding menu", "project organizer", "document editor", ...
   const char* Item;    // the item's object name
   const char* Reason;  // why it is greyed, as the user reads it
 };

@@ -45,6 +45,7 @@
 #include "browser/chrome/MainMenu.h"
 #include "browser/services/WindowSeams.h"
 #include "browser/viewer/FHtmlViewer.h"
+#include "browser/viewer/DocTabSheet.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/window/EncryptFilesCommand.h"
 #include "browser/window/WindowChrome.h"
@@ -63,7 +64,9 @@
 #include "web/tab/ZTWWebBrowser.h"
 
 #include "core/TimeUtils.h"
+#include "core/records/EnumResources.h"
 #include "core/records/EnumTours.h"
+#include "core/records/Permissions.h"
 #include "core/records/ForumPosts.h"
 #include "core/records/ToDoListItem.h"
 #include "documents/TxwFile.h"
@@ -128,17 +131,27 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
 
   // The walked project's items, made by a second client of the same user
   // (the window's lists follow them): the bookmark "Walk mark" in the
-  // category "Walking", the snippet "Walk quote", the document "Walk
-  // notes", the tour "Walk tour" of the bookmark, the sticky task "Walk
-  // task" and the forum topic "Walk topic".
+  // category "Walking" with "More walking", the snippets "Walk quote",
+  // "Second walk quote" and "Third walk quote" (the second in "Wider walks"),
+  // the documents "Walk notes" and "Walk table", the tour "Walk tour" of
+  // the bookmark, the sticky task "Walk task" and a second task, the forum
+  // topic "Walk topic", two bookmarks in the Scrapbook; and bob's bookmark
+  // and visit (his bookmark in "Wider walks"), and his change of "Walk mark".
   void MakeContent() {
     TBrowserClient& client = *Window->Client();
+    // A bookmark in the category named beside it when sent.
+    auto bookmarkOf = [](const char* url, const char* description) {
+      TEnumBookmark bookmark;
+      bookmark.Url = url;
+      bookmark.Description = description;
+      bookmark.Status = kBookmarked;
+      bookmark.CategoryId = -1;
+      return bookmark;
+    };
     Other.Api.OpenProject(Project, 0x02);
-    TEnumBookmark bookmark;
-    bookmark.Url = kWalkPageA;
-    bookmark.Description = "Walk mark";
-    bookmark.Status = kBookmarked;
-    bookmark.CategoryId = -1;  // the category named beside it
+    TEnumBookmark bookmark = bookmarkOf(kWalkPageA, "Walk mark");
+    // Ratings that differ by rating mode.
+    bookmark.Measures = {10, 20, 30, 40, 50};
     Other.Api.BookmarkProps(Project, RecordText(bookmark), "Walking", {});
     TEnumSnippet snippet;
     snippet.Caption = "Walk quote";
@@ -150,17 +163,45 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     ResourceId = editrestest::UploadResource(Other, Project, "Walk notes", "walk-notes.txw",
                                              editrestest::Compressed(document.toStdString()));
     ASSERT_GT(ResourceId, 0);
+    // Second ones: selecting all selects more than one.
+    ASSERT_GT(editrestest::UploadResource(Other, Project, "Walk table", "walk-table.txw",
+                                          editrestest::Compressed(document.toStdString())),
+              0);
+    snippet.Caption = "Second walk quote";
+    Other.Api.SnippetUpdate(Project, RecordText(snippet), "Wider walks");
+    // Each category keeps an item when the walk moves the first one away.
+    snippet.Caption = "Third walk quote";
+    Other.Api.SnippetUpdate(Project, RecordText(snippet), "Walking");
+    const TEnumBookmark more = bookmarkOf("http://fake.test/walk-more", "More walking");
+    Other.Api.BookmarkProps(Project, RecordText(more), "Walking", {});
+    // The Scrapbook holds a bookmark of its own.
+    const int32_t scrapbook = Window->Client()->User.ScrapbookFolderId;
+    Other.Api.OpenProject(scrapbook, 0x02);
+    Other.Api.BookmarkProps(scrapbook, RecordText(bookmarkOf(kWalkPageB, "Kept walk page")), "Keep", {});
+    Other.Api.BookmarkProps(scrapbook, RecordText(bookmarkOf(kWalkPageA, "Second kept page")), "Keep", {});
+    ASSERT_TRUE(Other.Sync());
+    Other.Api.OpenProject(Project, 0x02);
     const TProjectLists& lists = Session().Projects()->Switch.Lists();
     const TEnumBookmark* mark = nullptr;
     ASSERT_TRUE(RunUntil([&] {
       for (int i = 0; lists.Bookmarks && !mark && i < lists.Bookmarks->Count(); ++i)
         if (lists.Bookmarks->GetItem(i)->Description == "Walk mark") mark = lists.Bookmarks->GetItem(i);
-      return mark && lists.Snippets && lists.Snippets->Count() >= 1 && lists.Resources &&
-             lists.Resources->Count() >= 1;
+      return mark && lists.Snippets && lists.Snippets->Count() >= 2 && lists.Resources &&
+             lists.Resources->Count() >= 2;
     }));
+    // Bob's change of the administrator's bookmark (sent below): its first
+    // and its last user differ.
+    TEnumBookmark changed;
+    changed.Id = mark->Id;
+    changed.Url = mark->Url;
+    changed.Description = mark->Description;
+    changed.Status = mark->Status;
+    changed.CategoryId = mark->CategoryId;
+    changed.Measures = mark->Measures;
+    changed.Keywords = "walking";
     TEnumTour tour;
     tour.Name = "Walk tour";
-    Other.Api.ToursUpdate(Project, historylive::TourHeaderText(tour), historylive::TourSitesText({mark->Id}));
+    Other.Api.ToursUpdate(Project, historylive::TourHeaderText(tour), historylive::TourSitesText({changed.Id}));
     TToDoListItem task;
     task.Assignor = Other.UserId;
     task.Assignee = client.GetUserId();
@@ -172,12 +213,35 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
     task.LinkedUrl = kWalkPageA;
     task.Linked = 1;
     Other.Api.TodoUpdate(Project, RecordText(task));
+    // A second task: selecting all selects more than one.
+    task.Description = "Second walk task";
+    task.Flags = tfCreated;
+    Other.Api.TodoUpdate(Project, RecordText(task));
     TForumPost topic;
     topic.Flags = fpTopic;
     topic.Title = "Walk topic";
     Other.Api.ForumPostUpdate(Project, RecordText(topic), "");
     ASSERT_TRUE(Other.Sync());
-    ASSERT_TRUE(RunUntil([&] { return client.Tours.Count() >= 1 && client.Tasks.Count() >= 1; }));
+    // A second user's bookmark and visit: the views' user filters have someone to tell apart.
+    ASSERT_TRUE(Other.NewAccount("bob", "bobpw"));
+    ASSERT_TRUE(Bob.ConnectAndLogon(Address(), "bob", "bobpw"));
+    for (uint8_t category = 0; category < pcCategoryCount; ++category)
+      ASSERT_TRUE(Other.Grant(Bob.UserId, Project, category, prAll));
+    Bob.Api.OpenProject(Project, 0x02);
+    Bob.Api.BookmarkProps(Project, RecordText(bookmarkOf(kWalkPageB, "Bob's mark")), "Wider walks", {});
+    TEnumURLs visited;
+    TEnumUrl* visit = visited.AddNew();
+    visit->Url = "http://fake.test/bobs-visit";
+    visit->Title = "Bob's visit";
+    visit->Time = NowUTC();
+    visit->Seconds = 5;
+    visit->Measures = {50, 40, 30, 20, 10};
+    Bob.Api.AddUrls(Project, testsupport::ListText(visited));
+    Bob.Api.BookmarkProps(Project, RecordText(changed), "", {});
+    ASSERT_TRUE(Bob.Sync());
+    ASSERT_TRUE(RunUntil([&] {
+      return client.Tours.Count() >= 1 && client.Tasks.Count() >= 2 && lists.Bookmarks->Count() >= 2;
+    }));
   }
 
   // What the main window shows beside its widgets: the page of the current
@@ -222,6 +286,28 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
       if (action->isChecked()) checks += (KeyOf(action) + "; ").toStdString();
     facts["checked items"] = checks;
     facts["pages loaded"] = std::to_string(Loads);
+    // The page commands the engine carried out (copy, select all, ...).
+    std::string commands;
+    for (const QString& call : QString::fromStdString(FakeEngine.CallsText()).split("; "))
+      if (call.startsWith("exec ")) commands += call.toStdString() + "; ";
+    facts["page commands"] = commands;
+    // The server's records as the client holds them.
+    if (const TProjectLists* lists = Window->OpenProjectLists()) {
+      facts["records"] = "bookmarks " + std::to_string(lists->Bookmarks ? lists->Bookmarks->Count() : 0) +
+                         ", snippets " + std::to_string(lists->Snippets ? lists->Snippets->Count() : 0) +
+                         ", resources " + std::to_string(lists->Resources ? lists->Resources->Count() : 0) +
+                         ", visits " + std::to_string(lists->URLs ? lists->URLs->Count() : 0);
+      int locked = 0;
+      for (int i = 0; lists->Resources && i < lists->Resources->Count(); ++i)
+        if (lists->Resources->GetItem(i)->Flags & rfLocked) ++locked;
+      facts["locked resources"] = std::to_string(locked);
+    }
+    TBrowserClient& client = *Window->Client();
+    std::string tours;
+    for (int i = 0; i < client.Tours.Count(); ++i)
+      tours += client.Tours.GetItem(i)->Name + " " + std::to_string(client.Tours.GetItem(i)->Sites.size()) + "; ";
+    facts["tours"] = tours;
+    facts["tasks"] = std::to_string(client.Tasks.Count());
     return facts;
   }
 
@@ -250,9 +336,12 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
         kLoggedOnWaitMs);
   }
   // Two browser tabs, the first one current showing page B after page A (so
-  // "Back" has somewhere to go), its address in the focused address box.
+  // "Back" has somewhere to go), its address in the focused address box; no
+  // document tab.
   void Baseline() {
     CloseMenus();
+    for (int i = Frame().TabCount() - 1; i >= 0; --i)
+      if (auto* document = dynamic_cast<TDocTabSheet*>(Frame().TabAtIndex(i))) Frame().CloseWindow2(document, false);
     if (Window->HideMode()) Window->SetHideMode(false);
     if (Window->isFullScreen()) Window->showNormal();
     if (Frame().IsOffline()) Frame().SetOffline(false);
@@ -364,9 +453,38 @@ class TMenuInputLiveTest : public TLoggedOnWindowTest {
   TFakeEngine FakeEngine;  // TearDown frees the window before it
   TWalkDesktop Desktop;
   testsupport::TLiveClient Other;  // the same user elsewhere: makes the walked project and its items
+  testsupport::TLiveClient Bob;    // another user of the walked project
   int32_t Project = 0, ResourceId = 0;
   int Loads = 0;
   std::vector<std::string> Seams, Dialogs;
+};
+
+// The walked project with its items in the shown window, and the walk that
+// goes over it; `awaited` names the items another change mends.
+class TWalkedProjectTest : public TMenuInputLiveTest {
+ protected:
+  TWalkedProjectTest(const char* folder, const std::map<std::string, std::string>& awaited)
+      : TMenuInputLiveTest(folder), fAwaited(awaited) {}
+
+  void OpenWalkedProject() {
+    OpenLoggedOnWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenProjectAndPages());
+    ASSERT_NO_FATAL_FAILURE(MakeContent());
+    MailThroughOwnComposer(*Window);
+    Walk = std::make_unique<walk::TCommandWalk>(Desktop);
+    Walk->ExtraFacts = [this] { return MainWindowFacts(); };
+  }
+  void TearDown() override {
+    Walk.reset();
+    if (Window) FreeComposers(*Window);
+    TMenuInputLiveTest::TearDown();
+  }
+  void ExpectWalked(const char* prefix) { walk::ExpectOnlyAwaitedProblems(*Walk, prefix, fAwaited); }
+
+  std::unique_ptr<walk::TCommandWalk> Walk;
+
+ private:
+  const std::map<std::string, std::string>& fAwaited;
 };
 
 }  // namespace mainwalk

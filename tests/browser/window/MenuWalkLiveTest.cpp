@@ -131,7 +131,7 @@ TEST_F(MenuWalkLive, EveryItemIsGreyedByARuleOrForGoodOrDoesSomethingOneCanSee) 
       });
     });
   }
-  walk::ExpectOnlyAwaitedProblems(walk.Report("MENU WALK"), kAwaitedMenuItems);
+  walk::ExpectOnlyAwaitedProblems(walk, "MENU WALK", kAwaitedMenuItems);
   if (Window) FreeComposers(*Window);
 }
 
