@@ -48,6 +48,7 @@ from document_steps import DocumentSteps  # noqa: E402
 from encrypted_page_steps import EncryptedPageSteps  # noqa: E402
 from exchange_steps import ExchangeSteps  # noqa: E402
 from find_steps import FindSteps  # noqa: E402
+from handover_steps import HandOverSteps  # noqa: E402
 from options_steps import OptionsSteps  # noqa: E402
 from organizer_steps import OrganizerSteps  # noqa: E402
 from services_steps import ServicesSteps  # noqa: E402
@@ -81,7 +82,7 @@ def page_path(title, description, colour):
 
 
 class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, SnippetSteps, FindSteps, ServicesSteps,
-           CollabSteps, OptionsSteps, DocumentSteps, AdminSteps):
+           CollabSteps, OptionsSteps, DocumentSteps, AdminSteps, HandOverSteps):
     def __init__(self, options):
         self.o = options
         self.work = tempfile.mkdtemp(prefix="cv-walk-")
@@ -507,10 +508,9 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
             raise SeenFaults("; ".join(faults))
         return f"caption {self.main_caption()!r}, {len(travels)} toolbar clicks"
 
-    def roamrecorder(self):
-        """(d2) The Roamrecorder button on the control bar shows the
-        project's history window; its Contents show the bookmark of step c
-        under its category once the user unfolds it; Escape closes it."""
+    def open_roamrecorder(self):
+        """The Roamrecorder button on the control bar clicked: the history
+        window, active and drawn, its capture and the button's place."""
         self.x.wait_active(self.main)
         mx, my, _, _ = self.x.geometry(self.main)
         image = self.shot("before-roamrecorder", self.main)
@@ -527,6 +527,14 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         self.wait_drawn((wx, wy, wx + ww, wy + wh), "the history window")
         before = self.shot("roamrecorder", window)
         pictures.assert_not_blank(before, "the history window")
+        return window, before, button
+
+    def roamrecorder(self):
+        """(d2) The Roamrecorder button on the control bar shows the
+        project's history window; its Contents show the bookmark of step c
+        under its category once the user unfolds it; Escape closes it."""
+        window, before, button = self.open_roamrecorder()
+        wx, wy, ww, wh = self.x.geometry(window)
         # The Contents tab lists the project's categories, folded. Its first
         # row (the first line of text under the tabs) is the bookmark's
         # category: the user clicks it and unfolds it with Right; the
@@ -689,6 +697,7 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
                           lambda: re.findall(r"SetProject\(aProjectId=(\d+)\)", self.log()[since:]), 60)
         project = int(opened[-1])
         self.last_project = "Walk Lasers"
+        self.lasers_project = project
         record = self.server_project(project, "Walk Lasers")
         return f"status of node {chosen}, new project {record!r}"
 
@@ -978,6 +987,7 @@ def main():
              ("d3 the Project Manager and a new project", walk.projects_window),
              ("d4 the Project Wizard makes a project", walk.project_wizard),
              ("d5 the Project Organizer: a pane menu, the Explorer bar", walk.project_organizer),
+             ("d5b the Roamrecorder copies the bookmark to another project", walk.roamrecorder_transfer),
              ("d6 an encrypted page: Encrypt Files, then its qdlhttp address", walk.encrypted_page),
              ("d7 Export Project to a file, then View Briefcase", walk.export_project),
              ("d8 a to-do task: Add To-Do Task, then the To-Do Tasks list", walk.todo_task),
