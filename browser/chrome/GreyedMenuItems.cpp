@@ -13,7 +13,6 @@ constexpr const char* kMainMenuWindow = "main menu";
 
 // Each waits for the window or service named in its hint.
 constexpr TGreyedMenuItem kItems[] = {
-    {"miProjectSaveAsResource", "Not available yet: saving pages as project resources."},
     {"miProjectSaveAs", "Not available yet: saving a page to a file."},
 };
 

@@ -1,11 +1,8 @@
 """The walk's steps where one window hands an item to another: the
 Roamrecorder copies the bookmark of step c to another project through the
-program's copy/move dialog; the Project Manager opens the project document
-in a tab of the main window; the export sends the project by e-mail through
-the program's own composer to the walk's SMTP peer. A part of the Walk class
+program's copy/move dialog; the page saved as a project resource opens from
+the Project Manager in a tab of the main window. A part of the Walk class
 (user_walk.py): it uses the walk's display, trace log, cvclient and shots."""
-import re
-
 import pictures
 from xsession import WalkFailure, wait_for
 
@@ -19,6 +16,17 @@ BOOKMARK_MENU_ROWS = 13
 TRANSFER_ROW = 3
 # The category the copy goes into in the other project, typed.
 COPY_CATEGORY = "Walk Copies"
+MANAGER = "^Project Manager$"
+RESOURCE_DIALOG = "^Resource Properties$"
+# "Save Page as Project Resource..." is the Project menu's eleventh row
+# (Login..., New..., Project Wizard..., Project Manager..., Project
+# Properties..., the four Add items, Block this URL...).
+SAVE_RESOURCE_ROW = 10
+RESOURCE_CATEGORY = "Walk Saved Pages"
+# What the trace says as the fetched copy opens in a tab of its own, and as
+# the tab goes.
+VIEWED = "THtmlViewerFrame.EditDocPage(filename="
+TAB_CLOSED = "TDocTabSheet.Destroy()"
 
 
 class HandOverSteps:
@@ -97,3 +105,73 @@ class HandOverSteps:
         self.x.key("Escape")
         self.x.wait_no_window(ROAMRECORDER, 30)
         return f"copied to Walk Lasers: {copied!r}; kept: {kept[:60]!r}"
+
+    def manager_opens_resource(self):
+        """(d15b) Project -> "Save Page as Project Resource...": the
+        resource dialog for the current page; Return asks for a category,
+        which the user types, and Return saves the page as a resource of
+        the open project. Ctrl+O: the Project Manager; in its list of the
+        open project's items (lower right) the user clicks the first row,
+        types the start of the page's title, which marks the resource's
+        row, and double-clicks it: the resource is fetched and shown in a
+        tab of its own. Close hides the manager, Ctrl+F4 closes the tab."""
+        self.x.wait_active(self.main)
+        title = self.main_caption().rsplit(" - ", 1)[0]
+        dialog = self.project_menu_window(SAVE_RESOURCE_ROW, RESOURCE_DIALOG, "project-menu-save-resource")
+        self.drawn_window(dialog, "the resource dialog", "resource-dialog")
+        self.mark()
+        self.x.key("Return")
+        self.answer_box("Choose an existing category")
+        self.x.wait_active(dialog)
+        self.x.key("ctrl+a")
+        self.x.type(RESOURCE_CATEGORY)
+        self.drawn_window(dialog, "the category typed", "resource-dialog-filled")
+        self.x.key("Return")
+        self.x.wait_no_window(RESOURCE_DIALOG, 60)
+
+        self.x.wait_active(self.main)
+        self.x.key("ctrl+o")
+        window = self.x.wait_window(MANAGER, 60)
+        shown = self.drawn_window(window, "the Project Manager", "manager-open-project")
+        wx, wy, ww, wh = self.x.geometry(window)
+        # The list sits right of the lower tree, under "Open Project:" and
+        # its column headers; its first row is a category's.
+        box = (ww * 36 // 100, wh * 56 // 100, ww - 12, wh - 45)
+        bands = pictures.ink_rows(shown.crop(box))
+        if len(bands) < 3:
+            raise WalkFailure(f"the open project's list shows no rows under its header: text bands {bands}")
+        top, first_bottom = bands[1]
+        self.x.click(wx + box[0] + 60, wy + box[1] + (top + first_bottom) // 2)
+        self.wait_drawn(self.window_area(window), "the first row selected")
+        self.x.type(title[:6])
+        marked = []
+
+        def resource_marked():
+            image = self.x.grab(window)
+            rows = pictures.colour_rows(image.crop(box), pictures.HIGHLIGHT, 80)
+            if rows and rows[0][1] > first_bottom:
+                marked[:] = [image, rows[0]]
+            return bool(marked)
+        wait_for(f"the row of {title!r} marked", resource_marked, 30, 0.3)
+        image, (_, top, _, bottom) = marked
+        self.shot("manager-resource-marked", image=image)
+        since = len(self.log())
+        self.x.double_click(wx + box[0] + 60, wy + box[1] + (top + bottom) // 2)
+        at = self.wait_log(VIEWED, 60, since)
+        viewed = self.log()[at:].split("\r\n", 1)[0]
+        if "readonly=True" not in viewed:
+            raise WalkFailure(f"the resource did not open for viewing: {viewed!r}")
+        if self.x.windows(MANAGER):
+            self.x.wait_active(window)
+            self.close_project_manager(window, self.x.grab(window))
+        self.x.wait_active(self.main)
+        main_area = self.window_area(self.main)
+        self.wait_drawn(main_area, "the resource's tab")
+        shown = self.shot("manager-resource-tab", self.main)
+        pictures.assert_not_blank(shown, "the resource's tab")
+        since = len(self.log())
+        self.x.key("ctrl+F4")
+        self.wait_log(TAB_CLOSED, 30, since)
+        self.wait_drawn(main_area, "the window after the tab closed")
+        copy = viewed[len(VIEWED):].split(",")[0]
+        return f"{title!r} saved under {RESOURCE_CATEGORY!r}; the manager's double click viewed {copy!r}"

@@ -651,16 +651,7 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         pictures.assert_colour_area(shown, STATUS_PAGE, "the status page's pale yellow", 0.3)
         if len(pictures.ink_rows(shown)) < 4:
             raise WalkFailure(f"the status page shows no lines of text: bands {pictures.ink_rows(shown)}")
-        # Close: the bottom row's buttons end with Close and Help.
-        row = pictures.ink_rows(status.crop((ww // 2, wh - 60, ww, wh)))
-        if not row:
-            raise WalkFailure("no row of buttons at the window's bottom")
-        top, bottom = row[-1][0] + wh - 60, row[-1][1] + wh - 60
-        words = pictures.ink_columns(status.crop((0, top, ww, bottom + 1)))
-        if len(words) < 2:
-            raise WalkFailure(f"the bottom row shows no Close and Help: {words}")
-        self.x.click(wx + (words[-2][0] + words[-2][1]) // 2, wy + (top + bottom) // 2)
-        self.x.wait_no_window("^Project Manager$", 30)
+        self.close_project_manager(window, status)
 
         # Project -> "New...": the title typed, OK; the server holds the project.
         self.x.wait_active(self.main)
@@ -700,6 +691,20 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         self.lasers_project = project
         record = self.server_project(project, "Walk Lasers")
         return f"status of node {chosen}, new project {record!r}"
+
+    def close_project_manager(self, window, image):
+        """Close, the second last of the buttons in the bottom row of the
+        Project Manager (captured in `image`), clicked: the window goes."""
+        wx, wy, ww, wh = self.x.geometry(window)
+        row = pictures.ink_rows(image.crop((ww // 2, wh - 60, ww, wh)))
+        if not row:
+            raise WalkFailure("no row of buttons at the window's bottom")
+        top, bottom = row[-1][0] + wh - 60, row[-1][1] + wh - 60
+        words = pictures.ink_columns(image.crop((0, top, ww, bottom + 1)))
+        if len(words) < 2:
+            raise WalkFailure(f"the bottom row shows no Close and Help: {words}")
+        self.x.click(wx + (words[-2][0] + words[-2][1]) // 2, wy + (top + bottom) // 2)
+        self.x.wait_no_window("^Project Manager$", 30)
 
     def server_project(self, project, name):
         """The server's record of the project, read with a client of its own."""
@@ -998,6 +1003,7 @@ def main():
              ("d13 a chat line from a second session, answered with Alt+D", walk.chat_with_second_session),
              ("d14 the options dialog: Tools > Configuration, its Setup page, OK", walk.options_dialog),
              ("d15 a project document: Project Page, typed, Ctrl+S, closed", walk.project_document),
+             ("d15b a page saved as a resource, opened from the Project Manager", walk.manager_opens_resource),
              ("d16 the administration window adds a workgroup", walk.administration),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("f closed by the window manager", walk.close_with_window_manager),
