@@ -304,6 +304,10 @@ TEST_F(WindowsWalkLive, TheDialogsOfTheMainMenu) {
       {"New Project", "miProject", "miProjectNew", {}},
       {"Project Properties", "miProject", "miProjectProperties", {{"Go", "the project has no home page address"}}},
       {"Import Project", "miProject", "miProjectImport", {}},
+      {"Block this URL", "miProject", "miProjectBlockthisURL", {}},
+      {"Encrypt Files", "miTools", "miProjectEncryptFiles", {}},
+      {"Snippets Options", "miTools", "miViewSnippetOptions", {}},
+      {"Security Settings", "miTools", "miViewSecuritySettings", {}},
   };
   for (const auto& [name, menu, item, greyed] : dialogs) {
     walk::TWindowSurface dialog;
