@@ -663,7 +663,10 @@ TEST_F(PaneMenusLive, ImportAsksForTheRightAndShowsTheDialogAgainUntilTheUploadS
       auto* props = dynamic_cast<TResourcePropertiesForm*>(&dialog);
       if (!props) return static_cast<int>(QDialog::Rejected);
       shownDescriptions.push_back(props->editDescription->text().toStdString());
-      if (shown == 0) props->editDescription->setText("Lab notes");
+      if (shown == 0) {
+        props->editDescription->setText("Lab notes");
+        props->cbCategory->setEditText("Lab");
+      }
       return static_cast<int>(QDialog::Accepted);
     });
   QTest::mouseClick(Page().ResourceButton("Import"), Qt::LeftButton);
