@@ -21,7 +21,6 @@
 #include "core/ohooks.h"
 #include "platform/Paths.h"
 #include "ui/forms/FileDialogs.h"
-#include "ui/forms/HtmlHelp.h"
 
 namespace {
 
@@ -143,7 +142,7 @@ TEncryptFilesForm::TEncryptFilesForm(THooks& hub, TPageKeys keys, QWidget* owner
   connect(btnDest, &QPushButton::clicked, this, [this] { DestClick(); });
   connect(btnEcrypt, &QPushButton::clicked, this, [this] { EncryptClick(); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { reject(); });
-  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
+  BindHelpButton(btnHelp);
   fHub.AddHook(hkEncryptProgress, this, &TEncryptFilesForm::EncryptEvent);
   resize(460, 420);
 }

@@ -35,6 +35,7 @@
 #include "core/ohooks.h"
 #include "rpc/BrowserClient.h"
 #include "rpc/UserRecordUpdate.h"
+#include "ui/forms/GreyedForGood.h"
 #include "web/tab/OBrowserTab.h"
 
 namespace {
@@ -281,9 +282,11 @@ void TFindWordForm::BuildMenus() {
   QAction* sendTo = menuWormLinks->addAction(QStringLiteral("&Send to New Window"));
   menuWormLinks->addSeparator();
   QAction* copy = miCopyLink = menuWormLinks->addAction(QStringLiteral("&Copy Link"));
-  // The sort items are there and do nothing.
+  // The results keep the order they were found in: the sort items stay greyed.
   menuSortBy = menuWormLinks->addMenu(QStringLiteral("&Sort By"));
   for (const char* item : {"&Rating", "&Keywords", "&URL"}) menuSortBy->addAction(QString::fromLatin1(item));
+  menuSortBy->menuAction()->setObjectName("miWormLinksSortBy");
+  HoldGreyedForGood("pathferret", menuSortBy->menuAction());
   menuDepth = menuWormLinks->addMenu(QStringLiteral("Search &Depth Level"));
   miSiteOnly = menuWormLinks->addAction(QStringLiteral("Search Target Web Server Only"));
   miSiteOnly->setCheckable(true);

@@ -9,7 +9,6 @@
 #include "core/OSettings.h"
 #include "core/TextCase.h"
 #include "core/TextUtils.h"
-#include "ui/forms/HtmlHelp.h"
 
 TWhoIsForm::TWhoIsForm(TSettings& settings, QWidget* owner) : TBaseForm(owner), fSettings(settings) {
   setWindowTitle("Website WHOIS Lookup URL");
@@ -26,7 +25,6 @@ TWhoIsForm::TWhoIsForm(TSettings& settings, QWidget* owner) : TBaseForm(owner), 
   edtSearchUrl = new QLineEdit(QString::fromStdString(fSettings.WhoIsURL), this);
   edtSearchUrl->setObjectName("edtSearchUrl");
   MakeOkCancelHelp(btnOk, btnCancel, btnHelp);
-  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();

@@ -201,6 +201,7 @@ void TCollabForum::MakeMenus() {
   menuForumTopics = new QMenu(this);
   menuForumTopics->setObjectName("menuForumTopics");
   menuForumTopics->setToolTipsVisible(true);
+  connect(menuForumTopics, &QMenu::aboutToHide, this, [this] { miTopicsEscape->setEnabled(true); });
   auto topics = [this](const char* caption, const char* hint, QKeySequence keys, void (TCollabForum::*run)()) {
     QAction* action = menuForumTopics->addAction(tr(caption));
     action->setToolTip(tr(hint));
@@ -644,6 +645,9 @@ void TCollabForum::menuForumTopicsPopup() {
   const TForumTVProxy& tree = CurrentForumTree();
   miTopicsRename->setEnabled(tree.GetSelectedTopic() != nullptr);
   miTopicsEdit->setEnabled(tree.GetSelectedMessage() != nullptr);
+  // In the menu, Escape has something to cancel only while a new topic or a
+  // rename is pending; its key stays at work once the menu is gone.
+  miTopicsEscape->setEnabled(fPendingNew || fRenameId != 0 || fRenameItem != nullptr);
 }
 
 void TCollabForum::menuTopicPostsPopup() {

@@ -37,7 +37,6 @@
 #include "ui/adapters/ProjectDeleteLogRVProxy.h"
 #include "ui/adapters/ReportView.h"
 #include "ui/controls/CTipBox.h"
-#include "ui/forms/HtmlHelp.h"
 
 namespace {
 
@@ -135,7 +134,7 @@ TAdministrationForm::TAdministrationForm(QWidget* owner, TBrowserClient& client,
   connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
   btnHelp = new QPushButton("Help", this);
   btnHelp->setObjectName("btnHelp");
-  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
+  BindHelpButton(btnHelp);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btnClose);

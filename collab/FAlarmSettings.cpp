@@ -115,7 +115,10 @@ void TAlarmSettingsForm::BuildControls() {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(task);
   layout->addWidget(time);
-  layout->addLayout(NewOkCancelRow(this, btnOk, btnCancel));
+  QHBoxLayout* buttons = NewOkCancelRow(this, btnOk, btnCancel);
+  btnHelp = NewHelpButton();
+  buttons->addWidget(btnHelp);
+  layout->addLayout(buttons);
 
   connect(chkbTaskRemindAt, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
   connect(chkbBeepEvery, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });

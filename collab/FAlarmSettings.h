@@ -51,6 +51,7 @@ class TAlarmSettingsForm : public TBaseForm {
   QToolButton* udBeepIntervalDown;
   QPushButton* btnOk;
   QPushButton* btnCancel;
+  QPushButton* btnHelp;
 
   void done(int result) override;
 

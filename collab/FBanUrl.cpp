@@ -12,7 +12,6 @@
 #include "core/VersionedRecord.h"
 #include "core/records/BannedUrls.h"
 #include "rpc/BrowserClient.h"
-#include "ui/forms/HtmlHelp.h"
 #include "ui/forms/WindowHelpers.h"
 
 namespace {
@@ -45,7 +44,6 @@ TBanUrlForm::TBanUrlForm(QWidget* owner) : TBaseForm(owner) {
 
   QPushButton *ok = nullptr, *cancel = nullptr, *help = nullptr;
   MakeOkCancelHelp(ok, cancel, help);
-  connect(help, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
 
   auto* content = new QHBoxLayout;
   content->addWidget(chkContent);

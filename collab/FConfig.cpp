@@ -123,6 +123,7 @@ TConfigForm::TConfigForm(QWidget* owner) : TBaseForm(owner) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  BindHelpButton(buttons->button(QDialogButtonBox::Help));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pcConfig);
   layout->addWidget(buttons);

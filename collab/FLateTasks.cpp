@@ -27,6 +27,8 @@ TLateTasksForm::TLateTasksForm(QWidget* owner) : TBaseForm(owner) {
   buttons->addStretch();
   buttons->addWidget(btnViewTasks);
   buttons->addWidget(btnClose);
+  btnHelp = NewHelpButton();
+  buttons->addWidget(btnHelp);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(lblCurrentProject);
   layout->addWidget(lblAllProjects);

@@ -25,6 +25,7 @@ class TLateTasksForm : public TBaseForm {
   QLabel* lblAllProjects;
   QPushButton* btnViewTasks;
   QPushButton* btnClose;
+  QPushButton* btnHelp;
 
   void reject() override;
 

@@ -160,7 +160,10 @@ void TToDoTaskForm::BuildControls() {
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
-  layout->addLayout(NewOkCancelRow(this, btnOk, btnCancel));
+  QHBoxLayout* buttons = NewOkCancelRow(this, btnOk, btnCancel);
+  btnHelp = NewHelpButton();
+  buttons->addWidget(btnHelp);
+  layout->addLayout(buttons);
 
   connect(cbLateAction, &QComboBox::currentIndexChanged, this, [this] { LateActionChanged(); });
   connect(editLinkedTo, &QLineEdit::textChanged, this, [this] { LinkChanged(); });

@@ -72,6 +72,7 @@ class TToDoTaskForm : public TBaseForm {
   QLabel* imgExpired;
   QPushButton* btnOk;
   QPushButton* btnCancel;
+  QPushButton* btnHelp;
 
   void done(int result) override;
 

@@ -59,7 +59,7 @@ TRestoreBackupForm::TRestoreBackupForm(TBrowserClient& client, QWidget* owner, T
   connect(lvBackups, &QTreeWidget::itemDoubleClicked, this, [this] { btnRestoreClick(); });
   connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
   connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpDisplayTopic, HelpContext()); });
+  BindHelpButton(btnHelp);
 }
 
 TRestoreBackupForm::~TRestoreBackupForm() { fProxy.reset(); }

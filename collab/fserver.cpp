@@ -170,7 +170,7 @@ void TServerForm::BuildMenu() {
   connect(miFileHide, &QAction::triggered, this, [this] { hide(); });
   connect(miFileTimeSync, &QAction::triggered, this, [this] { miFileTimeSyncClick(); });
   connect(miFileClose, &QAction::triggered, this, [this] { miFileCloseClick(); });
-  connect(miHelpTopics, &QAction::triggered, this, [] { HtmlHelpCall(kHelpDisplayTopic); });
+  connect(miHelpTopics, &QAction::triggered, this, [] { ShowHelp(kHelpDisplayTopic); });
 }
 
 void TServerForm::BuildStatusPage() {

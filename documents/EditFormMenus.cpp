@@ -16,6 +16,7 @@
 #include "documents/wp/TXStatusBar.h"
 #include "documents/wp/TXTextControl.h"
 #include "ui/forms/FBase.h"
+#include "ui/forms/GreyedForGood.h"
 #include "ui/forms/HtmlHelp.h"
 
 namespace {
@@ -199,8 +200,10 @@ void TEditForm::BuildMainMenu() {
     TX->Refresh();
   });
   // Embedded objects do not exist in these documents.
-  AddItem(insert, "&OLE Object...", "Insert from file or create a new object (e.g. WAV, AVI, Excel chart...)", [] {})
-      ->setEnabled(false);
+  QAction* oleObject =
+      AddItem(insert, "&OLE Object...", "Insert from file or create a new object (e.g. WAV, AVI, Excel chart...)", [] {});
+  oleObject->setObjectName("miInsertOleObject");
+  HoldGreyedForGood("document editor", oleObject);
   AddItem(insert, "Page &Break", "Insert a page break at the current cursor position",
           [this] { TX->SetSelText(QStringLiteral("\n\f")); });
   insert->addSeparator();
@@ -445,7 +448,7 @@ void TEditForm::HelpTopics() {
     else
       context = widget->property("HelpContext").toInt();
   }
-  HtmlHelpCall(kHelpContext, context);
+  ShowHelp(kHelpContext, context);
 }
 
 QAction* TEditForm::MenuItem(const QStringList& path) const {

@@ -18,7 +18,6 @@
 #include "rpc/BrowserClient.h"
 #include "ui/adapters/ProjectCategoryProxies.h"
 #include "ui/forms/DialogButtons.h"
-#include "ui/forms/HtmlHelp.h"
 
 namespace {
 
@@ -119,7 +118,7 @@ void TNewDocumentForm::BuildControls() {
   QHBoxLayout* buttons = NewOkCancelRow(this, btnOk, btnCancel);
   btnHelp = new QPushButton(QStringLiteral("Help"), this);
   btnHelp->setObjectName("btnHelp");
-  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
+  BindHelpButton(btnHelp);
   buttons->addWidget(btnHelp);
   grid->addLayout(buttons, row, 0, 1, 2);
   grid->setColumnStretch(1, 1);

@@ -26,7 +26,6 @@
 #include "ui/adapters/FolderCBProxy.h"
 #include "ui/adapters/ProjectCategoryProxies.h"
 #include "ui/controls/CURLRichEdit.h"
-#include "ui/forms/HtmlHelp.h"
 #include "workspace/BookmarkPropsRules.h"
 #include "workspace/EditPopupMenu.h"
 #include "workspace/RecordBoxText.h"
@@ -193,7 +192,6 @@ void TBookmarkPropertiesForm::BuildControls() {
   imgAuthorLock->setToolTip(QStringLiteral("Author lock enabled - only original project author can modify"));
   imgAuthorLock->setVisible(false);
   MakeOkCancelHelp(btnOk, btnCancel, btnHelp);
-  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(imgAuthorLock);
   buttons->addStretch();

@@ -30,7 +30,6 @@
 #include "ui/adapters/UserGroupCLBProxies.h"
 #include "ui/controls/CPassEdit.h"
 #include "ui/forms/FileDialogs.h"
-#include "ui/forms/HtmlHelp.h"
 #include "workspace/FolderNodeCommands.h"
 #include "workspace/ProjectsDialogs.h"
 #include "workspace/ProjectsSeams.h"
@@ -102,7 +101,7 @@ TImportProjectForm::TImportProjectForm(TBrowserClient& client, THooks& hub, QWid
   connect(btnNext, &QPushButton::clicked, this, &TImportProjectForm::ForwardClicked);
   connect(btnFinish, &QPushButton::clicked, this, &TImportProjectForm::ForwardClicked);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
+  BindHelpButton(btnHelp);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   for (QPushButton* button : {btnPrev, btnNext, btnFinish, btnCancel, btnHelp}) {

@@ -22,7 +22,6 @@
 #include "rpc/BrowserClient.h"
 #include "ui/adapters/FolderTVProxy.h"
 #include "ui/controls/CTipBox.h"
-#include "ui/forms/HtmlHelp.h"
 
 namespace {
 
@@ -149,7 +148,7 @@ void TNewProjectForm::BuildControls() {
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   btnHelp = new QPushButton(QStringLiteral("Help"), this);
   btnHelp->setObjectName("btnHelp");
-  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
+  BindHelpButton(btnHelp);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btnUseWizard);
   buttons->addStretch();

@@ -26,7 +26,6 @@
 #include "ui/adapters/ProjectSearchRVProxy.h"
 #include "ui/adapters/ReportView.h"
 #include "ui/forms/FColumnEditor.h"
-#include "ui/forms/HtmlHelp.h"
 #include "ui/pictures/Watermark.h"
 #include "workspace/FNewProjectWiz.h"
 
@@ -92,7 +91,7 @@ void TNewProjectWizForm::BuildControls() {
   buttons->addStretch();
   for (QPushButton* button : {btnPrevious, btnNext, btnFinish, btnCancel}) buttons->addWidget(button);
   outer->addLayout(buttons);
-  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
+  BindHelpButton(btnHelp);
   connect(btnPrevious, &QPushButton::clicked, this, &TNewProjectWizForm::GoBack);
   connect(btnNext, &QPushButton::clicked, this, &TNewProjectWizForm::GoNext);
   connect(btnFinish, &QPushButton::clicked, this, &TNewProjectWizForm::FinishClicked);

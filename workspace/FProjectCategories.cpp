@@ -20,7 +20,6 @@
 #include "ui/adapters/ProjectCategoryProxies.h"
 #include "ui/controls/EllipsisLabel.h"
 #include "ui/forms/DialogButtons.h"
-#include "ui/forms/HtmlHelp.h"
 #include "ui/forms/WindowHelpers.h"
 
 namespace {
@@ -127,7 +126,7 @@ void TProjectCategoriesForm::BuildControls() {
   connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
   btnHelp = new QPushButton(QStringLiteral("Help"), this);
   btnHelp->setObjectName("btnHelp");
-  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
+  BindHelpButton(btnHelp);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btnClose);

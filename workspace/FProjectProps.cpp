@@ -25,7 +25,6 @@
 #include "rpc/BrowserClient.h"
 #include "ui/adapters/IdRows.h"
 #include "ui/adapters/UserGroupCLBProxies.h"
-#include "ui/forms/HtmlHelp.h"
 #include "ui/forms/WindowHelpers.h"
 #include "ui/pictures/images.h"
 #include "workspace/BookmarkPropsRules.h"
@@ -205,7 +204,6 @@ void TProjectPropertiesForm::BuildControls() {
   btnImportAuth->setObjectName("btnImportAuth");
   btnImportAuth->setVisible(false);
   MakeOkCancelHelp(btnOk, btnCancel, btnHelp);
-  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
   btnHelp->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btnCategories);

@@ -42,10 +42,6 @@
 
 namespace projects_view {
 
-// Whether the service a command hands its work to is there; the command
-// stays greyed while not.
-bool Offered(IProjectsServices::TService service) { return ProjectsServices().Offers(service); }
-
 // Rights categories of a project the window asks about.
 constexpr uint8_t kProjectAccess = 0;
 constexpr uint8_t kBookmarkRights = 2;
@@ -95,6 +91,7 @@ void TProjectsForm::Connect() {
   connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
   connect(btnVerify, &QPushButton::clicked, this, [this] { btnVerifyClick(); });
   connect(btnClose, &QPushButton::clicked, this, [this] { btnCloseClick(); });
+  BindHelpButton(btnHelp);
   connect(btnBrowserExpand, &QToolButton::clicked, this, [this] { btnBrowserExpandClick(); });
   connect(btnBrowserCollapse, &QToolButton::clicked, this, [this] { btnBrowserExpandClick(); });
   // Menus.
@@ -256,7 +253,7 @@ void TProjectsForm::tvProjectsChange() {
   fTimers->Set(kStatusTimer, kStatusDelayMs);
   const bool opens = (fSelectedType == ntProject || fSelectedType == ntScrapbook) && fTreeProxy->IsSelectedEnabled();
   btnOpen->setEnabled(opens);
-  btnSend->setEnabled(opens && projects_view::Offered(IProjectsServices::TService::Export));
+  btnSend->setEnabled(opens);
   miProjectOpen->setEnabled(opens);
 }
 
@@ -425,10 +422,8 @@ void TProjectsForm::menuOpenProjectsPopup() {
   miOpenProjectsOpenNewWindow->setVisible(std::holds_alternative<const TEnumBookmark*>(record));
   const auto* resource = std::get_if<const TEnumResource*>(&record);
   const bool isResource = resource && *resource;
-  miOpenProjectsOpen->setEnabled(!isResource || projects_view::Offered(IProjectsServices::TService::ViewResource));
-  miOpenProjectsSaveAs->setVisible(isResource);
-  miOpenProjectsSaveAs->setEnabled(isResource && ((*resource)->Flags & 0x40) == 0 &&
-                                   projects_view::Offered(IProjectsServices::TService::SaveResource));
+    miOpenProjectsSaveAs->setVisible(isResource);
+  miOpenProjectsSaveAs->setEnabled(isResource && ((*resource)->Flags & 0x40) == 0);
   const TEnumBookmarks2* bookmarks =
       fClient->CurrentProjectId != 0 ? fClient->Bookmarks.Peek(fClient->CurrentProjectId) : nullptr;
   miOpenProjectsSelectAll->setEnabled(bookmarks && bookmarks->Count() > 0);
@@ -563,7 +558,8 @@ void TProjectsForm::ProjectChangedHook(int32_t, intptr_t, const std::string&) {
   for (QWidget* w : {static_cast<QWidget*>(btnAdd), static_cast<QWidget*>(btnDelete),
                      static_cast<QWidget*>(rvOpenProject)})
     w->setEnabled(has);
-  btnVerify->setEnabled(has && projects_view::Offered(IProjectsServices::TService::LinkCheck));
+  // The link checker is the main window's: a window without one cannot check.
+  btnVerify->setEnabled(has && ProjectsServices().LinkChecker() != nullptr);
   projects_view::SetPathCaption(txtOpenProject, has ? NodePath(open) : std::string());
 }
 

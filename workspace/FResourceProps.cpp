@@ -22,7 +22,6 @@
 #include "ui/controls/EllipsisLabel.h"
 #include "ui/forms/DialogButtons.h"
 #include "ui/forms/FileDialogs.h"
-#include "ui/forms/HtmlHelp.h"
 #include "ui/forms/WindowHelpers.h"
 #include "workspace/ResourcePropsRules.h"
 
@@ -33,7 +32,8 @@ TResourcePropertiesForm::TResourcePropertiesForm(TBrowserClient& client, QWidget
   BuildControls();
   fCategoryProxy = std::make_unique<TProjectCategoryCBProxy>(cbCategory);
   editDescription->setMaxLength(kResourceDescriptionMax);
-  cbCategory->lineEdit()->setMaxLength(kResourceCategoryMax);
+  // The category's length is held once the box takes the focus: the prompt
+  // it shows till then is longer, and cut short it would pass for a name.
   editFilename->setMaxLength(kResourceFileNameMax);
 }
 
@@ -71,6 +71,8 @@ void TResourcePropertiesForm::BuildControls() {
   cbCategory->setObjectName("cbCategory");
   cbCategory->setEditable(true);
   cbCategory->setInsertPolicy(QComboBox::NoInsert);
+  cbCategory->installEventFilter(this);
+  cbCategory->lineEdit()->installEventFilter(this);
   lblCategory = label("lblCategory", "&Category", cbCategory);
   grid->addWidget(lblCategory, 2, 0);
   grid->addWidget(cbCategory, 2, 1, 1, 2);
@@ -114,7 +116,7 @@ void TResourcePropertiesForm::BuildControls() {
   QHBoxLayout* buttons = NewOkCancelRow(this, btnOk, btnCancel);
   btnHelp = new QPushButton(QStringLiteral("Help"), this);
   btnHelp->setObjectName("btnHelp");
-  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
+  BindHelpButton(btnHelp);
   buttons->addWidget(btnHelp);
   grid->addLayout(buttons, 6, 0, 1, 3);
   grid->setColumnStretch(1, 1);
@@ -257,6 +259,12 @@ bool TResourcePropertiesForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == editDescription && event->type() == QEvent::FocusIn && editDescription->isEnabled() &&
       editDescription->text() == QLatin1String(kResourceDescriptionPrompt))
     editDescription->clear();
+  // The category's edit takes the focus through its box, which hands the
+  // event on directly.
+  if ((watched == cbCategory || watched == cbCategory->lineEdit()) && event->type() == QEvent::FocusIn) {
+    if (cbCategory->currentText() == QLatin1String(kCategoryPrompt)) cbCategory->setEditText(QString());
+    cbCategory->lineEdit()->setMaxLength(kResourceCategoryMax);
+  }
   return TBaseForm::eventFilter(watched, event);
 }
 

@@ -91,7 +91,7 @@ void TSearchBookmarkForm::BuildControls() {
   btnHelp = new QPushButton(QStringLiteral("Help"), this);
   btnHelp->setObjectName("btnHelp");
   btnHelp->setAutoDefault(false);
-  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
+  BindHelpButton(btnHelp);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(btnSearch);

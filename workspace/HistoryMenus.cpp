@@ -344,28 +344,18 @@ void THistoryCommands::menuBookmarksPopup() {
   if (!view) return;
   const TProxyRecord record = THistoryForm::SelectedRecord(view);
   const bool row = !record.Empty();
-  IHistoryWindowPort* port = fForm.Port();
-  auto offers = [port](IHistoryWindowPort::TCommand command) { return port && port->Offers(command); };
-  // A resource opens or shows its properties through windows the main
-  // window may not offer yet; without the right the user learns why.
-  bool opens = row, edits = row;
-  if (record.Resource()) {
-    opens = offers(IHistoryWindowPort::TCommand::ViewResource) || !HasRight(pcResources, prView);
-    edits = offers(IHistoryWindowPort::TCommand::ResourceProperties) || !HasRight(pcResources, prModify);
-  } else if (record.Snippet()) {
-    edits = offers(IHistoryWindowPort::TCommand::SnippetProperties) || !HasRight(pcSnippets, prModify);
-  }
-  miBookmarkGoTo->setEnabled(opens);
+  // Without the right to open or edit an item the user learns why: the
+  // items stay enabled for every row.
+  miBookmarkGoTo->setEnabled(row);
   miBookmarkDelete->setEnabled(row);
   miBookmarksAddToTour->setEnabled(row);
-  miBookmarkProperties->setEnabled(edits);
+  miBookmarkProperties->setEnabled(row);
   miBookmarkOpenNewWin->setEnabled(record.Bookmark() != nullptr);
   miBookmarkSendToWin->setEnabled(record.Bookmark() != nullptr);
   const bool url = row && !view->GetSelectedUrl().empty();
   miBookmarkSaveURLAsProjectResource->setEnabled(url);
   miBookmarkCopyLink->setEnabled(url);
-  miBookmarksTransfer->setEnabled(row && static_cast<int>(fForm.Client().ServerInfo.Build) >= kTransferProtocol &&
-                                  offers(IHistoryWindowPort::TCommand::TransferItem));
+  miBookmarksTransfer->setEnabled(row && static_cast<int>(fForm.Client().ServerInfo.Build) >= kTransferProtocol);
   miBookmarksAddToTour->menu()->clear();
   if (miBookmarksAddToTour->isEnabled() && OnBuildAddToTour) OnBuildAddToTour(*miBookmarksAddToTour->menu());
   CheckFontItems(miBookmarkFonts, view);
@@ -394,14 +384,8 @@ void THistoryCommands::menuUrlsPopup() {
   for (QAction* item :
        {miUrlsSep1, miUrlsAddToProjectBookmarks, miUrlsAddToTemporaryOtherBookmarks, miUrlsAddToDoItem, miUrlsBlockURL})
     item->setVisible(!snippetLink);
-  IHistoryWindowPort* port = fForm.Port();
-  miUrlsAddToProjectBookmarks->setEnabled(row);
-  miUrlsAddToTemporaryOtherBookmarks->setEnabled(row);
-  const bool tasks = port && port->Offers(IHistoryWindowPort::TCommand::AddToDoTask);
-  miUrlsAddToDoItem->setEnabled(row && tasks);
-  miUrlsAddTaskCurrentProject->setEnabled(tasks);
-  miUrlsAddTaskAnyUserWorkgrp->setEnabled(tasks);
-  miUrlsBlockURL->setEnabled(row && port && port->Offers(IHistoryWindowPort::TCommand::BlockUrl));
+  for (QAction* item : {miUrlsAddToProjectBookmarks, miUrlsAddToTemporaryOtherBookmarks, miUrlsAddToDoItem, miUrlsBlockURL})
+    item->setEnabled(row);
   CheckFontItems(miUrlsFonts, view);
   CheckFontItems(miHistoryFonts, view);
   StatusItemText(miUrlsHideStatus);

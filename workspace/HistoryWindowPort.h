@@ -32,13 +32,7 @@ class IHistoryWindowPort {
   virtual bool EditSnippetProperties(const TEnumSnippet& snippet) = 0;
 
   // ---- added for the window's item commands
-  // The commands below that open windows other parts of the program build;
-  // the main window answers whether it can carry each out now, and the
-  // history window keeps the menu items that need one it cannot greyed.
-  // Until the main window overrides one, it does nothing and reports no
-  // success.
-  enum class TCommand { ViewResource, ResourceProperties, SnippetProperties, TransferItem, AddToDoTask, BlockUrl };
-  virtual bool Offers(TCommand) const { return false; }
+  // The windows and jobs of the main window the item commands hand over to.
 
   // Downloads the resource of the project and opens it read-only.
   virtual void DownloadAndView(int32_t /*projectId*/, const TEnumResource& /*resource*/) {}

@@ -84,8 +84,6 @@ using namespace projects_commands;
 
 void TProjectsForm::InitCommands() {
   fCommands = {new TCommandsState(*this), [](TCommandsState* state) { delete state; }};
-  // The search stays greyed until its dialog is there.
-  btnSearch->setEnabled(ProjectsServices().Offers(IProjectsServices::TService::SearchDialog));
 }
 
 TProjectsDialogs& TProjectsForm::Dialogs() { return fCommands->Dialogs; }
@@ -163,7 +161,7 @@ void TProjectsForm::menuProjectTreeviewPopup() {
       {miProjectOpen, state.Open},
       {miProjectNew ? miProjectNew->menuAction() : nullptr, state.New},
       {miProjectNewFolder, state.Folder},
-      {miProjectNewProject, state.Project && ProjectsServices().Offers(IProjectsServices::TService::NewProjectWizard)},
+      {miProjectNewProject, state.Project},
       {miProjectMove, state.Move},
       {miProjectDelete, state.Delete},
       {miProjectProperties, state.Properties},

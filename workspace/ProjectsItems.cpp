@@ -104,8 +104,6 @@ void OpenOpenProjectItem(THooks& hub, TBrowserClient& client, const TProjectReco
   } else if (auto* const* snippet = std::get_if<const TEnumSnippet*>(&record)) {
     hub.Fire(hkSnippetBox + (kSnippetBoxShow << 8), (*snippet)->Id, {});
   } else if (auto* const* resource = std::get_if<const TEnumResource*>(&record)) {
-    // Greyed in the menu, and a double click does nothing, until the viewer is there.
-    if (!ProjectsServices().Offers(IProjectsServices::TService::ViewResource)) return;
     TOpenProjectFacts project;
     if (!OpenProjectFacts(client, project)) return;
     if (!HasOpenProjectRight(client, pcResources, prView)) {

@@ -13,11 +13,6 @@ ILinkChecker* gInstalledLinkChecker = nullptr;
 
 }  // namespace projects_seams
 
-bool IProjectsServices::Offers(TService service) const {
-  if (service == TService::LinkCheck) return projects_seams::gInstalledLinkChecker != nullptr;
-  return service == TService::SearchDialog || service == TService::NewProjectWizard || service == TService::Export;
-}
-
 bool IProjectsServices::EditSearchSettings(QWidget* owner, TBrowserClient& client, std::string& settings) {
   return TSearchBookmarkForm::Edit(client, owner, settings);
 }

@@ -1,14 +1,11 @@
 // What the projects window calls of dialogs and jobs that other parts of
 // the program build: the search settings dialog and the search of the
 // user's drives, the export dialog, the export, import and resource
-// download jobs, and the link checker. The search settings dialog, the
-// drive search and the export and import jobs are the program's own
+// download jobs, and the link checker. Each is the program's own
 // (workspace/FSearchBookmark.h, workspace/SearchNetwork.h,
-// documents/exchange/OExportProject.h). Until the other parts land, each call
-// goes to a placeholder that only says it was reached
-// (ui/forms/SeamRecorder.h) and never reports success; the window keeps the
-// commands that need one greyed while Offers says no. Tests may install
-// scripted services.
+// documents/exchange/OExportProject.h, documents/exchange/OEditResource.h);
+// only the link checker needs the main window, which installs it. Tests
+// may install services that stand in below them (a scripted drive search).
 // GUI thread only.
 #pragma once
 
@@ -75,14 +72,6 @@ struct TImportFileRequest {
 class IProjectsServices {
  public:
   virtual ~IProjectsServices() = default;
-
-  // NewProjectWizard: the wizard the main window starts for a new project
-  // in a folder (the tree's "&Project...").
-  enum class TService { SearchDialog, Export, ViewResource, SaveResource, LinkCheck, NewProjectWizard };
-  // Whether the service is there; the window greys the commands that need
-  // one that is not. The search dialog and the project wizard are the
-  // program's own.
-  virtual bool Offers(TService service) const;
 
   // ---- searches (project wizards)
   // The search settings dialog of the client's user owned by `owner` on the

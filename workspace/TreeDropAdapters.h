@@ -154,6 +154,8 @@ class TExplorerTVTarget {
   std::function<bool()> IsSnippetPageDrag;
 
   QTreeWidget* View() const;
+  // Whether the drag in progress started in this program.
+  bool DragFromThisProgram() const;
   // The rest timer over the tree (its TimerFired ends a period at once).
   THoverRect& Hover() { return fHover; }
 

@@ -88,6 +88,8 @@ TExplorerTVTarget::~TExplorerTVTarget() {
 
 QTreeWidget* TExplorerTVTarget::View() const { return fTree; }
 
+bool TExplorerTVTarget::DragFromThisProgram() const { return fDrop && fDrop->DragFromThisProgram(); }
+
 bool TExplorerTVTarget::Read(IDataObject* data) {
   fData = data ? ReadTreeDrag(*data) : TTreeDragData{};
   if (!fData.Usable()) return false;

@@ -118,6 +118,14 @@ void TBrowserCommands::Bind() {
     c[handler] = [this, command = command] {
       if (BrowserTabCurrent()) fFrame.ExecuteCommand(command, false);
     };
+  // Printing works on a document tab's document as on a page.
+  for (const auto& [handler, command] : {std::pair{"miProjectPageSetupClick", kCmdPageSetup},
+                                         std::pair{"miBrowserPrintClick", kCmdPrint},
+                                         std::pair{"miProjectPrintPreviewClick", kCmdPrintPreview}})
+    c[handler] = [this, command = command] {
+      if (BrowserTabCurrent() || fFrame.FrameState().TabKind == TFrameTabKind::Document)
+        fFrame.ExecuteCommand(command, false);
+    };
   c["miViewOptionsClick"] = [&f, &w] {
     w.BeginModalWait();
     f.ExecuteCommand(kCmdOptions, true);

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <QAction>
+#include <QMenu>
+
 #include <cstring>
 
 #include "core/records/ProjectCategories.h"
@@ -51,6 +54,19 @@ bool ChangeItemsCategory(IBrowserClient& client, TCategorisedKind kind, int32_t 
       break;
   }
   return true;
+}
+
+void GreyCategoryOfSelection(QMenu& menu, const std::vector<int32_t>& categoryIds) {
+  if (categoryIds.empty()) return;
+  for (int32_t id : categoryIds)
+    if (id != categoryIds.front()) return;
+  for (QAction* item : menu.actions()) {
+    if (item->menu()) GreyCategoryOfSelection(*item->menu(), categoryIds);
+    else if (!item->isSeparator() && item->data().toLongLong() == categoryIds.front()) {
+      item->setEnabled(false);
+      item->setStatusTip(QStringLiteral("The selection is in this category already"));
+    }
+  }
 }
 
 void AppendPackedId(std::string& ids, int32_t id) {

@@ -12,6 +12,7 @@
 #include "rpc/CollectionDisplay.h"
 
 class IBrowserClient;
+class QMenu;
 class TProjectCategories;
 
 constexpr const char* kNewCategoryCaption = "New category";
@@ -35,6 +36,11 @@ struct TCategorisedItem {
 bool ChangeItemsCategory(IBrowserClient& client, TCategorisedKind kind, int32_t projectId,
                          const std::vector<TCategorisedItem>& items, int32_t categoryId,
                          const std::string& categoryName);
+
+// Greys the filled menu's entry of the one category every selected item is
+// in already (a change there would send nothing), saying so in its hint.
+// Nothing when the items are in several categories or there are none.
+void GreyCategoryOfSelection(QMenu& menu, const std::vector<int32_t>& categoryIds);
 
 // Appends an id as the protocol packs id lists (4 bytes, the machine's order).
 void AppendPackedId(std::string& ids, int32_t id);

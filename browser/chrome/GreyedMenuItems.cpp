@@ -1,20 +1,19 @@
 #include "browser/chrome/GreyedMenuItems.h"
 
 #include <QAction>
+#include <cstring>
 
 #include "browser/chrome/MainMenu.h"
+#include "ui/forms/GreyedForGood.h"
 #include "ui/forms/WindowHelpers.h"
 
 namespace {
 
+constexpr const char* kMainMenuWindow = "main menu";
+
 // Each waits for the window or service named in its hint.
 constexpr TGreyedMenuItem kItems[] = {
-    {"miProjectSaveAsResource", "Not available yet: saving pages as project resources."},
     {"miProjectSaveAs", "Not available yet: saving a page to a file."},
-    {"miHelpSkin", "Not available yet: choosing a skin picture needs the file dialogs."},
-    {"miViewOptions",
-     "Internet Options are not available: this browser's page engine has no options dialog of its own. "
-     "Use Tools > Security Settings... for the settings it has."},
 };
 
 }  // namespace
@@ -26,4 +25,6 @@ void HoldGreyedMenuItems(TMainMenu& menu) {
     // The menus' rules enable and disable items as they open; these stay greyed.
     HoldMenuItemGreyed(menu.Item(entry.Name), QString::fromUtf8(entry.Hint));
   }
+  for (const TGreyedForGood& entry : GreyedForGood())
+    if (std::strcmp(entry.Window, kMainMenuWindow) == 0) HoldGreyedForGood(kMainMenuWindow, menu.Item(entry.Item));
 }

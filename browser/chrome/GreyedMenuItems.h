@@ -1,8 +1,8 @@
-// Menu items whose window or service is not in the program yet, and the
-// one item it has no stand-in for. Each stays greyed (shown, disabled) with
-// a hint that says why, whatever the menus' rules would enable, so that no
-// item looks usable and then does nothing. An item leaves the table when
-// its window arrives.
+// Menu items whose window or service is not in the program yet. Each stays
+// greyed (shown, disabled) with a hint that says why, whatever the menus'
+// rules would enable, so that no item looks usable and then does nothing.
+// An item leaves the table when its window arrives. What stays greyed for
+// good is in the program's one table of those (ui/forms/GreyedForGood.h).
 #pragma once
 
 #include <span>
@@ -16,5 +16,6 @@ struct TGreyedMenuItem {
 
 std::span<const TGreyedMenuItem> GreyedMenuItems();
 
-// Greys the table's items of the menu and keeps them greyed.
+// Greys the table's items of the menu, and the main menu's items greyed for
+// good, and keeps them greyed.
 void HoldGreyedMenuItems(TMainMenu& menu);

@@ -160,6 +160,10 @@ void EnableProjectMenuItems(TMainMenu& menu, bool on) {
   }
 }
 
+void EnableLogonMenuItems(TMainMenu& menu, bool on) {
+  for (const char* name : {"miProjectSelectProject", "miProjectNew"}) Enable(menu, name, on);
+}
+
 void FavoritesMenuOpening(TMainMenu& menu, const TMenuFrameState& frame) {
   Enable(menu, "miFavoritesAdd", frame.TabKind == TFrameTabKind::Browser);
 }

@@ -16,6 +16,10 @@ void FavoritesMenuOpening(TMainMenu& menu, const TMenuFrameState& frame);
 // The items that need an open project, enabled as a project opens and
 // greyed as it closes (the corner bar's folder menus too).
 void EnableProjectMenuItems(TMainMenu& menu, bool on);
+// The items that need a logon (the Project Manager and a new project work
+// on the logon's folder tree), enabled at a logon and greyed at a log-off,
+// their shortcuts with them.
+void EnableLogonMenuItems(TMainMenu& menu, bool on);
 // The Edit menu for the control that has the focus (null: none).
 void UpdateEditMenu(TMainMenu& menu, const QWidget* focus, const IMenuFramePort& framePort,
                     const TMenuWindowState& window);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "browser/operations/ItemTransferDialog.h"
 #include "browser/panes/ProjectSide.h"
 #include "browser/services/MainWindow.h"
 #include "browser/services/WindowLogic.h"
@@ -20,7 +21,6 @@
 #include "core/records/EnumFolders.h"
 #include "core/records/Permissions.h"
 #include "rpc/BrowserClient.h"
-#include "snippets/FMoveSnippet.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/WindowHelpers.h"
 #include "workspace/FProjectCategories.h"
@@ -112,21 +112,8 @@ bool TPaneOperations::LockedAgainst(const TEnumProject& project, int32_t creator
 
 bool TPaneOperations::ChooseTransfer(const seam::TItemTransferSetup& setup,
                                      seam::TItemTransferChoice& choice) const {
-  if (fTransferDialog) return fTransferDialog(setup, choice);
   TBrowserClient* client = Client();
-  if (!client) return false;
-  TMoveSnippetForm form(*client);
-  form.SetItemName(setup.ItemName);
-  form.SetRightsCategory(setup.RightsCategory);
-  form.SetSource(setup.SourceCategoryId, setup.SourceProjectId);
-  if (RunModal(&form) != QDialog::Accepted) return false;
-  const TEnumFolder* project = form.ChosenProject();
-  if (!project) return false;
-  choice.DestProjectId = project->Id;
-  choice.CategoryId = form.GetCategoryId();
-  choice.CategoryName = form.GetCategoryName();
-  choice.Copy = form.IsCopy();
-  return true;
+  return client && RunItemTransferDialog(*client, setup, choice);
 }
 
 void TPaneOperations::InModalBracket(const std::function<void()>& work) const {

@@ -1,9 +1,7 @@
 // TPaneOperations: the main window's answers to the panes' commands on the
 // items a user selected (IPaneOperations). Every refusal is a message box
 // or an error report, and nothing is sent after one; what is sent goes
-// through the window's client. Windows a later change builds (the copy/move
-// dialog, the snippet box, the resource jobs, mail, to-do tasks, blocked
-// URLs) are reached through the named placeholders of WindowSeams.h.
+// through the window's client.
 //
 // The author lock is judged against the author of the project the items
 // belong to (the Scrapbook's author for the Scrapbook's items), not the
@@ -33,15 +31,11 @@ struct TItemProjectFacts;
 
 class TPaneOperations final : public IPaneOperations {
  public:
-  // The copy/move dialog of a transfer to another project; true on OK.
-  using TTransferDialog = std::function<bool(const seam::TItemTransferSetup&, seam::TItemTransferChoice&)>;
-
   TPaneOperations(IMainWindow& window, TProjectSide& side);
   ~TPaneOperations() override;
 
-  // Tests: the dialog the copy/move placeholder stands for, and the clock
-  // "now" is read from (local dates and the local - UTC offset follow it).
-  void SetTransferDialog(TTransferDialog dialog) { fTransferDialog = std::move(dialog); }
+  // Tests: the clock "now" is read from (local dates and the local - UTC
+  // offset follow it).
   void SetClock(TClock clock) { fClock = std::move(clock); }
   // The project last chosen for the Link Summary's "Scrapbook/Other Project"
   // (0 until first used).
@@ -121,8 +115,7 @@ class TPaneOperations final : public IPaneOperations {
   bool DeletesPermanently(const TEnumProject& project) const;
   // The author lock of the project keeps the creator's item from the user.
   bool LockedAgainst(const TEnumProject& project, int32_t creator) const;
-  // The dialog of a transfer to another project (the placeholder unless a
-  // test put one in).
+  // The copy/move dialog of a transfer to another project.
   bool ChooseTransfer(const seam::TItemTransferSetup& setup, seam::TItemTransferChoice& choice) const;
   // Deleting bookmarks or snippets: the delete right in the items' project,
   // the question (for good for administrators and personal projects), the
@@ -164,7 +157,6 @@ class TPaneOperations final : public IPaneOperations {
 
   IMainWindow& fWindow;
   TProjectSide& fSide;
-  TTransferDialog fTransferDialog;
   TClock fClock;
   mutable std::unique_ptr<TEnumProject> fScrapbookStandIn;
 };

@@ -30,7 +30,7 @@ void TPaneCommands::Run(const TPaneMenuItem& item) {
   IPaneOperations* ops = fDeps.Ops;
   switch (item.Command) {
     case TPaneCommand::None:
-    case TPaneCommand::Print:  // disabled: nothing prints a pane
+    case TPaneCommand::Print:  // greyed for good (ui/forms/GreyedForGood.cpp)
     case TPaneCommand::TransferToCategory:
     case TPaneCommand::AddToTour: return;  // submenus
     case TPaneCommand::Open: Open(pane, item.Tag); return;

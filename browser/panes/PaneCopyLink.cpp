@@ -33,3 +33,9 @@ std::string ResourceLinkToCopy(const TResourceRVProxy& pane) {
 bool CopySnippetLink(const TSnippetRVProxy& pane) { return ToClipboard(SnippetLinkToCopy(pane)); }
 
 bool CopyResourceLink(const TResourceRVProxy& pane) { return ToClipboard(ResourceLinkToCopy(pane)); }
+
+bool CopySnippetLink(const TEnumSnippet* snippet) { return snippet && ToClipboard(snippet->SourceUrl); }
+
+bool CopyResourceLink(const TEnumResource* resource) {
+  return resource && ToClipboard(ResourceSourceUrl(*resource));
+}

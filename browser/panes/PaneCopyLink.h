@@ -8,6 +8,8 @@
 
 #include <string>
 
+struct TEnumResource;
+struct TEnumSnippet;
 class TResourceRVProxy;
 class TSnippetRVProxy;
 
@@ -18,3 +20,6 @@ std::string ResourceLinkToCopy(const TResourceRVProxy& pane);
 // The commands: true when a link went to the clipboard.
 bool CopySnippetLink(const TSnippetRVProxy& pane);
 bool CopyResourceLink(const TResourceRVProxy& pane);
+// The same for one item (the Explorer bar's selected line; null: none).
+bool CopySnippetLink(const TEnumSnippet* snippet);
+bool CopyResourceLink(const TEnumResource* resource);

@@ -69,7 +69,6 @@ void ApplyPaneMenuRules(TPaneKind pane, const TPaneMenuState& state,
   const TRuleItems items(pane, item);
   const bool selection = state.Selected > 0;
   CheckModes(pane, state, item);
-  items.Enable("Print", false);  // nothing prints a pane
   switch (pane) {
     case pkBookmarks:
       items.Enable("Copy", selection);

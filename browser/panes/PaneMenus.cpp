@@ -1,6 +1,7 @@
 #include "browser/panes/PaneMenus.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -40,6 +41,7 @@ TPaneMenus::~TPaneMenus() {
 
 void TPaneMenus::Build() {
   std::map<std::string, QMenu*> submenus;
+  std::map<QMenu*, QActionGroup*> groups;
   for (const TPaneMenuItem& row : PaneMenuTable()) {
     std::unique_ptr<QMenu>& top = fMenus[row.Pane];
     if (!top) top = std::make_unique<QMenu>();
@@ -63,6 +65,12 @@ void TPaneMenus::Build() {
       const bool mode = row.Command == TPaneCommand::RatingMode || row.Command == TPaneCommand::KeywordMode ||
                         row.Command == TPaneCommand::UserMode;
       action->setCheckable(mode);
+      // A mode's options exclude each other: choosing one unticks the one chosen before.
+      if (mode) {
+        QActionGroup*& group = groups[parent];
+        if (!group) group = new QActionGroup(parent);
+        group->addAction(action);
+      }
       const TPaneMenuItem* item = &row;
       connect(action, &QAction::triggered, this, [this, item] { fCommands.Run(*item); });
     }
@@ -74,7 +82,7 @@ void TPaneMenus::Build() {
     const TPaneKind kind = pane;
     connect(menu.get(), &QMenu::aboutToShow, this, [this, kind] { PrepareMenu(kind); });
   }
-  HoldUnbuiltPaneItems([this](const std::string& name) { return Item(name); });
+  HoldGreyedPaneItems([this](const std::string& name) { return Item(name); });
 }
 
 void TPaneMenus::AttachTo(TPaneKind pane, QWidget* widget) {
@@ -185,6 +193,23 @@ void TPaneMenus::FillCategories(TPaneKind pane, QMenu& menu) {
     fCommands.TransferToCategory(pane, static_cast<int32_t>(item.Tag));
   });
   FillMenuFromModel(&menu, model);
+  GreyCategoryOfSelection(menu, SelectionCategories(pane));
+}
+
+std::vector<int32_t> TPaneMenus::SelectionCategories(TPaneKind pane) const {
+  std::vector<int32_t> ids;
+  auto add = [&ids](const auto& selected) {
+    for (const auto* item : selected) ids.push_back(item->CategoryId);
+  };
+  TProjectPanes& panes = *fDeps.Panes;
+  switch (pane) {
+    case pkBookmarks: add(panes.Bookmarks().GetSelectedList()); break;
+    case pkScrapbook: add(panes.Scrapbook().GetSelectedList()); break;
+    case pkResources: add(panes.Resources().GetSelectedList()); break;
+    case pkSnippets: add(panes.Snippets().GetSelectedList()); break;
+    default: break;
+  }
+  return ids;
 }
 
 void TPaneMenus::FillTours(TPaneKind pane, QMenu& menu) {

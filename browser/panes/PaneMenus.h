@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/panes/PaneCommands.h"
 #include "browser/panes/PaneMenuRules.h"
@@ -50,6 +51,8 @@ class TPaneMenus : public QObject {
   void AttachTo(TPaneKind pane, QWidget* widget);
   TPaneMenuState StateOf(TPaneKind pane) const;
   void FillCategories(TPaneKind pane, QMenu& menu);
+  // The categories of the pane's selected items.
+  std::vector<int32_t> SelectionCategories(TPaneKind pane) const;
   void FillTours(TPaneKind pane, QMenu& menu);
   // The pane's item taking the key, after its popup handler ran; null: none.
   QAction* KeyItem(TPaneKind pane, const QKeyCombination& key);

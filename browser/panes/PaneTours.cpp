@@ -1,5 +1,6 @@
 #include "browser/panes/PaneTours.h"
 
+#include <QAction>
 #include <QMenu>
 
 #include "browser/panes/ProjectPanes.h"
@@ -72,6 +73,22 @@ bool NewTourWithSites(const TPaneTours& context) {
   return true;
 }
 
+namespace {
+
+// The tours of the filled menu and of its "More..." levels.
+void GreyTours(QMenu& menu) {
+  for (QAction* item : menu.actions()) {
+    if (item->menu()) {
+      GreyTours(*item->menu());
+    } else if (item->data().toLongLong() > 0) {
+      item->setEnabled(false);
+      item->setStatusTip(QStringLiteral("Only a project bookmark, resource or snippet joins a tour"));
+    }
+  }
+}
+
+}  // namespace
+
 void FillPaneToursMenu(QMenu& menu, const TPaneTours& context) {
   ClearMenu(&menu);
   TMenuModelItem model;
@@ -79,4 +96,7 @@ void FillPaneToursMenu(QMenu& menu, const TPaneTours& context) {
       model, context.Tours, [context](const TMenuModelItem&) { NewTourWithSites(context); },
       [context](const TMenuModelItem& item) { AddSitesToTour(context, static_cast<int32_t>(item.Tag)); });
   FillMenuFromModel(&menu, model);
+  // Nothing selected that a tour can take (a page that is no project
+  // bookmark): the tours stay greyed; a new tour can still be made.
+  if (context.Sites && context.Sites().empty()) GreyTours(menu);
 }

@@ -14,5 +14,8 @@ class QAction;
 
 std::span<const TGreyedMenuItem> PaneUnbuiltItems();
 
-// Greys the table's items that `item` finds (by name; null: not in this menu).
-void HoldUnbuiltPaneItems(const std::function<QAction*(const std::string& name)>& item);
+// Greys the table's items and those the program's table of what stays
+// greyed for good lists for the Project Organizer ("project organizer",
+// ui/forms/GreyedForGood.h) that `item` finds (by name; null: not in this
+// menu).
+void HoldGreyedPaneItems(const std::function<QAction*(const std::string& name)>& item);

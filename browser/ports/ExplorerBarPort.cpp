@@ -42,6 +42,8 @@ TExplorerBarPort::~TExplorerBarPort() {
   ports.HasVisibleResources = nullptr;
   ports.DropUrl = nullptr;
   ports.DropStream = nullptr;
+  ports.LocalCopyPath = nullptr;
+  ports.DownloadResource = nullptr;
 }
 
 void TExplorerBarPort::Bind() {
@@ -58,6 +60,14 @@ void TExplorerBarPort::Bind() {
   ports.ShowSnippet = [&window](const TEnumSnippet& snippet) { window.ShowSnippetInBox(snippet); };
   ports.ViewResource = [&window](int32_t projectId, const TEnumResource& resource) {
     if (TEditResourcesManager* jobs = ResourceJobs(window.Client())) jobs->DownloadAndView(projectId, &resource, 1, 0);
+  };
+  // A resource is dragged as its local copy; one without is downloaded
+  // first when the user agrees, and said so once there.
+  ports.LocalCopyPath = [&window](int32_t projectId, const TEnumResource& resource) {
+    return ResourceLocalCopy(window.Client(), projectId, resource);
+  };
+  ports.DownloadResource = [&window](int32_t projectId, const TEnumResource& resource) {
+    DownloadResourceCopy(window.Client(), projectId, resource);
   };
   ports.DropUrl = [this](const std::string& url, int32_t categoryId, int32_t projectId) {
     DropUrl(url, categoryId, projectId);

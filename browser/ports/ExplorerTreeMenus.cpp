@@ -1,17 +1,20 @@
 #include "browser/ports/ExplorerTreeMenus.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
 #include <vector>
 
 #include "browser/chrome/CategoryMenu.h"
+#include "browser/panes/PaneCopyLink.h"
 #include "browser/panes/PaneKinds.h"
 #include "browser/panes/PaneMenuRules.h"
 #include "browser/panes/PaneMenus.h"
 #include "browser/panes/PaneOperations.h"
 #include "browser/panes/PaneTours.h"
 #include "browser/panes/PaneUnbuiltItems.h"
+#include "browser/panes/PaneViewSettings.h"
 #include "browser/ports/ExplorerToursMenu.h"
 #include "browser/ports/HistoryWindowPort.h"
 #include "browser/services/MainWindow.h"
@@ -20,10 +23,12 @@
 #include "browser/viewer/ExplorerBar.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "core/records/EnumResources.h"
+#include "core/records/ResourceFields.h"
 #include "core/records/EnumSnippets.h"
 #include "core/records/EnumURLs.h"
 #include "rpc/BrowserClient.h"
 #include "ui/adapters/MenuModelFill.h"
+#include "ui/adapters/ReportAdapter.h"
 #include "ui/forms/FBase.h"
 #include "ui/forms/WindowHelpers.h"
 #include "workspace/FHistory.h"
@@ -146,7 +151,7 @@ QMenu* TExplorerTreeMenus::Build(int kind) {
   const int handlers = kind == 1 ? cmfHandler : 0;
   auto* menu = new QMenu();
   ClonePopupMenu(nullptr, source, menu,
-                 cmfFillTarget | cmfTag | cmfEnabled | cmfChecked | cmfImage | cmfDefault | handlers);
+                 cmfFillTarget | cmfTag | cmfEnabled | cmfChecked | cmfImage | cmfDefault | cmfName | handlers);
   menu->setObjectName(QStringLiteral("ExplorerTreeMenu%1").arg(kind));
   fMenus[kind].reset(menu);  // Item() finds the copies through it while they are wired
   switch (kind) {
@@ -157,7 +162,7 @@ QMenu* TExplorerTreeMenus::Build(int kind) {
     case 4: BuildNavigation(*menu); break;
     default: break;
   }
-  HoldUnbuiltPaneItems([this, kind](const std::string& name) { return Item(kind, name); });
+  HoldGreyedPaneItems([this, kind](const std::string& name) { return Item(kind, name); });
   return fMenus[kind].release();
 }
 
@@ -183,6 +188,14 @@ void TExplorerTreeMenus::Command(int kind, const std::string& name, std::functio
 void TExplorerTreeMenus::Hide(int kind, std::initializer_list<std::string> names) {
   for (const std::string& name : names)
     if (QAction* item = Item(kind, name)) item->setVisible(false);
+}
+
+void TExplorerTreeMenus::CopyItem(int kind, int32_t id) {
+  TPaneMenus* panes = PaneMenus();
+  TProjectPanes* organizer = panes ? panes->Deps().Panes : nullptr;
+  const TReportAdapter* adapter = organizer ? PaneAdapter(*organizer, kTreeMenuSource[kind]) : nullptr;
+  const std::string text = adapter ? adapter->GetRecordText(id) : std::string();
+  if (!text.empty()) QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
 bool TExplorerTreeMenus::BrowserTabCurrent() const { return fFrame.CurrentBrowserTab() != nullptr; }
@@ -258,6 +271,9 @@ void TExplorerTreeMenus::BuildBookmarks(QMenu& menu, int kind) {
     Command(kind, p + opens[mode], [this, mode, selected] {
       if (IPaneOperations* ops = Ops()) ops->OpenBookmark(mode, selected());
     });
+  Command(kind, p + "Copy", [this, kind, selected] {
+    if (const TEnumBookmark* bookmark = selected()) CopyItem(kind, bookmark->Id);
+  });
   Command(kind, p + "Delete", [this, selected, project] {
     if (IPaneOperations* ops = Ops()) ops->DeleteBookmarks(project(), TreeMenuList(selected()));
   });
@@ -308,6 +324,7 @@ void TExplorerTreeMenus::PrepareBookmarks(int kind, bool fill) {
                                            categories);
       });
       FillMenuFromModel(&submenu, model);
+      if (selected) GreyCategoryOfSelection(submenu, {selected->CategoryId});
     }
   }
   for (const char* name : {"Copy", "Delete"})
@@ -335,7 +352,10 @@ void TExplorerTreeMenus::BuildSnippets(QMenu& menu) {
     else
       MessageDlg("A snippet must be selected first", TMsgDlgType::Error, QMessageBox::Ok);
   });
-  Command(kind, p + "Copy", [] {});
+  Command(kind, p + "Copy", [this, selected] {
+    if (const TEnumSnippet* snippet = selected()) CopyItem(kind, snippet->Id);
+  });
+  Command(kind, p + "CopyLink", [selected] { CopySnippetLink(selected()); });
   Command(kind, p + "Move", [this, selected] {
     if (IPaneOperations* ops = Ops()) ops->TransferSnippetsToProject(ops->CurrentProject(), TreeMenuList(selected()));
   });
@@ -382,10 +402,12 @@ void TExplorerTreeMenus::PrepareSnippets(bool fill) {
                                           categories);
       });
       FillMenuFromModel(transfer->menu(), model);
+      if (selected) GreyCategoryOfSelection(*transfer->menu(), {selected->CategoryId});
     }
   }
   for (const char* name : {"Copy", "Delete"})
     if (QAction* item = Item(kind, p + name)) item->setEnabled(selected != nullptr);
+  if (QAction* link = Item(kind, p + "CopyLink")) link->setEnabled(selected && !selected->SourceUrl.empty());
   // A snippet's caption and note, or without a snippet the categories.
   if (QAction* properties = Item(kind, p + "Properties")) properties->setEnabled(true);
   if (QAction* tours = Item(kind, p + "AddToTour")) {
@@ -416,6 +438,10 @@ void TExplorerTreeMenus::BuildResources(QMenu& menu) {
       if (IPaneOperations* ops = Ops()) (ops->*call)(selected());
     });
   }
+  Command(kind, p + "Copy", [this, selected] {
+    if (const TEnumResource* resource = selected()) CopyItem(kind, resource->Id);
+  });
+  Command(kind, p + "CopyLink", [selected] { CopyResourceLink(selected()); });
   Command(kind, p + "Delete", [this, selected] {
     const TEnumResource* resource = selected();
     if (!resource) {
@@ -447,12 +473,13 @@ void TExplorerTreeMenus::PrepareResources(bool fill) {
           ops->TransferResourcesToCategory(static_cast<int32_t>(item.Tag), TreeMenuList(selected));
       });
       FillMenuFromModel(transfer->menu(), model);
+      if (selected) GreyCategoryOfSelection(*transfer->menu(), {selected->CategoryId});
     }
   }
   const bool locked = selected && (selected->Flags & rfLocked);
   const std::pair<const char*, bool> states[] = {
       {"AddToTour", selected != nullptr},
-      {"CopyLink", selected != nullptr},
+      {"CopyLink", selected && !ResourceSourceUrl(*selected).empty()},
       {"Copy", selected != nullptr},
       {"Lock", selected && !locked},
       {"Unlock", locked},
@@ -504,7 +531,10 @@ void TExplorerTreeMenus::BuildNavigation(QMenu& menu) {
     if (IPaneOperations* ops = Ops()) ops->DeleteOldUrls();
   });
   Command(kind, p + "DeleteSelectedUrls", [this] { DeleteSelectedUrl(); });
-  Hide(kind, {p + "DisplayModes", p + "Sep5", p + "SelectAll"});
+  Command(kind, p + "Copy", [this, selected] {
+    if (const TEnumUrl* entry = selected()) CopyItem(kind, entry->Id);
+  });
+  Hide(kind, {p + "DisplayModes", p + "Sep5", p + "SelectAll", p + "CopyLink"});
   QObject::connect(&menu, &QMenu::aboutToShow, &menu, [this] { PrepareNavigation(true); });
 }
 

@@ -69,6 +69,8 @@ class TExplorerTreeMenus {
   void PrepareNavigation(bool fill);
   void FillTours(QMenu& menu, int kind);
   void DeleteSelectedUrl();
+  // Copy: the line of the item with the id as its Organizer pane shows it.
+  void CopyItem(int kind, int32_t id);
 
   // The copy of the pane item named so (null: none).
   QAction* Item(int kind, const std::string& name) const;

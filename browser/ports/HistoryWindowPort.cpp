@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "browser/chrome/FControlBar.h"
+#include "browser/operations/ItemTransferDialog.h"
 #include "browser/services/MainWindow.h"
 #include "browser/services/ResourceJobs.h"
 #include "browser/services/ResourceServices.h"
@@ -23,6 +24,9 @@
 #include "workspace/FHistory.h"
 
 namespace {
+
+// The resource jobs' mode of a resource opened to be looked at.
+constexpr int kViewMode = 1;
 
 // Tells whether a window was shown or hidden by the program or the user (not
 // by the window system, which hides it with a minimised owner).
@@ -197,14 +201,11 @@ bool THistoryWindowPort::EditSnippetProperties(const TEnumSnippet& snippet) {
   return fWindow.SnippetCommands().EditSnippetProperties(snippet);
 }
 
-// ---- the later windows -----------------------------------------------------------
-
-bool THistoryWindowPort::Offers(TCommand command) const {
-  return command == TCommand::ResourceProperties || command == TCommand::AddToDoTask || command == TCommand::BlockUrl;
-}
+// ---- the item commands' windows and jobs ------------------------------------------
 
 void THistoryWindowPort::DownloadAndView(int32_t projectId, const TEnumResource& resource) {
-  if (TEditResourcesManager* jobs = ResourceJobs(fWindow.Client())) jobs->DownloadAndView(projectId, &resource, 1, 0);
+  if (TEditResourcesManager* jobs = ResourceJobs(fWindow.Client()))
+    jobs->DownloadAndView(projectId, &resource, kViewMode, ejfDeleteLocalCopy);
 }
 
 bool THistoryWindowPort::EditResourceProperties(int32_t projectId, TEnumResource& resource, bool fileNameEditable,
@@ -213,9 +214,22 @@ bool THistoryWindowPort::EditResourceProperties(int32_t projectId, TEnumResource
                                                                      categoryText);
 }
 
-bool THistoryWindowPort::ChooseTransfer(const std::string&, int32_t, int32_t, int32_t, TTransferChoice&) {
-  seam::Reached("ChooseTransfer");
-  return false;
+bool THistoryWindowPort::ChooseTransfer(const std::string& kindName, int32_t kindCode, int32_t categoryId,
+                                        int32_t sourceProjectId, TTransferChoice& choice) {
+  TBrowserClient* client = fWindow.Client();
+  if (!client) return false;
+  seam::TItemTransferSetup setup;
+  setup.ItemName = kindName;
+  setup.RightsCategory = static_cast<uint8_t>(kindCode);
+  setup.SourceCategoryId = categoryId;
+  setup.SourceProjectId = sourceProjectId;
+  seam::TItemTransferChoice chosen;
+  if (!RunItemTransferDialog(*client, setup, chosen)) return false;
+  choice.DestProjectId = chosen.DestProjectId;
+  choice.CategoryId = chosen.CategoryId;
+  choice.CategoryText = chosen.CategoryName;
+  choice.Copy = chosen.Copy;
+  return true;
 }
 
 void THistoryWindowPort::AddToDoTask(QWidget*, int32_t projectId, const std::string& url) {

@@ -67,14 +67,11 @@ class THistoryWindowPort final : public IHistoryWindowPort {
   bool EditBookmarkProperties(int32_t projectId, const TEnumBookmark& bookmark, bool isNew, bool allowProjectChoice,
                               const std::string& caption) override;
   bool EditSnippetProperties(const TEnumSnippet& snippet) override;
-  // The resource properties dialog is the main window's; the other windows
-  // the item and tour commands would open are built later: each is one
-  // named placeholder (WindowSeams.h) that reports no success, and Offers
-  // tells the window to keep their items greyed.
-  bool Offers(TCommand command) const override;
+  // A viewed resource is a read-only copy: it is deleted once closed.
   void DownloadAndView(int32_t projectId, const TEnumResource& resource) override;
   bool EditResourceProperties(int32_t projectId, TEnumResource& resource, bool fileNameEditable,
                               std::string& categoryText) override;
+  // The program's copy/move dialog (browser/operations/ItemTransferDialog.h).
   bool ChooseTransfer(const std::string& kindName, int32_t kindCode, int32_t categoryId, int32_t sourceProjectId,
                       TTransferChoice& choice) override;
   void AddToDoTask(QWidget* owner, int32_t projectId, const std::string& url) override;

@@ -4,7 +4,6 @@
 #include "browser/services/WindowLogic.h"
 #include "browser/session/ConnectionPorts.h"
 #include "workspace/FNewProject.h"
-#include "workspace/ProjectsSeams.h"
 
 namespace {
 
@@ -17,8 +16,8 @@ bool LoggedOn(const IMainWindow& window) {
 bool NewProjectCommand(IMainWindow& window, const std::string& handler) {
   if (handler != "miProjectNewClick") return false;
   if (!LoggedOn(window)) return true;
-  if (TNewProjectForm::Execute(*window.Client(), window.Hooks(), &window.Widget(),
-                              ProjectsServices().Offers(IProjectsServices::TService::NewProjectWizard)) == kNewProjectUseWizard)
+  // The wizard is the program's own: its button is always offered.
+  if (TNewProjectForm::Execute(*window.Client(), window.Hooks(), &window.Widget(), true) == kNewProjectUseWizard)
     window.PostToWindow(IMainWindow::WM_NEW_PROJECT_WIZARD_CREATE);
   return true;
 }

@@ -2,10 +2,13 @@
 
 #include "browser/ports/HistoryWindowPort.h"
 #include "browser/services/MainWindow.h"
+#include "browser/services/ResourceJobs.h"
 #include "browser/session/ProjectSwitchPorts.h"
 #include "rpc/BrowserClient.h"
 #include "ui/forms/WindowHelpers.h"
 #include "workspace/FSiteItems.h"
+#include "workspace/SiteItems.h"
+#include "workspace/TreeDropAdapters.h"
 
 TSiteItemsWindowPort::TSiteItemsWindowPort(IMainWindow& window) : fWindow(window) {}
 
@@ -22,6 +25,15 @@ void TSiteItemsWindowPort::Create() {
     return window.HistoryPort();
   };
   form->SetOnChange([this] { Changed(); });
+  // A resource is dragged as its local copy, as from the Explorer bar.
+  for (TExplorerTVSource* source : {&form->DragSource().TreeSource(), &form->DragSource().ListSource()}) {
+    source->LocalCopyPath = [&window](int32_t projectId, const TEnumResource& resource) {
+      return ResourceLocalCopy(window.Client(), projectId, resource);
+    };
+    source->DownloadResource = [&window](int32_t projectId, const TEnumResource& resource) {
+      DownloadResourceCopy(window.Client(), projectId, resource);
+    };
+  }
 }
 
 void TSiteItemsWindowPort::Release() {

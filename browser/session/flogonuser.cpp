@@ -111,6 +111,7 @@ TLogonForm::TLogonForm(QWidget* owner) : TBaseForm(owner) {
 
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  BindHelpButton(btnHelp);
   connect(btnChangePassword, &QPushButton::clicked, this, [this] { SetChangePassword(!fChangePassword); });
   connect(editPassword, &QLineEdit::textChanged, this, [this] { PasswordChanged(); });
   // The two buttons act as one group once either is set.

@@ -186,6 +186,22 @@ void TExplorerBar::WireDropTarget(TExplorerTVTarget& target) {
   target.OnDropClip = [this](TExplorerTVTarget&, const TDropClip& clip) {
     if (fPorts.SnippetDrop) fPorts.SnippetDrop(clip);
   };
+  // What is dragged off the program's snippet page is not taken here.
+  target.IsSnippetPageDrag = [this, &target] {
+    return target.DragFromThisProgram() && fPorts.ShowsSnippetPage && fPorts.ShowsSnippetPage(fSheet.GetBrowserTab());
+  };
+}
+
+std::unique_ptr<TExplorerTVSource> TExplorerBar::NewDragSource(QTreeWidget& tree, int32_t projectId) {
+  auto source = std::make_unique<TExplorerTVSource>(&tree);
+  source->Project = projectId;
+  source->LocalCopyPath = [this](int32_t project, const TEnumResource& resource) {
+    return fPorts.LocalCopyPath ? fPorts.LocalCopyPath(project, resource) : std::string();
+  };
+  source->DownloadResource = [this](int32_t project, const TEnumResource& resource) {
+    if (fPorts.DownloadResource) fPorts.DownloadResource(project, resource);
+  };
+  return source;
 }
 
 // ---- the branches, alike in both trees ----------------------------------------------
@@ -270,8 +286,7 @@ void TExplorerBar::BuildProjectTree() {
   fProjectTarget = std::make_unique<TExplorerTVTarget>(&tree);
   WireDropTarget(*fProjectTarget);
   fProject = fPorts.ProjectLists ? fPorts.ProjectLists() : TExplorerLists{};
-  fProjectSource = std::make_unique<TExplorerTVSource>(&tree);
-  fProjectSource->Project = fProject.ProjectId;
+  fProjectSource = NewDragSource(tree, fProject.ProjectId);
   fProjectBookmarks = BookmarkBranch(tree, fProject);
   fNavHistory = NavigationBranch(tree, fProject);
   if (fPorts.HasVisibleResources && fPorts.HasVisibleResources()) AddProjectResources();
@@ -294,8 +309,7 @@ void TExplorerBar::BuildScrapbookTree() {
   fScrapbookTarget = std::make_unique<TExplorerTVTarget>(&tree);
   WireDropTarget(*fScrapbookTarget);
   fScrapbook = fPorts.ScrapbookLists ? fPorts.ScrapbookLists() : TExplorerLists{};
-  fScrapbookSource = std::make_unique<TExplorerTVSource>(&tree);
-  fScrapbookSource->Project = fScrapbook.ProjectId;
+  fScrapbookSource = NewDragSource(tree, fScrapbook.ProjectId);
   fScrapbookBookmarks = BookmarkBranch(tree, fScrapbook);
   fScrapbookSnippets = SnippetBranch(tree, fScrapbook);
   if (fPorts.HasVisibleResources && fPorts.HasVisibleResources()) AddScrapbookResources();

@@ -33,6 +33,7 @@ class THooks;
 class TPanelBar;
 class TShellTreeModel;
 class TDocumentsSheet;
+class TBrowserTabSheet;
 class TEditResources;
 class TEnumBookmark;
 class TEnumBookmarks;
@@ -93,6 +94,13 @@ struct TExplorerBarPorts {
   std::function<void(const std::string& text)> OpenUrl;
   std::function<void(const TEnumSnippet& snippet)> ShowSnippet;
   std::function<void(int32_t projectId, const TEnumResource& resource)> ViewResource;
+  // Dragging a resource out: the full path of its local copy in the project
+  // (empty: none), and the download of one the user agreed to.
+  std::function<std::string(int32_t projectId, const TEnumResource& resource)> LocalCopyPath;
+  std::function<void(int32_t projectId, const TEnumResource& resource)> DownloadResource;
+  // Whether the browser tab shows the program's snippet page (a drag
+  // started there is not taken by the trees of the bar beside it).
+  std::function<bool(const TBrowserTabSheet* tab)> ShowsSnippetPage;
   // Drops on the trees, with the ids of the node dropped on.
   std::function<void(const std::string& url, const std::string& title, int32_t projectId, int32_t categoryId)>
       AddBookmark;
@@ -118,6 +126,8 @@ class TExplorerBar : public QObject {
   QTreeView& ShellTree() const { return *fShellTree; }
   QTreeWidget& ProjectTree() const { return *fProjectTree; }
   QTreeWidget& ScrapbookTree() const { return *fScrapbookTree; }
+  // The drag source on the project tree (null until the bar was first shown).
+  TExplorerTVSource* ProjectDragSource() const { return fProjectSource.get(); }
   TShellTreeModel& ShellModel() const { return *fShellModel; }
   bool ShellFilled() const { return fShellFilled; }
   // The rest timer over the Explorer tree (a drag resting there opens folders).
@@ -166,6 +176,8 @@ class TExplorerBar : public QObject {
   std::unique_ptr<TSnippetTVProxy> SnippetBranch(QTreeWidget& tree, const TExplorerLists& lists);
   std::unique_ptr<TResourceTVProxy> ResourceBranch(QTreeWidget& tree, const TExplorerLists& lists);
   void WireDropTarget(TExplorerTVTarget& target);
+  // A drag source on the tree whose resources are those of the project.
+  std::unique_ptr<TExplorerTVSource> NewDragSource(QTreeWidget& tree, int32_t projectId);
   void TabChanged();
   void FillShellTree();
   void Arrange();

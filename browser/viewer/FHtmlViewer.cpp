@@ -151,6 +151,9 @@ void THtmlViewerFrame::InitFrame() {
   fStrip->addTab(fFirstPage->windowTitle());
   fSelecting = false;
   fKeywordTimer.start();
+  ExplorerPorts.ShowsSnippetPage = [this](const TBrowserTabSheet* tab) {
+    return tab && tab == SnippetTab && SnippetsPage();
+  };
   fDocuments = new TDocumentsSheet(fArea, fHub, ExplorerPorts);
   fDocuments->setObjectName(QStringLiteral("DocumentsSheet"));
   fArea->layout()->addWidget(fDocuments);

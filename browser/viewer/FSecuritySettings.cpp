@@ -62,7 +62,7 @@ TSecuritySettingsForm::TSecuritySettingsForm(QWidget* owner) : TBaseForm(owner) 
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   fHelp = buttons->button(QDialogButtonBox::Help);
-  OnHelp = [](int context) { HtmlHelpCall(kHelpContext, context); };
+  OnHelp = [](int context) { ShowHelp(kHelpContext, context); };
   connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
     if (OnHelp) OnHelp(HelpContext());
   });

@@ -44,6 +44,14 @@ void TPageBookmarks::AddBookmarkForPage(bool toCurrentProject) {
     AddPageToOtherProject(entry, frame, selected);
 }
 
+void TPageBookmarks::AddUrlToOtherProject(const std::string& url, const std::string& title) {
+  if (url.empty()) return;
+  TEnumUrl entry;
+  entry.Url = url;
+  entry.Title = title;
+  AddPageToOtherProject(entry, -1, fDeps.Page.SelectedText());
+}
+
 std::unique_ptr<TEnumBookmark> TPageBookmarks::BookmarkFromPage(const TEnumUrl& entry, int frame,
                                                                 const std::string& selected) const {
   auto bookmark = std::make_unique<TEnumBookmark>();

@@ -46,6 +46,9 @@ class TPageBookmarks {
 
   explicit TPageBookmarks(TDeps deps);
 
+  // The page menu's "Add bookmark to Scrapbook/Other Projects...": the link
+  // or page under the click, to the Scrapbook or a project chosen in the dialog.
+  void AddUrlToOtherProject(const std::string& url, const std::string& title);
   void AddBookmarkForPage(bool toCurrentProject);
   std::unique_ptr<TEnumBookmark> BookmarkFromPage(const TEnumUrl& entry, int frame, const std::string& selected) const;
   void AddPageToProject(const TEnumUrl& entry, int frame, const std::string& selected);

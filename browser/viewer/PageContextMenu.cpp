@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <tuple>
 
 #include "browser/viewer/EncodingMenu.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerCommands.h"
 #include "core/debug.h"
+#include "ui/forms/GreyedForGood.h"
 #include "web/tab/OBrowserTab.h"
 #include "web/tab/ZTWWebBrowser.h"
 
@@ -64,8 +66,12 @@ void TPageContextMenu::BuildEncodingMenu(QMenu& menu) {
   };
   add(kMenuAutoDetect, QStringLiteral("Auto Detect"));
   // The engine cannot show a page in another reading direction.
-  add(kMenuRightToLeft, QStringLiteral("Right To Left"))->setEnabled(false);
-  add(kMenuLeftToRight, QStringLiteral("Left to Right"))->setEnabled(false);
+  for (const auto& [id, name, caption] : {std::tuple{kMenuRightToLeft, "miEncodingRightToLeft", "Right To Left"},
+                                          std::tuple{kMenuLeftToRight, "miEncodingLeftToRight", "Left to Right"}}) {
+    QAction* item = add(id, QString::fromUtf8(caption));
+    item->setObjectName(name);
+    HoldGreyedForGood("encoding menu", item);
+  }
   auto* group = new QActionGroup(&menu);
   const char* family = nullptr;
   int position = 0;
@@ -233,6 +239,8 @@ void TPageContextMenu::CommandItemClick(QAction& item) {
   const uint32_t tag = TagOf(item);
   if (tag < kCommandItemTag) {
     const QString name = item.objectName();
+    // The entries the window fills (its tours) run on their own trigger.
+    if (name.isEmpty()) return;
     if (name == "miSaveImageResource") {
       if (fFrame.OnSaveAsResource) fFrame.OnSaveAsResource(fInfo.ImageSrc, fInfo.ImageSrc);
     } else if (name == "miSaveTargetResource") {
@@ -312,9 +320,10 @@ void TPageContextMenu::Popup(TBrowserTabSheet& tab, const TContextInfo& info, co
     fUrl = info.LinkHref;
     if (!info.LinkText.empty()) fTitle = info.LinkText;
   }
-  for (QAction* item : fMenu.actions())
-    if (item->objectName() == "miOpenNewWindow") item->setEnabled(!info.LinkHref.empty());
   if (fFrame.OnContextMenu) fFrame.OnContextMenu(info.LinkHref.empty() ? nullptr : &fInfo);
+  // Only a link opens in a new window, whatever the window's own items allow.
+  for (QAction* item : fMenu.actions())
+    if (item->objectName() == "miOpenNewWindow" && info.LinkHref.empty()) item->setEnabled(false);
   fKinds = ContextKindsOf(info);
   for (QAction* item : fMenu.actions()) UpdateCommandItem(*item);
   QPointer<TBrowserTabSheet> guard(&tab);

@@ -248,6 +248,8 @@ class TBrowserForm : public QMainWindow, public IMainWindow {
   // nothing.
   void SetPageBookmarkPort(IPageBookmarkPort* port);
   void AddBookmarkForPage(bool toCurrentProject);
+  // The page menu's link or page to the Scrapbook or another project.
+  void AddUrlToOtherProject(const std::string& url, const std::string& title);
   // Made at the first command that can run; null before.
   TPageBookmarks* PageBookmarks() const { return fPageBookmarks.get(); }
   // The bookmark properties dialog: true on OK; with a selectable project

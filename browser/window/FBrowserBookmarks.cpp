@@ -35,6 +35,10 @@ void TBrowserForm::AddBookmarkForPage(bool toCurrentProject) {
   if (TPageBookmarks* commands = PageCommands()) commands->AddBookmarkForPage(toCurrentProject);
 }
 
+void TBrowserForm::AddUrlToOtherProject(const std::string& url, const std::string& title) {
+  if (TPageBookmarks* commands = PageCommands()) commands->AddUrlToOtherProject(url, title);
+}
+
 bool TBrowserForm::EditBookmark(int32_t projectId, const TEnumBookmark& bookmark, bool lookup, bool projectSelectable,
                                 const std::string& captionName, int32_t* chosenProject) {
   if (!fClient) return false;

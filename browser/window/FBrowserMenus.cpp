@@ -92,9 +92,10 @@ void TBrowserForm::CreateMenus() {
   fFrameCallbacks = std::make_unique<TFrameCallbacks>(*fMainMenu, *fCommands, *fMenuPorts, *fMenuPorts, *fMenuPorts);
   fEventPorts = std::make_unique<TWindowEventPorts>(*this, *fMenuPorts);
   fEvents = std::make_unique<TWindowEvents>(*fEventPorts);
-  // Nothing needs a project before one is open; items whose windows are
-  // still to come stay greyed.
+  // Nothing needs a project or a logon before there is one; items whose
+  // windows are still to come stay greyed.
   EnableProjectMenuItems(*fMainMenu, false);
+  EnableLogonMenuItems(*fMainMenu, false);
   HoldGreyedMenuItems(*fMainMenu);
   // The Edit menu follows the focused control.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {

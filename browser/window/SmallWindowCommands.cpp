@@ -7,7 +7,9 @@
 #include "browser/window/EncryptFilesCommand.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/WindowChrome.h"
+#include "ui/forms/FileDialogs.h"
 #include "ui/forms/WindowHelpers.h"
+#include "ui/pictures/OSkin.h"
 
 TSmallWindowCommands::TSmallWindowCommands(TBrowserForm& window)
     : fWindow(window), fTimeSync(std::make_unique<TTimeSyncCommand>()) {}
@@ -28,8 +30,21 @@ bool TSmallWindowCommands::Command(const std::string& handler) {
     fTimeSync->Run(DialogOwner());
   } else if (handler == "miProjectEncryptFilesClick") {
     OpenEncryptFilesDialog(fWindow);
+  } else if (handler == "miHelpSkinClick") {
+    ChooseSkin();
   } else {
     return false;
   }
   return true;
+}
+
+// The current skin goes in any case; a picture that cannot be read leaves
+// none. Every window is painted again either way.
+void TSmallWindowCommands::ChooseSkin() {
+  std::string file;
+  TFileDialogOptions options;
+  options.Title = "Select 16 or 256 color skin graphic";
+  options.Filter = "Graphic files|*.bmp;*.gif";
+  ChooseOpenFile(options, file, DialogOwner());
+  SelectSkin(file);
 }

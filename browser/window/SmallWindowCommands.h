@@ -1,6 +1,6 @@
 // The menu commands that open the browser's small windows: "About...",
-// "Tip of the day...", "ClipPad...", "Internet Time Sync..." and "Encrypt
-// Files...". The window forwards the handlers its other commands do not
+// "Tip of the day...", "ClipPad...", "Internet Time Sync...", "Encrypt
+// Files..." and "Select Skin...". The window forwards the handlers its other commands do not
 // carry out.
 #pragma once
 
@@ -19,6 +19,9 @@ class TSmallWindowCommands {
   bool Command(const std::string& handler);
 
  private:
+  // "Select Skin...": the open dialog for a picture to tile the windows with.
+  void ChooseSkin();
+
   TBrowserForm& fWindow;
   std::unique_ptr<TTimeSyncCommand> fTimeSync;  // one check at a time
 };

@@ -17,7 +17,6 @@
 #include "core/OSettings.h"
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/controls/EzRgnBtn.h"
-#include "workspace/ProjectsSeams.h"
 
 void BindToolbarCommands(TBrowserForm& window, THtmlViewerFrame& frame) {
   TViewerToolbar& bar = frame.Toolbar();
@@ -36,7 +35,4 @@ void BindToolbarCommands(TBrowserForm& window, THtmlViewerFrame& frame) {
     TWhoIsForm form(window.Settings(), &window);
     RunModal(&form);
   };
-  // The project search starts in its dialog.
-  bar.Button(TViewerToolbar::btnProjectSearch)
-      .SetEnabled(ProjectsServices().Offers(IProjectsServices::TService::SearchDialog));
 }

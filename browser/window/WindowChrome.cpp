@@ -14,6 +14,7 @@
 
 #include "analysis/OBannerManager.h"
 #include "analysis/ResearchStats.h"
+#include "browser/chrome/BrowserCommands.h"
 #include "browser/chrome/CWebStatusBar.h"
 #include "browser/chrome/ControlBarTexts.h"
 #include "browser/chrome/FControlBar.h"
@@ -218,8 +219,13 @@ void TWindowChrome::SessionStarted() {
 
 void TWindowChrome::StatusBarClicked(Qt::MouseButton button, QPoint pos) {
   if (button != Qt::LeftButton || !fWindow.Client()) return;
-  if (fPanels->ClipPadPanelRect().contains(pos)) OpenClipPad();
-  if (fPanels->SecurityPanelRect().contains(pos)) ShowSecuritySettings(*this, DialogOwner());
+  // A press on a panel's icon chooses the menu item the panel stands for.
+  using TArea = TBrowserCommands::TStatusArea;
+  const std::pair<QRect, TArea> areas[] = {{fPanels->CollabPanelRect(), TArea::Collaboration},
+                                           {fPanels->SecurityPanelRect(), TArea::Security},
+                                           {fPanels->ClipPadPanelRect(), TArea::ClipPad}};
+  for (const auto& [rect, area] : areas)
+    if (rect.contains(pos)) fWindow.Commands().StatusBarPress(area);
 }
 
 void TWindowChrome::OpenClipPad() {
@@ -713,14 +719,7 @@ std::optional<std::string> TWindowChrome::CurrentBrowserUrl() const {
   return tab->URL();
 }
 
-// ---- security settings host --------------------------------------------------------
-
-TSecuritySettings& TWindowChrome::SecurityManager() {
-  return fWindow.ViewerSide() ? fWindow.ViewerSide()->SecurityManager() : fSecurity;
-}
-
-TUserGUI& TWindowChrome::UserGui() { return fWindow.Client()->GUIConfig; }
-
-void TWindowChrome::ApplyEngineSettings(const TSecuritySettings& settings) {
-  if (fWindow.ViewerSide()) fWindow.ViewerSide()->ApplyEngineSettings(settings);
+bool TWindowChrome::UsesEngineSecurityDefaults() const {
+  TWindowViewer* viewer = fWindow.ViewerSide();
+  return viewer && viewer->SecurityManager().UseIESettings;
 }

@@ -19,7 +19,6 @@
 
 #include "browser/chrome/BannerArea.h"
 #include "browser/chrome/BrowserStatusPanels.h"
-#include "browser/viewer/SecuritySettingsCommand.h"
 #include "browser/window/ToDoPorts.h"
 #include "core/records/UserSettings.h"
 
@@ -44,8 +43,7 @@ class TWindowsMenu;
 class TWindowChrome : public IStatusPanelsHost,
                       public IToDoPort,
                       public IToDoWindowFactory,
-                      public IBannerAreaPort,
-                      public ISecuritySettingsHost {
+                      public IBannerAreaPort {
  public:
   explicit TWindowChrome(TBrowserForm& window);
   ~TWindowChrome() override;
@@ -88,7 +86,7 @@ class TWindowChrome : public IStatusPanelsHost,
   void ShowClipPad(bool show);
   void SaveClipPadIfChanged();
   // The collaboration icon and server build may have changed.
-  void RepaintStatusBar() override;
+  void RepaintStatusBar();
   void FreeChromeWindows();
   void ResetControlBar();
   void ClearSessionMarks();
@@ -150,7 +148,8 @@ class TWindowChrome : public IStatusPanelsHost,
   void ShowPendingOutstandingTasks();
 
   // ---- IStatusPanelsHost ----
-  bool UsesEngineSecurityDefaults() const override { return fSecurity.UseIESettings; }
+  // The view frame's settings (the user's record).
+  bool UsesEngineSecurityDefaults() const override;
   QString CurrentPageAge() const override { return {}; }
 
   // ---- IToDoPort ----
@@ -187,13 +186,6 @@ class TWindowChrome : public IStatusPanelsHost,
   void CommentsSetKeywords(const std::string& keywords) override;
   void CommentsSetExpanded(bool expanded) override;
   void ShowSnippetPage(intptr_t snippet) override;
-
-  // ---- ISecuritySettingsHost ----
-  // The view frame's settings (the user's record); the chrome's own copy
-  // only while no view frame exists.
-  TSecuritySettings& SecurityManager() override;
-  TUserGUI& UserGui() override;
-  void ApplyEngineSettings(const TSecuritySettings& settings) override;
 
   // The clip pad, for servers that keep one ("ClipPad..." and its panel).
   void OpenClipPad();
@@ -238,7 +230,6 @@ class TWindowChrome : public IStatusPanelsHost,
   int fRoomForBarWidth = -1;  // the bar's width the banner's room was measured for; -1 none
   QMenu* fWindowsMenuWidget = nullptr;
   std::unique_ptr<TWindowsMenu> fWindowsMenu;
-  TSecuritySettings fSecurity;
   TAlarmSettingsDB fAlarms;
   bool fProjectOpen = false;
 };

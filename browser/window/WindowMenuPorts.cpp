@@ -250,17 +250,8 @@ void TWindowMenuPorts::OpenFolder(const std::string& path) {
 }
 
 void TWindowMenuPorts::RunMailClient(bool news) { RunMailOrNewsCommand(news ? "News" : "Mail"); }
-// Without the help pages the user is told where they were looked for.
-void TWindowMenuPorts::ShowHelpTopics() {
-  if (HtmlHelpCall(kHelpDisplayTopic) == 0) TellNoHelpPages();
-}
-void TWindowMenuPorts::ShowHelpContext() {
-  if (HtmlHelpCall(kHelpContext, kHelpContextMainWindow) == 0) TellNoHelpPages();
-}
-void TWindowMenuPorts::TellNoHelpPages() {
-  MessageDlg("The help pages are not installed (" + JoinPath(JoinPath(ProgramDir(), "help"), "index.html") + ").",
-             TMsgDlgType::Information, QMessageBox::Ok);
-}
+void TWindowMenuPorts::ShowHelpTopics() { ShowHelp(kHelpDisplayTopic); }
+void TWindowMenuPorts::ShowHelpContext() { ShowHelp(kHelpContext, kHelpContextMainWindow); }
 void TWindowMenuPorts::RequestLatestUpdates() { fWindow.RequestStartupInfo(false); }
 bool TWindowMenuPorts::AutoUpdate() const { return fWindow.Settings().AutoUpdate; }
 void TWindowMenuPorts::SetAutoUpdate(bool on) { fWindow.Settings().AutoUpdate = on; }

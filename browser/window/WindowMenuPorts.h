@@ -100,7 +100,6 @@ class TWindowMenuPorts final : public IMenuFramePort, public IMenuWindowPort, pu
   THtmlViewerFrame* Frame() const;
   // Runs a command of the view frame; nothing before the frame exists.
   void OnFrame(void (THtmlViewerFrame::*command)());
-  static void TellNoHelpPages();
 
   TBrowserForm& fWindow;
   QPointer<TFindDialog> fFindDialog;  // the first page's, made when first asked for

@@ -204,6 +204,10 @@ bool TWindowServices::ContextCommand(const std::string& item, const std::string&
     if (fWindow.Client() && !url.empty()) BlockUrlInProject(&fWindow, *fWindow.Client(), url);
     return true;
   }
+  if (item == "miAddScrapbook") {
+    fWindow.AddUrlToOtherProject(url, title);
+    return true;
+  }
   if (item != "miAddBookmark") return false;
   TBookmarkServices* bookmarks = Bookmarks();
   const int32_t project = fWindow.Client() ? fWindow.Client()->CurrentProjectId : 0;

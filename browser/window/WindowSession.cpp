@@ -12,6 +12,7 @@
 #include "browser/chrome/FStatusWindow.h"
 #include "browser/operations/WindowPaneOperations.h"
 #include "browser/panes/PaneKeys.h"
+#include "browser/chrome/MenuRules.h"
 #include "browser/panes/PaneMenus.h"
 #include "browser/panes/PaneViewSettings.h"
 #include "browser/panes/ResourceImport.h"
@@ -548,7 +549,10 @@ void TWindowSession::CancelUserStatistics() {
   if (TWindowResearchStats* stats = fWindow.ResearchStats()) stats->Cancel();
 }
 void TWindowSession::ShowUserName(const std::string& fullName) { fWindow.Chrome()->SetUserName(fullName); }
-void TWindowSession::EnableUserTitle(bool enabled) { fWindow.Chrome()->EnableUserTitle(enabled); }
+void TWindowSession::EnableUserTitle(bool enabled) {
+  fWindow.Chrome()->EnableUserTitle(enabled);
+  EnableLogonMenuItems(fWindow.MainMenu(), enabled);
+}
 void TWindowSession::ApplyTabFont() {
   if (fWindow.ViewerSide()) fWindow.ViewerSide()->ApplyTabFont();
 }

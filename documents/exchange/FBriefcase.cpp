@@ -18,7 +18,7 @@
 #include "ui/adapters/BriefcaseRVProxy.h"
 #include "ui/adapters/ReportView.h"
 #include "ui/controls/CTipBox.h"
-#include "ui/forms/HtmlHelp.h"
+#include "ui/forms/GreyedForGood.h"
 
 namespace {
 THooks& HubOf(TBrowserClient& client) { return client.OwnHub() ? *client.OwnHub() : *MainHub(); }
@@ -62,7 +62,7 @@ TBriefcaseForm::TBriefcaseForm(TBrowserClient& client, IExportJobs* jobs, QWidge
   miProperties = pmBriefcase->addAction(QStringLiteral("Properties..."));
   miProperties->setObjectName("miProperties");
   miProperties->setStatusTip(QStringLiteral("View the properties of the selected project"));
-  miProperties->setEnabled(false);  // a briefcase copy has no properties of its own to show here
+  HoldGreyedForGood("briefcase", miProperties);
 
   auto* buttons = new QHBoxLayout;
   btnExport = new QPushButton(QStringLiteral("&Export Project Changes..."), this);
@@ -84,7 +84,7 @@ TBriefcaseForm::TBriefcaseForm(TBrowserClient& client, IExportJobs* jobs, QWidge
   connect(miDelete, &QAction::triggered, this, &TBriefcaseForm::DeleteSelected);
   connect(btnExport, &QPushButton::clicked, this, &TBriefcaseForm::ExportSelected);
   connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
-  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
+  BindHelpButton(btnHelp);
   connect(rvBriefcases, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
     if (rvBriefcases->ReportModel() && !rvBriefcases->ReportModel()->IsGroupRow(index)) OpenSelected();
   });

@@ -25,7 +25,6 @@
 #include "rpc/BrowserClient.h"
 #include "rpc/ReplicatedCollection.h"
 #include "ui/forms/FileDialogs.h"
-#include "ui/forms/HtmlHelp.h"
 
 namespace {
 
@@ -108,12 +107,6 @@ void TExportForm::BuildControls() {
   rdoEmailProject = new QRadioButton(QStringLiteral("Send file by Email"), grpExportDestination);
   rdoEmailProject->setObjectName("rdoEmailProject");
   rdoEmailProject->setToolTip(QStringLiteral("Select to email a copy of the selected project"));
-  if (!MailTaken) {
-    // Nothing would take the mail: the choice waits for the e-mail composer.
-    rdoEmailProject->setEnabled(false);
-    rdoEmailProject->setToolTip(QString::fromUtf8(kMailNotTakenHint));
-    rdoEmailProject->setStatusTip(QString::fromUtf8(kMailNotTakenHint));
-  }
   lblExportFile = NewLabel(grpExportDestination, "lblExportFile", "Filename");
   editExportFile = NewEdit(grpExportDestination, "editExportFile", "Specify export filename");
   lblExportFile->setBuddy(editExportFile);
@@ -197,7 +190,6 @@ void TExportForm::BuildControls() {
 
   auto* buttons = new QHBoxLayout;
   MakeOkCancelHelp(btnOk, btnCancel, btnHelp);
-  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
   buttons->addStretch();
   buttons->addWidget(btnOk);
   buttons->addWidget(btnCancel);

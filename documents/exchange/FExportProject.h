@@ -40,10 +40,6 @@ class TExportForm : public TBaseForm {
   Q_OBJECT
 
  public:
-  // Whether anything in the program takes a mailed export (the e-mail
-  // composer); until then "Send file by Email" is greyed with this hint.
-  static inline bool MailTaken = false;
-  static constexpr const char* kMailNotTakenHint = "Not available yet: the e-mail composer.";
   enum TDestination { edEmail = 1, edFile = 2 };
 
   explicit TExportForm(TBrowserClient& client, QWidget* owner = nullptr);

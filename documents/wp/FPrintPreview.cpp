@@ -16,7 +16,6 @@
 #include "documents/wp/PrintPages.h"
 #include "documents/wp/PrintPreviewer.h"
 #include "documents/wp/WpUnits.h"
-#include "ui/forms/HtmlHelp.h"
 
 namespace {
 
@@ -92,7 +91,7 @@ TPrintPreviewForm::TPrintPreviewForm(QWidget* owner) : TBaseForm(owner) {
   connect(btnPrev, &QPushButton::clicked, this, [this] { ppPreviewer->SetPageNum(ppPreviewer->PageNum() - 1); });
   connect(btnNext, &QPushButton::clicked, this, [this] { ppPreviewer->SetPageNum(ppPreviewer->PageNum() + 1); });
   connect(btnLast, &QPushButton::clicked, this, [this] { ppPreviewer->SetPageNum(ppPreviewer->TotalPages()); });
-  connect(btnHelp, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
+  BindHelpButton(btnHelp);
   connect(btnPrintPage, &QPushButton::clicked, this, &TPrintPreviewForm::PrintCurrentPage);
   connect(btnZoomPage, &QPushButton::clicked, this, [this] {
     ppPreviewer->SetPreviewMode(ppPreviewer->PreviewMode() == pm_Zoom ? pm_Full : pm_Zoom);

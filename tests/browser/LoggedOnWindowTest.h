@@ -24,6 +24,8 @@
 #include "rpc/orpc.h"
 #include "core/OCmdLine.h"
 #include "core/records/EnumFolders.h"
+#include "documents/exchange/OExportProject.h"
+#include "rpc/ClientServices.h"
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 #include "ui/forms/FBase.h"
@@ -37,9 +39,12 @@ class TLoggedOnWindowTest : public testing::Test {
     ASSERT_TRUE(testsupport::UseDataFolder(testsupport::NewTempFolder(fFolderName)));
     Port = testsupport::ListenOnFreeLoopbackPort();
     CmdLine().SetArguments({"-ports=127.0.0.1:" + std::to_string(Port), "-server="});
+    // The program's own export and import jobs, as its start installs them.
+    InstallExportProjectJobs();
   }
   void TearDown() override {
     Window.reset();
+    TExportProjects::SetFactory({});
     ClearModalAnswers();
     CmdLine().UseProcessArguments();
   }

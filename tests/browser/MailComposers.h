@@ -19,6 +19,14 @@ inline void MailThroughOwnComposer(TBrowserForm& form) {
   form.Settings().SMTPServer = "127.0.0.1:1";
 }
 
+// The same, sending as "Ada Admin <admin@127.0.0.1>" through the server.
+inline void MailThroughOwnComposer(TBrowserForm& form, const std::string& smtpServer) {
+  form.Client()->User.FullName = "Ada Admin";
+  form.Client()->User.Email = "admin@127.0.0.1";
+  MailThroughOwnComposer(form);
+  form.Settings().SMTPServer = smtpServer;
+}
+
 inline std::vector<TEmailMessageWindow*> OpenComposers(const TBrowserForm& form) {
   std::vector<TEmailMessageWindow*> composers;
   for (const QPointer<QWidget>& window : form.ExtraWindows())

@@ -5,10 +5,9 @@ wraps to the last item not greyed; greyed items are skipped. The list names
 the View menu's enabled items from the bottom up, so a step counts its key
 presses here and a newly working item is added in one place."""
 
-# From the bottom of the View menu up ("Select Skin..." is greyed while its
-# window is missing).
-VIEW_MENU_FROM_BOTTOM = ["Sticky Notes", "Project Page", "Explorer Bar", "Roamrecorder", "Domainsift", "ClipPad",
-                         "Project Organizer", "Snippets"]
+# From the bottom of the View menu up.
+VIEW_MENU_FROM_BOTTOM = ["Select Skin", "Sticky Notes", "Project Page", "Explorer Bar", "Roamrecorder", "Domainsift",
+                         "ClipPad", "Project Organizer", "Snippets"]
 
 
 def view_menu_ups(item):

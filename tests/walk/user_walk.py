@@ -48,6 +48,7 @@ from document_steps import DocumentSteps  # noqa: E402
 from encrypted_page_steps import EncryptedPageSteps  # noqa: E402
 from exchange_steps import ExchangeSteps  # noqa: E402
 from find_steps import FindSteps  # noqa: E402
+from handover_steps import HandOverSteps  # noqa: E402
 from options_steps import OptionsSteps  # noqa: E402
 from organizer_steps import OrganizerSteps  # noqa: E402
 from services_steps import ServicesSteps  # noqa: E402
@@ -82,7 +83,7 @@ def page_path(title, description, colour):
 
 
 class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, SnippetSteps, FindSteps, ServicesSteps,
-           CollabSteps, OptionsSteps, DocumentSteps, AdminSteps, SessionSteps):
+           CollabSteps, OptionsSteps, DocumentSteps, AdminSteps, SessionSteps, HandOverSteps):
     def __init__(self, options):
         self.o = options
         self.work = tempfile.mkdtemp(prefix="cv-walk-")
@@ -527,10 +528,9 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
             raise SeenFaults("; ".join(faults))
         return f"caption {self.main_caption()!r}, {len(travels)} toolbar clicks"
 
-    def roamrecorder(self):
-        """(d2) The Roamrecorder button on the control bar shows the
-        project's history window; its Contents show the bookmark of step c
-        under its category once the user unfolds it; Escape closes it."""
+    def open_roamrecorder(self):
+        """The Roamrecorder button on the control bar clicked: the history
+        window, active and drawn, its capture and the button's place."""
         self.x.wait_active(self.main)
         mx, my, _, _ = self.x.geometry(self.main)
         image = self.shot("before-roamrecorder", self.main)
@@ -547,6 +547,14 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         self.wait_drawn((wx, wy, wx + ww, wy + wh), "the history window")
         before = self.shot("roamrecorder", window)
         pictures.assert_not_blank(before, "the history window")
+        return window, before, button
+
+    def roamrecorder(self):
+        """(d2) The Roamrecorder button on the control bar shows the
+        project's history window; its Contents show the bookmark of step c
+        under its category once the user unfolds it; Escape closes it."""
+        window, before, button = self.open_roamrecorder()
+        wx, wy, ww, wh = self.x.geometry(window)
         # The Contents tab lists the project's categories, folded. Its first
         # row (the first line of text under the tabs) is the bookmark's
         # category: the user clicks it and unfolds it with Right; the
@@ -663,16 +671,7 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         pictures.assert_colour_area(shown, STATUS_PAGE, "the status page's pale yellow", 0.3)
         if len(pictures.ink_rows(shown)) < 4:
             raise WalkFailure(f"the status page shows no lines of text: bands {pictures.ink_rows(shown)}")
-        # Close: the bottom row's buttons end with Close and Help.
-        row = pictures.ink_rows(status.crop((ww // 2, wh - 60, ww, wh)))
-        if not row:
-            raise WalkFailure("no row of buttons at the window's bottom")
-        top, bottom = row[-1][0] + wh - 60, row[-1][1] + wh - 60
-        words = pictures.ink_columns(status.crop((0, top, ww, bottom + 1)))
-        if len(words) < 2:
-            raise WalkFailure(f"the bottom row shows no Close and Help: {words}")
-        self.x.click(wx + (words[-2][0] + words[-2][1]) // 2, wy + (top + bottom) // 2)
-        self.x.wait_no_window("^Project Manager$", 30)
+        self.close_project_manager(window, status)
 
         # Project -> "New...": the title typed, OK; the server holds the project.
         self.x.wait_active(self.main)
@@ -709,8 +708,23 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
                           lambda: re.findall(r"SetProject\(aProjectId=(\d+)\)", self.log()[since:]), 60)
         project = int(opened[-1])
         self.last_project = "Walk Lasers"
+        self.lasers_project = project
         record = self.server_project(project, "Walk Lasers")
         return f"status of node {chosen}, new project {record!r}"
+
+    def close_project_manager(self, window, image):
+        """Close, the second last of the buttons in the bottom row of the
+        Project Manager (captured in `image`), clicked: the window goes."""
+        wx, wy, ww, wh = self.x.geometry(window)
+        row = pictures.ink_rows(image.crop((ww // 2, wh - 60, ww, wh)))
+        if not row:
+            raise WalkFailure("no row of buttons at the window's bottom")
+        top, bottom = row[-1][0] + wh - 60, row[-1][1] + wh - 60
+        words = pictures.ink_columns(image.crop((0, top, ww, bottom + 1)))
+        if len(words) < 2:
+            raise WalkFailure(f"the bottom row shows no Close and Help: {words}")
+        self.x.click(wx + (words[-2][0] + words[-2][1]) // 2, wy + (top + bottom) // 2)
+        self.x.wait_no_window("^Project Manager$", 30)
 
     def server_project(self, project, name):
         """The server's record of the project, read with a client of its own."""
@@ -999,6 +1013,7 @@ def main():
              ("d3 the Project Manager and a new project", walk.projects_window),
              ("d4 the Project Wizard makes a project", walk.project_wizard),
              ("d5 the Project Organizer: a pane menu, the Explorer bar", walk.project_organizer),
+             ("d5b the Roamrecorder copies the bookmark to another project", walk.roamrecorder_transfer),
              ("d6 an encrypted page: Encrypt Files, then its qdlhttp address", walk.encrypted_page),
              ("d7 Export Project to a file, then View Briefcase", walk.export_project),
              ("d8 a to-do task: Add To-Do Task, then the To-Do Tasks list", walk.todo_task),
@@ -1009,6 +1024,7 @@ def main():
              ("d13 a chat line from a second session, answered with Alt+D", walk.chat_with_second_session),
              ("d14 the options dialog: Tools > Configuration, its Setup page, OK", walk.options_dialog),
              ("d15 a project document: Project Page, typed, Ctrl+S, closed", walk.project_document),
+             ("d15b a page saved as a resource, opened from the Project Manager", walk.manager_opens_resource),
              ("d16 the administration window adds a workgroup", walk.administration),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("e2 a session's second life: Cancel at Exit, a real disconnect, the windows used again",

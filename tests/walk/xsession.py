@@ -160,6 +160,10 @@ class XSession:
         self.move(x, y)
         self.xdo("click", button)
 
+    def double_click(self, x, y):
+        self.move(x, y)
+        self.xdo("click", "--repeat", "2", "--delay", "80", 1)
+
     # ---- reading --------------------------------------------------------------------------
 
     def grab(self, window=None):

@@ -29,12 +29,6 @@ class ExportAnswersDialog : public TFolderDialogLive {
     Prism = admin.NewProject("Prism");
     ASSERT_GT(Prism, 0);
     LastMade = Prism;
-    // The mail choice is tested as if the e-mail composer took it.
-    TExportForm::MailTaken = true;
-  }
-  static void TearDownTestSuite() {
-    TExportForm::MailTaken = false;
-    TFolderDialogLive::TearDownTestSuite();
   }
   static void Tick(QWidget* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
   static inline int32_t Prism = 0;

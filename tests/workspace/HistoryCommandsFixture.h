@@ -53,7 +53,6 @@ class TCommandsPort : public IHistoryWindowPort {
   };
   std::vector<std::string> Calls;
   std::vector<TBookmarkCall> BookmarkCalls;
-  bool OffersAll = true;
 
   // The dialogs' answers.
   std::string ResourceDescription = "Spectra (edited)";
@@ -76,7 +75,6 @@ class TCommandsPort : public IHistoryWindowPort {
     Calls.push_back("snippet " + snippet.Caption);
     return false;
   }
-  bool Offers(TCommand) const override { return OffersAll; }
   void DownloadAndView(int32_t, const TEnumResource& resource) override {
     Calls.push_back("view " + resource.Description);
   }

@@ -106,7 +106,6 @@ TEST_F(HistoryCommandsItems, PropertiesByKind) {
 TEST_F(HistoryCommandsItems, PropertiesNeedTheModifyRight) {
   OpenWindow("bob", "bobpw", Data().Readonly);
   THistoryCommands& c = Commands();
-  Port.OffersAll = false;
   struct TCase {
     const char* Select;
     uint16_t Code;

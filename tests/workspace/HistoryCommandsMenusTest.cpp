@@ -27,43 +27,33 @@ std::string HiddenItems(QMenu* menu) {
   return out;
 }
 
-TEST_F(HistoryCommandsMenus, ContentsPopupFollowsItemProtocolAndOffers) {
+TEST_F(HistoryCommandsMenus, ContentsPopupFollowsItemAndProtocol) {
   OpenWindow("admin", "secret", Data().Survey);
   THistoryCommands& c = Commands();
   struct TCase {
     const char* Select;  // nullptr: nothing selected yet
-    bool Offers;
     uint16_t Protocol;
     const char* Enabled;
   };
   const TCase cases[] = {
-      {nullptr, true, 29, ""},
-      {"Laser patents", true, 29,
+      {nullptr, 29, ""},
+      {"Laser patents", 29,
        "miBookmarkGoTo miBookmarkOpenNewWin miBookmarkSendToWin miBookmarksTransfer miBookmarksAddToTour "
        "miBookmarkDelete miBookmarkSaveURLAsProjectResource miBookmarkCopyLink miBookmarkProperties "},
-      {"Laser patents", true, 12,
+      // Servers before the transfer protocol cannot move items between projects.
+      {"Laser patents", 12,
        "miBookmarkGoTo miBookmarkOpenNewWin miBookmarkSendToWin miBookmarksAddToTour miBookmarkDelete "
        "miBookmarkSaveURLAsProjectResource miBookmarkCopyLink miBookmarkProperties "},
-      // The copy-or-move dialog is not there yet: the item stays greyed.
-      {"Laser patents", false, 29,
-       "miBookmarkGoTo miBookmarkOpenNewWin miBookmarkSendToWin miBookmarksAddToTour miBookmarkDelete "
-       "miBookmarkSaveURLAsProjectResource miBookmarkCopyLink miBookmarkProperties "},
-      {"Quote", true, 29,
+      {"Quote", 29,
        "miBookmarkGoTo miBookmarksTransfer miBookmarksAddToTour miBookmarkDelete "
        "miBookmarkSaveURLAsProjectResource miBookmarkCopyLink miBookmarkProperties "},
-      {"Quote", false, 29,
-       "miBookmarkGoTo miBookmarksAddToTour miBookmarkDelete miBookmarkSaveURLAsProjectResource miBookmarkCopyLink "},
       // A file uploaded from disk has no source address: nothing to save or copy.
-      {"Spectra table", true, 29,
+      {"Spectra table", 29,
        "miBookmarkGoTo miBookmarksTransfer miBookmarksAddToTour miBookmarkDelete miBookmarkProperties "},
-      // Viewing and editing a resource need windows not there yet.
-      {"Spectra table", false, 29, "miBookmarksAddToTour miBookmarkDelete "},
   };
   for (const TCase& k : cases) {
-    SCOPED_TRACE(std::string(k.Select ? k.Select : "(none)") + " offers " + std::to_string(k.Offers) + " protocol " +
-                 std::to_string(k.Protocol));
+    SCOPED_TRACE(std::string(k.Select ? k.Select : "(none)") + " protocol " + std::to_string(k.Protocol));
     if (k.Select) ClickNode(Form->tvBookmarks, k.Select);
-    Port.OffersAll = k.Offers;
     A.Api.ServerInfo.Build = k.Protocol;
     QMenu* menu = RightClick(Form->tvBookmarks, c.menuBookmarks);
     ASSERT_TRUE(menu->isVisible());
@@ -89,29 +79,22 @@ TEST_F(HistoryCommandsMenus, UrlsPopupHidesAddItemsForSnippetPageLinks) {
   THistoryCommands& c = Commands();
   struct TCase {
     const char* Select;
-    bool Offers;
     const char* Enabled;
     const char* Hidden;
   };
   const TCase cases[] = {
-      {"Pulsed lasers", true,
+      {"Pulsed lasers",
        "miUrlsGoTo miUrlsOpenNewWin miUrlsSendToNewWin miUrlsAddToProjectBookmarks "
        "miUrlsAddToTemporaryOtherBookmarks miUrlsAddToDoItem miUrlsAddToTour miUrlsBlockURL miUrlsSaveAsResource "
        "miUrlsCopyLink ",
        ""},
-      // To-do and block reach windows not there yet: greyed.
-      {"Pulsed lasers", false,
-       "miUrlsGoTo miUrlsOpenNewWin miUrlsSendToNewWin miUrlsAddToProjectBookmarks "
-       "miUrlsAddToTemporaryOtherBookmarks miUrlsAddToTour miUrlsSaveAsResource miUrlsCopyLink ",
-       ""},
-      {"Snippet page", true,
+      {"Snippet page",
        "miUrlsGoTo miUrlsOpenNewWin miUrlsSendToNewWin miUrlsAddToTour miUrlsSaveAsResource miUrlsCopyLink ",
        "- miUrlsAddToProjectBookmarks miUrlsAddToTemporaryOtherBookmarks miUrlsAddToDoItem miUrlsBlockURL "},
   };
   for (const TCase& k : cases) {
-    SCOPED_TRACE(std::string(k.Select ? k.Select : "(none)") + " offers " + std::to_string(k.Offers));
+    SCOPED_TRACE(k.Select ? k.Select : "(none)");
     if (k.Select) ClickRow(Form->vlbNavHistory, k.Select);
-    Port.OffersAll = k.Offers;
     QMenu* menu = RightClick(Form->vlbNavHistory, c.menuUrls);
     ASSERT_TRUE(menu->isVisible());
     std::string enabled = EnabledItems(menu);

@@ -62,7 +62,6 @@ class TScriptedDriveSearch : public IDriveSearch {
 // The services the window calls, recorded, answering as set.
 class TScriptedServices : public IProjectsServices {
  public:
-  bool Offers(TService) const override { return Offered; }
   bool EditSearchSettings(QWidget* owner, TBrowserClient& client, std::string& settings) override {
     Calls.push_back("search dialog");
     if (RealSearchDialog) {
@@ -108,7 +107,6 @@ class TScriptedServices : public IProjectsServices {
   }
 
   std::vector<std::string> Calls;
-  bool Offered = true;  // false: every service says it is not there
   std::string SearchSettings;
   bool SearchOk = true;
   // The program's own search dialog, driven by the test, instead of the

@@ -1,32 +1,29 @@
 // The projects window's commands whose work another part of the program
-// does (export, the link check, viewing and saving a resource) stay greyed
-// while their service is missing, and work once it is there: checked on
-// the real buttons and by popping the real menus. The search is there with
-// the program's own services.
+// does (export, viewing and saving a resource, the new-project wizard, the
+// search) are there whatever the services installed, and hand their work on
+// (here to services that record it); only the link check waits for the
+// main window's checker. Checked on the real buttons and by popping the
+// real menus.
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QTreeWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "IdleLinkChecker.h"
 #include "ProjectsCommandsFixture.h"
 #include "ui/forms/SeamRecorder.h"
 
 namespace projectscommands {
 namespace {
 
-struct TGreyCase {
-  const char* Name;
-  bool Placeholders;  // the program's placeholders, else the scripted services
-  bool Offered;       // what the scripted services say
-  bool Enabled;       // the commands' state expected
-};
-
-class ProjectsGreying : public ProjectsCommandsLive, public testing::WithParamInterface<TGreyCase> {
+class ProjectsGreying : public ProjectsCommandsLive {
  protected:
   void TearDown() override {
     seam::SetSeamRecorder({});
+    WithdrawLinkChecker(&Checker);
     ProjectsCommandsLive::TearDown();
   }
   // Pops the open-project list's menu on its current line, reads an item, closes it.
@@ -41,56 +38,36 @@ class ProjectsGreying : public ProjectsCommandsLive, public testing::WithParamIn
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->currentIndex()).center());
     Settle();
   }
+  TIdleLinkChecker Checker;
 };
 
-TEST_P(ProjectsGreying, CommandsFollowWhetherTheirServiceIsThere) {
-  const TGreyCase& c = GetParam();
-  Services.Offered = c.Offered;
-  SetProjectsServices(c.Placeholders ? nullptr : &Services);
+TEST_F(ProjectsGreying, ResourceExportAndWizardCommandsAreThereAndHandTheirWorkOn) {
+  SetProjectsServices(&Services);
+  InstallLinkChecker(&Checker);
   std::vector<std::string> reached;
   seam::SetSeamRecorder([&reached](const std::string& name) { reached.push_back(name); });
   OpenWindow("admin", "secret", Data().Optics);
 
   ClickNode(Data().Optics);
-  EXPECT_TRUE(Form->btnOpen->isEnabled()) << "the window's own command is never greyed by a service";
-  EXPECT_EQ(Form->btnVerify->isEnabled(), c.Enabled);
+  EXPECT_TRUE(Form->btnOpen->isEnabled());
   EXPECT_TRUE(Form->btnAdd->isEnabled());
-  // The search and export dialogs are the program's own: there unless
-  // services say otherwise.
-  EXPECT_EQ(Form->btnSearch->isEnabled(), c.Placeholders || c.Offered);
-  EXPECT_EQ(Form->btnSend->isEnabled(), c.Placeholders || c.Offered);
-  // A click on a greyed button reaches nothing.
-  if (!c.Enabled) QTest::mouseClick(Form->btnVerify, Qt::LeftButton);
-  if (!Form->btnSend->isEnabled()) QTest::mouseClick(Form->btnSend, Qt::LeftButton);
-  if (c.Placeholders) {
-    // The program's export dialog for the project; Cancel exports nothing.
-    std::string shown;
-    AnswerNextModal([&shown](QDialog& dialog) {
-      shown = dialog.windowTitle().toStdString();
-      return static_cast<int>(QDialog::Rejected);
-    });
-    QTest::mouseClick(Form->btnSend, Qt::LeftButton);
-    EXPECT_EQ(shown, "Export Project as file");
-  }
+  EXPECT_TRUE(Form->btnSearch->isEnabled());
+  EXPECT_TRUE(Form->btnSend->isEnabled());
+  EXPECT_TRUE(Form->btnVerify->isEnabled());
 
+  // A resource opens and saves; a double click opens it read-only, its
+  // copy deleted when closed.
   SelectRows(Form->rvOpenProject, {"Laser table"});
-  EXPECT_EQ(ItemEnabled(Form->miOpenProjectsOpen), c.Enabled);
-  EXPECT_EQ(ItemEnabled(Form->miOpenProjectsSaveAs), c.Enabled);
+  EXPECT_TRUE(ItemEnabled(Form->miOpenProjectsOpen));
+  EXPECT_TRUE(ItemEnabled(Form->miOpenProjectsSaveAs));
   DoubleClickCurrent(Form->rvOpenProject);
-  // A snippet opens in the program's own box: never greyed.
+  ASSERT_EQ(Services.Calls.size(), 1u);
+  EXPECT_EQ(Services.Calls[0].rfind("view " + std::to_string(Data().Optics) + " Laser table 1 128", 0), 0u);
   SelectRows(Form->rvOpenProject, {"Laser quote"});
   EXPECT_TRUE(ItemEnabled(Form->miOpenProjectsOpen));
-
   EXPECT_TRUE(reached.empty()) << reached.front();
-  if (c.Enabled) {
-    ASSERT_EQ(Services.Calls.size(), 1u);
-    EXPECT_EQ(Services.Calls[0].rfind("view " + std::to_string(Data().Optics) + " Laser table 1 128", 0), 0u);
-  } else {
-    EXPECT_TRUE(Services.Calls.empty()) << Services.Calls.front();
-  }
 
-  // The tree's "&Project..." on a topic folder hands over to the new-project
-  // wizard: the program's own, always there unless services say otherwise.
+  // The tree's "&Project..." on a topic folder hands over to the new-project wizard.
   ClickNode(Data().Folder);
   QTreeWidgetItem* folder = NodeItem(Data().Folder);
   ASSERT_NE(folder, nullptr);
@@ -102,18 +79,27 @@ TEST_P(ProjectsGreying, CommandsFollowWhetherTheirServiceIsThere) {
   }
   ASSERT_TRUE(Pump([&] { return Form->menuProjectTreeview->isVisible(); }));
   EXPECT_TRUE(Form->miProjectNewFolder->isEnabled());
-  EXPECT_EQ(Form->miProjectNewProject->isEnabled(), c.Placeholders || c.Offered);
+  EXPECT_TRUE(Form->miProjectNewProject->isEnabled());
   Form->menuProjectTreeview->hide();
 }
 
-const TGreyCase kGreyCases[] = {
-    {"Placeholders", true, false, false},
-    {"ServicesMissing", false, false, false},
-    {"ServicesThere", false, true, true},
-};
-
-INSTANTIATE_TEST_SUITE_P(Services, ProjectsGreying, testing::ValuesIn(kGreyCases),
-                         [](const testing::TestParamInfo<TGreyCase>& info) { return std::string(info.param.Name); });
+// With the program's own services the export button opens the program's
+// export dialog (Cancel exports nothing); without the main window's checker
+// there is nothing to check links with.
+TEST_F(ProjectsGreying, TheExportButtonOpensTheProgramsExportDialogAndTheLinkCheckWaitsForAChecker) {
+  SetProjectsServices(nullptr);
+  OpenWindow("admin", "secret", Data().Optics);
+  ClickNode(Data().Optics);
+  EXPECT_FALSE(Form->btnVerify->isEnabled());
+  ASSERT_TRUE(Form->btnSend->isEnabled());
+  std::string shown;
+  AnswerNextModal([&shown](QDialog& dialog) {
+    shown = dialog.windowTitle().toStdString();
+    return static_cast<int>(QDialog::Rejected);
+  });
+  QTest::mouseClick(Form->btnSend, Qt::LeftButton);
+  EXPECT_EQ(shown, "Export Project as file");
+}
 
 }  // namespace
 }  // namespace projectscommands

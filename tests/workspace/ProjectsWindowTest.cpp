@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "FakeBrowserEngine.h"
+#include "IdleLinkChecker.h"
 #include "core/ColumnListProps.h"
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
@@ -80,17 +81,11 @@ const TNode kTree[] = {
     {33, fkPersonal, 30, kBob, "Personal"},
 };
 
-// Every service there, so that the buttons follow only the window's own
-// rules here (the greying while one is missing is tested with the commands).
-class TOfferedServices : public IProjectsServices {
- public:
-  bool Offers(TService) const override { return true; }
-};
 
 class TProjectsWindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    SetProjectsServices(&Services);
+    InstallLinkChecker(&Checker);
     SetMainHub(&Hub);
     Client.SetHub(&Hub);
     Client.User.Id = kMe;
@@ -134,9 +129,9 @@ class TProjectsWindowTest : public testing::Test {
     Form.reset();
     ClearModalAnswers();
     SetMainHub(nullptr);
-    SetProjectsServices(nullptr);
+    WithdrawLinkChecker(&Checker);
   }
-  TOfferedServices Services;
+  TIdleLinkChecker Checker;
 
   TProjectsForm& NewForm() {
     TProjectsFormDeps deps;

@@ -22,6 +22,7 @@
 #include "server/RecordBlobs.h"
 #include "ui/adapters/FolderAccess.h"
 #include "ui/adapters/FolderCBProxy.h"
+#include "ui/adapters/ProjectCategoryProxies.h"
 #include "ui/controls/EllipsisLabel.h"
 #include "ui/forms/FileDialogs.h"
 #include "workspace/FResourceProps.h"
@@ -314,6 +315,7 @@ TEST_F(ResourcePropsDialog, MissingAddRightIsToldOnShow) {
   ASSERT_TRUE(Run(form, S.Archive, r, [&](TResourcePropertiesForm& f) {
     Pump([&] { return !errors.Reported.empty(); });
     chosen = f.DestProjectId();
+    TypeInto(f.cbCategory->lineEdit(), "Reports");
     ClickOk(f);
   }));
   ASSERT_EQ(errors.Reported.size(), 1u);
@@ -410,6 +412,34 @@ TEST_F(ResourcePropsDialog, ChecksKeepTheDialogOpenInTheirOrder) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], c.Text);
   }
+}
+
+// A new resource's category box shows its prompt whole: OK with the prompt
+// untouched asks for a category (no category of the prompt's name is
+// made), and the prompt gives way once the box has the focus.
+TEST_F(ResourcePropsDialog, TheCategoryPromptIsNoCategory) {
+  ASSERT_TRUE(LogOn());
+  TResourcePropertiesForm form(A.Api);
+  TEnumResource r = NewResource("b.txt", "B");
+  r.CategoryId = -1;
+  std::vector<std::string> texts;
+  bool stayed = false;
+  std::string shown, focused;
+  Run(form, S.Papers, r, [&](TResourcePropertiesForm& f) {
+    shown = f.cbCategory->currentText().toStdString();
+    bookmarklive::AnswerBox(texts, QMessageBox::Ok);
+    ClickOk(f);
+    stayed = f.isVisible();
+    // The check handed the box the focus.
+    f.activateWindow();
+    Pump([&] { return f.cbCategory->lineEdit()->hasFocus(); });
+    focused = f.cbCategory->currentText().toStdString();
+  });
+  EXPECT_EQ(shown, kCategoryPrompt);
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "Choose an existing category, or type a new category name");
+  EXPECT_EQ(focused, "");
 }
 
 // Another author's resource in an author-locked project: its description

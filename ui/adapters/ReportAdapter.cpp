@@ -130,6 +130,14 @@ std::string TReportAdapter::GetSelectionText() const {
   return out;
 }
 
+std::string TReportAdapter::GetRecordText(int32_t id) const {
+  std::string out;
+  ForEachRecord([&](const void* rec) {
+    if (out.empty() && RecordId(rec) == id) out = GetHeaderText() + "\r\n" + GetRowText(rec) + "\r\n";
+  });
+  return out;
+}
+
 // --- selection and positions --------------------------------------------------
 
 int32_t TReportAdapter::GetSelectedId() const {

@@ -64,6 +64,9 @@ class TReportAdapter : public THubAdapter, public IReportSource {
   std::string GetHeaderText() const;
   std::string GetRowText(const void* rec) const;
   std::string GetSelectionText() const;
+  // The header and the line of the record with the id, as Copy puts them on
+  // the clipboard; empty when the list holds no such record.
+  std::string GetRecordText(int32_t id) const;
   // The record of the focused line; null on a group line or none.
   const void* GetSelectedRecord() const { return fView->CurrentRecord(); }
   int32_t GetSelectedId() const;

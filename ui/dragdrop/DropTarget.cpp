@@ -59,6 +59,16 @@ bool FindFormat(IDataObject& data, const TAcceptedFormats& accepted, TFormatEtc&
   return false;
 }
 
+namespace {
+
+QPointer<QObject> gPlayedDragSource;
+
+}  // namespace
+
+QObject* DragSourceOf(const QDropEvent& event) { return gPlayedDragSource ? gPlayedDragSource.data() : event.source(); }
+
+void SetPlayedDragSource(QObject* source) { gPlayedDragSource = source; }
+
 TTargetDrop::TTargetDrop(TTargetManager& manager, QWidget* window, int listIndex, const TAcceptedFormats& accepted)
     : fManager(&manager), fWindow(window), fListIndex(listIndex), fAccepted(accepted) {}
 
@@ -141,6 +151,7 @@ bool TTargetDrop::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter: {
       auto& e = static_cast<QDragEnterEvent&>(*event);
       uint32_t effect = EffectOf(e.possibleActions());
+      fFromThisProgram = DragSourceOf(e) != nullptr;
       DragEnter(std::make_shared<TMimeDataObject>(e.mimeData()), ScreenPoint(e), effect);
       Answer(e, effect);
       return true;
@@ -159,6 +170,7 @@ bool TTargetDrop::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Drop: {
       auto& e = static_cast<QDropEvent&>(*event);
       uint32_t effect = DROPEFFECT_NONE;
+      fFromThisProgram = DragSourceOf(e) != nullptr;
       // The event's data, read now: a drag-over's data may differ or be gone.
       Drop(std::make_shared<TMimeDataObject>(e.mimeData()), ScreenPoint(e), effect);
       if (effect == DROPEFFECT_NONE) {

@@ -49,6 +49,13 @@ using TAcceptedFormats = std::array<TFormatEtc, kMaxAcceptedFormats>;
 // or nothing matches.
 bool FindFormat(IDataObject& data, const TAcceptedFormats& accepted, TFormatEtc& match);
 
+// Where the platform says the event's drag started: an object of this
+// program, or null for a drag from another program. Tests that play the
+// platform's drag loop themselves name the source of the drags they play
+// (null: the events' own).
+QObject* DragSourceOf(const QDropEvent& event);
+void SetPlayedDragSource(QObject* source);
+
 class TTargetDrop : public QObject {
  public:
   using TDropFn =
@@ -71,6 +78,8 @@ class TTargetDrop : public QObject {
 
   // The data of the drag in progress (from its enter to its leave or drop); null outside a drag.
   IDataObject* DragData() const { return fData.get(); }
+  // Whether the drag in progress (or the last one) started in this program.
+  bool DragFromThisProgram() const { return fFromThisProgram; }
 
   QWidget* Window() const { return fWindow; }
   int ListIndex() const { return fListIndex; }
@@ -103,6 +112,7 @@ class TTargetDrop : public QObject {
   TAcceptedFormats fAccepted;
   std::shared_ptr<IDataObject> fData;
   TFormatEtc fMatched;
+  bool fFromThisProgram = false;
 };
 
 class TTargetManager {

@@ -15,6 +15,7 @@
 #include "core/ohooks.h"
 #include "core/records/RecordCollection.h"
 #include "ui/forms/FormTextFit.h"
+#include "ui/forms/HtmlHelp.h"
 #include "ui/forms/WindowHelpers.h"
 
 namespace {
@@ -147,14 +148,24 @@ void TBaseForm::SetSizeable(bool sizeable) {
   }
 }
 
+void TBaseForm::BindHelpButton(QAbstractButton* help) {
+  connect(help, &QAbstractButton::clicked, this, [this] { ShowHelp(kHelpContext, HelpContext()); });
+}
+
+QPushButton* TBaseForm::NewHelpButton() {
+  auto* help = new QPushButton(QStringLiteral("Help"), this);
+  help->setObjectName("btnHelp");
+  BindHelpButton(help);
+  return help;
+}
+
 void TBaseForm::MakeOkCancelHelp(QPushButton*& ok, QPushButton*& cancel, QPushButton*& help) {
   ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName("btnOk");
   ok->setDefault(true);
   cancel = new QPushButton(QStringLiteral("Cancel"), this);
   cancel->setObjectName("btnCancel");
-  help = new QPushButton(QStringLiteral("Help"), this);
-  help->setObjectName("btnHelp");
+  help = NewHelpButton();
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -25,6 +25,7 @@ constexpr uint16_t kModalRefused = 4150;  // RunModal on a visible or disabled f
 // What RunModal returns when it refuses a form ("Cannot make a visible window modal").
 constexpr int kModalNotRun = -1;
 
+class QAbstractButton;
 class QPushButton;
 
 class TBaseForm : public QDialog {
@@ -36,15 +37,19 @@ class TBaseForm : public QDialog {
 
   int HelpContext() const { return fHelpContext; }
   void SetHelpContext(int context) { fHelpContext = context; }
+  // A click on the button shows the help of the form's help context.
+  void BindHelpButton(QAbstractButton* help);
+  // A "Help" button ("btnHelp") bound so; the caller lays it out.
+  QPushButton* NewHelpButton();
 
   // A fixed border is the default; a form that may be resized says so.
   void SetSizeable(bool sizeable);
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // The form's OK (the default; accepts), Cancel (rejects) and Help buttons,
-  // named "btnOk", "btnCancel" and "btnHelp"; the caller lays them out and
-  // binds Help.
+  // The form's OK (the default; accepts), Cancel (rejects) and Help (shows
+  // the form's help) buttons, named "btnOk", "btnCancel" and "btnHelp"; the
+  // caller lays them out.
   void MakeOkCancelHelp(QPushButton*& ok, QPushButton*& cancel, QPushButton*& help);
 
  private:

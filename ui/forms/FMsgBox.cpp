@@ -139,7 +139,7 @@ TTabMessageForm::TTabMessageForm(QWidget* owner, const QString& text, TMsgDlgTyp
     button->setGeometry(x, y, units.ButtonWidth, units.ButtonHeight);
     x += units.ButtonWidth + units.ButtonSpacing;
     if (bit == kHelpBit) {
-      connect(button, &QPushButton::clicked, this, [this] { HtmlHelpCall(kHelpContext, HelpContext()); });
+      connect(button, &QPushButton::clicked, this, [this] { ShowHelp(kHelpContext, HelpContext()); });
     } else {
       const int result = kButtons[bit].Result;
       connect(button, &QPushButton::clicked, this, [this, result] { done(result); });

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "platform/Paths.h"
+#include "ui/forms/FBase.h"
 
 namespace {
 
@@ -61,8 +62,20 @@ int THtmlHelp::Call(int command, int32_t context, const QString& text) {
 
 void SetHtmlHelpHost(IHelpHost* host) { gHelpHost = host; }
 
+namespace {
+
+QString HelpFolder() { return QString::fromStdString(JoinPath(ProgramDir(), "help")); }
+
+}  // namespace
+
 int HtmlHelpCall(int command, int32_t context, const QString& text) {
-  return THtmlHelp(QString::fromStdString(JoinPath(ProgramDir(), "help")), gHelpHost).Call(command, context, text);
+  return THtmlHelp(HelpFolder(), gHelpHost).Call(command, context, text);
+}
+
+void ShowHelp(int command, int32_t context) {
+  if (HtmlHelpCall(command, context) != 0) return;
+  MessageDlg("The help pages are not installed (" + QDir(HelpFolder()).filePath("index.html").toStdString() + ").",
+             TMsgDlgType::Information, QMessageBox::Ok);
 }
 
 int HtmlHelpCloseAll() { return HtmlHelpCall(kHelpCloseAll); }

@@ -53,3 +53,8 @@ class THtmlHelp {
 void SetHtmlHelpHost(IHelpHost* host);
 int HtmlHelpCall(int command, int32_t context = 0, const QString& text = {});
 int HtmlHelpCloseAll();
+
+// Help as a user asks for it (a Help button or menu item): the command's
+// page, or, when the pages are not installed, an information box saying
+// where they were looked for.
+void ShowHelp(int command, int32_t context = 0);

@@ -104,7 +104,8 @@ enum TCloneMenuFlag : int {
   cmfChecked = 8,     // the checked state
   cmfImage = 16,      // the icon
   cmfDefault = 32,    // the menu's default item
-  cmfFillTarget = 64  // ClonePopupMenu fills the given menu instead of a new one
+  cmfFillTarget = 64,  // ClonePopupMenu fills the given menu instead of a new one
+  cmfName = 128        // the object name (of items and submenus)
 };
 // A new action owned by `owner` with the item's caption, hint, shortcut,
 // checkable and radio flags, visibility and group index + 1 (when not 0),

@@ -107,6 +107,7 @@ QAction* CloneMenuItem(QObject* owner, const QAction* item, int flags) {
   if (flags & cmfEnabled) clone->setEnabled(item->isEnabled());
   if (flags & cmfChecked) clone->setChecked(item->isChecked());
   if (flags & cmfImage) clone->setIcon(item->icon());
+  if (flags & cmfName) clone->setObjectName(item->objectName());
   return clone;
 }
 
@@ -118,6 +119,10 @@ void CloneMenuItems(const QMenu* source, QMenu* target, QObject* owner, int flag
       CloneMenuItems(sub, subClone, owner, flags);
       QAction* holder = target->addMenu(subClone);
       holder->setVisible(item->isVisible());
+      if (flags & cmfName) {
+        holder->setObjectName(item->objectName());
+        subClone->setObjectName(sub->objectName());
+      }
       if (flags & cmfEnabled) holder->setEnabled(item->isEnabled());
       continue;
     }

@@ -91,14 +91,19 @@ TEST(BrowserCommands, MenuClicksRunTheirHandlers) {
   EXPECT_EQ(bench.Fallbacks, TCallList{"miProjectImportClick"});
 }
 
-TEST(BrowserCommands, PageCommandsNeedABrowserTab) {
+// Printing also serves a document tab; the other page commands need a page.
+TEST(BrowserCommands, PageCommandsNeedABrowserTabAndPrintingADocumentTab) {
   for (TFrameTabKind kind : {TFrameTabKind::None, TFrameTabKind::FirstPage, TFrameTabKind::Document}) {
     TMenuBench bench;
     bench.Frame.State.TabKind = kind;
     for (const char* handler : {"miProjectSaveAsClick", "miBrowserPrintClick", "miProjectPageSetupClick",
-                                "miProjectAddToProjectBookmarksClick", "miProjectAddToTemporaryOtherBookmarksClick"})
+                                "miProjectPrintPreviewClick", "miProjectAddToProjectBookmarksClick",
+                                "miProjectAddToTemporaryOtherBookmarksClick"})
       bench.Commands.Run(handler);
-    EXPECT_TRUE(bench.Frame.Calls.empty());
+    if (kind == TFrameTabKind::Document)
+      EXPECT_EQ(bench.Frame.Calls, (TCallList{"ExecuteCommand 5", "ExecuteCommand 7", "ExecuteCommand 6"}));
+    else
+      EXPECT_TRUE(bench.Frame.Calls.empty());
     EXPECT_TRUE(bench.Host.Calls.empty());
   }
 }

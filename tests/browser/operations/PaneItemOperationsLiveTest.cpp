@@ -11,6 +11,7 @@
 
 #include "MailComposers.h"
 #include "PaneOperationsLive.h"
+#include "TransferDialogAnswer.h"
 #include "browser/services/ResourceJobs.h"
 #include "documents/exchange/OEditResource.h"
 #include "platform/Paths.h"
@@ -201,7 +202,6 @@ TEST_F(PaneItemOperationsLive, TransfersToAnotherProjectAreSetUpByKind) {
   const int32_t target = Ann.NewProject("Target");
   ASSERT_GT(target, 0);
   ASSERT_TRUE(OpenLoaded(Lasers));
-  std::vector<seam::TItemTransferSetup> setups;
   std::vector<std::string> captions;
   for (int i = 0; i < 2; ++i)
     AnswerNextModal([&](QDialog& dialog) {
@@ -213,28 +213,20 @@ TEST_F(PaneItemOperationsLive, TransfersToAnotherProjectAreSetUpByKind) {
   EXPECT_EQ(captions, (std::vector<std::string>{"Copy or Move Resources", "Copy or Move Snippets"}));
   EXPECT_EQ(ClearModalAnswers(), 0u);
 
-  Ops().SetTransferDialog([&](const seam::TItemTransferSetup& setup, seam::TItemTransferChoice& choice) {
-    setups.push_back(setup);
-    choice.DestProjectId = target;
-    choice.CategoryId = -1;
-    choice.CategoryName = " Copied ";
-    choice.Copy = true;
-    return true;
-  });
+  // The user chooses the target, types a new category and copies.
+  ASSERT_TRUE(RunUntil([&] { return Window->Client()->Folders.FindById(target) != nullptr; }));
   const TSnippetList snippets = SnippetRecords({"Ann's quote"});
   const TResourceList resources = ResourceRecords({"Ann's spectrum"});
+  const auto snippetDialog = AnswerTransferDialog(target, " Copied ", true);
   Ops().TransferSnippetsToProject(Ops().CurrentProject(), snippets);
+  const auto resourceDialog = AnswerTransferDialog(target, " Copied ", true);
   Ops().TransferResourcesToProject(Ops().CurrentProject(), resources);
   ASSERT_TRUE(SyncWindow());
-  ASSERT_EQ(setups.size(), 2u);
-  EXPECT_EQ(setups[0].ItemName, "Snippets");
-  EXPECT_EQ(setups[0].RightsCategory, pcSnippets);
-  EXPECT_EQ(setups[0].CountKind, 1);
-  EXPECT_EQ(setups[0].SourceCategoryId, snippets.front()->CategoryId);
-  EXPECT_EQ(setups[1].ItemName, "Resources");
-  EXPECT_EQ(setups[1].RightsCategory, pcResources);
-  EXPECT_EQ(setups[1].CountKind, 0);
-  EXPECT_EQ(setups[1].SourceProjectId, Lasers);
+  EXPECT_EQ(ClearModalAnswers(), 0u);
+  EXPECT_EQ(snippetDialog->Caption, "Copy or Move Snippets");
+  EXPECT_EQ(snippetDialog->SourceShown, Lasers) << "the dialog starts at the items' project";
+  EXPECT_EQ(resourceDialog->Caption, "Copy or Move Resources");
+  EXPECT_TRUE(resourceDialog->CopyEnabled);
   std::vector<TEnumSnippet> copied;
   Server().RunInThread([&]() -> int32_t {
     TTableHold table = Server().Table(TServerTable::Snippets, target);

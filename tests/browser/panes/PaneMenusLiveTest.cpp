@@ -641,7 +641,9 @@ TEST_F(PaneMenusLive, ToursGetTheSelectionsSitesAtTheServer) {
   EXPECT_EQ(serverSites(), (TSites{{1, Bookmark(gamma).Id}, {1, Bookmark(alpha).Id}}));
   EXPECT_EQ(Window->Client()->Tours.GetItem(0)->Name, "Reading");
 
-  // A visit adds its page's bookmark; a page that is no bookmark sends nothing.
+  // A visit adds its page's bookmark; for a page that is no bookmark the
+  // tours are greyed and nothing is sent.
+  bool readingGreyed = false;
   const auto chooseTour = [&](const void* visit) {
     QMenu* navMenu = RightClick(pkNavigation, {visit});
     QMenu* navTours = Menus().Item("miNavHistAddToTour")->menu();
@@ -650,6 +652,14 @@ TEST_F(PaneMenusLive, ToursGetTheSelectionsSitesAtTheServer) {
     for (QAction* item : navTours->actions())
       if (item->text() == "Reading") reading = item;
     ASSERT_NE(reading, nullptr);
+    readingGreyed = !reading->isEnabled();
+    if (readingGreyed) {
+      for (int guard = 0; guard < 5 && QApplication::activePopupWidget(); ++guard) {
+        QApplication::activePopupWidget()->close();
+        ProcessMessages();
+      }
+      return;
+    }
     QTest::mouseClick(navTours, Qt::LeftButton, {}, navTours->actionGeometry(reading).center());
     ProcessMessages();
   };
@@ -657,6 +667,7 @@ TEST_F(PaneMenusLive, ToursGetTheSelectionsSitesAtTheServer) {
   const void* bookmarkedVisit = RowWhere<TEnumUrl>(pkNavigation, [](const TEnumUrl& u) { return u.Url == "http://127.0.0.1/a"; });
   ASSERT_TRUE(unbookmarked && bookmarkedVisit);
   ASSERT_NO_FATAL_FAILURE(chooseTour(unbookmarked));
+  EXPECT_TRUE(readingGreyed) << "a page that is no bookmark joins no tour";
   ASSERT_TRUE(Other.Sync());
   EXPECT_EQ(serverSites().size(), 2u) << "no site, nothing sent";
   ASSERT_NO_FATAL_FAILURE(chooseTour(bookmarkedVisit));
@@ -684,7 +695,10 @@ TEST_F(PaneMenusLive, ImportAsksForTheRightAndShowsTheDialogAgainUntilTheUploadS
       auto* props = dynamic_cast<TResourcePropertiesForm*>(&dialog);
       if (!props) return static_cast<int>(QDialog::Rejected);
       shownDescriptions.push_back(props->editDescription->text().toStdString());
-      if (shown == 0) props->editDescription->setText("Lab notes");
+      if (shown == 0) {
+        props->editDescription->setText("Lab notes");
+        props->cbCategory->setEditText("Lab");
+      }
       return static_cast<int>(QDialog::Accepted);
     });
   QTest::mouseClick(Page().ResourceButton("Import"), Qt::LeftButton);

@@ -1,6 +1,6 @@
 // The Project menu's "Add to Tour" over a browser tab in the whole window:
 // the page's project bookmark goes into the chosen tour at the server; a
-// page that is no bookmark sends nothing.
+// page that is no bookmark finds the tours greyed and sends nothing.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -49,8 +49,9 @@ class ProjectToursMenuLive : public TLoggedOnWindowTest {
     for (const auto& site : tour.Sites) ids.push_back(static_cast<int32_t>(site->ItemId));
     return ids;
   }
-  // Project > Add to Tour > the tour, by keys from a click on the menu's title.
-  void ChooseTour(const QString& tourName) {
+  // Project > Add to Tour > the tour, by keys from a click on the menu's
+  // title. With `greyed`: only whether the tour is greyed there.
+  void ChooseTour(const QString& tourName, bool* greyed = nullptr) {
     QMenuBar* bar = Window->menuBar();
     QMenu* project = Window->MainMenu().Menu("miProject");
     QAction* addToTour = Window->MainMenu().Item("miProjectAddToTour");
@@ -67,6 +68,18 @@ class ProjectToursMenuLive : public TLoggedOnWindowTest {
     QTest::keyClick(project, Qt::Key_Right);
     QMenu* tours = addToTour->menu();
     ASSERT_TRUE(RunUntil([&] { return QApplication::activePopupWidget() == tours; }));
+    if (greyed) {
+      // The keys pass a greyed tour by: the user sees it greyed and leaves.
+      QAction* tour = nullptr;
+      for (QAction* item : tours->actions())
+        if (item->text() == tourName) tour = item;
+      ASSERT_TRUE(tour) << "no such tour";
+      *greyed = !tour->isEnabled();
+      QTest::keyClick(tours, Qt::Key_Escape);
+      QTest::keyClick(project, Qt::Key_Escape);
+      ProcessMessages();
+      return;
+    }
     passed.clear();
     while (!tours->activeAction() || tours->activeAction()->text() != tourName) {
       ASSERT_TRUE(!tours->activeAction() || passed.insert(tours->activeAction()).second) << "no such tour";
@@ -107,8 +120,12 @@ TEST_F(ProjectToursMenuLive, ThePagesBookmarkGoesIntoTheTourAndAnUnbookmarkedPag
   ASSERT_TRUE(RunUntil([&] { return bookmarks->IndexOfURL(kept.Url) >= 0; }));
   const int32_t keptId = bookmarks->GetItem(bookmarks->IndexOfURL(kept.Url))->Id;
 
+  // A page that is no bookmark of the project has nothing a tour can take:
+  // the tour is greyed, and nothing reaches the server.
   ASSERT_TRUE(OpenPage("http://127.0.0.1:9/other.html"));
-  ASSERT_NO_FATAL_FAILURE(ChooseTour("Reading"));
+  bool greyed = false;
+  ASSERT_NO_FATAL_FAILURE(ChooseTour("Reading", &greyed));
+  EXPECT_TRUE(greyed) << "a tour for a page that is no bookmark";
   ASSERT_TRUE(Other.Sync());
   EXPECT_TRUE(TourSiteIds(tourId).empty()) << "no bookmark of the page: nothing sent";
 

@@ -662,7 +662,8 @@ TEST_F(ExplorerBarLive, TreeMenusCopyThePaneMenusAndActOnTheTreesSelection) {
       {&project, "Lasers", false, "Add to Tour", true, false},
       {&project, "Spectrum table", false, "&Lock", true, true},
       {&project, "Spectrum table", false, "&Unlock...", true, false},
-      {&project, "Spectrum table", false, "Copy Link", true, true},
+      // A resource from a file has no address to copy.
+      {&project, "Spectrum table", false, "Copy Link", true, false},
       {&project, "Spectrum table", false, "Select All", false, true},
       {&project, "Pulsed lasers", false, "Delete old URLs...", true, true},
       {&project, "Pulsed lasers", false, "Delete Selected URLs...", false, true},
@@ -701,13 +702,15 @@ TEST_F(ExplorerBarLive, TreeMenusCopyThePaneMenusAndActOnTheTreesSelection) {
   }
   shift = false;
 
-  // "&Copy" of the bookmarks is there with a selection but does nothing.
+  // "&Copy" puts the bookmark's line, as its Organizer pane shows it, on the clipboard.
   QApplication::clipboard()->setText("kept");
   {
     QMenu* menu = rightClick(project, "Laser patents");
     ASSERT_NE(menu, nullptr);
     choose(*menu, "&Copy");
-    EXPECT_EQ(QApplication::clipboard()->text(), "kept");
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith("Description\tKeywords")) << copied.toStdString();
+    EXPECT_TRUE(copied.contains("Laser patents")) << copied.toStdString();
   }
 
   // "&Lock" on the resource locks it at the server.

@@ -15,6 +15,13 @@
 #include "WindowTestSupport.h"
 #include "browser/chrome/BrowserCommands.h"
 #include "browser/chrome/MainMenu.h"
+#include "browser/viewer/DocTabSheet.h"
+#include "browser/viewer/FHtmlViewer.h"
+#include "documents/TxwFile.h"
+#include "documents/exchange/EditResourceLiveFixture.h"
+#include "platform/Paths.h"
+#include "rpc/ReplicatedCollection.h"
+#include "ui/forms/FileDialogs.h"
 #include "ui/adapters/ProjectSearchRVProxy.h"
 #include "ui/controls/EllipsisLabel.h"
 #include "workspace/FCreateFolder.h"
@@ -143,6 +150,95 @@ TEST_F(ProjectsWindowLive, TheNewProjectWizardFromTheManagerTakesEnterForNext) {
   ASSERT_TRUE(RunUntil([&] { return pageAfterEnter != 0; })) << "the wizard opened";
   EXPECT_TRUE(nextDefault) << "Next is the default button";
   EXPECT_EQ(pageAfterEnter, 2) << "Enter went on to the second page";
+}
+
+// A resource of the open project in the Manager's lower list: "Save
+// As..." writes its content into the file the user names, and a double
+// click opens it read-only in a document tab.
+TEST_F(ProjectsWindowLive, AResourceOfTheOpenProjectSavesAsAFileAndOpensByDoubleClick) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(MakeBeam());
+  const std::string content =
+      (TxwHeaderBytes(TPageValues{}) + QByteArray("{\\rtf1\\ansi Beam divergence\\par}")).toStdString();
+  const int32_t id =
+      editrestest::UploadResource(Other, Project, "Divergence", "divergence.txw", editrestest::Compressed(content));
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(OpenProject(Project));
+  ASSERT_NO_FATAL_FAILURE(OpenManagerByKey());
+  TProjectsForm& f = *Manager();
+  const TEnumResource* resource = nullptr;
+  ASSERT_TRUE(RunUntil([&] {
+    const TEnumResources2* list = Window->Client()->Resources.Peek(Project);
+    resource = list ? list->FindById(id, 0) : nullptr;
+    return resource && f.rvOpenProject->ShowRecord(resource);
+  }));
+  const QPoint row = f.rvOpenProject->visualRect(f.rvOpenProject->currentIndex()).center();
+  QTest::mouseClick(f.rvOpenProject->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+
+  // Right click, "Save As...", a file named: the resource's content is there.
+  const std::string saved = JoinPath(DataDir(), "beam-divergence.txw");
+  QTest::mouseClick(f.rvOpenProject->viewport(), Qt::RightButton, Qt::NoModifier, row);
+  if (!f.menuOpenProjects->isVisible()) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, row, f.rvOpenProject->viewport()->mapToGlobal(row));
+    QApplication::sendEvent(f.rvOpenProject->viewport(), &event);
+  }
+  ASSERT_TRUE(RunUntil([&] { return f.menuOpenProjects->isVisible(); }));
+  ASSERT_TRUE(f.miOpenProjectsSaveAs->isVisible() && f.miOpenProjectsSaveAs->isEnabled());
+  AnswerNextFileDialog(saved);
+  QTest::mouseClick(f.menuOpenProjects, Qt::LeftButton, {}, f.menuOpenProjects->actionGeometry(f.miOpenProjectsSaveAs).center());
+  ASSERT_TRUE(RunUntil([&] { return editrestest::FileText(saved) == content; }))
+      << editrestest::FileText(saved).size() << " bytes";
+  EXPECT_EQ(ClearModalAnswers(), 0u);
+
+  // A double click opens it in a document tab of the main window.
+  auto documentTab = [&]() -> TDocTabSheet* {
+    for (int i = 0; i < Window->Viewer()->TabCount(); ++i)
+      if (auto* tab = dynamic_cast<TDocTabSheet*>(Window->Viewer()->TabAtIndex(i))) return tab;
+    return nullptr;
+  };
+  ASSERT_EQ(documentTab(), nullptr);
+  QTest::mouseDClick(f.rvOpenProject->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+  EXPECT_TRUE(RunUntil([&] { return documentTab() != nullptr; }));
+}
+
+// Logged off there is no folder tree to manage: the Project Manager and
+// "New..." (Ctrl+O with the first) are greyed until the next logon.
+TEST_F(ProjectsWindowLive, LoggedOffTheManagerIsGreyedUntilTheNextLogon) {
+  OpenLoggedOnWindow();
+  ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
+  QAction* manager = Window->MainMenu().Item("miProjectSelectProject");
+  QAction* newItem = Window->MainMenu().Item("miProjectNew");
+  ASSERT_TRUE(manager->isEnabled());
+  // Login... with a wrong password: the window logs off, the logon fails,
+  // and the logon dialog comes again; the user looks at the menu and logs
+  // on right this time.
+  auto logon = [](QDialog& dialog, const char* password) {
+    auto* form = qobject_cast<TLogonForm*>(&dialog);
+    if (!form) return static_cast<int>(QDialog::Rejected);
+    form->SetLocal(true);
+    form->SetUserName("admin");
+    form->editPassword->setText(password);
+    return static_cast<int>(QDialog::Accepted);
+  };
+  AnswerNextModal([&](QDialog& dialog) { return logon(dialog, "wrong"); });
+  bool managerWhileOff = true, newWhileOff = true, asked = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    asked = true;
+    managerWhileOff = manager->isEnabled();
+    newWhileOff = newItem->isEnabled();
+    return logon(dialog, "secret");
+  });
+  AnswerAfterLogonWizard();
+  ASSERT_TRUE(ChooseFromMenuBar("miProject", "miProjectLogon"));
+  ASSERT_TRUE(RunUntil([&] { return asked && State() == csLoggedOn; })) << State();
+  EXPECT_FALSE(managerWhileOff);
+  EXPECT_FALSE(newWhileOff);
+  EXPECT_TRUE(manager->isEnabled());
+  EXPECT_TRUE(newItem->isEnabled());
+  Window->activateWindow();
+  QApplication::setActiveWindow(Window.get());
+  QTest::keyClick(Window.get(), Qt::Key_O, Qt::ControlModifier);
+  EXPECT_TRUE(RunUntil([&] { return Manager() && Manager()->isVisible(); }));
 }
 
 }  // namespace

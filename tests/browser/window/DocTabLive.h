@@ -31,6 +31,7 @@
 #include "documents/wp/WpDocument.h"
 #include "server/PackedIds.h"
 #include "server/ServerErrors.h"
+#include "ui/adapters/ProjectCategoryProxies.h"
 #include "ui/forms/FileDialogs.h"
 #include "workspace/FResourceProps.h"
 
@@ -49,7 +50,8 @@ inline int FillSaveAsDialog(QDialog& form, const std::string& title, const std::
   caption = dialog->windowTitle().toStdString();
   dialog->editDescription->setText(QString::fromStdString(title));
   dialog->editFilename->setText(QString::fromStdString(fileName));
-  if (dialog->cbCategory->currentText().isEmpty()) dialog->cbCategory->setEditText("Notes");
+  const QString category = dialog->cbCategory->currentText();
+  if (category.isEmpty() || category == QLatin1String(kCategoryPrompt)) dialog->cbCategory->setEditText("Notes");
   QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
   return dialog->result();
 }

@@ -294,3 +294,31 @@ TEST_F(DocTabLive, SaveAsExternalFileWritesACopyByTheChosenFilterAndAsksBeforeRe
   QTest::mouseClick(MenuBarButton("btnCloseDoc"), Qt::LeftButton);
   EXPECT_TRUE(RunUntil([&] { return DocumentTabs() == 0; }));
 }
+
+// The main window's Project menu prints what the current tab shows: on a
+// viewed document "Print Pre&view...", "Page &Setup..." and "&Print..." open
+// the document's own preview, page setup and print dialog.
+TEST_F(DocTabLive, TheProjectMenusPrintItemsServeTheViewedDocument) {
+  ASSERT_NO_FATAL_FAILURE(MakeDocument());
+  Jobs().DownloadAndView(Project, Record(), 1, 0);
+  ASSERT_TRUE(ViewerShown());
+  Window->resize(1000, 700);
+  Window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+  QApplication::setActiveWindow(Window.get());
+  const std::pair<const char*, const char*> items[] = {{"miProjectPrintPreview", "TPrintPreviewForm"},
+                                                       {"miProjectPageSetup", "TPageSetupForm"},
+                                                       {"miProjectPrint", "QPrintDialog"}};
+  for (const auto& [item, form] : items) {
+    SCOPED_TRACE(item);
+    std::string shown;
+    AnswerNextModal([&shown](QDialog& dialog) {
+      shown = dialog.metaObject()->className();
+      return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(ChooseFromMenuBar("miProject", item));
+    EXPECT_TRUE(RunUntil([&] { return !shown.empty(); }));
+    EXPECT_EQ(shown, form);
+    EXPECT_EQ(ClearModalAnswers(), 0u);
+  }
+}

@@ -95,7 +95,6 @@ class ExchangeEndToEnd : public TLoggedOnWindowTest {
   ExchangeEndToEnd() : TLoggedOnWindowTest("exchange-end-to-end") {}
   void SetUp() override {
     TLoggedOnWindowTest::SetUp();
-    InstallExportProjectJobs();
     for (const char* name : kLauncherVariables)
       if (const char* value = std::getenv(name)) fLauncherEnv.emplace_back(name, value);
   }

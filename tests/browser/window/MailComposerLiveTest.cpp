@@ -39,10 +39,7 @@ TEST_F(MailComposerLive, EmailMenuOpensTheComposerWhichSendsAndRemembersTheRecip
   ASSERT_TRUE(peer.Started()) << peer.Error();
   OpenLoggedOnWindow();
   TBrowserClient& client = *Window->Client();
-  client.User.FullName = "Ada Admin";
-  client.User.Email = "admin@127.0.0.1";
-  MailThroughOwnComposer(*Window);
-  Window->Settings().SMTPServer = peer.Server();
+  MailThroughOwnComposer(*Window, peer.Server());
   ASSERT_NO_FATAL_FAILURE(ShowActiveWindow());
 
   ASSERT_TRUE(ChooseEmailItem());

@@ -48,6 +48,7 @@
 #include "platform/Paths.h"
 #include "testsupport/LiveClient.h"
 #include "testsupport/PythonPeers.h"
+#include "ui/forms/GreyedForGood.h"
 #include "ui/forms/WindowHelpers.h"
 #include "web/tab/OBrowserTab.h"
 #include "web/tab/ZTWWebBrowser.h"
@@ -280,13 +281,14 @@ TEST_F(PathferretWindow, TheResultRowsOpenCopyDescribeAndDragTheirAddress) {
   ClickMenuItem(menu, form->miCopyLink);
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), address);
 
-  const std::vector<std::string> before = RowTitles(*form);
+  // The results keep the order they were found in: "Sort By" stays greyed
+  // and says why.
   menu = OpenResultsMenu(*form, index);
   ASSERT_NE(menu, nullptr);
-  ClickMenuItem(menu, form->menuSortBy->menuAction());
-  ASSERT_TRUE(RunUntil([&] { return form->menuSortBy->isVisible(); }));
-  ClickMenuItem(form->menuSortBy, form->menuSortBy->actions().at(0));
-  EXPECT_EQ(RowTitles(*form), before);
+  EXPECT_FALSE(form->menuSortBy->menuAction()->isEnabled());
+  EXPECT_EQ(form->menuSortBy->menuAction()->statusTip().toStdString(),
+            FindGreyedForGood("pathferret", "miWormLinksSortBy")->Reason);
+  menu->close();
 
   // The mode row has no address: its commands are greyed.
   menu = OpenResultsMenu(*form, form->lbWormLinks->item(0));

@@ -16,6 +16,7 @@
 #include "FakeBrowserEngine.h"
 #include "HistoryWindowLive.h"
 #include "MailComposers.h"
+#include "TransferDialogAnswer.h"
 #include "browser/services/WindowSeams.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "core/records/Permissions.h"
@@ -253,25 +254,10 @@ TEST_F(SnippetTabLive, ACategoryShownInTheTabTakesItsPictureCommands) {
   TEnumSnippets2 archived(Other.Api.ReplicaContext());
   archived.SetProject(archive, {});
   ASSERT_TRUE(RunUntil([&] { return archived.IsComplete() && Window->Client()->Folders.FindById(archive); }));
-  bool copied = false;
-  AnswerNextModal([&](QDialog& dialog) {
-    auto* form = qobject_cast<TMoveSnippetForm*>(&dialog);
-    if (!form) return static_cast<int>(QDialog::Rejected);
-    const int row = form->cbProjects->findData(archive);
-    if (row < 0) return static_cast<int>(QDialog::Rejected);
-    form->cbProjects->setCurrentIndex(row);
-    QLineEdit* edit = form->cboFolder->lineEdit();
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, "Boxes");
-    QTest::mouseClick(form->rdoCopy, Qt::LeftButton);
-    copied = form->IsCopy();
-    QTest::mouseClick(form->btnOk, Qt::LeftButton);
-    return dialog.result();
-  });
+  const auto copied = AnswerTransferDialog(archive, "Boxes", true);
   SnippetHost().SimulateClick(SnippetFrame("contents").Id,
                               "snippet:move?" + std::to_string(optics) + "," + std::to_string(lens));
-  EXPECT_TRUE(copied);
+  EXPECT_TRUE(copied->Shown);
   ASSERT_TRUE(RunUntil([&] { return archived.Count() == 1; }));
   EXPECT_EQ(archived.GetItem(0)->Caption, "Lens");
   EXPECT_NE(theirs.FindById(lens), nullptr) << "a copy leaves the snippet where it was";

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "EditorHost.h"
+#include "ui/forms/GreyedForGood.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ const std::vector<TMenuRow>& MainMenuRows() {
       {{"&View", "&Zoom", "30%"}, ""},
       {{"&View", "&Zoom", "200%"}, ""},
       {{"&Insert", "&Image..."}, "Insert an image from file (e.g. BMP, TIF, WMF, JPG)"},
-      {{"&Insert", "&OLE Object..."}, "Insert from file or create a new object (e.g. WAV, AVI, Excel chart...)"},
+      // Greyed for good: its hint says why.
+      {{"&Insert", "&OLE Object..."}, FindGreyedForGood("document editor", "miInsertOleObject")->Reason},
       {{"&Insert", "Page &Break"}, "Insert a page break at the current cursor position"},
       {{"&Insert", "&Hyperlink..."}, "Create a hyperlink from the selected text", QKeySequence("Ctrl+K")},
       {{"&Insert", "Project Link..."}, "Create a link to a project from the selected text"},

@@ -74,11 +74,8 @@ class TExchangeLive : public testing::Test {
     BobId = bob.UserId;
     // Bob sees the project, and nothing of what is in it.
     ASSERT_TRUE(admin.Grant(BobId, Lens, pcProjectAccess, prView));
-    // The dialogs' mail choice is tested as if the e-mail composer took it.
-    TExportForm::MailTaken = true;
   }
   static void TearDownTestSuite() {
-    TExportForm::MailTaken = false;
     delete fServer;
     fServer = nullptr;
     CmdLine().UseProcessArguments();

@@ -237,24 +237,6 @@ TEST_F(ExportDialog, EmailNeedsTheOutgoingMailServer) {
   }
 }
 
-// Until something takes a mailed export, the mail choice is greyed and a
-// click on it leaves the file destination chosen.
-TEST_F(ExportDialog, WithoutAMailTakerTheMailChoiceIsGreyed) {
-  TExportForm::MailTaken = false;
-  TExportForm form(Api());
-  form.SmtpServer = "127.0.0.1";
-  form.SetProject(Lens);
-  EXPECT_FALSE(form.rdoEmailProject->isEnabled());
-  EXPECT_EQ(form.rdoEmailProject->toolTip().toStdString(), TExportForm::kMailNotTakenHint);
-  form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  Click(form.rdoEmailProject);
-  TExportForm::MailTaken = true;
-  EXPECT_FALSE(form.rdoEmailProject->isChecked());
-  EXPECT_TRUE(form.rdoExportProject->isChecked());
-  form.close();
-}
-
 TEST_F(ExportDialog, OkAddsTheExtensionMakesTheFolderAndAsksBeforeReplacing) {
   // A name without extension gets ".KWX", in briefcase mode too.
   for (bool briefcase : {false, true}) {

@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
+#include <string>
+
+#include "ui/forms/FBase.h"
 
 namespace {
 
@@ -63,8 +66,16 @@ TEST(TabMessageBox, ElevenButtonsInBitOrderWithTheirNamesCaptionsAndResults) {
   }
   auto help = CreateTabMessageDialog(nullptr, "Text", TMsgDlgType::Custom, kTabButtonHelp | kTabButtonOK);
   help->setResult(-7);
+  // Without help pages installed the user is told so.
+  std::string told;
+  AnswerNextModal([&](QDialog& shown) {
+    for (QLabel* label : shown.findChildren<QLabel*>()) told += label->text().toStdString();
+    return static_cast<int>(QDialog::Accepted);
+  });
   help->findChild<QPushButton*>("Help")->click();
   EXPECT_EQ(help->result(), -7) << "help leaves the form open";
+  EXPECT_EQ(ClearModalAnswers(), 0u) << "help shown";
+  EXPECT_NE(told.find("The help pages are not installed"), std::string::npos) << told;
 }
 
 TEST(TabMessageBox, DefaultAndCancelButtonsByPreference) {

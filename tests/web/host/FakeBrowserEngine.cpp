@@ -846,6 +846,7 @@ uint32_t TFakeHost::CommandStatus(int command) const {
 }
 
 bool TFakeHost::ExecCommand(int command) {
+  fEngine.CountCall("exec " + std::to_string(command));
   if (command == 13 && !URL().empty()) {
     // As the engine does: the page's source in a new window.
     const std::string source = "view-source:" + URL();

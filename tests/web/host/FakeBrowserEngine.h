@@ -169,6 +169,12 @@ class TFakeEngine final : public IBrowserEngine {
     return it == fCalls.end() ? 0 : it->second;
   }
   void CountCall(const std::string& command) { ++fCalls[command]; }
+  // Every call and command seen, with its count ("exec 15: 2; select: 1").
+  std::string CallsText() const {
+    std::string text;
+    for (const auto& [command, count] : fCalls) text += command + ": " + std::to_string(count) + "; ";
+    return text;
+  }
   const std::string& Token() const { return fToken; }
   // False when the filter, the offline switch or a missing scheme handler
   // refuses the URL.
