@@ -9,8 +9,6 @@ namespace {
 
 // Each waits for the window or service named in its hint.
 constexpr TGreyedMenuItem kItems[] = {
-    {"miProjectSaveAsResource", "Not available yet: saving pages as project resources."},
-    {"miProjectSaveAs", "Not available yet: saving a page to a file."},
     {"miHelpSkin", "Not available yet: choosing a skin picture needs the file dialogs."},
     {"miViewOptions",
      "Internet Options are not available: this browser's page engine has no options dialog of its own. "

@@ -84,6 +84,17 @@ void TDownloadStatusForm::SetDoModal(bool on) {
   ShowAndHide();
 }
 
+void TDownloadStatusForm::SetCloseBoxEnabled(bool on) { setWindowFlag(Qt::WindowCloseButtonHint, on); }
+
+void TDownloadStatusForm::reject() {
+  // In wait mode Esc is the Cancel button: close without waiting.
+  if (fDoModal && isModal()) {
+    done(QMessageBox::Yes);
+    return;
+  }
+  TBaseForm::reject();
+}
+
 void TDownloadStatusForm::showEvent(QShowEvent* event) {
   UpdateStopButton();
   fCancel->setVisible(fDoModal);
@@ -106,6 +117,12 @@ void TDownloadStatusForm::closeEvent(QCloseEvent* event) {
   if (fTransfers && fTransfers->Count() > 0 && !isModal()) {
     event->ignore();
     showMinimized();
+    return;
+  }
+  // The wait's close box keeps the project open; without the box nothing closes it.
+  if (fDoModal && isModal()) {
+    if (windowFlags() & Qt::WindowCloseButtonHint) done(QDialog::Rejected);
+    event->ignore();
     return;
   }
   TBaseForm::closeEvent(event);

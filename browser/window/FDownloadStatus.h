@@ -2,7 +2,9 @@
 // follows the transfer list on its own: shown minimised while there are
 // transfers, hidden when there are none. Before a project closes it is run
 // modally in wait mode ("Pending - closing project"), and ends with OK by
-// itself once no transfer is active. It has its own taskbar button and never
+// itself once no transfer is active; its Cancel (and Esc) ends the wait
+// with Yes (close without waiting), its close box, when enabled, with
+// Cancel (keep the project open). It has its own taskbar button and never
 // owns dialogs.
 #pragma once
 
@@ -26,6 +28,8 @@ class TDownloadStatusForm : public TBaseForm {
   // Wait mode: the window is to wait until no transfer is active.
   void SetDoModal(bool on);
   bool DoModal() const { return fDoModal; }
+  // The window's close box (set while the window is hidden).
+  void SetCloseBoxEnabled(bool on);
 
   QListWidget* Items() const { return fItems; }
   QPushButton* StopButton() const { return fStop; }
@@ -43,6 +47,7 @@ class TDownloadStatusForm : public TBaseForm {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void reject() override;
 
  private:
   void TransfersChanged();

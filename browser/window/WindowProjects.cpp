@@ -24,10 +24,12 @@
 #include "browser/viewer/ResearchLogBook.h"
 #include "browser/viewer/SnapshotCommands.h"
 #include "browser/window/FBrowser.h"
+#include "browser/window/FDownloadStatus.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowServices.h"
 #include "browser/window/WindowServices.h"
 #include "browser/window/WindowSession.h"
+#include "browser/window/WindowTransfers.h"
 #include "browser/window/WindowViewer.h"
 #include "collab/FSticky.h"
 #include "collab/StickyManager.h"
@@ -144,12 +146,13 @@ bool TWindowProjects::EndResourceSessions() {
   TEditResourcesManager* jobs = ResourceJobs(fWindow.Client());
   return !jobs || jobs->CloseAllSessions();
 }
-bool TWindowProjects::WaitForTransfers(bool) { return true; }
+bool TWindowProjects::WaitForTransfers(bool allowCancel) { return fWindow.Transfers().WaitForTransfers(allowCancel); }
 // The switching window itself is never one of the others, even while it is
 // being freed and is no longer the application's main form. The sticky
 // notes stay: they follow the project switch themselves.
 std::vector<QWidget*> TWindowProjects::KeepOpenWindows() {
   std::vector<QWidget*> keep{&fWindow};
+  if (QWidget* transfers = fWindow.Transfers().Form()) keep.push_back(transfers);
   if (const TStickyManager* notes = fWindow.Chrome() ? fWindow.Chrome()->StickyNotes() : nullptr)
     for (TStickyForm* note : notes->Notes()) keep.push_back(note);
   return keep;
@@ -217,7 +220,7 @@ void TWindowProjects::OpenProjectDocuments(const TEnumProject& project) {
   fWindow.Services().ProjectDocuments().AutoShowProjectDocument(project);
 }
 void TWindowProjects::ShowPendingOutstandingTasks() { fWindow.Chrome()->ShowPendingOutstandingTasks(); }
-void TWindowProjects::UpdateDownloadStatus() { seam::Reached("UpdateDownloadStatus"); }
+void TWindowProjects::UpdateDownloadStatus() { fWindow.Transfers().Update(); }
 void TWindowProjects::LoadLogBook(const std::string& text) {
   if (fWindow.Viewer()) fWindow.Viewer()->FirstPage().LogBook().Load(text);
 }

@@ -14,6 +14,7 @@
 #include "browser/ports/ExplorerBarPort.h"
 #include "browser/services/BookmarkServices.h"
 #include "browser/services/WindowSeams.h"
+#include "browser/viewer/BackgroundImage.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/FirstPage.h"
 #include "browser/viewer/OpenTabs.h"
@@ -240,6 +241,7 @@ void TWindowViewer::PagePopup(const TContextInfo* link) {
   facts.HasSelection = !click.Selection.empty() || !click.ImageSrc.empty() || !click.LinkHref.empty();
   facts.FrameOffersEditBookmark = true;  // the menu holds "Bookmark Properties..."
   facts.PageUrl = tab->URL();
+  facts.BackgroundUrl = TabBackgroundImageUrl(*tab);
   TBookmarkServices* bookmarks = fWindow.Services().Bookmarks();
   facts.PageHasCommentedBookmark = bookmarks && bookmarks->CommentedBookmark(facts.PageUrl);
   const TPagePopupState state = PagePopupState(facts);
