@@ -60,9 +60,11 @@ void TDownloadStatusForm::TransfersChanged() {
     fRaisedBackgroundWork = listed;
     listed ? RaiseBackgroundWork() : LowerBackgroundWork();
   }
-  if (fDoModal && fTransfers && !fTransfers->HasActiveTransfers()) {
-    // The project may close now: end the wait.
-    if (isVisible() && isModal()) done(QDialog::Accepted);
+  if (fDoModal) {
+    // The project may close once nothing moves data: end the wait. Until
+    // then the waiting window stays as it is (hiding it would end the wait
+    // as if refused: the list empties before its last entry has gone).
+    if (fTransfers && !fTransfers->HasActiveTransfers() && isVisible() && isModal()) done(QDialog::Accepted);
   } else if (fItems->count() == 0) {
     ShowAndHide();
   } else if (!isVisible()) {

@@ -60,6 +60,22 @@ TEST_F(TTransferWindowFixture, WaitModeEndsWhenNoTransferIsActive) {
   EXPECT_EQ(RunModal(&form), QDialog::Accepted);
 }
 
+// The last transfer of all ending ends the wait with OK as well: the list
+// empties before the entry has gone, and that is no refusal.
+TEST_F(TTransferWindowFixture, WaitModeEndsWithOkWhenTheOnlyTransferEnds) {
+  Transfers.Add(&Upload, 2, nullptr, nullptr, "Uploading resource notes");
+  TDownloadStatusForm form(&Transfers);
+  form.SetDoModal(true);
+  bool waited = false;
+  AnswerNextModal([&](QDialog& shown) {
+    Transfers.Remove(&Upload);
+    waited = !shown.isVisible();
+    return static_cast<int>(QDialog::Rejected);
+  });
+  EXPECT_EQ(RunModal(&form), QDialog::Accepted);
+  EXPECT_TRUE(waited);
+}
+
 TEST_F(TTransferWindowFixture, FollowsTheListAndAsksBeforeStopping) {
   TDownloadStatusForm form(&Transfers);
   EXPECT_TRUE(DeclinesDialogs(&form));
