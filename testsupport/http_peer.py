@@ -67,8 +67,12 @@ def is_text(body):
     return True
 
 
+# The pattern repeats every 256 bytes.
+PERIOD = bytes((i * 7 + 3) & 0xFF for i in range(256))
+
+
 def pattern(n):
-    return bytes((i * 7 + 3) & 0xFF for i in range(n))
+    return (PERIOD * (n // 256 + 1))[:n]
 
 
 class NoBody:
@@ -128,6 +132,24 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.write_body(body)
 
+    def send_pattern(self, size):
+        """The pattern of `size` bytes, written a megabyte at a time."""
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(size))
+        self.send_header("X-Peer", "yes")
+        self.end_headers()
+        if self.command == "HEAD":
+            return
+        chunk = PERIOD * 4096
+        try:
+            while size > 0:
+                piece = chunk[:size]
+                self.wfile.write(piece)
+                size -= len(piece)
+        except OSError:
+            pass
+
     def write_body(self, body):
         if self.command != "HEAD":
             self.wfile.write(body)
@@ -151,8 +173,7 @@ class Handler(BaseHTTPRequestHandler):
     def do_GET(self):
         url = urlparse(self.path)
         if url.path == "/data":
-            size = int(parse_qs(url.query).get("size", ["0"])[0])
-            self.send_bytes(200, pattern(size))
+            self.send_pattern(int(parse_qs(url.query).get("size", ["0"])[0]))
         elif url.path == "/slow":
             self.send_response(200)
             attach = parse_qs(url.query).get("attach", [""])[0]

@@ -115,6 +115,11 @@ void TPageDownloads::Handle(const std::shared_ptr<IDownload>& download) {
     download->Cancel();
     return;
   }
+  Run(download, path, format);
+}
+
+bool TPageDownloads::Run(const std::shared_ptr<IDownload>& download, const std::string& path,
+                         TPageSaveFormat format) {
   auto run = std::make_unique<TRun>();
   run->Download = download;
   run->Target = std::make_unique<TDownloadTarget>(path);
@@ -126,7 +131,7 @@ void TPageDownloads::Handle(const std::shared_ptr<IDownload>& download) {
     DoError(kPageDownloadNotSaved, 0, fmt::format("\"{}\" cannot be saved in {}: {}", run->Name,
                                                   QFileInfo(QString::fromStdString(path)).absolutePath().toStdString(),
                                                   why));
-    return;
+    return false;
   }
   DSA("TPageDownloads: %s to %s", download->URL(), path);
   download->Accept(run->Target->StagedPath(), format);
@@ -139,6 +144,7 @@ void TPageDownloads::Handle(const std::shared_ptr<IDownload>& download) {
   if (fPorts.StatusText) fPorts.StatusText("Downloading " + raw->Name);
   // An engine that ended it already (a file it could not write) says so now.
   Changed(raw);
+  return true;
 }
 
 TPageDownloads::TRun* TPageDownloads::Find(const void* owner) {
@@ -156,14 +162,21 @@ void TPageDownloads::Show(TRun& run) {
   if (done > 0)
     text += total > 0 ? fmt::format(" - {} of {}", SizeOf(done), SizeOf(total)) : fmt::format(" - {}", SizeOf(done));
   if (run.Rate > 0) text += fmt::format(", {}/s", SizeOf(static_cast<int64_t>(run.Rate)));
-  // The list forgets its entries at a log-off; a download still running is listed again.
-  if (list->IndexOfOwner(&run) < 0)
-    list->Add(&run, kPageDownloadKind, nullptr, [this](const void* owner) { Stop(owner); }, text);
-  else
-    list->SetText(&run, text, 0);
   int32_t listDone = 0, listTotal = 0;
   ScaledProgress(done, total, listDone, listTotal);
-  list->SetProgress(&run, listDone, listTotal);
+  // The list forgets its entries at a log-off; a download still running is
+  // listed again. Each change is an event every window of the list hears:
+  // only what changed is told (100 downloads start at once).
+  const int index = list->IndexOfOwner(&run);
+  const TDownloadStatusRec* entry = list->GetItem(index);
+  if (!entry) {
+    list->Add(&run, kPageDownloadKind, nullptr, [this](const void* owner) { Stop(owner); }, text);
+  } else if (entry->Text != DoubleAmpersands(text)) {
+    list->SetText(&run, text, 0);
+  } else if (entry->Done == listDone && entry->Total == listTotal) {
+    return;
+  }
+  if (listDone != 0 || listTotal != 0) list->SetProgress(&run, listDone, listTotal);
 }
 
 void TPageDownloads::Tick() {

@@ -46,8 +46,11 @@ class TPageDownloads {
   // Stops every running download; nothing of them is left.
   ~TPageDownloads();
 
-  // The engine's download handler.
+  // The engine's download handler: asks where, then runs the download.
   void Handle(const std::shared_ptr<IDownload>& download);
+  // Runs a requested download into the file chosen (a page in the format);
+  // false when the file's folder takes none (said in an error box).
+  bool Run(const std::shared_ptr<IDownload>& download, const std::string& path, TPageSaveFormat format);
   // Downloads accepted and not ended.
   int Running() const;
   // How often the list's texts and progress are brought up to date.

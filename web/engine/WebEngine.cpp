@@ -25,6 +25,8 @@
 
 namespace {
 
+constexpr int kHttpCacheBytes = 256 << 20;
+
 // 128 random bits as hex: the report token of this process.
 std::string RandomToken() {
   std::string token;
@@ -92,6 +94,10 @@ TWebEngine::TWebEngine() : fToken(RandomToken()) {
   const std::string storage = JoinPath(DataDir(), "webengine");
   fProfile->setPersistentStoragePath(QString::fromStdString(storage));
   fProfile->setCachePath(QString::fromStdString(JoinPath(storage, "cache")));
+  // A bounded cache: the engine stores no response above an eighth of it,
+  // so a large download is written once, to its file, and not a second
+  // time into the cache.
+  fProfile->setHttpCacheMaximumSize(kHttpCacheBytes);
   fProfile->setHttpUserAgent(QString::fromStdString(UrlSessionUserAgent()));
 
   fGate = new TRequestGate(fProfile.get());
