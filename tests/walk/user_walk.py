@@ -45,6 +45,7 @@ from menus import view_menu_ups  # noqa: E402
 from admin_steps import AdminSteps  # noqa: E402
 from collab_steps import CollabSteps  # noqa: E402
 from document_steps import DocumentSteps  # noqa: E402
+from download_steps import DownloadSteps  # noqa: E402
 from encrypted_page_steps import EncryptedPageSteps  # noqa: E402
 from exchange_steps import ExchangeSteps  # noqa: E402
 from find_steps import FindSteps  # noqa: E402
@@ -81,7 +82,7 @@ def page_path(title, description, colour):
 
 
 class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, SnippetSteps, FindSteps, ServicesSteps,
-           CollabSteps, OptionsSteps, DocumentSteps, AdminSteps):
+           CollabSteps, OptionsSteps, DocumentSteps, AdminSteps, DownloadSteps):
     def __init__(self, options):
         self.o = options
         self.work = tempfile.mkdtemp(prefix="cv-walk-")
@@ -989,6 +990,8 @@ def main():
              ("d14 the options dialog: Tools > Configuration, its Setup page, OK", walk.options_dialog),
              ("d15 a project document: Project Page, typed, Ctrl+S, closed", walk.project_document),
              ("d16 the administration window adds a workgroup", walk.administration),
+             ("d17 a link saved with Save Target As from the page menu", walk.save_target),
+             ("d18 the page saved as a project resource, found at the server", walk.save_page_as_resource),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("f closed by the window manager", walk.close_with_window_manager),
              ("g restart: logon, the last project again", walk.restart)]
