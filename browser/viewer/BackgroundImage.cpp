@@ -3,8 +3,6 @@
 #include <QUrl>
 
 #include "core/UrlUtils.h"
-#include "web/tab/OBrowserTab.h"
-#include "web/tab/ZTWWebBrowser.h"
 
 namespace {
 
@@ -29,11 +27,4 @@ std::string BackgroundImageUrl(const std::string& backgroundAttribute, const std
   const std::string result = resolved.toString().trimmed().toStdString();
   const size_t colon = result.find(':');
   return colon == std::string::npos || OfferedScheme(result.substr(0, colon + 1)) ? result : std::string();
-}
-
-std::string TabBackgroundImageUrl(const TBrowserTabSheet& tab) {
-  if (!tab.Browser()) return {};
-  const std::vector<TFrameSnapshot> frames = tab.Browser()->Host().Frames();
-  // The top page comes first.
-  return frames.empty() ? std::string() : BackgroundImageUrl(frames.front().Background, frames.front().URL);
 }

@@ -9,7 +9,3 @@
 // Empty when the attribute is empty, names another scheme, the page has no
 // address, or the two do not make a valid address.
 std::string BackgroundImageUrl(const std::string& backgroundAttribute, const std::string& pageUrl);
-
-class TBrowserTabSheet;
-// The background image of the tab's top page, as above; empty without a page.
-std::string TabBackgroundImageUrl(const TBrowserTabSheet& tab);
