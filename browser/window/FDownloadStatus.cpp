@@ -1,5 +1,6 @@
 #include "browser/window/FDownloadStatus.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -18,6 +19,9 @@ TDownloadStatusForm::TDownloadStatusForm(TDownloadStatus* transfers) : TBaseForm
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setWindowTitle(QStringLiteral("Pending"));
+  // It comes up by itself when a transfer starts: never taking the keyboard
+  // from what the user is doing.
+  setAttribute(Qt::WA_ShowWithoutActivating);
   setToolTip(QStringLiteral(
       "Displays status when uploading or downloading project contents - click on item for details"));
   fItems = new QListWidget(this);
@@ -66,24 +70,46 @@ void TDownloadStatusForm::TransfersChanged() {
     // as if refused: the list empties before its last entry has gone).
     if (fTransfers && !fTransfers->HasActiveTransfers() && isVisible() && isModal()) done(QDialog::Accepted);
   } else if (fItems->count() == 0) {
-    ShowAndHide();
+    // Hidden without being shown first: a window shown, even for a moment,
+    // takes the keyboard from the window the user works in.
+    const bool active = isActiveWindow();
+    hide();
+    if (active) GiveBackKeyboard();
   } else if (!isVisible()) {
-    showMinimized();
+    ShowWithoutFocus();
   }
   UpdateStopButton();
 }
 
-void TDownloadStatusForm::UpdateStopButton() { fStop->setEnabled(fAdapter && fAdapter->CanStopSelected()); }
-
-void TDownloadStatusForm::ShowAndHide() {
-  show();
-  hide();
+void TDownloadStatusForm::ShowWithoutFocus() {
+  fShownByItself = true;
+  showMinimized();
 }
+
+void TDownloadStatusForm::GiveBackKeyboard() {
+  // The main window is where the user works.
+  QWidget* main = MainForm();
+  if (!main || main == this || !main->isVisible()) return;
+  main->activateWindow();
+  QApplication::setActiveWindow(main);
+}
+
+void TDownloadStatusForm::changeEvent(QEvent* event) {
+  TBaseForm::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized)) fShownByItself = false;
+  // A platform that activates a window as it shows (the offscreen one does)
+  // gives the keyboard back at once while the window only came up by itself.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && fShownByItself && !fDoModal)
+    QMetaObject::invokeMethod(this, [this] { if (isActiveWindow() && fShownByItself) GiveBackKeyboard(); },
+                              Qt::QueuedConnection);
+}
+
+void TDownloadStatusForm::UpdateStopButton() { fStop->setEnabled(fAdapter && fAdapter->CanStopSelected()); }
 
 void TDownloadStatusForm::SetDoModal(bool on) {
   if (TraceOn) DS("TDownloadStatusForm.SetDoModal(b=" + std::string(on ? "TRUE" : "FALSE") + ")");
   fDoModal = on;
-  ShowAndHide();
+  hide();
 }
 
 void TDownloadStatusForm::SetCloseBoxEnabled(bool on) { setWindowFlag(Qt::WindowCloseButtonHint, on); }

@@ -47,12 +47,15 @@ class TDownloadStatusForm : public TBaseForm {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void reject() override;
 
  private:
   void TransfersChanged();
   void UpdateStopButton();
-  void ShowAndHide();
+  // Shown minimised, the keyboard left where it was.
+  void ShowWithoutFocus();
+  void GiveBackKeyboard();
 
   TDownloadStatus* fTransfers;
   QListWidget* fItems = nullptr;
@@ -62,4 +65,5 @@ class TDownloadStatusForm : public TBaseForm {
   std::unique_ptr<TDownloadStatusLBProxy> fAdapter;
   bool fDoModal = false;
   bool fRaisedBackgroundWork = false;
+  bool fShownByItself = false;  // shown minimised for a transfer, not brought up by the user
 };

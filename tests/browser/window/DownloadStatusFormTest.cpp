@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include "core/ohooks.h"
 #include "core/records/DownloadStatus.h"
 #include "core/records/RecordCollection.h"
+#include "platform/Messages.h"
 #include "ui/forms/BackgroundWork.h"
 #include "ui/forms/WindowHelpers.h"
 
@@ -123,4 +126,27 @@ TEST_F(TTransferWindowFixture, ListedTransfersShowTheBusyPointer) {
   EXPECT_EQ(BackgroundWorkCount(), before) << "the window lowers what it raised when it goes";
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   Transfers.Remove(&Upload);
+}
+
+// Coming up by itself for a transfer, the window leaves the keyboard where
+// the user types; hidden again, it gives nothing away either.
+TEST_F(TTransferWindowFixture, ComingUpForATransferLeavesTheKeyboardInTheMainWindow) {
+  QWidget main;
+  auto* edit = new QLineEdit(&main);
+  main.show();
+  SetMainForm(&main);
+  QApplication::setActiveWindow(&main);
+  edit->setFocus();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return QApplication::focusWidget() == edit; }, 5000));
+  TDownloadStatusForm form(&Transfers);
+  Transfers.Add(&Upload, 2, nullptr, nullptr, "Downloading resource notes");
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.isMinimized());
+  ProcessMessagesUntil([] { return false; }, 100);
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  Transfers.Remove(&Upload);
+  EXPECT_FALSE(form.isVisible());
+  ProcessMessagesUntil([] { return false; }, 100);
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  SetMainForm(nullptr);
 }
