@@ -22,6 +22,7 @@ TDownloadStatusForm::TDownloadStatusForm(TDownloadStatus* transfers) : TBaseForm
   // It comes up by itself when a transfer starts: never taking the keyboard
   // from what the user is doing.
   setAttribute(Qt::WA_ShowWithoutActivating);
+  setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
   setToolTip(QStringLiteral(
       "Displays status when uploading or downloading project contents - click on item for details"));
   fItems = new QListWidget(this);
@@ -69,16 +70,27 @@ void TDownloadStatusForm::TransfersChanged() {
     // then the waiting window stays as it is (hiding it would end the wait
     // as if refused: the list empties before its last entry has gone).
     if (fTransfers && !fTransfers->HasActiveTransfers() && isVisible() && isModal()) done(QDialog::Accepted);
-  } else if (fItems->count() == 0) {
-    // Hidden without being shown first: a window shown, even for a moment,
-    // takes the keyboard from the window the user works in.
-    const bool active = isActiveWindow();
-    hide();
-    if (active) GiveBackKeyboard();
-  } else if (!isVisible()) {
-    ShowWithoutFocus();
+  } else {
+    UpdateShown();
   }
   UpdateStopButton();
+}
+
+void TDownloadStatusForm::UpdateShown() {
+  if (fDoModal) return;
+  if (fItems->count() == 0) {
+    // Hidden without being shown first: a window shown, even for a moment,
+    // takes the keyboard from the window the user works in. A platform that
+    // activated it as it showed (the offscreen one does) gives the keyboard
+    // back to the main window.
+    const bool active = isActiveWindow() && fShownByItself;
+    hide();
+    if (active) GiveBackKeyboard();
+  } else if (!isVisible() && fTransfers && fTransfers->HasActiveTransfers()) {
+    // It comes up for data on its way, not for the lists a project loads
+    // (they come and go at every opening).
+    ShowWithoutFocus();
+  }
 }
 
 void TDownloadStatusForm::ShowWithoutFocus() {
@@ -97,11 +109,6 @@ void TDownloadStatusForm::GiveBackKeyboard() {
 void TDownloadStatusForm::changeEvent(QEvent* event) {
   TBaseForm::changeEvent(event);
   if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized)) fShownByItself = false;
-  // A platform that activates a window as it shows (the offscreen one does)
-  // gives the keyboard back at once while the window only came up by itself.
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && fShownByItself && !fDoModal)
-    QMetaObject::invokeMethod(this, [this] { if (isActiveWindow() && fShownByItself) GiveBackKeyboard(); },
-                              Qt::QueuedConnection);
 }
 
 void TDownloadStatusForm::UpdateStopButton() { fStop->setEnabled(fAdapter && fAdapter->CanStopSelected()); }
@@ -110,6 +117,9 @@ void TDownloadStatusForm::SetDoModal(bool on) {
   if (TraceOn) DS("TDownloadStatusForm.SetDoModal(b=" + std::string(on ? "TRUE" : "FALSE") + ")");
   fDoModal = on;
   hide();
+  // Waiting, it is the window the user answers (Esc, the keys); else the
+  // keyboard stays with the main window.
+  setWindowFlag(Qt::WindowDoesNotAcceptFocus, !on);
 }
 
 void TDownloadStatusForm::SetCloseBoxEnabled(bool on) { setWindowFlag(Qt::WindowCloseButtonHint, on); }

@@ -1,11 +1,11 @@
 // The transfer window: the client's running uploads and downloads. It
-// follows the transfer list on its own: shown minimised while there are
-// transfers, hidden when there are none. Before a project closes it is run
-// modally in wait mode ("Pending - closing project"), and ends with OK by
-// itself once no transfer is active; its Cancel (and Esc) ends the wait
-// with Yes (close without waiting), its close box, when enabled, with
-// Cancel (keep the project open). It has its own taskbar button and never
-// owns dialogs.
+// follows the transfer list on its own: shown minimised once a transfer
+// moves data (never taking the keyboard), hidden when there are none.
+// Before a project closes it is run modally in wait mode ("Pending -
+// closing project"), and ends with OK by itself once no transfer is active;
+// its Cancel (and Esc) ends the wait with Yes (close without waiting), its
+// close box, when enabled, with Cancel (keep the project open). It has its
+// own taskbar button and never owns dialogs.
 #pragma once
 
 #include <memory>
@@ -30,6 +30,8 @@ class TDownloadStatusForm : public TBaseForm {
   bool DoModal() const { return fDoModal; }
   // The window's close box (set while the window is hidden).
   void SetCloseBoxEnabled(bool on);
+  // Shown minimised while a transfer moves data, hidden without entries.
+  void UpdateShown();
 
   QListWidget* Items() const { return fItems; }
   QPushButton* StopButton() const { return fStop; }

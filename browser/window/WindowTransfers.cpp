@@ -67,13 +67,7 @@ void TWindowTransfers::Create() {
 }
 
 void TWindowTransfers::Update() {
-  TDownloadStatus* list = List();
-  if (!fForm || !list) return;
-  if (list->Count() > 0) {
-    if (!fForm->isVisible()) fForm->showMinimized();
-  } else {
-    fForm->hide();
-  }
+  if (fForm) fForm->UpdateShown();
 }
 
 bool TWindowTransfers::WaitForTransfers(bool allowCancel) {
@@ -88,7 +82,7 @@ bool TWindowTransfers::WaitForTransfers(bool allowCancel) {
   const int result = RunModal(fForm.get());
   fForm->SetDoModal(false);
   fForm->SetCloseBoxEnabled(true);
-  if (wasVisible) fForm->showMinimized();
+  if (wasVisible) fForm->UpdateShown();
   return result != QDialog::Rejected;
 }
 
