@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchSmoke.h"
 #include "BenchTiming.h"
 #include "browser/services/PageDownloads.h"
 #include "browser/window/FDownloadStatus.h"
@@ -36,9 +37,11 @@
 
 namespace {
 
-constexpr int kFiles = 100;
-constexpr int kFileSize = 1 << 20;
-constexpr int64_t kLargeSize = int64_t(200) << 20;
+// Smoke mode (CV_BENCH_SMOKE=1): 10 files and one of 20 MB, to see that
+// it still works.
+const int kFiles = benchsmoke::Pick(100, 10);
+const int kFileSize = 1 << 20;
+const int64_t kLargeSize = int64_t(benchsmoke::Pick(200, 20)) << 20;
 
 // A page that asks for every file at once when it loads: each in a frame
 // of its own, which the engine turns into a download.

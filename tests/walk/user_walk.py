@@ -926,9 +926,8 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         project opens again."""
         self.start_program()
         dialog = self.x.wait_window(f"^Login to {PRODUCT}$", 120)
-        self.x.wait_active(dialog)
-        image = self.shot("logon-dialog", dialog)
-        pictures.assert_not_blank(image, "the logon dialog")
+        # Active is not yet drawn: the capture waits for the dialog's face.
+        image = self.drawn_window(dialog, "the logon dialog", "logon-dialog")
         # The user name is filled in; the password box is the empty white
         # field below it: the user clicks into it and types.
         fields = pictures.white_fields(image)
