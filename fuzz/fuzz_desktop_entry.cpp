@@ -1,7 +1,8 @@
 // A mimeapps.list or .desktop file as another program may have left it: any
 // bytes are refused or read; a file read is written back line for line (a
 // "\r" before a line end aside), a change keeps every other line and reads
-// back, and the values' lists and Exec lines split without fault.
+// back, the values' lists and Exec lines split without fault, and an entry
+// read as an application has a program to start.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/DesktopApplications.h"
 #include "core/DesktopEntry.h"
 
 namespace {
@@ -49,6 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (item.empty()) abort();
     }
   }
+  // Read as an application entry: one the user may start has a program.
+  TDesktopApplication application;
+  if (ReadDesktopApplication(file, "fuzz.desktop", application) && (application.Command.empty() ||
+                                                                     application.Command.front().empty()))
+    abort();
   // Our change reads back, and the file still parses.
   file.SetRawValue("Default Applications", "text/html", "corvallumen.desktop;");
   TDesktopFile again;

@@ -6,7 +6,8 @@ Prints the port on the first line of stdout; ends when stdin closes. With
 User-Agent, Cache-Control, Pragma, a POST's body), so a test that drives another process can
 see what it asked for.
   GET  /data?size=N  N bytes of a fixed pattern (byte i is i*7+3 mod 256)
-  GET  /slow         announces 10 MB, sends 1 KB every 50 ms until the client goes
+  GET  /slow         announces 10 MB, sends 1 KB every 50 ms until the client goes;
+                     attach=NAME sends it as a file NAME to download
   GET  /missing      404
   GET  /docs/PATH    a small page titled "Page PATH" (a site of pages)
   GET  /html?b=HTML  the page HTML as text/html (UTF-8); lm=TEXT adds a
@@ -16,7 +17,9 @@ see what it asked for.
   GET  /answer?...   a scripted answer: status=N (200), header=Name:Value
                      (repeatable; no Content-Type unless given), body=TEXT,
                      delay=MS before answering,
-                     length=N announced instead of the body's length;
+                     length=N announced instead of the body's length,
+                     close=1 closes the connection after the body (a
+                     connection cut when more was announced);
                      the same as path parameters: /answer;status=N&...
   GET  /PATH         with --site DIR: the file DIR/PATH, its Content-Type by
                      its extension (404 when missing or outside DIR); the
@@ -64,8 +67,12 @@ def is_text(body):
     return True
 
 
+# The pattern repeats every 256 bytes.
+PERIOD = bytes((i * 7 + 3) & 0xFF for i in range(256))
+
+
 def pattern(n):
-    return bytes((i * 7 + 3) & 0xFF for i in range(n))
+    return (PERIOD * (n // 256 + 1))[:n]
 
 
 class NoBody:
@@ -125,6 +132,24 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.write_body(body)
 
+    def send_pattern(self, size):
+        """The pattern of `size` bytes, written a megabyte at a time."""
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(size))
+        self.send_header("X-Peer", "yes")
+        self.end_headers()
+        if self.command == "HEAD":
+            return
+        chunk = PERIOD * 4096
+        try:
+            while size > 0:
+                piece = chunk[:size]
+                self.wfile.write(piece)
+                size -= len(piece)
+        except OSError:
+            pass
+
     def write_body(self, body):
         if self.command != "HEAD":
             self.wfile.write(body)
@@ -148,10 +173,13 @@ class Handler(BaseHTTPRequestHandler):
     def do_GET(self):
         url = urlparse(self.path)
         if url.path == "/data":
-            size = int(parse_qs(url.query).get("size", ["0"])[0])
-            self.send_bytes(200, pattern(size))
+            self.send_pattern(int(parse_qs(url.query).get("size", ["0"])[0]))
         elif url.path == "/slow":
             self.send_response(200)
+            attach = parse_qs(url.query).get("attach", [""])[0]
+            if attach:
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Disposition", 'attachment; filename="%s"' % attach)
             self.send_header("Content-Length", str(10 * 1024 * 1024))
             self.end_headers()
             if self.command == "HEAD":
@@ -191,9 +219,12 @@ class Handler(BaseHTTPRequestHandler):
             name, _, value = header.partition(":")
             self.send_header(name.strip(), value.strip())
         self.send_header("Content-Length", query.get("length", [str(len(body))])[0])
+        if query.get("close", [""])[0] == "1":
+            self.close_connection = True
         self.end_headers()
         try:
             self.wfile.write(body)
+            self.wfile.flush()
         except OSError:
             pass
 

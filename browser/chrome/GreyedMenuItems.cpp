@@ -11,20 +11,9 @@ namespace {
 
 constexpr const char* kMainMenuWindow = "main menu";
 
-// Each waits for the window or service named in its hint.
-constexpr TGreyedMenuItem kItems[] = {
-    {"miProjectSaveAs", "Not available yet: saving a page to a file."},
-};
-
 }  // namespace
 
-std::span<const TGreyedMenuItem> GreyedMenuItems() { return kItems; }
-
 void HoldGreyedMenuItems(TMainMenu& menu) {
-  for (const TGreyedMenuItem& entry : kItems) {
-    // The menus' rules enable and disable items as they open; these stay greyed.
-    HoldMenuItemGreyed(menu.Item(entry.Name), QString::fromUtf8(entry.Hint));
-  }
   for (const TGreyedForGood& entry : GreyedForGood())
     if (std::strcmp(entry.Window, kMainMenuWindow) == 0) HoldGreyedForGood(kMainMenuWindow, menu.Item(entry.Item));
 }

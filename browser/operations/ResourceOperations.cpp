@@ -104,6 +104,13 @@ void TPaneOperations::UnlockResource(const TEnumResource* resource) {
   if (TBrowserClient* client = Client()) client->ResourceLock(OpenProjectId(), id, 0);
 }
 
+void TPaneOperations::OpenResourceWith(const TEnumResource* resource) {
+  if (OpenProjectId() <= 0) return;
+  if (!resource) return Information(kSelectResourceFirst);
+  if (!RightOrError(pcResources, prView, kResourceViewRefused, "Resource", "view")) return;
+  if (TEditResourcesManager* jobs = ResourceJobs(Client())) jobs->ResourceOpenWith(OpenProjectId(), resource);
+}
+
 void TPaneOperations::SaveResourceAs(const TEnumResource* resource) {
   if (!resource) return Information("Select a resource to save");
   const TEnumResource copy = *resource;

@@ -72,6 +72,7 @@ class TPaneOperations final : public IPaneOperations {
   void LockResource(const TEnumResource* resource) override;
   void UnlockResource(const TEnumResource* resource) override;
   void SaveResourceAs(const TEnumResource* resource) override;
+  void OpenResourceWith(const TEnumResource* resource) override;
   void EmailResource(const TEnumResource* resource) override;
   void TransferResourcesToProject(const TEnumProject* project, const TResourceList& list) override;
 

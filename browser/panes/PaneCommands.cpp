@@ -282,6 +282,7 @@ void TPaneCommands::ResourceCommand(TPaneCommand command) {
     case TPaneCommand::View: ops.ViewResource(resource); break;
     case TPaneCommand::Edit: ops.EditResource(resource); break;
     case TPaneCommand::SaveAs: ops.SaveResourceAs(resource); break;
+    case TPaneCommand::OpenWith: ops.OpenResourceWith(resource); break;
     case TPaneCommand::Email: ops.EmailResource(resource); break;
     case TPaneCommand::Lock: ops.LockResource(resource); break;
     case TPaneCommand::Unlock: ops.UnlockResource(resource); break;

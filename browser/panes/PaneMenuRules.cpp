@@ -111,6 +111,7 @@ void ApplyPaneMenuRules(TPaneKind pane, const TPaneMenuState& state,
       items.Enable("Lock", state.Selected > 1 || (one && !(state.OneFlags & kResourceLocked)));
       items.Enable("Unlock", state.Selected > 1 || (one && (state.OneFlags & kResourceLocked)));
       items.Enable("SaveAs", one && !(state.OneFlags & kResourceWithoutFile));
+      items.Enable("OpenWith", one && !(state.OneFlags & kResourceWithoutFile));
       items.Enable("CopyLink", one && state.OneHasLink);
       items.Enable("TransfertoProject", state.Protocol > 12);
       break;

@@ -149,6 +149,7 @@ const std::vector<TPaneMenuItem> kPaneMenus = {
     // Project Resources
     {pkResources, "miProjectResourcesView", nullptr, "View...", nullptr, 0, C::View},
     {pkResources, "miProjectResourcesEdit", nullptr, "Edit...", nullptr, 0, C::Edit},
+    {pkResources, "miProjectResourcesOpenWith", nullptr, "Open Wit&h...", nullptr, 0, C::OpenWith},
     {pkResources, "miProjectResourcesSaveAs", nullptr, "Save Target As...", nullptr, 0, C::SaveAs},
     {pkResources, "miProjectResourcesEmail", nullptr, "E&mail Resource File...", nullptr, 0, C::Email},
     {pkResources, "miProjectResourcesSep1", nullptr, "-", nullptr, 0, C::None},

@@ -42,6 +42,7 @@ enum class TPaneCommand : uint8_t {
   SaveAsResource,
   View,
   Edit,
+  OpenWith,
   SaveAs,
   Email,
   Lock,

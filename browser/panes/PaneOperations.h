@@ -90,6 +90,8 @@ class IPaneOperations {
   virtual void LockResource(const TEnumResource* resource) = 0;
   virtual void UnlockResource(const TEnumResource* resource) = 0;
   virtual void SaveResourceAs(const TEnumResource* resource) = 0;
+  // Downloads it and asks which of the desktop's applications opens it.
+  virtual void OpenResourceWith(const TEnumResource* resource) = 0;
   virtual void EmailResource(const TEnumResource* resource) = 0;
   virtual void TransferResourcesToProject(const TEnumProject* project, const TResourceList& list) = 0;
 

@@ -107,6 +107,23 @@ std::string NewTempFileFor(const std::string& name, const std::string& extension
   return CreateUniqueTempFile(SafeBaseName(name) + extension);
 }
 
+std::string SavedPageDescription(const std::function<std::string(const std::string& name)>& metaText,
+                                 const std::string& metaTagList) {
+  std::string description;
+  if (const std::string text = metaText("description"); !text.empty()) description = text + "\r\n";
+  size_t start = 0;
+  while (start <= metaTagList.size()) {
+    size_t end = metaTagList.find(',', start);
+    if (end == std::string::npos) end = metaTagList.size();
+    const std::string name = Trim(metaTagList.substr(start, end - start));
+    if (!name.empty())
+      if (const std::string content = metaText(name); !content.empty())
+        description += fmt::sprintf("%s: %s\r\n", name, content);
+    start = end + 1;
+  }
+  return description;
+}
+
 TResourceServices::TResourceServices(TDeps deps) : fDeps(std::move(deps)) {}
 
 bool TResourceServices::UploadFileAsResource(int32_t projectId, const std::string& file, int32_t categoryId) {
@@ -179,7 +196,7 @@ bool TResourceServices::SaveUrlAsResource(const TUrlToSave& source) {
   const std::string name = Trim(source.Name);
   TEnumResource resource;
   resource.FileName = SavedResourceFileName(name, source.Url, type.Extension);
-  resource.Description = name.empty() ? resource.FileName : name;
+  resource.Description = !source.Description.empty() ? source.Description : name.empty() ? resource.FileName : name;
   SetResourceSourceUrl(resource, source.Url);
   TArchiveOption archive;
   // Offered where the host can save the page as a web archive.
@@ -219,13 +236,22 @@ int TResourceServices::SavePageAsArchive(int32_t projectId, const std::string& t
   if (!AddedFileName(resource).empty()) SetAddedFileName(resource, WithExtension(AddedFileName(resource), ".mht"));
   const std::string file = NewTempFileFor(resource.FileName, "");
   if (file.empty()) return 1;
-  if (!fDeps.SavePageArchive(file)) {
-    std::remove(file.c_str());
-    return 1;
-  }
-  return fDeps.Manager.UploadFile(projectId, file, typeText, kSavedPageUploadFlags, resource, categoryName, password)
-             ? 0
-             : 1;
+  // -1 while the save runs, then its outcome; -2 once this call returned
+  // without one (a failure then reports itself).
+  auto outcome = std::make_shared<int>(-1);
+  std::weak_ptr<bool> alive = fAlive;
+  fDeps.SavePageArchive(file, [this, alive, outcome, projectId, typeText, resource, categoryName, password, file](bool ok) {
+    int result = 1;
+    if (!ok) std::remove(file.c_str());
+    else if (!alive.expired() &&
+             fDeps.Manager.UploadFile(projectId, file, typeText, kSavedPageUploadFlags, resource, categoryName, password))
+      result = 0;
+    if (*outcome == -2 && result != 0) DoError(kDownloadFailed, 0, DownloadFailedText(ResourceSourceUrl(resource)));
+    *outcome = result;
+  });
+  if (*outcome >= 0) return *outcome;
+  *outcome = -2;
+  return 0;
 }
 
 bool TResourceServices::NewDocument() {

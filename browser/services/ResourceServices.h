@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,13 +71,21 @@ struct TArchiveOption {
 };
 
 // A page or link to store as a resource: its URL, referrer, the name the
-// caller proposes, the page's bytes when the caller has them, and whether
-// the "Save Page as Project Resource..." item asked.
+// caller proposes, the page's bytes when the caller has them, whether the
+// "Save Page as Project Resource..." item asked, and the description the
+// page gives (its META lines; empty: the name describes it).
 struct TUrlToSave {
   std::string Url, Referrer, Name;
   const std::string* PageBytes = nullptr;
   bool FromSaveAsResourceItem = false;
+  std::string Description;
 };
+
+// A saved page's description: its META "description" and a line "name:
+// content" for every name of the comma-separated list the page has META
+// content for, each ended by CR LF; empty when it has none of them.
+std::string SavedPageDescription(const std::function<std::string(const std::string& name)>& metaText,
+                                 const std::string& metaTagList);
 
 class IResourceDialogs {
  public:
@@ -130,8 +139,9 @@ class TResourceServices {
     // The program's blank document.
     std::function<std::string()> BlankDocument;
     // The current browser tab's page saved as a web archive into the file;
-    // false without a browser tab or when it could not be saved.
-    std::function<bool(const std::string& file)> SavePageArchive;
+    // `done` runs once with false without a browser tab or when it could
+    // not be saved.
+    std::function<void(const std::string& file, std::function<void(bool ok)> done)> SavePageArchive;
   };
 
   explicit TResourceServices(TDeps deps);
@@ -149,9 +159,9 @@ class TResourceServices {
   // properties dialog; the file goes with the job (flags 0x82). Failures:
   // 6043 (no add right), 5027 (no temporary file), "Unable to save chat session".
   bool SaveChatAsResource(int32_t projectId, const std::string& text);
-  // The current page as a web archive ".mht" uploaded; 0 on success, 1 on
-  // failure (the file stays only when it was saved but not uploaded). With a
-  // password it is stored enciphered.
+  // The current page as a web archive ".mht" uploaded once saved; 0 when
+  // that began (a later failure reports 5085 itself), 1 on failure (the
+  // file stays only when it was saved but not uploaded).
   int SavePageAsArchive(int32_t projectId, const std::string& typeText, TEnumResource resource,
                         const std::string& categoryName, const std::string& password);
   // Request ids of template copies asked for and not answered.
@@ -168,6 +178,7 @@ class TResourceServices {
 
   TDeps fDeps;
   std::vector<uint32_t> fPendingClones;
+  std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);  // for the archive's late answer
 };
 
 // The name a saved URL is stored under: the proposed name (its first 80

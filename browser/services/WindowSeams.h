@@ -18,7 +18,6 @@ struct TEnumResource;
 namespace seam {
 
 // ---- wizards, projects, import, site items ---------------------------------
-inline void CreateSecondaryWindows() { Reached("CreateSecondaryWindows"); }  // download status, clip pad
 // The windows of a logon that later issues build, each freed at close.
 inline void FreeTodoWindow() { Reached("FreeTodoWindow"); }
 

@@ -131,6 +131,10 @@ void TPageContextMenu::Build() {
   AddCommandMenuItem(fMenu, kMenuSavePictureAs, QStringLiteral("Save Picture As..."), {}, kContextImage);
   own(QStringLiteral("Save Image as Project &Resource..."), kOwnWithImage, Hint("Save image as resource to open project"))
       ->setObjectName(QStringLiteral("miSaveImageResource"));
+  // Shown only over a page with a background picture (the window decides).
+  own(QStringLiteral("Save Background as Project Resource..."), kOwnAlways,
+      Hint("Save this background image as a project resource"))
+      ->setObjectName(QStringLiteral("miContextSaveBackground"));
   // The snippet categories of the open project, filled by the window each
   // time the menu opens.
   QMenu* snippets = fMenu.addMenu(QStringLiteral("Save Snippets"));

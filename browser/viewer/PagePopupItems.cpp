@@ -15,5 +15,6 @@ void ApplyPagePopupState(QMenu& menu, const TPagePopupState& state) {
     if (name == QLatin1String("miBookmarkProperties")) item->setVisible(state.EditBookmarkVisible);
     if (name == QLatin1String("miSaveTargetResource")) item->setEnabled(state.NonMailtoLinkItem);
     if (name == QLatin1String("miSaveSnippets")) item->setEnabled(state.SaveSnippets);
+    if (name == QLatin1String("miContextSaveBackground")) item->setVisible(state.SaveBackgroundVisible);
   }
 }

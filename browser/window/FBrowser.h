@@ -76,6 +76,7 @@ class TPageBookmarks;
 class TEnumBookmark;
 class TWindowShell;
 class TWindowServices;
+class TWindowTransfers;
 class TWindowResearchStats;
 class TWindowPageCommands;
 class TSmallWindowCommands;
@@ -178,6 +179,9 @@ class TBrowserForm : public QMainWindow, public IMainWindow {
   TWindowShell& Shell();
   // The services for pages, bookmarks, resources and categories (browser/window/WindowServices.h).
   TWindowServices& Services();
+  // The transfer window, the engine's downloads and the wait for transfers
+  // (browser/window/WindowTransfers.h).
+  TWindowTransfers& Transfers();
   // The Project Manager of the logon (browser/ports/ProjectsWindowPort.h).
   TProjectsWindowPort& ProjectsWindow();
   // Domainsift's window (made hidden during start-up).
@@ -470,6 +474,7 @@ class TBrowserForm : public QMainWindow, public IMainWindow {
   std::shared_ptr<TWindowPageCommands> fPageCommands;  // made at first use
   TWindowPageCommands& PageCommandSide();
   std::unique_ptr<TWindowServices> fServices;
+  std::unique_ptr<TWindowTransfers> fTransfers;
   std::unique_ptr<TProjectsWindowPort> fProjectsWindow;
   std::unique_ptr<TLinkCheckerPort> fLinkChecker;
   std::unique_ptr<TBannerManager> fBanners;

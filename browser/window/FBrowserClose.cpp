@@ -38,6 +38,7 @@
 #include "browser/window/WindowResearchStats.h"
 #include "browser/window/WindowServices.h"
 #include "browser/window/WindowShell.h"
+#include "browser/window/WindowTransfers.h"
 #include "browser/window/WindowViewer.h"
 #include "collab/FConfig.h"
 #include "core/HookIds.h"
@@ -251,6 +252,8 @@ void TBrowserForm::FormDestroy() {
   }
   // The clip pad leaves the hub (and saves a change) while both are there.
   if (fChrome) fChrome->FreeChromeWindows();
+  // The transfer window leaves the client's list; running downloads stop.
+  fTransfers.reset();
   Mark(8);
   Mark(9);
   // The client lets go of the connection before it goes (it would close its

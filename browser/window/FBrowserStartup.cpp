@@ -30,6 +30,7 @@
 #include "browser/window/WindowProjects.h"
 #include "browser/window/WindowServices.h"
 #include "browser/window/WindowSession.h"
+#include "browser/window/WindowTransfers.h"
 #include "browser/window/WindowViewer.h"
 #include "core/FileUtils.h"
 #include "core/Guid.h"
@@ -184,7 +185,7 @@ void TBrowserForm::WMStartup() {
     ReadCommandLineFiles(CmdLine(), fCommandLineFiles);
     Step("Startup", 28);
     CollabWindow().Create();
-    seam::CreateSecondaryWindows();
+    Transfers().Create();
     SiteItemsWindow().Create();
     Step("Startup", 29);
     if (fJustInstalled) {

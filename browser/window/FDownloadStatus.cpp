@@ -1,5 +1,6 @@
 #include "browser/window/FDownloadStatus.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -18,6 +19,10 @@ TDownloadStatusForm::TDownloadStatusForm(TDownloadStatus* transfers) : TBaseForm
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setWindowTitle(QStringLiteral("Pending"));
+  // It comes up by itself when a transfer starts: never taking the keyboard
+  // from what the user is doing.
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
   setToolTip(QStringLiteral(
       "Displays status when uploading or downloading project contents - click on item for details"));
   fItems = new QListWidget(this);
@@ -60,28 +65,72 @@ void TDownloadStatusForm::TransfersChanged() {
     fRaisedBackgroundWork = listed;
     listed ? RaiseBackgroundWork() : LowerBackgroundWork();
   }
-  if (fDoModal && fTransfers && !fTransfers->HasActiveTransfers()) {
-    // The project may close now: end the wait.
-    if (isVisible() && isModal()) done(QDialog::Accepted);
-  } else if (fItems->count() == 0) {
-    ShowAndHide();
-  } else if (!isVisible()) {
-    showMinimized();
+  if (fDoModal) {
+    // The project may close once nothing moves data: end the wait. Until
+    // then the waiting window stays as it is (hiding it would end the wait
+    // as if refused: the list empties before its last entry has gone).
+    if (fTransfers && !fTransfers->HasActiveTransfers() && isVisible() && isModal()) done(QDialog::Accepted);
+  } else {
+    UpdateShown();
   }
   UpdateStopButton();
 }
 
-void TDownloadStatusForm::UpdateStopButton() { fStop->setEnabled(fAdapter && fAdapter->CanStopSelected()); }
-
-void TDownloadStatusForm::ShowAndHide() {
-  show();
-  hide();
+void TDownloadStatusForm::UpdateShown() {
+  if (fDoModal) return;
+  if (fItems->count() == 0) {
+    // Hidden without being shown first: a window shown, even for a moment,
+    // takes the keyboard from the window the user works in. A platform that
+    // activated it as it showed (the offscreen one does) gives the keyboard
+    // back to the main window.
+    const bool active = isActiveWindow() && fShownByItself;
+    hide();
+    if (active) GiveBackKeyboard();
+  } else if (!isVisible() && fTransfers && fTransfers->HasActiveTransfers()) {
+    // It comes up for data on its way, not for the lists a project loads
+    // (they come and go at every opening).
+    ShowWithoutFocus();
+  }
 }
+
+void TDownloadStatusForm::ShowWithoutFocus() {
+  fShownByItself = true;
+  showMinimized();
+}
+
+void TDownloadStatusForm::GiveBackKeyboard() {
+  // The main window is where the user works.
+  QWidget* main = MainForm();
+  if (!main || main == this || !main->isVisible()) return;
+  main->activateWindow();
+  QApplication::setActiveWindow(main);
+}
+
+void TDownloadStatusForm::changeEvent(QEvent* event) {
+  TBaseForm::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized)) fShownByItself = false;
+}
+
+void TDownloadStatusForm::UpdateStopButton() { fStop->setEnabled(fAdapter && fAdapter->CanStopSelected()); }
 
 void TDownloadStatusForm::SetDoModal(bool on) {
   if (TraceOn) DS("TDownloadStatusForm.SetDoModal(b=" + std::string(on ? "TRUE" : "FALSE") + ")");
   fDoModal = on;
-  ShowAndHide();
+  hide();
+  // Waiting, it is the window the user answers (Esc, the keys); else the
+  // keyboard stays with the main window.
+  setWindowFlag(Qt::WindowDoesNotAcceptFocus, !on);
+}
+
+void TDownloadStatusForm::SetCloseBoxEnabled(bool on) { setWindowFlag(Qt::WindowCloseButtonHint, on); }
+
+void TDownloadStatusForm::reject() {
+  // In wait mode Esc is the Cancel button: close without waiting.
+  if (fDoModal && isModal()) {
+    done(QMessageBox::Yes);
+    return;
+  }
+  TBaseForm::reject();
 }
 
 void TDownloadStatusForm::showEvent(QShowEvent* event) {
@@ -106,6 +155,12 @@ void TDownloadStatusForm::closeEvent(QCloseEvent* event) {
   if (fTransfers && fTransfers->Count() > 0 && !isModal()) {
     event->ignore();
     showMinimized();
+    return;
+  }
+  // The wait's close box keeps the project open; without the box nothing closes it.
+  if (fDoModal && isModal()) {
+    if (windowFlags() & Qt::WindowCloseButtonHint) done(QDialog::Rejected);
+    event->ignore();
     return;
   }
   TBaseForm::closeEvent(event);

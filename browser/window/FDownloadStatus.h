@@ -1,9 +1,11 @@
 // The transfer window: the client's running uploads and downloads. It
-// follows the transfer list on its own: shown minimised while there are
-// transfers, hidden when there are none. Before a project closes it is run
-// modally in wait mode ("Pending - closing project"), and ends with OK by
-// itself once no transfer is active. It has its own taskbar button and never
-// owns dialogs.
+// follows the transfer list on its own: shown minimised once a transfer
+// moves data (never taking the keyboard), hidden when there are none.
+// Before a project closes it is run modally in wait mode ("Pending -
+// closing project"), and ends with OK by itself once no transfer is active;
+// its Cancel (and Esc) ends the wait with Yes (close without waiting), its
+// close box, when enabled, with Cancel (keep the project open). It has its
+// own taskbar button and never owns dialogs.
 #pragma once
 
 #include <memory>
@@ -26,6 +28,10 @@ class TDownloadStatusForm : public TBaseForm {
   // Wait mode: the window is to wait until no transfer is active.
   void SetDoModal(bool on);
   bool DoModal() const { return fDoModal; }
+  // The window's close box (set while the window is hidden).
+  void SetCloseBoxEnabled(bool on);
+  // Shown minimised while a transfer moves data, hidden without entries.
+  void UpdateShown();
 
   QListWidget* Items() const { return fItems; }
   QPushButton* StopButton() const { return fStop; }
@@ -43,11 +49,15 @@ class TDownloadStatusForm : public TBaseForm {
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void reject() override;
 
  private:
   void TransfersChanged();
   void UpdateStopButton();
-  void ShowAndHide();
+  // Shown minimised, the keyboard left where it was.
+  void ShowWithoutFocus();
+  void GiveBackKeyboard();
 
   TDownloadStatus* fTransfers;
   QListWidget* fItems = nullptr;
@@ -57,4 +67,5 @@ class TDownloadStatusForm : public TBaseForm {
   std::unique_ptr<TDownloadStatusLBProxy> fAdapter;
   bool fDoModal = false;
   bool fRaisedBackgroundWork = false;
+  bool fShownByItself = false;  // shown minimised for a transfer, not brought up by the user
 };

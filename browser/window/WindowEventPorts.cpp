@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QUrl>
 
 #include "browser/chrome/BrowserCommands.h"
 #include "browser/chrome/FControlBar.h"
@@ -158,6 +159,18 @@ void TWindowEventPorts::ResourceJobOpened(intptr_t data, int) {
   TEditResource* job = HandedOverJob(fWindow.Client(), data);
   THtmlViewerFrame* frame = fWindow.Viewer();
   if (!job || !frame || DocumentTabOf(frame, *job)) return;
+  // Pages and pictures (the handler's kinds 2 and 3) open in a browser tab
+  // of their own; documents in a document tab.
+  const int kind = reinterpret_cast<const TExtHandlerRec*>(data)->Kind;
+  if (kind == 2 || kind == 3) {
+    const std::string url = QUrl::fromLocalFile(QString::fromStdString(job->LocalCopy)).toString().toStdString();
+    if (TBrowserTabSheet* tab = frame->GoUrl(url, kGoNewTab)) {
+      tab->SetResourceJob({job, job->ShownName(), url});
+    } else if (TEditResourcesManager* jobs = ResourceJobs(fWindow.Client())) {
+      jobs->EndJob(job);
+    }
+    return;
+  }
   frame->EditDocPage(job->LocalCopy, TabMode(*job), true, &job->Resource, job);
 }
 void TWindowEventPorts::ActivateResourceTab(intptr_t data) {

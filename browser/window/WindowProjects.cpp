@@ -33,6 +33,7 @@
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowServices.h"
 #include "browser/window/WindowSession.h"
+#include "browser/window/WindowTransfers.h"
 #include "browser/window/WindowViewer.h"
 #include "collab/FLateTasks.h"
 #include "collab/FSticky.h"
@@ -162,7 +163,7 @@ bool TWindowProjects::EndResourceSessions() {
   TEditResourcesManager* jobs = ResourceJobs(fWindow.Client());
   return !jobs || jobs->CloseAllSessions();
 }
-bool TWindowProjects::WaitForTransfers(bool) { return true; }
+bool TWindowProjects::WaitForTransfers(bool allowCancel) { return fWindow.Transfers().WaitForTransfers(allowCancel); }
 // The windows of the session outlive a project: the Project Manager, the
 // server console, the briefcase, the collaboration window, the transfer
 // window and the connection's status window; so do the windows that may be
@@ -180,6 +181,7 @@ std::vector<QWidget*> TWindowProjects::KeepOpenWindows() {
   add(fWindow.ServerConsole().Form());
   add(fWindow.ExchangeWindows().Briefcase());
   add(fWindow.CollabWindow().Form());
+  add(fWindow.Transfers().Form());
   if (auto* session = dynamic_cast<TWindowSession*>(&fWindow.Logic())) add(session->StatusWindow());
   for (const QPointer<QWidget>& composer : fWindow.ExtraWindows()) add(composer.data());
   if (const TStickyManager* notes = fWindow.Chrome() ? fWindow.Chrome()->StickyNotes() : nullptr)
@@ -268,7 +270,7 @@ void TWindowProjects::OpenProjectDocuments(const TEnumProject& project) {
   fWindow.Services().ProjectDocuments().AutoShowProjectDocument(project);
 }
 void TWindowProjects::ShowPendingOutstandingTasks() { fWindow.Chrome()->ShowPendingOutstandingTasks(); }
-void TWindowProjects::UpdateDownloadStatus() { seam::Reached("UpdateDownloadStatus"); }
+void TWindowProjects::UpdateDownloadStatus() { fWindow.Transfers().Update(); }
 void TWindowProjects::LoadLogBook(const std::string& text) {
   if (fWindow.Viewer()) fWindow.Viewer()->FirstPage().LogBook().Load(text);
 }

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "browser/chrome/BannerArea.h"
 #include "browser/chrome/GoMenuUrlItems.h"
@@ -19,6 +20,7 @@
 #include "browser/services/ServiceSeams.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/SendEmail.h"
+#include "browser/viewer/TabBackgroundImage.h"
 #include "browser/window/ApplicationEvents.h"
 #include "browser/window/FBrowser.h"
 #include "browser/window/WindowChrome.h"
@@ -26,14 +28,18 @@
 #include "browser/window/WindowProjects.h"
 #include "collab/FBanUrl.h"
 #include "core/debug.h"
+#include "core/OSettings.h"
 #include "core/ohooks.h"
 #include "documents/TxwFile.h"
+#include "documents/exchange/FOpenWith.h"
 #include "documents/exchange/OEditResource.h"
 #include "rpc/BrowserClient.h"
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/dragdrop/DropTarget.h"
 #include "ui/forms/FBase.h"
 #include "web/tab/OBrowserTab.h"
+#include "web/tab/OURLFrame.h"
+#include "web/tab/ZTWWebBrowser.h"
 #include "workspace/FImportProject.h"
 #include "workspace/FProjectCategories.h"
 
@@ -134,7 +140,10 @@ TResourceServices* TWindowServices::Resources() {
   TResourceServices::TDeps deps{*fWindow.Client(), *fDialogs, *fManager,
                                 [this] { return fWindow.Viewer() && fWindow.Viewer()->DocumentEditorAvailable(); },
                                 [this] { return CurrentResourceCategory(); },
-                                [] { return BlankTxwDocument().toStdString(); }};
+                                [] { return BlankTxwDocument().toStdString(); },
+                                [this](const std::string& file, std::function<void(bool)> done) {
+                                  SaveCurrentPageArchive(file, std::move(done));
+                                }};
   fResources = std::make_unique<TResourceServices>(std::move(deps));
   return fResources.get();
 }
@@ -143,6 +152,18 @@ int32_t TWindowServices::CurrentResourceCategory() const {
   TWindowProjects* projects = fWindow.Projects();
   const TEnumResource* current = projects ? projects->Panes.Resources().GetSelected() : nullptr;
   return current ? current->CategoryId : -1;
+}
+
+void TWindowServices::SaveCurrentPageArchive(const std::string& file, std::function<void(bool)> done) {
+  TBrowserTabSheet* tab = fWindow.Viewer() ? fWindow.Viewer()->CurrentBrowserTab() : nullptr;
+  if (!tab || !tab->Browser()) {
+    done(false);
+    return;
+  }
+  tab->Browser()->Host().SavePage(file, TPageSaveFormat::WebArchive, [done = std::move(done)](bool ok, const std::string& why) {
+    if (!ok) DSA("TWindowServices: the page could not be saved as a web archive (%s)", why);
+    done(ok);
+  });
 }
 
 TProjectDocuments& TWindowServices::ProjectDocuments() {
@@ -160,8 +181,7 @@ bool TWindowServices::Command(const std::string& handler) {
   } else if (handler == "miProjectImportClick") {
     ShowImportWizard({});
   } else if (handler == "miProjectSaveAsResourceClick") {
-    if (const TBrowserTabSheet* tab = fWindow.Viewer() ? fWindow.Viewer()->CurrentBrowserTab() : nullptr)
-      SaveAsResource(tab->URL(), tab->Title(), true);
+    SavePageAsResource();
   } else if (handler == "miProjectBlockthisURLClick") {
     const TBrowserTabSheet* tab = fWindow.Viewer() ? fWindow.Viewer()->CurrentBrowserTab() : nullptr;
     if (tab && fWindow.Client()) BlockUrlInProject(&fWindow, *fWindow.Client(), tab->URL());
@@ -200,6 +220,13 @@ bool TWindowServices::ContextCommand(const std::string& item, const std::string&
     fWindow.AddUrlTask(url, selected, item == "miContextTaskAnyUserWorkgrp");
     return true;
   }
+  if (item == "miContextSaveBackground") {
+    // The picture behind the current page, stored for its own address.
+    const TBrowserTabSheet* tab = fWindow.Viewer() ? fWindow.Viewer()->CurrentBrowserTab() : nullptr;
+    if (const std::string background = tab ? TabBackgroundImageUrl(*tab) : std::string(); !background.empty())
+      SaveAsResource(background, background, false);
+    return true;
+  }
   if (item == "miBlockUrl") {
     if (fWindow.Client() && !url.empty()) BlockUrlInProject(&fWindow, *fWindow.Client(), url);
     return true;
@@ -220,6 +247,23 @@ void TWindowServices::SaveAsResource(const std::string& url, const std::string& 
     resources->SaveUrlAsResource({url, std::string(), title, nullptr, fromSaveAsResourceItem});
 }
 
+void TWindowServices::SavePageAsResource() {
+  TBrowserTabSheet* tab = fWindow.Viewer() ? fWindow.Viewer()->CurrentBrowserTab() : nullptr;
+  if (!tab || tab->Frames().empty()) return;
+  const std::string url = tab->URL(), title = tab->Title();
+  const TURLFrame& top = *tab->Frames().front();
+  const std::string description = SavedPageDescription(
+      [&top](const std::string& name) { return top.GetMetaText(name); }, fWindow.Settings().MetaTagList);
+  // The tab may close while its documents are saved: then nothing is stored.
+  QPointer<TBrowserTabSheet> alive(tab);
+  tab->SaveDocuments([this, alive, url, title, description](bool ok, const IBrowserHost::TSavedDocuments& documents) {
+    if (!alive) return;
+    const std::string page = ok && !documents.empty() ? documents.front().second : std::string();
+    if (TResourceServices* resources = Resources())
+      resources->SaveUrlAsResource({url, std::string(), title, page.empty() ? nullptr : &page, true, description});
+  });
+}
+
 void TWindowServices::EditCurrentPageBookmark() {
   TBookmarkServices* bookmarks = Bookmarks();
   const TBrowserTabSheet* tab = fWindow.Viewer() ? fWindow.Viewer()->CurrentBrowserTab() : nullptr;
@@ -230,6 +274,8 @@ void TWindowServices::EditCurrentPageBookmark() {
 
 void TWindowServices::FeaturesChanged() {
   if (TResourceServices* resources = Resources()) resources->RegisterExtHandlers();
+  // "Open With" asks the user which of the desktop's applications.
+  if (TEditResourcesManager* jobs = ResourceJobs(fWindow.Client())) jobs->ChooseApplication = ChooseOpenWithCommand;
 }
 
 void TWindowServices::BindApplicationEvents() {

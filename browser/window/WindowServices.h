@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ class TWindowServices {
   // A page or link stored as a resource of the open project; the
   // "Save Page as Project Resource..." item offers the web archive.
   void SaveAsResource(const std::string& url, const std::string& title, bool fromSaveAsResourceItem);
+  // "Save Page as Project Resource...": the current browser tab's page with
+  // its saved document, its META description and the web-archive choice.
+  void SavePageAsResource();
   // The current page's commented bookmark in its properties dialog.
   void EditCurrentPageBookmark();
   // Hub 165: the features or settings changed; the resource manager has
@@ -86,6 +90,8 @@ class TWindowServices {
   IResourceManager& ResourceManager();
 
  private:
+  // The current browser tab's page as a web archive into the file.
+  void SaveCurrentPageArchive(const std::string& file, std::function<void(bool ok)> done);
   // Files dropped on a bookmark pane.
   void ImportDroppedBookmarkFiles(const std::vector<std::string>& files, int32_t projectId, int32_t categoryId);
   // The category dialog over the project's categories.

@@ -21,6 +21,7 @@
 #include "browser/viewer/ResearchLogBook.h"
 #include "browser/viewer/SecurityManager.h"
 #include "browser/viewer/SnapshotCommands.h"
+#include "browser/viewer/TabBackgroundImage.h"
 #include "browser/viewer/UrlNamespaces.h"
 #include "browser/window/EncryptFilesCommand.h"
 #include "browser/window/FBrowser.h"
@@ -241,6 +242,7 @@ void TWindowViewer::PagePopup(const TContextInfo* link) {
   facts.HasSelection = !click.Selection.empty() || !click.ImageSrc.empty() || !click.LinkHref.empty();
   facts.FrameOffersEditBookmark = true;  // the menu holds "Bookmark Properties..."
   facts.PageUrl = tab->URL();
+  facts.BackgroundUrl = TabBackgroundImageUrl(*tab);
   TBookmarkServices* bookmarks = fWindow.Services().Bookmarks();
   facts.PageHasCommentedBookmark = bookmarks && bookmarks->CommentedBookmark(facts.PageUrl);
   const TPagePopupState state = PagePopupState(facts);

@@ -608,7 +608,14 @@ void TEditResourcesManager::LocalCopyReady(TEditResource& job) {
     case ejOpenWith: {
       job.State = ersViewing;
       std::string reason;
-      if (!LaunchDesktop(job, false, reason))
+      std::vector<std::string> command;
+      // Nothing downloaded is ever run: not even when chosen to open itself.
+      if (!IsExecutableKind(job.LocalCopy, ResourceShownFileName(job.Resource), reason) && ChooseApplication &&
+          !ChooseApplication(job.LocalCopy, ResourceShownFileName(job.Resource), command)) {
+        EndJob(&job);
+        return;
+      }
+      if (!LaunchDesktop(job, false, reason, command.empty() ? nullptr : &command))
         JobFailed(job.Id, {kLaunchViewFailed, 0, fmt::sprintf(kLaunchFailedText, job.ShownName()) + " (" + reason + ")"});
       return;
     }
@@ -643,11 +650,17 @@ void TEditResourcesManager::LocalCopyReady(TEditResource& job) {
 
 // ---- showing the copy -------------------------------------------------------------
 
-bool TEditResourcesManager::LaunchDesktop(TEditResource& job, bool edit, std::string& reason) {
+bool TEditResourcesManager::LaunchDesktop(TEditResource& job, bool edit, std::string& reason,
+                                          const std::vector<std::string>* command) {
   // Nothing downloaded is ever run.
   if (IsExecutableKind(job.LocalCopy, ResourceShownFileName(job.Resource), reason)) return false;
   std::vector<std::string> argv;
-  if (!DefaultApplicationCommand(job.LocalCopy, argv, reason)) return false;
+  if (command) {
+    argv = *command;
+    argv.push_back(job.LocalCopy);
+  } else if (!DefaultApplicationCommand(job.LocalCopy, argv, reason)) {
+    return false;
+  }
   if (!edit) SetLocalCopyReadOnly(job.LocalCopy, true);
   job.Recorded = StampOf(job.LocalCopy);
   const TFileStamp started = job.Recorded;

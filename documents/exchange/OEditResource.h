@@ -140,7 +140,13 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
   void DownloadAndView(int32_t projectId, const TEnumResource* resource, int mode, int32_t flags);
   void DownloadAndView2(int32_t projectId, int32_t resourceId, int32_t flags, const std::string& name, int mode);
   void DownloadAndMsg(int32_t projectId, const TEnumResource* resource, int32_t flags);
+  // Downloads the resource, then asks which application opens it
+  // (ChooseApplication; without one the desktop's default does).
   void ResourceOpenWith(int32_t projectId, const TEnumResource* resource);
+  // The program's chooser of an application for a local copy: false on
+  // Cancel, else the program and its arguments (the file is added).
+  std::function<bool(const std::string& file, const std::string& shownName, std::vector<std::string>& command)>
+      ChooseApplication;
   void DownloadToFile(int32_t projectId, const TEnumResource* resource, const std::string& fileName);
   void DownloadAndEmail(int32_t projectId, const TEnumResource* resource);
 
@@ -218,7 +224,9 @@ class TEditResourcesManager : public QObject, public TServiceWork, public IUploa
   void LocalCopyReady(TEditResource& job);
   void LaunchEditor(TEditResource& job, bool ownFirst);
   void LaunchViewer(TEditResource& job, bool ownFirst);
-  bool LaunchDesktop(TEditResource& job, bool edit, std::string& reason);
+  // The desktop's default application for the copy, or the command given.
+  bool LaunchDesktop(TEditResource& job, bool edit, std::string& reason,
+                     const std::vector<std::string>* command = nullptr);
   void ApplicationEnded(uint32_t jobId, bool handedOver);
 
   // Save back and upload.

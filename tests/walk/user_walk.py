@@ -45,6 +45,7 @@ from menus import view_menu_ups  # noqa: E402
 from admin_steps import AdminSteps  # noqa: E402
 from collab_steps import CollabSteps  # noqa: E402
 from document_steps import DocumentSteps  # noqa: E402
+from download_steps import DownloadSteps  # noqa: E402
 from encrypted_page_steps import EncryptedPageSteps  # noqa: E402
 from exchange_steps import ExchangeSteps  # noqa: E402
 from find_steps import FindSteps  # noqa: E402
@@ -83,7 +84,7 @@ def page_path(title, description, colour):
 
 
 class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, SnippetSteps, FindSteps, ServicesSteps,
-           CollabSteps, OptionsSteps, DocumentSteps, AdminSteps, SessionSteps, HandOverSteps):
+           CollabSteps, OptionsSteps, DocumentSteps, AdminSteps, SessionSteps, HandOverSteps, DownloadSteps):
     def __init__(self, options):
         self.o = options
         self.work = tempfile.mkdtemp(prefix="cv-walk-")
@@ -959,9 +960,8 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
         project opens again."""
         self.start_program()
         dialog = self.x.wait_window(f"^Login to {PRODUCT}$", 120)
-        self.x.wait_active(dialog)
-        image = self.shot("logon-dialog", dialog)
-        pictures.assert_not_blank(image, "the logon dialog")
+        # Active is not yet drawn: the capture waits for the dialog's face.
+        image = self.drawn_window(dialog, "the logon dialog", "logon-dialog")
         # The user name is filled in; the password box is the empty white
         # field below it: the user clicks into it and types.
         fields = pictures.white_fields(image)
@@ -1026,6 +1026,8 @@ def main():
              ("d15 a project document: Project Page, typed, Ctrl+S, closed", walk.project_document),
              ("d15b a page saved as a resource, opened from the Project Manager", walk.manager_opens_resource),
              ("d16 the administration window adds a workgroup", walk.administration),
+             ("d17 a link saved with Save Target As from the page menu", walk.save_target),
+             ("d18 the page saved as a project resource, found at the server", walk.save_page_as_resource),
              ("e eleven Ctrl+N: the tab limit", walk.tab_limit),
              ("e2 a session's second life: Cancel at Exit, a real disconnect, the windows used again",
               walk.second_session_life),

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStandardPaths>
+#include <algorithm>
 #include <fmt/format.h>
 
 #include "core/FileUtils.h"
@@ -72,7 +73,9 @@ TFileDialog::TFileDialog(const TFileDialogOptions& options, bool save, QWidget* 
   setWindowTitle(FromUtf8(options.Title));
   setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  setNameFilters(FileDialogNameFilters(options.Filter));
+  const QStringList filters = FileDialogNameFilters(options.Filter);
+  setNameFilters(filters);
+  if (options.FilterIndex > 0 && options.FilterIndex < filters.size()) selectNameFilter(filters[options.FilterIndex]);
   setDirectory(FromUtf8(options.Folder.empty() ? DocumentsFolder() : options.Folder));
   if (!options.DefaultExtension.empty()) setDefaultSuffix(FromUtf8(options.DefaultExtension));
   if (save) selectFile(FromUtf8(SafeBaseName(options.FileName)));
@@ -106,12 +109,14 @@ void TFileDialog::accept() {
 
 namespace {
 
-bool ChooseFile(const TFileDialogOptions& options, bool save, std::string& path, QWidget* owner) {
+bool ChooseFile(const TFileDialogOptions& options, bool save, std::string& path, QWidget* owner,
+                int* filterIndex = nullptr) {
   TFileDialog dialog(options, save, owner ? owner : DialogOwner());
   if (RunModal(&dialog) != QDialog::Accepted) return false;
   const QString file = TypedFile(dialog);
   if (file.isEmpty()) return false;
   path = file.toStdString();
+  if (filterIndex) *filterIndex = std::max(0, static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter())));
   return true;
 }
 
@@ -125,11 +130,17 @@ bool ChooseSaveFile(const TFileDialogOptions& options, std::string& path, QWidge
   return ChooseFile(options, true, path, owner);
 }
 
-void AnswerNextFileDialog(const std::string& path) {
-  AnswerNextModal([path](QDialog& form) {
+bool ChooseSaveFile(const TFileDialogOptions& options, std::string& path, int& filterIndex, QWidget* owner) {
+  return ChooseFile(options, true, path, owner, &filterIndex);
+}
+
+void AnswerNextFileDialog(const std::string& path, int filterIndex) {
+  AnswerNextModal([path, filterIndex](QDialog& form) {
     auto* dialog = qobject_cast<QFileDialog*>(&form);
     if (!dialog) return int(QDialog::Rejected);
     QPointer<QFileDialog> alive(dialog);
+    if (filterIndex >= 0 && filterIndex < dialog->nameFilters().size())
+      dialog->selectNameFilter(dialog->nameFilters()[filterIndex]);
     if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
       name->setText(QString::fromStdString(path));
     else

@@ -29,6 +29,8 @@ struct TFileDialogOptions {
   std::string DefaultExtension;
   // Save: ask before a file is replaced.
   bool ConfirmOverwrite = true;
+  // The filter entry chosen at the start (from 0).
+  int FilterIndex = 0;
 };
 
 // Qt's name filters for a filter in the "Text|patterns" form: each text
@@ -56,9 +58,12 @@ class TFileDialog : public QFileDialog {
 bool ChooseOpenFile(const TFileDialogOptions& options, std::string& path, QWidget* owner = nullptr);
 // A file to write chosen (replacing one only after the user agreed); false on Cancel.
 bool ChooseSaveFile(const TFileDialogOptions& options, std::string& path, QWidget* owner = nullptr);
+// The same, also answering the filter entry chosen last (from 0).
+bool ChooseSaveFile(const TFileDialogOptions& options, std::string& path, int& filterIndex, QWidget* owner = nullptr);
 
 // The scripted answer (tests): the next modal form, a file dialog, gets the
 // path typed into its file name box and its accept button clicked, as a
 // user would. A choice the dialog refuses (a missing file, a replacement
 // the next scripted box declines) ends it as Cancel.
-void AnswerNextFileDialog(const std::string& path);
+// With a filter index, that entry of the filter is chosen first.
+void AnswerNextFileDialog(const std::string& path, int filterIndex = -1);

@@ -77,6 +77,7 @@
       p: parentKey, i: index, u: location.href, t: document.title,
       fs: root && root.tagName === 'FRAMESET' ? 1 : 0, h: holder, m: metaPairs(),
       lm: document.lastModified, r: document.referrer, n: isTop ? '' : window.name,
+      bg: root && root.tagName === 'BODY' ? (root.getAttribute('background') || '') : '',
       d: document.readyState !== 'loading' ? 1 : 0,
       c: document.readyState === 'complete' ? 1 : 0
     });

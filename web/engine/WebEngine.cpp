@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -17,11 +18,14 @@
 #include "core/debug.h"
 #include "platform/Paths.h"
 #include "platform/UrlSession.h"
+#include "web/engine/WebDownloads.h"
 #include "web/engine/WebEngineImpl.h"
 #include "web/engine/WebHost.h"
 #include "web/engine/WebRequests.h"
 
 namespace {
+
+constexpr int kHttpCacheBytes = 256 << 20;
 
 // 128 random bits as hex: the report token of this process.
 std::string RandomToken() {
@@ -90,6 +94,10 @@ TWebEngine::TWebEngine() : fToken(RandomToken()) {
   const std::string storage = JoinPath(DataDir(), "webengine");
   fProfile->setPersistentStoragePath(QString::fromStdString(storage));
   fProfile->setCachePath(QString::fromStdString(JoinPath(storage, "cache")));
+  // A bounded cache: the engine stores no response above an eighth of it,
+  // so a large download is written once, to its file, and not a second
+  // time into the cache.
+  fProfile->setHttpCacheMaximumSize(kHttpCacheBytes);
   fProfile->setHttpUserAgent(QString::fromStdString(UrlSessionUserAgent()));
 
   fGate = new TRequestGate(fProfile.get());
@@ -106,6 +114,9 @@ TWebEngine::TWebEngine() : fToken(RandomToken()) {
   script.setInjectionPoint(QWebEngineScript::DocumentCreation);
   script.setRunsOnSubFrames(true);
   fProfile->scripts()->insert(script);
+
+  QObject::connect(fProfile.get(), &QWebEngineProfile::downloadRequested, fProfile.get(),
+                   [this](QWebEngineDownloadRequest* request) { DownloadRequested(request); });
 }
 
 TWebEngine::~TWebEngine() {
@@ -142,6 +153,32 @@ std::unique_ptr<IBrowserHost> TWebEngine::CreateHost(QWidget* parent, IBrowserHo
 
 void TWebEngine::AddDisplayPage(const std::string& url, const std::string& html) {
   fServer->DisplayPages[url] = html;
+}
+
+void TWebEngine::DownloadRequested(QWebEngineDownloadRequest* request) {
+  // A page save its host asked for itself.
+  if (auto* page = dynamic_cast<TWebPage*>(request->page()); page && page->Host() && request->isSavePageDownload() &&
+                                                              page->Host()->TakePageSave(request))
+    return;
+  // The engine resumes an interrupted download under its id: it goes where
+  // the first went, or nowhere when that one was refused or is over.
+  if (auto known = fDownloads.find(request->id()); known != fDownloads.end()) {
+    if (auto earlier = known->second.lock(); earlier && earlier->Accepted()) {
+      earlier->Adopt(request);
+      return;
+    }
+    request->cancel();
+    return;
+  }
+  std::erase_if(fDownloads, [](const auto& entry) { return entry.second.expired(); });
+  auto download = std::make_shared<TWebDownload>(request);
+  fDownloads[request->id()] = download;
+  if (fDownloadHandler) fDownloadHandler(download);
+  // Undecided is refused: the engine would otherwise write where it likes.
+  if (!download->Decided()) {
+    DSA("TWebEngine: download of %s refused", download->URL());
+    download->Cancel();
+  }
 }
 
 void TWebEngine::TrackPage(QWebEnginePage* page) {

@@ -1,16 +1,20 @@
 // The engine's inside, shared by its hosts: the profile (storage in the data
 // folder, the program's user agent, the frame script), the request doors,
-// and the pages still alive, which must go before the profile.
+// the download handler, and the pages still alive, which must go before the
+// profile.
 #pragma once
 
 #include <QPointer>
 #include <QWebEnginePage>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "web/host/BrowserHost.h"
 
+class QWebEngineDownloadRequest;
+class TWebDownload;
 class QWebEngineProfile;
 class TRequestGate;
 class TSchemeServer;
@@ -27,6 +31,7 @@ class TWebEngine final : public IBrowserEngine {
   bool Offline() const override;
   bool Refuses(const std::string& url) const override;
   void SetScriptsEnabled(bool enabled) override;
+  void SetDownloadHandler(TDownloadHandler handler) override { fDownloadHandler = std::move(handler); }
   std::unique_ptr<IBrowserHost> CreateHost(QWidget* parent, IBrowserHostListener* listener,
                                            TDisplayMode mode) override;
 
@@ -36,9 +41,15 @@ class TWebEngine final : public IBrowserEngine {
   void TrackPage(QWebEnginePage* page);
 
  private:
+  void DownloadRequested(QWebEngineDownloadRequest* request);
+
   std::string fToken;
   std::unique_ptr<QWebEngineProfile> fProfile;
   TRequestGate* fGate = nullptr;      // owned by the profile
   TSchemeServer* fServer = nullptr;   // owned by the profile
   std::vector<QPointer<QWebEnginePage>> fPages;
+  TDownloadHandler fDownloadHandler;
+  // The downloads handed over, by the engine's id: a resumed one comes
+  // back under its id.
+  std::map<quint32, std::weak_ptr<TWebDownload>> fDownloads;
 };

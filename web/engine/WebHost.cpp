@@ -17,6 +17,7 @@
 #include <QWebEngineView>
 
 #include "core/debug.h"
+#include "web/engine/WebDownloads.h"
 #include "web/engine/WebEngineImpl.h"
 #include "web/host/DocumentGather.h"
 #include "web/host/HostCommon.h"
@@ -27,6 +28,9 @@ namespace {
 // How long a place whose document went stays, waiting for the next
 // document of a navigation.
 constexpr int kVacantPlaceMs = 1500;
+// How long a page save may take to begin: the engine begins none for a
+// page it cannot save.
+constexpr int kPageSaveStartMs = 15000;
 // How long the engine's menu request waits for the frame script's report
 // of the element under the click, and how old that report may be.
 constexpr int kContextWaitMs = 300;
@@ -201,6 +205,8 @@ TWebHost::TWebHost(TWebEngine& engine, QWidget* parent, IBrowserHostListener* li
   fLoadTimer->setSingleShot(true);
   fContextTimer = new QTimer(fContext.get());
   fContextTimer->setSingleShot(true);
+  fSaveTimer = new QTimer(fContext.get());
+  fSaveTimer->setSingleShot(true);
   Connect();
   fState = CommandState();
 }
@@ -255,6 +261,13 @@ void TWebHost::Connect() {
   QObject::connect(fView, &QWidget::customContextMenuRequested, context,
                    [this](const QPoint& pos) { ContextRequested(pos); });
   QObject::connect(fContextTimer, &QTimer::timeout, context, [this] { DeliverContext(); });
+  QObject::connect(fSaveTimer, &QTimer::timeout, context, [this] {
+    if (!fPendingSave) return;
+    auto done = std::move(fPendingSave->Done);
+    fPendingSave.reset();
+    DSA("TWebHost: the engine began no save of %s", URL());
+    if (done) done(false, "the page cannot be saved");
+  });
   QObject::connect(fView, &QWebEngineView::printFinished, context, [this](bool ok) {
     std::function<void(bool)> done = std::move(fPrintDone);
     fPrintDone = nullptr;
@@ -583,6 +596,28 @@ void TWebHost::RunFrameCall(int frameId, const std::string& command, const QStri
 
 void TWebHost::SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) {
   GatherDocuments(*this, std::move(done));
+}
+
+void TWebHost::SavePage(const std::string& path, TPageSaveFormat format,
+                        std::function<void(bool ok, const std::string& why)> done) {
+  if (fPendingSave) {
+    QTimer::singleShot(0, fContext.get(), [done = std::move(done)] {
+      if (done) done(false, "another save of the page is under way");
+    });
+    return;
+  }
+  fPendingSave = TPendingSave{path, format, std::move(done)};
+  fSaveTimer->start(kPageSaveStartMs);
+  fPage->triggerAction(QWebEnginePage::SavePage);
+}
+
+bool TWebHost::TakePageSave(QWebEngineDownloadRequest* request) {
+  if (!fPendingSave) return false;
+  fSaveTimer->stop();
+  TPendingSave save = std::move(*fPendingSave);
+  fPendingSave.reset();
+  FollowPageSave(request, save.Path, save.Format, fContext.get(), std::move(save.Done));
+  return true;
 }
 
 void TWebHost::Print(QPrinter& printer, std::function<void(bool ok)> done) {

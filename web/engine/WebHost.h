@@ -18,6 +18,7 @@
 #include "web/host/HostCommon.h"
 
 class QTimer;
+class QWebEngineDownloadRequest;
 class QWebEngineView;
 class TWebEngine;
 class TWebHost;
@@ -28,6 +29,7 @@ class TWebPage : public QWebEnginePage {
   // The host is going: from now on the page only finishes its calls.
   void Orphan(QWebEngineView* view);
   bool InCall() const { return fCalls > 0; }
+  TWebHost* Host() const { return fHost; }
 
  protected:
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
@@ -85,6 +87,11 @@ class TWebHost final : public IBrowserHost {
   void CallFrameInParts(int frameId, const std::string& command, const std::string& payload, TFrameAnswer part,
                         TFrameAnswer answer) override;
   void SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) override;
+  void SavePage(const std::string& path, TPageSaveFormat format,
+                std::function<void(bool ok, const std::string& why)> done) override;
+  // The engine's page-save download is the one this host asked for: the
+  // host takes it (true) and follows it.
+  bool TakePageSave(QWebEngineDownloadRequest* request);
   void Print(QPrinter& printer, std::function<void(bool ok)> done) override;
   void FindText(const std::string& text, uint32_t flags, TFindAnswer done) override;
   uint32_t CommandStatus(int command) const override;
@@ -140,5 +147,13 @@ class TWebHost final : public IBrowserHost {
   QTimer* fContextTimer = nullptr;
   std::string fLastContextImage;
   std::function<void(bool ok)> fPrintDone;  // set while a print runs
+  // The page save asked for and not yet begun by the engine.
+  struct TPendingSave {
+    std::string Path;
+    TPageSaveFormat Format = TPageSaveFormat::WebArchive;
+    std::function<void(bool ok, const std::string& why)> Done;
+  };
+  std::optional<TPendingSave> fPendingSave;
+  QTimer* fSaveTimer = nullptr;
   QByteArray fLineBuffer;                    // a console line in UTF-8
 };

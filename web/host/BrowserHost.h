@@ -59,6 +59,7 @@ struct TFrameSnapshot {
   std::string LastModified;  // document.lastModified as the engine gives it
   std::string Referrer;      // document.referrer
   std::string Name;          // window.name: the FRAME's or IFRAME's name, "" for the top page
+  std::string Background;    // the BODY's background attribute as written ("" without one)
   uint32_t DocumentSerial = 0;
   bool Ready = false;     // the document is parsed (DOMContentLoaded has fired)
   bool Complete = false;  // the document has finished loading
@@ -98,6 +99,48 @@ struct TNavigateRequest {
 };
 
 class IBrowserHost;
+
+// How a page is saved: the document alone, the document with the files it
+// shows in a folder beside it ("<name>_files"), or one web archive (MHTML).
+enum class TPageSaveFormat { HtmlOnly, Complete, WebArchive };
+
+enum class TDownloadState { Requested, Running, Completed, Cancelled, Failed };
+
+// One download the engine was asked for: a link or picture to save, the
+// page itself (its save-as command), or a navigation the engine turned into
+// a download (a file it does not show). The engine hands it to the download
+// handler and waits for the answer: the handler decides before it returns,
+// with Accept or Cancel (neither is Cancel). Then the download runs on its
+// own and OnChange tells of its progress and its end. Nothing downloaded is
+// ever opened or run by the engine. GUI thread only.
+class IDownload {
+ public:
+  virtual ~IDownload() = default;
+  virtual std::string URL() const = 0;
+  // The file name the server or the address proposes, as it came: the
+  // caller makes it safe before it uses it.
+  virtual std::string SuggestedName() const = 0;
+  virtual std::string MimeType() const = 0;
+  // The page itself is to be saved (its save-as command).
+  virtual bool PageSave() const = 0;
+  virtual TDownloadState State() const = 0;
+  virtual int64_t ReceivedBytes() const = 0;
+  virtual int64_t TotalBytes() const = 0;  // -1: not known
+  // Why it failed, in words; empty unless it failed.
+  virtual std::string FailureText() const = 0;
+  // The file the bytes go into (its folder exists; a file there is
+  // replaced); a page save also takes its format. Only while the handler
+  // decides.
+  virtual void Accept(const std::string& path, TPageSaveFormat format = TPageSaveFormat::HtmlOnly) = 0;
+  // Refuses a requested download or stops a running one: nothing more is
+  // written, and what was written stays where it was accepted to go.
+  virtual void Cancel() = 0;
+  // Called after changes of state and progress (as often as the engine
+  // says), never from inside Accept or Cancel.
+  virtual void OnChange(std::function<void()> changed) = 0;
+};
+
+using TDownloadHandler = std::function<void(const std::shared_ptr<IDownload>& download)>;
 
 // The tab page's side. The host calls it on the GUI thread, never while it
 // holds a state it could not leave (a listener may destroy the host from any
@@ -234,6 +277,12 @@ class IBrowserHost {
   // Every frame's whole document, top page first, as (URL, HTML) pairs.
   using TSavedDocuments = std::vector<std::pair<std::string, std::string>>;
   virtual void SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) = 0;
+  // Saves the page into the file as the engine saves pages (the format's
+  // folder beside it for a complete page) and calls `done` once with the
+  // outcome and, on failure, why; never after the host went. The download
+  // handler does not hear of it.
+  virtual void SavePage(const std::string& path, TPageSaveFormat format,
+                        std::function<void(bool ok, const std::string& why)> done) = 0;
 
   // Lays the page out on the printer (its page layout, its output) and calls
   // `done` once with the outcome, never after the host went. One print at a
@@ -247,7 +296,9 @@ class IBrowserHost {
   using TFindAnswer = std::function<void(int matches, int active)>;
   virtual void FindText(const std::string& text, uint32_t flags, TFindAnswer done) = 0;
 
-  // The program's browser commands (cut, copy, back, view source, ...): bit 0
+  // The program's browser commands (cut, copy, back, view source, save as
+  // (9: a download of the page), save the link's target (2268) or the
+  // picture (2270) under the last right click, ...): bit 0
   // supported, bit 1 enabled, bit 2 latched; unknown ids 0.
   virtual uint32_t CommandStatus(int command) const = 0;
   virtual bool ExecCommand(int command) = 0;
@@ -330,6 +381,9 @@ class IBrowserEngine {
   virtual bool Refuses(const std::string& url) const = 0;
   // Page scripts of every host (the frame script runs regardless).
   virtual void SetScriptsEnabled(bool enabled) = 0;
+  // Every download the engine is asked for goes to the handler; without
+  // one every download is refused.
+  virtual void SetDownloadHandler(TDownloadHandler handler) = 0;
 
   virtual std::unique_ptr<IBrowserHost> CreateHost(QWidget* parent, IBrowserHostListener* listener,
                                                    TDisplayMode mode) = 0;

@@ -139,6 +139,7 @@ bool ParseFrameReport(std::string_view payload, TFrameReport& report) {
   report.LastModified = Text(object, "lm");
   report.Referrer = Text(object, "r");
   report.Name = Text(object, "n");
+  report.Background = Text(object, "bg");
   report.Complete = object.value(QLatin1String("c")).toInt() == 1;
   report.Ready = report.Complete || object.value(QLatin1String("d")).toInt() == 1;
   for (const QJsonValue& pair : object.value(QLatin1String("m")).toArray()) {

@@ -9,7 +9,8 @@
 //           ("" for the top page), "i" position among the parent's frames,
 //           "u" URL, "t" title, "fs" 1 for a FRAMESET root, "h" the element
 //           holding the frame ("FRAME", "IFRAME", ""), "m" META [name,
-//           content] pairs, "lm" last-modified text, "d" 1 once parsed
+//           content] pairs, "lm" last-modified text, "bg" the BODY's
+//           background attribute as written, "d" 1 once parsed
 //           (DOMContentLoaded), "c" 1 once loaded
 //   gone    id = the frame's key: its document is going
 //   sel     id = the frame's key; payload its selected text ("" unless text)
@@ -77,6 +78,7 @@ struct TFrameReport {
   std::string LastModified;
   std::string Referrer;
   std::string Name;
+  std::string Background;
   bool Ready = false;
   bool Complete = false;
 };

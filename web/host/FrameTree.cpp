@@ -16,6 +16,7 @@ std::string TrimBlanks(std::string_view text) {
 bool SameDocumentFacts(const TFrameSnapshot& a, const TFrameSnapshot& b) {
   return a.URL == b.URL && a.Title == b.Title && a.Frameset == b.Frameset && a.FramesetId == b.FramesetId &&
          a.Meta == b.Meta && a.LastModified == b.LastModified && a.Referrer == b.Referrer && a.Name == b.Name &&
+         a.Background == b.Background &&
          a.Ready == b.Ready && a.Complete == b.Complete;
 }
 
@@ -104,6 +105,7 @@ const char* TFrameTree::ApplyFrame(const TFrameLine& line, std::vector<TFrameEve
     snap.LastModified = report.LastModified;
     snap.Referrer = report.Referrer;
     snap.Name = report.Name;
+    snap.Background = report.Background;
     snap.Ready = report.Ready;
     snap.Complete = report.Complete;
   };

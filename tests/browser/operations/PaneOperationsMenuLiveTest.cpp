@@ -1,17 +1,25 @@
 // The pane operations reached the way a user reaches them: a right click on
 // the selected rows of a pane on the first page, then a click on the menu's
 // item; what the user is asked and told, and what the server stored.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QListWidget>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
+#include <fstream>
+#include <sstream>
 
 #include "PaneOperationsLive.h"
 #include "browser/panes/PaneKinds.h"
 #include "browser/panes/PaneMenus.h"
 #include "browser/panes/PaneViewSettings.h"
 #include "browser/viewer/FHtmlViewer.h"
+#include "documents/exchange/FOpenWith.h"
 #include "ui/adapters/ReportView.h"
+#include "ui/forms/FileDialogs.h"
 
 namespace {
 
@@ -47,6 +55,18 @@ class PaneOperationsMenuLive : public TPaneOperationsLive {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
     ProcessMessages();
   }
+  // The window shown; ann and bob; bob's project "Lasers", on which ann
+  // holds every right.
+  void OpenBobsLasers() {
+    OpenLoggedOnWindow();
+    Window->resize(1000, 700);
+    Window->show();
+    ASSERT_NO_FATAL_FAILURE(MakePeople());
+    Lasers = NewProject(Bob, "Lasers", Ann, prAll);
+    ASSERT_GT(Lasers, 0);
+  }
+
+  int32_t Lasers = 0;
 };
 
 }  // namespace
@@ -55,16 +75,15 @@ class PaneOperationsMenuLive : public TPaneOperationsLive {
 // Bookmarks pane's menu and locks and unlocks her resource from the
 // Resources pane's.
 TEST_F(PaneOperationsMenuLive, DeleteAndLockFromThePaneMenus) {
-  OpenLoggedOnWindow();
-  Window->resize(1000, 700);
-  Window->show();
-  ASSERT_NO_FATAL_FAILURE(MakePeople());
-  const int32_t lasers = NewProject(Bob, "Lasers", Ann, prAll);
-  ASSERT_GT(lasers, 0);
+  ASSERT_NO_FATAL_FAILURE(OpenBobsLasers());
+  const int32_t lasers = Lasers;
   ASSERT_TRUE(AddBookmark(Ann, lasers, "Ann's laser", "Lasers"));
   for (const char* name : {"Bob's laser", "Bob's maser"}) ASSERT_TRUE(AddBookmark(Bob, lasers, name, "Lasers"));
   const int32_t spectrum = AddResource(lasers, Ann.UserId, "Ann's spectrum");
   ASSERT_GT(spectrum, 0);
+  ASSERT_TRUE(LockProject(lasers));
+  // Set up as in the test above (a project another user made and locked
+  // opens for ann with its record).
   ASSERT_TRUE(LockProject(lasers));
   ASSERT_NO_FATAL_FAILURE(LogOnAs("ann", "annpw", Ann.UserId));
   ASSERT_TRUE(OpenLoaded(lasers));
@@ -98,4 +117,54 @@ TEST_F(PaneOperationsMenuLive, DeleteAndLockFromThePaneMenus) {
   ASSERT_TRUE(SyncWindow());
   EXPECT_EQ(Boxes, std::vector<std::string>{"Unlock 'Ann's spectrum'?"});
   EXPECT_EQ(ServerResource(lasers, spectrum).Flags & rfLocked, 0);
+}
+
+// Ann opens her resource with "Open With..." from the Resources pane's menu:
+// the resource is fetched, the chooser offers the desktop's applications
+// for its local copy, and a program picked with "Other..." gets that copy.
+TEST_F(PaneOperationsMenuLive, OpenWithFromTheResourcesMenuHandsTheLocalCopyToTheChosenProgram) {
+  ASSERT_NO_FATAL_FAILURE(OpenBobsLasers());
+  const int32_t lasers = Lasers;
+  ASSERT_GT(AddResource(lasers, Ann.UserId, "Ann's spectrum"), 0);
+  ASSERT_NO_FATAL_FAILURE(LogOnAs("ann", "annpw", Ann.UserId));
+  // Her last project opens first; then the one with the resource.
+  ASSERT_TRUE(RunUntil([&] {
+    const TProjectSwitcher& switcher = Session().Projects()->Switch;
+    return Window->CurrentProjectId() != 0 && switcher.Lists().Project &&
+           switcher.Lists().Project->Id == Window->CurrentProjectId() && switcher.UserProjectStateLoaded();
+  }));
+  ASSERT_TRUE(OpenProject(lasers));
+  ASSERT_TRUE(RunUntil([&] { return Lists().Resources && Lists().Resources->IsComplete(); }));
+  ASSERT_TRUE(RunUntil([&] { return PaneAdapter(Session().Projects()->Panes, pkResources)->Model().Enumerate().size() == 1; }));
+
+  // The program: a script that notes the file it was given and its text.
+  QTemporaryDir folder;
+  const std::string program = folder.filePath("picked.sh").toStdString();
+  const std::string note = folder.filePath("picked.note").toStdString();
+  std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << note << ".part'\ncat \"$1\" >> '" << note
+                         << ".part'\nmv '" << note << ".part' '" << note << "'\n";
+  ::chmod(program.c_str(), 0700);
+  bool offered = false;
+  AnswerNextModal([&](QDialog& dialog) {
+    auto* chooser = qobject_cast<TOpenWithForm*>(&dialog);
+    if (!chooser) {
+      ADD_FAILURE() << "the chooser was expected, not " << dialog.windowTitle().toStdString();
+      return int(QDialog::Rejected);
+    }
+    offered = true;
+    AnswerNextFileDialog(program);
+    QTest::mouseClick(chooser->OtherButton(), Qt::LeftButton);
+    return chooser->result();
+  });
+  ASSERT_NO_FATAL_FAILURE(
+      ChooseOnRows(pkResources, {ResourceRecords({"Ann's spectrum"}).front()}, "miProjectResourcesOpenWith"));
+  ASSERT_TRUE(RunUntil([&] { return QFileInfo::exists(QString::fromStdString(note)); })) << Window->LastShownBox().Text;
+  EXPECT_TRUE(offered);
+  std::ifstream in(note);
+  std::string copy;
+  std::getline(in, copy);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(QFileInfo(QString::fromStdString(copy)).fileName().toStdString(), "data.csv");
+  EXPECT_EQ(text.str(), "wavelength,intensity\n");
 }

@@ -340,7 +340,7 @@ TEST_F(PaneMenusLive, MenusOpenWithTheItemsThePaneStateAllows) {
   for (const char* item : group) EXPECT_TRUE(Shown(item) && Enabled(item) == Usable(true, item)) << item << " with a current line";
   CloseMenu(menu);
 
-  // Resources: Lock, Unlock, Save Target As, Copy Link.
+  // Resources: Lock, Unlock, Save Target As and Open With, Copy Link.
   const void* plain = RowWhere<TEnumResource>(pkResources, [&](const TEnumResource& r) { return r.Id == Plain; });
   const void* locked = RowWhere<TEnumResource>(pkResources, [&](const TEnumResource& r) { return r.Id == Locked; });
   const void* noFile = RowWhere<TEnumResource>(pkResources, [&](const TEnumResource& r) { return r.Id == NoFile; });
@@ -359,6 +359,8 @@ TEST_F(PaneMenusLive, MenusOpenWithTheItemsThePaneStateAllows) {
     EXPECT_EQ(Enabled("miProjectResourcesLock"), r.Lock) << r.Case;
     EXPECT_EQ(Enabled("miProjectResourcesUnlock"), r.Unlock) << r.Case;
     EXPECT_EQ(Enabled("miProjectResourcesSaveAs"), Usable(r.SaveAs, "miProjectResourcesSaveAs")) << r.Case;
+    // Open With needs one resource with a file, as saving it does.
+    EXPECT_EQ(Enabled("miProjectResourcesOpenWith"), Usable(r.SaveAs, "miProjectResourcesOpenWith")) << r.Case;
     EXPECT_EQ(Enabled("miProjectResourcesCopyLink"), r.CopyLink) << r.Case;
     CloseMenu(menu);
   }

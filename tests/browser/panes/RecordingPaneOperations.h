@@ -66,6 +66,7 @@ class TRecordingPaneOperations : public IPaneOperations {
   void LockResource(const TEnumResource* r) override { Note("LockResource", r); }
   void UnlockResource(const TEnumResource* r) override { Note("UnlockResource", r); }
   void SaveResourceAs(const TEnumResource* r) override { Note("SaveResourceAs", r); }
+  void OpenResourceWith(const TEnumResource* r) override { Note("OpenResourceWith", r); }
   void EmailResource(const TEnumResource* r) override { Note("EmailResource", r); }
   void TransferResourcesToProject(const TEnumProject* p, const TResourceList& list) override {
     Note("TransferResourcesToProject", p, list);

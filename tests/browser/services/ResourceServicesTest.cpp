@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <map>
 
 #include "browser/services/ResourceServices.h"
 #include "core/FileUtils.h"
@@ -304,6 +305,21 @@ TEST(ResourceServices, ASavedUrlIsNamedAfterTheProposedNameOrTheUrl) {
   EXPECT_EQ(SavedResourceFileName(std::string(100, 'n'), "http://127.0.0.1/x", ".pdf"), std::string(80, 'n') + ".pdf");
 }
 
+TEST(ResourceServices, ASavedPagesDescriptionIsItsMetaDescriptionAndTheListedMetaLines) {
+  const std::map<std::string, std::string> meta = {
+      {"description", "Lens coatings and filters"}, {"Author", "A. Optik"}, {"dc.date", "2024"}, {"Rating", ""}};
+  auto lookup = [&meta](const std::string& name) {
+    auto it = meta.find(name);
+    return it == meta.end() ? std::string() : it->second;
+  };
+  auto without = [&lookup](const std::string& name) { return name == "description" ? std::string() : lookup(name); };
+  const std::string list = "Author, dc.date ,Copyright,,Rating";
+  EXPECT_EQ(SavedPageDescription(lookup, list), "Lens coatings and filters\r\nAuthor: A. Optik\r\ndc.date: 2024\r\n");
+  EXPECT_EQ(SavedPageDescription(without, list), "Author: A. Optik\r\ndc.date: 2024\r\n");
+  EXPECT_EQ(SavedPageDescription(without, "Copyright"), "");
+  EXPECT_EQ(SavedPageDescription(lookup, ""), "Lens coatings and filters\r\n");
+}
+
 TEST(ResourceServices, AFailedDownloadNamesThePlaceAndTheHost) {
   const std::string tail = "Connection with server could not be established or the server was unable to retrieve "
                            "the requested file";
@@ -339,10 +355,14 @@ TEST_F(NewDocumentLive, AUrlIsSavedByTheManagerFromTheBytesOrAsAWebArchive) {
   std::vector<std::string> archives;
   bool archiveSaves = true;
   TResourceServices::TDeps deps = ScriptedDeps(A.Api, Side);
-  deps.SavePageArchive = [&](const std::string& file) {
+  deps.SavePageArchive = [&](const std::string& file, std::function<void(bool)> done) {
     archives.push_back(QFileInfo(QString::fromStdString(file)).fileName().toStdString());
-    QFile f(QString::fromStdString(file));
-    return archiveSaves && f.open(QIODevice::WriteOnly) && f.write("MIME-Version: 1.0") > 0;
+    bool saved = false;
+    {
+      QFile f(QString::fromStdString(file));
+      saved = archiveSaves && f.open(QIODevice::WriteOnly) && f.write("MIME-Version: 1.0") > 0;
+    }
+    done(saved);
   };
   TResourceServices services(std::move(deps));
   const std::string page = "<html>saved</html>";

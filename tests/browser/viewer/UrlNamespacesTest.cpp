@@ -30,6 +30,7 @@ class TSchemeRecordingEngine final : public IBrowserEngine {
   bool Offline() const override { return false; }
   bool Refuses(const std::string&) const override { return false; }
   void SetScriptsEnabled(bool) override {}
+  void SetDownloadHandler(TDownloadHandler) override {}
   std::unique_ptr<IBrowserHost> CreateHost(QWidget*, IBrowserHostListener*, TDisplayMode) override { return nullptr; }
 
   // The body served for a URL; false when the scheme has no handler.

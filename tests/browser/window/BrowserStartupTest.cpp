@@ -11,9 +11,11 @@
 #include "browser/startup/StartupChecks.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "browser/viewer/ViewerToolbar.h"
+#include "browser/window/FDownloadStatus.h"
 #include "browser/window/WindowChrome.h"
 #include "browser/window/WindowDropTargets.h"
 #include "browser/window/WindowServices.h"
+#include "browser/window/WindowTransfers.h"
 #include "collab/StickyManager.h"
 #include "core/OCmdLine.h"
 #include "core/OSettings.h"
@@ -93,8 +95,10 @@ TEST(BrowserStartup, StepsRunInOrderThenTheConnectionStarts) {
   for (const char* stage : {"Create", "Startup"})
     for (int n = 1; n <= 32; ++n) expected.push_back(fmt::format("{} {}", stage, n));
   EXPECT_EQ(steps, expected);
-  EXPECT_EQ(seams.Names,
-            (std::vector<std::string>{"CreateSecondaryWindows"}));
+  EXPECT_TRUE(seams.Names.empty());
+  // The transfer window is made, hidden until it lists a transfer.
+  ASSERT_NE(form.Transfers().Form(), nullptr);
+  EXPECT_FALSE(form.Transfers().Form()->isVisible());
   // The banner manager was made and started: its first banner is 10 s away.
   ASSERT_NE(form.Banners(), nullptr);
   EXPECT_EQ(form.Banners()->Countdown(), 10);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include "core/ohooks.h"
 #include "core/records/DownloadStatus.h"
 #include "core/records/RecordCollection.h"
+#include "platform/Messages.h"
 #include "ui/forms/BackgroundWork.h"
 #include "ui/forms/WindowHelpers.h"
 
@@ -41,9 +44,10 @@ TEST_F(TTransferWindowFixture, WaitModeEndsWhenNoTransferIsActive) {
   TDownloadStatusForm form(&Transfers);
   form.SetDoModal(true);
   std::string caption;
-  bool cancelShown = false, closeShown = true;
+  bool cancelShown = false, closeShown = true, takesKeyboard = false;
   AnswerNextModal([&](QDialog& shown) {
     auto& window = static_cast<TDownloadStatusForm&>(shown);
+    takesKeyboard = !(window.windowFlags() & Qt::WindowDoesNotAcceptFocus);
     caption = window.windowTitle().toStdString();
     cancelShown = window.CancelButton()->isVisible();
     closeShown = window.CloseButton()->isVisible();
@@ -54,10 +58,29 @@ TEST_F(TTransferWindowFixture, WaitModeEndsWhenNoTransferIsActive) {
   EXPECT_EQ(caption, "Pending - closing project");
   EXPECT_TRUE(cancelShown);
   EXPECT_FALSE(closeShown);
+  EXPECT_TRUE(takesKeyboard) << "waiting, it is the window the user answers";
+  form.SetDoModal(false);
+  EXPECT_TRUE(form.windowFlags() & Qt::WindowDoesNotAcceptFocus);
 
   // Nothing active from the start: the wait does not hang.
   form.SetDoModal(true);
   EXPECT_EQ(RunModal(&form), QDialog::Accepted);
+}
+
+// The last transfer of all ending ends the wait with OK as well: the list
+// empties before the entry has gone, and that is no refusal.
+TEST_F(TTransferWindowFixture, WaitModeEndsWithOkWhenTheOnlyTransferEnds) {
+  Transfers.Add(&Upload, 2, nullptr, nullptr, "Uploading resource notes");
+  TDownloadStatusForm form(&Transfers);
+  form.SetDoModal(true);
+  bool waited = false;
+  AnswerNextModal([&](QDialog& shown) {
+    Transfers.Remove(&Upload);
+    waited = !shown.isVisible();
+    return static_cast<int>(QDialog::Rejected);
+  });
+  EXPECT_EQ(RunModal(&form), QDialog::Accepted);
+  EXPECT_TRUE(waited);
 }
 
 TEST_F(TTransferWindowFixture, FollowsTheListAndAsksBeforeStopping) {
@@ -107,4 +130,36 @@ TEST_F(TTransferWindowFixture, ListedTransfersShowTheBusyPointer) {
   EXPECT_EQ(BackgroundWorkCount(), before) << "the window lowers what it raised when it goes";
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   Transfers.Remove(&Upload);
+}
+
+// Coming up by itself for a transfer, the window does not keep the
+// keyboard: it asks the window manager never to give it the focus, and once
+// the transfer ended and it went, the user types on where he typed (the
+// offscreen platform activates it all the same). A list the project loads
+// brings it up only once data moves as well.
+TEST_F(TTransferWindowFixture, ComingUpForATransferLeavesTheKeyboardInTheMainWindow) {
+  QWidget main;
+  auto* edit = new QLineEdit(&main);
+  main.show();
+  SetMainForm(&main);
+  QApplication::setActiveWindow(&main);
+  edit->setFocus();
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return QApplication::focusWidget() == edit; }, 5000));
+  TDownloadStatusForm form(&Transfers);
+  EXPECT_TRUE(form.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+  Transfers.Add(&Note, 4, nullptr, nullptr, "Loading the bookmarks");
+  EXPECT_FALSE(form.isVisible()) << "a list loading moves no data the user waits for";
+  EXPECT_EQ(form.Items()->count(), 1);
+  Transfers.Add(&Upload, 2, nullptr, nullptr, "Downloading resource notes");
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_TRUE(form.isMinimized());
+  EXPECT_TRUE(form.windowFlags() & Qt::WindowDoesNotAcceptFocus);
+  Transfers.Remove(&Note);
+  EXPECT_TRUE(form.isVisible());
+  ProcessMessagesUntil([] { return false; }, 100);
+  Transfers.Remove(&Upload);
+  EXPECT_FALSE(form.isVisible());
+  ProcessMessagesUntil([] { return false; }, 100);
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  SetMainForm(nullptr);
 }

@@ -176,6 +176,20 @@ bool TFakeEngine::ServedHtml(const std::string& url, std::string& html) const {
   return !Refuses(url) && handler != fHandlers.end() && handler->second && handler->second(url, mime, html);
 }
 
+const TFakeDownload* TFakeEngine::DownloadAt(const std::string& url) const {
+  auto it = fDownloads.find(url);
+  return it == fDownloads.end() ? nullptr : &it->second;
+}
+
+void TFakeEngine::StartDownload(const std::string& url, const TFakeDownload& file, bool pageSave,
+                                const std::string& title) {
+  auto download = std::make_shared<TFakeDownloadRun>(url, file, pageSave);
+  download->PageTitle = title;
+  if (!Admits(url)) return;
+  if (fDownloadHandler) fDownloadHandler(download);
+  if (!download->Decided()) download->Cancel();
+}
+
 std::unique_ptr<IBrowserHost> TFakeEngine::CreateHost(QWidget* parent, IBrowserHostListener* listener,
                                                       TDisplayMode mode) {
   return std::make_unique<TFakeHost>(*this, parent, listener, mode);
@@ -203,6 +217,11 @@ TFakeHost::~TFakeHost() {
 
 void TFakeHost::Navigate(const TNavigateRequest& request) {
   if (!fListener->BeforeNavigate(*this, request.URL, true)) return;
+  // A file the engine does not show: downloaded, the page stays.
+  if (const TFakeDownload* file = fEngine.DownloadAt(request.URL)) {
+    fEngine.StartDownload(request.URL, *file, false);
+    return;
+  }
   StartLoad(request.URL, true, &request);
 }
 
@@ -378,6 +397,7 @@ void TFakeHost::ReportFacts(const std::string& key, bool complete) {
                     {"lm", Q(DocumentLastModified(document.Described.LastModified))},
                     {"r", Q(DocumentReferrer(document))},
                     {"n", Q(document.ParentKey.empty() ? std::string() : document.Described.Name)},
+                    {"bg", Q(document.Described.Background)},
                     {"d", complete ? 1 : 0},
                     {"c", complete ? 1 : 0}};
   Send("frame", key, Json(facts));
@@ -520,6 +540,10 @@ void TFakeHost::SimulateLinkClick(int frameId) {
   const std::string href = document->second.Described.LinkHref;
   const bool top = key == fTopKey;
   if (!fListener->BeforeNavigate(*this, href, top) || !top) return;
+  if (const TFakeDownload* file = fEngine.DownloadAt(href)) {
+    fEngine.StartDownload(href, *file, false);
+    return;
+  }
   StartLoad(href, true);
 }
 
@@ -582,12 +606,17 @@ void TFakeHost::SimulateRightClick(int frameId) {
   if (document == fDocuments.end()) return;
   const TFakeFrame& described = document->second.Described;
   QJsonObject facts{{"href", ""}, {"text", ""}, {"img", ""}, {"alt", ""}, {"area", 0}};
+  fContextLink.clear();
+  fContextImage.clear();
   if (!described.AreaHref.empty()) {
     facts = QJsonObject{{"href", Q(described.AreaHref)}, {"text", Q(described.AreaAlt)}, {"img", kFakeImage},
                         {"alt", Q(described.AreaAlt)}, {"area", 1}};
+    fContextLink = described.AreaHref;
+    fContextImage = kFakeImage;
   } else if (!described.LinkHref.empty()) {
     facts["href"] = Q(described.LinkHref);
     facts["text"] = Q(described.LinkText);
+    fContextLink = described.LinkHref;
   }
   Send("ctx", key, Json(facts));
 }
@@ -834,6 +863,28 @@ void TFakeHost::SaveDocuments(std::function<void(bool ok, const TSavedDocuments&
   GatherDocuments(*this, std::move(done));
 }
 
+void TFakeHost::SavePage(const std::string& path, TPageSaveFormat format,
+                         std::function<void(bool ok, const std::string& why)> done) {
+  std::weak_ptr<bool> alive = fAlive;
+  auto top = fDocuments.find(fTopKey);
+  std::string html;
+  if (top == fDocuments.end() || !Answer(top->second.Described, "html", html)) {
+    QTimer::singleShot(0, fWidget, [alive, done = std::move(done)] {
+      if (!alive.expired() && done) done(false, "the page cannot be saved");
+    });
+    return;
+  }
+  TFakeDownload page;
+  page.Bytes = html;
+  page.MimeType = "text/html";
+  auto run = std::make_shared<TFakeDownloadRun>(URL(), page, true);
+  run->OnEnded = [alive, done = std::move(done)](bool ok, const std::string& why) {
+    if (!alive.expired() && done) done(ok, why);
+  };
+  fPageSaves.push_back(run);
+  run->Accept(path, format);
+}
+
 uint32_t TFakeHost::CommandStatus(int command) const {
   switch (command) {
     case 2282: return 1u | (fCurrent > 0 ? 2u : 0u);
@@ -856,6 +907,31 @@ bool TFakeHost::ExecCommand(int command) {
   }
   if (command == 2282) return TravelTo(-1);
   if (command == 2283) return TravelTo(1);
+  if (command == 9) {
+    // Save As: the page as a download the handler places.
+    auto top = fDocuments.find(fTopKey);
+    std::string html;
+    if (top == fDocuments.end() || !Answer(top->second.Described, "html", html)) return false;
+    TFakeDownload page;
+    page.Bytes = html;
+    page.MimeType = "text/html";
+    fEngine.StartDownload(URL(), page, true, top->second.Described.Title);
+    return true;
+  }
+  if (command == 2268 || command == 2270) {
+    const std::string target = command == 2268 ? fContextLink : fContextImage;
+    if (target.empty()) return false;
+    const TFakeDownload* file = fEngine.DownloadAt(target);
+    // A link to a page saves the page's HTML, as the engine fetches it.
+    TFakeDownload fetched;
+    if (!file) {
+      const TFakeFrame* page = fEngine.PageAt(target);
+      if (page) Answer(*page, "html", fetched.Bytes);
+      fetched.MimeType = page ? "text/html" : "image/gif";
+    }
+    fEngine.StartDownload(target, file ? *file : fetched, false);
+    return true;
+  }
   if (command == 2300) {
     Reload(TReloadKind::Normal);
     return true;

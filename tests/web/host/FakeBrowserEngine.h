@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeDownloads.h"
 #include "web/host/BrowserHost.h"
 #include "web/host/FrameTree.h"
 #include "web/host/HostCommon.h"
@@ -37,6 +38,7 @@ struct TFakeFrame {
   bool Frameset = false;     // children as FRAMEs of a FRAMESET, else IFRAMEs
   bool OtherOrigin = false;  // served from the second origin
   std::string Name;          // a child's FRAME or IFRAME name (window.name)
+  std::string Background;    // the BODY's background attribute
   std::string LinkHref, LinkText;  // a link at the frame's top left
   std::string AreaHref, AreaAlt;   // or an image map's area there
   std::vector<TFakeFrame> Children;
@@ -147,6 +149,12 @@ class TFakeEngine final : public IBrowserEngine {
   // does: JSON of "method", "content_type", "content_length" and "body".
   void AddEchoPage(const std::string& url) { fEchoPages.insert(url); }
   bool IsEchoPage(const std::string& url) const { return fEchoPages.count(url) > 0; }
+  // A file the engine downloads instead of showing it.
+  void AddDownload(const std::string& url, const TFakeDownload& file) { fDownloads[url] = file; }
+  const TFakeDownload* DownloadAt(const std::string& url) const;
+  // Hands a download to the handler as the engine does: undecided is refused.
+  void StartDownload(const std::string& url, const TFakeDownload& file, bool pageSave, const std::string& title = {});
+  void SetDownloadHandler(TDownloadHandler handler) override { fDownloadHandler = std::move(handler); }
 
   void SetSchemeHandler(const std::string& scheme, TSchemeHandler handler) override;
   void SetSchemeStarter(const std::string& scheme, TSchemeStarter starter) override;
@@ -189,6 +197,8 @@ class TFakeEngine final : public IBrowserEngine {
   std::map<std::string, TFakeFrame> fPages;
   std::map<std::string, int> fCalls;
   std::set<std::string> fEchoPages;
+  std::map<std::string, TFakeDownload> fDownloads;
+  TDownloadHandler fDownloadHandler;
   std::map<std::string, TSchemeHandler> fHandlers;
   std::map<std::string, TSchemeStarter> fStarters;
   std::map<std::string, std::string> fDisplayPages;
@@ -242,6 +252,8 @@ class TFakeHost final : public IBrowserHost {
   void CallFrameInParts(int frameId, const std::string& command, const std::string& payload, TFrameAnswer part,
                         TFrameAnswer answer) override;
   void SaveDocuments(std::function<void(bool ok, const TSavedDocuments& documents)> done) override;
+  void SavePage(const std::string& path, TPageSaveFormat format,
+                std::function<void(bool ok, const std::string& why)> done) override;
   // Paints the frames' titles and texts on one page; finds in the frames'
   // texts, as the engine marks matches.
   void Print(QPrinter& printer, std::function<void(bool ok)> done) override;
@@ -322,6 +334,10 @@ class TFakeHost final : public IBrowserHost {
   int fMessages = 0;
   bool fDisplay = false;  // a display browser: page scripts always off
   bool fPrinting = false;
+  // The page saves this host runs itself (SavePage).
+  std::vector<std::shared_ptr<TFakeDownloadRun>> fPageSaves;
+  // The link and picture under the last right click (Save Target, Save Picture).
+  std::string fContextLink, fContextImage;
   std::string fFindText;  // the last search, its case rule and marked match
   bool fFindCase = false;
   int fFindActive = 0;

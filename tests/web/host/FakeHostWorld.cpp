@@ -22,6 +22,12 @@ class TFakeWorld final : public THostWorld {
 
   std::string Publish(const TFakeFrame& page) override { return Add(page, "http://fake.test/"); }
 
+  std::string PublishDownload(const TFakeDownload& file) override {
+    const std::string url = "http://fake.test/files/" + std::to_string(++fPages) + "/file.bin";
+    fEngine.AddDownload(url, file);
+    return url;
+  }
+
   std::string EchoUrl() override {
     fEngine.AddEchoPage("http://fake.test/echo");
     return "http://fake.test/echo";
@@ -44,7 +50,8 @@ class TFakeWorld final : public THostWorld {
   }
 
   void LeftClick(IBrowserHost& host, int frameId, const std::string& elementId) override {
-    static_cast<TFakeHost&>(host).SimulateClick(frameId, elementId);
+    if (elementId.empty()) static_cast<TFakeHost&>(host).SimulateLinkClick(frameId);
+    else static_cast<TFakeHost&>(host).SimulateClick(frameId, elementId);
   }
 
   int PatienceMs() const override { return 2000; }

@@ -41,6 +41,7 @@ class HostContract : public testing::Test {
     Engine().SetScriptsEnabled(true);
     Engine().SetOffline(false);
     Engine().SetRequestFilter(nullptr);
+    Engine().SetDownloadHandler(nullptr);
   }
 
   THostWorld& World() { return HostWorld(); }
@@ -548,6 +549,7 @@ TEST_F(HostContract, FrameScriptReportsWithPageScriptsOff) {
   page.Title = "Program page";
   page.ScriptTitle = "changed by the page";
   page.Meta = {{"generator", "corvallumen"}};
+  page.Background = "images/paper.gif";
   const std::string url = World().PublishProgramPage(page);
   Engine().SetScriptsEnabled(false);
   TRecordingListener listener;
@@ -557,6 +559,8 @@ TEST_F(HostContract, FrameScriptReportsWithPageScriptsOff) {
   const TFrameSnapshot top = host->Frames()[0];
   EXPECT_EQ(top.URL, url);
   EXPECT_EQ(top.Meta, (std::vector<std::pair<std::string, std::string>>{{"generator", "corvallumen"}}));
+  // The background attribute as the page wrote it.
+  EXPECT_EQ(top.Background, "images/paper.gif");
   ASSERT_TRUE(Barrier(*host, top.Id));
   EXPECT_EQ(host->Title(), "Program page");
 
@@ -1394,4 +1398,222 @@ TEST_F(HostContract, OnlyTheUsersClicksOnCommandPicturesAreReported) {
   World().LeftClick(*other, other->Frames().front().Id, "snippet:delete?5,12");
   ASSERT_TRUE(Barrier(*other, other->Frames().front().Id));
   EXPECT_TRUE(otherListener.Pictures.empty());
+}
+
+// ---- downloads ----------------------------------------------------------------------
+
+namespace {
+
+// The downloads the engine handed over, and what the test decides for
+// each as it comes (nothing: the download stays undecided).
+struct TDownloads {
+  std::vector<std::shared_ptr<IDownload>> Seen;
+  std::function<void(IDownload&)> Decide;
+  void Catch(IBrowserEngine& engine) {
+    engine.SetDownloadHandler([this](const std::shared_ptr<IDownload>& download) {
+      Seen.push_back(download);
+      if (Decide) Decide(*download);
+    });
+  }
+};
+
+std::string ReadAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll().toStdString();
+}
+
+// A web archive's text with the soft line breaks of its encoding taken out.
+std::string ArchiveText(const std::string& bytes) {
+  return QString::fromStdString(bytes).remove(QStringLiteral("=\r\n")).toStdString();
+}
+
+// A page of two words to save.
+TFakeFrame LensPage() {
+  TFakeFrame page;
+  page.Title = "Lens coatings";
+  page.Text = "Quarter wave layers";
+  return page;
+}
+
+// Clicks the page's link until the engine hands a download over (it may
+// drop the first clicks of a view that just got its page).
+bool ClickUntilDownload(IBrowserHost& host, const TDownloads& downloads) {
+  return WaitUntil(
+      [&] {
+        HostWorld().LeftClick(host, host.Frames().front().Id, "");
+        return WaitUntil([&] { return !downloads.Seen.empty(); }, 1000);
+      },
+      HostWorld().PatienceMs());
+}
+
+bool Ended(const IDownload& download) {
+  const TDownloadState state = download.State();
+  return state == TDownloadState::Completed || state == TDownloadState::Cancelled || state == TDownloadState::Failed;
+}
+
+}  // namespace
+
+TEST_F(HostContract, ALinkToAFileIsDownloadedWhereTheHandlerSays) {
+  QTemporaryDir folder;
+  TFakeDownload file;
+  // Bytes that travel in the web world's address: a few kilobytes.
+  for (int i = 0; i < 300; ++i) file.Bytes += "Quarterly figures " + std::to_string(i) + "\n";
+  file.Disposition = "attachment; filename=\"figures.bin\"";
+  const std::string url = World().PublishDownload(file);
+  TFakeFrame page;
+  page.Title = "Reports";
+  page.LinkHref = url;
+  page.LinkText = "Figures";
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  const std::string pageUrl = World().Publish(page);
+  ASSERT_TRUE(Load(*host, listener, pageUrl));
+
+  TDownloads downloads;
+  const QString target = folder.filePath(QStringLiteral("chosen name.bin"));
+  downloads.Decide = [&](IDownload& download) { download.Accept(target.toStdString()); };
+  downloads.Catch(Engine());
+  ASSERT_TRUE(ClickUntilDownload(*host, downloads));
+  IDownload& download = *downloads.Seen.front();
+  EXPECT_EQ(download.URL(), url);
+  EXPECT_EQ(download.SuggestedName(), "figures.bin");
+  EXPECT_EQ(download.MimeType(), "application/octet-stream");
+  EXPECT_FALSE(download.PageSave());
+  int changes = 0;
+  download.OnChange([&changes] { ++changes; });
+  ASSERT_TRUE(WaitUntil([&] { return Ended(download); }, Patience()));
+  ASSERT_EQ(download.State(), TDownloadState::Completed) << download.FailureText();
+  EXPECT_GT(changes, 0);
+  EXPECT_EQ(download.ReceivedBytes(), int64_t(file.Bytes.size()));
+  EXPECT_EQ(ReadAll(target), file.Bytes);
+  // The page stays: nothing of the file is shown.
+  EXPECT_TRUE(WaitUntil([&] { return !host->Busy(); }, Patience()));
+  EXPECT_EQ(host->URL(), pageUrl);
+  EXPECT_EQ(host->Title(), "Reports");
+}
+
+TEST_F(HostContract, ADownloadNobodyAnswersIsRefusedAndWritesNothing) {
+  TFakeDownload file;
+  file.Bytes = "unwanted";
+  file.Disposition = "attachment; filename=\"unwanted.bin\"";
+  TFakeFrame page;
+  page.Title = "Offer";
+  page.LinkHref = World().PublishDownload(file);
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(page)));
+  TDownloads downloads;
+  downloads.Catch(Engine());
+  ASSERT_TRUE(ClickUntilDownload(*host, downloads));
+  ASSERT_TRUE(WaitUntil([&] { return Ended(*downloads.Seen.front()); }, Patience()));
+  EXPECT_EQ(downloads.Seen.front()->State(), TDownloadState::Cancelled);
+  EXPECT_EQ(downloads.Seen.front()->ReceivedBytes(), 0);
+}
+
+TEST_F(HostContract, SaveTargetDownloadsTheLinkUnderTheRightClick) {
+  QTemporaryDir folder;
+  TFakeDownload file;
+  file.Bytes = "Claims 1-4 of the lens patent";
+  file.MimeType = "text/plain";
+  file.Disposition = "attachment; filename=\"claims.txt\"";
+  TFakeFrame page;
+  page.Title = "Patents";
+  page.LinkHref = World().PublishDownload(file);
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(page)));
+  ASSERT_TRUE(RightClick(*host, listener, host->Frames().front().Id));
+  EXPECT_TRUE(host->CommandStatus(2268) & 2u);
+  TDownloads downloads;
+  const QString target = folder.filePath(QStringLiteral("claims.txt"));
+  downloads.Decide = [&](IDownload& download) { download.Accept(target.toStdString()); };
+  downloads.Catch(Engine());
+  ASSERT_TRUE(host->ExecCommand(2268));
+  ASSERT_TRUE(WaitUntil([&] { return !downloads.Seen.empty() && Ended(*downloads.Seen.front()); }, Patience()));
+  EXPECT_EQ(downloads.Seen.front()->URL(), page.LinkHref);
+  EXPECT_EQ(downloads.Seen.front()->State(), TDownloadState::Completed) << downloads.Seen.front()->FailureText();
+  EXPECT_EQ(ReadAll(target), file.Bytes);
+}
+
+TEST_F(HostContract, ACutConnectionFailsTheDownloadAndAStopEndsIt) {
+  QTemporaryDir folder;
+  TFakeDownload cut;
+  cut.Bytes = std::string(20000, 'c');
+  cut.Disposition = "attachment; filename=\"cut.bin\"";
+  cut.CutHalfWay = true;
+  TFakeDownload endless;
+  endless.Endless = true;
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  TDownloads downloads;
+  int accepted = 0;
+  downloads.Decide = [&](IDownload& download) {
+    download.Accept(folder.filePath(QString::number(++accepted)).toStdString());
+  };
+  downloads.Catch(Engine());
+
+  host->Navigate(TNavigateRequest{World().PublishDownload(cut), {}, {}});
+  ASSERT_TRUE(WaitUntil([&] { return downloads.Seen.size() == 1 && Ended(*downloads.Seen[0]); }, Patience()));
+  EXPECT_EQ(downloads.Seen[0]->State(), TDownloadState::Failed);
+  EXPECT_FALSE(downloads.Seen[0]->FailureText().empty());
+
+  host->Navigate(TNavigateRequest{World().PublishDownload(endless), {}, {}});
+  ASSERT_TRUE(WaitUntil([&] { return downloads.Seen.size() == 2 && downloads.Seen[1]->ReceivedBytes() > 0; },
+                        Patience()));
+  EXPECT_EQ(downloads.Seen[1]->State(), TDownloadState::Running);
+  downloads.Seen[1]->Cancel();
+  ASSERT_TRUE(WaitUntil([&] { return Ended(*downloads.Seen[1]); }, Patience()));
+  EXPECT_EQ(downloads.Seen[1]->State(), TDownloadState::Cancelled);
+}
+
+TEST_F(HostContract, SaveAsHandsThePageToTheHandlerToSaveInTheFormatChosen) {
+  QTemporaryDir folder;
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(LensPage())));
+  TDownloads downloads;
+  const QString target = folder.filePath(QStringLiteral("coatings.mht"));
+  downloads.Decide = [&](IDownload& download) {
+    download.Accept(target.toStdString(), TPageSaveFormat::WebArchive);
+  };
+  downloads.Catch(Engine());
+  EXPECT_TRUE(host->CommandStatus(9) & 2u);
+  ASSERT_TRUE(host->ExecCommand(9));
+  ASSERT_TRUE(WaitUntil([&] { return !downloads.Seen.empty() && Ended(*downloads.Seen.front()); }, Patience()));
+  EXPECT_TRUE(downloads.Seen.front()->PageSave());
+  ASSERT_EQ(downloads.Seen.front()->State(), TDownloadState::Completed) << downloads.Seen.front()->FailureText();
+  const std::string archive = ArchiveText(ReadAll(target));
+  EXPECT_NE(archive.find("MIME-Version"), std::string::npos);
+  EXPECT_NE(archive.find("Quarter wave layers"), std::string::npos);
+}
+
+TEST_F(HostContract, SavePageWritesEveryFormatWithoutTheHandler) {
+  QTemporaryDir folder;
+  TRecordingListener listener;
+  auto host = NewHost(listener);
+  ASSERT_TRUE(Load(*host, listener, World().Publish(LensPage())));
+  TDownloads downloads;
+  downloads.Catch(Engine());
+  const std::pair<TPageSaveFormat, const char*> formats[] = {
+      {TPageSaveFormat::HtmlOnly, "only.htm"}, {TPageSaveFormat::Complete, "complete.htm"},
+      {TPageSaveFormat::WebArchive, "archive.mht"}};
+  for (const auto& [format, name] : formats) {
+    SCOPED_TRACE(name);
+    const QString path = folder.filePath(QString::fromUtf8(name));
+    int answers = 0;
+    bool saved = false;
+    host->SavePage(path.toStdString(), format, [&](bool ok, const std::string&) {
+      ++answers;
+      saved = ok;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return answers > 0; }, Patience()));
+    Settle(50);
+    EXPECT_EQ(answers, 1);
+    EXPECT_TRUE(saved);
+    const std::string text = ArchiveText(ReadAll(path));
+    EXPECT_NE(text.find("Quarter wave layers"), std::string::npos);
+    EXPECT_EQ(text.find("MIME-Version") != std::string::npos, format == TPageSaveFormat::WebArchive);
+  }
+  EXPECT_TRUE(downloads.Seen.empty());
 }

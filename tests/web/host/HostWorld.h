@@ -17,6 +17,8 @@ class THostWorld {
   virtual IBrowserEngine& Engine() = 0;
   // The page with its frames published; the top page's URL.
   virtual std::string Publish(const TFakeFrame& page) = 0;
+  // A file served for download (not shown: the engine downloads it); its URL.
+  virtual std::string PublishDownload(const TFakeDownload& file) = 0;
   // A page showing, as JSON text, the request that loaded it (a POST).
   virtual std::string EchoUrl() = 0;
   // The page shown under the "corvallumen" test route.
@@ -29,8 +31,8 @@ class THostWorld {
   // base; the page's address.
   virtual std::string PublishSnippetPage(const std::string& name, const std::string& html) = 0;
   // A left click of the user's on the element of that id in the frame (in
-  // a snippet page, where its rectangle is known), else on the frame's top
-  // left corner.
+  // a snippet page, where its rectangle is known), else (no id) on the
+  // frame's top left corner, where its link sits.
   virtual void LeftClick(IBrowserHost& host, int frameId, const std::string& elementId) = 0;
   // How long a world may need for a page.
   virtual int PatienceMs() const = 0;

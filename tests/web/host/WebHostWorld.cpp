@@ -83,7 +83,9 @@ std::string PageHtml(const TFakeFrame& page) {
       html += "<frame src='" + Escape(child.URL) + "' name='" + Escape(child.Name) + "'>";
     return html + "</frameset></html>";
   }
-  html += "<body style='margin:0'>";
+  html += "<body style='margin:0'";
+  if (!page.Background.empty()) html += " background='" + Escape(page.Background) + "'";
+  html += ">";
   // A program page's own HTML, as it is.
   if (!page.Html.empty()) return html + page.Html + "</body></html>";
   const std::string box = "position:absolute;left:0;top:0;width:120px;height:40px;display:block";
@@ -133,6 +135,16 @@ class TWebWorld final : public THostWorld {
   }
 
   std::string EchoUrl() override { return fFirst.URL("/echo"); }
+
+  std::string PublishDownload(const TFakeDownload& file) override {
+    if (file.Endless) return fFirst.URL("/slow?attach=stream.bin");
+    std::string query = "header=" + Encoded("Content-Type:" + file.MimeType);
+    if (!file.Disposition.empty()) query += "&header=" + Encoded("Content-Disposition:" + file.Disposition);
+    // A cut connection: twice the bytes announced, half sent, then closed.
+    const std::string body = file.CutHalfWay ? file.Bytes.substr(0, file.Bytes.size() / 2) : file.Bytes;
+    if (file.CutHalfWay) query += "&close=1&length=" + std::to_string(file.Bytes.size());
+    return fFirst.URL("/answer?" + query + "&n=" + std::to_string(++fDownloads) + "&body=" + Encoded(body));
+  }
 
   std::string PublishProgramPage(const TFakeFrame& page) override {
     const std::string url = "corvallumen://test/" + std::to_string(fProgramPages.size() + 1);
@@ -228,6 +240,7 @@ class TWebWorld final : public THostWorld {
   }
 
   testsupport::THttpPeer fFirst, fSecond;
+  int fDownloads = 0;
   std::unique_ptr<IBrowserEngine> fEngine;
   std::map<std::string, std::string> fProgramPages;
 };

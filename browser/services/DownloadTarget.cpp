@@ -1,0 +1,105 @@
+#include "browser/services/DownloadTarget.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "core/FileUtils.h"
+#include "ui/forms/FileDialogs.h"
+
+namespace {
+
+constexpr const char* kStagingPattern = ".corvallumen-download-XXXXXX";
+
+// A complete page's folder of files: "<stem>_files" beside the page.
+std::string FilesFolderOf(const std::string& page) {
+  const QFileInfo info(QString::fromStdString(page));
+  return info.dir().filePath(info.completeBaseName() + "_files").toStdString();
+}
+
+bool IsFolder(const std::string& path) { return QFileInfo(QString::fromStdString(path)).isDir(); }
+
+}  // namespace
+
+std::string DownloadFileName(const std::string& suggested) {
+  std::string name = SafeBaseName(suggested);
+  // SafeBaseName's own stand-in for nothing says less than "download".
+  if (name == "Untitled" && suggested.find("Untitled") == std::string::npos) name = "download";
+  return name;
+}
+
+std::string DownloadsFolder() {
+  const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  if (!downloads.isEmpty() && QFileInfo(downloads).isDir()) return downloads.toStdString();
+  return DocumentsFolder();
+}
+
+TDownloadTarget::TDownloadTarget(std::string finalPath) : fFinal(std::move(finalPath)) {}
+
+TDownloadTarget::~TDownloadTarget() { Discard(); }
+
+bool TDownloadTarget::Prepare(std::string& why) {
+  const std::string folder = QFileInfo(QString::fromStdString(fFinal)).absolutePath().toStdString();
+  std::vector<char> pattern(folder.begin(), folder.end());
+  pattern.push_back('/');
+  pattern.insert(pattern.end(), kStagingPattern, kStagingPattern + std::strlen(kStagingPattern) + 1);
+  if (!mkdtemp(pattern.data())) {
+    why = std::strerror(errno);
+    return false;
+  }
+  fStaging = pattern.data();
+  return true;
+}
+
+std::string TDownloadTarget::StagedPath() const {
+  return fStaging + "/" + QFileInfo(QString::fromStdString(fFinal)).fileName().toStdString();
+}
+
+bool TDownloadTarget::Place(std::string& why) {
+  const std::string staged = StagedPath();
+  if (!QFileInfo::exists(QString::fromStdString(staged))) {
+    why = "the download wrote no file";
+    return false;
+  }
+  // The page's files first: the page is the last thing to appear.
+  const std::string stagedFiles = FilesFolderOf(staged);
+  const std::string finalFiles = FilesFolderOf(fFinal);
+  // An earlier folder of that name goes into the staging folder, to be
+  // removed with it once the new one is in place.
+  const std::string earlier = fStaging + "/.earlier_files";
+  const bool movesFiles = IsFolder(stagedFiles);
+  if (movesFiles) {
+    if (IsFolder(finalFiles) && std::rename(finalFiles.c_str(), earlier.c_str()) != 0) {
+      why = std::strerror(errno);
+      return false;
+    }
+    if (std::rename(stagedFiles.c_str(), finalFiles.c_str()) != 0) {
+      why = std::strerror(errno);
+      std::rename(earlier.c_str(), finalFiles.c_str());
+      return false;
+    }
+  }
+  if (std::rename(staged.c_str(), fFinal.c_str()) != 0) {
+    why = std::strerror(errno);
+    // The earlier page keeps its earlier files.
+    if (movesFiles) {
+      std::rename(finalFiles.c_str(), stagedFiles.c_str());
+      std::rename(earlier.c_str(), finalFiles.c_str());
+    }
+    return false;
+  }
+  Discard();
+  return true;
+}
+
+void TDownloadTarget::Discard() {
+  if (fStaging.empty()) return;
+  QDir(QString::fromStdString(fStaging)).removeRecursively();
+  fStaging.clear();
+}
