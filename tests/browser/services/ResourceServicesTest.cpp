@@ -426,9 +426,13 @@ TEST_F(NewDocumentLive, APasswordTypedForASavedPageGoesWithItsUpload) {
   ASSERT_TRUE(bookmarklive::LogOnAsWindow(A, S, "admin", "secret", S.Current));
   bookmarklive::TErrorCatcher errors;
   TResourceServices::TDeps deps = ScriptedDeps(A.Api, Side);
-  deps.SavePageArchive = [](const std::string& file) {
-    QFile f(QString::fromStdString(file));
-    return f.open(QIODevice::WriteOnly) && f.write("MIME-Version: 1.0") > 0;
+  deps.SavePageArchive = [](const std::string& file, std::function<void(bool)> done) {
+    bool saved = false;
+    {
+      QFile f(QString::fromStdString(file));
+      saved = f.open(QIODevice::WriteOnly) && f.write("MIME-Version: 1.0") > 0;
+    }
+    done(saved);
   };
   TResourceServices services(std::move(deps));
   const std::string page = "<html>sealed</html>";

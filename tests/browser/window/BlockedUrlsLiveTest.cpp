@@ -30,6 +30,7 @@
 #include "core/debug.h"
 #include "core/records/BannedUrls.h"
 #include "testsupport/LiveClient.h"
+#include "web/tab/OBrowserTab.h"
 
 namespace blockedurlslive {
 
