@@ -15,7 +15,6 @@ namespace {
 
 // Items another change mends, by the start of their walk path.
 const std::map<std::string, std::string> kAwaitedMenuItems = {
-    {"Project > Save As...", "issue 64: downloads and page saves"},
 };
 
 class MenuWalkLive : public TMenuInputLiveTest {
