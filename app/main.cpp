@@ -25,6 +25,7 @@
 #include "core/OCmdLine.h"
 #include "core/ProductIds.h"
 #include "core/SingleInstance.h"
+#include "core/StallWatchdog.h"
 #include "core/TermSignal.h"
 #include "core/Threads.h"
 #include "core/debug.h"
@@ -77,6 +78,10 @@ int MainBlock(TSingleInstanceGuard& guard, const std::string& guardName, TBrowse
   // The session manager's request to end logs off first, asking nothing.
   InstallTermHandler([form](int) { form->TerminateRequested(); });
   form->show();
+  // With the detailed trace, every stall of the event loop a user would feel
+  // is traced with what was running.
+  TStallWatchdog watchdog;
+  if (TraceOn) watchdog.Start();
   return QCoreApplication::exec();
 }
 

@@ -14,6 +14,7 @@
 #include "core/debug.h"
 #include "core/records/RecordCollection.h"
 #include "platform/Messages.h"
+#include "platform/StallMarks.h"
 
 // ---------------------------------------------------------------------------
 // Naming
@@ -87,6 +88,15 @@ struct THookMsgRec {
 template <class Handler>
 using TSlot = std::vector<std::shared_ptr<const Handler>>;
 
+// The handler's class for a mark of the stall watchdog; null while no
+// thread is watched (the name is made lasting once, at the first need).
+template <class Handler>
+const char* HandlerStallName(const Handler& h) {
+  if (!StallMarksWatched() || h.ClassName.empty()) return nullptr;
+  if (!h.StallName) h.StallName = LastingName(h.ClassName);
+  return h.StallName;
+}
+
 }  // namespace
 
 struct THooks::TImpl {
@@ -118,6 +128,7 @@ struct THooks::TImpl {
     // add or remove handlers (itself included) while it runs.
     for (size_t i = 0; index < Plain.size() && i < Plain[index].size(); ++i) {
       std::shared_ptr<const THookEvent> h = Plain[index][i];
+      const TStallMark mark("hub", HandlerStallName(*h), code);
       try {
         h->Call(code, data, text);
       } catch (const std::exception& e) {
@@ -134,6 +145,7 @@ struct THooks::TImpl {
     }
     for (size_t i = 0; index < Observer.size() && i < Observer[index].size(); ++i) {
       std::shared_ptr<const THookEvent2> h = Observer[index][i];
+      const TStallMark mark("hub", HandlerStallName(*h), code);
       try {
         h->Call(sender, code, data, text);
       } catch (const std::exception& e) {

@@ -92,6 +92,9 @@ struct THookHandlerT {
   std::string ClassName;           // demangled class of the object; "" if unknown
   const void* CodeAddr = nullptr;  // code address of the method (or the tag)
   Proc Call;
+  // ClassName made lasting, for the stall watchdog's marks; set at the
+  // first delivery the watchdog sees (owner thread only).
+  mutable const char* StallName = nullptr;
   explicit operator bool() const { return static_cast<bool>(Call); }
 };
 using THookEvent = THookHandlerT<THookProc>;

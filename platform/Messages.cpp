@@ -14,6 +14,7 @@
 
 #include "platform/AwakeDispatcher.h"
 #include "platform/HandleTable.h"
+#include "platform/StallMarks.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ struct TMsgTarget::TCore {
   QThread* Thread = nullptr;
   std::shared_ptr<TPendingCount> ThreadPending;  // the messages on their way to Thread
   std::string Name;
+  const char* StallName = nullptr;  // Name, lasting, for the stall watchdog's marks
   TMessageProc Proc;
   TMsgExceptionHandler OnException;
   int InProc = 0;                                  // owner thread only
@@ -120,6 +122,7 @@ void ReportException(TMsgTarget::TCore& core, const std::string& what, uint32_t 
 
 void Invoke(TMsgTarget::TCore& core, uint32_t msg, uintptr_t w, intptr_t l) {
   if (!core.Proc) return;
+  const TStallMark mark("message", core.StallName, msg);
   ++core.InProc;
   try {
     core.Proc(msg, w, l);
@@ -181,6 +184,7 @@ TMsgTarget::TMsgTarget(TMessageProc proc, std::string name) : fCore(std::make_sh
   fCore->Thread = QThread::currentThread();
   fCore->ThreadPending = ThreadPendingCount(fCore->Thread);
   fCore->Name = std::move(name);
+  if (!fCore->Name.empty()) fCore->StallName = LastingName(fCore->Name);
   fCore->Proc = std::move(proc);
   fCore->Obj = new TTargetObject(fCore);
   fHandle = HandleAdd(fCore);

@@ -26,6 +26,10 @@ class TTraceCapture {
   // Closes the log and returns everything written to it.
   std::string Text() {
     Close();
+    return Peek();
+  }
+  // What was written so far, the log staying open.
+  std::string Peek() const {
     std::ifstream in(Path());
     std::stringstream all;
     all << in.rdbuf();

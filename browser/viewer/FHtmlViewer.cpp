@@ -451,6 +451,7 @@ bool THtmlViewerFrame::ActivateTab(QWidget* tab) {
   fSelecting = true;
   fStrip->setCurrentIndex(IndexOfTab(tab));
   fSelecting = false;
+  PlaceToolbar(*entry);
   PlaceDocuments(entry);
   for (const TViewerTab& other : fTabs)
     if (other.Page != fFirstPage) other.Page->setVisible(other.Page == tab);
@@ -486,6 +487,16 @@ void THtmlViewerFrame::LeaveCurrentTab() {
   Repaint();
 }
 
+void THtmlViewerFrame::PlaceToolbar(const TViewerTab& entry) {
+  // Settled before the page is placed, so that a new tab's page is sized
+  // once: a web view laid out again under a toolbar that shows late draws
+  // its first picture twice, the second one late.
+  const bool shown = entry.Kind == TViewerKind::Browser;
+  if (fToolbar->isVisibleTo(this) == shown) return;
+  fToolbar->setVisible(shown);
+  if (QLayout* frame = layout()) frame->activate();
+}
+
 void THtmlViewerFrame::PlaceDocuments(const TViewerTab* entry) {
   const bool pages = entry && entry->Kind != TViewerKind::FirstPage;
   fFirstPage->setVisible(!pages);
@@ -499,15 +510,12 @@ void THtmlViewerFrame::EnterTab(TViewerTab& entry) {
     case TViewerKind::Browser:
       fCurrentBrowserTab = entry.Browser;
       if (!(entry.Browser->Browser() && entry.Browser->Browser()->Host().Busy())) entry.Viewed = true;
-      fToolbar->show();
       break;
     case TViewerKind::Document:
       fCurrentDocTab = entry.Document;
-      fToolbar->hide();
       break;
     default:
       fFirstPageShown = true;
-      fToolbar->hide();
       fFirstPage->EnsureSection();
       break;
   }

@@ -428,6 +428,7 @@ class THtmlViewerFrame final : public QWidget,
   void AppendTab(const TViewerTab& entry, const QString& caption);
   void LeaveCurrentTab();
   void EnterTab(TViewerTab& entry);
+  void PlaceToolbar(const TViewerTab& entry);
   void PlaceDocuments(const TViewerTab* entry);
   void RemoveTab(QWidget* tab);
   void Repaint();

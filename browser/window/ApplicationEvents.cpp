@@ -11,6 +11,7 @@
 #include "core/ErrorRec.h"
 #include "core/HookIds.h"
 #include "core/ohooks.h"
+#include "platform/StallMarks.h"
 
 TApplicationEvents::TApplicationEvents(TDeps deps, QWidget& mainWindow) : Deps(std::move(deps)), fWindow(mainWindow) {
   if (qApp) qApp->installEventFilter(this);
@@ -92,6 +93,9 @@ void ReportUnhandledException(const std::string& message) {
 }
 
 bool TGuardedApplication::notify(QObject* receiver, QEvent* event) {
+  // What the stall watchdog names, when it watches (the switch "l").
+  const TStallMark mark("event", StallMarksWatched() && receiver ? receiver->metaObject()->className() : nullptr,
+                        event->type());
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {

@@ -62,7 +62,8 @@ class TApplicationEvents : public QObject {
 void ReportUnhandledException(const std::string& message);
 
 // The application object whose notify reports what escapes a handler
-// instead of ending the program.
+// instead of ending the program, and marks the event it hands on for the
+// stall watchdog (core/StallWatchdog.h).
 class TGuardedApplication : public QApplication {
  public:
   TGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}

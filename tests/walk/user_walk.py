@@ -8,7 +8,9 @@ screenshots (saved under the artefacts folder, one or more per step).
   user_walk.py --program build/corvallumen --client build/cvclient \
                --peer testsupport/http_peer.py --artefacts build/test-artefacts/walk
 
-Prints one line per step and closes with "walk: N passed, N failed"; exits
+Prints one line per step, then a report of the stalls of the program's
+event loop the trace shows (stall_report.py), and closes with
+"walk: N passed, N failed"; exits
 non-zero when a step failed. Every wait is on something a user would see
 (a window, a caption, a log line) with a generous bound, never a fixed sleep.
 """
@@ -56,6 +58,7 @@ from services_steps import ServicesSteps  # noqa: E402
 from session_steps import SessionSteps  # noqa: E402
 from snippet_steps import SnippetSteps  # noqa: E402
 from todo_steps import ToDoSteps  # noqa: E402
+from stall_report import StallReport  # noqa: E402
 
 PRODUCT = "Corvallumen Browser"
 
@@ -155,6 +158,26 @@ class Walk(OrganizerSteps, EncryptedPageSteps, ExchangeSteps, ToDoSteps, Snippet
                 return f.read()
         except FileNotFoundError:
             return ""
+
+    def trace_mark(self):
+        """Where the trace stands now: the run and the length of its log."""
+        return self.runs, len(self.log())
+
+    def trace_since(self, mark):
+        """The trace written since `mark`, across the program's restarts
+        (each earlier run's log is kept as trace-N.txt)."""
+        run, offset = mark
+        if run == self.runs:
+            return self.log()[offset:]
+        parts = []
+        for n in range(max(run, 1), self.runs):
+            try:
+                with open(os.path.join(self.work, f"trace-{n}.txt"), encoding="utf-8", errors="replace",
+                          newline="") as f:
+                    parts.append(f.read()[offset if n == run else 0:])
+            except FileNotFoundError:
+                pass
+        return "".join(parts) + self.log()
 
     def wait_log(self, text, timeout=90.0, start=0):
         return wait_for(f"the trace line {text!r}", lambda: self.log().find(text, start) + 1, timeout) - 1
@@ -1035,6 +1058,7 @@ def main():
              ("g restart: logon, the last project again", walk.restart)]
     passed = failed = 0
     broken = False
+    stalls = StallReport()
     try:
         for name, step in steps:
             if broken:
@@ -1042,6 +1066,7 @@ def main():
                 failed += 1
                 continue
             began = time.monotonic()
+            mark = walk.trace_mark()
             try:
                 detail = step()
                 print(f"PASS {name} ({time.monotonic() - began:.1f} s): {detail}", flush=True)
@@ -1058,7 +1083,10 @@ def main():
                 print("---- trace log tail ----\n" + tail, flush=True)
                 failed += 1
                 broken = True
+            finally:
+                stalls.add(name, walk.trace_since(mark))
     finally:
+        print(stalls.text(), flush=True)
         walk.close(keep_work=failed > 0)
     print(f"screenshots in {options.artefacts}")
     print(f"walk: {passed} passed, {failed} failed")

@@ -4,7 +4,9 @@
 #include <QPointer>
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestJob>
 
@@ -13,43 +15,67 @@
 namespace {
 
 // The body of an answer that is still being written: the engine reads what
-// has come so far and waits for more until the writer ends it.
+// has come so far, on a thread of its own, and waits for more until the
+// writer ends it. The pieces are kept as they were written, so a write costs
+// its own size whatever the engine has still to read (one growing buffer
+// would be copied as it grows, a long stall when the engine lags megabytes
+// behind).
 class TSchemePipe final : public QIODevice {
  public:
   explicit TSchemePipe(QObject* parent) : QIODevice(parent) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
   bool isSequential() const override { return true; }
-  qint64 bytesAvailable() const override { return fData.size() - fAt; }
-  bool atEnd() const override { return fEnded && fAt >= fData.size(); }
+  qint64 bytesAvailable() const override {
+    const std::lock_guard<std::mutex> guard(fLock);
+    return fAvailable;
+  }
+  bool atEnd() const override {
+    const std::lock_guard<std::mutex> guard(fLock);
+    return fEnded && fAvailable == 0;
+  }
   void Append(const std::string& bytes) {
-    // What the engine has read goes once it is half the buffer: a reader
-    // that never quite catches up would otherwise keep the whole body, and
-    // every growth of the buffer would copy all of it again.
-    if (fAt > 0 && fAt >= fData.size() / 2) {
-      fData.remove(0, fAt);
-      fAt = 0;
+    if (bytes.empty()) return;
+    {
+      const std::lock_guard<std::mutex> guard(fLock);
+      fPieces.emplace_back(bytes.data(), static_cast<qsizetype>(bytes.size()));
+      fAvailable += static_cast<qint64>(bytes.size());
     }
-    fData.append(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (!bytes.empty()) Q_EMIT readyRead();
+    Q_EMIT readyRead();
   }
   void Finish() {
-    fEnded = true;
+    {
+      const std::lock_guard<std::mutex> guard(fLock);
+      fEnded = true;
+    }
     Q_EMIT readyRead();
     Q_EMIT readChannelFinished();
   }
 
  protected:
   qint64 readData(char* data, qint64 maxSize) override {
-    const qint64 n = std::min<qint64>(maxSize, fData.size() - fAt);
-    if (n <= 0) return fEnded ? -1 : 0;
-    std::memcpy(data, fData.constData() + fAt, static_cast<size_t>(n));
-    fAt += n;
+    const std::lock_guard<std::mutex> guard(fLock);
+    if (fAvailable == 0) return fEnded ? -1 : 0;
+    qint64 n = 0;
+    while (n < maxSize && !fPieces.empty()) {
+      const QByteArray& front = fPieces.front();
+      const qint64 take = std::min<qint64>(maxSize - n, front.size() - fFrontAt);
+      std::memcpy(data + n, front.constData() + fFrontAt, static_cast<size_t>(take));
+      n += take;
+      fFrontAt += take;
+      if (fFrontAt == front.size()) {
+        fPieces.pop_front();
+        fFrontAt = 0;
+      }
+    }
+    fAvailable -= n;
     return n;
   }
   qint64 writeData(const char*, qint64) override { return -1; }
 
  private:
-  QByteArray fData;
-  qsizetype fAt = 0;
+  mutable std::mutex fLock;        // the engine reads on another thread
+  std::deque<QByteArray> fPieces;  // unread, oldest first
+  qint64 fFrontAt = 0;             // read of the first piece
+  qint64 fAvailable = 0;
   bool fEnded = false;
 };
 

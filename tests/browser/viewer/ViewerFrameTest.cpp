@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QTabBar>
 
 #include "ViewerFrameSupport.h"
@@ -81,6 +82,39 @@ TEST(ViewerFrame, GoUrlModesMakeNavigateOrReuseTabs) {
   for (uint8_t mode = 3; mode <= 7; ++mode) EXPECT_EQ(frame.GoUrl(a, mode), nullptr) << int(mode);
   EXPECT_EQ(frame.GoUrl("", kGoNewTab), nullptr);
   EXPECT_EQ(frame.BrowserTabCount(), 2);
+}
+
+// The toolbar a browser tab shows is in place before the tab's page is
+// laid out: the page's web view is sized once, at its final size (a web
+// view sized twice draws its first picture twice, the second one late).
+TEST(ViewerFrame, ANewTabsPageIsSizedOnceUnderTheToolbar) {
+  TViewerWorld world;
+  THtmlViewerFrame& frame = *world.Frame;
+  frame.show();
+  ASSERT_TRUE(ViewerWaitUntil([&] { return frame.isVisible(); }));
+  auto* toolbar = frame.findChild<QWidget*>(QStringLiteral("pnlBrowserControls"));
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_FALSE(toolbar->isVisible()) << "the first page shows no toolbar";
+  struct TSizes : QObject {
+    std::vector<std::pair<QObject*, QSize>> Seen;
+    bool eventFilter(QObject* object, QEvent* event) override {
+      if (event->type() == QEvent::Resize) Seen.emplace_back(object, static_cast<QResizeEvent*>(event)->size());
+      return false;
+    }
+  } sizes;
+  qApp->installEventFilter(&sizes);
+  TBrowserTabSheet* tab = world.Open(world.Page("http://fake.test/a", "Page A"));
+  ASSERT_NE(tab, nullptr);
+  QWidget* view = tab->Browser()->Widget();
+  ASSERT_TRUE(ViewerWaitUntil([&] { return view->isVisible() && toolbar->isVisible(); }));
+  QApplication::processEvents();
+  qApp->removeEventFilter(&sizes);
+  std::vector<QSize> viewSizes;
+  for (const auto& [object, size] : sizes.Seen)
+    if (object == view) viewSizes.push_back(size);
+  ASSERT_EQ(viewSizes.size(), 1u) << viewSizes.size() << " sizes, the last " << viewSizes.back().height();
+  EXPECT_EQ(viewSizes.front(), view->size());
+  EXPECT_LE(toolbar->geometry().bottom(), view->mapTo(&frame, QPoint(0, 0)).y()) << "the page lies under the toolbar";
 }
 
 TEST(ViewerFrame, MailtoNeverOpensATabAndGoesToTheComposer) {

@@ -172,6 +172,42 @@ TEST_F(StartupProcess, SecondStartBringsTheFirstForwardAndEnds) {
   EXPECT_TRUE(LogHas("Program closed exitCode=0 "));
 }
 
+// Stops the whole program for a moment: its event loop stands still far
+// longer than a frame, as it would in a handler that blocks.
+void StallProgram(QProcess& p) {
+  const auto pid = static_cast<pid_t>(p.processId());
+  ::kill(pid, SIGSTOP);
+  QThread::msleep(100);
+  ::kill(pid, SIGCONT);
+}
+
+// With "l" a stall of the event loop is traced with its length and what ran.
+TEST_F(StartupProcess, WithTheSwitchLAStallOfTheLoopIsTraced) {
+  QProcess& p = Start({"-l"});
+  ASSERT_TRUE(WaitForLog("TBrowserForm.WMStartup"));
+  StallProgram(p);
+  ASSERT_TRUE(WaitForLog(" on the GUI thread while: "));
+  const std::string log = Log();
+  const size_t at = log.find("Stall ");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_LT(log.find(" ms (cpu ", at), log.find(" on the GUI thread while: ", at)) << log.substr(at, 200);
+  Terminate(p);
+}
+
+// Without it the loop is not watched: the same stall leaves no line.
+TEST_F(StartupProcess, WithoutTheSwitchLNoStallIsTraced) {
+  QProcess& first = Start({});
+  ASSERT_TRUE(WaitForLog("TestTempFolder file="));
+  // A second start is answered from the first one's event loop: it runs.
+  QProcess& second = Start({});
+  ASSERT_TRUE(second.waitForFinished(kWaitMs));
+  ASSERT_TRUE(WaitForLog("Another copy of the program asked this one to come forward"));
+  StallProgram(first);
+  Terminate(first);
+  ASSERT_TRUE(LogHas("Program closed exitCode=0 "));
+  EXPECT_FALSE(LogHas("on the GUI thread while:")) << Log();
+}
+
 TEST_F(StartupProcess, KilledOwnerLeavesNoStaleOwner) {
   QProcess& first = Start({"-l"});
   ASSERT_TRUE(WaitForLog("TBrowserForm.WMStartup"));

@@ -16,6 +16,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWidget>
 #include <algorithm>
+#include <iterator>
 #include <fstream>
 #include <memory>
 
@@ -378,6 +379,30 @@ TEST_F(DecryptSchemeWeb, TwoTabsLoadingPasswordPagesAskOneQuestionAtATime) {
     EXPECT_EQ(FrameText(*second, "text"), c.SecondText);
     EXPECT_EQ(RunningDecryptLoads(), 0u);
   }
+}
+
+// A page of megabytes arrives whole: the engine reads it on its own thread
+// while the pieces still come in, far behind them.
+TEST_F(DecryptSchemeWeb, APageOfMegabytesArrivesWhole) {
+  std::string body;
+  for (int line = 0; body.size() < (4u << 20); ++line) body += "line " + std::to_string(line) + std::string(100, 'x') + "\n";
+  body += "the end 9E";
+  std::string file;
+  ASSERT_TRUE(EncryptPage("<html><body><pre>" + body + "</pre></body></html>", kPageKeyPassword, ReadExportKeyText(),
+                          PasswordToKey("s3cret"), file));
+  SchemesWriteFile(JoinPath(Site, "large.htm"), file);
+  DecryptPasswords().Add("s3cret");
+  TRecordingListener listener;
+  auto host = SchemesEngine()->CreateHost(nullptr, &listener, TDisplayMode::Tab);
+  ASSERT_TRUE(Load(*host, listener, "qdl" + Peer->URL("/large.htm")));
+  EXPECT_TRUE(listener.LastLoadOk);
+  const std::string text = FrameText(*host, "text");
+  EXPECT_EQ(text.size(), body.size());
+  EXPECT_TRUE(text == body) << "the text differs from the page at "
+                            << std::distance(text.begin(), std::mismatch(text.begin(), text.end(), body.begin(),
+                                                                         body.end()).first);
+  EXPECT_TRUE(Asked.empty());
+  EXPECT_EQ(RunningDecryptLoads(), 0u);
 }
 
 // What the web server answers besides a page: an error's body is passed on
