@@ -348,7 +348,7 @@ void ReleaseNodesInTurns(QList<QTreeWidgetItem*> nodes) {
   struct TStep {
     static void Next(std::shared_ptr<QList<QTreeWidgetItem*>> held) {
       TTurnQueue::Gui().RequestSpare(held.get(), [held] {
-        for (int n = 0; n < 4096 && !held->isEmpty(); ++n) {
+        for (int n = 0; n < 2048 && !held->isEmpty(); ++n) {
           QTreeWidgetItem* node = held->back();
           if (node->childCount() > 0) {
             held->append(node->takeChild(node->childCount() - 1));
