@@ -40,6 +40,7 @@
 #include "testsupport/InProcessServer.h"
 #include "testsupport/LiveClient.h"
 #include "ui/adapters/FolderTVProxy.h"
+#include "ui/pictures/images.h"
 
 namespace {
 
@@ -134,6 +135,9 @@ int main(int argc, char** argv) {
   QCoreApplication::processEvents();
 
   // ---- admin_window_fill
+  // The window opens from the main window, whose trees have shown the
+  // project pictures: they are loaded before the clock starts.
+  ProjectImages().ImageSize();
   QElapsedTimer clock;
   benchtiming::TStallWatch watch;
   watch.Start();

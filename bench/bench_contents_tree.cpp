@@ -13,6 +13,7 @@
 // Prints "BENCH <name> ours=... peer=... ratio=... stall=...".
 #include <QApplication>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
@@ -70,10 +71,15 @@ int main(int argc, char** argv) {
   proxy.SetData(&bookmarks, nullptr, &categories, nullptr);
   benchtiming::TStallWatch watch;
   watch.Start();
-  // The rebuild goes on in slices: until the tree holds every bookmark.
+  // The loaded event comes on a turn of its own, as the replica's news do;
+  // the rebuild goes on in slices until the tree holds every bookmark.
   const double ours = benchtiming::BestMs(5, [&](int) {
-    hub.FireFrom(&bookmarks, hidBookmarks | ccLoaded);
-    benchtiming::PumpUntil([&] { return proxy.GetCount() == kItems; }, 60);
+    bool fired = false;
+    QTimer::singleShot(0, [&] {
+      hub.FireFrom(&bookmarks, hidBookmarks | ccLoaded);
+      fired = true;
+    });
+    benchtiming::PumpUntil([&] { return fired && !proxy.Rebuilding() && proxy.GetCount() == kItems; }, 60);
   });
   watch.Stop();
   if (proxy.GetCount() != kItems) return 1;

@@ -1,5 +1,6 @@
 // The administration window's access-times page (collab/AdminAccessTimes.h).
 #include "collab/AdminAccessTimes.h"
+#include "collab/UserRowsInSlices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,6 +79,10 @@ TAdminAccessTimes::TAdminAccessTimes(TBrowserClient& client, THooks& hub, QWidge
     : QWidget(parent), fClient(client), fHub(hub), fHubAlive(hub.Lifetime()) {
   fZones = std::make_unique<TEnumTimeZones>();
   BuildControls();
+  fFill = std::make_unique<TUserRowsInSlices>(
+      lvAccessTimesUsers, fClient.Users, [this](const TEnumUser& user) { return MakeUserRow(user); },
+      [this](const TEnumUser& user) { PlaceUserRow(user); }, [this](int32_t id) { RemoveUserRow(id); },
+      [this] { UsersFilled(); });
   FillUsers();
   lvAccessTimesUsersSelectItem();
   fHub.AddHook(chAccessTimes, this, &TAdminAccessTimes::AccessTimesHook);
@@ -95,6 +100,7 @@ TAdminAccessTimes::~TAdminAccessTimes() { Close(); }
 void TAdminAccessTimes::Close() {
   if (fClosed) return;
   fClosed = true;
+  fFill->Cancel();
   SaveAccessTimes();
   fClient.AsyncCancel(fDefaultsRequest);
   // The selected principal's request would otherwise stay open on the server.
@@ -203,16 +209,22 @@ QTreeWidgetItem* TAdminAccessTimes::RowOf(int32_t principal) const {
   return it == fRows.end() ? nullptr : it->second;
 }
 
-void TAdminAccessTimes::PlaceUserRow(const TEnumUser& user) {
-  RemoveUserRow(user.Id);
-  if (user.IsDeleted()) return;
+QTreeWidgetItem* TAdminAccessTimes::MakeUserRow(const TEnumUser& user) {
+  if (user.IsDeleted()) return nullptr;
   auto* row = new TAccessTimesRow(QStringList{AccessTimesQ(user.FullName), MembershipText(user.Id)});
   row->setData(0, kPrincipalRole, user.Id);
-  lvAccessTimesUsers->addTopLevelItem(row);
   fRows[user.Id] = row;
+  return row;
+}
+
+void TAdminAccessTimes::PlaceUserRow(const TEnumUser& user) {
+  if (fFill->Touch(user.Id)) return;
+  RemoveUserRow(user.Id);
+  if (QTreeWidgetItem* row = MakeUserRow(user)) lvAccessTimesUsers->addTopLevelItem(row);
 }
 
 void TAdminAccessTimes::RemoveUserRow(int32_t user) {
+  if (fFill->Touch(user)) return;
   const auto it = fRows.find(user);
   if (it == fRows.end()) return;
   QTreeWidgetItem* row = it->second;
@@ -222,10 +234,15 @@ void TAdminAccessTimes::RemoveUserRow(int32_t user) {
 
 void TAdminAccessTimes::FillUsers() {
   ++fUpdating;
+  fFill->Cancel();
   lvAccessTimesUsers->clear();
   fRows.clear();
-  for (int i = 0; i < fClient.Users.Count(); ++i)
-    if (const TEnumUser* user = fClient.Users.GetItem(i)) PlaceUserRow(*user);
+  --fUpdating;
+  fFill->FillAll();
+}
+
+void TAdminAccessTimes::UsersFilled() {
+  ++fUpdating;
   AddUserDefaultRow();
   QTreeWidgetItem* selected = fSelectedId ? RowOf(fSelectedId) : nullptr;
   if (selected) selected->setSelected(true);

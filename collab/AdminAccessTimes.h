@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/records/EnumTimeZones.h"
 #include "core/records/UserAccessTimes.h"
@@ -39,6 +40,7 @@ class TAccessTimes;
 class TBrowserClient;
 class THooks;
 class TTimeZoneCBProxy;
+class TUserRowsInSlices;
 class TEnumUser;
 
 constexpr int32_t kUserDefaultPrincipal = 0x20000006;
@@ -80,9 +82,13 @@ class TAdminAccessTimes : public QWidget {
   void BuildControls();
   // The list: every user not deleted, with the workgroups they are in, and
   // the "User Default" row; the selection is kept across a refill. A user
-  // or membership that comes or changes is followed row by row.
+  // or membership that comes or changes is followed row by row. A long list
+  // is made a slice per turn of the event loop; users that change meanwhile
+  // are placed once it is in the view.
   void FillUsers();
+  void UsersFilled();
   void AddUserDefaultRow();
+  QTreeWidgetItem* MakeUserRow(const TEnumUser& user);
   void PlaceUserRow(const TEnumUser& user);
   void RemoveUserRow(int32_t user);
   QString MembershipText(int32_t user) const;
@@ -117,6 +123,7 @@ class TAdminAccessTimes : public QWidget {
   bool fClosed = false;
   bool fFillQueued = false;  // a refill waits for the loop's next turn
   std::unordered_map<int32_t, QTreeWidgetItem*> fRows;  // by principal
+  std::unique_ptr<TUserRowsInSlices> fFill;
   int fUpdating = 0;  // filling controls: their change handlers do nothing
 
   int32_t fSelectedId = 0;

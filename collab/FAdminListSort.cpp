@@ -2,12 +2,13 @@
 
 #include <QHeaderView>
 #include <QSignalBlocker>
-#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
+
+#include "ui/adapters/TurnQueue.h"
 
 TAdminListSort::TAdminListSort(QTreeWidget* view, bool& ascending, bool toggles)
     : QObject(view), fView(view), fAscending(ascending), fToggles(toggles) {
@@ -32,6 +33,8 @@ TAdminListSort::TAdminListSort(QTreeWidget* view, bool& ascending, bool toggles)
   Sort();
 }
 
+TAdminListSort::~TAdminListSort() { TTurnQueue::Gui().Cancel(this); }
+
 void TAdminListSort::Mark(int first, int last, bool gone) {
   if (fSorting) return;
   for (int row = first; row <= last; ++row) {
@@ -45,7 +48,9 @@ void TAdminListSort::Mark(int first, int last, bool gone) {
 void TAdminListSort::Queue() {
   if (fSorting || fQueued) return;
   fQueued = true;
-  QTimer::singleShot(0, this, [this] {
+  // On the turn queue: the window's lists sort in turns of their own, not
+  // all in one.
+  TTurnQueue::Gui().Request(this, [this] {
     if (fQueued) Sort();
   });
 }

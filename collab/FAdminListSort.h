@@ -22,6 +22,7 @@ class TAdminListSort : public QObject {
   // `ascending` is the window's direction byte; `toggles`: a first-column
   // click flips it.
   TAdminListSort(QTreeWidget* view, bool& ascending, bool toggles);
+  ~TAdminListSort() override;
 
   void Sort();
   // A sort is queued for the next turn of the event loop.

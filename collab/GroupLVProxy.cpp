@@ -35,21 +35,28 @@ void TGroupLVProxy::RemoveRow(int32_t id) {
     if (GroupOfRow(fView->topLevelItem(i)) == id) delete fView->takeTopLevelItem(i);
 }
 
-void TGroupLVProxy::PlaceRow(const TGroupRec& group) {
-  RemoveRow(group.Id);
+QTreeWidgetItem* TGroupLVProxy::MakeRow(const TGroupRec& group) {
   auto* row = new QTreeWidgetItem;
   row->setText(0, QString::fromStdString(group.Name));
   row->setText(1, QString::fromStdString(group.Description));
   row->setData(0, kIdRowRole, QVariant::fromValue<qlonglong>(group.Id));
   row->setIcon(0, ProjectImages().Icon(kGroupRowImage));
-  fView->addTopLevelItem(row);
+  return row;
+}
+
+void TGroupLVProxy::PlaceRow(const TGroupRec& group) {
+  RemoveRow(group.Id);
+  fView->addTopLevelItem(MakeRow(group));
 }
 
 void TGroupLVProxy::Fill() {
-  fView->setUpdatesEnabled(false);
   fView->clear();
-  for (int i = 0; i < fClient.Groups.Count(); ++i) PlaceRow(*fClient.Groups.GetItem(i));
-  fView->setUpdatesEnabled(true);
+  // Made first and added together: one look for each row, not a search of
+  // the list so far.
+  QList<QTreeWidgetItem*> rows;
+  rows.reserve(fClient.Groups.Count());
+  for (int i = 0; i < fClient.Groups.Count(); ++i) rows.append(MakeRow(*fClient.Groups.GetItem(i)));
+  fView->addTopLevelItems(rows);
 }
 
 void TGroupLVProxy::GroupsEvent(void* sender, int32_t code, intptr_t data) {

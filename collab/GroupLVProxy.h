@@ -23,6 +23,7 @@ class TGroupLVProxy : public THubAdapter {
 
  private:
   void GroupsEvent(void* sender, int32_t code, intptr_t data);
+  QTreeWidgetItem* MakeRow(const TGroupRec& group);
   void PlaceRow(const TGroupRec& group);
   void RemoveRow(int32_t id);
   void Fill();

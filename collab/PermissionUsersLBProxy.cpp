@@ -1,6 +1,9 @@
 #include "collab/PermissionUsersLBProxy.h"
 
 #include <QPainter>
+#include <QStringList>
+
+#include <algorithm>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
@@ -12,6 +15,7 @@
 #include "rpc/UserRecordUpdate.h"
 #include "ui/adapters/IdRows.h"
 #include "ui/adapters/PrincipalOrder.h"
+#include "ui/adapters/TurnQueue.h"
 #include "ui/pictures/images.h"
 
 namespace {
@@ -102,6 +106,7 @@ TPermissionUsersLBProxy::TPermissionUsersLBProxy(QListWidget* list, QCheckBox* d
 }
 
 TPermissionUsersLBProxy::~TPermissionUsersLBProxy() {
+  TTurnQueue::Gui().Cancel(&fNoted);
   Shutdown();
   fList->setItemDelegate(new QStyledItemDelegate(fList));
 }
@@ -180,9 +185,69 @@ void TPermissionUsersLBProxy::AddEntry(const TPermissionRec& entry) {
   row.Principal = entry.Principal;
   row.Object = entry.Object;
   row.SetEntry(entry);
+  PlaceNew(entry.Principal, QString::fromStdString(name), (flags & rfDisabled) != 0);
+}
+
+void TPermissionUsersLBProxy::PlaceNew(int32_t principal, const QString& name, bool disabled) {
+  // Rows noted before still wait: this one joins them, in order.
+  if (fBulk > 0 || !fNoted.empty()) {
+    fNotedAt[principal] = fNoted.size();
+    fNoted.push_back({principal, name, disabled});
+    return;
+  }
   // A principal without a row has none in the list either: no search for it.
-  const int at = PlaceItem(entry.Principal, QString::fromStdString(name), false);
-  fList->item(at)->setData(kDisabledRole, (flags & rfDisabled) != 0);
+  const int at = PlaceItem(principal, name, false);
+  fList->item(at)->setData(kDisabledRole, disabled);
+}
+
+void TPermissionUsersLBProxy::PlaceNoted() {
+  TTurnQueue::Gui().Cancel(&fNoted);
+  // Each principal once, where it was last noted; one gone again within
+  // the bulk change has no row.
+  std::vector<TNoted> noted;
+  for (size_t i = 0; i < fNoted.size(); ++i) {
+    const int32_t principal = fNoted[i].Principal;
+    if (fRows.count(principal) && fNotedAt[principal] == i) noted.push_back(std::move(fNoted[i]));
+  }
+  fNoted.clear();
+  fNotedAt.clear();
+  if (noted.size() <= kPlacedOneByOne) {
+    for (const TNoted& n : noted) {
+      const int at = PlaceItem(n.Principal, n.Name, false);
+      fList->item(at)->setData(kDisabledRole, n.Disabled);
+    }
+    return;
+  }
+  // Many: the list is made again in one pass, in the order placing them one
+  // by one would give (each new row before the rows it equals).
+  std::vector<TNoted> rows(noted.rbegin(), noted.rend());
+  for (int i = 0; i < fList->count(); ++i) {
+    const QListWidgetItem* item = fList->item(i);
+    rows.push_back({LbItemPrincipal(item), item->text(), item->data(kDisabledRole).toBool()});
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const TNoted& a, const TNoted& b) {
+    return PrincipalBefore(a.Principal, a.Name, b.Principal, b.Name);
+  });
+  const TPermissionInfo* selected = GetSelected();
+  const int32_t keep = selected ? selected->Principal : 0;
+  QStringList names;
+  names.reserve(static_cast<qsizetype>(rows.size()));
+  for (const TNoted& row : rows) names << row.Name;
+  const QSignalBlocker quiet(fList);
+  fList->clear();
+  fList->addItems(names);
+  {
+    // Fresh rows: the view reads their data when it paints them.
+    const QSignalBlocker silentModel(fList->model());
+    for (size_t i = 0; i < rows.size(); ++i) {
+      QListWidgetItem* item = fList->item(static_cast<int>(i));
+      item->setData(kIdRowRole, QVariant::fromValue<qlonglong>(rows[i].Principal));
+      item->setData(kKindRole, PrincipalKind(rows[i].Principal));
+      item->setData(kDisabledRole, rows[i].Disabled);
+    }
+  }
+  if (keep != 0)
+    if (const int row = IdRow(*fList->model(), keep); row >= 0) fList->setCurrentRow(row);
 }
 
 void TPermissionUsersLBProxy::RemoveRow(int32_t principal) {
@@ -195,8 +260,14 @@ void TPermissionUsersLBProxy::Refill() {
     const QSignalBlocker quiet(fList);
     fList->clear();
     fRows.clear();
+    fNoted.clear();
+    fNotedAt.clear();
+    // Placed together at the end, as a bulk change's rows.
+    ++fBulk;
     for (int i = 0; i < fClient.Permissions.Count(); ++i)
       if (const TPermissionRec* entry = fClient.Permissions.GetItem(i); Passes(*entry)) AddEntry(*entry);
+    --fBulk;
+    if (fBulk == 0) PlaceNoted();
   }
   RefreshSelection();
 }
@@ -210,6 +281,11 @@ void TPermissionUsersLBProxy::UpdatePrincipal(int32_t principal, const std::stri
     return;
   }
   held->second.Flags = flags;
+  if (auto noted = fNotedAt.find(principal); noted != fNotedAt.end()) {
+    fNoted[noted->second].Name = QString::fromStdString(name);
+    fNoted[noted->second].Disabled = (flags & rfDisabled) != 0;
+    return;
+  }
   const int at = PlaceItem(principal, QString::fromStdString(name));
   fList->item(at)->setData(kDisabledRole, (flags & rfDisabled) != 0);
 }
@@ -277,7 +353,15 @@ void TPermissionUsersLBProxy::PermissionsEvent(void* sender, int32_t code, intpt
     default:
       // A bulk change shows the selection once, at its end.
       if (HookChange(code) == ccBeginUpdate) ++fBulk;
-      if (HookChange(code) == ccEndUpdate && fBulk > 0 && --fBulk == 0) RefreshSelection();
+      if (HookChange(code) == ccEndUpdate && fBulk > 0 && --fBulk == 0) {
+        // Many rows go in on a turn of their own: the bulk change's own
+        // work already took this one.
+        if (fNoted.size() > kPlacedOneByOne)
+          TTurnQueue::Gui().Request(&fNoted, [this] { PlaceNoted(); });
+        else
+          PlaceNoted();
+        RefreshSelection();
+      }
       DisplayChange(code);
       return;
   }

@@ -7,6 +7,10 @@
 // permissions, workgroups, users and memberships (hub ids 178, 180, 143,
 // 130); every change is sent to the server and the lists follow its news.
 //
+// Principals that come within a bulk change of the permissions (or a
+// refill) are placed at its end, all in one pass when there are many (after
+// a bulk change, on the next turn of the event loop).
+//
 // Disabled users are not listed at fill; one disabled while listed stays,
 // crossed out, for an administrator and goes for anyone else. The everyone
 // principal and templates never get a row.
@@ -22,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ui/adapters/HubAdapter.h"
 #include "ui/adapters/PermissionInfo.h"
@@ -80,6 +85,18 @@ class TPermissionUsersLBProxy : public THubAdapter {
   // Update brackets and repaints of a followed list.
   void DisplayChange(int32_t code);
   void PrincipalsEvent(int32_t code, int32_t principal, const std::string& name, uint8_t flags);
+  // A new principal's row: placed now, or noted until the bulk change ends.
+  void PlaceNew(int32_t principal, const QString& name, bool disabled);
+  // The rows noted during a bulk change go into the list.
+  void PlaceNoted();
+
+  // Up to this many noted rows are placed one by one.
+  static constexpr size_t kPlacedOneByOne = 64;
+  struct TNoted {
+    int32_t Principal = 0;
+    QString Name;
+    bool Disabled = false;
+  };
 
   QListWidget* fList;
   QCheckBox* fDefaultBrowser;
@@ -91,6 +108,8 @@ class TPermissionUsersLBProxy : public THubAdapter {
   int32_t fFilter = kEveryPrincipal;
   std::map<int32_t, TPermissionInfo> fRows;
   int fBulk = 0;  // depth of the permission list's begin/end-update brackets
+  std::vector<TNoted> fNoted;            // new rows of the bulk change, in order of arrival
+  std::map<int32_t, size_t> fNotedAt;    // principal -> index in fNoted
 };
 
 // The row flags of a user record and of a workgroup record.

@@ -1,6 +1,7 @@
 #include "collab/UserLVProxy.h"
 
 #include "collab/RecordRowEvents.h"
+#include "collab/UserRowsInSlices.h"
 
 #include <QStringList>
 
@@ -22,6 +23,12 @@ int32_t UserOfRow(const QTreeWidgetItem* item) { return static_cast<int32_t>(ite
 TUserLVProxy::TUserLVProxy(QTreeWidget* view, TBrowserClient& client) : fView(view), fClient(client) {
   fView->setRootIsDecorated(false);
   fView->setIconSize(ProjectImages().ImageSize());
+  fFill = std::make_unique<TUserRowsInSlices>(
+      fView, fClient.Users, [this](const TEnumUser& user) { return MakeRow(user); },
+      [this](const TEnumUser& user) { PlaceRow(user); }, [this](int32_t id) { RemoveRow(id); },
+      [this] {
+        if (fAfterFill) fAfterFill(*this, *fView);
+      });
   ListenAlways(hidUsers, 0,
                [this](void* sender, int32_t code, intptr_t data, const std::string&) { UsersEvent(sender, code, data); });
   ListenAlways(hidWorkgroups, 1,
@@ -32,7 +39,12 @@ TUserLVProxy::TUserLVProxy(QTreeWidget* view, TBrowserClient& client) : fView(vi
   Fill();
 }
 
-TUserLVProxy::~TUserLVProxy() { Shutdown(); }
+TUserLVProxy::~TUserLVProxy() {
+  Shutdown();
+  fFill.reset();
+}
+
+bool TUserLVProxy::Filling() const { return fFill->Running(); }
 
 int32_t TUserLVProxy::GetSelectedId() const {
   const QList<QTreeWidgetItem*> selected = fView->selectedItems();
@@ -50,24 +62,30 @@ QTreeWidgetItem* TUserLVProxy::RowOf(int32_t userId) const {
 }
 
 void TUserLVProxy::RemoveRow(int32_t id) {
+  if (fFill->Touch(id)) return;
   auto it = fRows.find(id);
   if (it == fRows.end()) return;
   delete it->second;  // a tree item leaves its view as it goes
   fRows.erase(it);
 }
 
-void TUserLVProxy::PlaceRow(const TEnumUser& user) {
-  RemoveRow(user.Id);
-  if (user.Flags & ufDeleted) return;
+QTreeWidgetItem* TUserLVProxy::MakeRow(const TEnumUser& user) {
+  if (user.Flags & ufDeleted) return nullptr;
   const bool disabled = (user.Flags & ufDisabled) != 0;
-  if (disabled && !fClient.IsAdministrator()) return;
+  if (disabled && !fClient.IsAdministrator()) return nullptr;
   auto* row = new QTreeWidgetItem;
   row->setText(0, QString::fromStdString(user.FullName));
   row->setData(0, kIdRowRole, QVariant::fromValue<qlonglong>(user.Id));
   row->setIcon(0, ProjectImages().Icon(kUserRowImage, disabled ? kCrossOverlay : 0));
   ShowGroups(*row);
-  fView->addTopLevelItem(row);
   fRows[user.Id] = row;
+  return row;
+}
+
+void TUserLVProxy::PlaceRow(const TEnumUser& user) {
+  if (fFill->Touch(user.Id)) return;
+  RemoveRow(user.Id);
+  if (QTreeWidgetItem* row = MakeRow(user)) fView->addTopLevelItem(row);
 }
 
 void TUserLVProxy::ShowGroups(QTreeWidgetItem& row, int32_t gone) {
@@ -85,12 +103,10 @@ void TUserLVProxy::ShowAllGroups(int32_t gone) {
 }
 
 void TUserLVProxy::Fill() {
-  fView->setUpdatesEnabled(false);
+  fFill->Cancel();
   fView->clear();
   fRows.clear();
-  for (int i = 0; i < fClient.Users.Count(); ++i) PlaceRow(*fClient.Users.GetItem(i));
-  if (fAfterFill) fAfterFill(*this, *fView);
-  fView->setUpdatesEnabled(true);
+  fFill->FillAll();
 }
 
 void TUserLVProxy::UsersEvent(void* sender, int32_t code, intptr_t data) {
@@ -99,6 +115,7 @@ void TUserLVProxy::UsersEvent(void* sender, int32_t code, intptr_t data) {
       *fView, code, reinterpret_cast<const TEnumUser*>(data), [this](const TEnumUser& user) { PlaceRow(user); },
       [this](const TEnumUser& user) { RemoveRow(user.Id); },
       [this] {
+        fFill->Cancel();
         fView->clear();
         fRows.clear();
       },

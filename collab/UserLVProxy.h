@@ -4,8 +4,11 @@
 // and memberships (hub ids 143, 180, 130). Deleted accounts are never
 // listed; disabled ones only for an administrator, crossed out.
 //
-// The owner's after-fill step runs after every full fill, still inside the
-// fill's update bracket, so rows it adds survive a reload.
+// A long list is filled a slice per turn of the event loop (the rows are
+// handed to the view together once made); users that come, change or go
+// meanwhile are placed after it. The owner's after-fill step runs after
+// every full fill, once the rows are in the view, so rows it adds survive a
+// reload.
 //
 // GUI thread only; the view and the client are not owned.
 #pragma once
@@ -13,13 +16,16 @@
 #include <QTreeWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "ui/adapters/HubAdapter.h"
 
 class TBrowserClient;
 class TEnumUser;
+class TUserRowsInSlices;
 
 class TUserLVProxy : public THubAdapter {
  public:
@@ -35,6 +41,8 @@ class TUserLVProxy : public THubAdapter {
   // The row of a listed user; null when not listed.
   QTreeWidgetItem* RowOf(int32_t userId) const;
   QTreeWidget* View() const { return fView; }
+  // A long fill is still making its rows.
+  bool Filling() const;
 
  private:
   void UsersEvent(void* sender, int32_t code, intptr_t data);
@@ -42,6 +50,8 @@ class TUserLVProxy : public THubAdapter {
   void MembershipsEvent(void* sender, int32_t code, intptr_t data);
   void PlaceRow(const TEnumUser& user);
   void RemoveRow(int32_t id);
+  // The row of a user; null for a user not listed.
+  QTreeWidgetItem* MakeRow(const TEnumUser& user);
   void Fill();
   // The second column from the membership record; `gone` is a workgroup
   // being deleted, no longer named.
@@ -52,4 +62,5 @@ class TUserLVProxy : public THubAdapter {
   TBrowserClient& fClient;
   TAfterFill fAfterFill;
   std::unordered_map<int32_t, QTreeWidgetItem*> fRows;
+  std::unique_ptr<TUserRowsInSlices> fFill;
 };

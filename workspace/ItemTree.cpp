@@ -1,9 +1,11 @@
 #include "workspace/ItemTree.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/BinarySearch.h"
 #include "core/TextUtils.h"
+#include "ui/adapters/TurnQueue.h"
 #include "ui/pictures/images.h"
 
 namespace {
@@ -265,9 +267,20 @@ QTreeWidgetItem* TItemTree::InsertItem(TNodeFolder* folder, const TProxyRecord& 
   return node;
 }
 
-QTreeWidgetItem* TItemTree::AppendItem(TNodeFolder* folder, const TProxyRecord& record, const QString& caption) {
+QTreeWidgetItem* TItemTree::NewItemNode(const TProxyRecord& record, const QString& caption) const {
   auto* node = new QTreeWidgetItem(QStringList{caption});
   SetRecord(node, record);
+  return node;
+}
+
+void TItemTree::AppendNodes(TNodeFolder* folder, const QList<QTreeWidgetItem*>& nodes) {
+  folder->Node->addChildren(nodes);
+  folder->Children.insert(folder->Children.end(), nodes.begin(), nodes.end());
+  for (QTreeWidgetItem* node : nodes) fItems[RecordOf(node).Ptr] = node;
+}
+
+QTreeWidgetItem* TItemTree::AppendItem(TNodeFolder* folder, const TProxyRecord& record, const QString& caption) {
+  QTreeWidgetItem* node = NewItemNode(record, caption);
   folder->Node->addChild(node);
   folder->Children.push_back(node);
   fItems[record.Ptr] = node;
@@ -325,6 +338,35 @@ void TItemTree::RemoveRecord(const void* record) {
   if (folder && folder->Children.empty()) Regroup(folder);
 }
 
+namespace {
+
+// Deletes nodes out of any tree a share on each spare turn of the GUI
+// thread's queue, a node's children one by one before the node.
+void ReleaseNodesInTurns(QList<QTreeWidgetItem*> nodes) {
+  if (nodes.isEmpty()) return;
+  auto held = std::make_shared<QList<QTreeWidgetItem*>>(std::move(nodes));
+  struct TStep {
+    static void Next(std::shared_ptr<QList<QTreeWidgetItem*>> held) {
+      TTurnQueue::Gui().RequestSpare(held.get(), [held] {
+        for (int n = 0; n < 2048 && !held->isEmpty(); ++n) {
+          QTreeWidgetItem* node = held->back();
+          if (node->childCount() > 0) {
+            held->append(node->takeChild(node->childCount() - 1));
+          } else {
+            held->removeLast();
+            delete node;
+          }
+        }
+        MergeFreedBlocks();
+        if (!held->isEmpty()) Next(held);
+      });
+    }
+  };
+  TStep::Next(std::move(held));
+}
+
+}  // namespace
+
 void TItemTree::Clear() {
   TQuietScope quiet(fQuiet);
   BeginUpdate();
@@ -336,11 +378,7 @@ void TItemTree::Clear() {
   }
   fFolders.clear();
   fItems.clear();
-  if (fRoot) {
-    qDeleteAll(fRoot->takeChildren());
-  } else {
-    fTree->clear();
-  }
+  ReleaseNodesInTurns(fRoot ? fRoot->takeChildren() : fTree->invisibleRootItem()->takeChildren());
   EndUpdate();
 }
 

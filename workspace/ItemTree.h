@@ -113,6 +113,11 @@ class TItemTree {
   QTreeWidgetItem* InsertItem(TNodeFolder* folder, const TProxyRecord& record, const QString& caption);
   // A new item node as the folder's last child.
   QTreeWidgetItem* AppendItem(TNodeFolder* folder, const TProxyRecord& record, const QString& caption);
+  // An item node not yet in the tree, whose looks cost no signal yet;
+  // AppendNodes puts such nodes after the folder's last child in one call
+  // (a long list in order: one insertion, not one per node).
+  QTreeWidgetItem* NewItemNode(const TProxyRecord& record, const QString& caption) const;
+  void AppendNodes(TNodeFolder* folder, const QList<QTreeWidgetItem*>& nodes);
   // The node moves within its folder to the index (clamped to the folder).
   void PlaceItemAt(QTreeWidgetItem* node, int index);
   // The node moves, keeping its selection, to its place in the target.
@@ -124,7 +129,9 @@ class TItemTree {
   // Deletes the record's node (if any) and regroups a folder it emptied.
   void RemoveRecord(const void* record);
 
-  // Every folder object freed and every node of the adapter deleted.
+  // Every folder object freed and every node of the adapter taken out of
+  // the tree; the nodes are deleted a share on each spare turn of the event
+  // loop (freeing tens of thousands at once would stand it still).
   void Clear();
   // Room for `records` nodes in the index, made at once: growing it while
   // a long list is added would rehash it all in one step.

@@ -10,14 +10,6 @@
 
 namespace {
 
-const TTreeTexts kItemsTreeTexts = {
-    "You have reached the end of project items",
-    "You have reached the start of project items",
-    "Finished searching project items",
-    "Categorizing entries...",
-};
-
-
 // Caption (with its fallback) and user of a record of the three kinds.
 bool CaptionAndUser(const TProxyRecord& record, std::string& caption, int32_t& user) {
   if (const TEnumBookmark* b = record.Bookmark()) {
@@ -37,6 +29,13 @@ bool CaptionAndUser(const TProxyRecord& record, std::string& caption, int32_t& u
 
 }  // namespace
 
+const TTreeTexts TItemsTVProxy::kTexts = {
+    "You have reached the end of project items",
+    "You have reached the start of project items",
+    "Finished searching project items",
+    "Categorizing entries...",
+};
+
 // Follows one more list of the tree (snippets or resources) on its hook id.
 class TItemsTVProxy::TFeed : public THubAdapter {
  public:
@@ -47,7 +46,7 @@ class TItemsTVProxy::TFeed : public THubAdapter {
   void ItemAdded(intptr_t data) override { fOwner.AddOrUpdate(Record(data)); }
   void ItemUpdated(intptr_t data) override { fOwner.AddOrUpdate(Record(data)); }
   void ItemDeleted(intptr_t data) override {
-    if (data) fOwner.RemoveRecord(reinterpret_cast<const void*>(data), true);
+    if (data) fOwner.DropRecord(reinterpret_cast<const void*>(data));
   }
   void BeginUpdate() override { fOwner.Nodes().BeginUpdate(); }
   void EndUpdate() override { fOwner.Nodes().EndUpdate(); }
@@ -68,13 +67,14 @@ class TItemsTVProxy::TFeed : public THubAdapter {
 };
 
 TItemsTVProxy::TItemsTVProxy(QTreeWidget* tree, QTreeWidgetItem* root, THooks* hub)
-    : THistoryTreeProxy(tree, root, vmByCategory, kItemsTreeTexts, TChangeRules::ItemTrees, hub),
+    : THistoryTreeProxy(tree, root, vmByCategory, kTexts, TChangeRules::ItemTrees, hub),
       fSnippetFeed(std::make_unique<TFeed>(*this, hub, TProxyRecordKind::Snippet)),
       fResourceFeed(std::make_unique<TFeed>(*this, hub, TProxyRecordKind::Resource)) {
   FollowClicks();
 }
 
 TItemsTVProxy::~TItemsTVProxy() {
+  EndBatch();
   fSnippetFeed.reset();
   fResourceFeed.reset();
   DetachCollection();
@@ -129,14 +129,30 @@ void TItemsTVProxy::SetViewMode(int32_t mode) {
 
 // ---- records -----------------------------------------------------------------
 
-void TItemsTVProxy::AddOrUpdate(const TProxyRecord& record) {
-  std::string caption;
+TItemsTVProxy::TAdmit TItemsTVProxy::Admit(const TProxyRecord& record, std::string& caption) {
   int32_t user = 0;
-  if (!CaptionAndUser(record, caption, user)) return;
+  if (!CaptionAndUser(record, caption, user)) return TAdmit::Ignored;
   AddUser(user);
   bool accept = true;
   if (OnFilter) OnFilter(record, accept);
-  if (!accept) {
+  return accept ? TAdmit::Shown : TAdmit::FilteredOut;
+}
+
+void TItemsTVProxy::Dress(QTreeWidgetItem* node, const TProxyRecord& record) {
+  if (const TEnumResource* resource = record.Resource()) {
+    Nodes().SetImage(node, kResourceIconImage);
+    node->setIcon(0, ResourceNodeIcon(Editor, *resource, kResourceIconImage));
+  } else {
+    Nodes().SetImage(node, record.Bookmark() ? kBookmarkNodeImage : kSnippetNodeImage);
+  }
+}
+
+void TItemsTVProxy::AddOrUpdate(const TProxyRecord& record) {
+  if (fBatch && NoteLate(record)) return;
+  std::string caption;
+  const TAdmit admit = Admit(record, caption);
+  if (admit == TAdmit::Ignored) return;
+  if (admit == TAdmit::FilteredOut) {
     RemoveRecord(record.Ptr, true);
     return;
   }
@@ -153,12 +169,7 @@ void TItemsTVProxy::AddOrUpdate(const TProxyRecord& record) {
       Nodes().Select(node);
       RaiseNodeSelected(node);
     }
-    if (const TEnumResource* resource = record.Resource()) {
-      Nodes().SetImage(node, kResourceIconImage);
-      node->setIcon(0, ResourceNodeIcon(Editor, *resource, kResourceIconImage));
-    } else {
-      Nodes().SetImage(node, record.Bookmark() ? kBookmarkNodeImage : kSnippetNodeImage);
-    }
+    Dress(node, record);
   }
   Nodes().EndUpdate();
 }
@@ -166,7 +177,7 @@ void TItemsTVProxy::AddOrUpdate(const TProxyRecord& record) {
 void TItemsTVProxy::ItemAdded(intptr_t data) { AddOrUpdate(TProxyRecord(reinterpret_cast<const TEnumBookmark*>(data))); }
 
 void TItemsTVProxy::ItemDeleted(intptr_t data) {
-  if (data) RemoveRecord(reinterpret_cast<const void*>(data), true);
+  if (data) DropRecord(reinterpret_cast<const void*>(data));
 }
 
 int32_t TItemsTVProxy::RecordTotal() {
@@ -175,38 +186,34 @@ int32_t TItemsTVProxy::RecordTotal() {
 }
 
 void TItemsTVProxy::AddEvery(const std::function<void()>& step) {
-  for (int i = 0; fBookmarks && i < fBookmarks->Count(); ++i) {
-    AddOrUpdate(TProxyRecord(static_cast<const TEnumBookmark*>(fBookmarks->GetItem(i))));
-    step();
-  }
-  for (int i = 0; fSnippets && i < fSnippets->Count(); ++i) {
-    AddOrUpdate(TProxyRecord(static_cast<const TEnumSnippet*>(fSnippets->GetItem(i))));
-    step();
-  }
-  for (int i = 0; fResources && i < fResources->Count(); ++i) {
-    AddOrUpdate(TProxyRecord(static_cast<const TEnumResource*>(fResources->GetItem(i))));
-    step();
-  }
+  TFillCursor cursor;
+  Feed(
+      cursor,
+      [&step] {
+        step();
+        return true;
+      },
+      [this](const TProxyRecord& record) { AddOrUpdate(record); });
 }
 
-bool TItemsTVProxy::AddFrom(TFillCursor& cursor, const std::function<bool()>& step) {
+bool TItemsTVProxy::Feed(TFillCursor& cursor, const std::function<bool()>& step,
+                         const std::function<void(const TProxyRecord&)>& add) {
   // Each list from the cursor on; a list done, the next one from its start.
   // (The tree's slices never stop in the resources.)
   const auto next = [&cursor](int32_t list) { cursor = TFillCursor{0, nullptr, 0, list}; };
   if (cursor.List == 0) {
-    if (!FeedFrom(fBookmarks, cursor, step,
-                  [this](const TEnumBookmark& bookmark) { AddOrUpdate(TProxyRecord(&bookmark)); }))
+    if (!FeedFrom(fBookmarks, cursor, step, [&add](const TEnumBookmark& bookmark) { add(TProxyRecord(&bookmark)); }))
       return false;
     next(1);
   }
   if (cursor.List == 1) {
-    if (!FeedFrom(fSnippets, cursor, step, [this](const TEnumSnippet& snippet) { AddOrUpdate(TProxyRecord(&snippet)); }))
+    if (!FeedFrom(fSnippets, cursor, step, [&add](const TEnumSnippet& snippet) { add(TProxyRecord(&snippet)); }))
       return false;
     next(2);
   }
   // The resources, few and kept by id and revision, in one go.
   for (int i = 0; fResources && i < fResources->Count(); ++i) {
-    AddOrUpdate(TProxyRecord(static_cast<const TEnumResource*>(fResources->GetItem(i))));
+    add(TProxyRecord(static_cast<const TEnumResource*>(fResources->GetItem(i))));
     step();
   }
   return true;

@@ -13,6 +13,11 @@
 //   | snippet | title, source URL | 36 | creator |
 //   | resource | description, file name | 16 (its own icon when it has one) | creator |
 //
+// A rebuild gathers every record with its caption and folder, sorts them
+// once and puts each folder's items in the tree in runs, a slice per turn of
+// the event loop for a long list (a short one at once); records that come,
+// change or go meanwhile are placed after it (a deleted one leaves at once).
+//
 // A record whose caption and fallback are both empty is ignored (an old
 // node stays). An update re-creates the node at its place; a selected one
 // stays selected. Category events are followed in view mode 0 only. The
@@ -47,6 +52,9 @@ class TItemsTVProxy : public THistoryTreeProxy {
   // Where a resource's own icon comes from (null: standard images only).
   const TEditResources* Editor = nullptr;
 
+  // A rebuild is still going on in turns to come.
+  bool Rebuilding() const { return fBatch != nullptr; }
+
   // Replaces all four lists and rebuilds once.
   void SetData(const TEnumBookmarks* bookmarks, const TEnumSnippets* snippets, const TProjectCategories* categories,
                const TEnumResources* resources);
@@ -71,6 +79,10 @@ class TItemsTVProxy : public THistoryTreeProxy {
   void ItemAdded(intptr_t data) override;
   void ItemDeleted(intptr_t data) override;
   void Loaded() override;
+  void Rebuild() override;
+  void ClearView() override;
+  void CategoryRenamed(intptr_t data) override;
+  void CategoryDeleted(int32_t id) override;
   bool HasLists() override { return fBookmarks || fSnippets || fResources; }
   void CategoriesLoaded() override;
   // While grouped by category: the category list's clear empties the tree,
@@ -80,8 +92,6 @@ class TItemsTVProxy : public THistoryTreeProxy {
   bool NameFolder(const TProxyRecord& record, std::string& name, int32_t& builtIn, int32_t& key) override;
   int32_t RecordTotal() override;
   void AddEvery(const std::function<void()>& step) override;
-  // The bookmarks, then the snippets in slices, then the resources.
-  bool AddFrom(TFillCursor& cursor, const std::function<bool()>& step) override;
   std::string UrlOf(const TProxyRecord& record) override;
   std::string HintOf(const TProxyRecord& record, bool next) override;
   std::string ItemTipOf(const TProxyRecord& record) override;
@@ -92,7 +102,38 @@ class TItemsTVProxy : public THistoryTreeProxy {
  private:
   class TFeed;
   friend class TFeed;
+  struct TBatch;
+  // What the tree reports at its ends and while it rebuilds.
+  static const TTreeTexts kTexts;
   void AddOrUpdate(const TProxyRecord& record);
+  // A record's node goes (and a running rebuild leaves the record out).
+  void DropRecord(const void* record);
+  // A record that came or changed while a rebuild runs is placed after it:
+  // true when noted so.
+  bool NoteLate(const TProxyRecord& record);
+  // Whether a record shows: none without a caption (or its fallback), none
+  // the window's filter refuses; its user is noted.
+  enum class TAdmit { Ignored, FilteredOut, Shown };
+  TAdmit Admit(const TProxyRecord& record, std::string& caption);
+  // A new node's image (and a resource's own icon).
+  void Dress(QTreeWidgetItem* node, const TProxyRecord& record);
+  // The lists' records from the cursor on (AddFrom): the bookmarks, then
+  // the snippets in slices, then the resources.
+  bool Feed(TFillCursor& cursor, const std::function<bool()>& step,
+            const std::function<void(const TProxyRecord&)>& add);
+  // The running rebuild's work until the slice's time is spent; true when
+  // it ended. NextBatchSlice runs one and asks for the next turn.
+  bool BatchSlice();
+  void NextBatchSlice();
+  void QueueBatchSlice();
+  void Gather(const TProxyRecord& record);
+  static void GroupByFolder(TBatch& batch);
+  // Puts sorted records in the tree while goOn(); true when all are in.
+  bool BuildSome(const std::function<bool()>& goOn);
+  // The rebuild ends: records noted meanwhile placed, folders opened again.
+  void FinishBatch();
+  // A running rebuild stops; nothing when none runs.
+  void EndBatch();
   void AttachAll();
   void ListLoaded();
 
@@ -103,4 +144,5 @@ class TItemsTVProxy : public THistoryTreeProxy {
   std::unique_ptr<TFeed> fSnippetFeed;
   std::unique_ptr<TFeed> fResourceFeed;
   int fAttaching = 0;  // the replayed 0x600 of an attach does not rebuild
+  std::unique_ptr<TBatch> fBatch;
 };

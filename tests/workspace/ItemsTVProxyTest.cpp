@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <algorithm>
+#include <map>
 #include <memory>
 
 #include "HistoryTreeFixture.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumResources.h"
 #include "core/records/EnumSnippets.h"
+#include "core/TextUtils.h"
 #include "core/records/ProjectCategories.h"
+#include "platform/Messages.h"
 #include "workspace/ItemTips.h"
 #include "workspace/ItemsTVProxy.h"
 
@@ -330,3 +334,127 @@ TEST_F(ContentsTree, KeysClicksAndFind) {
 }
 
 }  // namespace
+
+// ---- a long list rebuilt in turns ---------------------------------------------
+
+class ContentsTreeInTurns : public ContentsTree {
+ protected:
+  static constexpr int kBookmarks = 300;
+
+  ContentsTreeInTurns() {
+    for (int id = 1; id <= kBookmarks; ++id)
+      AddBookmark(id, "b" + std::to_string(id), id % 7 == 0 ? 99 : id % 3 == 0 ? 5 : 2 + id % 2, "u");
+    AddSnippet(1, "s1", 3, "v");
+  }
+  // With ties: items compare by id modulo 4 only.
+  int32_t Rank(const TProxyRecord& r) const { return Ties ? Order(r) % 4 : Order(r); }
+  void MakeSliced() {
+    Proxy = std::make_unique<TItemsTVProxy>(&Tree, nullptr);
+    Proxy->Slicing = {10, 0};  // ten records a turn, whatever the machine's speed
+    Attach();
+  }
+  void Attach() {
+    Proxy->OnGetFolder = [this](const TProxyRecord& r, std::string& name, int32_t& builtIn, int32_t& key) {
+      const int32_t id = CategoryOfRecord(r);
+      if (id == 99) return;  // no folder
+      const TProjectCategoryRec* category = Categories.ItemById(id);
+      name = category ? category->Name : "Unknown";
+      key = category ? id : 1;
+      builtIn = category ? 0 : 1;
+    };
+    Proxy->OnCompare = [this](const TProxyRecord& existing, const TProxyRecord& placed, int32_t& result) {
+      result = CompareKeys(Rank(existing), Rank(placed));
+    };
+    Proxy->SetData(&Bookmarks, &Snippets, &Categories, &Resources);
+  }
+  bool Ties = true;
+  bool Finish() {
+    return ProcessMessagesUntil([&] { return !Proxy->Rebuilding(); }, 30000);
+  }
+  // One pass of the event loop at a time until some items are in.
+  bool SomeIn() {
+    for (int pass = 0; pass < 100000; ++pass) {
+      if (Proxy->GetCount() > 0) return true;
+      QCoreApplication::processEvents();
+    }
+    return false;
+  }
+  // The tree as placing the records one by one would leave it: folders by
+  // name, each new item before the first it does not follow.
+  std::string OneByOne() {
+    std::map<std::string, std::vector<TProxyRecord>> folders;
+    auto place = [&](const TProxyRecord& r, const std::string& caption) {
+      std::string name;
+      int32_t builtIn = 0, key = 0;
+      Proxy->OnGetFolder(r, name, builtIn, key);
+      if (Trim(name).empty() || caption.empty()) return;
+      auto& items = folders[name + " [0] key=" + std::to_string(key)];
+      auto at = std::find_if(items.begin(), items.end(), [&](const TProxyRecord& e) { return Rank(e) >= Rank(r); });
+      items.insert(at, r);
+    };
+    for (const auto& b : Bookmarks.Items()) place(TProxyRecord(b.get()), b->Description);
+    for (const auto& s : Snippets.Items()) place(TProxyRecord(s.get()), s->Caption);
+    std::string out;
+    for (const auto& [folder, items] : folders) {
+      out += folder + "\n";
+      for (const TProxyRecord& r : items)
+        out += "  " + (r.Bookmark() ? r.Bookmark()->Description : r.Snippet()->Caption) +
+               (r.Bookmark() ? " [49]\n" : " [36]\n");
+    }
+    return out;
+  }
+};
+
+TEST_F(ContentsTreeInTurns, ALongListComesInTurnsInTheOrderPlacingOneByOneGives) {
+  MakeSliced();
+  EXPECT_TRUE(Proxy->Rebuilding());
+  EXPECT_EQ(Proxy->GetCount(), 0);  // a long list begins on a turn of its own
+  ASSERT_TRUE(Finish());
+  EXPECT_EQ(DumpTree(Tree), OneByOne());
+  // A short list comes at once, in the same order.
+  Proxy->Slicing = {100000, 0};
+  Hub.FireFrom(&Bookmarks, hidBookmarks | ccLoaded, 0);
+  EXPECT_FALSE(Proxy->Rebuilding());
+  EXPECT_EQ(DumpTree(Tree), OneByOne());
+}
+
+TEST_F(ContentsTreeInTurns, RecordsChangedWhileItRebuildsShowAsTheyAreNow) {
+  Ties = false;
+  MakeSliced();
+  ASSERT_TRUE(SomeIn());
+  ASSERT_TRUE(Proxy->Rebuilding());
+  // One already in the tree goes at once.
+  const TProxyRecord placed = TItemTree::RecordOf(Tree.topLevelItem(0)->child(0));
+  const int32_t placedId = placed.Bookmark()->Id;
+  const int before = Proxy->GetCount();
+  Bookmarks.DeleteId(placedId);
+  EXPECT_EQ(Proxy->GetCount(), before - 1);
+  EXPECT_EQ(NodeOf(placed.Ptr), nullptr);
+  // Others change, go and come while the rest is being made.
+  const int32_t moved = placedId == 10 ? 11 : 10;
+  ChangeBookmark(moved, [](TEnumBookmark& b) {
+    b.Description = "moved";
+    b.CategoryId = 5;  // to another folder
+  });
+  ChangeBookmark(4, [](TEnumBookmark& b) { b.Description = "renamed"; });
+  Bookmarks.DeleteId(kBookmarks);
+  AddBookmark(kBookmarks + 1, "late", 3, "u");
+  ASSERT_TRUE(Finish());
+  EXPECT_EQ(DumpTree(Tree), OneByOne());
+  ASSERT_NE(NodeOf(Bookmarks.FindById(moved)), nullptr);
+  EXPECT_EQ(NodeOf(Bookmarks.FindById(moved))->parent()->text(0).toStdString(), "Unknown");
+  ASSERT_NE(NodeOf(Bookmarks.FindById(4)), nullptr);
+  EXPECT_EQ(NodeOf(Bookmarks.FindById(4))->text(0).toStdString(), "renamed");
+  ASSERT_NE(NodeOf(Bookmarks.FindById(kBookmarks + 1)), nullptr);
+}
+
+TEST_F(ContentsTreeInTurns, AListClearedWhileItRebuildsLeavesAnEmptyTree) {
+  MakeSliced();
+  ASSERT_TRUE(SomeIn());
+  Hub.FireFrom(&Bookmarks, hidBookmarks | ccPreClear, 0);
+  Bookmarks.Clear();
+  EXPECT_FALSE(Proxy->Rebuilding());
+  EXPECT_EQ(Proxy->GetCount(), 0);
+  for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(Tree.topLevelItemCount(), 0);
+}

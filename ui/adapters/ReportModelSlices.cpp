@@ -120,6 +120,13 @@ void TReportModel::ContinueRebuild() {
       return;
     }
   }
+  // Publishing lays every row out again and the view follows in the same
+  // pass of the event loop: a slice that already worked leaves it to a
+  // turn of its own.
+  if (r.Sliced && clock.elapsed() >= kPublishAfterMs) {
+    TTurnQueue::Gui().Request(&fRebuild, [this] { PublishRebuild(); });
+    return;
+  }
   PublishRebuild();
 }
 

@@ -10,6 +10,8 @@
 
 // Items keyed or placed between two looks at the clock.
 constexpr size_t kReportItemsPerStep = 1024;
+// A sliced layout done after this much of a slice is published on the next turn.
+constexpr int kPublishAfterMs = 1;
 
 struct TReportModel::TRebuild {
   struct TItem {

@@ -19,6 +19,7 @@ TImageList::TImageList(std::string name, QSize imageSize) : fName(std::move(name
 
 bool TImageList::LoadStrip(const QString& path) {
   fImages.clear();
+  fIcons.clear();
   QImage strip = QImageReader(path).read();
   if (strip.isNull() || strip.width() < fSize.width() || strip.height() < fSize.height()) {
     DSA("TCustomImageList.CreateImageList %s w=%d h=%d ImageList_Create failed (%d)", fName, fSize.width(),
@@ -64,14 +65,21 @@ void TImageList::Draw(QPainter& painter, int x, int y, int index, int overlay) c
 
 QIcon TImageList::Icon(int index, int overlay) const {
   if (index < 0 || index >= Count()) return QIcon();
-  if (OverlayImage(overlay) < 0) return QIcon(QPixmap::fromImage(fImages[index]));
+  const int over = OverlayImage(overlay);
+  QIcon& icon = fIcons[{index, over}];
+  if (!icon.isNull()) return icon;
+  if (over < 0) {
+    icon = QIcon(QPixmap::fromImage(fImages[index]));
+    return icon;
+  }
   QImage composed(fSize, QImage::Format_ARGB32_Premultiplied);
   composed.fill(Qt::transparent);
   {
     QPainter painter(&composed);
     Draw(painter, 0, 0, index, overlay);
   }
-  return QIcon(QPixmap::fromImage(composed));
+  icon = QIcon(QPixmap::fromImage(composed));
+  return icon;
 }
 
 int TImageList::Add(const QImage& image) {

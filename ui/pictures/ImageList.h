@@ -11,6 +11,8 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,9 @@ class TImageList {
   // Draws the image with its top left corner at (x, y), then the overlay's
   // image over it when overlay names a registered one.
   void Draw(QPainter& painter, int x, int y, int index, int overlay = 0) const;
-  // The image (with the overlay) as an icon for item models and actions.
+  // The image (with the overlay) as an icon for item models and actions;
+  // made once per image and overlay image, then shared (a tree of 20,000
+  // rows holds one picture, not 20,000).
   QIcon Icon(int index, int overlay = 0) const;
 
   // Appends the image, scaled to the list's size; returns its index.
@@ -62,4 +66,5 @@ class TImageList {
   std::vector<QImage> fImages;
   std::array<int, kMaxOverlay + 1> fOverlays;
   QColor fBkColor;
+  mutable std::map<std::pair<int, int>, QIcon> fIcons;  // (image, overlay image) -> icon
 };

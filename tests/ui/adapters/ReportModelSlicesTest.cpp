@@ -140,3 +140,27 @@ TEST_F(ReportModelSlicesTest, ABurstOfChangesToALargeListIsLaidOutOnceAfterAMome
 }
 
 }  // namespace
+
+// A layout whose last slice already worked is published on a turn of its
+// own: the view's layout and paint of every row never add to that slice.
+struct ReportModelPublishTest : ReportModelSlicesTest {
+  void SetUp() override {
+    MakeList(40000);  // keyed and sorted in well over a millisecond
+    Model().SyncRows = 100;
+    Model().SliceMs = 1000000;  // the whole layout in one slice
+    proxy->SetData(&bookmarks, &categories);
+    Settle();
+  }
+};
+
+TEST_F(ReportModelPublishTest, ALayoutDoneInAWorkingSliceIsPublishedOnTheNextTurn) {
+  const std::vector<std::string> before = Descriptions();
+  QSignalSpy layouts(&Model(), &QAbstractItemModel::layoutChanged);
+  Model().sort(DescriptionColumn(), Qt::AscendingOrder);
+  EXPECT_TRUE(Model().Busy());
+  EXPECT_EQ(Descriptions(), before);
+  EXPECT_EQ(layouts.count(), 0);
+  EXPECT_EQ(Settle(), 1);
+  EXPECT_EQ(layouts.count(), 1);
+  EXPECT_TRUE(GroupsSorted(Qt::AscendingOrder));
+}
