@@ -1,9 +1,12 @@
 #include "workspace/ItemTree.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/BinarySearch.h"
 #include "core/TextUtils.h"
+#include "ui/adapters/TreeItemRelease.h"
+#include "ui/adapters/TurnQueue.h"
 #include "ui/pictures/images.h"
 
 namespace {
@@ -335,12 +338,11 @@ void TItemTree::Clear() {
     delete folder;
   }
   fFolders.clear();
-  fItems.clear();
-  if (fRoot) {
-    qDeleteAll(fRoot->takeChildren());
-  } else {
-    fTree->clear();
-  }
+  // A tree of many thousand items goes out of the view at once and is
+  // deleted on the loop's spare turns: a window closing or a list emptied
+  // would stand still otherwise.
+  ReleaseInTurns(std::exchange(fItems, {}));
+  ReleaseTreeItemsInTurns(fRoot ? fRoot->takeChildren() : fTree->invisibleRootItem()->takeChildren());
   EndUpdate();
 }
 
