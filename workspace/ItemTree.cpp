@@ -32,6 +32,45 @@ void TakeOut(QTreeWidget* tree, QTreeWidgetItem* node) {
   }
 }
 
+// A node that keeps its record's kind and address beside the item's data:
+// placing an item among thousands of siblings reads the record of each one
+// it passes, and the item's own data would be searched role by role.
+class TRecordNode : public QTreeWidgetItem {
+ public:
+  // The item type that tells these nodes without a cast that looks them up.
+  static constexpr int kType = QTreeWidgetItem::UserType + 17;
+  explicit TRecordNode(const QString& caption) : QTreeWidgetItem(QStringList{caption}, kType) {}
+  QVariant data(int column, int role) const override {
+    if (column == 0 && role == TItemTree::kKindRole) return fHeld ? QVariant(static_cast<int>(Record.Kind)) : QVariant();
+    if (column == 0 && role == TItemTree::kPointerRole)
+      return fHeld ? QVariant::fromValue(reinterpret_cast<quintptr>(Record.Ptr)) : QVariant();
+    return QTreeWidgetItem::data(column, role);
+  }
+  void setData(int column, int role, const QVariant& value) override {
+    if (column == 0 && role == TItemTree::kKindRole) {
+      fHeld = value.isValid();
+      Record.Kind = fHeld ? static_cast<TProxyRecordKind>(value.toInt()) : TProxyRecordKind::None;
+      if (!fHeld) Record.Ptr = nullptr;
+      return;
+    }
+    if (column == 0 && role == TItemTree::kPointerRole) {
+      Record.Ptr = reinterpret_cast<const void*>(value.value<quintptr>());
+      return;
+    }
+    QTreeWidgetItem::setData(column, role, value);
+  }
+  // What RecordOf reads from the data: no record without a kind or address.
+  TProxyRecord Held() const {
+    TProxyRecord record;
+    if (!fHeld || !Record.Ptr) return record;
+    return Record;
+  }
+  TProxyRecord Record;
+
+ private:
+  bool fHeld = false;
+};
+
 }  // namespace
 
 TItemTree::TItemTree(QTreeWidget* tree, QTreeWidgetItem* root, IProxyInfo* owner)
@@ -64,6 +103,7 @@ void TItemTree::SetRecord(QTreeWidgetItem* node, const TProxyRecord& record) con
 TProxyRecord TItemTree::RecordOf(const QTreeWidgetItem* node) {
   TProxyRecord record;
   if (!node) return record;
+  if (node->type() == TRecordNode::kType) return static_cast<const TRecordNode*>(node)->Held();
   const QVariant kind = node->data(0, kKindRole);
   if (!kind.isValid()) return record;
   record.Kind = static_cast<TProxyRecordKind>(kind.toInt());
@@ -144,7 +184,7 @@ TNodeFolder* TItemTree::FindOrAddFolder(const std::string& name, int32_t key, in
   const int place = FolderPlace(probe, found);
   if (found) return fFolders[place];
   auto* folder = new TNodeFolder(std::move(probe));
-  folder->Node = new QTreeWidgetItem(QStringList{QString::fromStdString(folder->Name)});
+  folder->Node = new TRecordNode(QString::fromStdString(folder->Name));
   folder->ProxyInfo = fOwner;
   SetRecord(folder->Node, TProxyRecord(static_cast<const TNodeFolder*>(folder)));
   PlaceFolderNode(folder, place);
@@ -157,7 +197,7 @@ TNodeFolder* TItemTree::AppendFolder(const std::string& name, int32_t key, int32
   folder->Name = name;
   folder->Key = key;
   folder->BuiltIn = builtIn;
-  folder->Node = new QTreeWidgetItem(QStringList{QString::fromStdString(name)});
+  folder->Node = new TRecordNode(QString::fromStdString(name));
   folder->ProxyInfo = fOwner;
   SetRecord(folder->Node, TProxyRecord(static_cast<const TNodeFolder*>(folder)));
   if (fRoot) {
@@ -260,7 +300,7 @@ int TItemTree::ItemPlace(const TNodeFolder& folder, const TProxyRecord& record) 
 
 QTreeWidgetItem* TItemTree::InsertItem(TNodeFolder* folder, const TProxyRecord& record, const QString& caption) {
   const int place = ItemPlace(*folder, record);
-  auto* node = new QTreeWidgetItem(QStringList{caption});
+  auto* node = new TRecordNode(caption);
   SetRecord(node, record);
   folder->Node->insertChild(place, node);
   folder->Children.insert(folder->Children.begin() + place, node);
@@ -269,7 +309,7 @@ QTreeWidgetItem* TItemTree::InsertItem(TNodeFolder* folder, const TProxyRecord& 
 }
 
 QTreeWidgetItem* TItemTree::AppendItem(TNodeFolder* folder, const TProxyRecord& record, const QString& caption) {
-  auto* node = new QTreeWidgetItem(QStringList{caption});
+  auto* node = new TRecordNode(caption);
   SetRecord(node, record);
   folder->Node->addChild(node);
   folder->Children.push_back(node);
