@@ -45,10 +45,13 @@ int CompareNames(const QString& a, const QString& b) {
 // look each node up again in every comparison.
 class TFolderTVProxy::TFolderItem : public QTreeWidgetItem {
  public:
-  explicit TFolderItem(const TFolderTVProxy* proxy) : fProxy(proxy) {}
+  // The item type that tells these items without a cast that looks them up.
+  static constexpr int kType = QTreeWidgetItem::UserType + 18;
+  explicit TFolderItem(const TFolderTVProxy* proxy) : QTreeWidgetItem(kType), fProxy(proxy) {}
   bool operator<(const QTreeWidgetItem& other) const override {
-    const auto* that = dynamic_cast<const TFolderItem*>(&other);
-    return that ? fProxy->CompareKeys(Kind, Name, that->Kind, that->Name) < 0 : QTreeWidgetItem::operator<(other);
+    if (other.type() != kType) return QTreeWidgetItem::operator<(other);
+    const auto& that = static_cast<const TFolderItem&>(other);
+    return fProxy->CompareKeys(Kind, Name, that.Kind, that.Name) < 0;
   }
   uint8_t Kind = 0;
   QString Name;
