@@ -12,6 +12,10 @@
 // every visit; stall= the longest the event loop stood still meanwhile
 // (goal 16 ms).
 //
+// history_window_close: that window (the trail tree of every visit shown)
+// closed: the time its deletion takes, with the longest stall until the
+// loop has freed what the close left to it (goal 16 ms).
+//
 // history_view_switch: one switch as the user makes it, the slowest of the
 // kinds: a tab change, the Contents view's mode (by category / by visit)
 // and the popup of the view's context menu (shown and closed). Best of
@@ -131,7 +135,7 @@ int main(int argc, char** argv) {
 
   // ---- the trail tree over every visit
   double trailFill = 0;
-  double trailStall = 0;
+  double trailStall = 0, closeMs = 0, closeStall = 0;
   {
     TProjectCategories2 noCategories({});
     TEnumBookmarks2 noBookmarks;
@@ -153,6 +157,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the trail tree was not filled\n");
       return 1;
     }
+    // The close of the window that shows every visit.
+    stall.Start();
+    const auto closing = std::chrono::steady_clock::now();
+    trail.reset();
+    closeMs = benchtiming::Seconds(closing) * 1000;
+    benchtiming::PumpUntil([] { return false; }, 0.5);
+    stall.Stop();
+    closeStall = stall.Longest;
   }
 
   // ---- switches
@@ -183,6 +195,7 @@ int main(int argc, char** argv) {
   std::printf("BENCH history_window_first_show ours=%.1f peer=n/a %s\n", firstShow, Stall(longestStall).c_str());
   std::printf("BENCH history_window_first_show_stall ours=%.1f peer=n/a %s\n", longestStall, Stall(longestStall).c_str());
   std::printf("BENCH history_trail_tree_fill ours=%.1f peer=n/a %s\n", trailFill, Stall(trailStall).c_str());
+  std::printf("BENCH history_window_close ours=%.1f peer=n/a %s\n", closeMs, Stall(closeStall).c_str());
   std::printf("BENCH history_view_switch ours=%.1f peer=n/a %s (tab %.1f, view mode %.1f, popup %.1f)\n", slowest,
               Stall(stall.Longest).c_str(), tabSwitch, viewMode, popup);
   form.reset();

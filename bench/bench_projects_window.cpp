@@ -6,6 +6,10 @@
 // holds every row. Target: at most 1,000 ms. The longest the event loop
 // stood still meanwhile is printed as stall= (goal: at most 16 ms, one frame).
 //
+// projects_window_close: the window closed while its node list shows the
+// 100,000 bookmarks: the time its deletion takes, with the longest stall
+// until the loop has freed what the close left to it (goal: at most 16 ms).
+//
 // projects_tree: a folder tree of 10,000 topic folders the user may see:
 // from the window's creation until its tree shows every folder, with the
 // longest stand-still of the event loop as stall= (goal: at most 16 ms).
@@ -97,7 +101,7 @@ int main(int argc, char** argv) {
   deps.Hub = &hub;
   deps.Clock = &clock;
   benchtiming::TStallWatch stall;
-  double fillMs = 1e30, fillStall = 0;
+  double fillMs = 1e30, fillStall = 0, closeMs = 1e30, closeStall = 0;
   for (int run = 0; run < benchsmoke::Rounds(3); ++run) {
     auto form = std::make_unique<TProjectsForm>(deps);
     form->show();
@@ -118,8 +122,17 @@ int main(int argc, char** argv) {
       fillMs = ms;
       fillStall = stall.Longest;
     }
+    // The close, with what it leaves to the loop's spare turns.
+    stall.Start();
+    const auto closing = std::chrono::steady_clock::now();
     form.reset();
+    const double closed = benchtiming::Seconds(closing) * 1000;
     benchtiming::PumpUntil([] { return false; }, 0.3);
+    stall.Stop();
+    if (closed < closeMs) {
+      closeMs = closed;
+      closeStall = stall.Longest;
+    }
   }
 
   // ---- the tree of 10,000 folders
@@ -181,6 +194,7 @@ int main(int argc, char** argv) {
   });
 
   std::printf("BENCH projects_node_list ours=%.1f peer=n/a %s\n", fillMs, benchtiming::Stall(fillStall).c_str());
+  std::printf("BENCH projects_window_close ours=%.1f peer=n/a %s\n", closeMs, benchtiming::Stall(closeStall).c_str());
   std::printf("BENCH projects_tree ours=%.1f peer=n/a %s\n", treeMs, benchtiming::Stall(treeStall).c_str());
   std::printf("BENCH preview_page ours=%.1f peer=n/a (%zu bytes)\n", pageMs * 1000 / kPages,
               bytes / (benchsmoke::Rounds(5) * kPages));

@@ -27,6 +27,7 @@ THooks* ServerMessageHubOf(const TReplicaContext& env, bool* mainHub) {
 
 uint32_t TReplicaLink::Begin(const std::function<void(THooks&)>& subscribe) {
   fRequestId = NextRequestId();
+  fAskedAhead = false;
   fHub = ServerMessageHubOf(fEnv, &fHubIsMain);
   if (fHub) subscribe(*fHub);
   return fRequestId;

@@ -111,10 +111,14 @@ class TReplicaLink {
   // Asks for the next chunk.
   void Step();
   // After a chunk of the download: asks for the next one while the message
-  // code says more follow (true); false after the last chunk.
+  // code says more follow (true); false after the last chunk. The first
+  // chunk with more asks for one more ahead, so the server makes the next
+  // while this thread takes the last (it ignores a step past the end).
   bool NextChunk(int32_t code) {
     if (!(code & kMoreChunks)) return false;
     Step();
+    if (!fAskedAhead) Step();
+    fAskedAhead = true;
     return true;
   }
   // The replica's transfer-list entry, owned by `owner`.
@@ -128,6 +132,7 @@ class TReplicaLink {
   TReplicaContext fEnv;
   int32_t fChannel;
   uint32_t fRequestId = 0;
+  bool fAskedAhead = false;
   THooks* fHub = nullptr;  // where the handler is subscribed
   bool fHubIsMain = false;  // fHub is the main hub of the time it was taken
   THookKey fKey;

@@ -412,9 +412,8 @@ void TBannedURLs2::ServerEvent(void*, int32_t code, intptr_t data, const std::st
       MergeFromStream(s);
       fCacheChanged = true;
       if (kind == 0x0900) break;
-      if (code & kMoreChunks) {
+      if (fLink.NextChunk(code)) {
         fLink.Progress(Count(), MaxCount);
-        fLink.Step();
       } else {
         fLink.RemoveTransfer();
         Announce(ccDownloadComplete, nullptr, {});

@@ -148,6 +148,7 @@ class TReplicatedCollection : public Base {
     DownloadComplete = false;
     CacheLoaded = false;
     CompleteEvents = 0;
+    fAskedAhead = false;
     if (projectId == 0) return;
     OpenCache();
     RequestId = NextRequestId();
@@ -388,6 +389,13 @@ class TReplicatedCollection : public Base {
     }
     LoadCursor = 1;
     LoadEndId = CacheHigh;
+    // A cache that held no rows before this download (a first visit) has
+    // nothing to load: waiting a load step for it would hold the completion
+    // back by a whole step interval after the last chunk.
+    if (LoadEndId < LoadCursor) {
+      SetCacheLoaded();
+      return;
+    }
     if (!fLoadTimer) fLoadTimer = fWindow->SetTimer(kReplicaLoadTimer, Options.SliceIntervalMs);
   }
   // Merges up to n cached rows (n <= 0: all) from the cursor on, up to
@@ -554,6 +562,7 @@ class TReplicatedCollection : public Base {
  private:
   static inline const char kServerEventTag = 0;
   THooks* fServerHub = nullptr;  // where ServerEvent is subscribed while bound
+  bool fAskedAhead = false;      // the binding's download has a chunk asked for ahead
   bool fServerHubIsMain = false;
 
   THookProc2 MakeServerEventProc() {
@@ -575,11 +584,18 @@ class TReplicatedCollection : public Base {
   }
 
   void Chunk(int32_t code, const std::string& s) {
+    // The next chunk is asked for before this one is taken, and one more
+    // ahead on the first: the server makes the next while this thread takes
+    // this one (a step past the end of a stream is ignored).
+    if ((code & mcMoreChunks) && Context.Client) {
+      Context.Client->AsyncStep(RequestId, 1);
+      if (!fAskedAhead) Context.Client->AsyncStep(RequestId, 1);
+      fAskedAhead = true;
+    }
     InChunk = true;
     ReadChunkText(s);
     InChunk = false;
     if (code & mcMoreChunks) {
-      if (Context.Client) Context.Client->AsyncStep(RequestId, 1);
       if (Context.Transfers) Context.Transfers->SetProgress(this, this->Count(), this->MaxCount);
       return;
     }

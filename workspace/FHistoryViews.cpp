@@ -456,8 +456,10 @@ void THistoryForm::ShowProgress(const void* view, int32_t stage, const std::stri
       pbFolderLoad->setValue(std::clamp(value, 0, 100));
       // Only the status bar shows the step (the views wait in their update
       // bracket): the whole window repainted at every step would cost more
-      // than the fill.
-      if (isVisible()) statusBarHistory->repaint();
+      // than the fill. A large fill gives the loop a turn between its
+      // slices, where the bar is painted; painting it here would lengthen
+      // the slice.
+      if (isVisible()) statusBarHistory->update();
       break;
     case kProgressEnd:
       // Ends without a start (a stop of a view that was not filling) change nothing.

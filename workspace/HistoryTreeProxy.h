@@ -58,7 +58,7 @@ struct TFillCursor {
 // frame of the screen. A list of up to MinRecords records fills at once.
 struct TFillSlicing {
   int32_t MinRecords = 500;
-  int32_t BudgetMs = 8;
+  int32_t BudgetMs = 6;
 };
 
 // Items follow with their category list where a tree groups by category

@@ -1,10 +1,11 @@
 #include "workspace/ItemTree.h"
 
 #include <algorithm>
-#include <memory>
+#include <utility>
 
 #include "core/BinarySearch.h"
 #include "core/TextUtils.h"
+#include "ui/adapters/TreeItemRelease.h"
 #include "ui/adapters/TurnQueue.h"
 #include "ui/pictures/images.h"
 
@@ -30,6 +31,45 @@ void TakeOut(QTreeWidget* tree, QTreeWidgetItem* node) {
     tree->takeTopLevelItem(tree->indexOfTopLevelItem(node));
   }
 }
+
+// A node that keeps its record's kind and address beside the item's data:
+// placing an item among thousands of siblings reads the record of each one
+// it passes, and the item's own data would be searched role by role.
+class TRecordNode : public QTreeWidgetItem {
+ public:
+  // The item type that tells these nodes without a cast that looks them up.
+  static constexpr int kType = QTreeWidgetItem::UserType + 17;
+  explicit TRecordNode(const QString& caption) : QTreeWidgetItem(QStringList{caption}, kType) {}
+  QVariant data(int column, int role) const override {
+    if (column == 0 && role == TItemTree::kKindRole) return fHeld ? QVariant(static_cast<int>(Record.Kind)) : QVariant();
+    if (column == 0 && role == TItemTree::kPointerRole)
+      return fHeld ? QVariant::fromValue(reinterpret_cast<quintptr>(Record.Ptr)) : QVariant();
+    return QTreeWidgetItem::data(column, role);
+  }
+  void setData(int column, int role, const QVariant& value) override {
+    if (column == 0 && role == TItemTree::kKindRole) {
+      fHeld = value.isValid();
+      Record.Kind = fHeld ? static_cast<TProxyRecordKind>(value.toInt()) : TProxyRecordKind::None;
+      if (!fHeld) Record.Ptr = nullptr;
+      return;
+    }
+    if (column == 0 && role == TItemTree::kPointerRole) {
+      Record.Ptr = reinterpret_cast<const void*>(value.value<quintptr>());
+      return;
+    }
+    QTreeWidgetItem::setData(column, role, value);
+  }
+  // What RecordOf reads from the data: no record without a kind or address.
+  TProxyRecord Held() const {
+    TProxyRecord record;
+    if (!fHeld || !Record.Ptr) return record;
+    return Record;
+  }
+  TProxyRecord Record;
+
+ private:
+  bool fHeld = false;
+};
 
 }  // namespace
 
@@ -63,6 +103,7 @@ void TItemTree::SetRecord(QTreeWidgetItem* node, const TProxyRecord& record) con
 TProxyRecord TItemTree::RecordOf(const QTreeWidgetItem* node) {
   TProxyRecord record;
   if (!node) return record;
+  if (node->type() == TRecordNode::kType) return static_cast<const TRecordNode*>(node)->Held();
   const QVariant kind = node->data(0, kKindRole);
   if (!kind.isValid()) return record;
   record.Kind = static_cast<TProxyRecordKind>(kind.toInt());
@@ -143,7 +184,7 @@ TNodeFolder* TItemTree::FindOrAddFolder(const std::string& name, int32_t key, in
   const int place = FolderPlace(probe, found);
   if (found) return fFolders[place];
   auto* folder = new TNodeFolder(std::move(probe));
-  folder->Node = new QTreeWidgetItem(QStringList{QString::fromStdString(folder->Name)});
+  folder->Node = new TRecordNode(QString::fromStdString(folder->Name));
   folder->ProxyInfo = fOwner;
   SetRecord(folder->Node, TProxyRecord(static_cast<const TNodeFolder*>(folder)));
   PlaceFolderNode(folder, place);
@@ -156,7 +197,7 @@ TNodeFolder* TItemTree::AppendFolder(const std::string& name, int32_t key, int32
   folder->Name = name;
   folder->Key = key;
   folder->BuiltIn = builtIn;
-  folder->Node = new QTreeWidgetItem(QStringList{QString::fromStdString(name)});
+  folder->Node = new TRecordNode(QString::fromStdString(name));
   folder->ProxyInfo = fOwner;
   SetRecord(folder->Node, TProxyRecord(static_cast<const TNodeFolder*>(folder)));
   if (fRoot) {
@@ -259,7 +300,7 @@ int TItemTree::ItemPlace(const TNodeFolder& folder, const TProxyRecord& record) 
 
 QTreeWidgetItem* TItemTree::InsertItem(TNodeFolder* folder, const TProxyRecord& record, const QString& caption) {
   const int place = ItemPlace(*folder, record);
-  auto* node = new QTreeWidgetItem(QStringList{caption});
+  auto* node = new TRecordNode(caption);
   SetRecord(node, record);
   folder->Node->insertChild(place, node);
   folder->Children.insert(folder->Children.begin() + place, node);
@@ -268,7 +309,7 @@ QTreeWidgetItem* TItemTree::InsertItem(TNodeFolder* folder, const TProxyRecord& 
 }
 
 QTreeWidgetItem* TItemTree::NewItemNode(const TProxyRecord& record, const QString& caption) const {
-  auto* node = new QTreeWidgetItem(QStringList{caption});
+  auto* node = new TRecordNode(caption);
   SetRecord(node, record);
   return node;
 }
@@ -338,35 +379,6 @@ void TItemTree::RemoveRecord(const void* record) {
   if (folder && folder->Children.empty()) Regroup(folder);
 }
 
-namespace {
-
-// Deletes nodes out of any tree a share on each spare turn of the GUI
-// thread's queue, a node's children one by one before the node.
-void ReleaseNodesInTurns(QList<QTreeWidgetItem*> nodes) {
-  if (nodes.isEmpty()) return;
-  auto held = std::make_shared<QList<QTreeWidgetItem*>>(std::move(nodes));
-  struct TStep {
-    static void Next(std::shared_ptr<QList<QTreeWidgetItem*>> held) {
-      TTurnQueue::Gui().RequestSpare(held.get(), [held] {
-        for (int n = 0; n < 2048 && !held->isEmpty(); ++n) {
-          QTreeWidgetItem* node = held->back();
-          if (node->childCount() > 0) {
-            held->append(node->takeChild(node->childCount() - 1));
-          } else {
-            held->removeLast();
-            delete node;
-          }
-        }
-        MergeFreedBlocks();
-        if (!held->isEmpty()) Next(held);
-      });
-    }
-  };
-  TStep::Next(std::move(held));
-}
-
-}  // namespace
-
 void TItemTree::Clear() {
   TQuietScope quiet(fQuiet);
   BeginUpdate();
@@ -377,8 +389,11 @@ void TItemTree::Clear() {
     delete folder;
   }
   fFolders.clear();
-  fItems.clear();
-  ReleaseNodesInTurns(fRoot ? fRoot->takeChildren() : fTree->invisibleRootItem()->takeChildren());
+  // A tree of many thousand items goes out of the view at once and is
+  // deleted on the loop's spare turns: a window closing or a list emptied
+  // would stand still otherwise.
+  ReleaseInTurns(std::exchange(fItems, {}));
+  ReleaseTreeItemsInTurns(fRoot ? fRoot->takeChildren() : fTree->invisibleRootItem()->takeChildren());
   EndUpdate();
 }
 

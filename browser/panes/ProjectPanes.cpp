@@ -30,7 +30,32 @@ TProjectPanes::TProjectPanes(QWidget* parent, THooks* hub)
     a->OpenProject = &fOpen;
   for (TCountedPane pane : {TCountedPane::ProjectBookmarks, TCountedPane::LinkSummary, TCountedPane::Resources,
                             TCountedPane::NavigationHistory, TCountedPane::Snippets, TCountedPane::Scrapbook})
-    Adapter(pane)->OnChange = [this, pane](THubAdapter&, const void*) { CountChanged(pane); };
+    Adapter(pane)->OnChange = [this, pane](THubAdapter&, const void*) {
+      GatherWhileDownloading(pane);
+      CountChanged(pane);
+    };
+  fGatherRows = fBookmarks->Model().GatherRows;
+}
+
+bool TProjectPanes::Downloading(TCountedPane pane) const {
+  auto running = [](const auto* list) { return list && !list->IsComplete(); };
+  switch (pane) {
+    case TCountedPane::ProjectBookmarks:
+    case TCountedPane::LinkSummary: return running(fLists.Bookmarks);
+    case TCountedPane::Resources: return running(fLists.Resources);
+    case TCountedPane::NavigationHistory: return running(fLists.URLs);
+    case TCountedPane::Snippets: return running(fLists.Snippets);
+    case TCountedPane::Scrapbook: return false;
+  }
+  return false;
+}
+
+void TProjectPanes::GatherWhileDownloading(TCountedPane pane) {
+  // While a project downloads its lists grow a chunk at a time: each chunk's
+  // batch waits the gather interval even while the list is short, so the
+  // view lays out and paints once for several chunks and the download is
+  // not held back by a layout for each. Once complete, a change shows at once.
+  Adapter(pane)->Model().GatherRows = Downloading(pane) ? 0 : fGatherRows;
 }
 
 TProjectPanes::~TProjectPanes() {
@@ -94,6 +119,10 @@ void TProjectPanes::RunNextSlice() {
 void TProjectPanes::AttachPanes(const TProjectLists* lists) {
   fSteps.clear();  // an attach still queued is overtaken
   TTurnQueue::Gui().Cancel(this);
+  fLists = lists ? *lists : TProjectLists{};
+  for (TCountedPane pane : {TCountedPane::ProjectBookmarks, TCountedPane::LinkSummary, TCountedPane::Resources,
+                            TCountedPane::NavigationHistory, TCountedPane::Snippets})
+    GatherWhileDownloading(pane);
   if (!lists) {
     fOpen = {};
     fBookmarks->SetData(nullptr, nullptr);

@@ -72,6 +72,8 @@ class TProjectPanes : public IProjectPanes {
   // Queues the step; the steps run one per turn of the event loop.
   void Slice(std::function<void()> step);
   void RunNextSlice();
+  bool Downloading(TCountedPane pane) const;
+  void GatherWhileDownloading(TCountedPane pane);
   std::vector<const TReportAdapter*> Adapters() const;
   // Every pane's adapter, the new items' too.
   std::vector<TReportAdapter*> NamingAdapters() const;
@@ -81,6 +83,9 @@ class TProjectPanes : public IProjectPanes {
   void CountChanged(TCountedPane pane);
 
   TOpenProjectLists fOpen;
+  // The attached lists, to tell a pane whose list still downloads.
+  TProjectLists fLists;
+  int fGatherRows = 0;  // the models' own threshold, kept once a download ends
   std::deque<std::function<void()>> fSteps;
   std::unique_ptr<TReportView> fBookmarksView, fLinksView, fResourcesView, fUrlsView, fSnippetsView, fScrapbookView,
       fWhatsNewView;

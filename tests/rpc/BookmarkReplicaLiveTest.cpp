@@ -78,7 +78,7 @@ class LiveBookmarkReplica : public testing::Test {
   THooks Hub{MainHubFirst, MainHubLast};
 };
 
-TEST_F(LiveBookmarkReplica, TwentyThousandArriveInChunksWithOneStepEachAndFillTheCache) {
+TEST_F(LiveBookmarkReplica, TwentyThousandArriveInChunksWithOneStepEachAndOneAheadAndFillTheCache) {
   TLiveClient client;
   ASSERT_TRUE(client.ConnectAndLogon(Server->Address(), "admin", "secret"));
   const std::string file = CacheFile(client);
@@ -97,7 +97,9 @@ TEST_F(LiveBookmarkReplica, TwentyThousandArriveInChunksWithOneStepEachAndFillTh
   }
   EXPECT_GT(chunks, 10);
   EXPECT_EQ(withMore, chunks - 1);
-  EXPECT_EQ(client.Api.Steps, withMore);
+  // One step for each chunk with more, and one asked ahead with the first:
+  // the server ignores the step past the end, no chunk comes twice.
+  EXPECT_EQ(client.Api.Steps, withMore + 1);
   EXPECT_EQ(r->CompleteEvents, 1);
   EXPECT_EQ(r->WindowLow, r->CacheLow);
   EXPECT_EQ(r->WindowHigh, r->CacheHigh);

@@ -187,7 +187,7 @@ TEST_F(BookmarkReplica, BindingRequestsWithTheCacheMarksAndRebindingCancels) {
   EXPECT_EQ(again->Count(), 0);
 }
 
-TEST_F(BookmarkReplica, EveryChunkWithMoreAsksOnceAndCompletionFiresOnceWhicheverEndsLast) {
+TEST_F(BookmarkReplica, EveryChunkWithMoreAsksOnceAndOneAheadAndCompletionFiresOnceWhicheverEndsLast) {
   struct TCase {
     const char* Name;
     bool WithCache;
@@ -215,7 +215,9 @@ TEST_F(BookmarkReplica, EveryChunkWithMoreAsksOnceAndCompletionFiresOnceWhicheve
     std::vector<TEnumBookmark> records = Range(901, 900 + c.Records);
     Chunks(*r, records, 3);
     const int chunks = c.Records == 0 ? 1 : (c.Records + 2) / 3;
-    EXPECT_EQ(Client.Count(opAsyncStep), chunks - 1);
+    // The first chunk with more asks for one more ahead (the server ignores
+    // a step past the end).
+    EXPECT_EQ(Client.Count(opAsyncStep), chunks > 1 ? chunks : 0);
     EXPECT_TRUE(r->DownloadComplete);
     EXPECT_EQ(Log.Count(ccDownloadComplete), c.CacheFirst || !c.WithCache ? 1 : 0);
     while (!r->CacheLoaded) r->LoadStep();
@@ -225,6 +227,20 @@ TEST_F(BookmarkReplica, EveryChunkWithMoreAsksOnceAndCompletionFiresOnceWhicheve
     r.reset();
     ::unlink(CacheFile.c_str());
   }
+}
+
+// A first visit: the cache file is new and holds nothing to load, so the
+// download's last chunk completes the list (no load step to wait for).
+TEST_F(BookmarkReplica, AnEmptyCacheCompletesWithTheLastChunk) {
+  auto r = NewReplica();
+  r->SetProject(kProject, CacheFile);
+  Window(*r, 1, 900);
+  EXPECT_TRUE(r->CacheLoaded);
+  EXPECT_EQ(Log.Count(ccDownloadComplete), 0);
+  Chunks(*r, Range(901, 907), 3);
+  EXPECT_EQ(Log.Count(ccDownloadComplete), 1);
+  EXPECT_TRUE(r->IsComplete());
+  EXPECT_EQ(r->Count(), 7);
 }
 
 TEST_F(BookmarkReplica, CachedRowsComeInSlicesOnlyAfterTheKeepWindowAndOnTheTimer) {

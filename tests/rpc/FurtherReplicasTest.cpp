@@ -345,7 +345,7 @@ class FurtherReplicas : public ::testing::Test {
 }  // namespace
 
 // Every replica: one request on binding; chunks with "more" ask for the next
-// one exactly once each; only messages carrying the request id count; the
+// one exactly once each, the first also for one ahead; only messages carrying the request id count; the
 // last chunk completes (the folder tree only with a cache table); stopping
 // cancels the request and empties the list, after which nothing reaches it.
 TEST_F(FurtherReplicas, EachReplicaFollowsTheDownloadModelWithItsDepartures) {
@@ -369,7 +369,7 @@ TEST_F(FurtherReplicas, EachReplicaFollowsTheDownloadModelWithItsDepartures) {
 
     Fire(0x20700 | c.Channel, rid, c.Chunk(5));
     EXPECT_EQ(r.Count(), 1);
-    EXPECT_EQ(Client.Count(opAsyncStep), 1);
+    EXPECT_EQ(Client.Count(opAsyncStep), 2);
     EXPECT_EQ(Client.Last(opAsyncStep)->GetU32(), rid);
 
     Fire(0x0000 | c.Channel, rid + 1000, c.Item(6));  // another request's
@@ -379,7 +379,7 @@ TEST_F(FurtherReplicas, EachReplicaFollowsTheDownloadModelWithItsDepartures) {
 
     Fire(0x0700 | c.Channel, rid, c.Chunk(7));
     EXPECT_EQ(r.Count(), c.PushTaken ? 3 : 2);
-    EXPECT_EQ(Client.Count(opAsyncStep), 1);
+    EXPECT_EQ(Client.Count(opAsyncStep), 2);
     EXPECT_EQ(log.Count(ccDownloadComplete), c.Completes ? 1 : 0);
     EXPECT_EQ(Transfers.Count(), 0);
 

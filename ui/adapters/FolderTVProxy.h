@@ -17,8 +17,18 @@
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "ui/adapters/FolderAdapterBase.h"
+
+// How a fill of a large tree is cut into turns of the event loop: a tree of
+// up to AtOnce folders fills in one call; a larger one places folders until
+// BudgetMs have passed, then gives the loop a turn, and shows the nodes
+// (sorted, in one insertion) when the last is placed.
+struct TFolderFillSlicing {
+  int32_t AtOnce = 2000;
+  int32_t BudgetMs = 8;
+};
 
 class TFolderTVProxy : public TFolderAdapterBase {
  public:
@@ -34,7 +44,11 @@ class TFolderTVProxy : public TFolderAdapterBase {
   const TEnumFolder* GetSelected() const;
   int32_t GetSelectedId() const;
   bool IsSelectedEnabled() const;
+  // While a sliced fill is under way the choice waits for its end.
   void SelectFolder(int32_t id);
+  void Fill() override;
+  bool Filling() const { return fFilling; }
+  TFolderFillSlicing Slicing;
 
   QTreeWidgetItem* FindNode(int32_t id) const;
   // The state of the node's item; -1 when it has none.
@@ -43,6 +57,7 @@ class TFolderTVProxy : public TFolderAdapterBase {
 
   // Orders two sibling nodes by the sort mode (negative: a first).
   int Compare(const TEnumFolder* a, const TEnumFolder* b) const;
+  int CompareKeys(uint8_t kindA, const QString& nameA, uint8_t kindB, const QString& nameB) const;
 
  protected:
   void PlaceRow(const TEnumFolder& folder, bool forced) override { UpdateRow(folder, forced); }
@@ -52,10 +67,16 @@ class TFolderTVProxy : public TFolderAdapterBase {
   void ControlUpdateEnds() override;
 
  private:
+  class TFolderItem;
   QTreeWidgetItem* Place(const TEnumFolder& folder, bool forced, int depth);
   void Unplace(QTreeWidgetItem* item);
   void Attach(QTreeWidgetItem* item, QTreeWidgetItem* parent);
-  void Refresh(QTreeWidgetItem* item, const TEnumFolder& folder, int32_t state);
+  // Takes the item from its parent (or the top) without deleting it.
+  void Detach(QTreeWidgetItem* item);
+  static void SortDetached(std::vector<QTreeWidgetItem*>& siblings);
+  void FillSlice();
+  void StopFill();
+  void Refresh(TFolderItem* item, const TEnumFolder& folder, int32_t state);
   const QIcon& NodeIcon(const TEnumFolder& folder);
   const TEnumFolder* FolderOf(const QTreeWidgetItem* item) const;
 
@@ -69,4 +90,15 @@ class TFolderTVProxy : public TFolderAdapterBase {
   std::map<std::tuple<int, int, int>, QIcon> fIcons;
   // Nodes placed since the current update bracket began.
   std::unordered_set<int32_t> fPlacedInFill;
+  // An update bracket that began on an empty tree builds its top nodes
+  // here, off the view, and shows them sorted when it ends.
+  bool fBuildingDetached = false;
+  std::vector<QTreeWidgetItem*> fDetachedTop;
+  // A sliced fill: the ids it still has to place (by id, so folders that
+  // come or go meanwhile neither shift nor lose a place), and the folder to
+  // select once it ends.
+  bool fFilling = false;
+  std::vector<int32_t> fFillIds;
+  size_t fFillNext = 0;
+  int32_t fSelectAfterFill = 0;
 };

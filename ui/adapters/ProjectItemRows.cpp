@@ -1,5 +1,8 @@
 #include "ui/adapters/ProjectItemRows.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/records/BannedUrls.h"
 #include "core/records/EnumBookmarks.h"
 #include "core/records/EnumResources.h"
@@ -7,6 +10,7 @@
 #include "core/records/EnumTours.h"
 #include "core/records/ForumPosts.h"
 #include "core/records/ToDoListItem.h"
+#include "ui/adapters/TurnQueue.h"
 
 TProjectItemRows::TProjectItemRows(TReportView* view, THooks* hub, TClientCategories* categories,
                                    const TEnumUsers* users)
@@ -37,6 +41,15 @@ void TProjectItemRows::RemoveRow(const void* rec) {
 }
 
 void TProjectItemRows::RemoveList(TItemList list) {
+  if (fRows.empty()) return;
+  // Every row from this list (a window letting go of a project's bookmarks):
+  // the model empties at once and the rows' memory goes on spare turns,
+  // rather than a hundred thousand removals one by one.
+  if (std::all_of(fRows.begin(), fRows.end(), [list](const auto& row) { return row.second.first == list; })) {
+    Model().RemoveAll();
+    ReleaseInTurns(std::exchange(fRows, {}), 2048);
+    return;
+  }
   for (auto it = fRows.begin(); it != fRows.end();) {
     if (it->second.first == list) {
       Model().RemoveItem(it->first);

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,7 @@ class ProjectPanesFill : public testing::Test {
     b->Id = id;
     b->Url = "http://127.0.0.1/" + std::to_string(id);
     b->CategoryId = 1;
+    b->Status = kBookmarked;
     Bookmarks.Merge(std::move(b));
   }
   int Shown() { return Panes->Bookmarks().Model().ItemCount(); }
@@ -65,6 +67,31 @@ TEST_F(ProjectPanesFill, FillsOnLaterTurnsAndThenFollowsTheList) {
   EXPECT_EQ(Shown(), 0);
   AddBookmark(5);
   EXPECT_EQ(Shown(), 0) << "detached panes no longer follow";
+}
+
+// While a list downloads its chunks (bracketed merges) wait to be laid out
+// together, however short the list; once it is complete a change shows at once.
+TEST_F(ProjectPanesFill, ADownloadingListsChunksGatherAndACompleteListsChangesShowAtOnce) {
+  Bookmarks.ProjectId = Lists.ProjectId;
+  Bookmarks.CacheLoaded = true;
+  Bookmarks.DownloadComplete = false;
+  Panes->ResetPaneColumns();  // the panes' views, as the window sets them
+  Panes->AttachPanes(&Lists);
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return Panes->Filled(); }, 10000));
+  auto chunk = [&](std::initializer_list<int32_t> ids) {
+    Bookmarks.BeginUpdate();
+    for (int32_t id : ids) AddBookmark(id);
+    Bookmarks.EndUpdate();
+  };
+  auto laidOut = [&] { return Panes->RowCount(TCountedPane::ProjectBookmarks); };
+  ASSERT_EQ(laidOut(), 3);
+  chunk({4, 5});
+  EXPECT_EQ(laidOut(), 3) << "a chunk waits for the gather interval";
+  ASSERT_TRUE(ProcessMessagesUntil([&] { return laidOut() == 5; }, 10000));
+  Bookmarks.DownloadComplete = true;
+  AnnounceChange(static_cast<const TEnumBookmarks*>(&Bookmarks), hidBookmarks, ccDownloadComplete);
+  chunk({6});
+  EXPECT_EQ(laidOut(), 6) << "the download is over";
 }
 
 TEST_F(ProjectPanesFill, ADetachOvertakesTheQueuedSteps) {

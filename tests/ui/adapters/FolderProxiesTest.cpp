@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QTreeWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "ui/adapters/FolderCBProxy.h"
 #include "ui/adapters/FolderLBProxy.h"
 #include "ui/adapters/FolderTVProxy.h"
+#include "ui/adapters/TurnQueue.h"
 #include "ui/pictures/images.h"
 
 namespace {
@@ -210,6 +212,114 @@ TEST_F(FolderProxies, TreeIgnoresAnotherTreeAndRegistersOnce) {
   proxy.SetData(nullptr);
   EXPECT_EQ(Hub.HookCount2(hidFolders), before);
   EXPECT_EQ(tree.topLevelItemCount(), 0);
+}
+
+// A large tree fills in turns of the event loop; what it shows at the end
+// is what a fill at once shows, whatever arrived meanwhile.
+class FolderTreeSlicedFill : public FolderProxies {
+ protected:
+  // Ten top folders of thirty projects each, named out of order.
+  void LargeTree() {
+    Put(1, 0, fkTop0, "Work");
+    for (int f = 0; f < 10; ++f) {
+      Put(100 + f, 1, fkFolder, "Folder " + std::to_string((f * 7) % 10));
+      for (int p = 0; p < 30; ++p) Put(1000 + f * 100 + p, 100 + f, fkProject, "Project " + std::to_string((p * 13) % 30));
+    }
+  }
+  // Every node in order, indented by its depth, with its id.
+  static std::vector<std::string> Outline(const QTreeWidget& tree) {
+    std::vector<std::string> out;
+    std::function<void(const QTreeWidgetItem*, int)> walk = [&](const QTreeWidgetItem* item, int depth) {
+      out.push_back(std::string(static_cast<size_t>(depth), ' ') + item->text(0).toStdString() + " #" +
+                    std::to_string(item->data(0, Qt::UserRole).toInt()));
+      for (int i = 0; i < item->childCount(); ++i) walk(item->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) walk(tree.topLevelItem(i), 0);
+    return out;
+  }
+  // What a fill at once of the folders as they stand shows.
+  std::vector<std::string> FilledAtOnce() {
+    QTreeWidget tree;
+    TFolderTVProxy proxy(&tree, &Client);
+    proxy.SetData(&Folders);
+    return Outline(tree);
+  }
+  // A proxy whose fill takes a turn for every 64 folders.
+  static void SliceSmall(TFolderTVProxy& proxy) {
+    proxy.Slicing.AtOnce = 20;
+    proxy.Slicing.BudgetMs = 0;
+  }
+  static bool PumpUntil(const std::function<bool()>& done) {
+    for (int pass = 0; pass < 100000 && !done(); ++pass) QCoreApplication::processEvents();
+    return done();
+  }
+};
+
+TEST_F(FolderTreeSlicedFill, ShowsTheTreeInOrderOnceAndSelectsWhatWasAskedMeanwhile) {
+  LargeTree();
+  const std::vector<std::string> expected = FilledAtOnce();
+  ASSERT_EQ(expected.size(), 311u);
+  QTreeWidget tree;
+  TFolderTVProxy proxy(&tree, &Client);
+  SliceSmall(proxy);
+  int insertions = 0;
+  QObject::connect(tree.model(), &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
+  proxy.SetData(&Folders);
+  EXPECT_TRUE(proxy.Filling());
+  EXPECT_EQ(tree.topLevelItemCount(), 0);
+  proxy.SelectFolder(1205);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(proxy.Filling()) << "one turn placed the whole tree";
+  ASSERT_TRUE(PumpUntil([&] { return !proxy.Filling(); }));
+  EXPECT_EQ(Outline(tree), expected);
+  EXPECT_EQ(insertions, 1);
+  EXPECT_EQ(proxy.GetSelectedId(), 1205);
+}
+
+TEST_F(FolderTreeSlicedFill, ChangesArrivingMidFillJoinTheTree) {
+  LargeTree();
+  QTreeWidget tree;
+  TFolderTVProxy proxy(&tree, &Client);
+  SliceSmall(proxy);
+  proxy.SetData(&Folders);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(proxy.Filling());
+  // A node placed already renamed, one still to come renamed, one still to
+  // come deleted, a new one under a folder still to come, and a child
+  // before its parent.
+  Put(100, 1, fkFolder, "Renamed folder");
+  Put(1001, 100, fkProject, "Zeta");
+  Put(1902, 109, fkProject, "Alpha");
+  Folders.DeleteId(1903);
+  ASSERT_EQ(Folders.FindById(1903), nullptr);
+  Put(1950, 109, fkProject, "Project 7b");
+  Put(2001, 2000, fkProject, "Orphan's child");
+  Put(2000, 1, fkFolder, "Late folder");
+  ASSERT_TRUE(PumpUntil([&] { return !proxy.Filling(); }));
+  EXPECT_EQ(Outline(tree), FilledAtOnce());
+  EXPECT_EQ(proxy.FindNode(1903), nullptr);
+  EXPECT_EQ(proxy.PendingCount(), 0);
+}
+
+TEST_F(FolderTreeSlicedFill, LettingGoOfTheListMidFillStopsIt) {
+  LargeTree();
+  QTreeWidget tree;
+  auto proxy = std::make_unique<TFolderTVProxy>(&tree, &Client);
+  SliceSmall(*proxy);
+  proxy->SetData(&Folders);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(proxy->Filling());
+  proxy->SetData(nullptr);
+  EXPECT_FALSE(proxy->Filling());
+  EXPECT_EQ(tree.topLevelItemCount(), 0);
+  EXPECT_FALSE(TTurnQueue::Gui().Waiting(proxy.get()));
+  // Filled again, then gone while filling: no turn is left to run on it.
+  proxy->SetData(&Folders);
+  ASSERT_TRUE(proxy->Filling());
+  const void* gone = proxy.get();
+  proxy.reset();
+  EXPECT_FALSE(TTurnQueue::Gui().Waiting(gone));
+  QCoreApplication::processEvents();
 }
 
 TEST_F(FolderProxies, ComboPlacesByNameAndMovesASubtreeWhenRenamed) {

@@ -123,6 +123,25 @@ TEST_F(ProjectSearchRVProxyTest, ASecondBookmarkListReplacesOnlyBookmarkRows) {
   EXPECT_EQ(Names().count("arrived"), 1u);
 }
 
+// A list that holds every row goes in one step (a window closing on a large
+// project); the proxy then shows and follows what it is given next.
+TEST_F(ProjectSearchRVProxyTest, LettingGoOfTheOnlyListEmptiesTheRowsAndTheNextListShows) {
+  proxy->SetBookmarks(&bookmarks);
+  ASSERT_EQ(Names(), (std::set<std::string>{"kept"}));
+  proxy->SetBookmarks(nullptr);
+  EXPECT_EQ(proxy->Model().ItemCount(), 0);
+  EXPECT_TRUE(Names().empty());
+  AddBookmark(bookmarks, 12, "after", kBookmarked);
+  EXPECT_TRUE(Names().empty());
+  proxy->SetSnippets(&snippets);
+  proxy->SetBookmarks(&bookmarks);
+  EXPECT_EQ(Names(), (std::set<std::string>{"kept", "after", "snippet 5"}));
+  proxy->SetBookmarks(nullptr);
+  EXPECT_EQ(Names(), (std::set<std::string>{"snippet 5"}));
+  ProcessMessagesUntil([] { return false; }, 50);
+  EXPECT_EQ(Names(), (std::set<std::string>{"snippet 5"}));
+}
+
 TEST_F(ProjectSearchRVProxyTest, APreClearEmptiesOneKindInOneBracket) {
   proxy->SetBookmarks(&bookmarks);
   proxy->SetResources(&resources);
