@@ -428,6 +428,7 @@ void TExplorerTreeMenus::BuildResources(QMenu& menu) {
   using TResourceCall = void (IPaneOperations::*)(const TEnumResource*);
   const std::pair<const char*, TResourceCall> singles[] = {
       {"View", &IPaneOperations::ViewResource},     {"Edit", &IPaneOperations::EditResource},
+      {"OpenWith", &IPaneOperations::OpenResourceWith},
       {"SaveAs", &IPaneOperations::SaveResourceAs}, {"Email", &IPaneOperations::EmailResource},
       {"Lock", &IPaneOperations::LockResource},     {"Unlock", &IPaneOperations::UnlockResource},
       {"Properties", &IPaneOperations::EditResourceProperties},
