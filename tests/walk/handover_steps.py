@@ -23,10 +23,12 @@ RESOURCE_DIALOG = "^Resource Properties$"
 # Properties..., the four Add items, Block this URL...).
 SAVE_RESOURCE_ROW = 10
 RESOURCE_CATEGORY = "Walk Saved Pages"
-# What the trace says as the fetched copy opens in a tab of its own, and as
-# the tab goes.
-VIEWED = "THtmlViewerFrame.EditDocPage(filename="
-TAB_CLOSED = "TDocTabSheet.Destroy()"
+# What the trace says as the fetched copy opens in a tab of its own: a
+# document tab for a page saved as HTML, a browser tab for one saved as a
+# web archive (the resource dialog's default); and as a tab closes.
+VIEWED_DOCUMENT = "THtmlViewerFrame.EditDocPage(filename="
+VIEWED_PAGE = "THtmlViewerFrame.GoUrl(aUrl=file://"
+TAB_CLOSED = "THtmlViewerFrame.CloseWindow2(tab="
 
 
 class HandOverSteps:
@@ -157,9 +159,8 @@ class HandOverSteps:
         self.shot("manager-resource-marked", image=image)
         since = len(self.log())
         self.x.double_click(wx + box[0] + 60, wy + box[1] + (top + bottom) // 2)
-        at = self.wait_log(VIEWED, 60, since)
-        viewed = self.log()[at:].split("\r\n", 1)[0]
-        if "readonly=True" not in viewed:
+        viewed = wait_for("the fetched copy opened in a tab", lambda: self.viewed_copy(since), 60)
+        if viewed.startswith(VIEWED_DOCUMENT) and "readonly=True" not in viewed:
             raise WalkFailure(f"the resource did not open for viewing: {viewed!r}")
         if self.x.windows(MANAGER):
             self.x.wait_active(window)
@@ -173,5 +174,16 @@ class HandOverSteps:
         self.x.key("ctrl+F4")
         self.wait_log(TAB_CLOSED, 30, since)
         self.wait_drawn(main_area, "the window after the tab closed")
-        copy = viewed[len(VIEWED):].split(",")[0]
+        copy = viewed.split("(", 1)[1].split("=", 1)[1].split(",")[0]
         return f"{title!r} saved under {RESOURCE_CATEGORY!r}; the manager's double click viewed {copy!r}"
+
+    def viewed_copy(self, since):
+        """The trace line of a fetched copy opening since `since`: in a
+        document tab, or, for a local web archive, in a browser tab."""
+        log = self.log()
+        for line in log[since:].split("\r\n"):
+            for text in (VIEWED_DOCUMENT, VIEWED_PAGE):
+                at = line.find(text)
+                if at >= 0 and (text == VIEWED_DOCUMENT or ".mht," in line):
+                    return line[at:]
+        return None
