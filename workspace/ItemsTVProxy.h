@@ -103,6 +103,11 @@ class TItemsTVProxy : public THistoryTreeProxy {
   class TFeed;
   friend class TFeed;
   struct TBatch;
+  // Deletes a rebuild where its type is complete, so that units that see
+  // only its declaration (the constructor's unwinding among them) compile.
+  struct TBatchDelete {
+    void operator()(TBatch* batch) const;
+  };
   // What the tree reports at its ends and while it rebuilds.
   static const TTreeTexts kTexts;
   void AddOrUpdate(const TProxyRecord& record);
@@ -144,5 +149,5 @@ class TItemsTVProxy : public THistoryTreeProxy {
   std::unique_ptr<TFeed> fSnippetFeed;
   std::unique_ptr<TFeed> fResourceFeed;
   int fAttaching = 0;  // the replayed 0x600 of an attach does not rebuild
-  std::unique_ptr<TBatch> fBatch;
+  std::unique_ptr<TBatch, TBatchDelete> fBatch;
 };

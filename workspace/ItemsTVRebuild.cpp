@@ -50,13 +50,15 @@ struct TItemsTVProxy::TBatch {
   std::vector<TProxyRecord> Late;
 };
 
+void TItemsTVProxy::TBatchDelete::operator()(TBatch* batch) const { delete batch; }
+
 void TItemsTVProxy::Rebuild() {
   if (!HasLists()) return;
   // A rebuild that had not ended keeps the folders that were open before it.
   std::vector<int32_t> expanded = fBatch ? fBatch->Expanded : Nodes().ExpandedKeys();
   ClearView();
   RaiseProgress(kProgressStart, kTexts.Progress, 0);
-  fBatch = std::make_unique<TBatch>();
+  fBatch.reset(new TBatch());
   fBatch->Expanded = std::move(expanded);
   fBatch->Total = RecordTotal();
   fBatch->Entries.reserve(static_cast<size_t>(std::max<int32_t>(fBatch->Total, 0)));
@@ -244,7 +246,7 @@ bool TItemsTVProxy::BuildSome(const std::function<bool()>& goOn) {
 }
 
 void TItemsTVProxy::FinishBatch() {
-  const std::unique_ptr<TBatch> done = std::move(fBatch);
+  const std::unique_ptr<TBatch, TBatchDelete> done = std::move(fBatch);
   TTurnQueue::Gui().Cancel(&fBatch);
   for (const TProxyRecord& record : done->Late)
     if (done->LateSet.erase(record.Ptr)) AddOrUpdate(record);
