@@ -41,6 +41,7 @@
 #include "core/records/ProjectCategories.h"
 #include "rpc/BrowserClient.h"
 #include "tests/workspace/HistoryViewChecks.h"
+#include "ui/adapters/TurnQueue.h"
 #include "workspace/BookmarkTVProxy.h"
 #include "workspace/BookmarkVLBProxy.h"
 #include "workspace/ItemTreeProxies.h"
@@ -510,7 +511,7 @@ void SettingStep(TWorld& w, TReader& in) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+static void RunInput(const uint8_t* data, size_t size) {
   TReader in{data, size};
   TWorld w;
   bool underRoots = false;
@@ -572,5 +573,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     w.Check(step);
   }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  RunInput(data, size);
+  // What the views let go of is freed on the loop's spare turns: the loop
+  // runs them, as the program's does, before the next input.
+  while (!TTurnQueue::Gui().Idle()) QCoreApplication::processEvents();
   return 0;
 }

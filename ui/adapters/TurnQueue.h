@@ -29,6 +29,8 @@ class TTurnQueue {
   void RequestSpare(const void* owner, std::function<void()> slice);
   void Cancel(const void* owner);
   bool Waiting(const void* owner) const;
+  // No slice of any owner waits.
+  bool Idle() const { return fSlices.empty() && fSpare.empty(); }
 
  private:
   void RunOne();
