@@ -11,7 +11,8 @@
 //   BENCH wp_keystroke_200p ours = p95 ms of a character typed on page 150
 //                           at 100 % page layout, laid out again and painted;
 //                           goal <= 16; stall= the GUI thread's longest
-//                           stall over the keys, goal <= 16.
+//                           stall over the keys, goal <= 16; page5= and
+//                           page5_stall= the same for keys on page 5.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
@@ -25,9 +26,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "BenchTiming.h"
@@ -217,38 +220,80 @@ int main(int argc, char **argv) {
     std::printf("BENCH wp_print_200p ours=%.2f peer=%.2f ratio=%.3f\n",
                 printOurs, printPeer, printOurs / printPeer);
   }
-  // Typing on page 150.
+  // Typing on page 150, then on page 5 (where the most text lies after the caret).
   control.resize(1000, 800);
   control.show();
   QTextDocument *body = control.Document().Body();
-  const int typingPage = std::min(150, control.CurrentPages());
-  const qreal pageTop = (typingPage - 1) * control.Document().PageHeightPx() + 200;
-  int position =
-      body->documentLayout()->hitTest(QPointF(200, pageTop), Qt::FuzzyHit);
-  control.SetSelStart(position);
-  std::vector<double> times, keys, layouts, paints;
-  benchtiming::TStallWatch watch;
-  watch.Start();
-  for (int i = 0; i < benchsmoke::Pick(60, 5); ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    QTest::keyClick(control.focusProxy(), Qt::Key_X);
-    keys.push_back(benchtiming::Seconds(start) * 1000);
-    const auto laid = std::chrono::steady_clock::now();
-    (void)body->pageCount();
-    layouts.push_back(benchtiming::Seconds(laid) * 1000);
-    const auto painted = std::chrono::steady_clock::now();
-    control.grab();
-    paints.push_back(benchtiming::Seconds(painted) * 1000);
-    times.push_back(benchtiming::Seconds(start) * 1000);
-    QCoreApplication::processEvents();  // what the key left for the loop, in the stall
+  const bool parts = qEnvironmentVariableIsSet("WP_BENCH_PARTS");
+  struct TTyping {
+    double P95 = 0, Stall = 0;
+    int CaretPage = 0;
+  };
+  auto typeOn = [&](int page) {
+    const int typingPage = std::min(page, control.CurrentPages());
+    const qreal pageTop = (typingPage - 1) * control.Document().PageHeightPx() + 200;
+    control.SetSelStart(body->documentLayout()->hitTest(QPointF(200, pageTop), Qt::FuzzyHit));
+    QCoreApplication::processEvents();  // the scroll to the caret, before the keys
+    std::vector<double> times, keys, layouts, paints;
+    benchtiming::TStallWatch watch;
+    watch.Start();
+    for (int i = 0; i < benchsmoke::Pick(60, 5); ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      QTest::keyClick(control.focusProxy(), Qt::Key_X);
+      keys.push_back(benchtiming::Seconds(start) * 1000);
+      const auto laid = std::chrono::steady_clock::now();
+      (void)body->pageCount();
+      layouts.push_back(benchtiming::Seconds(laid) * 1000);
+      const auto painted = std::chrono::steady_clock::now();
+      control.grab();
+      paints.push_back(benchtiming::Seconds(painted) * 1000);
+      times.push_back(benchtiming::Seconds(start) * 1000);
+      QCoreApplication::processEvents();  // what the key left for the loop, in the stall
+    }
+    watch.Stop();
+    if (parts)
+      std::printf("parts: page=%d key=%.2f layout=%.2f paint=%.2f\n", typingPage,
+                  benchtiming::Percentile(keys, 0.95),
+                  benchtiming::Percentile(layouts, 0.95),
+                  benchtiming::Percentile(paints, 0.95));
+    return TTyping{benchtiming::Percentile(times, 0.95), watch.Longest, control.CaretPage()};
+  };
+  const TTyping far = typeOn(150);
+  const TTyping near = typeOn(5);
+  if (parts) {
+    // Qt's own text layout alone, on a copy of the body: one character
+    // inserted on page 5 and laid out to the end, with the tables and
+    // without them (it lays every table after the change out again).
+    for (bool tables : {true, false}) {
+      std::unique_ptr<QTextDocument> copy(body->clone());
+      copy->setDocumentMargin(0);
+      copy->setPageSize(body->pageSize());
+      copy->rootFrame()->setFrameFormat(body->rootFrame()->frameFormat());
+      if (!tables)
+        for (QTextFrame *frame : copy->rootFrame()->childFrames()) {
+          QTextCursor cut(copy.get());
+          cut.setPosition(frame->firstPosition() - 1);
+          cut.setPosition(frame->lastPosition() + 1, QTextCursor::KeepAnchor);
+          cut.removeSelectedText();
+        }
+      (void)copy->pageCount();
+      const int at = copy->documentLayout()->hitTest(
+          QPointF(200, 4 * control.Document().PageHeightPx() + 200), Qt::FuzzyHit);
+      std::vector<double> inserts;
+      for (int i = 0; i < 20; ++i) {
+        QTextCursor cursor(copy.get());
+        cursor.setPosition(at + i);
+        const auto start = std::chrono::steady_clock::now();
+        cursor.insertText(QStringLiteral("x"));
+        (void)copy->pageCount();
+        inserts.push_back(benchtiming::Seconds(start) * 1000);
+      }
+      std::printf("parts: qt_layout_insert_page5%s=%.2f\n", tables ? "" : "_without_tables",
+                  benchtiming::Percentile(inserts, 0.5));
+    }
   }
-  watch.Stop();
-  if (qEnvironmentVariableIsSet("WP_BENCH_PARTS"))
-    std::printf("parts: key=%.2f layout=%.2f paint=%.2f\n",
-                benchtiming::Percentile(keys, 0.95),
-                benchtiming::Percentile(layouts, 0.95),
-                benchtiming::Percentile(paints, 0.95));
-  std::printf("BENCH wp_keystroke_200p ours=%.2f peer=n/a %s caret_page=%d\n", benchtiming::Percentile(times, 0.95),
-              benchtiming::Stall(watch.Longest).c_str(), control.CaretPage());
+  std::printf("BENCH wp_keystroke_200p ours=%.2f peer=n/a %s caret_page=%d page5=%.2f page5_%s\n",
+              far.P95, benchtiming::Stall(far.Stall).c_str(), far.CaretPage, near.P95,
+              benchtiming::Stall(near.Stall).c_str());
   return 0;
 }
