@@ -342,8 +342,9 @@ TEST_F(EditFormCommands, TextColorBlackAndBackgroundAreApplied) {
 TEST_F(EditFormCommands, ListCharactersLevelsHeaderAndFooter) {
   TEditorHost host;
   host.Type("item");
-  // Outside a list the level only re-applies the list type.
-  ASSERT_TRUE(ClickMenuPath(*host.Frame, {"&Format", "&Bullets and Numbering", "&Increase level"}));
+  // Outside a list the levels are greyed: there is no level to change.
+  EXPECT_FALSE(ClickMenuPath(*host.Frame, {"&Format", "&Bullets and Numbering", "&Increase level"}));
+  EXPECT_FALSE(ClickMenuPath(*host.Frame, {"&Format", "&Bullets and Numbering", "&Decrease level"}));
   EXPECT_EQ(host.TX().ListType(), kWpListNone);
 
   struct TCase {
