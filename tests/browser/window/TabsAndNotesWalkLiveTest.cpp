@@ -324,8 +324,8 @@ TEST_F(TabsAndNotesWalkLive, TheDocumentViewerAndEditorTabs) {
       {"&Properties...", noTable},
       {"&Increase level", "the selection is not in a list"},
       {"&Decrease level", "the selection is not in a list"}};
-  const std::map<std::string, std::string> endsTheTab = {{"&Close", "closes the tab: its own test closes it"},
-                                                         {"btnCloseDoc", "closes the tab: its own test closes it"}};
+  const std::map<std::string, std::string> endsTheTab = {{"&Close", "closes the tab: walked last"},
+                                                         {"btnCloseDoc", "closes the tab: walked last"}};
   for (const QString& caption : titles) {
     walk::TSurface menu;
     menu.Name = "Document editor > " + QString(caption).remove('&').toStdString();
@@ -383,7 +383,18 @@ TEST_F(TabsAndNotesWalkLive, TheDocumentViewerAndEditorTabs) {
       if (alignments.count(button->text().toStdString())) shown.push_back(button);
     return shown;
   });
-  // Last what ends the tab: Close Doc brings the viewer back.
+  // Last what ends the tab (the changed document asks first): File > Close
+  // and Close Doc, which brings the viewer back.
+  Walk->WalkAction("Document editor > File > Close", [this] { ShowEditor(); }, [this] {
+    QAction* file = BarTitle("&File");
+    if (!file) return;
+    walk::WithPopup([this, file] {
+      QTest::mouseClick(Window->menuBar(), Qt::LeftButton, {}, Window->menuBar()->actionGeometry(file).center());
+    }, [](QMenu* menu) {
+      if (QAction* close = walk::Find(menu, "&Close"); close && walk::Highlight(menu, close))
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+  });
   Walk->WalkAction("Document editor > Close Doc", [this] { ShowEditor(); }, [this] {
     if (auto* close = Window->menuBar()->findChild<QAbstractButton*>("btnCloseDoc"))
       QTest::mouseClick(close, Qt::LeftButton);
