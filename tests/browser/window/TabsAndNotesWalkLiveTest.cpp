@@ -150,10 +150,23 @@ class TabsAndNotesWalkLive : public TWalkedProjectTest {
     QTest::keyClick(keys, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
     ProcessMessages();
   }
-  // The editor as each of its items starts: its bars shown, the first word selected.
+  // The editor's menu item at `path` chosen by the keyboard.
+  void ChooseEditorItem(const QString& title, const walk::TMenuPath& path, const QString& item) {
+    walk::WithPopup([this, title] { OpenBarMenu(title); }, [&](QMenu* menu) {
+      QMenu* inner = walk::FollowPath(menu, path);
+      if (QAction* found = inner ? walk::Find(inner, item) : nullptr; found && walk::Highlight(inner, found))
+        QTest::keyClick(inner, Qt::Key_Return);
+    });
+  }
+  // The editor as each of its items starts: its bars shown, no header or
+  // footer (a new one takes the input), the body's first word selected.
   TDocTabSheet* ShowEditor() {
     TDocTabSheet* tab = ShowDocument(true);
     if (!tab) return nullptr;
+    if (TTXTextControl* control = tab->GetTextControl()) {
+      if (control->Document().HeaderFooter() & kHeaderBit) ChooseEditorItem("&Insert", {}, "&Header");
+      if (control->Document().HeaderFooter() & kFooterBit) ChooseEditorItem("&Insert", {}, "&Footer");
+    }
     TXTCDocEditorForm* editor = tab->Editor();
     TEditForm* form = editor->EditForm();
     for (QWidget* bar : {editor->pnlToolbar(), static_cast<QWidget*>(form->TXRuler),
@@ -161,6 +174,54 @@ class TabsAndNotesWalkLive : public TWalkedProjectTest {
       if (bar && !bar->isVisible()) bar->show();
     SelectFirstWord(tab);
     return tab;
+  }
+  // The editor with the cursor in a table of two rows and two columns at
+  // the document's start, put there by Table > Insert > Table... when the
+  // document has none (or the items left one row or column of it).
+  TDocTabSheet* ShowEditorInTable() {
+    TDocTabSheet* tab = ShowEditor();
+    TTXTextControl* control = tab ? tab->GetTextControl() : nullptr;
+    if (!control) return nullptr;
+    QWidget* keys = control->focusProxy() ? control->focusProxy() : control;
+    auto intoTable = [&] {
+      keys->setFocus();
+      QTest::keyClick(keys, Qt::Key_Home, Qt::ControlModifier);
+      for (int down = 0; down < 4 && control->TableAtInputPos() == 0; ++down) QTest::keyClick(keys, Qt::Key_Down);
+      ProcessMessages();
+    };
+    auto chooseTableItem = [this](const QString& submenu, const QString& item) {
+      ChooseEditorItem("&Table", {submenu}, item);
+    };
+    intoTable();
+    const int held = control->TableAtInputPos();
+    if (held != 0 && control->TableRows(held) >= 2 && control->TableColumns(held) >= 2) return tab;
+    // The walk's own answers for stray boxes would take the dialog first.
+    ClearModalAnswers();
+    if (held != 0) chooseTableItem("&Delete", "&Table");
+    QTest::keyClick(keys, Qt::Key_Home, Qt::ControlModifier);
+    AnswerNextModal([](QDialog& form) {
+      for (const char* name : {"cboCol", "cboRow"})
+        if (auto* box = form.findChild<QComboBox*>(name); box && box->lineEdit()) {
+          QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+          QTest::keyClicks(box->lineEdit(), "2");
+        }
+      if (auto* ok = form.findChild<QAbstractButton*>("btnOK")) QTest::mouseClick(ok, Qt::LeftButton);
+      return form.result();
+    });
+    chooseTableItem("&Insert", "&Table...");
+    ClearModalAnswers();
+    intoTable();
+    // A word in its first cell: selecting a row or the table takes it in.
+    if (control->TableAtInputPos() != 0) {
+      QTest::keyClicks(keys, "cell");
+      QTest::keyClick(keys, Qt::Key_Home);
+    }
+    ProcessMessages();
+    return tab;
+  }
+  void OpenBarMenu(const QString& caption) {
+    if (QAction* title = BarTitle(caption))
+      QTest::mouseClick(Window->menuBar(), Qt::LeftButton, {}, Window->menuBar()->actionGeometry(title).center());
   }
   QAction* BarTitle(const QString& caption) {
     for (QAction* title : Window->menuBar()->actions())
@@ -383,6 +444,32 @@ TEST_F(TabsAndNotesWalkLive, TheDocumentViewerAndEditorTabs) {
       if (alignments.count(button->text().toStdString())) shown.push_back(button);
     return shown;
   });
+  // The table commands with the cursor in a table (one put at the start
+  // of the document: walked after the items that work on its first word).
+  const std::map<std::string, std::string> tableRules = {
+      {"&Undo", "nothing was changed yet to undo"},
+      {"&Redo", "nothing was undone yet to redo"},
+      {"&Increase level", "the selection is not in a list"},
+      {"&Decrease level", "the selection is not in a list"}};
+  walk::TSurface table;
+  table.Name = "Document editor > Table (the cursor in a table)";
+  table.Restore = [this] { ShowEditorInTable(); };
+  table.Open = [this] { OpenBarMenu("&Table"); };
+  table.Greyed = tableRules;
+  Walk->WalkMenu(table);
+  Walk->WalkAction("Document editor > Format > Table... (the cursor in a table)", [this] { ShowEditorInTable(); },
+                   [this] {
+                     walk::WithPopup([this] { OpenBarMenu("&Format"); }, [](QMenu* menu) {
+                       if (QAction* item = walk::Find(menu, "T&able..."); item && walk::Highlight(menu, item))
+                         QTest::keyClick(menu, Qt::Key_Return);
+                     });
+                   });
+  walk::TSurface inTable = text;
+  inTable.Name = "Document editor > text menu (the cursor in a table)";
+  inTable.Restore = [this] { ShowEditorInTable(); };
+  inTable.Greyed = tableRules;
+  for (const char* item : {"Cu&t", "&Copy", "&Delete"}) inTable.Greyed[item] = "nothing is selected in the table";
+  Walk->WalkMenu(inTable);
   // Last what ends the tab (the changed document asks first): File > Close
   // and Close Doc, which brings the viewer back.
   Walk->WalkAction("Document editor > File > Close", [this] { ShowEditor(); }, [this] {
