@@ -393,6 +393,22 @@ TEST_F(EditFormCommands, ListCharactersLevelsHeaderAndFooter) {
   return ::testing::AssertionSuccess();
 }
 
+// A table in the footer (a new footer takes the input) is selected by its
+// rows and as a whole as one in the body is.
+TEST_F(EditFormCommands, ATableInTheFooterIsSelectedAsOneInTheBody) {
+  TEditorHost host;
+  host.Type("Body");
+  ASSERT_TRUE(ClickMenuPath(*host.Frame, {"&Insert", "&Footer"}));
+  ASSERT_TRUE(host.TX().TableInsert(2, 2, -1, 0));
+  const int table = host.TX().TableAtInputPos();
+  ASSERT_NE(table, 0) << "the input is in the footer's table";
+  host.Type("ab");
+  ASSERT_TRUE(ClickMenuPath(*host.Frame, {"&Table", "&Select", "&Row"}));
+  EXPECT_TRUE(host.TX().SelText().contains("ab")) << host.TX().SelText().toStdString();
+  ASSERT_TRUE(ClickMenuPath(*host.Frame, {"&Table", "&Select", "&Table"}));
+  EXPECT_TRUE(SelectsWholeTable(host.TX(), table));
+}
+
 TEST_F(EditFormCommands, TablesInsertedThroughTheDialogAndSelected) {
   TEditorHost host;
   host.Press(Qt::Key_Return);
