@@ -218,6 +218,8 @@ class TEditForm : public QWidget {
   QAction* miHeader = nullptr;
   QAction* miFooter = nullptr;
   QAction* miFormatTable = nullptr;
+  QAction* miListLevelUp = nullptr;
+  QAction* miListLevelDown = nullptr;
   QAction* miBold = nullptr;
   QAction* miItalic = nullptr;
   QAction* miUnderline = nullptr;

@@ -241,10 +241,10 @@ void TEditForm::BuildMainMenu() {
   AddItem(format, "Ta&bs...", "Change tab settings", [this] { TX->TabDialog(); });
   QMenu* lists = AddMenu(format, "&Bullets and Numbering");
   AddItem(lists, "&Attributes...", "Change Bullet and Numbering attributes", [this] { TX->ListAttributesDialog(); });
-  AddItem(lists, "&Increase level", "Increase current list indentation", [this] { ChangeListLevel(1); },
-          QKeySequence(Qt::Key_Tab));
-  AddItem(lists, "&Decrease level", "Decrease current list indentation", [this] { ChangeListLevel(-1); },
-          QKeySequence(Qt::SHIFT | Qt::Key_Tab));
+  miListLevelUp = AddItem(lists, "&Increase level", "Increase current list indentation",
+                          [this] { ChangeListLevel(1); }, QKeySequence(Qt::Key_Tab));
+  miListLevelDown = AddItem(lists, "&Decrease level", "Decrease current list indentation",
+                            [this] { ChangeListLevel(-1); }, QKeySequence(Qt::SHIFT | Qt::Key_Tab));
   lists->addSeparator();
   const auto listItem = [&](const QString& caption, const QString& hint, int tag) {
     AddItem(lists, caption, hint, [this, tag] { SetListCharacter(tag); })->setData(tag);
@@ -405,7 +405,14 @@ void TEditForm::PrepareInsertMenu() {
   for (QAction* item : miLinkCreators) item->setEnabled(allowed);
 }
 
-void TEditForm::PrepareFormatMenu() { miFormatTable->setEnabled(TX->TableAtInputPos() != 0); }
+void TEditForm::PrepareFormatMenu() {
+  miFormatTable->setEnabled(TX->TableAtInputPos() != 0);
+  // A level belongs to a list: outside one the items have nothing to change
+  // (and Tab types a tab there).
+  const int list = TX->ListType();
+  for (QAction* item : {miListLevelUp, miListLevelDown})
+    item->setEnabled(list == kWpListBullet || list == kWpListNumbered);
+}
 
 void TEditForm::PrepareTableMenu() {
   const bool inTable = TX->TableAtInputPos() != 0;

@@ -48,8 +48,10 @@ void TTXTextControl::AssignTableIds(QTextDocument& document) {
 
 QTextTable* TTXTextControl::TableById(int id) const {
   if (id <= 0) return nullptr;
-  for (QTextTable* table : TablesOf(*document_->Body()))
-    if (table->format().intProperty(kTableIdProperty) == id) return table;
+  // The input may be in a table of the header or the footer as well.
+  for (QTextDocument* part : {document_->Body(), document_->Header(), document_->Footer()})
+    for (QTextTable* table : part ? TablesOf(*part) : std::vector<QTextTable*>{})
+      if (table->format().intProperty(kTableIdProperty) == id) return table;
   return nullptr;
 }
 

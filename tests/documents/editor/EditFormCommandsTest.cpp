@@ -342,8 +342,9 @@ TEST_F(EditFormCommands, TextColorBlackAndBackgroundAreApplied) {
 TEST_F(EditFormCommands, ListCharactersLevelsHeaderAndFooter) {
   TEditorHost host;
   host.Type("item");
-  // Outside a list the level only re-applies the list type.
-  ASSERT_TRUE(ClickMenuPath(*host.Frame, {"&Format", "&Bullets and Numbering", "&Increase level"}));
+  // Outside a list the levels are greyed: there is no level to change.
+  EXPECT_FALSE(ClickMenuPath(*host.Frame, {"&Format", "&Bullets and Numbering", "&Increase level"}));
+  EXPECT_FALSE(ClickMenuPath(*host.Frame, {"&Format", "&Bullets and Numbering", "&Decrease level"}));
   EXPECT_EQ(host.TX().ListType(), kWpListNone);
 
   struct TCase {
@@ -390,6 +391,22 @@ TEST_F(EditFormCommands, ListCharactersLevelsHeaderAndFooter) {
     }
   if (tx.SelText().contains("After")) return ::testing::AssertionFailure() << "the text after the table is selected";
   return ::testing::AssertionSuccess();
+}
+
+// A table in the footer (a new footer takes the input) is selected by its
+// rows and as a whole as one in the body is.
+TEST_F(EditFormCommands, ATableInTheFooterIsSelectedAsOneInTheBody) {
+  TEditorHost host;
+  host.Type("Body");
+  ASSERT_TRUE(ClickMenuPath(*host.Frame, {"&Insert", "&Footer"}));
+  ASSERT_TRUE(host.TX().TableInsert(2, 2, -1, 0));
+  const int table = host.TX().TableAtInputPos();
+  ASSERT_NE(table, 0) << "the input is in the footer's table";
+  host.Type("ab");
+  ASSERT_TRUE(ClickMenuPath(*host.Frame, {"&Table", "&Select", "&Row"}));
+  EXPECT_TRUE(host.TX().SelText().contains("ab")) << host.TX().SelText().toStdString();
+  ASSERT_TRUE(ClickMenuPath(*host.Frame, {"&Table", "&Select", "&Table"}));
+  EXPECT_TRUE(SelectsWholeTable(host.TX(), table));
 }
 
 TEST_F(EditFormCommands, TablesInsertedThroughTheDialogAndSelected) {
