@@ -39,9 +39,15 @@ print("^(" + "|".join(names) + ")$" if names else "^$")
 ' "$TESTS"
 }
 
+# The user walk runs alone after the others: a whole program at -O0 under
+# the sanitizers starts several times slower, and sharing two cores with
+# a dozen window tests its first start could outlast the walk's waits.
 run_sanitized() {
+  local status=0
   ctest --test-dir build-fuzz --output-on-failure -j"$(($(nproc) * 2))" --timeout 600 -LE long -R "$TESTS" \
-    -E "$(not_built)"
+    -E "$(not_built)|^user_walk\$" || status=1
+  ctest --test-dir build-fuzz --output-on-failure --timeout 1200 -R '^user_walk$' || status=1
+  return $status
 }
 
 phase sanitize-build build_sanitized || exit 1

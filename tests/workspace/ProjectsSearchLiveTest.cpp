@@ -348,7 +348,8 @@ TEST_F(ProjectsOwnSearchLive, TheSearchCommandRunsTheDialogTheServersSearchAndTh
   ASSERT_TRUE(A.Sync());
   TEnumBookmark fromDrive;
   ASSERT_TRUE(bookmarklive::StoredBookmark(A, results, "http://127.0.0.1/drive/laser-notes.html", fromDrive));
-  const TProjectCategoryRec* network = CategoryNamed(ServerCategories(results), "Network favorites");
+  const auto categories = ServerCategories(results);  // kept: the found record points into it
+  const TProjectCategoryRec* network = CategoryNamed(categories, "Network favorites");
   ASSERT_NE(network, nullptr);
   EXPECT_EQ(fromDrive.CategoryId, network->Id);
   TEnumBookmark none;

@@ -37,7 +37,10 @@
 
 namespace {
 
-constexpr int kDisplayWaitMs = 30000;
+// Generous: only a program that hangs reaches it. A program built under the
+// sanitizers without optimisation, sharing two cores with other window
+// tests, takes most of a minute to log on.
+constexpr int kDisplayWaitMs = 120000;
 
 bool OnDisplay() { return std::getenv("CV_ON_DISPLAY") && std::getenv("DISPLAY"); }
 
