@@ -320,9 +320,19 @@ void TReportModel::ApplyPending() {
       fGroupIndex[ref] = static_cast<int>(fGroups.size()) - 1;
       groupsChanged = true;
     }
+    // Each new row's place is searched for, and the rows between two places
+    // are copied without a comparison: a merge would compare every row of
+    // the group, and a long list takes many small batches.
     std::vector<TEntry*> merged;
     merged.reserve(group->Rows.size() + batch.size());
-    std::merge(group->Rows.begin(), group->Rows.end(), batch.begin(), batch.end(), std::back_inserter(merged), less);
+    auto from = group->Rows.begin();
+    for (TEntry* entry : batch) {
+      const auto place = std::upper_bound(from, group->Rows.end(), entry, less);
+      merged.insert(merged.end(), from, place);
+      merged.push_back(entry);
+      from = place;
+    }
+    merged.insert(merged.end(), from, group->Rows.end());
     group->Rows = std::move(merged);
     for (TEntry* entry : batch) entry->Placed = true;
   }
