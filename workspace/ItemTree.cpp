@@ -34,7 +34,10 @@ void TakeOut(QTreeWidget* tree, QTreeWidgetItem* node) {
 
 // A node that keeps its record's kind and address beside the item's data:
 // placing an item among thousands of siblings reads the record of each one
-// it passes, and the item's own data would be searched role by role.
+// it passes, and the item's own data would be searched role by role. Its
+// looks (image, overlay, icon) are kept the same way: each role the item
+// stores itself grows its list of values, and a rebuild of a long list
+// makes those allocations for every node.
 class TRecordNode : public QTreeWidgetItem {
  public:
   // The item type that tells these nodes without a cast that looks them up.
@@ -44,6 +47,7 @@ class TRecordNode : public QTreeWidgetItem {
     if (column == 0 && role == TItemTree::kKindRole) return fHeld ? QVariant(static_cast<int>(Record.Kind)) : QVariant();
     if (column == 0 && role == TItemTree::kPointerRole)
       return fHeld ? QVariant::fromValue(reinterpret_cast<quintptr>(Record.Ptr)) : QVariant();
+    if (const int look = LookOf(column, role); look >= 0) return fLooks[look];
     return QTreeWidgetItem::data(column, role);
   }
   void setData(int column, int role, const QVariant& value) override {
@@ -57,6 +61,13 @@ class TRecordNode : public QTreeWidgetItem {
       Record.Ptr = reinterpret_cast<const void*>(value.value<quintptr>());
       return;
     }
+    if (const int look = LookOf(column, role); look >= 0) {
+      // As the item does: an equal value changes nothing and tells no view.
+      if (fLooks[look].isValid() == value.isValid() && fLooks[look] == value) return;
+      fLooks[look] = value;
+      emitDataChanged();
+      return;
+    }
     QTreeWidgetItem::setData(column, role, value);
   }
   // What RecordOf reads from the data: no record without a kind or address.
@@ -68,7 +79,17 @@ class TRecordNode : public QTreeWidgetItem {
   TProxyRecord Record;
 
  private:
+  static int LookOf(int column, int role) {
+    if (column != 0) return -1;
+    switch (role) {
+      case TItemTree::kImageRole: return 0;
+      case TItemTree::kOverlayRole: return 1;
+      case Qt::DecorationRole: return 2;
+      default: return -1;
+    }
+  }
   bool fHeld = false;
+  QVariant fLooks[3];
 };
 
 }  // namespace

@@ -25,7 +25,18 @@ struct TItemsTVProxy::TBatch {
     int32_t Group = 0;  // index into Groups
     int32_t Seq = 0;    // order of gathering
   };
-  using TLess = std::function<bool(int32_t, int32_t)>;
+  // Entries by the window's order; equal ones the later first. A plain
+  // function object: the sort calls it some twenty times per record.
+  struct TLess {
+    TItemsTVProxy* Proxy;
+    const std::vector<TEntry>* Entries;
+    bool operator()(int32_t a, int32_t b) const {
+      const TEntry& x = (*Entries)[static_cast<size_t>(a)];
+      const TEntry& y = (*Entries)[static_cast<size_t>(b)];
+      const int order = Proxy->CompareItems(x.Record, y.Record);
+      return order != 0 ? order < 0 : x.Seq > y.Seq;
+    }
+  };
 
   std::vector<int32_t> Expanded;  // folders open before the rebuild
   int32_t Total = 0, Reported = -1;
@@ -35,8 +46,9 @@ struct TItemsTVProxy::TBatch {
   bool FedAll = false;
   std::vector<TNodeFolder> Groups;  // the folders named, in the order first named
   std::vector<int32_t> GroupOrder;  // Groups' indices in folder order
-  // A folder named exactly so before: no search in folder order.
-  std::unordered_map<std::string, int32_t> Named;
+  // Folders named before, by key and built-in number, then by name: a
+  // record of one of them needs no search in folder order.
+  std::unordered_map<uint64_t, std::vector<std::pair<std::string, int32_t>>> Named;
   std::vector<TEntry> Entries;
   // Sorting (the entries by folder, then each folder's on its own), then building
   std::vector<int32_t> Order;
@@ -122,13 +134,15 @@ void TItemsTVProxy::Gather(const TProxyRecord& record) {
   if (Admit(record, caption) != TAdmit::Shown) return;
   TNodeFolder probe;
   if (!NameFolder(record, probe.Name, probe.BuiltIn, probe.Key) || Trim(probe.Name).empty()) return;
-  std::string named = probe.Name;
-  named.append(1, '\0').append(std::to_string(probe.Key)).append(1, '\0').append(std::to_string(probe.BuiltIn));
-  auto known = batch.Named.find(named);
+  auto& named = batch.Named[(static_cast<uint64_t>(static_cast<uint32_t>(probe.Key)) << 32) |
+                           static_cast<uint32_t>(probe.BuiltIn)];
+  const auto known =
+      std::find_if(named.begin(), named.end(), [&probe](const auto& n) { return n.first == probe.Name; });
   int32_t group = 0;
-  if (known != batch.Named.end()) {
+  if (known != named.end()) {
     group = known->second;
   } else {
+    std::string name = probe.Name;
     // The folder as the tree would find it: equal under the folder order.
     int at = 0;
     const bool found = BinarySearch(0, static_cast<int>(batch.GroupOrder.size()) - 1, at, [&](int i) {
@@ -141,7 +155,7 @@ void TItemsTVProxy::Gather(const TProxyRecord& record) {
       batch.Groups.push_back(std::move(probe));
       batch.GroupOrder.insert(batch.GroupOrder.begin() + at, group);
     }
-    batch.Named.emplace(std::move(named), group);
+    named.emplace_back(std::move(name), group);
   }
   batch.Entries.push_back({record, NodeCaption(caption), group, static_cast<int32_t>(batch.Entries.size())});
 }
@@ -182,14 +196,7 @@ bool TItemsTVProxy::BatchSlice() {
       const auto from = batch.Order.begin() + static_cast<std::ptrdiff_t>(batch.GroupStart[batch.SortGroup]);
       const auto to = batch.Order.begin() + static_cast<std::ptrdiff_t>(batch.GroupStart[batch.SortGroup + 1]);
       batch.Sort = std::make_unique<TSlicedSort<int32_t, TBatch::TLess>>(
-          std::vector<int32_t>(from, to),
-          [this](int32_t a, int32_t b) {
-            const TBatch::TEntry& x = fBatch->Entries[static_cast<size_t>(a)];
-            const TBatch::TEntry& y = fBatch->Entries[static_cast<size_t>(b)];
-            const int order = CompareItems(x.Record, y.Record);
-            return order != 0 ? order < 0 : x.Seq > y.Seq;
-          },
-          512, 4096);
+          std::vector<int32_t>(from, to), TBatch::TLess{this, &batch.Entries}, 512, 4096);
     }
     while (!batch.Sort->Done() && goOn()) batch.Sort->Step();
     if (!batch.Sort->Done()) return false;

@@ -106,8 +106,7 @@ bool TReportModel::RowLess(const TEntry* a, const TEntry* b) const {
 }
 
 TReportModel::TEntry* TReportModel::EntryOf(const void* rec) const {
-  auto it = fEntries.find(rec);
-  return it == fEntries.end() ? nullptr : it->second.get();
+  return fEntries.Find(rec);
 }
 
 void TReportModel::BeginUpdate() { ++fDepth; }
@@ -133,14 +132,13 @@ TReportModel::TEntry* TReportModel::NewEntry(const void* rec, uint64_t seq) {
   auto made = std::make_unique<TEntry>();
   made->Rec = rec;
   made->Seq = seq;
-  TEntry* entry = made.get();
+  TEntry* entry = fEntries.Insert(rec, std::move(made));
   fOrder.push_back(entry);
-  fEntries.emplace(rec, std::move(made));
   return entry;
 }
 
 void TReportModel::AddItem(const void* rec) {
-  if (!rec || fEntries.count(rec)) return;
+  if (!rec || fEntries.Contains(rec)) return;
   TEntry* entry = NewEntry(rec, fNextSeq++);
   entry->Pending = true;
   fPending.push_back(entry);
@@ -159,26 +157,25 @@ void TReportModel::ItemChanged(const void* rec) {
 
 void TReportModel::RemoveItem(const void* rec) {
   if (fFill) fFill->Removed.insert(rec);
-  auto it = fEntries.find(rec);
-  if (it == fEntries.end()) return;
-  it->second->Live = false;
-  fGraveyard.push_back(std::move(it->second));
-  fEntries.erase(it);
+  std::unique_ptr<TEntry> gone = fEntries.Take(rec);
+  if (!gone) return;
+  gone->Live = false;
+  fGraveyard.push_back(std::move(gone));
   Changed();
 }
 
 void TReportModel::RemoveAll() {
   CancelFill();
-  if (fEntries.empty() && fGroups.empty()) return;
+  if (fEntries.Empty() && fGroups.empty()) return;
   if (fDepth == 0) {
     DropEverything();
     return;
   }
-  for (auto& [rec, entry] : fEntries) {
+  fEntries.ForEach([this](const void*, std::unique_ptr<TEntry>& entry) {
     entry->Live = false;
     fGraveyard.push_back(std::move(entry));
-  }
-  fEntries.clear();
+  });
+  fEntries.Clear();
   fPending.clear();
   fFull = true;
   Changed();
@@ -188,9 +185,9 @@ void TReportModel::ReplaceAll(const std::vector<const void*>& records) {
   const bool wasFilling = fFill != nullptr;
   CancelFill();
   if (fDepth == 0 && records.size() > static_cast<size_t>(std::max(1, FillSlice)) &&
-      (wasFilling || fEntries.empty())) {
+      (wasFilling || fEntries.Empty())) {
     // What a fill took so far is dropped: the new list names it again.
-    if (!fEntries.empty() || !fGroups.empty()) DropEverything();
+    if (!fEntries.Empty() || !fGroups.empty()) DropEverything();
     StartFill(records);
     return;
   }
@@ -199,21 +196,20 @@ void TReportModel::ReplaceAll(const std::vector<const void*>& records) {
   const uint64_t stamp = ++fStamp;
   for (const void* rec : records) {
     if (!rec) continue;
-    auto [it, added] = fEntries.try_emplace(rec);
-    if (added) {
-      it->second = std::make_unique<TEntry>();
-      it->second->Rec = rec;
-      it->second->Seq = fNextSeq++;
-      fOrder.push_back(it->second.get());
+    TEntry* entry = fEntries.Find(rec);
+    if (!entry) {
+      auto made = std::make_unique<TEntry>();
+      made->Rec = rec;
+      made->Seq = fNextSeq++;
+      entry = fEntries.Insert(rec, std::move(made));
+      fOrder.push_back(entry);
     }
-    it->second->Stamp = stamp;
+    entry->Stamp = stamp;
   }
   for (TEntry* entry : fOrder) {
     if (!entry->Live || entry->Stamp == stamp) continue;
-    auto it = fEntries.find(entry->Rec);
     entry->Live = false;
-    fGraveyard.push_back(std::move(it->second));
-    fEntries.erase(it);
+    fGraveyard.push_back(fEntries.Take(entry->Rec));
   }
   fFull = true;
   Changed();
@@ -320,9 +316,19 @@ void TReportModel::ApplyPending() {
       fGroupIndex[ref] = static_cast<int>(fGroups.size()) - 1;
       groupsChanged = true;
     }
+    // Each new row's place is searched for, and the rows between two places
+    // are copied without a comparison: a merge would compare every row of
+    // the group, and a long list takes many small batches.
     std::vector<TEntry*> merged;
     merged.reserve(group->Rows.size() + batch.size());
-    std::merge(group->Rows.begin(), group->Rows.end(), batch.begin(), batch.end(), std::back_inserter(merged), less);
+    auto from = group->Rows.begin();
+    for (TEntry* entry : batch) {
+      const auto place = std::upper_bound(from, group->Rows.end(), entry, less);
+      merged.insert(merged.end(), from, place);
+      merged.push_back(entry);
+      from = place;
+    }
+    merged.insert(merged.end(), from, group->Rows.end());
     group->Rows = std::move(merged);
     for (TEntry* entry : batch) entry->Placed = true;
   }
@@ -336,7 +342,7 @@ void TReportModel::ApplyLayout() {
   fDirty = false;
   // A fill under way ends in a full layout that places every change.
   if (fFill) return;
-  if (fFull && fActive >= 0 && (fRebuild || fEntries.size() > static_cast<size_t>(SyncRows))) {
+  if (fFull && fActive >= 0 && (fRebuild || fEntries.Size() > static_cast<size_t>(SyncRows))) {
     StartRebuild();
     return;
   }
@@ -347,7 +353,7 @@ void TReportModel::ApplyLayout() {
   // layout change, so one per arriving batch would cost far more than the
   // batches themselves.
   const size_t gatherAbove = static_cast<size_t>(fBatch ? std::min(GatherRows, SyncRows) : SyncRows);
-  if (!fFull && fActive >= 0 && fEntries.size() > gatherAbove) {
+  if (!fFull && fActive >= 0 && fEntries.Size() > gatherAbove) {
     if (!fGathering) {
       fGathering = true;
       fGatherTimer.start(GatherMs);

@@ -50,6 +50,8 @@
 #include <QAbstractItemModel>
 #include <QTimer>
 
+#include "ui/adapters/GrowingMap.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -172,8 +174,8 @@ class TReportModel : public QAbstractItemModel {
   // entries (a reload of a large list allocates nothing for them), all are
   // keyed and placed again. An empty model takes a large list in slices.
   void ReplaceAll(const std::vector<const void*>& records);
-  bool Contains(const void* rec) const { return fEntries.count(rec) != 0; }
-  int ItemCount() const { return static_cast<int>(fEntries.size()); }
+  bool Contains(const void* rec) const { return fEntries.Contains(rec); }
+  int ItemCount() const { return static_cast<int>(fEntries.Size()); }
   // Repaint only: texts are read again, no row moves.
   void Invalidate();
   // Recomputes every key and lays out again (a changed filter or mode that
@@ -279,7 +281,8 @@ class TReportModel : public QAbstractItemModel {
   bool fFull = false;  // the next layout keys and places everything
   bool fBatch = false;  // the layout closes an update bracket
   uint64_t fNextSeq = 0;
-  std::unordered_map<const void*, std::unique_ptr<TEntry>> fEntries;
+  // Grows without one long rehash while a large list arrives in batches.
+  TGrowingMap<const void*, TEntry> fEntries;
   std::vector<std::unique_ptr<TEntry>> fGraveyard;
   // Every entry in the order it came, removed ones until DropDead: a
   // sliced layout walks it by position while items keep arriving.

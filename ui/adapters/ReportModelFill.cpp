@@ -20,7 +20,7 @@ void TReportModel::StartFill(const std::vector<const void*>& records) {
   // as they would after a fill in one step.
   fill->FirstSeq = fNextSeq;
   fNextSeq += records.size();
-  fEntries.reserve(records.size());
+  fEntries.Reserve(records.size());
   fOrder.reserve(records.size());
   fFill = std::move(fill);
   ContinueFill();
@@ -35,7 +35,7 @@ void TReportModel::ContinueFill() {
     if (!rec || (!f.Removed.empty() && f.Removed.count(rec))) continue;
     // Announced by the collection before the fill got here (a new record
     // may live where a removed one did): taken then.
-    if (fEntries.count(rec)) continue;
+    if (fEntries.Contains(rec)) continue;
     NewEntry(rec, f.FirstSeq + f.Next);
   }
   if (f.Next < f.Records.size()) {
@@ -65,8 +65,7 @@ void TReportModel::DropEverything() {
   Relayout([this] {
     if (!fTrash) fTrash = std::make_unique<TTrash>();
     TTrash& t = *fTrash;
-    t.Maps.push_back(std::move(fEntries));
-    fEntries.clear();
+    for (auto& map : fEntries.TakeMaps()) t.Maps.push_back(std::move(map));
     std::move(fGraveyard.begin(), fGraveyard.end(), std::back_inserter(t.Entries));
     fGraveyard.clear();
     std::move(fGroups.begin(), fGroups.end(), std::back_inserter(t.Groups));

@@ -62,7 +62,7 @@ void TReportModel::StartRebuild(bool sliced) {
   fPending.clear();
   auto rebuild = std::make_unique<TRebuild>();
   rebuild->End = fOrder.size();
-  rebuild->Sliced = sliced || fEntries.size() > static_cast<size_t>(SyncRows);
+  rebuild->Sliced = sliced || fEntries.Size() > static_cast<size_t>(SyncRows);
   fRebuild = std::move(rebuild);
   // A layout asked for as a slice of its own waits for its turn.
   if (sliced)

@@ -50,7 +50,7 @@ struct TReportModel::TFill {
 };
 
 struct TReportModel::TTrash {
-  std::vector<std::unordered_map<const void*, std::unique_ptr<TEntry>>> Maps;
+  std::vector<TGrowingMap<const void*, TEntry>::TMap> Maps;
   std::vector<std::unique_ptr<TEntry>> Entries;
   std::vector<std::unique_ptr<TGroup>> Groups;
   bool Empty() const { return Maps.empty() && Entries.empty() && Groups.empty(); }

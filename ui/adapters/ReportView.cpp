@@ -1,12 +1,18 @@
 #include "ui/adapters/ReportView.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 namespace {
-// Paints owner-drawn cells through the model's source, others as usual.
+// Paints owner-drawn cells through the model's source, others as the style
+// does, with their texts laid out once: the style shapes and elides each
+// cell's text anew on every repaint, and a list that grows while it is
+// shown (a download, a cache start) repaints the same lines again and
+// again, each time for longer than a frame.
 class TReportDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -14,8 +20,12 @@ class TReportDelegate : public QStyledItemDelegate {
     const auto* model = qobject_cast<const TReportModel*>(index.model());
     const TReportViewField* field = model ? model->ViewFieldOfColumn(index.column()) : nullptr;
     const void* rec = model ? model->RecordAt(index) : nullptr;
-    if (!field || !field->OwnerDraw || !rec) {
+    if (!field || !rec) {
       QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    if (!field->OwnerDraw) {
+      PaintText(painter, option, index);
       return;
     }
     QStyleOptionViewItem plain = option;
@@ -28,6 +38,73 @@ class TReportDelegate : public QStyledItemDelegate {
     model->Source().DrawField(*painter, option.rect, rec, field->FieldIndex);
     painter->restore();
   }
+
+ private:
+  // A plain text cell: the style draws the cell without its text, then the
+  // text goes where the style puts it (inside the focus frame's margin,
+  // aligned as the cell says, cut at the right with an ellipsis), in the
+  // colour the style gives it.
+  void PaintText(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem plain = option;
+    initStyleOption(&plain, index);
+    constexpr auto kOther = QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator |
+                            QStyleOptionViewItem::WrapText;
+    if ((plain.features & kOther) || plain.textElideMode != Qt::ElideRight || plain.text.contains(QChar::LineFeed) ||
+        plain.direction != Qt::LeftToRight || !plain.widget) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    const QString text = plain.text;
+    plain.text.clear();
+    plain.features &= ~QStyleOptionViewItem::HasDisplay;
+    QStyle* style = plain.widget->style();
+    style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
+    if (text.isEmpty()) return;
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, plain.widget) + 1;
+    const QRect room = plain.rect.adjusted(margin, 0, -margin, 0);
+    if (room.width() <= 0) return;
+    const QStaticText& laid = Laid(text, room.width(), plain.font);
+    const QSize size = laid.size().toSize();
+    const QRect at = QStyle::alignedRect(Qt::LeftToRight, plain.displayAlignment, size, room);
+    QPalette::ColorGroup group = plain.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(plain.state & QStyle::State_Active)) group = QPalette::Inactive;
+    painter->save();
+    painter->setClipRect(room, Qt::IntersectClip);
+    painter->setFont(plain.font);
+    painter->setPen(plain.palette.color(group, plain.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                    : QPalette::Text));
+    painter->drawStaticText(at.topLeft(), laid);
+    painter->restore();
+  }
+
+  // The text cut to the width, laid out in the font; kept for the next
+  // repaint (a screenful of lines, many times over).
+  const QStaticText& Laid(const QString& text, int width, const QFont& font) const {
+    if (!(font == fFont)) {
+      fLaid.clear();
+      fFont = font;
+    }
+    const TKey key{text, width};
+    auto it = fLaid.find(key);
+    if (it != fLaid.end()) return *it;
+    if (fLaid.size() >= kLaidMax) fLaid.clear();
+    const QString cut = QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+    QStaticText laid(cut);
+    laid.setTextFormat(Qt::PlainText);
+    laid.setPerformanceHint(QStaticText::AggressiveCaching);
+    laid.prepare(QTransform(), font);
+    return *fLaid.insert(key, laid);
+  }
+
+  struct TKey {
+    QString Text;
+    int Width = 0;
+    friend bool operator==(const TKey& a, const TKey& b) { return a.Width == b.Width && a.Text == b.Text; }
+    friend size_t qHash(const TKey& key, size_t seed = 0) { return qHashMulti(seed, key.Text, key.Width); }
+  };
+  static constexpr qsizetype kLaidMax = 4096;
+  mutable QHash<TKey, QStaticText> fLaid;
+  mutable QFont fFont;
 };
 }  // namespace
 

@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,56 @@ TEST_F(ReportModelBatchesTest, BatchesIntoALongListAreLaidOutOnceAndShowWhatOneL
     EXPECT_EQ(layouts.count(), c.LayoutsSettled);
     EXPECT_EQ(Model().ItemCount(), NextId - 1);
     EXPECT_EQ(Model().Enumerate(), ShownByOneLayout());
+  }
+}
+
+// A list growing by thousands in batches passes the size at which the
+// model's look-up table grows: records that were there before (looked up,
+// moved or removed while the table moves them over) and new ones alike end
+// up where one layout of the whole list puts them, and nothing removed
+// stays.
+TEST_F(ReportModelBatchesTest, RecordsChangedOrRemovedWhileALongListGrowsEndUpAsOneLayoutShowsThem) {
+  struct TCase {
+    const char* Name;
+    std::function<void(ReportModelBatchesTest&, int32_t id)> Change;  // on an old record, between batches
+  };
+  const std::vector<TCase> cases = {
+      {"removed", [](ReportModelBatchesTest& t, int32_t id) { t.bookmarks.DeleteId(id); }},
+      {"moved to another group",
+       [](ReportModelBatchesTest& t, int32_t id) {
+         TEnumBookmark* b = t.bookmarks.FindById(id);
+         b->CategoryId = b->CategoryId == 2 ? 3 : 2;
+         t.Changed(b);
+       }},
+      {"hidden", [](ReportModelBatchesTest& t, int32_t id) {
+         TEnumBookmark* b = t.bookmarks.FindById(id);
+         b->Status = 0;
+         t.Changed(b);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<int32_t> touched;
+    // From 3,000 rows to 9,000, a batch a turn, an old record changed after each.
+    for (int b = 0; b < 120; ++b) {
+      Batch();
+      const int32_t id = 1 + (b * 29 + static_cast<int32_t>(touched.size()) * 7) % kBatchListRows;
+      if (bookmarks.FindById(id) && std::find(touched.begin(), touched.end(), id) == touched.end()) {
+        c.Change(*this, id);
+        touched.push_back(id);
+      }
+      QCoreApplication::processEvents();
+    }
+    SettleBatches();
+    EXPECT_EQ(Model().ItemCount(), static_cast<int>(bookmarks.Items().size()));
+    EXPECT_EQ(Model().Enumerate(), ShownByOneLayout());
+    for (int32_t id : touched)
+      if (const TEnumBookmark* b = bookmarks.FindById(id)) EXPECT_TRUE(Model().Contains(b)) << id;
+    TearDown();
+    bookmarks.Clear();
+    categories.Clear();
+    NextId = kBatchListRows + 1;
+    SetUp();
   }
 }
 
