@@ -3,11 +3,13 @@
 // Run on a display (scripts/on-display.sh). Prints "BENCH tab_first_paint
 // ours=<ms> peer=<ms> ratio=<ours/peer> stall=<ms>", the medians of 20 warm
 // runs; the goals are a ratio of at most 1.0 and no stall of the GUI thread
-// over 16 ms while our tabs open.
+// over 16 ms while our tabs open. The screen is looked at every 5 ms.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
 #include <algorithm>
@@ -28,7 +30,18 @@ namespace {
 
 const QColor kPageColour(0x12, 0xab, 0x34);
 
+// Whether the page's colour is on the screen, looked at every kProbeMs (a
+// timer wakes the loop that often for both sides) and not more often: a
+// grab of a web view draws it again on the GUI thread, a millisecond or
+// more, and a look at every turn of the loop took three quarters of the
+// thread, which is also the engine's own browser thread, and tripled both
+// figures.
+constexpr qint64 kProbeMs = 5;
+
 bool Painted(QWidget* widget) {
+  static QElapsedTimer lastLook;
+  if (lastLook.isValid() && !lastLook.hasExpired(kProbeMs)) return false;
+  lastLook.start();
   if (!widget || widget->width() < 20 || widget->height() < 20) return false;
   const QImage image = widget->grab(QRect(10, 10, 1, 1)).toImage();
   return !image.isNull() && image.pixelColor(0, 0) == kPageColour;
@@ -52,6 +65,9 @@ int main(int argc, char** argv) {
   page.close();
   const std::string url = QUrl::fromLocalFile(page.fileName()).toString().toStdString();
 
+  QTimer probe;
+  probe.setTimerType(Qt::PreciseTimer);
+  probe.start(int(kProbeMs));
   std::unique_ptr<IBrowserEngine> engine = CreateWebEngine();
   THooks hub(MainHubFirst, MainHubLast);
   std::vector<double> ours, peer;

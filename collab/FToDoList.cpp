@@ -52,7 +52,7 @@ TToDoListForm::TToDoListForm(TBrowserClient& client, QWidget* owner, TClock now)
   resize(720, 360);
   BuildControls();
   fAllView = std::make_unique<TProjToDoRVProxy>(rvAllProjectTasks, fClient, fNow, MainHub());
-  fAllView->OnChange = [this](THubAdapter&, const void*) { RefreshCounts(); };
+  fAllView->OnChange = [this](THubAdapter&, const void*) { RecountSoon(); };
   ApplyHistory(*fAllView);
   LoadColumnProps(fClient.GUIConfig.GetText(kAllColumnsText), fAllView->Columns);
   SetCurrentProject(fClient.CurrentProjectId);
@@ -244,7 +244,7 @@ void TToDoListForm::SetCurrentProject(int32_t projectId) {
     pcTasks->setTabEnabled(kCurrentPage, true);
     pcTasks->setTabText(kCurrentPage, "Current Project");
     fCurrentView = std::make_unique<TToDoListRVProxy>(rvCurrentProjectTasks, fClient, projectId, fNow, MainHub());
-    fCurrentView->OnChange = [this](THubAdapter&, const void*) { RefreshCounts(); };
+    fCurrentView->OnChange = [this](THubAdapter&, const void*) { RecountSoon(); };
     ApplyHistory(*fCurrentView);
     LoadColumnProps(fClient.GUIConfig.GetText(kCurrentColumnsText), fCurrentView->Columns);
     if (pcTasks->currentIndex() == kCurrentPage) PageChanged();
@@ -327,6 +327,18 @@ void TToDoListForm::RefreshCounts() {
   lblPending->setText(QString("%1 pending").arg(pending));
   lblOverdue->setText(QString("%1 overdue").arg(overdue));
   lblCompleted->setText(QString("%1 completed").arg(completed));
+}
+
+void TToDoListForm::RecountSoon() {
+  if (fRecountPosted) return;
+  fRecountPosted = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        fRecountPosted = false;
+        RefreshCounts();
+      },
+      Qt::QueuedConnection);
 }
 
 void TToDoListForm::UpdateMenu() {

@@ -92,6 +92,10 @@ class TToDoListForm : public TBaseForm {
   void Subscribe();
   void PageChanged();
   void RefreshCounts();
+  // RefreshCounts on the loop's next turn, once for every change of the
+  // views until then: tasks arrive by the dozen, and each count goes over
+  // every task the client holds.
+  void RecountSoon();
   void UpdateMenu();
   void LoadLayouts();
   void ApplyHistory(TToDoRVProxy& view) const;
@@ -119,6 +123,7 @@ class TToDoListForm : public TBaseForm {
   int32_t fProjectId = 0;
   bool fShowHistory = false;
   bool fSettingCheck = false;
+  bool fRecountPosted = false;
   std::vector<THookEvent> fHooks;
   std::unique_ptr<TClientSessionWatch> fSessionWatch;
 };

@@ -162,6 +162,29 @@ TEST_F(ToDoListForm, PagesCaptionsAndCountsOfTheTasksGivenToTheUser) {
   EXPECT_EQ(Form->CurrentProjectView()->FilterIndex(), 0) << "both views follow the history switch";
 }
 
+// Tasks that arrive and go while the window shows are counted, many at a
+// time as a download brings them, and on both pages.
+TEST_F(ToDoListForm, TheCountsFollowTasksArrivingAndGoingWhileTheWindowShows) {
+  AddTask(1, kAnn, kBob);
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_EQ(Form->lblPending->text(), "1 pending");
+  for (int32_t id = 10; id < 40; ++id) AddTask(id, kAnn, kBob, id < 30 ? tsPending : tsOverdue);
+  AddTask(40, kAnn, kBob, tsPending, kPersonalProject);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Form->lblPending->text() == "21 pending"; }))
+      << Form->lblPending->text().toStdString();
+  EXPECT_EQ(Form->lblOverdue->text(), "10 overdue");
+  Client.Tasks.DeleteId(1);
+  Client.Tasks.DeleteId(30);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Form->lblPending->text() == "20 pending"; }))
+      << Form->lblPending->text().toStdString();
+  EXPECT_EQ(Form->lblOverdue->text(), "9 overdue");
+  ClickPage(TToDoListForm::kAllPage);
+  EXPECT_EQ(Form->lblPending->text(), "21 pending") << "the other project's task too";
+  AddTask(41, kAnn, kBob, tsPending, kPersonalProject);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Form->lblPending->text() == "22 pending"; }))
+      << Form->lblPending->text().toStdString();
+}
+
 TEST_F(ToDoListForm, WithoutACurrentProjectTheAllProjectsPageShowsAndCounts) {
   Client.CurrentProjectId = 0;
   AddTask(1, kAnn, kBob);

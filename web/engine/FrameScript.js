@@ -175,12 +175,19 @@
     return {regex: new RegExp(alternatives.join('|'), matchCase ? 'gu' : 'giu'), whole: whole};
   }
 
+  // Each mark a copy of one made for the document: a copy takes the
+  // attributes and the parsed style as they are, several times faster than
+  // setting them on every one of thousands of marks.
+  var markModel = null;
   function makeMark(name) {
-    var mark = document.createElement('font');
-    mark.id = 'highlight';
+    if (!markModel || markModel.ownerDocument !== document) {
+      markModel = document.createElement('font');
+      markModel.id = 'highlight';
+      markModel.setAttribute('color', '#FFFFFF');
+      markModel.style.backgroundColor = '#000080';
+    }
+    var mark = markModel.cloneNode(false);
     mark.setAttribute('name', String(name));
-    mark.setAttribute('color', '#FFFFFF');
-    mark.style.backgroundColor = '#000080';
     return mark;
   }
 
@@ -241,9 +248,8 @@
     }
 
     // One text node's hits wrapped in marks: the node gives way to its
-    // pieces in one change; a node the page changed meanwhile is left.
-    function markNode(node, text, pieces, made) {
-      if (!node.parentNode || node.data !== text) return;
+    // pieces in one change.
+    function markNode(node, text, pieces) {
       var pieceNodes = document.createDocumentFragment(), at = 0;
       for (var p = 0; p < pieces.length; p++) {
         if (pieces[p][0] > at) pieceNodes.appendChild(document.createTextNode(text.substring(at, pieces[p][0])));
@@ -251,7 +257,6 @@
         mark.appendChild(document.createTextNode(text.substring(pieces[p][0], pieces[p][1])));
         pieceNodes.appendChild(mark);
         hits.push(mark);
-        made.push(String(pieces[p][2]));
         at = pieces[p][1];
       }
       if (at < text.length) pieceNodes.appendChild(document.createTextNode(text.substring(at)));
@@ -271,15 +276,42 @@
         if (performance.now() - start >= SLICE_MS) break;
       }
       if (node === null) {
-        var made = [];
-        for (var i = 0; i < found.length; i++) markNode(found[i][0], found[i][1], found[i][2], made);
+        // A node the page changed meanwhile is left as it is. The answer
+        // names the marks before they are made: it travels to the program
+        // while they are made, and no call of the program's can come
+        // between, since this task makes them all.
+        var made = [], marked = [];
+        for (var i = 0; i < found.length; i++) {
+          var held = found[i];
+          if (!held[0].parentNode || held[0].data !== held[1]) continue;
+          marked.push(held);
+          for (var p = 0; p < held[2].length; p++) made.push(String(held[2][p][2]));
+        }
         send('answer', requestId, key + '|' + JSON.stringify({f: fresh, n: names, m: made}));
+        for (var m = 0; m < marked.length; m++) markNode(marked[m][0], marked[m][1], marked[m][2]);
         return;
       }
       if (names.length) send('part', requestId, key + '|' + JSON.stringify({f: fresh, n: names}));
-      setTimeout(slice, 0);
+      nextTurn(slice);
     }
     slice();
+  }
+
+  // Runs `work` in a task of its own, the page's own tasks and its drawing
+  // having their turns before it. Not by setTimeout, which the engine holds
+  // back 4 ms each time past a few nested calls: a search of many slices
+  // would spend a third of its time waiting.
+  var turns = null, turnQueue = [];
+  function nextTurn(work) {
+    if (!turns) {
+      turns = new MessageChannel();
+      turns.port1.onmessage = function () {
+        var due = turnQueue.shift();
+        if (due) due();
+      };
+    }
+    turnQueue.push(work);
+    turns.port2.postMessage(0);
   }
 
   // Takes every keyword mark out of the document, its text staying.

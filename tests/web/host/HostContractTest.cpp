@@ -1147,6 +1147,58 @@ TEST_F(HostContract, FindWordsMarksInPiecesAndUnmarkRestoresTheText) {
   EXPECT_TRUE(WaitUntil([&] { return failed; }, Patience()));
 }
 
+// A page too long to search in one slice: the pieces of every slice come
+// in document order, the answer names every mark, and a call the program
+// makes the moment the answer arrives finds the marks all made.
+TEST_F(HostContract, ALongSearchTellsItsHitsInOrderAndItsMarksAreMadeWhenItAnswers) {
+  TRecordingListener listener;
+  std::unique_ptr<IBrowserHost> host;
+  const int top = ShowOnePage(host, listener, "Long", "short");
+  ASSERT_NE(top, 0);
+  constexpr int kParagraphs = 8000;
+  std::string body;
+  std::vector<std::string> expected;
+  for (int i = 0; i < kParagraphs; ++i) {
+    body += "<p>alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi rho sigma laser" +
+            std::to_string(i) + " tau</p>";
+    expected.push_back("laser" + std::to_string(i));
+  }
+  ASSERT_TRUE(CallAndWait(*host, top, "setbody", body, Patience()).Ok);
+
+  std::vector<std::string> found, marked, made, hitNames;
+  int pieces = 0;
+  bool ended = false, ok = false, hitsAnswered = false;
+  auto take = [&](const std::string& piece) {
+    std::vector<std::string> fresh, names;
+    ASSERT_TRUE(ParseFoundMarks(piece, fresh, names));
+    ++pieces;
+    found.insert(found.end(), fresh.begin(), fresh.end());
+    for (const std::string& name : names) marked.push_back(found.at(static_cast<size_t>(std::stoi(name))));
+  };
+  host->CallFrameInParts(
+      top, "findwords", R"({"t":["laser"],"c":0,"w":0})", [&](bool, const std::string& piece) { take(piece); },
+      [&](bool answered, const std::string& piece) {
+        ended = true;
+        ok = answered;
+        if (!answered) return;
+        host->CallFrame(top, "hits", [&](bool, const std::string& text) {
+          hitsAnswered = ParseHitNames(text, hitNames);
+        });
+        take(piece);
+        std::vector<std::string> fresh, names, marks;
+        ASSERT_TRUE(ParseFoundMarks(piece, fresh, names, &marks));
+        for (const std::string& name : marks) made.push_back(found.at(static_cast<size_t>(std::stoi(name))));
+      });
+  ASSERT_TRUE(WaitUntil([&] { return ended && hitsAnswered; }, Patience()));
+  EXPECT_TRUE(ok);
+  EXPECT_GT(pieces, 1) << "the search went in one piece";
+  EXPECT_EQ(marked, expected);
+  EXPECT_EQ(made, expected);
+  EXPECT_EQ(hitNames.size(), expected.size());
+  EXPECT_EQ(CallAndWait(*host, top, "markhit", std::to_string(kParagraphs - 1), Patience()).Text,
+            std::to_string(kParagraphs - 1));
+}
+
 // The body a payload makes holds every character of it as it was: quotes,
 // backslashes, a backtick and a template, line breaks and the two line
 // separators, characters beyond the basic plane.
