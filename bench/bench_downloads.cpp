@@ -10,7 +10,9 @@
 //   (staged, then moved into place), against curl fetching the same file
 //   into the same folder; the best of three rounds each, taking turns.
 //   Goal: ratio at least 0.8. "engine=" is a bare page of the engine
-//   downloading the same file: the engine's own rate.
+//   downloading the same file: the engine's own rate. "flushed=" is curl's
+//   rate counting the flush of its file to the disk, which the engine does
+//   (fdatasync) before it calls a download complete.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -26,6 +28,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "BenchSmoke.h"
 #include "BenchTiming.h"
@@ -136,7 +140,7 @@ int main(int argc, char** argv) {
     QFile::remove(file);
     return whole && seconds > 0 ? kLargeSize / 1048576.0 / seconds : 0.0;
   };
-  double bareRate = 0;
+  double bareRate = 0, curlFlushedRate = 0;
   {
     QTemporaryDir folder;
     TPageDownloads downloads(TPageDownloadPorts{[&list] { return &list; }, [](const std::string&) {}});
@@ -165,7 +169,18 @@ int main(int argc, char** argv) {
       const QString target = folder.filePath("curl.bin");
       start = std::chrono::steady_clock::now();
       const int rc = std::system(("curl -s -o '" + target.toStdString() + "' '" + large + "'").c_str());
-      curlRate = std::max(curlRate, rate(target, rc == 0 ? benchtiming::Seconds(start) : 0));
+      const double curlSeconds = benchtiming::Seconds(start);
+      // And once more counting the flush of curl's file to the disk, which
+      // the engine does before it calls a download complete.
+      bool flushed = false;
+      if (const int fd = ::open(target.toLocal8Bit().constData(), O_RDWR); fd >= 0) {
+        flushed = ::fdatasync(fd) == 0;
+        ::close(fd);
+      }
+      const double flushedSeconds = benchtiming::Seconds(start);
+      if (flushed && rc == 0 && QFileInfo(target).size() == kLargeSize)
+        curlFlushedRate = std::max(curlFlushedRate, kLargeSize / 1048576.0 / flushedSeconds);
+      curlRate = std::max(curlRate, rate(target, rc == 0 ? curlSeconds : 0));
     }
     engine->SetDownloadHandler(nullptr);
   }
@@ -174,7 +189,7 @@ int main(int argc, char** argv) {
   std::printf("BENCH download_gui_stall ours=%lld peer=%lld ratio=%.2f files=%d/%d\n", static_cast<long long>(ours),
               static_cast<long long>(peerStall), peerStall > 0 ? double(ours) / double(peerStall) : 0.0, oursSaved,
               peerSaved);
-  std::printf("BENCH download_rate ours=%.1f peer=%.1f ratio=%.2f engine=%.1f\n", oursRate, curlRate,
-              curlRate > 0 ? oursRate / curlRate : 0.0, bareRate);
+  std::printf("BENCH download_rate ours=%.1f peer=%.1f ratio=%.2f engine=%.1f flushed=%.1f\n", oursRate, curlRate,
+              curlRate > 0 ? oursRate / curlRate : 0.0, bareRate, curlFlushedRate);
   return oursSaved == kFiles && peerSaved == kFiles && oursRate > 0 && curlRate > 0 ? 0 : 2;
 }
