@@ -8,21 +8,28 @@
 //   most 16 ms.
 //   BENCH download_rate: MB/s of one 200 MB download through the program
 //   (staged, then moved into place), against curl fetching the same file
-//   into the same folder. Goal: ratio at least 0.8. "engine=" is a bare
-//   page of the engine downloading the same file: the engine's own rate.
+//   into the same folder; the best of three rounds each, taking turns.
+//   Goal: ratio at least 0.8. "engine=" is a bare page of the engine
+//   downloading the same file: the engine's own rate. "flushed=" is curl's
+//   rate counting the flush of its file to the disk, which the engine does
+//   (fdatasync) before it calls a download complete.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "BenchSmoke.h"
 #include "BenchTiming.h"
@@ -78,9 +85,9 @@ int main(int argc, char** argv) {
   qint64 ours = 0, peerStall = 0;
   int oursSaved = 0, peerSaved = 0;
   double oursRate = 0, curlRate = 0;
+  TDownloadStatusForm window(&list);
   {
     QTemporaryDir folder;
-    TDownloadStatusForm window(&list);
     TPageDownloads downloads(TPageDownloadPorts{[&list] { return &list; }, [](const std::string&) {}});
     int next = 0;
     engine->SetDownloadHandler([&](const std::shared_ptr<IDownload>& download) {
@@ -95,62 +102,94 @@ int main(int argc, char** argv) {
     ours = watch.Longest;
     oursSaved = Files(folder.path());
 
-    // One large file, timed from the request to the file in place.
-    const std::string large = peer.URL("/data?size=" + std::to_string(kLargeSize));
-    next = 0;
-    engine->SetDownloadHandler([&](const std::shared_ptr<IDownload>& download) {
-      downloads.Run(download, folder.filePath("large.bin").toStdString(), TPageSaveFormat::HtmlOnly);
-      ++next;
-    });
-    const auto start = std::chrono::steady_clock::now();
-    host->Navigate(TNavigateRequest{large, {}, {}});
-    benchtiming::PumpUntil([&] { return next == 1 && downloads.Running() == 0 && list.Count() == 0; }, 300);
-    const double seconds = benchtiming::Seconds(start);
-    if (QFileInfo(folder.filePath("large.bin")).size() == kLargeSize) oursRate = kLargeSize / 1048576.0 / seconds;
     engine->SetDownloadHandler(nullptr);
     host.reset();
-
-    // curl: the same file into the same folder.
-    const std::string target = folder.filePath("curl.bin").toStdString();
-    const auto curlStart = std::chrono::steady_clock::now();
-    const int rc = std::system(("curl -s -o '" + target + "' '" + large + "'").c_str());
-    const double curlSeconds = benchtiming::Seconds(curlStart);
-    if (rc == 0 && QFileInfo(QString::fromStdString(target)).size() == kLargeSize)
-      curlRate = kLargeSize / 1048576.0 / curlSeconds;
   }
-  engine.reset();
 
-  // The peer: a bare page of the engine whose handler accepts every file;
-  // then the large file the same way (the engine's own rate, for the record).
-  double bareRate = 0;
+  // The peer: a bare page of the engine whose handler accepts every file.
+  QTemporaryDir bareFolder;
+  QWebEngineProfile profile;
+  int bareNext = 0, bareFinished = 0;
+  QObject::connect(&profile, &QWebEngineProfile::downloadRequested, [&](QWebEngineDownloadRequest* request) {
+    request->setDownloadDirectory(bareFolder.path());
+    request->setDownloadFileName(QString("file%1.bin").arg(bareNext++));
+    QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, [&bareFinished] { ++bareFinished; });
+    request->accept();
+  });
+  QWebEnginePage page(&profile);
   {
-    QTemporaryDir folder;
-    QWebEngineProfile profile;
-    int next = 0, finished = 0;
-    QObject::connect(&profile, &QWebEngineProfile::downloadRequested, [&](QWebEngineDownloadRequest* request) {
-      request->setDownloadDirectory(folder.path());
-      request->setDownloadFileName(QString("file%1.bin").arg(next++));
-      QObject::connect(request, &QWebEngineDownloadRequest::isFinishedChanged, [&finished] { ++finished; });
-      request->accept();
-    });
-    QWebEnginePage page(&profile);
     benchtiming::TStallWatch watch;
     watch.Start();
     page.load(QUrl(QString::fromStdString(StarterPage(peer, "peer"))));
-    benchtiming::PumpUntil([&] { return finished == kFiles; }, 120);
+    benchtiming::PumpUntil([&] { return bareFinished == kFiles; }, 120);
     watch.Stop();
     peerStall = watch.Longest;
-    peerSaved = Files(folder.path());
-    const auto start = std::chrono::steady_clock::now();
-    page.load(QUrl(QString::fromStdString(peer.URL("/data?size=" + std::to_string(kLargeSize)))));
-    benchtiming::PumpUntil([&] { return finished == kFiles + 1; }, 300);
-    if (finished == kFiles + 1) bareRate = kLargeSize / 1048576.0 / benchtiming::Seconds(start);
+    peerSaved = Files(bareFolder.path());
   }
+
+  // One large file, timed from the request to the file in place: through
+  // the program (staged, then moved), through a bare page of the engine and
+  // with curl, the pages fresh (nothing to unload first), the files on the
+  // same disk. They take turns and each keeps its best round: the machine
+  // is shared, and a burst of other work (or the disk writing back the
+  // previous round's file) should not decide the figure. Each file goes
+  // after its round.
+  const std::string large = peer.URL("/data?size=" + std::to_string(kLargeSize));
+  auto rate = [](const QString& file, double seconds) {
+    const bool whole = QFileInfo(file).size() == kLargeSize;
+    QFile::remove(file);
+    return whole && seconds > 0 ? kLargeSize / 1048576.0 / seconds : 0.0;
+  };
+  double bareRate = 0, curlFlushedRate = 0;
+  {
+    QTemporaryDir folder;
+    TPageDownloads downloads(TPageDownloadPorts{[&list] { return &list; }, [](const std::string&) {}});
+    int requested = 0;
+    engine->SetDownloadHandler([&](const std::shared_ptr<IDownload>& download) {
+      downloads.Run(download, folder.filePath("large.bin").toStdString(), TPageSaveFormat::HtmlOnly);
+      ++requested;
+    });
+    auto host = engine->CreateHost(nullptr, nullptr, TDisplayMode::Tab);
+    QWebEnginePage largePage(&profile);
+    for (int round = 0; round < benchsmoke::Rounds(3); ++round) {
+      // Ours.
+      requested = 0;
+      auto start = std::chrono::steady_clock::now();
+      host->Navigate(TNavigateRequest{large, {}, {}});
+      benchtiming::PumpUntil([&] { return requested == 1 && downloads.Running() == 0 && list.Count() == 0; }, 300);
+      oursRate = std::max(oursRate, rate(folder.filePath("large.bin"), benchtiming::Seconds(start)));
+      // The bare engine.
+      const int before = bareFinished;
+      start = std::chrono::steady_clock::now();
+      largePage.load(QUrl(QString::fromStdString(large)));
+      benchtiming::PumpUntil([&] { return bareFinished == before + 1; }, 300);
+      const QString bareFile = bareFolder.filePath(QString("file%1.bin").arg(bareNext - 1));
+      bareRate = std::max(bareRate, rate(bareFile, bareFinished == before + 1 ? benchtiming::Seconds(start) : 0));
+      // curl.
+      const QString target = folder.filePath("curl.bin");
+      start = std::chrono::steady_clock::now();
+      const int rc = std::system(("curl -s -o '" + target.toStdString() + "' '" + large + "'").c_str());
+      const double curlSeconds = benchtiming::Seconds(start);
+      // And once more counting the flush of curl's file to the disk, which
+      // the engine does before it calls a download complete.
+      bool flushed = false;
+      if (const int fd = ::open(target.toLocal8Bit().constData(), O_RDWR); fd >= 0) {
+        flushed = ::fdatasync(fd) == 0;
+        ::close(fd);
+      }
+      const double flushedSeconds = benchtiming::Seconds(start);
+      if (flushed && rc == 0 && QFileInfo(target).size() == kLargeSize)
+        curlFlushedRate = std::max(curlFlushedRate, kLargeSize / 1048576.0 / flushedSeconds);
+      curlRate = std::max(curlRate, rate(target, rc == 0 ? curlSeconds : 0));
+    }
+    engine->SetDownloadHandler(nullptr);
+  }
+  engine.reset();
   SetMainHub(nullptr);
   std::printf("BENCH download_gui_stall ours=%lld peer=%lld ratio=%.2f files=%d/%d\n", static_cast<long long>(ours),
               static_cast<long long>(peerStall), peerStall > 0 ? double(ours) / double(peerStall) : 0.0, oursSaved,
               peerSaved);
-  std::printf("BENCH download_rate ours=%.1f peer=%.1f ratio=%.2f engine=%.1f\n", oursRate, curlRate,
-              curlRate > 0 ? oursRate / curlRate : 0.0, bareRate);
+  std::printf("BENCH download_rate ours=%.1f peer=%.1f ratio=%.2f engine=%.1f flushed=%.1f\n", oursRate, curlRate,
+              curlRate > 0 ? oursRate / curlRate : 0.0, bareRate, curlFlushedRate);
   return oursSaved == kFiles && peerSaved == kFiles && oursRate > 0 && curlRate > 0 ? 0 : 2;
 }

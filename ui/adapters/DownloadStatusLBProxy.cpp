@@ -95,6 +95,10 @@ void PaintTransferRow(QPainter& painter, const QRect& rect, const TDownloadStatu
 
 TDownloadStatusLBProxy::TDownloadStatusLBProxy(TDownloadStatus* transfers, QListWidget* list)
     : fTransfers(transfers), fList(list), fHint(std::make_unique<QLabel>()) {
+  // The rows' pictures are read now, with the window: read in the first
+  // transfer's paint they would stall it (the first picture file a process
+  // reads loads the image readers, some 10 ms).
+  ProjectImages();
   fHint->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
   fHint->setStyleSheet("background-color: #FFFFC0;");
   fHint->setWordWrap(true);

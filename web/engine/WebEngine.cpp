@@ -25,7 +25,12 @@
 
 namespace {
 
-constexpr int kHttpCacheBytes = 256 << 20;
+// The engine writes every response into its cache until the entry passes
+// an eighth of the cache, and only then drops it: a large download writes
+// its start twice, and waits for the cache's writes (at 256 MB that was 32
+// MB, about a fifth of a 200 MB download's time). At 64 MB the cache still
+// keeps a page's parts of up to 8 MB and wastes little on a file.
+constexpr int kHttpCacheBytes = 64 << 20;
 
 // 128 random bits as hex: the report token of this process.
 std::string RandomToken() {
@@ -94,9 +99,8 @@ TWebEngine::TWebEngine() : fToken(RandomToken()) {
   const std::string storage = JoinPath(DataDir(), "webengine");
   fProfile->setPersistentStoragePath(QString::fromStdString(storage));
   fProfile->setCachePath(QString::fromStdString(JoinPath(storage, "cache")));
-  // A bounded cache: the engine stores no response above an eighth of it,
-  // so a large download is written once, to its file, and not a second
-  // time into the cache.
+  // A bounded cache: what a large download writes into it before the
+  // engine gives up on the entry is at most an eighth of it.
   fProfile->setHttpCacheMaximumSize(kHttpCacheBytes);
   fProfile->setHttpUserAgent(QString::fromStdString(UrlSessionUserAgent()));
 
