@@ -50,5 +50,29 @@ run_sanitized() {
   return $status
 }
 
+# The tests run here, as a CTest exclusion for the test command's last
+# phase: a window test or the walk runs once per CI run, under the
+# sanitizers, not a second time in the optimised build. Whole suites where
+# every test of a suite ran here, single names otherwise.
+record_sanitized() {
+  ctest --test-dir build-fuzz --show-only=json-v1 >build-fuzz/all-tests.json
+  ctest --test-dir build-fuzz --show-only=json-v1 -LE long -R "$TESTS" -E "$(not_built)" | python3 -c '
+import collections, json, re, sys
+def names(listing):
+    return [test["name"] for test in listing["tests"]]
+def suite(name):
+    return name.split(".")[0] if "." in name else None
+ran = names(json.load(sys.stdin))
+every = collections.Counter(suite(name) for name in names(json.load(open(sys.argv[1]))))
+here = collections.Counter(suite(name) for name in ran)
+whole = sorted(s for s, count in here.items() if s and every[s] == count)
+single = sorted(name for name in ran if suite(name) not in whole)
+parts = [re.escape(s) + r"\." for s in whole] + [re.escape(name) + "$" for name in single]
+print("^(" + "|".join(parts) + ")" if parts else "^$")
+' build-fuzz/all-tests.json >build-fuzz/sanitized-tests.regex
+}
+
+rm -f build-fuzz/sanitized-tests.regex
 phase sanitize-build build_sanitized || exit 1
+record_sanitized
 phase sanitize-run run_sanitized

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a short bounded run
 # of every fuzz target, every benchmark once in smoke mode, the window tests
-# and the user walk under the sanitizers in the fuzz tree, then the unit and
-# process tests through CTest (last, so its summary closes the output). Tests
+# and the user walk under the sanitizers in the fuzz tree, then the other
+# unit and process tests through CTest (last, so its summary closes the
+# output). Tests
 # labelled "long" are left to scripts/test-long.sh. Each phase prints its
 # seconds, and the run its total.
 set -uo pipefail
@@ -18,7 +19,11 @@ phase bench-build scripts/build.sh benchmarks || status=1
 phase bench-smoke scripts/bench-smoke.sh || status=1
 phase sanitize scripts/sanitize.sh || status=1
 # Most tests wait on processes, sockets and timers more than they compute, so
-# four run per core.
-phase ctest ctest --test-dir build --output-on-failure -j"$(($(nproc) * 4))" --timeout 300 -LE long || status=1
+# four run per core. The window tests and the walk the sanitizer phase ran
+# (build-fuzz/sanitized-tests.regex) are not run a second time.
+sanitized='^$'
+[ -s build-fuzz/sanitized-tests.regex ] && sanitized=$(cat build-fuzz/sanitized-tests.regex)
+phase ctest ctest --test-dir build --output-on-failure -j"$(($(nproc) * 4))" --timeout 300 -LE long \
+  -E "$sanitized" || status=1
 echo "phase total: $SECONDS s wall"
 exit $status

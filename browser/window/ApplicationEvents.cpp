@@ -92,9 +92,25 @@ void ReportUnhandledException(const std::string& message) {
   DoError(kUnhandledExceptionError, 0, fmt::sprintf(kUnhandledExceptionText, message));
 }
 
+namespace {
+
+// The receiver's class name for the stall watchdog. Qt Quick hands events
+// to items of its own whose type information the undefined-behaviour
+// sanitizer cannot follow (it reports their virtual call as one on an
+// invalid object although Qt itself has just called into them), so its
+// type check leaves this one call alone.
+#if defined(__clang__)
+__attribute__((no_sanitize("vptr")))
+#endif
+const char* ReceiverClassName(const QObject* receiver) {
+  return receiver->metaObject()->className();
+}
+
+}  // namespace
+
 bool TGuardedApplication::notify(QObject* receiver, QEvent* event) {
   // What the stall watchdog names, when it watches (the switch "l").
-  const TStallMark mark("event", StallMarksWatched() && receiver ? receiver->metaObject()->className() : nullptr,
+  const TStallMark mark("event", StallMarksWatched() && receiver ? ReceiverClassName(receiver) : nullptr,
                         event->type());
   try {
     return QApplication::notify(receiver, event);
