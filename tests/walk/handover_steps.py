@@ -3,7 +3,10 @@ Roamrecorder copies the bookmark of step c to another project through the
 program's copy/move dialog; the page saved as a project resource opens from
 the Project Manager in a tab of the main window. A part of the Walk class
 (user_walk.py): it uses the walk's display, trace log, cvclient and shots."""
+import re
+
 import pictures
+from download_steps import CHANNEL_RESOURCES
 from xsession import WalkFailure, wait_for
 
 ROAMRECORDER = "^Project Roamrecorder$"
@@ -130,6 +133,13 @@ class HandOverSteps:
         self.drawn_window(dialog, "the category typed", "resource-dialog-filled")
         self.x.key("Return")
         self.x.wait_no_window(RESOURCE_DIALOG, 60)
+        # The page goes up in the background: once the server holds it, the
+        # manager's list has its row from the start (a row arriving later
+        # would move the rows under the user's double click).
+        project = int(re.findall(r"SetProject\(aProjectId=(\d+)\)", self.log())[-1])
+        script = self.logged_on_script(project, [f"ResourceEnum 7 {project} 0 0 0 0", f"wait {CHANNEL_RESOURCES}",
+                                                 f"wait {CHANNEL_RESOURCES}"])
+        self.server_lines(f"the page {title!r} at the server", script, rf"RECORD resource [^\n]*{re.escape(title)}")
 
         self.x.wait_active(self.main)
         self.x.key("ctrl+o")
@@ -148,11 +158,16 @@ class HandOverSteps:
         self.x.type(title[:6])
         marked = []
 
+        seen = []
+
         def resource_marked():
+            # The same row marked in two looks running: the list has settled.
             image = self.x.grab(window)
             rows = pictures.colour_rows(image.crop(box), pictures.HIGHLIGHT, 80)
-            if rows and rows[0][1] > first_bottom:
-                marked[:] = [image, rows[0]]
+            row = rows[0] if rows and rows[0][1] > first_bottom else None
+            if row and seen == [row]:
+                marked[:] = [image, row]
+            seen[:] = [row] if row else []
             return bool(marked)
         wait_for(f"the row of {title!r} marked", resource_marked, 30, 0.3)
         image, (_, top, _, bottom) = marked
