@@ -252,8 +252,8 @@ void TEditForm::BuildMainMenu() {
   listItem("1, 2, 3", "Set the current list character to numbers", 3);
   listItem("A, B, C", "Set the current list character to capital letters", 5);
   listItem("a, b, c", "Set the current list character to small letters", 4);
-  listItem("I, II, III, IV", "Set the current list character to capital roman letters", 6);
-  listItem("i, ii, iii, iv", "Set the current list character to small roman letters", 7);
+  listItem("I, II, III, IV", "Set the current list character to capital roman letters", 7);
+  listItem("i, ii, iii, iv", "Set the current list character to small roman letters", 6);
   listItem("Bullets", "Set the current list character to bullets", 8);
   format->addSeparator();
   AddItem(format, "&Paragraph...", "Review and edit the alignment and spacing of selected characters",

@@ -4,6 +4,10 @@
 // the frame's field list, the stand-in window and printed PDFs.
 #include <gtest/gtest.h>
 
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
+
 #include <QClipboard>
 #include <QColorDialog>
 #include <algorithm>
@@ -350,11 +354,22 @@ TEST_F(EditFormCommands, ListCharactersLevelsHeaderAndFooter) {
   struct TCase {
     const char* Caption;
     int Format;
-  } numbered[] = {{"1, 2, 3", 3}, {"a, b, c", 4}, {"A, B, C", 5}, {"I, II, III, IV", 6}, {"i, ii, iii, iv", 7}};
+    const char* Shown;  // the first item's number as the page shows it
+  } numbered[] = {{"1, 2, 3", 3, "1."},
+                  {"a, b, c", 4, "a."},
+                  {"A, B, C", 5, "A."},
+                  {"I, II, III, IV", 7, "I."},
+                  {"i, ii, iii, iv", 6, "i."}};
+  const auto shownNumber = [&host] {
+    for (QTextBlock block = host.TX().Document().Body()->begin(); block.isValid(); block = block.next())
+      if (QTextList* list = block.textList()) return list->itemText(block).toStdString();
+    return std::string();
+  };
   for (const TCase& c : numbered) {
     ASSERT_TRUE(ClickMenuPath(*host.Frame, {"&Format", "&Bullets and Numbering", c.Caption})) << c.Caption;
     EXPECT_EQ(host.TX().ListType(), kWpListNumbered) << c.Caption;
     EXPECT_EQ(host.TX().NumberingAttribute(1), c.Format) << c.Caption;
+    EXPECT_EQ(shownNumber(), c.Shown) << c.Caption;
   }
   const int level = host.TX().NumberingAttribute(3);
   const int textPos = host.TX().NumberingAttribute(9), indent = host.TX().NumberingAttribute(4);
