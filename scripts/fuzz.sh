@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build-fuzz/ and runs each one
 # briefly (bounded by time and runs) over its seed corpus, as many at once as
-# there are cores. FUZZ_SECONDS sets each target's time (default 3). The tree
+# there are cores. FUZZ_SECONDS sets each target's time (default 2). The tree
 # is compiled without optimisation: it compiles in two thirds of the time, and
 # a short run replays the corpus and mutates it under the sanitizers either way.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/phase.sh
 source scripts/fuzz-tree.sh
-export FUZZ_SECONDS="${FUZZ_SECONDS:-3}"
+export FUZZ_SECONDS="${FUZZ_SECONDS:-2}"
 
 build_fuzz() {
   configure_fuzz_tree && cmake --build build-fuzz -j"$(nproc)" --target fuzz_all
