@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "EngineBench.h"
 #include "BenchSmoke.h"
 #include "BenchTiming.h"
 #include "browser/services/PageDownloads.h"
@@ -69,9 +70,7 @@ int Files(const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-  IBrowserEngine::RegisterSchemes();
+  PrepareEngineBench();
   QApplication app(argc, argv);
   testsupport::THttpPeer peer;
   if (!peer.Started()) return 1;

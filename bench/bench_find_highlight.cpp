@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "EngineBench.h"
 #include "BenchTiming.h"
 #include "analysis/KeywordTabs.h"
 #include "tests/web/tab/QuietViewerPort.h"
@@ -47,9 +48,7 @@ std::string LargePage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-  IBrowserEngine::RegisterSchemes();
+  PrepareEngineBench();
   QApplication app(argc, argv);
   const std::string html = LargePage();
   QTemporaryDir dir;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "EngineBench.h"
 #include "BenchTiming.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "core/HookIds.h"
@@ -39,9 +40,7 @@ double LongestGap(const std::function<void(bool& done)>& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-  IBrowserEngine::RegisterSchemes();
+  PrepareEngineBench();
   QApplication app(argc, argv);
   const size_t bodyBytes = benchsmoke::Pick<size_t>(5u << 20, 256u << 10);
   std::string html = "<html><body>";

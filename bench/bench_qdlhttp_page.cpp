@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "EngineBench.h"
 #include "BenchTiming.h"
 #include "analysis/EncryptedPage.h"
 #include "analysis/ODecryptProtocol.h"
@@ -66,9 +67,7 @@ double LoadSeconds(IBrowserHost& host, TLoadListener& listener, const std::strin
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-  IBrowserEngine::RegisterSchemes();
+  PrepareEngineBench();
   QApplication app(argc, argv);
   const std::string site = testsupport::NewTempFolder("bench-qdlhttp");
   const std::string source = LargePage();

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "EngineBench.h"
 #include "BenchTiming.h"
 #include "browser/viewer/FHtmlViewer.h"
 #include "core/HookIds.h"
@@ -55,8 +56,7 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-  IBrowserEngine::RegisterSchemes();
+  PrepareEngineBench(false);
   QApplication app(argc, argv);
   QTemporaryDir dir;
   QFile page(dir.filePath("page.html"));
