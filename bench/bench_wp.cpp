@@ -9,10 +9,14 @@
 //                           peer = s of QTextDocument::print on the same
 //                           printer; goal ratio <= 1.5.
 //   BENCH wp_keystroke_200p ours = p95 ms of a character typed on page 150
-//                           at 100 % page layout, laid out again and painted;
+//                           at 100 % page layout: from the key press to the
+//                           key handled, the body laid out to its end (its
+//                           page count asked for) and the widget painted;
 //                           goal <= 16; stall= the GUI thread's longest
-//                           stall over the keys, goal <= 16; page5= and
-//                           page5_stall= the same for keys on page 5.
+//                           stall from the first key until the layout has
+//                           also made the walk it leaves for a pause in
+//                           typing, goal <= 16; page5= and page5_stall= the
+//                           same for keys on page 5.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
@@ -250,6 +254,8 @@ int main(int argc, char **argv) {
       times.push_back(benchtiming::Seconds(start) * 1000);
       QCoreApplication::processEvents();  // what the key left for the loop, in the stall
     }
+    // The walk the layout makes once typing pauses, in the stall too.
+    while (control.Document().BodyLayoutUnsettled()) QTest::qWait(5);
     watch.Stop();
     if (parts)
       std::printf("parts: page=%d key=%.2f layout=%.2f paint=%.2f\n", typingPage,

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  qt6-base-dev libfmt-dev libjpeg62-turbo-dev libsodium-dev libssl-dev libcurl4-openssl-dev
+  qt6-base-dev qt6-base-private-dev libfmt-dev libjpeg62-turbo-dev libsodium-dev libssl-dev libcurl4-openssl-dev
   googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev lld
   zlib1g-dev libsqlite3-dev xvfb xauth python3 python3-aiosmtpd netbase tzdata rsync
   xdotool openbox x11-utils python3-pil openssl

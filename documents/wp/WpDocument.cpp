@@ -7,6 +7,7 @@
 #include <QTextFrame>
 #include <QTextFrameFormat>
 
+#include "documents/wp/WpBodyLayout.h"
 #include "documents/wp/WpUnits.h"
 
 namespace {
@@ -55,6 +56,7 @@ TWpDocument::TWpDocument(QObject* parent)
   for (QTextDocument* document : {static_cast<QTextDocument*>(body_), static_cast<QTextDocument*>(header_),
                                   static_cast<QTextDocument*>(footer_)})
     document->setDocumentMargin(0);
+  body_->setDocumentLayout(new TWpBodyLayout(body_));
   ApplyLayout();
   WatchBodyLayout();
 }
@@ -82,6 +84,7 @@ void TWpDocument::InstallBodyLayout() {
     const QSignalBlocker quiet(body_);
     body_->setDocumentLayout(nullptr);
     ApplyPage(body_, true);  // no layout yet: nothing is laid out for it
+    body_->setDocumentLayout(new TWpBodyLayout(body_));
     // The new layout lays out its first step at once, on the screen's
     // device; once on ours, the same font starts it again from the top.
     body_->documentLayout()->setPaintDevice(LayoutDevice());
@@ -204,6 +207,11 @@ int TWpDocument::PageCount() const {
   int count = body_->pageCount();
   layoutRunning_ = false;  // the count lays the body out to its end
   return count < 1 ? 1 : count;
+}
+
+bool TWpDocument::BodyLayoutUnsettled() const {
+  auto* layout = qobject_cast<TWpBodyLayout*>(body_->documentLayout());
+  return layout && layout->Unsettled();
 }
 
 int TWpDocument::LaidOutPageCount() const {

@@ -56,6 +56,9 @@ class TWpDocument : public QObject {
   // The pages laid out so far (all of them once the layout has ended),
   // without laying out more: what the screen shows meanwhile.
   int LaidOutPageCount() const;
+  // Typing has left the body's layout to be walked to its end once typing
+  // pauses (see TWpBodyLayout); its pages are where they belong meanwhile.
+  bool BodyLayoutUnsettled() const;
   // The body has been laid out down to y (layout pixels) at least.
   void NoteLaidOutTo(qreal y) { laidOutHeight_ = qMax(laidOutHeight_, y); }
 

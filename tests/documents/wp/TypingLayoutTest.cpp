@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <vector>
 
@@ -58,11 +60,61 @@ std::vector<TBlockPlace> TypedBlockPlaces(QTextDocument& body) {
   return places;
 }
 
+// The caret into the text near the top of a page, as a click there puts it.
+void ClickOnPage(TTXTextControl& control, int page) {
+  QTextDocument& body = *control.Document().Body();
+  const qreal y = (page - 1) * control.Document().PageHeightPx() + 200;
+  control.SetSelStart(body.documentLayout()->hitTest(QPointF(200, y), Qt::FuzzyHit));
+}
+
+// What a click finds near the top of every page, and how each page is drawn.
+std::vector<int> PageHits(TTXTextControl& control) {
+  std::vector<int> hits;
+  QTextDocument& body = *control.Document().Body();
+  for (int page = 1; page <= control.CurrentPages(); ++page)
+    for (qreal down : {150.0, 600.0})
+      hits.push_back(body.documentLayout()->hitTest(
+          QPointF(300, (page - 1) * control.Document().PageHeightPx() + down), Qt::FuzzyHit));
+  return hits;
+}
+
+std::vector<QImage> DrawnPages(TTXTextControl& control) {
+  std::vector<QImage> pages;
+  for (int page = 1; page <= control.CurrentPages(); ++page)
+    pages.push_back(DrawnInTwips([&](QPainter& painter) { control.PrintPage(page, painter); }, 40));
+  return pages;
+}
+
 std::string DescribeTypedPlace(const TBlockPlace& place) {
   std::string text = "block " + std::to_string(place.Number) + " at y " + std::to_string(place.Rect.top()) + " height " +
                      std::to_string(place.Rect.height()) + ", lines at";
   for (qreal top : place.LineTops) text += " " + std::to_string(top);
   return text;
+}
+
+// The body drawn through strips of the view and hit along it, over its
+// first pages: every height a clip's edge or a click may fall at.
+std::vector<QImage> DrawnStrips(QTextDocument& body, qreal to) {
+  std::vector<QImage> strips;
+  constexpr qreal kStrip = 40, kStep = 13;
+  for (qreal top = 0; top < to; top += kStep) {
+    QImage strip(static_cast<int>(body.pageSize().width()), static_cast<int>(kStrip), QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    QPainter painter(&strip);
+    painter.translate(0, -top);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, top, body.pageSize().width(), kStrip);
+    body.documentLayout()->draw(&painter, context);
+    painter.end();
+    strips.push_back(strip);
+  }
+  return strips;
+}
+
+std::vector<int> HitsDown(QTextDocument& body, qreal to) {
+  std::vector<int> hits;
+  for (qreal y = 0; y < to; y += 5) hits.push_back(body.documentLayout()->hitTest(QPointF(150, y), Qt::FuzzyHit));
+  return hits;
 }
 
 }  // namespace
@@ -84,6 +136,47 @@ TEST(WpTypingLayout, PagesAfterTheCaretLieWhereAFreshLayoutPutsThem) {
        [](TTXTextControl& c) {
          for (int i = 0; i < 60; ++i) Press(c, Qt::Key_Delete);
        }},
+      // Letters within a line leave the walk to the end for later: what
+      // comes next must start from where the layout is still right.
+      {"letters, then Enter in the same paragraph",
+       [](TTXTextControl& c) {
+         Type(c, QStringLiteral("abc"));
+         Press(c, Qt::Key_Return);
+       }},
+      {"a few letters deleted", [](TTXTextControl& c) {
+         for (int i = 0; i < 3; ++i) Press(c, Qt::Key_Delete);
+       }},
+      {"letters, then Backspace and letters",
+       [](TTXTextControl& c) {
+         Type(c, QStringLiteral("abcdef"));
+         for (int i = 0; i < 8; ++i) Press(c, Qt::Key_Backspace);
+         Type(c, QStringLiteral("xy"));
+       }},
+      {"letters, then Enter pages further down",
+       [](TTXTextControl& c) {
+         Type(c, QStringLiteral("abc"));
+         ClickOnPage(c, 12);
+         Press(c, Qt::Key_Return);
+       }},
+      {"letters, then letters in the next paragraph",
+       [](TTXTextControl& c) {
+         Type(c, QStringLiteral("abc"));
+         Press(c, Qt::Key_Down, Qt::ControlModifier);
+         Type(c, QStringLiteral("de"));
+       }},
+      {"letters, then Enter pages further up",
+       [](TTXTextControl& c) {
+         Type(c, QStringLiteral("abc"));
+         ClickOnPage(c, 2);
+         Press(c, Qt::Key_Return);
+       }},
+      {"letters, a pause, then Enter pages further down",
+       [](TTXTextControl& c) {
+         Type(c, QStringLiteral("abc"));
+         EXPECT_TRUE(QTest::qWaitFor([&] { return !c.Document().BodyLayoutUnsettled(); }));
+         ClickOnPage(c, 12);
+         Press(c, Qt::Key_Return);
+       }},
   };
   QTemporaryDir dir;
   for (const Case& c : cases) {
@@ -101,6 +194,8 @@ TEST(WpTypingLayout, PagesAfterTheCaretLieWhereAFreshLayoutPutsThem) {
     ASSERT_NE(before, body.toPlainText()) << "the keys reached the text";
     const int pagesAfterTyping = control->CurrentPages();
     const std::vector<TBlockPlace> typed = TypedBlockPlaces(body);
+    const std::vector<QImage> typedPages = DrawnPages(*control);
+    const std::vector<int> typedHits = PageHits(*control);
 
     // The same text laid out again from its start.
     body.markContentsDirty(0, body.characterCount());
@@ -112,5 +207,57 @@ TEST(WpTypingLayout, PagesAfterTheCaretLieWhereAFreshLayoutPutsThem) {
         ADD_FAILURE() << "after typing: " << DescribeTypedPlace(typed[i]) << "\nlaid out afresh: " << DescribeTypedPlace(fresh[i]);
         break;
       }
+    EXPECT_EQ(typedHits, PageHits(*control));
+    const std::vector<QImage> freshPages = DrawnPages(*control);
+    ASSERT_EQ(typedPages.size(), freshPages.size());
+    for (size_t i = 0; i < typedPages.size(); ++i) EXPECT_TRUE(typedPages[i] == freshPages[i]) << "page " << i + 1 << " is drawn otherwise";
+  }
+}
+
+// While the layout still owes the walk after typed letters, a page of many
+// short paragraphs is drawn and hit as after a fresh layout: the blocks next
+// to the layout's checkpoints, which lag by the letters typed, included.
+TEST(WpTypingLayout, ShortParagraphsShowAsLaidOutAfreshWhileTheWalkIsPending) {
+  struct Case {
+    const char* what;
+    std::function<void(TTXTextControl&)> type;
+  } cases[] = {
+      {"letters typed", [](TTXTextControl& c) { Type(c, QStringLiteral("abcdefgh")); }},
+      {"letters deleted",
+       [](TTXTextControl& c) {
+         for (int i = 0; i < 8; ++i) Press(c, Qt::Key_Delete);
+       }},
+  };
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("short.rtf"));
+  {
+    TTXTextControl writer;
+    QString text;
+    for (int p = 0; p < 1500; ++p) text += (p % 50 == 7 ? QStringLiteral("a longer line %1 to type in\n") : QStringLiteral("%1\n")).arg(p);
+    writer.SetSelText(text);
+    ASSERT_TRUE(writer.Save(path, 0, kWpFormatRtf));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto control = ShownControl();
+    ASSERT_TRUE(control->Load(path, 0, kWpFormatRtf));
+    QTextDocument& body = *control->Document().Body();
+    ASSERT_GE(control->CurrentPages(), 10);
+    control->SetSelStart(body.find(QStringLiteral("a longer line 57")).selectionStart() + 5);
+    c.type(*control);
+    ASSERT_TRUE(control->Document().BodyLayoutUnsettled()) << "the keys left the walk for later";
+    const qreal to = 8 * control->Document().PageHeightPx();
+    const std::vector<QImage> typedStrips = DrawnStrips(body, to);
+    const std::vector<int> typedHits = HitsDown(body, to);
+
+    body.markContentsDirty(0, body.characterCount());
+    const std::vector<QImage> freshStrips = DrawnStrips(body, to);
+    ASSERT_EQ(typedStrips.size(), freshStrips.size());
+    for (size_t i = 0; i < typedStrips.size(); ++i)
+      if (!(typedStrips[i] == freshStrips[i])) {
+        ADD_FAILURE() << "the strip " << i * 13 << " px down is drawn otherwise";
+        break;
+      }
+    EXPECT_EQ(typedHits, HitsDown(body, to));
   }
 }
