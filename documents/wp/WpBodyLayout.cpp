@@ -22,6 +22,7 @@ struct TLinePlace {
 
 TWpBodyLayout::TWpBodyLayout(QTextDocument* document) : QTextDocumentLayout(document) {
   blockCount_ = document->blockCount();
+  rootFormat_ = document->rootFrame()->frameFormat();
   settle_.setSingleShot(true);
   settle_.setInterval(kSettleMs);
   connect(&settle_, &QTimer::timeout, this, &TWpBodyLayout::Settle);
@@ -119,7 +120,18 @@ void TWpBodyLayout::draw(QPainter* painter, const PaintContext& context) {
 void TWpBodyLayout::documentChanged(int from, int oldLength, int length) {
   const int blocks = blockCount_;
   blockCount_ = document()->blockCount();
-  if (blocks == blockCount_ && RelayParagraph(from, oldLength, length)) return;
+  // The page margins are the root frame's: a change of them spans the whole
+  // text, which in a document of one paragraph lies within it.
+  const QTextFrameFormat frame = document()->rootFrame()->frameFormat();
+  const bool frameChanged = frame != rootFormat_;
+  rootFormat_ = frame;
+  if (!frameChanged && blocks == blockCount_ && RelayParagraph(from, oldLength, length)) return;
+  if (frameChanged) {
+    // Qt marks no frame for a change of nothing, as the frame of an empty
+    // document spans: its text would keep the old margins.
+    oldLength = qMax(oldLength, 1);
+    length = qMax(length, 1);
+  }
   if (skippedFrom_ >= 0) {
     const int start = skippedFrom_;
     if (from > start && from - start <= kMergeChars) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <QTextBlock>
+#include <QTextFrameFormat>
 #include <QTimer>
 #include <QtGui/private/qtextdocumentlayout_p.h>
 
@@ -56,6 +57,7 @@ class TWpBodyLayout : public QTextDocumentLayout {
   QTextBlock FirstBlockBelow(qreal y) const;
 
   int blockCount_ = 0;  // the body's blocks at the last change
+  QTextFrameFormat rootFormat_;  // and its root frame's format
   int skippedFrom_ = -1;  // earliest position of a skipped walk, -1 for none
   int skippedBlock_ = -1;  // the paragraph's position
   int skippedGrowth_ = 0;  // characters added there since (less those deleted)

@@ -261,3 +261,22 @@ TEST(WpTypingLayout, ShortParagraphsShowAsLaidOutAfreshWhileTheWalkIsPending) {
     EXPECT_EQ(typedHits, HitsDown(body, to));
   }
 }
+
+// New page margins reach the text of a document of one paragraph (whose
+// frame spans no more than that paragraph) before the next letters typed.
+TEST(WpTypingLayout, LettersAfterNewMarginsInOneParagraphSitWithinThem) {
+  for (const QString& first : {QString(), QStringLiteral("abc")}) {
+    SCOPED_TRACE(first.toStdString());
+    auto control = ShownControl();
+    if (!first.isEmpty()) Type(*control, first);
+    control->Document().SetMargins(2880, 2160, 2000, 1800);
+    Type(*control, QStringLiteral("de"));
+    QTextDocument& body = *control->Document().Body();
+    const std::vector<TBlockPlace> typed = TypedBlockPlaces(body);
+    const qreal width = body.begin().layout()->lineAt(0).width();
+    body.markContentsDirty(0, body.characterCount());
+    EXPECT_TRUE(typed == TypedBlockPlaces(body)) << DescribeTypedPlace(typed[0]) << " laid out afresh "
+                                                 << DescribeTypedPlace(TypedBlockPlaces(body)[0]);
+    EXPECT_EQ(width, body.begin().layout()->lineAt(0).width());
+  }
+}
