@@ -33,6 +33,7 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -258,10 +259,12 @@ int main(int argc, char **argv) {
     while (control.Document().BodyLayoutUnsettled()) QTest::qWait(5);
     watch.Stop();
     if (parts)
-      std::printf("parts: page=%d key=%.2f layout=%.2f paint=%.2f\n", typingPage,
+      std::printf("parts: page=%d key=%.2f layout=%.2f paint=%.2f keys_over_16ms=%d/%zu\n", typingPage,
                   benchtiming::Percentile(keys, 0.95),
                   benchtiming::Percentile(layouts, 0.95),
-                  benchtiming::Percentile(paints, 0.95));
+                  benchtiming::Percentile(paints, 0.95),
+                  static_cast<int>(std::count_if(times.begin(), times.end(), [](double ms) { return ms > 16; })),
+                  times.size());
     return TTyping{benchtiming::Percentile(times, 0.95), watch.Longest, control.CaretPage()};
   };
   const TTyping far = typeOn(150);
