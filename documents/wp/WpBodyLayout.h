@@ -1,19 +1,23 @@
 // The body's page layout: Qt's paged QTextDocumentLayout, with a short way
 // for typing. After any change Qt walks every block and table from the
 // change to the end of the document (its checkpoints only choose where the
-// walk starts), which on an early page of a long document with tables takes
-// far longer than a frame. A change of text within one paragraph of the
-// main flow whose lines come out as many and as high as before leaves every
-// later block, table and page break where it was: then only that paragraph
-// is laid out again, on the lines it had.
+// walk starts; nothing stops it early), which on an early page of a long
+// document with tables takes far longer than a frame. A change of text
+// within one paragraph of the main flow whose lines come out as many and as
+// high as before leaves every later block, table and page break where it
+// was: then only that paragraph is laid out again, on the lines it had. A
+// change that adds or drops a line still takes Qt's walk.
 //
 // Skipping the walk leaves Qt's checkpoints after that paragraph (block
-// positions it restarts walks and drawing from) short by the characters
-// typed. Until a full walk brings them up to date, only text-only changes
-// within the same paragraph keep to the short way, and the next other change
-// walks from the earliest skipped change, so it starts on a checkpoint that is
-// still right. A walk is also made once typing pauses (kSettleMs), so the
-// checkpoints do not stay behind while nothing is typed.
+// positions it starts walks, drawing and hits from) off by the characters
+// typed or deleted there. While they are, drawing reaches past the blocks
+// they could cut off, a hit after a deletion walks first, typing in another
+// paragraph walks first, and the next other change walks from the earliest
+// skipped change, so it starts on a checkpoint that is still right. A walk
+// is also made once typing pauses (kSettleMs), so the checkpoints do not
+// stay off while nothing is typed.
+//
+// Qt 6's private header: the class is Qt's own layout, exported by QtGui.
 #pragma once
 
 #include <QTextBlock>
