@@ -20,10 +20,10 @@
 // The process's first window (the platform's windowing and fonts made
 // ready, once) is shown before any watch, as a program shows its main
 // window long before a list fills; each fill's view is a new window whose
-// own first paint is watched. The
-// start from the cache waits first for the download's cache close (a
-// worker's flush to disk): a program starts from a cache long after the
-// close that wrote it.
+// own first paint is watched. The start from the cache waits first for the
+// download's cache close (a worker's flush to disk, which an open of the
+// same file waits for): a program starts from a cache long after the close
+// that wrote it.
 // While the stall watch runs, the GUI thread runs its own event loop
 // (benchtiming::RunLoopUntil), not a loop of processEvents() calls: those
 // hand the events posted in one pass to the next call before any timer, so
