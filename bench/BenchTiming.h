@@ -86,6 +86,28 @@ inline bool PumpUntil(const std::function<bool()>& done, double seconds) {
   return true;
 }
 
+// Runs this thread's event loop as the program does (QEventLoop::exec)
+// until done() or `ms` have passed; done()'s value. A 1 ms ticker asks
+// done(). A loop of processEvents() calls is no stand-in for a stall watch:
+// events posted while one call delivers its own are delivered by the next
+// call before any timer, so two turns of the program's loop (and the work
+// each brings) count as one gap.
+inline bool RunLoopUntil(const std::function<bool()>& done, int ms) {
+  if (done()) return true;
+  QEventLoop loop;
+  QElapsedTimer clock;
+  clock.start();
+  QTimer check;
+  check.setTimerType(Qt::PreciseTimer);
+  check.setInterval(1);
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (done() || clock.elapsed() > ms) loop.quit();
+  });
+  check.start();
+  loop.exec();
+  return done();
+}
+
 // The shortest of `runs` runs of `work`, in seconds; `prepare` (when set)
 // runs untimed before each, so that a busy machine disturbs a figure less.
 // Between runs this thread's events are handled (when it has a loop), so a

@@ -17,11 +17,24 @@
 // benchmark that cannot run prints ours=n/a with the reason.
 // CV_REPORT_BOOKMARKS scales the project down (the server stores new
 // bookmarks slowly).
+// The process's first window (the platform's windowing and fonts made
+// ready, once) is shown before any watch, as a program shows its main
+// window long before a list fills; each fill's view is a new window whose
+// own first paint is watched. The start from the cache waits first for the
+// download's cache close (a worker's flush to disk, which an open of the
+// same file waits for): a program starts from a cache long after the close
+// that wrote it.
+// While the stall watch runs, the GUI thread runs its own event loop
+// (benchtiming::RunLoopUntil), not a loop of processEvents() calls: those
+// hand the events posted in one pass to the next call before any timer, so
+// the watch saw two of the program's turns (two download chunks and a
+// repaint) as one.
 #include <QApplication>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +49,7 @@
 #include "core/ohooks.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "rpc/CacheCloser.h"
 #include "rpc/EnumBookmarks2.h"
 #include "rpc/ReplicasProject.h"
 #include "rpc/SocketThread.h"
@@ -77,9 +91,22 @@ struct TFill {
   int Rows = 0;
 };
 
+// The process's first window, shown and painted with text, then closed.
+void ShowFirstWindow() {
+  QStandardItemModel model;
+  model.appendRow(new QStandardItem(QStringLiteral("Bookmark")));
+  QTreeView view;
+  view.setModel(&model);
+  view.resize(900, 600);
+  view.show();
+  benchtiming::RunLoopUntil([&] { return view.windowHandle() && view.windowHandle()->isExposed(); }, 5000);
+  (void)view.grab();
+}
+
 // A replica with the view on it, filled from the server (or its cache).
 TFill FillView(testsupport::TLiveClient& client, int32_t project, const std::string& cacheFile,
                std::unique_ptr<TEnumBookmarks2>& keep, TProjectCategories2& categories) {
+  WaitForCacheCloses();
   TReportView view("rvBench");
   view.resize(900, 600);
   view.show();
@@ -94,7 +121,7 @@ TFill FillView(testsupport::TLiveClient& client, int32_t project, const std::str
   probe.Start();
   const auto start = Clock::now();
   replica->SetProject(project, cacheFile);
-  testsupport::Pump([&] { return replica->IsComplete() && !proxy.Model().Busy(); }, 600000);
+  benchtiming::RunLoopUntil([&] { return replica->IsComplete() && !proxy.Model().Busy(); }, 600000);
   TFill fill;
   fill.TotalMs = MsSince(start);
   probe.Stop();
@@ -134,6 +161,7 @@ int main(int argc, char** argv) {
   ForceDirectories(home);
   setenv("CORVALLUMEN_HOME", home.c_str(), 1);
   RegistrySetFolder("");
+  ShowFirstWindow();
   if (const char* n = getenv("CV_REPORT_BOOKMARKS"); n && atoi(n) > 0) kBookmarks = atoi(n);
 
   THooks mainHub(MainHubFirst, MainHubLast);
@@ -207,7 +235,7 @@ int main(int argc, char** argv) {
       const auto start = Clock::now();
       proxy.Model().sort(description, Qt::AscendingOrder);
       mainHub.FireFrom(replica.get(), hidBookmarks | ccLoaded);
-      testsupport::Pump([&] { return !proxy.Model().Busy(); }, 600000);
+      benchtiming::RunLoopUntil([&] { return !proxy.Model().Busy(); }, 600000);
       QCoreApplication::processEvents();
       const double ours = MsSince(start);
       probe.Stop();

@@ -486,7 +486,8 @@ void TReportModel::SetExpanded(int groupRow, bool expanded) {
 // --- QAbstractItemModel -------------------------------------------------------
 
 QModelIndex TReportModel::index(int row, int column, const QModelIndex& parent) const {
-  if (row < 0 || column < 0 || column >= columnCount()) return {};
+  if (row < 0 || column < 0) return {};
+  if (!HasColumn(column)) return {};
   if (!parent.isValid()) {
     if (Grouped()) return row < static_cast<int>(fGroups.size()) ? createIndex(row, column, nullptr) : QModelIndex();
     if (fGroups.empty() || row >= static_cast<int>(fGroups[0]->Rows.size())) return {};
@@ -511,6 +512,15 @@ int TReportModel::rowCount(const QModelIndex& parent) const {
   }
   if (parent.column() != 0 || !IsGroupRow(parent)) return 0;
   return static_cast<int>(fGroups[static_cast<size_t>(parent.row())]->Rows.size());
+}
+
+bool TReportModel::HasColumn(int column) const {
+  if (column > 0) return column < columnCount();
+  // The tree view asks for column 0 of every row it lays out: the first
+  // field that is not the group field answers, without counting them all.
+  const TReportViewDef* v = ActiveViewDef();
+  return column == 0 && v &&
+         std::any_of(v->ViewFields.begin(), v->ViewFields.end(), [](const TReportViewField& f) { return !f.GroupBy; });
 }
 
 int TReportModel::columnCount(const QModelIndex&) const {
@@ -545,8 +555,12 @@ QVariant TReportModel::headerData(int section, Qt::Orientation orientation, int 
 
 Qt::ItemFlags TReportModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
-  if (IsGroupRow(index)) return Qt::ItemIsEnabled;
   // Data rows never have children: the tree view then skips its expansion
-  // look-up for each of them when it lays the rows out.
+  // look-up for each of them when it lays the rows out. It asks twice per
+  // row of every layout, so a data row (it carries its group) is told
+  // apart without looking at the view's fields.
+  if (index.internalPointer() && index.model() == this)
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+  if (IsGroupRow(index)) return Qt::ItemIsEnabled;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }

@@ -151,7 +151,9 @@ class TReportModel : public QAbstractItemModel {
 
   // --- large lists
   int SyncRows = 20000;  // more items than this lay out in slices
-  int SliceMs = 8;       // work per slice before the event loop's turn: half a frame
+  // Work per slice before the event loop's turn: a third of a frame, so
+  // that a repaint handed over in the same pass still fits in one.
+  int SliceMs = 5;
   int GatherMs = 40;     // changes of a large list wait at most this long
   int GatherRows = 2000;  // batches into a list longer than this wait as well
   int FillSlice = 4096;   // records taken per turn when a large list fills an empty one
@@ -267,6 +269,7 @@ class TReportModel : public QAbstractItemModel {
   void SortGroups();
   std::unique_ptr<TGroup> NewGroup(int64_t ref, const void* firstRec) const;
   bool Grouped() const { return GroupBy() >= 0; }
+  bool HasColumn(int column) const;
   const TGroup* GroupOfIndex(const QModelIndex& index) const;
   TEntry* EntryOf(const void* rec) const;
   // Frees the removed entries (none may be in a group any more).

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -362,3 +363,52 @@ TEST_F(BookmarkRVProxyTest, ResetColumnsBringsBackTheDefaultsOfTheCurrentSet) {
 }
 
 }  // namespace
+
+// The tree view lays a large list out through index() and flags() of every
+// row: data rows are told from group lines and columns from the active
+// view's fields, grouped or not, and a view that shows nothing but its
+// group field has no column at all.
+TEST_F(BookmarkRVProxyTest, IndexesAndFlagsFollowTheActiveViewsFields) {
+  Add(1, "one", 2);
+  Add(2, "two", 2);
+  proxy->SetData(&bookmarks, &categories);
+  const TReportViewDef shown = *model().ActiveViewDef();
+  auto onlyGroup = shown;
+  onlyGroup.Name = "onlyGroup";
+  onlyGroup.ViewFields.erase(std::remove_if(onlyGroup.ViewFields.begin(), onlyGroup.ViewFields.end(),
+                                            [](const TReportViewField& f) { return !f.GroupBy; }),
+                             onlyGroup.ViewFields.end());
+  auto flat = shown;
+  flat.Name = "flat";
+  for (auto& f : flat.ViewFields) f.GroupBy = false;
+  struct TCase {
+    const TReportViewDef* View;
+    int Columns;
+    bool Grouped;
+  };
+  const int shownColumns = static_cast<int>(shown.ViewFields.size()) - 1;
+  ASSERT_GT(shownColumns, 1);
+  const std::vector<TCase> cases = {{&shown, shownColumns, true}, {&onlyGroup, 0, true},
+                                    {&flat, shownColumns + 1, false}};
+  constexpr auto kDataRow = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.View->Name);
+    model().Views.push_back(*c.View);
+    ASSERT_TRUE(model().SetActiveView(c.View->Name));
+    ASSERT_EQ(model().columnCount(), c.Columns);
+    const QModelIndex top = model().index(0, 0);
+    const QModelIndex parent = c.Grouped ? top : QModelIndex();
+    if (c.Grouped && c.Columns > 0) {
+      ASSERT_TRUE(model().IsGroupRow(top));
+      EXPECT_EQ(model().flags(top), Qt::ItemIsEnabled);
+    }
+    for (int column = 0; column <= c.Columns; ++column) {
+      SCOPED_TRACE(column);
+      const QModelIndex row = model().index(1, column, parent);
+      EXPECT_EQ(row.isValid(), column < c.Columns);
+      if (!row.isValid()) continue;
+      EXPECT_EQ(model().flags(row), kDataRow);
+      EXPECT_EQ(static_cast<const TEnumBookmark*>(model().RecordAt(row))->Id, 2);
+    }
+  }
+}
