@@ -227,17 +227,17 @@ TBrowserTabSheet* THtmlViewerFrame::GoUrl(const std::string& aUrl, uint8_t mode,
     if (!contentType.empty()) request.Headers.push_back("Content-Type: " + contentType);
     switch (mode & 0x07) {
       case kGoCurrent:
-        if (!fCurrentBrowserTab) ActivateTab(fLastBrowserTab ? fLastBrowserTab : NewBrowserTab());
+        if (!fCurrentBrowserTab) ActivateTab(fLastBrowserTab ? fLastBrowserTab : NewBrowserTab(url));
         if (fCurrentBrowserTab) Navigate(*fCurrentBrowserTab, request);
         break;
       case kGoNewTab:
-        if ((result = NewBrowserTab())) {
+        if ((result = NewBrowserTab(url))) {
           ActivateTab(result);
           Navigate(*result, request);
         }
         break;
       case kGoBackground:
-        if ((result = NewBrowserTab())) Navigate(*result, request);
+        if ((result = NewBrowserTab(url))) Navigate(*result, request);
         break;
       default:
         break;
@@ -268,9 +268,14 @@ bool THtmlViewerFrame::SnippetsPage() const {
          SameTextIgnoringCase(frames.front().URL, TSnippetPageDriver::SnippetsFile());
 }
 
+// Whether Navigate sends a tab to the address rather than telling the user.
+static bool Navigable(const std::string& url) {
+  const QUrl parsed(QString::fromStdString(url));
+  return parsed.isValid() && !parsed.scheme().isEmpty();
+}
+
 void THtmlViewerFrame::Navigate(TBrowserTabSheet& tab, const TNavigateRequest& request) {
-  const QUrl parsed(QString::fromStdString(request.URL));
-  if (!tab.Browser() || !parsed.isValid() || parsed.scheme().isEmpty()) {
+  if (!tab.Browser() || !Navigable(request.URL)) {
     MessageDlg("Could not locate file or resource - make sure you have entered the URL correctly",
                TMsgDlgType::Error, QMessageBox::Ok);
     return;
@@ -314,7 +319,7 @@ TZTWWebBrowser* THtmlViewerFrame::NewWindow(TZTWWebBrowser& from, const TNewWind
   return tab->Browser();
 }
 
-TBrowserTabSheet* THtmlViewerFrame::NewBrowserTab() {
+TBrowserTabSheet* THtmlViewerFrame::NewBrowserTab(const std::string& address) {
   if (fClosingAll || !fDocuments || !fEngine) return nullptr;
   while (fBrowserTabCount >= kMaxBrowserTabs) {
     if (fReplacePrompt) return nullptr;
@@ -334,7 +339,7 @@ TBrowserTabSheet* THtmlViewerFrame::NewBrowserTab() {
     }
     return candidate;
   }
-  return MakeBrowserTab();
+  return MakeBrowserTab(address);
 }
 
 // The tab whose contents a new page replaces at the limit: the home page's
@@ -356,7 +361,7 @@ TBrowserTabSheet* THtmlViewerFrame::ReplaceCandidate() {
   return candidate;
 }
 
-TBrowserTabSheet* THtmlViewerFrame::MakeBrowserTab() {
+TBrowserTabSheet* THtmlViewerFrame::MakeBrowserTab(const std::string& address) {
   auto* tab = new TBrowserTabSheet(fDocuments, *this);
   tab->hide();
   tab->setObjectName(QString::asprintf("pnlBrowser%d", fBrowserTabSerial));
@@ -367,9 +372,12 @@ TBrowserTabSheet* THtmlViewerFrame::MakeBrowserTab() {
   entry.Kind = TViewerKind::Browser;
   entry.Page = tab;
   entry.Browser = tab;
-  // Until its page names it the tab shows its caption rule's text for an
-  // untitled page, so that it reads as a tab rather than an empty box.
-  AppendTab(entry, QString::fromStdString(tab->GetCaption()));
+  // Until its page names it the tab shows the address it goes to, or else
+  // its caption rule's text for an untitled page, so that it reads as a tab
+  // rather than an empty box. Named before it is first drawn: every later
+  // change of the caption draws the strip, and so the window, again.
+  if (!address.empty() && Navigable(address)) tab->GoBy(address);
+  AppendTab(entry, QString::fromStdString(CutTabCaption(tab->GetCaption())));
   tab->CreateBrowser();  // offline or not is the engine's, for every tab
   tab->Browser()->Host().SetZoomLevel(fTextSize);
   Notify(kNotifyAdded, tab, std::string());
@@ -493,6 +501,9 @@ void THtmlViewerFrame::PlaceToolbar(const TViewerTab& entry) {
   // its first picture twice, the second one late.
   const bool shown = entry.Kind == TViewerKind::Browser;
   if (fToolbar->isVisibleTo(this) == shown) return;
+  // The first page goes first, so that it is not laid out again under the
+  // toolbar on its way out.
+  if (shown) fFirstPage->hide();
   fToolbar->setVisible(shown);
   if (QLayout* frame = layout()) frame->activate();
 }
@@ -510,6 +521,10 @@ void THtmlViewerFrame::EnterTab(TViewerTab& entry) {
     case TViewerKind::Browser:
       fCurrentBrowserTab = entry.Browser;
       if (!(entry.Browser->Browser() && entry.Browser->Browser()->Host().Busy())) entry.Viewed = true;
+      // The keyword button's blink counts from the tab's showing: a page
+      // that loads within one beat does not blink, and the window is not
+      // drawn again for it while the page comes.
+      if (fKeywordTimer.isActive()) fKeywordTimer.start();
       break;
     case TViewerKind::Document:
       fCurrentDocTab = entry.Document;
@@ -631,7 +646,7 @@ void THtmlViewerFrame::Notify(int code, QWidget* tab, const std::string& text) {
     case kNotifyActivated:
       LatchExplorerButton();
       UpdateKeywordHint(fCurrentBrowserTab);
-      if (fCurrentBrowserTab) fUrlBox->SetText(QString::fromStdString(fCurrentBrowserTab->URL()));
+      ShowCurrentUrl();
       break;
     case kNotifyKeywords:
       if (tab && tab == fCurrentBrowserTab) UpdateKeywordHint(fCurrentBrowserTab);
@@ -639,7 +654,7 @@ void THtmlViewerFrame::Notify(int code, QWidget* tab, const std::string& text) {
     case kNotifyCaption: {
       const std::string caption = CutTabCaption(text);
       SetStripCaption(tab, caption);
-      if (tab && tab == fCurrentBrowserTab) fUrlBox->SetText(QString::fromStdString(fCurrentBrowserTab->URL()));
+      if (tab && tab == fCurrentBrowserTab) ShowCurrentUrl();
       break;
     }
     default:
@@ -650,6 +665,14 @@ void THtmlViewerFrame::Notify(int code, QWidget* tab, const std::string& text) {
 
 void THtmlViewerFrame::Notify(int code, TBrowserTabSheet* tab, const std::string& text) {
   Notify(code, static_cast<QWidget*>(tab), text);
+}
+
+// The box is set only when its text changes: setting the same text draws it,
+// and so the window, once more.
+void THtmlViewerFrame::ShowCurrentUrl() {
+  if (!fCurrentBrowserTab) return;
+  const QString url = QString::fromStdString(fCurrentBrowserTab->URL());
+  if (fUrlBox->Text() != url) fUrlBox->SetText(url);
 }
 
 void THtmlViewerFrame::SetStripCaption(QWidget* tab, const std::string& caption) {
@@ -676,7 +699,7 @@ void THtmlViewerFrame::Beep() {
   if (OnBeep) OnBeep();
 }
 
-void THtmlViewerFrame::Repaint() { fStrip->update(); }
+void THtmlViewerFrame::Repaint() { fStrip->Refresh(); }
 
 void THtmlViewerFrame::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

@@ -182,7 +182,10 @@ class THtmlViewerFrame final : public QWidget,
   TBrowserTabSheet* GoIEHome(uint8_t mode);
   std::string HomeURL() const;
   bool NewWindow();
-  TBrowserTabSheet* NewBrowserTab();
+  // A new tab (or, at the limit, an old one the user lets go), not shown yet;
+  // a new one goes by `address` from the start when that is where it is
+  // about to be sent.
+  TBrowserTabSheet* NewBrowserTab(const std::string& address = {});
   void SetWebHomeURL(const std::string& url);
   void SetLocalStartPage(const std::string& path);
   const std::string& WebHomeURL() const { return fWebHomeURL; }
@@ -424,8 +427,9 @@ class THtmlViewerFrame final : public QWidget,
   TBrowserTabSheet* TabOfBrowser(const IBrowserHost& host);
   void Navigate(TBrowserTabSheet& tab, const TNavigateRequest& request);
   TBrowserTabSheet* ReplaceCandidate();
-  TBrowserTabSheet* MakeBrowserTab();
+  TBrowserTabSheet* MakeBrowserTab(const std::string& address);
   void AppendTab(const TViewerTab& entry, const QString& caption);
+  void ShowCurrentUrl();
   void LeaveCurrentTab();
   void EnterTab(TViewerTab& entry);
   void PlaceToolbar(const TViewerTab& entry);

@@ -33,14 +33,9 @@ THtmlTabStrip::THtmlTabStrip(ITabStripTabs& tabs, QWidget* parent)
   setAcceptDrops(true);
 }
 
-bool THtmlTabStrip::ShowsClose(int index) const {
-  return count() > 2 && fTabs.TabAt(index).Kind != TStripTabKind::FirstPage;
-}
+bool THtmlTabStrip::ShowsClose(int index) const { return Drawn(index).Close; }
 
-bool THtmlTabStrip::ShowsHistory(int index) const {
-  const TStripTab tab = fTabs.TabAt(index);
-  return tab.Kind == TStripTabKind::Browser && tab.HasHistory;
-}
+bool THtmlTabStrip::ShowsHistory(int index) const { return Drawn(index).History; }
 
 QRect THtmlTabStrip::CloseRect(int index) const {
   return ShowsClose(index) ? TabCloseRect(DrawRect(index), index == currentIndex()) : QRect();
@@ -50,11 +45,29 @@ QRect THtmlTabStrip::HistoryRect(int index) const {
   return ShowsHistory(index) ? TabHistoryRect(DrawRect(index), index == currentIndex(), fFontSize) : QRect();
 }
 
-void THtmlTabStrip::DrawTab(QPainter& painter, int index, const QRect& rect, bool active) {
+THtmlTabStrip::TDrawnTab THtmlTabStrip::Drawn(int index) const {
   const TStripTab tab = fTabs.TabAt(index);
   const int current = currentIndex();
   const bool browserCurrent = current >= 0 && fTabs.TabAt(current).Kind == TStripTabKind::Browser;
-  const TStripTabLook look = TabLook(tab, active, index == fTabs.LastBrowserTab(), browserCurrent);
+  TDrawnTab drawn;
+  drawn.Look = TabLook(tab, index == current, index == fTabs.LastBrowserTab(), browserCurrent);
+  drawn.Caption = tab.Caption;
+  drawn.Close = count() > 2 && tab.Kind != TStripTabKind::FirstPage;
+  drawn.History = tab.Kind == TStripTabKind::Browser && tab.HasHistory;
+  return drawn;
+}
+
+void THtmlTabStrip::Refresh() {
+  bool same = fDrawn.size() == size_t(count());
+  for (int i = 0; same && i < count(); ++i) same = Drawn(i) == fDrawn[size_t(i)];
+  if (!same) update();
+}
+
+void THtmlTabStrip::DrawTab(QPainter& painter, int index, const QRect& rect, bool active) {
+  const TDrawnTab drawn = Drawn(index);
+  fDrawn.resize(size_t(count()));
+  fDrawn[size_t(index)] = drawn;
+  const TStripTabLook& look = drawn.Look;
   painter.fillRect(rect, look.Background);
   QRect text = rect;
   if (look.Icon >= 0) {
@@ -62,7 +75,8 @@ void THtmlTabStrip::DrawTab(QPainter& painter, int index, const QRect& rect, boo
     icons.Draw(painter, rect.left() + 4, rect.top() + (rect.height() - icons.ImageSize().height()) / 2, look.Icon);
     text.setLeft(rect.left() + kTabIconRoom);
   }
-  const QRect close = CloseRect(index), history = HistoryRect(index);
+  const QRect close = drawn.Close ? TabCloseRect(rect, active) : QRect();
+  const QRect history = drawn.History ? TabHistoryRect(rect, active, fFontSize) : QRect();
   if (!close.isNull() || !history.isNull()) text.setRight(text.right() - (kTabButtonWidth + 3));
   // The buttons: a cross to close, a small arrow for the history.
   painter.setPen(look.Text);
@@ -76,7 +90,7 @@ void THtmlTabStrip::DrawTab(QPainter& painter, int index, const QRect& rect, boo
     painter.setBrush(look.Text);
     painter.drawPolygon(arrow, 3);
   }
-  const QString caption = QString::fromStdString(tab.Caption);
+  const QString caption = QString::fromStdString(drawn.Caption);
   painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine,
                    painter.fontMetrics().elidedText(caption, Qt::ElideRight, text.width()));
 }

@@ -54,6 +54,10 @@ class THtmlTabStrip : public TOwnerDrawTabBar {
                               const std::vector<std::string>& titles, int current);
   // Shows the tab's history menu at a strip point and travels to the choice.
   void PopupHistory(int index, const QPoint& point);
+  // Draws the strip again only when some tab would now look other than it
+  // was last drawn: the frame calls it whenever a tab's state may have
+  // changed, and each drawing of the strip composes the whole window again.
+  void Refresh();
 
   // A drag of a URL, while a browser tab is current, came over another tab
   // than the current one or the one it hovered last: the frame starts the
@@ -68,6 +72,15 @@ class THtmlTabStrip : public TOwnerDrawTabBar {
   void dragLeaveEvent(QDragLeaveEvent* event) override;
 
  private:
+  // All that a tab's drawing depends on besides its place.
+  struct TDrawnTab {
+    TStripTabLook Look;
+    std::string Caption;
+    bool Close = false;
+    bool History = false;
+    bool operator==(const TDrawnTab&) const = default;
+  };
+  TDrawnTab Drawn(int index) const;
   void DrawTab(QPainter& painter, int index, const QRect& rect, bool active);
   bool ShowsClose(int index) const;
   bool ShowsHistory(int index) const;
@@ -76,4 +89,5 @@ class THtmlTabStrip : public TOwnerDrawTabBar {
   TTabFontSize fFontSize = TTabFontSize::None;
   TPopupMenu fPopup;
   int fHoverIndex = -1;
+  std::vector<TDrawnTab> fDrawn;  // as last drawn, by index
 };

@@ -25,6 +25,7 @@ struct TStripTabLook {
   QColor Background;
   QColor Text;
   int Icon = -1;  // in the shared tab-icon list; -1 none
+  bool operator==(const TStripTabLook&) const = default;
 };
 
 // current: the tab is the strip's current one; lastBrowser: it is the

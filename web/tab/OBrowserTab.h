@@ -72,6 +72,12 @@ class TBrowserTabSheet final : public QWidget, public TForwardingHostListener {
   uint8_t CommandState() const { return fCommandState; }
 
   std::string GetCaption() const;
+  // Until its first document arrives the tab goes by the address it is sent
+  // to: URL, title and caption. Its opener names it so before the tab is
+  // first drawn, so that the strip and the URL box show the address once
+  // rather than "(Empty)" first; the first navigation names it again only
+  // when it goes elsewhere.
+  void GoBy(const std::string& url);
   // "< 1 day old", "%d day(s) old", or "" when the page tells no age.
   std::string GetPageAge();
   void UpdateSecure();

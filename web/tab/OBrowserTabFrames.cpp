@@ -213,12 +213,20 @@ bool TBrowserTabSheet::LeavePage(bool mainFrame) {
   return !cancel;
 }
 
+void TBrowserTabSheet::GoBy(const std::string& url) {
+  if (!fFrames.empty()) return;
+  const std::string address = NormaliseURL(url);
+  // Named so already (by its opener): nothing on the screen changes.
+  if (address == fURL && address == fTitle) return;
+  fURL = fTitle = address;
+  const std::string caption = GetCaption();
+  setWindowTitle(QString::fromStdString(caption));
+  fViewer.Notify(kNotifyCaption, this, caption);
+}
+
 bool TBrowserTabSheet::BeforeNavigate(IBrowserHost& host, const std::string& url, bool mainFrame) {
   if (mainFrame && fFrames.empty()) {
-    fURL = fTitle = NormaliseURL(url);
-    const std::string caption = GetCaption();
-    setWindowTitle(QString::fromStdString(caption));
-    fViewer.Notify(kNotifyCaption, this, caption);
+    GoBy(url);
   } else if (!LeavePage(mainFrame)) {
     return false;
   }

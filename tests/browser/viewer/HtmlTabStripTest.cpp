@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -166,6 +168,46 @@ TEST(HtmlTabStrip, GrabShowsEachTabsColours) {
   EXPECT_TRUE(iconShown(1));
   EXPECT_FALSE(iconShown(2));
   EXPECT_EQ(f.strip.toolTip(), kTabStripHint);
+}
+
+// Refresh draws the strip again when, and only when, some tab would look
+// other than it was drawn: every drawing of the strip composes the window.
+TEST(HtmlTabStrip, RefreshDrawsAgainOnlyWhatLooksOtherwise) {
+  struct TCase {
+    const char* what;
+    std::function<void(StripTabs&)> change;
+    bool drawn;
+  };
+  const TCase cases[] = {
+      {"nothing changed", [](StripTabs&) {}, false},
+      {"a viewed tab gets busy", [](StripTabs& t) { t.tabs[2].Busy = true; }, false},
+      {"a tab is not viewed yet", [](StripTabs& t) { t.tabs[2].Viewed = false; }, true},
+      {"a tab's history begins", [](StripTabs& t) { t.tabs[2].HasHistory = true; }, true},
+      {"a tab's caption", [](StripTabs& t) { t.tabs[2].Caption = "two again"; }, true},
+      {"another last browser tab", [](StripTabs& t) { t.lastBrowser = 2; }, true},
+      {"an icon flag", [](StripTabs& t) { t.tabs[2].IconFlags = 0x10; }, true},
+  };
+  for (const TCase& c : cases) {
+    StripFixture f({Tab(TStripTabKind::FirstPage, "Home"), Tab(TStripTabKind::Browser, "one"),
+                    Tab(TStripTabKind::Browser, "two")});
+    f.strip.setCurrentIndex(1);
+    f.strip.repaint();
+    QApplication::processEvents();
+    struct TPaints : QObject {
+      int Count = 0;
+      bool eventFilter(QObject*, QEvent* event) override {
+        Count += event->type() == QEvent::Paint;
+        return false;
+      }
+    } paints;
+    f.strip.installEventFilter(&paints);
+    c.change(f.tabs);
+    f.strip.Refresh();
+    if (c.drawn) EXPECT_TRUE(QTest::qWaitFor([&] { return paints.Count > 0; })) << c.what;
+    QApplication::processEvents();
+    if (!c.drawn) EXPECT_EQ(paints.Count, 0) << c.what;
+    f.strip.removeEventFilter(&paints);
+  }
 }
 
 TEST(HtmlTabStrip, TwoItemsShowNoCloseButtonAndAClickThereSwitches) {

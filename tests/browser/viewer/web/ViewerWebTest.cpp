@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QJsonDocument>
@@ -415,6 +416,64 @@ TEST_F(ViewerWeb, AnUnreachableHomePageKeepsTheAddressThatWasTried) {
   ASSERT_TRUE(host.GetEntries(urls, titles, current));
   EXPECT_EQ(urls.back(), url) << "the travel log too";
   EXPECT_FALSE(BodyText(*tab).empty()) << "the engine's error page stays";
+}
+
+// A link opened in a new tab from the page menu: from its first drawing on
+// the new tab's caption and the address box show the link's address (the
+// engine asks about the navigation only later), then the page's title;
+// never "(Empty)" or an empty box in between.
+TEST_F(ViewerWeb, ANewTabShowsItsAddressFromItsFirstDrawing) {
+  const std::string target = "corvallumen://test/target.htm";
+  ProgramPages()[target] = {"text/html", "<title>Target</title><p>target</p>"};
+  ProgramPages()["corvallumen://test/links.htm"] = {
+      "text/html", "<title>Links</title><body style=\"margin:0\"><a href=\"" + target +
+                       "\" style=\"display:block;height:300px\">the target</a></body>"};
+  TBrowserTabSheet* links = Frame->GoUrl("corvallumen://test/links.htm", kGoNewTab);
+  ASSERT_TRUE(Loaded(links, "Links"));
+  THtmlViewerFrame& frame = *Frame;
+  struct TDrawings : QObject {
+    THtmlViewerFrame& Frame;
+    int NewIndex;
+    std::vector<std::string> Captions, Addresses;
+    TDrawings(THtmlViewerFrame& frame, int index) : Frame(frame), NewIndex(index) {}
+    bool eventFilter(QObject* object, QEvent* event) override {
+      if (event->type() != QEvent::Paint || Frame.Strip().count() <= NewIndex) return false;
+      if (object == &Frame.Strip()) Captions.push_back(Frame.Strip().tabText(NewIndex).toStdString());
+      if (object == Frame.UrlBox().lineEdit()) Addresses.push_back(Frame.UrlBox().Text().toStdString());
+      return false;
+    }
+  } drawings(frame, frame.Strip().count());
+  frame.Strip().installEventFilter(&drawings);
+  frame.UrlBox().lineEdit()->installEventFilter(&drawings);
+  bool chosen = false;
+  frame.PopupMenu = [&](QMenu& menu, const QPoint&) -> QAction* {
+    chosen = true;
+    for (QAction* item : menu.actions())
+      if (item->text() == "Open in &New Window" && item->isEnabled()) return item;
+    return nullptr;
+  };
+  QWidget* view = links->Browser()->Widget();
+  QWidget* input = view->focusProxy() ? view->focusProxy() : view;
+  const QPoint onLink(100, 100);
+  // The engine may drop the first mouse events of a view that just got its page.
+  ASSERT_TRUE(WebWaitUntil([&] {
+    QTest::mouseMove(input, onLink);
+    QTest::mouseClick(input, Qt::RightButton, {}, onLink);
+    return WebWaitUntil([&] { return chosen; }, 1000);
+  }));
+  frame.PopupMenu = nullptr;
+  ASSERT_EQ(frame.BrowserTabCount(), 2);
+  TBrowserTabSheet* opened = frame.CurrentBrowserTab();
+  ASSERT_NE(opened, links);
+  ASSERT_TRUE(Loaded(opened, "Target"));
+  ASSERT_TRUE(WebWaitUntil([&] { return !drawings.Captions.empty() && drawings.Captions.back() == "Target"; }));
+  frame.Strip().removeEventFilter(&drawings);
+  frame.UrlBox().lineEdit()->removeEventFilter(&drawings);
+  EXPECT_EQ(drawings.Captions.front(), target);
+  for (const std::string& caption : drawings.Captions)
+    EXPECT_TRUE(caption == target || caption == "Target") << caption;
+  ASSERT_FALSE(drawings.Addresses.empty());
+  for (const std::string& address : drawings.Addresses) EXPECT_EQ(address, target);
 }
 
 TEST_F(ViewerWeb, ZoomScalesThePage) {
