@@ -521,10 +521,6 @@ void THtmlViewerFrame::EnterTab(TViewerTab& entry) {
     case TViewerKind::Browser:
       fCurrentBrowserTab = entry.Browser;
       if (!(entry.Browser->Browser() && entry.Browser->Browser()->Host().Busy())) entry.Viewed = true;
-      // The keyword button's blink counts from the tab's showing: a page
-      // that loads within one beat does not blink, and the window is not
-      // drawn again for it while the page comes.
-      if (fKeywordTimer.isActive()) fKeywordTimer.start();
       break;
     case TViewerKind::Document:
       fCurrentDocTab = entry.Document;
