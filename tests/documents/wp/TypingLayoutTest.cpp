@@ -120,6 +120,15 @@ std::vector<int> HitsDown(QTextDocument& body, qreal to) {
 }  // namespace
 
 TEST(WpTypingLayout, PagesAfterTheCaretLieWhereAFreshLayoutPutsThem) {
+  // Letters here, then Enter on another page: the walk left for later must
+  // not start where the layout went wrong meanwhile.
+  const auto LettersThenEnterOnPage = [](int page) {
+    return [page](TTXTextControl& c) {
+      Type(c, QStringLiteral("abc"));
+      ClickOnPage(c, page);
+      Press(c, Qt::Key_Return);
+    };
+  };
   struct Case {
     const char* what;
     std::function<void(TTXTextControl&)> type;
@@ -152,24 +161,14 @@ TEST(WpTypingLayout, PagesAfterTheCaretLieWhereAFreshLayoutPutsThem) {
          for (int i = 0; i < 8; ++i) Press(c, Qt::Key_Backspace);
          Type(c, QStringLiteral("xy"));
        }},
-      {"letters, then Enter pages further down",
-       [](TTXTextControl& c) {
-         Type(c, QStringLiteral("abc"));
-         ClickOnPage(c, 12);
-         Press(c, Qt::Key_Return);
-       }},
+      {"letters, then Enter pages further down", LettersThenEnterOnPage(12)},
       {"letters, then letters in the next paragraph",
        [](TTXTextControl& c) {
          Type(c, QStringLiteral("abc"));
          Press(c, Qt::Key_Down, Qt::ControlModifier);
          Type(c, QStringLiteral("de"));
        }},
-      {"letters, then Enter pages further up",
-       [](TTXTextControl& c) {
-         Type(c, QStringLiteral("abc"));
-         ClickOnPage(c, 2);
-         Press(c, Qt::Key_Return);
-       }},
+      {"letters, then Enter pages further up", LettersThenEnterOnPage(2)},
       {"letters, a pause, then Enter pages further down",
        [](TTXTextControl& c) {
          Type(c, QStringLiteral("abc"));
