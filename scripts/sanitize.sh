@@ -4,8 +4,11 @@
 # tree (build-fuzz/, no optimisation; scripts/fuzz.sh configured it and built
 # its libraries) and runs there the tests that drive the whole window
 # against a real server (the live tests, the captured on-display tests, the
-# two-window tests, the resource edit sessions) and the user walk. A
-# sanitizer's report ends the process that made it, so its test fails.
+# two-window tests, the resource edit sessions). A sanitizer's report ends
+# the process that made it, so its test fails. The user walk stays in the
+# optimised build: at -O0 under the sanitizers it ran alone for three to ten
+# minutes at the end of the test command, a third of its time on two cores,
+# and the window tests cover the same windows here.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/phase.sh
@@ -17,7 +20,7 @@ source scripts/fuzz-tree.sh
 export ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0:abort_on_error=1:print_summary=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 PROGRAMS="browser_tests collab_tests documents_tests"
-TESTS='Live|OnDisplay|TwoWindows|_on_display$|^EditResourceSessions\.|^user_walk$'
+TESTS='Live|OnDisplay|TwoWindows|_on_display$|^EditResourceSessions\.'
 
 build_sanitized() {
   configure_fuzz_tree && cmake --build build-fuzz -j"$(nproc)" --target corvallumen cvclient cvserver $PROGRAMS
@@ -39,19 +42,13 @@ print("^(" + "|".join(names) + ")$" if names else "^$")
 ' "$TESTS"
 }
 
-# The user walk runs alone after the others: a whole program at -O0 under
-# the sanitizers starts several times slower, and sharing two cores with
-# a dozen window tests its first start could outlast the walk's waits.
 run_sanitized() {
-  local status=0
   ctest --test-dir build-fuzz --output-on-failure -j"$(($(nproc) * 2))" --timeout 600 -LE long -R "$TESTS" \
-    -E "$(not_built)|^user_walk\$" || status=1
-  ctest --test-dir build-fuzz --output-on-failure --timeout 1200 -R '^user_walk$' || status=1
-  return $status
+    -E "$(not_built)"
 }
 
 # The tests run here, as a CTest exclusion for the test command's last
-# phase: a window test or the walk runs once per CI run, under the
+# phase: a window test runs once per CI run, under the
 # sanitizers, not a second time in the optimised build. Whole suites where
 # every test of a suite ran here, single names otherwise.
 record_sanitized() {

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a short bounded run
 # of every fuzz target, every benchmark once in smoke mode, the window tests
-# and the user walk under the sanitizers in the fuzz tree, then the other
-# unit and process tests through CTest (last, so its summary closes the
-# output). Tests
-# labelled "long" are left to scripts/test-long.sh. Each phase prints its
-# seconds, and the run its total.
+# under the sanitizers in the fuzz tree, then the other unit and process
+# tests and the user walk through CTest (last, so its summary closes the
+# output). Tests labelled "long" are left to scripts/test-long.sh. Each phase
+# prints its seconds, and the run its total.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/phase.sh
@@ -19,7 +18,7 @@ phase bench-build scripts/build.sh benchmarks || status=1
 phase bench-smoke scripts/bench-smoke.sh || status=1
 phase sanitize scripts/sanitize.sh || status=1
 # Most tests wait on processes, sockets and timers more than they compute, so
-# four run per core. The window tests and the walk the sanitizer phase ran
+# four run per core. The window tests the sanitizer phase ran
 # (build-fuzz/sanitized-tests.regex) are not run a second time.
 sanitized='^$'
 [ -s build-fuzz/sanitized-tests.regex ] && sanitized=$(cat build-fuzz/sanitized-tests.regex)

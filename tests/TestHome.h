@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 // The folder's path, or "" when it could not be made.
@@ -33,5 +34,8 @@ inline std::string MakeTestHome() {
 }
 
 inline void RemoveTestHome(const std::string& home) {
-  if (!getenv("CV_KEEP_TEST_HOME")) std::system(("rm -rf '" + home + "'").c_str());
+  // In this process: a shell and rm started for it cost every test program
+  // a tenth of a second where starting a process is dear.
+  std::error_code ignored;
+  if (!getenv("CV_KEEP_TEST_HOME")) std::filesystem::remove_all(home, ignored);
 }
