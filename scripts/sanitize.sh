@@ -20,7 +20,7 @@ source scripts/fuzz-tree.sh
 export ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0:abort_on_error=1:print_summary=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 PROGRAMS="browser_tests collab_tests documents_tests"
-TESTS='Live|OnDisplay|TwoWindows|_on_display$|^EditResourceSessions\.'
+TESTS='Live|OnDisplay|TwoWindows|_on_display$|^EditResourceSessions$'
 
 build_sanitized() {
   configure_fuzz_tree && cmake --build build-fuzz -j"$(nproc)" --target corvallumen cvclient cvserver $PROGRAMS
@@ -43,30 +43,20 @@ print("^(" + "|".join(names) + ")$" if names else "^$")
 }
 
 run_sanitized() {
-  ctest --test-dir build-fuzz --output-on-failure -j"$(($(nproc) * 2))" --timeout 600 -LE long -R "$TESTS" \
+  ctest --test-dir build-fuzz --output-on-failure -j"$(($(nproc) * 2))" --timeout 1800 -LE long -R "$TESTS" \
     -E "$(not_built)"
 }
 
-# The tests run here, as a CTest exclusion for the test command's last
-# phase: a window test runs once per CI run, under the
-# sanitizers, not a second time in the optimised build. Whole suites where
-# every test of a suite ran here, single names otherwise.
+# The tests run here (each a suite of a test program, or a program run on a
+# display), as a CTest exclusion for the test command's last phase: a window
+# test runs once per CI run, under the sanitizers, not a second time in the
+# optimised build.
 record_sanitized() {
-  ctest --test-dir build-fuzz --show-only=json-v1 >build-fuzz/all-tests.json
   ctest --test-dir build-fuzz --show-only=json-v1 -LE long -R "$TESTS" -E "$(not_built)" | python3 -c '
-import collections, json, re, sys
-def names(listing):
-    return [test["name"] for test in listing["tests"]]
-def suite(name):
-    return name.split(".")[0] if "." in name else None
-ran = names(json.load(sys.stdin))
-every = collections.Counter(suite(name) for name in names(json.load(open(sys.argv[1]))))
-here = collections.Counter(suite(name) for name in ran)
-whole = sorted(s for s, count in here.items() if s and every[s] == count)
-single = sorted(name for name in ran if suite(name) not in whole)
-parts = [re.escape(s) + r"\." for s in whole] + [re.escape(name) + "$" for name in single]
-print("^(" + "|".join(parts) + ")" if parts else "^$")
-' build-fuzz/all-tests.json >build-fuzz/sanitized-tests.regex
+import json, re, sys
+ran = [test["name"] for test in json.load(sys.stdin)["tests"]]
+print("^(" + "|".join(re.escape(name) for name in ran) + ")$" if ran else "^$")
+' >build-fuzz/sanitized-tests.regex
 }
 
 rm -f build-fuzz/sanitized-tests.regex

@@ -464,12 +464,18 @@ class TCommandWalk {
         continue;
       }
       ChooseAnotherFirst(button);
-      Outcomes.push_back(Try(path, [button] {
-        if (!button->window()->isActiveWindow()) {
-          button->window()->activateWindow();
-          QApplication::setActiveWindow(button->window());
+      // Try lets the window settle first, and a window may build its
+      // buttons again meanwhile (a note refreshed by the server): the click
+      // goes to the button of that key then.
+      QPointer<QAbstractButton> found(button);
+      Outcomes.push_back(Try(path, [&buttons, found, key = key] {
+        QAbstractButton* now = found ? found.data() : FindButton(buttons(), key);
+        if (!now) return;
+        if (!now->window()->isActiveWindow()) {
+          now->window()->activateWindow();
+          QApplication::setActiveWindow(now->window());
         }
-        ClickButton(button);
+        ClickButton(now);
       }));
     }
   }

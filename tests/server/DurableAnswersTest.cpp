@@ -41,10 +41,19 @@ std::string SaveUrl(int n) { return "https://kill.example/save-" + std::to_strin
 // number, keeping kWindow under way, for `ms` or until the connection goes.
 // `next` is the number of the next save.
 void SaveFor(testsupport::TLiveClient& client, int32_t project, int& next, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::milliseconds(ms);
+  const auto latest = start + std::chrono::seconds(60);
   const int first = next;
   auto answered = [&] { return std::max(client.EchoSeen, first - 1); };
-  while (std::chrono::steady_clock::now() < end && !client.Closed) {
+  // Past `end` only until the first answer: a busy machine may answer
+  // nothing within the chosen time, and a round with no answered save
+  // checks nothing.
+  auto going = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    return now < latest && (now < end || client.EchoSeen < first);
+  };
+  while (going() && !client.Closed) {
     while (next - answered() <= kWindow) {
       TEnumBookmark b;
       b.Url = SaveUrl(next);

@@ -1,0 +1,26 @@
+# One CTest test per GoogleTest suite of a test program, named after the
+# suite and running `PROGRAM --gtest_filter=Suite.*`. Starting a test
+# program (its libraries relocated, Qt and its fonts set up, under the
+# sanitizers their shadow memory too) takes longer than most of its tests,
+# so a suite's tests share one start; a failing test is named in its
+# suite's output. The suites are listed after each link, as
+# gtest_discover_tests lists tests, so a new suite needs no configure run.
+set(CV_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ListGTestSuites.cmake)
+
+# Suites whose tests take minutes each (whole walks of the windows) run a
+# process per test instead, side by side.
+set(CV_GTEST_SUITES_BY_TEST SurfacesWalkLive WindowsWalkLive TabsAndNotesWalkLive WindowDropsLive)
+
+function(cv_gtest_suites target)
+  cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
+  string(REPLACE ";" "," by_test "${CV_GTEST_SUITES_BY_TEST}")
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${target}> -D OUT=${list_file}
+      -D "ENVIRONMENT=${ARG_ENVIRONMENT}" -D "BY_TEST=${by_test}" -P ${CV_GTEST_SUITES_SCRIPT}
+    BYPRODUCTS ${list_file} VERBATIM)
+  # CTest reads the list once the program is built; before that, no tests.
+  file(WRITE ${include_file} "if(EXISTS \"${list_file}\")\n  include(\"${list_file}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
