@@ -4,6 +4,12 @@
 // ours=<ms> peer=<ms> ratio=<ours/peer> stall=<ms>", the medians of 20 warm
 // runs; the goals are a ratio of at most 1.0 and no stall of the GUI thread
 // over 16 ms while our tabs open. The screen is looked at every 5 ms.
+// The two sides take turns (ours, peer, ours, peer, ...), so that a change
+// of the machine's load hits both alike; before every run of either side
+// the GUI thread's loop runs kSettleMs untimed, as a user takes at least
+// that between two tabs, so that what a run leaves behind (a closed view's
+// process going, the view our frame makes ahead for its next tab) is done
+// there and not inside the other side's figure.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -38,6 +44,7 @@ const QColor kPageColour(0x12, 0xab, 0x34);
 // thread, which is also the engine's own browser thread, and tripled both
 // figures.
 constexpr qint64 kProbeMs = 5;
+constexpr int kSettleMs = 200;
 
 bool Painted(QWidget* widget) {
   static QElapsedTimer lastLook;
@@ -46,6 +53,12 @@ bool Painted(QWidget* widget) {
   if (!widget || widget->width() < 20 || widget->height() < 20) return false;
   const QImage image = widget->grab(QRect(10, 10, 1, 1)).toImage();
   return !image.isNull() && image.pixelColor(0, 0) == kPageColour;
+}
+
+void Settle() {
+  QElapsedTimer settle;
+  settle.start();
+  benchtiming::PumpUntil([&] { return settle.hasExpired(kSettleMs); }, 5);
 }
 
 double Median(std::vector<double> values) {
@@ -79,26 +92,27 @@ int main(int argc, char** argv) {
     frame.show();
     frame.InitFrame();
     for (int run = 0; run < runs; ++run) {
+      Settle();
       if (run == cold) watch.Start();
       else if (run > cold) watch.Resume();
-      const auto start = std::chrono::steady_clock::now();
+      auto start = std::chrono::steady_clock::now();
       TBrowserTabSheet* tab = frame.GoUrl(url, kGoNewTab);
       if (!tab || !benchtiming::PumpUntil([&] { return Painted(tab->Browser()->Widget()); }, 20)) return 2;
       if (run >= cold) ours.push_back(benchtiming::Seconds(start) * 1000);
       watch.Stop();
       frame.CloseWindow2(tab, true);
+
+      Settle();
+      start = std::chrono::steady_clock::now();
+      auto* view = new QWebEngineView;
+      view->resize(800, 560);
+      view->show();
+      view->load(QUrl(QString::fromStdString(url)));
+      if (!benchtiming::PumpUntil([&] { return Painted(view); }, 20)) return 3;
+      if (run >= cold) peer.push_back(benchtiming::Seconds(start) * 1000);
+      delete view;
     }
     frame.DoneFrame();
-  }
-  for (int run = 0; run < runs; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    auto* view = new QWebEngineView;
-    view->resize(800, 560);
-    view->show();
-    view->load(QUrl(QString::fromStdString(url)));
-    if (!benchtiming::PumpUntil([&] { return Painted(view); }, 20)) return 3;
-    if (run >= cold) peer.push_back(benchtiming::Seconds(start) * 1000);
-    delete view;
   }
   const double o = Median(ours), p = Median(peer);
   std::printf("BENCH tab_first_paint ours=%.1f peer=%.1f ratio=%.2f %s\n", o, p, p > 0 ? o / p : 0,

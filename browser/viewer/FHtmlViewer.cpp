@@ -378,6 +378,8 @@ TBrowserTabSheet* THtmlViewerFrame::MakeBrowserTab(const std::string& address) {
   // change of the caption draws the strip, and so the window, again.
   if (!address.empty() && Navigable(address)) tab->GoBy(address);
   AppendTab(entry, QString::fromStdString(CutTabCaption(tab->GetCaption())));
+  // From the first tab on, the engine makes the next tab's view ahead.
+  fEngine->KeepTabReady(true);
   tab->CreateBrowser();  // offline or not is the engine's, for every tab
   tab->Browser()->Host().SetZoomLevel(fTextSize);
   Notify(kNotifyAdded, tab, std::string());

@@ -111,6 +111,8 @@ void THtmlViewerFrame::CloseBrowsers() {
   });
   if (anyTab) fHub.FireFrom(this, hkModalState, 1);
   fClosingAll = true;
+  // A session or window ending leaves no view waiting for a next tab.
+  if (fEngine) fEngine->KeepTabReady(false);
   fPreviousTab = fCurrentTab = nullptr;
   fLastBrowserTab = fCurrentBrowserTab = nullptr;
   fCurrentDocTab = fLastDocTab = nullptr;

@@ -21,6 +21,7 @@
 #include "web/engine/WebDownloads.h"
 #include "web/engine/WebEngineImpl.h"
 #include "web/engine/WebHost.h"
+#include "web/engine/WebReserve.h"
 #include "web/engine/WebRequests.h"
 
 namespace {
@@ -94,7 +95,7 @@ std::unique_ptr<IBrowserEngine> CreateWebEngine() {
   return std::make_unique<TWebEngine>();
 }
 
-TWebEngine::TWebEngine() : fToken(RandomToken()) {
+TWebEngine::TWebEngine() : fToken(RandomToken()), fReserve(std::make_unique<TViewReserve>(*this)) {
   fProfile = std::make_unique<QWebEngineProfile>(QStringLiteral("corvallumen"));
   const std::string storage = JoinPath(DataDir(), "webengine");
   fProfile->setPersistentStoragePath(QString::fromStdString(storage));
@@ -124,6 +125,7 @@ TWebEngine::TWebEngine() : fToken(RandomToken()) {
 }
 
 TWebEngine::~TWebEngine() {
+  fReserve.reset();
   // Pages must go before their profile, also those still finishing a call.
   for (auto& page : fPages) delete page.data();
   fPages.clear();
@@ -154,6 +156,14 @@ std::unique_ptr<IBrowserHost> TWebEngine::CreateHost(QWidget* parent, IBrowserHo
                                                      TDisplayMode mode) {
   return std::make_unique<TWebHost>(*this, parent, listener, mode);
 }
+
+void TWebEngine::KeepTabReady(bool keep) { fReserve->SetKept(keep); }
+
+void TWebEngine::TabDrawn() { fReserve->Refill(); }
+
+bool TWebEngine::TakeTabView(QWebEngineView*& view, TWebPage*& page) { return fReserve->Take(view, page); }
+
+QWebEngineView* TWebEngine::TabViewWaiting() const { return fReserve->View(); }
 
 void TWebEngine::AddDisplayPage(const std::string& url, const std::string& html) {
   fServer->DisplayPages[url] = html;

@@ -18,6 +18,9 @@ class TWebDownload;
 class QWebEngineProfile;
 class TRequestGate;
 class TSchemeServer;
+class TViewReserve;
+class TWebPage;
+class QWebEngineView;
 
 class TWebEngine final : public IBrowserEngine {
  public:
@@ -34,11 +37,18 @@ class TWebEngine final : public IBrowserEngine {
   void SetDownloadHandler(TDownloadHandler handler) override { fDownloadHandler = std::move(handler); }
   std::unique_ptr<IBrowserHost> CreateHost(QWidget* parent, IBrowserHostListener* listener,
                                            TDisplayMode mode) override;
+  void KeepTabReady(bool keep) override;
 
   QWebEngineProfile* Profile() const { return fProfile.get(); }
   const std::string& Token() const { return fToken; }
   void AddDisplayPage(const std::string& url, const std::string& html);
   void TrackPage(QWebEnginePage* page);
+  // A tab's page was drawn: the next tab's view is made ahead when idle.
+  void TabDrawn();
+  // The view made ahead for the next tab and its page, if one waits.
+  bool TakeTabView(QWebEngineView*& view, TWebPage*& page);
+  // The view waiting for the next tab; nullptr when none waits.
+  QWebEngineView* TabViewWaiting() const;
 
  private:
   void DownloadRequested(QWebEngineDownloadRequest* request);
@@ -52,4 +62,5 @@ class TWebEngine final : public IBrowserEngine {
   // The downloads handed over, by the engine's id: a resumed one comes
   // back under its id.
   std::map<quint32, std::weak_ptr<TWebDownload>> fDownloads;
+  std::unique_ptr<TViewReserve> fReserve;  // its page goes before the profile
 };

@@ -103,6 +103,13 @@ class TWebHost::TKeyWatch : public QObject {
       case QEvent::FocusIn:
         if (watched != fHost.fView) fHost.fListener->Focused(fHost);
         break;
+      case QEvent::Paint:
+        // The view that draws the page is the view's focus proxy.
+        if (fHost.fAwaitingDrawing && watched == fHost.fView->focusProxy()) {
+          fHost.fAwaitingDrawing = false;
+          fHost.fEngine.TabDrawn();
+        }
+        break;
       default:
         break;
     }
@@ -187,10 +194,15 @@ TWebHost::TWebHost(TWebEngine& engine, QWidget* parent, IBrowserHostListener* li
       fContext(std::make_unique<QObject>()),
       fTree(engine.Token()),
       fAlive(std::make_shared<bool>(true)) {
-  fView = new QWebEngineView(parent);
-  fPage = new TWebPage(engine.Profile(), this);
-  engine.TrackPage(fPage);
-  fView->setPage(fPage);
+  if (mode == TDisplayMode::Tab && engine.TakeTabView(fView, fPage)) {
+    fView->setParent(parent);
+    fPage->Adopt(this);
+  } else {
+    fView = new QWebEngineView(parent);
+    fPage = new TWebPage(engine.Profile(), this);
+    engine.TrackPage(fPage);
+    fView->setPage(fPage);
+  }
   fView->setContextMenuPolicy(Qt::CustomContextMenu);
   if (mode == TDisplayMode::Display) {
     QWebEngineSettings* settings = fPage->settings();
@@ -241,6 +253,7 @@ void TWebHost::Connect() {
     // A zoom set while a page was on its way can be dropped by the engine
     // when the page commits: the chosen text size is set again.
     if (!qFuzzyCompare(fPage->zoomFactor(), fZoomFactor)) fPage->setZoomFactor(fZoomFactor);
+    AwaitDrawing();
     EndLoad(ok);
   });
   QObject::connect(fLoadTimer, &QTimer::timeout, context, [this] { LoadTimedOut(); });
@@ -319,8 +332,17 @@ bool TWebHost::Frame(int id, TFrameSnapshot& frame) const {
   return true;
 }
 
+void TWebHost::AwaitDrawing() {
+  if (fMode == TDisplayMode::Tab) fAwaitingDrawing = true;
+}
+
 void TWebHost::Dispatch(std::vector<TFrameEvent>& events) {
-  for (TFrameEvent& event : events) ShowTriedAddress(event.Frame);
+  for (TFrameEvent& event : events) {
+    ShowTriedAddress(event.Frame);
+    // The page's own document is there; it is drawn next (often before the
+    // load ends).
+    if (event.Kind == TFrameEvent::Created && event.Frame.ParentId == 0) AwaitDrawing();
+  }
   DispatchFrameEvents(*this, *fListener, events, fAlive, [this](const TFrameEvent& event) {
     if (event.Kind == TFrameEvent::Vacated) {
       const int id = event.FrameId;

@@ -25,7 +25,9 @@ class TWebHost;
 
 class TWebPage : public QWebEnginePage {
  public:
+  // A page made ahead of its host (TViewReserve) starts with none.
   TWebPage(QWebEngineProfile* profile, TWebHost* host);
+  void Adopt(TWebHost* host) { fHost = host; }
   // The host is going: from now on the page only finishes its calls.
   void Orphan(QWebEngineView* view);
   bool InCall() const { return fCalls > 0; }
@@ -106,6 +108,8 @@ class TWebHost final : public IBrowserHost {
   bool ShowsErrorPage() const;
   void ShowTriedAddress(TFrameSnapshot& frame) const;
   void Dispatch(std::vector<TFrameEvent>& events);
+  // Once the page is drawn, the engine makes the next tab's view ahead.
+  void AwaitDrawing();
   void BeginLoad();
   void EndLoad(bool ok);
   void UpdateCommandState();
@@ -139,6 +143,8 @@ class TWebHost final : public IBrowserHost {
   TModalCount fModal;
   int fBeforeNavigateDepth = 0;
   bool fOpenedByScript = false;
+  // A tab's page has its document, and its view was not drawn since.
+  bool fAwaitingDrawing = false;
   // The element under a right click comes from the frame script, the menu
   // request from the engine; whichever is second delivers both.
   std::optional<TContextInfo> fContextReport;

@@ -387,4 +387,8 @@ class IBrowserEngine {
 
   virtual std::unique_ptr<IBrowserHost> CreateHost(QWidget* parent, IBrowserHostListener* listener,
                                                    TDisplayMode mode) = 0;
+  // While kept, the engine may make the next tab's view ahead, when idle
+  // after a tab's page was drawn; the next tab host takes it. Not kept,
+  // what waits is dropped (a window closing, a session ending).
+  virtual void KeepTabReady(bool) {}
 };

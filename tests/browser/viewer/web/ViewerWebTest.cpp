@@ -20,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QUrl>
+#include <QPointer>
+#include <QWebEngineView>
 #include <memory>
 
 #include "WebEngineTestMain.h"
@@ -38,6 +40,7 @@
 #include "ui/controls/CBrowserComboBox.h"
 #include "ui/forms/FBase.h"
 #include "web/engine/WebEngine.h"
+#include "web/engine/WebEngineImpl.h"
 #include "web/tab/OBrowserTab.h"
 #include "web/tab/ZTWWebBrowser.h"
 
@@ -166,6 +169,27 @@ class ViewerWeb : public testing::Test {
   }
   bool Loaded(TBrowserTabSheet* tab, const std::string& title) {
     return tab && WebWaitUntil([&] { return !tab->Browser()->Host().Busy() && tab->Title() == title; });
+  }
+  // A right click on the tab's page at `onLink` and the page menu's "Open
+  // in New Window": whether the menu came with the item enabled.
+  bool OpenLinkInNewTab(TBrowserTabSheet& tab, QPoint onLink) {
+    bool chosen = false;
+    Frame->PopupMenu = [&](QMenu& menu, const QPoint&) -> QAction* {
+      chosen = true;
+      for (QAction* item : menu.actions())
+        if (item->text() == "Open in &New Window" && item->isEnabled()) return item;
+      return nullptr;
+    };
+    QWidget* view = tab.Browser()->Widget();
+    QWidget* input = view->focusProxy() ? view->focusProxy() : view;
+    // The engine may drop the first mouse events of a view that just got its page.
+    const bool opened = WebWaitUntil([&] {
+      QTest::mouseMove(input, onLink);
+      QTest::mouseClick(input, Qt::RightButton, {}, onLink);
+      return WebWaitUntil([&] { return chosen; }, 1000);
+    });
+    Frame->PopupMenu = nullptr;
+    return opened;
   }
 };
 
@@ -445,23 +469,7 @@ TEST_F(ViewerWeb, ANewTabShowsItsAddressFromItsFirstDrawing) {
   } drawings(frame, frame.Strip().count());
   frame.Strip().installEventFilter(&drawings);
   frame.UrlBox().lineEdit()->installEventFilter(&drawings);
-  bool chosen = false;
-  frame.PopupMenu = [&](QMenu& menu, const QPoint&) -> QAction* {
-    chosen = true;
-    for (QAction* item : menu.actions())
-      if (item->text() == "Open in &New Window" && item->isEnabled()) return item;
-    return nullptr;
-  };
-  QWidget* view = links->Browser()->Widget();
-  QWidget* input = view->focusProxy() ? view->focusProxy() : view;
-  const QPoint onLink(100, 100);
-  // The engine may drop the first mouse events of a view that just got its page.
-  ASSERT_TRUE(WebWaitUntil([&] {
-    QTest::mouseMove(input, onLink);
-    QTest::mouseClick(input, Qt::RightButton, {}, onLink);
-    return WebWaitUntil([&] { return chosen; }, 1000);
-  }));
-  frame.PopupMenu = nullptr;
+  ASSERT_TRUE(OpenLinkInNewTab(*links, QPoint(100, 100)));
   ASSERT_EQ(frame.BrowserTabCount(), 2);
   TBrowserTabSheet* opened = frame.CurrentBrowserTab();
   ASSERT_NE(opened, links);
@@ -474,6 +482,58 @@ TEST_F(ViewerWeb, ANewTabShowsItsAddressFromItsFirstDrawing) {
     EXPECT_TRUE(caption == target || caption == "Target") << caption;
   ASSERT_FALSE(drawings.Addresses.empty());
   for (const std::string& address : drawings.Addresses) EXPECT_EQ(address, target);
+}
+
+// Tabs opened from a page's links through the page menu: once a tab's page
+// is drawn the engine makes the next tab's view ahead; the next tab takes
+// that view and no other tab gets it, and every tab shows its own page.
+// Closing the window with a view waiting frees the view and its page.
+TEST_F(ViewerWeb, ANewTabTakesTheViewMadeAheadAndShowsItsOwnPage) {
+  auto* engine = dynamic_cast<TWebEngine*>(Engine().get());
+  ASSERT_NE(engine, nullptr);
+  struct TTarget {
+    std::string Url, Title, Text;
+  };
+  const std::vector<TTarget> targets = {{"corvallumen://test/ahead-a.htm", "Ahead A", "page a"},
+                                        {"corvallumen://test/ahead-b.htm", "Ahead B", "page b"},
+                                        {"corvallumen://test/ahead-c.htm", "Ahead C", "page c"}};
+  std::string links = "<title>Ahead</title><body style=\"margin:0\">";
+  for (const TTarget& target : targets) {
+    ProgramPages()[target.Url] = {"text/html", "<title>" + target.Title + "</title><p>" + target.Text + "</p>"};
+    links += "<a href=\"" + target.Url + "\" style=\"display:block;height:100px\">" + target.Title + "</a>";
+  }
+  ProgramPages()["corvallumen://test/ahead.htm"] = {"text/html", links + "</body>"};
+  TBrowserTabSheet* from = Frame->GoUrl("corvallumen://test/ahead.htm", kGoNewTab);
+  ASSERT_TRUE(Loaded(from, "Ahead"));
+  std::vector<TBrowserTabSheet*> opened;
+  for (size_t i = 0; i < targets.size(); ++i) {
+    SCOPED_TRACE(targets[i].Url);
+    ASSERT_TRUE(WebWaitUntil([&] { return engine->TabViewWaiting() != nullptr; })) << "no view made ahead";
+    QWidget* ahead = engine->TabViewWaiting();
+    for (TBrowserTabSheet* tab : opened) EXPECT_NE(tab->Browser()->Widget(), ahead) << "a view of an open tab";
+    // The page with the links becomes current again through its tab.
+    const QRect fromTab = Frame->Strip().tabRect(Frame->IndexOfTab(from));
+    QTest::mouseClick(&Frame->Strip(), Qt::LeftButton, {}, fromTab.center());
+    ASSERT_TRUE(WebWaitUntil([&] { return Frame->CurrentBrowserTab() == from; }));
+    ASSERT_TRUE(OpenLinkInNewTab(*from, QPoint(50, 50 + 100 * int(i))));
+    TBrowserTabSheet* tab = Frame->CurrentBrowserTab();
+    ASSERT_NE(tab, from);
+    EXPECT_EQ(tab->Browser()->Widget(), ahead);
+    EXPECT_NE(engine->TabViewWaiting(), ahead);
+    ASSERT_TRUE(Loaded(tab, targets[i].Title));
+    EXPECT_EQ(BodyText(*tab), targets[i].Text);
+    opened.push_back(tab);
+  }
+  ASSERT_EQ(Frame->BrowserTabCount(), int(targets.size()) + 1);
+  for (size_t i = 0; i < opened.size(); ++i) EXPECT_EQ(BodyText(*opened[i]), targets[i].Text);
+  ASSERT_TRUE(WebWaitUntil([&] { return engine->TabViewWaiting() != nullptr; }));
+  QPointer<QWebEngineView> waiting = engine->TabViewWaiting();
+  QPointer<QWebEnginePage> page = waiting->page();
+  ASSERT_FALSE(page.isNull());
+  Frame.reset();
+  EXPECT_TRUE(waiting.isNull());
+  EXPECT_TRUE(page.isNull());
+  EXPECT_EQ(engine->TabViewWaiting(), nullptr);
 }
 
 TEST_F(ViewerWeb, ZoomScalesThePage) {

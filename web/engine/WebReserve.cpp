@@ -1,0 +1,62 @@
+#include "web/engine/WebReserve.h"
+
+#include <QWebEngineView>
+
+#include "web/engine/WebEngineImpl.h"
+#include "web/engine/WebHost.h"
+
+TViewReserve::TViewReserve(TWebEngine& engine) : fEngine(engine) {
+  // A timer of no time runs once the events already queued are handled: the
+  // drawing's turn ends, and what waits (a click, a key) goes first.
+  fMaking.setSingleShot(true);
+  fMaking.setInterval(0);
+  QObject::connect(&fMaking, &QTimer::timeout, [this] {
+    if (fKept && !Waiting()) Make();
+  });
+}
+
+TViewReserve::~TViewReserve() { Drop(); }
+
+void TViewReserve::SetKept(bool kept) {
+  fKept = kept;
+  if (!kept) Drop();
+}
+
+void TViewReserve::Refill() {
+  if (fKept && !Waiting() && !fMaking.isActive()) fMaking.start();
+}
+
+void TViewReserve::Make() {
+  auto* page = new TWebPage(fEngine.Profile(), nullptr);
+  fEngine.TrackPage(page);
+  auto* view = new QWebEngineView;
+  view->setPage(page);
+  // The page's contents are made now: the first empty document, and with it
+  // the process that will draw the tab's first page.
+  page->triggerAction(QWebEnginePage::Stop);
+  fView = view;
+  fPage = page;
+}
+
+bool TViewReserve::Take(QWebEngineView*& view, TWebPage*& page) {
+  // A tab opening now goes first: the next is made after its page is drawn.
+  fMaking.stop();
+  if (!Waiting()) return false;
+  view = fView.data();
+  page = fPage.data();
+  fView.clear();
+  fPage.clear();
+  return true;
+}
+
+void TViewReserve::Drop() {
+  fMaking.stop();
+  if (fView) {
+    fView->setPage(nullptr);
+    delete fView.data();
+  }
+  // A page bound to no host is in none of its calls.
+  delete fPage.data();
+  fView.clear();
+  fPage.clear();
+}

@@ -1,0 +1,47 @@
+// One tab's web view and page made ahead of the tab that will show them.
+// Making a page's contents (its first empty document and the process that
+// draws it) holds the GUI thread for a frame or more; a new tab that finds
+// them made shows its page sooner and without that stall. The reserve is
+// made once the GUI thread has handled what was queued when a tab's page
+// was drawn, never in the turn a tab opens; it waits hidden and without a
+// parent, on the engine's profile and with the page settings a tab gets,
+// and goes to the first tab made after it, one view to one tab. It is kept
+// only while a window asks for it (IBrowserEngine::KeepTabReady).
+#pragma once
+
+#include <QPointer>
+#include <QTimer>
+
+class QWebEngineView;
+class TWebEngine;
+class TWebPage;
+
+class TViewReserve {
+ public:
+  explicit TViewReserve(TWebEngine& engine);
+  ~TViewReserve();
+  TViewReserve(const TViewReserve&) = delete;
+  TViewReserve& operator=(const TViewReserve&) = delete;
+
+  // Not kept: what waits is dropped and nothing more is made.
+  void SetKept(bool kept);
+  // A tab's page was drawn: while kept and empty, the reserve is made once
+  // the GUI thread has handled what is queued.
+  void Refill();
+  // Hands over the view waiting and its page (bound to no host yet); false
+  // when none waits. A making still waiting for an idle moment is called
+  // off: the tab opening now goes first, and its own drawing asks again.
+  bool Take(QWebEngineView*& view, TWebPage*& page);
+  bool Waiting() const { return fView && fPage; }
+  QWebEngineView* View() const { return Waiting() ? fView.data() : nullptr; }
+
+ private:
+  void Make();
+  void Drop();
+
+  TWebEngine& fEngine;
+  bool fKept = false;
+  QPointer<QWebEngineView> fView;
+  QPointer<TWebPage> fPage;
+  QTimer fMaking;  // the making to come; stopped to call it off
+};
