@@ -7,6 +7,8 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 
+#include "ui/adapters/TurnQueue.h"
+
 namespace {
 // Paints owner-drawn cells through the model's source, others as the style
 // does, with their texts laid out once: the style shapes and elides each
@@ -138,7 +140,20 @@ TReportView::TReportView(const std::string& name, QWidget* parent) : QTreeView(p
   });
 }
 
-TReportView::~TReportView() = default;
+TReportView::~TReportView() { TTurnQueue::Gui().Cancel(&fHeldPaint); }
+
+void TReportView::doItemsLayout() {
+  // Laying out a long list and painting it each take several milliseconds,
+  // and the event loop runs both (with whatever else was posted meanwhile)
+  // before it next waits: the lines are painted on the next turn instead,
+  // so that a list growing while it is shown never stalls a whole frame.
+  QWidget* lines = viewport();
+  const bool hold = isVisible() && lines->updatesEnabled();
+  if (hold) lines->setUpdatesEnabled(false);
+  QTreeView::doItemsLayout();
+  if (!hold) return;
+  TTurnQueue::Gui().Request(&fHeldPaint, [lines] { lines->setUpdatesEnabled(true); });
+}
 
 void TReportView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (!fModel || !fModel->IsGroupRow(index)) {

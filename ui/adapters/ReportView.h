@@ -40,6 +40,10 @@ class TReportView : public QTreeView {
   // not on screen or there is none.
   QModelIndex LineIndex(int line) const;
 
+ public:
+  // Lays the lines out; the repaint that follows comes a turn later.
+  void doItemsLayout() override;
+
  protected:
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -48,4 +52,6 @@ class TReportView : public QTreeView {
   void ApplyWidths();
 
   TReportModel* fModel = nullptr;
+  // A repaint held back after a layout waits for its turn under this key.
+  char fHeldPaint = 0;
 };
