@@ -22,7 +22,13 @@ std::string SiteTypeText(uint8_t flags) {
   return "web site";
 }
 
-TBookmarkRVProxy::TBookmarkRVProxy(TReportView* view, THooks* hub) : TCollectionReportAdapter(view, hub) { Construct(); }
+TBookmarkRVProxy::TBookmarkRVProxy(TReportView* view, THooks* hub) : TCollectionReportAdapter(view, hub) {
+  Construct();
+  // The icons the first field draws are loaded with the pane, not in its
+  // first paint: loading them takes most of a frame, and that paint already
+  // comes with the first rows of a download.
+  (void)ProjectImages();
+}
 
 TBookmarkRVProxy::~TBookmarkRVProxy() { Shutdown(); }
 

@@ -7,6 +7,10 @@
 // moves a few nodes of the old map over (no allocation: the nodes are handed
 // across), so the old one is empty long before the new one fills up.
 //
+// The second map's buckets (a megabyte and more, zeroed and so mapped page
+// by page at once) can be made ahead, at a spare moment, once the map nears
+// its growth (NearsGrowth, PrepareGrowth).
+//
 // Look-ups search both maps while nodes move. Values are never null. GUI
 // thread only, as its users are.
 #pragma once
@@ -59,6 +63,19 @@ class TGrowingMap {
   void Clear() {
     fNew.clear();
     fOld.clear();
+    fNext = TMap();
+  }
+  // A fifth more values would start the second map, and its buckets are
+  // not made yet.
+  bool NearsGrowth() const {
+    if (!fOld.empty() || fNew.size() < kSmall || fNext.bucket_count() >= GrownBuckets()) return false;
+    return static_cast<float>(fNew.size() + fNew.size() / 5) > Threshold();
+  }
+  // Makes the second map's buckets now, for the insertion that starts it.
+  void PrepareGrowth() {
+    if (!NearsGrowth()) return;
+    fNext = TMap();
+    fNext.reserve(GrownBuckets());
   }
   template <class F>
   void ForEach(F&& fn) {
@@ -83,15 +100,25 @@ class TGrowingMap {
   // Below this the ordinary rehash is short.
   static constexpr size_t kSmall = 4096;
 
+  float Threshold() const { return static_cast<float>(fNew.bucket_count()) * fNew.max_load_factor(); }
+  // Room for twice as many values as the map holds when it grows.
+  size_t GrownBuckets() const { return 2 * static_cast<size_t>(Threshold()); }
   void Grow() {
     if (!fOld.empty() || fNew.size() < kSmall) return;
-    if (static_cast<float>(fNew.size() + 1) <= static_cast<float>(fNew.bucket_count()) * fNew.max_load_factor()) return;
+    if (static_cast<float>(fNew.size() + 1) <= Threshold()) return;
+    const size_t room = 2 * fNew.size();
     fOld.swap(fNew);
-    fNew.reserve(2 * fOld.size());
+    if (fNext.bucket_count() >= room) {
+      fNew.swap(fNext);
+      fNext = TMap();
+      return;
+    }
+    fNew.reserve(room);
   }
   void Move(size_t n) {
     for (; n > 0 && !fOld.empty(); --n) fNew.insert(fOld.extract(fOld.begin()));
   }
 
   TMap fNew, fOld;
+  TMap fNext;  // empty; buckets made ahead for the next growth
 };

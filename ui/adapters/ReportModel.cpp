@@ -1,5 +1,6 @@
 #include "ui/adapters/ReportModel.h"
 #include "ui/adapters/ReportModelWork.h"
+#include "ui/adapters/TurnQueue.h"
 
 #include <algorithm>
 
@@ -134,6 +135,9 @@ TReportModel::TEntry* TReportModel::NewEntry(const void* rec, uint64_t seq) {
   made->Seq = seq;
   TEntry* entry = fEntries.Insert(rec, std::move(made));
   fOrder.push_back(entry);
+  // The look-up table's larger buckets are made at a spare moment, not in
+  // the batch whose record crosses the line.
+  if (fEntries.NearsGrowth()) TTurnQueue::Gui().RequestSpare(&fEntries, [this] { fEntries.PrepareGrowth(); });
   return entry;
 }
 
@@ -197,13 +201,7 @@ void TReportModel::ReplaceAll(const std::vector<const void*>& records) {
   for (const void* rec : records) {
     if (!rec) continue;
     TEntry* entry = fEntries.Find(rec);
-    if (!entry) {
-      auto made = std::make_unique<TEntry>();
-      made->Rec = rec;
-      made->Seq = fNextSeq++;
-      entry = fEntries.Insert(rec, std::move(made));
-      fOrder.push_back(entry);
-    }
+    if (!entry) entry = NewEntry(rec, fNextSeq++);
     entry->Stamp = stamp;
   }
   for (TEntry* entry : fOrder) {

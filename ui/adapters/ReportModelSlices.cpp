@@ -29,6 +29,7 @@ TReportModel::~TReportModel() {
   turns.Cancel(&fRebuild);
   turns.Cancel(&fFill);
   turns.Cancel(&fTrash);
+  turns.Cancel(&fEntries);
 }
 
 void TReportModel::CancelRebuild() {

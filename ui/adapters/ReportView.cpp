@@ -3,9 +3,12 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStaticText>
 #include <QStyledItemDelegate>
+
+#include "ui/adapters/TurnQueue.h"
 
 namespace {
 // Paints owner-drawn cells through the model's source, others as the style
@@ -138,7 +141,36 @@ TReportView::TReportView(const std::string& name, QWidget* parent) : QTreeView(p
   });
 }
 
-TReportView::~TReportView() = default;
+TReportView::~TReportView() { TTurnQueue::Gui().Cancel(&fHeldPaint); }
+
+void TReportView::timerEvent(QTimerEvent* event) {
+  fInTimer = true;
+  QTreeView::timerEvent(event);
+  fInTimer = false;
+}
+
+void TReportView::doItemsLayout() {
+  // Laying out a long list and painting it each take several milliseconds,
+  // and the event loop runs both (with whatever was posted meanwhile)
+  // before it next waits: the lines are painted on the next turn instead,
+  // so that a list growing while it is shown never stalls a whole frame.
+  // Only the layout the view put off to its timer waits so: one asked for
+  // now (a look-up of a line, a grab) is painted as it always was. The
+  // attribute is set as the view's own setUpdatesEnabled() sets it on its
+  // children, so that a caller turning the view's updates off and on
+  // meanwhile ends the wait rather than being overruled by it.
+  QWidget* lines = viewport();
+  const bool hold = fInTimer && isVisible() && lines->updatesEnabled();
+  if (hold) lines->setAttribute(Qt::WA_UpdatesDisabled);
+  fRows.BeforeLayout(Lines());
+  QTreeView::doItemsLayout();
+  if (!hold) return;
+  TTurnQueue::Gui().Request(&fHeldPaint, [this, held = QPointer<QWidget>(lines)] {
+    if (!held || !held->testAttribute(Qt::WA_UpdatesDisabled) || !updatesEnabled()) return;
+    held->setAttribute(Qt::WA_UpdatesDisabled, false);
+    held->update();
+  });
+}
 
 void TReportView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (!fModel || !fModel->IsGroupRow(index)) {
@@ -169,7 +201,10 @@ void TReportView::SetReportModel(TReportModel* model) {
   setModel(model);
   if (!model) return;
   connect(model, &TReportModel::Invalidated, this, [this] { viewport()->update(); });
-  connect(model, &TReportModel::LayoutApplied, this, [this] { ApplyGroups(); });
+  connect(model, &TReportModel::LayoutApplied, this, [this] {
+    ApplyGroups();
+    fRows.Expect(Lines());
+  });
   connect(model, &QAbstractItemModel::modelReset, this, [this] { ApplyWidths(); });
   ApplyWidths();
   ApplyGroups();
@@ -186,6 +221,11 @@ void TReportView::ApplyGroups() {
     const QModelIndex group = fModel->index(row, 0);
     if (isExpanded(group) != fModel->IsExpanded(row)) setExpanded(group, fModel->IsExpanded(row));
   }
+}
+
+qsizetype TReportView::Lines() const {
+  if (!fModel) return 0;
+  return fModel->ItemCount() + (fModel->GroupBy() >= 0 ? fModel->rowCount() : 0);
 }
 
 void TReportView::ApplyWidths() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/adapters/ReportModel.h"
+#include "ui/adapters/TreeViewRows.h"
 
 class TReportView : public QTreeView {
   Q_OBJECT
@@ -40,12 +41,25 @@ class TReportView : public QTreeView {
   // not on screen or there is none.
   QModelIndex LineIndex(int line) const;
 
+ public:
+  // Lays the lines out; after a layout the view's own timer ran, the
+  // repaint that follows comes a turn later.
+  void doItemsLayout() override;
+
  protected:
+  void timerEvent(QTimerEvent* event) override;
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
   void ApplyGroups();
   void ApplyWidths();
+  // The lines a layout of the model makes at most (group lines and every
+  // data row).
+  qsizetype Lines() const;
 
   TReportModel* fModel = nullptr;
+  // A repaint held back after a layout waits for its turn under this key.
+  char fHeldPaint = 0;
+  bool fInTimer = false;
+  TTreeViewRows fRows{this};
 };
