@@ -315,7 +315,12 @@ void THistoryListProxy::RebuildSlice() {
   clock.start();
   const auto spent = [&] { return clock.elapsed() >= kSliceBudgetMs; };
   try {
-    if (build.Next == 0) fTracked.reserve(static_cast<size_t>(count));
+    if (build.Next == 0) {
+      // Room made at once: a vector grown by doubling copies every row
+      // gathered so far (their keys cannot move) in the one turn it grows.
+      fTracked.reserve(static_cast<size_t>(count));
+      build.Shown.reserve(static_cast<size_t>(count));
+    }
     while (build.Next < count && !spent()) {
       for (const int end = std::min(count, build.Next + 64); build.Next < end; ++build.Next) {
         void* rec = CollectionItem(build.Next);

@@ -56,8 +56,10 @@ struct TFillCursor {
 // How much of a rebuild one turn of the event loop takes: at least
 // MinRecords records, then more until BudgetMs have passed, well within one
 // frame of the screen. A list of up to MinRecords records fills at once.
+// The floor stays small: a history node costs tens of microseconds on a
+// busy machine, so a few hundred would outlast the budget by themselves.
 struct TFillSlicing {
-  int32_t MinRecords = 500;
+  int32_t MinRecords = 100;
   int32_t BudgetMs = 6;
 };
 

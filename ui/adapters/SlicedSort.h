@@ -25,7 +25,9 @@ class TSlicedSort {
 
   TSlicedSort(std::vector<T> items, Less less, size_t runLength = RunLength, size_t stepItems = StepItems)
       : fItems(std::move(items)), fLess(std::move(less)), fRunLength(runLength), fStepItems(stepItems) {
-    fOut.resize(fItems.size());
+    // Only reserved: the first pass of merges fills it in order, so its
+    // memory is first touched a step at a time, not all in this call.
+    fOut.reserve(fItems.size());
   }
 
   bool Done() const { return fWidth != 0 && fWidth >= fItems.size(); }
@@ -67,9 +69,9 @@ class TSlicedSort {
     size_t budget = fStepItems;
     while (budget-- > 0 && (fLeft < fLeftEnd || fRight < fRightEnd)) {
       if (fRight >= fRightEnd || (fLeft < fLeftEnd && !fLess(fItems[fRight], fItems[fLeft])))
-        fOut[fAt++] = std::move(fItems[fLeft++]);
+        Put(std::move(fItems[fLeft++]));
       else
-        fOut[fAt++] = std::move(fItems[fRight++]);
+        Put(std::move(fItems[fRight++]));
     }
     if (fLeft < fLeftEnd || fRight < fRightEnd) return;
     if (fRightEnd < fItems.size()) {
@@ -80,6 +82,14 @@ class TSlicedSort {
     std::swap(fItems, fOut);
     fWidth *= 2;
     if (!Done()) StartPair(0);
+  }
+
+  void Put(T&& item) {
+    if (fAt < fOut.size())
+      fOut[fAt] = std::move(item);
+    else
+      fOut.push_back(std::move(item));
+    ++fAt;
   }
 
   std::vector<T> fItems, fOut;

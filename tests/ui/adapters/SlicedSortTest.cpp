@@ -42,4 +42,41 @@ TEST(SlicedSortTest, SortsLikeAStableSortInStepsOfBoundedSize) {
   }
 }
 
+// An item with no empty state (as a collator's key), counting what is made
+// of it.
+struct TCounted {
+  static inline int Made = 0;
+  explicit TCounted(int key) : Key(key) {}
+  TCounted(const TCounted& other) : Key(other.Key) { ++Made; }
+  TCounted& operator=(const TCounted& other) = default;
+  int Key;
+};
+struct TCountedLess {
+  bool operator()(const TCounted& a, const TCounted& b) const { return a.Key < b.Key; }
+};
+
+// A long list's sorter is made in one turn and sorted over many: making it
+// must not touch as many items as the list holds (a buffer made up front
+// is as long as the list), and items that cannot be made empty still sort.
+TEST(SlicedSortTest, MakingTheSorterTouchesNoItemAndItemsNeedNoEmptyState) {
+  std::mt19937 random(11);
+  std::vector<TCounted> items;
+  for (int i = 0; i < 50000; ++i) items.emplace_back(static_cast<int>(random() % 100000));
+  std::vector<int> expected;
+  for (const TCounted& item : items) expected.push_back(item.Key);
+  std::sort(expected.begin(), expected.end());
+
+  TCounted::Made = 0;
+  TSlicedSort<TCounted, TCountedLess> sort(std::move(items), TCountedLess{});
+  EXPECT_EQ(TCounted::Made, 0) << "items made before the first step";
+  while (!sort.Done()) {
+    const int before = TCounted::Made;
+    sort.Step();
+    EXPECT_LE(TCounted::Made - before, static_cast<int>(2 * TSlicedSort<TCounted, TCountedLess>::StepItems));
+  }
+  std::vector<int> sorted;
+  for (const TCounted& item : sort.Take()) sorted.push_back(item.Key);
+  EXPECT_EQ(sorted, expected);
+}
+
 }  // namespace
