@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
     result = existing.Bookmark()->Description.compare(placed.Bookmark()->Description);
   };
   proxy.SetData(&bookmarks, nullptr, &categories, nullptr);
+  // The first fill is setup, not a rebuild: the tree is full before the
+  // watch starts (and the program's first layout, which loads the font
+  // database once, is behind it).
+  benchtiming::PumpUntil([&] { return !proxy.Rebuilding(); }, 60);
   benchtiming::TStallWatch watch;
   watch.Start();
   // The loaded event comes on a turn of its own, as the replica's news do;

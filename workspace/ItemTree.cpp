@@ -42,7 +42,9 @@ class TRecordNode : public QTreeWidgetItem {
  public:
   // The item type that tells these nodes without a cast that looks them up.
   static constexpr int kType = QTreeWidgetItem::UserType + 17;
-  explicit TRecordNode(const QString& caption) : QTreeWidgetItem(QStringList{caption}, kType) {}
+  // The caption set on its own: a list of one caption would be one more
+  // allocation for each of thousands of nodes.
+  explicit TRecordNode(const QString& caption) : QTreeWidgetItem(kType) { setText(0, caption); }
   QVariant data(int column, int role) const override {
     if (column == 0 && role == TItemTree::kKindRole) return fHeld ? QVariant(static_cast<int>(Record.Kind)) : QVariant();
     if (column == 0 && role == TItemTree::kPointerRole)
@@ -91,6 +93,14 @@ class TRecordNode : public QTreeWidgetItem {
   bool fHeld = false;
   QVariant fLooks[3];
 };
+
+// A new item node. A node some tree let go of is deleted first: a tree
+// rebuilt while its old nodes wait to go gets their memory back, where
+// fresh pages would cost a fault each.
+TRecordNode* MakeItemNode(const QString& caption) {
+  DeleteReleasedTreeItems(1);
+  return new TRecordNode(caption);
+}
 
 }  // namespace
 
@@ -321,7 +331,7 @@ int TItemTree::ItemPlace(const TNodeFolder& folder, const TProxyRecord& record) 
 
 QTreeWidgetItem* TItemTree::InsertItem(TNodeFolder* folder, const TProxyRecord& record, const QString& caption) {
   const int place = ItemPlace(*folder, record);
-  auto* node = new TRecordNode(caption);
+  auto* node = MakeItemNode(caption);
   SetRecord(node, record);
   folder->Node->insertChild(place, node);
   folder->Children.insert(folder->Children.begin() + place, node);
@@ -330,7 +340,7 @@ QTreeWidgetItem* TItemTree::InsertItem(TNodeFolder* folder, const TProxyRecord& 
 }
 
 QTreeWidgetItem* TItemTree::NewItemNode(const TProxyRecord& record, const QString& caption) const {
-  auto* node = new TRecordNode(caption);
+  auto* node = MakeItemNode(caption);
   SetRecord(node, record);
   return node;
 }

@@ -10,11 +10,13 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/BinarySearch.h"
 #include "core/TextUtils.h"
 #include "ui/adapters/SlicedSort.h"
+#include "ui/adapters/TreeItemRelease.h"
 #include "ui/adapters/TurnQueue.h"
 #include "workspace/ItemsTVProxy.h"
 
@@ -44,6 +46,7 @@ struct TItemsTVProxy::TBatch {
   // Gathering
   TFillCursor Cursor;
   bool FedAll = false;
+  int32_t FreedOld = 0;  // old nodes deleted in this slice
   std::vector<TNodeFolder> Groups;  // the folders named, in the order first named
   std::vector<int32_t> GroupOrder;  // Groups' indices in folder order
   // Folders named before, by key and built-in number, then by name: a
@@ -130,6 +133,9 @@ void TItemsTVProxy::DropRecord(const void* record) {
 
 void TItemsTVProxy::Gather(const TProxyRecord& record) {
   TBatch& batch = *fBatch;
+  // The old tree's nodes go as the records come: the captions and nodes
+  // made now take their memory (ui/adapters/TreeItemRelease.h).
+  batch.FreedOld += DeleteReleasedTreeItems(1);
   std::string caption;
   if (Admit(record, caption) != TAdmit::Shown) return;
   TNodeFolder probe;
@@ -164,11 +170,14 @@ bool TItemsTVProxy::BatchSlice() {
   TBatch& batch = *fBatch;
   QElapsedTimer clock;
   clock.start();
-  // A short list at once; a long one at least MinRecords steps a slice,
-  // then until the slice's time is spent.
+  // A short list at once; a long one at least MinRecords records a slice,
+  // then until the slice's time is spent. Sorting has no such floor: its
+  // steps are not records, and a floor of them sorted every folder in one
+  // turn.
   const bool all = batch.Total <= Slicing.MinRecords;
   int32_t steps = 0;
-  const auto goOn = [&] { return all || ++steps < Slicing.MinRecords || clock.elapsed() < Slicing.BudgetMs; };
+  const auto inTime = [&] { return all || clock.elapsed() < Slicing.BudgetMs; };
+  const auto goOn = [&] { return ++steps < Slicing.MinRecords || inTime(); };
   if (!batch.FedAll) {
     batch.FedAll = Feed(batch.Cursor, goOn, [this](const TProxyRecord& record) {
       Gather(record);
@@ -181,9 +190,12 @@ bool TItemsTVProxy::BatchSlice() {
         RaiseProgress(kProgressStep, {}, percent);
       }
     });
+    // What the old nodes held merged into free blocks a slice at a time,
+    // not all at the next large request.
+    if (std::exchange(batch.FreedOld, 0) > 0) MergeFreedBlocks();
     if (!batch.FedAll) return false;
     GroupByFolder(batch);
-    if (!goOn()) return false;
+    if (!inTime()) return false;
   }
   // Within a folder by the window's order; equal items as placing them one
   // by one would leave them, the later before the earlier.
@@ -198,14 +210,16 @@ bool TItemsTVProxy::BatchSlice() {
       batch.Sort = std::make_unique<TSlicedSort<int32_t, TBatch::TLess>>(
           std::vector<int32_t>(from, to), TBatch::TLess{this, &batch.Entries}, 512, 4096);
     }
-    while (!batch.Sort->Done() && goOn()) batch.Sort->Step();
+    // A step a turn at least: a slow machine's clock may be spent already.
+    do batch.Sort->Step();
+    while (!batch.Sort->Done() && inTime());
     if (!batch.Sort->Done()) return false;
     const std::vector<int32_t> sorted = batch.Sort->Take();
     std::copy(sorted.begin(), sorted.end(),
               batch.Order.begin() + static_cast<std::ptrdiff_t>(batch.GroupStart[batch.SortGroup]));
     batch.Sort.reset();
     ++batch.SortGroup;
-    if (!goOn()) return false;
+    if (!inTime()) return false;
   }
   if (!BuildSome(goOn)) return false;
   FinishBatch();

@@ -13,6 +13,7 @@
 #include "core/records/EnumResources.h"
 #include "core/records/EnumSnippets.h"
 #include "core/TextUtils.h"
+#include "ui/adapters/TreeItemRelease.h"
 #include "core/records/ProjectCategories.h"
 #include "platform/Messages.h"
 #include "workspace/ItemTips.h"
@@ -416,6 +417,20 @@ TEST_F(ContentsTreeInTurns, ALongListComesInTurnsInTheOrderPlacingOneByOneGives)
   Hub.FireFrom(&Bookmarks, hidBookmarks | ccLoaded, 0);
   EXPECT_FALSE(Proxy->Rebuilding());
   EXPECT_EQ(DumpTree(Tree), OneByOne());
+}
+
+TEST_F(ContentsTreeInTurns, ARebuildDeletesTheOldTreesNodesAsItMakesItsOwn) {
+  DeleteReleasedTreeItems(1 << 20);  // what earlier tests let go of
+  MakeSliced();
+  ASSERT_TRUE(Finish());
+  const std::string before = DumpTree(Tree);
+  Hub.FireFrom(&Bookmarks, hidBookmarks | ccLoaded, 0);
+  EXPECT_EQ(Proxy->GetCount(), 0);  // the old tree left the view at once
+  ASSERT_TRUE(Finish());
+  // No spare turn came between the slices: what the old tree held went in
+  // them, and the new nodes could take its memory.
+  EXPECT_EQ(DeleteReleasedTreeItems(1 << 20), 0);
+  EXPECT_EQ(DumpTree(Tree), before);
 }
 
 TEST_F(ContentsTreeInTurns, RecordsChangedWhileItRebuildsShowAsTheyAreNow) {

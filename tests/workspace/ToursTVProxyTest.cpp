@@ -157,8 +157,11 @@ TEST_F(ToursTree, EntryEventsAddMoveAndRefreshWithoutRebuildingOtherTours) {
   Client.Tours.MergeSite(7, site);
   EXPECT_EQ(TourNode(7)->child(3)->text(0).toStdString(), "Spectrum");
   // Loaded for one tour: its entries are made again, the other tour's stay.
+  // A new node may be given a deleted one's address: a mark tells them.
+  constexpr int kOldNodeRole = Qt::UserRole + 40;
+  first->setData(0, kOldNodeRole, true);
   FireEntries(ccLoaded, Tour(7), nullptr);
-  EXPECT_NE(TourNode(7)->child(2), first);
+  EXPECT_FALSE(TourNode(7)->child(2)->data(0, kOldNodeRole).isValid());
   EXPECT_EQ(TourNode(8)->child(0), other);
   EXPECT_EQ(TourNode(7)->childCount(), 4);
   EXPECT_EQ(Proxy->GetCount(), 5);

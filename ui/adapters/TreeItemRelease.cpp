@@ -3,7 +3,6 @@
 #include <QTreeWidget>
 
 #include <deque>
-#include <memory>
 
 #include "ui/adapters/TurnQueue.h"
 
@@ -11,21 +10,33 @@ namespace {
 
 constexpr int kItemsPerTurn = 1024;
 
-using TItems = std::deque<QTreeWidgetItem*>;
+// Items let go of and not deleted yet, oldest first. One queue for every
+// caller, so that a builder can free any of them (DeleteReleasedTreeItems).
+std::deque<QTreeWidgetItem*>& Waiting() {
+  static std::deque<QTreeWidgetItem*> items;
+  return items;
+}
 
-void NextShare(std::shared_ptr<TItems> items) {
-  TTurnQueue::Gui().RequestSpare(items.get(), [items] {
-    // An item goes once its children are queued: an item of thousands of
-    // children never deletes them all in one share.
-    for (int n = 0; n < kItemsPerTurn && !items->empty(); ++n) {
-      QTreeWidgetItem* item = items->front();
-      items->pop_front();
-      if (item->childCount() > 0)
-        for (QTreeWidgetItem* child : item->takeChildren()) items->push_back(child);
-      delete item;
-    }
+// An item goes once its children are queued: an item of thousands of
+// children never deletes them all in one share.
+int DeleteSome(int count) {
+  std::deque<QTreeWidgetItem*>& items = Waiting();
+  int deleted = 0;
+  for (; deleted < count && !items.empty(); ++deleted) {
+    QTreeWidgetItem* item = items.front();
+    items.pop_front();
+    if (item->childCount() > 0)
+      for (QTreeWidgetItem* child : item->takeChildren()) items.push_back(child);
+    delete item;
+  }
+  return deleted;
+}
+
+void NextShare() {
+  TTurnQueue::Gui().RequestSpare(&Waiting(), [] {
+    DeleteSome(kItemsPerTurn);
     MergeFreedBlocks();
-    if (!items->empty()) NextShare(items);
+    if (!Waiting().empty()) NextShare();
   });
 }
 
@@ -33,9 +44,12 @@ void NextShare(std::shared_ptr<TItems> items) {
 
 void ReleaseTreeItemsInTurns(QList<QTreeWidgetItem*> items) {
   if (items.isEmpty()) return;
-  NextShare(std::make_shared<TItems>(items.begin(), items.end()));
+  Waiting().insert(Waiting().end(), items.begin(), items.end());
+  NextShare();
 }
 
 void ClearTreeInTurns(QTreeWidget& tree) {
   ReleaseTreeItemsInTurns(tree.invisibleRootItem()->takeChildren());
 }
+
+int DeleteReleasedTreeItems(int count) { return DeleteSome(count); }

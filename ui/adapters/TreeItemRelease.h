@@ -18,3 +18,9 @@ class QTreeWidgetItem;
 void ReleaseTreeItemsInTurns(QList<QTreeWidgetItem*> items);
 // Empties the tree widget now and deletes its items in turns.
 void ClearTreeInTurns(QTreeWidget& tree);
+// Deletes up to `count` of the items waiting to go, oldest first, now (an
+// item's children wait on). A tree that is about to make as many new items
+// calls it first: the allocator then serves them from the memory the old
+// ones held, not from fresh pages, and faulting those in costs more than
+// making the items. Returns how many were deleted.
+int DeleteReleasedTreeItems(int count);

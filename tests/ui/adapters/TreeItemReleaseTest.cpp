@@ -1,6 +1,7 @@
 // Releasing a tree's items in turns: the view is empty at the call's return,
 // the items go on the loop's spare turns, a share at a time even when one
-// item carries thousands of children, and every item is deleted once.
+// item carries thousands of children, and every item is deleted once; a
+// builder may delete waiting items at once, the oldest first.
 #include "ui/adapters/TreeItemRelease.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,20 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 
 namespace {
 
 int gItemsDeleted = 0;
+std::vector<std::string> gReleasedNames;  // captions of deleted items, in order
+
+class TNamedReleaseItem : public QTreeWidgetItem {
+ public:
+  explicit TNamedReleaseItem(const char* name) : QTreeWidgetItem(QStringList{name}) {}
+  ~TNamedReleaseItem() override { gReleasedNames.push_back(text(0).toStdString()); }
+};
 
 class TCountedItem : public QTreeWidgetItem {
  public:
@@ -63,4 +73,30 @@ TEST(TreeItemRelease, DetachedItemsOfADeadTreeAreDeletedOnce) {
   ASSERT_TRUE(PassUntil([] { return gItemsDeleted == 54; }));
   for (int pass = 0; pass < 10; ++pass) QCoreApplication::processEvents();
   EXPECT_EQ(gItemsDeleted, 54);
+}
+
+TEST(TreeItemRelease, ABuilderDeletesWaitingItemsNowOldestFirstAndTheTurnsTheRest) {
+  gReleasedNames.clear();
+  EXPECT_EQ(DeleteReleasedTreeItems(5), 0) << "nothing waits";
+  QTreeWidget tree;
+  auto* folder = new TNamedReleaseItem("folder");
+  folder->addChild(new TNamedReleaseItem("child 1"));
+  folder->addChild(new TNamedReleaseItem("child 2"));
+  tree.addTopLevelItem(folder);
+  tree.addTopLevelItem(new TNamedReleaseItem("top 2"));
+  ClearTreeInTurns(tree);
+  QTreeWidget other;
+  other.addTopLevelItem(new TNamedReleaseItem("later"));
+  ClearTreeInTurns(other);
+
+  // The folder's children wait behind the items let go of after it.
+  EXPECT_EQ(DeleteReleasedTreeItems(3), 3);
+  EXPECT_EQ(gReleasedNames, (std::vector<std::string>{"folder", "top 2", "later"}));
+  EXPECT_EQ(DeleteReleasedTreeItems(1), 1);
+  EXPECT_EQ(gReleasedNames.back(), "child 1");
+  // The spare turns delete what is left, and nothing twice.
+  ASSERT_TRUE(PassUntil([] { return gReleasedNames.size() == 5; }));
+  for (int pass = 0; pass < 10; ++pass) QCoreApplication::processEvents();
+  EXPECT_EQ(gReleasedNames, (std::vector<std::string>{"folder", "top 2", "later", "child 1", "child 2"}));
+  EXPECT_EQ(DeleteReleasedTreeItems(5), 0);
 }
