@@ -45,8 +45,9 @@ std::map<TDecryptLoad*, std::shared_ptr<TDecryptLoad>>& RunningLoads() {
 // One load: the inner bytes through the reader to the engine.
 class TDecryptLoad final : public std::enable_shared_from_this<TDecryptLoad> {
  public:
-  TDecryptLoad(std::shared_ptr<ISchemeRequest> request, std::string mimeType)
-      : fRequest(std::move(request)), fMimeType(std::move(mimeType)), fReader(CurrentPageKeys()) {}
+  // `path` gives the type when the server names none.
+  TDecryptLoad(std::shared_ptr<ISchemeRequest> request, std::string path)
+      : fRequest(std::move(request)), fPath(std::move(path)), fReader(CurrentPageKeys()) {}
 
   void Begin() {
     RunningLoads()[this] = shared_from_this();
@@ -120,16 +121,23 @@ class TDecryptLoad final : public std::enable_shared_from_this<TDecryptLoad> {
     if (!fReplied) {
       // The failure page is HTML whatever the file's type.
       if (fReader.State() == TEncryptedPageReader::TState::Refused) fMimeType = "text/html";
-      fRequest->Reply(fMimeType);
+      fRequest->Reply(MimeType());
       fReplied = true;
     }
     fRequest->Write(out);
   }
   void EndReply() {
     if (fOver) return;
-    if (!fReplied) fRequest->Reply(fMimeType);
+    if (!fReplied) fRequest->Reply(MimeType());
     fRequest->End();
     Finish();
+  }
+  // Looked up by the name only when needed: the first lookup loads the MIME
+  // database, tens of milliseconds on the GUI thread in the middle of a load,
+  // and a web server names the type anyway.
+  const std::string& MimeType() {
+    if (fMimeType.empty()) fMimeType = DecryptMimeTypeOf(fPath);
+    return fMimeType;
   }
   void Dropped() {
     if (Inner) Inner->Abort();
@@ -143,7 +151,8 @@ class TDecryptLoad final : public std::enable_shared_from_this<TDecryptLoad> {
   }
 
   std::shared_ptr<ISchemeRequest> fRequest;
-  std::string fMimeType;
+  std::string fPath;
+  std::string fMimeType;  // the server's, the failure page's, or found from fPath
   TEncryptedPageReader fReader;
   bool fReplied = false, fInputEnded = false, fOver = false, fQueued = false;
   uint64_t fBodyOut = 0;  // deciphered bytes delivered
@@ -256,7 +265,7 @@ void StartDecryptHttpRequest(std::shared_ptr<ISchemeRequest> request) {
     request->Fail(ISchemeRequest::TFailure::Denied);
     return;
   }
-  auto load = std::make_shared<TDecryptLoad>(request, DecryptMimeTypeOf(parsed.path().toStdString()));
+  auto load = std::make_shared<TDecryptLoad>(request, parsed.path().toStdString());
   load->Begin();
   std::weak_ptr<TDecryptLoad> weak = load;
   std::shared_ptr<TGetURL> get = TGetURL::Create();
@@ -300,7 +309,7 @@ void StartDecryptFileRequest(std::shared_ptr<ISchemeRequest> request) {
     request->Fail(ISchemeRequest::TFailure::NotFound);
     return;
   }
-  auto load = std::make_shared<TDecryptLoad>(request, DecryptMimeTypeOf(path));
+  auto load = std::make_shared<TDecryptLoad>(request, path);
   load->Begin();
   std::string piece(kDecryptFilePiece, '\0');
   while (!load->Over()) {

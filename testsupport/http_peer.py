@@ -49,6 +49,13 @@ LOOPBACK_HOSTS = ("127.0.0.1", "127.0.0.2", "localhost")
 # The host of every web address in a page: "http://host", "https://host",
 # "ftp://host", and "//host" as the value of an attribute.
 LINKED_HOST = re.compile(rb"""(?i)(?:(?:https?|ftp)://|=\s*["']?//)([^/:?#"'\s>]*)""")
+# Site files are read and bodies written in pieces of this size. One read
+# of a large file, or one send of it over loopback (which runs until the
+# reader's buffer, up to tens of megabytes, has taken it all), keeps a core
+# in the kernel for a hundred milliseconds and more; a kernel without
+# preemption gives that core to nobody meanwhile, not even to the GUI thread
+# of a client pinned to the same cores. Between pieces it may switch.
+IO_PIECE = 256 * 1024
 
 
 def foreign_hosts(body):
@@ -151,12 +158,15 @@ class Handler(BaseHTTPRequestHandler):
             pass
 
     def write_body(self, body):
-        if self.command != "HEAD":
-            self.wfile.write(body)
+        if self.command == "HEAD":
+            return
+        view = memoryview(body)
+        for at in range(0, len(view), IO_PIECE):
+            self.wfile.write(view[at:at + IO_PIECE])
 
     def send_site_file(self, path):
         with open(path, "rb") as f:
-            body = f.read()
+            body = b"".join(iter(lambda: f.read(IO_PIECE), b""))
         kind = mimetypes.guess_type(path)[0] or "application/octet-stream"
         if path.lower().endswith((".htm", ".html", ".txt")) and is_text(body):
             body = body.replace(b"{{PORT}}", str(self.server.server_address[1]).encode())

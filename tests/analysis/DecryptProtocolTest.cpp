@@ -154,6 +154,40 @@ TEST_F(DecryptProtocol, KeyModesPlainPagesAndLocalFiles) {
   EXPECT_TRUE(Asked.empty());
 }
 
+// The type the engine is told: the web server's, else the file name's, else
+// HTML; the failure page is HTML whatever the name.
+TEST_F(DecryptProtocol, TheTypeIsTheServersElseTheNamesElseHtml) {
+  // The peer calls a log file application/octet-stream, the desktop's
+  // database text/x-log.
+  DecryptSiteFile(Site, "notes.log", 0, "");
+  DecryptSiteFile(Site, "secret.txt", kPageKeyProgramUsers, ProgramUsersKey());
+  TPageKeys otherProject = Keys;
+  otherProject.Project = TGuid{1, 2, 3, {}};
+  DecryptSiteFile(Site, "shot.png", kPageKeyProjectUsers, ProjectUsersKey(otherProject));
+  struct TCase {
+    std::string Url;
+    std::string Type;
+    bool Opens;
+  };
+  const std::vector<TCase> cases = {
+      {Http("notes.log"), "application/octet-stream", true},
+      {"qdlfile://" + JoinPath(Site, "notes.log"), "text/x-log", true},
+      {Http("secret.txt"), "text/plain", true},
+      {"qdlfile://" + JoinPath(Site, "secret.txt"), "text/plain", true},
+      {Http("answer?body=plain%20words"), "text/html", true},  // no type named, no name
+      {Http("shot.png"), "text/html", false},
+      {"qdlfile://" + JoinPath(Site, "shot.png"), "text/html", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Url);
+    auto page = Fetch(c.Url);
+    ASSERT_TRUE(page->Ended);
+    EXPECT_EQ(page->MimeType, c.Type);
+    EXPECT_EQ(page->Body == kEncryptedPageRefused, !c.Opens);
+  }
+  EXPECT_TRUE(Asked.empty());
+}
+
 TEST_F(DecryptProtocol, RefusalsRedirectsAndErrors) {
   // A web page may not read local files through the namespace.
   auto fromWeb = Fetch("qdlfile://" + JoinPath(Site, "plain.htm"), "http://127.0.0.1:80");
