@@ -367,7 +367,8 @@ TEST_F(DownloadsEndToEnd, TheTransferWindowListsARunningDownloadAndStopsIt) {
   EXPECT_EQ(asked.rfind("Stop Downloading stream.bin from 127.0.0.1", 0), 0u) << asked;
   ASSERT_TRUE(RunUntil([&] { return Transfers().Count() == 0 && !form.isVisible(); }));
   EXPECT_TRUE(RunUntil([&] { return StatusText() == "Download stopped: stream.bin"; })) << StatusText();
-  EXPECT_TRUE(FolderEntries(Saves).empty());
+  // The engine removes its partial file on its own thread after the stop.
+  EXPECT_TRUE(RunUntil([&] { return FolderEntries(Saves).empty(); }));
 }
 
 TEST_F(DownloadsEndToEnd, SaveAsWritesThePageInEachFormat) {
