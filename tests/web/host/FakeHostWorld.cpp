@@ -54,7 +54,9 @@ class TFakeWorld final : public THostWorld {
     else static_cast<TFakeHost&>(host).SimulateClick(frameId, elementId);
   }
 
-  int PatienceMs() const override { return 2000; }
+  // A bound on waits for what the fake does in slices (a long search), not
+  // a time anything should take: a busy machine runs those slices late.
+  int PatienceMs() const override { return 30000; }
 
  private:
   std::string Add(TFakeFrame page, const std::string& base) {
