@@ -54,7 +54,9 @@ std::string& SchemesHome() {
   return home;
 }
 
-bool SchemesWaitUntil(const std::function<bool()>& condition, int ms = 30000) {
+// A bound, not a time anything should take: a page of megabytes deciphered
+// on a machine running the whole test command beside it took over 30 s.
+bool SchemesWaitUntil(const std::function<bool()>& condition, int ms = 120000) {
   return ProcessMessagesUntil(condition, ms);
 }
 
