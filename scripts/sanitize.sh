@@ -16,8 +16,12 @@ source scripts/fuzz-tree.sh
 
 # Qt and the web engine keep what they allocate to the end, and the engine
 # (not built with the sanitizers) frees some objects under another size:
-# neither is what this run looks for.
-export ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0:abort_on_error=1:print_summary=1"
+# neither is what this run looks for. A freed block waits in a quarantine of
+# 64 MB, not the default 256 MB, before it is handed out again: with the
+# larger one a window test's allocations kept taking fresh pages (twice the
+# page faults, and about 40 % more processor time); a use after free within
+# the last 64 MB freed is still reported.
+export ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0:abort_on_error=1:print_summary=1:quarantine_size_mb=64"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 PROGRAMS="browser_tests collab_tests documents_tests"
 TESTS='Live|OnDisplay|TwoWindows|_on_display$|^EditResourceSessions$'
