@@ -288,11 +288,13 @@ void LogonStormAndEcho(const std::string& root) {
   if (!AddUser(admin, "bob") || !AddUser(admin, "carol"))
     return Unavailable("logon_hangup_flood", "n/a", "the accounts were not made");
   // Before the floods from 127.0.0.1, whose failures would make its logon wait.
-  LogonFloodFromManyAddresses("logon_many_addresses", 70, server.Port(), clients);
-  LogonFloodFromManyAddresses("logon_many_addresses_700", 700, server.Port(), clients);
+  LogonFloodFromManyAddresses("logon_many_addresses", benchsmoke::Pick(70, 3), server.Port(), clients);
+  // A smoke run floods from a few addresses: 700 take minutes to connect on
+  // two cores.
+  LogonFloodFromManyAddresses("logon_many_addresses_700", benchsmoke::Pick(700, 6), server.Port(), clients);
   LogonFlood(server.Address(), clients);
   // Longer than the old check queue took to fill at this rate.
-  LogonFloodFromOneAddress("logon_hangup_flood", "hangup-callers", 8.0, server.Port(), clients);
+  LogonFloodFromOneAddress("logon_hangup_flood", "hangup-callers", benchsmoke::Pick(8.0, 2.0), server.Port(), clients);
   LogonFloodFromOneAddress("logon_held_flood", "hold-logons", 3.0, server.Port(), clients);
 }
 
