@@ -239,6 +239,10 @@ int main(int argc, char **argv) {
     const qreal pageTop = (typingPage - 1) * control.Document().PageHeightPx() + 200;
     control.SetSelStart(body->documentLayout()->hitTest(QPointF(200, pageTop), Qt::FuzzyHit));
     QCoreApplication::processEvents();  // the scroll to the caret, before the keys
+    // The first two grabs of the widget take some 20-40 ms each (a fresh
+    // pixmap to paint on), where a repaint on screen takes 5: they would
+    // count as a stall of typing. Made before the watch.
+    for (int warm = 0; warm < 2; ++warm) control.grab();
     std::vector<double> times, keys, layouts, paints;
     benchtiming::TStallWatch watch;
     watch.Start();
