@@ -1,6 +1,9 @@
 # Run after a test program's link (cmake -P): writes OUT, the CTest lines
-# of one test per suite of PROGRAM (see GTestSuites.cmake), or one per test
-# for the suites in BY_TEST (comma-separated), each with ENVIRONMENT.
+# for PROGRAM's suites (see GTestSuites.cmake), each with ENVIRONMENT:
+# - a test per test for the suites in BY_TEST (comma-separated);
+# - a test per suite for the suites whose names match ALONE;
+# - the other suites in batches of up to BATCH, in listing order, each batch
+#   one test named after its suites joined by "+".
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${PROGRAM} --gtest_list_tests RESULT_VARIABLE status OUTPUT_VARIABLE listing
   ERROR_VARIABLE errors TIMEOUT 120)
@@ -17,17 +20,45 @@ function(add_one name filter)
   endif()
   set(content "${content}" PARENT_SCOPE)
 endfunction()
+
+set(batch "")
+function(flush_batch)
+  list(LENGTH batch count)
+  if(count EQUAL 0)
+    return()
+  endif()
+  list(JOIN batch "+" name)
+  list(TRANSFORM batch APPEND ".*")
+  list(JOIN batch ":" filter)
+  add_one("${name}" "${filter}")
+  # A batch holds several suites' time; the default bound is one suite's.
+  if(count GREATER 1)
+    string(APPEND content "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${BATCH_TIMEOUT})\n")
+  endif()
+  set(content "${content}" PARENT_SCOPE)
+  set(batch "" PARENT_SCOPE)
+endfunction()
+
 set(suite "")
 foreach(line IN LISTS lines)
   # A suite's line starts at the margin and ends its name with a dot (a
   # typed suite adds a comment); its tests' lines are indented.
   if(line MATCHES "^([^ #]+)\\.( |$)")
     set(suite ${CMAKE_MATCH_1})
-    if(NOT suite IN_LIST by_test)
+    if(suite IN_LIST by_test)
+      continue()
+    elseif(suite MATCHES "${ALONE}")
       add_one("${suite}" "${suite}.*")
+    else()
+      list(APPEND batch ${suite})
+      list(LENGTH batch count)
+      if(count GREATER_EQUAL BATCH)
+        flush_batch()
+      endif()
     endif()
   elseif(suite IN_LIST by_test AND line MATCHES "^  ([^ #]+)")
     add_one("${suite}.${CMAKE_MATCH_1}" "${suite}.${CMAKE_MATCH_1}")
   endif()
 endforeach()
+flush_batch()
 file(WRITE ${OUT} "${content}")

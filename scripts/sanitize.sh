@@ -24,6 +24,8 @@ source scripts/fuzz-tree.sh
 export ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0:abort_on_error=1:print_summary=1:quarantine_size_mb=64"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 PROGRAMS="browser_tests collab_tests documents_tests"
+# The window tests' names; cmake/GTestSuites.cmake keeps the suites of these
+# names a test each (it batches the others), so that they can be picked here.
 TESTS='Live|OnDisplay|TwoWindows|_on_display$|^EditResourceSessions$'
 
 build_sanitized() {

@@ -146,8 +146,11 @@ TEST(RPCConnection, FailuresCloseWithTheirError) {
       {"silent", erTlsTimeout, "Secure connection with 127.0.0.1 was not set up within 1 seconds"},
       {"oversize", erRPCReceive, "Error receiving RPC header over 1Mb from 127.0.0.1"},
   };
-  SetTlsHandshakeTimeoutMs(400);
   for (const TCase& c : cases) {
+    // Only the silent peer waits out the handshake's bound; the others
+    // keep the default, so that a busy machine's slow handshake is not
+    // taken for a silent peer.
+    SetTlsHandshakeTimeoutMs(std::string(c.Scenario) == "silent" ? 400 : 0);
     int port = FreePort();
     std::unique_ptr<TPeerProcess> peerProcess;
     if (*c.Scenario) {
