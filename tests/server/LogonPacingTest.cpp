@@ -46,11 +46,19 @@ TEST_F(LogonPacing, EachFailureDoublesTheWaitOfTheNextAttemptAndTheRightPassword
   NewUser("ann", "pw");
   std::shared_ptr<TMessageLog> log;
   TRecordedSession* session = NewSession(&log);
-  const milliseconds slack(40);  // the failure is noted a moment before its answer arrives here
-  EXPECT_LT(TimedLogon(session, "ann", "wrong"), milliseconds(250));
+  // A failure is noted after its logon was sent and before its answer
+  // arrives here, however late on a busy machine: the next attempt waits its
+  // delay from that moment, so the waits are measured from the sends.
+  // "At once": a password check (a tenth of a second, more on a busy
+  // machine), far below the two seconds a held attempt would wait here.
+  const milliseconds atOnce = TLogonDelays::DelayAfter(4) / 2;
+  auto sent = steady_clock::now();
+  EXPECT_LT(TimedLogon(session, "ann", "wrong"), atOnce);
   for (int failures = 1; failures <= 3; ++failures) {
+    const auto previousSent = sent;
+    sent = steady_clock::now();
     const milliseconds waited = TimedLogon(session, "ann", "wrong");
-    EXPECT_GE(waited + slack, TLogonDelays::DelayAfter(failures)) << failures;
+    EXPECT_GE(steady_clock::now() - previousSent, TLogonDelays::DelayAfter(failures)) << failures;
     EXPECT_LT(waited, TLogonDelays::DelayAfter(failures) + seconds(2)) << failures;
   }
   // The count of the protocol goes on as before: the fourth failure in a row is refused.
@@ -59,18 +67,17 @@ TEST_F(LogonPacing, EachFailureDoublesTheWaitOfTheNextAttemptAndTheRightPassword
 
   // While the right password waits its turn, everybody else is served.
   log->Clear();
-  const auto start = steady_clock::now();
   StartLogon(session, "ann", "pw");
   const auto served = steady_clock::now();
   Server->RunInThread([] { return 1; });
-  EXPECT_LT(steady_clock::now() - served, milliseconds(200));
+  EXPECT_LT(steady_clock::now() - served, atOnce);
   ASSERT_TRUE(WaitFor([&] { return Server->LogonsInFlight.load() == 0; }, 30000));
-  EXPECT_GE(steady_clock::now() - start + slack, TLogonDelays::DelayAfter(4));
+  EXPECT_GE(steady_clock::now() - sent, TLogonDelays::DelayAfter(4));
   ASSERT_FALSE(log->All().empty());
   EXPECT_EQ(log->All().front().Code, kLogonUser);
 
   // Success forgets the failures: the next wrong password is answered at once.
-  EXPECT_LT(TimedLogon(session, "ann", "wrong"), milliseconds(250));
+  EXPECT_LT(TimedLogon(session, "ann", "wrong"), atOnce);
   EXPECT_EQ(log->All().back().Code, kLogonMayStart);
 }
 
@@ -81,7 +88,8 @@ TEST_F(LogonPacing, AnotherNameIsNotHeldByTheFailuresOfTheFirst) {
   TRecordedSession* session = NewSession(&log);
   for (int i = 0; i < 3; ++i) TimedLogon(session, "ann", "wrong");
   log->Clear();
-  EXPECT_LT(TimedLogon(session, "bob", "pw"), milliseconds(250));
+  // Held, bob would wait the second that ann's next attempt waits.
+  EXPECT_LT(TimedLogon(session, "bob", "pw"), TLogonDelays::DelayAfter(3) / 2);
   EXPECT_EQ(log->All().front().Code, kLogonUser);
 }
 
