@@ -21,6 +21,7 @@
 #include "web/engine/WebDownloads.h"
 #include "web/engine/WebEngineImpl.h"
 #include "web/engine/WebHost.h"
+#include "web/engine/WebRendering.h"
 #include "web/engine/WebReserve.h"
 #include "web/engine/WebRequests.h"
 
@@ -92,6 +93,8 @@ bool WebEngineSandboxOffForRoot() {
 
 std::unique_ptr<IBrowserEngine> CreateWebEngine() {
   WebEngineSandboxOffForRoot();
+  // Before the engine starts and its first view is made: both read it.
+  ChooseWebRendering();
   return std::make_unique<TWebEngine>();
 }
 
@@ -159,7 +162,7 @@ std::unique_ptr<IBrowserHost> TWebEngine::CreateHost(QWidget* parent, IBrowserHo
 
 void TWebEngine::KeepTabReady(bool keep) { fReserve->SetKept(keep); }
 
-void TWebEngine::TabDrawn() { fReserve->Refill(); }
+void TWebEngine::TabDrawn(const QSize& size) { fReserve->Refill(size); }
 
 bool TWebEngine::TakeTabView(QWebEngineView*& view, TWebPage*& page) { return fReserve->Take(view, page); }
 

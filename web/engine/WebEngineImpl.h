@@ -44,7 +44,7 @@ class TWebEngine final : public IBrowserEngine {
   void AddDisplayPage(const std::string& url, const std::string& html);
   void TrackPage(QWebEnginePage* page);
   // A tab's page was drawn: the next tab's view is made ahead when idle.
-  void TabDrawn();
+  void TabDrawn(const QSize& size);
   // The view made ahead for the next tab and its page, if one waits.
   bool TakeTabView(QWebEngineView*& view, TWebPage*& page);
   // The view waiting for the next tab; nullptr when none waits.

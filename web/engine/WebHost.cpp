@@ -107,7 +107,7 @@ class TWebHost::TKeyWatch : public QObject {
         // The view that draws the page is the view's focus proxy.
         if (fHost.fAwaitingDrawing && watched == fHost.fView->focusProxy()) {
           fHost.fAwaitingDrawing = false;
-          fHost.fEngine.TabDrawn();
+          fHost.fEngine.TabDrawn(fHost.fView->size());
         }
         break;
       default:

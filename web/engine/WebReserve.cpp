@@ -1,5 +1,6 @@
 #include "web/engine/WebReserve.h"
 
+#include <QImage>
 #include <QWebEngineView>
 
 #include "web/engine/WebEngineImpl.h"
@@ -11,7 +12,13 @@ TViewReserve::TViewReserve(TWebEngine& engine) : fEngine(engine) {
   fMaking.setSingleShot(true);
   fMaking.setInterval(0);
   QObject::connect(&fMaking, &QTimer::timeout, [this] {
-    if (fKept && !Waiting()) Make();
+    if (!fKept) return;
+    if (!Waiting()) {
+      Make();
+      fMaking.start();  // sized in a turn of its own
+    } else if (!fSized) {
+      Size();
+    }
   });
 }
 
@@ -22,7 +29,8 @@ void TViewReserve::SetKept(bool kept) {
   if (!kept) Drop();
 }
 
-void TViewReserve::Refill() {
+void TViewReserve::Refill(const QSize& size) {
+  if (!size.isEmpty()) fSize = size;
   if (fKept && !Waiting() && !fMaking.isActive()) fMaking.start();
 }
 
@@ -36,6 +44,18 @@ void TViewReserve::Make() {
   page->triggerAction(QWebEnginePage::Stop);
   fView = view;
   fPage = page;
+  fSized = false;
+}
+
+void TViewReserve::Size() {
+  fSized = true;
+  if (fSize.isEmpty()) return;
+  fView->resize(fSize);
+  // A hidden widget gets its size only when shown or drawn; one pixel drawn
+  // off the screen hands it to the view and the widget inside that draws
+  // the page, which makes its buffer now.
+  QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+  fView->render(&pixel, QPoint(), QRegion(0, 0, 1, 1));
 }
 
 bool TViewReserve::Take(QWebEngineView*& view, TWebPage*& page) {

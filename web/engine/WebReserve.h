@@ -6,10 +6,15 @@
 // was drawn, never in the turn a tab opens; it waits hidden and without a
 // parent, on the engine's profile and with the page settings a tab gets,
 // and goes to the first tab made after it, one view to one tab. It is kept
-// only while a window asks for it (IBrowserEngine::KeepTabReady).
+// only while a window asks for it (IBrowserEngine::KeepTabReady). In a
+// second idle turn the view gets the size of the tab whose drawing asked for
+// it and draws once off the screen: its drawing buffer (megabytes of fresh
+// memory, which a virtual machine hands out slowly) is made then, and a tab
+// of that size shows it without making it again.
 #pragma once
 
 #include <QPointer>
+#include <QSize>
 #include <QTimer>
 
 class QWebEngineView;
@@ -25,9 +30,9 @@ class TViewReserve {
 
   // Not kept: what waits is dropped and nothing more is made.
   void SetKept(bool kept);
-  // A tab's page was drawn: while kept and empty, the reserve is made once
-  // the GUI thread has handled what is queued.
-  void Refill();
+  // A tab's page was drawn in a view of that size: while kept and empty,
+  // the reserve is made once the GUI thread has handled what is queued.
+  void Refill(const QSize& size);
   // Hands over the view waiting and its page (bound to no host yet); false
   // when none waits. A making still waiting for an idle moment is called
   // off: the tab opening now goes first, and its own drawing asks again.
@@ -37,11 +42,14 @@ class TViewReserve {
 
  private:
   void Make();
+  void Size();
   void Drop();
 
   TWebEngine& fEngine;
   bool fKept = false;
   QPointer<QWebEngineView> fView;
   QPointer<TWebPage> fPage;
-  QTimer fMaking;  // the making to come; stopped to call it off
+  QSize fSize;     // of the tab whose drawing asked last
+  bool fSized = false;
+  QTimer fMaking;  // the making or sizing to come; stopped to call it off
 };

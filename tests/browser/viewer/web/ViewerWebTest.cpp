@@ -522,6 +522,9 @@ TEST_F(ViewerWeb, ANewTabTakesTheViewMadeAheadAndShowsItsOwnPage) {
     EXPECT_NE(engine->TabViewWaiting(), ahead);
     ASSERT_TRUE(Loaded(tab, targets[i].Title));
     EXPECT_EQ(BodyText(*tab), targets[i].Text);
+    // The view made ahead at the size of the tab that asked for it fills its
+    // own tab as the first tab's view does.
+    EXPECT_EQ(tab->Browser()->Widget()->size(), from->Browser()->Widget()->size());
     opened.push_back(tab);
   }
   ASSERT_EQ(Frame->BrowserTabCount(), int(targets.size()) + 1);
