@@ -38,7 +38,7 @@ class THistoryListProxy : public THistoryProxyBase {
   // Rebuilds of up to this many records run at once; longer ones in slices
   // of about SliceBudgetMs.
   static constexpr int kRebuildAtOnce = 5000;
-  static constexpr int kSliceBudgetMs = 8;
+  static constexpr int kSliceBudgetMs = 5;
 
   THistoryListProxy(QListView* view, THooks* hub);
   ~THistoryListProxy() override;

@@ -60,7 +60,7 @@ struct TFillCursor {
 // busy machine, so a few hundred would outlast the budget by themselves.
 struct TFillSlicing {
   int32_t MinRecords = 100;
-  int32_t BudgetMs = 6;
+  int32_t BudgetMs = 4;
 };
 
 // Items follow with their category list where a tree groups by category

@@ -418,9 +418,12 @@ class TCommandWalk {
     }
     return facts;
   }
-  // The facts that change by themselves are left out from here on.
+  // The facts that change by themselves are left out from here on. What the
+  // surface's restore started ends first: on a busy machine its last
+  // changes (a pane's groups unfolding) would otherwise be taken for noise,
+  // and every later change of those facts go unseen.
   void LearnNoise() {
-    const TFacts first = Facts();
+    const TFacts first = SettledFacts();
     QTest::qWait(250);
     const TFacts second = Facts();
     for (const auto& [key, value] : second) {
