@@ -131,7 +131,8 @@ inline QMenu* FollowPath(QMenu* menu, const TMenuPath& path) {
     QAction* step = menu ? Find(menu, key) : nullptr;
     if (!step || !Highlight(menu, step)) return nullptr;
     QTest::keyClick(menu, Qt::Key_Right);
-    ProcessMessagesUntil([&] { return ActiveMenu() == step->menu(); }, 2000);
+    // A submenu filled as it shows can take seconds on a busy machine.
+    ProcessMessagesUntil([&] { return ActiveMenu() == step->menu(); }, kEffectMs);
     menu = ActiveMenu();
     if (menu != step->menu()) return nullptr;
   }
