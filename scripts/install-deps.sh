@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libsqlite3-dev xvfb xauth python3 python3-aiosmtpd netbase tzdata rsync
   xdotool openbox x11-utils python3-pil openssl
   unrtf pandoc fonts-liberation2 poppler-utils qt6-image-formats-plugins
-  libgif-dev qt6-multimedia-dev qt6-webengine-dev xdg-utils wget
+  libgif-dev qt6-multimedia-dev qt6-webengine-dev qt6-declarative-dev xdg-utils wget
 )
 missing=()
 for p in "${packages[@]}"; do
