@@ -4,11 +4,12 @@
 # tree (build-fuzz/, no optimisation; scripts/fuzz.sh configured it and built
 # its libraries) and runs there the tests that drive the whole window
 # against a real server (the live tests, the captured on-display tests, the
-# two-window tests, the resource edit sessions). A sanitizer's report ends
-# the process that made it, so its test fails. The user walk stays in the
-# optimised build: at -O0 under the sanitizers it ran alone for three to ten
-# minutes at the end of the test command, a third of its time on two cores,
-# and the window tests cover the same windows here.
+# two-window tests, the resource edit sessions), all but the command walks
+# and the tests of thousands of records (OPTIMISED_ONLY). A sanitizer's
+# report ends the process that made it, so its test fails. The user walk
+# stays in the optimised build: at -O0 under the sanitizers it ran alone for
+# three to ten minutes at the end of the test command, a third of its time on
+# two cores, and the window tests cover the same windows here.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/phase.sh
@@ -27,6 +28,14 @@ PROGRAMS="browser_tests collab_tests documents_tests"
 # The window tests' names; cmake/GTestSuites.cmake keeps the suites of these
 # names a test each (it batches the others), so that they can be picked here.
 TESTS='Live|OnDisplay|TwoWindows|_on_display$|^EditResourceSessions$'
+# Window tests left to the optimised build's CTest phase: the command walks,
+# which try every command of a window one after another, and the tests that
+# push thousands of records or keys through a window. Without optimisation
+# and under the sanitizers a walk took three to four times its optimised
+# processor time and a test of thousands of records twenty times; together
+# they were a third of this phase on two cores. The other window tests run
+# the same windows, hand-overs and session ends here, with a few records.
+OPTIMISED_ONLY='^(MenuWalkLive|SurfacesWalkLive|WindowsWalkLive|TabsAndNotesWalkLive|ProjectFillLive|CollabChatLimitsLive|WindowDropsLive[.]TwentyThousand[A-Za-z]*)([.][A-Za-z]*)?$'
 
 build_sanitized() {
   configure_fuzz_tree && cmake --build build-fuzz -j"$(nproc)" --target corvallumen cvclient cvserver $PROGRAMS
@@ -50,7 +59,7 @@ print("^(" + "|".join(names) + ")$" if names else "^$")
 
 run_sanitized() {
   ctest --test-dir build-fuzz --output-on-failure -j"$(($(nproc) * 2))" --timeout 1800 -LE long -R "$TESTS" \
-    -E "$(not_built)"
+    -E "$(not_built)|$OPTIMISED_ONLY"
 }
 
 # The tests run here (each a suite of a test program, or a program run on a
@@ -58,7 +67,7 @@ run_sanitized() {
 # test runs once per CI run, under the sanitizers, not a second time in the
 # optimised build.
 record_sanitized() {
-  ctest --test-dir build-fuzz --show-only=json-v1 -LE long -R "$TESTS" -E "$(not_built)" | python3 -c '
+  ctest --test-dir build-fuzz --show-only=json-v1 -LE long -R "$TESTS" -E "$(not_built)|$OPTIMISED_ONLY" | python3 -c '
 import json, re, sys
 ran = [test["name"] for test in json.load(sys.stdin)["tests"]]
 print("^(" + "|".join(re.escape(name) for name in ran) + ")$" if ran else "^$")

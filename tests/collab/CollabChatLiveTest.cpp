@@ -177,7 +177,11 @@ TEST_F(CollabChatLive, TheWindowHoldsTheNoticeBoardQuickShareAndForumPages) {
   EXPECT_EQ(tabs->currentWidget(), Form()->Page(TCollabPage::Chat));
 }
 
-TEST_F(CollabChatLive, RefusedMessagesStayInTheMemo) {
+// A suite of its own: four thousand typed keys, which the test command runs
+// only in the optimised build (scripts/sanitize.sh).
+class CollabChatLimitsLive : public CollabChatLive {};
+
+TEST_F(CollabChatLimitsLive, RefusedMessagesStayInTheMemo) {
   MeetInOptics();
   OpenFromMenu();
   const QString longest(4000, QChar('x'));

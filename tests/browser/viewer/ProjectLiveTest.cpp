@@ -127,7 +127,11 @@ TEST_F(ProjectLive, TheBookmarkPaneShowsASecondClientsNewBookmarkWithoutAReload)
 
 // The client already holds the list (another window keeps it), so the panes
 // take it in slices, and the second client's bookmark arrives while they do.
-TEST_F(ProjectLive, ASecondClientsBookmarkArrivingWhileThePanesFillShowsOnce) {
+// A suite of its own: thousands of records, which the test command runs
+// only in the optimised build (scripts/sanitize.sh).
+class ProjectFillLive : public ProjectLive {};
+
+TEST_F(ProjectFillLive, ASecondClientsBookmarkArrivingWhileThePanesFillShowsOnce) {
   constexpr int kRecords = 6000;
   const int32_t crowded = A.NewProject("Crowded");
   std::vector<TEnumBookmark> records(kRecords);
