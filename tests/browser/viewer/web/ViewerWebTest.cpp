@@ -306,6 +306,58 @@ TEST_F(ViewerWeb, TheListFrameShowsTheListOnceItIsInPlace) {
   Frame->SnippetPages = nullptr;
 }
 
+// A new list page put in place while the snippet tab's frameset loads, its
+// welcome page slow to come: the list frame completed with the list of
+// before while there was no contents frame yet. Once the contents frame is
+// there the list frame shows the new list.
+TEST_F(ViewerWeb, AListPagePutInPlaceBeforeTheContentsFrameCameReachesTheListFrame) {
+  TFixturePages shown;
+  TSnippetManager& pages = shown.Pages;
+  TSnippetPageDriver& driver = shown.Driver;
+  WriteSnippetPages(pages, shown.Snippets, shown.Categories, driver);
+  pages.OnListPageReady = [&driver](TSnippetManager&, bool& ok) { driver.ListPageReady(ok); };
+  pages.SetSwapInterval(24 * 3600 * 1000);  // the swap waits for the test
+  // A first snippet in "empty": its entry is in the list page written beside.
+  snippetfixture::Add(shown.Snippets, 20, 11, "Filled", snippetfixture::At(2024, 12, 15, 8, 0)).Content = "<P>x</P>";
+  pages.WriteCategoryListPage();
+  const std::string newEntry = "id=\"C11\"";
+
+  // The welcome page waits; every other snippet page is served at once.
+  auto serve = [](ISchemeRequest& request) {
+    std::string mime, body;
+    if (!ServeSnippetFile(snippet_names::SnippetsFolder(), request.URL(), mime, body)) {
+      request.Fail(ISchemeRequest::TFailure::NotFound);
+      return;
+    }
+    request.Reply(mime);
+    request.Write(body);
+    request.End();
+  };
+  std::shared_ptr<ISchemeRequest> welcome;
+  Engine()->SetSchemeStarter("corvallumen", [&welcome, serve](std::shared_ptr<ISchemeRequest> request) {
+    if (snippet_names::FileOfUrl(request->URL()) == snippet_names::kInfoFile)
+      welcome = std::move(request);
+    else
+      serve(*request);
+  });
+  struct TServedAgain {
+    ~TServedAgain() { Engine()->SetSchemeStarter("corvallumen", {}); }
+  } servedAgain;
+  driver.ShowSnippets();
+  ASSERT_NE(Frame->SnippetTab, nullptr);
+  ASSERT_TRUE(WebWaitUntil([&] { return welcome && SnippetFrame("list").Complete; }));
+  EXPECT_EQ(SnippetFrame("contents").Id, 0) << "no contents frame yet";
+  EXPECT_EQ(CallSnippetFrame("list", "body").find(newEntry), std::string::npos) << "the list of before";
+
+  pages.SwapListPage();
+  EXPECT_FALSE(pages.Swapping());
+  serve(*welcome);
+  ASSERT_TRUE(WebWaitUntil([&] { return SnippetFrame("contents").Complete; }));
+  EXPECT_TRUE(WebWaitUntil([&] { return CallSnippetFrame("list", "body").find(newEntry) != std::string::npos; }))
+      << SnippetFrame("list").URL << "\n" << CallSnippetFrame("list", "body");
+  Frame->SnippetPages = nullptr;
+}
+
 // The snippet tab on a real X display (xvfb-run, labels "xvfb" and
 // "webengine"): the category "Optics" with two snippets in the contents
 // frame, each under its row of command pictures, and the category's entry
