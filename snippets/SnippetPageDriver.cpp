@@ -79,7 +79,10 @@ TSnippetPageDriver::TFrames TSnippetPageDriver::Frames() const {
   return frames;
 }
 
-bool TSnippetPageDriver::FramesetShown() const { return Frames().Contents != 0; }
+bool TSnippetPageDriver::FramesetShown() const {
+  const int contents = Frames().Contents;
+  return contents != 0 && contents != fReloadedContents;
+}
 
 bool TSnippetPageDriver::FrontShowsPages() const {
   return ShowsSnippetPages ? ShowsSnippetPages() : FramesetShown();
@@ -199,7 +202,8 @@ void TSnippetPageDriver::PageEvent(void* sender, int32_t code, intptr_t, const s
 void TSnippetPageDriver::NavigateContents(const std::string& url) {
   IBrowserHost* browser = Browser();
   const int contents = Frames().Contents;
-  if (!browser || !contents) return;
+  // A frameset being loaded again takes its page from fPendingCategory.
+  if (!browser || !contents || contents == fReloadedContents) return;
   browser->CallFrame(contents, "snipgo", url, [](bool, const std::string&) {});
 }
 
@@ -274,6 +278,8 @@ void TSnippetPageDriver::ReleaseWebBrowser() {
   fActiveFrame = 0;
   fActiveCategory = -1;
   fSent.OnTheWay = false;
+  fReloadedContents = 0;
+  fListPageChanged = false;
 }
 
 void TSnippetPageDriver::HighlightActiveCategory() {
@@ -347,8 +353,12 @@ void TSnippetPageDriver::CategoryDeleted(int32_t id) {
 
 void TSnippetPageDriver::ListPageReady(bool& ok) {
   ok = true;
-  fListPageChanged = !FramesetShown();
-  if (fListPageChanged) return;
+  if (!FramesetShown()) {
+    // Without a snippet tab nothing is loading the page of before.
+    fListPageChanged = Browser() != nullptr;
+    return;
+  }
+  fListPageChanged = false;
   IBrowserHost* browser = Browser();
   const int list = Frames().List;
   ok = browser && list;
@@ -376,6 +386,7 @@ void TSnippetPageDriver::ReloadFrameset() {
   // showed, or was on its way to, comes back once that is complete.
   if (fPendingCategory == -1) fPendingCategory = fSent.OnTheWay ? fSent.Category : ActiveCategory();
   fSent.OnTheWay = false;
+  fReloadedContents = Frames().Contents;
   browser->Reload(TReloadKind::Normal);
 }
 

@@ -138,6 +138,7 @@ class TSnippetPageDriver {
   IBrowserHost* Browser() const { return WebBrowser ? WebBrowser() : nullptr; }
   // The frames of the snippet tab's frameset; both 0 while it is not shown.
   TFrames Frames() const;
+  // The frameset has its contents frame, and is not being loaded again.
   bool FramesetShown() const;
   bool FrontShowsPages() const;
   // Navigates the contents frame to the category's page (deferred); false
@@ -176,6 +177,11 @@ class TSnippetPageDriver {
     uint32_t Serial = 0;
   };
   TSentPage fSent;
+  // The contents frame of a frameset loaded again: until the new one is
+  // there, a page sent to it would be lost with it, so the frameset counts
+  // as not shown and a category asked for waits in fPendingCategory. Frame
+  // ids are not used again within a tab.
+  int fReloadedContents = 0;
   int fUpdateDepth = 0;
   std::vector<int32_t> fQueuedCategories;
   std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
